@@ -89,7 +89,8 @@ ZnxPolygonTriangulator::ZnxPolygonTriangulator()
       mVertexTable(&kZnxElementOpsPointer),
       mScratch(&kZnxElementOpsPointer),
       mStack(&kZnxElementOpsPointer),
-      mSeen(&kZnxTreeOpsPointerToByte) {}
+      mSeen(&kZnxTreeOpsPointerToByte),
+      mPointSet(&kZnxTreeOpsPoint2Set) {}
 
 ZnxPolygonTriangulator::~ZnxPolygonTriangulator() = default;
 
@@ -108,8 +109,13 @@ int ZnxPolygonTriangulator::Orient2D(const Vertex* p, const Vertex* a, const Ver
 }
 
 bool ZnxPolygonTriangulator::ArePointsCollinear(const ZnxGenericArray& points) {
-  if (points.Count() < 3) return true;
   ZnxGenericTree set(&kZnxTreeOpsPoint2Set);
+  return PointsCollinear(points, set);
+}
+
+bool ZnxPolygonTriangulator::PointsCollinear(const ZnxGenericArray& points, ZnxGenericTree& set) {
+  if (points.Count() < 3) return true;
+  set.Clear();
   for (int32_t i = 0; i < points.Count(); ++i) set.InsertUnique(points.At(i));
   if (set.Size() < 3) return true;
   ZnxTreeNode* n0 = set.Begin();
@@ -185,7 +191,7 @@ bool ZnxPolygonTriangulator::Triangulate(const ZnxGenericArray& points, int32_t 
     Report(output);
     return true;
   }
-  if (ArePointsCollinear(points)) return true;
+  if (PointsCollinear(points, mPointSet)) return true;
   if (!ValidateLoops(startIndex, loopIndices, loopLengths)) return false;
 
   if (!BuildSuperTriangle(points)) return false;
@@ -503,7 +509,8 @@ bool ZnxPolygonTriangulator::TriangulatePseudoPolygon(HalfEdge* start) {
 
 void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopIndices,
                                                   const ZnxGenericArray& loopLengths) {
-  ZnxGenericTree outer(&kZnxTreeOpsPointerToByte);
+  ZnxGenericTree& outer = mSeen;
+  outer.Clear();
   const int32_t halfEdges = mMesh->HalfEdgeCount();
   int32_t pos = 0;
   for (int32_t l = 0; l < loopLengths.Count(); ++l) {

@@ -64,6 +64,7 @@ class ZnxPolygonTriangulator {
   bool QuadDiagonalsCross(const HalfEdge* edge) const;
 
  private:
+  static bool PointsCollinear(const ZnxGenericArray& points, ZnxGenericTree& set);
   bool ValidateLoops(int32_t startIndex, const ZnxGenericArray& loopIndices, const ZnxGenericArray& loopLengths) const;
   void MapVertex(Vertex* v, int32_t index);
   bool BuildSuperTriangle(const ZnxGenericArray& points);
@@ -93,6 +94,8 @@ class ZnxPolygonTriangulator {
   ZnxGenericArray mScratch;
   // Work stacks of legalisation and pseudo-polygon triangulation, kept between calls.
   ZnxGenericArray mStack;
-  // Half-edges already crossed while forcing one edge; faces to delete.
+  // Half-edges already crossed while forcing one edge; later the faces to delete.
   ZnxGenericTree mSeen;
+  // Distinct points of the collinearity check. Both trees keep their nodes between calls.
+  ZnxGenericTree mPointSet;
 };
