@@ -1,6 +1,7 @@
 #include "sdk/geometry/kernel/znx_polygon_triangulator.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "sdk/geometry/kernel/znx_geo_box.h"
@@ -172,7 +173,9 @@ bool ZnxPolygonTriangulator::Triangulate(const ZnxGenericArray& points, int32_t 
   mPointCount = points.Count();
   mOrientation = orientation ? 1 : 0;
   output.Clear();
-  if (points.Ops()->elementSize != sizeof(ZnxGeoPoint2)) return false;
+  if (points.Ops()->elementSize != sizeof(ZnxGeoPoint2) || output.Ops()->elementSize != sizeof(int32_t)) return false;
+  // The vertex table also holds the super-triangle's three corners.
+  if (mPointCount > INT32_MAX - 3) return false;
 
   if (mPointCount == 3) {
     mMesh.CreateEmpty();

@@ -437,9 +437,19 @@ TEST(ZnxPolygonTriangulator, PredicatesAndSmallHelpers) {
   ZnxGenericTree flags(&kZnxTreeOpsPointerToByte);
   t.RegisterFacesAround(verts, flags);
   EXPECT_EQ(flags.Size(), 2);
+  // Splitting the diagonal and joining the new point to both apexes keeps every face a
+  // triangle.
+  ZnxHalfEdgeMesh::HalfEdge* diagonal = nullptr;
+  for (ZnxHalfEdgeMesh::HalfEdge* h = mesh->FirstHalfEdge(); h; h = h->listNext)
+    if (t.QuadDiagonalsCross(h)) diagonal = h;
+  ASSERT_NE(diagonal, nullptr);
+  ZnxHalfEdgeMesh::Vertex* centre = t.SplitEdgeAndConnect(diagonal, {1, 1});
+  EXPECT_TRUE(t.AllFacesAreTriangles());
+  EXPECT_EQ(t.VertexValence(centre), 4);
+  EXPECT_EQ(mesh->FaceCount(), 4u);
   ZnxGenericArray around(&kZnxElementOpsPointer);
-  t.CollectOutgoingHalfEdges(static_cast<ZnxHalfEdgeMesh::Vertex*>(verts.PointerAt(0)), around);
-  EXPECT_EQ(around.Count(), t.VertexValence(static_cast<ZnxHalfEdgeMesh::Vertex*>(verts.PointerAt(0))));
+  t.CollectOutgoingHalfEdges(centre, around);
+  EXPECT_EQ(around.Count(), 4);
 }
 
 }  // namespace
