@@ -38,25 +38,13 @@ const void* NodeKey(const ZnxTreeNode* n) {
   return reinterpret_cast<const char*>(n) + kKeyOffset;
 }
 
-template <class K>
-ZnxTreeNode* LowerBound(const ZnxGenericTree* tree, const void* key) {
+// The first node whose key is not less than key (lower bound) or greater than key (upper).
+template <class K, bool Upper>
+ZnxTreeNode* Bound(const ZnxGenericTree* tree, const void* key) {
   ZnxTreeNode* result = tree->End();
   for (ZnxTreeNode* x = tree->Root(); x;) {
-    if (!K::Less(NodeKey<K>(x), key)) {
-      result = x;
-      x = x->left;
-    } else {
-      x = x->right;
-    }
-  }
-  return result;
-}
-
-template <class K>
-ZnxTreeNode* UpperBound(const ZnxGenericTree* tree, const void* key) {
-  ZnxTreeNode* result = tree->End();
-  for (ZnxTreeNode* x = tree->Root(); x;) {
-    if (K::Less(key, NodeKey<K>(x))) {
+    bool goLeft = Upper ? K::Less(key, NodeKey<K>(x)) : !K::Less(NodeKey<K>(x), key);
+    if (goLeft) {
       result = x;
       x = x->left;
     } else {
@@ -101,33 +89,24 @@ constexpr ZnxTreeOps MakeOps() {
       nullptr,
       nullptr,
       &ZnxGenericTree::DestroySubtree,
-      &LowerBound<K>,
-      &UpperBound<K>,
+      &Bound<K, false>,
+      &Bound<K, true>,
       &InsertPosition<K>,
   };
 }
 
-void RotateLeft(ZnxTreeNode* x, ZnxTreeNode*& root) {
-  ZnxTreeNode* y = x->right;
-  x->right = y->left;
-  if (y->left) y->left->parent = x;
+ZnxTreeNode*& Child(ZnxTreeNode* n, bool left) { return left ? n->left : n->right; }
+
+// Turns x down to the left (its right child takes its place) or, mirrored, to the right.
+void Rotate(ZnxTreeNode* x, ZnxTreeNode*& root, bool left) {
+  ZnxTreeNode* y = Child(x, !left);
+  Child(x, !left) = Child(y, left);
+  if (Child(y, left)) Child(y, left)->parent = x;
   y->parent = x->parent;
   if (x == root) root = y;
   else if (x == x->parent->left) x->parent->left = y;
   else x->parent->right = y;
-  y->left = x;
-  x->parent = y;
-}
-
-void RotateRight(ZnxTreeNode* x, ZnxTreeNode*& root) {
-  ZnxTreeNode* y = x->left;
-  x->left = y->right;
-  if (y->right) y->right->parent = x;
-  y->parent = x->parent;
-  if (x == root) root = y;
-  else if (x == x->parent->right) x->parent->right = y;
-  else x->parent->left = y;
-  y->right = x;
+  Child(y, left) = x;
   x->parent = y;
 }
 
@@ -192,57 +171,32 @@ void RebalanceForErase(ZnxTreeNode* z, ZnxTreeNode& header) {
   }
 
   if (y->colour == kRed) return;
+  // The two sides mirror each other: `near` is the side x hangs on.
   while (x != root && IsBlack(x)) {
-    if (x == xParent->left) {
-      ZnxTreeNode* w = xParent->right;
-      if (w->colour == kRed) {
-        w->colour = kBlack;
-        xParent->colour = kRed;
-        RotateLeft(xParent, root);
-        w = xParent->right;
-      }
-      if (IsBlack(w->left) && IsBlack(w->right)) {
-        w->colour = kRed;
-        x = xParent;
-        xParent = xParent->parent;
-      } else {
-        if (IsBlack(w->right)) {
-          w->left->colour = kBlack;
-          w->colour = kRed;
-          RotateRight(w, root);
-          w = xParent->right;
-        }
-        w->colour = xParent->colour;
-        xParent->colour = kBlack;
-        if (w->right) w->right->colour = kBlack;
-        RotateLeft(xParent, root);
-        break;
-      }
+    bool near = x == xParent->left;
+    ZnxTreeNode* w = Child(xParent, !near);
+    if (w->colour == kRed) {
+      w->colour = kBlack;
+      xParent->colour = kRed;
+      Rotate(xParent, root, near);
+      w = Child(xParent, !near);
+    }
+    if (IsBlack(w->left) && IsBlack(w->right)) {
+      w->colour = kRed;
+      x = xParent;
+      xParent = xParent->parent;
     } else {
-      ZnxTreeNode* w = xParent->left;
-      if (w->colour == kRed) {
-        w->colour = kBlack;
-        xParent->colour = kRed;
-        RotateRight(xParent, root);
-        w = xParent->left;
-      }
-      if (IsBlack(w->right) && IsBlack(w->left)) {
+      if (IsBlack(Child(w, !near))) {
+        Child(w, near)->colour = kBlack;
         w->colour = kRed;
-        x = xParent;
-        xParent = xParent->parent;
-      } else {
-        if (IsBlack(w->left)) {
-          w->right->colour = kBlack;
-          w->colour = kRed;
-          RotateLeft(w, root);
-          w = xParent->left;
-        }
-        w->colour = xParent->colour;
-        xParent->colour = kBlack;
-        if (w->left) w->left->colour = kBlack;
-        RotateRight(xParent, root);
-        break;
+        Rotate(w, root, !near);
+        w = Child(xParent, !near);
       }
+      w->colour = xParent->colour;
+      xParent->colour = kBlack;
+      if (Child(w, !near)) Child(w, !near)->colour = kBlack;
+      Rotate(xParent, root, near);
+      break;
     }
   }
   if (x) x->colour = kBlack;
@@ -347,38 +301,21 @@ ZnxTreeNode* ZnxGenericTree::Link(ZnxTreeNode* x, ZnxTreeNode* parent, bool left
   ZnxTreeNode* node = x;
   while (x != root && x->parent->colour == kRed) {
     ZnxTreeNode* xpp = x->parent->parent;
-    if (x->parent == xpp->left) {
-      ZnxTreeNode* uncle = xpp->right;
-      if (uncle && uncle->colour == kRed) {
-        x->parent->colour = kBlack;
-        uncle->colour = kBlack;
-        xpp->colour = kRed;
-        x = xpp;
-      } else {
-        if (x == x->parent->right) {
-          x = x->parent;
-          RotateLeft(x, root);
-        }
-        x->parent->colour = kBlack;
-        xpp->colour = kRed;
-        RotateRight(xpp, root);
-      }
+    bool parentLeft = x->parent == xpp->left;
+    ZnxTreeNode* uncle = Child(xpp, !parentLeft);
+    if (uncle && uncle->colour == kRed) {
+      x->parent->colour = kBlack;
+      uncle->colour = kBlack;
+      xpp->colour = kRed;
+      x = xpp;
     } else {
-      ZnxTreeNode* uncle = xpp->left;
-      if (uncle && uncle->colour == kRed) {
-        x->parent->colour = kBlack;
-        uncle->colour = kBlack;
-        xpp->colour = kRed;
-        x = xpp;
-      } else {
-        if (x == x->parent->left) {
-          x = x->parent;
-          RotateRight(x, root);
-        }
-        x->parent->colour = kBlack;
-        xpp->colour = kRed;
-        RotateLeft(xpp, root);
+      if (x == Child(x->parent, !parentLeft)) {
+        x = x->parent;
+        Rotate(x, root, parentLeft);
       }
+      x->parent->colour = kBlack;
+      xpp->colour = kRed;
+      Rotate(xpp, root, !parentLeft);
     }
   }
   root->colour = kBlack;

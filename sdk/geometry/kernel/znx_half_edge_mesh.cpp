@@ -50,7 +50,41 @@ void* MapLookup(ZnxGenericTree* map, const void* key) {
   return v;
 }
 
+// b follows a around their face.
+void Link(HalfEdge* a, HalfEdge* b) {
+  a->next = b;
+  b->prev = a;
+}
+
+// Every half-edge of the cycle through start belongs to f, which starts there.
+void OwnCycle(HalfEdge* start, Face* f) {
+  HalfEdge* h = start;
+  do {
+    h->face = f;
+    h = h->next;
+  } while (h != start);
+  f->first = start;
+}
+
 void MapInsert(ZnxGenericTree* map, const void* key, const void* value) { map->InsertUnique(&key, &value); }
+
+// Each element kind sits in one doubly linked list; Next and Prev name its two links.
+template <class T, T* T::*Next, T* T::*Prev>
+void AppendToList(T* e, T*& first, T*& last) {
+  e->*Prev = last;
+  e->*Next = nullptr;
+  if (last) last->*Next = e;
+  else first = e;
+  last = e;
+}
+
+template <class T, T* T::*Next, T* T::*Prev>
+void UnlinkFromList(T* e, T*& first, T*& last) {
+  if (e->*Prev) (e->*Prev)->*Next = e->*Next;
+  else first = e->*Next;
+  if (e->*Next) (e->*Next)->*Prev = e->*Prev;
+  else last = e->*Prev;
+}
 
 }  // namespace
 
@@ -98,57 +132,42 @@ ZnxHalfEdgeMesh::~ZnxHalfEdgeMesh() {
 
 ZnxHalfEdgeMesh::Vertex* ZnxHalfEdgeMesh::AddVertex(const ZnxGeoPoint3& p) {
   Vertex* v = static_cast<Vertex*>(mVertexPool->Allocate());
-  *v = {p.x, p.y, p.z, nullptr, nullptr, mLastVertex};
-  if (mLastVertex) mLastVertex->next = v;
-  else mFirstVertex = v;
-  mLastVertex = v;
+  *v = {p.x, p.y, p.z, nullptr, nullptr, nullptr};
+  AppendToList<Vertex, &Vertex::next, &Vertex::prev>(v, mFirstVertex, mLastVertex);
   ++mVertexCount;
   return v;
 }
 
 ZnxHalfEdgeMesh::HalfEdge* ZnxHalfEdgeMesh::NewHalfEdge(Vertex* origin) {
   HalfEdge* h = static_cast<HalfEdge*>(mHalfEdgePool->Allocate());
-  *h = {origin, nullptr, nullptr, nullptr, nullptr, nullptr, mLastHalfEdge};
-  if (mLastHalfEdge) mLastHalfEdge->listNext = h;
-  else mFirstHalfEdge = h;
-  mLastHalfEdge = h;
+  *h = {origin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  AppendToList<HalfEdge, &HalfEdge::listNext, &HalfEdge::listPrev>(h, mFirstHalfEdge, mLastHalfEdge);
   ++mHalfEdgeCount;
   return h;
 }
 
 ZnxHalfEdgeMesh::Face* ZnxHalfEdgeMesh::NewFace() {
   Face* f = static_cast<Face*>(mFacePool->Allocate());
-  *f = {nullptr, nullptr, mLastFace};
-  if (mLastFace) mLastFace->next = f;
-  else mFirstFace = f;
-  mLastFace = f;
+  *f = {nullptr, nullptr, nullptr};
+  AppendToList<Face, &Face::next, &Face::prev>(f, mFirstFace, mLastFace);
   ++mFaceCount;
   return f;
 }
 
 void ZnxHalfEdgeMesh::FreeVertex(Vertex* v) {
-  if (v->prev) v->prev->next = v->next;
-  else mFirstVertex = v->next;
-  if (v->next) v->next->prev = v->prev;
-  else mLastVertex = v->prev;
+  UnlinkFromList<Vertex, &Vertex::next, &Vertex::prev>(v, mFirstVertex, mLastVertex);
   --mVertexCount;
   mVertexPool->Free(v);
 }
 
 void ZnxHalfEdgeMesh::FreeHalfEdge(HalfEdge* h) {
-  if (h->listPrev) h->listPrev->listNext = h->listNext;
-  else mFirstHalfEdge = h->listNext;
-  if (h->listNext) h->listNext->listPrev = h->listPrev;
-  else mLastHalfEdge = h->listPrev;
+  UnlinkFromList<HalfEdge, &HalfEdge::listNext, &HalfEdge::listPrev>(h, mFirstHalfEdge, mLastHalfEdge);
   --mHalfEdgeCount;
   mHalfEdgePool->Free(h);
 }
 
 void ZnxHalfEdgeMesh::FreeFace(Face* f) {
-  if (f->prev) f->prev->next = f->next;
-  else mFirstFace = f->next;
-  if (f->next) f->next->prev = f->prev;
-  else mLastFace = f->prev;
+  UnlinkFromList<Face, &Face::next, &Face::prev>(f, mFirstFace, mLastFace);
   --mFaceCount;
   mFacePool->Free(f);
 }
@@ -302,12 +321,9 @@ ZnxHalfEdgeMesh::Vertex* ZnxHalfEdgeMesh::InsertVertexInFace(Face* face, const Z
     }
     HalfEdge* bv = NewHalfEdge(b);
     HalfEdge* va = NewHalfEdge(v);
-    q->next = bv;
-    bv->prev = q;
-    bv->next = va;
-    va->prev = bv;
-    va->next = q;
-    q->prev = va;
+    Link(q, bv);
+    Link(bv, va);
+    Link(va, q);
     q->face = bv->face = va->face = f;
     if (prevBV) SetTwins(va, prevBV);
     else firstVA = va;
@@ -335,23 +351,15 @@ bool ZnxHalfEdgeMesh::FlipEdge(HalfEdge* e) {
   e->origin = c;
   t->origin = d;
   // (C, D, B)
-  e->next = tp;
-  tp->prev = e;
-  tp->next = en;
-  en->prev = tp;
-  en->next = e;
-  e->prev = en;
-  tp->face = f1;
-  f1->first = e;
+  Link(e, tp);
+  Link(tp, en);
+  Link(en, e);
+  OwnCycle(e, f1);
   // (D, C, A)
-  t->next = ep;
-  ep->prev = t;
-  ep->next = tn;
-  tn->prev = ep;
-  tn->next = t;
-  t->prev = tn;
-  ep->face = f2;
-  f2->first = t;
+  Link(t, ep);
+  Link(ep, tn);
+  Link(tn, t);
+  OwnCycle(t, f2);
   a->outgoing = tn;
   b->outgoing = en;
   c->outgoing = e;
@@ -396,23 +404,14 @@ ZnxHalfEdgeMesh::HalfEdge* ZnxHalfEdgeMesh::ConnectVertices(Face* face, Vertex* 
   HalfEdge* qp = NewHalfEdge(q);
   Face* g = NewFace();
   // The given face: p->q, then t ... back to p.
-  pq->next = t;
-  t->prev = pq;
-  sp->next = pq;
-  pq->prev = sp;
+  Link(pq, t);
+  Link(sp, pq);
   pq->face = face;
   face->first = pq;
   // The new face: q->p, then s ... up to q.
-  qp->next = s;
-  s->prev = qp;
-  tp->next = qp;
-  qp->prev = tp;
-  HalfEdge* h = qp;
-  do {
-    h->face = g;
-    h = h->next;
-  } while (h != qp);
-  g->first = qp;
+  Link(qp, s);
+  Link(tp, qp);
+  OwnCycle(qp, g);
   SetTwins(pq, qp);
   return pq;
 }
@@ -491,27 +490,18 @@ ZnxHalfEdgeMesh::HalfEdge* ZnxHalfEdgeMesh::ConnectThroughPoints(Face* face, Ver
     SetTwins(fwd, rev);
     fwd->face = face;
     rev->face = g;
-    prevFwd->next = fwd;
-    fwd->prev = prevFwd;
+    Link(prevFwd, fwd);
     prevFwd = fwd;
     // The reverse chain runs q -> ... -> p, so each new reverse half-edge goes in front.
-    rev->next = nextRev;
-    nextRev->prev = rev;
+    Link(rev, nextRev);
     nextRev = rev;
     if (!firstFwd) firstFwd = fwd;
     if (i > 0 && !from->outgoing) from->outgoing = fwd;
   }
-  prevFwd->next = t;
-  t->prev = prevFwd;
-  tp->next = nextRev;
-  nextRev->prev = tp;
+  Link(prevFwd, t);
+  Link(tp, nextRev);
   face->first = firstFwd;
-  HalfEdge* h = nextRev;
-  do {
-    h->face = g;
-    h = h->next;
-  } while (h != nextRev);
-  g->first = nextRev;
+  OwnCycle(nextRev, g);
   return firstFwd;
 }
 
@@ -528,23 +518,16 @@ ZnxHalfEdgeMesh::Face* ZnxHalfEdgeMesh::CutTriangleOffEdge(Face* face, HalfEdge*
   HalfEdge* bv = NewHalfEdge(b);
   HalfEdge* va = NewHalfEdge(v);
   // The face goes round A -> V -> B instead of along e.
-  ep->next = av;
-  av->prev = ep;
-  av->next = vb;
-  vb->prev = av;
-  vb->next = en;
-  en->prev = vb;
+  Link(ep, av);
+  Link(av, vb);
+  Link(vb, en);
   av->face = vb->face = face;
   if (face->first == e) face->first = av;
   // The new triangle A -> B -> V.
-  e->next = bv;
-  bv->prev = e;
-  bv->next = va;
-  va->prev = bv;
-  va->next = e;
-  e->prev = va;
-  e->face = bv->face = va->face = tri;
-  tri->first = e;
+  Link(e, bv);
+  Link(bv, va);
+  Link(va, e);
+  OwnCycle(e, tri);
   SetTwins(av, va);
   SetTwins(vb, bv);
   v->outgoing = vb;

@@ -66,6 +66,38 @@ std::vector<H*> Around(const V* v) {
   return r;
 }
 
+// The triangle (0, 0), (3, 0), (0, 3) split around (1, 1).
+struct Fan {
+  V* c[3];
+  F* face;
+  V* centre;
+};
+Fan MakeFan(Mesh& m) {
+  Fan fan;
+  fan.c[0] = m.AddVertex({0, 0, 0});
+  fan.c[1] = m.AddVertex({3, 0, 0});
+  fan.c[2] = m.AddVertex({0, 3, 0});
+  fan.face = m.AddTriangle(fan.c[0], fan.c[1], fan.c[2]);
+  fan.centre = m.InsertVertexInFace(fan.face, {1, 1, 0});
+  return fan;
+}
+
+// The square a (0, 0), b (s, 0), c (s, s), d (0, s) as the triangles (a, b, c) and (a, c, d).
+struct Square {
+  V *a, *b, *c, *d;
+  F *abc, *acd;
+};
+Square MakeSquare(Mesh& m, double s = 1.0) {
+  Square q;
+  q.a = m.AddVertex({0, 0, 0});
+  q.b = m.AddVertex({s, 0, 0});
+  q.c = m.AddVertex({s, s, 0});
+  q.d = m.AddVertex({0, s, 0});
+  q.abc = m.AddTriangle(q.a, q.b, q.c);
+  q.acd = m.AddTriangle(q.a, q.c, q.d);
+  return q;
+}
+
 TEST(ZnxHalfEdgeMesh, AddTrianglePairsSharedSides) {
   Mesh m;
   V* a = m.AddVertex({0, 0, 0});
@@ -90,11 +122,9 @@ TEST(ZnxHalfEdgeMesh, AddTrianglePairsSharedSides) {
 
 TEST(ZnxHalfEdgeMesh, InsertVertexInFaceMakesAFan) {
   Mesh m;
-  V* c0 = m.AddVertex({0, 0, 0});
-  V* c1 = m.AddVertex({3, 0, 0});
-  V* c2 = m.AddVertex({0, 3, 0});
-  F* f = m.AddTriangle(c0, c1, c2);
-  V* v = m.InsertVertexInFace(f, {1, 1, 0});
+  Fan fan = MakeFan(m);
+  V *c0 = fan.c[0], *c1 = fan.c[1], *c2 = fan.c[2], *v = fan.centre;
+  F* f = fan.face;
   ExpectConsistent(m);
   EXPECT_EQ(m.FaceCount(), 3u);
   EXPECT_EQ(m.HalfEdgeCount(), 9);
@@ -108,47 +138,37 @@ TEST(ZnxHalfEdgeMesh, InsertVertexInFaceMakesAFan) {
 
 TEST(ZnxHalfEdgeMesh, FlipEdge) {
   Mesh m;
-  V* a = m.AddVertex({0, 0, 0});
-  V* b = m.AddVertex({2, 2, 0});
-  V* c = m.AddVertex({0, 2, 0});
-  V* d = m.AddVertex({2, 0, 0});
-  F* f1 = m.AddTriangle(a, b, c);
-  F* f2 = m.AddTriangle(b, a, d);
-  H* e = m.FindFaceHalfEdge(f1, a);
+  Square q = MakeSquare(m, 2.0);
+  // e = a->c in (a, c, d); its twin c->a in (a, b, c) = (c, a, b).
+  H* e = m.FindFaceHalfEdge(q.acd, q.a);
   H* t = e->twin;
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(m.FlipEdge(e));
   ExpectConsistent(m);
-  EXPECT_EQ(Corners(f1), (std::vector<V*>{c, d, b}));
-  EXPECT_EQ(Corners(f2), (std::vector<V*>{d, c, a}));
-  EXPECT_EQ(f1->first, e);
-  EXPECT_EQ(f2->first, t);
-  EXPECT_EQ(a->outgoing, m.FindFaceHalfEdge(f2, a));
-  EXPECT_EQ(b->outgoing, m.FindFaceHalfEdge(f1, b));
-  EXPECT_EQ(c->outgoing, e);
-  EXPECT_EQ(d->outgoing, t);
+  EXPECT_EQ(Corners(q.acd), (std::vector<V*>{q.d, q.b, q.c}));
+  EXPECT_EQ(Corners(q.abc), (std::vector<V*>{q.b, q.d, q.a}));
+  EXPECT_EQ(q.acd->first, e);
+  EXPECT_EQ(q.abc->first, t);
+  EXPECT_EQ(q.a->outgoing, m.FindFaceHalfEdge(q.abc, q.a));
+  EXPECT_EQ(q.c->outgoing, m.FindFaceHalfEdge(q.acd, q.c));
+  EXPECT_EQ(q.d->outgoing, e);
+  EXPECT_EQ(q.b->outgoing, t);
 
   // At an inner vertex of valence 3 the two apexes are already joined by the third edge.
-  Mesh fan;
-  V* p0 = fan.AddVertex({0, 0, 0});
-  V* p1 = fan.AddVertex({4, 0, 0});
-  V* p2 = fan.AddVertex({0, 4, 0});
-  V* inner = fan.InsertVertexInFace(fan.AddTriangle(p0, p1, p2), {1, 1, 0});
-  H* spoke = inner->outgoing;
+  Mesh m2;
+  Fan fan = MakeFan(m2);
+  H* spoke = fan.centre->outgoing;
   std::vector<V*> before = Corners(spoke->face);
-  EXPECT_FALSE(fan.FlipEdge(spoke));
+  EXPECT_FALSE(m2.FlipEdge(spoke));
   EXPECT_EQ(Corners(spoke->face), before);
-  ExpectConsistent(fan);
+  ExpectConsistent(m2);
 }
 
 TEST(ZnxHalfEdgeMesh, DeleteEdgeAndConnectVertices) {
   Mesh m;
-  V* a = m.AddVertex({0, 0, 0});
-  V* b = m.AddVertex({1, 0, 0});
-  V* c = m.AddVertex({1, 1, 0});
-  V* d = m.AddVertex({0, 1, 0});
-  F* f1 = m.AddTriangle(a, b, c);
-  F* f2 = m.AddTriangle(a, c, d);
+  Square q = MakeSquare(m);
+  V *a = q.a, *b = q.b, *c = q.c, *d = q.d;
+  F *f1 = q.abc, *f2 = q.acd;
   EXPECT_FALSE(m.DeleteEdge(m.FindFaceHalfEdge(f1, a)));  // border
   H* ac = m.FindFaceHalfEdge(f2, a);
   H* diagonal = m.FindFaceHalfEdge(f1, c);
@@ -171,12 +191,9 @@ TEST(ZnxHalfEdgeMesh, DeleteEdgeAndConnectVertices) {
 
 TEST(ZnxHalfEdgeMesh, DeleteFaceClearsTwinsAndOutgoing) {
   Mesh m;
-  V* c0 = m.AddVertex({0, 0, 0});
-  V* c1 = m.AddVertex({3, 0, 0});
-  V* c2 = m.AddVertex({0, 3, 0});
-  F* f = m.AddTriangle(c0, c1, c2);
-  V* v = m.InsertVertexInFace(f, {1, 1, 0});
-  m.DeleteFace(f);
+  Fan fan = MakeFan(m);
+  V *c0 = fan.c[0], *c1 = fan.c[1], *v = fan.centre;
+  m.DeleteFace(fan.face);
   ExpectConsistent(m);
   EXPECT_EQ(m.FaceCount(), 2u);
   EXPECT_NE(c0->outgoing, nullptr);
@@ -250,10 +267,7 @@ TEST(ZnxHalfEdgeMesh, PoolBlocksAndSlotReuse) {
 TEST(ZnxHalfEdgeMesh, CopyKeepsOrderAndStructure) {
   ZnxHalfEdgeMeshHandle h;
   h.CreateEmpty();
-  V* c0 = h->AddVertex({0, 0, 0});
-  V* c1 = h->AddVertex({3, 0, 0});
-  V* c2 = h->AddVertex({0, 3, 0});
-  h->InsertVertexInFace(h->AddTriangle(c0, c1, c2), {1, 1, 0});
+  MakeFan(*h.Get());
   ZnxHalfEdgeMeshHandle copy;
   copy.ReplaceByCopy(h);
   ASSERT_TRUE(copy);
@@ -290,12 +304,9 @@ TEST(ZnxHalfEdgeMesh, CopyKeepsOrderAndStructure) {
 TEST(ZnxHalfEdgeMesh, FurtherEditing) {
   // SplitEdge on the shared diagonal of two triangles, then connect across.
   Mesh m;
-  V* a = m.AddVertex({0, 0, 0});
-  V* b = m.AddVertex({2, 0, 0});
-  V* c = m.AddVertex({2, 2, 0});
-  V* d = m.AddVertex({0, 2, 0});
-  F* f1 = m.AddTriangle(a, b, c);
-  F* f2 = m.AddTriangle(a, c, d);
+  Square sq = MakeSquare(m, 2.0);
+  V *a = sq.a, *b = sq.b, *c = sq.c;
+  F *f1 = sq.abc, *f2 = sq.acd;
   H* ca = m.FindFaceHalfEdge(f1, c);
   V* mid = m.SplitEdge(ca, {1, 1, 0});
   ExpectConsistent(m);
@@ -347,16 +358,12 @@ TEST(ZnxHalfEdgeMesh, FurtherEditing) {
 
 TEST(ZnxHalfEdgeMesh, RemoveAndCollapse) {
   Mesh m;
-  V* c0 = m.AddVertex({0, 0, 0});
-  V* c1 = m.AddVertex({3, 0, 0});
-  V* c2 = m.AddVertex({0, 3, 0});
-  F* f = m.AddTriangle(c0, c1, c2);
-  V* v = m.InsertVertexInFace(f, {1, 1, 0});
-  ASSERT_TRUE(m.RemoveVertex(v));
+  Fan split = MakeFan(m);
+  ASSERT_TRUE(m.RemoveVertex(split.centre));
   ExpectConsistent(m);
   EXPECT_EQ(m.FaceCount(), 1u);
   EXPECT_EQ(m.VertexCount(), 3);
-  EXPECT_EQ(Corners(m.FirstFace()), (std::vector<V*>{c0, c1, c2}));
+  EXPECT_EQ(Corners(m.FirstFace()), (std::vector<V*>{split.c[0], split.c[1], split.c[2]}));
 
   // Collapsing a border edge of a fan merges its origin into its destination.
   Mesh fan;
@@ -379,13 +386,9 @@ TEST(ZnxHalfEdgeMesh, UnzipAndStitch) {
   // Two triangles sharing an edge whose ends are both on the border: unzipping separates
   // them, stitching joins them again.
   Mesh m;
-  V* a = m.AddVertex({0, 0, 0});
-  V* b = m.AddVertex({1, 0, 0});
-  V* c = m.AddVertex({1, 1, 0});
-  V* d = m.AddVertex({0, 1, 0});
-  F* f1 = m.AddTriangle(a, b, c);
-  F* f2 = m.AddTriangle(a, c, d);
-  H* ac = m.FindFaceHalfEdge(f2, a);
+  Square q = MakeSquare(m);
+  V *a = q.a, *c = q.c;
+  H* ac = m.FindFaceHalfEdge(q.acd, a);
   H* ca = ac->twin;
   ASSERT_NE(ca, nullptr);
   m.UnzipEdge(ac);
@@ -394,7 +397,6 @@ TEST(ZnxHalfEdgeMesh, UnzipAndStitch) {
   EXPECT_EQ(ac->twin, nullptr);
   EXPECT_NE(ca->origin, c);
   EXPECT_NE(Mesh::Destination(ca), a);
-  (void)f1;
   m.StitchEdges(ac, ca);
   ExpectConsistent(m);
   EXPECT_EQ(m.VertexCount(), 4);

@@ -178,12 +178,7 @@ bool ZnxPolygonTriangulator::Triangulate(const ZnxGenericArray& points, int32_t 
   if (mPointCount > INT32_MAX - 3) return false;
 
   if (mPointCount == 3) {
-    mMesh.CreateEmpty();
-    mVertexIndex.Clear();
-    mVertexTable.Clear();
-    mScratch.Clear();
-    const void* none = nullptr;
-    mVertexTable.ResizeWithValue(mPointCount + 3, &none);
+    ResetMesh();
     Vertex* v[3];
     for (int32_t i = 0; i < 3; ++i) {
       const ZnxGeoPoint2& p = PointAtIndex(points, i);
@@ -235,13 +230,17 @@ int32_t ZnxPolygonTriangulator::IndexOf(const Vertex* v) const {
   return *static_cast<int32_t*>(mVertexIndex.Value(n));
 }
 
-bool ZnxPolygonTriangulator::BuildSuperTriangle(const ZnxGenericArray& points) {
+void ZnxPolygonTriangulator::ResetMesh() {
   mMesh.CreateEmpty();
   mVertexIndex.Clear();
   mVertexTable.Clear();
   mScratch.Clear();
   const void* none = nullptr;
   mVertexTable.ResizeWithValue(mPointCount + 3, &none);
+}
+
+bool ZnxPolygonTriangulator::BuildSuperTriangle(const ZnxGenericArray& points) {
+  ResetMesh();
 
   ZnxGeoBox2 box = BoundingBox(mPointCount, static_cast<const ZnxGeoPoint2*>(points.Data()));
   ZnxGeoPoint2 c = box.Centre();

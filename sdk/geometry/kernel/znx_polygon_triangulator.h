@@ -66,6 +66,8 @@ class ZnxPolygonTriangulator {
  private:
   static bool PointsCollinear(const ZnxGenericArray& points, ZnxGenericTree& set);
   bool ValidateLoops(int32_t startIndex, const ZnxGenericArray& loopIndices, const ZnxGenericArray& loopLengths) const;
+  // A fresh mesh, and the map and table emptied for the current point count.
+  void ResetMesh();
   void MapVertex(Vertex* v, int32_t index);
   bool BuildSuperTriangle(const ZnxGenericArray& points);
   bool InsertPoints(const ZnxGenericArray& points, int32_t startIndex);
