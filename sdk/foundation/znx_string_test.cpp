@@ -45,6 +45,17 @@ class AllocCounter {
 
 std::string Str(const ZnxString& s) { return s.CStr(); }
 
+// One result of a string operation and the text it should hold.
+struct TextCase {
+  ZnxString got;
+  const char* want;
+};
+
+template <size_t N>
+void ExpectTexts(const TextCase (&cases)[N]) {
+  for (size_t i = 0; i < N; ++i) EXPECT_EQ(Str(cases[i].got), cases[i].want) << "case " << i;
+}
+
 TEST(ZnxString, EmptyStatesShareOneBufferAndNeverAllocate) {
   const char* shared = ZnxString().CStr();
   AllocCounter counter;
@@ -251,11 +262,7 @@ TEST(ZnxString, UpperAndLowerTouchOnlyAsciiLetters) {
 
 TEST(ZnxString, Substrings) {
   const ZnxString abc("abc");
-  struct Case {
-    ZnxString got;
-    const char* want;
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       {abc.Mid(5, 2), ""},       {abc.Mid(1, 100), "bc"},  {abc.Mid(1, 0), ""},
       {abc.Mid(3, 1), ""},       {abc.Mid(0, 0xFFFFFFFFu), ""},  // low 32 bits negative
       {abc.Mid(1, 0x100000001ull), "bc"},                          // low 32 bits positive
@@ -263,9 +270,7 @@ TEST(ZnxString, Substrings) {
       {abc.Right(2), "bc"},      {abc.Right(0), ""},       {abc.Left(0), ""},
       {abc.Left(2), "ab"},       {abc.Left(10), "abc"},
   };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-    EXPECT_EQ(Str(cases[i].got), cases[i].want) << "case " << i;
-  }
+  ExpectTexts(cases);
 }
 
 TEST(ZnxString, Search) {
@@ -331,11 +336,7 @@ TEST(ZnxString, Replacement) {
 
 TEST(ZnxString, TrimAndPad) {
   const ZnxString spaced("  a b  ");
-  struct Case {
-    ZnxString got;
-    const char* want;
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       {spaced.Trim(0, 0), "  a b"},
       {spaced.Trim(1, 0), "a b  "},
       {spaced.Trim(2, 0), "a b"},
@@ -349,9 +350,7 @@ TEST(ZnxString, TrimAndPad) {
       {ZnxString("abcd").Pad(0, 2, ' '), "ab"},
       {ZnxString("ab").Pad(5, 6, '*'), "ab"},
   };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-    EXPECT_EQ(Str(cases[i].got), cases[i].want) << "case " << i;
-  }
+  ExpectTexts(cases);
 }
 
 TEST(ZnxString, Tokens) {
