@@ -14,10 +14,17 @@ namespace {
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
+// The parser files "xml:lang" and its kin under their local name in the XML namespace, so a
+// name with that prefix is looked up there.
+const char* XmlPrefixed(const char* name) {
+  return std::strncmp(name, "xml:", 4) == 0 ? name + 4 : nullptr;
+}
+
 // Reads the attribute into a string, releasing libxml2's copy; false without the attribute.
 bool ReadAttribute(xmlNode* node, const char* name, ZnxString* out) {
   if (!node || !name) return false;
-  xmlChar* value = xmlGetProp(node, X(name));
+  const char* local = XmlPrefixed(name);
+  xmlChar* value = local ? xmlGetNsProp(node, X(local), XML_XML_NAMESPACE) : xmlGetProp(node, X(name));
   if (!value) return false;
   *out = reinterpret_cast<const char*>(value);
   xmlFree(value);
@@ -103,7 +110,10 @@ bool ZnxXmlReader::IsElementNamed(const _xmlNode* node, const char* name) {
 }
 
 bool ZnxXmlReader::HasAttribute(_xmlNode* node, const char* name) {
-  return node && name && xmlHasProp(node, X(name)) != nullptr;
+  if (!node || !name) return false;
+  const char* local = XmlPrefixed(name);
+  return (local ? xmlHasNsProp(node, X(local), XML_XML_NAMESPACE) : xmlHasProp(node, X(name))) !=
+         nullptr;
 }
 
 ZnxString ZnxXmlReader::GetAttribute(_xmlNode* node, const char* name, const char* defaultValue) {
