@@ -45,7 +45,8 @@ int ZnxXmlReader::SafeOptions(int options) {
   // XInclude and lifting the parser's limits would all let a file reach beyond itself.
   options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
                XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
-  return options | XML_PARSE_NONET;
+  // Failures are reported by the SDK itself (or by the caller), not by libxml2 on stderr.
+  return options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 }
 
 _xmlNode* ZnxXmlReader::ReadFile(const char* path, int options, _xmlParserCtxt* context) {
