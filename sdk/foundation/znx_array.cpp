@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sdk/foundation/znx_string.h"
+
 namespace {
 
 bool Inside(const void* p, const void* begin, size_t bytes) {
@@ -112,4 +114,15 @@ bool ZnxArrayBase::RemoveBytes(int32_t index, size_t width, void* removed) {
   std::memmove(at, at + width, static_cast<size_t>(mSize - index - 1) * width);
   --mSize;
   return true;
+}
+
+template <>
+void ZnxArray<ZnxString*>::Clear() {
+  for (int32_t i = 0; i < mSize; ++i) {
+    ZnxString* text = GetData()[i];
+    if (!text) continue;
+    text->~ZnxString();
+    ZnxFree(text);
+  }
+  ZnxArrayBase::Clear();
 }

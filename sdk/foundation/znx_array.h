@@ -9,6 +9,8 @@
 
 #include "sdk/foundation/znx_alloc.h"
 
+class ZnxString;
+
 // The byte-level work shared by every element type.
 class ZnxArrayBase {
  public:
@@ -69,7 +71,7 @@ class ZnxArray : public ZnxArrayBase {
   }
   T RemoveLast() { return RemoveAt(mSize - 1); }
 
-  // Releases the storage without touching the elements.
+  // Releases the storage without touching the elements (string-pointer arrays excepted, below).
   void Clear() { ZnxArrayBase::Clear(); }
 
   // A copy of the element at index, or a zero value when index is out of range.
@@ -106,3 +108,7 @@ void ZnxArray<T>::DeleteAndClear() {
   }
   Clear();
 }
+
+// String-pointer arrays own their strings: clearing destroys and frees each of them first.
+template <>
+void ZnxArray<ZnxString*>::Clear();

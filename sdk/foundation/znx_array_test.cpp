@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <vector>
+
+#include "sdk/foundation/znx_string.h"
 
 namespace {
 
@@ -204,6 +207,15 @@ TEST(ZnxArray, ClearAndDeleteAndClear) {
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(owned.GetCount(), 0);
   EXPECT_EQ(owned.GetData(), nullptr);
+
+  // A string-pointer array owns its strings; the sanitizer build reports any that leak.
+  ZnxArray<ZnxString*> texts;
+  texts.Add(new (ZnxMalloc(sizeof(ZnxString))) ZnxString("a longer text than a few bytes"));
+  texts.Add(nullptr);
+  texts.Add(new (ZnxMalloc(sizeof(ZnxString))) ZnxString("b"));
+  texts.Clear();
+  EXPECT_EQ(texts.GetCount(), 0);
+  EXPECT_EQ(texts.GetData(), nullptr);
 }
 
 }  // namespace
