@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_block_table.h"
+
 struct ZnxNameMapItem {
   char* mKey;    // owned copy
   void* mValue;  // borrowed
 };
 
-class ZnxNameMap {
+class ZnxNameMap : public ZnxBlockTable {
  public:
   // Items per block of storage; below 1 becomes 1.
   explicit ZnxNameMap(int32_t blockSize = 20);
@@ -43,17 +45,8 @@ class ZnxNameMap {
   // Frees every key and the storage; block size and key order stay.
   void Clear();
 
-  int32_t GetCount() const { return mCount; }
-  int32_t GetBlockSize() const { return mBlockSize; }
-  int32_t GetBlockCount() const { return mBlockCount; }
-
  private:
-  void SortIfNeeded();
+  ZnxNameMapItem* Items() const { return static_cast<ZnxNameMapItem*>(mItems); }
 
-  ZnxNameMapItem* mItems = nullptr;
-  int32_t mCount = 0;
-  int32_t mBlockCount = 0;
-  int32_t mBlockSize;
-  bool mNeedsSort = false;
   bool mCaseSensitive = false;
 };
