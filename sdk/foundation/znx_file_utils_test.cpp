@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "sdk/foundation/znx_test_folder.h"
 
@@ -136,33 +137,32 @@ TEST(ZnxFileUtils, Copy) {
 
 TEST(ZnxFileUtils, ReadLineEndsAtLfCrAndCrLf) {
   ZnxTestFolder dir;
-  std::string path = dir.WriteFile("lines", "a\rb\r\nc\n");
-  FILE* f = ZnxFileUtils::OpenStdio(path.c_str(), "rt");
-  ASSERT_NE(f, nullptr);
-  char buf[10];
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 10, f), "a\r");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 10, f), "b\r\n");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 10, f), "c\n");
-  EXPECT_EQ(ZnxFileUtils::ReadLine(buf, 10, f), nullptr);
-  std::fclose(f);
-
-  // No room for the LF after a CR: the LF starts the next line.
-  path = dir.WriteFile("crlf", "\r\n");
-  f = ZnxFileUtils::OpenStdio(path.c_str(), "rb");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 2, f), "\r");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 2, f), "\n");
-  EXPECT_EQ(ZnxFileUtils::ReadLine(buf, 2, f), nullptr);
-  std::fclose(f);
-
-  // A long line comes in pieces of size - 1; a last line needs no line end.
-  path = dir.WriteFile("long", "abcdefg\nxy");
-  f = ZnxFileUtils::OpenStdio(path.c_str(), "rb");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 4, f), "abc");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 4, f), "def");
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 4, f), "g\n");
+  struct Case {
+    const char* bytes;
+    int32_t size;
+    std::vector<const char*> lines;  // then null
+  } cases[] = {
+      {"a\rb\r\nc\n", 10, {"a\r", "b\r\n", "c\n"}},
+      {"\r\n", 2, {"\r", "\n"}},  // no room for the LF: it starts the next line
+      {"abcdefg\nxy", 4, {"abc", "def", "g\n", "xy"}},  // pieces of size - 1; no final LF
+      {"\r", 10, {"\r"}},
+      {"", 10, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    FILE* f = ZnxFileUtils::OpenStdio(dir.WriteFile("lines", c.bytes).c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[10];
+    for (const char* line : c.lines) EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, c.size, f), line);
+    EXPECT_EQ(ZnxFileUtils::ReadLine(buf, c.size, f), nullptr);
+    std::fclose(f);
+  }
+  char buf[4];
+  FILE* f = ZnxFileUtils::OpenStdio(dir.WriteFile("x", "x").c_str(), "rb");
   EXPECT_EQ(ZnxFileUtils::ReadLine(buf, 0, f), nullptr);
-  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 4, f), "xy");
-  EXPECT_EQ(ZnxFileUtils::ReadLine(buf, 4, f), nullptr);
+  EXPECT_EQ(ZnxFileUtils::ReadLine(buf, -1, f), nullptr);
+  EXPECT_EQ(ZnxFileUtils::ReadLine(buf, 4, nullptr), nullptr);
+  EXPECT_STREQ(ZnxFileUtils::ReadLine(buf, 4, f), "x");
   std::fclose(f);
 }
 

@@ -133,6 +133,19 @@ void RepairUtf8(const char* text, size_t minBlock, char*& out, uint64_t* count) 
   if (count) *count = blockSize;
 }
 
+// The wide text as UTF-8 in a block of perUnit * w + extra bytes (perUnit >= 3 always fits).
+void WideToNarrow(const char16_t* text, size_t perUnit, size_t extra, char*& out,
+                  uint64_t* count) {
+  out = nullptr;
+  if (!text) return;
+  size_t w = ZnxWcsLen(text);
+  size_t blockSize = perUnit * w + extra;
+  char* block = static_cast<char*>(ZnxMalloc(blockSize));
+  block[EncodeUtf16(text, w, block)] = '\0';
+  out = block;
+  if (count) *count = blockSize;
+}
+
 }  // namespace
 
 size_t ZnxWcsLen(const char16_t* text) {
@@ -151,25 +164,11 @@ void ZnxAnsiToWide(const char* text, char16_t*& out, uint64_t* count) {
 }
 
 void ZnxWideToUtf8(const char16_t* text, char*& out, uint64_t* count) {
-  out = nullptr;
-  if (!text) return;
-  size_t w = ZnxWcsLen(text);
-  size_t blockSize = 8 * w + 8;
-  char* block = static_cast<char*>(ZnxMalloc(blockSize));
-  block[EncodeUtf16(text, w, block)] = '\0';
-  out = block;
-  if (count) *count = blockSize;
+  WideToNarrow(text, 8, 8, out, count);
 }
 
 void ZnxWideToAnsi(const char16_t* text, char*& out, uint64_t* count) {
-  out = nullptr;
-  if (!text) return;
-  size_t w = ZnxWcsLen(text);
-  size_t blockSize = 3 * w + 2;
-  char* block = static_cast<char*>(ZnxMalloc(blockSize));
-  block[EncodeUtf16(text, w, block)] = '\0';
-  out = block;
-  if (count) *count = blockSize;
+  WideToNarrow(text, 3, 2, out, count);
 }
 
 void ZnxAnsiToUtf8(const char* text, char*& out, uint64_t* count) {
