@@ -76,7 +76,7 @@ void ZnxFile::Seek(int64_t offset, int32_t origin) {
 
 int64_t ZnxFile::Tell() {
   if (!mOpen) return 0;
-  if (mStreamMode) return mStream ? static_cast<int64_t>(mStream->GetPosition()) : 0;
+  if (mStreamMode) return mStream ? mStream->GetPosition() : 0;
   if (!mFile) return 0;
   off_t position = ftello(mFile);
   return position < 0 ? 0 : position;

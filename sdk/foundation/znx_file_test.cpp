@@ -199,8 +199,8 @@ class MemoryStream : public ZnxStream {
     int64_t base = *origin == 1 ? pos : *origin == 2 ? data.size() : 0;
     pos = static_cast<size_t>(base + *offset);
   }
-  int32_t GetPosition() override { return reportedPosition ? reportedPosition : int32_t(pos); }
-  void SetPosition(int32_t p) override { pos = p; }
+  int64_t GetPosition() override { return reportedPosition ? reportedPosition : int64_t(pos); }
+  void SetPosition(int64_t p) override { pos = static_cast<size_t>(p); }
   int32_t GetError() override { return error; }
   void ClearError() override { error = 0; }
 
@@ -212,7 +212,7 @@ class MemoryStream : public ZnxStream {
   void* openData = nullptr;
   int closes = 0;
   int32_t lastOrigin = -1;
-  int32_t reportedPosition = 0;
+  int64_t reportedPosition = 0;
   int32_t error = 0;
 };
 
@@ -249,9 +249,9 @@ TEST(ZnxFile, StreamModeForwardsToTheStream) {
   f.ClearError();
   EXPECT_EQ(s.error, 0);
 
-  // A negative 32-bit position keeps its sign; a failed transfer moves no bytes.
-  s.reportedPosition = -5;
-  EXPECT_EQ(f.Tell(), -5);
+  // Positions past 2 GiB come through whole; a failed transfer moves no bytes.
+  s.reportedPosition = int64_t{3} << 31;
+  EXPECT_EQ(f.Tell(), int64_t{3} << 31);
   s.failIo = true;
   EXPECT_EQ(f.Read(buf, 4), 0u);
   EXPECT_EQ(f.Write(buf, 4), 0u);

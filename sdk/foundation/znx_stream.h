@@ -23,10 +23,10 @@ class ZnxStream {
   // Registry index of the reader or writer that should handle this stream, or -1.
   virtual int32_t PreferredReaderId() = 0;
   virtual int32_t PreferredWriterId() = 0;
-  // Origin 0 start, 1 current, 2 end.
+  // Origin 0 start, 1 current, 2 end. Positions are 64-bit so that a stream may pass 2 GiB.
   virtual void Seek(const int64_t* offset, const int32_t* origin) = 0;
-  virtual int32_t GetPosition() = 0;
-  virtual void SetPosition(int32_t position) = 0;
+  virtual int64_t GetPosition() = 0;
+  virtual void SetPosition(int64_t position) = 0;
   // 0 when there is no error.
   virtual int32_t GetError() = 0;
   virtual void ClearError() = 0;
