@@ -79,7 +79,9 @@ void ZnxLocalizationManager::Scan() {
     const uint64_t prefixLength = mPrefix.GetLen();
     const uint64_t extensionLength = mExtension.GetLen();
     ZnxFolderIterator entries;
-    for (bool more = entries.First(mFolder.CStr()); more; more = entries.Next()) {
+    // The folder is taken literally, even when its name holds a wildcard.
+    ZnxString pattern = ZnxPathUtils::Bind(mFolder.CStr(), "*");
+    for (bool more = entries.First(pattern.CStr()); more; more = entries.Next()) {
       ZnxString name = entries.GetName();
       const uint64_t length = name.GetLen();
       // prefix, one separator character, at least one character of language, '.', extension.
