@@ -337,6 +337,9 @@ ZnxHalfEdgeMesh::Vertex* ZnxHalfEdgeMesh::InsertVertexInFace(Face* face, const Z
 bool ZnxHalfEdgeMesh::FlipEdge(HalfEdge* e) {
   HalfEdge* t = e->twin;
   if (!t) return false;
+  // Rebuilding two larger faces as triangles would drop their other half-edges from every
+  // cycle; a flip is only defined between two triangles.
+  if (e->next->next->next != e || t->next->next->next != t) return false;
   HalfEdge* en = e->next;  // B->C
   HalfEdge* ep = e->prev;  // C->A
   HalfEdge* tn = t->next;  // A->D

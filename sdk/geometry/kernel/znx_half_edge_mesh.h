@@ -96,7 +96,8 @@ class ZnxHalfEdgeMesh {
   Vertex* AddVertex(const ZnxGeoPoint3& p);
   Face* AddTriangle(Vertex* c0, Vertex* c1, Vertex* c2);
   Vertex* InsertVertexInFace(Face* face, const ZnxGeoPoint3& p);
-  // Refused (false, nothing changed) when the two apexes are already joined.
+  // Refused (false, nothing changed) when the two apexes are already joined, when e has no
+  // twin, or when either side is not a triangle.
   bool FlipEdge(HalfEdge* e);
   // Merges the twin's face into e's face; false for a border half-edge.
   bool DeleteEdge(HalfEdge* e);

@@ -162,6 +162,18 @@ TEST(ZnxHalfEdgeMesh, FlipEdge) {
   EXPECT_FALSE(m2.FlipEdge(spoke));
   EXPECT_EQ(Corners(spoke->face), before);
   ExpectConsistent(m2);
+
+  // Only two triangles can trade their diagonal: beside a quad the flip is refused.
+  Mesh m3;
+  V* p[5];
+  for (int i = 0; i < 5; ++i) p[i] = m3.AddVertex({double(i % 3), double(i / 3), 0});
+  F* quad = m3.AddQuad(p[0], p[1], p[4], p[3]);
+  m3.AddTriangle(p[1], p[2], p[4]);
+  H* shared = m3.FindFaceHalfEdge(quad, p[1]);
+  ASSERT_NE(shared->twin, nullptr);
+  EXPECT_FALSE(m3.FlipEdge(shared));
+  EXPECT_EQ(m3.FaceSize(quad), 4);
+  ExpectConsistent(m3);
 }
 
 TEST(ZnxHalfEdgeMesh, DeleteEdgeAndConnectVertices) {

@@ -312,6 +312,44 @@ TEST(ZnxPolygonTriangulator, BadLoopsAreRefused) {
     for (int32_t i : t) EXPECT_LT(i, 5);
 }
 
+TEST(ZnxPolygonTriangulator, ArbitraryLoopsNeverBreakIt) {
+  // Self-crossing loops, repeated and collinear points on a coarse grid, stray segments:
+  // whatever the answer, every reported index is a point and the mesh stays sound.
+  std::mt19937 rng(99);
+  ZnxPolygonTriangulator t;
+  for (int trial = 0; trial < 300; ++trial) {
+    int32_t n = 4 + static_cast<int32_t>(rng() % 40);
+    std::vector<ZnxGeoPoint2> pts;
+    for (int32_t i = 0; i < n; ++i) pts.push_back({double(rng() % 7), double(rng() % 7)});
+    std::vector<Loop> loops;
+    int32_t loopCount = 1 + static_cast<int32_t>(rng() % 3);
+    for (int32_t l = 0; l < loopCount; ++l) {
+      Loop loop;
+      int32_t len = 2 + static_cast<int32_t>(rng() % 8);
+      for (int32_t k = 0; k < len; ++k) loop.push_back(static_cast<int32_t>(rng() % n));
+      if (rng() % 2) loop.push_back(loop[0]);
+      loops.push_back(loop);
+    }
+    uint8_t flag = static_cast<uint8_t>(rng() % 2);
+    int32_t start = rng() % 2 ? 0 : n;
+    Result r = Triangulate(t, pts, loops, flag, start);
+    for (const Triangle& tri : r.triangles)
+      for (int32_t i : tri) ASSERT_TRUE(i >= 0 && i < n) << "trial " << trial;
+    const ZnxHalfEdgeMesh* mesh = t.Mesh();
+    if (!mesh) continue;
+    int32_t halfEdges = 0;
+    for (const ZnxHalfEdgeMesh::HalfEdge* h = mesh->FirstHalfEdge(); h; h = h->listNext) {
+      ++halfEdges;
+      ASSERT_EQ(h->next->prev, h) << "trial " << trial;
+      ASSERT_EQ(h->next->face, h->face) << "trial " << trial;
+      if (h->twin) {
+        ASSERT_EQ(h->twin->twin, h) << "trial " << trial;
+      }
+    }
+    ASSERT_EQ(halfEdges, mesh->HalfEdgeCount());
+  }
+}
+
 TEST(ZnxPolygonTriangulator, LargePolygonNeedsNoDeepRecursion) {
   // Thousands of corners on a wavy circle and one long constraint across a dense cloud:
   // the legalisation and cavity re-triangulation run deep without using the call stack.
