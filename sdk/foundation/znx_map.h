@@ -27,4 +27,10 @@ class ZnxMap : public ZnxOrderedTree<ZnxMapNode<K, V>, K, Less> {
   std::pair<Node*, bool> Insert(const K& key, const V& value) {
     return this->InsertWith(key, [&](void* block) { return new (block) Node(key, value); });
   }
+  // The same with a key of another type that Less compares with K (a text for a string key):
+  // a K is made from it only when a node is inserted.
+  template <typename Q>
+  std::pair<Node*, bool> Insert(const Q& key, const V& value) {
+    return this->InsertWith(key, [&](void* block) { return new (block) Node(K(key), value); });
+  }
 };

@@ -1,5 +1,8 @@
 #include "sdk/foundation/znx_red_black_tree.h"
 
+// Every step comes in two mirror forms; a side flag (false the left, true the right) picks
+// the form, so each is written once.
+
 namespace {
 
 using Node = ZnxRedBlackNode;
@@ -13,6 +16,46 @@ void SetColor(Node* node, uint32_t color) {
 
 void CopyColor(Node* to, const Node* from) { SetColor(to, from->mColor & Tree::kColorMask); }
 
+Node*& Child(Node* node, bool right) { return right ? node->mRight : node->mLeft; }
+
+// Points whatever held old (its parent's link or the root) at replacement.
+void Replace(Node*& root, Node* old, Node* replacement) {
+  if (!old->mParent) {
+    root = replacement;
+  } else {
+    Child(old->mParent, old == old->mParent->mRight) = replacement;
+  }
+  if (replacement) replacement->mParent = old->mParent;
+}
+
+// The child of x on the given side takes x's place and x becomes its child on the other side:
+// a left rotation raises the right child.
+void Raise(Node*& root, Node* x, bool side) {
+  Node* y = Child(x, side);
+  Child(x, side) = Child(y, !side);
+  if (Child(y, !side)) Child(y, !side)->mParent = x;
+  Replace(root, x, y);
+  Child(y, !side) = x;
+  x->mParent = y;
+}
+
+Node* Outermost(Node* node, bool side) {
+  if (!node) return nullptr;
+  while (Child(node, side)) node = Child(node, side);
+  return node;
+}
+
+Node* Step(Node* node, bool forward) {
+  if (!node) return nullptr;
+  if (Child(node, forward)) return Outermost(Child(node, forward), !forward);
+  Node* parent = node->mParent;
+  while (parent && node == Child(parent, forward)) {
+    node = parent;
+    parent = parent->mParent;
+  }
+  return parent;
+}
+
 void DestroySubtree(Node* node, void (*destroy)(Node*)) {
   if (!node) return;
   DestroySubtree(node->mLeft, destroy);
@@ -22,71 +65,13 @@ void DestroySubtree(Node* node, void (*destroy)(Node*)) {
 
 }  // namespace
 
-Node* ZnxRedBlackTree::Leftmost(Node* node) {
-  if (!node) return nullptr;
-  while (node->mLeft) node = node->mLeft;
-  return node;
-}
+Node* ZnxRedBlackTree::Leftmost(Node* node) { return Outermost(node, false); }
+Node* ZnxRedBlackTree::Rightmost(Node* node) { return Outermost(node, true); }
+Node* ZnxRedBlackTree::NextNode(Node* node) { return Step(node, true); }
+Node* ZnxRedBlackTree::PreviousNode(Node* node) { return Step(node, false); }
 
-Node* ZnxRedBlackTree::Rightmost(Node* node) {
-  if (!node) return nullptr;
-  while (node->mRight) node = node->mRight;
-  return node;
-}
-
-Node* ZnxRedBlackTree::NextNode(Node* node) {
-  if (!node) return nullptr;
-  if (node->mRight) return Leftmost(node->mRight);
-  Node* parent = node->mParent;
-  while (parent && node == parent->mRight) {
-    node = parent;
-    parent = parent->mParent;
-  }
-  return parent;
-}
-
-Node* ZnxRedBlackTree::PreviousNode(Node* node) {
-  if (!node) return nullptr;
-  if (node->mLeft) return Rightmost(node->mLeft);
-  Node* parent = node->mParent;
-  while (parent && node == parent->mLeft) {
-    node = parent;
-    parent = parent->mParent;
-  }
-  return parent;
-}
-
-void ZnxRedBlackTree::RotateLeft(Node* x) {
-  Node* y = x->mRight;
-  x->mRight = y->mLeft;
-  if (y->mLeft) y->mLeft->mParent = x;
-  y->mParent = x->mParent;
-  if (!x->mParent) {
-    mRoot = y;
-  } else if (x == x->mParent->mLeft) {
-    x->mParent->mLeft = y;
-  } else {
-    x->mParent->mRight = y;
-  }
-  y->mLeft = x;
-  x->mParent = y;
-}
-
-void ZnxRedBlackTree::RotateRight(Node* x) {
-  Node* y = x->mLeft;
-  x->mLeft = y->mRight;
-  if (y->mRight) y->mRight->mParent = x;
-  y->mParent = x->mParent;
-  if (!x->mParent) {
-    mRoot = y;
-  } else if (x == x->mParent->mRight) {
-    x->mParent->mRight = y;
-  } else {
-    x->mParent->mLeft = y;
-  }
-  y->mRight = x;
-  x->mParent = y;
-}
+void ZnxRedBlackTree::RotateLeft(Node* node) { Raise(mRoot, node, true); }
+void ZnxRedBlackTree::RotateRight(Node* node) { Raise(mRoot, node, false); }
 
 void ZnxRedBlackTree::LinkNode(Node* node, Node* parent, bool asRightChild) {
   node->mParent = parent;
@@ -94,81 +79,49 @@ void ZnxRedBlackTree::LinkNode(Node* node, Node* parent, bool asRightChild) {
   node->mRight = nullptr;
   node->mColor = kRed;
   ++mCount;
-  if (!parent) {
-    mRoot = node;
-  } else if (asRightChild) {
-    parent->mRight = node;
+  if (parent) {
+    Child(parent, asRightChild) = node;
   } else {
-    parent->mLeft = node;
+    mRoot = node;
   }
   FixAfterInsert(node);
 }
 
 void ZnxRedBlackTree::FixAfterInsert(Node* node) {
-  while (node->mParent && IsRed(node->mParent)) {
+  while (IsRed(node->mParent)) {
     Node* parent = node->mParent;
     Node* grandparent = parent->mParent;  // a red parent is never the root
-    if (parent == grandparent->mLeft) {
-      Node* uncle = grandparent->mRight;
-      if (IsRed(uncle)) {
-        SetColor(parent, kBlack);
-        SetColor(uncle, kBlack);
-        SetColor(grandparent, kRed);
-        node = grandparent;
-        continue;
-      }
-      if (node == parent->mRight) {
-        node = parent;
-        RotateLeft(node);
-        parent = node->mParent;
-      }
+    const bool side = parent == grandparent->mRight;
+    Node* uncle = Child(grandparent, !side);
+    if (IsRed(uncle)) {
       SetColor(parent, kBlack);
+      SetColor(uncle, kBlack);
       SetColor(grandparent, kRed);
-      RotateRight(grandparent);
-    } else {
-      Node* uncle = grandparent->mLeft;
-      if (IsRed(uncle)) {
-        SetColor(parent, kBlack);
-        SetColor(uncle, kBlack);
-        SetColor(grandparent, kRed);
-        node = grandparent;
-        continue;
-      }
-      if (node == parent->mLeft) {
-        node = parent;
-        RotateRight(node);
-        parent = node->mParent;
-      }
-      SetColor(parent, kBlack);
-      SetColor(grandparent, kRed);
-      RotateLeft(grandparent);
+      node = grandparent;
+      continue;
     }
+    if (node == Child(parent, !side)) {  // an inner child first comes into line
+      node = parent;
+      Raise(mRoot, node, !side);
+      parent = node->mParent;
+    }
+    SetColor(parent, kBlack);
+    SetColor(grandparent, kRed);
+    Raise(mRoot, grandparent, side);
     break;
   }
   SetColor(mRoot, kBlack);
 }
 
 void ZnxRedBlackTree::RemoveNode(Node* node) {
-  // Puts replacement (possibly null) where old stood under old's parent.
-  auto transplant = [this](Node* old, Node* replacement) {
-    if (!old->mParent) {
-      mRoot = replacement;
-    } else if (old == old->mParent->mLeft) {
-      old->mParent->mLeft = replacement;
-    } else {
-      old->mParent->mRight = replacement;
-    }
-    if (replacement) replacement->mParent = old->mParent;
-  };
-
-  Node* child;          // the node that takes the place of the unlinked one, possibly null
-  Node* childParent;    // its parent after the unlinking
-  bool removedBlack;    // whether a black node left its place
+  Node* child;        // the node that takes the place of the unlinked one, possibly null
+  Node* childParent;  // its parent after the unlinking
+  bool removedBlack;  // whether a black node left its place
   if (!node->mLeft || !node->mRight) {
     child = node->mLeft ? node->mLeft : node->mRight;
     childParent = node->mParent;
     removedBlack = !IsRed(node);
-    transplant(node, child);
+    Replace(mRoot, node, child);
   } else {
     // The successor has no left child: unlink it from its own place, then let it take the
     // removed node's place, links and colour.
@@ -179,11 +132,11 @@ void ZnxRedBlackTree::RemoveNode(Node* node) {
       childParent = successor;
     } else {
       childParent = successor->mParent;
-      transplant(successor, successor->mRight);
+      Replace(mRoot, successor, successor->mRight);
       successor->mRight = node->mRight;
       successor->mRight->mParent = successor;
     }
-    transplant(node, successor);
+    Replace(mRoot, node, successor);
     successor->mLeft = node->mLeft;
     successor->mLeft->mParent = successor;
     CopyColor(successor, node);
@@ -196,57 +149,32 @@ void ZnxRedBlackTree::RemoveNode(Node* node) {
 
 void ZnxRedBlackTree::FixAfterRemove(Node* node, Node* parent) {
   while (node != mRoot && IsBlack(node)) {
-    if (node == parent->mLeft) {
-      Node* sibling = parent->mRight;
-      if (IsRed(sibling)) {
-        SetColor(sibling, kBlack);
-        SetColor(parent, kRed);
-        RotateLeft(parent);
-        sibling = parent->mRight;
-      }
-      if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight)) {
-        SetColor(sibling, kRed);
-        node = parent;
-        parent = node->mParent;
-        continue;
-      }
-      if (IsBlack(sibling->mRight)) {
-        SetColor(sibling->mLeft, kBlack);
-        SetColor(sibling, kRed);
-        RotateRight(sibling);
-        sibling = parent->mRight;
-      }
-      CopyColor(sibling, parent);
-      SetColor(parent, kBlack);
-      SetColor(sibling->mRight, kBlack);
-      RotateLeft(parent);
-    } else {
-      Node* sibling = parent->mLeft;
-      if (IsRed(sibling)) {
-        SetColor(sibling, kBlack);
-        SetColor(parent, kRed);
-        RotateRight(parent);
-        sibling = parent->mLeft;
-      }
-      if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight)) {
-        SetColor(sibling, kRed);
-        node = parent;
-        parent = node->mParent;
-        continue;
-      }
-      if (IsBlack(sibling->mLeft)) {
-        SetColor(sibling->mRight, kBlack);
-        SetColor(sibling, kRed);
-        RotateLeft(sibling);
-        sibling = parent->mLeft;
-      }
-      CopyColor(sibling, parent);
-      SetColor(parent, kBlack);
-      SetColor(sibling->mLeft, kBlack);
-      RotateRight(parent);
+    // node may be null; then it is the missing child of parent whose sibling exists.
+    const bool side = node != parent->mLeft;
+    Node* sibling = Child(parent, !side);
+    if (IsRed(sibling)) {
+      SetColor(sibling, kBlack);
+      SetColor(parent, kRed);
+      Raise(mRoot, parent, !side);
+      sibling = Child(parent, !side);
     }
+    if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight)) {
+      SetColor(sibling, kRed);
+      node = parent;
+      parent = node->mParent;
+      continue;
+    }
+    if (IsBlack(Child(sibling, !side))) {
+      SetColor(Child(sibling, side), kBlack);
+      SetColor(sibling, kRed);
+      Raise(mRoot, sibling, side);
+      sibling = Child(parent, !side);
+    }
+    CopyColor(sibling, parent);
+    SetColor(parent, kBlack);
+    SetColor(Child(sibling, !side), kBlack);
+    Raise(mRoot, parent, !side);
     node = mRoot;
-    break;
   }
   if (node) SetColor(node, kBlack);
 }

@@ -65,10 +65,15 @@ class ZnxRedBlackTree {
   uint64_t mNodeSize;
 };
 
-// Default key order: operator<, except that pointers compare as unsigned addresses.
+// Default key order: operator<, except that pointers compare as unsigned addresses. It also
+// compares a key with another type that operator< accepts, so that a string-keyed map can be
+// searched with a plain text without building a key.
 template <typename K>
 struct ZnxLess {
-  bool operator()(const K& a, const K& b) const { return a < b; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return a < b;
+  }
 };
 template <typename K>
 struct ZnxLess<K*> {
@@ -101,21 +106,11 @@ class ZnxOrderedTree : public ZnxRedBlackTree {
   ZnxOrderedTree() : ZnxRedBlackTree(sizeof(Node)) {}
   ~ZnxOrderedTree() { Clear(); }
 
-  // The node whose key equals key, or null.
-  Node* Find(const K& key) const {
-    Less less;
-    ZnxRedBlackNode* at = mRoot;
-    while (at) {
-      const K& here = static_cast<Node*>(at)->mKey;
-      if (less(here, key)) {
-        at = at->mRight;
-      } else if (less(key, here)) {
-        at = at->mLeft;
-      } else {
-        return static_cast<Node*>(at);
-      }
-    }
-    return nullptr;
+  // The node whose key equals key, or null. Q is K or a type that Less compares with K.
+  Node* Find(const K& key) const { return FindKey(key); }
+  template <typename Q>
+  Node* Find(const Q& key) const {
+    return FindKey(key);
   }
 
   // Unlinks and frees the node of key; false when the key is absent.
@@ -143,10 +138,27 @@ class ZnxOrderedTree : public ZnxRedBlackTree {
   Iterator end() const { return Iterator(nullptr); }
 
  protected:
+  template <typename Q>
+  Node* FindKey(const Q& key) const {
+    Less less;
+    ZnxRedBlackNode* at = mRoot;
+    while (at) {
+      const K& here = static_cast<Node*>(at)->mKey;
+      if (less(here, key)) {
+        at = at->mRight;
+      } else if (less(key, here)) {
+        at = at->mLeft;
+      } else {
+        return static_cast<Node*>(at);
+      }
+    }
+    return nullptr;
+  }
+
   // Find-or-insert: walks down to the key; when it is absent, makes a node with make(block)
   // and links it where the walk ended. A tree whose count cannot grow gives {null, false}.
-  template <typename Make>
-  std::pair<Node*, bool> InsertWith(const K& key, Make make) {
+  template <typename Q, typename Make>
+  std::pair<Node*, bool> InsertWith(const Q& key, Make make) {
     Less less;
     ZnxRedBlackNode* parent = nullptr;
     ZnxRedBlackNode* at = mRoot;

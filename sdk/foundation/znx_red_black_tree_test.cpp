@@ -12,6 +12,7 @@
 
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_set.h"
+#include "sdk/foundation/znx_string.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ TEST(ZnxMap, OwningPayloadsAreDestroyed) {
   EXPECT_TRUE(map.Remove(std::string(40, 'b')));
   EXPECT_EQ(map.Begin()->GetValue(), std::string(40, '1'));
   EXPECT_EQ(map.GetNodeSize(), sizeof(ZnxMapNode<std::string, std::string>));
+}
+
+// A string-keyed map is searched and filled with plain texts; the order is byte-wise unsigned.
+TEST(ZnxMap, StringKeysTakeTexts) {
+  ZnxMap<ZnxString, int32_t> map;
+  EXPECT_TRUE(map.Insert("b", 1).second);
+  EXPECT_TRUE(map.Insert(ZnxString("a"), 2).second);
+  EXPECT_TRUE(map.Insert("\xC3\xA9", 3).second);
+  EXPECT_TRUE(map.Insert("B", 4).second);
+  EXPECT_FALSE(map.Insert("b", 9).second);
+  ASSERT_NE(map.Find("b"), nullptr);
+  EXPECT_EQ(map.Find("b")->GetValue(), 1);
+  EXPECT_EQ(map.Find("c"), nullptr);
+  std::vector<std::string> keys;
+  for (auto& node : map) keys.push_back(node.GetKey().CStr());
+  EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "b", "\xC3\xA9"}));
+  EXPECT_TRUE(map.Remove("a"));
+  EXPECT_EQ(map.GetCount(), 3);
 }
 
 TEST(ZnxMap, PointerKeysIterateInAddressOrder) {

@@ -6,18 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sdk/foundation/znx_block_table.h"
+
 struct ZnxSortedSetItem {
   uint64_t mKey;
   uint64_t mValue;
 };
 
-class ZnxSortedSet {
+class ZnxSortedSet : public ZnxBlockTable {
  public:
   // Items per block; below 2 becomes 1.
-  explicit ZnxSortedSet(int32_t blockSize);
+  explicit ZnxSortedSet(int32_t blockSize) : ZnxBlockTable(blockSize) {}
   ZnxSortedSet(const ZnxSortedSet& other);
   ZnxSortedSet& operator=(const ZnxSortedSet& other);
-  ~ZnxSortedSet();
+  ~ZnxSortedSet() = default;
 
   // Inserts an item at its sorted position, before an equal key that the search meets. False
   // (the set unchanged) only when the storage cannot grow.
@@ -39,27 +41,10 @@ class ZnxSortedSet {
   // Binary search without sorting first.
   ZnxSortedSetItem* FindItem(uint64_t key) const;
   // Releases the items; the block size stays.
-  void Clear();
+  void Clear() { ReleaseItems(); }
 
-  int32_t GetCount() const { return mCount; }
-  int32_t GetBlockSize() const { return mBlockSize; }
-  int32_t GetBlockCount() const { return mBlockCount; }
-  bool NeedsSort() const { return mNeedsSort; }
-  const ZnxSortedSetItem* GetItems() const { return mItems; }
-
-  // Binary search over count items of itemWidth bytes for the place of key. On entry
-  // *countThenPosition is the item count, on return the position: the first item not below the
-  // key, or an equal item that the search met. True when an equal item was found.
-  static bool FindInsertPosition(const void* key, const void* items, int32_t* countThenPosition,
-                                 size_t itemWidth,
-                                 int (*compare)(const void* item, const void* key));
+  const ZnxSortedSetItem* GetItems() const { return Items(); }
 
  private:
-  void SortIfNeeded();
-
-  ZnxSortedSetItem* mItems = nullptr;
-  int32_t mCount = 0;
-  int32_t mBlockCount = 0;
-  int32_t mBlockSize;
-  bool mNeedsSort = false;
+  ZnxSortedSetItem* Items() const { return static_cast<ZnxSortedSetItem*>(mItems); }
 };

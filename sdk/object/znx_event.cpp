@@ -19,7 +19,7 @@ TypeRegistry& Registry() {
 
 int32_t ZnxEventBase::LookUpTypeCode(const char* name) {
   TypeRegistry& registry = Registry();
-  auto [node, inserted] = registry.codes.Insert(ZnxString(name), registry.next);
+  auto [node, inserted] = registry.codes.Insert(name ? name : "", registry.next);
   if (!node) return 0;
   if (inserted) ++registry.next;
   return node->GetValue();
