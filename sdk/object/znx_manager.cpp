@@ -9,6 +9,7 @@
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_scene.h"
 
@@ -198,7 +199,9 @@ int32_t ZnxManager::GetRegisteredClassCount() const {
 void ZnxManager::RegisterClasses() {
   RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, nullptr, nullptr,
                 &ZnxObject::ClassId);
-  RegisterClass("ZnxDocument", ZnxObject::ClassId, &ZnxDocument::Allocate, "Document", nullptr,
+  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, nullptr, nullptr,
+                &ZnxCollection::ClassId);
+  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document", nullptr,
                 &ZnxDocument::ClassId);
   RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
                 &ZnxScene::ClassId);

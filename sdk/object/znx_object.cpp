@@ -402,6 +402,43 @@ bool ZnxObject::SetPreferredImplementation(ZnxObject* implementation) {
   return true;
 }
 
+namespace {
+
+// The implementation class belongs to the shading subsystem; it is found by its registered
+// name, so objects answer 0 while it is not registered.
+ZnxObjectFilterRef ImplementationFilter(const ZnxManager* manager) {
+  if (!manager) return ZnxObjectFilterRef();
+  ZnxClassId implementation = manager->FindClass("ZnxImplementation");
+  if (!implementation.IsValid()) return ZnxObjectFilterRef();
+  return ZnxObjectFilter::OfClass(implementation);
+}
+
+}  // namespace
+
+int32_t ZnxObject::CountImplementations(const ZnxObjectCriteria* criteria) const {
+  ZnxObjectFilterRef filter = ImplementationFilter(mManager);
+  if (!filter) return 0;
+  const int32_t count = mRootProperty.CountDestinationsMatching(filter.Get());
+  if (!criteria) return count;
+  int32_t accepted = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (criteria->Accepts(mRootProperty.GetDestinationMatching(filter.Get(), i))) ++accepted;
+  }
+  return accepted;
+}
+
+ZnxObject* ZnxObject::ImplementationAt(int32_t index, const ZnxObjectCriteria* criteria) const {
+  ZnxObjectFilterRef filter = ImplementationFilter(mManager);
+  if (!filter || index < 0) return nullptr;
+  if (!criteria) return mRootProperty.GetDestinationMatching(filter.Get(), index);
+  const int32_t count = mRootProperty.CountDestinationsMatching(filter.Get());
+  for (int32_t i = 0; i < count; ++i) {
+    ZnxObject* candidate = mRootProperty.GetDestinationMatching(filter.Get(), i);
+    if (criteria->Accepts(candidate) && index-- == 0) return candidate;
+  }
+  return nullptr;
+}
+
 // ---- properties ----------------------------------------------------------------------------
 
 ZnxProperty ZnxObject::FindProperty(const char* name, bool caseSensitive) const {

@@ -176,6 +176,10 @@ class ZnxObject {
   bool SetPreferredImplementation(ZnxObject* implementation);
   ZnxObject* GetPreferredImplementation() const { return mPreferredImplementation; }
   bool HasPreferredImplementation() const { return mPreferredImplementation != nullptr; }
+  // Destinations of the shading implementation class, in destination order; with criteria
+  // only the accepted ones.
+  int32_t CountImplementations(const ZnxObjectCriteria* criteria = nullptr) const;
+  ZnxObject* ImplementationAt(int32_t index, const ZnxObjectCriteria* criteria = nullptr) const;
 
   ZnxProperty FindProperty(const char* name, bool caseSensitive = true) const;
   ZnxProperty FindChildProperty(const char* name, const ZnxDataType& dataType,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -58,6 +59,22 @@ class Widget : public Gadget {
   Widget(ZnxManager* manager, const char* name) : Gadget(manager, name) {}
 };
 ZNX_OBJECT_IMPLEMENT(Widget)
+
+// Stands in for the shading implementation class, registered under its name.
+class Implementation : public ZnxObject {
+  ZNX_OBJECT_DECLARE(Implementation);
+
+ protected:
+  Implementation(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(Implementation)
+
+class NamedCriteria : public ZnxObjectCriteria {
+ public:
+  bool Accepts(const ZnxObject* object) const override {
+    return object && strcmp(object->GetName(), "wanted") == 0;
+  }
+};
 
 class CountingHandler : public ZnxContentHandler {
  public:
@@ -272,6 +289,13 @@ TEST_F(ObjectTest, CopyCloneAndCompare) {
   fresh->FindProperty("Size").Set(&w, 12);
   EXPECT_TRUE(fresh->DiffersFrom(*a));
 
+  // Dropping the heir's connections leaves the connections of its page source alone.
+  ZnxObject* user = ZnxObject::Create(mManager, "user");
+  a->GetRootProperty().ConnectSource(user);
+  heir->GetRootProperty().SetFlag(ZnxPropertyFlags::eHidden, true);  // a local root entry
+  heir->DropAllConnections();
+  EXPECT_EQ(a->GetRootProperty().CountSources(), 1);
+
   // The source goes; the heir keeps what it saw.
   a->Destroy();
   EXPECT_FALSE(heir->InheritsPage());
@@ -406,15 +430,29 @@ TEST_F(ObjectTest, ACycleOfOwnershipIsDestroyedOnce) {
   EXPECT_EQ(mManager->GetObjectCount(), 0);
 }
 
-TEST_F(ObjectTest, PreferredImplementationMustBeADestination) {
+TEST_F(ObjectTest, Implementations) {
   ZnxObject* material = ZnxObject::Create(mManager, "material");
-  ZnxObject* implementation = ZnxObject::Create(mManager, "implementation");
-  EXPECT_FALSE(material->SetPreferredImplementation(implementation));
+  ZnxObject* loose = ZnxObject::Create(mManager, "loose");
+  EXPECT_EQ(material->CountImplementations(), 0);  // the class is not registered yet
+  mManager->RegisterClass("ZnxImplementation", ZnxObject::ClassId, &Implementation::Allocate,
+                          nullptr, nullptr, &Implementation::ClassId);
+  Implementation* first = Implementation::Create(mManager, "first");
+  Implementation* wanted = Implementation::Create(mManager, "wanted");
+  EXPECT_FALSE(material->SetPreferredImplementation(wanted));
   EXPECT_FALSE(material->HasPreferredImplementation());
-  EXPECT_TRUE(material->AttachImplementation(implementation));
-  EXPECT_TRUE(material->SetPreferredImplementation(implementation));
-  EXPECT_TRUE(material->DetachImplementation(implementation));
+  for (ZnxObject* o : {static_cast<ZnxObject*>(first), loose, static_cast<ZnxObject*>(wanted)}) {
+    EXPECT_TRUE(material->AttachImplementation(o));
+  }
+  EXPECT_EQ(material->CountImplementations(), 2);
+  NamedCriteria criteria;
+  EXPECT_EQ(material->CountImplementations(&criteria), 1);
+  EXPECT_EQ(material->ImplementationAt(0, &criteria), wanted);
+  EXPECT_EQ(material->ImplementationAt(1), wanted);
+  EXPECT_EQ(material->ImplementationAt(2), nullptr);
+  EXPECT_TRUE(material->SetPreferredImplementation(wanted));
+  EXPECT_TRUE(material->DetachImplementation(wanted));
   EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
+  EXPECT_EQ(Implementation::Create(static_cast<ZnxObject*>(nullptr), "x"), nullptr);
 }
 
 TEST_F(ObjectTest, UrlProperty) {

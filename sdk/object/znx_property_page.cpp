@@ -380,11 +380,16 @@ bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
 
 bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   if (id == -1) return false;
-  // Only this page's own entry goes: a property that a template defines stays defined for
-  // the template and for every other page that inherits it.
+  // A property that a template defines stays: removing it would take it from the template
+  // and from every other page that inherits it.
+  if (mTemplate && mTemplate->FindEntry(id)) return false;
   auto* node = mIds.Find(id);
   if (!node) return false;
   ZnxPropertyEntry* entry = node->mValue;
+  if (entry->mInfo && mNameIndex.GetCount() > 0) {
+    auto* indexed = mNameIndex.Find(NameKey{entry->mParent, entry->mInfo->GetName()});
+    if (indexed && indexed->mValue == id) mNameIndex.Remove(indexed);
+  }
   mIds.Remove(node);
   ReleaseEntry(entry);
   return true;
@@ -879,9 +884,10 @@ bool ZnxPropertyPage::ClearConnectCaches(int32_t id) {
 }
 
 bool ZnxPropertyPage::WipeConnections(int32_t id) {
-  ZnxConnectionRecord* record = FindConnections(id);
-  if (!record) return false;
-  record->mPoint.ClearWithoutNotify();
+  // Only this page's own record: a record further up belongs to another object.
+  ZnxPropertyEntry* entry = GetLocalEntry(id);
+  if (!entry || !entry->mConnections) return false;
+  entry->mConnections->mPoint.ClearWithoutNotify();
   return true;
 }
 

@@ -267,6 +267,8 @@ TEST_F(PageTest, DestroyingATemplateDefinedPropertyThroughAnHeirIsRefused) {
   ZnxProperty a = first.Find("A", true);
   SetD(a, 9.0);
   EXPECT_FALSE(a.Destroy());
+  ZnxPropertyHandle low = a;
+  EXPECT_FALSE(low.Destroy());
   EXPECT_TRUE(tmpl.Find("A", true).IsValid());
   EXPECT_TRUE(second.Find("A", true).IsValid());
   EXPECT_DOUBLE_EQ(GetD(first.Find("A", true)), 9.0);

@@ -2,7 +2,7 @@
 // A collection of objects: its objects are its sources. A document holds the content handler
 // that loads and unloads the content of the objects it holds.
 
-#include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_collection.h"
 
 class ZnxDocumentInfo;
 
@@ -14,7 +14,7 @@ class ZnxContentHandler {
   virtual bool LoadContent(ZnxObject* object) = 0;
 };
 
-class ZnxDocument : public ZnxObject {
+class ZnxDocument : public ZnxCollection {
   ZNX_OBJECT_DECLARE(ZnxDocument);
 
  public:
@@ -25,13 +25,9 @@ class ZnxDocument : public ZnxObject {
   void Compact() override;
   // The document's information object; none is attached yet.
   ZnxDocumentInfo* GetDocumentInfo() const { return nullptr; }
-  // True when the object is connected as a source of the root property.
-  bool IsMember(ZnxObject* object) const { return GetRootProperty().IsConnectedSource(object); }
-  int32_t GetMemberCount() const { return GetRootProperty().CountSources(); }
-  ZnxObject* GetMember(int32_t index) const { return GetRootProperty().GetSource(index); }
 
  protected:
-  ZnxDocument(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+  ZnxDocument(ZnxManager* manager, const char* name) : ZnxCollection(manager, name) {}
 
  private:
   ZnxContentHandler* mContentHandler = nullptr;
