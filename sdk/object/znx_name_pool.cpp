@@ -1,6 +1,7 @@
 #include "sdk/object/znx_name_pool.h"
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_id_table.h"
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_string.h"
 
@@ -21,16 +22,6 @@ struct NameIdKey {
     return mText.Compare(other.mText.CStr()) < 0;
   }
 };
-
-struct NameIdRegistry {
-  ZnxMap<NameIdKey, int32_t> ids;
-  int32_t next = 1;
-};
-
-NameIdRegistry& Registry() {
-  static NameIdRegistry registry;
-  return registry;
-}
 
 }  // namespace
 
@@ -60,9 +51,6 @@ void ZnxPooledName::Assign(const char* text) { mEntry = text ? Intern(text) : nu
 const char* ZnxPooledName::CStr() const { return mEntry ? mEntry->CStr() : ""; }
 
 ZnxNameId::ZnxNameId(const char* text, const char* category) {
-  NameIdRegistry& registry = Registry();
-  auto [node, inserted] = registry.ids.Insert(NameIdKey{text, category}, registry.next);
-  if (!node) return;
-  if (inserted) ++registry.next;
-  mValue = node->GetValue();
+  static ZnxIdTable<NameIdKey> ids(1);
+  mValue = ids.GetId(NameIdKey{text, category});
 }
