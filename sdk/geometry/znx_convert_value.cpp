@@ -116,8 +116,16 @@ double AsDouble(const Number& n) {
   return n.isUnsigned ? static_cast<double>(n.bits) : static_cast<double>(static_cast<int64_t>(n.bits));
 }
 
+// Doubles beyond the float range become infinities rather than an undefined conversion.
+float NarrowToFloat(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
 float AsFloat(const Number& n) {
-  if (n.floating) return static_cast<float>(n.value);
+  if (n.floating) return NarrowToFloat(n.value);
   return n.isUnsigned ? static_cast<float>(n.bits) : static_cast<float>(static_cast<int64_t>(n.bits));
 }
 

@@ -145,6 +145,8 @@ TEST(ZnxConvertValue, FloatingValues) {
   EXPECT_EQ(Convert<ZnxString>(eZnxString, 2.5, eZnxDouble), "2.500000");
   EXPECT_EQ(Convert<ZnxString>(eZnxString, 0.25f, eZnxFloat), "0.250000");
   EXPECT_EQ(Convert<uint16_t>(eZnxHalfFloat, 65535.0, eZnxDouble), 0x7BFF);
+  EXPECT_EQ(Convert<uint16_t>(eZnxHalfFloat, -1e300, eZnxDouble), 0xFC00);
+  EXPECT_EQ(Convert<float>(eZnxFloat, 1e300, eZnxDouble), std::numeric_limits<float>::infinity());
   uint16_t half = 0x3E00;  // 1.5
   EXPECT_EQ(Convert<double>(eZnxDouble, half, eZnxHalfFloat), 1.5);
   EXPECT_EQ(Convert<ZnxString>(eZnxString, half, eZnxHalfFloat), "1.500000");
