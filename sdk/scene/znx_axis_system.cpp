@@ -23,9 +23,7 @@ constexpr int32_t kPresetCount = sizeof(kPresets) / sizeof(kPresets[0]);
 constexpr int32_t kDefaultPreset = 3;
 
 bool InDomain(int32_t up, int32_t front, int32_t system) {
-  const int32_t absUp = std::abs(up);
-  const int32_t absFront = std::abs(front);
-  return absUp >= 1 && absUp <= 3 && absFront >= 1 && absFront <= 2 &&
+  return up >= -3 && up <= 3 && up != 0 && front >= -2 && front <= 2 && front != 0 &&
          (system == ZnxAxisSystem::eRightHanded || system == ZnxAxisSystem::eLeftHanded);
 }
 
