@@ -566,6 +566,16 @@ void AddSegment(char* tbase, size_t tsize) {
   }
 }
 
+// Carves nb bytes off the front of the top chunk, which must be larger.
+void* SplitTop(size_t nb) {
+  size_t rsize = gm.topsize -= nb;
+  Chunk* p = gm.top;
+  Chunk* r = gm.top = Plus(p, nb);
+  r->head = rsize | kPinuse;
+  SetSizeAndPinuseOfInuseChunk(p, nb);
+  return ToMem(p);
+}
+
 void* SysAlloc(size_t nb) {
   EnsureInitialization();
   if (nb >= gParams.mmapThreshold && gm.topsize != 0) {
@@ -609,15 +619,7 @@ void* SysAlloc(size_t nb) {
     }
   }
 
-  if (nb < gm.topsize) {
-    size_t rsize = gm.topsize -= nb;
-    Chunk* p = gm.top;
-    Chunk* r = gm.top = Plus(p, nb);
-    r->head = rsize | kPinuse;
-    SetSizeAndPinuseOfInuseChunk(p, nb);
-    return ToMem(p);
-  }
-  return nullptr;
+  return nb < gm.topsize ? SplitTop(nb) : nullptr;
 }
 
 // Unmaps every segment other than the newest that has become one free chunk.
@@ -683,6 +685,27 @@ bool SysTrim(size_t pad) {
   return released != 0;
 }
 
+// Takes tree chunk v for a request of nb bytes, splitting off a remainder of rsize bytes when
+// it can stand as a chunk: binned, or made the preferred remainder chunk when asked.
+void* TakeTreeChunk(Chunk* v, size_t nb, size_t rsize, bool remainderToDv) {
+  if (!OkAddress(v)) CorruptionError();
+  Chunk* r = Plus(v, nb);
+  if (!OkNext(v, r)) CorruptionError();
+  UnlinkLargeChunk(v);
+  if (rsize < kMinChunkSize) {
+    SetInuseAndPinuse(v, rsize + nb);
+  } else {
+    SetSizeAndPinuseOfInuseChunk(v, nb);
+    SetSizeAndPinuseOfFreeChunk(r, rsize);
+    if (remainderToDv) {
+      ReplaceDv(r, rsize);
+    } else {
+      InsertChunk(r, rsize);
+    }
+  }
+  return ToMem(v);
+}
+
 void* TmallocLarge(size_t nb) {
   Chunk* v = nullptr;
   size_t rsize = ~nb + 1;  // the best remainder so far; "infinite" to start
@@ -722,18 +745,7 @@ void* TmallocLarge(size_t nb) {
   }
   // Leave it to the preferred remainder chunk when that fits better.
   if (!v || rsize >= gm.dvsize - nb) return nullptr;
-  if (!OkAddress(v)) CorruptionError();
-  Chunk* r = Plus(v, nb);
-  if (!OkNext(v, r)) CorruptionError();
-  UnlinkLargeChunk(v);
-  if (rsize < kMinChunkSize) {
-    SetInuseAndPinuse(v, rsize + nb);
-  } else {
-    SetSizeAndPinuseOfInuseChunk(v, nb);
-    SetSizeAndPinuseOfFreeChunk(r, rsize);
-    InsertChunk(r, rsize);
-  }
-  return ToMem(v);
+  return TakeTreeChunk(v, nb, rsize, false);
 }
 
 void* TmallocSmall(size_t nb) {
@@ -748,18 +760,7 @@ void* TmallocSmall(size_t nb) {
       v = t;
     }
   }
-  if (!OkAddress(v)) CorruptionError();
-  Chunk* r = Plus(v, nb);
-  if (!OkNext(v, r)) CorruptionError();
-  UnlinkLargeChunk(v);
-  if (rsize < kMinChunkSize) {
-    SetInuseAndPinuse(v, rsize + nb);
-  } else {
-    SetSizeAndPinuseOfInuseChunk(v, nb);
-    SetSizeAndPinuseOfFreeChunk(r, rsize);
-    ReplaceDv(r, rsize);
-  }
-  return ToMem(v);
+  return TakeTreeChunk(v, nb, rsize, true);
 }
 
 void* InternalMalloc(size_t bytes) {
@@ -825,15 +826,7 @@ void* InternalMalloc(size_t bytes) {
     }
     return ToMem(p);
   }
-  if (nb < gm.topsize) {
-    size_t rsize = gm.topsize -= nb;
-    Chunk* p = gm.top;
-    Chunk* r = gm.top = Plus(p, nb);
-    r->head = rsize | kPinuse;
-    SetSizeAndPinuseOfInuseChunk(p, nb);
-    return ToMem(p);
-  }
-  return SysAlloc(nb);
+  return nb < gm.topsize ? SplitTop(nb) : SysAlloc(nb);
 }
 
 // Rejects, before anything is written, a chunk this space cannot have handed out.
