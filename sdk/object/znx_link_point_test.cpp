@@ -164,6 +164,16 @@ struct Model {
     dl.erase(std::find(dl.begin(), dl.end(), d));
     return true;
   }
+  // Replaces the i-th destination of s (or the i-th source of d) so that the new end takes
+  // its place; an index past the end connects at the end.
+  bool Replace(int s, int d, int i, bool ofSource) {
+    const auto& list = ofSource ? mDestinations[s] : mSources[d];
+    if (i < 0) return false;
+    if (i >= static_cast<int>(list.size())) return Connect(s, d, -1, -1);
+    const int old = list[i];
+    if (ofSource) return Disconnect(s, old) && Connect(s, d, -1, i);
+    return Disconnect(old, d) && Connect(s, d, i, -1);
+  }
   static int IndexOf(const std::vector<int>& list, int v) {
     auto it = std::find(list.begin(), list.end(), v);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -253,35 +263,15 @@ TEST_P(LinkPointModelTest, ListsAndViewsFollowThePlainModel) {
         got = (pick(2) == 0) ? point(d)->DisconnectSource(point(s))
                              : point(s)->DisconnectDestination(point(d));
         break;
-      case 4: {
+      case 4:
         // Replace the i-th destination of s by d; past the end it connects d at the end.
-        const auto& list = model.mDestinations[s];
-        if (i < 0) {
-          want = false;
-        } else if (i >= static_cast<int>(list.size())) {
-          want = model.Connect(s, d, -1, -1);
-        } else {
-          const int old = list[i];
-          want = false;
-          if (model.Disconnect(s, old)) want = model.Connect(s, d, -1, i);
-        }
+        want = model.Replace(s, d, i, /*ofSource=*/true);
         got = point(s)->ReplaceDestinationAt(i, point(d));
         break;
-      }
-      case 5: {
-        const auto& list = model.mSources[d];
-        if (i < 0) {
-          want = false;
-        } else if (i >= static_cast<int>(list.size())) {
-          want = model.Connect(s, d, -1, -1);
-        } else {
-          const int old = list[i];
-          want = false;
-          if (model.Disconnect(old, d)) want = model.Connect(s, d, i, -1);
-        }
+      case 5:
+        want = model.Replace(s, d, i, /*ofSource=*/false);
         got = point(d)->ReplaceSourceAt(i, point(s));
         break;
-      }
       case 6:
         want = model.Move(d, i, j);
         got = point(d)->MoveSourceTo(i, j);
