@@ -114,6 +114,27 @@ TEST(LinkPointTest, MoveNotifiesOldAndNewIndex) {
   EXPECT_EQ(Sources(&destination), (std::vector<ZnxLinkPoint*>{&s0, &s1, &s2}));
 }
 
+TEST(LinkPointTest, ReplaceKeepsThePlaceAndNotifiesBothSides) {
+  RecordingPoint source, oldDestination, newDestination;
+  ZnxLinkPoint before, after;
+  source.ConnectDestination(&before, 6);
+  source.ConnectDestination(&oldDestination, 6);
+  source.ConnectDestination(&after, 6);
+  source.mHeard.clear();
+  oldDestination.mHeard.clear();
+  EXPECT_TRUE(source.ReplaceDestination(&oldDestination, &newDestination, 0));
+  EXPECT_EQ(Destinations(&source),
+            (std::vector<ZnxLinkPoint*>{&before, &newDestination, &after}));
+  EXPECT_EQ(oldDestination.GetSourceCount(), 0);
+  // The old end hears the begin and end of the replacement around its removal.
+  EXPECT_EQ(oldDestination.mHeard.front().first, eZnxLinkDestinationReplaceBegin);
+  EXPECT_EQ(oldDestination.mHeard.back().first, eZnxLinkDestinationReplaceEnd);
+  EXPECT_EQ(source.mHeard.front().first, eZnxLinkSourceReplaceBegin);
+  EXPECT_EQ(source.mHeard.back().first, eZnxLinkSourceReplaceEnd);
+  // Not among the destinations: nothing happens.
+  EXPECT_FALSE(source.ReplaceDestination(&oldDestination, &newDestination, 0));
+}
+
 TEST(LinkPointTest, DestroyingAPointDisconnectsItsPartners) {
   ZnxLinkPoint a, c;
   ZnxLinkPoint* b = ZnxNew<ZnxLinkPoint>(nullptr);

@@ -237,6 +237,11 @@ TEST_F(ObjectTest, CreateChecksExistingCaseSensitively) {
   EXPECT_FALSE(existed);
   EXPECT_NE(other, once);
   EXPECT_STREQ(g->GetRootProperty().GetName(), "g");
+  ZnxProperty inner = ZnxProperty::CreateUnder(once, gNumber, "Inner");
+  EXPECT_EQ(g->FindChildProperty("Weight|Inner"), inner);
+  EXPECT_EQ(g->FindChildProperty("Weight", gNumber), once);
+  EXPECT_FALSE(g->FindChildProperty("Weight", gText).IsValid());
+  EXPECT_FALSE(g->FindChildProperty("Weight|Inner", ZnxDataType()).IsValid());
 }
 
 TEST_F(ObjectTest, CreateFromTemplateCopiesDefinitionButNotValueOrUiFlags) {
