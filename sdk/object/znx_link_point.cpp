@@ -359,70 +359,53 @@ bool ZnxLinkPoint::DisconnectDestinationAt(int32_t index) {
 
 // ---- replace -------------------------------------------------------------------------------
 
-bool ZnxLinkPoint::ReplaceInSourceList(ZnxLinkPoint* S, ZnxLinkPoint* O, ZnxLinkPoint* N,
-                                       int32_t index) {
-  if (!S || !O || !N) return false;
-  S = S->TopLevel();
-  O = O->TopLevel();
-  const int32_t k = IndexIn(S->mDestinations, O);
+bool ZnxLinkPoint::Replace(ZnxLinkPoint* holder, ZnxLinkPoint* old, ZnxLinkPoint* replacement,
+                           int32_t index, bool holderIsSource) {
+  if (!holder || !old || !replacement) return false;
+  holder = holder->TopLevel();
+  old = old->TopLevel();
+  const int32_t k = IndexIn(holderIsSource ? holder->mDestinations : holder->mSources, old);
   if (k < 0) return false;
-  O->SendAll(eZnxLinkDestinationReplaceBegin, -1, S, 0);
-  S->SendAll(eZnxLinkSourceReplaceBegin, -1, O, 0);
-  bool done = Disconnect(S, O);
+  // The destination end hears first, then the source end; the hooks run source end first.
+  ZnxLinkPoint* sourceEnd = holderIsSource ? holder : old;
+  ZnxLinkPoint* destinationEnd = holderIsSource ? old : holder;
+  destinationEnd->SendAll(eZnxLinkDestinationReplaceBegin, -1, sourceEnd, 0);
+  sourceEnd->SendAll(eZnxLinkSourceReplaceBegin, -1, destinationEnd, 0);
+  bool done = Disconnect(sourceEnd, destinationEnd);
   if (done) {
-    ZnxLinkPoint* sBefore = S->GetDestination(k);
-    ZnxLinkPoint* nBefore = N->TopLevel()->GetSource(index);
-    done = Connect(S, sBefore, N, nBefore, 0);
+    // The entry now at the old place: the replacement goes right before it.
+    ZnxLinkPoint* top = replacement->TopLevel();
+    done = holderIsSource
+               ? Connect(holder, holder->GetDestination(k), replacement, top->GetSource(index), 0)
+               : Connect(replacement, top->GetDestination(index), holder, holder->GetSource(k), 0);
   }
-  O->SendAll(eZnxLinkDestinationReplaceEnd, -1, S, 0);
-  S->SendAll(eZnxLinkSourceReplaceEnd, -1, O, 0);
-  S->ChangedHook(S);
-  O->ChangedHook(O);
-  return done;
-}
-
-bool ZnxLinkPoint::ReplaceInDestinationList(ZnxLinkPoint* D, ZnxLinkPoint* O, ZnxLinkPoint* N,
-                                            int32_t index) {
-  if (!D || !O || !N) return false;
-  D = D->TopLevel();
-  O = O->TopLevel();
-  const int32_t k = IndexIn(D->mSources, O);
-  if (k < 0) return false;
-  D->SendAll(eZnxLinkDestinationReplaceBegin, -1, O, 0);
-  O->SendAll(eZnxLinkSourceReplaceBegin, -1, D, 0);
-  bool done = Disconnect(O, D);
-  if (done) {
-    ZnxLinkPoint* dBefore = D->GetSource(k);
-    ZnxLinkPoint* nBefore = N->TopLevel()->GetDestination(index);
-    done = Connect(N, nBefore, D, dBefore, 0);
-  }
-  D->SendAll(eZnxLinkDestinationReplaceEnd, -1, O, 0);
-  O->SendAll(eZnxLinkSourceReplaceEnd, -1, D, 0);
-  O->ChangedHook(O);
-  D->ChangedHook(D);
+  destinationEnd->SendAll(eZnxLinkDestinationReplaceEnd, -1, sourceEnd, 0);
+  sourceEnd->SendAll(eZnxLinkSourceReplaceEnd, -1, destinationEnd, 0);
+  sourceEnd->ChangedHook(sourceEnd);
+  destinationEnd->ChangedHook(destinationEnd);
   return done;
 }
 
 bool ZnxLinkPoint::ReplaceDestination(ZnxLinkPoint* oldDestination, ZnxLinkPoint* newDestination,
                                       int32_t index) {
-  return ReplaceInSourceList(this, oldDestination, newDestination, index);
+  return Replace(this, oldDestination, newDestination, index, true);
 }
 
 bool ZnxLinkPoint::ReplaceSource(ZnxLinkPoint* oldSource, ZnxLinkPoint* newSource,
                                  int32_t index) {
-  return ReplaceInDestinationList(this, oldSource, newSource, index);
+  return Replace(this, oldSource, newSource, index, false);
 }
 
 bool ZnxLinkPoint::ReplaceDestinationAt(int32_t index, ZnxLinkPoint* newDestination) {
   if (index < 0 || !newDestination) return false;
   if (index >= mDestinations.GetCount()) return ConnectDestination(newDestination, 0);
-  return ReplaceInSourceList(this, mDestinations[index].mPoint, newDestination, -1);
+  return Replace(this, mDestinations[index].mPoint, newDestination, -1, true);
 }
 
 bool ZnxLinkPoint::ReplaceSourceAt(int32_t index, ZnxLinkPoint* newSource) {
   if (index < 0 || !newSource) return false;
   if (index >= mSources.GetCount()) return ConnectSource(newSource, 0);
-  return ReplaceInDestinationList(this, mSources[index].mPoint, newSource, -1);
+  return Replace(this, mSources[index].mPoint, newSource, -1, false);
 }
 
 // ---- reorder -------------------------------------------------------------------------------

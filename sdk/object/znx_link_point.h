@@ -146,10 +146,8 @@ class ZnxLinkPoint {
   static bool Connect(ZnxLinkPoint* source, ZnxLinkPoint* sourceBefore, ZnxLinkPoint* destination,
                       ZnxLinkPoint* destinationBefore, uint32_t type);
   static bool Disconnect(ZnxLinkPoint* source, ZnxLinkPoint* destination);
-  static bool ReplaceInSourceList(ZnxLinkPoint* source, ZnxLinkPoint* oldDestination,
-                                  ZnxLinkPoint* newDestination, int32_t index);
-  static bool ReplaceInDestinationList(ZnxLinkPoint* destination, ZnxLinkPoint* oldSource,
-                                       ZnxLinkPoint* newSource, int32_t index);
+  static bool Replace(ZnxLinkPoint* holder, ZnxLinkPoint* old, ZnxLinkPoint* replacement,
+                      int32_t index, bool holderIsSource);
   bool MoveCore(int32_t index, int32_t position);
   ZnxLinkPoint* TopLevel();
   void SendAll(int32_t code, int32_t index, ZnxLinkPoint* other, uint32_t type);

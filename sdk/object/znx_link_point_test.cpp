@@ -114,6 +114,27 @@ TEST(LinkPointTest, MoveNotifiesOldAndNewIndex) {
   EXPECT_EQ(Sources(&destination), (std::vector<ZnxLinkPoint*>{&s0, &s1, &s2}));
 }
 
+TEST(LinkPointTest, ReplaceKeepsThePlaceAndNotifiesBothSides) {
+  RecordingPoint source, oldDestination, newDestination;
+  ZnxLinkPoint before, after;
+  source.ConnectDestination(&before, 6);
+  source.ConnectDestination(&oldDestination, 6);
+  source.ConnectDestination(&after, 6);
+  source.mHeard.clear();
+  oldDestination.mHeard.clear();
+  EXPECT_TRUE(source.ReplaceDestination(&oldDestination, &newDestination, 0));
+  EXPECT_EQ(Destinations(&source),
+            (std::vector<ZnxLinkPoint*>{&before, &newDestination, &after}));
+  EXPECT_EQ(oldDestination.GetSourceCount(), 0);
+  // The old end hears the begin and end of the replacement around its removal.
+  EXPECT_EQ(oldDestination.mHeard.front().first, eZnxLinkDestinationReplaceBegin);
+  EXPECT_EQ(oldDestination.mHeard.back().first, eZnxLinkDestinationReplaceEnd);
+  EXPECT_EQ(source.mHeard.front().first, eZnxLinkSourceReplaceBegin);
+  EXPECT_EQ(source.mHeard.back().first, eZnxLinkSourceReplaceEnd);
+  // Not among the destinations: nothing happens.
+  EXPECT_FALSE(source.ReplaceDestination(&oldDestination, &newDestination, 0));
+}
+
 TEST(LinkPointTest, DestroyingAPointDisconnectsItsPartners) {
   ZnxLinkPoint a, c;
   ZnxLinkPoint* b = ZnxNew<ZnxLinkPoint>(nullptr);
@@ -163,6 +184,16 @@ struct Model {
     sl.erase(std::find(sl.begin(), sl.end(), s));
     dl.erase(std::find(dl.begin(), dl.end(), d));
     return true;
+  }
+  // Replaces the i-th destination of s (or the i-th source of d) so that the new end takes
+  // its place; an index past the end connects at the end.
+  bool Replace(int s, int d, int i, bool ofSource) {
+    const auto& list = ofSource ? mDestinations[s] : mSources[d];
+    if (i < 0) return false;
+    if (i >= static_cast<int>(list.size())) return Connect(s, d, -1, -1);
+    const int old = list[i];
+    if (ofSource) return Disconnect(s, old) && Connect(s, d, -1, i);
+    return Disconnect(old, d) && Connect(s, d, i, -1);
   }
   static int IndexOf(const std::vector<int>& list, int v) {
     auto it = std::find(list.begin(), list.end(), v);
@@ -253,35 +284,15 @@ TEST_P(LinkPointModelTest, ListsAndViewsFollowThePlainModel) {
         got = (pick(2) == 0) ? point(d)->DisconnectSource(point(s))
                              : point(s)->DisconnectDestination(point(d));
         break;
-      case 4: {
+      case 4:
         // Replace the i-th destination of s by d; past the end it connects d at the end.
-        const auto& list = model.mDestinations[s];
-        if (i < 0) {
-          want = false;
-        } else if (i >= static_cast<int>(list.size())) {
-          want = model.Connect(s, d, -1, -1);
-        } else {
-          const int old = list[i];
-          want = false;
-          if (model.Disconnect(s, old)) want = model.Connect(s, d, -1, i);
-        }
+        want = model.Replace(s, d, i, /*ofSource=*/true);
         got = point(s)->ReplaceDestinationAt(i, point(d));
         break;
-      }
-      case 5: {
-        const auto& list = model.mSources[d];
-        if (i < 0) {
-          want = false;
-        } else if (i >= static_cast<int>(list.size())) {
-          want = model.Connect(s, d, -1, -1);
-        } else {
-          const int old = list[i];
-          want = false;
-          if (model.Disconnect(old, d)) want = model.Connect(s, d, i, -1);
-        }
+      case 5:
+        want = model.Replace(s, d, i, /*ofSource=*/false);
         got = point(d)->ReplaceSourceAt(i, point(s));
         break;
-      }
       case 6:
         want = model.Move(d, i, j);
         got = point(d)->MoveSourceTo(i, j);

@@ -120,7 +120,9 @@ void ZnxObject::Construct(const ZnxObject* source) {
   bool firstInstance = false;
   if (source && classId.Is(source->GetClassId())) {
     mRootProperty = ZnxPropertyHandle::CreatePage(source->mRootProperty);
-    mFlags = source->mFlags;
+    // The source's flags, except that construction is not finished yet: the new object
+    // must not hear its own property construction.
+    mFlags = source->mFlags & ~static_cast<uint32_t>(eConstructed);
   } else {
     ZnxPropertyHandle templateRoot;
     if (classRoot) {

@@ -182,8 +182,14 @@ class ZnxObject {
   ZnxObject* ImplementationAt(int32_t index, const ZnxObjectCriteria* criteria = nullptr) const;
 
   ZnxProperty FindProperty(const char* name, bool caseSensitive = true) const;
+  // A direct child of the root by name (not split into parts), of that data type when the
+  // type is valid.
   ZnxProperty FindChildProperty(const char* name, const ZnxDataType& dataType,
                                 bool caseSensitive = true) const;
+  // A descendant of the root by a "|"-separated path.
+  ZnxProperty FindChildProperty(const char* path, bool caseSensitive = true) const {
+    return FindPropertyByPath(path, caseSensitive);
+  }
   ZnxProperty FindPropertyByPath(const char* path, bool caseSensitive = true) const;
   ZnxProperty GetFirstProperty() const;
   ZnxProperty GetNextProperty(const ZnxProperty& property) const;

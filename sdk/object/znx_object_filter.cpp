@@ -127,20 +127,23 @@ bool ZnxObjectFilter::IsSameAs(const ZnxObjectFilter* other) const {
   return SameAs(other);
 }
 
-ZnxObjectFilterRef ZnxObjectFilter::OfClass(const ZnxClassId& classId) {
-  ClassMap& map = ZnxObjectFilterCache::Get()->mImpl->mByClass;
+namespace {
+
+ZnxObjectFilterRef ClassFilterFor(ClassMap& map, const ZnxClassId& classId, bool exact) {
   if (auto* node = map.Find(classId.GetRecord())) return ZnxObjectFilterRef(node->mValue);
-  ZnxObjectFilter* filter = MakeFilter<ClassFilter>(classId, false);
+  ZnxObjectFilter* filter = MakeFilter<ClassFilter>(classId, exact);
   map.Insert(classId.GetRecord(), filter);
   return ZnxObjectFilterRef(filter);
 }
 
+}  // namespace
+
+ZnxObjectFilterRef ZnxObjectFilter::OfClass(const ZnxClassId& classId) {
+  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByClass, classId, false);
+}
+
 ZnxObjectFilterRef ZnxObjectFilter::OfExactClass(const ZnxClassId& classId) {
-  ClassMap& map = ZnxObjectFilterCache::Get()->mImpl->mByExactClass;
-  if (auto* node = map.Find(classId.GetRecord())) return ZnxObjectFilterRef(node->mValue);
-  ZnxObjectFilter* filter = MakeFilter<ClassFilter>(classId, true);
-  map.Insert(classId.GetRecord(), filter);
-  return ZnxObjectFilterRef(filter);
+  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByExactClass, classId, true);
 }
 
 ZnxObjectFilterRef ZnxObjectFilter::AnyProperty() {

@@ -18,6 +18,7 @@ ZnxDataType gNumber;
 ZnxDataType gText;
 int gConstructCalls = 0;
 int gFirstInstanceCalls = 0;
+bool gWriteEveryTime = false;
 
 // A class with two properties and an owner that records what it hears and can refuse.
 class Gadget : public ZnxObject {
@@ -35,6 +36,10 @@ class Gadget : public ZnxObject {
       Size.SetFlag(ZnxPropertyFlags::eStatic | ZnxPropertyFlags::eAnimatable, true);
     }
     Url = ZnxProperty::Create(this, gText, "Url");
+    if (gWriteEveryTime) {
+      ZnxString url("default.png");
+      Url.Set(&url, 18, false);
+    }
   }
   bool PropertyNotify(int32_t kind, const ZnxProperty& property) override {
     mHeard.push_back(kind);
@@ -101,6 +106,7 @@ class ObjectTest : public ::testing::Test {
     mManager->RegisterClass("Widget", Gadget::ClassId, &Widget::Allocate, nullptr, "Mesh",
                             &Widget::ClassId);
     gConstructCalls = gFirstInstanceCalls = 0;
+    gWriteEveryTime = false;
   }
   void TearDown() override {
     mManager->Destroy();
@@ -197,6 +203,19 @@ TEST_F(ObjectTest, ValuesAreCopiedOnWriteWithNotifications) {
   EXPECT_EQ(g->mHeard, (std::vector<int32_t>{eZnxPropertySetRequest, eZnxPropertyGetRequest}));
 }
 
+TEST_F(ObjectTest, AnObjectBuiltFromASourceDoesNotHearItsOwnConstruction) {
+  gWriteEveryTime = true;
+  Gadget* source = Gadget::Create(mManager, "source");
+  source->SetSelected(true);
+  auto* heir = static_cast<Gadget*>(
+      mManager->CreateObjectOfClass(Gadget::ClassId, "heir", nullptr, source));
+  ASSERT_NE(heir, nullptr);
+  EXPECT_TRUE(heir->mHeard.empty());
+  EXPECT_TRUE(heir->GetSelected());
+  EXPECT_TRUE(heir->GetObjectFlag(ZnxObject::eConstructed));
+  EXPECT_EQ(heir->GetUrl(), "default.png");
+}
+
 TEST_F(ObjectTest, PropertyChangedReachesTheEmitter) {
   struct Listener {
     void OnChanged(const ZnxObjectPropertyChanged* event) { mSeen.push_back(event->mProperty); }
@@ -237,6 +256,11 @@ TEST_F(ObjectTest, CreateChecksExistingCaseSensitively) {
   EXPECT_FALSE(existed);
   EXPECT_NE(other, once);
   EXPECT_STREQ(g->GetRootProperty().GetName(), "g");
+  ZnxProperty inner = ZnxProperty::CreateUnder(once, gNumber, "Inner");
+  EXPECT_EQ(g->FindChildProperty("Weight|Inner"), inner);
+  EXPECT_EQ(g->FindChildProperty("Weight", gNumber), once);
+  EXPECT_FALSE(g->FindChildProperty("Weight", gText).IsValid());
+  EXPECT_FALSE(g->FindChildProperty("Weight|Inner", ZnxDataType()).IsValid());
 }
 
 TEST_F(ObjectTest, CreateFromTemplateCopiesDefinitionButNotValueOrUiFlags) {

@@ -296,6 +296,31 @@ bool ZnxProperty::DisconnectPair(const ZnxProperty& source, const ZnxProperty& d
 
 // ---- object ends ---------------------------------------------------------------------------
 
+ZnxProperty ZnxProperty::FindByName(bool sources, ZnxObjectFilter* filter, const char* name,
+                                    int32_t startIndex) const {
+  if (!name) return ZnxProperty();
+  const int32_t count = sources ? GetSrcCount(filter) : GetDstCount(filter);
+  for (int32_t i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
+    ZnxProperty other = sources ? GetSrc(filter, i) : GetDst(filter, i);
+    // An object's root property answers with the object's name.
+    if (strcmp(other.GetName(), name) == 0) return other;
+  }
+  return ZnxProperty();
+}
+
+bool ZnxProperty::DisconnectEach(bool sources, ZnxObjectFilter* filter) {
+  // From the last: the indices still to visit stay valid while entries go.
+  bool all = true;
+  for (int32_t i = (sources ? GetSrcCount(filter) : GetDstCount(filter)) - 1; i >= 0; --i) {
+    ZnxProperty other = sources ? GetSrc(filter, i) : GetDst(filter, i);
+    const bool done = sources
+                          ? DisconnectPair(other, *this, ZnxConnectEvent::eAskedOfDestination)
+                          : DisconnectPair(*this, other, ZnxConnectEvent::eAskedOfSource);
+    if (!done) all = false;
+  }
+  return all;
+}
+
 bool ZnxProperty::ConnectSource(ZnxObject* object, uint32_t connectionType) {
   if (!object) return false;
   return ConnectPair(object->GetRootProperty(), *this, connectionType,
@@ -315,15 +340,7 @@ bool ZnxProperty::DisconnectAllSources() { return DisconnectAllSourcesMatching(n
 
 bool ZnxProperty::DisconnectAllSourcesMatching(ZnxObjectFilter* filter) {
   ZnxObjectFilterRef ref = ObjectFilter(filter);
-  bool all = true;
-  for (int32_t i = GetSrcCount(ref.Get()) - 1; i >= 0; --i) {
-    ZnxProperty source = GetSrc(ref.Get(), i);
-    if (!source.IsValid() ||
-        !DisconnectPair(source, *this, ZnxConnectEvent::eAskedOfDestination)) {
-      all = false;
-    }
-  }
-  return all;
+  return DisconnectEach(true, ref.Get());
 }
 
 int32_t ZnxProperty::CountSources() const { return CountSourcesMatching(nullptr); }
@@ -346,14 +363,8 @@ ZnxObject* ZnxProperty::FindSourceByName(const char* name, int32_t startIndex) c
 
 ZnxObject* ZnxProperty::FindSourceByNameMatching(ZnxObjectFilter* filter, const char* name,
                                                  int32_t startIndex) const {
-  if (!name) return nullptr;
   ZnxObjectFilterRef ref = ObjectFilter(filter);
-  const int32_t count = GetSrcCount(ref.Get());
-  for (int32_t i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
-    ZnxObject* object = GetSrc(ref.Get(), i).GetOwner();
-    if (object && strcmp(object->GetName(), name) == 0) return object;
-  }
-  return nullptr;
+  return FindByName(true, ref.Get(), name, startIndex).GetOwner();
 }
 
 bool ZnxProperty::ConnectDestination(ZnxObject* object, uint32_t connectionType) {
@@ -375,15 +386,7 @@ bool ZnxProperty::DisconnectAllDestinations() { return DisconnectAllDestinations
 
 bool ZnxProperty::DisconnectAllDestinationsMatching(ZnxObjectFilter* filter) {
   ZnxObjectFilterRef ref = ObjectFilter(filter);
-  bool all = true;
-  for (int32_t i = GetDstCount(ref.Get()) - 1; i >= 0; --i) {
-    ZnxProperty destination = GetDst(ref.Get(), i);
-    if (!destination.IsValid() ||
-        !DisconnectPair(*this, destination, ZnxConnectEvent::eAskedOfSource)) {
-      all = false;
-    }
-  }
-  return all;
+  return DisconnectEach(false, ref.Get());
 }
 
 int32_t ZnxProperty::CountDestinations() const { return CountDestinationsMatching(nullptr); }
@@ -408,14 +411,8 @@ ZnxObject* ZnxProperty::FindDestinationByName(const char* name, int32_t startInd
 
 ZnxObject* ZnxProperty::FindDestinationByNameMatching(ZnxObjectFilter* filter, const char* name,
                                                       int32_t startIndex) const {
-  if (!name) return nullptr;
   ZnxObjectFilterRef ref = ObjectFilter(filter);
-  const int32_t count = GetDstCount(ref.Get());
-  for (int32_t i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
-    ZnxObject* object = GetDst(ref.Get(), i).GetOwner();
-    if (object && strcmp(object->GetName(), name) == 0) return object;
-  }
-  return nullptr;
+  return FindByName(false, ref.Get(), name, startIndex).GetOwner();
 }
 
 // ---- property ends -------------------------------------------------------------------------
@@ -443,14 +440,8 @@ ZnxProperty ZnxProperty::GetSourceProperty(int32_t index) const {
 }
 
 ZnxProperty ZnxProperty::FindSourcePropertyByName(const char* name, int32_t startIndex) const {
-  if (!name) return ZnxProperty();
   ZnxObjectFilterRef any = ZnxObjectFilter::AnyProperty();
-  const int32_t count = GetSrcCount(any.Get());
-  for (int32_t i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
-    ZnxProperty source = GetSrc(any.Get(), i);
-    if (strcmp(source.GetName(), name) == 0) return source;
-  }
-  return ZnxProperty();
+  return FindByName(true, any.Get(), name, startIndex);
 }
 
 bool ZnxProperty::ConnectDestinationProperty(const ZnxProperty& property) {
@@ -477,33 +468,13 @@ ZnxProperty ZnxProperty::GetDestinationProperty(int32_t index) const {
 
 ZnxProperty ZnxProperty::FindDestinationPropertyByName(const char* name,
                                                        int32_t startIndex) const {
-  if (!name) return ZnxProperty();
   ZnxObjectFilterRef any = ZnxObjectFilter::AnyProperty();
-  const int32_t count = GetDstCount(any.Get());
-  for (int32_t i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
-    ZnxProperty destination = GetDst(any.Get(), i);
-    if (strcmp(destination.GetName(), name) == 0) return destination;
-  }
-  return ZnxProperty();
+  return FindByName(false, any.Get(), name, startIndex);
 }
 
-bool ZnxProperty::DisconnectAllSourceProperties() {
-  bool all = true;
-  for (int32_t i = GetSrcCount(nullptr) - 1; i >= 0; --i) {
-    ZnxProperty source = GetSrc(nullptr, i);
-    if (!DisconnectPair(source, *this, ZnxConnectEvent::eAskedOfDestination)) all = false;
-  }
-  return all;
-}
+bool ZnxProperty::DisconnectAllSourceProperties() { return DisconnectEach(true, nullptr); }
 
-bool ZnxProperty::DisconnectAllDestinationProperties() {
-  bool all = true;
-  for (int32_t i = GetDstCount(nullptr) - 1; i >= 0; --i) {
-    ZnxProperty destination = GetDst(nullptr, i);
-    if (!DisconnectPair(*this, destination, ZnxConnectEvent::eAskedOfSource)) all = false;
-  }
-  return all;
-}
+bool ZnxProperty::DisconnectAllDestinationProperties() { return DisconnectEach(false, nullptr); }
 
 int32_t ZnxProperty::GetSourcePropertyCount(ZnxObjectFilter* filter) const {
   return GetSrcCount(filter);

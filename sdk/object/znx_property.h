@@ -191,4 +191,7 @@ class ZnxProperty : public ZnxPropertyHandle {
   static bool DisconnectPair(const ZnxProperty& source, const ZnxProperty& destination,
                              int32_t direction);
   bool DefinedAbove() const;
+  ZnxProperty FindByName(bool sources, ZnxObjectFilter* filter, const char* name,
+                         int32_t startIndex) const;
+  bool DisconnectEach(bool sources, ZnxObjectFilter* filter);
 };

@@ -196,44 +196,33 @@ ZnxPropertyEntry* ZnxPropertyPage::FindEntry(int32_t id, const ZnxPropertyPage**
   return nullptr;
 }
 
-ZnxPropertyInfo* ZnxPropertyPage::FindInfo(int32_t id, const ZnxPropertyPage** where) const {
+// The nearest page of the chain whose entry for the id carries one aspect.
+template <typename T>
+T* ZnxPropertyPage::FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect,
+                               const ZnxPropertyPage** where) const {
   int guard = 0;
   for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
     ZnxPropertyEntry* e = p->GetLocalEntry(id);
-    if (e && e->mInfo) {
+    if (e && e->*aspect) {
       if (where) *where = p;
-      return e->mInfo;
+      return e->*aspect;
     }
   }
   if (where) *where = nullptr;
   return nullptr;
 }
 
+ZnxPropertyInfo* ZnxPropertyPage::FindInfo(int32_t id, const ZnxPropertyPage** where) const {
+  return FindAspect(id, &ZnxPropertyEntry::mInfo, where);
+}
+
 ZnxPropertyValue* ZnxPropertyPage::FindValue(int32_t id, const ZnxPropertyPage** where) const {
-  int guard = 0;
-  for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
-    ZnxPropertyEntry* e = p->GetLocalEntry(id);
-    if (e && e->mValue) {
-      if (where) *where = p;
-      return e->mValue;
-    }
-  }
-  if (where) *where = nullptr;
-  return nullptr;
+  return FindAspect(id, &ZnxPropertyEntry::mValue, where);
 }
 
 ZnxConnectionRecord* ZnxPropertyPage::FindConnections(int32_t id,
                                                       const ZnxPropertyPage** where) const {
-  int guard = 0;
-  for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
-    ZnxPropertyEntry* e = p->GetLocalEntry(id);
-    if (e && e->mConnections) {
-      if (where) *where = p;
-      return e->mConnections;
-    }
-  }
-  if (where) *where = nullptr;
-  return nullptr;
+  return FindAspect(id, &ZnxPropertyEntry::mConnections, where);
 }
 
 void ZnxPropertyPage::InsertEntry(int32_t id, ZnxPropertyEntry* entry) { mIds.Insert(id, entry); }

@@ -165,6 +165,8 @@ class ZnxPropertyPage {
 
   ZnxPropertyPage() = default;
   ~ZnxPropertyPage() = default;
+  template <typename T>
+  T* FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect, const ZnxPropertyPage** where) const;
   void ReleaseEntry(ZnxPropertyEntry* entry);
   void InsertEntry(int32_t id, ZnxPropertyEntry* entry);
   void DropIfEmpty(int32_t id);
