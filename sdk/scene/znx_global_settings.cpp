@@ -127,8 +127,21 @@ void ZnxGlobalSettings::Construct(const ZnxObject* source) {
   ZnxGlobalSettings& from = const_cast<ZnxGlobalSettings&>(*other);
   mAxisSystem = from.mAxisSystem;
   SetCurrentTimeMarker(from.GetCurrentTimeMarker());
+  TakeTimeMarkers(from);
+}
+
+void ZnxGlobalSettings::TakeTimeMarkers(ZnxGlobalSettings& from) {
+  // A page that inherits from the source's already shows the source's marker children, and
+  // those cannot be removed here: overwrite them rather than append a second set.
   const int32_t count = from.GetTimeMarkerCount();
-  for (int32_t i = 0; i < count; ++i) AddTimeMarker(from.GetTimeMarker(i));
+  for (int32_t i = 0; i < count; ++i) {
+    const ZnxTimeMarker marker = from.GetTimeMarker(i);
+    if (i < GetTimeMarkerCount()) {
+      SetTimeMarker(i, marker);
+    } else {
+      AddTimeMarker(marker);
+    }
+  }
 }
 
 ZnxObject& ZnxGlobalSettings::Copy(const ZnxObject& source) {
@@ -144,8 +157,7 @@ ZnxObject& ZnxGlobalSettings::Copy(const ZnxObject& source) {
   SetTimelineDefaultTimeSpan(other.GetTimelineDefaultTimeSpan());
   SetCustomFrameRate(other.GetCustomFrameRate());
   RemoveAllTimeMarkers();
-  const int32_t count = other.GetTimeMarkerCount();
-  for (int32_t i = 0; i < count; ++i) AddTimeMarker(other.GetTimeMarker(i));
+  TakeTimeMarkers(other);
   SetCurrentTimeMarker(other.GetCurrentTimeMarker());
   return *this;
 }

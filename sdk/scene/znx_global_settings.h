@@ -101,6 +101,7 @@ class ZnxGlobalSettings : public ZnxObject {
   void WriteTimeMarker(int32_t index, const ZnxTimeMarker& marker, bool append,
                        ZnxStatus* status);
   void DestroyTimeMarkers();
+  void TakeTimeMarkers(ZnxGlobalSettings& from);
   // The stored mode, or for "Default" the process-wide one (which may be 0 too).
   int32_t GetEffectiveTimeMode() const;
   int32_t GetInt(const ZnxProperty& property, int32_t typeCode = 10) const;

@@ -239,3 +239,21 @@ TEST_F(GlobalSettingsTest, CopyCarriesMarkersAndResolvedModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlobalSettingsTest, ClonesKeepTheMarkers) {
+  mSettings->AddTimeMarker({"a", ZnxTime(1), false});
+  mSettings->AddTimeMarker({"b", ZnxTime(2), true});
+  mSettings->SetCurrentTimeMarker(1);
+  for (int32_t type : {0, 1}) {
+    SCOPED_TRACE(type);
+    ZnxGlobalSettings* clone = ZnxObjectCast<ZnxGlobalSettings>(mSettings->Clone(type));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetTimeMarkerCount(), 2);
+    EXPECT_STREQ(clone->GetTimeMarker(1).mName.Buffer(), "b");
+    EXPECT_EQ(clone->GetCurrentTimeMarker(), 1);
+  }
+}
+
+}  // namespace
