@@ -5,7 +5,9 @@
 // Objects are created through the manager by class id and destroyed with ZnxObject::Destroy.
 
 #include <cstdint>
+#include <new>
 
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_class_id.h"

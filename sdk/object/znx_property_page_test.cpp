@@ -97,6 +97,33 @@ TEST_F(PageTest, InheritedValueIsCopiedOnWriteAndDroppedWhenSetBack) {
   tmpl.Destroy();
 }
 
+TEST_F(PageTest, ValueOriginAcrossThreePages) {
+  ZnxPropertyHandle tmpl = MakeTemplate();  // A = 1.0 defined here
+  ZnxPropertyHandle mid = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle low = ZnxPropertyHandle::CreatePage(mid);
+  ZnxPropertyHandle a = low.Find("A", true);
+  // Straight from the defining page.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 1);
+  SetD(mid.Find("A", true), 2.0);
+  // From a page that overrides the defining one.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 0);
+  double def = 0;
+  EXPECT_TRUE(a.GetDefaultValue(&def, 12));
+  EXPECT_DOUBLE_EQ(def, 1.0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(0));
+  EXPECT_EQ(a.GetValueOrigin(false), 0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(1));
+  EXPECT_EQ(low.GetPage()->GetLocalCount(), 0);
+  EXPECT_FALSE(a.SetValueOrigin(2));
+  low.Destroy();
+  mid.Destroy();
+  tmpl.Destroy();
+}
+
 TEST_F(PageTest, IdsAreUniqueAcrossTheFamily) {
   ZnxPropertyHandle tmpl = MakeTemplate();
   ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(tmpl);
