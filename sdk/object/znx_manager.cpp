@@ -197,14 +197,17 @@ int32_t ZnxManager::GetRegisteredClassCount() const {
 }
 
 void ZnxManager::RegisterClasses() {
-  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, nullptr, nullptr,
+  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, "Object", nullptr,
                 &ZnxObject::ClassId);
-  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, nullptr, nullptr,
-                &ZnxCollection::ClassId);
-  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document", nullptr,
-                &ZnxDocument::ClassId);
+  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, "Collection",
+                nullptr, &ZnxCollection::ClassId)
+      .SetNamePrefix("Collection::");
+  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document",
+                nullptr, &ZnxDocument::ClassId)
+      .SetNamePrefix("Document::");
   RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
-                &ZnxScene::ClassId);
+                &ZnxScene::ClassId)
+      .SetNamePrefix("Scene::");
 }
 
 void ZnxManager::UnregisterClasses() {
