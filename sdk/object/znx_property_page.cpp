@@ -124,15 +124,7 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
     page->ReleaseEntry(it->mValue);
   }
   page->mIds.Clear();
-  if (ZnxPropertyPage* tmpl = page->mTemplate) {
-    for (int32_t i = 0; i < tmpl->mInstances.GetCount(); ++i) {
-      if (tmpl->mInstances[i] == page) {
-        tmpl->mInstances[i] = tmpl->mInstances[tmpl->mInstances.GetCount() - 1];
-        tmpl->mInstances.RemoveLast();
-        break;
-      }
-    }
-  }
+  if (page->mTemplate) page->mTemplate->RemoveInstance(page);
   if (--page->mFamily->mPageCount <= 0) ZnxFree(page->mFamily);
   page->mNameIndex.Clear();
   page->mInstances.Clear();
@@ -167,14 +159,19 @@ void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
       entry->mFlags.ModifyFlags(kAllFlags, flags & kAllFlags);
     }
   }
+  RemoveInstance(heir);
+  heir->mTemplate = nullptr;
+}
+
+void ZnxPropertyPage::RemoveInstance(ZnxPropertyPage* heir) {
+  // Instances are unordered: the last one takes the free slot.
   for (int32_t i = 0; i < mInstances.GetCount(); ++i) {
     if (mInstances[i] == heir) {
       mInstances[i] = mInstances[mInstances.GetCount() - 1];
       mInstances.RemoveLast();
-      break;
+      return;
     }
   }
-  heir->mTemplate = nullptr;
 }
 
 // ---- entries -------------------------------------------------------------------------------
