@@ -91,7 +91,7 @@ ZnxPropertyPage* ZnxPropertyPage::Create(ZnxPropertyPage* templatePage) {
   if (templatePage) {
     page->mFamily = templatePage->mFamily;
     ++page->mFamily->mPageCount;
-    templatePage->mInstances.Add(page);
+    page->mInstanceIndex = templatePage->mInstances.Add(page);
     page->mTemplate = templatePage;
   } else {
     page->mFamily = new (ZnxMalloc(sizeof(ZnxPropertyFamily))) ZnxPropertyFamily();
@@ -164,14 +164,22 @@ void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
 }
 
 void ZnxPropertyPage::RemoveInstance(ZnxPropertyPage* heir) {
-  // Instances are unordered: the last one takes the free slot.
-  for (int32_t i = 0; i < mInstances.GetCount(); ++i) {
-    if (mInstances[i] == heir) {
-      mInstances[i] = mInstances[mInstances.GetCount() - 1];
-      mInstances.RemoveLast();
-      return;
+  // Instances are unordered: the last one takes the free slot. Each page knows its slot, so
+  // a class template with many instances loses one without a search.
+  int32_t at = heir->mInstanceIndex;
+  if (at < 0 || at >= mInstances.GetCount() || mInstances[at] != heir) {
+    at = -1;
+    for (int32_t i = 0; i < mInstances.GetCount() && at < 0; ++i) {
+      if (mInstances[i] == heir) at = i;
     }
+    if (at < 0) return;
   }
+  ZnxPropertyPage* last = mInstances.RemoveLast();
+  if (last != heir) {
+    mInstances[at] = last;
+    last->mInstanceIndex = at;
+  }
+  heir->mInstanceIndex = -1;
 }
 
 // ---- entries -------------------------------------------------------------------------------

@@ -183,4 +183,6 @@ class ZnxPropertyPage {
   int32_t mNameIndexUsers = 0;
   ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
   ZnxPropertyFamily* mFamily = nullptr;
+  // This page's slot in its template's instances.
+  int32_t mInstanceIndex = -1;
 };

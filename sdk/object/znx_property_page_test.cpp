@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_data_type.h"
@@ -140,6 +141,24 @@ TEST_F(PageTest, IdsAreUniqueAcrossTheFamily) {
   EXPECT_TRUE(first.Find("Late", true).IsValid());
   first.Destroy();
   second.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, HeirsLeaveTheirTemplateInAnyOrder) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  std::vector<ZnxPropertyHandle> heirs;
+  for (int i = 0; i < 6; ++i) heirs.push_back(ZnxPropertyHandle::CreatePage(tmpl));
+  EXPECT_EQ(tmpl.CountPageHeirs(), 6);
+  int left = 6;
+  for (int i : {1, 4, 0, 5, 3, 2}) {
+    heirs[i].Destroy();
+    EXPECT_EQ(tmpl.CountPageHeirs(), --left);
+    for (int j = 0; j < 6; ++j) {
+      if (heirs[j].GetPage()) {
+        EXPECT_DOUBLE_EQ(GetD(heirs[j].Find("A", true)), 1.0);
+      }
+    }
+  }
   tmpl.Destroy();
 }
 
