@@ -5,6 +5,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
@@ -61,6 +62,8 @@ ZnxManager::~ZnxManager() {
   --sLiveManagers;
   mPendingObjects.Clear();
   mPendingDocuments.Clear();
+  ZnxDelete(mMessageEmitter);
+  mMessageEmitter = nullptr;
 }
 
 void ZnxManager::Destroy() {
@@ -166,6 +169,25 @@ bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recu
 
 const char* ZnxManager::TranslateText(const char* textId, const char* defaultText) const {
   return defaultText ? defaultText : textId;
+}
+
+ZnxMessageEmitter* ZnxManager::GetMessageEmitter() {
+  if (!mMessageEmitter) mMessageEmitter = ZnxNew<ZnxMessageEmitter>();
+  return mMessageEmitter;
+}
+
+bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {
+  if (emitter && emitter == mMessageEmitter) return true;
+  ZnxArray<ZnxMessageListener*> listeners;
+  if (mMessageEmitter) {
+    for (int32_t i = 0; i < mMessageEmitter->GetListenerCount(); ++i) {
+      listeners.Add(mMessageEmitter->GetListener(i));
+    }
+    ZnxDelete(mMessageEmitter);
+  }
+  mMessageEmitter = emitter ? emitter : ZnxNew<ZnxMessageEmitter>();
+  for (ZnxMessageListener* listener : listeners) mMessageEmitter->AddListener(listener);
+  return true;
 }
 
 // ---- classes -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxMessageEmitter;
 
 class ZnxManager {
  public:
@@ -37,6 +38,11 @@ class ZnxManager {
 
   const char* TranslateText(const char* textId, const char* defaultText) const;
 
+  // The emitter every object's messages go through, made on first request.
+  ZnxMessageEmitter* GetMessageEmitter();
+  // Takes over the emitter (null: a new empty one), with the listeners of the current one.
+  bool SetMessageEmitter(ZnxMessageEmitter* emitter);
+
   // Classes are registered process-wide; slot, when given, is the class's global id, filled
   // now and cleared when the class is unregistered.
   ZnxClassId RegisterClass(const char* name, const ZnxClassId& parent,
@@ -61,4 +67,5 @@ class ZnxManager {
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;
+  ZnxMessageEmitter* mMessageEmitter = nullptr;
 };

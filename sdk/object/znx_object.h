@@ -21,6 +21,7 @@ class ZnxDocument;
 class ZnxScene;
 class ZnxContentHandler;
 class ZnxStringList;
+class ZnxMessage;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
 // the name space.
@@ -232,6 +233,9 @@ class ZnxObject {
   int32_t GetContentLoadCount() const { return mContentLoadCount; }
 
   void DropAllConnections();
+  // Hands the message to the manager's emitter, which passes it on and destroys it; without
+  // a manager it is destroyed at once.
+  void EmitMessage(ZnxMessage* message) const;
 
   // When set, destruction leaves sources alive and wipes connections without notifying.
   static bool GetDestroySourcesSwitch();
