@@ -90,14 +90,20 @@ bool ZnxFileUtils::Rename(const char* oldPath, const char* newPath) {
 }
 
 bool ZnxFileUtils::Copy(const char* destination, const char* source) {
-  if (!Exist(source)) return false;
+  // Only regular files: opening a pipe would wait for a writer, and a device may never end.
+  struct stat inStat;
+  if (!StatPath(source, &inStat)) return false;
+  if (!S_ISREG(inStat.st_mode)) return false;
   FILE* in = OpenStdio(source, "rb");
   if (!in) return false;
+  if (fstat(fileno(in), &inStat) != 0 || !S_ISREG(inStat.st_mode)) {
+    std::fclose(in);
+    return false;
+  }
   // Opening the destination for writing would empty the source when both are one file.
-  struct stat inStat;
   struct stat outStat;
-  if (fstat(fileno(in), &inStat) == 0 && StatPath(destination, &outStat) &&
-      inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
+  if (StatPath(destination, &outStat) && inStat.st_dev == outStat.st_dev &&
+      inStat.st_ino == outStat.st_ino) {
     std::fclose(in);
     return true;
   }

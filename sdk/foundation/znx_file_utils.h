@@ -32,8 +32,9 @@ class ZnxFileUtils {
   static bool Delete(const char* path);
   // Fails, as the system the format came from does, when the new path already exists.
   static bool Rename(const char* oldPath, const char* newPath);
-  // Byte copy. Fails on a missing source (creating nothing), on a read or write error and
-  // when the destination cannot be completed; copying a file onto itself changes nothing.
+  // Byte copy of a regular file. Fails on a missing source or one that is no regular file
+  // (creating nothing), on a read or write error and when the destination cannot be
+  // completed; copying a file onto itself changes nothing.
   static bool Copy(const char* destination, const char* source);
   // fopen of the path with the mode text; a "t" in the mode is dropped (there is no text
   // mode here) and the descriptor is not inherited by child processes. Null on failure.

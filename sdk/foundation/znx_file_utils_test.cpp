@@ -128,9 +128,18 @@ TEST(ZnxFileUtils, Copy) {
   EXPECT_TRUE(ZnxFileUtils::Copy(self.c_str(), src.c_str()));
   EXPECT_EQ(dir.ReadFile(src), big);
 
-  // A source that opens but cannot be read (a folder) is a failure, not an empty file.
+  // Sources that are no regular file: nothing is created, nothing waits or runs forever.
   ASSERT_EQ(mkdir(dir.Sub("folder").c_str(), 0777), 0);
-  EXPECT_FALSE(ZnxFileUtils::Copy(dir.Sub("fromfolder").c_str(), dir.Sub("folder").c_str()));
+  ASSERT_EQ(mkfifo(dir.Sub("fifo").c_str(), 0666), 0);
+  for (std::string bad : {dir.Sub("folder"), dir.Sub("fifo"), std::string("/dev/zero")}) {
+    EXPECT_FALSE(ZnxFileUtils::Copy(dir.Sub("bad").c_str(), bad.c_str())) << bad;
+    EXPECT_FALSE(ZnxFileUtils::Exist(dir.Sub("bad").c_str())) << bad;
+  }
+
+  // A regular file whose reading fails at once (address 0 of this process's memory): a read
+  // error, not an empty source. The destination was opened, so the failure came from reading.
+  EXPECT_FALSE(ZnxFileUtils::Copy(dir.Sub("mem").c_str(), "/proc/self/mem"));
+  EXPECT_TRUE(ZnxFileUtils::Exist(dir.Sub("mem").c_str()));
 
   EXPECT_FALSE(ZnxFileUtils::Copy(dir.Sub("no/such/folder/x").c_str(), src.c_str()));
 }

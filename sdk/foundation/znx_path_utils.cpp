@@ -379,9 +379,11 @@ bool ZnxPathUtils::Delete(const char* folder) {
   if (!folder) return false;
   size_t n = std::strlen(folder);
   if (n < kMinDeleteBytes || n > kMaxDeleteBytes) return false;
-  ZnxString sys = ToSystemPath(Resolve(folder).CStr());
-  if (sys.IsEmpty() || sys == "/") return false;
-  return DeleteTreeAt(AT_FDCWD, sys.CStr());
+  // The root, and a path that cleans away to nothing, are never deleted.
+  ZnxString cleaned = Clean(folder);
+  if (cleaned.IsEmpty() || cleaned == "/") return false;
+  ZnxString sys = ToSystemPath(cleaned.CStr());
+  return !sys.IsEmpty() && DeleteTreeAt(AT_FDCWD, sys.CStr());
 }
 
 bool ZnxPathUtils::IsEmpty(const char* folder) {
