@@ -45,6 +45,7 @@ ZnxManager::ZnxManager() {
     ZnxNamePool::Create();
     sDefaultManager = this;
     RegisterClasses();
+    RegisterDataTypes();
   }
   ++sLiveManagers;
 }
@@ -53,6 +54,7 @@ ZnxManager::~ZnxManager() {
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
   if (sLiveManagers == 1) {
+    UnregisterDataTypes();
     UnregisterClasses();
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
