@@ -46,6 +46,7 @@ ZnxManager::ZnxManager() {
     ZnxNamePool::Create();
     sDefaultManager = this;
     RegisterClasses();
+    RegisterDataTypes();
   }
   ++sLiveManagers;
 }
@@ -54,6 +55,7 @@ ZnxManager::~ZnxManager() {
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
   if (sLiveManagers == 1) {
+    UnregisterDataTypes();
     UnregisterClasses();
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();

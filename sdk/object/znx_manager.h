@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/object/znx_class_id.h"
+#include "sdk/object/znx_data_type.h"
 
 class ZnxObject;
 class ZnxDocument;
@@ -50,6 +51,17 @@ class ZnxManager {
                            const char* fileSubType = nullptr, ZnxClassId* slot = nullptr);
   ZnxClassId FindClass(const char* name) const;
   int32_t GetRegisteredClassCount() const;
+
+  // The process-wide data-type table; no manager holds any part of it. A name registered
+  // before yields a valid type that the table does not list.
+  static ZnxDataType RegisterDataType(const char* name, int32_t typeCode);
+  static int32_t GetDataTypeCount();
+  // The undefined type outside [0, count).
+  static ZnxDataType GetDataType(int32_t index);
+  // By name without regard to case, then by the exact aliases ("bool", "double", ...).
+  static ZnxDataType GetDataTypeFromName(const char* name);
+  static void RegisterDataTypes();
+  static void UnregisterDataTypes();
 
  protected:
   ZnxManager();
