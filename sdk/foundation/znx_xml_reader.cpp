@@ -14,10 +14,17 @@ namespace {
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
+// The parser files "xml:lang" and its kin under their local name in the XML namespace, so a
+// name with that prefix is looked up there.
+const char* XmlPrefixed(const char* name) {
+  return std::strncmp(name, "xml:", 4) == 0 ? name + 4 : nullptr;
+}
+
 // Reads the attribute into a string, releasing libxml2's copy; false without the attribute.
 bool ReadAttribute(xmlNode* node, const char* name, ZnxString* out) {
   if (!node || !name) return false;
-  xmlChar* value = xmlGetProp(node, X(name));
+  const char* local = XmlPrefixed(name);
+  xmlChar* value = local ? xmlGetNsProp(node, X(local), XML_XML_NAMESPACE) : xmlGetProp(node, X(name));
   if (!value) return false;
   *out = reinterpret_cast<const char*>(value);
   xmlFree(value);
@@ -38,7 +45,8 @@ int ZnxXmlReader::SafeOptions(int options) {
   // XInclude and lifting the parser's limits would all let a file reach beyond itself.
   options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
                XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
-  return options | XML_PARSE_NONET;
+  // Failures are reported by the SDK itself (or by the caller), not by libxml2 on stderr.
+  return options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 }
 
 _xmlNode* ZnxXmlReader::ReadFile(const char* path, int options, _xmlParserCtxt* context) {
@@ -103,7 +111,10 @@ bool ZnxXmlReader::IsElementNamed(const _xmlNode* node, const char* name) {
 }
 
 bool ZnxXmlReader::HasAttribute(_xmlNode* node, const char* name) {
-  return node && name && xmlHasProp(node, X(name)) != nullptr;
+  if (!node || !name) return false;
+  const char* local = XmlPrefixed(name);
+  return (local ? xmlHasNsProp(node, X(local), XML_XML_NAMESPACE) : xmlHasProp(node, X(name))) !=
+         nullptr;
 }
 
 ZnxString ZnxXmlReader::GetAttribute(_xmlNode* node, const char* name, const char* defaultValue) {

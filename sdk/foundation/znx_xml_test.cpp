@@ -57,7 +57,7 @@ TEST(ZnxXmlReader, WalkIsDepthFirstAndVisitorPrunes) {
 TEST(ZnxXmlReader, TypedAttributes) {
   xmlNode* e = ZnxXmlReader::ReadText(
       "<e yes='YES' dis='Disabled' one='1' on='On' n12='12abc' letters='abc' neg=' -7'"
-      " big='99999999999' f='2.5x' plus='+3' txt='v'/>",
+      " big='99999999999' f='2.5x' plus='+3' txt='v' xml:lang='fr'/>",
       0, nullptr);
   ASSERT_NE(e, nullptr);
   struct BoolCase {
@@ -85,6 +85,9 @@ TEST(ZnxXmlReader, TypedAttributes) {
   EXPECT_EQ(ZnxXmlReader::GetAttribute(e, "missing", "d"), "d");
   EXPECT_TRUE(ZnxXmlReader::GetAttribute(e, "missing", nullptr).IsEmpty());
   EXPECT_TRUE(ZnxXmlReader::HasAttribute(e, "txt"));
+  EXPECT_TRUE(ZnxXmlReader::HasAttribute(e, "xml:lang"));
+  EXPECT_EQ(ZnxXmlReader::GetAttribute(e, "xml:lang", nullptr), "fr");
+  EXPECT_FALSE(ZnxXmlReader::HasAttribute(e, "xml:space"));
   EXPECT_FALSE(ZnxXmlReader::HasAttribute(e, "missing"));
   EXPECT_TRUE(ZnxXmlReader::SetAttribute(e, "txt", "w"));
   EXPECT_TRUE(ZnxXmlReader::SetAttribute(e, "new", "x"));
