@@ -1,0 +1,119 @@
+#include "sdk/foundation/znx_number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads sign and digits from [p, end); saturates. Returns the end of the number or p.
+const char* ReadInteger(const char* p, const char* end, bool& negative, uint64_t& magnitude,
+                        bool& overflow) {
+  negative = false;
+  overflow = false;
+  magnitude = 0;
+  const char* q = p;
+  if (q < end && (*q == '+' || *q == '-')) {
+    negative = *q == '-';
+    ++q;
+  }
+  const char* digits = q;
+  while (q < end && IsDigit(*q)) {
+    uint64_t d = static_cast<uint64_t>(*q - '0');
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - d) / 10) {
+      overflow = true;
+      magnitude = std::numeric_limits<uint64_t>::max();
+    } else if (!overflow) {
+      magnitude = magnitude * 10 + d;
+    }
+    ++q;
+  }
+  return q == digits ? p : q;
+}
+
+int64_t Clamp(bool negative, uint64_t magnitude, int64_t min, int64_t max) {
+  if (negative) {
+    uint64_t limit = static_cast<uint64_t>(-(min + 1)) + 1;  // |min| without overflow
+    if (min >= 0) return min;
+    if (magnitude >= limit) return min;
+    return -static_cast<int64_t>(magnitude);
+  }
+  if (magnitude >= static_cast<uint64_t>(max)) return max;
+  return static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+bool ZnxScanInteger(const char*& cursor, int width, int64_t& value) {
+  if (!cursor) return false;
+  const char* p = cursor;
+  while (IsBlank(*p)) ++p;
+  size_t available = std::strlen(p);
+  const char* end = p + (width > 0 && static_cast<size_t>(width) < available ? width : available);
+  bool negative, overflow;
+  uint64_t magnitude;
+  const char* q = ReadInteger(p, end, negative, magnitude, overflow);
+  if (q == p) return false;
+  value = Clamp(negative, magnitude, std::numeric_limits<int64_t>::min(),
+                std::numeric_limits<int64_t>::max());
+  cursor = q;
+  return true;
+}
+
+bool ZnxScanDouble(const char*& cursor, double& value) {
+  if (!cursor) return false;
+  const char* p = cursor;
+  while (IsBlank(*p)) ++p;
+  bool negative = false;
+  const char* q = p;
+  if (*q == '+' || *q == '-') {
+    negative = *q == '-';
+    ++q;
+  }
+  if (*q == '+' || *q == '-') return false;
+  double parsed = 0.0;
+  auto result = std::from_chars(q, q + std::strlen(q), parsed, std::chars_format::general);
+  if (result.ptr == q) return false;
+  // Out of range: from_chars leaves the value alone; saturate to infinity or zero.
+  if (result.ec == std::errc::result_out_of_range) {
+    const char* e = q;
+    while (*e && *e != 'e' && *e != 'E') ++e;
+    bool tiny = *e && e[1] == '-';
+    parsed = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  value = negative ? -parsed : parsed;
+  cursor = result.ptr;
+  return true;
+}
+
+int64_t ZnxLeadingInteger(const char* text, int64_t min, int64_t max) {
+  if (!text) return 0;
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  bool negative, overflow;
+  uint64_t magnitude;
+  const char* q = ReadInteger(p, p + std::strlen(p), negative, magnitude, overflow);
+  if (q == p) return 0;
+  return Clamp(negative, magnitude, min, max);
+}
+
+uint64_t ZnxLeadingUnsigned(const char* text, uint64_t max) {
+  if (!text) return 0;
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  bool negative, overflow;
+  uint64_t magnitude;
+  const char* q = ReadInteger(p, p + std::strlen(p), negative, magnitude, overflow);
+  if (q == p || negative) return 0;
+  return magnitude > max ? max : magnitude;
+}
+
+double ZnxLeadingDouble(const char* text) {
+  double v = 0.0;
+  const char* p = text;
+  return ZnxScanDouble(p, v) ? v : 0.0;
+}

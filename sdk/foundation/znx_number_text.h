@@ -1,0 +1,18 @@
+#pragma once
+// Reading numbers out of outside text without the C library's undefined overflow: every
+// reader saturates at the limits of its result type and reads in the "C" conventions
+// ('.' as the decimal point) whatever the process locale.
+
+#include <cstdint>
+
+// Like scanf's "%d" with a field width: skips leading blanks, reads an optional sign and
+// digits, using at most width characters after the blanks (0: no limit). Advances the
+// cursor past what was read. False, cursor unchanged, when no digit is found.
+bool ZnxScanInteger(const char*& cursor, int width, int64_t& value);
+// Like scanf's "%lf": blanks, sign, digits, '.', exponent, "inf"/"nan".
+bool ZnxScanDouble(const char*& cursor, double& value);
+
+// The leading number of a text, 0 when it has none (null included); saturated to the range.
+int64_t ZnxLeadingInteger(const char* text, int64_t min, int64_t max);
+uint64_t ZnxLeadingUnsigned(const char* text, uint64_t max);
+double ZnxLeadingDouble(const char* text);
