@@ -57,6 +57,10 @@ double SolveWeighted(double u, double w1, double w2) {
 
 }  // namespace
 
+// The search starts at the hint and gallops away from it (1, 2, 4 ... keys) before
+// bisecting, so nearby times cost a step or two and far jumps stay logarithmic. The answer
+// and the hint left behind are those of a key-by-key walk: the lower key when walking down,
+// the upper key when walking up.
 double AnimCurveCore::KeyFind(ZnxTime time, int32_t* hint) {
   int32_t n = mKeyCount;
   if (n == 0) return -1.0;
@@ -64,28 +68,59 @@ double AnimCurveCore::KeyFind(ZnxTime time, int32_t* hint) {
   int64_t t = CurveTicks(time);
   int32_t c = h < 0 ? 0 : (h >= n ? n - 1 : h);
   if (t < Ticks(c)) {
-    for (; c >= 1; --c) {
-      if (t >= Ticks(c - 1)) {
-        h = c - 1;
-        return (c - 1) + CurveSecondsBetween(t, Ticks(c - 1)) /
-                             CurveSecondsBetween(Ticks(c), Ticks(c - 1));
+    int32_t hi = c, lo;  // Ticks(hi) > t >= Ticks(lo)
+    for (int64_t step = 1;; step *= 2) {
+      int64_t probe = hi - step;
+      if (probe <= 0) {
+        if (Ticks(0) > t) {
+          h = 0;
+          return -0.5;
+        }
+        lo = 0;
+        break;
       }
+      if (Ticks(int32_t(probe)) <= t) {
+        lo = int32_t(probe);
+        break;
+      }
+      hi = int32_t(probe);
     }
-    h = 0;
-    return -0.5;
+    while (hi - lo > 1) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (Ticks(mid) <= t) lo = mid;
+      else hi = mid;
+    }
+    h = lo;
+    return lo + CurveSecondsBetween(t, Ticks(lo)) / CurveSecondsBetween(Ticks(lo + 1), Ticks(lo));
   }
   if (t == Ticks(c)) {
     h = c;
     return c;
   }
-  for (; c < n - 1; ++c) {
-    if (Ticks(c + 1) >= t) {
-      h = c + 1;
-      return c + CurveSecondsBetween(t, Ticks(c)) / CurveSecondsBetween(Ticks(c + 1), Ticks(c));
+  int32_t lo = c, hi;  // Ticks(lo) < t <= Ticks(hi)
+  for (int64_t step = 1;; step *= 2) {
+    int64_t probe = lo + step;
+    if (probe >= n - 1) {
+      if (Ticks(n - 1) < t) {
+        h = n;
+        return n - 0.5;
+      }
+      hi = n - 1;
+      break;
     }
+    if (Ticks(int32_t(probe)) >= t) {
+      hi = int32_t(probe);
+      break;
+    }
+    lo = int32_t(probe);
   }
-  h = n;
-  return n - 0.5;
+  while (hi - lo > 1) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (Ticks(mid) >= t) hi = mid;
+    else lo = mid;
+  }
+  h = hi;
+  return lo + CurveSecondsBetween(t, Ticks(lo)) / CurveSecondsBetween(Ticks(hi), Ticks(lo));
 }
 
 double AnimCurveCore::MapTime(ZnxTime time, int32_t* hint) {

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_test_support.h"
@@ -191,6 +194,41 @@ TEST(AnimCurveEvaluate, KeyFindFractionsAndEmptyCurve) {
   hint = -4;
   EXPECT_DOUBLE_EQ(core.KeyFind(Sec(0.75), &hint), 0.75);
   EXPECT_EQ(hint, 1);
+}
+
+// The search from any hint finds the interval that a plain ordered search finds, and leaves
+// the hint on the lower key when it went down, on the upper key when it went up.
+TEST(AnimCurveEvaluate, KeyFindFromAnyHintMatchesAnOrderedSearch) {
+  AnimCurveCore core;
+  std::vector<int64_t> times;
+  std::mt19937_64 rng(5);
+  int64_t t = -1000;
+  for (int32_t i = 0; i < 300; ++i) {
+    t += 1 + int64_t(rng() % 50);
+    times.push_back(t);
+    core.KeyAppendFast(ZnxTime(t), 0.0f);
+  }
+  for (int32_t trial = 0; trial < 5000; ++trial) {
+    int64_t probe = times.front() - 20 + int64_t(rng() % uint64_t(times.back() - times.front() + 40));
+    int32_t hint = int32_t(rng() % 320) - 10;
+    int32_t start = hint < 0 ? 0 : (hint > 299 ? 299 : hint);
+    double x = core.KeyFind(ZnxTime(probe), &hint);
+    size_t upper = size_t(std::upper_bound(times.begin(), times.end(), probe) - times.begin());
+    if (upper == 0) {
+      EXPECT_EQ(x, -0.5);
+      EXPECT_EQ(hint, 0);
+    } else if (times[upper - 1] == probe) {
+      EXPECT_EQ(x, double(upper - 1));
+    } else if (upper == times.size()) {
+      EXPECT_EQ(x, 299.5);
+      EXPECT_EQ(hint, 300);
+    } else {
+      int32_t k = int32_t(upper - 1);
+      double frac = double(probe - times[k]) / double(times[k + 1] - times[k]);
+      EXPECT_NEAR(x, k + frac, 1e-12) << probe;
+      EXPECT_EQ(hint, probe < times[start] ? k : k + 1) << probe << " from " << start;
+    }
+  }
 }
 
 TEST(AnimCurveEvaluate, SingleKeyHoldsEverywhereInEveryMode) {
