@@ -5,6 +5,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
@@ -17,7 +18,6 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/scene/znx_scene_data_types.h"
 #include "sdk/shading/znx_surface_material.h"
 
 namespace {
@@ -52,6 +52,7 @@ ZnxManager::ZnxManager() {
     ZnxNamePool::Create();
     sDefaultManager = this;
     RegisterClasses();
+    RegisterDataTypes();
   }
   ++sLiveManagers;
 }
@@ -60,8 +61,8 @@ ZnxManager::~ZnxManager() {
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
   if (sLiveManagers == 1) {
+    UnregisterDataTypes();
     UnregisterClasses();
-    ZnxReleaseSceneDataTypes();
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
     ZnxObjectFilterCache::Destroy();
@@ -69,6 +70,8 @@ ZnxManager::~ZnxManager() {
   --sLiveManagers;
   mPendingObjects.Clear();
   mPendingDocuments.Clear();
+  ZnxDelete(mMessageEmitter);
+  mMessageEmitter = nullptr;
 }
 
 void ZnxManager::Destroy() {
@@ -182,6 +185,25 @@ const char* ZnxManager::TranslateText(const char* textId, const char* defaultTex
   return defaultText ? defaultText : textId;
 }
 
+ZnxMessageEmitter* ZnxManager::GetMessageEmitter() {
+  if (!mMessageEmitter) mMessageEmitter = ZnxNew<ZnxMessageEmitter>();
+  return mMessageEmitter;
+}
+
+bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {
+  if (emitter && emitter == mMessageEmitter) return true;
+  ZnxArray<ZnxMessageListener*> listeners;
+  if (mMessageEmitter) {
+    for (int32_t i = 0; i < mMessageEmitter->GetListenerCount(); ++i) {
+      listeners.Add(mMessageEmitter->GetListener(i));
+    }
+    ZnxDelete(mMessageEmitter);
+  }
+  mMessageEmitter = emitter ? emitter : ZnxNew<ZnxMessageEmitter>();
+  for (ZnxMessageListener* listener : listeners) mMessageEmitter->AddListener(listener);
+  return true;
+}
+
 // ---- classes -------------------------------------------------------------------------------
 
 ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
@@ -211,34 +233,36 @@ int32_t ZnxManager::GetRegisteredClassCount() const {
 }
 
 void ZnxManager::RegisterClasses() {
-  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, nullptr, nullptr,
+  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, "Object", nullptr,
                 &ZnxObject::ClassId);
   RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, "Collection",
-                nullptr, &ZnxCollection::ClassId);
-  ZnxCollection::ClassId.SetNamePrefix("Collection::");
-  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document", nullptr,
-                &ZnxDocument::ClassId);
+                nullptr, &ZnxCollection::ClassId)
+      .SetNamePrefix("Collection::");
+  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document",
+                nullptr, &ZnxDocument::ClassId)
+      .SetNamePrefix("Document::");
   RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
-                &ZnxScene::ClassId);
+                &ZnxScene::ClassId)
+      .SetNamePrefix("Scene::");
   RegisterClass("ZnxCollectionExclusive", ZnxCollection::ClassId,
                 &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
-                &ZnxCollectionExclusive::ClassId);
-  ZnxCollectionExclusive::ClassId.SetNamePrefix("CollectionExclusive::");
+                &ZnxCollectionExclusive::ClassId)
+      .SetNamePrefix("CollectionExclusive::");
   RegisterClass("ZnxNodeAttribute", ZnxObject::ClassId, &ZnxNodeAttribute::Allocate,
-                "NodeAttribute", "NodeAttribute", &ZnxNodeAttribute::ClassId);
-  ZnxNodeAttribute::ClassId.SetNamePrefix("NodeAttribute::");
+                "NodeAttribute", "NodeAttribute", &ZnxNodeAttribute::ClassId)
+      .SetNamePrefix("NodeAttribute::");
   RegisterClass("ZnxNode", ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
-                &ZnxNode::ClassId);
-  ZnxNode::ClassId.SetNamePrefix("Model::");
+                &ZnxNode::ClassId)
+      .SetNamePrefix("Model::");
   RegisterClass("ZnxGlobalSettings", ZnxObject::ClassId, &ZnxGlobalSettings::Allocate,
                 "GlobalSettings", nullptr, &ZnxGlobalSettings::ClassId);
   RegisterClass("ZnxSurfaceMaterial", ZnxObject::ClassId, &ZnxSurfaceMaterial::Allocate,
-                "Material", nullptr, &ZnxSurfaceMaterial::ClassId);
-  ZnxSurfaceMaterial::ClassId.SetNamePrefix("Material::");
+                "Material", nullptr, &ZnxSurfaceMaterial::ClassId)
+      .SetNamePrefix("Material::");
   // Abstract: each evaluator class brings its own allocator.
   RegisterClass("ZnxAnimEvaluator", ZnxObject::ClassId, nullptr, nullptr, nullptr,
-                &ZnxAnimEvaluator::ClassId);
-  ZnxAnimEvaluator::ClassId.SetNamePrefix("AnimEvaluator::");
+                &ZnxAnimEvaluator::ClassId)
+      .SetNamePrefix("AnimEvaluator::");
 }
 
 void ZnxManager::UnregisterClasses() {
