@@ -105,6 +105,8 @@ void ZnxArray<T>::DeleteAndClear() {
     if constexpr (std::is_polymorphic_v<Object>) block = dynamic_cast<void*>(object);
     object->~Object();
     ZnxFree(block);
+    // Null the slot: the string-pointer Clear below would otherwise free it a second time.
+    GetData()[i] = nullptr;
   }
   Clear();
 }

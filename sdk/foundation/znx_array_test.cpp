@@ -216,6 +216,13 @@ TEST(ZnxArray, ClearAndDeleteAndClear) {
   texts.Clear();
   EXPECT_EQ(texts.GetCount(), 0);
   EXPECT_EQ(texts.GetData(), nullptr);
+
+  // DeleteAndClear on a string-pointer array frees each string exactly once.
+  ZnxArray<ZnxString*> deleted;
+  deleted.Add(ZnxNew<ZnxString>("first text, long enough to own a block"));
+  deleted.Add(ZnxNew<ZnxString>("second"));
+  deleted.DeleteAndClear();
+  EXPECT_EQ(deleted.GetCount(), 0);
 }
 
 }  // namespace

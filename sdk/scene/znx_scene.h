@@ -1,0 +1,11 @@
+#pragma once
+// A document that holds a scene. Destroying a scene destroys every object it holds.
+
+#include "sdk/scene/znx_document.h"
+
+class ZnxScene : public ZnxDocument {
+  ZNX_OBJECT_DECLARE(ZnxScene);
+
+ protected:
+  ZnxScene(ZnxManager* manager, const char* name) : ZnxDocument(manager, name) {}
+};
