@@ -4,6 +4,8 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property_page.h"
 #include "sdk/object/znx_string_list.h"
@@ -107,6 +109,14 @@ void ZnxObject::Destroy(ZnxObject* object, bool recursive) {
   void* block = dynamic_cast<void*>(object);
   object->~ZnxObject();
   ZnxFree(block);
+}
+
+void ZnxObject::EmitMessage(ZnxMessage* message) const {
+  if (mManager) {
+    mManager->GetMessageEmitter().EmitAndDestroy(message);
+  } else if (message) {
+    message->Destroy();
+  }
 }
 
 bool ZnxObject::GetDestroySourcesSwitch() { return sDestroySources; }

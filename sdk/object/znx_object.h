@@ -19,6 +19,7 @@ class ZnxDocument;
 class ZnxScene;
 class ZnxContentHandler;
 class ZnxStringList;
+class ZnxMessage;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
 // the name space.
@@ -230,6 +231,10 @@ class ZnxObject {
   int32_t GetContentLoadCount() const { return mContentLoadCount; }
 
   void DropAllConnections();
+
+  // Hands the message to the manager's message emitter, which passes it to every listener and
+  // destroys it; without a manager the message is destroyed unseen.
+  void EmitMessage(ZnxMessage* message) const;
 
   // When set, destruction leaves sources alive and wipes connections without notifying.
   static bool GetDestroySourcesSwitch();
