@@ -3,53 +3,82 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "sdk/foundation/znx_string.h"
 
-TEST(ZnxBase64, EncodesThePublishedVectors) {
-  // The test vectors of the published encoding, with their padding.
-  const struct {
-    const char* plain;
-    const char* encoded;
-  } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+namespace {
+
+TEST(ZnxBase64, EncodesWithPadding) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"abc", "YWJj"}, {"a", "YQ=="}, {"ab", "YWI="}, {"ABCD", "QUJDRA=="},
+               {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) {
-    ZnxString text;
-    const int32_t length = static_cast<int32_t>(strlen(c.plain));
-    EXPECT_EQ(ZnxBase64::Encode(c.plain, length, text), static_cast<int32_t>(strlen(c.encoded)));
-    EXPECT_STREQ(text.CStr(), c.encoded);
-    char back[16] = {};
-    EXPECT_EQ(ZnxBase64::Decode(c.encoded, back, sizeof back), length) << c.encoded;
-    EXPECT_STREQ(back, c.plain);
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    int32_t n = ZnxBase64::Encode(c.in, static_cast<int32_t>(std::strlen(c.in)), out, sizeof out);
+    EXPECT_EQ(std::string(out, n > 0 ? n : 0), c.out) << c.in;
+    EXPECT_EQ(out[n], '#') << "no terminator is written";
   }
 }
 
-TEST(ZnxBase64, AllByteValuesRoundTrip) {
-  unsigned char bytes[256];
-  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(255 - i);
-  ZnxString text;
-  ASSERT_EQ(ZnxBase64::EncodeToString(bytes, 256, text), 344);
-  unsigned char back[258] = {};
-  ASSERT_EQ(ZnxBase64::DecodeText(text.CStr(), back, sizeof back), 256);
-  EXPECT_EQ(memcmp(bytes, back, 256), 0);
-}
-
-TEST(ZnxBase64, RejectsWhatItCannotHandle) {
-  ZnxString text("left over");
-  EXPECT_EQ(ZnxBase64::Encode(nullptr, 0, text), 0);
-  EXPECT_TRUE(text.IsEmpty());
-  text = "left over";
-  EXPECT_EQ(ZnxBase64::Encode(nullptr, 3, text), -1);
-  EXPECT_TRUE(text.IsEmpty());
-
-  char small[5];
-  EXPECT_EQ(ZnxBase64::Encode("abc", 3, small, 3), -1);
-  EXPECT_EQ(ZnxBase64::Encode("abcd", 4, small, sizeof small), -1);  // needs 8 characters
-
+TEST(ZnxBase64, EncodeRejectsBadArgumentsAndShortOutput) {
   char out[16];
-  EXPECT_EQ(ZnxBase64::DecodeText("", out, sizeof out), 0);
-  EXPECT_EQ(ZnxBase64::DecodeText("abc", out, sizeof out), -1);       // not a multiple of 4
-  EXPECT_EQ(ZnxBase64::DecodeText("Zm9vYmFy", out, 5), -1);           // output too small
-  EXPECT_EQ(ZnxBase64::DecodeText("Zm*v", out, sizeof out), -1);      // outside the alphabet
-  EXPECT_EQ(ZnxBase64::DecodeText("Zg==*!!!", out, sizeof out), 1);   // stops at the first '='
+  EXPECT_EQ(ZnxBase64::Encode("abc", 0, out, sizeof out), 0);
+  EXPECT_EQ(ZnxBase64::Encode(nullptr, 0, out, sizeof out), 0);
+  EXPECT_EQ(ZnxBase64::Encode(nullptr, 3, out, sizeof out), -1);
+  EXPECT_EQ(ZnxBase64::Encode("a", 1, out, 3), -1);
+  // Six bytes need 8 characters, but the size rule asks (4 * 6 + 8) / 3 = 10.
+  EXPECT_EQ(ZnxBase64::Encode("abcdef", 6, out, 9), -1);
+  EXPECT_EQ(ZnxBase64::Encode("abcdef", 6, out, 10), 8);
 }
+
+TEST(ZnxBase64, DecodeCases) {
+  struct Case {
+    const char* text;
+    int32_t result;
+    const char* bytes;
+  } cases[] = {
+      {"QUJD", 3, "ABC"}, {"QUI=", 2, "AB"},  {"QQ==", 1, "A"},   {"QUJ", -1, ""},
+      {"QU!D", -1, ""},   {"", 0, ""},        {"Zm9vYmFy", 6, "foobar"},
+      {"QUI=!!!!", 2, "AB"},  // stops at the first "=", whatever follows
+  };
+  for (const auto& c : cases) {
+    char out[16] = {};
+    int32_t n = ZnxBase64::DecodeText(c.text, out, sizeof out);
+    EXPECT_EQ(n, c.result) << c.text;
+    if (n > 0) {
+      EXPECT_EQ(std::string(out, n), c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(ZnxBase64, DecodeNeverWritesPastTheOutput) {
+  char out[4] = {'#', '#', '#', '#'};
+  // Eight characters may need 6 bytes: refused with only 4 given.
+  EXPECT_EQ(ZnxBase64::Decode("Zm9vYmFy", 8, out, 4), -1);
+  EXPECT_EQ(std::string(out, 4), "####");
+  EXPECT_EQ(ZnxBase64::Decode("QUJD", 4, out, 3), 3);
+}
+
+TEST(ZnxBase64, StringRoundTripOfAllByteValues) {
+  unsigned char bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(i);
+  for (int32_t size : {1, 2, 3, 255, 256}) {
+    ZnxString text;
+    int32_t n = ZnxBase64::EncodeToString(bytes, size, text);
+    EXPECT_EQ(n, (size + 2) / 3 * 4);
+    EXPECT_EQ(static_cast<int32_t>(text.GetLen()), n);
+    // The decoder asks room for length * 3 / 4 bytes, padding included.
+    unsigned char back[258];
+    EXPECT_EQ(ZnxBase64::DecodeText(text.CStr(), back, sizeof back), size);
+    EXPECT_EQ(std::memcmp(back, bytes, size), 0);
+  }
+  ZnxString text("old");
+  EXPECT_EQ(ZnxBase64::EncodeToString(bytes, 0, text), 0);
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+}  // namespace
