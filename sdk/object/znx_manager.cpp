@@ -65,7 +65,10 @@ ZnxManager::ZnxManager() {
     sDefaultManager = this;
   }
   mPrivate = ZnxNew<ZnxManagerPrivate>();
-  if (first) RegisterClasses();
+  if (first) {
+    RegisterClasses();
+    RegisterDataTypes();
+  }
 
   ZnxLibrary* root = ZnxLibrary::Create(this, "Znx Libraries");
   if (root) {
@@ -99,7 +102,10 @@ ZnxManager::~ZnxManager() {
   mSceneReferences.Clear();
 
   const bool last = sLiveManagers == 1;
-  if (last) UnregisterClasses();
+  if (last) {
+    UnregisterDataTypes();
+    UnregisterClasses();
+  }
   ZnxDelete(mPrivate);
   mPrivate = nullptr;
   ZnxDelete(mMessageEmitter);
@@ -281,9 +287,9 @@ ZnxLibrary* ZnxManager::GetSystemLibrary() const {
 }
 ZnxLibrary* ZnxManager::GetUserLibrary() const { return mPrivate ? mPrivate->mUserLibrary : nullptr; }
 
-ZnxMessageEmitter& ZnxManager::GetMessageEmitter() {
+ZnxMessageEmitter* ZnxManager::GetMessageEmitter() {
   if (!mMessageEmitter) mMessageEmitter = ZnxNew<ZnxMessageEmitter>();
-  return *mMessageEmitter;
+  return mMessageEmitter;
 }
 
 bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {

@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/object/znx_class_id.h"
+#include "sdk/object/znx_data_type.h"
 
 class ZnxObject;
 class ZnxDocument;
@@ -70,8 +71,8 @@ class ZnxManager {
   ZnxLibrary* GetRootLibrary() const;
   ZnxLibrary* GetSystemLibrary() const;
   ZnxLibrary* GetUserLibrary() const;
-  // Made on first use; owned by the manager.
-  ZnxMessageEmitter& GetMessageEmitter();
+  // The emitter every object's messages go through, made on first request; owned.
+  ZnxMessageEmitter* GetMessageEmitter();
   // Takes over an emitter made with ZnxNew (null: a new empty one) and moves the listeners of
   // the current emitter to it, in order; the current emitter is destroyed. Always true.
   bool SetMessageEmitter(ZnxMessageEmitter* emitter);
@@ -106,6 +107,17 @@ class ZnxManager {
 
   // Calls the process-wide clean-up of the XML parser.
   static void ShutdownLibraries();
+
+  // The process-wide data-type table; no manager holds any part of it. A name registered
+  // before yields a valid type that the table does not list.
+  static ZnxDataType RegisterDataType(const char* name, int32_t typeCode);
+  static int32_t GetDataTypeCount();
+  // The undefined type outside [0, count).
+  static ZnxDataType GetDataType(int32_t index);
+  // By name without regard to case, then by the exact aliases ("bool", "double", ...).
+  static ZnxDataType GetDataTypeFromName(const char* name);
+  static void RegisterDataTypes();
+  static void UnregisterDataTypes();
 
  protected:
   ZnxManager();

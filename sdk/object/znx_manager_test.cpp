@@ -152,19 +152,19 @@ TEST_F(ManagerTest, DestroyNonSystemObjectsKeepsSystemOnesReversed) {
 
 TEST_F(ManagerTest, ReplacingTheEmitterCarriesItsListeners) {
   Recorder a, b;
-  ZnxMessageEmitter& first = mManager->GetMessageEmitter();
-  EXPECT_EQ(&mManager->GetMessageEmitter(), &first);
+  ZnxMessageEmitter& first = *mManager->GetMessageEmitter();
+  EXPECT_EQ(mManager->GetMessageEmitter(), &first);
   first.AddListener(&a);
   first.AddListener(&b);
   EXPECT_TRUE(mManager->SetMessageEmitter(nullptr));
-  ZnxMessageEmitter& second = mManager->GetMessageEmitter();
+  ZnxMessageEmitter& second = *mManager->GetMessageEmitter();
   ASSERT_EQ(second.GetListenerCount(), 2);
   EXPECT_EQ(second.GetListener(0), &a);
   EXPECT_EQ(second.GetListener(1), &b);
 
   auto* mine = ZnxNew<ZnxMessageEmitter>();
   EXPECT_TRUE(mManager->SetMessageEmitter(mine));
-  EXPECT_EQ(&mManager->GetMessageEmitter(), mine);
+  EXPECT_EQ(mManager->GetMessageEmitter(), mine);
   EXPECT_TRUE(mManager->SetMessageEmitter(mine));  // the current one: nothing happens
   EXPECT_EQ(mine->GetListenerCount(), 2);
 

@@ -111,14 +111,6 @@ void ZnxObject::Destroy(ZnxObject* object, bool recursive) {
   ZnxFree(block);
 }
 
-void ZnxObject::EmitMessage(ZnxMessage* message) const {
-  if (mManager) {
-    mManager->GetMessageEmitter().EmitAndDestroy(message);
-  } else if (message) {
-    message->Destroy();
-  }
-}
-
 bool ZnxObject::GetDestroySourcesSwitch() { return sDestroySources; }
 
 void ZnxObject::SetDestroySourcesSwitch(bool on) { sDestroySources = on; }
@@ -562,4 +554,13 @@ int32_t ZnxObject::DecContentLoadCount() {
 
 void ZnxObject::DropAllConnections() {
   if (mRootProperty.IsValid()) mRootProperty.DropAllConnections();
+}
+
+void ZnxObject::EmitMessage(ZnxMessage* message) const {
+  if (!message) return;
+  if (mManager) {
+    mManager->GetMessageEmitter()->EmitAndDestroy(message);
+  } else {
+    message->Destroy();
+  }
 }
