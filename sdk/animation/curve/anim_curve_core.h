@@ -135,6 +135,9 @@ class AnimCurveCore {
   // ---- Attribute records ---------------------------------------------------------------
   void KeySetAttributes(int32_t index, const CurveKeyAttributes& values);
   void MakeAttributesPrivate(int32_t index);
+  // The key's own record, copied first when shared, for callers that change its bits in place
+  // (they notify the change themselves).
+  CurveKeyAttributes* GetPrivateAttributes(int32_t index) { return &PrivateAttr(index); }
   void MergeEqualAttributes(int32_t first, int32_t last);
   void SetAttributeMerge(bool on);
   void SetAttributeMergeThreshold(int32_t threshold);

@@ -34,7 +34,7 @@ int32_t AnimCurveCore::KeyInsert(ZnxTime time, int32_t* indexOut) {
   float value = Evaluate(time);
   mCacheTicks = t;
   mCacheValue = value;
-  KeyInsertAtCache(indexOut, Interp(f), Mode(f), kInsertSmooth, true, time, 0.0);
+  KeyInsertAtCache(indexOut, Interp(f), f & kTangentFieldMask, kInsertSmooth, true, time, 0.0);
   return i;
 }
 
