@@ -105,7 +105,7 @@ bool AnimCurveCore::KeySet(int32_t index, const CurveKeyRecord& record) {
 bool AnimCurveCore::KeySetFromCurve(int32_t index, const AnimCurveCore& other, int32_t otherIndex) {
   ClearCache();
   if (otherIndex < 0 || otherIndex >= other.mKeyCount) return false;
-  const CurveKey& src = other.Key(otherIndex);
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   if (index < 0 || index > mKeyCount || !TimeFitsAt(index, src.ticks) || !HasRoomFor(index)) {
     return false;
   }
@@ -156,7 +156,7 @@ int32_t AnimCurveCore::KeyAddFromCurve(ZnxTime time, const AnimCurveCore& other,
   if (mKeyCount >= kMaxKeyCount || !ReserveKeyBlocks(mKeyCount + 1)) return -1;
   ClearCache();
   int64_t t = CurveTicks(time);
-  const CurveKey& src = other.Key(otherIndex);
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   bool exists;
   int32_t i = InsertionIndex(t, indexOut, exists);
   BeginKeyModify();
@@ -195,7 +195,7 @@ int32_t AnimCurveCore::KeyAppendFromCurve(ZnxTime time, const AnimCurveCore& oth
   // An equal time would give two keys one instant: refused like an earlier one.
   if (mKeyCount > 0 && !(t > Ticks(mKeyCount - 1))) return -1;
   if (mKeyCount >= kMaxKeyCount || !ReserveKeyBlocks(mKeyCount + 1)) return -1;
-  const CurveKey& src = other.Key(otherIndex);
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   int32_t i = mKeyCount;
   CurveKey& key = Key(i);
   key.ticks = t;

@@ -255,6 +255,12 @@ void AnimCurveCore::ReplaceSpanImpl(const AnimCurveCore& other, ZnxTime start, Z
                                     bool keepSpan, bool fillWhenEmpty, ZnxTime timeOffset,
                                     const SpanEdit& edit) {
   if (mKeyCount == 0 && other.mKeyCount == 0) return;
+  if (&other == this) {  // the source must not change under the edit
+    AnimCurveCore copy;
+    copy.CopyFrom(*this, true);
+    ReplaceSpanImpl(copy, start, stop, keepSpan, fillWhenEmpty, timeOffset, edit);
+    return;
+  }
   BeginKeyModify();
   int64_t s = CurveTicks(start), e = CurveTicks(stop), d = CurveTicks(timeOffset);
   const bool openStart = s == kMinusInfiniteTicks, openStop = e == kInfiniteTicks;
@@ -403,7 +409,13 @@ void AnimCurveCore::ReplaceSpanOffset(const AnimCurveCore& other, ZnxTime start,
 void AnimCurveCore::AppendCurve(const AnimCurveCore& other, ZnxTime time,
                                 const ZnxAnimCurveTangentInfo& info) {
   int32_t m = other.mKeyCount;
-  if (m == 0 || &other == this) return;
+  if (m == 0) return;
+  if (&other == this) {  // the source must not change under the edit
+    AnimCurveCore copy;
+    copy.CopyFrom(*this, true);
+    AppendCurve(copy, time, info);
+    return;
+  }
   int64_t shift = CurveTicks(time);
   int64_t d;
   if (__builtin_sub_overflow(shift, other.Ticks(0), &d)) return;
