@@ -16,6 +16,7 @@
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_type_values.h"
+#include "sdk/object/znx_data_type.h"
 
 namespace {
 
@@ -116,16 +117,8 @@ double AsDouble(const Number& n) {
   return n.isUnsigned ? static_cast<double>(n.bits) : static_cast<double>(static_cast<int64_t>(n.bits));
 }
 
-// Doubles beyond the float range become infinities rather than an undefined conversion.
-float NarrowToFloat(double v) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (v > kMax) return std::numeric_limits<float>::infinity();
-  if (v < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
-}
-
 float AsFloat(const Number& n) {
-  if (n.floating) return NarrowToFloat(n.value);
+  if (n.floating) return ZnxNarrowToFloat(n.value);
   return n.isUnsigned ? static_cast<float>(n.bits) : static_cast<float>(static_cast<int64_t>(n.bits));
 }
 
@@ -246,29 +239,28 @@ bool WriteNumber(void* dst, int32_t d, const Number& n, const void* src, int32_t
   }
 }
 
+// Text goes through the data types' text parsers, so that a property read from text and a
+// value converted from text agree.
 bool FromText(void* dst, int32_t d, const ZnxString& text) {
-  const char* t = text.Buffer();
-  auto store = [dst](auto v) { std::memcpy(dst, &v, sizeof v); };
   switch (d) {
-    case eZnxChar: store(static_cast<int8_t>(ZnxLeadingInteger(t, INT8_MIN, INT8_MAX))); return true;
-    case eZnxUChar: store(static_cast<uint8_t>(ZnxLeadingInteger(t, 0, UINT8_MAX))); return true;
-    case eZnxShort: store(static_cast<int16_t>(ZnxLeadingInteger(t, INT16_MIN, INT16_MAX))); return true;
-    case eZnxUShort: store(static_cast<uint16_t>(ZnxLeadingInteger(t, 0, UINT16_MAX))); return true;
-    case eZnxUInt: store(static_cast<uint32_t>(ZnxLeadingUnsigned(t, UINT32_MAX))); return true;
+    case eZnxChar: return ZnxDataType::ParseChar(dst, text);
+    case eZnxUChar: return ZnxDataType::ParseUChar(dst, text);
+    case eZnxShort: return ZnxDataType::ParseShort(dst, text);
+    case eZnxUShort: return ZnxDataType::ParseUShort(dst, text);
+    case eZnxUInt: return ZnxDataType::ParseUInt(dst, text);
     case eZnxInt:
     case eZnxEnum:
     case eZnxStringList:
-      store(static_cast<int32_t>(ZnxLeadingInteger(t, INT32_MIN, INT32_MAX)));
-      return true;
-    case eZnxLongLong: store(ZnxLeadingInteger(t, INT64_MIN, INT64_MAX)); return true;
-    case eZnxULongLong: store(ZnxLeadingUnsigned(t, UINT64_MAX)); return true;
-    case eZnxBool: store(static_cast<uint8_t>(text == "true" ? 1 : 0)); return true;
-    case eZnxDouble: store(ZnxLeadingDouble(t)); return true;
+      return ZnxDataType::ParseInt(dst, text);
+    case eZnxLongLong: return ZnxDataType::ParseLongLong(dst, text);
+    case eZnxULongLong: return ZnxDataType::ParseULongLong(dst, text);
+    case eZnxBool: return ZnxDataType::ParseBool(dst, text);
+    case eZnxDouble: return ZnxDataType::ParseDouble(dst, text);
     case eZnxString: *static_cast<ZnxString*>(dst) = text; return true;
-    case eZnxBlob: AssignBlob(dst, t, text.GetLen()); return true;
+    case eZnxBlob: AssignBlob(dst, text.Buffer(), text.GetLen()); return true;
     case eZnxDateTime: {
       ZnxDateTime date;
-      if (!date.Parse(t)) return false;
+      if (!date.Parse(text.Buffer())) return false;
       *static_cast<ZnxDateTime*>(dst) = date;
       return true;
     }

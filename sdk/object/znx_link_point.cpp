@@ -63,6 +63,30 @@ int32_t ZnxLinkPoint::IndexIn(const ZnxArray<ZnxLinkEntry>& list, const ZnxLinkP
   return -1;
 }
 
+bool ZnxLinkPoint::Linked(const ZnxLinkPoint* S, const ZnxLinkPoint* D) {
+  // Two-way connections are listed at both ends; a large container finds a small member's
+  // entry faster from the member's side.
+  if (D->mOneWaySources == 0 && S->Mirrored() && D->Mirrored() &&
+      S->mDestinations.GetCount() < D->mSources.GetCount()) {
+    return IndexIn(S->mDestinations, D) >= 0;
+  }
+  return IndexIn(D->mSources, S) >= 0;
+}
+
+bool ZnxLinkPoint::IsConnectedSource(const ZnxLinkPoint* point) const {
+  if (!point) return false;
+  if (!Mirrored() || !point->Mirrored()) return IndexOfSource(point) >= 0;
+  return Linked(point, this);
+}
+
+bool ZnxLinkPoint::IsConnectedDestination(const ZnxLinkPoint* point) const {
+  if (!point) return false;
+  if (!Mirrored() || !point->Mirrored() || point->mOneWaySources != 0) {
+    return IndexOfDestination(point) >= 0;
+  }
+  return Linked(this, point);
+}
+
 int32_t ZnxLinkPoint::IndexOfSource(const ZnxLinkPoint* point) const {
   return IndexIn(mSources, point);
 }
@@ -88,24 +112,29 @@ uint32_t ZnxLinkPoint::GetDestinationType(int32_t index) const {
 }
 
 int32_t ZnxLinkPoint::AppendSourceEntry(ZnxLinkPoint* point, uint32_t type) {
-  return mSources.Add(ZnxLinkEntry{point, type});
+  return InsertSourceEntry(mSources.GetCount(), point, type);
 }
 int32_t ZnxLinkPoint::InsertSourceEntry(int32_t index, ZnxLinkPoint* point, uint32_t type) {
+  mRawEdits = true;
+  if (type & kOneWayType) ++mOneWaySources;
   return mSources.InsertAt(index, ZnxLinkEntry{point, type});
 }
 bool ZnxLinkPoint::RemoveSourceEntry(int32_t index) {
   if (index < 0 || index >= mSources.GetCount()) return false;
-  mSources.RemoveAt(index);
+  mRawEdits = true;
+  if (mSources.RemoveAt(index).mType & kOneWayType) --mOneWaySources;
   return true;
 }
 int32_t ZnxLinkPoint::AppendDestinationEntry(ZnxLinkPoint* point, uint32_t type) {
-  return mDestinations.Add(ZnxLinkEntry{point, type});
+  return InsertDestinationEntry(mDestinations.GetCount(), point, type);
 }
 int32_t ZnxLinkPoint::InsertDestinationEntry(int32_t index, ZnxLinkPoint* point, uint32_t type) {
+  mRawEdits = true;
   return mDestinations.InsertAt(index, ZnxLinkEntry{point, type});
 }
 bool ZnxLinkPoint::RemoveDestinationEntry(int32_t index) {
   if (index < 0 || index >= mDestinations.GetCount()) return false;
+  mRawEdits = true;
   mDestinations.RemoveAt(index);
   return true;
 }
@@ -173,7 +202,7 @@ bool ZnxLinkPoint::Connect(ZnxLinkPoint* S, ZnxLinkPoint* sourceBefore, ZnxLinkP
     if (dView) D = D->mLink;
   }
   // A pair is connected at most once: connecting it again is already the wished state.
-  if (IndexIn(D->mSources, S) >= 0) return false;
+  if (Linked(S, D)) return false;
   const bool twoWay = !(t & kOneWayType);
 
   ZnxLinkEvent toD{S, t};
@@ -213,6 +242,7 @@ bool ZnxLinkPoint::Connect(ZnxLinkPoint* S, ZnxLinkPoint* sourceBefore, ZnxLinkP
   }
 
   D->mSources.InsertAt(dPos, ZnxLinkEntry{S, t});
+  if (!twoWay) ++D->mOneWaySources;
   if (twoWay) S->mDestinations.InsertAt(sPos, ZnxLinkEntry{D, t});
   for (const ViewSlot& slot : dViews) slot.mView->mSources.InsertAt(slot.mPosition, {S, t});
   for (const ViewSlot& slot : sViews) slot.mView->mDestinations.InsertAt(slot.mPosition, {D, t});
@@ -303,7 +333,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   const int32_t eNow = IndexIn(D->mSources, S);
   const int32_t dNow = IndexIn(S->mDestinations, D);
   if (eNow >= 0) {
-    D->mSources.RemoveAt(eNow);
+    if (D->mSources.RemoveAt(eNow).mType & kOneWayType) --D->mOneWaySources;
     for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
       ZnxLinkPoint* view = D->mViews[i];
       const int32_t at = IndexIn(view->mSources, S);
@@ -597,7 +627,9 @@ void ZnxLinkPoint::ClearWithoutNotify() {
   for (int32_t i = 0; i < mDestinations.GetCount(); ++i) {
     ZnxLinkPoint* partner = mDestinations[i].mPoint;
     const int32_t at = IndexIn(partner->mSources, this);
-    if (at >= 0) partner->mSources.RemoveAt(at);
+    if (at >= 0 && (partner->mSources.RemoveAt(at).mType & kOneWayType)) {
+      --partner->mOneWaySources;
+    }
     for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
       ZnxLinkPoint* view = partner->mViews[v];
       const int32_t vat = IndexIn(view->mSources, this);
@@ -606,6 +638,7 @@ void ZnxLinkPoint::ClearWithoutNotify() {
   }
   mSources.Clear();
   mDestinations.Clear();
+  mOneWaySources = 0;
   CleanViews();
 }
 

@@ -100,10 +100,8 @@ class ZnxLinkPoint {
   bool MoveSourceToPlaceOf(ZnxLinkPoint* point, ZnxLinkPoint* otherPoint);
   bool SwapSources(int32_t index, int32_t otherIndex);
 
-  bool IsConnectedSource(const ZnxLinkPoint* point) const { return IndexOfSource(point) >= 0; }
-  bool IsConnectedDestination(const ZnxLinkPoint* point) const {
-    return IndexOfDestination(point) >= 0;
-  }
+  bool IsConnectedSource(const ZnxLinkPoint* point) const;
+  bool IsConnectedDestination(const ZnxLinkPoint* point) const;
   int32_t IndexOfSource(const ZnxLinkPoint* point) const;
   int32_t IndexOfDestination(const ZnxLinkPoint* point) const;
   int32_t GetSourceCount() const { return mSources.GetCount(); }
@@ -152,6 +150,9 @@ class ZnxLinkPoint {
   ZnxLinkPoint* TopLevel();
   void SendAll(int32_t code, int32_t index, ZnxLinkPoint* other, uint32_t type);
   static int32_t IndexIn(const ZnxArray<ZnxLinkEntry>& list, const ZnxLinkPoint* point);
+  // Whether S is among D's sources, looked up in the shorter of the two mirrored lists.
+  static bool Linked(const ZnxLinkPoint* S, const ZnxLinkPoint* D);
+  bool Mirrored() const { return !(mFlags & eIsView) && !mRawEdits; }
   static int32_t ViewPosition(const ZnxArray<ZnxLinkEntry>& view,
                               const ZnxArray<ZnxLinkEntry>& parent, int32_t position);
   void FillFromLink();
@@ -165,4 +166,8 @@ class ZnxLinkPoint {
   ZnxArray<ZnxLinkPoint*> mViews;
   ZnxArray<ZnxLinkPoint*> mSpare;
   ZnxObjectFilter* mFilter = nullptr;
+  // Sources that do not list this point back (one-way connections).
+  int32_t mOneWaySources = 0;
+  // The lists were edited entry by entry, so they may not mirror their partners'.
+  bool mRawEdits = false;
 };

@@ -72,13 +72,34 @@ TEST(LinkPointTest, BasicConnectAndDisconnect) {
   EXPECT_FALSE(b.ReplaceDestinationAt(-1, &c));
 }
 
+// A large destination answers membership tests from the small member's side; both ways must
+// agree.
+TEST(LinkPointTest, MembershipAnswersAgreeFromBothSides) {
+  ZnxLinkPoint hub, member, stranger;
+  std::vector<ZnxLinkPoint> others(20);
+  for (ZnxLinkPoint& other : others) hub.ConnectSource(&other, 6);
+  hub.ConnectSource(&member, 6);
+  EXPECT_TRUE(hub.IsConnectedSource(&member));
+  EXPECT_TRUE(member.IsConnectedDestination(&hub));
+  EXPECT_FALSE(hub.IsConnectedSource(&stranger));
+  EXPECT_FALSE(stranger.IsConnectedDestination(&hub));
+  EXPECT_FALSE(hub.ConnectSource(&member, 6));
+  EXPECT_TRUE(member.DisconnectDestination(&hub));
+  EXPECT_FALSE(hub.IsConnectedSource(&member));
+  for (ZnxLinkPoint& other : others) other.DisconnectDestination(&hub);
+}
+
 TEST(LinkPointTest, OneWayDestinationIsNotRecordedAtTheSource) {
   ZnxLinkPoint destination, source;
   destination.SetFlags(destination.GetFlags() | ZnxLinkPoint::eOneWayDestination);
   EXPECT_TRUE(destination.ConnectSource(&source, 6));
   EXPECT_EQ(source.GetDestinationCount(), 0);
   EXPECT_EQ(destination.GetSourceType(0), 6u | ZnxLinkPoint::kOneWayType);
+  EXPECT_TRUE(destination.IsConnectedSource(&source));
+  EXPECT_FALSE(source.IsConnectedDestination(&destination));
+  EXPECT_FALSE(destination.ConnectSource(&source, 6));
   EXPECT_TRUE(destination.DisconnectSource(&source));
+  EXPECT_FALSE(destination.IsConnectedSource(&source));
   EXPECT_EQ(destination.GetSourceCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
@@ -45,6 +46,7 @@ ZnxManager::ZnxManager() {
     ZnxNamePool::Create();
     sDefaultManager = this;
     RegisterClasses();
+    RegisterDataTypes();
   }
   ++sLiveManagers;
 }
@@ -53,6 +55,7 @@ ZnxManager::~ZnxManager() {
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
   if (sLiveManagers == 1) {
+    UnregisterDataTypes();
     UnregisterClasses();
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
@@ -61,6 +64,8 @@ ZnxManager::~ZnxManager() {
   --sLiveManagers;
   mPendingObjects.Clear();
   mPendingDocuments.Clear();
+  ZnxDelete(mMessageEmitter);
+  mMessageEmitter = nullptr;
 }
 
 void ZnxManager::Destroy() {
@@ -168,6 +173,25 @@ const char* ZnxManager::TranslateText(const char* textId, const char* defaultTex
   return defaultText ? defaultText : textId;
 }
 
+ZnxMessageEmitter* ZnxManager::GetMessageEmitter() {
+  if (!mMessageEmitter) mMessageEmitter = ZnxNew<ZnxMessageEmitter>();
+  return mMessageEmitter;
+}
+
+bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {
+  if (emitter && emitter == mMessageEmitter) return true;
+  ZnxArray<ZnxMessageListener*> listeners;
+  if (mMessageEmitter) {
+    for (int32_t i = 0; i < mMessageEmitter->GetListenerCount(); ++i) {
+      listeners.Add(mMessageEmitter->GetListener(i));
+    }
+    ZnxDelete(mMessageEmitter);
+  }
+  mMessageEmitter = emitter ? emitter : ZnxNew<ZnxMessageEmitter>();
+  for (ZnxMessageListener* listener : listeners) mMessageEmitter->AddListener(listener);
+  return true;
+}
+
 // ---- classes -------------------------------------------------------------------------------
 
 ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
@@ -197,14 +221,17 @@ int32_t ZnxManager::GetRegisteredClassCount() const {
 }
 
 void ZnxManager::RegisterClasses() {
-  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, nullptr, nullptr,
+  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, "Object", nullptr,
                 &ZnxObject::ClassId);
-  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, nullptr, nullptr,
-                &ZnxCollection::ClassId);
-  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document", nullptr,
-                &ZnxDocument::ClassId);
+  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, "Collection",
+                nullptr, &ZnxCollection::ClassId)
+      .SetNamePrefix("Collection::");
+  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document",
+                nullptr, &ZnxDocument::ClassId)
+      .SetNamePrefix("Document::");
   RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
-                &ZnxScene::ClassId);
+                &ZnxScene::ClassId)
+      .SetNamePrefix("Scene::");
 }
 
 void ZnxManager::UnregisterClasses() {

@@ -7,9 +7,11 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/object/znx_class_id.h"
+#include "sdk/object/znx_data_type.h"
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxMessageEmitter;
 
 class ZnxManager {
  public:
@@ -37,6 +39,11 @@ class ZnxManager {
 
   const char* TranslateText(const char* textId, const char* defaultText) const;
 
+  // The emitter every object's messages go through, made on first request.
+  ZnxMessageEmitter* GetMessageEmitter();
+  // Takes over the emitter (null: a new empty one), with the listeners of the current one.
+  bool SetMessageEmitter(ZnxMessageEmitter* emitter);
+
   // Classes are registered process-wide; slot, when given, is the class's global id, filled
   // now and cleared when the class is unregistered.
   ZnxClassId RegisterClass(const char* name, const ZnxClassId& parent,
@@ -44,6 +51,17 @@ class ZnxManager {
                            const char* fileSubType = nullptr, ZnxClassId* slot = nullptr);
   ZnxClassId FindClass(const char* name) const;
   int32_t GetRegisteredClassCount() const;
+
+  // The process-wide data-type table; no manager holds any part of it. A name registered
+  // before yields a valid type that the table does not list.
+  static ZnxDataType RegisterDataType(const char* name, int32_t typeCode);
+  static int32_t GetDataTypeCount();
+  // The undefined type outside [0, count).
+  static ZnxDataType GetDataType(int32_t index);
+  // By name without regard to case, then by the exact aliases ("bool", "double", ...).
+  static ZnxDataType GetDataTypeFromName(const char* name);
+  static void RegisterDataTypes();
+  static void UnregisterDataTypes();
 
  protected:
   ZnxManager();
@@ -61,4 +79,5 @@ class ZnxManager {
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;
+  ZnxMessageEmitter* mMessageEmitter = nullptr;
 };

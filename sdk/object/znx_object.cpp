@@ -4,6 +4,8 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property_page.h"
 #include "sdk/object/znx_string_list.h"
@@ -552,4 +554,13 @@ int32_t ZnxObject::DecContentLoadCount() {
 
 void ZnxObject::DropAllConnections() {
   if (mRootProperty.IsValid()) mRootProperty.DropAllConnections();
+}
+
+void ZnxObject::EmitMessage(ZnxMessage* message) const {
+  if (!message) return;
+  if (mManager) {
+    mManager->GetMessageEmitter()->EmitAndDestroy(message);
+  } else {
+    message->Destroy();
+  }
 }

@@ -5,7 +5,9 @@
 // Objects are created through the manager by class id and destroyed with ZnxObject::Destroy.
 
 #include <cstdint>
+#include <new>
 
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_class_id.h"
@@ -19,6 +21,7 @@ class ZnxDocument;
 class ZnxScene;
 class ZnxContentHandler;
 class ZnxStringList;
+class ZnxMessage;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
 // the name space.
@@ -230,6 +233,9 @@ class ZnxObject {
   int32_t GetContentLoadCount() const { return mContentLoadCount; }
 
   void DropAllConnections();
+  // Hands the message to the manager's emitter, which passes it on and destroys it; without
+  // a manager it is destroyed at once.
+  void EmitMessage(ZnxMessage* message) const;
 
   // When set, destruction leaves sources alive and wipes connections without notifying.
   static bool GetDestroySourcesSwitch();

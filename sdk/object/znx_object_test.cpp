@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property_page.h"
 #include "sdk/scene/znx_document.h"
@@ -477,6 +479,27 @@ TEST_F(ObjectTest, Implementations) {
   EXPECT_TRUE(material->DetachImplementation(wanted));
   EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
   EXPECT_EQ(Implementation::Create(static_cast<ZnxObject*>(nullptr), "x"), nullptr);
+}
+
+TEST_F(ObjectTest, MessagesGoThroughTheManagersEmitter) {
+  class Collector : public ZnxMessageListener {
+   public:
+    void HandleMessage(ZnxMessage* message) override { mTypes.push_back(message->GetTypeName()); }
+    std::vector<ZnxString> mTypes;
+  } collector;
+  ZnxObject* o = ZnxObject::Create(mManager, "o");
+  ZnxMessageEmitter* first = mManager->GetMessageEmitter();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(mManager->GetMessageEmitter(), first);
+  first->AddListener(&collector);
+  o->EmitMessage(ZnxMessage::Create("Test"));
+  ASSERT_EQ(collector.mTypes.size(), 1u);
+  // A new empty emitter takes over the listeners.
+  EXPECT_TRUE(mManager->SetMessageEmitter(nullptr));
+  ASSERT_EQ(mManager->GetMessageEmitter()->GetListenerCount(), 1);
+  o->EmitMessage(ZnxMessage::Create("Test"));
+  EXPECT_EQ(collector.mTypes.size(), 2u);
+  mManager->GetMessageEmitter()->RemoveListener(&collector);
 }
 
 TEST_F(ObjectTest, UrlProperty) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -203,6 +205,45 @@ TEST_F(ConnectTest, FilteredViewsFollowLaterConnections) {
   EXPECT_EQ(hub->GetSourceObjectCount<Peer>(), 1);
   root.DisconnectSource(peer);
   EXPECT_EQ(hub->GetSourceObjectCount<Peer>(), 0);
+}
+
+// Random connects and disconnects between plain objects and peers, with counts and fetches
+// by class checked against ordered lists kept on the side.
+TEST_F(ConnectTest, ClassFilteredListsFollowAPlainModel) {
+  constexpr int kCount = 8;
+  std::mt19937 rng(7);
+  std::vector<ZnxObject*> objects;
+  for (int i = 0; i < kCount; ++i) {
+    objects.push_back(i % 2 ? static_cast<ZnxObject*>(MakePeer("peer"))
+                            : ZnxObject::Create(mManager, "plain"));
+  }
+  std::vector<std::vector<int>> sources(kCount);
+  for (int step = 0; step < 400; ++step) {
+    const int s = static_cast<int>(rng() % kCount);
+    const int d = static_cast<int>(rng() % kCount);
+    auto& list = sources[d];
+    const bool present = std::find(list.begin(), list.end(), s) != list.end();
+    ZnxProperty root = objects[d]->GetRootProperty();
+    if (rng() % 3) {
+      const bool want = s != d && !present;
+      ASSERT_EQ(root.ConnectSource(objects[s]), want) << step;
+      if (want) list.push_back(s);
+    } else {
+      ASSERT_EQ(root.DisconnectSource(objects[s]), present) << step;
+      if (present) list.erase(std::find(list.begin(), list.end(), s));
+    }
+    for (int i = 0; i < kCount; ++i) {
+      std::vector<int> peers;
+      for (int v : sources[i]) {
+        if (v % 2) peers.push_back(v);
+      }
+      ASSERT_EQ(objects[i]->GetSourceObjectCount<ZnxObject>(), (int32_t)sources[i].size());
+      ASSERT_EQ(objects[i]->GetSourceObjectCount<Peer>(), (int32_t)peers.size()) << step;
+      for (size_t k = 0; k < peers.size(); ++k) {
+        ASSERT_EQ(objects[i]->GetSourceObject<Peer>((int32_t)k), objects[peers[k]]) << step;
+      }
+    }
+  }
 }
 
 // ---- filters -------------------------------------------------------------------------------

@@ -91,7 +91,7 @@ ZnxPropertyPage* ZnxPropertyPage::Create(ZnxPropertyPage* templatePage) {
   if (templatePage) {
     page->mFamily = templatePage->mFamily;
     ++page->mFamily->mPageCount;
-    templatePage->mInstances.Add(page);
+    page->mInstanceIndex = templatePage->mInstances.Add(page);
     page->mTemplate = templatePage;
   } else {
     page->mFamily = new (ZnxMalloc(sizeof(ZnxPropertyFamily))) ZnxPropertyFamily();
@@ -124,15 +124,7 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
     page->ReleaseEntry(it->mValue);
   }
   page->mIds.Clear();
-  if (ZnxPropertyPage* tmpl = page->mTemplate) {
-    for (int32_t i = 0; i < tmpl->mInstances.GetCount(); ++i) {
-      if (tmpl->mInstances[i] == page) {
-        tmpl->mInstances[i] = tmpl->mInstances[tmpl->mInstances.GetCount() - 1];
-        tmpl->mInstances.RemoveLast();
-        break;
-      }
-    }
-  }
+  if (page->mTemplate) page->mTemplate->RemoveInstance(page);
   if (--page->mFamily->mPageCount <= 0) ZnxFree(page->mFamily);
   page->mNameIndex.Clear();
   page->mInstances.Clear();
@@ -167,14 +159,27 @@ void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
       entry->mFlags.ModifyFlags(kAllFlags, flags & kAllFlags);
     }
   }
-  for (int32_t i = 0; i < mInstances.GetCount(); ++i) {
-    if (mInstances[i] == heir) {
-      mInstances[i] = mInstances[mInstances.GetCount() - 1];
-      mInstances.RemoveLast();
-      break;
-    }
-  }
+  RemoveInstance(heir);
   heir->mTemplate = nullptr;
+}
+
+void ZnxPropertyPage::RemoveInstance(ZnxPropertyPage* heir) {
+  // Instances are unordered: the last one takes the free slot. Each page knows its slot, so
+  // a class template with many instances loses one without a search.
+  int32_t at = heir->mInstanceIndex;
+  if (at < 0 || at >= mInstances.GetCount() || mInstances[at] != heir) {
+    at = -1;
+    for (int32_t i = 0; i < mInstances.GetCount() && at < 0; ++i) {
+      if (mInstances[i] == heir) at = i;
+    }
+    if (at < 0) return;
+  }
+  ZnxPropertyPage* last = mInstances.RemoveLast();
+  if (last != heir) {
+    mInstances[at] = last;
+    last->mInstanceIndex = at;
+  }
+  heir->mInstanceIndex = -1;
 }
 
 // ---- entries -------------------------------------------------------------------------------

@@ -173,6 +173,7 @@ class ZnxPropertyPage {
   int32_t NextLocalId(int32_t id) const;
   void IndexName(int32_t parent, const char* name, int32_t id);
   void DetachHeir(ZnxPropertyPage* heir);
+  void RemoveInstance(ZnxPropertyPage* heir);
   int32_t AddCopiedChildren(int32_t id, ZnxPropertyPage* dataTypePage, int32_t depth);
 
   ZnxMap<int32_t, ZnxPropertyEntry*> mIds;
@@ -182,4 +183,6 @@ class ZnxPropertyPage {
   int32_t mNameIndexUsers = 0;
   ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
   ZnxPropertyFamily* mFamily = nullptr;
+  // This page's slot in its template's instances.
+  int32_t mInstanceIndex = -1;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_data_type.h"
@@ -97,6 +98,33 @@ TEST_F(PageTest, InheritedValueIsCopiedOnWriteAndDroppedWhenSetBack) {
   tmpl.Destroy();
 }
 
+TEST_F(PageTest, ValueOriginAcrossThreePages) {
+  ZnxPropertyHandle tmpl = MakeTemplate();  // A = 1.0 defined here
+  ZnxPropertyHandle mid = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle low = ZnxPropertyHandle::CreatePage(mid);
+  ZnxPropertyHandle a = low.Find("A", true);
+  // Straight from the defining page.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 1);
+  SetD(mid.Find("A", true), 2.0);
+  // From a page that overrides the defining one.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 0);
+  double def = 0;
+  EXPECT_TRUE(a.GetDefaultValue(&def, 12));
+  EXPECT_DOUBLE_EQ(def, 1.0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(0));
+  EXPECT_EQ(a.GetValueOrigin(false), 0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(1));
+  EXPECT_EQ(low.GetPage()->GetLocalCount(), 0);
+  EXPECT_FALSE(a.SetValueOrigin(2));
+  low.Destroy();
+  mid.Destroy();
+  tmpl.Destroy();
+}
+
 TEST_F(PageTest, IdsAreUniqueAcrossTheFamily) {
   ZnxPropertyHandle tmpl = MakeTemplate();
   ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(tmpl);
@@ -113,6 +141,24 @@ TEST_F(PageTest, IdsAreUniqueAcrossTheFamily) {
   EXPECT_TRUE(first.Find("Late", true).IsValid());
   first.Destroy();
   second.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, HeirsLeaveTheirTemplateInAnyOrder) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  std::vector<ZnxPropertyHandle> heirs;
+  for (int i = 0; i < 6; ++i) heirs.push_back(ZnxPropertyHandle::CreatePage(tmpl));
+  EXPECT_EQ(tmpl.CountPageHeirs(), 6);
+  int left = 6;
+  for (int i : {1, 4, 0, 5, 3, 2}) {
+    heirs[i].Destroy();
+    EXPECT_EQ(tmpl.CountPageHeirs(), --left);
+    for (int j = 0; j < 6; ++j) {
+      if (heirs[j].GetPage()) {
+        EXPECT_DOUBLE_EQ(GetD(heirs[j].Find("A", true)), 1.0);
+      }
+    }
+  }
   tmpl.Destroy();
 }
 
