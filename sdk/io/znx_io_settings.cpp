@@ -15,6 +15,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_number_text.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/foundation/znx_xml_writer.h"
@@ -509,6 +510,9 @@ void ZnxIOSettings::WriteElement(ZnxXmlWriter& writer, const ZnxProperty& option
 
 bool ZnxIOSettings::WriteXML(const char* path, const ZnxProperty& top) const {
   if (!path || !*path || !top.IsValid()) return false;
+  // A missing folder fails quietly here rather than in the XML library's error output.
+  ZnxString folder = ZnxPathUtils::GetFolderName(path);
+  if (!folder.IsEmpty() && !ZnxPathUtils::Exist(folder.CStr())) return false;
   ZnxXmlWriter* writer = ZnxXmlWriter::Create();
   if (!writer) return false;
   const bool isRoot = top == GetRootProperty();

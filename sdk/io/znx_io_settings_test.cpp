@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "platform/scoped_environment.h"
 
@@ -22,20 +23,17 @@ class IOSettingsTest : public ::testing::Test {
     if (!ZnxIOSettings::ClassId.IsValid())
       mManager->RegisterClass("ZnxIOSettings", ZnxObject::ClassId, &ZnxIOSettings::Allocate,
                               nullptr, nullptr, &ZnxIOSettings::ClassId);
-    mBool = ZnxDataType::Create("Bool", 9);
-    mInteger = ZnxDataType::Create("Integer", 10);
-    mNumber = ZnxDataType::Create("Number", 12);
-    mText = ZnxDataType::Create("WqString", 18);
-    mEnum = ZnxDataType::Create("Enum", 17);
-    mTime = ZnxDataType::Create("Time", 19);
+    mBool = ZnxBoolDT;
+    mInteger = ZnxIntegerDT;
+    mNumber = ZnxNumberDT;
+    mText = ZnxWqStringDT;
+    mEnum = ZnxEnumDT;
+    mTime = ZnxTimeDT;
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
     ASSERT_NE(mSettings, nullptr);
     Build(mSettings);
   }
-  void TearDown() override {
-    mManager->Destroy();
-    for (ZnxDataType* t : {&mBool, &mInteger, &mNumber, &mText, &mEnum, &mTime}) t->Destroy();
-  }
+  void TearDown() override { mManager->Destroy(); }
 
   void Build(ZnxIOSettings* s) {
     ZnxProperty import = s->AddTopGroup("Import", mText, "Import");
