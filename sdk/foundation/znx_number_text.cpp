@@ -117,3 +117,10 @@ double ZnxLeadingDouble(const char* text) {
   const char* p = text;
   return ZnxScanDouble(p, v) ? v : 0.0;
 }
+
+float ZnxNarrowToFloat(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (value > kMax) return std::numeric_limits<float>::infinity();
+  if (value < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}

@@ -16,3 +16,7 @@ bool ZnxScanDouble(const char*& cursor, double& value);
 int64_t ZnxLeadingInteger(const char* text, int64_t min, int64_t max);
 uint64_t ZnxLeadingUnsigned(const char* text, uint64_t max);
 double ZnxLeadingDouble(const char* text);
+
+// A double narrowed to float; beyond the float range it becomes an infinity rather than an
+// undefined conversion.
+float ZnxNarrowToFloat(double value);

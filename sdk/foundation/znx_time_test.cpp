@@ -107,6 +107,33 @@ TEST_F(ZnxTimeTest, ComposeAndSplitRoundTripInEveryMode) {
   }
 }
 
+TEST_F(ZnxTimeTest, DropFrameHourIsContiguous) {
+  // Every existing drop-frame code of one hour, in order: each lies one frame after the last
+  // (within the up to 1078 ticks of the per-minute correction)
+  // and splits back to itself.
+  int64_t previous = -1541078138;
+  int32_t count = 0;
+  for (int32_t m = 0; m < 60; ++m)
+    for (int32_t s = 0; s < 60; ++s)
+      for (int32_t f = 0; f < 30; ++f) {
+        if (m % 10 != 0 && s == 0 && f < 2) continue;
+        ZnxTime t;
+        t.SetTime(0, m, s, f, 0, 8);
+        ASSERT_NEAR(static_cast<double>(t.Get() - previous), 1541078138.0, 1100.0)
+            << m << ":" << s << ";" << f;
+        previous = t.Get();
+        ++count;
+        int32_t H, M, S, Fr, Fi, R;
+        ASSERT_TRUE(t.GetTime(H, M, S, Fr, Fi, R, 8));
+        ASSERT_EQ((std::vector<int32_t>{H, M, S, Fr, Fi, R}), (std::vector<int32_t>{0, m, s, f, 0, 0}))
+            << m << ":" << s << ";" << f;
+      }
+  EXPECT_EQ(count, 107892);
+  ZnxTime hour;
+  hour.SetTime(1, 0, 0, 0, 0, 8);
+  EXPECT_EQ(hour.Get(), 166270002465096);
+}
+
 TEST_F(ZnxTimeTest, CompositionRules) {
   ZnxTime t;
   for (int64_t frames : {0, 1, 2}) {

@@ -1,0 +1,234 @@
+#include "sdk/animation/curve/curve_core_pools.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_memory_pool.h"
+
+namespace {
+
+// Free key blocks are chained through their first word; the link is cleared when a block is
+// handed out, so every block handed out is all zero.
+struct KeyBlockPool {
+  void* freeList = nullptr;
+  int32_t reserve = 1;
+  int32_t freeCount = 0;
+
+  void* Take(int64_t& counter) {
+    if (freeList) {
+      void* block = freeList;
+      std::memcpy(&freeList, block, sizeof(void*));
+      std::memset(block, 0, sizeof(void*));
+      --freeCount;
+      return block;
+    }
+    counter += CurveCorePools::kBlockSize;
+    return ZnxCalloc(1, CurveCorePools::kBlockSize);
+  }
+  void Give(void* block, int64_t& counter) {
+    if (freeCount < reserve) {
+      std::memset(block, 0, CurveCorePools::kBlockSize);
+      std::memcpy(block, &freeList, sizeof(void*));
+      freeList = block;
+      ++freeCount;
+      return;
+    }
+    ZnxFree(block);
+    counter -= CurveCorePools::kBlockSize;
+  }
+  void Trim(int32_t keep, int64_t& counter) {
+    while (freeCount > keep && freeList) {
+      void* block = freeList;
+      std::memcpy(&freeList, block, sizeof(void*));
+      --freeCount;
+      ZnxFree(block);
+      counter -= CurveCorePools::kBlockSize;
+    }
+  }
+  void Fill(int64_t& counter) {
+    while (freeCount < reserve) {
+      void* block = ZnxCalloc(1, CurveCorePools::kBlockSize);
+      counter += CurveCorePools::kBlockSize;
+      std::memcpy(block, &freeList, sizeof(void*));
+      freeList = block;
+      ++freeCount;
+    }
+  }
+};
+
+struct PoolState {
+  KeyBlockPool* blocks = nullptr;
+  ZnxMemoryPool* records = nullptr;
+  CurveKeyAttributes* defaultRecord = nullptr;
+  int64_t liveRecords = 0;
+  int64_t keyMemory = 0;
+  int64_t liveCores = 0;
+};
+
+PoolState gPools;
+
+}  // namespace
+
+CurveKeyAttributes CurveKeyAttributes::DefaultValues() {
+  CurveKeyAttributes a;
+  a.flags = CurveKeyFlag::kCubic | CurveKeyFlag::kModeAuto | CurveKeyFlag::kTimeIndependent;
+  a.data2 = Pack(kCurveDefaultWeight, kCurveDefaultWeight);
+  return a;
+}
+
+void CurveCorePools::Init() {
+  if (!gPools.records) {
+    gPools.records = ZnxNew<ZnxMemoryPool>(sizeof(CurveKeyAttributes), 0, true, false);
+    gPools.liveRecords = 0;
+    gPools.defaultRecord = TakeAttributes();
+    gPools.defaultRecord->CopyValues(CurveKeyAttributes::DefaultValues());
+    gPools.defaultRecord->refCount = 1;  // the pool's own reference
+  }
+  if (!gPools.blocks) {
+    gPools.keyMemory = 0;
+    gPools.blocks = ZnxNew<KeyBlockPool>();
+    gPools.blocks->Fill(gPools.keyMemory);
+  }
+}
+
+bool CurveCorePools::IsInitialized() { return gPools.records && gPools.blocks; }
+
+bool CurveCorePools::Release() {
+  if (gPools.liveCores > 0) {
+    // Their keys still point into the pools: freeing now would leave them dangling.
+    std::fprintf(stderr, "Curve pools kept: %lld curve cores are still alive.\n",
+                 static_cast<long long>(gPools.liveCores));
+    return false;
+  }
+  if (gPools.records) {
+    if (gPools.defaultRecord) {
+      gPools.defaultRecord->refCount = 0;
+      gPools.records->Release(gPools.defaultRecord);
+      --gPools.liveRecords;
+      gPools.defaultRecord = nullptr;
+    }
+    ZnxDelete(gPools.records);
+    gPools.records = nullptr;
+  }
+  if (gPools.blocks) {
+    gPools.blocks->Trim(0, gPools.keyMemory);
+    ZnxDelete(gPools.blocks);
+    gPools.blocks = nullptr;
+  }
+  gPools.keyMemory = 0;
+  return true;
+}
+
+void CurveCorePools::SetBlockReserve(int32_t count) {
+  Init();
+  if (count < 0) count = 0;
+  gPools.blocks->reserve = count;
+  gPools.blocks->Trim(count, gPools.keyMemory);
+  gPools.blocks->Fill(gPools.keyMemory);
+}
+
+int32_t CurveCorePools::GetBlockReserve() { return gPools.blocks ? gPools.blocks->reserve : 0; }
+
+int32_t CurveCorePools::GetFreeBlockCount() {
+  return gPools.blocks ? gPools.blocks->freeCount : 0;
+}
+
+void CurveCorePools::FlushBlocks() {
+  if (gPools.blocks) gPools.blocks->Trim(0, gPools.keyMemory);
+}
+
+int64_t CurveCorePools::GetKeyMemory() { return gPools.keyMemory; }
+
+void* CurveCorePools::AllocKeyMemory(size_t size) {
+  if (size == size_t(kBlockSize)) {
+    Init();
+    return gPools.blocks->Take(gPools.keyMemory);
+  }
+  gPools.keyMemory += int64_t(size);
+  return ZnxCalloc(1, size);
+}
+
+void CurveCorePools::FreeKeyMemory(void* block, size_t size) {
+  if (!block) return;
+  if (size == size_t(kBlockSize) && gPools.blocks) {
+    gPools.blocks->Give(block, gPools.keyMemory);
+    return;
+  }
+  ZnxFree(block);
+  gPools.keyMemory -= int64_t(size);
+}
+
+CurveKeyAttributes* CurveCorePools::DefaultAttributes() {
+  Init();
+  return gPools.defaultRecord;
+}
+
+CurveKeyAttributes* CurveCorePools::TakeAttributes() {
+  if (!gPools.records) Init();
+  void* block = gPools.records->Allocate();
+  ++gPools.liveRecords;
+  return new (block) CurveKeyAttributes();
+}
+
+void CurveCorePools::ReleaseAttributes(CurveKeyAttributes* record) {
+  if (!record) return;
+  if (--record->refCount > 0) return;
+  if (record == gPools.defaultRecord) {
+    // Only an unbalanced release can get here; the pool's own reference stays.
+    record->refCount = 1;
+    return;
+  }
+  if (gPools.records) {
+    gPools.records->Release(record);
+    --gPools.liveRecords;
+  }
+}
+
+int64_t CurveCorePools::GetLiveAttributeCount() { return gPools.liveRecords; }
+
+void CurveCorePools::CoreCreated() {
+  Init();
+  ++gPools.liveCores;
+}
+
+void CurveCorePools::CoreDestroyed() { --gPools.liveCores; }
+
+int64_t CurveCorePools::GetLiveCoreCount() { return gPools.liveCores; }
+
+int16_t CurveWeightToStored(float weight) {
+  if (!(weight >= kCurveMinWeight)) weight = kCurveMinWeight;  // NaN too
+  if (weight > kCurveMaxWeight) weight = kCurveMaxWeight;
+  int32_t stored = int32_t(weight * kCurveWeightUnit);
+  return int16_t(stored < 1 ? 1 : stored);
+}
+
+int16_t CurveVelocityToStored(float velocity) {
+  if (velocity != velocity) return 0;
+  float scaled = velocity * kCurveWeightUnit;
+  if (scaled >= 32767.0f) return 32767;
+  if (scaled <= -32768.0f) return -32768;
+  return int16_t(int32_t(scaled));
+}
+
+void CurveKeyAttributes::Build(uint32_t interpolation, uint32_t tangentMode, float d0, float d1,
+                               uint32_t weightedBits, float rightWeight, float nextLeftWeight,
+                               float rightVelocity, float nextLeftVelocity) {
+  using namespace CurveKeyFlag;
+  interpolation &= kInterpolationMask;
+  if ((flags & kInterpolationMask) != kCubic && interpolation == kCubic) {
+    flags &= ~(kWeightedMask | kVelocityMask);
+    data2 = Pack(kCurveDefaultWeight, kCurveDefaultWeight);
+    data3 = 0;
+  }
+  flags = (flags & ~kInterpolationMask) | interpolation;
+  uint32_t field = tangentMode & kTangentFieldMask;
+  if (interpolation == kCubic && (field & kTangentAuto)) field |= kTimeIndependent;
+  flags = (flags & ~kTangentFieldMask) | field;
+  data0 = d0;
+  data1 = d1;
+  flags = (flags & ~kWeightedMask) | (weightedBits & kWeightedMask);
+  data2 = Pack(CurveWeightToStored(rightWeight), CurveWeightToStored(nextLeftWeight));
+  data3 = Pack(CurveVelocityToStored(rightVelocity), CurveVelocityToStored(nextLeftVelocity));
+  flags &= ~kShowMask;
+}

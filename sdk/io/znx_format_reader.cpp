@@ -1,0 +1,117 @@
+#include "sdk/io/znx_format_reader.h"
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_file_utils.h"
+#include "sdk/foundation/znx_path_utils.h"
+
+namespace {
+constexpr uint64_t kCopyChunk = 32768;
+}
+
+ZnxFormatReader::ZnxFormatReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
+    : mStatus(status), mManager(manager), mCameraResolution(ZnxNew<CameraResolution>()), mId(id) {}
+
+ZnxFormatReader::~ZnxFormatReader() {
+  ZnxDelete(mCameraResolution);
+  DropTemporaryCopy();
+}
+
+void ZnxFormatReader::DropTemporaryCopy() {
+  if (!mTemporaryCopy.IsEmpty()) ZnxFileUtils::Delete(mTemporaryCopy.CStr());
+  mTemporaryCopy.Clear();
+}
+
+bool ZnxFormatReader::ReportFileVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+  major = minor = revision = 0;
+  return false;
+}
+
+bool ZnxFormatReader::FileOpen(ZnxFile* file) {
+  if (!file) return false;
+  ZnxString path(file->GetFileName());
+  if (!path.IsEmpty() && ZnxFileUtils::Exist(path.CStr())) {
+    ZnxDelete(file);
+    return FileOpen(path.CStr());
+  }
+  // The content exists only in the file object: copy it to a private file (mode 0600, from
+  // mkstemp) that no other user can read or replace.
+  DropTemporaryCopy();
+  ZnxString copyPath = ZnxPathUtils::GetTempFileName(nullptr, "wqznxreader");
+  bool copied = false;
+  if (!copyPath.IsEmpty()) {
+    mTemporaryCopy = copyPath;
+    ZnxFile copy;
+    if (copy.Open(copyPath.CStr(), ZnxFile::kWrite, true)) {
+      ZnxAutoFreePtr buffer(ZnxCalloc(kCopyChunk, 1));
+      file->Seek(0, 0);
+      copied = true;
+      for (;;) {
+        uint64_t n = file->Read(buffer.Get(), kCopyChunk);
+        if (n == 0) break;
+        if (copy.Write(buffer.Get(), n) != n) {
+          copied = false;
+          break;
+        }
+      }
+      if (!copy.Close()) copied = false;
+    }
+  }
+  ZnxDelete(file);
+  if (!copied) {
+    DropTemporaryCopy();
+    return false;
+  }
+  return FileOpen(mTemporaryCopy.CStr());
+}
+
+bool ZnxFormatReader::FileOpen(const char* fileName, uint32_t /*openFlags*/) {
+  return FileOpen(fileName);
+}
+
+bool ZnxFormatReader::FileOpen(ZnxUserStream*, void*) { return false; }
+
+void ZnxFormatReader::ReadObjectProperties(ZnxObject*) {}
+
+bool ZnxFormatReader::GetAxisAndUnit(ZnxAxisSystem*, ZnxSystemUnit*) { return false; }
+
+bool ZnxFormatReader::GetStatistics(ZnxStatistics*) { return false; }
+
+bool ZnxFormatReader::GetTimeMode(int32_t& timeMode) {
+  timeMode = 0;
+  return false;
+}
+
+ZnxDocumentInfo* ZnxFormatReader::GetSceneInfo() { return nullptr; }
+
+ZnxArray<ZnxTakeInfo*>* ZnxFormatReader::GetTakeInfoList() { return nullptr; }
+
+bool ZnxFormatReader::GetRenderResolution(ZnxString& cameraName, ZnxString& resolutionMode,
+                                          double& width, double& height) {
+  if (!mCameraResolution->mPresent) return false;
+  cameraName = mCameraResolution->mCameraName;
+  resolutionMode = mCameraResolution->mResolutionMode;
+  width = mCameraResolution->mWidth;
+  height = mCameraResolution->mHeight;
+  return true;
+}
+
+ZnxIOSettings* ZnxFormatReader::GetIOSettings() { return mIOSettings; }
+
+void ZnxFormatReader::SetIOSettings(ZnxIOSettings* settings) { mIOSettings = settings; }
+
+void ZnxFormatReader::SetProgress(ZnxProgress*) {}
+
+void ZnxFormatReader::SetMediaFolder(const char*) {}
+
+bool ZnxFormatReader::SupportsStreams() const { return false; }
+
+void ZnxFormatReader::SetRenderResolution(const char* cameraName, const char* resolutionMode,
+                                          double width, double height) {
+  if (mCameraResolution->mPresent) return;
+  mCameraResolution->mPresent = true;
+  mCameraResolution->mCameraName = cameraName ? cameraName : "";
+  mCameraResolution->mResolutionMode = resolutionMode ? resolutionMode : "";
+  mCameraResolution->mWidth = width;
+  mCameraResolution->mHeight = height;
+}

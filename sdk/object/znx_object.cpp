@@ -1,0 +1,566 @@
+#include "sdk/object/znx_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_message_emitter.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property_page.h"
+#include "sdk/object/znx_string_list.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+int64_t sNextUniqueId = 0;
+bool sDestroySources = false;
+
+// Documents nested in documents come from files; a walk up the chain stops after this many.
+constexpr int kMaxDocumentDepth = 4096;
+constexpr int kMaxPropertyDepth = 4096;
+
+// A join that is running: objects met on the way wait here instead of being joined
+// recursively, so a long chain of sources cannot exhaust the call stack.
+struct JoinWalk {
+  ZnxDocument* mDocument = nullptr;
+  ZnxArray<ZnxObject*> mPending;
+};
+JoinWalk* sJoinWalk = nullptr;
+
+}  // namespace
+
+ZnxClassId ZnxObject::ClassId;
+
+// ---- names ---------------------------------------------------------------------------------
+
+ZnxObjectName::ZnxObjectName(const char* name)
+    : mInitialName(name ? name : ""), mCurrentName(name ? name : "") {}
+
+ZnxObjectName::ZnxObjectName(const ZnxObjectName& other)
+    : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName) {}
+
+ZnxObjectName& ZnxObjectName::operator=(const ZnxObjectName& other) {
+  if (this == &other) return *this;
+  mSpare = other.mSpare;
+  mInitialName = other.mInitialName;
+  mCurrentName = other.mCurrentName;
+  mNameSpace = other.mNameSpace;
+  return *this;
+}
+
+void ZnxObjectName::SetInitialName(const char* name) {
+  mInitialName = name ? name : "";
+  mCurrentName = mInitialName;
+}
+
+ZnxArray<ZnxString*> ZnxObjectName::SplitNameSpace(char separator) const {
+  ZnxArray<ZnxString*> pieces;
+  if (mNameSpace.IsEmpty()) return pieces;
+  const char* text = mNameSpace.Buffer();
+  const char* end = text + strlen(text);
+  // From the piece after the last separator back to the text before the first one.
+  const char* pieceEnd = end;
+  for (const char* p = end; p > text; --p) {
+    if (p[-1] == separator) {
+      pieces.Add(new (ZnxMalloc(sizeof(ZnxString))) ZnxString(p, pieceEnd - p));
+      pieceEnd = p - 1;
+    }
+  }
+  pieces.Add(new (ZnxMalloc(sizeof(ZnxString))) ZnxString(text, pieceEnd - text));
+  return pieces;
+}
+
+// ---- creation and destruction --------------------------------------------------------------
+
+ZnxObject* ZnxCreateObject(const ZnxClassId& classId, ZnxManager* manager, ZnxObject* container,
+                           const char* name) {
+  if (!manager) return nullptr;
+  return manager->CreateObjectOfClass(classId, name, container, nullptr);
+}
+
+ZnxObject* ZnxObject::Create(ZnxManager* manager, const char* name) {
+  return ZnxCreateObject(ClassId, manager, nullptr, name);
+}
+
+ZnxObject* ZnxObject::Create(ZnxObject* container, const char* name) {
+  if (!container) return nullptr;
+  return ZnxCreateObject(ClassId, container->GetManager(), container, name);
+}
+
+ZnxObject* ZnxObject::Allocate(ZnxManager* manager, const char* name, const ZnxObject* source) {
+  ZnxObject* object = new (ZnxMalloc(sizeof(ZnxObject))) ZnxObject(manager, name);
+  object->Construct(source);
+  object->SetObjectFlag(eConstructed, true);
+  return object;
+}
+
+ZnxObject::ZnxObject(ZnxManager* manager, const char* name)
+    : mName(name), mManager(manager), mUniqueId(sNextUniqueId++) {}
+
+ZnxObject::~ZnxObject() { mEmitter.RemoveAllHandlers(); }
+
+void ZnxObject::Destroy(ZnxObject* object, bool recursive) {
+  if (!object || object->mDestructing) return;
+  if (object->mManager) object->mManager->UnregisterObject(object);
+  object->Destruct(recursive);
+  // The most-derived object starts the block.
+  void* block = dynamic_cast<void*>(object);
+  object->~ZnxObject();
+  ZnxFree(block);
+}
+
+bool ZnxObject::GetDestroySourcesSwitch() { return sDestroySources; }
+
+void ZnxObject::SetDestroySourcesSwitch(bool on) { sDestroySources = on; }
+
+void ZnxObject::Construct(const ZnxObject* source) {
+  ZnxClassId classId = GetClassId();
+  ZnxPropertyHandle* classRoot = classId.GetClassRootProperty();
+  classId.IncInstanceCount();
+  bool firstInstance = false;
+  if (source && classId.Is(source->GetClassId())) {
+    mRootProperty = ZnxPropertyHandle::CreatePage(source->mRootProperty);
+    // The source's flags, except that construction is not finished yet: the new object
+    // must not hear its own property construction.
+    mFlags = source->mFlags & ~static_cast<uint32_t>(eConstructed);
+  } else {
+    ZnxPropertyHandle templateRoot;
+    if (classRoot) {
+      if (!classRoot->IsValid()) {
+        *classRoot = ZnxPropertyHandle::CreatePage(classId.GetName(), 0);
+        firstInstance = true;
+      }
+      templateRoot = *classRoot;
+    }
+    // A class without a record still gets a page of its own, with a root.
+    mRootProperty = templateRoot.IsValid() ? ZnxPropertyHandle::CreatePage(templateRoot)
+                                           : ZnxPropertyHandle::CreatePage(classId.GetName(), 0);
+  }
+  mRootProperty.SetOwner(this);
+  mRootProperty.BeginNameIndex();
+  ConstructProperties(firstInstance);
+  mRootProperty.EndNameIndex();
+  if (firstInstance) mRootProperty.PushPropertiesToTemplate();
+}
+
+void ZnxObject::Destruct(bool recursive) {
+  mDestructing = true;
+  if (!sDestroySources) {
+    int32_t index = 0;
+    for (int32_t guard = 0; guard < (1 << 26); ++guard) {
+      ZnxPropertyHandle sourceRoot = mRootProperty.GetSrc(nullptr, index);
+      if (!sourceRoot.GetPage()) break;
+      ZnxObject* source = sourceRoot.GetId() == 0 ? sourceRoot.GetOwner() : nullptr;
+      // A source already on its way out (a cycle of ownership) is not destroyed twice.
+      const bool owned = source && !source->mDestructing && mManager &&
+                         mManager->OwnsSource(this, source, recursive);
+      if (!owned) {
+        ++index;
+        continue;
+      }
+      Destroy(source, recursive);
+      if (mRootProperty.GetSrc(nullptr, index) == sourceRoot) ++index;
+    }
+    mRootProperty.DisconnectAllSourceProperties();
+    mRootProperty.DisconnectAllDestinationProperties();
+  }
+  if (mUserData) ZnxFree(mUserData);
+  mUserData = nullptr;
+  mUserDataCount = 0;
+  mRootProperty.ZnxPropertyHandle::Destroy();
+  ZnxClassId classId = GetClassId();
+  if (classId.IsValid() && classId.DecInstanceCount() <= 0) {
+    ZnxPropertyHandle* classRoot = classId.GetClassRootProperty();
+    if (classRoot->IsValid()) classRoot->Destroy();
+    *classRoot = ZnxPropertyHandle();
+  }
+}
+
+// ---- virtual operations --------------------------------------------------------------------
+
+namespace {
+
+// Copies the values of the template tree into the destination tree, creating what is
+// missing; references are skipped. Depth-first with an explicit stack.
+void CopyWalk(const ZnxProperty& destinationRoot, const ZnxProperty& templateRoot) {
+  if (!templateRoot.IsValid() || !destinationRoot.IsValid()) return;
+  struct Level {
+    ZnxPropertyHandle mDestination;
+    ZnxPropertyHandle mTemplateChild;
+  };
+  ZnxArray<Level> stack;
+  stack.Add(Level{destinationRoot, templateRoot.GetChild()});
+  while (stack.GetCount() > 0) {
+    Level& top = stack[stack.GetCount() - 1];
+    ZnxProperty child = top.mTemplateChild;
+    if (!child.IsValid()) {
+      stack.RemoveLast();
+      continue;
+    }
+    const ZnxProperty destinationParent = top.mDestination;
+    top.mTemplateChild = child.GetNextSibling();
+    if (child.GetType() == 20) continue;
+    ZnxProperty target = ZnxProperty::CreateFromTemplate(destinationParent, child, true);
+    if (!target.IsValid()) continue;
+    target.CopyValue(child);
+    ZnxProperty grandChild = child.GetChild();
+    if (grandChild.IsValid() && stack.GetCount() < kMaxPropertyDepth) {
+      stack.Add(Level{target, grandChild});
+    }
+  }
+}
+
+}  // namespace
+
+ZnxObject& ZnxObject::Copy(const ZnxObject& source) {
+  if (&source == this || source.GetClassId() != GetClassId()) return *this;
+  mName = source.mName;
+  CopyWalk(mRootProperty, source.mRootProperty);
+  return *this;
+}
+
+ZnxObject* ZnxObject::Clone(int32_t cloneType, ZnxObject* container, void* cloneTable) const {
+  (void)cloneTable;
+  if ((cloneType != 0 && cloneType != 1) || !mManager) return nullptr;
+  ZnxObject* clone = mManager->CreateObjectOfClass(GetClassId(), GetName(), container,
+                                                   cloneType == 1 ? this : nullptr);
+  if (clone) clone->Copy(*this);
+  return clone;
+}
+
+const char* ZnxObject::TranslateText(const char* text, const char* defaultText) const {
+  if (mManager) return mManager->TranslateText(text, defaultText);
+  return defaultText ? defaultText : text;
+}
+
+ZnxString ZnxObject::GetUrl() const {
+  ZnxString url;
+  ZnxProperty property = FindProperty("Url");
+  if (property.IsValid()) property.Get(&url, 18);
+  return url;
+}
+
+bool ZnxObject::SetUrl(const char* url) {
+  ZnxProperty property = FindProperty("Url");
+  if (!property.IsValid()) return false;
+  ZnxString value(url);
+  property.Set(&value, 18);
+  return true;
+}
+
+ZnxContentHandler* ZnxObject::GetContentHandler() const {
+  ZnxDocument* document = GetDocument();
+  return document ? document->GetContentHandler() : nullptr;
+}
+
+ZnxStringList ZnxObject::GetKindFlags() const { return ZnxStringList(); }
+
+bool ZnxObject::ConnectNotify(const ZnxConnectEvent& event) {
+  if (event.mDirection != ZnxConnectEvent::eAskedOfDestination || !event.mSource ||
+      !event.mDestination || *event.mSource != mRootProperty ||
+      event.mKind != ZnxConnectEvent::eConnected) {
+    return true;
+  }
+  ZnxObject* owner = event.mDestination->GetOwner();
+  if (!owner) return true;
+  if (ZnxDocument* document = ZnxObjectCast<ZnxDocument>(owner)) {
+    JoinDocument(document);
+  } else if (ZnxDocument* document = owner->GetDocument()) {
+    JoinDocument(document);
+  }
+  return true;
+}
+
+bool ZnxObject::PropertyNotify(int32_t kind, const ZnxProperty& property) {
+  if (kind == eZnxPropertySet) {
+    ZnxObjectPropertyChanged event(property);
+    mEmitter.Emit(event);
+  }
+  return true;
+}
+
+// ---- flags and names -----------------------------------------------------------------------
+
+void ZnxObject::SetObjectFlag(uint32_t bits, bool state) {
+  if (state) {
+    mFlags |= bits;
+  } else {
+    mFlags &= ~bits;
+  }
+}
+
+ZnxString ZnxObject::GetNameWithNameSpacePrefix() const {
+  ZnxString name(GetClassNamePrefix());
+  name += GetName();
+  return name;
+}
+
+ZnxString ZnxObject::GetNameWithoutNameSpace() const {
+  const ZnxString& current = mName.GetCurrentNameString();
+  const char* nameSpace = mName.GetNameSpace();
+  if (nameSpace[0] == '\0') return current;
+  const int32_t at = current.Find(nameSpace);
+  if (at < 0) return current;
+  ZnxString rest = current.Left(at);
+  rest += current.Buffer() + at + strlen(nameSpace);
+  return rest.IsEmpty() ? rest : rest.Mid(1);
+}
+
+ZnxString ZnxObject::RemoveTypePrefix(const ZnxString& text) {
+  return ZnxString(RemoveTypePrefix(text.Buffer()));
+}
+
+const char* ZnxObject::RemoveTypePrefix(const char* text) {
+  if (!text) return "";
+  const char* at = strstr(text, "::");
+  return at ? at + 2 : text;
+}
+
+ZnxString ZnxObject::LastNamePart(const ZnxString& text) {
+  const int32_t at = text.ReverseFind(':');
+  return at < 0 ? text : text.Mid(static_cast<uint64_t>(at) + 1);
+}
+
+bool ZnxObject::IsRootNodeName(const ZnxObject* object) {
+  return object && strstr(object->GetName(), "Znx_Root") != nullptr;
+}
+
+// ---- graph ---------------------------------------------------------------------------------
+
+ZnxDocument* ZnxObject::GetDocument() const { return GetDestinationObject<ZnxDocument>(0); }
+
+ZnxDocument* ZnxObject::GetOutermostDocument() const {
+  ZnxDocument* document = GetDocument();
+  if (!document) {
+    return ZnxObjectCast<ZnxDocument>(const_cast<ZnxObject*>(static_cast<const ZnxObject*>(this)));
+  }
+  // Iterative and bounded: a cycle of documents read from a file stops the walk.
+  for (int depth = 0; depth < kMaxDocumentDepth; ++depth) {
+    ZnxDocument* outer = document->GetDocument();
+    if (!outer || outer == document) break;
+    document = outer;
+  }
+  return document;
+}
+
+ZnxScene* ZnxObject::GetScene() const { return GetDestinationObject<ZnxScene>(0); }
+
+void ZnxObject::JoinOne(ZnxDocument* document) {
+  if (!mRootProperty.IsConnectedDestination(document)) {
+    mRootProperty.ConnectDestination(document);
+  }
+  auto queue = [&](ZnxObject* source) {
+    if (source && source != document && !source->GetDocument()) {
+      sJoinWalk->mPending.Add(source);
+    }
+  };
+  for (int32_t i = 0; i < mRootProperty.CountSources(); ++i) queue(mRootProperty.GetSource(i));
+  for (ZnxProperty p = GetFirstProperty(); p.IsValid(); p = GetNextProperty(p)) {
+    for (int32_t i = 0; i < p.CountSources(); ++i) queue(p.GetSource(i));
+  }
+}
+
+void ZnxObject::JoinDocument(ZnxDocument* document) {
+  ZnxDocument* current = GetDocument();
+  if (!document) {
+    if (current) mRootProperty.DisconnectDestination(current);
+    return;
+  }
+  // An object already in another document is not moved.
+  if (current && current != document) return;
+  if (sJoinWalk) {
+    if (sJoinWalk->mDocument == document) {
+      JoinOne(document);
+      return;
+    }
+  }
+  JoinWalk walk;
+  walk.mDocument = document;
+  JoinWalk* outer = sJoinWalk;
+  sJoinWalk = &walk;
+  JoinOne(document);
+  while (walk.mPending.GetCount() > 0) {
+    ZnxObject* next = walk.mPending.RemoveAt(0);
+    if (!next->GetDocument()) next->JoinDocument(document);
+  }
+  sJoinWalk = outer;
+}
+
+// ---- implementations -----------------------------------------------------------------------
+
+bool ZnxObject::AttachImplementation(ZnxObject* implementation) {
+  return implementation ? mRootProperty.ConnectDestination(implementation) : false;
+}
+
+bool ZnxObject::DetachImplementation(ZnxObject* implementation) {
+  if (!implementation) return false;
+  if (mPreferredImplementation == implementation) mPreferredImplementation = nullptr;
+  return mRootProperty.DisconnectDestination(implementation);
+}
+
+bool ZnxObject::SetPreferredImplementation(ZnxObject* implementation) {
+  if (!implementation || !mRootProperty.IsConnectedDestination(implementation)) return false;
+  mPreferredImplementation = implementation;
+  return true;
+}
+
+namespace {
+
+// The implementation class belongs to the shading subsystem; it is found by its registered
+// name, so objects answer 0 while it is not registered.
+ZnxObjectFilterRef ImplementationFilter(const ZnxManager* manager) {
+  if (!manager) return ZnxObjectFilterRef();
+  ZnxClassId implementation = manager->FindClass("ZnxImplementation");
+  if (!implementation.IsValid()) return ZnxObjectFilterRef();
+  return ZnxObjectFilter::OfClass(implementation);
+}
+
+}  // namespace
+
+int32_t ZnxObject::CountImplementations(const ZnxObjectCriteria* criteria) const {
+  ZnxObjectFilterRef filter = ImplementationFilter(mManager);
+  if (!filter) return 0;
+  const int32_t count = mRootProperty.CountDestinationsMatching(filter.Get());
+  if (!criteria) return count;
+  int32_t accepted = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (criteria->Accepts(mRootProperty.GetDestinationMatching(filter.Get(), i))) ++accepted;
+  }
+  return accepted;
+}
+
+ZnxObject* ZnxObject::ImplementationAt(int32_t index, const ZnxObjectCriteria* criteria) const {
+  ZnxObjectFilterRef filter = ImplementationFilter(mManager);
+  if (!filter || index < 0) return nullptr;
+  if (!criteria) return mRootProperty.GetDestinationMatching(filter.Get(), index);
+  const int32_t count = mRootProperty.CountDestinationsMatching(filter.Get());
+  for (int32_t i = 0; i < count; ++i) {
+    ZnxObject* candidate = mRootProperty.GetDestinationMatching(filter.Get(), i);
+    if (criteria->Accepts(candidate) && index-- == 0) return candidate;
+  }
+  return nullptr;
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+ZnxProperty ZnxObject::FindProperty(const char* name, bool caseSensitive) const {
+  return mRootProperty.Find(name, caseSensitive);
+}
+
+ZnxProperty ZnxObject::FindChildProperty(const char* name, const ZnxDataType& dataType,
+                                         bool caseSensitive) const {
+  if (!dataType.IsValid()) return mRootProperty.ZnxPropertyHandle::Find(name, caseSensitive);
+  return mRootProperty.ZnxPropertyHandle::Find(name, dataType, caseSensitive);
+}
+
+ZnxProperty ZnxObject::FindPropertyByPath(const char* path, bool caseSensitive) const {
+  return mRootProperty.FindHierarchical(path, caseSensitive);
+}
+
+ZnxProperty ZnxObject::GetFirstProperty() const { return mRootProperty.FirstInSubtree(); }
+
+ZnxProperty ZnxObject::GetNextProperty(const ZnxProperty& property) const {
+  return mRootProperty.NextInSubtree(property);
+}
+
+int32_t ZnxObject::GetPropertyCount() const {
+  int32_t count = 0;
+  for (ZnxProperty p = GetFirstProperty(); p.IsValid(); p = GetNextProperty(p)) ++count;
+  return count;
+}
+
+bool ZnxObject::SameValuesAs(const ZnxObject& other) const {
+  if (GetClassId() != other.GetClassId()) return false;
+  if (GetPropertyCount() != other.GetPropertyCount()) return false;
+  ZnxProperty theirs = other.GetFirstProperty();
+  for (ZnxProperty mine = GetFirstProperty(); mine.IsValid();
+       mine = GetNextProperty(mine), theirs = other.GetNextProperty(theirs)) {
+    if (mine.GetType() == 20) continue;
+    if (theirs.IsValid() && strcmp(theirs.GetName(), mine.GetName()) == 0) {
+      if (!mine.CompareValue(theirs)) return false;
+      continue;
+    }
+    ZnxProperty match = other.FindChildProperty(mine.GetName(), mine.GetDataType(), true);
+    if (!match.IsValid() || !mine.CompareValue(match)) return false;
+  }
+  return true;
+}
+
+void ZnxObject::SetClassRootProperty(const ZnxPropertyHandle& handle) {
+  if (ZnxPropertyHandle* classRoot = GetClassId().GetClassRootProperty()) *classRoot = handle;
+}
+
+void ZnxObject::RestoreClassDefaults() {
+  ZnxPropertyHandle* classRoot = GetClassId().GetClassRootProperty();
+  if (classRoot) CopyWalk(mRootProperty, *classRoot);
+}
+
+// ---- user data -----------------------------------------------------------------------------
+
+bool ZnxObject::SetUserValue(const void* key, void* value) {
+  for (int32_t i = 0; i < mUserDataCount; ++i) {
+    if (mUserData[i].mKey == key) {
+      mUserData[i].mValue = value;
+      return true;
+    }
+  }
+  if (mUserDataCount == INT32_MAX) return false;
+  void* grown = ZnxRealloc(mUserData, (static_cast<size_t>(mUserDataCount) + 1) * sizeof(UserPair));
+  if (!grown) return false;
+  mUserData = static_cast<UserPair*>(grown);
+  mUserData[mUserDataCount++] = UserPair{key, value};
+  return true;
+}
+
+void* ZnxObject::GetUserValue(const void* key) const {
+  for (int32_t i = 0; i < mUserDataCount; ++i) {
+    if (mUserData[i].mKey == key) return mUserData[i].mValue;
+  }
+  return nullptr;
+}
+
+// ---- content -------------------------------------------------------------------------------
+
+int32_t ZnxObject::LoadContent() {
+  ZnxContentHandler* handler = GetContentHandler();
+  if (!handler) return 0;
+  if (GetObjectFlag(eContentLoaded)) {
+    IncContentLoadCount();
+    return 2;
+  }
+  if (!handler->LoadContent(this)) return 0;
+  SetObjectFlag(eContentLoaded, true);
+  IncContentLoadCount();
+  return 1;
+}
+
+int32_t ZnxObject::ReleaseContent() {
+  ZnxContentHandler* handler = GetContentHandler();
+  if (!handler) return 0;
+  if (!GetObjectFlag(eContentLoaded)) return 2;
+  if (mContentLoadCount > 0) --mContentLoadCount;
+  if (mContentLoadCount >= 1 || !handler->UnloadContent(this)) return 0;
+  ContentClear();
+  SetObjectFlag(eContentLoaded, false);
+  return 1;
+}
+
+int32_t ZnxObject::DecContentLoadCount() {
+  if (mContentLoadCount > 0) --mContentLoadCount;
+  return mContentLoadCount;
+}
+
+void ZnxObject::DropAllConnections() {
+  if (mRootProperty.IsValid()) mRootProperty.DropAllConnections();
+}
+
+void ZnxObject::EmitMessage(ZnxMessage* message) const {
+  if (!message) return;
+  if (mManager) {
+    mManager->GetMessageEmitter()->EmitAndDestroy(message);
+  } else {
+    message->Destroy();
+  }
+}

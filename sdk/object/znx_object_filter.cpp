@@ -1,0 +1,269 @@
+#include "sdk/object/znx_object_filter.h"
+
+#include <new>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_map.h"
+#include "sdk/object/znx_connection_record.h"
+#include "sdk/object/znx_link_point.h"
+#include "sdk/object/znx_object.h"
+
+namespace {
+
+class AndOrFilter : public ZnxObjectFilter {
+ public:
+  AndOrFilter(ZnxObjectFilter* left, ZnxObjectFilter* right, int32_t mode)
+      : mLeft(left->AddRef()), mRight(right->AddRef()), mMode(mode) {}
+  ~AndOrFilter() override {
+    mLeft->Release();
+    mRight->Release();
+  }
+  int32_t GetKind() const override { return eAndOr; }
+  bool Match(const ZnxPropertyHandle& property, uint32_t type) const override {
+    const bool left = mLeft->Match(property, type);
+    if (mMode == 0) return left ? mRight->Match(property, type) : false;
+    return left ? true : mRight->Match(property, type);
+  }
+  bool SameAs(const ZnxObjectFilter* other) const override {
+    const auto* o = static_cast<const AndOrFilter*>(other);
+    return o->mMode == mMode && mLeft->IsSameAs(o->mLeft) && mRight->IsSameAs(o->mRight);
+  }
+
+ private:
+  ZnxObjectFilter* mLeft;
+  ZnxObjectFilter* mRight;
+  int32_t mMode;
+};
+
+class NotFilter : public ZnxObjectFilter {
+ public:
+  explicit NotFilter(ZnxObjectFilter* operand) : mOperand(operand->AddRef()) {}
+  ~NotFilter() override { mOperand->Release(); }
+  int32_t GetKind() const override { return eNot; }
+  bool Match(const ZnxPropertyHandle& property, uint32_t type) const override {
+    return !mOperand->Match(property, type);
+  }
+  bool SameAs(const ZnxObjectFilter* other) const override {
+    return mOperand->IsSameAs(static_cast<const NotFilter*>(other)->mOperand);
+  }
+
+ private:
+  ZnxObjectFilter* mOperand;
+};
+
+class ClassFilter : public ZnxObjectFilter {
+ public:
+  ClassFilter(const ZnxClassId& classId, bool exact) : mClassId(classId), mExact(exact) {}
+  int32_t GetKind() const override { return mExact ? eOfExactClass : eOfClass; }
+  bool Match(const ZnxPropertyHandle& property, uint32_t) const override {
+    if (!property.GetPage() || property.GetId() != 0) return false;
+    const ZnxObject* owner = property.GetOwner();
+    if (!owner) return false;
+    return mExact ? owner->GetCreationClass() == mClassId : owner->CreationClassIs(mClassId);
+  }
+  bool SameAs(const ZnxObjectFilter* other) const override {
+    return static_cast<const ClassFilter*>(other)->mClassId == mClassId;
+  }
+
+ private:
+  ZnxClassId mClassId;
+  bool mExact;
+};
+
+class AnyPropertyFilter : public ZnxObjectFilter {
+ public:
+  int32_t GetKind() const override { return eAnyProperty; }
+  bool Match(const ZnxPropertyHandle& property, uint32_t) const override {
+    return !property.GetPage() || property.GetId() != 0;
+  }
+  bool SameAs(const ZnxObjectFilter*) const override { return true; }
+};
+
+template <typename T, typename... Args>
+ZnxObjectFilter* MakeFilter(Args&&... args) {
+  return new (ZnxMalloc(sizeof(T))) T(static_cast<Args&&>(args)...);
+}
+
+using FilterMap = ZnxMap<ZnxObjectFilter*, ZnxObjectFilter*>;
+using PairMap = ZnxMap<ZnxObjectFilter*, FilterMap*>;
+using ClassMap = ZnxMap<ZnxClassRecord*, ZnxObjectFilter*>;
+
+ZnxObjectFilterCache* sCache = nullptr;
+
+}  // namespace
+
+struct ZnxObjectFilterCache::Impl {
+  ClassMap mByClass;
+  ClassMap mByExactClass;
+  ZnxObjectFilter* mAnyProperty = nullptr;
+  PairMap mAndPairs;
+  PairMap mOrPairs;
+  FilterMap mNot;
+};
+
+// ---- filter --------------------------------------------------------------------------------
+
+bool ZnxObjectFilter::Match(const ZnxPropertyHandle&, uint32_t) const { return true; }
+
+bool ZnxObjectFilter::SameAs(const ZnxObjectFilter*) const { return false; }
+
+void ZnxObjectFilter::Release() {
+  if (mDestroying || --mRefCount > 0) return;
+  mDestroying = true;
+  this->~ZnxObjectFilter();
+  ZnxFree(this);
+}
+
+bool ZnxObjectFilter::MatchPoint(const ZnxLinkPoint* point, uint32_t connectionType) const {
+  if (mDestroying || !point || !point->GetOwner()) return false;
+  const ZnxConnectionRecord* record = point->GetOwner();
+  return Match(ZnxPropertyHandle(record->mPage, record->mId), connectionType);
+}
+
+bool ZnxObjectFilter::IsSameAs(const ZnxObjectFilter* other) const {
+  if (!other || mDestroying || other->mDestroying) return false;
+  if (other == this) return true;
+  if (GetKind() != other->GetKind()) return false;
+  return SameAs(other);
+}
+
+namespace {
+
+ZnxObjectFilterRef ClassFilterFor(ClassMap& map, const ZnxClassId& classId, bool exact) {
+  if (auto* node = map.Find(classId.GetRecord())) return ZnxObjectFilterRef(node->mValue);
+  ZnxObjectFilter* filter = MakeFilter<ClassFilter>(classId, exact);
+  map.Insert(classId.GetRecord(), filter);
+  return ZnxObjectFilterRef(filter);
+}
+
+}  // namespace
+
+ZnxObjectFilterRef ZnxObjectFilter::OfClass(const ZnxClassId& classId) {
+  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByClass, classId, false);
+}
+
+ZnxObjectFilterRef ZnxObjectFilter::OfExactClass(const ZnxClassId& classId) {
+  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByExactClass, classId, true);
+}
+
+ZnxObjectFilterRef ZnxObjectFilter::AnyProperty() {
+  ZnxObjectFilterCache::Impl* impl = ZnxObjectFilterCache::Get()->mImpl;
+  if (!impl->mAnyProperty) impl->mAnyProperty = MakeFilter<AnyPropertyFilter>();
+  return ZnxObjectFilterRef(impl->mAnyProperty);
+}
+
+namespace {
+
+ZnxObjectFilterRef PairFilter(PairMap& pairs, ZnxObjectFilter* left, ZnxObjectFilter* right,
+                              int32_t mode) {
+  if (!left || !right) return ZnxObjectFilterRef();
+  auto* outer = pairs.Find(left);
+  if (!outer) {
+    FilterMap* inner = ZnxNew<FilterMap>();
+    outer = pairs.Insert(left->AddRef(), inner).first;
+  }
+  if (auto* node = outer->mValue->Find(right)) return ZnxObjectFilterRef(node->mValue);
+  ZnxObjectFilter* filter = MakeFilter<AndOrFilter>(left, right, mode);
+  outer->mValue->Insert(right->AddRef(), filter);
+  return ZnxObjectFilterRef(filter);
+}
+
+void ReleasePairs(PairMap& pairs) {
+  for (auto* outer = pairs.Begin(); outer; outer = PairMap::Next(outer)) {
+    FilterMap* inner = outer->mValue;
+    for (auto* node = inner->Begin(); node; node = FilterMap::Next(node)) {
+      node->mValue->Release();
+      node->mKey->Release();
+    }
+    ZnxDelete(inner);
+    outer->mKey->Release();
+  }
+  pairs.Clear();
+}
+
+}  // namespace
+
+ZnxObjectFilterRef ZnxObjectFilter::And(ZnxObjectFilter* left, ZnxObjectFilter* right) {
+  return PairFilter(ZnxObjectFilterCache::Get()->mImpl->mAndPairs, left, right, 0);
+}
+
+ZnxObjectFilterRef ZnxObjectFilter::Or(ZnxObjectFilter* left, ZnxObjectFilter* right) {
+  return PairFilter(ZnxObjectFilterCache::Get()->mImpl->mOrPairs, left, right, 1);
+}
+
+ZnxObjectFilterRef ZnxObjectFilter::Not(ZnxObjectFilter* operand) {
+  if (!operand) return ZnxObjectFilterRef();
+  FilterMap& map = ZnxObjectFilterCache::Get()->mImpl->mNot;
+  if (auto* node = map.Find(operand)) return ZnxObjectFilterRef(node->mValue);
+  ZnxObjectFilter* filter = MakeFilter<NotFilter>(operand);
+  map.Insert(operand->AddRef(), filter);
+  return ZnxObjectFilterRef(filter);
+}
+
+// ---- reference -----------------------------------------------------------------------------
+
+ZnxObjectFilterRef& ZnxObjectFilterRef::operator=(const ZnxObjectFilterRef& other) {
+  if (this == &other || mFilter == other.mFilter) return *this;
+  ZnxObjectFilter* old = mFilter;
+  mFilter = other.mFilter ? other.mFilter->AddRef() : nullptr;
+  if (old) old->Release();
+  return *this;
+}
+
+ZnxObjectFilterRef& ZnxObjectFilterRef::operator=(ZnxObjectFilterRef&& other) noexcept {
+  if (this == &other) return *this;
+  ZnxObjectFilter* old = mFilter;
+  mFilter = other.mFilter;
+  other.mFilter = nullptr;
+  if (old) old->Release();
+  return *this;
+}
+
+void ZnxObjectFilterRef::Reset() {
+  if (mFilter) mFilter->Release();
+  mFilter = nullptr;
+}
+
+// ---- cache ---------------------------------------------------------------------------------
+
+ZnxObjectFilterCache* ZnxObjectFilterCache::Get() {
+  if (!sCache) {
+    sCache = new (ZnxMalloc(sizeof(ZnxObjectFilterCache))) ZnxObjectFilterCache();
+    sCache->mImpl = new (ZnxMalloc(sizeof(Impl))) Impl();
+  }
+  return sCache;
+}
+
+void ZnxObjectFilterCache::Destroy() {
+  if (!sCache) return;
+  Impl* impl = sCache->mImpl;
+  // Composite filters first: they hold references on their operands.
+  ReleasePairs(impl->mAndPairs);
+  ReleasePairs(impl->mOrPairs);
+  for (auto* node = impl->mNot.Begin(); node; node = FilterMap::Next(node)) {
+    node->mValue->Release();
+    node->mKey->Release();
+  }
+  impl->mNot.Clear();
+  for (ClassMap* map : {&impl->mByClass, &impl->mByExactClass}) {
+    for (auto* node = map->Begin(); node; node = ClassMap::Next(node)) node->mValue->Release();
+    map->Clear();
+  }
+  if (impl->mAnyProperty) impl->mAnyProperty->Release();
+  impl->~Impl();
+  ZnxFree(impl);
+  sCache->~ZnxObjectFilterCache();
+  ZnxFree(sCache);
+  sCache = nullptr;
+}
+
+int32_t ZnxObjectFilterCache::GetFilterCount() const {
+  int32_t count = mImpl->mByClass.GetCount() + mImpl->mByExactClass.GetCount() +
+                  mImpl->mNot.GetCount() + (mImpl->mAnyProperty ? 1 : 0);
+  for (const PairMap* pairs : {&mImpl->mAndPairs, &mImpl->mOrPairs}) {
+    for (auto* outer = pairs->Begin(); outer; outer = PairMap::Next(outer)) {
+      count += outer->mValue->GetCount();
+    }
+  }
+  return count;
+}

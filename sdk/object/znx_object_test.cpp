@@ -1,0 +1,540 @@
+#include "sdk/object/znx_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_message_emitter.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property_page.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+ZnxDataType gNumber;
+ZnxDataType gText;
+int gConstructCalls = 0;
+int gFirstInstanceCalls = 0;
+bool gWriteEveryTime = false;
+
+// A class with two properties and an owner that records what it hears and can refuse.
+class Gadget : public ZnxObject {
+  ZNX_OBJECT_DECLARE(Gadget);
+
+ public:
+  void ConstructProperties(bool firstInstance) override {
+    ++gConstructCalls;
+    if (firstInstance) ++gFirstInstanceCalls;
+    Size = ZnxProperty::Create(this, gNumber, "Size");
+    // Defaults go into the class template once; later instances inherit them.
+    if (firstInstance) {
+      double size = 1.5;
+      Size.Set(&size, 12, false);
+      Size.SetFlag(ZnxPropertyFlags::eStatic | ZnxPropertyFlags::eAnimatable, true);
+    }
+    Url = ZnxProperty::Create(this, gText, "Url");
+    if (gWriteEveryTime) {
+      ZnxString url("default.png");
+      Url.Set(&url, 18, false);
+    }
+  }
+  bool PropertyNotify(int32_t kind, const ZnxProperty& property) override {
+    mHeard.push_back(kind);
+    if (kind == eZnxPropertySetRequest && mRefuseWrites) return false;
+    return ZnxObject::PropertyNotify(kind, property);
+  }
+
+  ZnxProperty Size;
+  ZnxProperty Url;
+  std::vector<int32_t> mHeard;
+  bool mRefuseWrites = false;
+
+ protected:
+  Gadget(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(Gadget)
+
+class Widget : public Gadget {
+  ZNX_OBJECT_DECLARE(Widget);
+
+ protected:
+  Widget(ZnxManager* manager, const char* name) : Gadget(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(Widget)
+
+// Stands in for the shading implementation class, registered under its name.
+class Implementation : public ZnxObject {
+  ZNX_OBJECT_DECLARE(Implementation);
+
+ protected:
+  Implementation(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(Implementation)
+
+class NamedCriteria : public ZnxObjectCriteria {
+ public:
+  bool Accepts(const ZnxObject* object) const override {
+    return object && strcmp(object->GetName(), "wanted") == 0;
+  }
+};
+
+class CountingHandler : public ZnxContentHandler {
+ public:
+  bool UnloadContent(ZnxObject*) override {
+    ++mUnloads;
+    return true;
+  }
+  bool LoadContent(ZnxObject*) override {
+    ++mLoads;
+    return true;
+  }
+  int mUnloads = 0;
+  int mLoads = 0;
+};
+
+class ObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    gNumber = ZnxDataType::Create("Number", 12);
+    gText = ZnxDataType::Create("WqString", 18);
+    mManager->RegisterClass("Gadget", ZnxObject::ClassId, &Gadget::Allocate, "Model", nullptr,
+                            &Gadget::ClassId);
+    mManager->RegisterClass("Widget", Gadget::ClassId, &Widget::Allocate, nullptr, "Mesh",
+                            &Widget::ClassId);
+    gConstructCalls = gFirstInstanceCalls = 0;
+    gWriteEveryTime = false;
+  }
+  void TearDown() override {
+    mManager->Destroy();
+    gNumber.Destroy();
+    gText.Destroy();
+  }
+  static double GetD(const ZnxProperty& p) {
+    double v = -1;
+    p.Get(&v, 12);
+    return v;
+  }
+  ZnxManager* mManager = nullptr;
+};
+
+TEST_F(ObjectTest, ClassIds) {
+  EXPECT_TRUE(Widget::ClassId.Is(Gadget::ClassId));
+  EXPECT_TRUE(Widget::ClassId.Is(Widget::ClassId));
+  EXPECT_FALSE(Gadget::ClassId.Is(Widget::ClassId));
+  EXPECT_FALSE(Gadget::ClassId.Is(ZnxClassId()));
+  EXPECT_FALSE(ZnxClassId().Is(Gadget::ClassId));
+  EXPECT_STREQ(Widget::ClassId.GetFileType(true), "Model");
+  EXPECT_STREQ(Widget::ClassId.GetFileType(false), "");
+  EXPECT_STREQ(Widget::ClassId.GetFileSubType(), "Mesh");
+  EXPECT_STREQ(ZnxClassId().GetName(), "");
+  EXPECT_EQ(mManager->FindClass("Widget"), Widget::ClassId);
+  EXPECT_FALSE(mManager->FindClass("Nothing").IsValid());
+
+  ZnxClassId abstract("Abstract", ZnxObject::ClassId, nullptr, nullptr, nullptr);
+  EXPECT_EQ(abstract.Allocate(mManager, "x", nullptr), nullptr);
+  EXPECT_EQ(mManager->CreateObjectOfClass(abstract, "x", nullptr, nullptr), nullptr);
+  abstract.Destroy();
+  EXPECT_FALSE(abstract.IsValid());
+}
+
+TEST_F(ObjectTest, NamePrefixComesFromTheNearestAncestor) {
+  Gadget::ClassId.SetNamePrefix("Model::");
+  Widget* widget = Widget::Create(mManager, "Cube");
+  EXPECT_EQ(widget->GetNameWithNameSpacePrefix(), "Model::Cube");
+  ZnxObject* plain = ZnxObject::Create(mManager, "Cube");
+  EXPECT_EQ(plain->GetNameWithNameSpacePrefix(), "Cube");
+  // Created in a container: connected as its source.
+  Gadget* part = Gadget::Create(widget, "part");
+  Widget* sub = Widget::Create(part, "sub");
+  EXPECT_EQ(widget->GetSourceObject<Gadget>(0), part);
+  EXPECT_EQ(part->GetSourceObjectCount<Widget>(), 1);
+  EXPECT_EQ(sub->GetDestinationObject<Gadget>(0), part);
+  EXPECT_EQ(Gadget::Create(static_cast<ZnxObject*>(nullptr), "none"), nullptr);
+  EXPECT_STREQ(widget->GetKindName(), "Mesh");
+}
+
+TEST_F(ObjectTest, TemplateIsBuiltByTheFirstInstanceAndGoesWithTheLast) {
+  EXPECT_FALSE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  Gadget* first = Gadget::Create(mManager, "first");
+  Gadget* second = Gadget::Create(mManager, "second");
+  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 2);
+  EXPECT_EQ(gFirstInstanceCalls, 1);
+  EXPECT_EQ(second->GetUniqueId(), first->GetUniqueId() + 1);
+  ASSERT_TRUE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  // Both hold nothing of their own: everything comes from the class template.
+  EXPECT_EQ(first->GetRootProperty().GetPage()->GetLocalCount(), 0);
+  EXPECT_EQ(second->GetRootProperty().GetPage()->GetLocalCount(), 0);
+  EXPECT_DOUBLE_EQ(GetD(second->Size), 1.5);
+  EXPECT_TRUE(second->Size.HasFlag(ZnxPropertyFlags::eStatic));
+
+  first->Destroy();
+  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 1);
+  second->Destroy();
+  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 0);
+  EXPECT_FALSE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  Gadget::Create(mManager, "again");
+  EXPECT_EQ(gFirstInstanceCalls, 2);
+}
+
+TEST_F(ObjectTest, ValuesAreCopiedOnWriteWithNotifications) {
+  Gadget::Create(mManager, "first");
+  Gadget* g = Gadget::Create(mManager, "g");
+  // Construction sets values while the owner is not listening yet.
+  EXPECT_TRUE(g->mHeard.empty());
+  ZnxPropertyPage* page = g->GetRootProperty().GetPage();
+
+  double same = 1.5;
+  EXPECT_FALSE(g->Size.Set(&same, 12));  // already the inherited value: false, not an error
+  EXPECT_EQ(page->GetLocalCount(), 0);
+  double other = 4.0;
+  EXPECT_TRUE(g->Size.Set(&other, 12));
+  EXPECT_EQ(page->GetLocalCount(), 1);
+  EXPECT_TRUE(g->Size.Set(&same, 12));
+  EXPECT_EQ(page->GetLocalCount(), 0);
+
+  g->mHeard.clear();
+  g->mRefuseWrites = true;
+  EXPECT_FALSE(g->Size.Set(&other, 12));
+  EXPECT_DOUBLE_EQ(GetD(g->Size), 1.5);
+  EXPECT_EQ(g->mHeard, (std::vector<int32_t>{eZnxPropertySetRequest, eZnxPropertyGetRequest}));
+}
+
+TEST_F(ObjectTest, AnObjectBuiltFromASourceDoesNotHearItsOwnConstruction) {
+  gWriteEveryTime = true;
+  Gadget* source = Gadget::Create(mManager, "source");
+  source->SetSelected(true);
+  auto* heir = static_cast<Gadget*>(
+      mManager->CreateObjectOfClass(Gadget::ClassId, "heir", nullptr, source));
+  ASSERT_NE(heir, nullptr);
+  EXPECT_TRUE(heir->mHeard.empty());
+  EXPECT_TRUE(heir->GetSelected());
+  EXPECT_TRUE(heir->GetObjectFlag(ZnxObject::eConstructed));
+  EXPECT_EQ(heir->GetUrl(), "default.png");
+}
+
+TEST_F(ObjectTest, PropertyChangedReachesTheEmitter) {
+  struct Listener {
+    void OnChanged(const ZnxObjectPropertyChanged* event) { mSeen.push_back(event->mProperty); }
+    std::vector<ZnxProperty> mSeen;
+  } listener;
+  Gadget* g = Gadget::Create(mManager, "g");
+  auto* handler =
+      new (ZnxMalloc(sizeof(ZnxMemberEventHandler<ZnxObjectPropertyChanged, Listener>)))
+          ZnxMemberEventHandler<ZnxObjectPropertyChanged, Listener>(&listener,
+                                                                   &Listener::OnChanged);
+  g->GetEmitter().AddHandler(handler);
+  double v = 3.0;
+  g->Size.Set(&v, 12);
+  ASSERT_EQ(listener.mSeen.size(), 1u);
+  EXPECT_EQ(listener.mSeen[0], g->Size);
+}
+
+TEST_F(ObjectTest, DestroyingATemplatePropertyFromAnObjectIsRefused) {
+  Gadget* a = Gadget::Create(mManager, "a");
+  Gadget* b = Gadget::Create(mManager, "b");
+  EXPECT_FALSE(a->Size.Destroy());
+  EXPECT_TRUE(b->FindProperty("Size").IsValid());
+  ZnxProperty extra = ZnxProperty::Create(a, gNumber, "Extra");
+  EXPECT_TRUE(extra.Destroy());
+  EXPECT_FALSE(a->FindProperty("Extra").IsValid());
+  EXPECT_TRUE(a->FindProperty("Size").IsValid());
+}
+
+TEST_F(ObjectTest, CreateChecksExistingCaseSensitively) {
+  Gadget* g = Gadget::Create(mManager, "g");
+  bool existed = true;
+  ZnxProperty once = ZnxProperty::Create(g, gNumber, "Weight", nullptr, true, &existed);
+  EXPECT_FALSE(existed);
+  ZnxProperty twice = ZnxProperty::Create(g, gNumber, "Weight", nullptr, true, &existed);
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(once, twice);
+  ZnxProperty other = ZnxProperty::Create(g, gNumber, "weight", nullptr, true, &existed);
+  EXPECT_FALSE(existed);
+  EXPECT_NE(other, once);
+  EXPECT_STREQ(g->GetRootProperty().GetName(), "g");
+  ZnxProperty inner = ZnxProperty::CreateUnder(once, gNumber, "Inner");
+  EXPECT_EQ(g->FindChildProperty("Weight|Inner"), inner);
+  EXPECT_EQ(g->FindChildProperty("Weight", gNumber), once);
+  EXPECT_FALSE(g->FindChildProperty("Weight", gText).IsValid());
+  EXPECT_FALSE(g->FindChildProperty("Weight|Inner", ZnxDataType()).IsValid());
+}
+
+TEST_F(ObjectTest, CreateFromTemplateCopiesDefinitionButNotValueOrUiFlags) {
+  Gadget* g = Gadget::Create(mManager, "g");
+  ZnxProperty templ = ZnxProperty::Create(g, gNumber, "T", "Label T");
+  double low = -1, high = 9, value = 5;
+  templ.SetLimit(0, &low, 12);
+  templ.SetLimit(2, &high, 12);
+  templ.Set(&value, 12);
+  templ.SetFlag(ZnxPropertyFlags::eHidden | ZnxPropertyFlags::eUIGroup, true);
+  Gadget* h = Gadget::Create(mManager, "h");
+  ZnxProperty copy = ZnxProperty::CreateFromTemplate(h, templ);
+  ASSERT_TRUE(copy.IsValid());
+  EXPECT_EQ(copy.GetLabel(), "Label T");
+  EXPECT_TRUE(copy.HasFlag(ZnxPropertyFlags::eHidden));
+  EXPECT_FALSE(copy.HasFlag(ZnxPropertyFlags::eUIGroup));
+  EXPECT_DOUBLE_EQ(GetD(copy), 0.0);
+  double limit = 0;
+  EXPECT_TRUE(copy.GetLimit(2, &limit, 12));
+  EXPECT_DOUBLE_EQ(limit, 9.0);
+}
+
+TEST_F(ObjectTest, CopyCloneAndCompare) {
+  Gadget* a = Gadget::Create(mManager, "a");
+  double v = 7.0;
+  a->Size.Set(&v, 12);
+  a->SetNameSpace("ns");
+  ZnxObject* plain = ZnxObject::Create(mManager, "plain");
+  plain->Copy(*a);  // another class: nothing happens
+  EXPECT_STREQ(plain->GetName(), "plain");
+
+  EXPECT_EQ(a->Clone(2), nullptr);
+  auto* fresh = static_cast<Gadget*>(a->Clone(0));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_STREQ(fresh->GetName(), "a");
+  EXPECT_STREQ(fresh->GetNameSpace(), "ns");
+  EXPECT_DOUBLE_EQ(GetD(fresh->FindProperty("Size")), 7.0);
+  EXPECT_FALSE(fresh->InheritsPage());
+  EXPECT_TRUE(fresh->SameValuesAs(*a));
+
+  auto* heir = static_cast<Gadget*>(a->Clone(1));
+  ASSERT_NE(heir, nullptr);
+  EXPECT_TRUE(heir->InheritsPage());
+  EXPECT_EQ(heir->GetPageSource(), a);
+  EXPECT_EQ(a->CountPageHeirs(), 1);
+  EXPECT_EQ(a->GetPageHeir(0), heir);
+  EXPECT_EQ(heir->GetCreationClass(), Gadget::ClassId);
+
+  double w = 8.0;
+  fresh->FindProperty("Size").Set(&w, 12);
+  EXPECT_TRUE(fresh->DiffersFrom(*a));
+
+  // Dropping the heir's connections leaves the connections of its page source alone.
+  ZnxObject* user = ZnxObject::Create(mManager, "user");
+  a->GetRootProperty().ConnectSource(user);
+  heir->GetRootProperty().SetFlag(ZnxPropertyFlags::eHidden, true);  // a local root entry
+  heir->DropAllConnections();
+  EXPECT_EQ(a->GetRootProperty().CountSources(), 1);
+
+  // The source goes; the heir keeps what it saw.
+  a->Destroy();
+  EXPECT_FALSE(heir->InheritsPage());
+  EXPECT_DOUBLE_EQ(GetD(heir->FindProperty("Size")), 7.0);
+}
+
+TEST_F(ObjectTest, Names) {
+  const struct {
+    const char* text;
+    const char* withoutPrefix;
+    const char* lastPart;
+  } cases[] = {
+      {"Model::Cube", "Cube", "Cube"},
+      {"Cube", "Cube", "Cube"},
+      {"a::b::c", "b::c", "c"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(ZnxObject::RemoveTypePrefix(c.text), c.withoutPrefix) << c.text;
+    EXPECT_EQ(ZnxObject::LastNamePart(ZnxString(c.text)), c.lastPart) << c.text;
+  }
+  ZnxObject* root = ZnxObject::Create(mManager, "Scene_Znx_Root_1");
+  EXPECT_TRUE(ZnxObject::IsRootNodeName(root));
+  EXPECT_FALSE(ZnxObject::IsRootNodeName(nullptr));
+
+  ZnxObject* o = ZnxObject::Create(mManager, "ns:Leg");
+  o->SetNameSpace("ns");
+  EXPECT_EQ(o->GetNameWithoutNameSpace(), "Leg");
+  o->SetNameSpace("a:b:c");
+  ZnxArray<ZnxString*> pieces = o->SplitNameSpace(':');
+  ASSERT_EQ(pieces.GetCount(), 3);
+  EXPECT_EQ(*pieces[0], "c");
+  EXPECT_EQ(*pieces[2], "a");
+  pieces.Clear();
+  o->SetName("Renamed");
+  EXPECT_STREQ(o->GetInitialName(), "ns:Leg");
+  EXPECT_TRUE(o->GetObjectName().IsRenamed());
+}
+
+TEST_F(ObjectTest, UserDataAndFlags) {
+  ZnxObject* o = ZnxObject::Create(mManager, "o");
+  int key1 = 0, key2 = 0, value = 0;
+  EXPECT_EQ(o->GetUserValue(&key1), nullptr);
+  o->SetUserValue(&key1, &value);
+  o->SetUserValue(&key2, &key1);
+  o->SetUserValue(&key1, &key2);
+  EXPECT_EQ(o->GetUserValue(&key1), &key2);
+  EXPECT_EQ(o->GetUserValue(&key2), &key1);
+  EXPECT_EQ(o->GetFlagWord(), ZnxObject::eConstructed | 0x24u);
+  o->SetSelected(true);
+  EXPECT_TRUE(o->GetSelected());
+  o->SetObjectFlag(ZnxObject::eSelected, false);
+  EXPECT_FALSE(o->GetSelected());
+}
+
+TEST_F(ObjectTest, ContentLoadsThroughTheDocumentHandler) {
+  ZnxDocument* document = ZnxDocument::Create(mManager, "doc");
+  CountingHandler handler;
+  document->SetContentHandler(&handler);
+  ZnxObject* loose = ZnxObject::Create(mManager, "loose");
+  EXPECT_EQ(loose->LoadContent(), 0);
+  ZnxObject* o = ZnxObject::Create(document, "o");
+  EXPECT_EQ(o->GetContentHandler(), &handler);
+  EXPECT_EQ(o->LoadContent(), 2);
+  EXPECT_EQ(o->GetContentLoadCount(), 2);
+  EXPECT_EQ(o->ReleaseContent(), 0);
+  EXPECT_EQ(o->GetContentLoadCount(), 1);
+  EXPECT_EQ(handler.mUnloads, 0);
+  EXPECT_EQ(o->ReleaseContent(), 1);
+  EXPECT_EQ(handler.mUnloads, 1);
+  EXPECT_FALSE(o->IsContentLoaded());
+  EXPECT_EQ(o->ReleaseContent(), 2);
+  EXPECT_EQ(o->LoadContent(), 1);
+  EXPECT_EQ(handler.mLoads, 1);
+}
+
+TEST_F(ObjectTest, ObjectsJoinTheDocumentOfWhatTheyAreConnectedTo) {
+  ZnxDocument* document = ZnxDocument::Create(mManager, "doc");
+  ZnxObject* parent = ZnxObject::Create(mManager, "parent");
+  // A chain of sources below the parent, long enough to show the walk is not recursive.
+  ZnxObject* below = parent;
+  for (int i = 0; i < 2000; ++i) {
+    ZnxObject* next = ZnxObject::Create(mManager, "link");
+    below->GetRootProperty().ConnectSource(next);
+    below = next;
+  }
+  EXPECT_EQ(below->GetDocument(), nullptr);
+  document->GetRootProperty().ConnectSource(parent);
+  EXPECT_EQ(parent->GetDocument(), document);
+  EXPECT_EQ(below->GetDocument(), document);
+
+  // An object connected under an object that is in a document joins it too.
+  ZnxObject* late = ZnxObject::Create(parent, "late");
+  EXPECT_EQ(late->GetDocument(), document);
+
+  late->JoinDocument(nullptr);
+  EXPECT_EQ(late->GetDocument(), nullptr);
+}
+
+TEST_F(ObjectTest, OutermostDocumentStopsOnACycle) {
+  ZnxDocument* inner = ZnxDocument::Create(mManager, "inner");
+  ZnxDocument* outer = ZnxDocument::Create(mManager, "outer");
+  outer->GetRootProperty().ConnectSource(inner);
+  ZnxObject* o = ZnxObject::Create(inner, "o");
+  EXPECT_EQ(o->GetOutermostDocument(), outer);
+  EXPECT_EQ(outer->GetOutermostDocument(), outer);
+  EXPECT_EQ(ZnxObject::Create(mManager, "loose")->GetOutermostDocument(), nullptr);
+  // Documents that contain each other, as a damaged file could make them.
+  inner->GetRootProperty().ConnectSource(outer);
+  ZnxDocument* answer = o->GetOutermostDocument();
+  EXPECT_TRUE(answer == inner || answer == outer);
+}
+
+TEST_F(ObjectTest, DestroyingASceneDestroysWhatItHolds) {
+  const int32_t documentsBefore = mManager->GetDocumentCount();  // the manager's libraries
+  ZnxScene* scene = ZnxScene::Create(mManager, "scene");
+  ZnxObject* member = ZnxObject::Create(scene, "member");
+  ZnxObject* keeper = ZnxObject::Create(mManager, "keeper");
+  keeper->GetRootProperty().ConnectSource(member);
+  EXPECT_EQ(member->GetScene(), scene);
+  const int32_t objectsBefore = mManager->GetObjectCount();
+  scene->Destroy();
+  EXPECT_EQ(mManager->GetObjectCount(), objectsBefore - 1);
+  EXPECT_EQ(keeper->GetRootProperty().CountSources(), 0);
+  EXPECT_EQ(mManager->GetDocumentCount(), documentsBefore);
+}
+
+TEST_F(ObjectTest, ACycleOfOwnershipIsDestroyedOnce) {
+  ZnxObject* a = ZnxObject::Create(mManager, "a");
+  ZnxObject* b = ZnxObject::Create(a, "b");
+  b->GetRootProperty().ConnectSource(a);
+  a->Destroy(true);
+  EXPECT_EQ(mManager->GetObjectCount(), 0);
+}
+
+TEST_F(ObjectTest, Implementations) {
+  ZnxObject* material = ZnxObject::Create(mManager, "material");
+  ZnxObject* loose = ZnxObject::Create(mManager, "loose");
+  EXPECT_EQ(material->CountImplementations(), 0);  // the class is not registered yet
+  mManager->RegisterClass("ZnxImplementation", ZnxObject::ClassId, &Implementation::Allocate,
+                          nullptr, nullptr, &Implementation::ClassId);
+  Implementation* first = Implementation::Create(mManager, "first");
+  Implementation* wanted = Implementation::Create(mManager, "wanted");
+  EXPECT_FALSE(material->SetPreferredImplementation(wanted));
+  EXPECT_FALSE(material->HasPreferredImplementation());
+  for (ZnxObject* o : {static_cast<ZnxObject*>(first), loose, static_cast<ZnxObject*>(wanted)}) {
+    EXPECT_TRUE(material->AttachImplementation(o));
+  }
+  EXPECT_EQ(material->CountImplementations(), 2);
+  NamedCriteria criteria;
+  EXPECT_EQ(material->CountImplementations(&criteria), 1);
+  EXPECT_EQ(material->ImplementationAt(0, &criteria), wanted);
+  EXPECT_EQ(material->ImplementationAt(1), wanted);
+  EXPECT_EQ(material->ImplementationAt(2), nullptr);
+  EXPECT_TRUE(material->SetPreferredImplementation(wanted));
+  EXPECT_TRUE(material->DetachImplementation(wanted));
+  EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
+  EXPECT_EQ(Implementation::Create(static_cast<ZnxObject*>(nullptr), "x"), nullptr);
+}
+
+TEST_F(ObjectTest, MessagesGoThroughTheManagersEmitter) {
+  class Collector : public ZnxMessageListener {
+   public:
+    void HandleMessage(ZnxMessage* message) override { mTypes.push_back(message->GetTypeName()); }
+    std::vector<ZnxString> mTypes;
+  } collector;
+  ZnxObject* o = ZnxObject::Create(mManager, "o");
+  ZnxMessageEmitter* first = mManager->GetMessageEmitter();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(mManager->GetMessageEmitter(), first);
+  first->AddListener(&collector);
+  o->EmitMessage(ZnxMessage::Create("Test"));
+  ASSERT_EQ(collector.mTypes.size(), 1u);
+  // A new empty emitter takes over the listeners.
+  EXPECT_TRUE(mManager->SetMessageEmitter(nullptr));
+  ASSERT_EQ(mManager->GetMessageEmitter()->GetListenerCount(), 1);
+  o->EmitMessage(ZnxMessage::Create("Test"));
+  EXPECT_EQ(collector.mTypes.size(), 2u);
+  mManager->GetMessageEmitter()->RemoveListener(&collector);
+}
+
+TEST_F(ObjectTest, UrlProperty) {
+  Gadget* g = Gadget::Create(mManager, "g");
+  EXPECT_TRUE(g->SetUrl("maps/wood.png"));
+  EXPECT_EQ(g->GetUrl(), "maps/wood.png");
+  ZnxObject* plain = ZnxObject::Create(mManager, "plain");
+  EXPECT_FALSE(plain->SetUrl("x"));
+  EXPECT_EQ(plain->GetUrl(), "");
+}
+
+TEST_F(ObjectTest, ManagerListsAndBatches) {
+  EXPECT_EQ(ZnxManager::GetDefaultManager(), mManager);
+  ZnxManager* second = ZnxManager::Create();
+  EXPECT_EQ(ZnxManager::GetDefaultManager(), mManager);
+  EXPECT_EQ(second->FindClass("Gadget"), Gadget::ClassId);
+  second->Destroy();
+  EXPECT_TRUE(Gadget::ClassId.IsValid());
+
+  std::vector<ZnxDocument*> documents;
+  const int32_t libraries = mManager->GetDocumentCount();
+  for (int i = 0; i < 6; ++i) documents.push_back(ZnxDocument::Create(mManager, "d"));
+  mManager->BeginBatchUnregister();
+  documents[1]->Destroy();
+  documents[4]->Destroy();
+  EXPECT_EQ(mManager->GetDocumentCount(), libraries + 6);
+  mManager->EndBatchUnregister();
+  ASSERT_EQ(mManager->GetDocumentCount(), libraries + 4);
+  for (int32_t i = 1; i < libraries + 4; ++i) {
+    EXPECT_LT(reinterpret_cast<uintptr_t>(mManager->GetDocument(i - 1)),
+              reinterpret_cast<uintptr_t>(mManager->GetDocument(i)));
+  }
+  EXPECT_EQ(mManager->GetDocument(libraries + 4), nullptr);
+  EXPECT_EQ(mManager->GetDocument(-1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#pragma once
+// Property pages: all properties of one owner (an object, a class template or a data type),
+// by 32-bit id. A page inherits what it does not hold from its template page, so an object
+// keeps only what differs from its class (copy on write).
+
+#include <cstdint>
+
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_map.h"
+#include "sdk/object/znx_property_flag_set.h"
+#include "sdk/object/znx_name_pool.h"
+
+class ZnxObject;
+class ZnxPropertyPage;
+class ZnxObjectFilter;
+class ZnxPropertyValue;
+class ZnxStringList;
+struct ZnxConnectionRecord;
+
+// What a property is; shared by every page below the one that defines it.
+struct ZnxPropertyInfo {
+  static ZnxPropertyInfo* Create(const char* name, int32_t typeCode,
+                                 ZnxPropertyPage* dataTypePage);
+  // A definition with the same name and data type and nothing else.
+  ZnxPropertyInfo* CopyNameAndType() const;
+  // A definition carrying the label, user tag, limits and enumeration texts as well.
+  ZnxPropertyInfo* CopyWhole() const;
+  void AddRef() { ++mRefCount; }
+  void Release();
+  // The data type page's root code when there is one, else the own code.
+  int32_t GetTypeCode() const;
+  const char* GetName() const;
+  const char* GetLabel() const;
+
+  int32_t mRefCount = 0;
+  ZnxPooledName mName;
+  ZnxPooledName mLabel;
+  int32_t mTypeCode = 0;
+  ZnxPropertyPage* mDataTypePage = nullptr;
+  uint32_t mUserTag = 0;
+  void* mLimits[4] = {nullptr, nullptr, nullptr, nullptr};
+  void* mUserData = nullptr;
+  ZnxStringList* mEnumList = nullptr;
+};
+
+struct ZnxPropertyEntry {
+  ZnxPropertyInfo* mInfo = nullptr;
+  ZnxPropertyValue* mValue = nullptr;
+  ZnxConnectionRecord* mConnections = nullptr;
+  int32_t mParent = -1;
+  ZnxPropertyFlagSet mFlags;
+};
+
+struct ZnxPropertyFamily {
+  int32_t mPageCount = 0;
+  int32_t mNextId = 0;
+};
+
+class ZnxPropertyPage {
+ public:
+  enum Aspect : int32_t { eDefinition = 0, eValue = 1, eFlags = 2 };
+  enum Mode : int32_t { eMakeLocal = 0, eRevertIfInherited = 1, eRevert = 2 };
+  static constexpr uint32_t kAllFlags = 0x7fffff;
+
+  // An empty page with a root of type 0.
+  static ZnxPropertyPage* Create();
+  // A page inheriting from the template (null: a page of its own with no root).
+  static ZnxPropertyPage* Create(ZnxPropertyPage* templatePage);
+  static ZnxPropertyPage* Create(const char* name, int32_t typeCode);
+  static ZnxPropertyPage* Create(const char* name, ZnxPropertyPage* dataTypePage);
+  // Pages below become self-contained first; then every entry is released.
+  static void Destroy(ZnxPropertyPage* page);
+
+  ZnxPropertyPage* GetTemplate() const { return mTemplate; }
+  int32_t GetInstanceCount() const { return mInstances.GetCount(); }
+  ZnxPropertyPage* GetInstance(int32_t index) const { return mInstances.GetAt(index); }
+  ZnxObject* GetOwner() const { return mOwner; }
+  void SetOwner(ZnxObject* owner) { mOwner = owner; }
+  ZnxPropertyFamily* GetFamily() const { return mFamily; }
+  // Number of entries this page holds itself.
+  int32_t GetLocalCount() const { return mIds.GetCount(); }
+
+  ZnxPropertyEntry* GetLocalEntry(int32_t id) const;
+  ZnxPropertyEntry* FindEntry(int32_t id, const ZnxPropertyPage** where = nullptr) const;
+  ZnxPropertyInfo* FindInfo(int32_t id, const ZnxPropertyPage** where = nullptr) const;
+  ZnxPropertyValue* FindValue(int32_t id, const ZnxPropertyPage** where = nullptr) const;
+  ZnxConnectionRecord* FindConnections(int32_t id, const ZnxPropertyPage** where = nullptr) const;
+
+  int32_t Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyValue* value,
+              ZnxConnectionRecord* connections, bool copyChildren);
+  ZnxPropertyEntry* GetOrMakeLocalEntry(int32_t id);
+  bool SetAspect(int32_t id, Aspect aspect, Mode mode);
+  // Removes the id from the nearest page of the chain that holds it.
+  bool RemoveProperty(int32_t id);
+
+  // Walk in id order (creation order).
+  int32_t NextId(int32_t id) const;
+  int32_t FirstChild(int32_t id) const;
+  int32_t NextSibling(int32_t id) const;
+  int32_t GetParent(int32_t id) const;
+  bool IsDescendant(int32_t id, int32_t ancestor) const;
+  int32_t FirstDescendant(int32_t id) const;
+  int32_t NextDescendant(int32_t id, int32_t after) const;
+  int32_t GetIdCount() const;
+
+  // Definition accessors on the nearest definition.
+  const char* GetName(int32_t id) const;
+  bool SetName(int32_t id, const char* name);
+  const char* GetLabel(int32_t id) const;
+  bool SetLabel(int32_t id, const char* label);
+  int32_t GetTypeCode(int32_t id) const;
+  ZnxPropertyPage* GetDataTypePage(int32_t id) const;
+  uint32_t GetUserTag(int32_t id) const;
+  bool SetUserTag(int32_t id, uint32_t tag);
+  void* GetUserData(int32_t id) const;
+  bool SetUserData(int32_t id, void* data);
+  bool HasLimit(int32_t id, int32_t slot) const;
+  bool GetLimit(int32_t id, int32_t slot, void* buffer, int32_t typeCode) const;
+  bool SetLimit(int32_t id, int32_t slot, const void* buffer, int32_t typeCode);
+  int32_t AddEnumValue(int32_t id, const char* text);
+  bool InsertEnumValue(int32_t id, int32_t index, const char* text);
+  bool SetEnumValue(int32_t id, int32_t index, const char* text);
+  bool RemoveEnumValue(int32_t id, int32_t index);
+  int32_t GetEnumCount(int32_t id) const;
+  const char* GetEnumValue(int32_t id, int32_t index) const;
+
+  bool GetValue(int32_t id, void* buffer, int32_t typeCode) const;
+  bool SetValue(int32_t id, const void* buffer, int32_t typeCode, bool checkInherit);
+  int32_t GetValueInheritType(int32_t id, bool walkReferences) const;
+  bool SetValueInheritType(int32_t id, int32_t mode);
+  bool GetDefaultValue(int32_t id, void* buffer, int32_t typeCode) const;
+
+  uint32_t GetFlags(int32_t id) const;
+  bool SetFlag(int32_t id, uint32_t bits, bool state, bool checkInherit);
+  int32_t GetFlagInheritType(int32_t id, uint32_t bits, bool walkReferences) const;
+  bool SetFlagInheritType(int32_t id, uint32_t bits, int32_t mode);
+
+  bool Connect(int32_t id, ZnxPropertyPage* sourcePage, int32_t sourceId, uint32_t type);
+  bool Disconnect(int32_t id, ZnxPropertyPage* sourcePage, int32_t sourceId);
+  bool IsConnected(int32_t id, ZnxPropertyPage* sourcePage, int32_t sourceId) const;
+  int32_t GetSourceCount(int32_t id, ZnxObjectFilter* filter) const;
+  bool GetSource(int32_t id, ZnxObjectFilter* filter, int32_t index, ZnxPropertyPage** page,
+                 int32_t* sourceId) const;
+  int32_t GetDestinationCount(int32_t id, ZnxObjectFilter* filter) const;
+  bool GetDestination(int32_t id, ZnxObjectFilter* filter, int32_t index,
+                      ZnxPropertyPage** page, int32_t* destinationId) const;
+  bool ClearConnectCaches(int32_t id);
+  bool WipeConnections(int32_t id);
+
+  // Child of parent by name; a null data-type page means any type.
+  int32_t FindChild(int32_t parent, const char* name, ZnxPropertyPage* dataTypePage,
+                    bool caseSensitive) const;
+  void BeginNameIndex();
+  void EndNameIndex();
+  bool PushToTemplate();
+
+ private:
+  struct NameKey {
+    int32_t mParent;
+    const char* mName;
+  };
+  struct NameKeyLess {
+    bool operator()(const NameKey& a, const NameKey& b) const;
+  };
+
+  ZnxPropertyPage() = default;
+  ~ZnxPropertyPage() = default;
+  template <typename T>
+  T* FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect, const ZnxPropertyPage** where) const;
+  void ReleaseEntry(ZnxPropertyEntry* entry);
+  void InsertEntry(int32_t id, ZnxPropertyEntry* entry);
+  void DropIfEmpty(int32_t id);
+  int32_t NextLocalId(int32_t id) const;
+  void IndexName(int32_t parent, const char* name, int32_t id);
+  void DetachHeir(ZnxPropertyPage* heir);
+  void RemoveInstance(ZnxPropertyPage* heir);
+  int32_t AddCopiedChildren(int32_t id, ZnxPropertyPage* dataTypePage, int32_t depth);
+
+  ZnxMap<int32_t, ZnxPropertyEntry*> mIds;
+  ZnxPropertyPage* mTemplate = nullptr;
+  ZnxArray<ZnxPropertyPage*> mInstances;
+  ZnxObject* mOwner = nullptr;
+  int32_t mNameIndexUsers = 0;
+  ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
+  ZnxPropertyFamily* mFamily = nullptr;
+  // This page's slot in its template's instances.
+  int32_t mInstanceIndex = -1;
+};

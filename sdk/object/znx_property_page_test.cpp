@@ -1,0 +1,375 @@
+#include "sdk/object/znx_property_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sdk/foundation/znx_string.h"
+#include "sdk/object/znx_data_type.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property.h"
+
+namespace {
+
+constexpr uint32_t kHidden = ZnxPropertyFlags::eHidden;
+constexpr uint32_t kAnimatable = ZnxPropertyFlags::eAnimatable;
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mDouble = ZnxDataType::Create("Number", 12);
+    mInt = ZnxDataType::Create("Integer", 10);
+    mEnum = ZnxDataType::Create("Enum", 17);
+    mStringList = ZnxDataType::Create("stringlist", -17);
+    mCompound = ZnxDataType::Create("Compound", 0);
+  }
+  void TearDown() override {
+    for (ZnxDataType* type : {&mDouble, &mInt, &mEnum, &mStringList, &mCompound}) type->Destroy();
+    mManager->Destroy();
+  }
+
+  static bool SetD(ZnxPropertyHandle p, double v) { return p.Set(&v, 12, true); }
+  static double GetD(const ZnxPropertyHandle& p) {
+    double v = -1;
+    p.Get(&v, 12);
+    return v;
+  }
+
+  // A class-template-like page with a root named "Class" and two values.
+  ZnxPropertyHandle MakeTemplate() {
+    ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Class", 0);
+    ZnxPropertyHandle a = root.Add("A", mDouble);
+    ZnxPropertyHandle b = root.Add("B", mInt);
+    double one = 1.0;
+    a.Set(&one, 12, false);
+    int32_t seven = 7;
+    b.Set(&seven, 10, false);
+    return root;
+  }
+
+  ZnxManager* mManager = nullptr;
+  ZnxDataType mDouble, mInt, mEnum, mStringList, mCompound;
+};
+
+TEST_F(PageTest, DefaultHandleAnswersDefaults) {
+  ZnxPropertyHandle none;
+  EXPECT_FALSE(none.IsValid());
+  EXPECT_STREQ(none.GetName(), "");
+  EXPECT_EQ(none.GetType(), 0);
+  EXPECT_EQ(none.GetFlagOrigin(kHidden, true), 1);
+  EXPECT_FALSE(none.Add("x", mDouble).IsValid());
+  EXPECT_FALSE(none.Destroy());
+}
+
+TEST_F(PageTest, InheritedValueIsCopiedOnWriteAndDroppedWhenSetBack) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyPage* page = root.GetPage();
+  ZnxPropertyHandle a = root.Find("A", true);
+  ASSERT_TRUE(a.IsValid());
+  EXPECT_EQ(page->GetLocalCount(), 0);
+  EXPECT_DOUBLE_EQ(GetD(a), 1.0);
+
+  // The value it already sees through its template: nothing stored, and the answer is false.
+  EXPECT_FALSE(SetD(a, 1.0));
+  EXPECT_EQ(page->GetLocalCount(), 0);
+
+  EXPECT_TRUE(SetD(a, 2.5));
+  EXPECT_EQ(page->GetLocalCount(), 1);
+  EXPECT_EQ(a.GetValueOrigin(false), 0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.5);
+  EXPECT_DOUBLE_EQ(GetD(tmpl.Find("A", true)), 1.0);
+  double def = 0;
+  EXPECT_TRUE(a.GetDefaultValue(&def, 12));
+  EXPECT_DOUBLE_EQ(def, 1.0);
+
+  EXPECT_TRUE(SetD(a, 1.0));
+  EXPECT_EQ(page->GetLocalCount(), 0);
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+
+  // Without the inherit check a copy is made even for the same value.
+  double same = 1.0;
+  EXPECT_TRUE(a.Set(&same, 12, false));
+  EXPECT_EQ(page->GetLocalCount(), 1);
+
+  root.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, ValueOriginAcrossThreePages) {
+  ZnxPropertyHandle tmpl = MakeTemplate();  // A = 1.0 defined here
+  ZnxPropertyHandle mid = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle low = ZnxPropertyHandle::CreatePage(mid);
+  ZnxPropertyHandle a = low.Find("A", true);
+  // Straight from the defining page.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 1);
+  SetD(mid.Find("A", true), 2.0);
+  // From a page that overrides the defining one.
+  EXPECT_EQ(a.GetValueOrigin(false), 1);
+  EXPECT_EQ(a.GetValueOrigin(true), 0);
+  double def = 0;
+  EXPECT_TRUE(a.GetDefaultValue(&def, 12));
+  EXPECT_DOUBLE_EQ(def, 1.0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(0));
+  EXPECT_EQ(a.GetValueOrigin(false), 0);
+  EXPECT_DOUBLE_EQ(GetD(a), 2.0);
+  EXPECT_TRUE(a.SetValueOrigin(1));
+  EXPECT_EQ(low.GetPage()->GetLocalCount(), 0);
+  EXPECT_FALSE(a.SetValueOrigin(2));
+  low.Destroy();
+  mid.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, IdsAreUniqueAcrossTheFamily) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle second = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle onFirst = first.Add("Own", mDouble);
+  ZnxPropertyHandle onSecond = second.Add("Own", mDouble);
+  ZnxPropertyHandle onTemplate = tmpl.Add("Late", mDouble);
+  EXPECT_NE(onFirst.GetId(), onSecond.GetId());
+  EXPECT_NE(onFirst.GetId(), onTemplate.GetId());
+  EXPECT_NE(onSecond.GetId(), onTemplate.GetId());
+  // A property of one heir is not seen through the other; the template's late one is.
+  EXPECT_EQ(second.Find("Own", true).GetId(), onSecond.GetId());
+  EXPECT_EQ(first.Find("Own", true).GetId(), onFirst.GetId());
+  EXPECT_TRUE(first.Find("Late", true).IsValid());
+  first.Destroy();
+  second.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, HeirsLeaveTheirTemplateInAnyOrder) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  std::vector<ZnxPropertyHandle> heirs;
+  for (int i = 0; i < 6; ++i) heirs.push_back(ZnxPropertyHandle::CreatePage(tmpl));
+  EXPECT_EQ(tmpl.CountPageHeirs(), 6);
+  int left = 6;
+  for (int i : {1, 4, 0, 5, 3, 2}) {
+    heirs[i].Destroy();
+    EXPECT_EQ(tmpl.CountPageHeirs(), --left);
+    for (int j = 0; j < 6; ++j) {
+      if (heirs[j].GetPage()) {
+        EXPECT_DOUBLE_EQ(GetD(heirs[j].Find("A", true)), 1.0);
+      }
+    }
+  }
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, FlagOverridesAreLocalAndRevertible) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle tA = tmpl.Find("A", true);
+  tA.SetFlag(kAnimatable, true);
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyPage* page = root.GetPage();
+  ZnxPropertyHandle a = root.Find("A", true);
+
+  EXPECT_TRUE(a.SetFlag(kHidden, true));
+  EXPECT_EQ(page->GetLocalCount(), 1);
+  EXPECT_EQ(page->GetLocalEntry(a.GetId())->mFlags.GetMask(), kHidden);
+  EXPECT_EQ(a.GetFlags(), kHidden | kAnimatable);
+  EXPECT_EQ(a.GetFlagOrigin(kHidden, false), 0);
+  EXPECT_EQ(a.GetFlagOrigin(kAnimatable, false), 1);
+  EXPECT_FALSE(tA.GetFlags() & kHidden);
+
+  EXPECT_TRUE(a.SetFlag(kHidden, false));
+  EXPECT_EQ(page->GetLocalCount(), 0);
+
+  EXPECT_TRUE(a.SetFlag(kAnimatable, false));
+  EXPECT_FALSE(a.GetFlags() & kAnimatable);
+  EXPECT_TRUE(tA.GetFlags() & kAnimatable);
+  root.Destroy();
+  tmpl.Destroy();
+}
+
+// A page in the middle of a chain may hold an entry for a value only; its flag record then
+// decides nothing, and what the chain shows must still win.
+TEST_F(PageTest, FlagDecisionsLookThroughRecordsThatDecideNothing) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  tmpl.Find("A", true).SetFlag(kHidden, true);
+  ZnxPropertyHandle mid = ZnxPropertyHandle::CreatePage(tmpl);
+  SetD(mid.Find("A", true), 3.0);
+  ZnxPropertyHandle low = ZnxPropertyHandle::CreatePage(mid);
+  ZnxPropertyHandle a = low.Find("A", true);
+  ASSERT_TRUE(a.GetFlags() & kHidden);
+
+  EXPECT_TRUE(a.SetFlag(kHidden, false));
+  EXPECT_FALSE(a.GetFlags() & kHidden);
+  EXPECT_TRUE(mid.Find("A", true).GetFlags() & kHidden);
+  EXPECT_EQ(a.GetFlagOrigin(kHidden, true), 0);
+  EXPECT_EQ(mid.Find("A", true).GetFlagOrigin(kHidden, true), 1);
+
+  low.Destroy();
+  mid.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, EnumerationTexts) {
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Root", 0);
+  ZnxPropertyHandle e = root.Add("E", mEnum);
+  ZnxPropertyHandle s = root.Add("S", mStringList);
+  ZnxPropertyHandle d = root.Add("D", mDouble);
+  EXPECT_EQ(e.AddEnumValue("one"), 0);
+  EXPECT_EQ(e.AddEnumValue("one"), -1);
+  EXPECT_EQ(e.AddEnumValue("two"), 1);
+  EXPECT_EQ(s.AddEnumValue("one"), 0);
+  EXPECT_EQ(s.AddEnumValue("one"), 1);
+  EXPECT_EQ(d.AddEnumValue("one"), -1);
+  EXPECT_EQ(e.GetEnumCount(), 2);
+  EXPECT_STREQ(e.GetEnumValue(1), "two");
+  EXPECT_EQ(e.GetEnumValue(-1), nullptr);
+  EXPECT_EQ(e.GetEnumValue(2), nullptr);
+  e.SetEnumValue(0, "two");  // already in the list: refused
+  EXPECT_STREQ(e.GetEnumValue(0), "one");
+  e.InsertEnumValue(0, "zero");
+  EXPECT_STREQ(e.GetEnumValue(0), "zero");
+  e.RemoveEnumValue(1);
+  EXPECT_STREQ(e.GetEnumValue(1), "two");
+  root.Destroy();
+}
+
+TEST_F(PageTest, LookupByNameAndPath) {
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Options", 0);
+  ZnxProperty import = root.Add("Import", mCompound);
+  ZnxProperty adv = import.Add("AdvOptGrp", mCompound);
+  ZnxProperty units = adv.Add("UnitsGrp", mCompound);
+  root.Add("import", mDouble);  // differs only in case, created later
+
+  EXPECT_EQ(units.GetHierarchicalName(), "Import|AdvOptGrp|UnitsGrp");
+  EXPECT_EQ(import.GetHierarchicalName(), "Import");
+  EXPECT_EQ(ZnxProperty(root).FindHierarchical("Import|AdvOptGrp|UnitsGrp"), units);
+  EXPECT_FALSE(ZnxProperty(root).FindHierarchical("Import|Missing|UnitsGrp").IsValid());
+  EXPECT_FALSE(ZnxProperty(root).FindHierarchical("Import|").IsValid());
+
+  // Exact match, then the first created of either case.
+  EXPECT_EQ(root.Find("import", true).GetType(), 12);
+  EXPECT_EQ(root.Find("IMPORT", false), import);
+  EXPECT_FALSE(root.Find("IMPORT", true).IsValid());
+  EXPECT_EQ(root.Find("Import", mCompound, true), import);
+  EXPECT_FALSE(root.Find("Import", mDouble, true).IsValid());
+
+  // While the name index is on it answers, exactly, whatever the case flag says.
+  root.BeginNameIndex();
+  EXPECT_FALSE(root.Find("IMPORT", false).IsValid());
+  EXPECT_EQ(root.Find("Import", false), import);
+  ZnxPropertyHandle late = root.Add("Late", mDouble);
+  EXPECT_EQ(root.Find("Late", true), late);
+  root.EndNameIndex();
+  EXPECT_EQ(root.Find("IMPORT", false), import);
+
+  for (ZnxPropertyHandle p : {ZnxPropertyHandle(import), ZnxPropertyHandle(units), late}) {
+    EXPECT_TRUE(p.IsBelow(root));
+  }
+  EXPECT_TRUE(units.IsBelow(import));
+  EXPECT_FALSE(import.IsBelow(units));
+  EXPECT_TRUE(adv.IsChildOf(import));
+  EXPECT_FALSE(units.IsChildOf(import));
+  root.Destroy();
+}
+
+TEST_F(PageTest, WalkVisitsPropertiesInCreationOrder) {
+  ZnxPropertyHandle tmpl = MakeTemplate();  // A, B
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle c = root.Add("C", mCompound);
+  c.Add("C1", mDouble);
+  tmpl.Add("D", mDouble);
+  const char* expected[] = {"A", "B", "C", "C1", "D"};
+  int i = 0;
+  for (ZnxPropertyHandle p = root.FirstInSubtree(); p.IsValid(); p = root.NextInSubtree(p)) {
+    ASSERT_LT(i, 5);
+    EXPECT_STREQ(p.GetName(), expected[i++]);
+  }
+  EXPECT_EQ(i, 5);
+  root.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, DataTypeChildrenAreCopiedUnderANewProperty) {
+  ZnxDataType triple = ZnxDataType::Create("Triple", 0);
+  ZnxPropertyHandle typeRoot(triple.GetPage(), 0);
+  for (const char* name : {"X", "Y", "Z"}) SetD(typeRoot.Add(name, mDouble), 4.0);
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Root", 0);
+  ZnxPropertyHandle p = root.Add("P", triple);
+  EXPECT_EQ(p.GetDataType(), triple);
+  ZnxPropertyHandle y = p.Find("Y", true);
+  ASSERT_TRUE(y.IsValid());
+  EXPECT_DOUBLE_EQ(GetD(y), 4.0);
+  SetD(y, 5.0);
+  EXPECT_DOUBLE_EQ(GetD(typeRoot.Find("Y", true)), 4.0);
+  root.Destroy();
+  triple.Destroy();
+}
+
+TEST_F(PageTest, DestroyingATemplateDefinedPropertyThroughAnHeirIsRefused) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle second = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxProperty a = first.Find("A", true);
+  SetD(a, 9.0);
+  EXPECT_FALSE(a.Destroy());
+  ZnxPropertyHandle low = a;
+  EXPECT_FALSE(low.Destroy());
+  EXPECT_TRUE(tmpl.Find("A", true).IsValid());
+  EXPECT_TRUE(second.Find("A", true).IsValid());
+  EXPECT_DOUBLE_EQ(GetD(first.Find("A", true)), 9.0);
+
+  ZnxProperty own = first.Add("Own", mCompound);
+  EXPECT_TRUE(own.Add("Child", mDouble).IsValid());
+  EXPECT_TRUE(own.Destroy());
+  EXPECT_FALSE(first.Find("Own", true).IsValid());
+  first.Destroy();
+  second.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, HeirsKeepWhatTheySawWhenTheirTemplateIsDestroyed) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle tA = tmpl.Find("A", true);
+  tA.SetLabel("Label A");
+  tA.SetFlag(kAnimatable, true);
+  double low = -2.0;
+  tA.SetLimit(0, &low, 12);
+  ZnxPropertyHandle heir = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle a = heir.Find("A", true);
+  a.SetFlag(kHidden, true);
+  SetD(heir.Find("B", true), 8.0);
+
+  tmpl.Destroy();
+  EXPECT_EQ(heir.GetPage()->GetTemplate(), nullptr);
+  a = heir.Find("A", true);
+  ASSERT_TRUE(a.IsValid());
+  EXPECT_DOUBLE_EQ(GetD(a), 1.0);
+  EXPECT_DOUBLE_EQ(GetD(heir.Find("B", true)), 8.0);
+  EXPECT_EQ(a.GetFlags() & (kHidden | kAnimatable), kHidden | kAnimatable);
+  EXPECT_STREQ(a.GetLabel(), "Label A");
+  double limit = 0;
+  EXPECT_TRUE(a.GetLimit(0, &limit, 12));
+  EXPECT_DOUBLE_EQ(limit, -2.0);
+  heir.Destroy();
+}
+
+TEST_F(PageTest, PushToTemplateLeavesThePageEmpty) {
+  ZnxPropertyHandle classRoot = ZnxPropertyHandle::CreatePage("Class", 0);
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(classRoot);
+  ZnxPropertyHandle a = root.Add("A", mDouble);
+  SetD(a, 6.0);
+  a.SetFlag(kAnimatable, true);
+  EXPECT_FALSE(a.PushPropertiesToTemplate());
+  EXPECT_TRUE(root.PushPropertiesToTemplate());
+  EXPECT_EQ(root.GetPage()->GetLocalCount(), 0);
+  ZnxPropertyHandle inTemplate = classRoot.Find("A", true);
+  ASSERT_TRUE(inTemplate.IsValid());
+  EXPECT_DOUBLE_EQ(GetD(inTemplate), 6.0);
+  EXPECT_TRUE(inTemplate.GetFlags() & kAnimatable);
+  EXPECT_DOUBLE_EQ(GetD(root.Find("A", true)), 6.0);
+  root.Destroy();
+  classRoot.Destroy();
+}
+
+}  // namespace
