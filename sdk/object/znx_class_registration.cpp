@@ -9,7 +9,13 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_collection_exclusive.h"
+#include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
+#include "sdk/shading/znx_surface_material.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_scene.h"
@@ -188,6 +194,18 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
+       &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr, "CollectionExclusive::"},
+      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
+       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
+       "Model::"},
+      {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
+       &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
+      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
+       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
+      {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, "AnimEvaluator::"},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
