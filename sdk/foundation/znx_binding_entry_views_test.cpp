@@ -9,6 +9,21 @@
 #include "sdk/shading/znx_binding_table_entry.h"
 #include "sdk/shading/znx_surface_material.h"
 
+namespace binding_views_test {
+
+// Stands for the shading implementation class, found by its registered name.
+class ImplementationStandIn : public ZnxObject {
+  ZNX_OBJECT_DECLARE(ImplementationStandIn);
+
+ protected:
+  ImplementationStandIn(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(ImplementationStandIn)
+
+}  // namespace binding_views_test
+
+using binding_views_test::ImplementationStandIn;
+
 namespace {
 
 constexpr int32_t kSource = 1;
@@ -85,14 +100,7 @@ TEST(BindingEntryViews, SemanticAndIndex) {
   }
 }
 
-// Stands for the shading implementation class, found by its registered name.
-class ImplementationStandIn : public ZnxObject {
-  ZNX_OBJECT_DECLARE(ImplementationStandIn);
 
- protected:
-  ImplementationStandIn(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
-};
-ZNX_OBJECT_IMPLEMENT(ImplementationStandIn)
 
 class ShadingTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_node.h"
 
-namespace {
+namespace evaluation_cache_test {
 
 // Stands for the animation curve node class, found by its registered name.
 class CurveNodeStandIn : public ZnxObject {
@@ -16,6 +16,14 @@ class CurveNodeStandIn : public ZnxObject {
   CurveNodeStandIn(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
 };
 ZNX_OBJECT_IMPLEMENT(CurveNodeStandIn)
+
+}  // namespace evaluation_cache_test
+
+using evaluation_cache_test::CurveNodeStandIn;
+
+namespace {
+
+
 
 class EvaluationCacheTest : public ::testing::Test {
  protected:
