@@ -1,5 +1,6 @@
 #include "sdk/foundation/znx_clone_manager.h"
 
+#include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
@@ -49,15 +50,6 @@ bool Accepts(ZnxObjectFilter* filter, ZnxObject* object) {
   return !filter || filter->Match(object->GetRootProperty(), 0);
 }
 
-// The node of the scene's hierarchy that has no parent.
-ZnxNode* RootNodeOf(ZnxScene* scene) {
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxNode>(); i < n; ++i) {
-    ZnxNode* node = scene->GetSourceObject<ZnxNode>(i);
-    if (node && !node->GetParent()) return node;
-  }
-  return nullptr;
-}
-
 // Every object reached from the object through the sources and the source-property owners of
 // its properties, at most depth levels away; the object itself is not collected. Breadth
 // first, so that an object is expanded from the shallowest level it is reached at.
@@ -76,7 +68,9 @@ void CollectSourceObjects(ZnxSet<ZnxObject*>& collected, ZnxObject* start, ZnxOb
       if (!found || found == start || !collected.Insert(found).second) return;
       if (at.depth > 1) queue.Add({found, at.depth - 1});
     };
-    for (ZnxProperty p = at.object->GetRootProperty(); p.IsValid(); p = at.object->GetNextProperty(p)) {
+    // The root property first, then the others in id order.
+    for (ZnxProperty p = at.object->GetRootProperty(); p.IsValid();
+         p = p == at.object->GetRootProperty() ? at.object->GetFirstProperty() : at.object->GetNextProperty(p)) {
       for (int32_t i = 0, n = p.CountSourcesMatching(filter); i < n; ++i) {
         reach(p.GetSourceMatching(filter, i));
       }
@@ -303,7 +297,7 @@ bool ZnxCloneManager::Reconnect(ZnxCloneTable::Node* entry, ZnxCloneTable& set) 
           ZnxObject* destination = from.GetDestination(i);
           if (!destination || IsClonedWithGeometry(destination)) continue;
           if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(destination)) {
-            skipped = RootNodeOf(scene);
+            skipped = ZnxFindSceneRootNode(scene);
             continue;
           }
           if (destination == skipped || InList(present, destination)) continue;

@@ -2,6 +2,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_renaming_strategy.h"
+#include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_node.h"
@@ -65,15 +66,6 @@ void RenameMembers(ZnxScene* scene, ZnxObjectFilter* filter, ZnxRenamingStrategy
 
 }  // namespace
 
-ZnxNode* ZnxSceneNameConverter::FindRootNode(ZnxScene* scene) {
-  if (!scene) return nullptr;
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxNode>(); i < n; ++i) {
-    ZnxNode* node = scene->GetSourceObject<ZnxNode>(i);
-    if (node && !node->GetParent()) return node;
-  }
-  return nullptr;
-}
-
 void ZnxSceneNameConverter::SetMode(int32_t mode) {
   const ModeSettings* settings = nullptr;
   for (const ModeSettings& m : kModes) {
@@ -101,7 +93,7 @@ void ZnxSceneNameConverter::SetMode(int32_t mode) {
       RenameMembers(mScene, filter.Get(), *mStrategy, false);
     }
   }
-  ZnxNode* root = FindRootNode(mScene);
+  ZnxNode* root = ZnxFindSceneRootNode(mScene);
   if (settings->resolveNameSpaceClashes) mStrategy->ResolveNameSpaceClashes(root, true);
   if (settings->removeNameSpaceClashSuffixes) mStrategy->RemoveNameSpaceClashSuffixes(root);
   ZnxDelete(mStrategy);

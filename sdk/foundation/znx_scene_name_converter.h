@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class ZnxScene;
-class ZnxNode;
 class ZnxRenamingStrategy;
 
 class ZnxSceneNameConverter {
@@ -19,9 +18,6 @@ class ZnxSceneNameConverter {
 
   // Modes 1-4, 6, 7, 10-13, 16 and 17; any other mode changes nothing.
   void SetMode(int32_t mode);
-
-  // The node of the scene's hierarchy that has no parent node, or null.
-  static ZnxNode* FindRootNode(ZnxScene* scene);
 
  private:
   ZnxRenamingStrategy* mStrategy = nullptr;
