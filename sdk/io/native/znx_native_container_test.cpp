@@ -97,7 +97,9 @@ std::string WriteFile(const ZnxTestFolder& folder, const char* name, int32_t ver
   EXPECT_TRUE(w.WriteHeaderExtension(nullptr));
   EXPECT_TRUE(w.EndHeaderExtension());
   EXPECT_TRUE(w.StartFirstSection());
-  if (password) EXPECT_TRUE(w.WritePassword(password));
+  if (password) {
+    EXPECT_TRUE(w.WritePassword(password));
+  }
   w.WriteStringField("Name", "Model::Cube");
   w.WriteIntField("Section", 0);
   EXPECT_TRUE(w.Close());
