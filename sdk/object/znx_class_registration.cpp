@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/scene/znx_collection.h"
@@ -180,6 +181,8 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
+       nullptr, nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxDocument", &ZnxDocument::ClassId, &ZnxCollection::ClassId, &ZnxDocument::Allocate,

@@ -13,6 +13,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_translation_table.h"
+#include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_manager_private.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
@@ -65,6 +66,7 @@ ZnxManager::ZnxManager() {
     sDefaultManager = this;
   }
   mPrivate = ZnxNew<ZnxManagerPrivate>();
+  mIOPluginRegistry = ZnxNew<ZnxIOPluginRegistry>();
   if (first) {
     RegisterClasses();
     RegisterDataTypes();
@@ -84,7 +86,7 @@ ZnxManager::ZnxManager() {
 }
 
 bool ZnxManager::IsComplete() const {
-  return mPrivate && mPrivate->mRootLibrary && mPrivate->mSystemLibrary &&
+  return mPrivate && mIOPluginRegistry && mPrivate->mRootLibrary && mPrivate->mSystemLibrary &&
          mPrivate->mUserLibrary;
 }
 
@@ -106,6 +108,8 @@ ZnxManager::~ZnxManager() {
     UnregisterDataTypes();
     UnregisterClasses();
   }
+  ZnxDelete(mIOPluginRegistry);
+  mIOPluginRegistry = nullptr;
   ZnxDelete(mPrivate);
   mPrivate = nullptr;
   ZnxDelete(mMessageEmitter);

@@ -15,6 +15,8 @@
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxIOPluginRegistry;
+class ZnxIOSettings;
 class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
@@ -68,6 +70,14 @@ class ZnxManager {
   ZnxObject* GetSceneReference(int32_t index) const { return mSceneReferences.GetAt(index); }
 
   // ---- facilities ----
+  // The reader and writer plug-ins, the built-in ones registered at construction.
+  ZnxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+  // The default import (or export) branch of an option tree, as every settings object gets
+  // it when it builds its properties.
+  void FillIOSettingsDefaults(ZnxIOSettings* settings, bool import);
+  // The options of every registered reader (writer), in registration order.
+  void FillReaderIOSettings(ZnxIOSettings* settings);
+  void FillWriterIOSettings(ZnxIOSettings* settings);
   ZnxLibrary* GetRootLibrary() const;
   ZnxLibrary* GetSystemLibrary() const;
   ZnxLibrary* GetUserLibrary() const;
@@ -127,12 +137,19 @@ class ZnxManager {
   void RegisterClasses();
   static void UnregisterClasses();
   bool IsComplete() const;
+  void AddImportDefaults(ZnxIOSettings* settings);
+  void AddImportPluginDefaults(ZnxIOSettings* settings);
+  void AddImportFileFormatGroup(ZnxIOSettings* settings);
+  void AddExportDefaults(ZnxIOSettings* settings);
+  void AddExportPluginDefaults(ZnxIOSettings* settings);
+  void AddExportFileFormatGroup(ZnxIOSettings* settings);
   void DestroyAll(ZnxArray<ZnxObject*>& list);
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 
   ZnxArray<ZnxObject*> mObjects;
   ZnxArray<ZnxObject*> mDocuments;
   ZnxObject* mUserObject = nullptr;
+  ZnxIOPluginRegistry* mIOPluginRegistry = nullptr;
   ZnxMessageEmitter* mMessageEmitter = nullptr;
   ZnxArray<ZnxLocalizationManager*> mLocalizations;
   ZnxArray<ZnxObject*> mSceneReferences;
