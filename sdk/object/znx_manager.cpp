@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_localization_manager.h"
 #include "sdk/foundation/znx_message.h"
@@ -62,6 +63,7 @@ ZnxManager::ZnxManager() {
   const bool first = sLiveManagers == 0;
   if (first) {
     ZnxTime::EnsureGlobalTimeMode();
+    CurveCorePools::Init();
     ZnxNamePool::Create();
     sDefaultManager = this;
   }
@@ -117,6 +119,7 @@ ZnxManager::~ZnxManager() {
   if (last) {
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
+    CurveCorePools::Release();
     ZnxObjectFilterCache::Destroy();
     ShutdownLibraries();
   }
