@@ -2,6 +2,10 @@
 
 #include <new>
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_set.h"
@@ -191,6 +195,16 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
+       "AnimationStack", nullptr, "AnimStack::"},
+      {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
+       "AnimationLayer", nullptr, "AnimLayer::"},
+      {"ZnxAnimCurveNode", &ZnxAnimCurveNode::ClassId, &ZnxObject::ClassId,
+       &ZnxAnimCurveNode::Allocate, "AnimationCurveNode", nullptr, "AnimCurveNode::"},
+      {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, "AnimEvaluator::"},
+      {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
+       &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_localization_manager.h"
 #include "sdk/foundation/znx_message.h"
@@ -103,6 +104,7 @@ ZnxManager::~ZnxManager() {
   }
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
+  mDefaultEvaluator = nullptr;
   mSceneReferences.Clear();
 
   const bool last = sLiveManagers == 1;
@@ -166,6 +168,7 @@ void ZnxManager::RegisterObject(ZnxObject* object) {
 void ZnxManager::UnregisterObject(ZnxObject* object) {
   if (!object) return;
   if (mForgetWatch) mForgetWatch->Remove(object);
+  if (object == mDefaultEvaluator) mDefaultEvaluator = nullptr;
   const bool document = IsDocument(object);
   if (mBatchDepth > 0) {
     (document ? mPendingDocuments : mPendingObjects).Add(object);
@@ -241,7 +244,16 @@ bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recu
   return recursive;
 }
 
+ZnxAnimEvaluator* ZnxManager::GetDefaultEvaluator() {
+  if (!mDefaultEvaluator) {
+    mDefaultEvaluator = ZnxAnimEvalClassic::Create(this, "ZnxSdkDefaultEvaluator");
+    if (mDefaultEvaluator) mDefaultEvaluator->SetObjectFlag(ZnxObject::eSystem, true);
+  }
+  return mDefaultEvaluator;
+}
+
 void ZnxManager::DestroyNonSystemObjects() {
+  if (mDefaultEvaluator) mDefaultEvaluator->Reset();
   // Objects stay listed while others are destroyed, so that a system object that goes down
   // with another one is forgotten like any other. System objects are few: rescanning them
   // from the front after each destruction stays cheap.

@@ -15,6 +15,7 @@
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxAnimEvaluator;
 class ZnxIOPluginRegistry;
 class ZnxIOSettings;
 class ZnxLibrary;
@@ -58,8 +59,13 @@ class ZnxManager {
   ZnxDocument* GetDocument(int32_t index) const;
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
-  // Destroys every object and document that does not bear the system flag (0x2).
+  // Destroys every object and document that does not bear the system flag (0x2), after
+  // resetting the default evaluator.
   void DestroyNonSystemObjects();
+  // Made on first request (a system object named "ZnxSdkDefaultEvaluator"); null when it
+  // cannot be made. FindDefaultEvaluator never makes one.
+  ZnxAnimEvaluator* GetDefaultEvaluator();
+  ZnxAnimEvaluator* FindDefaultEvaluator() const { return mDefaultEvaluator; }
 
   // ---- scene references kept for the native reader (system flag set while kept) ----
   int32_t AddSceneReference(ZnxObject* object);
@@ -153,6 +159,7 @@ class ZnxManager {
   ZnxMessageEmitter* mMessageEmitter = nullptr;
   ZnxArray<ZnxLocalizationManager*> mLocalizations;
   ZnxArray<ZnxObject*> mSceneReferences;
+  ZnxAnimEvaluator* mDefaultEvaluator = nullptr;
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;

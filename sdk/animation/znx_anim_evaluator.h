@@ -1,0 +1,34 @@
+#pragma once
+// Evaluators answer what animation drives a property: the curve node of a property in a
+// layer. The answer is looked up on every request, so that curve nodes created or destroyed
+// since are never missed nor handed out dangling.
+
+#include <cstdint>
+
+#include "sdk/object/znx_object.h"
+
+class ZnxAnimCurveNode;
+class ZnxAnimLayer;
+
+class ZnxAnimEvaluator : public ZnxObject {
+  ZNX_OBJECT_DECLARE(ZnxAnimEvaluator);
+
+ public:
+  // The first source of the property that is a curve node of the layer; null when none.
+  ZnxAnimCurveNode* GetPropertyCurveNode(const ZnxProperty& property, ZnxAnimLayer* layer);
+  // Forgets the evaluation state, here and in the manager's default evaluator.
+  void Reset();
+
+ protected:
+  ZnxAnimEvaluator(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+
+ private:
+  void ResetOwn() {}
+};
+
+class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
+  ZNX_OBJECT_DECLARE(ZnxAnimEvalClassic);
+
+ protected:
+  ZnxAnimEvalClassic(ZnxManager* manager, const char* name) : ZnxAnimEvaluator(manager, name) {}
+};
