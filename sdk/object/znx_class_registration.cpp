@@ -14,10 +14,16 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_surface_material.h"
 
 namespace {
 
@@ -187,8 +193,13 @@ void ZnxManager::RegisterClasses() {
        nullptr},
       {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
        nullptr, nullptr, nullptr},
+      {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
+       &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
+      {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
+       &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
+       "CollectionExclusive::"},
       {"ZnxDocument", &ZnxDocument::ClassId, &ZnxCollection::ClassId, &ZnxDocument::Allocate,
        "Document", nullptr, "Document::"},
       {"ZnxScene", &ZnxScene::ClassId, &ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene",
@@ -205,6 +216,12 @@ void ZnxManager::RegisterClasses() {
        nullptr, "AnimEvaluator::"},
       {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
+      {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
+       "Model::"},
+      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
+       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
+      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
+       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
