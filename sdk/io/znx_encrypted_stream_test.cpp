@@ -225,6 +225,56 @@ TEST_P(EncryptedRoundTrip, RandomChunks) {
   ZnxDelete(s);
 }
 
+// Random writes, reads and seeks inside the data against a plain model: reads reach to the
+// end of the last block, whose fill is zeros.
+TEST_P(EncryptedRoundTrip, RandomOperationsMatchAPlainModel) {
+  ZnxTestFolder dir;
+  std::string path = dir.Sub("e");
+  ZnxEncryptedStream* s = Layer(path, ZnxFile::kWriteRead, nullptr, GetParam());
+  const int64_t base = static_cast<int64_t>(kHeader.size());
+  std::mt19937 random(99);
+  std::string model;
+  size_t position = 0;
+  char buf[100];
+  for (int step = 0; step < 3000; ++step) {
+    switch (random() % 4) {
+      case 0: {
+        std::string chunk(random() % 60, '\0');
+        for (auto& c : chunk) c = static_cast<char>(random());
+        ASSERT_EQ(s->Write(chunk.data(), chunk.size()), chunk.size()) << step;
+        if (model.size() < position + chunk.size()) model.resize(position + chunk.size());
+        model.replace(position, chunk.size(), chunk);
+        position += chunk.size();
+        break;
+      }
+      case 1: {
+        size_t n = random() % 100;
+        size_t padded = (model.size() + 15) / 16 * 16;
+        size_t expect = std::min(n, padded - position);
+        std::string want(expect, '\0');
+        for (size_t i = 0; i < expect && position + i < model.size(); ++i) want[i] = model[position + i];
+        ASSERT_EQ(s->Read(buf, n), expect) << step;
+        ASSERT_EQ(std::string(buf, expect), want) << step;
+        position += expect;
+        break;
+      }
+      case 2:
+        position = model.empty() ? 0 : random() % (model.size() + 1);
+        s->Seek(base + static_cast<int64_t>(position), 0);
+        break;
+      default:
+        ASSERT_EQ(s->Tell(), base + static_cast<int64_t>(position)) << step;
+    }
+  }
+  EXPECT_TRUE(s->Close());
+  ZnxDelete(s);
+  s = Layer(path, ZnxFile::kRead, nullptr, GetParam());
+  std::string back(model.size(), '\0');
+  ASSERT_EQ(s->Read(back.data(), back.size()), back.size());
+  EXPECT_EQ(back, model);
+  ZnxDelete(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Caches, EncryptedRoundTrip, ::testing::Values(0, 1, 8));
 
 TEST(ZnxEncryptedStream, ReadStringStopsAfterALineFeed) {
