@@ -592,9 +592,9 @@ bool ZnxFieldStream::ReadHeader(bool strict, bool checksum, bool openFirstSectio
     uint8_t key[ZnxTwofish::kKeySize];
     ZnxEncryptedStream::KeyFromKeyBlock(keyBlock, key);
     position += ZnxEncryptedStream::kKeyBlockSize;
-    s->active = ZnxNew<ZnxEncryptedStream>(key, position, s->plain,
-                                           s->openMode == 0 ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite,
-                                           false);
+    const int32_t direction = s->openMode == 0 ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite;
+    s->active = ZnxNew<ZnxEncryptedStream>(key, position, ZnxNew<ZnxKeepOpenLayer>(s->plain, direction), direction,
+                                           true);
     s->active->Seek(position, 0);
   } else if (!s->binary) {
     s->encrypted = false;
