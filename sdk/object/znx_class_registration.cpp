@@ -9,10 +9,16 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_surface_material.h"
 
 namespace {
 
@@ -180,14 +186,27 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
+       &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
+      {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
+       &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
+       "CollectionExclusive::"},
       {"ZnxDocument", &ZnxDocument::ClassId, &ZnxCollection::ClassId, &ZnxDocument::Allocate,
        "Document", nullptr, "Document::"},
       {"ZnxScene", &ZnxScene::ClassId, &ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene",
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, "AnimEvaluator::"},
+      {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
+       "Model::"},
+      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
+       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
+      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
+       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();

@@ -147,7 +147,9 @@ TEST_F(ClassRegistration, RegisteredClassesMatchTheTable) {
   }
   EXPECT_EQ(found, mManager->GetRegisteredClassCount());
   for (const char* built :
-       {"ZnxObject", "ZnxCollection", "ZnxDocument", "ZnxScene", "ZnxLibrary"}) {
+       {"ZnxObject", "ZnxCollection", "ZnxDocument", "ZnxScene", "ZnxLibrary", "ZnxGlobalSettings",
+        "ZnxCollectionExclusive", "ZnxAnimEvaluator", "ZnxNode", "ZnxSurfaceMaterial",
+        "ZnxNodeAttribute"}) {
     EXPECT_TRUE(mManager->FindClass(built).IsValid()) << built;
   }
 }

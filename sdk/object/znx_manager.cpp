@@ -19,6 +19,8 @@
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
@@ -230,7 +232,13 @@ ZnxDocument* ZnxManager::GetDocument(int32_t index) const {
 bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const {
   if (!destination || !source) return false;
   if (ZnxObjectCast<ZnxScene>(destination)) return true;
-  // The node, geometry and skin rules join when those classes exist.
+  if (ZnxObjectCast<ZnxNode>(destination)) {
+    // An attribute goes with the node unless another node still uses it.
+    if (const ZnxNodeAttribute* attribute = ZnxObjectCast<ZnxNodeAttribute>(source)) {
+      return attribute->GetNodeCount() <= 1;
+    }
+  }
+  // The geometry and skin rules join when those classes exist.
   return recursive;
 }
 
