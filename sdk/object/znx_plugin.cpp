@@ -121,6 +121,9 @@ const ZnxPluginListNode& ZnxPluginContainer::TerminateAndUnload() {
   for (ZnxPluginListNode* node = mPlugins.mNext; node != &mPlugins; node = node->mNext) {
     node->mOwner->Terminate();
   }
+  // Handlers that plug-ins registered run code of their libraries: they go before the
+  // libraries do.
+  mEmitter.RemoveAllHandlers();
   Unload(mData);
   mStatus = eNoPlugin;
   return mPlugins;
