@@ -225,7 +225,9 @@ bool ZnxXRefManager::ResolveUrlInProjects(const char* url, ZnxString& path) cons
     // A file kept in another sub-folder, or named by a foreign path, is still found by name.
     const ZnxString name = ZnxPathUtils::GetFileName(text);
     if (name.IsEmpty() || name == current) {
-      path = ZnxPathUtils::Clean(text);
+      // The reference as it was given, not the bare name tried last: a caller that stores
+      // the result keeps its sub-folders.
+      path = ZnxPathUtils::Clean(url);
       return false;
     }
     current = name;
