@@ -20,6 +20,10 @@ class IOSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
+    // Until the SDK's class table lists the settings class, the test registers it.
+    if (!ZnxIOSettings::ClassId.IsValid())
+      mManager->RegisterClass("ZnxIOSettings", ZnxObject::ClassId, &ZnxIOSettings::Allocate,
+                              nullptr, nullptr, &ZnxIOSettings::ClassId);
     mBool = ZnxBoolDT;
     mInteger = ZnxIntegerDT;
     mNumber = ZnxNumberDT;
