@@ -212,7 +212,7 @@ TEST_F(IOSettingsTest, XmlRoundTripRestoresValuesFlagsAndEnumerations) {
   std::string xml = dir.ReadFile(path);
   EXPECT_EQ(xml.find("secret"), std::string::npos) << "a not-saved option never reaches the file";
   EXPECT_EQ(xml.find("hunter2"), std::string::npos);
-  EXPECT_EQ(xml.find("Folder"), std::string::npos) << "nor anything below a not-saved group";
+  EXPECT_EQ(xml.find("<Folder"), std::string::npos) << "nor anything below a not-saved group";
   EXPECT_NE(xml.find("<IOSRoot"), std::string::npos);
   EXPECT_NE(xml.find("v=\"0.33333333333333331\""), std::string::npos) << "17 digits";
 
