@@ -15,7 +15,6 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/animation/znx_anim_evaluator.h"
-#include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
@@ -192,8 +191,6 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
-      {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
-       nullptr, nullptr, nullptr},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
