@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
@@ -19,9 +22,6 @@ namespace clone_manager_test {
   };                                                                                \
   ZNX_OBJECT_IMPLEMENT(Class)
 
-CLONE_TEST_CLASS(CurveNode)
-CLONE_TEST_CLASS(Layer)
-CLONE_TEST_CLASS(Stack)
 CLONE_TEST_CLASS(Geometry)
 CLONE_TEST_CLASS(Deformer)
 CLONE_TEST_CLASS(Cluster)
@@ -56,9 +56,6 @@ class CloneManagerTest : public ::testing::Test {
       ZnxClassId* slot;
     };
     const Row rows[] = {
-        {"ZnxAnimCurveNode", &CurveNode::Allocate, &CurveNode::ClassId},
-        {"ZnxAnimLayer", &Layer::Allocate, &Layer::ClassId},
-        {"ZnxAnimStack", &Stack::Allocate, &Stack::ClassId},
         {"ZnxGeometry", &Geometry::Allocate, &Geometry::ClassId},
         {"ZnxDeformer", &Deformer::Allocate, &Deformer::ClassId},
         {"ZnxCluster", &Cluster::Allocate, &Cluster::ClassId},
@@ -72,10 +69,6 @@ class CloneManagerTest : public ::testing::Test {
   }
   void TearDown() override { mManager->Destroy(); }
 
-  ZnxObject* CreateRegistered(const char* className, const char* name) {
-    return mManager->CreateObjectOfClass(mManager->FindClass(className), name,
-                                         static_cast<ZnxObject*>(mScene), nullptr);
-  }
   ZnxNode* NodeInScene(const char* name) { return ZnxNode::Create(static_cast<ZnxObject*>(mScene), name); }
 
   ZnxManager* mManager = nullptr;
@@ -143,10 +136,9 @@ TEST_F(CloneManagerTest, AnimationLayerAndStackFollowIntoAnotherDocumentOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ZnxNode* node = NodeInScene("animated");
-    // The animation classes may be the SDK's own by now: create them by their registered names.
-    ZnxObject* curveNode = CreateRegistered("ZnxAnimCurveNode", "curve node");
-    ZnxObject* layer = CreateRegistered("ZnxAnimLayer", "layer");
-    ZnxObject* stack = CreateRegistered("ZnxAnimStack", "stack");
+    ZnxObject* curveNode = ZnxAnimCurveNode::Create(static_cast<ZnxObject*>(mScene), "curve node");
+    ZnxObject* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "layer");
+    ZnxObject* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "stack");
     node->FindProperty("Lcl Translation").ConnectSource(curveNode);
     layer->GetRootProperty().ConnectSource(curveNode);
     stack->GetRootProperty().ConnectSource(layer);
