@@ -6,6 +6,7 @@
 #include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_deformer.h"
 
 namespace clone_manager_test {
 
@@ -23,8 +24,6 @@ CLONE_TEST_CLASS(CurveNode)
 CLONE_TEST_CLASS(Layer)
 CLONE_TEST_CLASS(Stack)
 CLONE_TEST_CLASS(Geometry)
-CLONE_TEST_CLASS(Deformer)
-CLONE_TEST_CLASS(Cluster)
 
 #undef CLONE_TEST_CLASS
 
@@ -60,8 +59,6 @@ class CloneManagerTest : public ::testing::Test {
         {"ZnxAnimLayer", &Layer::Allocate, &Layer::ClassId},
         {"ZnxAnimStack", &Stack::Allocate, &Stack::ClassId},
         {"ZnxGeometry", &Geometry::Allocate, &Geometry::ClassId},
-        {"ZnxDeformer", &Deformer::Allocate, &Deformer::ClassId},
-        {"ZnxCluster", &Cluster::Allocate, &Cluster::ClassId},
         {"TestUncopyable", &Uncopyable::Allocate, &Uncopyable::ClassId},
     };
     for (const Row& row : rows) {
@@ -175,9 +172,9 @@ TEST_F(CloneManagerTest, AFailedRunGivesNullNeverTheOriginal) {
 TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   ZnxCloneManager manager;
   ZnxObject* geometry = Geometry::Create(mManager, "geometry");
-  ZnxObject* deformer = Deformer::Create(mManager, "deformer");
-  ZnxObject* cluster = Cluster::Create(mManager, "cluster");
-  ZnxObject* looseDeformer = Deformer::Create(mManager, "loose");
+  ZnxSkin* deformer = ZnxSkin::Create(mManager, "deformer");
+  ZnxCluster* cluster = ZnxCluster::Create(mManager, "cluster");
+  ZnxObject* looseDeformer = ZnxDeformer::Create(mManager, "loose");
   geometry->GetRootProperty().ConnectSource(deformer);
   deformer->GetRootProperty().ConnectSource(cluster);
   EXPECT_TRUE(manager.IsClonedWithGeometry(deformer));
