@@ -2,6 +2,7 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/object/znx_affine_matrix.h"
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_document.h"
@@ -29,9 +30,7 @@ ZnxAffineMatrix Identity() {
 // The node's geometry: its default attribute when that is a geometry.
 ZnxObject* GeometryOf(const ZnxNode* node) {
   ZnxNodeAttribute* attribute = node->GetNodeAttribute();
-  if (!attribute || !node->GetManager()) return nullptr;
-  ZnxClassId geometry = node->GetManager()->FindClass("ZnxGeometry");
-  return (geometry.IsValid() && attribute->GetClassId().Is(geometry)) ? attribute : nullptr;
+  return ZnxIsOfRegisteredClass(attribute, "ZnxGeometry") ? attribute : nullptr;
 }
 
 ZnxSkin* FirstSkinOf(const ZnxObject* geometry) {
