@@ -59,6 +59,9 @@ class ZnxSkin : public ZnxDeformer {
 
  public:
   int32_t GetDeformerType() const override { return eSkin; }
+  // Type 0 copies the clusters with the skin and, given a clone table, records each cluster
+  // with its copy, so that a clone run does not copy them a second time.
+  ZnxObject* Clone(int32_t cloneType, ZnxObject* container = nullptr, void* cloneTable = nullptr) const override;
   bool AddCluster(ZnxCluster* cluster);
   int32_t GetClusterCount() const;
   ZnxCluster* GetCluster(int32_t index) const;
