@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_node.h"
 
+
 namespace {
+
+
 
 class EvaluationCacheTest : public ::testing::Test {
  protected:
@@ -15,8 +19,8 @@ class EvaluationCacheTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mNode = ZnxNode::Create(mManager, "node");
     mProperty = mNode->FindProperty("Lcl Translation");
-    mLayer = ZnxCollection::Create(mManager, "layer");
-    mOtherLayer = ZnxCollection::Create(mManager, "other layer");
+    mLayer = ZnxAnimLayer::Create(mManager, "layer");
+    mOtherLayer = ZnxAnimLayer::Create(mManager, "other layer");
   }
   void TearDown() override { mManager->Destroy(); }
 
@@ -30,8 +34,8 @@ class EvaluationCacheTest : public ::testing::Test {
   ZnxManager* mManager = nullptr;
   ZnxNode* mNode = nullptr;
   ZnxProperty mProperty;
-  ZnxCollection* mLayer = nullptr;
-  ZnxCollection* mOtherLayer = nullptr;
+  ZnxAnimLayer* mLayer = nullptr;
+  ZnxAnimLayer* mOtherLayer = nullptr;
 };
 
 TEST_F(EvaluationCacheTest, RecordsSurviveTimeChangesButNotTheirValidity) {

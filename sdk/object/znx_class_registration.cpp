@@ -23,6 +23,8 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 
 namespace {
@@ -220,6 +222,16 @@ void ZnxManager::RegisterClasses() {
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
+       "Pose::"},
+      {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
+       "Deformer", nullptr, "Deformer::"},
+      {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
+       "SubDeformer", nullptr, "SubDeformer::"},
+      {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
+       nullptr},
+      {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
+       "Deformer", "Cluster", nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
