@@ -234,7 +234,8 @@ void ZnxFieldStream::Corrupted() {
 
 bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
   ZnxFieldStreamState* s = mState;
-  if (s->openMode == 1 && s->binary && s->currentSection >= 0 && s->sectionWritten) CloseWrittenSection();
+  if ((s->openMode == 1 || s->openMode == 2) && s->binary && s->currentSection >= 0 && s->sectionWritten)
+    CloseWrittenSection();
   ResetSection();
   if (s->keptTop) ZnxDelete(s->keptTop);
   s->keptTop = nullptr;
@@ -249,12 +250,13 @@ bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
       *memorySize = StreamSize(s->plain);
       s->plain->GetMemoryBuffer(memoryBlock);
     }
-    if (s->plain->IsOpen() && s->plain->GetFile() && s->plain->GetFile()->IsOpen()) ok = s->plain->Close() && ok;
+    if (!s->callerFile && s->plain->GetFile() && s->plain->GetFile()->IsOpen()) ok = s->plain->Close() && ok;
     ZnxDelete(s->plain);
   }
   s->plain = nullptr;
   if (s->memoryCopy) ZnxFree(s->memoryCopy);
   s->memoryCopy = nullptr;
+  s->callerFile = false;
   s->ResetForFile();
   return ok;
 }
@@ -381,6 +383,7 @@ bool ZnxFieldStream::OpenZnxFile(ZnxFile* file, void* userData, bool checksum, b
   }
   s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReading, false);
   s->plain->Attach(file);
+  s->callerFile = true;
   s->givenName = file->GetFileName();
   s->fullPath = s->givenName;
   s->folder = ZnxPathUtils::GetFolderName(s->fullPath.CStr());

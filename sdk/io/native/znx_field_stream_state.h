@@ -109,6 +109,7 @@ struct ZnxFieldStreamState {
   int32_t version = 7500;
   int32_t openMode = -1;  // 0 read, 1 write, 2 read and write; -1 closed
   bool sideDataRedirect = false;
+  bool callerFile = false;  // the plain stream sits on a caller's ZnxFile, which stays open
 
   ZnxString folder;       // where relative paths start
   ZnxString givenName;    // the path as given

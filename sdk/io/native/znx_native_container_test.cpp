@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -322,6 +323,50 @@ TEST(ZnxNativeContainerTest, UnsupportedEncryptionTypeIsRefused) {
   r.SetVersion7Mode(true);
   EXPECT_FALSE(r.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
   EXPECT_STREQ(status.GetErrorString(), "Encryption type is not supported");
+}
+
+}  // namespace
+
+#include "sdk/foundation/znx_file.h"
+
+namespace {
+
+TEST(ZnxNativeContainerTest, SectionsAppendToAnExistingFile) {
+  ZnxTestFolder folder;
+  std::string path = folder.Sub("grow.znx");
+  WriteFile(folder, "grow.znx", 7500, true);
+  auto append = [&](bool replaceLast, int32_t value) {
+    ZnxFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), ZnxFile::kReadWrite, true));
+    ZnxStatus status;
+    ZnxFieldStream s(&status, true);
+    s.SetVersion7Mode(true);
+    ASSERT_TRUE(s.OpenZnxFile(&file)) << status.GetErrorString();
+    s.ResetSection();
+    ASSERT_TRUE(s.AppendSection(replaceLast)) << status.GetErrorString();
+    s.WriteIntField("Section", value);
+    ASSERT_TRUE(s.Close());
+    EXPECT_TRUE(file.IsOpen());  // the caller's file stays the caller's
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+  };
+  auto sections = [&]() {
+    std::vector<int32_t> values;
+    ZnxStatus status;
+    ZnxFieldStream r(&status, true);
+    r.SetVersion7Mode(true);
+    EXPECT_TRUE(r.OpenFile(path.c_str(), nullptr, false, false)) << status.GetErrorString();
+    for (int32_t i = 0; i < r.GetSectionCount(); ++i) {
+      EXPECT_TRUE(r.OpenSection(i)) << status.GetErrorString();
+      values.push_back(r.ReadIntField("Section", -1));
+      r.ResetSection();
+    }
+    return values;
+  };
+  append(false, 1);
+  append(false, 2);
+  EXPECT_EQ(sections(), (std::vector<int32_t>{0, 1, 2}));
+  append(true, 7);  // the last section is cut away and written again
+  EXPECT_EQ(sections(), (std::vector<int32_t>{0, 1, 7}));
 }
 
 }  // namespace
