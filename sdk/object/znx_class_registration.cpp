@@ -9,6 +9,8 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
@@ -199,6 +201,12 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxAnimCurveBase", &ZnxAnimCurveBase::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, nullptr},
+      {"ZnxAnimCurve", &ZnxAnimCurve::ClassId, &ZnxAnimCurveBase::ClassId, nullptr,
+       "AnimationCurve", nullptr, "AnimCurve::"},
+      {"ZnxAnimCurveWqFCurve", &ZnxAnimCurveWqFCurve::ClassId, &ZnxAnimCurve::ClassId,
+       &ZnxAnimCurveWqFCurve::Allocate, "AnimationCurve", nullptr, nullptr},
       {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
        nullptr, "AnimEvaluator::"},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
@@ -213,6 +221,7 @@ void ZnxManager::RegisterClasses() {
     ZnxClassId id = RegisterClass(row.mName, parent, row.mAllocator, row.mFileType,
                                   row.mFileSubType, row.mSlot);
     if (row.mPrefix) id.SetNamePrefix(row.mPrefix);
+    if (row.mSlot == &ZnxAnimCurveWqFCurve::ClassId) ZnxAnimCurveWqFCurve::CompleteRegistration(this);
   }
   // The log levels join after the evaluator classes.
   ZnxLogMsg::RegisterDefaultLevelNames();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_localization_manager.h"
 #include "sdk/foundation/znx_message.h"
@@ -64,6 +65,7 @@ ZnxManager::ZnxManager() {
   if (first) {
     ZnxTime::EnsureGlobalTimeMode();
     ZnxNamePool::Create();
+    CurveCorePools::Init();
     sDefaultManager = this;
   }
   mPrivate = ZnxNew<ZnxManagerPrivate>();
@@ -117,6 +119,8 @@ ZnxManager::~ZnxManager() {
   if (last) {
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
+    // Kept while curve cores outlive the managers: their keys point into the pools.
+    CurveCorePools::Release();
     ZnxObjectFilterCache::Destroy();
     ShutdownLibraries();
   }
