@@ -29,6 +29,8 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
   float Evaluate(ZnxTime time, int32_t* last = nullptr) override;
   float EvaluateIndex(double index) override;
   bool GetTimeInterval(ZnxTimeSpan& span) override;
+  bool Store(ZnxFieldStream* stream, bool legacy = false) override;
+  bool Retrieve(ZnxFieldStream* stream) override;
   void SyncExtrapolation() override;
 
   void ResizeKeyBuffer(int32_t count) override;
