@@ -14,6 +14,8 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
@@ -212,6 +214,12 @@ void ZnxManager::RegisterClasses() {
        "AnimationLayer", nullptr, "AnimLayer::"},
       {"ZnxAnimCurveNode", &ZnxAnimCurveNode::ClassId, &ZnxObject::ClassId,
        &ZnxAnimCurveNode::Allocate, "AnimationCurveNode", nullptr, "AnimCurveNode::"},
+      {"ZnxAnimCurveBase", &ZnxAnimCurveBase::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, nullptr},
+      {"ZnxAnimCurve", &ZnxAnimCurve::ClassId, &ZnxAnimCurveBase::ClassId, nullptr,
+       "AnimationCurve", nullptr, "AnimCurve::"},
+      {"ZnxAnimCurveWqFCurve", &ZnxAnimCurveWqFCurve::ClassId, &ZnxAnimCurve::ClassId,
+       &ZnxAnimCurveWqFCurve::Allocate, "AnimationCurve", nullptr, nullptr},
       {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
        nullptr, "AnimEvaluator::"},
       {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
@@ -238,6 +246,7 @@ void ZnxManager::RegisterClasses() {
     ZnxClassId id = RegisterClass(row.mName, parent, row.mAllocator, row.mFileType,
                                   row.mFileSubType, row.mSlot);
     if (row.mPrefix) id.SetNamePrefix(row.mPrefix);
+    if (row.mSlot == &ZnxAnimCurveWqFCurve::ClassId) ZnxAnimCurveWqFCurve::CompleteRegistration(this);
   }
   // The log levels join after the evaluator classes.
   ZnxLogMsg::RegisterDefaultLevelNames();

@@ -47,7 +47,8 @@ const ExpectedClass kTable[] = {
     {"ZnxAnimLayer", "ZnxCollection", "AnimationLayer", nullptr, "AnimLayer::", true},
     {"ZnxAnimCurveNode", "ZnxObject", "AnimationCurveNode", nullptr, "AnimCurveNode::", true},
     {"ZnxAnimCurveBase", "ZnxObject", nullptr, nullptr, nullptr, false},
-    {"ZnxAnimCurve", "ZnxAnimCurveBase", "AnimationCurve", nullptr, "AnimCurve::", false},
+    // Registered without an allocator; the key-frame curve's is installed right after.
+    {"ZnxAnimCurve", "ZnxAnimCurveBase", "AnimationCurve", nullptr, "AnimCurve::", true},
     {"ZnxAnimCurveWqFCurve", "ZnxAnimCurve", "AnimationCurve", nullptr, nullptr, true},
     {"ZnxAnimEvaluator", "ZnxObject", nullptr, nullptr, "AnimEvaluator::", false},
     {"ZnxAnimEvalClassic", "ZnxAnimEvaluator", "AnimationEvaluator", nullptr, nullptr, true},

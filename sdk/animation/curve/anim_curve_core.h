@@ -16,6 +16,7 @@
 #include "sdk/foundation/znx_time.h"
 
 class AnimCurveCore;
+class ZnxFieldStream;
 
 namespace CurveChange {
 enum : uint32_t {
@@ -131,6 +132,24 @@ class AnimCurveCore {
   bool IsStorageLocked() const { return (mFlags & (kFlagLockA | kFlagLockB)) != 0; }
   bool GetStorageLock(int32_t which) const;
   void SetStorageLock(int32_t which, bool on);
+
+  // ---- Native file fields ----------------------------------------------------------------
+  // Key versions 4007 and above store five parallel arrays; the curve class passes 4009 (4007
+  // in its legacy mode). Errors go into the stream's status with code 1.
+  bool Store(ZnxFieldStream* stream, bool onlyDefault, bool withColor, int32_t keyVersion) const;
+  // False without a "Default" field at the current level, and for damaged key arrays, after
+  // which the curve holds no keys.
+  bool Retrieve(ZnxFieldStream* stream, bool onlyDefault, bool withColor);
+  bool RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool withColor);
+  void StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) const;
+  bool RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion);
+  void RetrieveExtrapolation(ZnxFieldStream* stream);
+  // A new core (DestroyCurveCore frees it), or null without a "Default" field or on damage.
+  static AnimCurveCore* RetrieveNewCurveCore(ZnxFieldStream* stream, bool onlyDefault,
+                                             bool withColor);
+  // Fills the given core, or a new one when null.
+  static AnimCurveCore* RetrieveCurveCore(ZnxFieldStream* stream, AnimCurveCore* core,
+                                          bool onlyDefault, bool withColor);
 
   // ---- Attribute records ---------------------------------------------------------------
   void KeySetAttributes(int32_t index, const CurveKeyAttributes& values);
