@@ -10,9 +10,16 @@
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_scene_data_types.h"
+#include "sdk/shading/znx_surface_material.h"
 
 namespace {
 
@@ -57,6 +64,7 @@ ZnxManager::~ZnxManager() {
   if (sLiveManagers == 1) {
     UnregisterDataTypes();
     UnregisterClasses();
+    ZnxReleaseSceneDataTypes();
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
     ZnxObjectFilterCache::Destroy();
@@ -165,7 +173,13 @@ ZnxDocument* ZnxManager::GetDocument(int32_t index) const {
 bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const {
   if (!destination || !source) return false;
   if (ZnxObjectCast<ZnxScene>(destination)) return true;
-  // The node, geometry and skin rules join when those classes exist.
+  if (ZnxObjectCast<ZnxNode>(destination)) {
+    // An attribute goes with the node unless another node still uses it.
+    if (const ZnxNodeAttribute* attribute = ZnxObjectCast<ZnxNodeAttribute>(source)) {
+      return attribute->GetNodeCount() <= 1;
+    }
+  }
+  // The geometry and skin rules join when those classes exist.
   return recursive;
 }
 
@@ -232,6 +246,25 @@ void ZnxManager::RegisterClasses() {
   RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
                 &ZnxScene::ClassId)
       .SetNamePrefix("Scene::");
+  RegisterClass("ZnxCollectionExclusive", ZnxCollection::ClassId,
+                &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
+                &ZnxCollectionExclusive::ClassId)
+      .SetNamePrefix("CollectionExclusive::");
+  RegisterClass("ZnxNodeAttribute", ZnxObject::ClassId, &ZnxNodeAttribute::Allocate,
+                "NodeAttribute", "NodeAttribute", &ZnxNodeAttribute::ClassId)
+      .SetNamePrefix("NodeAttribute::");
+  RegisterClass("ZnxNode", ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
+                &ZnxNode::ClassId)
+      .SetNamePrefix("Model::");
+  RegisterClass("ZnxGlobalSettings", ZnxObject::ClassId, &ZnxGlobalSettings::Allocate,
+                "GlobalSettings", nullptr, &ZnxGlobalSettings::ClassId);
+  RegisterClass("ZnxSurfaceMaterial", ZnxObject::ClassId, &ZnxSurfaceMaterial::Allocate,
+                "Material", nullptr, &ZnxSurfaceMaterial::ClassId)
+      .SetNamePrefix("Material::");
+  // Abstract: each evaluator class brings its own allocator.
+  RegisterClass("ZnxAnimEvaluator", ZnxObject::ClassId, nullptr, nullptr, nullptr,
+                &ZnxAnimEvaluator::ClassId)
+      .SetNamePrefix("AnimEvaluator::");
 }
 
 void ZnxManager::UnregisterClasses() {

@@ -1,5 +1,9 @@
 #pragma once
-// An object whose members are its sources.
+// An object that gathers other objects without owning them. A member is an object connected
+// as a source of the collection's root property, so membership shows in every connection
+// query, is stored as connections in files, and goes away when either object is destroyed.
+
+#include <cstdint>
 
 #include "sdk/object/znx_object.h"
 
@@ -7,10 +11,22 @@ class ZnxCollection : public ZnxObject {
   ZNX_OBJECT_DECLARE(ZnxCollection);
 
  public:
-  // True when the object is connected as a source of the root property.
-  bool IsMember(ZnxObject* object) const { return GetRootProperty().IsConnectedSource(object); }
+  // Disconnects every member (the members stay alive); true when every disconnection worked.
+  virtual bool Clear();
+  virtual bool AddMember(ZnxObject* member);
+  virtual bool RemoveMember(ZnxObject* member);
+  virtual bool IsMember(ZnxObject* member) const;
+  // Selects or deselects every member; the collection's own selection is left alone.
+  virtual void SetSelectedAll(bool selected);
+
   int32_t GetMemberCount() const { return GetRootProperty().CountSources(); }
   ZnxObject* GetMember(int32_t index) const { return GetRootProperty().GetSource(index); }
+  int32_t GetMemberCount(ZnxObjectFilter* filter) const {
+    return GetRootProperty().CountSourcesMatching(filter);
+  }
+  ZnxObject* GetMember(ZnxObjectFilter* filter, int32_t index) const {
+    return GetRootProperty().GetSourceMatching(filter, index);
+  }
 
  protected:
   ZnxCollection(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}

@@ -1,0 +1,92 @@
+#pragma once
+// The evaluation record every scene node carries: the terms that turn its local translation,
+// rotation and scaling into transform matrices. The node keeps it in step with its properties;
+// the evaluator reads it.
+
+#include <cstdint>
+
+#include "sdk/animation/znx_limits.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_affine_matrix.h"
+
+// The rotation part: pre- and post-rotation as matrices, and the Euler order.
+class ZnxRotationData {
+ public:
+  ZnxRotationData();
+
+  // The matrix becomes the plain XYZ rotation of the angles (degrees); the flag says whether
+  // any angle is not zero.
+  void SetPreRotation(const ZnxVector4& angles);
+  void SetPostRotation(const ZnxVector4& angles);
+  bool HasPreRotation() const { return (mFlags & kPre) != 0; }
+  bool HasPostRotation() const { return (mFlags & kPost) != 0; }
+  const ZnxAffineMatrix& GetPreRotationMatrix() const { return mPreRotation; }
+  const ZnxAffineMatrix& GetPostRotationMatrix() const { return mPostRotation; }
+
+  int32_t GetOrder() const { return mOrder; }
+  // Orders 0 to 5 are kept; any other value, 6 included, is stored as 0.
+  void SetOrder(int32_t order) { mOrder = (order >= 0 && order <= 5) ? order : 0; }
+
+ private:
+  static constexpr uint8_t kPre = 0x2;
+  static constexpr uint8_t kPost = 0x4;
+
+  uint8_t mFlags = 0;
+  ZnxAffineMatrix mPreRotation;
+  ZnxAffineMatrix mPostRotation;
+  int32_t mOrder = 0;
+};
+
+class ZnxTransformData {
+ public:
+  ZnxTransformData() = default;
+  ZnxTransformData(const ZnxTransformData&) = default;
+  ZnxTransformData& operator=(const ZnxTransformData&) = default;
+
+  int32_t GetInheritType() const { return mInheritType; }
+  void SetInheritType(int32_t type) { mInheritType = type; }
+
+  // Each setter also records whether the vector is not zero.
+  void SetRotationOffset(const ZnxVector4& v) { SetVector(mRotationOffset, v, kRotationOffset); }
+  void SetRotationPivot(const ZnxVector4& v) { SetVector(mRotationPivot, v, kRotationPivot); }
+  void SetScalingOffset(const ZnxVector4& v) { SetVector(mScalingOffset, v, kScalingOffset); }
+  void SetScalingPivot(const ZnxVector4& v) { SetVector(mScalingPivot, v, kScalingPivot); }
+  const ZnxVector4& GetRotationOffset() const { return mRotationOffset; }
+  const ZnxVector4& GetRotationPivot() const { return mRotationPivot; }
+  const ZnxVector4& GetScalingOffset() const { return mScalingOffset; }
+  const ZnxVector4& GetScalingPivot() const { return mScalingPivot; }
+  uint8_t GetVectorFlags() const { return mFlags; }
+
+  ZnxLimits& GetTranslationLimits() { return mTranslationLimits; }
+  ZnxLimits& GetRotationLimits() { return mRotationLimits; }
+  ZnxLimits& GetScalingLimits() { return mScalingLimits; }
+  const ZnxLimits& GetTranslationLimits() const { return mTranslationLimits; }
+  const ZnxLimits& GetRotationLimits() const { return mRotationLimits; }
+  const ZnxLimits& GetScalingLimits() const { return mScalingLimits; }
+
+  bool GetRotationSpaceForLimitOnly() const { return mRotationSpaceForLimitOnly != 0; }
+  void SetRotationSpaceForLimitOnly(bool on) { mRotationSpaceForLimitOnly = on ? 1 : 0; }
+
+  ZnxRotationData& GetRotationData() { return mRotationData; }
+  const ZnxRotationData& GetRotationData() const { return mRotationData; }
+
+ private:
+  static constexpr uint8_t kRotationOffset = 0x1;
+  static constexpr uint8_t kRotationPivot = 0x2;
+  static constexpr uint8_t kScalingOffset = 0x4;
+  static constexpr uint8_t kScalingPivot = 0x8;
+
+  void SetVector(ZnxVector4& member, const ZnxVector4& v, uint8_t bit);
+
+  uint8_t mFlags = 0;
+  int32_t mInheritType = 0;
+  ZnxVector4 mRotationOffset;
+  ZnxVector4 mRotationPivot;
+  ZnxVector4 mScalingOffset;
+  ZnxVector4 mScalingPivot;
+  ZnxLimits mTranslationLimits;
+  ZnxLimits mRotationLimits;
+  ZnxLimits mScalingLimits;
+  int32_t mRotationSpaceForLimitOnly = 0;
+  ZnxRotationData mRotationData;
+};

@@ -1,0 +1,288 @@
+#pragma once
+// A scene node: a named place in a tree of nodes with a local transform kept in animatable
+// properties, and the attributes, materials and target nodes connected to it. Nothing is held
+// in member containers: a child node is a source of its parent's root property (so a node's
+// parent is the first node among its root property's destinations), and attributes and
+// materials are sources of the node's root property.
+
+#include <cstdint>
+
+#include "sdk/animation/znx_transform_data.h"
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/object/znx_status.h"
+
+class ZnxNodeAttribute;
+class ZnxSurfaceMaterial;
+class ZnxNull;
+class ZnxMarker;
+class ZnxSkeleton;
+class ZnxGeometry;
+class ZnxMesh;
+class ZnxNurbs;
+class ZnxPatch;
+class ZnxNurbsCurve;
+class ZnxTrimNurbsSurface;
+class ZnxNurbsSurface;
+class ZnxSubDiv;
+class ZnxLine;
+class ZnxCamera;
+class ZnxCameraStereo;
+class ZnxCameraSwitcher;
+class ZnxLight;
+class ZnxOpticalReference;
+class ZnxLODGroup;
+class ZnxCachedEffect;
+
+class ZnxNode : public ZnxObject {
+  ZNX_OBJECT_DECLARE(ZnxNode);
+
+ public:
+  // Stored by the version-5 and version-6 native layouts as "CullingOff", "CullingOnCCW" and
+  // "CullingOnCW".
+  enum ECullingType : int32_t { eCullingOff = 0, eCullingOnCCW = 1, eCullingOnCW = 2 };
+
+  // A character's reference to this node; cleared in the character when the node goes.
+  struct CharacterLink {
+    ZnxObject* mOwner = nullptr;
+    int32_t mType = 0;
+    int32_t mIndex = 0;
+    int32_t mSubIndex = 0;
+  };
+
+  ~ZnxNode() override;
+
+  // Whole-node operations.
+  ZnxObject& Copy(const ZnxObject& source) override;
+  void Construct(const ZnxObject* source) override;
+  void ConstructProperties(bool force) override;
+  void Destruct(bool recursive) override;
+  // The default attribute's type name, or "Null" without one.
+  const char* GetKindName() const override;
+  // A copy of the default attribute's type flags, or the single item "Null".
+  ZnxStringList GetKindFlags() const override;
+  bool PropertyNotify(int32_t kind, const ZnxProperty& property) override;
+  // Clones the node, its targets and its attributes; null when the node cannot be cloned.
+  ZnxNode* CloneWithTargetsAndAttributes() const;
+
+  // Hierarchy. AddChild refuses the node itself and its ancestors, so no cycle can be built.
+  ZnxNode* GetParent() const;
+  bool AddChild(ZnxNode* node);
+  ZnxNode* RemoveChild(ZnxNode* node);
+  // With recursive set, the whole subtree below the node.
+  int32_t GetChildCount(bool recursive = false) const;
+  ZnxNode* GetChild(int32_t index) const;
+  // Depth first, children in index order, each child before its subtree.
+  ZnxNode* FindChild(const char* name, bool recursive = true, bool initialName = false) const;
+
+  // Targets: the sources of "LookAtProperty" and "UpVectorProperty". A null node clears the
+  // target and gives false.
+  bool SetTarget(ZnxNode* node);
+  ZnxNode* GetTarget() const;
+  bool SetTargetUp(ZnxNode* node);
+  ZnxNode* GetTargetUp() const;
+  void SetPostTargetRotation(const ZnxVector4& rotation) { mPostTargetRotation = rotation; }
+  ZnxVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
+  void SetUpTargetRotation(const ZnxVector4& rotation) { mUpTargetRotation = rotation; }
+  ZnxVector4 GetUpTargetRotation() const { return mUpTargetRotation; }
+
+  // Display.
+  void SetVisibility(bool visible);
+  bool GetVisibility() const;
+  void SetShadingMode(int32_t mode) { mShadingMode = mode; }
+  int32_t GetShadingMode() const { return mShadingMode; }
+  void SetCullingMode(int32_t mode) { mCullingMode = mode; }
+  int32_t GetCullingMode() const { return mCullingMode; }
+  void SetInheritFixUpPending(bool pending) { mInheritFixUpPending = pending; }
+  bool GetInheritFixUpPending() const { return mInheritFixUpPending; }
+
+  // Materials, in connection order.
+  int32_t AddMaterial(ZnxSurfaceMaterial* material);
+  bool RemoveMaterial(ZnxSurfaceMaterial* material);
+  void RemoveAllMaterials();
+  int32_t GetMaterialCount() const;
+  ZnxSurfaceMaterial* GetMaterial(int32_t index) const;
+  int32_t GetMaterialIndex(const char* name) const;
+
+  // Names of children still to be resolved by the version-5 reader.
+  int32_t AddChildName(const char* name);
+  // Null outside 0 to count - 1.
+  const char* GetChildName(int32_t index) const;
+  int32_t GetChildNameCount() const { return mChildNames.GetCount(); }
+
+  // Character links.
+  int32_t AddCharacterLink(ZnxObject* owner, int32_t type, int32_t index, int32_t subIndex);
+  int32_t RemoveCharacterLink(ZnxObject* owner, int32_t type, int32_t index, int32_t subIndex);
+  int32_t FindCharacterLink(ZnxObject* owner, int32_t type, int32_t index,
+                            int32_t subIndex) const;
+  int32_t GetCharacterLinkCount() const { return mCharacterLinks.GetCount(); }
+  bool GetCharacterLink(int32_t position, ZnxObject** owner, int32_t* type, int32_t* index,
+                        int32_t* subIndex) const;
+
+  // Attributes: the sources of the root property that are node attributes, in connection
+  // order. The default attribute is the one at "DefaultAttributeIndex" (-1: none).
+  int32_t GetNodeAttributeCount() const;
+  ZnxNodeAttribute* GetNodeAttributeByIndex(int32_t index) const;
+  ZnxNodeAttribute* GetNodeAttribute() const;
+  int32_t GetDefaultNodeAttributeIndex() const;
+  bool SetDefaultNodeAttributeIndex(int32_t index, ZnxStatus* status = nullptr);
+  // The last position holding the attribute, or -1.
+  int32_t GetNodeAttributeIndex(const ZnxNodeAttribute* attribute,
+                                ZnxStatus* status = nullptr) const;
+  bool AddNodeAttribute(ZnxNodeAttribute* attribute, ZnxStatus* status = nullptr);
+  // Replaces every attribute by the given one and hands back the former default attribute
+  // (disconnected, alive, owned by the caller). The other replaced attributes are destroyed
+  // unless another node still uses them.
+  ZnxNodeAttribute* SetNodeAttribute(ZnxNodeAttribute* attribute);
+  ZnxNodeAttribute* RemoveNodeAttribute(ZnxNodeAttribute* attribute);
+  ZnxNodeAttribute* RemoveNodeAttributeByIndex(int32_t index);
+
+  // The rules behind the typed getters. Default only: the default attribute when its type
+  // code is typeCode and its class is classId or derives from it.
+  ZnxNodeAttribute* GetDefaultAttributeOfType(int32_t typeCode, const ZnxClassId& classId) const;
+  // The default attribute when its code is a geometry code and it is a geometry.
+  ZnxNodeAttribute* GetGeometryAttribute(const ZnxClassId& geometryClassId) const;
+  // With search: the geometry when it has the code, else the first attribute with the code
+  // decides; either way it must be of classId.
+  ZnxNodeAttribute* SearchAttributeOfType(int32_t typeCode, const ZnxClassId& classId,
+                                          const ZnxClassId& geometryClassId) const;
+
+  // Typed getters; each is defined beside its attribute class.
+  ZnxNull* GetNull() const;
+  ZnxMarker* GetMarker() const;
+  ZnxSkeleton* GetSkeleton() const;
+  ZnxGeometry* GetGeometry() const;
+  ZnxMesh* GetMesh() const;
+  ZnxNurbs* GetNurbs() const;
+  ZnxPatch* GetPatch() const;
+  ZnxNurbsCurve* GetNurbsCurve() const;
+  ZnxTrimNurbsSurface* GetTrimNurbsSurface() const;
+  ZnxNurbsSurface* GetNurbsSurface() const;
+  ZnxSubDiv* GetSubdiv() const;
+  ZnxLine* GetLine() const;
+  ZnxCamera* GetCamera() const;
+  ZnxCameraStereo* GetCameraStereo() const;
+  ZnxCameraSwitcher* GetCameraSwitcher() const;
+  ZnxLight* GetLight() const;
+  ZnxOpticalReference* GetOpticalReference() const;
+  ZnxLODGroup* GetLodGroupAttribute() const;
+  ZnxCachedEffect* GetCachedEffect() const;
+
+  // Property accessors; every write uses the change check.
+  void SetTransformationInheritType(int32_t type);
+  int32_t GetTransformationInheritType(int32_t& type) const;
+  // Also switches the rotation limits of the transform data.
+  void SetRotationActive(bool active);
+  // Writes the property alone.
+  void SetRotationActiveProperty(bool active);
+  bool GetRotationActive() const;
+  void SetRotationStiffness(const ZnxVector4& stiffness);
+  ZnxVector4 GetRotationStiffness() const;
+  void SetMinDampRange(const ZnxVector4& range);
+  ZnxVector4 GetMinDampRange() const;
+  void SetMaxDampRange(const ZnxVector4& range);
+  ZnxVector4 GetMaxDampRange() const;
+  void SetMinDampStrength(const ZnxVector4& strength);
+  ZnxVector4 GetMinDampStrength() const;
+  void SetMaxDampStrength(const ZnxVector4& strength);
+  ZnxVector4 GetMaxDampStrength() const;
+  void SetPreferedAngle(const ZnxVector4& angle);
+  ZnxVector4 GetPreferedAngle() const;
+
+  ZnxTransformData& GetTransformData() { return mTransformData; }
+  const ZnxTransformData& GetTransformData() const { return mTransformData; }
+
+  // The node's properties, in the order files list them.
+  ZnxProperty QuaternionInterpolate;
+  ZnxProperty RotationOffset;
+  ZnxProperty RotationPivot;
+  ZnxProperty ScalingOffset;
+  ZnxProperty ScalingPivot;
+  ZnxProperty TranslationActive;
+  ZnxProperty TranslationMin;
+  ZnxProperty TranslationMax;
+  ZnxProperty TranslationMinX;
+  ZnxProperty TranslationMinY;
+  ZnxProperty TranslationMinZ;
+  ZnxProperty TranslationMaxX;
+  ZnxProperty TranslationMaxY;
+  ZnxProperty TranslationMaxZ;
+  ZnxProperty RotationOrder;
+  ZnxProperty RotationSpaceForLimitOnly;
+  ZnxProperty RotationStiffnessX;
+  ZnxProperty RotationStiffnessY;
+  ZnxProperty RotationStiffnessZ;
+  ZnxProperty AxisLen;
+  ZnxProperty PreRotation;
+  ZnxProperty PostRotation;
+  ZnxProperty RotationActive;
+  ZnxProperty RotationMin;
+  ZnxProperty RotationMax;
+  ZnxProperty RotationMinX;
+  ZnxProperty RotationMinY;
+  ZnxProperty RotationMinZ;
+  ZnxProperty RotationMaxX;
+  ZnxProperty RotationMaxY;
+  ZnxProperty RotationMaxZ;
+  ZnxProperty InheritType;
+  ZnxProperty ScalingActive;
+  ZnxProperty ScalingMin;
+  ZnxProperty ScalingMax;
+  ZnxProperty ScalingMinX;
+  ZnxProperty ScalingMinY;
+  ZnxProperty ScalingMinZ;
+  ZnxProperty ScalingMaxX;
+  ZnxProperty ScalingMaxY;
+  ZnxProperty ScalingMaxZ;
+  ZnxProperty GeometricTranslation;
+  ZnxProperty GeometricRotation;
+  ZnxProperty GeometricScaling;
+  ZnxProperty MinDampRangeX;
+  ZnxProperty MinDampRangeY;
+  ZnxProperty MinDampRangeZ;
+  ZnxProperty MaxDampRangeX;
+  ZnxProperty MaxDampRangeY;
+  ZnxProperty MaxDampRangeZ;
+  ZnxProperty MinDampStrengthX;
+  ZnxProperty MinDampStrengthY;
+  ZnxProperty MinDampStrengthZ;
+  ZnxProperty MaxDampStrengthX;
+  ZnxProperty MaxDampStrengthY;
+  ZnxProperty MaxDampStrengthZ;
+  ZnxProperty PreferedAngleX;
+  ZnxProperty PreferedAngleY;
+  ZnxProperty PreferedAngleZ;
+  ZnxProperty LookAtProperty;
+  ZnxProperty UpVectorProperty;
+  ZnxProperty Show;
+  ZnxProperty NegativePercentShapeSupport;
+  ZnxProperty DefaultAttributeIndex;
+  ZnxProperty Freeze;
+  ZnxProperty LODBox;
+  ZnxProperty LclTranslation;
+  ZnxProperty LclRotation;
+  ZnxProperty LclScaling;
+  ZnxProperty Visibility;
+  ZnxProperty VisibilityInheritance;
+
+ protected:
+  ZnxNode(ZnxManager* manager, const char* name);
+
+ private:
+  bool SetTargetOn(ZnxProperty& property, ZnxNode* node);
+  ZnxNode* GetTargetOn(const ZnxProperty& property) const;
+  void SetTriple(ZnxProperty& x, ZnxProperty& y, ZnxProperty& z, const ZnxVector4& value);
+  ZnxVector4 GetTriple(const ZnxProperty& x, const ZnxProperty& y, const ZnxProperty& z) const;
+  bool IsSelfOrAncestor(const ZnxNode* node) const;
+
+  int32_t mCullingMode = eCullingOff;
+  bool mInheritFixUpPending = false;
+  ZnxTransformData mTransformData;
+  ZnxArray<ZnxString*> mChildNames;
+  ZnxVector4 mPostTargetRotation;
+  ZnxVector4 mUpTargetRotation;
+  int32_t mShadingMode = 3;
+  ZnxArray<CharacterLink> mCharacterLinks;
+};
