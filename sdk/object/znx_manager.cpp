@@ -20,6 +20,9 @@
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_data_types.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
+#include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_layer_container.h"
 
 namespace {
 
@@ -261,6 +264,13 @@ void ZnxManager::RegisterClasses() {
   RegisterClass("ZnxSurfaceMaterial", ZnxObject::ClassId, &ZnxSurfaceMaterial::Allocate,
                 "Material", nullptr, &ZnxSurfaceMaterial::ClassId)
       .SetNamePrefix("Material::");
+  RegisterClass("ZnxTexture", ZnxObject::ClassId, &ZnxTexture::Allocate, "Texture", nullptr,
+                &ZnxTexture::ClassId)
+      .SetNamePrefix("Texture::");
+  RegisterClass("ZnxLayerContainer", ZnxNodeAttribute::ClassId, &ZnxLayerContainer::Allocate,
+                nullptr, nullptr, &ZnxLayerContainer::ClassId);
+  RegisterClass("ZnxGeometryBase", ZnxLayerContainer::ClassId, &ZnxGeometryBase::Allocate,
+                "Geometry", nullptr, &ZnxGeometryBase::ClassId);
   // Abstract: each evaluator class brings its own allocator.
   RegisterClass("ZnxAnimEvaluator", ZnxObject::ClassId, nullptr, nullptr, nullptr,
                 &ZnxAnimEvaluator::ClassId)
