@@ -216,8 +216,13 @@ class ZnxLayerElementArrayTemplate : public ZnxLayerElementArray {
   void Release(T** pointer) {
     ZnxLayerElementArray::Release(reinterpret_cast<void**>(pointer), kType);
   }
+  using ZnxLayerElementArray::Add;
+  using ZnxLayerElementArray::Find;
+  using ZnxLayerElementArray::GetAt;
   using ZnxLayerElementArray::GetLocked;
+  using ZnxLayerElementArray::InsertAt;
   using ZnxLayerElementArray::Release;
+  using ZnxLayerElementArray::SetAt;
 
   ZnxLayerElementArrayTemplate& operator=(ZnxLayerElementArrayTemplate& other) {
     Assign(other);
