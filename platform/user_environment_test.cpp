@@ -5,37 +5,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/scoped_environment.h"
+
 namespace {
-
-// Sets or unsets one environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    const char* old = std::getenv(name);
-    mHad = old != nullptr;
-    if (old) mOld = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mHad) setenv(mName.c_str(), mOld.c_str(), 1);
-    else unsetenv(mName.c_str());
-  }
-
- private:
-  std::string mName, mOld;
-  bool mHad;
-};
 
 TEST(UserEnvironment, DocumentsFolder) {
   std::string path;
   {
-    ScopedEnv docs("XDG_DOCUMENTS_DIR", "/data/docs");
+    ScopedEnvironment docs("XDG_DOCUMENTS_DIR", "/data/docs");
     EXPECT_TRUE(vistrel::platform::DocumentsFolder(path));
     EXPECT_EQ(path, "/data/docs");
   }
-  ScopedEnv relative("XDG_DOCUMENTS_DIR", "docs");
-  ScopedEnv home("HOME", "/home/someone/");
+  ScopedEnvironment relative("XDG_DOCUMENTS_DIR", "docs");
+  ScopedEnvironment home("HOME", "/home/someone/");
   EXPECT_TRUE(vistrel::platform::DocumentsFolder(path));
   EXPECT_EQ(path, "/home/someone/Documents");
 }
@@ -48,7 +30,7 @@ TEST(UserEnvironment, UserLanguage) {
                {"C.UTF-8", ""},          {"POSIX", ""},       {"", ""},
                {nullptr, ""},            {"ja_JP@x", "ja_JP"}};
   for (const auto& c : cases) {
-    ScopedEnv lang("LANG", c.lang);
+    ScopedEnvironment lang("LANG", c.lang);
     EXPECT_EQ(vistrel::platform::UserLanguage(), c.expect) << (c.lang ? c.lang : "(unset)");
   }
 }

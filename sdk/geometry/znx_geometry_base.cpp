@@ -11,6 +11,7 @@
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxGeometryBase)
@@ -32,13 +33,13 @@ void ZnxGeometryBase::ConstructProperties(bool force) {
   ZnxLayerContainer::ConstructProperties(force);
   const double zero[3] = {0.0, 0.0, 0.0};
   const bool on = true;
-  BBoxMin = ZnxConstructProperty(this, "Vector", "BBoxMin", {zero, 14}, force);
-  BBoxMax = ZnxConstructProperty(this, "Vector", "BBoxMax", {zero, 14}, force);
+  BBoxMin = ZnxConstructProperty(this, ZnxVectorDT, "BBoxMin", {zero, 14}, force);
+  BBoxMax = ZnxConstructProperty(this, ZnxVectorDT, "BBoxMax", {zero, 14}, force);
   PrimaryVisibility =
-      ZnxConstructProperty(this, "Bool", "Primary Visibility", ZnxDefaultBool(on), force);
-  CastShadow = ZnxConstructProperty(this, "Bool", "Casts Shadows", ZnxDefaultBool(on), force);
+      ZnxConstructProperty(this, ZnxBoolDT, "Primary Visibility", ZnxDefaultBool(on), force);
+  CastShadow = ZnxConstructProperty(this, ZnxBoolDT, "Casts Shadows", ZnxDefaultBool(on), force);
   ReceiveShadow =
-      ZnxConstructProperty(this, "Bool", "Receive Shadows", ZnxDefaultBool(on), force);
+      ZnxConstructProperty(this, ZnxBoolDT, "Receive Shadows", ZnxDefaultBool(on), force);
 }
 
 ZnxObject& ZnxGeometryBase::Copy(const ZnxObject& source) {

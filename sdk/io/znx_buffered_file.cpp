@@ -23,11 +23,19 @@ bool ZnxBufferedFile::Open(const char* path, int32_t mode, bool /*binary*/) {
   mBuffer = static_cast<uint8_t*>(ZnxCalloc(static_cast<size_t>(size), 1));
   mPosition = mFill = mFileOffset = 0;
   mServe = mode != kRead;
+  mReadLast = false;
   return true;
+}
+
+void ZnxBufferedFile::TurnToWriting() {
+  // The C library wants a seek between reading and writing on the same file.
+  if (mReadLast) ZnxFile::Seek(mFileOffset, 0);
+  mReadLast = false;
 }
 
 bool ZnxBufferedFile::Flush() {
   if (mFill <= 0) return true;
+  TurnToWriting();
   uint64_t written = ZnxFile::Write(mBuffer, static_cast<uint64_t>(mFill));
   mFileOffset += static_cast<int64_t>(written);
   bool ok = written == static_cast<uint64_t>(mFill);
@@ -40,6 +48,7 @@ bool ZnxBufferedFile::SettleWrite() {
   bool ok = Flush();
   ZnxFile::Seek(logical, 0);
   mFileOffset = logical;
+  mReadLast = false;
   return ok;
 }
 
@@ -69,6 +78,7 @@ void ZnxBufferedFile::Seek(int64_t offset, int32_t origin) {
     mPosition = mFill = 0;
     ZnxFile::Seek(offset, 2);
     mFileOffset = ZnxFile::Tell();
+    mReadLast = false;
     return;
   }
   if (Reading()) {
@@ -89,6 +99,7 @@ void ZnxBufferedFile::Seek(int64_t offset, int32_t origin) {
   Flush();
   ZnxFile::Seek(offset, 0);
   mFileOffset = offset;
+  mReadLast = false;
 }
 
 int64_t ZnxBufferedFile::Tell() {
@@ -120,6 +131,7 @@ uint64_t ZnxBufferedFile::Read(void* buffer, uint64_t size) {
       if (!SettleWrite()) return total;
       uint64_t n = ZnxFile::Read(out + total, rest);
       mFileOffset += static_cast<int64_t>(n);
+      mReadLast = true;
       return total + n;
     }
     mServe = false;
@@ -149,6 +161,8 @@ char* ZnxBufferedFile::ReadString(char* buffer, int32_t size, bool stopAtSpace) 
     }
   } else if (!SettleWrite()) {
     return nullptr;
+  } else {
+    mReadLast = true;
   }
   char* result = ZnxFile::ReadString(buffer, size, stopAtSpace);
   mFileOffset = ZnxFile::Tell();
@@ -189,6 +203,7 @@ uint64_t ZnxBufferedFile::Write(const void* buffer, uint64_t size) {
     mPosition = mFill = static_cast<int64_t>(rest);
     return size;
   }
+  TurnToWriting();
   uint64_t n = ZnxFile::Write(in + done, rest);
   mFileOffset += static_cast<int64_t>(n);
   return done + n;

@@ -45,6 +45,7 @@ class ZnxBufferedFile : public ZnxFile {
   bool Flush();
   // Writing modes: writes pending bytes out and puts the file at the logical position.
   bool SettleWrite();
+  void TurnToWriting();
 
   int64_t mBufferSize = 0;
   uint8_t* mBuffer = nullptr;
@@ -52,4 +53,6 @@ class ZnxBufferedFile : public ZnxFile {
   int64_t mPosition = 0;
   int64_t mFill = 0;
   int64_t mFileOffset = 0;
+  // Writing modes: the file was read since the last seek.
+  bool mReadLast = false;
 };

@@ -126,6 +126,7 @@ TEST(ZnxBufferedFile, SeekingBackToPatchAndReadingBackWhileWriting) {
   ZnxTestFolder dir;
   std::string path = dir.Sub("w");
   std::string content = Pattern(20000);
+  std::string big = Pattern(9000, 5);
   ZnxBufferedFile file;
   ASSERT_TRUE(file.Open(path.c_str(), ZnxFile::kWriteRead, true));
   ASSERT_EQ(file.Write(content.data(), 3000), 3000u);
@@ -150,6 +151,13 @@ TEST(ZnxBufferedFile, SeekingBackToPatchAndReadingBackWhileWriting) {
   expect.replace(10, 5, "PATCH");
   expect.replace(2, 2, "ab");
   EXPECT_EQ(std::string(buf, 20), expect.substr(0, 20));
+  // Writing right after reading lands where the reading stopped.
+  ASSERT_EQ(file.Write("XYZ", 3), 3u);
+  expect.replace(20, 3, "XYZ");
+  file.Seek(15000, 0);
+  ASSERT_EQ(file.Read(buf, 10), 10u);
+  ASSERT_EQ(file.Write(big.data(), big.size()), big.size());
+  expect.replace(15010, big.size(), big);
   EXPECT_TRUE(file.Close());
   EXPECT_EQ(dir.ReadFile(path), expect);
 }

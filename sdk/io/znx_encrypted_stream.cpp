@@ -152,7 +152,8 @@ uint64_t ZnxEncryptedStream::Read(void* buffer, uint64_t size) {
     if (!BlockOf(mPosition, &block, &offset)) break;
     uint64_t chunk = static_cast<uint64_t>(kBlock - offset);
     if (size - done < chunk) chunk = size - done;
-    if (block > mHighestBlock) break;
+    // The current block may hold written bytes that are not stored yet.
+    if (block > mHighestBlock && block != mCurrentBlock) break;
     if (block != mCurrentBlock) {
       // Bytes written into the current block must not be lost when reading moves on.
       if (mDirection == kReadWrite && mCurrentBlock >= 0 && !StoreBlock(mCurrentBlock)) break;

@@ -170,6 +170,20 @@ TEST(ZnxEncryptedStream, WrittenBytesSurviveReadingElsewhere) {
   ZnxDelete(s);
 }
 
+TEST(ZnxEncryptedStream, BytesNotStoredYetReadBack) {
+  ZnxTestFolder dir;
+  ZnxEncryptedStream* s = Layer(dir.Sub("e"), ZnxFile::kWriteRead);
+  int64_t base = static_cast<int64_t>(kHeader.size());
+  ASSERT_EQ(s->Write("hello", 5), 5u);
+  EXPECT_EQ(s->GetHighestBlock(), -1) << "nothing stored yet";
+  s->Seek(base, 0);
+  char buf[16];
+  ASSERT_EQ(s->Read(buf, 5), 5u);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  EXPECT_TRUE(s->Close());
+  ZnxDelete(s);
+}
+
 TEST(ZnxEncryptedStream, RandomChunksRoundTrip) {
   ZnxTestFolder dir;
   std::string path = dir.Sub("e");

@@ -15,6 +15,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_number_text.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/foundation/znx_xml_writer.h"
@@ -33,8 +34,8 @@ struct FlagAttribute {
 };
 // Read in this order; written as below.
 constexpr FlagAttribute kFlagAttributes[] = {
-    {"UIG", eZnxOptionGroup},    {"UIBG", eZnxOptionBoolGroup}, {"UID", eZnxOptionDisabled},
-    {"UIH", eZnxOptionHidden},   {"UIX", eZnxOptionExpanded},   {"UIP", eZnxOptionPanel},
+    {"UIG", ZnxPropertyFlags::eUIGroup},    {"UIBG", ZnxPropertyFlags::eUIBoolGroup}, {"UID", ZnxPropertyFlags::eUIDisabled},
+    {"UIH", ZnxPropertyFlags::eUIHidden},   {"UIX", ZnxPropertyFlags::eUIExpanded},   {"UIP", ZnxPropertyFlags::eUIPanel},
 };
 
 const char* DataTypeName(const ZnxProperty& option) {
@@ -83,6 +84,21 @@ ZnxString JoinDocumentsPath(const char* subPath, const char* fileName) {
   path += "/";
   path += fileName ? fileName : "";
   return path;
+}
+
+// The option's value as the code's type, or the default when the option is missing or
+// refuses the read.
+template <typename T>
+T GetTyped(const ZnxProperty& option, T defaultValue, int32_t code) {
+  T value = defaultValue;
+  if (option.IsValid() && !option.Get(&value, code)) value = defaultValue;
+  return value;
+}
+
+template <typename T>
+bool SetTyped(const ZnxProperty& constOption, const T& value, int32_t code) {
+  ZnxProperty option = constOption;
+  return option.IsValid() && option.Set(&value, code);
 }
 
 }  // namespace
@@ -163,8 +179,8 @@ void ZnxIOSettings::Construct(const ZnxObject* source) {
 void ZnxIOSettings::ConstructProperties(bool firstInstance) {
   ZnxObject::ConstructProperties(firstInstance);
   ZnxProperty& root = GetRootProperty();
-  root.SetFlag(eZnxOptionGroup, true);
-  root.SetFlag(eZnxOptionHidden, true);
+  root.SetFlag(ZnxPropertyFlags::eUIGroup, true);
+  root.SetFlag(ZnxPropertyFlags::eUIHidden, true);
 }
 
 void ZnxIOSettings::Destruct(bool recursive) {
@@ -193,64 +209,43 @@ ZnxProperty ZnxIOSettings::FindOption(const ZnxProperty& parent, const char* pat
 // ---- typed access ---------------------------------------------------------------------------
 
 bool ZnxIOSettings::GetBoolProp(const char* path, bool defaultValue) const {
-  ZnxProperty option = GetOption(path);
-  bool value = defaultValue;
-  if (option.IsValid() && !option.Get(&value, eZnxBool)) value = defaultValue;
-  return value;
+  return GetTyped(GetOption(path), defaultValue, eZnxBool);
 }
 
 bool ZnxIOSettings::SetBoolProp(const char* path, bool value) {
-  ZnxProperty option = GetOption(path);
-  return option.IsValid() && option.Set(&value, eZnxBool);
+  return SetTyped(GetOption(path), value, eZnxBool);
 }
 
 int32_t ZnxIOSettings::GetIntProp(const char* path, int32_t defaultValue) const {
-  ZnxProperty option = GetOption(path);
-  int32_t value = defaultValue;
-  if (option.IsValid() && !option.Get(&value, eZnxInt)) value = defaultValue;
-  return value;
+  return GetTyped(GetOption(path), defaultValue, eZnxInt);
 }
 
 bool ZnxIOSettings::SetIntProp(const char* path, int32_t value) {
-  ZnxProperty option = GetOption(path);
-  return option.IsValid() && option.Set(&value, eZnxInt);
+  return SetTyped(GetOption(path), value, eZnxInt);
 }
 
 double ZnxIOSettings::GetDoubleProp(const char* path, double defaultValue) const {
-  ZnxProperty option = GetOption(path);
-  double value = defaultValue;
-  if (option.IsValid() && !option.Get(&value, eZnxDouble)) value = defaultValue;
-  return value;
+  return GetTyped(GetOption(path), defaultValue, eZnxDouble);
 }
 
 bool ZnxIOSettings::SetDoubleProp(const char* path, double value) {
-  ZnxProperty option = GetOption(path);
-  return option.IsValid() && option.Set(&value, eZnxDouble);
+  return SetTyped(GetOption(path), value, eZnxDouble);
 }
 
 ZnxTime ZnxIOSettings::GetTimeProp(const char* path, ZnxTime defaultValue) const {
-  ZnxProperty option = GetOption(path);
-  ZnxTime value = defaultValue;
-  if (option.IsValid() && !option.Get(&value, eZnxTime)) value = defaultValue;
-  return value;
+  return GetTyped(GetOption(path), defaultValue, eZnxTime);
 }
 
 bool ZnxIOSettings::SetTimeProp(const char* path, ZnxTime value) {
-  ZnxProperty option = GetOption(path);
-  return option.IsValid() && option.Set(&value, eZnxTime);
+  return SetTyped(GetOption(path), value, eZnxTime);
 }
 
 ZnxString ZnxIOSettings::GetStringProp(const char* path, const char* defaultValue) const {
-  ZnxProperty option = GetOption(path);
-  ZnxString value;
-  if (!option.IsValid() || !option.Get(&value, eZnxString)) value = defaultValue ? defaultValue : "";
-  return value;
+  return GetTyped(GetOption(path), ZnxString(defaultValue ? defaultValue : ""), eZnxString);
 }
 
 bool ZnxIOSettings::SetStringProp(const char* path, const char* value) {
-  ZnxProperty option = GetOption(path);
-  ZnxString text(value ? value : "");
-  return option.IsValid() && option.Set(&text, eZnxString);
+  return SetTyped(GetOption(path), ZnxString(value ? value : ""), eZnxString);
 }
 
 int32_t ZnxIOSettings::GetEnumProp(const char* path, int32_t defaultValue) const {
@@ -330,7 +325,7 @@ bool ZnxIOSettings::SetFlag(const char* path, uint32_t flag, bool value) {
 void ZnxIOSettings::SetVisible(const ZnxProperty& option, bool recursive, bool visible) {
   if (!option.IsValid()) return;
   ZnxProperty target = option;
-  target.SetFlag(eZnxOptionHidden, !visible);
+  target.SetFlag(ZnxPropertyFlags::eUIHidden, !visible);
   if (!recursive) return;
   for (ZnxProperty child = option.GetChild(); child.IsValid(); child = child.GetNextSibling())
     SetVisible(child, true, visible);
@@ -396,16 +391,16 @@ const char* ZnxIOSettings::GetMergeModeDescription(int32_t index) {
 // ---- adding options -------------------------------------------------------------------------
 
 void ZnxIOSettings::ApplyFlags(ZnxProperty& option, bool visible, bool savable, bool enabled) {
-  if (!visible) option.SetFlag(eZnxOptionHidden, true);
-  if (!savable) option.SetFlag(eZnxOptionNotSaved, true);
-  if (!enabled) option.SetFlag(eZnxOptionDisabled, true);
+  if (!visible) option.SetFlag(ZnxPropertyFlags::eUIHidden, true);
+  if (!savable) option.SetFlag(ZnxPropertyFlags::eNotSavable, true);
+  if (!enabled) option.SetFlag(ZnxPropertyFlags::eUIDisabled, true);
 }
 
 ZnxProperty ZnxIOSettings::AddTopGroup(const char* name, const ZnxDataType& dataType,
                                        const char* label) {
   ZnxProperty group = ZnxProperty::CreateUnder(GetRootProperty(), dataType, name, label);
   if (!group.IsValid()) return group;
-  group.SetFlag(eZnxOptionGroup, true);
+  group.SetFlag(ZnxPropertyFlags::eUIGroup, true);
   AttachUIInfo(group);
   return group;
 }
@@ -415,7 +410,7 @@ ZnxProperty ZnxIOSettings::AddPropertyGroup(const ZnxProperty& parent, const cha
                                             bool visible, bool savable, bool enabled) {
   ZnxProperty group = ZnxProperty::CreateUnder(parent, dataType, name, label);
   if (!group.IsValid()) return group;
-  group.SetFlag(eZnxOptionGroup, true);
+  group.SetFlag(ZnxPropertyFlags::eUIGroup, true);
   ApplyFlags(group, visible, savable, enabled);
   AttachUIInfo(group);
   return group;
@@ -456,57 +451,46 @@ ZnxProperty ZnxIOSettings::AddPropertyWithLimits(const ZnxProperty& parent, cons
 void ZnxIOSettings::WriteElement(ZnxXmlWriter& writer, const ZnxProperty& option,
                                  bool isRoot) const {
   // Options that are not saved take their whole branch with them.
-  if (option.HasFlag(eZnxOptionNotSaved)) return;
+  if (option.HasFlag(ZnxPropertyFlags::eNotSavable)) return;
   ZnxString name = isRoot ? ZnxString(GetName()) : ZnxString(option.GetName());
   writer.BeginElement(name.CStr());
   const uint32_t flags = option.GetFlags();
   auto bit = [flags](uint32_t flag) { return (flags & flag) ? "1" : "0"; };
   const char* typeName = DataTypeName(option);
-  writer.SetAttribute("UIH", bit(eZnxOptionHidden));
-  writer.SetAttribute("UID", bit(eZnxOptionDisabled));
-  writer.SetAttribute("UIG", bit(eZnxOptionGroup));
-  if (Is(typeName, "Bool")) writer.SetAttribute("UIBG", bit(eZnxOptionBoolGroup));
-  if (flags & (eZnxOptionGroup | eZnxOptionBoolGroup)) writer.SetAttribute("UIX", bit(eZnxOptionExpanded));
-  if (flags & eZnxOptionGroup) writer.SetAttribute("UIP", bit(eZnxOptionPanel));
+  writer.SetAttribute("UIH", bit(ZnxPropertyFlags::eUIHidden));
+  writer.SetAttribute("UID", bit(ZnxPropertyFlags::eUIDisabled));
+  writer.SetAttribute("UIG", bit(ZnxPropertyFlags::eUIGroup));
+  if (Is(typeName, "Bool")) writer.SetAttribute("UIBG", bit(ZnxPropertyFlags::eUIBoolGroup));
+  if (flags & (ZnxPropertyFlags::eUIGroup | ZnxPropertyFlags::eUIBoolGroup)) writer.SetAttribute("UIX", bit(ZnxPropertyFlags::eUIExpanded));
+  if (flags & ZnxPropertyFlags::eUIGroup) writer.SetAttribute("UIP", bit(ZnxPropertyFlags::eUIPanel));
   ZnxString label = isRoot ? ZnxString(GetName()) : option.GetLabel(true);
   writer.SetAttribute("lbENU", label.CStr());
 
-  if (!(flags & eZnxOptionGroup)) {
+  if (!(flags & ZnxPropertyFlags::eUIGroup)) {
     writer.SetAttribute("dt", typeName);
     if (Is(typeName, "Bool")) {
-      bool value = false;
-      option.Get(&value, eZnxBool);
-      writer.SetAttribute("v", value ? "1" : "0");
+      writer.SetAttribute("v", GetTyped(option, false, eZnxBool) ? "1" : "0");
     } else if (Is(typeName, "Integer")) {
-      int32_t value = 0;
-      option.Get(&value, eZnxInt);
-      writer.SetAttribute("v", IntText(value).c_str());
+      writer.SetAttribute("v", IntText(GetTyped<int32_t>(option, 0, eZnxInt)).c_str());
       double limit = 0.0;
       if (option.HasLimit(0) && option.GetLimit(0, &limit, eZnxDouble))
         writer.SetAttribute("min", IntText(static_cast<int64_t>(std::trunc(limit))).c_str());
       if (option.HasLimit(2) && option.GetLimit(2, &limit, eZnxDouble))
         writer.SetAttribute("max", IntText(static_cast<int64_t>(std::trunc(limit))).c_str());
     } else if (Is(typeName, "Number")) {
-      double value = 0.0;
-      option.Get(&value, eZnxDouble);
-      writer.SetAttribute("v", NumberText(value).c_str());
+      writer.SetAttribute("v", NumberText(GetTyped(option, 0.0, eZnxDouble)).c_str());
       double limit = 0.0;
       if (option.HasLimit(0) && option.GetLimit(0, &limit, eZnxDouble))
         writer.SetAttribute("min", NumberText(limit).c_str());
       if (option.HasLimit(2) && option.GetLimit(2, &limit, eZnxDouble))
         writer.SetAttribute("max", NumberText(limit).c_str());
     } else if (Is(typeName, "Time")) {
-      ZnxTime value;
-      option.Get(&value, eZnxTime);
       char text[100];
-      writer.SetAttribute("v", value.GetTimeString(text, sizeof text, 5));
+      writer.SetAttribute("v", GetTyped(option, ZnxTime(), eZnxTime).GetTimeString(text, sizeof text, 5));
     } else if (Is(typeName, "WqString") || Is(typeName, "Warning")) {
-      ZnxString value;
-      option.Get(&value, eZnxString);
-      writer.SetAttribute("v", value.CStr());
+      writer.SetAttribute("v", GetTyped(option, ZnxString(), eZnxString).CStr());
     } else if (Is(typeName, "Enum") || Is(typeName, "Alias")) {
-      int32_t index = -1;
-      option.Get(&index, eZnxInt);
+      const int32_t index = GetTyped<int32_t>(option, -1, eZnxInt);
       if (index >= 0) {
         const char* selected = option.GetEnumValue(index);
         writer.SetAttribute("enumSelected", selected ? selected : "");
@@ -526,6 +510,9 @@ void ZnxIOSettings::WriteElement(ZnxXmlWriter& writer, const ZnxProperty& option
 
 bool ZnxIOSettings::WriteXML(const char* path, const ZnxProperty& top) const {
   if (!path || !*path || !top.IsValid()) return false;
+  // A missing folder fails quietly here rather than in the XML library's error output.
+  ZnxString folder = ZnxPathUtils::GetFolderName(path);
+  if (!folder.IsEmpty() && !ZnxPathUtils::Exist(folder.CStr())) return false;
   ZnxXmlWriter* writer = ZnxXmlWriter::Create();
   if (!writer) return false;
   const bool isRoot = top == GetRootProperty();

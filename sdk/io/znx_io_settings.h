@@ -3,7 +3,8 @@
 // root property, addressed by "|"-separated paths ("Import|AdvOptGrp|FileFormat|Znx|Password").
 // Each option carries six localised labels and interface flags, and the tree, or one branch,
 // is saved to and loaded from XML. Loading never creates options; options flagged not-saved
-// never reach a file.
+// never reach a file. The interface flags of options are ZnxPropertyFlags' eUI* bits and
+// eNotSavable.
 
 #include <cstdint>
 
@@ -16,17 +17,6 @@
 class ZnxIOSettings;
 class ZnxXmlWriter;
 struct _xmlNode;
-
-// Interface flag bits of options.
-enum : uint32_t {
-  eZnxOptionNotSaved = 0x40,
-  eZnxOptionDisabled = 0x8000,
-  eZnxOptionGroup = 0x10000,
-  eZnxOptionBoolGroup = 0x20000,
-  eZnxOptionExpanded = 0x40000,
-  eZnxOptionPanel = 0x100000,
-  eZnxOptionHidden = 0x400000,
-};
 
 // The interface record of one option: its label in each of the six interface languages
 // (0 English, 1 German, 2 French, 3 Japanese, 4 Korean, 5 simplified Chinese).

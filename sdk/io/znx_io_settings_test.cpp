@@ -9,29 +9,11 @@
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
+#include "platform/scoped_environment.h"
 
 namespace {
-
-// Sets or unsets one environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    const char* old = std::getenv(name);
-    mHad = old != nullptr;
-    if (old) mOld = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mHad) setenv(mName.c_str(), mOld.c_str(), 1);
-    else unsetenv(mName.c_str());
-  }
-
- private:
-  std::string mName, mOld;
-  bool mHad;
-};
 
 // A settings object with a small tree in the shape of the real one.
 class IOSettingsTest : public ::testing::Test {
@@ -41,20 +23,17 @@ class IOSettingsTest : public ::testing::Test {
     if (!ZnxIOSettings::ClassId.IsValid())
       mManager->RegisterClass("ZnxIOSettings", ZnxObject::ClassId, &ZnxIOSettings::Allocate,
                               nullptr, nullptr, &ZnxIOSettings::ClassId);
-    mBool = ZnxDataType::Create("Bool", 9);
-    mInteger = ZnxDataType::Create("Integer", 10);
-    mNumber = ZnxDataType::Create("Number", 12);
-    mText = ZnxDataType::Create("WqString", 18);
-    mEnum = ZnxDataType::Create("Enum", 17);
-    mTime = ZnxDataType::Create("Time", 19);
+    mBool = ZnxBoolDT;
+    mInteger = ZnxIntegerDT;
+    mNumber = ZnxNumberDT;
+    mText = ZnxWqStringDT;
+    mEnum = ZnxEnumDT;
+    mTime = ZnxTimeDT;
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
     ASSERT_NE(mSettings, nullptr);
     Build(mSettings);
   }
-  void TearDown() override {
-    mManager->Destroy();
-    for (ZnxDataType* t : {&mBool, &mInteger, &mNumber, &mText, &mEnum, &mTime}) t->Destroy();
-  }
+  void TearDown() override { mManager->Destroy(); }
 
   void Build(ZnxIOSettings* s) {
     ZnxProperty import = s->AddTopGroup("Import", mText, "Import");
@@ -100,8 +79,8 @@ TEST_F(IOSettingsTest, AddressingByPath) {
   EXPECT_FALSE(mSettings->GetOption(nullptr).IsValid());
   EXPECT_EQ(ZnxIOSettings::FindOption(import, "IncludeGrp|Animation"),
             mSettings->GetOption("Import|IncludeGrp|Animation"));
-  EXPECT_TRUE(root.HasFlag(eZnxOptionGroup | eZnxOptionHidden));
-  EXPECT_TRUE(import.HasFlag(eZnxOptionGroup));
+  EXPECT_TRUE(root.HasFlag(ZnxPropertyFlags::eUIGroup | ZnxPropertyFlags::eUIHidden));
+  EXPECT_TRUE(import.HasFlag(ZnxPropertyFlags::eUIGroup));
 }
 
 TEST_F(IOSettingsTest, TypedAccessWithDefaults) {
@@ -122,7 +101,7 @@ TEST_F(IOSettingsTest, TypedAccessWithDefaults) {
   EXPECT_TRUE(mSettings->GetBoolProp(missing, true));
   EXPECT_FALSE(mSettings->SetBoolProp(missing, true));
   EXPECT_FALSE(mSettings->SetDoubleProp(missing, 1.0));
-  EXPECT_FALSE(mSettings->SetFlag(missing, eZnxOptionHidden, true));
+  EXPECT_FALSE(mSettings->SetFlag(missing, ZnxPropertyFlags::eUIHidden, true));
   EXPECT_EQ(mSettings->GetIntProp(missing, 77), 77);
   EXPECT_STREQ(mSettings->GetStringProp(missing, "dflt").CStr(), "dflt");
   EXPECT_FALSE(mSettings->GetOption(missing).IsValid());
@@ -161,13 +140,13 @@ TEST_F(IOSettingsTest, FlagsLabelsAndLanguages) {
   ZnxProperty adv = mSettings->GetOption("Import|AdvOptGrp");
   ZnxProperty cache = mSettings->GetOption("Import|AdvOptGrp|CacheSize");
   mSettings->SetVisible(adv, true, false);
-  EXPECT_TRUE(adv.HasFlag(eZnxOptionHidden));
-  EXPECT_TRUE(cache.HasFlag(eZnxOptionHidden));
+  EXPECT_TRUE(adv.HasFlag(ZnxPropertyFlags::eUIHidden));
+  EXPECT_TRUE(cache.HasFlag(ZnxPropertyFlags::eUIHidden));
   mSettings->SetVisible(adv, false, true);
-  EXPECT_FALSE(adv.HasFlag(eZnxOptionHidden));
-  EXPECT_TRUE(cache.HasFlag(eZnxOptionHidden));
-  EXPECT_TRUE(mSettings->SetFlag("Import|AdvOptGrp|CacheSize", eZnxOptionDisabled, true));
-  EXPECT_TRUE(cache.HasFlag(eZnxOptionDisabled));
+  EXPECT_FALSE(adv.HasFlag(ZnxPropertyFlags::eUIHidden));
+  EXPECT_TRUE(cache.HasFlag(ZnxPropertyFlags::eUIHidden));
+  EXPECT_TRUE(mSettings->SetFlag("Import|AdvOptGrp|CacheSize", ZnxPropertyFlags::eUIDisabled, true));
+  EXPECT_TRUE(cache.HasFlag(ZnxPropertyFlags::eUIDisabled));
 
   // Label 0 starts as the label, or the name when the label is empty.
   EXPECT_STREQ(mSettings->GetLocalizedLabel(cache), "Cache size");
@@ -191,7 +170,7 @@ TEST_F(IOSettingsTest, FlagsLabelsAndLanguages) {
   } cases[] = {{"en_US.UTF-8", 0}, {"de_DE.UTF-8", 1}, {"fr_CA", 2}, {"ja_JP", 3},
                {"ko_KR.UTF-8", 4}, {"zh_CN.UTF-8", 5}, {"zh_TW", 0}, {"pt_BR", 0}, {nullptr, 0}};
   for (const auto& c : cases) {
-    ScopedEnv lang("LANG", c.lang);
+    ScopedEnvironment lang("LANG", c.lang);
     EXPECT_EQ(ZnxIOSettings::GetLanguageFromRegistry("Software\\Vendor"), c.index)
         << (c.lang ? c.lang : "(unset)");
   }
@@ -206,7 +185,7 @@ TEST_F(IOSettingsTest, AddingAnExistingNameReturnsTheOption) {
   int32_t other = 99;
   ZnxProperty again = mSettings->AddProperty(adv, "CacheSize", mInteger, "x", &other, false);
   EXPECT_EQ(again, mSettings->GetOption("Import|AdvOptGrp|CacheSize"));
-  EXPECT_TRUE(again.HasFlag(eZnxOptionHidden));
+  EXPECT_TRUE(again.HasFlag(ZnxPropertyFlags::eUIHidden));
   EXPECT_FALSE(mSettings->AddProperty(ZnxProperty(), "x", mInteger, "x").IsValid());
 }
 
@@ -222,7 +201,7 @@ TEST_F(IOSettingsTest, XmlRoundTripRestoresValuesFlagsAndEnumerations) {
   ZnxProperty merge = mSettings->GetOption("Import|AdvOptGrp|MergeMode");
   merge.AddEnumValue("Extra");
   mSettings->SetEnumProp("Import|AdvOptGrp|MergeMode", 3);
-  mSettings->SetFlag("Import|AdvOptGrp|Scale", eZnxOptionDisabled, true);
+  mSettings->SetFlag("Import|AdvOptGrp|Scale", ZnxPropertyFlags::eUIDisabled, true);
   mSettings->SetStringProp("Import|AdvOptGrp|Password", "changed secret");
   ASSERT_TRUE(mSettings->WriteXMLFile(path.c_str()));
 
@@ -243,7 +222,7 @@ TEST_F(IOSettingsTest, XmlRoundTripRestoresValuesFlagsAndEnumerations) {
   EXPECT_EQ(fresh->GetTimeProp("Import|AdvOptGrp|Start", ZnxTime()).Get(), 5 * ZnxTime::kOneSecond);
   EXPECT_STREQ(fresh->GetEnumAsString("Import|AdvOptGrp|MergeMode", "").CStr(), "Extra");
   EXPECT_EQ(fresh->GetOption("Import|AdvOptGrp|MergeMode").GetEnumCount(), 4);
-  EXPECT_TRUE(fresh->GetOption("Import|AdvOptGrp|Scale").HasFlag(eZnxOptionDisabled));
+  EXPECT_TRUE(fresh->GetOption("Import|AdvOptGrp|Scale").HasFlag(ZnxPropertyFlags::eUIDisabled));
   EXPECT_STREQ(fresh->GetStringProp("Import|AdvOptGrp|Password", "").CStr(), "hunter2")
       << "the not-saved option keeps its own value";
   double limit = 0;
@@ -272,7 +251,7 @@ TEST_F(IOSettingsTest, ReadingNeverCreatesOptions) {
   ASSERT_TRUE(mSettings->ReadXMLFile(path.c_str()));
   ZnxProperty animation = mSettings->GetOption("Import|IncludeGrp|Animation");
   EXPECT_FALSE(mSettings->GetBoolProp("Import|IncludeGrp|Animation", true));
-  EXPECT_TRUE(animation.HasFlag(eZnxOptionHidden));
+  EXPECT_TRUE(animation.HasFlag(ZnxPropertyFlags::eUIHidden));
   EXPECT_STREQ(mSettings->GetLocalizedLabel(animation), "Anim");
   EXPECT_FALSE(mSettings->GetOption("Import|Unknown").IsValid());
   EXPECT_FALSE(mSettings->GetOption("Import|IncludeGrp|New").IsValid());
@@ -306,7 +285,7 @@ TEST_F(IOSettingsTest, BadFilesAndBranches) {
 
 TEST_F(IOSettingsTest, DocumentsFolderComesFromTheEnvironment) {
   ZnxTestFolder dir;
-  ScopedEnv docs("XDG_DOCUMENTS_DIR", dir.Path());
+  ScopedEnvironment docs("XDG_DOCUMENTS_DIR", dir.Path());
   EXPECT_STREQ(ZnxIOSettings::GetDocumentsFolder().CStr(), dir.Path());
   ASSERT_EQ(mkdir(dir.Sub("Presets").c_str(), 0700), 0);
   mSettings->SetIntProp("Import|AdvOptGrp|CacheSize", 300);

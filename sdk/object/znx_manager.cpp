@@ -1,45 +1,34 @@
 #include "sdk/object/znx_manager.h"
 
+#include <libxml/parser.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_localization_manager.h"
+#include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_message_emitter.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_translation_table.h"
+#include "sdk/object/znx_manager_private.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
-#include "sdk/animation/znx_anim_evaluator.h"
-#include "sdk/scene/znx_collection.h"
-#include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
-#include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/scene/znx_scene_data_types.h"
-#include "sdk/shading/znx_surface_material.h"
-#include "sdk/shading/znx_texture.h"
-#include "sdk/geometry/znx_geometry_base.h"
-#include "sdk/geometry/znx_layer_container.h"
 
 namespace {
 
-struct ClassEntry {
-  ZnxClassRecord* mRecord;
-  ZnxClassId* mSlot;
-};
-
-struct ClassLess {
-  bool operator()(const ZnxString& a, const ZnxString& b) const { return a < b; }
-};
-
-using ClassRegistry = ZnxMap<ZnxString, ClassEntry, ClassLess>;
-
 int32_t sLiveManagers = 0;
 ZnxManager* sDefaultManager = nullptr;
-ClassRegistry* sClasses = nullptr;
+
+constexpr int32_t kNativeFileVersion = 7500;
 
 bool IsDocument(const ZnxObject* object) {
   return object && object->GetClassId().Is(ZnxDocument::ClassId);
@@ -47,42 +36,100 @@ bool IsDocument(const ZnxObject* object) {
 
 }  // namespace
 
-ZnxManager* ZnxManager::Create() { return new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager(); }
+// ---- life ----------------------------------------------------------------------------------
+
+ZnxManager* ZnxManager::Create() {
+  ZnxManager* manager = new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager();
+  if (!manager->IsComplete()) {
+    manager->Destroy();
+    return nullptr;
+  }
+  return manager;
+}
 
 ZnxManager* ZnxManager::GetDefaultManager() { return sDefaultManager; }
 
+const char* ZnxManager::GetVersion(bool full) {
+  return full ? "2017.1 Release (244961)" : "2017.1";
+}
+
+void ZnxManager::GetFileFormatVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+  major = kNativeFileVersion / 1000;
+  minor = (kNativeFileVersion % 1000) / 100;
+  revision = kNativeFileVersion % 100;
+}
+
 ZnxManager::ZnxManager() {
-  if (sLiveManagers == 0) {
+  const bool first = sLiveManagers == 0;
+  if (first) {
+    ZnxTime::EnsureGlobalTimeMode();
     ZnxNamePool::Create();
     sDefaultManager = this;
+  }
+  mPrivate = ZnxNew<ZnxManagerPrivate>();
+  if (first) {
     RegisterClasses();
     RegisterDataTypes();
+  }
+
+  ZnxLibrary* root = ZnxLibrary::Create(this, "Znx Libraries");
+  if (root) {
+    root->SetObjectFlag(ZnxObject::eSystem, true);
+    mPrivate->mRootLibrary = root;
+    mPrivate->mSystemLibrary = ZnxLibrary::Create(root, "Znx System Libraries");
+    mPrivate->mUserLibrary = ZnxLibrary::Create(root, "Znx User   Libraries");
+    for (ZnxLibrary* library : {mPrivate->mSystemLibrary, mPrivate->mUserLibrary}) {
+      if (library) library->SetObjectFlag(ZnxObject::eSystem, true);
+    }
   }
   ++sLiveManagers;
 }
 
+bool ZnxManager::IsComplete() const {
+  return mPrivate && mPrivate->mRootLibrary && mPrivate->mSystemLibrary &&
+         mPrivate->mUserLibrary;
+}
+
 ZnxManager::~ZnxManager() {
+  if (mPrivate) {
+    // Not recursive: what a library holds goes with the documents and objects below.
+    for (ZnxLibrary** library :
+         {&mPrivate->mUserLibrary, &mPrivate->mSystemLibrary, &mPrivate->mRootLibrary}) {
+      if (*library) ZnxObject::Destroy(*library, false);
+      *library = nullptr;
+    }
+  }
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
-  if (sLiveManagers == 1) {
+  mSceneReferences.Clear();
+
+  const bool last = sLiveManagers == 1;
+  if (last) {
     UnregisterDataTypes();
     UnregisterClasses();
-    ZnxReleaseSceneDataTypes();
+  }
+  ZnxDelete(mPrivate);
+  mPrivate = nullptr;
+  ZnxDelete(mMessageEmitter);
+  mMessageEmitter = nullptr;
+  if (last) {
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
     ZnxObjectFilterCache::Destroy();
+    ShutdownLibraries();
   }
   --sLiveManagers;
   mPendingObjects.Clear();
   mPendingDocuments.Clear();
-  ZnxDelete(mMessageEmitter);
-  mMessageEmitter = nullptr;
+  mLocalizations.Clear();
 }
 
 void ZnxManager::Destroy() {
   this->~ZnxManager();
   ZnxFree(this);
 }
+
+void ZnxManager::ShutdownLibraries() { xmlCleanupParser(); }
 
 void ZnxManager::DestroyAll(ZnxArray<ZnxObject*>& list) {
   // Destroying an object forgets it, and may destroy (and forget) others with it.
@@ -113,6 +160,7 @@ void ZnxManager::RegisterObject(ZnxObject* object) {
 
 void ZnxManager::UnregisterObject(ZnxObject* object) {
   if (!object) return;
+  if (mForgetWatch) mForgetWatch->Remove(object);
   const bool document = IsDocument(object);
   if (mBatchDepth > 0) {
     (document ? mPendingDocuments : mPendingObjects).Add(object);
@@ -125,6 +173,14 @@ void ZnxManager::UnregisterObject(ZnxObject* object) {
       return;
     }
   }
+}
+
+void ZnxManager::RegisterObjects(const ZnxArray<ZnxObject*>& objects) {
+  for (ZnxObject* object : objects) RegisterObject(object);
+}
+
+void ZnxManager::UnregisterObjects(const ZnxArray<ZnxObject*>& objects) {
+  for (ZnxObject* object : objects) UnregisterObject(object);
 }
 
 void ZnxManager::BeginBatchUnregister() { ++mBatchDepth; }
@@ -186,9 +242,58 @@ bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recu
   return recursive;
 }
 
-const char* ZnxManager::TranslateText(const char* textId, const char* defaultText) const {
-  return defaultText ? defaultText : textId;
+void ZnxManager::DestroyNonSystemObjects() {
+  // Objects stay listed while others are destroyed, so that a system object that goes down
+  // with another one is forgotten like any other. System objects are few: rescanning them
+  // from the front after each destruction stays cheap.
+  for (ZnxArray<ZnxObject*>* list : {&mDocuments, &mObjects}) {
+    for (;;) {
+      int32_t i = 0;
+      while (i < list->GetCount() && (*list)[i]->GetObjectFlag(ZnxObject::eSystem)) ++i;
+      if (i == list->GetCount()) break;
+      ZnxObject* doomed = (*list)[i];
+      ZnxObject::Destroy(doomed, false);
+      if (list->GetAt(i) == doomed) list->RemoveAt(i);
+    }
+    // The kept objects come back in the reverse of their former order.
+    for (int32_t i = 0, j = list->GetCount() - 1; i < j; ++i, --j) {
+      ZnxObject* swap = (*list)[i];
+      (*list)[i] = (*list)[j];
+      (*list)[j] = swap;
+    }
+  }
 }
+
+// ---- scene references ----------------------------------------------------------------------
+
+int32_t ZnxManager::AddSceneReference(ZnxObject* object) {
+  if (!object) return -1;
+  object->SetObjectFlag(ZnxObject::eSystem, true);
+  return mSceneReferences.Add(object);
+}
+
+bool ZnxManager::RemoveSceneReference(ZnxObject* object) {
+  for (int32_t i = 0; i < mSceneReferences.GetCount(); ++i) {
+    if (mSceneReferences[i] == object) {
+      mSceneReferences.RemoveAt(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ZnxManager::ReleaseSceneReference(ZnxObject* object) {
+  if (object) object->SetObjectFlag(ZnxObject::eSystem, false);
+  return true;
+}
+
+// ---- facilities ----------------------------------------------------------------------------
+
+ZnxLibrary* ZnxManager::GetRootLibrary() const { return mPrivate ? mPrivate->mRootLibrary : nullptr; }
+ZnxLibrary* ZnxManager::GetSystemLibrary() const {
+  return mPrivate ? mPrivate->mSystemLibrary : nullptr;
+}
+ZnxLibrary* ZnxManager::GetUserLibrary() const { return mPrivate ? mPrivate->mUserLibrary : nullptr; }
 
 ZnxMessageEmitter* ZnxManager::GetMessageEmitter() {
   if (!mMessageEmitter) mMessageEmitter = ZnxNew<ZnxMessageEmitter>();
@@ -209,81 +314,44 @@ bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {
   return true;
 }
 
-// ---- classes -------------------------------------------------------------------------------
+int32_t ZnxManager::AddTranslationTable(ZnxLocalizationManager* localization) {
+  return mLocalizations.Add(localization);
+}
 
-ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
-                                     ZnxObjectAllocator allocator, const char* fileType,
-                                     const char* fileSubType, ZnxClassId* slot) {
-  if (!sClasses) sClasses = ZnxNew<ClassRegistry>();
-  const ZnxString key(name ? name : "");
-  if (auto* node = sClasses->Find(key)) {
-    ZnxClassId known(node->mValue.mRecord);
-    if (slot) *slot = known;
-    return known;
+void ZnxManager::RemoveTranslationTable(ZnxLocalizationManager* localization) {
+  for (int32_t i = 0; i < mLocalizations.GetCount(); ++i) {
+    if (mLocalizations[i] == localization) {
+      mLocalizations.RemoveAt(i);
+      return;
+    }
   }
-  ZnxClassId id(name, parent, allocator, fileType, fileSubType);
-  sClasses->Insert(key, ClassEntry{id.GetRecord(), slot});
-  if (slot) *slot = id;
-  return id;
 }
 
-ZnxClassId ZnxManager::FindClass(const char* name) const {
-  if (!sClasses) return ZnxClassId();
-  auto* node = sClasses->Find(ZnxString(name ? name : ""));
-  return node ? ZnxClassId(node->mValue.mRecord) : ZnxClassId();
-}
-
-int32_t ZnxManager::GetRegisteredClassCount() const {
-  return sClasses ? sClasses->GetCount() : 0;
-}
-
-void ZnxManager::RegisterClasses() {
-  RegisterClass("ZnxObject", ZnxClassId(), &ZnxObject::Allocate, "Object", nullptr,
-                &ZnxObject::ClassId);
-  RegisterClass("ZnxCollection", ZnxObject::ClassId, &ZnxCollection::Allocate, "Collection",
-                nullptr, &ZnxCollection::ClassId)
-      .SetNamePrefix("Collection::");
-  RegisterClass("ZnxDocument", ZnxCollection::ClassId, &ZnxDocument::Allocate, "Document",
-                nullptr, &ZnxDocument::ClassId)
-      .SetNamePrefix("Document::");
-  RegisterClass("ZnxScene", ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene", nullptr,
-                &ZnxScene::ClassId)
-      .SetNamePrefix("Scene::");
-  RegisterClass("ZnxCollectionExclusive", ZnxCollection::ClassId,
-                &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
-                &ZnxCollectionExclusive::ClassId)
-      .SetNamePrefix("CollectionExclusive::");
-  RegisterClass("ZnxNodeAttribute", ZnxObject::ClassId, &ZnxNodeAttribute::Allocate,
-                "NodeAttribute", "NodeAttribute", &ZnxNodeAttribute::ClassId)
-      .SetNamePrefix("NodeAttribute::");
-  RegisterClass("ZnxNode", ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
-                &ZnxNode::ClassId)
-      .SetNamePrefix("Model::");
-  RegisterClass("ZnxGlobalSettings", ZnxObject::ClassId, &ZnxGlobalSettings::Allocate,
-                "GlobalSettings", nullptr, &ZnxGlobalSettings::ClassId);
-  RegisterClass("ZnxSurfaceMaterial", ZnxObject::ClassId, &ZnxSurfaceMaterial::Allocate,
-                "Material", nullptr, &ZnxSurfaceMaterial::ClassId)
-      .SetNamePrefix("Material::");
-  RegisterClass("ZnxTexture", ZnxObject::ClassId, &ZnxTexture::Allocate, "Texture", nullptr,
-                &ZnxTexture::ClassId)
-      .SetNamePrefix("Texture::");
-  RegisterClass("ZnxLayerContainer", ZnxNodeAttribute::ClassId, &ZnxLayerContainer::Allocate,
-                nullptr, nullptr, &ZnxLayerContainer::ClassId);
-  RegisterClass("ZnxGeometryBase", ZnxLayerContainer::ClassId, &ZnxGeometryBase::Allocate,
-                "Geometry", nullptr, &ZnxGeometryBase::ClassId);
-  // Abstract: each evaluator class brings its own allocator.
-  RegisterClass("ZnxAnimEvaluator", ZnxObject::ClassId, nullptr, nullptr, nullptr,
-                &ZnxAnimEvaluator::ClassId)
-      .SetNamePrefix("AnimEvaluator::");
-}
-
-void ZnxManager::UnregisterClasses() {
-  if (!sClasses) return;
-  for (auto* node = sClasses->Begin(); node; node = ClassRegistry::Next(node)) {
-    ZnxClassId id(node->mValue.mRecord);
-    if (node->mValue.mSlot) *node->mValue.mSlot = ZnxClassId();
-    id.Destroy();
+bool ZnxManager::SetLanguage(const char* languageCode) {
+  if (mLocalizations.IsEmpty()) return false;
+  bool all = true;
+  for (ZnxLocalizationManager* localization : mLocalizations) {
+    if (!localization || !localization->SetLanguage(languageCode)) all = false;
   }
-  ZnxDelete(sClasses);
-  sClasses = nullptr;
+  return all;
+}
+
+const char* ZnxManager::TranslateText(const char* textId, const char* defaultText) const {
+  if (textId && *textId) {
+    for (ZnxLocalizationManager* localization : mLocalizations) {
+      const ZnxTranslationTable* table = localization ? localization->GetCurrentTable() : nullptr;
+      if (table && table->HasEntry(textId)) return table->Translate(textId);
+    }
+  }
+  return defaultText ? defaultText : textId;
+}
+
+// ---- names ---------------------------------------------------------------------------------
+
+void ZnxPrefixObjectName(ZnxString& out, const char* prefix, const char* name) {
+  const char* rest = name ? name : "";
+  if (const char* colons = strstr(rest, "::")) rest = colons + 2;
+  ZnxString result(rest);
+  if (!result.IsEmpty() && prefix && *prefix) result = ZnxString(prefix) + result;
+  out = result;
 }

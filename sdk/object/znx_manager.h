@@ -1,20 +1,30 @@
 #pragma once
 // The root of the object system: creates every SDK object by class id, keeps the lists of
 // live objects and documents and destroys what is left when it goes. The first manager of a
-// period sets up the process-wide registries (classes, names) and the last one releases them.
+// period sets up the process-wide registries (classes, names, log levels) and the last one
+// releases them. Beside that it owns what the whole SDK reaches through it: the message
+// emitter, the translation tables it is given, the three library documents and the scene
+// references kept for the native reader.
 
 #include <cstdint>
 
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_set.h"
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_data_type.h"
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxLibrary;
+class ZnxLocalizationManager;
 class ZnxMessageEmitter;
+class ZnxString;
+struct ZnxManagerPrivate;
 
 class ZnxManager {
  public:
+  // A new manager; null when its construction could not complete (the half-built manager is
+  // taken down again).
   static ZnxManager* Create();
   // Destructor, then the memory goes back to the SDK allocator.
   virtual void Destroy();
@@ -23,34 +33,80 @@ class ZnxManager {
 
   // The first manager of the current period, or null.
   static ZnxManager* GetDefaultManager();
+  // "2017.1 Release (244961)", or "2017.1" without full.
+  static const char* GetVersion(bool full = true);
+  // The native file version 7500 as 7, 5, 0.
+  static void GetFileFormatVersion(int32_t& major, int32_t& minor, int32_t& revision);
 
+  // ---- objects ----
   ZnxObject* CreateObjectOfClass(const ZnxClassId& classId, const char* name,
                                  ZnxObject* container, const ZnxObject* source);
   void RegisterObject(ZnxObject* object);
   void UnregisterObject(ZnxObject* object);
+  void RegisterObjects(const ZnxArray<ZnxObject*>& objects);
+  void UnregisterObjects(const ZnxArray<ZnxObject*>& objects);
+  // While a batch is open, forgotten objects are collected and taken out of the lists in one
+  // pass when the batch ends; the lists are then in address order.
   void BeginBatchUnregister();
   void EndBatchUnregister();
   int32_t GetObjectCount() const { return mObjects.GetCount(); }
   ZnxObject* GetObject(int32_t index) const { return mObjects.GetAt(index); }
   int32_t GetDocumentCount() const { return mDocuments.GetCount(); }
+  // Null outside the list.
   ZnxDocument* GetDocument(int32_t index) const;
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
+  // Destroys every object and document that does not bear the system flag (0x2).
+  void DestroyNonSystemObjects();
 
+  // ---- scene references kept for the native reader (system flag set while kept) ----
+  int32_t AddSceneReference(ZnxObject* object);
+  bool RemoveSceneReference(ZnxObject* object);
+  bool ReleaseSceneReference(ZnxObject* object);
+  int32_t GetSceneReferenceCount() const { return mSceneReferences.GetCount(); }
+  // Null outside the list.
+  ZnxObject* GetSceneReference(int32_t index) const { return mSceneReferences.GetAt(index); }
+
+  // ---- facilities ----
+  ZnxLibrary* GetRootLibrary() const;
+  ZnxLibrary* GetSystemLibrary() const;
+  ZnxLibrary* GetUserLibrary() const;
+  // The emitter every object's messages go through, made on first request; owned.
+  ZnxMessageEmitter* GetMessageEmitter();
+  // Takes over an emitter made with ZnxNew (null: a new empty one) and moves the listeners of
+  // the current emitter to it, in order; the current emitter is destroyed. Always true.
+  bool SetMessageEmitter(ZnxMessageEmitter* emitter);
+  // Localisations are not owned. Returns the index at which it was appended.
+  int32_t AddTranslationTable(ZnxLocalizationManager* localization);
+  void RemoveTranslationTable(ZnxLocalizationManager* localization);
+  // False without localisations; else true when every one of them switched.
+  bool SetLanguage(const char* languageCode);
+  // The first registered localisation whose current table knows the id translates it; else
+  // the default, or the id itself when the default is null.
   const char* TranslateText(const char* textId, const char* defaultText) const;
 
-  // The emitter every object's messages go through, made on first request.
-  ZnxMessageEmitter* GetMessageEmitter();
-  // Takes over the emitter (null: a new empty one), with the listeners of the current one.
-  bool SetMessageEmitter(ZnxMessageEmitter* emitter);
-
-  // Classes are registered process-wide; slot, when given, is the class's global id, filled
-  // now and cleared when the class is unregistered.
+  // ---- classes (process-wide registry; the file-type map is shared by every manager) ----
+  // Null texts count as empty; the class enters the file-type map only with a file type. A
+  // name registered already keeps its class, which is returned. Slot, when given, is the
+  // class's global id: filled now, cleared when the class is unregistered.
   ZnxClassId RegisterClass(const char* name, const ZnxClassId& parent,
                            ZnxObjectAllocator allocator, const char* fileType = nullptr,
                            const char* fileSubType = nullptr, ZnxClassId* slot = nullptr);
+  // Destroys this manager's objects of the class (or derived), then forgets and frees it.
+  void UnregisterClass(const ZnxClassId& classId);
+  ZnxClassId OverrideClassAllocator(const ZnxClassId& classId, ZnxObjectAllocator allocator);
+  // Enters an existing record into the registry by its name (not into the file-type map).
+  bool AddClassToRegistry(const ZnxClassId& classId);
   ZnxClassId FindClass(const char* name) const;
+  // Among classes with the same pair the first registered one is found.
+  ZnxClassId FindClassByFileType(const char* fileType, const char* fileSubType) const;
   int32_t GetRegisteredClassCount() const;
+  // The class after the given one in name order; the first for a null id; null after the
+  // last or for a class that is not registered.
+  ZnxClassId GetNextClass(const ZnxClassId& classId) const;
+
+  // Calls the process-wide clean-up of the XML parser.
+  static void ShutdownLibraries();
 
   // The process-wide data-type table; no manager holds any part of it. A name registered
   // before yields a valid type that the table does not list.
@@ -70,14 +126,24 @@ class ZnxManager {
  private:
   void RegisterClasses();
   static void UnregisterClasses();
+  bool IsComplete() const;
   void DestroyAll(ZnxArray<ZnxObject*>& list);
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 
   ZnxArray<ZnxObject*> mObjects;
   ZnxArray<ZnxObject*> mDocuments;
   ZnxObject* mUserObject = nullptr;
+  ZnxMessageEmitter* mMessageEmitter = nullptr;
+  ZnxArray<ZnxLocalizationManager*> mLocalizations;
+  ZnxArray<ZnxObject*> mSceneReferences;
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;
-  ZnxMessageEmitter* mMessageEmitter = nullptr;
+  ZnxManagerPrivate* mPrivate = nullptr;
+  // While classes are unregistered: the objects still to be destroyed, which forget them.
+  ZnxSet<ZnxObject*>* mForgetWatch = nullptr;
 };
+
+// The name without everything up to and including its first "::", behind the prefix when the
+// rest and the prefix are not empty: "Model::" and "Old::Cube" give "Model::Cube".
+void ZnxPrefixObjectName(ZnxString& out, const char* prefix, const char* name);

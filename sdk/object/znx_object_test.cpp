@@ -436,6 +436,7 @@ TEST_F(ObjectTest, OutermostDocumentStopsOnACycle) {
 }
 
 TEST_F(ObjectTest, DestroyingASceneDestroysWhatItHolds) {
+  const int32_t documentsBefore = mManager->GetDocumentCount();  // the manager's libraries
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   ZnxObject* member = ZnxObject::Create(scene, "member");
   ZnxObject* keeper = ZnxObject::Create(mManager, "keeper");
@@ -445,7 +446,7 @@ TEST_F(ObjectTest, DestroyingASceneDestroysWhatItHolds) {
   scene->Destroy();
   EXPECT_EQ(mManager->GetObjectCount(), objectsBefore - 1);
   EXPECT_EQ(keeper->GetRootProperty().CountSources(), 0);
-  EXPECT_EQ(mManager->GetDocumentCount(), 0);
+  EXPECT_EQ(mManager->GetDocumentCount(), documentsBefore);
 }
 
 TEST_F(ObjectTest, ACycleOfOwnershipIsDestroyedOnce) {
@@ -520,18 +521,19 @@ TEST_F(ObjectTest, ManagerListsAndBatches) {
   EXPECT_TRUE(Gadget::ClassId.IsValid());
 
   std::vector<ZnxDocument*> documents;
+  const int32_t libraries = mManager->GetDocumentCount();
   for (int i = 0; i < 6; ++i) documents.push_back(ZnxDocument::Create(mManager, "d"));
   mManager->BeginBatchUnregister();
   documents[1]->Destroy();
   documents[4]->Destroy();
-  EXPECT_EQ(mManager->GetDocumentCount(), 6);
+  EXPECT_EQ(mManager->GetDocumentCount(), libraries + 6);
   mManager->EndBatchUnregister();
-  ASSERT_EQ(mManager->GetDocumentCount(), 4);
-  for (int32_t i = 1; i < 4; ++i) {
+  ASSERT_EQ(mManager->GetDocumentCount(), libraries + 4);
+  for (int32_t i = 1; i < libraries + 4; ++i) {
     EXPECT_LT(reinterpret_cast<uintptr_t>(mManager->GetDocument(i - 1)),
               reinterpret_cast<uintptr_t>(mManager->GetDocument(i)));
   }
-  EXPECT_EQ(mManager->GetDocument(4), nullptr);
+  EXPECT_EQ(mManager->GetDocument(libraries + 4), nullptr);
   EXPECT_EQ(mManager->GetDocument(-1), nullptr);
 }
 

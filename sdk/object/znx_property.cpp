@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_distance.h"
+#include "sdk/foundation/znx_matrix.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_object.h"
@@ -490,4 +493,60 @@ ZnxProperty ZnxProperty::GetSourceProperty(ZnxObjectFilter* filter, int32_t inde
 
 ZnxProperty ZnxProperty::GetDestinationProperty(ZnxObjectFilter* filter, int32_t index) const {
   return GetDst(filter, index);
+}
+
+// ---- typed values, origin and limits -------------------------------------------------------
+
+ZnxMatrix ZnxProperty::RefusedValue(ZnxMatrix*) {
+  return ZnxMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+ZnxVector4 ZnxProperty::GetDouble4() const { return Get<ZnxVector4>(); }
+ZnxMatrix ZnxProperty::GetMatrix() const { return Get<ZnxMatrix>(); }
+ZnxDistance ZnxProperty::GetDistance() const { return Get<ZnxDistance>(); }
+ZnxString ZnxProperty::GetString() const { return Get<ZnxString>(); }
+
+bool ZnxProperty::IsValueFromClassDefault() const {
+  // Pages inherit from other objects' pages in chains that files may make long; the walk is
+  // bounded.
+  ZnxProperty at = *this;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    if (!at.IsValid() || at.ZnxPropertyHandle::GetValueOrigin(true) == 1) return true;
+    if (at.ZnxPropertyHandle::GetValueOrigin(false) == 0) return false;
+    const ZnxObject* owner = at.GetOwner();
+    if (!owner || !owner->InheritsPage()) return true;
+    const ZnxObject* source = owner->GetPageSource();
+    if (!source || source == owner) return true;
+    // The same property of the object the page inherits from, by its full path so that a
+    // nested property is not mistaken for a top-level one of the same name.
+    at = source->FindPropertyByPath(at.GetHierarchicalName().CStr(), true);
+  }
+  return true;
+}
+
+bool ZnxProperty::SupportsLimits() const {
+  const int32_t code = GetType();
+  return !(code == 15 || code == 16 || (code >= 18 && code <= 23));
+}
+
+bool ZnxProperty::LimitSlot(int32_t slot, double value) {
+  if (!IsValid() || !SupportsLimits()) return false;
+  return SetLimit(slot, &value, 12);
+}
+
+double ZnxProperty::LimitAt(int32_t slot) const {
+  double value = 0.0;
+  GetLimit(slot, &value, 12);
+  return value;
+}
+
+bool ZnxProperty::SetMinLimit(double minimum) { return LimitSlot(0, minimum); }
+bool ZnxProperty::SetMaxLimit(double maximum) { return LimitSlot(2, maximum); }
+double ZnxProperty::GetMinLimit() const { return LimitAt(0); }
+double ZnxProperty::GetMaxLimit() const { return LimitAt(2); }
+
+bool ZnxProperty::SetLimits(double minimum, double maximum) {
+  const bool low = SetMinLimit(minimum);
+  const bool high = SetMaxLimit(maximum);
+  return low && high;
 }

@@ -7,10 +7,14 @@
 
 #include "sdk/object/znx_data_type.h"
 #include "sdk/object/znx_property_handle.h"
+#include "sdk/object/znx_property_type_code.h"
 
 class ZnxObject;
 class ZnxObjectFilter;
 class ZnxString;
+class ZnxVector4;
+class ZnxMatrix;
+class ZnxDistance;
 
 // Property flag bits.
 struct ZnxPropertyFlags {
@@ -136,6 +140,50 @@ class ZnxProperty : public ZnxPropertyHandle {
   bool CopyValue(const ZnxProperty& source);
   bool CompareValue(const ZnxProperty& other) const;
 
+  // Typed values: a read that is refused or cannot convert gives the type's zero value (for a
+  // matrix all sixteen elements 0); writes check inheritance. Enumerations read and write as
+  // int32_t.
+  template <typename T>
+  T Get() const {
+    T value = RefusedValue(static_cast<T*>(nullptr));
+    Get(&value, ZnxPropertyTypeCode<T>::kCode);
+    return value;
+  }
+  template <typename T>
+  bool Set(const T& value) {
+    return Set(&value, ZnxPropertyTypeCode<T>::kCode, true);
+  }
+  ZnxVector4 GetDouble4() const;
+  ZnxMatrix GetMatrix() const;
+  ZnxDistance GetDistance() const;
+  ZnxString GetString() const;
+
+  // Where the value lives: 0 in this property's page, 1 inherited.
+  int32_t GetValueOrigin() const { return ZnxPropertyHandle::GetValueOrigin(false); }
+  // False only when the value comes straight from the page that defines the property.
+  bool IsValueOverridden() const { return ZnxPropertyHandle::GetValueOrigin(true) != 1; }
+  // Mode 0 gives the page its own copy, mode 1 drops it when a template has one; answers
+  // whether the value's source now matches the mode.
+  bool SetValueOrigin(int32_t mode) { return ZnxPropertyHandle::SetValueOrigin(mode); }
+  // True when the value is the class default, following inherited object pages.
+  bool IsValueFromClassDefault() const;
+
+  // Limits (for readers of the property: no write is clamped or refused because of them).
+  bool SupportsLimits() const;
+  bool SetMinLimit(double minimum);
+  bool SetMaxLimit(double maximum);
+  bool HasMinLimit() const { return HasLimit(0); }
+  bool HasMaxLimit() const { return HasLimit(2); }
+  // 0 when the limit is not set.
+  double GetMinLimit() const;
+  double GetMaxLimit() const;
+  // True only when both limits were stored.
+  bool SetLimits(double minimum, double maximum);
+
+  // User slots on the shared definition: every page that inherits the property sees them.
+  void SetUserPointer(void* pointer) { SetUserData(pointer); }
+  void* GetUserPointer() const { return GetUserData(); }
+
   // Objects connected through their root properties.
   bool ConnectSource(ZnxObject* object, uint32_t connectionType = 0);
   bool IsConnectedSource(ZnxObject* object) const;
@@ -186,6 +234,14 @@ class ZnxProperty : public ZnxPropertyHandle {
   ZnxProperty GetDestinationProperty(ZnxObjectFilter* filter, int32_t index) const;
 
  private:
+  template <typename T>
+  static T RefusedValue(T*) {
+    return T{};
+  }
+  static ZnxMatrix RefusedValue(ZnxMatrix*);
+  bool LimitSlot(int32_t slot, double value);
+  double LimitAt(int32_t slot) const;
+
   static bool ConnectPair(const ZnxProperty& source, const ZnxProperty& destination,
                           uint32_t type, int32_t direction);
   static bool DisconnectPair(const ZnxProperty& source, const ZnxProperty& destination,
@@ -194,4 +250,16 @@ class ZnxProperty : public ZnxPropertyHandle {
   ZnxProperty FindByName(bool sources, ZnxObjectFilter* filter, const char* name,
                          int32_t startIndex) const;
   bool DisconnectEach(bool sources, ZnxObjectFilter* filter);
+};
+
+// A property bound to one value type; classes declare their properties with it.
+template <typename T>
+class ZnxPropertyT : public ZnxProperty {
+ public:
+  ZnxPropertyT() = default;
+  ZnxPropertyT(const ZnxPropertyHandle& handle) : ZnxProperty(handle) {}  // NOLINT
+  using ZnxProperty::Get;
+  using ZnxProperty::Set;
+  T Get() const { return ZnxProperty::Get<T>(); }
+  bool Set(const T& value) { return ZnxProperty::Set<T>(value); }
 };

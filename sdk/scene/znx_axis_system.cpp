@@ -162,7 +162,7 @@ void ZnxAxisSystem::ConvertScene(ZnxScene* scene) const {
 }
 
 void ZnxAxisSystem::ConvertSceneWithRoot(ZnxScene* scene, ZnxNode* root) const {
-  if (!scene || !root || ZnxString(root->GetName()).Find("Znx_Root") < 0) return;
+  if (!scene || !ZnxNode::IsSpecialRootNode(root)) return;
   ZnxGlobalSettings* settings = SettingsOf(scene);
   if (!settings) return;
   const ZnxAxisSystem source = settings->GetAxisSystem();

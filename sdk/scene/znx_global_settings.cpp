@@ -10,8 +10,8 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_property_construction.h"
-#include "sdk/scene/znx_scene_data_types.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxGlobalSettings)
 
@@ -76,38 +76,38 @@ void ZnxGlobalSettings::ConstructProperties(bool force) {
   const ZnxTime start(0);
   const ZnxTime stop(ZnxTime::kOneSecond);
 
-  UpAxis = ZnxConstructProperty(this, "Integer", "UpAxis", ZnxDefaultInt(one), force);
-  UpAxisSign = ZnxConstructProperty(this, "Integer", "UpAxisSign", ZnxDefaultInt(one), force);
-  FrontAxis = ZnxConstructProperty(this, "Integer", "FrontAxis", ZnxDefaultInt(two), force);
+  UpAxis = ZnxConstructProperty(this, ZnxIntegerDT, "UpAxis", ZnxDefaultInt(one), force);
+  UpAxisSign = ZnxConstructProperty(this, ZnxIntegerDT, "UpAxisSign", ZnxDefaultInt(one), force);
+  FrontAxis = ZnxConstructProperty(this, ZnxIntegerDT, "FrontAxis", ZnxDefaultInt(two), force);
   FrontAxisSign =
-      ZnxConstructProperty(this, "Integer", "FrontAxisSign", ZnxDefaultInt(one), force);
-  CoordAxis = ZnxConstructProperty(this, "Integer", "CoordAxis", ZnxDefaultInt(zero), force);
+      ZnxConstructProperty(this, ZnxIntegerDT, "FrontAxisSign", ZnxDefaultInt(one), force);
+  CoordAxis = ZnxConstructProperty(this, ZnxIntegerDT, "CoordAxis", ZnxDefaultInt(zero), force);
   CoordAxisSign =
-      ZnxConstructProperty(this, "Integer", "CoordAxisSign", ZnxDefaultInt(one), force);
+      ZnxConstructProperty(this, ZnxIntegerDT, "CoordAxisSign", ZnxDefaultInt(one), force);
   OriginalUpAxis =
-      ZnxConstructProperty(this, "Integer", "OriginalUpAxis", ZnxDefaultInt(none), force);
+      ZnxConstructProperty(this, ZnxIntegerDT, "OriginalUpAxis", ZnxDefaultInt(none), force);
   OriginalUpAxisSign =
-      ZnxConstructProperty(this, "Integer", "OriginalUpAxisSign", ZnxDefaultInt(one), force);
+      ZnxConstructProperty(this, ZnxIntegerDT, "OriginalUpAxisSign", ZnxDefaultInt(one), force);
   UnitScaleFactor =
-      ZnxConstructProperty(this, "Number", "UnitScaleFactor", ZnxDefaultDouble(unit), force);
-  OriginalUnitScaleFactor = ZnxConstructProperty(this, "Number", "OriginalUnitScaleFactor",
+      ZnxConstructProperty(this, ZnxNumberDT, "UnitScaleFactor", ZnxDefaultDouble(unit), force);
+  OriginalUnitScaleFactor = ZnxConstructProperty(this, ZnxNumberDT, "OriginalUnitScaleFactor",
                                                  ZnxDefaultDouble(unit), force);
-  AmbientColor = ZnxConstructProperty(this, "Color", "AmbientColor", {&black, 14}, force);
-  DefaultCamera = ZnxConstructProperty(this, "WqString", "DefaultCamera", {&camera, 18}, force);
-  TimeMode = ZnxConstructProperty(this, "Enum", "TimeMode", ZnxDefaultEnum(zero), force);
+  AmbientColor = ZnxConstructProperty(this, ZnxColorDT, "AmbientColor", {&black, 14}, force);
+  DefaultCamera = ZnxConstructProperty(this, ZnxWqStringDT, "DefaultCamera", {&camera, 18}, force);
+  TimeMode = ZnxConstructProperty(this, ZnxEnumDT, "TimeMode", ZnxDefaultEnum(zero), force);
   ZnxAddEnumTexts(TimeMode, kTimeModes, CountOf(kTimeModes));
-  TimeProtocol = ZnxConstructProperty(this, "Enum", "TimeProtocol", ZnxDefaultEnum(two), force);
+  TimeProtocol = ZnxConstructProperty(this, ZnxEnumDT, "TimeProtocol", ZnxDefaultEnum(two), force);
   ZnxAddEnumTexts(TimeProtocol, kTimeProtocols, CountOf(kTimeProtocols));
   SnapOnFrameMode =
-      ZnxConstructProperty(this, "Enum", "SnapOnFrameMode", ZnxDefaultEnum(zero), force);
+      ZnxConstructProperty(this, ZnxEnumDT, "SnapOnFrameMode", ZnxDefaultEnum(zero), force);
   ZnxAddEnumTexts(SnapOnFrameMode, kSnapModes, CountOf(kSnapModes));
-  TimeSpanStart = ZnxConstructProperty(this, "Time", "TimeSpanStart", {&start, 19}, force);
-  TimeSpanStop = ZnxConstructProperty(this, "Time", "TimeSpanStop", {&stop, 19}, force);
+  TimeSpanStart = ZnxConstructProperty(this, ZnxTimeDT, "TimeSpanStart", {&start, 19}, force);
+  TimeSpanStop = ZnxConstructProperty(this, ZnxTimeDT, "TimeSpanStop", {&stop, 19}, force);
   CustomFrameRate =
-      ZnxConstructProperty(this, "Number", "CustomFrameRate", ZnxDefaultDouble(noRate), force);
-  TimeMarker = ZnxConstructProperty(this, "Compound", "TimeMarker", {}, force);
+      ZnxConstructProperty(this, ZnxNumberDT, "CustomFrameRate", ZnxDefaultDouble(noRate), force);
+  TimeMarker = ZnxConstructProperty(this, ZnxCompoundDT, "TimeMarker", {}, force);
   CurrentTimeMarker =
-      ZnxConstructProperty(this, "Integer", "CurrentTimeMarker", ZnxDefaultInt(none), force);
+      ZnxConstructProperty(this, ZnxIntegerDT, "CurrentTimeMarker", ZnxDefaultInt(none), force);
 }
 
 void ZnxGlobalSettings::Construct(const ZnxObject* source) {
@@ -373,7 +373,7 @@ void ZnxGlobalSettings::WriteTimeMarker(int32_t index, const ZnxTimeMarker& mark
   const ZnxString name = IndexName(index);
   ZnxProperty child = TimeMarker.Find(name.Buffer());
   if (!child.IsValid() && append) {
-    child = ZnxProperty::CreateUnder(TimeMarker, ZnxSceneDataType("WqString"), name.Buffer(), "");
+    child = ZnxProperty::CreateUnder(TimeMarker, ZnxWqStringDT, name.Buffer(), "");
     if (!child.IsValid()) {
       if (status) status->SetCode(ZnxStatus::UnknownError);
       return;

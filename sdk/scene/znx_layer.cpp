@@ -172,21 +172,28 @@ ZnxArray<ZnxLayerElementUV*> ZnxLayer::GetUVSets() const {
 
 void ZnxLayer::Clear() {
   ZnxLayerElement*& kindUV = mElements[ZnxLayerElement::eUV - 1];
-  const bool sharedUV = kindUV && kindUV == mUVs[0];
-  auto drop = [](ZnxLayerElement*& slot) {
-    if (!slot) return;
-    slot->Clear();
-    slot->Destroy();
-    slot = nullptr;
-  };
+  // Every slot but kind 6, which only shares the diffuse UV set.
+  ZnxLayerElement** slots[12 + 2 * ZnxLayerElement::kTextureTypeCount];
+  int32_t count = 0;
   for (int32_t kind = 1; kind <= 13; ++kind) {
-    if (kind != ZnxLayerElement::eUV) drop(mElements[kind - 1]);
+    if (kind != ZnxLayerElement::eUV) slots[count++] = &mElements[kind - 1];
   }
   for (int32_t i = 0; i < ZnxLayerElement::kTextureTypeCount; ++i) {
-    drop(reinterpret_cast<ZnxLayerElement*&>(mUVs[i]));
-    drop(reinterpret_cast<ZnxLayerElement*&>(mTextures[i]));
+    slots[count++] = reinterpret_cast<ZnxLayerElement**>(&mUVs[i]);
+    slots[count++] = reinterpret_cast<ZnxLayerElement**>(&mTextures[i]);
   }
-  if (sharedUV) kindUV = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    ZnxLayerElement* element = *slots[i];
+    if (!element) continue;
+    // An element set into several slots is cleared and destroyed once.
+    for (int32_t j = i; j < count; ++j) {
+      if (*slots[j] == element) *slots[j] = nullptr;
+    }
+    // Kind 6 keeps an element of its own, never one destroyed here.
+    if (kindUV == element) kindUV = nullptr;
+    element->Clear();
+    element->Destroy();
+  }
 }
 
 void ZnxLayer::Copy(const ZnxLayer& other) {

@@ -95,6 +95,21 @@ TEST_F(LayerTest, CreateByTypeAndUVSets) {
   EXPECT_EQ(mContainer->GetElementCount(), 0);
 }
 
+TEST_F(LayerTest, ClearDestroysAnElementInSeveralSlotsOnce) {
+  ZnxLayerElementNormal* normals = ZnxLayerElementNormal::Create(mContainer, "n");
+  mLayer->SetNormals(normals);
+  mLayer->SetLayerElementOfType(normals, 2);
+  ZnxLayerElementUV* uv = ZnxLayerElementUV::Create(mContainer, "uv");
+  mLayer->SetUVs(uv, 15);
+  mLayer->SetLayerElementOfType(uv, 6);  // kind 6 holding a set other than the diffuse one
+  mLayer->Clear();
+  for (int32_t kind = 1; kind <= 13; ++kind) {
+    EXPECT_EQ(mLayer->GetLayerElementOfType(kind), nullptr) << kind;
+  }
+  EXPECT_EQ(mLayer->GetUVs(15), nullptr);
+  EXPECT_EQ(mContainer->GetElementCount(), 0);
+}
+
 TEST_F(LayerTest, CopyMakesOwnElements) {
   auto* normals = static_cast<ZnxLayerElementNormal*>(mLayer->CreateLayerElementOfType(1));
   normals->SetName("n");

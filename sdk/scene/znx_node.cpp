@@ -100,7 +100,7 @@ ZnxNode* ZnxNode::GetParent() const { return GetDestinationObject<ZnxNode>(0); }
 
 bool ZnxNode::IsSelfOrAncestor(const ZnxNode* node) const {
   // A parent chain read from a file may loop: no chain without a repeat is longer than the
-  // number of live objects.
+  // number of live objects, and a chain that loops counts as reaching the node.
   int64_t steps = GetManager() ? GetManager()->GetObjectCount() + 1 : (int64_t{1} << 24);
   for (const ZnxNode* walk = this; walk && steps >= 0; walk = walk->GetParent(), --steps) {
     if (walk == node) return true;

@@ -67,6 +67,10 @@ class ZnxNode : public ZnxObject {
   // Clones the node, its targets and its attributes; null when the node cannot be cloned.
   ZnxNode* CloneWithTargetsAndAttributes() const;
 
+  // True for a node whose name contains "Znx_Root": an extra node under the scene root that
+  // carries an axis and unit correction for its subtree.
+  static bool IsSpecialRootNode(const ZnxNode* node) { return IsRootNodeName(node); }
+
   // Hierarchy. AddChild refuses the node itself and its ancestors, so no cycle can be built.
   ZnxNode* GetParent() const;
   bool AddChild(ZnxNode* node);

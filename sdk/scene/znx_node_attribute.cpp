@@ -4,6 +4,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_property_construction.h"
 
@@ -19,5 +20,5 @@ ZnxNode* ZnxNodeAttribute::GetNode(int32_t index) const {
 void ZnxNodeAttribute::ConstructProperties(bool force) {
   ZnxObject::ConstructProperties(force);
   const ZnxVector3 grey(0.8, 0.8, 0.8);
-  Color = ZnxConstructProperty(this, "Color", "Color", {&grey, 14}, force);
+  Color = ZnxConstructProperty(this, ZnxColorDT, "Color", {&grey, 14}, force);
 }

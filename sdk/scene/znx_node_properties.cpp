@@ -2,6 +2,7 @@
 // properties or groups of three.
 
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_property_construction.h"
 
@@ -12,7 +13,7 @@ enum class Kind { kBool, kInt, kEnum, kDouble, kVector, kObject };
 struct PropertyRow {
   ZnxProperty ZnxNode::*mMember;
   const char* mName;
-  const char* mDataType;
+  const ZnxDataType* mDataType;
   Kind mKind;
   double mDefault[3];
   uint32_t mExtraFlags;
@@ -30,84 +31,84 @@ constexpr uint32_t kAnimatable = ZnxPropertyFlags::eAnimatable;
 #define ZNX_ROW(member, dataType, kind, d0, d1, d2) \
   {&ZnxNode::member, #member, dataType, Kind::kind, {d0, d1, d2}, 0, nullptr, 0}
 #define ZNX_ENUM_ROW(member, texts) \
-  {&ZnxNode::member, #member, "Enum", Kind::kEnum, {0, 0, 0}, 0, texts, sizeof(texts) / sizeof(texts[0])}
+  {&ZnxNode::member, #member, &ZnxEnumDT, Kind::kEnum, {0, 0, 0}, 0, texts, sizeof(texts) / sizeof(texts[0])}
 
 const PropertyRow kRows[] = {
     ZNX_ENUM_ROW(QuaternionInterpolate, kQuaternionModes),
-    ZNX_ROW(RotationOffset, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(RotationPivot, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(ScalingOffset, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(ScalingPivot, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(TranslationActive, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMin, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(TranslationMax, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(TranslationMinX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMinY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMinZ, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMaxX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMaxY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(TranslationMaxZ, "Bool", kBool, 0, 0, 0),
+    ZNX_ROW(RotationOffset, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(RotationPivot, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(ScalingOffset, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(ScalingPivot, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(TranslationActive, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMin, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(TranslationMax, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(TranslationMinX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMinY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMinZ, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMaxX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMaxY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(TranslationMaxZ, &ZnxBoolDT, kBool, 0, 0, 0),
     ZNX_ENUM_ROW(RotationOrder, kRotationOrders),
-    ZNX_ROW(RotationSpaceForLimitOnly, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationStiffnessX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(RotationStiffnessY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(RotationStiffnessZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(AxisLen, "Number", kDouble, 10.0, 0, 0),
-    ZNX_ROW(PreRotation, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(PostRotation, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(RotationActive, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMin, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(RotationMax, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(RotationMinX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMinY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMinZ, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMaxX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMaxY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(RotationMaxZ, "Bool", kBool, 0, 0, 0),
+    ZNX_ROW(RotationSpaceForLimitOnly, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationStiffnessX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(RotationStiffnessY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(RotationStiffnessZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(AxisLen, &ZnxNumberDT, kDouble, 10.0, 0, 0),
+    ZNX_ROW(PreRotation, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(PostRotation, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(RotationActive, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMin, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(RotationMax, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(RotationMinX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMinY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMinZ, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMaxX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMaxY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(RotationMaxZ, &ZnxBoolDT, kBool, 0, 0, 0),
     ZNX_ENUM_ROW(InheritType, kInheritTypes),
-    ZNX_ROW(ScalingActive, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMin, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(ScalingMax, "Vector", kVector, 1, 1, 1),
-    ZNX_ROW(ScalingMinX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMinY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMinZ, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMaxX, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMaxY, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(ScalingMaxZ, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(GeometricTranslation, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(GeometricRotation, "Vector", kVector, 0, 0, 0),
-    ZNX_ROW(GeometricScaling, "Vector", kVector, 1, 1, 1),
-    ZNX_ROW(MinDampRangeX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MinDampRangeY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MinDampRangeZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampRangeX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampRangeY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampRangeZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MinDampStrengthX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MinDampStrengthY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MinDampStrengthZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampStrengthX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampStrengthY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(MaxDampStrengthZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(PreferedAngleX, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(PreferedAngleY, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(PreferedAngleZ, "Number", kDouble, 0, 0, 0),
-    ZNX_ROW(LookAtProperty, "object", kObject, 0, 0, 0),
-    ZNX_ROW(UpVectorProperty, "object", kObject, 0, 0, 0),
-    ZNX_ROW(Show, "Bool", kBool, 1, 0, 0),
-    ZNX_ROW(NegativePercentShapeSupport, "Bool", kBool, 1, 0, 0),
-    ZNX_ROW(DefaultAttributeIndex, "Integer", kInt, -1, 0, 0),
-    ZNX_ROW(Freeze, "Bool", kBool, 0, 0, 0),
-    ZNX_ROW(LODBox, "Bool", kBool, 0, 0, 0),
-    {&ZnxNode::LclTranslation, "Lcl Translation", "Lcl Translation", Kind::kVector, {0, 0, 0},
+    ZNX_ROW(ScalingActive, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMin, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(ScalingMax, &ZnxVectorDT, kVector, 1, 1, 1),
+    ZNX_ROW(ScalingMinX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMinY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMinZ, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMaxX, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMaxY, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(ScalingMaxZ, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(GeometricTranslation, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(GeometricRotation, &ZnxVectorDT, kVector, 0, 0, 0),
+    ZNX_ROW(GeometricScaling, &ZnxVectorDT, kVector, 1, 1, 1),
+    ZNX_ROW(MinDampRangeX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MinDampRangeY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MinDampRangeZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampRangeX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampRangeY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampRangeZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MinDampStrengthX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MinDampStrengthY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MinDampStrengthZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampStrengthX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampStrengthY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(MaxDampStrengthZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(PreferedAngleX, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(PreferedAngleY, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(PreferedAngleZ, &ZnxNumberDT, kDouble, 0, 0, 0),
+    ZNX_ROW(LookAtProperty, &ZnxObjectDT, kObject, 0, 0, 0),
+    ZNX_ROW(UpVectorProperty, &ZnxObjectDT, kObject, 0, 0, 0),
+    ZNX_ROW(Show, &ZnxBoolDT, kBool, 1, 0, 0),
+    ZNX_ROW(NegativePercentShapeSupport, &ZnxBoolDT, kBool, 1, 0, 0),
+    ZNX_ROW(DefaultAttributeIndex, &ZnxIntegerDT, kInt, -1, 0, 0),
+    ZNX_ROW(Freeze, &ZnxBoolDT, kBool, 0, 0, 0),
+    ZNX_ROW(LODBox, &ZnxBoolDT, kBool, 0, 0, 0),
+    {&ZnxNode::LclTranslation, "Lcl Translation", &ZnxLclTranslationDT, Kind::kVector, {0, 0, 0},
      kAnimatable, nullptr, 0},
-    {&ZnxNode::LclRotation, "Lcl Rotation", "Lcl Rotation", Kind::kVector, {0, 0, 0},
+    {&ZnxNode::LclRotation, "Lcl Rotation", &ZnxLclRotationDT, Kind::kVector, {0, 0, 0},
      kAnimatable, nullptr, 0},
-    {&ZnxNode::LclScaling, "Lcl Scaling", "Lcl Scaling", Kind::kVector, {1, 1, 1}, kAnimatable,
+    {&ZnxNode::LclScaling, "Lcl Scaling", &ZnxLclScalingDT, Kind::kVector, {1, 1, 1}, kAnimatable,
      nullptr, 0},
-    {&ZnxNode::Visibility, "Visibility", "Visibility", Kind::kDouble, {1, 0, 0}, kAnimatable,
+    {&ZnxNode::Visibility, "Visibility", &ZnxVisibilityDT, Kind::kDouble, {1, 0, 0}, kAnimatable,
      nullptr, 0},
-    {&ZnxNode::VisibilityInheritance, "Visibility Inheritance", "Visibility Inheritance",
+    {&ZnxNode::VisibilityInheritance, "Visibility Inheritance", &ZnxVisibilityInheritanceDT,
      Kind::kBool, {1, 0, 0}, 0, nullptr, 0},
 };
 
@@ -135,7 +136,7 @@ void ZnxNode::ConstructProperties(bool force) {
       case Kind::kObject: break;
     }
     ZnxProperty& property = this->*row.mMember;
-    property = ZnxConstructProperty(this, row.mDataType, row.mName, value, force, row.mExtraFlags);
+    property = ZnxConstructProperty(this, *row.mDataType, row.mName, value, force, row.mExtraFlags);
     if (row.mEnumTexts) ZnxAddEnumTexts(property, row.mEnumTexts, row.mEnumCount);
     if (row.mKind == Kind::kObject && property.NotifySetRequest()) {
       // A reference starts with no object connected.

@@ -123,6 +123,13 @@ TEST_F(NodeTest, NewNodeDefaults) {
   EXPECT_STREQ(ZnxNode::ClassId.GetFileType(false), "Model");
 }
 
+TEST_F(NodeTest, SpecialRootNodeByName) {
+  EXPECT_FALSE(ZnxNode::IsSpecialRootNode(nullptr));
+  EXPECT_FALSE(ZnxNode::IsSpecialRootNode(NewNode("RootNode")));
+  EXPECT_TRUE(ZnxNode::IsSpecialRootNode(NewNode("Znx_Root")));
+  EXPECT_TRUE(ZnxNode::IsSpecialRootNode(NewNode("Model::Znx_Root_1")));
+}
+
 TEST_F(NodeTest, KindComesFromTheDefaultAttribute) {
   ZnxNode* node = NewNode("node");
   node->AddNodeAttribute(NewGeometry(ZnxNodeAttribute::eMesh));

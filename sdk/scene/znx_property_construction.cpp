@@ -1,7 +1,6 @@
 #include "sdk/scene/znx_property_construction.h"
 
 #include "sdk/object/znx_object.h"
-#include "sdk/scene/znx_scene_data_types.h"
 
 namespace {
 
@@ -18,22 +17,22 @@ void ApplyRule(ZnxProperty& property, bool existed, const ZnxPropertyDefault& de
 
 }  // namespace
 
-ZnxProperty ZnxConstructProperty(ZnxObject* object, const char* dataTypeName, const char* name,
+ZnxProperty ZnxConstructProperty(ZnxObject* object, const ZnxDataType& dataType, const char* name,
                                  const ZnxPropertyDefault& defaultValue, bool force,
                                  uint32_t extraFlags) {
   bool existed = false;
   ZnxProperty property =
-      ZnxProperty::Create(object, ZnxSceneDataType(dataTypeName), name, "", true, &existed);
+      ZnxProperty::Create(object, dataType, name, "", true, &existed);
   ApplyRule(property, existed, defaultValue, force, extraFlags);
   return property;
 }
 
-ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const char* dataTypeName,
+ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const ZnxDataType& dataType,
                                       const char* name, const ZnxPropertyDefault& defaultValue,
                                       bool force, uint32_t extraFlags) {
   bool existed = false;
   ZnxProperty property =
-      ZnxProperty::CreateUnder(parent, ZnxSceneDataType(dataTypeName), name, "", true, &existed);
+      ZnxProperty::CreateUnder(parent, dataType, name, "", true, &existed);
   ApplyRule(property, existed, defaultValue, force, extraFlags);
   return property;
 }

@@ -16,12 +16,12 @@ struct ZnxPropertyDefault {
 };
 
 // extraFlags are set together with the default (the animatable flag of the transform channels).
-ZnxProperty ZnxConstructProperty(ZnxObject* object, const char* dataTypeName, const char* name,
+ZnxProperty ZnxConstructProperty(ZnxObject* object, const ZnxDataType& dataType, const char* name,
                                  const ZnxPropertyDefault& defaultValue, bool force,
                                  uint32_t extraFlags = 0);
 
 // The same under a parent property.
-ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const char* dataTypeName,
+ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const ZnxDataType& dataType,
                                       const char* name, const ZnxPropertyDefault& defaultValue,
                                       bool force, uint32_t extraFlags = 0);
 

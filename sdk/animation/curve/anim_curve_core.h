@@ -135,6 +135,9 @@ class AnimCurveCore {
   // ---- Attribute records ---------------------------------------------------------------
   void KeySetAttributes(int32_t index, const CurveKeyAttributes& values);
   void MakeAttributesPrivate(int32_t index);
+  // The key's own record, copied first when shared, for callers that change its bits in place
+  // (they notify the change themselves).
+  CurveKeyAttributes* GetPrivateAttributes(int32_t index) { return &PrivateAttr(index); }
   void MergeEqualAttributes(int32_t first, int32_t last);
   void SetAttributeMerge(bool on);
   void SetAttributeMergeThreshold(int32_t threshold);
@@ -309,6 +312,7 @@ class AnimCurveCore {
     kFlagLockB = 0x8,
   };
   struct SpanEdit;
+  struct CubicSegment;
 
   CurveKey& Key(int32_t i) { return mBlocks[i / kKeysPerBlock][i % kKeysPerBlock]; }
   const CurveKey& Key(int32_t i) const { return mBlocks[i / kKeysPerBlock][i % kKeysPerBlock]; }
@@ -323,14 +327,18 @@ class AnimCurveCore {
   bool HasRoomFor(int32_t index) const;
   bool TimeFitsAt(int32_t index, int64_t ticks) const;
 
+  static void ShareRecordOf(CurveKey& key, const CurveKey& source);
+  bool ScaleValues(bool selectedOnly, float factor, bool withTangents);
   void FireCallbacks();
   void ResetChangeInfo();
   void ChangeFlagsOfAllKeys(uint32_t clearBits, uint32_t setBits, bool selectedOnly);
   void FreeStorage();
 
   // Evaluation internals.
+  void GetCubicSegment(int32_t lo, double u, CubicSegment& seg, bool useWeights = true) const;
   float EvaluateSegment(int32_t lo, double u);
   float SegmentDerivative(int32_t lo, double u);
+  float DerivativeAt(ZnxTime time, int32_t* hint, bool left);
   int32_t InsertionIndex(int64_t ticks, int32_t* hint, bool& exists);
   void ShiftUp(int32_t index);
   void ShiftDown(int32_t index);
@@ -339,6 +347,7 @@ class AnimCurveCore {
   float TcbOutgoing(int32_t a, float t, float c, float b) const;
   float AutoRuleLeft(int32_t a, float autoValue, uint32_t bits) const;
   void SetAttrWord(int32_t a, int32_t column, float value);
+  void SetSideWeight(int32_t k, bool right, float weight, bool adjustSlope);
   void SetFlagsUnder(int32_t a, uint32_t bits, uint32_t mask, uint32_t notifyFlags);
   void ReplaceSpanImpl(const AnimCurveCore& other, ZnxTime start, ZnxTime stop, bool keepSpan,
                        bool fillWhenEmpty, ZnxTime timeOffset, const SpanEdit& edit);

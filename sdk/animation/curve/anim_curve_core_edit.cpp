@@ -73,6 +73,16 @@ int32_t AnimCurveCore::InsertionIndex(int64_t ticks, int32_t* hint, bool& exists
   return i;
 }
 
+// Points the key at the source key's record (the default record when it has none); a
+// record the key held before is released.
+void AnimCurveCore::ShareRecordOf(CurveKey& key, const CurveKey& source) {
+  CurveKeyAttributes* shared = source.attributes ? source.attributes : CurveCorePools::DefaultAttributes();
+  if (key.attributes == shared) return;
+  CurveCorePools::AddRef(shared);
+  CurveCorePools::ReleaseAttributes(key.attributes);
+  key.attributes = shared;
+}
+
 // ---- Single keys -----------------------------------------------------------------------
 
 bool AnimCurveCore::KeySet(int32_t index, const CurveKeyRecord& record) {
@@ -95,24 +105,19 @@ bool AnimCurveCore::KeySet(int32_t index, const CurveKeyRecord& record) {
 bool AnimCurveCore::KeySetFromCurve(int32_t index, const AnimCurveCore& other, int32_t otherIndex) {
   ClearCache();
   if (otherIndex < 0 || otherIndex >= other.mKeyCount) return false;
-  const CurveKey& src = other.Key(otherIndex);
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   if (index < 0 || index > mKeyCount || !TimeFitsAt(index, src.ticks) || !HasRoomFor(index)) {
     return false;
   }
   CurveKey& key = Key(index);
   key.ticks = src.ticks;
   key.value = src.value;
-  CurveKeyAttributes* shared = src.attributes ? src.attributes : CurveCorePools::DefaultAttributes();
   if (index < mKeyCount) {
-    if (key.attributes != shared) {
-      CurveCorePools::AddRef(shared);
-      CurveCorePools::ReleaseAttributes(key.attributes);
-      key.attributes = shared;
-    }
+    ShareRecordOf(key, src);
     NotifyChange(CurveChange::kReplaced, index);
   } else {
-    CurveCorePools::AddRef(shared);
-    key.attributes = shared;
+    key.attributes = nullptr;
+    ShareRecordOf(key, src);
     ++mKeyCount;
     NotifyChange(CurveChange::kAdded, index);
   }
@@ -151,19 +156,14 @@ int32_t AnimCurveCore::KeyAddFromCurve(ZnxTime time, const AnimCurveCore& other,
   if (mKeyCount >= kMaxKeyCount || !ReserveKeyBlocks(mKeyCount + 1)) return -1;
   ClearCache();
   int64_t t = CurveTicks(time);
-  const CurveKey& src = other.Key(otherIndex);
-  CurveKeyAttributes* shared = src.attributes ? src.attributes : CurveCorePools::DefaultAttributes();
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   bool exists;
   int32_t i = InsertionIndex(t, indexOut, exists);
   BeginKeyModify();
   if (exists) {
     CurveKey& key = Key(i);
     key.value = src.value;
-    if (key.attributes != shared) {
-      CurveCorePools::AddRef(shared);
-      CurveCorePools::ReleaseAttributes(key.attributes);
-      key.attributes = shared;
-    }
+    ShareRecordOf(key, src);
     NotifyChange(CurveChange::kReplaced, i);
   } else {
     ShiftUp(i);
@@ -171,8 +171,8 @@ int32_t AnimCurveCore::KeyAddFromCurve(ZnxTime time, const AnimCurveCore& other,
     CurveKey& key = Key(i);
     key.ticks = t;
     key.value = src.value;
-    CurveCorePools::AddRef(shared);
-    key.attributes = shared;
+    key.attributes = nullptr;
+    ShareRecordOf(key, src);
     NotifyChange(CurveChange::kAdded, i);
   }
   EndKeyModify();
@@ -195,14 +195,13 @@ int32_t AnimCurveCore::KeyAppendFromCurve(ZnxTime time, const AnimCurveCore& oth
   // An equal time would give two keys one instant: refused like an earlier one.
   if (mKeyCount > 0 && !(t > Ticks(mKeyCount - 1))) return -1;
   if (mKeyCount >= kMaxKeyCount || !ReserveKeyBlocks(mKeyCount + 1)) return -1;
-  const CurveKey& src = other.Key(otherIndex);
-  CurveKeyAttributes* shared = src.attributes ? src.attributes : CurveCorePools::DefaultAttributes();
+  const CurveKey src = other.Key(otherIndex);  // a copy: the other core may be this one
   int32_t i = mKeyCount;
   CurveKey& key = Key(i);
   key.ticks = t;
   key.value = src.value;
-  CurveCorePools::AddRef(shared);
-  key.attributes = shared;
+  key.attributes = nullptr;
+  ShareRecordOf(key, src);
   ++mKeyCount;
   ClearCache();
   NotifyChange(CurveChange::kAdded, i);
@@ -432,7 +431,7 @@ bool AnimCurveCore::KeySetValueAll(bool selectedOnly, float value) {
   return true;
 }
 
-bool AnimCurveCore::KeyScaleValue(bool selectedOnly, float factor) {
+bool AnimCurveCore::ScaleValues(bool selectedOnly, float factor, bool withTangents) {
   BeginKeyModify();
   ClearCache();
   if (!selectedOnly) {
@@ -442,25 +441,18 @@ bool AnimCurveCore::KeyScaleValue(bool selectedOnly, float factor) {
   for (int32_t i = 0; i < mKeyCount; ++i) {
     if (selectedOnly && !(Flags(i) & kSelected)) continue;
     KeySetValue(i, Value(i) * factor);
+    if (withTangents) KeyScaleTangent(i, factor);
   }
   EndKeyModify();
   return true;
 }
 
+bool AnimCurveCore::KeyScaleValue(bool selectedOnly, float factor) {
+  return ScaleValues(selectedOnly, factor, false);
+}
+
 bool AnimCurveCore::KeyScaleValueAndTangent(bool selectedOnly, float factor) {
-  BeginKeyModify();
-  ClearCache();
-  if (!selectedOnly) {
-    mDefaultValue *= factor;
-    NotifyChange(CurveChange::kDefaultValue, -1);
-  }
-  for (int32_t i = 0; i < mKeyCount; ++i) {
-    if (selectedOnly && !(Flags(i) & kSelected)) continue;
-    KeySetValue(i, Value(i) * factor);
-    KeyScaleTangent(i, factor);
-  }
-  EndKeyModify();
-  return true;
+  return ScaleValues(selectedOnly, factor, true);
 }
 
 void AnimCurveCore::FindKeysInValueRange(ZnxArray<int32_t>& out, int32_t first, int32_t last,

@@ -8,6 +8,7 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_time_math.h"
+#include "sdk/animation/curve/curve_weighted_time.h"
 
 using namespace CurveKeyFlag;
 
@@ -16,44 +17,6 @@ namespace {
 // One de Casteljau step; the difference is single precision, the parameter double, and the
 // step is stored as a float.
 float Lerp(float a, float b, double u) { return float(a + double(b - a) * u); }
-
-struct BezierPoints {
-  float p0, p1, p2, p3;
-};
-
-// The time curve of a weighted segment: control values 0, w1, 1 - w2, 1.
-double TimeBezier(double s, double w1, double w2) {
-  double a = w1 * s;
-  double b = w1 + (1.0 - w2 - w1) * s;
-  double c = (1.0 - w2) + w2 * s;
-  double ab = a + (b - a) * s;
-  double bc = b + (c - b) * s;
-  return ab + (bc - ab) * s;
-}
-
-// The Bezier parameter where the weighted time curve reaches the fraction u: a secant search
-// on f(t) = X(1 - t) - u over [0, 1], at most 15 steps.
-double SolveWeighted(double u, double w1, double w2) {
-  auto f = [&](double t) { return TimeBezier(1.0 - t, w1, w2) - u; };
-  double a = 0.0, b = 1.0;
-  double fa = f(a), fb = f(b);
-  double cur, prev, fcur, fprev;
-  if (std::fabs(fa) < std::fabs(fb)) {
-    cur = a, fcur = fa, prev = b, fprev = fb;
-  } else {
-    cur = b, fcur = fb, prev = a, fprev = fa;
-  }
-  for (int i = 0; i < 15; ++i) {
-    if (fcur == fprev) break;
-    double step = (prev - cur) * fcur / (fcur - fprev);
-    prev = cur;
-    fprev = fcur;
-    cur += step;
-    fcur = f(cur);
-    if (std::fabs(step) < 1e-6 || fcur == 0.0 || fcur == fprev) break;
-  }
-  return 1.0 - double(float(cur));
-}
 
 }  // namespace
 
@@ -210,6 +173,38 @@ float AnimCurveCore::EvaluateIndex(double x) {
   return EvaluateSegment(lo, x - fl);
 }
 
+// The control values of the cubic segment after key lo and the Bezier parameter of the
+// fraction u (u itself unless the segment is weighted).
+struct AnimCurveCore::CubicSegment {
+  float d, p0, p1, p2, p3;
+  double s, w1, w2;
+  bool weighted;
+};
+
+void AnimCurveCore::GetCubicSegment(int32_t lo, double u, CubicSegment& seg,
+                                    bool useWeights) const {
+  int32_t hi = lo + 1;
+  seg.d = float(CurveSecondsBetween(Ticks(hi), Ticks(lo)));
+  float r = KeyGetRightDerivative(lo);
+  float l = KeyGetLeftDerivative(hi);
+  seg.p0 = Value(lo);
+  seg.p3 = Value(hi);
+  seg.weighted = useWeights && (Flags(lo) & kWeightedMask) != 0;
+  if (seg.weighted) {
+    float wr = KeyGetRightWeight(lo), wl = KeyGetLeftWeight(hi);
+    seg.w1 = wr;
+    seg.w2 = wl;
+    seg.s = CurveWeightedParameter(u, wr, wl);
+    seg.p1 = seg.p0 + r * seg.d * wr;
+    seg.p2 = seg.p3 - l * seg.d * wl;
+  } else {
+    seg.w1 = seg.w2 = 1.0 / 3.0;
+    seg.s = u;
+    seg.p1 = seg.p0 + r * seg.d / 3.0f;
+    seg.p2 = seg.p3 - l * seg.d / 3.0f;
+  }
+}
+
 float AnimCurveCore::EvaluateSegment(int32_t lo, double u) {
   int32_t hi = lo + 1;
   uint32_t f = Flags(lo);
@@ -223,23 +218,10 @@ float AnimCurveCore::EvaluateSegment(int32_t lo, double u) {
     default:
       return 0.0f;
   }
-  float d = float(CurveSecondsBetween(Ticks(hi), Ticks(lo)));
-  float r = KeyGetRightDerivative(lo);
-  float l = KeyGetLeftDerivative(hi);
-  float v0 = Value(lo), v3 = Value(hi);
-  float p1, p2;
-  double s = u;
-  if (f & kWeightedMask) {
-    float wr = KeyGetRightWeight(lo);
-    float wl = KeyGetLeftWeight(hi);
-    s = SolveWeighted(u, wr, wl);
-    p1 = v0 + r * d * wr;
-    p2 = v3 - l * d * wl;
-  } else {
-    p1 = v0 + r * d / 3.0f;
-    p2 = v3 - l * d / 3.0f;
-  }
-  float a = Lerp(v0, p1, s), b = Lerp(p1, p2, s), c = Lerp(p2, v3, s);
+  CubicSegment g;
+  GetCubicSegment(lo, u, g);
+  double s = g.s;
+  float a = Lerp(g.p0, g.p1, s), b = Lerp(g.p1, g.p2, s), c = Lerp(g.p2, g.p3, s);
   float ab = Lerp(a, b, s), bc = Lerp(b, c, s);
   return Lerp(ab, bc, s);
 }
@@ -303,43 +285,38 @@ float AnimCurveCore::EvaluateCached(ZnxTime time, int32_t* hint) {
 float AnimCurveCore::SegmentDerivative(int32_t lo, double u) {
   int32_t hi = lo + 1;
   uint32_t f = Flags(lo);
-  float d = float(CurveSecondsBetween(Ticks(hi), Ticks(lo)));
   switch (Interp(f)) {
     case kConstant:
       return 0.0f;
     case kLinear:
-      return (Value(hi) - Value(lo)) / d;
+      return (Value(hi) - Value(lo)) / float(CurveSecondsBetween(Ticks(hi), Ticks(lo)));
     case kCubic:
       break;
     default:
       return 0.0f;
   }
-  float r = KeyGetRightDerivative(lo);
-  float l = KeyGetLeftDerivative(hi);
-  float v0 = Value(lo), v3 = Value(hi);
-  if (!(f & kWeightedMask)) {
-    float p1 = v0 + r * d / 3.0f;
-    float p2 = v3 - l * d / 3.0f;
-    float q0 = p1 - v0, q1 = p2 - p1, q2 = v3 - p2;
-    float a = Lerp(q0, q1, u), b = Lerp(q1, q2, u);
-    return 3.0f * Lerp(a, b, u) / d;
+  CubicSegment g;
+  GetCubicSegment(lo, u, g);
+  double s = g.s;
+  if (!g.weighted) {
+    float q0 = g.p1 - g.p0, q1 = g.p2 - g.p1, q2 = g.p3 - g.p2;
+    float a = Lerp(q0, q1, s), b = Lerp(q1, q2, s);
+    return 3.0f * Lerp(a, b, s) / g.d;
   }
-  double wr = KeyGetRightWeight(lo);
-  double wl = KeyGetLeftWeight(hi);
-  double s = SolveWeighted(u, wr, wl);
-  float p1 = v0 + r * d * float(wr);
-  float p2 = v3 - l * d * float(wl);
-  float a = Lerp(v0, p1, s), b = Lerp(p1, p2, s), c = Lerp(p2, v3, s);
+  // The tangent direction from the second-level points of the value and the time curves.
+  float a = Lerp(g.p0, g.p1, s), b = Lerp(g.p1, g.p2, s), c = Lerp(g.p2, g.p3, s);
   float ab = Lerp(a, b, s), bc = Lerp(b, c, s);
-  double x1 = wr, x2 = 1.0 - wl;
+  double x1 = g.w1, x2 = 1.0 - g.w2;
   double ta = x1 * s, tb = x1 + (x2 - x1) * s, tc = x2 + (1.0 - x2) * s;
   double tab = ta + (tb - ta) * s, tbc = tb + (tc - tb) * s;
-  double dt = (tbc - tab) * d;
+  double dt = (tbc - tab) * g.d;
   if (dt == 0.0) return 0.0f;
   return float((bc - ab) / dt);
 }
 
-float AnimCurveCore::EvaluateLeftDerivative(ZnxTime time, int32_t* hint) {
+// Extrapolation is not applied: outside the keys the derivative is 0. Exactly on a key the
+// key's own side answers.
+float AnimCurveCore::DerivativeAt(ZnxTime time, int32_t* hint, bool left) {
   int32_t n = mKeyCount;
   if (n < 2) return 0.0f;
   double x = KeyFind(time, hint);
@@ -347,33 +324,27 @@ float AnimCurveCore::EvaluateLeftDerivative(ZnxTime time, int32_t* hint) {
   int32_t lo = int32_t(fl);
   int32_t hi = int32_t(std::ceil(x));
   if (lo < 0) return 0.0f;
-  if (lo == hi) return KeyGetLeftDerivative(lo);
+  if (lo == hi) return left ? KeyGetLeftDerivative(lo) : KeyGetRightDerivative(lo);
   if (hi > n - 1) return 0.0f;
   return SegmentDerivative(lo, x - fl);
 }
 
+float AnimCurveCore::EvaluateLeftDerivative(ZnxTime time, int32_t* hint) {
+  return DerivativeAt(time, hint, true);
+}
+
 float AnimCurveCore::EvaluateRightDerivative(ZnxTime time, int32_t* hint) {
-  int32_t n = mKeyCount;
-  if (n < 2) return 0.0f;
-  double x = KeyFind(time, hint);
-  double fl = std::floor(x);
-  int32_t lo = int32_t(fl);
-  int32_t hi = int32_t(std::ceil(x));
-  if (lo < 0 || hi > n - 1) return 0.0f;
-  if (lo == hi) return KeyGetRightDerivative(lo);
-  return SegmentDerivative(lo, x - fl);
+  return DerivativeAt(time, hint, false);
 }
 
 // ---- Analysis --------------------------------------------------------------------------
 
 int32_t AnimCurveCore::FindExtremumTimes(int32_t a, ZnxTime times[2]) {
   if (a < 0 || a >= mKeyCount - 1) return 0;
-  float d = float(CurveSecondsBetween(Ticks(a + 1), Ticks(a)));
-  float r = KeyGetRightDerivative(a);
-  float l = KeyGetLeftDerivative(a + 1);
-  double p0 = Value(a), p3 = Value(a + 1);
-  double p1 = float(Value(a) + r * d / 3.0f);
-  double p2 = float(Value(a + 1) - l * d / 3.0f);
+  CubicSegment g;
+  GetCubicSegment(a, 0.0, g, false);  // weights take no part here
+  const float d = g.d;
+  const double p0 = g.p0, p1 = g.p1, p2 = g.p2, p3 = g.p3;
   double A = 3 * p3 - 9 * p2 + 9 * p1 - 3 * p0;
   double B = 6 * p2 - 12 * p1 + 6 * p0;
   double C = 3 * p1 - 3 * p0;

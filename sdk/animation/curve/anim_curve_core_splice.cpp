@@ -7,6 +7,7 @@
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve/curve_tangent_math.h"
 #include "sdk/animation/curve/curve_time_math.h"
+#include "sdk/animation/curve/curve_weighted_time.h"
 
 using namespace CurveKeyFlag;
 
@@ -16,34 +17,6 @@ constexpr uint32_t kInsertSmooth = 0;
 constexpr uint32_t kInsertCornerA = 0x100000;
 constexpr uint32_t kInsertCornerB = 0x200000;
 constexpr uint32_t kInsertExact = 0x400000;
-
-// Time curve of a weighted segment (control values 0, w1, 1 - w2, 1).
-double TimeAt(double s, double w1, double w2) {
-  double a = w1 * s, b = w1 + (1.0 - w2 - w1) * s, c = (1.0 - w2) + w2 * s;
-  double ab = a + (b - a) * s, bc = b + (c - b) * s;
-  return ab + (bc - ab) * s;
-}
-
-double ParameterAtTime(double u, double w1, double w2) {
-  // Secant search on the reversed parameter, as evaluation does.
-  auto f = [&](double t) { return TimeAt(1.0 - t, w1, w2) - u; };
-  double cur, prev, fcur, fprev;
-  double fa = f(0.0), fb = f(1.0);
-  if (std::fabs(fa) < std::fabs(fb)) {
-    cur = 0.0, fcur = fa, prev = 1.0, fprev = fb;
-  } else {
-    cur = 1.0, fcur = fb, prev = 0.0, fprev = fa;
-  }
-  for (int i = 0; i < 15 && fcur != fprev; ++i) {
-    double step = (prev - cur) * fcur / (fcur - fprev);
-    prev = cur;
-    fprev = fcur;
-    cur += step;
-    fcur = f(cur);
-    if (std::fabs(step) < 1e-6 || fcur == 0.0 || fcur == fprev) break;
-  }
-  return 1.0 - double(float(cur));
-}
 
 }  // namespace
 
@@ -61,7 +34,7 @@ int32_t AnimCurveCore::KeyInsert(ZnxTime time, int32_t* indexOut) {
   float value = Evaluate(time);
   mCacheTicks = t;
   mCacheValue = value;
-  KeyInsertAtCache(indexOut, Interp(f), Mode(f), kInsertSmooth, true, time, 0.0);
+  KeyInsertAtCache(indexOut, Interp(f), f & kTangentFieldMask, kInsertSmooth, true, time, 0.0);
   return i;
 }
 
@@ -211,7 +184,7 @@ bool AnimCurveCore::KeyInsertAtCache(int32_t* indexOut, uint32_t interpolation,
       IsCubic(Flags(d)) && !IsTcb(Flags(d)) && segmentWeighted && fraction > 0.0 &&
       fraction < 1.0) {
     double u = fraction, g = oldRightWeight, w = oldLeftWeight;
-    double s = ParameterAtTime(u, g, w);
+    double s = CurveWeightedParameter(u, g, w);
     double a = g * s, b = g + (1.0 - w - g) * s, c = (1.0 - w) + w * s;
     double ab = a + (b - a) * s, bc = b + (c - b) * s;
     double split = ab + (bc - ab) * s;
@@ -282,6 +255,12 @@ void AnimCurveCore::ReplaceSpanImpl(const AnimCurveCore& other, ZnxTime start, Z
                                     bool keepSpan, bool fillWhenEmpty, ZnxTime timeOffset,
                                     const SpanEdit& edit) {
   if (mKeyCount == 0 && other.mKeyCount == 0) return;
+  if (&other == this) {  // the source must not change under the edit
+    AnimCurveCore copy;
+    copy.CopyFrom(*this, true);
+    ReplaceSpanImpl(copy, start, stop, keepSpan, fillWhenEmpty, timeOffset, edit);
+    return;
+  }
   BeginKeyModify();
   int64_t s = CurveTicks(start), e = CurveTicks(stop), d = CurveTicks(timeOffset);
   const bool openStart = s == kMinusInfiniteTicks, openStop = e == kInfiniteTicks;
@@ -430,7 +409,13 @@ void AnimCurveCore::ReplaceSpanOffset(const AnimCurveCore& other, ZnxTime start,
 void AnimCurveCore::AppendCurve(const AnimCurveCore& other, ZnxTime time,
                                 const ZnxAnimCurveTangentInfo& info) {
   int32_t m = other.mKeyCount;
-  if (m == 0 || &other == this) return;
+  if (m == 0) return;
+  if (&other == this) {  // the source must not change under the edit
+    AnimCurveCore copy;
+    copy.CopyFrom(*this, true);
+    AppendCurve(copy, time, info);
+    return;
+  }
   int64_t shift = CurveTicks(time);
   int64_t d;
   if (__builtin_sub_overflow(shift, other.Ticks(0), &d)) return;

@@ -579,47 +579,40 @@ float AnimCurveCore::KeyGetRightWeight(int32_t a) const {
   return 1.0f / 3.0f;
 }
 
-void AnimCurveCore::KeySetLeftWeight(int32_t a, float w, bool adjustSlope) {
-  if (a < 1 || a >= mKeyCount) return;
-  uint32_t p = Flags(a - 1);
-  if (!IsCubic(p) || Mode(p) == kModeTcb) return;
+// Writes a weight onto key k's right side (data 0 and the right weight) or next-left side
+// (data 1 and the next-left weight). With the adjustment, a small weight's slope is scaled so
+// that slope times weight survives the coarse 1/9999 storage.
+void AnimCurveCore::SetSideWeight(int32_t k, bool right, float w, bool adjustSlope) {
   BeginKeyModify();
-  KeySetWeightedFlags(a - 1, kWeightedNextLeft, kWeightedNextLeft);
+  uint32_t bit = right ? kWeightedRight : kWeightedNextLeft;
+  KeySetWeightedFlags(k, bit, bit);
   if (!adjustSlope) {
-    KeySetDataColumn(a - 1, 3, w);
+    KeySetDataColumn(k, right ? 2 : 3, w);
   } else {
-    CurveKeyAttributes& r = PrivateAttr(a - 1);
+    CurveKeyAttributes& r = PrivateAttr(k);
     if (w > kCurveMaxWeight) w = kCurveMaxWeight;
     int32_t q = int32_t(w * kCurveWeightUnit);
     if (q < 1) q = 1;
-    // Slope times weight keeps its value despite the coarse storage of small weights.
-    if (w < 0.010001f) r.data1 = r.data1 * (w * kCurveWeightUnit) / float(q);
-    r.data2 = CurveKeyAttributes::Pack(r.RightWeight(), int16_t(q));
+    float& slope = right ? r.data0 : r.data1;
+    if (w < 0.010001f) slope = slope * (w * kCurveWeightUnit) / float(q);
+    r.data2 = right ? CurveKeyAttributes::Pack(int16_t(q), r.NextLeftWeight())
+                    : CurveKeyAttributes::Pack(r.RightWeight(), int16_t(q));
     ClearCache();
-    NotifyChange(CurveChange::kAttributes, a - 1);
+    NotifyChange(CurveChange::kAttributes, k);
   }
   EndKeyModify();
 }
 
+void AnimCurveCore::KeySetLeftWeight(int32_t a, float w, bool adjustSlope) {
+  if (a < 1 || a >= mKeyCount) return;
+  uint32_t p = Flags(a - 1);
+  if (!IsCubic(p) || Mode(p) == kModeTcb) return;
+  SetSideWeight(a - 1, false, w, adjustSlope);
+}
+
 void AnimCurveCore::KeySetRightWeight(int32_t a, float w, bool adjustSlope) {
-  if (a < 0 || a >= mKeyCount - 1) return;
-  uint32_t k = Flags(a);
-  if (!IsCubic(k)) return;
-  BeginKeyModify();
-  KeySetWeightedFlags(a, kWeightedRight, kWeightedRight);
-  if (!adjustSlope) {
-    KeySetDataColumn(a, 2, w);
-  } else {
-    CurveKeyAttributes& r = PrivateAttr(a);
-    if (w > kCurveMaxWeight) w = kCurveMaxWeight;
-    int32_t q = int32_t(w * kCurveWeightUnit);
-    if (q < 1) q = 1;
-    if (w < 0.010001f) r.data0 = r.data0 * (w * kCurveWeightUnit) / float(q);
-    r.data2 = CurveKeyAttributes::Pack(int16_t(q), r.NextLeftWeight());
-    ClearCache();
-    NotifyChange(CurveChange::kAttributes, a);
-  }
-  EndKeyModify();
+  if (a < 0 || a >= mKeyCount - 1 || !IsCubic(Flags(a))) return;
+  SetSideWeight(a, true, w, adjustSlope);
 }
 
 bool AnimCurveCore::KeyIsLeftTangentVelocity(int32_t a) const {

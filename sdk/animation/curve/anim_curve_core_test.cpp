@@ -63,8 +63,10 @@ TEST(AnimCurveCore, BlockTableGrowsInUnitsOf1344Keys) {
     EXPECT_EQ(CurveCorePools::GetFreeBlockCount(), 300 - 128 - 1);
   }
   EXPECT_EQ(CurveCorePools::GetFreeBlockCount(), 300);
+  EXPECT_EQ(CurveCorePools::GetKeyMemory(), 300 * 1024);  // tables went back to the allocator
   CurveCorePools::SetBlockReserve(1);
   EXPECT_EQ(CurveCorePools::GetFreeBlockCount(), 1);
+  EXPECT_EQ(CurveCorePools::GetKeyMemory(), 1024);
 
   AnimCurveCore core;
   EXPECT_FALSE(core.ReserveKeys(AnimCurveCore::kMaxKeyCount + 1));
@@ -166,6 +168,32 @@ TEST(AnimCurveCore, BracketsCollectChangesIntoOnePass) {
   EXPECT_EQ(core.GetChangeCounter() - before, 65536u);
   core.NotifyChange(CurveChange::kValue, 1);
   EXPECT_EQ(core.GetChangeCounter() - before, 65537u);
+  core.RemoveChangeCallback(Record, &seen);
+}
+
+TEST(AnimCurveCore, EditsReachTheCallbacksInOnePass) {
+  AnimCurveCore core;
+  FillLinear(core, 3);
+  std::vector<Recorded> seen;
+  core.AddChangeCallback(Record, &seen);
+  core.KeyAdd(Sec(1.5), MakeKey(1.5, 0, kLinear));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].flags & CurveChange::kAdded, CurveChange::kAdded);
+  EXPECT_EQ(seen[0].first, 2);
+  seen.clear();
+  core.KeyClear();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].flags, CurveChange::kRemoved);
+  EXPECT_EQ(seen[0].first, 0);
+  EXPECT_EQ(seen[0].last, 4);
+  // Deferred notification: switching back on delivers what piled up.
+  seen.clear();
+  core.SetImmediateNotify(false);
+  core.SetDefaultValue(2.0f);
+  EXPECT_TRUE(seen.empty());
+  core.SetImmediateNotify(true);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].flags, CurveChange::kDefaultValue);
   core.RemoveChangeCallback(Record, &seen);
 }
 

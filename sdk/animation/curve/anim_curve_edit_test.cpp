@@ -143,6 +143,28 @@ TEST(AnimCurveEdit, InsertKeepsTheShape) {
     std::vector<float> after = Sample(c, 0, 3, 60);
     for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-3f) << i;
   }
+  {  // Keys on the default record: cubic, automatic, time-independent.
+    AnimCurveCore c;
+    for (double t : {0.0, 0.5, 2.0, 2.5, 4.0}) c.KeyAppendFast(Sec(t), float(t * t - 3 * t));
+    std::vector<float> before = Sample(c, 0, 4, 80);
+    c.KeyInsert(Sec(1.2));
+    c.KeyInsert(Sec(3.1));
+    EXPECT_EQ(c.GetKeyCount(), 7);
+    std::vector<float> after = Sample(c, 0, 4, 80);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-3f) << i;
+  }
+  {  // TCB keys around the new one get parameters that give back their old derivatives.
+    AnimCurveCore c;
+    for (double t : {0.0, 1.0, 2.0, 3.5}) c.KeyAppendFast(Sec(t), float(std::cos(t) * 4));
+    for (int32_t i = 0; i < 4; ++i) {
+      c.KeySetTCB(i, c.GetKeyTime(i), c.GetKeyValue(i), 0.2f, 0.1f * float(i), -0.2f);
+    }
+    std::vector<float> before = Sample(c, 0, 3.5, 70);
+    c.KeyInsert(Sec(1.4));
+    EXPECT_EQ(c.GetKeyFlags(2) & kTangentModeMask, kModeTcb);
+    std::vector<float> after = Sample(c, 0, 3.5, 70);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-3f) << i;
+  }
   {  // Exact mode on a weighted segment splits the weights as well.
     AnimCurveCore c;
     c.KeyAdd(Sec(0), MakeKey(0, 0, kUser, 30, 0));

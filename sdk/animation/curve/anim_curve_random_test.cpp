@@ -57,7 +57,7 @@ TEST(AnimCurveRandom, EditsKeepTheInvariants) {
       AnimCurveCore& other = &c == a ? *b : *a;
       int32_t n = c.GetKeyCount();
       double t = double(int32_t(rng() % 4000) - 1000) / 16.0;  // many equal times
-      switch (rng() % 22) {
+      switch (rng() % 28) {
         default:  // adds dominate so that the curves grow over several blocks
           c.KeyAdd(Sec(t), MakeKey(t, float(rng() % 100), RandomFlags(rng), 1.0f, -1.0f));
           break;
@@ -101,12 +101,54 @@ TEST(AnimCurveRandom, EditsKeepTheInvariants) {
           if (n) c.KeySetTime(int32_t(rng() % n), Sec(t));
           if (n && rng() % 4 == 0) c.Compact();
           break;
+        case 14: {
+          AnimCurveCore& source = rng() % 4 ? other : c;
+          double span = double(rng() % 64) / 16.0;
+          c.ReplaceSpanOffset(source, Sec(t), Sec(t + span), float(rng() % 3) * 90.0f,
+                              float(rng() % 2) * 45.0f, rng() % 2 == 0, rng() % 2 == 0,
+                              rng() % 2 == 0, rng() % 2 == 0, Sec(double(rng() % 5) / 4.0));
+          break;
+        }
+        case 15:
+          if (rng() % 4 == 0) c.AppendCurve(rng() % 2 ? other : c, Sec(t), ZnxAnimCurveTangentInfo());
+          break;
+        case 16: {
+          static const uint32_t modes[] = {0, 0x100000, 0x200000, 0x400000};
+          c.SetCache(Sec(t), 1.0);
+          c.KeyInsertAtCache(nullptr, RandomFlags(rng) & kInterpolationMask,
+                             RandomFlags(rng) & kTangentFieldMask, modes[rng() % 4], rng() % 2 == 0,
+                             ZnxTime(ZnxTime::kInfinite), double(rng() % 3) * 0.1);
+          break;
+        }
+        case 17:
+          if (rng() % 2) c.KeySetInterpolationAll(rng() % 2 == 0, RandomFlags(rng) & kInterpolationMask);
+          else c.KeySetTangentModeAll(rng() % 2 == 0, RandomFlags(rng) & kTangentFieldMask);
+          break;
+        case 18:
+          if (n) {
+            int32_t i = int32_t(rng() % n);
+            ZnxAnimCurveTangentInfo info = c.KeyGetRightTangentInfo(i);
+            info.mWeighted = rng() % 2 == 0;
+            info.mWeight = float(rng() % 100) / 100.0f;
+            c.KeySetLeftTangentInfo(i, info, rng() % 2 == 0);
+            c.KeySetRightWeight(i, info.mWeight, rng() % 2 == 0);
+            c.KeyScaleValueAndTangent(rng() % 2 == 0, 0.5f);
+          }
+          break;
+        case 19:
+          c.SetPostExtrapolation(int32_t(rng() % 7));
+          c.SetPostExtrapolationCount(int32_t(rng() % 4) - 1);
+          c.SetPreExtrapolation(int32_t(rng() % 7));
+          c.SetPreExtrapolationCount(int32_t(rng() % 4) - 1);
+          break;
       }
       ASSERT_TRUE(KeysAreSound(*a)) << "seed " << seed << " step " << step;
       ASSERT_TRUE(KeysAreSound(*b)) << "seed " << seed << " step " << step;
       ASSERT_TRUE(CountsBalance(cores)) << "seed " << seed << " step " << step;
       // Evaluation anywhere stays inside the storage.
       c.Evaluate(Sec(t));
+      c.Evaluate(ZnxTime(int64_t(rng())));
+      c.EvaluateLeftDerivative(Sec(t));
       maxKeys = std::max(maxKeys, c.GetKeyCount());
     }
     EXPECT_GT(maxKeys, 3 * AnimCurveCore::kKeysPerBlock);  // block boundaries were crossed

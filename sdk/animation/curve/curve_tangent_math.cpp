@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+// Both sides share one mapping, written for the key's own side: "own" is the slope of the
+// interval on the derivative's side (L on the left, R on the right) and "other" the slope on
+// the far side. The overshoot pushes away from the other slope; when the two slopes are equal
+// the left side bends down and the right side up.
+
 namespace {
 
 double Overshoot(double excess) {
@@ -10,6 +15,18 @@ double Overshoot(double excess) {
 }
 
 double SnapZero(double x) { return std::fabs(x) < 1e-5 ? 0.0 : x; }
+
+bool Rising(double own, double other, bool left) { return left ? own > other : own >= other; }
+
+float AutoToDerivative(double a, double own, double other, bool left) {
+  if (std::fabs(a - 100.0) < 1e-5) return float(own);
+  if (std::fabs(a + 100.0) < 1e-5) return float(other);
+  double lin = ((a + 100.0) * own + (100.0 - a) * other) / 200.0;
+  double s = Rising(own, other, left) ? 1000.0 : -1000.0;
+  if (a > 500.0) return float(lin + s * Overshoot(a - 500.0));
+  if (a < -500.0) return float(lin - s * Overshoot(a + 500.0));
+  return float(lin);
+}
 
 // Roots of a x^2 + b x + c = 0; a is never zero here (it is +-1000 / 250000).
 void QuadraticRoots(double a, double b, double c, double& small, double& large) {
@@ -22,82 +39,47 @@ void QuadraticRoots(double a, double b, double c, double& small, double& large) 
   large = r1 < r2 ? r2 : r1;
 }
 
+float DerivativeToAuto(float& derivative, double own, double other, bool left) {
+  double atPlus = SnapZero(3.0 * own - 2.0 * other);   // the derivative at +500
+  double atMinus = SnapZero(3.0 * other - 2.0 * own);  // the derivative at -500
+  double d = SnapZero(derivative);
+  derivative = float(d);
+  bool rising = Rising(own, other, left);
+  bool upper = rising ? d > atPlus : d < atPlus;
+  bool lower = !upper && (rising ? d < atMinus : d > atMinus);
+  double lo, hi;
+  if (upper) {
+    double s = rising ? 1000.0 : -1000.0;
+    QuadraticRoots(s / 250000.0, (own - other) / 200.0 - 2.0 * s / 500.0,
+                   (own + other) / 2.0 + s - d, lo, hi);
+    return float(hi);
+  }
+  if (lower) {
+    double s = rising ? -1000.0 : 1000.0;
+    QuadraticRoots(s / 250000.0, (own - other) / 200.0 + 2.0 * s / 500.0,
+                   (own + other) / 2.0 + s - d, lo, hi);
+    return float(lo);
+  }
+  if (std::fabs(own - other) < 1e-5) return 0.0f;
+  return float((200.0 * d - 100.0 * own - 100.0 * other) / (own - other));
+}
+
 }  // namespace
 
 float TangentAutoToLeftDerivative(float autoValue, float left, float right) {
-  double a = autoValue, l = left, r = right;
-  if (std::fabs(a - 100.0) < 1e-5) return left;
-  if (std::fabs(a + 100.0) < 1e-5) return right;
-  double lin = ((a + 100.0) * l + (100.0 - a) * r) / 200.0;
-  if (a > 500.0) return float(lin + (l > r ? 1000.0 : -1000.0) * Overshoot(a - 500.0));
-  if (a < -500.0) return float(lin + (l > r ? -1000.0 : 1000.0) * Overshoot(a + 500.0));
-  return float(lin);
+  return AutoToDerivative(autoValue, left, right, true);
 }
 
 float TangentAutoToRightDerivative(float autoValue, float left, float right) {
-  double a = autoValue, l = left, r = right;
-  double lin = ((100.0 - a) * l + (a + 100.0) * r) / 200.0;
-  if (a > 500.0) return float(lin + (l <= r ? 1000.0 : -1000.0) * Overshoot(a - 500.0));
-  if (a < -500.0) return float(lin + (l <= r ? -1000.0 : 1000.0) * Overshoot(a + 500.0));
-  return float(lin);
+  return AutoToDerivative(autoValue, right, left, false);
 }
 
 float TangentLeftDerivativeToAuto(float& derivative, float left, float right) {
-  double l = left, r = right;
-  double c = SnapZero(3.0 * l - 2.0 * r);  // the derivative at +500
-  double d = SnapZero(3.0 * r - 2.0 * l);  // the derivative at -500
-  double D = SnapZero(derivative);
-  derivative = float(D);
-  bool upper, lower;
-  if (l > r) {
-    upper = D > c;
-    lower = !upper && D < d;
-  } else {
-    upper = D < c;
-    lower = !upper && D > d;
-  }
-  double lo, hi;
-  if (upper) {
-    double s = l > r ? 1000.0 : -1000.0;
-    QuadraticRoots(s / 250000.0, (l - r) / 200.0 - 2.0 * s / 500.0, (l + r) / 2.0 + s - D, lo, hi);
-    return float(hi);
-  }
-  if (lower) {
-    double s = l > r ? -1000.0 : 1000.0;
-    QuadraticRoots(s / 250000.0, (l - r) / 200.0 + 2.0 * s / 500.0, (l + r) / 2.0 + s - D, lo, hi);
-    return float(lo);
-  }
-  if (std::fabs(l - r) < 1e-5) return 0.0f;
-  return float((200.0 * D - 100.0 * l - 100.0 * r) / (l - r));
+  return DerivativeToAuto(derivative, left, right, true);
 }
 
 float TangentRightDerivativeToAuto(float& derivative, float left, float right) {
-  double l = left, r = right;
-  double atMinus = SnapZero(3.0 * l - 2.0 * r);  // the derivative at -500
-  double atPlus = SnapZero(3.0 * r - 2.0 * l);   // the derivative at +500
-  double D = SnapZero(derivative);
-  derivative = float(D);
-  bool upper, lower;
-  if (l <= r) {
-    upper = D > atPlus;
-    lower = !upper && D < atMinus;
-  } else {
-    upper = D < atPlus;
-    lower = !upper && D > atMinus;
-  }
-  double lo, hi;
-  if (upper) {
-    double s = l <= r ? 1000.0 : -1000.0;
-    QuadraticRoots(s / 250000.0, (r - l) / 200.0 - 2.0 * s / 500.0, (l + r) / 2.0 + s - D, lo, hi);
-    return float(hi);
-  }
-  if (lower) {
-    double s = l <= r ? -1000.0 : 1000.0;
-    QuadraticRoots(s / 250000.0, (r - l) / 200.0 + 2.0 * s / 500.0, (l + r) / 2.0 + s - D, lo, hi);
-    return float(lo);
-  }
-  if (std::fabs(l - r) < 1e-5) return 0.0f;
-  return float((200.0 * D - 100.0 * l - 100.0 * r) / (r - l));
+  return DerivativeToAuto(derivative, right, left, false);
 }
 
 void TangentDerivativesToAuto(float& leftAuto, float& rightAuto, float& leftDerivative,

@@ -1,0 +1,251 @@
+// The process-wide class registry of the manager and the registration of every SDK class.
+
+#include <new>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_set.h"
+#include "sdk/foundation/znx_message.h"
+#include "sdk/foundation/znx_string.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_collection_exclusive.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
+#include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_layer_container.h"
+
+namespace {
+
+struct ClassEntry {
+  ZnxClassRecord* mRecord;
+  ZnxClassId* mSlot;
+};
+
+struct TextLess {
+  bool operator()(const ZnxString& a, const ZnxString& b) const { return a < b; }
+  bool operator()(const ZnxString& a, const char* b) const { return a < b; }
+  bool operator()(const char* a, const ZnxString& b) const { return a < b; }
+};
+using ClassRegistry = ZnxMap<ZnxString, ClassEntry, TextLess>;
+
+// (file type, file sub-type), ordered by the type first; both byte-wise.
+struct FileTypeKey {
+  ZnxString mType;
+  ZnxString mSubType;
+};
+struct FileTypeLess {
+  bool operator()(const FileTypeKey& a, const FileTypeKey& b) const {
+    if (a.mType < b.mType) return true;
+    if (b.mType < a.mType) return false;
+    return a.mSubType < b.mSubType;
+  }
+};
+using FileTypeMap = ZnxMap<FileTypeKey, ZnxClassRecord*, FileTypeLess>;
+
+// Both live from the first registration of a period to the last unregistration. The file-type
+// map is shared, so that a manager created while another lives finds classes by file type too.
+ClassRegistry* sClasses = nullptr;
+FileTypeMap* sFileTypes = nullptr;
+
+ClassRegistry& Classes() {
+  if (!sClasses) sClasses = ZnxNew<ClassRegistry>();
+  return *sClasses;
+}
+
+FileTypeMap& FileTypes() {
+  if (!sFileTypes) sFileTypes = ZnxNew<FileTypeMap>();
+  return *sFileTypes;
+}
+
+FileTypeKey KeyOf(const char* type, const char* subType) {
+  return FileTypeKey{ZnxString(type ? type : ""), ZnxString(subType ? subType : "")};
+}
+
+// Takes every file-type entry of the record out of the map.
+void ForgetFileTypes(const ZnxClassRecord* record) {
+  if (!sFileTypes) return;
+  for (auto* node = sFileTypes->Begin(); node;) {
+    auto* next = FileTypeMap::Next(node);
+    if (node->GetValue() == record) sFileTypes->Remove(node);
+    node = next;
+  }
+}
+
+// One row of the registration table. The parent is read from its global id when the row is
+// registered, so rows come after their parents.
+struct ClassRow {
+  const char* mName;
+  ZnxClassId* mSlot;
+  const ZnxClassId* mParent;
+  ZnxObjectAllocator mAllocator;
+  const char* mFileType;
+  const char* mFileSubType;
+  const char* mPrefix;
+};
+
+}  // namespace
+
+ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
+                                     ZnxObjectAllocator allocator, const char* fileType,
+                                     const char* fileSubType, ZnxClassId* slot) {
+  ClassRegistry& classes = Classes();
+  if (auto* node = classes.Find(name ? name : "")) {
+    ZnxClassId known(node->GetValue().mRecord);
+    if (slot) *slot = known;
+    return known;
+  }
+  ZnxClassId id(name, parent, allocator, fileType, fileSubType);
+  if (!id.IsValid()) return id;
+  classes.Insert(name ? name : "", ClassEntry{id.GetRecord(), slot});
+  // The first class registered with a pair keeps it.
+  if (fileType) FileTypes().Insert(KeyOf(fileType, fileSubType), id.GetRecord());
+  if (slot) *slot = id;
+  return id;
+}
+
+bool ZnxManager::AddClassToRegistry(const ZnxClassId& classId) {
+  if (!classId.IsValid()) return false;
+  Classes().Insert(classId.GetName(), ClassEntry{classId.GetRecord(), nullptr});
+  return true;
+}
+
+ZnxClassId ZnxManager::OverrideClassAllocator(const ZnxClassId& classId,
+                                              ZnxObjectAllocator allocator) {
+  ZnxClassId writable = classId;
+  writable.SetAllocator(allocator);
+  return classId;
+}
+
+ZnxClassId ZnxManager::FindClass(const char* name) const {
+  if (!sClasses) return ZnxClassId();
+  auto* node = sClasses->Find(name ? name : "");
+  return node ? ZnxClassId(node->GetValue().mRecord) : ZnxClassId();
+}
+
+ZnxClassId ZnxManager::FindClassByFileType(const char* fileType, const char* fileSubType) const {
+  if (!sFileTypes) return ZnxClassId();
+  auto* node = sFileTypes->Find(KeyOf(fileType, fileSubType));
+  return node ? ZnxClassId(node->GetValue()) : ZnxClassId();
+}
+
+int32_t ZnxManager::GetRegisteredClassCount() const {
+  return sClasses ? sClasses->GetCount() : 0;
+}
+
+ZnxClassId ZnxManager::GetNextClass(const ZnxClassId& classId) const {
+  if (!sClasses) return ZnxClassId();
+  if (!classId.IsValid()) {
+    auto* first = sClasses->Begin();
+    return first ? ZnxClassId(first->GetValue().mRecord) : ZnxClassId();
+  }
+  auto* node = sClasses->Find(classId.GetName());
+  if (!node || node->GetValue().mRecord != classId.GetRecord()) return ZnxClassId();
+  auto* next = ClassRegistry::Next(node);
+  return next ? ZnxClassId(next->GetValue().mRecord) : ZnxClassId();
+}
+
+void ZnxManager::UnregisterClass(const ZnxClassId& classId) {
+  if (!classId.IsValid() || !sClasses) return;
+  // Destroying one object may destroy another collected one through the ownership rule: the
+  // watch set loses every object the manager forgets, so each is destroyed at most once.
+  ZnxArray<ZnxObject*> doomed;
+  ZnxSet<ZnxObject*> alive;
+  for (ZnxObject* object : mObjects) {
+    if (object->GetClassId().Is(classId)) {
+      doomed.Add(object);
+      alive.Insert(object);
+    }
+  }
+  ZnxSet<ZnxObject*>* outer = mForgetWatch;
+  mForgetWatch = &alive;
+  for (ZnxObject* object : doomed) {
+    if (alive.Find(object)) ZnxObject::Destroy(object, false);
+  }
+  mForgetWatch = outer;
+  ZnxClassRecord* record = classId.GetRecord();
+  for (auto* node = sClasses->Begin(); node;) {
+    auto* next = ClassRegistry::Next(node);
+    if (node->GetValue().mRecord == record) {
+      if (node->GetValue().mSlot) *node->GetValue().mSlot = ZnxClassId();
+      sClasses->Remove(node);
+    }
+    node = next;
+  }
+  ForgetFileTypes(record);
+  ZnxClassId(record).Destroy();
+}
+
+void ZnxManager::RegisterClasses() {
+  // The registration table, in its fixed order; each class joins it when it exists.
+  const ClassRow rows[] = {
+      {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
+       nullptr},
+      {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
+       &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
+      {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
+       "Collection", nullptr, "Collection::"},
+      {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
+       &ZnxCollectionExclusive::Allocate, "CollectionExclusive", nullptr,
+       "CollectionExclusive::"},
+      {"ZnxDocument", &ZnxDocument::ClassId, &ZnxCollection::ClassId, &ZnxDocument::Allocate,
+       "Document", nullptr, "Document::"},
+      {"ZnxScene", &ZnxScene::ClassId, &ZnxDocument::ClassId, &ZnxScene::Allocate, "Scene",
+       nullptr, "Scene::"},
+      {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
+       nullptr, "AnimEvaluator::"},
+      {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
+       "Model::"},
+      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
+       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
+      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
+       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
+       &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
+       nullptr, nullptr},
+  };
+  for (const ClassRow& row : rows) {
+    const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
+    ZnxClassId id = RegisterClass(row.mName, parent, row.mAllocator, row.mFileType,
+                                  row.mFileSubType, row.mSlot);
+    if (row.mPrefix) id.SetNamePrefix(row.mPrefix);
+  }
+  // The log levels join after the evaluator classes.
+  ZnxLogMsg::RegisterDefaultLevelNames();
+}
+
+void ZnxManager::UnregisterClasses() {
+  ZnxLogMsg::UnregisterDefaultLevelNames();
+  if (sClasses) {
+    // Smallest name first. A record entered twice (AddClassToRegistry) is freed once.
+    while (auto* node = sClasses->Begin()) {
+      ZnxClassRecord* record = node->GetValue().mRecord;
+      for (auto* other = sClasses->Begin(); other;) {
+        auto* next = ClassRegistry::Next(other);
+        if (other->GetValue().mRecord == record) {
+          if (other->GetValue().mSlot) *other->GetValue().mSlot = ZnxClassId();
+          sClasses->Remove(other);
+        }
+        other = next;
+      }
+      ZnxClassId(record).Destroy();
+    }
+    ZnxDelete(sClasses);
+    sClasses = nullptr;
+  }
+  ZnxDelete(sFileTypes);
+  sFileTypes = nullptr;
+}
