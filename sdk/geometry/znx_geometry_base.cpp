@@ -18,10 +18,6 @@ ZNX_OBJECT_IMPLEMENT(ZnxGeometryBase)
 
 namespace {
 
-bool IsTextureType(int32_t type) {
-  return type >= ZnxLayerElement::kFirstTextureType && type <= ZnxLayerElement::kLastTextureType;
-}
-
 // Smallest content of one layer: a type and a presence byte for each of its 47 entries.
 constexpr int64_t kMinLayerContentBytes = (13 + 2 * ZnxLayerElement::kTextureTypeCount) * 5;
 
@@ -156,16 +152,7 @@ void ZnxGeometryBase::InitVectorsFrom(int32_t kind, ZnxGeometryBase* other, int3
     if (!element) return;
     element->SetName(kind == ZnxLayerElement::eNormal ? "" : source->GetName());
   }
-  // Element assignment: the arrays the source's reference mode uses, then both modes.
-  const int32_t mode = source->GetReferenceMode();
-  if (mode == ZnxLayerElement::eDirect || mode == ZnxLayerElement::eIndexToDirect) {
-    element->GetDirectArray()->Assign(*source->GetDirectArray());
-  }
-  if (mode == ZnxLayerElement::eIndex || mode == ZnxLayerElement::eIndexToDirect) {
-    element->GetIndexArray()->Assign(*source->GetIndexArray());
-  }
-  element->SetMappingMode(source->GetMappingMode());
-  element->SetReferenceMode(mode);
+  element->AssignFrom(*source);
 }
 
 void ZnxGeometryBase::InitNormals(int32_t count) {
@@ -302,7 +289,7 @@ ZNX_GEOMETRY_ELEMENT_FAMILY_IMPL(Visibility, ZnxLayerElementVisibility,
 // ---- UV sets --------------------------------------------------------------------------------
 
 ZnxLayerElementUV* ZnxGeometryBase::CreateElementUV(const char* name, int32_t type) {
-  if (!IsTextureType(type)) return nullptr;
+  if (!ZnxLayerElement::IsTextureType(type)) return nullptr;
   if (name && GetElementUV(name)) return nullptr;
   ZnxLayerElementUV* created = nullptr;
   for (int32_t i = 0; i < GetLayerCount(); ++i) {
@@ -336,7 +323,7 @@ bool ZnxGeometryBase::RemoveElementUV(ZnxLayerElementUV* element) {
 }
 
 ZnxLayerElementUV* ZnxGeometryBase::GetElementUV(int32_t n, int32_t type) const {
-  if (n < 0 || (type != 0 && !IsTextureType(type))) return nullptr;
+  if (n < 0 || (type != 0 && !ZnxLayerElement::IsTextureType(type))) return nullptr;
   for (int32_t i = 0; i < GetLayerCount(); ++i) {
     ZnxLayer* layer = GetLayer(i);
     for (int32_t t = ZnxLayerElement::kFirstTextureType; t <= ZnxLayerElement::kLastTextureType;
@@ -350,7 +337,7 @@ ZnxLayerElementUV* ZnxGeometryBase::GetElementUV(int32_t n, int32_t type) const 
 }
 
 int32_t ZnxGeometryBase::GetElementUVCount(int32_t type) const {
-  if (type != 0 && !IsTextureType(type)) return 0;
+  if (type != 0 && !ZnxLayerElement::IsTextureType(type)) return 0;
   int32_t count = 0;
   for (int32_t i = 0; i < GetLayerCount(); ++i) {
     ZnxLayer* layer = GetLayer(i);

@@ -15,13 +15,9 @@ ZNX_OBJECT_IMPLEMENT(ZnxLayerContainer)
 
 namespace {
 
-bool IsTextureType(int32_t type) {
-  return type >= ZnxLayerElement::kFirstTextureType && type <= ZnxLayerElement::kLastTextureType;
-}
-
 bool Holds(const ZnxLayer* layer, int32_t type, bool isUV) {
   if (!layer) return false;
-  if (isUV && !IsTextureType(type)) return false;
+  if (isUV && !ZnxLayerElement::IsTextureType(type)) return false;
   return layer->GetLayerElementOfType(type, isUV) != nullptr;
 }
 
@@ -258,7 +254,7 @@ ZnxTexture* ZnxLayerContainer::GetTexture(int32_t index, int32_t layerIndex,
 
 int32_t ZnxLayerContainer::AddTextureToLayer(ZnxTexture* texture, int32_t layerIndex,
                                              int32_t type) {
-  if (!texture || !IsTextureType(type) || !MakeLayersUpTo(layerIndex)) return -1;
+  if (!texture || !ZnxLayerElement::IsTextureType(type) || !MakeLayersUpTo(layerIndex)) return -1;
   ZnxLayer* layer = mLayers[layerIndex];
   ZnxLayerElementTexture* element = layer->GetTextures(type);
   if (!element) {

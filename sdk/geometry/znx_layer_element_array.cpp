@@ -252,24 +252,9 @@ bool ZnxLayerElementArray::BeginSizeChange() {
     return false;
   }
   mStatus = eWriteLockFailed;
-  if (mReadLockCount > 0) return false;
-  if (mAccessMode & eReadLock) {
-    mStatus = eAccessConflict;
-    return false;
-  }
-  mHolder->BeforeAccess(*this);
-  mWriteLocked = true;
+  if (!WriteLock()) return false;
   mStatus = eSuccess;
   return true;
-}
-
-void ZnxLayerElementArray::EndSizeChange() {
-  if (mAccessMode != 0) {
-    mStatus = eAccessConflict;
-    return;
-  }
-  mHolder->AfterWrite(*this);
-  mWriteLocked = false;
 }
 
 void ZnxLayerElementArray::SetCount(int32_t n) {
@@ -281,7 +266,7 @@ void ZnxLayerElementArray::SetCount(int32_t n) {
   } else if (n < count) {
     mHolder->LowerCount(n);
   }
-  EndSizeChange();
+  WriteUnlock();
 }
 
 void ZnxLayerElementArray::Resize(int32_t n) {
@@ -291,20 +276,20 @@ void ZnxLayerElementArray::Resize(int32_t n) {
   }
   if (!BeginSizeChange()) return;
   if (!mHolder->ResizeTo(n)) mStatus = eBadValue;
-  EndSizeChange();
+  WriteUnlock();
 }
 
 void ZnxLayerElementArray::AddMultiple(int32_t n) {
   if (n <= 0) return;
   if (!BeginSizeChange()) return;
   if (!mHolder->AppendZeroed(n)) mStatus = eBadValue;
-  EndSizeChange();
+  WriteUnlock();
 }
 
 void ZnxLayerElementArray::Clear() {
   if (!BeginSizeChange()) return;
   mHolder->Free();
-  EndSizeChange();
+  WriteUnlock();
 }
 
 // ---- element writes -------------------------------------------------------------------------
@@ -403,18 +388,20 @@ bool ZnxLayerElementArray::GetLast(void* destination, int32_t dataType) {
   return GetAt(count - 1, destination, dataType);
 }
 
-int32_t ZnxLayerElementArray::FindAfter(int32_t after, const void* value, int32_t dataType) {
+int32_t ZnxLayerElementArray::Search(int64_t from, bool forward, const void* value,
+                                     int32_t dataType) {
   mStatus = eBadValue;
-  if (!mHolder || !value || after < -1) return -1;
+  if (!mHolder || !value) return -1;
   if (!CheckType(dataType)) return -1;
   mStatus = eReadLockFailed;
   if (ReadLock() == 0) return -1;
-  const int32_t count = mHolder->GetCount();
-  const int32_t stride = mHolder->GetStride();
+  const int64_t count = mHolder->GetCount();
+  const size_t stride = size_t(mHolder->GetStride());
   int32_t found = -1;
-  for (int32_t i = after + 1; i < count; ++i) {
-    if (std::memcmp(mHolder->GetValueAt(i), value, size_t(stride)) == 0) {
-      found = i;
+  if (!forward && from >= count) from = count - 1;
+  for (int64_t i = from; i >= 0 && i < count; i += forward ? 1 : -1) {
+    if (std::memcmp(mHolder->GetValueAt(int32_t(i)), value, stride) == 0) {
+      found = int32_t(i);
       mStatus = eSuccess;
       break;
     }
@@ -423,26 +410,16 @@ int32_t ZnxLayerElementArray::FindAfter(int32_t after, const void* value, int32_
   return found;
 }
 
-int32_t ZnxLayerElementArray::FindBefore(int32_t before, const void* value, int32_t dataType) {
-  mStatus = eBadValue;
-  if (!mHolder || !value) return -1;
-  if (!CheckType(dataType)) return -1;
-  mStatus = eReadLockFailed;
-  if (ReadLock() == 0) return -1;
-  const int32_t count = mHolder->GetCount();
-  const int32_t stride = mHolder->GetStride();
-  int32_t found = -1;
-  int32_t start = before - 1;
-  if (start >= count) start = count - 1;
-  for (int32_t i = start; i >= 0; --i) {
-    if (std::memcmp(mHolder->GetValueAt(i), value, size_t(stride)) == 0) {
-      found = i;
-      mStatus = eSuccess;
-      break;
-    }
+int32_t ZnxLayerElementArray::FindAfter(int32_t after, const void* value, int32_t dataType) {
+  if (after < -1) {
+    mStatus = eBadValue;
+    return -1;
   }
-  ReadUnlock();
-  return found;
+  return Search(int64_t(after) + 1, true, value, dataType);
+}
+
+int32_t ZnxLayerElementArray::FindBefore(int32_t before, const void* value, int32_t dataType) {
+  return Search(int64_t(before) - 1, false, value, dataType);
 }
 
 bool ZnxLayerElementArray::IsEqual(const ZnxLayerElementArray& other) const {
@@ -475,12 +452,12 @@ void* ZnxLayerElementArray::GetPointerAt(int32_t index, int32_t dataType) {
   if (index >= mHolder->GetCount()) {
     // The hook shrank the values under the index.
     mStatus = eBadValue;
-    EndSizeChange();
+    WriteUnlock();
     return nullptr;
   }
   void* address = mHolder->GetValueAt(index);
   mStatus = eSuccess;
-  EndSizeChange();
+  WriteUnlock();
   return address;
 }
 

@@ -4,30 +4,9 @@
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
 
-namespace {
-
-bool IsTextureType(int32_t type) {
-  return type >= ZnxLayerElement::kFirstTextureType && type <= ZnxLayerElement::kLastTextureType;
-}
-
-// Copies the arrays the other's reference mode uses, then the two modes.
-void CopyByReferenceMode(ZnxLayerElement& to, const ZnxLayerElement& from) {
-  const int32_t mode = from.GetReferenceMode();
-  if (mode == ZnxLayerElement::eDirect || mode == ZnxLayerElement::eIndexToDirect) {
-    to.GetDirectArray()->Assign(*from.GetDirectArray());
-  }
-  if (mode == ZnxLayerElement::eIndex || mode == ZnxLayerElement::eIndexToDirect) {
-    to.GetIndexArray()->Assign(*from.GetIndexArray());
-  }
-  to.SetMappingMode(from.GetMappingMode());
-  to.SetReferenceMode(mode);
-}
-
-}  // namespace
-
 ZnxLayerElement** ZnxLayer::Slot(int32_t type, bool isUV) {
   if (type >= 1 && type <= 13) return &mElements[type - 1];
-  if (!IsTextureType(type)) return nullptr;
+  if (!ZnxLayerElement::IsTextureType(type)) return nullptr;
   const int32_t i = type - ZnxLayerElement::kFirstTextureType;
   return isUV ? reinterpret_cast<ZnxLayerElement**>(&mUVs[i])
               : reinterpret_cast<ZnxLayerElement**>(&mTextures[i]);
@@ -66,21 +45,21 @@ ZNX_LAYER_SLOT(GetVisibility, SetVisibility, ZnxLayerElementVisibility,
 #undef ZNX_LAYER_SLOT
 
 ZnxLayerElementUV* ZnxLayer::GetUVs(int32_t type) const {
-  return IsTextureType(type) ? mUVs[type - ZnxLayerElement::kFirstTextureType] : nullptr;
+  return ZnxLayerElement::IsTextureType(type) ? mUVs[type - ZnxLayerElement::kFirstTextureType] : nullptr;
 }
 
 ZnxLayerElementTexture* ZnxLayer::GetTextures(int32_t type) const {
-  return IsTextureType(type) ? mTextures[type - ZnxLayerElement::kFirstTextureType] : nullptr;
+  return ZnxLayerElement::IsTextureType(type) ? mTextures[type - ZnxLayerElement::kFirstTextureType] : nullptr;
 }
 
 void ZnxLayer::SetUVs(ZnxLayerElementUV* element, int32_t type) {
-  if (!IsTextureType(type)) return;
+  if (!ZnxLayerElement::IsTextureType(type)) return;
   mUVs[type - ZnxLayerElement::kFirstTextureType] = element;
   if (type == ZnxLayerElement::eTextureDiffuse) mElements[ZnxLayerElement::eUV - 1] = element;
 }
 
 void ZnxLayer::SetTextures(int32_t type, ZnxLayerElementTexture* element) {
-  if (!IsTextureType(type)) return;
+  if (!ZnxLayerElement::IsTextureType(type)) return;
   mTextures[type - ZnxLayerElement::kFirstTextureType] = element;
   if (element) {
     element->AddReference();
@@ -135,7 +114,7 @@ ZnxLayerElement* ZnxLayer::CreateLayerElementOfType(int32_t type, bool isUV) {
       element = ZnxLayerElementVisibility::Create(mOwner, "");
       break;
     default:
-      if (!IsTextureType(type)) return nullptr;
+      if (!ZnxLayerElement::IsTextureType(type)) return nullptr;
       if (isUV) {
         ZnxLayerElementUV* uv = ZnxLayerElementUV::Create(mOwner, "");
         SetUVs(uv, type);
@@ -206,7 +185,7 @@ void ZnxLayer::Copy(const ZnxLayer& other) {
     ZnxLayerElement* to = CreateLayerElementOfType(kind);
     if (!to) continue;
     to->SetName(from->GetName());
-    CopyByReferenceMode(*to, *from);
+    to->AssignFrom(*from);
   }
   if (const ZnxLayerElementUserData* from = other.GetUserData()) {
     if (ZnxLayerElementUserData* clone = ZnxLayerElementUserData::Clone(mOwner, from)) {
@@ -217,7 +196,7 @@ void ZnxLayer::Copy(const ZnxLayer& other) {
   for (int32_t i = 0; i < ZnxLayerElement::kTextureTypeCount; ++i) {
     if (const ZnxLayerElementTexture* from = other.mTextures[i]) {
       if (ZnxLayerElementTexture* to = ZnxLayerElementTexture::Create(mOwner, from->GetName())) {
-        CopyByReferenceMode(*to, *from);
+        to->AssignFrom(*from);
         to->SetBlendMode(from->GetBlendMode());
         to->SetAlpha(from->GetAlpha());
         mTextures[i] = to;
@@ -225,7 +204,7 @@ void ZnxLayer::Copy(const ZnxLayer& other) {
     }
     if (const ZnxLayerElementUV* from = other.mUVs[i]) {
       if (ZnxLayerElementUV* to = ZnxLayerElementUV::Create(mOwner, from->GetName())) {
-        CopyByReferenceMode(*to, *from);
+        to->AssignFrom(*from);
         mUVs[i] = to;
       }
     }
@@ -245,7 +224,7 @@ int64_t ZnxLayer::MemorySize() {
 
 bool ZnxLayer::ContentWriteTo(ZnxObjectContentStream& stream) {
   for (int32_t type = 1; type <= ZnxLayerElement::kTypeCount; ++type) {
-    const int32_t entries = IsTextureType(type) ? 2 : 1;
+    const int32_t entries = ZnxLayerElement::IsTextureType(type) ? 2 : 1;
     for (int32_t e = 0; e < entries; ++e) {
       ZnxLayerElement* element = GetLayerElementOfType(type, e == 1);
       const uint8_t present = element ? 1 : 0;
@@ -258,7 +237,7 @@ bool ZnxLayer::ContentWriteTo(ZnxObjectContentStream& stream) {
 
 bool ZnxLayer::ContentReadFrom(ZnxObjectContentStream& stream) {
   for (int32_t type = 1; type <= ZnxLayerElement::kTypeCount; ++type) {
-    const int32_t entries = IsTextureType(type) ? 2 : 1;
+    const int32_t entries = ZnxLayerElement::IsTextureType(type) ? 2 : 1;
     for (int32_t e = 0; e < entries; ++e) {
       int32_t storedType = 0;
       uint8_t present = 0;

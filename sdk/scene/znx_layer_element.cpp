@@ -64,10 +64,6 @@ const TextureChannel kChannels[ZnxLayerElement::kTextureTypeCount] = {
      "LayerElementVectorDisplacementUV"},
 };
 
-bool IsTextureType(int32_t type) {
-  return type >= ZnxLayerElement::kFirstTextureType && type <= ZnxLayerElement::kLastTextureType;
-}
-
 ZnxLayerElement::PolygonSizeQuery sPolygonSizeQuery = nullptr;
 
 // Objects stand in the content stream as their unique ids (0 for none): an address means

@@ -72,6 +72,10 @@ class ZnxLayerElement {
   static constexpr int32_t kLastTextureType = eTextureDisplacementVector;
   static constexpr int32_t kTextureTypeCount = kLastTextureType - kFirstTextureType + 1;
 
+  static bool IsTextureType(int32_t type) {
+    return type >= kFirstTextureType && type <= kLastTextureType;
+  }
+
   // Words of the native format.
   static const char* MappingModeName(int32_t mode);
   static const char* ReferenceModeName(int32_t mode);
@@ -114,6 +118,10 @@ class ZnxLayerElement {
   ZnxLayerElementArray* GetDirectArray() const { return mDirectArray; }
   ZnxLayerElementArrayTemplate<int32_t>* GetIndexArray() const { return mIndexArray; }
 
+  // Element assignment: the arrays the other's reference mode uses (when their value types
+  // match), then both modes. Name, owner, data type and reference count stay.
+  void AssignFrom(const ZnxLayerElement& other);
+
   // 1 converted or nothing to do, 0 refused, -1 not supported.
   int32_t ConvertIndexMapping(int32_t newMapping, ZnxLayerElementArrayTemplate<int32_t>* indices);
 
@@ -130,8 +138,6 @@ class ZnxLayerElement {
   // Runs the steps every create function shares.
   static ZnxLayerElement* Finish(ZnxLayerElement* element, ZnxLayerContainer* owner,
                                  const char* name, const ZnxDataType& dataType);
-  // Element assignment: the arrays the other's reference mode uses, then both modes.
-  void AssignFrom(const ZnxLayerElement& other);
   // Bytes of the two arrays: valueSize per direct value, 4 per index.
   int64_t ArraysMemorySize(int64_t valueSize);
   // The direct values of a reference kind resolve to objects of this class when read back.
