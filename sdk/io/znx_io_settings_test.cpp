@@ -20,9 +20,6 @@ class IOSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    if (!ZnxIOSettings::ClassId.IsValid())
-      mManager->RegisterClass("ZnxIOSettings", ZnxObject::ClassId, &ZnxIOSettings::Allocate,
-                              nullptr, nullptr, &ZnxIOSettings::ClassId);
     mBool = ZnxBoolDT;
     mInteger = ZnxIntegerDT;
     mNumber = ZnxNumberDT;
@@ -68,6 +65,9 @@ class IOSettingsTest : public ::testing::Test {
 };
 
 TEST_F(IOSettingsTest, AddressingByPath) {
+  EXPECT_EQ(mManager->FindClass("ZnxIOSettings"), ZnxIOSettings::ClassId);
+  EXPECT_EQ(ZnxIOSettings::ClassId.GetParent(), ZnxObject::ClassId);
+  EXPECT_TRUE(mSettings->GetObjectFlag(ZnxObject::eSystem));
   ZnxProperty root = mSettings->GetRootProperty();
   EXPECT_EQ(mSettings->GetOption("IOSRoot"), root);
   ZnxProperty import = mSettings->GetOption("Import");
@@ -150,7 +150,8 @@ TEST_F(IOSettingsTest, FlagsLabelsAndLanguages) {
 
   // Label 0 starts as the label, or the name when the label is empty.
   EXPECT_STREQ(mSettings->GetLocalizedLabel(cache), "Cache size");
-  EXPECT_STREQ(mSettings->GetLocalizedLabel(adv), "AdvOptGrp");
+  ZnxProperty bare = mSettings->AddPropertyGroup(adv, "Bare", mText, "");
+  EXPECT_STREQ(mSettings->GetLocalizedLabel(bare), "Bare");
   ZnxIOUIInfo* info = mSettings->GetUIInfo(cache);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->mLabels.GetCount(), 6);

@@ -13,8 +13,14 @@
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_data_type.h"
 
+class ZnxEventBase;
 class ZnxObject;
+class ZnxPlugin;
+class ZnxXRefManager;
 class ZnxDocument;
+class ZnxAnimEvaluator;
+class ZnxIOPluginRegistry;
+class ZnxIOSettings;
 class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
@@ -56,8 +62,13 @@ class ZnxManager {
   ZnxDocument* GetDocument(int32_t index) const;
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
-  // Destroys every object and document that does not bear the system flag (0x2).
+  // Destroys every object and document that does not bear the system flag (0x2), after
+  // resetting the default evaluator.
   void DestroyNonSystemObjects();
+  // Made on first request (a system object named "ZnxSdkDefaultEvaluator"); null when it
+  // cannot be made. FindDefaultEvaluator never makes one.
+  ZnxAnimEvaluator* GetDefaultEvaluator();
+  ZnxAnimEvaluator* FindDefaultEvaluator() const { return mDefaultEvaluator; }
 
   // ---- scene references kept for the native reader (system flag set while kept) ----
   int32_t AddSceneReference(ZnxObject* object);
@@ -68,6 +79,14 @@ class ZnxManager {
   ZnxObject* GetSceneReference(int32_t index) const { return mSceneReferences.GetAt(index); }
 
   // ---- facilities ----
+  // The reader and writer plug-ins, the built-in ones registered at construction.
+  ZnxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+  // The default import (or export) branch of an option tree, as every settings object gets
+  // it when it builds its properties.
+  void FillIOSettingsDefaults(ZnxIOSettings* settings, bool import);
+  // The options of every registered reader (writer), in registration order.
+  void FillReaderIOSettings(ZnxIOSettings* settings);
+  void FillWriterIOSettings(ZnxIOSettings* settings);
   ZnxLibrary* GetRootLibrary() const;
   ZnxLibrary* GetSystemLibrary() const;
   ZnxLibrary* GetUserLibrary() const;
@@ -105,6 +124,24 @@ class ZnxManager {
   // last or for a class that is not registered.
   ZnxClassId GetNextClass(const ZnxClassId& classId) const;
 
+  // Null only for a manager whose construction failed.
+  ZnxXRefManager* GetXRefManager() const;
+
+  // ---- plug-ins: only from the folder or file the caller names (absolute, trusted) ----
+  // Loads every library with the extension ("so" when null) from the folder. True unless every
+  // plug-in found failed to initialise; a folder without plug-ins counts as success.
+  bool LoadPluginFolder(const char* folder, const char* extension = nullptr);
+  bool LoadPlugin(const char* file);
+  // Terminates and unloads every container in load order. Always true.
+  bool UnloadPlugins();
+  // Calls the handlers of the event's type that the plug-ins registered. Always true.
+  bool SendEventToPlugins(const ZnxEventBase& event);
+  // Appends the plug-ins of every container, in load and registration order.
+  void GetPlugins(ZnxArray<ZnxPlugin*>& plugins) const;
+  int32_t GetPluginCount() const;
+  // Null when no plug-in has exactly that name and version.
+  ZnxPlugin* FindPlugin(const char* name, const char* version) const;
+
   // Calls the process-wide clean-up of the XML parser.
   static void ShutdownLibraries();
 
@@ -127,15 +164,23 @@ class ZnxManager {
   void RegisterClasses();
   static void UnregisterClasses();
   bool IsComplete() const;
+  void AddImportDefaults(ZnxIOSettings* settings);
+  void AddImportPluginDefaults(ZnxIOSettings* settings);
+  void AddImportFileFormatGroup(ZnxIOSettings* settings);
+  void AddExportDefaults(ZnxIOSettings* settings);
+  void AddExportPluginDefaults(ZnxIOSettings* settings);
+  void AddExportFileFormatGroup(ZnxIOSettings* settings);
   void DestroyAll(ZnxArray<ZnxObject*>& list);
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 
   ZnxArray<ZnxObject*> mObjects;
   ZnxArray<ZnxObject*> mDocuments;
   ZnxObject* mUserObject = nullptr;
+  ZnxIOPluginRegistry* mIOPluginRegistry = nullptr;
   ZnxMessageEmitter* mMessageEmitter = nullptr;
   ZnxArray<ZnxLocalizationManager*> mLocalizations;
   ZnxArray<ZnxObject*> mSceneReferences;
+  ZnxAnimEvaluator* mDefaultEvaluator = nullptr;
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;
