@@ -72,6 +72,10 @@ class CloneManagerTest : public ::testing::Test {
   }
   void TearDown() override { mManager->Destroy(); }
 
+  ZnxObject* CreateRegistered(const char* className, const char* name) {
+    return mManager->CreateObjectOfClass(mManager->FindClass(className), name,
+                                         static_cast<ZnxObject*>(mScene), nullptr);
+  }
   ZnxNode* NodeInScene(const char* name) { return ZnxNode::Create(static_cast<ZnxObject*>(mScene), name); }
 
   ZnxManager* mManager = nullptr;
@@ -139,9 +143,10 @@ TEST_F(CloneManagerTest, AnimationLayerAndStackFollowIntoAnotherDocumentOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ZnxNode* node = NodeInScene("animated");
-    ZnxObject* curveNode = CurveNode::Create(static_cast<ZnxObject*>(mScene), "curve node");
-    ZnxObject* layer = Layer::Create(static_cast<ZnxObject*>(mScene), "layer");
-    ZnxObject* stack = Stack::Create(static_cast<ZnxObject*>(mScene), "stack");
+    // The animation classes may be the SDK's own by now: create them by their registered names.
+    ZnxObject* curveNode = CreateRegistered("ZnxAnimCurveNode", "curve node");
+    ZnxObject* layer = CreateRegistered("ZnxAnimLayer", "layer");
+    ZnxObject* stack = CreateRegistered("ZnxAnimStack", "stack");
     node->FindProperty("Lcl Translation").ConnectSource(curveNode);
     layer->GetRootProperty().ConnectSource(curveNode);
     stack->GetRootProperty().ConnectSource(layer);
