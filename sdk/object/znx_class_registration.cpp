@@ -28,6 +28,9 @@
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
+#include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_layer_container.h"
 
 namespace {
 
@@ -240,6 +243,12 @@ void ZnxManager::RegisterClasses() {
        nullptr},
       {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
        "Deformer", "Cluster", nullptr},
+      {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
+       &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
+       nullptr, nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();

@@ -22,6 +22,7 @@ class ZnxScene;
 class ZnxContentHandler;
 class ZnxStringList;
 class ZnxMessage;
+class ZnxObjectContentStream;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
 // the name space.
@@ -109,6 +110,15 @@ class ZnxObject {
   virtual void ConstructProperties(bool firstInstance) { (void)firstInstance; }
   virtual void Destruct(bool recursive);
   virtual void ContentClear() {}
+  // Transfers of the object's bulk content when it is off-loaded; the base has none.
+  virtual bool ContentWriteTo(ZnxObjectContentStream& stream) {
+    (void)stream;
+    return false;
+  }
+  virtual bool ContentReadFrom(ZnxObjectContentStream& stream) {
+    (void)stream;
+    return false;
+  }
   virtual ZnxContentHandler* GetContentHandler() const;
   virtual void JoinDocument(ZnxDocument* document);
   virtual const char* GetKindName() const { return GetCreationClass().GetFileSubType(); }
