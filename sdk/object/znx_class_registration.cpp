@@ -15,6 +15,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"

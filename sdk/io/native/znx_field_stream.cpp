@@ -1,5 +1,6 @@
 #include "sdk/io/native/znx_field_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +64,11 @@ bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
   return true;
 }
 
-// The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@".
-bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxVec<char>* text) {
+// The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@". The
+// positions of the braces actually found go to `braces`, in increasing order: only those may
+// become block positions, so that a number followed by "@" in the file's own text can never
+// send the reader elsewhere, and nested blocks always lie inside their parent.
+bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxVec<char>* text, ZnxVec<int64_t>* braces) {
   s->Seek(start, 0);
   static constexpr int32_t kChunk = 65536;
   ZnxAutoFreePtr chunkBlock(ZnxMalloc(kChunk));
@@ -112,6 +116,7 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxVec<char>*
         char number[32];
         int n = std::snprintf(number, sizeof(number), " %lld@", static_cast<long long>(chunkPos + at));
         text->insert(text->end(), number, number + n);
+        braces->push_back(chunkPos + at);
       }
       ++depth;
       continue;
@@ -135,7 +140,7 @@ bool IsDelimiter(unsigned char c) {
 }
 
 // Splits an ASCII block's text into fields and values.
-void TokenizeAscii(const ZnxVec<char>& text, ZnxFieldBlock* block) {
+void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxFieldBlock* block) {
   const char* p = text.data();
   const size_t n = text.size();
   size_t i = 0;
@@ -183,7 +188,9 @@ void TokenizeAscii(const ZnxVec<char>& text, ZnxFieldBlock* block) {
       startField(p + wordStart, wordLength);
       ++i;
     } else if (d == '@') {
-      if (occurrence) occurrence->blockPosition = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
+      long long position = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
+      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position)))
+        occurrence->blockPosition = position;
       ++i;
     } else if (d == ' ' || d == '\t') {
       size_t look = i;
@@ -592,9 +599,9 @@ bool ZnxFieldStream::ReadHeader(bool strict, bool checksum, bool openFirstSectio
     uint8_t key[ZnxTwofish::kKeySize];
     ZnxEncryptedStream::KeyFromKeyBlock(keyBlock, key);
     position += ZnxEncryptedStream::kKeyBlockSize;
-    s->active = ZnxNew<ZnxEncryptedStream>(key, position, s->plain,
-                                           s->openMode == 0 ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite,
-                                           false);
+    const int32_t direction = s->openMode == 0 ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite;
+    s->active = ZnxNew<ZnxEncryptedStream>(key, position, ZnxNew<ZnxKeepOpenLayer>(s->plain, direction), direction,
+                                           true);
     s->active->Seek(position, 0);
   } else if (!s->binary) {
     s->encrypted = false;
@@ -658,11 +665,12 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   *out = nullptr;
   if (!s->binary) {
     ZnxVec<char> text;
-    if (!ReadAsciiBlockText(in, start, topLevel, &text)) {
+    ZnxVec<int64_t> braces;
+    if (!ReadAsciiBlockText(in, start, topLevel, &text, &braces)) {
       ZnxDelete(block);
       return false;
     }
-    TokenizeAscii(text, block);
+    TokenizeAscii(text, braces, block);
     *out = block;
     return true;
   }

@@ -321,3 +321,32 @@ TEST(ZnxFieldStreamDamageTest, TruncatedFilesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZnxFieldStreamDamageTest, AsciiBlockPositionsComeOnlyFromBraces) {
+  const std::string text =
+      "; ZNX 6.1.0 project file\n"
+      "A: 1 0@\n"
+      "B: 2 {\n"
+      "\tC: 3\n"
+      "}\n"
+      "D: 4 {\n"
+      "\tE: 5\n";
+  Opened f(text, false);
+  ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  ASSERT_TRUE(f.stream.OpenField("A"));
+  EXPECT_FALSE(f.stream.HasBlock());  // a number and "@" in the text is not a block
+  f.stream.CloseField();
+  ASSERT_TRUE(f.stream.OpenField("B"));
+  ASSERT_TRUE(f.stream.EnterBlock());
+  EXPECT_EQ(f.stream.ReadIntField("C"), 3);
+  f.stream.LeaveBlock();
+  f.stream.CloseField();
+  // A block that never closes cannot be entered.
+  ASSERT_TRUE(f.stream.OpenField("D"));
+  EXPECT_FALSE(f.stream.EnterBlock());
+  EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+}
+
+}  // namespace

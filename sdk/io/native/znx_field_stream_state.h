@@ -11,8 +11,18 @@
 #include "sdk/io/native/znx_std_allocator.h"
 #include "sdk/object/znx_name_map.h"
 
-class ZnxByteStream;
+#include "sdk/io/znx_byte_stream.h"
+
 class ZnxStatus;
+
+// The layer between an encrypted stream and the plain stream: closing the encrypted stream
+// stores its last block but leaves the plain stream open, so that a memory file can still
+// hand back its block before it is closed.
+class ZnxKeepOpenLayer : public ZnxByteStream {
+ public:
+  explicit ZnxKeepOpenLayer(ZnxByteStream* plain, int32_t direction) : ZnxByteStream(0, plain, direction, false) {}
+  bool Close() override { return true; }
+};
 
 
 // One occurrence of a field name.

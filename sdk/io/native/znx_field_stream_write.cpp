@@ -320,7 +320,8 @@ bool ZnxFieldStream::StartFirstSection() {
     uint8_t key[ZnxTwofish::kKeySize];
     ZnxEncryptedStream::KeyFromKeyBlock(keyBlock, key);
     int64_t base = s->plain->Tell();
-    s->active = ZnxNew<ZnxEncryptedStream>(key, base, s->plain, ZnxByteStream::kReadWrite, false);
+    s->active = ZnxNew<ZnxEncryptedStream>(key, base, ZnxNew<ZnxKeepOpenLayer>(s->plain, ZnxByteStream::kReadWrite),
+                                           ZnxByteStream::kReadWrite, true);
     s->active->Seek(base, 0);
   }
   if (s->plain->GetError() != 0) {

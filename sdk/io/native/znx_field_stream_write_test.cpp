@@ -343,3 +343,52 @@ TEST(ZnxArrayCompressorTest, CompressesAndInflatesExactly) {
 }
 
 }  // namespace
+
+#include "sdk/io/znx_test_user_stream.h"
+
+namespace {
+
+TEST(ZnxFieldStreamWriteTest, HostStreamsAndEncryptedMemory) {
+  ZnxTestUserStream host;
+  {
+    ZnxStatus status;
+    ZnxFieldStream w(&status, true);
+    w.SetVersion7Mode(true);
+    ASSERT_TRUE(w.CreateStreamWithHeader(&host, nullptr, nullptr, true, true, nullptr)) << status.GetErrorString();
+    w.WriteStringField("Where", "host");
+    ASSERT_TRUE(w.Close());
+  }
+  ASSERT_FALSE(host.mBytes.empty());
+  host.mPosition = 0;
+  {
+    ZnxStatus status;
+    ZnxFieldStream r(&status, true);
+    r.SetVersion7Mode(true);
+    ASSERT_TRUE(r.OpenStream(&host, nullptr)) << status.GetErrorString();
+    EXPECT_TRUE(r.IsEncrypted());
+    EXPECT_STREQ(r.ReadStringField("Where"), "host");
+  }
+  // An encrypted file written to memory keeps its last block when the memory is handed back.
+  std::string bytes;
+  {
+    ZnxStatus status;
+    ZnxFieldStream w(&status, true);
+    w.SetVersion7Mode(true);
+    ZnxFileHeaderInfo info;
+    ASSERT_TRUE(w.CreateMemory(ZnxMalloc(1), 0, nullptr, true, true, &info));
+    EXPECT_EQ(info.mFileVersion, 7500);
+    w.WriteStringField("Where", "memory");
+    void* block = nullptr;
+    int64_t size = 0;
+    ASSERT_TRUE(w.Close(&block, &size));
+    bytes.assign(static_cast<const char*>(block), static_cast<size_t>(size));
+    ZnxFree(block);
+  }
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()))) << status.GetErrorString();
+  EXPECT_STREQ(r.ReadStringField("Where"), "memory");
+}
+
+}  // namespace
