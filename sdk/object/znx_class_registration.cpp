@@ -15,6 +15,8 @@
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
@@ -213,6 +215,10 @@ void ZnxManager::RegisterClasses() {
        "NodeAttribute", "Camera", nullptr},
       {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
+      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
+       "Thumbnail", nullptr, "Thumbnail::"},
+      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
+       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
