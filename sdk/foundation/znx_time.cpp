@@ -276,9 +276,8 @@ void ZnxTime::SetTime(int32_t hours, int32_t minutes, int32_t seconds, int64_t f
   Wide ticks;
   if (!Compose(m, hours, minutes, seconds, frames, fields, ticks)) return;
   if (residual != 0) {
-    Wide r;
-    Compose(m, 0, 0, 0, residual, 0, r);
-    ticks += (r + 99) / 100;
+    Wide r = 0;
+    if (Compose(m, 0, 0, 0, residual, 0, r)) ticks += (r + 99) / 100;
   }
   mTicks = Saturate(ticks);
 }

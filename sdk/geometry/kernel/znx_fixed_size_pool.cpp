@@ -1,0 +1,107 @@
+#include "sdk/geometry/kernel/znx_fixed_size_pool.h"
+
+#include <cstring>
+#include <functional>
+
+#include "sdk/foundation/znx_alloc.h"
+
+ZnxFixedSizePool::ZnxFixedSizePool(uint64_t elementSize, uint64_t blockSize)
+    : mElementSize(elementSize < 8 ? 8 : elementSize),
+      mBlockSize(blockSize),
+      mFreeSlots(0),
+      mCurrent(0),
+      mBlocks(nullptr),
+      mBlockCount(0),
+      mBlockCapacity(0) {
+  // A block must hold at least one slot.
+  if (mBlockSize < mElementSize) mBlockSize = mElementSize;
+}
+
+ZnxFixedSizePool::~ZnxFixedSizePool() {
+  Reset();
+  ZnxFree(mBlocks);
+}
+
+void ZnxFixedSizePool::Reset() {
+  for (int32_t i = 0; i < mBlockCount; ++i) ZnxFree(mBlocks[i].memory);
+  mBlockCount = 0;
+  mCurrent = 0;
+  mFreeSlots = 0;
+}
+
+bool ZnxFixedSizePool::IsFull(const Block& b) const {
+  return !b.freeHead && static_cast<uint64_t>(b.bumped) >= SlotsPerBlock();
+}
+
+void ZnxFixedSizePool::AddBlock() {
+  if (mBlockCount == mBlockCapacity) {
+    int32_t capacity = mBlockCapacity < 8 ? 8 : mBlockCapacity * 2;
+    Block* grown = static_cast<Block*>(ZnxMalloc(sizeof(Block) * static_cast<size_t>(capacity)));
+    if (mBlockCount) std::memcpy(grown, mBlocks, sizeof(Block) * static_cast<size_t>(mBlockCount));
+    ZnxFree(mBlocks);
+    mBlocks = grown;
+    mBlockCapacity = capacity;
+  }
+  char* memory = static_cast<char*>(ZnxMalloc(mBlockSize));
+  // Keep the table sorted by address so that a freed slot's block is found by bisection.
+  int32_t at = mBlockCount;
+  while (at > 0 && std::less<const char*>()(memory, mBlocks[at - 1].memory)) {
+    mBlocks[at] = mBlocks[at - 1];
+    --at;
+  }
+  mBlocks[at] = {memory, nullptr, 0};
+  ++mBlockCount;
+  mCurrent = at;
+  mFreeSlots += static_cast<int64_t>(SlotsPerBlock());
+}
+
+int32_t ZnxFixedSizePool::FindBlock(const void* slot) const {
+  const char* p = static_cast<const char*>(slot);
+  // The first block whose end lies above the slot.
+  int32_t lo = 0, hi = mBlockCount;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (std::less_equal<const char*>()(mBlocks[mid].memory + mBlockSize, p)) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == mBlockCount || std::less<const char*>()(p, mBlocks[lo].memory)) return -1;
+  return lo;
+}
+
+void* ZnxFixedSizePool::Allocate() {
+  if (mFreeSlots == 0) {
+    AddBlock();
+  } else if (mCurrent == mBlockCount) {
+    mCurrent = 0;
+    while (mCurrent < mBlockCount && IsFull(mBlocks[mCurrent])) ++mCurrent;
+  }
+  Block& b = mBlocks[mCurrent];
+  void* slot;
+  if (b.freeHead) {
+    slot = b.freeHead;
+    std::memcpy(&b.freeHead, slot, sizeof(void*));
+  } else {
+    slot = b.memory + static_cast<uint64_t>(b.bumped) * mElementSize;
+    ++b.bumped;
+  }
+  --mFreeSlots;
+  if (IsFull(b)) mCurrent = mBlockCount;
+  return slot;
+}
+
+void ZnxFixedSizePool::Free(void* slot) {
+  if (!slot) return;
+  int32_t index = mCurrent;
+  const char* p = static_cast<const char*>(slot);
+  bool inCurrent = mCurrent < mBlockCount && !std::less<const char*>()(p, mBlocks[mCurrent].memory) &&
+                   std::less<const char*>()(p, mBlocks[mCurrent].memory + mBlockSize);
+  if (!inCurrent) {
+    index = FindBlock(slot);
+    if (index < 0) return;  // not ours
+  }
+  Block& b = mBlocks[index];
+  std::memcpy(slot, &b.freeHead, sizeof(void*));
+  b.freeHead = slot;
+  ++mFreeSlots;
+  if (mCurrent == mBlockCount) mCurrent = index;
+}
