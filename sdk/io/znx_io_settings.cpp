@@ -19,6 +19,7 @@
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/object/znx_manager.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxIOSettings)
 
@@ -181,6 +182,12 @@ void ZnxIOSettings::ConstructProperties(bool firstInstance) {
   ZnxProperty& root = GetRootProperty();
   root.SetFlag(ZnxPropertyFlags::eUIGroup, true);
   root.SetFlag(ZnxPropertyFlags::eUIHidden, true);
+  if (ZnxManager* manager = GetManager()) {
+    manager->FillIOSettingsDefaults(this, true);
+    manager->FillIOSettingsDefaults(this, false);
+    manager->FillReaderIOSettings(this);
+    manager->FillWriterIOSettings(this);
+  }
 }
 
 void ZnxIOSettings::Destruct(bool recursive) {
@@ -422,6 +429,8 @@ ZnxProperty ZnxIOSettings::AddProperty(const ZnxProperty& parent, const char* na
                                        bool enabled) {
   ZnxProperty option = ZnxProperty::CreateUnder(parent, dataType, name, label);
   if (!option.IsValid()) return option;
+  // A password never goes to a settings file or XML in clear, whoever adds it.
+  if (name && std::strcmp(name, "Password") == 0) savable = false;
   if (defaultValue) {
     int32_t code = dataType.GetType();
     // Enumerations take their index as an int.

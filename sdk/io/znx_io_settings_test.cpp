@@ -150,7 +150,8 @@ TEST_F(IOSettingsTest, FlagsLabelsAndLanguages) {
 
   // Label 0 starts as the label, or the name when the label is empty.
   EXPECT_STREQ(mSettings->GetLocalizedLabel(cache), "Cache size");
-  EXPECT_STREQ(mSettings->GetLocalizedLabel(adv), "AdvOptGrp");
+  ZnxProperty bare = mSettings->AddPropertyGroup(adv, "Bare", mText, "");
+  EXPECT_STREQ(mSettings->GetLocalizedLabel(bare), "Bare");
   ZnxIOUIInfo* info = mSettings->GetUIInfo(cache);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->mLabels.GetCount(), 6);

@@ -2,14 +2,18 @@
 
 #include <new>
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
-#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_collection.h"
@@ -190,6 +194,8 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
+       nullptr, nullptr, nullptr},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
@@ -203,8 +209,16 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
+       "AnimationStack", nullptr, "AnimStack::"},
+      {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
+       "AnimationLayer", nullptr, "AnimLayer::"},
+      {"ZnxAnimCurveNode", &ZnxAnimCurveNode::ClassId, &ZnxObject::ClassId,
+       &ZnxAnimCurveNode::Allocate, "AnimationCurveNode", nullptr, "AnimCurveNode::"},
       {"ZnxAnimEvaluator", &ZnxAnimEvaluator::ClassId, &ZnxObject::ClassId, nullptr, nullptr,
        nullptr, "AnimEvaluator::"},
+      {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
+       &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_localization_manager.h"
 #include "sdk/foundation/znx_message.h"
@@ -13,6 +15,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_translation_table.h"
+#include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_manager_private.h"
 #include "sdk/object/znx_name_pool.h"
 #include "sdk/object/znx_object.h"
@@ -63,10 +66,12 @@ ZnxManager::ZnxManager() {
   const bool first = sLiveManagers == 0;
   if (first) {
     ZnxTime::EnsureGlobalTimeMode();
+    CurveCorePools::Init();
     ZnxNamePool::Create();
     sDefaultManager = this;
   }
   mPrivate = ZnxNew<ZnxManagerPrivate>();
+  mIOPluginRegistry = ZnxNew<ZnxIOPluginRegistry>();
   if (first) {
     RegisterClasses();
     RegisterDataTypes();
@@ -86,7 +91,7 @@ ZnxManager::ZnxManager() {
 }
 
 bool ZnxManager::IsComplete() const {
-  return mPrivate && mPrivate->mRootLibrary && mPrivate->mSystemLibrary &&
+  return mPrivate && mIOPluginRegistry && mPrivate->mRootLibrary && mPrivate->mSystemLibrary &&
          mPrivate->mUserLibrary;
 }
 
@@ -101,6 +106,7 @@ ZnxManager::~ZnxManager() {
   }
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
+  mDefaultEvaluator = nullptr;
   mSceneReferences.Clear();
 
   const bool last = sLiveManagers == 1;
@@ -108,6 +114,8 @@ ZnxManager::~ZnxManager() {
     UnregisterDataTypes();
     UnregisterClasses();
   }
+  ZnxDelete(mIOPluginRegistry);
+  mIOPluginRegistry = nullptr;
   ZnxDelete(mPrivate);
   mPrivate = nullptr;
   ZnxDelete(mMessageEmitter);
@@ -115,6 +123,7 @@ ZnxManager::~ZnxManager() {
   if (last) {
     sDefaultManager = nullptr;
     ZnxNamePool::Destroy();
+    CurveCorePools::Release();
     ZnxObjectFilterCache::Destroy();
     ShutdownLibraries();
   }
@@ -161,6 +170,7 @@ void ZnxManager::RegisterObject(ZnxObject* object) {
 void ZnxManager::UnregisterObject(ZnxObject* object) {
   if (!object) return;
   if (mForgetWatch) mForgetWatch->Remove(object);
+  if (object == mDefaultEvaluator) mDefaultEvaluator = nullptr;
   const bool document = IsDocument(object);
   if (mBatchDepth > 0) {
     (document ? mPendingDocuments : mPendingObjects).Add(object);
@@ -242,7 +252,16 @@ bool ZnxManager::OwnsSource(ZnxObject* destination, ZnxObject* source, bool recu
   return recursive;
 }
 
+ZnxAnimEvaluator* ZnxManager::GetDefaultEvaluator() {
+  if (!mDefaultEvaluator) {
+    mDefaultEvaluator = ZnxAnimEvalClassic::Create(this, "ZnxSdkDefaultEvaluator");
+    if (mDefaultEvaluator) mDefaultEvaluator->SetObjectFlag(ZnxObject::eSystem, true);
+  }
+  return mDefaultEvaluator;
+}
+
 void ZnxManager::DestroyNonSystemObjects() {
+  if (mDefaultEvaluator) mDefaultEvaluator->Reset();
   // Objects stay listed while others are destroyed, so that a system object that goes down
   // with another one is forgotten like any other. System objects are few: rescanning them
   // from the front after each destruction stays cheap.

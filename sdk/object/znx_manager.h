@@ -15,6 +15,9 @@
 
 class ZnxObject;
 class ZnxDocument;
+class ZnxAnimEvaluator;
+class ZnxIOPluginRegistry;
+class ZnxIOSettings;
 class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
@@ -56,8 +59,13 @@ class ZnxManager {
   ZnxDocument* GetDocument(int32_t index) const;
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
-  // Destroys every object and document that does not bear the system flag (0x2).
+  // Destroys every object and document that does not bear the system flag (0x2), after
+  // resetting the default evaluator.
   void DestroyNonSystemObjects();
+  // Made on first request (a system object named "ZnxSdkDefaultEvaluator"); null when it
+  // cannot be made. FindDefaultEvaluator never makes one.
+  ZnxAnimEvaluator* GetDefaultEvaluator();
+  ZnxAnimEvaluator* FindDefaultEvaluator() const { return mDefaultEvaluator; }
 
   // ---- scene references kept for the native reader (system flag set while kept) ----
   int32_t AddSceneReference(ZnxObject* object);
@@ -68,6 +76,14 @@ class ZnxManager {
   ZnxObject* GetSceneReference(int32_t index) const { return mSceneReferences.GetAt(index); }
 
   // ---- facilities ----
+  // The reader and writer plug-ins, the built-in ones registered at construction.
+  ZnxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+  // The default import (or export) branch of an option tree, as every settings object gets
+  // it when it builds its properties.
+  void FillIOSettingsDefaults(ZnxIOSettings* settings, bool import);
+  // The options of every registered reader (writer), in registration order.
+  void FillReaderIOSettings(ZnxIOSettings* settings);
+  void FillWriterIOSettings(ZnxIOSettings* settings);
   ZnxLibrary* GetRootLibrary() const;
   ZnxLibrary* GetSystemLibrary() const;
   ZnxLibrary* GetUserLibrary() const;
@@ -127,15 +143,23 @@ class ZnxManager {
   void RegisterClasses();
   static void UnregisterClasses();
   bool IsComplete() const;
+  void AddImportDefaults(ZnxIOSettings* settings);
+  void AddImportPluginDefaults(ZnxIOSettings* settings);
+  void AddImportFileFormatGroup(ZnxIOSettings* settings);
+  void AddExportDefaults(ZnxIOSettings* settings);
+  void AddExportPluginDefaults(ZnxIOSettings* settings);
+  void AddExportFileFormatGroup(ZnxIOSettings* settings);
   void DestroyAll(ZnxArray<ZnxObject*>& list);
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 
   ZnxArray<ZnxObject*> mObjects;
   ZnxArray<ZnxObject*> mDocuments;
   ZnxObject* mUserObject = nullptr;
+  ZnxIOPluginRegistry* mIOPluginRegistry = nullptr;
   ZnxMessageEmitter* mMessageEmitter = nullptr;
   ZnxArray<ZnxLocalizationManager*> mLocalizations;
   ZnxArray<ZnxObject*> mSceneReferences;
+  ZnxAnimEvaluator* mDefaultEvaluator = nullptr;
   ZnxArray<ZnxObject*> mPendingObjects;
   ZnxArray<ZnxObject*> mPendingDocuments;
   int32_t mBatchDepth = 0;

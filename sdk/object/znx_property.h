@@ -15,6 +15,10 @@ class ZnxString;
 class ZnxVector4;
 class ZnxMatrix;
 class ZnxDistance;
+class ZnxAnimCurveNode;
+class ZnxAnimEvaluator;
+class ZnxAnimLayer;
+class ZnxAnimStack;
 
 // Property flag bits.
 struct ZnxPropertyFlags {
@@ -180,6 +184,21 @@ class ZnxProperty : public ZnxPropertyHandle {
   // True only when both limits were stored.
   bool SetLimits(double minimum, double maximum);
 
+  // Animation. The evaluator is the manager's default one (null without an owner).
+  ZnxAnimEvaluator* GetEvaluator() const;
+  // The curve node in the layer that applies: the owner itself when it is a layer, else the
+  // first layer of the scene's first animation stack. Null without owner, scene or stack.
+  ZnxAnimCurveNode* GetCurveNode(bool create = false);
+  // A null stack means the scene's first stack.
+  ZnxAnimCurveNode* GetCurveNodeForStack(ZnxAnimStack* stack, bool create = false);
+  // With create, a missing node is made by the layer (Animatable properties of objects in a
+  // scene only).
+  ZnxAnimCurveNode* GetCurveNodeInLayer(ZnxAnimLayer* layer, bool create = false);
+  // The node in the layer (null: the layer GetCurveNode uses, without creating) reports
+  // itself animated.
+  bool IsAnimated(ZnxAnimLayer* layer = nullptr) const;
+  ZnxAnimCurveNode* CreateCurveNode(ZnxAnimLayer* layer);
+
   // User slots on the shared definition: every page that inherits the property sees them.
   void SetUserPointer(void* pointer) { SetUserData(pointer); }
   void* GetUserPointer() const { return GetUserData(); }
@@ -240,6 +259,7 @@ class ZnxProperty : public ZnxPropertyHandle {
   }
   static ZnxMatrix RefusedValue(ZnxMatrix*);
   bool LimitSlot(int32_t slot, double value);
+  ZnxAnimLayer* ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const;
   double LimitAt(int32_t slot) const;
 
   static bool ConnectPair(const ZnxProperty& source, const ZnxProperty& destination,

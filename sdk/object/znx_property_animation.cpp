@@ -1,0 +1,55 @@
+// The animation of a property: its curve nodes in the animation layers of its owner's scene.
+
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_scene.h"
+
+ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
+  ZnxObject* owner = GetOwner();
+  ZnxManager* manager = owner ? owner->GetManager() : nullptr;
+  return manager ? manager->GetDefaultEvaluator() : nullptr;
+}
+
+ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const {
+  ZnxObject* owner = GetOwner();
+  if (!IsValid() || !owner) return nullptr;
+  ZnxScene* scene = owner->GetScene();
+  if (!scene) return nullptr;
+  if (auto* layer = ZnxObjectCast<ZnxAnimLayer>(owner)) return layer;
+  if (!stack && anyStack) stack = scene->GetSourceObject<ZnxAnimStack>(0);
+  return stack ? stack->GetLayer(0) : nullptr;
+}
+
+ZnxAnimCurveNode* ZnxProperty::GetCurveNode(bool create) {
+  ZnxAnimLayer* layer = ApplyingLayer(nullptr, true);
+  return layer ? GetCurveNodeInLayer(layer, create) : nullptr;
+}
+
+ZnxAnimCurveNode* ZnxProperty::GetCurveNodeForStack(ZnxAnimStack* stack, bool create) {
+  ZnxAnimLayer* layer = ApplyingLayer(stack, true);
+  return layer ? GetCurveNodeInLayer(layer, create) : nullptr;
+}
+
+ZnxAnimCurveNode* ZnxProperty::GetCurveNodeInLayer(ZnxAnimLayer* layer, bool create) {
+  if (!IsValid() || !GetOwner() || !layer) return nullptr;
+  ZnxAnimEvaluator* evaluator = GetEvaluator();
+  ZnxAnimCurveNode* node = evaluator ? evaluator->GetPropertyCurveNode(*this, layer) : nullptr;
+  if (!node && create) node = CreateCurveNode(layer);
+  return node;
+}
+
+bool ZnxProperty::IsAnimated(ZnxAnimLayer* layer) const {
+  ZnxProperty self = *this;
+  ZnxAnimCurveNode* node =
+      layer ? self.GetCurveNodeInLayer(layer, false) : self.GetCurveNode(false);
+  return node && node->IsAnimated(false);
+}
+
+ZnxAnimCurveNode* ZnxProperty::CreateCurveNode(ZnxAnimLayer* layer) {
+  return layer ? layer->CreateCurveNode(*this) : nullptr;
+}
