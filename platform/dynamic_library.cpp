@@ -1,6 +1,8 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -21,6 +23,13 @@ void* LibrarySymbol(void* library, const char* name) {
 
 void CloseLibrary(void* library) {
   if (library) dlclose(library);
+}
+
+bool IsTrustedLibraryLocation(const char* path) {
+  struct stat st;
+  if (!path || !*path || stat(path, &st) != 0) return false;
+  if (st.st_uid != geteuid() && st.st_uid != 0) return false;
+  return (st.st_mode & S_IWOTH) == 0;
 }
 
 }  // namespace vistrel::platform

@@ -11,3 +11,11 @@ void* LibrarySymbol(void* library, const char* name);
 void CloseLibrary(void* library);
 
 }  // namespace vistrel::platform
+
+namespace vistrel::platform {
+
+// Whether a library file, or a folder that libraries are loaded from, may be trusted: it
+// exists, belongs to the running user or to root, and is not writable by others.
+bool IsTrustedLibraryLocation(const char* path);
+
+}  // namespace vistrel::platform

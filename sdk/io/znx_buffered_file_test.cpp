@@ -187,4 +187,81 @@ TEST(ZnxBufferedFile, ReadStringGoesAroundTheBuffer) {
   EXPECT_EQ(std::string(buf, 7), "second ");
 }
 
+// Random writes, reads and seeks on a read-write buffered file against a plain model.
+TEST(ZnxBufferedFile, RandomOperationsMatchAPlainModel) {
+  ZnxTestFolder dir;
+  std::string path = dir.Sub("r");
+  for (int64_t bufferSize : {16, 64, 8192}) {
+    SCOPED_TRACE(bufferSize);
+    ZnxBufferedFile file;
+    file.SetBufferSize(bufferSize);
+    ASSERT_TRUE(file.Open(path.c_str(), ZnxFile::kWriteRead, true));
+    std::string model;
+    size_t position = 0;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % range;
+    };
+    char buf[200];
+    for (int step = 0; step < 3000; ++step) {
+      switch (next(4)) {
+        case 0: {
+          size_t n = next(150);
+          std::string chunk = Pattern(n, step);
+          ASSERT_EQ(file.Write(chunk.data(), n), n) << step;
+          if (model.size() < position + n) model.resize(position + n);
+          model.replace(position, n, chunk);
+          position += n;
+          break;
+        }
+        case 1: {
+          size_t n = next(150);
+          size_t expect = std::min(n, model.size() - position);
+          ASSERT_EQ(file.Read(buf, n), expect) << step;
+          ASSERT_EQ(std::string(buf, expect), model.substr(position, expect)) << step;
+          position += expect;
+          break;
+        }
+        case 2: {
+          size_t to = model.empty() ? 0 : next(static_cast<uint32_t>(model.size() + 1));
+          int32_t origin = static_cast<int32_t>(next(3));
+          int64_t offset = origin == 0   ? static_cast<int64_t>(to)
+                           : origin == 1 ? static_cast<int64_t>(to) - static_cast<int64_t>(position)
+                                         : static_cast<int64_t>(to) - static_cast<int64_t>(model.size());
+          file.Seek(offset, origin);
+          position = to;
+          break;
+        }
+        default:
+          ASSERT_EQ(file.Tell(), static_cast<int64_t>(position)) << step;
+      }
+    }
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(dir.ReadFile(path), model);
+
+    // The same file read back through the read-ahead buffer.
+    ASSERT_TRUE(file.Open(path.c_str(), ZnxFile::kRead, true));
+    position = 0;
+    for (int step = 0; step < 3000; ++step) {
+      if (next(2) == 0) {
+        size_t n = next(200);
+        size_t expect = std::min(n, model.size() - position);
+        ASSERT_EQ(file.Read(buf, n), expect) << step;
+        ASSERT_EQ(std::string(buf, expect), model.substr(position, expect)) << step;
+        position += expect;
+      } else {
+        int64_t to = next(static_cast<uint32_t>(model.size() + 1));
+        int32_t origin = static_cast<int32_t>(next(3));
+        int64_t from = origin == 0 ? 0
+                       : origin == 1 ? static_cast<int64_t>(position)
+                                     : static_cast<int64_t>(model.size());
+        file.Seek(to - from, origin);
+        position = static_cast<size_t>(to);
+      }
+      ASSERT_EQ(file.Tell(), static_cast<int64_t>(position)) << step;
+    }
+  }
+}
+
 }  // namespace

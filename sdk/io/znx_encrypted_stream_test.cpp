@@ -28,9 +28,10 @@ class CountingStream : public ZnxByteStream {
 
 // Opens a plain stream on the path (mode 1 reads, else "w+"/"r+"), positioned at the end of
 // the header, and layers an encrypted stream over it.
-ZnxEncryptedStream* Layer(const std::string& path, int32_t mode, CountingStream** innerOut = nullptr) {
+ZnxEncryptedStream* Layer(const std::string& path, int32_t mode, CountingStream** innerOut = nullptr,
+                          int32_t cacheKiB = 0) {
   auto* inner = ZnxNew<CountingStream>();
-  EXPECT_TRUE(inner->Open(path.c_str(), mode, true, 0));
+  EXPECT_TRUE(inner->Open(path.c_str(), mode, true, cacheKiB));
   if (mode == ZnxFile::kWriteRead) EXPECT_EQ(inner->Write(kHeader.data(), kHeader.size()), kHeader.size());
   else inner->Seek(static_cast<int64_t>(kHeader.size()), 0);
   if (innerOut) *innerOut = inner;
@@ -184,13 +185,16 @@ TEST(ZnxEncryptedStream, BytesNotStoredYetReadBack) {
   ZnxDelete(s);
 }
 
-TEST(ZnxEncryptedStream, RandomChunksRoundTrip) {
+// Over a plain file and over buffered files of two sizes.
+class EncryptedRoundTrip : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(EncryptedRoundTrip, RandomChunks) {
   ZnxTestFolder dir;
   std::string path = dir.Sub("e");
   std::mt19937 random(7);
-  std::string data(5000, '\0');
+  std::string data(50000, '\0');
   for (auto& c : data) c = static_cast<char>(random());
-  ZnxEncryptedStream* s = Layer(path, ZnxFile::kWriteRead);
+  ZnxEncryptedStream* s = Layer(path, ZnxFile::kWriteRead, nullptr, GetParam());
   size_t done = 0;
   while (done < data.size()) {
     size_t n = std::min<size_t>(random() % 40, data.size() - done);
@@ -201,7 +205,7 @@ TEST(ZnxEncryptedStream, RandomChunksRoundTrip) {
   EXPECT_TRUE(s->Close());
   ZnxDelete(s);
 
-  s = Layer(path, ZnxFile::kRead);
+  s = Layer(path, ZnxFile::kRead, nullptr, GetParam());
   std::string back;
   char buf[64];
   while (back.size() < data.size()) {
@@ -210,8 +214,68 @@ TEST(ZnxEncryptedStream, RandomChunksRoundTrip) {
     back.append(buf, n);
   }
   EXPECT_EQ(back, data);
+  // Jumps back and forth read the same bytes.
+  int64_t base = static_cast<int64_t>(kHeader.size());
+  for (int i = 0; i < 50; ++i) {
+    size_t at = random() % (data.size() - 64);
+    s->Seek(base + static_cast<int64_t>(at), 0);
+    ASSERT_EQ(s->Read(buf, 64), 64u);
+    ASSERT_EQ(std::string(buf, 64), data.substr(at, 64)) << at;
+  }
   ZnxDelete(s);
 }
+
+// Random writes, reads and seeks inside the data against a plain model: reads reach to the
+// end of the last block, whose fill is zeros.
+TEST_P(EncryptedRoundTrip, RandomOperationsMatchAPlainModel) {
+  ZnxTestFolder dir;
+  std::string path = dir.Sub("e");
+  ZnxEncryptedStream* s = Layer(path, ZnxFile::kWriteRead, nullptr, GetParam());
+  const int64_t base = static_cast<int64_t>(kHeader.size());
+  std::mt19937 random(99);
+  std::string model;
+  size_t position = 0;
+  char buf[100];
+  for (int step = 0; step < 3000; ++step) {
+    switch (random() % 4) {
+      case 0: {
+        std::string chunk(random() % 60, '\0');
+        for (auto& c : chunk) c = static_cast<char>(random());
+        ASSERT_EQ(s->Write(chunk.data(), chunk.size()), chunk.size()) << step;
+        if (model.size() < position + chunk.size()) model.resize(position + chunk.size());
+        model.replace(position, chunk.size(), chunk);
+        position += chunk.size();
+        break;
+      }
+      case 1: {
+        size_t n = random() % 100;
+        size_t padded = (model.size() + 15) / 16 * 16;
+        size_t expect = std::min(n, padded - position);
+        std::string want(expect, '\0');
+        for (size_t i = 0; i < expect && position + i < model.size(); ++i) want[i] = model[position + i];
+        ASSERT_EQ(s->Read(buf, n), expect) << step;
+        ASSERT_EQ(std::string(buf, expect), want) << step;
+        position += expect;
+        break;
+      }
+      case 2:
+        position = model.empty() ? 0 : random() % (model.size() + 1);
+        s->Seek(base + static_cast<int64_t>(position), 0);
+        break;
+      default:
+        ASSERT_EQ(s->Tell(), base + static_cast<int64_t>(position)) << step;
+    }
+  }
+  EXPECT_TRUE(s->Close());
+  ZnxDelete(s);
+  s = Layer(path, ZnxFile::kRead, nullptr, GetParam());
+  std::string back(model.size(), '\0');
+  ASSERT_EQ(s->Read(back.data(), back.size()), back.size());
+  EXPECT_EQ(back, model);
+  ZnxDelete(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, EncryptedRoundTrip, ::testing::Values(0, 1, 8));
 
 TEST(ZnxEncryptedStream, ReadStringStopsAfterALineFeed) {
   ZnxTestFolder dir;

@@ -4,6 +4,8 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/object/znx_name_map.h"
+#include "sdk/scene/znx_node.h"
 
 namespace {
 constexpr uint64_t kCopyChunk = 32768;
@@ -114,4 +116,33 @@ void ZnxFormatReader::SetRenderResolution(const char* cameraName, const char* re
   mCameraResolution->mResolutionMode = resolutionMode ? resolutionMode : "";
   mCameraResolution->mWidth = width;
   mCameraResolution->mHeight = height;
+}
+
+bool ZnxFormatReader::FindDuplicateNodeNames(ZnxNode* root, ZnxString& text, bool /*checkOption*/) {
+  if (!root) return true;
+  ZnxNameMap seen, listed;
+  seen.SetCaseSensitive(true);
+  listed.SetCaseSensitive(true);
+  bool unique = true;
+  // An explicit stack: a deep hierarchy must not exhaust the call stack.
+  ZnxArray<ZnxNode*> pending;
+  pending.Add(root);
+  while (pending.GetCount() > 0) {
+    ZnxNode* node = pending.RemoveLast();
+    const char* name = node->GetName();
+    if (!seen.Find(name)) {
+      seen.Add(name, node);
+    } else {
+      unique = false;
+      if (!listed.Find(name)) {
+        listed.Add(name, node);
+        text += "\n    ";
+        text += name;
+      }
+    }
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+      if (ZnxNode* child = node->GetChild(i)) pending.Add(child);
+    }
+  }
+  return unique;
 }

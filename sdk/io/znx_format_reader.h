@@ -65,6 +65,11 @@ class ZnxFormatReader {
   virtual void SetProgress(ZnxProgress* progress);
   virtual void SetMediaFolder(const char* path);
   virtual bool SupportsStreams() const;
+  // Walks the node and its descendants, parents first and children in order, and appends a
+  // line break, four blanks and the name for each name met a second time (once per name).
+  // True when every name is unique. The check option is taken for the callers' sake; the name
+  // test does not depend on it.
+  virtual bool FindDuplicateNodeNames(ZnxNode* root, ZnxString& text, bool checkOption);
 
   // The first call wins.
   void SetRenderResolution(const char* cameraName, const char* resolutionMode, double width,

@@ -11,6 +11,8 @@
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/znx_memory_file.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_node.h"
 
 namespace {
 
@@ -131,6 +133,36 @@ TEST(ZnxFormatReader, TheFirstRenderResolutionWins) {
   EXPECT_STREQ(mode.CStr(), "Fixed");
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+}
+
+TEST(ZnxFormatReader, DuplicateNodeNamesAreListedOncePerName) {
+  ZnxManager* manager = ZnxManager::Create();
+  auto node = [manager](const char* name, ZnxNode* parent) {
+    ZnxNode* n = ZnxNode::Create(manager, name);
+    if (parent) parent->AddChild(n);
+    return n;
+  };
+  ZnxNode* root = node("Root", nullptr);
+  node("A", root);
+  ZnxNode* b = node("B", root);
+  node("A", b);
+  ZnxNode* c = node("c", b);
+  node("A", c);
+  node("C", c);
+  node("c", root);
+  ProbeReader reader;
+  ZnxString text("head");
+  EXPECT_FALSE(reader.FindDuplicateNodeNames(root, text, false));
+  EXPECT_STREQ(text.CStr(), "head\n    A\n    c") << "in walk order, names compared byte for byte";
+
+  ZnxNode* clean = node("X", nullptr);
+  node("Y", clean);
+  node("x", clean);
+  ZnxString none;
+  EXPECT_TRUE(reader.FindDuplicateNodeNames(clean, none, true));
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_TRUE(reader.FindDuplicateNodeNames(nullptr, none, true));
+  manager->Destroy();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "sdk/io/znx_format_writer.h"
 
+#include <cstring>
+
+#include "sdk/scene/znx_node.h"
+
 ZnxFormatWriter::ZnxFormatWriter(ZnxManager* manager, int32_t id, ZnxStatus* status)
     : mStatus(status), mManager(manager), mId(id) {}
 
@@ -8,6 +12,22 @@ ZnxFormatWriter::~ZnxFormatWriter() = default;
 bool ZnxFormatWriter::FileCreate(ZnxUserStream*, void*) { return false; }
 
 void ZnxFormatWriter::WriteObjectProperties(ZnxObject*) {}
+
+bool ZnxFormatWriter::FindNodeNamesWithBlanks(ZnxNode* node, ZnxString& text) {
+  if (!node) return true;
+  bool clean = true;
+  const char* name = node->GetName();
+  if (name && std::strpbrk(name, " \t\n")) {
+    text += "\n    ";
+    text += name;
+    clean = false;
+  }
+  const int32_t count = node->GetChildCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!FindNodeNamesWithBlanks(node->GetChild(i), text)) clean = false;
+  }
+  return clean;
+}
 
 ZnxIOSettings* ZnxFormatWriter::GetIOSettings() { return mIOSettings; }
 

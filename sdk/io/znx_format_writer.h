@@ -35,6 +35,10 @@ class ZnxFormatWriter {
   virtual void PrepareSceneForWrite(ZnxScene* scene) = 0;
   virtual void RestoreSceneAfterWrite(ZnxScene* scene) = 0;
   virtual void WriteObjectProperties(ZnxObject* object);
+  // Appends a line break, four blanks and the name of the node and of every descendant whose
+  // name holds a blank, a tab or a line feed; true when none does. Children are visited
+  // through this same virtual operation, so a writer that replaces it replaces the walk.
+  virtual bool FindNodeNamesWithBlanks(ZnxNode* node, ZnxString& text);
   virtual ZnxIOSettings* GetIOSettings();
   virtual void SetIOSettings(ZnxIOSettings* settings);
   virtual void SetProgress(ZnxProgress* progress);

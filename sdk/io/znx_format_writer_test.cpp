@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_node.h"
+
 namespace {
 
 class ProbeWriter : public ZnxFormatWriter {
@@ -30,6 +33,36 @@ TEST(ZnxFormatWriter, StartsWithTheDefaultsAndKeepsWhatIsSet) {
   EXPECT_STREQ(writer.GetVersionName(), "ZNX201600");
   EXPECT_TRUE(writer.SetVersionName(nullptr));
   EXPECT_STREQ(writer.GetVersionName(), "");
+}
+
+// Counts the nodes the walk visits through the replaced operation.
+class CountingWriter : public ProbeWriter {
+ public:
+  bool FindNodeNamesWithBlanks(ZnxNode* node, ZnxString& text) override {
+    ++mVisits;
+    return ProbeWriter::FindNodeNamesWithBlanks(node, text);
+  }
+  int mVisits = 0;
+};
+
+TEST(ZnxFormatWriter, NodeNamesWithBlanksFailTheWholeTree) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxNode* root = ZnxNode::Create(manager, "Root");
+  ZnxNode* child = ZnxNode::Create(manager, "child ");
+  ZnxNode* deep = ZnxNode::Create(manager, "tab\there");
+  ZnxNode* fine = ZnxNode::Create(manager, "fine_name");
+  root->AddChild(child);
+  child->AddChild(deep);
+  root->AddChild(fine);
+  CountingWriter writer;
+  ZnxString text;
+  EXPECT_FALSE(writer.FindNodeNamesWithBlanks(root, text));
+  EXPECT_STREQ(text.CStr(), "\n    child \n    tab\there");
+  EXPECT_EQ(writer.mVisits, 4) << "every node through the replaced operation";
+  ZnxString none;
+  EXPECT_TRUE(writer.FindNodeNamesWithBlanks(fine, none));
+  EXPECT_TRUE(none.IsEmpty());
+  manager->Destroy();
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ class IOSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    if (!ZnxIOSettings::ClassId.IsValid())
-      mManager->RegisterClass("ZnxIOSettings", ZnxObject::ClassId, &ZnxIOSettings::Allocate,
-                              nullptr, nullptr, &ZnxIOSettings::ClassId);
     mBool = ZnxBoolDT;
     mInteger = ZnxIntegerDT;
     mNumber = ZnxNumberDT;
@@ -68,6 +65,9 @@ class IOSettingsTest : public ::testing::Test {
 };
 
 TEST_F(IOSettingsTest, AddressingByPath) {
+  EXPECT_EQ(mManager->FindClass("ZnxIOSettings"), ZnxIOSettings::ClassId);
+  EXPECT_EQ(ZnxIOSettings::ClassId.GetParent(), ZnxObject::ClassId);
+  EXPECT_TRUE(mSettings->GetObjectFlag(ZnxObject::eSystem));
   ZnxProperty root = mSettings->GetRootProperty();
   EXPECT_EQ(mSettings->GetOption("IOSRoot"), root);
   ZnxProperty import = mSettings->GetOption("Import");

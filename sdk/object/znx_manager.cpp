@@ -96,6 +96,8 @@ bool ZnxManager::IsComplete() const {
 }
 
 ZnxManager::~ZnxManager() {
+  // Plug-ins go first: they may hold objects of this manager.
+  UnloadPlugins();
   if (mPrivate) {
     // Not recursive: what a library holds goes with the documents and objects below.
     for (ZnxLibrary** library :

@@ -13,7 +13,10 @@
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_data_type.h"
 
+class ZnxEventBase;
 class ZnxObject;
+class ZnxPlugin;
+class ZnxXRefManager;
 class ZnxDocument;
 class ZnxAnimEvaluator;
 class ZnxIOPluginRegistry;
@@ -120,6 +123,24 @@ class ZnxManager {
   // The class after the given one in name order; the first for a null id; null after the
   // last or for a class that is not registered.
   ZnxClassId GetNextClass(const ZnxClassId& classId) const;
+
+  // Null only for a manager whose construction failed.
+  ZnxXRefManager* GetXRefManager() const;
+
+  // ---- plug-ins: only from the folder or file the caller names (absolute, trusted) ----
+  // Loads every library with the extension ("so" when null) from the folder. True unless every
+  // plug-in found failed to initialise; a folder without plug-ins counts as success.
+  bool LoadPluginFolder(const char* folder, const char* extension = nullptr);
+  bool LoadPlugin(const char* file);
+  // Terminates and unloads every container in load order. Always true.
+  bool UnloadPlugins();
+  // Calls the handlers of the event's type that the plug-ins registered. Always true.
+  bool SendEventToPlugins(const ZnxEventBase& event);
+  // Appends the plug-ins of every container, in load and registration order.
+  void GetPlugins(ZnxArray<ZnxPlugin*>& plugins) const;
+  int32_t GetPluginCount() const;
+  // Null when no plug-in has exactly that name and version.
+  ZnxPlugin* FindPlugin(const char* name, const char* version) const;
 
   // Calls the process-wide clean-up of the XML parser.
   static void ShutdownLibraries();

@@ -1,0 +1,340 @@
+#include "sdk/foundation/znx_clone_manager.h"
+
+#include "sdk/foundation/znx_scene_root_node.h"
+#include "sdk/foundation/znx_set.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/object/znx_object_filter.h"
+#include "sdk/object/znx_status.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+constexpr int32_t kMaxDepth = 255;
+
+// Classes the clone run treats specially are looked up by their registered names, so the
+// run works with whichever of them this build registers.
+ZnxClassId ClassNamed(const ZnxObject* object, const char* name) {
+  return (object && object->GetManager()) ? object->GetManager()->FindClass(name) : ZnxClassId();
+}
+
+bool IsA(const ZnxObject* object, const char* className) {
+  ZnxClassId classId = ClassNamed(object, className);
+  return classId.IsValid() && object->GetClassId().Is(classId);
+}
+
+int32_t CountDestinationsOf(const ZnxObject* object, const char* className) {
+  ZnxClassId classId = ClassNamed(object, className);
+  if (!classId.IsValid()) return 0;
+  ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classId);
+  return object->GetRootProperty().CountDestinationsMatching(filter.Get());
+}
+
+ZnxObject* DestinationOf(const ZnxObject* object, const char* className, int32_t index) {
+  ZnxClassId classId = ClassNamed(object, className);
+  if (!classId.IsValid()) return nullptr;
+  ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classId);
+  return object->GetRootProperty().GetDestinationMatching(filter.Get(), index);
+}
+
+bool InList(const ZnxArray<ZnxObject*>& list, const ZnxObject* object) {
+  for (const ZnxObject* o : list) {
+    if (o == object) return true;
+  }
+  return false;
+}
+
+bool Accepts(ZnxObjectFilter* filter, ZnxObject* object) {
+  return !filter || filter->Match(object->GetRootProperty(), 0);
+}
+
+// Every object reached from the object through the sources and the source-property owners of
+// its properties, at most depth levels away; the object itself is not collected. Breadth
+// first, so that an object is expanded from the shallowest level it is reached at.
+void CollectSourceObjects(ZnxSet<ZnxObject*>& collected, ZnxObject* start, ZnxObjectFilter* filter,
+                          int32_t depth) {
+  if (!start || depth <= 0 || depth > kMaxDepth) return;
+  struct Pending {
+    ZnxObject* object;
+    int32_t depth;
+  };
+  ZnxArray<Pending> queue;
+  queue.Add({start, depth});
+  for (int32_t head = 0; head < queue.GetCount(); ++head) {
+    Pending at = queue[head];
+    auto reach = [&](ZnxObject* found) {
+      if (!found || found == start || !collected.Insert(found).second) return;
+      if (at.depth > 1) queue.Add({found, at.depth - 1});
+    };
+    // The root property first, then the others in id order.
+    for (ZnxProperty p = at.object->GetRootProperty(); p.IsValid();
+         p = p == at.object->GetRootProperty() ? at.object->GetFirstProperty() : at.object->GetNextProperty(p)) {
+      for (int32_t i = 0, n = p.CountSourcesMatching(filter); i < n; ++i) {
+        reach(p.GetSourceMatching(filter, i));
+      }
+      for (int32_t i = 0, n = p.CountSourceProperties(); i < n; ++i) {
+        ZnxObject* owner = p.GetSourceProperty(i).GetOwner();
+        if (owner && Accepts(filter, owner)) reach(owner);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---- one-call clone -------------------------------------------------------------------------
+
+ZnxObject* ZnxCloneManager::Clone(ZnxObject* object, ZnxCloneTable* set, ZnxObject* container,
+                                  ZnxStatus* status) {
+  if (status) status->Clear();
+  if (!object) {
+    if (status) status->SetCode(ZnxStatus::InvalidParameter);
+    return nullptr;
+  }
+  ZnxCloneManager manager;
+  manager.CheckSameDocument(object, container);
+  ZnxCloneTable local;
+  ZnxCloneTable& table = set ? *set : local;
+  const ZnxCloneSetElement element(ZnxCloneSetElement::eSourceCopies, ZnxCloneSetElement::eDestinationsOutside, 0);
+  ZnxObjectFilterRef all = ZnxObjectFilter::OfClass(ZnxObject::ClassId);
+
+  manager.CollectDependents(table, object, element, all.Get(), kMaxDepth);
+  table.Insert(object, element);
+
+  ZnxArray<ZnxObject*> withGeometry;
+  ZnxArray<ZnxObject*> characters;
+  for (auto& entry : table) {
+    if (manager.IsClonedWithGeometry(entry.mKey)) {
+      withGeometry.Add(entry.mKey);
+    } else {
+      manager.CollectCharacterUsers(entry.mKey, table, characters);
+    }
+  }
+  for (ZnxObject* character : characters) {
+    manager.CollectDependents(table, character, element, all.Get(), kMaxDepth);
+    table.Insert(character, element);
+  }
+  for (ZnxObject* brought : withGeometry) table.Remove(brought);
+
+  bool ok = manager.CloneAll(table, container);
+  auto* entry = table.Find(object);
+  ZnxObject* copy = (ok && entry) ? entry->GetValue().mClone : nullptr;
+  if (!copy && status) {
+    status->SetCodeFormatted(ZnxStatus::UnknownError, "The object \"%s\" could not be cloned", object->GetName());
+  }
+  return copy;
+}
+
+// ---- set building ---------------------------------------------------------------------------
+
+void ZnxCloneManager::CheckSameDocument(ZnxObject* object, ZnxObject* container) {
+  if (!object || mSameDocument) return;
+  if (!container) {
+    mSameDocument = true;
+    return;
+  }
+  ZnxDocument* document = ZnxObjectCast<ZnxDocument>(container);
+  for (int32_t i = 0, n = object->GetDestinationObjectCount<ZnxDocument>(); i < n; ++i) {
+    ZnxDocument* candidate = object->GetDestinationObject<ZnxDocument>(i);
+    bool same = document ? candidate == document
+                         : container->GetRootProperty().IsConnectedDestination(candidate) &&
+                               ZnxObjectCast<ZnxDocument>(candidate);
+    if (candidate && same) {
+      mSameDocument = true;
+      return;
+    }
+  }
+}
+
+void ZnxCloneManager::CollectDependents(ZnxCloneTable& set, ZnxObject* object, const ZnxCloneSetElement& element,
+                                        ZnxObjectFilter* filter, int32_t depth) {
+  ZnxSet<ZnxObject*> collected;
+  CollectSourceObjects(collected, object, filter, depth);
+  for (auto& found : collected) {
+    ZnxObject* dependent = found.mKey;
+    if (!mSameDocument && IsA(dependent, "ZnxAnimCurveNode")) {
+      // A copy going to another document needs its own layer and stack to live in.
+      if (ZnxObject* layer = DestinationOf(dependent, "ZnxAnimLayer", 0)) {
+        set.Insert(layer, element);
+        if (ZnxObject* stack = DestinationOf(layer, "ZnxAnimStack", 0)) set.Insert(stack, element);
+      }
+    }
+    set.Insert(dependent, element);
+  }
+}
+
+bool ZnxCloneManager::IsClonedWithGeometry(ZnxObject* object) {
+  if (!object) return false;
+  if (IsA(object, "ZnxDeformer")) return CountDestinationsOf(object, "ZnxGeometry") > 0;
+  if (IsA(object, "ZnxCluster")) return CountDestinationsOf(object, "ZnxDeformer") > 0;
+  auto channelInUse = [](ZnxObject* channel) {
+    ZnxObject* blendShape = DestinationOf(channel, "ZnxBlendShape", 0);
+    return blendShape && CountDestinationsOf(blendShape, "ZnxGeometry") > 0;
+  };
+  if (IsA(object, "ZnxShape")) {
+    for (int32_t i = 0, n = CountDestinationsOf(object, "ZnxBlendShapeChannel"); i < n; ++i) {
+      if (channelInUse(DestinationOf(object, "ZnxBlendShapeChannel", i))) return true;
+    }
+    return false;
+  }
+  if (IsA(object, "ZnxBlendShapeChannel")) return channelInUse(object);
+  return false;
+}
+
+void ZnxCloneManager::CollectCharacterUsers(ZnxObject* object, ZnxCloneTable& set, ZnxArray<ZnxObject*>& list) {
+  if (!object) return;
+  const ZnxProperty& root = object->GetRootProperty();
+  for (int32_t i = 0, n = root.GetDestinationPropertyCount(nullptr); i < n; ++i) {
+    ZnxObject* owner = root.GetDestinationProperty(nullptr, i).GetOwner();
+    if (!owner || set.Find(owner) || InList(list, owner) || !IsA(owner, "ZnxCharacter")) continue;
+    ZnxObject* input = owner->FindProperty("SourceObject").GetSource(0);
+    if (input && !set.Find(input) && !InList(list, input)) list.Add(input);
+    list.Add(owner);
+  }
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+bool ZnxCloneManager::CloneAll(ZnxCloneTable& set, ZnxObject* container) {
+  bool ok = true;
+  // A clone may add entries (a geometry records the copies of its deformers); walking by
+  // successor keeps the walk valid while the tree grows.
+  for (auto* entry = set.Begin(); entry; entry = ZnxCloneTable::Next(entry)) {
+    CheckSameDocument(entry->mKey, container);
+    ZnxCloneSetElement& element = entry->GetValue();
+    if (element.mClone) continue;
+    element.mClone = entry->mKey->Clone(element.mCloneType, container, &set);
+    if (!element.mClone) ok = false;
+  }
+  for (auto* entry = set.Begin(); entry; entry = ZnxCloneTable::Next(entry)) {
+    if (!FixLayerElementReferences(entry, set)) ok = false;
+    if (!Reconnect(entry, set)) ok = false;
+  }
+  return ok;
+}
+
+bool ZnxCloneManager::FixLayerElementReferences(ZnxCloneTable::Node* entry, ZnxCloneTable& set) {
+  (void)set;
+  if (!entry || !entry->mKey || !entry->GetValue().mClone) return false;
+  ZnxCloneSetElement& element = entry->GetValue();
+  if (element.mLayersDone || !IsA(entry->mKey, "ZnxLayerContainer")) return true;
+  if (!IsA(element.mClone, "ZnxLayerContainer")) return false;
+  element.mLayersDone = true;
+  // Layer containers and their elements are not part of this build: nothing refers through
+  // layer elements yet, so there is nothing to re-point.
+  return true;
+}
+
+bool ZnxCloneManager::Reconnect(ZnxCloneTable::Node* entry, ZnxCloneTable& set) {
+  if (!entry || !entry->mKey || !entry->GetValue().mClone) return false;
+  ZnxCloneSetElement& element = entry->GetValue();
+  if ((element.mSourcePolicy == 0 && element.mDestinationPolicy == 0) || element.mConnectionsDone) return true;
+  element.mConnectionsDone = true;
+  bool ok = true;
+  const bool toCopies = (element.mSourcePolicy & ZnxCloneSetElement::eSourceCopies) != 0;
+  const bool toOriginals = (element.mSourcePolicy & ZnxCloneSetElement::eSourceOriginals) != 0;
+  const bool outside = (element.mDestinationPolicy & ZnxCloneSetElement::eDestinationsOutside) != 0;
+
+  ZnxObject* object = entry->mKey;
+  ZnxObject* copy = element.mClone;
+  auto connectSource = [&](ZnxProperty& target, ZnxObject* source) {
+    if (target.IsConnectedSource(source)) return;
+    if (!target.ConnectSource(source)) ok = false;
+  };
+  auto connectSourceProperty = [&](ZnxProperty& target, const ZnxProperty& source) {
+    if (target.IsConnectedSourceProperty(source)) return;
+    if (!target.ConnectSourceProperty(source)) ok = false;
+  };
+
+  // Properties are paired by position: the copy's properties are in the original's order.
+  ZnxProperty from = object->GetRootProperty();
+  ZnxProperty to = copy->GetRootProperty();
+  const ZnxProperty fromRoot = from;
+  const ZnxProperty toRoot = to;
+  bool first = true;
+  while (from.IsValid() && to.IsValid()) {
+    if (from.GetHierarchicalName() == to.GetHierarchicalName()) {
+      for (int32_t i = 0, n = from.CountSources(); i < n; ++i) {
+        ZnxObject* source = from.GetSource(i);
+        if (!source || IsClonedWithGeometry(source)) continue;
+        bool connected = false;
+        if (toCopies) {
+          if (auto* known = set.Find(source)) {
+            if (ZnxObject* sourceCopy = known->GetValue().mClone) {
+              connectSource(to, sourceCopy);
+              connected = true;
+            } else {
+              ok = false;
+            }
+          }
+        }
+        if (toOriginals && !connected) connectSource(to, source);
+      }
+      for (int32_t i = 0, n = from.CountSourceProperties(); i < n; ++i) {
+        ZnxProperty source = from.GetSourceProperty(i);
+        if (!source.IsValid() || !source.GetParent().IsValid()) continue;
+        bool connected = false;
+        if (toCopies) {
+          if (auto* known = set.Find(source.GetOwner())) {
+            if (known->GetValue().mClone) {
+              connectSourceProperty(to, source);
+              connected = true;
+            } else {
+              ok = false;
+            }
+          }
+        }
+        if (toOriginals && !connected) connectSourceProperty(to, source);
+      }
+      if (outside) {
+        ZnxArray<ZnxObject*> present;
+        for (int32_t i = 0, n = to.CountDestinations(); i < n; ++i) present.Add(to.GetDestination(i));
+        ZnxArray<ZnxObject*> seenCopies;
+        ZnxObject* skipped = nullptr;
+        for (int32_t i = 0, n = from.CountDestinations(); i < n; ++i) {
+          ZnxObject* destination = from.GetDestination(i);
+          if (!destination || IsClonedWithGeometry(destination)) continue;
+          if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(destination)) {
+            skipped = ZnxFindSceneRootNode(scene);
+            continue;
+          }
+          if (destination == skipped || InList(present, destination)) continue;
+          if (auto* known = set.Find(destination)) {
+            if (known->GetValue().mClone) seenCopies.Add(known->GetValue().mClone);
+            continue;
+          }
+          if (InList(seenCopies, destination)) continue;
+          if (!to.ConnectDestination(destination)) ok = false;
+        }
+        for (int32_t i = 0, n = from.CountDestinationProperties(); i < n; ++i) {
+          ZnxProperty destination = from.GetDestinationProperty(i);
+          if (!destination.IsValid()) continue;
+          if (ZnxObject* owner = destination.GetOwner()) {
+            if (IsClonedWithGeometry(owner) || set.Find(owner)) continue;
+          }
+          if (to.FindDestinationPropertyByName(destination.GetName()).IsValid()) continue;
+          if (!to.ConnectDestinationProperty(destination)) ok = false;
+        }
+      }
+    }
+    if (ok) {
+      static const uint32_t kCopiedFlags[] = {
+          ZnxPropertyFlags::eStatic,   ZnxPropertyFlags::eAnimatable, ZnxPropertyFlags::eAnimated,
+          ZnxPropertyFlags::eImported, ZnxPropertyFlags::eUserDefined, ZnxPropertyFlags::eNotSavable,
+          ZnxPropertyFlags::eHidden,
+      };
+      for (uint32_t flag : kCopiedFlags) to.SetFlag(flag, from.HasFlag(flag));
+    }
+    if (first) {
+      from = fromRoot.FirstInSubtree();
+      to = toRoot.FirstInSubtree();
+      first = false;
+    } else {
+      from = fromRoot.NextInSubtree(from);
+      to = toRoot.NextInSubtree(to);
+    }
+  }
+  return ok;
+}

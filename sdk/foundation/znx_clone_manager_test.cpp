@@ -1,0 +1,209 @@
+#include "sdk/foundation/znx_clone_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_status.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace clone_manager_test {
+
+// Stand-ins for classes the clone run knows by their registered names.
+#define CLONE_TEST_CLASS(Class)                                                     \
+  class Class : public ZnxObject {                                                  \
+    ZNX_OBJECT_DECLARE(Class);                                                      \
+                                                                                    \
+   protected:                                                                       \
+    Class(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}      \
+  };                                                                                \
+  ZNX_OBJECT_IMPLEMENT(Class)
+
+CLONE_TEST_CLASS(CurveNode)
+CLONE_TEST_CLASS(Layer)
+CLONE_TEST_CLASS(Stack)
+CLONE_TEST_CLASS(Geometry)
+CLONE_TEST_CLASS(Deformer)
+CLONE_TEST_CLASS(Cluster)
+
+#undef CLONE_TEST_CLASS
+
+// An object whose copy cannot be made.
+class Uncopyable : public ZnxObject {
+  ZNX_OBJECT_DECLARE(Uncopyable);
+
+ public:
+  ZnxObject* Clone(int32_t, ZnxObject*, void*) const override { return nullptr; }
+
+ protected:
+  Uncopyable(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+ZNX_OBJECT_IMPLEMENT(Uncopyable)
+
+}  // namespace clone_manager_test
+
+namespace {
+
+using namespace clone_manager_test;
+
+class CloneManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    struct Row {
+      const char* name;
+      ZnxObjectAllocator allocator;
+      ZnxClassId* slot;
+    };
+    const Row rows[] = {
+        {"ZnxAnimCurveNode", &CurveNode::Allocate, &CurveNode::ClassId},
+        {"ZnxAnimLayer", &Layer::Allocate, &Layer::ClassId},
+        {"ZnxAnimStack", &Stack::Allocate, &Stack::ClassId},
+        {"ZnxGeometry", &Geometry::Allocate, &Geometry::ClassId},
+        {"ZnxDeformer", &Deformer::Allocate, &Deformer::ClassId},
+        {"ZnxCluster", &Cluster::Allocate, &Cluster::ClassId},
+        {"TestUncopyable", &Uncopyable::Allocate, &Uncopyable::ClassId},
+    };
+    for (const Row& row : rows) {
+      mManager->RegisterClass(row.name, ZnxObject::ClassId, row.allocator, nullptr, nullptr, row.slot);
+    }
+    mScene = ZnxScene::Create(mManager, "scene");
+    mOtherScene = ZnxScene::Create(mManager, "other");
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  ZnxNode* NodeInScene(const char* name) { return ZnxNode::Create(static_cast<ZnxObject*>(mScene), name); }
+
+  ZnxManager* mManager = nullptr;
+  ZnxScene* mScene = nullptr;
+  ZnxScene* mOtherScene = nullptr;
+};
+
+TEST_F(CloneManagerTest, LoneObjectIsCopiedIntoTheContainerOnly) {
+  ZnxNode* node = NodeInScene("lone");
+  node->SetVisibility(false);
+  ZnxStatus status;
+  ZnxObject* copy = ZnxCloneManager::Clone(node, nullptr, mScene, &status);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(status.Error());
+  EXPECT_NE(copy, node);
+  EXPECT_STREQ(copy->GetName(), "lone");
+  EXPECT_FALSE(static_cast<ZnxNode*>(copy)->GetVisibility());
+  EXPECT_EQ(copy->GetRootProperty().CountDestinations(), 1);
+  EXPECT_EQ(copy->GetRootProperty().GetDestination(0), mScene);
+  EXPECT_EQ(copy->GetRootProperty().CountSources(), 0);
+  EXPECT_EQ(ZnxCloneManager::Clone(nullptr, nullptr, mScene, &status), nullptr);
+  EXPECT_TRUE(status.Error());
+}
+
+TEST_F(CloneManagerTest, DependentsAreCopiedAndReconnectedAmongThemselves) {
+  ZnxNode* parent = NodeInScene("parent");
+  ZnxNode* child = NodeInScene("child");
+  ZnxNode* grandChild = NodeInScene("grand child");
+  parent->AddChild(child);
+  child->AddChild(grandChild);
+  // A destination outside the set is connected to the copy as well.
+  ZnxObject* watcher = ZnxObject::Create(mManager, "watcher");
+  watcher->GetRootProperty().ConnectSource(parent);
+
+  ZnxCloneTable table;
+  ZnxNode* copy = ZnxObjectCast<ZnxNode>(ZnxCloneManager::Clone(parent, &table, mOtherScene));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(table.GetCount(), 3);
+  ASSERT_EQ(copy->GetChildCount(false), 1);
+  ZnxNode* childCopy = copy->GetChild(0);
+  EXPECT_NE(childCopy, child);
+  EXPECT_EQ(childCopy, table.Find(child)->GetValue().mClone);
+  ASSERT_EQ(childCopy->GetChildCount(false), 1);
+  EXPECT_EQ(childCopy->GetChild(0), table.Find(grandChild)->GetValue().mClone);
+  // The originals keep their own hierarchy.
+  EXPECT_EQ(child->GetParent(), parent);
+  EXPECT_EQ(parent->GetChildCount(false), 1);
+
+  EXPECT_TRUE(watcher->GetRootProperty().IsConnectedSource(copy));
+  // The scene that holds the original is not connected to the copy.
+  EXPECT_FALSE(copy->GetRootProperty().IsConnectedDestination(mScene));
+  EXPECT_TRUE(copy->GetRootProperty().IsConnectedDestination(mOtherScene));
+  for (auto& entry : table) {
+    EXPECT_TRUE(entry.GetValue().mConnectionsDone);
+  }
+}
+
+TEST_F(CloneManagerTest, AnimationLayerAndStackFollowIntoAnotherDocumentOnly) {
+  struct Case {
+    const char* label;
+    bool otherDocument;
+    bool layerCopied;
+  };
+  const Case cases[] = {{"another document", true, true}, {"same document", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZnxNode* node = NodeInScene("animated");
+    ZnxObject* curveNode = CurveNode::Create(static_cast<ZnxObject*>(mScene), "curve node");
+    ZnxObject* layer = Layer::Create(static_cast<ZnxObject*>(mScene), "layer");
+    ZnxObject* stack = Stack::Create(static_cast<ZnxObject*>(mScene), "stack");
+    node->FindProperty("Lcl Translation").ConnectSource(curveNode);
+    layer->GetRootProperty().ConnectSource(curveNode);
+    stack->GetRootProperty().ConnectSource(layer);
+
+    ZnxCloneTable table;
+    ZnxObject* copy = ZnxCloneManager::Clone(node, &table, c.otherDocument ? mOtherScene : mScene);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(table.Find(curveNode), nullptr);
+    ZnxObject* curveCopy = table.Find(curveNode)->GetValue().mClone;
+    EXPECT_TRUE(copy->FindProperty("Lcl Translation").IsConnectedSource(curveCopy));
+    EXPECT_EQ(table.Find(layer) != nullptr, c.layerCopied);
+    EXPECT_EQ(table.Find(stack) != nullptr, c.layerCopied);
+    if (c.layerCopied) {
+      ZnxObject* layerCopy = table.Find(layer)->GetValue().mClone;
+      EXPECT_TRUE(layerCopy->GetRootProperty().IsConnectedSource(curveCopy));
+      EXPECT_TRUE(table.Find(stack)->GetValue().mClone->GetRootProperty().IsConnectedSource(layerCopy));
+    }
+  }
+}
+
+TEST_F(CloneManagerTest, AFailedRunGivesNullNeverTheOriginal) {
+  ZnxNode* node = NodeInScene("holder");
+  ZnxObject* part = Uncopyable::Create(mManager, "part");
+  node->GetRootProperty().ConnectSource(part);
+  ZnxStatus status;
+  EXPECT_EQ(ZnxCloneManager::Clone(node, nullptr, mScene, &status), nullptr);
+  EXPECT_TRUE(status.Error());
+  EXPECT_EQ(ZnxCloneManager::Clone(part, nullptr, mScene, &status), nullptr);
+}
+
+TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
+  ZnxCloneManager manager;
+  ZnxObject* geometry = Geometry::Create(mManager, "geometry");
+  ZnxObject* deformer = Deformer::Create(mManager, "deformer");
+  ZnxObject* cluster = Cluster::Create(mManager, "cluster");
+  ZnxObject* looseDeformer = Deformer::Create(mManager, "loose");
+  geometry->GetRootProperty().ConnectSource(deformer);
+  deformer->GetRootProperty().ConnectSource(cluster);
+  EXPECT_TRUE(manager.IsClonedWithGeometry(deformer));
+  EXPECT_TRUE(manager.IsClonedWithGeometry(cluster));
+  EXPECT_FALSE(manager.IsClonedWithGeometry(looseDeformer));
+  EXPECT_FALSE(manager.IsClonedWithGeometry(geometry));
+
+  // The geometry's own clone is trusted with them: the run copies the geometry alone.
+  ZnxCloneTable table;
+  ASSERT_NE(ZnxCloneManager::Clone(geometry, &table, nullptr), nullptr);
+  EXPECT_EQ(table.GetCount(), 1);
+  EXPECT_EQ(table.Find(deformer), nullptr);
+}
+
+TEST_F(CloneManagerTest, SameDocumentTurnsOnOnly) {
+  ZnxNode* node = NodeInScene("node");
+  ZnxCloneManager manager;
+  manager.CheckSameDocument(node, mOtherScene);
+  EXPECT_FALSE(manager.IsSameDocument());
+  manager.CheckSameDocument(node, mScene);
+  EXPECT_TRUE(manager.IsSameDocument());
+  manager.CheckSameDocument(node, mOtherScene);
+  EXPECT_TRUE(manager.IsSameDocument());
+  ZnxCloneManager withoutContainer;
+  withoutContainer.CheckSameDocument(node, nullptr);
+  EXPECT_TRUE(withoutContainer.IsSameDocument());
+}
+
+}  // namespace

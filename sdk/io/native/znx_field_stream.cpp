@@ -1,0 +1,1418 @@
+#include "sdk/io/native/znx_field_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/native/znx_array_compressor.h"
+#include "sdk/io/native/znx_field_record.h"
+#include "sdk/io/native/znx_field_stream_state.h"
+#include "sdk/io/znx_base64.h"
+#include "sdk/io/znx_byte_stream.h"
+#include "sdk/io/znx_crc_stream.h"
+#include "sdk/io/znx_encrypted_stream.h"
+#include "sdk/object/znx_status.h"
+
+namespace {
+
+namespace FR = ZnxFieldRecord;
+namespace NC = ZnxNativeContainer;
+
+// What every array read hands back when there is nothing to give.
+alignas(8) const uint8_t kEmptyArray[8] = {};
+
+const char* kCorrupted = "File is corrupted %s";
+
+bool ReadExact(ZnxByteStream* s, void* buffer, int64_t size) {
+  return size <= 0 || s->Read(buffer, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
+}
+
+// Some file objects cannot tell their size; the end position always can.
+int64_t StreamSize(ZnxByteStream* s) {
+  int64_t here = s->Tell();
+  s->Seek(0, 2);
+  int64_t size = s->Tell();
+  s->Seek(here, 0);
+  return size;
+}
+
+struct RecordHeader {
+  uint64_t end = 0, valueCount = 0, listLength = 0;
+  uint8_t nameLength = 0;
+};
+
+bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
+  uint8_t raw[25];
+  int32_t size = wide ? 25 : 13;
+  if (!ReadExact(s, raw, size)) return false;
+  if (wide) {
+    uint64_t v[3];
+    std::memcpy(v, raw, 24);
+    if (swap) for (uint64_t& x : v) x = FR::Swap64(x);
+    h->end = v[0], h->valueCount = v[1], h->listLength = v[2];
+    h->nameLength = raw[24];
+  } else {
+    uint32_t v[3];
+    std::memcpy(v, raw, 12);
+    if (swap) for (uint32_t& x : v) x = FR::Swap32(x);
+    h->end = v[0], h->valueCount = v[1], h->listLength = v[2];
+    h->nameLength = raw[12];
+  }
+  return true;
+}
+
+// The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@". The
+// positions of the braces actually found go to `braces`, in increasing order: only those may
+// become block positions, so that a number followed by "@" in the file's own text can never
+// send the reader elsewhere, and nested blocks always lie inside their parent.
+bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxVec<char>* text, ZnxVec<int64_t>* braces) {
+  s->Seek(start, 0);
+  static constexpr int32_t kChunk = 65536;
+  ZnxAutoFreePtr chunkBlock(ZnxMalloc(kChunk));
+  char* chunk = chunkBlock.As<char>();
+  int64_t chunkPos = start;
+  int32_t have = 0, at = 0;
+  int32_t depth = 0;
+  bool inQuote = false;
+  bool lineStart = true, leadingBlank = false, comment = false;
+  while (true) {
+    if (at >= have) {
+      chunkPos += have;
+      have = static_cast<int32_t>(s->Read(chunk, kChunk));
+      at = 0;
+      if (have <= 0) break;
+    }
+    char c = chunk[at++];
+    if (lineStart) {
+      if (c == ' ' || c == '\t') {
+        leadingBlank = true;
+        continue;
+      }
+      if (c == '\r') continue;
+      if (c == '\n') {
+        leadingBlank = false;
+        continue;
+      }
+      lineStart = false;
+      comment = c == ';';
+      if (!comment && leadingBlank && depth == 0) text->push_back(' ');
+      leadingBlank = false;
+    }
+    if (c == '\n') {
+      if (!comment && depth == 0) text->push_back('\n');
+      lineStart = true;
+      inQuote = false;
+      comment = false;
+      continue;
+    }
+    if (comment || c == '\r') continue;
+    if (c == '"') {
+      inQuote = !inQuote;
+    } else if (!inQuote && c == '{') {
+      if (depth == 0) {
+        char number[32];
+        int n = std::snprintf(number, sizeof(number), " %lld@", static_cast<long long>(chunkPos + at));
+        text->insert(text->end(), number, number + n);
+        braces->push_back(chunkPos + at);
+      }
+      ++depth;
+      continue;
+    } else if (!inQuote && c == '}') {
+      if (depth == 0) {
+        text->push_back('\n');
+        return true;
+      }
+      --depth;
+      continue;
+    }
+    if (depth == 0) text->push_back(c);
+  }
+  text->push_back('\n');
+  return top;
+}
+
+bool IsDelimiter(unsigned char c) {
+  return c == ':' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == '@' ||
+         c == '"' || c >= 128;
+}
+
+// Splits an ASCII block's text into fields and values.
+void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxFieldBlock* block) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  ZnxFieldValues* occurrence = nullptr;
+  auto startField = [&](const char* name, size_t length) {
+    ZnxString key(name, length);
+    ZnxFieldEntry* entry = block->GetOrCreate(key.CStr());
+    occurrence = ZnxNew<ZnxFieldValues>();
+    entry->occurrences.push_back(occurrence);
+    if (!block->firstValues) {
+      block->firstName = key;
+      block->firstValues = occurrence;
+    }
+  };
+  auto addValue = [&](const char* value, size_t length) {
+    if (!occurrence) startField("", 0);
+    ZnxString raw(value, length);
+    occurrence->texts.push_back(ZnxStrDup(FR::Unescape(raw.CStr()).CStr()));
+  };
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '@' || c == '\0' ||
+        c >= 128) {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      size_t close = i + 1;
+      while (close < n && p[close] != '"' && p[close] != '\n') ++close;
+      size_t valueStart = i + 1, valueLength = close - valueStart;
+      i = close < n && p[close] == '"' ? close + 1 : close;
+      if (i < n && p[i] == ':') {
+        startField(p + valueStart, valueLength);
+        ++i;
+      } else {
+        addValue(p + valueStart, valueLength);
+      }
+      continue;
+    }
+    size_t wordStart = i;
+    while (i < n && !IsDelimiter(static_cast<unsigned char>(p[i]))) ++i;
+    size_t wordLength = i - wordStart;
+    char d = i < n ? p[i] : '\n';
+    if (d == ':') {
+      startField(p + wordStart, wordLength);
+      ++i;
+    } else if (d == '@') {
+      long long position = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
+      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position)))
+        occurrence->blockPosition = position;
+      ++i;
+    } else if (d == ' ' || d == '\t') {
+      size_t look = i;
+      while (look < n && p[look] != ':' && p[look] != '"' && p[look] != ',' && p[look] != '@' && p[look] != '\n') ++look;
+      if (look < n && p[look] == ':') {
+        startField(p + wordStart, look - wordStart);
+        i = look + 1;
+      } else {
+        addValue(p + wordStart, wordLength);
+      }
+    } else {
+      addValue(p + wordStart, wordLength);
+    }
+  }
+}
+
+double TextToDouble(const char* text) { return std::strtod(text, nullptr); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ZnxFieldStream::ZnxFieldStream(ZnxStatus* status, bool wide) : mStatus(status) {
+  mState = ZnxNew<ZnxFieldStreamState>();
+  mState->status = status;
+  mState->wide = wide;
+  if (mStatus) mStatus->Clear();
+  mState->ResetForFile();
+}
+
+ZnxFieldStream::~ZnxFieldStream() {
+  Close();
+  ZnxDelete(mState);
+}
+
+ZnxStatus* ZnxFieldStream::GetStatus() const { return mStatus; }
+
+void ZnxFieldStream::Corrupted() {
+  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::InvalidFile, kCorrupted, mState->fullPath.CStr());
+}
+
+bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
+  ZnxFieldStreamState* s = mState;
+  if (s->openMode == 1 && s->binary && s->currentSection >= 0 && s->sectionWritten) CloseWrittenSection();
+  ResetSection();
+  if (s->keptTop) ZnxDelete(s->keptTop);
+  s->keptTop = nullptr;
+  bool ok = true;
+  if (s->active && s->active != s->plain) {
+    ok = s->active->Close() && ok;
+    ZnxDelete(s->active);
+  }
+  s->active = nullptr;
+  if (s->plain) {
+    if (memoryBlock && memorySize) {
+      *memorySize = StreamSize(s->plain);
+      s->plain->GetMemoryBuffer(memoryBlock);
+    }
+    if (s->plain->IsOpen() && s->plain->GetFile() && s->plain->GetFile()->IsOpen()) ok = s->plain->Close() && ok;
+    ZnxDelete(s->plain);
+  }
+  s->plain = nullptr;
+  if (s->memoryCopy) ZnxFree(s->memoryCopy);
+  s->memoryCopy = nullptr;
+  s->ResetForFile();
+  return ok;
+}
+
+void ZnxFieldStream::SetSideDataRedirect(bool on) { mState->sideDataRedirect = on; }
+
+bool ZnxFieldStream::OpenPrepared(bool strict, bool checksum, bool openFirstSection, ZnxFileHeaderInfo* info) {
+  mState->active = mState->plain;
+  if (!ReadHeader(strict, checksum, openFirstSection, info)) {
+    ZnxStatus kept;
+    if (mStatus) kept = *mStatus;
+    Close();
+    if (mStatus) *mStatus = kept;
+    return false;
+  }
+  return true;
+}
+
+bool ZnxFieldStream::OpenPath(const char* path, bool strict, bool checksum, bool openFirstSection,
+                              ZnxFileHeaderInfo* info) {
+  ZnxFieldStreamState* s = mState;
+  s->givenName = path ? path : "";
+  s->fullPath = ZnxPathUtils::Clean(s->givenName.CStr());
+  if (s->fullPath.IsEmpty()) s->fullPath = s->givenName;
+  s->folder = ZnxPathUtils::GetFolderName(s->fullPath.CStr());
+  s->fileName = ZnxPathUtils::GetFileName(s->fullPath.CStr(), true);
+  ZnxString source = s->givenName;
+  if (strict && s->sideDataRedirect) {
+    ZnxString side = ZnxPathUtils::ChangeExtension(s->fullPath.CStr(), ".znd");
+    if (ZnxPathUtils::Exist(side.CStr())) {
+      ZnxString text = ZnxPathUtils::Bind(side.CStr(), "Project.txt");
+      ZnxString bin = ZnxPathUtils::Bind(side.CStr(), "Project.bin");
+      ZnxFile probe;
+      if (probe.Open(text.CStr(), ZnxFile::kRead, true)) {
+        source = text;
+        s->folder = side;
+      } else if (probe.Open(bin.CStr(), ZnxFile::kRead, true)) {
+        source = bin;
+        s->folder = side;
+      }
+    }
+  }
+  s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReading, false);
+  if (!s->plain->Open(source.CStr(), ZnxFile::kRead, true, s->cacheKiB)) {
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Unable to open file %s", s->fullPath.CStr());
+    Close();
+    return false;
+  }
+  s->openMode = 0;
+  return OpenPrepared(strict, checksum, openFirstSection, info);
+}
+
+bool ZnxFieldStream::OpenFile(const char* path, void* userData, bool checksum, bool openFirstSection,
+                              ZnxFileHeaderInfo* info) {
+  Close();
+  if (mStatus) mStatus->Clear();
+  mState->readUser = userData;
+  return OpenPath(path, true, checksum, openFirstSection, info);
+}
+
+bool ZnxFieldStream::OpenFileLenient(const char* path, void* userData, bool checksum, bool openFirstSection,
+                                     ZnxFileHeaderInfo* info) {
+  Close();
+  if (mStatus) mStatus->Clear();
+  mState->readUser = userData;
+  return OpenPath(path, false, checksum, openFirstSection, info);
+}
+
+bool ZnxFieldStream::OpenStream(ZnxUserStream* stream, void* streamData, void* userData, bool checksum,
+                                bool openFirstSection, ZnxFileHeaderInfo* info) {
+  Close();
+  if (mStatus) mStatus->Clear();
+  ZnxFieldStreamState* s = mState;
+  s->readUser = userData;
+  s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReading, false);
+  if (!stream || !s->plain->OpenStream(stream, streamData, "rb")) {
+    if (mStatus)
+      mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Unable to open stream %p with data %p",
+                                static_cast<void*>(stream), streamData);
+    Close();
+    return false;
+  }
+  s->openMode = 0;
+  return OpenPrepared(true, checksum, openFirstSection, info);
+}
+
+bool ZnxFieldStream::OpenMemory(const void* buffer, int64_t size, void* userData, bool checksum,
+                                bool openFirstSection, ZnxFileHeaderInfo* info) {
+  Close();
+  if (mStatus) mStatus->Clear();
+  ZnxFieldStreamState* s = mState;
+  s->readUser = userData;
+  if (!buffer || size < 0) {
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Unable to open file %s", "");
+    return false;
+  }
+  // The memory file may grow its block, so it works on a copy of the caller's bytes.
+  s->memoryCopy = ZnxMalloc(static_cast<size_t>(size) + 1);
+  if (size > 0) std::memcpy(s->memoryCopy, buffer, static_cast<size_t>(size));
+  s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReading, false);
+  if (!s->plain->OpenMemory(s->memoryCopy, size)) {
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Unable to open file %s", "");
+    Close();
+    return false;
+  }
+  s->openMode = 2;
+  return OpenPrepared(true, checksum, openFirstSection, info);
+}
+
+bool ZnxFieldStream::OpenZnxFile(ZnxFile* file, void* userData, bool checksum, bool openFirstSection,
+                                 ZnxFileHeaderInfo* info) {
+  Close();
+  if (mStatus) mStatus->Clear();
+  ZnxFieldStreamState* s = mState;
+  s->readUser = userData;
+  int32_t mode = file ? file->GetMode() : 0;
+  int32_t openMode = mode == ZnxFile::kRead ? 0
+                     : (mode == ZnxFile::kWrite || mode == ZnxFile::kAppend) ? 1
+                     : (mode == ZnxFile::kReadWrite || mode == ZnxFile::kWriteRead) ? 2
+                                                                                     : -1;
+  if (!file || !file->IsOpen() || openMode < 0) {
+    if (mStatus) mStatus->SetCode(ZnxStatus::UnknownError);
+    return false;
+  }
+  s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReading, false);
+  s->plain->Attach(file);
+  s->givenName = file->GetFileName();
+  s->fullPath = s->givenName;
+  s->folder = ZnxPathUtils::GetFolderName(s->fullPath.CStr());
+  s->fileName = ZnxPathUtils::GetFileName(s->fullPath.CStr(), true);
+  s->openMode = openMode;
+  file->Seek(0, 0);
+  return OpenPrepared(true, checksum, openFirstSection, info);
+}
+
+// ---- Header ---------------------------------------------------------------------------------
+
+int32_t ZnxFieldStream::NormalizeVersion(int32_t version) { return NC::NormalizeVersion(version); }
+
+void ZnxFieldStream::SplitVersionNumber(int32_t version, int32_t* major, int32_t* minor, int32_t* revision) {
+  NC::SplitVersionNumber(version, major, minor, revision);
+}
+
+bool ZnxFieldStream::ReadBinaryMagic() {
+  ZnxByteStream* s = mState->active;
+  int64_t at = s->Tell();
+  uint8_t raw[NC::kMagicSize];
+  if (!ReadExact(s, raw, NC::kMagicSize)) {
+    s->Seek(at, 0);
+    return false;
+  }
+  char text[21];
+  std::memcpy(text, raw, 21);
+  text[20] = '\0';
+  bool match = raw[20] == 0 && (std::strcmp(text, NC::kMagic) == 0 || std::strcmp(text, NC::kLegacyMagic) == 0);
+  if (!match) {
+    s->Seek(at, 0);
+    return false;
+  }
+  bool swap = raw[22] != 0;
+  uint32_t version;
+  std::memcpy(&version, raw + 23, 4);
+  if (swap) version = FR::Swap32(version);
+  mState->binary = true;
+  mState->swap = swap;
+  mState->version = static_cast<int32_t>(version);
+  return true;
+}
+
+bool ZnxFieldStream::ReadAsciiHeader() {
+  ZnxByteStream* s = mState->active;
+  int64_t at = s->Tell();
+  char line[64] = {};
+  int64_t got = static_cast<int64_t>(s->Read(line, 63));
+  s->Seek(at, 0);
+  if (got <= 0) return false;
+  line[got] = '\0';
+  char* end = std::strpbrk(line, "\r\n");
+  if (end) *end = '\0';
+  int32_t version = NC::ParseAsciiHeaderLine(line);
+  if (version <= 0) return false;
+  mState->binary = false;
+  mState->swap = false;
+  mState->version = version;
+  return true;
+}
+
+bool ZnxFieldStream::ReadHeaderExtension(int64_t* position, ZnxFileHeaderInfo* info) {
+  ZnxFieldStreamState* s = mState;
+  ZnxByteStream* in = s->active;
+  const char* kName = "ZNXHeaderExtension";
+  ZnxFieldBlock* block = nullptr;
+  int64_t after = *position;
+  if (s->binary) {
+    in->Seek(*position, 0);
+    RecordHeader h;
+    if (!ReadRecordHeader(in, s->wide, s->swap, &h) || h.end == 0) return true;
+    char name[256];
+    if (!ReadExact(in, name, h.nameLength)) return true;
+    name[h.nameLength] = '\0';
+    if (std::strcmp(name, kName) != 0) return true;
+    int64_t recordStart = *position;
+    int64_t blockStart = recordStart + FR::NullRecordSize(s->wide) + h.nameLength + static_cast<int64_t>(h.listLength);
+    int64_t fileSize = StreamSize(in);
+    if (h.end <= static_cast<uint64_t>(recordStart) || h.end > static_cast<uint64_t>(fileSize) ||
+        h.listLength > h.end - recordStart) {
+      Corrupted();
+      return false;
+    }
+    if (static_cast<uint64_t>(blockStart) >= h.end) return true;  // no nested block
+    if (!ParseBlock(blockStart, false, &block)) {
+      Corrupted();
+      return false;
+    }
+    after = static_cast<int64_t>(h.end);
+    // An encrypted file closes its top level right after the header extension.
+    in->Seek(after, 0);
+    RecordHeader next;
+    if (ReadRecordHeader(in, s->wide, s->swap, &next) && next.end == 0 && next.valueCount == 0 &&
+        next.listLength == 0 && next.nameLength == 0)
+      after += FR::NullRecordSize(s->wide);
+  } else {
+    ZnxFieldBlock* top = nullptr;
+    if (!ParseBlock(*position, true, &top)) return true;
+    bool found = top->firstName.Compare(kName) == 0 && top->firstValues && top->firstValues->blockPosition > 0;
+    int64_t childStart = found ? top->firstValues->blockPosition : 0;
+    ZnxDelete(top);
+    if (!found) return true;
+    if (!ParseBlock(childStart, false, &block)) {
+      Corrupted();
+      return false;
+    }
+  }
+  // Read the children with the ordinary field reads.
+  ZnxFieldBlock* savedTop = s->top;
+  ZnxFieldBlock* savedCurrent = s->current;
+  s->top = s->current = block;
+  int32_t headerVersion = ReadIntField("ZNXHeaderVersion", 0);
+  int32_t version = ReadIntField("ZNXVersion", 0);
+  if (version != 0) s->version = version;
+  int32_t encryption = s->binary ? ReadIntField("EncryptionType", 0) : 0;
+  if (info) {
+    info->mFileVersion = version;
+    if (headerVersion > 1000 && OpenField("CurrentCameraResolution")) {
+      if (EnterBlock()) {
+        info->mCameraResolutionPresent = true;
+        info->mCameraName = ReadStringField("CameraName", "");
+        info->mCameraResolutionMode = ReadStringField("CameraResolutionMode", "");
+        info->mCameraWidth = ReadDoubleField("CameraResolutionW", 0.0);
+        info->mCameraHeight = ReadDoubleField("CameraResolutionH", 0.0);
+        LeaveBlock();
+      }
+      CloseField();
+    }
+    if (headerVersion > 1001) {
+      if (OpenField("CreationTimeStamp")) {
+        if (EnterBlock()) {
+          if (ReadIntField("Version", 0) > 999) {
+            info->mTimeStampPresent = true;
+            info->mYear = ReadIntField("Year", 0);
+            info->mMonth = ReadIntField("Month", 0);
+            info->mDay = ReadIntField("Day", 0);
+            info->mHour = ReadIntField("Hour", 0);
+            info->mMinute = ReadIntField("Minute", 0);
+            info->mSecond = ReadIntField("Second", 0);
+            info->mMillisecond = ReadIntField("Millisecond", 0);
+          }
+          LeaveBlock();
+        }
+        CloseField();
+      }
+      info->mCreator = ReadStringField("Creator", "");
+    }
+    if (headerVersion > 1002 && OpenField("OtherFlags")) {
+      if (EnterBlock()) {
+        info->mFlagIOPlugin = ReadIntField("FlagIOPlugin", 0) == 1;
+        info->mFlagPLE = ReadIntField("FlagPLE", 0) == 1;
+        LeaveBlock();
+      }
+      CloseField();
+    }
+  }
+  bool ok = true;
+  if (encryption != 0 && encryption != 1) {
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", "Encryption type is not supported");
+    ok = false;
+  }
+  if (ok && mStatus && mStatus->Error()) ok = false;
+  if (ok && info && !info->ReadExtraFields(this)) ok = false;
+  s->encrypted = encryption == 1;
+  s->top = savedTop;
+  s->current = savedCurrent;
+  ZnxDelete(block);
+  if (ok) *position = after;
+  return ok;
+}
+
+bool ZnxFieldStream::ReadHeader(bool strict, bool checksum, bool openFirstSection, ZnxFileHeaderInfo* info) {
+  ZnxFieldStreamState* s = mState;
+  if (info) {
+    info->mCameraResolutionPresent = false;
+    info->mTimeStampPresent = false;
+  }
+  int64_t start = s->active->Tell();
+  if (!ReadBinaryMagic() && !ReadAsciiHeader()) {
+    if (strict) {
+      if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, kCorrupted, s->fullPath.CStr());
+      return false;
+    }
+    s->binary = false;
+    s->version = 1000;
+  }
+  if (s->wide ? s->version <= 7400 : s->version >= 7500) return false;
+  s->version2000 = s->version >= 2000;
+  int64_t position = s->binary ? s->active->Tell() : start;
+  if (!ReadHeaderExtension(&position, info)) return false;
+  s->active->Seek(position, 0);
+
+  int32_t major, minor, revision;
+  NC::SplitVersionNumber(s->version, &major, &minor, &revision);
+  if (major > 7 || (major == 7 && !s->v7Mode)) {
+    if (mStatus)
+      mStatus->SetCodeFormatted(ZnxStatus::UnsupportedFileVersion,
+                                "ZNX file version %d.%d.%d is not supported in this product", major, minor, revision);
+    return false;
+  }
+  if (s->binary && s->encrypted) {
+    if (checksum && s->openMode != 1) {
+      s->plain->Seek(0, 0);
+      ZnxCrcStream crc(0, s->plain, ZnxByteStream::kReading, false);
+      if (!crc.Verify()) {
+        if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", "CRC check failed");
+        return false;
+      }
+      s->plain->Seek(position, 0);
+    }
+    uint8_t keyBlock[ZnxEncryptedStream::kKeyBlockSize];
+    if (!ReadExact(s->plain, keyBlock, sizeof(keyBlock))) {
+      Corrupted();
+      return false;
+    }
+    uint8_t key[ZnxTwofish::kKeySize];
+    ZnxEncryptedStream::KeyFromKeyBlock(keyBlock, key);
+    position += ZnxEncryptedStream::kKeyBlockSize;
+    const int32_t direction = s->openMode == 0 ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite;
+    s->active = ZnxNew<ZnxEncryptedStream>(key, position, ZnxNew<ZnxKeepOpenLayer>(s->plain, direction), direction,
+                                           true);
+    s->active->Seek(position, 0);
+  } else if (!s->binary) {
+    s->encrypted = false;
+  }
+  // Sections.
+  s->sectionStarts.clear();
+  s->sectionVersions.clear();
+  s->sectionStarts.push_back(position);
+  s->sectionVersions.push_back(s->version);
+  if (s->binary) {
+    int64_t end = StreamSize(s->active);
+    while (true) {
+      int64_t back = 0;
+      int32_t version = 0;
+      if (!ReadFooter(end, &back, &version)) break;
+      if (back == 0) {
+        if (version != 0) s->sectionVersions[0] = version;
+        break;
+      }
+      int64_t blockAt = end - (end % 16) - 144;
+      int64_t sectionStart = blockAt - back;
+      if (sectionStart >= end || sectionStart <= s->sectionStarts[0]) break;
+      s->sectionStarts.insert(s->sectionStarts.begin() + 1, sectionStart);
+      s->sectionVersions.insert(s->sectionVersions.begin() + 1, version == 0 ? 4000 : version);
+      end = sectionStart;
+    }
+  }
+  s->active->Seek(s->sectionStarts[0], 0);
+  if (openFirstSection) return OpenSection(0);
+  return true;
+}
+
+bool ZnxFieldStream::ReadFooter(int64_t end, int64_t* sectionStart, int32_t* version) {
+  ZnxByteStream* in = mState->active;
+  if (!in) return false;
+  int64_t at = end - (end % 16) - 144;
+  if (at < 0) return false;
+  uint8_t raw[144];
+  in->Seek(at, 0);
+  if (!ReadExact(in, raw, sizeof(raw))) return false;
+  if (std::memcmp(raw + NC::kFooterBlockSize, NC::kFooterMarker, 16) != 0) return false;
+  uint32_t back, v;
+  std::memcpy(&back, raw, 4);
+  std::memcpy(&v, raw + 4, 4);
+  if (mState->swap) {
+    back = FR::Swap32(back);
+    v = FR::Swap32(v);
+  }
+  *sectionStart = back;
+  *version = static_cast<int32_t>(v);
+  return true;
+}
+
+// ---- Blocks -----------------------------------------------------------------------------------
+
+bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** out) {
+  ZnxFieldStreamState* s = mState;
+  ZnxByteStream* in = s->active;
+  ZnxFieldBlock* block = ZnxNew<ZnxFieldBlock>();
+  block->start = start;
+  *out = nullptr;
+  if (!s->binary) {
+    ZnxVec<char> text;
+    ZnxVec<int64_t> braces;
+    if (!ReadAsciiBlockText(in, start, topLevel, &text, &braces)) {
+      ZnxDelete(block);
+      return false;
+    }
+    TokenizeAscii(text, braces, block);
+    *out = block;
+    return true;
+  }
+  // The limit of a nested block is its record's end; a top block may run to the file's end.
+  int64_t limit = StreamSize(in);
+  if (!topLevel && s->current && s->current->currentValues && s->current->currentValues->blockEnd > 0)
+    limit = s->current->currentValues->blockEnd;
+  const int32_t headerSize = FR::NullRecordSize(s->wide);
+  // First pass: the chain of end offsets, and the room the property lists need.
+  int64_t position = start;
+  int64_t listBytes = 0;
+  while (true) {
+    if (position < 0 || position > limit - headerSize) {
+      ZnxDelete(block);
+      return false;
+    }
+    in->Seek(position, 0);
+    RecordHeader h;
+    if (!ReadRecordHeader(in, s->wide, s->swap, &h)) {
+      ZnxDelete(block);
+      return false;
+    }
+    if (h.end == 0) break;
+    uint64_t span = h.end - static_cast<uint64_t>(position);
+    if (h.end <= static_cast<uint64_t>(position) || h.end > static_cast<uint64_t>(limit) ||
+        static_cast<uint64_t>(headerSize) + h.nameLength > span ||
+        h.listLength > span - headerSize - h.nameLength ||
+        (h.valueCount != 0 && h.valueCount > h.listLength / 2)) {
+      ZnxDelete(block);
+      return false;
+    }
+    if (h.valueCount != 0) listBytes += static_cast<int64_t>(h.listLength);
+    position = static_cast<int64_t>(h.end);
+  }
+  block->buffer = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(listBytes) + 1));
+  int64_t fill = 0;
+  // Second pass: names and property lists.
+  position = start;
+  while (true) {
+    in->Seek(position, 0);
+    RecordHeader h;
+    if (!ReadRecordHeader(in, s->wide, s->swap, &h)) {
+      ZnxDelete(block);
+      return false;
+    }
+    if (h.end == 0) {
+      block->endPosition = position + headerSize;
+      break;
+    }
+    char name[256];
+    if (!ReadExact(in, name, h.nameLength)) {
+      ZnxDelete(block);
+      return false;
+    }
+    name[h.nameLength] = '\0';
+    ZnxFieldEntry* entry = block->GetOrCreate(name);
+    ZnxFieldValues* values = ZnxNew<ZnxFieldValues>();
+    entry->occurrences.push_back(values);
+    if (!block->firstValues) {
+      block->firstName = name;
+      block->firstValues = values;
+    }
+    int64_t listStart = position + headerSize + h.nameLength;
+    int64_t listLength = static_cast<int64_t>(h.listLength);
+    if (h.valueCount != 0) {
+      if (fill + listLength > listBytes || !ReadExact(in, block->buffer + fill, listLength)) {
+        ZnxDelete(block);
+        return false;
+      }
+      values->list = block->buffer + fill;
+      values->listLength = listLength;
+      fill += listLength;
+      values->offsets.resize(static_cast<size_t>(h.valueCount));
+      if (!FR::IndexValues(values->list, listLength, static_cast<int64_t>(h.valueCount), s->swap,
+                           values->offsets.data())) {
+        ZnxDelete(block);
+        return false;
+      }
+    }
+    int64_t afterList = listStart + listLength;
+    if (afterList < static_cast<int64_t>(h.end)) {
+      values->blockPosition = afterList;
+      values->blockEnd = static_cast<int64_t>(h.end);
+    }
+    position = static_cast<int64_t>(h.end);
+  }
+  in->Seek(block->endPosition, 0);
+  *out = block;
+  return true;
+}
+
+// ---- Sections -------------------------------------------------------------------------------
+
+int32_t ZnxFieldStream::GetSectionCount() const { return static_cast<int32_t>(mState->sectionStarts.size()); }
+
+int32_t ZnxFieldStream::GetEmbeddedSectionCount() const {
+  int32_t n = GetSectionCount() - 1;
+  return n < 0 ? 0 : n;
+}
+
+int32_t ZnxFieldStream::GetCurrentSectionIndex() const { return mState->currentSection; }
+
+int32_t ZnxFieldStream::GetCurrentSectionVersion() const {
+  int32_t i = mState->currentSection;
+  return i >= 0 && i < GetSectionCount() ? mState->sectionVersions[i] : 0;
+}
+
+int32_t ZnxFieldStream::GetEmbeddedVersion(int32_t index) const {
+  int32_t i = index + 1;
+  return index >= 0 && i < GetSectionCount() ? mState->sectionVersions[i] : 0;
+}
+
+int64_t ZnxFieldStream::GetSectionStart(int32_t index) const {
+  return index >= 0 && index < GetSectionCount() ? mState->sectionStarts[index] : -1;
+}
+
+bool ZnxFieldStream::OpenSection(int32_t index) {
+  ZnxFieldStreamState* s = mState;
+  if (s->currentSection >= 0) return false;
+  if (index < 0 || index >= GetSectionCount() || !s->active) {
+    if (mStatus) mStatus->SetCode(ZnxStatus::UnknownError);
+    return false;
+  }
+  ZnxFieldBlock* top = nullptr;
+  if (index == 0 && s->keptTop) {
+    top = s->keptTop;
+    top->Rewind();
+  } else if (!ParseBlock(s->sectionStarts[index], true, &top)) {
+    Corrupted();
+    return false;
+  }
+  s->currentSection = index;
+  s->top = s->current = top;
+  if (s->binary) {
+    if (!CheckSectionAuthenticity(top)) {
+      if (top != s->keptTop) ZnxDelete(top);
+      s->top = s->current = nullptr;
+      s->currentSection = -1;
+      Corrupted();
+      return false;
+    }
+    ReadPasswordRecord(top);
+  }
+  if (index == 0) s->keptTop = top;
+  return true;
+}
+
+bool ZnxFieldStream::CheckSectionAuthenticity(ZnxFieldBlock* top) {
+  ZnxFieldStreamState* s = mState;
+  uint8_t id[16] = {};
+  bool hasId = false;
+  if (OpenField("FileId")) {
+    int32_t length = 0;
+    const void* raw = ReadRaw(&length);
+    if (raw && length == 16) {
+      std::memcpy(id, raw, 16);
+      hasId = true;
+    }
+    CloseField();
+  } else if (OpenField("Source")) {
+    const char* text = ReadString();
+    size_t n = std::strlen(text);
+    std::memcpy(id, text, n < 16 ? n : 16);
+    hasId = true;
+    CloseField();
+  }
+  ZnxCreationTime time;
+  bool hasTime = false;
+  if (OpenField("CreationTime")) {
+    hasTime = NC::ParseCreationTime(ReadString(), &time);
+    CloseField();
+  }
+  top->Rewind();
+  s->active->Seek(top->endPosition, 0);
+  uint8_t code[16];
+  int64_t got = static_cast<int64_t>(s->active->Read(code, 16));
+  if (hasId && hasTime) {
+    if (got != 16) return false;
+    uint8_t expected[16];
+    NC::MakeFooterCode(id, time, expected);
+    return std::memcmp(code, expected, 16) == 0;
+  }
+  if (hasId || hasTime) return false;
+  bool last = s->currentSection == GetSectionCount() - 1;
+  return !(last && got > 0);
+}
+
+void ZnxFieldStream::ReadPasswordRecord(ZnxFieldBlock* top) {
+  ZnxFieldStreamState* s = mState;
+  s->passwordPresent = false;
+  s->storedPassword.clear();
+  const char* names[2] = {"NodeId", "Param2a"};
+  for (const char* name : names) {
+    if (!OpenField(name)) continue;
+    int32_t length = 0;
+    const void* raw = ReadRaw(&length);
+    const char* bytes = static_cast<const char*>(raw);
+    if (bytes) s->storedPassword.assign(bytes, bytes + length);
+    s->passwordPresent = true;
+    CloseField();
+    break;
+  }
+  top->Rewind();
+}
+
+void ZnxFieldStream::ResetSection() {
+  ZnxFieldStreamState* s = mState;
+  if (s->top) {
+    if (s->top == s->keptTop) s->top->Rewind();
+    else ZnxDelete(s->top);
+  }
+  s->top = s->current = nullptr;
+  s->currentSection = -1;
+  s->sectionWritten = false;
+  s->fieldOpen = s->level = s->tabDepth = s->wrapIndent = s->column = 0;
+  std::memset(s->levels[0], 0, sizeof(s->levels[0]));
+  s->storedPassword.clear();
+  s->passwordPresent = false;
+}
+
+bool ZnxFieldStream::HasPassword() const { return mState->passwordPresent; }
+
+bool ZnxFieldStream::CheckPassword(const char* password) {
+  ZnxFieldStreamState* s = mState;
+  if (!s->passwordPresent) return true;
+  ZnxBytes plain = NC::UnscramblePassword(s->storedPassword.data(), static_cast<int64_t>(s->storedPassword.size()));
+  const char* given = password ? password : "";
+  size_t n = std::strlen(given);
+  if (plain.size() != n || (n && std::memcmp(plain.data(), given, n) != 0)) return false;
+  s->passwordPresent = false;
+  return true;
+}
+
+// ---- Accessors ------------------------------------------------------------------------------
+
+bool ZnxFieldStream::IsBinary() const { return mState->binary; }
+bool ZnxFieldStream::IsEncrypted() const { return mState->encrypted; }
+bool ZnxFieldStream::IsWide() const { return mState->wide; }
+int32_t ZnxFieldStream::GetFileVersion() const { return mState->version; }
+bool ZnxFieldStream::IsVersion2000OrLater() const { return mState->version2000; }
+ZnxString ZnxFieldStream::GetFileName() const { return mState->fileName; }
+void ZnxFieldStream::SetCacheSize(int32_t kib) { mState->cacheKiB = kib < 0 ? 0 : kib; }
+int32_t ZnxFieldStream::GetCacheSize() const { return mState->cacheKiB; }
+void ZnxFieldStream::SetVersion7Mode(bool on) { mState->v7Mode = on; }
+bool ZnxFieldStream::IsVersion7Mode() const { return mState->v7Mode; }
+void ZnxFieldStream::SetCrossReferenceManager(void* manager) { mState->xrefManager = manager; }
+void* ZnxFieldStream::GetCrossReferenceManager() const { return mState->xrefManager; }
+void ZnxFieldStream::SetNoDefinitionsFlag(bool on) { mState->noDefinitions = on; }
+bool ZnxFieldStream::GetNoDefinitionsFlag() const { return mState->noDefinitions; }
+bool ZnxFieldStream::WasMediaExtracted() const { return mState->mediaExtracted; }
+
+// ---- Navigation -----------------------------------------------------------------------------
+
+int32_t ZnxFieldStream::GetFieldNameCount() const { return mState->current ? mState->current->names.GetCount() : 0; }
+
+const char* ZnxFieldStream::GetFieldName(int32_t index) const {
+  if (!mState->current) return "";
+  const char* key = "";
+  if (!mState->current->names.GetAt(index, &key)) return "";
+  return key;
+}
+
+int32_t ZnxFieldStream::GetFieldCount(const char* name) const {
+  if (!mState->current) return 0;
+  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(mState->current->names.Find(name ? name : ""));
+  return e ? static_cast<int32_t>(e->occurrences.size()) : 0;
+}
+
+bool ZnxFieldStream::OpenField(const char* name) {
+  ZnxFieldBlock* b = mState->current;
+  if (!b) return false;
+  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(b->names.Find(name ? name : ""));
+  if (!e || e->readIndex >= static_cast<int32_t>(e->occurrences.size())) return false;
+  b->currentEntry = e;
+  b->currentValues = e->occurrences[e->readIndex];
+  b->currentValues->cursor = 0;
+  return true;
+}
+
+bool ZnxFieldStream::OpenFieldOccurrence(const char* name, int32_t occurrence) {
+  ZnxFieldBlock* b = mState->current;
+  if (!b) return false;
+  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(b->names.Find(name ? name : ""));
+  if (!e || occurrence < 0 || occurrence >= static_cast<int32_t>(e->occurrences.size())) return false;
+  e->readIndex = occurrence;
+  b->currentEntry = e;
+  b->currentValues = e->occurrences[occurrence];
+  b->currentValues->cursor = 0;
+  return true;
+}
+
+bool ZnxFieldStream::OpenFieldAt(int32_t nameIndex, int32_t occurrence) {
+  ZnxFieldBlock* b = mState->current;
+  if (!b) return false;
+  const char* key = nullptr;
+  if (!b->names.GetAt(nameIndex, &key)) return false;
+  return OpenFieldOccurrence(key, occurrence);
+}
+
+void ZnxFieldStream::CloseField() {
+  ZnxFieldBlock* b = mState->current;
+  if (!b || !b->currentEntry) return;
+  b->currentEntry->readIndex++;
+  b->currentEntry = nullptr;
+  b->currentValues = nullptr;
+}
+
+void ZnxFieldStream::RewindBlock() {
+  if (mState->current) mState->current->Rewind();
+}
+
+bool ZnxFieldStream::HasBlock() const {
+  ZnxFieldValues* v = Current();
+  return v && v->blockPosition > 0;
+}
+
+bool ZnxFieldStream::EnterBlock() {
+  ZnxFieldStreamState* s = mState;
+  ZnxFieldBlock* b = s->current;
+  ZnxFieldValues* v = Current();
+  if (!v || v->blockPosition <= 0) return false;
+  if (b->depth + 1 >= FR::kMaxDepth) {
+    Corrupted();
+    return false;
+  }
+  if (b->child) ZnxDelete(b->child);
+  b->child = nullptr;
+  ZnxFieldBlock* child = nullptr;
+  if (!ParseBlock(v->blockPosition, false, &child)) {
+    Corrupted();
+    return false;
+  }
+  child->parent = b;
+  child->depth = b->depth + 1;
+  b->child = child;
+  s->current = child;
+  return true;
+}
+
+bool ZnxFieldStream::LeaveBlock() {
+  ZnxFieldStreamState* s = mState;
+  ZnxFieldBlock* b = s->current;
+  if (!b || b == s->top || !b->parent) return false;
+  ZnxFieldBlock* parent = b->parent;
+  parent->child = nullptr;
+  ZnxDelete(b);
+  s->current = parent;
+  return true;
+}
+
+int32_t ZnxFieldStream::GetBlockDepth() const { return mState->current ? mState->current->depth : -1; }
+
+ZnxFieldValues* ZnxFieldStream::Current() const { return mState->current ? mState->current->currentValues : nullptr; }
+
+namespace {
+int64_t ValueCountOf(const ZnxFieldValues* v, bool binary) {
+  if (!v) return 0;
+  return binary ? static_cast<int64_t>(v->offsets.size()) : static_cast<int64_t>(v->texts.size());
+}
+}  // namespace
+
+int32_t ZnxFieldStream::GetValueCount() const { return static_cast<int32_t>(ValueCountOf(Current(), mState->binary)); }
+
+int32_t ZnxFieldStream::GetRemainingValueCount() const {
+  ZnxFieldValues* v = Current();
+  if (!v) return 0;
+  return static_cast<int32_t>(ValueCountOf(v, mState->binary) - v->cursor);
+}
+
+char ZnxFieldStream::GetValueType() const {
+  ZnxFieldValues* v = Current();
+  if (!v || v->cursor >= ValueCountOf(v, mState->binary)) return 'S';
+  if (mState->binary) return static_cast<char>(v->list[v->offsets[v->cursor]]);
+  return v->texts[v->cursor][0] == '*' ? 'a' : 'S';
+}
+
+// ---- Typed reads ----------------------------------------------------------------------------
+
+bool ZnxFieldStream::NextValue(int64_t* index) const {
+  ZnxFieldValues* v = Current();
+  if (!v || v->cursor >= ValueCountOf(v, mState->binary)) return false;
+  *index = v->cursor++;
+  return true;
+}
+
+bool ZnxFieldStream::ValueBytes(int64_t index, void* out, int32_t size) const {
+  ZnxFieldValues* v = Current();
+  std::memset(out, 0, static_cast<size_t>(size));
+  int64_t payload = v->offsets[index] + 1;
+  int64_t available = v->listLength - payload;
+  if (available <= 0) return false;
+  std::memcpy(out, v->list + payload, static_cast<size_t>(available < size ? available : size));
+  if (mState->swap) FR::SwapElements(out, 1, size);
+  return true;
+}
+
+const char* ZnxFieldStream::ValueText(int64_t index) const { return Current()->texts[index]; }
+
+char ZnxFieldStream::ReadChar() {
+  int64_t i;
+  if (!NextValue(&i)) return 0;
+  if (!mState->binary) return ValueText(i)[0];
+  ZnxFieldValues* v = Current();
+  if (v->list[v->offsets[i]] != 'C') return 0;
+  char c;
+  ValueBytes(i, &c, 1);
+  return c;
+}
+
+#define ZNX_INTEGER_READ(Name, Type, Convert)             \
+  Type ZnxFieldStream::Name() {                            \
+    int64_t i;                                             \
+    if (!NextValue(&i)) return 0;                          \
+    if (!mState->binary) {                                 \
+      const char* t = ValueText(i);                        \
+      return static_cast<Type>(Convert);                   \
+    }                                                      \
+    Type value;                                            \
+    ValueBytes(i, &value, sizeof(Type));                   \
+    return value;                                          \
+  }
+
+ZNX_INTEGER_READ(ReadByte, int8_t, std::strtol(t, nullptr, 10))
+ZNX_INTEGER_READ(ReadUnsignedByte, uint8_t, std::strtoul(t, nullptr, 10))
+ZNX_INTEGER_READ(ReadShort, int16_t, std::strtol(t, nullptr, 10))
+ZNX_INTEGER_READ(ReadUnsignedShort, uint16_t, std::strtoul(t, nullptr, 10))
+ZNX_INTEGER_READ(ReadInt, int32_t, static_cast<uint32_t>(std::strtoull(t, nullptr, 10)))
+ZNX_INTEGER_READ(ReadUInt, uint32_t, static_cast<uint32_t>(std::strtoull(t, nullptr, 10)))
+ZNX_INTEGER_READ(ReadInt64, int64_t, std::strtoll(t, nullptr, 10))
+ZNX_INTEGER_READ(ReadUInt64, uint64_t, std::strtoull(t, nullptr, 10))
+#undef ZNX_INTEGER_READ
+
+bool ZnxFieldStream::ReadBool() { return ReadInt() != 0; }
+
+float ZnxFieldStream::ReadFloat() {
+  int64_t i;
+  if (!NextValue(&i)) return 0.0f;
+  float value = 0.0f;
+  if (!mState->binary) {
+    value = static_cast<float>(TextToDouble(ValueText(i)));
+  } else {
+    char type = static_cast<char>(Current()->list[Current()->offsets[i]]);
+    if (type == 'F') {
+      ValueBytes(i, &value, 4);
+    } else if (type == 'D') {
+      double d;
+      ValueBytes(i, &d, 8);
+      value = static_cast<float>(d);
+    }
+  }
+  return std::fabs(value) < 0x1p-125f ? 0.0f : value;
+}
+
+double ZnxFieldStream::ReadDouble() {
+  int64_t i;
+  if (!NextValue(&i)) return 0.0;
+  double value = 0.0;
+  if (!mState->binary) {
+    value = TextToDouble(ValueText(i));
+  } else {
+    char type = static_cast<char>(Current()->list[Current()->offsets[i]]);
+    if (type == 'D') {
+      ValueBytes(i, &value, 8);
+    } else if (type == 'F') {
+      float f;
+      ValueBytes(i, &f, 4);
+      value = f;
+    }
+  }
+  return std::fabs(value) < 0x1p-1021 ? 0.0 : value;
+}
+
+const char* ZnxFieldStream::ReadString() {
+  int64_t i;
+  if (!NextValue(&i)) return "";
+  ZnxFieldValues* v = Current();
+  if (!mState->binary) return ValueText(i);
+  if (v->list[v->offsets[i]] != 'S') return "";
+  uint32_t length;
+  ValueBytes(i, &length, 4);
+  int64_t payload = v->offsets[i] + 5;
+  int64_t available = v->listLength - payload;
+  int64_t n = static_cast<int64_t>(length) < available ? length : (available < 0 ? 0 : available);
+  ZnxString text = FR::RestoreNamespace(reinterpret_cast<const char*>(v->list + payload), n);
+  v->ClearPool();
+  v->pool = ZnxStrDup(text.CStr());
+  return static_cast<const char*>(v->pool);
+}
+
+const void* ZnxFieldStream::ReadRaw(int32_t* length) {
+  if (length) *length = 0;
+  int64_t i;
+  if (!NextValue(&i)) return nullptr;
+  ZnxFieldValues* v = Current();
+  if (!mState->binary) {
+    const char* text = ValueText(i);
+    int64_t n = static_cast<int64_t>(std::strlen(text));
+    if (n == 0 || n > INT32_MAX) return nullptr;
+    v->ClearPool();
+    v->pool = ZnxMalloc(static_cast<size_t>(n * 3 / 4 + 4));
+    int32_t got = ZnxBase64::Decode(text, static_cast<int32_t>(n), v->pool, static_cast<int32_t>(n * 3 / 4 + 4));
+    if (got <= 0) {
+      v->ClearPool();
+      return nullptr;
+    }
+    if (length) *length = got;
+    return v->pool;
+  }
+  uint32_t stored;
+  if (!ValueBytes(i, &stored, 4)) return nullptr;
+  int64_t payload = v->offsets[i] + 5;
+  int64_t available = v->listLength - payload;
+  if (available <= 0 || stored == 0) return nullptr;
+  int64_t n = static_cast<int64_t>(stored) < available ? stored : available;
+  if (n > INT32_MAX) n = INT32_MAX;
+  if (length) *length = static_cast<int32_t>(n);
+  return v->list + payload;
+}
+
+ZnxTime ZnxFieldStream::ReadTime() {
+  int64_t i;
+  if (!NextValue(&i)) return ZnxTime(0);
+  ZnxFieldValues* v = Current();
+  if (!mState->binary) {
+    v->cursor = i;
+    if (GetCurrentSectionVersion() >= 2001) return ZnxTime(ReadInt64());
+    ZnxTime t;
+    t.SetSecondDouble(ReadDouble());
+    return t;
+  }
+  if (v->list[v->offsets[i]] == 'L') {
+    int64_t ticks;
+    ValueBytes(i, &ticks, 8);
+    return ZnxTime(ticks);
+  }
+  v->cursor = i;
+  ZnxTime t;
+  t.SetSecondDouble(ReadDouble());
+  return t;
+}
+
+void ZnxFieldStream::ReadTimeSpan(ZnxTime* start, ZnxTime* stop) {
+  ZnxTime a = ReadTime();
+  ZnxTime b = ReadTime();
+  if (start) *start = a;
+  if (stop) *stop = b;
+}
+
+void ZnxFieldStream::ReadFloats(float* values, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) values[k] = ReadFloat();
+}
+
+void ZnxFieldStream::ReadDoubles(double* values, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) values[k] = ReadDouble();
+}
+
+#define ZNX_FIELD_READ(Name, Type)                          \
+  Type ZnxFieldStream::Name##Field(const char* name, Type def) { \
+    if (!OpenField(name)) return def;                        \
+    Type value = Name();                                     \
+    CloseField();                                            \
+    return value;                                            \
+  }
+
+ZNX_FIELD_READ(ReadChar, char)
+ZNX_FIELD_READ(ReadByte, int8_t)
+ZNX_FIELD_READ(ReadUnsignedByte, uint8_t)
+ZNX_FIELD_READ(ReadShort, int16_t)
+ZNX_FIELD_READ(ReadUnsignedShort, uint16_t)
+ZNX_FIELD_READ(ReadInt, int32_t)
+ZNX_FIELD_READ(ReadUInt, uint32_t)
+ZNX_FIELD_READ(ReadBool, bool)
+ZNX_FIELD_READ(ReadInt64, int64_t)
+ZNX_FIELD_READ(ReadUInt64, uint64_t)
+ZNX_FIELD_READ(ReadFloat, float)
+ZNX_FIELD_READ(ReadDouble, double)
+#undef ZNX_FIELD_READ
+
+const char* ZnxFieldStream::ReadStringField(const char* name, const char* def) {
+  if (!OpenField(name)) return def;
+  ZnxFieldBlock* b = mState->current;
+  const char* value = ReadString();
+  // The text lives in the occurrence's pool, which stays with the block after the close.
+  b->currentEntry->readIndex++;
+  b->currentEntry = nullptr;
+  b->currentValues = nullptr;
+  return value;
+}
+
+const void* ZnxFieldStream::ReadRawField(const char* name, int32_t* length) {
+  if (length) *length = 0;
+  if (!OpenField(name)) return nullptr;
+  const void* value = ReadRaw(length);
+  CloseField();
+  return value;
+}
+
+ZnxTime ZnxFieldStream::ReadTimeField(const char* name) {
+  if (!OpenField(name)) return ZnxTime(0);
+  ZnxTime t = ReadTime();
+  CloseField();
+  return t;
+}
+
+void ZnxFieldStream::ReadTimeSpanField(const char* name, ZnxTime* start, ZnxTime* stop) {
+  if (!OpenField(name)) {
+    if (start) *start = ZnxTime(0);
+    if (stop) *stop = ZnxTime(0);
+    return;
+  }
+  ReadTimeSpan(start, stop);
+  CloseField();
+}
+
+void ZnxFieldStream::ReadFloatsField(const char* name, float* values, int32_t count, const float* def) {
+  if (!OpenField(name)) {
+    if (def) std::memcpy(values, def, sizeof(float) * static_cast<size_t>(count));
+    return;
+  }
+  ReadFloats(values, count);
+  CloseField();
+}
+
+void ZnxFieldStream::ReadDoublesField(const char* name, double* values, int32_t count, const double* def) {
+  if (!OpenField(name)) {
+    if (def) std::memcpy(values, def, sizeof(double) * static_cast<size_t>(count));
+    return;
+  }
+  ReadDoubles(values, count);
+  CloseField();
+}
+
+// ---- Arrays ---------------------------------------------------------------------------------
+
+namespace {
+
+// zlib cannot expand data by more than about 1032:1; a larger declared size is a lie.
+constexpr int64_t kMaxInflateRatio = 1040;
+
+template <typename T>
+T FromText(const char* text) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return std::strtod(text, nullptr) != 0.0;
+  } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    return static_cast<T>(std::strtod(text, nullptr));
+  } else if constexpr (std::is_signed_v<T> && sizeof(T) == 8) {
+    return static_cast<T>(std::strtoll(text, nullptr, 10));
+  } else if constexpr (sizeof(T) == 8) {
+    return static_cast<T>(std::strtoull(text, nullptr, 10));
+  } else if constexpr (sizeof(T) == 4) {
+    return static_cast<T>(static_cast<uint32_t>(std::strtoull(text, nullptr, 10)));
+  } else {
+    return static_cast<T>(std::strtol(text, nullptr, 10));
+  }
+}
+
+}  // namespace
+
+template <typename T>
+const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
+  *count = 0;
+  const T* empty = reinterpret_cast<const T*>(kEmptyArray);
+  ZnxFieldValues* v = Current();
+  if (!v || v->cursor >= ValueCountOf(v, mState->binary)) return empty;
+  const char expected = type ? type : wanted;
+  int64_t i = v->cursor;
+  if (!mState->binary) {
+    const char* text = ValueText(i);
+    if (text[0] != '*') return empty;
+    v->cursor++;
+    long long n = std::strtoll(text + 1, nullptr, 10);
+    if (n <= 0 || n > FR::kMaxArrayEntries || v->blockPosition <= 0) return empty;
+    ZnxFieldBlock* block = nullptr;
+    if (!ParseBlock(v->blockPosition, false, &block)) return empty;
+    ZnxAutoFreePtr result;
+    if (block->names.GetCount() == 1) {
+      ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(block->names.GetAt(0));
+      if (e->occurrences.size() == 1 && static_cast<long long>(e->occurrences[0]->texts.size()) == n) {
+        T* out = static_cast<T*>(ZnxMalloc(sizeof(T) * static_cast<size_t>(n)));
+        for (long long k = 0; k < n; ++k) out[k] = FromText<T>(e->occurrences[0]->texts[k]);
+        result.Reset(out);
+      }
+    }
+    ZnxDelete(block);
+    if (!result.Get()) return empty;
+    v->ClearPool();
+    v->pool = result.Release();
+    *count = static_cast<int32_t>(n);
+    return static_cast<const T*>(v->pool);
+  }
+  if (static_cast<char>(v->list[v->offsets[i]]) != expected) return empty;
+  v->cursor++;
+  const int32_t elementSize = FR::ArrayElementSize(expected);
+  if (elementSize != static_cast<int32_t>(sizeof(T))) return empty;
+  uint32_t header[3];
+  std::memcpy(header, v->list + v->offsets[i] + 1, 12);
+  if (mState->swap) for (uint32_t& h : header) h = FR::Swap32(h);
+  const int64_t n = header[0];
+  const uint32_t encoding = header[1] & 0xFF;
+  const int64_t stored = header[2];
+  const uint8_t* bytes = v->list + v->offsets[i] + 1 + FR::kArrayHeaderSize;
+  if (n <= 0 || n > FR::kMaxArrayEntries) return empty;
+  const int64_t size = n * elementSize;
+  ZnxAutoFreePtr out;
+  if (encoding == 0) {
+    if (size != stored) return empty;
+    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
+    std::memcpy(out.Get(), bytes, static_cast<size_t>(size));
+  } else if (encoding == 1) {
+    if (stored <= 0 || size > stored * kMaxInflateRatio + 64) return empty;
+    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
+    ZnxBufferSink sink(out.Get(), size);
+    ZnxArrayCompressor inflater;
+    int64_t consumed = inflater.Decompress(&sink, bytes, stored);
+    if (consumed != stored || sink.GetFill() != size || sink.Overflowed()) return empty;
+  } else {
+    return empty;
+  }
+  if (mState->swap) FR::SwapElements(out.Get(), n, elementSize);
+  if constexpr (std::is_same_v<T, bool>) {
+    // A bool must hold 0 or 1; other stored bytes read as true.
+    uint8_t* b = out.As<uint8_t>();
+    for (int64_t k = 0; k < n; ++k) b[k] = b[k] != 0;
+  }
+  v->ClearPool();
+  v->pool = out.Release();
+  *count = static_cast<int32_t>(n);
+  return static_cast<const T*>(v->pool);
+}
+
+const bool* ZnxFieldStream::ReadBoolArray(int32_t* c, char t) { return ReadArrayOf<bool>(c, 'b', t); }
+const int8_t* ZnxFieldStream::ReadCharArray(int32_t* c, char t) { return ReadArrayOf<int8_t>(c, 'c', t); }
+const uint8_t* ZnxFieldStream::ReadUnsignedCharArray(int32_t* c, char t) { return ReadArrayOf<uint8_t>(c, 'c', t); }
+const int16_t* ZnxFieldStream::ReadShortArray(int32_t* c, char t) { return ReadArrayOf<int16_t>(c, 'h', t); }
+const uint16_t* ZnxFieldStream::ReadUnsignedShortArray(int32_t* c, char t) {
+  return ReadArrayOf<uint16_t>(c, 'h', t);
+}
+const int32_t* ZnxFieldStream::ReadIntArray(int32_t* c, char t) { return ReadArrayOf<int32_t>(c, 'i', t); }
+const uint32_t* ZnxFieldStream::ReadUnsignedIntArray(int32_t* c, char t) { return ReadArrayOf<uint32_t>(c, 'i', t); }
+const float* ZnxFieldStream::ReadFloatArray(int32_t* c, char t) { return ReadArrayOf<float>(c, 'f', t); }
+const double* ZnxFieldStream::ReadDoubleArray(int32_t* c, char t) { return ReadArrayOf<double>(c, 'd', t); }
+const int64_t* ZnxFieldStream::ReadInt64Array(int32_t* c, char t) { return ReadArrayOf<int64_t>(c, 'l', t); }
+const uint64_t* ZnxFieldStream::ReadUnsignedInt64Array(int32_t* c, char t) {
+  return ReadArrayOf<uint64_t>(c, 'l', t);
+}

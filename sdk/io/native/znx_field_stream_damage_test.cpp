@@ -1,0 +1,352 @@
+// Damaged and hand-made native files: the reader must refuse them with a status, never crash,
+// loop or allocate what the file cannot hold.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_container.h"
+#include "sdk/object/znx_status.h"
+
+namespace {
+
+// Assembles a binary file by hand, independently of the writer.
+class Builder {
+ public:
+  explicit Builder(bool wide, uint32_t magicVersion = 7400) : mWide(wide) {
+    mBytes.assign(ZnxNativeContainer::kMagic, ZnxNativeContainer::kMagic + 20);
+    mBytes.push_back('\0');
+    mBytes.push_back('\x1a');
+    mBytes.push_back('\0');
+    Append(&magicVersion, 4);
+  }
+
+  // A record with values and no block; returns its start.
+  size_t Record(const std::string& name, const std::string& list, uint64_t valueCount) {
+    size_t start = mBytes.size();
+    uint64_t end = start + HeaderSize() + name.size() + list.size();
+    Header(end, valueCount, list.size(), name);
+    mBytes.insert(mBytes.end(), list.begin(), list.end());
+    return start;
+  }
+  // Opens a record with a block; close it with EndBlock.
+  void Begin(const std::string& name, const std::string& list = "", uint64_t valueCount = 0) {
+    mOpen.push_back(mBytes.size());
+    Header(0, valueCount, list.size(), name);
+    mBytes.insert(mBytes.end(), list.begin(), list.end());
+  }
+  void EndBlock() {
+    Null();
+    size_t start = mOpen.back();
+    mOpen.pop_back();
+    Patch(start, mBytes.size());
+  }
+  void Null() { mBytes.insert(mBytes.end(), HeaderSize(), '\0'); }
+  void Raw(const std::string& bytes) { mBytes.insert(mBytes.end(), bytes.begin(), bytes.end()); }
+  // Overwrites a record's end offset.
+  void Patch(size_t start, uint64_t end) {
+    if (mWide) std::memcpy(&mBytes[start], &end, 8);
+    else {
+      uint32_t e = static_cast<uint32_t>(end);
+      std::memcpy(&mBytes[start], &e, 4);
+    }
+  }
+  std::string Bytes() const { return std::string(mBytes.begin(), mBytes.end()); }
+  size_t Size() const { return mBytes.size(); }
+
+ private:
+  size_t HeaderSize() const { return mWide ? 25 : 13; }
+  void Append(const void* p, size_t n) {
+    const char* c = static_cast<const char*>(p);
+    mBytes.insert(mBytes.end(), c, c + n);
+  }
+  void Number(uint64_t v) {
+    if (mWide) Append(&v, 8);
+    else {
+      uint32_t n = static_cast<uint32_t>(v);
+      Append(&n, 4);
+    }
+  }
+  void Header(uint64_t end, uint64_t count, uint64_t length, const std::string& name) {
+    Number(end);
+    Number(count);
+    Number(length);
+    mBytes.push_back(static_cast<char>(name.size()));
+    mBytes.insert(mBytes.end(), name.begin(), name.end());
+  }
+
+  bool mWide;
+  std::vector<char> mBytes;
+  std::vector<size_t> mOpen;
+};
+
+std::string Int(int32_t v) {
+  std::string s = "I";
+  s.append(reinterpret_cast<const char*>(&v), 4);
+  return s;
+}
+std::string ArrayValue(char type, uint32_t count, uint32_t encoding, const std::string& stored) {
+  std::string s(1, type);
+  uint32_t header[3] = {count, encoding, static_cast<uint32_t>(stored.size())};
+  s.append(reinterpret_cast<const char*>(header), 12);
+  return s + stored;
+}
+std::string Deflate(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  out.resize(size);
+  return out;
+}
+
+// A file of one section without authenticity records: header extension, then fields.
+Builder Minimal(uint32_t version = 7400) {
+  Builder b(false, version);
+  b.Begin("ZNXHeaderExtension");
+  b.Record("ZNXHeaderVersion", Int(1003), 1);
+  b.Record("ZNXVersion", Int(static_cast<int32_t>(version)), 1);
+  b.EndBlock();
+  return b;
+}
+
+struct Opened {
+  ZnxStatus status;
+  ZnxFieldStream stream{&status, false};
+  bool ok = false;
+  explicit Opened(const std::string& bytes, bool v7 = true) {
+    stream.SetVersion7Mode(v7);
+    ok = stream.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+};
+
+TEST(ZnxFieldStreamDamageTest, MinimalFileOpensAndReads) {
+  Builder b = Minimal();
+  b.Record("Answer", Int(42), 1);
+  b.Record("Bare", "", 0);
+  b.Record("CountZero", Int(9), 0);  // a list with no counted values is skipped
+  b.Null();
+  Opened f(b.Bytes());
+  ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  EXPECT_EQ(f.stream.GetFileVersion(), 7400);
+  EXPECT_EQ(f.stream.GetSectionCount(), 1);
+  EXPECT_EQ(f.stream.ReadIntField("Answer"), 42);
+  ASSERT_TRUE(f.stream.OpenField("Bare"));
+  EXPECT_EQ(f.stream.GetValueCount(), 0);
+  EXPECT_FALSE(f.stream.HasBlock());
+  f.stream.CloseField();
+  ASSERT_TRUE(f.stream.OpenField("CountZero"));
+  EXPECT_EQ(f.stream.GetValueCount(), 0);
+}
+
+TEST(ZnxFieldStreamDamageTest, DamagedRecordsAreCorruptFiles) {
+  struct Case {
+    const char* label;
+    std::string list;
+    uint64_t valueCount;
+  };
+  const Case cases[] = {
+      {"unknown type byte", "X1234", 1},
+      {"value count beyond the list", Int(1), 3},
+      {"string length past the list", "S\xff\xff\x00\x00" "abc", 1},
+      {"array stored length past the list", std::string("d\x01\0\0\0\0\0\0\0\xff\xff\0\0", 13), 1},
+      {"type byte at the list's end", Int(1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder b = Minimal();
+    b.Record("Bad", c.list, c.valueCount);
+    b.Null();
+    Opened f(b.Bytes());
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+    EXPECT_NE(f.status.GetMessage().Find("File is corrupted"), -1);
+  }
+}
+
+TEST(ZnxFieldStreamDamageTest, BrokenEndOffsetChainsAreRefused) {
+  struct Case {
+    const char* label;
+    int64_t delta;  // added to the first record's true end offset
+  };
+  const Case cases[] = {{"points at itself", -1000000}, {"runs backwards", -30}, {"past the file", 1 << 20},
+                        {"inside its own header", -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder b = Minimal();
+    size_t first = b.Record("A", Int(1), 1);
+    b.Record("B", Int(2), 1);
+    b.Null();
+    uint64_t trueEnd = first + 13 + 1 + 5;
+    int64_t end = static_cast<int64_t>(trueEnd) + c.delta;
+    b.Patch(first, end < static_cast<int64_t>(first) ? first : static_cast<uint64_t>(end));
+    Opened f(b.Bytes());
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+  }
+}
+
+TEST(ZnxFieldStreamDamageTest, NestedBlockMustStayInsideItsRecord) {
+  Builder b = Minimal();
+  b.Begin("Outer");
+  size_t inner = b.Size();
+  b.Record("Inner", Int(5), 1);
+  b.EndBlock();
+  b.Null();
+  std::string good = b.Bytes();
+  {
+    Opened f(good);
+    ASSERT_TRUE(f.ok);
+    ASSERT_TRUE(f.stream.OpenField("Outer"));
+    ASSERT_TRUE(f.stream.EnterBlock());
+    EXPECT_EQ(f.stream.ReadIntField("Inner"), 5);
+  }
+  // The child's end offset points past its parent's end; the section still parses (the child
+  // is only looked at when entered), but entering refuses it.
+  b.Patch(inner, good.size() - 13);
+  Opened f(b.Bytes());
+  ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  ASSERT_TRUE(f.stream.OpenField("Outer"));
+  EXPECT_FALSE(f.stream.EnterBlock());
+  EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+}
+
+TEST(ZnxFieldStreamDamageTest, DeepNestingIsRefusedWithAStatus) {
+  Builder b = Minimal();
+  const int kDepth = 260;
+  for (int i = 0; i < kDepth; ++i) b.Begin("N");
+  for (int i = 0; i < kDepth; ++i) b.EndBlock();
+  b.Null();
+  Opened f(b.Bytes());
+  ASSERT_TRUE(f.ok);
+  int entered = 0;
+  while (f.stream.OpenField("N") && f.stream.EnterBlock()) ++entered;
+  EXPECT_LT(entered, kDepth);
+  EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+}
+
+TEST(ZnxFieldStreamDamageTest, ArraysThatDoNotDecodeReadEmpty) {
+  std::string eight(8 * 128, '\0');
+  for (size_t i = 0; i < eight.size(); i += 8) eight[i] = static_cast<char>(i / 8);
+  std::string packed = Deflate(eight);
+  std::string big(1 << 20, '\0');
+  struct Case {
+    const char* label;
+    std::string value;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"good raw array", ArrayValue('d', 128, 0, eight), 128},
+      {"good compressed array", ArrayValue('d', 128, 1, packed), 128},
+      {"raw length disagrees with the count", ArrayValue('d', 127, 0, eight), 0},
+      {"count zero", ArrayValue('d', 0, 0, ""), 0},
+      {"encoding 2", ArrayValue('d', 128, 2, eight), 0},
+      {"encoding word with high bytes", ArrayValue('d', 128, 0x100, eight), 128},
+      {"inflates to too few bytes", ArrayValue('d', 129, 1, packed), 0},
+      {"inflates to too many bytes", ArrayValue('d', 127, 1, packed), 0},
+      {"trailing garbage after the stream", ArrayValue('d', 128, 1, packed + "junk"), 0},
+      {"cut short", ArrayValue('d', 128, 1, packed.substr(0, packed.size() - 4)), 0},
+      {"not zlib at all", ArrayValue('d', 128, 1, std::string(40, 'z')), 0},
+      // A million bytes of zeros deflate to about a kilobyte; a count claiming far more than
+      // that could ever inflate to is refused before anything is allocated.
+      {"declared size beyond any inflation", ArrayValue('d', 0x3fffffff, 1, Deflate(big)), 0},
+      {"count beyond the entry limit", ArrayValue('d', 0x40000001, 1, packed), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder b = Minimal();
+    b.Record("Arr", c.value + Int(7), 2);
+    b.Null();
+    Opened f(b.Bytes());
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+    ASSERT_TRUE(f.stream.OpenField("Arr"));
+    int32_t n = -1;
+    const double* d = f.stream.ReadDoubleArray(&n);
+    EXPECT_EQ(n, c.expected);
+    if (n == 128) {
+      EXPECT_EQ(d[0], 0.0);
+    }
+    // The value after the array is always found.
+    EXPECT_EQ(f.stream.ReadInt(), 7);
+    EXPECT_FALSE(f.status.Error());
+  }
+}
+
+TEST(ZnxFieldStreamDamageTest, TruncatedFilesNeverCrash) {
+  ZnxStatus status;
+  ZnxFieldStream w(&status, false);
+  w.SetVersion7Mode(true);
+  w.SetCompression(true);
+  void* block = ZnxMalloc(1);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 7400;
+  ASSERT_TRUE(w.CreateMemory(block, 0, nullptr, true, false, &info));
+  std::vector<double> values(400, 1.25);
+  w.BeginField("Model");
+  w.WriteString("Model::Cube");
+  w.BeginBlock();
+  w.BeginField("Vertices");
+  w.WriteDoubleArray(400, values.data());
+  w.EndField();
+  w.WriteIntField("Count", 400);
+  w.EndBlock();
+  w.EndField();
+  void* out = nullptr;
+  int64_t size = 0;
+  ASSERT_TRUE(w.Close(&out, &size));
+  std::string whole(static_cast<const char*>(out), static_cast<size_t>(size));
+  ZnxFree(out);
+  {
+    Opened f(whole);
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  }
+  for (size_t cut = 0; cut < whole.size(); cut += 7) {
+    Opened f(whole.substr(0, cut));
+    if (!f.ok) {
+      EXPECT_TRUE(f.status.GetCode() == ZnxStatus::InvalidFile || f.status.GetCode() == ZnxStatus::UnknownError ||
+                  f.status.GetCode() == ZnxStatus::Success)
+          << cut;
+      continue;
+    }
+    // Whatever opened reads without trouble.
+    if (f.stream.OpenField("Model") && f.stream.EnterBlock()) {
+      int32_t n = 0;
+      if (f.stream.OpenField("Vertices")) f.stream.ReadDoubleArray(&n);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZnxFieldStreamDamageTest, AsciiBlockPositionsComeOnlyFromBraces) {
+  const std::string text =
+      "; ZNX 6.1.0 project file\n"
+      "A: 1 0@\n"
+      "B: 2 {\n"
+      "\tC: 3\n"
+      "}\n"
+      "D: 4 {\n"
+      "\tE: 5\n";
+  Opened f(text, false);
+  ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  ASSERT_TRUE(f.stream.OpenField("A"));
+  EXPECT_FALSE(f.stream.HasBlock());  // a number and "@" in the text is not a block
+  f.stream.CloseField();
+  ASSERT_TRUE(f.stream.OpenField("B"));
+  ASSERT_TRUE(f.stream.EnterBlock());
+  EXPECT_EQ(f.stream.ReadIntField("C"), 3);
+  f.stream.LeaveBlock();
+  f.stream.CloseField();
+  // A block that never closes cannot be entered.
+  ASSERT_TRUE(f.stream.OpenField("D"));
+  EXPECT_FALSE(f.stream.EnterBlock());
+  EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/object/znx_status.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string Pattern(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7) & 0xFF);
+  return s;
+}
+
+// A scene with embedded files written in one form, then read back.
+class EmbeddedFiles : public ::testing::TestWithParam<bool> {
+ protected:
+  void WriteScene(const std::vector<std::pair<std::string, std::string>>& entries) {
+    ZnxStatus status;
+    ZnxFieldStream w(&status, true);
+    w.SetVersion7Mode(true);
+    ASSERT_TRUE(w.CreateFileWithHeader(mScene.c_str(), nullptr, GetParam(), false, nullptr));
+    for (const auto& [field, path] : entries) {
+      w.BeginField("Video");
+      w.WriteString(path.c_str());
+      w.BeginBlock();
+      w.BeginField("Content");
+      EXPECT_TRUE(w.EmbedFile(path.c_str(), nullptr));
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+    }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    ASSERT_TRUE(w.Close());
+  }
+
+  // Extracts the Content of every Video field in order.
+  std::vector<std::string> Extract(ZnxFieldStream& r, const char* targetFolder = nullptr) {
+    std::vector<std::string> targets;
+    while (r.OpenField("Video")) {
+      ZnxString path = r.ReadString();
+      EXPECT_TRUE(r.EnterBlock());
+      ZnxString relative;
+      bool written = false;
+      if (r.OpenField("Content") && r.ExtractEmbeddedFile(path, relative, targetFolder, &written)) {
+        targets.push_back(path.CStr());
+      } else {
+        targets.push_back("");
+      }
+      r.CloseField();
+      r.LeaveBlock();
+      r.CloseField();
+    }
+    return targets;
+  }
+
+  ZnxTestFolder mFolder;
+  std::string mScene = mFolder.Sub("scene.znx");
+};
+
+TEST_P(EmbeddedFiles, SameNamesFromTwoFoldersGetTheirOwnTargets) {
+  std::string a = mFolder.WriteFile("one/tex.png", Pattern(600000, 1));  // more than one chunk
+  std::string b = mFolder.WriteFile("two/tex.png", Pattern(1000, 2));
+  WriteScene({{"a", a}, {"b", b}, {"again", a}});
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenFile(mScene.c_str())) << status.GetErrorString();
+  std::vector<std::string> targets = Extract(r);
+  ASSERT_EQ(targets.size(), 3u);
+  std::string media = mFolder.Sub("scene.znm/");
+  EXPECT_EQ(targets[0], media + "tex.png");
+  EXPECT_EQ(targets[1], media + "1/tex.png");
+  // The same path embedded twice was stored once; the second field answers the first target.
+  EXPECT_EQ(targets[2], media + "tex.png");
+  EXPECT_EQ(ReadAll(targets[0]), Pattern(600000, 1));
+  EXPECT_EQ(ReadAll(targets[1]), Pattern(1000, 2));
+  EXPECT_TRUE(r.WasMediaExtracted());
+}
+
+TEST_P(EmbeddedFiles, ExistingTargetsAreReplacedWhole) {
+  std::string a = mFolder.WriteFile("src/clip.bin", Pattern(5000, 3));
+  WriteScene({{"a", a}});
+  std::string target = mFolder.WriteFile("out/clip.bin", "old content");
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenFile(mScene.c_str()));
+  std::vector<std::string> targets = Extract(r, mFolder.Sub("out").c_str());
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0], target);
+  EXPECT_EQ(ReadAll(target), Pattern(5000, 3));
+  EXPECT_FALSE(Exists(target + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EmbeddedFiles, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+TEST(ZnxFieldStreamMediaTest, NamesFromTheFileMustBePlainNames) {
+  ZnxTestFolder folder;
+  std::string scene = folder.Sub("scene.znx");
+  const char* names[] = {"..", ".", "", "dir/..", "C:evil.png", "a/b/", "..\\"};
+  {
+    ZnxStatus status;
+    ZnxFieldStream w(&status, true);
+    w.SetVersion7Mode(true);
+    ASSERT_TRUE(w.CreateFileWithHeader(scene.c_str(), nullptr, true, false, nullptr));
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i) w.WriteRawField("Content", "payload", 7);
+    ASSERT_TRUE(w.Close());
+  }
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenFile(scene.c_str()));
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(r.OpenField("Content"));
+    ZnxString path = name, relative = "keep";
+    bool written = true;
+    EXPECT_FALSE(r.ExtractEmbeddedFile(path, relative, folder.Sub("media").c_str(), &written));
+    EXPECT_FALSE(written);
+    EXPECT_STREQ(path.CStr(), name);
+    EXPECT_STREQ(relative.CStr(), "keep");
+    r.CloseField();
+  }
+  // Nothing escaped the media folder.
+  EXPECT_FALSE(Exists(folder.Sub("evil.png")));
+  EXPECT_FALSE(Exists(folder.Sub("C:evil.png")));
+  // A folder name taken from a template name is cleaned part by part.
+  ZnxString templates = r.GetTemplatesFolder("../x/y.sub\\dir.leaf", true);
+  EXPECT_EQ(std::string(templates.CStr()).find(".."), std::string::npos);
+  EXPECT_EQ(std::string(templates.CStr()).rfind(folder.Sub("scene.znm/templates/"), 0), 0u) << templates.CStr();
+}
+
+TEST(ZnxFieldStreamMediaTest, TempFilesReplaceTheFinalFile) {
+  ZnxTestFolder folder;
+  EXPECT_STREQ(ZnxFieldStream::GetTempFileName("/a/scene.znx").CStr(), "/a/scene.tmp");
+  EXPECT_STREQ(ZnxFieldStream::GetTempFileName("/a/scene.fbx").CStr(), "/a/scene.fbx.tmp");
+  std::string final = folder.WriteFile("scene.znx", "old");
+  folder.WriteFile("scene.tmp", "new");
+  folder.WriteFile("scene.znd/side.bin", "side");
+  char message[260] = {};
+  EXPECT_TRUE(ZnxFieldStream::ReplaceWithTempFile(folder.Sub("scene").c_str(), message, sizeof(message)));
+  EXPECT_EQ(ReadAll(final), "new");
+  EXPECT_FALSE(Exists(folder.Sub("scene.tmp")));
+  EXPECT_FALSE(Exists(folder.Sub("scene.znd")));
+  // No temporary file: the final file is left alone and the message names both.
+  EXPECT_FALSE(ZnxFieldStream::ReplaceWithTempFile(folder.Sub("other.znx").c_str(), message, 40));
+  EXPECT_EQ(std::string(message).size(), 39u);
+  EXPECT_EQ(std::string(message).rfind("Failed at renaming the new saved", 0), 0u);
+}
+
+TEST(ZnxFieldStreamMediaTest, SideDataFolderRedirectIsOptIn) {
+  ZnxTestFolder folder;
+  std::string scene = folder.WriteFile("scene.znx", "; ZNX 6.1.0 project file\nWhere: \"scene\"\n");
+  folder.WriteFile("scene.znd/Project.txt", "; ZNX 6.1.0 project file\nWhere: \"project\"\n");
+  ZnxStatus status;
+  ZnxFieldStream r(&status, false);
+  ASSERT_TRUE(r.OpenFile(scene.c_str()));
+  EXPECT_STREQ(r.ReadStringField("Where"), "scene");
+  r.SetSideDataRedirect(true);
+  ASSERT_TRUE(r.OpenFile(scene.c_str()));
+  EXPECT_STREQ(r.ReadStringField("Where"), "project");
+  EXPECT_STREQ(r.GetSideDataFolder(false).CStr(), (folder.Sub("scene.znd/")).c_str());
+}
+
+TEST(ZnxFieldStreamMediaTest, PathsRelativeToTheFile) {
+  ZnxTestFolder folder;
+  std::string scene = folder.WriteFile("sub/scene.znx", "; ZNX 6.1.0 project file\n");
+  ZnxStatus status;
+  ZnxFieldStream r(&status, false);
+  ASSERT_TRUE(r.OpenFile(scene.c_str()));
+  EXPECT_STREQ(r.GetFileName().CStr(), "scene.znx");
+  EXPECT_STREQ(r.GetFullPath("tex/a.png").CStr(), folder.Sub("sub/tex/a.png").c_str());
+  EXPECT_STREQ(r.GetFullPath("/abs/b.png").CStr(), "/abs/b.png");
+  EXPECT_STREQ(r.GetRelativeToFile(folder.Sub("sub/tex/a.png").c_str()).CStr(), "tex/a.png");
+  EXPECT_TRUE(r.GetSideDataFolder(false).IsEmpty());
+  EXPECT_STREQ(r.GetSideDataFolder(true).CStr(), folder.Sub("sub/scene.znd/").c_str());
+  EXPECT_TRUE(Exists(folder.Sub("sub/scene.znd")));
+  EXPECT_STREQ(r.GetMediaFolder(false).CStr(), "");
+  EXPECT_STREQ(r.GetMediaFolder(true).CStr(), folder.Sub("sub/scene.znm/").c_str());
+}
+
+}  // namespace
