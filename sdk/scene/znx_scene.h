@@ -27,6 +27,10 @@ class ZnxScene : public ZnxDocument {
   ~ZnxScene() override;
 
   ZnxObject& Copy(const ZnxObject& source) override;
+  // A new scene holding clones of this scene's members (its global settings are copied, not
+  // cloned); null when the clone run fails. cloneTable is a ZnxCloneTable or null.
+  ZnxObject* Clone(int32_t cloneType, ZnxObject* container = nullptr,
+                   void* cloneTable = nullptr) const override;
   void Construct(const ZnxObject* source) override;
   void Destruct(bool recursive) override;
   // Back to a fresh scene: root node, evaluator and new global settings; every other member is

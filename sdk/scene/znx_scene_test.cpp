@@ -7,6 +7,7 @@
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
@@ -289,6 +290,34 @@ TEST_F(SceneLifeTest, TeardownTakesSubDocumentsAndLongChains) {
   // The node outside the scene survives, without its child from the scene.
   EXPECT_EQ(outside->GetChildCount(), 0);
   EXPECT_LT(mManager->GetObjectCount(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneLifeTest, CloneMakesANewSceneOfClones) {
+  ZnxNode* child = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "child");
+  mScene->GetRootNode()->AddChild(child);
+  mScene->GetGlobalSettings()->SetTimeMode(11);
+  ZnxDocument* holder = ZnxDocument::Create(mManager, "holder");
+  ZnxCloneTable table;
+  ZnxScene* clone = static_cast<ZnxScene*>(mScene->Clone(0, holder, &table));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, mScene);
+  EXPECT_STREQ(clone->GetName(), "scene");
+  ASSERT_NE(clone->GetRootNode(), nullptr);
+  EXPECT_NE(clone->GetRootNode(), mScene->GetRootNode());
+  EXPECT_STREQ(clone->GetRootNode()->GetName(), "RootNode");
+  EXPECT_TRUE(clone->IsMember(clone->GetRootNode()));
+  ASSERT_EQ(clone->GetRootNode()->GetChildCount(), 1);
+  EXPECT_NE(clone->GetRootNode()->GetChild(0), child);
+  // The global settings are the copy the new scene made, not a clone.
+  EXPECT_EQ(clone->GetSourceObjectCount<ZnxGlobalSettings>(), 1);
+  EXPECT_EQ(clone->GetGlobalSettings()->GetTimeMode(), 11);
+  EXPECT_TRUE(holder->GetRootProperty().IsConnectedSource(clone));
+  EXPECT_NE(table.Find(child), nullptr);
+  ZnxScene::DestroyScene(clone);
 }
 
 }  // namespace
