@@ -196,6 +196,8 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
+       nullptr, nullptr, nullptr},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
