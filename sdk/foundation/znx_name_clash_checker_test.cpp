@@ -48,7 +48,7 @@ TEST_F(NameClashTest, OnlyTheLaterNodeOfAPairClashes) {
 
 TEST_F(NameClashTest, ReferenceSceneNamesClashWithNewNodes) {
   ZnxScene* reference = ZnxScene::Create(mManager, "reference");
-  Tree("root", {"A"}, reference);
+  reference->GetRootNode()->AddChild(Tree("root", {"A"}, reference));
   ZnxNode* incoming = Tree("X", {"A", "C"});
   ZnxNameClashChecker checker(reference);
   checker.Run(incoming);

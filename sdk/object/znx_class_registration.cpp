@@ -17,9 +17,13 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
@@ -235,6 +239,14 @@ void ZnxManager::RegisterClasses() {
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
+       "NodeAttribute", "Camera", nullptr},
+      {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
+      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
+       "Thumbnail", nullptr, "Thumbnail::"},
+      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
+       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
       {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
        "Pose::"},
       {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,

@@ -437,14 +437,15 @@ TEST_F(ObjectTest, OutermostDocumentStopsOnACycle) {
 
 TEST_F(ObjectTest, DestroyingASceneDestroysWhatItHolds) {
   const int32_t documentsBefore = mManager->GetDocumentCount();  // the manager's libraries
+  const int32_t objectsBefore = mManager->GetObjectCount();
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   ZnxObject* member = ZnxObject::Create(scene, "member");
   ZnxObject* keeper = ZnxObject::Create(mManager, "keeper");
   keeper->GetRootProperty().ConnectSource(member);
   EXPECT_EQ(member->GetScene(), scene);
-  const int32_t objectsBefore = mManager->GetObjectCount();
   scene->Destroy();
-  EXPECT_EQ(mManager->GetObjectCount(), objectsBefore - 1);
+  // Only the keeper is left of what the scene brought and held.
+  EXPECT_EQ(mManager->GetObjectCount(), objectsBefore + 1);
   EXPECT_EQ(keeper->GetRootProperty().CountSources(), 0);
   EXPECT_EQ(mManager->GetDocumentCount(), documentsBefore);
 }
