@@ -1,6 +1,7 @@
 // Normals made from the polygon geometry: per control point or per corner, with the smoothing
 // elements choosing which corners take the average over their control point.
 
+#include <algorithm>
 #include <cmath>
 
 #include "sdk/geometry/znx_mesh.h"
@@ -99,11 +100,13 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     ZnxLayerElementNormal* normals = layer->GetNormals();
     if (!normals) return false;
     ZnxLayerElementArrayTemplate<ZnxVector4>& direct = normals->GetDirectArray();
+    const int32_t count = std::min(records.GetCount(), direct.GetCount());
+    if (count == 0) return true;
     ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
-    if (!values && records.GetCount() > 0) return false;
-    for (int32_t i = 0; i < records.GetCount() && i < direct.GetCount(); ++i)
+    if (!values) return false;
+    for (int32_t i = 0; i < count; ++i)
       values[i] = FinalNormal(records[i]);
-    if (values) direct.Release(&values);
+    direct.Release(&values);
     return true;
   }
 
