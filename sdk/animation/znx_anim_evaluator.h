@@ -22,8 +22,6 @@ class ZnxAnimEvaluator : public ZnxObject {
   ZnxAnimCurveNode* GetPropertyCurveNode(const ZnxProperty& property, ZnxAnimLayer* layer);
   // Forgets the evaluation state, here and in the manager's default evaluator.
   void Reset();
-  // Marks the cached evaluation of the node as not valid; nothing when none is cached.
-  virtual void InvalidateNode(ZnxNode* node) { (void)node; }
 
  protected:
   ZnxAnimEvaluator(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
