@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/shading/znx_binding_table_entry.h"
@@ -12,13 +13,6 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The class of that name in the process-wide registry; invalid when it is not registered
-// (the classes of shading objects join the registry as they are built).
-ZnxClassId ClassNamed(const ZnxManager* manager, const char* name) {
-  if (!manager) manager = ZnxManager::GetDefaultManager();
-  return manager ? manager->FindClass(name) : ZnxClassId();
-}
 
 }  // namespace
 
@@ -107,8 +101,7 @@ ZnxImplementationMatcher::ZnxImplementationMatcher(const char* renderApi, const 
 
 bool ZnxImplementationMatcher::Match(const ZnxObject* object) const {
   if (!object) return false;
-  ZnxClassId implementation = ClassNamed(object->GetManager(), "ZnxImplementation");
-  if (!implementation.IsValid() || !object->GetClassId().Is(implementation)) return false;
+  if (!ZnxIsOfRegisteredClass(object, "ZnxImplementation")) return false;
   struct Criterion {
     const ZnxString& wanted;
     const char* property;
@@ -131,8 +124,7 @@ bool ZnxImplementationMatcher::Match(const ZnxObject* object) const {
 bool ZnxIsShadingObject(const ZnxObject* object) {
   if (!object) return false;
   for (const char* name : {"ZnxLight", "ZnxSurfaceMaterial", "ZnxTexture"}) {
-    ZnxClassId classId = ClassNamed(object->GetManager(), name);
-    if (classId.IsValid() && object->GetClassId().Is(classId)) return true;
+    if (ZnxIsOfRegisteredClass(object, name)) return true;
   }
   return false;
 }
@@ -140,7 +132,7 @@ bool ZnxIsShadingObject(const ZnxObject* object) {
 void ZnxShadingObjectFilter(ZnxObjectFilterRef& filter) {
   ZnxObjectFilterRef result;
   for (const char* name : {"ZnxLight", "ZnxSurfaceMaterial", "ZnxTexture", "ZnxEnvironment"}) {
-    ZnxClassId classId = ClassNamed(nullptr, name);
+    ZnxClassId classId = ZnxRegisteredClass(nullptr, name);
     if (!classId.IsValid()) continue;
     ZnxObjectFilterRef one = ZnxObjectFilter::OfClass(classId);
     result = result ? ZnxObjectFilter::Or(result.Get(), one.Get()) : one;

@@ -2,6 +2,7 @@
 
 #include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/foundation/znx_set.h"
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
@@ -14,16 +15,12 @@ namespace {
 
 constexpr int32_t kMaxDepth = 255;
 
-// Classes the clone run treats specially are looked up by their registered names, so the
-// run works with whichever of them this build registers.
+// Classes the clone run treats specially are known by their registered names.
 ZnxClassId ClassNamed(const ZnxObject* object, const char* name) {
-  return (object && object->GetManager()) ? object->GetManager()->FindClass(name) : ZnxClassId();
+  return (object && object->GetManager()) ? ZnxRegisteredClass(object->GetManager(), name) : ZnxClassId();
 }
 
-bool IsA(const ZnxObject* object, const char* className) {
-  ZnxClassId classId = ClassNamed(object, className);
-  return classId.IsValid() && object->GetClassId().Is(classId);
-}
+bool IsA(const ZnxObject* object, const char* className) { return ZnxIsOfRegisteredClass(object, className); }
 
 int32_t CountDestinationsOf(const ZnxObject* object, const char* className) {
   ZnxClassId classId = ClassNamed(object, className);

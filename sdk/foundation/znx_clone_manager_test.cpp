@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_deformer.h"
 
 namespace clone_manager_test {
 
@@ -19,12 +23,7 @@ namespace clone_manager_test {
   };                                                                                \
   ZNX_OBJECT_IMPLEMENT(Class)
 
-CLONE_TEST_CLASS(CurveNode)
-CLONE_TEST_CLASS(Layer)
-CLONE_TEST_CLASS(Stack)
 CLONE_TEST_CLASS(Geometry)
-CLONE_TEST_CLASS(Deformer)
-CLONE_TEST_CLASS(Cluster)
 
 #undef CLONE_TEST_CLASS
 
@@ -56,12 +55,7 @@ class CloneManagerTest : public ::testing::Test {
       ZnxClassId* slot;
     };
     const Row rows[] = {
-        {"ZnxAnimCurveNode", &CurveNode::Allocate, &CurveNode::ClassId},
-        {"ZnxAnimLayer", &Layer::Allocate, &Layer::ClassId},
-        {"ZnxAnimStack", &Stack::Allocate, &Stack::ClassId},
         {"ZnxGeometry", &Geometry::Allocate, &Geometry::ClassId},
-        {"ZnxDeformer", &Deformer::Allocate, &Deformer::ClassId},
-        {"ZnxCluster", &Cluster::Allocate, &Cluster::ClassId},
         {"TestUncopyable", &Uncopyable::Allocate, &Uncopyable::ClassId},
     };
     for (const Row& row : rows) {
@@ -139,9 +133,9 @@ TEST_F(CloneManagerTest, AnimationLayerAndStackFollowIntoAnotherDocumentOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ZnxNode* node = NodeInScene("animated");
-    ZnxObject* curveNode = CurveNode::Create(static_cast<ZnxObject*>(mScene), "curve node");
-    ZnxObject* layer = Layer::Create(static_cast<ZnxObject*>(mScene), "layer");
-    ZnxObject* stack = Stack::Create(static_cast<ZnxObject*>(mScene), "stack");
+    ZnxObject* curveNode = ZnxAnimCurveNode::Create(static_cast<ZnxObject*>(mScene), "curve node");
+    ZnxObject* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "layer");
+    ZnxObject* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "stack");
     node->FindProperty("Lcl Translation").ConnectSource(curveNode);
     layer->GetRootProperty().ConnectSource(curveNode);
     stack->GetRootProperty().ConnectSource(layer);
@@ -175,9 +169,9 @@ TEST_F(CloneManagerTest, AFailedRunGivesNullNeverTheOriginal) {
 TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   ZnxCloneManager manager;
   ZnxObject* geometry = Geometry::Create(mManager, "geometry");
-  ZnxObject* deformer = Deformer::Create(mManager, "deformer");
-  ZnxObject* cluster = Cluster::Create(mManager, "cluster");
-  ZnxObject* looseDeformer = Deformer::Create(mManager, "loose");
+  ZnxSkin* deformer = ZnxSkin::Create(mManager, "deformer");
+  ZnxCluster* cluster = ZnxCluster::Create(mManager, "cluster");
+  ZnxObject* looseDeformer = ZnxDeformer::Create(mManager, "loose");
   geometry->GetRootProperty().ConnectSource(deformer);
   deformer->GetRootProperty().ConnectSource(cluster);
   EXPECT_TRUE(manager.IsClonedWithGeometry(deformer));
@@ -190,6 +184,31 @@ TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   ASSERT_NE(ZnxCloneManager::Clone(geometry, &table, nullptr), nullptr);
   EXPECT_EQ(table.GetCount(), 1);
   EXPECT_EQ(table.Find(deformer), nullptr);
+}
+
+TEST_F(CloneManagerTest, ASkinBringsItsClustersOnce) {
+  ZnxSkin* skin = ZnxSkin::Create(static_cast<ZnxObject*>(mScene), "skin");
+  ZnxCluster* clusters[2] = {ZnxCluster::Create(static_cast<ZnxObject*>(mScene), "c0"),
+                             ZnxCluster::Create(static_cast<ZnxObject*>(mScene), "c1")};
+  ZnxAffineMatrix link;
+  link.SetRow(3, ZnxVector4(1, 2, 3, 1));
+  for (ZnxCluster* cluster : clusters) {
+    cluster->SetTransformLinkMatrix(link);
+    skin->AddCluster(cluster);
+  }
+  ZnxCloneTable table;
+  ZnxSkin* copy = ZnxObjectCast<ZnxSkin>(ZnxCloneManager::Clone(skin, &table, mOtherScene));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetClusterCount(), 2);
+  EXPECT_EQ(table.GetCount(), 3);
+  for (int32_t i = 0; i < 2; ++i) {
+    ZnxCluster* clusterCopy = copy->GetCluster(i);
+    EXPECT_NE(clusterCopy, clusters[i]);
+    EXPECT_EQ(clusterCopy, table.Find(clusters[i])->GetValue().mClone);
+    EXPECT_TRUE(clusterCopy->GetTransformLinkMatrix().Equals(link));
+    EXPECT_EQ(clusterCopy->GetRootProperty().CountDestinations(), 2);  // the new skin and the scene
+  }
+  EXPECT_EQ(skin->GetClusterCount(), 2);
 }
 
 TEST_F(CloneManagerTest, SameDocumentTurnsOnOnly) {

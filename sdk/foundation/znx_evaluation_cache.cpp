@@ -2,6 +2,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
@@ -27,7 +28,7 @@ ZnxPropertyEvaluation::~ZnxPropertyEvaluation() {
 ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer) {
   ZnxObject* owner = property.GetOwner();
   if (!layer || !owner || !owner->GetManager()) return nullptr;
-  ZnxClassId curveNodeClass = owner->GetManager()->FindClass("ZnxAnimCurveNode");
+  ZnxClassId curveNodeClass = ZnxRegisteredClass(owner->GetManager(), "ZnxAnimCurveNode");
   if (!curveNodeClass.IsValid()) return nullptr;
   ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(curveNodeClass);
   for (int32_t i = 0, n = property.CountSourcesMatching(filter.Get()); i < n; ++i) {

@@ -2,24 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_node.h"
 
-namespace evaluation_cache_test {
-
-// Stands for the animation curve node class, found by its registered name.
-class CurveNodeStandIn : public ZnxObject {
-  ZNX_OBJECT_DECLARE(CurveNodeStandIn);
-
- protected:
-  CurveNodeStandIn(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
-};
-ZNX_OBJECT_IMPLEMENT(CurveNodeStandIn)
-
-}  // namespace evaluation_cache_test
-
-using evaluation_cache_test::CurveNodeStandIn;
 
 namespace {
 
@@ -29,17 +17,15 @@ class EvaluationCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    mManager->RegisterClass("ZnxAnimCurveNode", ZnxObject::ClassId, &CurveNodeStandIn::Allocate,
-                            "AnimationCurveNode", nullptr, &CurveNodeStandIn::ClassId);
     mNode = ZnxNode::Create(mManager, "node");
     mProperty = mNode->FindProperty("Lcl Translation");
-    mLayer = ZnxCollection::Create(mManager, "layer");
-    mOtherLayer = ZnxCollection::Create(mManager, "other layer");
+    mLayer = ZnxAnimLayer::Create(mManager, "layer");
+    mOtherLayer = ZnxAnimLayer::Create(mManager, "other layer");
   }
   void TearDown() override { mManager->Destroy(); }
 
   ZnxObject* CurveNodeIn(ZnxCollection* layer) {
-    ZnxObject* curveNode = ZnxCreateObject(CurveNodeStandIn::ClassId, mManager, nullptr, "curve");
+    ZnxObject* curveNode = ZnxAnimCurveNode::Create(mManager, "curve");
     layer->GetRootProperty().ConnectSource(curveNode);
     mProperty.ConnectSource(curveNode);
     return curveNode;
@@ -48,8 +34,8 @@ class EvaluationCacheTest : public ::testing::Test {
   ZnxManager* mManager = nullptr;
   ZnxNode* mNode = nullptr;
   ZnxProperty mProperty;
-  ZnxCollection* mLayer = nullptr;
-  ZnxCollection* mOtherLayer = nullptr;
+  ZnxAnimLayer* mLayer = nullptr;
+  ZnxAnimLayer* mOtherLayer = nullptr;
 };
 
 TEST_F(EvaluationCacheTest, RecordsSurviveTimeChangesButNotTheirValidity) {

@@ -317,13 +317,16 @@ bool ZnxLogMsg::ExpandText(char* buffer, int32_t size, const ZnxTranslationTable
   }
 
   BoundedWriter out(buffer, size);
+  // Braces after the last closing one cannot open a placeholder; knowing where it is keeps a
+  // text full of lone braces from being searched again for each of them.
+  const char* lastClose = strrchr(text, '}');
   for (const char* at = text; *at;) {
     if (at[0] == '\\' && at[1] == '{') {
       if (!out.Put('{')) return false;
       at += 2;
       continue;
     }
-    if (*at == '{') {
+    if (*at == '{' && lastClose && at < lastClose) {
       const char* close = strchr(at + 1, '}');
       if (close) {
         const ZnxString name(at + 1, static_cast<uint64_t>(close - at - 1));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_scene_root_node.h"
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
@@ -15,12 +16,6 @@ namespace {
 // Hierarchies from files may be malformed; a walk stops after this many nodes.
 constexpr int32_t kMaxVisits = 1 << 24;
 
-// The geometry classes join the registry as they are built; they are known by name here.
-bool IsGeometry(const ZnxObject* attribute) {
-  if (!attribute || !attribute->GetManager()) return false;
-  ZnxClassId geometry = attribute->GetManager()->FindClass("ZnxGeometry");
-  return geometry.IsValid() && attribute->GetClassId().Is(geometry);
-}
 
 }  // namespace
 
@@ -89,7 +84,7 @@ void ZnxNameClashChecker::SetCheck(int32_t kind, bool on) {
 bool ZnxNameClashChecker::Check(ZnxNode* node) {
   if (!node) return false;
   bool clash = CheckNode(node);
-  if (IsGeometry(node->GetNodeAttribute())) {
+  if (ZnxIsOfRegisteredClass(node->GetNodeAttribute(), "ZnxGeometry")) {
     // Every check runs, so that the seen lists are complete whatever an earlier one found.
     bool materials = CheckMaterials(node);
     bool textures = CheckTextures(node);
@@ -138,7 +133,7 @@ bool ZnxNameClashChecker::CheckVideos(ZnxNode* node) {
 
 ZnxObject* ZnxNameClashChecker::FindInReferenceScene(const char* className, const char* name) const {
   if (!mReferenceScene || !mReferenceScene->GetManager()) return nullptr;
-  ZnxClassId classId = mReferenceScene->GetManager()->FindClass(className);
+  ZnxClassId classId = ZnxRegisteredClass(mReferenceScene->GetManager(), className);
   if (!classId.IsValid()) return nullptr;
   ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classId);
   const ZnxProperty& root = mReferenceScene->GetRootProperty();

@@ -3,6 +3,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_renaming_strategy.h"
 #include "sdk/foundation/znx_scene_root_node.h"
+#include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_node.h"
@@ -81,7 +82,7 @@ void ZnxSceneNameConverter::SetMode(int32_t mode) {
   mStrategy->SetPrefixDigits(settings->prefixDigits);
 
   for (const char* className : kRenamedClasses) {
-    ZnxClassId classId = mScene->GetManager()->FindClass(className);
+    ZnxClassId classId = ZnxRegisteredClass(mScene->GetManager(), className);
     if (!classId.IsValid()) continue;
     ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classId);
     if (settings->direction == kDecode) {

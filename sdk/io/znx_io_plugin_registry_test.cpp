@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -191,6 +193,14 @@ TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
     EXPECT_EQ(first, -1) << (c.path ? c.path : "null");
     EXPECT_EQ(count, 0);
   }
+
+  // A bare name is a file of the working folder.
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(VISTREL_BINARY_DIR), 0);
+  registry.RegisterReaderLibrary("znx_test_plugin.so", &first, &count);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(chdir(cwd), 0);
+  free(cwd);
 }
 
 }  // namespace

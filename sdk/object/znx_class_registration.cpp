@@ -14,16 +14,20 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
-#include "sdk/animation/znx_anim_evaluator.h"
-#include "sdk/io/znx_io_settings.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_geometry.h"
@@ -228,6 +232,20 @@ void ZnxManager::RegisterClasses() {
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
+       "Pose::"},
+      {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
+       "Deformer", nullptr, "Deformer::"},
+      {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
+       "SubDeformer", nullptr, "SubDeformer::"},
+      {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
+       nullptr},
+      {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
+       "Deformer", "Cluster", nullptr},
+      {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
+       "NodeAttribute", "Camera", nullptr},
+      {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
@@ -238,6 +256,10 @@ void ZnxManager::RegisterClasses() {
        "Mesh", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
+       "Thumbnail", nullptr, "Thumbnail::"},
+      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
+       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();

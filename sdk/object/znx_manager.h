@@ -24,6 +24,9 @@ class ZnxIOSettings;
 class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
+class ZnxNode;
+class ZnxPose;
+class ZnxScene;
 class ZnxString;
 struct ZnxManagerPrivate;
 
@@ -62,6 +65,17 @@ class ZnxManager {
   ZnxDocument* GetDocument(int32_t index) const;
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
+
+  // Bind poses (znx_bind_pose_completion.cpp). The scene's poses of type 'b'.
+  int32_t CountBindPoses(ZnxScene* scene) const;
+  // Gives every skinned mesh node of the scene that no bind pose covers a place in one new
+  // pose "ZnxSDKBindPose" built from its skin's clusters. A mesh whose clusters cannot give
+  // a bind pose (identity link matrices, differing transforms) is skipped, appended to
+  // skipped when given, and the pass goes on.
+  void AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skipped = nullptr);
+  // Whether a bind pose of one of this manager's scenes holds the node; appends each such
+  // pose and the node's index in it.
+  bool IsInBindPose(ZnxNode* node, ZnxArray<ZnxPose*>& poses, ZnxArray<int32_t>& indices) const;
   // Destroys every object and document that does not bear the system flag (0x2), after
   // resetting the default evaluator.
   void DestroyNonSystemObjects();

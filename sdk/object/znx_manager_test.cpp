@@ -292,3 +292,19 @@ TEST(ZnxPrefixObjectName, ReplacesTheFirstPrefix) {
     EXPECT_STREQ(out.CStr(), c.expected) << (c.name ? c.name : "(null)");
   }
 }
+
+TEST(ManagerPeriods, CreateReportsAManagerThatCouldNotBeBuilt) {
+  ZnxManager* first = ZnxManager::Create();
+  ASSERT_NE(first, nullptr);
+  // Without a library allocator a second manager cannot make its libraries: it is taken
+  // down again and the caller learns of it.
+  first->OverrideClassAllocator(ZnxLibrary::ClassId, nullptr);
+  EXPECT_EQ(ZnxManager::Create(), nullptr);
+  first->OverrideClassAllocator(ZnxLibrary::ClassId, &ZnxLibrary::Allocate);
+  ZnxManager* second = ZnxManager::Create();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetUserLibrary(), nullptr);
+  second->Destroy();
+  first->Destroy();
+  EXPECT_EQ(ZnxManager::GetDefaultManager(), nullptr);
+}

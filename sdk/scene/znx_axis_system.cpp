@@ -28,11 +28,10 @@ bool InDomain(int32_t up, int32_t front, int32_t system) {
 }
 
 ZnxGlobalSettings* SettingsOf(ZnxScene* scene) {
-  return scene ? scene->GetSourceObject<ZnxGlobalSettings>(0) : nullptr;
+  return scene ? scene->GetGlobalSettings() : nullptr;
 }
 
-// The scene's root node is its first node.
-ZnxNode* RootOf(ZnxScene* scene) { return scene ? scene->GetSourceObject<ZnxNode>(0) : nullptr; }
+ZnxNode* RootOf(ZnxScene* scene) { return scene ? scene->GetRootNode() : nullptr; }
 
 ZnxVector4 ReadVector(const ZnxProperty& property) {
   ZnxVector3 value;

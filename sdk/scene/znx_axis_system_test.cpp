@@ -102,8 +102,8 @@ class AxisSceneTest : public ::testing::Test {
   void SetUp() override {
     mManager = ZnxManager::Create();
     mScene = ZnxScene::Create(mManager, "scene");
-    mRoot = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "RootNode");
-    mSettings = ZnxGlobalSettings::Create(static_cast<ZnxObject*>(mScene), "GlobalSettings");
+    mRoot = mScene->GetRootNode();
+    mSettings = mScene->GetGlobalSettings();
     mChild = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "child");
     mRoot->AddChild(mChild);
     const ZnxVector3 t(0, 5, 0);

@@ -1,10 +1,19 @@
 #pragma once
-// A collection of objects: its objects are its sources. A document holds the content handler
-// that loads and unloads the content of the objects it holds.
+// A collection that stands for one file's worth of objects: its members are every object the
+// file holds. It also keeps the file's information record, the take records readers collect
+// for animation stacks, the name of the active stack, the content handler that unloads and
+// reloads its members' bulky content, and a second set of connections, the root members.
+// Documents nest, and objects of one may be instances of objects of another.
 
+#include <cstdint>
+
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/scene/znx_collection.h"
 
 class ZnxDocumentInfo;
+class ZnxStatus;
+class ZnxTakeInfo;
 
 // Loads and unloads the content of one object at a time.
 class ZnxContentHandler {
@@ -18,17 +27,76 @@ class ZnxDocument : public ZnxCollection {
   ZNX_OBJECT_DECLARE(ZnxDocument);
 
  public:
-  ZnxContentHandler* GetContentHandler() const override { return mContentHandler; }
-  // The handler is not owned; null detaches it.
-  void SetContentHandler(ZnxContentHandler* handler) { mContentHandler = handler; }
+  ~ZnxDocument() override;
+
+  ZnxObject& Copy(const ZnxObject& source) override;
   // Compacts every member, then the document's own lists.
   void Compact() override;
-  // The document's information object; none is attached yet.
-  ZnxDocumentInfo* GetDocumentInfo() const { return nullptr; }
+  void Construct(const ZnxObject* source) override;
+  void ConstructProperties(bool force) override;
+  void Destruct(bool recursive) override;
+  ZnxContentHandler* GetContentHandler() const override { return mContentHandler; }
+  // A document joins another through SetDocument, which refuses to nest it in itself.
+  void JoinDocument(ZnxDocument* document) override;
+  // Refuses to make an object a member twice.
+  bool ConnectNotify(const ZnxConnectEvent& event) override;
+  // Destroys the information record (none is made anew), then drops every member.
+  bool Clear() override;
+  virtual bool IsRootMember(ZnxObject* object) const;
+
+  // The handler is not owned; null detaches it.
+  void SetContentHandler(ZnxContentHandler* handler) { mContentHandler = handler; }
+  // Each member's own unload (load); the number of members for which it was done now.
+  int32_t UnloadContent(ZnxStatus* status = nullptr);
+  int32_t LoadContent(ZnxStatus* status = nullptr);
+  using ZnxObject::LoadContent;
+
+  // Null after Clear.
+  ZnxDocumentInfo* GetDocumentInfo() const { return mDocumentInfo; }
+  // Destroys the current record; the document owns the new one.
+  void SetDocumentInfo(ZnxDocumentInfo* info);
+
+  int32_t GetRootMemberCount(ZnxObjectFilter* filter = nullptr) const;
+  ZnxObject* GetRootMember(ZnxObjectFilter* filter, int32_t index) const;
+  ZnxObject* GetRootMember(int32_t index) const { return GetRootMember(nullptr, index); }
+
+  // A stack with a base layer "Layer0"; false with a message when the name is taken.
+  bool CreateAnimStack(const char* name, ZnxStatus* status = nullptr);
+  bool DestroyAnimStack(const char* name);
+  void FillAnimStackNameArray(ZnxArray<ZnxString*>& names) const;
+  // Stored only for an existing stack of the record's name, which is reset from it.
+  bool SetTakeInfo(const ZnxTakeInfo& takeInfo);
+  ZnxTakeInfo* GetTakeInfo(const char* name) const;
+  int32_t GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
+
+  // Each empties the array, fills it without duplicates and returns the count.
+  int32_t GetReferencingDocuments(ZnxArray<ZnxDocument*>& documents) const;
+  int32_t GetReferencingObjects(const ZnxDocument* document,
+                                ZnxArray<ZnxObject*>& objects) const;
+  int32_t GetReferencedDocuments(ZnxArray<ZnxDocument*>& documents) const;
+  int32_t GetReferencedObjects(const ZnxDocument* document, ZnxArray<ZnxObject*>& objects) const;
+
+  // The documents holding the object, outermost first, then the object.
+  static void GetDocumentPath(ZnxObject* object, ZnxArray<ZnxObject*>& path, bool clear = true);
+  // "Outer::Inner::Name", the name without its name space.
+  static ZnxString GetPathName(const ZnxObject* object);
+
+  // Places this document in another one (null takes it out). Refused when the other one is
+  // this document or lies inside it.
+  bool SetDocument(ZnxDocument* document);
+
+  ZnxProperty SourceObject;
+  ZnxProperty ActiveAnimStackName;
 
  protected:
   ZnxDocument(ZnxManager* manager, const char* name) : ZnxCollection(manager, name) {}
+  void DestroyTakeInfos();
+  void DestroyDocumentInfo();
 
  private:
+  int32_t ForEachMemberContent(ZnxStatus* status, bool load);
+
+  ZnxArray<ZnxTakeInfo*> mTakeInfos;
   ZnxContentHandler* mContentHandler = nullptr;
+  ZnxDocumentInfo* mDocumentInfo = nullptr;
 };

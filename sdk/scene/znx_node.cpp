@@ -66,7 +66,7 @@ bool ZnxNode::PropertyNotify(int32_t kind, const ZnxProperty& property) {
   if (kind == eZnxPropertySet) {
     // Every property write makes the node's cached evaluation stale.
     if (ZnxScene* scene = GetScene()) {
-      if (ZnxAnimEvaluator* evaluator = scene->GetSourceObject<ZnxAnimEvaluator>(0)) {
+      if (ZnxAnimEvaluator* evaluator = scene->GetAnimationEvaluator()) {
         evaluator->InvalidateNode(this);
       }
     }

@@ -2,6 +2,8 @@
 // the typed getters.
 
 #include "sdk/object/znx_class_id.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 
@@ -152,4 +154,14 @@ ZnxNodeAttribute* ZnxNode::SearchAttributeOfType(int32_t typeCode, const ZnxClas
     if (attribute && attribute->GetAttributeType() == typeCode) return OfClass(attribute, classId);
   }
   return nullptr;
+}
+
+ZnxCamera* ZnxNode::GetCamera() const {
+  return static_cast<ZnxCamera*>(
+      GetDefaultAttributeOfType(ZnxNodeAttribute::eCamera, ZnxCamera::ClassId));
+}
+
+ZnxCameraSwitcher* ZnxNode::GetCameraSwitcher() const {
+  return static_cast<ZnxCameraSwitcher*>(
+      GetDefaultAttributeOfType(ZnxNodeAttribute::eCameraSwitcher, ZnxCameraSwitcher::ClassId));
 }

@@ -327,6 +327,7 @@ TEST_F(NodeTest, PropertyWritesMakeTheSceneEvaluatorForgetTheNode) {
                           &RecordingEvaluator::ClassId);
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   RecordingEvaluator* evaluator = RecordingEvaluator::Create(static_cast<ZnxObject*>(scene), "e");
+  scene->SetAnimationEvaluator(evaluator);
   ZnxNode* node = ZnxNode::Create(static_cast<ZnxObject*>(scene), "node");
   ASSERT_EQ(node->GetScene(), scene);
   node->SetVisibility(false);

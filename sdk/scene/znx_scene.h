@@ -1,15 +1,97 @@
 #pragma once
-// A document that holds a scene. Destroying a scene destroys every object it holds.
+// The document that holds one 3D scene: every node, attribute, material, stack and layer a
+// reader creates, plus the scene-wide settings. It starts with three members in this order:
+// the root node "RootNode", the global settings "GlobalSettings" and the evaluator
+// "ZnxSdkSceneEvaluator"; it owns its global camera settings (producer cameras) and its
+// legacy light settings, and keeps the per-take time-warp sets the native reader collects.
 
+#include <cstdint>
+
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_sorted_set.h"
+#include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_document.h"
+
+class ZnxAnimEvaluator;
+class ZnxAnimStack;
+class ZnxGlobalCameraSettings;
+class ZnxGlobalLightSettings;
+class ZnxGlobalSettings;
+class ZnxNode;
+class ZnxSurfaceMaterial;
 
 class ZnxScene : public ZnxDocument {
   ZNX_OBJECT_DECLARE(ZnxScene);
 
  public:
-  // The many objects a scene takes with it are forgotten by the manager in one pass.
+  ~ZnxScene() override;
+
+  ZnxObject& Copy(const ZnxObject& source) override;
+  void Construct(const ZnxObject* source) override;
   void Destruct(bool recursive) override;
+  // Back to a fresh scene: root node, evaluator and new global settings; every other member is
+  // destroyed and the information record goes away.
+  bool Clear() override;
+
+  // Destroys the scene and everything it holds, sources after the objects that use them;
+  // documents it holds are torn down after the rest.
+  static void DestroyScene(ZnxScene* scene);
+
+  ZnxNode* GetRootNode() const { return mRootNode; }
+  ZnxGlobalSettings* GetGlobalSettings();
+  const ZnxGlobalSettings* GetGlobalSettings() const;
+  ZnxGlobalCameraSettings* GetGlobalCameraSettings() const { return mGlobalCameraSettings; }
+  ZnxGlobalLightSettings* GetGlobalLightSettings() const { return mGlobalLightSettings; }
+  ZnxAnimEvaluator* GetAnimationEvaluator() const { return mEvaluator; }
+  // Stores the pointer only: the new evaluator is not connected, the old one not destroyed.
+  void SetAnimationEvaluator(ZnxAnimEvaluator* evaluator) { mEvaluator = evaluator; }
+
+  // Chosen on first request: with several stacks the one named by "ActiveAnimStackName",
+  // else the first. Kept until set again, cleared or destroyed.
+  ZnxAnimStack* GetCurrentAnimationStack();
+  // The cached stack without choosing one.
+  ZnxAnimStack* PeekCurrentAnimationStack() const { return mCurrentStack; }
+  // Resets the evaluator when the stack changes; "ActiveAnimStackName" is not touched.
+  void SetCurrentAnimationStack(ZnxAnimStack* stack);
+
+  int32_t GetMaterialCount() const;
+  ZnxSurfaceMaterial* GetMaterial(int32_t index) const;
+  ZnxSurfaceMaterial* GetMaterial(const char* name) const;
+  bool AddMaterial(ZnxSurfaceMaterial* material);
+  bool RemoveMaterial(ZnxSurfaceMaterial* material);
+  void FillMaterialArray(ZnxArray<ZnxSurfaceMaterial*>& materials) const;
+
+  int32_t GetNodeCount() const;
+  ZnxNode* GetNode(int32_t index) const;
+  ZnxNode* FindNodeByName(const ZnxString& name) const;
+  bool AddNode(ZnxNode* node);
+  bool RemoveNode(ZnxNode* node);
+
+  // The class of an attribute type code (0..21); any other code gives the attribute base.
+  ZnxClassId GetClassIdForAttributeType(int32_t type) const;
+
+  // Per-take time-warp sets; scenes copied from one another share them.
+  ZnxSortedSet* AddTakeTimeWarpSet(const char* takeName);
+  ZnxSortedSet* GetTakeTimeWarpSet(const char* takeName);
+  void ClearTakeTimeWarpSets();
 
  protected:
   ZnxScene(ZnxManager* manager, const char* name) : ZnxDocument(manager, name) {}
+
+ private:
+  struct TimeWarpRecord {
+    ZnxSortedSet mSet{20};
+    int32_t mRefCount = 1;
+  };
+
+  void DestroyOwnedSettings();
+  void DestroyUnsharedThumbnail();
+  void CreateEvaluator();
+
+  ZnxNode* mRootNode = nullptr;
+  ZnxGlobalLightSettings* mGlobalLightSettings = nullptr;
+  ZnxGlobalCameraSettings* mGlobalCameraSettings = nullptr;
+  ZnxAnimEvaluator* mEvaluator = nullptr;
+  ZnxAnimStack* mCurrentStack = nullptr;
+  ZnxNameMap mTimeWarps{20};
 };

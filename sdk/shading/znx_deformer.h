@@ -1,0 +1,71 @@
+#pragma once
+// Deformers of geometry and the clusters of a skin. A deformer is a source of the geometry
+// it deforms; a skin's clusters are its sources; a cluster's link node is its source node.
+// A cluster keeps three matrices: Transform (the mesh node's global matrix at bind time),
+// TransformLink (the link node's) and TransformAssociateModel.
+
+#include <cstdint>
+
+#include "sdk/object/znx_affine_matrix.h"
+#include "sdk/object/znx_object.h"
+
+class ZnxNode;
+
+class ZnxDeformer : public ZnxObject {
+  ZNX_OBJECT_DECLARE(ZnxDeformer);
+
+ public:
+  enum Type : int32_t { eUnknown = 0, eSkin = 1, eBlendShape = 2, eVertexCache = 3 };
+  virtual int32_t GetDeformerType() const { return eUnknown; }
+
+ protected:
+  ZnxDeformer(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+
+// What a deformer is made of (a skin's clusters, a blend shape's channels).
+class ZnxSubDeformer : public ZnxObject {
+  ZNX_OBJECT_DECLARE(ZnxSubDeformer);
+
+ protected:
+  ZnxSubDeformer(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+};
+
+class ZnxCluster : public ZnxSubDeformer {
+  ZNX_OBJECT_DECLARE(ZnxCluster);
+
+ public:
+  // A null node clears the link.
+  bool SetLink(ZnxNode* node);
+  ZnxNode* GetLink() const;
+  const ZnxAffineMatrix& GetTransformMatrix() const { return mTransform; }
+  void SetTransformMatrix(const ZnxAffineMatrix& m) { mTransform = m; }
+  const ZnxAffineMatrix& GetTransformLinkMatrix() const { return mTransformLink; }
+  void SetTransformLinkMatrix(const ZnxAffineMatrix& m) { mTransformLink = m; }
+  const ZnxAffineMatrix& GetTransformAssociateModelMatrix() const { return mTransformAssociateModel; }
+  void SetTransformAssociateModelMatrix(const ZnxAffineMatrix& m) { mTransformAssociateModel = m; }
+  ZnxObject& Copy(const ZnxObject& source) override;
+
+ protected:
+  ZnxCluster(ZnxManager* manager, const char* name) : ZnxSubDeformer(manager, name) {}
+
+ private:
+  ZnxAffineMatrix mTransform;
+  ZnxAffineMatrix mTransformLink;
+  ZnxAffineMatrix mTransformAssociateModel;
+};
+
+class ZnxSkin : public ZnxDeformer {
+  ZNX_OBJECT_DECLARE(ZnxSkin);
+
+ public:
+  int32_t GetDeformerType() const override { return eSkin; }
+  // Type 0 copies the clusters with the skin and, given a clone table, records each cluster
+  // with its copy, so that a clone run does not copy them a second time.
+  ZnxObject* Clone(int32_t cloneType, ZnxObject* container = nullptr, void* cloneTable = nullptr) const override;
+  bool AddCluster(ZnxCluster* cluster);
+  int32_t GetClusterCount() const;
+  ZnxCluster* GetCluster(int32_t index) const;
+
+ protected:
+  ZnxSkin(ZnxManager* manager, const char* name) : ZnxDeformer(manager, name) {}
+};
