@@ -168,7 +168,7 @@ TEST_F(CloneManagerTest, AFailedRunGivesNullNeverTheOriginal) {
 
 TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   ZnxCloneManager manager;
-  ZnxObject* geometry = Geometry::Create(mManager, "geometry");
+  ZnxObject* geometry = mManager->CreateObjectOfClass(mManager->FindClass("ZnxGeometry"), "geometry", nullptr, nullptr);
   ZnxSkin* deformer = ZnxSkin::Create(mManager, "deformer");
   ZnxCluster* cluster = ZnxCluster::Create(mManager, "cluster");
   ZnxObject* looseDeformer = ZnxDeformer::Create(mManager, "loose");

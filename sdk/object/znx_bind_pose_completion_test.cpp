@@ -51,7 +51,8 @@ class BindPoseTest : public ::testing::Test {
   // links a bone node of its own.
   ZnxNode* SkinnedMesh(const char* name, std::initializer_list<std::pair<ZnxAffineMatrix, ZnxAffineMatrix>> clusters) {
     ZnxNode* node = ZnxNode::Create(In(), name);
-    GeometryStandIn* geometry = GeometryStandIn::Create(In(), "geometry");
+    auto* geometry = static_cast<ZnxNodeAttribute*>(mManager->CreateObjectOfClass(
+        mManager->FindClass("ZnxGeometry"), "geometry", In(), nullptr));
     node->SetNodeAttribute(geometry);
     ZnxSkin* skin = ZnxSkin::Create(In(), "skin");
     geometry->GetRootProperty().ConnectSource(skin);

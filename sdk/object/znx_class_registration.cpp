@@ -34,6 +34,8 @@
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -261,6 +263,10 @@ void ZnxManager::RegisterClasses() {
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
        &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxGeometry", &ZnxGeometry::ClassId, &ZnxGeometryBase::ClassId, &ZnxGeometry::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
+       "Mesh", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
   };
