@@ -4,7 +4,9 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_name_map.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 
 namespace {
@@ -145,4 +147,9 @@ bool ZnxFormatReader::FindDuplicateNodeNames(ZnxNode* root, ZnxString& text, boo
     }
   }
   return unique;
+}
+
+bool ZnxFormatReader::IsBuiltIn() const {
+  const ZnxIOPluginRegistry* registry = mManager ? mManager->GetIOPluginRegistry() : nullptr;
+  return registry && registry->IsBuiltInReader(mId);
 }

@@ -71,6 +71,9 @@ class ZnxFormatReader {
   // test does not depend on it.
   virtual bool FindDuplicateNodeNames(ZnxNode* root, ZnxString& text, bool checkOption);
 
+  // The registry's built-in flag of this reader's id; false without a manager.
+  bool IsBuiltIn() const;
+
   // The first call wins.
   void SetRenderResolution(const char* cameraName, const char* resolutionMode, double width,
                            double height);

@@ -10,6 +10,7 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/io/znx_memory_file.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
@@ -19,7 +20,8 @@ namespace {
 // A reader that remembers how it was opened and what the file held at that moment.
 class ProbeReader : public ZnxFormatReader {
  public:
-  ProbeReader() : ZnxFormatReader(nullptr, 3, nullptr) {}
+  explicit ProbeReader(ZnxManager* manager = nullptr, int32_t id = 3)
+      : ZnxFormatReader(manager, id, nullptr) {}
   using ZnxFormatReader::FileOpen;
   bool FileOpen(const char* fileName) override {
     ++mOpens;
@@ -162,6 +164,27 @@ TEST(ZnxFormatReader, DuplicateNodeNamesAreListedOncePerName) {
   EXPECT_TRUE(reader.FindDuplicateNodeNames(clean, none, true));
   EXPECT_TRUE(none.IsEmpty());
   EXPECT_TRUE(reader.FindDuplicateNodeNames(nullptr, none, true));
+  manager->Destroy();
+}
+
+void* OneFormat(int32_t question, int32_t) {
+  static const char* extensions[] = {"one", nullptr};
+  return question == eZnxPluginExtensions ? extensions : nullptr;
+}
+
+TEST(ZnxFormatReader, BuiltInComesFromTheManagersRegistry) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOPluginRegistry* registry = manager->GetIOPluginRegistry();
+  ASSERT_NE(registry, nullptr);
+  int32_t builtIn, added, count;
+  registry->SetRegisteringBuiltIns(true);
+  registry->RegisterReader(nullptr, OneFormat, &builtIn, &count);
+  registry->SetRegisteringBuiltIns(false);
+  registry->RegisterReader(nullptr, OneFormat, &added, &count);
+  EXPECT_TRUE(ProbeReader(manager, builtIn).IsBuiltIn());
+  EXPECT_FALSE(ProbeReader(manager, added).IsBuiltIn());
+  EXPECT_FALSE(ProbeReader(manager, -1).IsBuiltIn());
+  EXPECT_FALSE(ProbeReader(nullptr, builtIn).IsBuiltIn());
   manager->Destroy();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 
 ZnxFormatWriter::ZnxFormatWriter(ZnxManager* manager, int32_t id, ZnxStatus* status)
@@ -40,4 +42,9 @@ bool ZnxFormatWriter::SupportsStreams() const { return false; }
 bool ZnxFormatWriter::SetVersionName(const char* name) {
   mVersionName = name ? name : "";
   return true;
+}
+
+bool ZnxFormatWriter::IsBuiltIn() const {
+  const ZnxIOPluginRegistry* registry = mManager ? mManager->GetIOPluginRegistry() : nullptr;
+  return registry && registry->IsBuiltInWriter(mId);
 }

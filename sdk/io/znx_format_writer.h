@@ -44,6 +44,9 @@ class ZnxFormatWriter {
   virtual void SetProgress(ZnxProgress* progress);
   virtual bool SupportsStreams() const;
 
+  // The registry's built-in flag of this writer's id; false without a manager.
+  bool IsBuiltIn() const;
+
   // "" asks for the writer's default version.
   bool SetVersionName(const char* name);
   const char* GetVersionName() const { return mVersionName.CStr(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 class ProbeWriter : public ZnxFormatWriter {
  public:
-  ProbeWriter() : ZnxFormatWriter(nullptr, 4, nullptr) {}
+  explicit ProbeWriter(ZnxManager* manager = nullptr, int32_t id = 4)
+      : ZnxFormatWriter(manager, id, nullptr) {}
   using ZnxFormatWriter::FileCreate;
   bool FileCreate(const char*) override { return true; }
   bool FileClose() override { return true; }
@@ -62,6 +64,26 @@ TEST(ZnxFormatWriter, NodeNamesWithBlanksFailTheWholeTree) {
   ZnxString none;
   EXPECT_TRUE(writer.FindNodeNamesWithBlanks(fine, none));
   EXPECT_TRUE(none.IsEmpty());
+  manager->Destroy();
+}
+
+void* OneFormat(int32_t question, int32_t) {
+  static const char* extensions[] = {"one", nullptr};
+  return question == eZnxPluginExtensions ? extensions : nullptr;
+}
+
+TEST(ZnxFormatWriter, BuiltInComesFromTheManagersRegistry) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOPluginRegistry* registry = manager->GetIOPluginRegistry();
+  ASSERT_NE(registry, nullptr);
+  int32_t builtIn, added, count;
+  registry->SetRegisteringBuiltIns(true);
+  registry->RegisterWriter(nullptr, OneFormat, &builtIn, &count);
+  registry->SetRegisteringBuiltIns(false);
+  registry->RegisterWriter(nullptr, OneFormat, &added, &count);
+  EXPECT_TRUE(ProbeWriter(manager, builtIn).IsBuiltIn());
+  EXPECT_FALSE(ProbeWriter(manager, added).IsBuiltIn());
+  EXPECT_FALSE(ProbeWriter(nullptr, builtIn).IsBuiltIn());
   manager->Destroy();
 }
 
