@@ -1,6 +1,5 @@
 #include "sdk/foundation/znx_clone_manager.h"
 
-#include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
@@ -294,7 +293,7 @@ bool ZnxCloneManager::Reconnect(ZnxCloneTable::Node* entry, ZnxCloneTable& set) 
           ZnxObject* destination = from.GetDestination(i);
           if (!destination || IsClonedWithGeometry(destination)) continue;
           if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(destination)) {
-            skipped = ZnxFindSceneRootNode(scene);
+            skipped = scene->GetRootNode();
             continue;
           }
           if (destination == skipped || InList(present, destination)) continue;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
@@ -101,7 +100,7 @@ bool ZnxNameClashChecker::CheckNode(ZnxNode* node) {
     return false;
   }
   bool clash = false;
-  ZnxNode* root = ZnxFindSceneRootNode(mReferenceScene);
+  ZnxNode* root = (mReferenceScene ? mReferenceScene->GetRootNode() : nullptr);
   if (root) {
     if (root->FindChild(node->GetName(), true, false)) clash = true;
   } else if (ZnxObject* seen = nodes.FindSeen(node->GetName())) {

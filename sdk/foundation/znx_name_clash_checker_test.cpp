@@ -48,7 +48,8 @@ TEST_F(NameClashTest, OnlyTheLaterNodeOfAPairClashes) {
 
 TEST_F(NameClashTest, ReferenceSceneNamesClashWithNewNodes) {
   ZnxScene* reference = ZnxScene::Create(mManager, "reference");
-  reference->GetRootNode()->AddChild(Tree("root", {"A"}, reference));
+  ASSERT_NE(reference->GetRootNode(), nullptr);
+  reference->GetRootNode()->AddChild(Tree("group", {"A"}, reference));
   ZnxNode* incoming = Tree("X", {"A", "C"});
   ZnxNameClashChecker checker(reference);
   checker.Run(incoming);

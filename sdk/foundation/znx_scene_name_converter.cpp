@@ -2,7 +2,6 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_renaming_strategy.h"
-#include "sdk/foundation/znx_scene_root_node.h"
 #include "sdk/foundation/znx_registered_class.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object_filter.h"
@@ -94,7 +93,7 @@ void ZnxSceneNameConverter::SetMode(int32_t mode) {
       RenameMembers(mScene, filter.Get(), *mStrategy, false);
     }
   }
-  ZnxNode* root = ZnxFindSceneRootNode(mScene);
+  ZnxNode* root = mScene->GetRootNode();
   if (settings->resolveNameSpaceClashes) mStrategy->ResolveNameSpaceClashes(root, true);
   if (settings->removeNameSpaceClashSuffixes) mStrategy->RemoveNameSpaceClashSuffixes(root);
   ZnxDelete(mStrategy);
