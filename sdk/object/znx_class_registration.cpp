@@ -38,6 +38,7 @@
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -273,6 +274,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
+      {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
+       "Patch", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
   };
