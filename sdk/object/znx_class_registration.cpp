@@ -40,6 +40,7 @@
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -279,6 +280,8 @@ void ZnxManager::RegisterClasses() {
        "Mesh", nullptr},
       {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
        "Patch", nullptr},
+      {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
+       "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
   };
