@@ -20,10 +20,13 @@
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_thumbnail.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
@@ -219,6 +222,10 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxContainer", &ZnxContainer::ClassId, &ZnxObject::ClassId, &ZnxContainer::Allocate,
+       "Container", "Container", "Container::"},
+      {"ZnxContainerTemplate", &ZnxContainerTemplate::ClassId, &ZnxObject::ClassId,
+       &ZnxContainerTemplate::Allocate, "Container", "ContainerTemplate", nullptr},
       {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
        "AnimationStack", nullptr, "AnimStack::"},
       {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
@@ -237,6 +244,8 @@ void ZnxManager::RegisterClasses() {
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
+      {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
+       "Video::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
