@@ -31,6 +31,10 @@
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_processor.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
+#include "sdk/scene/znx_processor_shader_dependency.h"
+#include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
@@ -278,6 +282,16 @@ void ZnxManager::RegisterClasses() {
        "Mesh", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,
+       &ZnxProcessorXRefCopy::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopyUserLibrary", &ZnxProcessorXRefCopyUserLibrary::ClassId,
+       &ZnxProcessorXRefCopy::ClassId, &ZnxProcessorXRefCopyUserLibrary::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxProcessorShaderDependency", &ZnxProcessorShaderDependency::ClassId,
+       &ZnxProcessor::ClassId, &ZnxProcessorShaderDependency::Allocate, nullptr, nullptr,
+       nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
