@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "sdk/scene/znx_class_by_name.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/foundation/znx_localization_manager.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr const char* kSystemLibrary = "SystemLibrary";
 constexpr const char* kLocalizationPrefix = "LocalizationPrefix";
 
-bool IsOfClassNamed(const ZnxObject* object, const char* name) {
-  if (!object || !object->GetManager()) return false;
-  const ZnxClassId id = object->GetManager()->FindClass(name);
-  return id.IsValid() && object->GetClassId().Is(id);
-}
 
 // Implementations and binding tables stay with the objects that describe them; the classes
 // are looked up by name, since the shading subsystem registers them.
@@ -107,7 +103,7 @@ ZnxString ZnxLibrary::GetLocalizationPrefix() const {
 
 bool ZnxLibrary::IsAsset(const ZnxObject* object) {
   return ZnxObjectCast<ZnxSurfaceMaterial>(object) || ZnxObjectCast<ZnxTexture>(object) ||
-         IsOfClassNamed(object, "ZnxLight");
+         ZnxIsOfClassNamed(object, "ZnxLight");
 }
 
 bool ZnxLibrary::AddAsset(ZnxObject* asset) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/scene/znx_file_test_support.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
@@ -17,10 +18,8 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+using scene_test::Exists;
+using scene_test::ReadAll;
 
 class LibraryTest : public ::testing::Test {
  protected:

@@ -1,3 +1,4 @@
+#include "sdk/scene/znx_class_by_name.h"
 #include "sdk/scene/znx_processor_shader_dependency.h"
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_xref_manager.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
 #include "sdk/scene/znx_property_construction.h"
 #include "sdk/scene/znx_set_if_changed.h"
 
@@ -25,13 +27,6 @@ constexpr int64_t kDirectiveLength = 8;
 // Numbered copy names tried when the plain name is taken.
 constexpr int32_t kMaxNumberedNames = 9997;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsBinding(const ZnxObject* object) {
-  if (!object || !object->GetManager()) return false;
-  const ZnxClassId id = object->GetManager()->FindClass("ZnxBindingTable");
-  return id.IsValid() && object->GetClassId().Is(id);
-}
 
 // The whole file when it holds at most the limit; false for larger or unreadable files.
 bool ReadBounded(const char* path, std::string& text) {
@@ -46,13 +41,6 @@ bool ReadBounded(const char* path, std::string& text) {
   return !more && !failed;
 }
 
-// True when the cleaned path lies below the cleaned folder.
-bool IsBelow(const ZnxString& path, const ZnxString& folder) {
-  const uint64_t length = folder.GetLen();
-  if (length == 0 || path.GetLen() <= length) return false;
-  if (std::strncmp(path.CStr(), folder.CStr(), length) != 0) return false;
-  return IsSeparator(folder.CStr()[length - 1]) || IsSeparator(path.CStr()[length]);
-}
 
 }  // namespace
 
@@ -173,7 +161,7 @@ ZnxString ZnxProcessorShaderDependency::ResolveIncludePath(const char* name,
               ? ZnxPathUtils::Clean(ZnxPathUtils::Bind(folder.CStr(), wanted.CStr()).CStr())
               : wanted;
       // Absolute names and names that climb out are taken only inside a searched folder.
-      if (IsBelow(candidate, folder) && ZnxFileUtils::Exist(candidate.CStr())) return candidate;
+      if (ZnxPathIsBelow(candidate, folder) && ZnxFileUtils::Exist(candidate.CStr())) return candidate;
     }
   }
   return ZnxString();
@@ -293,7 +281,7 @@ bool ZnxProcessorShaderDependency::ProcessFileAt(const char* source, int32_t dep
 }
 
 bool ZnxProcessorShaderDependency::ProcessObject(ZnxObject* object) {
-  if (!IsBinding(object)) return true;
+  if (!ZnxIsOfClassNamed(object, "ZnxBindingTable")) return true;
   if (!EnsureRootFolder()) return false;
   ClearProcessed();
   mSearch.DeleteAndClear();

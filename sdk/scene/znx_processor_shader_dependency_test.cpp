@@ -9,21 +9,13 @@
 
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/scene/znx_file_test_support.h"
 #include "sdk/object/znx_manager.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+using scene_test::Exists;
+using scene_test::ReadAll;
 
 class ShaderDependencyTest : public ::testing::Test {
  protected:

@@ -33,15 +33,14 @@ bool ClimbsOut(const char* path) {
   }
 }
 
-// The destination lies below the folder (both cleaned): the folder's text, then a separator.
-bool IsBelow(const ZnxString& path, const ZnxString& folder) {
+}  // namespace
+
+bool ZnxPathIsBelow(const ZnxString& path, const ZnxString& folder) {
   const uint64_t length = folder.GetLen();
   if (length == 0 || path.GetLen() <= length) return false;
   if (std::strncmp(path.CStr(), folder.CStr(), length) != 0) return false;
   return IsSeparator(folder.CStr()[length - 1]) || IsSeparator(path.CStr()[length]);
 }
-
-}  // namespace
 
 ZnxString ZnxXRefTargetName(const char* cleanedUrl) {
   if (!cleanedUrl || !*cleanedUrl) return ZnxString();
@@ -149,7 +148,7 @@ void ZnxProcessorXRefCopy::ProcessProperty(ZnxProperty& property) {
     const ZnxString destination =
         ZnxPathUtils::Clean(ZnxPathUtils::Bind(output.CStr(), target.CStr()).CStr());
     // A file the copier refuses to gather keeps its reference as it was.
-    if (resolved && IsBelow(destination, output) && ZnxXRefIsCopyableSource(source.CStr())) {
+    if (resolved && ZnxPathIsBelow(destination, output) && ZnxXRefIsCopyableSource(source.CStr())) {
       text = target;
       if (destination != source && NeedsCopy(destination.CStr(), source.CStr())) {
         ZnxPathUtils::Create(ZnxPathUtils::GetFolderName(destination.CStr()).CStr());

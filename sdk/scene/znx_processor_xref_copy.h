@@ -69,6 +69,8 @@ class ZnxProcessorXRefCopy : public ZnxProcessor {
 // The name under which a reference is placed below an output folder: a relative reference
 // keeps its cleaned path unless it climbs out with ".."; any other keeps its file name.
 ZnxString ZnxXRefTargetName(const char* cleanedUrl);
+// True when the cleaned path lies strictly below the cleaned folder.
+bool ZnxPathIsBelow(const ZnxString& path, const ZnxString& folder);
 // Whether a file may be copied out of its place on the user's behalf: a regular file that no
 // hidden folder holds.
 bool ZnxXRefIsCopyableSource(const char* path);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/scene/znx_file_test_support.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document.h"
@@ -17,17 +18,8 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+using scene_test::Exists;
+using scene_test::ReadAll;
 
 class Missing : public ZnxProcessorXRefCopy::MissingUrlHandler {
  public:

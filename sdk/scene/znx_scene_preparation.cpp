@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sdk/scene/znx_class_by_name.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_vector4.h"
@@ -111,6 +112,27 @@ void BuildMaterials(ZnxScene* scene, bool indexModeOnly) {
       }
     }
   });
+}
+
+// The node and everything below it, each parent before its children and each node once.
+// Trees come from files: the walk keeps its own stack and a set of the nodes seen, so that a
+// loop in the parent links can neither overflow the stack nor run forever.
+ZnxArray<ZnxNode*> SubtreeFrom(ZnxNode* node) {
+  ZnxArray<ZnxNode*> order;
+  if (!node) return order;
+  ZnxArray<ZnxNode*> pending;
+  ZnxSet<ZnxNode*> seen;
+  seen.Insert(node);
+  pending.Add(node);
+  while (!pending.IsEmpty()) {
+    ZnxNode* at = pending.RemoveLast();
+    order.Add(at);
+    for (int32_t i = at->GetChildCount() - 1; i >= 0; --i) {
+      ZnxNode* child = at->GetChild(i);
+      if (child && seen.Insert(child).second) pending.Add(child);
+    }
+  }
+  return order;
 }
 
 bool IsSkeletonNode(const ZnxNode* node) {
@@ -277,22 +299,8 @@ void ZnxScene::ConnectMaterialLayerElements() {
   }
 }
 
-// Trees come from files: the walks keep their own stack and visit each node once, so a loop
-// in the parent links cannot make them run forever.
 void ZnxScene::FixLegacyInheritType(ZnxNode* node) {
-  if (!node) return;
-  ZnxArray<ZnxNode*> pending;
-  ZnxSet<ZnxNode*> seen;
-  seen.Insert(node);
-  pending.Add(node);
-  while (!pending.IsEmpty()) {
-    ZnxNode* parent = pending.RemoveLast();
-    // Children pushed in reverse so that they are visited in order.
-    for (int32_t i = parent->GetChildCount() - 1; i >= 0; --i) {
-      ZnxNode* child = parent->GetChild(i);
-      if (!child || !seen.Insert(child).second) continue;
-      pending.Add(child);
-    }
+  for (ZnxNode* parent : SubtreeFrom(node)) {
     for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
       ZnxNode* child = parent->GetChild(i);
       if (child && child->GetInheritFixUpPending() && IsSkeletonNode(child) &&
@@ -308,20 +316,8 @@ void ZnxScene::ConvertScaleInheritance(ZnxNode* node, ZnxIOSettings* settings) {
   double d = settings ? settings->GetDoubleProp("Import|AdvOptGrp|UnitsGrp|UnitsScale", 1.0) : 1.0;
   if (std::fabs(d) <= kTiny) d = 1.0;
 
-  // Children before parents: a post-order list built without recursion.
-  ZnxArray<ZnxNode*> order;
-  ZnxArray<ZnxNode*> pending;
-  ZnxSet<ZnxNode*> seen;
-  seen.Insert(node);
-  pending.Add(node);
-  while (!pending.IsEmpty()) {
-    ZnxNode* at = pending.RemoveLast();
-    order.Add(at);
-    for (int32_t i = 0; i < at->GetChildCount(); ++i) {
-      ZnxNode* child = at->GetChild(i);
-      if (child && seen.Insert(child).second) pending.Add(child);
-    }
-  }
+  // Walked from the end of the list, so that children come before their parents.
+  const ZnxArray<ZnxNode*> order = SubtreeFrom(node);
   ZnxNode* root = GetRootNode();
   for (int32_t k = order.GetCount() - 1; k >= 0; --k) {
     ZnxNode* current = order[k];
@@ -387,13 +383,6 @@ void ZnxScene::SyncShowOfInstances() {
 
 namespace {
 
-// Lights and binding tables are found by their registered class names, whichever subsystem
-// builds them.
-bool IsOfClassNamed(const ZnxObject* object, const char* name) {
-  if (!object || !object->GetManager()) return false;
-  const ZnxClassId id = object->GetManager()->FindClass(name);
-  return id.IsValid() && object->GetClassId().Is(id);
-}
 
 ZnxString TextOf(const ZnxObject* object, const char* name) {
   const ZnxProperty property = object->FindProperty(name);
@@ -410,7 +399,7 @@ void ZnxDocument::CreateMissingVideos() {
   for (int32_t i = 0; i < GetMemberCount(nodes.Get()); ++i) {
     auto* node = static_cast<ZnxNode*>(GetMember(nodes.Get(), i));
     ZnxNodeAttribute* light = node->GetNodeAttribute();
-    if (node->GetPageSource() || !IsOfClassNamed(light, "ZnxLight") || light->GetPageSource()) {
+    if (node->GetPageSource() || !ZnxIsOfClassNamed(light, "ZnxLight") || light->GetPageSource()) {
       continue;
     }
     const ZnxString file = TextOf(light, "FileName");

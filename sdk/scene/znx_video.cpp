@@ -1,3 +1,4 @@
+#include "sdk/scene/znx_class_by_name.h"
 #include "sdk/scene/znx_video.h"
 
 #include <cstring>
@@ -18,13 +19,6 @@ const char* const kInterlaceTexts[] = {"None",    "Fields",  "HalfEven",   "Half
                                        "FullEven", "FullOdd", "FullEvenOdd"};
 const char* const kAccessTexts[] = {"Disk", "Memory", "DiskAsync"};
 
-// The class of that name when the SDK has registered it; the users of a video (file textures,
-// lights, binding tables) are found by class, whichever subsystem builds them.
-bool IsOfClass(const ZnxObject* object, const char* className) {
-  if (!object || !object->GetManager()) return false;
-  const ZnxClassId id = object->GetManager()->FindClass(className);
-  return id.IsValid() && object->GetClassId().Is(id);
-}
 
 }  // namespace
 
@@ -129,11 +123,11 @@ bool ZnxVideo::ConnectNotify(const ZnxConnectEvent& event) {
       event.mKind == ZnxConnectEvent::eConnected) {
     ZnxObject* other = event.mDestination->GetOwner();
     const bool atRoot = other && *event.mDestination == other->GetRootProperty();
-    if (atRoot && IsOfClass(other, "ZnxLight")) {
+    if (atRoot && ZnxIsOfClassNamed(other, "ZnxLight")) {
       ZnxProperty fileName = other->FindProperty("FileName");
       if (fileName.IsValid()) ZnxSetIfChanged(fileName, GetFileName());
     }
-    if (IsOfClass(other, "ZnxBindingTable") && event.mDestination->IsValid() &&
+    if (ZnxIsOfClassNamed(other, "ZnxBindingTable") && event.mDestination->IsValid() &&
         std::strcmp(event.mDestination->GetName(), "DescAbsoluteURL") == 0) {
       ZnxProperty absolute = *event.mDestination;
       ZnxSetIfChanged(absolute, GetFileName());
