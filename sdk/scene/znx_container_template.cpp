@@ -1,7 +1,10 @@
 #include "sdk/scene/znx_container_template.h"
 
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,8 +12,10 @@
 #include <string>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/object/znx_data_types.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxContainerTemplate)
@@ -70,6 +75,10 @@ void ZnxContainerTemplate::Construct(const ZnxObject* source) {
 
 void ZnxContainerTemplate::Destruct(bool recursive) {
   ReleaseDocument();
+  if (!mTempFolder.IsEmpty()) {
+    ZnxPathUtils::Delete(mTempFolder.CStr());
+    mTempFolder.Clear();
+  }
   ZnxFree(mDocument);
   mDocument = nullptr;
   ClearExtendTemplatePath();
@@ -118,6 +127,40 @@ ZnxString ZnxContainerTemplate::GetContent(xmlNode* element) {
   ZnxString text(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return text;
+}
+
+ZnxString ZnxContainerTemplate::StoreEmbeddedTemplate(const char* name, const char* bytes,
+                                                       int64_t size) {
+  if (!bytes || size < 0 || size > kMaxTemplateBytes) return ZnxString();
+  ZnxString file = ZnxPathUtils::GetFileName(name ? name : "", false);
+  if (file.IsEmpty() || file == "." || file == "..") file = "embedded";
+  if (mTempFolder.IsEmpty()) {
+    ZnxString pattern = ZnxPathUtils::GetTempFolder() + "znx.template.XXXXXX";
+    if (!mkdtemp(pattern.Buffer())) return ZnxString();
+    mTempFolder = pattern;
+  }
+  const ZnxString path = mTempFolder + "/" + file + ".template";
+  // A fresh file only: the folder is ours, and nothing in it is followed.
+  const int fd = open(path.CStr(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return ZnxString();
+  bool ok = true;
+  for (int64_t done = 0; ok && done < size;) {
+    const ssize_t wrote = write(fd, bytes + done, static_cast<size_t>(size - done));
+    ok = wrote > 0;
+    if (ok) done += wrote;
+  }
+  ok = close(fd) == 0 && ok;
+  return ok ? path : ZnxString();
+}
+
+ZnxString ZnxContainerTemplate::ResolveExtendPath(const char* templatePath, const char* extends) {
+  if (!templatePath || !extends || !*extends || !ZnxPathUtils::IsRelative(extends)) {
+    return ZnxString();
+  }
+  const ZnxString folder = ZnxPathUtils::Clean(ZnxPathUtils::GetFolderName(templatePath).CStr());
+  const ZnxString path =
+      ZnxPathUtils::Clean(ZnxPathUtils::Bind(folder.CStr(), extends).CStr());
+  return ZnxPathIsBelow(path, folder) ? path : ZnxString();
 }
 
 void ZnxContainerTemplate::AddExtendTemplatePath(const char* path) {

@@ -29,6 +29,16 @@ class ZnxContainerTemplate : public ZnxObject {
   void ParseTemplate(const char* path, ZnxArray<ZnxString*>& extends);
   bool HasDocument() const { return mDocument && *mDocument; }
 
+  // Template content embedded in a scene file, written to "<name>.template" in a folder of
+  // this template's own (made with mkdtemp, removed with the template) for ParseTemplate. The
+  // name is reduced to a plain file name. Empty when the content is over the size limit or
+  // cannot be written.
+  ZnxString StoreEmbeddedTemplate(const char* name, const char* bytes, int64_t size);
+  // The file an "extends" path names, relative to the folder of the template that extends it.
+  // Absolute paths and paths that climb out of that folder give an empty text: a scene file
+  // never makes the reader open files elsewhere.
+  static ZnxString ResolveExtendPath(const char* templatePath, const char* extends);
+
   void AddExtendTemplatePath(const char* path);
   // Empty outside the list.
   const char* GetExtendTemplatePathAt(int32_t index) const;
@@ -52,4 +62,6 @@ class ZnxContainerTemplate : public ZnxObject {
 
   _xmlDoc** mDocument = nullptr;
   ZnxArray<ZnxString*> mExtends;
+  // The private folder of embedded templates; empty until one is stored.
+  ZnxString mTempFolder;
 };

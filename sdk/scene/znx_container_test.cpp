@@ -1,10 +1,12 @@
 #include "sdk/scene/znx_container.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
@@ -112,4 +114,44 @@ TEST_F(ContainerTest, ExtendsListAccessIsBounded) {
   EXPECT_EQ(mTemplate->GetExtendTemplateCount(), 2);
   mTemplate->ClearExtendTemplatePath();
   EXPECT_EQ(mTemplate->GetExtendTemplateCount(), 0);
+}
+
+TEST_F(ContainerTest, EmbeddedTemplatesLiveInAPrivateFolder) {
+  ZnxPathUtils::SetTempFolder(mFolder.Path());
+  const std::string xml = "<templates><template><extends template='base.template'/>"
+                          "</template></templates>";
+  const ZnxString path = mTemplate->StoreEmbeddedTemplate("../../x/box", xml.c_str(),
+                                                          static_cast<int64_t>(xml.size()));
+  ASSERT_FALSE(path.IsEmpty());
+  const std::string stored = path.CStr();
+  EXPECT_EQ(stored.find(mFolder.Path()), 0u);
+  EXPECT_EQ(stored.substr(stored.size() - 13), "/box.template");
+  struct stat info;
+  ASSERT_EQ(stat(ZnxPathUtils::GetFolderName(path.CStr()).CStr(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  ZnxArray<ZnxString*> list;
+  mTemplate->ParseTemplate(path.CStr(), list);
+  ASSERT_EQ(list.GetCount(), 1);
+  list.DeleteAndClear();
+  EXPECT_TRUE(mTemplate->StoreEmbeddedTemplate("big", xml.c_str(),
+                                               ZnxContainerTemplate::kMaxTemplateBytes + 1)
+                  .IsEmpty());
+  mTemplate->Destroy();
+  EXPECT_NE(stat(stored.c_str(), &info), 0);
+  ZnxPathUtils::SetTempFolder(nullptr);
+
+  const struct {
+    const char* mExtends;
+    const char* mExpected;
+  } cases[] = {{"base.template", "/t/lib/base.template"},
+               {"sub/../b.template", "/t/lib/b.template"},
+               {"../up.template", ""},
+               {"/etc/passwd", ""},
+               {"", ""}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(
+        ZnxContainerTemplate::ResolveExtendPath("/t/lib/box.template", c.mExtends).CStr(),
+        c.mExpected)
+        << c.mExtends;
+  }
 }
