@@ -36,6 +36,10 @@
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -267,6 +271,14 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
+      {"ZnxNurbs", &ZnxNurbs::ClassId, &ZnxGeometry::ClassId, &ZnxNurbs::Allocate, "Geometry",
+       "Nurb", nullptr},
+      {"ZnxNurbsSurface", &ZnxNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxNurbsSurface::Allocate, "Geometry", "NurbsSurface", nullptr},
+      {"ZnxNurbsCurve", &ZnxNurbsCurve::ClassId, &ZnxGeometry::ClassId, &ZnxNurbsCurve::Allocate,
+       "Geometry", "NurbsCurve", nullptr},
+      {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
+       "Line", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
   };
