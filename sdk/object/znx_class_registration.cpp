@@ -48,6 +48,10 @@
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_procedural_geometry.h"
 #include "sdk/geometry/znx_shape.h"
@@ -305,6 +309,14 @@ void ZnxManager::RegisterClasses() {
        "Mesh", nullptr},
       {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
        "Patch", nullptr},
+      {"ZnxNurbs", &ZnxNurbs::ClassId, &ZnxGeometry::ClassId, &ZnxNurbs::Allocate, "Geometry",
+       "Nurb", nullptr},
+      {"ZnxNurbsSurface", &ZnxNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxNurbsSurface::Allocate, "Geometry", "NurbsSurface", nullptr},
+      {"ZnxNurbsCurve", &ZnxNurbsCurve::ClassId, &ZnxGeometry::ClassId, &ZnxNurbsCurve::Allocate,
+       "Geometry", "NurbsCurve", nullptr},
+      {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
+       "Line", nullptr},
       {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
        &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
       {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
