@@ -40,6 +40,7 @@
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_procedural_geometry.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_layer_container.h"
@@ -285,6 +286,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
+      {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
+       "Patch", nullptr},
       {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
        &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
