@@ -186,12 +186,12 @@ class ZnxProperty : public ZnxPropertyHandle {
   // True only when both limits were stored.
   bool SetLimits(double minimum, double maximum);
 
-  // Animation. The evaluator is the owner's scene's, else the manager's default one (null
-  // without an owner).
-  ZnxAnimEvaluator* GetEvaluator() const;
   // The evaluator's record of the value at the time (a buffer of the property's own type);
-  // null without an owner.
+  // null without an owner. GetEvaluator below answers the owner's scene's evaluator first.
   ZnxPropertyEvaluation* EvaluateValue(const ZnxTime& time, bool force = false) const;
+
+  // Animation. The evaluator is the manager's default one (null without an owner).
+  ZnxAnimEvaluator* GetEvaluator() const;
   // The curve node in the layer that applies: the owner itself when it is a layer, else the
   // first layer of the scene's first animation stack. Null without owner, scene or stack.
   ZnxAnimCurveNode* GetCurveNode(bool create = false);
