@@ -11,6 +11,8 @@
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
@@ -18,16 +20,24 @@
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_thumbnail.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_processor.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
+#include "sdk/scene/znx_processor_shader_dependency.h"
+#include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
@@ -36,6 +46,8 @@
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -208,6 +220,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
+      {"ZnxIOBase", &ZnxIOBase::ClassId, &ZnxObject::ClassId, &ZnxIOBase::Allocate, nullptr,
+       nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
@@ -219,6 +233,10 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxContainer", &ZnxContainer::ClassId, &ZnxObject::ClassId, &ZnxContainer::Allocate,
+       "Container", "Container", "Container::"},
+      {"ZnxContainerTemplate", &ZnxContainerTemplate::ClassId, &ZnxObject::ClassId,
+       &ZnxContainerTemplate::Allocate, "Container", "ContainerTemplate", nullptr},
       {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
        "AnimationStack", nullptr, "AnimStack::"},
       {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
@@ -235,14 +253,20 @@ void ZnxManager::RegisterClasses() {
        nullptr, "AnimEvaluator::"},
       {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
+      {"ZnxImporter", &ZnxImporter::ClassId, &ZnxIOBase::ClassId, &ZnxImporter::Allocate,
+       nullptr, nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
+      {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
+       "Video::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
       {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
        "NodeAttribute", "Camera", nullptr},
+      {"ZnxCameraStereo", &ZnxCameraStereo::ClassId, &ZnxCamera::ClassId,
+       &ZnxCameraStereo::Allocate, "NodeAttribute", "CameraStereo", nullptr},
       {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
       {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
@@ -267,8 +291,22 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
+      {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
+       "Patch", nullptr},
+      {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
+       "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,
+       &ZnxProcessorXRefCopy::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopyUserLibrary", &ZnxProcessorXRefCopyUserLibrary::ClassId,
+       &ZnxProcessorXRefCopy::ClassId, &ZnxProcessorXRefCopyUserLibrary::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxProcessorShaderDependency", &ZnxProcessorShaderDependency::ClassId,
+       &ZnxProcessor::ClassId, &ZnxProcessorShaderDependency::Allocate, nullptr, nullptr,
+       nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
