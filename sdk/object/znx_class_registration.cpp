@@ -19,16 +19,32 @@
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
+#include "sdk/scene/znx_cached_effect.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_collection_exclusive.h"
+#include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_environment.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_lod_group.h"
+#include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_object_meta_data.h"
+#include "sdk/scene/znx_optical_reference.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_scene_reference.h"
+#include "sdk/scene/znx_selection_node.h"
+#include "sdk/scene/znx_selection_set.h"
+#include "sdk/scene/znx_skeleton.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
@@ -206,8 +222,14 @@ void ZnxManager::RegisterClasses() {
        nullptr},
       {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
        nullptr, nullptr, nullptr},
+      {"ZnxCache", &ZnxCache::ClassId, &ZnxObject::ClassId, &ZnxCache::Allocate, "Cache", nullptr,
+       "Cache::"},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
+      {"ZnxEnvironment", &ZnxEnvironment::ClassId, &ZnxObject::ClassId, &ZnxEnvironment::Allocate,
+       "WqZnxEnvironment", nullptr, "WqZnxEnvironment::"},
+      {"ZnxObjectMetaData", &ZnxObjectMetaData::ClassId, &ZnxObject::ClassId,
+       &ZnxObjectMetaData::Allocate, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::"},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
@@ -219,6 +241,14 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxSceneReference", &ZnxSceneReference::ClassId, &ZnxObject::ClassId,
+       &ZnxSceneReference::Allocate, "SceneReference", "SceneReference", "SceneReference::"},
+      {"ZnxSelectionSet", &ZnxSelectionSet::ClassId, &ZnxCollection::ClassId,
+       &ZnxSelectionSet::Allocate, "Collection", "SelectionSet", "SelectionSet::"},
+      {"ZnxSelectionNode", &ZnxSelectionNode::ClassId, &ZnxObject::ClassId,
+       &ZnxSelectionNode::Allocate, "SelectionNode", nullptr, "SelectionNode::"},
+      {"ZnxDisplayLayer", &ZnxDisplayLayer::ClassId, &ZnxCollectionExclusive::ClassId,
+       &ZnxDisplayLayer::Allocate, "CollectionExclusive", "DisplayLayer", "DisplayLayer::"},
       {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
        "AnimationStack", nullptr, "AnimStack::"},
       {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
@@ -237,14 +267,30 @@ void ZnxManager::RegisterClasses() {
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
+      {"ZnxGenericNode", &ZnxGenericNode::ClassId, &ZnxObject::ClassId, &ZnxGenericNode::Allocate,
+       "GenericNode", "GenericNode", nullptr},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxCachedEffect", &ZnxCachedEffect::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCachedEffect::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxLODGroup", &ZnxLODGroup::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLODGroup::Allocate,
+       "NodeAttribute", "LodGroup", nullptr},
+      {"ZnxNull", &ZnxNull::ClassId, &ZnxNodeAttribute::ClassId, &ZnxNull::Allocate,
+       "NodeAttribute", "Null", nullptr},
+      {"ZnxMarker", &ZnxMarker::ClassId, &ZnxNodeAttribute::ClassId, &ZnxMarker::Allocate, nullptr,
+       nullptr, nullptr},
       {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
        "NodeAttribute", "Camera", nullptr},
       {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
+      {"ZnxLight", &ZnxLight::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLight::Allocate,
+       "NodeAttribute", "Light", nullptr},
+      {"ZnxSkeleton", &ZnxSkeleton::ClassId, &ZnxNodeAttribute::ClassId, &ZnxSkeleton::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxOpticalReference", &ZnxOpticalReference::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxOpticalReference::Allocate, "NodeAttribute", "Optical", nullptr},
       {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
        "Thumbnail", nullptr, "Thumbnail::"},
       {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
@@ -257,6 +303,8 @@ void ZnxManager::RegisterClasses() {
        "SubDeformer", nullptr, "SubDeformer::"},
       {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
        nullptr},
+      {"ZnxVertexCacheDeformer", &ZnxVertexCacheDeformer::ClassId, &ZnxDeformer::ClassId,
+       &ZnxVertexCacheDeformer::Allocate, "Deformer", "VertexCacheDeformer", nullptr},
       {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
        "Deformer", "Cluster", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
