@@ -20,9 +20,12 @@
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_cached_effect.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_collection_exclusive.h"
 #include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_document.h"
@@ -30,6 +33,7 @@
 #include "sdk/scene/znx_environment.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_thumbnail.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_light.h"
@@ -40,12 +44,17 @@
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_object_meta_data.h"
 #include "sdk/scene/znx_optical_reference.h"
+#include "sdk/scene/znx_processor.h"
+#include "sdk/scene/znx_processor_shader_dependency.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
+#include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_reference.h"
 #include "sdk/scene/znx_selection_node.h"
 #include "sdk/scene/znx_selection_set.h"
 #include "sdk/scene/znx_skeleton.h"
 #include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
@@ -53,8 +62,16 @@
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_procedural_geometry.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -246,6 +263,10 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxContainer", &ZnxContainer::ClassId, &ZnxObject::ClassId, &ZnxContainer::Allocate,
+       "Container", "Container", "Container::"},
+      {"ZnxContainerTemplate", &ZnxContainerTemplate::ClassId, &ZnxObject::ClassId,
+       &ZnxContainerTemplate::Allocate, "Container", "ContainerTemplate", nullptr},
       {"ZnxSceneReference", &ZnxSceneReference::ClassId, &ZnxObject::ClassId,
        &ZnxSceneReference::Allocate, "SceneReference", "SceneReference", "SceneReference::"},
       {"ZnxSelectionSet", &ZnxSelectionSet::ClassId, &ZnxCollection::ClassId,
@@ -276,6 +297,8 @@ void ZnxManager::RegisterClasses() {
        "Model::"},
       {"ZnxGenericNode", &ZnxGenericNode::ClassId, &ZnxObject::ClassId, &ZnxGenericNode::Allocate,
        "GenericNode", "GenericNode", nullptr},
+      {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
+       "Video::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
@@ -290,6 +313,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr},
       {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
        "NodeAttribute", "Camera", nullptr},
+      {"ZnxCameraStereo", &ZnxCameraStereo::ClassId, &ZnxCamera::ClassId,
+       &ZnxCameraStereo::Allocate, "NodeAttribute", "CameraStereo", nullptr},
       {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
       {"ZnxLight", &ZnxLight::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLight::Allocate,
@@ -302,6 +327,8 @@ void ZnxManager::RegisterClasses() {
        "Thumbnail", nullptr, "Thumbnail::"},
       {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
        &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
+      {"ZnxGeometryWeightedMap", &ZnxGeometryWeightedMap::ClassId, &ZnxObject::ClassId,
+       &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
       {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
        "Pose::"},
       {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
@@ -310,22 +337,50 @@ void ZnxManager::RegisterClasses() {
        "SubDeformer", nullptr, "SubDeformer::"},
       {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
        nullptr},
+      {"ZnxBlendShape", &ZnxBlendShape::ClassId, &ZnxDeformer::ClassId, &ZnxBlendShape::Allocate,
+       "Deformer", "BlendShape", nullptr},
       {"ZnxVertexCacheDeformer", &ZnxVertexCacheDeformer::ClassId, &ZnxDeformer::ClassId,
        &ZnxVertexCacheDeformer::Allocate, "Deformer", "VertexCacheDeformer", nullptr},
       {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
        "Deformer", "Cluster", nullptr},
+      {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
+       &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
        &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxShape", &ZnxShape::ClassId, &ZnxGeometryBase::ClassId, &ZnxShape::Allocate, "Geometry",
+       "Shape", nullptr},
       {"ZnxGeometry", &ZnxGeometry::ClassId, &ZnxGeometryBase::ClassId, &ZnxGeometry::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
       {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
        "Patch", nullptr},
+      {"ZnxNurbs", &ZnxNurbs::ClassId, &ZnxGeometry::ClassId, &ZnxNurbs::Allocate, "Geometry",
+       "Nurb", nullptr},
+      {"ZnxNurbsSurface", &ZnxNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxNurbsSurface::Allocate, "Geometry", "NurbsSurface", nullptr},
+      {"ZnxNurbsCurve", &ZnxNurbsCurve::ClassId, &ZnxGeometry::ClassId, &ZnxNurbsCurve::Allocate,
+       "Geometry", "NurbsCurve", nullptr},
+      {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
+       "Line", nullptr},
+      {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
+       &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
+      {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
+       "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,
+       &ZnxProcessorXRefCopy::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopyUserLibrary", &ZnxProcessorXRefCopyUserLibrary::ClassId,
+       &ZnxProcessorXRefCopy::ClassId, &ZnxProcessorXRefCopyUserLibrary::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxProcessorShaderDependency", &ZnxProcessorShaderDependency::ClassId,
+       &ZnxProcessor::ClassId, &ZnxProcessorShaderDependency::Allocate, nullptr, nullptr,
+       nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();
