@@ -302,3 +302,59 @@ TEST(CurveChannelNodeEval, ValueOperations) {
   Node::BezierLerp(out, a, a, b, b, 0.5, 4);
   EXPECT_NEAR(out[2], -0.5, 1e-12);
 }
+
+TEST(CurveChannelNodeEval, CandidatesBecomeLayerDefaultsOrKeys) {
+  const double zero[3] = {0, 0, 0};
+  {  // Keyless channels take the candidate at once, as the layer's neutral-relative value.
+    Owned t(Triple(Node::kLayerAdditive, zero));
+    const double wanted[3] = {1, 2, 3};
+    EXPECT_EQ(t->SetCandidate(Sec(1), wanted, 1), wanted + 3);
+    Node* layer = t->GetLayer(1);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Get(2)->GetCurve()->GetDefaultValue(), 3.0f);
+    double out[3];
+    t->Evaluate(out, Sec(5));
+    EXPECT_EQ(out[1], 2.0);
+  }
+  {  // A keyed channel holds the candidate until it is keyed into the layer.
+    Owned t(Triple(Node::kLayerAdditive, zero));
+    LinearKeys(t->Get(0), {{0, 0}, {10, 10}});
+    t->EnsureLayer(1);
+    const double wanted[3] = {5, 0, 0};
+    t->SetCandidate(Sec(2), wanted, 1);
+    EXPECT_EQ(t->GetCandidateState(), 2);
+    double out[3];
+    t->EvaluateCandidates(out, Sec(2));
+    EXPECT_EQ(out[0], 5.0);
+    double layerValues[3];
+    ZnxTime when;
+    ASSERT_EQ(t->GetCandidate(layerValues, &when, 1), layerValues);
+    EXPECT_NEAR(layerValues[0], 3.0, 1e-5);  // 5 wanted, 2 from the base
+    EXPECT_EQ(when, Sec(2));
+    EXPECT_EQ(t->GetCandidate(layerValues, &when, 4), nullptr);
+
+    EXPECT_TRUE(t->KeyCandidate(nullptr, 1, nullptr, false, CurveKeyFlag::kLinear, 0, 0, false,
+                                ZnxTime(INT64_MAX), 0.0));
+    AnimCurveCore* keyed = t->GetLayer(1)->Get(0)->GetCurve();
+    ASSERT_EQ(keyed->GetKeyCount(), 1);
+    EXPECT_NEAR(keyed->GetKeyValue(0), 3.0f, 1e-5);
+    EXPECT_FALSE(t->IsCandidateValid());
+    t->Evaluate(out, Sec(2));
+    EXPECT_NEAR(out[0], 5.0, 1e-5);
+  }
+  {  // A quaternion node takes three angles and keys its layer back to neutral on request.
+    Owned q(Node::CreateForDataType(CurveChannelDataType::LclQuaternion(), "Q"));
+    q->SetLayerType(Node::kLayerQuaternion);
+    q->CreateMissingCurves();
+    q->Get(3)->GetCurve()->SetDefaultValue(1.0f);  // the identity
+    const double angles[3] = {0, 0, 90};
+    EXPECT_EQ(q->SetCandidate(Sec(1), angles, 1), angles + 3);
+    double out[3];
+    q->Evaluate(out, Sec(1));
+    EXPECT_EQ(Xyz(out).Compare(Xyz(angles), 1e-5), 0);
+    const uint8_t mask[4] = {1, 1, 1, 1};
+    EXPECT_TRUE(q->KeyCandidate(nullptr, 1, mask, true, CurveKeyFlag::kLinear, 0, 0, false,
+                                Sec(1), 0.0));
+    EXPECT_EQ(q->GetLayer(1)->Get(3)->GetCurve()->GetKeyValue(0), 1.0f);
+  }
+}
