@@ -6,6 +6,7 @@
 #include "sdk/animation/curve/curve_test_support.h"
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/curve_channel_test_support.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_quaternion.h"
@@ -14,13 +15,7 @@ namespace {
 
 using Node = CurveChannelNode;
 
-struct Owned {
-  explicit Owned(Node* node) : mNode(node) {}
-  ~Owned() { Node::Destroy(mNode); }
-  Node* operator->() const { return mNode; }
-  Node* get() const { return mNode; }
-  Node* mNode;
-};
+using Owned = OwnedChannelTree;
 
 // A three-channel node of the layer type with curves whose default values are given.
 Node* Triple(int32_t layerType, const double (&values)[3]) {
