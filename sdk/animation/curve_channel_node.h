@@ -212,8 +212,10 @@ class CurveChannelNode {
   double* EvaluateCandidates(double* out, ZnxTime time, int32_t* cursor = nullptr) {
     return Evaluate(out, time, cursor, true);
   }
+  // The doubles one layer's values take: four for a quaternion node, else one per channel.
+  int32_t GetLayerValueCount() const;
   // One layer only, from the plain curves, ignoring time warps and candidates; nothing is
-  // written when the chain has no such layer.
+  // written when the chain has no such layer. out holds GetLayerValueCount() doubles.
   double* EvaluateLayer(double* out, ZnxTime time, int32_t layerId, int32_t* cursor = nullptr);
   double* EvaluateLayerCandidates(double* out, ZnxTime time, int32_t layerId,
                                   int32_t* cursor = nullptr);

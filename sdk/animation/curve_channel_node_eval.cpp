@@ -600,18 +600,26 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
 
 // ---- single layers ----------------------------------------------------------------------
 
+int32_t CurveChannelNode::GetLayerValueCount() const {
+  if (mLayerType == kLayerQuaternion) return 4;
+  int32_t count = mCurve ? 1 : 0;
+  for (CurveChannelNode* child : mChildren) count += child->GetValueCount();
+  return count;
+}
+
+// Bounded by this node's own shape: a layer a file gave more channels writes no further.
 double* CurveChannelNode::EvaluateLayer(double* out, ZnxTime time, int32_t layerId,
                                         int32_t* cursor) {
   int32_t local = 0;
-  return EvaluateLayerImpl(out, out + kMaxLayerValues, time, layerId, cursor ? cursor : &local,
-                           false);
+  return EvaluateLayerImpl(out, out + GetLayerValueCount(), time, layerId,
+                           cursor ? cursor : &local, false);
 }
 
 double* CurveChannelNode::EvaluateLayerCandidates(double* out, ZnxTime time, int32_t layerId,
                                                   int32_t* cursor) {
   int32_t local = 0;
-  return EvaluateLayerImpl(out, out + kMaxLayerValues, time, layerId, cursor ? cursor : &local,
-                           true);
+  return EvaluateLayerImpl(out, out + GetLayerValueCount(), time, layerId,
+                           cursor ? cursor : &local, true);
 }
 
 double* CurveChannelNode::EvaluateLayerImpl(double* out, double* end, ZnxTime time,

@@ -125,6 +125,9 @@ TEST(CurveChannelNodeEval, LayerWiderThanTheValuesNeverOverruns) {
   EXPECT_EQ(out[3], -7);
   double bounded[2] = {};
   EXPECT_EQ(node->Evaluate(bounded, 2, ZnxTime(0), nullptr, false), bounded + 2);
+  double single[4] = {0, 0, 0, -7};
+  EXPECT_EQ(node->EvaluateLayer(single, ZnxTime(0), 1), single + 3);
+  EXPECT_EQ(single[3], -7);
 }
 
 TEST(CurveChannelNodeEval, TimeWarpRemapsTimeAndDeepChainsEnd) {
