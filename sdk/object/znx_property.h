@@ -20,6 +20,8 @@ class ZnxAnimCurveNode;
 class ZnxAnimEvaluator;
 class ZnxAnimLayer;
 class ZnxAnimStack;
+class ZnxPropertyEvaluation;
+class ZnxTime;
 
 // Property flag bits.
 struct ZnxPropertyFlags {
@@ -184,6 +186,10 @@ class ZnxProperty : public ZnxPropertyHandle {
   double GetMaxLimit() const;
   // True only when both limits were stored.
   bool SetLimits(double minimum, double maximum);
+
+  // The evaluator's record of the value at the time (a buffer of the property's own type);
+  // null without an owner. GetEvaluator below answers the owner's scene's evaluator first.
+  ZnxPropertyEvaluation* EvaluateValue(const ZnxTime& time, bool force = false) const;
 
   // Animation. The evaluator is the manager's default one (null without an owner).
   ZnxAnimEvaluator* GetEvaluator() const;

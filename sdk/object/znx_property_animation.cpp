@@ -12,8 +12,17 @@
 
 ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
   ZnxObject* owner = GetOwner();
+  ZnxScene* scene = owner ? owner->GetScene() : nullptr;
+  if (ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr) {
+    return evaluator;
+  }
   ZnxManager* manager = owner ? owner->GetManager() : nullptr;
   return manager ? manager->GetDefaultEvaluator() : nullptr;
+}
+
+ZnxPropertyEvaluation* ZnxProperty::EvaluateValue(const ZnxTime& time, bool force) const {
+  ZnxAnimEvaluator* evaluator = GetOwner() ? GetEvaluator() : nullptr;
+  return evaluator ? evaluator->GetPropertyValue(*this, time, force) : nullptr;
 }
 
 ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const {
