@@ -5,6 +5,7 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_quaternion.h"
@@ -263,6 +264,17 @@ bool CurveChannelNode::KeyCandidate(int32_t* cursor, int32_t layerId, const uint
       memcpy(total, values, sizeof(total));
     }
     ComputeLayerValue(layerValues, total, at, layerId, cursor);
+  }
+  if (mLayerType == kLayerEuler && (neutral || userSet)) {
+    // Keys that turn the short way from what the layer holds now.
+    double current[kMaxLayerValues] = {};
+    EvaluateLayer(current, at, layerId, nullptr);
+    ZnxVector4 nearest;
+    ZnxRotationOrder(mRotationOrder)
+        .NearestEquivalentAngles(nearest,
+                                 ZnxVector4(layerValues[0], layerValues[1], layerValues[2], 0.0),
+                                 ZnxVector4(current[0], current[1], current[2], 0.0));
+    for (int32_t i = 0; i < 3; ++i) layerValues[i] = nearest[i];
   }
   StoreLayerCandidate(at, layerValues, layerId);
   return KeyCandidateCurves(cursor, layerId, channelMask, interpolation, tangentMode, insertMode,

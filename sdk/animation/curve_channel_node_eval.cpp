@@ -9,6 +9,7 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_tangent_math.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_quaternion.h"
@@ -19,34 +20,18 @@ constexpr int32_t kMaxChain = 1 << 16;
 constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr int64_t kInfiniteTicks = INT64_MAX;
 
-// Axis rows of the Euler orders 0..5.
-constexpr int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
-
 ZnxAffineMatrix EulerToMatrix(int32_t order, const double* angles) {
   ZnxAffineMatrix m;
-  if (order <= 0 || order > 5) {
-    m.SetRotationOnlyXYZ(ZnxVector4(angles[0], angles[1], angles[2], 0.0));
-  } else {
-    const int* row = kAxes[order];
-    m.SetRotationOnlyInOrder(ZnxVector4(angles[row[0]], angles[row[1]], angles[row[2]], 0.0),
-                             order);
-  }
+  ZnxRotationOrder(order).AnglesToMatrix(ZnxVector4(angles[0], angles[1], angles[2], 0.0), m);
   return m;
 }
 
 void MatrixToEuler(int32_t order, const ZnxAffineMatrix& m, double* angles) {
-  if (order <= 0 || order > 5) {
-    const ZnxVector4 v = m.GetRotationOnly();
-    angles[0] = v[0];
-    angles[1] = v[1];
-    angles[2] = v[2];
-    return;
-  }
-  const int* row = kAxes[order];
-  const ZnxVector4 v = m.GetRotationOnlyInOrder(order);
-  angles[row[0]] = v[0];
-  angles[row[1]] = v[1];
-  angles[row[2]] = v[2];
+  ZnxVector4 v;
+  ZnxRotationOrder(order).MatrixToAngles(m, v);
+  angles[0] = v[0];
+  angles[1] = v[1];
+  angles[2] = v[2];
 }
 
 void ToQuaternion(const ZnxAffineMatrix& m, double* q) {
@@ -363,7 +348,8 @@ double* CurveChannelNode::EvaluateBounded(double* out, double* end, ZnxTime time
 
   if (quaternionBase) {
     double angles[3];
-    MatrixToEuler(0, FromQuaternion(quaternion), angles);
+    const ZnxVector4 readOut = FromQuaternion(quaternion).GetRotationOnly();
+    for (int32_t i = 0; i < 3; ++i) angles[i] = readOut[i];
     int32_t count = 3;
     if (count > end - out) count = static_cast<int32_t>(end - out);
     for (int32_t i = 0; i < count; ++i) out[i] = angles[i];
