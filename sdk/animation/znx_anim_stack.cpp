@@ -239,12 +239,21 @@ bool ZnxAnimStack::BakeLayers(ZnxAnimEvaluator* evaluator, const ZnxTime& start,
       record->mLayers.Add(layer);
     }
   }
-  if (records.GetCount() == 0) {
+  // Layers are destroyed after the merge: every property to merge must be able to take a
+  // base curve node, or the animation of the upper layers would be lost. Checked before
+  // anything changes.
+  ZnxAnimLayer* base = GetLayer(0);
+  bool mergeable = records.GetCount() > 0 && base && base->GetScene();
+  for (BakeRecord* record : records) {
+    if (record->mCurveNodes.GetCount() == 1 && record->mLayers[0] == base) continue;
+    if (!record->mProperty.HasFlag(ZnxPropertyFlags::eAnimatable)) mergeable = false;
+  }
+  if (!mergeable) {
+    for (BakeRecord* record : records) ZnxDelete(record);
     scene->SetCurrentAnimationStack(previous);
     return false;
   }
 
-  ZnxAnimLayer* base = GetLayer(0);
   ZnxArray<float> samples;
   for (BakeRecord* record : records) {
     if (record->mCurveNodes.GetCount() == 1 && record->mLayers[0] == base) continue;

@@ -129,3 +129,16 @@ TEST_F(AnimStackBake, BlendedLayersAreSampled) {
   // Baked over exactly the local span: left as it was.
   EXPECT_EQ(mStack->GetLocalTimeSpan().GetStop().Get(), 5 * kSecond);
 }
+
+TEST_F(AnimStackBake, APropertyThatCannotTakeABaseNodeStopsTheMerge) {
+  Animate(mNode->LclTranslation, mBase, 0, 1.0f);
+  ZnxProperty level = ZnxProperty::Create(mNode, ZnxNumberDT, "Level");
+  level.SetFlag(ZnxPropertyFlags::eAnimatable, true);
+  Animate(level, mUpper, 0, 3.0f);
+  level.SetFlag(ZnxPropertyFlags::eAnimatable, false);
+  EXPECT_FALSE(mStack->BakeLayers(mScene->GetAnimationEvaluator(), ZnxTime(0),
+                                  ZnxTime(10 * kSecond), ZnxTime(5 * kSecond)));
+  EXPECT_EQ(mStack->GetLayerCount(), 2);
+  EXPECT_NE(level.GetCurveNodeInLayer(mUpper), nullptr);
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), mStack);
+}
