@@ -224,6 +224,10 @@ class CurveChannelNode {
   double* IdentityValues(double* out) const;
   void SetQuaternionInterpolation(int32_t mode);
   int32_t GetQuaternionInterpolation() const { return mQuaternionMode; }
+  // The classic mode's four control quaternions (x, y, z, w) for the key interval that holds
+  // the time, in absolute orientation; the outputs stay untouched when the mode is 0 or the
+  // time is not strictly between two keys.
+  void GetClassicControlPoints(ZnxTime time, double* q0, double* q1, double* q2, double* q3);
   void SetRotationOrder(int32_t order);
   int32_t GetRotationOrder() const { return mRotationOrder; }
   // The value layer layerId must take so that the blend at time equals total.
@@ -281,8 +285,6 @@ class CurveChannelNode {
   static void AddValues(double* out, const double* a, const double* b, int32_t count);
 
  private:
-  struct EvalContext;
-
   void Notify(uint32_t flags);
   void ReleaseInfo();
   void ReleaseNextLayer();
@@ -305,7 +307,8 @@ class CurveChannelNode {
                             int32_t* cursor, bool cached);
   double* RotationEvaluateImpl(double* out, double* end, ZnxTime time, int32_t* cursor,
                                bool withCandidates, int32_t depth);
-  bool InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates);
+  bool InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates,
+                           double* controls = nullptr);
   bool HasKeysInChain() const;
   bool HasKeysInSubtree() const;
   const double* StoreLayerCandidate(ZnxTime time, const double* values, int32_t layerId);

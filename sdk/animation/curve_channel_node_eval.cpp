@@ -393,9 +393,12 @@ double* CurveChannelNode::RotationEvaluateImpl(double* out, double* end, ZnxTime
   return out + 3;
 }
 
-bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates) {
+bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates,
+                                           double* controls) {
   (void)withCandidates;
   if (mQuaternionMode == 0 || GetCount() < 3) return false;
+  // The classic control points are asked for whatever mode interpolates.
+  const int32_t mode = controls ? 1 : mQuaternionMode;
   CurveChannelNode* channels[3] = {mChildren[0], mChildren[1], mChildren[2]};
   AnimCurveCore* x = channels[0]->mCurve;
   if (!x || x->GetKeyCount() < 2) return false;
@@ -428,7 +431,7 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
                                  baseInverse.Multiply(matrixAt(tf, f)),
                                  baseInverse.Multiply(matrixAt(tn, f + 1))};
   const uint32_t flagsL = x->GetKeyFlags(l);
-  if (mQuaternionMode == 1) {
+  if (mode == 1) {
     if (l == 0) relative[0] = relative[2].Inverse();
     if (f == keyCount - 1) relative[3] = relative[2].Multiply(relative[2]);
   }
@@ -438,8 +441,16 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
   if (DotValues(q[1], q[2], 4) < 0.0) Negate(q[2]);
   if (DotValues(q[3], q[2], 4) < 0.0) Negate(q[3]);
 
+  // The four control quaternions in absolute orientation: the tl orientation times each.
+  double baseQ[4];
+  ToQuaternion(base, baseQ);
+  auto emit = [&](const double* a, const double* b, const double* c, const double* e) {
+    const double* points[4] = {a, b, c, e};
+    for (int i = 0; i < 4; ++i) Hamilton(controls + 4 * i, baseQ, points[i]);
+    return true;
+  };
   double result[4];
-  switch (mQuaternionMode) {
+  switch (mode) {
     case 2:
       SlerpQuaternion(result, q[1], q[2], t);
       break;
@@ -458,8 +469,16 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
     }
     case 1: {
       const uint32_t interpolation = CurveKeyFlag::Interp(flagsL);
-      if (interpolation == CurveKeyFlag::kConstant) return false;
+      if (interpolation == CurveKeyFlag::kConstant) {
+        return controls ? emit(q[1], q[2], q[1], q[2]) : false;
+      }
       if (interpolation == CurveKeyFlag::kLinear) {
+        if (controls) {
+          double third[4], twoThirds[4];
+          LerpValues(third, q[1], q[2], 1.0 / 3.0, 4);
+          LerpValues(twoThirds, q[1], q[2], 2.0 / 3.0, 4);
+          return emit(q[1], third, twoThirds, q[2]);
+        }
         LerpValues(result, q[1], q[2], t, 4);
         break;
       }
@@ -574,6 +593,7 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
       if (DotValues(c1, q[1], 4) < 0.0) Negate(c1);
       if (DotValues(c2, c1, 4) < 0.0) Negate(c2);
       if (DotValues(q[2], c2, 4) < 0.0) Negate(q[2]);
+      if (controls) return emit(q[1], c1, c2, q[2]);
       BezierLerp(result, q[1], c1, c2, q[2], t, 4);
       break;
     }
@@ -582,6 +602,17 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
   }
   MatrixToEuler(order, base.Multiply(FromQuaternion(result)), angles);
   return true;
+}
+
+void CurveChannelNode::GetClassicControlPoints(ZnxTime time, double* q0, double* q1, double* q2,
+                                              double* q3) {
+  double controls[16];
+  double angles[3];
+  if (!q0 || !q1 || !q2 || !q3 || !InterpolateRotation(angles, time, false, controls)) return;
+  memcpy(q0, controls, 4 * sizeof(double));
+  memcpy(q1, controls + 4, 4 * sizeof(double));
+  memcpy(q2, controls + 8, 4 * sizeof(double));
+  memcpy(q3, controls + 12, 4 * sizeof(double));
 }
 
 // ---- single layers ----------------------------------------------------------------------

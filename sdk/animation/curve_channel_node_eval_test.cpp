@@ -356,3 +356,28 @@ TEST(CurveChannelNodeEval, CandidatesBecomeLayerDefaultsOrKeys) {
     EXPECT_EQ(q->GetLayer(1)->Get(3)->GetCurve()->GetKeyValue(0), 1.0f);
   }
 }
+
+TEST(CurveChannelNodeEval, ClassicControlPoints) {
+  const double zero[3] = {0, 0, 0};
+  Owned r(Triple(Node::kLayerEuler, zero));
+  LinearKeys(r->Get(0), {{0, 10}, {1, 90}});
+  LinearKeys(r->Get(1), {{0, 0}, {1, 0}});
+  LinearKeys(r->Get(2), {{0, 0}, {1, 0}});
+  double q0[4] = {7, 7, 7, 7}, q1[4], q2[4], q3[4];
+  r->GetClassicControlPoints(Sec(0.5), q0, q1, q2, q3);  // mode 0: untouched
+  EXPECT_EQ(q0[0], 7);
+  r->SetQuaternionInterpolation(2);
+  r->GetClassicControlPoints(Sec(1), q0, q1, q2, q3);  // on a key: untouched
+  EXPECT_EQ(q0[0], 7);
+  r->GetClassicControlPoints(Sec(0.5), q0, q1, q2, q3);
+  const double s10 = std::sin(5.0 * M_PI / 180.0), c10 = std::cos(5.0 * M_PI / 180.0);
+  const double s90 = std::sin(M_PI / 4.0), c90 = std::cos(M_PI / 4.0);
+  EXPECT_NEAR(std::fabs(q0[0]), s10, 1e-9);  // the first key's orientation
+  EXPECT_NEAR(std::fabs(q0[3]), c10, 1e-9);
+  EXPECT_NEAR(std::fabs(q3[0]), s90, 1e-9);  // the second key's
+  EXPECT_NEAR(std::fabs(q3[3]), c90, 1e-9);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q1[i], q0[i] + (q3[i] - q0[i]) / 3.0, 1e-9);  // linear keys: thirds
+    EXPECT_NEAR(q2[i], q0[i] + 2.0 * (q3[i] - q0[i]) / 3.0, 1e-9);
+  }
+}
