@@ -7,7 +7,9 @@
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_plugin.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 constexpr uint64_t kCopyChunk = 32768;
@@ -152,4 +154,31 @@ bool ZnxFormatReader::FindDuplicateNodeNames(ZnxNode* root, ZnxString& text, boo
 bool ZnxFormatReader::IsBuiltIn() const {
   const ZnxIOPluginRegistry* registry = mManager ? mManager->GetIOPluginRegistry() : nullptr;
   return registry && registry->IsBuiltInReader(mId);
+}
+
+void ZnxFormatReader::PluginsReadBegin(ZnxScene* scene) {
+  if (!mManager) return;
+  ZnxArray<ZnxPlugin*> plugins;
+  mManager->GetPlugins(plugins);
+  for (ZnxPlugin* plugin : plugins) plugin->OnReadBegin(scene);
+}
+
+void ZnxFormatReader::PluginsReadEnd(ZnxScene* scene) {
+  if (!mManager) return;
+  ZnxArray<ZnxPlugin*> plugins;
+  mManager->GetPlugins(plugins);
+  for (ZnxPlugin* plugin : plugins) plugin->OnReadEnd(scene);
+}
+
+void ZnxFormatReader::ReadPluginParameters(const char* name, const char* version) {
+  if (!mManager) return;
+  ZnxPlugin* plugin = mManager->FindPlugin(name, version);
+  if (!plugin) return;
+  ZnxString objectName(name ? name : "");
+  objectName += " Parameters";
+  ZnxObject* parameters = ZnxObject::Create(mManager, objectName.CStr());
+  if (!parameters) return;
+  ReadObjectProperties(parameters);
+  plugin->OnReadParameters(parameters);
+  parameters->Destroy();
 }

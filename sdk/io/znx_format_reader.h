@@ -74,6 +74,13 @@ class ZnxFormatReader {
   // The registry's built-in flag of this reader's id; false without a manager.
   bool IsBuiltIn() const;
 
+  // The read notifications of every loaded extension plug-in, in list order.
+  void PluginsReadBegin(ZnxScene* scene);
+  void PluginsReadEnd(ZnxScene* scene);
+  // Hands the current record's properties to the loaded extension plug-in of that name and
+  // version; a plug-in that is not loaded is reported to the user and the read goes on.
+  void ReadPluginParameters(const char* name, const char* version);
+
   // The first call wins.
   void SetRenderResolution(const char* cameraName, const char* resolutionMode, double width,
                            double height);

@@ -10,6 +10,7 @@
 #include "sdk/foundation/znx_stream.h"
 
 class ZnxDocument;
+class ZnxFieldStream;
 class ZnxIOSettings;
 class ZnxManager;
 class ZnxNode;
@@ -35,6 +36,9 @@ class ZnxFormatWriter {
   virtual void PrepareSceneForWrite(ZnxScene* scene) = 0;
   virtual void RestoreSceneAfterWrite(ZnxScene* scene) = 0;
   virtual void WriteObjectProperties(ZnxObject* object);
+  // The node the user selected at the end of the single-child chain below the root; null when
+  // the root has other than one child or the chain ends unselected.
+  virtual ZnxNode* FindSelectedChainNode(ZnxScene* scene);
   // Appends a line break, four blanks and the name of the node and of every descendant whose
   // name holds a blank, a tab or a line feed; true when none does. Children are visited
   // through this same virtual operation, so a writer that replaces it replaces the walk.
@@ -46,6 +50,13 @@ class ZnxFormatWriter {
 
   // The registry's built-in flag of this writer's id; false without a manager.
   bool IsBuiltIn() const;
+
+  // The write notifications of every loaded extension plug-in, in list order.
+  void PluginsWriteBegin(ZnxScene* scene);
+  void PluginsWriteEnd(ZnxScene* scene);
+  // One "PluginParameters" field per loaded extension plug-in; with writeIdentity each field
+  // starts with the parameter object's id.
+  void WritePluginParameters(ZnxFieldStream* stream, bool writeIdentity);
 
   // "" asks for the writer's default version.
   bool SetVersionName(const char* name);

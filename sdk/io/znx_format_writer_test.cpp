@@ -5,6 +5,7 @@
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -64,6 +65,32 @@ TEST(ZnxFormatWriter, NodeNamesWithBlanksFailTheWholeTree) {
   ZnxString none;
   EXPECT_TRUE(writer.FindNodeNamesWithBlanks(fine, none));
   EXPECT_TRUE(none.IsEmpty());
+  manager->Destroy();
+}
+
+TEST(ZnxFormatWriter, SelectedChainNodeIsFoundOnlyDownASingleChildChain) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ProbeWriter writer;
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), nullptr) << "the root has no child";
+  ZnxNode* a = ZnxNode::Create(scene, "a");
+  ZnxNode* b = ZnxNode::Create(scene, "b");
+  ZnxNode* c = ZnxNode::Create(scene, "c");
+  scene->GetRootNode()->AddChild(a);
+  a->AddChild(b);
+  b->AddChild(c);
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), nullptr) << "nothing selected";
+  c->SetSelected(true);
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), c);
+  b->SetSelected(true);
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), b) << "the first selected node down the chain";
+  b->SetSelected(false);
+  b->AddChild(ZnxNode::Create(scene, "fork"));
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), nullptr) << "the chain forks before c";
+  scene->GetRootNode()->AddChild(ZnxNode::Create(scene, "second"));
+  a->SetSelected(true);
+  EXPECT_EQ(writer.FindSelectedChainNode(scene), nullptr) << "the root has two children";
+  EXPECT_EQ(writer.FindSelectedChainNode(nullptr), nullptr);
   manager->Destroy();
 }
 

@@ -11,6 +11,8 @@
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
@@ -37,6 +39,7 @@
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -209,6 +212,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
+      {"ZnxIOBase", &ZnxIOBase::ClassId, &ZnxObject::ClassId, &ZnxIOBase::Allocate, nullptr,
+       nullptr, nullptr},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
@@ -236,6 +241,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, "AnimEvaluator::"},
       {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
+      {"ZnxImporter", &ZnxImporter::ClassId, &ZnxIOBase::ClassId, &ZnxImporter::Allocate,
+       nullptr, nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
@@ -270,6 +277,8 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
+      {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
+       "Patch", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
   };

@@ -9,6 +9,7 @@
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 
 const char* const ZnxXRefManager::kTemporaryFileProject = "TemporaryFileProject";
 const char* const ZnxXRefManager::kConfigurationProject = "ConfigurationProject";
@@ -113,9 +114,7 @@ ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromInformation(const ZnxObject* 
 }
 
 ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromDocument(const ZnxDocument* document) {
-  // Documents do not carry an information object yet; once they do, it is read here.
-  (void)document;
-  return ZnxXRefDocumentFolders();
+  return FromInformation(document ? document->GetDocumentInfo() : nullptr);
 }
 
 bool ZnxXRefDocumentFolders::IsEmpty() const {

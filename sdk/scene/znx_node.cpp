@@ -99,6 +99,9 @@ ZnxNode* ZnxNode::CloneWithTargetsAndAttributes() const {
 ZnxNode* ZnxNode::GetParent() const { return GetDestinationObject<ZnxNode>(0); }
 
 bool ZnxNode::IsSelfOrAncestor(const ZnxNode* node) const {
+  // A node without children is nobody's ancestor: building a deep tree leaf by leaf then
+  // costs no walk up the chain at all.
+  if (node && node != this && node->GetChildCount() == 0) return false;
   // A parent chain read from a file may loop: no chain without a repeat is longer than the
   // number of live objects, and a chain that loops counts as reaching the node.
   int64_t steps = GetManager() ? GetManager()->GetObjectCount() + 1 : (int64_t{1} << 24);

@@ -134,8 +134,8 @@ class AnimCurveCore {
   void SetStorageLock(int32_t which, bool on);
 
   // ---- Native file fields ----------------------------------------------------------------
-  // Key versions 4007 and above store five parallel arrays; the curve class passes 4009 (4007
-  // in its legacy mode). Errors go into the stream's status with code 1.
+  // Key versions 4007 and above store five parallel arrays, older ones one key list; the curve
+  // class passes 4009 (4007 in its legacy mode). Errors go into the stream's status with code 1.
   bool Store(ZnxFieldStream* stream, bool onlyDefault, bool withColor, int32_t keyVersion) const;
   // False without a "Default" field at the current level, and for damaged key arrays, after
   // which the curve holds no keys.
@@ -144,6 +144,10 @@ class AnimCurveCore {
   void StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) const;
   bool RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion);
   void RetrieveExtrapolation(ZnxFieldStream* stream);
+  // The key list of key versions below 4007. Unreadable keys are dropped and reported with
+  // "Corrupted animation data found and ignored."; the rest load.
+  void StoreLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion) const;
+  bool RetrieveLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion, int32_t count);
   // A new core (DestroyCurveCore frees it), or null without a "Default" field or on damage.
   static AnimCurveCore* RetrieveNewCurveCore(ZnxFieldStream* stream, bool onlyDefault,
                                              bool withColor);
@@ -324,6 +328,9 @@ class AnimCurveCore {
                     bool weighted);
 
  private:
+  // Files below key version 4000 stored tangents in older conventions.
+  void ConvertOldTangents();
+
   enum : uint32_t {
     kFlagImmediate = 0x1,
     kFlagMerge = 0x2,

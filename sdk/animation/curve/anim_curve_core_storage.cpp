@@ -168,10 +168,12 @@ bool AnimCurveCore::Store(ZnxFieldStream* stream, bool onlyDefault, bool withCol
   if (!stream) return false;
   stream->WriteDoubleField("Default", mDefaultValue);
   if (!onlyDefault && mKeyCount > 0) {
-    // Only the array form is written; an older version asked for is raised to it.
-    if (keyVersion < kFirstArrayVersion) keyVersion = kFirstArrayVersion;
     stream->WriteIntField("KeyVer", keyVersion);
-    StoreKeyArrays(stream, keyVersion);
+    if (keyVersion < kFirstArrayVersion) {
+      StoreLegacyKeys(stream, keyVersion);
+    } else {
+      StoreKeyArrays(stream, keyVersion);
+    }
     WriteExtrapolation(stream, "Pre-Extrapolation", mPreMode, mPreCount, keyVersion);
     WriteExtrapolation(stream, "Post-Extrapolation", mPostMode, mPostCount, keyVersion);
   }
@@ -265,8 +267,7 @@ bool AnimCurveCore::RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool 
   if (!onlyDefault) {
     const int32_t version = stream->ReadIntField("KeyVer", 0);
     if (version < kFirstArrayVersion) {
-      // The key list of older files is not read: its keys are dropped, as damaged keys are.
-      if (stream->ReadIntField("KeyCount", 0) > 0) Report(stream, kLegacyCorrupted);
+      RetrieveLegacyKeys(stream, version, stream->ReadIntField("KeyCount", 0));
     } else if (!RetrieveKeyArrays(stream, version) || HasError(stream)) {
       // Never half a curve: the keys read so far go.
       KeyClear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,16 +297,122 @@ TEST(CurveStorageDamageTest, DamagedArraysLeaveNoKeys) {
   }
 }
 
-TEST(CurveStorageDamageTest, OldKeyListsAreDroppedWithANotice) {
+// ---- the key list of older files -----------------------------------------------------------
+
+TEST_P(CurveStorageTest, KeyListsRoundTripInTheirVersions) {
+  using namespace CurveKeyFlag;
+  for (int32_t version : {4004, 4005}) {
+    SCOPED_TRACE(version);
+    AnimCurveCore core;
+    const CurveKeyRecord keys[] = {
+        MakeKey(0, 1.0f, kConstant | kConstantNext),
+        MakeKey(1, 2.0f, kLinear),
+        MakeKey(2, -3.0f, kCubic | kModeUser, 0.5f, -0.25f),
+        MakeKey(3, 4.0f, kCubic | kModeUserBroken, 1.5f, 2.0f),
+        MakeKey(4, 5.0f, kCubic | kModeAuto),
+        MakeKey(5, 6.0f, kCubic | kModeTcb, 0.25f, -0.5f),
+    };
+    AddKeys(core, keys);
+    core.KeySetRightTangentWeighted(2, true);
+    core.KeySetRightWeight(2, 0.5f, false);
+    core.SetPostExtrapolation(CurveExtrapolation::kRepetition);
+
+    Reader r(Store(core, version));
+    AnimCurveCore back;
+    ASSERT_TRUE(back.Retrieve(&r.stream, false, false));
+    EXPECT_EQ(r.status.GetCode(), 0) << r.status.GetErrorString();
+    ASSERT_EQ(back.GetKeyCount(), core.GetKeyCount());
+    for (int32_t i = 0; i < core.GetKeyCount(); ++i) {
+      const CurveKeyRecord a = core.GetKey(i);
+      const CurveKeyRecord b = back.GetKey(i);
+      EXPECT_EQ(a.time, b.time) << i;
+      EXPECT_EQ(a.value, b.value) << i;
+      EXPECT_EQ(Interp(a.flags), Interp(b.flags)) << i;
+      if (IsCubic(a.flags) && !IsAuto(a.flags)) {
+        EXPECT_EQ(Mode(a.flags), Mode(b.flags)) << i;
+        EXPECT_FLOAT_EQ(a.data0, b.data0) << i;
+        EXPECT_FLOAT_EQ(a.data1, b.data1) << i;
+      }
+    }
+    EXPECT_EQ(back.GetKeyFlags(0) & kConstantNext, kConstantNext);
+    EXPECT_TRUE(back.KeyIsRightTangentWeighted(2));
+    EXPECT_NEAR(back.KeyGetRightWeight(2), 0.5f, 1e-4f);
+    EXPECT_EQ(back.GetPostExtrapolation(), CurveExtrapolation::kRepetition);
+    EXPECT_TRUE(KeysAreSound(back));
+  }
+}
+
+// Writes a key list by hand: each key is (seconds, value, letters and numbers after them).
+struct ListKey {
+  double seconds;
+  double value;
+  std::vector<char> letters;
+  std::vector<double> numbers;
+};
+
+std::string WriteList(int32_t version, int32_t count, const std::vector<ListKey>& keys) {
+  return WriteFile(true, [&](ZnxFieldStream& w) {
+    w.WriteDoubleField("Default", 0.0);
+    w.WriteIntField("KeyVer", version);
+    w.WriteIntField("KeyCount", count);
+    w.BeginField("Key");
+    for (const ListKey& k : keys) {
+      w.WriteTime(Sec(k.seconds));
+      w.WriteDouble(k.value);
+      for (char letter : k.letters) w.WriteChar(letter);
+      for (double number : k.numbers) w.WriteDouble(number);
+    }
+    w.EndField();
+  });
+}
+
+TEST(CurveStorageLegacyTest, DamagedKeysAreDroppedAndTheRestLoads) {
   CurveCorePools::Init();
-  Arrays legacy;
-  legacy.keyCount = 2000000000;
-  Reader r(WriteArrays(legacy));
+  struct Case {
+    const char* name;
+    int32_t count;
+    std::vector<ListKey> keys;
+    int32_t expected;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"sound", 2, {{0, 1, {'L'}, {}}, {1, 2, {'C', 'n'}, {}}}, 2, false},
+      {"equal times", 2, {{1, 1, {'L'}, {}}, {1, 2, {'L'}, {}}}, 1, true},
+      {"unknown interpolation", 2, {{0, 1, {'X'}, {}}, {1, 2, {'L'}, {}}}, 1, true},
+      {"unknown clamp letter", 1, {{0, 1, {'U', 'a', 'z'}, {}}}, 0, true},
+      {"count beyond the list", 2000000000, {{0, 1, {'L'}, {}}}, 1, false},
+      {"count short of the list", 1, {{0, 1, {'L'}, {}}, {1, 2, {'L'}, {}}}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader r(WriteList(4008 - 3, c.count, c.keys));  // 4005: clamp letters after automatic keys
+    AnimCurveCore core;
+    EXPECT_TRUE(core.Retrieve(&r.stream, false, false));
+    EXPECT_EQ(core.GetKeyCount(), c.expected);
+    EXPECT_LE(core.GetKeyCapacity(), 1344) << "no room reserved for keys the list lacks";
+    EXPECT_TRUE(KeysAreSound(core));
+    if (c.reported) {
+      EXPECT_STREQ(r.status.GetErrorString(), "Corrupted animation data found and ignored.");
+    } else {
+      EXPECT_EQ(r.status.GetCode(), 0);
+    }
+  }
+}
+
+TEST(CurveStorageLegacyTest, OldestListsConvertToCubicKeys) {
+  CurveCorePools::Init();
+  // Version 3000: a Bezier key with handles, then a linear key.
+  Reader r(WriteList(3000, 3,
+                     {{0, 0, {'B', 'b'}, {0.0, 1.0}}, {1, 3, {'B', 'b'}, {2.0, 3.0}}, {2, 5, {'L'}, {}}}));
   AnimCurveCore core;
-  EXPECT_TRUE(core.Retrieve(&r.stream, false, false));
-  EXPECT_EQ(core.GetKeyCount(), 0);
-  EXPECT_EQ(core.GetKeyCapacity(), 0);
-  EXPECT_STREQ(r.status.GetErrorString(), "Corrupted animation data found and ignored.");
+  ASSERT_TRUE(core.Retrieve(&r.stream, false, false));
+  ASSERT_EQ(core.GetKeyCount(), 3);
+  // The last key turns cubic, then takes its slope from the user key before it.
+  EXPECT_TRUE(CurveKeyFlag::IsCubicUser(core.GetKeyFlags(2)));
+  // Bezier handles of the first key became derivatives: (handle - value) * 3 / interval.
+  EXPECT_FLOAT_EQ(core.GetKey(0).data1, 3.0f);
+  EXPECT_TRUE(KeysAreSound(core));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(core.Evaluate(Sec(0.5 * i)))) << i;
 }
 
 }  // namespace
