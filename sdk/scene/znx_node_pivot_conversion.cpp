@@ -229,7 +229,7 @@ void ShiftLinkingClusters(ZnxNode* node, const ZnxAffineMatrix& shift) {
 void ShiftSkinBindings(ZnxNode* node, const ZnxAffineMatrix& shift) {
   ZnxGeometry* geometry = node->GetGeometry();
   if (!geometry) return;
-  const int32_t skins = geometry->GetSourceObjectCount<ZnxSkin>();
+  const int32_t skins = geometry->GetDeformerCount(ZnxDeformer::eSkin);
   if (skins == 0) return;
   if (ZnxScene* scene = node->GetScene()) {
     const int32_t poses = scene->GetSourceObjectCount<ZnxPose>();
@@ -238,13 +238,13 @@ void ShiftSkinBindings(ZnxNode* node, const ZnxAffineMatrix& shift) {
       if (!pose || !pose->IsBindPose()) continue;
       const int32_t entry = pose->Find(node);
       if (entry < 0) continue;
-      const ZnxMatrix matrix = ZnxMatrix(shift) * pose->GetMatrix(entry);
+      const ZnxMatrix matrix = pose->GetMatrix(entry) * ZnxMatrix(shift);
       pose->Remove(entry);
       pose->Add(node, matrix, false, true);
     }
   }
   for (int32_t i = 0; i < skins; ++i) {
-    ZnxSkin* skin = geometry->GetSourceObject<ZnxSkin>(i);
+    ZnxSkin* skin = ZnxObjectCast<ZnxSkin>(geometry->GetDeformer(i, ZnxDeformer::eSkin));
     for (int32_t c = 0; skin && c < skin->GetClusterCount(); ++c) {
       ZnxCluster* cluster = skin->GetCluster(c);
       if (cluster) cluster->SetTransformMatrix(cluster->GetTransformMatrix() * shift);

@@ -14,6 +14,8 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_pose.h"
+#include "sdk/foundation/znx_matrix.h"
 
 namespace {
 
@@ -184,6 +186,16 @@ TEST_F(PivotConversionTest, MergeMovesPivotsIntoOffsetsAndShiftsBindings) {
   node->SetScalingOffset(ZnxNode::eSourcePivot, ZnxVector4(0, 2, 0, 1));
   ZnxCluster* cluster = ZnxCluster::Create(mManager, "cluster");
   cluster->SetLink(node);
+  // The node's own skinned mesh, bound in a bind pose.
+  ZnxMesh* mesh = ZnxMesh::Create(static_cast<ZnxObject*>(mScene), "mesh");
+  node->SetNodeAttribute(mesh);
+  ZnxSkin* skin = ZnxSkin::Create(static_cast<ZnxObject*>(mScene), "skin");
+  ZnxCluster* skinCluster = ZnxCluster::Create(static_cast<ZnxObject*>(mScene), "bone");
+  ASSERT_GE(mesh->AddDeformer(skin), 0);
+  ASSERT_TRUE(skin->AddCluster(skinCluster));
+  ZnxPose* pose = ZnxPose::Create(static_cast<ZnxObject*>(mScene), "bind");
+  pose->SetIsBindPose(true);
+  ASSERT_GE(pose->Add(node, ZnxMatrix()), 0);
   ZnxNode::MergePivotsIntoRotationOffset(mRoot, ZnxVector4(0, 0, 0, 0));
   // D = pivot - scaling offset = (1, 0, 3).
   EXPECT_EQ(node->GetRotationOffset(ZnxNode::eSourcePivot), ZnxVector4(1, 2, 3, 0));
@@ -193,6 +205,10 @@ TEST_F(PivotConversionTest, MergeMovesPivotsIntoOffsetsAndShiftsBindings) {
   EXPECT_EQ(node->GetGeometricTranslation(ZnxNode::eSourcePivot), ZnxVector4(-1, 0, -3, 0));
   EXPECT_EQ(child->GetRotationOffset(ZnxNode::eSourcePivot), ZnxVector4(-1, 0, -3, 0));
   EXPECT_EQ(cluster->GetTransformLinkMatrix().GetTranslation(), ZnxVector4(1, 0, 3, 1));
+  EXPECT_EQ(skinCluster->GetTransformMatrix().GetTranslation(), ZnxVector4(1, 0, 3, 1));
+  const int32_t entry = pose->Find(node);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(pose->GetMatrix(entry).GetRow(3), ZnxVector4(1, 0, 3, 1));
 }
 
 }  // namespace
