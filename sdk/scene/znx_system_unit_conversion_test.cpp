@@ -243,7 +243,8 @@ TEST_F(UnitConversion, NonInheritingNodesTakeTheFactorInTheirScaling) {
     ZnxNode* top = Child(mRoot, "top");
     ZnxNode* middle = Child(top, "middle");
     ZnxNode* loose = Child(middle, "loose");
-    middle->SetTransformationInheritType(2);  // one level below the top: never selected
+    top->SetTransformationInheritType(2);  // top level: takes the factor once, as every top node
+    middle->SetTransformationInheritType(2);
     loose->SetTransformationInheritType(2);
     Write(middle->LclScaling, 2, 2, 2);
     Write(loose->LclScaling, 2, 2, 2);
@@ -252,6 +253,7 @@ TEST_F(UnitConversion, NonInheritingNodesTakeTheFactorInTheirScaling) {
     ZnxSystemUnit::m.ConvertSceneUnits(mScene, options);
     EXPECT_NEAR(Read(loose->LclScaling)[1], c.expected, 1e-12) << c.option;
     EXPECT_NEAR(Read(middle->LclScaling)[1], c.expected, 1e-12) << c.option;
+    EXPECT_NEAR(Read(top->LclScaling)[1], 0.01, 1e-12) << c.option;
     mRoot->RemoveChild(top);
   }
 }
