@@ -18,10 +18,10 @@
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_object_filter.h"
 #include "sdk/object/znx_property_type_code.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_node_collector.h"
@@ -111,44 +111,43 @@ ZnxVector4 Point(const ZnxVector4& v) { return ZnxVector4(v[0], v[1], v[2], 1.0)
 ZnxVector4 Negated(const ZnxVector4& v) { return ZnxVector4(-v[0], -v[1], -v[2], 0.0); }
 
 // ---- the node's transform terms ------------------------------------------------------------
-// The source pivots are the node's pivot properties.
 
 struct SourcePivots {
   ZnxVector4 mRotationOffset;
   ZnxVector4 mRotationPivot;
-  ZnxVector4 mPreRotation;
-  ZnxVector4 mPostRotation;
-  ZnxVector4 mScalingOffset;
   ZnxVector4 mScalingPivot;
 };
 
 SourcePivots ReadPivots(const ZnxNode* node) {
   SourcePivots p;
-  p.mRotationOffset = ReadVector(node->RotationOffset);
-  p.mRotationPivot = ReadVector(node->RotationPivot);
-  p.mPreRotation = ReadVector(node->PreRotation);
-  p.mPostRotation = ReadVector(node->PostRotation);
-  p.mScalingOffset = ReadVector(node->ScalingOffset);
-  p.mScalingPivot = ReadVector(node->ScalingPivot);
+  p.mRotationOffset = node->GetRotationOffset(ZnxNode::eSourcePivot);
+  p.mRotationPivot = node->GetRotationPivot(ZnxNode::eSourcePivot);
+  p.mScalingPivot = node->GetScalingPivot(ZnxNode::eSourcePivot);
   return p;
 }
 
-int32_t RotationOrderOf(const ZnxNode* node) {
-  int32_t order = 0;
-  node->RotationOrder.Get(&order, kEnumCode);
-  return (order >= 0 && order <= 5) ? order : 0;
+// A rebuilt pivot goes to the source pivot set (and so to the evaluator's transform data) and
+// to the property that files store, so that both keep telling the same.
+void StorePivot(ZnxNode* node, ZnxProperty& property, ZnxPivotSet::EVector which,
+                const ZnxVector4& value) {
+  const ZnxVector4 v(value[0], value[1], value[2], 0.0);
+  switch (which) {
+    case ZnxPivotSet::eRotationPivot: node->SetRotationPivot(ZnxNode::eSourcePivot, v); break;
+    case ZnxPivotSet::eRotationOffset: node->SetRotationOffset(ZnxNode::eSourcePivot, v); break;
+    case ZnxPivotSet::eScalingOffset: node->SetScalingOffset(ZnxNode::eSourcePivot, v); break;
+    default: return;
+  }
+  WriteVector(property, v);
 }
 
-// The node's whole rotation for the angles: pre-rotation, the angles in the node's own Euler
-// order, then the inverse of the post-rotation. Rebuilding pivots with any other rotation (the
-// plain XYZ order, say) would move nodes that use another order.
-ZnxAffineMatrix RotationOf(const ZnxNode* node, const SourcePivots& pivots,
-                           const ZnxVector4& angles) {
-  ZnxAffineMatrix pre, rotation, post;
-  pre.SetRotationOnlyXYZ(pivots.mPreRotation);
-  rotation.SetRotationOnlyInOrder(angles, RotationOrderOf(node));
-  post.SetRotationOnlyXYZ(pivots.mPostRotation);
-  return pre * rotation * post.Inverse();
+// The node's whole rotation for the angles, exactly as the evaluator builds it (the node's
+// own Euler order, pre- and post-rotation). The pivots rebuilt below reproduce the remembered
+// local matrix only when this is the rotation inside it: with another one (the plain XYZ
+// order, say) nodes that use another order would move.
+ZnxAffineMatrix RotationOf(const ZnxNode* node, const ZnxVector4& angles) {
+  ZnxAffineMatrix rotation;
+  node->GetTransformData().RotationMatrix(angles, rotation, false);
+  return rotation;
 }
 
 // Rotation about the pivot: T(pivot)·R·T(pivot)⁻¹.
@@ -156,14 +155,10 @@ ZnxAffineMatrix AboutPivot(const ZnxVector4& pivot, const ZnxAffineMatrix& rotat
   return Translation(pivot) * rotation * Translation(Negated(pivot));
 }
 
-ZnxAffineMatrix LocalMatrixOf(const ZnxNode* node) {
-  const SourcePivots p = ReadPivots(node);
-  const ZnxVector4 t = ReadVector(node->LclTranslation);
-  const ZnxVector4 r = ReadVector(node->LclRotation);
-  const ZnxVector4 s = ReadVector(node->LclScaling);
-  return Translation(t) * Translation(p.mRotationOffset) *
-         AboutPivot(p.mRotationPivot, RotationOf(node, p, r)) * Translation(p.mScalingOffset) *
-         Translation(p.mScalingPivot) * Scaling(s) * Translation(Negated(p.mScalingPivot));
+ZnxAffineMatrix LocalMatrixOf(ZnxNode* node) {
+  // A copy: the evaluator's record changes with the next evaluation.
+  return ZnxAffineMatrix(
+      node->EvaluateLocalTransform(ZnxTime(ZnxTime::kInfinite), ZnxNode::eSourcePivot));
 }
 
 // ---- steps ---------------------------------------------------------------------------------
@@ -176,12 +171,6 @@ void MultiplierStep(ZnxNode* const* nodes, int32_t count, const ZnxSystemUnit& t
   }
 }
 
-ZnxAnimCurve* FirstCurve(const ZnxProperty& channel) {
-  if (!channel.IsValid()) return nullptr;
-  ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(ZnxAnimCurve::ClassId);
-  return static_cast<ZnxAnimCurve*>(channel.GetSourceMatching(filter.Get(), 0));
-}
-
 void ScaleCurveNodes(const ZnxArray<ZnxAnimCurveNode*>& curveNodes, double f) {
   for (int32_t n = 0; n < curveNodes.GetCount(); ++n) {
     ZnxAnimCurveNode* curveNode = curveNodes[n];
@@ -191,7 +180,7 @@ void ScaleCurveNodes(const ZnxArray<ZnxAnimCurveNode*>& curveNodes, double f) {
       if (!channel.IsValid()) continue;
       ScaleDoubleProperty(channel, f);
       // Only the channel's first curve is scaled.
-      ZnxAnimCurve* curve = FirstCurve(channel);
+      ZnxAnimCurve* curve = curveNode->GetCurve(c);
       const int32_t keys = curve ? curve->KeyGetCount() : 0;
       if (keys <= 0) continue;
       curve->KeyModifyBegin();
@@ -211,30 +200,26 @@ void PivotStep(ZnxNode* node, double f, const ZnxAffineMatrix& local) {
   const SourcePivots p = ReadPivots(node);
   const ZnxVector4 t = ReadVector(node->LclTranslation);
   const ZnxVector4 s = ReadVector(node->LclScaling);
-  const ZnxAffineMatrix rt = RotationOf(node, p, ReadVector(node->LclRotation));
+  const ZnxAffineMatrix rt = RotationOf(node, ReadVector(node->LclRotation));
 
   const ZnxAffineMatrix pivoted = AboutPivot(p.mRotationPivot, rt);
   const ZnxAffineMatrix h =
       UniformScaling(f) * Translation(t * (1.0 / f)) * Translation(p.mRotationOffset) * pivoted;
   const ZnxVector4 q = h.MultiplyPoint(Point(p.mRotationPivot));
   const ZnxAffineMatrix g = Translation(t) * Translation(p.mRotationOffset) * pivoted;
-  ZnxVector4 pivot = g.Inverse().MultiplyPoint(q);
-  pivot[3] = 0.0;
-  WriteVector(node->RotationPivot, pivot);
+  const ZnxVector4 pivot = g.Inverse().MultiplyPoint(q);
+  StorePivot(node, node->RotationPivot, ZnxPivotSet::eRotationPivot, pivot);
 
   const ZnxAffineMatrix c =
       Translation(p.mRotationOffset) * pivoted * AboutPivot(pivot, rt).Inverse();
-  ZnxVector4 offset = c.GetTranslation();
-  offset[3] = 0.0;
-  WriteVector(node->RotationOffset, offset);
+  const ZnxVector4 offset = c.GetTranslation();
+  StorePivot(node, node->RotationOffset, ZnxPivotSet::eRotationOffset, offset);
 
   const ZnxAffineMatrix a = Translation(t) * Translation(offset) * AboutPivot(pivot, rt);
   const ZnxAffineMatrix k = Translation(p.mScalingPivot) * Scaling(s) *
                             Translation(Negated(p.mScalingPivot));
   const ZnxAffineMatrix d = a.Inverse() * UniformScaling(f) * local * k.Inverse();
-  ZnxVector4 scalingOffset = d.GetTranslation();
-  scalingOffset[3] = 0.0;
-  WriteVector(node->ScalingOffset, scalingOffset);
+  StorePivot(node, node->ScalingOffset, ZnxPivotSet::eScalingOffset, d.GetTranslation());
 }
 
 void PoseStep(ZnxScene* scene, double f) {
@@ -291,20 +276,13 @@ void ScaleClusterMatrices(ZnxNode* node, double f) {
   }
 }
 
-ZnxNodeAttribute* LightOf(const ZnxNode* node) {
-  ZnxNodeAttribute* attribute = node->GetNodeAttribute();
-  return attribute && attribute->GetAttributeType() == ZnxNodeAttribute::eLight ? attribute
-                                                                                 : nullptr;
-}
-
 // The intensity of a light that decays with distance is rescaled in its animation only; the
 // static value is left as it is.
 void ScaleLightIntensity(ZnxNode* node, double f) {
-  ZnxNodeAttribute* light = LightOf(node);
+  ZnxLight* light = node->GetLight();
   if (!light) return;
   int32_t decay = 0;
-  ZnxProperty decayType = light->FindProperty("DecayType");
-  if (!decayType.IsValid() || !decayType.Get(&decay, kEnumCode)) return;
+  if (!light->DecayType.Get(&decay, kEnumCode)) return;
   double m = 1.0;
   switch (decay) {
     case 1: m = f; break;
@@ -313,7 +291,7 @@ void ScaleLightIntensity(ZnxNode* node, double f) {
     default: return;
   }
   if (m == 1.0) return;
-  ZnxProperty intensity = light->FindProperty("Intensity");
+  ZnxProperty& intensity = light->Intensity;
   ZnxScene* scene = node->GetScene();
   ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
   if (!intensity.IsValid() || !evaluator) return;
@@ -331,7 +309,7 @@ void ScaleLightIntensity(ZnxNode* node, double f) {
         value *= factor;
         channel.Set(&value, kFloatCode, true);
       }
-      ZnxAnimCurve* curve = FirstCurve(channel);
+      ZnxAnimCurve* curve = curveNode->GetCurve(0);
       const int32_t keys = curve ? curve->KeyGetCount() : 0;
       for (int32_t k = 0; k < keys; ++k) {
         curve->KeyMultValue(k, factor);
@@ -342,7 +320,7 @@ void ScaleLightIntensity(ZnxNode* node, double f) {
 }
 
 void ScalePhotometricValues(ZnxNode* node, double f) {
-  ZnxNodeAttribute* light = LightOf(node);
+  ZnxLight* light = node->GetLight();
   if (!light) return;
   static const char* const kLengths[] = {"illuminanceAt",   "disc_radius",     "cylinder_radius",
                                          "sphere_radius",   "rectangle_width", "rectangle_length"};

@@ -14,6 +14,7 @@
 #include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_test_support.h"
@@ -39,35 +40,8 @@ double ReadDouble(const ZnxProperty& p) {
   return v;
 }
 
-ZnxAffineMatrix T(const ZnxVector4& v) {
-  ZnxAffineMatrix m;
-  m.SetTranslationOnly(v);
-  return m;
-}
-
-ZnxVector4 Neg(const ZnxVector4& v) { return ZnxVector4(-v[0], -v[1], -v[2], 0.0); }
-
-// Reference composition of a node's local matrix: translation, rotation offset, rotation about
-// the rotation pivot (pre-rotation, the angles in the node's order, inverse post-rotation),
-// scaling offset, scaling about the scaling pivot.
-ZnxAffineMatrix Local(const ZnxNode* n) {
-  int32_t order = 0;
-  n->RotationOrder.Get(&order, 17);
-  ZnxAffineMatrix pre, rot, post, scale;
-  pre.SetRotationOnlyXYZ(Read(n->PreRotation));
-  rot.SetRotationOnlyInOrder(Read(n->LclRotation), order);
-  post.SetRotationOnlyXYZ(Read(n->PostRotation));
-  const ZnxVector4 s = Read(n->LclScaling);
-  scale.ScaleRowsInPlace(ZnxVector4(s[0], s[1], s[2], 1.0));
-  const ZnxVector4 rp = Read(n->RotationPivot), sp = Read(n->ScalingPivot);
-  return T(Read(n->LclTranslation)) * T(Read(n->RotationOffset)) * T(rp) * pre * rot *
-         post.Inverse() * T(Neg(rp)) * T(Read(n->ScalingOffset)) * T(sp) * scale * T(Neg(sp));
-}
-
-ZnxAffineMatrix World(const ZnxNode* n) {
-  ZnxAffineMatrix m;
-  for (; n; n = n->GetParent()) m = Local(n) * m;
-  return m;
+ZnxAffineMatrix World(ZnxNode* n) {
+  return ZnxAffineMatrix(n->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite)));
 }
 
 void ExpectNear(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b, double tolerance) {
@@ -102,8 +76,10 @@ class UnitConversion : public scene_test::SceneTest {
   void SetUnit(double scale) { mScene->GetGlobalSettings()->SetSystemUnit(ZnxSystemUnit(scale)); }
 
   // A curve node on the property in the base layer, channel 0 driven by a curve with the keys.
-  ZnxAnimCurve* Animate(ZnxProperty& property, std::initializer_list<float> keys) {
+  ZnxAnimCurve* Animate(ZnxProperty& property, std::initializer_list<float> keys,
+                        ZnxAnimCurveNode** made = nullptr) {
     ZnxAnimCurveNode* curveNode = mLayer->CreateCurveNode(property);
+    if (made) *made = curveNode;
     EXPECT_NE(curveNode, nullptr);
     if (curveNode->GetChannelCount() == 0) {
       for (const char* axis : {"X", "Y", "Z"}) ZnxProperty::Create(curveNode, ZnxNumberDT, axis);
@@ -144,18 +120,26 @@ TEST_F(UnitConversion, WorldTransformsScaleByTheFactorAndComeBack) {
   Write(top->ScalingOffset, -1, 0, 4);
   Write(top->PreRotation, 10, 0, 0);
   Write(top->PostRotation, 0, 20, 0);
+  // With rotation active, the order and the pre- and post-rotation take part.
   const int32_t zyx = 5;
   top->RotationOrder.Set(&zyx, 17, true);
+  top->SetRotationActive(true);
   ZnxNode* child = Child(top, "child");
   Write(child->LclTranslation, 50, 0, -20);
   Write(child->LclRotation, 0, 90, 0);
   Write(child->RotationPivot, 3, 3, 3);
   ZnxNode* leaf = Child(child, "leaf");
   Write(leaf->LclTranslation, 0, 7, 0);
+  for (ZnxNode* n : {top, child, leaf}) n->UpdatePivotsAndLimitsFromProperties();
 
-  const ZnxNode* nodes[] = {top, child, leaf};
+  ZnxNode* nodes[] = {top, child, leaf};
   ZnxAffineMatrix before[3];
   for (int i = 0; i < 3; ++i) before[i] = World(nodes[i]);
+  const ZnxVector4 placed = before[0].GetTranslation();
+  EXPECT_GT(std::fabs(placed[0] - 100.0) + std::fabs(placed[1] - 200.0) +
+                std::fabs(placed[2] - 300.0),
+            1.0)
+      << "the pivots take part";
 
   ZnxSystemUnit::m.ConvertSceneUnits(mScene);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 100.0);
@@ -177,18 +161,15 @@ TEST_F(UnitConversion, AnimatedTranslationOfTopLevelNodesIsScaled) {
   SetUnit(1.0);
   ZnxNode* top = Child(mRoot, "top");
   Write(top->LclTranslation, 100, 0, 0);
-  ZnxAnimCurve* moved = Animate(top->LclTranslation, {100.0f, 300.0f});
+  ZnxAnimCurveNode* curveNode = nullptr;
+  ZnxAnimCurve* moved = Animate(top->LclTranslation, {100.0f, 300.0f}, &curveNode);
   ZnxNode* deep = Child(top, "deep");
   ZnxAnimCurve* kept = Animate(deep->LclTranslation, {5.0f});
 
   ZnxSystemUnit::m.ConvertSceneUnits(mScene);
   EXPECT_FLOAT_EQ(moved->KeyGetValue(0), 1.0f);
   EXPECT_FLOAT_EQ(moved->KeyGetValue(1), 3.0f);
-  EXPECT_NEAR(ReadDouble(top->LclTranslation.GetSourceMatching(
-                  ZnxObjectFilter::OfClass(ZnxAnimCurveNode::ClassId).Get(), 0)
-                  ->GetRootProperty()
-                  .GetChild()),
-              1.0, 1e-12);
+  EXPECT_NEAR(ReadDouble(curveNode->GetChannel(0)), 1.0, 1e-12);
   EXPECT_FLOAT_EQ(kept->KeyGetValue(0), 5.0f);
 }
 
@@ -290,12 +271,10 @@ TEST_F(UnitConversion, DecayingLightIntensityAnimationIsScaled) {
   for (const auto& c : cases) {
     SetUnit(10.0);
     ZnxNode* lamp = Child(mRoot, "lamp");
-    scene_test::CodedAttribute* light = NewAttribute(ZnxNodeAttribute::eLight, "light");
+    ZnxLight* light = ZnxLight::Create(mManager, "light");
     lamp->SetNodeAttribute(light);
-    ZnxProperty decay = ZnxProperty::Create(light, ZnxEnumDT, "DecayType");
-    decay.Set(&c.decay, 17, true);
-    ZnxProperty intensity = ZnxProperty::Create(light, ZnxNumberDT, "Intensity");
-    intensity.SetFlag(ZnxPropertyFlags::eAnimatable, true);
+    light->DecayType.Set(&c.decay, 17, true);
+    ZnxProperty& intensity = light->Intensity;
     const double level = 3.0;
     intensity.Set(&level, ZnxPropertyTypeCode<double>::kCode, true);
     ZnxAnimCurve* curve = Animate(intensity, {3.0f});
