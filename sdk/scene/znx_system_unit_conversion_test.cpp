@@ -338,3 +338,21 @@ TEST_F(UnitConversion, ConversionAtASpecialRoot) {
                    original)
       << "the unit before is not recorded";
 }
+
+// A target unit with a multiplier scales the top-level nodes by it as well; converting a node
+// tree scales the node's children from the given unit, whatever the scene records.
+TEST_F(UnitConversion, MultiplierAndNodeTrees) {
+  SetUnit(1.0);
+  ZnxNode* top = Child(mRoot, "top");
+  ZnxSystemUnit(100.0, 2.0).ConvertSceneUnits(mScene);
+  EXPECT_NEAR(Read(top->LclScaling)[0], 0.02, 1e-12);
+
+  ZnxNode* group = Child(mRoot, "group");
+  ZnxNode* member = Child(group, "member");
+  Write(member->LclTranslation, 3, 0, 0);
+  ZnxSystemUnit::cm.ConvertNodeTree(group, ZnxSystemUnit::m);
+  EXPECT_NEAR(Read(member->LclTranslation)[0], 300.0, 1e-9);
+  EXPECT_DOUBLE_EQ(Read(group->LclTranslation)[0], 0.0);
+  ZnxSystemUnit::cm.ConvertNodeTree(group, ZnxSystemUnit(-1.0));  // refused: would mirror
+  EXPECT_NEAR(Read(member->LclTranslation)[0], 300.0, 1e-9);
+}
