@@ -50,7 +50,7 @@ bool Accepts(ZnxObjectFilter* filter, ZnxObject* object) {
 // its properties, at most depth levels away; the object itself is not collected. Breadth
 // first, so that an object is expanded from the shallowest level it is reached at.
 void CollectSourceObjects(ZnxSet<ZnxObject*>& collected, ZnxObject* start, ZnxObjectFilter* filter,
-                          int32_t depth) {
+                          int32_t depth, ZnxArray<ZnxObject*>* ordered = nullptr) {
   if (!start || depth <= 0 || depth > kMaxDepth) return;
   struct Pending {
     ZnxObject* object;
@@ -62,6 +62,7 @@ void CollectSourceObjects(ZnxSet<ZnxObject*>& collected, ZnxObject* start, ZnxOb
     Pending at = queue[head];
     auto reach = [&](ZnxObject* found) {
       if (!found || found == start || !collected.Insert(found).second) return;
+      if (ordered) ordered->Add(found);
       if (at.depth > 1) queue.Add({found, at.depth - 1});
     };
     // The root property first, then the others in id order.
@@ -159,6 +160,12 @@ void ZnxCloneManager::CollectDependents(ZnxCloneTable& set, ZnxObject* object, c
     }
     set.Insert(dependent, element);
   }
+}
+
+void ZnxCloneManager::CollectDependentsInOrder(ZnxArray<ZnxObject*>& ordered, ZnxObject* object,
+                                               ZnxObjectFilter* filter, int32_t depth) {
+  ZnxSet<ZnxObject*> collected;
+  CollectSourceObjects(collected, object, filter, depth, &ordered);
 }
 
 bool ZnxCloneManager::IsClonedWithGeometry(ZnxObject* object) {

@@ -62,6 +62,11 @@ class ZnxCloneManager {
   // to depth levels (1 to 255), each with a copy of the template.
   virtual void CollectDependents(ZnxCloneTable& set, ZnxObject* object, const ZnxCloneSetElement& element,
                                  ZnxObjectFilter* filter, int32_t depth);
+  // The objects CollectDependents adds, appended in the order their connections reach them
+  // (breadth first, connection order), which unlike the table's order does not depend on
+  // where the objects happen to lie in memory.
+  static void CollectDependentsInOrder(ZnxArray<ZnxObject*>& ordered, ZnxObject* object,
+                                       ZnxObjectFilter* filter, int32_t depth);
   // Appends the characters that use the object, each after its input.
   virtual void CollectCharacterUsers(ZnxObject* object, ZnxCloneTable& set, ZnxArray<ZnxObject*>& list);
   // True for objects that the clone of a geometry brings along by itself (deformers,

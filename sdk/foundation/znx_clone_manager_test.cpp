@@ -5,6 +5,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/geometry/znx_geometry.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
@@ -12,20 +13,6 @@
 #include "sdk/shading/znx_deformer.h"
 
 namespace clone_manager_test {
-
-// Stand-ins for classes the clone run knows by their registered names.
-#define CLONE_TEST_CLASS(Class)                                                     \
-  class Class : public ZnxObject {                                                  \
-    ZNX_OBJECT_DECLARE(Class);                                                      \
-                                                                                    \
-   protected:                                                                       \
-    Class(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}      \
-  };                                                                                \
-  ZNX_OBJECT_IMPLEMENT(Class)
-
-CLONE_TEST_CLASS(Geometry)
-
-#undef CLONE_TEST_CLASS
 
 // An object whose copy cannot be made.
 class Uncopyable : public ZnxObject {
@@ -55,7 +42,6 @@ class CloneManagerTest : public ::testing::Test {
       ZnxClassId* slot;
     };
     const Row rows[] = {
-        {"ZnxGeometry", &Geometry::Allocate, &Geometry::ClassId},
         {"TestUncopyable", &Uncopyable::Allocate, &Uncopyable::ClassId},
     };
     for (const Row& row : rows) {
@@ -179,11 +165,16 @@ TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   EXPECT_FALSE(manager.IsClonedWithGeometry(looseDeformer));
   EXPECT_FALSE(manager.IsClonedWithGeometry(geometry));
 
-  // The geometry's own clone is trusted with them: the run copies the geometry alone.
+  // The geometry's own clone is trusted with them: it clones its skin (and the skin its
+  // cluster) once, and records each with its copy.
   ZnxCloneTable table;
-  ASSERT_NE(ZnxCloneManager::Clone(geometry, &table, nullptr), nullptr);
-  EXPECT_EQ(table.GetCount(), 1);
-  EXPECT_EQ(table.Find(deformer), nullptr);
+  ZnxGeometry* copy = ZnxObjectCast<ZnxGeometry>(ZnxCloneManager::Clone(geometry, &table, nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(table.GetCount(), 3);
+  ASSERT_NE(table.Find(deformer), nullptr);
+  EXPECT_EQ(copy->GetDeformer(0), table.Find(deformer)->GetValue().mClone);
+  EXPECT_NE(copy->GetDeformer(0), deformer);
+  EXPECT_EQ(copy->GetDeformerCount(), 1);
 }
 
 TEST_F(CloneManagerTest, ASkinBringsItsClustersOnce) {

@@ -1,5 +1,8 @@
 #include "sdk/foundation/znx_log_listener.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "sdk/foundation/znx_localization_manager.h"
@@ -64,6 +67,17 @@ bool ZnxLogListener::Open(const char* path, bool overwrite) {
   mPath = path ? path : "";
   if (mPath.IsEmpty()) return false;
   mFile = fopen(mPath.CStr(), overwrite ? "w" : "a+");
+  return mFile != nullptr;
+}
+
+bool ZnxLogListener::OpenPrivate(const char* path) {
+  Close();
+  mPath = path ? path : "";
+  if (mPath.IsEmpty()) return false;
+  const int fd = open(mPath.CStr(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  mFile = fdopen(fd, "a");
+  if (!mFile) close(fd);
   return mFile != nullptr;
 }
 

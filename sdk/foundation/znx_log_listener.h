@@ -46,6 +46,9 @@ class ZnxLogListener : public ZnxMessageListener {
   // Closes an open file, then opens path for writing (overwrite) or appending. A file that
   // cannot be opened leaves the listener without one: it then ignores every message.
   bool Open(const char* path, bool overwrite);
+  // Opens for appending without following a link at the path; a new file is readable by its
+  // owner only. For logs in folders that other users may reach.
+  bool OpenPrivate(const char* path);
   void Close();
   bool IsOpen() const { return mFile != nullptr; }
   const ZnxString& GetPath() const { return mPath; }

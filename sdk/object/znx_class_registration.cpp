@@ -18,27 +18,59 @@
 #include "sdk/object/znx_object.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
-#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
+#include "sdk/scene/znx_cached_effect.h"
 #include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_collection_exclusive.h"
+#include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_environment.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_thumbnail.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_lod_group.h"
+#include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_processor.h"
+#include "sdk/scene/znx_processor_xref_copy.h"
+#include "sdk/scene/znx_processor_shader_dependency.h"
+#include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_object_meta_data.h"
+#include "sdk/scene/znx_optical_reference.h"
+#include "sdk/scene/znx_scene_reference.h"
+#include "sdk/scene/znx_selection_node.h"
+#include "sdk/scene/znx_selection_set.h"
+#include "sdk/scene/znx_skeleton.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_procedural_geometry.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -207,12 +239,26 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
+       "Thumbnail", nullptr, "Thumbnail::"},
+      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
+       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
+      {"ZnxGeometryWeightedMap", &ZnxGeometryWeightedMap::ClassId, &ZnxObject::ClassId,
+       &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
+      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
+       "Pose::"},
       {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
        nullptr, nullptr, nullptr},
+      {"ZnxCache", &ZnxCache::ClassId, &ZnxObject::ClassId, &ZnxCache::Allocate, "Cache", nullptr,
+       "Cache::"},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxIOBase", &ZnxIOBase::ClassId, &ZnxObject::ClassId, &ZnxIOBase::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxEnvironment", &ZnxEnvironment::ClassId, &ZnxObject::ClassId, &ZnxEnvironment::Allocate,
+       "WqZnxEnvironment", nullptr, "WqZnxEnvironment::"},
+      {"ZnxObjectMetaData", &ZnxObjectMetaData::ClassId, &ZnxObject::ClassId,
+       &ZnxObjectMetaData::Allocate, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::"},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
@@ -224,6 +270,18 @@ void ZnxManager::RegisterClasses() {
        nullptr, "Scene::"},
       {"ZnxLibrary", &ZnxLibrary::ClassId, &ZnxDocument::ClassId, &ZnxLibrary::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxContainer", &ZnxContainer::ClassId, &ZnxObject::ClassId, &ZnxContainer::Allocate,
+       "Container", "Container", "Container::"},
+      {"ZnxContainerTemplate", &ZnxContainerTemplate::ClassId, &ZnxObject::ClassId,
+       &ZnxContainerTemplate::Allocate, "Container", "ContainerTemplate", nullptr},
+      {"ZnxSceneReference", &ZnxSceneReference::ClassId, &ZnxObject::ClassId,
+       &ZnxSceneReference::Allocate, "SceneReference", "SceneReference", "SceneReference::"},
+      {"ZnxSelectionSet", &ZnxSelectionSet::ClassId, &ZnxCollection::ClassId,
+       &ZnxSelectionSet::Allocate, "Collection", "SelectionSet", "SelectionSet::"},
+      {"ZnxSelectionNode", &ZnxSelectionNode::ClassId, &ZnxObject::ClassId,
+       &ZnxSelectionNode::Allocate, "SelectionNode", nullptr, "SelectionNode::"},
+      {"ZnxDisplayLayer", &ZnxDisplayLayer::ClassId, &ZnxCollectionExclusive::ClassId,
+       &ZnxDisplayLayer::Allocate, "CollectionExclusive", "DisplayLayer", "DisplayLayer::"},
       {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
        "AnimationStack", nullptr, "AnimStack::"},
       {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
@@ -244,40 +302,84 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
-      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
-       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
-      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
-       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
-      {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
-       "NodeAttribute", "Camera", nullptr},
-      {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
-       &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
-      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
-       "Thumbnail", nullptr, "Thumbnail::"},
-      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
-       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
-      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
-       "Pose::"},
+      {"ZnxGenericNode", &ZnxGenericNode::ClassId, &ZnxObject::ClassId, &ZnxGenericNode::Allocate,
+       "GenericNode", "GenericNode", nullptr},
       {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
        "Deformer", nullptr, "Deformer::"},
       {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
        "SubDeformer", nullptr, "SubDeformer::"},
+      {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
+       "Video::"},
+      {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
+       &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
+      {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
+       &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
       {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
        nullptr},
+      {"ZnxBlendShape", &ZnxBlendShape::ClassId, &ZnxDeformer::ClassId, &ZnxBlendShape::Allocate,
+       "Deformer", "BlendShape", nullptr},
+      {"ZnxVertexCacheDeformer", &ZnxVertexCacheDeformer::ClassId, &ZnxDeformer::ClassId,
+       &ZnxVertexCacheDeformer::Allocate, "Deformer", "VertexCacheDeformer", nullptr},
       {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
        "Deformer", "Cluster", nullptr},
+      {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
+       &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
+      {"ZnxCachedEffect", &ZnxCachedEffect::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCachedEffect::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxLODGroup", &ZnxLODGroup::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLODGroup::Allocate,
+       "NodeAttribute", "LodGroup", nullptr},
+      {"ZnxNull", &ZnxNull::ClassId, &ZnxNodeAttribute::ClassId, &ZnxNull::Allocate,
+       "NodeAttribute", "Null", nullptr},
+      {"ZnxMarker", &ZnxMarker::ClassId, &ZnxNodeAttribute::ClassId, &ZnxMarker::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
+       "NodeAttribute", "Camera", nullptr},
+      {"ZnxCameraStereo", &ZnxCameraStereo::ClassId, &ZnxCamera::ClassId,
+       &ZnxCameraStereo::Allocate, "NodeAttribute", "CameraStereo", nullptr},
+      {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
+      {"ZnxLight", &ZnxLight::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLight::Allocate,
+       "NodeAttribute", "Light", nullptr},
+      {"ZnxSkeleton", &ZnxSkeleton::ClassId, &ZnxNodeAttribute::ClassId, &ZnxSkeleton::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxOpticalReference", &ZnxOpticalReference::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxOpticalReference::Allocate, "NodeAttribute", "Optical", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
        &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxShape", &ZnxShape::ClassId, &ZnxGeometryBase::ClassId, &ZnxShape::Allocate, "Geometry",
+       "Shape", nullptr},
       {"ZnxGeometry", &ZnxGeometry::ClassId, &ZnxGeometryBase::ClassId, &ZnxGeometry::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
       {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
        "Patch", nullptr},
+      {"ZnxNurbs", &ZnxNurbs::ClassId, &ZnxGeometry::ClassId, &ZnxNurbs::Allocate, "Geometry",
+       "Nurb", nullptr},
+      {"ZnxNurbsSurface", &ZnxNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxNurbsSurface::Allocate, "Geometry", "NurbsSurface", nullptr},
+      {"ZnxNurbsCurve", &ZnxNurbsCurve::ClassId, &ZnxGeometry::ClassId, &ZnxNurbsCurve::Allocate,
+       "Geometry", "NurbsCurve", nullptr},
+      {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
+       "Line", nullptr},
+      {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
+       &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
+      {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
+       "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,
+       &ZnxProcessorXRefCopy::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxProcessorXRefCopyUserLibrary", &ZnxProcessorXRefCopyUserLibrary::ClassId,
+       &ZnxProcessorXRefCopy::ClassId, &ZnxProcessorXRefCopyUserLibrary::Allocate, nullptr,
+       nullptr, nullptr},
+      {"ZnxProcessorShaderDependency", &ZnxProcessorShaderDependency::ClassId,
+       &ZnxProcessor::ClassId, &ZnxProcessorShaderDependency::Allocate, nullptr, nullptr,
+       nullptr},
   };
   for (const ClassRow& row : rows) {
     const ZnxClassId parent = row.mParent ? *row.mParent : ZnxClassId();

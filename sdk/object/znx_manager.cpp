@@ -25,6 +25,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_user_notification.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool ZnxManager::IsComplete() const {
 ZnxManager::~ZnxManager() {
   // Plug-ins go first: they may hold objects of this manager.
   UnloadPlugins();
+  ZnxUserNotification::Destroy(this);
   if (mPrivate) {
     // Not recursive: what a library holds goes with the documents and objects below.
     for (ZnxLibrary** library :
@@ -332,7 +334,18 @@ bool ZnxManager::SetMessageEmitter(ZnxMessageEmitter* emitter) {
   }
   mMessageEmitter = emitter ? emitter : ZnxNew<ZnxMessageEmitter>();
   for (ZnxMessageListener* listener : listeners) mMessageEmitter->AddListener(listener);
+  if (ZnxUserNotification* notification = GetUserNotification()) {
+    notification->SetMessageEmitter(mMessageEmitter);
+  }
   return true;
+}
+
+ZnxUserNotification* ZnxManager::GetUserNotification() const {
+  return mPrivate ? mPrivate->mUserNotification : nullptr;
+}
+
+void ZnxManager::SetUserNotification(ZnxUserNotification* notification) {
+  if (mPrivate) mPrivate->mUserNotification = notification;
 }
 
 int32_t ZnxManager::AddTranslationTable(ZnxLocalizationManager* localization) {

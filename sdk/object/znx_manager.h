@@ -28,6 +28,7 @@ class ZnxNode;
 class ZnxPose;
 class ZnxScene;
 class ZnxString;
+class ZnxUserNotification;
 struct ZnxManagerPrivate;
 
 class ZnxManager {
@@ -109,6 +110,10 @@ class ZnxManager {
   // Takes over an emitter made with ZnxNew (null: a new empty one) and moves the listeners of
   // the current emitter to it, in order; the current emitter is destroyed. Always true.
   bool SetMessageEmitter(ZnxMessageEmitter* emitter);
+  // The user-notification accumulator, when one was made (ZnxUserNotification::Create); the
+  // manager destroys it when it goes.
+  ZnxUserNotification* GetUserNotification() const;
+  void SetUserNotification(ZnxUserNotification* notification);
   // Localisations are not owned. Returns the index at which it was appended.
   int32_t AddTranslationTable(ZnxLocalizationManager* localization);
   void RemoveTranslationTable(ZnxLocalizationManager* localization);

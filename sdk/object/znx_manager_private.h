@@ -7,6 +7,7 @@
 
 class ZnxLibrary;
 class ZnxPluginContainer;
+class ZnxUserNotification;
 
 struct ZnxManagerPrivate {
   ZnxXRefManager mXRefManager;
@@ -14,4 +15,5 @@ struct ZnxManagerPrivate {
   ZnxLibrary* mSystemLibrary = nullptr;
   ZnxLibrary* mUserLibrary = nullptr;
   ZnxArray<ZnxPluginContainer*> mPluginContainers;
+  ZnxUserNotification* mUserNotification = nullptr;
 };

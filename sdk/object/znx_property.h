@@ -15,6 +15,7 @@ class ZnxString;
 class ZnxVector4;
 class ZnxMatrix;
 class ZnxDistance;
+class ZnxAnimCurve;
 class ZnxAnimCurveNode;
 class ZnxAnimEvaluator;
 class ZnxAnimLayer;
@@ -193,7 +194,8 @@ class ZnxProperty : public ZnxPropertyHandle {
   // Animation. The evaluator is the manager's default one (null without an owner).
   ZnxAnimEvaluator* GetEvaluator() const;
   // The curve node in the layer that applies: the owner itself when it is a layer, else the
-  // first layer of the scene's first animation stack. Null without owner, scene or stack.
+  // first layer of the scene's current animation stack (its first stack when none is current).
+  // Null without owner, scene or stack.
   ZnxAnimCurveNode* GetCurveNode(bool create = false);
   // A null stack means the scene's first stack.
   ZnxAnimCurveNode* GetCurveNodeForStack(ZnxAnimStack* stack, bool create = false);
@@ -204,6 +206,13 @@ class ZnxProperty : public ZnxPropertyHandle {
   // itself animated.
   bool IsAnimated(ZnxAnimLayer* layer = nullptr) const;
   ZnxAnimCurveNode* CreateCurveNode(ZnxAnimLayer* layer);
+  // The first curve of a channel of the property's curve node in the layer, the node found
+  // by the property name among the curve node and its children; a null or empty channel name
+  // is the first channel. With create, a missing curve node and curve are made.
+  ZnxAnimCurve* GetCurveInLayer(ZnxAnimLayer* layer, const char* propertyName,
+                                const char* channelName = nullptr, bool create = false);
+  // The curve of the property's own channel in the layer.
+  ZnxAnimCurve* GetCurve(ZnxAnimLayer* layer, bool create = false);
 
   // User slots on the shared definition: every page that inherits the property sees them.
   void SetUserPointer(void* pointer) { SetUserData(pointer); }

@@ -10,6 +10,9 @@
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_node_attribute.h"
 
+class ZnxMatrix;
+class ZnxTime;
+
 class ZnxCamera : public ZnxNodeAttribute {
   ZNX_OBJECT_DECLARE(ZnxCamera);
 
@@ -63,6 +66,29 @@ class ZnxCamera : public ZnxNodeAttribute {
   // Degrees to millimetres and back, on the reference film dimension.
   double ComputeFieldOfView(double focalLength) const;
   double ComputeFocalLength(double angleOfView) const;
+
+  // View and projection. The camera looks along its node's local +X axis; the projection
+  // matrices are right-handed (looking down -Z). A camera without a node uses its "Position"
+  // and "InterestPosition" properties.
+  ZnxVector4 EvaluatePosition(const ZnxTime& time) const;
+  ZnxVector4 EvaluateLookAtPosition(const ZnxTime& time) const;
+  // Also remembers the result as the last up direction, which the next call uses to keep the
+  // up side from flipping.
+  ZnxVector4 EvaluateUpDirection(const ZnxVector4& position, const ZnxVector4& lookAt,
+                                 const ZnxTime& time);
+  // The identity for a viewport, film back, clipping range or focal length it cannot use.
+  ZnxMatrix ComputeProjectionMatrix(int32_t width, int32_t height, bool fitToHeight) const;
+  ZnxMatrix ComputeWorldToScreenMatrix(int32_t width, int32_t height,
+                                       const ZnxMatrix& cameraMatrix) const;
+  // A unit vector along the pick ray through the pixel (origin top left), pointing back
+  // towards the camera.
+  ZnxVector4 ComputeScreenToWorldDirection(float x, float y, float width, float height,
+                                           const ZnxTime& time);
+  // Conservative: false only when all eight corners lie outside one frustum plane.
+  bool IsBoundingBoxInFrustum(const ZnxMatrix& worldToClip, const ZnxMatrix& worldToCamera,
+                              const ZnxVector4* corners) const;
+  bool IsPointInFrustum(const ZnxMatrix& worldToClip, const ZnxMatrix& worldToCamera,
+                        const ZnxVector4& point) const;
 
   // Each keeps near <= far by moving the other plane.
   void SetNearPlane(double distance);

@@ -42,6 +42,9 @@ class ZnxDocument : public ZnxCollection {
   bool ConnectNotify(const ZnxConnectEvent& event) override;
   // Destroys the information record (none is made anew), then drops every member.
   bool Clear() override;
+  // Before writing: every light gobo and shader description file that names a file gets a
+  // video object for it (znx_scene_preparation.cpp).
+  void CreateMissingVideos();
   virtual bool IsRootMember(ZnxObject* object) const;
 
   // The handler is not owned; null detaches it.

@@ -17,6 +17,7 @@ class ZnxAnimStack;
 class ZnxGlobalCameraSettings;
 class ZnxGlobalLightSettings;
 class ZnxGlobalSettings;
+class ZnxIOSettings;
 class ZnxNode;
 class ZnxSurfaceMaterial;
 
@@ -78,6 +79,25 @@ class ZnxScene : public ZnxDocument {
   ZnxSortedSet* AddTakeTimeWarpSet(const char* takeName);
   ZnxSortedSet* GetTakeTimeWarpSet(const char* takeName);
   void ClearTakeTimeWarpSets();
+
+  // ---- preparation passes (znx_scene_preparation.cpp) ----
+  // After reading: material and texture indices become the elements' own lists.
+  void BuildTextureLayerElements();
+  void BuildMaterialLayerElements();
+  // Only material elements in index mode.
+  void ConvertMaterialIndexMode();
+  // Before writing: element lists become node connections; materials that stand for external
+  // assets are replaced by an object carrying only their asset reference id.
+  void ConnectTextureLayerElements();
+  void ConnectMaterialLayerElements();
+  // Skeleton nodes read from old files below non-skeleton parents inherit as "RSrs".
+  void FixLegacyInheritType(ZnxNode* node);
+  // Bakes the parent's scaling into children that use "Rrs" inheritance, which become "RSrs".
+  void ConvertScaleInheritance(ZnxNode* node, ZnxIOSettings* settings);
+  void RegenerateControlPointNormals();
+  void RemoveNurbsCurves();
+  // One hidden instance of an attribute hides all the nodes that use it.
+  void SyncShowOfInstances();
 
  protected:
   ZnxScene(ZnxManager* manager, const char* name) : ZnxDocument(manager, name) {}

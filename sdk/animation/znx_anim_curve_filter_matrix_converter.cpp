@@ -1,0 +1,325 @@
+#include "sdk/animation/znx_anim_curve_filter_matrix_converter.h"
+
+#include <cmath>
+
+#include "sdk/animation/curve/curve_key_attributes.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_status.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+
+ZnxVector3 ToVector3(const ZnxVector4& v) { return ZnxVector3(v[0], v[1], v[2]); }
+
+void FromVector3(ZnxVector4& out, const ZnxVector3& v) {
+  out[0] = v[0];
+  out[1] = v[1];
+  out[2] = v[2];
+}
+
+ZnxAffineMatrix TranslationMatrix(const ZnxVector4& t) {
+  ZnxAffineMatrix m;
+  m.SetRow(3, ZnxVector4(t[0], t[1], t[2], 1.0));
+  return m;
+}
+
+ZnxAffineMatrix ScalingMatrix(const ZnxVector4& s) {
+  ZnxAffineMatrix m;
+  for (int i = 0; i < 3; ++i) {
+    ZnxVector4 row(0.0, 0.0, 0.0, 0.0);
+    row[i] = s[i];
+    m.SetRow(i, row);
+  }
+  return m;
+}
+
+// The tangent modes a converted key keeps; any other becomes automatic on a cubic key.
+uint32_t KeptTangentMode(uint32_t interpolation, uint32_t mode) {
+  using namespace CurveKeyFlag;
+  mode &= kTangentModeMask;
+  if (mode == kModeAuto || mode == kModeAutoBroken || mode == kModeTcb || mode == kModeUser ||
+      mode == kModeUserBroken) {
+    return mode;
+  }
+  return interpolation == kCubic ? kModeAuto : 0u;
+}
+
+// Interpolation and tangent mode of the curve's key at or before the time (the first key
+// when the time is before it); a cubic automatic key for a curve without keys.
+void KeyTypesAt(ZnxAnimCurve* curve, ZnxTime time, uint32_t& interpolation, uint32_t& mode) {
+  interpolation = CurveKeyFlag::kCubic;
+  mode = CurveKeyFlag::kModeAuto;
+  if (!curve || curve->KeyGetCount() == 0) return;
+  double found = curve->KeyFind(time);
+  int32_t index = found < 0.0 ? 0 : static_cast<int32_t>(std::floor(found));
+  if (index >= curve->KeyGetCount()) index = curve->KeyGetCount() - 1;
+  interpolation = curve->KeyGetInterpolation(index) & CurveKeyFlag::kInterpolationMask;
+  mode = KeptTangentMode(interpolation, curve->KeyGetTangentMode(index));
+}
+
+struct Sample {
+  ZnxTime mTime;
+  double mValues[9];
+  uint32_t mInterpolation[9];
+  uint32_t mMode[9];
+};
+
+}  // namespace
+
+ZnxAnimCurveFilterMatrixConverter::ZnxAnimCurveFilterMatrixConverter() { Reset(); }
+
+void ZnxAnimCurveFilterMatrixConverter::Reset() {
+  for (int32_t i = 0; i < kPivotCount; ++i) {
+    mSource[i] = ZnxAffineMatrix();
+    mSourceIdentity[i] = true;
+  }
+  mPeriod = ZnxTime(0);
+  mStart = ZnxTime(ZnxTime::kMinusInfinite);
+  mStop = ZnxTime(ZnxTime::kInfinite);
+  mSourceOrder = 0;
+  mDestinationOrder = 0;
+  mAlignStart = true;
+  mUnroll = true;
+  mReduceKeys = true;
+  mIncludeEnd = true;
+  mConvertTranslation = true;
+  mForce = false;
+  mTranslationLimits = ZnxLimits();
+  mRotationLimits = ZnxLimits();
+  mScalingLimits = ZnxLimits();
+}
+
+const ZnxAffineMatrix& ZnxAnimCurveFilterMatrixConverter::GetSourcePivot(int32_t index) const {
+  static const ZnxAffineMatrix kIdentity;
+  return index >= 0 && index < kPivotCount ? mSource[index] : kIdentity;
+}
+
+void ZnxAnimCurveFilterMatrixConverter::SetSourcePivot(int32_t index,
+                                                       const ZnxAffineMatrix& matrix) {
+  if (index < 0 || index >= kPivotCount) return;
+  mSource[index] = matrix;
+  mSourceIdentity[index] = matrix.IsIdentity(kTolerance);
+}
+
+void ZnxAnimCurveFilterMatrixConverter::SetSourceRotationOrder(int32_t order) {
+  mSourceOrder = order >= 0 && order <= 5 ? order : 0;
+}
+
+void ZnxAnimCurveFilterMatrixConverter::SetDestinationRotationOrder(int32_t order) {
+  mDestinationOrder = order >= 0 && order <= 5 ? order : 0;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::IsSourceIdentity() const {
+  for (bool identity : mSourceIdentity) {
+    if (!identity) return false;
+  }
+  return true;
+}
+
+// ---- one sample ----------------------------------------------------------------------------
+
+void ZnxAnimCurveFilterMatrixConverter::Clamp(ZnxVector4& translation, ZnxVector4& rotation,
+                                              ZnxVector4& scaling) const {
+  if (mConvertTranslation && mTranslationLimits.GetActive()) {
+    FromVector3(translation, mTranslationLimits.Apply(ToVector3(translation)));
+  }
+  if (mRotationLimits.GetActive()) {
+    FromVector3(rotation, mRotationLimits.Apply(ToVector3(rotation)));
+  }
+  if (mScalingLimits.GetActive()) {
+    FromVector3(scaling, mScalingLimits.Apply(ToVector3(scaling)));
+  }
+}
+
+ZnxAffineMatrix ZnxAnimCurveFilterMatrixConverter::Compose(const ZnxVector4& translation,
+                                                           const ZnxVector4& rotation,
+                                                           const ZnxVector4& scaling) {
+  const ZnxAffineMatrix* p = mSource;
+  const bool* identity = mSourceIdentity;
+  ZnxAffineMatrix r;
+  r.SetRotationOnlyInOrder(rotation, mSourceOrder);
+  ZnxAffineMatrix m;
+  // Each factor is applied after the ones to its right.
+  auto times = [&m, p, identity](int32_t index) {
+    if (!identity[index]) m = m * p[index];
+  };
+  times(0);
+  times(1);
+  m = m * TranslationMatrix(translation);
+  times(2);
+  if (!identity[8]) {
+    const ZnxAffineMatrix none;
+    const ZnxAffineMatrix& before = !identity[3] ? p[3] : (!identity[9] ? p[9] : none);
+    const ZnxAffineMatrix& after = !identity[4] ? p[4] : (!identity[10] ? p[10] : none);
+    const ZnxAffineMatrix x = before * r * after * p[8];
+    m = m * TranslationMatrix(x.GetTranslation());
+    mConvertTranslation = true;
+  }
+  times(11);
+  times(3);
+  m = m * r;
+  times(4);
+  if (!identity[11]) {
+    m = m * p[11].Inverse();
+    mConvertTranslation = true;
+  }
+  times(12);
+  times(5);
+  m = m * ScalingMatrix(scaling);
+  times(6);
+  if (!identity[12]) {
+    m = m * p[12].Inverse();
+    mConvertTranslation = true;
+  }
+  times(7);
+  return m;
+}
+
+void ZnxAnimCurveFilterMatrixConverter::Decompose(const ZnxAffineMatrix& m,
+                                                  ZnxVector4& translation, ZnxVector4& rotation,
+                                                  ZnxVector4& scaling) const {
+  scaling = m.GetScaling();
+  ZnxVector4 inverseScaling(1.0, 1.0, 1.0, 1.0);
+  for (int i = 0; i < 3; ++i) inverseScaling[i] = scaling[i] != 0.0 ? 1.0 / scaling[i] : 0.0;
+  const ZnxAffineMatrix unscaled = m * ScalingMatrix(inverseScaling);
+  translation = unscaled.GetTranslation();
+  rotation = mDestinationOrder == 0 ? unscaled.GetRotation()
+                                    : unscaled.GetRotationOnlyInOrder(mDestinationOrder);
+  rotation[3] = 0.0;
+}
+
+void ZnxAnimCurveFilterMatrixConverter::ConvertSample(ZnxVector4& translation,
+                                                      ZnxVector4& rotation,
+                                                      ZnxVector4& scaling) {
+  Clamp(translation, rotation, scaling);
+  Decompose(Compose(translation, rotation, scaling), translation, rotation, scaling);
+}
+
+// ---- curves --------------------------------------------------------------------------------
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurve** curves, int32_t count,
+                                              ZnxStatus* status) {
+  if (status) status->Clear();
+  if (!curves || count != 9) {
+    if (status) status->SetCodeFormatted(1, "9 curves required");
+    return false;
+  }
+  double defaults[9] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
+  return ConvertCurves(curves, defaults, status);
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::ConvertCurves(ZnxAnimCurve** curves, double* defaults,
+                                                      ZnxStatus* status) {
+  if (status) status->Clear();
+  if (!curves || !defaults) return false;
+  for (int i = 0; i < 9; ++i) {
+    if (!curves[i]) {
+      if (status) status->SetCodeFormatted(1, "Not enough curves provided");
+      return false;
+    }
+  }
+
+  // The defaults as one sample.
+  ZnxVector4 t(defaults[0], defaults[1], defaults[2], 1.0);
+  ZnxVector4 r(defaults[3], defaults[4], defaults[5], 0.0);
+  ZnxVector4 s(defaults[6], defaults[7], defaults[8], 1.0);
+  ConvertSample(t, r, s);
+  double converted[9] = {t[0], t[1], t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
+
+  int64_t first = ZnxTime::kInfinite, last = ZnxTime::kMinusInfinite;
+  for (int i = 0; i < 9; ++i) {
+    const int32_t keys = curves[i]->KeyGetCount();
+    if (keys == 0) continue;
+    const int64_t a = curves[i]->KeyGetTime(0).Get();
+    const int64_t b = curves[i]->KeyGetTime(keys - 1).Get();
+    if (a < first) first = a;
+    if (b > last) last = b;
+  }
+  if (first > last) {
+    for (int i = 0; i < 9; ++i) defaults[i] = converted[i];
+    return true;
+  }
+
+  const int64_t period = mPeriod.Get() > 0 ? mPeriod.Get() : ZnxTime::kOneSecond / 30;
+  const int64_t end = last < mStop.Get() ? last : mStop.Get();
+  int64_t start = first > mStart.Get() ? first : mStart.Get();
+  if (mAlignStart) {
+    int64_t aligned = start / period * period;
+    // Negative times round towards minus infinity.
+    if (aligned > start && aligned >= ZnxTime::kMinusInfinite + period) aligned -= period;
+    start = aligned;
+  }
+  if (end < start) return true;
+  // Bounded by the key range over the period: a tiny period on a long range would ask for
+  // more samples than any file could fill.
+  const uint64_t span = static_cast<uint64_t>(end) - static_cast<uint64_t>(start);
+  if (span / static_cast<uint64_t>(period) > (1u << 24)) {
+    if (status) status->SetCodeFormatted(1, "Too many samples for the conversion period");
+    return false;
+  }
+  const int32_t capacity = static_cast<int32_t>(span / static_cast<uint64_t>(period)) + 2;
+  Sample* samples = static_cast<Sample*>(ZnxMalloc(sizeof(Sample) * capacity));
+  int32_t sampleCount = 0;
+
+  auto take = [&](int64_t ticks) {
+    if (sampleCount >= capacity) return;
+    Sample& sample = samples[sampleCount++];
+    sample.mTime = ZnxTime(ticks);
+    double in[9];
+    for (int i = 0; i < 9; ++i) {
+      in[i] = curves[i]->KeyGetCount() > 0 ? curves[i]->Evaluate(sample.mTime) : defaults[i];
+      KeyTypesAt(curves[i], sample.mTime, sample.mInterpolation[i], sample.mMode[i]);
+    }
+    ZnxVector4 st(in[0], in[1], in[2], 1.0);
+    ZnxVector4 sr(in[3], in[4], in[5], 0.0);
+    ZnxVector4 ss(in[6], in[7], in[8], 1.0);
+    ConvertSample(st, sr, ss);
+    const double out[9] = {st[0], st[1], st[2], sr[0], sr[1], sr[2], ss[0], ss[1], ss[2]};
+    for (int i = 0; i < 9; ++i) sample.mValues[i] = out[i];
+  };
+  // Offsets from the start stay below the span, so no time overflows.
+  const uint64_t margin = static_cast<uint64_t>(period / 40);  // 0.025 of the period
+  uint64_t offset = 0;
+  for (; offset + margin < span; offset += static_cast<uint64_t>(period)) {
+    take(static_cast<int64_t>(static_cast<uint64_t>(start) + offset));
+  }
+  take(mIncludeEnd || offset > span ? end
+                                    : static_cast<int64_t>(static_cast<uint64_t>(start) + offset));
+
+  // The first sample carries the converted defaults.
+  for (int i = 0; i < 9; ++i) converted[i] = samples[0].mValues[i];
+
+  for (int i = 0; i < 9; ++i) {
+    if (i < 3 && !mConvertTranslation) continue;
+    ZnxAnimCurve* curve = curves[i];
+    curve->KeyModifyBegin();
+    curve->KeyClear();
+    curve->ResizeKeyBuffer(sampleCount);
+    double previous = 0.0;
+    for (int32_t k = 0; k < sampleCount; ++k) {
+      const Sample& sample = samples[k];
+      const double value = sample.mValues[i];
+      const int32_t index = curve->KeyAdd(sample.mTime);
+      if (index < 0) continue;
+      curve->KeySet(index, sample.mTime, static_cast<float>(value), sample.mInterpolation[i],
+                    sample.mMode[i], 0.0f, 0.0f, 0u, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f, 0.0f);
+      // User tangents cannot be carried through the conversion: their slope becomes the
+      // straight line from the previous sample.
+      if (k > 0 && (sample.mMode[i] & CurveKeyFlag::kModeUserBroken) != 0 &&
+          (sample.mMode[i] & CurveKeyFlag::kModeUser) != 0) {
+        const double seconds = static_cast<double>(period) / ZnxTime::kOneSecond;
+        const float slope = static_cast<float>((value - previous) / seconds);
+        curve->KeySetRightDerivative(index - 1, slope);
+        curve->KeySetLeftDerivative(index, slope);
+      }
+      previous = value;
+    }
+    curve->KeyModifyEnd();
+  }
+  ZnxFree(samples);
+  for (int i = 0; i < 9; ++i) defaults[i] = converted[i];
+  return true;
+}

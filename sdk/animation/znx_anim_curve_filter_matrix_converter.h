@@ -1,0 +1,107 @@
+#pragma once
+// Rewrites the translation, rotation and scaling curves of a node so that the motion they
+// produce through one chain of pivot matrices is produced through the plain chain
+// T * R * S instead. The node's pivot conversion fills the chain from its pivot sets.
+//
+// The chain has 13 positions (a product written left to right, the rightmost factor applied
+// first):
+//   P0 P1 T P2 [X] P11 P3 R P4 P11^-1 P12 P5 S P6 P12^-1 P7
+// where X, present when P8 is, is the translation of (P3|P9) R (P4|P10) P8. A position
+// holding the identity is skipped.
+
+#include <cstdint>
+
+#include "sdk/animation/znx_limits.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/object/znx_affine_matrix.h"
+
+class ZnxAnimCurve;
+class ZnxAnimCurveNode;
+class ZnxStatus;
+
+class ZnxAnimCurveFilterMatrixConverter {
+ public:
+  static constexpr int32_t kPivotCount = 13;
+
+  ZnxAnimCurveFilterMatrixConverter();
+
+  static const char* GetName() { return "FCurve Matrix Converter"; }
+  // Flags to their defaults, every matrix to the identity, the infinite time range.
+  void Reset();
+
+  // Indices outside 0 .. 12 are ignored (the getter answers the identity).
+  const ZnxAffineMatrix& GetSourcePivot(int32_t index) const;
+  void SetSourcePivot(int32_t index, const ZnxAffineMatrix& matrix);
+  void SetSourceMatrix(int32_t index, const ZnxAffineMatrix& matrix) {
+    SetSourcePivot(index, matrix);
+  }
+
+  ZnxTime GetPeriod() const { return mPeriod; }
+  void SetPeriod(const ZnxTime& period) { mPeriod = period; }
+  void SetResamplingPeriod(const ZnxTime& period) { mPeriod = period; }
+  // Orders outside 0 .. 5 are stored as 0 (XYZ).
+  void SetSourceRotationOrder(int32_t order);
+  void SetDestinationRotationOrder(int32_t order);
+
+  bool GetAlignStart() const { return mAlignStart; }
+  void SetAlignStart(bool on) { mAlignStart = on; }
+  bool GetUnrollAndResample() const { return mUnroll; }
+  void SetUnrollAndResample(bool on) { mUnroll = on; }
+  bool GetReduceKeys() const { return mReduceKeys; }
+  void SetReduceKeys(bool on) { mReduceKeys = on; }
+  void SetKeyReduction(bool on) { mReduceKeys = on; }
+  bool GetIncludeEnd() const { return mIncludeEnd; }
+  void SetIncludeEnd(bool on) { mIncludeEnd = on; }
+  // Cleared by a caller before applying, it then reports whether the chain moved the
+  // translation (so that the translation curves were rewritten).
+  bool GetConvertTranslation() const { return mConvertTranslation; }
+  void SetConvertTranslation(bool on) { mConvertTranslation = on; }
+  bool GetForce() const { return mForce; }
+  void SetForce(bool on) { mForce = on; }
+  void SetApplyAlways(bool on) { mForce = on; }
+
+  void SetTranslationLimits(const ZnxLimits& limits) { mTranslationLimits = limits; }
+  void SetRotationLimits(const ZnxLimits& limits) { mRotationLimits = limits; }
+  void SetScalingLimits(const ZnxLimits& limits) { mScalingLimits = limits; }
+
+  // True when all three nodes are given.
+  bool NeedApply(ZnxAnimCurveNode* translation, ZnxAnimCurveNode* rotation,
+                 ZnxAnimCurveNode* scaling, ZnxStatus* status = nullptr);
+  // The full conversion of the three nodes' curves (a channel without a curve gets one) and
+  // of their channel values.
+  bool Apply(ZnxAnimCurveNode* translation, ZnxAnimCurveNode* rotation,
+             ZnxAnimCurveNode* scaling, ZnxStatus* status = nullptr);
+  // Nine curves: translation x, y, z, rotation x, y, z, scaling x, y, z; defaults 0, 0, 1.
+  bool Apply(ZnxAnimCurve** curves, int32_t count, ZnxStatus* status = nullptr);
+  // The conversion of nine curves whose values, where a curve has no key, are the nine
+  // defaults; the defaults come back converted.
+  bool ConvertCurves(ZnxAnimCurve** curves, double* defaults, ZnxStatus* status = nullptr);
+
+  // One sample through the source chain and back out of the plain chain; angles in degrees.
+  void ConvertSample(ZnxVector4& translation, ZnxVector4& rotation, ZnxVector4& scaling);
+
+ private:
+  bool IsSourceIdentity() const;
+  ZnxAffineMatrix Compose(const ZnxVector4& translation, const ZnxVector4& rotation,
+                          const ZnxVector4& scaling);
+  void Decompose(const ZnxAffineMatrix& m, ZnxVector4& translation, ZnxVector4& rotation,
+                 ZnxVector4& scaling) const;
+  void Clamp(ZnxVector4& translation, ZnxVector4& rotation, ZnxVector4& scaling) const;
+
+  ZnxAffineMatrix mSource[kPivotCount];
+  bool mSourceIdentity[kPivotCount];
+  ZnxTime mPeriod;
+  ZnxTime mStart;
+  ZnxTime mStop;
+  int32_t mSourceOrder = 0;
+  int32_t mDestinationOrder = 0;
+  bool mAlignStart = true;
+  bool mUnroll = true;
+  bool mReduceKeys = true;
+  bool mIncludeEnd = true;
+  bool mConvertTranslation = true;
+  bool mForce = false;
+  ZnxLimits mTranslationLimits;
+  ZnxLimits mRotationLimits;
+  ZnxLimits mScalingLimits;
+};
