@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "sdk/animation/znx_transform_test_support.h"
 #include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -18,37 +19,22 @@
 
 namespace {
 
+using transform_test::ExpectXYZ;
+using transform_test::GetVector;
+using transform_test::SetVector;
+
 constexpr int64_t kSecond = ZnxTime::kOneSecond;
 const ZnxTime kAt(kSecond);
 
-void ExpectXYZ(const ZnxVector4& v, double x, double y, double z, double tolerance = 1e-9) {
-  EXPECT_NEAR(v[0], x, tolerance);
-  EXPECT_NEAR(v[1], y, tolerance);
-  EXPECT_NEAR(v[2], z, tolerance);
-}
-
-void SetVector(ZnxProperty& property, double x, double y, double z) {
-  const ZnxVector3 value(x, y, z);
-  property.Set(&value, 14, true);
-}
-
-class LayerEvaluationTest : public ::testing::Test {
+class LayerEvaluationTest : public transform_test::SceneFixture {
  protected:
   void SetUp() override {
-    mManager = ZnxManager::Create();
-    mScene = ZnxScene::Create(mManager, "scene");
+    SceneFixture::SetUp();
     mStack = ZnxAnimStack::Create(mScene, "take");
     mScene->SetCurrentAnimationStack(mStack);
-    mNode = ZnxNode::Create(mScene, "node");
-    mScene->GetRootNode()->AddChild(mNode);
+    mNode = NewNode("node");
     SetVector(mNode->LclTranslation, 7, 7, 7);
     SetVector(mNode->LclScaling, 5, 5, 5);
-  }
-  void TearDown() override { mManager->Destroy(); }
-  // A fresh scene for the next row of a table.
-  void Restart() {
-    TearDown();
-    SetUp();
   }
 
   ZnxAnimLayer* NewLayer(int32_t blendMode = 0, double weight = 100.0) {
@@ -68,8 +54,6 @@ class LayerEvaluationTest : public ::testing::Test {
     return curveNode;
   }
 
-  ZnxManager* mManager = nullptr;
-  ZnxScene* mScene = nullptr;
   ZnxAnimStack* mStack = nullptr;
   ZnxNode* mNode = nullptr;
 };

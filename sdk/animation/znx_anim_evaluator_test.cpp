@@ -1,3 +1,4 @@
+#include "sdk/animation/znx_transform_test_support.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 
 namespace {
 
+using transform_test::ExpectXYZ;
+using transform_test::GetVector;
+using transform_test::SetVector;
+
 constexpr double kHalf = 0.70710678118654752;
 
 void ExpectQuaternion(const ZnxQuaternion& q, double x, double y, double z, double w) {
@@ -19,17 +24,6 @@ void ExpectQuaternion(const ZnxQuaternion& q, double x, double y, double z, doub
   EXPECT_NEAR(q[1], y, 1e-12);
   EXPECT_NEAR(q[2], z, 1e-12);
   EXPECT_NEAR(q[3], w, 1e-12);
-}
-
-void ExpectXYZ(const ZnxVector4& v, double x, double y, double z, double tolerance = 1e-9) {
-  EXPECT_NEAR(v[0], x, tolerance);
-  EXPECT_NEAR(v[1], y, tolerance);
-  EXPECT_NEAR(v[2], z, tolerance);
-}
-
-void SetVector(ZnxProperty& property, double x, double y, double z) {
-  const ZnxVector3 value(x, y, z);
-  property.Set(&value, 14, true);
 }
 
 TEST(QuaternionBlendTest, PowerScalesTheAngle) {
@@ -69,23 +63,13 @@ TEST(QuaternionBlendTest, SlerpFollowsTheShorterArc) {
   EXPECT_NEAR(end.DotProduct(q2), 1.0, 1e-8);
 }
 
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public transform_test::SceneFixture {
  protected:
   void SetUp() override {
-    mManager = ZnxManager::Create();
-    mScene = ZnxScene::Create(mManager, "scene");
+    SceneFixture::SetUp();
     mEvaluator = mScene->GetAnimationEvaluator();
   }
-  void TearDown() override { mManager->Destroy(); }
 
-  ZnxNode* NewNode(const char* name, ZnxNode* parent = nullptr) {
-    ZnxNode* node = ZnxNode::Create(mScene, name);
-    (parent ? parent : mScene->GetRootNode())->AddChild(node);
-    return node;
-  }
-
-  ZnxManager* mManager = nullptr;
-  ZnxScene* mScene = nullptr;
   ZnxAnimEvaluator* mEvaluator = nullptr;
 };
 
