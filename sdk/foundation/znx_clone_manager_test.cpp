@@ -171,11 +171,16 @@ TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   EXPECT_FALSE(manager.IsClonedWithGeometry(looseDeformer));
   EXPECT_FALSE(manager.IsClonedWithGeometry(geometry));
 
-  // The geometry's own clone is trusted with them: the run copies the geometry alone.
+  // The geometry's own clone is trusted with them: it clones its skin (and the skin its
+  // cluster) once, and records each with its copy.
   ZnxCloneTable table;
-  ASSERT_NE(ZnxCloneManager::Clone(geometry, &table, nullptr), nullptr);
-  EXPECT_EQ(table.GetCount(), 1);
-  EXPECT_EQ(table.Find(deformer), nullptr);
+  ZnxGeometry* copy = ZnxObjectCast<ZnxGeometry>(ZnxCloneManager::Clone(geometry, &table, nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(table.GetCount(), 3);
+  ASSERT_NE(table.Find(deformer), nullptr);
+  EXPECT_EQ(copy->GetDeformer(0), table.Find(deformer)->GetValue().mClone);
+  EXPECT_NE(copy->GetDeformer(0), deformer);
+  EXPECT_EQ(copy->GetDeformerCount(), 1);
 }
 
 TEST_F(CloneManagerTest, ASkinBringsItsClustersOnce) {

@@ -1,8 +1,10 @@
 #include "sdk/geometry/znx_mesh.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sdk/geometry/znx_mesh_element_removal.h"
+#include "sdk/geometry/znx_pair_key_map.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
@@ -11,12 +13,34 @@
 ZNX_OBJECT_IMPLEMENT(ZnxMesh)
 
 void ZnxRemoveArrayPositions(ZnxLayerElementArray* array, const ZnxArray<int32_t>& descending) {
-  if (!array) return;
-  alignas(16) unsigned char scratch[64];
-  for (int32_t position : descending) {
-    if (position >= 0 && position < array->GetCount())
-      array->RemoveAt(position, scratch, array->GetDataType());
+  if (!array || descending.GetCount() == 0) return;
+  const int32_t count = array->GetCount();
+  // Ascending, unique and inside the values; the values then close up in one pass.
+  ZnxArray<int32_t> gone;
+  for (int32_t i = descending.GetCount() - 1; i >= 0; --i) {
+    const int32_t position = descending[i];
+    if (position < 0 || position >= count) continue;
+    if (gone.GetCount() && gone[gone.GetCount() - 1] >= position) continue;
+    gone.Add(position);
   }
+  if (gone.GetCount() == 0) return;
+  const int32_t type = array->GetDataType();
+  const size_t stride = size_t(ZnxLayerElementArray::ValueSize(type));
+  auto* values = static_cast<uint8_t*>(array->GetLocked(ZnxLayerElementArray::eReadWriteLock, type));
+  if (!values || stride == 0) return;
+  int32_t write = gone[0];
+  int32_t next = 0;
+  for (int32_t read = gone[0]; read < count; ++read) {
+    if (next < gone.GetCount() && gone[next] == read) {
+      ++next;
+      continue;
+    }
+    std::memmove(values + size_t(write) * stride, values + size_t(read) * stride, stride);
+    ++write;
+  }
+  void* pointer = values;
+  array->Release(&pointer, type);
+  array->SetCount(count - gone.GetCount());
 }
 
 namespace {
@@ -143,6 +167,7 @@ void ZnxMesh::ContentClear() { ZnxGeometryBase::ContentClear(); }
 void ZnxMesh::FreeEdgeState() {
   mEdgeEndCache.Clear();
   mEdgeEndCacheOn = false;
+  FreeLookupState();
 }
 
 void ZnxMesh::Reset() {
@@ -297,54 +322,94 @@ bool ZnxMesh::HasOnlyTriangles() const {
 
 int32_t ZnxMesh::RemovePolygon(int32_t polygon) {
   if (polygon < 0 || polygon >= GetPolygonCount()) return -1;
-  for (int32_t l = 0; l < GetLayerCount(); ++l) ConvertDirectToIndexToDirect(l);
-  const int32_t s = mPolygons[polygon].mStart;
-  const int32_t n = mPolygons[polygon].mSize;
+  ZnxArray<int32_t> list;
+  list.Add(polygon);
+  RemovePolygons(list);
+  return polygon;
+}
 
-  // Edges starting in the polygon move to a side of another polygon joining the same points,
-  // or go.
+void ZnxMesh::RemovePolygons(const ZnxArray<int32_t>& ascending) {
+  const int32_t polygons = GetPolygonCount();
+  ZnxArray<uint8_t> removed;
+  removed.Resize(polygons);
+  int32_t removedCount = 0;
+  for (int32_t p : ascending) {
+    if (p < 0 || p >= polygons || removed[p]) continue;
+    removed[p] = 1;
+    ++removedCount;
+  }
+  if (removedCount == 0) return;
+  for (int32_t l = 0; l < GetLayerCount(); ++l) ConvertDirectToIndexToDirect(l);
+
+  // Corners removed before each polygon's start, and the removal lists for the elements.
+  ZnxArray<int32_t> shift;
+  shift.Resize(polygons + 1);
+  ZnxArray<int32_t> atPolygons;  // descending
+  ZnxArray<int32_t> atCorners;   // descending
+  for (int32_t p = 0; p < polygons; ++p) {
+    shift[p + 1] = shift[p] + (removed[p] ? mPolygons[p].mSize : 0);
+  }
+  for (int32_t p = polygons - 1; p >= 0; --p) {
+    if (!removed[p]) continue;
+    atPolygons.Add(p);
+    const PolygonRecord& r = mPolygons[p];
+    for (int32_t i = r.mStart + r.mSize - 1; i >= r.mStart; --i) atCorners.Add(i);
+  }
+
+  // Edges starting in a removed polygon move to the first side of a kept polygon that joins
+  // the same points, or go.
+  ZnxPairKeyMap keptSides;
+  bool keptSidesBuilt = false;
   ZnxArray<int32_t> removedEdges;  // descending
-  for (int32_t e = 0; e < mEdges.GetCount(); ++e) {
+  for (int32_t e = mEdges.GetCount() - 1; e >= 0; --e) {
     const int32_t corner = mEdges[e];
-    if (corner < s || corner >= s + n) continue;
-    const int32_t a = mPolygonVertices[corner];
-    const int32_t b = mPolygonVertices[corner + 1 < s + n ? corner + 1 : s];
-    int32_t found = -1;
-    for (int32_t p = 0; p < GetPolygonCount() && found < 0; ++p) {
-      if (p == polygon) continue;
-      const PolygonRecord& r = mPolygons[p];
-      for (int32_t c = 0; c < r.mSize; ++c) {
-        if (IsCornerOnEdge(r.mStart + c, a, b)) {
-          found = r.mStart + c;
-          break;
+    const int32_t p = PolygonOfCorner(corner);
+    if (p < 0 || !removed[p]) continue;
+    if (!keptSidesBuilt) {
+      for (int32_t q = 0; q < polygons; ++q) {
+        if (removed[q]) continue;
+        const PolygonRecord& r = mPolygons[q];
+        for (int32_t c = 0; c < r.mSize; ++c) {
+          const int32_t k = r.mStart + c;
+          keptSides.Insert(EdgeKey(mPolygonVertices[k], mPolygonVertices[NextCornerIndex(q, k)]), k);
         }
       }
+      keptSidesBuilt = true;
     }
+    const int32_t found =
+        keptSides.Find(EdgeKey(mPolygonVertices[corner], mPolygonVertices[NextCornerIndex(p, corner)]));
     if (found >= 0) mEdges[e] = found;
-    else removedEdges.InsertAt(0, e);
+    else removedEdges.Add(e);
   }
   for (int32_t e : removedEdges) mEdges.RemoveAt(e);
 
-  ZnxArray<int32_t> atPolygon;
-  atPolygon.Add(polygon);
-  ZnxArray<int32_t> atCorners;
-  for (int32_t i = s + n - 1; i >= s; --i) atCorners.Add(i);
   ZnxArray<Element*> elements;
   for (int32_t l = 0; l < GetLayerCount(); ++l) {
     CollectElements(GetLayer(l), elements);
     for (Element* element : elements) {
-      ApplyRemoval(element, Element::eByPolygon, atPolygon);
+      ApplyRemoval(element, Element::eByPolygon, atPolygons);
       ApplyRemoval(element, Element::eByPolygonVertex, atCorners);
       ApplyRemoval(element, Element::eByEdge, removedEdges);
     }
   }
 
-  for (int32_t i = 0; i < n; ++i) mPolygonVertices.RemoveAt(s);
-  mPolygons.RemoveAt(polygon);
-  for (int32_t p = polygon; p < GetPolygonCount(); ++p) mPolygons[p].mStart -= n;
-  for (int32_t& corner : mEdges)
-    if (corner >= s) corner -= n;
-  return polygon;
+  // Edge corners follow their polygon's new start.
+  for (int32_t& corner : mEdges) {
+    const int32_t p = PolygonOfCorner(corner);
+    if (p >= 0) corner -= shift[p];
+  }
+  int32_t write = 0;
+  int32_t vertexWrite = 0;
+  for (int32_t p = 0; p < polygons; ++p) {
+    if (removed[p]) continue;
+    PolygonRecord r = mPolygons[p];
+    for (int32_t c = 0; c < r.mSize; ++c) mPolygonVertices[vertexWrite + c] = mPolygonVertices[r.mStart + c];
+    r.mStart = vertexWrite;
+    vertexWrite += r.mSize;
+    mPolygons[write++] = r;
+  }
+  mPolygons.Resize(write);
+  mPolygonVertices.Resize(vertexWrite);
 }
 
 bool ZnxMesh::FindBadPolygons(ZnxArray<int32_t>& list, bool stopAtFirst) const {
@@ -377,7 +442,7 @@ bool ZnxMesh::HasBadPolygons() const {
 int32_t ZnxMesh::RemoveBadPolygons() {
   ZnxArray<int32_t> list;
   FindBadPolygons(list, false);
-  for (int32_t i = list.GetCount() - 1; i >= 0; --i) RemovePolygon(list[i]);
+  RemovePolygons(list);
   return list.GetCount();
 }
 

@@ -6,10 +6,15 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_vector2.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_pair_key_map.h"
 
 class ZnxLayerElement;
+class ZnxLayerElementTexture;
+class ZnxLayerElementUV;
 
 class ZnxMesh : public ZnxGeometry {
   ZNX_OBJECT_DECLARE(ZnxMesh);
@@ -94,10 +99,85 @@ class ZnxMesh : public ZnxGeometry {
   void EndEdgeEndCache();
   bool HasEdgeEndCache() const { return mEdgeEndCacheOn; }
 
+  // Edge lookup tables: between begin and end a corner's edge costs the corners of one
+  // control point instead of a scan of the edges. The polygons must not change meanwhile.
+  void BeginCornerEdgeLookup();
+  void EndCornerEdgeLookup();
+  bool HasCornerEdgeLookup() const { return mLookupOn; }
+  // Values and offsets: edge e's polygons are values[offsets[e] .. offsets[e + 1]).
+  struct AdjacencyTable {
+    ZnxArray<int32_t> mValues;
+    ZnxArray<int32_t> mOffsets;
+  };
+  void ComputeEdgeAdjacency(AdjacencyTable& edgeToPolygons, AdjacencyTable& polygonToEdges);
+
+  // ---- per-element set-up and single-value access (layer 0 unless said) ----
+  // The direct-array position of a corner's value in the element; false for corners outside
+  // the polygons, mappings that are not per point, corner or polygon, and indices outside
+  // the index array.
+  bool GetCornerElementIndex(const ZnxLayerElement* element, int32_t polygon, int32_t corner,
+                             int32_t& index) const;
+  void InitMaterialIndices(int32_t mapping);
+  void InitTextureIndices(int32_t mapping, int32_t textureType);
+  void InitTextureIndices(ZnxLayerElementTexture* element, int32_t mapping);
+  void InitTextureUV(int32_t count, int32_t textureType = 14);
+  void InitTextureUVIndices(int32_t mapping, int32_t textureType = 14);
+  void AddTextureUV(const ZnxVector2& uv, int32_t textureType = 14);
+  int32_t GetTextureUVCount(int32_t textureType = 14) const;
+  int32_t GetUVLayerCount() const;
+  ZnxArray<int32_t> GetUVTextureTypes(int32_t layerIndex) const;
+  bool GetTextureUV(ZnxLayerElementArrayTemplate<ZnxVector2>** uvs, int32_t textureType = 14) const;
+  bool GetMaterialIndices(ZnxLayerElementArrayTemplate<int32_t>** indices) const;
+  bool GetTextureIndices(ZnxLayerElementArrayTemplate<int32_t>** indices,
+                         int32_t textureType) const;
+  int32_t GetTextureUVIndex(int32_t polygon, int32_t corner, int32_t textureType = 14) const;
+  void SetTextureUVIndex(int32_t polygon, int32_t corner, int32_t uvIndex,
+                         int32_t textureType = 14);
+
+  // Per corner, from the first element of the kind (normals) or of that name (UVs).
+  bool GetCornerNormal(int32_t polygon, int32_t corner, ZnxVector4& normal) const;
+  bool GetCornerNormals(ZnxArray<ZnxVector4>& normals) const;
+  bool GetCornerUV(int32_t polygon, int32_t corner, const char* uvSetName, ZnxVector2& uv,
+                   bool& unmapped) const;
+  // Unmapped corners read (0, 0) and have their polygon-vertex index listed.
+  bool GetCornerUVs(const char* uvSetName, ZnxArray<ZnxVector2>& uvs,
+                    ZnxArray<int32_t>* unmapped = nullptr) const;
+
+  // Creases and holes, on the first layer that holds the kind; direct values only.
+  double GetEdgeCrease(int32_t edge) const;
+  double GetVertexCrease(int32_t point) const;
+  bool GetPolygonHole(int32_t polygon) const;
+  bool GetEdgeCreaseArray(ZnxLayerElementArrayTemplate<double>** values) const;
+  bool GetVertexCreaseArray(ZnxLayerElementArrayTemplate<double>** values) const;
+  bool GetHoleArray(ZnxLayerElementArrayTemplate<bool>** values) const;
+  bool SetEdgeCrease(int32_t edge, double value);
+  bool SetVertexCrease(int32_t point, double value);
+  bool SetPolygonHole(int32_t polygon, bool value);
+  // The caller gives at least as many values as the element holds.
+  bool SetEdgeCreaseArray(const double* values);
+  bool SetVertexCreaseArray(const double* values);
+  bool SetHoleArray(const bool* values);
+
   // ---- normals ----
   bool GenerateNormals(bool overwrite = false, bool byControlPoint = false,
                        bool clockwise = false);
   bool AreNormalsCounterClockwise() const;
+  // Averages the normals of corners whose normals agree in the reference mesh of the same
+  // topology.
+  bool AverageSharedNormals(const ZnxMesh* reference);
+
+  // ---- tangents and binormals, one per corner ----
+  bool GenerateTangents(ZnxLayerElementUV* uvs, int32_t layerIndex, bool overwrite = false);
+  bool GenerateTangents(const char* uvSetName, bool overwrite = false);
+  bool GenerateTangents(int32_t layerIndex = 0, bool overwrite = false);
+  bool GenerateTangentsForAllUVSets(bool overwrite = false);
+
+  // ---- splitting and welding control points ----
+  bool SplitPoints(int32_t textureType = 14);
+  bool FindDuplicatePoints(ZnxArray<int32_t>& duplicates) const;
+  void MergePoints(const ZnxArray<int32_t>& duplicates);
+  static ZnxMesh* CreateTestMesh(ZnxManager* manager);
+  int32_t GetSmoothingIndexCount() const;
 
  protected:
   ZnxMesh(ZnxManager* manager, const char* name) : ZnxGeometry(manager, name) {}
@@ -109,6 +189,10 @@ class ZnxMesh : public ZnxGeometry {
   // Polygons that are bad, in order; with stopAtFirst the scan ends at the first polygon bad
   // by a repeated, missing or out-of-range corner.
   bool FindBadPolygons(ZnxArray<int32_t>& list, bool stopAtFirst) const;
+  // Removes the listed polygons (ascending; repeats and bad entries skipped) in one pass,
+  // with their corners, the values of every element mapped to them and the edges that have
+  // no other side.
+  void RemovePolygons(const ZnxArray<int32_t>& ascending);
   bool IsCornerOnEdge(int32_t pvIndex, int32_t a, int32_t b) const;
   int32_t NextCornerIndex(int32_t polygon, int32_t pvIndex) const;
   // Linear: the polygon whose corner range holds the polygon-vertex index, or -1.
@@ -132,4 +216,25 @@ class ZnxMesh : public ZnxGeometry {
   bool mPropagateEdgeHardness = false;
   bool mEdgeEndCacheOn = false;
   ZnxArray<int32_t> mEdgeEndCache;
+
+  // Edge lookup state.
+  struct Incidence {
+    int32_t mPolygon;
+    int32_t mCorner;
+  };
+  bool mLookupOn = false;
+  ZnxArray<int32_t> mIncidenceCounts;
+  ZnxArray<int32_t> mIncidenceOffsets;
+  ZnxArray<Incidence> mIncidence;
+  // The ordered (start, end) pairs of the edges, in place of one end-point set per point.
+  ZnxPairKeyMap mEdgeEnds;
+  ZnxArray<int32_t> mCornerEdges;
+
+  // The new-edge walk: a new edge's starting corner goes to `edges`, or its running number to
+  // its corner in `cornerEdges`.
+  void RunEdgeWalk(ZnxArray<int32_t>* edges, ZnxArray<int32_t>* cornerEdges) const;
+  void FreeLookupState();
+  static uint64_t OrderedKey(int32_t a, int32_t b) {
+    return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+  }
 };

@@ -41,18 +41,120 @@ bool ZnxMesh::IsCornerOnEdge(int32_t pvIndex, int32_t a, int32_t b) const {
   return (s == a && t == b) || (s == b && t == a);
 }
 
-void ZnxMesh::BuildMeshEdges() {
-  mEdges.Clear();
+void ZnxMesh::RunEdgeWalk(ZnxArray<int32_t>* edges, ZnxArray<int32_t>* cornerEdges) const {
+  // A side is an old edge when either direction was met before; hashing the unordered pair
+  // finds that in one probe and numbers new edges in the order the walk meets them.
   ZnxPairKeyMap seen;
+  int32_t next = 0;
   for (int32_t p = 0; p < GetPolygonCount(); ++p) {
     const PolygonRecord& r = mPolygons[p];
     for (int32_t c = 0; c < r.mSize; ++c) {
       const int32_t corner = r.mStart + c;
       const int32_t a = mPolygonVertices[corner];
       const int32_t b = mPolygonVertices[NextCornerIndex(p, corner)];
-      if (seen.Insert(EdgeKey(a, b))) mEdges.Add(corner);
+      if (!seen.Insert(EdgeKey(a, b))) continue;
+      if (edges) edges->Add(corner);
+      if (cornerEdges && corner < cornerEdges->GetCount()) (*cornerEdges)[corner] = next;
+      ++next;
     }
   }
+}
+
+void ZnxMesh::BuildMeshEdges() {
+  mEdges.Clear();
+  RunEdgeWalk(&mEdges, nullptr);
+}
+
+void ZnxMesh::BeginCornerEdgeLookup() {
+  if (!mLookupOn) {
+    FreeLookupState();
+    const int32_t points = GetControlPointsCount();
+    const int32_t corners = GetPolygonVertexCount();
+    mIncidenceCounts.Resize(points);
+    for (int32_t i = 0; i < corners; ++i) {
+      const int32_t v = mPolygonVertices[i];
+      if (v >= 0 && v < points) mIncidenceCounts[v] += 1;
+    }
+    mIncidenceOffsets.Resize(points + 1);
+    for (int32_t v = 0; v < points; ++v)
+      mIncidenceOffsets[v + 1] = mIncidenceOffsets[v] + mIncidenceCounts[v];
+    mIncidence.Resize(mIncidenceOffsets[points]);
+    ZnxArray<int32_t> fill(mIncidenceOffsets);
+    for (int32_t p = 0; p < GetPolygonCount(); ++p) {
+      const PolygonRecord& r = mPolygons[p];
+      for (int32_t c = 0; c < r.mSize; ++c) {
+        const int32_t v = mPolygonVertices[r.mStart + c];
+        if (v >= 0 && v < points) mIncidence[fill[v]++] = {p, c};
+      }
+    }
+    BeginEdgeEndCache();
+    for (int32_t e = 0; e < GetMeshEdgeCount(); ++e) {
+      int32_t a = -1;
+      int32_t b = -1;
+      GetMeshEdgeEnds(e, a, b);
+      if (a >= 0) mEdgeEnds.Insert(OrderedKey(a, b));
+    }
+    EndEdgeEndCache();
+    mCornerEdges.Resize(corners);
+    mLookupOn = true;
+  }
+  RunEdgeWalk(nullptr, &mCornerEdges);
+}
+
+void ZnxMesh::EndCornerEdgeLookup() { FreeLookupState(); }
+
+void ZnxMesh::FreeLookupState() {
+  mIncidenceCounts.Clear();
+  mIncidenceOffsets.Clear();
+  mIncidence.Clear();
+  mEdgeEnds = ZnxPairKeyMap();
+  mCornerEdges.Clear();
+  mLookupOn = false;
+}
+
+void ZnxMesh::ComputeEdgeAdjacency(AdjacencyTable& edgeTable, AdjacencyTable& polygonTable) {
+  BeginCornerEdgeLookup();
+  const int32_t polygons = GetPolygonCount();
+  const int32_t corners = GetPolygonVertexCount();
+  const int32_t points = GetControlPointsCount();
+  polygonTable.mOffsets.Clear();
+  polygonTable.mOffsets.Resize(polygons + 1);
+  for (int32_t p = 0; p < polygons; ++p)
+    polygonTable.mOffsets[p + 1] = polygonTable.mOffsets[p] + mPolygons[p].mSize;
+  polygonTable.mValues.Clear();
+  polygonTable.mValues.Resize(corners);
+  for (int32_t& value : polygonTable.mValues) value = -1;
+  ZnxArray<int32_t> freeSlot(polygonTable.mOffsets);
+
+  const int32_t edges = GetMeshEdgeCount();
+  edgeTable.mOffsets.Clear();
+  edgeTable.mOffsets.Resize(edges + 1);
+  edgeTable.mValues.Clear();
+  ZnxPairKeyMap met;
+  BeginEdgeEndCache();
+  for (int32_t e = 0; e < edges; ++e) {
+    edgeTable.mOffsets[e + 1] = edgeTable.mValues.GetCount();
+    const int32_t corner = mEdges[e];
+    if (corner < 0 || corner >= corners) continue;
+    int32_t a = -1;
+    int32_t b = -1;
+    GetMeshEdgeEnds(e, a, b);
+    if (a < 0 || a >= points || a + 1 >= mIncidenceOffsets.GetCount() || !met.Insert(OrderedKey(a, b))) continue;
+    for (int32_t k = mIncidenceOffsets[a]; k < mIncidenceOffsets[a + 1]; ++k) {
+      const Incidence& at = mIncidence[k];
+      const PolygonRecord& r = mPolygons[at.mPolygon];
+      const int32_t before = r.mStart + (at.mCorner == 0 ? r.mSize - 1 : at.mCorner - 1);
+      const int32_t after = r.mStart + (at.mCorner + 1 == r.mSize ? 0 : at.mCorner + 1);
+      if (mPolygonVertices[before] != b && mPolygonVertices[after] != b) continue;
+      edgeTable.mValues.Add(at.mPolygon);
+      // A polygon lists at most as many edges as it has sides.
+      int32_t& slot = freeSlot[at.mPolygon];
+      if (slot < polygonTable.mOffsets[at.mPolygon + 1]) polygonTable.mValues[slot++] = e;
+    }
+    edgeTable.mOffsets[e + 1] = edgeTable.mValues.GetCount();
+  }
+  EndEdgeEndCache();
+  EndCornerEdgeLookup();
 }
 
 void ZnxMesh::SetMeshEdgeCount(int32_t count) {
@@ -94,9 +196,25 @@ int32_t ZnxMesh::GetCornerEdge(int32_t polygon, int32_t corner) const {
   const PolygonRecord& r = mPolygons[polygon];
   if (corner < 0 || corner >= r.mSize) return -1;
   const int32_t index = r.mStart + corner;
-  bool reversed = false;
-  return FindMeshEdge(mPolygonVertices[index], mPolygonVertices[NextCornerIndex(polygon, index)],
-                      reversed);
+  const int32_t a = mPolygonVertices[index];
+  const int32_t b = mPolygonVertices[NextCornerIndex(polygon, index)];
+  if (!mLookupOn || mCornerEdges.GetCount() == 0) {
+    bool reversed = false;
+    return FindMeshEdge(a, b, reversed);
+  }
+  if (a < 0 || a + 1 >= mIncidenceOffsets.GetCount()) return -1;
+  for (int32_t k = mIncidenceOffsets[a]; k < mIncidenceOffsets[a + 1]; ++k) {
+    const Incidence& at = mIncidence[k];
+    const PolygonRecord& h = mPolygons[at.mPolygon];
+    const int32_t here = h.mStart + at.mCorner;
+    const int32_t before = h.mStart + (at.mCorner == 0 ? h.mSize - 1 : at.mCorner - 1);
+    const int32_t after = h.mStart + (at.mCorner + 1 == h.mSize ? 0 : at.mCorner + 1);
+    int32_t answer = -1;
+    if (mPolygonVertices[before] == b) answer = mCornerEdges[before];
+    else if (mPolygonVertices[after] == b) answer = mCornerEdges[here];
+    if (answer != -1) return answer;
+  }
+  return -1;
 }
 
 void ZnxMesh::GetMeshEdgeEnds(int32_t edge, int32_t& start, int32_t& end) const {
@@ -134,8 +252,32 @@ int32_t ZnxMesh::SetMeshEdge(int32_t edge, int32_t a, int32_t b, bool check, int
   if (a < 0 || a >= points || b < 0 || b >= points) return -1;
   if (edge < 0 || edge >= GetMeshEdgeCount()) return -1;
   if (check) {
-    bool reversed = false;
-    if (FindMeshEdge(a, b, reversed, limit == -1 ? GetMeshEdgeCount() : limit) >= 0) return -2;
+    if (mLookupOn) {
+      if (mEdgeEnds.Contains(OrderedKey(a, b)) || mEdgeEnds.Contains(OrderedKey(b, a))) return -2;
+    } else {
+      bool reversed = false;
+      if (FindMeshEdge(a, b, reversed, limit == -1 ? GetMeshEdgeCount() : limit) >= 0) return -2;
+    }
+  }
+  if (mLookupOn) {
+    if (a + 1 >= mIncidenceOffsets.GetCount()) return -1;
+    for (int32_t k = mIncidenceOffsets[a]; k < mIncidenceOffsets[a + 1]; ++k) {
+      const Incidence& at = mIncidence[k];
+      const PolygonRecord& h = mPolygons[at.mPolygon];
+      const int32_t before = h.mStart + (at.mCorner == 0 ? h.mSize - 1 : at.mCorner - 1);
+      const int32_t after = h.mStart + (at.mCorner + 1 == h.mSize ? 0 : at.mCorner + 1);
+      if (mPolygonVertices[before] == b) {
+        mEdges[edge] = before;
+        mEdgeEnds.Insert(OrderedKey(b, a));
+        return edge;
+      }
+      if (mPolygonVertices[after] == b) {
+        mEdges[edge] = h.mStart + at.mCorner;
+        mEdgeEnds.Insert(OrderedKey(a, b));
+        return edge;
+      }
+    }
+    return -1;
   }
   for (int32_t i = 0; i < GetPolygonVertexCount(); ++i) {
     if (IsCornerOnEdge(i, a, b)) {

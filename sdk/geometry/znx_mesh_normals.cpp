@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_mesh_corner_map.h"
 #include "sdk/geometry/znx_pair_key_map.h"
 #include "sdk/scene/znx_layer.h"
 
@@ -217,4 +218,84 @@ bool ZnxMesh::AreNormalsCounterClockwise() const {
     if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.01) return true;
   }
   return false;
+}
+
+bool ZnxMesh::AverageSharedNormals(const ZnxMesh* reference) {
+  if (!reference || reference->GetControlPointsCount() != GetControlPointsCount() ||
+      reference->GetPolygonCount() != GetPolygonCount() ||
+      reference->GetPolygonVertexCount() != GetPolygonVertexCount())
+    return false;
+  for (int32_t p = 0; p < GetPolygonCount(); ++p) {
+    const PolygonRecord& mine = mPolygons[p];
+    const PolygonRecord& theirs = reference->mPolygons[p];
+    if (mine.mSize != theirs.mSize) return false;
+    for (int32_t c = 0; c < mine.mSize; ++c)
+      if (mPolygonVertices[mine.mStart + c] != reference->mPolygonVertices[theirs.mStart + c])
+        return false;
+  }
+  const int32_t elementCount = GetElementNormalCount();
+  if (elementCount != reference->GetElementNormalCount()) return false;
+  for (int32_t j = 0; j < elementCount; ++j) {
+    const ZnxLayerElementNormal* a = GetElementNormal(j);
+    const ZnxLayerElementNormal* b = reference->GetElementNormal(j);
+    if (!a || !b || a->GetMappingMode() != b->GetMappingMode() ||
+        a->GetReferenceMode() != b->GetReferenceMode() ||
+        a->GetDirectArray().GetCount() != b->GetDirectArray().GetCount())
+      return false;
+    if (a->GetReferenceMode() != ZnxLayerElement::eDirect &&
+        a->GetIndexArray().GetCount() != b->GetIndexArray().GetCount())
+      return false;
+  }
+  ZnxControlPointCornerMap map;
+  map.Build(this);
+  if (!map.HasEntries()) return false;
+
+  ZnxArray<int32_t> shared;
+  for (int32_t j = 0; j < elementCount; ++j) {
+    ZnxLayerElementNormal* element = GetElementNormal(j);
+    const ZnxLayerElementNormal* model = reference->GetElementNormal(j);
+    ZnxLayerElementArrayTemplate<ZnxVector4>& direct = element->GetDirectArray();
+    ZnxLayerElementArrayTemplate<ZnxVector4>& modelDirect = model->GetDirectArray();
+    const int32_t count = direct.GetCount();
+    const bool indexed = element->GetReferenceMode() != ZnxLayerElement::eDirect;
+    ZnxLayerElementArrayTemplate<int32_t>& indices = element->GetIndexArray();
+    const int32_t indexCount = indexed ? indices.GetCount() : 0;
+    // A corner's position in the direct values, -1 when it has none.
+    auto resolve = [&](int32_t corner) {
+      if (indexed) corner = corner < indexCount ? indices.GetAt(corner) : -1;
+      return corner >= 0 && corner < count ? corner : -1;
+    };
+    for (int32_t point = 0; point < map.GetCount(); ++point) {
+      const ZnxArray<int32_t>* corners = map.GetList(point);
+      if (!corners || corners->GetCount() <= 2) continue;
+      shared.Clear();
+      auto addOnce = [&](int32_t h) {
+        for (int32_t seen : shared)
+          if (seen == h) return;
+        shared.Add(h);
+      };
+      for (int32_t l1 = 0; l1 < corners->GetCount(); ++l1) {
+        const int32_t h1 = resolve((*corners)[l1]);
+        if (h1 < 0) continue;
+        const ZnxVector4 n1 = modelDirect.GetAt(h1);
+        for (int32_t l2 = l1 + 1; l2 < corners->GetCount(); ++l2) {
+          const int32_t h2 = resolve((*corners)[l2]);
+          if (h2 < 0) continue;
+          const ZnxVector4 n2 = modelDirect.GetAt(h2);
+          bool same = true;
+          for (int k = 0; k < 4 && same; ++k) same = std::fabs(n1[k] - n2[k]) <= 1e-6;
+          if (!same) continue;
+          addOnce(h1);
+          addOnce(h2);
+        }
+      }
+      if (shared.GetCount() == 0) continue;
+      ZnxVector4 sum;
+      for (int32_t h : shared) sum += direct.GetAt(h);
+      sum = sum / double(shared.GetCount());
+      NormalizeXYZ(sum);
+      for (int32_t h : shared) direct.SetAt(h, sum);
+    }
+  }
+  return true;
 }

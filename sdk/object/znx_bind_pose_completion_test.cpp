@@ -8,22 +8,7 @@
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 
-namespace bind_pose_test {
-
-// Stands for the geometry class, known to the bind pose pass by its registered name.
-class GeometryStandIn : public ZnxNodeAttribute {
-  ZNX_OBJECT_DECLARE(GeometryStandIn);
-
- protected:
-  GeometryStandIn(ZnxManager* manager, const char* name) : ZnxNodeAttribute(manager, name) {}
-};
-ZNX_OBJECT_IMPLEMENT(GeometryStandIn)
-
-}  // namespace bind_pose_test
-
 namespace {
-
-using bind_pose_test::GeometryStandIn;
 
 ZnxAffineMatrix Translation(double x, double y, double z) {
   return ZnxAffineMatrix(ZnxVector4(x, y, z, 1), ZnxVector4(0, 0, 0, 1), ZnxVector4(1, 1, 1, 1));
@@ -39,8 +24,6 @@ class BindPoseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    mManager->RegisterClass("ZnxGeometry", ZnxNodeAttribute::ClassId, &GeometryStandIn::Allocate, nullptr,
-                            nullptr, &GeometryStandIn::ClassId);
     mScene = ZnxScene::Create(mManager, "scene");
   }
   void TearDown() override { mManager->Destroy(); }

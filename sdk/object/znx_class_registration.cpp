@@ -39,14 +39,22 @@
 #include "sdk/scene/znx_processor_shader_dependency.h"
 #include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_procedural_geometry.h"
+#include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_layer_container.h"
 
@@ -273,6 +281,8 @@ void ZnxManager::RegisterClasses() {
        "Thumbnail", nullptr, "Thumbnail::"},
       {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
        &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
+      {"ZnxGeometryWeightedMap", &ZnxGeometryWeightedMap::ClassId, &ZnxObject::ClassId,
+       &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
       {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
        "Pose::"},
       {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
@@ -281,18 +291,34 @@ void ZnxManager::RegisterClasses() {
        "SubDeformer", nullptr, "SubDeformer::"},
       {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
        nullptr},
+      {"ZnxBlendShape", &ZnxBlendShape::ClassId, &ZnxDeformer::ClassId, &ZnxBlendShape::Allocate,
+       "Deformer", "BlendShape", nullptr},
       {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
        "Deformer", "Cluster", nullptr},
+      {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
+       &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,
        &ZnxGeometryBase::Allocate, "Geometry", nullptr, "Geometry::"},
+      {"ZnxShape", &ZnxShape::ClassId, &ZnxGeometryBase::ClassId, &ZnxShape::Allocate, "Geometry",
+       "Shape", nullptr},
       {"ZnxGeometry", &ZnxGeometry::ClassId, &ZnxGeometryBase::ClassId, &ZnxGeometry::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxMesh", &ZnxMesh::ClassId, &ZnxGeometry::ClassId, &ZnxMesh::Allocate, "Geometry",
        "Mesh", nullptr},
       {"ZnxPatch", &ZnxPatch::ClassId, &ZnxGeometry::ClassId, &ZnxPatch::Allocate, "Geometry",
        "Patch", nullptr},
+      {"ZnxNurbs", &ZnxNurbs::ClassId, &ZnxGeometry::ClassId, &ZnxNurbs::Allocate, "Geometry",
+       "Nurb", nullptr},
+      {"ZnxNurbsSurface", &ZnxNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxNurbsSurface::Allocate, "Geometry", "NurbsSurface", nullptr},
+      {"ZnxNurbsCurve", &ZnxNurbsCurve::ClassId, &ZnxGeometry::ClassId, &ZnxNurbsCurve::Allocate,
+       "Geometry", "NurbsCurve", nullptr},
+      {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
+       "Line", nullptr},
+      {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
+       &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
       {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
        "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,

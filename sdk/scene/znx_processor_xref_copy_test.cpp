@@ -15,6 +15,8 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_processor_xref_copy_user_library.h"
 
 namespace {
 
@@ -148,4 +150,35 @@ TEST_F(XRefCopyTest, CollectionProcessingNeedsAnOutputFolder) {
   ZnxProcessor* base = ZnxProcessor::Create(mManager, "base");
   EXPECT_TRUE(base->Process(mDocument));
   EXPECT_FALSE(base->Process(mObject));
+}
+
+TEST_F(XRefCopyTest, UserLibraryCopierChoosesItsReferences) {
+  const std::string absolute = mFolder.WriteFile("elsewhere/b.png", "B");
+  mFolder.WriteFile("src/a.png", "A");
+  auto* copier = ZnxProcessorXRefCopyUserLibrary::Create(mManager, "user");
+  ZnxLibrary* system = ZnxLibrary::Create(mManager, "system");
+  system->SetSystemLibrary(true);
+  system->GetDocumentInfo()->DocumentUrl.Set(ZnxString(mFolder.Sub("src/lib.znx").c_str()));
+  ZnxObject* shipped = ZnxObject::Create(mManager, "shipped");
+  system->AddMember(shipped);
+  ZnxProperty shippedUrl = ZnxProperty::Create(shipped, ZnxXRefUrlDT, "Texture");
+  shippedUrl.Set(ZnxString("a.png"));
+
+  SetUrl("a.png");
+  EXPECT_TRUE(copier->AcceptsProperty(mObject, mUrl));
+  EXPECT_FALSE(copier->AcceptsProperty(shipped, shippedUrl));
+  SetUrl(absolute);
+  EXPECT_FALSE(copier->AcceptsProperty(mObject, mUrl));
+  copier->CopyAbsoluteUrlAssets.Set(true);
+  EXPECT_TRUE(copier->AcceptsProperty(mObject, mUrl));
+  // Without external assets only references that resolve in the document are taken.
+  copier->CopyExternalAssets.Set(false);
+  SetUrl("missing.png");
+  EXPECT_FALSE(copier->AcceptsProperty(mObject, mUrl));
+  SetUrl("a.png");
+  EXPECT_TRUE(copier->AcceptsProperty(mObject, mUrl));
+  copier->CopyAllAssets.Set(true);
+  EXPECT_TRUE(copier->AcceptsProperty(shipped, shippedUrl));
+  SetUrl("");
+  EXPECT_FALSE(copier->AcceptsProperty(mObject, mUrl));
 }

@@ -22,8 +22,37 @@ ZnxObject& ZnxCluster::Copy(const ZnxObject& source) {
     mTransform = cluster->mTransform;
     mTransformLink = cluster->mTransformLink;
     mTransformAssociateModel = cluster->mTransformAssociateModel;
+    mTransformParent = cluster->mTransformParent;
+    mIndices = cluster->mIndices;
+    mWeights = cluster->mWeights;
+    mLinkMode = cluster->mLinkMode;
+    mUserDataId = cluster->mUserDataId;
+    mUserData = cluster->mUserData;
   }
   return *this;
+}
+
+void ZnxCluster::AddControlPointIndex(int32_t index, double weight) {
+  if (index < 0) return;
+  mIndices.Add(index);
+  mWeights.Add(weight);
+}
+
+void ZnxCluster::SetUserData(const char* id, const char* data) {
+  mUserDataId = id ? id : "";
+  mUserData = data ? data : "";
+}
+
+void ZnxCluster::Reset() {
+  mIndices.Clear();
+  mWeights.Clear();
+  mUserDataId.Clear();
+  mUserData.Clear();
+  SetLink(nullptr);
+  mTransform = ZnxAffineMatrix();
+  mTransformLink = ZnxAffineMatrix();
+  mTransformAssociateModel = ZnxAffineMatrix();
+  mTransformParent = ZnxAffineMatrix();
 }
 
 bool ZnxSkin::AddCluster(ZnxCluster* cluster) {

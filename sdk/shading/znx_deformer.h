@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_object.h"
 
@@ -43,7 +45,23 @@ class ZnxCluster : public ZnxSubDeformer {
   void SetTransformLinkMatrix(const ZnxAffineMatrix& m) { mTransformLink = m; }
   const ZnxAffineMatrix& GetTransformAssociateModelMatrix() const { return mTransformAssociateModel; }
   void SetTransformAssociateModelMatrix(const ZnxAffineMatrix& m) { mTransformAssociateModel = m; }
+  const ZnxAffineMatrix& GetTransformParentMatrix() const { return mTransformParent; }
+  void SetTransformParentMatrix(const ZnxAffineMatrix& m) { mTransformParent = m; }
   ZnxObject& Copy(const ZnxObject& source) override;
+
+  // The weighted control points: indices and their weights, in parallel.
+  int32_t GetControlPointIndicesCount() const { return mIndices.GetCount(); }
+  int32_t* GetControlPointIndices() { return mIndices.GetData(); }
+  double* GetControlPointWeights() { return mWeights.GetData(); }
+  // A negative index is ignored.
+  void AddControlPointIndex(int32_t index, double weight);
+  int32_t GetLinkMode() const { return mLinkMode; }
+  void SetLinkMode(int32_t mode) { mLinkMode = mode; }
+  const char* GetUserDataID() const { return mUserDataId.CStr(); }
+  const char* GetUserData() const { return mUserData.CStr(); }
+  void SetUserData(const char* id, const char* data);
+  // No weights, no user data, no link, identity matrices.
+  void Reset();
 
  protected:
   ZnxCluster(ZnxManager* manager, const char* name) : ZnxSubDeformer(manager, name) {}
@@ -52,6 +70,12 @@ class ZnxCluster : public ZnxSubDeformer {
   ZnxAffineMatrix mTransform;
   ZnxAffineMatrix mTransformLink;
   ZnxAffineMatrix mTransformAssociateModel;
+  ZnxAffineMatrix mTransformParent;
+  ZnxArray<int32_t> mIndices;
+  ZnxArray<double> mWeights;
+  int32_t mLinkMode = 0;
+  ZnxString mUserDataId;
+  ZnxString mUserData;
 };
 
 class ZnxSkin : public ZnxDeformer {

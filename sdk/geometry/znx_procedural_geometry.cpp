@@ -1,0 +1,3 @@
+#include "sdk/geometry/znx_procedural_geometry.h"
+
+ZNX_OBJECT_IMPLEMENT(ZnxProceduralGeometry)
