@@ -642,6 +642,22 @@ void ZnxLinkPoint::ClearWithoutNotify() {
   CleanViews();
 }
 
+void ZnxLinkPoint::DetachSourcesWithoutNotify() {
+  for (int32_t i = 0; i < mSources.GetCount(); ++i) {
+    ZnxLinkPoint* partner = mSources[i].mPoint;
+    const int32_t at = IndexIn(partner->mDestinations, this);
+    if (at >= 0) partner->mDestinations.RemoveAt(at);
+    for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
+      ZnxLinkPoint* view = partner->mViews[v];
+      const int32_t vat = IndexIn(view->mDestinations, this);
+      if (vat >= 0) view->mDestinations.RemoveAt(vat);
+    }
+  }
+  mSources.Clear();
+  mOneWaySources = 0;
+  CleanViews();
+}
+
 void ZnxLinkPoint::Destroy(ZnxLinkPoint* point) {
   if (!point) return;
   point->mFlags |= eDestroying;
