@@ -1,38 +1,130 @@
 #pragma once
 // The animation evaluator: computes node transforms and property values at a time and caches
-// them. A scene holds one among its members; nodes tell it when their cached evaluation is
-// stale. The curve node that drives a property in a layer is looked up on every request, so
-// that curve nodes created or destroyed since are never missed nor handed out dangling.
+// them per time. A scene holds one among its members; the manager keeps a default one for
+// objects in no scene. Moving to another time keeps the cache records but makes them stale;
+// a node whose property changes is made stale together with its evaluated descendants.
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_evaluation_cache.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_object.h"
 
 class ZnxAnimCurveNode;
 class ZnxAnimLayer;
+class ZnxAnimStack;
 class ZnxNode;
+class ZnxTransformData;
+
+// q^t for a unit quaternion; w is clamped into [-1, 1] first, and a quaternion at (or within
+// rounding of) no turn or a full turn is returned unchanged.
+ZnxQuaternion ZnxQuaternionPower(const ZnxQuaternion& q, double t);
+// Spherical interpolation along the shorter arc. Nearly opposite quaternions go through the
+// quaternion perpendicular to the first, which keeps the result a unit quaternion.
+ZnxQuaternion ZnxQuaternionSlerp(const ZnxQuaternion& q1, const ZnxQuaternion& q2, double t);
 
 class ZnxAnimEvaluator : public ZnxObject {
   ZNX_OBJECT_DECLARE(ZnxAnimEvaluator);
 
  public:
-  // Marks the cached evaluation of the node as not valid; nothing when none is cached.
-  virtual void InvalidateNode(ZnxNode* node) { (void)node; }
+  // The scene that uses this evaluator forgets it.
+  void Destruct(bool recursive) override;
+
+  // Node queries. Pivot set 0 is the node's source set, 1 its destination set; apply target
+  // turns a node with a look-at target towards it; force recomputes an up-to-date record. The
+  // references point into the cache and change at the next evaluation of the node.
+  ZnxAffineMatrix& GetNodeGlobalTransform(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
+                                          bool applyTarget = false, bool force = false);
+  ZnxAffineMatrix& GetNodeLocalTransform(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
+                                         bool applyTarget = false, bool force = false);
+  ZnxVector4& GetNodeLocalTranslation(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
+                                      bool applyTarget = false, bool force = false);
+  ZnxVector4& GetNodeLocalRotation(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
+                                   bool applyTarget = false, bool force = false);
+  ZnxVector4& GetNodeLocalScaling(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
+                                  bool applyTarget = false, bool force = false);
+  // The property's value at the time, in a buffer of its own type; null for an invalid
+  // property. A property without numeric components is never evaluated (its record stays not
+  // valid and keeps its initial value).
+  ZnxPropertyEvaluation* GetPropertyValue(const ZnxProperty& property, ZnxTime time,
+                                          bool force = false);
   // The first source of the property that is a curve node of the layer; null when none.
   ZnxAnimCurveNode* GetPropertyCurveNode(const ZnxProperty& property, ZnxAnimLayer* layer);
-  // Forgets the evaluation state, here and in the manager's default evaluator.
+  // The time clamped into the current stack's local span; 0 without a scene or current stack.
+  ZnxTime ValidateTime(ZnxTime time);
+  // Empties the cache, here and in the manager's default evaluator.
   void Reset();
+  // Makes the node's record stale, with the records of its descendants.
+  virtual void InvalidateNode(ZnxNode* node);
+  void InvalidateProperty(const ZnxProperty& property);
+  ZnxEvaluationCache* GetEvaluationState(ZnxTime time);
+  // The local translation, rotation and scaling that give the node the global matrix.
+  void ComputeLocalTRSFromGlobal(ZnxNode* node, ZnxTime time, int32_t pivotSet, bool applyTarget,
+                                 bool force, const ZnxAffineMatrix& global,
+                                 ZnxVector4& translation, ZnxVector4& rotation,
+                                 ZnxVector4& scaling);
 
  protected:
   ZnxAnimEvaluator(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
 
+  // The computation; the base evaluates nothing.
+  virtual void EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
+                                     int32_t pivotSet, bool applyTarget);
+  virtual void EvaluatePropertyValue(ZnxPropertyEvaluation& entry, const ZnxProperty& property,
+                                     ZnxTime time);
+
  private:
-  void ResetOwn() {}
+  // The node's record, brought up to date with its stale ancestors first (top down, without
+  // recursion, stopping on a looped parent chain).
+  ZnxNodeEvaluation* NodeEntry(ZnxNode* node, ZnxTime time, int32_t pivotSet, bool applyTarget,
+                               bool force);
+  void EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time, int32_t pivotSet,
+                       bool applyTarget);
+  bool IsInProgress(const ZnxNode* node) const;
+  void ResetOwn() { mState.Reset(); }
+
+  ZnxEvaluationCache mState;
+  // Nodes whose evaluation is under way: a node met again through a looped chain or target
+  // answers its record as it stands.
+  ZnxArray<const ZnxNode*> mInProgress;
+  // Answered for a null node.
+  ZnxNodeEvaluation mNone{nullptr};
 };
 
 class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
   ZNX_OBJECT_DECLARE(ZnxAnimEvalClassic);
 
+ public:
+  ~ZnxAnimEvalClassic() override;
+  void Construct(const ZnxObject* source) override;
+
  protected:
   ZnxAnimEvalClassic(ZnxManager* manager, const char* name) : ZnxAnimEvaluator(manager, name) {}
+
+  void EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
+                             int32_t pivotSet, bool applyTarget) override;
+  void EvaluatePropertyValue(ZnxPropertyEvaluation& entry, const ZnxProperty& property,
+                             ZnxTime time) override;
+
+ private:
+  enum class Rule { kGeneral, kTranslation, kRotation, kScaling };
+
+  void EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
+                           ZnxAnimStack* stack);
+  void EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time, int32_t pivotSet,
+                      bool applyTarget);
+  ZnxAffineMatrix LookAtRotation(ZnxNode* node, const ZnxVector4& position, ZnxTime time,
+                                 int32_t pivotSet);
+  // Blends one layer's curve node of the property into out[0..count).
+  void BlendLayer(double* out, int32_t count, const ZnxProperty& property,
+                  const ZnxTransformData* data, ZnxTime time, ZnxAnimLayer* layer, Rule rule);
+  double* GrowScratch(double*& scratch, int32_t& capacity, int32_t count);
+
+  double* mValues = nullptr;
+  int32_t mValueCapacity = 0;
+  double* mChannels = nullptr;
+  int32_t mChannelCapacity = 0;
 };

@@ -63,6 +63,11 @@ ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
   return record;
 }
 
+ZnxNodeEvaluation* ZnxEvaluationCache::FindNodeEvaluation(ZnxNode* node) const {
+  auto* found = mNodes.Find(node);
+  return found ? found->GetValue() : nullptr;
+}
+
 ZnxPropertyEvaluation* ZnxEvaluationCache::GetPropertyEvaluation(const ZnxProperty& property) {
   if (auto* found = mProperties.Find(property)) return found->GetValue();
   ZnxPropertyEvaluation* record = ZnxNew<ZnxPropertyEvaluation>(property);

@@ -71,6 +71,8 @@ class ZnxEvaluationCache {
 
   // The record of the node or property, made (not valid) on first request.
   ZnxNodeEvaluation* GetNodeEvaluation(ZnxNode* node);
+  // The node's record when one was made; null otherwise.
+  ZnxNodeEvaluation* FindNodeEvaluation(ZnxNode* node) const;
   ZnxPropertyEvaluation* GetPropertyEvaluation(const ZnxProperty& property);
   // The curve node driving the property in the layer; misses are not remembered.
   ZnxObject* GetCurveNode(const ZnxProperty& property, ZnxCollection* layer);

@@ -86,7 +86,8 @@ class ZnxGeometry : public ZnxGeometryBase {
 
  private:
   void FreePivot();
-  ZnxBlendShapeChannel* GetChannel(int32_t b, int32_t c) const;
+  // Channel c of blend shape b; status 4 when either is out of range.
+  ZnxBlendShapeChannel* GetChannel(int32_t b, int32_t c, ZnxStatus* status = nullptr) const;
   // The geometry's property of the shape's name, else its channel's "DeformPercent".
   ZnxProperty ShapeProperty(ZnxShape* shape, ZnxBlendShapeChannel* channel) const;
   static void StoreName(ZnxArray<ZnxString*>& list, int32_t index, const char* text);

@@ -47,15 +47,34 @@ ZnxString Numbered(const char* format, int32_t number) {
   return ZnxString(buffer);
 }
 
+// Every channel of every blend shape of the geometry, in order, until the visitor says stop.
+template <typename Visit>
+void ForEachChannel(const ZnxGeometry& geometry, Visit&& visit) {
+  for (int32_t b = 0, nb = geometry.GetDeformerCount(kBlendShape); b < nb; ++b) {
+    auto* blendShape = static_cast<ZnxBlendShape*>(geometry.GetDeformer(b, kBlendShape));
+    if (!blendShape) continue;
+    for (int32_t c = 0, nc = blendShape->GetBlendShapeChannelCount(); c < nc; ++c) {
+      ZnxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+      if (channel && !visit(channel)) return;
+    }
+  }
+}
+
 ZnxAnimCurveNode* CurveNodeOf(ZnxProperty property, ZnxAnimLayer* layer, bool create = false) {
   return property.IsValid() && layer ? property.GetCurveNodeInLayer(layer, create) : nullptr;
 }
 
 }  // namespace
 
-ZnxBlendShapeChannel* ZnxGeometry::GetChannel(int32_t b, int32_t c) const {
-  auto* blendShape = static_cast<ZnxBlendShape*>(GetDeformer(b, kBlendShape));
-  if (!blendShape || c < 0 || c >= blendShape->GetBlendShapeChannelCount()) return nullptr;
+ZnxBlendShapeChannel* ZnxGeometry::GetChannel(int32_t b, int32_t c, ZnxStatus* status) const {
+  auto* blendShape = b >= 0 && b < GetDeformerCount(kBlendShape)
+                         ? static_cast<ZnxBlendShape*>(GetDeformer(b, kBlendShape))
+                         : nullptr;
+  if (!blendShape || c < 0 || c >= blendShape->GetBlendShapeChannelCount()) {
+    Fail(status, ZnxStatus::IndexOutOfRange);
+    return nullptr;
+  }
+  Succeed(status);
   return blendShape->GetBlendShapeChannel(c);
 }
 
@@ -65,14 +84,8 @@ bool ZnxGeometry::AddShape(int32_t b, int32_t c, ZnxShape* shape, double percent
     Fail(status, ZnxStatus::InvalidParameter);
     return false;
   }
-  ZnxBlendShapeChannel* channel =
-      b >= 0 && b < GetDeformerCount(kBlendShape) ? GetChannel(b, c) : nullptr;
-  if (!channel) {
-    Fail(status, ZnxStatus::IndexOutOfRange);
-    return false;
-  }
-  Succeed(status);
-  return channel->AddTargetShape(shape, percent);
+  ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
+  return channel && channel->AddTargetShape(shape, percent);
 }
 
 void ZnxGeometry::ClearShape() {
@@ -85,56 +98,43 @@ void ZnxGeometry::ClearShape() {
 
 int32_t ZnxGeometry::GetShapeCount() const {
   int32_t count = 0;
-  for (int32_t b = 0, nb = GetDeformerCount(kBlendShape); b < nb; ++b) {
-    auto* blendShape = static_cast<ZnxBlendShape*>(GetDeformer(b, kBlendShape));
-    if (!blendShape) continue;
-    for (int32_t c = 0, nc = blendShape->GetBlendShapeChannelCount(); c < nc; ++c) {
-      ZnxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-      if (channel) count += channel->GetTargetShapeCount();
-    }
-  }
+  ForEachChannel(*this, [&](ZnxBlendShapeChannel* channel) {
+    count += channel->GetTargetShapeCount();
+    return true;
+  });
   return count;
 }
 
 int32_t ZnxGeometry::GetShapeCount(int32_t b, int32_t c, ZnxStatus* status) const {
-  ZnxBlendShapeChannel* channel =
-      b >= 0 && b < GetDeformerCount(kBlendShape) ? GetChannel(b, c) : nullptr;
-  if (!channel) {
-    Fail(status, ZnxStatus::IndexOutOfRange);
-    return -1;
-  }
-  Succeed(status);
-  return channel->GetTargetShapeCount();
+  ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
+  return channel ? channel->GetTargetShapeCount() : -1;
 }
 
 ZnxShape* ZnxGeometry::GetShape(int32_t b, int32_t c, int32_t t, ZnxStatus* status) const {
-  ZnxBlendShapeChannel* channel =
-      b >= 0 && b < GetDeformerCount(kBlendShape) ? GetChannel(b, c) : nullptr;
-  if (!channel || t < 0 || t >= channel->GetTargetShapeCount()) {
+  ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
+  if (!channel) return nullptr;
+  if (t < 0 || t >= channel->GetTargetShapeCount()) {
     Fail(status, ZnxStatus::IndexOutOfRange);
     return nullptr;
   }
-  Succeed(status);
   return channel->GetTargetShape(t);
 }
 
 ZnxShape* ZnxGeometry::GetShapeAt(int32_t index, ZnxBlendShapeChannel** channelOut) const {
   if (channelOut) *channelOut = nullptr;
+  ZnxShape* shape = nullptr;
   if (index < 0) return nullptr;
-  for (int32_t b = 0, nb = GetDeformerCount(kBlendShape); b < nb; ++b) {
-    auto* blendShape = static_cast<ZnxBlendShape*>(GetDeformer(b, kBlendShape));
-    if (!blendShape) continue;
-    for (int32_t c = 0, nc = blendShape->GetBlendShapeChannelCount(); c < nc; ++c) {
-      ZnxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-      const int32_t targets = channel ? channel->GetTargetShapeCount() : 0;
-      if (index < targets) {
-        if (channelOut) *channelOut = channel;
-        return channel->GetTargetShape(index);
-      }
+  ForEachChannel(*this, [&](ZnxBlendShapeChannel* channel) {
+    const int32_t targets = channel->GetTargetShapeCount();
+    if (index >= targets) {
       index -= targets;
+      return true;
     }
-  }
-  return nullptr;
+    if (channelOut) *channelOut = channel;
+    shape = channel->GetTargetShape(index);
+    return false;
+  });
+  return shape;
 }
 
 ZnxAnimCurve* ZnxGeometry::GetShapeChannel(int32_t b, int32_t c, ZnxAnimLayer* layer, bool create,
@@ -143,13 +143,8 @@ ZnxAnimCurve* ZnxGeometry::GetShapeChannel(int32_t b, int32_t c, ZnxAnimLayer* l
     Fail(status, ZnxStatus::UnknownError);
     return nullptr;
   }
-  ZnxBlendShapeChannel* channel =
-      b >= 0 && b < GetDeformerCount(kBlendShape) ? GetChannel(b, c) : nullptr;
-  if (!channel) {
-    Fail(status, ZnxStatus::IndexOutOfRange);
-    return nullptr;
-  }
-  Succeed(status);
+  ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
+  if (!channel) return nullptr;
   ZnxProperty& property = channel->DeformPercent;
   ZnxAnimCurveNode* node = CurveNodeOf(property, layer, create);
   if (!node) return nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
@@ -39,16 +40,17 @@ class GeometryDeformerTest : public ::testing::Test {
   G* WithBlendShape(const char* name, std::initializer_list<int> targets, int32_t points = 2) {
     G* geometry = G::Create(static_cast<ZnxObject*>(mScene), name);
     geometry->InitControlPoints(points);
-    geometry->AddDeformer(ZnxSkin::Create(mManager, "skin"));
-    ZnxBlendShape* blendShape = ZnxBlendShape::Create(mManager, "blend");
+    ZnxObject* scene = mScene;
+    geometry->AddDeformer(ZnxSkin::Create(scene, "skin"));
+    ZnxBlendShape* blendShape = ZnxBlendShape::Create(scene, "blend");
     geometry->AddDeformer(blendShape);
     int shapeNumber = 0;
     for (int count : targets) {
-      ZnxBlendShapeChannel* channel = ZnxBlendShapeChannel::Create(mManager, "channel");
+      ZnxBlendShapeChannel* channel = ZnxBlendShapeChannel::Create(scene, "channel");
       blendShape->AddBlendShapeChannel(channel);
       for (int t = 0; t < count; ++t) {
         std::string shapeName = "target" + std::to_string(shapeNumber++);
-        ZnxShape* shape = ZnxShape::Create(mManager, shapeName.c_str());
+        ZnxShape* shape = ZnxShape::Create(scene, shapeName.c_str());
         shape->InitControlPoints(points);
         channel->AddTargetShape(shape, 100.0);
       }
@@ -121,6 +123,20 @@ TEST_F(GeometryDeformerTest, ShapesAreAddressedThroughBlendShapesAndChannels) {
   EXPECT_EQ(geometry->GetShapeDeformPercent(3, 0), 0.0);
   EXPECT_EQ(geometry->GetShapeChannel(0, 0, nullptr, true, &status), nullptr);
   EXPECT_EQ(status.GetCode(), ZnxStatus::UnknownError);
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(ZnxAnimStack::Create(mScene, "take"), "base");
+  EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, false, &status), nullptr);
+  EXPECT_FALSE(status.Error());
+  // Asking to create makes the percentage's curve node on the layer; its curve is the one
+  // on the node's channel.
+  ZnxAnimCurve* curve = geometry->GetShapeChannel(0, 1, layer, true, &status);
+  ZnxBlendShapeChannel* channel = nullptr;
+  geometry->GetShapeAt(2, &channel);  // target1, behind target0 and extra
+  ZnxAnimCurveNode* node = channel->DeformPercent.GetCurveNodeInLayer(layer, false);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(curve != nullptr, node->GetChannel(0).IsValid());
+  EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, false), curve);
+  EXPECT_EQ(geometry->GetShapeChannel(0, 2, layer, true, &status), nullptr);
+  EXPECT_EQ(status.GetCode(), ZnxStatus::IndexOutOfRange);
 
   geometry->ClearShape();
   EXPECT_EQ(geometry->GetShapeCount(), 0);

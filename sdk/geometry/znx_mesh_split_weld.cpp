@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_mesh_element_removal.h"
 #include "sdk/geometry/znx_pair_key_map.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/object/znx_manager.h"
@@ -40,12 +41,14 @@ ZnxSkin* FirstSkin(const ZnxGeometry& geometry) {
   return static_cast<ZnxSkin*>(geometry.GetDeformer(0, ZnxDeformer::eSkin));
 }
 
-// A cell of the duplicate search: points within the tolerance lie in the same or a
-// neighbouring cell. The key is a hash; a collision only adds candidates.
+// Cells of the duplicate search are twice the tolerance wide, so the points within the
+// tolerance of a point lie in at most two cells per axis. The key is a hash; a collision only
+// adds candidates.
 constexpr double kWeldTolerance = 1e-4;
+constexpr double kCellSize = 2 * kWeldTolerance;
 
 int64_t CellOf(double value) {
-  const double cell = std::floor(value / kWeldTolerance);
+  const double cell = std::floor(value / kCellSize);
   if (!(cell > -1e15)) return INT64_MIN / 4;  // NaN and far out
   if (cell > 1e15) return INT64_MAX / 4;
   return int64_t(cell);
@@ -272,27 +275,33 @@ bool ZnxMesh::FindDuplicatePoints(ZnxArray<int32_t>& duplicates) const {
   };
   ZnxArray<Entry> entries;
   entries.Resize(count);
-  ZnxArray<int64_t> cells;
-  cells.Resize(count * 3);
   for (int32_t i = 0; i < count; ++i) {
     const ZnxVector4 p = GetControlPointAt(i);
-    for (int a = 0; a < 3; ++a) cells[i * 3 + a] = CellOf(p[a]);
-    entries[i] = {CellKey(cells[i * 3], cells[i * 3 + 1], cells[i * 3 + 2]), i};
+    entries[i] = {CellKey(CellOf(p[0]), CellOf(p[1]), CellOf(p[2])), i};
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
     return x.mKey != y.mKey ? x.mKey < y.mKey : x.mPoint < y.mPoint;
   });
+  // Where each cell's run of entries starts.
+  ZnxPairKeyMap runStart;
+  for (int32_t i = 0; i < count; ++i) runStart.Insert(entries[i].mKey, i);
   bool found = false;
   for (int32_t k = 0; k < count; ++k) {
     const ZnxVector4 pk = GetControlPointAt(k);
     int32_t best = -1;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dz = -1; dz <= 1; ++dz) {
-          const uint64_t key = CellKey(cells[k * 3] + dx, cells[k * 3 + 1] + dy, cells[k * 3 + 2] + dz);
-          const Entry* at = std::lower_bound(entries.begin(), entries.end(), key,
-                                             [](const Entry& e, uint64_t x) { return e.mKey < x; });
-          for (; at != entries.end() && at->mKey == key && at->mPoint < k; ++at) {
+    int64_t low[3];
+    int64_t high[3];
+    for (int a = 0; a < 3; ++a) {
+      low[a] = CellOf(pk[a] - kWeldTolerance);
+      high[a] = std::max(low[a], std::min(low[a] + 2, CellOf(pk[a] + kWeldTolerance)));
+    }
+    for (int64_t x = low[0]; x <= high[0]; ++x)
+      for (int64_t y = low[1]; y <= high[1]; ++y)
+        for (int64_t z = low[2]; z <= high[2]; ++z) {
+          const uint64_t key = CellKey(x, y, z);
+          const int32_t start = runStart.Find(key);
+          if (start < 0) continue;
+          for (const Entry* at = entries.begin() + start; at != entries.end() && at->mKey == key && at->mPoint < k; ++at) {
             if (at->mPoint <= best) continue;
             const ZnxVector4 pj = GetControlPointAt(at->mPoint);
             const double x = pj[0] - pk[0];
@@ -409,8 +418,27 @@ void ZnxMesh::MergePoints(const ZnxArray<int32_t>& duplicates) {
     }
   }
 
-  // Control points: the duplicates go and the corners follow.
+  // Control points: the duplicates go and the corners follow, and so do the values of the
+  // elements mapped by point (the UVs a split left per point).
   if (kept != count) {
+    ZnxArray<int32_t> gone;  // descending
+    for (int32_t i = count - 1; i >= 0; --i)
+      if (newIndex[i] < 0) gone.Add(i);
+    for (int32_t l = 0; l < GetLayerCount(); ++l) {
+      ZnxLayer* holder = GetLayer(l);
+      for (int32_t type = 1; type <= Element::kLastTextureType; ++type) {
+        for (bool isUV : {false, true}) {
+          if (isUV && !Element::IsTextureType(type)) continue;
+          Element* element = holder->GetLayerElementOfType(type, isUV);
+          if (!element || element->GetMappingMode() != Element::eByVertice) continue;
+          if (type == Element::eUV || type == Element::eUserData) continue;  // seen as 14 / no plain values
+          if (element->GetReferenceMode() == Element::eDirect)
+            ZnxRemoveArrayPositions(element->GetDirectArray(), gone);
+          else
+            ZnxRemoveArrayPositions(element->GetIndexArray(), gone);
+        }
+      }
+    }
     ZnxVector4* points = GetControlPoints();
     for (int32_t i = 0; i < count; ++i)
       if (newIndex[i] >= 0) points[newIndex[i]] = points[i];

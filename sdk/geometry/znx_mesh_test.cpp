@@ -902,6 +902,9 @@ TEST_F(MeshTest, SplitGivesEveryCornerAPointAndWeldingFoldsThemBack) {
   EXPECT_EQ(used, (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
   EXPECT_EQ(normals->GetMappingMode(), ZnxLayerElement::eByPolygonVertex);
   EXPECT_EQ(normals->GetDirectArray().GetCount(), 6);
+  // The per-point UVs lose the welded points' values with them.
+  ASSERT_EQ(uvs->GetDirectArray().GetCount(), 4);
+  EXPECT_EQ(uvs->GetDirectArray().GetAt(3)[0], 5.0);
   EXPECT_EQ(mesh->GetMeshEdgeCount(), 5);
   ASSERT_EQ(cluster->GetControlPointIndicesCount(), 1);
   EXPECT_EQ(cluster->GetControlPointIndices()[0], 1);

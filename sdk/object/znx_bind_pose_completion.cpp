@@ -16,8 +16,6 @@ namespace {
 
 // Matrices closer than this per element count as equal: bind data from files is noisy.
 constexpr double kBindTolerance = 0.5;
-// Parent chains from files may loop; a walk up stops after this many steps.
-constexpr int32_t kMaxAncestors = 1 << 20;
 
 bool SameMatrix(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b) { return a.Compare(b, kBindTolerance) == 0; }
 
@@ -41,18 +39,10 @@ ZnxSkin* FirstSkinOf(const ZnxObject* geometry) {
   return nullptr;
 }
 
-// The node's global transform at time 0 from the local translation, rotation and scaling of
-// the node and its ancestors.
-ZnxAffineMatrix GlobalTransformAtZero(const ZnxNode* node) {
-  ZnxAffineMatrix global = Identity();
-  int32_t steps = 0;
-  for (const ZnxNode* at = node; at && steps < kMaxAncestors; at = at->GetParent(), ++steps) {
-    ZnxAffineMatrix local(at->FindProperty("Lcl Translation").GetDouble4(),
-                          at->FindProperty("Lcl Rotation").GetDouble4(),
-                          at->FindProperty("Lcl Scaling").GetDouble4());
-    global = local.Multiply(global);
-  }
-  return global;
+// The node's global transform at time 0, as the scene's evaluator composes it (pivots,
+// pre- and post-rotation, inherit type and animation included).
+ZnxAffineMatrix GlobalTransformAtZero(ZnxNode* node) {
+  return node->EvaluateGlobalTransform(ZnxTime(0));
 }
 
 bool ContainsPose(const ZnxArray<ZnxPose*>& poses, const ZnxPose* pose) {

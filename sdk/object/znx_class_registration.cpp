@@ -18,20 +18,26 @@
 #include "sdk/object/znx_object.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
-#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
+#include "sdk/scene/znx_cached_effect.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_collection_exclusive.h"
+#include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_environment.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_video.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_library.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_lod_group.h"
+#include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_processor.h"
@@ -40,6 +46,15 @@
 #include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_object_meta_data.h"
+#include "sdk/scene/znx_optical_reference.h"
+#include "sdk/scene/znx_scene_reference.h"
+#include "sdk/scene/znx_selection_node.h"
+#include "sdk/scene/znx_selection_set.h"
+#include "sdk/scene/znx_skeleton.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
@@ -224,12 +239,26 @@ void ZnxManager::RegisterClasses() {
   const ClassRow rows[] = {
       {"ZnxObject", &ZnxObject::ClassId, nullptr, &ZnxObject::Allocate, "Object", nullptr,
        nullptr},
+      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
+       "Thumbnail", nullptr, "Thumbnail::"},
+      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
+       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
+      {"ZnxGeometryWeightedMap", &ZnxGeometryWeightedMap::ClassId, &ZnxObject::ClassId,
+       &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
+      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
+       "Pose::"},
       {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
        nullptr, nullptr, nullptr},
+      {"ZnxCache", &ZnxCache::ClassId, &ZnxObject::ClassId, &ZnxCache::Allocate, "Cache", nullptr,
+       "Cache::"},
       {"ZnxGlobalSettings", &ZnxGlobalSettings::ClassId, &ZnxObject::ClassId,
        &ZnxGlobalSettings::Allocate, "GlobalSettings", nullptr, nullptr},
       {"ZnxIOBase", &ZnxIOBase::ClassId, &ZnxObject::ClassId, &ZnxIOBase::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxEnvironment", &ZnxEnvironment::ClassId, &ZnxObject::ClassId, &ZnxEnvironment::Allocate,
+       "WqZnxEnvironment", nullptr, "WqZnxEnvironment::"},
+      {"ZnxObjectMetaData", &ZnxObjectMetaData::ClassId, &ZnxObject::ClassId,
+       &ZnxObjectMetaData::Allocate, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::"},
       {"ZnxCollection", &ZnxCollection::ClassId, &ZnxObject::ClassId, &ZnxCollection::Allocate,
        "Collection", nullptr, "Collection::"},
       {"ZnxCollectionExclusive", &ZnxCollectionExclusive::ClassId, &ZnxCollection::ClassId,
@@ -245,6 +274,14 @@ void ZnxManager::RegisterClasses() {
        "Container", "Container", "Container::"},
       {"ZnxContainerTemplate", &ZnxContainerTemplate::ClassId, &ZnxObject::ClassId,
        &ZnxContainerTemplate::Allocate, "Container", "ContainerTemplate", nullptr},
+      {"ZnxSceneReference", &ZnxSceneReference::ClassId, &ZnxObject::ClassId,
+       &ZnxSceneReference::Allocate, "SceneReference", "SceneReference", "SceneReference::"},
+      {"ZnxSelectionSet", &ZnxSelectionSet::ClassId, &ZnxCollection::ClassId,
+       &ZnxSelectionSet::Allocate, "Collection", "SelectionSet", "SelectionSet::"},
+      {"ZnxSelectionNode", &ZnxSelectionNode::ClassId, &ZnxObject::ClassId,
+       &ZnxSelectionNode::Allocate, "SelectionNode", nullptr, "SelectionNode::"},
+      {"ZnxDisplayLayer", &ZnxDisplayLayer::ClassId, &ZnxCollectionExclusive::ClassId,
+       &ZnxDisplayLayer::Allocate, "CollectionExclusive", "DisplayLayer", "DisplayLayer::"},
       {"ZnxAnimStack", &ZnxAnimStack::ClassId, &ZnxCollection::ClassId, &ZnxAnimStack::Allocate,
        "AnimationStack", nullptr, "AnimStack::"},
       {"ZnxAnimLayer", &ZnxAnimLayer::ClassId, &ZnxCollection::ClassId, &ZnxAnimLayer::Allocate,
@@ -265,38 +302,48 @@ void ZnxManager::RegisterClasses() {
        nullptr, nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},
+      {"ZnxGenericNode", &ZnxGenericNode::ClassId, &ZnxObject::ClassId, &ZnxGenericNode::Allocate,
+       "GenericNode", "GenericNode", nullptr},
+      {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
+       "Deformer", nullptr, "Deformer::"},
+      {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
+       "SubDeformer", nullptr, "SubDeformer::"},
       {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
        "Video::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
        &ZnxSurfaceMaterial::Allocate, "Material", nullptr, "Material::"},
       {"ZnxNodeAttribute", &ZnxNodeAttribute::ClassId, &ZnxObject::ClassId,
        &ZnxNodeAttribute::Allocate, "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
+      {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
+       nullptr},
+      {"ZnxBlendShape", &ZnxBlendShape::ClassId, &ZnxDeformer::ClassId, &ZnxBlendShape::Allocate,
+       "Deformer", "BlendShape", nullptr},
+      {"ZnxVertexCacheDeformer", &ZnxVertexCacheDeformer::ClassId, &ZnxDeformer::ClassId,
+       &ZnxVertexCacheDeformer::Allocate, "Deformer", "VertexCacheDeformer", nullptr},
+      {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
+       "Deformer", "Cluster", nullptr},
+      {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
+       &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
+      {"ZnxCachedEffect", &ZnxCachedEffect::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxCachedEffect::Allocate, nullptr, nullptr, nullptr},
+      {"ZnxLODGroup", &ZnxLODGroup::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLODGroup::Allocate,
+       "NodeAttribute", "LodGroup", nullptr},
+      {"ZnxNull", &ZnxNull::ClassId, &ZnxNodeAttribute::ClassId, &ZnxNull::Allocate,
+       "NodeAttribute", "Null", nullptr},
+      {"ZnxMarker", &ZnxMarker::ClassId, &ZnxNodeAttribute::ClassId, &ZnxMarker::Allocate, nullptr,
+       nullptr, nullptr},
       {"ZnxCamera", &ZnxCamera::ClassId, &ZnxNodeAttribute::ClassId, &ZnxCamera::Allocate,
        "NodeAttribute", "Camera", nullptr},
       {"ZnxCameraStereo", &ZnxCameraStereo::ClassId, &ZnxCamera::ClassId,
        &ZnxCameraStereo::Allocate, "NodeAttribute", "CameraStereo", nullptr},
       {"ZnxCameraSwitcher", &ZnxCameraSwitcher::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
-      {"ZnxThumbnail", &ZnxThumbnail::ClassId, &ZnxObject::ClassId, &ZnxThumbnail::Allocate,
-       "Thumbnail", nullptr, "Thumbnail::"},
-      {"ZnxDocumentInfo", &ZnxDocumentInfo::ClassId, &ZnxObject::ClassId,
-       &ZnxDocumentInfo::Allocate, "SceneInfo", nullptr, nullptr},
-      {"ZnxGeometryWeightedMap", &ZnxGeometryWeightedMap::ClassId, &ZnxObject::ClassId,
-       &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
-      {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
-       "Pose::"},
-      {"ZnxDeformer", &ZnxDeformer::ClassId, &ZnxObject::ClassId, &ZnxDeformer::Allocate,
-       "Deformer", nullptr, "Deformer::"},
-      {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
-       "SubDeformer", nullptr, "SubDeformer::"},
-      {"ZnxSkin", &ZnxSkin::ClassId, &ZnxDeformer::ClassId, &ZnxSkin::Allocate, "Deformer", "Skin",
-       nullptr},
-      {"ZnxBlendShape", &ZnxBlendShape::ClassId, &ZnxDeformer::ClassId, &ZnxBlendShape::Allocate,
-       "Deformer", "BlendShape", nullptr},
-      {"ZnxCluster", &ZnxCluster::ClassId, &ZnxSubDeformer::ClassId, &ZnxCluster::Allocate,
-       "Deformer", "Cluster", nullptr},
-      {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
-       &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
+      {"ZnxLight", &ZnxLight::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLight::Allocate,
+       "NodeAttribute", "Light", nullptr},
+      {"ZnxSkeleton", &ZnxSkeleton::ClassId, &ZnxNodeAttribute::ClassId, &ZnxSkeleton::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxOpticalReference", &ZnxOpticalReference::ClassId, &ZnxNodeAttribute::ClassId,
+       &ZnxOpticalReference::Allocate, "NodeAttribute", "Optical", nullptr},
       {"ZnxLayerContainer", &ZnxLayerContainer::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxLayerContainer::Allocate, nullptr, nullptr, nullptr},
       {"ZnxGeometryBase", &ZnxGeometryBase::ClassId, &ZnxLayerContainer::ClassId,

@@ -15,10 +15,13 @@ class ZnxString;
 class ZnxVector4;
 class ZnxMatrix;
 class ZnxDistance;
+class ZnxAnimCurve;
 class ZnxAnimCurveNode;
 class ZnxAnimEvaluator;
 class ZnxAnimLayer;
 class ZnxAnimStack;
+class ZnxPropertyEvaluation;
+class ZnxTime;
 
 // Property flag bits.
 struct ZnxPropertyFlags {
@@ -184,10 +187,15 @@ class ZnxProperty : public ZnxPropertyHandle {
   // True only when both limits were stored.
   bool SetLimits(double minimum, double maximum);
 
+  // The evaluator's record of the value at the time (a buffer of the property's own type);
+  // null without an owner. GetEvaluator below answers the owner's scene's evaluator first.
+  ZnxPropertyEvaluation* EvaluateValue(const ZnxTime& time, bool force = false) const;
+
   // Animation. The evaluator is the manager's default one (null without an owner).
   ZnxAnimEvaluator* GetEvaluator() const;
   // The curve node in the layer that applies: the owner itself when it is a layer, else the
-  // first layer of the scene's first animation stack. Null without owner, scene or stack.
+  // first layer of the scene's current animation stack (its first stack when none is current).
+  // Null without owner, scene or stack.
   ZnxAnimCurveNode* GetCurveNode(bool create = false);
   // A null stack means the scene's first stack.
   ZnxAnimCurveNode* GetCurveNodeForStack(ZnxAnimStack* stack, bool create = false);
@@ -198,6 +206,13 @@ class ZnxProperty : public ZnxPropertyHandle {
   // itself animated.
   bool IsAnimated(ZnxAnimLayer* layer = nullptr) const;
   ZnxAnimCurveNode* CreateCurveNode(ZnxAnimLayer* layer);
+  // The first curve of a channel of the property's curve node in the layer, the node found
+  // by the property name among the curve node and its children; a null or empty channel name
+  // is the first channel. With create, a missing curve node and curve are made.
+  ZnxAnimCurve* GetCurveInLayer(ZnxAnimLayer* layer, const char* propertyName,
+                                const char* channelName = nullptr, bool create = false);
+  // The curve of the property's own channel in the layer.
+  ZnxAnimCurve* GetCurve(ZnxAnimLayer* layer, bool create = false);
 
   // User slots on the shared definition: every page that inherits the property sees them.
   void SetUserPointer(void* pointer) { SetUserData(pointer); }

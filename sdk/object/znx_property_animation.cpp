@@ -1,5 +1,6 @@
 // The animation of a property: its curve nodes in the animation layers of its owner's scene.
 
+#include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -11,8 +12,17 @@
 
 ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
   ZnxObject* owner = GetOwner();
+  ZnxScene* scene = owner ? owner->GetScene() : nullptr;
+  if (ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr) {
+    return evaluator;
+  }
   ZnxManager* manager = owner ? owner->GetManager() : nullptr;
   return manager ? manager->GetDefaultEvaluator() : nullptr;
+}
+
+ZnxPropertyEvaluation* ZnxProperty::EvaluateValue(const ZnxTime& time, bool force) const {
+  ZnxAnimEvaluator* evaluator = GetOwner() ? GetEvaluator() : nullptr;
+  return evaluator ? evaluator->GetPropertyValue(*this, time, force) : nullptr;
 }
 
 ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const {
@@ -26,7 +36,10 @@ ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) con
 }
 
 ZnxAnimCurveNode* ZnxProperty::GetCurveNode(bool create) {
-  ZnxAnimLayer* layer = ApplyingLayer(nullptr, true);
+  ZnxObject* owner = GetOwner();
+  ZnxScene* scene = owner ? owner->GetScene() : nullptr;
+  ZnxAnimLayer* layer =
+      ApplyingLayer(scene ? scene->GetCurrentAnimationStack() : nullptr, true);
   return layer ? GetCurveNodeInLayer(layer, create) : nullptr;
 }
 
@@ -52,4 +65,22 @@ bool ZnxProperty::IsAnimated(ZnxAnimLayer* layer) const {
 
 ZnxAnimCurveNode* ZnxProperty::CreateCurveNode(ZnxAnimLayer* layer) {
   return layer ? layer->CreateCurveNode(*this) : nullptr;
+}
+
+ZnxAnimCurve* ZnxProperty::GetCurveInLayer(ZnxAnimLayer* layer, const char* propertyName,
+                                           const char* channelName, bool create) {
+  if (!IsValid() || !layer || !propertyName || !*propertyName) return nullptr;
+  ZnxAnimCurveNode* node = GetCurveNodeInLayer(layer, create);
+  if (!node && create) node = CreateCurveNode(layer);
+  if (!node) return nullptr;
+  const int32_t channel = node->GetChannelIndex(channelName);
+  if (channel < 0) return nullptr;
+  ZnxAnimCurve* curve = node->GetCurve(channel, 0, propertyName);
+  if (!curve && create) curve = node->CreateCurve(propertyName, channel);
+  return curve;
+}
+
+ZnxAnimCurve* ZnxProperty::GetCurve(ZnxAnimLayer* layer, bool create) {
+  const char* name = IsValid() ? GetName() : nullptr;
+  return GetCurveInLayer(layer, name, nullptr, create);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -89,6 +90,41 @@ TEST_F(PropertyAnimation, NoSceneStackOrLayerMeansNoNode) {
 
   mStack->Destroy();
   EXPECT_EQ(mLevel.GetCurveNode(true), nullptr);
+}
+
+TEST_F(PropertyAnimation, CurvesAreFoundAndMadeOnTheChannels) {
+  EXPECT_EQ(mLevel.GetCurve(mLayer, false), nullptr);
+  ZnxAnimCurve* curve = mLevel.GetCurve(mLayer, true);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(mLevel.GetCurve(mLayer, true), curve);
+  ZnxAnimCurveNode* node = mLevel.GetCurveNodeInLayer(mLayer);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetCurve(0), curve);
+  EXPECT_EQ(mLevel.GetCurveInLayer(mLayer, "Level", "", false), curve);
+  EXPECT_EQ(mLevel.GetCurveInLayer(mLayer, "Level", "Y", true), nullptr);  // no such channel
+  EXPECT_EQ(mLevel.GetCurveInLayer(mLayer, "", nullptr, true), nullptr);
+  EXPECT_EQ(mLevel.GetCurveInLayer(nullptr, "Level", nullptr, true), nullptr);
+  EXPECT_EQ(mNote.GetCurve(mLayer, true), nullptr);  // not Animatable
+
+  ZnxProperty move = ZnxProperty::Create(mObject, ZnxLclTranslationDT, "Lcl Translation");
+  move.SetFlag(ZnxPropertyFlags::eAnimatable, true);
+  ZnxAnimCurve* y = move.GetCurveInLayer(mLayer, "Lcl Translation", "Y", true);
+  ASSERT_NE(y, nullptr);
+  ZnxAnimCurveNode* t = move.GetCurveNodeInLayer(mLayer);
+  EXPECT_STREQ(t->GetName(), "T");
+  EXPECT_EQ(t->GetCurve(1), y);
+  EXPECT_EQ(t->GetCurve(0), nullptr);
+}
+
+TEST_F(PropertyAnimation, TheCurrentStackDecidesTheApplyingLayer) {
+  ZnxAnimStack* other = ZnxAnimStack::Create(mScene, "other");
+  ZnxAnimLayer* otherLayer = MakeLayer(other, "layer");
+  mScene->SetCurrentAnimationStack(other);
+  ZnxAnimCurveNode* node = mLevel.GetCurveNode(true);
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(otherLayer->IsMember(node));
+  EXPECT_FALSE(mLayer->IsMember(node));
+  EXPECT_EQ(mLevel.GetCurveNodeForStack(nullptr), nullptr);  // the first stack's layer
 }
 
 TEST_F(PropertyAnimation, TheManagerKeepsOneDefaultEvaluator) {

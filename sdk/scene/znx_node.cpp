@@ -27,6 +27,7 @@ void ZnxNode::Construct(const ZnxObject* source) {
   ZnxObject::Construct(source);
   mCullingMode = eCullingOff;
   mInheritFixUpPending = false;
+  mPivots.Reset();
   mShadingMode = 0;
   if (!source) SetVisibility(true);
   mShadingMode = 3;
@@ -44,7 +45,21 @@ ZnxObject& ZnxNode::Copy(const ZnxObject& source) {
   return ZnxObject::Copy(source);
 }
 
+void ZnxNode::InvalidateEvaluation() {
+  ZnxScene* scene = GetScene();
+  if (ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr) {
+    evaluator->InvalidateNode(this);
+  }
+  // A node in no scene is evaluated by the manager's default evaluator; never made here.
+  ZnxManager* manager = GetManager();
+  if (ZnxAnimEvaluator* standard = manager ? manager->FindDefaultEvaluator() : nullptr) {
+    standard->InvalidateNode(this);
+  }
+}
+
 void ZnxNode::Destruct(bool recursive) {
+  // A node made later at the same address must not find this one's records valid.
+  InvalidateEvaluation();
   mChildNames.DeleteAndClear();
   ZnxObject::Destruct(recursive);
 }
@@ -63,14 +78,8 @@ ZnxStringList ZnxNode::GetKindFlags() const {
 }
 
 bool ZnxNode::PropertyNotify(int32_t kind, const ZnxProperty& property) {
-  if (kind == eZnxPropertySet) {
-    // Every property write makes the node's cached evaluation stale.
-    if (ZnxScene* scene = GetScene()) {
-      if (ZnxAnimEvaluator* evaluator = scene->GetAnimationEvaluator()) {
-        evaluator->InvalidateNode(this);
-      }
-    }
-  }
+  // Every property write makes the node's cached evaluation stale.
+  if (kind == eZnxPropertySet) InvalidateEvaluation();
   return ZnxObject::PropertyNotify(kind, property);
 }
 

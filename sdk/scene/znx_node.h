@@ -10,9 +10,15 @@
 #include "sdk/animation/znx_transform_data.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_time_span.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_status.h"
+#include "sdk/scene/znx_node_pivots.h"
+
+class ZnxAnimEvaluator;
+class ZnxAnimStack;
 
 class ZnxNodeAttribute;
 class ZnxSurfaceMaterial;
@@ -197,6 +203,90 @@ class ZnxNode : public ZnxObject {
 
   ZnxTransformData& GetTransformData() { return mTransformData; }
   const ZnxTransformData& GetTransformData() const { return mTransformData; }
+  ZnxLimits& GetTranslationLimits() { return mTransformData.GetTranslationLimits(); }
+  ZnxLimits& GetRotationLimits() { return mTransformData.GetRotationLimits(); }
+  ZnxLimits& GetScalingLimits() { return mTransformData.GetScalingLimits(); }
+
+  // Pivot sets: index 0 is the source set, 1 the destination set; other indices are ignored.
+  // Writes to the source set also reach the transform data the evaluator reads; the
+  // properties follow only through UpdatePropertiesFromPivotInfo.
+  enum EPivotSet : int32_t { eSourcePivot = 0, eDestinationPivot = 1 };
+  // A state of 1 (reference) is ignored.
+  void SetPivotState(int32_t index, int32_t state);
+  void GetPivotState(int32_t index, int32_t& state) const;
+  void SetPivotStateRecursive(int32_t index, int32_t state);
+  const ZnxPivotSet& GetPivots(int32_t index) const;
+  void SetRotationOrder(int32_t index, int32_t order);
+  void GetRotationOrder(int32_t index, int32_t& order) const;
+  void SetUseRotationSpaceForLimitOnly(int32_t index, bool flag);
+  bool GetUseRotationSpaceForLimitOnly(int32_t index) const;
+  bool GetRotationSpaceForLimitOnly(int32_t index) const {
+    return GetUseRotationSpaceForLimitOnly(index);
+  }
+  void SetQuaternionInterpolation(int32_t index, int32_t mode);
+  int32_t GetQuaternionInterpolation(int32_t index) const;
+  void SetRotationOffset(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eRotationOffset, v); }
+  void SetRotationPivot(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eRotationPivot, v); }
+  void SetPreRotation(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::ePreRotation, v); }
+  void SetPostRotation(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::ePostRotation, v); }
+  void SetScalingOffset(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eScalingOffset, v); }
+  void SetScalingPivot(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eScalingPivot, v); }
+  void SetGeometricTranslation(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eGeometricTranslation, v); }
+  void SetGeometricRotation(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eGeometricRotation, v); }
+  void SetGeometricScaling(int32_t index, const ZnxVector4& v) { SetPivotVector(index, ZnxPivotSet::eGeometricScaling, v); }
+  const ZnxVector4& GetRotationOffset(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eRotationOffset); }
+  const ZnxVector4& GetRotationPivot(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eRotationPivot); }
+  const ZnxVector4& GetPreRotation(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::ePreRotation); }
+  const ZnxVector4& GetPostRotation(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::ePostRotation); }
+  const ZnxVector4& GetScalingOffset(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eScalingOffset); }
+  const ZnxVector4& GetScalingPivot(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eScalingPivot); }
+  ZnxVector4 GetGeometricTranslation(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eGeometricTranslation); }
+  ZnxVector4 GetGeometricRotation(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eGeometricRotation); }
+  ZnxVector4 GetGeometricScaling(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eGeometricScaling); }
+  // Pivot set 0 and the limit records into the properties (change check on).
+  void UpdatePropertiesFromPivotInfo();
+  // The properties into pivot set 0, the transform data and the limit records; readers call
+  // it after filling a node's properties.
+  void UpdatePivotsAndLimitsFromProperties();
+  // Loads one set into the transform data.
+  void UpdateTransformDataFromPivotSet(int32_t index);
+  void ApplyPivotSetToTransform(int32_t index) { UpdateTransformDataFromPivotSet(index); }
+  // On the node and its whole subtree.
+  void ResetPivotSet(int32_t index);
+  // Clears the limit properties of the node and its subtree; null does nothing.
+  static void ResetLimitsRecursive(ZnxNode* node);
+
+  // Evaluation through the scene's evaluator, else the manager's default one. The references
+  // point into the evaluator's cache and stay valid until the next evaluation. Pass
+  // ZnxTime::kInfinite for the static pose.
+  ZnxAnimEvaluator* GetAnimationEvaluator() const;
+  ZnxAffineMatrix& EvaluateGlobalTransform(ZnxTime time = ZnxTime(ZnxTime::kInfinite),
+                                           int32_t pivotSet = eSourcePivot,
+                                           bool applyTarget = false, bool force = false);
+  ZnxAffineMatrix& EvaluateLocalTransform(ZnxTime time = ZnxTime(ZnxTime::kInfinite),
+                                          int32_t pivotSet = eSourcePivot,
+                                          bool applyTarget = false, bool force = false);
+  ZnxVector4& EvaluateLocalTranslation(ZnxTime time = ZnxTime(ZnxTime::kInfinite),
+                                       int32_t pivotSet = eSourcePivot, bool applyTarget = false,
+                                       bool force = false);
+  ZnxVector4& EvaluateLocalRotation(ZnxTime time = ZnxTime(ZnxTime::kInfinite),
+                                    int32_t pivotSet = eSourcePivot, bool applyTarget = false,
+                                    bool force = false);
+  ZnxVector4& EvaluateLocalScaling(ZnxTime time = ZnxTime(ZnxTime::kInfinite),
+                                   int32_t pivotSet = eSourcePivot, bool applyTarget = false,
+                                   bool force = false);
+  // The span covered by the keys of the subtree's curve nodes in one layer of the stack (null:
+  // the scene's first stack); false when no curve node widened it.
+  bool GetAnimationInterval(ZnxTimeSpan& span, ZnxAnimStack* stack = nullptr,
+                            int32_t layerIndex = 0);
+  // The world box of the node's meshes at the time; false when no mesh was measured.
+  bool EvaluateGlobalBoundingBoxMinMaxCenter(ZnxVector4& min, ZnxVector4& max,
+                                             ZnxVector4& center,
+                                             const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
+  // The nearest hit of the ray on the node's triangle meshes at the time.
+  bool EvaluateRayIntersection(ZnxVector4& hit, const ZnxVector4& origin,
+                               const ZnxVector4& direction, bool backFaceCulling = false,
+                               const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
 
   // The node's properties, in the order files list them.
   ZnxProperty QuaternionInterpolate;
@@ -280,10 +370,16 @@ class ZnxNode : public ZnxObject {
   void SetTriple(ZnxProperty& x, ZnxProperty& y, ZnxProperty& z, const ZnxVector4& value);
   ZnxVector4 GetTriple(const ZnxProperty& x, const ZnxProperty& y, const ZnxProperty& z) const;
   bool IsSelfOrAncestor(const ZnxNode* node) const;
+  void InvalidateEvaluation();
+  void SetPivotVector(int32_t index, int32_t which, const ZnxVector4& value);
+  const ZnxVector4& GetPivotVector(int32_t index, int32_t which) const;
+  bool LimitsDifferFromProperties() const;
+  void ResetPivotSetOf(int32_t index);
 
   int32_t mCullingMode = eCullingOff;
   bool mInheritFixUpPending = false;
   ZnxTransformData mTransformData;
+  ZnxNodePivots mPivots;
   ZnxArray<ZnxString*> mChildNames;
   ZnxVector4 mPostTargetRotation;
   ZnxVector4 mUpTargetRotation;

@@ -1,0 +1,91 @@
+// Mesh processing on large meshes: normal generation, edge building, duplicate search and
+// welding on a torus of n x n quads (n = 1024 gives about a million points).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
+
+namespace {
+
+ZnxMesh* Torus(ZnxManager* manager, int32_t n) {
+  ZnxMesh* mesh = ZnxMesh::Create(manager, "torus");
+  const double pi = std::acos(-1.0);
+  auto id = [n](int32_t i, int32_t j) { return ((i + n) % n) * n + (j + n) % n; };
+  mesh->InitControlPoints(n * n);
+  ZnxVector4* points = mesh->GetControlPoints();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double u = 2 * pi * i / n;
+      const double v = 2 * pi * j / n;
+      points[id(i, j)] = ZnxVector4((2 + 0.5 * std::cos(v)) * std::cos(u),
+                                    (2 + 0.5 * std::cos(v)) * std::sin(u), 0.5 * std::sin(v), 1);
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      mesh->BeginPolygon();
+      for (int32_t c : {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}) mesh->AddPolygon(c);
+    }
+  }
+  return mesh;
+}
+
+class MeshFixture : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State& state) override {
+    mManager = ZnxManager::Create();
+    mMesh = Torus(mManager, int32_t(state.range(0)));
+  }
+  void TearDown(const benchmark::State&) override { mManager->Destroy(); }
+
+ protected:
+  ZnxManager* mManager = nullptr;
+  ZnxMesh* mMesh = nullptr;
+};
+
+BENCHMARK_DEFINE_F(MeshFixture, NormalsByPoint)(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(mMesh->GenerateNormals(true, true, false));
+}
+BENCHMARK_REGISTER_F(MeshFixture, NormalsByPoint)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(MeshFixture, NormalsByCornerWithSmoothEdges)(benchmark::State& state) {
+  mMesh->BuildMeshEdges();
+  ZnxLayerElementSmoothing* smoothing = mMesh->CreateElementSmoothing();
+  smoothing->SetMappingMode(ZnxLayerElement::eByEdge);
+  smoothing->GetDirectArray().SetCount(mMesh->GetMeshEdgeCount());
+  for (int32_t e = 0; e < mMesh->GetMeshEdgeCount(); e += 2) smoothing->GetDirectArray().SetAt(e, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(mMesh->GenerateNormals(true, false, false));
+}
+BENCHMARK_REGISTER_F(MeshFixture, NormalsByCornerWithSmoothEdges)
+    ->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(MeshFixture, BuildEdges)(benchmark::State& state) {
+  for (auto _ : state) mMesh->BuildMeshEdges();
+}
+BENCHMARK_REGISTER_F(MeshFixture, BuildEdges)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(MeshFixture, FindDuplicates)(benchmark::State& state) {
+  ZnxArray<int32_t> map;
+  for (auto _ : state) benchmark::DoNotOptimize(mMesh->FindDuplicatePoints(map));
+}
+BENCHMARK_REGISTER_F(MeshFixture, FindDuplicates)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Split every corner onto its own point, then find the twins and weld them back.
+BENCHMARK_DEFINE_F(MeshFixture, SplitAndWeld)(benchmark::State& state) {
+  mMesh->BuildMeshEdges();
+  mMesh->GenerateNormals(true, false, false);
+  ZnxArray<int32_t> map;
+  for (auto _ : state) {
+    mMesh->SplitPoints(14);
+    mMesh->FindDuplicatePoints(map);
+    mMesh->MergePoints(map);
+  }
+}
+BENCHMARK_REGISTER_F(MeshFixture, SplitAndWeld)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "sdk/animation/znx_transform_data.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ExpectXYZ(const ZnxVector4& v, double x, double y, double z, double tolerance = 1e-12) {
+  EXPECT_NEAR(v[0], x, tolerance);
+  EXPECT_NEAR(v[1], y, tolerance);
+  EXPECT_NEAR(v[2], z, tolerance);
+}
+
+ZnxAffineMatrix Rotation(double x, double y, double z) {
+  ZnxAffineMatrix m;
+  m.SetRotationOnlyXYZ(ZnxVector4(x, y, z, 0));
+  return m;
+}
+
+ZnxAffineMatrix Scaling(double x, double y, double z) {
+  ZnxAffineMatrix m;
+  m.ScaleRowsInPlace(ZnxVector4(x, y, z, 1));
+  return m;
+}
+
+TEST(TransformDataTest, PivotAndOffsetTermsOfTheTranslation) {
+  ZnxTransformData data;
+  ZnxVector4 out;
+  const ZnxVector4 t(1, 2, 3, 0);
+  // A rotation pivot without rotation changes nothing.
+  data.SetRotationPivot(ZnxVector4(5, 5, 5, 0));
+  data.ComputeTranslation(out, t, ZnxAffineMatrix(), Scaling(1, 1, 1));
+  ExpectXYZ(out, 1, 2, 3);
+  data.SetRotationPivot(ZnxVector4(0, 0, 0, 0));
+  EXPECT_FALSE(data.HasRotationPivot());
+  // A scaling pivot (1, 0, 0) with scaling 2 moves the translation by -1 along X.
+  data.SetScalingPivot(ZnxVector4(1, 0, 0, 0));
+  data.ComputeTranslation(out, t, ZnxAffineMatrix(), Scaling(2, 2, 2));
+  ExpectXYZ(out, 0, 2, 3);
+  // ... before the rotation: a quarter turn about Z carries it onto -Y.
+  data.ComputeTranslation(out, t, Rotation(0, 0, 90), Scaling(2, 2, 2));
+  ExpectXYZ(out, 1, 1, 3);
+
+  // Every term: T + Roff + Rp + R (Soff + Sp - S Sp - Rp).
+  data.SetScalingOffset(ZnxVector4(0, 1, 0, 0));
+  data.SetRotationPivot(ZnxVector4(0, 0, 1, 0));
+  data.SetRotationOffset(ZnxVector4(10, 0, 0, 0));
+  data.ComputeTranslation(out, t, Rotation(90, 0, 0), Scaling(2, 2, 2));
+  // Soff + Sp - S Sp - Rp = (-1, 1, -1); X 90 turns it into (-1, 1, 1).
+  ExpectXYZ(out, 1 + 10 + 0 - 1, 2 + 0 + 0 + 1, 3 + 0 + 1 + 1);
+  ZnxVector4 back;
+  data.ComputeTranslationInverse(back, out, Rotation(90, 0, 0), Scaling(2, 2, 2));
+  ExpectXYZ(back, 1, 2, 3);
+}
+
+TEST(TransformDataTest, RotationOrderAndPreRotationNeedActiveLimits) {
+  ZnxTransformData data;
+  data.SetPreRotation(ZnxVector4(90, 0, 0, 0));
+  data.GetRotationOrder().SetOrder(ZnxRotationOrder::eEulerZYX);
+  const ZnxVector4 angles(0, 0, 30, 0);
+  ZnxAffineMatrix m;
+  data.RotationMatrix(angles, m, false);
+  EXPECT_TRUE(m == Rotation(0, 0, 30));
+
+  data.GetRotationLimits().SetActive(true);
+  data.RotationMatrix(angles, m, false);
+  EXPECT_TRUE(m == Rotation(90, 0, 0) * Rotation(0, 0, 30));
+  ZnxVector4 back(0, 0, 0, 0);
+  data.EulerFromMatrix(m, back, false);
+  ExpectXYZ(back, 0, 0, 30, 1e-9);
+
+  // With the limits-only flag the order and pre-rotation serve inside limit clamping only.
+  data.SetRotationSpaceForLimitOnly(true);
+  data.RotationMatrix(angles, m, false);
+  EXPECT_TRUE(m == Rotation(0, 0, 30));
+  data.RotationMatrix(angles, m, true);
+  EXPECT_TRUE(m == Rotation(90, 0, 0) * Rotation(0, 0, 30));
+
+  // A post-rotation is removed on the right.
+  ZnxRotationData rotation;
+  rotation.SetPostRotation(ZnxVector4(0, 45, 0, 0));
+  EXPECT_TRUE(rotation.HasPostRotation());
+  rotation.RotationMatrix(ZnxVector4(0, 45, 0, 0), m);
+  EXPECT_TRUE(m.IsIdentity(1e-12));
+  rotation.SetPostRotation(ZnxVector4(0, 0, 0, 0));
+  EXPECT_FALSE(rotation.HasPostRotation());
+}
+
+TEST(TransformDataTest, InheritTypesUnderAParentScaledByTwo) {
+  // Parent part: scaling 2 on every axis; the child has a rotation of 90 about Z and scale 1.
+  const ZnxAffineMatrix parent = Scaling(2, 2, 2);
+  const ZnxAffineMatrix rl = Rotation(0, 0, 90);
+  const ZnxAffineMatrix sl = Scaling(1, 3, 1);
+  ZnxTransformData data;
+  ZnxAffineMatrix out;
+  struct Case {
+    int32_t mType;
+    ZnxVector4 mScaling;
+  };
+  const Case cases[] = {
+      {ZnxTransformData::eInheritRrSs, ZnxVector4(2, 6, 2, 0)},
+      {ZnxTransformData::eInheritRSrs, ZnxVector4(2, 6, 2, 0)},
+      {ZnxTransformData::eInheritRrs, ZnxVector4(1, 3, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    data.SetInheritType(c.mType);
+    data.ComposeScaleShear(out, parent, sl, rl, ZnxVector4(2, 2, 2, 0));
+    ExpectXYZ(out.GetScaling(), c.mScaling[0], c.mScaling[1], c.mScaling[2]);
+    ZnxAffineMatrix global;
+    data.ComposeGlobal(global, ZnxVector4(1, 2, 3, 0), rl, out);
+    ExpectXYZ(global.GetTranslation(), 1, 2, 3);
+    ExpectXYZ(global.GetRotation(), 0, 0, 90, 1e-9);
+  }
+  // An unknown inherit type leaves the result alone.
+  data.SetInheritType(7);
+  ZnxAffineMatrix untouched = Scaling(5, 5, 5);
+  data.ComposeScaleShear(untouched, parent, sl, rl, ZnxVector4(2, 2, 2, 0));
+  data.ComposeGlobal(untouched, ZnxVector4(1, 2, 3, 0), rl, parent);
+  EXPECT_TRUE(untouched == Scaling(5, 5, 5));
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// Pivot sets and the node operations that keep them, the transform data and the node's
+// pivot and limit properties in step.
+
+#include "sdk/scene/znx_node_pivots.h"
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_set.h"
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/geometry/znx_geometry.h"
+#include "sdk/scene/znx_node.h"
+
+namespace {
+
+const ZnxVector4 kZero(0.0, 0.0, 0.0, 1.0);
+const ZnxVector4 kOne(1.0, 1.0, 1.0, 1.0);
+
+bool SameXYZ(const ZnxVector4& a, const ZnxVector4& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+}  // namespace
+
+// ---- pivot set -----------------------------------------------------------------------------
+
+void ZnxPivotSet::Reset() {
+  for (ZnxVector4*& v : mVectors) {
+    if (v) ZnxDelete(v);
+    v = nullptr;
+  }
+  mRotationOrder = 0;
+  mRotationSpaceForLimitOnly = 0;
+  mQuaternionInterpolation = 0;
+  mState = ePivotReference;
+}
+
+const ZnxVector4& ZnxPivotSet::GetDefault(EVector which) {
+  return which == eGeometricScaling ? kOne : kZero;
+}
+
+const ZnxVector4& ZnxPivotSet::Get(EVector which) const {
+  return mVectors[which] ? *mVectors[which] : GetDefault(which);
+}
+
+// ---- the node's pair of sets ---------------------------------------------------------------
+
+ZnxNodePivots::~ZnxNodePivots() {
+  for (ZnxPivotSet*& set : mSets) {
+    if (!set) continue;
+    set->Reset();
+    ZnxDelete(set);
+    set = nullptr;
+  }
+}
+
+void ZnxNodePivots::Reset() {
+  for (int32_t i = 0; i < 2; ++i) {
+    mUntouched[i] = true;
+    mStates[i] = ZnxPivotSet::ePivotReference;
+    if (mSets[i]) mSets[i]->Reset();
+  }
+}
+
+ZnxPivotSet& ZnxNodePivots::ForWriting(int32_t index) {
+  mUntouched[index] = false;
+  if (!mSets[index]) mSets[index] = ZnxNew<ZnxPivotSet>();
+  mSets[index]->mState = mStates[index];
+  return *mSets[index];
+}
+
+const ZnxPivotSet& ZnxNodePivots::ForReading(int32_t index) const {
+  ZnxPivotSet* set = mSets[index] ? mSets[index] : &mDefaults[index];
+  set->mState = mStates[index];
+  return *set;
+}
+
+void ZnxNodePivots::SetState(int32_t index, int32_t state) {
+  if (state == ZnxPivotSet::ePivotReference) return;
+  mStates[index] = state;
+  if (mSets[index]) mSets[index]->mState = state;
+}
+
+void ZnxNodePivots::StoreVector(int32_t index, ZnxPivotSet::EVector which,
+                                const ZnxVector4& value) {
+  if (!IsTouched(index) && SameXYZ(value, ZnxPivotSet::GetDefault(which))) return;
+  ZnxPivotSet& set = ForWriting(index);
+  if (!set.mVectors[which]) set.mVectors[which] = ZnxNew<ZnxVector4>();
+  *set.mVectors[which] = value;
+}
+
+void ZnxNodePivots::StoreCode(int32_t index, int32_t ZnxPivotSet::*field, int32_t value) {
+  if (!IsTouched(index) && value == 0) return;
+  ForWriting(index).*field = value;
+}
+
+// ---- node operations -----------------------------------------------------------------------
+
+namespace {
+
+// The node and its subtree, each node once, parents before children, children in index
+// order; iterative so that a looped graph read from a file still ends.
+template <typename Visit>
+void ForSubtree(ZnxNode* root, Visit visit) {
+  if (!root) return;
+  ZnxSet<const ZnxNode*> seen;
+  ZnxArray<ZnxNode*> pending;
+  pending.Add(root);
+  seen.Insert(root);
+  while (pending.GetCount() > 0) {
+    ZnxNode* node = pending.RemoveLast();
+    visit(node);
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+      ZnxNode* child = node->GetChild(i);
+      if (child && seen.Insert(child).second) pending.Add(child);
+    }
+  }
+}
+
+struct VectorBinding {
+  ZnxPivotSet::EVector mWhich;
+  ZnxProperty ZnxNode::*mProperty;
+};
+
+const VectorBinding kVectorProperties[] = {
+    {ZnxPivotSet::eRotationOffset, &ZnxNode::RotationOffset},
+    {ZnxPivotSet::eRotationPivot, &ZnxNode::RotationPivot},
+    {ZnxPivotSet::ePreRotation, &ZnxNode::PreRotation},
+    {ZnxPivotSet::ePostRotation, &ZnxNode::PostRotation},
+    {ZnxPivotSet::eScalingOffset, &ZnxNode::ScalingOffset},
+    {ZnxPivotSet::eScalingPivot, &ZnxNode::ScalingPivot},
+    {ZnxPivotSet::eGeometricTranslation, &ZnxNode::GeometricTranslation},
+    {ZnxPivotSet::eGeometricRotation, &ZnxNode::GeometricRotation},
+    {ZnxPivotSet::eGeometricScaling, &ZnxNode::GeometricScaling},
+};
+
+// The nine limit properties of one channel, in the order they are written.
+struct LimitBinding {
+  ZnxProperty ZnxNode::*mActive;
+  ZnxProperty ZnxNode::*mMinX;
+  ZnxProperty ZnxNode::*mMinY;
+  ZnxProperty ZnxNode::*mMinZ;
+  ZnxProperty ZnxNode::*mMin;
+  ZnxProperty ZnxNode::*mMaxX;
+  ZnxProperty ZnxNode::*mMaxY;
+  ZnxProperty ZnxNode::*mMaxZ;
+  ZnxProperty ZnxNode::*mMax;
+  ZnxLimits& (ZnxTransformData::*mLimits)();
+  double mReset;
+};
+
+const LimitBinding kLimitProperties[] = {
+    {&ZnxNode::TranslationActive, &ZnxNode::TranslationMinX, &ZnxNode::TranslationMinY,
+     &ZnxNode::TranslationMinZ, &ZnxNode::TranslationMin, &ZnxNode::TranslationMaxX,
+     &ZnxNode::TranslationMaxY, &ZnxNode::TranslationMaxZ, &ZnxNode::TranslationMax,
+     &ZnxTransformData::GetTranslationLimits, 0.0},
+    {&ZnxNode::RotationActive, &ZnxNode::RotationMinX, &ZnxNode::RotationMinY,
+     &ZnxNode::RotationMinZ, &ZnxNode::RotationMin, &ZnxNode::RotationMaxX,
+     &ZnxNode::RotationMaxY, &ZnxNode::RotationMaxZ, &ZnxNode::RotationMax,
+     &ZnxTransformData::GetRotationLimits, 0.0},
+    {&ZnxNode::ScalingActive, &ZnxNode::ScalingMinX, &ZnxNode::ScalingMinY,
+     &ZnxNode::ScalingMinZ, &ZnxNode::ScalingMin, &ZnxNode::ScalingMaxX, &ZnxNode::ScalingMaxY,
+     &ZnxNode::ScalingMaxZ, &ZnxNode::ScalingMax, &ZnxTransformData::GetScalingLimits, 1.0},
+};
+
+bool ReadBool(const ZnxProperty& p) {
+  bool value = false;
+  p.Get(&value, 9);
+  return value;
+}
+
+int32_t ReadEnum(const ZnxProperty& p) {
+  int32_t value = 0;
+  p.Get(&value, 10);
+  return value;
+}
+
+ZnxVector3 ReadVector(const ZnxProperty& p) {
+  ZnxVector3 value;
+  p.Get(&value, 14);
+  return value;
+}
+
+ZnxVector4 ReadVector4(const ZnxProperty& p) {
+  const ZnxVector3 v = ReadVector(p);
+  return ZnxVector4(v[0], v[1], v[2], 1.0);
+}
+
+void WriteBool(ZnxProperty& p, bool value) { p.Set(&value, 9, true); }
+void WriteEnum(ZnxProperty& p, int32_t value) { p.Set(&value, 10, true); }
+void WriteVector(ZnxProperty& p, const ZnxVector4& v) {
+  const ZnxVector3 value(v[0], v[1], v[2]);
+  p.Set(&value, 14, true);
+}
+void WriteVector(ZnxProperty& p, const ZnxVector3& value) { p.Set(&value, 14, true); }
+
+}  // namespace
+
+void ZnxNode::SetPivotState(int32_t index, int32_t state) {
+  if (ZnxNodePivots::IsValidIndex(index)) mPivots.SetState(index, state);
+}
+
+void ZnxNode::GetPivotState(int32_t index, int32_t& state) const {
+  if (ZnxNodePivots::IsValidIndex(index)) state = mPivots.GetState(index);
+}
+
+void ZnxNode::SetPivotStateRecursive(int32_t index, int32_t state) {
+  ForSubtree(this, [&](ZnxNode* node) { node->SetPivotState(index, state); });
+}
+
+const ZnxPivotSet& ZnxNode::GetPivots(int32_t index) const {
+  return mPivots.ForReading(ZnxNodePivots::IsValidIndex(index) ? index : 0);
+}
+
+void ZnxNode::SetRotationOrder(int32_t index, int32_t order) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  mPivots.StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
+  if (index == 0) mTransformData.GetRotationOrder().SetOrder(order);
+}
+
+void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
+  if (ZnxNodePivots::IsValidIndex(index)) order = mPivots.ForReading(index).mRotationOrder;
+}
+
+void ZnxNode::SetUseRotationSpaceForLimitOnly(int32_t index, bool flag) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  mPivots.ForWriting(index).mRotationSpaceForLimitOnly = flag ? 1 : 0;
+  if (index == 0) mTransformData.SetRotationSpaceForLimitOnly(flag);
+}
+
+bool ZnxNode::GetUseRotationSpaceForLimitOnly(int32_t index) const {
+  if (!ZnxNodePivots::IsValidIndex(index)) return false;
+  return mPivots.ForReading(index).mRotationSpaceForLimitOnly != 0;
+}
+
+void ZnxNode::SetQuaternionInterpolation(int32_t index, int32_t mode) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  if (index == 0) WriteEnum(QuaternionInterpolate, mode);
+  mPivots.StoreCode(index, &ZnxPivotSet::mQuaternionInterpolation, mode);
+}
+
+int32_t ZnxNode::GetQuaternionInterpolation(int32_t index) const {
+  if (!ZnxNodePivots::IsValidIndex(index)) return 0;
+  return mPivots.ForReading(index).mQuaternionInterpolation;
+}
+
+void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& value) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  const auto field = static_cast<ZnxPivotSet::EVector>(which);
+  mPivots.StoreVector(index, field, value);
+  if (index != 0) return;
+  switch (field) {
+    case ZnxPivotSet::eRotationOffset: mTransformData.SetRotationOffset(value); break;
+    case ZnxPivotSet::eRotationPivot: mTransformData.SetRotationPivot(value); break;
+    case ZnxPivotSet::ePreRotation: mTransformData.SetPreRotation(value); break;
+    case ZnxPivotSet::ePostRotation: mTransformData.SetPostRotation(value); break;
+    case ZnxPivotSet::eScalingOffset: mTransformData.SetScalingOffset(value); break;
+    case ZnxPivotSet::eScalingPivot: mTransformData.SetScalingPivot(value); break;
+    default: break;  // The geometric transform concerns the attribute only.
+  }
+}
+
+const ZnxVector4& ZnxNode::GetPivotVector(int32_t index, int32_t which) const {
+  const auto field = static_cast<ZnxPivotSet::EVector>(which);
+  if (!ZnxNodePivots::IsValidIndex(index)) return ZnxPivotSet::GetDefault(field);
+  return mPivots.ForReading(index).Get(field);
+}
+
+void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  const ZnxPivotSet& set = mPivots.ForReading(index);
+  mTransformData.GetRotationOrder().SetOrder(set.mRotationOrder);
+  mTransformData.SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
+  mTransformData.SetRotationOffset(set.Get(ZnxPivotSet::eRotationOffset));
+  mTransformData.SetRotationPivot(set.Get(ZnxPivotSet::eRotationPivot));
+  mTransformData.SetPreRotation(set.Get(ZnxPivotSet::ePreRotation));
+  mTransformData.SetPostRotation(set.Get(ZnxPivotSet::ePostRotation));
+  mTransformData.SetScalingOffset(set.Get(ZnxPivotSet::eScalingOffset));
+  mTransformData.SetScalingPivot(set.Get(ZnxPivotSet::eScalingPivot));
+}
+
+void ZnxNode::UpdatePropertiesFromPivotInfo() {
+  const ZnxPivotSet& set = mPivots.ForReading(0);
+  for (const VectorBinding& binding : kVectorProperties) {
+    WriteVector(this->*binding.mProperty, set.Get(binding.mWhich));
+  }
+  WriteEnum(RotationOrder, set.mRotationOrder);
+  WriteBool(RotationSpaceForLimitOnly, set.mRotationSpaceForLimitOnly != 0);
+  WriteEnum(QuaternionInterpolate, set.mQuaternionInterpolation);
+  for (const LimitBinding& b : kLimitProperties) {
+    const ZnxLimits& limits = (mTransformData.*b.mLimits)();
+    WriteBool(this->*b.mActive, limits.GetActive());
+    WriteBool(this->*b.mMinX, limits.GetMinXActive());
+    WriteBool(this->*b.mMinY, limits.GetMinYActive());
+    WriteBool(this->*b.mMinZ, limits.GetMinZActive());
+    WriteVector(this->*b.mMin, limits.GetMin());
+    WriteBool(this->*b.mMaxX, limits.GetMaxXActive());
+    WriteBool(this->*b.mMaxY, limits.GetMaxYActive());
+    WriteBool(this->*b.mMaxZ, limits.GetMaxZActive());
+    WriteVector(this->*b.mMax, limits.GetMax());
+  }
+}
+
+bool ZnxNode::LimitsDifferFromProperties() const {
+  for (const LimitBinding& b : kLimitProperties) {
+    const ZnxLimits& limits = (const_cast<ZnxTransformData&>(mTransformData).*b.mLimits)();
+    if (ReadBool(this->*b.mActive) != limits.GetActive() ||
+        ReadBool(this->*b.mMinX) != limits.GetMinXActive() ||
+        ReadBool(this->*b.mMinY) != limits.GetMinYActive() ||
+        ReadBool(this->*b.mMinZ) != limits.GetMinZActive() ||
+        ReadBool(this->*b.mMaxX) != limits.GetMaxXActive() ||
+        ReadBool(this->*b.mMaxY) != limits.GetMaxYActive() ||
+        ReadBool(this->*b.mMaxZ) != limits.GetMaxZActive() ||
+        !(ReadVector(this->*b.mMin) == limits.GetMin()) ||
+        !(ReadVector(this->*b.mMax) == limits.GetMax())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
+  bool pivotsDiffer = ReadEnum(RotationOrder) != 0 || ReadEnum(QuaternionInterpolate) != 0;
+  for (const VectorBinding& binding : kVectorProperties) {
+    if (!SameXYZ(ReadVector4(this->*binding.mProperty), ZnxPivotSet::GetDefault(binding.mWhich))) {
+      pivotsDiffer = true;
+    }
+  }
+  if (pivotsDiffer) {
+    SetRotationOrder(0, ReadEnum(RotationOrder));
+    for (const VectorBinding& binding : kVectorProperties) {
+      SetPivotVector(0, binding.mWhich, ReadVector4(this->*binding.mProperty));
+    }
+    SetUseRotationSpaceForLimitOnly(0, ReadBool(RotationSpaceForLimitOnly));
+    SetQuaternionInterpolation(0, ReadEnum(QuaternionInterpolate));
+    // The destination set starts over from the defaults; an untouched one already reads them.
+    if (mPivots.HasSet(1) || mPivots.IsTouched(1)) ResetPivotSetOf(1);
+  }
+  if (LimitsDifferFromProperties()) {
+    for (const LimitBinding& b : kLimitProperties) {
+      ZnxLimits& limits = (mTransformData.*b.mLimits)();
+      limits.SetActive(ReadBool(this->*b.mActive));
+      limits.SetMinActive(ReadBool(this->*b.mMinX), ReadBool(this->*b.mMinY),
+                          ReadBool(this->*b.mMinZ));
+      limits.SetMaxActive(ReadBool(this->*b.mMaxX), ReadBool(this->*b.mMaxY),
+                          ReadBool(this->*b.mMaxZ));
+      limits.SetMin(ReadVector(this->*b.mMin));
+      limits.SetMax(ReadVector(this->*b.mMax));
+    }
+  }
+}
+
+void ZnxNode::ResetPivotSetOf(int32_t index) {
+  // Only the set's own fields: the destination set of a node being loaded.
+  if (ZnxPivotSet* set = mPivots.HasSet(index) ? &mPivots.ForWriting(index) : nullptr) {
+    set->Reset();
+    set->mState = mPivots.GetState(index);
+  }
+}
+
+void ZnxNode::ResetPivotSet(int32_t index) {
+  if (!ZnxNodePivots::IsValidIndex(index)) return;
+  ForSubtree(this, [index](ZnxNode* node) {
+    node->SetRotationOrder(index, 0);
+    node->SetPivotVector(index, ZnxPivotSet::eRotationPivot, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eScalingPivot, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eRotationOffset, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eScalingOffset, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eGeometricTranslation, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eGeometricRotation, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eGeometricScaling, kOne);
+    if (index == 0) WriteEnum(node->QuaternionInterpolate, 0);
+    if (node->mPivots.IsTouched(index)) {
+      node->mPivots.ForWriting(index).mQuaternionInterpolation = 0;
+    }
+    if (!node->GetUseRotationSpaceForLimitOnly(index)) {
+      node->SetPivotVector(index, ZnxPivotSet::ePreRotation, kZero);
+      node->SetPivotVector(index, ZnxPivotSet::ePostRotation, kZero);
+    }
+    if (ZnxGeometry* geometry = node->GetGeometry()) {
+      ZnxAffineMatrix identity;
+      geometry->SetPivot(identity);
+    }
+  });
+}
+
+void ZnxNode::ResetLimitsRecursive(ZnxNode* node) {
+  ForSubtree(node, [](ZnxNode* at) {
+    for (const LimitBinding& b : kLimitProperties) {
+      WriteBool(at->*b.mActive, false);
+      WriteBool(at->*b.mMaxX, false);
+      WriteBool(at->*b.mMaxY, false);
+      WriteBool(at->*b.mMaxZ, false);
+      WriteBool(at->*b.mMinX, false);
+      WriteBool(at->*b.mMinY, false);
+      WriteBool(at->*b.mMinZ, false);
+      const ZnxVector3 value(b.mReset, b.mReset, b.mReset);
+      WriteVector(at->*b.mMax, value);
+      WriteVector(at->*b.mMin, value);
+    }
+    at->UpdatePivotsAndLimitsFromProperties();
+  });
+}

@@ -1,0 +1,3 @@
+#include "sdk/scene/znx_object_meta_data.h"
+
+ZNX_OBJECT_IMPLEMENT(ZnxObjectMetaData)
