@@ -5,6 +5,7 @@
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
@@ -120,6 +121,14 @@ TEST_F(NameClashTest, GenericNodeNames) {
   checker.SetCheck(ZnxNameClashChecker::eGenericNodes, false);
   EXPECT_FALSE(checker.CheckGenericNodeName("anything"));
   EXPECT_EQ(checker.GetGenericNodeClashes().GetCount(), 0);
+
+  ZnxScene* reference = ZnxScene::Create(mManager, "reference");
+  ZnxGenericNode* held = ZnxGenericNode::Create(static_cast<ZnxObject*>(reference), "held");
+  ZnxNameClashChecker against(reference);
+  EXPECT_TRUE(against.CheckGenericNodeName("held"));
+  EXPECT_FALSE(against.CheckGenericNodeName("free"));
+  ASSERT_EQ(against.GetGenericNodeClashes().GetCount(), 1);
+  EXPECT_EQ(against.GetGenericNodeClashes()[0], held);
 }
 
 TEST_F(NameClashTest, MaterialsTexturesAndVideosClashByName) {

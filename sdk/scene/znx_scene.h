@@ -9,11 +9,13 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_sorted_set.h"
+#include "sdk/foundation/znx_time.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_document.h"
 
 class ZnxAnimEvaluator;
 class ZnxAnimStack;
+class ZnxGenericNode;
 class ZnxGeometry;
 class ZnxGlobalCameraSettings;
 class ZnxGlobalLightSettings;
@@ -23,6 +25,7 @@ class ZnxNode;
 class ZnxPose;
 class ZnxSurfaceMaterial;
 class ZnxTexture;
+class ZnxVector4;
 class ZnxVideo;
 
 class ZnxScene : public ZnxDocument {
@@ -94,6 +97,12 @@ class ZnxScene : public ZnxDocument {
   bool AddVideo(ZnxVideo* video);
   bool RemoveVideo(ZnxVideo* video);
 
+  int32_t GetGenericNodeCount() const;
+  ZnxGenericNode* GetGenericNode(int32_t index) const;
+  ZnxGenericNode* GetGenericNode(const char* name) const;
+  bool AddGenericNode(ZnxGenericNode* node);
+  bool RemoveGenericNode(ZnxGenericNode* node);
+
   int32_t GetPoseCount() const;
   ZnxPose* GetPose(int32_t index) const;
   bool AddPose(ZnxPose* pose);
@@ -101,6 +110,13 @@ class ZnxScene : public ZnxDocument {
   // False when no pose has the index.
   bool RemovePoseAt(int32_t index);
   void FillPoseArray(ZnxArray<ZnxPose*>& poses) const;
+
+  // The box around the visible node members (with the flag only the selected ones) at the
+  // time; false, leaving the outputs alone, when no node is visible, and false with the
+  // initial extremes when none of them has a box.
+  bool ComputeBoundingBoxMinMaxCenter(ZnxVector4& min, ZnxVector4& max, ZnxVector4& center,
+                                      bool selectedOnly = false,
+                                      const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
 
   // Curves on surface over every NURBS-surface member.
   int32_t GetCurveOnSurfaceCount() const;

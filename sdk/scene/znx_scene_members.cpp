@@ -3,6 +3,7 @@
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_video.h"
@@ -83,6 +84,12 @@ int32_t ZnxScene::GetVideoCount() const { return GetSourceObjectCount<ZnxVideo>(
 ZnxVideo* ZnxScene::GetVideo(int32_t index) const { return MemberAt<ZnxVideo>(this, index); }
 bool ZnxScene::AddVideo(ZnxVideo* video) { return ConnectMember(this, video); }
 bool ZnxScene::RemoveVideo(ZnxVideo* video) { return DisconnectMember(this, video); }
+
+int32_t ZnxScene::GetGenericNodeCount() const { return GetSourceObjectCount<ZnxGenericNode>(); }
+ZnxGenericNode* ZnxScene::GetGenericNode(int32_t index) const { return MemberAt<ZnxGenericNode>(this, index); }
+ZnxGenericNode* ZnxScene::GetGenericNode(const char* name) const { return MemberNamed<ZnxGenericNode>(this, name); }
+bool ZnxScene::AddGenericNode(ZnxGenericNode* node) { return ConnectMember(this, node); }
+bool ZnxScene::RemoveGenericNode(ZnxGenericNode* node) { return DisconnectMember(this, node); }
 
 int32_t ZnxScene::GetPoseCount() const { return GetSourceObjectCount<ZnxPose>(); }
 ZnxPose* ZnxScene::GetPose(int32_t index) const { return MemberAt<ZnxPose>(this, index); }

@@ -3,6 +3,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_video.h"
@@ -58,6 +59,8 @@ TEST_F(SceneMembersTest, EveryKindAddsAndRemovesWithoutCreatingOrDestroying) {
   CheckKind<ZnxGeometry, ZnxMesh>(&ZnxScene::GetGeometryCount, &ZnxScene::GetGeometry, &ZnxScene::AddGeometry,
                                   &ZnxScene::RemoveGeometry);
   CheckKind<ZnxVideo>(&ZnxScene::GetVideoCount, &ZnxScene::GetVideo, &ZnxScene::AddVideo, &ZnxScene::RemoveVideo);
+  CheckKind<ZnxGenericNode>(&ZnxScene::GetGenericNodeCount, &ZnxScene::GetGenericNode, &ZnxScene::AddGenericNode,
+                            &ZnxScene::RemoveGenericNode);
   CheckKind<ZnxPose>(&ZnxScene::GetPoseCount, &ZnxScene::GetPose, &ZnxScene::AddPose, &ZnxScene::RemovePose);
 }
 
@@ -68,6 +71,8 @@ TEST_F(SceneMembersTest, NamesFillsAndPoseIndexes) {
   EXPECT_EQ(mScene->GetTexture("wood"), wood);  // the first of the name
   EXPECT_EQ(mScene->GetTexture("none"), nullptr);
   EXPECT_EQ(mScene->GetTexture(static_cast<const char*>(nullptr)), nullptr);
+  ZnxGenericNode* generic = ZnxGenericNode::Create(static_cast<ZnxObject*>(mScene), "wood");
+  EXPECT_EQ(mScene->GetGenericNode("wood"), generic);
   ZnxArray<ZnxTexture*> textures;
   textures.Add(nullptr);  // emptied first
   mScene->FillTextureArray(textures);
