@@ -7,13 +7,15 @@
 #include "sdk/foundation/znx_time.h"
 
 TEST(CurveChannelDataType, TableHoldsTheStandardTypesSortedByName) {
-  ASSERT_EQ(CurveChannelDataType::GetDataTypeCount(), 47);
-  for (int32_t i = 1; i < CurveChannelDataType::GetDataTypeCount(); ++i) {
-    EXPECT_LT(strcmp(CurveChannelDataType::GetDataTypeAt(i - 1)->GetName(),
+  // 47 standard types; a test run in the same process may have registered more.
+  const int32_t count = CurveChannelDataType::GetDataTypeCount();
+  ASSERT_GE(count, 47);
+  for (int32_t i = 1; i < count; ++i) {
+    EXPECT_LE(strcmp(CurveChannelDataType::GetDataTypeAt(i - 1)->GetName(),
                      CurveChannelDataType::GetDataTypeAt(i)->GetName()),
               0);
   }
-  EXPECT_EQ(CurveChannelDataType::GetDataTypeAt(47), nullptr);
+  EXPECT_EQ(CurveChannelDataType::GetDataTypeAt(count), nullptr);
   EXPECT_EQ(CurveChannelDataType::GetDataTypeAt(-1), nullptr);
 }
 

@@ -212,8 +212,10 @@ class CurveChannelNode {
   double* EvaluateCandidates(double* out, ZnxTime time, int32_t* cursor = nullptr) {
     return Evaluate(out, time, cursor, true);
   }
+  // The doubles one layer's values take: four for a quaternion node, else one per channel.
+  int32_t GetLayerValueCount() const;
   // One layer only, from the plain curves, ignoring time warps and candidates; nothing is
-  // written when the chain has no such layer.
+  // written when the chain has no such layer. out holds GetLayerValueCount() doubles.
   double* EvaluateLayer(double* out, ZnxTime time, int32_t layerId, int32_t* cursor = nullptr);
   double* EvaluateLayerCandidates(double* out, ZnxTime time, int32_t layerId,
                                   int32_t* cursor = nullptr);
@@ -222,6 +224,10 @@ class CurveChannelNode {
   double* IdentityValues(double* out) const;
   void SetQuaternionInterpolation(int32_t mode);
   int32_t GetQuaternionInterpolation() const { return mQuaternionMode; }
+  // The classic mode's four control quaternions (x, y, z, w) for the key interval that holds
+  // the time, in absolute orientation; the outputs stay untouched when the mode is 0 or the
+  // time is not strictly between two keys.
+  void GetClassicControlPoints(ZnxTime time, double* q0, double* q1, double* q2, double* q3);
   void SetRotationOrder(int32_t order);
   int32_t GetRotationOrder() const { return mRotationOrder; }
   // The value layer layerId must take so that the blend at time equals total.
@@ -240,6 +246,29 @@ class CurveChannelNode {
   double* GetValues() { return mValues; }
   int32_t GetValueCapacity() const { return kValueCapacity; }
   void SetValues(double a, double b, double c, double d);
+  // On a base-layer node: the candidate the user set at the time (one value per channel;
+  // three Euler angles for a quaternion node). Channels without a key in any layer take the
+  // value at once as their layer curve's default. Answers the position after the consumed
+  // values.
+  const double* SetCandidate(ZnxTime time, const double* values, int32_t layerId);
+  // Puts the values into the evaluation caches of the layer's curves (keyless curves also as
+  // their default), making the layer when it is missing.
+  const double* SetLayerCandidate(ZnxTime time, const double* values, int32_t layerId);
+  void ApplyCandidate(int32_t layerId);
+  // The layer's candidate values; null (neutral values written) when the layer is missing.
+  double* GetCandidate(double* out, ZnxTime* outTime, int32_t layerId);
+  double* GetCandidateValues(double* out) const;
+  void GetCandidateRaw(double* out, ZnxTime* outTime) const;
+  double* GetCurveCandidates(double* out, ZnxTime* outTime) const;
+  // Keys the candidate into the layer's curves (a null mask keys every curve; otherwise one
+  // byte per curve in tree order) and clears the candidates. With neutral the layer is keyed
+  // to its neutral value.
+  bool KeyCandidate(int32_t* cursor, int32_t layerId, const uint8_t* channelMask, bool neutral,
+                    uint32_t interpolation, uint32_t tangentMode, uint32_t insertMode,
+                    bool resetExisting, ZnxTime time, double tolerance);
+  bool KeyCandidateCurves(int32_t* cursor, int32_t layerId, const uint8_t* channelMask,
+                          uint32_t interpolation, uint32_t tangentMode, uint32_t insertMode,
+                          bool resetExisting, ZnxTime time, double tolerance);
 
   // ---- Quaternion and value operations (quaternions are x, y, z, w) ---------------------
   static void LerpValues(double* out, const double* a, const double* b, double t, int32_t count);
@@ -256,8 +285,6 @@ class CurveChannelNode {
   static void AddValues(double* out, const double* a, const double* b, int32_t count);
 
  private:
-  struct EvalContext;
-
   void Notify(uint32_t flags);
   void ReleaseInfo();
   void ReleaseNextLayer();
@@ -280,7 +307,15 @@ class CurveChannelNode {
                             int32_t* cursor, bool cached);
   double* RotationEvaluateImpl(double* out, double* end, ZnxTime time, int32_t* cursor,
                                bool withCandidates, int32_t depth);
-  bool InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates);
+  bool InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates,
+                           double* controls = nullptr);
+  bool HasKeysInChain() const;
+  bool HasKeysInSubtree() const;
+  const double* StoreLayerCandidate(ZnxTime time, const double* values, int32_t layerId);
+  const double* FillCaches(ZnxTime time, const double* values, const double* end);
+  int32_t KeyCachedCurves(const uint8_t* mask, int32_t index, uint32_t interpolation,
+                          uint32_t tangentMode, uint32_t insertMode, bool resetExisting,
+                          ZnxTime time, double tolerance);
   double* EvaluateChildren(double* out, double* end, ZnxTime time, int32_t* cursor,
                            bool withCandidates, int32_t depth);
 

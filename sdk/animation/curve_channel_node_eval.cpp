@@ -9,6 +9,7 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_tangent_math.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_quaternion.h"
@@ -19,34 +20,18 @@ constexpr int32_t kMaxChain = 1 << 16;
 constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr int64_t kInfiniteTicks = INT64_MAX;
 
-// Axis rows of the Euler orders 0..5.
-constexpr int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
-
 ZnxAffineMatrix EulerToMatrix(int32_t order, const double* angles) {
   ZnxAffineMatrix m;
-  if (order <= 0 || order > 5) {
-    m.SetRotationOnlyXYZ(ZnxVector4(angles[0], angles[1], angles[2], 0.0));
-  } else {
-    const int* row = kAxes[order];
-    m.SetRotationOnlyInOrder(ZnxVector4(angles[row[0]], angles[row[1]], angles[row[2]], 0.0),
-                             order);
-  }
+  ZnxRotationOrder(order).AnglesToMatrix(ZnxVector4(angles[0], angles[1], angles[2], 0.0), m);
   return m;
 }
 
 void MatrixToEuler(int32_t order, const ZnxAffineMatrix& m, double* angles) {
-  if (order <= 0 || order > 5) {
-    const ZnxVector4 v = m.GetRotationOnly();
-    angles[0] = v[0];
-    angles[1] = v[1];
-    angles[2] = v[2];
-    return;
-  }
-  const int* row = kAxes[order];
-  const ZnxVector4 v = m.GetRotationOnlyInOrder(order);
-  angles[row[0]] = v[0];
-  angles[row[1]] = v[1];
-  angles[row[2]] = v[2];
+  ZnxVector4 v;
+  ZnxRotationOrder(order).MatrixToAngles(m, v);
+  angles[0] = v[0];
+  angles[1] = v[1];
+  angles[2] = v[2];
 }
 
 void ToQuaternion(const ZnxAffineMatrix& m, double* q) {
@@ -363,7 +348,8 @@ double* CurveChannelNode::EvaluateBounded(double* out, double* end, ZnxTime time
 
   if (quaternionBase) {
     double angles[3];
-    MatrixToEuler(0, FromQuaternion(quaternion), angles);
+    const ZnxVector4 readOut = FromQuaternion(quaternion).GetRotationOnly();
+    for (int32_t i = 0; i < 3; ++i) angles[i] = readOut[i];
     int32_t count = 3;
     if (count > end - out) count = static_cast<int32_t>(end - out);
     for (int32_t i = 0; i < count; ++i) out[i] = angles[i];
@@ -407,9 +393,12 @@ double* CurveChannelNode::RotationEvaluateImpl(double* out, double* end, ZnxTime
   return out + 3;
 }
 
-bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates) {
+bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool withCandidates,
+                                           double* controls) {
   (void)withCandidates;
   if (mQuaternionMode == 0 || GetCount() < 3) return false;
+  // The classic control points are asked for whatever mode interpolates.
+  const int32_t mode = controls ? 1 : mQuaternionMode;
   CurveChannelNode* channels[3] = {mChildren[0], mChildren[1], mChildren[2]};
   AnimCurveCore* x = channels[0]->mCurve;
   if (!x || x->GetKeyCount() < 2) return false;
@@ -442,7 +431,7 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
                                  baseInverse.Multiply(matrixAt(tf, f)),
                                  baseInverse.Multiply(matrixAt(tn, f + 1))};
   const uint32_t flagsL = x->GetKeyFlags(l);
-  if (mQuaternionMode == 1) {
+  if (mode == 1) {
     if (l == 0) relative[0] = relative[2].Inverse();
     if (f == keyCount - 1) relative[3] = relative[2].Multiply(relative[2]);
   }
@@ -452,8 +441,16 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
   if (DotValues(q[1], q[2], 4) < 0.0) Negate(q[2]);
   if (DotValues(q[3], q[2], 4) < 0.0) Negate(q[3]);
 
+  // The four control quaternions in absolute orientation: the tl orientation times each.
+  double baseQ[4];
+  ToQuaternion(base, baseQ);
+  auto emit = [&](const double* a, const double* b, const double* c, const double* e) {
+    const double* points[4] = {a, b, c, e};
+    for (int i = 0; i < 4; ++i) Hamilton(controls + 4 * i, baseQ, points[i]);
+    return true;
+  };
   double result[4];
-  switch (mQuaternionMode) {
+  switch (mode) {
     case 2:
       SlerpQuaternion(result, q[1], q[2], t);
       break;
@@ -472,8 +469,16 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
     }
     case 1: {
       const uint32_t interpolation = CurveKeyFlag::Interp(flagsL);
-      if (interpolation == CurveKeyFlag::kConstant) return false;
+      if (interpolation == CurveKeyFlag::kConstant) {
+        return controls ? emit(q[1], q[2], q[1], q[2]) : false;
+      }
       if (interpolation == CurveKeyFlag::kLinear) {
+        if (controls) {
+          double third[4], twoThirds[4];
+          LerpValues(third, q[1], q[2], 1.0 / 3.0, 4);
+          LerpValues(twoThirds, q[1], q[2], 2.0 / 3.0, 4);
+          return emit(q[1], third, twoThirds, q[2]);
+        }
         LerpValues(result, q[1], q[2], t, 4);
         break;
       }
@@ -588,6 +593,7 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
       if (DotValues(c1, q[1], 4) < 0.0) Negate(c1);
       if (DotValues(c2, c1, 4) < 0.0) Negate(c2);
       if (DotValues(q[2], c2, 4) < 0.0) Negate(q[2]);
+      if (controls) return emit(q[1], c1, c2, q[2]);
       BezierLerp(result, q[1], c1, c2, q[2], t, 4);
       break;
     }
@@ -598,20 +604,39 @@ bool CurveChannelNode::InterpolateRotation(double angles[3], ZnxTime time, bool 
   return true;
 }
 
+void CurveChannelNode::GetClassicControlPoints(ZnxTime time, double* q0, double* q1, double* q2,
+                                              double* q3) {
+  double controls[16];
+  double angles[3];
+  if (!q0 || !q1 || !q2 || !q3 || !InterpolateRotation(angles, time, false, controls)) return;
+  memcpy(q0, controls, 4 * sizeof(double));
+  memcpy(q1, controls + 4, 4 * sizeof(double));
+  memcpy(q2, controls + 8, 4 * sizeof(double));
+  memcpy(q3, controls + 12, 4 * sizeof(double));
+}
+
 // ---- single layers ----------------------------------------------------------------------
 
+int32_t CurveChannelNode::GetLayerValueCount() const {
+  if (mLayerType == kLayerQuaternion) return 4;
+  int32_t count = mCurve ? 1 : 0;
+  for (CurveChannelNode* child : mChildren) count += child->GetValueCount();
+  return count;
+}
+
+// Bounded by this node's own shape: a layer a file gave more channels writes no further.
 double* CurveChannelNode::EvaluateLayer(double* out, ZnxTime time, int32_t layerId,
                                         int32_t* cursor) {
   int32_t local = 0;
-  return EvaluateLayerImpl(out, out + kMaxLayerValues, time, layerId, cursor ? cursor : &local,
-                           false);
+  return EvaluateLayerImpl(out, out + GetLayerValueCount(), time, layerId,
+                           cursor ? cursor : &local, false);
 }
 
 double* CurveChannelNode::EvaluateLayerCandidates(double* out, ZnxTime time, int32_t layerId,
                                                   int32_t* cursor) {
   int32_t local = 0;
-  return EvaluateLayerImpl(out, out + kMaxLayerValues, time, layerId, cursor ? cursor : &local,
-                           true);
+  return EvaluateLayerImpl(out, out + GetLayerValueCount(), time, layerId,
+                           cursor ? cursor : &local, true);
 }
 
 double* CurveChannelNode::EvaluateLayerImpl(double* out, double* end, ZnxTime time,

@@ -6,6 +6,7 @@
 #include "sdk/animation/curve/curve_test_support.h"
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/curve_channel_test_support.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_quaternion.h"
@@ -14,13 +15,7 @@ namespace {
 
 using Node = CurveChannelNode;
 
-struct Owned {
-  explicit Owned(Node* node) : mNode(node) {}
-  ~Owned() { Node::Destroy(mNode); }
-  Node* operator->() const { return mNode; }
-  Node* get() const { return mNode; }
-  Node* mNode;
-};
+using Owned = OwnedChannelTree;
 
 // A three-channel node of the layer type with curves whose default values are given.
 Node* Triple(int32_t layerType, const double (&values)[3]) {
@@ -130,6 +125,9 @@ TEST(CurveChannelNodeEval, LayerWiderThanTheValuesNeverOverruns) {
   EXPECT_EQ(out[3], -7);
   double bounded[2] = {};
   EXPECT_EQ(node->Evaluate(bounded, 2, ZnxTime(0), nullptr, false), bounded + 2);
+  double single[4] = {0, 0, 0, -7};
+  EXPECT_EQ(node->EvaluateLayer(single, ZnxTime(0), 1), single + 3);
+  EXPECT_EQ(single[3], -7);
 }
 
 TEST(CurveChannelNodeEval, TimeWarpRemapsTimeAndDeepChainsEnd) {
@@ -301,4 +299,85 @@ TEST(CurveChannelNodeEval, ValueOperations) {
   EXPECT_EQ(sum[1], 6);
   Node::BezierLerp(out, a, a, b, b, 0.5, 4);
   EXPECT_NEAR(out[2], -0.5, 1e-12);
+}
+
+TEST(CurveChannelNodeEval, CandidatesBecomeLayerDefaultsOrKeys) {
+  const double zero[3] = {0, 0, 0};
+  {  // Keyless channels take the candidate at once, as the layer's neutral-relative value.
+    Owned t(Triple(Node::kLayerAdditive, zero));
+    const double wanted[3] = {1, 2, 3};
+    EXPECT_EQ(t->SetCandidate(Sec(1), wanted, 1), wanted + 3);
+    Node* layer = t->GetLayer(1);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Get(2)->GetCurve()->GetDefaultValue(), 3.0f);
+    double out[3];
+    t->Evaluate(out, Sec(5));
+    EXPECT_EQ(out[1], 2.0);
+  }
+  {  // A keyed channel holds the candidate until it is keyed into the layer.
+    Owned t(Triple(Node::kLayerAdditive, zero));
+    LinearKeys(t->Get(0), {{0, 0}, {10, 10}});
+    t->EnsureLayer(1);
+    const double wanted[3] = {5, 0, 0};
+    t->SetCandidate(Sec(2), wanted, 1);
+    EXPECT_EQ(t->GetCandidateState(), 2);
+    double out[3];
+    t->EvaluateCandidates(out, Sec(2));
+    EXPECT_EQ(out[0], 5.0);
+    double layerValues[3];
+    ZnxTime when;
+    ASSERT_EQ(t->GetCandidate(layerValues, &when, 1), layerValues);
+    EXPECT_NEAR(layerValues[0], 3.0, 1e-5);  // 5 wanted, 2 from the base
+    EXPECT_EQ(when, Sec(2));
+    EXPECT_EQ(t->GetCandidate(layerValues, &when, 4), nullptr);
+
+    EXPECT_TRUE(t->KeyCandidate(nullptr, 1, nullptr, false, CurveKeyFlag::kLinear, 0, 0, false,
+                                ZnxTime(INT64_MAX), 0.0));
+    AnimCurveCore* keyed = t->GetLayer(1)->Get(0)->GetCurve();
+    ASSERT_EQ(keyed->GetKeyCount(), 1);
+    EXPECT_NEAR(keyed->GetKeyValue(0), 3.0f, 1e-5);
+    EXPECT_FALSE(t->IsCandidateValid());
+    t->Evaluate(out, Sec(2));
+    EXPECT_NEAR(out[0], 5.0, 1e-5);
+  }
+  {  // A quaternion node takes three angles and keys its layer back to neutral on request.
+    Owned q(Node::CreateForDataType(CurveChannelDataType::LclQuaternion(), "Q"));
+    q->SetLayerType(Node::kLayerQuaternion);
+    q->CreateMissingCurves();
+    q->Get(3)->GetCurve()->SetDefaultValue(1.0f);  // the identity
+    const double angles[3] = {0, 0, 90};
+    EXPECT_EQ(q->SetCandidate(Sec(1), angles, 1), angles + 3);
+    double out[3];
+    q->Evaluate(out, Sec(1));
+    EXPECT_EQ(Xyz(out).Compare(Xyz(angles), 1e-5), 0);
+    const uint8_t mask[4] = {1, 1, 1, 1};
+    EXPECT_TRUE(q->KeyCandidate(nullptr, 1, mask, true, CurveKeyFlag::kLinear, 0, 0, false,
+                                Sec(1), 0.0));
+    EXPECT_EQ(q->GetLayer(1)->Get(3)->GetCurve()->GetKeyValue(0), 1.0f);
+  }
+}
+
+TEST(CurveChannelNodeEval, ClassicControlPoints) {
+  const double zero[3] = {0, 0, 0};
+  Owned r(Triple(Node::kLayerEuler, zero));
+  LinearKeys(r->Get(0), {{0, 10}, {1, 90}});
+  LinearKeys(r->Get(1), {{0, 0}, {1, 0}});
+  LinearKeys(r->Get(2), {{0, 0}, {1, 0}});
+  double q0[4] = {7, 7, 7, 7}, q1[4], q2[4], q3[4];
+  r->GetClassicControlPoints(Sec(0.5), q0, q1, q2, q3);  // mode 0: untouched
+  EXPECT_EQ(q0[0], 7);
+  r->SetQuaternionInterpolation(2);
+  r->GetClassicControlPoints(Sec(1), q0, q1, q2, q3);  // on a key: untouched
+  EXPECT_EQ(q0[0], 7);
+  r->GetClassicControlPoints(Sec(0.5), q0, q1, q2, q3);
+  const double s10 = std::sin(5.0 * M_PI / 180.0), c10 = std::cos(5.0 * M_PI / 180.0);
+  const double s90 = std::sin(M_PI / 4.0), c90 = std::cos(M_PI / 4.0);
+  EXPECT_NEAR(std::fabs(q0[0]), s10, 1e-9);  // the first key's orientation
+  EXPECT_NEAR(std::fabs(q0[3]), c10, 1e-9);
+  EXPECT_NEAR(std::fabs(q3[0]), s90, 1e-9);  // the second key's
+  EXPECT_NEAR(std::fabs(q3[3]), c90, 1e-9);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q1[i], q0[i] + (q3[i] - q0[i]) / 3.0, 1e-9);  // linear keys: thirds
+    EXPECT_NEAR(q2[i], q0[i] + 2.0 * (q3[i] - q0[i]) / 3.0, 1e-9);
+  }
 }

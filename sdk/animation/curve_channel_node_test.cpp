@@ -1,4 +1,5 @@
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/curve_channel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,7 @@ namespace {
 
 using Node = CurveChannelNode;
 
-// Destroys a tree at the end of a test.
-struct Owned {
-  explicit Owned(Node* node) : mNode(node) {}
-  ~Owned() { Node::Destroy(mNode); }
-  Node* operator->() const { return mNode; }
-  Node* get() const { return mNode; }
-  Node* mNode;
-};
+using Owned = OwnedChannelTree;
 
 Node* Leaf(const char* name, bool withCurve = true) {
   Node* node = Node::Create(name, CurveChannelDataType::Number());

@@ -8,6 +8,7 @@
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
@@ -530,6 +531,20 @@ void ZnxAnimCurveNode::SyncChannelValuesFromCurves() {
 }
 
 bool ZnxAnimCurveNode::ConnectNotify(const ZnxConnectEvent& event) {
+  // The evaluator caches which curve node drives a property: a link made or broken between
+  // this node and a property makes that entry stale.
+  const bool linked = event.mKind == ZnxConnectEvent::eConnected ||
+                      event.mKind == ZnxConnectEvent::eDisconnected;
+  ZnxScene* scene = linked ? GetScene() : nullptr;
+  ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
+  if (evaluator && event.mSource && event.mDestination) {
+    const ZnxProperty& root = GetRootProperty();
+    if (event.mSource->Equals(root) && !event.mDestination->Equals(root)) {
+      evaluator->InvalidateProperty(*event.mDestination);
+    } else if (event.mDestination->Equals(root) && !event.mSource->Equals(root)) {
+      evaluator->InvalidateProperty(*event.mSource);
+    }
+  }
   return ZnxObject::ConnectNotify(event);
 }
 

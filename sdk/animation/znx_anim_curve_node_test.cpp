@@ -9,7 +9,9 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_evaluation_cache.h"
 #include "sdk/foundation/znx_matrix.h"
+#include "sdk/geometry/znx_convert_value.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_data_types.h"
@@ -234,4 +236,28 @@ TEST_F(AnimCurveNodeTest, CurveCollection) {
   EXPECT_EQ(curves.GetCount(), 2);
   CollectObjectCurves(nullptr, stack, curves);
   EXPECT_EQ(curves.GetCount(), 0);
+}
+
+TEST_F(AnimCurveNodeTest, LinkingACurveNodeRefreshesTheEvaluatedValue) {
+  ZnxAnimStack* stack = ZnxAnimStack::Create(mScene, "take");
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "base");
+  stack->AddMember(layer);
+  mScene->SetCurrentAnimationStack(stack);
+  ZnxProperty level = ZnxProperty::Create(mObject, ZnxNumberDT, "Level");
+  level.SetFlag(ZnxPropertyFlags::eAnimatable, true);
+  ZnxAnimCurveNode* first = level.GetCurveNodeInLayer(layer, true);
+  ASSERT_NE(first, nullptr);
+  first->SetChannelValue(0, 1.0);
+  auto value = [&] {
+    ZnxPropertyEvaluation* evaluation = level.EvaluateValue(ZnxTime(kSecond));
+    double v = -1.0;
+    if (evaluation) ZnxConvertValue(&v, 12, evaluation->GetValue(), evaluation->GetTypeCode());
+    return v;
+  };
+  EXPECT_EQ(value(), 1.0);
+  level.DisconnectSource(first);
+  ZnxAnimCurveNode* second = layer->CreateCurveNode(level);
+  ASSERT_NE(second, nullptr);
+  second->SetChannelValue(0, 5.0);
+  EXPECT_EQ(value(), 5.0);  // the evaluator heard of both links
 }

@@ -59,6 +59,7 @@
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
+#include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
@@ -71,6 +72,7 @@
 #include "sdk/geometry/znx_procedural_geometry.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_subdiv.h"
+#include "sdk/geometry/znx_trim_nurbs_surface.h"
 #include "sdk/geometry/znx_layer_container.h"
 
 namespace {
@@ -364,6 +366,10 @@ void ZnxManager::RegisterClasses() {
        "Geometry", "NurbsCurve", nullptr},
       {"ZnxLine", &ZnxLine::ClassId, &ZnxGeometry::ClassId, &ZnxLine::Allocate, "Geometry",
        "Line", nullptr},
+      {"ZnxTrimNurbsSurface", &ZnxTrimNurbsSurface::ClassId, &ZnxGeometry::ClassId,
+       &ZnxTrimNurbsSurface::Allocate, "Geometry", "TrimNurbsSurface", nullptr},
+      {"ZnxBoundary", &ZnxBoundary::ClassId, &ZnxGeometry::ClassId, &ZnxBoundary::Allocate,
+       "Geometry", "Boundary", nullptr},
       {"ZnxProceduralGeometry", &ZnxProceduralGeometry::ClassId, &ZnxGeometry::ClassId,
        &ZnxProceduralGeometry::Allocate, "Geometry", nullptr, nullptr},
       {"ZnxSubDiv", &ZnxSubDiv::ClassId, &ZnxGeometry::ClassId, &ZnxSubDiv::Allocate,
