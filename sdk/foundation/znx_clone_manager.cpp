@@ -2,13 +2,20 @@
 
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_registered_class.h"
+#include "sdk/geometry/znx_layer_container.h"
+#include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
 
 namespace {
 
@@ -218,16 +225,71 @@ bool ZnxCloneManager::CloneAll(ZnxCloneTable& set, ZnxObject* container) {
   return ok;
 }
 
+namespace {
+
+// Writes into the copy's direct array the copies of the objects the original's array refers
+// to. An object that is not in the table, or not yet copied, keeps its reference: the copy
+// then shares it with the original rather than losing it. False when the copy's array does
+// not match the original's or a copy is of another class.
+template <typename T>
+bool RepointReferences(ZnxLayerElementTemplate<T*>* original, ZnxLayerElementTemplate<T*>* copy,
+                       ZnxCloneTable& set) {
+  if (!original || !original->ZnxLayerElement::GetDirectArray()) return true;
+  ZnxLayerElementArrayTemplate<T*>& from = original->GetDirectArray();
+  const int32_t count = from.GetCount();
+  if (count == 0) return true;
+  if (!copy || !copy->ZnxLayerElement::GetDirectArray()) return false;
+  ZnxLayerElementArrayTemplate<T*>& to = copy->GetDirectArray();
+  if (to.GetCount() != count) return false;
+  T** values = to.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+  if (!values) return false;
+  bool ok = true;
+  for (int32_t j = 0; j < count; ++j) {
+    T* referenced = from.GetAt(j);
+    auto* known = referenced ? set.Find(referenced) : nullptr;
+    if (!known || !known->GetValue().mClone) continue;
+    if (T* replacement = ZnxObjectCast<T>(known->GetValue().mClone)) {
+      values[j] = replacement;
+    } else {
+      ok = false;
+    }
+  }
+  to.Release(&values);
+  return ok;
+}
+
+}  // namespace
+
 bool ZnxCloneManager::FixLayerElementReferences(ZnxCloneTable::Node* entry, ZnxCloneTable& set) {
-  (void)set;
   if (!entry || !entry->mKey || !entry->GetValue().mClone) return false;
   ZnxCloneSetElement& element = entry->GetValue();
-  if (element.mLayersDone || !IsA(entry->mKey, "ZnxLayerContainer")) return true;
-  if (!IsA(element.mClone, "ZnxLayerContainer")) return false;
+  ZnxLayerContainer* object = ZnxObjectCast<ZnxLayerContainer>(entry->mKey);
+  if (element.mLayersDone || !object) return true;
+  ZnxLayerContainer* copy = ZnxObjectCast<ZnxLayerContainer>(element.mClone);
+  if (!copy) return false;
   element.mLayersDone = true;
-  // Layer containers and their elements are not part of this build: nothing refers through
-  // layer elements yet, so there is nothing to re-point.
-  return true;
+
+  bool ok = true;
+  for (int32_t i = 0, n = object->GetLayerCount(ZnxLayerElement::eMaterial); i < n; ++i) {
+    ZnxLayer* layer = object->GetLayer(i, ZnxLayerElement::eMaterial, false);
+    ZnxLayer* copyLayer = copy->GetLayer(i, ZnxLayerElement::eMaterial, false);
+    if (!RepointReferences<ZnxSurfaceMaterial>(layer ? layer->GetMaterials() : nullptr,
+                                               copyLayer ? copyLayer->GetMaterials() : nullptr, set)) {
+      ok = false;
+    }
+  }
+  for (int32_t i = 0, n = object->GetLayerCount(); i < n; ++i) {
+    ZnxLayer* layer = object->GetLayer(i);
+    ZnxLayer* copyLayer = copy->GetLayer(i);
+    if (!layer) continue;
+    for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+      if (!RepointReferences<ZnxTexture>(layer->GetTextures(type), copyLayer ? copyLayer->GetTextures(type) : nullptr,
+                                         set)) {
+        ok = false;
+      }
+    }
+  }
+  return ok;
 }
 
 bool ZnxCloneManager::Reconnect(ZnxCloneTable::Node* entry, ZnxCloneTable& set) {

@@ -5,12 +5,18 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
-#include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
 
 namespace clone_manager_test {
 
@@ -154,7 +160,7 @@ TEST_F(CloneManagerTest, AFailedRunGivesNullNeverTheOriginal) {
 
 TEST_F(CloneManagerTest, DeformersInUseGoWithTheirGeometry) {
   ZnxCloneManager manager;
-  ZnxObject* geometry = mManager->CreateObjectOfClass(mManager->FindClass("ZnxGeometry"), "geometry", nullptr, nullptr);
+  ZnxObject* geometry = ZnxMesh::Create(mManager, "geometry");
   ZnxSkin* deformer = ZnxSkin::Create(mManager, "deformer");
   ZnxCluster* cluster = ZnxCluster::Create(mManager, "cluster");
   ZnxObject* looseDeformer = ZnxDeformer::Create(mManager, "loose");
@@ -214,6 +220,95 @@ TEST_F(CloneManagerTest, SameDocumentTurnsOnOnly) {
   ZnxCloneManager withoutContainer;
   withoutContainer.CheckSameDocument(node, nullptr);
   EXPECT_TRUE(withoutContainer.IsSameDocument());
+}
+
+TEST_F(CloneManagerTest, LayerElementsOfACopiedGeometryReferToTheCopies) {
+  ZnxMesh* mesh = ZnxMesh::Create(static_cast<ZnxObject*>(mScene), "mesh");
+  ZnxSurfaceMaterial* copied = ZnxSurfaceMaterial::Create(static_cast<ZnxObject*>(mScene), "copied");
+  ZnxSurfaceMaterial* kept = ZnxSurfaceMaterial::Create(static_cast<ZnxObject*>(mScene), "kept");
+  ZnxTexture* texture = ZnxTexture::Create(static_cast<ZnxObject*>(mScene), "texture");
+  ZnxTexture* keptTexture = ZnxTexture::Create(static_cast<ZnxObject*>(mScene), "kept texture");
+  // Materials in the second layer (the first holds none), textures as bump maps.
+  ASSERT_EQ(mesh->CreateLayer(), 0);
+  ASSERT_EQ(mesh->CreateLayer(), 1);
+  ZnxLayerElementMaterial* materials = ZnxLayerElementMaterial::Create(mesh, "materials");
+  mesh->GetLayer(1)->SetMaterials(materials);
+  materials->SetReferenceMode(ZnxLayerElement::eDirect);
+  materials->GetDirectArray().Add(kept);
+  materials->GetDirectArray().Add(copied);
+  ZnxLayerElementTexture* textures = ZnxLayerElementTexture::Create(mesh, "bump");
+  mesh->GetLayer(1)->SetTextures(ZnxLayerElement::eTextureBump, textures);
+  textures->GetDirectArray().Add(texture);
+  textures->GetDirectArray().Add(keptTexture);
+
+  // Materials and textures are not sources of the mesh: the caller puts them in the table.
+  ZnxCloneTable table;
+  const ZnxCloneSetElement element;
+  for (ZnxObject* object : {static_cast<ZnxObject*>(copied), static_cast<ZnxObject*>(texture)}) {
+    table.Insert(object, element);
+  }
+  ZnxMesh* copy = ZnxObjectCast<ZnxMesh>(ZnxCloneManager::Clone(mesh, &table, mOtherScene));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(table.Find(mesh)->GetValue().mLayersDone);
+  ASSERT_NE(copy->GetLayer(1), nullptr);
+  ZnxLayerElementMaterial* copyMaterials = copy->GetLayer(1)->GetMaterials();
+  ZnxLayerElementTexture* copyTextures = copy->GetLayer(1)->GetTextures(ZnxLayerElement::eTextureBump);
+  ASSERT_NE(copyMaterials, nullptr);
+  ASSERT_NE(copyTextures, nullptr);
+  ASSERT_NE(copyMaterials, materials);
+  ASSERT_EQ(copyMaterials->GetDirectArray().GetCount(), 2);
+  ASSERT_EQ(copyTextures->GetDirectArray().GetCount(), 2);
+  // Objects outside the table keep their reference; copied ones are replaced by their copy.
+  EXPECT_EQ(copyMaterials->GetDirectArray().GetAt(0), kept);
+  EXPECT_EQ(copyMaterials->GetDirectArray().GetAt(1), table.Find(copied)->GetValue().mClone);
+  EXPECT_NE(copyMaterials->GetDirectArray().GetAt(1), copied);
+  EXPECT_EQ(copyTextures->GetDirectArray().GetAt(0), table.Find(texture)->GetValue().mClone);
+  EXPECT_NE(copyTextures->GetDirectArray().GetAt(0), texture);
+  EXPECT_EQ(copyTextures->GetDirectArray().GetAt(1), keptTexture);
+  EXPECT_FALSE(copyTextures->GetDirectArray().IsWriteLocked());
+  // The original still refers to the originals.
+  EXPECT_EQ(materials->GetDirectArray().GetAt(1), copied);
+  EXPECT_EQ(textures->GetDirectArray().GetAt(0), texture);
+}
+
+TEST_F(CloneManagerTest, ACopyWithoutTheOriginalsLayerElementsFailsTheRepointing) {
+  ZnxMesh* mesh = ZnxMesh::Create(mManager, "mesh");
+  ZnxSurfaceMaterial* material = ZnxSurfaceMaterial::Create(mManager, "material");
+  mesh->CreateLayer();
+  ZnxLayerElementMaterial* materials = ZnxLayerElementMaterial::Create(mesh, "materials");
+  mesh->GetLayer(0)->SetMaterials(materials);
+  materials->GetDirectArray().Add(material);
+
+  struct Case {
+    const char* label;
+    bool withLayer;
+    bool expected;
+  };
+  const Case cases[] = {{"no layer", false, false}, {"empty element", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZnxMesh* bare = ZnxMesh::Create(mManager, "bare");
+    if (c.withLayer) {
+      bare->CreateLayer();
+      bare->GetLayer(0)->SetMaterials(ZnxLayerElementMaterial::Create(bare, "empty"));
+    }
+    ZnxCloneTable table;
+    ZnxCloneSetElement element;
+    element.mClone = bare;
+    table.Insert(mesh, element);
+    ZnxCloneManager manager;
+    EXPECT_EQ(manager.FixLayerElementReferences(table.Find(mesh), table), c.expected);
+    EXPECT_TRUE(table.Find(mesh)->GetValue().mLayersDone);
+    // Done once: a second pass does not try again.
+    EXPECT_TRUE(manager.FixLayerElementReferences(table.Find(mesh), table));
+  }
+  // An object that holds no layers has nothing to re-point.
+  ZnxCloneTable table;
+  ZnxCloneSetElement element;
+  element.mClone = ZnxNode::Create(mManager, "copy");
+  table.Insert(material, element);
+  ZnxCloneManager manager;
+  EXPECT_TRUE(manager.FixLayerElementReferences(table.Find(material), table));
 }
 
 }  // namespace

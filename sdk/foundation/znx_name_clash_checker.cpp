@@ -6,15 +6,49 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/geometry/znx_layer_container.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_video.h"
+#include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
 
 namespace {
 
 // Hierarchies from files may be malformed; a walk stops after this many nodes.
 constexpr int32_t kMaxVisits = 1 << 24;
 
+ZnxLayerContainer* GeometryOf(ZnxNode* node) {
+  ZnxNodeAttribute* attribute = node->GetNodeAttribute();
+  return ZnxIsOfRegisteredClass(attribute, "ZnxGeometry") ? ZnxObjectCast<ZnxLayerContainer>(attribute) : nullptr;
+}
+
+// Calls visit(texture, noted) for every texture the geometry's texture elements refer to
+// directly; noted starts false for each element.
+template <typename Visit>
+void ForEachReferencedTexture(ZnxLayerContainer* geometry, Visit&& visit) {
+  for (int32_t i = 0, n = geometry->GetLayerCount(); i < n; ++i) {
+    ZnxLayer* layer = geometry->GetLayer(i);
+    if (!layer) continue;
+    for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+      ZnxLayerElementTexture* element = layer->GetTextures(type);
+      if (!element || element->GetReferenceMode() == ZnxLayerElement::eIndex ||
+          !element->ZnxLayerElement::GetDirectArray()) {
+        continue;
+      }
+      ZnxLayerElementArrayTemplate<ZnxTexture*>& textures = element->GetDirectArray();
+      bool noted = false;
+      for (int32_t j = 0, count = textures.GetCount(); j < count; ++j) {
+        if (ZnxTexture* texture = textures.GetAt(j)) visit(texture, noted);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -83,7 +117,7 @@ void ZnxNameClashChecker::SetCheck(int32_t kind, bool on) {
 bool ZnxNameClashChecker::Check(ZnxNode* node) {
   if (!node) return false;
   bool clash = CheckNode(node);
-  if (ZnxIsOfRegisteredClass(node->GetNodeAttribute(), "ZnxGeometry")) {
+  if (GeometryOf(node)) {
     // Every check runs, so that the seen lists are complete whatever an earlier one found.
     bool materials = CheckMaterials(node);
     bool textures = CheckTextures(node);
@@ -111,23 +145,67 @@ bool ZnxNameClashChecker::CheckNode(ZnxNode* node) {
   return clash;
 }
 
+bool ZnxNameClashChecker::CheckObject(int32_t kind, const char* className, ZnxObject* object, bool& noted) {
+  KindRecord& record = mKinds[kind];
+  if (!mChecks[kind]) {
+    record.Append(object);
+    return false;
+  }
+  bool clash = false;
+  if (FindInReferenceScene(className, object->GetName())) {
+    clash = true;
+  } else if (!noted) {
+    // The same object met again (a material shared by two nodes) is no clash with itself;
+    // only a different object that was seen first under the name is.
+    ZnxObject* seen = record.FindSeen(object->GetName());
+    clash = seen && seen != object;
+  }
+  if (clash) {
+    record.mClashes.Add(object);
+    noted = true;
+  }
+  record.AddSeen(object);
+  return clash;
+}
+
 bool ZnxNameClashChecker::CheckMaterials(ZnxNode* node) {
-  (void)node;
-  // Materials count once per layer whose material element does not use index references;
-  // geometry layers are not part of this build, so no layer qualifies yet.
-  return false;
+  ZnxLayerContainer* geometry = GeometryOf(node);
+  if (!geometry) return false;
+  bool clash = false;
+  bool noted = false;
+  for (int32_t i = 0, n = geometry->GetLayerCount(); i < n; ++i) {
+    ZnxLayer* layer = geometry->GetLayer(i);
+    ZnxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
+    if (!element || element->GetReferenceMode() == ZnxLayerElement::eIndex) continue;
+    for (int32_t m = 0, count = node->GetMaterialCount(); m < count; ++m) {
+      if (ZnxSurfaceMaterial* material = node->GetMaterial(m)) {
+        if (CheckObject(eMaterials, "ZnxSurfaceMaterial", material, noted)) clash = true;
+      }
+    }
+  }
+  return clash;
 }
 
 bool ZnxNameClashChecker::CheckTextures(ZnxNode* node) {
-  (void)node;
-  // Textures are read from the direct arrays of the texture layer elements (see materials).
-  return false;
+  ZnxLayerContainer* geometry = GeometryOf(node);
+  if (!geometry) return false;
+  bool clash = false;
+  ForEachReferencedTexture(geometry, [&](ZnxTexture* texture, bool& noted) {
+    if (CheckObject(eTextures, "ZnxTexture", texture, noted)) clash = true;
+  });
+  return clash;
 }
 
 bool ZnxNameClashChecker::CheckVideos(ZnxNode* node) {
-  (void)node;
-  // Videos are those behind the textures of the texture layer elements (see materials).
-  return false;
+  ZnxLayerContainer* geometry = GeometryOf(node);
+  if (!geometry) return false;
+  bool clash = false;
+  ZnxObjectFilterRef videoFilter = ZnxObjectFilter::OfClass(ZnxVideo::ClassId);
+  ForEachReferencedTexture(geometry, [&](ZnxTexture* texture, bool& noted) {
+    ZnxObject* video = texture->GetRootProperty().GetSourceMatching(videoFilter.Get(), 0);
+    if (video && CheckObject(eVideos, "ZnxVideo", video, noted)) clash = true;
+  });
+  return clash;
 }
 
 ZnxObject* ZnxNameClashChecker::FindInReferenceScene(const char* className, const char* name) const {

@@ -82,6 +82,9 @@ class ZnxNameClashChecker : public ZnxNodeTreeVisitor {
   };
 
   bool CheckNode(ZnxNode* node);
+  // The four steps shared by materials, textures and videos; noted says whether a clash with
+  // a seen object was already found in the current group (node or texture element).
+  bool CheckObject(int32_t kind, const char* className, ZnxObject* object, bool& noted);
   // Materials, textures and videos are reached through the geometry's layer elements.
   bool CheckMaterials(ZnxNode* node);
   bool CheckTextures(ZnxNode* node);

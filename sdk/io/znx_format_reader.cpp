@@ -10,9 +10,12 @@
 #include "sdk/object/znx_plugin.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_user_notification.h"
 
 namespace {
 constexpr uint64_t kCopyChunk = 32768;
+// The notification entry that collects the extensions a file needs but nobody loaded.
+constexpr int32_t kMissingExtensionEntry = 7;
 }
 
 ZnxFormatReader::ZnxFormatReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
@@ -173,7 +176,22 @@ void ZnxFormatReader::PluginsReadEnd(ZnxScene* scene) {
 void ZnxFormatReader::ReadPluginParameters(const char* name, const char* version) {
   if (!mManager) return;
   ZnxPlugin* plugin = mManager->FindPlugin(name, version);
-  if (!plugin) return;
+  if (!plugin) {
+    // A missing extension is worth telling the user about, but the read goes on without it.
+    if (ZnxUserNotification* notification = mManager->GetUserNotification()) {
+      const int32_t id = notification->AddEntry(kMissingExtensionEntry, "Missing ZNX Plug-in Extension",
+                                                "An ZNX extension plug-in used during the import process is missing.",
+                                                2);
+      ZnxString detail("The ZNX plug-in cannot locate ZNX plug-in extension ");
+      detail += name ? name : "";
+      detail += " version ";
+      detail += version ? version : "";
+      detail += " that is associated with this file. The import process will continue without it, which may "
+                "cause unexpected results.";
+      notification->AddDetail(id, detail.CStr());
+    }
+    return;
+  }
   ZnxString objectName(name ? name : "");
   objectName += " Parameters";
   ZnxObject* parameters = ZnxObject::Create(mManager, objectName.CStr());

@@ -14,6 +14,7 @@
 #include "sdk/io/znx_memory_file.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_user_notification.h"
 
 namespace {
 
@@ -185,6 +186,32 @@ TEST(ZnxFormatReader, BuiltInComesFromTheManagersRegistry) {
   EXPECT_FALSE(ProbeReader(manager, added).IsBuiltIn());
   EXPECT_FALSE(ProbeReader(manager, -1).IsBuiltIn());
   EXPECT_FALSE(ProbeReader(nullptr, builtIn).IsBuiltIn());
+  manager->Destroy();
+}
+
+TEST(ZnxFormatReader, AMissingExtensionIsReportedOncePerNameAndVersion) {
+  ZnxManager* manager = ZnxManager::Create();
+  ProbeReader reader(manager);
+  // Without a notification the read just goes on.
+  reader.ReadPluginParameters("Hair", "1.0");
+  ZnxUserNotification* note = ZnxUserNotification::Create(manager, "", "");
+  ASSERT_NE(note, nullptr);
+  const int32_t entries = note->GetEntryCount();
+  for (const char* version : {"1.0", "1.0", "2.0", "1.0"}) reader.ReadPluginParameters("Hair", version);
+  EXPECT_EQ(note->GetEntryCount(), entries) << "the entry is made once";
+  ZnxUserNotificationEntry* entry = note->GetEntry(7);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetLevel(), 2);
+  EXPECT_FALSE(entry->IsHidden());
+  ASSERT_EQ(entry->GetDetailCount(), 2);
+  const char* const expected[] = {"1.0", "2.0"};
+  for (int32_t i = 0; i < 2; ++i) {
+    const std::string text = std::string("The ZNX plug-in cannot locate ZNX plug-in extension Hair version ") +
+                             expected[i] +
+                             " that is associated with this file. The import process will continue without it, "
+                             "which may cause unexpected results.";
+    EXPECT_STREQ(entry->GetDetail(i)->CStr(), text.c_str());
+  }
   manager->Destroy();
 }
 

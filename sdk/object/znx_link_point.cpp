@@ -614,16 +614,7 @@ void ZnxLinkPoint::DisconnectAll() {
 void ZnxLinkPoint::ClearWithoutNotify() {
   // No partner hears about it, but none is left holding an entry for this point either, so
   // a partner that outlives the bulk teardown never reaches a freed point.
-  for (int32_t i = 0; i < mSources.GetCount(); ++i) {
-    ZnxLinkPoint* partner = mSources[i].mPoint;
-    const int32_t at = IndexIn(partner->mDestinations, this);
-    if (at >= 0) partner->mDestinations.RemoveAt(at);
-    for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
-      ZnxLinkPoint* view = partner->mViews[v];
-      const int32_t vat = IndexIn(view->mDestinations, this);
-      if (vat >= 0) view->mDestinations.RemoveAt(vat);
-    }
-  }
+  DetachSourcesWithoutNotify();
   for (int32_t i = 0; i < mDestinations.GetCount(); ++i) {
     ZnxLinkPoint* partner = mDestinations[i].mPoint;
     const int32_t at = IndexIn(partner->mSources, this);
@@ -636,8 +627,21 @@ void ZnxLinkPoint::ClearWithoutNotify() {
       if (vat >= 0) view->mSources.RemoveAt(vat);
     }
   }
-  mSources.Clear();
   mDestinations.Clear();
+}
+
+void ZnxLinkPoint::DetachSourcesWithoutNotify() {
+  for (int32_t i = 0; i < mSources.GetCount(); ++i) {
+    ZnxLinkPoint* partner = mSources[i].mPoint;
+    const int32_t at = IndexIn(partner->mDestinations, this);
+    if (at >= 0) partner->mDestinations.RemoveAt(at);
+    for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
+      ZnxLinkPoint* view = partner->mViews[v];
+      const int32_t vat = IndexIn(view->mDestinations, this);
+      if (vat >= 0) view->mDestinations.RemoveAt(vat);
+    }
+  }
+  mSources.Clear();
   mOneWaySources = 0;
   CleanViews();
 }

@@ -132,6 +132,10 @@ class ZnxLinkPoint {
   void DisconnectAll();
   // Forgets both lists without telling the partners (bulk teardown only).
   void ClearWithoutNotify();
+  // Forgets the sources only, without telling them, in one pass over the list (bulk teardown
+  // of a holder with many sources: each source leaving on its own would shift the list
+  // every time). Views are dropped and made again on request.
+  void DetachSourcesWithoutNotify();
   // Destroys a heap point made with ZnxNew.
   static void Destroy(ZnxLinkPoint* point);
 

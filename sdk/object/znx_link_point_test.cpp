@@ -177,6 +177,29 @@ TEST(LinkPointTest, ClearWithoutNotifyLeavesNoPartnerPointingAtIt) {
   ZnxLinkPoint::Destroy(b);
 }
 
+TEST(LinkPointTest, DetachingSourcesKeepsDestinationsAndLeavesNoSourcePointingBack) {
+  RecordingPoint holder;
+  ZnxLinkPoint above(nullptr);
+  ZnxLinkPoint* sources[3];
+  for (ZnxLinkPoint*& source : sources) {
+    source = ZnxNew<ZnxLinkPoint>(nullptr);
+    ASSERT_TRUE(holder.ConnectSource(source, 6));
+  }
+  ASSERT_TRUE(holder.ConnectDestination(&above, 6));
+  holder.mHeard.clear();
+  holder.DetachSourcesWithoutNotify();
+  EXPECT_TRUE(holder.mHeard.empty());
+  EXPECT_EQ(holder.GetSourceCount(), 0);
+  ASSERT_EQ(holder.GetDestinationCount(), 1);
+  EXPECT_EQ(holder.GetDestination(0), &above);
+  EXPECT_EQ(above.GetSourceCount(), 1);
+  for (ZnxLinkPoint* source : sources) {
+    EXPECT_EQ(source->GetDestinationCount(), 0);
+    ZnxLinkPoint::Destroy(source);
+  }
+  EXPECT_TRUE(holder.mHeard.empty());
+}
+
 // ---- randomized comparison with a plain model of ordered lists ------------------------------
 
 struct Model {

@@ -260,6 +260,10 @@ void ZnxPropertyHandle::DropAllConnections() {
   if (mPage && mPage->GetLocalEntry(mId)) mPage->WipeConnections(mId);
 }
 
+void ZnxPropertyHandle::DropAllSources() {
+  if (mPage && mPage->GetLocalEntry(mId)) mPage->WipeSourceConnections(mId);
+}
+
 bool ZnxPropertyHandle::HasLimit(int32_t slot) const {
   return mPage ? mPage->HasLimit(mId, slot) : false;
 }

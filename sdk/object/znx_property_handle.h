@@ -87,6 +87,8 @@ class ZnxPropertyHandle {
   bool IsConnectedDst(const ZnxPropertyHandle& destination) const;
   bool ClearConnectCache();
   void DropAllConnections();
+  // Forgets every source connection without notifying anyone (bulk teardown only).
+  void DropAllSources();
 
   // Limit slots 0 to 3 (0 minimum, 2 maximum).
   bool HasLimit(int32_t slot) const;

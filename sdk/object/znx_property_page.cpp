@@ -885,6 +885,13 @@ bool ZnxPropertyPage::WipeConnections(int32_t id) {
   return true;
 }
 
+bool ZnxPropertyPage::WipeSourceConnections(int32_t id) {
+  ZnxPropertyEntry* entry = GetLocalEntry(id);
+  if (!entry || !entry->mConnections) return false;
+  entry->mConnections->mPoint.DetachSourcesWithoutNotify();
+  return true;
+}
+
 // ---- names ---------------------------------------------------------------------------------
 
 bool ZnxPropertyPage::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const {

@@ -146,6 +146,7 @@ class ZnxPropertyPage {
                       ZnxPropertyPage** page, int32_t* destinationId) const;
   bool ClearConnectCaches(int32_t id);
   bool WipeConnections(int32_t id);
+  bool WipeSourceConnections(int32_t id);
 
   // Child of parent by name; a null data-type page means any type.
   int32_t FindChild(int32_t parent, const char* name, ZnxPropertyPage* dataTypePage,

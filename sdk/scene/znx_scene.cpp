@@ -25,12 +25,6 @@ const char* const kRootNodeName = "RootNode";
 const char* const kGlobalSettingsName = "GlobalSettings";
 const char* const kEvaluatorName = "ZnxSdkSceneEvaluator";
 
-template <typename T>
-T* MemberOfClass(const ZnxScene* scene, int32_t index) {
-  if (index < 0) return nullptr;
-  return scene->GetSourceObject<T>(index);
-}
-
 }  // namespace
 
 ZnxScene::~ZnxScene() { ClearTakeTimeWarpSets(); }
@@ -129,52 +123,6 @@ void ZnxScene::SetCurrentAnimationStack(ZnxAnimStack* stack) {
 }
 
 // ---- members by kind -----------------------------------------------------------------------
-
-int32_t ZnxScene::GetMaterialCount() const { return GetSourceObjectCount<ZnxSurfaceMaterial>(); }
-
-ZnxSurfaceMaterial* ZnxScene::GetMaterial(int32_t index) const {
-  return MemberOfClass<ZnxSurfaceMaterial>(this, index);
-}
-
-ZnxSurfaceMaterial* ZnxScene::GetMaterial(const char* name) const {
-  ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(ZnxSurfaceMaterial::ClassId);
-  return static_cast<ZnxSurfaceMaterial*>(
-      GetRootProperty().FindSourceByNameMatching(filter.Get(), name ? name : "", 0));
-}
-
-bool ZnxScene::AddMaterial(ZnxSurfaceMaterial* material) {
-  return material && GetRootProperty().ConnectSource(material);
-}
-
-bool ZnxScene::RemoveMaterial(ZnxSurfaceMaterial* material) {
-  return material && GetRootProperty().DisconnectSource(material);
-}
-
-void ZnxScene::FillMaterialArray(ZnxArray<ZnxSurfaceMaterial*>& materials) const {
-  materials.Clear();
-  const int32_t count = GetMaterialCount();
-  materials.Resize(count);
-  for (int32_t i = 0; i < count; ++i) materials[i] = GetMaterial(i);
-}
-
-int32_t ZnxScene::GetNodeCount() const { return GetSourceObjectCount<ZnxNode>(); }
-
-ZnxNode* ZnxScene::GetNode(int32_t index) const { return MemberOfClass<ZnxNode>(this, index); }
-
-ZnxNode* ZnxScene::FindNodeByName(const ZnxString& name) const {
-  const int32_t count = GetNodeCount();
-  for (int32_t i = 0; i < count; ++i) {
-    ZnxNode* node = GetNode(i);
-    if (node && std::strcmp(node->GetName(), name.Buffer()) == 0) return node;
-  }
-  return nullptr;
-}
-
-bool ZnxScene::AddNode(ZnxNode* node) { return node && GetRootProperty().ConnectSource(node); }
-
-bool ZnxScene::RemoveNode(ZnxNode* node) {
-  return node && GetRootProperty().DisconnectSource(node);
-}
 
 ZnxClassId ZnxScene::GetClassIdForAttributeType(int32_t type) const {
   static const char* const kClassNames[] = {

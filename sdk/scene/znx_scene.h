@@ -9,17 +9,24 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_sorted_set.h"
+#include "sdk/foundation/znx_time.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_document.h"
 
 class ZnxAnimEvaluator;
 class ZnxAnimStack;
+class ZnxGenericNode;
+class ZnxGeometry;
 class ZnxGlobalCameraSettings;
 class ZnxGlobalLightSettings;
 class ZnxGlobalSettings;
 class ZnxIOSettings;
 class ZnxNode;
+class ZnxPose;
 class ZnxSurfaceMaterial;
+class ZnxTexture;
+class ZnxVector4;
+class ZnxVideo;
 
 class ZnxScene : public ZnxDocument {
   ZNX_OBJECT_DECLARE(ZnxScene);
@@ -72,6 +79,48 @@ class ZnxScene : public ZnxDocument {
   bool AddNode(ZnxNode* node);
   bool RemoveNode(ZnxNode* node);
 
+  // ---- more members by kind (znx_scene_members.cpp) ----
+  int32_t GetTextureCount() const;
+  ZnxTexture* GetTexture(int32_t index) const;
+  ZnxTexture* GetTexture(const char* name) const;
+  bool AddTexture(ZnxTexture* texture);
+  bool RemoveTexture(ZnxTexture* texture);
+  void FillTextureArray(ZnxArray<ZnxTexture*>& textures) const;
+
+  int32_t GetGeometryCount() const;
+  ZnxGeometry* GetGeometry(int32_t index) const;
+  bool AddGeometry(ZnxGeometry* geometry);
+  bool RemoveGeometry(ZnxGeometry* geometry);
+
+  int32_t GetVideoCount() const;
+  ZnxVideo* GetVideo(int32_t index) const;
+  bool AddVideo(ZnxVideo* video);
+  bool RemoveVideo(ZnxVideo* video);
+
+  int32_t GetGenericNodeCount() const;
+  ZnxGenericNode* GetGenericNode(int32_t index) const;
+  ZnxGenericNode* GetGenericNode(const char* name) const;
+  bool AddGenericNode(ZnxGenericNode* node);
+  bool RemoveGenericNode(ZnxGenericNode* node);
+
+  int32_t GetPoseCount() const;
+  ZnxPose* GetPose(int32_t index) const;
+  bool AddPose(ZnxPose* pose);
+  bool RemovePose(ZnxPose* pose);
+  // False when no pose has the index.
+  bool RemovePoseAt(int32_t index);
+  void FillPoseArray(ZnxArray<ZnxPose*>& poses) const;
+
+  // The box around the visible node members (with the flag only the selected ones) at the
+  // time; false, leaving the outputs alone, when no node is visible, and false with the
+  // initial extremes when none of them has a box.
+  bool ComputeBoundingBoxMinMaxCenter(ZnxVector4& min, ZnxVector4& max, ZnxVector4& center,
+                                      bool selectedOnly = false,
+                                      const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
+
+  // Curves on surface over every NURBS-surface member.
+  int32_t GetCurveOnSurfaceCount() const;
+
   // The class of an attribute type code (0..21); any other code gives the attribute base.
   ZnxClassId GetClassIdForAttributeType(int32_t type) const;
 
@@ -95,6 +144,8 @@ class ZnxScene : public ZnxDocument {
   // Bakes the parent's scaling into children that use "Rrs" inheritance, which become "RSrs".
   void ConvertScaleInheritance(ZnxNode* node, ZnxIOSettings* settings);
   void RegenerateControlPointNormals();
+  // Every member node showing a NURBS surface shows a NURBS object made from it instead.
+  void ConvertNurbsSurfacesToNurbs();
   void RemoveNurbsCurves();
   // One hidden instance of an attribute hides all the nodes that use it.
   void SyncShowOfInstances();

@@ -26,6 +26,7 @@
 #include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
+#include "sdk/utils/znx_geometry_converter.h"
 
 namespace {
 
@@ -357,6 +358,18 @@ void ZnxScene::RegenerateControlPointNormals() {
     if (normals && normals->GetMappingMode() == ZnxLayerElement::eByPolygonVertex) {
       mesh->GenerateNormals(true, true, false);
     }
+  });
+}
+
+void ZnxScene::ConvertNurbsSurfacesToNurbs() {
+  ZnxGeometryConverter converter(GetManager());
+  ForEachMemberNode(this, [&](ZnxNode* node) {
+    const ZnxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (!attribute || attribute->GetAttributeType() != ZnxNodeAttribute::eNurbsSurface) return;
+    // The converter makes the object in the manager; it joins the scene when the surface was
+    // a member, so that the scene still holds (and tears down) the node's geometry.
+    const bool member = IsMember(const_cast<ZnxNodeAttribute*>(attribute));
+    if (converter.ConvertNurbsSurfaceToNurbs(node) && member) AddGeometry(node->GetGeometry());
   });
 }
 

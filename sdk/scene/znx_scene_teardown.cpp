@@ -75,8 +75,10 @@ struct TeardownOrder {
       ZnxArray<ZnxObject*> ready;
       ForEachSourceOwner(object, [&](ZnxObject* source) {
         if (!source || source == object || IsEmitted(source)) return;
-        auto inserted = mPending.Insert(source, CountDestinationLinks(source));
-        int32_t& count = inserted.first->GetValue();
+        // Counted once, when the source is first met.
+        auto* pending = mPending.Find(source);
+        if (!pending) pending = mPending.Insert(source, CountDestinationLinks(source)).first;
+        int32_t& count = pending->GetValue();
         if (--count <= 0) ready.Add(source);
       });
       // Depth first, in the order the sources were met.
@@ -118,6 +120,11 @@ void ZnxScene::DestroyScene(ZnxScene* scene) {
   for (ZnxObject* object : stillPending) {
     DisconnectDestinations(object, [&](ZnxObject* other) { return order.IsEmitted(other); });
   }
+
+  // Every member goes below, so the scene lets go of all of them in one pass first: each
+  // member leaving the scene's list on its own would shift the whole list every time.
+  ZnxProperty root = scene->GetRootProperty();
+  root.DropAllSources();
 
   scene->mEvaluator = nullptr;
   scene->mCurrentStack = nullptr;
