@@ -10,6 +10,28 @@
 ZNX_OBJECT_IMPLEMENT(ZnxBlendShape)
 ZNX_OBJECT_IMPLEMENT(ZnxBlendShapeChannel)
 
+namespace {
+
+// A fresh object of the original's class and name in the container, cast to T; null when
+// none could be made.
+template <typename T>
+T* MakeBlank(const T& original, ZnxObject* container) {
+  ZnxManager* manager = original.GetManager();
+  if (!manager) return nullptr;
+  return ZnxObjectCast<T>(
+      manager->CreateObjectOfClass(original.GetClassId(), original.GetName(), container, nullptr));
+}
+
+// A type-0 clone of a part, recorded with its original; null when it is not a T.
+template <typename T>
+T* ClonePart(T* part, ZnxObject* container, void* cloneTable) {
+  T* clone = part ? ZnxObjectCast<T>(part->Clone(0, container, cloneTable)) : nullptr;
+  if (clone) ZnxRecordSubObjectClone(cloneTable, part, clone);
+  return clone;
+}
+
+}  // namespace
+
 ZnxGeometry* ZnxBlendShape::GetGeometry() const { return GetDestinationObject<ZnxGeometry>(0); }
 
 bool ZnxBlendShape::AddBlendShapeChannel(ZnxBlendShapeChannel* channel) {
@@ -49,20 +71,13 @@ ZnxObject& ZnxBlendShape::Copy(const ZnxObject& source) {
 
 ZnxObject* ZnxBlendShape::Clone(int32_t cloneType, ZnxObject* container, void* cloneTable) const {
   if (cloneType != 0) return ZnxDeformer::Clone(cloneType, container, cloneTable);
-  ZnxManager* manager = GetManager();
-  ZnxObject* made = manager ? manager->CreateObjectOfClass(GetClassId(), GetName(), container, nullptr)
-                            : nullptr;
-  auto* clone = ZnxObjectCast<ZnxBlendShape>(made);
+  ZnxBlendShape* clone = MakeBlank(*this, container);
   if (!clone) return nullptr;
   clone->DisconnectChannels();
   clone->ZnxDeformer::Copy(*this);
   for (int32_t i = 0, n = GetBlendShapeChannelCount(); i < n; ++i) {
-    ZnxBlendShapeChannel* channel = GetBlendShapeChannel(i);
-    auto* channelClone = channel ? ZnxObjectCast<ZnxBlendShapeChannel>(channel->Clone(0, container, cloneTable))
-                                 : nullptr;
-    if (!channelClone) continue;
-    clone->AddBlendShapeChannel(channelClone);
-    ZnxRecordSubObjectClone(cloneTable, channel, channelClone);
+    if (ZnxBlendShapeChannel* channel = ClonePart(GetBlendShapeChannel(i), container, cloneTable))
+      clone->AddBlendShapeChannel(channel);
   }
   return clone;
 }
@@ -112,19 +127,13 @@ ZnxObject& ZnxBlendShapeChannel::Copy(const ZnxObject& source) {
 ZnxObject* ZnxBlendShapeChannel::Clone(int32_t cloneType, ZnxObject* container,
                                        void* cloneTable) const {
   if (cloneType != 0) return ZnxSubDeformer::Clone(cloneType, container, cloneTable);
-  ZnxManager* manager = GetManager();
-  ZnxObject* made = manager ? manager->CreateObjectOfClass(GetClassId(), GetName(), container, nullptr)
-                            : nullptr;
-  auto* clone = ZnxObjectCast<ZnxBlendShapeChannel>(made);
+  ZnxBlendShapeChannel* clone = MakeBlank(*this, container);
   if (!clone) return nullptr;
   clone->Reset();
   clone->ZnxSubDeformer::Copy(*this);
   for (int32_t t = 0, n = GetTargetShapeCount(); t < n; ++t) {
-    ZnxShape* shape = GetTargetShape(t);
-    auto* shapeClone = shape ? ZnxObjectCast<ZnxShape>(shape->Clone(0, container, cloneTable)) : nullptr;
-    if (!shapeClone) continue;
-    clone->AddCopiedTarget(shapeClone);
-    ZnxRecordSubObjectClone(cloneTable, shape, shapeClone);
+    if (ZnxShape* shape = ClonePart(GetTargetShape(t), container, cloneTable))
+      clone->AddCopiedTarget(shape);
   }
   clone->TakeWeightsOf(*this);
   return clone;
