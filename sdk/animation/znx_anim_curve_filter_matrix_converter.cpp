@@ -4,6 +4,8 @@
 
 #include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_filter_unroll.h"
+#include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_status.h"
@@ -322,4 +324,67 @@ bool ZnxAnimCurveFilterMatrixConverter::ConvertCurves(ZnxAnimCurve** curves, dou
   ZnxFree(samples);
   for (int i = 0; i < 9; ++i) defaults[i] = converted[i];
   return true;
+}
+
+// ---- curve nodes ---------------------------------------------------------------------------
+
+bool ZnxAnimCurveFilterMatrixConverter::NeedApply(ZnxAnimCurveNode* translation,
+                                                  ZnxAnimCurveNode* rotation,
+                                                  ZnxAnimCurveNode* scaling, ZnxStatus* status) {
+  if (status) status->Clear();
+  return translation && rotation && scaling;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* translation,
+                                              ZnxAnimCurveNode* rotation,
+                                              ZnxAnimCurveNode* scaling, ZnxStatus* status) {
+  if (status) status->Clear();
+  ZnxAnimCurveNode* const nodes[3] = {translation, rotation, scaling};
+  ZnxAnimCurve* curves[9] = {};
+  int32_t count = 0;
+  for (ZnxAnimCurveNode* node : nodes) {
+    if (!node) return false;
+    for (int32_t channel = 0; channel < node->GetChannelCount(); ++channel) {
+      ZnxAnimCurve* curve = node->GetCurve(channel);
+      if (!curve) curve = node->CreateCurve(node->GetName(), channel);
+      if (!curve) continue;
+      if (count < 9) curves[count] = curve;
+      ++count;
+    }
+  }
+  bool result = false;
+  if (count != 9) {
+    if (status) status->SetCodeFormatted(1, "Not enough curves provided");
+  } else if (IsSourceIdentity() && !mForce && mSourceOrder == mDestinationOrder) {
+    if (status) status->SetCodeFormatted(1, "No key were changed by filter");
+  } else {
+    double defaults[9];
+    for (int i = 0; i < 9; ++i) {
+      double value = nodes[i / 3]->GetChannelValue(i % 3, 0.0f);
+      // A zero scale cannot be converted through a matrix: it counts as 1.
+      if (i >= 6 && std::fabs(value) <= kTolerance) value = 1.0;
+      defaults[i] = value;
+    }
+    result = ConvertCurves(curves, defaults, status);
+    for (int i = 0; i < 9; ++i) nodes[i / 3]->SetChannelValue(i % 3, defaults[i]);
+  }
+  if (count == 9 && mUnroll) {
+    // Samples taken one by one may jump between equivalent Euler triples.
+    ZnxAnimCurveFilterUnroll unroll;
+    unroll.SetResetFlippedTangents(true);
+    unroll.SetRotationOrder(mDestinationOrder);
+    unroll.Apply(curves + 3, 3);
+  }
+  // Channels left without keys go back to their plain values.
+  for (ZnxAnimCurveNode* node : nodes) {
+    for (int32_t channel = 0; channel < node->GetChannelCount(); ++channel) {
+      for (int32_t i = node->GetCurveCount(channel) - 1; i >= 0; --i) {
+        ZnxAnimCurve* curve = node->GetCurve(channel, i);
+        if (!curve || curve->KeyGetCount() > 0) continue;
+        node->DisconnectFromChannel(curve, channel);
+        curve->Destroy();
+      }
+    }
+  }
+  return result;
 }

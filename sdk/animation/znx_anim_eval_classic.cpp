@@ -28,47 +28,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 enum BlendMode : int32_t { eAdditive = 0, eOverride = 1, eOverridePassthrough = 2 };
 
-
 ZnxVector3 ReadTriple(const ZnxProperty& property) {
   ZnxVector3 value;
   property.Get(&value, 14);
   return value;
 }
 
-bool ReadBool(const ZnxObject* object, const char* name, bool fallback) {
-  ZnxProperty property = object->FindProperty(name);
-  bool value = fallback;
-  if (property.IsValid()) property.Get(&value, 9);
-  return value;
-}
-
-int32_t ReadInt(const ZnxObject* object, const char* name, int32_t fallback) {
-  ZnxProperty property = object->FindProperty(name);
-  int32_t value = fallback;
-  if (property.IsValid()) property.Get(&value, 10);
-  return value;
-}
-
-// The values of every channel of the curve node at the time: the first curve of a channel
-// when it has one, else the channel's own value.
-void EvaluateCurveNode(ZnxAnimCurveNode* curveNode, ZnxTime time, double* values, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    ZnxProperty channel = curveNode->GetChannel(i);
-    double value = 0.0;
-    if (channel.IsValid()) channel.Get(&value, 12);
-    for (int32_t s = 0, n = channel.IsValid() ? channel.CountSources() : 0; s < n; ++s) {
-      if (auto* curve = ZnxObjectCast<ZnxAnimCurveBase>(channel.GetSource(s))) {
-        value = static_cast<double>(curve->Evaluate(time));
-        break;
-      }
-    }
-    values[i] = value;
-  }
-}
-
 // A layer takes part when it is not muted and holds at least one member.
 bool TakesPart(const ZnxAnimLayer* layer) {
-  return layer && !ReadBool(layer, "Mute", false) && layer->GetMemberCount() > 0;
+  return layer && !layer->Mute.Get<bool>() && layer->GetMemberCount() > 0;
 }
 
 int32_t ComponentCount(int32_t typeCode) {
@@ -138,7 +106,11 @@ ZnxQuaternion ZnxQuaternionSlerp(const ZnxQuaternion& q1, const ZnxQuaternion& q
 ZnxAnimEvalClassic::~ZnxAnimEvalClassic() {
   if (mValues) ZnxFree(mValues);
   if (mChannels) ZnxFree(mChannels);
+  if (mLayers) ZnxFree(mLayers);
+  if (mLayerCurveNodes) ZnxFree(mLayerCurveNodes);
   mValues = mChannels = nullptr;
+  mLayers = nullptr;
+  mLayerCurveNodes = nullptr;
 }
 
 void ZnxAnimEvalClassic::Construct(const ZnxObject* source) {
@@ -157,37 +129,32 @@ double* ZnxAnimEvalClassic::GrowScratch(double*& scratch, int32_t& capacity, int
 
 // ---- layers --------------------------------------------------------------------------------
 
-void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, const ZnxProperty& property,
-                                    const ZnxTransformData* data, ZnxTime time,
-                                    ZnxAnimLayer* layer, Rule rule) {
-  ZnxAnimCurveNode* curveNode = GetPropertyCurveNode(property, layer);
+void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, ZnxAnimCurveNode* curveNode,
+                                    const ZnxProperty& property, const ZnxTransformData* data,
+                                    ZnxTime time, ZnxAnimLayer* layer, Rule rule) {
   if (!curveNode) return;
   const int32_t channels = curveNode->GetChannelCount();
   if (channels <= 0) return;
-  double* v = GrowScratch(mChannels, mChannelCapacity, channels);
-  EvaluateCurveNode(curveNode, time, v, channels);
-
-  double weight = 100.0;
-  ZnxProperty weightProperty = layer->FindProperty("Weight");
-  if (weightProperty.IsValid()) {
-    weightProperty.Get(&weight, 12);
-    if (ZnxAnimCurveNode* weightNode = GetPropertyCurveNode(weightProperty, layer)) {
-      if (weightNode->GetChannelCount() > 0) EvaluateCurveNode(weightNode, time, &weight, 1);
+  double weight = layer->Weight.Get<double>();
+  if (ZnxAnimCurveNode* weightNode = GetPropertyCurveNode(layer->Weight, layer)) {
+    // The weight may itself be animated in this layer.
+    const int32_t weightChannels = weightNode->GetChannelCount();
+    if (weightChannels > 0) {
+      double* wv = GrowScratch(mChannels, mChannelCapacity, weightChannels);
+      weightNode->Evaluate(wv, weightChannels, time);
+      weight = wv[0];
     }
   }
+  double* v = GrowScratch(mChannels, mChannelCapacity, channels);
+  curveNode->Evaluate(v, channels, time);
   const double w = weight / 100.0;
-  int32_t mode = ReadInt(layer, "BlendMode", eAdditive);
-  ZnxProperty bypass = layer->FindProperty("BlendModeBypass");
-  if (bypass.IsValid()) {
-    uint64_t bits = 0;
-    bypass.Get(&bits, 7);
-    const int32_t code = property.GetPropertyDataType().GetType();
-    if (code >= 0 && code < 64 && (bits >> code) & 1u) mode = eOverride;
-  }
+  int32_t mode = layer->BlendMode.Get<int32_t>();
+  const int32_t code = property.GetPropertyDataType().GetType();
+  if (layer->GetBlendModeBypass(code)) mode = eOverride;
   const int32_t n = count < channels ? count : channels;
 
   if (rule == Rule::kRotation) {
-    const int32_t accumulation = ReadInt(layer, "RotationAccumulationMode", 0);
+    const int32_t accumulation = layer->RotationAccumulationMode.Get<int32_t>();
     if (accumulation == 1) {
       rule = Rule::kGeneral;
     } else if (accumulation == 0) {
@@ -208,7 +175,7 @@ void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, const ZnxPropert
     }
   }
   if (rule == Rule::kScaling) {
-    const int32_t accumulation = ReadInt(layer, "ScaleAccumulationMode", 0);
+    const int32_t accumulation = layer->ScaleAccumulationMode.Get<int32_t>();
     if (accumulation == 1) {
       rule = Rule::kGeneral;
     } else if (accumulation == 0) {
@@ -274,36 +241,47 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
   const ZnxTransformData& data = node->GetTransformData();
 
   if (stack && time.Get() != ZnxTime::kInfinite) {
+    // The taking-part layers with their curve nodes of the three properties, looked up once.
     const int32_t layerCount = stack->GetLayerCount();
-    // A channel animated in any layer starts from zero rather than from its static value.
-    bool found[3] = {false, false, false};
-    for (int32_t l = 0; l < layerCount && !(found[0] && found[1] && found[2]); ++l) {
-      ZnxAnimLayer* layer = stack->GetLayer(l);
-      if (!TakesPart(layer)) continue;
-      for (int c = 0; c < 3; ++c) {
-        if (found[c] || !GetPropertyCurveNode(*properties[c], layer)) continue;
-        found[c] = true;
-        values[c][0] = values[c][1] = values[c][2] = 0.0;
-      }
+    if (layerCount > mLayerCapacity) {
+      const size_t count = static_cast<size_t>(layerCount);
+      mLayers = static_cast<ZnxAnimLayer**>(ZnxRealloc(mLayers, sizeof(ZnxAnimLayer*) * count));
+      mLayerCurveNodes = static_cast<ZnxAnimCurveNode**>(
+          ZnxRealloc(mLayerCurveNodes, sizeof(ZnxAnimCurveNode*) * 3 * count));
+      mLayerCapacity = layerCount;
     }
-    bool first = true;
+    int32_t taking = 0;
+    bool found[3] = {false, false, false};
     for (int32_t l = 0; l < layerCount; ++l) {
       ZnxAnimLayer* layer = stack->GetLayer(l);
       if (!TakesPart(layer)) continue;
+      mLayers[taking] = layer;
       for (int c = 0; c < 3; ++c) {
-        if (first) {
-          // The base layer sets the values, whatever its weight and blend mode.
-          ZnxAnimCurveNode* curveNode = GetPropertyCurveNode(*properties[c], layer);
-          const int32_t channels = curveNode ? curveNode->GetChannelCount() : 0;
-          if (channels <= 0) continue;
-          double* v = GrowScratch(mChannels, mChannelCapacity, channels);
-          EvaluateCurveNode(curveNode, time, v, channels);
-          for (int32_t i = 0; i < 3 && i < channels; ++i) values[c][i] = v[i];
-        } else {
-          BlendLayer(values[c], 3, *properties[c], &data, time, layer, rules[c]);
+        ZnxAnimCurveNode* curveNode = GetPropertyCurveNode(*properties[c], layer);
+        mLayerCurveNodes[taking * 3 + c] = curveNode;
+        // A channel animated in any layer starts from zero rather than from its static value.
+        if (curveNode && !found[c]) {
+          found[c] = true;
+          values[c][0] = values[c][1] = values[c][2] = 0.0;
         }
       }
-      first = false;
+      ++taking;
+    }
+    for (int32_t l = 0; l < taking; ++l) {
+      for (int c = 0; c < 3; ++c) {
+        ZnxAnimCurveNode* curveNode = mLayerCurveNodes[l * 3 + c];
+        if (!curveNode) continue;
+        if (l == 0) {
+          // The base layer sets the values, whatever its weight and blend mode.
+          const int32_t channels = curveNode->GetChannelCount();
+          if (channels <= 0) continue;
+          double* v = GrowScratch(mChannels, mChannelCapacity, channels);
+          curveNode->Evaluate(v, channels, time);
+          for (int32_t i = 0; i < 3 && i < channels; ++i) values[c][i] = v[i];
+        } else {
+          BlendLayer(values[c], 3, curveNode, *properties[c], &data, time, mLayers[l], rules[c]);
+        }
+      }
     }
   }
 
@@ -311,8 +289,8 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
     const ZnxVector3 r = limits.Apply(ZnxVector3(v[0], v[1], v[2]));
     for (int i = 0; i < 3; ++i) v[i] = r[i];
   };
-  if (ReadBool(node, "TranslationActive", false)) clamp(values[0], data.GetTranslationLimits());
-  if (ReadBool(node, "RotationActive", false)) {
+  if (node->TranslationActive.Get<bool>()) clamp(values[0], data.GetTranslationLimits());
+  if (node->RotationActive.Get<bool>()) {
     if (node->GetRotationSpaceForLimitOnly(0)) {
       // Clamped in the node's own rotation space, then back to plain angles.
       ZnxAffineMatrix plain;
@@ -329,7 +307,7 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
       clamp(values[1], data.GetRotationLimits());
     }
   }
-  if (ReadBool(node, "ScalingActive", false)) clamp(values[2], data.GetScalingLimits());
+  if (node->ScalingActive.Get<bool>()) clamp(values[2], data.GetScalingLimits());
 
   entry.mLocalTranslation = ZnxVector4(values[0][0], values[0][1], values[0][2], 0.0);
   entry.mLocalRotation = ZnxVector4(values[1][0], values[1][1], values[1][2], 0.0);
@@ -460,7 +438,9 @@ void ZnxAnimEvalClassic::EvaluatePropertyValue(ZnxPropertyEvaluation& entry,
       for (int32_t i = 0; i < count; ++i) value[i] = 0.0;
       for (int32_t l = 0; l < layerCount; ++l) {
         ZnxAnimLayer* layer = stack->GetLayer(l);
-        if (TakesPart(layer)) BlendLayer(value, count, property, nullptr, time, layer, Rule::kGeneral);
+        if (!TakesPart(layer)) continue;
+        BlendLayer(value, count, GetPropertyCurveNode(property, layer), property, nullptr, time,
+                   layer, Rule::kGeneral);
       }
     }
   }

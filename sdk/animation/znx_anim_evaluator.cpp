@@ -47,17 +47,20 @@ ZnxNodeEvaluation* ZnxAnimEvaluator::NodeEntry(ZnxNode* node, ZnxTime time, int3
 
   // Stale ancestors are brought up to date from the top down, so that evaluating a node never
   // recurses along its parent chain; a chain that loops stops at the first repeat.
-  ZnxSet<const ZnxNode*> seen;
-  seen.Insert(node);
-  ZnxArray<ZnxNode*> chain;
-  for (ZnxNode* parent = node->GetParent(); parent; parent = parent->GetParent()) {
-    if (!seen.Insert(parent).second || IsInProgress(parent)) break;
-    ZnxNodeEvaluation* above = mState.GetNodeEvaluation(parent);
-    if (above->mValid) break;
-    chain.Add(parent);
-  }
-  for (int32_t i = chain.GetCount() - 1; i >= 0; --i) {
-    EvaluateGuarded(*mState.GetNodeEvaluation(chain[i]), chain[i], time, pivotSet, applyTarget);
+  ZnxNode* parent = node->GetParent();
+  ZnxNodeEvaluation* above = parent ? mState.FindNodeEvaluation(parent) : nullptr;
+  if (parent && !(above && above->mValid) && !IsInProgress(parent)) {
+    ZnxSet<const ZnxNode*> seen;
+    seen.Insert(node);
+    ZnxArray<ZnxNode*> chain;
+    for (; parent; parent = parent->GetParent()) {
+      if (!seen.Insert(parent).second || IsInProgress(parent)) break;
+      if (mState.GetNodeEvaluation(parent)->mValid) break;
+      chain.Add(parent);
+    }
+    for (int32_t i = chain.GetCount() - 1; i >= 0; --i) {
+      EvaluateGuarded(*mState.GetNodeEvaluation(chain[i]), chain[i], time, pivotSet, applyTarget);
+    }
   }
   EvaluateGuarded(*entry, node, time, pivotSet, applyTarget);
   return entry;

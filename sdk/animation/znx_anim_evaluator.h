@@ -119,12 +119,19 @@ class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
   ZnxAffineMatrix LookAtRotation(ZnxNode* node, const ZnxVector4& position, ZnxTime time,
                                  int32_t pivotSet);
   // Blends one layer's curve node of the property into out[0..count).
-  void BlendLayer(double* out, int32_t count, const ZnxProperty& property,
-                  const ZnxTransformData* data, ZnxTime time, ZnxAnimLayer* layer, Rule rule);
+  void BlendLayer(double* out, int32_t count, ZnxAnimCurveNode* curveNode,
+                  const ZnxProperty& property, const ZnxTransformData* data, ZnxTime time,
+                  ZnxAnimLayer* layer, Rule rule);
   double* GrowScratch(double*& scratch, int32_t& capacity, int32_t count);
 
   double* mValues = nullptr;
   int32_t mValueCapacity = 0;
   double* mChannels = nullptr;
   int32_t mChannelCapacity = 0;
+  // Per node evaluation: the taking-part layers and, three per layer, the curve nodes of the
+  // local translation, rotation and scaling (null where a layer has none). Kept to reuse their
+  // storage.
+  ZnxAnimLayer** mLayers = nullptr;
+  ZnxAnimCurveNode** mLayerCurveNodes = nullptr;
+  int32_t mLayerCapacity = 0;
 };

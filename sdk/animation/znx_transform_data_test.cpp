@@ -1,14 +1,13 @@
+#include "sdk/animation/znx_transform_test_support.h"
 #include "sdk/animation/znx_transform_data.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void ExpectXYZ(const ZnxVector4& v, double x, double y, double z, double tolerance = 1e-12) {
-  EXPECT_NEAR(v[0], x, tolerance);
-  EXPECT_NEAR(v[1], y, tolerance);
-  EXPECT_NEAR(v[2], z, tolerance);
-}
+using transform_test::ExpectXYZ;
+using transform_test::GetVector;
+using transform_test::SetVector;
 
 ZnxAffineMatrix Rotation(double x, double y, double z) {
   ZnxAffineMatrix m;

@@ -90,3 +90,5 @@ const ZnxSystemUnit* ZnxSystemUnit::PredefinedUnits(int32_t* count) {
   if (count) *count = kPredefinedUnitCount;
   return kUnits;
 }
+
+const ZnxSystemUnitConversionOptions ZnxSystemUnit::DefaultConversionOptions{};

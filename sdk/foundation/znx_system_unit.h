@@ -1,9 +1,22 @@
 #pragma once
 // Length unit: centimetres per unit (the scale factor) and a multiplier. Two units match when
-// both values are within 1e-6. Converting whole scenes between units is a scene-graph service
-// and lives with the scene code.
+// both values are within 1e-6. Converting whole scenes between units is a scene-graph service:
+// its definitions live with the scene code (sdk/scene/znx_system_unit_conversion.cpp).
 
 #include <cstdint>
+
+class ZnxNode;
+class ZnxScene;
+
+// What a scene conversion scales besides the top-level nodes and their animation.
+struct ZnxSystemUnitConversionOptions {
+  bool ScaleNonInheritingNodes = true;
+  bool ScaleLimits = true;
+  bool ScaleClusterMatrices = true;
+  bool ScaleLightIntensity = true;
+  bool ScalePhotometricValues = true;
+  bool ScaleCameraClipPlanes = true;
+};
 
 class ZnxSystemUnit {
  public:
@@ -28,6 +41,23 @@ class ZnxSystemUnit {
   const char* GetUnitName(bool abbreviated = false) const;
   // "Custom unit" when no predefined unit matches.
   const char* GetUnitLabel() const;
+
+  // Converts the scene from the unit of its global settings to this one: the top-level nodes
+  // are scaled and their pivots rebuilt so that every node keeps its shape, the scene's world
+  // grows by the conversion factor. The source unit is recorded as the original one.
+  void ConvertSceneUnits(ZnxScene* scene,
+                         const ZnxSystemUnitConversionOptions& options =
+                             DefaultConversionOptions) const;
+  // The same by scaling a special root node (named with "Znx_Root") of the scene.
+  void ConvertSceneAtRoot(ZnxScene* scene, ZnxNode* root,
+                          const ZnxSystemUnitConversionOptions& options =
+                              DefaultConversionOptions) const;
+  // Converts the children of the node from the source unit to this one.
+  void ConvertNodeTree(ZnxNode* node, const ZnxSystemUnit& source,
+                       const ZnxSystemUnitConversionOptions& options =
+                           DefaultConversionOptions) const;
+  // Every option set.
+  static const ZnxSystemUnitConversionOptions DefaultConversionOptions;
 
   static const ZnxSystemUnit mm;
   static const ZnxSystemUnit cm;

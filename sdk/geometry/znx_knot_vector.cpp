@@ -6,7 +6,6 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/object/znx_status.h"
 
 bool ZnxKnotVector::Allocate(int64_t count) {
@@ -93,54 +92,4 @@ bool ZnxHasRationalWeights(const ZnxVector4* points, int32_t count) {
     if (!(std::fabs(points[i][3] - 1.0) <= 1e-6)) return true;
   }
   return false;
-}
-
-void ZnxNurbsDirection::Reset() {
-  mKnots.Free();
-  mOrder = 0;
-  mCount = 0;
-  mStep = 0;
-  mType = 2;
-}
-
-void ZnxNurbsDirection::CopySettings(const ZnxNurbsDirection& other) {
-  mOrder = other.mOrder;
-  mCount = other.mCount;
-  mStep = other.mStep;
-  mType = other.mType;
-}
-
-bool ZnxInitNurbsGrid(ZnxGeometryBase& geometry, ZnxNurbsDirection& u, int32_t uCount,
-                      int32_t uType, ZnxNurbsDirection& v, int32_t vCount, int32_t vType) {
-  const int64_t points = int64_t(uCount) * vCount;
-  bool ok = uCount >= 0 && vCount >= 0 && points <= ZnxGeometryBase::kMaxControlPoints;
-  geometry.InitControlPoints(ok ? int32_t(points) : 0);
-  ok = ok && geometry.GetControlPointsCount() == points;
-  u.mCount = uCount;
-  u.mType = uType;
-  v.mCount = vCount;
-  v.mType = vType;
-  ok = ok && u.mKnots.Allocate(u.KnotsNeeded()) && v.mKnots.Allocate(v.KnotsNeeded());
-  if (!ok) {
-    geometry.InitControlPoints(0);
-    u.mKnots.Free();
-    v.mKnots.Free();
-    u.mCount = 0;
-    v.mCount = 0;
-  }
-  return ok;
-}
-
-bool ZnxCheckNurbsGrid(const ZnxGeometryBase& geometry, const ZnxNurbsDirection& u,
-                       const ZnxNurbsDirection& v, ZnxStatus* status) {
-  if (!u.Check("U", status) || !v.Check("V", status)) return false;
-  ZnxGeometryBase& base = const_cast<ZnxGeometryBase&>(geometry);
-  const int32_t count = base.GetControlPointsCount();
-  if (int64_t(count) != int64_t(u.mCount) * v.mCount) {
-    if (status) status->SetCodeFormatted(ZnxStatus::InvalidParameter,
-                                         "%d control points for a grid of %d x %d", int(count),
-                                         int(u.mCount), int(v.mCount));
-    return false;
-  }
-  return ZnxCheckNurbsWeights(base.GetControlPoints(), count, status);
 }

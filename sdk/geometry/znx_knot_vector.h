@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-class ZnxGeometryBase;
 class ZnxStatus;
 class ZnxVector4;
 
@@ -55,40 +54,3 @@ bool ZnxCheckNurbsWeights(const ZnxVector4* points, int32_t count, ZnxStatus* st
 // Some weight differs from 1 by more than 1e-6 (a weight that is not a number does).
 bool ZnxHasRationalWeights(const ZnxVector4* points, int32_t count);
 
-// One parametric direction of a NURBS surface: order, control-point count, evaluation steps,
-// form (0 periodic, 1 closed, any other code open) and knots.
-struct ZnxNurbsDirection {
-  // The evaluator behind the surfaces uses four basis functions per direction.
-  static constexpr int32_t kMaxOrder = 4;
-
-  int32_t mOrder = 0;
-  int32_t mCount = 0;
-  int32_t mStep = 0;
-  int32_t mType = 2;
-  ZnxKnotVector mKnots;
-
-  void Reset();
-  int64_t KnotsNeeded() const {
-    return ZnxNurbsKnotCount(mCount, mOrder, mType == 0, mType == 1);
-  }
-  int32_t SpanCount(bool hasPoints) const {
-    return ZnxNurbsSpanCount(hasPoints, mCount, mOrder, mType == 0, mType == 1);
-  }
-  bool Check(const char* what, ZnxStatus* status) const {
-    return ZnxCheckNurbsDirection(what, mOrder, kMaxOrder, mCount, KnotsNeeded(), mKnots, status);
-  }
-  // Order, count, step and form of the other; knots not copied.
-  void CopySettings(const ZnxNurbsDirection& other);
-};
-
-// Sizes a surface's control grid: uCount x vCount control points (64-bit product, capped) and
-// knot vectors of the counts the directions' orders and the new forms ask for. On a refusal
-// (a negative count, a grid or knot vector too large) the directions are left empty and the
-// geometry holds no control points.
-bool ZnxInitNurbsGrid(ZnxGeometryBase& geometry, ZnxNurbsDirection& u, int32_t uCount,
-                      int32_t uType, ZnxNurbsDirection& v, int32_t vCount, int32_t vType);
-
-// A surface grid can be evaluated: both directions pass their check, the geometry holds
-// exactly UCount x VCount control points and every weight is positive.
-bool ZnxCheckNurbsGrid(const ZnxGeometryBase& geometry, const ZnxNurbsDirection& u,
-                       const ZnxNurbsDirection& v, ZnxStatus* status);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "sdk/foundation/znx_array.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxNurbsSurface)
@@ -31,11 +30,7 @@ bool IsDirectionValid(const double* t, int32_t n, int32_t p) {
 ZnxNurbsSurface::~ZnxNurbsSurface() = default;
 
 void ZnxNurbsSurface::Reset() {
-  mU.Reset();
-  mV.Reset();
-  mSurfaceMode = 4;
-  mApplyFlipUV = false;
-  mApplyFlipLinks = false;
+  ResetGrid();
   mFlipNormals = false;
 }
 
@@ -51,25 +46,7 @@ void ZnxNurbsSurface::Destruct(bool recursive) {
 
 bool ZnxNurbsSurface::InitControlPoints(int32_t uCount, int32_t uType, int32_t vCount,
                                         int32_t vType) {
-  return ZnxInitNurbsGrid(*this, mU, uCount, uType, mV, vCount, vType);
-}
-
-void ZnxNurbsSurface::SetOrder(int32_t uOrder, int32_t vOrder) {
-  mU.mOrder = uOrder;
-  mV.mOrder = vOrder;
-}
-
-void ZnxNurbsSurface::SetStep(int32_t uStep, int32_t vStep) {
-  mU.mStep = uStep;
-  mV.mStep = vStep;
-}
-
-int32_t ZnxNurbsSurface::GetUSpanCount() const {
-  return mU.SpanCount(GetControlPointsCount() > 0);
-}
-
-int32_t ZnxNurbsSurface::GetVSpanCount() const {
-  return mV.SpanCount(GetControlPointsCount() > 0);
+  return InitGrid(*this, uCount, uType, vCount, vType);
 }
 
 bool ZnxNurbsSurface::IsRational() {
@@ -79,10 +56,6 @@ bool ZnxNurbsSurface::IsRational() {
 bool ZnxNurbsSurface::IsKnotVectorValid() const {
   return IsDirectionValid(mU.mKnots.GetData(), mU.mKnots.GetCount(), mU.mOrder) &&
          IsDirectionValid(mV.mKnots.GetData(), mV.mKnots.GetCount(), mV.mOrder);
-}
-
-bool ZnxNurbsSurface::IsValid(ZnxStatus* status) const {
-  return ZnxCheckNurbsGrid(*this, mU, mV, status);
 }
 
 bool ZnxNurbsSurface::AddCurveOnSurface(ZnxNode* node) {
@@ -109,14 +82,7 @@ ZnxObject& ZnxNurbsSurface::Copy(const ZnxObject& source) {
   if (!HasSameClassAs(&source)) return *this;
   const ZnxNurbsSurface& other = static_cast<const ZnxNurbsSurface&>(source);
   Reset();
-  mApplyFlipUV = other.mApplyFlipUV;
-  mApplyFlipLinks = other.mApplyFlipLinks;
-  mSurfaceMode = other.mSurfaceMode;
-  SetOrder(other.mU.mOrder, other.mV.mOrder);
-  SetStep(other.mU.mStep, other.mV.mStep);
-  InitControlPoints(other.mU.mCount, other.mU.mType, other.mV.mCount, other.mV.mType);
-  mU.mKnots.CopyFrom(other.mU.mKnots);
-  mV.mKnots.CopyFrom(other.mV.mKnots);
+  CopyGrid(*this, other);
   mFlipNormals = other.mFlipNormals;
 
   ZnxArray<ZnxNode*> mine;

@@ -188,10 +188,11 @@ class ZnxProperty : public ZnxPropertyHandle {
   bool SetLimits(double minimum, double maximum);
 
   // The evaluator's record of the value at the time (a buffer of the property's own type);
-  // null without an owner. GetEvaluator below answers the owner's scene's evaluator first.
+  // null without an owner.
   ZnxPropertyEvaluation* EvaluateValue(const ZnxTime& time, bool force = false) const;
 
-  // Animation. The evaluator is the manager's default one (null without an owner).
+  // Animation. The evaluator is the owner's scene's, else the manager's default one (null
+  // without an owner).
   ZnxAnimEvaluator* GetEvaluator() const;
   // The curve node in the layer that applies: the owner itself when it is a layer, else the
   // first layer of the scene's current animation stack (its first stack when none is current).

@@ -5,6 +5,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_time.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_property_construction.h"
@@ -114,6 +115,18 @@ ZnxAffineMatrix ZnxCameraStereo::EyeLocalMatrix(double side) const {
     rotation[1] = side * (convergence + toeIn);
   }
   return ZnxAffineMatrix(translation, rotation, ZnxVector4(1.0, 1.0, 1.0, 1.0));
+}
+
+ZnxAffineMatrix ZnxCameraStereo::EyeGlobalMatrix(double side) const {
+  ZnxNode* node = GetNode(0);
+  if (!node) return ZnxAffineMatrix();
+  // The eye's offset within the rig first, then the rig's node.
+  return node->EvaluateGlobalTransform(ZnxTime(0)) * EyeLocalMatrix(side);
+}
+
+ZnxAffineMatrix ZnxCameraStereo::GetLeftCameraGlobalMatrix() const { return EyeGlobalMatrix(-1.0); }
+ZnxAffineMatrix ZnxCameraStereo::GetRightCameraGlobalMatrix() const {
+  return EyeGlobalMatrix(1.0);
 }
 
 ZnxAffineMatrix ZnxCameraStereo::GetLeftCameraLocalMatrix() const { return EyeLocalMatrix(-1.0); }

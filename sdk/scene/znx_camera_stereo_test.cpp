@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 
@@ -126,6 +127,22 @@ TEST_F(CameraStereoTest, EyeLocalMatrices) {
       EXPECT_TRUE(std::isfinite(right.Get(0, axis))) << c.mWhat;
     }
   }
+}
+
+TEST_F(CameraStereoTest, EyeGlobalMatricesFollowTheRigNode) {
+  SetRig(3, 6.5, 0, 0);
+  EXPECT_EQ(mRig->GetRightCameraGlobalMatrix().Compare(ZnxAffineMatrix(), 0.0), 0);
+  ZnxNode* node = ZnxNode::Create(mManager, "rig node");
+  node->SetNodeAttribute(mRig);
+  const ZnxVector3 translation(0, 0, 100), rotation(0, 90, 0);
+  node->LclTranslation.Set(&translation, 14, true);
+  node->LclRotation.Set(&rotation, 14, true);
+  // The eye's +3.25 on the rig's X axis, turned by the rig's 90 degrees about Y onto -Z.
+  const ZnxVector4 right = mRig->GetRightCameraGlobalMatrix().GetTranslation();
+  EXPECT_NEAR(right[0], 0.0, 1e-9);
+  EXPECT_NEAR(right[2], 100.0 - 3.25, 1e-9);
+  const ZnxVector4 left = mRig->GetLeftCameraGlobalMatrix().GetTranslation();
+  EXPECT_NEAR(left[2], 100.0 + 3.25, 1e-9);
 }
 
 TEST_F(CameraStereoTest, EyeFilmOffsets) {

@@ -19,6 +19,7 @@
 
 class ZnxAnimEvaluator;
 class ZnxAnimStack;
+class ZnxPivotConversionSet;
 
 class ZnxNodeAttribute;
 class ZnxSurfaceMaterial;
@@ -255,6 +256,24 @@ class ZnxNode : public ZnxObject {
   void ResetPivotSet(int32_t index);
   // Clears the limit properties of the node and its subtree; null does nothing.
   static void ResetLimitsRecursive(ZnxNode* node);
+
+  // Pivot conversion of the node and its subtree: the source pivots, offsets, pre- and
+  // post-rotations and geometric transforms are baked into the animation of every stack, the
+  // geometry and the skin bindings, and the source set is then cleared. Unless pivots are
+  // kept, pivots are first merged into the rotation offsets.
+  void ResetPivotSetAndConvertAnimation(double frameRate = 30.0, bool keyReduction = false,
+                                        bool keepPivots = false, bool resetLimits = false);
+  // Converts so that the animation plays under the target set (1: from set 0 to set 1, 0:
+  // back); a null stack converts every stack of the scene.
+  void ConvertPivotAnimationRecursive(ZnxAnimStack* stack, int32_t targetIndex,
+                                      double frameRate, bool keyReduction);
+  // The node alone; processed holds the geometries converted so far in the walk (null: none
+  // is shared).
+  void ConvertPivotAnimation(ZnxAnimStack* stack, int32_t targetIndex, double frameRate,
+                             bool keyReduction, ZnxPivotConversionSet* processed);
+  // Moves the rotation pivots and scaling offsets of the subtree into the rotation offsets,
+  // keeping every child, geometry and skin binding where it was.
+  static void MergePivotsIntoRotationOffset(ZnxNode* node, const ZnxVector4& inheritedOffset);
 
   // Evaluation through the scene's evaluator, else the manager's default one. The references
   // point into the evaluator's cache and stay valid until the next evaluation. Pass

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "sdk/animation/znx_anim_curve_base.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -48,32 +47,13 @@ ZnxMesh* MeshAttribute(const ZnxNode* node, int32_t index) {
   return ZnxObjectCast<ZnxMesh>(attribute);
 }
 
-// The key span of the curve node's channels (curves with at least two keys).
-bool WidenByCurveNode(ZnxTimeSpan& span, ZnxAnimCurveNode* curveNode) {
-  bool found = false;
-  for (int32_t c = 0, n = curveNode->GetChannelCount(); c < n; ++c) {
-    ZnxProperty channel = curveNode->GetChannel(c);
-    for (int32_t s = 0, m = channel.CountSources(); s < m; ++s) {
-      auto* curve = ZnxObjectCast<ZnxAnimCurveBase>(channel.GetSource(s));
-      if (!curve) continue;
-      ZnxTimeSpan keys;
-      if (curve->GetTimeInterval(keys)) {
-        span.UnionAssignment(keys, 1);
-        found = true;
-      }
-      break;
-    }
-  }
-  return found;
-}
-
 bool WidenByObject(ZnxTimeSpan& span, ZnxObject* object, ZnxAnimLayer* layer) {
   bool found = false;
   for (ZnxProperty property = object->GetFirstProperty(); property.IsValid();
        property = object->GetNextProperty(property)) {
     for (int32_t s = 0, n = property.CountSources(); s < n; ++s) {
       auto* curveNode = ZnxObjectCast<ZnxAnimCurveNode>(property.GetSource(s));
-      if (curveNode && layer->IsMember(curveNode) && WidenByCurveNode(span, curveNode)) {
+      if (curveNode && layer->IsMember(curveNode) && curveNode->GetKeyTimeSpan(span)) {
         found = true;
       }
     }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "sdk/animation/znx_transform_test_support.h"
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -12,31 +13,12 @@
 
 namespace {
 
-void ExpectXYZ(const ZnxVector4& v, double x, double y, double z, double tolerance = 1e-9) {
-  EXPECT_NEAR(v[0], x, tolerance);
-  EXPECT_NEAR(v[1], y, tolerance);
-  EXPECT_NEAR(v[2], z, tolerance);
-}
+using transform_test::ExpectXYZ;
+using transform_test::GetVector;
+using transform_test::SetVector;
 
-void SetVector(ZnxProperty& property, double x, double y, double z) {
-  const ZnxVector3 value(x, y, z);
-  property.Set(&value, 14, true);
-}
-
-class NodeEvaluationTest : public ::testing::Test {
+class NodeEvaluationTest : public transform_test::SceneFixture {
  protected:
-  void SetUp() override {
-    mManager = ZnxManager::Create();
-    mScene = ZnxScene::Create(mManager, "scene");
-  }
-  void TearDown() override { mManager->Destroy(); }
-
-  ZnxNode* NewNode(const char* name, ZnxNode* parent = nullptr) {
-    ZnxNode* node = ZnxNode::Create(mScene, name);
-    (parent ? parent : mScene->GetRootNode())->AddChild(node);
-    return node;
-  }
-
   // A closed box from -half to +half on every axis, as twelve triangles.
   ZnxMesh* NewCube(double half) {
     ZnxMesh* mesh = ZnxMesh::Create(mScene, "cube");
@@ -59,9 +41,6 @@ class NodeEvaluationTest : public ::testing::Test {
     }
     return mesh;
   }
-
-  ZnxManager* mManager = nullptr;
-  ZnxScene* mScene = nullptr;
 };
 
 TEST_F(NodeEvaluationTest, StaticHierarchyComposesFromProperties) {

@@ -3,12 +3,15 @@
 
 #include "sdk/scene/znx_node_pivots.h"
 
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -334,6 +337,15 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
     SetQuaternionInterpolation(0, ReadEnum(QuaternionInterpolate));
     // The destination set starts over from the defaults; an untouched one already reads them.
     if (mPivots.HasSet(1) || mPivots.IsTouched(1)) ResetPivotSetOf(1);
+  }
+  const int32_t mode = ReadEnum(QuaternionInterpolate);
+  if (ZnxScene* scene = mode != 0 ? GetScene() : nullptr) {
+    // Rotations of every take interpolate the way the node asks.
+    for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxAnimStack>(); i < n; ++i) {
+      ZnxAnimStack* stack = scene->GetSourceObject<ZnxAnimStack>(i);
+      ZnxAnimCurveNode* curveNode = LclRotation.GetCurveNodeForStack(stack, false);
+      if (curveNode) curveNode->SetQuaternionInterpolation(mode);
+    }
   }
   if (LimitsDifferFromProperties()) {
     for (const LimitBinding& b : kLimitProperties) {

@@ -1,3 +1,4 @@
+#include "sdk/animation/znx_transform_test_support.h"
 #include "sdk/scene/znx_node_pivots.h"
 
 #include <gtest/gtest.h>
@@ -8,24 +9,11 @@
 
 namespace {
 
+using transform_test::ExpectXYZ;
+using transform_test::GetVector;
+using transform_test::SetVector;
+
 using PivotSetTest = scene_test::SceneTest;
-
-void ExpectXYZ(const ZnxVector4& v, double x, double y, double z) {
-  EXPECT_DOUBLE_EQ(v[0], x);
-  EXPECT_DOUBLE_EQ(v[1], y);
-  EXPECT_DOUBLE_EQ(v[2], z);
-}
-
-void SetVector(ZnxProperty& property, double x, double y, double z) {
-  const ZnxVector3 value(x, y, z);
-  property.Set(&value, 14, true);
-}
-
-ZnxVector3 GetVector(const ZnxProperty& property) {
-  ZnxVector3 value;
-  property.Get(&value, 14);
-  return value;
-}
 
 TEST_F(PivotSetTest, DefaultStoresCreateNoSet) {
   ZnxNode* node = NewNode("node");

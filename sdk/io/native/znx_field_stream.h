@@ -271,6 +271,9 @@ class ZnxFieldStream {
   static bool ReplaceWithTempFile(const char* path, char* message, int32_t messageSize);
 
  private:
+  // The ".znm" folder inside a cross-reference project: project / checksum of the scene path /
+  // name.znm, each created; empty when it cannot be made.
+  ZnxString ProjectMediaFolder(const class ZnxXRefManager* xref, const char* project) const;
   bool OpenPrepared(bool strict, bool checksum, bool openFirstSection, ZnxFileHeaderInfo* info);
   bool OpenPath(const char* path, bool strict, bool checksum, bool openFirstSection, ZnxFileHeaderInfo* info);
   bool CreatePrepared(int32_t version, bool binary, bool encrypted);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +12,7 @@
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/object/znx_status.h"
+#include "sdk/object/znx_xref_manager.h"
 
 namespace {
 
@@ -194,6 +198,27 @@ TEST(ZnxFieldStreamMediaTest, PathsRelativeToTheFile) {
   EXPECT_TRUE(Exists(folder.Sub("sub/scene.znd")));
   EXPECT_STREQ(r.GetMediaFolder(false).CStr(), "");
   EXPECT_STREQ(r.GetMediaFolder(true).CStr(), folder.Sub("sub/scene.znm/").c_str());
+}
+
+TEST(ZnxFieldStreamMediaTest, MediaGoesIntoTheEmbeddedFileProjectPerScenePath) {
+  ZnxTestFolder folder;
+  std::string scene = folder.WriteFile("sub/Scene.znx", "; ZNX 6.1.0 project file\n");
+  ZnxXRefManager xref;
+  ASSERT_TRUE(xref.AddProject(ZnxXRefManager::kEmbeddedFileProject, folder.Sub("embedded").c_str()));
+  ZnxStatus status;
+  ZnxFieldStream r(&status, false);
+  r.SetCrossReferenceManager(&xref);
+  ASSERT_TRUE(r.OpenFile(scene.c_str()));
+  // Adler-32 of the path as given, lower-cased, in upper-case hexadecimal.
+  std::string lower = scene;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "%lX",
+                adler32(1L, reinterpret_cast<const Bytef*>(lower.data()), uInt(lower.size())));
+  const std::string expected = folder.Sub("embedded/") + sum + "/Scene.znm/";
+  EXPECT_STREQ(r.GetMediaFolder(true).CStr(), expected.c_str());
+  EXPECT_TRUE(Exists(expected));
+  EXPECT_FALSE(Exists(folder.Sub("sub/Scene.znm"))) << "nothing beside the scene";
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <zlib.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
@@ -10,6 +14,7 @@
 #include "sdk/io/znx_base64.h"
 #include "sdk/io/znx_byte_stream.h"
 #include "sdk/object/znx_status.h"
+#include "sdk/object/znx_xref_manager.h"
 
 namespace {
 
@@ -298,26 +303,49 @@ ZnxString ZnxFieldStream::GetMediaFolder(bool create, const char* baseFolder) {
   ZnxFieldStreamState* s = mState;
   if (!s->mediaFolder.IsEmpty() || !create) return s->mediaFolder;
   ZnxString mediaName = ZnxPathUtils::ChangeExtension(s->fileName.CStr(), ".znm");
+  const auto* xref = static_cast<const ZnxXRefManager*>(s->xrefManager);
   ZnxString folder;
   if (baseFolder && *baseFolder) {
     ZnxString candidate = ZnxPathUtils::Bind(ZnxPathUtils::Clean(baseFolder).CStr(), mediaName.CStr());
     if (ZnxPathUtils::Create(candidate.CStr())) folder = candidate;
   }
+  if (folder.IsEmpty() && xref) folder = ProjectMediaFolder(xref, ZnxXRefManager::kEmbeddedFileProject);
   if (folder.IsEmpty() && !s->givenName.IsEmpty()) {
     ZnxString candidate = ZnxPathUtils::ChangeExtension(s->givenName.CStr(), ".znm");
     if (ZnxPathUtils::Create(candidate.CStr())) {
       folder = candidate;
-    } else if (!s->xrefManager) {
+    } else if (!xref) {
       if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Unable to create directory %s", candidate.CStr());
       return ZnxString();
     }
   }
+  if (folder.IsEmpty() && xref) folder = ProjectMediaFolder(xref, ZnxXRefManager::kTemporaryFileProject);
   if (folder.IsEmpty()) {
     ZnxString candidate = ZnxPathUtils::Bind(ZnxPathUtils::GetTempFolder().CStr(), mediaName.CStr());
     if (ZnxPathUtils::Create(candidate.CStr())) folder = candidate;
   }
   s->mediaFolder = WithSlash(folder);
   return s->mediaFolder;
+}
+
+ZnxString ZnxFieldStream::ProjectMediaFolder(const ZnxXRefManager* xref, const char* project) const {
+  const char* projectFolder = xref->GetProjectFolder(project);
+  if (!projectFolder || !*projectFolder) return ZnxString();
+  ZnxString folder = ZnxPathUtils::Clean(projectFolder);
+  if (!ZnxPathUtils::Create(folder.CStr())) return ZnxString();
+  const ZnxFieldStreamState* s = mState;
+  // Without a path the project folder itself holds the media.
+  if (s->givenName.IsEmpty()) return folder;
+  // One folder per scene path, so two scenes of one name never share media.
+  std::string lower(s->givenName.CStr());
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const uLong sum = adler32(1L, reinterpret_cast<const Bytef*>(lower.data()), uInt(lower.size()));
+  char checksum[32];
+  std::snprintf(checksum, sizeof checksum, "%lX", static_cast<unsigned long>(sum));
+  folder = ZnxPathUtils::Bind(folder.CStr(), checksum);
+  if (!ZnxPathUtils::Create(folder.CStr())) return ZnxString();
+  folder = ZnxPathUtils::Bind(folder.CStr(), ZnxPathUtils::ChangeExtension(s->fileName.CStr(), ".znm").CStr());
+  return ZnxPathUtils::Create(folder.CStr()) ? folder : ZnxString();
 }
 
 ZnxString ZnxFieldStream::GetTemplatesFolder(const char* dottedName, bool create) {

@@ -1,0 +1,88 @@
+#include "sdk/animation/znx_anim_curve_filter_unroll.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_status.h"
+
+namespace {
+
+ZnxTime Seconds(double seconds) {
+  ZnxTime time;
+  time.SetSecondDouble(seconds);
+  return time;
+}
+
+class UnrollFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    for (ZnxAnimCurve*& curve : mCurves) curve = ZnxAnimCurve::Create(mManager, "c");
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  void AddKeys(double seconds, float x, float y, float z) {
+    const float values[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+      const int32_t index = mCurves[i]->KeyAdd(Seconds(seconds));
+      mCurves[i]->KeySetValue(index, values[i]);
+    }
+  }
+  void ExpectKey(int32_t index, float x, float y, float z) {
+    const float values[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(mCurves[i]->KeyGetValue(index), values[i], 1e-3) << "key " << index << i;
+    }
+  }
+
+  ZnxManager* mManager = nullptr;
+  ZnxAnimCurve* mCurves[3] = {};
+  ZnxAnimCurveFilterUnroll mFilter;
+};
+
+TEST_F(UnrollFilterTest, WrapsMoveToTheNearestTurn) {
+  // The first key is measured against (0, 0, 0).
+  AddKeys(0.0, 350, 0, 0);
+  AddKeys(1.0, 10, 0, 0);
+  AddKeys(2.0, 30, 0, 720);
+  ASSERT_TRUE(mFilter.Apply(mCurves, 3));
+  ExpectKey(0, -10, 0, 0);
+  ExpectKey(1, 10, 0, 0);
+  ExpectKey(2, 30, 0, 0);
+}
+
+TEST_F(UnrollFilterTest, FlippedTripleBecomesItsPredecessor) {
+  AddKeys(0.0, 10, 20, 30);
+  AddKeys(1.0, 190, 160, 210);  // the same orientation in the other Euler form
+  ASSERT_TRUE(mFilter.Apply(mCurves, 3));
+  ExpectKey(1, 10, 20, 30);
+}
+
+TEST_F(UnrollFilterTest, CurvesGetKeysAtEveryKeyTime) {
+  // Only x has a key at 1 s: y and z get one there too, on their own shape.
+  AddKeys(0.0, 0, 5, 5);
+  AddKeys(2.0, 0, 5, 5);
+  const int32_t index = mCurves[0]->KeyAdd(Seconds(1.0));
+  mCurves[0]->KeySetValue(index, 370.0f);
+  ASSERT_TRUE(mFilter.Apply(mCurves, 3));
+  for (ZnxAnimCurve* curve : mCurves) EXPECT_EQ(curve->KeyGetCount(), 3);
+  ExpectKey(1, 10, 5, 5);
+}
+
+TEST_F(UnrollFilterTest, NothingToDoAndErrors) {
+  ZnxStatus status;
+  EXPECT_FALSE(mFilter.Apply(mCurves, 3, &status));
+  EXPECT_STREQ(status.GetErrorString(), "No keys");
+  EXPECT_FALSE(mFilter.Apply(mCurves, 2, &status));
+  EXPECT_STREQ(status.GetErrorString(), "Number of animation curves is not 3");
+  ZnxAnimCurve* withNull[3] = {mCurves[0], nullptr, mCurves[2]};
+  EXPECT_FALSE(mFilter.Apply(withNull, 3, &status));
+  EXPECT_STREQ(status.GetErrorString(), "Not enough animation curves found");
+  // One key: nothing changes.
+  AddKeys(0.0, 350, 0, 0);
+  EXPECT_TRUE(mFilter.Apply(mCurves, 3, &status));
+  ExpectKey(0, 350, 0, 0);
+}
+
+}  // namespace
