@@ -60,8 +60,8 @@ void ForEachChannel(const ZnxGeometry& geometry, Visit&& visit) {
   }
 }
 
-ZnxAnimCurveNode* CurveNodeOf(ZnxProperty property, ZnxAnimLayer* layer, bool create = false) {
-  return property.IsValid() && layer ? property.GetCurveNodeInLayer(layer, create) : nullptr;
+ZnxAnimCurveNode* CurveNodeOf(ZnxProperty property, ZnxAnimLayer* layer) {
+  return property.IsValid() && layer ? property.GetCurveNodeInLayer(layer) : nullptr;
 }
 
 }  // namespace
@@ -144,22 +144,9 @@ ZnxAnimCurve* ZnxGeometry::GetShapeChannel(int32_t b, int32_t c, ZnxAnimLayer* l
     return nullptr;
   }
   ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
-  if (!channel) return nullptr;
-  ZnxProperty& property = channel->DeformPercent;
-  ZnxAnimCurveNode* node = CurveNodeOf(property, layer, create);
-  if (!node) return nullptr;
-  int32_t index = node->GetChannelIndex(property.GetName());
-  ZnxProperty slot = node->GetChannel(index < 0 ? 0 : index);
-  if (!slot.IsValid()) return nullptr;
-  ZnxObjectFilterRef curves = ZnxObjectFilter::OfClass(ZnxAnimCurve::ClassId);
-  if (auto* curve = static_cast<ZnxAnimCurve*>(slot.GetSourceMatching(curves.Get(), 0))) return curve;
-  if (!create) return nullptr;
-  ZnxAnimCurve* curve = ZnxAnimCurve::Create(GetManager(), property.GetName());
-  if (curve && !slot.ConnectSource(curve)) {
-    curve->Destroy();
-    curve = nullptr;
-  }
-  return curve;
+  // The percentage's own curve: its curve node on the layer, first channel, first curve;
+  // with create, whatever is missing is made, the curve starting at the current percentage.
+  return channel ? channel->DeformPercent.GetCurve(layer, create) : nullptr;
 }
 
 void ZnxGeometry::SetShapeDeformPercent(int32_t b, int32_t c, double value) {

@@ -10,11 +10,14 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_clone_manager.h"
+#include "sdk/foundation/znx_evaluation_cache.h"
+#include "sdk/geometry/znx_convert_value.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_procedural_geometry.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_weighted_mapping.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_status.h"
 #include "sdk/object/znx_string_list.h"
@@ -133,14 +136,56 @@ TEST_F(GeometryDeformerTest, ShapesAreAddressedThroughBlendShapesAndChannels) {
   geometry->GetShapeAt(2, &channel);  // target1, behind target0 and extra
   ZnxAnimCurveNode* node = channel->DeformPercent.GetCurveNodeInLayer(layer, false);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(curve != nullptr, node->GetChannel(0).IsValid());
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(node->GetCurve(0), curve);
   EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, false), curve);
+  EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, true), curve);  // not made twice
   EXPECT_EQ(geometry->GetShapeChannel(0, 2, layer, true, &status), nullptr);
   EXPECT_EQ(status.GetCode(), ZnxStatus::IndexOutOfRange);
 
   geometry->ClearShape();
   EXPECT_EQ(geometry->GetShapeCount(), 0);
   EXPECT_EQ(geometry->GetDeformerCount(), 1);
+}
+
+TEST_F(GeometryDeformerTest, TheShapeChannelCurveAnimatesTheDeformPercent) {
+  ZnxGeometry* geometry = WithBlendShape<ZnxGeometry>("g", {1});
+  ZnxAnimStack* stack = ZnxAnimStack::Create(mScene, "take");
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "base");
+  stack->AddMember(layer);
+  mScene->SetCurrentAnimationStack(stack);
+  geometry->SetShapeDeformPercent(0, 0, 25.0);
+
+  ZnxAnimCurve* curve = geometry->GetShapeChannel(0, 0, layer, true);
+  ASSERT_NE(curve, nullptr);
+  struct Key {
+    double seconds;
+    float value;
+  } keys[] = {{0.0, 0.0f}, {1.0, 100.0f}};
+  for (const Key& key : keys) {
+    const int32_t index =
+        curve->KeyAdd(ZnxTime(static_cast<int64_t>(key.seconds * ZnxTime::kOneSecond)));
+    curve->KeySetValue(index, key.value);
+    curve->KeySetInterpolation(index, 4);  // linear
+  }
+
+  ZnxBlendShapeChannel* channel = nullptr;
+  geometry->GetShapeAt(0, &channel);
+  ASSERT_NE(channel, nullptr);
+  ZnxProperty percent = channel->DeformPercent;
+  struct Case {
+    int64_t ticks;
+    double expected;
+  } cases[] = {{0, 0.0}, {ZnxTime::kOneSecond / 2, 50.0}, {ZnxTime::kOneSecond, 100.0}};
+  for (const Case& c : cases) {
+    ZnxPropertyEvaluation* evaluation = percent.EvaluateValue(ZnxTime(c.ticks));
+    ASSERT_NE(evaluation, nullptr);
+    double value = -1.0;
+    ZnxConvertValue(&value, 12, evaluation->GetValue(), evaluation->GetTypeCode());
+    EXPECT_NEAR(value, c.expected, 1e-4) << c.ticks;
+  }
+  // The set value stays what it was; only the evaluation follows the curve.
+  EXPECT_EQ(geometry->GetShapeDeformPercent(0, 0), 25.0);
 }
 
 TEST_F(GeometryDeformerTest, PivotMovesPointsSameSizeTargetsAndTurnsNormals) {
@@ -245,6 +290,56 @@ TEST_F(GeometryDeformerTest, ShapePropertiesAndOlderNamesRoundTrip) {
   EXPECT_STREQ(geometry->GetShapeAt(0)->GetName(), "target0");  // the same channel, animated
   geometry->ClearShapeNameLists();
   EXPECT_EQ(geometry->GetShapeNameListCount(), 0);
+}
+
+TEST_F(GeometryDeformerTest, OlderShapeCurvesMergeIntoTheShapeProperty) {
+  ZnxAnimStack* stack = ZnxAnimStack::Create(mScene, "take");
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(stack, "base");
+  // An animatable property of the geometry with a curve on its first channel.
+  auto animate = [&](ZnxGeometry* geometry, const char* name, ZnxDataType type) {
+    ZnxProperty property = ZnxProperty::Create(geometry, type, name, "");
+    property.SetFlag(ZnxPropertyFlags::eAnimatable, true);
+    ZnxAnimCurveNode* node = property.GetCurveNodeInLayer(layer, true);
+    EXPECT_NE(node, nullptr) << name;
+    return node ? node->CreateCurve(name, 0) : nullptr;
+  };
+  auto onNode = [&](ZnxGeometry* geometry) {
+    ZnxNode* node = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "node");
+    node->SetNodeAttribute(geometry);
+  };
+  auto nodeOf = [&](ZnxGeometry* geometry, const char* name) {
+    return geometry->FindProperty(name).GetCurveNodeInLayer(layer);
+  };
+
+  ZnxProceduralGeometry* geometry = WithBlendShape<ZnxProceduralGeometry>("g", {2});
+  ZnxAnimCurve* own = animate(geometry, "target0", ZnxNumberDT);
+  ZnxAnimCurve* older = animate(geometry, "target0 (Shape)", ZnxNumberDT);
+  animate(geometry, "target1", ZnxNumberDT);
+  animate(geometry, "Shape 02 (Shape)", ZnxLclTranslationDT);  // three channels: no match
+  geometry->MergeLegacyShapeCurves(layer);  // on no node yet: nothing
+  EXPECT_NE(nodeOf(geometry, "target0 (Shape)"), nullptr);
+
+  onNode(geometry);
+  geometry->MergeLegacyShapeCurves(nullptr);
+  EXPECT_NE(nodeOf(geometry, "target0 (Shape)"), nullptr);
+  geometry->MergeLegacyShapeCurves(layer);
+  ZnxAnimCurveNode* first = nodeOf(geometry, "target0");
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->GetCurveCount(0), 2);  // the older curve behind the shape's own
+  EXPECT_EQ(first->GetCurve(0, 0), own);
+  EXPECT_EQ(first->GetCurve(0, 1), older);
+  EXPECT_EQ(nodeOf(geometry, "target0 (Shape)"), nullptr);
+  EXPECT_EQ(nodeOf(geometry, "target1")->GetCurveCount(0), 1);  // found by number, not merged
+  EXPECT_EQ(nodeOf(geometry, "Shape 02 (Shape)"), nullptr);
+
+  // A mesh keeps both curve nodes.
+  ZnxMesh* mesh = WithBlendShape<ZnxMesh>("m", {1});
+  animate(mesh, "target0", ZnxNumberDT);
+  animate(mesh, "target0 (Shape)", ZnxNumberDT);
+  onNode(mesh);
+  mesh->MergeLegacyShapeCurves(layer);
+  EXPECT_EQ(nodeOf(mesh, "target0")->GetCurveCount(0), 1);
+  EXPECT_NE(nodeOf(mesh, "target0 (Shape)"), nullptr);
 }
 
 // ---- shapes, weighted maps, procedural geometry ---------------------------------------------

@@ -1,12 +1,36 @@
 #include "sdk/shading/znx_blend_shape.h"
 
+#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxBlendShape)
 ZNX_OBJECT_IMPLEMENT(ZnxBlendShapeChannel)
+
+namespace {
+
+// A fresh object of the original's class and name in the container, cast to T; null when
+// none could be made.
+template <typename T>
+T* MakeBlank(const T& original, ZnxObject* container) {
+  ZnxManager* manager = original.GetManager();
+  if (!manager) return nullptr;
+  return ZnxObjectCast<T>(
+      manager->CreateObjectOfClass(original.GetClassId(), original.GetName(), container, nullptr));
+}
+
+// A type-0 clone of a part, recorded with its original; null when it is not a T.
+template <typename T>
+T* ClonePart(T* part, ZnxObject* container, void* cloneTable) {
+  T* clone = part ? ZnxObjectCast<T>(part->Clone(0, container, cloneTable)) : nullptr;
+  if (clone) ZnxRecordSubObjectClone(cloneTable, part, clone);
+  return clone;
+}
+
+}  // namespace
 
 ZnxGeometry* ZnxBlendShape::GetGeometry() const { return GetDestinationObject<ZnxGeometry>(0); }
 
@@ -23,6 +47,41 @@ ZnxBlendShapeChannel* ZnxBlendShape::GetBlendShapeChannel(int32_t index) const {
   return GetSourceObject<ZnxBlendShapeChannel>(index);
 }
 
+void ZnxBlendShape::DisconnectChannels() {
+  ZnxObjectFilterRef channels = ZnxObjectFilter::OfClass(ZnxBlendShapeChannel::ClassId);
+  GetRootProperty().DisconnectAllSourcesMatching(channels.Get());
+}
+
+ZnxObject& ZnxBlendShape::Copy(const ZnxObject& source) {
+  if (!HasSameClassAs(&source)) return *this;
+  const auto& other = static_cast<const ZnxBlendShape&>(source);
+  DisconnectChannels();
+  ZnxDeformer::Copy(source);
+  ZnxManager* manager = GetManager();
+  if (!manager) return *this;
+  for (int32_t i = 0, n = other.GetBlendShapeChannelCount(); i < n; ++i) {
+    ZnxBlendShapeChannel* channel = other.GetBlendShapeChannel(i);
+    ZnxBlendShapeChannel* copy = channel ? ZnxBlendShapeChannel::Create(manager, "") : nullptr;
+    if (!copy) continue;
+    copy->Copy(*channel);
+    AddBlendShapeChannel(copy);
+  }
+  return *this;
+}
+
+ZnxObject* ZnxBlendShape::Clone(int32_t cloneType, ZnxObject* container, void* cloneTable) const {
+  if (cloneType != 0) return ZnxDeformer::Clone(cloneType, container, cloneTable);
+  ZnxBlendShape* clone = MakeBlank(*this, container);
+  if (!clone) return nullptr;
+  clone->DisconnectChannels();
+  clone->ZnxDeformer::Copy(*this);
+  for (int32_t i = 0, n = GetBlendShapeChannelCount(); i < n; ++i) {
+    if (ZnxBlendShapeChannel* channel = ClonePart(GetBlendShapeChannel(i), container, cloneTable))
+      clone->AddBlendShapeChannel(channel);
+  }
+  return clone;
+}
+
 void ZnxBlendShapeChannel::Construct(const ZnxObject* source) {
   ZnxSubDeformer::Construct(source);
   Reset();
@@ -33,6 +92,51 @@ void ZnxBlendShapeChannel::ConstructProperties(bool force) {
   const double zero = 0.0;
   DeformPercent = ZnxConstructProperty(this, ZnxNumberDT, "DeformPercent", ZnxDefaultDouble(zero),
                                        force, ZnxPropertyFlags::eAnimatable);
+}
+
+void ZnxBlendShapeChannel::AddCopiedTarget(ZnxShape* shape) {
+  if (mFullWeights.Add(100.0) >= 0) GetRootProperty().ConnectSource(shape);
+}
+
+void ZnxBlendShapeChannel::TakeWeightsOf(const ZnxBlendShapeChannel& source) {
+  const double percent = GetDeformPercent(&source);
+  if (DeformPercent.IsValid() && DeformPercent.Get<double>() != percent) DeformPercent.Set(percent);
+  mFullWeights = source.mFullWeights;
+}
+
+ZnxObject& ZnxBlendShapeChannel::Copy(const ZnxObject& source) {
+  if (!HasSameClassAs(&source)) return *this;
+  const auto& other = static_cast<const ZnxBlendShapeChannel&>(source);
+  Reset();
+  ZnxSubDeformer::Copy(source);
+  ZnxManager* manager = GetManager();
+  for (int32_t t = 0, n = manager ? other.GetTargetShapeCount() : 0; t < n; ++t) {
+    ZnxShape* shape = other.GetTargetShape(t);
+    ZnxShape* copy = shape ? ZnxShape::Create(manager, "") : nullptr;
+    if (!copy) continue;
+    // Flagged as a clone so that the copy does not also become a target of the source channel.
+    copy->SetObjectFlag(eCloning, true);
+    copy->Copy(*shape);
+    copy->SetObjectFlag(eCloning, false);
+    AddCopiedTarget(copy);
+  }
+  TakeWeightsOf(other);
+  return *this;
+}
+
+ZnxObject* ZnxBlendShapeChannel::Clone(int32_t cloneType, ZnxObject* container,
+                                       void* cloneTable) const {
+  if (cloneType != 0) return ZnxSubDeformer::Clone(cloneType, container, cloneTable);
+  ZnxBlendShapeChannel* clone = MakeBlank(*this, container);
+  if (!clone) return nullptr;
+  clone->Reset();
+  clone->ZnxSubDeformer::Copy(*this);
+  for (int32_t t = 0, n = GetTargetShapeCount(); t < n; ++t) {
+    if (ZnxShape* shape = ClonePart(GetTargetShape(t), container, cloneTable))
+      clone->AddCopiedTarget(shape);
+  }
+  clone->TakeWeightsOf(*this);
+  return clone;
 }
 
 ZnxBlendShape* ZnxBlendShapeChannel::GetBlendShapeDeformer() const {

@@ -18,6 +18,11 @@ class ZnxBlendShape : public ZnxDeformer {
 
  public:
   int32_t GetDeformerType() const override { return eBlendShape; }
+  // Replaces this blend shape's channels with new copies of the source's.
+  ZnxObject& Copy(const ZnxObject& source) override;
+  // Type 0 clones the channels too and, given a clone table, records each with its clone.
+  ZnxObject* Clone(int32_t cloneType, ZnxObject* container = nullptr,
+                   void* cloneTable = nullptr) const override;
   // The geometry the blend shape is attached to: its first geometry destination.
   ZnxGeometry* GetGeometry() const;
   bool AddBlendShapeChannel(ZnxBlendShapeChannel* channel);
@@ -25,6 +30,8 @@ class ZnxBlendShape : public ZnxDeformer {
   ZnxBlendShapeChannel* GetBlendShapeChannel(int32_t index) const;
 
  protected:
+  // The channels are only disconnected, never destroyed.
+  void DisconnectChannels();
   ZnxBlendShape(ZnxManager* manager, const char* name) : ZnxDeformer(manager, name) {}
 };
 
@@ -34,6 +41,12 @@ class ZnxBlendShapeChannel : public ZnxSubDeformer {
  public:
   void Construct(const ZnxObject* source) override;
   void ConstructProperties(bool force) override;
+  // Replaces the targets with new copies of the source's, the weights and the percentage
+  // with the source's.
+  ZnxObject& Copy(const ZnxObject& source) override;
+  // Type 0 clones the targets too and, given a clone table, records each with its clone.
+  ZnxObject* Clone(int32_t cloneType, ZnxObject* container = nullptr,
+                   void* cloneTable = nullptr) const override;
 
   ZnxBlendShape* GetBlendShapeDeformer() const;
   // The weight is kept first, so a refused connection leaves one weight more than targets.
@@ -55,5 +68,10 @@ class ZnxBlendShapeChannel : public ZnxSubDeformer {
   ZnxBlendShapeChannel(ZnxManager* manager, const char* name) : ZnxSubDeformer(manager, name) {}
 
  private:
+  // Connects the shape as a target of weight 100; the source's weights replace these after.
+  void AddCopiedTarget(ZnxShape* shape);
+  // The source's percentage and weights, once its targets are in.
+  void TakeWeightsOf(const ZnxBlendShapeChannel& source);
+
   ZnxArray<double> mFullWeights;
 };

@@ -1,12 +1,44 @@
 #include "sdk/shading/znx_deformer.h"
 
 #include "sdk/foundation/znx_clone_manager.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxDeformer)
 ZNX_OBJECT_IMPLEMENT(ZnxSubDeformer)
 ZNX_OBJECT_IMPLEMENT(ZnxCluster)
 ZNX_OBJECT_IMPLEMENT(ZnxSkin)
+
+void ZnxRecordSubObjectClone(void* cloneTable, ZnxObject* original, ZnxObject* clone) {
+  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
+  if (!table || !original || !clone) return;
+  ZnxCloneSetElement element(ZnxCloneSetElement::eSourceCopies,
+                             ZnxCloneSetElement::eDestinationsOutside, 0);
+  element.mClone = clone;
+  table->Insert(original, element);
+}
+
+void ZnxCluster::ConstructProperties(bool force) {
+  ZnxSubDeformer::ConstructProperties(force);
+  SrcModelReference = ZnxConstructProperty(this, ZnxObjectDT, "SrcModelReference", {}, force);
+}
+
+void ZnxCluster::SetAssociateModel(ZnxNode* node) {
+  if (SrcModelReference.IsValid() && SrcModelReference.NotifySetRequest()) {
+    SrcModelReference.DisconnectAllSources();
+    if (node && SrcModelReference.ConnectSource(node)) {
+      SrcModelReference.SetValueOrigin(0);
+      SrcModelReference.NotifySetDone();
+    }
+  }
+  mAssociateModelName = node ? node->GetName() : "";
+}
+
+ZnxNode* ZnxCluster::GetAssociateModel() const {
+  if (!SrcModelReference.IsValid() || !SrcModelReference.NotifyGetRequest()) return nullptr;
+  return ZnxObjectCast<ZnxNode>(SrcModelReference.GetSource(0));
+}
 
 bool ZnxCluster::SetLink(ZnxNode* node) {
   ZnxObjectFilterRef nodes = ZnxObjectFilter::OfClass(ZnxNode::ClassId);
@@ -17,18 +49,21 @@ bool ZnxCluster::SetLink(ZnxNode* node) {
 ZnxNode* ZnxCluster::GetLink() const { return GetSourceObject<ZnxNode>(0); }
 
 ZnxObject& ZnxCluster::Copy(const ZnxObject& source) {
+  if (!HasSameClassAs(&source)) return *this;
+  const auto& other = static_cast<const ZnxCluster&>(source);
+  Reset();
   ZnxSubDeformer::Copy(source);
-  if (const ZnxCluster* cluster = ZnxObjectCast<ZnxCluster>(&source)) {
-    mTransform = cluster->mTransform;
-    mTransformLink = cluster->mTransformLink;
-    mTransformAssociateModel = cluster->mTransformAssociateModel;
-    mTransformParent = cluster->mTransformParent;
-    mIndices = cluster->mIndices;
-    mWeights = cluster->mWeights;
-    mLinkMode = cluster->mLinkMode;
-    mUserDataId = cluster->mUserDataId;
-    mUserData = cluster->mUserData;
-  }
+  if (ZnxNode* link = other.GetLink()) GetRootProperty().ConnectSource(link);
+  SetAssociateModel(other.GetAssociateModel());
+  mUserDataId = other.mUserDataId;
+  mUserData = other.mUserData;
+  mLinkMode = other.mLinkMode;
+  mTransform = other.mTransform;
+  mTransformLink = other.mTransformLink;
+  mTransformAssociateModel = other.mTransformAssociateModel;
+  mTransformParent = other.mTransformParent;
+  mIndices = other.mIndices;
+  mWeights = other.mWeights;
   return *this;
 }
 
@@ -53,6 +88,7 @@ void ZnxCluster::Reset() {
   mTransformLink = ZnxAffineMatrix();
   mTransformAssociateModel = ZnxAffineMatrix();
   mTransformParent = ZnxAffineMatrix();
+  SetAssociateModel(nullptr);
 }
 
 bool ZnxSkin::AddCluster(ZnxCluster* cluster) {
@@ -67,17 +103,12 @@ ZnxObject* ZnxSkin::Clone(int32_t cloneType, ZnxObject* container, void* cloneTa
   if (cloneType != 0) return ZnxDeformer::Clone(cloneType, container, cloneTable);
   ZnxSkin* copy = ZnxObjectCast<ZnxSkin>(ZnxDeformer::Clone(0, container, nullptr));
   if (!copy) return nullptr;
-  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
   for (int32_t i = 0, n = GetClusterCount(); i < n; ++i) {
     ZnxCluster* cluster = GetCluster(i);
     ZnxCluster* clusterCopy = cluster ? ZnxObjectCast<ZnxCluster>(cluster->Clone(0, container, nullptr)) : nullptr;
     if (!clusterCopy) continue;
     copy->AddCluster(clusterCopy);
-    if (table) {
-      ZnxCloneSetElement element(ZnxCloneSetElement::eSourceCopies, ZnxCloneSetElement::eDestinationsOutside, 0);
-      element.mClone = clusterCopy;
-      table->Insert(cluster, element);
-    }
+    ZnxRecordSubObjectClone(cloneTable, cluster, clusterCopy);
   }
   return copy;
 }

@@ -2,7 +2,8 @@
 // Deformers of geometry and the clusters of a skin. A deformer is a source of the geometry
 // it deforms; a skin's clusters are its sources; a cluster's link node is its source node.
 // A cluster keeps three matrices: Transform (the mesh node's global matrix at bind time),
-// TransformLink (the link node's) and TransformAssociateModel.
+// TransformLink (the link node's) and TransformAssociateModel. The associate model node is a
+// source of the property "SrcModelReference", not of the cluster.
 
 #include <cstdint>
 
@@ -10,8 +11,13 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/object/znx_property.h"
 
 class ZnxNode;
+
+// Records original -> clone in a clone table (a ZnxCloneTable, or null for none) as a part
+// cloned along with its deformer; an original already recorded keeps its record.
+void ZnxRecordSubObjectClone(void* cloneTable, ZnxObject* original, ZnxObject* clone);
 
 class ZnxDeformer : public ZnxObject {
   ZNX_OBJECT_DECLARE(ZnxDeformer);
@@ -36,9 +42,16 @@ class ZnxCluster : public ZnxSubDeformer {
   ZNX_OBJECT_DECLARE(ZnxCluster);
 
  public:
+  void ConstructProperties(bool force) override;
+
   // A null node clears the link.
   bool SetLink(ZnxNode* node);
   ZnxNode* GetLink() const;
+  // A null node leaves "SrcModelReference" without source. The associate model name follows
+  // the node even when the owner refuses the change.
+  void SetAssociateModel(ZnxNode* node);
+  ZnxNode* GetAssociateModel() const;
+  const char* GetAssociateModelName() const { return mAssociateModelName.CStr(); }
   const ZnxAffineMatrix& GetTransformMatrix() const { return mTransform; }
   void SetTransformMatrix(const ZnxAffineMatrix& m) { mTransform = m; }
   const ZnxAffineMatrix& GetTransformLinkMatrix() const { return mTransformLink; }
@@ -47,6 +60,7 @@ class ZnxCluster : public ZnxSubDeformer {
   void SetTransformAssociateModelMatrix(const ZnxAffineMatrix& m) { mTransformAssociateModel = m; }
   const ZnxAffineMatrix& GetTransformParentMatrix() const { return mTransformParent; }
   void SetTransformParentMatrix(const ZnxAffineMatrix& m) { mTransformParent = m; }
+  // Shares the source's link and associate model nodes, never duplicates them.
   ZnxObject& Copy(const ZnxObject& source) override;
 
   // The weighted control points: indices and their weights, in parallel.
@@ -60,8 +74,10 @@ class ZnxCluster : public ZnxSubDeformer {
   const char* GetUserDataID() const { return mUserDataId.CStr(); }
   const char* GetUserData() const { return mUserData.CStr(); }
   void SetUserData(const char* id, const char* data);
-  // No weights, no user data, no link, identity matrices.
+  // No weights, no user data, no link or associate model, identity matrices.
   void Reset();
+
+  ZnxProperty SrcModelReference;
 
  protected:
   ZnxCluster(ZnxManager* manager, const char* name) : ZnxSubDeformer(manager, name) {}
@@ -76,6 +92,7 @@ class ZnxCluster : public ZnxSubDeformer {
   int32_t mLinkMode = 0;
   ZnxString mUserDataId;
   ZnxString mUserData;
+  ZnxString mAssociateModelName;
 };
 
 class ZnxSkin : public ZnxDeformer {
