@@ -55,19 +55,15 @@ class LegacyListReader {
       LegacyKey* previous = keys.size() > 1 ? &keys[keys.size() - 2] : nullptr;
       key.attr.data2 = kWeightsDefault;
       ReadKey(key, previous);
-      const LegacyKey* kept = LastKept(keys);
-      if (!key.corrupted && kept && key.ticks <= kept->ticks) key.corrupted = true;
+      if (!key.corrupted && mHaveKept && key.ticks <= mLastKeptTicks) key.corrupted = true;
+      if (!key.corrupted) {
+        mHaveKept = true;
+        mLastKeptTicks = key.ticks;
+      }
     }
   }
 
  private:
-  static const LegacyKey* LastKept(const std::vector<LegacyKey>& keys) {
-    for (size_t i = keys.size() - 1; i-- > 0;) {
-      if (!keys[i].corrupted) return &keys[i];
-    }
-    return nullptr;
-  }
-
   bool NextIs(char type) const {
     return !mBinary || (mStream->GetRemainingValueCount() > 0 && mStream->GetValueType() == type);
   }
@@ -305,6 +301,9 @@ class LegacyListReader {
   int32_t mVersion;
   bool mBinary;
   char mTimeType = 'L';
+  // The time of the last key kept: later keys must come after it.
+  bool mHaveKept = false;
+  int64_t mLastKeptTicks = 0;
 };
 
 char WeightLetter(uint32_t flags) {
