@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

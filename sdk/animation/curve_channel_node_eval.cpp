@@ -10,9 +10,9 @@
 #include "sdk/animation/curve/curve_tangent_math.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_rotation_order.h"
+#include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_quaternion.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
-#include "sdk/object/znx_quaternion.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/curve_channel_test_support.h"
+#include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_quaternion.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
-#include "sdk/object/znx_quaternion.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "sdk/animation/znx_anim_curve_filter_unroll.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "sdk/animation/znx_limits.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_time.h"
-#include "sdk/object/znx_affine_matrix.h"
 
 class ZnxAnimCurve;
 class ZnxAnimCurveNode;

@@ -8,9 +8,9 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_rotation_order.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/object/znx_affine_matrix.h"
-#include "sdk/object/znx_status.h"
+#include "sdk/foundation/znx_status.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sdk/animation/znx_anim_curve.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

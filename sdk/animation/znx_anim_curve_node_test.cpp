@@ -9,15 +9,15 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
-#include "sdk/foundation/znx_evaluation_cache.h"
 #include "sdk/foundation/znx_matrix.h"
-#include "sdk/geometry/znx_convert_value.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_convert_value.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_evaluation_cache.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {

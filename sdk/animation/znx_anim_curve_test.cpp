@@ -5,8 +5,7 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/io/native/znx_field_stream.h"
-#include "sdk/object/znx_status.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/object/znx_anim_curve_key_impl.h"
 #include "sdk/object/znx_data_type.h"
 #include "sdk/object/znx_manager.h"
@@ -241,42 +240,6 @@ TEST_F(AnimCurveTest, KeyIndicesOutsideTheCurveChangeNothing) {
     EXPECT_FALSE(mCurve->KeyIsLeftTangentWeighted(index));
   }
   EXPECT_EQ(mCurve->KeyGetValue(0), 1.0f);
-}
-
-TEST_F(AnimCurveTest, StoreHandsTheObjectsExtrapolationToTheFile) {
-  AddLinearKeys(mCurve, {{0, 1.0f}, {1, 2.0f}});
-  mCurve->SetPostExtrapolation(5);
-  mCurve->SetPostExtrapolationCount(-1);
-  // Changed behind the object's back: the store still writes the object's settings.
-  AnimCurveCore* core = static_cast<ZnxAnimCurveWqFCurve*>(mCurve)->GetCurveCore();
-  core->SetPostExtrapolation(1);
-
-  for (bool legacy : {false, true}) {
-    ZnxStatus status;
-    ZnxFieldStream w(&status, true);
-    w.SetVersion7Mode(true);
-    ZnxFileHeaderInfo info;
-    info.mFileVersion = 7500;
-    ASSERT_TRUE(w.CreateMemory(ZnxMalloc(1), 0, nullptr, true, false, &info));
-    EXPECT_TRUE(mCurve->Store(&w, legacy));
-    void* block = nullptr;
-    int64_t size = 0;
-    w.Close(&block, &size);
-
-    ZnxFieldStream r(&status, true);
-    r.SetVersion7Mode(true);
-    ASSERT_TRUE(r.OpenMemory(block, size));
-    EXPECT_EQ(r.ReadIntField("KeyVer"), legacy ? 4007 : 4009);
-    r.RewindBlock();
-    ZnxAnimCurve* back = ZnxAnimCurve::Create(mManager, "Back");
-    EXPECT_TRUE(back->Retrieve(&r));
-    EXPECT_EQ(back->KeyGetCount(), 2);
-    // Relative repetition has no letter in the older key version.
-    EXPECT_EQ(back->GetPostExtrapolation(), legacy ? 1 : 5);
-    EXPECT_EQ(back->GetPostExtrapolationCount(), -1);
-    r.Close();
-    ZnxFree(block);
-  }
 }
 
 // ---- key wrapper hooks ---------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_vector2.h"
 #include "sdk/foundation/znx_vector3.h"
-#include "sdk/geometry/znx_convert_value.h"
+#include "sdk/object/znx_convert_value.h"
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
-#include "sdk/foundation/znx_evaluation_cache.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_evaluation_cache.h"
 
 class ZnxAnimCurveNode;
 class ZnxAnimLayer;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
 
 class ZnxRotationOrder {
  public:

@@ -7,8 +7,8 @@
 
 #include "sdk/animation/znx_limits.h"
 #include "sdk/animation/znx_rotation_order.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
 
 // The rotation part: pre- and post-rotation as matrices, and the Euler order.
 class ZnxRotationData {

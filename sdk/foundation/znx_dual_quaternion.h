@@ -6,8 +6,8 @@
 // The default value has both parts at the quaternion default (0, 0, 0, 1): it is not the
 // identity transform, whose dual part is zero.
 
+#include "sdk/foundation/znx_quaternion.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_quaternion.h"
 
 class ZnxDualQuaternion {
  public:

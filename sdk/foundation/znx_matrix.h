@@ -3,9 +3,9 @@
 // translation, A * B applies B first); column 3 is a full homogeneous column here, and the
 // products, inverse and comparisons use all 16 elements.
 
+#include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_quaternion.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_affine_matrix.h"
-#include "sdk/object/znx_quaternion.h"
 
 class ZnxMatrix {
  public:

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_number_text.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_translation_table.h"
-#include "sdk/io/znx_base64.h"
-#include "sdk/object/znx_status.h"
 
 // ---- messages ------------------------------------------------------------------------------
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_translation_table.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

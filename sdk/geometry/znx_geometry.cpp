@@ -4,11 +4,11 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/foundation/znx_clone_manager.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/shading/znx_blend_shape.h"

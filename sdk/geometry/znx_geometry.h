@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/geometry/znx_geometry_base.h"
-#include "sdk/object/znx_affine_matrix.h"
 
 class ZnxAnimCurve;
 class ZnxAnimLayer;

@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/foundation/znx_vector3.h"
-#include "sdk/io/znx_object_content_stream.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
-#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxGeometryBase)

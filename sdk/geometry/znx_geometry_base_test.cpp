@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/geometry/znx_layer_container.h"
-#include "sdk/io/znx_object_content_stream.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_layer.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_status.h"
 
 bool ZnxKnotVector::Allocate(int64_t count) {
   Free();

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/geometry/znx_convert_value.h"
+#include "sdk/object/znx_convert_value.h"
 
 namespace {
 

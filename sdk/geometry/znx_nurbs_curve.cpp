@@ -1,8 +1,8 @@
 #include "sdk/geometry/znx_nurbs_curve.h"
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/kernel/znx_bspline.h"
 #include "sdk/geometry/znx_line.h"
-#include "sdk/object/znx_status.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxNurbsCurve)
 

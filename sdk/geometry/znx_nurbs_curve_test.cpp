@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_line.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

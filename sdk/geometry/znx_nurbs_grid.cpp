@@ -1,7 +1,7 @@
 #include "sdk/geometry/znx_nurbs_grid.h"
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_geometry_base.h"
-#include "sdk/object/znx_status.h"
 
 void ZnxNurbsDirection::Reset() {
   mKnots.Free();

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "sdk/geometry/znx_patch.h"
 
-#include "sdk/io/znx_object_content_stream.h"
+#include "sdk/foundation/znx_object_content_stream.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxPatch)
 

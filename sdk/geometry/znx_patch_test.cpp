@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/geometry/znx_mesh.h"
-#include "sdk/io/znx_object_content_stream.h"
 #include "sdk/object/znx_manager.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "sdk/geometry/znx_shape.h"
 
-#include "sdk/foundation/znx_clone_manager.h"
-#include "sdk/object/znx_string_list.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_string_list.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/shading/znx_blend_shape.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxShape)

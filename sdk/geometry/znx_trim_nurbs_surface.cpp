@@ -1,9 +1,9 @@
 #include "sdk/geometry/znx_trim_nurbs_surface.h"
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_object_filter.h"
-#include "sdk/object/znx_status.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxTrimNurbsSurface)
 

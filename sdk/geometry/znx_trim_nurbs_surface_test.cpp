@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_nurbs_curve.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

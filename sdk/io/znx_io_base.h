@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_object.h"
-#include "sdk/object/znx_status.h"
 
 class ZnxIOSettings;
 

@@ -5,14 +5,14 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
-#include "sdk/object/znx_string_list.h"
 #include "sdk/foundation/znx_type_values.h"
-#include "sdk/geometry/znx_convert_value.h"
 #include "sdk/object/znx_connection_record.h"
+#include "sdk/object/znx_convert_value.h"
 #include "sdk/object/znx_link_point.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/object/znx_property_value.h"
+#include "sdk/object/znx_string_list.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
-#include "sdk/geometry/znx_convert_value.h"
+#include "sdk/object/znx_convert_value.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
-#include "sdk/scene/znx_document.h"
-#include "sdk/scene/znx_document_info.h"
 
 const char* const ZnxXRefManager::kTemporaryFileProject = "TemporaryFileProject";
 const char* const ZnxXRefManager::kConfigurationProject = "ConfigurationProject";
@@ -111,10 +109,6 @@ ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromInformation(const ZnxObject* 
   FoldersOfDocumentUrl(StringProperty(information, "SrcDocumentUrl"), folders.mSource,
                        folders.mSourceMedia);
   return folders;
-}
-
-ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromDocument(const ZnxDocument* document) {
-  return FromInformation(document ? document->GetDocumentInfo() : nullptr);
 }
 
 bool ZnxXRefDocumentFolders::IsEmpty() const {
@@ -281,14 +275,6 @@ bool ZnxXRefManager::AddProject(const char* name, const char* extension, const c
   project->mUrl = ZnxPathUtils::Clean(url ? url : "");
   mProjects.Add(project);
   return true;
-}
-
-bool ZnxXRefManager::AddProject(const ZnxDocument* document) {
-  if (!document) return false;
-  const ZnxXRefDocumentFolders folders = ZnxXRefDocumentFolders::FromDocument(document);
-  const ZnxString& url = folders.mEmbedded.IsEmpty() ? folders.mSourceMedia : folders.mEmbedded;
-  if (url.IsEmpty()) return false;
-  return AddProject(document->GetName(), url.CStr());
 }
 
 bool ZnxXRefManager::RemoveProject(const char* name) {

@@ -10,8 +10,6 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
-#include "sdk/scene/znx_document.h"
-#include "sdk/scene/znx_document_info.h"
 
 namespace {
 
@@ -118,18 +116,6 @@ TEST_F(XRefFilesTest, DocumentFoldersComeFromTheInformation) {
   EXPECT_EQ(std::string(mFolders.mDocumentMedia.CStr()), At("scene/scene.znm/"));
   EXPECT_EQ(std::string(mFolders.mSourceMedia.CStr()), At("source/source.znm/"));
   EXPECT_TRUE(ZnxXRefDocumentFolders::FromInformation(nullptr).IsEmpty());
-}
-
-TEST_F(XRefFilesTest, DocumentsGiveTheFoldersOfTheirInformation) {
-  ZnxDocument* document = ZnxDocument::Create(mManager, "document");
-  ASSERT_NE(document->GetDocumentInfo(), nullptr);
-  document->GetDocumentInfo()->DocumentUrl.Set<ZnxString>(ZnxString(At("scene/scene.znx").c_str()));
-  const ZnxXRefDocumentFolders folders = ZnxXRefDocumentFolders::FromDocument(document);
-  EXPECT_EQ(std::string(folders.mDocumentMedia.CStr()), At("scene/scene.znm/"));
-  ZnxString path;
-  EXPECT_TRUE(mXRef->ResolveUrl("m.png", document, path));
-  EXPECT_EQ(std::string(path.CStr()), At("scene/scene.znm/m.png"));
-  EXPECT_TRUE(ZnxXRefDocumentFolders::FromDocument(nullptr).IsEmpty());
 }
 
 TEST_F(XRefFilesTest, ResolvesAgainstTheDocumentThenTheProjects) {

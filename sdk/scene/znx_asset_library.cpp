@@ -3,9 +3,7 @@
 
 #include <new>
 
-#include "sdk/scene/znx_class_by_name.h"
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/foundation/znx_localization_manager.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_set.h"
@@ -13,6 +11,8 @@
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_xref_manager.h"
+#include "sdk/scene/znx_class_by_name.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"

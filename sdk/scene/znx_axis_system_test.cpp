@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_vector3.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "sdk/animation/znx_anim_evaluator.h"
-#include "sdk/foundation/znx_evaluation_cache.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector3.h"
-#include "sdk/geometry/znx_convert_value.h"
-#include "sdk/object/znx_affine_matrix.h"
+#include "sdk/object/znx_convert_value.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_evaluation_cache.h"
 #include "sdk/scene/znx_node.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_matrix.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/scene/znx_camera.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // A stereoscopic camera rig: a camera that names a left and a right eye camera and holds the
 // rig parameters from which each eye's offset, turn and film offset follow.
 
-#include "sdk/object/znx_affine_matrix.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/scene/znx_camera.h"
 
 class ZnxCameraStereo : public ZnxCamera {

@@ -6,10 +6,10 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_property_construction.h"
 

@@ -9,19 +9,12 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/object/znx_content_handler.h"
 #include "sdk/scene/znx_collection.h"
 
 class ZnxDocumentInfo;
 class ZnxStatus;
 class ZnxTakeInfo;
-
-// Loads and unloads the content of one object at a time.
-class ZnxContentHandler {
- public:
-  virtual ~ZnxContentHandler() = default;
-  virtual bool UnloadContent(ZnxObject* object) = 0;
-  virtual bool LoadContent(ZnxObject* object) = 0;
-};
 
 class ZnxDocument : public ZnxCollection {
   ZNX_OBJECT_DECLARE(ZnxDocument);

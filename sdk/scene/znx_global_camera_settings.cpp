@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_object_filter.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_node.h"

@@ -6,8 +6,8 @@
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_color.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector4.h"
-#include "sdk/object/znx_status.h"
 
 struct ZnxShadowPlane {
   bool mEnable = true;

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_color.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_system_unit.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/object/znx_object.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_axis_system.h"
 
 struct ZnxTimeMarker {

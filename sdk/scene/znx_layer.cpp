@@ -1,6 +1,6 @@
 #include "sdk/scene/znx_layer.h"
 
-#include "sdk/io/znx_object_content_stream.h"
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
 

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/geometry/znx_layer_container.h"
-#include "sdk/io/znx_object_content_stream.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/shading/znx_surface_material.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/geometry/znx_layer_container.h"
-#include "sdk/io/znx_object_content_stream.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/io/znx_object_content_stream.h"
+#include "sdk/foundation/znx_object_content_stream.h"
 #include "sdk/object/znx_data_types.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include "sdk/animation/znx_transform_data.h"
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_object.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/scene/znx_node_pivots.h"
 
 class ZnxAnimEvaluator;

@@ -1,8 +1,8 @@
 // Cloning a whole scene: a new scene copies this one's settings, and the clone manager copies
 // its members with everything they depend on.
 
-#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"

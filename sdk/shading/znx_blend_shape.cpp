@@ -1,10 +1,10 @@
 #include "sdk/shading/znx_blend_shape.h"
 
-#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/geometry/znx_geometry.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/object/znx_data_types.h"
 #include "sdk/geometry/znx_shape.h"
+#include "sdk/object/znx_data_types.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxBlendShape)

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "sdk/foundation/znx_clone_manager.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/geometry/znx_shape.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/shading/znx_deformer.h"
 

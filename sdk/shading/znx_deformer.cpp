@@ -1,7 +1,7 @@
 #include "sdk/shading/znx_deformer.h"
 
-#include "sdk/foundation/znx_clone_manager.h"
 #include "sdk/object/znx_data_types.h"
+#include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_property_construction.h"
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
 

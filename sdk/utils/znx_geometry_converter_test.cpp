@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
-#include "sdk/object/znx_affine_matrix.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"

@@ -9,9 +9,9 @@
 
 #include <zlib.h>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_container.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

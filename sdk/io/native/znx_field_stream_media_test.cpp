@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
-#include "sdk/object/znx_status.h"
 #include "sdk/object/znx_xref_manager.h"
 
 namespace {

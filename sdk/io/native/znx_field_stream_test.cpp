@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_array_compressor.h"
 #include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_field_stream_state.h"
-#include "sdk/io/znx_base64.h"
 #include "sdk/io/znx_byte_stream.h"
 #include "sdk/io/znx_encrypted_stream.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

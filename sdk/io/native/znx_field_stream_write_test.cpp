@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_array_compressor.h"
 #include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_field_stream.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 

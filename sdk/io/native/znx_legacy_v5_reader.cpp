@@ -2,10 +2,10 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/object/znx_status.h"
 
 namespace {
 // Files from 7000 on use the 7.x layout, which the newer native readers handle.

@@ -1,0 +1,101 @@
+#include "sdk/scene/znx_evaluation_cache.h"
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_type_values.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/object/znx_object_filter.h"
+#include "sdk/object/znx_registered_class.h"
+#include "sdk/scene/znx_collection.h"
+#include "sdk/scene/znx_node.h"
+
+ZnxNodeEvaluation::ZnxNodeEvaluation(ZnxNode* node)
+    : mLocalTranslation(0, 0, 0, 0),
+      mLocalRotation(0, 0, 0, 0),
+      mLocalScaling(0, 0, 0, 0),
+      mTransformData(node ? &node->GetTransformData() : nullptr) {}
+
+ZnxPropertyEvaluation::ZnxPropertyEvaluation(const ZnxProperty& property) {
+  if (!property.IsValid()) return;
+  mTypeCode = property.GetPropertyDataType().GetType();
+  mValue = ZnxTypeAllocateValue(mTypeCode);
+}
+
+ZnxPropertyEvaluation::~ZnxPropertyEvaluation() {
+  if (mValue) ZnxTypeFreeValue(mTypeCode, mValue);
+}
+
+ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer) {
+  ZnxObject* owner = property.GetOwner();
+  if (!layer || !owner || !owner->GetManager()) return nullptr;
+  ZnxClassId curveNodeClass = ZnxRegisteredClass(owner->GetManager(), "ZnxAnimCurveNode");
+  if (!curveNodeClass.IsValid()) return nullptr;
+  ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(curveNodeClass);
+  for (int32_t i = 0, n = property.CountSourcesMatching(filter.Get()); i < n; ++i) {
+    ZnxObject* curveNode = property.GetSourceMatching(filter.Get(), i);
+    if (curveNode && layer->IsMember(curveNode)) return curveNode;
+  }
+  return nullptr;
+}
+
+ZnxEvaluationCache::~ZnxEvaluationCache() { Reset(); }
+
+void ZnxEvaluationCache::SetTime(const ZnxTime& time) {
+  mTime = time;
+  for (auto& entry : mNodes) entry.GetValue()->mValid = false;
+  for (auto& entry : mProperties) entry.GetValue()->mValid = false;
+}
+
+void ZnxEvaluationCache::Reset() {
+  mTime = ZnxTime(kNoTime);
+  for (auto& entry : mNodes) ZnxDelete(entry.GetValue());
+  mNodes.Clear();
+  for (auto& entry : mProperties) ZnxDelete(entry.GetValue());
+  mProperties.Clear();
+  for (auto& entry : mCurveNodes) ZnxDelete(entry.GetValue());
+  mCurveNodes.Clear();
+}
+
+ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
+  if (auto* found = mNodes.Find(node)) return found->GetValue();
+  ZnxNodeEvaluation* record = ZnxNew<ZnxNodeEvaluation>(node);
+  mNodes.Insert(node, record);
+  return record;
+}
+
+ZnxNodeEvaluation* ZnxEvaluationCache::FindNodeEvaluation(ZnxNode* node) const {
+  auto* found = mNodes.Find(node);
+  return found ? found->GetValue() : nullptr;
+}
+
+ZnxPropertyEvaluation* ZnxEvaluationCache::GetPropertyEvaluation(const ZnxProperty& property) {
+  if (auto* found = mProperties.Find(property)) return found->GetValue();
+  ZnxPropertyEvaluation* record = ZnxNew<ZnxPropertyEvaluation>(property);
+  mProperties.Insert(property, record);
+  return record;
+}
+
+ZnxObject* ZnxEvaluationCache::GetCurveNode(const ZnxProperty& property, ZnxCollection* layer) {
+  auto* lookups = mCurveNodes.Find(property);
+  if (lookups) {
+    if (auto* known = lookups->GetValue()->Find(layer)) return known->GetValue();
+  }
+  ZnxObject* curveNode = ZnxFindCurveNodeInLayer(property, layer);
+  if (!curveNode) return nullptr;
+  if (lookups) {
+    lookups->GetValue()->Insert(layer, curveNode);
+  } else {
+    LayerMap* layers = ZnxNew<LayerMap>();
+    layers->Insert(layer, curveNode);
+    mCurveNodes.Insert(property, layers);
+  }
+  return curveNode;
+}
+
+void ZnxEvaluationCache::InvalidateProperty(const ZnxProperty& property) {
+  if (auto* record = mProperties.Find(property)) record->GetValue()->mValid = false;
+  if (auto* lookups = mCurveNodes.Find(property)) {
+    ZnxDelete(lookups->GetValue());
+    mCurveNodes.Remove(lookups);
+  }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The memory of an animation evaluator. For one evaluation time it keeps what has been
+// computed for each node (local transform values and matrices) and each property (its
+// value); independent of time it remembers which curve node drives a property in a given
+// animation layer. The evaluator fills the records and sets their valid flags; moving the
+// cache to another time clears the flags and keeps the records.
+
+#include <cstdint>
+
+#include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_map.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_property.h"
+
+class ZnxNode;
+class ZnxObject;
+class ZnxCollection;
+class ZnxTransformData;
+
+struct ZnxNodeEvaluation {
+  explicit ZnxNodeEvaluation(ZnxNode* node);
+
+  bool mValid = false;
+  ZnxVector4 mLocalTranslation;
+  ZnxVector4 mLocalRotation;
+  ZnxVector4 mLocalScaling;
+  ZnxAffineMatrix mLocalTransform;
+  ZnxAffineMatrix mGlobalTransform;
+  // The node's own transform data; the cache never reads through it.
+  ZnxTransformData* mTransformData;
+};
+
+class ZnxPropertyEvaluation {
+ public:
+  // A value buffer of the property's data type when the property is valid.
+  explicit ZnxPropertyEvaluation(const ZnxProperty& property);
+  virtual ~ZnxPropertyEvaluation();
+  ZnxPropertyEvaluation(const ZnxPropertyEvaluation&) = delete;
+  ZnxPropertyEvaluation& operator=(const ZnxPropertyEvaluation&) = delete;
+
+  void* GetValue() const { return mValue; }
+  int32_t GetTypeCode() const { return mTypeCode; }
+
+  bool mValid = false;
+
+ private:
+  void* mValue = nullptr;
+  int32_t mTypeCode = 0;
+};
+
+// The first source of the property, in index order, that is an animation curve node and a
+// member of the layer; null when none.
+ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer);
+
+class ZnxEvaluationCache {
+ public:
+  // The time of a cache whose records belong to no time.
+  static constexpr int64_t kNoTime = INT64_MAX;
+
+  ZnxEvaluationCache() = default;
+  virtual ~ZnxEvaluationCache();
+  ZnxEvaluationCache(const ZnxEvaluationCache&) = delete;
+  ZnxEvaluationCache& operator=(const ZnxEvaluationCache&) = delete;
+
+  ZnxTime GetTime() const { return mTime; }
+  // Invalidates every node and property record; records and curve-node lookups stay.
+  void SetTime(const ZnxTime& time);
+  // Back to no time, with every record and lookup destroyed.
+  void Reset();
+
+  // The record of the node or property, made (not valid) on first request.
+  ZnxNodeEvaluation* GetNodeEvaluation(ZnxNode* node);
+  // The node's record when one was made; null otherwise.
+  ZnxNodeEvaluation* FindNodeEvaluation(ZnxNode* node) const;
+  ZnxPropertyEvaluation* GetPropertyEvaluation(const ZnxProperty& property);
+  // The curve node driving the property in the layer; misses are not remembered.
+  ZnxObject* GetCurveNode(const ZnxProperty& property, ZnxCollection* layer);
+  // Invalidates the property's record and forgets its curve-node lookups.
+  void InvalidateProperty(const ZnxProperty& property);
+
+ private:
+  using LayerMap = ZnxMap<ZnxCollection*, ZnxObject*>;
+
+  ZnxTime mTime{kNoTime};
+  ZnxMap<ZnxNode*, ZnxNodeEvaluation*> mNodes;
+  ZnxMap<ZnxPropertyHandle, ZnxPropertyEvaluation*> mProperties;
+  ZnxMap<ZnxPropertyHandle, LayerMap*> mCurveNodes;
+};

@@ -1,0 +1,29 @@
+#include "sdk/utils/znx_renaming_strategy_interface.h"
+
+#include "sdk/foundation/znx_alloc.h"
+
+ZnxRenamingStrategyInterface::ZnxRenamingStrategyInterface(char nameSpaceSeparator)
+    : mNameSpaceSeparator(nameSpaceSeparator) {}
+
+ZnxRenamingStrategyInterface::~ZnxRenamingStrategyInterface() {
+  // Not the virtual Clear: a derived strategy is already gone by now.
+  ZnxRenamingStrategyInterface::Clear();
+}
+
+void ZnxRenamingStrategyInterface::Clear() {
+  for (int32_t i = 0; i < mNames.GetCount(); ++i) {
+    ZnxDelete(static_cast<ZnxString*>(mNames.GetAt(i)));
+  }
+  mNames.Clear();
+}
+
+bool ZnxRenamingStrategyInterface::AddName(const char* name, const char* replacement) {
+  ZnxString* text = ZnxNew<ZnxString>(replacement);
+  if (mNames.Add(name, text)) return true;
+  ZnxDelete(text);
+  return false;
+}
+
+const ZnxString* ZnxRenamingStrategyInterface::FindName(const char* name) {
+  return static_cast<const ZnxString*>(mNames.Find(name));
+}
