@@ -201,6 +201,8 @@ TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
   EXPECT_EQ(count, 1);
   ASSERT_EQ(chdir(cwd), 0);
   free(cwd);
+  registry.RegisterReaderLibrary("znx_test_plugin.so", &first, &count);
+  EXPECT_EQ(count, 0) << "the same bare name in another working folder is another file";
 }
 
 }  // namespace
