@@ -4,15 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace vistrel::platform {
 
 void* OpenLibrary(const char* path) {
   if (!path || !*path) return nullptr;
-  // dlopen searches the library path for names without a slash; make the name a path.
-  std::string name = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
+  // dlopen searches the library path for names without a slash, and it hands back a library
+  // loaded earlier under the same relative name even after the working folder changed. An
+  // absolute name avoids both.
+  std::string name(path);
+  if (name[0] != '/') {
+    std::string folder;
+    if (!WorkingFolder(folder)) return nullptr;
+    name = folder + "/" + name;
+  }
   return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "sdk/foundation/znx_time.h"
 
@@ -158,21 +160,23 @@ TEST(CurveChannelDataType, ResetComparisonAndKinds) {
 
 TEST(CurveChannelDataType, RegistrationGrowsAndAnswersThePreviousDescriptor) {
   const int32_t before = CurveChannelDataType::GetDataTypeCount();
-  // More registrations than the standard table had room for are all kept.
-  static CurveChannelDataType extra[40] = {
-#define EXTRA(n) CurveChannelDataType("zz extra " #n, false)
-      EXTRA(0),  EXTRA(1),  EXTRA(2),  EXTRA(3),  EXTRA(4),  EXTRA(5),  EXTRA(6),  EXTRA(7),
-      EXTRA(8),  EXTRA(9),  EXTRA(10), EXTRA(11), EXTRA(12), EXTRA(13), EXTRA(14), EXTRA(15),
-      EXTRA(16), EXTRA(17), EXTRA(18), EXTRA(19), EXTRA(20), EXTRA(21), EXTRA(22), EXTRA(23),
-      EXTRA(24), EXTRA(25), EXTRA(26), EXTRA(27), EXTRA(28), EXTRA(29), EXTRA(30), EXTRA(31),
-      EXTRA(32), EXTRA(33), EXTRA(34), EXTRA(35), EXTRA(36), EXTRA(37), EXTRA(38), EXTRA(39),
-#undef EXTRA
+  // The table keeps every descriptor for the life of the process, so each run in it registers
+  // names of its own, kept alive as long as the table.
+  static std::deque<std::string> names;
+  static std::deque<CurveChannelDataType> kept;
+  static int run = 0;
+  const std::string prefix = "zz extra " + std::to_string(run++) + " ";
+  auto make = [](const std::string& name) -> CurveChannelDataType& {
+    return kept.emplace_back(names.emplace_back(name).c_str(), false);
   };
-  for (CurveChannelDataType& type : extra) EXPECT_EQ(type.RegisterDataType(), nullptr);
+  // More registrations than the standard table had room for are all kept.
+  CurveChannelDataType* extra[40];
+  for (int i = 0; i < 40; ++i) extra[i] = &make(prefix + std::to_string(i));
+  for (CurveChannelDataType* type : extra) EXPECT_EQ(type->RegisterDataType(), nullptr);
   EXPECT_EQ(CurveChannelDataType::GetDataTypeCount(), before + 40);
-  EXPECT_EQ(CurveChannelDataType::FindDataType("zz extra 39"), &extra[39]);
+  EXPECT_EQ(CurveChannelDataType::FindDataType((prefix + "39").c_str()), extra[39]);
   EXPECT_EQ(CurveChannelDataType::FindDataType("Number"), CurveChannelDataType::Number());
 
-  static CurveChannelDataType again("zz extra 7", false);
-  EXPECT_EQ(again.RegisterDataType(), &extra[7]);
+  CurveChannelDataType& again = make(prefix + "7");
+  EXPECT_EQ(again.RegisterDataType(), extra[7]);
 }

@@ -261,6 +261,7 @@ void CountingRelease(ZnxAnimCurveKeyImpl* impl) {
 TEST_F(AnimCurveTest, KeyWrapperReleasesItsImplementationOnce) {
   ZnxAnimCurveKey::SetImplementationHooks(CountingCreate, ZnxAnimCurveKeyDefaultImpl::CloneHook,
                                           CountingRelease);
+  gCreated = gReleased = 0;  // an earlier run in this process counted too
   ZnxAnimCurveKeyImpl* held = nullptr;
   ZnxAnimCurveKeyImpl* copied = nullptr;
   {

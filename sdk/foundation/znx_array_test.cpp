@@ -188,7 +188,8 @@ TEST(ZnxArray, ClearAndDeleteAndClear) {
   empty.Clear();
   EXPECT_EQ(empty.GetData(), nullptr);
 
-  static int destroyed = 0;
+  static int destroyed;
+  destroyed = 0;  // a static keeps the count of any earlier run in this process
   struct Base {
     virtual ~Base() { ++destroyed; }
   };

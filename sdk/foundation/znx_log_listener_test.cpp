@@ -73,6 +73,7 @@ TEST(ZnxMessageEmitter, CallsListenersInOrderAndDestroysTheMessage) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:", "b:", "a:"}));
 
   log.clear();
+  sDestroyed = 0;
   auto* message = ZnxNew<CountedMessage>("ZnxLogMsg:Info");
   message->SetString(ZnxLogMsg::kRawMessage, "two");
   emitter.RemoveListener(&a);  // the first occurrence only

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,12 +20,35 @@ class ZnxTimeTest : public ::testing::Test {
   }
 };
 
-// Runs first in the program and alone under ctest: nothing has been set yet.
+// The process-wide state as the program found it. The fixture puts back a custom rate, but
+// no call gives the custom mode its empty short name back, so a test that needs the untouched
+// state reads this copy, taken before the first test of the first iteration.
+struct StartState {
+  int32_t mode;
+  int64_t oneFrame;
+  int32_t protocol;
+  std::string customShortName;
+};
+StartState gStart;
+
+class StartStateReader : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static bool read = false;
+    if (read) return;
+    read = true;
+    gStart = {ZnxTime::GetGlobalTimeMode(), ZnxTime::GetOneFrameValue(0),
+              ZnxTime::GetGlobalTimeProtocol(), ZnxTime::GetTimeModeShortName(14)};
+  }
+};
+::testing::Environment* const gStartStateReader =
+    ::testing::AddGlobalTestEnvironment(new StartStateReader);
+
 TEST_F(ZnxTimeTest, InitialGlobalState) {
-  EXPECT_EQ(ZnxTime::GetGlobalTimeMode(), 6);
-  EXPECT_EQ(ZnxTime::GetOneFrameValue(0), F30);
-  EXPECT_EQ(ZnxTime::GetGlobalTimeProtocol(), 1);
-  EXPECT_STREQ(ZnxTime::GetTimeModeShortName(14), "");
+  EXPECT_EQ(gStart.mode, 6);
+  EXPECT_EQ(gStart.oneFrame, F30);
+  EXPECT_EQ(gStart.protocol, 1);
+  EXPECT_STREQ(gStart.customShortName.c_str(), "");
   ZnxTime::SetGlobalTimeMode(6);
   EXPECT_EQ(ZnxTime::GetGlobalTimeMode(), 6);
   ZnxTime::EnsureGlobalTimeMode();

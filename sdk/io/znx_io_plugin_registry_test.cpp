@@ -165,6 +165,11 @@ TEST(ZnxIOPluginRegistry, FindsByTheTextAfterTheLastDot) {
 
 TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
   std::string path = std::string(VISTREL_BINARY_DIR) + "/znx_test_plugin.so";
+  // Libraries stay loaded, so an earlier run of this test may have changed this one's tables.
+  if (void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    reinterpret_cast<void (*)()>(dlsym(loaded, "TestPluginReset"))();
+    dlclose(loaded);
+  }
   ZnxIOPluginRegistry registry;
   int32_t first = 5, count = 5;
   registry.RegisterReaderLibrary(path.c_str(), &first, &count);
@@ -201,6 +206,8 @@ TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
   EXPECT_EQ(count, 1);
   ASSERT_EQ(chdir(cwd), 0);
   free(cwd);
+  registry.RegisterReaderLibrary("znx_test_plugin.so", &first, &count);
+  EXPECT_EQ(count, 0) << "the same bare name in another working folder is another file";
 }
 
 }  // namespace

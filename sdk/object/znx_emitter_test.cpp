@@ -76,7 +76,8 @@ TEST(ZnxEmitter, CallsMatchingHandlersInOrder) {
   emitter.Emit(PongEvent());
   EXPECT_EQ(log, (std::vector<std::string>{"a:pong"}));
 
-  static int calls = 0;
+  static int calls;
+  calls = 0;  // a static keeps the total of any earlier run in this process
   emitter.AddHandler(ZnxNew<ZnxFunctionEventHandler<PingEvent>>(
       [](const PingEvent* e, void* data) { calls += e->mValue + *static_cast<int*>(data); },
       &calls));

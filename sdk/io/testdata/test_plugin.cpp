@@ -44,4 +44,11 @@ __attribute__((visibility("default"))) void* CreateWriter(void*, void*, int32_t,
 __attribute__((visibility("default"))) void TestPluginScribble() { gExtension[0] = 'X'; }
 
 __attribute__((visibility("default"))) int TestPluginCreatedCount() { return gCreated; }
+
+// Registries never unload a library, so a test that ran before in the same process left its
+// scribble and its count behind; this puts both back.
+__attribute__((visibility("default"))) void TestPluginReset() {
+  gExtension[0] = 't';
+  gCreated = 0;
+}
 }
