@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_array_compressor.h"
@@ -207,7 +208,8 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   }
 }
 
-double TextToDouble(const char* text) { return std::strtod(text, nullptr); }
+// Numbers in the file use '.' whatever the process locale says.
+double TextToDouble(const char* text) { return ZnxLeadingDouble(text); }
 
 }  // namespace
 
@@ -1316,9 +1318,9 @@ constexpr int64_t kMaxInflateRatio = 1040;
 template <typename T>
 T FromText(const char* text) {
   if constexpr (std::is_same_v<T, bool>) {
-    return std::strtod(text, nullptr) != 0.0;
+    return ZnxLeadingDouble(text) != 0.0;
   } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-    return static_cast<T>(std::strtod(text, nullptr));
+    return static_cast<T>(ZnxLeadingDouble(text));
   } else if constexpr (std::is_signed_v<T> && sizeof(T) == 8) {
     return static_cast<T>(std::strtoll(text, nullptr, 10));
   } else if constexpr (sizeof(T) == 8) {
