@@ -190,8 +190,13 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       ++i;
     } else if (d == '@') {
       long long position = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
-      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position)))
+      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position))) {
         occurrence->blockPosition = position;
+        if (!occurrence->texts.empty()) {
+          occurrence->valueBlocks.resize(occurrence->texts.size(), 0);
+          occurrence->valueBlocks.back() = position;
+        }
+      }
       ++i;
     } else if (d == ' ' || d == '\t') {
       size_t look = i;
@@ -1347,9 +1352,11 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     if (text[0] != '*') return empty;
     v->cursor++;
     long long n = std::strtoll(text + 1, nullptr, 10);
-    if (n <= 0 || n > FR::kMaxArrayEntries || v->blockPosition <= 0) return empty;
+    // Each array value has its own block: a field may hold several.
+    const int64_t position = i < static_cast<int64_t>(v->valueBlocks.size()) ? v->valueBlocks[i] : 0;
+    if (n <= 0 || n > FR::kMaxArrayEntries || position <= 0) return empty;
     ZnxFieldBlock* block = nullptr;
-    if (!ParseBlock(v->blockPosition, false, &block)) return empty;
+    if (!ParseBlock(position, false, &block)) return empty;
     ZnxAutoFreePtr result;
     if (block->names.GetCount() == 1) {
       ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(block->names.GetAt(0));
