@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_test_folder.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_user_notification.h"
 #include "sdk/shading/znx_deformer.h"
 
 namespace {
@@ -219,4 +223,30 @@ TEST_F(BindPoseCheckTest, MissingAncestorOfAPoseNode) {
   EXPECT_STREQ(status.GetErrorString(), "Not all the parents are stored in this BindPose");
   pose->Add(grand, Translation(0, 0, 0));
   EXPECT_TRUE(pose->IsValidBindPose(mScene->GetRootNode(), 0.0, &status));
+}
+
+TEST_F(BindPoseCheckTest, NotificationFormReportsNodesByName) {
+  ZnxTestFolder folder;
+  ZnxPathUtils::SetTempFolder(folder.Path());
+  auto* note = ZnxNew<ZnxUserNotification>(mManager, "pose.log", "start");
+  note->Initialize();
+  ZnxNode* grand = Child(mHip, "grand");
+  mPose->Add(mMeshNode, Translation(0, 0, 5));
+  mPose->Add(Child(grand, "leaf"), Translation(0, 0, 0));
+  ZnxStatus status;
+  EXPECT_FALSE(mPose->IsValidBindPoseVerbose(mScene->GetRootNode(), note, 0.0, &status));
+  ASSERT_EQ(note->GetEntry(2)->GetDetailCount(), 1);  // missing ancestor
+  EXPECT_STREQ(note->GetEntry(2)->GetDetail(0)->CStr(), "grand");
+  ASSERT_EQ(note->GetEntry(3)->GetDetailCount(), 1);  // missing link
+  EXPECT_STREQ(note->GetEntry(3)->GetDetail(0)->CStr(), "bone");
+  // The hip, exempt as a child of the plain root, was visited before the bone's walk.
+  EXPECT_EQ(note->GetEntry(4)->GetDetailCount(), 0);
+
+  ZnxPose* rest = NewPose(false);
+  EXPECT_FALSE(rest->IsValidBindPoseVerbose(mScene->GetRootNode(), note, 0.0, &status));
+  ASSERT_EQ(note->GetEntry(0)->GetDetailCount(), 1);
+  EXPECT_STREQ(note->GetEntry(0)->GetDetail(0)->CStr(), "pose");
+  note->Close();
+  ZnxDelete(note);
+  ZnxPathUtils::SetTempFolder(nullptr);
 }
