@@ -1,4 +1,5 @@
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_offload_peripheral.h"
 
 #include <libxml/parser.h>
 
@@ -89,6 +90,7 @@ ZnxManager::ZnxManager() {
     }
   }
   ++sLiveManagers;
+  ZnxOffloadPeripheral::ManagerCreated();
 }
 
 bool ZnxManager::IsComplete() const {
@@ -131,6 +133,7 @@ ZnxManager::~ZnxManager() {
     ZnxObjectFilterCache::Destroy();
     ShutdownLibraries();
   }
+  ZnxOffloadPeripheral::ManagerDestroyed();
   --sLiveManagers;
   mPendingObjects.Clear();
   mPendingDocuments.Clear();

@@ -35,12 +35,6 @@ ZnxGlobalSettings* SettingsOf(ZnxScene* scene) {
 
 ZnxNode* RootOf(ZnxScene* scene) { return scene ? scene->GetRootNode() : nullptr; }
 
-ZnxVector4 ReadVector(const ZnxProperty& property) {
-  ZnxVector3 value;
-  property.Get(&value, 14);
-  return ZnxVector4(value[0], value[1], value[2], 0.0);
-}
-
 void WriteVector(ZnxProperty& property, const ZnxVector4& value) {
   const ZnxVector3 triple(value[0], value[1], value[2]);
   property.Set(&triple, 14, true);
@@ -126,22 +120,9 @@ void ZnxAxisSystem::GetConversionMatrix(const ZnxAxisSystem& source,
 
 void ZnxAxisSystem::ConvertChildren(ZnxNode* node, const ZnxAxisSystem& source,
                                     int32_t rootFlag) const {
-  if (!node || source == *this || rootFlag != 0) return;
-  ZnxAffineMatrix conversion;
-  GetConversionMatrix(source, conversion);
-  // The children of the root carry the whole tree: converting their local transforms
-  // converts every node below them.
-  const int32_t count = node->GetChildCount();
-  for (int32_t i = 0; i < count; ++i) {
-    ZnxNode* child = node->GetChild(i);
-    if (!child) continue;
-    const ZnxAffineMatrix local(ReadVector(child->LclTranslation),
-                                ReadVector(child->LclRotation), ReadVector(child->LclScaling));
-    const ZnxAffineMatrix converted = conversion * local;
-    WriteVector(child->LclTranslation, converted.GetTranslation());
-    WriteVector(child->LclRotation, converted.GetRotation());
-    WriteVector(child->LclScaling, converted.GetScaling());
-  }
+  // A special root already carries the conversion in its rotation: only what does not
+  // inherit it (cameras' own positions, skin bindings) is converted below it.
+  RemapNodes(node, source, rootFlag != 0);
 }
 
 void ZnxAxisSystem::ConvertPoses(ZnxScene* scene, const ZnxAffineMatrix& matrix) const {

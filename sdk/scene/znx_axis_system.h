@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ZnxAffineMatrix;
+class ZnxMatrix;
 class ZnxNode;
 class ZnxScene;
 
@@ -55,6 +56,34 @@ class ZnxAxisSystem {
   void ConvertChildren(ZnxNode* node, const ZnxAxisSystem& source, int32_t rootFlag) const;
   // Converts the node matrices stored in the scene's poses.
   void ConvertPoses(ZnxScene* scene, const ZnxAffineMatrix& matrix) const;
+
+  // ---- queries in the numbering callers store ----
+  // 1 when the front axis is the lower of the two axes other than the up axis, else 2; the
+  // sign receives the front sign.
+  int32_t GetFrontAxisParity(int32_t& sign) const;
+  // 1 (X), 2 (Y) or 3 (Z); the sign receives the up sign.
+  int32_t GetUpAxis(int32_t& sign) const;
+  // eRightHanded or eLeftHanded, from the six stored fields.
+  int32_t GetHandedness() const;
+  // The orientation matrix: row 0 holds the coordinate sign in the coordinate axis' column,
+  // row 1 the up sign in the up axis' column, row 2 the front sign in the front axis' column.
+  void GetMatrix(ZnxAffineMatrix& matrix) const;
+
+  // ---- re-expressing content from a source axis system in this one ----
+  // The signed permutation C that maps a point of the source system into this one; a global
+  // matrix G becomes C * G.
+  void ComputeConversionMatrix(const ZnxAxisSystem& source, ZnxMatrix& matrix) const;
+  // Nothing when both systems are equal. Unless deepOnly, the root's direct children take the
+  // conversion in their translations (values, curves, limits), pre-rotations and rotation
+  // offsets; then every camera and skin cluster below the root is converted. The root itself
+  // is left alone.
+  void RemapNodes(ZnxNode* root, const ZnxAxisSystem& source, bool deepOnly) const;
+  void ConvertNodesBelow(ZnxNode* root, const ZnxAxisSystem& source) const {
+    RemapNodes(root, source, false);
+  }
+  // Every global matrix of every pose of the scene becomes conversion * matrix; local entries
+  // keep their value.
+  void RemapPoseMatrices(ZnxScene* scene, const ZnxMatrix& conversion) const;
 
  private:
   bool HasDistinctAxes() const;
