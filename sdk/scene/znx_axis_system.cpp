@@ -126,22 +126,7 @@ void ZnxAxisSystem::ConvertChildren(ZnxNode* node, const ZnxAxisSystem& source,
 }
 
 void ZnxAxisSystem::ConvertPoses(ZnxScene* scene, const ZnxAffineMatrix& matrix) const {
-  if (!scene) return;
-  const ZnxMatrix conversion(matrix);
-  const int32_t poseCount = scene->GetSourceObjectCount<ZnxPose>();
-  for (int32_t p = 0; p < poseCount; ++p) {
-    ZnxPose* pose = scene->GetSourceObject<ZnxPose>(p);
-    if (!pose) continue;
-    // Walking from the last entry visits each entry once, although a re-added entry goes to
-    // the end. A local matrix is relative to its parent and keeps its value.
-    for (int32_t i = pose->GetCount() - 1; i >= 0; --i) {
-      ZnxNode* node = pose->GetNode(i);
-      if (!node || pose->IsLocalMatrix(i)) continue;
-      const ZnxMatrix converted = conversion * pose->GetMatrix(i);
-      pose->Remove(i);
-      pose->Add(node, converted, false, true);
-    }
-  }
+  RemapPoseMatrices(scene, ZnxMatrix(matrix));
 }
 
 void ZnxAxisSystem::ConvertScene(ZnxScene* scene) const {
