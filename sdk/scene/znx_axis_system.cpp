@@ -8,7 +8,6 @@
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/shading/znx_pose.h"
 
 namespace {
 
