@@ -34,6 +34,33 @@ function(vistrel_folder_tests root lib)
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       VISTREL_TESTDATA_DIR="${_d}/testdata"
       VISTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${_exe} WORKING_DIRECTORY "${_d}" DISCOVERY_TIMEOUT 60)
+    vistrel_shard_tests(${_exe} "${_d}" ${_folder_tests})
+  endforeach()
+endfunction()
+
+# Under the sanitizers a process costs more to start and stop than most tests take to run, so a
+# program runs as a few GoogleTest shards (one ctest entry each) rather than one process per test.
+# The shard count follows the number of test macros at configure time; a stale count only changes
+# how the tests are split, never which of them run. A failing shard's output names its test.
+set(VISTREL_TESTS_PER_SHARD 25 CACHE STRING "About how many tests one ctest entry runs")
+function(vistrel_shard_tests exe dir)
+  set(_count 0)
+  foreach(_f IN LISTS ARGN)
+    file(STRINGS "${_f}" _cases REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH _cases _n)
+    math(EXPR _count "${_count} + ${_n}")
+  endforeach()
+  math(EXPR _shards "(${_count} + ${VISTREL_TESTS_PER_SHARD} - 1) / ${VISTREL_TESTS_PER_SHARD}")
+  if(_shards LESS 1)
+    set(_shards 1)
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${exe}/shard${_i} COMMAND ${exe})
+    # Without measured times (a clean build) ctest starts the highest COST first: the larger programs.
+    set_tests_properties(${exe}/shard${_i} PROPERTIES
+      WORKING_DIRECTORY "${dir}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}"
+      COST ${_count})
   endforeach()
 endfunction()
