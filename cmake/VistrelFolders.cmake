@@ -85,7 +85,7 @@ function(vistrel_shard_tests exe dir)
   math(EXPR _last "${_shards} - 1")
   foreach(_i RANGE ${_last})
     add_test(NAME ${exe}/shard${_i} COMMAND ${exe})
-    # Without measured times (a clean build) ctest starts the highest COST, the larger programs, first.
+    # A clean build has no measured times; ctest then starts the highest COST, the larger programs.
     set_tests_properties(${exe}/shard${_i} PROPERTIES
       WORKING_DIRECTORY "${dir}"
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}"
