@@ -5,8 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 jobs=$(nproc)
+
+# A layering mistake fails in seconds here rather than after the build.
+if [[ -f tools/check-layers.sh ]]; then
+  bash tools/check-layers.sh
+fi
+start=$SECONDS
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON -DVISTREL_TESTS=ON
 cmake --build build/test -j "$jobs"
+echo "test.sh: configured and built in $((SECONDS - start)) s" >&2
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test

@@ -1,5 +1,25 @@
 # Sources are gathered by folder so that adding a file never means editing a list.
 
+# Compiles TARGET's files in batches of at most BATCH files of one folder, so that a file added to
+# a folder, or moved out of it, regroups that folder's files only.
+function(vistrel_unity_by_folder target batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes the batched files for headers and warns of every class in them that uses a type of an
+  # anonymous namespace, such as a TEST_F on a fixture.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  foreach(_f IN LISTS ARGN)
+    get_filename_component(_d "${_f}" DIRECTORY)
+    file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_d}")
+    string(MAKE_C_IDENTIFIER "${_rel}" _key)
+    if(NOT DEFINED _count_${_key})
+      set(_count_${_key} 0)
+    endif()
+    math(EXPR _group "${_count_${_key}} / ${batch}")
+    math(EXPR _count_${_key} "${_count_${_key}} + 1")
+    set_source_files_properties("${_f}" PROPERTIES UNITY_GROUP "${_key}_${_group}")
+  endforeach()
+endfunction()
+
 # A static library from every .cpp below ROOT except tests and fuzz targets.
 function(vistrel_library name root)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*.cpp")
@@ -7,6 +27,10 @@ function(vistrel_library name root)
   list(FILTER _srcs EXCLUDE REGEX "/testdata/")
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
+    if(VISTREL_UNITY)
+      # Library files are small: beyond 8 a batch saves little and costs more to recompile.
+      vistrel_unity_by_folder(${name} 8 ${_srcs})
+    endif()
   else()
     add_library(${name} STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   endif()
@@ -34,6 +58,37 @@ function(vistrel_folder_tests root lib)
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       VISTREL_TESTDATA_DIR="${_d}/testdata"
       VISTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${_exe} WORKING_DIRECTORY "${_d}" DISCOVERY_TIMEOUT 60)
+    if(VISTREL_UNITY)
+      # A test file takes longer than a library file, mostly for GoogleTest's code: larger batches.
+      vistrel_unity_by_folder(${_exe} 16 ${_folder_tests})
+    endif()
+    vistrel_shard_tests(${_exe} "${_d}" ${_folder_tests})
+  endforeach()
+endfunction()
+
+# Under the sanitizers a process costs more to start and stop than most tests take to run, so a
+# program runs as a few GoogleTest shards (one ctest entry each) rather than one process per test.
+# The shard count follows the number of test macros at configure time; a stale count only changes
+# how the tests are split, never which of them run. A failing shard's output names its test.
+set(VISTREL_TESTS_PER_SHARD 25 CACHE STRING "About how many tests one ctest entry runs")
+function(vistrel_shard_tests exe dir)
+  set(_count 0)
+  foreach(_f IN LISTS ARGN)
+    file(STRINGS "${_f}" _cases REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH _cases _n)
+    math(EXPR _count "${_count} + ${_n}")
+  endforeach()
+  math(EXPR _shards "(${_count} + ${VISTREL_TESTS_PER_SHARD} - 1) / ${VISTREL_TESTS_PER_SHARD}")
+  if(_shards LESS 1)
+    set(_shards 1)
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${exe}/shard${_i} COMMAND ${exe})
+    # A clean build has no measured times; ctest then starts the highest COST, the larger programs.
+    set_tests_properties(${exe}/shard${_i} PROPERTIES
+      WORKING_DIRECTORY "${dir}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}"
+      COST ${_count})
   endforeach()
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
   libgcrypt20-dev

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int32_t kMaxChain = 1 << 16;
+constexpr int32_t kMaxEvalChain = 1 << 16;
 constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
-constexpr int64_t kInfiniteTicks = INT64_MAX;
+constexpr int64_t kEvalInfiniteTicks = INT64_MAX;
 
 ZnxAffineMatrix EulerToMatrix(int32_t order, const double* angles) {
   ZnxAffineMatrix m;
@@ -161,7 +161,7 @@ void CurveChannelNode::AddValues(double* out, const double* a, const double* b, 
 
 void CurveChannelNode::SetQuaternionInterpolation(int32_t mode) {
   int32_t steps = 0;
-  for (CurveChannelNode* node = this; node && steps < kMaxChain;
+  for (CurveChannelNode* node = this; node && steps < kMaxEvalChain;
        node = node->mNextLayer, ++steps) {
     node->mQuaternionMode = static_cast<uint16_t>(mode);
   }
@@ -171,7 +171,7 @@ void CurveChannelNode::SetQuaternionInterpolation(int32_t mode) {
 
 void CurveChannelNode::SetRotationOrder(int32_t order) {
   int32_t steps = 0;
-  for (CurveChannelNode* node = this; node && steps < kMaxChain;
+  for (CurveChannelNode* node = this; node && steps < kMaxEvalChain;
        node = node->mNextLayer, ++steps) {
     node->mRotationOrder = order;
   }
@@ -190,7 +190,7 @@ void CurveChannelNode::ClearCandidate(int32_t layerId, bool wholeChain) {
   if (wholeChain && node->mNextLayer) node->mNextLayer->ClearCandidate(node->mNextLayer->mLayerId,
                                                                        true);
   if (node->mCurve) node->mCurve->ClearCache();
-  node->mValueTime = ZnxTime(kInfiniteTicks);
+  node->mValueTime = ZnxTime(kEvalInfiniteTicks);
   node->mCandidateState = 1;
   node->mValueState = 1;
   for (CurveChannelNode* child : node->mChildren) child->ClearCandidate(0, false);
@@ -328,7 +328,7 @@ double* CurveChannelNode::EvaluateBounded(double* out, double* end, ZnxTime time
   ZnxTime layerTime = time;
   int32_t previousId = mLayerId;
   int32_t steps = 0;
-  for (CurveChannelNode* layer = mNextLayer; layer && steps < kMaxChain;
+  for (CurveChannelNode* layer = mNextLayer; layer && steps < kMaxEvalChain;
        layer = layer->mNextLayer, ++steps) {
     if (layer->mLayerId <= previousId) break;  // a chain must climb; a loop does not
     previousId = layer->mLayerId;
@@ -673,7 +673,7 @@ void CurveChannelNode::ComputeLayerValue(double* out, const double* total, ZnxTi
       double rest[kMaxLayerValues];
       for (int32_t i = 0; i < count; ++i) rest[i] = multiply ? 1.0 : 0.0;
       int32_t steps = 0;
-      for (CurveChannelNode* node = this; node && steps < kMaxChain;
+      for (CurveChannelNode* node = this; node && steps < kMaxEvalChain;
            node = node->mNextLayer, ++steps) {
         if (node->mLayerId == wanted) continue;
         double values[kMaxLayerValues] = {};
@@ -693,7 +693,7 @@ void CurveChannelNode::ComputeLayerValue(double* out, const double* total, ZnxTi
     case kLayerEuler: {
       ZnxAffineMatrix below, above;
       int32_t steps = 0;
-      for (CurveChannelNode* node = this; node && steps < kMaxChain;
+      for (CurveChannelNode* node = this; node && steps < kMaxEvalChain;
            node = node->mNextLayer, ++steps) {
         if (node->mLayerId == wanted) continue;
         double values[kMaxLayerValues] = {};
@@ -717,7 +717,7 @@ void CurveChannelNode::ComputeLayerValue(double* out, const double* total, ZnxTi
       if (DotValues(wantedTotal, mValues, 4) < 0.0) Negate(wantedTotal);
       double below[4] = {0, 0, 0, 1}, above[4] = {0, 0, 0, 1};
       int32_t steps = 0;
-      for (CurveChannelNode* node = this; node && steps < kMaxChain;
+      for (CurveChannelNode* node = this; node && steps < kMaxEvalChain;
            node = node->mNextLayer, ++steps) {
         if (node->mLayerId == wanted) continue;
         double values[kMaxLayerValues] = {0, 0, 0, 1};

@@ -8,7 +8,7 @@
 
 namespace {
 
-ZnxTime Seconds(double seconds) {
+ZnxTime AtSeconds(double seconds) {
   ZnxTime time;
   time.SetSecondDouble(seconds);
   return time;
@@ -25,7 +25,7 @@ class UnrollFilterTest : public ::testing::Test {
   void AddKeys(double seconds, float x, float y, float z) {
     const float values[3] = {x, y, z};
     for (int i = 0; i < 3; ++i) {
-      const int32_t index = mCurves[i]->KeyAdd(Seconds(seconds));
+      const int32_t index = mCurves[i]->KeyAdd(AtSeconds(seconds));
       mCurves[i]->KeySetValue(index, values[i]);
     }
   }
@@ -63,7 +63,7 @@ TEST_F(UnrollFilterTest, CurvesGetKeysAtEveryKeyTime) {
   // Only x has a key at 1 s: y and z get one there too, on their own shape.
   AddKeys(0.0, 0, 5, 5);
   AddKeys(2.0, 0, 5, 5);
-  const int32_t index = mCurves[0]->KeyAdd(Seconds(1.0));
+  const int32_t index = mCurves[0]->KeyAdd(AtSeconds(1.0));
   mCurves[0]->KeySetValue(index, 370.0f);
   ASSERT_TRUE(mFilter.Apply(mCurves, 3));
   for (ZnxAnimCurve* curve : mCurves) EXPECT_EQ(curve->KeyGetCount(), 3);

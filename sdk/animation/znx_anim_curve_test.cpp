@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int64_t kSecond = ZnxTime::kOneSecond;
+constexpr int64_t kCurveSecond = ZnxTime::kOneSecond;
 
 class AnimCurveTest : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class AnimCurveTest : public ::testing::Test {
   // Linear keys (seconds, value).
   void AddLinearKeys(ZnxAnimCurve* curve, std::initializer_list<std::pair<int64_t, float>> keys) {
     for (const auto& [seconds, value] : keys) {
-      const int32_t index = curve->KeyAdd(ZnxTime(seconds * kSecond));
+      const int32_t index = curve->KeyAdd(ZnxTime(seconds * kCurveSecond));
       curve->KeySetValue(index, value);
       curve->KeySetInterpolation(index, CurveKeyFlag::kLinear);
     }
@@ -85,7 +85,7 @@ TEST_F(AnimCurveTest, PostExtrapolationCountReachesTheEngine) {
     AnimCurveCore* core = mCurve->GetCurveCore();
     EXPECT_EQ(core->GetPostExtrapolation(), c.mode);
     EXPECT_EQ(core->GetPostExtrapolationCount(), c.count);
-    EXPECT_FLOAT_EQ(mCurve->Evaluate(ZnxTime(5 * kSecond / 2)), c.expected)
+    EXPECT_FLOAT_EQ(mCurve->Evaluate(ZnxTime(5 * kCurveSecond / 2)), c.expected)
         << c.mode << " " << c.count;
   }
 }
@@ -99,7 +99,7 @@ TEST_F(AnimCurveTest, CopyTakesExtrapolationAndKeys) {
   EXPECT_EQ(copy->GetPreExtrapolation(), 4);
   EXPECT_EQ(copy->GetPostExtrapolationCount(), -1);
   EXPECT_EQ(copy->KeyGetCount(), 2);
-  EXPECT_FLOAT_EQ(copy->Evaluate(ZnxTime(kSecond)), 2.0f);
+  EXPECT_FLOAT_EQ(copy->Evaluate(ZnxTime(kCurveSecond)), 2.0f);
 
   // Without keys the settings still come over.
   ZnxAnimCurve* bare = ZnxAnimCurve::Create(mManager, "Bare");
@@ -116,11 +116,11 @@ TEST_F(AnimCurveTest, CopyTakesExtrapolationAndKeys) {
 
 TEST_F(AnimCurveTest, DefaultKeysAndReplacement) {
   int32_t last = 0;
-  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(kSecond), &last), 0);
+  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(kCurveSecond), &last), 0);
   mCurve->KeySetValue(0, 7.0f);
   ASSERT_EQ(mCurve->KeyGetCount(), 1);
   // An equal time replaces the key with the default one.
-  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(kSecond), &last), 0);
+  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(kCurveSecond), &last), 0);
   ASSERT_EQ(mCurve->KeyGetCount(), 1);
   EXPECT_EQ(mCurve->KeyGetValue(0), 0.0f);
   EXPECT_EQ(mCurve->KeyGetInterpolation(0), CurveKeyFlag::kCubic);
@@ -131,42 +131,42 @@ TEST_F(AnimCurveTest, DefaultKeysAndReplacement) {
   ZnxTimeSpan span(ZnxTime(11), ZnxTime(12));
   EXPECT_FALSE(mCurve->GetTimeInterval(span));
   EXPECT_EQ(span.GetStart(), ZnxTime(11));
-  mCurve->KeyAdd(ZnxTime(3 * kSecond));
+  mCurve->KeyAdd(ZnxTime(3 * kCurveSecond));
   EXPECT_TRUE(mCurve->GetTimeInterval(span));
-  EXPECT_EQ(span.GetStart(), ZnxTime(kSecond));
-  EXPECT_EQ(span.GetStop(), ZnxTime(3 * kSecond));
+  EXPECT_EQ(span.GetStart(), ZnxTime(kCurveSecond));
+  EXPECT_EQ(span.GetStop(), ZnxTime(3 * kCurveSecond));
 
   // Times that would break the key order are refused.
-  EXPECT_FALSE(mCurve->KeySetTime(0, ZnxTime(3 * kSecond)));
-  EXPECT_FALSE(mCurve->KeySetTime(0, ZnxTime(4 * kSecond)));
-  EXPECT_TRUE(mCurve->KeySetTime(0, ZnxTime(2 * kSecond)));
-  EXPECT_EQ(mCurve->KeyGetTime(0), ZnxTime(2 * kSecond));
+  EXPECT_FALSE(mCurve->KeySetTime(0, ZnxTime(3 * kCurveSecond)));
+  EXPECT_FALSE(mCurve->KeySetTime(0, ZnxTime(4 * kCurveSecond)));
+  EXPECT_TRUE(mCurve->KeySetTime(0, ZnxTime(2 * kCurveSecond)));
+  EXPECT_EQ(mCurve->KeyGetTime(0), ZnxTime(2 * kCurveSecond));
 }
 
 TEST_F(AnimCurveTest, KeyWrappersRoundTrip) {
   AddLinearKeys(mCurve, {{0, 1.0f}, {1, 2.0f}});
   ZnxAnimCurveKey key = mCurve->KeyGet(1);
-  EXPECT_EQ(key.GetTime(), ZnxTime(kSecond));
+  EXPECT_EQ(key.GetTime(), ZnxTime(kCurveSecond));
   ASSERT_NE(key.GetImpl(), nullptr);
   EXPECT_EQ(key.GetImpl()->GetValue(), 2.0f);
   EXPECT_EQ(key.GetImpl()->GetInterpolationBits(), CurveKeyFlag::kLinear);
 
   key.GetImpl()->SetValue(5.0f);
-  key.SetTime(ZnxTime(2 * kSecond));
+  key.SetTime(ZnxTime(2 * kCurveSecond));
   EXPECT_TRUE(mCurve->KeySet(1, key));
   EXPECT_EQ(mCurve->KeyGetValue(1), 5.0f);
-  EXPECT_EQ(mCurve->KeyGetTime(1), ZnxTime(2 * kSecond));
+  EXPECT_EQ(mCurve->KeyGetTime(1), ZnxTime(2 * kCurveSecond));
   key.SetTime(ZnxTime(0));
   EXPECT_FALSE(mCurve->KeySet(1, key));
 
-  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(3 * kSecond), key), 2);
+  EXPECT_EQ(mCurve->KeyAdd(ZnxTime(3 * kCurveSecond), key), 2);
   EXPECT_EQ(mCurve->KeyGetValue(2), 5.0f);
 }
 
 TEST_F(AnimCurveTest, InterpolationChangeResetsWeightsOnlyWhenBecomingCubic) {
   mCurve->KeyAdd(ZnxTime(0));
-  mCurve->KeyAdd(ZnxTime(kSecond));
-  mCurve->KeyAdd(ZnxTime(2 * kSecond));
+  mCurve->KeyAdd(ZnxTime(kCurveSecond));
+  mCurve->KeyAdd(ZnxTime(2 * kCurveSecond));
   // Keys 0 and 1 share the default record; the weighted linear key 0 gets its own.
   mCurve->KeySet(0, ZnxTime(0), 0.0f, CurveKeyFlag::kLinear, CurveKeyFlag::kModeAuto, 0, 0,
                  CurveKeyFlag::kWeightedMask, 0.5f, 0.6f, 0, 0);
@@ -176,8 +176,8 @@ TEST_F(AnimCurveTest, InterpolationChangeResetsWeightsOnlyWhenBecomingCubic) {
   EXPECT_FLOAT_EQ(mCurve->KeyGetRightTangentWeight(0), 3333.0f / 9999.0f);
 
   // Already cubic: the weights stay.
-  mCurve->KeySet(1, ZnxTime(kSecond), 0.0f, CurveKeyFlag::kCubic, CurveKeyFlag::kModeUser, 0, 0,
-                 CurveKeyFlag::kWeightedRight, 0.5f, 0.5f, 0, 0);
+  mCurve->KeySet(1, ZnxTime(kCurveSecond), 0.0f, CurveKeyFlag::kCubic, CurveKeyFlag::kModeUser, 0,
+                 0, CurveKeyFlag::kWeightedRight, 0.5f, 0.5f, 0, 0);
   mCurve->KeySetInterpolation(1, CurveKeyFlag::kCubic);
   EXPECT_TRUE(mCurve->KeyIsRightTangentWeighted(1));
   EXPECT_NEAR(mCurve->KeyGetRightTangentWeight(1), 0.5f, 1e-4f);

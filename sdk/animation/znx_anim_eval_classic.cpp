@@ -23,7 +23,7 @@ ZNX_OBJECT_IMPLEMENT(ZnxAnimEvalClassic)
 
 namespace {
 
-constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
+constexpr double kSlerpEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr double kPi = 3.14159265358979323846;
 
 enum BlendMode : int32_t { eAdditive = 0, eOverride = 1, eOverridePassthrough = 2 };
@@ -72,7 +72,7 @@ ZnxQuaternion ZnxQuaternionPower(const ZnxQuaternion& q, double t) {
   const double sinA = std::sin(a);
   // No turn, or a full turn (w = -1, the same rotation): nothing to scale, and dividing by
   // sin(a) would only blow rounding noise up.
-  if (std::fabs(a) <= kEpsilon || std::fabs(sinA) <= kEpsilon) return q;
+  if (std::fabs(a) <= kSlerpEpsilon || std::fabs(sinA) <= kSlerpEpsilon) return q;
   const double s = std::sin(a * t) / sinA;
   return ZnxQuaternion(q[0] * s, q[1] * s, q[2] * s, std::cos(a * t));
 }
@@ -91,9 +91,9 @@ ZnxQuaternion ZnxQuaternionSlerp(const ZnxQuaternion& q1, const ZnxQuaternion& q
     if (d < 0.0) s2 = -s2;
     return q1.MultiplyScalar(s1).Add(q2.MultiplyScalar(s2));
   }
-  if (std::fabs(q2[3] + q1[3]) <= kEpsilon && std::fabs(q1[3] - 1.0) <= kEpsilon &&
-      std::fabs(q1[0]) <= kEpsilon && std::fabs(q1[1]) <= kEpsilon &&
-      std::fabs(q1[2]) <= kEpsilon) {
+  if (std::fabs(q2[3] + q1[3]) <= kSlerpEpsilon && std::fabs(q1[3] - 1.0) <= kSlerpEpsilon &&
+      std::fabs(q1[0]) <= kSlerpEpsilon && std::fabs(q1[1]) <= kSlerpEpsilon &&
+      std::fabs(q1[2]) <= kSlerpEpsilon) {
     return q2;
   }
   // Through the perpendicular quaternion (-y, x, -w, z): every term of it, w included.

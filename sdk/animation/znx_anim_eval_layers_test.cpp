@@ -23,8 +23,8 @@ using transform_test::ExpectXYZ;
 using transform_test::GetVector;
 using transform_test::SetVector;
 
-constexpr int64_t kSecond = ZnxTime::kOneSecond;
-const ZnxTime kAt(kSecond);
+constexpr int64_t kLayerSecond = ZnxTime::kOneSecond;
+const ZnxTime kAt(kLayerSecond);
 
 class LayerEvaluationTest : public transform_test::SceneFixture {
  protected:
@@ -174,12 +174,12 @@ TEST_F(LayerEvaluationTest, AnimatedCurvesAndAnimatedWeights) {
   ZnxAnimCurve* curve = t->CreateCurve("T", 0);
   ASSERT_NE(curve, nullptr);
   for (int64_t s : {0, 2}) {
-    const int32_t index = curve->KeyAdd(ZnxTime(s * kSecond));
+    const int32_t index = curve->KeyAdd(ZnxTime(s * kLayerSecond));
     curve->KeySetValue(index, static_cast<float>(s * 10));
     curve->KeySetInterpolation(index, CurveKeyFlag::kLinear);
   }
   ExpectXYZ(mNode->EvaluateLocalTranslation(kAt), 10, 0, 0, 1e-5);
-  ExpectXYZ(mNode->EvaluateLocalTranslation(ZnxTime(2 * kSecond)), 20, 0, 0, 1e-5);
+  ExpectXYZ(mNode->EvaluateLocalTranslation(ZnxTime(2 * kLayerSecond)), 20, 0, 0, 1e-5);
 
   // The second layer overrides with a weight that is itself animated to 25.
   Hold(second, mNode->LclTranslation, {0, 4, 0});
@@ -189,7 +189,7 @@ TEST_F(LayerEvaluationTest, AnimatedCurvesAndAnimatedWeights) {
   ZnxTimeSpan span;
   ASSERT_TRUE(mNode->GetAnimationInterval(span));
   EXPECT_EQ(span.GetStart().Get(), 0);
-  EXPECT_EQ(span.GetStop().Get(), 2 * kSecond);
+  EXPECT_EQ(span.GetStop().Get(), 2 * kLayerSecond);
   EXPECT_FALSE(mNode->GetAnimationInterval(span, mStack, 1));
   EXPECT_FALSE(mNode->GetAnimationInterval(span, mStack, 5));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kSecond = ZnxTime::kOneSecond;
+constexpr int64_t kStackSecond = ZnxTime::kOneSecond;
 
 class AnimStackBake : public ::testing::Test {
  protected:
@@ -46,7 +46,7 @@ class AnimStackBake : public ::testing::Test {
     if (!curve) curve = node->CreateCurve(node->GetName(), channel);
     ASSERT_NE(curve, nullptr);
     for (int64_t s : {int64_t{0}, int64_t{20}}) {
-      const int32_t index = curve->KeyAdd(ZnxTime(s * kSecond));
+      const int32_t index = curve->KeyAdd(ZnxTime(s * kStackSecond));
       curve->KeySetValue(index, value);
       curve->KeySetInterpolation(index, CurveKeyFlag::kLinear);
     }
@@ -81,8 +81,8 @@ TEST_F(AnimStackBake, LayersMergeIntoTheBaseLayer) {
   mScene->SetCurrentAnimationStack(other);
 
   ZnxAnimEvaluator* evaluator = mScene->GetAnimationEvaluator();
-  ASSERT_TRUE(mStack->BakeLayers(evaluator, ZnxTime(0), ZnxTime(10 * kSecond),
-                                 ZnxTime(5 * kSecond)));
+  ASSERT_TRUE(mStack->BakeLayers(evaluator, ZnxTime(0), ZnxTime(10 * kStackSecond),
+                                 ZnxTime(5 * kStackSecond)));
   EXPECT_EQ(mScene->GetCurrentAnimationStack(), other);
   EXPECT_EQ(mStack->GetLayerCount(), 1);
   EXPECT_EQ(mStack->GetLayer(0), mBase);
@@ -96,7 +96,7 @@ TEST_F(AnimStackBake, LayersMergeIntoTheBaseLayer) {
     ZnxAnimCurve* curve = t->GetCurve(c);
     ASSERT_NE(curve, nullptr);
     ASSERT_EQ(curve->KeyGetCount(), 3);
-    EXPECT_EQ(curve->KeyGetTime(2).Get(), 10 * kSecond);
+    EXPECT_EQ(curve->KeyGetTime(2).Get(), 10 * kStackSecond);
     for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(curve->KeyGetValue(k), expected[c], 1e-5);
   }
   EXPECT_EQ(mNode->LclTranslation.CountSources(), 1);  // the old curve nodes are gone
@@ -108,7 +108,7 @@ TEST_F(AnimStackBake, LayersMergeIntoTheBaseLayer) {
 
   // Baked over another span than the local one: the local span follows the keys.
   EXPECT_EQ(mStack->GetLocalTimeSpan().GetStart().Get(), 0);
-  EXPECT_EQ(mStack->GetLocalTimeSpan().GetStop().Get(), 20 * kSecond);
+  EXPECT_EQ(mStack->GetLocalTimeSpan().GetStop().Get(), 20 * kStackSecond);
 }
 
 TEST_F(AnimStackBake, BlendedLayersAreSampled) {
@@ -119,15 +119,15 @@ TEST_F(AnimStackBake, BlendedLayersAreSampled) {
   ZnxAnimLayer* muted = AddLayer("muted");
   Animate(mNode->LclTranslation, muted, 0, 100.0f);
   muted->Mute.Set(true);
-  mStack->SetLocalTimeSpan(ZnxTimeSpan(ZnxTime(0), ZnxTime(5 * kSecond)));
+  mStack->SetLocalTimeSpan(ZnxTimeSpan(ZnxTime(0), ZnxTime(5 * kStackSecond)));
   ASSERT_TRUE(mStack->BakeLayers(mScene->GetAnimationEvaluator(), ZnxTime(0),
-                                 ZnxTime(5 * kSecond), ZnxTime(5 * kSecond)));
+                                 ZnxTime(5 * kStackSecond), ZnxTime(5 * kStackSecond)));
   EXPECT_EQ(mStack->GetLayerCount(), 1);
   ZnxAnimCurve* x = mNode->LclTranslation.GetCurveNodeInLayer(mBase)->GetCurve(0);
   ASSERT_EQ(x->KeyGetCount(), 2);
   EXPECT_NEAR(x->KeyGetValue(0), 1.0f, 1e-5);  // override at half weight, the muted layer skipped
   // Baked over exactly the local span: left as it was.
-  EXPECT_EQ(mStack->GetLocalTimeSpan().GetStop().Get(), 5 * kSecond);
+  EXPECT_EQ(mStack->GetLocalTimeSpan().GetStop().Get(), 5 * kStackSecond);
 }
 
 TEST_F(AnimStackBake, APropertyThatCannotTakeABaseNodeStopsTheMerge) {
@@ -137,7 +137,7 @@ TEST_F(AnimStackBake, APropertyThatCannotTakeABaseNodeStopsTheMerge) {
   Animate(level, mUpper, 0, 3.0f);
   level.SetFlag(ZnxPropertyFlags::eAnimatable, false);
   EXPECT_FALSE(mStack->BakeLayers(mScene->GetAnimationEvaluator(), ZnxTime(0),
-                                  ZnxTime(10 * kSecond), ZnxTime(5 * kSecond)));
+                                  ZnxTime(10 * kStackSecond), ZnxTime(5 * kStackSecond)));
   EXPECT_EQ(mStack->GetLayerCount(), 2);
   EXPECT_NE(level.GetCurveNodeInLayer(mUpper), nullptr);
   EXPECT_EQ(mScene->GetCurrentAnimationStack(), mStack);

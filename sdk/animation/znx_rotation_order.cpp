@@ -4,14 +4,14 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRotationPi = 3.14159265358979323846;
 constexpr int32_t kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
 constexpr int32_t kXYZ[3] = {0, 1, 2};
 
 void SphericToMatrix(const ZnxVector4& angles, ZnxAffineMatrix& matrix) {
-  const double hx = angles[0] * kPi / 360.0;
-  const double hy = angles[1] * kPi / 360.0;
-  const double hz = angles[2] * kPi / 360.0;
+  const double hx = angles[0] * kRotationPi / 360.0;
+  const double hy = angles[1] * kRotationPi / 360.0;
+  const double hz = angles[2] * kRotationPi / 360.0;
   const double sx = std::sin(hx), cx = std::cos(hx);
   const double sy = std::sin(hy), cy = std::cos(hy);
   const double sz = std::sin(hz), cz = std::cos(hz);
@@ -32,14 +32,14 @@ void MatrixToSpheric(const ZnxAffineMatrix& matrix, ZnxVector4& angles) {
   if (c > 1e-10) f = std::sqrt((0.5 / c) * (1.0 - std::sqrt(1.0 - 4.0 * c)));
   // Rounding may carry f * q a hair past 1; asin would give NaN there.
   auto clampedAsin = [](double v) { return std::asin(v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v)); };
-  angles[2] = clampedAsin(f * q[2]) * (360.0 / kPi);
-  angles[1] = clampedAsin(f * q[1]) * (360.0 / kPi);
+  angles[2] = clampedAsin(f * q[2]) * (360.0 / kRotationPi);
+  angles[1] = clampedAsin(f * q[1]) * (360.0 / kRotationPi);
   ZnxQuaternion conjugate = q;
   conjugate.Conjugate();
   ZnxQuaternion p = conjugate.Product(matrix.GetQuaternion());
   p.Normalize();
   angles[0] = std::atan2(2.0 * (p[3] * p[0] + p[2] * p[1]), 2.0 * (0.5 - p[0] * p[0] - p[2] * p[2])) *
-              (180.0 / kPi);
+              (180.0 / kRotationPi);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
+constexpr double kMatrixEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr double kOrderedGimbal = 3.552713678800501e-15;  // 2^-48
 
 // Set by SetEulerThreshold only; read by the XYZ extraction.
@@ -64,7 +64,7 @@ ZnxVector4 ZnxAffineMatrix::GetRotation() const {
   ZnxVector4 s = GetScaling();
   for (int i = 0; i < 3; ++i) {
     // A collapsed axis has no direction to recover; dividing would only spread NaN.
-    if (std::fabs(s[i]) > kEpsilon) m.mRows[i] /= s[i];
+    if (std::fabs(s[i]) > kMatrixEpsilon) m.mRows[i] /= s[i];
   }
   return m.GetRotationOnly();
 }
@@ -318,7 +318,7 @@ double ZnxAffineMatrix::Determinant() const {
 ZnxAffineMatrix ZnxAffineMatrix::Inverse() const {
   ZnxAffineMatrix out;
   double d = Determinant();
-  if (!(d > kEpsilon || d < -kEpsilon)) return out;
+  if (!(d > kMatrixEpsilon || d < -kMatrixEpsilon)) return out;
   const ZnxVector4* m = mRows;
   ZnxVector4* o = out.mRows;
   o[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / d;

@@ -8,7 +8,7 @@
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads sign and digits from [p, end); saturates. Returns the end of the number or p.
 const char* ReadInteger(const char* p, const char* end, bool& negative, uint64_t& magnitude,
@@ -22,7 +22,7 @@ const char* ReadInteger(const char* p, const char* end, bool& negative, uint64_t
     ++q;
   }
   const char* digits = q;
-  while (q < end && IsDigit(*q)) {
+  while (q < end && IsDecimalDigit(*q)) {
     uint64_t d = static_cast<uint64_t>(*q - '0');
     if (magnitude > (std::numeric_limits<uint64_t>::max() - d) / 10) {
       overflow = true;

@@ -34,11 +34,11 @@ int64_t NameSeparator(const char* p) {
   return s ? s - p : -1;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool EqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (AsciiLower(*a) != AsciiLower(*b)) return false;
+    if (ToLowerAscii(*a) != ToLowerAscii(*b)) return false;
   return *a == *b;
 }
 

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Recorder {
+struct ProgressRecorder {
   std::vector<float> percents;
   std::vector<std::string> texts;
   bool answer = true;
 };
 
 bool Record(void* userData, float percent, const char* status) {
-  auto* r = static_cast<Recorder*>(userData);
+  auto* r = static_cast<ProgressRecorder*>(userData);
   r->percents.push_back(percent);
   r->texts.push_back(status);
   return r->answer;
@@ -70,7 +70,7 @@ TEST(ZnxProgress, StepThresholdIsClampedToAFraction) {
 
 TEST(ZnxProgress, CallbackRunsWhenTheGrowthExceedsTheStep) {
   ZnxProgress p;
-  Recorder r;
+  ProgressRecorder r;
   p.SetCallback(Record, &r);
   p.Update(1.0f, "a");
   EXPECT_TRUE(r.percents.empty());
@@ -80,7 +80,7 @@ TEST(ZnxProgress, CallbackRunsWhenTheGrowthExceedsTheStep) {
   EXPECT_EQ(r.texts[0], "b");
 
   ZnxProgress objects;
-  Recorder o;
+  ProgressRecorder o;
   objects.SetCallback(Record, &o);
   objects.SetTotal(1000.0f);
   objects.Reset();
@@ -91,7 +91,7 @@ TEST(ZnxProgress, CallbackRunsWhenTheGrowthExceedsTheStep) {
   EXPECT_FLOAT_EQ(o.percents[2], 3.3f);
 
   ZnxProgress every;
-  Recorder e;
+  ProgressRecorder e;
   every.SetCallback(Record, &e);
   every.SetStepThreshold(-5.0f);
   every.Update(0.5f, "x");
@@ -102,7 +102,7 @@ TEST(ZnxProgress, CallbackRunsWhenTheGrowthExceedsTheStep) {
 
 TEST(ZnxProgress, FalseAnswerCancelsUntilReset) {
   ZnxProgress p;
-  Recorder r;
+  ProgressRecorder r;
   r.answer = false;
   p.SetCallback(Record, &r);
   p.Update(5.0f, "stop here");

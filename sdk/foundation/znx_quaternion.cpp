@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kQuatDegToRad = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfDegToRad = 0.008726646259971648;
 constexpr double kTwiceRadToDeg = 114.59155902616465;
@@ -108,7 +108,7 @@ void ZnxQuaternion::Inverse() {
 }
 
 void ZnxQuaternion::SetAxisAngle(const ZnxVector4& axis, double degrees) {
-  double h = degrees * kDegToRad * 0.5;
+  double h = degrees * kQuatDegToRad * 0.5;
   double s = std::sin(h);
   Set(s * axis[0], s * axis[1], s * axis[2], std::cos(h));
   Normalize();

@@ -11,21 +11,21 @@
 
 namespace {
 
-int gReallocCalls = 0;
-bool gReallocFails = false;
-void* CountingRealloc(void* block, size_t size) {
-  ++gReallocCalls;
-  return gReallocFails ? nullptr : std::realloc(block, size);
+int gSetReallocCalls = 0;
+bool gSetReallocFails = false;
+void* CountingSetRealloc(void* block, size_t size) {
+  ++gSetReallocCalls;
+  return gSetReallocFails ? nullptr : std::realloc(block, size);
 }
 
-class ReallocHook {
+class SetReallocHook {
  public:
-  explicit ReallocHook(bool fail = false) : mOld(ZnxGetReallocHandler()) {
-    gReallocCalls = 0;
-    gReallocFails = fail;
-    ZnxSetReallocHandler(&CountingRealloc);
+  explicit SetReallocHook(bool fail = false) : mOld(ZnxGetReallocHandler()) {
+    gSetReallocCalls = 0;
+    gSetReallocFails = fail;
+    ZnxSetReallocHandler(&CountingSetRealloc);
   }
-  ~ReallocHook() { ZnxSetReallocHandler(mOld); }
+  ~SetReallocHook() { ZnxSetReallocHandler(mOld); }
 
  private:
   ZnxReallocProc mOld;
@@ -51,12 +51,12 @@ TEST(ZnxSortedSet, BlockGrowth) {
                         Case{16, 16, {1, 17, 33}}}) {
     ZnxSortedSet set(c.blockSize);
     EXPECT_EQ(set.GetBlockSize(), c.effective);
-    ReallocHook hook;
+    SetReallocHook hook;
     std::vector<int> seen;
     for (int i = 1; i <= 40; ++i) {
-      const int before = gReallocCalls;
+      const int before = gSetReallocCalls;
       ASSERT_TRUE(set.Add(uint64_t(100 - i), uint64_t(i)));
-      if (gReallocCalls != before && seen.size() < c.reallocatingAdds.size()) seen.push_back(i);
+      if (gSetReallocCalls != before && seen.size() < c.reallocatingAdds.size()) seen.push_back(i);
     }
     EXPECT_EQ(seen, c.reallocatingAdds) << "block size " << c.blockSize;
   }
@@ -146,7 +146,7 @@ TEST(ZnxSortedSet, FailedGrowthLeavesSetUnchanged) {
   set.Add(2, 20);
   const ZnxSortedSetItem* items = set.GetItems();
   {
-    ReallocHook hook(true);
+    SetReallocHook hook(true);
     EXPECT_FALSE(set.Add(3, 30));
   }
   EXPECT_EQ(set.GetCount(), 2);

@@ -5,12 +5,12 @@
 namespace {
 
 constexpr double kUnitTolerance = 1e-6;
-constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
+constexpr double kUnitEpsilon = 2.220446049250313e-16;  // 2^-52
 
 // A scale factor used as a numerator never comes out as 0: a zero factor would make every
 // converted length vanish.
 double SafeScale(double s) {
-  if (std::fabs(s) <= kEpsilon) return s > 0.0 ? kEpsilon : -kEpsilon;
+  if (std::fabs(s) <= kUnitEpsilon) return s > 0.0 ? kUnitEpsilon : -kUnitEpsilon;
   return s;
 }
 

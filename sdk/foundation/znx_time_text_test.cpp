@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int64_t F30 = 1539538600;
+constexpr int64_t kF30 = 1539538600;
 
 class ZnxTimeTextTest : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ TEST_F(ZnxTimeTextTest, FixedForms) {
   t.SetTime(1, 2, 3, 4, 0, 6);
   ZnxTime drop;
   drop.SetTime(1, 2, 3, 4, 0, 8);
-  ZnxTime half(F30 * 5 / 2), minusHalf(-F30 * 5 / 2);
+  ZnxTime half(kF30 * 5 / 2), minusHalf(-kF30 * 5 / 2);
   ZnxTime inf(ZnxTime::kInfinite), minusInf(ZnxTime::kMinusInfinite);
   const struct {
     const ZnxTime& time;
@@ -56,10 +56,10 @@ TEST_F(ZnxTimeTextTest, FixedForms) {
       {half, 5, 6, 1, "2*"},
       {minusHalf, 5, 6, 1, "- 2*"},
       {minusHalf, 4, 6, 1, "- 2"},
-      {ZnxTime(F30 * 2), 5, 6, 1, "2"},
+      {ZnxTime(kF30 * 2), 5, 6, 1, "2"},
       {half, 6, 6, 1, "2 (50)"},
       {minusHalf, 6, 6, 1, "- 2 (50)"},
-      {ZnxTime(-F30 / 2), 4, 6, 1, "- 0"},
+      {ZnxTime(-kF30 / 2), 4, 6, 1, "- 0"},
       {inf, 4, 6, 1, "---"},
       {minusInf, 3, 6, 1, "---"},
       {inf, 5, 6, 1, "  ---"},
@@ -106,13 +106,13 @@ TEST_F(ZnxTimeTextTest, FieldRangeText) {
   ZnxTime drop;
   drop.SetTime(0, 1, 2, 3, 0, 8);
   EXPECT_EQ(drop.GetTimeText(2, 3, 8, 0), "02;03");
-  ZnxTime offFrame(t.Get() + F30 / 4);
+  ZnxTime offFrame(t.Get() + kF30 / 4);
   EXPECT_EQ(offFrame.GetTimeText(3, 5, 6, 0), "03* (25)");
   EXPECT_EQ(ZnxTime(-1).GetTimeText(0, 3, 6, 0), "--01:59:59:29");
   EXPECT_EQ(ZnxTime(-1).GetTimeText(1, 3, 6, 0), "-59:59:29");
-  EXPECT_EQ(ZnxTime(F30 * 5 / 2).GetTimeText(0, 0, 6, 1), "2*");
-  EXPECT_EQ(ZnxTime(-F30 * 5 / 2).GetTimeText(0, 0, 6, 1), "-2*");
-  EXPECT_EQ(ZnxTime(F30 * 2).GetTimeText(0, 0, 6, 2), "2");
+  EXPECT_EQ(ZnxTime(kF30 * 5 / 2).GetTimeText(0, 0, 6, 1), "2*");
+  EXPECT_EQ(ZnxTime(-kF30 * 5 / 2).GetTimeText(0, 0, 6, 1), "-2*");
+  EXPECT_EQ(ZnxTime(kF30 * 2).GetTimeText(0, 0, 6, 2), "2");
   EXPECT_EQ(t.GetTimeText(0, 3, 7, 0), "");
   EXPECT_EQ(t.GetTimeText(0, 3, 6, 5), "");
 }
@@ -127,10 +127,10 @@ TEST_F(ZnxTimeTextTest, ParseTimeCode) {
       {"001:02:03:04", ref.Get()},
       {"1;2;3;4", ref.Get()},
       {"1 :2 :3(4)", ref.Get()},
-      {"00:00:01:00.5", ZnxTime::kOneSecond + (50 * F30 + 99) / 100},
-      {"00:00:01:00:50", ZnxTime::kOneSecond + (50 * F30 + 99) / 100},
+      {"00:00:01:00.5", ZnxTime::kOneSecond + (50 * kF30 + 99) / 100},
+      {"00:00:01:00:50", ZnxTime::kOneSecond + (50 * kF30 + 99) / 100},
       {"7", 7 * ZnxTime::kOneHour},
-      {"0:0:0:-1", -F30},
+      {"0:0:0:-1", -kF30},
       {"99999999999", ZnxTime::kInfinite},
   };
   for (const auto& c : accepted) {
@@ -153,19 +153,19 @@ TEST_F(ZnxTimeTextTest, ParseTimeCode) {
 }
 
 TEST_F(ZnxTimeTextTest, ParseFrameCount) {
-  const int64_t minus23 = -2 * F30 + (-30 * F30 + 99) / 100;
+  const int64_t minus23 = -2 * kF30 + (-30 * kF30 + 99) / 100;
   const struct {
     const char* text;
     int64_t ticks;
   } accepted[] = {
-      {"12", 12 * F30},
-      {"12.25", 12 * F30 + (25 * F30 + 99) / 100},
-      {"12 (25)", 12 * F30 + (25 * F30 + 99) / 100},
-      {"(50)", (50 * F30 + 99) / 100},
+      {"12", 12 * kF30},
+      {"12.25", 12 * kF30 + (25 * kF30 + 99) / 100},
+      {"12 (25)", 12 * kF30 + (25 * kF30 + 99) / 100},
+      {"(50)", (50 * kF30 + 99) / 100},
       {"-2 (70)", minus23},
       {"-2.30", minus23},
-      {"-(50)", (-50 * F30 + 99) / 100},
-      {"-(0)", F30},
+      {"-(50)", (-50 * kF30 + 99) / 100},
+      {"-(0)", kF30},
       {"0", 0},
   };
   for (const auto& c : accepted) {
@@ -182,11 +182,11 @@ TEST_F(ZnxTimeTextTest, ParseFrameCount) {
   // Protocol 2 and mode 0 take the global settings.
   ZnxTime g;
   EXPECT_TRUE(g.SetTimeString("3", 0, 2));
-  EXPECT_EQ(g.Get(), 3 * F30);
+  EXPECT_EQ(g.Get(), 3 * kF30);
 }
 
 TEST_F(ZnxTimeTextTest, DisplayFormsParseBack) {
-  for (int64_t ticks : {F30 * 5 / 2, -F30 * 5 / 2, F30 * 7, int64_t{-3} * F30 - F30 / 4}) {
+  for (int64_t ticks : {kF30 * 5 / 2, -kF30 * 5 / 2, kF30 * 7, int64_t{-3} * kF30 - kF30 / 4}) {
     ZnxTime t(ticks);
     char text[32];
     t.GetTimeString(text, sizeof text, 6, 6, 1);
@@ -195,7 +195,7 @@ TEST_F(ZnxTimeTextTest, DisplayFormsParseBack) {
     if (compact.rfind("- ", 0) == 0) compact.erase(1, 1);
     ZnxTime back;
     ASSERT_TRUE(back.SetTimeString(compact.c_str(), 6, 1)) << compact;
-    EXPECT_NEAR(static_cast<double>(back.Get()), static_cast<double>(ticks), F30 / 100.0)
+    EXPECT_NEAR(static_cast<double>(back.Get()), static_cast<double>(ticks), kF30 / 100.0)
         << compact;
   }
 }

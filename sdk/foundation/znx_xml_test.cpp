@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string TempPath(const char* name) { return testing::TempDir() + "znx_xml_" + name; }
+std::string XmlTempPath(const char* name) { return testing::TempDir() + "znx_xml_" + name; }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadXmlFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -97,7 +97,7 @@ TEST(ZnxXmlReader, TypedAttributes) {
 }
 
 TEST(ZnxXmlReader, MissingFileIsReportedOnStandardOutput) {
-  std::string path = TempPath("absent.xml");
+  std::string path = XmlTempPath("absent.xml");
   std::remove(path.c_str());
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZnxXmlReader::ReadFile(path.c_str(), 0, nullptr), nullptr);
@@ -105,9 +105,9 @@ TEST(ZnxXmlReader, MissingFileIsReportedOnStandardOutput) {
 }
 
 TEST(ZnxXmlReader, FilesNeverReachOutsideThemselvesWhateverTheOptions) {
-  std::string secret = TempPath("secret.txt");
+  std::string secret = XmlTempPath("secret.txt");
   std::ofstream(secret) << "TOP-SECRET";
-  std::string doc = TempPath("xxe.xml");
+  std::string doc = XmlTempPath("xxe.xml");
   std::ofstream(doc) << "<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY x SYSTEM 'file://" << secret
                      << "'>]>\n<r>&x;</r>\n";
   const int unsafe = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_HUGE;
@@ -149,11 +149,11 @@ TEST(ZnxXmlWriter, TopLevelElementsNestUnderTheFirstAndTextRoundTrips) {
   EXPECT_TRUE(w->AddElement("empty", nullptr));
   EXPECT_TRUE(w->AddText("tail&"));
   EXPECT_TRUE(w->EndElement());
-  std::string path = TempPath("written.xml");
+  std::string path = XmlTempPath("written.xml");
   ASSERT_TRUE(w->Save(path.c_str()));
   ZnxXmlWriter::Destroy(w);
 
-  std::string saved = ReadAll(path);
+  std::string saved = ReadXmlFile(path);
   EXPECT_NE(saved.find("encoding=\"utf-8\""), std::string::npos);
   EXPECT_NE(saved.find("x &lt; y &amp; z"), std::string::npos);
   EXPECT_NE(saved.find("\n  <second>"), std::string::npos) << saved;
@@ -176,7 +176,7 @@ TEST(ZnxXmlWriter, TopLevelElementsNestUnderTheFirstAndTextRoundTrips) {
 }
 
 TEST(ZnxXmlWriter, FailuresAreStickyAndNothingIsSaved) {
-  std::string path = TempPath("never.xml");
+  std::string path = XmlTempPath("never.xml");
   struct Case {
     const char* what;
     bool (*fail)(ZnxXmlWriter*);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 }  // namespace
 
@@ -46,12 +46,12 @@ _xmlNode* ZnxXmlWriter::CreateElement(const char* name, const char* text) {
     mOk = false;
     return nullptr;
   }
-  xmlChar* encoded = text ? xmlEncodeEntitiesReentrant(mDocument, X(text)) : nullptr;
+  xmlChar* encoded = text ? xmlEncodeEntitiesReentrant(mDocument, Xml(text)) : nullptr;
   if (text && !encoded) {
     mOk = false;
     return nullptr;
   }
-  xmlNode* element = xmlNewDocNode(mDocument, nullptr, X(name), encoded);
+  xmlNode* element = xmlNewDocNode(mDocument, nullptr, Xml(name), encoded);
   if (encoded) xmlFree(encoded);
   if (!element) {
     mOk = false;
@@ -95,7 +95,7 @@ bool ZnxXmlWriter::AddElement(const char* name, const char* text) {
 bool ZnxXmlWriter::AddText(const char* text) {
   if (!mOk) return false;
   xmlNode* top = Top();
-  xmlNode* node = top && text ? xmlNewDocText(mDocument, X(text)) : nullptr;
+  xmlNode* node = top && text ? xmlNewDocText(mDocument, Xml(text)) : nullptr;
   if (!node) {
     mOk = false;
     return false;
@@ -111,7 +111,7 @@ bool ZnxXmlWriter::AddText(const char* text) {
 bool ZnxXmlWriter::SetAttribute(const char* name, const char* value) {
   if (!mOk) return false;
   xmlNode* top = Top();
-  if (!top || !name || !*name || !xmlSetProp(top, X(name), X(value ? value : ""))) mOk = false;
+  if (!top || !name || !*name || !xmlSetProp(top, Xml(name), Xml(value ? value : ""))) mOk = false;
   return mOk;
 }
 

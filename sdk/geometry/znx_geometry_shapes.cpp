@@ -23,11 +23,11 @@ namespace {
 constexpr int32_t kBlendShape = ZnxDeformer::eBlendShape;
 constexpr const char* kShapeSuffix = " (Shape)";
 
-void Succeed(ZnxStatus* status) {
+void SucceedShape(ZnxStatus* status) {
   if (status) status->Clear();
 }
 
-void Fail(ZnxStatus* status, int32_t code) {
+void FailShape(ZnxStatus* status, int32_t code) {
   if (status) status->SetCode(code);
 }
 
@@ -71,17 +71,17 @@ ZnxBlendShapeChannel* ZnxGeometry::GetChannel(int32_t b, int32_t c, ZnxStatus* s
                          ? static_cast<ZnxBlendShape*>(GetDeformer(b, kBlendShape))
                          : nullptr;
   if (!blendShape || c < 0 || c >= blendShape->GetBlendShapeChannelCount()) {
-    Fail(status, ZnxStatus::IndexOutOfRange);
+    FailShape(status, ZnxStatus::IndexOutOfRange);
     return nullptr;
   }
-  Succeed(status);
+  SucceedShape(status);
   return blendShape->GetBlendShapeChannel(c);
 }
 
 bool ZnxGeometry::AddShape(int32_t b, int32_t c, ZnxShape* shape, double percent,
                            ZnxStatus* status) {
   if (!shape) {
-    Fail(status, ZnxStatus::InvalidParameter);
+    FailShape(status, ZnxStatus::InvalidParameter);
     return false;
   }
   ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
@@ -114,7 +114,7 @@ ZnxShape* ZnxGeometry::GetShape(int32_t b, int32_t c, int32_t t, ZnxStatus* stat
   ZnxBlendShapeChannel* channel = GetChannel(b, c, status);
   if (!channel) return nullptr;
   if (t < 0 || t >= channel->GetTargetShapeCount()) {
-    Fail(status, ZnxStatus::IndexOutOfRange);
+    FailShape(status, ZnxStatus::IndexOutOfRange);
     return nullptr;
   }
   return channel->GetTargetShape(t);
@@ -140,7 +140,7 @@ ZnxShape* ZnxGeometry::GetShapeAt(int32_t index, ZnxBlendShapeChannel** channelO
 ZnxAnimCurve* ZnxGeometry::GetShapeChannel(int32_t b, int32_t c, ZnxAnimLayer* layer, bool create,
                                            ZnxStatus* status) {
   if (!layer) {
-    Fail(status, ZnxStatus::UnknownError);
+    FailShape(status, ZnxStatus::UnknownError);
     return nullptr;
   }
   ZnxBlendShapeChannel* channel = GetChannel(b, c, status);

@@ -38,7 +38,7 @@ class MeshTest : public ::testing::Test {
   ZnxManager* mManager = nullptr;
 };
 
-std::vector<int32_t> Values(ZnxLayerElementArrayTemplate<int32_t>& array) {
+std::vector<int32_t> IntValues(ZnxLayerElementArrayTemplate<int32_t>& array) {
   std::vector<int32_t> out;
   for (int32_t i = 0; i < array.GetCount(); ++i) out.push_back(array.GetAt(i));
   return out;
@@ -106,13 +106,13 @@ TEST_F(MeshTest, MaterialIndicesAreRecordedOnlyForIndexedByPolygonElements) {
   materials->SetMappingMode(ZnxLayerElement::eByPolygon);
   materials->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
   for (int32_t m : {1, 2, -1}) mesh->BeginPolygon(m);
-  EXPECT_EQ(Values(materials->GetIndexArray()), (std::vector<int32_t>{1, 2, -1}));
+  EXPECT_EQ(IntValues(materials->GetIndexArray()), (std::vector<int32_t>{1, 2, -1}));
 
   materials->SetMappingMode(ZnxLayerElement::eAllSame);
   materials->GetIndexArray().Clear();
   materials->GetIndexArray().Add(0);
   for (int32_t m : {4, 5}) mesh->BeginPolygon(m);
-  EXPECT_EQ(Values(materials->GetIndexArray()), (std::vector<int32_t>{0}));
+  EXPECT_EQ(IntValues(materials->GetIndexArray()), (std::vector<int32_t>{0}));
 }
 
 TEST_F(MeshTest, UVIndicesCreateTheDiffuseSetButAreWrittenOnlyWhenIndexedByCorner) {
@@ -127,7 +127,7 @@ TEST_F(MeshTest, UVIndicesCreateTheDiffuseSetButAreWrittenOnlyWhenIndexedByCorne
   uvs->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
   uvs->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
   mesh->AddPolygon(6, 8);
-  EXPECT_EQ(Values(uvs->GetIndexArray()), (std::vector<int32_t>{0, 0, 8}));
+  EXPECT_EQ(IntValues(uvs->GetIndexArray()), (std::vector<int32_t>{0, 0, 8}));
 }
 
 TEST_F(MeshTest, RemovingTheOnlyPolygonEmptiesCornersEdgesAndElements) {
@@ -306,7 +306,7 @@ TEST_F(MeshTest, RemovingEdgesDropsTheirByEdgeData) {
   list.Add(3);
   EXPECT_EQ(mesh->RemoveMeshEdges(list), 2);
   EXPECT_EQ(Edges(mesh), (std::vector<int32_t>{before[0], before[2], before[4], before[5]}));
-  EXPECT_EQ(Values(smoothing->GetDirectArray()), (std::vector<int32_t>{10, 12, 14, 15}));
+  EXPECT_EQ(IntValues(smoothing->GetDirectArray()), (std::vector<int32_t>{10, 12, 14, 15}));
 }
 
 // ---- normals --------------------------------------------------------------------------------
@@ -525,9 +525,9 @@ TEST_F(MeshTest, RemovingBadPolygonsAtOnceKeepsElementsAndEdgesInStep) {
     for (int32_t c = 0; c < 3; ++c) mesh->SetTextureUVIndex(p, c, p * 10 + c);
   mesh->BuildMeshEdges();
   EXPECT_EQ(mesh->RemoveBadPolygons(), 2);
-  EXPECT_EQ(Values(materials->GetIndexArray()), (std::vector<int32_t>{10, 12, 14}));
+  EXPECT_EQ(IntValues(materials->GetIndexArray()), (std::vector<int32_t>{10, 12, 14}));
   ZnxLayerElementArrayTemplate<int32_t>& uvIndices = layer->GetUVs()->GetIndexArray();
-  EXPECT_EQ(Values(uvIndices), (std::vector<int32_t>{0, 1, 2, 20, 21, 22, 40, 41, 42}));
+  EXPECT_EQ(IntValues(uvIndices), (std::vector<int32_t>{0, 1, 2, 20, 21, 22, 40, 41, 42}));
   // Every edge left starts at a corner of a kept polygon and is a side of the mesh.
   for (int32_t e = 0; e < mesh->GetMeshEdgeCount(); ++e) {
     int32_t a = -1;

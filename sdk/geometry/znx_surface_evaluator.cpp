@@ -76,7 +76,7 @@ ZnxSurfaceEvaluator::Windows CountWindows(int32_t count, int32_t order, int32_t 
   return {windows, samples, vertices};
 }
 
-void Cross(const double* v, const double* u, ZnxVector4& out) {
+void CrossInto(const double* v, const double* u, ZnxVector4& out) {
   out[0] = v[1] * u[2] - v[2] * u[1];
   out[1] = v[2] * u[0] - v[0] * u[2];
   out[2] = v[0] * u[1] - v[1] * u[0];
@@ -436,7 +436,7 @@ void ZnxSurfaceEvaluator::EvaluateGrid() {
           position[0] = p[0];
           position[1] = p[1];
           position[2] = p[2];
-          Cross(dv, du, mNormals[vertex]);
+          CrossInto(dv, du, mNormals[vertex]);
         }
       }
     }
@@ -511,19 +511,19 @@ void ZnxSurfaceEvaluator::FixBorderNormals() {
   };
   ZnxVector4 normal;
   if (mUStartDegenerate) {
-    Cross(dv(1, 0), du(0, 0), normal);
+    CrossInto(dv(1, 0), du(0, 0), normal);
     fill(normal, 0, nu, nv);
   }
   if (mUEndDegenerate) {
-    Cross(dv(nu - 2, 0), du(nu - 1, 0), normal);
+    CrossInto(dv(nu - 2, 0), du(nu - 1, 0), normal);
     fill(normal, nu - 1, nu, nv);
   }
   if (mVStartDegenerate) {
-    Cross(dv(0, 0), du(0, 1), normal);
+    CrossInto(dv(0, 0), du(0, 1), normal);
     fill(normal, 0, 1, nu);
   }
   if (mVEndDegenerate) {
-    Cross(dv(0, nv - 1), du(0, nv - 2), normal);
+    CrossInto(dv(0, nv - 1), du(0, nv - 2), normal);
     fill(normal, (nv - 1) * nu, 1, nu);
   }
 }

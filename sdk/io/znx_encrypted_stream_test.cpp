@@ -16,9 +16,9 @@ const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
 const std::string kHeader = "PLAIN-HEADER";  // bytes before the enciphered region
 
 // An inner stream that counts the reads reaching the file.
-class CountingStream : public ZnxByteStream {
+class CountingInnerStream : public ZnxByteStream {
  public:
-  CountingStream() : ZnxByteStream(0, nullptr, 0, false) {}
+  CountingInnerStream() : ZnxByteStream(0, nullptr, 0, false) {}
   uint64_t Read(void* buffer, uint64_t size) override {
     ++mReads;
     return ZnxByteStream::Read(buffer, size);
@@ -28,9 +28,9 @@ class CountingStream : public ZnxByteStream {
 
 // Opens a plain stream on the path (mode 1 reads, else "w+"/"r+"), positioned at the end of
 // the header, and layers an encrypted stream over it.
-ZnxEncryptedStream* Layer(const std::string& path, int32_t mode, CountingStream** innerOut = nullptr,
-                          int32_t cacheKiB = 0) {
-  auto* inner = ZnxNew<CountingStream>();
+ZnxEncryptedStream* Layer(const std::string& path, int32_t mode,
+                          CountingInnerStream** innerOut = nullptr, int32_t cacheKiB = 0) {
+  auto* inner = ZnxNew<CountingInnerStream>();
   EXPECT_TRUE(inner->Open(path.c_str(), mode, true, cacheKiB));
   if (mode == ZnxFile::kWriteRead) EXPECT_EQ(inner->Write(kHeader.data(), kHeader.size()), kHeader.size());
   else inner->Seek(static_cast<int64_t>(kHeader.size()), 0);
@@ -99,7 +99,7 @@ TEST(ZnxEncryptedStream, PatchingAByteReadsTheBlockButAWholeBlockIsOverwritten) 
   std::string data = "0123456789abcdefGHIJKLMNOPQRSTUV";
   Write(path, data);
 
-  CountingStream* inner = nullptr;
+  CountingInnerStream* inner = nullptr;
   ZnxEncryptedStream* s = Layer(path, ZnxFile::kReadWrite, &inner);
   int64_t base = static_cast<int64_t>(kHeader.size());
   s->Seek(base + 5, 0);

@@ -94,7 +94,7 @@ TEST(ZnxFormatWriter, SelectedChainNodeIsFoundOnlyDownASingleChildChain) {
   manager->Destroy();
 }
 
-void* OneFormat(int32_t question, int32_t) {
+void* OneWriterFormat(int32_t question, int32_t) {
   static const char* extensions[] = {"one", nullptr};
   return question == eZnxPluginExtensions ? extensions : nullptr;
 }
@@ -105,9 +105,9 @@ TEST(ZnxFormatWriter, BuiltInComesFromTheManagersRegistry) {
   ASSERT_NE(registry, nullptr);
   int32_t builtIn, added, count;
   registry->SetRegisteringBuiltIns(true);
-  registry->RegisterWriter(nullptr, OneFormat, &builtIn, &count);
+  registry->RegisterWriter(nullptr, OneWriterFormat, &builtIn, &count);
   registry->SetRegisteringBuiltIns(false);
-  registry->RegisterWriter(nullptr, OneFormat, &added, &count);
+  registry->RegisterWriter(nullptr, OneWriterFormat, &added, &count);
   EXPECT_TRUE(ProbeWriter(manager, builtIn).IsBuiltIn());
   EXPECT_FALSE(ProbeWriter(manager, added).IsBuiltIn());
   EXPECT_FALSE(ProbeWriter(nullptr, builtIn).IsBuiltIn());

@@ -109,10 +109,10 @@ ZnxFormatReader* CreateTestReader(ZnxManager* manager, ZnxImporter* importer, in
 }
 
 // Reader 0 ("other") is a foreign format, reader 1 ("znx") the native one.
-const char* gExtensions[] = {"other", "znx", nullptr};
+const char* gImporterExtensions[] = {"other", "znx", nullptr};
 uint8_t gNative[] = {0, 1};
-void* Info(int32_t question, int32_t subIndex) {
-  if (question == eZnxPluginExtensions) return gExtensions;
+void* ImporterInfo(int32_t question, int32_t subIndex) {
+  if (question == eZnxPluginExtensions) return gImporterExtensions;
   if (question == eZnxPluginIsNative) return subIndex < 2 ? &gNative[subIndex] : nullptr;
   return nullptr;
 }
@@ -124,7 +124,7 @@ class ImporterTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     ZnxIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
     int32_t first = -1, count = 0;
-    registry->RegisterReader(CreateTestReader, Info, &first, &count);
+    registry->RegisterReader(CreateTestReader, ImporterInfo, &first, &count);
     mOther = first;
     mNative = first + 1;
     registry->SetNativeReaderId(mNative);

@@ -14,7 +14,7 @@
 
 namespace {
 
-ZnxDataType gNumber;
+ZnxDataType gConnectNumber;
 
 struct Heard {
   const void* mWho;
@@ -31,7 +31,9 @@ class Peer : public ZnxObject {
   ZNX_OBJECT_DECLARE(Peer);
 
  public:
-  void ConstructProperties(bool) override { Value = ZnxProperty::Create(this, gNumber, "Value"); }
+  void ConstructProperties(bool) override {
+    Value = ZnxProperty::Create(this, gConnectNumber, "Value");
+  }
   bool ConnectNotify(const ZnxConnectEvent& event) override {
     gHeard.push_back({this, event.mKind, event.mDirection});
     if (event.mKind == ZnxConnectEvent::eConnectRequest && mRefuseConnect) return false;
@@ -51,14 +53,14 @@ class ConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    gNumber = ZnxDataType::Create("Number", 12);
+    gConnectNumber = ZnxDataType::Create("Number", 12);
     mManager->RegisterClass("Peer", ZnxObject::ClassId, &Peer::Allocate, nullptr, nullptr,
                             &Peer::ClassId);
     gHeard.clear();
   }
   void TearDown() override {
     mManager->Destroy();
-    gNumber.Destroy();
+    gConnectNumber.Destroy();
   }
   Peer* MakePeer(const char* name) {
     return Peer::Create(mManager, name);

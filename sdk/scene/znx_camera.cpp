@@ -12,12 +12,12 @@ ZNX_OBJECT_IMPLEMENT(ZnxCamera)
 
 namespace {
 
-enum class Kind { eBool, eInt, eDouble, eVector, eEnum, eObject };
+enum class CameraKind { eBool, eInt, eDouble, eVector, eEnum, eObject };
 
-struct PropertyRow {
+struct CameraPropertyRow {
   const char* mName;
   const ZnxDataType* mType;
-  Kind mKind;
+  CameraKind mKind;
   double mDefault[3];
   bool mAnimatable;
   ZnxProperty ZnxCamera::*mMember;
@@ -52,17 +52,17 @@ const char* const kSamplingTypes[] = {"Uniform", "Stochastic"};
 constexpr double kNoLimit = NAN;
 
 #define ROW(name, type, kind, d0, d1, d2, anim, member) \
-  {name, &type, Kind::kind, {d0, d1, d2}, anim, &ZnxCamera::member, nullptr, 0, kNoLimit, kNoLimit}
+  {name, &type, CameraKind::kind, {d0, d1, d2}, anim, &ZnxCamera::member, nullptr, 0, kNoLimit, kNoLimit}
 #define ENUM_ROW(name, value, member, texts)                                                \
-  {name, &ZnxEnumDT, Kind::eEnum, {value, 0, 0}, false, &ZnxCamera::member, texts,          \
+  {name, &ZnxEnumDT, CameraKind::eEnum, {value, 0, 0}, false, &ZnxCamera::member, texts,    \
    static_cast<int32_t>(sizeof(texts) / sizeof(texts[0])), kNoLimit, kNoLimit}
 #define LIMIT_ROW(name, type, value, anim, member, lo, hi) \
-  {name, &type, Kind::eDouble, {value, 0, 0}, anim, &ZnxCamera::member, nullptr, 0, lo, hi}
+  {name, &type, CameraKind::eDouble, {value, 0, 0}, anim, &ZnxCamera::member, nullptr, 0, lo, hi}
 
 // Creation order, which is the order files list the properties in. The film aspect ratio and
 // the focal length depend on the film values created before them and are filled in at
 // construction.
-const PropertyRow kRows[] = {
+const CameraPropertyRow kCameraRows[] = {
     ROW("Position", ZnxVectorDT, eVector, 0, 0, 0, true, Position),
     ROW("UpVector", ZnxVectorDT, eVector, 0, 1, 0, true, UpVector),
     ROW("InterestPosition", ZnxVectorDT, eVector, 0, 0, 0, true, InterestPosition),
@@ -219,7 +219,7 @@ double SafeRatio(double numerator, double denominator) {
 
 void ZnxCamera::ConstructProperties(bool force) {
   ZnxNodeAttribute::ConstructProperties(force);
-  for (const PropertyRow& row : kRows) {
+  for (const CameraPropertyRow& row : kCameraRows) {
     const uint32_t extra = row.mAnimatable ? ZnxPropertyFlags::eAnimatable : 0u;
     ZnxPropertyDefault value;
     const bool flag = row.mDefault[0] != 0.0;
@@ -232,12 +232,12 @@ void ZnxCamera::ConstructProperties(bool force) {
       number = ComputeFocalLength(40.0);
     }
     switch (row.mKind) {
-      case Kind::eBool: value = ZnxDefaultBool(flag); break;
-      case Kind::eInt: value = ZnxDefaultInt(integer); break;
-      case Kind::eEnum: value = ZnxDefaultEnum(integer); break;
-      case Kind::eDouble: value = ZnxDefaultDouble(number); break;
-      case Kind::eVector: value = {&vector, 14}; break;
-      case Kind::eObject: break;
+      case CameraKind::eBool: value = ZnxDefaultBool(flag); break;
+      case CameraKind::eInt: value = ZnxDefaultInt(integer); break;
+      case CameraKind::eEnum: value = ZnxDefaultEnum(integer); break;
+      case CameraKind::eDouble: value = ZnxDefaultDouble(number); break;
+      case CameraKind::eVector: value = {&vector, 14}; break;
+      case CameraKind::eObject: break;
     }
     ZnxProperty& property = this->*row.mMember;
     property = ZnxConstructProperty(this, *row.mType, row.mName, value, force, extra);

@@ -18,13 +18,13 @@ const char* const kStereoTypes[] = {"None", "Converged", "Off-axis", "Parallel"}
 
 constexpr double kRadToDeg = 57.29577951308232;
 
-double Number(const ZnxProperty& property) {
+double StereoNumber(const ZnxProperty& property) {
   double value = 0.0;
   property.Get(&value, 12);
   return value;
 }
 
-int32_t Integer(const ZnxProperty& property) {
+int32_t StereoInteger(const ZnxProperty& property) {
   int32_t value = 0;
   property.Get(&value, 10);
   return value;
@@ -102,16 +102,16 @@ ZnxCamera* ZnxCameraStereo::GetRightCamera() const { return GetEyeCamera(RightCa
 // ---- eye transforms and film offsets -------------------------------------------------------
 
 ZnxAffineMatrix ZnxCameraStereo::EyeLocalMatrix(double side) const {
-  const int32_t type = Integer(Stereo);
-  const double separation = Number(InteraxialSeparation);
-  const double toeIn = Number(ToeInAdjust);
+  const int32_t type = StereoInteger(Stereo);
+  const double separation = StereoNumber(InteraxialSeparation);
+  const double toeIn = StereoNumber(ToeInAdjust);
   ZnxVector4 translation(0.0, 0.0, 0.0, 1.0);
   ZnxVector4 rotation(0.0, 0.0, 0.0, 0.0);
   if (type != eNone) translation[0] = side * separation * 0.5;
   if (type == eOffAxis) rotation[1] = side * toeIn;
   if (type == eConverged) {
     const double convergence =
-        std::atan(ParallaxTerm(separation, Number(ZeroParallax) * 2.0)) * kRadToDeg;
+        std::atan(ParallaxTerm(separation, StereoNumber(ZeroParallax) * 2.0)) * kRadToDeg;
     rotation[1] = side * (convergence + toeIn);
   }
   return ZnxAffineMatrix(translation, rotation, ZnxVector4(1.0, 1.0, 1.0, 1.0));
@@ -135,20 +135,21 @@ ZnxAffineMatrix ZnxCameraStereo::GetRightCameraLocalMatrix() const { return EyeL
 double ZnxCameraStereo::EyeFilmOffset(double side) const {
   const ZnxCamera* eye = side < 0.0 ? GetLeftCamera() : GetRightCamera();
   if (!eye) return 0.0;
-  const double own = Number(side < 0.0 ? FilmOffsetLeftCam : FilmOffsetRightCam);
-  switch (Integer(Stereo)) {
+  const double own = StereoNumber(side < 0.0 ? FilmOffsetLeftCam : FilmOffsetRightCam);
+  switch (StereoInteger(Stereo)) {
     case eNone:
     case eParallel:
       return 0.0;
     case eConverged:
       return own;
     case eOffAxis: {
-      const double shift = ParallaxTerm(Number(FocalLength) * Number(InteraxialSeparation),
-                                        Number(ZeroParallax) * 50.8);
+      const double shift =
+          ParallaxTerm(StereoNumber(FocalLength) * StereoNumber(InteraxialSeparation),
+                       StereoNumber(ZeroParallax) * 50.8);
       return side < 0.0 ? shift + own : own - shift;
     }
     default:
-      return Number(eye->FilmOffsetX);
+      return StereoNumber(eye->FilmOffsetX);
   }
 }
 

@@ -12,12 +12,12 @@ ZNX_OBJECT_IMPLEMENT(ZnxLight)
 
 namespace {
 
-enum class Kind { eBool, eEnum, eDouble, eFloat, eColor, eString };
+enum class LightKind { eBool, eEnum, eDouble, eFloat, eColor, eString };
 
-struct PropertyRow {
+struct LightPropertyRow {
   const char* mName;
   const ZnxDataType* mType;
-  Kind mKind;
+  LightKind mKind;
   double mDefault;  // a colour's three components are all this value
   bool mAnimatable;
   ZnxProperty ZnxLight::*mMember;
@@ -31,13 +31,13 @@ const char* const kDecayTypes[] = {"None", "Linear", "Quadratic", "Cubic"};
 const char* const kAreaShapes[] = {"Rectangle", "Sphere"};
 
 #define ROW(name, type, kind, value, anim, member) \
-  {name, &type, Kind::kind, value, anim, &ZnxLight::member, nullptr, 0}
+  {name, &type, LightKind::kind, value, anim, &ZnxLight::member, nullptr, 0}
 #define ENUM_ROW(name, member, texts) \
-  {name, &ZnxEnumDT, Kind::eEnum, 0.0, false, &ZnxLight::member, texts, \
+  {name, &ZnxEnumDT, LightKind::eEnum, 0.0, false, &ZnxLight::member, texts, \
    static_cast<int32_t>(sizeof(texts) / sizeof(texts[0]))}
 
 // File order. "Color" is the attribute's own property: the light gives it white.
-const PropertyRow kRows[] = {
+const LightPropertyRow kLightRows[] = {
     ENUM_ROW("LightType", LightType, kLightTypes),
     ROW("CastLightOnObject", ZnxBoolDT, eBool, 1.0, false, CastLightOnObject),
     ROW("DrawVolumetricLight", ZnxBoolDT, eBool, 1.0, false, DrawVolumetricLight),
@@ -77,7 +77,7 @@ constexpr double kBarnDoorLimit = 90.0;
 
 void ZnxLight::ConstructProperties(bool force) {
   ZnxNodeAttribute::ConstructProperties(force);
-  for (const PropertyRow& row : kRows) {
+  for (const LightPropertyRow& row : kLightRows) {
     const bool flag = row.mDefault != 0.0;
     const int32_t integer = static_cast<int32_t>(row.mDefault);
     const double number = row.mDefault;
@@ -86,18 +86,18 @@ void ZnxLight::ConstructProperties(bool force) {
     const ZnxString text;
     ZnxPropertyDefault value;
     switch (row.mKind) {
-      case Kind::eBool: value = ZnxDefaultBool(flag); break;
-      case Kind::eEnum: value = ZnxDefaultEnum(integer); break;
-      case Kind::eDouble: value = ZnxDefaultDouble(number); break;
-      case Kind::eFloat: value = {&single, 11}; break;
-      case Kind::eColor: value = {&color, 14}; break;
-      case Kind::eString: value = {&text, 18}; break;
+      case LightKind::eBool: value = ZnxDefaultBool(flag); break;
+      case LightKind::eEnum: value = ZnxDefaultEnum(integer); break;
+      case LightKind::eDouble: value = ZnxDefaultDouble(number); break;
+      case LightKind::eFloat: value = {&single, 11}; break;
+      case LightKind::eColor: value = {&color, 14}; break;
+      case LightKind::eString: value = {&text, 18}; break;
     }
     const uint32_t extra = row.mAnimatable ? ZnxPropertyFlags::eAnimatable : 0u;
     ZnxProperty& property = this->*row.mMember;
     property = ZnxConstructProperty(this, *row.mType, row.mName, value, force, extra);
     if (row.mEnumTexts) ZnxAddEnumTexts(property, row.mEnumTexts, row.mEnumCount);
-    if (row.mKind == Kind::eFloat) property.SetLimits(-kBarnDoorLimit, kBarnDoorLimit);
+    if (row.mKind == LightKind::eFloat) property.SetLimits(-kBarnDoorLimit, kBarnDoorLimit);
   }
 }
 

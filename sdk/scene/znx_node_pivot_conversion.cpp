@@ -23,12 +23,12 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kPivotTolerance = 1e-6;
 const ZnxVector4 kZero(0.0, 0.0, 0.0, 0.0);
 
 bool IsZero(const ZnxVector4& v) {
-  return std::fabs(v[0]) <= kTolerance && std::fabs(v[1]) <= kTolerance &&
-         std::fabs(v[2]) <= kTolerance;
+  return std::fabs(v[0]) <= kPivotTolerance && std::fabs(v[1]) <= kPivotTolerance &&
+         std::fabs(v[2]) <= kPivotTolerance;
 }
 
 ZnxAffineMatrix Translation(const ZnxVector4& t) {
@@ -111,7 +111,7 @@ void ConvertGeometry(ZnxNode* node, const SetView& from, const SetView& to,
   const ZnxAffineMatrix change = GeometricTransform(to).Inverse() * GeometricTransform(from);
   // Without a change there is nothing to bake: baking the stored pivot again would move the
   // points a second time.
-  if (change.IsIdentity(kTolerance)) return;
+  if (change.IsIdentity(kPivotTolerance)) return;
   geometry->SetPivot(change * geometry->GetPivot());
   geometry->ApplyPivot();
 }

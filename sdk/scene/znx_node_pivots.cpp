@@ -15,7 +15,7 @@
 
 namespace {
 
-const ZnxVector4 kZero(0.0, 0.0, 0.0, 1.0);
+const ZnxVector4 kZeroPivot(0.0, 0.0, 0.0, 1.0);
 const ZnxVector4 kOne(1.0, 1.0, 1.0, 1.0);
 
 bool SameXYZ(const ZnxVector4& a, const ZnxVector4& b) {
@@ -38,7 +38,7 @@ void ZnxPivotSet::Reset() {
 }
 
 const ZnxVector4& ZnxPivotSet::GetDefault(EVector which) {
-  return which == eGeometricScaling ? kOne : kZero;
+  return which == eGeometricScaling ? kOne : kZeroPivot;
 }
 
 const ZnxVector4& ZnxPivotSet::Get(EVector which) const {
@@ -177,24 +177,24 @@ int32_t ReadEnum(const ZnxProperty& p) {
   return value;
 }
 
-ZnxVector3 ReadVector(const ZnxProperty& p) {
+ZnxVector3 ReadPivotVector(const ZnxProperty& p) {
   ZnxVector3 value;
   p.Get(&value, 14);
   return value;
 }
 
 ZnxVector4 ReadVector4(const ZnxProperty& p) {
-  const ZnxVector3 v = ReadVector(p);
+  const ZnxVector3 v = ReadPivotVector(p);
   return ZnxVector4(v[0], v[1], v[2], 1.0);
 }
 
 void WriteBool(ZnxProperty& p, bool value) { p.Set(&value, 9, true); }
 void WriteEnum(ZnxProperty& p, int32_t value) { p.Set(&value, 10, true); }
-void WriteVector(ZnxProperty& p, const ZnxVector4& v) {
+void WritePivotVector(ZnxProperty& p, const ZnxVector4& v) {
   const ZnxVector3 value(v[0], v[1], v[2]);
   p.Set(&value, 14, true);
 }
-void WriteVector(ZnxProperty& p, const ZnxVector3& value) { p.Set(&value, 14, true); }
+void WritePivotVector(ZnxProperty& p, const ZnxVector3& value) { p.Set(&value, 14, true); }
 
 }  // namespace
 
@@ -284,7 +284,7 @@ void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
 void ZnxNode::UpdatePropertiesFromPivotInfo() {
   const ZnxPivotSet& set = mPivots.ForReading(0);
   for (const VectorBinding& binding : kVectorProperties) {
-    WriteVector(this->*binding.mProperty, set.Get(binding.mWhich));
+    WritePivotVector(this->*binding.mProperty, set.Get(binding.mWhich));
   }
   WriteEnum(RotationOrder, set.mRotationOrder);
   WriteBool(RotationSpaceForLimitOnly, set.mRotationSpaceForLimitOnly != 0);
@@ -295,11 +295,11 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
     WriteBool(this->*b.mMinX, limits.GetMinXActive());
     WriteBool(this->*b.mMinY, limits.GetMinYActive());
     WriteBool(this->*b.mMinZ, limits.GetMinZActive());
-    WriteVector(this->*b.mMin, limits.GetMin());
+    WritePivotVector(this->*b.mMin, limits.GetMin());
     WriteBool(this->*b.mMaxX, limits.GetMaxXActive());
     WriteBool(this->*b.mMaxY, limits.GetMaxYActive());
     WriteBool(this->*b.mMaxZ, limits.GetMaxZActive());
-    WriteVector(this->*b.mMax, limits.GetMax());
+    WritePivotVector(this->*b.mMax, limits.GetMax());
   }
 }
 
@@ -313,8 +313,8 @@ bool ZnxNode::LimitsDifferFromProperties() const {
         ReadBool(this->*b.mMaxX) != limits.GetMaxXActive() ||
         ReadBool(this->*b.mMaxY) != limits.GetMaxYActive() ||
         ReadBool(this->*b.mMaxZ) != limits.GetMaxZActive() ||
-        !(ReadVector(this->*b.mMin) == limits.GetMin()) ||
-        !(ReadVector(this->*b.mMax) == limits.GetMax())) {
+        !(ReadPivotVector(this->*b.mMin) == limits.GetMin()) ||
+        !(ReadPivotVector(this->*b.mMax) == limits.GetMax())) {
       return true;
     }
   }
@@ -355,8 +355,8 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
                           ReadBool(this->*b.mMinZ));
       limits.SetMaxActive(ReadBool(this->*b.mMaxX), ReadBool(this->*b.mMaxY),
                           ReadBool(this->*b.mMaxZ));
-      limits.SetMin(ReadVector(this->*b.mMin));
-      limits.SetMax(ReadVector(this->*b.mMax));
+      limits.SetMin(ReadPivotVector(this->*b.mMin));
+      limits.SetMax(ReadPivotVector(this->*b.mMax));
     }
   }
 }
@@ -373,20 +373,20 @@ void ZnxNode::ResetPivotSet(int32_t index) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   ForSubtree(this, [index](ZnxNode* node) {
     node->SetRotationOrder(index, 0);
-    node->SetPivotVector(index, ZnxPivotSet::eRotationPivot, kZero);
-    node->SetPivotVector(index, ZnxPivotSet::eScalingPivot, kZero);
-    node->SetPivotVector(index, ZnxPivotSet::eRotationOffset, kZero);
-    node->SetPivotVector(index, ZnxPivotSet::eScalingOffset, kZero);
-    node->SetPivotVector(index, ZnxPivotSet::eGeometricTranslation, kZero);
-    node->SetPivotVector(index, ZnxPivotSet::eGeometricRotation, kZero);
+    node->SetPivotVector(index, ZnxPivotSet::eRotationPivot, kZeroPivot);
+    node->SetPivotVector(index, ZnxPivotSet::eScalingPivot, kZeroPivot);
+    node->SetPivotVector(index, ZnxPivotSet::eRotationOffset, kZeroPivot);
+    node->SetPivotVector(index, ZnxPivotSet::eScalingOffset, kZeroPivot);
+    node->SetPivotVector(index, ZnxPivotSet::eGeometricTranslation, kZeroPivot);
+    node->SetPivotVector(index, ZnxPivotSet::eGeometricRotation, kZeroPivot);
     node->SetPivotVector(index, ZnxPivotSet::eGeometricScaling, kOne);
     if (index == 0) WriteEnum(node->QuaternionInterpolate, 0);
     if (node->mPivots.IsTouched(index)) {
       node->mPivots.ForWriting(index).mQuaternionInterpolation = 0;
     }
     if (!node->GetUseRotationSpaceForLimitOnly(index)) {
-      node->SetPivotVector(index, ZnxPivotSet::ePreRotation, kZero);
-      node->SetPivotVector(index, ZnxPivotSet::ePostRotation, kZero);
+      node->SetPivotVector(index, ZnxPivotSet::ePreRotation, kZeroPivot);
+      node->SetPivotVector(index, ZnxPivotSet::ePostRotation, kZeroPivot);
     }
     if (ZnxGeometry* geometry = node->GetGeometry()) {
       ZnxAffineMatrix identity;
@@ -406,8 +406,8 @@ void ZnxNode::ResetLimitsRecursive(ZnxNode* node) {
       WriteBool(at->*b.mMinY, false);
       WriteBool(at->*b.mMinZ, false);
       const ZnxVector3 value(b.mReset, b.mReset, b.mReset);
-      WriteVector(at->*b.mMax, value);
-      WriteVector(at->*b.mMin, value);
+      WritePivotVector(at->*b.mMax, value);
+      WritePivotVector(at->*b.mMin, value);
     }
     at->UpdatePivotsAndLimitsFromProperties();
   });

@@ -39,7 +39,7 @@ using scene_test::GeometryAttribute;
 using scene_test::RecordingEvaluator;
 using scene_test::SceneTest;
 
-ZnxVector3 GetVector(const ZnxProperty& property) {
+ZnxVector3 VectorOf(const ZnxProperty& property) {
   ZnxVector3 value;
   property.Get(&value, 14);
   return value;
@@ -61,7 +61,7 @@ TEST_F(NodeAttributeTest, FreshAttributeHasOnlyGreyColour) {
   ZnxProperty color = attribute->FindProperty("Color");
   ASSERT_TRUE(color.IsValid());
   EXPECT_EQ(color, attribute->Color);
-  EXPECT_EQ(GetVector(color), ZnxVector3(0.8, 0.8, 0.8));
+  EXPECT_EQ(VectorOf(color), ZnxVector3(0.8, 0.8, 0.8));
   EXPECT_EQ(color.GetFlags(), ZnxPropertyFlags::eStatic);
   EXPECT_STREQ(color.GetDataType().GetName(), "Color");
   EXPECT_EQ(attribute->GetNodeCount(), 0);
@@ -75,9 +75,9 @@ TEST_F(NodeAttributeTest, ForcedConstructionResetsTheColour) {
   const ZnxVector3 red(1, 0, 0);
   attribute->Color.Set(&red, 14);
   attribute->ConstructProperties(false);
-  EXPECT_EQ(GetVector(attribute->Color), red);
+  EXPECT_EQ(VectorOf(attribute->Color), red);
   attribute->ConstructProperties(true);
-  EXPECT_EQ(GetVector(attribute->Color), ZnxVector3(0.8, 0.8, 0.8));
+  EXPECT_EQ(VectorOf(attribute->Color), ZnxVector3(0.8, 0.8, 0.8));
   EXPECT_EQ(attribute->GetPropertyCount(), 1);
 }
 
@@ -293,14 +293,14 @@ TEST_F(NodeTest, CopyTakesFieldsAndValuesFromTheSameClassOnly) {
   EXPECT_EQ(copy->GetCullingMode(), ZnxNode::eCullingOnCW);
   EXPECT_EQ(copy->GetPostTargetRotation(), ZnxVector4(1, 2, 3, 0));
   EXPECT_EQ(copy->GetTransformData().GetInheritType(), 2);
-  EXPECT_EQ(GetVector(copy->LclTranslation), moved);
+  EXPECT_EQ(VectorOf(copy->LclTranslation), moved);
 
   ZnxNode* untouched = NewNode("untouched");
   ZnxNodeAttribute* other = ZnxNodeAttribute::Create(mManager, "other");
   untouched->Copy(*other);
   untouched->Copy(*untouched);
   EXPECT_TRUE(untouched->GetVisibility());
-  EXPECT_EQ(GetVector(untouched->LclTranslation), ZnxVector3(0, 0, 0));
+  EXPECT_EQ(VectorOf(untouched->LclTranslation), ZnxVector3(0, 0, 0));
 }
 
 TEST_F(NodeTest, CloneWithTargetsAndAttributes) {
@@ -443,7 +443,7 @@ TEST_F(NodeAttributesTest, SetNodeAttributeKeepsAnAttributeOtherNodesStillUse) {
   EXPECT_EQ(node->SetNodeAttribute(NewAttribute(ZnxNodeAttribute::eNull)), camera);
   EXPECT_EQ(instance->GetNodeAttribute(), shared);
   EXPECT_EQ(shared->GetNodeCount(), 1);
-  EXPECT_EQ(GetVector(shared->Color), ZnxVector3(0.8, 0.8, 0.8));
+  EXPECT_EQ(VectorOf(shared->Color), ZnxVector3(0.8, 0.8, 0.8));
   camera->Destroy();
 }
 
@@ -625,7 +625,7 @@ void CheckNodeProperties(const ZnxNode* node) {
     switch (expected.mTypeCode) {
       case 14: {
         const ZnxVector3 want(expected.mDefault[0], expected.mDefault[1], expected.mDefault[2]);
-        EXPECT_EQ(GetVector(property), want);
+        EXPECT_EQ(VectorOf(property), want);
         break;
       }
       case 9:
@@ -684,9 +684,9 @@ TEST_F(NodePropertiesTest, ForcedConstructionResetsEditedValues) {
   const ZnxVector3 moved(1, 2, 3);
   node->LclTranslation.Set(&moved, 14);
   node->ConstructProperties(false);
-  EXPECT_EQ(GetVector(node->LclTranslation), moved);
+  EXPECT_EQ(VectorOf(node->LclTranslation), moved);
   node->ConstructProperties(true);
-  EXPECT_EQ(GetVector(node->LclTranslation), ZnxVector3(0, 0, 0));
+  EXPECT_EQ(VectorOf(node->LclTranslation), ZnxVector3(0, 0, 0));
   EXPECT_TRUE(node->LclTranslation.HasFlag(ZnxPropertyFlags::eAnimatable));
 }
 

@@ -9,7 +9,7 @@ ZNX_OBJECT_IMPLEMENT(ZnxNull)
 
 namespace {
 
-const char* const kLooks[] = {"None", "Cross"};
+const char* const kNullLooks[] = {"None", "Cross"};
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void ZnxNull::ConstructProperties(bool force) {
   const int32_t cross = eCross;
   Size = ZnxConstructProperty(this, ZnxNumberDT, "Size", ZnxDefaultDouble(size), force);
   Look = ZnxConstructProperty(this, ZnxEnumDT, "Look", ZnxDefaultEnum(cross), force);
-  ZnxAddEnumTexts(Look, kLooks, 2);
+  ZnxAddEnumTexts(Look, kNullLooks, 2);
 }
 
 void ZnxNull::Construct(const ZnxObject* source) {

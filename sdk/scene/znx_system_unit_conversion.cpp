@@ -65,20 +65,20 @@ ZnxSystemUnit SourceUnitOf(ZnxScene* scene, ZnxGlobalSettings* settings) {
   return ZnxSystemUnit::cm;
 }
 
-ZnxVector4 ReadVector(const ZnxProperty& property) {
+ZnxVector4 GetVector4(const ZnxProperty& property) {
   ZnxVector3 value;
   property.Get(&value, kDouble3Code);
   return ZnxVector4(value[0], value[1], value[2], 0.0);
 }
 
-void WriteVector(ZnxProperty& property, const ZnxVector4& value) {
+void SetVector4(ZnxProperty& property, const ZnxVector4& value) {
   const ZnxVector3 v(value[0], value[1], value[2]);
   property.Set(&v, kDouble3Code, true);
 }
 
 void ScaleVectorProperty(ZnxProperty& property, const ZnxVector4& factors) {
-  const ZnxVector4 v = ReadVector(property);
-  WriteVector(property, ZnxVector4(v[0] * factors[0], v[1] * factors[1], v[2] * factors[2], 0.0));
+  const ZnxVector4 v = GetVector4(property);
+  SetVector4(property, ZnxVector4(v[0] * factors[0], v[1] * factors[1], v[2] * factors[2], 0.0));
 }
 
 void ScaleVectorProperty(ZnxProperty& property, double f) {
@@ -93,7 +93,7 @@ void ScaleDoubleProperty(ZnxProperty property, double f) {
   property.Set(&value, kDoubleCode, true);
 }
 
-ZnxAffineMatrix Translation(const ZnxVector4& t) {
+ZnxAffineMatrix Translate(const ZnxVector4& t) {
   ZnxAffineMatrix m;
   m.SetTranslationOnly(t);
   return m;
@@ -137,7 +137,7 @@ void StorePivot(ZnxNode* node, ZnxProperty& property, ZnxPivotSet::EVector which
     case ZnxPivotSet::eScalingOffset: node->SetScalingOffset(ZnxNode::eSourcePivot, v); break;
     default: return;
   }
-  WriteVector(property, v);
+  SetVector4(property, v);
 }
 
 // The node's whole rotation for the angles, exactly as the evaluator builds it (the node's
@@ -152,7 +152,7 @@ ZnxAffineMatrix RotationOf(const ZnxNode* node, const ZnxVector4& angles) {
 
 // Rotation about the pivot: T(pivot)·R·T(pivot)⁻¹.
 ZnxAffineMatrix AboutPivot(const ZnxVector4& pivot, const ZnxAffineMatrix& rotation) {
-  return Translation(pivot) * rotation * Translation(Negated(pivot));
+  return Translate(pivot) * rotation * Translate(Negated(pivot));
 }
 
 ZnxAffineMatrix LocalMatrixOf(ZnxNode* node) {
@@ -198,26 +198,26 @@ void ScaleCurveNodes(const ZnxArray<ZnxAnimCurveNode*>& curveNodes, double f) {
 // S(f)·L. The rotation used is the node's own one, pre- and post-rotation included.
 void PivotStep(ZnxNode* node, double f, const ZnxAffineMatrix& local) {
   const SourcePivots p = ReadPivots(node);
-  const ZnxVector4 t = ReadVector(node->LclTranslation);
-  const ZnxVector4 s = ReadVector(node->LclScaling);
-  const ZnxAffineMatrix rt = RotationOf(node, ReadVector(node->LclRotation));
+  const ZnxVector4 t = GetVector4(node->LclTranslation);
+  const ZnxVector4 s = GetVector4(node->LclScaling);
+  const ZnxAffineMatrix rt = RotationOf(node, GetVector4(node->LclRotation));
 
   const ZnxAffineMatrix pivoted = AboutPivot(p.mRotationPivot, rt);
   const ZnxAffineMatrix h =
-      UniformScaling(f) * Translation(t * (1.0 / f)) * Translation(p.mRotationOffset) * pivoted;
+      UniformScaling(f) * Translate(t * (1.0 / f)) * Translate(p.mRotationOffset) * pivoted;
   const ZnxVector4 q = h.MultiplyPoint(Point(p.mRotationPivot));
-  const ZnxAffineMatrix g = Translation(t) * Translation(p.mRotationOffset) * pivoted;
+  const ZnxAffineMatrix g = Translate(t) * Translate(p.mRotationOffset) * pivoted;
   const ZnxVector4 pivot = g.Inverse().MultiplyPoint(q);
   StorePivot(node, node->RotationPivot, ZnxPivotSet::eRotationPivot, pivot);
 
   const ZnxAffineMatrix c =
-      Translation(p.mRotationOffset) * pivoted * AboutPivot(pivot, rt).Inverse();
+      Translate(p.mRotationOffset) * pivoted * AboutPivot(pivot, rt).Inverse();
   const ZnxVector4 offset = c.GetTranslation();
   StorePivot(node, node->RotationOffset, ZnxPivotSet::eRotationOffset, offset);
 
-  const ZnxAffineMatrix a = Translation(t) * Translation(offset) * AboutPivot(pivot, rt);
-  const ZnxAffineMatrix k = Translation(p.mScalingPivot) * Scaling(s) *
-                            Translation(Negated(p.mScalingPivot));
+  const ZnxAffineMatrix a = Translate(t) * Translate(offset) * AboutPivot(pivot, rt);
+  const ZnxAffineMatrix k = Translate(p.mScalingPivot) * Scaling(s) *
+                            Translate(Negated(p.mScalingPivot));
   const ZnxAffineMatrix d = a.Inverse() * UniformScaling(f) * local * k.Inverse();
   StorePivot(node, node->ScalingOffset, ZnxPivotSet::eScalingOffset, d.GetTranslation());
 }
@@ -429,7 +429,7 @@ void ZnxSystemUnit::ConvertSceneAtRoot(ZnxScene* scene, ZnxNode* root,
   const ZnxSystemUnit source = SourceUnitOf(scene, settings);
   if (source == *this) return;
   const double f = SafeScale(source.GetScaleFactor()) / mScaleFactor;
-  WriteVector(root->LclScaling, ZnxVector4(f, f, f, 0.0));
+  SetVector4(root->LclScaling, ZnxVector4(f, f, f, 0.0));
   MultiplierStep(&root, 1, *this);
   ConvertCore(*this, root, source, false, options);
   PoseStep(scene, f);

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr const char kExactClash[] = "_ncl1_";
-constexpr const char kCaseClash[] = "_ncl2_";
+constexpr const char kExactClashTag[] = "_ncl1_";
+constexpr const char kCaseClashTag[] = "_ncl2_";
 constexpr const char kNameSpaceClash[] = "_NSclash";
 // Hierarchies from files may be deep or malformed; walks stop after this many nodes.
 constexpr int32_t kMaxWalk = 1 << 24;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -154,7 +154,7 @@ bool ZnxRenamingStrategy::ConvertName(ZnxObjectName& name) {
   ZnxString text(name.GetCurrentName());
   ConvertSeparators(text);
   if (mReplaceInvalid) ReplaceInvalidCharacters(text, "_", true);
-  if (mPrefixDigits && !text.IsEmpty() && IsDigit(text.GetAt(0))) text = "_" + text;
+  if (mPrefixDigits && !text.IsEmpty() && IsNameDigit(text.GetAt(0))) text = "_" + text;
   bool result = false;
 
   ZnxNameUse* exact = mUsedNames.FindExact(text.CStr());
@@ -181,7 +181,7 @@ bool ZnxRenamingStrategy::ConvertName(ZnxObjectName& name) {
   }
   if (mPass != eCaseClashPass && exact) {
     ++exact->mCount;
-    text = exact->mName + kExactClash + ZnxString(exact->mCount);
+    text = exact->mName + kExactClashTag + ZnxString(exact->mCount);
     result = true;
   }
   name.SetCurrentName(text.CStr());
@@ -198,14 +198,14 @@ bool ZnxRenamingStrategy::RestoreName(ZnxObjectName& name) {
   ConvertSeparators(text);
   bool result = false;
 
-  if (text.Find(kExactClash) >= 0) {
-    int32_t cut = text.Find(kExactClash);
+  if (text.Find(kExactClashTag) >= 0) {
+    int32_t cut = text.Find(kExactClashTag);
     if (text.Find('(') >= 0) cut = text.ReverseFind('(');
     int32_t close = text.ReverseFind(')');
     bool keep = false;
     if (close >= 0 && cut < close) {
       for (int32_t i = cut + 1; i < close; ++i) {
-        if (!IsDigit(text.GetAt(i))) keep = true;
+        if (!IsNameDigit(text.GetAt(i))) keep = true;
       }
     }
     if (!keep && cut >= 1) {
@@ -213,7 +213,7 @@ bool ZnxRenamingStrategy::RestoreName(ZnxObjectName& name) {
       result = true;
     }
   }
-  int32_t p = text.Find(kCaseClash);
+  int32_t p = text.Find(kCaseClashTag);
   if (p >= 0) {
     uint32_t upperToLower = 0;
     uint32_t lowerToUpper = 0;

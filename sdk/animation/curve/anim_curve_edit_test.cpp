@@ -10,7 +10,7 @@ using namespace CurveKeyFlag;
 
 namespace {
 
-constexpr uint32_t kUser = kCubic | kModeUser;
+constexpr uint32_t kEditUser = kCubic | kModeUser;
 
 std::vector<float> Sample(AnimCurveCore& c, double from, double to, int32_t steps) {
   std::vector<float> v;
@@ -107,10 +107,10 @@ TEST(AnimCurveEdit, Removing) {
 
 TEST(AnimCurveEdit, RemovingKeepsTheNextKeysLeftTangent) {
   AnimCurveCore c;
-  c.KeyAdd(Sec(0), MakeKey(0, 0, kUser, 1, 2));
+  c.KeyAdd(Sec(0), MakeKey(0, 0, kEditUser, 1, 2));
   c.KeyAdd(Sec(1), MakeKey(1, 5, kCubic | kModeUserBroken, 3, 4));
   c.KeyAdd(Sec(2), MakeKey(2, 1, kCubic | kModeUserBroken, 5, 6));
-  c.KeyAdd(Sec(3), MakeKey(3, 0, kUser));
+  c.KeyAdd(Sec(3), MakeKey(3, 0, kEditUser));
   EXPECT_FLOAT_EQ(c.KeyGetLeftDerivative(2), 4.0f);
   c.KeyRemove(1);
   EXPECT_FLOAT_EQ(c.KeyGetLeftDerivative(1), 4.0f);
@@ -120,9 +120,9 @@ TEST(AnimCurveEdit, RemovingKeepsTheNextKeysLeftTangent) {
 TEST(AnimCurveEdit, InsertKeepsTheShape) {
   {  // Unweighted cubic segment between user keys.
     AnimCurveCore c;
-    c.KeyAdd(Sec(0), MakeKey(0, 0, kUser, 4, -2));
-    c.KeyAdd(Sec(2), MakeKey(2, 3, kUser, -2, 1));
-    c.KeyAdd(Sec(3), MakeKey(3, 1, kUser));
+    c.KeyAdd(Sec(0), MakeKey(0, 0, kEditUser, 4, -2));
+    c.KeyAdd(Sec(2), MakeKey(2, 3, kEditUser, -2, 1));
+    c.KeyAdd(Sec(3), MakeKey(3, 1, kEditUser));
     std::vector<float> before = Sample(c, -0.5, 3.5, 64);
     int32_t index = -1;
     EXPECT_EQ(c.KeyInsert(Sec(0.7), &index), 1);
@@ -167,8 +167,8 @@ TEST(AnimCurveEdit, InsertKeepsTheShape) {
   }
   {  // Exact mode on a weighted segment splits the weights as well.
     AnimCurveCore c;
-    c.KeyAdd(Sec(0), MakeKey(0, 0, kUser, 30, 0));
-    c.KeyAdd(Sec(1), MakeKey(1, 10, kUser));
+    c.KeyAdd(Sec(0), MakeKey(0, 0, kEditUser, 30, 0));
+    c.KeyAdd(Sec(1), MakeKey(1, 10, kEditUser));
     c.KeySetRightWeight(0, 0.1f, false);
     c.KeySetLeftWeight(1, 0.6f, false);
     std::vector<float> before = Sample(c, 0, 1, 40);
@@ -240,12 +240,12 @@ TEST(AnimCurveEdit, OffsetsAndScales) {
 
 TEST(AnimCurveEdit, ReplaceSpans) {
   AnimCurveCore source;
-  source.KeyAdd(Sec(1), MakeKey(1, 10, kUser, 2, 3));
-  source.KeyAdd(Sec(2), MakeKey(2, 20, kUser, 4, 5));
+  source.KeyAdd(Sec(1), MakeKey(1, 10, kEditUser, 2, 3));
+  source.KeyAdd(Sec(2), MakeKey(2, 20, kEditUser, 4, 5));
 
   {  // Mirrored offset of 360: 10 becomes 350 and the user slopes change sign.
     AnimCurveCore target;
-    for (int32_t i = 0; i <= 4; ++i) target.KeyAdd(Sec(i), MakeKey(i, 0, kUser));
+    for (int32_t i = 0; i <= 4; ++i) target.KeyAdd(Sec(i), MakeKey(i, 0, kEditUser));
     target.ReplaceSpanOffset(source, ZnxTime(ZnxTime::kMinusInfinite), ZnxTime(ZnxTime::kInfinite),
                              360.0f, 0.0f, true, false, false, false, ZnxTime(0));
     ASSERT_EQ(target.GetKeyCount(), 5);
@@ -257,7 +257,7 @@ TEST(AnimCurveEdit, ReplaceSpans) {
   }
   {  // A plain replacement shifted by 1 s keeps the target's keys outside the span.
     AnimCurveCore target;
-    for (int32_t i = 0; i <= 5; ++i) target.KeyAdd(Sec(i), MakeKey(i, -1, kUser));
+    for (int32_t i = 0; i <= 5; ++i) target.KeyAdd(Sec(i), MakeKey(i, -1, kEditUser));
     target.ReplaceSpan(source, Sec(1), Sec(2), false, false, Sec(1));
     ASSERT_EQ(target.GetKeyCount(), 6);
     EXPECT_EQ(target.GetKeyValue(1), -1.0f);
@@ -265,7 +265,7 @@ TEST(AnimCurveEdit, ReplaceSpans) {
     EXPECT_EQ(target.GetKeyValue(3), 20.0f);
     // The entering and leaving slopes of the target are kept at the span's ends.
     EXPECT_FLOAT_EQ(target.KeyGetLeftDerivative(2), 0.0f);
-    EXPECT_EQ(target.GetKeyFlags(2), kUser);
+    EXPECT_EQ(target.GetKeyFlags(2), kEditUser);
     EXPECT_TRUE(KeysAreSound(target));
   }
   {  // An empty source fills the span with a flat step at its default value.

@@ -9,7 +9,7 @@ using namespace CurveKeyFlag;
 namespace {
 
 constexpr uint32_t kAuto = kCubic | kModeAuto;
-constexpr uint32_t kUser = kCubic | kModeUser;
+constexpr uint32_t kUserCubic = kCubic | kModeUser;
 
 // Three keys at 0, 1, 2 s with the given values and flags on the middle key.
 void Three(AnimCurveCore& c, float v0, float v1, float v2, uint32_t middle) {
@@ -88,7 +88,7 @@ TEST(AnimCurveTangents, DerivativesByMode) {
 
 TEST(AnimCurveTangents, SettingSlopes) {
   AnimCurveCore c;
-  Three(c, 0, 10, 4, kUser);
+  Three(c, 0, 10, 4, kUserCubic);
   c.KeySetLeftDerivative(1, 7.0f);  // an unbroken user key keeps both sides together
   EXPECT_FLOAT_EQ(c.KeyGetLeftDerivative(1), 7.0f);
   EXPECT_FLOAT_EQ(c.KeyGetRightDerivative(1), 7.0f);
@@ -120,7 +120,7 @@ TEST(AnimCurveTangents, SettingSlopes) {
 
 TEST(AnimCurveTangents, WeightsAndVelocities) {
   AnimCurveCore c;
-  Three(c, 0, 10, 4, kUser);
+  Three(c, 0, 10, 4, kUserCubic);
   struct Case {
     float weight;
     int16_t stored;

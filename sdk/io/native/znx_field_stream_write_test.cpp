@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadWrittenFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -333,9 +333,9 @@ TEST(ZnxFieldStreamWriteTest, CreateFileNamesAndSideDataFolders) {
   w.Close();
   ASSERT_TRUE(w.CreateFile(folder.Sub("b.znx.txt").c_str(), nullptr, 7500, true, false));
   w.Close();
-  EXPECT_TRUE(ReadAll(folder.Sub("own.znd/data.bin")).empty());
-  EXPECT_EQ(ReadAll(folder.Sub("b.znd.txt.znx/keep.bin")), "k");
-  EXPECT_TRUE(ReadAll(folder.Sub("b.znx.txt.znd/gone.bin")).empty());
+  EXPECT_TRUE(ReadWrittenFile(folder.Sub("own.znd/data.bin")).empty());
+  EXPECT_EQ(ReadWrittenFile(folder.Sub("b.znd.txt.znx/keep.bin")), "k");
+  EXPECT_TRUE(ReadWrittenFile(folder.Sub("b.znx.txt.znd/gone.bin")).empty());
 }
 
 TEST(ZnxArrayCompressorTest, CompressesAndInflatesExactly) {

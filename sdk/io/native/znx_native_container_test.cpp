@@ -16,7 +16,7 @@ namespace {
 
 namespace NC = ZnxNativeContainer;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadContainerFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -105,7 +105,7 @@ std::string WriteFile(const ZnxTestFolder& folder, const char* name, int32_t ver
   w.WriteIntField("Section", 0);
   EXPECT_TRUE(w.Close());
   EXPECT_FALSE(status.Error()) << status.GetErrorString();
-  return ReadAll(path);
+  return ReadContainerFile(path);
 }
 
 TEST(ZnxNativeContainerTest, VersionRulesOnOpening) {
@@ -146,7 +146,7 @@ TEST(ZnxNativeContainerTest, VersionRulesOnOpening) {
       EXPECT_EQ(r.GetFileVersion(), c.version);
     }
   }
-  std::string v5800 = ReadAll(folder.Sub("v5800.znx"));
+  std::string v5800 = ReadContainerFile(folder.Sub("v5800.znx"));
   uint32_t magicVersion;
   std::memcpy(&magicVersion, v5800.data() + 23, 4);
   EXPECT_EQ(magicVersion, 3000u);
@@ -293,7 +293,7 @@ TEST(ZnxNativeContainerTest, PasswordRecord) {
   EXPECT_FALSE(r.HasPassword());
   EXPECT_TRUE(r.CheckPassword("anything"));
   // The password is never in the file as written.
-  EXPECT_EQ(ReadAll(folder.Sub("locked.znx")).find("open sesame"), std::string::npos);
+  EXPECT_EQ(ReadContainerFile(folder.Sub("locked.znx")).find("open sesame"), std::string::npos);
 }
 
 TEST(ZnxNativeContainerTest, EncryptedFilesHideTheirRecords) {
