@@ -6,7 +6,7 @@
 
 namespace {
 
-void ExpectVec3(const ZnxVector4& v, double x, double y, double z, double tol = 1e-9) {
+void ExpectVector3(const ZnxVector4& v, double x, double y, double z, double tol = 1e-9) {
   EXPECT_NEAR(v[0], x, tol);
   EXPECT_NEAR(v[1], y, tol);
   EXPECT_NEAR(v[2], z, tol);
@@ -19,7 +19,7 @@ ZnxMatrix Projective() {
 TEST(ZnxMatrix, ProductUsesAllSixteenElementsAndAppliesRightFirst) {
   ZnxMatrix t(ZnxVector4(10, 0, 0, 0), ZnxVector4(), ZnxVector4(1, 1, 1, 0));
   ZnxMatrix s(ZnxVector4(), ZnxVector4(), ZnxVector4(3, 3, 3, 0));
-  ExpectVec3((t * s).MultiplyNormalize(ZnxVector4(1, 1, 1, 1)), 13, 3, 3);
+  ExpectVector3((t * s).MultiplyNormalize(ZnxVector4(1, 1, 1, 1)), 13, 3, 3);
   ZnxMatrix p = Projective();
   ZnxMatrix q = p * p;
   // Element (3, 3) of p * p involves column 3 of both: 1*0 + 2*0 + (-4)*1 + 0*0.
@@ -67,19 +67,19 @@ TEST(ZnxMatrix, MultiplyNormalizeDividesByHomogeneous) {
   m.Set(2, 3, 1);
   m.Set(3, 3, 0);
   ZnxVector4 r = m.MultiplyNormalize(ZnxVector4(4, 6, 2, 0));
-  ExpectVec3(r, 2, 3, 1, 0);
+  ExpectVector3(r, 2, 3, 1, 0);
   EXPECT_EQ(r[3], 1.0);
 }
 
 TEST(ZnxMatrix, LookAtMapsTargetOntoForwardAxis) {
   ZnxMatrix m;
   m.SetLookTarget(ZnxVector4(0, 0, -5, 1), ZnxVector4(0, 0, 0, 1), ZnxVector4(0, 1, 0, 0));
-  ExpectVec3(m.MultiplyNormalize(ZnxVector4(0, 0, 0, 1)), 0, 0, 5);
-  ExpectVec3(m.MultiplyNormalize(ZnxVector4(0, 0, -5, 1)), 0, 0, 0);
+  ExpectVector3(m.MultiplyNormalize(ZnxVector4(0, 0, 0, 1)), 0, 0, 5);
+  ExpectVector3(m.MultiplyNormalize(ZnxVector4(0, 0, -5, 1)), 0, 0, 0);
   ZnxMatrix rh;
   rh.SetLookTargetRightHanded(ZnxVector4(0, 0, -5, 1), ZnxVector4(0, 0, 0, 1),
                               ZnxVector4(0, 1, 0, 0));
-  ExpectVec3(rh.MultiplyNormalize(ZnxVector4(0, 0, 0, 1)), 0, 0, -5);
+  ExpectVector3(rh.MultiplyNormalize(ZnxVector4(0, 0, 0, 1)), 0, 0, -5);
   ZnxMatrix dir;
   dir.SetLookDirection(ZnxVector4(0, 0, -5, 1), ZnxVector4(0, 0, 3, 0), ZnxVector4(0, 1, 0, 0));
   EXPECT_TRUE(dir == m);
@@ -90,16 +90,16 @@ TEST(ZnxMatrix, DecomposeSplitsTrsShearAndSign) {
   double sign = 0;
   ZnxMatrix(ZnxVector4(1, 2, 3, 0), ZnxVector4(10, 20, 30, 0), ZnxVector4(2, 3, 4, 0))
       .Decompose(t, r, shear, s, sign);
-  ExpectVec3(t, 1, 2, 3);
+  ExpectVector3(t, 1, 2, 3);
   EXPECT_EQ(t[3], 1.0);
-  ExpectVec3(r, 10, 20, 30);
-  ExpectVec3(shear, 0, 0, 0);
-  ExpectVec3(s, 2, 3, 4);
+  ExpectVector3(r, 10, 20, 30);
+  ExpectVector3(shear, 0, 0, 0);
+  ExpectVector3(s, 2, 3, 4);
   EXPECT_EQ(sign, 1.0);
 
   ZnxMatrix(ZnxVector4(1, 2, 3, 0), ZnxVector4(10, 20, 30, 0), ZnxVector4(-2, 3, 4, 0))
       .Decompose(t, r, shear, s, sign);
-  ExpectVec3(s, 2, 3, 4);
+  ExpectVector3(s, 2, 3, 4);
   EXPECT_EQ(sign, -1.0);
 
   ZnxQuaternion q;
@@ -110,8 +110,8 @@ TEST(ZnxMatrix, DecomposeSplitsTrsShearAndSign) {
   // Row 1 leaning towards X by 0.5 of its own length.
   ZnxMatrix sheared(1, 0, 0, 0, 0.5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   sheared.Decompose(t, r, shear, s, sign);
-  ExpectVec3(shear, 0.5, 0, 0);
-  ExpectVec3(r, 0, 0, 0);
+  ExpectVector3(shear, 0.5, 0, 0);
+  ExpectVector3(r, 0, 0, 0);
 
   double untouched = 42;
   ZnxMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1).Decompose(t, r, shear, s, untouched);

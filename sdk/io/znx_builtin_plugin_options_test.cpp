@@ -12,7 +12,7 @@ constexpr uint32_t kHidden = 0x400000;
 constexpr uint32_t kNotSaved = 0x40;
 constexpr uint32_t kDisabled = 0x8000;
 
-using Fill = bool (*)(ZnxIOSettings*, const ZnxPluginEntry*);
+using FillOptions = bool (*)(ZnxIOSettings*, const ZnxPluginEntry*);
 
 class BuiltInOptions : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class BuiltInOptions : public ::testing::Test {
   void TearDown() override { mManager->Destroy(); }
 
   void RunAll() {
-    const Fill fills[] = {
+    const FillOptions fills[] = {
         FillNativeFormatReaderIOSettings, FillDxfReaderIOSettings, FillObjReaderIOSettings,
         FillYzrReaderIOSettings, FillColladaReaderIOSettings, FillAlembicReaderIOSettings,
         FillBvhReaderIOSettings, FillHtrReaderIOSettings, FillTrcReaderIOSettings,
@@ -35,7 +35,7 @@ class BuiltInOptions : public ::testing::Test {
         FillTrcWriterIOSettings, FillAsfWriterIOSettings, FillAmcWriterIOSettings,
         FillC3dWriterIOSettings, FillAoaWriterIOSettings, FillMcdWriterIOSettings,
     };
-    for (Fill fill : fills) fill(mSettings, nullptr);
+    for (FillOptions fill : fills) fill(mSettings, nullptr);
   }
   uint32_t Flags(const char* path) const { return mSettings->GetOption(path).GetFlags(); }
   bool Has(const char* path) const { return mSettings->GetOption(path).IsValid(); }
@@ -173,12 +173,12 @@ TEST_F(BuiltInOptions, HiddenGroupsAndUnsavedMotionGroups) {
 // Without a tree there is no parent: no callback adds anything, and the native and motion
 // guards do not mistake a missing tree for their group.
 TEST_F(BuiltInOptions, WithoutAParentNothingIsAdded) {
-  const Fill fills[] = {FillNativeFormatReaderIOSettings, FillNativeFormatWriterIOSettings,
+  const FillOptions fills[] = {FillNativeFormatReaderIOSettings, FillNativeFormatWriterIOSettings,
                         FillDxfReaderIOSettings,          FillObjReaderIOSettings,
                         FillColladaWriterIOSettings,      FillMotionBaseReaderIOSettings,
                         FillBvhReaderIOSettings,          FillAmcWriterIOSettings,
                         FillC3dWriterIOSettings,          FillYzrWriterIOSettings};
-  for (Fill fill : fills) EXPECT_FALSE(fill(nullptr, nullptr));
+  for (FillOptions fill : fills) EXPECT_FALSE(fill(nullptr, nullptr));
   // The DXF import group is the one that hangs outside "FileFormat".
   EXPECT_TRUE(FillDxfReaderIOSettings(mSettings, nullptr));
   EXPECT_TRUE(Has("Import|AdvOptGrp|Dxf|WeldVertices"));

@@ -19,7 +19,7 @@
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_scene.h"
 
-namespace {
+namespace exporter_test {
 
 // What the next test writer does and what the writers saw; each test sets it up.
 struct Script {
@@ -397,4 +397,4 @@ TEST(ZnxExporterVersions, NumbersComeFromTheExactName) {
     EXPECT_EQ(GetVersionNumberFromName(c.mName), c.mNumber) << (c.mName ? c.mName : "null");
 }
 
-}  // namespace
+}  // namespace exporter_test

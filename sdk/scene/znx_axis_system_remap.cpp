@@ -8,6 +8,7 @@
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_limits.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_matrix.h"
@@ -74,7 +75,7 @@ ZnxVector4 ReadVector(const ZnxProperty& property) {
   return ZnxVector4(value[0], value[1], value[2], 0.0);
 }
 
-void WriteVector(ZnxProperty& property, const ZnxVector4& value) {
+void WriteTriple(ZnxProperty& property, const ZnxVector4& value) {
   const ZnxVector3 v(value[0], value[1], value[2]);
   property.Set(&v, kDouble3Code, true);
 }
@@ -145,7 +146,7 @@ void StorePivotVector(ZnxNode* node, ZnxProperty& property, ZnxPivotSet::EVector
     default: return;
   }
   // The property files store keeps telling what the evaluator uses.
-  WriteVector(property, v);
+  WriteTriple(property, v);
 }
 
 void ActivateRotation(ZnxNode* node) {
@@ -196,8 +197,8 @@ void RemapTranslationLimits(ZnxNode* node, const RoleMap& map) {
   limits.SetMinActive(newMinActive[0], newMinActive[1], newMinActive[2]);
   limits.SetMaxActive(newMaxActive[0], newMaxActive[1], newMaxActive[2]);
   // The limit properties follow the record.
-  WriteVector(node->TranslationMin, ZnxVector4(newMin[0], newMin[1], newMin[2], 0.0));
-  WriteVector(node->TranslationMax, ZnxVector4(newMax[0], newMax[1], newMax[2], 0.0));
+  WriteTriple(node->TranslationMin, ZnxVector4(newMin[0], newMin[1], newMin[2], 0.0));
+  WriteTriple(node->TranslationMax, ZnxVector4(newMax[0], newMax[1], newMax[2], 0.0));
   ZnxProperty* minFlags[3] = {&node->TranslationMinX, &node->TranslationMinY,
                               &node->TranslationMinZ};
   ZnxProperty* maxFlags[3] = {&node->TranslationMaxX, &node->TranslationMaxY,
@@ -216,7 +217,7 @@ void RemapCamera(ZnxNode* node, const ZnxAffineMatrix& conversion) {
   ZnxProperty* points[3] = {&camera->Position, &camera->UpVector, &camera->InterestPosition};
   for (ZnxProperty* property : points) {
     if (!property->IsValid()) continue;
-    WriteVector(*property, Carry(conversion, ReadVector(*property)));
+    WriteTriple(*property, Carry(conversion, ReadVector(*property)));
   }
 }
 
@@ -300,6 +301,7 @@ void ZnxAxisSystem::RemapNodes(ZnxNode* root, const ZnxAxisSystem& source, bool 
       RemapPreRotation(node, conversion);
       RemapRotationOffset(node, conversion);
       RemapTranslationLimits(node, map);
+      node->UpdatePivotsAndLimitsFromProperties();
     }
   }
 
@@ -311,6 +313,9 @@ void ZnxAxisSystem::RemapNodes(ZnxNode* root, const ZnxAxisSystem& source, bool 
     RemapCamera(node, conversion);
     RemapClusters(node, conversion);
   }
+  // Pivots are set outside the properties' change notifications, so the transforms evaluated
+  // before the conversion would otherwise still be answered.
+  if (ZnxAnimEvaluator* evaluator = root->GetAnimationEvaluator()) evaluator->Reset();
 }
 
 void ZnxAxisSystem::RemapPoseMatrices(ZnxScene* scene, const ZnxMatrix& conversion) const {

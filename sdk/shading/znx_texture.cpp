@@ -11,7 +11,7 @@ ZNX_OBJECT_IMPLEMENT(ZnxTexture)
 
 namespace {
 
-constexpr uint32_t kAnimatable = ZnxPropertyFlags::eAnimatable;
+constexpr uint32_t kAnimatableTexture = ZnxPropertyFlags::eAnimatable;
 
 const char* const kUseTexts[] = {"Color",      "Spherical Reflection Map", "Sphere Map",
                                  "Shadow Map", "Light Map",                "Bump Map (NormalMap)"};
@@ -85,7 +85,7 @@ void ZnxTexture::ConstructProperties(bool force) {
   const ZnxString defaultSet("default");
   ConstructTextureTypeUse(force);
   TextureAlpha = ZnxConstructProperty(this, ZnxNumberDT, "Texture alpha", ZnxDefaultDouble(one),
-                                      force, kAnimatable);
+                                      force, kAnimatableTexture);
   CurrentMappingType =
       ZnxConstructProperty(this, ZnxEnumDT, "CurrentMappingType", ZnxDefaultEnum(zero), force);
   ZnxAddEnumTexts(CurrentMappingType, kMappingTexts, 11);
@@ -97,9 +97,9 @@ void ZnxTexture::ConstructProperties(bool force) {
   PremultiplyAlpha =
       ZnxConstructProperty(this, ZnxBoolDT, "PremultiplyAlpha", ZnxDefaultBool(yes), force);
   Translation =
-      ZnxConstructProperty(this, ZnxVectorDT, "Translation", {&origin, 14}, force, kAnimatable);
-  Rotation = ZnxConstructProperty(this, ZnxVectorDT, "Rotation", {&origin, 14}, force, kAnimatable);
-  Scaling = ZnxConstructProperty(this, ZnxVectorDT, "Scaling", {&unit, 14}, force, kAnimatable);
+      ZnxConstructProperty(this, ZnxVectorDT, "Translation", {&origin, 14}, force, kAnimatableTexture);
+  Rotation = ZnxConstructProperty(this, ZnxVectorDT, "Rotation", {&origin, 14}, force, kAnimatableTexture);
+  Scaling = ZnxConstructProperty(this, ZnxVectorDT, "Scaling", {&unit, 14}, force, kAnimatableTexture);
   TextureRotationPivot =
       ZnxConstructProperty(this, ZnxVectorDT, "TextureRotationPivot", {&origin, 14}, force);
   TextureScalingPivot =

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kFirstArrayVersion = 4007;
 constexpr int32_t kRelativeRepetitionVersion = 4009;
-constexpr const char* kCorrupted = "Corrupted animation data.";
+constexpr const char* kCorruptedCurve = "Corrupted animation data.";
 constexpr const char* kStorageCorrupted = "Corrupted animation data found and ignored.";
 // A comment line is written out once its text grows past this.
 constexpr size_t kCommentChunk = 2048;
@@ -289,7 +289,7 @@ bool AnimCurveCore::RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool 
 bool AnimCurveCore::RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) {
   if (ZnxStatus* status = stream->GetStatus()) status->Clear();
   auto fail = [stream]() {
-    Report(stream, kCorrupted);
+    Report(stream, kCorruptedCurve);
     return false;
   };
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
@@ -68,7 +68,7 @@ TEST(NativeFileHolder, CreatesItsFoldersAndWritesTheBytes) {
   EXPECT_TRUE(holder.Append("abc", 3));
   EXPECT_TRUE(holder.Append("de", 2));
   holder.Discard();
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(FileExists(path));
 
   ZnxNativeFileHolder kept(folder.Path(), "a.bin");
   ASSERT_TRUE(kept.Begin(2));
