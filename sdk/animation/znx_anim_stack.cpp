@@ -276,7 +276,7 @@ bool ZnxAnimStack::BakeLayers(ZnxAnimEvaluator* evaluator, const ZnxTime& start,
   evaluator->Reset();
 
   if (start != GetTime(LocalStart) || stop != GetTime(LocalStop)) {
-    ZnxTimeSpan keys(ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite));
+    ZnxTimeSpan keys{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
     bool any = false;
     const int32_t nodeCount = base->GetSourceObjectCount<ZnxAnimCurveNode>();
     for (int32_t n = 0; n < nodeCount; ++n) {
