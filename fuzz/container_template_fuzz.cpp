@@ -8,7 +8,6 @@
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_container_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,14 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.IsOpen()) return 0;
   // One manager for the whole run: creating one per input would dominate the time.
   static ZnxManager* manager = ZnxManager::Create();
-  ZnxContainer* container = ZnxContainer::Create(manager, "box");
-  ZnxContainerTemplate* parsed = container->GetTemplate();
+  ZnxContainerTemplate* parsed = ZnxContainerTemplate::Create(manager, "box");
   ZnxArray<ZnxString*> extends;
   parsed->ParseTemplate(file.Path(), extends);
   for (ZnxString* path : extends) {
     ZnxContainerTemplate::ResolveExtendPath("/templates/a.template", path->CStr());
   }
   extends.DeleteAndClear();
-  container->Destroy();
+  parsed->Destroy();
   return 0;
 }
