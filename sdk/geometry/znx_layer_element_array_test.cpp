@@ -391,7 +391,7 @@ TEST(LayerElementArray, AssignmentAndEquality) {
   EXPECT_EQ(b.GetStatus(), S::eSuccess);
   EXPECT_EQ(Values(b), (std::vector<int32_t>{4, 5, 6}));
   EXPECT_TRUE(a == b);
-  const auto& same = b;  // through a reference: no compiler warning for self-assignment
+  auto& same = b;  // through a reference: no compiler warning for self-assignment
   b = same;
   EXPECT_EQ(b.GetCount(), 3);
 
