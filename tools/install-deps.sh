@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, every Debian package that the build and the tests need and that is
 # missing. When everything is present it returns at once without touching the network.
+#   tools/install-deps.sh        what the build and the tests need
+#   tools/install-deps.sh fuzz   that, and clang with libFuzzer for tools/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,9 @@ packages=(
   libgcrypt20-dev
   locales
 )
+if [[ "${1:-}" == "fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

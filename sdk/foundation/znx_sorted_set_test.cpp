@@ -128,7 +128,9 @@ TEST(ZnxSortedSet, DuplicatesSwapCopyAndClear) {
   other = copy;
   EXPECT_EQ(other.GetBlockSize(), 3);
   EXPECT_EQ(Keys(other), (std::vector<uint64_t>{0, 1, 2, 3}));
-  other = other;
+  // Through a reference, so the compiler sees no self-assignment to warn about.
+  const ZnxSortedSet& same = other;
+  other = same;
   EXPECT_EQ(other.GetCount(), 4);
 
   other.Clear();

@@ -183,7 +183,8 @@ TEST(ZnxString, TextFromItsOwnBuffer) {
   EXPECT_EQ(Str(s), "babab");
   s.Assign(s.CStr() + 1, 2);
   EXPECT_EQ(Str(s), "ab");
-  s = s;  // NOLINT: self-assignment must keep the text
+  const ZnxString& same = s;  // through a reference: no compiler warning for self-assignment
+  s = same;
   EXPECT_EQ(Str(s), "ab");
 
   ZnxString r("a-b-a");

@@ -37,7 +37,8 @@ TEST(ZnxTakeInfo, CopiesOwnTheirLayers) {
   ZnxTakeInfo assigned;
   assigned.AddLayer("stale", 9);
   assigned = *source;
-  assigned = assigned;
+  const auto& same = assigned;  // through a reference: no compiler warning for self-assignment
+  assigned = same;
   ZnxDelete(source);
 
   for (const ZnxTakeInfo* t : {&copy, &assigned}) {

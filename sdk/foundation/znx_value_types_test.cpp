@@ -127,7 +127,8 @@ TEST(ZnxBlob, SharingAndCopyOnWrite) {
   EXPECT_EQ(static_cast<const char*>(c.GetData())[0], 'a');
   a.Release();
   EXPECT_EQ(c.GetRefCount(), 1);
-  c = c;
+  const auto& same = c;  // through a reference: no compiler warning for self-assignment
+  c = same;
   EXPECT_EQ(c.GetSize(), 6);
   // A private blob stays where it is when written.
   const void* before = c.GetData();

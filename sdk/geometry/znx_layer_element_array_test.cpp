@@ -391,7 +391,8 @@ TEST(LayerElementArray, AssignmentAndEquality) {
   EXPECT_EQ(b.GetStatus(), S::eSuccess);
   EXPECT_EQ(Values(b), (std::vector<int32_t>{4, 5, 6}));
   EXPECT_TRUE(a == b);
-  b = b;
+  auto& same = b;  // through a reference: no compiler warning for self-assignment
+  b = same;
   EXPECT_EQ(b.GetCount(), 3);
 
   Array empty;

@@ -89,7 +89,8 @@ class ZnxPlugin {
  private:
   friend class ZnxPluginContainer;
 
-  int32_t mReserved = 0;
+  // Kept so the plug-in object keeps its layout; nothing reads it.
+  [[maybe_unused]] int32_t mReserved = 0;
   ZnxPluginListNode mNode;
   int32_t mInitialized = 0;
   ZnxPluginData mData;

@@ -83,7 +83,8 @@ TEST(ZnxStringList, CopiesAreDeep) {
   other = copy;
   EXPECT_EQ(Texts(other), (std::vector<std::string>{"changed", "y"}));
   EXPECT_EQ(other.GetItemValue(1), 2);
-  other = other;
+  const auto& same = other;  // through a reference: no compiler warning for self-assignment
+  other = same;
   EXPECT_EQ(other.GetCount(), 2);
 }
 

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kFirstArrayVersion = 4007;
 constexpr int32_t kRelativeRepetitionVersion = 4009;
 constexpr const char* kCorruptedCurve = "Corrupted animation data.";
-constexpr const char* kStorageCorrupted = "Corrupted animation data found and ignored.";
 // A comment line is written out once its text grows past this.
 constexpr size_t kCommentChunk = 2048;
 

@@ -1,0 +1,240 @@
+// Writes the seed corpora of the fuzz targets with the project's own writers:
+//   fuzz_corpus_writer <corpus folder>
+// fills <corpus folder>/<target>/ for every target. The native inputs start with the flag byte
+// their target reads before the file bytes. Run by `tools/fuzz.sh --write-corpus`.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_translation_table.h"
+#include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_file_header_info.h"
+
+namespace {
+
+// Flag bits of the native targets' first byte.
+constexpr uint8_t kWide = 1, kVersion7 = 2, kChecksum = 4, kOpenFirstSection = 8;
+
+std::string gScratch;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Store(const std::string& folder, const std::string& name, const std::string& bytes) {
+  mkdir(folder.c_str(), 0755);
+  std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out || bytes.empty()) {
+    std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A native seed: the target's flag byte, then the file.
+bool StoreNative(const std::string& folder, const std::string& name, uint8_t flags, const std::string& file) {
+  if (file.empty()) {
+    std::fprintf(stderr, "no file written for %s/%s\n", folder.c_str(), name.c_str());
+    return false;
+  }
+  return Store(folder, name, std::string(1, static_cast<char>(flags)) + file);
+}
+
+// Every kind of value the field stream knows, in nested blocks, with arrays on both sides
+// of the compression threshold.
+void WriteContent(ZnxFieldStream& w) {
+  w.WriteIntField("Version", 232);
+  w.WriteStringField("Name", "Model::Cube");
+  w.WriteBoolField("Visible", true);
+  w.WriteShortField("Short", -12);
+  w.WriteInt64Field("Big", 1LL << 40);
+  w.WriteFloatField("Float", 0.5f);
+  w.WriteDoubleField("Double", -2.25);
+  w.WriteTimeField("Time", ZnxTime(46186158000LL));
+  w.WriteTimeSpanField("Span", ZnxTime(0), ZnxTime(46186158000LL * 2));
+  const char raw[] = "raw\0bytes";
+  w.WriteRawField("Raw", raw, sizeof raw);
+  const double triple[3] = {1.0, 2.0, 3.0};
+  w.WriteDoublesField("Triple", triple, 3);
+
+  w.BeginObject("Model", "Model::Cube", "Mesh");
+  w.BeginField("Properties70");
+  w.BeginBlock();
+  w.BeginField("P");
+  w.WriteString("Lcl Translation");
+  w.WriteString("Lcl Translation");
+  w.WriteString("");
+  w.WriteString("A");
+  w.WriteDouble(1.0);
+  w.WriteDouble(2.0);
+  w.WriteDouble(3.0);
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+
+  int32_t small[8];
+  for (int32_t i = 0; i < 8; ++i) small[i] = i * i - 3;
+  w.BeginField("PolygonVertexIndex");
+  w.WriteIntArray(8, small);
+  w.EndField();
+  // Large enough to be stored compressed.
+  double vertices[300];
+  for (int32_t i = 0; i < 300; ++i) vertices[i] = 0.25 * (i % 17) - 1.0;
+  w.BeginField("Vertices");
+  w.WriteDoubleArray(100, vertices, 3);
+  w.EndField();
+  float weights[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+  w.BeginField("Weights");
+  w.WriteFloatArray(4, weights);
+  w.EndField();
+  bool flags[5] = {true, false, true, true, false};
+  w.BeginField("Flags");
+  w.WriteBoolArray(5, flags);
+  w.EndField();
+  int64_t keys[3] = {0, 1924423250, 3848846500};
+  w.BeginField("KeyTime");
+  w.WriteInt64Array(3, keys);
+  w.EndField();
+  w.EndObject();
+}
+
+struct NativeForm {
+  int32_t version;
+  bool wide;
+  bool binary;
+};
+
+// A whole file through CreateFileWithHeader; empty on failure.
+std::string WriteNative(const NativeForm& form, const char* password, int32_t extraSections) {
+  const std::string path = gScratch + "/native.znx";
+  ZnxStatus status;
+  ZnxFieldStream w(&status, form.wide);
+  w.SetVersion7Mode(true);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = form.version;
+  info.mCreator = "Vistrel corpus writer";
+  info.mCameraResolutionPresent = true;
+  info.mCameraName = "Producer Perspective";
+  info.mCameraResolutionMode = "Fixed Resolution";
+  info.mCameraWidth = 640.0;
+  info.mCameraHeight = 480.0;
+  info.mTimeStampPresent = true;
+  info.mYear = 2026;
+  info.mMonth = 12;
+  info.mDay = 13;
+  info.mHour = 9;
+  info.mMinute = 30;
+  if (!w.CreateFileWithHeader(path.c_str(), nullptr, form.binary, false, &info)) return {};
+  if (password && !w.WritePassword(password)) return {};
+  w.SetCompressionThreshold(256);
+  WriteContent(w);
+  for (int32_t i = 1; i <= extraSections; ++i) {
+    if (!w.CloseSection() || !w.AppendSection(false)) return {};
+    w.WriteIntField("Section", i);
+  }
+  if (!w.Close() || status.Error()) {
+    std::fprintf(stderr, "native writer: %s\n", status.GetErrorString());
+    return {};
+  }
+  return ReadAll(path);
+}
+
+bool WriteNativeSeeds(const std::string& corpus) {
+  bool ok = true;
+  const std::string fieldStream = corpus + "/field_stream_fuzz";
+  const std::string container = corpus + "/native_container_fuzz";
+  const NativeForm forms[] = {{7500, true, true}, {7400, false, true}, {7500, true, false}, {7400, false, false}};
+  for (const NativeForm& form : forms) {
+    const std::string bytes = WriteNative(form, nullptr, 0);
+    const uint8_t flags = (form.wide ? kWide : 0) | kVersion7;
+    const std::string name = std::string(form.binary ? "binary_" : "ascii_") + std::to_string(form.version);
+    ok = StoreNative(fieldStream, name, flags, bytes) && ok;
+  }
+  struct ContainerSeed {
+    const char* name;
+    NativeForm form;
+    const char* password;
+    int32_t extraSections;
+  };
+  const ContainerSeed seeds[] = {
+      {"binary_7500_password", {7500, true, true}, "secret", 0},
+      {"binary_7500_three_sections", {7500, true, true}, nullptr, 2},
+      {"binary_7400_two_sections", {7400, false, true}, nullptr, 1},
+      {"ascii_7500", {7500, true, false}, nullptr, 0},
+  };
+  for (const ContainerSeed& seed : seeds) {
+    const std::string bytes = WriteNative(seed.form, seed.password, seed.extraSections);
+    const uint8_t flags = (seed.form.wide ? kWide : 0) | kVersion7 | kChecksum | kOpenFirstSection;
+    ok = StoreNative(container, seed.name, flags, bytes) && ok;
+  }
+  return ok;
+}
+
+bool WriteXliffSeeds(const std::string& corpus) {
+  ZnxTranslationTable* table = ZnxTranslationTable::Create("fr");
+  table->AddEntry("open", "Open", "Ouvrir");
+  table->AddEntry("", "Close", "Fermer");
+  table->AddEntry("save.as", "Save <as> & \"copy\"", "Enregistrer sous");
+  const std::string path = gScratch + "/table.xlf";
+  const bool written = table->WriteXliff(path.c_str());
+  ZnxTranslationTable::Destroy(table);
+  ZnxFree(table);
+  return written && Store(corpus + "/xliff_fuzz", "three_entries.xlf", ReadAll(path));
+}
+
+bool WriteTemplateSeeds(const std::string& corpus) {
+  ZnxXmlWriter* writer = ZnxXmlWriter::Create();
+  writer->BeginElement("templates");
+  writer->BeginElement("template");
+  writer->SetAttribute("name", "rig");
+  writer->BeginElement("extends");
+  writer->SetAttribute("template", "base.template");
+  writer->EndElement();
+  writer->BeginElement("extends");
+  writer->SetAttribute("template", "parts/arm.template");
+  writer->EndElement();
+  writer->EndElement();
+  writer->BeginElement("template");
+  writer->AddElement("description", "second");
+  writer->EndElement();
+  writer->EndElement();
+  const std::string path = gScratch + "/rig.template";
+  const bool written = writer->Save(path.c_str());
+  ZnxXmlWriter::Destroy(writer);
+  return written && Store(corpus + "/container_template_fuzz", "two_templates.template", ReadAll(path));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  char pattern[] = "/tmp/vistrel-corpus.XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  gScratch = pattern;
+  const std::string corpus = argv[1];
+  mkdir(corpus.c_str(), 0755);
+  bool ok = WriteNativeSeeds(corpus);
+  ok = WriteXliffSeeds(corpus) && ok;
+  ok = WriteTemplateSeeds(corpus) && ok;
+  for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
+  rmdir(gScratch.c_str());
+  return ok ? 0 : 1;
+}

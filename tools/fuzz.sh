@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target under fuzz/ with clang in build/fuzz and runs each on its seed
+# corpus for the given time.
+#   tools/fuzz.sh [seconds-per-target]   (default 60)
+#   tools/fuzz.sh --write-corpus         rewrites fuzz/corpus/ with the project's own writers
+# VISTREL_FUZZ_WORKERS sets how many fuzzing processes run at once (default: every core).
+# VISTREL_FUZZ_TARGETS, a space-separated list, limits the run to those targets.
+# A crash, a leak, a time-out or running out of memory prints the target and the saved input,
+# and the script exits non-zero. Inputs found to add coverage collect in build/fuzz/corpus/,
+# so later runs start from where earlier ones got to; fuzz/corpus/ itself is only read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=run
+seconds=60
+case "${1:-}" in
+  --write-corpus) mode=corpus ;;
+  "") ;;
+  *)
+    if [[ ! "$1" =~ ^[0-9]+$ || "$1" -lt 1 ]]; then
+      echo "usage: tools/fuzz.sh [seconds-per-target] | --write-corpus" >&2
+      exit 2
+    fi
+    seconds=$1
+    ;;
+esac
+workers=${VISTREL_FUZZ_WORKERS:-$(nproc)}
+if [[ ! "$workers" =~ ^[0-9]+$ || "$workers" -lt 1 ]]; then
+  echo "VISTREL_FUZZ_WORKERS must be a positive number" >&2
+  exit 2
+fi
+
+tools/install-deps.sh fuzz
+
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$workers"
+
+if [[ "$mode" == corpus ]]; then
+  "$build/fuzz/fuzz_corpus_writer" fuzz/corpus
+  echo "seed corpora written to fuzz/corpus/"
+  exit 0
+fi
+
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  if [[ -n "${VISTREL_FUZZ_TARGETS:-}" && " $VISTREL_FUZZ_TARGETS " != *" $name "* ]]; then
+    continue
+  fi
+  targets+=("$name")
+done
+if [[ ${#targets[@]} -eq 0 ]]; then
+  echo "no fuzz target to run" >&2
+  exit 2
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+failed=0
+summary=()
+for name in "${targets[@]}"; do
+  seeds=$root/fuzz/corpus/$name
+  if [[ ! -d "$seeds" ]] || [[ -z "$(ls -A "$seeds")" ]]; then
+    echo "$name: no seed corpus in fuzz/corpus/$name" >&2
+    failed=1
+    summary+=("$name: no seed corpus")
+    continue
+  fi
+  work=$root/$build/runs/$name
+  corpus=$root/$build/corpus/$name
+  rm -rf "$work"
+  mkdir -p "$work/artifacts" "$corpus"
+  echo "== $name: $seconds s on $workers worker(s)"
+  # Every job fuzzes for the whole time, writing new inputs to the working corpus and any
+  # faulty input to the artifacts folder.
+  status=0
+  (cd "$work" && "$root/$build/fuzz/$name" -jobs="$workers" -workers="$workers" \
+    -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$corpus" "$seeds" >"$work/run.log" 2>&1) || status=$?
+  runs=0
+  for log in "$work"/fuzz-*.log; do
+    [[ -f "$log" ]] || continue
+    n=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | tail -1 | grep -Eo '[0-9]+$' || true)
+    runs=$((runs + ${n:-0}))
+  done
+  faults=()
+  while IFS= read -r -d '' artifact; do
+    faults+=("$artifact")
+  done < <(find "$work/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -print0)
+  summary+=("$name: $runs inputs run, ${#faults[@]} faulty input(s)")
+  if [[ ${#faults[@]} -gt 0 || $status -ne 0 ]]; then
+    failed=1
+    echo "FAILED $name (exit $status); logs in $work" >&2
+    for artifact in "${faults[@]}"; do
+      echo "  saved input: $artifact" >&2
+    done
+    for log in "$work"/fuzz-*.log; do
+      [[ -f "$log" ]] && grep -E -m3 'ERROR: |SUMMARY: ' "$log" | sed 's/^/  /' >&2 || true
+    done
+  fi
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit $failed
