@@ -72,6 +72,8 @@ ptrdiff_t CharBytes(const char* text, ptrdiff_t i, ptrdiff_t length) {
 
 uint32_t DecodeNextChar(const char** cursor) { return Decode(cursor, nullptr); }
 
+uint32_t DecodeNextChar(const char** cursor, const char* end) { return Decode(cursor, end); }
+
 unsigned GetEncodedCharSize(uint32_t ch) {
   if (ch < 0x80) return 1;
   if (ch < 0x800) return 2;

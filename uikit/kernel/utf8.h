@@ -16,6 +16,8 @@ constexpr uint32_t ReplacementChar = 0xFFFD;
 // byte gives 0 with the cursor past it; a zero where a continuation byte is expected gives 0
 // with the cursor on that zero.
 uint32_t DecodeNextChar(const char** cursor);
+// The same with an end: a sequence cut by `end` gives U+FFFD with the cursor at `end`.
+uint32_t DecodeNextChar(const char** cursor, const char* end);
 
 // Writes the sequence of `ch` at buffer[*position] and advances *position, unless fewer than
 // its length of bytes are left before `room` or `ch` is above 0x7FFFFFFF.
