@@ -252,6 +252,7 @@ struct DirectHeapRoot {
   PageDescriptor freeList;
   unsigned tableCount = 0;
   LargeBlockNode* treeRoot = nullptr;
+  unsigned keyShift = 0;
   struct TableEntry {
     PageDescriptor* table;
     uint32_t lastIndex;
@@ -325,14 +326,28 @@ struct DirectHeapRoot {
     freeList.next = d;
   }
 
+  // The trie's first level is the highest address bit that any node has used: the bits above
+  // it are zero in every user-space address, and walking them would only add levels.
+  unsigned KeyShift(uintptr_t address) const { return address ? unsigned(__builtin_clzll(address)) : 63; }
+
   void TreeInsert(LargeBlockNode* node) {
+    const uintptr_t address = Addr(node);
+    if (!treeRoot) {
+      keyShift = KeyShift(address);
+    } else if (KeyShift(address) < keyShift) {
+      RebuildTree(KeyShift(address));
+    }
+    InsertWithShift(node);
+  }
+
+  void InsertWithShift(LargeBlockNode* node) {
     node->child[0] = node->child[1] = nullptr;
     if (!treeRoot) {
       node->parent = nullptr;
       treeRoot = node;
       return;
     }
-    uintptr_t key = Addr(node);
+    uintptr_t key = Addr(node) << keyShift;
     LargeBlockNode* cur = treeRoot;
     for (;;) {
       const unsigned bit = unsigned(key >> (sizeof(uintptr_t) * 8 - 1));
@@ -343,6 +358,29 @@ struct DirectHeapRoot {
         return;
       }
       cur = cur->child[bit];
+    }
+  }
+
+  // Re-inserts every node with a first level high enough for a new, higher address.
+  void RebuildTree(unsigned shift) {
+    LargeBlockNode* pending = nullptr;  // chained through parent
+    LargeBlockNode* stack[sizeof(uintptr_t) * 8 + 2];
+    unsigned depth = 0;
+    if (treeRoot) stack[depth++] = treeRoot;
+    while (depth) {
+      LargeBlockNode* n = stack[--depth];
+      for (LargeBlockNode* c : n->child) {
+        if (c) stack[depth++] = c;
+      }
+      n->parent = pending;
+      pending = n;
+    }
+    treeRoot = nullptr;
+    keyShift = shift;
+    while (pending) {
+      LargeBlockNode* n = pending;
+      pending = n->parent;
+      InsertWithShift(n);
     }
   }
 
@@ -373,7 +411,8 @@ struct DirectHeapRoot {
       if (Addr(n) >= p && (!best || Addr(n) < Addr(best))) best = n;
     };
     LargeBlockNode* untaken = nullptr;
-    uintptr_t key = p;
+    if (keyShift && (p >> (sizeof(uintptr_t) * 8 - keyShift)) != 0) return nullptr;  // above every node
+    uintptr_t key = p << keyShift;
     for (LargeBlockNode* cur = treeRoot; cur;) {
       consider(cur);
       const unsigned bit = unsigned(key >> (sizeof(uintptr_t) * 8 - 1));
@@ -493,10 +532,16 @@ class DirectHeap final : public MemoryHeap {
       Lock::Locker lock(owner->HeapLock());
       owner->FreeSmall(d, ptr);
     } else {
-      LargeBlockNode* node = FindLarge(ptr);
-      if (!node) return;
+      // The node leaves the tree under the root lock alone; the owner's lock then covers only
+      // its counters, and the system allocator is called under neither.
+      LargeBlockNode* node;
+      {
+        Lock::Locker root(&gRoot->rootLock);
+        node = gRoot->TreeFindAtOrAbove(Addr(ptr));
+        if (!node) return;
+        gRoot->TreeRemove(node);
+      }
       owner = NodeHeap(node);
-      Lock::Locker lock(owner->HeapLock());
       owner->FreeLarge(ptr, node);
     }
     owner->AfterFree(ptr);
@@ -767,18 +812,18 @@ class DirectHeap final : public MemoryHeap {
     return gRoot->TreeFindAtOrAbove(Addr(ptr));
   }
 
+  // The node is already out of the tree.
   void FreeLarge(void* ptr, LargeBlockNode* node) {
     const size_t align = NodeAlign(node);
     const size_t h = NodeSize(align);
-    {
-      Lock::Locker root(&gRoot->rootLock);
-      gRoot->TreeRemove(node);
-    }
     const size_t data = Addr(node) - Addr(ptr);
-    --liveBlocks_;
-    --largeCount_;
-    footprint_ -= data + h;
-    used_ -= data;
+    {
+      Lock::Locker lock(HeapLock());
+      --liveBlocks_;
+      --largeCount_;
+      footprint_ -= data + h;
+      used_ -= data;
+    }
     sysAlloc_->Free(ptr, data + h, align);
   }
 
