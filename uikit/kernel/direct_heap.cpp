@@ -683,7 +683,10 @@ class DirectHeap final : public MemoryHeap {
   void* AllocSmall(unsigned u, size_t align) {
     const bool aligned = align > 16;
     FreeBlock* b;
-    while (!(b = aligned ? bins_.FindAligned(u, align) : bins_.FindFirst(u))) {
+    for (int pagesAdded = 0; !(b = aligned ? bins_.FindAligned(u, align) : bins_.FindFirst(u)); ++pagesAdded) {
+      // A fresh page always fits any small block at the alignments sent here; should it not,
+      // the block is made a large one rather than growing the heap page by page.
+      if (pagesAdded == 1) return AllocLarge(RoundUp(16 * size_t(u) < align ? align : 16 * size_t(u), 8), align);
       if (!AddPage()) return nullptr;
     }
     PageDescriptor* d = FindSmallPage(b);

@@ -115,6 +115,11 @@ class String {
   uintptr_t word_;
 };
 
+// Hash of string keys in the kit's tables: case-folded, over the bytes, seed 5381.
+struct StringHashNoCase {
+  uint64_t operator()(const String& s) const { return String::BernsteinHashNoCase(s.ToCStr(), s.GetSize()); }
+};
+
 // A string whose nodes live on a heap of the caller's choice.
 class HeapString : public String {
  public:

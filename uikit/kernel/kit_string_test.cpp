@@ -1,5 +1,7 @@
 #include "uikit/kernel/kit_string.h"
 
+#include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/string_span.h"
 #include "uikit/kernel/test_support.h"
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace Calyxa {
 namespace {
@@ -226,6 +229,43 @@ TEST(StringSpan, Helpers) {
   EXPECT_EQ(StringSpan(" \t ", 3).TrimWhitespace().size, 0u);
   const char* nbsp = "\xC2\xA0x";
   EXPECT_EQ(StringSpan(nbsp, 3).TrimWhitespace().size, 3u) << "U+00A0 is not a space";
+}
+
+}  // namespace
+}  // namespace Calyxa
+
+namespace Calyxa {
+namespace {
+
+struct Resource : RefCountBase {
+  explicit Resource(int v) : value(v) {}
+  int value;
+};
+
+// The loader's kind of table: string keys in the owner's heap, counted objects as values.
+TEST_F(StringTest, StringKeyedTableInItsOwnersHeap) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("loader", HeapDesc());
+  using Cache = HashTable<OwnerHeapString, Resource*, StringHashNoCase, std::equal_to<String>, ContainerHeap::Owner>;
+  static_assert(sizeof(Cache::Entry) == 32);
+  auto* cache = new (heap->Alloc(sizeof(Cache))) Cache();
+  std::vector<Resource*> made;
+  for (int i = 0; i < 40; ++i) {
+    const String key(("movie" + std::to_string(i) + ".swf").c_str());
+    made.push_back(new Resource(i));
+    ASSERT_TRUE(cache->Add(OwnerHeapString(key), made.back()));
+  }
+  Resource** found = cache->Get(OwnerHeapString("movie17.swf"));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ((*found)->value, 17);
+  EXPECT_EQ(cache->Get(OwnerHeapString("MOVIE17.SWF")), nullptr) << "keys compare byte for byte";
+  cache->ForEach([&](const OwnerHeapString& key, Resource*) { EXPECT_EQ(GlobalHeap->GetHeapOf(key.GetNode()), heap); });
+  EXPECT_TRUE(cache->Remove(OwnerHeapString("movie3.swf")));
+  EXPECT_EQ(cache->GetSize(), 39u);
+  cache->~Cache();
+  heap->Free(cache);
+  for (Resource* r : made) r->Release();
+  EXPECT_EQ(heap->GetUsedSpace(), 0u);
+  heap->Release();
 }
 
 }  // namespace
