@@ -43,7 +43,7 @@ template <typename AllocF, typename FreeF>
 void Run(benchmark::State& state, AllocF alloc, FreeF release) {
   const Workload& w = MakeWorkload(size_t(state.range(0)), size_t(state.range(1)), size_t(state.range(2)));
   std::vector<void*> live(kLiveBlocks, nullptr);
-  for (auto _ : state) {
+  auto pass = [&] {
     for (size_t i = 0; i < w.sizes.size(); ++i) {
       void*& slot = live[w.slots[i]];
       release(slot);
@@ -51,7 +51,11 @@ void Run(benchmark::State& state, AllocF alloc, FreeF release) {
       static_cast<char*>(slot)[0] = char(i);
     }
     benchmark::ClobberMemory();
-  }
+  };
+  // One untimed pass first: the figures are the allocators' steady state, not the first touch
+  // of fresh pages by the system.
+  pass();
+  for (auto _ : state) pass();
   for (void*& p : live) {
     release(p);
     p = nullptr;

@@ -252,7 +252,8 @@ struct DirectHeapRoot {
   PageDescriptor freeList;
   unsigned tableCount = 0;
   LargeBlockNode* treeRoot = nullptr;
-  unsigned keyShift = 0;
+  uintptr_t treePrefix = 0;
+  unsigned treeTopBit = 0;
   struct TableEntry {
     PageDescriptor* table;
     uint32_t lastIndex;
@@ -326,31 +327,32 @@ struct DirectHeapRoot {
     freeList.next = d;
   }
 
-  // The trie's first level is the highest address bit that any node has used: the bits above
-  // it are zero in every user-space address, and walking them would only add levels.
-  unsigned KeyShift(uintptr_t address) const { return address ? unsigned(__builtin_clzll(address)) : 63; }
-
+  // The trie's first level is the highest bit in which the nodes' addresses differ: the bits
+  // above it are the same in every node, and walking them would only add levels, each a cache
+  // miss in another block. The level rises (and the trie is rebuilt) when a node arrives that
+  // differs higher up, which happens a few times in a process's life.
   void TreeInsert(LargeBlockNode* node) {
     const uintptr_t address = Addr(node);
     if (!treeRoot) {
-      keyShift = KeyShift(address);
-    } else if (KeyShift(address) < keyShift) {
-      RebuildTree(KeyShift(address));
+      treePrefix = address;
+      treeTopBit = 0;
+    } else if (((address ^ treePrefix) >> treeTopBit) >> 1) {
+      RebuildTree(63 - unsigned(__builtin_clzll(address ^ treePrefix)));
     }
-    InsertWithShift(node);
+    InsertAtTopBit(node);
   }
 
-  void InsertWithShift(LargeBlockNode* node) {
+  void InsertAtTopBit(LargeBlockNode* node) {
     node->child[0] = node->child[1] = nullptr;
     if (!treeRoot) {
       node->parent = nullptr;
       treeRoot = node;
       return;
     }
-    uintptr_t key = Addr(node) << keyShift;
+    uintptr_t key = Addr(node) << (63 - treeTopBit);
     LargeBlockNode* cur = treeRoot;
     for (;;) {
-      const unsigned bit = unsigned(key >> (sizeof(uintptr_t) * 8 - 1));
+      const unsigned bit = unsigned(key >> 63);
       key <<= 1;
       if (!cur->child[bit]) {
         cur->child[bit] = node;
@@ -361,12 +363,11 @@ struct DirectHeapRoot {
     }
   }
 
-  // Re-inserts every node with a first level high enough for a new, higher address.
-  void RebuildTree(unsigned shift) {
+  void RebuildTree(unsigned topBit) {
     LargeBlockNode* pending = nullptr;  // chained through parent
     LargeBlockNode* stack[sizeof(uintptr_t) * 8 + 2];
     unsigned depth = 0;
-    if (treeRoot) stack[depth++] = treeRoot;
+    stack[depth++] = treeRoot;
     while (depth) {
       LargeBlockNode* n = stack[--depth];
       for (LargeBlockNode* c : n->child) {
@@ -376,11 +377,11 @@ struct DirectHeapRoot {
       pending = n;
     }
     treeRoot = nullptr;
-    keyShift = shift;
+    treeTopBit = topBit;
     while (pending) {
       LargeBlockNode* n = pending;
       pending = n->parent;
-      InsertWithShift(n);
+      InsertAtTopBit(n);
     }
   }
 
@@ -411,14 +412,19 @@ struct DirectHeapRoot {
       if (Addr(n) >= p && (!best || Addr(n) < Addr(best))) best = n;
     };
     LargeBlockNode* untaken = nullptr;
-    if (keyShift && (p >> (sizeof(uintptr_t) * 8 - keyShift)) != 0) return nullptr;  // above every node
-    uintptr_t key = p << keyShift;
-    for (LargeBlockNode* cur = treeRoot; cur;) {
-      consider(cur);
-      const unsigned bit = unsigned(key >> (sizeof(uintptr_t) * 8 - 1));
-      key <<= 1;
-      if (bit == 0 && cur->child[1]) untaken = cur->child[1];
-      cur = cur->child[bit];
+    if (!treeRoot) return nullptr;
+    if (((p ^ treePrefix) >> treeTopBit) >> 1) {
+      if (p > treePrefix) return nullptr;  // above every node
+      untaken = treeRoot;                  // below every node: the smallest one
+    } else {
+      uintptr_t key = p << (63 - treeTopBit);
+      for (LargeBlockNode* cur = treeRoot; cur;) {
+        consider(cur);
+        const unsigned bit = unsigned(key >> 63);
+        key <<= 1;
+        if (bit == 0 && cur->child[1]) untaken = cur->child[1];
+        cur = cur->child[bit];
+      }
     }
     for (LargeBlockNode* n = untaken; n; n = n->child[0] ? n->child[0] : n->child[1]) consider(n);
     return best;
@@ -689,10 +695,10 @@ class DirectHeap final : public MemoryHeap {
       if (pagesAdded == 1) return AllocLarge(RoundUp(16 * size_t(u) < align ? align : 16 * size_t(u), 8), align);
       if (!AddPage()) return nullptr;
     }
-    PageDescriptor* d = FindSmallPage(b);
+    unsigned size = BlockSize(b);
+    PageDescriptor* d = size > 2 ? b->desc : FindSmallPage(b);
     const PageGeometry g(d->page);
     unsigned n = g.GranuleOf(Addr(b));
-    unsigned size = BlockSize(b);
     if (aligned) {
       const unsigned before = unsigned((RoundUp(Addr(b), align) - Addr(b)) / 16);
       if (before) {
