@@ -207,6 +207,33 @@ TEST_F(DirectHeapTest, LargeBlocksStayLargeAcrossRealloc) {
   heap->Release();
 }
 
+// Blocks that the C heap places far apart (the big ones are mapped on their own) make the
+// address trie start over at a higher bit; every block must still be found.
+TEST_F(DirectHeapTest, LargeBlocksFarApartAreAllFound) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("far", HeapDesc());
+  std::vector<std::pair<char*, size_t>> blocks;
+  for (size_t size : {size_t(600), size_t(300) << 10, size_t(1000), size_t(5) << 20, size_t(700), size_t(2) << 20}) {
+    auto* p = static_cast<char*>(heap->Alloc(size));
+    ASSERT_NE(p, nullptr);
+    blocks.emplace_back(p, size);
+  }
+  for (auto [p, size] : blocks) {
+    EXPECT_EQ(heap->GetUsableSize(p), (size + 7) & ~size_t(7));
+    EXPECT_EQ(GlobalHeap->GetHeapOf(p + size - 1), heap);
+  }
+  for (size_t i : {3, 0, 5, 1, 4, 2}) {
+    heap->Free(blocks[i].first);
+    for (size_t j = 0; j < blocks.size(); ++j) {
+      if (blocks[j].first && j != i) {
+        EXPECT_EQ(GlobalHeap->GetHeapOf(blocks[j].first), heap);
+      }
+    }
+    blocks[i].first = nullptr;
+  }
+  EXPECT_EQ(heap->GetFootprint(), 0u);
+  heap->Release();
+}
+
 TEST_F(DirectHeapTest, RefusedMemoryGivesNull) {
   MemoryHeap* heap = GlobalHeap->CreateHeap("refused", HeapDesc());
   sysAlloc.refuseAll = true;
