@@ -11,6 +11,7 @@ packages=(
   libxml2-dev zlib1g-dev
   libgcrypt20-dev
   locales
+  unicode-data
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -1,0 +1,105 @@
+#include "uikit/kernel/memory_heap.h"
+
+#include <cstring>
+
+namespace Calyxa {
+
+MemoryHeap* GlobalHeap = nullptr;
+
+MemoryHeap::MemoryHeap(MemoryHeap* parent, const HeapDesc& desc, const char* name, size_t selfSize)
+    : selfSize_(selfSize),
+      desc_(desc),
+      parent_(parent),
+      useLock_((desc.Flags & Heap_ThreadUnsafe) == 0),
+      name_(name) {}
+
+void MemoryHeap::AddRef() {
+  Lock::Locker root(RootLock());
+  ++refCount_;
+}
+
+void MemoryHeap::Release() {
+  MemoryHeap* parent = parent_;
+  if (!parent) {
+    // The global heap goes only with the engine's shutdown.
+    Lock::Locker root(RootLock());
+    --refCount_;
+    return;
+  }
+  {
+    Lock::Locker parentLock(parent->HeapLock());
+    Lock::Locker root(RootLock());
+    if (refCount_-- != 1) return;
+    ReportLeaks();
+    parent->UnlinkChild(this);
+    DestroyHeap(this);
+  }
+  parent->Release();
+}
+
+void* MemoryHeap::AllocInHeapOf(const void* thisPtr, size_t size, size_t align, const AllocInfo* info) {
+  MemoryHeap* heap = GetHeapOf(thisPtr);
+  return heap ? heap->Alloc(size, align, info) : nullptr;
+}
+
+void* MemoryHeap::AllocInHeapOf(const void* thisPtr, size_t size, const AllocInfo* info) {
+  MemoryHeap* heap = GetHeapOf(thisPtr);
+  return heap ? heap->Alloc(size, info) : nullptr;
+}
+
+size_t MemoryHeap::GetTotalFootprint() {
+  size_t total = (desc_.Flags & Heap_UserDebug) ? 0 : GetFootprint();
+  Lock::Locker lock(HeapLock());
+  for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) total += child->GetTotalFootprint();
+  return total;
+}
+
+size_t MemoryHeap::GetTotalUsedSpace() {
+  size_t total = (desc_.Flags & Heap_UserDebug) ? 0 : GetUsedSpace();
+  Lock::Locker lock(HeapLock());
+  for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) total += child->GetTotalUsedSpace();
+  return total;
+}
+
+void MemoryHeap::DestroyItself() {
+  MemoryHeap* child = GetFirstChild();
+  while (child) {
+    MemoryHeap* next = child->GetNextSibling();
+    child->DestroyItself();
+    child = next;
+  }
+  if (parent_) parent_->UnlinkChild(this);
+  DestroyHeap(this);
+}
+
+void MemoryHeap::AccumulateSeparateStats(RootStats* stats) {
+  Lock::Locker lock(HeapLock());
+  if (desc_.Flags & Heap_UserDebug) {
+    stats->SeparateFootprint += GetFootprint();
+    stats->SeparateUsedSpace += GetUsedSpace();
+  }
+  for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) child->AccumulateSeparateStats(stats);
+}
+
+void MemoryHeap::AppendChild(MemoryHeap* child) {
+  Lock::Locker lock(HeapLock());
+  child->prevLink = childList_.prevLink;
+  child->nextLink = &childList_;
+  childList_.prevLink->nextLink = child;
+  childList_.prevLink = child;
+}
+
+void MemoryHeap::UnlinkChild(MemoryHeap* child) {
+  child->prevLink->nextLink = child->nextLink;
+  child->nextLink->prevLink = child->prevLink;
+  child->prevLink = child->nextLink = child;
+}
+
+void MemoryHeap::AfterFree(const void* ptr) {
+  if (ptr && ptr == autoRelease_) {
+    autoRelease_ = nullptr;
+    Release();
+  }
+}
+
+}  // namespace Calyxa

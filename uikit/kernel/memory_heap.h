@@ -1,0 +1,182 @@
+#pragma once
+// The kit's heap interface. Every kit allocation goes through a MemoryHeap; heaps form a tree
+// under the process-wide "Global" heap, count references (a child keeps its parent alive), may
+// carry an advisory footprint limit with a handler, and find the heap that owns any block from
+// its address alone. One engine implements the interface in a process, chosen by the system
+// allocator handed to System.
+
+#include "uikit/kernel/lock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Calyxa {
+
+class MemoryHeap;
+class SysAllocPaged;
+
+// Memory statistics ids carried with an allocation; the engines accept and ignore them.
+enum MemoryStatId : unsigned {
+  Stat_Default_Mem = 2,      // "General"
+  StatMV_ASString_Mem = 324, // "ASString"
+};
+
+struct AllocInfo {
+  unsigned StatId = Stat_Default_Mem;
+};
+
+class HeapLimitHandler {
+ public:
+  virtual ~HeapLimitHandler() = default;
+  // Called with the number of bytes by which the footprint would pass the limit; the
+  // allocation goes on whatever the result.
+  virtual bool OnExceedLimit(MemoryHeap* heap, size_t overLimit) = 0;
+  virtual void OnSegmentFreed(MemoryHeap* heap, size_t freedSize) = 0;
+
+  // Raised by the engines around each call, so a handler can tell that it is being re-entered.
+  int32_t NestingCount = 0;
+};
+
+struct RootStats {
+  size_t SysMemFootprint = 0;
+  size_t SysMemUsedSpace = 0;
+  size_t PageMapFootprint = 0;
+  size_t PageMapUsedSpace = 0;
+  size_t BookkeepingFootprint = 0;
+  size_t BookkeepingUsedSpace = 0;
+  size_t DebugInfoFootprint = 0;
+  size_t DebugInfoUsedSpace = 0;
+  size_t SeparateFootprint = 0;
+  size_t SeparateUsedSpace = 0;
+};
+
+// Links of a heap in its parent's child list; the child list's head is a sentinel of this type.
+struct HeapListNode {
+  HeapListNode* prevLink = this;
+  HeapListNode* nextLink = this;
+};
+
+class MemoryHeap : protected HeapListNode {
+ public:
+  enum HeapFlags : unsigned {
+    Heap_ThreadUnsafe = 0x1,
+    Heap_FastTinyBlocks = 0x2,
+    Heap_FixedGranularity = 0x4,
+    Heap_UserDebug = 0x1000,  // reported apart from its parent
+  };
+
+  struct HeapDesc {
+    unsigned Flags = 0;
+    size_t MinAlign = 16;
+    size_t Granularity = 0x2000;
+    size_t Reserve = 0x2000;
+    size_t Threshold = ~size_t(0);
+    size_t Limit = 0;
+    size_t HeapId = 0;
+    size_t Arena = 0;
+
+    // The description the kit starts with when the host gives none.
+    static HeapDesc StartupDefault() {
+      HeapDesc d;
+      d.Granularity = 0x4000;
+      d.Reserve = 0x4000;
+      d.Threshold = 0x40000;
+      d.HeapId = 1;
+      return d;
+    }
+  };
+
+  MemoryHeap(const MemoryHeap&) = delete;
+  MemoryHeap& operator=(const MemoryHeap&) = delete;
+
+  virtual void CreateArena(size_t arena, SysAllocPaged* sysAlloc) = 0;
+  virtual void DestroyArena(size_t arena) = 0;
+  virtual bool ArenaIsEmpty(size_t arena) = 0;
+
+  // A named child of this heap with its count at 1, or null when memory is short.
+  virtual MemoryHeap* CreateHeap(const char* name, const HeapDesc& desc) = 0;
+  virtual void SetLimitHandler(HeapLimitHandler* handler) = 0;
+  virtual void SetLimit(size_t newLimit) = 0;
+  virtual void AddRef();
+  virtual void Release();
+
+  // Do not pass a literal 0 as alignment: it would also match the AllocInfo pointer.
+  virtual void* Alloc(size_t size, size_t align, const AllocInfo* info = nullptr) = 0;
+  virtual void* Alloc(size_t size, const AllocInfo* info = nullptr) = 0;
+  // Works on a block of any heap: the owner is found from the address. Null (old block kept)
+  // on failure; a null pointer allocates in this heap.
+  virtual void* Realloc(void* oldPtr, size_t newSize) = 0;
+  // Null is ignored; the owner is found from the address.
+  virtual void Free(void* ptr) = 0;
+  virtual void* AllocInHeapOf(const void* thisPtr, size_t size, size_t align, const AllocInfo* info = nullptr);
+  virtual void* AllocInHeapOf(const void* thisPtr, size_t size, const AllocInfo* info = nullptr);
+  virtual MemoryHeap* GetHeapOf(const void* ptr) = 0;
+  virtual size_t GetUsableSize(const void* ptr) = 0;
+  virtual void* AllocDirect(size_t size) = 0;
+  virtual void FreeDirect(void* ptr, size_t size) = 0;
+
+  virtual size_t GetFootprint() = 0;
+  virtual size_t GetTotalFootprint();
+  virtual size_t GetUsedSpace() = 0;
+  virtual size_t GetTotalUsedSpace();
+  virtual void GetRootStats(RootStats* stats) = 0;
+
+  // Destroys the children, then this heap, whatever the counts.
+  virtual void DestroyItself();
+  virtual void ReleaseCachedMemory() {}
+  virtual bool ReportLeaks() { return false; }
+  virtual void CheckIntegrity() {}
+  virtual void AccumulateSeparateStats(RootStats* stats);
+
+  const char* GetName() const { return name_; }
+  const HeapDesc& GetDesc() const { return desc_; }
+  size_t GetId() const { return desc_.HeapId; }
+  unsigned GetFlags() const { return desc_.Flags; }
+  MemoryHeap* GetParent() const { return parent_; }
+  int32_t GetRefCount() const { return refCount_; }
+  size_t GetLimit() const { return desc_.Limit; }
+  // When exactly this block is later freed through the kit, the heap releases itself once.
+  void SetAutoReleaseBlock(const void* block) { autoRelease_ = block; }
+
+  // Children in creation order.
+  MemoryHeap* GetFirstChild() const { return ChildAt(childList_.nextLink); }
+  MemoryHeap* GetNextSibling() const { return parent_ ? parent_->ChildAt(nextLink) : nullptr; }
+
+ protected:
+  MemoryHeap(MemoryHeap* parent, const HeapDesc& desc, const char* name, size_t selfSize);
+  virtual ~MemoryHeap() = default;
+
+  // The engine's lock over everything its heaps share.
+  virtual Lock* RootLock() = 0;
+  // Tears down and frees one heap whose children are already gone.
+  virtual void DestroyHeap(MemoryHeap* heap) = 0;
+
+  Lock* HeapLock() { return useLock_ ? &heapLock_ : nullptr; }
+  void AppendChild(MemoryHeap* child);
+  void UnlinkChild(MemoryHeap* child);
+  // Frees the block and, when it is the heap's auto-release block, releases the heap.
+  void AfterFree(const void* ptr);
+  void SetLimitField(size_t limit) { desc_.Limit = limit; }
+
+  size_t selfSize_;
+  int32_t refCount_ = 1;
+  const void* autoRelease_ = nullptr;
+  HeapDesc desc_;
+  MemoryHeap* parent_;
+  HeapListNode childList_;
+  Lock heapLock_;
+  bool useLock_;
+  const char* name_;
+
+ private:
+  MemoryHeap* ChildAt(const HeapListNode* node) const {
+    return node == &childList_ ? nullptr : static_cast<MemoryHeap*>(const_cast<HeapListNode*>(node));
+  }
+};
+
+using HeapDesc = MemoryHeap::HeapDesc;
+
+// The global heap "Global": set by the engine at start-up, cleared at shutdown.
+extern MemoryHeap* GlobalHeap;
+
+}  // namespace Calyxa
