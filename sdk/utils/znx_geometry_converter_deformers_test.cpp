@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_surface_evaluator.h"
 #include "sdk/geometry/znx_weighted_mapping.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
@@ -186,6 +191,56 @@ TEST_F(DeformerTransferTest, RemovingBlendShapesKeepsSharedCurvesAndCleansOthers
       EXPECT_EQ(lonely->GetRootProperty().CountDestinations(), 1) << "only the scene holds it now";
     }
   }
+}
+
+// A linear 2 x 2 patch stepped twice each way: its target shape becomes a 3 x 3 grid.
+TEST_F(DeformerTransferTest, TargetShapesThroughASurfaceEvaluator) {
+  ZnxMesh* source = Points("patch stand-in", 4);
+  ZnxBlendShape* blend = ZnxBlendShape::Create(mManager, "blend");
+  blend->AddBlendShapeChannel(ZnxBlendShapeChannel::Create(mManager, "channel"));
+  source->AddDeformer(blend);
+  ZnxShape* target = ZnxShape::Create(mManager, "target");
+  target->InitControlPoints(4);
+  for (int32_t i = 0; i < 4; ++i) target->GetControlPoints()[i] = ZnxVector4(2 * (i % 2), 2 * (i / 2), 5, 1);
+  ASSERT_TRUE(source->AddShape(0, 0, target));
+  // Too few points for the grid: skipped, not read past its end.
+  ZnxShape* shortTarget = ZnxShape::Create(mManager, "short");
+  shortTarget->InitControlPoints(3);
+  ASSERT_TRUE(source->AddShape(0, 0, shortTarget));
+
+  ZnxSurfaceEvaluator* evaluator = ZnxSurfaceEvaluator::CreatePatchEvaluator(4, 4);
+  evaluator->SetUStep(2);
+  evaluator->SetVStep(2);
+  ZnxMesh* destination = Points("grid", 9);
+  ZnxGeometryConverter converter(mManager);
+  converter.TransferBlendShapesByEvaluator(source, destination, *evaluator, 2, 2);
+  ZnxSurfaceEvaluator::Destroy(evaluator);
+
+  auto* made = ZnxObjectCast<ZnxBlendShape>(destination->GetDeformer(0, ZnxDeformer::eBlendShape));
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->GetBlendShapeChannel(0)->GetTargetShapeCount(), 1);
+  ZnxShape* grid = made->GetBlendShapeChannel(0)->GetTargetShape(0);
+  ASSERT_EQ(grid->GetControlPointsCount(), 9);
+  std::set<std::pair<int, int>> seen;
+  for (int32_t i = 0; i < 9; ++i) {
+    const ZnxVector4& p = grid->GetControlPoints()[i];
+    EXPECT_DOUBLE_EQ(p[2], 5.0);
+    EXPECT_DOUBLE_EQ(p[0], std::round(p[0]));
+    EXPECT_DOUBLE_EQ(p[1], std::round(p[1]));
+    seen.emplace(static_cast<int>(p[0]), static_cast<int>(p[1]));
+  }
+  EXPECT_EQ(seen.size(), 9u);
+  EXPECT_EQ(*seen.begin(), std::make_pair(0, 0));
+  EXPECT_EQ(*seen.rbegin(), std::make_pair(2, 2));
+  ZnxLayerElementNormal* normals = grid->GetLayer(0)->GetNormals();
+  ASSERT_NE(normals, nullptr);
+  EXPECT_EQ(normals->GetMappingMode(), ZnxLayerElement::eByVertice);
+  EXPECT_EQ(normals->GetDirectArray().GetCount(), 9);
+  // The grid is flat: its normals point along z.
+  const ZnxVector4 middle = normals->GetDirectArray().GetAt(4);
+  EXPECT_DOUBLE_EQ(middle[0], 0.0);
+  EXPECT_DOUBLE_EQ(middle[1], 0.0);
+  EXPECT_NE(middle[2], 0.0);
 }
 
 TEST(GatherControlPoints, PicksByIndexAndBoundsBadEntries) {
