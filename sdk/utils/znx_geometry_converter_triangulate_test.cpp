@@ -129,6 +129,33 @@ TEST_F(TriangulationTest, CollinearQuadGivesNoTriangleAndTheNextPolygonFollows) 
   }
 }
 
+// Called directly, without the caller's bad-polygon check: short polygons give nothing and
+// corners naming no point read as the origin, without reading outside any array.
+TEST_F(TriangulationTest, ShortPolygonsAndMissingPointsAreSafe) {
+  ZnxMesh* source = MakeMesh(mManager, "m", {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}},
+                             {{0, 1}, {0, 1, 2, 3}, {2}, {1, 2, 99, 3}});
+  AddCornerUVs(source);
+  ZnxGeometryConverter converter(mManager);
+  for (bool legacy : {false, true}) {
+    ZnxMesh* mesh = legacy ? converter.TriangulateMeshLegacy(source) : converter.TriangulateMesh(source);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->HasOnlyTriangles());
+    // The quad's two triangles, then whatever the crossed outline with a missing point gives
+    // (the strip pattern gives two more, the triangulator may give none).
+    EXPECT_GE(mesh->GetPolygonCount(), 2) << legacy;
+    EXPECT_LE(mesh->GetPolygonCount(), 4) << legacy;
+    if (legacy) EXPECT_EQ(mesh->GetPolygonCount(), 4);
+    ZnxLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+    ASSERT_EQ(uvs->GetDirectArray().GetCount(), mesh->GetPolygonVertexCount());
+    for (int32_t j = 0; j < 6; ++j) {
+      // The quad's corners come from source positions 2 to 5.
+      const double position = uvs->GetDirectArray().GetAt(j)[1];
+      EXPECT_GE(position, 2) << legacy << " " << j;
+      EXPECT_LE(position, 5) << legacy << " " << j;
+    }
+  }
+}
+
 // A convex quad and a pentagon with corner UVs, polygon materials 1 and 0, polygon groups
 // by polygon and normals by control point.
 TEST_F(TriangulationTest, LayerElementsFollowEveryCornerAndPolygon) {
