@@ -21,35 +21,6 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 // Corner counts the new mesh can hold: its polygon-vertex positions are 32-bit.
 constexpr int64_t kMaxCorners = 0x7FFFFFFC;
 
-// Polygon material lookup: the source's per-polygon material indices when layer 0 maps its
-// materials by polygon, read under a read lock for the whole triangulation.
-class PolygonMaterials {
- public:
-  explicit PolygonMaterials(ZnxMesh* source) {
-    ZnxLayerElementArrayTemplate<int32_t>* indices = nullptr;
-    ZnxLayer* layer = source->GetLayer(0);
-    ZnxLayerElement* element = layer ? layer->GetLayerElementOfType(ZnxLayerElement::eMaterial) : nullptr;
-    if (!source->GetMaterialIndices(&indices) || !indices || !element ||
-        element->GetMappingMode() != ZnxLayerElement::eByPolygon) {
-      return;
-    }
-    mCount = indices->GetCount();
-    mValues = indices->GetLocked(ZnxLayerElementArray::eReadLock);
-    if (mValues) mArray = indices;
-  }
-  ~PolygonMaterials() {
-    if (mArray) mArray->Release(&mValues);
-  }
-  PolygonMaterials(const PolygonMaterials&) = delete;
-  PolygonMaterials& operator=(const PolygonMaterials&) = delete;
-  int32_t At(int32_t polygon) const { return mValues && polygon < mCount ? mValues[polygon] : -1; }
-
- private:
-  ZnxLayerElementArrayTemplate<int32_t>* mArray = nullptr;
-  int32_t* mValues = nullptr;
-  int32_t mCount = 0;
-};
-
 // Smoothing by edge does not survive new edges; groups by polygon do.
 void SmoothingToGroups(ZnxGeometryConverter& converter, ZnxMesh* mesh) {
   for (int32_t i = 0, n = mesh->GetLayerCount(ZnxLayerElement::eSmoothing); i < n; ++i) {
@@ -133,6 +104,29 @@ void ProjectPolygon(const ZnxVector4* points, const ZnxArray<int32_t>& local, Zn
     projected.Push(&uv);
   }
 }
+
+// While triangles are added the mesh would record each one's material in the layer-0 material
+// element; growing that array one entry at a time over storage already sized for every
+// triangle costs a pass over the rest of the storage per triangle. The element is set aside
+// instead: the carrying of layer elements writes the same per-triangle values afterwards.
+class MaterialsAside {
+ public:
+  explicit MaterialsAside(ZnxMesh* mesh) : mLayer(mesh->GetLayer(0)) {
+    if (mLayer) {
+      mMaterials = mLayer->GetMaterials();
+      mLayer->SetMaterials(nullptr);
+    }
+  }
+  ~MaterialsAside() {
+    if (mLayer) mLayer->SetMaterials(mMaterials);
+  }
+  MaterialsAside(const MaterialsAside&) = delete;
+  MaterialsAside& operator=(const MaterialsAside&) = delete;
+
+ private:
+  ZnxLayer* mLayer;
+  ZnxLayerElementMaterial* mMaterials = nullptr;
+};
 
 }  // namespace
 
@@ -246,19 +240,26 @@ ZnxMesh* ZnxGeometryConverter::TriangulateMesh(ZnxMesh* source) {
   ZnxArray<ZnxLayerElement*> shapeElements, temporaryElements;
   CreateTemporaryShapeNormals(mesh, shapeElements, temporaryElements, total);
   {
-    PolygonMaterials materials(source);
+    MaterialsAside aside(mesh);
+    int32_t at = 0;
+    for (int32_t i = 0; i < polygonCount; ++i) {
+      const int32_t t = triangleCounts[i];
+      if (at + 3 * static_cast<int64_t>(t) > total) break;
+      for (int32_t k = 0; k < t; ++k) {
+        mesh->BeginPolygon(-1, -1, -1, false);
+        for (int32_t j = 0; j < 3; ++j) mesh->AddPolygon(corners[at + 3 * k + j]);
+        mesh->EndPolygon();
+      }
+      at += 3 * t;
+    }
+  }
+  {
     int32_t polygonVertexOffset = 0, polygonOffset = 0, at = 0;
     for (int32_t i = 0; i < polygonCount; ++i) {
       const int32_t t = triangleCounts[i];
       if (t == 0) continue;
       if (at + 3 * static_cast<int64_t>(t) > total) break;
       const int32_t* slice = corners.GetData() + at;
-      const int32_t material = materials.At(i);
-      for (int32_t k = 0; k < t; ++k) {
-        mesh->BeginPolygon(material, -1, -1, false);
-        for (int32_t j = 0; j < 3; ++j) mesh->AddPolygon(slice[3 * k + j]);
-        mesh->EndPolygon();
-      }
       TriangulateLayerElementsByControlPoint(mesh, source, i, slice, polygonVertexOffset, polygonOffset, t);
       const int32_t n = source->GetPolygonSize(i);
       const int32_t s = source->GetPolygonVertexIndex(i);
@@ -302,53 +303,63 @@ ZnxMesh* ZnxGeometryConverter::TriangulateMeshLegacy(ZnxMesh* source) {
 
   ZnxArray<ZnxLayerElement*> shapeElements, temporaryElements;
   CreateTemporaryShapeNormals(mesh, shapeElements, temporaryElements, cornerTotal);
+  constexpr int32_t kStackCorners = 512;
+  int32_t stackCorners[kStackCorners];
+  ZnxArray<int32_t> heapCorners;
+  // The polygon's strip pattern, on the stack unless it is long.
+  auto strip = [&](int32_t n) {
+    const int32_t count = 3 * (n - 2);
+    int32_t* list = stackCorners;
+    if (count >= kStackCorners) {
+      heapCorners.Resize(count);
+      list = heapCorners.GetData();
+    }
+    FillStripTriangleIndices(list, n);
+    return list;
+  };
   {
-    PolygonMaterials materials(source);
-    constexpr int32_t kStackCorners = 512;
-    int32_t stackCorners[kStackCorners];
-    ZnxArray<int32_t> heapCorners;
-    int32_t polygonVertexOffset = 0, polygonOffset = 0;
+    MaterialsAside aside(mesh);
     for (int32_t i = 0; i < polygonCount; ++i) {
       const int32_t n = source->GetPolygonSize(i);
       const int32_t s = source->GetPolygonVertexIndex(i);
       // A polygon of fewer than three corners has nothing to cut.
       if (n < 3) continue;
       const int32_t u = mesh->GetPolygonVertexCount();
-      const int32_t material = materials.At(i);
-      const int32_t* local = nullptr;
       if (n == 3) {
-        mesh->BeginPolygon(material, -1, -1, false);
+        mesh->BeginPolygon(-1, -1, -1, false);
         for (int32_t k = 0; k < 3; ++k) mesh->AddPolygon(polygonVertices[s + k]);
         mesh->EndPolygon();
         if (withEdges) {
           for (int32_t k = 0; k < 3; ++k) edgeMap[s + k] = u + k;
         }
-      } else {
-        const int32_t count = 3 * (n - 2);
-        int32_t* list = stackCorners;
-        if (count >= kStackCorners) {
-          heapCorners.Resize(count);
-          list = heapCorners.GetData();
-        }
-        FillStripTriangleIndices(list, n);
-        local = list;
-        for (int32_t k = 0; k < n - 2; ++k) {
-          mesh->BeginPolygon(material, -1, -1, false);
-          for (int32_t j = 0; j < 3; ++j) mesh->AddPolygon(polygonVertices[s + list[3 * k + j]]);
-          mesh->EndPolygon();
-        }
-        if (withEdges) {
-          diagonals.Add(u + 2);
-          for (int32_t m = 1; m <= n - 4; ++m) diagonals.Add(u + 3 * m + 1);
-          // Each border edge k -> k + 1 lies in exactly one triangle with the polygon's own
-          // winding; its position there is where the edge now starts.
-          for (int32_t p = 0; p < count; ++p) {
-            const int32_t from = list[p];
-            const int32_t to = list[p - p % 3 + (p % 3 + 1) % 3];
-            if (to == (from + 1) % n) edgeMap[s + from] = u + p;
-          }
+        continue;
+      }
+      const int32_t* list = strip(n);
+      for (int32_t k = 0; k < n - 2; ++k) {
+        mesh->BeginPolygon(-1, -1, -1, false);
+        for (int32_t j = 0; j < 3; ++j) mesh->AddPolygon(polygonVertices[s + list[3 * k + j]]);
+        mesh->EndPolygon();
+      }
+      if (withEdges) {
+        diagonals.Add(u + 2);
+        for (int32_t m = 1; m <= n - 4; ++m) diagonals.Add(u + 3 * m + 1);
+        // Each border edge k -> k + 1 lies in exactly one triangle with the polygon's own
+        // winding; its position there is where the edge now starts.
+        for (int32_t p = 0, count = 3 * (n - 2); p < count; ++p) {
+          const int32_t from = list[p];
+          const int32_t to = list[p - p % 3 + (p % 3 + 1) % 3];
+          if (to == (from + 1) % n) edgeMap[s + from] = u + p;
         }
       }
+    }
+  }
+  {
+    int32_t polygonVertexOffset = 0, polygonOffset = 0;
+    for (int32_t i = 0; i < polygonCount; ++i) {
+      const int32_t n = source->GetPolygonSize(i);
+      const int32_t s = source->GetPolygonVertexIndex(i);
+      if (n < 3) continue;
+      const int32_t* local = n > 3 ? strip(n) : nullptr;
       const int32_t startVertex = polygonVertexOffset, startPolygon = polygonOffset;
       TriangulateLayerElements(mesh, source, i, local, polygonVertexOffset, polygonOffset);
       for (int32_t e = 0; e < shapeElements.GetCount(); ++e) {
