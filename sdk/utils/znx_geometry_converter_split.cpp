@@ -117,13 +117,63 @@ struct Record {
   bool reused;
 };
 
+// Source control point -> the part's. With few parts a plain table per part is smaller than
+// a hash map and needs no allocation per point; indices outside the table go to the map.
+class ForwardMap {
+ public:
+  void Init(bool dense, int32_t sourceCount) {
+    if (dense) mDense.assign(static_cast<size_t>(sourceCount), -1);
+  }
+  int32_t Find(int32_t c) const {
+    if (c >= 0 && static_cast<size_t>(c) < mDense.size()) return mDense[static_cast<size_t>(c)];
+    auto found = mSparse.find(c);
+    return found == mSparse.end() ? -1 : found->second;
+  }
+  void Insert(int32_t c, int32_t local) {
+    if (c >= 0 && static_cast<size_t>(c) < mDense.size()) {
+      mDense[static_cast<size_t>(c)] = local;
+    } else {
+      mSparse.emplace(c, local);
+    }
+  }
+
+ private:
+  std::vector<int32_t> mDense;
+  std::unordered_map<int32_t, int32_t> mSparse;
+};
+
 struct Part {
   ZnxMesh* mesh = nullptr;
-  std::unordered_map<int32_t, int32_t> forward;
+  ForwardMap forward;
   ZnxArray<int32_t> reverse;
-  ZnxArray<ZnxVector4> points;
+  // Kept only when blend shapes need each corner's origin.
   std::vector<Record> records;
+  int32_t polygons = 0;
+  int32_t corners = 0;
 };
+
+// Storage for the values the part will receive, so that appending never moves them.
+void ReserveArray(ZnxLayerElementArray* array, int32_t count) {
+  if (!array || count <= 0) return;
+  array->Resize(count);
+  array->SetCount(0);
+}
+
+void ReservePartElements(ZnxMesh* part, int32_t polygons, int32_t corners) {
+  for (int32_t i = 0, n = part->GetLayerCount(); i < n; ++i) {
+    ZnxLayer* layer = part->GetLayer(i);
+    if (!layer) continue;
+    ForEachPartSlot([&](int32_t type, bool isUV) {
+      ZnxLayerElement* element = layer->GetLayerElementOfType(type, isUV);
+      if (!element) return;
+      int32_t count = 0;
+      if (element->GetMappingMode() == ZnxLayerElement::eByPolygonVertex) count = corners;
+      if (element->GetMappingMode() == ZnxLayerElement::eByPolygon) count = polygons;
+      ReserveArray(element->GetDirectArray(), count);
+      if (element->GetReferenceMode() != ZnxLayerElement::eDirect) ReserveArray(element->GetIndexArray(), count);
+    });
+  }
+}
 
 }  // namespace
 
@@ -251,6 +301,18 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
     if (ZnxNode* user = mesh->GetNode(i)) users.Add(user);
   }
   std::vector<Part> parts(static_cast<size_t>(partCount));
+  for (int32_t j = 0; j < polygons; ++j) {
+    Part& part = parts[static_cast<size_t>(polygonMaterial[j])];
+    ++part.polygons;
+    part.corners += mesh->GetPolygonSize(j);
+  }
+  const int32_t sourcePointCount = mesh->GetControlPointsCount();
+  const bool denseMaps = static_cast<int64_t>(partCount) * sourcePointCount <=
+                         4 * (static_cast<int64_t>(sourcePointCount) + mesh->GetPolygonVertexCount());
+  bool keepRecords = false;
+  for (int32_t d = 0, n = geometry->GetDeformerCount(ZnxDeformer::eBlendShape); d < n && !keepRecords; ++d) {
+    keepRecords = ZnxObjectCast<ZnxBlendShape>(geometry->GetDeformer(d, ZnxDeformer::eBlendShape)) != nullptr;
+  }
   for (int32_t m = 0; m < partCount; ++m) {
     if (!used[static_cast<size_t>(m)]) continue;
     const std::string name = std::string(node->GetName()) + "_Material" + std::to_string(m);
@@ -259,6 +321,10 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
     parts[static_cast<size_t>(m)].mesh = made;
     for (ZnxNode* user : users) user->AddNodeAttribute(made);
     CopyLayerElementSetup(made, mesh);
+    Part& part = parts[static_cast<size_t>(m)];
+    part.forward.Init(denseMaps, sourcePointCount);
+    ReservePartElements(made, part.polygons, part.corners);
+    if (keepRecords) part.records.reserve(static_cast<size_t>(part.corners));
     ZnxLayer* layer = made->GetLayer(0);
     if (ZnxLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr) {
       materials->GetIndexArray().SetAt(0, m);
@@ -267,7 +333,6 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
 
   // The polygons, each to its part, in source order.
   const ZnxVector4* sourcePoints = mesh->GetControlPoints();
-  const int32_t sourcePointCount = mesh->GetControlPointsCount();
   int32_t h = 0;
   for (int32_t j = 0; j < polygons; ++j) {
     const int32_t size = mesh->GetPolygonSize(j);
@@ -280,29 +345,28 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
     bool reused = false;
     for (int32_t k = 0; k < size; ++k, ++h) {
       const int32_t c = mesh->GetPolygonVertex(j, k);
-      auto found = part.forward.find(c);
-      reused = found != part.forward.end();
-      int32_t local;
-      if (reused) {
-        local = found->second;
-      } else {
+      int32_t local = part.forward.Find(c);
+      reused = local >= 0;
+      if (!reused) {
         local = part.reverse.GetCount();
-        part.forward.emplace(c, local);
+        part.forward.Insert(c, local);
         part.reverse.Add(c);
-        part.points.Add(c >= 0 && c < sourcePointCount ? sourcePoints[c] : ZnxVector4(0, 0, 0, 1));
       }
       part.mesh->AddPolygon(local);
       CopyPolygonElementValues(part.mesh, mesh, j, k, h, reused, false);
-      part.records.push_back({j, c, h, reused});
+      if (keepRecords) part.records.push_back({j, c, h, reused});
     }
     part.mesh->EndPolygon();
     CopyPolygonElementValues(part.mesh, mesh, j, 0, 0, reused, true);
   }
   for (Part& part : parts) {
     if (!part.mesh) continue;
-    part.mesh->InitControlPoints(part.points.GetCount());
+    part.mesh->InitControlPoints(part.reverse.GetCount());
     ZnxVector4* points = part.mesh->GetControlPoints();
-    for (int32_t i = 0; i < part.points.GetCount(); ++i) points[i] = part.points[i];
+    for (int32_t i = 0; i < part.reverse.GetCount(); ++i) {
+      const int32_t c = part.reverse[i];
+      points[i] = c >= 0 && c < sourcePointCount ? sourcePoints[c] : ZnxVector4(0, 0, 0, 1);
+    }
     if (hadTangents) part.mesh->GenerateTangents(0, false);
   }
 
@@ -327,9 +391,9 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
           const int32_t* fromIndices = from->GetControlPointIndices();
           const double* fromWeights = from->GetControlPointWeights();
           for (int32_t i = 0, count = from->GetControlPointIndicesCount(); i < count; ++i) {
-            auto found = part.forward.find(fromIndices[i]);
-            if (found == part.forward.end()) continue;
-            indices.Add(found->second);
+            const int32_t local = part.forward.Find(fromIndices[i]);
+            if (local < 0) continue;
+            indices.Add(local);
             weights.Add(fromWeights[i]);
           }
           ReplaceClusterWeights(to, indices, weights);
@@ -393,8 +457,8 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
             }
             const int32_t* pIndices = p->GetControlPointIndices();
             for (int32_t i = 0, n2 = p->GetControlPointIndicesCount(); i < n2 && pIndices; ++i) {
-              auto found = part.forward.find(pIndices[i]);
-              if (found != part.forward.end()) q->AddControlPointIndex(found->second);
+              const int32_t local = part.forward.Find(pIndices[i]);
+              if (local >= 0) q->AddControlPointIndex(local);
             }
           }
         }
