@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,18 @@ TEST(ZnxTiming, CounterAdvancesInNanoseconds) {
   int64_t before = ZnxGetPerformanceCount();
   ZnxSleep(2);
   EXPECT_GE(ZnxGetPerformanceCount() - before, 2000000);
+
+  // Against an independent clock: counts divided by the frequency are the seconds that the
+  // steady clock saw pass around them, never more.
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t first = ZnxGetPerformanceCount();
+  ZnxSleep(20);
+  const int64_t last = ZnxGetPerformanceCount();
+  const auto stop = std::chrono::steady_clock::now();
+  const double counted = static_cast<double>(last - first) / ZnxGetPerformanceFrequency();
+  const double seen = std::chrono::duration<double>(stop - start).count();
+  EXPECT_GE(counted, 0.020);
+  EXPECT_LE(counted, seen);
 }
 
 }  // namespace

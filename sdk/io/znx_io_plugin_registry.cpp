@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_string.h"
 #include "platform/dynamic_library.h"
 
@@ -98,9 +99,17 @@ const Entry* At(const ZnxArray<Entry*>& list, int32_t id) {
 }
 
 // Loads the library and finds both entry points; null (library closed) when either is missing.
+// Only an absolute path is loaded, and only when the library and its folder belong to the user
+// or to root and nobody else may write them: whoever may write there may swap the code run.
 void* OpenPlugin(const char* path, const char* createName, const char* infoName, void** create,
                  void** info) {
-  void* library = vistrel::platform::OpenLibrary(path);
+  if (!path || !*path || ZnxPathUtils::IsRelative(path)) return nullptr;
+  const ZnxString system = ZnxPathUtils::ToSystemPath(path);
+  if (system.IsEmpty() || !vistrel::platform::IsTrustedLibraryLocation(system.CStr())) return nullptr;
+  const ZnxString folder = ZnxPathUtils::GetFolderName(system.CStr());
+  if (!vistrel::platform::IsTrustedLibraryLocation(folder.IsEmpty() ? "/" : folder.CStr()))
+    return nullptr;
+  void* library = vistrel::platform::OpenLibrary(system.CStr());
   if (!library) return nullptr;
   *create = vistrel::platform::LibrarySymbol(library, createName);
   *info = vistrel::platform::LibrarySymbol(library, infoName);
@@ -123,8 +132,12 @@ ZnxWriterEntry::~ZnxWriterEntry() { FreeList(mVersions); }
 ZnxIOPluginRegistry::ZnxIOPluginRegistry() = default;
 
 ZnxIOPluginRegistry::~ZnxIOPluginRegistry() {
+  // The entries point at the libraries' callbacks: they go first.
   mReaders.DeleteAndClear();
   mWriters.DeleteAndClear();
+  for (int32_t i = mLibraries.GetCount() - 1; i >= 0; --i)
+    vistrel::platform::CloseLibrary(mLibraries[i]);
+  mLibraries.Clear();
 }
 
 void ZnxIOPluginRegistry::RegisterReader(ZnxReaderCreateProc create, ZnxPluginInfoProc info,
@@ -144,7 +157,12 @@ void ZnxIOPluginRegistry::RegisterReaderLibrary(const char* path, int32_t* first
   if (firstId) *firstId = -1;
   if (count) *count = 0;
   void *create = nullptr, *info = nullptr;
-  if (!OpenPlugin(path, "CreateReader", "GetInfoReader", &create, &info)) return;
+  void* library = OpenPlugin(path, "CreateReader", "GetInfoReader", &create, &info);
+  if (!library) return;
+  if (mLibraries.Add(library) < 0) {
+    vistrel::platform::CloseLibrary(library);
+    return;
+  }
   RegisterReader(reinterpret_cast<ZnxReaderCreateProc>(create),
                  reinterpret_cast<ZnxPluginInfoProc>(info), firstId, count, nullptr, replace);
 }
@@ -154,7 +172,12 @@ void ZnxIOPluginRegistry::RegisterWriterLibrary(const char* path, int32_t* first
   if (firstId) *firstId = -1;
   if (count) *count = 0;
   void *create = nullptr, *info = nullptr;
-  if (!OpenPlugin(path, "CreateWriter", "GetInfoWriter", &create, &info)) return;
+  void* library = OpenPlugin(path, "CreateWriter", "GetInfoWriter", &create, &info);
+  if (!library) return;
+  if (mLibraries.Add(library) < 0) {
+    vistrel::platform::CloseLibrary(library);
+    return;
+  }
   RegisterWriter(reinterpret_cast<ZnxWriterCreateProc>(create),
                  reinterpret_cast<ZnxPluginInfoProc>(info), firstId, count, nullptr, replace);
 }

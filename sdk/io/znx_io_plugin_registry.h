@@ -70,9 +70,11 @@ class ZnxIOPluginRegistry {
                       int32_t* count, ZnxPluginFillProc fill = nullptr, bool replace = false);
   void RegisterWriter(ZnxWriterCreateProc create, ZnxPluginInfoProc info, int32_t* firstId,
                       int32_t* count, ZnxPluginFillProc fill = nullptr, bool replace = false);
-  // Loads a library from the path named and registers its "CreateReader" and "GetInfoReader"
-  // ("CreateWriter", "GetInfoWriter"). A library that does not load or lacks an entry point
-  // registers nothing. Loaded libraries stay loaded.
+  // Loads a library from the absolute path named and registers its "CreateReader" and
+  // "GetInfoReader" ("CreateWriter", "GetInfoWriter"). A relative path, a library or folder
+  // that others may write or that belongs to another user, a library that does not load or
+  // one that lacks an entry point registers nothing. The registry keeps its libraries loaded
+  // until it is destroyed; plug-ins they created must be gone by then.
   void RegisterReaderLibrary(const char* path, int32_t* firstId, int32_t* count,
                              bool replace = false);
   void RegisterWriterLibrary(const char* path, int32_t* firstId, int32_t* count,
@@ -122,6 +124,7 @@ class ZnxIOPluginRegistry {
  private:
   ZnxArray<ZnxReaderEntry*> mReaders;
   ZnxArray<ZnxWriterEntry*> mWriters;
+  ZnxArray<void*> mLibraries;  // every library loaded, released with the registry
   int32_t mNativeReaderId = -1;
   int32_t mNativeWriterId = -1;
   bool mRegisteringBuiltIns = false;

@@ -2,10 +2,14 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include "sdk/foundation/znx_test_folder.h"
 
 namespace {
 
@@ -163,51 +167,106 @@ TEST(ZnxIOPluginRegistry, FindsByTheTextAfterTheLastDot) {
   }
 }
 
+std::string TestPluginPath() { return std::string(VISTREL_BINARY_DIR) + "/znx_test_plugin.so"; }
+
+bool IsLoaded(const std::string& path) {
+  void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (loaded) dlclose(loaded);
+  return loaded != nullptr;
+}
+
+// Puts the working folder back when a test changed it.
+class WorkingFolderGuard {
+ public:
+  WorkingFolderGuard() : mFolder(getcwd(nullptr, 0)) {}
+  ~WorkingFolderGuard() {
+    if (mFolder) EXPECT_EQ(chdir(mFolder), 0);
+    free(mFolder);
+  }
+  WorkingFolderGuard(const WorkingFolderGuard&) = delete;
+  WorkingFolderGuard& operator=(const WorkingFolderGuard&) = delete;
+
+ private:
+  char* mFolder;
+};
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  return in.good() && out.good();
+}
+
 TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
-  std::string path = std::string(VISTREL_BINARY_DIR) + "/znx_test_plugin.so";
-  // Libraries stay loaded, so an earlier run of this test may have changed this one's tables.
-  if (void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-    reinterpret_cast<void (*)()>(dlsym(loaded, "TestPluginReset"))();
-    dlclose(loaded);
+  const std::string path = TestPluginPath();
+  ASSERT_FALSE(IsLoaded(path)) << "a registry that is gone released its libraries";
+  {
+    ZnxIOPluginRegistry registry;
+    int32_t first = 5, count = 5;
+    registry.RegisterReaderLibrary(path.c_str(), &first, &count);
+    ASSERT_EQ(first, 0) << path;
+    EXPECT_EQ(count, 1);
+    registry.RegisterWriterLibrary(path.c_str(), &first, &count);
+    EXPECT_EQ(count, 1);
+    ASSERT_NE(registry.GetWriterVersions(0), nullptr);
+    EXPECT_STREQ(registry.GetWriterVersions(0)[1], "TPL200");
+    EXPECT_FALSE(registry.IsBuiltInReader(0));
+
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the registry keeps the library loaded";
+    // A fresh load: nothing is left of an earlier run's scribble or creations.
+    EXPECT_EQ(reinterpret_cast<int (*)()>(dlsym(library, "TestPluginCreatedCount"))(), 0);
+    reinterpret_cast<void (*)()>(dlsym(library, "TestPluginScribble"))();
+    EXPECT_STREQ(registry.GetReaderExtension(0), "tpl") << "the entry holds its own copy";
+    EXPECT_EQ(registry.CreateReaderForId(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(dlsym(library, "TestPluginCreatedCount"))(), 1);
+    dlclose(library);
   }
+  EXPECT_FALSE(IsLoaded(path)) << "the registry released its libraries";
+}
+
+// Only an absolute path to a library that nobody else may swap is loaded: a relative name is
+// refused whatever the working folder holds, and so is a library, or a folder of libraries,
+// that others may write.
+TEST(ZnxIOPluginRegistry, LibrariesLoadOnlyFromTrustedAbsolutePaths) {
+  ZnxTestFolder folder;
+  const std::string copy = folder.Sub("znx_test_plugin.so");
+  ASSERT_TRUE(CopyFile(TestPluginPath(), copy));
+  const std::string shared = folder.Sub("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_TRUE(CopyFile(TestPluginPath(), shared + "/znx_test_plugin.so"));
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  const std::string writable = folder.Sub("writable.so");
+  ASSERT_TRUE(CopyFile(TestPluginPath(), writable));
+  ASSERT_EQ(chmod(writable.c_str(), 0666), 0);
+
+  WorkingFolderGuard guard;
+  ASSERT_EQ(chdir(folder.Path()), 0);
   ZnxIOPluginRegistry registry;
-  int32_t first = 5, count = 5;
-  registry.RegisterReaderLibrary(path.c_str(), &first, &count);
-  ASSERT_EQ(first, 0) << path;
-  EXPECT_EQ(count, 1);
-  registry.RegisterWriterLibrary(path.c_str(), &first, &count);
-  EXPECT_EQ(count, 1);
-  ASSERT_NE(registry.GetWriterVersions(0), nullptr);
-  EXPECT_STREQ(registry.GetWriterVersions(0)[1], "TPL200");
-  EXPECT_FALSE(registry.IsBuiltInReader(0));
-
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr) << "the library stays loaded";
-  reinterpret_cast<void (*)()>(dlsym(library, "TestPluginScribble"))();
-  EXPECT_STREQ(registry.GetReaderExtension(0), "tpl") << "the entry holds its own copy";
-  EXPECT_EQ(registry.CreateReaderForId(nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(reinterpret_cast<int (*)()>(dlsym(library, "TestPluginCreatedCount"))(), 1);
-  dlclose(library);
-
-  struct Case {
-    const char* path;
-  } refused[] = {{""}, {nullptr}, {"/nonexistent/plugin.so"}, {"znx_test_plugin.so"}};
-  for (const auto& c : refused) {
-    first = count = 5;
-    registry.RegisterReaderLibrary(c.path, &first, &count);
-    EXPECT_EQ(first, -1) << (c.path ? c.path : "null");
-    EXPECT_EQ(count, 0);
+  const std::string sharedLibrary = shared + "/znx_test_plugin.so";
+  const char* refused[] = {"",
+                           nullptr,
+                           "/nonexistent/plugin.so",
+                           "znx_test_plugin.so",
+                           "./znx_test_plugin.so",
+                           "shared/../znx_test_plugin.so",
+                           sharedLibrary.c_str(),
+                           writable.c_str()};
+  for (const char* path : refused) {
+    int32_t first = 5, count = 5;
+    registry.RegisterReaderLibrary(path, &first, &count);
+    EXPECT_EQ(first, -1) << (path ? path : "null");
+    EXPECT_EQ(count, 0) << (path ? path : "null");
+    registry.RegisterWriterLibrary(path, &first, &count);
+    EXPECT_EQ(count, 0) << (path ? path : "null");
   }
+  EXPECT_EQ(registry.GetReaderCount(), 0);
+  EXPECT_EQ(registry.GetWriterCount(), 0);
 
-  // A bare name is a file of the working folder.
-  char* cwd = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(VISTREL_BINARY_DIR), 0);
-  registry.RegisterReaderLibrary("znx_test_plugin.so", &first, &count);
+  int32_t first = 5, count = 5;
+  registry.RegisterReaderLibrary(copy.c_str(), &first, &count);
+  EXPECT_EQ(first, 0);
   EXPECT_EQ(count, 1);
-  ASSERT_EQ(chdir(cwd), 0);
-  free(cwd);
-  registry.RegisterReaderLibrary("znx_test_plugin.so", &first, &count);
-  EXPECT_EQ(count, 0) << "the same bare name in another working folder is another file";
 }
 
 }  // namespace

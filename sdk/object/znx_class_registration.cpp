@@ -58,6 +58,9 @@
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_layered_texture.h"
+#include "sdk/shading/znx_procedural_texture.h"
 #include "sdk/shading/znx_texture.h"
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_geometry_base.h"
@@ -376,6 +379,16 @@ void ZnxManager::RegisterClasses() {
        "Geometry", "Subdiv", nullptr},
       {"ZnxTexture", &ZnxTexture::ClassId, &ZnxObject::ClassId, &ZnxTexture::Allocate, nullptr,
        nullptr, nullptr},
+      {"ZnxFileTexture", &ZnxFileTexture::ClassId, &ZnxTexture::ClassId,
+       &ZnxFileTexture::Allocate, "Texture", nullptr, "Texture::"},
+      {"ZnxLayeredTexture", &ZnxLayeredTexture::ClassId, &ZnxTexture::ClassId,
+       &ZnxLayeredTexture::Allocate, "LayeredTexture", nullptr, "LayeredTexture::"},
+      {"ZnxProceduralTexture", &ZnxProceduralTexture::ClassId, &ZnxTexture::ClassId,
+       &ZnxProceduralTexture::Allocate, "ProceduralTexture", nullptr, "ProceduralTexture::"},
+      {"ZnxSurfaceLambert", &ZnxSurfaceLambert::ClassId, &ZnxSurfaceMaterial::ClassId,
+       &ZnxSurfaceLambert::Allocate, "Material", nullptr, nullptr},
+      {"ZnxSurfacePhong", &ZnxSurfacePhong::ClassId, &ZnxSurfaceLambert::ClassId,
+       &ZnxSurfacePhong::Allocate, "Material", nullptr, nullptr},
       {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,

@@ -116,6 +116,27 @@ const ExpectedClass kTable[] = {
     {"ZnxProcessorShaderDependency", "ZnxProcessor", nullptr, nullptr, nullptr, true},
 };
 
+// The rows whose classes exist today, in table order. Each must be registered: the table test
+// skips rows that are not, so without this list a class that stopped being registered would
+// go unnoticed. A class joins this list when it joins the registration.
+const char* const kRegisteredNow[] = {
+    "ZnxObject", "ZnxThumbnail", "ZnxDocumentInfo", "ZnxGeometryWeightedMap", "ZnxPose",
+    "ZnxIOSettings", "ZnxCache", "ZnxGlobalSettings", "ZnxIOBase", "ZnxEnvironment",
+    "ZnxObjectMetaData", "ZnxCollection", "ZnxCollectionExclusive", "ZnxDocument", "ZnxScene",
+    "ZnxLibrary", "ZnxContainer", "ZnxContainerTemplate", "ZnxSceneReference", "ZnxSelectionSet",
+    "ZnxSelectionNode", "ZnxDisplayLayer", "ZnxAnimStack", "ZnxAnimLayer", "ZnxAnimCurveNode",
+    "ZnxAnimCurveBase", "ZnxAnimCurve", "ZnxAnimCurveWqFCurve", "ZnxAnimEvaluator",
+    "ZnxAnimEvalClassic", "ZnxImporter", "ZnxNode", "ZnxGenericNode", "ZnxDeformer",
+    "ZnxSubDeformer", "ZnxVideo", "ZnxSurfaceMaterial", "ZnxNodeAttribute", "ZnxSkin",
+    "ZnxBlendShape", "ZnxVertexCacheDeformer", "ZnxCluster", "ZnxBlendShapeChannel",
+    "ZnxCachedEffect", "ZnxLODGroup", "ZnxNull", "ZnxMarker", "ZnxCamera", "ZnxCameraStereo",
+    "ZnxCameraSwitcher", "ZnxLight", "ZnxSkeleton", "ZnxOpticalReference", "ZnxLayerContainer",
+    "ZnxGeometryBase", "ZnxShape", "ZnxGeometry", "ZnxMesh", "ZnxPatch", "ZnxNurbs",
+    "ZnxNurbsSurface", "ZnxNurbsCurve", "ZnxLine", "ZnxTrimNurbsSurface", "ZnxBoundary",
+    "ZnxProceduralGeometry", "ZnxSubDiv", "ZnxTexture", "ZnxProcessor", "ZnxProcessorXRefCopy",
+    "ZnxProcessorXRefCopyUserLibrary", "ZnxProcessorShaderDependency",
+};
+
 const char* Text(const char* text) { return text ? text : ""; }
 
 class ClassRegistration : public ::testing::Test {
@@ -147,12 +168,40 @@ TEST_F(ClassRegistration, RegisteredClassesMatchTheTable) {
     EXPECT_EQ(id.GetRecord()->mAllocator != nullptr, row.mAllocates);
   }
   EXPECT_EQ(found, mManager->GetRegisteredClassCount());
-  for (const char* built :
-       {"ZnxObject", "ZnxCollection", "ZnxDocument", "ZnxScene", "ZnxLibrary", "ZnxGlobalSettings",
-        "ZnxCollectionExclusive", "ZnxAnimEvaluator", "ZnxNode", "ZnxSurfaceMaterial",
-        "ZnxNodeAttribute"}) {
+  for (const char* built : kRegisteredNow) {
     EXPECT_TRUE(mManager->FindClass(built).IsValid()) << built;
   }
+  EXPECT_GE(found, static_cast<int32_t>(sizeof(kRegisteredNow) / sizeof(kRegisteredNow[0])));
+}
+
+// The table is the registration order: a parent comes before its children, and the list of
+// registered rows follows the table.
+TEST_F(ClassRegistration, TableIsInRegistrationOrder) {
+  const auto indexOf = [](const char* name) {
+    for (size_t i = 0; i < sizeof(kTable) / sizeof(kTable[0]); ++i) {
+      if (std::string(kTable[i].mName) == name) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  for (size_t i = 0; i < sizeof(kTable) / sizeof(kTable[0]); ++i) {
+    EXPECT_EQ(indexOf(kTable[i].mName), static_cast<int>(i)) << kTable[i].mName << " twice";
+    if (kTable[i].mParent) {
+      EXPECT_LT(indexOf(kTable[i].mParent), static_cast<int>(i)) << kTable[i].mName;
+    }
+  }
+  int previous = -1;
+  for (const char* name : kRegisteredNow) {
+    const int at = indexOf(name);
+    EXPECT_GT(at, previous) << name;
+    previous = at;
+  }
+  // Pairs that several rows share resolve to the earliest registered row.
+  EXPECT_EQ(mManager->FindClassByFileType("Geometry", nullptr),
+            mManager->FindClass("ZnxGeometryBase"));
+  EXPECT_EQ(mManager->FindClassByFileType("Material", nullptr),
+            mManager->FindClass("ZnxSurfaceMaterial"));
+  EXPECT_EQ(mManager->FindClassByFileType("AnimationCurve", nullptr),
+            mManager->FindClass("ZnxAnimCurve"));
 }
 
 // A file object finds the first registered class of its (type, sub-type) pair in table order.

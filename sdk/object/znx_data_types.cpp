@@ -134,6 +134,8 @@ const char* ZnxDataType::GetTypeName() const {
   for (const TypeWord& row : kTypeWords) {
     if (row.type->IsValid() && *row.type == *this) return row.word;
   }
+  // An undefined handle has code 0 too, but it is no type at all.
+  if (!IsValid()) return "unknown";
   const int32_t code = GetType();
   for (const TypeWord& row : kTypeWords) {
     if (row.type->IsValid() && row.type->GetType() == code) return row.word;

@@ -95,6 +95,8 @@ TEST_F(ZnxDataTypesTest, WordsInFiles) {
   ZnxDataType odd = ZnxDataType::Create("Odd", 99);
   EXPECT_STREQ(odd.GetTypeName(), "unknown");
   odd.Destroy();
+  // An undefined handle shares code 0 with the event types but is none of them.
+  EXPECT_STREQ(ZnxDataType().GetTypeName(), "unknown");
 }
 
 TEST_F(ZnxDataTypesTest, RegisteringAKnownNameLeavesTheTable) {

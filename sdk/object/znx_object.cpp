@@ -1,5 +1,6 @@
 #include "sdk/object/znx_object.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-int64_t sNextUniqueId = 0;
+// Objects are made on the importer's worker threads too.
+std::atomic<int64_t> sNextUniqueId{0};
 bool sDestroySources = false;
 
 constexpr int kMaxPropertyDepth = 4096;
@@ -86,7 +88,9 @@ ZnxObject* ZnxObject::Allocate(ZnxManager* manager, const char* name, const ZnxO
 }
 
 ZnxObject::ZnxObject(ZnxManager* manager, const char* name)
-    : mName(name), mManager(manager), mUniqueId(sNextUniqueId++) {}
+    : mName(name),
+      mManager(manager),
+      mUniqueId(sNextUniqueId.fetch_add(1, std::memory_order_relaxed)) {}
 
 ZnxObject::~ZnxObject() { mEmitter.RemoveAllHandlers(); }
 

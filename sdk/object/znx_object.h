@@ -125,6 +125,11 @@ class ZnxObject {
   virtual ZnxStringList GetKindFlags() const;
   virtual bool ConnectNotify(const ZnxConnectEvent& event);
   virtual bool PropertyNotify(int32_t kind, const ZnxProperty& property);
+  // The object type the native writers store: the class's file type unless a class says
+  // otherwise.
+  virtual const char* GetTypeName() const { return GetCreationClass().GetFileType(true); }
+  // Gives back spare capacity of the object's own arrays.
+  virtual void TrimMemory() {}
 
   ZnxManager* GetManager() const { return mManager; }
   int64_t& GetUniqueIdRef() { return mUniqueId; }

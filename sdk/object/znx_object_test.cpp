@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -431,6 +433,31 @@ TEST_F(ObjectTest, ManagerListsAndBatches) {
   EXPECT_EQ(second->FindClass("Gadget"), Gadget::ClassId);
   second->Destroy();
   EXPECT_TRUE(Gadget::ClassId.IsValid());
+}
+
+// The importer builds objects on worker threads, and file ids rely on unique numbers: objects
+// made at the same time on several threads never share an id.
+TEST(ZnxObjectIds, ObjectsMadeOnSeveralThreadsGetDistinctIds) {
+  // Only the base part of an object: no class, no manager, nothing else shared.
+  class Bare : public ZnxObject {
+   public:
+    Bare() : ZnxObject(nullptr, "bare") {}
+  };
+  constexpr int kThreads = 4;
+  constexpr int kEach = 20000;
+  std::vector<std::vector<int64_t>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&ids, t] {
+      ids[t].reserve(kEach);
+      for (int i = 0; i < kEach; ++i) ids[t].push_back(Bare().GetUniqueId());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int64_t> all;
+  for (const auto& list : ids) all.insert(all.end(), list.begin(), list.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was given twice";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_pose.h"
 
 namespace {
 
@@ -143,9 +145,22 @@ void ZnxAxisSystem::ConvertChildren(ZnxNode* node, const ZnxAxisSystem& source,
 }
 
 void ZnxAxisSystem::ConvertPoses(ZnxScene* scene, const ZnxAffineMatrix& matrix) const {
-  // Poses do not exist yet in the scene model: there is nothing to convert.
-  (void)scene;
-  (void)matrix;
+  if (!scene) return;
+  const ZnxMatrix conversion(matrix);
+  const int32_t poseCount = scene->GetSourceObjectCount<ZnxPose>();
+  for (int32_t p = 0; p < poseCount; ++p) {
+    ZnxPose* pose = scene->GetSourceObject<ZnxPose>(p);
+    if (!pose) continue;
+    // Walking from the last entry visits each entry once, although a re-added entry goes to
+    // the end. A local matrix is relative to its parent and keeps its value.
+    for (int32_t i = pose->GetCount() - 1; i >= 0; --i) {
+      ZnxNode* node = pose->GetNode(i);
+      if (!node || pose->IsLocalMatrix(i)) continue;
+      const ZnxMatrix converted = conversion * pose->GetMatrix(i);
+      pose->Remove(i);
+      pose->Add(node, converted, false, true);
+    }
+  }
 }
 
 void ZnxAxisSystem::ConvertScene(ZnxScene* scene) const {

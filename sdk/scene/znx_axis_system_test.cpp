@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_pose.h"
 
 namespace {
 
@@ -154,6 +156,51 @@ TEST_F(AxisSceneTest, ConvertSceneWithRootNeedsTheSpecialName) {
   EXPECT_EQ(Translation(), ZnxVector3(0, 5, 0));
   zUp.ConvertSceneWithRoot(mScene, nullptr);
   zUp.ConvertSceneWithRoot(nullptr, special);
+}
+
+// A bind pose follows the conversion: each global entry ends equal to its node's converted
+// global matrix, so skinning still lines up; a local entry keeps its value.
+TEST_F(AxisSceneTest, ConvertSceneCarriesBindPosesIntoTheNewAxes) {
+  const ZnxVector3 rotation(30, 0, 10);
+  mChild->LclRotation.Set(&rotation, 14);
+  ZnxNode* deep = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "deep");
+  mChild->AddChild(deep);
+  const ZnxVector3 offset(1, 2, 3);
+  deep->LclTranslation.Set(&offset, 14);
+
+  ZnxPose* pose = ZnxPose::Create(static_cast<ZnxObject*>(mScene), "bind");
+  pose->SetIsBindPose(true);
+  const ZnxMatrix local(
+      ZnxAffineMatrix(ZnxVector4(1, 2, 3, 0), ZnxVector4(), ZnxVector4(1, 1, 1, 0)));
+  ZnxNode* leaf = ZnxNode::Create(static_cast<ZnxObject*>(mScene), "leaf");
+  deep->AddChild(leaf);
+  pose->Add(leaf, local, true);
+  pose->Add(mChild, ZnxMatrix(mChild->EvaluateGlobalTransform()));
+  pose->Add(deep, ZnxMatrix(deep->EvaluateGlobalTransform()));
+
+  ZnxAxisSystem(3, -2, 0).ConvertScene(mScene);
+  ASSERT_EQ(pose->GetCount(), 3);
+  // The local entry stays first; the converted entries follow it.
+  EXPECT_EQ(pose->GetNode(0), leaf);
+  EXPECT_TRUE(pose->IsLocalMatrix(0));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_DOUBLE_EQ(pose->GetMatrix(0).Get(r, c), local.Get(r, c));
+  }
+  for (int32_t i = 1; i < 3; ++i) {
+    ZnxNode* node = pose->GetNode(i);
+    EXPECT_FALSE(pose->IsLocalMatrix(i));
+    const ZnxMatrix global(node->EvaluateGlobalTransform());
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(pose->GetMatrix(i).Get(r, c), global.Get(r, c), 1e-9)
+            << node->GetName() << " " << r << "," << c;
+      }
+    }
+  }
+  // Y up became Z up: the top node's translation (0, 5, 0) sits on Z in the pose.
+  const int32_t top = pose->Find(mChild);
+  ASSERT_GE(top, 1);
+  EXPECT_NEAR(pose->GetMatrix(top).Get(3, 2), 5.0, 1e-9);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -43,6 +44,11 @@ TEST_F(CameraTest, NewCameraHasItsDefaults) {
     EXPECT_DOUBLE_EQ(Number(camera->FieldOfViewY), 40.0);
     EXPECT_DOUBLE_EQ(Number(camera->FilmAspectRatio), 0.816 / 0.612);
     EXPECT_DOUBLE_EQ(Number(camera->FocalLength), camera->ComputeFocalLength(25.115));
+    // By hand: the film height (0.612 in, vertical aperture mode) over the tangent of half the
+    // 25.115-degree field, halved: about 34.89 mm.
+    const double focal = 0.612 * 25.4 / std::tan(25.115 * std::numbers::pi / 180.0 / 2.0) / 2.0;
+    EXPECT_NEAR(Number(camera->FocalLength), focal, 1e-9);
+    EXPECT_NEAR(focal, 34.89, 0.01);
     EXPECT_EQ(camera->GetApertureMode(), 2);
     EXPECT_DOUBLE_EQ(camera->GetNearPlane(), 10.0);
     EXPECT_DOUBLE_EQ(camera->GetFarPlane(), 4000.0);

@@ -10,6 +10,7 @@
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_property_construction.h"
 #include "sdk/scene/znx_set_if_changed.h"
+#include "sdk/shading/znx_file_texture.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxVideo)
 
@@ -105,8 +106,10 @@ bool ZnxVideo::SetFileName(const char* name) {
   if (!name || !*name) return false;
   if (std::strcmp(GetFileName().CStr(), name) == 0) return true;
   ZnxSetIfChanged(Path, ZnxString(name));
-  // A file texture takes the name over through its own setter once its class is built; the
-  // texture classes of this SDK keep no file name yet.
+  // The file texture that uses the video follows; its setter comes back here, and the
+  // equality test above ends the exchange.
+  ZnxFileTexture* texture = GetDestinationObject<ZnxFileTexture>(0);
+  if (texture && std::strcmp(texture->GetFileName(), name) != 0) texture->SetFileName(name);
   return true;
 }
 
@@ -114,6 +117,10 @@ bool ZnxVideo::SetRelativeFileName(const char* name) {
   if (!name || !*name) return false;
   if (mRelativeFileName == name) return true;
   mRelativeFileName = name;
+  ZnxFileTexture* texture = GetDestinationObject<ZnxFileTexture>(0);
+  if (texture && std::strcmp(texture->GetRelativeFileName(), name) != 0) {
+    texture->SetRelativeFileName(name);
+  }
   return true;
 }
 

@@ -32,7 +32,11 @@ T* ClonePart(T* part, ZnxObject* container, void* cloneTable) {
 
 }  // namespace
 
-ZnxGeometry* ZnxBlendShape::GetGeometry() const { return GetDestinationObject<ZnxGeometry>(0); }
+ZnxGeometry* ZnxBlendShape::GetGeometry() const { return GetGeometryDestination(); }
+
+ZnxBlendShapeChannel* ZnxBlendShape::RemoveBlendShapeChannel(ZnxBlendShapeChannel* channel) {
+  return (channel && GetRootProperty().DisconnectSource(channel)) ? channel : nullptr;
+}
 
 bool ZnxBlendShape::AddBlendShapeChannel(ZnxBlendShapeChannel* channel) {
   return channel && GetRootProperty().ConnectSource(channel);
@@ -94,14 +98,14 @@ void ZnxBlendShapeChannel::ConstructProperties(bool force) {
                                        force, ZnxPropertyFlags::eAnimatable);
 }
 
-void ZnxBlendShapeChannel::AddCopiedTarget(ZnxShape* shape) {
-  if (mFullWeights.Add(100.0) >= 0) GetRootProperty().ConnectSource(shape);
-}
+void ZnxBlendShapeChannel::AddCopiedTarget(ZnxShape* shape) { AddTargetShape(shape, 100.0); }
 
 void ZnxBlendShapeChannel::TakeWeightsOf(const ZnxBlendShapeChannel& source) {
   const double percent = GetDeformPercent(&source);
   if (DeformPercent.IsValid() && DeformPercent.Get<double>() != percent) DeformPercent.Set(percent);
   mFullWeights = source.mFullWeights;
+  // A target that could not be copied must not leave its weight behind.
+  mFullWeights.Resize(GetTargetShapeCount());
 }
 
 ZnxObject& ZnxBlendShapeChannel::Copy(const ZnxObject& source) {
@@ -143,10 +147,41 @@ ZnxBlendShape* ZnxBlendShapeChannel::GetBlendShapeDeformer() const {
   return GetDestinationObject<ZnxBlendShape>(0);
 }
 
+bool ZnxBlendShapeChannel::SetBlendShapeDeformer(ZnxBlendShape* blendShape) {
+  ZnxBlendShape* current = GetBlendShapeDeformer();
+  if (current == blendShape) return true;
+  if (current) GetRootProperty().DisconnectDestination(current);
+  return !blendShape || GetRootProperty().ConnectDestination(blendShape);
+}
+
 bool ZnxBlendShapeChannel::AddTargetShape(ZnxShape* shape, double fullWeight) {
   if (!shape) return false;
-  if (mFullWeights.Add(fullWeight) < 0) return false;
-  return GetRootProperty().ConnectSource(shape);
+  const int32_t at = mFullWeights.Add(fullWeight);
+  if (at < 0) return false;
+  if (GetRootProperty().ConnectSource(shape)) return true;
+  mFullWeights.RemoveAt(at);
+  return false;
+}
+
+ZnxShape* ZnxBlendShapeChannel::RemoveTargetShape(ZnxShape* shape) {
+  const int32_t index = GetTargetShapeIndex(shape);
+  if (index < 0) return nullptr;
+  if (index < mFullWeights.GetCount()) mFullWeights.RemoveAt(index);
+  return GetRootProperty().DisconnectSource(shape) ? shape : nullptr;
+}
+
+int32_t ZnxBlendShapeChannel::GetTargetShapeIndex(const ZnxShape* shape) const {
+  if (!shape) return -1;
+  int32_t found = -1;
+  for (int32_t i = 0, n = GetTargetShapeCount(); i < n; ++i) {
+    if (GetTargetShape(i) == shape) found = i;
+  }
+  return found;
+}
+
+bool ZnxBlendShapeChannel::ResizeFullWeights(int32_t count) {
+  if (count < 0) return false;
+  return mFullWeights.Resize(count);
 }
 
 int32_t ZnxBlendShapeChannel::GetTargetShapeCount() const { return GetSourceObjectCount<ZnxShape>(); }

@@ -109,6 +109,61 @@ TEST_F(BlendShapeCopyTest, ClonesBringChannelsAndTargetsAndRecordThem) {
   EXPECT_EQ(source->GetBlendShapeChannel(1)->GetTargetShapeCount(), 2);
 }
 
+TEST_F(BlendShapeCopyTest, TargetsAndWeightsStayInStep) {
+  ZnxBlendShapeChannel* channel = ZnxBlendShapeChannel::Create(mManager, "channel");
+  EXPECT_EQ(channel->GetSubDeformerType(), ZnxSubDeformer::eBlendShapeChannel);
+  EXPECT_STREQ(channel->GetTypeName(), "SubDeformer");
+  ZnxShape* a = ZnxShape::Create(mManager, "a");
+  ZnxShape* b = ZnxShape::Create(mManager, "b");
+  EXPECT_TRUE(channel->AddTargetShape(a, 50.0));
+  EXPECT_TRUE(channel->AddTargetShape(b, 100.0));
+  EXPECT_EQ(channel->GetTargetShapeIndex(b), 1);
+  EXPECT_EQ(channel->GetTargetShapeIndex(nullptr), -1);
+  // A refused connection (the same shape again) takes its weight back.
+  EXPECT_FALSE(channel->AddTargetShape(a, 20.0));
+  EXPECT_EQ(channel->GetFullWeightCount(), channel->GetTargetShapeCount());
+
+  ZnxShape* stranger = ZnxShape::Create(mManager, "stranger");
+  EXPECT_EQ(channel->RemoveTargetShape(stranger), nullptr);
+  EXPECT_EQ(channel->GetFullWeightCount(), 2);
+  EXPECT_EQ(channel->RemoveTargetShape(a), a);
+  ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+  EXPECT_EQ(channel->GetTargetShape(0), b);
+  ASSERT_EQ(channel->GetFullWeightCount(), 1);
+  EXPECT_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
+
+  ZnxBlendShapeChannel* copy = ZnxBlendShapeChannel::Create(mManager, "copy");
+  copy->Copy(*channel);
+  EXPECT_EQ(copy->GetFullWeightCount(), copy->GetTargetShapeCount());
+  auto* clone = ZnxObjectCast<ZnxBlendShapeChannel>(channel->Clone(0, nullptr, nullptr));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetFullWeightCount(), 1);
+  EXPECT_EQ(clone->GetTargetShapeCount(), 1);
+
+  EXPECT_FALSE(channel->ResizeFullWeights(-1));
+  EXPECT_TRUE(channel->ResizeFullWeights(3));
+  EXPECT_EQ(channel->GetTargetShapeFullWeights()[2], 0.0);
+
+  ZnxBlendShapeChannel::SetDeformPercent(channel, 30.0);
+  channel->Reset();
+  EXPECT_EQ(ZnxBlendShapeChannel::GetDeformPercent(channel), 0.0);
+  EXPECT_EQ(channel->GetTargetShapeCount(), 0);
+  EXPECT_EQ(channel->GetFullWeightCount(), 0);
+}
+
+TEST_F(BlendShapeCopyTest, ChannelsJoinAndLeave) {
+  ZnxBlendShape* blendShape = BlendShape(5);
+  ZnxBlendShapeChannel* first = blendShape->GetBlendShapeChannel(0);
+  EXPECT_EQ(blendShape->RemoveBlendShapeChannel(first), first);
+  EXPECT_EQ(blendShape->RemoveBlendShapeChannel(first), nullptr);
+  EXPECT_TRUE(first->SetBlendShapeDeformer(blendShape));
+  EXPECT_EQ(first->GetBlendShapeDeformer(), blendShape);
+  EXPECT_EQ(blendShape->GetBlendShapeChannelCount(), 5);
+  blendShape->RemoveAllBlendShapeChannels();
+  EXPECT_EQ(blendShape->GetBlendShapeChannelCount(), 0);
+  EXPECT_EQ(first->GetBlendShapeDeformer(), nullptr);
+}
+
 // ---- clusters ---------------------------------------------------------------------------------
 
 TEST_F(BlendShapeCopyTest, ClusterAssociateModelIsAPropertySource) {

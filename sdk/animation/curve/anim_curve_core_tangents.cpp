@@ -10,6 +10,7 @@
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve/curve_tangent_math.h"
 #include "sdk/animation/curve/curve_time_math.h"
+#include "sdk/object/znx_anim_curve_key_impl.h"
 
 using namespace CurveKeyFlag;
 
@@ -263,8 +264,8 @@ void AnimCurveCore::SetAttrWord(int32_t a, int32_t column, float x) {
     case 1: r.data1 = x; break;
     case 2: r.data2 = CurveKeyAttributes::Pack(CurveWeightToStored(x), r.NextLeftWeight()); break;
     case 3: r.data2 = CurveKeyAttributes::Pack(r.RightWeight(), CurveWeightToStored(x)); break;
-    case 4: r.data3 = CurveKeyAttributes::Pack(CurveVelocityToStored(x), r.NextLeftVelocity()); break;
-    case 5: r.data3 = CurveKeyAttributes::Pack(r.RightVelocity(), CurveVelocityToStored(x)); break;
+    case 4: r.data3 = CurveKeyAttributes::Pack(ZnxAnimCurveKeyRecord::VelocityToFixed(x), r.NextLeftVelocity()); break;
+    case 5: r.data3 = CurveKeyAttributes::Pack(r.RightVelocity(), ZnxAnimCurveKeyRecord::VelocityToFixed(x)); break;
   }
 }
 

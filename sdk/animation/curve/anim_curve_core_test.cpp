@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve/curve_test_support.h"
+#include "sdk/object/znx_anim_curve_key_impl.h"
 
 using namespace CurveKeyFlag;
 
@@ -311,4 +313,36 @@ TEST(AnimCurveCore, PoolsOutliveEveryCore) {
   AnimCurveCore again;
   FillLinear(again, 2);
   EXPECT_EQ(CurveCorePools::DefaultAttributes()->refCount, 3);
+}
+
+// One stored form of a velocity, one conversion: the curve core's records and the key records
+// of the object model store the same 16-bit values, ×9999 truncated toward zero and limited to
+// ±32767 (so a negated velocity stores the negated value), NaN as 0.
+TEST(AnimCurveCore, VelocitiesStoreAsTheKeyRecordsStoreThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float velocity;
+    int16_t stored;
+  } cases[] = {{0.5f, 4999},   {-0.5f, -4999},  {1.0f, 9999},     {3.2f, 31996},
+               {4.0f, 32767},  {-4.0f, -32767}, {-3.3f, -32767},  {inf, 32767},
+               {-inf, -32767}, {nan, 0},        {-0.00005f, 0}};
+  for (const auto& c : cases) {
+    CurveKeyAttributes core;
+    core.Build(kCubic, 0, 0.0f, 0.0f, 0, 0.3333f, 0.3333f, c.velocity, -c.velocity);
+    ZnxAnimCurveKeyRecord record;
+    record.Set(ZnxTime(), 0.0f, kCubic, 0, 0.0f, 0.0f, 0, 0.3333f, 0.3333f, c.velocity,
+               -c.velocity);
+    EXPECT_EQ(core.RightVelocity(), c.stored) << c.velocity;
+    EXPECT_EQ(core.NextLeftVelocity(), static_cast<int16_t>(-c.stored)) << c.velocity;
+    EXPECT_EQ(record.GetVelocity(0), c.stored) << c.velocity;
+    EXPECT_EQ(record.GetVelocity(1), static_cast<int16_t>(-c.stored)) << c.velocity;
+  }
+
+  AnimCurveCore curve;
+  curve.KeyAppendFast(Sec(0), 0.0f);
+  curve.KeyAppendFast(Sec(1), 1.0f);
+  curve.KeySetDataColumn(0, 5, -4.0f);
+  curve.KeySetVelocityFlags(0, kVelocityNextLeft, kVelocityNextLeft);
+  EXPECT_FLOAT_EQ(curve.KeyGetLeftVelocity(1), -32767.0f / 9999.0f);
 }

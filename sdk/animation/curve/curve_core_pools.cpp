@@ -5,6 +5,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_memory_pool.h"
+#include "sdk/object/znx_anim_curve_key_impl.h"
 
 namespace {
 
@@ -203,14 +204,6 @@ int16_t CurveWeightToStored(float weight) {
   return int16_t(stored < 1 ? 1 : stored);
 }
 
-int16_t CurveVelocityToStored(float velocity) {
-  if (velocity != velocity) return 0;
-  float scaled = velocity * kCurveWeightUnit;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return int16_t(int32_t(scaled));
-}
-
 void CurveKeyAttributes::Build(uint32_t interpolation, uint32_t tangentMode, float d0, float d1,
                                uint32_t weightedBits, float rightWeight, float nextLeftWeight,
                                float rightVelocity, float nextLeftVelocity) {
@@ -229,6 +222,7 @@ void CurveKeyAttributes::Build(uint32_t interpolation, uint32_t tangentMode, flo
   data1 = d1;
   flags = (flags & ~kWeightedMask) | (weightedBits & kWeightedMask);
   data2 = Pack(CurveWeightToStored(rightWeight), CurveWeightToStored(nextLeftWeight));
-  data3 = Pack(CurveVelocityToStored(rightVelocity), CurveVelocityToStored(nextLeftVelocity));
+  data3 = Pack(ZnxAnimCurveKeyRecord::VelocityToFixed(rightVelocity),
+               ZnxAnimCurveKeyRecord::VelocityToFixed(nextLeftVelocity));
   flags &= ~kShowMask;
 }

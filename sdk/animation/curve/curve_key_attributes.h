@@ -121,8 +121,8 @@ struct CurveKeyAttributes {
 
 // Converts a weight to its stored 16-bit form, limited to [1.0001e-4, 0.99].
 int16_t CurveWeightToStored(float weight);
-// Converts a velocity to its stored 16-bit form; values beyond the 16-bit range are clamped.
-int16_t CurveVelocityToStored(float velocity);
+// A velocity goes to its stored form through ZnxAnimCurveKeyRecord::VelocityToFixed, the one
+// conversion of that form.
 inline float CurveStoredToFloat(int16_t stored) { return float(stored) / kCurveWeightUnit; }
 
 // A whole key as passed between callers.

@@ -1,7 +1,8 @@
 #include "sdk/io/native/znx_field_record.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace ZnxFieldRecord {
 
@@ -129,28 +130,38 @@ ZnxString RestoreNamespace(const char* stored, int64_t length) {
   return ZnxString(stored, static_cast<uint64_t>(at));
 }
 
-ZnxString FormatFloat(float value) {
+namespace {
+
+// printf's conversions in the "C" conventions, whatever the process locale: a file written
+// under a comma-decimal locale must still read back as the same numbers.
+ZnxString CText(double value, std::chars_format format, int precision) {
+  // A float in fixed notation needs at most 39 digits before the point; a double in the
+  // general form with 15 digits about 24 characters.
   char text[64];
-  std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+  const std::to_chars_result result =
+      std::to_chars(text, text + sizeof(text), value, format, precision);
+  if (result.ec != std::errc()) return ZnxString();
+  return ZnxString(text, static_cast<uint64_t>(result.ptr - text));
+}
+
+}  // namespace
+
+ZnxString FormatFloat(float value) {
+  ZnxString fixed = CText(static_cast<double>(value), std::chars_format::fixed, 6);
+  const char* text = fixed.CStr();
+  size_t n = fixed.GetLen();
   if (std::strchr(text, '.')) {
-    size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == '0') text[--n] = '\0';
-    if (n > 0 && text[n - 1] == '.') text[--n] = '\0';
+    while (n > 0 && text[n - 1] == '0') --n;
+    if (n > 0 && text[n - 1] == '.') --n;
   }
-  return ZnxString(text);
+  return ZnxString(text, static_cast<uint64_t>(n));
 }
 
 ZnxString FormatFloatInArray(float value) {
-  char text[48];
-  std::snprintf(text, sizeof(text), "%.7g", static_cast<double>(value));
-  return ZnxString(text);
+  return CText(static_cast<double>(value), std::chars_format::general, 7);
 }
 
-ZnxString FormatDouble(double value) {
-  char text[48];
-  std::snprintf(text, sizeof(text), "%.15g", value);
-  return ZnxString(text);
-}
+ZnxString FormatDouble(double value) { return CText(value, std::chars_format::general, 15); }
 
 ZnxString Escape(const char* text) {
   ZnxString out;

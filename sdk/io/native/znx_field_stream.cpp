@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_array_compressor.h"
@@ -189,8 +190,13 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       ++i;
     } else if (d == '@') {
       long long position = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
-      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position)))
+      if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position))) {
         occurrence->blockPosition = position;
+        if (!occurrence->texts.empty()) {
+          occurrence->valueBlocks.resize(occurrence->texts.size(), 0);
+          occurrence->valueBlocks.back() = position;
+        }
+      }
       ++i;
     } else if (d == ' ' || d == '\t') {
       size_t look = i;
@@ -207,7 +213,8 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   }
 }
 
-double TextToDouble(const char* text) { return std::strtod(text, nullptr); }
+// Numbers in the file use '.' whatever the process locale says.
+double TextToDouble(const char* text) { return ZnxLeadingDouble(text); }
 
 }  // namespace
 
@@ -1316,9 +1323,9 @@ constexpr int64_t kMaxInflateRatio = 1040;
 template <typename T>
 T FromText(const char* text) {
   if constexpr (std::is_same_v<T, bool>) {
-    return std::strtod(text, nullptr) != 0.0;
+    return ZnxLeadingDouble(text) != 0.0;
   } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-    return static_cast<T>(std::strtod(text, nullptr));
+    return static_cast<T>(ZnxLeadingDouble(text));
   } else if constexpr (std::is_signed_v<T> && sizeof(T) == 8) {
     return static_cast<T>(std::strtoll(text, nullptr, 10));
   } else if constexpr (sizeof(T) == 8) {
@@ -1345,9 +1352,11 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     if (text[0] != '*') return empty;
     v->cursor++;
     long long n = std::strtoll(text + 1, nullptr, 10);
-    if (n <= 0 || n > FR::kMaxArrayEntries || v->blockPosition <= 0) return empty;
+    // Each array value has its own block: a field may hold several.
+    const int64_t position = i < static_cast<int64_t>(v->valueBlocks.size()) ? v->valueBlocks[i] : 0;
+    if (n <= 0 || n > FR::kMaxArrayEntries || position <= 0) return empty;
     ZnxFieldBlock* block = nullptr;
-    if (!ParseBlock(v->blockPosition, false, &block)) return empty;
+    if (!ParseBlock(position, false, &block)) return empty;
     ZnxAutoFreePtr result;
     if (block->names.GetCount() == 1) {
       ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(block->names.GetAt(0));

@@ -229,6 +229,30 @@ TEST(ZnxFieldStreamDamageTest, DeepNestingIsRefusedWithAStatus) {
   EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
 }
 
+// Blocks nest at most 200 deep, the section's own block counted: 199 nested fields enter
+// whole, a 200th is refused.
+TEST(ZnxFieldStreamDamageTest, NestingStopsAtTwoHundredBlocks) {
+  const struct {
+    int blocks;  // the section's block and the nested ones
+    int entered;
+    bool refused;
+  } cases[] = {{200, 199, false}, {201, 199, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    Builder b = Minimal();
+    const int nested = c.blocks - 1;
+    for (int i = 0; i < nested; ++i) b.Begin("N");
+    for (int i = 0; i < nested; ++i) b.EndBlock();
+    b.Null();
+    Opened f(b.Bytes());
+    ASSERT_TRUE(f.ok);
+    int entered = 0;
+    while (f.stream.OpenField("N") && f.stream.EnterBlock()) ++entered;
+    EXPECT_EQ(entered, c.entered);
+    EXPECT_EQ(f.status.GetCode() == ZnxStatus::InvalidFile, c.refused) << f.status.GetErrorString();
+  }
+}
+
 TEST(ZnxFieldStreamDamageTest, ArraysThatDoNotDecodeReadEmpty) {
   std::string eight(8 * 128, '\0');
   for (size_t i = 0; i < eight.size(); i += 8) eight[i] = static_cast<char>(i / 8);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,40 @@ TEST_P(EmbeddedFiles, ExistingTargetsAreReplacedWhole) {
   EXPECT_EQ(targets[0], target);
   EXPECT_EQ(ReadAll(target), Pattern(5000, 3));
   EXPECT_FALSE(Exists(target + ".part"));
+}
+
+// The target folder may be shared (the temporary folder when there is no media folder): a link
+// another user planted at a name the extraction could use is left alone, and so is the file it
+// points to; the new file is private to its owner and no temporary file remains.
+TEST_P(EmbeddedFiles, PlantedLinksBesideTheTargetAreNotFollowed) {
+  std::string a = mFolder.WriteFile("src/clip.bin", Pattern(5000, 4));
+  WriteScene({{"a", a}});
+  std::string victim = mFolder.WriteFile("victim.txt", "precious");
+  std::string out = mFolder.Sub("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  std::string planted = out + "/clip.bin.part";
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenFile(mScene.c_str()));
+  std::vector<std::string> targets = Extract(r, out.c_str());
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0], out + "/clip.bin");
+  EXPECT_EQ(ReadAll(targets[0]), Pattern(5000, 4));
+  EXPECT_EQ(ReadAll(victim), "precious");
+  struct stat info {};
+  ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat(targets[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  int entries = 0;
+  if (DIR* dir = opendir(out.c_str())) {
+    while (dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+    closedir(dir);
+  }
+  EXPECT_EQ(entries, 2);  // the target and the planted link
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EmbeddedFiles, ::testing::Values(true, false),

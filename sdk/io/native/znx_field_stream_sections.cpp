@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -222,10 +224,18 @@ bool ZnxFieldStream::ExtractTo(const ZnxString& folder, const ZnxString& incomin
     if (!used(candidate)) ZnxPathUtils::Create(subFolder.CStr());
   }
   // Write beside the target and move the result over it in one step, so that an existing
-  // file is never lost.
-  ZnxString temp = candidate + ".part";
-  ZnxFile out;
-  if (!out.Open(temp.CStr(), ZnxFile::kWrite, true)) {
+  // file is never lost. The target folder may be the shared temporary folder and the name comes
+  // from the file, so the temporary file gets a name nobody can predict, is created only when
+  // nothing (not even a link) holds that name, and is private until it takes its place.
+  ZnxString systemCandidate = ZnxPathUtils::ToSystemPath(candidate.CStr());
+  std::string temp = std::string(systemCandidate.CStr()) + ".XXXXXX";
+  const int fd = systemCandidate.IsEmpty() ? -1 : mkostemp(temp.data(), O_CLOEXEC);
+  std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!out) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp.c_str());
+    }
     if (ZnxFileUtils::Exist(candidate.CStr())) {
       *target = candidate;
       *written = false;
@@ -241,11 +251,12 @@ bool ZnxFieldStream::ExtractTo(const ZnxString& folder, const ZnxString& incomin
     const void* bytes = ReadRaw(&length);
     ++count;
     lastLength = length;
-    if (length > 0 && out.Write(bytes, static_cast<uint64_t>(length)) != static_cast<uint64_t>(length)) ok = false;
+    if (length > 0 && std::fwrite(bytes, 1, static_cast<size_t>(length), out) != static_cast<size_t>(length))
+      ok = false;
   }
-  out.Close();
-  if (!ok || count == 0 || lastLength == 0 || !RenameOver(temp.CStr(), candidate.CStr())) {
-    ZnxFileUtils::Delete(temp.CStr());
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok || count == 0 || lastLength == 0 || std::rename(temp.c_str(), systemCandidate.CStr()) != 0) {
+    unlink(temp.c_str());
     return false;
   }
   char* kept = ZnxStrDup(candidate.CStr());

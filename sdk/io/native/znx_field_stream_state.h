@@ -40,6 +40,9 @@ struct ZnxFieldValues {
   ZnxVec<int64_t> offsets;
   // Position of the nested block; 0 when there is none.
   int64_t blockPosition = 0;
+  // ASCII: the position of the block that follows each value (0 for none), so that every
+  // array of a field finds its own entries.
+  ZnxVec<int64_t> valueBlocks;
   // Binary: the record's end offset, the limit of its nested block.
   int64_t blockEnd = 0;
   // The last converted string, array or decoded raw value.

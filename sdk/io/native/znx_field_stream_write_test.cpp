@@ -194,6 +194,43 @@ TEST(ZnxFieldStreamWriteTest, StridedArraysAndCompressionThreshold) {
   EXPECT_EQ(f[35], 43.0f);
 }
 
+// One field may hold several arrays; each reads back whole, in both forms.
+TEST(ZnxFieldStreamWriteTest, AFieldWithSeveralArraysKeepsEveryOne) {
+  const int32_t ints[] = {7, -8, 9};
+  const double doubles[] = {0.5, -1.25};
+  const float floats[] = {1.0f, 2.5f, -3.0f, 4.0f};
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "ascii");
+    MemoryWriter w(binary);
+    w.stream.BeginField("Mixed");
+    w.stream.WriteIntArray(3, ints);
+    w.stream.WriteDoubleArray(2, doubles);
+    w.stream.WriteFloatArray(4, floats);
+    w.stream.EndField();
+    w.stream.WriteIntField("After", 5);
+    const std::string bytes = w.Finish();
+
+    ZnxStatus status;
+    ZnxFieldStream r(&status, true);
+    r.SetVersion7Mode(true);
+    ASSERT_TRUE(r.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()))) << status.GetErrorString();
+    ASSERT_TRUE(r.OpenField("Mixed"));
+    EXPECT_EQ(r.GetRemainingValueCount(), 3);
+    int32_t n = 0;
+    const int32_t* i = r.ReadIntArray(&n);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::vector<int32_t>(i, i + n), std::vector<int32_t>(ints, ints + 3));
+    const double* d = r.ReadDoubleArray(&n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::vector<double>(d, d + n), std::vector<double>(doubles, doubles + 2));
+    const float* f = r.ReadFloatArray(&n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<float>(f, f + n), std::vector<float>(floats, floats + 4));
+    r.CloseField();
+    EXPECT_EQ(r.ReadIntField("After"), 5);
+  }
+}
+
 TEST(ZnxFieldStreamWriteTest, AsciiNumbersAndLineWrapping) {
   const std::pair<float, const char*> floats[] = {
       {1.5f, "1.5"}, {2.0f, "2"}, {0.0000001f, "0"}, {-0.25f, "-0.25"}, {100.0f, "100"}};

@@ -45,8 +45,8 @@ __attribute__((visibility("default"))) void TestPluginScribble() { gExtension[0]
 
 __attribute__((visibility("default"))) int TestPluginCreatedCount() { return gCreated; }
 
-// Registries never unload a library, so a test that ran before in the same process left its
-// scribble and its count behind; this puts both back.
+// Whoever keeps the library loaded between tests (registries release theirs) puts its scribble
+// and its count back with this.
 __attribute__((visibility("default"))) void TestPluginReset() {
   gExtension[0] = 't';
   gCreated = 0;
