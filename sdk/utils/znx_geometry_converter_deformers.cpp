@@ -68,8 +68,7 @@ void ZnxGeometryConverter::TransferSkin(ZnxGeometry* source, ZnxGeometry* destin
     if (ZnxCluster* cluster = clone->GetCluster(i)) cloned.Add(cluster);
   }
   for (ZnxCluster* cluster : cloned) {
-    clone->GetRootProperty().DisconnectSource(cluster);
-    cluster->Destroy();
+    if (clone->RemoveCluster(cluster)) cluster->Destroy();
   }
   for (ZnxCluster* cluster : made) clone->AddCluster(cluster);
   destination->AddDeformer(clone);

@@ -10,9 +10,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
-#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
-#include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -85,29 +83,6 @@ void AppendElementValue(ZnxLayerElement* to, ZnxLayerElement* from, int32_t posi
   if (added >= 0 && (reference == ZnxLayerElement::eIndex || reference == ZnxLayerElement::eIndexToDirect)) {
     to->GetIndexArray()->Add(added);
   }
-}
-
-// The cluster keeps its link, matrices and settings and takes the given weights.
-void ReplaceClusterWeights(ZnxCluster* cluster, const ZnxArray<int32_t>& indices, const ZnxArray<double>& weights) {
-  ZnxNode* link = cluster->GetLink();
-  ZnxNode* associate = cluster->GetAssociateModel();
-  const ZnxString id(cluster->GetUserDataID());
-  const ZnxString data(cluster->GetUserData());
-  const int32_t mode = cluster->GetLinkMode();
-  const ZnxAffineMatrix transform = cluster->GetTransformMatrix();
-  const ZnxAffineMatrix transformLink = cluster->GetTransformLinkMatrix();
-  const ZnxAffineMatrix transformAssociate = cluster->GetTransformAssociateModelMatrix();
-  const ZnxAffineMatrix transformParent = cluster->GetTransformParentMatrix();
-  cluster->Reset();
-  cluster->SetLink(link);
-  cluster->SetAssociateModel(associate);
-  cluster->SetUserData(id.CStr(), data.CStr());
-  cluster->SetLinkMode(mode);
-  cluster->SetTransformMatrix(transform);
-  cluster->SetTransformLinkMatrix(transformLink);
-  cluster->SetTransformAssociateModelMatrix(transformAssociate);
-  cluster->SetTransformParentMatrix(transformParent);
-  for (int32_t i = 0; i < indices.GetCount(); ++i) cluster->AddControlPointIndex(indices[i], weights[i]);
 }
 
 struct Record {
@@ -382,21 +357,41 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
       part.mesh->AddDeformer(clone);
       if (auto* skin = ZnxObjectCast<ZnxSkin>(deformer)) {
         auto* partSkin = ZnxObjectCast<ZnxSkin>(clone);
-        for (int32_t c = 0, clusters = skin->GetClusterCount(); c < clusters; ++c) {
-          ZnxCluster* from = skin->GetCluster(c);
-          ZnxCluster* to = partSkin ? partSkin->GetCluster(c) : nullptr;
-          if (!from || !to) continue;
-          ZnxArray<int32_t> indices;
-          ZnxArray<double> weights;
-          const int32_t* fromIndices = from->GetControlPointIndices();
-          const double* fromWeights = from->GetControlPointWeights();
-          for (int32_t i = 0, count = from->GetControlPointIndicesCount(); i < count; ++i) {
+        if (!partSkin) continue;
+        // The skin's own blend weights, then each cluster's weights: entries of the part's
+        // points stay, renumbered, in their order.
+        {
+          const int32_t* fromIndices = skin->GetControlPointIndices();
+          const double* fromWeights = skin->GetControlPointBlendWeights();
+          int32_t kept = 0;
+          const int32_t count = skin->GetControlPointIndicesCount();
+          partSkin->ResizeControlPointArrays(count);
+          for (int32_t i = 0; i < count; ++i) {
             const int32_t local = part.forward.Find(fromIndices[i]);
             if (local < 0) continue;
-            indices.Add(local);
-            weights.Add(fromWeights[i]);
+            partSkin->GetControlPointIndices()[kept] = local;
+            partSkin->GetControlPointBlendWeights()[kept] = fromWeights[i];
+            ++kept;
           }
-          ReplaceClusterWeights(to, indices, weights);
+          partSkin->ResizeControlPointArrays(kept);
+        }
+        for (int32_t c = 0, clusters = skin->GetClusterCount(); c < clusters; ++c) {
+          ZnxCluster* from = skin->GetCluster(c);
+          ZnxCluster* to = partSkin->GetCluster(c);
+          if (!from || !to) continue;
+          const int32_t* fromIndices = from->GetControlPointIndices();
+          const double* fromWeights = from->GetControlPointWeights();
+          const int32_t count = from->GetControlPointIndicesCount();
+          to->ResizeControlPointArrays(count);
+          int32_t kept = 0;
+          for (int32_t i = 0; i < count; ++i) {
+            const int32_t local = part.forward.Find(fromIndices[i]);
+            if (local < 0) continue;
+            to->GetControlPointIndices()[kept] = local;
+            to->GetControlPointWeights()[kept] = fromWeights[i];
+            ++kept;
+          }
+          to->ResizeControlPointArrays(kept);
         }
       } else if (auto* blend = ZnxObjectCast<ZnxBlendShape>(deformer)) {
         auto* partBlend = ZnxObjectCast<ZnxBlendShape>(clone);

@@ -169,11 +169,14 @@ TEST_F(SplitTest, SkinClustersKeepOnlyTheirPartsPoints) {
     cluster->AddControlPointIndex(index, weight);
   }
   skin->AddCluster(cluster);
+  skin->AddControlPointIndex(5, 0.7);
+  skin->AddControlPointIndex(0, 0.3);
   mesh->AddDeformer(skin);
   ZnxGeometryConverter converter(mManager);
   ASSERT_TRUE(converter.SplitMeshPerMaterial(mesh, true));
   // Part points: 0 2 3 1 | 4 5 7 6 | 0 1 5 4.
   const std::vector<std::pair<int32_t, double>> expected[3] = {{{0, 0.5}}, {{1, 1.0}, {2, 0.25}}, {{0, 0.5}, {2, 1.0}}};
+  const std::vector<std::pair<int32_t, double>> blendWeights[3] = {{{0, 0.3}}, {{1, 0.7}}, {{2, 0.7}, {0, 0.3}}};
   for (int32_t m = 0; m < 3; ++m) {
     auto* part = ZnxObjectCast<ZnxMesh>(node->GetNodeAttributeByIndex(m));
     auto* partSkin = ZnxObjectCast<ZnxSkin>(part->GetDeformer(0, ZnxDeformer::eSkin));
@@ -186,6 +189,11 @@ TEST_F(SplitTest, SkinClustersKeepOnlyTheirPartsPoints) {
     }
     EXPECT_EQ(got, expected[m]) << m;
     EXPECT_EQ(c->GetLink(), bone);
+    std::vector<std::pair<int32_t, double>> own;
+    for (int32_t i = 0; i < partSkin->GetControlPointIndicesCount(); ++i) {
+      own.emplace_back(partSkin->GetControlPointIndices()[i], partSkin->GetControlPointBlendWeights()[i]);
+    }
+    EXPECT_EQ(own, blendWeights[m]) << m;
     EXPECT_EQ(c->GetLinkMode(), 1);
   }
 }
