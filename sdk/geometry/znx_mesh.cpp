@@ -164,6 +164,18 @@ void ZnxMesh::Destruct(bool recursive) {
 
 void ZnxMesh::ContentClear() { ZnxGeometryBase::ContentClear(); }
 
+void ZnxMesh::SetSourceTopology(const ZnxArray<PolygonRecord>& polygons, const ZnxArray<int32_t>& polygonVertices,
+                                int32_t controlPointCount) {
+  mSourcePolygons = polygons;
+  mSourcePolygonVertices = polygonVertices;
+  mSourceControlPointCount = controlPointCount;
+}
+
+void ZnxMesh::ClearPolygonArrays() {
+  mPolygons.Clear();
+  mPolygonVertices.Clear();
+}
+
 void ZnxMesh::FreeEdgeState() {
   mEdgeEndCache.Clear();
   mEdgeEndCacheOn = false;

@@ -52,6 +52,18 @@ class ZnxMesh : public ZnxGeometry {
   int32_t* GetPolygonVertices() const { return const_cast<int32_t*>(mPolygonVertices.GetData()); }
   bool HasOnlyTriangles() const;
 
+  // ---- source topology: what a triangulated mesh was made from (empty otherwise) ----
+  void SetSourceTopology(const ZnxArray<PolygonRecord>& polygons, const ZnxArray<int32_t>& polygonVertices,
+                         int32_t controlPointCount);
+  // This mesh's own polygon table, as a triangulation records it on its result.
+  const ZnxArray<PolygonRecord>& GetPolygonRecords() const { return mPolygons; }
+  const ZnxArray<PolygonRecord>& GetSourcePolygons() const { return mSourcePolygons; }
+  const ZnxArray<int32_t>& GetSourcePolygonVertices() const { return mSourcePolygonVertices; }
+  int32_t GetSourceControlPointCount() const { return mSourceControlPointCount; }
+  // Empties the polygon table and the polygon-vertex array, freeing their storage; the
+  // layer elements are left as they are.
+  void ClearPolygonArrays();
+
   // ---- removal and checks ----
   int32_t RemovePolygon(int32_t polygon);
   bool HasBadPolygons() const;
@@ -95,6 +107,9 @@ class ZnxMesh : public ZnxGeometry {
   int32_t RemoveMeshEdges(const ZnxArray<int32_t>& edges);
   int32_t GetPolygonOfEdge(int32_t edge) const;
   int32_t GetMeshEdgeStart(int32_t edge) const { return mEdges.GetAt(edge); }
+  // The whole edge list, one starting polygon-vertex position per edge, taken as given.
+  const ZnxArray<int32_t>& GetMeshEdgeStarts() const { return mEdges; }
+  void SetMeshEdgeStarts(const ZnxArray<int32_t>& starts) { mEdges = starts; }
   void BeginEdgeEndCache();
   void EndEdgeEndCache();
   bool HasEdgeEndCache() const { return mEdgeEndCacheOn; }
@@ -206,6 +221,9 @@ class ZnxMesh : public ZnxGeometry {
   ZnxArray<PolygonRecord> mPolygons;
   ZnxArray<int32_t> mPolygonVertices;
   ZnxArray<int32_t> mEdges;
+  ZnxArray<PolygonRecord> mSourcePolygons;
+  ZnxArray<int32_t> mSourcePolygonVertices;
+  int32_t mSourceControlPointCount = 0;
   int32_t mSmoothness = 0;
   int32_t mPreviewDivisionLevels = 0;
   int32_t mRenderDivisionLevels = 0;

@@ -29,6 +29,15 @@ void ZnxFixedSizePool::Reset() {
   mFreeSlots = 0;
 }
 
+void ZnxFixedSizePool::Recycle() {
+  for (int32_t i = 0; i < mBlockCount; ++i) {
+    mBlocks[i].freeHead = nullptr;
+    mBlocks[i].bumped = 0;
+  }
+  mCurrent = 0;
+  mFreeSlots = static_cast<int64_t>(SlotsPerBlock()) * mBlockCount;
+}
+
 bool ZnxFixedSizePool::IsFull(const Block& b) const {
   return !b.freeHead && static_cast<uint64_t>(b.bumped) >= SlotsPerBlock();
 }

@@ -18,6 +18,8 @@ class ZnxFixedSizePool {
   void Free(void* slot);
   // Releases every block at once.
   void Reset();
+  // Frees every slot but keeps the blocks, for a pool that is filled again and again.
+  void Recycle();
 
   uint64_t ElementSize() const { return mElementSize; }
   uint64_t SlotsPerBlock() const { return mBlockSize / mElementSize; }

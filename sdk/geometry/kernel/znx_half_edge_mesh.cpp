@@ -128,6 +128,16 @@ ZnxHalfEdgeMesh::~ZnxHalfEdgeMesh() {
   mVertexPool = mHalfEdgePool = mFacePool = nullptr;
 }
 
+void ZnxHalfEdgeMesh::Clear() {
+  mVertexPool->Recycle();
+  mHalfEdgePool->Recycle();
+  mFacePool->Recycle();
+  mFirstVertex = mLastVertex = nullptr;
+  mFirstFace = mLastFace = nullptr;
+  mFirstHalfEdge = mLastHalfEdge = nullptr;
+  mVertexCount = mFaceCount = mHalfEdgeCount = 0;
+}
+
 // Element lifetimes.
 
 ZnxHalfEdgeMesh::Vertex* ZnxHalfEdgeMesh::AddVertex(const ZnxGeoPoint3& p) {

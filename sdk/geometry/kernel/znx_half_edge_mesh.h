@@ -74,6 +74,8 @@ class ZnxHalfEdgeMesh {
 
   // Rebuilds this (empty) mesh as a copy of other, keeping the order of every list.
   void CopyFrom(const ZnxHalfEdgeMesh& other);
+  // Removes every element at once, keeping the pools' storage for the next filling.
+  void Clear();
   // As CopyFrom, also filling the three old-to-new maps.
   void CopyWithMaps(const ZnxHalfEdgeMesh& other, const CopyMaps& maps);
 

@@ -261,6 +261,13 @@ TEST(ZnxHalfEdgeMesh, PoolBlocksAndSlotReuse) {
   for (int i = 0; i < 21844; ++i) EXPECT_NE(pool.Allocate(), slots[5]);
   EXPECT_EQ(pool.Allocate(), slots[5]);
   EXPECT_EQ(pool.FreeSlotCount(), 0);
+  // Recycling frees every slot and keeps both blocks: the next slot starts one of them.
+  pool.Recycle();
+  EXPECT_EQ(pool.BlockCount(), 2);
+  EXPECT_EQ(pool.FreeSlotCount(), 2 * 21845);
+  void* again = pool.Allocate();
+  EXPECT_TRUE(again == slots[0] || again == slots[21845]);
+  EXPECT_EQ(pool.BlockCount(), 2);
   pool.Reset();
   EXPECT_EQ(pool.BlockCount(), 0);
   ZnxFixedSizePool tiny(2, 64);
@@ -274,6 +281,15 @@ TEST(ZnxHalfEdgeMesh, PoolBlocksAndSlotReuse) {
   EXPECT_EQ(m.VertexCount(), 21846);
   EXPECT_TRUE(m.RemoveVertex(middle) == false);  // an isolated vertex has no faces to remove
   EXPECT_NE(last, nullptr);
+  // Cleared, the mesh is empty and fills again over its kept storage.
+  m.Clear();
+  EXPECT_EQ(m.VertexCount(), 0);
+  EXPECT_EQ(m.FirstVertex(), nullptr);
+  EXPECT_EQ(m.FaceCount(), 0u);
+  for (int i = 0; i < 21846; ++i) m.AddVertex({double(i), 1, 0});
+  EXPECT_EQ(m.VertexCount(), 21846);
+  EXPECT_EQ(m.FirstVertex()->y, 1.0);
+  ExpectConsistent(m);
 }
 
 TEST(ZnxHalfEdgeMesh, CopyKeepsOrderAndStructure) {

@@ -231,7 +231,13 @@ int32_t ZnxPolygonTriangulator::IndexOf(const Vertex* v) const {
 }
 
 void ZnxPolygonTriangulator::ResetMesh() {
-  mMesh.CreateEmpty();
+  // A triangulator used for many small polygons in a row keeps its mesh's storage: a fresh
+  // mesh per polygon would allocate (and touch) a pool block per element kind every time.
+  if (mMesh) {
+    mMesh->Clear();
+  } else {
+    mMesh.CreateEmpty();
+  }
   mVertexIndex.Clear();
   mVertexTable.Clear();
   mScratch.Clear();
