@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
   libgcrypt20-dev
+  libsdl2-dev libepoxy-dev zenity xvfb xauth
 )
 
 missing=()
