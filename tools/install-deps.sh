@@ -8,7 +8,10 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
   libgcrypt20-dev
+  # The viewer: SDL2 window and OpenGL through libepoxy, the Open dialog (zenity), and for
+  # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb).
   libsdl2-dev libepoxy-dev zenity xvfb xauth
+  libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "viewer/display_object.h"
 
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"

@@ -1,6 +1,8 @@
 // The road of a scene file through the viewer: import, preparation, measuring and listing,
 // and the teardown before the next one.
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 

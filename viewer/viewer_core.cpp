@@ -94,7 +94,18 @@ void ViewerCore::Render() {
 }
 
 void ViewerCore::HandleInput(const ViewerInputEvent& event) {
-  if (event.kind == kInputResizeBegin || event.kind == kInputResizeEnd) {
-    if (mRenderer) mRenderer->OnWindowEvent(event);
+  if (!mRenderer) return;
+  if (event.kind == kInputResizeBegin || event.kind == kInputResizing || event.kind == kInputResizeEnd) {
+    mRenderer->OnWindowEvent(event);
   }
+  if (event.kind == kInputKeyDown || event.kind == kInputKeyUp) HandleKey(event);
+}
+
+void ViewerCore::HandleKey(const ViewerInputEvent& event) {
+  if (event.kind != kInputKeyDown) return;
+  // Only Shift, Ctrl and Alt count; the right-hand and lock bits do not.
+  uint32_t m = event.key.modifiers & 7u;
+  // The rest of the key table (shading, display switches, playback, cameras) comes with the
+  // view-option setters and playback.
+  if (m == kModCtrl && event.key.keyCode == 'O') FireEvent(kEventOpenDialog);
 }

@@ -51,6 +51,7 @@ class ViewerCore {
   void Render();
   // Resize events go to the renderer first; the rest waits for keyboard and mouse commands.
   void HandleInput(const ViewerInputEvent& event);
+  void HandleKey(const ViewerInputEvent& event);
 
   // ---- scenes ----
   // Imports the file (quotes removed, path cleaned) and shows it; no path or an empty one

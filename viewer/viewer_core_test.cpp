@@ -72,4 +72,42 @@ TEST(ViewerCoreTest, ResizeEventsGoToTheRenderer) {
   EXPECT_EQ(renderer->mWindowEvents, (std::vector<int32_t>{11, 13}));
 }
 
+TEST(ViewerCoreTest, CtrlOAsksForTheOpenDialog) {
+  TestCore core;
+  int opened = 0;
+  core.AddEventHandler(kEventOpenDialog, {[](void* context, void*) {
+                                            ++*static_cast<int*>(context);
+                                            return true;
+                                          },
+                                          &opened});
+  ViewerInputEvent key;
+  key.kind = kInputKeyDown;
+  key.key.keyCode = 'O';
+  key.key.modifiers = kModCtrl;
+  core.HandleInput(key);
+  EXPECT_EQ(opened, 0) << "without a renderer input is dropped";
+  ASSERT_TRUE(core.StartGraphics());
+  struct Case {
+    int32_t kind;
+    uint32_t modifiers;
+    int32_t code;
+    int opens;
+  } cases[] = {
+      {kInputKeyDown, kModCtrl, 'O', 1},
+      {kInputKeyDown, kModCtrl | kModRightHand | kModCapsLock, 'O', 1},
+      {kInputKeyUp, kModCtrl, 'O', 0},
+      {kInputKeyDown, 0, 'O', 0},
+      {kInputKeyDown, kModCtrl | kModShift, 'O', 0},
+      {kInputKeyDown, kModCtrl, 'P', 0},
+  };
+  for (const Case& c : cases) {
+    opened = 0;
+    key.kind = c.kind;
+    key.key.modifiers = c.modifiers;
+    key.key.keyCode = c.code;
+    core.HandleInput(key);
+    EXPECT_EQ(opened, c.opens) << c.kind << " " << c.modifiers << " " << c.code;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ enum ViewerInputKind : int32_t {
   kInputButtonUp = 6,
   kInputWheel = 7,
   kInputResizeBegin = 11,
+  kInputResizing = 12,  // accepted by the core, never sent
   kInputResizeEnd = 13,
 };
 
