@@ -25,6 +25,8 @@ function(vistrel_library name root)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*.cpp")
   list(FILTER _srcs EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER _srcs EXCLUDE REGEX "/testdata/")
+  # A program's entry point is built into the program, not into the library.
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     if(VISTREL_UNITY)

@@ -12,6 +12,10 @@ packages=(
   libgcrypt20-dev
   locales
   unicode-data
+  # The viewer: SDL2 window and OpenGL through libepoxy, the Open dialog (zenity), and for
+  # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb).
+  libsdl2-dev libepoxy-dev zenity xvfb xauth
+  libegl-mesa0 libgl1-mesa-dri
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

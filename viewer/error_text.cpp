@@ -1,0 +1,27 @@
+#include "viewer/error_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+char gErrorText[kErrorTextSize];
+}
+
+int SetLastErrorText(const char* format, ...) {
+  if (!format) {
+    gErrorText[0] = '\0';
+    return 0;
+  }
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(gErrorText, sizeof gErrorText, format, args);
+  va_end(args);
+  if (n < 0) {
+    gErrorText[0] = '\0';
+    return 0;
+  }
+  return static_cast<int>(std::strlen(gErrorText));
+}
+
+const char* GetLastErrorText() { return gErrorText; }

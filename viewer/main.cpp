@@ -1,0 +1,18 @@
+// The vistrel program: a viewer for 3D scene files.
+#include <string>
+
+#include "viewer/sdk_allocators.h"
+#include "viewer/viewer_app.h"
+
+int main(int argc, char** argv) {
+  // Before any SDK object exists: a block must go back to the allocator that handed it out.
+  InstallSdkAllocators();
+  ViewerApp* app = ViewerApp::Create();
+  if (!app) return 1;
+  // The arguments together are the one scene path, so a path with spaces needs no quotes.
+  std::string path = JoinCommandLine(argc, argv);
+  int32_t code = app->Initialize(path.c_str());
+  if (code == 0) code = app->Run();
+  ViewerApp::Destroy(app);
+  return code;
+}

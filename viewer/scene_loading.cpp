@@ -1,0 +1,355 @@
+// The road of a scene file through the viewer: import, preparation, measuring and listing,
+// and the teardown before the next one.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <unordered_set>
+#include <vector>
+
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_system_unit.h"
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_axis_system.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_display_layer.h"
+#include "sdk/scene/znx_global_camera_settings.h"
+#include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+#include "viewer/display_object.h"
+#include "viewer/scene_renderer.h"
+#include "viewer/texture_cache.h"
+#include "viewer/viewer_core.h"
+
+const char* const kImportSceneName = "File";
+const char* const kEmptySceneName = "Empty Scene";
+
+namespace {
+
+// Camera nodes that are never offered in the camera list.
+const char* const kExcludedCameraNames[] = {
+    "Producer Perspective", "Producer Top",    "Producer Front", "Producer Back",
+    "Producer Right",       "Producer Left",   "Producer Bottom", "Camera Switcher",
+};
+
+bool IsExcludedCameraName(const char* name) {
+  for (const char* excluded : kExcludedCameraNames) {
+    if (ZnxString(name ? name : "") == excluded) return true;
+  }
+  return false;
+}
+
+// Removes every occurrence of the character.
+void RemoveCharacter(ZnxString& text, char character) {
+  std::string kept;
+  for (const char* p = text.Buffer(); *p; ++p) {
+    if (*p != character) kept += *p;
+  }
+  text = kept.c_str();
+}
+
+double ReadDouble(const ZnxProperty& property) { return property.Get<double>(); }
+
+bool HidesItself(ZnxNode* node) {
+  return !node->Show.Get<bool>() || ReadDouble(node->Visibility) < 0.5;
+}
+
+bool PassesHidingOn(ZnxNode* node) {
+  return ReadDouble(node->Visibility) < 0.5 && node->VisibilityInheritance.Get<bool>();
+}
+
+void SetShowIfChanged(ZnxNode* node, bool show) {
+  if (node->Show.Get<bool>() != show) node->Show.Set<bool>(show);
+}
+
+const char* CameraListName(ZnxCamera* camera) {
+  ZnxNode* node = camera->GetNode(0);
+  return node ? node->GetName() : camera->GetName();
+}
+
+}  // namespace
+
+void ViewerCore::CollectHiddenNodes(ZnxNode* start, bool hiddenByParent,
+                                    ZnxArray<ZnxNode*>& nodes) {
+  if (!start) return;
+  // Nodes already in the array are not added again; the set mirrors it for speed.
+  std::unordered_set<ZnxNode*> listed(nodes.begin(), nodes.end());
+  std::unordered_set<ZnxNode*> visited;
+  std::vector<std::pair<ZnxNode*, bool>> pending{{start, hiddenByParent}};
+  while (!pending.empty()) {
+    auto [node, parentHidden] = pending.back();
+    pending.pop_back();
+    if (!visited.insert(node).second) continue;
+    if ((HidesItself(node) || parentHidden) && listed.insert(node).second) nodes.Add(node);
+    bool childHidden = parentHidden || PassesHidingOn(node);
+    // Pushed in reverse so that children are visited in child order.
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+      ZnxNode* child = node->GetChild(i);
+      if (child) pending.emplace_back(child, childHidden);
+    }
+  }
+}
+
+void ViewerCore::SetSceneBounds(const ZnxVector4& lower, const ZnxVector4& upper) {
+  const double x0 = lower[0], y0 = lower[1], z0 = lower[2];
+  const double x1 = upper[0], y1 = upper[1], z1 = upper[2];
+  const ZnxVector4 corners[8] = {
+      {x0, y0, z0, 1}, {x0, y0, z1, 1}, {x0, y1, z0, 1}, {x0, y1, z1, 1},
+      {x1, y1, z1, 1}, {x1, y1, z0, 1}, {x1, y0, z1, 1}, {x1, y0, z0, 1},
+  };
+  mSceneBounds.Clear();
+  for (const ZnxVector4& corner : corners) mSceneBounds.Add(corner);
+}
+
+bool ViewerCore::OnImportProgress(void* core, float percent, const char* text) {
+  ViewerCore* self = static_cast<ViewerCore*>(core);
+  self->mLoadProgress = percent;
+  self->mLoadProgressText = text ? text : "";
+  self->FireEvent(kEventPumpFrame);
+  // The import goes on whatever the frame did.
+  return true;
+}
+
+bool ViewerCore::LoadScene(const char* utf8Path) {
+  mPlaying = false;
+  mReady = false;
+  mLoadProgress = 0.0f;
+  mLoadProgressText = "";
+  mLoadError = "";
+  bool result = true;
+  if (!utf8Path || !*utf8Path) {
+    ClearScene();
+  } else {
+    ZnxString path(utf8Path);
+    RemoveCharacter(path, '"');
+    path = ZnxPathUtils::Clean(path.Buffer());
+    ZnxImporter* importer = ZnxImporter::Create(mManager, "");
+    if (!importer) return false;
+    importer->SetMediaFolder(ZnxPathUtils::GetTempFolder().Buffer());
+    if (path.IsEmpty() || !importer->Initialize(path.Buffer(), -1, nullptr)) {
+      mLoadError = importer->GetStatus().GetErrorString();
+      importer->Destroy();
+      result = false;
+      // The scene in place stays; it is listed again below from its own defaults.
+      mTakes.Clear();
+      mCameras.Clear();
+      mDrawnNodes.Clear();
+      if (mRenderer) {
+        mRenderer->SetCamera(nullptr);
+        mRenderer->BuildDrawLists();
+      }
+    } else {
+      // Two frames of the loading screen before the import blocks the loop; the screens come
+      // with the UI kit.
+      if (mUiMovieManager) {
+        FireEvent(kEventPumpFrame);
+        FireEvent(kEventPumpFrame);
+      }
+      ClearScene();
+      mScene = ZnxScene::Create(mManager, kImportSceneName);
+      if (!mScene) {
+        importer->Destroy();
+        return false;
+      }
+      importer->SetProgressListener(&ViewerCore::OnImportProgress, this);
+      result = importer->Import(mScene);
+      if (!result) mLoadError = importer->GetStatus().GetErrorString();
+      mScene->SetName(ZnxPathUtils::GetFileName(path.Buffer(), true).Buffer());
+      importer->Destroy();
+    }
+  }
+  if (!mScene) {
+    mScene = ZnxScene::Create(mManager, kEmptySceneName);
+    if (!mScene) return false;
+  }
+  OnSceneLoaded();
+  return result;
+}
+
+void ViewerCore::PrepareScene(ZnxScene* scene) {
+  if (!scene) return;
+  // Producer cameras: made when none of the seven exist. A scene holding some but not all of
+  // them gets all seven made afresh, since the steps below need the four the viewer lists.
+  ZnxGlobalCameraSettings* cameras = scene->GetGlobalCameraSettings();
+  if (cameras) {
+    bool all = cameras->GetCameraProducerPerspective() && cameras->GetCameraProducerBottom() &&
+               cameras->GetCameraProducerTop() && cameras->GetCameraProducerFront() &&
+               cameras->GetCameraProducerBack() && cameras->GetCameraProducerRight() &&
+               cameras->GetCameraProducerLeft();
+    if (!all) cameras->CreateProducerCameras();
+    const std::pair<ZnxCamera*, const char*> names[] = {
+        {cameras->GetCameraProducerPerspective(), "Perspective"},
+        {cameras->GetCameraProducerTop(), "Top"},
+        {cameras->GetCameraProducerFront(), "Front"},
+        {cameras->GetCameraProducerLeft(), "Left"},
+    };
+    for (const auto& [camera, name] : names) {
+      ZnxNode* node = camera ? camera->GetNode(0) : nullptr;
+      if (node) node->SetName(name);
+    }
+  }
+
+  // Hidden nodes: by their own visibility, by inherited visibility and by display layers.
+  ZnxArray<ZnxNode*> hidden;
+  if (ZnxNode* root = scene->GetRootNode()) {
+    int32_t count = root->GetSourceObjectCount<ZnxNode>();
+    for (int32_t i = 0; i < count; ++i) {
+      ZnxNode* child = root->GetSourceObject<ZnxNode>(i);
+      if (child) CollectHiddenNodes(child, PassesHidingOn(child), hidden);
+    }
+  }
+  int32_t layerCount = scene->GetSourceObjectCount<ZnxDisplayLayer>();
+  for (int32_t i = 0; i < layerCount; ++i) {
+    ZnxDisplayLayer* layer = scene->GetSourceObject<ZnxDisplayLayer>(i);
+    if (!layer || layer->Show.Get<bool>()) continue;
+    for (int32_t m = 0; m < layer->GetMemberCount(); ++m) {
+      if (ZnxNode* node = ZnxObjectCast<ZnxNode>(layer->GetMember(m))) hidden.Add(node);
+    }
+  }
+  for (ZnxNode* node : hidden) SetShowIfChanged(node, false);
+
+  // Y up, right-handed, in centimetres.
+  ZnxGlobalSettings* settings = scene->GetGlobalSettings();
+  if (settings) {
+    ZnxAxisSystem target(ZnxAxisSystem::eYAxis, ZnxAxisSystem::eParityOdd,
+                         ZnxAxisSystem::eRightHanded);
+    if (settings->GetAxisSystem() != target) target.ConvertScene(scene);
+    if (settings->GetSystemUnit().GetScaleFactor() != 1.0) {
+      ZnxSystemUnit(1.0, 1.0).ConvertSceneUnits(scene, ZnxSystemUnit::DefaultConversionOptions);
+    }
+  }
+  // The geometry converter's clean-up, triangulation, per-material split and re-centring join
+  // here once the converter offers them.
+  scene->Compact();
+}
+
+void ViewerCore::OnSceneLoaded() {
+  if (!mScene) return;
+  PrepareScene(mScene);
+
+  // Bounds: at least x and z from -1001 to 1001 and y from -1 to 1, so that the grid and
+  // an empty scene still frame sensibly.
+  ZnxVector4 lower(0, 0, 0, 1), upper(0, 0, 0, 1), center;
+  if (!mScene->ComputeBoundingBoxMinMaxCenter(lower, upper, center, false)) {
+    lower = ZnxVector4(0, 0, 0, 1);
+    upper = ZnxVector4(0, 0, 0, 1);
+  }
+  const double lowest[3] = {-1001.0, -1.0, -1001.0};
+  const double highest[3] = {1001.0, 1.0, 1001.0};
+  for (int32_t i = 0; i < 3; ++i) {
+    lower[i] = std::min(lower[i], lowest[i]);
+    upper[i] = std::max(upper[i], highest[i]);
+  }
+  SetSceneBounds(lower, upper);
+
+  // Takes, in scene order; the one named by "ActiveAnimStackName" (the last of that name) is
+  // selected, else the first.
+  mTakes.Clear();
+  ZnxAnimStack* selectedTake = nullptr;
+  ZnxString activeName = mScene->ActiveAnimStackName.Get<ZnxString>();
+  int32_t stackCount = mScene->GetSourceObjectCount<ZnxAnimStack>();
+  for (int32_t i = 0; i < stackCount; ++i) {
+    ZnxAnimStack* stack = mScene->GetSourceObject<ZnxAnimStack>(i);
+    if (!stack) continue;
+    mTakes.Add(stack);
+    if (!activeName.IsEmpty() && ZnxString(stack->GetName()) == activeName.Buffer()) {
+      selectedTake = stack;
+    }
+  }
+  if (!selectedTake && mTakes.GetCount() > 0) selectedTake = mTakes[0];
+
+  // Cameras: the four producer views, then the scene's perspective cameras.
+  mCameras.Clear();
+  std::unordered_set<ZnxCamera*> listed;
+  auto listCamera = [&](ZnxCamera* camera) {
+    if (camera && listed.insert(camera).second) mCameras.Add(camera);
+  };
+  if (ZnxGlobalCameraSettings* producers = mScene->GetGlobalCameraSettings()) {
+    listCamera(producers->GetCameraProducerPerspective());
+    listCamera(producers->GetCameraProducerTop());
+    listCamera(producers->GetCameraProducerFront());
+    listCamera(producers->GetCameraProducerLeft());
+  }
+  int32_t cameraCount = mScene->GetSourceObjectCount<ZnxCamera>();
+  for (int32_t i = 0; i < cameraCount; ++i) {
+    ZnxCamera* camera = mScene->GetSourceObject<ZnxCamera>(i);
+    if (!camera || camera->CameraProjectionType.Get<int32_t>() != ZnxCamera::ePerspective) continue;
+    ZnxNode* node = camera->GetNode(0);
+    if (IsExcludedCameraName(node ? node->GetName() : nullptr)) continue;
+    listCamera(camera);
+  }
+
+  ZnxString defaultCamera;
+  if (ZnxGlobalSettings* settings = mScene->GetGlobalSettings()) {
+    defaultCamera = settings->GetDefaultCamera();
+  }
+  mSelectedCamera = nullptr;
+  for (ZnxCamera* camera : mCameras) {
+    if (!defaultCamera.IsEmpty() && ZnxString(CameraListName(camera)) == defaultCamera.Buffer()) {
+      mSelectedCamera = camera;
+      break;
+    }
+  }
+  if (!mSelectedCamera && mCameras.GetCount() > 0) mSelectedCamera = mCameras[0];
+  if (!mSelectedCamera) return;
+
+  for (ZnxCamera* camera : mCameras) {
+    camera->NearPlane.Set<double>(1.0);
+    camera->FarPlane.Set<double>(1000.0);
+    if (camera->CameraProjectionType.Get<int32_t>() == ZnxCamera::ePerspective) {
+      camera->UpVector.Set<ZnxVector3>(ZnxVector3(0.0, 1.0, 0.0));
+    }
+  }
+
+  if (ZnxGlobalSettings* settings = mScene->GetGlobalSettings()) {
+    mTimeMode = settings->GetTimeMode();
+    ZnxTime::SetGlobalTimeMode(mTimeMode, 0.0);
+  }
+
+  FireEvent(kEventSceneLoaded);
+
+  if (!mRenderer) return;
+  mDrawnNodes.Clear();
+  int32_t nodeCount = mScene->GetSourceObjectCount<ZnxNode>();
+  ZnxNode* root = mScene->GetRootNode();
+  for (int32_t i = 0; i < nodeCount; ++i) {
+    ZnxNode* node = mScene->GetSourceObject<ZnxNode>(i);
+    if (!node || node == root || !node->Show.Get<bool>()) continue;
+    mDrawnNodes.Add(node);
+    SceneDisplayObject* display = mRenderer->GetDisplayObject(node);
+    if (!display || !display->IsValid()) {
+      ClearScene();
+      LoadScene(nullptr);
+      return;
+    }
+  }
+  mRenderer->BuildDrawLists();
+  mRenderer->SetCamera(mSelectedCamera);
+  SetCurrentTake(selectedTake);
+  FireEvent(kEventRefreshScreens);
+  mReady = true;
+}
+
+void ViewerCore::ClearScene() {
+  mReady = false;
+  if (!mScene) return;
+  SetCurrentTake(nullptr);
+  mTakes.Clear();
+  if (mRenderer) mRenderer->SetCamera(nullptr);
+  mSelectedCamera = nullptr;
+  mDrawnNodes.Clear();
+  TextureCache::Clear();
+  for (ZnxCamera* camera : mCameras) {
+    DestroyDisplayObjects(camera->GetNode(0));
+    DestroyDisplayObjects(camera);
+  }
+  mCameras.Clear();
+  // The draw lists point at display objects that are about to go.
+  if (mRenderer) mRenderer->BuildDrawLists();
+  DestroyDisplayObjects(mScene);
+  mScene->Destroy();
+  mScene = nullptr;
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/scene/znx_global_camera_settings.h"
+#include "viewer/viewer_test_support.h"
+
+namespace {
+
+using viewer_test::LayerSpec;
+using viewer_test::NodeSpec;
+using viewer_test::SceneSpec;
+using viewer_test::TestCore;
+
+class SceneLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::gCounters = {};
+    viewer_test::gLastOpened.clear();
+    ASSERT_TRUE(mCore.StartGraphics());
+    viewer_test::RegisterSceneFileReader(mCore.GetManager());
+  }
+
+  std::string Write(const std::string& name, const SceneSpec& spec) {
+    std::string path = mFolder.Sub(name);
+    EXPECT_TRUE(viewer_test::WriteSceneFile(path, spec));
+    return path;
+  }
+
+  ZnxNode* Node(const char* name) { return mCore.GetScene()->FindNodeByName(ZnxString(name)); }
+  bool Shown(const char* name) { return Node(name)->Show.Get<bool>(); }
+
+  std::vector<std::string> CameraNames() {
+    std::vector<std::string> names;
+    for (ZnxCamera* camera : mCore.GetCameras()) {
+      ZnxNode* node = camera->GetNode(0);
+      names.push_back(node ? node->GetName() : camera->GetName());
+    }
+    return names;
+  }
+
+  ZnxTestFolder mFolder;
+  TestCore mCore;
+};
+
+TEST_F(SceneLoadingTest, NoPathShowsTheEmptySceneWithTheFourProducerViews) {
+  EXPECT_TRUE(mCore.LoadScene(nullptr));
+  ASSERT_NE(mCore.GetScene(), nullptr);
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
+  EXPECT_EQ(CameraNames(), (std::vector<std::string>{"Perspective", "Top", "Front", "Left"}));
+  EXPECT_EQ(mCore.GetSelectedCamera(), mCore.GetCameras()[0]);
+  EXPECT_TRUE(mCore.IsSceneReady());
+  EXPECT_EQ(mCore.GetRenderer()->GetCamera(), mCore.GetCameras()[0]);
+  // The listed cameras are set up for the viewer's clip range.
+  for (ZnxCamera* camera : mCore.GetCameras()) {
+    EXPECT_EQ(camera->NearPlane.Get<double>(), 1.0);
+    EXPECT_EQ(camera->FarPlane.Get<double>(), 1000.0);
+  }
+  EXPECT_TRUE(mCore.LoadScene(""));
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
+}
+
+TEST_F(SceneLoadingTest, BoundsCoverAtLeastTheGridInCornerOrder) {
+  SceneSpec small;
+  small.nodes = {{"Box", "", "mesh"}};  // a 10 x 10 triangle at the origin
+  ASSERT_TRUE(mCore.LoadScene(Write("small.znx", small).c_str())) << mCore.GetLoadError().Buffer();
+  const ZnxArray<ZnxVector4>& corners = mCore.GetSceneBounds();
+  ASSERT_EQ(corners.GetCount(), 8);
+  // (x0,y0,z0) (x0,y0,z1) (x0,y1,z0) (x0,y1,z1) (x1,y1,z1) (x1,y1,z0) (x1,y0,z1) (x1,y0,z0)
+  const double x0 = -1001, y0 = -1, z0 = -1001, x1 = 1001, y1 = 10, z1 = 1001;
+  const double expected[8][3] = {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z0}, {x0, y1, z1},
+                                 {x1, y1, z1}, {x1, y1, z0}, {x1, y0, z1}, {x1, y0, z0}};
+  for (int i = 0; i < 8; ++i) {
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(corners[i][c], expected[i][c]) << i << "," << c;
+    EXPECT_EQ(corners[i][3], 1.0);
+  }
+}
+
+TEST_F(SceneLoadingTest, SetSceneBoundsStoresTheEightCornersWithUnitW) {
+  mCore.SetSceneBounds(ZnxVector4(-1, -2, -3, 7), ZnxVector4(4, 5, 6, 7));
+  const ZnxArray<ZnxVector4>& c = mCore.GetSceneBounds();
+  ASSERT_EQ(c.GetCount(), 8);
+  EXPECT_EQ(c[0], ZnxVector4(-1, -2, -3, 1));
+  EXPECT_EQ(c[3], ZnxVector4(-1, 5, 6, 1));
+  EXPECT_EQ(c[4], ZnxVector4(4, 5, 6, 1));
+  EXPECT_EQ(c[7], ZnxVector4(4, -2, -3, 1));
+}
+
+TEST_F(SceneLoadingTest, QuotesAreRemovedAndThePathIsCleaned) {
+  SceneSpec spec;
+  spec.nodes = {{"A", "", "mesh"}};
+  std::string path = Write("quoted scene.znx", spec);
+  const std::string folder = mFolder.Path();
+  const std::string variants[] = {
+      "\"" + path + "\"",
+      folder + "/\"quoted \"scene.znx",
+      folder + "/./sub/../quoted scene.znx",
+  };
+  for (const std::string& variant : variants) {
+    ASSERT_TRUE(mCore.LoadScene(variant.c_str())) << variant;
+    EXPECT_EQ(viewer_test::gLastOpened, path) << variant;
+    EXPECT_STREQ(mCore.GetScene()->GetName(), "quoted scene.znx");
+  }
+}
+
+TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
+  SceneSpec spec;
+  spec.nodes = {{"Cam", "", "camera"}, {"Box", "", "mesh"}};
+  spec.takes = {"Walk", "Run"};
+  spec.activeTake = "Run";
+  ASSERT_TRUE(mCore.LoadScene(Write("kept.znx", spec).c_str()));
+  ZnxScene* scene = mCore.GetScene();
+  int32_t cameras = mCore.GetCameras().GetCount();
+  int32_t takes = mCore.GetTakes().GetCount();
+  ASSERT_EQ(cameras, 5);
+  ASSERT_EQ(takes, 2);
+  EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
+
+  EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("missing.znx").c_str()));
+  EXPECT_FALSE(mCore.GetLoadError().IsEmpty());
+  EXPECT_EQ(mCore.GetScene(), scene);
+  EXPECT_EQ(mCore.GetCameras().GetCount(), cameras) << "each camera listed once, as before";
+  EXPECT_EQ(mCore.GetTakes().GetCount(), takes);
+  EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
+  EXPECT_FALSE(mCore.IsPlaying());
+  EXPECT_TRUE(mCore.IsSceneReady());
+  EXPECT_EQ(mCore.GetDrawnNodes().GetCount(), 2);
+
+  // An unknown extension cannot be opened either; with no scene the empty one is shown.
+  TestCore fresh;
+  ASSERT_TRUE(fresh.StartGraphics());
+  EXPECT_FALSE(fresh.LoadScene(mFolder.Sub("notes.txt").c_str()));
+  ASSERT_NE(fresh.GetScene(), nullptr);
+  EXPECT_STREQ(fresh.GetScene()->GetName(), "Empty Scene");
+}
+
+TEST_F(SceneLoadingTest, HiddenNodesFollowVisibilityInheritanceAndLayers) {
+  SceneSpec spec;
+  spec.nodes = {
+      {"Faded", "", "", 0.3, true},         {"FadedChild", "Faded", "mesh"},
+      {"FadedGrandchild", "FadedChild", "mesh"},
+      {"Alone", "", "", 0.3, false},        {"AloneChild", "Alone", "mesh"},
+      {"Off", "", "", 1.0, true, false},    {"OffChild", "Off", "mesh"},
+      {"Layered", "", "mesh"},              {"Visible", "", "mesh"},
+  };
+  spec.layers = {{"Hidden", false, {"Layered"}}, {"Shown", true, {"Visible"}}};
+  ASSERT_TRUE(mCore.LoadScene(Write("hidden.znx", spec).c_str()));
+  struct Case {
+    const char* node;
+    bool shown;
+  } cases[] = {
+      {"Faded", false},  {"FadedChild", false}, {"FadedGrandchild", false},
+      {"Alone", false},  {"AloneChild", true},  {"Off", false},
+      {"OffChild", true}, {"Layered", false},   {"Visible", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shown(c.node), c.shown) << c.node;
+  // Only shown nodes are drawn.
+  for (ZnxNode* node : mCore.GetDrawnNodes()) EXPECT_TRUE(node->Show.Get<bool>()) << node->GetName();
+}
+
+TEST_F(SceneLoadingTest, CollectHiddenNodesListsEachNodeOnce) {
+  SceneSpec spec;
+  spec.nodes = {{"P", "", "", 0.2, true}, {"C", "P"}, {"D", "C"}};
+  ASSERT_TRUE(mCore.LoadScene(Write("once.znx", spec).c_str()));
+  ZnxArray<ZnxNode*> nodes;
+  nodes.Add(Node("C"));
+  ViewerCore::CollectHiddenNodes(Node("P"), true, nodes);
+  ViewerCore::CollectHiddenNodes(Node("P"), true, nodes);
+  ASSERT_EQ(nodes.GetCount(), 3);
+  EXPECT_EQ(nodes[0], Node("C"));
+  EXPECT_EQ(nodes[1], Node("P"));
+  EXPECT_EQ(nodes[2], Node("D"));
+}
+
+TEST_F(SceneLoadingTest, CameraListOrderAndExclusions) {
+  SceneSpec spec;
+  spec.nodes = {{"Shot B", "", "camera"},         {"Plan", "", "ortho"},
+                {"Camera Switcher", "", "camera"}, {"Producer Back", "", "camera"},
+                {"Shot A", "", "camera"}};
+  ASSERT_TRUE(mCore.LoadScene(Write("cameras.znx", spec).c_str()));
+  EXPECT_EQ(CameraNames(), (std::vector<std::string>{"Perspective", "Top", "Front", "Left",
+                                                      "Shot B", "Shot A"}));
+  EXPECT_EQ(mCore.GetSelectedCamera(), mCore.GetCameras()[0]);
+  for (int32_t i = 4; i < 6; ++i) {
+    EXPECT_EQ(mCore.GetCameras()[i]->UpVector.Get<ZnxVector3>()[1], 1.0);
+  }
+
+  spec.defaultCamera = "Shot A";
+  ASSERT_TRUE(mCore.LoadScene(Write("default.znx", spec).c_str()));
+  ASSERT_NE(mCore.GetSelectedCamera(), nullptr);
+  EXPECT_STREQ(mCore.GetSelectedCamera()->GetNode(0)->GetName(), "Shot A");
+  EXPECT_EQ(mCore.GetRenderer()->GetCamera(), mCore.GetSelectedCamera());
+}
+
+TEST_F(SceneLoadingTest, MissingProducerCamerasAreMadeAgain) {
+  SceneSpec spec;
+  ASSERT_TRUE(mCore.LoadScene(Write("producers.znx", spec).c_str()));
+  ZnxGlobalCameraSettings* producers = mCore.GetScene()->GetGlobalCameraSettings();
+  producers->DestroyProducerCameras();
+  mCore.OnSceneLoaded();
+  EXPECT_EQ(CameraNames(), (std::vector<std::string>{"Perspective", "Top", "Front", "Left"}));
+  EXPECT_NE(producers->GetCameraProducerBottom(), nullptr);
+  EXPECT_NE(producers->GetCameraProducerBack(), nullptr);
+  EXPECT_NE(producers->GetCameraProducerRight(), nullptr);
+  EXPECT_TRUE(mCore.IsSceneReady());
+}
+
+TEST_F(SceneLoadingTest, ScenesBecomeYUpCentimetres) {
+  SceneSpec spec;
+  spec.unitScale = 100.0;
+  spec.upAxis = 3;
+  spec.nodes = {{"Box", "", "mesh"}};
+  ASSERT_TRUE(mCore.LoadScene(Write("metres.znx", spec).c_str()));
+  ZnxGlobalSettings* settings = mCore.GetScene()->GetGlobalSettings();
+  EXPECT_EQ(settings->GetSystemUnit().GetScaleFactor(), 1.0);
+  EXPECT_EQ(settings->GetAxisSystem(),
+            ZnxAxisSystem(ZnxAxisSystem::eYAxis, ZnxAxisSystem::eParityOdd,
+                          ZnxAxisSystem::eRightHanded));
+}
+
+TEST_F(SceneLoadingTest, ClearingDestroysEveryDisplayObjectOnceAndEmptiesTheLists) {
+  SceneSpec spec;
+  spec.nodes = {{"A", "", "mesh"}, {"B", "A", "marker"}, {"C", "", "null"}};
+  ASSERT_TRUE(mCore.LoadScene(Write("clear.znx", spec).c_str()));
+  ZnxNode* a = Node("A");
+  ASSERT_TRUE(HasDisplayObject(a));
+  EXPECT_EQ(mCore.GetRenderer()->GetDrawList(kDrawListOpaque).GetCount(), 1);
+  mCore.ClearScene();
+  EXPECT_EQ(viewer_test::gCounters.destroyed, 3) << "mesh, marker and null display objects";
+  EXPECT_EQ(mCore.GetScene(), nullptr);
+  EXPECT_FALSE(mCore.IsSceneReady());
+  EXPECT_EQ(mCore.GetCameras().GetCount(), 0);
+  EXPECT_EQ(mCore.GetTakes().GetCount(), 0);
+  EXPECT_EQ(mCore.GetDrawnNodes().GetCount(), 0);
+  EXPECT_EQ(mCore.GetRenderer()->GetCamera(), nullptr);
+  EXPECT_EQ(mCore.GetRenderer()->GetDrawList(kDrawListOpaque).GetCount(), 0);
+  mCore.ClearScene();  // nothing left to clear
+}
+
+TEST_F(SceneLoadingTest, AnInvalidDisplayObjectDropsTheScene) {
+  SceneSpec spec;
+  spec.nodes = {{"Fine", "", "mesh"}, {"InvalidThing", "", "null"}};
+  EXPECT_TRUE(mCore.LoadScene(Write("invalid.znx", spec).c_str()));
+  ASSERT_NE(mCore.GetScene(), nullptr);
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
+  EXPECT_TRUE(mCore.IsSceneReady());
+}
+
+TEST_F(SceneLoadingTest, ProgressIsStoredAndDrawsAFrame) {
+  int frames = 0;
+  mCore.AddEventHandler(kEventPumpFrame, {[](void* context, void*) {
+                                            ++*static_cast<int*>(context);
+                                            return true;
+                                          },
+                                          &frames});
+  EXPECT_TRUE(ViewerCore::OnImportProgress(&mCore, 42.5f, "Reading"));
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(mCore.GetLoadProgress(), 42.5f);
+  EXPECT_STREQ(mCore.GetLoadProgressText().Buffer(), "Reading");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The viewer itself: the SDK manager, the scene shown with its camera and take lists, the
+// playback state, the renderer and the event map through which the core calls back into the
+// application, the renderer and the screens.
+#include <cstdint>
+#include <map>
+
+#include "platform/window/viewer_input_event.h"
+#include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "viewer/viewer_event_handler.h"
+
+class SceneRenderer;
+class UiMovieManager;
+class ZnxAnimStack;
+class ZnxCamera;
+class ZnxManager;
+class ZnxNode;
+class ZnxScene;
+struct GraphicsStartupDesc;
+
+// The scene and node names the viewer gives and recognises.
+extern const char* const kImportSceneName;   // "File"
+extern const char* const kEmptySceneName;    // "Empty Scene"
+
+class ViewerCore {
+ public:
+  ViewerCore();
+  virtual ~ViewerCore();
+  ViewerCore(const ViewerCore&) = delete;
+  ViewerCore& operator=(const ViewerCore&) = delete;
+
+  // ---- events ----
+  // Replaces the handler of an id that has one.
+  bool AddEventHandler(int32_t id, const ViewerEventHandler& handler);
+  bool RemoveEventHandler(int32_t id);
+  // The handler's result; false when the id has no handler.
+  bool FireEvent(int32_t id, void* argument = nullptr);
+
+  // ---- graphics and life cycle ----
+  // Creates the renderer (when there is none) and initialises it; false leaves the error
+  // text set (GetLastErrorText).
+  bool InitGraphics(const GraphicsStartupDesc& desc, int32_t uiFlag);
+  void Shutdown();
+  bool IsSceneReady() const { return mReady && mScene != nullptr; }
+
+  // One idle turn: the playback step and the renderer's scene update; then the frame.
+  void Update();
+  void Render();
+  // Resize events go to the renderer first; the rest waits for keyboard and mouse commands.
+  void HandleInput(const ViewerInputEvent& event);
+  void HandleKey(const ViewerInputEvent& event);
+
+  // ---- scenes ----
+  // Imports the file (quotes removed, path cleaned) and shows it; no path or an empty one
+  // shows the empty scene. False when the file could not be opened or imported; a file that
+  // cannot be opened leaves the current scene in place.
+  bool LoadScene(const char* utf8Path);
+  void PrepareScene(ZnxScene* scene);
+  void OnSceneLoaded();
+  void ClearScene();
+  static bool OnImportProgress(void* core, float percent, const char* text);
+  // Appends the node, and below it every node that inherits its hiding, to the array; each
+  // node once. Iterative, with a visited set, since scene files can hold cycles.
+  static void CollectHiddenNodes(ZnxNode* node, bool hiddenByParent, ZnxArray<ZnxNode*>& nodes);
+  void SetSceneBounds(const ZnxVector4& lower, const ZnxVector4& upper);
+
+  // ---- state read by the other parts of the viewer ----
+  ZnxManager* GetManager() const { return mManager; }
+  ZnxScene* GetScene() const { return mScene; }
+  SceneRenderer* GetRenderer() const { return mRenderer; }
+  UiMovieManager* GetUiMovieManager() const { return mUiMovieManager; }
+  const ZnxArray<ZnxVector4>& GetSceneBounds() const { return mSceneBounds; }
+  const ZnxArray<ZnxNode*>& GetDrawnNodes() const { return mDrawnNodes; }
+  const ZnxArray<ZnxCamera*>& GetCameras() const { return mCameras; }
+  const ZnxArray<ZnxAnimStack*>& GetTakes() const { return mTakes; }
+  ZnxCamera* GetSelectedCamera() const { return mSelectedCamera; }
+  ZnxAnimStack* GetCurrentTake() const { return mCurrentTake; }
+  const ZnxTime& GetCurrentTime() const { return mCurrentTime; }
+  bool IsPlaying() const { return mPlaying; }
+  float GetLoadProgress() const { return mLoadProgress; }
+  const ZnxString& GetLoadProgressText() const { return mLoadProgressText; }
+  int32_t GetTimeMode() const { return mTimeMode; }
+  // Why the last LoadScene failed (the importer's status text); empty after a success.
+  const ZnxString& GetLoadError() const { return mLoadError; }
+
+  // The take whose range playback uses; null stops playback.
+  void SetCurrentTake(ZnxAnimStack* take);
+
+ protected:
+  // Makes the renderer; the application's start-up and tests may give another one.
+  virtual SceneRenderer* CreateRenderer();
+
+ private:
+  std::map<int32_t, ViewerEventHandler> mEventMap;
+  SceneRenderer* mRenderer = nullptr;
+  bool mReady = false;
+  ZnxManager* mManager = nullptr;
+  ZnxScene* mScene = nullptr;
+  ZnxArray<ZnxNode*> mDrawnNodes;
+  ZnxArray<ZnxCamera*> mCameras;
+  ZnxArray<ZnxAnimStack*> mTakes;
+  ZnxCamera* mSelectedCamera = nullptr;
+  ZnxArray<ZnxVector4> mSceneBounds;
+  ZnxTime mExactTime;
+  ZnxTime mCurrentTime;
+  ZnxAnimStack* mCurrentTake = nullptr;
+  ZnxTime mPlayStart;
+  ZnxTime mPlayStop;
+  bool mPlaying = false;
+  bool mLoop = true;
+  bool mSnapOnFrames = true;
+  int32_t mTimeMode = 3;
+  int32_t mTimeProtocol = 1;
+  int32_t mFirstTimeField = 0;
+  UiMovieManager* mUiMovieManager = nullptr;
+  float mLoadProgress = 0.0f;
+  ZnxString mLoadProgressText;
+  ZnxString mLoadError;
+};
