@@ -16,6 +16,8 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_control_point_deformer.h"
+#include "sdk/shading/znx_deformer.h"
 
 namespace {
 
@@ -39,6 +41,31 @@ ZnxAffineMatrix WorldMatrixOfAttribute(ZnxNode* node, const ZnxTime& time) {
   const ZnxAffineMatrix geometric(node->GetGeometricTranslation(0), node->GetGeometricRotation(0),
                                   node->GetGeometricScaling(0));
   return global * geometric;
+}
+
+// The mesh's control points in the world at the time, moved by its blend shapes and skins;
+// false when they do not deform it there (no skin or target shape, a vertex cache that only
+// the point-cache library can play, the static pose, or no animation stack to read). Skinned
+// points come out relative to the attribute's world matrix, so that points no cluster weights
+// follow the node like the rest.
+bool DeformedWorldPoints(ZnxNode* node, ZnxMesh* mesh, const ZnxTime& time,
+                         ZnxArray<ZnxVector4>& points) {
+  if (time == ZnxTime(ZnxTime::kInfinite) || !mesh->IsContentLoaded()) return false;
+  const bool skinned = mesh->GetDeformerCount(ZnxDeformer::eSkin) > 0;
+  const bool shaped = mesh->GetShapeCount() > 0;
+  if ((!skinned && !shaped) || mesh->GetDeformerCount(ZnxDeformer::eVertexCache) > 0) return false;
+  const int32_t count = mesh->GetControlPointsCount();
+  const ZnxVector4* source = mesh->GetControlPoints();
+  if (count <= 0 || !source) return false;
+  ZnxControlPointDeformer deformer;
+  if (!deformer.Initialize(node, mesh) || deformer.GetCount() != count) return false;
+  if (!points.Resize(count)) return false;
+  for (int32_t i = 0; i < count; ++i) points[i] = source[i];
+  const ZnxAffineMatrix world = WorldMatrixOfAttribute(node, time);
+  if (shaped) deformer.ApplyBlendShapes(points.GetData(), time);
+  if (skinned) deformer.ApplySkin(points.GetData(), time, &world, nullptr);
+  for (int32_t i = 0; i < count; ++i) points[i] = world.MultiplyPoint(points[i]);
+  return true;
 }
 
 ZnxMesh* MeshAttribute(const ZnxNode* node, int32_t index) {
@@ -159,14 +186,24 @@ bool ZnxNode::EvaluateGlobalBoundingBoxMinMaxCenter(ZnxVector4& min, ZnxVector4&
   min = ZnxVector4(DBL_MAX, DBL_MAX, DBL_MAX, 0.0);
   max = ZnxVector4(-DBL_MAX, -DBL_MAX, -DBL_MAX, 0.0);
   bool measured = false;
-  ZnxAffineMatrix world;
   for (int32_t a = 0, n = GetNodeAttributeCount(); a < n; ++a) {
     ZnxMesh* mesh = MeshAttribute(this, a);
     if (!mesh || (mesh->IsContentLoaded() && mesh->GetControlPointsCount() == 0)) continue;
+    ZnxArray<ZnxVector4> deformed;
+    if (DeformedWorldPoints(this, mesh, time, deformed)) {
+      for (const ZnxVector4& p : deformed) {
+        for (int i = 0; i < 3; ++i) {
+          if (p[i] < min[i]) min[i] = p[i];
+          if (p[i] > max[i]) max[i] = p[i];
+        }
+      }
+      measured = true;
+      continue;
+    }
     mesh->ComputeBBox();
     const ZnxVector3 low = mesh->BBoxMin.Get<ZnxVector3>();
     const ZnxVector3 high = mesh->BBoxMax.Get<ZnxVector3>();
-    if (!measured) world = WorldMatrixOfAttribute(this, time);
+    const ZnxAffineMatrix world = WorldMatrixOfAttribute(this, time);
     // All eight corners: a rotated box reaches beyond the images of two opposite corners.
     for (int corner = 0; corner < 8; ++corner) {
       const ZnxVector4 local((corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
@@ -195,9 +232,12 @@ bool ZnxNode::EvaluateRayIntersection(ZnxVector4& hit, const ZnxVector4& origin,
     const int32_t pointCount = mesh->GetControlPointsCount();
     const ZnxVector4* points = mesh->GetControlPoints();
     if (pointCount <= 0 || !points) continue;
-    const ZnxAffineMatrix world = WorldMatrixOfAttribute(this, time);
     ZnxArray<ZnxVector4> worldPoints;
-    for (int32_t i = 0; i < pointCount; ++i) worldPoints.Add(world.MultiplyPoint(points[i]));
+    if (!DeformedWorldPoints(this, mesh, time, worldPoints)) {
+      worldPoints.Clear();
+      const ZnxAffineMatrix world = WorldMatrixOfAttribute(this, time);
+      for (int32_t i = 0; i < pointCount; ++i) worldPoints.Add(world.MultiplyPoint(points[i]));
+    }
     bool improved = false;
     for (int32_t p = 0, polygons = mesh->GetPolygonCount(); p < polygons; ++p) {
       if (mesh->GetPolygonSize(p) != 3) continue;

@@ -10,6 +10,11 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_deformer.h"
 
 namespace {
 
@@ -244,6 +249,78 @@ TEST_F(NodeEvaluationTest, RayHitsTheNearestTriangle) {
   quad->EndPolygon();
   quadNode->AddNodeAttribute(quad);
   EXPECT_FALSE(quadNode->EvaluateRayIntersection(hit, ZnxVector4(0, 0, 10, 1), ZnxVector4(0, 0, -1, 0)));
+}
+
+TEST_F(NodeEvaluationTest, DeformedMeshesAreMeasuredWhereTheyAreDrawn) {
+  ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "Take");
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "Layer0");
+  stack->AddMember(layer);
+  mScene->SetCurrentAnimationStack(stack);
+  ZnxTime time;
+  time.SetSecondDouble(1.0);
+
+  // A cube bound at the origin to a link that now stands at (0, 0, 5); its own node moved to
+  // (10, 0, 0) after binding does not carry the skinned points.
+  ZnxNode* node = NewNode("skinned");
+  ZnxMesh* cube = NewCube(0.5);
+  node->AddNodeAttribute(cube);
+  SetVector(node->LclTranslation, 10, 0, 0);
+  ZnxNode* link = NewNode("link");
+  SetVector(link->LclTranslation, 0, 0, 5);
+  ZnxSkin* skin = ZnxSkin::Create(mScene, "skin");
+  skin->SetSkinningType(ZnxSkin::eLinear);
+  cube->AddDeformer(skin);
+  ZnxCluster* cluster = ZnxCluster::Create(mScene, "cluster");
+  cluster->SetLink(link);
+  cluster->SetLinkMode(ZnxCluster::eNormalize);
+  for (int i = 0; i < 8; ++i) cluster->AddControlPointIndex(i, 1.0);
+  skin->AddCluster(cluster);
+  ZnxVector4 min, max, center;
+  ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, time));
+  ExpectXYZ(min, -0.5, -0.5, 4.5);
+  ExpectXYZ(max, 0.5, 0.5, 5.5);
+  ZnxVector4 hit;
+  ASSERT_TRUE(node->EvaluateRayIntersection(hit, ZnxVector4(0, 0, 10, 1), ZnxVector4(0, 0, -1, 0),
+                                            false, time));
+  ExpectXYZ(hit, 0, 0, 5.5);
+  // The static pose is the rigid one.
+  ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center));
+  ExpectXYZ(center, 10, 0, 0);
+  // A point that no cluster weights follows its node.
+  cluster->GetControlPointWeights()[7] = 0.0;
+  ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, time));
+  ExpectXYZ(max, 10.5, 0.5, 5.5);
+
+  // Blend shapes move the points in the node's frame: a target 2 higher, at 50 percent.
+  ZnxNode* shaped = NewNode("shaped");
+  SetVector(shaped->LclTranslation, 0, 0, -4);
+  ZnxMesh* triangle = ZnxMesh::Create(mScene, "triangle");
+  triangle->InitControlPoints(3);
+  ZnxShape* target = ZnxShape::Create(mScene, "target");
+  target->InitControlPoints(3);
+  const ZnxVector4 corners[3] = {ZnxVector4(-1, -1, 0, 1), ZnxVector4(1, -1, 0, 1),
+                                 ZnxVector4(0, 1, 0, 1)};
+  for (int i = 0; i < 3; ++i) {
+    triangle->SetControlPointAt(corners[i], i);
+    target->SetControlPointAt(corners[i] + ZnxVector4(0, 0, 2, 0), i);
+  }
+  triangle->BeginPolygon();
+  for (int i = 0; i < 3; ++i) triangle->AddPolygon(i);
+  triangle->EndPolygon();
+  shaped->AddNodeAttribute(triangle);
+  ZnxBlendShape* blendShape = ZnxBlendShape::Create(mScene, "blend");
+  triangle->AddDeformer(blendShape);
+  ZnxBlendShapeChannel* channel = ZnxBlendShapeChannel::Create(mScene, "channel");
+  blendShape->AddBlendShapeChannel(channel);
+  channel->AddTargetShape(target, 100.0);
+  ZnxAnimCurve* curve = channel->DeformPercent.GetCurve(layer, true);
+  curve->KeySetValue(curve->KeyAdd(ZnxTime(0)), 50.0f);
+  ASSERT_TRUE(shaped->EvaluateRayIntersection(hit, ZnxVector4(0, 0, 10, 1),
+                                              ZnxVector4(0, 0, -1, 0), false, time));
+  ExpectXYZ(hit, 0, 0, -3);
+  ASSERT_TRUE(shaped->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, time));
+  ExpectXYZ(min, -1, -1, -3);
+  ExpectXYZ(max, 1, 1, -3);
 }
 
 TEST_F(NodeEvaluationTest, AnimationIntervalNeedsAStack) {
