@@ -4,6 +4,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_builtin_io_plugins.h"
 #include "platform/dynamic_library.h"
 
 namespace {
@@ -120,7 +121,9 @@ ZnxPluginEntry::~ZnxPluginEntry() {
 
 ZnxWriterEntry::~ZnxWriterEntry() { FreeList(mVersions); }
 
-ZnxIOPluginRegistry::ZnxIOPluginRegistry() = default;
+ZnxIOPluginRegistry::ZnxIOPluginRegistry(bool registerBuiltIns) {
+  if (registerBuiltIns) RegisterBuiltInIOPlugins(this);
+}
 
 ZnxIOPluginRegistry::~ZnxIOPluginRegistry() {
   mReaders.DeleteAndClear();

@@ -51,7 +51,7 @@ void Fill(ZnxIOSettings*, const ZnxPluginEntry* entry) {
 }
 
 TEST(ZnxIOPluginRegistry, RegistersEveryFormatWithItsInformation) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   EXPECT_EQ(registry.GetNativeReaderId(), -1);
   int32_t first = 7, count = 7;
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count);
@@ -87,7 +87,7 @@ TEST(ZnxIOPluginRegistry, RegistersEveryFormatWithItsInformation) {
 }
 
 TEST(ZnxIOPluginRegistry, ReplaceTakesOverTheIdOfTheSameExtension) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterReader(CreateReader, Info, &first, &count);
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count, nullptr, true);
@@ -103,7 +103,7 @@ TEST(ZnxIOPluginRegistry, ReplaceTakesOverTheIdOfTheSameExtension) {
 }
 
 TEST(ZnxIOPluginRegistry, CreatesByIdWithTheSubIndex) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count);
   registry.RegisterReader(CreateReader, Info, &first, &count);
@@ -120,7 +120,7 @@ TEST(ZnxIOPluginRegistry, CreatesByIdWithTheSubIndex) {
 }
 
 TEST(ZnxIOPluginRegistry, WritersKeepTheirVersionLists) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterWriter(CreateWriter, Info, &first, &count);
   EXPECT_EQ(count, 3);
@@ -138,7 +138,7 @@ TEST(ZnxIOPluginRegistry, WritersKeepTheirVersionLists) {
 }
 
 TEST(ZnxIOPluginRegistry, FindsByTheTextAfterTheLastDot) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   const char* zipOnly[] = {"zip", nullptr};
   static const char* const* sList;
@@ -170,7 +170,7 @@ TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
     reinterpret_cast<void (*)()>(dlsym(loaded, "TestPluginReset"))();
     dlclose(loaded);
   }
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first = 5, count = 5;
   registry.RegisterReaderLibrary(path.c_str(), &first, &count);
   ASSERT_EQ(first, 0) << path;

@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_set.h"
 #include "sdk/foundation/znx_message.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
@@ -301,6 +302,8 @@ void ZnxManager::RegisterClasses() {
       {"ZnxAnimEvalClassic", &ZnxAnimEvalClassic::ClassId, &ZnxAnimEvaluator::ClassId,
        &ZnxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
       {"ZnxImporter", &ZnxImporter::ClassId, &ZnxIOBase::ClassId, &ZnxImporter::Allocate,
+       nullptr, nullptr, nullptr},
+      {"ZnxExporter", &ZnxExporter::ClassId, &ZnxIOBase::ClassId, &ZnxExporter::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxNode", &ZnxNode::ClassId, &ZnxObject::ClassId, &ZnxNode::Allocate, "Model", nullptr,
        "Model::"},

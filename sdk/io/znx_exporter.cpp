@@ -1,0 +1,3 @@
+#include "sdk/io/znx_exporter.h"
+
+ZNX_OBJECT_IMPLEMENT(ZnxExporter)
