@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_native_data_holders.h"
 #include "sdk/io/native/znx_native_properties70.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_property_templates.h"
 #include "sdk/io/native/znx_native_read_context.h"
 #include "sdk/io/native/znx_native_reader_b.h"
@@ -329,6 +331,35 @@ TEST(NativeEmbeddedFiles, ExtractedUnderTheMediaFolderAndConsumersRepointed) {
   EXPECT_EQ(folder.ReadFile(folder.Sub("scene.znm/inside.png")), "12345");
   EXPECT_FALSE(Exists(folder.Sub("../outside.png")));
   manager->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeReadHelpers, ByteArraysAreCutOrZeroFilledToTheBuffer) {
+  ZnxTestFolder folder;
+  const std::string path = folder.Sub("bytes.znx");
+  ZnxNativeTestFile form;
+  ASSERT_TRUE(WriteNativeTestFile(path, form, [](ZnxFieldStream& w) {
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    w.BeginField("Bytes");
+    w.WriteUnsignedCharArray(5, bytes);
+    w.EndField();
+  }));
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenFile(path.c_str()));
+  for (int32_t size : {3, 8}) {
+    SCOPED_TRACE(size);
+    uint8_t buffer[8];
+    std::memset(buffer, 0xAA, sizeof(buffer));
+    ASSERT_TRUE(r.OpenFieldOccurrence("Bytes", 0));
+    EXPECT_EQ(ReadByteArrayInto(&r, buffer, size), size < 5 ? size : 5);
+    r.CloseField();
+    for (int32_t i = 0; i < size; ++i) EXPECT_EQ(buffer[i], i < 5 ? i + 1 : 0) << i;
+  }
 }
 
 }  // namespace
