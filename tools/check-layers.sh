@@ -22,6 +22,7 @@ sdk/object/znx_manager.cpp	sdk/animation/	the manager owns the default evaluator
 sdk/object/znx_manager.cpp	sdk/io/znx_io_plugin_registry.h	the manager owns the plug-in registry
 sdk/object/znx_class_registration.cpp	sdk/	class registration registers every class of the SDK
 sdk/object/znx_manager_test.cpp	sdk/scene/	the manager's tests check the libraries and scenes it owns
+sdk/io/znx_builtin_io_plugins.cpp	sdk/formats/	the built-in registrations construct every format's reader and writer
 EOF
 )
 

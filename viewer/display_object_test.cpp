@@ -19,7 +19,7 @@ class DisplayObjectTest : public ::testing::Test {
     viewer_test::RegisterSceneFileReader(mCore.GetManager());
   }
   void Load(const SceneSpec& spec) {
-    std::string path = mFolder.Sub("scene.znx");
+    std::string path = mFolder.Sub("scene.tnx");
     ASSERT_TRUE(viewer_test::WriteSceneFile(path, spec));
     ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
   }

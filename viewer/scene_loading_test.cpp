@@ -64,7 +64,7 @@ TEST_F(SceneLoadingTest, NoPathShowsTheEmptySceneWithTheFourProducerViews) {
 TEST_F(SceneLoadingTest, BoundsCoverAtLeastTheGridInCornerOrder) {
   SceneSpec small;
   small.nodes = {{"Box", "", "mesh"}};  // a 10 x 10 triangle at the origin
-  ASSERT_TRUE(mCore.LoadScene(Write("small.znx", small).c_str())) << mCore.GetLoadError().Buffer();
+  ASSERT_TRUE(mCore.LoadScene(Write("small.tnx", small).c_str())) << mCore.GetLoadError().Buffer();
   const ZnxArray<ZnxVector4>& corners = mCore.GetSceneBounds();
   ASSERT_EQ(corners.GetCount(), 8);
   // (x0,y0,z0) (x0,y0,z1) (x0,y1,z0) (x0,y1,z1) (x1,y1,z1) (x1,y1,z0) (x1,y0,z1) (x1,y0,z0)
@@ -90,17 +90,17 @@ TEST_F(SceneLoadingTest, SetSceneBoundsStoresTheEightCornersWithUnitW) {
 TEST_F(SceneLoadingTest, QuotesAreRemovedAndThePathIsCleaned) {
   SceneSpec spec;
   spec.nodes = {{"A", "", "mesh"}};
-  std::string path = Write("quoted scene.znx", spec);
+  std::string path = Write("quoted scene.tnx", spec);
   const std::string folder = mFolder.Path();
   const std::string variants[] = {
       "\"" + path + "\"",
-      folder + "/\"quoted \"scene.znx",
-      folder + "/./sub/../quoted scene.znx",
+      folder + "/\"quoted \"scene.tnx",
+      folder + "/./sub/../quoted scene.tnx",
   };
   for (const std::string& variant : variants) {
     ASSERT_TRUE(mCore.LoadScene(variant.c_str())) << variant;
     EXPECT_EQ(viewer_test::gLastOpened, path) << variant;
-    EXPECT_STREQ(mCore.GetScene()->GetName(), "quoted scene.znx");
+    EXPECT_STREQ(mCore.GetScene()->GetName(), "quoted scene.tnx");
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
   spec.nodes = {{"Cam", "", "camera"}, {"Box", "", "mesh"}};
   spec.takes = {"Walk", "Run"};
   spec.activeTake = "Run";
-  ASSERT_TRUE(mCore.LoadScene(Write("kept.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("kept.tnx", spec).c_str()));
   ZnxScene* scene = mCore.GetScene();
   int32_t cameras = mCore.GetCameras().GetCount();
   int32_t takes = mCore.GetTakes().GetCount();
@@ -117,7 +117,7 @@ TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
   ASSERT_EQ(takes, 2);
   EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
 
-  EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("missing.znx").c_str()));
+  EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("missing.tnx").c_str()));
   EXPECT_FALSE(mCore.GetLoadError().IsEmpty());
   EXPECT_EQ(mCore.GetScene(), scene);
   EXPECT_EQ(mCore.GetCameras().GetCount(), cameras) << "each camera listed once, as before";
@@ -145,7 +145,7 @@ TEST_F(SceneLoadingTest, HiddenNodesFollowVisibilityInheritanceAndLayers) {
       {"Layered", "", "mesh"},              {"Visible", "", "mesh"},
   };
   spec.layers = {{"Hidden", false, {"Layered"}}, {"Shown", true, {"Visible"}}};
-  ASSERT_TRUE(mCore.LoadScene(Write("hidden.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("hidden.tnx", spec).c_str()));
   struct Case {
     const char* node;
     bool shown;
@@ -162,7 +162,7 @@ TEST_F(SceneLoadingTest, HiddenNodesFollowVisibilityInheritanceAndLayers) {
 TEST_F(SceneLoadingTest, CollectHiddenNodesListsEachNodeOnce) {
   SceneSpec spec;
   spec.nodes = {{"P", "", "", 0.2, true}, {"C", "P"}, {"D", "C"}};
-  ASSERT_TRUE(mCore.LoadScene(Write("once.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("once.tnx", spec).c_str()));
   ZnxArray<ZnxNode*> nodes;
   nodes.Add(Node("C"));
   ViewerCore::CollectHiddenNodes(Node("P"), true, nodes);
@@ -178,7 +178,7 @@ TEST_F(SceneLoadingTest, CameraListOrderAndExclusions) {
   spec.nodes = {{"Shot B", "", "camera"},         {"Plan", "", "ortho"},
                 {"Camera Switcher", "", "camera"}, {"Producer Back", "", "camera"},
                 {"Shot A", "", "camera"}};
-  ASSERT_TRUE(mCore.LoadScene(Write("cameras.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("cameras.tnx", spec).c_str()));
   EXPECT_EQ(CameraNames(), (std::vector<std::string>{"Perspective", "Top", "Front", "Left",
                                                       "Shot B", "Shot A"}));
   EXPECT_EQ(mCore.GetSelectedCamera(), mCore.GetCameras()[0]);
@@ -187,7 +187,7 @@ TEST_F(SceneLoadingTest, CameraListOrderAndExclusions) {
   }
 
   spec.defaultCamera = "Shot A";
-  ASSERT_TRUE(mCore.LoadScene(Write("default.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("default.tnx", spec).c_str()));
   ASSERT_NE(mCore.GetSelectedCamera(), nullptr);
   EXPECT_STREQ(mCore.GetSelectedCamera()->GetNode(0)->GetName(), "Shot A");
   EXPECT_EQ(mCore.GetRenderer()->GetCamera(), mCore.GetSelectedCamera());
@@ -195,7 +195,7 @@ TEST_F(SceneLoadingTest, CameraListOrderAndExclusions) {
 
 TEST_F(SceneLoadingTest, MissingProducerCamerasAreMadeAgain) {
   SceneSpec spec;
-  ASSERT_TRUE(mCore.LoadScene(Write("producers.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("producers.tnx", spec).c_str()));
   ZnxGlobalCameraSettings* producers = mCore.GetScene()->GetGlobalCameraSettings();
   producers->DestroyProducerCameras();
   mCore.OnSceneLoaded();
@@ -211,7 +211,7 @@ TEST_F(SceneLoadingTest, ScenesBecomeYUpCentimetres) {
   spec.unitScale = 100.0;
   spec.upAxis = 3;
   spec.nodes = {{"Box", "", "mesh"}};
-  ASSERT_TRUE(mCore.LoadScene(Write("metres.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("metres.tnx", spec).c_str()));
   ZnxGlobalSettings* settings = mCore.GetScene()->GetGlobalSettings();
   EXPECT_EQ(settings->GetSystemUnit().GetScaleFactor(), 1.0);
   EXPECT_EQ(settings->GetAxisSystem(),
@@ -222,7 +222,7 @@ TEST_F(SceneLoadingTest, ScenesBecomeYUpCentimetres) {
 TEST_F(SceneLoadingTest, ClearingDestroysEveryDisplayObjectOnceAndEmptiesTheLists) {
   SceneSpec spec;
   spec.nodes = {{"A", "", "mesh"}, {"B", "A", "marker"}, {"C", "", "null"}};
-  ASSERT_TRUE(mCore.LoadScene(Write("clear.znx", spec).c_str()));
+  ASSERT_TRUE(mCore.LoadScene(Write("clear.tnx", spec).c_str()));
   ZnxNode* a = Node("A");
   ASSERT_TRUE(HasDisplayObject(a));
   EXPECT_EQ(mCore.GetRenderer()->GetDrawList(kDrawListOpaque).GetCount(), 1);
@@ -241,7 +241,7 @@ TEST_F(SceneLoadingTest, ClearingDestroysEveryDisplayObjectOnceAndEmptiesTheList
 TEST_F(SceneLoadingTest, AnInvalidDisplayObjectDropsTheScene) {
   SceneSpec spec;
   spec.nodes = {{"Fine", "", "mesh"}, {"InvalidThing", "", "null"}};
-  EXPECT_TRUE(mCore.LoadScene(Write("invalid.znx", spec).c_str()));
+  EXPECT_TRUE(mCore.LoadScene(Write("invalid.tnx", spec).c_str()));
   ASSERT_NE(mCore.GetScene(), nullptr);
   EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
   EXPECT_TRUE(mCore.IsSceneReady());

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the viewer's tests: a renderer without a GPU, a viewer core that uses it, and a
 // small native-format scene file with the reader that brings it in.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,10 @@ inline bool WriteSceneFile(const std::string& path, const SceneSpec& spec) {
   stream.SetVersion7Mode(true);
   ZnxFileHeaderInfo info;
   info.mFileVersion = 7500;
-  if (!stream.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info)) return false;
+  // The writer gives any name but ".znx" and ".tmp" the ".znx" extension, which belongs to the
+  // built-in reader; the file is written as ".tmp" and takes the test reader's name after.
+  const std::string temporary = path + ".tmp";
+  if (!stream.CreateFileWithHeader(temporary.c_str(), nullptr, true, false, &info)) return false;
   stream.WriteDoubleField("UnitScaleFactor", spec.unitScale);
   stream.WriteIntField("UpAxis", spec.upAxis);
   stream.WriteStringField("DefaultCamera", spec.defaultCamera.c_str());
@@ -181,7 +185,7 @@ inline bool WriteSceneFile(const std::string& path, const SceneSpec& spec) {
     stream.EndBlock();
     stream.EndField();
   }
-  return stream.Close();
+  return stream.Close() && std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 // Reads the files above; records the path it was asked to open.
@@ -310,7 +314,7 @@ inline ZnxFormatReader* CreateSceneFileReader(ZnxManager* manager, ZnxImporter* 
   return ZnxNew<SceneFileReader>(manager, importer, id);
 }
 
-inline const char* gSceneFileExtensions[] = {"znx", nullptr};
+inline const char* gSceneFileExtensions[] = {"tnx", nullptr};
 inline uint8_t gSceneFileNative[] = {1};
 inline void* SceneFileInfo(int32_t question, int32_t subIndex) {
   if (question == eZnxPluginExtensions) return gSceneFileExtensions;
@@ -318,7 +322,7 @@ inline void* SceneFileInfo(int32_t question, int32_t subIndex) {
   return nullptr;
 }
 
-// Registers the reader for ".znx" on the manager.
+// Registers the reader for ".tnx" on the manager; the built-in native reader keeps ".znx".
 inline void RegisterSceneFileReader(ZnxManager* manager) {
   int32_t first = -1, count = 0;
   ZnxIOPluginRegistry* registry = manager->GetIOPluginRegistry();

@@ -106,8 +106,8 @@ ZnxFormatWriter* CreateTextWriter(ZnxManager* manager, ZnxExporter* exporter, in
   return ZnxNew<TextWriter>(manager, exporter, id);
 }
 
-// Writer 0 ("txt") is a foreign format, writer 1 ("znx") the native one.
-const char* gExtensions[] = {"txt", "znx", nullptr};
+// Writer 0 ("txt") is a foreign format, writer 1 ("tnx") the native one.
+const char* gExtensions[] = {"txt", "tnx", nullptr};
 const char* gVersions[] = {"ZNX201600", "ZNX201400", nullptr};
 uint8_t gNative[] = {0, 1};
 void* Info(int32_t question, int32_t subIndex) {
@@ -185,17 +185,17 @@ TEST_F(ExporterTest, ChoosesTheWriterByExtensionOrStream) {
     const char* mName;
     bool mNative;
   };
-  const Case cases[] = {{"scene.txt", false}, {"scene.TXT", false}, {"scene.znx", true},
+  const Case cases[] = {{"scene.txt", false}, {"scene.TXT", false}, {"scene.tnx", true},
                         {"scene.unknown", true}, {"scene", true}};
   for (const Case& c : cases) {
     EXPECT_TRUE(mExporter->Initialize(c.mName)) << "nothing is opened yet";
     EXPECT_EQ(mExporter->GetWriterId(), c.mNative ? mNative : mText) << c.mName;
     EXPECT_EQ(mExporter->IsNativeFormat(), c.mNative) << c.mName;
   }
-  EXPECT_TRUE(mExporter->Initialize("scene.znx", mText)) << "an explicit id wins";
+  EXPECT_TRUE(mExporter->Initialize("scene.tnx", mText)) << "an explicit id wins";
   EXPECT_EQ(mExporter->GetWriterId(), mText);
 
-  ASSERT_TRUE(mExporter->Initialize("scene.znx"));
+  ASSERT_TRUE(mExporter->Initialize("scene.tnx"));
   const char* const* versions = mExporter->GetWriterVersions();
   ASSERT_NE(versions, nullptr);
   EXPECT_STREQ(versions[0], "ZNX201600");
@@ -346,17 +346,17 @@ TEST_F(ExporterTest, RenderResolutionNeedsAModeAndTwoSizes) {
     EXPECT_EQ(info->mCameraWidth, c.mTaken ? c.mWidth : 0.0);
     if (c.mTaken) EXPECT_STREQ(info->mCameraName.CStr(), "Camera");
   }
-  mExporter->Initialize("again.znx");
+  mExporter->Initialize("again.tnx");
   EXPECT_FALSE(mExporter->GetFileHeaderInfo()->mCameraResolutionPresent) << "Initialize resets";
 }
 
 TEST_F(ExporterTest, SettingsAreTheCallersOrOwnOnes) {
-  ASSERT_TRUE(mExporter->Initialize("a.znx"));
+  ASSERT_TRUE(mExporter->Initialize("a.tnx"));
   ZnxIOSettings* own = mExporter->GetIOSettings();
   ASSERT_NE(own, nullptr) << "none given: own settings";
   EXPECT_STREQ(own->GetName(), "IOSRoot");
   ZnxIOSettings* given = ZnxIOSettings::Create(mManager, "given");
-  ASSERT_TRUE(mExporter->Initialize("a.znx", -1, given));
+  ASSERT_TRUE(mExporter->Initialize("a.tnx", -1, given));
   EXPECT_EQ(mExporter->GetIOSettings(), given);
   ASSERT_TRUE(mExporter->GetExportOptions());
   mExporter->SetIOSettings(nullptr);

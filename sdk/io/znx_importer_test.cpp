@@ -108,8 +108,9 @@ ZnxFormatReader* CreateTestReader(ZnxManager* manager, ZnxImporter* importer, in
   return ZnxNew<TestReader>(manager, importer, id);
 }
 
-// Reader 0 ("other") is a foreign format, reader 1 ("znx") the native one.
-const char* gImporterExtensions[] = {"other", "znx", nullptr};
+// Reader 0 ("other") is a foreign format, reader 1 ("tnx") stands in for the native one; the
+// built-in native reader keeps "znx".
+const char* gImporterExtensions[] = {"other", "tnx", nullptr};
 uint8_t gNative[] = {0, 1};
 void* ImporterInfo(int32_t question, int32_t subIndex) {
   if (question == eZnxPluginExtensions) return gImporterExtensions;
@@ -150,9 +151,9 @@ TEST_F(ImporterTest, ChoosesTheReaderByExtension) {
     bool mNativeExtension;
   };
   const Case cases[] = {
-      {"scene.znx", true, true},     {"scene.ZNX", true, true},
+      {"scene.tnx", true, true},     {"scene.TNX", true, true},
       {"scene.other", false, false}, {"scene.unknown", true, false},
-      {"scene", true, false},        {"/folder.znx/scene", true, false},
+      {"scene", true, false},        {"/folder.tnx/scene", true, false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(mImporter->Initialize(c.mName)) << c.mName;
@@ -168,16 +169,16 @@ TEST_F(ImporterTest, InitializeFailuresLeaveNoReaderAndSayWhy) {
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Uninitialized filename");
 
   mScript.mCreate = false;
-  EXPECT_FALSE(mImporter->Initialize("a.znx"));
+  EXPECT_FALSE(mImporter->Initialize("a.tnx"));
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Unexpected file type");
   mScript.mCreate = true;
 
   mScript.mOpenFailures = 1;
-  EXPECT_FALSE(mImporter->Initialize("missing.znx"));
+  EXPECT_FALSE(mImporter->Initialize("missing.tnx"));
   EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::InvalidFile) << "the reader's own status";
 
   mScript.mMajor = 8;
-  EXPECT_FALSE(mImporter->Initialize("future.znx"));
+  EXPECT_FALSE(mImporter->Initialize("future.tnx"));
   EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::UnsupportedFileVersion);
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(),
                "ZNX File version 8 is not supported in this product");
@@ -194,7 +195,7 @@ TEST_F(ImporterTest, InitializeFailuresLeaveNoReaderAndSayWhy) {
 TEST_F(ImporterTest, ReportsWhatTheFileAnnounces) {
   mScript.mMajor = 3;
   mScript.mTimeMode = 0;
-  ASSERT_TRUE(mImporter->Initialize("old.znx"));
+  ASSERT_TRUE(mImporter->Initialize("old.tnx"));
   int32_t major = -1, minor = -1, revision = -1;
   mImporter->GetFileVersionNumbers(major, minor, revision);
   EXPECT_EQ(major, 5);
@@ -218,7 +219,7 @@ TEST_F(ImporterTest, ReportsWhatTheFileAnnounces) {
 
   mScript.mMajor = 7;
   mScript.mTimeMode = 6;
-  ASSERT_TRUE(mImporter->Initialize("new.znx"));
+  ASSERT_TRUE(mImporter->Initialize("new.tnx"));
   mImporter->GetFileVersionNumbers(major, minor, revision);
   EXPECT_EQ(major, 7);
   EXPECT_EQ(minor, 5);
@@ -238,46 +239,46 @@ TEST_F(ImporterTest, ImportNamesTheSourceAndKeepsTheEmbeddedUrl) {
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   ZnxDocumentInfo* info = ZnxDocumentInfo::Create(mManager, "info");
   mManager->UnregisterObject(info);  // the scene owns it
-  info->EmbeddedUrl.Set<ZnxString>(ZnxString("kept.znx"));
+  info->EmbeddedUrl.Set<ZnxString>(ZnxString("kept.tnx"));
   scene->SetDocumentInfo(info);
 
-  ASSERT_TRUE(mImporter->Initialize("/tmp/./a//scene.znx"));
+  ASSERT_TRUE(mImporter->Initialize("/tmp/./a//scene.tnx"));
   ASSERT_TRUE(mImporter->Import(scene));
   EXPECT_STREQ(scene->GetDocumentInfo()->mTitle.CStr(), "From the file");
-  EXPECT_STREQ(scene->GetDocumentInfo()->EmbeddedUrl.Get<ZnxString>().CStr(), "kept.znx");
-  EXPECT_STREQ(scene->GetDocumentInfo()->SrcDocumentUrl.Get<ZnxString>().CStr(), "/tmp/a/scene.znx");
+  EXPECT_STREQ(scene->GetDocumentInfo()->EmbeddedUrl.Get<ZnxString>().CStr(), "kept.tnx");
+  EXPECT_STREQ(scene->GetDocumentInfo()->SrcDocumentUrl.Get<ZnxString>().CStr(), "/tmp/a/scene.tnx");
   EXPECT_FLOAT_EQ(mImporter->GetImportProgress(nullptr), 100.0f);
 
   // A failed read still names the file and hands over the reader's status.
   mScript.mRead = false;
   ZnxScene* other = ZnxScene::Create(mManager, "other");
-  ASSERT_TRUE(mImporter->Initialize("/tmp/b.znx"));
+  ASSERT_TRUE(mImporter->Initialize("/tmp/b.tnx"));
   EXPECT_FALSE(mImporter->Import(other));
   EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::MalformedScene);
   ASSERT_NE(other->GetDocumentInfo(), nullptr);
-  EXPECT_STREQ(other->GetDocumentInfo()->SrcDocumentUrl.Get<ZnxString>().CStr(), "/tmp/b.znx");
+  EXPECT_STREQ(other->GetDocumentInfo()->SrcDocumentUrl.Get<ZnxString>().CStr(), "/tmp/b.tnx");
 }
 
 TEST_F(ImporterTest, ImportOpensTheReaderWhenInitializeCouldNot) {
   mScript.mOpenFailures = 1;
-  EXPECT_FALSE(mImporter->Initialize("late.znx"));
+  EXPECT_FALSE(mImporter->Initialize("late.tnx"));
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   EXPECT_TRUE(mImporter->Import(scene));
   EXPECT_EQ(mScript.mReads.load(), 1);
 }
 
 TEST_F(ImporterTest, OwnSettingsAreDestroyedAndRemade) {
-  ASSERT_TRUE(mImporter->Initialize("a.znx"));
+  ASSERT_TRUE(mImporter->Initialize("a.tnx"));
   ZnxIOSettings* own = mImporter->GetIOSettings();
   ASSERT_NE(own, nullptr);
   mImporter->SetIOSettings(nullptr);
   EXPECT_EQ(mImporter->GetIOSettings(), nullptr);
-  ASSERT_TRUE(mImporter->Initialize("a.znx"));
+  ASSERT_TRUE(mImporter->Initialize("a.tnx"));
   EXPECT_NE(mImporter->GetIOSettings(), nullptr);
 
   // The caller's settings are used and never destroyed by the importer.
   ZnxIOSettings* mine = ZnxIOSettings::Create(mManager, "mine");
-  ASSERT_TRUE(mImporter->Initialize("a.znx", -1, mine));
+  ASSERT_TRUE(mImporter->Initialize("a.tnx", -1, mine));
   EXPECT_EQ(mImporter->GetIOSettings(), mine);
   mImporter->Destroy();
   EXPECT_STREQ(mine->GetName(), "mine");
@@ -286,7 +287,7 @@ TEST_F(ImporterTest, OwnSettingsAreDestroyedAndRemade) {
 TEST_F(ImporterTest, NonBlockingImportIsPolledToItsResult) {
   mScript.mBlockRead = true;
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
-  ASSERT_TRUE(mImporter->Initialize("a.znx"));
+  ASSERT_TRUE(mImporter->Initialize("a.tnx"));
   ASSERT_TRUE(mImporter->Import(scene, true));
   bool result = false;
   EXPECT_TRUE(mImporter->PollImport(result));
@@ -302,7 +303,7 @@ TEST_F(ImporterTest, NonBlockingImportIsPolledToItsResult) {
   mScript.mReleaseRead = false;
   ASSERT_TRUE(mImporter->Import(scene, true));
   mScript.mReleaseRead = true;
-  EXPECT_TRUE(mImporter->Initialize("b.znx"));
+  EXPECT_TRUE(mImporter->Initialize("b.tnx"));
   EXPECT_EQ(mScript.mReads.load(), 2);
 }
 

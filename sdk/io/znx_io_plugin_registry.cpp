@@ -5,6 +5,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_builtin_io_plugins.h"
 #include "platform/dynamic_library.h"
 
 namespace {
@@ -129,7 +130,9 @@ ZnxPluginEntry::~ZnxPluginEntry() {
 
 ZnxWriterEntry::~ZnxWriterEntry() { FreeList(mVersions); }
 
-ZnxIOPluginRegistry::ZnxIOPluginRegistry() = default;
+ZnxIOPluginRegistry::ZnxIOPluginRegistry(bool registerBuiltIns) {
+  if (registerBuiltIns) RegisterBuiltInIOPlugins(this);
+}
 
 ZnxIOPluginRegistry::~ZnxIOPluginRegistry() {
   // The entries point at the libraries' callbacks: they go first.

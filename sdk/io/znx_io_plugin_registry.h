@@ -58,7 +58,8 @@ struct ZnxWriterEntry : ZnxPluginEntry {
 
 class ZnxIOPluginRegistry {
  public:
-  ZnxIOPluginRegistry();
+  // Registers the SDK's own formats first (off only for a registry that must start empty).
+  explicit ZnxIOPluginRegistry(bool registerBuiltIns = true);
   virtual ~ZnxIOPluginRegistry();
   ZnxIOPluginRegistry(const ZnxIOPluginRegistry&) = delete;
   ZnxIOPluginRegistry& operator=(const ZnxIOPluginRegistry&) = delete;

@@ -55,7 +55,7 @@ void Fill(ZnxIOSettings*, const ZnxPluginEntry* entry) {
 }
 
 TEST(ZnxIOPluginRegistry, RegistersEveryFormatWithItsInformation) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   EXPECT_EQ(registry.GetNativeReaderId(), -1);
   int32_t first = 7, count = 7;
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count);
@@ -91,7 +91,7 @@ TEST(ZnxIOPluginRegistry, RegistersEveryFormatWithItsInformation) {
 }
 
 TEST(ZnxIOPluginRegistry, ReplaceTakesOverTheIdOfTheSameExtension) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterReader(CreateReader, Info, &first, &count);
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count, nullptr, true);
@@ -107,7 +107,7 @@ TEST(ZnxIOPluginRegistry, ReplaceTakesOverTheIdOfTheSameExtension) {
 }
 
 TEST(ZnxIOPluginRegistry, CreatesByIdWithTheSubIndex) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterReader(CreateReader, OtherInfo, &first, &count);
   registry.RegisterReader(CreateReader, Info, &first, &count);
@@ -124,7 +124,7 @@ TEST(ZnxIOPluginRegistry, CreatesByIdWithTheSubIndex) {
 }
 
 TEST(ZnxIOPluginRegistry, WritersKeepTheirVersionLists) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   registry.RegisterWriter(CreateWriter, Info, &first, &count);
   EXPECT_EQ(count, 3);
@@ -142,7 +142,7 @@ TEST(ZnxIOPluginRegistry, WritersKeepTheirVersionLists) {
 }
 
 TEST(ZnxIOPluginRegistry, FindsByTheTextAfterTheLastDot) {
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   int32_t first, count;
   const char* zipOnly[] = {"zip", nullptr};
   static const char* const* sList;
@@ -201,7 +201,7 @@ TEST(ZnxIOPluginRegistry, LibrariesRegisterFromTheirPathWithCopiedTexts) {
   const std::string path = TestPluginPath();
   ASSERT_FALSE(IsLoaded(path)) << "a registry that is gone released its libraries";
   {
-    ZnxIOPluginRegistry registry;
+    ZnxIOPluginRegistry registry(false);
     int32_t first = 5, count = 5;
     registry.RegisterReaderLibrary(path.c_str(), &first, &count);
     ASSERT_EQ(first, 0) << path;
@@ -242,7 +242,7 @@ TEST(ZnxIOPluginRegistry, LibrariesLoadOnlyFromTrustedAbsolutePaths) {
 
   WorkingFolderGuard guard;
   ASSERT_EQ(chdir(folder.Path()), 0);
-  ZnxIOPluginRegistry registry;
+  ZnxIOPluginRegistry registry(false);
   const std::string sharedLibrary = shared + "/znx_test_plugin.so";
   const char* refused[] = {"",
                            nullptr,

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace Calyxa::Testing {
 
@@ -18,7 +19,9 @@ class CountingSysAlloc : public SysAllocAligned {
  public:
   ~CountingSysAlloc() override { EXPECT_TRUE(blocks_.empty()) << blocks_.size() << " system blocks left"; }
 
+  // The kit's heaps may ask for pages from several threads at once.
   void* Alloc(size_t size, size_t align) override {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     if (refuseAll || (refuseLarge && size > 4096)) return nullptr;
     void* base = nullptr;
     void* p = nullptr;
@@ -36,6 +39,7 @@ class CountingSysAlloc : public SysAllocAligned {
   }
 
   bool Free(void* ptr, size_t size, size_t align) override {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     auto it = blocks_.find(ptr);
     EXPECT_NE(it, blocks_.end()) << "free of a block the allocator never gave";
     if (it == blocks_.end()) return false;
@@ -56,7 +60,10 @@ class CountingSysAlloc : public SysAllocAligned {
     return p;
   }
 
-  size_t BlockCount() const { return blocks_.size(); }
+  size_t BlockCount() const {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    return blocks_.size();
+  }
 
   bool refuseAll = false;
   bool refuseLarge = false;
@@ -72,6 +79,7 @@ class CountingSysAlloc : public SysAllocAligned {
     size_t align;
   };
   std::map<void*, Block> blocks_;
+  mutable std::recursive_mutex mutex_;
 };
 
 // Runs the kit on a CountingSysAlloc for one test.

@@ -1,0 +1,32 @@
+#pragma once
+// The header record of the 7.x native reader: besides the known header fields it reads the
+// header extension's "SceneInfo" into a document information object it keeps.
+
+#include "sdk/io/native/znx_file_header_info.h"
+
+class ZnxDocumentInfo;
+class ZnxManager;
+
+class ZnxNativeHeaderInfo : public ZnxFileHeaderInfo {
+ public:
+  explicit ZnxNativeHeaderInfo(ZnxManager* manager) : mManager(manager) {}
+  ~ZnxNativeHeaderInfo() override;
+  ZnxNativeHeaderInfo(const ZnxNativeHeaderInfo&) = delete;
+  ZnxNativeHeaderInfo& operator=(const ZnxNativeHeaderInfo&) = delete;
+
+  void Reset() override;
+  bool ReadExtraFields(ZnxFieldStream* stream) override;
+
+  // Hands the document information over to the caller; null when none was read.
+  ZnxDocumentInfo* TakeSceneInfo();
+
+ private:
+  void DestroySceneInfo();
+
+  ZnxManager* mManager;
+  ZnxDocumentInfo* mSceneInfo = nullptr;
+};
+
+// Reads a "SceneInfo" field (the current one) into a new document information object that
+// belongs to no manager list; null when the field has no block.
+ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager);

@@ -1,0 +1,24 @@
+#pragma once
+// The 7.x property block: one "P" entry per property of an object ("Properties70"), and the raw
+// "BinaryData" chunks that carry blob values and embedded files.
+
+#include "sdk/foundation/znx_string.h"
+
+class ZnxFieldStream;
+class ZnxNativeDataHolder;
+class ZnxObject;
+
+// Reads the current block's "Properties70" field into the object's properties. True, also when
+// the field is absent.
+bool ReadProperties70(ZnxFieldStream* stream, ZnxObject* object);
+
+// Reads a total size and then the chunks of the current field's block into the holder. Failures
+// go into the stream's status.
+bool ReadBinaryDataChunks(ZnxFieldStream* stream, ZnxNativeDataHolder* holder);
+
+// The most bytes the stream's source can hold (its file size); 0 when it is not a named file.
+int64_t NativeSourceSize(ZnxFieldStream* stream);
+
+// The "|"-separated parts of the text rejoined with "|", the part at `index` replaced. An index
+// outside the parts leaves them as they were.
+ZnxString ReplaceUrlPart(const char* text, int32_t index, const char* replacement);

@@ -1,0 +1,111 @@
+#include "sdk/io/znx_builtin_io_plugins.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/io/native/znx_native_writer_a.h"
+#include "sdk/io/native/znx_native_writer_b.h"
+#include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/object/znx_manager.h"
+
+namespace {
+
+class BuiltInPlugins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mRegistry = mManager->GetIOPluginRegistry();
+  }
+  void TearDown() override { mManager->Destroy(); }
+  ZnxManager* mManager = nullptr;
+  ZnxIOPluginRegistry* mRegistry = nullptr;
+};
+
+TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
+  const char* readers[] = {"znx", "dxf", "obj", "yzr", "dae", "abc", "bvh", "htr",
+                           "trc", "asf", "amc", "c3d", "aoa", "mcd", "zip"};
+  const char* writers[] = {"znx", "znx", "znx", "znx", "znx", "znx", "dxf", "obj", "dae",
+                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd"};
+  ASSERT_EQ(mRegistry->GetReaderCount(), 15);
+  ASSERT_EQ(mRegistry->GetWriterCount(), 17);
+  for (int32_t i = 0; i < 15; ++i) {
+    EXPECT_STREQ(mRegistry->GetReaderExtension(i), readers[i]) << i;
+    EXPECT_EQ(mRegistry->IsNativeReader(i), i == 0) << i;
+    EXPECT_TRUE(mRegistry->IsBuiltInReader(i)) << i;
+  }
+  for (int32_t i = 0; i < 17; ++i) {
+    EXPECT_STREQ(mRegistry->GetWriterExtension(i), writers[i]) << i;
+    EXPECT_EQ(mRegistry->IsNativeWriter(i), i < 6) << i;
+  }
+  EXPECT_EQ(mRegistry->GetNativeReaderId(), 0);
+  EXPECT_EQ(mRegistry->GetNativeWriterId(), 0);
+  EXPECT_EQ(mRegistry->FindWriterByExtension("znx"), 0);
+  EXPECT_STREQ(mRegistry->GetReaderDescription(0), "ZNX (*.znx)");
+  EXPECT_STREQ(mRegistry->GetWriterDescription(1), "ZNX ascii (*.znx)");
+  EXPECT_STREQ(mRegistry->GetWriterDescription(5), "ZNX 6.0 encrypted (*.znx)");
+  EXPECT_STREQ(mRegistry->GetReaderDescription(14), "(*.zip)");
+  EXPECT_STREQ(mRegistry->GetWriterVersions(0)[0], "ZNX201600");
+  EXPECT_STREQ(mRegistry->GetWriterVersions(4)[2], "ZNX200611");
+  EXPECT_EQ(mRegistry->GetWriterVersions(6), nullptr);
+}
+
+TEST_F(BuiltInPlugins, InfoQuestionsOutsideTheTablesGiveNull) {
+  for (auto info : {GetInfoNativeWriterB, GetInfoNativeWriterA}) {
+    for (int32_t question : {int32_t{eZnxPluginVersions}, int32_t{eZnxPluginCompatibility},
+                             int32_t{eZnxPluginVersionLabels}}) {
+      EXPECT_NE(info(question, 2), nullptr);
+      EXPECT_EQ(info(question, 3), nullptr);
+    }
+  }
+  EXPECT_STREQ(static_cast<const char* const*>(GetInfoNativeWriterA(eZnxPluginVersionLabels, 0))[1], "ZNX 2009");
+  EXPECT_NE(GetInfoNativeFormatReader(eZnxPluginIsNative, 0), nullptr);
+  EXPECT_EQ(GetInfoNativeFormatReader(eZnxPluginVersions, 0), nullptr);
+}
+
+TEST_F(BuiltInPlugins, WritersTakeTheirModeFromTheSubIndex) {
+  ZnxExporter* exporter = ZnxExporter::Create(mManager, "exporter");
+  ASSERT_NE(exporter, nullptr);
+  const struct {
+    int32_t mId;
+    bool mCurrent;
+    int32_t mMode;
+  } cases[] = {{0, true, 1}, {1, true, 0}, {2, true, 2}, {3, false, 1}, {4, false, 0}, {5, false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mId);
+    ZnxFormatWriter* writer = mRegistry->CreateWriterForId(mManager, exporter, c.mId);
+    ASSERT_NE(writer, nullptr);
+    if (c.mCurrent) {
+      auto* b = dynamic_cast<ZnxNativeWriterB*>(writer);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->GetMode(), c.mMode);
+    } else {
+      auto* a = dynamic_cast<ZnxNativeWriterA*>(writer);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(a->GetMode(), c.mMode);
+    }
+    EXPECT_EQ(writer->GetStatus(), &exporter->GetStatus());
+    ZnxDelete(writer);
+  }
+}
+
+TEST_F(BuiltInPlugins, OneReaderClassServesAoaAndMcd) {
+  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+  for (int32_t id : {12, 13}) {
+    ZnxFormatReader* reader = mRegistry->CreateReaderForId(mManager, importer, id);
+    auto* motion = dynamic_cast<ZnxPendingFormatReader*>(reader);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_STREQ(motion->GetFormatName(), id == 13 ? "MCD" : "AOA");
+    EXPECT_EQ(motion->GetId(), id);
+    // Formats not built yet say so instead of reading nothing.
+    EXPECT_FALSE(reader->FileOpen("motion.file"));
+    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
+    ZnxDelete(reader);
+  }
+}
+
+}  // namespace
