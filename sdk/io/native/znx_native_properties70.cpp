@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kCorruptChunk = "Error decoding binary data chunk. The file may be corrupted.";
 constexpr const char* kCannotWrite = "Error decoding binary data chunk. Cannot write data.";
-// A created property is marked as made by the read.
-constexpr uint32_t kCreatedFlag = 0x8;
 
 void Fail(ZnxFieldStream* stream, const char* text) {
   if (ZnxStatus* status = stream->GetStatus()) status->SetCodeFormatted(ZnxStatus::UnknownError, "%s", text);
@@ -43,7 +41,7 @@ ZnxProperty FindOrCreate(ZnxObject* object, const ZnxDataType& dataType, const c
     ZnxProperty parent = object->FindPropertyByPath(parentPath.CStr(), true);
     if (parent.IsValid()) property = ZnxProperty::CreateUnder(parent, dataType, bar + 1, "", false);
   }
-  if (property.IsValid()) property.SetFlag(kCreatedFlag, true);
+  if (property.IsValid()) property.SetFlag(ZnxPropertyFlags::eImported, true);
   return property;
 }
 
@@ -112,12 +110,19 @@ bool ReadProperties70(ZnxFieldStream* stream, ZnxObject* object) {
 
 bool ReadBinaryDataChunks(ZnxFieldStream* stream, ZnxNativeDataHolder* holder) {
   if (!stream || !holder) return false;
-  int64_t remaining = stream->ReadInt();
-  if (!holder->Begin(remaining)) {
+  const int64_t size = stream->ReadInt();
+  if (!holder->Begin(size)) {
     Fail(stream, kCannotWrite);
     return false;
   }
+  return ReadBegunBinaryDataChunks(stream, holder, size);
+}
+
+bool ReadBegunBinaryDataChunks(ZnxFieldStream* stream, ZnxNativeDataHolder* holder,
+                               int64_t size) {
+  if (!stream || !holder) return false;
   if (!stream->EnterBlock()) return false;
+  int64_t remaining = size;
   bool failed = false;
   const int32_t count = stream->GetFieldCount("BinaryData");
   for (int32_t i = 0; i < count && remaining > 0 && !failed; ++i) {

@@ -2,6 +2,8 @@
 // The 7.x property block: one "P" entry per property of an object ("Properties70"), and the raw
 // "BinaryData" chunks that carry blob values and embedded files.
 
+#include <cstdint>
+
 #include "sdk/foundation/znx_string.h"
 
 class ZnxFieldStream;
@@ -15,6 +17,9 @@ bool ReadProperties70(ZnxFieldStream* stream, ZnxObject* object);
 // Reads a total size and then the chunks of the current field's block into the holder. Failures
 // go into the stream's status.
 bool ReadBinaryDataChunks(ZnxFieldStream* stream, ZnxNativeDataHolder* holder);
+// The same for a size read by the caller and a holder already begun for it.
+bool ReadBegunBinaryDataChunks(ZnxFieldStream* stream, ZnxNativeDataHolder* holder,
+                               int64_t size);
 
 // The most bytes the stream's source can hold (its file size); 0 when it is not a named file.
 int64_t NativeSourceSize(ZnxFieldStream* stream);

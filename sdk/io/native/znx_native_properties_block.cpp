@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_blob.h"
-#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_data_holders.h"
 #include "sdk/io/native/znx_native_properties70.h"
@@ -19,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kBlockCreatedFlag = 0x8;
-constexpr const char* kBlockCorruptChunk = "Error decoding binary data chunk. The file may be corrupted.";
-
 ZnxObject* AttributeOf(ZnxObject* object) {
   ZnxNode* node = ZnxObjectCast<ZnxNode>(object);
   return node ? node->GetNodeAttribute() : nullptr;
@@ -35,7 +31,7 @@ ZnxProperty CreateOn(ZnxObject* target, const ZnxDataType& dataType, const char*
     if (parent.IsValid()) property = ZnxProperty::CreateUnder(parent, dataType, bar + 1, "", false);
   }
   if (!property.IsValid()) property = ZnxProperty::Create(target, dataType, name, "", false);
-  if (property.IsValid()) property.SetFlag(kBlockCreatedFlag, true);
+  if (property.IsValid()) property.SetFlag(ZnxPropertyFlags::eImported, true);
   return property;
 }
 
@@ -45,34 +41,8 @@ ZnxProperty CreateOn(ZnxObject* target, const ZnxDataType& dataType, const char*
 void ReadBlobValue(ZnxFieldStream* stream, ZnxProperty& property) {
   const int32_t size = stream->ReadInt();
   if (size < 1) return;
-  if (!stream->EnterBlock()) return;
   ZnxNativeBlobHolder holder(NativeSourceSize(stream));
-  holder.Begin(size);
-  int64_t remaining = size;
-  bool failed = false;
-  const int32_t count = stream->GetFieldCount("BinaryData");
-  for (int32_t i = 0; i < count && remaining > 0 && !failed; ++i) {
-    if (!stream->OpenFieldOccurrence("BinaryData", i)) continue;
-    while (remaining > 0 && stream->GetRemainingValueCount() > 0) {
-      int32_t length = 0;
-      const void* chunk = stream->ReadRaw(&length);
-      if (!chunk || length <= 0) {
-        failed = true;
-        break;
-      }
-      const int64_t take = length < remaining ? length : remaining;
-      holder.Write(chunk, take);
-      remaining -= take;
-    }
-    stream->CloseField();
-  }
-  stream->LeaveBlock();
-  if (failed) {
-    if (ZnxStatus* status = stream->GetStatus()) {
-      status->SetCodeFormatted(ZnxStatus::UnknownError, "%s", kBlockCorruptChunk);
-    }
-    return;
-  }
+  if (!holder.Begin(size) || !ReadBegunBinaryDataChunks(stream, &holder, size)) return;
   ZnxBlob blob = holder.TakeBlob();
   property.Set(&blob, 21);
 }
