@@ -1,6 +1,7 @@
 #include "uikit/kernel/system.h"
 
 #include "uikit/kernel/sys_alloc.h"
+#include "uikit/kernel/thread.h"
 #include "uikit/kernel/timer.h"
 
 namespace Calyxa {
@@ -34,6 +35,8 @@ bool System::InitWithDesc(const HeapDesc& desc, SysAllocBase* sysAlloc) {
 void System::Destroy() {
   if (!gSysAlloc) return;
   SysAllocBase* sysAlloc = gSysAlloc;
+  // Kit threads run on the kit's heaps: they end before the heaps go.
+  ThreadList::WaitAllAndDestroy();
   sysAlloc->ShutdownHeapEngine();
   gSysAlloc = nullptr;
   Timer::Stop();
