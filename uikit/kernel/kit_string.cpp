@@ -350,6 +350,13 @@ String String::GetExtension() const {
 
 bool String::HasExtension(const char* text) { return text && ExtensionDot(text, std::strlen(text)) >= 0; }
 
+bool String::StripFileName() {
+  const ptrdiff_t separator = LastSeparator(ToCStr(), GetSize());
+  if (separator < 0) return false;
+  AssignText(ToCStr(), size_t(separator + 1));
+  return true;
+}
+
 void String::StripExtension() {
   const ptrdiff_t dot = ExtensionDot(ToCStr(), GetSize());
   if (dot >= 0) AssignText(ToCStr(), size_t(dot));

@@ -88,6 +88,8 @@ class String {
   bool HasExtension() const { return HasExtension(ToCStr()); }
   static bool HasExtension(const char* text);
   void StripExtension();
+  // Cuts the string after its last separator; false, with the string unchanged, when it has none.
+  bool StripFileName();
   String GetProtocol() const;
   bool HasProtocol() const;
   static bool HasAbsolutePath(const char* text);

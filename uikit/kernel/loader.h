@@ -1,0 +1,67 @@
+#pragma once
+// The object a host creates to load movies: it owns the movie layer's loader and a shared
+// resource library, keeps default load flags, and carries the host's states (file opener, zlib
+// support) in the loader's state bag.
+
+#include "uikit/kernel/ref_count.h"
+#include "uikit/orl/state_bag.h"
+
+#include <cstdint>
+
+namespace Calyxa {
+
+class FileOpener;
+class ZlibSupport;
+
+namespace Orl {
+class LoaderImpl;
+class MovieDefImpl;
+class ResourceLibHolder;
+}  // namespace Orl
+
+struct LoaderConfig {
+  uint32_t DefaultLoadFlags = 0;
+  FileOpener* pFileOpener = nullptr;
+  ZlibSupport* pZlibSupport = nullptr;
+};
+
+// What the loader keeps as state 16.
+class LoaderOptionsState : public State {
+ public:
+  LoaderOptionsState() : State(State_LoaderOptions) {}
+  int32_t Value = 0;
+};
+
+class Loader : public RefCountBase, public StateBag {
+ public:
+  enum LoadFlags : uint32_t { Load_DebugHeap = 0x10000000 };
+
+  // Both states are optional; the loader keeps its own references to them.
+  Loader(FileOpener* fileOpener = nullptr, ZlibSupport* zlibSupport = nullptr);
+  explicit Loader(const LoaderConfig& config);
+
+  // The loader implementation's bag, or null when the loader could not be created.
+  StateBag* GetStateBag() override;
+  bool HasTagLoader(unsigned tagType) const;
+  // Null for a null or empty URL, or a loader without implementation.
+  Orl::MovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags = 0, void* extra = nullptr);
+
+  uint32_t GetDefaultLoadFlags() const { return defaultLoadFlags_; }
+  Orl::LoaderImpl* GetLoaderImpl() const { return impl_; }
+
+  // Reference counting comes from RefCountBase alone.
+  using RefCountBase::AddRef;
+  using RefCountBase::Release;
+
+ protected:
+  ~Loader() override;
+
+ private:
+  void Init(const LoaderConfig& config);
+
+  Orl::LoaderImpl* impl_ = nullptr;
+  Orl::ResourceLibHolder* resourceLib_ = nullptr;
+  uint32_t defaultLoadFlags_ = 0;
+};
+
+}  // namespace Calyxa

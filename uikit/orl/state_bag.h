@@ -1,0 +1,82 @@
+#pragma once
+// Loader and movie states: counted objects kept by a state bag under their 32-bit state type.
+// A host installs its file opener, zlib support or log this way, and kit code finds them by
+// type. A bag without a state of some type asks the bag it was created under.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/lock.h"
+#include "uikit/kernel/ref_count.h"
+
+#include <cstdint>
+
+namespace Calyxa {
+
+class Log;
+class LogState;
+
+enum StateType : uint32_t {
+  State_None = 0,
+  State_Log = 2,
+  State_ExternalInterface = 6,
+  State_FileOpener = 12,
+  State_ImageCreator = 14,
+  State_ImageFileRegistry = 15,
+  State_LoaderOptions = 16,
+  State_ZlibSupport = 29,
+  State_AS2Support = 39,
+  State_AS3Support = 40,
+};
+
+class State : public RefCountBase {
+ public:
+  StateType GetStateType() const { return stateType_; }
+
+ protected:
+  explicit State(StateType type) : stateType_(type) {}
+
+ private:
+  StateType stateType_;
+};
+
+// The state interface. A holder that keeps its states in another bag answers the holder query
+// with that bag; the other operations then go to it.
+class StateBag {
+ public:
+  virtual StateBag* GetStateBag() = 0;
+  virtual ~StateBag() = default;
+  // Replaces the state of the type (the bag keeps its own reference); null removes it.
+  virtual void SetState(StateType type, State* state);
+  // The state with a reference added, or null.
+  virtual State* GetStateAddRef(StateType type);
+  // Fills out[i] for each of the types as GetStateAddRef does.
+  virtual void GetStatesAddRef(State** out, const StateType* types, unsigned count);
+
+  // The log: stored as a log state over it, found through that state.
+  void SetLog(Log* log);
+  LogState* GetLogState();
+  // With a reference for the caller; the process-wide log when the state holds none.
+  Log* GetLog();
+};
+
+class StateBagImpl : public StateBag {
+ public:
+  // `parent` is asked for the types this bag lacks; the bag keeps a reference to it only through
+  // its owner, so the parent must outlive it.
+  explicit StateBagImpl(StateBag* parent = nullptr) : parent_(parent) {}
+  ~StateBagImpl() override;
+
+  StateBag* GetStateBag() override { return this; }
+  void SetState(StateType type, State* state) override;
+  State* GetStateAddRef(StateType type) override;
+
+ private:
+  struct Slot {
+    StateType type;
+    State* state;
+  };
+  StateBag* parent_;
+  ArrayBuf<Slot> slots_;
+  Lock lock_;
+};
+
+}  // namespace Calyxa
