@@ -1,0 +1,133 @@
+#include "uikit/kernel/loader.h"
+
+#include "uikit/kernel/file_opener.h"
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/recording_log.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/kernel/url_builder.h"
+#include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/loader_impl.h"
+
+#include <gtest/gtest.h>
+
+namespace Calyxa {
+namespace {
+
+class LoaderTest : public Testing::KitTest {};
+
+TEST_F(LoaderTest, DefaultBuildURL) {
+  const struct { const char* parent; const char* name; const char* url; } cases[] = {
+      {"ui/menu/", "../img/a.png", "ui/img/a.png"},
+      {"ui", "x.swf", "ui/x.swf"},
+      {"a", "../../b", "../b"},
+      {"ui\\menu\\", "x.swf", "ui\\menu\\x.swf"},
+      {"ui/./menu", "./x.swf", "ui/menu/x.swf"},
+      {"", "x.swf", "x.swf"},
+      {"ui", "C:/movies/x.swf", "C:/movies/x.swf"},
+      {"ui", "C:\\movies\\x.swf", "C:\\movies\\x.swf"},
+      {"ui", "/abs/x.swf", "/abs/x.swf"},
+      {"ui", "http://host/x.swf", "http://host/x.swf"},
+      {"a//b", "x", "a//b/x"},  // an empty component is kept
+      {"/movies", "../../x.swf", "/x.swf"},  // nothing above the root
+      {"ui", "", ""},  // an empty name counts as absolute
+  };
+  for (const auto& c : cases) {
+    URLBuilder::LocationInfo location;
+    location.FileName = c.name;
+    location.ParentPath = c.parent;
+    String url("stale");
+    URLBuilder::DefaultBuildURL(&url, location);
+    EXPECT_STREQ(url.ToCStr(), c.url) << c.parent << " + " << c.name;
+  }
+}
+
+TEST_F(LoaderTest, StripFileName) {
+  String path("ui\\menu/main.swf");
+  EXPECT_TRUE(path.StripFileName());
+  EXPECT_STREQ(path.ToCStr(), "ui\\menu/");
+  String backslash("ui/menu\\main.swf");
+  EXPECT_TRUE(backslash.StripFileName());
+  EXPECT_STREQ(backslash.ToCStr(), "ui/menu\\");
+  String bare("main.swf");
+  EXPECT_FALSE(bare.StripFileName());
+  EXPECT_STREQ(bare.ToCStr(), "main.swf");
+}
+
+TEST_F(LoaderTest, CarriesTheHostsStates) {
+  auto* opener = new FileOpener;
+  auto* zlib = new ZlibSupport;
+  Loader* loader = new Loader(opener, zlib);
+  ASSERT_NE(loader->GetStateBag(), nullptr);
+  EXPECT_EQ(opener->GetRefCount(), 2);
+  State* found = loader->GetStateAddRef(State_FileOpener);
+  EXPECT_EQ(found, opener);
+  found->Release();
+  const StateType types[] = {State_ZlibSupport, State_LoaderOptions, State_Log, State_ImageCreator};
+  State* states[4];
+  loader->GetStatesAddRef(states, types, 4);
+  EXPECT_EQ(states[0], zlib);
+  ASSERT_NE(states[1], nullptr);
+  EXPECT_EQ(static_cast<LoaderOptionsState*>(states[1])->Value, 0);
+  ASSERT_NE(states[2], nullptr) << "every loader holds a log state";
+  EXPECT_EQ(states[3], nullptr);
+  for (State* state : states) {
+    if (state) state->Release();
+  }
+  Log* log = loader->GetLog();
+  ASSERT_NE(log, nullptr) << "the kit's own silent log";
+  log->Release();
+
+  // States set through the loader land in its implementation's bag.
+  loader->SetState(State_ZlibSupport, nullptr);
+  EXPECT_EQ(loader->GetStateAddRef(State_ZlibSupport), nullptr);
+  EXPECT_EQ(zlib->GetRefCount(), 1);
+  loader->Release();
+  EXPECT_EQ(opener->GetRefCount(), 1);
+  opener->Release();
+  zlib->Release();
+
+  LoaderConfig config;
+  config.DefaultLoadFlags = Loader::Load_DebugHeap;
+  Loader* debug = new Loader(config);
+  EXPECT_EQ(debug->GetDefaultLoadFlags(), Loader::Load_DebugHeap);
+  EXPECT_TRUE(debug->GetLoaderImpl()->GetResourceLib()->IsDebugHeap());
+  EXPECT_EQ(debug->GetStateAddRef(State_FileOpener), nullptr);
+  debug->Release();
+}
+
+void LoaderTestTagLoader(void*, const void*) {}
+
+TEST_F(LoaderTest, HasTagLoaderLooksInTheRightTable) {
+  Loader* loader = new Loader;
+  for (unsigned tag : {0u, 1u, 91u, 92u, 999u, 1000u, 1005u, 1009u, 1010u, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(loader->HasTagLoader(tag)) << tag;
+  }
+  Orl::KitTagLoaders[5] = LoaderTestTagLoader;
+  Orl::SwfTagLoaders[91] = LoaderTestTagLoader;
+  EXPECT_TRUE(loader->HasTagLoader(1005));
+  EXPECT_FALSE(loader->HasTagLoader(5));
+  EXPECT_TRUE(loader->HasTagLoader(91));
+  EXPECT_FALSE(loader->HasTagLoader(92));
+  Orl::KitTagLoaders[5] = nullptr;
+  Orl::SwfTagLoaders[91] = nullptr;
+  loader->Release();
+}
+
+TEST_F(LoaderTest, CreateMovieReportsAFileThatDoesNotOpen) {
+  auto* opener = new FileOpener;
+  Loader* loader = new Loader(opener);
+  opener->Release();
+  auto* log = new Testing::RecordingLog;
+  loader->SetLog(log);
+  EXPECT_EQ(loader->CreateMovie(nullptr), nullptr);
+  EXPECT_EQ(loader->CreateMovie(""), nullptr);
+  EXPECT_TRUE(log->messages.empty());
+  EXPECT_EQ(loader->CreateMovie("/nonexistent/calyxa/menu.swf"), nullptr);
+  ASSERT_EQ(log->messages.size(), 1u);
+  EXPECT_EQ(log->messages[0].text, "Loader failed to open '/nonexistent/calyxa/menu.swf'");
+  loader->Release();
+  log->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa
