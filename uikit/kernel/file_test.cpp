@@ -2,6 +2,7 @@
 #include "uikit/kernel/file_opener.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/sys_file.h"
+#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,7 @@ namespace {
 
 class FileTest : public Testing::KitTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    std::string pattern = testing::TempDir() + "calyxa_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& path : made_) std::remove(path.c_str());
-    rmdir(folder_.c_str());
-    KitTest::TearDown();
-  }
-
-  std::string PathOf(const char* name) {
-    made_.push_back(folder_ + "/" + name);
-    return made_.back();
-  }
+  std::string PathOf(const char* name) { return folder_.PathOf(name); }
 
   // A file of `size` bytes where byte i is i * 7 + i / 251 (mod 256): no short period.
   std::string MakeFile(const char* name, size_t size) {
@@ -62,8 +48,7 @@ class FileTest : public Testing::KitTest {
     return bytes;
   }
 
-  std::string folder_;
-  std::vector<std::string> made_;
+  Testing::TestFolder folder_{"calyxa_file"};
 };
 
 // Takes at most `room` bytes in all: a disk that fills up.
@@ -110,7 +95,7 @@ TEST(FileErrorCodes, FromErrno) {
 }
 
 TEST_F(FileTest, MissingFile) {
-  const std::string path = folder_ + "/missing.swf";
+  const std::string path = folder_.Path() + "/missing.swf";
   auto* opener = new FileOpener;
   auto* log = new Testing::RecordingLog;
   EXPECT_EQ(opener->OpenFileEx(path.c_str(), log), nullptr);

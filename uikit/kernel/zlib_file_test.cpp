@@ -2,13 +2,13 @@
 
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/sys_file.h"
+#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -40,34 +40,28 @@ class ZlibFileTest : public Testing::KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    std::string pattern = testing::TempDir() + "calyxa_zlib_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     support_ = new ZlibSupport;
   }
   void TearDown() override {
     support_->Release();
-    for (const std::string& path : made_) std::remove(path.c_str());
-    rmdir(folder_.c_str());
     KitTest::TearDown();
   }
 
   // A file of prefix, body and suffix, opened for reading and positioned after the prefix.
   File* OpenWith(const char* name, const std::string& prefix, const std::vector<uint8_t>& body,
                  const std::string& suffix) {
-    made_.push_back(folder_ + "/" + name);
-    FILE* f = std::fopen(made_.back().c_str(), "wb");
+    const std::string path = folder_.PathOf(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(prefix.data(), 1, prefix.size(), f);
     if (!body.empty()) std::fwrite(body.data(), 1, body.size(), f);
     std::fwrite(suffix.data(), 1, suffix.size(), f);
     std::fclose(f);
-    File* file = new SysFile(made_.back().c_str(), File::Open_Read);
+    File* file = new SysFile(path.c_str(), File::Open_Read);
     file->Seek(int32_t(prefix.size()));
     return file;
   }
 
-  std::string folder_;
-  std::vector<std::string> made_;
+  Testing::TestFolder folder_{"calyxa_zlib"};
   ZlibSupport* support_ = nullptr;
 };
 
@@ -157,7 +151,7 @@ TEST_F(ZlibFileTest, CorruptDataSetsTheErrorFlag) {
 }
 
 TEST_F(ZlibFileTest, WithoutAValidInnerFile) {
-  File* missing = new SysFile((folder_ + "/none").c_str());
+  File* missing = new SysFile((folder_.Path() + "/none").c_str());
   for (File* inner : {missing, static_cast<File*>(nullptr)}) {
     File* file = support_->CreateZlibFile(inner);
     ASSERT_NE(file, nullptr);
