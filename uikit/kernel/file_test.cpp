@@ -190,6 +190,13 @@ TEST_F(FileTest, ShortWriteOfAFullDiskIsReported) {
   EXPECT_LT(file->Write(bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
   EXPECT_EQ(file->GetErrorCode(), 0x1004);
   file->Release();
+
+  // Buffered, the bytes reach the disk only at the close, which must fail.
+  SysFile* buffered = new SysFile("/dev/full", File::Open_Write | File::Open_Buffered);
+  ASSERT_TRUE(buffered->IsValid());
+  EXPECT_EQ(buffered->Write(bytes.data(), 10), 10);
+  EXPECT_FALSE(buffered->Close());
+  buffered->Release();
 }
 
 TEST_F(FileTest, BufferedReadPositions) {

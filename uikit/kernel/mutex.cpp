@@ -29,7 +29,7 @@ Mutex::Mutex(bool recursive, bool keepHandlers)
 
 Mutex::~Mutex() { MutexDeleteOnGlobalHeap(handle_); }
 
-void Mutex::DoLock() {
+void Mutex::Lock() {
   if (handle_->Take(-1)) ++lockCount_;
 }
 

@@ -18,7 +18,7 @@ class Mutex : public WaitableObject {
   explicit Mutex(bool recursive = true, bool keepHandlers = false);
   ~Mutex() override;
 
-  void DoLock();
+  void Lock();
   bool TryLock();
   void Unlock();
 
@@ -29,7 +29,7 @@ class Mutex : public WaitableObject {
 
   class Locker {
    public:
-    explicit Locker(Mutex* mutex) : mutex_(mutex) { mutex_->DoLock(); }
+    explicit Locker(Mutex* mutex) : mutex_(mutex) { mutex_->Lock(); }
     ~Locker() { mutex_->Unlock(); }
     Locker(const Locker&) = delete;
     Locker& operator=(const Locker&) = delete;

@@ -20,8 +20,8 @@ TEST_F(SyncTest, RecursiveMutexNeedsOneUnlockPerLockAndNotifiesAtTheLast) {
   Mutex mutex(true, true);
   int calls = 0;
   ASSERT_TRUE(mutex.AddWaitHandler(SyncCountCall, &calls));
-  mutex.DoLock();
-  mutex.DoLock();
+  mutex.Lock();
+  mutex.Lock();
   EXPECT_EQ(mutex.GetLockCount(), 2);
   EXPECT_FALSE(mutex.IsReady());
   mutex.Unlock();
@@ -42,7 +42,7 @@ TEST_F(SyncTest, RecursiveMutexNeedsOneUnlockPerLockAndNotifiesAtTheLast) {
 TEST_F(SyncTest, MutexAcquirers) {
   Mutex recursive;
   EXPECT_TRUE(recursive.GetAcquirer()->IsAvailable());
-  recursive.DoLock();
+  recursive.Lock();
   // The owner gets the owner part, which answers available; another thread does not.
   AcquireInterface* owner = recursive.GetAcquirer();
   EXPECT_TRUE(owner->IsAvailable());
@@ -130,8 +130,8 @@ TEST_F(SyncTest, ConditionWaitOnAnUnlockedMutexFails) {
 TEST_F(SyncTest, ConditionWaitGivesUpEveryLevelAndTakesThemBack) {
   Mutex mutex;
   MutexCondition condition;
-  mutex.DoLock();
-  mutex.DoLock();
+  mutex.Lock();
+  mutex.Lock();
   bool notified = false;
   std::thread notifier([&] {
     Mutex::Locker hold(&mutex);  // possible only while the waiter has given the mutex up

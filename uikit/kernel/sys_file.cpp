@@ -186,9 +186,10 @@ bool SysFile::Open(const char* path, int32_t flags, int32_t mode) {
 
 bool SysFile::Close() {
   if (!IsValid()) return false;
-  inner_->Close();
+  // A buffered file that cannot write out its last bytes says so here.
+  const bool closed = inner_->Close();
   SetUnopened();
-  return true;
+  return closed;
 }
 
 }  // namespace Calyxa
