@@ -11,7 +11,6 @@
 namespace Calyxa {
 
 class OsMutexHandle;
-class OsEvent;
 
 class Mutex : public WaitableObject {
  public:

@@ -3,6 +3,7 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/mutex.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>

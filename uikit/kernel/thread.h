@@ -6,7 +6,6 @@
 
 #include "uikit/kernel/waitable.h"
 
-#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
