@@ -46,6 +46,8 @@
 #include "sdk/scene/znx_processor_shader_dependency.h"
 #include "sdk/scene/znx_processor_xref_copy_user_library.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_binding_operator.h"
+#include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_object_meta_data.h"
@@ -60,6 +62,7 @@
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_layered_texture.h"
 #include "sdk/shading/znx_procedural_texture.h"
 #include "sdk/shading/znx_texture.h"
@@ -392,6 +395,14 @@ void ZnxManager::RegisterClasses() {
        &ZnxSurfaceLambert::Allocate, "Material", nullptr, nullptr},
       {"ZnxSurfacePhong", &ZnxSurfacePhong::ClassId, &ZnxSurfaceLambert::ClassId,
        &ZnxSurfacePhong::Allocate, "Material", nullptr, nullptr},
+      {"ZnxImplementation", &ZnxImplementation::ClassId, &ZnxObject::ClassId,
+       &ZnxImplementation::Allocate, "Implementation", nullptr, "Implementation::"},
+      {"ZnxBindingTableBase", &ZnxBindingTableBase::ClassId, &ZnxObject::ClassId, nullptr,
+       nullptr, nullptr, nullptr},
+      {"ZnxBindingTable", &ZnxBindingTable::ClassId, &ZnxBindingTableBase::ClassId,
+       &ZnxBindingTable::Allocate, "BindingTable", nullptr, "BindingTable::"},
+      {"ZnxBindingOperator", &ZnxBindingOperator::ClassId, &ZnxBindingTableBase::ClassId,
+       &ZnxBindingOperator::Allocate, "BindingOperator", nullptr, "BindingOperator::"},
       {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,

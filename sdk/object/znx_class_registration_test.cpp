@@ -133,7 +133,8 @@ const char* const kRegisteredNow[] = {
     "ZnxCameraSwitcher", "ZnxLight", "ZnxSkeleton", "ZnxOpticalReference", "ZnxLayerContainer",
     "ZnxGeometryBase", "ZnxShape", "ZnxGeometry", "ZnxMesh", "ZnxPatch", "ZnxNurbs",
     "ZnxNurbsSurface", "ZnxNurbsCurve", "ZnxLine", "ZnxTrimNurbsSurface", "ZnxBoundary",
-    "ZnxProceduralGeometry", "ZnxSubDiv", "ZnxTexture", "ZnxProcessor", "ZnxProcessorXRefCopy",
+    "ZnxProceduralGeometry", "ZnxSubDiv", "ZnxImplementation", "ZnxBindingTableBase",
+    "ZnxBindingTable", "ZnxBindingOperator", "ZnxTexture", "ZnxProcessor", "ZnxProcessorXRefCopy",
     "ZnxProcessorXRefCopyUserLibrary", "ZnxProcessorShaderDependency",
 };
 

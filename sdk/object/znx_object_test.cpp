@@ -67,15 +67,6 @@ class Widget : public Gadget {
 };
 ZNX_OBJECT_IMPLEMENT(Widget)
 
-// Stands in for the shading implementation class, registered under its name.
-class Implementation : public ZnxObject {
-  ZNX_OBJECT_DECLARE(Implementation);
-
- protected:
-  Implementation(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
-};
-ZNX_OBJECT_IMPLEMENT(Implementation)
-
 class NamedCriteria : public ZnxObjectCriteria {
  public:
   bool Accepts(const ZnxObject* object) const override {
@@ -374,14 +365,15 @@ TEST_F(ObjectTest, ACycleOfOwnershipIsDestroyedOnce) {
 TEST_F(ObjectTest, Implementations) {
   ZnxObject* material = ZnxObject::Create(mManager, "material");
   ZnxObject* loose = ZnxObject::Create(mManager, "loose");
-  EXPECT_EQ(material->CountImplementations(), 0);  // the class is not registered yet
-  mManager->RegisterClass("ZnxImplementation", ZnxObject::ClassId, &Implementation::Allocate,
-                          nullptr, nullptr, &Implementation::ClassId);
-  Implementation* first = Implementation::Create(mManager, "first");
-  Implementation* wanted = Implementation::Create(mManager, "wanted");
+  EXPECT_EQ(material->CountImplementations(), 0);
+  // The shading layer registers the class; objects find it by its name.
+  const ZnxClassId implementation = mManager->FindClass("ZnxImplementation");
+  ASSERT_TRUE(implementation.IsValid());
+  ZnxObject* first = ZnxCreateObject(implementation, mManager, nullptr, "first");
+  ZnxObject* wanted = ZnxCreateObject(implementation, mManager, nullptr, "wanted");
   EXPECT_FALSE(material->SetPreferredImplementation(wanted));
   EXPECT_FALSE(material->HasPreferredImplementation());
-  for (ZnxObject* o : {static_cast<ZnxObject*>(first), loose, static_cast<ZnxObject*>(wanted)}) {
+  for (ZnxObject* o : {first, loose, wanted}) {
     EXPECT_TRUE(material->AttachImplementation(o));
   }
   EXPECT_EQ(material->CountImplementations(), 2);
@@ -393,7 +385,6 @@ TEST_F(ObjectTest, Implementations) {
   EXPECT_TRUE(material->SetPreferredImplementation(wanted));
   EXPECT_TRUE(material->DetachImplementation(wanted));
   EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
-  EXPECT_EQ(Implementation::Create(static_cast<ZnxObject*>(nullptr), "x"), nullptr);
 }
 
 TEST_F(ObjectTest, MessagesGoThroughTheManagersEmitter) {

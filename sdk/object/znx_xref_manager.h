@@ -65,6 +65,15 @@ class ZnxXRefManager {
   bool FindFirstMatchingFile(const char* prefix, const char* extension,
                              const ZnxXRefDocumentFolders& folders, ZnxString& path) const;
 
+  // Named search paths are projects without an extension: a relative path is tried in each
+  // of them in order, then by its file name alone; without a match the cleaned path comes
+  // back with false.
+  bool AddSearchPath(const char* name, const char* path) { return AddProject(name, path); }
+  bool RemoveSearchPath(const char* name) { return RemoveProject(name); }
+  bool ResolvePath(const char* path, ZnxString& resolved) const {
+    return path && ResolveUrlInProjects(path, resolved);
+  }
+
   // Replaces the extension and folder of the project with that name, or appends a project.
   bool AddProject(const char* name, const char* extension, const char* url);
   bool AddProject(const char* name, const char* url) { return AddProject(name, "", url); }

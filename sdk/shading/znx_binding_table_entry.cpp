@@ -3,10 +3,10 @@
 ZnxBindingTableEntry::ZnxBindingTableEntry()
     : mSourceKind("ZnxUnknownEntry"), mDestinationKind("ZnxUnknownEntry") {}
 
-const char* ZnxBindingTableEntry::GetEntryKind(int32_t side) const {
-  return IsSourceSide(side) ? mSourceKind.CStr() : mDestinationKind.CStr();
+const char* ZnxBindingTableEntry::GetEntryType(bool isSource) const {
+  return isSource ? mSourceKind.CStr() : mDestinationKind.CStr();
 }
 
-void ZnxBindingTableEntry::SetEntryKind(int32_t side, const char* kind) {
-  (IsSourceSide(side) ? mSourceKind : mDestinationKind) = kind ? kind : "";
+void ZnxBindingTableEntry::SetEntryType(const char* kind, bool isSource) {
+  (isSource ? mSourceKind : mDestinationKind) = kind ? kind : "";
 }

@@ -15,12 +15,13 @@ class ZnxBindingTableEntry {
   void SetSource(const char* text) { mSource = text ? text : ""; }
   const char* GetDestination() const { return mDestination.CStr(); }
   void SetDestination(const char* text) { mDestination = text ? text : ""; }
-  // The source side when the low byte of side is not zero, the destination side otherwise.
-  const char* GetEntryKind(int32_t side) const;
-  void SetEntryKind(int32_t side, const char* kind);
-  void* GetUserData() const { return mUserData; }
-  void SetUserData(void* data) { mUserData = data; }
+  const char* GetEntryType(bool isSource) const;
+  void SetEntryType(const char* kind, bool isSource);
+  // Not owned; a copied table's entries start without it.
+  void* GetUserDataPtr() const { return mUserData; }
+  void SetUserDataPtr(void* data) { mUserData = data; }
 
+  // Views name a side by a number: the source when its low byte is not zero.
   static bool IsSourceSide(int32_t side) { return (side & 0xFF) != 0; }
 
  private:

@@ -26,12 +26,12 @@ ZnxBindingEntryView::ZnxBindingEntryView(ZnxBindingTableEntry* entry, int32_t si
 bool ZnxBindingEntryView::IsSourceSide() const { return ZnxBindingTableEntry::IsSourceSide(mSide); }
 
 bool ZnxBindingEntryView::IsKind() const {
-  return mEntry && std::strcmp(mEntry->GetEntryKind(mSide), GetKindName()) == 0;
+  return mEntry && std::strcmp(mEntry->GetEntryType(ZnxBindingTableEntry::IsSourceSide(mSide)), GetKindName()) == 0;
 }
 
 bool ZnxBindingEntryView::SetKind() {
   if (!mEntry) return false;
-  mEntry->SetEntryKind(mSide, GetKindName());
+  mEntry->SetEntryType(GetKindName(), ZnxBindingTableEntry::IsSourceSide(mSide));
   return true;
 }
 

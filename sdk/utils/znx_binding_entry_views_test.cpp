@@ -2,27 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/foundation/znx_type_codes.h"
-#include "sdk/object/znx_data_type.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/shading/znx_binding_table_entry.h"
+#include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_surface_material.h"
-
-namespace binding_views_test {
-
-// Stands for the shading implementation class, found by its registered name.
-class ImplementationStandIn : public ZnxObject {
-  ZNX_OBJECT_DECLARE(ImplementationStandIn);
-
- protected:
-  ImplementationStandIn(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
-};
-ZNX_OBJECT_IMPLEMENT(ImplementationStandIn)
-
-}  // namespace binding_views_test
-
-using binding_views_test::ImplementationStandIn;
 
 namespace {
 
@@ -31,21 +15,21 @@ constexpr int32_t kDestination = 0;
 
 TEST(BindingEntryViews, LabellingTouchesOnlyItsSide) {
   ZnxBindingTableEntry entry;
-  EXPECT_STREQ(entry.GetEntryKind(kSource), "ZnxUnknownEntry");
-  EXPECT_STREQ(entry.GetEntryKind(kDestination), "ZnxUnknownEntry");
+  EXPECT_STREQ(entry.GetEntryType(true), "ZnxUnknownEntry");
+  EXPECT_STREQ(entry.GetEntryType(false), "ZnxUnknownEntry");
   ZnxPropertySideView property(&entry, kSource, true);
-  EXPECT_STREQ(entry.GetEntryKind(kSource), "ZnxPropertyEntry");
-  EXPECT_STREQ(entry.GetEntryKind(kDestination), "ZnxUnknownEntry");
+  EXPECT_STREQ(entry.GetEntryType(true), "ZnxPropertyEntry");
+  EXPECT_STREQ(entry.GetEntryType(false), "ZnxUnknownEntry");
   property.SetProperty("DiffuseColor");
   EXPECT_STREQ(entry.GetSource(), "DiffuseColor");
   EXPECT_STREQ(entry.GetDestination(), "");
   // Only the low byte of the side counts: 0x100 is the destination side.
   ZnxSemanticSideView semantic(&entry, 0x100, true);
-  EXPECT_STREQ(entry.GetEntryKind(kDestination), "ZnxSemanticEntry");
+  EXPECT_STREQ(entry.GetEntryType(false), "ZnxSemanticEntry");
   // An unlabelled base view over a labelled side keeps the side's kind.
   ZnxBindingEntryView plain(&entry, kSource, false);
   EXPECT_FALSE(plain.IsKind());
-  EXPECT_STREQ(entry.GetEntryKind(kSource), "ZnxPropertyEntry");
+  EXPECT_STREQ(entry.GetEntryType(true), "ZnxPropertyEntry");
 }
 
 TEST(BindingEntryViews, ValuesNeedTheirKindExceptSemantics) {
@@ -66,7 +50,7 @@ TEST(BindingEntryViews, ValuesNeedTheirKindExceptSemantics) {
   EXPECT_EQ(semantic.GetSemantic(), "multiply");
   semantic.SetSemantic("TEXCOORD1");
   EXPECT_STREQ(entry.GetSource(), "TEXCOORD1");
-  EXPECT_STREQ(entry.GetEntryKind(kSource), "ZnxOperatorEntry");
+  EXPECT_STREQ(entry.GetEntryType(true), "ZnxOperatorEntry");
 }
 
 TEST(BindingEntryViews, NullEntry) {
@@ -100,25 +84,19 @@ TEST(BindingEntryViews, SemanticAndIndex) {
   }
 }
 
-
-
 class ShadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    mManager->RegisterClass("ZnxImplementation", ZnxObject::ClassId, &ImplementationStandIn::Allocate,
-                            "Implementation", nullptr, &ImplementationStandIn::ClassId);
   }
   void TearDown() override { mManager->Destroy(); }
 
   ZnxObject* Implementation(const char* language, const char* api) {
-    ZnxObject* object = ZnxCreateObject(ImplementationStandIn::ClassId, mManager, nullptr, "impl");
-    ZnxDataType text = ZnxDataType::FromTypeCode(eZnxString);
-    const char* values[][2] = {{"ShaderLanguage", language},
-                               {"ShaderLanguageVersion", "1.0"},
-                               {"RenderAPI", api},
-                               {"RenderAPIVersion", "2.0"}};
-    for (auto& v : values) ZnxProperty::Create(object, text, v[0]).Set(ZnxString(v[1]));
+    ZnxImplementation* object = ZnxImplementation::Create(mManager, "impl");
+    object->ShaderLanguage.Set(ZnxString(language));
+    object->ShaderLanguageVersion.Set(ZnxString("1.0"));
+    object->RenderAPI.Set(ZnxString(api));
+    object->RenderAPIVersion.Set(ZnxString("2.0"));
     return object;
   }
 
