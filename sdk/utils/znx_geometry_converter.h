@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_vector4.h"
 
@@ -18,6 +19,7 @@ class ZnxMesh;
 class ZnxNode;
 class ZnxNodeAttribute;
 class ZnxNurbs;
+class ZnxObject;
 class ZnxNurbsCurve;
 class ZnxNurbsSurface;
 class ZnxPatch;
@@ -219,6 +221,30 @@ class ZnxGeometryConverter {
   bool TransferDeformersByWeightMap(ZnxNode* node, ZnxGeometry* a, ZnxGeometry* b);
   // Every polygon vertex gets its own control point; checked whole before anything changes.
   bool ExpandControlPointsPerPolygonVertex(ZnxMesh* mesh);
+
+  // ---- merging meshes ------------------------------------------------------------------------
+  // One new node (no parent) with one mesh in world space joining the nodes' meshes in order:
+  // points, polygons, edges, skins joined per link node, the nodes' materials, and each kind
+  // of layer element whose sources agree on its mapping. Null for no nodes or a node without
+  // a mesh (the new node and mesh then stay in the container).
+  ZnxNode* MergeMeshes(const ZnxArray<ZnxNode*>& nodes, const char* name, ZnxObject* container);
+  // The node's global transform (infinite time, pivot set 0) times its geometric transform.
+  static ZnxAffineMatrix ComputeNodeTransform(ZnxNode* node);
+  static void AppendTransformedControlPoints(ZnxNode* node, ZnxMesh* merged, int32_t offset);
+  static void AppendPolygons(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset);
+  static int32_t AppendEdges(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset);
+  static void MergeSkin(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset, ZnxObject* container);
+  static void MergeMaterials(const ZnxArray<ZnxNode*>& nodes, ZnxNode* merged);
+  static void MergeNormals(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeSmoothing(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeUVSets(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeVertexColors(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeTangents(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeBinormals(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergePolygonGroups(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeEdgeCrease(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeHoles(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeVisibility(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
 
   // ---- projection weights --------------------------------------------------------------------
   // Each receiving point follows the giving triangle its normal line crosses first (in polygon
