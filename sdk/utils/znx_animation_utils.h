@@ -5,13 +5,32 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_time.h"
 
 class ZnxAnimCurve;
+class ZnxAnimStack;
+class ZnxObject;
+class ZnxProperty;
 class ZnxScene;
+class ZnxTakeInfo;
 
 class ZnxAnimationUtils {
  public:
+  // ---- animated properties -------------------------------------------------------------------
+  // Some animatable property's curve node has a channel whose first curve holds keys.
+  static bool HasAnimatedProperty(ZnxObject* object);
+  // The first curve of the named channel of the animatable property's curve node holds keys.
+  static bool IsChannelAnimated(ZnxObject* object, const char* propertyName, const char* channelName);
+  // In every layer of the stack where the source property has a curve node, the destination's
+  // curve node (made when missing) gets the same curves on the same channels.
+  static void CopyPropertyAnimation(ZnxProperty& destination, ZnxProperty& source, ZnxAnimStack* stack);
+  // One stack per take, with the template's layers and curve nodes and the keys of its curves
+  // inside the take's local span (ends included). 0 done; 1 no scene, takes or template; 2 an
+  // object could not be made; 3 done, but curve nodes with child curve nodes were skipped.
+  static int32_t CreateStacksFromTakes(ZnxScene* scene, const ZnxArray<ZnxTakeInfo*>& takes, ZnxAnimStack* stack,
+                                       ZnxArray<ZnxAnimStack*>& stacks);
+
   // ---- key-frame curves ----------------------------------------------------------------------
   // As ZnxCurveCoreUtils::AreEqual, comparing the curves' channel values instead of their
   // default values; false when either curve is null.
