@@ -6,7 +6,11 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_scene.h"
 
 // ---- curve-node handle ------------------------------------------------------------------------
 
@@ -62,6 +66,23 @@ CurveChannelNode* ZnxCurveNodeHandle::FromCurveNode(ZnxAnimCurveNode* curveNode)
 
 void ZnxCurveNodeHandle::ReleaseTree(ZnxAnimCurveNode* curveNode) {
   if (curveNode) curveNode->ReleaseChannelTree();
+}
+
+void ZnxCurveNodeHandle::AttachTimeWarp(ZnxAnimCurveNode* curveNode, ZnxSortedSet* timeWarpNodes) {
+  if (!curveNode || !mNode || !timeWarpNodes) return;
+  ZnxAnimCurve* curve = curveNode->GetSourceObject<ZnxAnimCurve>(0);
+  ZnxAnimLayer* layer = curveNode->GetDestinationObject<ZnxAnimLayer>(0);
+  ZnxAnimStack* take = layer ? layer->GetDestinationObject<ZnxAnimStack>(0) : nullptr;
+  ZnxScene* scene = curveNode->GetScene();
+  ZnxSortedSet* curves = (curve && take && scene) ? scene->GetTakeTimeWarpSet(take->GetName()) : nullptr;
+  for (int32_t i = 0; curves && i < curves->GetCount(); ++i) {
+    uint64_t id = 0;
+    if (curves->GetFromIndex(i, &id) != reinterpret_cast<uint64_t>(curve)) continue;
+    int32_t index = -1;
+    const uint64_t node = timeWarpNodes->Get(id, &index);
+    if (index >= 0 && node) mNode->SetTimeWarp(reinterpret_cast<CurveChannelNode*>(node));
+    return;
+  }
 }
 
 void ZnxCurveNodeHandle::Destroy() {

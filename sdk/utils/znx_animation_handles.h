@@ -11,6 +11,7 @@ class CurveChannelNode;
 class ZnxAnimCurve;
 class ZnxAnimCurveNode;
 class ZnxObject;
+class ZnxSortedSet;
 
 class ZnxCurveNodeHandle {
  public:
@@ -40,6 +41,9 @@ class ZnxCurveNodeHandle {
   // The curve node's tree, built on demand; null without curve node.
   static CurveChannelNode* FromCurveNode(ZnxAnimCurveNode* curveNode);
   static void ReleaseTree(ZnxAnimCurveNode* curveNode);
+  // When the curve node's first curve is among the time-warp curves the scene keeps for the
+  // curve node's take, the held node is warped by the node the set stores under the same id.
+  void AttachTimeWarp(ZnxAnimCurveNode* curveNode, ZnxSortedSet* timeWarpNodes);
   // A node without children first drops its core without deleting it; then the node is
   // deleted and the handle emptied.
   void Destroy();

@@ -9,6 +9,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/object/znx_manager.h"
@@ -147,6 +148,26 @@ TEST_F(AnimationUtilsTest, HandlesGiveDefaultsWhenEmptyAndReachTheCore) {
   warp.Destroy();
   EXPECT_EQ(curve->GetCurveCore()->GetKeyCount(), 2) << "the shared core outlives the node";
   EXPECT_EQ(ZnxCurveNodeHandle::CreateTimeWarp(mNode, "x"), nullptr);
+}
+
+TEST_F(AnimationUtilsTest, ATimeWarpCurveOfTheTakeWarpsTheHeldNode) {
+  ZnxAnimCurveNode* curveNode = ZnxAnimCurveNode::Create(static_cast<ZnxObject*>(mScene), "warp");
+  ZnxAnimCurve* curve = ZnxAnimCurve::Create(static_cast<ZnxObject*>(mScene), "warpCurve");
+  curveNode->GetRootProperty().ConnectSource(curve);
+  mLayer->AddMember(curveNode);
+  ZnxSortedSet* curves = mScene->AddTakeTimeWarpSet("take");
+  ASSERT_NE(curves, nullptr);
+  curves->Add(7, reinterpret_cast<uint64_t>(curve));
+  CurveChannelNode* warpNode = CurveChannelNode::Create("W", CurveChannelDataType::TimeWarp());
+  ZnxSortedSet nodes(20);
+  nodes.Add(7, reinterpret_cast<uint64_t>(warpNode));
+  ZnxCurveNodeHandle held(CurveChannelNode::Create("T", CurveChannelDataType::Number()));
+  held.AttachTimeWarp(nullptr, &nodes);
+  EXPECT_EQ(held.GetTimeWarpNode(), nullptr);
+  held.AttachTimeWarp(curveNode, &nodes);
+  EXPECT_EQ(held.GetTimeWarpNode(), warpNode);
+  // The warped node holds the warp node's last reference and takes it along.
+  held.Destroy();
 }
 
 }  // namespace
