@@ -185,4 +185,27 @@ TEST_F(MergeMeshesTest, SkinsJoinPerLinkAndVisibilityDefaultsToVisible) {
   EXPECT_FALSE(value);
 }
 
+TEST_F(MergeMeshesTest, NormalsTurnByTheInverseTransposeOfTheFirstUsersTransform) {
+  ZnxNode* a = NodeWithMesh("a", 0, 3);
+  const ZnxVector3 scale(2, 1, 1);
+  a->LclScaling.Set(&scale, 14);
+  ZnxNode* b = NodeWithMesh("b", 5, 0, a->GetMesh());
+  ZnxLayerElementNormal* normals = a->GetMesh()->CreateElementNormal();
+  normals->SetMappingMode(ZnxLayerElement::eByVertice);
+  for (int32_t i = 0; i < 3; ++i) normals->GetDirectArray().Add(ZnxVector4(1, 0, 0, 0));
+  ZnxArray<ZnxNode*> nodes;
+  nodes.Add(a);
+  nodes.Add(b);
+  ZnxMesh* mesh = ZnxGeometryConverter(mManager).MergeMeshes(nodes, "m", mScene)->GetMesh();
+  ASSERT_EQ(mesh->GetElementNormalCount(), 1);
+  ZnxLayerElementArrayTemplate<ZnxVector4>& merged = mesh->GetElementNormal()->GetDirectArray();
+  ASSERT_EQ(merged.GetCount(), 6);
+  // Scaling x by 2 scales normals' x by 1/2, for both copies (a is the mesh's first user); the
+  // normals are not renormalised.
+  for (int32_t i = 0; i < 6; ++i) EXPECT_NEAR(merged.GetAt(i)[0], 0.5, 1e-12) << i;
+  // Points: a's copy scaled, b's copy only moved.
+  EXPECT_EQ(mesh->GetControlPoints()[1][0], 2.0);
+  EXPECT_EQ(mesh->GetControlPoints()[4][0], 6.0);
+}
+
 }  // namespace
