@@ -3,6 +3,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/kernel/znx_bspline.h"
 #include "sdk/geometry/znx_line.h"
+#include "sdk/scene/znx_node.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxNurbsCurve)
 
@@ -156,4 +157,9 @@ ZnxObject& ZnxNurbsCurve::Copy(const ZnxObject& source) {
   mKnots.CopyFrom(other.mKnots);
   ZnxGeometry::Copy(source);
   return *this;
+}
+
+ZnxNurbsCurve* ZnxNode::GetNurbsCurve() const {
+  return static_cast<ZnxNurbsCurve*>(
+      GetDefaultAttributeOfType(ZnxNodeAttribute::eNurbsCurve, ZnxNurbsCurve::ClassId));
 }

@@ -97,6 +97,8 @@ class ZnxSurfaceEvaluator {
   void SetUStride(int32_t stride);
   void SetVStride(int32_t stride);
 
+  int32_t GetUClosed() const { return mUClosed; }
+  int32_t GetVClosed() const { return mVClosed; }
   int32_t GetUOrder() const { return mUOrder; }
   int32_t GetVOrder() const { return mVOrder; }
   int32_t GetUStep() const { return mUStep; }

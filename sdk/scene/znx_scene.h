@@ -146,6 +146,11 @@ class ZnxScene : public ZnxDocument {
   void RegenerateControlPointNormals();
   // Every member node showing a NURBS surface shows a NURBS object made from it instead.
   void ConvertNurbsSurfacesToNurbs();
+  // Layer-form materials and the node's list: the materials named by every geometry's
+  // material elements join the nodes that use it; the other way, every material element of a
+  // node's geometry lists the node's materials, with index-to-direct reference.
+  void ConnectMaterialsFromLayerElements();
+  void StoreMaterialsInLayerElements();
   void RemoveNurbsCurves();
   // One hidden instance of an attribute hides all the nodes that use it.
   void SyncShowOfInstances();

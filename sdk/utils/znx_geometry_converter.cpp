@@ -52,18 +52,6 @@ void CopySurfaceFields(ZnxNurbs* nurbs, ZnxNurbsSurface* surface, bool exchange)
   nurbs->SetApplyFlipUV(surface->GetApplyFlipUV());
 }
 
-// Deformer clones connected to the object, then the layers and the pivot of the source.
-void CopyDeformersLayersAndPivot(ZnxGeometry* to, ZnxGeometry* from) {
-  for (int32_t i = 0, n = from->GetDeformerCount(); i < n; ++i) {
-    ZnxDeformer* deformer = from->GetDeformer(i);
-    if (ZnxDeformer* clone = ZnxObjectCast<ZnxDeformer>(deformer ? deformer->Clone(0) : nullptr)) {
-      to->AddDeformer(clone);
-    }
-  }
-  to->CopyLayers(*from);
-  if (from->HasPivot()) to->SetPivot(from->GetPivot());
-}
-
 }  // namespace
 
 // ---- conversions ------------------------------------------------------------------------------
@@ -90,27 +78,8 @@ ZnxNurbs* ZnxGeometryConverter::MakeNurbsFromNurbsSurface(ZnxNurbsSurface* surfa
     CopySurfaceFields(nurbs, surface, true);
     TransposeControlPoints(nurbs, b, a);
     CopyDeformersLayersAndPivot(nurbs, surface);
-    const int64_t cells = static_cast<int64_t>(a) * b;
-    if (ZnxSkin* skin = ZnxObjectCast<ZnxSkin>(nurbs->GetDeformer(0, ZnxDeformer::eSkin))) {
-      for (int32_t c = 0, n = skin->GetClusterCount(); c < n; ++c) {
-        ZnxCluster* cluster = skin->GetCluster(c);
-        if (!cluster) continue;
-        int32_t* indices = cluster->GetControlPointIndices();
-        for (int32_t i = 0, count = cluster->GetControlPointIndicesCount(); i < count; ++i) {
-          // Indices that name no point of the grid are left alone.
-          if (indices[i] >= 0 && indices[i] < cells) indices[i] = indices[i] / a + b * (indices[i] % a);
-        }
-      }
-    }
-    for (int32_t j = 0, n = nurbs->GetDeformerCount(ZnxDeformer::eBlendShape); j < n; ++j) {
-      ZnxBlendShape* blendShape = ZnxObjectCast<ZnxBlendShape>(nurbs->GetDeformer(j, ZnxDeformer::eBlendShape));
-      for (int32_t k = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; k < channels; ++k) {
-        ZnxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(k);
-        for (int32_t t = 0, shapes = channel ? channel->GetTargetShapeCount() : 0; t < shapes; ++t) {
-          TransposeControlPoints(channel->GetTargetShape(t), b, a);
-        }
-      }
-    }
+    RemapTransposedSkin(nurbs, a, b);
+    TransposeTargetShapes(nurbs, b, a);
   }
   for (int32_t i = 0, n = nurbs->GetControlPointsCount(); i < n; ++i) nurbs->GetControlPoints()[i][3] = 1.0;
   return nurbs;
@@ -120,6 +89,18 @@ void ZnxGeometryConverter::CopyNurbsSurfaceToNurbs(ZnxNurbs* nurbs, ZnxNurbsSurf
   if (!nurbs || !surface) return;
   CopySurfaceFields(nurbs, surface, false);
   CopyDeformersLayersAndPivot(nurbs, surface);
+}
+
+void ZnxGeometryConverter::CopyDeformersLayersAndPivot(ZnxGeometry* to, ZnxGeometry* from) {
+  if (!to || !from) return;
+  for (int32_t i = 0, n = from->GetDeformerCount(); i < n; ++i) {
+    ZnxDeformer* deformer = from->GetDeformer(i);
+    if (ZnxDeformer* clone = ZnxObjectCast<ZnxDeformer>(deformer ? deformer->Clone(0) : nullptr)) {
+      to->AddDeformer(clone);
+    }
+  }
+  to->CopyLayers(*from);
+  if (from->HasPivot()) to->SetPivot(from->GetPivot());
 }
 
 void ZnxGeometryConverter::TransposeControlPoints(ZnxGeometryBase* geometry, int32_t a, int32_t b) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_vector4.h"
 
@@ -18,7 +19,10 @@ class ZnxMesh;
 class ZnxNode;
 class ZnxNodeAttribute;
 class ZnxNurbs;
+class ZnxObject;
+class ZnxNurbsCurve;
 class ZnxNurbsSurface;
+class ZnxPatch;
 class ZnxScene;
 class ZnxShape;
 class ZnxSurfaceEvaluator;
@@ -156,7 +160,111 @@ class ZnxGeometryConverter {
   // geometry holds fewer points or a count is not positive.
   static void TransposeControlPoints(ZnxGeometryBase* geometry, int32_t a, int32_t b);
 
+  // ---- shared steps of surface conversions ---------------------------------------------------
+  // Bezier, B-spline and linear patch directions only (null otherwise): order 4, 4 or 2, a
+  // closed direction open, periodic or closed, every weight 1. A Bezier direction whose point
+  // count is not 3k + 1 keeps the same knot pattern, cut to the vector's length.
+  ZnxNurbs* ConvertPatchToNurbs(ZnxPatch* patch);
+  ZnxNurbsSurface* ConvertPatchToNurbsSurface(ZnxPatch* patch);
+  static void CopyNurbsToNurbsSurface(ZnxNurbsSurface* surface, ZnxNurbs* nurbs);
+  // Deformer clones connected to the target, then the layers and the pivot of the source.
+  static void CopyDeformersLayersAndPivot(ZnxGeometry* to, ZnxGeometry* from);
+  // A new mesh named "" carrying the geometry's layers and pivot.
+  ZnxMesh* CreateMeshLikeGeometry(ZnxGeometry* geometry);
+  // Two triangles per cell of an evaluated uCount x vCount grid (row by row), with UVs on the
+  // diffuse UV set; closed directions of the evaluator add the cells that join the ends.
+  static void BuildGridTriangles(ZnxMesh* mesh, ZnxSurfaceEvaluator& evaluator, int32_t uCount, int32_t vCount,
+                                 int32_t winding);
+  // Weights of 0 or less become 1 on the control points and normals of every target shape.
+  static void FixShapeWeights(ZnxGeometry* geometry);
+  // Exchanges x and y of a planar curve's points; always false.
+  static bool SwapPlanarCurveXY(ZnxNurbsCurve* curve);
+  // B-spline basis: the span holding x (guess + order searched downward), the order
+  // functions that may be non-zero there (highest index first), and their products over a
+  // surface (position j * uOrder + i: U function of firstU + i times V function of firstV + j).
+  // The knot vectors are read with their counts; a span outside them is clamped.
+  static int32_t FindKnotSpan(double x, const double* knots, int32_t knotCount, int32_t guess, int32_t order);
+  static void ComputeBasisFunctions(double x, int32_t span, const double* knots, int32_t knotCount,
+                                    int32_t order, double* basis);
+  static void ComputeSurfaceBasis(double u, double v, int32_t uGuess, int32_t vGuess, int32_t uOrder,
+                                  int32_t vOrder, const double* uKnots, int32_t uKnotCount, const double* vKnots,
+                                  int32_t vKnotCount, double* uBasis, double* vBasis, double* products,
+                                  int32_t& firstU, int32_t& firstV);
+
+  // ---- surface conversions and tessellation --------------------------------------------------
+  ZnxNurbsSurface* MakeNurbsSurfaceFromNurbs(ZnxNurbs* nurbs);
+  ZnxNurbs* MakeFlippedNurbs(ZnxNurbs* nurbs, bool flipUV, bool flipLinks);
+  ZnxNurbsSurface* MakeFlippedNurbsSurface(ZnxNurbsSurface* surface, bool flipUV, bool flipLinks);
+  // A new mesh of triangles over the evaluated grid, with the source's skin and blend shapes.
+  ZnxMesh* TessellateNurbs(ZnxNurbs* nurbs);
+  ZnxMesh* TessellatePatch(ZnxPatch* patch);
+  // A mesh at k times the surface's steps beside the node's NURBS object or patch, linked to
+  // it by a weighted map that carries the deformers.
+  bool AddTessellatedMesh(ZnxNode* node, int32_t stepMultiplier);
+  // The mesh of a NURBS object, patch or NURBS surface (made through a NURBS object); null for
+  // other geometry or a surface that cannot be evaluated.
+  ZnxMesh* TessellateSurface(ZnxGeometry* surface);
+
+  // ---- control-point maps between geometries -------------------------------------------------
+  // Each fills the caller's matrix (source points x destination points) and is true when it
+  // has one line per destination point. With toKnotRange, UVs in 0..1 are spread over the
+  // surface's knot range.
+  bool FillControlPointWeightMap(ZnxGeometry* source, ZnxGeometry* destination, ZnxWeightedMapping& matrix,
+                                 bool toKnotRange);
+  bool FillNurbsSurfaceWeightMap(ZnxNurbsSurface* surface, ZnxMesh* mesh, ZnxWeightedMapping& matrix,
+                                 bool toKnotRange, bool swapUV);
+  bool FillPatchWeightMap(ZnxPatch* patch, ZnxMesh* mesh, ZnxWeightedMapping& matrix, bool toKnotRange);
+  // Adds B to the node beside A; with a matrix, links them by a weighted map (and carries the
+  // deformers through it with transfer).
+  bool AttachGeometryWithWeightMap(ZnxNode* node, ZnxGeometry* a, ZnxGeometry* b, const ZnxWeightedMapping* matrix,
+                                   bool transfer);
+  bool TransferDeformersByWeightMap(ZnxNode* node, ZnxGeometry* a, ZnxGeometry* b);
+  // Every polygon vertex gets its own control point; checked whole before anything changes.
+  bool ExpandControlPointsPerPolygonVertex(ZnxMesh* mesh);
+
+  // ---- merging meshes ------------------------------------------------------------------------
+  // One new node (no parent) with one mesh in world space joining the nodes' meshes in order:
+  // points, polygons, edges, skins joined per link node, the nodes' materials, and each kind
+  // of layer element whose sources agree on its mapping. Null for no nodes or a node without
+  // a mesh (the new node and mesh then stay in the container).
+  ZnxNode* MergeMeshes(const ZnxArray<ZnxNode*>& nodes, const char* name, ZnxObject* container);
+  // The node's global transform (infinite time, pivot set 0) times its geometric transform.
+  static ZnxAffineMatrix ComputeNodeTransform(ZnxNode* node);
+  static void AppendTransformedControlPoints(ZnxNode* node, ZnxMesh* merged, int32_t offset);
+  static void AppendPolygons(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset);
+  static int32_t AppendEdges(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset);
+  static void MergeSkin(ZnxMesh* mesh, ZnxMesh* merged, int32_t offset, ZnxObject* container);
+  static void MergeMaterials(const ZnxArray<ZnxNode*>& nodes, ZnxNode* merged);
+  static void MergeNormals(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeSmoothing(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeUVSets(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeVertexColors(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeTangents(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeBinormals(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergePolygonGroups(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeEdgeCrease(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeHoles(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+  static void MergeVisibility(const ZnxArray<ZnxMesh*>& meshes, ZnxMesh* merged);
+
+  // ---- projection weights --------------------------------------------------------------------
+  // Each receiving point follows the giving triangle its normal line crosses first (in polygon
+  // order), by barycentric weights; points that cross none borrow from their neighbours.
+  bool ComputeProjectionWeights(ZnxMesh* giving, ZnxMesh* receiving, ZnxWeightedMapping& matrix);
+  static int32_t IntersectLineTriangle(const ZnxVector4& p, const ZnxVector4& n, const ZnxVector4& a,
+                                       const ZnxVector4& b, const ZnxVector4& c, double& t, double& u, double& v);
+  static bool GetTriangleWeights(const ZnxVector4& p, const ZnxVector4& n, const ZnxVector4& a, const ZnxVector4& b,
+                                 const ZnxVector4& c, double& wa, double& wb, double& wc);
+
  private:
+  // A grid of a x b points (U count a) transposed: cluster index c becomes c / a + b·(c mod a)
+  // on the first skin; every target shape transposed as a rows of b.
+  static void RemapTransposedSkin(ZnxGeometry* geometry, int32_t a, int32_t b);
+  static void TransposeTargetShapes(ZnxGeometry* geometry, int32_t a, int32_t b);
+  // The mesh of a NURBS object or patch at the given step factor; the matrix, when given,
+  // receives the weight of every control point in every mesh point.
+  ZnxMesh* Tessellate(ZnxGeometry* source, int32_t stepMultiplier, bool carryDeformers,
+                      ZnxWeightedMapping& matrix);
+
   // Blend shape b and channel c of the destination, made like the source's when missing.
   ZnxBlendShapeChannel* DestinationChannel(ZnxGeometry* source, ZnxGeometry* destination, int32_t b, int32_t c);
 

@@ -4,6 +4,9 @@
 #include "sdk/foundation/znx_array.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
+#include "sdk/geometry/znx_patch.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
@@ -41,21 +44,27 @@ ZnxNodeAttribute* ZnxGeometryConverter::TriangulateNodeRecursive(ZnxNodeAttribut
                                                                  bool legacy) {
   if (!attribute) return nullptr;
   ZnxNodeAttribute* replacement = nullptr;
-  if (attribute->GetAttributeType() != ZnxNodeAttribute::eMesh) {
-    // NURBS objects, patches and NURBS surfaces are tessellated elsewhere; every other kind
-    // has no polygons to cut.
+  const int32_t type = attribute->GetAttributeType();
+  if (type == ZnxNodeAttribute::eNurbs || type == ZnxNodeAttribute::ePatch ||
+      type == ZnxNodeAttribute::eNurbsSurface) {
+    // Surfaces become meshes of triangles over their evaluated grid.
+    replacement = TessellateSurface(ZnxObjectCast<ZnxGeometry>(attribute));
+    if (!replacement) return nullptr;
+  } else if (type != ZnxNodeAttribute::eMesh) {
+    // Every other kind has no polygons to cut.
     return attribute;
+  } else {
+    ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(attribute);
+    if (!mesh || mesh->HasOnlyTriangles()) return attribute;
+    if (mesh->HasBadPolygons() || mesh->GetControlPointsCount() == 0) return nullptr;
+    ZnxMesh* made = legacy ? TriangulateMeshLegacy(mesh) : TriangulateMesh(mesh);
+    if (!made) return nullptr;
+    ZnxArray<int32_t> polygonVertices;
+    polygonVertices.Resize(mesh->GetPolygonVertexCount());
+    for (int32_t i = 0; i < polygonVertices.GetCount(); ++i) polygonVertices[i] = mesh->GetPolygonVertices()[i];
+    made->SetSourceTopology(mesh->GetPolygonRecords(), polygonVertices, mesh->GetControlPointsCount());
+    replacement = made;
   }
-  ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(attribute);
-  if (!mesh || mesh->HasOnlyTriangles()) return attribute;
-  if (mesh->HasBadPolygons() || mesh->GetControlPointsCount() == 0) return nullptr;
-  ZnxMesh* made = legacy ? TriangulateMeshLegacy(mesh) : TriangulateMesh(mesh);
-  if (!made) return nullptr;
-  ZnxArray<int32_t> polygonVertices;
-  polygonVertices.Resize(mesh->GetPolygonVertexCount());
-  for (int32_t i = 0; i < polygonVertices.GetCount(); ++i) polygonVertices[i] = mesh->GetPolygonVertices()[i];
-  made->SetSourceTopology(mesh->GetPolygonRecords(), polygonVertices, mesh->GetControlPointsCount());
-  replacement = made;
 
   ZnxGeometry* oldGeometry = ZnxObjectCast<ZnxGeometry>(attribute);
   if (ZnxScene* scene = attribute->GetScene()) {
@@ -76,4 +85,17 @@ ZnxNodeAttribute* ZnxGeometryConverter::TriangulateNodeRecursive(ZnxNodeAttribut
     attribute->Destroy();
   }
   return replacement;
+}
+
+ZnxMesh* ZnxGeometryConverter::TessellateSurface(ZnxGeometry* surface) {
+  if (ZnxNurbs* nurbs = ZnxObjectCast<ZnxNurbs>(surface)) return TessellateNurbs(nurbs);
+  if (ZnxPatch* patch = ZnxObjectCast<ZnxPatch>(surface)) return TessellatePatch(patch);
+  ZnxNurbsSurface* nurbsSurface = ZnxObjectCast<ZnxNurbsSurface>(surface);
+  ZnxNurbs* nurbs = nurbsSurface ? MakeNurbsFromNurbsSurface(nurbsSurface) : nullptr;
+  if (!nurbs) return nullptr;
+  ZnxMesh* mesh = TessellateNurbs(nurbs);
+  // The go-between leaves with its own deformer copies.
+  RemoveBlendShapes(nurbs, false);
+  nurbs->Destroy();
+  return mesh;
 }

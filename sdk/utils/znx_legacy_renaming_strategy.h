@@ -1,0 +1,41 @@
+#pragma once
+// Names of version-5 native files: a name space written in front of the name with ':', and
+// no two objects of the handled classes sharing a name. Encoding numbers repeated names with
+// "_ncl1_<n>" (case-sensitive: cube and Cube do not clash); decoding strips clash suffixes
+// and restores letter case. The table of names seen lives until CleanUp.
+
+#include <cstdint>
+
+#include "sdk/foundation/znx_string.h"
+#include "sdk/utils/znx_renaming_strategy_interface.h"
+
+class ZnxObject;
+class ZnxObjectName;
+class ZnxScene;
+
+class ZnxLegacyRenamingStrategy : public ZnxRenamingStrategyInterface {
+ public:
+  ZnxLegacyRenamingStrategy() : ZnxRenamingStrategyInterface(':') {}
+  ~ZnxLegacyRenamingStrategy() override;
+
+  // True when at least one name changed. Objects of the handled classes among the scene's
+  // sources: nodes, node attributes, poses, global settings, surface materials, textures,
+  // videos, deformers and sub-deformers.
+  bool DecodeScene(ZnxScene* scene) override;
+  bool EncodeScene(ZnxScene* scene) override;
+  bool DecodeObject(ZnxObject* object) override;
+  bool EncodeObject(ZnxObject* object) override;
+  virtual bool DecodeString(ZnxObjectName& name);
+  // The flag is not used.
+  virtual bool EncodeString(ZnxObjectName& name, bool flag);
+  virtual void CleanUp();
+  void Clear() override { CleanUp(); }
+
+ private:
+  struct Entry {
+    ZnxString mName;
+    int32_t mCount = 0;
+  };
+
+  bool RenameScene(ZnxScene* scene, bool encode);
+};
