@@ -186,13 +186,6 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document) {
   return result;
 }
 
-bool ZnxNativeReaderB::Read(ZnxDocument* /*document*/, ZnxFieldStream* /*stream*/) {
-  // The 7.x read driver walks the sections here; until it exists a read reports that it
-  // cannot be done rather than answering with an empty scene.
-  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", "The 7.x scene reader is not available");
-  return false;
-}
-
 void ZnxNativeReaderB::ReadObjectProperties(ZnxObject* object) {
   if (!object) return;
   if (mContext->mProgress && !mContext->mProgressSuppressed) {
@@ -238,12 +231,3 @@ bool ZnxNativeReaderB::VerifyPassword(const char* password) {
   if (!stream || !stream->HasPassword()) return true;
   return stream->CheckPassword(password ? password : "");
 }
-
-bool ZnxNativeReaderB::ReadGlobalSettingsAtOpen(ZnxGlobalSettings* /*settings*/, bool /*openSection*/) {
-  // Filled by the open-time reads of the 7.x layout.
-  return true;
-}
-
-bool ZnxNativeReaderB::ReadStatisticsAtOpen() { return true; }
-
-bool ZnxNativeReaderB::ScanFileInfo() { return true; }
