@@ -42,9 +42,7 @@ ZnxNativeReaderB::ZnxNativeReaderB(ZnxManager* manager, ZnxImporter* importer, i
                                    ZnxStatus* status)
     : ZnxFormatReader(manager, id, status),
       mContext(ZnxNew<ZnxNativeReadContext>(manager, importer, this, status)) {
-  ZnxIOSettings* settings = importer ? importer->GetIOSettings() : nullptr;
-  SetIOSettings(settings);
-  mContext->mIOSettings = settings;
+  SetIOSettings(importer ? importer->GetIOSettings() : nullptr);
 }
 
 ZnxNativeReaderB::~ZnxNativeReaderB() {
@@ -221,6 +219,11 @@ ZnxDocumentInfo* ZnxNativeReaderB::GetSceneInfo() { return mContext->mCallerDocu
 ZnxArray<ZnxTakeInfo*>* ZnxNativeReaderB::GetTakeInfoList() { return &mContext->mTakeInfos; }
 
 void ZnxNativeReaderB::SetProgress(ZnxProgress* progress) { mContext->mProgress = progress; }
+
+void ZnxNativeReaderB::SetIOSettings(ZnxIOSettings* settings) {
+  ZnxFormatReader::SetIOSettings(settings);
+  mContext->mIOSettings = settings;
+}
 
 void ZnxNativeReaderB::SetMediaFolder(const char* path) {
   if (mContext->mStream) mContext->mStream->SetStoredMediaFolder(path);

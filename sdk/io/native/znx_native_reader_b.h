@@ -43,6 +43,8 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   ZnxArray<ZnxTakeInfo*>* GetTakeInfoList() override;
   void SetProgress(ZnxProgress* progress) override;
   void SetMediaFolder(const char* path) override;
+  // The context reads its options from the same settings.
+  void SetIOSettings(ZnxIOSettings* settings) override;
   bool SupportsStreams() const override { return true; }
 
   // A given stream stands in for the reader's own for the call.

@@ -60,6 +60,8 @@ void ZnxNativeReaderB::RecordMediaFolder(ZnxDocument* document) {
   if (!info) {
     info = ZnxDocumentInfo::Create(mManager, "");
     if (!info) return;
+    // The document owns its information, outside the manager's lists.
+    mManager->UnregisterObject(info);
     document->SetDocumentInfo(info);
   }
   info->EmbeddedUrl.Set(folder);
@@ -123,7 +125,6 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   if (c.mHeaderDocumentInfo) {
     ZnxDocumentInfo* info = c.mHeaderDocumentInfo;
     c.mHeaderDocumentInfo = nullptr;
-    mManager->RegisterObject(info);
     document->SetDocumentInfo(info);
   }
   if (scene && ok && c.mStream->OpenField("GlobalSettings")) {

@@ -414,3 +414,187 @@ TEST_F(NativeRead7Test, OpenTimeReads) {
   ASSERT_TRUE(mImporter->GetFileStatistics(&statistics));
   EXPECT_EQ(statistics.GetItemCount(), 2);
 }
+
+TEST_F(NativeRead7Test, TemplatesOfContentClassesOnly) {
+  const std::string path = Write("templates.znx", [](ZnxFieldStream& w) {
+    Read7Documents(w);
+    w.BeginField("Definitions");
+    w.BeginBlock();
+    w.BeginField("ObjectType");
+    w.WriteString("NodeAttribute");
+    w.BeginBlock();
+    for (const char* className : {"ZnxNull", "ZnxImporter", "NoSuchClass"}) {
+      w.BeginField("PropertyTemplate");
+      w.WriteString(className);
+      w.BeginBlock();
+      w.BeginField("Properties70");
+      w.BeginBlock();
+      BeginP(w, "Size", "double", "Number", ""), w.WriteDouble(7.0), w.EndField();
+      w.EndBlock();
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+    }
+    w.EndBlock();
+    w.EndField();
+    w.BeginField("ObjectType");
+    w.WriteString("NodeAttribute");  // a repeated type is read once
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "NodeAttribute", 1, "Plain", "Null");
+    Read7Object(w, "NodeAttribute", 2, "Own", "Null", [&] {
+      w.BeginField("Properties");
+      w.BeginBlock();
+      w.WriteDoubleField("Size", 3.0);
+      w.EndBlock();
+      w.EndField();
+    });
+    Read7Object(w, "NodeAttribute", 0, "IdZero", "Null");  // id 0 names the root: no attribute
+    w.EndBlock();
+    w.EndField();
+  });
+  auto countImporters = [this] {
+    int32_t count = 0;
+    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) {
+      count += mManager->GetObject(i)->GetClassId().Is(ZnxImporter::ClassId) ? 1 : 0;
+    }
+    return count;
+  };
+  const int32_t importers = countImporters();
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  EXPECT_EQ(countImporters(), importers);
+  std::vector<std::pair<std::string, double>> sizes;
+  for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+    if (const auto* null = ZnxObjectCast<ZnxNull>(mScene->GetMember(i))) {
+      sizes.emplace_back(null->GetName(), null->Size.Get<double>());
+    }
+  }
+  const std::vector<std::pair<std::string, double>> expected = {{"Plain", 7.0}, {"Own", 3.0}};
+  EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(NativeRead7Test, SelectedTakesReachTheScene) {
+  // The take file lives beside the scene; the file names it through a path that climbs out of
+  // the scene's folder, and only its file name is used.
+  Write("walk.znx", [](ZnxFieldStream& w) { w.WriteStringField("Comments", "from the take file"); });
+  const std::string path = Write("takes.znx", [](ZnxFieldStream& w) {
+    Read7Documents(w);
+    Read7Definitions(w, {"AnimationStack"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "AnimationStack", 1, "Walk", "");
+    Read7Object(w, "AnimationStack", 2, "Run", "");
+    Read7Object(w, "AnimationStack", 3, "Jump", "");
+    w.EndBlock();
+    w.EndField();
+    w.BeginField("Takes");
+    w.BeginBlock();
+    w.WriteStringField("Current", "Run");
+    for (const char* take : {"Walk", "Run", "Jump"}) {
+      w.BeginField("Take");
+      w.WriteString(take);
+      w.BeginBlock();
+      if (std::string(take) == "Walk") w.WriteStringField("FileName", "../../elsewhere/walk.znx");
+      w.WriteStringField("Comments", take);
+      w.EndBlock();
+      w.EndField();
+    }
+    w.EndBlock();
+    w.EndField();
+  });
+  ZnxStatus status;
+  ZnxNativeReaderB reader(mManager, nullptr, 0, &status);
+  reader.SetIOSettings(mSettings);
+  ASSERT_TRUE(reader.FileOpen(path.c_str()));
+  ASSERT_TRUE(reader.GetReadOptions(true));
+  ZnxArray<ZnxTakeInfo*>& takes = *reader.GetTakeInfoList();
+  ASSERT_EQ(takes.GetCount(), 3);
+  EXPECT_EQ(takes[0]->mDescription, "from the take file");
+  EXPECT_EQ(takes[1]->mDescription, "Run");
+  takes[2]->mSelected = false;
+  ASSERT_TRUE(reader.Read(mScene)) << status.GetErrorString();
+  EXPECT_EQ(mScene->GetTakeInfoCount(), 2);
+  EXPECT_NE(mScene->GetTakeInfo("Walk"), nullptr);
+  EXPECT_EQ(mScene->GetTakeInfo("Jump"), nullptr);
+
+  SetOption("Import|AdvOptGrp|FileFormat|Znx|Animation", false);
+  ASSERT_TRUE(Import(path));
+  EXPECT_EQ(mScene->GetTakeInfoCount(), 0);
+}
+
+TEST_F(NativeRead7Test, PlainDocumentsAndSubDocuments) {
+  const std::string path = Write("documents.znx", [](ZnxFieldStream& w) {
+    w.BeginField("Documents");
+    w.BeginBlock();
+    w.WriteIntField("Count", 2);
+    const struct {
+      int64_t mId;
+      const char* mName;
+      int64_t mRoot;
+    } documents[] = {{1, "Main", -1}, {2, "Library", 50}};
+    for (const auto& document : documents) {
+      w.BeginField("Document");
+      w.WriteInt64(document.mId);
+      w.WriteString(document.mName);
+      w.WriteString("Scene");
+      w.BeginBlock();
+      w.WriteInt64Field("RootNode", document.mRoot);
+      w.EndBlock();
+      w.EndField();
+    }
+    w.EndBlock();
+    w.EndField();
+    Read7Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    w.BeginField("Model");
+    w.WriteInt64(3);
+    w.WriteString("Model::Kept");
+    w.WriteString("Null");
+    w.WriteString("Doc");
+    w.WriteInt64(2);
+    w.BeginBlock();
+    w.EndBlock();
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+    Read7Connections(w, {{"OO", 3, 50}});
+  });
+  ZnxDocument* document = ZnxDocument::Create(mManager, "target");
+  ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mSettings));
+  ASSERT_TRUE(mImporter->Import(document)) << mImporter->GetStatus().GetErrorString();
+  EXPECT_STREQ(document->GetName(), "Main");
+  // The second document became a scene of its own, holding the model under its root.
+  ZnxScene* library = nullptr;
+  for (int32_t i = 0; i < mManager->GetDocumentCount(); ++i) {
+    if (std::string(mManager->GetDocument(i)->GetName()) == "Library") {
+      library = ZnxObjectCast<ZnxScene>(mManager->GetDocument(i));
+    }
+  }
+  ASSERT_NE(library, nullptr);
+  const ZnxNode* kept = library->GetRootNode()->GetChild(0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept->GetName(), "Kept");
+  EXPECT_TRUE(library->GetRootProperty().IsConnectedSource(const_cast<ZnxNode*>(kept)));
+}
+
+TEST_F(NativeRead7Test, ACallersStreamIsReadWithoutThePasswordCheck) {
+  const std::string path = Write("locked.znx", Read7SmallScene, 7500, true, "pw");
+  ZnxStatus status;
+  ZnxNativeReaderB reader(mManager, nullptr, 0, &status);
+  ASSERT_TRUE(reader.FileOpen(path.c_str()));
+  ZnxStatus otherStatus;
+  ZnxFieldStream other(&otherStatus, true);
+  other.SetVersion7Mode(true);
+  ASSERT_TRUE(other.OpenFile(path.c_str()));
+  ASSERT_TRUE(reader.Read(mScene, &other)) << status.GetErrorString();
+  EXPECT_EQ(DumpScene(mScene), kRead7SmallDump);
+  EXPECT_NE(reader.GetStream(), &other);
+  // Without a stream of its own the reader reads the file it opened, and checks the password.
+  EXPECT_FALSE(reader.Read(mScene, nullptr));
+  EXPECT_EQ(status.GetCode(), ZnxStatus::InvalidPassword);
+  other.Close();
+}

@@ -135,10 +135,8 @@ bool ZnxNativeReaderB::ReadDocuments(ZnxDocument* document) {
       if (entered) {
         ProgressStep(target->GetName());
         if (ReadProperties70(stream, target)) {
-          if (ZnxDocumentInfo* info = ReadSceneInfo()) {
-            mManager->RegisterObject(info);
-            target->SetDocumentInfo(info);
-          }
+          // Like the importer's, the information belongs to its document alone.
+          if (ZnxDocumentInfo* info = ReadSceneInfo()) target->SetDocumentInfo(info);
         }
       }
     } else {
