@@ -26,12 +26,12 @@ const char* ModelFieldsPlainName(const char* text) {
   return cut ? cut + 2 : text;
 }
 
-void SetDouble3(ZnxProperty property, const double* values) {
+void ModelFieldsSetDouble3(ZnxProperty property, const double* values) {
   if (property.IsValid()) property.Set(values, kModelFieldsDouble3);
 }
 
 // Reads a three-double field when it exists; false (and the values untouched) otherwise.
-bool ReadDouble3Field(ZnxFieldStream* stream, const char* name, double* values) {
+bool ModelFieldsReadDouble3(ZnxFieldStream* stream, const char* name, double* values) {
   if (!stream->OpenField(name)) return false;
   stream->ReadDoubles(values, 3);
   stream->CloseField();
@@ -39,12 +39,12 @@ bool ReadDouble3Field(ZnxFieldStream* stream, const char* name, double* values) 
 }
 
 // Inside the current "Properties" block of a skeleton: "Size", and "Color" for limbs.
-void ReadSkeletonProperties(ZnxFieldStream* stream, ZnxSkeleton* skeleton, bool withColor) {
+void ModelFieldsReadSkeletonProperties(ZnxFieldStream* stream, ZnxSkeleton* skeleton, bool withColor) {
   if (!stream->OpenField("Properties")) return;
   if (stream->EnterBlock()) {
     skeleton->Size.Set(stream->ReadDoubleField("Size", skeleton->Size.Get<double>()));
     double color[3];
-    if (withColor && ReadDouble3Field(stream, "Color", color)) {
+    if (withColor && ModelFieldsReadDouble3(stream, "Color", color)) {
       skeleton->SetLimbNodeColor(ZnxColor(color[0], color[1], color[2], 1.0));
     }
     stream->LeaveBlock();
@@ -105,15 +105,15 @@ bool ReadSkeletonAttribute(ZnxFieldStream* stream, ZnxSkeleton* skeleton, const 
   if (!stream || !skeleton || !subType) return false;
   if (std::strcmp(subType, "Root") == 0) {
     skeleton->SetSkeletonType(ZnxSkeleton::eRoot);
-    ReadSkeletonProperties(stream, skeleton, false);
+    ModelFieldsReadSkeletonProperties(stream, skeleton, false);
   } else if (std::strcmp(subType, "Limb") == 0) {
     skeleton->SetSkeletonType(ZnxSkeleton::eLimb);
     skeleton->LimbLength.Set(stream->ReadDoubleField("LimbLength", skeleton->LimbLength.Get<double>()));
-    ReadSkeletonProperties(stream, skeleton, true);
+    ModelFieldsReadSkeletonProperties(stream, skeleton, true);
   } else if (std::strcmp(subType, "LimbNode") == 0) {
     skeleton->SetSkeletonType(ZnxSkeleton::eLimbNode);
     if (stream->GetFieldCount("Properties") > 0) {
-      ReadSkeletonProperties(stream, skeleton, true);
+      ModelFieldsReadSkeletonProperties(stream, skeleton, true);
     } else if (stream->OpenField("Size")) {
       // Older files store the limb node's size in hundredths.
       skeleton->Size.Set(stream->ReadDouble() * 100.0);
@@ -135,9 +135,9 @@ void ReadMarkerAttribute(ZnxFieldStream* stream, ZnxMarker* marker, bool ikPull)
     if (stream->EnterBlock()) {
       marker->Look.Set(stream->ReadIntField("Look", marker->Look.Get<int32_t>()));
       marker->Size.Set(stream->ReadDoubleField("Size", marker->Size.Get<double>()));
-      ReadDouble3Field(stream, "Color", c);
+      ModelFieldsReadDouble3(stream, "Color", c);
       double pivot[3];
-      if (ReadDouble3Field(stream, "IKPivot", pivot)) SetDouble3(marker->IKPivot, pivot);
+      if (ModelFieldsReadDouble3(stream, "IKPivot", pivot)) ModelFieldsSetDouble3(marker->IKPivot, pivot);
       const int32_t shown = marker->ShowLabel.Get<bool>() ? 1 : 0;
       marker->ShowLabel.Set(stream->ReadIntField("ShowLabel", shown) != 0);
       stream->LeaveBlock();
@@ -192,14 +192,14 @@ void ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera) {
   if (!stream || !camera) return;
   stream->ReadIntField("Version", 0);  // read and not used
   double values[3];
-  if (ReadDouble3Field(stream, "Position", values)) SetDouble3(camera->Position, values);
-  if (ReadDouble3Field(stream, "Up", values)) SetDouble3(camera->UpVector, values);
-  if (ReadDouble3Field(stream, "LookAt", values)) SetDouble3(camera->InterestPosition, values);
+  if (ModelFieldsReadDouble3(stream, "Position", values)) ModelFieldsSetDouble3(camera->Position, values);
+  if (ModelFieldsReadDouble3(stream, "Up", values)) ModelFieldsSetDouble3(camera->UpVector, values);
+  if (ModelFieldsReadDouble3(stream, "LookAt", values)) ModelFieldsSetDouble3(camera->InterestPosition, values);
   camera->ShowInfoOnMoving.Set(stream->ReadBoolField("ShowInfoOnMoving", true));
   camera->ShowAudio.Set(stream->ReadBoolField("ShowAudio", false));
   double audio[3] = {0.0, 0.0, 0.0};
-  ReadDouble3Field(stream, "AudioColor", audio);
-  SetDouble3(camera->AudioColor, audio);
+  ModelFieldsReadDouble3(stream, "AudioColor", audio);
+  ModelFieldsSetDouble3(camera->AudioColor, audio);
   camera->OrthoZoom.Set(stream->ReadDoubleField("CameraOrthoZoom", 1.0));
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_statistics.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/znx_native_import_events.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/native/znx_native_test_files.h"
@@ -15,8 +17,11 @@
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_emitter.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_graph_cycles.h"
@@ -597,4 +602,143 @@ TEST_F(NativeRead7Test, ACallersStreamIsReadWithoutThePasswordCheck) {
   EXPECT_FALSE(reader.Read(mScene, nullptr));
   EXPECT_EQ(status.GetCode(), ZnxStatus::InvalidPassword);
   other.Close();
+}
+
+TEST_F(NativeRead7Test, ExternalReferencesResolveAgainstTheManagersDocuments) {
+  // A document already loaded holds the chair that the file's model refers to.
+  ZnxDocument* library = ZnxDocument::Create(mManager, "Lib");
+  ZnxNode* chair = ZnxNode::Create(mManager, "Chair");
+  chair->LclTranslation.Set(ZnxVector4(4.0, 5.0, 6.0, 0.0));
+  ASSERT_TRUE(library->GetRootProperty().ConnectSource(chair));
+  ASSERT_STREQ(chair->GetNameWithNameSpacePrefix().CStr(), "Model::Chair");
+  auto body = [](const char* objectName) {
+    return [objectName](ZnxFieldStream& w) {
+      Read7Documents(w);
+      w.BeginField("References");
+      w.BeginBlock();
+      w.BeginField("Reference");
+      w.WriteString("R1");
+      w.WriteString("External");
+      w.BeginBlock();
+      w.BeginField("Object");
+      w.WriteString(objectName);
+      w.EndField();
+      w.BeginField("DocumentPath");
+      w.WriteString("Lib");
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+      w.BeginField("FilePathUrl");
+      w.WriteString("lib.znx");
+      w.BeginBlock();
+      w.WriteStringField("ObjectType", "Document");
+      w.BeginField("DocumentPath");
+      w.WriteString("Lib");
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+      Read7Definitions(w, {"Model"});
+      w.BeginField("Objects");
+      w.BeginBlock();
+      w.BeginField("Model");
+      w.WriteInt64(5);
+      w.WriteString("Model::Copy");
+      w.WriteString("Null");
+      w.WriteString("ReferenceTo");
+      w.WriteString("R1");
+      w.BeginBlock();
+      w.EndBlock();
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+      Read7Connections(w, {{"OO", 5, 0}});
+    };
+  };
+  struct Seen {
+    int32_t mCount = 0;
+    std::string mUrl;
+  } seen;
+  mScene->GetEmitter().AddHandler(ZnxNew<ZnxFunctionEventHandler<ZnxEventReferencedDocument>>(
+      [](const ZnxEventReferencedDocument* event, void* data) {
+        auto* s = static_cast<Seen*>(data);
+        ++s->mCount;
+        s->mUrl = event->mFilePathUrl.CStr();
+      },
+      &seen));
+  ASSERT_TRUE(Import(Write("reference.znx", body("Model::Chair")))) << mImporter->GetStatus().GetErrorString();
+  EXPECT_FALSE(mImporter->GetStatus().Error()) << mImporter->GetStatus().GetErrorString();
+  EXPECT_EQ(seen.mCount, 1);
+  EXPECT_EQ(seen.mUrl, "lib.znx");
+  ZnxNode* copy = mScene->FindNodeByName("Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, chair);
+  EXPECT_EQ(copy->LclTranslation.GetDouble4()[1], 5.0);  // the clone takes the chair's values
+
+  // A reference that no document answers is reported, and the read goes on.
+  ASSERT_TRUE(Import(Write("missing.znx", body("Model::Table"))));
+  EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Unresolved external references");
+  EXPECT_NE(mScene->FindNodeByName("Copy"), nullptr);
+}
+
+TEST_F(NativeRead7Test, GlobalSettingsAndMarkerFields) {
+  auto globalSettings = [](ZnxFieldStream& w, int32_t timeMode) {
+    w.BeginField("GlobalSettings");
+    w.BeginBlock();
+    w.WriteIntField("Version", 1000);
+    w.BeginField("Properties70");
+    w.BeginBlock();
+    BeginP(w, "TimeMode", "enum", "", ""), w.WriteInt(timeMode), w.EndField();
+    w.EndBlock();
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  };
+  // 7.1 and later keep the settings at the top; 7.0 files among the objects.
+  const std::string top = Write("top.znx", [&](ZnxFieldStream& w) {
+    globalSettings(w, 6);
+    Read7Documents(w);
+    Read7Definitions(w, {"NodeAttribute"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "NodeAttribute", 1, "Reach", "IKEffector", [&] {
+      w.BeginField("Properties");
+      w.BeginBlock();
+      w.WriteIntField("Look", 3);
+      w.WriteDoubleField("Size", 2.5);
+      const double color[3] = {0.25, 0.5, 0.75};
+      w.WriteDoublesField("Color", color, 3);
+      w.EndBlock();
+      w.EndField();
+      w.WriteDoubleField("IKReachTranslation", 10.0);
+      w.WriteDoubleField("IKPull", 0.5);
+    });
+    w.EndBlock();
+    w.EndField();
+  }, 7100);
+  ASSERT_TRUE(Import(top)) << mImporter->GetStatus().GetErrorString();
+  EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), 6);
+  const ZnxMarker* marker = nullptr;
+  for (int32_t i = 0; i < mScene->GetMemberCount() && !marker; ++i) marker = ZnxObjectCast<ZnxMarker>(mScene->GetMember(i));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->GetType(), ZnxMarker::eEffectorIK);
+  EXPECT_EQ(marker->Look.Get<int32_t>(), 3);
+  EXPECT_DOUBLE_EQ(marker->Size.Get<double>(), 2.5);
+  EXPECT_DOUBLE_EQ(marker->GetColor()[2], 0.75);
+  EXPECT_DOUBLE_EQ(marker->GetIKReachTranslation(), 10.0);
+  EXPECT_DOUBLE_EQ(marker->GetIKReachRotation(), 0.0);
+  EXPECT_DOUBLE_EQ(marker->GetIKPull(), 0.5);
+
+  const std::string old = Write("old.znx", [&](ZnxFieldStream& w) {
+    Read7Documents(w);
+    Read7Definitions(w, {"GlobalSettings"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    globalSettings(w, 11);
+    w.EndBlock();
+    w.EndField();
+  }, 7000);
+  ASSERT_TRUE(Import(old)) << mImporter->GetStatus().GetErrorString();
+  EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), 11);
 }
