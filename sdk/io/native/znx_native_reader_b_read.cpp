@@ -117,12 +117,12 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document, ZnxFieldStream* stream) {
       }
     }
   }
-  // A refused password leaves the caller's scene as it was.
+  // A refused password leaves the caller's document as it was, its information included.
   if (scene && !passwordRefused) {
     scene->Clear();
     c.mModelsByName.Clear();
   }
-  if (c.mHeaderDocumentInfo) {
+  if (c.mHeaderDocumentInfo && !passwordRefused) {
     ZnxDocumentInfo* info = c.mHeaderDocumentInfo;
     c.mHeaderDocumentInfo = nullptr;
     document->SetDocumentInfo(info);

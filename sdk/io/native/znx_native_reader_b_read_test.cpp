@@ -20,6 +20,7 @@
 #include "sdk/object/znx_emitter.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_null.h"
@@ -234,8 +235,12 @@ TEST_F(NativeRead7Test, WrongPasswordLeavesTheSceneAlone) {
   const std::string path = Write("locked.znx", Read7SmallScene, 7500, true, "right");
   ZnxNode* mine = ZnxNode::Create(mManager, "Mine");
   mScene->GetRootNode()->AddChild(mine);
+  ZnxDocumentInfo* info = ZnxDocumentInfo::Create(mManager, "mine");
+  mManager->UnregisterObject(info);
+  mScene->SetDocumentInfo(info);
   ASSERT_TRUE(mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", "wrong"));
   EXPECT_FALSE(Import(path));
+  EXPECT_EQ(mScene->GetDocumentInfo(), info);
   EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::InvalidPassword);
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Wrong password");
   EXPECT_EQ(DumpScene(mScene), "RootNode\n  Mine\n");
