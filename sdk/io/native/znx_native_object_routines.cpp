@@ -41,7 +41,8 @@ ZnxObject* GetOrCreateObjectOfClass(ZnxManager* manager, const char* name, ZnxOb
                                     const ZnxNativePropertyTemplates& templates) {
   ZnxObject* result = referenced ? CloneReferencedObject(referenced, name) : nullptr;
   if (!result && !referenced && manager && IsNativeContentClass(classId)) {
-    result = classId.Allocate(manager, name ? name : "", nullptr);
+    // Through the manager, so that the object is listed and named by its class like any other.
+    result = manager->CreateObjectOfClass(classId, name ? name : "", nullptr, nullptr);
   }
   ApplyPropertyTemplate(templates, result);
   return result;

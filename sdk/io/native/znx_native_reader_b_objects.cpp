@@ -217,7 +217,7 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
     // generic object under the constraint type.
     const ZnxClassId registered = mManager->FindClassByFileType("Constraint", subType);
     if (!ObjectsIs(subType, "Character") && IsNativeContentClass(registered)) {
-      content(registered.Allocate(mManager, name, nullptr));
+      content(mManager->CreateObjectOfClass(registered, name, nullptr, nullptr));
     } else {
       generic(ZnxObject::ClassId, &ZnxObject::Allocate);
     }

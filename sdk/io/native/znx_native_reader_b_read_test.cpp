@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_statistics.h"
 #include "sdk/foundation/znx_status.h"
@@ -746,4 +748,68 @@ TEST_F(NativeRead7Test, GlobalSettingsAndMarkerFields) {
   }, 7000);
   ASSERT_TRUE(Import(old)) << mImporter->GetStatus().GetErrorString();
   EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), 11);
+}
+
+TEST_F(NativeRead7Test, CurveNodesTakeTheKindOfTheirOneProperty) {
+  const std::string path = Write("curves.znx", [](ZnxFieldStream& w) {
+    Read7Documents(w);
+    Read7Definitions(w, {"Model", "AnimationStack", "AnimationCurveNode"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "Model", 1, "Mover", "Null");
+    Read7Object(w, "AnimationStack", 2, "Take 001", "");
+    Read7Object(w, "AnimationCurveNode", 3, "T", "");
+    Read7Object(w, "AnimationCurveNode", 4, "R", "");
+    Read7Object(w, "AnimationCurveNode", 5, "Both", "");
+    w.EndBlock();
+    w.EndField();
+    Read7Connections(w, {{"OO", 1, 0},
+                         {"OP", 3, 1, "Lcl Translation"},
+                         {"OP", 4, 1, "Lcl Rotation"},
+                         {"OP", 5, 1, "Lcl Translation"},
+                         {"OP", 5, 1, "Lcl Scaling"},
+                         {"OP", 3, 1, "NoSuchProperty"}});
+    w.BeginField("Takes");
+    w.BeginBlock();
+    w.BeginField("Take");
+    w.WriteString("Take 001");
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  });
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  std::map<std::string, int32_t> kinds;
+  for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+    if (const auto* node = ZnxObjectCast<ZnxAnimCurveNode>(mScene->GetMember(i))) {
+      kinds[node->GetName()] = node->GetTransformKind();
+    }
+  }
+  const std::map<std::string, int32_t> expected = {{"T", 1}, {"R", 2}, {"Both", 0}};
+  EXPECT_EQ(kinds, expected);
+}
+
+TEST_F(NativeRead7Test, ConstraintsOfARegisteredKindUseTheirClass) {
+  const ZnxClassId aim = mManager->RegisterClass("Read7AimConstraint", ZnxObject::ClassId, &ZnxObject::Allocate,
+                                                 "Constraint", "Read7Aim");
+  ASSERT_TRUE(aim.IsValid());
+  const std::string path = Write("constraints.znx", [](ZnxFieldStream& w) {
+    Read7Documents(w);
+    Read7Definitions(w, {"Constraint"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "Constraint", 1, "Aim", "Read7Aim");
+    Read7Object(w, "Constraint", 2, "Other", "Read7Unknown");
+    w.EndBlock();
+    w.EndField();
+  });
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  std::map<std::string, std::string> classes;
+  for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+    const ZnxObject* member = mScene->GetMember(i);
+    classes[member->GetName()] = member->GetCreationClass().GetName();
+  }
+  EXPECT_EQ(classes["Aim"], "Read7AimConstraint");
+  EXPECT_EQ(classes["Other"], "Constraint_Read7Unknown");
+  mManager->UnregisterClass(aim);
+  mManager->UnregisterClass(mManager->FindClass("Constraint_Read7Unknown"));
 }
