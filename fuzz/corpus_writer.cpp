@@ -185,6 +185,71 @@ bool WriteNativeSeeds(const std::string& corpus) {
   return ok;
 }
 
+// A small 7.x scene: documents, definitions with a template, models and node attributes, the
+// links between them and two takes.
+void WriteScene7(ZnxFieldStream& w) {
+  w.BeginField("Documents"), w.BeginBlock(), w.WriteIntField("Count", 1);
+  w.BeginField("Document"), w.WriteInt64(1), w.WriteString("Scene"), w.WriteString("Scene");
+  w.BeginBlock(), w.WriteInt64Field("RootNode", 0), w.EndBlock(), w.EndField();
+  w.EndBlock(), w.EndField();
+  w.BeginField("Definitions"), w.BeginBlock();
+  for (const char* type : {"Model", "NodeAttribute", "Texture", "Gadget"}) {
+    w.BeginField("ObjectType"), w.WriteString(type), w.BeginBlock(), w.WriteIntField("Count", 2);
+    if (std::string(type) == "NodeAttribute") {
+      w.BeginField("PropertyTemplate"), w.WriteString("ZnxNull"), w.BeginBlock();
+      w.BeginField("Properties70"), w.BeginBlock();
+      w.BeginField("P"), w.WriteString("Size"), w.WriteString("double"), w.WriteString("Number");
+      w.WriteString(""), w.WriteDouble(5.0), w.EndField();
+      w.EndBlock(), w.EndField();
+      w.EndBlock(), w.EndField();
+    }
+    w.EndBlock(), w.EndField();
+  }
+  w.EndBlock(), w.EndField();
+  auto record = [&w](const char* type, int64_t id, const char* name, const char* subType) {
+    w.BeginField(type), w.WriteInt64(id), w.WriteString(name), w.WriteString(subType);
+    w.BeginBlock(), w.WriteIntField("Version", 232), w.EndBlock(), w.EndField();
+  };
+  w.BeginField("Objects"), w.BeginBlock();
+  record("NodeAttribute", 10, "NodeAttribute::n", "Null");
+  record("NodeAttribute", 11, "NodeAttribute::b", "LimbNode");
+  record("Model", 20, "Model::Base", "Null");
+  record("Model", 21, "Model::Bone", "LimbNode");
+  record("Texture", 30, "Texture::Wood", "");
+  record("Gadget", 40, "Gadget::g", "Kind");
+  w.EndBlock(), w.EndField();
+  w.BeginField("Connections"), w.BeginBlock();
+  const int64_t links[][2] = {{20, 0}, {21, 20}, {10, 20}, {11, 21}, {20, 21}};
+  for (const auto& link : links) {
+    w.BeginField("C"), w.WriteString("OO"), w.WriteInt64(link[0]), w.WriteInt64(link[1]), w.EndField();
+  }
+  w.EndBlock(), w.EndField();
+  w.BeginField("Takes"), w.BeginBlock(), w.WriteStringField("Current", "Walk");
+  for (const char* take : {"Walk", "Run"}) {
+    w.BeginField("Take"), w.WriteString(take), w.BeginBlock(), w.WriteStringField("Comments", take);
+    w.EndBlock(), w.EndField();
+  }
+  w.EndBlock(), w.EndField();
+}
+
+bool WriteReader7Seeds(const std::string& corpus) {
+  bool ok = true;
+  for (const NativeForm& form : {NativeForm{7500, true, true}, NativeForm{7300, false, false}}) {
+    const std::string path = gScratch + "/native.znx";
+    ZnxStatus status;
+    ZnxFieldStream w(&status, form.wide);
+    w.SetVersion7Mode(true);
+    ZnxFileHeaderInfo info;
+    info.mFileVersion = form.version;
+    if (!w.CreateFileWithHeader(path.c_str(), nullptr, form.binary, false, &info)) return false;
+    WriteScene7(w);
+    ok = w.Close() && !status.Error() && ok;
+    const std::string name = std::string(form.binary ? "binary_" : "ascii_") + std::to_string(form.version);
+    ok = Store(corpus + "/native_reader7_fuzz", name, ReadAll(path)) && ok;
+  }
+  return ok;
+}
+
 bool WriteXliffSeeds(const std::string& corpus) {
   ZnxTranslationTable* table = ZnxTranslationTable::Create("fr");
   table->AddEntry("open", "Open", "Ouvrir");
@@ -232,6 +297,7 @@ int main(int argc, char** argv) {
   const std::string corpus = argv[1];
   mkdir(corpus.c_str(), 0755);
   bool ok = WriteNativeSeeds(corpus);
+  ok = WriteReader7Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "viewer/viewer_test_support.h"
 
@@ -261,3 +263,48 @@ TEST_F(SceneLoadingTest, ProgressIsStoredAndDrawsAFrame) {
 }
 
 }  // namespace
+
+TEST_F(SceneLoadingTest, ACurrentLayoutNativeFileBecomesTheScene) {
+  // A 7.x file as the native writer lays it out: one document, the object types, a null model
+  // under the root with a camera model below it, and the links between them.
+  const std::string path = mFolder.Sub("small.znx");
+  ZnxNativeTestFile form;
+  ASSERT_TRUE(WriteNativeTestFile(path, form, [](ZnxFieldStream& w) {
+    w.BeginField("Documents"), w.BeginBlock(), w.WriteIntField("Count", 1);
+    w.BeginField("Document"), w.WriteInt64(1), w.WriteString("Doc"), w.WriteString("Scene");
+    w.BeginBlock(), w.WriteInt64Field("RootNode", 0), w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.BeginField("Definitions"), w.BeginBlock();
+    for (const char* type : {"Model", "NodeAttribute"}) {
+      w.BeginField("ObjectType"), w.WriteString(type), w.EndField();
+    }
+    w.EndBlock(), w.EndField();
+    auto record = [&w](const char* type, int64_t id, const char* name, const char* subType, bool attribute) {
+      w.BeginField(type), w.WriteInt64(id), w.WriteString(name), w.WriteString(subType);
+      w.BeginBlock();
+      if (attribute) {
+        w.BeginField("Properties70"), w.BeginBlock();
+        BeginP(w, "DefaultAttributeIndex", "int", "Integer", ""), w.WriteInt(0), w.EndField();
+        w.EndBlock(), w.EndField();
+      }
+      w.EndBlock(), w.EndField();
+    };
+    w.BeginField("Objects"), w.BeginBlock();
+    record("NodeAttribute", 10, "NodeAttribute::", "Camera", false);
+    record("Model", 20, "Model::Base", "Null", false);
+    record("Model", 21, "Model::Shot", "Camera", true);
+    w.EndBlock(), w.EndField();
+    w.BeginField("Connections"), w.BeginBlock();
+    const int64_t links[][2] = {{20, 0}, {21, 20}, {10, 21}};
+    for (const auto& link : links) {
+      w.BeginField("C"), w.WriteString("OO"), w.WriteInt64(link[0]), w.WriteInt64(link[1]), w.EndField();
+    }
+    w.EndBlock(), w.EndField();
+  }));
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ASSERT_NE(Node("Base"), nullptr);
+  ASSERT_NE(Node("Shot"), nullptr);
+  EXPECT_EQ(Node("Shot")->GetParent(), Node("Base"));
+  const std::vector<std::string> cameras = CameraNames();
+  EXPECT_NE(std::find(cameras.begin(), cameras.end(), "Shot"), cameras.end());
+}

@@ -1,25 +1,40 @@
 #include "sdk/io/native/znx_native_header_info.h"
 
+#include <strings.h>
+
 #include <cstring>
 
+#include "sdk/foundation/znx_progress.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_properties70.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document_info.h"
 
-ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager) {
-  if (!stream || !manager || !stream->HasBlock()) return nullptr;
-  // The field names the object as "SceneInfo::<name>"; the type prefix is not part of it.
-  ZnxString name(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
-  const char* cut = std::strstr(name.CStr(), "::");
-  const ZnxString plain(cut ? cut + 2 : name.CStr());
-  ZnxDocumentInfo* info = ZnxDocumentInfo::Create(manager, plain.CStr());
-  if (!info) return nullptr;
-  manager->UnregisterObject(info);
-  if (stream->EnterBlock()) {
+ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager, ZnxProgress* progress) {
+  if (!stream || !manager || !stream->EnterBlock()) return nullptr;
+  ZnxDocumentInfo* info = nullptr;
+  const char* type = stream->ReadStringField("Type", "");
+  if (type && strcasecmp(type, "UserData") == 0) info = ZnxDocumentInfo::Create(manager, "");
+  if (info) {
+    manager->UnregisterObject(info);
+    stream->ReadIntField("Version", 0);  // read and not used
+    if (stream->OpenField("MetaData")) {
+      if (stream->EnterBlock()) {
+        stream->ReadIntField("Version", 0);  // read and not used
+        info->mTitle = stream->ReadStringField("Title", "");
+        info->mSubject = stream->ReadStringField("Subject", "");
+        info->mAuthor = stream->ReadStringField("Author", "");
+        info->mKeywords = stream->ReadStringField("Keywords", "");
+        info->mRevision = stream->ReadStringField("Revision", "");
+        info->mComment = stream->ReadStringField("Comment", "");
+        stream->LeaveBlock();
+      }
+      stream->CloseField();
+    }
+    if (progress) progress->Update(1.0f, info->GetName());
     ReadProperties70(stream, info);
-    stream->LeaveBlock();
   }
+  stream->LeaveBlock();
   return info;
 }
 

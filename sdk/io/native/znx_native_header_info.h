@@ -6,6 +6,7 @@
 
 class ZnxDocumentInfo;
 class ZnxManager;
+class ZnxProgress;
 
 class ZnxNativeHeaderInfo : public ZnxFileHeaderInfo {
  public:
@@ -28,5 +29,8 @@ class ZnxNativeHeaderInfo : public ZnxFileHeaderInfo {
 };
 
 // Reads a "SceneInfo" field (the current one) into a new document information object that
-// belongs to no manager list; null when the field has no block.
-ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager);
+// belongs to no manager list: its "MetaData" texts and its "Properties70". Null when the field
+// has no block or its "Type" is not "UserData" (in any case). The progress, when given,
+// advances by one step.
+ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager,
+                                     ZnxProgress* progress = nullptr);

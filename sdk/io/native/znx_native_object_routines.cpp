@@ -1,60 +1,62 @@
 #include "sdk/io/native/znx_native_object_routines.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "sdk/object/znx_property.h"
+#include "sdk/foundation/znx_string.h"
+#include "sdk/io/znx_io_base.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_node_attribute.h"
 
 namespace {
 
-int32_t sRuntimeClassLimit = ZnxNativeObjectRoutines::kDefaultRuntimeClassLimit;
+std::atomic<int32_t> sNativeRuntimeClassLimit{kNativeRuntimeClassLimitDefault};
+std::atomic<int32_t> sNativeRuntimeClassCount{0};
 
-// Classes made at run time for node attributes: the plain node attribute's allocator under it.
-int32_t CountRuntimeNodeAttributeClasses(const ZnxManager& manager) {
-  int32_t count = 0;
-  for (ZnxClassId id = manager.GetNextClass(ZnxClassId()); id.IsValid(); id = manager.GetNextClass(id)) {
-    const ZnxClassRecord* record = id.GetRecord();
-    if (record && record->mAllocator == &ZnxNodeAttribute::Allocate && record->mParent &&
-        record->mParent == ZnxNodeAttribute::ClassId.GetRecord()) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-void CopyTemplateProperty(const ZnxProperty& templ, const ZnxProperty& parent) {
-  for (ZnxProperty t = templ; t.IsValid(); t = t.GetNextSibling()) {
-    ZnxProperty own = ZnxProperty::CreateFromTemplate(parent, t, true);
-    if (!own.IsValid()) continue;
-    own.CopyValue(t);
-    const uint32_t flags = t.GetFlags();
-    for (uint32_t bit : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u, 0x20u, 0x40u}) own.SetFlag(bit, (flags & bit) != 0);
-    const ZnxProperty child = t.GetChild();
-    if (child.IsValid()) CopyTemplateProperty(child, own);
-  }
+// A class found for the record is used only when it is a content class of the expected base.
+ZnxClassId AcceptNativeClass(const ZnxClassId& found, const ZnxClassId& base) {
+  if (!found.IsValid() || !found.Is(base) || !IsNativeContentClass(found)) return ZnxClassId();
+  return found;
 }
 
 }  // namespace
 
-void ZnxNativeObjectRoutines::SetRuntimeClassLimit(int32_t limit) {
-  sRuntimeClassLimit = limit < 0 ? 0 : limit;
+bool IsNativeContentClass(const ZnxClassId& classId) {
+  if (!classId.IsValid()) return false;
+  return !classId.Is(ZnxIOBase::ClassId) && !classId.Is(ZnxIOSettings::ClassId);
 }
 
-int32_t ZnxNativeObjectRoutines::GetRuntimeClassLimit() { return sRuntimeClassLimit; }
-
-void ZnxNativeObjectRoutines::ApplyPropertyTemplate(const ZnxNativeTemplateMap& templates,
-                                                    ZnxObject* object) {
-  if (!object) return;
-  const auto* entry = templates.Find(object->GetClassId().GetRecord());
-  const ZnxObject* templ = entry ? entry->GetValue() : nullptr;
-  if (!templ || templ == object) return;
-  CopyTemplateProperty(templ->GetRootProperty().GetChild(), object->GetRootProperty());
+ZnxObject* CloneReferencedObject(ZnxObject* referenced, const char* name) {
+  if (!referenced) return nullptr;
+  if (!referenced->IsContentLoaded() && referenced->LoadContent() == 0) return referenced;
+  ZnxObject* clone = referenced->Clone(1, nullptr, nullptr);
+  if (!clone) return nullptr;
+  clone->SetInitialName(name ? name : "");
+  clone->SetName(name ? name : "");
+  return clone;
 }
 
-ZnxClassId ZnxNativeObjectRoutines::ResolveNodeAttributeClass(const ZnxString& type,
-                                                              const ZnxString& subType,
-                                                              ZnxManager* manager) {
-  if (!manager) return ZnxNodeAttribute::ClassId;
+ZnxObject* GetOrCreateObjectOfClass(ZnxManager* manager, const char* name, ZnxObject* referenced,
+                                    const ZnxClassId& classId,
+                                    const ZnxNativePropertyTemplates& templates) {
+  ZnxObject* result = referenced ? CloneReferencedObject(referenced, name) : nullptr;
+  if (!result && !referenced && manager && IsNativeContentClass(classId)) {
+    // Through the manager, so that the object is listed and named by its class like any other.
+    result = manager->CreateObjectOfClass(classId, name ? name : "", nullptr, nullptr);
+  }
+  ApplyPropertyTemplate(templates, result);
+  return result;
+}
+
+void SetNativeRuntimeClassLimit(int32_t limit) { sNativeRuntimeClassLimit = limit < 0 ? 0 : limit; }
+
+int32_t GetNativeRuntimeClassLimit() { return sNativeRuntimeClassLimit; }
+
+ZnxClassId FindOrRegisterObjectClass(const ZnxClassId& base, ZnxObjectAllocator baseAllocator,
+                                     const char* type, const char* subType, ZnxManager* manager) {
+  if (!manager || !base.IsValid()) return ZnxClassId();
+  const char* typeName = type ? type : "";
+  const char* subTypeName = subType ? subType : "";
   static const struct {
     const char* mType;
     const char* mClassName;
@@ -64,21 +66,34 @@ ZnxClassId ZnxNativeObjectRoutines::ResolveNodeAttributeClass(const ZnxString& t
       {"WqZnxSwatchScene", "QRNLSwatchSceneDefinition"},
   };
   for (const auto& legacy : kLegacy) {
-    if (std::strcmp(type.CStr(), legacy.mType) != 0) continue;
-    const ZnxClassId id = manager->FindClass(legacy.mClassName);
+    if (std::strcmp(typeName, legacy.mType) != 0) continue;
+    const ZnxClassId id = AcceptNativeClass(manager->FindClass(legacy.mClassName), base);
     if (id.IsValid()) return id;
   }
-  ZnxClassId id = manager->FindClassByFileType(type.CStr(), subType.CStr());
+  ZnxClassId id = AcceptNativeClass(manager->FindClassByFileType(typeName, subTypeName), base);
   if (id.IsValid()) return id;
-  if (!subType.IsEmpty() && (id = manager->FindClass(subType.CStr())).IsValid()) return id;
-  if (!type.IsEmpty() && (id = manager->FindClass(type.CStr())).IsValid()) return id;
-  if (CountRuntimeNodeAttributeClasses(*manager) >= sRuntimeClassLimit) {
-    return ZnxNodeAttribute::ClassId;
-  }
-  ZnxString name(type);
+  if (*subTypeName && (id = AcceptNativeClass(manager->FindClass(subTypeName), base)).IsValid()) return id;
+  if (*typeName && (id = AcceptNativeClass(manager->FindClass(typeName), base)).IsValid()) return id;
+
+  ZnxString name(typeName);
   name += "_";
-  name += subType;
-  id = manager->RegisterClass(name.CStr(), ZnxNodeAttribute::ClassId, &ZnxNodeAttribute::Allocate,
-                              type.CStr(), subType.CStr());
-  return id.IsValid() ? id : ZnxNodeAttribute::ClassId;
+  name += subTypeName;
+  // A class of that name registered earlier (by an earlier read under another pair, or by
+  // anyone else) is taken only when it fits; otherwise base answers.
+  const ZnxClassId existing = manager->FindClass(name.CStr());
+  if (existing.IsValid()) {
+    const ZnxClassId fits = AcceptNativeClass(existing, base);
+    return fits.IsValid() ? fits : base;
+  }
+  if (sNativeRuntimeClassCount.fetch_add(1) >= sNativeRuntimeClassLimit) {
+    sNativeRuntimeClassCount.fetch_sub(1);
+    return base;
+  }
+  id = manager->RegisterClass(name.CStr(), base, baseAllocator, typeName, subTypeName);
+  if (!id.IsValid()) sNativeRuntimeClassCount.fetch_sub(1);
+  return id;
+}
+
+ZnxClassId FindOrRegisterNodeAttributeClassV7(ZnxManager* manager, const char* subType) {
+  return FindOrRegisterObjectClass<ZnxNodeAttribute>("NodeAttribute", subType, manager);
 }

@@ -1,70 +1,93 @@
 #pragma once
-// How the current-layout reader turns an object record into an SDK object: create it of the
-// right class or clone it from an object of a referenced document, apply the property template
-// that "Definitions" gave for its class, and find (or register) the class of a node attribute
-// whose sub-type no built-in class answers.
+// How the native readers turn an object record into an SDK object: create it of the right
+// class or clone it from an object of a referenced document, apply the property template
+// that "Definitions" gave for its class, and find (or register) the class of an object type
+// that no built-in class answers.
+//
+// Class names and object types come from the file. Only content classes are ever created
+// from them (never an importer, exporter or option tree), and the number of run-time classes
+// that files may register is capped, so that no file can fill the class registry.
 
 #include <cstdint>
 
-#include "sdk/foundation/znx_string.h"
-#include "sdk/io/native/znx_native_reader_b_state.h"
+#include "sdk/io/native/znx_native_property_templates.h"
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 
-struct ZnxNativeObjectRoutines {
-  // The object of class T for a record. A referenced object of class T (or derived) is cloned
-  // (clone kind 1, so its values are instanced) and given the record's name, or used itself
-  // when its content cannot be loaded. Otherwise a registered class named className makes the
-  // object (null when it is not a T), and without one T::Create does. The class's template,
-  // when there is one, applies to the result.
-  template <typename T>
-  static T* GetOrCreateObject(ZnxManager* manager, const ZnxString& name, ZnxObject* referenced,
-                              const ZnxNativeTemplateMap& templates, const char* className) {
-    if (referenced && referenced->GetClassId().Is(T::ClassId)) {
-      ZnxObject* chosen = nullptr;
-      if (referenced->IsContentLoaded() || referenced->LoadContent() != 0) {
-        ZnxObject* clone = referenced->Clone(1, nullptr, nullptr);
-        if (T* typed = ZnxObjectCast<T>(clone)) {
-          typed->SetInitialName(name.CStr());
-          chosen = typed;
-        } else if (clone) {
-          clone->Destroy();
-        }
-      } else {
-        chosen = referenced;
-      }
-      if (chosen) {
-        ApplyPropertyTemplate(templates, chosen);
-        return static_cast<T*>(chosen);
-      }
+// False for a class that a file must never instantiate: the IO objects (importer, exporter,
+// option tree) and an invalid class.
+bool IsNativeContentClass(const ZnxClassId& classId);
+
+// Both steps of a reference clone: a referenced object whose content is loaded (or loads) is
+// cloned (clone kind 1, so its values are instanced) and given the name; one that cannot load
+// its content is answered unchanged. Null when the clone failed.
+ZnxObject* CloneReferencedObject(ZnxObject* referenced, const char* name);
+
+// The object of class T for a record. A referenced object of class T (or derived) is
+// reference-cloned; otherwise a registered class named definitionClass makes the object (null
+// when it is not a T; the stray object is destroyed), and without one T::Create does. The
+// class's template, when there is one, applies to the result.
+template <typename T>
+T* GetOrCreateObject(ZnxManager* manager, const char* name, ZnxObject* referenced,
+                     const ZnxNativePropertyTemplates& templates, const char* definitionClass = "") {
+  if (referenced && referenced->GetClassId().Is(T::ClassId)) {
+    ZnxObject* chosen = CloneReferencedObject(referenced, name);
+    if (chosen && !chosen->GetClassId().Is(T::ClassId)) {
+      chosen->Destroy();
+      chosen = nullptr;
     }
-    if (!manager) return nullptr;
-    T* object = nullptr;
-    const ZnxClassId named =
-        (className && *className) ? manager->FindClass(className) : ZnxClassId();
-    if (named.IsValid()) {
-      ZnxObject* created = manager->CreateObjectOfClass(named, name.CStr(), nullptr, nullptr);
-      object = ZnxObjectCast<T>(created);
-      if (!object && created) created->Destroy();
-    } else {
-      object = T::Create(manager, name.CStr());
+    if (chosen) {
+      ApplyPropertyTemplate(templates, chosen);
+      return static_cast<T*>(chosen);
     }
-    ApplyPropertyTemplate(templates, object);
-    return object;
   }
+  if (!manager) return nullptr;
+  T* object = nullptr;
+  const ZnxClassId named =
+      (definitionClass && *definitionClass) ? manager->FindClass(definitionClass) : ZnxClassId();
+  if (named.IsValid() && IsNativeContentClass(named)) {
+    ZnxObject* created = manager->CreateObjectOfClass(named, name, nullptr, nullptr);
+    object = ZnxObjectCast<T>(created);
+    if (!object && created) created->Destroy();
+  } else {
+    object = T::Create(manager, name);
+  }
+  ApplyPropertyTemplate(templates, object);
+  return object;
+}
 
-  // The template object of the object's class gives it its property values and flags, and
-  // any property it lacks. Nothing for a null object or a class without template.
-  static void ApplyPropertyTemplate(const ZnxNativeTemplateMap& templates, ZnxObject* object);
+// The 7.x reader's member family: the same steps over its own template map.
+template <typename T>
+T* GetOrCreateObjectV7(ZnxManager* manager, const char* name, ZnxObject* referenced,
+                       const ZnxNativePropertyTemplates& templates, const char* definitionClass = "") {
+  return GetOrCreateObject<T>(manager, name, referenced, templates, definitionClass);
+}
 
-  // The class of a node-attribute record: a legacy class name, the class registered for the
-  // (type, sub-type) pair, a class named after the sub-type or the type, or a new run-time
-  // class named type "_" sub-type. Never null: once the run-time class limit is reached the
-  // plain node attribute class answers, so a file cannot fill the class registry.
-  static ZnxClassId ResolveNodeAttributeClass(const ZnxString& type, const ZnxString& subType,
-                                              ZnxManager* manager);
-  static constexpr int32_t kDefaultRuntimeClassLimit = 256;
-  static void SetRuntimeClassLimit(int32_t limit);
-  static int32_t GetRuntimeClassLimit();
-};
+// The same steps for a class given by id, used when a reference object is given: the
+// reference clone without class test, else an object allocated through the class.
+ZnxObject* GetOrCreateObjectOfClass(ZnxManager* manager, const char* name, ZnxObject* referenced,
+                                    const ZnxClassId& classId,
+                                    const ZnxNativePropertyTemplates& templates);
+
+// The class of an object record of the given type and sub-type: a legacy class name, the class
+// registered for the (type, sub-type) pair, a class named after the sub-type or the type (each
+// only when it derives from base and is a content class), or a new run-time class named
+// type "_" sub-type derived from base. Once the run-time class limit is reached base itself
+// answers. Invalid only for an invalid base or a failed registration.
+ZnxClassId FindOrRegisterObjectClass(const ZnxClassId& base, ZnxObjectAllocator baseAllocator,
+                                     const char* type, const char* subType, ZnxManager* manager);
+
+template <typename Base>
+ZnxClassId FindOrRegisterObjectClass(const char* type, const char* subType, ZnxManager* manager) {
+  return FindOrRegisterObjectClass(Base::ClassId, &Base::Allocate, type, subType, manager);
+}
+
+// The class for a "NodeAttribute" record of the sub-type: the steps above with the node
+// attribute class as base.
+ZnxClassId FindOrRegisterNodeAttributeClassV7(ZnxManager* manager, const char* subType);
+
+// The process-wide number of run-time classes that file records may register.
+constexpr int32_t kNativeRuntimeClassLimitDefault = 512;
+void SetNativeRuntimeClassLimit(int32_t limit);
+int32_t GetNativeRuntimeClassLimit();

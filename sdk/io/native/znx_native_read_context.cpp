@@ -89,3 +89,43 @@ void ZnxNativeReadContext::DestroyTakeInfos() {
   for (ZnxTakeInfo* take : mTakeInfos) ZnxDelete(take);
   mTakeInfos.Clear();
 }
+
+void ZnxNativeReadContext::ReadDocumentPath(ZnxString& root, ZnxString& path, ZnxString& last) {
+  root.Clear();
+  path.Clear();
+  last.Clear();
+  if (!mStream) return;
+  auto take = [&](const char* name, bool isFirst) {
+    const char* text = name ? name : "";
+    if (isFirst) {
+      root = text;
+      path = text;
+    } else {
+      path += "::";
+      path += text;
+    }
+    last = text;
+  };
+  if (mStream->OpenField("DocumentPath")) {
+    for (int32_t i = 0, n = mStream->GetValueCount(); i < n; ++i) take(mStream->ReadString(), i == 0);
+    mStream->CloseField();
+    return;
+  }
+  // A chain of "Document" fields, each inside the block of the one before. The depth is
+  // bounded by the field stream's own nesting limit.
+  int32_t entered = 0;
+  bool isFirst = true;
+  while (mStream->OpenField("Document")) {
+    take(mStream->ReadString(), isFirst);
+    isFirst = false;
+    if (!mStream->EnterBlock()) {
+      mStream->CloseField();
+      break;
+    }
+    ++entered;
+  }
+  while (entered-- > 0) {
+    mStream->LeaveBlock();
+    mStream->CloseField();
+  }
+}

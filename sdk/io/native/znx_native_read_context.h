@@ -1,12 +1,14 @@
 #pragma once
 // The reading state of the 7.x native reader: what one read of a file collects (objects by
 // their file ids, models by name, the property templates) and what the reader answers about
-// the file before the read (global settings, statistics, takes, scene information).
+// the file before the read (global settings, statistics, takes, scene information). It is the
+// one working state of that reader; the section readers all work on it.
 
 #include <cstdint>
 #include <map>
 
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_statistics.h"
 #include "sdk/io/native/znx_native_property_templates.h"
 #include "sdk/object/znx_name_map.h"
@@ -52,6 +54,11 @@ class ZnxNativeReadContext {
   int64_t FindId(const ZnxObject* object) const;
   void ClearObjectIds();
 
+  // The document path of the current "Reference" or "FilePathUrl" block: the values of its
+  // "DocumentPath" field, or the names of a chain of nested "Document" fields. root and last
+  // take the outermost and innermost names, path all of them joined by "::".
+  void ReadDocumentPath(ZnxString& root, ZnxString& path, ZnxString& last);
+
   // Replaces (and destroys) the header's document information; takes the new one over.
   void SetHeaderDocumentInfo(ZnxDocumentInfo* info);
   // The statistics, made on first request.
@@ -77,6 +84,9 @@ class ZnxNativeReadContext {
   ZnxProgress* mProgress = nullptr;
   bool mProgressSuppressed = true;
   bool mCancelled = false;
+  // Runtime classes registered for the file's unknown object types during the current read;
+  // bounded so that a file cannot fill the class registry (see the object routines).
+  int32_t mRuntimeClassesRegistered = 0;
 
  private:
   std::map<int64_t, ZnxObject*> mObjectsById;

@@ -42,9 +42,7 @@ ZnxNativeReaderB::ZnxNativeReaderB(ZnxManager* manager, ZnxImporter* importer, i
                                    ZnxStatus* status)
     : ZnxFormatReader(manager, id, status),
       mContext(ZnxNew<ZnxNativeReadContext>(manager, importer, this, status)) {
-  ZnxIOSettings* settings = importer ? importer->GetIOSettings() : nullptr;
-  SetIOSettings(settings);
-  mContext->mIOSettings = settings;
+  SetIOSettings(importer ? importer->GetIOSettings() : nullptr);
 }
 
 ZnxNativeReaderB::~ZnxNativeReaderB() {
@@ -186,13 +184,6 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document) {
   return result;
 }
 
-bool ZnxNativeReaderB::Read(ZnxDocument* /*document*/, ZnxFieldStream* /*stream*/) {
-  // The 7.x read driver walks the sections here; until it exists a read reports that it
-  // cannot be done rather than answering with an empty scene.
-  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", "The 7.x scene reader is not available");
-  return false;
-}
-
 void ZnxNativeReaderB::ReadObjectProperties(ZnxObject* object) {
   if (!object) return;
   if (mContext->mProgress && !mContext->mProgressSuppressed) {
@@ -229,6 +220,11 @@ ZnxArray<ZnxTakeInfo*>* ZnxNativeReaderB::GetTakeInfoList() { return &mContext->
 
 void ZnxNativeReaderB::SetProgress(ZnxProgress* progress) { mContext->mProgress = progress; }
 
+void ZnxNativeReaderB::SetIOSettings(ZnxIOSettings* settings) {
+  ZnxFormatReader::SetIOSettings(settings);
+  mContext->mIOSettings = settings;
+}
+
 void ZnxNativeReaderB::SetMediaFolder(const char* path) {
   if (mContext->mStream) mContext->mStream->SetStoredMediaFolder(path);
 }
@@ -238,12 +234,3 @@ bool ZnxNativeReaderB::VerifyPassword(const char* password) {
   if (!stream || !stream->HasPassword()) return true;
   return stream->CheckPassword(password ? password : "");
 }
-
-bool ZnxNativeReaderB::ReadGlobalSettingsAtOpen(ZnxGlobalSettings* /*settings*/, bool /*openSection*/) {
-  // Filled by the open-time reads of the 7.x layout.
-  return true;
-}
-
-bool ZnxNativeReaderB::ReadStatisticsAtOpen() { return true; }
-
-bool ZnxNativeReaderB::ScanFileInfo() { return true; }

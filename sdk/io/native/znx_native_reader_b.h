@@ -3,15 +3,23 @@
 // state in a ZnxNativeReadContext; the read driver and the section readers work on it.
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/znx_format_reader.h"
+#include "sdk/object/znx_class_id.h"
 
 class ZnxFieldStream;
 class ZnxGlobalSettings;
 class ZnxImporter;
 class ZnxNativeHeaderInfo;
 class ZnxNativeReadContext;
+class ZnxNativeReferenceList;
+class ZnxNode;
+class ZnxNodeAttribute;
+
+// The object type names of the Definitions section, in reading order.
+using ZnxNativeTypeList = std::vector<ZnxString>;
 
 class ZnxNativeReaderB : public ZnxFormatReader {
  public:
@@ -35,6 +43,8 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   ZnxArray<ZnxTakeInfo*>* GetTakeInfoList() override;
   void SetProgress(ZnxProgress* progress) override;
   void SetMediaFolder(const char* path) override;
+  // The context reads its options from the same settings.
+  void SetIOSettings(ZnxIOSettings* settings) override;
   bool SupportsStreams() const override { return true; }
 
   // A given stream stands in for the reader's own for the call.
@@ -44,11 +54,51 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // True when the file is not protected or the password opens it.
   bool VerifyPassword(const char* password);
 
-  // Open-time reads: the file-level global settings into `settings`, and the object counts.
+  // ---- Open-time reads
+  // The file-level global settings into `settings`: with openSection the first section is
+  // opened (and closed again) and a 7.0 file's settings are looked for inside "Objects".
   bool ReadGlobalSettingsAtOpen(ZnxGlobalSettings* settings, bool openSection);
+  // The object counts of "Definitions".
   bool ReadStatisticsAtOpen();
-  // Takes, scene information and options of the open section.
+  // Password state, model and device counts, template flag and takes of the open section.
   bool ScanFileInfo();
+  // Fills the take-information list from "Takes" and corrects the current take's name.
+  void ReadTakeList();
+
+  // ---- Sections of the read
+  bool ReadDocuments(ZnxDocument* document);
+  // The "SceneInfo" field of the current block as a new document information (owned by the
+  // caller, in no manager list), or null.
+  ZnxDocumentInfo* ReadSceneInfo();
+  bool ReadReferences(ZnxDocument* document, ZnxNativeReferenceList& references);
+  // Resolves the external entries against every other document of the manager; an entry
+  // left without an object gives status 1 "Unresolved external references".
+  void ResolveReferences(ZnxNativeReferenceList& references, ZnxDocument* document);
+  void ResolveReferences(ZnxNativeReferenceList& references, ZnxDocument* document,
+                         ZnxDocument* other, bool forced);
+  bool ReadDefinitions(ZnxDocument* document, ZnxNativeTypeList& types);
+  static void OrderObjectTypes(ZnxNativeTypeList& types);
+  // False only when the read was cancelled.
+  bool ReadObjects(ZnxDocument* document, ZnxNativeTypeList& types, ZnxNativeReferenceList& references);
+  bool ReadObject(ZnxDocument* container, const char* type, const char* subType, const char* name,
+                  int64_t id, ZnxObject* reference, ZnxNativeReferenceList& references);
+  bool ReadConnections(ZnxDocument* document);
+  bool ReadTakes(ZnxDocument* document);
+  // The id rule: 0 in a scene is its root node; any other id the object registered under it.
+  ZnxObject* ResolveObjectId(int64_t id, const ZnxDocument* document) const;
+
+  // ---- Models and node attributes
+  bool ReadModel(ZnxNode* node);
+  // Null for id 0 and when nothing could be created.
+  ZnxNodeAttribute* ReadNodeAttribute(const char* subType, const char* name, int64_t id,
+                                      ZnxObject* reference);
+
+  // ---- Object content: the readers of the object types. Each reads the current block of
+  // its record into the object; the ones not yet reading their content's own fields read
+  // its properties, so that nothing the record's properties hold is lost.
+  bool ReadObjectContent(const char* type, const char* subType, ZnxObject* object);
+  // A progress step with the object's name and its "Properties70".
+  bool ReadPropertiesOnly(ZnxObject* object);
 
   // A "GlobalSettings" declaration (the current field): "Version", then its "Properties70".
   bool ReadGlobalSettingsObject(ZnxGlobalSettings* settings);
@@ -67,6 +117,16 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool OpenOnce(Source source, const ZnxString& path, ZnxUserStream* stream, void* streamData,
                 ZnxNativeHeaderInfo* info);
   void CreateStream(bool wide);
+
+  // The generic object of a record: a runtime class of the given base for (type, sub-type).
+  ZnxObject* CreateGenericObject(const ZnxClassId& base, ZnxObjectAllocator allocator, const char* type,
+                                 const char* subType, const char* name, ZnxObject* reference);
+  // The take file a take's "FileName" names, opened under the scene's folder only.
+  bool ReadTakeFile(const char* fileName, ZnxTakeInfo* take);
+  void ReadTakeTimes(ZnxFieldStream* stream, ZnxTakeInfo* take);
+  void RunPostReadFixups(ZnxScene* scene);
+  void RecordMediaFolder(ZnxDocument* document);
+  void ProgressStep(const char* name);
 
   ZnxNativeReadContext* mContext;
   int32_t mCacheSize = 8;

@@ -7,7 +7,7 @@ void ZnxNativeReferenceList::Clear() {
   mReferences.Resize(0);
 }
 
-bool ZnxNativeReferenceList::HasReferenceToPath(const char* documentPath) const {
+bool ZnxNativeReferenceList::HasExternalDocument(const char* documentPath) const {
   const ZnxString path(documentPath ? documentPath : "");
   for (const ZnxNativeReference* reference : mReferences) {
     if (reference && reference->mExternal && reference->mDocumentPath == path) return true;
@@ -20,5 +20,5 @@ bool ZnxNativeReferenceList::IsDocumentPathFree(const ZnxString& documentPath,
   ZnxString qualified(documentPath);
   if (!qualified.IsEmpty()) qualified += "::";
   qualified += documentName;
-  return !HasReferenceToPath(qualified.CStr());
+  return !HasExternalDocument(qualified.CStr());
 }

@@ -14,6 +14,7 @@ struct ZnxNativeReference {
   ZnxString mReferenceName;
   ZnxString mObjectName;
   ZnxString mDocumentName;
+  ZnxString mRootDocument;  // the first element of the document path
   ZnxString mDocumentPath;  // the "::"-joined chain of document names
   ZnxObject* mObject = nullptr;  // resolved object, not owned
   int64_t mObjectId = 0;
@@ -34,7 +35,7 @@ class ZnxNativeReferenceList {
   void Clear();
 
   // Whether an external reference has this document path.
-  bool HasReferenceToPath(const char* documentPath) const;
+  bool HasExternalDocument(const char* documentPath) const;
   // True when no external reference points at the document's qualified name: its document
   // path, "::" when that path is not empty, then its name.
   bool IsDocumentPathFree(const ZnxString& documentPath, const ZnxString& documentName) const;

@@ -1,4 +1,4 @@
-#include "sdk/io/native/znx_native_reader_b_state.h"
+#include "sdk/io/native/znx_native_read_context.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/io/native/znx_field_stream.h"
-#include "sdk/io/native/znx_native_reader_b_header_info.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reference.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document_info.h"
@@ -46,77 +46,70 @@ class StreamFixture {
   void* mBlock = nullptr;
 };
 
-class ReaderStateTest : public ::testing::Test {
+class ReadContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mManager = ZnxManager::Create();
-    mState = new ZnxNativeReaderBState(mManager, nullptr, nullptr, &mStatus);
+    mContext = new ZnxNativeReadContext(mManager, nullptr, nullptr, &mStatus);
   }
   void TearDown() override {
-    mState->mStream = nullptr;
-    delete mState;
+    mContext->mStream = nullptr;
+    delete mContext;
     mManager->Destroy();
   }
   ZnxManager* mManager = nullptr;
   ZnxStatus mStatus;
-  ZnxNativeReaderBState* mState = nullptr;
+  ZnxNativeReadContext* mContext = nullptr;
 };
 
 }  // namespace
 
-TEST_F(ReaderStateTest, InitialValues) {
-  EXPECT_EQ(mState->mStream, nullptr);
-  EXPECT_EQ(mState->mManager, mManager);
-  ASSERT_NE(mState->mTempGlobalSettings, nullptr);
-  EXPECT_STREQ(mState->mTempGlobalSettings->GetName(), "TempGlobalSettings");
-  EXPECT_TRUE(mState->mNodesByName.IsCaseSensitive());
-  EXPECT_TRUE(mState->mReadStatisticsOnOpen);
-  EXPECT_FALSE(mState->mReadGlobalSettingsOnOpen);
-  EXPECT_TRUE(mState->mProgressQuiet);
-  EXPECT_FALSE(mState->mCancelled);
-  EXPECT_FALSE(mState->mHasCameraResolution);
-  EXPECT_EQ(mState->MakeDocumentInfoCopy(), nullptr);
+TEST_F(ReadContextTest, InitialValuesAndOwnedObjects) {
+  EXPECT_EQ(mContext->mStream, nullptr);
+  ASSERT_NE(mContext->mTempGlobalSettings, nullptr);
+  EXPECT_STREQ(mContext->mTempGlobalSettings->GetName(), "TempGlobalSettings");
+  EXPECT_TRUE(mContext->mModelsByName.IsCaseSensitive());
+  EXPECT_TRUE(mContext->mReadStatisticsAtOpen);
+  EXPECT_FALSE(mContext->mReadGlobalSettingsAtOpen);
+  EXPECT_TRUE(mContext->mProgressSuppressed);
+
+  // What the context owns stays out of the manager's lists and goes with the context.
+  const int32_t before = mManager->GetObjectCount();
+  auto* context = new ZnxNativeReadContext(mManager, nullptr, nullptr, &mStatus);
+  ZnxDocumentInfo* info = ZnxDocumentInfo::Create(mManager, "info");
+  mManager->UnregisterObject(info);
+  context->SetHeaderDocumentInfo(info);
+  ZnxNode* templ = ZnxNode::Create(mManager, "ZnxNode_TemplateObject");
+  mManager->UnregisterObject(templ);
+  EXPECT_TRUE(context->mTemplates.Insert(ZnxNode::ClassId, templ));
+  EXPECT_EQ(mManager->GetObjectCount(), before);
+  delete context;
+  EXPECT_EQ(mManager->GetObjectCount(), before);
 }
 
-TEST_F(ReaderStateTest, OwnedObjectsGoWithTheState) {
-  auto* state = new ZnxNativeReaderBState(mManager, nullptr, nullptr, &mStatus);
-  const int32_t withState = mManager->GetObjectCount();  // its temporary global settings
-  state->mDocumentInfo = ZnxDocumentInfo::Create(mManager, "info");
-  state->mTemplates.Insert(ZnxNode::ClassId.GetRecord(),
-                           ZnxNode::Create(mManager, "ZnxNode_TemplateObject"));
-  ASSERT_NE(state->MakeDocumentInfoCopy(), nullptr);
-  ASSERT_NE(state->MakeDocumentInfoCopy(), nullptr);  // replaces the first copy
-  EXPECT_EQ(mManager->GetObjectCount(), withState + 3);
-  delete state;
-  EXPECT_EQ(mManager->GetObjectCount(), withState - 1);
-}
-
-TEST_F(ReaderStateTest, RegisterAndForgetObjects) {
+TEST_F(ReadContextTest, RegisterAndForgetObjects) {
   ZnxScene* scene = ZnxScene::Create(mManager, "scene");
   ZnxNode* first = ZnxNode::Create(mManager, "first");
   ZnxNode* second = ZnxNode::Create(mManager, "second");
-  mState->RegisterObject(7, first);
-  mState->RegisterObject(7, second);  // the id keeps its first object
-  EXPECT_EQ(mState->FindObject(7), first);
-  int64_t id = 0;
-  EXPECT_TRUE(mState->FindId(second, &id));
-  EXPECT_EQ(id, 7);
-  EXPECT_TRUE(mState->RegisterDocumentObject(-5, second, scene));
+  mContext->RegisterObject(7, first);
+  mContext->RegisterObject(7, second);  // the id keeps its first object
+  EXPECT_EQ(mContext->FindObject(7), first);
+  EXPECT_EQ(mContext->FindId(second), 7);
+  mContext->RegisterAndConnectObject(-5, second, scene);
   EXPECT_TRUE(scene->GetRootProperty().IsConnectedSource(second));
-  EXPECT_TRUE(mState->FindId(second, &id));
-  EXPECT_EQ(id, 7);
-  EXPECT_FALSE(mState->RegisterDocumentObject(9, first, nullptr));
+  EXPECT_EQ(mContext->FindId(second), 7);  // and the object keeps its first id
 
   ZnxNode* stranger = ZnxNode::Create(mManager, "stranger");
-  mState->ForgetObject(stranger);
-  EXPECT_EQ(mState->mObjectsById.GetCount(), 3);  // 9 was registered before the refusal
-  mState->ForgetObject(first);
-  EXPECT_EQ(mState->FindObject(7), nullptr);
-  EXPECT_FALSE(mState->FindId(first, &id));
-  EXPECT_EQ(mState->FindObject(-5), second);
+  mContext->ForgetObject(stranger);
+  mContext->ForgetObject(first);
+  EXPECT_EQ(mContext->FindObject(7), nullptr);
+  EXPECT_EQ(mContext->FindId(first), 0);
+  EXPECT_EQ(mContext->FindObject(-5), second);
+  mContext->ClearObjectIds();
+  EXPECT_EQ(mContext->FindObject(-5), nullptr);
 }
 
-TEST_F(ReaderStateTest, DocumentPathInBothForms) {
+TEST_F(ReadContextTest, DocumentPathInBothForms) {
   StreamFixture values([](ZnxFieldStream& w) {
     w.BeginField("DocumentPath");
     w.WriteString("outer");
@@ -124,9 +117,9 @@ TEST_F(ReaderStateTest, DocumentPathInBothForms) {
     w.WriteString("inner");
     w.EndField();
   });
-  mState->mStream = values.Get();
+  mContext->mStream = values.Get();
   ZnxString first, path, last;
-  mState->ReadDocumentPath(first, path, last);
+  mContext->ReadDocumentPath(first, path, last);
   EXPECT_STREQ(first.CStr(), "outer");
   EXPECT_STREQ(path.CStr(), "outer::middle::inner");
   EXPECT_STREQ(last.CStr(), "inner");
@@ -144,9 +137,9 @@ TEST_F(ReaderStateTest, DocumentPathInBothForms) {
     w.EndField();
     w.WriteIntField("After", 3);
   });
-  mState->mStream = chain.Get();
+  mContext->mStream = chain.Get();
   const int32_t depth = chain.Get()->GetBlockDepth();
-  mState->ReadDocumentPath(first, path, last);
+  mContext->ReadDocumentPath(first, path, last);
   EXPECT_STREQ(first.CStr(), "a");
   EXPECT_STREQ(path.CStr(), "a::b");
   EXPECT_STREQ(last.CStr(), "b");
@@ -154,7 +147,7 @@ TEST_F(ReaderStateTest, DocumentPathInBothForms) {
   EXPECT_EQ(chain.Get()->ReadIntField("After"), 3);
 }
 
-TEST_F(ReaderStateTest, ArraysArePaddedWithZerosAndNeverOverrun) {
+TEST(NativeReadHelpers, ArraysArePaddedWithZerosAndNeverOverrun) {
   StreamFixture fixture([](ZnxFieldStream& w) {
     double doubles[10];
     uint8_t bytes[10];
@@ -169,17 +162,16 @@ TEST_F(ReaderStateTest, ArraysArePaddedWithZerosAndNeverOverrun) {
     w.WriteIntField("Plain", 1);
   });
   ZnxFieldStream* stream = fixture.Get();
-  mState->mStream = stream;
   double wide[16];
   std::fill(std::begin(wide), std::end(wide), -1.0);
   ASSERT_TRUE(stream->OpenField("Doubles"));
-  mState->ReadDoubles(16, wide);
+  ReadDoubleArrayInto(stream, wide, 16);
   stream->CloseField();
   for (int i = 0; i < 16; ++i) EXPECT_EQ(wide[i], i < 10 ? i + 1.0 : 0.0) << i;
   double narrow[5] = {-1, -1, -1, -1, -1};
   stream->RewindBlock();
   ASSERT_TRUE(stream->OpenField("Doubles"));
-  mState->ReadDoubles(4, narrow);
+  ReadDoubleArrayInto(stream, narrow, 4);
   stream->CloseField();
   EXPECT_EQ(narrow[3], 4.0);
   EXPECT_EQ(narrow[4], -1.0);  // past the length: untouched
@@ -188,7 +180,7 @@ TEST_F(ReaderStateTest, ArraysArePaddedWithZerosAndNeverOverrun) {
   std::fill(std::begin(bytes), std::end(bytes), 0xEE);
   stream->RewindBlock();
   ASSERT_TRUE(stream->OpenField("Bytes"));
-  mState->ReadBytes(12, bytes);
+  ReadByteArrayInto(stream, bytes, 12);
   stream->CloseField();
   EXPECT_EQ(bytes[9], 10);
   EXPECT_EQ(bytes[10], 0);
@@ -196,36 +188,20 @@ TEST_F(ReaderStateTest, ArraysArePaddedWithZerosAndNeverOverrun) {
   // A field without an array zeroes the whole buffer.
   stream->RewindBlock();
   ASSERT_TRUE(stream->OpenField("Plain"));
-  mState->ReadBytes(3, bytes);
+  ReadByteArrayInto(stream, bytes, 3);
   stream->CloseField();
   EXPECT_EQ(bytes[0], 0);
-  mState->ReadBytes(0, nullptr);
+  EXPECT_EQ(ReadByteArrayInto(stream, nullptr, 0), 0);
 
   ZnxLayerElementArray smoothing(10);
   stream->RewindBlock();
   ASSERT_TRUE(stream->OpenField("Ints"));
-  mState->ReadIntsInto(smoothing);
+  ReadIntArrayInto(stream, smoothing);
   stream->CloseField();
   ASSERT_EQ(smoothing.GetCount(), 3);
   int32_t value = 0;
   EXPECT_TRUE(smoothing.GetAt(2, &value, 10));
   EXPECT_EQ(value, 6);
-}
-
-TEST_F(ReaderStateTest, HeaderInfoHoldsWhatTheSceneInfoReaderGives) {
-  mState->mSceneInfoReader = [](ZnxNativeReaderBState& state) {
-    return ZnxDocumentInfo::Create(state.mManager, "read");
-  };
-  ZnxNativeReaderBHeaderInfo info(mState);
-  EXPECT_TRUE(info.ReadExtraFields(nullptr));
-  ASSERT_NE(info.mHeldDocumentInfo, nullptr);
-  EXPECT_TRUE(info.ReadExtraFields(nullptr));  // the first one is destroyed
-  ASSERT_NE(info.mHeldDocumentInfo, nullptr);
-  info.Reset();
-  EXPECT_EQ(info.mHeldDocumentInfo, nullptr);
-  mState->mSceneInfoReader = nullptr;
-  EXPECT_TRUE(info.ReadExtraFields(nullptr));
-  EXPECT_EQ(info.mHeldDocumentInfo, nullptr);
 }
 
 TEST(NativeReferenceList, DocumentPathsAndClear) {

@@ -1,0 +1,229 @@
+// What the 7.x reader answers before the read: the file's global settings and object counts
+// (read at open time) and the scan of GetReadOptions (password state, counts, template flag,
+// takes).
+
+#include <cstring>
+#include <string>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_take_info.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_reader_b.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/scene/znx_global_settings.h"
+
+namespace {
+
+constexpr const char* kOpenPasswordEnable = "Import|AdvOptGrp|FileFormat|Znx|Password_Enable";
+constexpr const char* kOpenModelCount = "Import|AdvOptGrp|FileFormat|Znx|Model_Count";
+constexpr const char* kOpenTemplate = "Import|AdvOptGrp|FileFormat|Znx|Template";
+constexpr const char* kOpenDeviceCount = "Import|AdvOptGrp|FileFormat|Znx|Device_Count";
+constexpr const char* kOpenCurrentTake = "Import|AdvOptGrp|FileFormat|Znx|Current_Take_Name";
+
+// The part of a name after its last ':'.
+const char* OpenAfterLastColon(const char* text) {
+  if (!text) return "";
+  const char* colon = std::strrchr(text, ':');
+  return colon ? colon + 1 : text;
+}
+
+// A take file's name as a path under the scene's folder: a relative path without ".."
+// elements stays; an absolute, drive-letter or UNC path, or one that climbs out of the
+// folder, keeps only its file name. Empty when nothing usable is left.
+std::string OpenConfinedTakePath(const char* name) {
+  std::string text(name ? name : "");
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  const bool absolute = !text.empty() && (text[0] == '/' || (text.size() > 1 && text[1] == ':'));
+  std::string result;
+  std::string last;
+  bool climbs = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string element = text.substr(start, end - start);
+    start = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") climbs = true;
+    if (!result.empty()) result += '/';
+    result += element;
+    last = element;
+  }
+  if (absolute || climbs) result = last;
+  if (result == "..") result.clear();
+  return result;
+}
+
+// Makes the first section current: opened here (opened set) or, when the open already left
+// it current, rewound.
+bool OpenTimeFirstSection(ZnxFieldStream* stream, bool* opened) {
+  *opened = false;
+  if (stream->GetCurrentSectionIndex() == 0) {
+    stream->RewindBlock();
+    return true;
+  }
+  if (stream->GetCurrentSectionIndex() != -1) return false;
+  *opened = stream->OpenFirstSection();
+  return *opened;
+}
+
+}  // namespace
+
+bool ZnxNativeReaderB::ScanFileInfo() {
+  ZnxNativeReadContext& c = *mContext;
+  ZnxFieldStream* stream = c.mStream;
+  if (!stream) return false;
+  ZnxIOSettings* settings = c.mIOSettings;
+  stream->RewindBlock();
+  if (settings) {
+    settings->SetBoolProp(kOpenPasswordEnable, stream->HasPassword());
+    settings->SetIntProp(kOpenModelCount, stream->GetFieldCount("Model"));
+  }
+  while (stream->OpenField("Model")) {
+    const bool isTemplate = std::strcmp(OpenAfterLastColon(stream->ReadString()), "~znxexport~") == 0;
+    stream->CloseField();
+    if (isTemplate) {
+      if (settings) settings->SetBoolProp(kOpenTemplate, true);
+      break;
+    }
+  }
+  if (settings) settings->SetIntProp(kOpenDeviceCount, stream->GetFieldCount("Device"));
+  ReadTakeList();
+  stream->RewindBlock();
+  return true;
+}
+
+void ZnxNativeReaderB::ReadTakeTimes(ZnxFieldStream* stream, ZnxTakeInfo* take) {
+  take->mDescription = stream->ReadStringField("Comments", "");
+  ZnxTime start = take->mLocalTimeSpan.GetStart();
+  ZnxTime stop = take->mLocalTimeSpan.GetStop();
+  stream->ReadTimeSpanField("LocalTime", &start, &stop);
+  take->mLocalTimeSpan.Set(start, stop);
+  start = take->mReferenceTimeSpan.GetStart();
+  stop = take->mReferenceTimeSpan.GetStop();
+  stream->ReadTimeSpanField("ReferenceTime", &start, &stop);
+  take->mReferenceTimeSpan.Set(start, stop);
+}
+
+bool ZnxNativeReaderB::ReadTakeFile(const char* fileName, ZnxTakeInfo* take) {
+  ZnxFieldStream* stream = mContext->mStream;
+  // A stream without a file has no folder that could hold the take file.
+  if (stream->GetFileName().IsEmpty()) return false;
+  const std::string confined = OpenConfinedTakePath(fileName);
+  if (confined.empty()) return false;
+  const ZnxString path = stream->GetFullPath(confined.c_str());
+  ZnxStatus ownStatus;
+  ZnxFieldStream takeStream(&ownStatus, stream->IsWide());
+  takeStream.SetVersion7Mode(true);
+  if (!takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr)) return false;
+  ReadTakeTimes(&takeStream, take);
+  takeStream.Close();
+  return true;
+}
+
+void ZnxNativeReaderB::ReadTakeList() {
+  ZnxNativeReadContext& c = *mContext;
+  ZnxFieldStream* stream = c.mStream;
+  c.DestroyTakeInfos();
+  ZnxString current;
+  if (!stream) return;
+  if (stream->OpenField("Takes")) {
+    if (stream->EnterBlock()) {
+      current = stream->ReadStringField("Current", "");
+      bool matched = false;
+      while (stream->OpenField("Take")) {
+        auto* take = ZnxNew<ZnxTakeInfo>();
+        take->mName = stream->ReadString();
+        if (stream->EnterBlock()) {
+          if (stream->OpenField("FileName")) {
+            const ZnxString fileName(stream->ReadString());
+            stream->CloseField();
+            if (!ReadTakeFile(fileName.CStr(), take) && stream->IsVersion2000OrLater()) {
+              ReadTakeTimes(stream, take);
+            }
+          } else {
+            ReadTakeTimes(stream, take);
+          }
+          stream->LeaveBlock();
+        }
+        stream->CloseField();
+        take->mImportName = take->mName;
+        c.mTakeInfos.Add(take);
+        if (current == take->mName) matched = true;
+      }
+      if (!matched) current = c.mTakeInfos.GetCount() > 0 ? c.mTakeInfos.GetAt(0)->mName : ZnxString();
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (c.mIOSettings) c.mIOSettings->SetStringProp(kOpenCurrentTake, current.CStr());
+}
+
+bool ZnxNativeReaderB::ReadGlobalSettingsAtOpen(ZnxGlobalSettings* settings, bool openSection) {
+  ZnxFieldStream* stream = mContext->mStream;
+  if (!stream) return false;
+  bool insideObjects = false;
+  bool opened = false;
+  if (openSection) {
+    if (!OpenTimeFirstSection(stream, &opened)) return false;
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    ZnxFieldStream::SplitVersionNumber(stream->GetFileVersion(), &major, &minor, &revision);
+    // 7.0 files keep their global settings among the objects.
+    if (minor == 0 && stream->OpenField("Objects")) {
+      if (stream->EnterBlock()) {
+        insideObjects = true;
+      } else {
+        stream->CloseField();
+      }
+    }
+  }
+  if (stream->OpenField("GlobalSettings")) {
+    if (settings && stream->EnterBlock()) {
+      ReadGlobalSettingsObject(settings);
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (openSection) {
+    if (insideObjects) {
+      stream->LeaveBlock();
+      stream->CloseField();
+    }
+    stream->RewindBlock();
+    if (opened) stream->CloseSection();
+  }
+  return true;
+}
+
+bool ZnxNativeReaderB::ReadStatisticsAtOpen() {
+  ZnxNativeStatistics* statistics = mContext->GetOrCreateStatistics();
+  ZnxFieldStream* stream = mContext->mStream;
+  bool opened = false;
+  if (!stream || !OpenTimeFirstSection(stream, &opened)) return false;
+  if (stream->OpenField("Definitions")) {
+    if (stream->EnterBlock()) {
+      stream->ReadIntField("Version", 0);  // read and not used
+      while (stream->OpenField("ObjectType")) {
+        const ZnxString type(stream->ReadString());
+        int32_t count = 0;
+        if (stream->EnterBlock()) {
+          count = stream->ReadIntField("Count", 0);
+          stream->LeaveBlock();
+        }
+        statistics->AddItem(type.CStr(), count);
+        stream->CloseField();
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  stream->RewindBlock();
+  if (opened) stream->CloseSection();
+  return true;
+}
