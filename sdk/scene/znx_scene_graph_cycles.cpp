@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/foundation/znx_status.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -57,11 +56,5 @@ int32_t WalkSceneGraphCycles(const ZnxScene* scene, bool cut) {
 }
 
 }  // namespace
-
-bool CheckSceneGraphCycles(const ZnxScene* scene, ZnxStatus* status) {
-  if (WalkSceneGraphCycles(scene, false) == 0) return false;
-  if (status) status->SetCodeFormatted(ZnxStatus::MalformedScene, "Cycle(s) detected in the scene graph");
-  return true;
-}
 
 int32_t BreakSceneGraphCycles(ZnxScene* scene) { return WalkSceneGraphCycles(scene, true); }

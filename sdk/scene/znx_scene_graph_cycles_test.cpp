@@ -1,3 +1,4 @@
+#include "sdk/scene/znx_scene_graph_check.h"
 #include "sdk/scene/znx_scene_graph_cycles.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ class SceneGraphCyclesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SceneGraphCyclesTest, TreesHoldNoCycle) {
-  EXPECT_FALSE(CheckSceneGraphCycles(nullptr, nullptr));
+  EXPECT_FALSE(ZnxSceneGraphCheck(nullptr, nullptr).HasCycles());
   ZnxNode* a = Node("a", mScene->GetRootNode());
   ZnxNode* b = Node("b", a);
   Node("c", a);
@@ -41,7 +42,7 @@ TEST_F(SceneGraphCyclesTest, TreesHoldNoCycle) {
   // A node reached twice through two parents is shared, not a loop.
   a->GetRootProperty().ConnectSource(Node("shared", b));
   ZnxStatus status;
-  EXPECT_FALSE(CheckSceneGraphCycles(mScene, &status));
+  EXPECT_FALSE(ZnxSceneGraphCheck(mScene, &status).HasCycles());
   EXPECT_FALSE(status.Error());
   EXPECT_EQ(BreakSceneGraphCycles(mScene), 0);
 }
@@ -55,11 +56,11 @@ TEST_F(SceneGraphCyclesTest, LoopsAreFoundAndCut) {
   ZnxNode* other = Node("other", self);
   other->GetRootProperty().ConnectSource(self);  // a loop outside the root's tree
   ZnxStatus status;
-  EXPECT_TRUE(CheckSceneGraphCycles(mScene, &status));
+  EXPECT_TRUE(ZnxSceneGraphCheck(mScene, &status).HasCycles());
   EXPECT_EQ(status.GetCode(), ZnxStatus::MalformedScene);
   EXPECT_STREQ(status.GetErrorString(), "Cycle(s) detected in the scene graph");
   EXPECT_EQ(BreakSceneGraphCycles(mScene), 2);
-  EXPECT_FALSE(CheckSceneGraphCycles(mScene, nullptr));
+  EXPECT_TRUE(ZnxSceneGraphCheck(mScene, nullptr).Validate());
   // The links into the loops stay; only the ones that closed them went.
   EXPECT_EQ(b->GetParent(), a);
   EXPECT_EQ(c->GetParent(), b);

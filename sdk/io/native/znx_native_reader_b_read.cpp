@@ -15,6 +15,7 @@
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_scene_graph_check.h"
 #include "sdk/scene/znx_scene_graph_cycles.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   }
   const bool relaxed = option(kReadRelaxedOption, false);
   if (!relaxed) {
-    if (ok && CheckSceneGraphCycles(scene, mStatus)) ok = false;
+    if (ok && ZnxSceneGraphCheck(scene, mStatus).HasCycles()) ok = false;
   } else if (scene && BreakSceneGraphCycles(scene) > 0 && mStatus) {
     // Even a relaxed read never hands over a hierarchy that loops; the links that closed a
     // loop are cut and the status says so.

@@ -27,7 +27,7 @@
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/scene/znx_scene_graph_cycles.h"
+#include "sdk/scene/znx_scene_graph_check.h"
 #include "sdk/scene/znx_skeleton.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_layered_texture.h"
@@ -326,7 +326,7 @@ TEST_F(NativeRead7Test, CyclesFailTheReadOrAreCutWhenRelaxed) {
 
   SetOption("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", true);
   EXPECT_TRUE(Import(path));
-  EXPECT_FALSE(CheckSceneGraphCycles(mScene, nullptr));
+  EXPECT_TRUE(ZnxSceneGraphCheck(mScene, nullptr).Validate());
   EXPECT_EQ(mScene->GetRootNode()->GetChildCount(true), 3);
 }
 

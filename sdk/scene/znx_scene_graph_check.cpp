@@ -1,4 +1,4 @@
-#include "sdk/utils/znx_scene_graph_check.h"
+#include "sdk/scene/znx_scene_graph_check.h"
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_status.h"
@@ -11,6 +11,11 @@ bool ZnxSceneGraphCheck::HasCycles() {
   mStates.Clear();
   // Every node reached gets its state when first visited, whether or not the scene lists it.
   VisitNode(mScene->GetRootNode());
+  // A loop that hangs below no root is still a loop: walking up from any of its nodes never
+  // ends, so the scene's other nodes are walked too. Visited nodes are skipped at once.
+  for (int32_t i = 0, count = mScene->GetNodeCount(); i < count && !mFound; ++i) {
+    VisitNode(mScene->GetNode(i));
+  }
   if (mFound && mStatus) {
     mStatus->SetCodeFormatted(ZnxStatus::MalformedScene, "Cycle(s) detected in the scene graph");
   }

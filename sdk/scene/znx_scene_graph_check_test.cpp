@@ -1,4 +1,4 @@
-#include "sdk/utils/znx_scene_graph_check.h"
+#include "sdk/scene/znx_scene_graph_check.h"
 
 #include <gtest/gtest.h>
 

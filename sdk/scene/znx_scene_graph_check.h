@@ -1,6 +1,7 @@
 #pragma once
 // Finds parent-child loops in a freshly read scene, so that a reader can refuse the file
-// instead of recursing forever later. Only nodes reachable from the root node are examined.
+// instead of recursing forever later. The root node's tree is walked first, then every other
+// node of the scene.
 
 #include <cstdint>
 
