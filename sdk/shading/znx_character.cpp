@@ -2,7 +2,6 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_data_types.h"
-#include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_clone_manager.h"
 #include "sdk/scene/znx_node.h"
@@ -228,26 +227,12 @@ ZnxObject& ZnxCharacter::Copy(const ZnxObject& source) {
 
 ZnxObject* ZnxCharacter::Clone(int32_t cloneType, ZnxObject* container, void* cloneTable) const {
   if (cloneType != 0) return ZnxConstraint::Clone(cloneType, container, cloneTable);
-  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
-  ZnxCharacter* self = const_cast<ZnxCharacter*>(this);
-  if (table) {
-    if (auto* entry = table->Find(self)) {
-      if (ZnxCharacter* known = ZnxObjectCast<ZnxCharacter>(entry->GetValue().mClone)) {
-        return known;
-      }
-    }
+  if (ZnxObject* known = ZnxFindRecordedClone(cloneTable, this, ZnxCharacter::ClassId)) {
+    return known;
   }
-  ZnxManager* manager = GetManager();
-  if (!manager) return nullptr;
-  ZnxCharacter* copy = ZnxObjectCast<ZnxCharacter>(
-      manager->CreateObjectOfClass(GetClassId(), GetName(), container, nullptr));
+  ZnxCharacter* copy = static_cast<ZnxCharacter*>(ZnxCloneByCopy(this, container, cloneTable));
   if (!copy) return nullptr;
-  copy->SetObjectFlag(eCloning, true);
-  copy->Copy(*this);
-  copy->SetObjectFlag(eCloning, false);
-  if (table) {
-    if (auto* entry = table->Find(self)) entry->GetValue().mClone = copy;
-  }
+  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
   ZnxControlSet* rig = copy->mControlSet;
   if (!rig || !mControlSet) return copy;
   for (int32_t i = 0; i < kZnxCharacterNodeCount; ++i) {

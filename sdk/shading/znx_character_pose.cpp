@@ -116,24 +116,11 @@ ZnxObject& ZnxCharacterPose::Copy(const ZnxObject& source) {
 ZnxObject* ZnxCharacterPose::Clone(int32_t cloneType, ZnxObject* container,
                                    void* cloneTable) const {
   if (cloneType != 0) return ZnxObject::Clone(cloneType, container, cloneTable);
-  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
-  ZnxCharacterPose* self = const_cast<ZnxCharacterPose*>(this);
-  if (table) {
-    if (auto* entry = table->Find(self)) {
-      if (auto* known = ZnxObjectCast<ZnxCharacterPose>(entry->GetValue().mClone)) return known;
-    }
+  if (ZnxObject* known = ZnxFindRecordedClone(cloneTable, this, ZnxCharacterPose::ClassId)) {
+    return known;
   }
-  ZnxManager* manager = GetManager();
-  if (!manager) return nullptr;
-  ZnxCharacterPose* copy = ZnxObjectCast<ZnxCharacterPose>(
-      manager->CreateObjectOfClass(GetClassId(), GetName(), container, nullptr));
+  auto* copy = static_cast<ZnxCharacterPose*>(ZnxCloneByCopy(this, container, cloneTable));
   if (!copy) return nullptr;
-  copy->SetObjectFlag(eCloning, true);
-  copy->Copy(*this);
-  copy->SetObjectFlag(eCloning, false);
-  if (table) {
-    if (auto* entry = table->Find(self)) entry->GetValue().mClone = copy;
-  }
   copy->SetPoseSceneFrom(mPoseScene, 0, nullptr, nullptr);
   return copy;
 }

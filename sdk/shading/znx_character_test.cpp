@@ -42,17 +42,9 @@ class CharacterTest : public ::testing::Test {
     }
     return list;
   }
+  // 1 when the node carries this character's link record for the index, else 0.
   int32_t LinkRecords(ZnxNode* node, int32_t index) const {
-    int32_t count = 0;
-    for (int32_t i = 0; i < node->GetCharacterLinkCount(); ++i) {
-      ZnxObject* owner = nullptr;
-      int32_t role = 0;
-      int32_t at = 0;
-      int32_t sub = 0;
-      node->GetCharacterLink(i, &owner, &role, &at, &sub);
-      if (owner == mCharacter && role == eCharacterRoleLink && at == index) ++count;
-    }
-    return count;
+    return node->FindCharacterLink(mCharacter, eCharacterRoleLink, index, 0) >= 0 ? 1 : 0;
   }
 
   ZnxManager* mManager = nullptr;
@@ -143,6 +135,7 @@ TEST_F(CharacterTest, LinksBindNodesAndRecords) {
   ASSERT_TRUE(mCharacter->SetLink(14, bind, true));
   EXPECT_EQ(handLink.GetSource(0), hand);
   EXPECT_EQ(LinkRecords(hand, 14), 1);
+  EXPECT_EQ(hand->GetCharacterLinkCount(), 1);
   ZnxNode* other = Node("other");
   bind.mNode = other;
   ASSERT_TRUE(mCharacter->SetLink(14, bind, false));
@@ -374,4 +367,43 @@ TEST_F(CharacterTest, SceneMembersOfTheCharacterKinds) {
   EXPECT_TRUE(mScene->DestroyCharacterPose(0));
   EXPECT_EQ(mScene->GetCharacterPoseCount(), 0);
   EXPECT_FALSE(mScene->DestroyCharacterPose(0));
+}
+
+// Cloned with its scene, the rig points at the clones of the rig's nodes.
+TEST_F(CharacterTest, SceneCloneMapsTheRigNodes) {
+  ZnxNode* hips = Node("hips");
+  ZnxNode* effector = Node("effector");
+  ZnxCharacterLink link;
+  link.mNode = hips;
+  mCharacter->SetLink(0, link, true);
+  ZnxControlSetLink rigLink;
+  rigLink.mNode = hips;
+  mCharacter->GetControlSet()->SetLink(0, rigLink);
+  ZnxEffector rigEffector;
+  rigEffector.mNode = effector;
+  mCharacter->GetControlSet()->SetEffector(2, rigEffector);
+
+  ZnxScene* clone = ZnxObjectCast<ZnxScene>(mScene->Clone(0, nullptr, nullptr));
+  ASSERT_NE(clone, nullptr);
+  ASSERT_EQ(clone->GetCharacterCount(), 1);
+  ZnxCharacter* copy = clone->GetCharacter(0);
+  ASSERT_NE(copy, mCharacter);
+  ZnxNode* clonedHips = clone->FindNodeByName(ZnxString("hips"));
+  ZnxNode* clonedEffector = clone->FindNodeByName(ZnxString("effector"));
+  ASSERT_NE(clonedHips, nullptr);
+  ASSERT_NE(clonedHips, hips);
+  ZnxControlSetLink read;
+  ASSERT_TRUE(copy->GetControlSet()->GetLink(0, &read));
+  EXPECT_EQ(read.mNode, clonedHips);
+  ZnxEffector readEffector;
+  ASSERT_TRUE(copy->GetControlSet()->GetEffector(2, &readEffector));
+  EXPECT_EQ(readEffector.mNode, clonedEffector);
+  EXPECT_GE(clonedHips->FindCharacterLink(copy, eCharacterRoleControlSetLink, 0, 0), 0);
+  // The link property's connection is remade between the clones, which binds the link.
+  ZnxCharacterLink clonedLink;
+  ASSERT_TRUE(copy->GetLink(0, &clonedLink));
+  EXPECT_EQ(clonedLink.mNode, clonedHips);
+  // The originals keep only their own records.
+  EXPECT_LT(hips->FindCharacterLink(copy, eCharacterRoleControlSetLink, 0, 0), 0);
+  ZnxScene::DestroyScene(clone);
 }

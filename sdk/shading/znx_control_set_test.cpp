@@ -19,17 +19,9 @@ class ControlSetTest : public ::testing::Test {
   void TearDown() override { mManager->Destroy(); }
 
   ZnxNode* Node(const char* name) { return ZnxNode::Create(mManager, name); }
+  // 1 when the node carries the record of this character, else 0.
   int32_t Records(ZnxNode* node, int32_t role, int32_t index, int32_t subIndex = 0) const {
-    int32_t count = 0;
-    for (int32_t i = 0; i < node->GetCharacterLinkCount(); ++i) {
-      ZnxObject* owner = nullptr;
-      int32_t t = 0;
-      int32_t x = 0;
-      int32_t s = 0;
-      node->GetCharacterLink(i, &owner, &t, &x, &s);
-      if (owner == mCharacter && t == role && x == index && s == subIndex) ++count;
-    }
-    return count;
+    return node->FindCharacterLink(mCharacter, role, index, subIndex) >= 0 ? 1 : 0;
   }
 
   ZnxManager* mManager = nullptr;
