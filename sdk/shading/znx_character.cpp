@@ -179,7 +179,7 @@ bool ZnxCharacter::ConnectNotify(const ZnxConnectEvent& event) {
   }
   ZnxNode* node = ZnxObjectCast<ZnxNode>(sourceObject);
   if (node && !mSyncingLinkProperty) {
-    const int32_t index = static_cast<int32_t>(destination->GetUserTag()) - 1000;
+    const int32_t index = ZnxCharacterIndexFromUserTag(destination->GetUserTag());
     if (CharacterLinkInRange(index)) {
       if (event.mKind == ZnxConnectEvent::eConnected) MoveLinkNode(index, node);
       if (event.mKind == ZnxConnectEvent::eDisconnecting) MoveLinkNode(index, nullptr);

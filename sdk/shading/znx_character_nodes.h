@@ -25,6 +25,12 @@ constexpr int32_t kZnxCharacterGroupCount = 13;
 constexpr int32_t kZnxCharacterNodeCount = 241;
 constexpr int32_t kZnxCharacterReferenceNode = 67;
 
+// Properties that stand for a character node or an effector carry 1000 + the index as user
+// tag. The index of a tag; -1 for tags below 1000 and for those beyond any index.
+inline int32_t ZnxCharacterIndexFromUserTag(uint32_t tag) {
+  return tag < 1000u || tag - 1000u > 0x7fffffffu ? -1 : static_cast<int32_t>(tag - 1000u);
+}
+
 // The four below trust the caller: group within 0 to 12, position within the group's count.
 int32_t GetCharacterGroupCount(int32_t group);
 int32_t GetCharacterGroupElementByIndex(int32_t group, int32_t position);

@@ -51,11 +51,6 @@ bool ControlSetEffectorInRange(int32_t index) {
 
 bool ControlSetAuxInRange(int32_t set) { return set >= 1 && set <= ZnxControlSet::kAuxSetCount; }
 
-// The index a plug property stands for: its user tag minus 1000.
-int32_t ControlSetPlugIndex(const ZnxProperty& property) {
-  return static_cast<int32_t>(property.GetUserTag()) - 1000;
-}
-
 }  // namespace
 
 ZnxControlSet::ZnxControlSet() { ApplyInitialSwitches(); }
@@ -210,11 +205,11 @@ void ZnxControlSet::FromPlug(const ZnxControlSetPlug* plug) {
     if (property.CountSources() > 0) {
       link.mNode = static_cast<ZnxNode*>(property.GetSourceMatching(nodes.Get(), 0));
     }
-    const int32_t index = ControlSetPlugIndex(property);
+    const int32_t index = ZnxCharacterIndexFromUserTag(property.GetUserTag());
     if (index >= 0) SetLink(index, link);
   }
   for (const ZnxProperty& property : plug->GetEffectorProperties()) {
-    const int32_t index = ControlSetPlugIndex(property);
+    const int32_t index = ZnxCharacterIndexFromUserTag(property.GetUserTag());
     const int32_t count = property.CountSources();
     for (int32_t j = 0; j < count; ++j) {
       ZnxNode* node = static_cast<ZnxNode*>(property.GetSourceMatching(nodes.Get(), j));
@@ -238,14 +233,14 @@ void ZnxControlSet::ToPlug(ZnxControlSetPlug* plug) const {
   plug->UseAxis.Set(&useAxis, 9, true);
   for (ZnxProperty property : plug->GetLinkProperties()) {
     property.DisconnectAllSources();
-    const int32_t index = ControlSetPlugIndex(property);
+    const int32_t index = ZnxCharacterIndexFromUserTag(property.GetUserTag());
     if (ControlSetLinkInRange(index) && mLinks[index].mNode) {
       property.ConnectSource(mLinks[index].mNode);
     }
   }
   for (ZnxProperty property : plug->GetEffectorProperties()) {
     property.DisconnectAllSources();
-    const int32_t index = ControlSetPlugIndex(property);
+    const int32_t index = ZnxCharacterIndexFromUserTag(property.GetUserTag());
     if (!ControlSetEffectorInRange(index)) continue;
     if (mEffectors[index].mNode) {
       property.ConnectSource(mEffectors[index].mNode);

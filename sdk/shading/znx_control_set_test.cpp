@@ -216,6 +216,22 @@ TEST_F(ControlSetTest, PlugRoundTrip) {
   EXPECT_EQ(empty->FindProperty("Hips").GetSource(0), hips);
   EXPECT_EQ(empty->FindProperty("LeftUpLeg").CountSources(), 0);
 
+  // Properties whose tags name no slot are passed over.
+  ZnxNode* stray = Node("stray");
+  ZnxProperty wild = plug->FindProperty("LeftUpLeg");
+  wild.SetUserTag(0xffffffffu);
+  wild.ConnectSource(stray);
+  ZnxProperty far = plug->FindProperty("LeftLeg");
+  far.SetUserTag(1000u + 300u);
+  far.ConnectSource(stray);
+  ZnxProperty low = plug->FindProperty("RightAnkleEffector");
+  low.SetUserTag(7u);
+  low.ConnectSource(stray);
+  mSet->FromPlug(plug);
+  EXPECT_EQ(stray->GetCharacterLinkCount(), 0);
+  ASSERT_TRUE(mSet->GetLink(0, &link));
+  EXPECT_EQ(link.mNode, hips);
+
   // Writing into a plug replaces what it held.
   mSet->SetEffector(3, ZnxEffector());
   mSet->ToPlug(empty);
