@@ -146,6 +146,12 @@ TEST_F(CharacterTest, LinksBindNodesAndRecords) {
   // A node that goes empties its slot; a character that goes takes its records along.
   ZnxObject::Destroy(other);
   EXPECT_FALSE(mCharacter->GetLink(14, nullptr));
+  ZnxNode* head = Node("head");
+  ASSERT_TRUE(mCharacter->FindProperty("HeadLink").ConnectSource(head));
+  ASSERT_TRUE(mCharacter->GetLink(20, nullptr));
+  ZnxObject::Destroy(head);
+  EXPECT_FALSE(mCharacter->GetLink(20, nullptr));
+  EXPECT_EQ(mCharacter->FindProperty("HeadLink").CountSources(), 0);
   bind.mNode = hand;
   mCharacter->SetLink(1, bind);
   mCharacter->GetControlSet()->SetEffectorAux(0, hand, 1);
