@@ -59,6 +59,14 @@
 #include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_character.h"
+#include "sdk/shading/znx_character_pose.h"
+#include "sdk/shading/znx_constraint.h"
+#include "sdk/shading/znx_constraint_aim.h"
+#include "sdk/shading/znx_constraint_parent.h"
+#include "sdk/shading/znx_constraint_single_chain_ik.h"
+#include "sdk/shading/znx_constraint_transfer.h"
+#include "sdk/shading/znx_control_set_plug.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_file_texture.h"
@@ -256,6 +264,10 @@ void ZnxManager::RegisterClasses() {
        &ZnxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
       {"ZnxPose", &ZnxPose::ClassId, &ZnxObject::ClassId, &ZnxPose::Allocate, "Pose", nullptr,
        "Pose::"},
+      {"ZnxControlSetPlug", &ZnxControlSetPlug::ClassId, &ZnxObject::ClassId,
+       &ZnxControlSetPlug::Allocate, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::"},
+      {"ZnxCharacterPose", &ZnxCharacterPose::ClassId, &ZnxObject::ClassId,
+       &ZnxCharacterPose::Allocate, "Pose", "CharacterPose", "Pose::"},
       {"ZnxIOSettings", &ZnxIOSettings::ClassId, &ZnxObject::ClassId, &ZnxIOSettings::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxCache", &ZnxCache::ClassId, &ZnxObject::ClassId, &ZnxCache::Allocate, "Cache", nullptr,
@@ -319,6 +331,8 @@ void ZnxManager::RegisterClasses() {
        "Deformer", nullptr, "Deformer::"},
       {"ZnxSubDeformer", &ZnxSubDeformer::ClassId, &ZnxObject::ClassId, &ZnxSubDeformer::Allocate,
        "SubDeformer", nullptr, "SubDeformer::"},
+      {"ZnxConstraint", &ZnxConstraint::ClassId, &ZnxObject::ClassId, &ZnxConstraint::Allocate,
+       "Constraint", "Constraint", "Constraint::"},
       {"ZnxVideo", &ZnxVideo::ClassId, &ZnxObject::ClassId, &ZnxVideo::Allocate, "Video", "Clip",
        "Video::"},
       {"ZnxSurfaceMaterial", &ZnxSurfaceMaterial::ClassId, &ZnxObject::ClassId,
@@ -335,6 +349,23 @@ void ZnxManager::RegisterClasses() {
        "Deformer", "Cluster", nullptr},
       {"ZnxBlendShapeChannel", &ZnxBlendShapeChannel::ClassId, &ZnxSubDeformer::ClassId,
        &ZnxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
+      {"ZnxConstraintAim", &ZnxConstraintAim::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintAim::Allocate, "Constraint", "Aim", nullptr},
+      {"ZnxConstraintParent", &ZnxConstraintParent::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintParent::Allocate, "Constraint", "Parent-Child", nullptr},
+      {"ZnxConstraintPosition", &ZnxConstraintPosition::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintPosition::Allocate, "Constraint", "Position From Positions", nullptr},
+      {"ZnxConstraintRotation", &ZnxConstraintRotation::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintRotation::Allocate, "Constraint", "Rotation From Rotations", nullptr},
+      {"ZnxConstraintScale", &ZnxConstraintScale::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintScale::Allocate, "Constraint", "Scale From Scales", nullptr},
+      {"ZnxCharacter", &ZnxCharacter::ClassId, &ZnxConstraint::ClassId, &ZnxCharacter::Allocate,
+       "Constraint", "Character", nullptr},
+      {"ZnxConstraintSingleChainIK", &ZnxConstraintSingleChainIK::ClassId,
+       &ZnxConstraint::ClassId, &ZnxConstraintSingleChainIK::Allocate, "Constraint",
+       "Single Chain IK", nullptr},
+      {"ZnxConstraintCustom", &ZnxConstraintCustom::ClassId, &ZnxConstraint::ClassId,
+       &ZnxConstraintCustom::Allocate, "Constraint", "Custom", nullptr},
       {"ZnxCachedEffect", &ZnxCachedEffect::ClassId, &ZnxNodeAttribute::ClassId,
        &ZnxCachedEffect::Allocate, nullptr, nullptr, nullptr},
       {"ZnxLODGroup", &ZnxLODGroup::ClassId, &ZnxNodeAttribute::ClassId, &ZnxLODGroup::Allocate,

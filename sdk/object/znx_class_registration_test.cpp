@@ -121,14 +121,16 @@ const ExpectedClass kTable[] = {
 // go unnoticed. A class joins this list when it joins the registration.
 const char* const kRegisteredNow[] = {
     "ZnxObject", "ZnxThumbnail", "ZnxDocumentInfo", "ZnxGeometryWeightedMap", "ZnxPose",
-    "ZnxIOSettings", "ZnxCache", "ZnxGlobalSettings", "ZnxIOBase", "ZnxEnvironment",
+    "ZnxControlSetPlug", "ZnxCharacterPose", "ZnxIOSettings", "ZnxCache", "ZnxGlobalSettings", "ZnxIOBase", "ZnxEnvironment",
     "ZnxObjectMetaData", "ZnxCollection", "ZnxCollectionExclusive", "ZnxDocument", "ZnxScene",
     "ZnxLibrary", "ZnxContainer", "ZnxContainerTemplate", "ZnxSceneReference", "ZnxSelectionSet",
     "ZnxSelectionNode", "ZnxDisplayLayer", "ZnxAnimStack", "ZnxAnimLayer", "ZnxAnimCurveNode",
     "ZnxAnimCurveBase", "ZnxAnimCurve", "ZnxAnimCurveWqFCurve", "ZnxAnimEvaluator",
     "ZnxAnimEvalClassic", "ZnxImporter", "ZnxNode", "ZnxGenericNode", "ZnxDeformer",
-    "ZnxSubDeformer", "ZnxVideo", "ZnxSurfaceMaterial", "ZnxNodeAttribute", "ZnxSkin",
+    "ZnxSubDeformer", "ZnxConstraint", "ZnxVideo", "ZnxSurfaceMaterial", "ZnxNodeAttribute", "ZnxSkin",
     "ZnxBlendShape", "ZnxVertexCacheDeformer", "ZnxCluster", "ZnxBlendShapeChannel",
+    "ZnxConstraintAim", "ZnxConstraintParent", "ZnxConstraintPosition", "ZnxConstraintRotation",
+    "ZnxConstraintScale", "ZnxCharacter", "ZnxConstraintSingleChainIK", "ZnxConstraintCustom",
     "ZnxCachedEffect", "ZnxLODGroup", "ZnxNull", "ZnxMarker", "ZnxCamera", "ZnxCameraStereo",
     "ZnxCameraSwitcher", "ZnxLight", "ZnxSkeleton", "ZnxOpticalReference", "ZnxLayerContainer",
     "ZnxGeometryBase", "ZnxShape", "ZnxGeometry", "ZnxMesh", "ZnxPatch", "ZnxNurbs",

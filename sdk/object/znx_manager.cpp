@@ -31,6 +31,7 @@
 namespace {
 
 int32_t sLiveManagers = 0;
+bool sDestroyingCharacterPoses = false;
 ZnxManager* sDefaultManager = nullptr;
 
 constexpr int32_t kNativeFileVersion = 7500;
@@ -53,6 +54,8 @@ ZnxManager* ZnxManager::Create() {
 }
 
 ZnxManager* ZnxManager::GetDefaultManager() { return sDefaultManager; }
+
+bool ZnxManager::IsDestroyingCharacterPoses() { return sDestroyingCharacterPoses; }
 
 const char* ZnxManager::GetVersion(bool full) {
   return full ? "2017.1 Release (244961)" : "2017.1";
@@ -110,8 +113,13 @@ ZnxManager::~ZnxManager() {
       *library = nullptr;
     }
   }
+  // Character poses reached through their scenes go down here too, so the switch covers the
+  // whole sweep, not only the poses destroyed one by one.
+  const bool previousPoseSwitch = sDestroyingCharacterPoses;
+  sDestroyingCharacterPoses = true;
   DestroyAll(mDocuments);
   DestroyAll(mObjects);
+  sDestroyingCharacterPoses = previousPoseSwitch;
   mDefaultEvaluator = nullptr;
   mSceneReferences.Clear();
 

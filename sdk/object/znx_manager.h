@@ -43,6 +43,10 @@ class ZnxManager {
 
   // The first manager of the current period, or null.
   static ZnxManager* GetDefaultManager();
+  // Raised while a manager destroys what is left of its objects and documents. A character
+  // pose then leaves its pose scene alone: the manager destroys that scene with the other
+  // documents.
+  static bool IsDestroyingCharacterPoses();
   // "2017.1 Release (244961)", or "2017.1" without full.
   static const char* GetVersion(bool full = true);
   // The native file version 7500 as 7, 5, 0.

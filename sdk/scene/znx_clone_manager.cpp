@@ -205,6 +205,30 @@ void ZnxCloneManager::CollectCharacterUsers(ZnxObject* object, ZnxCloneTable& se
   }
 }
 
+ZnxObject* ZnxFindRecordedClone(void* cloneTable, const ZnxObject* original,
+                                const ZnxClassId& classId) {
+  auto* table = static_cast<ZnxCloneTable*>(cloneTable);
+  if (!table || !original) return nullptr;
+  auto* entry = table->Find(const_cast<ZnxObject*>(original));
+  ZnxObject* clone = entry ? entry->GetValue().mClone : nullptr;
+  return clone && clone->GetClassId().Is(classId) ? clone : nullptr;
+}
+
+ZnxObject* ZnxCloneByCopy(const ZnxObject* original, ZnxObject* container, void* cloneTable) {
+  ZnxManager* manager = original ? original->GetManager() : nullptr;
+  if (!manager) return nullptr;
+  ZnxObject* copy =
+      manager->CreateObjectOfClass(original->GetClassId(), original->GetName(), container, nullptr);
+  if (!copy || !copy->GetClassId().Is(original->GetClassId())) return nullptr;
+  copy->SetObjectFlag(ZnxObject::eCloning, true);
+  copy->Copy(*original);
+  copy->SetObjectFlag(ZnxObject::eCloning, false);
+  if (auto* table = static_cast<ZnxCloneTable*>(cloneTable)) {
+    if (auto* entry = table->Find(const_cast<ZnxObject*>(original))) entry->GetValue().mClone = copy;
+  }
+  return copy;
+}
+
 // ---- the run --------------------------------------------------------------------------------
 
 bool ZnxCloneManager::CloneAll(ZnxCloneTable& set, ZnxObject* container) {

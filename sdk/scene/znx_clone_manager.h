@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_map.h"
 
+class ZnxClassId;
 class ZnxObject;
 class ZnxObjectFilter;
 class ZnxStatus;
@@ -40,6 +41,15 @@ struct ZnxCloneSetElement {
 
 // Iterated in address order of the copied objects.
 using ZnxCloneTable = ZnxMap<ZnxObject*, ZnxCloneSetElement>;
+
+// The copy the table already records for the object when it is of the class, else null; a
+// null table records nothing.
+ZnxObject* ZnxFindRecordedClone(void* cloneTable, const ZnxObject* original,
+                                const ZnxClassId& classId);
+// A new object of the original's class in the container, copied from the original with the
+// cloning flag raised during the copy, and recorded for the original when the table has an
+// entry for it; null when it cannot be made.
+ZnxObject* ZnxCloneByCopy(const ZnxObject* original, ZnxObject* container, void* cloneTable);
 
 class ZnxCloneManager {
  public:

@@ -10,6 +10,7 @@
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_character.h"
 #include "sdk/shading/znx_surface_material.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxNode)
@@ -60,6 +61,14 @@ void ZnxNode::InvalidateEvaluation() {
 void ZnxNode::Destruct(bool recursive) {
   // A node made later at the same address must not find this one's records valid.
   InvalidateEvaluation();
+  // Every character that holds the node lets go of it; the records go with the node.
+  const ZnxArray<CharacterLink> roles = mCharacterLinks;
+  for (const CharacterLink& role : roles) {
+    if (ZnxCharacter* character = ZnxObjectCast<ZnxCharacter>(role.mOwner)) {
+      character->ForgetNode(role.mType, role.mIndex, role.mSubIndex);
+    }
+  }
+  mCharacterLinks.Clear();
   mChildNames.DeleteAndClear();
   ZnxObject::Destruct(recursive);
 }

@@ -15,6 +15,9 @@
 
 class ZnxAnimEvaluator;
 class ZnxAnimStack;
+class ZnxCharacter;
+class ZnxCharacterPose;
+class ZnxControlSetPlug;
 class ZnxGenericNode;
 class ZnxGeometry;
 class ZnxGlobalCameraSettings;
@@ -110,6 +113,24 @@ class ZnxScene : public ZnxDocument {
   // False when no pose has the index.
   bool RemovePoseAt(int32_t index);
   void FillPoseArray(ZnxArray<ZnxPose*>& poses) const;
+
+  // Characters, control-set plugs and character poses. Create returns the new member's index
+  // among its kind (-1 when it cannot be made); Destroy destroys the member at the index and
+  // answers false when there is none.
+  int32_t GetCharacterCount() const;
+  ZnxCharacter* GetCharacter(int32_t index) const;
+  int32_t CreateCharacter(const char* name);
+  bool DestroyCharacter(int32_t index);
+
+  int32_t GetControlSetPlugCount() const;
+  ZnxControlSetPlug* GetControlSetPlug(int32_t index) const;
+  int32_t CreateControlSetPlug(const char* name);
+  bool DestroyControlSetPlug(int32_t index);
+
+  int32_t GetCharacterPoseCount() const;
+  ZnxCharacterPose* GetCharacterPose(int32_t index) const;
+  int32_t CreateCharacterPose(const char* name);
+  bool DestroyCharacterPose(int32_t index);
 
   // The box around the visible node members (with the flag only the selected ones) at the
   // time; false, leaving the outputs alone, when no node is visible, and false with the

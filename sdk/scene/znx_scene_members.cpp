@@ -7,6 +7,9 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_video.h"
+#include "sdk/shading/znx_character.h"
+#include "sdk/shading/znx_character_pose.h"
+#include "sdk/shading/znx_control_set_plug.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
@@ -97,6 +100,57 @@ bool ZnxScene::AddPose(ZnxPose* pose) { return ConnectMember(this, pose); }
 bool ZnxScene::RemovePose(ZnxPose* pose) { return DisconnectMember(this, pose); }
 bool ZnxScene::RemovePoseAt(int32_t index) { return DisconnectMember(this, GetPose(index)); }
 void ZnxScene::FillPoseArray(ZnxArray<ZnxPose*>& poses) const { FillMembers(this, poses); }
+
+namespace {
+
+// The index of the member just made: its kind's count after the connection, minus one.
+template <typename T>
+int32_t CreatedMemberIndex(ZnxScene* scene, T* member) {
+  if (!member) return -1;
+  scene->GetRootProperty().ConnectSource(member);
+  return scene->GetSourceObjectCount<T>() - 1;
+}
+
+template <typename T>
+bool DestroyMemberAt(ZnxScene* scene, int32_t index) {
+  T* member = MemberAt<T>(scene, index);
+  if (!member) return false;
+  ZnxObject::Destroy(member, false);
+  return true;
+}
+
+}  // namespace
+
+int32_t ZnxScene::GetCharacterCount() const { return GetSourceObjectCount<ZnxCharacter>(); }
+ZnxCharacter* ZnxScene::GetCharacter(int32_t index) const { return MemberAt<ZnxCharacter>(this, index); }
+int32_t ZnxScene::CreateCharacter(const char* name) {
+  return CreatedMemberIndex(this, ZnxCharacter::Create(GetManager(), name));
+}
+bool ZnxScene::DestroyCharacter(int32_t index) { return DestroyMemberAt<ZnxCharacter>(this, index); }
+
+int32_t ZnxScene::GetControlSetPlugCount() const { return GetSourceObjectCount<ZnxControlSetPlug>(); }
+ZnxControlSetPlug* ZnxScene::GetControlSetPlug(int32_t index) const {
+  return MemberAt<ZnxControlSetPlug>(this, index);
+}
+int32_t ZnxScene::CreateControlSetPlug(const char* name) {
+  return CreatedMemberIndex(this, ZnxControlSetPlug::Create(GetManager(), name));
+}
+bool ZnxScene::DestroyControlSetPlug(int32_t index) {
+  return DestroyMemberAt<ZnxControlSetPlug>(this, index);
+}
+
+int32_t ZnxScene::GetCharacterPoseCount() const { return GetSourceObjectCount<ZnxCharacterPose>(); }
+ZnxCharacterPose* ZnxScene::GetCharacterPose(int32_t index) const {
+  return MemberAt<ZnxCharacterPose>(this, index);
+}
+// Made inside the scene, which already makes it a member; the second connection that follows
+// is refused by the document, so the pose is a member once.
+int32_t ZnxScene::CreateCharacterPose(const char* name) {
+  return CreatedMemberIndex(this, ZnxCharacterPose::Create(this, name));
+}
+bool ZnxScene::DestroyCharacterPose(int32_t index) {
+  return DestroyMemberAt<ZnxCharacterPose>(this, index);
+}
 
 int32_t ZnxScene::GetCurveOnSurfaceCount() const {
   int32_t total = 0;

@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_map.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_character_pose.h"
 
 namespace {
 
@@ -130,11 +131,16 @@ void ZnxScene::DestroyScene(ZnxScene* scene) {
   scene->mCurrentStack = nullptr;
   scene->mRootNode = nullptr;
   ZnxArray<ZnxDocument*> documents;
+  ZnxArray<ZnxScene*> poseScenes;
   for (int32_t i = 1; i < order.mOrder.GetCount(); ++i) {
     ZnxObject* object = order.mOrder[i];
     if (ZnxDocument* document = ZnxObjectCast<ZnxDocument>(object)) {
       documents.Add(document);
       continue;
+    }
+    // The pose hands its scene over, so that the scene goes once, after everything here.
+    if (ZnxCharacterPose* pose = ZnxObjectCast<ZnxCharacterPose>(object)) {
+      if (ZnxScene* poseScene = pose->TakePoseScene()) poseScenes.Add(poseScene);
     }
     ZnxObject::Destroy(object, false);
   }
@@ -146,6 +152,13 @@ void ZnxScene::DestroyScene(ZnxScene* scene) {
     } else {
       ZnxObject::Destroy(document, false);
     }
+  }
+  if (poseScenes.GetCount() > 0) {
+    ZnxObject::SetDestroySourcesSwitch(false);
+    if (manager) manager->EndBatchUnregister();
+    for (ZnxScene* poseScene : poseScenes) DestroyScene(poseScene);
+    ZnxObject::SetDestroySourcesSwitch(true);
+    if (manager) manager->BeginBatchUnregister();
   }
 
   scene->ZnxDocument::Destruct(true);
