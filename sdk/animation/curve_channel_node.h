@@ -18,6 +18,7 @@
 class AnimCurveCore;
 class CurveChannelDataType;
 class CurveChannelNode;
+struct CurveChannelSnapshot;
 
 // The naming record, shared by a node and the layer copies made from it.
 struct CurveChannelInfo {
@@ -269,6 +270,57 @@ class CurveChannelNode {
   bool KeyCandidateCurves(int32_t* cursor, int32_t layerId, const uint8_t* channelMask,
                           uint32_t interpolation, uint32_t tangentMode, uint32_t insertMode,
                           bool resetExisting, ZnxTime time, double tolerance);
+
+  // ---- Whole-tree key queries and edits (curve_channel_node_edit.cpp) -------------------
+  // Each operation visits the node's own curve, then its children depth first. A channel
+  // mask holds one byte per channel: the own curve uses byte 0, child i byte i and passes the
+  // mask from byte i on to its children; a zero byte skips the channel, a null mask none.
+  int32_t KeyCount(bool includeLayers) const;
+  // False (start and stop at the infinite and minus-infinite times) without keys.
+  bool GetTimeSpan(ZnxTime& start, ZnxTime& stop) const;
+  bool WidenTimeSpan(ZnxTime& start, ZnxTime& stop) const;
+  ZnxTime FirstKeyTime(const uint8_t* mask, bool includeLayers) const;
+  ZnxTime LastKeyTime(const uint8_t* mask, bool includeLayers) const;
+  // The time itself when there is no such key.
+  ZnxTime NextKeyTime(ZnxTime time, const uint8_t* mask, bool includeLayers) const;
+  ZnxTime PreviousKeyTime(ZnxTime time, const uint8_t* mask) const;
+  // Each curve takes the next value; answers the position after the consumed values.
+  const double* AddKeys(ZnxTime time, const double* values);
+  // The key at the time (within tolerance of a whole key index) of each selected curve.
+  bool RemoveKeysAt(ZnxTime time, const uint8_t* mask, double tolerance);
+  void RemoveKeysInSpan(ZnxTime start, ZnxTime stop);
+  double* EvaluateCurves(double* out, ZnxTime time, int32_t* cursor = nullptr) const;
+  double* GetDefaults(double* out) const;
+  const double* SetDefaults(const double* values);
+  const float* GetColor() const;
+  void SetColor(const float* rgb);
+  // False without an own curve, or with respectLock on a locked node.
+  bool SetPreExtrapolation(int32_t mode, bool respectLock);
+  bool SetPreExtrapolationCount(int32_t count, bool respectLock);
+  bool SetPostExtrapolation(int32_t mode, bool respectLock);
+  bool SetPostExtrapolationCount(int32_t count, bool respectLock);
+  // The X, Y, Z curves of the translation, rotation and scaling nodes of a transform tree.
+  bool GetTransformCurves(AnimCurveCore* t[3], AnimCurveCore* r[3], AnimCurveCore* s[3]) const;
+
+  // ---- Cloning, copying and splicing ---------------------------------------------------
+  // A new tree (the layer chain is not cloned). layerId -1 keeps this node's id.
+  CurveChannelNode* Clone(bool asLayer, bool copyKeys, bool emptyCurves, int32_t layerId) const;
+  CurveChannelNode* Clone(bool asLayer) const { return Clone(asLayer, true, false, -1); }
+  // Copies a tree of the same shape into this one; with move the curves change hands.
+  void CopyContent(CurveChannelNode* source, bool move);
+  // Makes this layer chain hold the source chain's layer ids and copies each layer.
+  void CopyLayers(CurveChannelNode* source, bool move);
+  void CopyAll(CurveChannelNode* source, bool move);
+  // Replaces this tree's keys in start + timeOffset .. stop + timeOffset with the source's
+  // keys of start .. stop; Euler rotations stay continuous at both ends of the span.
+  void ReplaceSpan(const CurveChannelNode& source, ZnxTime start, ZnxTime stop, bool keepSpan,
+                   bool fillWhenEmpty, ZnxTime timeOffset);
+
+  // ---- Snapshots of the value store ----------------------------------------------------
+  void SaveSnapshot(CurveChannelSnapshot* snapshot);
+  void RestoreSnapshot(const CurveChannelSnapshot* snapshot, bool pruneLayers);
+  static CurveChannelSnapshot* CreateSnapshot();
+  static void DeleteSnapshot(CurveChannelSnapshot* snapshot);
 
   // ---- Quaternion and value operations (quaternions are x, y, z, w) ---------------------
   static void LerpValues(double* out, const double* a, const double* b, double t, int32_t count);
