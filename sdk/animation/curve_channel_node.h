@@ -277,17 +277,39 @@ class CurveChannelNode {
   // mask holds one byte per channel: the own curve uses byte 0, child i byte i and passes the
   // mask from byte i on to its children; a zero byte skips the channel, a null mask none.
   int32_t KeyCount(bool includeLayers) const;
+  // The keys of child index's subtree, in this node and each node of its layer chain.
+  int32_t ChildKeyCount(int32_t index) const;
+  // Over each curve of the subtree (no layers): curves, keys, fewest and most keys.
+  void GetKeyStatistics(int32_t& curveCount, int32_t& totalKeys, int32_t& minKeys,
+                        int32_t& maxKeys) const;
   // False (start and stop at the infinite and minus-infinite times) without keys.
   bool GetTimeSpan(ZnxTime& start, ZnxTime& stop) const;
   bool WidenTimeSpan(ZnxTime& start, ZnxTime& stop) const;
   ZnxTime FirstKeyTime(const uint8_t* mask, bool includeLayers) const;
   ZnxTime LastKeyTime(const uint8_t* mask, bool includeLayers) const;
+  // The same, also giving the curve that holds that key (null when none).
+  ZnxTime FirstKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask, bool includeLayers) const;
+  ZnxTime LastKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask, bool includeLayers) const;
+  // 2 when every selected curve has a key at the time (within tolerance of a whole key index)
+  // with a value in low .. high (also with no curve selected), 1 when some have, else 0.
+  int32_t KeysAtTime(ZnxTime time, int32_t* cursor, const uint8_t* mask, double tolerance,
+                     double low, double high) const;
+  // True when some curve has evenly spaced keys no further apart than period and a cubic
+  // automatic key with zero slopes after its first key.
+  bool HasRegularKeys(ZnxTime period) const;
+  uint32_t SumChangeCounters() const;
+  // The low 16 bits of each counter, the layer chain included.
+  uint32_t SumChangeCountersLow() const;
   // The time itself when there is no such key.
   ZnxTime NextKeyTime(ZnxTime time, const uint8_t* mask, bool includeLayers) const;
   ZnxTime PreviousKeyTime(ZnxTime time, const uint8_t* mask) const;
   // Each curve takes the next value; answers the position after the consumed values.
   const double* AddKeys(ZnxTime time, const double* values);
   // The key at the time (within tolerance of a whole key index) of each selected curve.
+  // Each curve appends (time, next value) without notification. With continuity an Euler
+  // rotation (no own curve, three children) first takes the angles equivalent to the values
+  // nearest to the tree's angles at the previous key.
+  const double* AppendKeys(ZnxTime time, const double* values, bool continuity);
   bool RemoveKeysAt(ZnxTime time, const uint8_t* mask, double tolerance);
   void RemoveKeysInSpan(ZnxTime start, ZnxTime stop);
   double* EvaluateCurves(double* out, ZnxTime time, int32_t* cursor = nullptr) const;
@@ -307,6 +329,12 @@ class CurveChannelNode {
   // A new tree (the layer chain is not cloned). layerId -1 keeps this node's id.
   CurveChannelNode* Clone(bool asLayer, bool copyKeys, bool emptyCurves, int32_t layerId) const;
   CurveChannelNode* Clone(bool asLayer) const { return Clone(asLayer, true, false, -1); }
+  // Curves cloned over the span (all keys for the infinite span, else only the defaults),
+  // with the children's layer chains; WithLayers also clones the root's chain.
+  CurveChannelNode* CloneSpan(ZnxTime start, ZnxTime stop) const;
+  CurveChannelNode* CloneSpanWithLayers(ZnxTime start, ZnxTime stop) const;
+  // Copies source into the layer layerId of this chain (made when missing).
+  CurveChannelNode* CopyIntoLayer(int32_t layerId, CurveChannelNode* source);
   // Copies a tree of the same shape into this one; with move the curves change hands.
   void CopyContent(CurveChannelNode* source, bool move);
   // Makes this layer chain hold the source chain's layer ids and copies each layer.

@@ -8,7 +8,9 @@
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/curve_channel_snapshot.h"
+#include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_euler_continuity.h"
+#include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_alloc.h"
 
 namespace {
@@ -77,6 +79,30 @@ int32_t CurveChannelNode::KeyCount(bool includeLayers) const {
   return total;
 }
 
+int32_t CurveChannelNode::ChildKeyCount(int32_t index) const {
+  int32_t total = 0;
+  int32_t steps = 0;
+  for (const CurveChannelNode* n = this; n && steps < kEditMaxChain; n = n->mNextLayer, ++steps) {
+    if (index >= 0 && index < n->GetCount()) total += n->Get(index)->KeyCount(false);
+  }
+  return total;
+}
+
+void CurveChannelNode::GetKeyStatistics(int32_t& curveCount, int32_t& totalKeys,
+                                        int32_t& minKeys, int32_t& maxKeys) const {
+  curveCount = 0;
+  totalKeys = 0;
+  minKeys = 2147483647;
+  maxKeys = -2147483647 - 1;
+  EditVisitCurves(this, nullptr, [&](AnimCurveCore* c) {
+    const int32_t n = c->GetKeyCount();
+    ++curveCount;
+    totalKeys += n;
+    minKeys = std::min(minKeys, n);
+    maxKeys = std::max(maxKeys, n);
+  });
+}
+
 bool CurveChannelNode::WidenTimeSpan(ZnxTime& start, ZnxTime& stop) const {
   bool any = false;
   int64_t first = ZnxTime::kInfinite;
@@ -99,26 +125,89 @@ bool CurveChannelNode::GetTimeSpan(ZnxTime& start, ZnxTime& stop) const {
   return WidenTimeSpan(start, stop);
 }
 
-ZnxTime CurveChannelNode::FirstKeyTime(const uint8_t* mask, bool includeLayers) const {
+ZnxTime CurveChannelNode::FirstKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask,
+                                        bool includeLayers) const {
+  AnimCurveCore* found = nullptr;
   int64_t best = ZnxTime::kInfinite;
-  bool any = false;
   EditVisitChain(this, mask, includeLayers, [&](AnimCurveCore* c) {
     if (c->GetKeyCount() == 0) return;
-    any = true;
-    best = std::min(best, c->GetKeyTime(0).Get());
+    const int64_t t = c->GetKeyTime(0).Get();
+    if (!found || t < best) {
+      best = t;
+      found = c;
+    }
   });
-  return ZnxTime(any ? best : ZnxTime::kMinusInfinite);
+  if (curveOut) *curveOut = found;
+  return ZnxTime(found ? best : ZnxTime::kMinusInfinite);
+}
+
+ZnxTime CurveChannelNode::LastKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask,
+                                       bool includeLayers) const {
+  AnimCurveCore* found = nullptr;
+  int64_t best = ZnxTime::kMinusInfinite;
+  EditVisitChain(this, mask, includeLayers, [&](AnimCurveCore* c) {
+    if (c->GetKeyCount() == 0) return;
+    const int64_t t = c->GetKeyTime(c->GetKeyCount() - 1).Get();
+    if (!found || t > best) {
+      best = t;
+      found = c;
+    }
+  });
+  if (curveOut) *curveOut = found;
+  return ZnxTime(found ? best : ZnxTime::kInfinite);
+}
+
+ZnxTime CurveChannelNode::FirstKeyTime(const uint8_t* mask, bool includeLayers) const {
+  return FirstKeyCurve(nullptr, mask, includeLayers);
 }
 
 ZnxTime CurveChannelNode::LastKeyTime(const uint8_t* mask, bool includeLayers) const {
-  int64_t best = ZnxTime::kMinusInfinite;
-  bool any = false;
-  EditVisitChain(this, mask, includeLayers, [&](AnimCurveCore* c) {
+  return LastKeyCurve(nullptr, mask, includeLayers);
+}
+
+int32_t CurveChannelNode::KeysAtTime(ZnxTime time, int32_t* cursor, const uint8_t* mask,
+                                     double tolerance, double low, double high) const {
+  int32_t curves = 0;
+  int32_t matched = 0;
+  EditVisitCurves(this, mask, [&](AnimCurveCore* c) {
+    ++curves;
     if (c->GetKeyCount() == 0) return;
-    any = true;
-    best = std::max(best, c->GetKeyTime(c->GetKeyCount() - 1).Get());
+    const double f = c->KeyFind(time, cursor);
+    const double nearest = std::round(f);
+    const bool at = tolerance == 0.0 ? f == nearest : std::fabs(f - nearest) <= tolerance;
+    if (!at || nearest < 0 || nearest >= c->GetKeyCount()) return;
+    const double value = c->GetKeyValue(static_cast<int32_t>(nearest));
+    if (value >= low && value <= high) ++matched;
   });
-  return ZnxTime(any ? best : ZnxTime::kInfinite);
+  if (matched == curves) return 2;
+  return matched > 0 ? 1 : 0;
+}
+
+bool CurveChannelNode::HasRegularKeys(ZnxTime period) const {
+  bool found = false;
+  EditVisitCurves(this, nullptr, [&](AnimCurveCore* c) {
+    if (found || c->GetKeyCount() < 2) return;
+    ZnxTime shortest, longest, average;
+    c->GetKeySpacing(shortest, longest, average);
+    if (average.Get() != shortest.Get() || shortest.Get() > period.Get()) return;
+    for (int32_t k = 1; k < c->GetKeyCount() && !found; ++k) {
+      found = CurveKeyFlag::IsCubicAuto(c->GetKeyFlags(k)) && c->KeyHasZeroAuto(k);
+    }
+  });
+  return found;
+}
+
+uint32_t CurveChannelNode::SumChangeCounters() const {
+  uint32_t total = 0;
+  EditVisitCurves(this, nullptr, [&](AnimCurveCore* c) { total += c->GetChangeCounter(); });
+  return total;
+}
+
+uint32_t CurveChannelNode::SumChangeCountersLow() const {
+  uint32_t total = 0;
+  EditVisitChain(this, nullptr, true,
+                 [&](AnimCurveCore* c) { total += c->GetChangeCounter() & 0xFFFFu; });
+  return total;
 }
 
 ZnxTime CurveChannelNode::NextKeyTime(ZnxTime time, const uint8_t* mask,
@@ -175,6 +264,29 @@ const double* CurveChannelNode::AddKeys(ZnxTime time, const double* values) {
     key.data3 = 0;
     c->KeyAdd(time, key);
   });
+  return values;
+}
+
+const double* CurveChannelNode::AppendKeys(ZnxTime time, const double* values,
+                                           bool continuity) {
+  double turned[3];
+  if (continuity && !mCurve && GetCount() == 3) {
+    ZnxVector4 reference(0.0, 0.0, 0.0, 0.0);
+    const ZnxTime previous = PreviousKeyTime(time, nullptr);
+    if (previous.Get() != time.Get()) reference = EditAngles(*this, previous);
+    const ZnxVector4 wanted(values[0], values[1], values[2], 0.0);
+    ZnxVector4 nearest = wanted;
+    if (mRotationOrder >= 0 && mRotationOrder <= 5) {
+      ZnxRotationOrder(mRotationOrder).NearestEquivalentAngles(nearest, wanted, reference);
+    }
+    for (int i = 0; i < 3; ++i) turned[i] = nearest[i];
+    for (int i = 0; i < 3; ++i) {
+      if (AnimCurveCore* c = Get(i)->GetCurve()) c->KeyAppendFast(time, float(turned[i]));
+    }
+    return values + 3;
+  }
+  EditVisitCurves(this, nullptr,
+                  [&](AnimCurveCore* c) { c->KeyAppendFast(time, float(*values++)); });
   return values;
 }
 
@@ -296,6 +408,41 @@ CurveChannelNode* CurveChannelNode::Clone(bool asLayer, bool copyKeys, bool empt
     clone->Add(child->Clone(asLayer, copyKeys, emptyCurves, layerId));
   }
   return clone;
+}
+
+CurveChannelNode* CurveChannelNode::CloneSpan(ZnxTime start, ZnxTime stop) const {
+  CurveChannelNode* clone = Clone(false, false, false, -1);
+  if (mCurve) clone->SetCurve(mCurve->Clone(start, stop), true);
+  for (int32_t i = 0; i < GetCount() && i < clone->GetCount(); ++i) {
+    CurveChannelNode* child = Get(i)->CloneSpanWithLayers(start, stop);
+    CurveChannelNode* placeholder = clone->Get(i);
+    clone->Remove(i);
+    Destroy(placeholder);
+    clone->mChildren.InsertAt(i, child);
+    child->SetParent(clone);
+  }
+  return clone;
+}
+
+CurveChannelNode* CurveChannelNode::CloneSpanWithLayers(ZnxTime start, ZnxTime stop) const {
+  CurveChannelNode* clone = CloneSpan(start, stop);
+  CurveChannelNode* tail = clone;
+  int32_t steps = 0;
+  for (const CurveChannelNode* layer = mNextLayer; layer && steps < kEditMaxChain;
+       layer = layer->mNextLayer, ++steps) {
+    CurveChannelNode* copy = layer->CloneSpan(start, stop);
+    copy->mOwner = clone;
+    tail->mNextLayer = copy;
+    tail = copy;
+  }
+  return clone;
+}
+
+CurveChannelNode* CurveChannelNode::CopyIntoLayer(int32_t layerId, CurveChannelNode* source) {
+  CurveChannelNode* layer = GetLayerCreate(layerId, true);
+  if (!layer || !source) return nullptr;
+  layer->CopyContent(source, false);
+  return layer;
 }
 
 void CurveChannelNode::CopyContent(CurveChannelNode* source, bool move) {

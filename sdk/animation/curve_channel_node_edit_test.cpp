@@ -137,4 +137,40 @@ TEST(CurveChannelEdit, SnapshotsRoundTripEveryChild) {
   CurveChannelNode::DeleteSnapshot(nullptr);
 }
 
+TEST(CurveChannelEdit, KeysAtTimeAppendAndSpanClones) {
+  OwnedChannelTree tree(EditRotationTree());
+  for (int i = 0; i < 3; ++i) EditAddKey(tree.get(), i, 1, 5);
+  EXPECT_EQ(tree->KeysAtTime(Sec(1), nullptr, nullptr, 0.0, 0, 10), 2);
+  tree->Get(1)->GetCurve()->KeySetValue(0, 50);
+  EXPECT_EQ(tree->KeysAtTime(Sec(1), nullptr, nullptr, 0.0, 0, 10), 1);
+  EXPECT_EQ(tree->KeysAtTime(Sec(3), nullptr, nullptr, 0.0, 0, 10), 0);
+  const uint8_t none[3] = {0, 0, 0};
+  EXPECT_EQ(tree->KeysAtTime(Sec(3), nullptr, none, 0.0, 0, 10), 2);
+
+  // Appending 350 after 5 with continuity takes the nearer -10.
+  tree->Get(1)->GetCurve()->KeySetValue(0, 0);
+  tree->Get(2)->GetCurve()->KeySetValue(0, 0);
+  const double values[3] = {350, 0, 0};
+  EXPECT_EQ(tree->AppendKeys(Sec(2), values, true), values + 3);
+  EXPECT_FLOAT_EQ(tree->Get(0)->GetCurve()->GetKeyValue(1), -10.0f);
+
+  int32_t curves = 0, total = 0, fewest = 0, most = 0;
+  tree->GetKeyStatistics(curves, total, fewest, most);
+  EXPECT_EQ(curves, 3);
+  EXPECT_EQ(total, 6);
+  EXPECT_EQ(fewest, 2);
+  EXPECT_EQ(most, 2);
+
+  tree->CreateLayer(4, true);
+  OwnedChannelTree all(tree->CloneSpanWithLayers(ZnxTime(ZnxTime::kMinusInfinite),
+                                                 ZnxTime(ZnxTime::kInfinite)));
+  EXPECT_EQ(all->KeyCount(false), 6);
+  ASSERT_NE(all->GetNextLayer(), nullptr);
+  EXPECT_EQ(all->GetNextLayer()->GetLayerId(), 4);
+  OwnedChannelTree part(tree->CloneSpan(Sec(0), Sec(1)));
+  EXPECT_EQ(part->KeyCount(false), 0);
+  EXPECT_EQ(part->GetNextLayer(), nullptr);
+  EXPECT_EQ(part->GetCount(), 3);
+}
+
 }  // namespace

@@ -9,19 +9,12 @@
 #include "sdk/animation/filters/znx_unroll_keys.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
-#include "sdk/animation/znx_euler_continuity.h"
 #include "sdk/foundation/znx_status.h"
 
 namespace {
 
 // The channel-tree layer type of Euler rotations.
 constexpr int32_t kEulerRotationLayer = 2;
-
-ZnxVector4 UnrollEvaluate(AnimCurveCore* const cores[3], ZnxTime time) {
-  ZnxVector4 v(0.0, 0.0, 0.0, 0.0);
-  for (int i = 0; i < 3; ++i) v[i] = cores[i]->Evaluate(time);
-  return v;
-}
 
 }  // namespace
 
@@ -99,27 +92,7 @@ bool ZnxAnimCurveFilterUnroll::Apply(ZnxAnimCurve** curves, int32_t count, ZnxSt
     for (ZnxAnimCurve* curve : {curves[0], curves[1], curves[2]}) curve->KeyModifyBegin();
     if (mNodeLayerType == kEulerRotationLayer) {
       // Keep the angles continuous where the rewritten span meets the keys around it.
-      double p = -1.0;
-      for (AnimCurveCore* core : inputs) p = std::max(p, core->KeyFind(mStart));
-      const ZnxVector4 a = UnrollEvaluate(inputs, mStart);
-      const ZnxVector4 b = UnrollEvaluate(inputs, mStop);
-      const ZnxVector4 c = UnrollEvaluate(copies, mStart);
-      ZnxVector4 d = UnrollEvaluate(copies, mStop);
-      double before[3] = {0.0, 0.0, 0.0};
-      bool flippedBefore = false;
-      if (p > 0.0) {
-        flippedBefore = EulerContinuityOffsets(mRotationOrder, c, a, before);
-        d[0] += before[0];
-        d[2] += before[2];
-        d[1] = flippedBefore ? before[1] - d[1] : d[1] + before[1];
-      }
-      double after[3] = {0.0, 0.0, 0.0};
-      const bool flippedAfter = EulerContinuityOffsets(mRotationOrder, b, d, after);
-      for (int i = 0; i < 3; ++i) {
-        inputs[i]->ReplaceSpanOffset(*copies[i], mStart, mStop, float(before[i]),
-                                     float(after[i]), i == 1 && flippedBefore,
-                                     i == 1 && flippedAfter, false, true, ZnxTime(0));
-      }
+      SpliceEulerSpan(inputs, copies, mRotationOrder, mStart, mStop);
     } else {
       for (int i = 0; i < 3; ++i) {
         inputs[i]->ReplaceSpan(*copies[i], mStart, mStop, false, true, ZnxTime(0));

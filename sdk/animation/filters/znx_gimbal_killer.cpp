@@ -7,9 +7,9 @@
 #include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/filters/znx_curve_filter_key_sync.h"
+#include "sdk/animation/filters/znx_unroll_keys.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
-#include "sdk/animation/znx_euler_continuity.h"
 #include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_status.h"
@@ -234,30 +234,7 @@ bool ZnxAnimCurveFilterGimbleKiller::Apply(ZnxAnimCurve** curves, int32_t count,
 
   for (int32_t i = 0; i < count; ++i) curves[i]->KeyModifyBegin();
   if (mNodeLayerType == CurveChannelNode::kLayerEuler) {
-    double p = -1.0;
-    for (int i = 0; i < 3; ++i) p = std::max(p, inputs[i]->KeyFind(mStart));
-    ZnxVector4 a, b, c, d;
-    for (int i = 0; i < 3; ++i) {
-      a[i] = inputs[i]->Evaluate(mStart);
-      b[i] = inputs[i]->Evaluate(mStop);
-      c[i] = out[i]->Evaluate(mStart);
-      d[i] = out[i]->Evaluate(mStop);
-    }
-    double before[3] = {0.0, 0.0, 0.0};
-    bool flippedBefore = false;
-    if (p > 0.0) {
-      flippedBefore = EulerContinuityOffsets(mRotationOrder, c, a, before);
-      d[0] += before[0];
-      d[2] += before[2];
-      d[1] = flippedBefore ? before[1] - d[1] : d[1] + before[1];
-    }
-    double after[3] = {0.0, 0.0, 0.0};
-    const bool flippedAfter = EulerContinuityOffsets(mRotationOrder, b, d, after);
-    for (int i = 0; i < 3; ++i) {
-      inputs[i]->ReplaceSpanOffset(*out[i], mStart, mStop, float(before[i]), float(after[i]),
-                                   i == 1 && flippedBefore, i == 1 && flippedAfter, false, true,
-                                   ZnxTime(0));
-    }
+    SpliceEulerSpan(inputs, out, mRotationOrder, mStart, mStop);
   } else if (mNodeLayerType == CurveChannelNode::kLayerQuaternion) {
     double startLength = 0.0;
     double stopLength = 0.0;

@@ -5,6 +5,7 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_key_attributes.h"
+#include "sdk/animation/znx_euler_continuity.h"
 #include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 
@@ -70,4 +71,32 @@ bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime range
     }
   }
   return true;
+}
+
+void SpliceEulerSpan(AnimCurveCore* const inputs[3], AnimCurveCore* const copies[3],
+                     int32_t rotationOrder, ZnxTime start, ZnxTime stop) {
+  double p = -1.0;
+  ZnxVector4 a(0, 0, 0, 0), b(0, 0, 0, 0), c(0, 0, 0, 0), d(0, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    p = std::max(p, inputs[i]->KeyFind(start));
+    a[i] = inputs[i]->Evaluate(start);
+    b[i] = inputs[i]->Evaluate(stop);
+    c[i] = copies[i]->Evaluate(start);
+    d[i] = copies[i]->Evaluate(stop);
+  }
+  double before[3] = {0.0, 0.0, 0.0};
+  bool flippedBefore = false;
+  if (p > 0.0) {
+    flippedBefore = EulerContinuityOffsets(rotationOrder, c, a, before);
+    d[0] += before[0];
+    d[2] += before[2];
+    d[1] = flippedBefore ? before[1] - d[1] : d[1] + before[1];
+  }
+  double after[3] = {0.0, 0.0, 0.0};
+  const bool flippedAfter = EulerContinuityOffsets(rotationOrder, b, d, after);
+  for (int i = 0; i < 3; ++i) {
+    inputs[i]->ReplaceSpanOffset(*copies[i], start, stop, float(before[i]), float(after[i]),
+                                 i == 1 && flippedBefore, i == 1 && flippedAfter, false, true,
+                                 ZnxTime(0));
+  }
 }

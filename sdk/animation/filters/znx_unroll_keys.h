@@ -26,3 +26,9 @@ double UnrollQualityRatio(const ZnxVector4& p, const ZnxVector4& q);
 // has no key; first and last receive the key indices walked.
 bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
                 const UnrollKeySettings& settings, int32_t& first, int32_t& last);
+
+// Puts the rewritten keys of copies between start and stop into the three Euler curves
+// inputs, turning the copied span by whole turns so that it continues the keys before start
+// (when there are any), and the keys after stop so that they continue the span.
+void SpliceEulerSpan(AnimCurveCore* const inputs[3], AnimCurveCore* const copies[3],
+                     int32_t rotationOrder, ZnxTime start, ZnxTime stop);
