@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "sdk/animation/curve_channel_test_support.h"
@@ -111,6 +113,32 @@ TEST(ConstantKeyReducer, FirstFamilyDefaultsAndTexts) {
   EXPECT_EQ(curve->KeyGetCount(), 0);
   EXPECT_FLOAT_EQ(curve->Evaluate(Sec(1)), 30.0f);
   manager->Destroy();
+}
+
+TEST(ConstantKeyReducer, RemovedKeysStayWithinTheBand) {
+  // Plateaus with noise under the tolerance, joined by steps. A removed key and both keys
+  // around its run lie in one band of width twice the tolerance, so the reduced curve stays
+  // within that of every removed key.
+  std::mt19937 random(33);
+  std::uniform_real_distribution<float> noise(-0.004f, 0.004f);
+  std::uniform_int_distribution<int> plateau(0, 3);
+  for (int round = 0; round < 20; ++round) {
+    FilterCore core = MakeFilterCore();
+    std::vector<float> values;
+    float level = 0.0f;
+    for (int k = 0; k < 60; ++k) {
+      if (k % 7 == 0) level = float(plateau(random));
+      values.push_back(level + noise(random));
+      const CurveKeyRecord key = MakeKey(k, values.back(), CurveKeyFlag::kLinear);
+      core->KeyAdd(key.time, key);
+    }
+    ZnxCurveFilterConstantKeyReducer filter;
+    ASSERT_TRUE(filter.Apply(core.get()));
+    EXPECT_LT(core->GetKeyCount(), 60);
+    for (int k = 0; k < 60; ++k) {
+      EXPECT_LE(std::fabs(core->Evaluate(Sec(k)) - values[k]), 2 * 0.009 + 1e-6) << k;
+    }
+  }
 }
 
 }  // namespace

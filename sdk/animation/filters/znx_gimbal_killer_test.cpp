@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "sdk/animation/curve_channel_test_support.h"
 #include "sdk/animation/filters/filter_test_support.h"
 #include "sdk/animation/filters/znx_curve_filter_unroll.h"
+#include "sdk/animation/filters/znx_unroll_keys.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_status.h"
@@ -137,6 +139,33 @@ TEST(CurveUnroll, SecondFamilyUnrollsANodeAndRefusesOthers) {
   EXPECT_STREQ(filter.mStatus.GetErrorString(), "No key to be filtered");
   filter.Reset();
   EXPECT_EQ(filter.mStatus.GetCode(), 0);
+}
+
+TEST(CurveUnroll, QualityRatioComparesTurnWithEulerChange) {
+  // Ten degrees about X: the turn equals the Euler change.
+  EXPECT_NEAR(UnrollQualityRatio(ZnxVector4(0, 0, 0, 0), ZnxVector4(10, 0, 0, 0)), 1.0, 1e-9);
+  EXPECT_EQ(UnrollQualityRatio(ZnxVector4(5, 5, 5, 0), ZnxVector4(5, 5, 5, 0)), 100.0);
+  // At Y = 90 the X and Z turns fall on one axis: one of these two changes moves no
+  // orientation at all although the angles move 45 degrees each.
+  const double a = UnrollQualityRatio(ZnxVector4(0, 90, 0, 0), ZnxVector4(45, 90, 45, 0));
+  const double b = UnrollQualityRatio(ZnxVector4(0, 90, 0, 0), ZnxVector4(45, 90, -45, 0));
+  EXPECT_LT(std::min(a, b), 1e-6);
+
+  // With the quality check such a key does not become the reference: the next key is
+  // measured against the last sound one.
+  GimbalTriple t;
+  t.Add(0, 0, 90, 0);
+  const bool sumStays = b < a;
+  t.Add(1, 45, 90, sumStays ? -45.0f : 45.0f);
+  t.Add(2, 350, 90, 0);
+  ZnxCurveFilterUnroll filter;
+  filter.SetQualityCheck(true);
+  filter.SetPrecision(0.25);
+  ASSERT_TRUE(filter.Apply(t.cores, 3));
+  ZnxVector4 expected;
+  ZnxRotationOrder(0).NearestEquivalentAngles(expected, ZnxVector4(350, 90, 0, 0),
+                                              ZnxVector4(0, 90, 0, 0));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(t.cores[i]->GetKeyValue(2), expected[i], 1e-3);
 }
 
 }  // namespace
