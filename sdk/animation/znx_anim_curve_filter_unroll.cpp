@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "sdk/animation/curve/anim_curve_core.h"
-#include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/filters/znx_curve_filter_key_sync.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/animation/filters/znx_unroll_keys.h"
@@ -111,22 +110,12 @@ bool ZnxAnimCurveFilterUnroll::CheckNode(ZnxAnimCurveNode* node, ZnxAnimCurve** 
     Fail(status, "At least one of the 3 channels should have one or more animation keys");
     return false;
   }
-  CurveChannelNode* tree = node->BuildChannelTree();
-  if (!tree) return false;
-  mNodeLayerType = tree->GetLayerType();
-  order = tree->GetRotationOrder();
-  node->ReleaseChannelTree();
+  if (!ReadChannelTreeKind(node, mNodeLayerType, order)) return false;
   if (mNodeLayerType != kEulerRotationLayer) {
     Fail(status, "Not an Euler rotation node");
     return false;
   }
-  int32_t found = 0;
-  for (int32_t channel = 0; channel < node->GetChannelCount(); ++channel) {
-    ZnxAnimCurve* curve = node->GetCurve(channel);
-    if (!curve) continue;
-    if (found < 3) curves[found] = curve;
-    ++found;
-  }
+  const int32_t found = FirstChannelCurves(node, curves, 3);
   if (found != 3) {
     Fail(status, "Number of animation curves is not 3");
     return false;

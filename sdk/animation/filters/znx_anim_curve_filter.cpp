@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/foundation/znx_status.h"
@@ -58,6 +59,28 @@ void ZnxAnimCurveFilter::Fail(ZnxStatus* status, const char* message) {
   } else {
     status->SetCode(1);
   }
+}
+
+bool ZnxAnimCurveFilter::ReadChannelTreeKind(ZnxAnimCurveNode* node, int32_t& layerType,
+                                             int32_t& order) {
+  CurveChannelNode* tree = node->BuildChannelTree();
+  if (!tree) return false;
+  layerType = tree->GetLayerType();
+  order = tree->GetRotationOrder();
+  node->ReleaseChannelTree();
+  return true;
+}
+
+int32_t ZnxAnimCurveFilter::FirstChannelCurves(ZnxAnimCurveNode* node, ZnxAnimCurve** curves,
+                                               int32_t max) {
+  int32_t found = 0;
+  for (int32_t channel = 0; channel < node->GetChannelCount(); ++channel) {
+    ZnxAnimCurve* curve = node->GetCurve(channel);
+    if (!curve) continue;
+    if (found < max) curves[found] = curve;
+    ++found;
+  }
+  return found;
 }
 
 bool ZnxAnimCurveFilter::NeedApply(ZnxAnimCurve*, ZnxStatus*) { return true; }

@@ -55,6 +55,12 @@ class ZnxAnimCurveFilter {
   // The node's curves, channel by channel, every curve of each channel.
   static void CollectNodeCurves(ZnxAnimCurveNode* node, ZnxArray<ZnxAnimCurve*>& curves);
   static void Fail(ZnxStatus* status, const char* message);
+  // The layer type and rotation order of the node's channel tree (false, nothing read,
+  // without a tree; the tree is released again).
+  static bool ReadChannelTreeKind(ZnxAnimCurveNode* node, int32_t& layerType, int32_t& order);
+  // The first curve of each channel that has one, at most max of them; answers how many
+  // channels have one.
+  static int32_t FirstChannelCurves(ZnxAnimCurveNode* node, ZnxAnimCurve** curves, int32_t max);
 };
 
 // The range rule shared by both families: the key at or just before start and the key at or

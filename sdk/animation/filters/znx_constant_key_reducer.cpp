@@ -101,19 +101,35 @@ void ReduceConstantKeys(AnimCurveCore& core, ZnxTime start, ZnxTime stop,
   core.EndKeyModify();
 }
 
+// ---- Shared settings -------------------------------------------------------------------
+
+void ConstantKeyReducerOptions::RestoreDefaults(bool singlePrecision) {
+  auto value = [singlePrecision](double v) {
+    return singlePrecision ? static_cast<double>(static_cast<float>(v)) : v;
+  };
+  mPrecision = mTolerance = mRotationPrecision = mOtherPrecision = value(0.009);
+  mTranslationPrecision = value(9e-05);
+  mScalingPrecision = value(0.004);
+  mKeepFirstAndLast = false;
+  mKeepOneKey = false;
+  mRequireAutoTangents = true;
+}
+
+ConstantKeyReduction ConstantKeyReducerOptions::MakeReduction(bool singlePrecisionBand) const {
+  ConstantKeyReduction settings;
+  settings.tolerance = mTolerance;
+  settings.keepFirstAndLast = mKeepFirstAndLast;
+  settings.keepOneKey = mKeepOneKey;
+  settings.requireAutoTangents = mRequireAutoTangents;
+  settings.singlePrecisionBand = singlePrecisionBand;
+  return settings;
+}
+
 // ---- First family ----------------------------------------------------------------------
 
 void ZnxAnimCurveFilterConstantKeyReducer::Reset() {
   ZnxAnimCurveFilter::Reset();
-  mPrecision = static_cast<float>(0.009);
-  mTolerance = static_cast<float>(0.009);
-  mTranslationPrecision = static_cast<float>(0.00009);
-  mRotationPrecision = static_cast<float>(0.009);
-  mScalingPrecision = static_cast<float>(0.004);
-  mOtherPrecision = static_cast<float>(0.009);
-  mKeepFirstAndLast = false;
-  mKeepOneKey = false;
-  mRequireAutoTangents = true;
+  RestoreDefaults(true);
 }
 
 bool ZnxAnimCurveFilterConstantKeyReducer::Apply(ZnxAnimCurve* curve, ZnxStatus* status) {
@@ -123,13 +139,8 @@ bool ZnxAnimCurveFilterConstantKeyReducer::Apply(ZnxAnimCurve* curve, ZnxStatus*
     Fail(status, "No key to be filtered");
     return false;
   }
-  ConstantKeyReduction settings;
-  settings.tolerance = mTolerance;
-  settings.keepFirstAndLast = mKeepFirstAndLast;
-  settings.keepOneKey = mKeepOneKey;
-  settings.requireAutoTangents = mRequireAutoTangents;
   curve->KeyModifyBegin();
-  ReduceConstantKeys(*core, mStart, mStop, settings);
+  ReduceConstantKeys(*core, mStart, mStop, MakeReduction(false));
   curve->KeyModifyEnd();
   return true;
 }
@@ -143,9 +154,7 @@ bool ZnxAnimCurveFilterConstantKeyReducer::Apply(ZnxAnimCurveNode* node, ZnxStat
   }
   const char* name = tree ? tree->GetName() : nullptr;
   const char* parentName = tree && tree->GetParent() ? tree->GetParent()->GetName() : nullptr;
-  const double chosen = ChooseChannelPrecision(name, parentName, mTranslationPrecision,
-                                               mRotationPrecision, mScalingPrecision,
-                                               mOtherPrecision);
+  const double chosen = ChannelPrecision(name, parentName);
   node->ReleaseChannelTree();
   const double precision = mPrecision;
   const double tolerance = mTolerance;
@@ -159,15 +168,7 @@ bool ZnxAnimCurveFilterConstantKeyReducer::Apply(ZnxAnimCurveNode* node, ZnxStat
 // ---- Second family ---------------------------------------------------------------------
 
 void ZnxCurveFilterConstantKeyReducer::Reset() {
-  mPrecision = 0.009;
-  mTolerance = 0.009;
-  mTranslationPrecision = 9e-05;
-  mRotationPrecision = 0.009;
-  mScalingPrecision = 0.004;
-  mOtherPrecision = 0.009;
-  mKeepFirstAndLast = false;
-  mKeepOneKey = false;
-  mRequireAutoTangents = true;
+  RestoreDefaults(false);
   ZnxCurveFilter::Reset();
 }
 
@@ -176,13 +177,7 @@ bool ZnxCurveFilterConstantKeyReducer::Apply(AnimCurveCore* curve) {
     Fail("No key to be filtered");
     return false;
   }
-  ConstantKeyReduction settings;
-  settings.tolerance = mTolerance;
-  settings.keepFirstAndLast = mKeepFirstAndLast;
-  settings.keepOneKey = mKeepOneKey;
-  settings.requireAutoTangents = mRequireAutoTangents;
-  settings.singlePrecisionBand = true;
-  ReduceConstantKeys(*curve, mStart, mStop, settings);
+  ReduceConstantKeys(*curve, mStart, mStop, MakeReduction(true));
   return true;
 }
 
@@ -196,9 +191,7 @@ bool ZnxCurveFilterConstantKeyReducer::Apply(CurveChannelNode* node, bool recurs
     return false;
   }
   const char* parentName = node->GetParent() ? node->GetParent()->GetName() : nullptr;
-  const double chosen = ChooseChannelPrecision(node->GetName(), parentName,
-                                               mTranslationPrecision, mRotationPrecision,
-                                               mScalingPrecision, mOtherPrecision);
+  const double chosen = ChannelPrecision(node->GetName(), parentName);
   const double precision = mPrecision;
   const double tolerance = mTolerance;
   mPrecision = mTolerance = chosen;

@@ -32,16 +32,9 @@ bool ZnxCurveFilterUnroll::Apply(AnimCurveCore** curves, int32_t count) {
     Fail(kUnrollNotRotation);
     return false;
   }
-  CurveChannelNode* root = CurveChannelNode::Create("R", nullptr, CurveChannelNode::kLayerEuler);
-  root->SetRotationOrder(mRotationOrder);
-  for (int i = 0; i < 3; ++i) {
-    CurveChannelNode* child = CurveChannelNode::Create(kUnrollAxisNames[i], nullptr);
-    child->SetCurve(curves[i], false);
-    root->Add(child);
-  }
+  CurveChannelNode* root = CreateTemporaryRotationNode(curves, mRotationOrder);
   const bool result = Apply(root, true);
-  for (int i = 0; i < 3; ++i) root->Get(i)->SetCurve(nullptr, false);
-  CurveChannelNode::Destroy(root);
+  DestroyTemporaryRotationNode(root);
   return result;
 }
 

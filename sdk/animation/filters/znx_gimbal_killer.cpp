@@ -161,23 +161,13 @@ bool ZnxAnimCurveFilterGimbleKiller::CheckNode(ZnxAnimCurveNode* node, ZnxAnimCu
     Fail(status, "Not all channels are animated");
     return false;
   }
-  CurveChannelNode* tree = node->BuildChannelTree();
-  if (!tree) return false;
-  mNodeLayerType = tree->GetLayerType();
-  order = tree->GetRotationOrder();
-  node->ReleaseChannelTree();
+  if (!ReadChannelTreeKind(node, mNodeLayerType, order)) return false;
   if (mNodeLayerType != CurveChannelNode::kLayerEuler &&
       mNodeLayerType != CurveChannelNode::kLayerQuaternion) {
     Fail(status, "Not a Rotation node");
     return false;
   }
-  found = 0;
-  for (int32_t channel = 0; channel < node->GetChannelCount(); ++channel) {
-    ZnxAnimCurve* curve = node->GetCurve(channel);
-    if (!curve) continue;
-    if (found < 4) curves[found] = curve;
-    ++found;
-  }
+  found = FirstChannelCurves(node, curves, 4);
   const int32_t wanted = mNodeLayerType == CurveChannelNode::kLayerQuaternion ? 4 : 3;
   if (found != wanted) {
     Fail(status, "Not enough animation curves");
@@ -277,16 +267,9 @@ bool ZnxCurveFilterGimbleKiller::Apply(AnimCurveCore** curves, int32_t count) {
     Fail("Need 3 WqFCurve to apply a gimble killer filter");
     return false;
   }
-  CurveChannelNode* root = CurveChannelNode::Create("R", nullptr, CurveChannelNode::kLayerEuler);
-  const char* names[3] = {"X", "Y", "Z"};
-  for (int i = 0; i < 3; ++i) {
-    CurveChannelNode* child = CurveChannelNode::Create(names[i], nullptr);
-    child->SetCurve(curves[i], false);
-    root->Add(child);
-  }
+  CurveChannelNode* root = CreateTemporaryRotationNode(curves, -1);
   const bool result = Apply(root, false);
-  for (int i = 0; i < 3; ++i) root->Get(i)->SetCurve(nullptr, false);
-  CurveChannelNode::Destroy(root);
+  DestroyTemporaryRotationNode(root);
   return result;
 }
 

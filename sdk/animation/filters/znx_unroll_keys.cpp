@@ -5,6 +5,7 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_key_attributes.h"
+#include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_euler_continuity.h"
 #include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_affine_matrix.h"
@@ -99,4 +100,23 @@ void SpliceEulerSpan(AnimCurveCore* const inputs[3], AnimCurveCore* const copies
                                  i == 1 && flippedBefore, i == 1 && flippedAfter, false, true,
                                  ZnxTime(0));
   }
+}
+
+CurveChannelNode* CreateTemporaryRotationNode(AnimCurveCore* const cores[3],
+                                              int32_t rotationOrder) {
+  CurveChannelNode* root = CurveChannelNode::Create("R", nullptr, CurveChannelNode::kLayerEuler);
+  if (rotationOrder >= 0) root->SetRotationOrder(rotationOrder);
+  const char* names[3] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    CurveChannelNode* child = CurveChannelNode::Create(names[i], nullptr);
+    child->SetCurve(cores[i], false);
+    root->Add(child);
+  }
+  return root;
+}
+
+void DestroyTemporaryRotationNode(CurveChannelNode* node) {
+  if (!node) return;
+  for (int32_t i = 0; i < node->GetCount(); ++i) node->Get(i)->SetCurve(nullptr, false);
+  CurveChannelNode::Destroy(node);
 }

@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_vector4.h"
 
 class AnimCurveCore;
+class CurveChannelNode;
 
 struct UnrollKeySettings {
   int32_t rotationOrder = 0;
@@ -32,3 +33,10 @@ bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime range
 // (when there are any), and the keys after stop so that they continue the span.
 void SpliceEulerSpan(AnimCurveCore* const inputs[3], AnimCurveCore* const copies[3],
                      int32_t rotationOrder, ZnxTime start, ZnxTime stop);
+
+// A temporary Euler rotation node "R" whose children "X", "Y", "Z" run on the three cores,
+// which stay the caller's: DestroyTemporaryRotationNode detaches them before it frees the
+// nodes. A negative order keeps the node's default one.
+CurveChannelNode* CreateTemporaryRotationNode(AnimCurveCore* const cores[3],
+                                              int32_t rotationOrder);
+void DestroyTemporaryRotationNode(CurveChannelNode* node);
