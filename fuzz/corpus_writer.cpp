@@ -12,6 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/animation/curve_channel_data_type.h"
+#include "sdk/animation/curve_channel_node.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_time.h"
@@ -250,6 +254,40 @@ bool WriteReader7Seeds(const std::string& corpus) {
   return ok;
 }
 
+// A take's tree: transform nodes with curves, a layer and a child named with a suffix.
+bool WriteChannelSeeds(const std::string& corpus) {
+  CurveCorePools::Init();
+  CurveChannelNode* take = CurveChannelNode::Create("Take", nullptr);
+  for (const char* type : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
+    CurveChannelNode* node = CurveChannelNode::CreateForDataType(
+        CurveChannelDataType::FindDataType(type), type);
+    node->CreateMissingCurves();
+    for (int32_t i = 0; i < node->GetCount(); ++i) {
+      AnimCurveCore* curve = node->Get(i)->GetCurve();
+      for (int32_t k = 0; curve && k < 3; ++k) curve->KeyAppendFast(ZnxTime(k * 46186158000LL), float(k + i));
+    }
+    take->Add(node);
+  }
+  take->Add(CurveChannelNode::Create("Intensity (1)", nullptr));
+  take->Get(0)->CreateLayer(1, true);
+  const std::string path = gScratch + "/channels.znx";
+  ZnxStatus status;
+  ZnxFieldStream w(&status, true);
+  w.SetVersion7Mode(true);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 7500;
+  bool ok = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info);
+  for (int32_t i = 0; ok && i < take->GetCount(); ++i) {
+    take->Get(i)->Store(&w, false, true, false, "Channel", true, 4005);
+  }
+  ok = w.Close() && ok && !status.Error();
+  CurveChannelNode::Destroy(take);
+  if (!ok) return false;
+  const std::string bytes = ReadAll(path);
+  unlink(path.c_str());
+  return StoreNative(corpus + "/channel_tree_fuzz", "take_binary_7500", kWide | kVersion7 | 8, bytes);
+}
+
 bool WriteXliffSeeds(const std::string& corpus) {
   ZnxTranslationTable* table = ZnxTranslationTable::Create("fr");
   table->AddEntry("open", "Open", "Ouvrir");
@@ -299,6 +337,7 @@ int main(int argc, char** argv) {
   bool ok = WriteNativeSeeds(corpus);
   ok = WriteReader7Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;
+  ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());

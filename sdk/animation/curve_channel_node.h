@@ -17,7 +17,9 @@
 
 class AnimCurveCore;
 class CurveChannelDataType;
+class ZnxFieldStream;
 class CurveChannelNode;
+struct CurveChannelSnapshot;
 
 // The naming record, shared by a node and the layer copies made from it.
 struct CurveChannelInfo {
@@ -270,6 +272,108 @@ class CurveChannelNode {
                           uint32_t interpolation, uint32_t tangentMode, uint32_t insertMode,
                           bool resetExisting, ZnxTime time, double tolerance);
 
+  // ---- Whole-tree key queries and edits (curve_channel_node_edit.cpp) -------------------
+  // Each operation visits the node's own curve, then its children depth first. A channel
+  // mask holds one byte per channel: the own curve uses byte 0, child i byte i and passes the
+  // mask from byte i on to its children; a zero byte skips the channel, a null mask none.
+  int32_t KeyCount(bool includeLayers) const;
+  // The keys of child index's subtree, in this node and each node of its layer chain.
+  int32_t ChildKeyCount(int32_t index) const;
+  // Over each curve of the subtree (no layers): curves, keys, fewest and most keys.
+  void GetKeyStatistics(int32_t& curveCount, int32_t& totalKeys, int32_t& minKeys,
+                        int32_t& maxKeys) const;
+  // False (start and stop at the infinite and minus-infinite times) without keys.
+  bool GetTimeSpan(ZnxTime& start, ZnxTime& stop) const;
+  bool WidenTimeSpan(ZnxTime& start, ZnxTime& stop) const;
+  ZnxTime FirstKeyTime(const uint8_t* mask, bool includeLayers) const;
+  ZnxTime LastKeyTime(const uint8_t* mask, bool includeLayers) const;
+  // The same, also giving the curve that holds that key (null when none).
+  ZnxTime FirstKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask, bool includeLayers) const;
+  ZnxTime LastKeyCurve(AnimCurveCore** curveOut, const uint8_t* mask, bool includeLayers) const;
+  // 2 when every selected curve has a key at the time (within tolerance of a whole key index)
+  // with a value in low .. high (also with no curve selected), 1 when some have, else 0.
+  int32_t KeysAtTime(ZnxTime time, int32_t* cursor, const uint8_t* mask, double tolerance,
+                     double low, double high) const;
+  // True when some curve has evenly spaced keys no further apart than period and a cubic
+  // automatic key with zero slopes after its first key.
+  bool HasRegularKeys(ZnxTime period) const;
+  uint32_t SumChangeCounters() const;
+  // The low 16 bits of each counter, the layer chain included.
+  uint32_t SumChangeCountersLow() const;
+  // The time itself when there is no such key.
+  ZnxTime NextKeyTime(ZnxTime time, const uint8_t* mask, bool includeLayers) const;
+  ZnxTime PreviousKeyTime(ZnxTime time, const uint8_t* mask) const;
+  // Each curve takes the next value; answers the position after the consumed values.
+  const double* AddKeys(ZnxTime time, const double* values);
+  // The key at the time (within tolerance of a whole key index) of each selected curve.
+  // Each curve appends (time, next value) without notification. With continuity an Euler
+  // rotation (no own curve, three children) first takes the angles equivalent to the values
+  // nearest to the tree's angles at the previous key.
+  const double* AppendKeys(ZnxTime time, const double* values, bool continuity);
+  bool RemoveKeysAt(ZnxTime time, const uint8_t* mask, double tolerance);
+  void RemoveKeysInSpan(ZnxTime start, ZnxTime stop);
+  double* EvaluateCurves(double* out, ZnxTime time, int32_t* cursor = nullptr) const;
+  double* GetDefaults(double* out) const;
+  const double* SetDefaults(const double* values);
+  const float* GetColor() const;
+  void SetColor(const float* rgb);
+  // False without an own curve, or with respectLock on a locked node.
+  bool SetPreExtrapolation(int32_t mode, bool respectLock);
+  bool SetPreExtrapolationCount(int32_t count, bool respectLock);
+  bool SetPostExtrapolation(int32_t mode, bool respectLock);
+  bool SetPostExtrapolationCount(int32_t count, bool respectLock);
+  // The X, Y, Z curves of the translation, rotation and scaling nodes of a transform tree.
+  bool GetTransformCurves(AnimCurveCore* t[3], AnimCurveCore* r[3], AnimCurveCore* s[3]) const;
+
+  // ---- Cloning, copying and splicing ---------------------------------------------------
+  // A new tree (the layer chain is not cloned). layerId -1 keeps this node's id.
+  CurveChannelNode* Clone(bool asLayer, bool copyKeys, bool emptyCurves, int32_t layerId) const;
+  CurveChannelNode* Clone(bool asLayer) const { return Clone(asLayer, true, false, -1); }
+  // Curves cloned over the span (all keys for the infinite span, else only the defaults),
+  // with the children's layer chains; WithLayers also clones the root's chain.
+  CurveChannelNode* CloneSpan(ZnxTime start, ZnxTime stop) const;
+  CurveChannelNode* CloneSpanWithLayers(ZnxTime start, ZnxTime stop) const;
+  // Copies source into the layer layerId of this chain (made when missing).
+  CurveChannelNode* CopyIntoLayer(int32_t layerId, CurveChannelNode* source);
+  // Copies a tree of the same shape into this one; with move the curves change hands.
+  void CopyContent(CurveChannelNode* source, bool move);
+  // Makes this layer chain hold the source chain's layer ids and copies each layer.
+  void CopyLayers(CurveChannelNode* source, bool move);
+  void CopyAll(CurveChannelNode* source, bool move);
+  // Replaces this tree's keys in start + timeOffset .. stop + timeOffset with the source's
+  // keys of start .. stop; Euler rotations stay continuous at both ends of the span.
+  void ReplaceSpan(const CurveChannelNode& source, ZnxTime start, ZnxTime stop, bool keepSpan,
+                   bool fillWhenEmpty, ZnxTime timeOffset);
+
+  // ---- Snapshots of the value store ----------------------------------------------------
+  void SaveSnapshot(CurveChannelSnapshot* snapshot);
+  void RestoreSnapshot(const CurveChannelSnapshot* snapshot, bool pruneLayers);
+  static CurveChannelSnapshot* CreateSnapshot();
+  static void DeleteSnapshot(CurveChannelSnapshot* snapshot);
+
+  // ---- "Channel" records of the native field stream (sdk/io/native) -------------------
+  // Writes the node as the field fieldName: its name (or "T", "R", "S" with shortNames for
+  // the local transform types), then a block with the user name, the time-warp id, the
+  // curve, the children as "Channel" fields, the layer id and type and the next layer.
+  bool Store(ZnxFieldStream* stream, bool defaultsOnly, bool shortNames, bool noUserName,
+             const char* fieldName, bool withColor, int32_t keyVersion) const;
+  // A new untyped tree from the next "Channel" field, or null.
+  static CurveChannelNode* RetrieveTree(ZnxFieldStream* stream, bool defaultsOnly,
+                                        bool withColor);
+  // Reads the next "Channel" field of the current block into the matching child of parent
+  // (created when create is on); null when no field is left.
+  static CurveChannelNode* ReadChannel(ZnxFieldStream* stream, CurveChannelNode* parent,
+                                       bool defaultsOnly, bool create, bool withColor);
+  // The sub-block of the current field; false when it cannot be entered.
+  bool RetrieveContents(ZnxFieldStream* stream, bool defaultsOnly, bool create, bool withColor);
+  // The "LayerChannel" field as this node's next layer (replacing and destroying the old
+  // one); null when absent.
+  CurveChannelNode* ReadLayerChannel(ZnxFieldStream* stream, bool defaultsOnly);
+  bool RetrieveChannelField(ZnxFieldStream* stream, bool defaultsOnly, bool create,
+                            bool withColor);
+  bool RetrieveUserName(ZnxFieldStream* stream);
+  int32_t RetrieveLayerInfo(ZnxFieldStream* stream, bool defaultsOnly);
+
   // ---- Quaternion and value operations (quaternions are x, y, z, w) ---------------------
   static void LerpValues(double* out, const double* a, const double* b, double t, int32_t count);
   static double DotValues(const double* a, const double* b, int32_t count);
@@ -285,6 +389,7 @@ class CurveChannelNode {
   static void AddValues(double* out, const double* a, const double* b, int32_t count);
 
  private:
+  friend struct CurveChannelStorage;
   void Notify(uint32_t flags);
   void ReleaseInfo();
   void ReleaseNextLayer();

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-class ZnxAnimCurve;
-class ZnxAnimCurveNode;
-class ZnxStatus;
+#include "sdk/animation/filters/znx_anim_curve_filter.h"
 
-class ZnxAnimCurveFilterUnroll {
+class ZnxAnimCurveFilterUnroll : public ZnxAnimCurveFilter {
  public:
   ZnxAnimCurveFilterUnroll() { Reset(); }
 
-  static const char* GetName() { return "Unroll Filter"; }
-  void Reset();
+  const char* GetName() const override { return "Unroll Filter"; }
+  // Precision and quality check from the global filter settings, the other settings cleared,
+  // the infinite range.
+  void Reset() override;
 
   double GetPrecision() const { return mPrecision; }
   void SetPrecision(double precision) { mPrecision = precision; }
@@ -30,12 +30,23 @@ class ZnxAnimCurveFilterUnroll {
   void SetRotationOrder(int32_t order) { mRotationOrder = order; }
   int32_t GetRotationOrder() const { return mRotationOrder; }
 
+  // Single curves, objects and stacks are not supported (false).
+  bool NeedApply(ZnxAnimCurve* curve, ZnxStatus* status = nullptr) override;
+  // True for three curves.
+  bool NeedApply(ZnxAnimCurve** curves, int32_t count, ZnxStatus* status = nullptr) override;
   // The checks of the node form alone.
-  bool NeedApply(ZnxAnimCurveNode* node, ZnxStatus* status = nullptr);
-  // The three channel curves of a rotation curve node.
-  bool Apply(ZnxAnimCurveNode* node, ZnxStatus* status = nullptr);
-  // Three curves: x, y, z.
-  bool Apply(ZnxAnimCurve** curves, int32_t count, ZnxStatus* status = nullptr);
+  bool NeedApply(ZnxAnimCurveNode* node, ZnxStatus* status = nullptr) override;
+  bool NeedApply(ZnxObject* object, ZnxAnimStack* stack, ZnxStatus* status = nullptr) override;
+  bool NeedApply(ZnxAnimStack* stack, ZnxStatus* status = nullptr) override;
+  bool Apply(ZnxAnimCurve* curve, ZnxStatus* status = nullptr) override;
+  // Three curves: x, y, z. Keys between the start and stop times are rewritten; with a node
+  // layer type of Euler rotation (from a node call) the keys after the span are turned too,
+  // so that they continue the rewritten span.
+  bool Apply(ZnxAnimCurve** curves, int32_t count, ZnxStatus* status = nullptr) override;
+  // The three channel curves of a rotation curve node, in the node's rotation order.
+  bool Apply(ZnxAnimCurveNode* node, ZnxStatus* status = nullptr) override;
+  bool Apply(ZnxObject* object, ZnxAnimStack* stack, ZnxStatus* status = nullptr) override;
+  bool Apply(ZnxAnimStack* stack, ZnxStatus* status = nullptr) override;
 
  private:
   // The node's three channel curves, its channel tree's layer type (which must be the Euler

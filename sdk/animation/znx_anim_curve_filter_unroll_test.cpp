@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/object/znx_manager.h"
 
@@ -83,6 +86,50 @@ TEST_F(UnrollFilterTest, NothingToDoAndErrors) {
   AddKeys(0.0, 350, 0, 0);
   EXPECT_TRUE(mFilter.Apply(mCurves, 3, &status));
   ExpectKey(0, 350, 0, 0);
+}
+
+TEST_F(UnrollFilterTest, ARangeStartingAfterKeyZeroTakesItsFirstKeyAsReference) {
+  AddKeys(0.0, 0, 0, 0);
+  AddKeys(1.0, 350, 0, 0);
+  AddKeys(2.0, 10, 0, 0);
+  mFilter.mStart = AtSeconds(1.0);
+  ASSERT_TRUE(mFilter.Apply(mCurves, 3));
+  ExpectKey(0, 0, 0, 0);
+  ExpectKey(1, 350, 0, 0);
+  ExpectKey(2, 370, 0, 0);
+}
+
+TEST_F(UnrollFilterTest, EveryKeyKeepsItsOrientation) {
+  std::mt19937 random(34);
+  std::uniform_real_distribution<double> angle(-400.0, 400.0);
+  constexpr int kKeys = 24;
+  ZnxAffineMatrix before[kKeys];
+  for (int order = 0; order < 6; ++order) {
+    for (ZnxAnimCurve* curve : mCurves) curve->KeyClear();
+    const ZnxRotationOrder rotation(order);
+    for (int k = 0; k < kKeys; ++k) {
+      const float x = float(angle(random)), y = float(angle(random)), z = float(angle(random));
+      AddKeys(k, x, y, z);
+      rotation.AnglesToMatrix(ZnxVector4(x, y, z, 0), before[k]);
+    }
+    mFilter.SetRotationOrder(order);
+    ASSERT_TRUE(mFilter.Apply(mCurves, 3));
+    for (int k = 0; k < kKeys; ++k) {
+      ZnxAffineMatrix after;
+      rotation.AnglesToMatrix(ZnxVector4(mCurves[0]->KeyGetValue(k), mCurves[1]->KeyGetValue(k),
+                                         mCurves[2]->KeyGetValue(k), 0),
+                              after);
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(after[r][c], before[k][r][c], 1e-4) << "order " << order << " key " << k;
+        }
+      }
+      // Each step is the shortest: no axis moves half a turn or more.
+      for (int i = 0; k > 0 && i < 3; ++i) {
+        EXPECT_LE(std::fabs(mCurves[i]->KeyGetValue(k) - mCurves[i]->KeyGetValue(k - 1)), 360.0f);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -245,6 +245,14 @@ AnimCurveCore& ZnxCurveCoreUtils::ConvertKeys(AnimCurveCore& source, AnimCurveCo
 
 // ---- resampling -------------------------------------------------------------------------------
 
+int64_t ZnxCurveCoreUtils::ResampleKeyCount(ZnxTime start, ZnxTime stop, ZnxTime period,
+                                            bool addStopKey) {
+  int32_t count = 0;
+  bool extra = false;
+  if (!CurveUtilsSampleCount(start, stop, period, addStopKey, count, extra)) return -1;
+  return int64_t(count) + (extra ? 1 : 0);
+}
+
 void ZnxCurveCoreUtils::Resample(AnimCurveCore& source, AnimCurveCore& destination, ZnxTime start, ZnxTime stop,
                                  ZnxTime period, uint32_t interpolation, uint32_t tangentMode, bool addStopKey) {
   int32_t n = 0;

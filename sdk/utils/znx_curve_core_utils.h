@@ -53,6 +53,8 @@ class ZnxCurveCoreUtils {
   // or less, or more samples than a curve can hold.
   static void Resample(AnimCurveCore& source, AnimCurveCore& destination, ZnxTime start, ZnxTime stop,
                        ZnxTime period, uint32_t interpolation, uint32_t tangentMode, bool addStopKey);
+  // The number of keys Resample writes, or -1 when it writes none (the cases above).
+  static int64_t ResampleKeyCount(ZnxTime start, ZnxTime stop, ZnxTime period, bool addStopKey);
   // The same, each sample taking its modes from the source key at or before it.
   static void ResampleKeepingModes(AnimCurveCore& source, AnimCurveCore& destination, ZnxTime start, ZnxTime stop,
                                    ZnxTime period, bool addStopKey);
