@@ -153,7 +153,7 @@ TEST_F(NativeWriterFrame, PasswordIsAppliedFirstAndNotKept) {
   int32_t index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(index);
-    mSettings->SetBoolProp(enable.c_str(), c.enabled);
+    SetOption("Password_Enable", c.enabled);
     mSettings->SetStringProp(password.c_str(), c.text);
     ASSERT_TRUE(Export("pw" + std::to_string(index++) + ".znx", c.writer, "")) << ExportStatus();
     // The secret does not outlive the export.
@@ -178,8 +178,8 @@ TEST_F(NativeWriterFrame, PasswordIsAppliedFirstAndNotKept) {
 }
 
 TEST_F(NativeWriterFrame, DefaultWriteOptionsOfTheCurrentWriter) {
-  mSettings->SetBoolProp("Export|AdvOptGrp|Znx|EMBEDDED", false);
-  mSettings->SetBoolProp("Export|AdvOptGrp|Znx|Compress_Arrays", false);
+  SetOption("EMBEDDED", false);
+  SetOption("Compress_Arrays", false);
   mExporter->Initialize(mFolder.Sub("options.znx").c_str(), 0, mSettings);
   ASSERT_TRUE(mExporter->GetExportOptions());
   for (const char* name : {"EMBEDDED", "COLLAPSE EXTERNALS", "Compress_Arrays"})

@@ -123,6 +123,13 @@ class NativeWriterScene : public ::testing::Test {
     mExporter->SetExportVersion(version, 0);
     return mExporter->Export(document ? document : mScene);
   }
+  // Sets a writer option. The value is stored on the option itself: a plain SetBoolProp back
+  // to a value the option's page template holds does not take on such fresh options.
+  void SetOption(const char* name, bool value) {
+    ZnxProperty option = mSettings->GetOption((std::string("Export|AdvOptGrp|Znx|") + name).c_str());
+    ASSERT_TRUE(option.IsValid()) << name;
+    option.Set(&value, 9, false);
+  }
   std::string ExportStatus() { return mExporter->GetStatus().GetErrorString(); }
 
   ZnxTestFolder mFolder;
