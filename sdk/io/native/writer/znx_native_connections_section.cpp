@@ -209,6 +209,7 @@ bool ZnxNativeWriteContext::WriteConnectionsSection(ZnxDocument* document) {
       }
     }
     if (root) root->SetName(rootName.CStr());
+    for (const LiftedObject& lifted : mLifted) WriteConnectionOD(document, lifted.mObject, lifted.mSubDocument);
   } else {
     std::vector<ZnxDocument*> documents;
     ZnxCollectDocumentTree(document, documents);

@@ -122,6 +122,8 @@ bool ZnxNativeWriteContext::WriteObjectsSection(ZnxDocument* document) {
     if (mSeven && mCancelled) return;
     if (std::string_view(name) == "SceneInfo") {
       if (document->GetDocumentInfo()) WriteSceneInfo(document->GetDocumentInfo());
+    } else if (std::string_view(name) == "Containers" && !mSeven) {
+      WriteContainers(mScene);
     } else if (std::string_view(name) == "GlobalSettings") {
       if (mScene) WriteGlobalSettings(mScene->GetGlobalSettings());
     } else if (mKindWriter) {

@@ -60,6 +60,15 @@ bool ZnxNativeWriteContext::WriteObjectWithProgress(ZnxObject* object) {
 
 bool ZnxNativeWriteContext::StreamFailed() const { return mStatus && mStatus->Error(); }
 
+bool ZnxNativeWriteContext::SectionFailed() {
+  if (!StreamFailed()) return false;
+  // The stream's own reason says more than a full disk would; only a failure without one is
+  // reported as the disk being full.
+  if (mStatus->GetMessage().IsEmpty())
+    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, mSeven ? "out of disk space" : "Out of disk space");
+  return true;
+}
+
 bool ZnxNativeWriteContext::Option(const char* name, bool fallback) const {
   return ZnxNativeBoolOption(mIOSettings, name, fallback);
 }
@@ -74,11 +83,7 @@ bool ZnxNativeWriteContext::WriteDocumentDescription(ZnxDocument* document) {
   mStream->WriteStringField("Name", document->GetName());
   mStream->EndBlock();
   mStream->EndField();
-  if (StreamFailed()) {
-    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Out of disk space");
-    return false;
-  }
-  return true;
+  return !SectionFailed();
 }
 
 bool ZnxNativeWriteContext::WriteDocumentsSection(ZnxDocument* document) {
@@ -106,11 +111,7 @@ bool ZnxNativeWriteContext::WriteDocumentsSection(ZnxDocument* document) {
   }
   mStream->EndBlock();
   mStream->EndField();
-  if (StreamFailed()) {
-    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "out of disk space");
-    return false;
-  }
-  return true;
+  return !SectionFailed();
 }
 
 // ---- References -----------------------------------------------------------------------------
@@ -197,9 +198,5 @@ bool ZnxNativeWriteContext::WriteReferencesSection(ZnxDocument* document) {
   }
   mStream->EndBlock();
   mStream->EndField();
-  if (StreamFailed()) {
-    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, mSeven ? "out of disk space" : "Out of disk space");
-    return false;
-  }
-  return true;
+  return !SectionFailed();
 }

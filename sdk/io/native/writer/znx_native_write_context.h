@@ -50,6 +50,9 @@ class ZnxNativeWriteContext {
   void WriteObjectProperties(ZnxObject* object);
   bool WriteObjectWithProgress(ZnxObject* object);
   bool StreamFailed() const;
+  // After a section: true when the status holds an error, which keeps its own message or
+  // becomes the layout's disk-space message.
+  bool SectionFailed();
   bool Option(const char* name, bool fallback) const;
 
   // ---- Document and references
@@ -83,6 +86,25 @@ class ZnxNativeWriteContext {
   void WriteDocumentConnection(ZnxDocument* document, ZnxDocument* subDocument);  // 7.x
   void WriteConnectionComment(const char* first, const char* second);              // 7.x
 
+  // ---- 6.x only
+  // Moves the objects of the sub-documents into the document under path-prefixed names for
+  // the write (the 6.x layout knows one document) and puts them back, names and order as
+  // they were.
+  void LiftSubDocumentObjects(ZnxDocument* document);
+  void PutBackSubDocumentObjects(ZnxDocument* document);
+  // One "OD" entry per lifted object, naming the sub-document it came from.
+  void WriteConnectionOD(ZnxDocument* document, ZnxObject* object, ZnxDocument* owner);
+  void WriteContainers(ZnxScene* scene);
+  // The "Version5" block: legacy render, time and renderer settings.
+  void WriteVersion5(ZnxScene* scene);
+  void WriteLegacyRenderSettings(ZnxScene* scene);
+  void WriteShadowPlanes(ZnxScene* scene);
+  void WriteTimeSettings(ZnxScene* scene);
+  void WriteRendererSetting(ZnxScene* scene);
+  // The "Summary" section after the main section of a binary file; false when no further
+  // section can be begun.
+  bool WriteSummarySection(ZnxScene* scene, int32_t mediaCount);
+
   // ---- Scene information and settings
   void WriteSceneInfo(ZnxDocumentInfo* info);
   void WriteThumbnailField(ZnxThumbnail* thumbnail);
@@ -100,9 +122,19 @@ class ZnxNativeWriteContext {
   ZnxScene* mScene = nullptr;
   ZnxObjectTypeTable mObjectTypes;
   std::vector<std::pair<ZnxObject*, ZnxString>> mReferences;
+  struct LiftedObject {
+    ZnxObject* mObject;
+    ZnxDocument* mSubDocument;
+    ZnxString mNameBefore;
+    ZnxString mInitialNameBefore;
+    ZnxString mNameDuring;
+  };
+  std::vector<LiftedObject> mLifted;
 
  private:
   void WriteNameOrId(const ZnxObject* object);
+  // True for a file that may go into the output: one inside the output file's folder.
+  bool MayEmbed(const ZnxString& path) const;
   bool WritesObjectEntry(const ZnxObject* source, const ZnxObject* destination) const;
 
   bool mSeven;

@@ -119,11 +119,7 @@ bool ZnxNativeWriterA::Write(ZnxDocument* document) {
   return written;
 }
 
-bool ZnxNativeWriterA::StatusTest() {
-  if (!mStatus || !mStatus->Error()) return true;
-  mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Out of disk space");
-  return false;
-}
+bool ZnxNativeWriterA::StatusTest() { return !mContext.SectionFailed(); }
 
 bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stream) {
   if (!document) {
@@ -133,6 +129,7 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   ZnxNativeWriteContext& c = mContext;
   c.BeginWrite(document);
   c.mIOSettings = GetIOSettings();
+  c.LiftSubDocumentObjects(document);
   c.mStream = stream ? stream : mStream;
   bool ok = true;
   if (!c.mStream) {
@@ -149,18 +146,20 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     c.SetObjectTypeFlags();
     if (c.mProgress) c.mProgress->SetTotal(static_cast<float>(c.mObjectTypes.GetTotal()));
     ok = c.WriteDefinitionsSection(document) && StatusTest();
-    if (!ok) StatusTest();
   }
-  if (ok) {
-    ok = c.WriteObjectsSection(document) && StatusTest();
-    if (!ok) StatusTest();
+  if (ok) ok = c.WriteObjectsSection(document) && StatusTest();
+  if (ok) ok = c.WriteConnectionsSection(document) && StatusTest();
+  // The "Takes" section of the 6.x layout comes here.
+  ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
+  if (ok && scene && c.Option("Global_Settings", true)) {
+    c.WriteVersion5(scene);
+    StatusTest();
   }
-  if (ok) {
-    ok = c.WriteConnectionsSection(document) && StatusTest();
-    if (!ok) StatusTest();
+  if (!stream && mStream) {
+    mStream->CloseSection();
+    if (scene && mStream->IsBinary()) c.WriteSummarySection(scene, 0);
   }
-  // The takes, the "Version5" settings and the summary section follow here.
-  if (!stream && mStream) mStream->CloseSection();
+  c.PutBackSubDocumentObjects(document);
   c.EndWrite();
   c.mStream = nullptr;
   return ok;

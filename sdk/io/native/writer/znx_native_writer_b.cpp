@@ -162,17 +162,15 @@ bool ZnxNativeWriterB::WriteFileHead(ZnxDocument* document) {
   if (ok && (minor != 0 || revision != 0) && mCore->mScene)
     mCore->WriteGlobalSettings(mCore->mScene->GetGlobalSettings());
   if (!ok || (mStatus && mStatus->Error())) {
-    if (mStatus && mStatus->Error()) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File is corrupted (or invalid)");
+    // The stream's own reason is kept when it gave one.
+    if (mStatus && mStatus->Error() && mStatus->GetMessage().IsEmpty())
+      mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File is corrupted (or invalid)");
     return false;
   }
   return true;
 }
 
-bool ZnxNativeWriterB::SectionFailed() {
-  if (!mStatus || !mStatus->Error()) return false;
-  mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "out of disk space");
-  return true;
-}
+bool ZnxNativeWriterB::SectionFailed() { return mCore->SectionFailed(); }
 
 bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stream) {
   if (!document) {
