@@ -101,7 +101,11 @@ bool ZnxNativeWriteContext::WriteDocumentsSection(ZnxDocument* document) {
     mStream->WriteString(at->GetName());
     mStream->WriteString(ZnxRuntimeTypeName(at));
     mStream->BeginBlock();
-    ProgressStep(at);
+    // Reported whatever the pause: a cancel before the objects ends the write early.
+    if (mProgress) {
+      mProgress->Update(1.0f, at->GetName());
+      mCancelled = mProgress->IsCancelled();
+    }
     WriteObjectProperties(at);
     if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(at))
       mStream->WriteInt64Field("RootNode", scene->GetRootNode() ? GetObjectId(scene->GetRootNode()) : 0);

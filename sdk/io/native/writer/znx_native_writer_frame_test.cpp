@@ -7,6 +7,8 @@
 #include <string>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_progress.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/object/znx_data_types.h"
@@ -190,6 +192,76 @@ TEST_F(NativeWriterFrame, DefaultWriteOptionsOfTheCurrentWriter) {
     EXPECT_STREQ(mSettings->GetStringProp(path.c_str(), "").CStr(), expected[i]);
   }
   EXPECT_FALSE(mSettings->GetOption("Export|AdvOptGrp|Znx|Embedded_Skipped_Properties|#3").IsValid());
+}
+
+}  // namespace
+
+namespace {
+
+// The parts of a scene an export could change for the file's sake, as text.
+std::string SceneDump(ZnxScene* scene) {
+  std::string text;
+  for (int32_t i = 0; i < scene->GetMemberCount(); ++i) {
+    ZnxObject* object = scene->GetMember(i);
+    text += std::string(object->GetName()) + "|" + object->GetInitialName() + "|" +
+            std::to_string(object->GetFlagWord()) + "|" + std::to_string(object->GetDocument() == scene) + "\n";
+    for (ZnxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+      text += "  " + std::string(p.GetHierarchicalName().CStr()) + " " + std::to_string(p.GetFlags()) + " " +
+              std::to_string(p.HasMinLimit()) + std::to_string(p.HasMaxLimit()) + "\n";
+    }
+  }
+  return text;
+}
+
+TEST_F(NativeWriterFrame, ExportLeavesTheSceneAsItWas) {
+  ZnxProperty weight = ZnxProperty::Create(mCube, ZnxNumberDT, "Weight");
+  weight.SetFlag(ZnxPropertyFlags::eAnimatable | ZnxPropertyFlags::eUserDefined, true);
+  ZnxDocument* sub = ZnxDocument::Create(mManager, "Sub");
+  mScene->AddMember(sub);
+  ZnxObject::Create(static_cast<ZnxObject*>(sub), "Inside");
+  const std::string before = SceneDump(mScene);
+  const struct {
+    int32_t writer;
+    const char* version;
+  } cases[] = {{0, "ZNX201100"}, {1, "ZNX201200"}, {0, "ZNX201300"}, {1, "ZNX201400"}, {2, "ZNX201600"},
+               {3, "ZNX201000"}, {4, "ZNX200900"}, {4, "ZNX200900v7"}, {5, "ZNX200611"}};
+  int32_t index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Export("same" + std::to_string(index++) + ".znx", c.writer, c.version)) << ExportStatus();
+    EXPECT_EQ(SceneDump(mScene), before);
+  }
+}
+
+TEST_F(NativeWriterFrame, PlainDocumentsAreWrittenToo) {
+  ZnxDocument* document = ZnxDocument::Create(mManager, "Plain");
+  ZnxObject::Create(static_cast<ZnxObject*>(document), "Member");
+  for (int32_t writer : {1, 4}) {
+    SCOPED_TRACE(writer);
+    ASSERT_TRUE(Export("plain" + std::to_string(writer) + ".znx", writer, "", document)) << ExportStatus();
+    const WrittenField file = ReadWrittenFile(mPath);
+    EXPECT_NE(file.Get("Definitions"), nullptr);
+    EXPECT_NE(file.Get("Connections"), nullptr);
+    EXPECT_EQ(file.Get("Version5"), nullptr);
+  }
+}
+
+TEST_F(NativeWriterDirect, CancelledProgressEndsTheCurrentWrite) {
+  ZnxObject::Create(static_cast<ZnxObject*>(mScene), "Generic");
+  ZnxProgress progress;
+  progress.Cancel();
+  ZnxFormatWriter* writer = Create(1);
+  writer->SetProgress(&progress);
+  const std::string path = mFolder.Sub("cancel.znx");
+  ASSERT_TRUE(writer->FileCreate(path.c_str()));
+  EXPECT_FALSE(writer->Write(mScene));
+  EXPECT_FALSE(Status().Error());  // a cancel is no failure of the file
+  EXPECT_TRUE(writer->FileClose());
+  const WrittenField file = ReadWrittenFile(path);
+  ASSERT_NE(file.Get("Objects"), nullptr);
+  EXPECT_TRUE(file.Get("Objects")->mChildren.empty());
+  EXPECT_EQ(file.Get("Connections"), nullptr);
+  ZnxDelete(writer);
 }
 
 }  // namespace
