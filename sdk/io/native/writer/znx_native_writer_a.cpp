@@ -5,8 +5,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
-#include "sdk/io/native/writer/znx_native_export_events.h"
-#include "sdk/io/native/znx_c_numeric_locale.h"
+#include "sdk/io/native/writer/znx_native_write_frame.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/znx_exporter.h"
@@ -95,8 +94,6 @@ bool ZnxNativeWriterA::Write(ZnxDocument* document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");
     return false;
   }
-  ZnxScopedCNumericLocale locale;
-  ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
   if (mVersionName.IsEmpty()) mVersionName = "ZNX201000";
   if (!ZnxIsNativeSixVersionName(mVersionName.CStr())) {
     if (mStatus)
@@ -104,19 +101,7 @@ bool ZnxNativeWriterA::Write(ZnxDocument* document) {
     return false;
   }
   mContext.mCompatible = mVersionName == "ZNX200900v7";
-  if (mManager) mManager->SendEventToPlugins(ZnxEventPreExport(document));
-  if (scene) {
-    PrepareSceneForWrite(scene);
-    PluginsWriteBegin(scene);
-  }
-  const bool written = WriteDocument(document, nullptr);
-  if (scene) {
-    PluginsWriteEnd(scene);
-    RestoreSceneAfterWrite(scene);
-  }
-  if (mManager) mManager->SendEventToPlugins(ZnxEventPostExport(document));
-  ZnxClearNativePassword(GetIOSettings());
-  return written;
+  return ZnxRunNativeWriteFrame(*this, document, [&] { return WriteDocument(document, nullptr); });
 }
 
 bool ZnxNativeWriterA::StatusTest() { return !mContext.SectionFailed(); }

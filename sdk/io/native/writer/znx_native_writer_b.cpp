@@ -5,9 +5,8 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
-#include "sdk/io/native/writer/znx_native_export_events.h"
+#include "sdk/io/native/writer/znx_native_write_frame.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
-#include "sdk/io/native/znx_c_numeric_locale.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/znx_exporter.h"
@@ -130,21 +129,8 @@ bool ZnxNativeWriterB::Write(ZnxDocument* document) {
       mStatus->SetCodeFormatted(ZnxStatus::InvalidParameter, "Unsupported file version %s", GetVersionName());
     return false;
   }
-  ZnxScopedCNumericLocale locale;
-  ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
-  if (mManager) mManager->SendEventToPlugins(ZnxEventPreExport(document));
-  if (scene) {
-    PrepareSceneForWrite(scene);
-    PluginsWriteBegin(scene);
-  }
-  const bool written = WriteDocument(document, nullptr);
-  if (scene) {
-    PluginsWriteEnd(scene);
-    RestoreSceneAfterWrite(scene);
-  }
-  if (mManager) mManager->SendEventToPlugins(ZnxEventPostExport(document));
+  const bool written = ZnxRunNativeWriteFrame(*this, document, [&] { return WriteDocument(document, nullptr); });
   mCore->EndWrite();
-  ZnxClearNativePassword(GetIOSettings());
   return written;
 }
 
