@@ -1,6 +1,9 @@
 #pragma once
 // Test helper: a manager with an exporter and a small scene, exported by the native writers,
 // and a reader of the written fields as a tree built from the field stream's navigation.
+// Whole-scene round trips (write, read back with the native readers, compare scene dumps)
+// belong beside these tests once the 7.x read driver and the object-kind sections exist;
+// until then the tests check the written records, fields and values.
 
 #include <gtest/gtest.h>
 
