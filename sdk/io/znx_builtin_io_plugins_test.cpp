@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sdk/foundation/znx_alloc.h"
-#include "sdk/io/native/znx_native_writer_a.h"
-#include "sdk/io/native/znx_native_writer_b.h"
+#include "sdk/io/native/writer/znx_native_writer_a.h"
+#include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_pending_format_plugins.h"
 #include "sdk/io/znx_importer.h"
