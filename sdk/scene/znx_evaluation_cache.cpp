@@ -1,5 +1,7 @@
 #include "sdk/scene/znx_evaluation_cache.h"
 
+#include <new>
+
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_manager.h"
@@ -38,6 +40,12 @@ ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* l
   return nullptr;
 }
 
+namespace {
+
+constexpr int32_t kEvaluationCacheChunkRecords = 256;
+
+}  // namespace
+
 ZnxEvaluationCache::~ZnxEvaluationCache() { Reset(); }
 
 void ZnxEvaluationCache::SetTime(const ZnxTime& time) {
@@ -48,8 +56,11 @@ void ZnxEvaluationCache::SetTime(const ZnxTime& time) {
 
 void ZnxEvaluationCache::Reset() {
   mTime = ZnxTime(kNoTime);
-  for (auto& entry : mNodes) ZnxDelete(entry.GetValue());
+  for (auto& entry : mNodes) entry.GetValue()->~ZnxNodeEvaluation();
   mNodes.Clear();
+  for (void* chunk : mNodeChunks) ZnxFree(chunk);
+  mNodeChunks.Clear();
+  mNodeChunkFill = 0;
   for (auto& entry : mProperties) ZnxDelete(entry.GetValue());
   mProperties.Clear();
   for (auto& entry : mCurveNodes) ZnxDelete(entry.GetValue());
@@ -58,7 +69,13 @@ void ZnxEvaluationCache::Reset() {
 
 ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
   if (auto* found = mNodes.Find(node)) return found->GetValue();
-  ZnxNodeEvaluation* record = ZnxNew<ZnxNodeEvaluation>(node);
+  if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == kEvaluationCacheChunkRecords) {
+    mNodeChunks.Add(ZnxMalloc(sizeof(ZnxNodeEvaluation) * kEvaluationCacheChunkRecords));
+    mNodeChunkFill = 0;
+  }
+  void* slot = static_cast<ZnxNodeEvaluation*>(mNodeChunks[mNodeChunks.GetCount() - 1]) +
+               mNodeChunkFill++;
+  ZnxNodeEvaluation* record = new (slot) ZnxNodeEvaluation(node);
   mNodes.Insert(node, record);
   return record;
 }

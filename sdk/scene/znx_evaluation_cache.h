@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
@@ -84,6 +85,11 @@ class ZnxEvaluationCache {
 
   ZnxTime mTime{kNoTime};
   ZnxMap<ZnxNode*, ZnxNodeEvaluation*> mNodes;
+  // Node records are carved from chunks: a first evaluation of a large scene makes one per
+  // node, and a heap allocation each, on a heap the scene's creation has fragmented, cost more
+  // than the evaluation itself.
+  ZnxArray<void*> mNodeChunks;
+  int32_t mNodeChunkFill = 0;
   ZnxMap<ZnxPropertyHandle, ZnxPropertyEvaluation*> mProperties;
   ZnxMap<ZnxPropertyHandle, LayerMap*> mCurveNodes;
 };
