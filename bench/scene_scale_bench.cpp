@@ -4,11 +4,9 @@
 // one run: the goal is a flat cost per node.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "sdk/foundation/znx_vector3.h"
@@ -18,14 +16,11 @@
 
 namespace {
 
-// Resident set in bytes, from /proc/self/statm.
-double ScaleResidentBytes() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0.0;
-  long size = 0, resident = 0;
-  const int got = std::fscanf(f, "%ld %ld", &size, &resident);
-  std::fclose(f);
-  return got == 2 ? double(resident) * 4096.0 : 0.0;
+// Heap bytes in use: the resident set of a process that has run other benchmarks before
+// holds freed memory the next scene reuses, so it cannot tell what one scene takes.
+double ScaleHeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
 }
 
 struct ScaleScene {
@@ -97,17 +92,17 @@ BENCHMARK(BM_GlobalTransformsChain)->RangeMultiplier(10)->Range(10000, 1000000)-
 BENCHMARK(BM_GlobalTransformsFlat)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Resident bytes per node: after creation, and after one evaluation of every node.
+// Heap bytes per node: after creation, and after one evaluation of every node.
 void BM_MemoryPerNode(benchmark::State& state) {
   const int64_t count = state.range(0);
   for (auto _ : state) {
-    const double before = ScaleResidentBytes();
+    const double before = ScaleHeapBytes();
     ScaleScene built(count, false);
-    const double created = ScaleResidentBytes();
+    const double created = ScaleHeapBytes();
     double sum = 0.0;
     for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
     benchmark::DoNotOptimize(sum);
-    const double evaluated = ScaleResidentBytes();
+    const double evaluated = ScaleHeapBytes();
     state.counters["created_B"] = (created - before) / double(count);
     state.counters["evaluated_B"] = (evaluated - before) / double(count);
     state.PauseTiming();
