@@ -8,18 +8,15 @@
 
 template <typename T>
 bool ZnxLinkList<T>::Grow() {
-  // Room at both ends afterwards: a list that loses its front keeps it for new front entries,
-  // and one that grows at the back doubles.
+  // Only a list full at both ends grows; the new room goes after the entries, where lists grow.
   if (mCapacity > INT32_MAX / 2 - 2) return false;
-  const int32_t capacity = mCapacity == 0 ? 2 : mCapacity * 2;
+  const int32_t capacity = mCapacity == 0 ? 1 : mCapacity * 2;
   T* data = static_cast<T*>(ZnxMalloc(static_cast<size_t>(capacity) * sizeof(T)));
   if (!data) return false;
-  // Free room before the first entry only when the list has been losing its front.
-  const int32_t head = mHead > 0 ? (capacity - mSize) / 2 : 0;
-  if (mSize > 0) std::memcpy(data + head, mData + mHead, static_cast<size_t>(mSize) * sizeof(T));
+  if (mSize > 0) std::memcpy(data, mData + mHead, static_cast<size_t>(mSize) * sizeof(T));
   ZnxFree(mData);
   mData = data;
-  mHead = head;
+  mHead = 0;
   mCapacity = capacity;
   return true;
 }
