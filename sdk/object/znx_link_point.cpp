@@ -308,7 +308,8 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
     if (!S || !D || guard > 64) return false;
     if (!(D->mFlags & eAcceptsSources) || !(S->mFlags & eAcceptsDestinations)) return false;
     if (D->mFilter &&
-        !D->mFilter->MatchPoint(S, D->GetSourceType(IndexIn(D->mSources, S, HasUniqueEntries(D))))) {
+        !D->mFilter->MatchPoint(
+            S, D->GetSourceType(IndexIn(D->mSources, S, HasUniqueEntries(D))))) {
       return false;
     }
     if (S->mFilter &&
