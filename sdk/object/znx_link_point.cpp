@@ -55,12 +55,31 @@ bool ZnxLinkPoint::SetLink(ZnxLinkPoint* parent) {
 
 // ---- queries -------------------------------------------------------------------------------
 
-int32_t ZnxLinkPoint::IndexIn(const ZnxArray<ZnxLinkEntry>& list, const ZnxLinkPoint* point) {
+int32_t ZnxLinkPoint::IndexIn(const ZnxLinkList<ZnxLinkEntry>& list, const ZnxLinkPoint* point,
+                              bool unique) {
   if (!point) return -1;
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    if (list[i].mPoint == point) return i;
+  if (!unique) {
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      if (list[i].mPoint == point) return i;
+    }
+    return -1;
+  }
+  for (int32_t lo = 0, hi = list.GetCount() - 1; lo <= hi; ++lo, --hi) {
+    if (list[lo].mPoint == point) return lo;
+    if (list[hi].mPoint == point) return hi;
   }
   return -1;
+}
+
+bool ZnxLinkPoint::HasUniqueEntries(const ZnxLinkPoint* point) {
+  // Connect admits a pair once; only raw edits, at the point or at the one it views, can
+  // list a partner twice.
+  for (int guard = 0; point && guard < 64; ++guard) {
+    if (point->mRawEdits) return false;
+    if (!(point->mFlags & eIsView) || !point->mLink) return true;
+    point = point->mLink;
+  }
+  return false;
 }
 
 bool ZnxLinkPoint::Linked(const ZnxLinkPoint* S, const ZnxLinkPoint* D) {
@@ -147,8 +166,8 @@ ZnxLinkPoint* ZnxLinkPoint::TopLevel() {
   return p;
 }
 
-int32_t ZnxLinkPoint::ViewPosition(const ZnxArray<ZnxLinkEntry>& view,
-                                   const ZnxArray<ZnxLinkEntry>& parent, int32_t position) {
+int32_t ZnxLinkPoint::ViewPosition(const ZnxLinkList<ZnxLinkEntry>& view,
+                                   const ZnxLinkList<ZnxLinkEntry>& parent, int32_t position) {
   if (position < 0) return -1;
   if (position >= parent.GetCount()) return view.GetCount();
   int32_t v = 0;
@@ -288,11 +307,14 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   for (int guard = 0;; ++guard) {
     if (!S || !D || guard > 64) return false;
     if (!(D->mFlags & eAcceptsSources) || !(S->mFlags & eAcceptsDestinations)) return false;
-    if (D->mFilter && !D->mFilter->MatchPoint(S, D->GetSourceType(IndexIn(D->mSources, S)))) {
+    if (D->mFilter &&
+        !D->mFilter->MatchPoint(
+            S, D->GetSourceType(IndexIn(D->mSources, S, HasUniqueEntries(D))))) {
       return false;
     }
     if (S->mFilter &&
-        !S->mFilter->MatchPoint(D, S->GetDestinationType(IndexIn(S->mDestinations, D)))) {
+        !S->mFilter->MatchPoint(
+            D, S->GetDestinationType(IndexIn(S->mDestinations, D, HasUniqueEntries(S))))) {
       return false;
     }
     const bool sView = (S->mFlags & eIsView) != 0;
@@ -301,8 +323,9 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
     if (sView) S = S->mLink;
     if (dView) D = D->mLink;
   }
-  const int32_t e = IndexIn(D->mSources, S);
-  const int32_t d = IndexIn(S->mDestinations, D);
+  const bool unique = HasUniqueEntries(S) && HasUniqueEntries(D);
+  const int32_t e = IndexIn(D->mSources, S, unique);
+  const int32_t d = IndexIn(S->mDestinations, D, unique);
   if (e < 0 && d < 0) return false;
   const uint32_t t = e >= 0 ? D->mSources[e].mType : S->mDestinations[d].mType;
   ZnxLinkEvent toD{S, t};
@@ -313,7 +336,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (e >= 0) {
     for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
       ZnxLinkPoint* view = D->mViews[i];
-      if (IndexIn(view->mSources, S) >= 0) {
+      if (IndexIn(view->mSources, S, unique) >= 0) {
         view->NotifyHook(eZnxLinkSourceRemoving, view, -1, S, &toD, nullptr);
       }
     }
@@ -321,7 +344,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (d >= 0) {
     for (int32_t i = 0; i < S->mViews.GetCount(); ++i) {
       ZnxLinkPoint* view = S->mViews[i];
-      if (IndexIn(view->mDestinations, D) >= 0) {
+      if (IndexIn(view->mDestinations, D, unique) >= 0) {
         view->NotifyHook(eZnxLinkDestinationRemoving, view, -1, D, &toS, nullptr);
       }
     }
@@ -330,13 +353,13 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   // The hooks may have changed the lists: find the entries again right before removing them.
   ZnxArray<ViewSlot> dViews;
   ZnxArray<ViewSlot> sViews;
-  const int32_t eNow = IndexIn(D->mSources, S);
-  const int32_t dNow = IndexIn(S->mDestinations, D);
+  const int32_t eNow = IndexIn(D->mSources, S, unique);
+  const int32_t dNow = IndexIn(S->mDestinations, D, unique);
   if (eNow >= 0) {
     if (D->mSources.RemoveAt(eNow).mType & kOneWayType) --D->mOneWaySources;
     for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
       ZnxLinkPoint* view = D->mViews[i];
-      const int32_t at = IndexIn(view->mSources, S);
+      const int32_t at = IndexIn(view->mSources, S, unique);
       if (at >= 0) {
         view->mSources.RemoveAt(at);
         dViews.Add(ViewSlot{view, at});
@@ -347,7 +370,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
     S->mDestinations.RemoveAt(dNow);
     for (int32_t i = 0; i < S->mViews.GetCount(); ++i) {
       ZnxLinkPoint* view = S->mViews[i];
-      const int32_t at = IndexIn(view->mDestinations, D);
+      const int32_t at = IndexIn(view->mDestinations, D, unique);
       if (at >= 0) {
         view->mDestinations.RemoveAt(at);
         sViews.Add(ViewSlot{view, at});
@@ -617,13 +640,14 @@ void ZnxLinkPoint::ClearWithoutNotify() {
   DetachSourcesWithoutNotify();
   for (int32_t i = 0; i < mDestinations.GetCount(); ++i) {
     ZnxLinkPoint* partner = mDestinations[i].mPoint;
-    const int32_t at = IndexIn(partner->mSources, this);
+    const bool unique = HasUniqueEntries(partner);
+    const int32_t at = IndexIn(partner->mSources, this, unique);
     if (at >= 0 && (partner->mSources.RemoveAt(at).mType & kOneWayType)) {
       --partner->mOneWaySources;
     }
     for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
       ZnxLinkPoint* view = partner->mViews[v];
-      const int32_t vat = IndexIn(view->mSources, this);
+      const int32_t vat = IndexIn(view->mSources, this, unique);
       if (vat >= 0) view->mSources.RemoveAt(vat);
     }
   }
@@ -633,11 +657,12 @@ void ZnxLinkPoint::ClearWithoutNotify() {
 void ZnxLinkPoint::DetachSourcesWithoutNotify() {
   for (int32_t i = 0; i < mSources.GetCount(); ++i) {
     ZnxLinkPoint* partner = mSources[i].mPoint;
-    const int32_t at = IndexIn(partner->mDestinations, this);
+    const bool unique = HasUniqueEntries(partner);
+    const int32_t at = IndexIn(partner->mDestinations, this, unique);
     if (at >= 0) partner->mDestinations.RemoveAt(at);
     for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
       ZnxLinkPoint* view = partner->mViews[v];
-      const int32_t vat = IndexIn(view->mDestinations, this);
+      const int32_t vat = IndexIn(view->mDestinations, this, unique);
       if (vat >= 0) view->mDestinations.RemoveAt(vat);
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_array.h"
+#include "sdk/object/znx_link_list.h"
 
 class ZnxLinkPoint;
 class ZnxObjectFilter;
@@ -153,20 +154,25 @@ class ZnxLinkPoint {
   bool MoveCore(int32_t index, int32_t position);
   ZnxLinkPoint* TopLevel();
   void SendAll(int32_t code, int32_t index, ZnxLinkPoint* other, uint32_t type);
-  static int32_t IndexIn(const ZnxArray<ZnxLinkEntry>& list, const ZnxLinkPoint* point);
+  // The first place of the point in the list. A list whose pairs are unique (no raw edits at
+  // its top-level point) is searched from both ends at once, so that entries near either end,
+  // as a teardown takes them, are found without walking the whole list.
+  static int32_t IndexIn(const ZnxLinkList<ZnxLinkEntry>& list, const ZnxLinkPoint* point,
+                         bool unique = false);
+  static bool HasUniqueEntries(const ZnxLinkPoint* point);
   // Whether S is among D's sources, looked up in the shorter of the two mirrored lists.
   static bool Linked(const ZnxLinkPoint* S, const ZnxLinkPoint* D);
   bool Mirrored() const { return !(mFlags & eIsView) && !mRawEdits; }
-  static int32_t ViewPosition(const ZnxArray<ZnxLinkEntry>& view,
-                              const ZnxArray<ZnxLinkEntry>& parent, int32_t position);
+  static int32_t ViewPosition(const ZnxLinkList<ZnxLinkEntry>& view,
+                              const ZnxLinkList<ZnxLinkEntry>& parent, int32_t position);
   void FillFromLink();
   void CleanViews();
 
   ZnxConnectionRecord* mOwner = nullptr;
   uint32_t mFlags = 0x23;
   ZnxLinkPoint* mLink = nullptr;
-  ZnxArray<ZnxLinkEntry> mSources;
-  ZnxArray<ZnxLinkEntry> mDestinations;
+  ZnxLinkList<ZnxLinkEntry> mSources;
+  ZnxLinkList<ZnxLinkEntry> mDestinations;
   ZnxArray<ZnxLinkPoint*> mViews;
   ZnxArray<ZnxLinkPoint*> mSpare;
   ZnxObjectFilter* mFilter = nullptr;

@@ -390,3 +390,58 @@ TEST_P(LinkPointModelTest, ListsAndViewsFollowThePlainModel) {
 INSTANTIATE_TEST_SUITE_P(Seeds, LinkPointModelTest, ::testing::Values(1u, 2u, 3u, 42u, 2026u));
 
 }  // namespace
+
+namespace {
+
+// A hub with thousands of sources, as a scene's root holds its members, losing them from the
+// front, from the back and from the middle: each removal is announced at the index the
+// source had then, and the remaining order and the filtered view stay right.
+TEST(LinkPointTest, LargeHubTeardownAnnouncesEveryRemovalAtItsIndex) {
+  constexpr int kSources = 3000;
+  std::vector<ZnxConnectionRecord*> records;
+  for (int i = 0; i < kSources; ++i) {
+    records.push_back(ZnxConnectionRecord::Create(nullptr, i));
+    records.back()->AddRef();
+  }
+  RecordingPoint hub;
+  for (ZnxConnectionRecord* record : records) ASSERT_TRUE(hub.ConnectSource(&record->mPoint, 6));
+  ZnxObjectFilterRef even = MakeEvenFilter();
+  ZnxLinkPoint* view = hub.GetView(even.Get());
+  ASSERT_EQ(view->GetSourceCount(), kSources / 2);
+  hub.mHeard.clear();
+
+  // The first thousand from the front, the last thousand from the back, then the middle
+  // thousand from its own middle outwards.
+  std::vector<int> order;
+  for (int i = 0; i < 1000; ++i) order.push_back(i);
+  for (int i = kSources - 1; i >= 2000; --i) order.push_back(i);
+  for (int k = 0; k < 500; ++k) order.push_back(1500 + k), order.push_back(1499 - k);
+  std::vector<int> remaining(kSources);
+  for (int i = 0; i < kSources; ++i) remaining[i] = i;
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int gone : order) {
+    const int at = static_cast<int>(std::find(remaining.begin(), remaining.end(), gone) -
+                                    remaining.begin());
+    expected.push_back({eZnxLinkSourceRemoving, at});
+    expected.push_back({eZnxLinkSourceRemoved, at});
+    remaining.erase(remaining.begin() + at);
+    ZnxConnectionRecord* record = records[gone];
+    record->mPoint.DisconnectAll();
+    ASSERT_EQ(record->mPoint.GetDestinationCount(), 0);
+    if (remaining.size() % 250 == 0) {
+      std::vector<ZnxLinkPoint*> want, wantEven;
+      for (int r : remaining) {
+        want.push_back(&records[r]->mPoint);
+        if (r % 2 == 0) wantEven.push_back(&records[r]->mPoint);
+      }
+      ASSERT_EQ(Sources(&hub), want);
+      ASSERT_EQ(Sources(view), wantEven);
+    }
+  }
+  EXPECT_EQ(hub.mHeard, expected);
+  EXPECT_EQ(hub.GetSourceCount(), 0);
+  EXPECT_EQ(view->GetSourceCount(), 0);
+  for (ZnxConnectionRecord* record : records) record->Release(false);
+}
+
+}  // namespace

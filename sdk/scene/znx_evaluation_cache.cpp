@@ -1,5 +1,7 @@
 #include "sdk/scene/znx_evaluation_cache.h"
 
+#include <new>
+
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_manager.h"
@@ -38,38 +40,52 @@ ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* l
   return nullptr;
 }
 
+namespace {
+
+constexpr int32_t kEvaluationCacheChunkRecords = 256;
+
+}  // namespace
+
 ZnxEvaluationCache::~ZnxEvaluationCache() { Reset(); }
 
 void ZnxEvaluationCache::SetTime(const ZnxTime& time) {
   mTime = time;
-  for (auto& entry : mNodes) entry.GetValue()->mValid = false;
-  for (auto& entry : mProperties) entry.GetValue()->mValid = false;
+  mNodes.ForEach([](ZnxNodeEvaluation* record) { record->mValid = false; });
+  mProperties.ForEach([](ZnxPropertyEvaluation* record) { record->mValid = false; });
 }
 
 void ZnxEvaluationCache::Reset() {
   mTime = ZnxTime(kNoTime);
-  for (auto& entry : mNodes) ZnxDelete(entry.GetValue());
+  mNodes.ForEach([](ZnxNodeEvaluation* record) { record->~ZnxNodeEvaluation(); });
   mNodes.Clear();
-  for (auto& entry : mProperties) ZnxDelete(entry.GetValue());
+  for (void* chunk : mNodeChunks) ZnxFree(chunk);
+  mNodeChunks.Clear();
+  mNodeChunkFill = 0;
+  mProperties.ForEach([](ZnxPropertyEvaluation* record) { ZnxDelete(record); });
   mProperties.Clear();
   for (auto& entry : mCurveNodes) ZnxDelete(entry.GetValue());
   mCurveNodes.Clear();
 }
 
 ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
-  if (auto* found = mNodes.Find(node)) return found->GetValue();
-  ZnxNodeEvaluation* record = ZnxNew<ZnxNodeEvaluation>(node);
+  if (ZnxNodeEvaluation* found = mNodes.Find(node)) return found;
+  if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == kEvaluationCacheChunkRecords) {
+    mNodeChunks.Add(ZnxMalloc(sizeof(ZnxNodeEvaluation) * kEvaluationCacheChunkRecords));
+    mNodeChunkFill = 0;
+  }
+  void* slot = static_cast<ZnxNodeEvaluation*>(mNodeChunks[mNodeChunks.GetCount() - 1]) +
+               mNodeChunkFill++;
+  ZnxNodeEvaluation* record = new (slot) ZnxNodeEvaluation(node);
   mNodes.Insert(node, record);
   return record;
 }
 
 ZnxNodeEvaluation* ZnxEvaluationCache::FindNodeEvaluation(ZnxNode* node) const {
-  auto* found = mNodes.Find(node);
-  return found ? found->GetValue() : nullptr;
+  return mNodes.Find(node);
 }
 
 ZnxPropertyEvaluation* ZnxEvaluationCache::GetPropertyEvaluation(const ZnxProperty& property) {
-  if (auto* found = mProperties.Find(property)) return found->GetValue();
+  if (ZnxPropertyEvaluation* found = mProperties.Find(property)) return found;
   ZnxPropertyEvaluation* record = ZnxNew<ZnxPropertyEvaluation>(property);
   mProperties.Insert(property, record);
   return record;
@@ -93,7 +109,7 @@ ZnxObject* ZnxEvaluationCache::GetCurveNode(const ZnxProperty& property, ZnxColl
 }
 
 void ZnxEvaluationCache::InvalidateProperty(const ZnxProperty& property) {
-  if (auto* record = mProperties.Find(property)) record->GetValue()->mValid = false;
+  if (ZnxPropertyEvaluation* record = mProperties.Find(property)) record->mValid = false;
   if (auto* lookups = mCurveNodes.Find(property)) {
     ZnxDelete(lookups->GetValue());
     mCurveNodes.Remove(lookups);

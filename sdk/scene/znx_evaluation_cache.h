@@ -8,10 +8,12 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_evaluation_index.h"
 
 class ZnxNode;
 class ZnxObject;
@@ -82,8 +84,25 @@ class ZnxEvaluationCache {
  private:
   using LayerMap = ZnxMap<ZnxCollection*, ZnxObject*>;
 
+  struct NodeHasher {
+    static uint64_t Hash(const ZnxNode* node) {
+      return ZnxEvaluationIndexMix(reinterpret_cast<uintptr_t>(node));
+    }
+  };
+  struct PropertyHasher {
+    static uint64_t Hash(const ZnxPropertyHandle& property) {
+      return ZnxEvaluationIndexMix(reinterpret_cast<uintptr_t>(property.GetPage()) ^
+                                   (uint64_t(uint32_t(property.GetId())) << 48));
+    }
+  };
+
   ZnxTime mTime{kNoTime};
-  ZnxMap<ZnxNode*, ZnxNodeEvaluation*> mNodes;
-  ZnxMap<ZnxPropertyHandle, ZnxPropertyEvaluation*> mProperties;
+  ZnxEvaluationIndex<const ZnxNode*, ZnxNodeEvaluation, NodeHasher> mNodes;
+  // Node records are carved from chunks: a first evaluation of a large scene makes one per
+  // node, and a heap allocation each, on a heap the scene's creation has fragmented, cost more
+  // than the evaluation itself.
+  ZnxArray<void*> mNodeChunks;
+  int32_t mNodeChunkFill = 0;
+  ZnxEvaluationIndex<ZnxPropertyHandle, ZnxPropertyEvaluation, PropertyHasher> mProperties;
   ZnxMap<ZnxPropertyHandle, LayerMap*> mCurveNodes;
 };

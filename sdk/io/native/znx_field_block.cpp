@@ -45,6 +45,8 @@ void ZnxFieldStreamState::ResetForFile() {
   version2000 = binary = swap = encrypted = false;
   version = 7500;
   openMode = -1;
+  sizedStream = nullptr;
+  sizedBytes = 0;
   folder.Clear();
   givenName.Clear();
   fileName.Clear();

@@ -40,6 +40,16 @@ int64_t StreamSize(ZnxByteStream* s) {
   return size;
 }
 
+// A stream opened for reading keeps its size: measured on first need only.
+int64_t ReadStreamSize(ZnxFieldStreamState* s) {
+  if (s->openMode != 0) return StreamSize(s->active);
+  if (s->sizedStream != s->active) {
+    s->sizedBytes = StreamSize(s->active);
+    s->sizedStream = s->active;
+  }
+  return s->sizedBytes;
+}
+
 struct RecordHeader {
   uint64_t end = 0, valueCount = 0, listLength = 0;
   uint8_t nameLength = 0;
@@ -468,7 +478,7 @@ bool ZnxFieldStream::ReadHeaderExtension(int64_t* position, ZnxFileHeaderInfo* i
     if (std::strcmp(name, kName) != 0) return true;
     int64_t recordStart = *position;
     int64_t blockStart = recordStart + FR::NullRecordSize(s->wide) + h.nameLength + static_cast<int64_t>(h.listLength);
-    int64_t fileSize = StreamSize(in);
+    int64_t fileSize = ReadStreamSize(s);
     if (h.end <= static_cast<uint64_t>(recordStart) || h.end > static_cast<uint64_t>(fileSize) ||
         h.listLength > h.end - recordStart) {
       Corrupted();
@@ -622,7 +632,7 @@ bool ZnxFieldStream::ReadHeader(bool strict, bool checksum, bool openFirstSectio
   s->sectionStarts.push_back(position);
   s->sectionVersions.push_back(s->version);
   if (s->binary) {
-    int64_t end = StreamSize(s->active);
+    int64_t end = ReadStreamSize(s);
     while (true) {
       int64_t back = 0;
       int32_t version = 0;
@@ -685,9 +695,11 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     return true;
   }
   // The limit of a nested block is its record's end; a top block may run to the file's end.
-  int64_t limit = StreamSize(in);
+  int64_t limit = 0;
   if (!topLevel && s->current && s->current->currentValues && s->current->currentValues->blockEnd > 0)
     limit = s->current->currentValues->blockEnd;
+  else
+    limit = ReadStreamSize(s);
   const int32_t headerSize = FR::NullRecordSize(s->wide);
   // First pass: the chain of end offsets, and the room the property lists need.
   int64_t position = start;

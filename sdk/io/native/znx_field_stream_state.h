@@ -111,6 +111,10 @@ struct ZnxFieldStreamState {
   int32_t compressionLevel = 3;
   int32_t version = 7500;
   int32_t openMode = -1;  // 0 read, 1 write, 2 read and write; -1 closed
+  // Reading: the size of the stream it was measured on, taken once; measuring means seeking to
+  // the end, which costs system calls and drops the read buffer.
+  ZnxByteStream* sizedStream = nullptr;
+  int64_t sizedBytes = 0;
   bool sideDataRedirect = false;
   bool callerFile = false;  // the plain stream sits on a caller's ZnxFile, which stays open
 

@@ -1,0 +1,116 @@
+// How scene-wide work scales with the number of nodes: closing a scene (flat: every node a
+// child of the root; chain: each node the child of the one before) and evaluating the global
+// transform of every node, over 10^4, 10^5 and 10^6 nodes. Compare the per-node figures of
+// one run: the goal is a flat cost per node.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+// Heap bytes in use: the resident set of a process that has run other benchmarks before
+// holds freed memory the next scene reuses, so it cannot tell what one scene takes.
+double ScaleHeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
+}
+
+struct ScaleScene {
+  ScaleScene(int64_t count, bool chain) {
+    manager = ZnxManager::Create();
+    scene = ZnxScene::Create(manager, "scene");
+    nodes.reserve(size_t(count));
+    ZnxNode* parent = scene->GetRootNode();
+    for (int64_t i = 0; i < count; ++i) {
+      ZnxNode* node = ZnxNode::Create(scene, "node");
+      const ZnxVector3 offset(1.0, 0.0, 0.0);
+      node->LclTranslation.Set(&offset, 14);
+      parent->AddChild(node);
+      if (chain) parent = node;
+      nodes.push_back(node);
+    }
+  }
+  // Closes the scene the way the viewer does: the scene first, then the manager.
+  void Close() {
+    if (!manager) return;
+    scene->Destroy();
+    manager->Destroy();
+    manager = nullptr;
+  }
+  ~ScaleScene() { Close(); }
+
+  ZnxManager* manager = nullptr;
+  ZnxScene* scene = nullptr;
+  std::vector<ZnxNode*> nodes;
+};
+
+void ScaleTeardown(benchmark::State& state, bool chain) {
+  const int64_t count = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScaleScene* built = new ScaleScene(count, chain);
+    state.ResumeTiming();
+    built->Close();
+    state.PauseTiming();
+    delete built;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_TeardownFlat(benchmark::State& state) { ScaleTeardown(state, false); }
+void BM_TeardownChain(benchmark::State& state) { ScaleTeardown(state, true); }
+BENCHMARK(BM_TeardownFlat)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TeardownChain)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Global transforms of every node, root to leaves, as a viewer's first frame asks for them.
+void ScaleGlobalTransforms(benchmark::State& state, bool chain) {
+  const int64_t count = state.range(0);
+  ScaleScene built(count, chain);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_GlobalTransformsChain(benchmark::State& state) { ScaleGlobalTransforms(state, true); }
+void BM_GlobalTransformsFlat(benchmark::State& state) { ScaleGlobalTransforms(state, false); }
+BENCHMARK(BM_GlobalTransformsChain)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlobalTransformsFlat)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Heap bytes per node: after creation, and after one evaluation of every node.
+void BM_MemoryPerNode(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  for (auto _ : state) {
+    const double before = ScaleHeapBytes();
+    ScaleScene built(count, false);
+    const double created = ScaleHeapBytes();
+    double sum = 0.0;
+    for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
+    benchmark::DoNotOptimize(sum);
+    const double evaluated = ScaleHeapBytes();
+    state.counters["created_B"] = (created - before) / double(count);
+    state.counters["evaluated_B"] = (evaluated - before) / double(count);
+    state.PauseTiming();
+    built.Close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MemoryPerNode)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
