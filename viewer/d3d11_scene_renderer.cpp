@@ -302,7 +302,7 @@ void D3D11SceneRenderer::BeginFrame() {
   GpuContext& context = mDevice.GetContext();
   context.ClearState();
   context.ClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-  context.ClearDepthStencil(true, 1.0f, true, 0);
+  context.ClearDepthStencil(true, 1.0f, false, 0);
   const ViewOptions& options = GetViewOptions();
   CbPerUpdateSettings settings{};
   settings.gLightsEnabled = options.LightsEnable ? 1u : 0u;
