@@ -109,7 +109,8 @@ bool CameraDrawable::Update(const ZnxTime& time) {
 bool CameraDrawable::Draw() {
   if (!IsCurrentCamera() || !mContext || !mCbPerUpdateView) return true;
   CbPerUpdateView constants{};
-  ZnxMatrix viewProjection = GetView() * GetProjection();
+  // The SDK composes right to left: the view applies first, then the projection.
+  ZnxMatrix viewProjection = GetProjection() * GetView();
   ToFloatMatrixTransposed(GetView().Data(), constants.gViewMatrix);
   ToFloatMatrixTransposed(GetProjection().Data(), constants.gProjMatrix);
   ToFloatMatrixTransposed(viewProjection.Data(), constants.gViewProjMatrix);

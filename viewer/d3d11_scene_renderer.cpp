@@ -470,7 +470,8 @@ void D3D11SceneRenderer::DrawAxis() {
   ZnxMatrix view;
   view.SetLookTargetRightHanded(eye, ZnxVector4(0, 0, 0, 1), up);
   ZnxMatrix projection(0.025, 0, 0, 0, 0, 0.025, 0, 0, 0, 0, -1.0 / 999.0, 0, 0, 0, -1.0 / 999.0, 1);
-  ZnxMatrix viewProjection = view * projection;
+  // The SDK composes right to left: the view applies first, then the projection.
+  ZnxMatrix viewProjection = projection * view;
   CbPerUpdateView constants{};
   ToFloatMatrixTransposed(view.Data(), constants.gViewMatrix);
   ToFloatMatrixTransposed(projection.Data(), constants.gProjMatrix);

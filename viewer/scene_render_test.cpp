@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "platform/scoped_environment.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/error_text.h"
 #include "viewer/mesh_drawable.h"
@@ -101,41 +105,205 @@ RenderFrame RenderRead(D3D11SceneRenderer* renderer) {
   return frame;
 }
 
+// Where a world point lands in the frame, by the camera's position, its interest at the origin,
+// the up vector Y and the focal lengths of its projection: a model of its own, not the renderer's.
+struct RenderProjector {
+  double eye[3];
+  double fx, fy;
+  double width, height;
+  bool Project(const double p[3], double& x, double& y) const {
+    double z[3] = {eye[0], eye[1], eye[2]};
+    double zl = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    for (double& v : z) v /= zl;
+    double up[3] = {0, 1, 0};
+    double xa[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
+    double xl = std::sqrt(xa[0] * xa[0] + xa[1] * xa[1] + xa[2] * xa[2]);
+    for (double& v : xa) v /= xl;
+    double ya[3] = {z[1] * xa[2] - z[2] * xa[1], z[2] * xa[0] - z[0] * xa[2], z[0] * xa[1] - z[1] * xa[0]};
+    double d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+    double vx = d[0] * xa[0] + d[1] * xa[1] + d[2] * xa[2];
+    double vy = d[0] * ya[0] + d[1] * ya[1] + d[2] * ya[2];
+    double vz = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+    if (vz >= 0) return false;
+    x = (fx * vx / -vz * 0.5 + 0.5) * width;
+    y = (0.5 - fy * vy / -vz * 0.5) * height;
+    return true;
+  }
+};
+
+RenderProjector RenderMakeProjector(ViewerCore& core, uint32_t width, uint32_t height) {
+  ZnxCamera* camera = core.GetSelectedCamera();
+  ZnxVector4 t = camera->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  ZnxMatrix projection = camera->ComputeProjectionMatrix(int32_t(width), int32_t(height), width > height);
+  return RenderProjector{{t[0], t[1], t[2]}, projection[0][0], projection[1][1], double(width), double(height)};
+}
+
+// Counts the pixels that differ from the reference by more than the tolerance in any channel.
+uint32_t RenderCountDifferences(const RenderFrame& frame, const std::vector<uint8_t>& reference, int tolerance) {
+  uint32_t differing = 0;
+  for (size_t i = 0; i + 3 < frame.pixels.size() && i + 3 < reference.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(int(frame.pixels[i + c]) - int(reference[i + c])) > tolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing + static_cast<uint32_t>(frame.pixels.size() > reference.size() ? 1 : 0);
+}
+
+// The reference frames are zlib-packed RGBA rows, top first. A missing reference is written
+// beside the test output for review and the comparison fails.
+std::string RenderCompareWithReference(const RenderFrame& frame, const char* name) {
+  std::string path = std::string(VISTREL_TESTDATA_DIR) + "/" + name + ".rgba.z";
+  std::vector<uint8_t> reference(frame.pixels.size());
+  FILE* file = std::fopen(path.c_str(), "rb");
+  std::vector<uint8_t> packed;
+  if (file) {
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) packed.insert(packed.end(), buffer, buffer + n);
+    std::fclose(file);
+  }
+  uLongf size = reference.size();
+  if (packed.empty() || uncompress(reference.data(), &size, packed.data(), packed.size()) != Z_OK ||
+      size != reference.size()) {
+    std::vector<Bytef> out(compressBound(frame.pixels.size()));
+    uLongf outSize = out.size();
+    compress2(out.data(), &outSize, frame.pixels.data(), frame.pixels.size(), 9);
+    std::string fresh = std::string(VISTREL_BINARY_DIR) + "/" + name + ".rgba.z";
+    if (FILE* f = std::fopen(fresh.c_str(), "wb")) {
+      std::fwrite(out.data(), 1, outSize, f);
+      std::fclose(f);
+    }
+    RenderWritePng(frame, RenderOutputPath(name));
+    return std::string("no usable reference ") + path + "; the frame is in " + fresh;
+  }
+  // Edge pixels may differ by rasterisation details: a tolerance per channel and a few pixels.
+  uint32_t differing = RenderCountDifferences(frame, reference, 8);
+  if (differing > frame.width * frame.height / 500) {
+    RenderWritePng(frame, RenderOutputPath(name));
+    return std::string(name) + ": " + std::to_string(differing) + " pixels differ; the frame is in " + RenderOutputPath(name);
+  }
+  return "";
+}
+
 std::string RunCubeScenario() {
   ViewerApp* app = ViewerApp::Create();
   RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
-  RenderAddCube(core.GetScene(), 100.0);
+  constexpr double kHalf = 40.0;
+  RenderAddCube(core.GetScene(), kHalf);
   core.OnSceneLoaded();
   RENDER_CHECK(core.IsSceneReady(), "scene not ready");
+  RENDER_CHECK(core.GetPolygonCount() == 12, "the cube's six quads reach the renderer as 12 triangles");
+  // A small frame keeps the reference images small.
+  ViewerInputEvent begin, end;
+  begin.kind = kInputResizeBegin;
+  end.kind = kInputResizeEnd;
+  end.size.width = 256;
+  end.size.height = 192;
+  core.HandleInput(begin);
+  core.HandleInput(end);
+  ViewOptions& options = renderer->GetViewOptions();
+  options.ShowGrid = false;
+  options.ShowAxis = false;
   app->Run(2);
   RenderFrame frame = RenderRead(renderer);
-  RenderWritePng(frame, RenderOutputPath("render_cube"));
-  // The cube covers the middle of the frame; the corners show the clear colour.
-  RENDER_CHECK(!frame.IsBackground(frame.width / 2, frame.height / 2), "the cube is drawn at the centre");
-  RENDER_CHECK(frame.IsBackground(2, 2), "top-left corner is the clear colour");
-  RENDER_CHECK(frame.IsBackground(frame.width - 3, 2), "top-right corner is the clear colour");
-  // The lit cube is not flat grey: two visible faces differ in shade.
-  uint32_t lit = 0;
-  for (uint32_t y = 0; y < frame.height; y += 4) {
-    for (uint32_t x = 0; x < frame.width; x += 4) lit += frame.IsBackground(x, y) ? 0 : 1;
+  RENDER_CHECK(frame.width == 256 && frame.height == 192, "frame size");
+
+  // The covered pixels are the projected cube's bounding box, within two pixels.
+  RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (int corner = 0; corner < 8; ++corner) {
+    double p[3] = {(corner & 1) ? kHalf : -kHalf, (corner & 2) ? kHalf : -kHalf, (corner & 4) ? kHalf : -kHalf};
+    double x, y;
+    RENDER_CHECK(projector.Project(p, x, y), "the cube lies in front of the camera");
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
-  RENDER_CHECK(lit > 200, "covered pixels " + std::to_string(lit));
+  double coveredMinX = 1e9, coveredMinY = 1e9, coveredMaxX = -1e9, coveredMaxY = -1e9;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      if (frame.IsBackground(x, y)) continue;
+      coveredMinX = std::min(coveredMinX, double(x)), coveredMaxX = std::max(coveredMaxX, x + 1.0);
+      coveredMinY = std::min(coveredMinY, double(y)), coveredMaxY = std::max(coveredMaxY, y + 1.0);
+    }
+  }
+  char box[160];
+  std::snprintf(box, sizeof box, "covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f", coveredMinX,
+                coveredMinY, coveredMaxX, coveredMaxY, minX, minY, maxX, maxY);
+  bool boxMatches = std::fabs(coveredMinX - minX) <= 2 && std::fabs(coveredMaxX - maxX) <= 2 &&
+                    std::fabs(coveredMinY - minY) <= 2 && std::fabs(coveredMaxY - maxY) <= 2;
+  if (!boxMatches) RenderWritePng(frame, RenderOutputPath("render_cube"));
+  RENDER_CHECK(boxMatches, box);
+  // The top face and the front face are lit differently by the head light.
+  const uint8_t* top = frame.At(frame.width / 2, uint32_t(minY + 3));
+  const uint8_t* front = frame.At(frame.width / 2, uint32_t(maxY - 3));
+  RENDER_CHECK(top[0] != front[0], "two faces in two shades");
+  std::string compared = RenderCompareWithReference(frame, "render_cube");
+  RENDER_CHECK(compared.empty(), compared);
 
   // ReadBack is bounded by the frame: a larger request fills only what lies inside.
   std::vector<uint8_t> big(size_t(frame.width + 10) * (frame.height + 10) * 4, 0xAB);
   RENDER_CHECK(renderer->ReadBack(big.data(), frame.width + 10, frame.height + 10), "bounded read-back");
   RENDER_CHECK(big[size_t(frame.width) * 4] == 0xAB, "the part outside the frame is untouched");
 
-  // The wireframe shading mode draws edges only: the centre of a face shows through.
-  renderer->GetViewOptions().ShadingMode = 0;
-  app->Run(3);
+  // The grid: the line x = 0 runs down the middle of the frame, in front of the cube, in the
+  // darker grey of every hundredth line.
+  options.ShowGrid = true;
+  options.ShowAxis = true;
+  app->Run(4);
+  RenderFrame withGrid = RenderRead(renderer);
+  double gx, gy;
+  const double gridPoint[3] = {0, 0, 150};
+  RENDER_CHECK(projector.Project(gridPoint, gx, gy), "grid point in view");
+  RENDER_CHECK(gx >= 1 && gx + 7 < withGrid.width && gy >= 0 && gy < withGrid.height, "grid point inside the frame");
+  // The line may fall on either column beside its exact position.
+  const uint8_t* line = withGrid.At(uint32_t(gx), uint32_t(gy));
+  for (uint32_t x = uint32_t(gx) - 1; x <= uint32_t(gx) + 1; ++x) {
+    if (withGrid.At(x, uint32_t(gy))[0] < line[0]) line = withGrid.At(x, uint32_t(gy));
+  }
+  const uint8_t* beside = withGrid.At(uint32_t(gx) + 6, uint32_t(gy));
+  RENDER_CHECK(line[0] >= 70 && line[0] <= 84 && line[0] == line[1], "the grid's centre line " + std::to_string(line[0]));
+  RENDER_CHECK(withGrid.IsBackground(uint32_t(gx) + 6, uint32_t(gy)) || beside[0] != line[0], "beside the line");
+  // The tripod: red, green and blue lines in the 80 x 80 corner at the bottom left, none elsewhere.
+  uint32_t inside[3] = {}, outside = 0;
+  for (uint32_t y = 0; y < withGrid.height; ++y) {
+    for (uint32_t x = 0; x < withGrid.width; ++x) {
+      const uint8_t* p = withGrid.At(x, y);
+      int channel = p[0] > 200 && p[1] < 60 && p[2] < 60 ? 0 : p[1] > 200 && p[0] < 60 && p[2] < 60 ? 1
+                  : p[2] > 200 && p[0] < 60 && p[1] < 60 ? 2 : -1;
+      if (channel < 0) continue;
+      if (x < 80 && y >= withGrid.height - 80) ++inside[channel];
+      else ++outside;
+    }
+  }
+  RENDER_CHECK(inside[0] > 5 && inside[1] > 5 && inside[2] > 5 && outside == 0, "the tripod's corner");
+  compared = RenderCompareWithReference(withGrid, "render_cube_grid_axis");
+  RENDER_CHECK(compared.empty(), compared);
+
+  // The wireframe overlay draws the triangles' edges over the shaded cube in the fixed colour.
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  options.WireframeOverlayEnable = true;
+  app->Run(6);
+  RenderFrame overlay = RenderRead(renderer);
+  uint32_t edgePixels = 0;
+  for (uint32_t y = uint32_t(minY); y < uint32_t(maxY); ++y) {
+    for (uint32_t x = uint32_t(minX); x < uint32_t(maxX); ++x) edgePixels += overlay.At(x, y)[0] < 10 ? 1 : 0;
+  }
+  RENDER_CHECK(edgePixels > 100, "overlay edge pixels " + std::to_string(edgePixels));
+  RENDER_CHECK(overlay.At(frame.width / 2, uint32_t(maxY - 3))[0] > 10, "faces stay shaded between the edges");
+
+  // Shading mode 0 draws edges only: the face centres show the clear colour through.
+  options.WireframeOverlayEnable = false;
+  options.ShadingMode = 0;
+  app->Run(8);
   RenderFrame wire = RenderRead(renderer);
-  RenderWritePng(wire, RenderOutputPath("render_cube_wireframe"));
   uint32_t covered = 0, wireCovered = 0;
-  for (uint32_t y = 0; y < frame.height; y += 2) {
-    for (uint32_t x = 0; x < frame.width; x += 2) {
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
       covered += frame.IsBackground(x, y) ? 0 : 1;
       wireCovered += wire.IsBackground(x, y) ? 0 : 1;
     }

@@ -4,10 +4,22 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/window/platform_window.h"
+
+namespace {
+
+void GLAPIENTRY GpuDeviceDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei,
+                                      const GLchar* message, const void*) {
+  if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+  std::fprintf(stderr, "GL %s: %s\n", type == GL_DEBUG_TYPE_ERROR ? "error" : "message", message);
+}
+
+}  // namespace
 
 GpuDevice::~GpuDevice() { Destroy(); }
 
@@ -28,6 +40,13 @@ bool GpuDevice::Create(PlatformWindow& window, int32_t width, int32_t height) {
     mError = "OpenGL 4.5 is not available";
     Destroy();
     return false;
+  }
+  // VISTREL_GL_DEBUG=1 prints the driver's messages about errors and misuse to stderr.
+  const char* debug = std::getenv("VISTREL_GL_DEBUG");
+  if (debug && debug[0] == '1') {
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(&GpuDeviceDebugMessage, nullptr);
   }
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
