@@ -214,7 +214,11 @@ bool SkinDisplayObject::BlendVertices(const VertexData& source, VertexData& targ
       double w = record->weights[i];
       // Bones past the palette have no matrix: their influence is dropped.
       if (w <= 0.0 || bone >= mClusterCount) continue;
-      ZnxAffineMatrix m = mMatrices[bone].MultiplyScalar(w);
+      // All sixteen elements scaled (the SDK's scalar product leaves the translation out).
+      ZnxAffineMatrix m = mMatrices[bone];
+      for (int32_t r = 0; r < 4; ++r) {
+        for (int32_t c = 0; c < 4; ++c) m[r][c] *= w;
+      }
       for (int32_t e = 0; e < blended; ++e) {
         if (offsets[e] < 0) continue;
         if (e == 1) m.SetRow(3, ZnxVector4(0, 0, 0, 1));
