@@ -129,7 +129,11 @@ MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core) : SceneDis
   }
   VertexFormat format = MeshVertexFormat;
   // Skin: blended on the GPU when the renderer can and the skin has a bone, else on the CPU.
-  ZnxSkin* skin = static_cast<ZnxSkin*>(mesh->GetDeformer(0, ZnxDeformer::eSkin));
+  // A mesh with vertex caches is driven by its caches alone; reading point caches is not
+  // available, so such a mesh is drawn undeformed.
+  ZnxSkin* skin = mesh->GetDeformerCount(ZnxDeformer::eVertexCache) > 0
+                      ? nullptr
+                      : static_cast<ZnxSkin*>(mesh->GetDeformer(0, ZnxDeformer::eSkin));
   if (skin && renderer) {
     mSkin = renderer->GetDisplayObject(skin);
     SkinDisplayObject* skinDisplay = static_cast<SkinDisplayObject*>(mSkin);

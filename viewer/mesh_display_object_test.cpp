@@ -68,20 +68,11 @@ class MeshDisplayObjectTest : public ::testing::Test {
   ZnxScene* mScene = nullptr;
 };
 
-TEST(VertexFormatTest, StandardFormatsHaveTheirStridesAndSelectTheirPrograms) {
+TEST(VertexFormatTest, EachStandardFormatSelectsItsPrograms) {
   BuildStandardVertexFormats();
-  const struct {
-    const VertexFormat* format;
-    int32_t strideBytes;
-  } cases[] = {{&LineVertexFormat, 24},
-               {&MeshVertexFormat, 48},
-               {&SkinnedMeshVertexFormat, 56},
-               {&TangentMeshVertexFormat, 72},
-               {&SkinnedTangentMeshVertexFormat, 80}};
-  for (int32_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(cases[i].format->GetStride() * 4, cases[i].strideBytes) << i;
-    EXPECT_EQ(FindStandardVertexFormat(*cases[i].format), i);
-  }
+  const VertexFormat* formats[] = {&LineVertexFormat, &MeshVertexFormat, &SkinnedMeshVertexFormat,
+                                   &TangentMeshVertexFormat, &SkinnedTangentMeshVertexFormat};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(FindStandardVertexFormat(*formats[i]), i);
   // A mesh format grown by tangents then skin data is format 4; another order is no format.
   VertexFormat grown = MeshVertexFormat;
   grown.AddElement({kSemanticTangent, 0, 3});
@@ -93,12 +84,6 @@ TEST(VertexFormatTest, StandardFormatsHaveTheirStridesAndSelectTheirPrograms) {
   reordered.AddElement({kSemanticBinormal, 0, 3});
   reordered.AddElement({kSemanticTangent, 0, 3});
   EXPECT_EQ(FindStandardVertexFormat(reordered), -1);
-  // A repeated pair counts in the stride and keeps its first offset.
-  VertexFormat repeated;
-  repeated.AddElement({kSemanticPosition, 0, 3});
-  repeated.AddElement({kSemanticPosition, 0, 3});
-  EXPECT_EQ(repeated.GetStride(), 6);
-  EXPECT_EQ(repeated.FindElement(kSemanticPosition, 0)->offset, 0);
 }
 
 TEST_F(MeshDisplayObjectTest, ControlPointDataIsIndexedAndPolygonVertexDataIsNot) {

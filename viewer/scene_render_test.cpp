@@ -11,12 +11,16 @@
 
 #include "platform/scoped_environment.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/error_text.h"
+#include "viewer/gpu_buffers.h"
+#include "viewer/light_display_object.h"
 #include "viewer/mesh_drawable.h"
 #include "viewer/viewer_app.h"
 
@@ -313,12 +317,95 @@ std::string RunCubeScenario() {
   return "";
 }
 
+// A light's display object with a record of the test's choosing.
+class RenderTestLight : public LightDisplayObject {
+ public:
+  RenderTestLight(ZnxObject* light, ViewerCore* core, bool enabled, float intensity) : LightDisplayObject(light, core) {
+    mRecord.enabled = enabled;
+    mRecord.intensity = intensity;
+  }
+  bool Update(const ZnxTime&) override { return true; }
+  bool Draw() override { return false; }
+};
+
+std::string RunBuffersAndLightsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  GpuDevice* device = &renderer->GetDevice();
+  GpuContext* context = renderer->GetContext();
+
+  // Constant buffers round up to 16 bytes, up to 64 KiB.
+  GpuBuffer* buffer = nullptr;
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 28, device) && buffer->GetSize() == 32, "28 bytes become 32");
+  GpuRelease(buffer);
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 64, device) && buffer->GetSize() == 64, "a multiple stays");
+  GpuRelease(buffer);
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 65536, device) && buffer->GetSize() == 65536, "64 KiB is accepted");
+  GpuRelease(buffer);
+  SetLastErrorText("%s", "");
+  RENDER_CHECK(!CreateConstantBuffer(&buffer, 65537, device) && !buffer, "65537 bytes are refused");
+  RENDER_CHECK(std::string(GetLastErrorText()) == "Constant buffer is too large!", GetLastErrorText());
+
+  // DrawBuffers refuses what it cannot draw.
+  const float line[12] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const int32_t indices[2] = {0, 1};
+  GpuBuffer* vertices = nullptr;
+  GpuBuffer* index = nullptr;
+  RENDER_CHECK(CreateStaticVertexBuffer(&vertices, sizeof line, line, device), "vertex buffer");
+  RENDER_CHECK(CreateStaticIndexBuffer(&index, sizeof indices, indices, device), "index buffer");
+  RENDER_CHECK(!DrawBuffers(vertices, 2, 24, GpuTopology::kLineList, index, 0, context), "an index count of 0 draws nothing");
+  RENDER_CHECK(!DrawBuffers(nullptr, 2, 24, GpuTopology::kLineList, nullptr, 0, context), "no vertex buffer");
+  RENDER_CHECK(!DrawBuffers(vertices, 0, 24, GpuTopology::kLineList, nullptr, 0, context), "no vertices");
+  RENDER_CHECK(DrawBuffers(vertices, 2, 24, GpuTopology::kLineList, index, 2, context), "an indexed line");
+  GpuRelease(vertices);
+  GpuRelease(index);
+
+  // An RGBA texture gets its full mip chain; pixels that cannot fill it are refused.
+  std::vector<uint8_t> pixels(8 * 4 * 4, 200);
+  GpuTexture* texture = nullptr;
+  CreateRgbaTexture(&texture, 8, 4, static_cast<uint32_t>(pixels.size()), pixels.data(), device, context);
+  RENDER_CHECK(texture && texture->GetMipLevels() == 4, "8 x 4 has four levels");
+  GpuRelease(texture);
+  CreateRgbaTexture(&texture, 8, 4, 16, pixels.data(), device, context);
+  RENDER_CHECK(!texture && std::string(GetLastErrorText()) == "Failed to create 2D texture!", "short pixel data");
+
+  // Lights: none gives the end marker first; of ten, the first eight count, a disabled one
+  // keeps its place in the eight, and the entry after the last filled one ends the list.
+  renderer->UpdateLights();
+  RENDER_CHECK(renderer->GetLightConstants().gLights[0].Type == -1, "no lights: the list ends at once");
+  ZnxScene* scene = core.GetScene();
+  for (int32_t i = 0; i < 10; ++i) {
+    ZnxLight* light = ZnxLight::Create(scene, "light");
+    ZnxNew<RenderTestLight>(light, &core, i != 2, 10.0f * float(i));
+  }
+  renderer->UpdateLights();
+  const CbPerUpdateLights& lights = renderer->GetLightConstants();
+  const float intensities[7] = {0, 10, 30, 40, 50, 60, 70};
+  for (int32_t i = 0; i < 7; ++i) {
+    RENDER_CHECK(lights.gLights[i].Type == 0 && lights.gLights[i].Intensity == intensities[i],
+                 "light entry " + std::to_string(i));
+  }
+  RENDER_CHECK(lights.gLights[7].Type == -1, "the eighth entry ends the list");
+  renderer->GetViewOptions().LightsEnable = false;
+  renderer->UpdateLights();
+  RENDER_CHECK(renderer->GetLightConstants().gLights[0].Type == -1, "lights off: the list ends at once");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
 void RunAndExit(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
   if (!failure.empty()) std::fprintf(stderr, "render scenario: %s\n", failure.c_str());
   std::fflush(stderr);
   std::_Exit(failure.empty() ? 0 : 1);
+}
+
+TEST(SceneRenderTest, BuffersTexturesAndLightConstants) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunBuffersAndLightsScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SceneRenderTest, DrawsATriangulatedCubeHeadless) {
