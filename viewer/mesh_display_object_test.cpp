@@ -26,6 +26,9 @@ class MeshDisplayObjectTest : public ::testing::Test {
     ASSERT_TRUE(mCore.StartGraphics());
     mScene = ZnxScene::Create(mCore.GetManager(), "scene");
   }
+  // The display objects made on request (skins, bone nodes) belong to this scene, not to the
+  // core's: they go with it.
+  void TearDown() override { DestroyDisplayObjects(mScene); }
 
   // A mesh of the given points and triangles on a node of its own.
   ZnxMesh* Mesh(const std::vector<ZnxVector4>& points, const std::vector<std::vector<int32_t>>& polygons) {
