@@ -15,6 +15,7 @@
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
@@ -199,6 +200,12 @@ std::string RunCubeScenario() {
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   constexpr double kHalf = 40.0;
   RenderAddCube(core.GetScene(), kHalf);
+  // A null inside the cube, its cross 30 units long each way: hidden until overlays show.
+  ZnxNode* pivot = ZnxNode::Create(core.GetScene(), "Pivot");
+  ZnxNull* null = ZnxNull::Create(core.GetScene(), "PivotNull");
+  null->FindProperty("Size").Set(3000.0f);
+  pivot->SetNodeAttribute(null);
+  core.GetScene()->GetRootNode()->AddChild(pivot);
   core.OnSceneLoaded();
   RENDER_CHECK(core.IsSceneReady(), "scene not ready");
   RENDER_CHECK(core.GetPolygonCount() == 12, "the cube's six quads reach the renderer as 12 triangles");
@@ -313,6 +320,25 @@ std::string RunCubeScenario() {
     }
   }
   RENDER_CHECK(wireCovered > 0 && wireCovered * 3 < covered, "wireframe covers less than the shaded cube");
+
+  // Display mode 2 draws the overlays over the geometry after a depth clear: the null's red
+  // X axis crosses the middle of the cube; mode 1 hides it inside.
+  auto redAcrossTheMiddle = [](const RenderFrame& f) {
+    uint32_t red = 0;
+    for (uint32_t x = 0; x < f.width; ++x) {
+      for (uint32_t y = f.height / 2 - 20; y < f.height / 2 + 20; ++y) {
+        const uint8_t* p = f.At(x, y);
+        red += (p[0] > 200 && p[1] < 60 && p[2] < 60) ? 1 : 0;
+      }
+    }
+    return red;
+  };
+  options.ShadingMode = 3;
+  app->Run(10);
+  RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) == 0, "the null stays hidden in display mode 1");
+  options.DisplayMode = 2;
+  app->Run(12);
+  RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) > 10, "the null's cross shows in display mode 2");
   ViewerApp::Destroy(app);
   return "";
 }
