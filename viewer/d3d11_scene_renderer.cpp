@@ -242,6 +242,8 @@ bool D3D11SceneRenderer::CreateSceneShaders() {
       return false;
     }
   }
+  // Optional: without it, frames without shadows use pixel program 3 itself.
+  if (!mUnshadowedPixelProgram) CompileSceneUnshadowedPixelProgram(&mDevice, &mUnshadowedPixelProgram);
   return true;
 }
 
@@ -267,6 +269,7 @@ void D3D11SceneRenderer::Shutdown() {
   GpuRelease(mHullProgram);
   GpuRelease(mDomainProgram);
   for (GpuProgram*& p : mPixelPrograms) GpuRelease(p);
+  GpuRelease(mUnshadowedPixelProgram);
   for (int32_t i = 0; i < kSceneProgramCount; ++i) {
     GpuRelease(mInputLayouts[i]);
     GpuRelease(mVertexPrograms[i]);
@@ -349,7 +352,11 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
   } else if (pass <= 3) {
     int32_t mode = GetViewOptions().ShadingMode;
     static const int32_t kPixelByShading[4] = {4, 1, 2, 3};
-    if (mode >= 0 && mode <= 3) context.SetProgram(GpuStage::kPixel, mPixelPrograms[kPixelByShading[mode]]);
+    if (mode >= 0 && mode <= 3) {
+      GpuProgram* program = mPixelPrograms[kPixelByShading[mode]];
+      if (mode == 3 && mShadowEntries == 0 && mUnshadowedPixelProgram) program = mUnshadowedPixelProgram;
+      context.SetProgram(GpuStage::kPixel, program);
+    }
   } else {
     context.SetTopology(GpuTopology::kLineList);
     context.SetInputLayout(mInputLayouts[0]);
@@ -395,6 +402,7 @@ void D3D11SceneRenderer::UpdateLights() {
     }
   }
   if (filled < kMaxSceneLights) mLightConstants.gLights[filled].Type = -1;
+  mShadowEntries = shadowSlot - 16;
   WriteBuffer(mCbPerUpdateLights, sizeof(mLightConstants), &mLightConstants, &context);
   context.SetConstantBuffer(GpuStage::kPixel, 2, mCbPerUpdateLights);
 }

@@ -65,6 +65,9 @@ class D3D11SceneRenderer : public SceneRenderer {
   GpuProgram* mVertexPrograms[kSceneProgramCount] = {};
   GpuInputLayout* mInputLayouts[kSceneProgramCount] = {};
   GpuProgram* mPixelPrograms[kSceneProgramCount] = {};
+  GpuProgram* mUnshadowedPixelProgram = nullptr;
+  // Light entries of the current frame that read a shadow map.
+  int32_t mShadowEntries = 0;
   GpuProgram* mHullProgram = nullptr;
   GpuProgram* mDomainProgram = nullptr;
   GpuBuffer* mCbPerUpdateView = nullptr;

@@ -48,10 +48,17 @@ bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out
     case 0: return SceneShaderCompile(device, GpuStage::kPixel, "", kShader_line_frag, out);
     case 1: return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 1\n", kShader_mesh_frag, out);
     case 2: return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 2\n", kShader_mesh_frag, out);
-    case 3: return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 3\n", kShader_mesh_frag, out);
+    case 3:
+      return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 3\n#define SCENE_SHADOWS 1\n",
+                                kShader_mesh_frag, out);
     case 4: return SceneShaderCompile(device, GpuStage::kPixel, "", kShader_wire_frag, out);
     default: return false;
   }
+}
+
+bool CompileSceneUnshadowedPixelProgram(GpuDevice* device, GpuProgram** out) {
+  return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 3\n#define SCENE_SHADOWS 0\n",
+                            kShader_mesh_frag, out);
 }
 
 bool CompileSceneHullProgram(GpuDevice* device, GpuProgram** out) {

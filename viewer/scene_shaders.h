@@ -14,6 +14,8 @@ constexpr int32_t kSceneProgramCount = 5;
 // shading mode, 4 the fixed wireframe colour.
 bool CompileSceneVertexProgram(GpuDevice* device, int32_t index, GpuProgram** out);
 bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out);
+// Pixel program 3 without its shadow lookups, for frames without shadow-casting lights.
+bool CompileSceneUnshadowedPixelProgram(GpuDevice* device, GpuProgram** out);
 bool CompileSceneHullProgram(GpuDevice* device, GpuProgram** out);
 bool CompileSceneDomainProgram(GpuDevice* device, GpuProgram** out);
 // The vertex-array format of standard vertex format 0 to 4.

@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -112,11 +114,63 @@ void GpuContextApplyBlend(const GpuBlendDesc& d) {
 
 }  // namespace
 
+namespace {
+constexpr uint32_t kGpuContextRingSize = 8u << 20;
+}  // namespace
+
 void GpuContext::Attach(uint32_t frameFramebuffer, uint32_t pipeline) {
   mFrameFramebuffer = frameFramebuffer;
   mPipeline = pipeline;
   if (!mEmptyLayout) glCreateVertexArrays(1, &mEmptyLayout);
+  if (!mRing) {
+    GLint uniformAlignment = 256, storageAlignment = 256;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+    glGetIntegerv(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT, &storageAlignment);
+    mRingAlignment = static_cast<uint32_t>(std::max({uniformAlignment, storageAlignment, 16}));
+    glCreateBuffers(1, &mRing);
+    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glNamedBufferStorage(mRing, kGpuContextRingSize, nullptr, flags);
+    mRingMemory = static_cast<uint8_t*>(glMapNamedBufferRange(mRing, 0, kGpuContextRingSize, flags));
+    if (mRingMemory) {
+      mRingSize = kGpuContextRingSize;
+    } else {
+      glDeleteBuffers(1, &mRing);
+      mRing = 0;
+    }
+    mRingHead = 0;
+  }
   ClearState();
+}
+
+void GpuContext::Detach() {
+  if (mRing) {
+    glUnmapNamedBuffer(mRing);
+    glDeleteBuffers(1, &mRing);
+  }
+  mRing = 0;
+  mRingMemory = nullptr;
+  mRingSize = mRingHead = 0;
+  if (mEmptyLayout) glDeleteVertexArrays(1, &mEmptyLayout);
+  mEmptyLayout = 0;
+  for (GpuBuffer*& b : mBoundConstants) b = nullptr;
+  mFrameFramebuffer = mPipeline = 0;
+}
+
+void* GpuContext::StreamAllocate(uint32_t size, uint32_t& offset) {
+  if (!mRingMemory || size > mRingSize) return nullptr;
+  uint32_t start = (mRingHead + mRingAlignment - 1) / mRingAlignment * mRingAlignment;
+  if (start + size > mRingSize) {
+    // The ring wraps: everything written before may still be read by queued draws.
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (sync) {
+      glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000000000u);
+      glDeleteSync(sync);
+    }
+    start = 0;
+  }
+  mRingHead = start + size;
+  offset = start;
+  return mRingMemory + start;
 }
 
 uint32_t GpuContext::CurrentFramebuffer() const { return mTarget ? mTarget : mFrameFramebuffer; }
@@ -139,6 +193,7 @@ void GpuContext::ClearState() {
   for (int32_t i = 0; i < kConstantSlots; ++i) {
     glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
+    mBoundConstants[i] = nullptr;
   }
   if (mPipeline) {
     glUseProgramStages(mPipeline, GL_ALL_SHADER_BITS, 0);
@@ -216,14 +271,23 @@ void GpuContext::SetTexture(int32_t slot, GpuTexture* texture) {
 
 void GpuContext::SetConstantBuffer(GpuStage, int32_t slot, GpuBuffer* buffer) {
   if (slot < 0 || slot >= kConstantSlots) return;
+  mBoundConstants[slot] = buffer;
+  BindConstantSlot(slot, buffer);
+}
+
+void GpuContext::BindConstantSlot(int32_t slot, GpuBuffer* buffer) {
   GLuint point = static_cast<GLuint>(slot);
   if (!buffer) {
     glBindBufferBase(GL_UNIFORM_BUFFER, point, 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, point, 0);
     return;
   }
-  glBindBufferBase(buffer->IsStorage() ? GL_SHADER_STORAGE_BUFFER : GL_UNIFORM_BUFFER, point,
-                   buffer->GetName());
+  GLenum target = buffer->IsStorage() ? GL_SHADER_STORAGE_BUFFER : GL_UNIFORM_BUFFER;
+  if (buffer->IsStreamed() && mRing) {
+    glBindBufferRange(target, point, mRing, buffer->GetStreamOffset(), buffer->GetSize());
+  } else {
+    glBindBufferBase(target, point, buffer->GetName());
+  }
 }
 
 void GpuContext::SetInputLayout(GpuInputLayout* layout) { mLayout = layout ? layout->GetName() : 0; }
@@ -289,18 +353,43 @@ void GpuContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
 
 void* GpuContext::Map(GpuBuffer* buffer, bool discard) {
   if (!buffer || buffer->GetUsage() != GpuUsage::kDynamic) return nullptr;
+  if (discard && buffer->GetKind() == GpuBufferKind::kConstant && mRing) {
+    uint32_t offset = 0;
+    void* memory = StreamAllocate(buffer->GetSize(), offset);
+    if (memory) {
+      buffer->SetStreamOffset(offset);
+      return memory;
+    }
+  }
   GLbitfield access = GL_MAP_WRITE_BIT;
   access |= discard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT;
   return glMapNamedBufferRange(buffer->GetName(), 0, buffer->GetSize(), access);
 }
 
 void GpuContext::Unmap(GpuBuffer* buffer) {
-  if (buffer) glUnmapNamedBuffer(buffer->GetName());
+  if (!buffer) return;
+  if (buffer->IsStreamed() && buffer->GetKind() == GpuBufferKind::kConstant && mRing) {
+    // The new contents take effect in every slot the buffer is bound to, as after a
+    // Direct3D discard.
+    for (int32_t slot = 0; slot < kConstantSlots; ++slot) {
+      if (mBoundConstants[slot] == buffer) BindConstantSlot(slot, buffer);
+    }
+    return;
+  }
+  glUnmapNamedBuffer(buffer->GetName());
 }
 
 void GpuContext::UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size) {
   if (!buffer || !data) return;
   if (size > buffer->GetSize()) size = buffer->GetSize();
+  if (buffer->GetKind() == GpuBufferKind::kConstant && buffer->GetUsage() == GpuUsage::kDynamic) {
+    // Its contents live where the last discard put them.
+    if (void* mapped = Map(buffer, true)) {
+      std::memcpy(mapped, data, size);
+      Unmap(buffer);
+    }
+    return;
+  }
   glNamedBufferSubData(buffer->GetName(), 0, size, data);
 }
 

@@ -62,12 +62,16 @@ class GpuContext {
   void UpdateTexture(GpuTexture* texture, int32_t mip, const void* pixels, uint32_t rowPitch);
   void GenerateMips(GpuTexture* texture);
 
-  // Set up by the device once its context exists.
+  // Set up by the device once its context exists, and released before the context goes.
   void Attach(uint32_t frameFramebuffer, uint32_t pipeline);
+  void Detach();
   void SetFrameFramebuffer(uint32_t framebuffer) { mFrameFramebuffer = framebuffer; }
 
  private:
   void ApplyInput();
+  void BindConstantSlot(int32_t slot, GpuBuffer* buffer);
+  // Room for size bytes in the streaming ring; waits for the GPU when the ring wraps.
+  void* StreamAllocate(uint32_t size, uint32_t& offset);
   uint32_t CurrentFramebuffer() const;
   uint32_t GlMode() const;
 
@@ -85,4 +89,13 @@ class GpuContext {
   uint32_t mSamplers[kSamplerSlots] = {};
   int32_t mUnitSamplerSlot[kTextureSlots] = {};
   uint32_t mEmptyLayout = 0;
+  // Write-discard maps of constant buffers take fresh memory from one persistently mapped
+  // ring, as Direct3D renames a discarded buffer, instead of waiting for the GPU to finish
+  // with the buffer's previous contents.
+  uint32_t mRing = 0;
+  uint8_t* mRingMemory = nullptr;
+  uint32_t mRingSize = 0;
+  uint32_t mRingHead = 0;
+  uint32_t mRingAlignment = 256;
+  GpuBuffer* mBoundConstants[kConstantSlots] = {};
 };

@@ -68,6 +68,7 @@ bool GpuDevice::Create(PlatformWindow& window, int32_t width, int32_t height) {
 void GpuDevice::Destroy() {
   if (!mContext) return;
   ReleaseTargets();
+  mImmediate.Detach();
   if (mPipeline) glDeleteProgramPipelines(1, &mPipeline);
   mPipeline = 0;
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));

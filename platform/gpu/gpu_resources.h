@@ -39,6 +39,14 @@ class GpuBuffer : public GpuObject {
   GpuUsage GetUsage() const { return mUsage; }
   // A constant buffer past what one uniform block is guaranteed to hold is a storage buffer.
   bool IsStorage() const { return mStorage; }
+  // A dynamic constant buffer's contents live in the context's streaming ring after each
+  // write-discard map: the range its slots bind.
+  bool IsStreamed() const { return mStreamed; }
+  uint32_t GetStreamOffset() const { return mStreamOffset; }
+  void SetStreamOffset(uint32_t offset) {
+    mStreamOffset = offset;
+    mStreamed = true;
+  }
 
  protected:
   ~GpuBuffer() override;
@@ -49,6 +57,8 @@ class GpuBuffer : public GpuObject {
   GpuBufferKind mKind;
   GpuUsage mUsage;
   bool mStorage;
+  bool mStreamed = false;
+  uint32_t mStreamOffset = 0;
 };
 
 class GpuTexture : public GpuObject {

@@ -1,5 +1,7 @@
 // Shading modes 1 (lit material colours), 2 (as 1 with faceted shading) and 3 (the full
-// material with its textures and shadows); SCENE_SHADING_MODE says which.
+// material with its textures and shadows); SCENE_SHADING_MODE says which. Mode 3 is built
+// twice, with and without shadow lookups (SCENE_SHADOWS): software rasterisers run both
+// sides of a branch, so a frame without shadow-casting lights takes the program without them.
 layout(location = 0) in vec4 vWorldPosition;
 layout(location = 1) in vec3 vNormal;
 layout(location = 2) in vec3 vTangent;
@@ -110,7 +112,7 @@ void main() {
           strength *= smoothstep(outer, max(inner, outer + 1e-4), cosAngle);
         }
       }
-#if SCENE_SHADING_MODE == 3
+#if SCENE_SHADING_MODE == 3 && SCENE_SHADOWS
       if (light.UseShadow && gShadowsEnabled) {
         strength *= SceneShadow(shadowIndex, world, light.ViewProjMatrix);
         ++shadowIndex;

@@ -29,11 +29,9 @@ void main() {
   vec3 tangent = inTangent;
   vec3 binormal = inBinormal;
 #else
-  // No tangent frame in the data: any frame around the normal serves the programs that do
-  // not sample a normal map.
-  vec3 helper = abs(normal.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
-  vec3 tangent = normalize(cross(helper, normal + vec3(1e-8)));
-  vec3 binormal = cross(normal, tangent);
+  // No tangent frame in the data: nothing samples a normal map with these formats.
+  vec3 tangent = vec3(0.0);
+  vec3 binormal = vec3(0.0);
 #endif
 #if SCENE_SKINNED
   if (gDeformationsEnabled) {
