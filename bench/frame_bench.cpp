@@ -22,6 +22,8 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_camera.h"
+#include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/viewer_app.h"
 
@@ -134,7 +136,24 @@ void BM_PlainFrame(benchmark::State& state) {
     ViewerApp::Destroy(app);
     return;
   }
-  auto* renderer = static_cast<D3D11SceneRenderer*>(app->GetCore().GetRenderer());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  // The viewer's own camera for the same scene, so that both draw the same pixels.
+  FrameBenchAddTorus(core.GetScene(), 8);
+  core.OnSceneLoaded();
+  core.Update();
+  core.Render();
+  auto* camera = dynamic_cast<CameraDisplayObject*>(FindDisplayObject(core.GetSelectedCamera()));
+  if (!camera) {
+    state.SkipWithError("no camera");
+    ViewerApp::Destroy(app);
+    return;
+  }
+  float viewProj[16];
+  ZnxMatrix composed = camera->GetProjection() * camera->GetView();
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) viewProj[c * 4 + r] = float(composed[r][c]);
+  }
   GpuDevice& device = renderer->GetDevice();
   GpuContext& context = device.GetContext();
   const int32_t n = FrameBenchQuadsPerSide(state.range(0));
@@ -164,8 +183,6 @@ void BM_PlainFrame(benchmark::State& state) {
   device.CreateProgram(GpuStage::kVertex, &kFrameBenchVertex, 1, &vertex);
   device.CreateProgram(GpuStage::kPixel, &kFrameBenchPixel, 1, &pixel);
   device.CreateInputLayout(attributes, 2, &layout);
-  // A fixed perspective view from (0, 75, 300) towards the origin, stored for v * M.
-  const float viewProj[16] = {1.5f, 0, 0, 0, 0, 1.9f, -0.05f, -0.24f, 0, 0.5f, 0.97f, -0.97f, 0, 0, 300, 309};
   uint8_t readBack[4];
   const uint32_t vertexCount = uint32_t(vertices.size() / 6);
   for (auto _ : state) {
