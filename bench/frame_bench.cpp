@@ -4,8 +4,9 @@
 // work: what a minimal viewer on the same driver cannot beat. Both read one pixel back per
 // frame, so that the GPU's work is inside the timed loop.
 //
-// Counters: allocs/frame counts the heap allocations (operator new and the SDK's allocator)
-// made while frames are drawn; the steady state should make none.
+// Counters: allocs/frame counts the allocations made through the SDK's allocator (which every
+// viewer object, vertex block and SDK object uses) while frames are drawn; the steady state
+// should make none.
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/scene/znx_camera.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/viewer_app.h"
@@ -75,14 +75,22 @@ int32_t FrameBenchQuadsPerSide(int64_t triangles) {
   return static_cast<int32_t>(std::lround(std::sqrt(double(triangles) / 2.0)));
 }
 
-void BM_ViewerFrame(benchmark::State& state) {
+// The viewer with its window and renderer, headless unless a display is asked for; null
+// (the benchmark skipped) without a GPU.
+ViewerApp* FrameBenchStartViewer(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ViewerApp* app = ViewerApp::Create();
   if (!app || app->Initialize("") != 0) {
     state.SkipWithError("no window or GPU");
     ViewerApp::Destroy(app);
-    return;
+    return nullptr;
   }
+  return app;
+}
+
+void BM_ViewerFrame(benchmark::State& state) {
+  ViewerApp* app = FrameBenchStartViewer(state);
+  if (!app) return;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   renderer->GetStartupDescRef().verticalSync = false;
@@ -129,13 +137,8 @@ void main() { outColor = vec4(vec3(0.4) * (0.25 + 0.75 * abs(normalize(vNormal).
 
 // The same triangles (unindexed, position and normal) with one program and one draw.
 void BM_PlainFrame(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ViewerApp* app = ViewerApp::Create();
-  if (!app || app->Initialize("") != 0) {
-    state.SkipWithError("no window or GPU");
-    ViewerApp::Destroy(app);
-    return;
-  }
+  ViewerApp* app = FrameBenchStartViewer(state);
+  if (!app) return;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   // The viewer's own camera for the same scene, so that both draw the same pixels.

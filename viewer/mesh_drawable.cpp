@@ -35,7 +35,8 @@ MeshDrawable::MeshDrawable(ZnxMesh* mesh, ViewerCore* core) : MeshDisplayObject(
       }
       ReleaseAdjacencyIndices();
     }
-    renderer->SelectVertexProgram(data->GetFormat(), &mVertexProgram, &mInputLayout);
+    mFormat = data->GetFormat();
+    renderer->SelectVertexProgram(mFormat, &mVertexProgram, &mInputLayout);
   }
   if (!mDynamic) ReleaseVertexData();
 }
@@ -61,9 +62,10 @@ bool MeshDrawable::Draw() {
   // The programs may have appeared after this drawable (with the scene's first content).
   if (!mVertexProgram) {
     D3D11SceneRenderer* renderer = dynamic_cast<D3D11SceneRenderer*>(GetRenderer());
-    VertexData* data = GetVertexData(true);
-    if (renderer && data) renderer->SelectVertexProgram(data->GetFormat(), &mVertexProgram, &mInputLayout);
+    if (renderer) renderer->SelectVertexProgram(mFormat, &mVertexProgram, &mInputLayout);
   }
+  // A layout that matches no program draws nothing.
+  if (!mVertexProgram) return true;
   mContext->SetInputLayout(mInputLayout);
   mContext->SetProgram(GpuStage::kVertex, mVertexProgram);
   mContext->SetVertexBuffer(mVertexBuffer, mStride, 0);

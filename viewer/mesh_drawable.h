@@ -39,4 +39,6 @@ class MeshDrawable : public MeshDisplayObject {
   uint32_t mAdjacencyIndexCount = 0;
   uint32_t mStride = 0;
   bool mDynamic = false;
+  // The layout of the uploaded vertices, kept for programs that appear after the upload.
+  VertexFormat mFormat;
 };
