@@ -232,6 +232,42 @@ TEST_F(SkinDisplayObjectTest, TheFourHeaviestInfluencesBlendDividedByTheirSum) {
   EXPECT_FLOAT_EQ(target.GetElement(1, kSemanticPosition, 0)[1], 3.0f);
 }
 
+TEST_F(SkinDisplayObjectTest, ClusterMatricesFollowTheLinkMode) {
+  // One bone at (2, 0, 0) weighting control point 0 fully; the mesh's node at (0, 5, 0); in the
+  // additive case an associate model at (0, 0, 3). Bind poses and transforms are identities,
+  // so the normal mode moves a point by the bone less the mesh node (G^-1 L), and the additive
+  // mode by the bone less the associate model (Ag^-1 L).
+  const struct {
+    int32_t mode;
+    bool associate;
+    double expected[3];
+  } cases[] = {{ZnxCluster::eNormalize, false, {12, -5, 0}}, {ZnxCluster::eAdditive, true, {12, 0, -3}},
+               {ZnxCluster::eAdditive, false, {12, -5, 0}}};
+  mCore.GetRenderer()->SetHardwareSkinning(false);
+  for (const auto& c : cases) {
+    ZnxMesh* mesh = Square();
+    mesh->GetNode(0)->LclTranslation.Set(ZnxVector3(0, 5, 0));
+    ZnxSkin* skin = Skin(mesh, {1.0}, {{2, 0, 0, 0}});
+    ZnxCluster* cluster = skin->GetCluster(0);
+    cluster->SetLinkMode(c.mode);
+    if (c.associate) {
+      ZnxNode* model = ZnxNode::Create(mScene, "model");
+      mScene->GetRootNode()->AddChild(model);
+      model->LclTranslation.Set(ZnxVector3(0, 0, 3));
+      cluster->SetAssociateModel(model);
+    }
+    SkinDisplayObject display(skin, &mCore);
+    ASSERT_EQ(display.GetLinkMode(), c.mode);
+    display.Update(ZnxTime(0));
+    VertexData source(MeshVertexFormat, nullptr, 4, nullptr, 0);
+    VertexData target(MeshVertexFormat, nullptr, 4, nullptr, 0);
+    source.GetElement(0, kSemanticPosition, 0)[0] = 10.0f;
+    ASSERT_TRUE(display.BlendVertices(source, target, true));
+    const float* p = target.GetElement(0, kSemanticPosition, 0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.expected[i], 1e-5) << c.mode << " " << c.associate << " " << i;
+  }
+}
+
 TEST_F(SkinDisplayObjectTest, BonesPastThePaletteAreDroppedNotWrapped) {
   ZnxMesh* mesh = Square();
   std::vector<double> weights(257, 0.0);
