@@ -13,9 +13,10 @@ packages=(
   locales
   unicode-data
   # The viewer: SDL2 window and OpenGL through libepoxy, the Open dialog (zenity), and for
-  # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb).
+  # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb); glslangValidator checks the
+  # renderer's GLSL programs during the build.
   libsdl2-dev libepoxy-dev zenity xvfb xauth
-  libegl-mesa0 libgl1-mesa-dri
+  libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -1,9 +1,11 @@
 #pragma once
-// The renderer over the platform's GPU layer. Today it holds the device, the swap chain and
-// the frame targets, resizes with the window and presents; the pipeline states, programs,
-// buffers and passes that draw the scene come with the GPU renderer core.
+// The renderer over the platform's GPU layer: the device, swap chain and frame targets, the
+// fixed pipeline states, the scene programs, the constant buffers, the grid and axis buffers,
+// and the operations the frame's passes drive.
 #include "platform/gpu/gpu_device.h"
+#include "viewer/scene_constant_buffers.h"
 #include "viewer/scene_renderer.h"
+#include "viewer/scene_shaders.h"
 
 class D3D11SceneRenderer : public SceneRenderer {
  public:
@@ -17,25 +19,66 @@ class D3D11SceneRenderer : public SceneRenderer {
   int32_t GetTextureSlotCount() const override { return 16; }
   void BeginFrame() override;
   void ClearDepth() override;
-  void ClearTextureSlot(int32_t) override {}
-  void BindMainTarget() override {}
-  void SetPass(int32_t pass) override { SetCurrentPass(pass); }
-  void UpdateLights() override {}
-  void SetRasterizerState(int32_t) override {}
-  void SetBlendEnabled(bool) override {}
-  void SetDepthState(int32_t) override {}
-  void BindDefaultMaterial() override {}
+  void ClearTextureSlot(int32_t slot) override;
+  void BindMainTarget() override;
+  void SetPass(int32_t pass) override;
+  void UpdateLights() override;
+  void SetRasterizerState(int32_t index) override;
+  void SetBlendEnabled(bool on) override;
+  void SetDepthState(int32_t index) override;
+  void BindDefaultMaterial() override;
   void Present() override;
-  void DrawGrid() override {}
-  void DrawAxis() override {}
+  void DrawGrid() override;
+  void DrawAxis() override;
   bool ReadBack(void* destination, uint32_t width, uint32_t height) override;
   SceneDisplayObject* GetDisplayObject(ZnxObject* object) override;
 
+  // The handler of viewer event 0: the mesh programs, once a scene has content.
+  bool CreateSceneShaders();
+  bool CreateVertexProgram(int32_t index);
+  bool CreatePixelProgram(int32_t index);
+  // The vertex program and input layout of a standard format; false (outputs untouched) when
+  // the format is none of the five.
+  bool SelectVertexProgram(const VertexFormat& format, GpuProgram** program, GpuInputLayout** layout) const;
+
   GpuDevice& GetDevice() { return mDevice; }
+  GpuContext* GetContext() { return mDevice.IsCreated() ? &mDevice.GetContext() : nullptr; }
+  GpuProgram* GetHullProgram() const { return mHullProgram; }
+  GpuProgram* GetDomainProgram() const { return mDomainProgram; }
+  GpuBuffer* GetPerUpdateViewBuffer() const { return mCbPerUpdateView; }
+  GpuBuffer* GetPerNodeBuffer() const { return mCbPerNode; }
+  GpuBuffer* GetPerMeshBuffer() const { return mCbPerMesh; }
+  GpuBuffer* GetPerMaterialBuffer() const { return mCbPerMaterial; }
+  GpuBuffer* GetPerSkinBuffer() const { return mTbPerSkin; }
+  const CbPerUpdateLights& GetLightConstants() const { return mLightConstants; }
 
  private:
   bool CreateDeviceAndTargets();
+  bool CreatePipeline();
 
   GpuDevice mDevice;
   bool mPipelineReady = false;
+  GpuDepthStencilState* mDepthStates[2] = {};
+  GpuRasterizerState* mRasterizerStates[5] = {};
+  GpuSampler* mSamplers[3] = {};
+  GpuBlendState* mBlendState = nullptr;
+  GpuProgram* mVertexPrograms[kSceneProgramCount] = {};
+  GpuInputLayout* mInputLayouts[kSceneProgramCount] = {};
+  GpuProgram* mPixelPrograms[kSceneProgramCount] = {};
+  GpuProgram* mUnshadowedPixelProgram = nullptr;
+  // Light entries of the current frame that read a shadow map.
+  int32_t mShadowEntries = 0;
+  GpuProgram* mHullProgram = nullptr;
+  GpuProgram* mDomainProgram = nullptr;
+  GpuBuffer* mCbPerUpdateView = nullptr;
+  GpuBuffer* mCbPerUpdateSettings = nullptr;
+  GpuBuffer* mCbPerUpdateLights = nullptr;
+  GpuBuffer* mCbPerNode = nullptr;
+  GpuBuffer* mCbPerMesh = nullptr;
+  GpuBuffer* mCbPerMaterial = nullptr;
+  GpuBuffer* mTbPerSkin = nullptr;
+  GpuBuffer* mGridVertexBuffer = nullptr;
+  GpuBuffer* mAxisVertexBuffer = nullptr;
+  // Per-frame blocks live here, so that a frame allocates nothing.
+  CbPerUpdateLights mLightConstants{};
 };

@@ -1,15 +1,30 @@
 #include "viewer/display_object_factory.h"
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_marker.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_skeleton.h"
 #include "sdk/scene/znx_node.h"
-#include "viewer/node_display_object.h"
+#include "sdk/shading/znx_deformer.h"
+#include "viewer/camera_display_object.h"
+#include "viewer/mesh_drawable.h"
+#include "viewer/node_drawable.h"
+#include "viewer/overlay_drawables.h"
+#include "viewer/skin_display_object.h"
 
-// The drawables of textures, materials, nulls, markers, skeletons, lights, cameras, meshes and
-// skins come with the GPU renderer; they take their places in the class order ahead of the
-// node entry. Until then those objects have no display object and are not drawn.
+// The first matching class wins. Textures, materials and lights take their places ahead of
+// the null as their drawables come; until then those objects have no display object.
 SceneDisplayObject* CreateDisplayObjectByClass(ZnxObject* object, ViewerCore* core) {
   if (!object) return nullptr;
-  if (ZnxNode* node = ZnxObjectCast<ZnxNode>(object)) return ZnxNew<NodeDisplayObject>(node, core);
+  if (ZnxNull* null = ZnxObjectCast<ZnxNull>(object)) return ZnxNew<NullDrawable>(null, core);
+  if (ZnxMarker* marker = ZnxObjectCast<ZnxMarker>(object)) return ZnxNew<MarkerDrawable>(marker, core);
+  if (ZnxSkeleton* skeleton = ZnxObjectCast<ZnxSkeleton>(object)) return ZnxNew<SkeletonDrawable>(skeleton, core);
+  if (ZnxCamera* camera = ZnxObjectCast<ZnxCamera>(object)) return ZnxNew<CameraDrawable>(camera, core);
+  if (ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(object)) return ZnxNew<MeshDrawable>(mesh, core);
+  if (ZnxSkin* skin = ZnxObjectCast<ZnxSkin>(object)) return ZnxNew<SkinDrawable>(skin, core);
+  if (ZnxNode* node = ZnxObjectCast<ZnxNode>(object)) return ZnxNew<NodeDrawable>(node, core);
   return nullptr;
 }

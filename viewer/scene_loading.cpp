@@ -14,6 +14,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/utils/znx_geometry_converter.h"
 #include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_global_settings.h"
@@ -221,8 +222,13 @@ void ViewerCore::PrepareScene(ZnxScene* scene) {
       ZnxSystemUnit(1.0, 1.0).ConvertSceneUnits(scene, ZnxSystemUnit::DefaultConversionOptions);
     }
   }
-  // The geometry converter's clean-up, triangulation, per-material split and re-centring join
-  // here once the converter offers them.
+  // Clean, triangulated, single-material meshes, re-centred when far from the origin. The
+  // converter skips what it cannot use; its results do not stop the preparation.
+  ZnxGeometryConverter converter(scene->GetManager());
+  converter.RemoveBadPolygonsFromMeshes(scene, nullptr);
+  converter.TriangulateScene(scene, true, false);
+  converter.SplitMeshesPerMaterial(scene, true);
+  converter.RecenterScene(scene, 10000.0);
   scene->Compact();
 }
 
@@ -335,6 +341,7 @@ void ViewerCore::OnSceneLoaded() {
 
 void ViewerCore::ClearScene() {
   mReady = false;
+  mPolygonCount = 0;
   if (!mScene) return;
   SetCurrentTake(nullptr);
   mTakes.Clear();

@@ -175,9 +175,75 @@ void SceneRenderer::Update(const ZnxTime& time) {
 }
 
 void SceneRenderer::RenderFrame() {
-  FrameClock::UpdateStatistics(mFramesPerSecond, mFrameMilliseconds);
-  if (!IsReady()) return;
+  if (!IsReady()) {
+    FrameClock::UpdateStatistics(mFramesPerSecond, mFrameMilliseconds);
+    return;
+  }
+  ViewOptions& options = mViewOptions;
+  SetPass(0);
   BeginFrame();
-  BindMainTarget();
+  SetDepthState(0);
+  SetRasterizerState(options.ShadingMode == 0 ? 3 : options.CullingEnable ? 0 : 2);
+  if (mCore && mCore->IsSceneReady() && mCamera) {
+    if (IsShadowsActive() && mDrawLists[kDrawListLights].GetCount() > 0) {
+      SetPass(1);
+      for (SceneDisplayObject* light : mDrawLists[kDrawListLights]) {
+        // A light that cast its shadow map has bound it as the target.
+        if (light->Draw()) DrawList(mDrawLists[kDrawListOpaque]);
+      }
+    }
+    BindMainTarget();
+    UpdateLights();
+    if (SceneDisplayObject* camera = GetDisplayObject(mCamera)) camera->Draw();
+    SetPass(2);
+    DrawList(mDrawLists[kDrawListOpaque]);
+    if (options.DisplayMode > 0 && options.ShowGrid) {
+      SetPass(4);
+      DrawGrid();
+    }
+    const ZnxArray<SceneDisplayObject*>& transparent = mDrawLists[kDrawListTransparent];
+    if (transparent.GetCount() > 0) {
+      SetPass(3);
+      if (options.ShadingMode == 0) {
+        DrawList(transparent);
+      } else {
+        SetBlendEnabled(true);
+        SetDepthState(1);
+        SetRasterizerState(1);
+        DrawList(transparent);
+        SetRasterizerState(0);
+        DrawList(transparent);
+        SetDepthState(0);
+        SetBlendEnabled(false);
+      }
+    }
+    if (options.WireframeOverlayEnable && options.ShadingMode != 0) {
+      int32_t shadingMode = options.ShadingMode;
+      bool tessellation = options.TessellationEnable;
+      options.ShadingMode = 0;
+      mCurrentPass = 2;
+      if (shadingMode == 1) options.TessellationEnable = false;
+      SetPass(2);
+      SetRasterizerState(options.CullingEnable ? 4 : 3);
+      DrawList(mDrawLists[kDrawListOpaque]);
+      DrawList(transparent);
+      SetRasterizerState(options.CullingEnable ? 0 : 2);
+      options.ShadingMode = shadingMode;
+      options.TessellationEnable = tessellation;
+    }
+    if (options.DisplayMode > 1 && mDrawLists[kDrawListOverlays].GetCount() > 0) {
+      SetPass(4);
+      ClearDepth();
+      DrawList(mDrawLists[kDrawListOverlays]);
+    }
+    if (options.DisplayMode > 0 && options.ShowAxis) {
+      SetPass(4);
+      DrawAxis();
+    }
+  } else {
+    BindMainTarget();
+  }
+  // The UI movies draw here once the movie manager exists.
+  FrameClock::UpdateStatistics(mFramesPerSecond, mFrameMilliseconds);
   Present();
 }

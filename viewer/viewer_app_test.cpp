@@ -44,7 +44,7 @@ std::string RunWindowScenario() {
   CHECK_OR_RETURN(core.IsSceneReady(), "scene not ready");
 
   CHECK_OR_RETURN(app->Run(5) == 0, "loop exit code");
-  CHECK_OR_RETURN(app->GetFrameCount() == 5, "frame count");
+  CHECK_OR_RETURN(app->GetFrameCount() == 5, "frame count " + std::to_string(app->GetFrameCount()));
 
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   CHECK_OR_RETURN(renderer->IsReady(), "renderer not ready");

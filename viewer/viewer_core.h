@@ -66,6 +66,9 @@ class ViewerCore {
   // node once. Iterative, with a visited set, since scene files can hold cycles.
   static void CollectHiddenNodes(ZnxNode* node, bool hiddenByParent, ZnxArray<ZnxNode*>& nodes);
   void SetSceneBounds(const ZnxVector4& lower, const ZnxVector4& upper);
+  // Polygons of the meshes made displayable since the scene was loaded (the statistics).
+  void AddPolygonCount(int64_t count) { mPolygonCount += count; }
+  int64_t GetPolygonCount() const { return mPolygonCount; }
 
   // ---- state read by the other parts of the viewer ----
   ZnxManager* GetManager() const { return mManager; }
@@ -119,4 +122,5 @@ class ViewerCore {
   float mLoadProgress = 0.0f;
   ZnxString mLoadProgressText;
   ZnxString mLoadError;
+  int64_t mPolygonCount = 0;
 };

@@ -1,10 +1,13 @@
 #pragma once
-// The least of the GPU layer the viewer needs today: one device with its immediate context
-// and swap chain over the SDL window's OpenGL 4.5 core context. Frames are drawn into a
-// framebuffer object with Direct3D's top-left origin and 0..1 depth (glClipControl) and
-// presented by blitting them to the window with a vertical flip.
+// The GPU layer's device with its immediate context and swap chain, over the SDL window's
+// OpenGL 4.5 core context. Frames are drawn into a framebuffer object with Direct3D's
+// top-left origin and 0..1 depth (glClipControl) and presented by blitting them to the window
+// with a vertical flip. The renderer and the UI kit's back end draw through this layer only.
 #include <cstdint>
 #include <string>
+
+#include "platform/gpu/gpu_context.h"
+#include "platform/gpu/gpu_resources.h"
 
 class PlatformWindow;
 
@@ -38,7 +41,34 @@ class GpuDevice {
   bool ReadBack(void* destination, uint32_t width, uint32_t height);
 
   int32_t GetMaxTextureSize() const { return mMaxTextureSize; }
+  int32_t GetMaxTextureUnits() const { return mMaxTextureUnits; }
+  // Direct3D's feature level the context stands for: 11_0 (0xb000) on a 4.x context.
+  int32_t GetFeatureLevel() const { return mContext ? 0xb000 : 0; }
   const std::string& GetError() const { return mError; }
+  GpuContext& GetContext() { return mImmediate; }
+
+  // ---- resources; each false with the reason in GetError() and the output left null ----
+  // A constant buffer above 16 KiB (what GL guarantees per uniform block) is made a shader
+  // storage buffer. Data, when given, fills the buffer from its start.
+  bool CreateBuffer(GpuBufferKind kind, GpuUsage usage, uint32_t size, const void* data,
+                    GpuBuffer** out);
+  // Mip levels 0 means the full chain. Pixels, when given, fill mip 0 (rows packed, formats
+  // of 4 bytes a pixel only); compressed data goes through UpdateCompressed.
+  bool CreateTexture2D(GpuFormat format, int32_t width, int32_t height, int32_t mipLevels,
+                       const void* pixels, GpuTexture** out);
+  // Whether the format can have its mips generated (CheckFormatSupport's mip-autogen bit).
+  bool SupportsMipGeneration(GpuFormat format) const;
+  // A render target over a colour texture, a depth texture, or both.
+  bool CreateRenderTarget(GpuTexture* color, GpuTexture* depth, GpuRenderTarget** out);
+  bool CreateSampler(const GpuSamplerDesc& desc, GpuSampler** out);
+  bool CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuDepthStencilState** out);
+  bool CreateRasterizerState(const GpuRasterizerDesc& desc, GpuRasterizerState** out);
+  bool CreateBlendState(const GpuBlendDesc& desc, GpuBlendState** out);
+  // Compiles and links one separable program from the source strings, in order.
+  bool CreateProgram(GpuStage stage, const char* const* sources, int32_t count, GpuProgram** out);
+  bool CreateInputLayout(const GpuVertexAttribute* attributes, int32_t count, GpuInputLayout** out);
+  // A fence set at this point of the command stream.
+  bool CreateFence(GpuFence** out);
 
  private:
   PlatformWindow* mWindow = nullptr;
@@ -50,5 +80,8 @@ class GpuDevice {
   int32_t mHeight = 0;
   int32_t mSwapInterval = -2;
   int32_t mMaxTextureSize = 0;
+  int32_t mMaxTextureUnits = 0;
+  uint32_t mPipeline = 0;
+  GpuContext mImmediate;
   std::string mError;
 };

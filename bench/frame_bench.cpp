@@ -1,0 +1,221 @@
+// The time of one frame of the viewer, drawn offscreen at 1024 x 768 on the platform's GPU
+// (Mesa's llvmpipe when headless) in the default shading mode, for a torus of 10^4 to 10^6
+// triangles. The baseline draws the same triangles with one plain program and no per-object
+// work: what a minimal viewer on the same driver cannot beat. Both read one pixel back per
+// frame, so that the GPU's work is inside the timed loop.
+//
+// Counters: allocs/frame counts the allocations made through the SDK's allocator (which every
+// viewer object, vertex block and SDK object uses) while frames are drawn; the steady state
+// should make none.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu/gpu_device.h"
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+#include "viewer/camera_display_object.h"
+#include "viewer/d3d11_scene_renderer.h"
+#include "viewer/viewer_app.h"
+
+namespace {
+
+std::atomic<int64_t> gFrameBenchAllocations{0};
+
+void* FrameBenchMalloc(size_t size) {
+  gFrameBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+  return ZnxSystemMalloc(size);
+}
+
+void* FrameBenchCalloc(size_t count, size_t size) {
+  gFrameBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+  return ZnxSystemCalloc(count, size);
+}
+
+void* FrameBenchRealloc(void* block, size_t size) {
+  gFrameBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+  return ZnxSystemRealloc(block, size);
+}
+
+// n x n quads on a torus around the origin, 60 units across: 2 n^2 triangles once triangulated.
+void FrameBenchAddTorus(ZnxScene* scene, int32_t n) {
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "torus");
+  const double pi = std::acos(-1.0);
+  auto id = [n](int32_t i, int32_t j) { return ((i + n) % n) * n + (j + n) % n; };
+  mesh->InitControlPoints(n * n);
+  ZnxVector4* points = mesh->GetControlPoints();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double u = 2 * pi * i / n, v = 2 * pi * j / n;
+      points[id(i, j)] = ZnxVector4(20 * (2 + 0.5 * std::cos(v)) * std::cos(u), 20 * 0.5 * std::sin(v),
+                                    20 * (2 + 0.5 * std::cos(v)) * std::sin(u), 1);
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      mesh->BeginPolygon();
+      for (int32_t c : {id(i, j), id(i, j + 1), id(i + 1, j + 1), id(i + 1, j)}) mesh->AddPolygon(c);
+    }
+  }
+  ZnxNode* node = ZnxNode::Create(scene, "Torus");
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+}
+
+int32_t FrameBenchQuadsPerSide(int64_t triangles) {
+  return static_cast<int32_t>(std::lround(std::sqrt(double(triangles) / 2.0)));
+}
+
+// The viewer with its window and renderer, headless unless a display is asked for; null
+// (the benchmark skipped) without a GPU.
+ViewerApp* FrameBenchStartViewer(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ViewerApp* app = ViewerApp::Create();
+  if (!app || app->Initialize("") != 0) {
+    state.SkipWithError("no window or GPU");
+    ViewerApp::Destroy(app);
+    return nullptr;
+  }
+  return app;
+}
+
+void BM_ViewerFrame(benchmark::State& state) {
+  ViewerApp* app = FrameBenchStartViewer(state);
+  if (!app) return;
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  renderer->GetStartupDescRef().verticalSync = false;
+  FrameBenchAddTorus(core.GetScene(), FrameBenchQuadsPerSide(state.range(0)));
+  core.OnSceneLoaded();
+  uint8_t pixel[4];
+  for (int i = 0; i < 3; ++i) {  // the display objects and their buffers come with the first frames
+    core.Update();
+    core.Render();
+  }
+  renderer->ReadBack(pixel, 1, 1);
+  ZnxSetMallocHandler(&FrameBenchMalloc);
+  ZnxSetCallocHandler(&FrameBenchCalloc);
+  ZnxSetReallocHandler(&FrameBenchRealloc);
+  gFrameBenchAllocations = 0;
+  for (auto _ : state) {
+    core.Update();
+    core.Render();
+    renderer->ReadBack(pixel, 1, 1);
+  }
+  int64_t allocations = gFrameBenchAllocations.load();
+  ZnxSetMallocHandler(ZnxGetDefaultMallocHandler());
+  ZnxSetCallocHandler(ZnxGetDefaultCallocHandler());
+  ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
+  state.counters["triangles"] = double(core.GetPolygonCount());
+  state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+  ViewerApp::Destroy(app);
+}
+
+const char* const kFrameBenchVertex = R"(#version 450 core
+layout(std140, binding = 0) uniform cbView { mat4 gViewProj; };
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec3 vNormal;
+void main() { gl_Position = vec4(inPosition, 1.0) * gViewProj; vNormal = inNormal; }
+)";
+
+const char* const kFrameBenchPixel = R"(#version 450 core
+layout(location = 0) in vec3 vNormal;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = vec4(vec3(0.4) * (0.25 + 0.75 * abs(normalize(vNormal).z)), 1.0); }
+)";
+
+// The same triangles (unindexed, position and normal) with one program and one draw.
+void BM_PlainFrame(benchmark::State& state) {
+  ViewerApp* app = FrameBenchStartViewer(state);
+  if (!app) return;
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  // The viewer's own camera for the same scene, so that both draw the same pixels.
+  FrameBenchAddTorus(core.GetScene(), 8);
+  core.OnSceneLoaded();
+  core.Update();
+  core.Render();
+  auto* camera = dynamic_cast<CameraDisplayObject*>(FindDisplayObject(core.GetSelectedCamera()));
+  if (!camera) {
+    state.SkipWithError("no camera");
+    ViewerApp::Destroy(app);
+    return;
+  }
+  float viewProj[16];
+  ZnxMatrix composed = camera->GetProjection() * camera->GetView();
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) viewProj[c * 4 + r] = float(composed[r][c]);
+  }
+  GpuDevice& device = renderer->GetDevice();
+  GpuContext& context = device.GetContext();
+  const int32_t n = FrameBenchQuadsPerSide(state.range(0));
+  const double pi = std::acos(-1.0);
+  std::vector<float> vertices;
+  vertices.reserve(size_t(n) * n * 6 * 6);
+  auto put = [&](int32_t i, int32_t j) {
+    const double u = 2 * pi * i / n, v = 2 * pi * j / n;
+    vertices.insert(vertices.end(), {float(20 * (2 + 0.5 * std::cos(v)) * std::cos(u)), float(10 * std::sin(v)),
+                                     float(20 * (2 + 0.5 * std::cos(v)) * std::sin(u)), float(std::cos(v) * std::cos(u)),
+                                     float(std::sin(v)), float(std::cos(v) * std::sin(u))});
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      put(i, j), put(i, j + 1), put(i + 1, j + 1);
+      put(i, j), put(i + 1, j + 1), put(i + 1, j);
+    }
+  }
+  GpuBuffer* buffer = nullptr;
+  GpuBuffer* constants = nullptr;
+  GpuProgram* vertex = nullptr;
+  GpuProgram* pixel = nullptr;
+  GpuInputLayout* layout = nullptr;
+  GpuVertexAttribute attributes[2] = {{0, 3, GpuAttribType::kFloat, 0}, {1, 3, GpuAttribType::kFloat, 12}};
+  device.CreateBuffer(GpuBufferKind::kVertex, GpuUsage::kDefault, uint32_t(vertices.size() * 4), vertices.data(), &buffer);
+  device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, 64, nullptr, &constants);
+  device.CreateProgram(GpuStage::kVertex, &kFrameBenchVertex, 1, &vertex);
+  device.CreateProgram(GpuStage::kPixel, &kFrameBenchPixel, 1, &pixel);
+  device.CreateInputLayout(attributes, 2, &layout);
+  uint8_t readBack[4];
+  const uint32_t vertexCount = uint32_t(vertices.size() / 6);
+  for (auto _ : state) {
+    context.ClearState();
+    context.ClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    context.ClearDepthStencil(true, 1.0f, false, 0);
+    context.SetViewport(GpuViewport{0, 0, 1024, 768, 0, 1});
+    void* mapped = context.Map(constants, true);
+    if (mapped) std::memcpy(mapped, viewProj, sizeof viewProj);
+    context.Unmap(constants);
+    context.SetConstantBuffer(GpuStage::kVertex, 0, constants);
+    context.SetProgram(GpuStage::kVertex, vertex);
+    context.SetProgram(GpuStage::kPixel, pixel);
+    context.SetInputLayout(layout);
+    context.SetVertexBuffer(buffer, 24, 0);
+    context.SetTopology(GpuTopology::kTriangleList);
+    context.Draw(vertexCount, 0);
+    device.Present(false);
+    device.ReadBack(readBack, 1, 1);
+  }
+  state.counters["triangles"] = double(vertexCount / 3);
+  GpuRelease(layout);
+  GpuRelease(pixel);
+  GpuRelease(vertex);
+  GpuRelease(constants);
+  GpuRelease(buffer);
+  ViewerApp::Destroy(app);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ViewerFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,65 @@
+#include "platform/gpu/gpu_resources.h"
+
+#include <epoxy/gl.h>
+
+int32_t GpuObject::Release() {
+  int32_t left = --mRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+GpuBuffer::~GpuBuffer() {
+  GLuint name = mName;
+  if (name) glDeleteBuffers(1, &name);
+}
+
+GpuTexture::~GpuTexture() {
+  GLuint name = mName;
+  if (name) glDeleteTextures(1, &name);
+}
+
+GpuRenderTarget::GpuRenderTarget(uint32_t framebuffer, GpuTexture* color, GpuTexture* depth)
+    : mFramebuffer(framebuffer), mColor(color), mDepth(depth) {
+  if (mColor) mColor->AddRef();
+  if (mDepth) mDepth->AddRef();
+}
+
+GpuRenderTarget::~GpuRenderTarget() {
+  GLuint name = mFramebuffer;
+  if (name) glDeleteFramebuffers(1, &name);
+  GpuRelease(mColor);
+  GpuRelease(mDepth);
+}
+
+int32_t GpuRenderTarget::GetWidth() const {
+  return mColor ? mColor->GetWidth() : mDepth ? mDepth->GetWidth() : 0;
+}
+
+int32_t GpuRenderTarget::GetHeight() const {
+  return mColor ? mColor->GetHeight() : mDepth ? mDepth->GetHeight() : 0;
+}
+
+GpuSampler::~GpuSampler() {
+  GLuint name = mName;
+  if (name) glDeleteSamplers(1, &name);
+}
+
+GpuProgram::~GpuProgram() {
+  if (mName) glDeleteProgram(mName);
+}
+
+GpuInputLayout::~GpuInputLayout() {
+  GLuint name = mName;
+  if (name) glDeleteVertexArrays(1, &name);
+}
+
+bool GpuFence::IsSignalled() const {
+  if (!mSync) return true;
+  GLint status = GL_UNSIGNALED;
+  glGetSynciv(static_cast<GLsync>(mSync), GL_SYNC_STATUS, 1, nullptr, &status);
+  return status == GL_SIGNALED;
+}
+
+GpuFence::~GpuFence() {
+  if (mSync) glDeleteSync(static_cast<GLsync>(mSync));
+}

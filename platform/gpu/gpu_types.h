@@ -1,0 +1,106 @@
+#pragma once
+// The descriptions the GPU layer takes, shaped like Direct3D 11's so that callers written for
+// it read the same: fixed-function states as value records, resources by kind and usage.
+#include <cstdint>
+
+enum class GpuBufferKind : int32_t { kVertex, kIndex, kConstant };
+// Default: written once at creation. Dynamic: rewritten by the CPU (map with discard or
+// without overwrite).
+enum class GpuUsage : int32_t { kDefault, kDynamic };
+
+enum class GpuFormat : int32_t {
+  kUnknown,
+  kRgba8,        // R8G8B8A8_UNORM
+  kBgra8,        // B8G8R8A8_UNORM, and BGRX uploaded as BGRA
+  kR8,           // A8 comes in as R8 with a swizzle
+  kBc1,
+  kBc2,
+  kBc3,
+  kBc4,
+  kBc5,
+  kBc7,
+  kDepth32F,     // depth targets and shadow maps
+  kRgba16F,
+};
+
+enum class GpuTopology : int32_t { kLineList, kTriangleList, kPatchList9 };
+
+enum class GpuCompare : int32_t { kNever, kLess, kEqual, kLessEqual, kGreater, kNotEqual, kGreaterEqual, kAlways };
+
+enum class GpuStencilOp : int32_t { kKeep, kZero, kReplace, kIncrSat, kDecrSat, kInvert, kIncrWrap, kDecrWrap };
+
+struct GpuStencilFace {
+  GpuStencilOp fail = GpuStencilOp::kKeep;
+  GpuStencilOp depthFail = GpuStencilOp::kKeep;
+  GpuStencilOp pass = GpuStencilOp::kKeep;
+  GpuCompare func = GpuCompare::kAlways;
+};
+
+struct GpuDepthStencilDesc {
+  bool depthEnable = true;
+  bool depthWrite = true;
+  GpuCompare depthFunc = GpuCompare::kLess;
+  bool stencilEnable = false;
+  uint8_t stencilReadMask = 0xFF;
+  uint8_t stencilWriteMask = 0xFF;
+  GpuStencilFace front;
+  GpuStencilFace back;
+};
+
+enum class GpuCull : int32_t { kNone, kFront, kBack };
+
+struct GpuRasterizerDesc {
+  bool wireframe = false;
+  GpuCull cull = GpuCull::kBack;
+  bool frontCounterClockwise = false;
+  int32_t depthBias = 0;  // in units of the depth format's smallest step
+  float slopeScaledDepthBias = 0.0f;
+  bool depthClip = true;
+  bool scissor = false;
+};
+
+enum class GpuBlendFactor : int32_t { kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestAlpha, kInvDestAlpha, kSrcColor, kInvSrcColor };
+
+struct GpuBlendDesc {
+  bool enable = false;
+  GpuBlendFactor src = GpuBlendFactor::kOne;
+  GpuBlendFactor dest = GpuBlendFactor::kZero;
+  GpuBlendFactor srcAlpha = GpuBlendFactor::kOne;
+  GpuBlendFactor destAlpha = GpuBlendFactor::kZero;
+  uint8_t writeMask = 0xF;
+};
+
+enum class GpuFilter : int32_t { kLinear, kAnisotropic, kComparisonLinear, kPoint };
+enum class GpuAddress : int32_t { kWrap, kClamp, kBorder };
+
+struct GpuSamplerDesc {
+  GpuFilter filter = GpuFilter::kLinear;
+  GpuAddress address = GpuAddress::kWrap;
+  float mipBias = 0.0f;
+  int32_t maxAnisotropy = 1;
+  GpuCompare compare = GpuCompare::kNever;
+  float borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float minLod = 0.0f;
+  float maxLod = 3.402823466e+38f;
+};
+
+// One vertex input: the attribute at `location` reads `components` values at `offset` bytes
+// into each vertex of input slot 0.
+enum class GpuAttribType : int32_t { kFloat, kUByteInt, kUByteNorm };
+struct GpuVertexAttribute {
+  uint32_t location = 0;
+  int32_t components = 3;
+  GpuAttribType type = GpuAttribType::kFloat;
+  uint32_t offset = 0;
+};
+
+enum class GpuStage : int32_t { kVertex, kHull, kDomain, kPixel };
+
+struct GpuViewport {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  float minDepth = 0.0f;
+  float maxDepth = 1.0f;
+};

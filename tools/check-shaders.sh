@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks every GLSL program of the viewer with glslangValidator, built the way the renderer
+# builds it at run time: the version line, the program's defines, the shared constant buffers,
+# then the stage's source. Exits non-zero, naming the program, at the first error.
+#   tools/check-shaders.sh [shader folder] [stamp file to touch on success]
+set -euo pipefail
+dir=${1:-"$(dirname "$0")/../viewer/shaders"}
+stamp=${2:-}
+if ! command -v glslangValidator >/dev/null; then
+  echo "check-shaders: glslangValidator is missing (tools/install-deps.sh installs it)" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# name | stage file | defines
+programs=(
+  "vertex0|line.vert|"
+  "vertex1|mesh.vert|SCENE_SKINNED 0;SCENE_TANGENTS 0"
+  "vertex2|mesh.vert|SCENE_SKINNED 1;SCENE_TANGENTS 0"
+  "vertex3|mesh.vert|SCENE_SKINNED 0;SCENE_TANGENTS 1"
+  "vertex4|mesh.vert|SCENE_SKINNED 1;SCENE_TANGENTS 1"
+  "pixel0|line.frag|"
+  "pixel1|mesh.frag|SCENE_SHADING_MODE 1"
+  "pixel2|mesh.frag|SCENE_SHADING_MODE 2"
+  "pixel3|mesh.frag|SCENE_SHADING_MODE 3;SCENE_SHADOWS 1"
+  "pixel3-unshadowed|mesh.frag|SCENE_SHADING_MODE 3;SCENE_SHADOWS 0"
+  "pixel4|wire.frag|"
+  "hull|mesh.tesc|"
+  "domain|mesh.tese|"
+)
+for entry in "${programs[@]}"; do
+  IFS='|' read -r name file defines <<<"$entry"
+  out="$work/$name.${file##*.}"
+  {
+    echo "#version 450 core"
+    IFS=';' read -ra list <<<"$defines"
+    for d in "${list[@]}"; do [[ -n "$d" ]] && echo "#define $d"; done
+    cat "$dir/scene_common.glsl"
+    cat "$dir/$file"
+  } >"$out"
+  if ! glslangValidator "$out" >"$work/log" 2>&1; then
+    echo "check-shaders: $name ($file) failed:" >&2
+    cat "$work/log" >&2
+    exit 1
+  fi
+done
+[[ -n "$stamp" ]] && touch "$stamp"
+exit 0

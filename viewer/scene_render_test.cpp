@@ -1,0 +1,442 @@
+// Frames drawn headless on the real GPU layer and read back.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/scoped_environment.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_scene.h"
+#include "viewer/camera_display_object.h"
+#include "viewer/d3d11_scene_renderer.h"
+#include "viewer/error_text.h"
+#include "viewer/gpu_buffers.h"
+#include "viewer/light_display_object.h"
+#include "viewer/mesh_drawable.h"
+#include "viewer/viewer_app.h"
+
+namespace {
+
+#define RENDER_CHECK(condition, message)                                     \
+  do {                                                                       \
+    if (!(condition)) return std::string(message) + " (" #condition ")";     \
+  } while (false)
+
+struct RenderFrame {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  const uint8_t* At(uint32_t x, uint32_t y) const { return &pixels[(size_t(y) * width + x) * 4]; }
+  bool IsBackground(uint32_t x, uint32_t y) const {
+    const uint8_t* p = At(x, y);
+    // The clear colour is 0.5 grey: 127 or 128 depending on rounding.
+    return p[0] >= 126 && p[0] <= 129 && p[1] >= 126 && p[1] <= 129 && p[2] >= 126 && p[2] <= 129;
+  }
+};
+
+void RenderPut32(std::string& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (i * 8)) & 0xFF));
+}
+
+// A plain RGBA PNG through zlib, so that a failing frame can be looked at.
+bool RenderWritePng(const RenderFrame& frame, const std::string& path) {
+  std::string raw;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    raw.push_back('\0');
+    raw.append(reinterpret_cast<const char*>(frame.At(0, y)), frame.width * 4);
+  }
+  uLongf size = compressBound(raw.size());
+  std::vector<Bytef> packed(size);
+  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6) != Z_OK) return false;
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  auto chunk = [&](const char* type, const std::string& data) {
+    RenderPut32(png, static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    png += body;
+    RenderPut32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  };
+  std::string header;
+  RenderPut32(header, frame.width);
+  RenderPut32(header, frame.height);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk("IHDR", header);
+  chunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), size));
+  chunk("IEND", "");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+// A closed cube of side 2h around the origin, as six quads the converter triangulates.
+ZnxNode* RenderAddCube(ZnxScene* scene, double h) {
+  ZnxNode* node = ZnxNode::Create(scene, "Cube");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "CubeMesh");
+  mesh->InitControlPoints(8);
+  for (int32_t i = 0; i < 8; ++i) {
+    mesh->SetControlPointAt(ZnxVector4((i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h, 1.0), i);
+  }
+  // Outward, counter-clockwise seen from outside.
+  const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& face : faces) {
+    mesh->BeginPolygon();
+    for (int32_t c : face) mesh->AddPolygon(c);
+    mesh->EndPolygon();
+  }
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  return node;
+}
+
+std::string RenderOutputPath(const char* name) {
+  return std::string(VISTREL_BINARY_DIR) + "/" + name + ".png";
+}
+
+RenderFrame RenderRead(D3D11SceneRenderer* renderer) {
+  RenderFrame frame;
+  frame.width = static_cast<uint32_t>(renderer->GetDevice().GetWidth());
+  frame.height = static_cast<uint32_t>(renderer->GetDevice().GetHeight());
+  frame.pixels.assign(size_t(frame.width) * frame.height * 4, 0);
+  renderer->ReadBack(frame.pixels.data(), frame.width, frame.height);
+  return frame;
+}
+
+// Where a world point lands in the frame, by the camera's position, its interest at the origin,
+// the up vector Y and the focal lengths of its projection: a model of its own, not the renderer's.
+struct RenderProjector {
+  double eye[3];
+  double fx, fy;
+  double width, height;
+  bool Project(const double p[3], double& x, double& y) const {
+    double z[3] = {eye[0], eye[1], eye[2]};
+    double zl = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    for (double& v : z) v /= zl;
+    double up[3] = {0, 1, 0};
+    double xa[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
+    double xl = std::sqrt(xa[0] * xa[0] + xa[1] * xa[1] + xa[2] * xa[2]);
+    for (double& v : xa) v /= xl;
+    double ya[3] = {z[1] * xa[2] - z[2] * xa[1], z[2] * xa[0] - z[0] * xa[2], z[0] * xa[1] - z[1] * xa[0]};
+    double d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+    double vx = d[0] * xa[0] + d[1] * xa[1] + d[2] * xa[2];
+    double vy = d[0] * ya[0] + d[1] * ya[1] + d[2] * ya[2];
+    double vz = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+    if (vz >= 0) return false;
+    x = (fx * vx / -vz * 0.5 + 0.5) * width;
+    y = (0.5 - fy * vy / -vz * 0.5) * height;
+    return true;
+  }
+};
+
+RenderProjector RenderMakeProjector(ViewerCore& core, uint32_t width, uint32_t height) {
+  ZnxCamera* camera = core.GetSelectedCamera();
+  ZnxVector4 t = camera->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  ZnxMatrix projection = camera->ComputeProjectionMatrix(int32_t(width), int32_t(height), width > height);
+  return RenderProjector{{t[0], t[1], t[2]}, projection[0][0], projection[1][1], double(width), double(height)};
+}
+
+// Counts the pixels that differ from the reference by more than the tolerance in any channel.
+uint32_t RenderCountDifferences(const RenderFrame& frame, const std::vector<uint8_t>& reference, int tolerance) {
+  uint32_t differing = 0;
+  for (size_t i = 0; i + 3 < frame.pixels.size() && i + 3 < reference.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(int(frame.pixels[i + c]) - int(reference[i + c])) > tolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing + static_cast<uint32_t>(frame.pixels.size() > reference.size() ? 1 : 0);
+}
+
+// The reference frames are zlib-packed RGBA rows, top first. A missing reference is written
+// beside the test output for review and the comparison fails.
+std::string RenderCompareWithReference(const RenderFrame& frame, const char* name) {
+  std::string path = std::string(VISTREL_TESTDATA_DIR) + "/" + name + ".rgba.z";
+  std::vector<uint8_t> reference(frame.pixels.size());
+  FILE* file = std::fopen(path.c_str(), "rb");
+  std::vector<uint8_t> packed;
+  if (file) {
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) packed.insert(packed.end(), buffer, buffer + n);
+    std::fclose(file);
+  }
+  uLongf size = reference.size();
+  if (packed.empty() || uncompress(reference.data(), &size, packed.data(), packed.size()) != Z_OK ||
+      size != reference.size()) {
+    std::vector<Bytef> out(compressBound(frame.pixels.size()));
+    uLongf outSize = out.size();
+    compress2(out.data(), &outSize, frame.pixels.data(), frame.pixels.size(), 9);
+    std::string fresh = std::string(VISTREL_BINARY_DIR) + "/" + name + ".rgba.z";
+    if (FILE* f = std::fopen(fresh.c_str(), "wb")) {
+      std::fwrite(out.data(), 1, outSize, f);
+      std::fclose(f);
+    }
+    RenderWritePng(frame, RenderOutputPath(name));
+    return std::string("no usable reference ") + path + "; the frame is in " + fresh;
+  }
+  // Edge pixels may differ by rasterisation details: a tolerance per channel and a few pixels.
+  uint32_t differing = RenderCountDifferences(frame, reference, 8);
+  if (differing > frame.width * frame.height / 500) {
+    RenderWritePng(frame, RenderOutputPath(name));
+    return std::string(name) + ": " + std::to_string(differing) + " pixels differ; the frame is in " + RenderOutputPath(name);
+  }
+  return "";
+}
+
+std::string RunCubeScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  constexpr double kHalf = 40.0;
+  RenderAddCube(core.GetScene(), kHalf);
+  // A null inside the cube, its cross 30 units long each way: hidden until overlays show.
+  ZnxNode* pivot = ZnxNode::Create(core.GetScene(), "Pivot");
+  ZnxNull* null = ZnxNull::Create(core.GetScene(), "PivotNull");
+  null->FindProperty("Size").Set(3000.0f);
+  pivot->SetNodeAttribute(null);
+  core.GetScene()->GetRootNode()->AddChild(pivot);
+  core.OnSceneLoaded();
+  RENDER_CHECK(core.IsSceneReady(), "scene not ready");
+  RENDER_CHECK(core.GetPolygonCount() == 12, "the cube's six quads reach the renderer as 12 triangles");
+  // A small frame keeps the reference images small.
+  ViewerInputEvent begin, end;
+  begin.kind = kInputResizeBegin;
+  end.kind = kInputResizeEnd;
+  end.size.width = 256;
+  end.size.height = 192;
+  core.HandleInput(begin);
+  core.HandleInput(end);
+  ViewOptions& options = renderer->GetViewOptions();
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  app->Run(2);
+  RenderFrame frame = RenderRead(renderer);
+  RENDER_CHECK(frame.width == 256 && frame.height == 192, "frame size");
+
+  // The covered pixels are the projected cube's bounding box, within two pixels.
+  RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (int corner = 0; corner < 8; ++corner) {
+    double p[3] = {(corner & 1) ? kHalf : -kHalf, (corner & 2) ? kHalf : -kHalf, (corner & 4) ? kHalf : -kHalf};
+    double x, y;
+    RENDER_CHECK(projector.Project(p, x, y), "the cube lies in front of the camera");
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  double coveredMinX = 1e9, coveredMinY = 1e9, coveredMaxX = -1e9, coveredMaxY = -1e9;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      if (frame.IsBackground(x, y)) continue;
+      coveredMinX = std::min(coveredMinX, double(x)), coveredMaxX = std::max(coveredMaxX, x + 1.0);
+      coveredMinY = std::min(coveredMinY, double(y)), coveredMaxY = std::max(coveredMaxY, y + 1.0);
+    }
+  }
+  char box[160];
+  std::snprintf(box, sizeof box, "covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f", coveredMinX,
+                coveredMinY, coveredMaxX, coveredMaxY, minX, minY, maxX, maxY);
+  bool boxMatches = std::fabs(coveredMinX - minX) <= 2 && std::fabs(coveredMaxX - maxX) <= 2 &&
+                    std::fabs(coveredMinY - minY) <= 2 && std::fabs(coveredMaxY - maxY) <= 2;
+  if (!boxMatches) RenderWritePng(frame, RenderOutputPath("render_cube"));
+  RENDER_CHECK(boxMatches, box);
+  // The top face and the front face are lit differently by the head light.
+  const uint8_t* top = frame.At(frame.width / 2, uint32_t(minY + 3));
+  const uint8_t* front = frame.At(frame.width / 2, uint32_t(maxY - 3));
+  RENDER_CHECK(top[0] != front[0], "two faces in two shades");
+  std::string compared = RenderCompareWithReference(frame, "render_cube");
+  RENDER_CHECK(compared.empty(), compared);
+
+  // ReadBack is bounded by the frame: a larger request fills only what lies inside.
+  std::vector<uint8_t> big(size_t(frame.width + 10) * (frame.height + 10) * 4, 0xAB);
+  RENDER_CHECK(renderer->ReadBack(big.data(), frame.width + 10, frame.height + 10), "bounded read-back");
+  RENDER_CHECK(big[size_t(frame.width) * 4] == 0xAB, "the part outside the frame is untouched");
+
+  // The grid: the line x = 0 runs down the middle of the frame, in front of the cube, in the
+  // darker grey of every hundredth line.
+  options.ShowGrid = true;
+  options.ShowAxis = true;
+  app->Run(4);
+  RenderFrame withGrid = RenderRead(renderer);
+  double gx, gy;
+  const double gridPoint[3] = {0, 0, 150};
+  RENDER_CHECK(projector.Project(gridPoint, gx, gy), "grid point in view");
+  RENDER_CHECK(gx >= 1 && gx + 7 < withGrid.width && gy >= 0 && gy < withGrid.height, "grid point inside the frame");
+  // The line may fall on either column beside its exact position.
+  const uint8_t* line = withGrid.At(uint32_t(gx), uint32_t(gy));
+  for (uint32_t x = uint32_t(gx) - 1; x <= uint32_t(gx) + 1; ++x) {
+    if (withGrid.At(x, uint32_t(gy))[0] < line[0]) line = withGrid.At(x, uint32_t(gy));
+  }
+  const uint8_t* beside = withGrid.At(uint32_t(gx) + 6, uint32_t(gy));
+  RENDER_CHECK(line[0] >= 70 && line[0] <= 84 && line[0] == line[1], "the grid's centre line " + std::to_string(line[0]));
+  RENDER_CHECK(withGrid.IsBackground(uint32_t(gx) + 6, uint32_t(gy)) || beside[0] != line[0], "beside the line");
+  // The tripod: red, green and blue lines in the 80 x 80 corner at the bottom left, none elsewhere.
+  uint32_t inside[3] = {}, outside = 0;
+  for (uint32_t y = 0; y < withGrid.height; ++y) {
+    for (uint32_t x = 0; x < withGrid.width; ++x) {
+      const uint8_t* p = withGrid.At(x, y);
+      int channel = p[0] > 200 && p[1] < 60 && p[2] < 60 ? 0 : p[1] > 200 && p[0] < 60 && p[2] < 60 ? 1
+                  : p[2] > 200 && p[0] < 60 && p[1] < 60 ? 2 : -1;
+      if (channel < 0) continue;
+      if (x < 80 && y >= withGrid.height - 80) ++inside[channel];
+      else ++outside;
+    }
+  }
+  RENDER_CHECK(inside[0] > 5 && inside[1] > 5 && inside[2] > 5 && outside == 0, "the tripod's corner");
+  compared = RenderCompareWithReference(withGrid, "render_cube_grid_axis");
+  RENDER_CHECK(compared.empty(), compared);
+
+  // The wireframe overlay draws the triangles' edges over the shaded cube in the fixed colour.
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  options.WireframeOverlayEnable = true;
+  app->Run(6);
+  RenderFrame overlay = RenderRead(renderer);
+  uint32_t edgePixels = 0;
+  for (uint32_t y = uint32_t(minY); y < uint32_t(maxY); ++y) {
+    for (uint32_t x = uint32_t(minX); x < uint32_t(maxX); ++x) edgePixels += overlay.At(x, y)[0] < 10 ? 1 : 0;
+  }
+  RENDER_CHECK(edgePixels > 100, "overlay edge pixels " + std::to_string(edgePixels));
+  RENDER_CHECK(overlay.At(frame.width / 2, uint32_t(maxY - 3))[0] > 10, "faces stay shaded between the edges");
+
+  // Shading mode 0 draws edges only: the face centres show the clear colour through.
+  options.WireframeOverlayEnable = false;
+  options.ShadingMode = 0;
+  app->Run(8);
+  RenderFrame wire = RenderRead(renderer);
+  uint32_t covered = 0, wireCovered = 0;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      covered += frame.IsBackground(x, y) ? 0 : 1;
+      wireCovered += wire.IsBackground(x, y) ? 0 : 1;
+    }
+  }
+  RENDER_CHECK(wireCovered > 0 && wireCovered * 3 < covered, "wireframe covers less than the shaded cube");
+
+  // Display mode 2 draws the overlays over the geometry after a depth clear: the null's red
+  // X axis crosses the middle of the cube; mode 1 hides it inside.
+  auto redAcrossTheMiddle = [](const RenderFrame& f) {
+    uint32_t red = 0;
+    for (uint32_t x = 0; x < f.width; ++x) {
+      for (uint32_t y = f.height / 2 - 20; y < f.height / 2 + 20; ++y) {
+        const uint8_t* p = f.At(x, y);
+        red += (p[0] > 200 && p[1] < 60 && p[2] < 60) ? 1 : 0;
+      }
+    }
+    return red;
+  };
+  options.ShadingMode = 3;
+  app->Run(10);
+  RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) == 0, "the null stays hidden in display mode 1");
+  options.DisplayMode = 2;
+  app->Run(12);
+  RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) > 10, "the null's cross shows in display mode 2");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+// A light's display object with a record of the test's choosing.
+class RenderTestLight : public LightDisplayObject {
+ public:
+  RenderTestLight(ZnxObject* light, ViewerCore* core, bool enabled, float intensity) : LightDisplayObject(light, core) {
+    mRecord.enabled = enabled;
+    mRecord.intensity = intensity;
+  }
+  bool Update(const ZnxTime&) override { return true; }
+  bool Draw() override { return false; }
+};
+
+std::string RunBuffersAndLightsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  GpuDevice* device = &renderer->GetDevice();
+  GpuContext* context = renderer->GetContext();
+
+  // Constant buffers round up to 16 bytes, up to 64 KiB.
+  GpuBuffer* buffer = nullptr;
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 28, device) && buffer->GetSize() == 32, "28 bytes become 32");
+  GpuRelease(buffer);
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 64, device) && buffer->GetSize() == 64, "a multiple stays");
+  GpuRelease(buffer);
+  RENDER_CHECK(CreateConstantBuffer(&buffer, 65536, device) && buffer->GetSize() == 65536, "64 KiB is accepted");
+  GpuRelease(buffer);
+  SetLastErrorText("%s", "");
+  RENDER_CHECK(!CreateConstantBuffer(&buffer, 65537, device) && !buffer, "65537 bytes are refused");
+  RENDER_CHECK(std::string(GetLastErrorText()) == "Constant buffer is too large!", GetLastErrorText());
+
+  // DrawBuffers refuses what it cannot draw.
+  const float line[12] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const int32_t indices[2] = {0, 1};
+  GpuBuffer* vertices = nullptr;
+  GpuBuffer* index = nullptr;
+  RENDER_CHECK(CreateStaticVertexBuffer(&vertices, sizeof line, line, device), "vertex buffer");
+  RENDER_CHECK(CreateStaticIndexBuffer(&index, sizeof indices, indices, device), "index buffer");
+  RENDER_CHECK(!DrawBuffers(vertices, 2, 24, GpuTopology::kLineList, index, 0, context), "an index count of 0 draws nothing");
+  RENDER_CHECK(!DrawBuffers(nullptr, 2, 24, GpuTopology::kLineList, nullptr, 0, context), "no vertex buffer");
+  RENDER_CHECK(!DrawBuffers(vertices, 0, 24, GpuTopology::kLineList, nullptr, 0, context), "no vertices");
+  RENDER_CHECK(DrawBuffers(vertices, 2, 24, GpuTopology::kLineList, index, 2, context), "an indexed line");
+  GpuRelease(vertices);
+  GpuRelease(index);
+
+  // An RGBA texture gets its full mip chain; pixels that cannot fill it are refused.
+  std::vector<uint8_t> pixels(8 * 4 * 4, 200);
+  GpuTexture* texture = nullptr;
+  CreateRgbaTexture(&texture, 8, 4, static_cast<uint32_t>(pixels.size()), pixels.data(), device, context);
+  RENDER_CHECK(texture && texture->GetMipLevels() == 4, "8 x 4 has four levels");
+  GpuRelease(texture);
+  CreateRgbaTexture(&texture, 8, 4, 16, pixels.data(), device, context);
+  RENDER_CHECK(!texture && std::string(GetLastErrorText()) == "Failed to create 2D texture!", "short pixel data");
+
+  // Lights: none gives the end marker first; of ten, the first eight count, a disabled one
+  // keeps its place in the eight, and the entry after the last filled one ends the list.
+  renderer->UpdateLights();
+  RENDER_CHECK(renderer->GetLightConstants().gLights[0].Type == -1, "no lights: the list ends at once");
+  ZnxScene* scene = core.GetScene();
+  for (int32_t i = 0; i < 10; ++i) {
+    ZnxLight* light = ZnxLight::Create(scene, "light");
+    ZnxNew<RenderTestLight>(light, &core, i != 2, 10.0f * float(i));
+  }
+  renderer->UpdateLights();
+  const CbPerUpdateLights& lights = renderer->GetLightConstants();
+  const float intensities[7] = {0, 10, 30, 40, 50, 60, 70};
+  for (int32_t i = 0; i < 7; ++i) {
+    RENDER_CHECK(lights.gLights[i].Type == 0 && lights.gLights[i].Intensity == intensities[i],
+                 "light entry " + std::to_string(i));
+  }
+  RENDER_CHECK(lights.gLights[7].Type == -1, "the eighth entry ends the list");
+  renderer->GetViewOptions().LightsEnable = false;
+  renderer->UpdateLights();
+  RENDER_CHECK(renderer->GetLightConstants().gLights[0].Type == -1, "lights off: the list ends at once");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+void RunAndExit(std::string (*scenario)()) {
+  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+  std::string failure = scenario();
+  if (!failure.empty()) std::fprintf(stderr, "render scenario: %s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+TEST(SceneRenderTest, BuffersTexturesAndLightConstants) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunBuffersAndLightsScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SceneRenderTest, DrawsATriangulatedCubeHeadless) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunCubeScenario), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
