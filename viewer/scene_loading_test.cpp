@@ -163,7 +163,7 @@ TEST_F(SceneLoadingTest, HiddenNodesFollowVisibilityInheritanceAndLayers) {
 
 TEST_F(SceneLoadingTest, CollectHiddenNodesListsEachNodeOnce) {
   SceneSpec spec;
-  spec.nodes = {{"P", "", "", 0.2, true}, {"C", "P"}, {"D", "C"}};
+  spec.nodes = {{"P", "", "", 0.2, true}, {"C", "P", ""}, {"D", "C", ""}};
   ASSERT_TRUE(mCore.LoadScene(Write("once.tnx", spec).c_str()));
   ZnxArray<ZnxNode*> nodes;
   nodes.Add(Node("C"));

@@ -32,7 +32,9 @@ ZnxEncryptedStream* Layer(const std::string& path, int32_t mode,
                           CountingInnerStream** innerOut = nullptr, int32_t cacheKiB = 0) {
   auto* inner = ZnxNew<CountingInnerStream>();
   EXPECT_TRUE(inner->Open(path.c_str(), mode, true, cacheKiB));
-  if (mode == ZnxFile::kWriteRead) EXPECT_EQ(inner->Write(kHeader.data(), kHeader.size()), kHeader.size());
+  if (mode == ZnxFile::kWriteRead) {
+    EXPECT_EQ(inner->Write(kHeader.data(), kHeader.size()), kHeader.size());
+  }
   else inner->Seek(static_cast<int64_t>(kHeader.size()), 0);
   if (innerOut) *innerOut = inner;
   int32_t direction = mode == ZnxFile::kRead ? ZnxByteStream::kReading : ZnxByteStream::kReadWrite;

@@ -344,7 +344,9 @@ TEST_F(ExporterTest, RenderResolutionNeedsAModeAndTwoSizes) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->mCameraResolutionPresent, c.mTaken) << (c.mMode ? c.mMode : "null");
     EXPECT_EQ(info->mCameraWidth, c.mTaken ? c.mWidth : 0.0);
-    if (c.mTaken) EXPECT_STREQ(info->mCameraName.CStr(), "Camera");
+    if (c.mTaken) {
+      EXPECT_STREQ(info->mCameraName.CStr(), "Camera");
+    }
   }
   mExporter->Initialize("again.tnx");
   EXPECT_FALSE(mExporter->GetFileHeaderInfo()->mCameraResolutionPresent) << "Initialize resets";

@@ -180,7 +180,9 @@ class WorkingFolderGuard {
  public:
   WorkingFolderGuard() : mFolder(getcwd(nullptr, 0)) {}
   ~WorkingFolderGuard() {
-    if (mFolder) EXPECT_EQ(chdir(mFolder), 0);
+    if (mFolder) {
+      EXPECT_EQ(chdir(mFolder), 0);
+    }
     free(mFolder);
   }
   WorkingFolderGuard(const WorkingFolderGuard&) = delete;

@@ -102,7 +102,9 @@ class ControlPointDeformerTest : public transform_test::SceneFixture {
     std::vector<ZnxVector4> points = Points();
     ZnxControlPointDeformer deformer;
     EXPECT_TRUE(deformer.Initialize(mMeshNode, mMesh));
-    if (mMesh->GetShapeCount() > 0) EXPECT_TRUE(deformer.ApplyBlendShapes(points.data(), time));
+    if (mMesh->GetShapeCount() > 0) {
+      EXPECT_TRUE(deformer.ApplyBlendShapes(points.data(), time));
+    }
     if (mMesh->GetDeformerCount(ZnxDeformer::eSkin) > 0) {
       EXPECT_TRUE(deformer.ApplySkin(points.data(), time));
     }
@@ -331,7 +333,9 @@ TEST_F(ControlPointDeformerTest, FailuresLeaveThePointsAlone) {
   EXPECT_FALSE(deformer.IsReady());
   // Without a current stack there is no layer to read.
   mScene->SetCurrentAnimationStack(nullptr);
-  if (!mScene->GetCurrentAnimationStack()) EXPECT_FALSE(deformer.Initialize(mMeshNode, mMesh));
+  if (!mScene->GetCurrentAnimationStack()) {
+    EXPECT_FALSE(deformer.Initialize(mMeshNode, mMesh));
+  }
   // A node outside any scene.
   ZnxNode* loose = ZnxNode::Create(mManager, "loose");
   ZnxMesh* looseMesh = ZnxMesh::Create(mManager, "looseMesh");

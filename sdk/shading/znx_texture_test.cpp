@@ -94,7 +94,9 @@ TEST_F(TextureTest, MappingTypeTableBothWays) {
     t->SetPlanarMappingNormal(ZnxTexture::ePlanarNormalX);
     t->CurrentMappingType.Set(row.mValue);
     EXPECT_EQ(t->GetMappingType(), row.mType);
-    if (row.mType == ZnxTexture::ePlanar) EXPECT_EQ(t->GetPlanarMappingNormal(), row.mNormal);
+    if (row.mType == ZnxTexture::ePlanar) {
+      EXPECT_EQ(t->GetPlanarMappingNormal(), row.mNormal);
+    }
   }
   // 7 and out-of-range values read as none; codes outside 1..7 write 10.
   for (int32_t value : {7, 11, -3}) {

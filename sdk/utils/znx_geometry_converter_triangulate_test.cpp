@@ -144,7 +144,9 @@ TEST_F(TriangulationTest, ShortPolygonsAndMissingPointsAreSafe) {
     // (the strip pattern gives two more, the triangulator may give none).
     EXPECT_GE(mesh->GetPolygonCount(), 2) << legacy;
     EXPECT_LE(mesh->GetPolygonCount(), 4) << legacy;
-    if (legacy) EXPECT_EQ(mesh->GetPolygonCount(), 4);
+    if (legacy) {
+      EXPECT_EQ(mesh->GetPolygonCount(), 4);
+    }
     ZnxLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
     ASSERT_EQ(uvs->GetDirectArray().GetCount(), mesh->GetPolygonVertexCount());
     for (int32_t j = 0; j < 6; ++j) {
