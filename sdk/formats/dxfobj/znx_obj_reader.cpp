@@ -107,10 +107,17 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   mDegreeV = 0;
 
   ZnxObjStatementReader reader(text, true);
-  const bool parsed = ParseStatements(reader, scene);
+  std::string_view failed;
+  const bool parsed = ParseStatements(reader, scene, failed);
   CloseMaterialLibraries();
   if (!parsed) {
     FreeGroups();
+    // A failed read always says why: the statement that stopped it, cut to a readable length.
+    if (mStatus) {
+      const std::string shown(failed.substr(0, 80));
+      mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid OBJ statement \"%s\"",
+                                shown.c_str());
+    }
     return false;
   }
   if (!BuildNodes(scene)) return false;
@@ -156,10 +163,12 @@ void ZnxObjReader::FreeGroups() {
   mGroup = nullptr;
 }
 
-bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene) {
+bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene,
+                                   std::string_view& failed) {
   std::string_view keyword;
   std::string_view rest;
   while (reader.Next(keyword, rest)) {
+    failed = keyword;
     if (keyword[0] == '#') continue;
     if (keyword == "v") {
       double xyzw[4] = {0.0, 0.0, 0.0, 1.0};

@@ -53,7 +53,8 @@ class ZnxObjReader : public ZnxFormatReader {
   friend struct ZnxObjSurface;
 
   // Statement parsing.
-  bool ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene);
+  // False at a statement that fails the read; `failed` is then its keyword.
+  bool ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene, std::string_view& failed);
   bool ParseFace(std::string_view rest);
   void UseMaterial(std::string_view rest);
   void SetCurveType(std::string_view rest);

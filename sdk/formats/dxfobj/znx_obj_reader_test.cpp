@@ -178,6 +178,8 @@ TEST_F(ObjReaderTest, MalformedPoolStatementsFailTheRead) {
   for (const char* text : {"v 1 2\n", "vn 1 2\n", "vt\n", "vt x\n", "vp\n"}) {
     Reset();
     EXPECT_FALSE(Read(std::string("v 0 0 0\n") + text + "f 1 1 1\n")) << text;
+    const std::string keyword(text, std::string(text).find_first_of(" \n"));
+    EXPECT_EQ(mStatusText, "Invalid OBJ statement \"" + keyword + "\"") << text;
     EXPECT_EQ(Node("default"), nullptr) << text;
   }
 }
@@ -405,6 +407,7 @@ TEST_F(ObjReaderTest, OtherSurfacesVanishAndSurfWithoutTypeFails) {
   EXPECT_NE(Node("default"), nullptr);
   Reset();
   EXPECT_FALSE(Read(ObjTestSurface("")));
+  EXPECT_EQ(mStatusText, "Invalid OBJ statement \"surf\"");
   Reset();
   // Curve blocks are skipped whole, unknown statements inside included.
   ASSERT_TRUE(Read("v 0 0 0\ncstype bspline\ncurv 0 1 1 1\nfoo\nend\nf 1 1 1\n"));
