@@ -16,6 +16,8 @@ packages=(
   # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb).
   libsdl2-dev libepoxy-dev zenity xvfb xauth
   libegl-mesa0 libgl1-mesa-dri
+  # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
+  glmark2-data
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,30 @@ TEST_F(ObjReaderTest, EmptyAndFailedInputs) {
   EXPECT_STREQ(status.GetErrorString(), "File not opened");
   EXPECT_FALSE(reader.Read(nullptr));
   EXPECT_STREQ(status.GetErrorString(), "Invalid document handle");
+}
+
+// A public model from a Debian package, against counts made here line by line: positions are
+// the "v " lines, polygons the "f " lines, corners the tokens after "f".
+TEST_F(ObjReaderTest, PackagedModelsMatchTheirLineCounts) {
+  const char* path = "/usr/share/glmark2/models/bunny.obj";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << path << " is not installed (glmark2-data)";
+  int64_t positions = 0, polygons = 0, corners = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) == 0) ++positions;
+    if (line.rfind("f ", 0) != 0) continue;
+    ++polygons;
+    std::istringstream tokens(line.substr(2));
+    for (std::string token; tokens >> token;) ++corners;
+  }
+  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+  ASSERT_TRUE(importer->Initialize(path));
+  ASSERT_TRUE(importer->Import(mScene));
+  ZnxMesh* mesh = Mesh("default");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetControlPointsCount(), positions);
+  EXPECT_EQ(mesh->GetPolygonCount(), polygons);
+  EXPECT_EQ(mesh->GetPolygonVertexCount(), corners);
 }
 
 }  // namespace
