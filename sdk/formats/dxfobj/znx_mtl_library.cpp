@@ -43,6 +43,8 @@ void ZnxMtlSetColor(ZnxProperty& colorProperty, ZnxProperty& factorProperty,
 ZnxString ZnxObjReader::ResolveSideFile(std::string_view name) const {
   // Names written on another system use '\'; a side file is looked for only inside the OBJ
   // file's folder: absolute, drive, network and climbing names are refused.
+  // Without a file there is no folder to look in; never fall back to the working folder.
+  if (mFileName.IsEmpty()) return ZnxString();
   std::string relative(name);
   for (char& c : relative) {
     if (c == '\\') c = '/';

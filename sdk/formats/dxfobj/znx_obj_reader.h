@@ -42,11 +42,11 @@ class ZnxObjReader : public ZnxFormatReader {
   bool Read(ZnxDocument* document) override;
 
   // Reads OBJ text held in memory into the scene as if it were the open file's content;
-  // side files are looked for beside `fileName` (may be empty). Read uses it; the fuzz target
-  // calls it directly.
+  // material libraries and textures are looked for beside the open file, and without one
+  // nothing outside the text is read. Read uses it; the fuzz target calls it directly.
   bool ReadText(std::string_view text, ZnxScene* scene);
 
-  // The texts of the notification entry that this reader raises.
+  // The user notification entry ("Reading or writing file.") that this reader raises.
   static constexpr int32_t kNotificationEntry = 7;
 
  private:

@@ -334,6 +334,25 @@ TEST_F(ObjReaderTest, TransparencyStatementsAndExactNames) {
   EXPECT_STREQ(Node("default")->GetMaterial(0)->GetName(), "defaultMat");
 }
 
+TEST_F(ObjReaderTest, TheFirstLibraryThatDefinesAMaterialWins) {
+  Write("one.mtl", "newmtl other\nKd 0 0 1\nnewmtl a\nKd 0 1 0\nunknown 1\nillum 1\nnewmtl a\nKd 1 1 1\n");
+  Write("two.mtl", "newmtl a\nKd 1 0 0\n");
+  ASSERT_TRUE(Read("mtllib two.mtl\nmtllib one.mtl\nv 0 0 0\nusemtl A\nf 1 1 1\n"));
+  // "usemtl A" finds no "A" (exact) in either library.
+  EXPECT_STREQ(Node("default")->GetMaterial(0)->GetName(), "defaultMat");
+  Reset();
+  Write("one.mtl", "newmtl other\nKd 0 0 1\nnewmtl a\nKd 0 1 0\nunknown 1\nillum 1\nnewmtl a\nKd 1 1 1\n");
+  Write("two.mtl", "newmtl a\nKd 1 0 0\n");
+  ASSERT_TRUE(Read("mtllib one.mtl two.mtl\nv 0 0 0\nusemtl a\nf 1 1 1\n"));
+  ZnxNode* node = Node("default");
+  ASSERT_EQ(node->GetMaterialCount(), 1);
+  ZnxSurfaceMaterial* material = node->GetMaterial(0);
+  // The first definition of the first library, with the statements up to the next "newmtl".
+  EXPECT_FALSE(material->GetClassId().Is(ZnxSurfacePhong::ClassId));
+  EXPECT_EQ(static_cast<ZnxSurfaceLambert*>(material)->DiffuseColor.Get<ZnxVector3>()[1], 1.0);
+  EXPECT_EQ(static_cast<ZnxSurfaceLambert*>(material)->DiffuseColor.Get<ZnxVector3>()[0], 0.0);
+}
+
 TEST_F(ObjReaderTest, SideFilesStayInTheModelFolder) {
   for (const char* name : {"../outside.mtl", "/etc/passwd", "C:\\x.mtl", "\\\\srv\\share\\x.mtl"}) {
     Reset();
