@@ -50,8 +50,9 @@ class ObjReaderTest : public ::testing::Test {
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     const std::string path = Write(name, text);
     if (!importer->Initialize(path.c_str())) return false;
-    importer->GetIOSettings()->SetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode",
-                                           referenceNode);
+    const char* option = "Import|AdvOptGrp|FileFormat|Obj|ReferenceNode";
+    importer->GetIOSettings()->SetBoolProp(option, referenceNode);
+    EXPECT_EQ(importer->GetIOSettings()->GetBoolProp(option, !referenceNode), referenceNode);
     const bool ok = importer->Import(mScene);
     mStatusText = importer->GetStatus().GetErrorString();
     importer->Destroy();
@@ -419,8 +420,12 @@ TEST_F(ObjReaderTest, RationalBSplineSurfacesBecomeNurbs) {
 TEST_F(ObjReaderTest, OtherSurfacesVanishAndSurfWithoutTypeFails) {
   for (const char* cstype : {"cstype bspline", "cstype rat bezier"}) {
     Reset();
-    ASSERT_TRUE(Read(ObjTestSurface(cstype))) << cstype;
-    EXPECT_EQ(Node("default"), nullptr) << cstype;
+    ASSERT_TRUE(Read(ObjTestSurface(cstype) + "f 1 2 3\n")) << cstype;
+    // The block leaves nothing, but its name was taken.
+    ZnxNode* mesh = Node("default1");
+    ASSERT_NE(mesh, nullptr) << cstype;
+    EXPECT_EQ(mesh->GetParent(), mScene->GetRootNode());
+    EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 1) << cstype;
   }
   Reset();
   ASSERT_TRUE(Read(ObjTestSurface("cstype rat bspline\ncstype bspline")));

@@ -214,6 +214,9 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
 }
 
 ZnxNode* ZnxObjReader::BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* scene) {
+  // Every surface block takes its name, built or not, so that the names of the nodes that
+  // follow do not depend on which surfaces could be built.
+  const ZnxString name = ZnxObjSceneUniqueName(mRenamer, mGroupName.CStr());
   if (surface.curveType != ZnxObjSurface::kBSpline || !surface.rational) return nullptr;
   // The OBJ v direction is the NURBS U direction.
   const int64_t uCount = int64_t(surface.knotsV.size()) - surface.degreeV - 1;
@@ -223,7 +226,6 @@ ZnxNode* ZnxObjReader::BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* 
       uCount * vCount != int64_t(surface.controlPointRefs.size())) {
     return nullptr;
   }
-  const ZnxString name = ZnxObjSceneUniqueName(mRenamer, mGroupName.CStr());
   ZnxNode* node = ZnxNode::Create(mManager, name.CStr());
   if (!node) return nullptr;
   ZnxNurbs* nurbs = ZnxNurbs::Create(mManager, "");
