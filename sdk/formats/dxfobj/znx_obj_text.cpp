@@ -19,17 +19,24 @@ size_t ZnxObjTextSkipBlanks(std::string_view text) {
   return i;
 }
 
-}  // namespace
-
-bool ZnxObjScanDouble(std::string_view& text, double& value) {
-  size_t i = ZnxObjTextSkipBlanks(text);
-  const char* begin = text.data() + i;
+// Past the blanks and an optional sign: where the digits of a number would start.
+const char* ZnxObjTextNumberStart(std::string_view text, bool& negative) {
+  const char* begin = text.data() + ZnxObjTextSkipBlanks(text);
   const char* end = text.data() + text.size();
-  bool negative = false;
+  negative = false;
   if (begin < end && (*begin == '+' || *begin == '-')) {
     negative = *begin == '-';
     ++begin;
   }
+  return begin;
+}
+
+}  // namespace
+
+bool ZnxObjScanDouble(std::string_view& text, double& value) {
+  const char* end = text.data() + text.size();
+  bool negative = false;
+  const char* begin = ZnxObjTextNumberStart(text, negative);
   // A second sign is not a number; from_chars would take "-" after "+" as its own.
   if (begin < end && (*begin == '+' || *begin == '-')) return false;
   double parsed = 0.0;
@@ -52,14 +59,9 @@ bool ZnxObjScanDouble(std::string_view& text, double& value) {
 }
 
 bool ZnxObjScanInt(std::string_view& text, int32_t& value) {
-  size_t i = ZnxObjTextSkipBlanks(text);
-  const char* begin = text.data() + i;
   const char* end = text.data() + text.size();
   bool negative = false;
-  if (begin < end && (*begin == '+' || *begin == '-')) {
-    negative = *begin == '-';
-    ++begin;
-  }
+  const char* begin = ZnxObjTextNumberStart(text, negative);
   if (begin == end || *begin < '0' || *begin > '9') return false;
   int64_t parsed = 0;
   const char* p = begin;
