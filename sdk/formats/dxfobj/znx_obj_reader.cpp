@@ -1,6 +1,7 @@
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
 
 #include <cmath>
+#include <new>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
@@ -79,12 +80,20 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
   // The whole file in memory: statements are cut out of it without a copy per line.
   const int64_t size = mFile.GetSize();
   std::string text;
-  if (size > 0) {
-    text.resize(size_t(size));
-    mFile.Seek(0, 0);
-    text.resize(size_t(mFile.Read(text.data(), uint64_t(size))));
+  try {
+    if (size > 0) {
+      text.resize(size_t(size));
+      mFile.Seek(0, 0);
+      text.resize(size_t(mFile.Read(text.data(), uint64_t(size))));
+    }
+    return ReadText(text, static_cast<ZnxScene*>(document));
+  } catch (const std::bad_alloc&) {
+    // A file larger than the memory at hand fails the read instead of ending the program.
+    FreeGroups();
+    CloseMaterialLibraries();
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Out of memory reading the file");
+    return false;
   }
-  return ReadText(text, static_cast<ZnxScene*>(document));
 }
 
 bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
