@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/scene/znx_global_camera_settings.h"
+#include "sdk/scene/znx_node.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -308,3 +311,26 @@ TEST_F(SceneLoadingTest, ACurrentLayoutNativeFileBecomesTheScene) {
   const std::vector<std::string> cameras = CameraNames();
   EXPECT_NE(std::find(cameras.begin(), cameras.end(), "Shot"), cameras.end());
 }
+
+namespace {
+
+// The built-in OBJ reader behind the viewer's loading path: a user's cube opens as one mesh
+// under the reference node named after the file.
+TEST_F(SceneLoadingTest, AnObjFileOpensThroughTheImporter) {
+  const std::string path = mFolder.Sub("cube.obj");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 0 0 4\nv 4 0 4\nv 4 4 4\nv 0 4 4\n"
+           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+  }
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ZnxNode* reference = Node("cube_root");
+  ASSERT_NE(reference, nullptr);
+  ZnxNode* cube = Node("default");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GetParent(), reference);
+  ASSERT_NE(cube->GetMesh(), nullptr);
+  EXPECT_EQ(cube->GetMesh()->GetControlPointsCount(), 8);
+}
+
+}  // namespace

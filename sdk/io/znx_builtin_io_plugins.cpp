@@ -6,6 +6,7 @@
 #include "sdk/formats/collada/znx_collada_writer.h"
 #include "sdk/formats/dxf/znx_dxf_reader.h"
 #include "sdk/formats/dxf/znx_dxf_writer.h"
+#include "sdk/formats/dxfobj/znx_obj_reader.h"
 #include "sdk/formats/motion/znx_amc_reader.h"
 #include "sdk/formats/motion/znx_amc_writer.h"
 #include "sdk/formats/motion/znx_asf_reader.h"
@@ -20,7 +21,6 @@
 #include "sdk/formats/motion/znx_mcd_aoa_writer.h"
 #include "sdk/formats/motion/znx_trc_reader.h"
 #include "sdk/formats/motion/znx_trc_writer.h"
-#include "sdk/formats/obj/znx_obj_reader.h"
 #include "sdk/formats/obj/znx_obj_writer.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
 #include "sdk/formats/yzr/znx_yzr_writer.h"
@@ -28,6 +28,7 @@
 #include "sdk/io/native/znx_native_reader_selection.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
@@ -158,6 +159,10 @@ void* NativeWriterInfo(int32_t question, int32_t subIndex, const char* const* de
 ZNX_SIMPLE_READER(Dxf, ZnxDxfReader)
 ZNX_SIMPLE_WRITER(Dxf, ZnxDxfWriter)
 ZNX_SIMPLE_READER(Obj, ZnxObjReader)
+// The registry's fill callbacks return nothing; the option fillers say whether they added.
+void FillObjReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) {
+  FillObjReaderIOSettings(settings, entry);
+}
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
@@ -290,8 +295,10 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   const struct {
     ZnxReaderCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
+    ZnxPluginFillProc mFill = nullptr;
   } readers[] = {
-      {CreateDxfReader, GetInfoDxfReader},         {CreateObjReader, GetInfoObjReader},
+      {CreateDxfReader, GetInfoDxfReader},
+      {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
       {CreateYzrReader, GetInfoYzrReader},         {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},
       {CreateHtrReader, GetInfoHtrReader},         {CreateTrcReader, GetInfoTrcReader},
@@ -299,7 +306,9 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
       {CreateC3dReader, GetInfoC3dReader},         {CreateAoaReader, GetInfoAoaReader},
       {CreateMcdReader, GetInfoMcdReader},         {CreateZipReader, GetInfoZipReader},
   };
-  for (const auto& reader : readers) registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count);
+  for (const auto& reader : readers) {
+    registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count, reader.mFill);
+  }
 
   registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count);
   if (first >= 0 && count >= 0) registry->SetNativeWriterId(first);

@@ -1,0 +1,104 @@
+#pragma once
+// The OBJ reader plug-in. It reads the file into pools of positions, texture coordinates and
+// normals and into groups of faces, then builds one node with one mesh per group, under a
+// reference node named after the file when the "ReferenceNode" option is on. Materials come
+// from the ".mtl" libraries beside the file, rational B-spline surfaces become NURBS nodes as
+// soon as their block ends. Problems that do not stop the read are reported to the user
+// notification's "Reading or writing file." entry.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/foundation/znx_file.h"
+#include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_vector2.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/io/znx_format_reader.h"
+#include "sdk/object/znx_name_map.h"
+#include "sdk/utils/znx_renaming_strategy.h"
+
+class ZnxMesh;
+class ZnxNode;
+class ZnxObjGroup;
+class ZnxObjStatementReader;
+class ZnxSurfaceMaterial;
+class ZnxTexture;
+struct ZnxObjSurface;
+
+class ZnxObjReader : public ZnxFormatReader {
+ public:
+  ZnxObjReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
+  ~ZnxObjReader() override;
+  ZnxObjReader(const ZnxObjReader&) = delete;
+  ZnxObjReader& operator=(const ZnxObjReader&) = delete;
+
+  bool FileOpen(const char* fileName) override;
+  bool FileClose() override;
+  bool IsFileOpen() override { return mFile.IsOpen(); }
+  bool GetReadOptions(bool) override { return true; }
+  bool Read(ZnxDocument* document) override;
+
+  // Reads OBJ text held in memory into the scene as if it were the open file's content;
+  // material libraries and textures are looked for beside the open file, and without one
+  // nothing outside the text is read. Read uses it; the fuzz target calls it directly.
+  bool ReadText(std::string_view text, ZnxScene* scene);
+
+  // The user notification entry ("Reading or writing file.") that this reader raises.
+  static constexpr int32_t kNotificationEntry = 7;
+
+ private:
+  friend struct ZnxObjSurface;
+
+  // Statement parsing.
+  // False at a statement that fails the read; `failed` is then its keyword.
+  bool ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene, std::string_view& failed);
+  bool ParseFace(std::string_view rest);
+  void UseMaterial(std::string_view rest);
+  void SetCurveType(std::string_view rest);
+  bool ReadSurfaceBlock(ZnxObjStatementReader& reader, std::string_view rest, ZnxScene* scene);
+  void SkipCurveBlock(ZnxObjStatementReader& reader);
+  ZnxObjGroup* CurrentGroup();
+  void Notify(const ZnxString& text);
+
+  // Scene building.
+  bool BuildNodes(ZnxScene* scene);
+  ZnxMesh* BuildMesh(const ZnxObjGroup& group, ZnxNode* node);
+  ZnxNode* BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* scene);
+  void FreeGroups();
+
+  // Material libraries.
+  bool OpenMaterialLibraries(std::string_view rest);
+  bool ReadMaterial(const ZnxString& name, ZnxSurfaceMaterial*& material, ZnxTexture*& texture);
+  void CloseMaterialLibraries();
+  // A name read from a file, resolved in the OBJ file's folder; empty when it would leave it.
+  ZnxString ResolveSideFile(std::string_view name) const;
+
+  ZnxFile mFile;
+  ZnxString mFileName;
+  bool mReferenceNode = true;
+  ZnxNameCounter mRenamer;
+  bool mMaterialsInUse = false;
+  bool mTexturesSeen = false;
+  ZnxNameMap mGroups;
+  ZnxNameMap mMaterials;
+  ZnxNameMap mTextures;
+  std::vector<std::string> mMaterialLibraries;
+  std::vector<ZnxVector4> mPositions;
+  std::vector<ZnxVector2> mUvs;
+  std::vector<ZnxVector4> mNormals;
+
+  // Parser state of one read.
+  ZnxString mGroupName;
+  ZnxObjGroup* mGroup = nullptr;
+  int32_t mSmoothingGroup = 0;
+  ZnxSurfaceMaterial* mMaterial = nullptr;
+  ZnxTexture* mTexture = nullptr;
+  int32_t mCurveType = 0;
+  bool mRational = false;
+  int32_t mDegreeU = 0;
+  int32_t mDegreeV = 0;
+  std::set<std::string> mNotified;
+};

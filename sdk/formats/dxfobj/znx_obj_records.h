@@ -1,0 +1,70 @@
+#pragma once
+// What the OBJ statement parser keeps of a file until the scene is built: corners, faces and
+// the groups they were read under.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "sdk/foundation/znx_string.h"
+
+class ZnxSurfaceMaterial;
+class ZnxTexture;
+
+// One corner of a face or one control point of a surface. As parsed: the file's 1-based or
+// negative numbers, 0 where the token gives none. Resolved: 0-based pool indices, -1 for none.
+struct ZnxObjVertexRef {
+  int32_t position = 0;
+  int32_t uv = 0;
+  int32_t normal = 0;
+};
+
+// Reads "p", "p/t", "p/t/n" or "p//n"; false when the position part is 0 or not a number.
+bool ZnxObjParseVertexRef(std::string_view token, ZnxObjVertexRef& ref);
+// 1..count → 0-based, -count..-1 → from the end, anything else → -1: a reference reaches only
+// items that stand above it in the file.
+int32_t ZnxObjResolveIndex(int32_t index, size_t count);
+
+// One "f" statement. Its corners sit in the group's corner list, from `firstCorner` on.
+struct ZnxObjFace {
+  int64_t firstCorner = 0;
+  int32_t cornerCount = 0;
+  int32_t smoothingGroup = 0;
+  bool allNormals = true;
+  bool textured = false;
+  ZnxSurfaceMaterial* material = nullptr;
+  ZnxTexture* texture = nullptr;
+};
+
+// All faces read under one group name, in file order; the scene builder orders them by
+// smoothing group.
+class ZnxObjGroup {
+ public:
+  explicit ZnxObjGroup(const char* name) : mName(name) {}
+
+  // Opens a face; AddVertexRef appends its corners, EndFace keeps it when it has any.
+  void BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material, ZnxTexture* texture);
+  // False (corner left out) when the position did not resolve.
+  bool AddVertexRef(const ZnxObjVertexRef& resolved);
+  void EndFace(bool keep);
+
+  const ZnxString& GetName() const { return mName; }
+  const std::vector<ZnxObjFace>& GetFaces() const { return mFaces; }
+  const std::vector<ZnxObjVertexRef>& GetCorners() const { return mCorners; }
+  bool AllNormals() const { return mAllNormals; }
+  bool AllTextured() const { return mAllTextured; }
+  bool AnyTextured() const { return mAnyTextured; }
+  bool AnySmoothing() const { return mAnySmoothing; }
+  // Face indices by ascending smoothing group, file order within one group.
+  std::vector<int32_t> PolygonOrder() const;
+
+ private:
+  ZnxString mName;
+  std::vector<ZnxObjFace> mFaces;
+  std::vector<ZnxObjVertexRef> mCorners;
+  ZnxObjFace mOpen;
+  bool mAllNormals = true;
+  bool mAllTextured = true;
+  bool mAnyTextured = false;
+  bool mAnySmoothing = false;
+};

@@ -1,0 +1,261 @@
+// Turns the groups and surfaces that the OBJ parser read into nodes, meshes and NURBS.
+
+#include <algorithm>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/formats/dxfobj/znx_obj_reader.h"
+#include "sdk/formats/dxfobj/znx_obj_records.h"
+#include "sdk/formats/dxfobj/znx_obj_surface.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_surface_material.h"
+#include "sdk/shading/znx_texture.h"
+
+namespace {
+
+constexpr int32_t kObjSceneDiffuse = ZnxLayerElement::eTextureDiffuse;
+
+ZnxString ZnxObjSceneUniqueName(ZnxNameCounter& renamer, const char* name) {
+  ZnxObjectName objectName(name);
+  renamer.Rename(objectName);
+  return ZnxString(objectName.GetCurrentName());
+}
+
+}  // namespace
+
+bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
+  ZnxNode* parent = scene->GetRootNode();
+  if (mReferenceNode) {
+    const ZnxString name = ZnxPathUtils::GetFileName(mFileName.CStr(), false) + "_root";
+    ZnxNode* reference = ZnxNode::Create(mManager, name.CStr());
+    if (!reference) {
+      FreeGroups();
+      return false;
+    }
+    parent->AddChild(reference);
+    parent = reference;
+  }
+  bool ok = true;
+  for (int32_t i = 0; ok && i < mGroups.GetCount(); ++i) {
+    const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i));
+    // A group all of whose faces were dropped leaves no node, and no failure.
+    if (!group || group->GetFaces().empty()) continue;
+    const ZnxString name = ZnxObjSceneUniqueName(mRenamer, group->GetName().CStr());
+    ZnxNode* node = ZnxNode::Create(mManager, name.CStr());
+    if (!node) {
+      ok = false;
+      break;
+    }
+    ZnxMesh* mesh = BuildMesh(*group, node);
+    if (!mesh) {
+      node->Destroy();
+      ok = false;
+      break;
+    }
+    node->SetNodeAttribute(mesh);
+    if (mTexturesSeen) node->SetShadingMode(5);
+    parent->AddChild(node);
+  }
+  FreeGroups();
+  if (!ok && mStatus) {
+    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Out of memory while building the scene");
+  }
+  return ok;
+}
+
+ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
+  const std::vector<ZnxObjFace>& faces = group.GetFaces();
+  const std::vector<ZnxObjVertexRef>& corners = group.GetCorners();
+  if (faces.empty()) return nullptr;
+  ZnxMesh* mesh = ZnxMesh::Create(mManager, "");
+  if (!mesh) return nullptr;
+
+  const std::vector<int32_t> order = group.PolygonOrder();
+  int32_t lowest = corners.front().position;
+  int32_t highest = lowest;
+  for (const ZnxObjVertexRef& corner : corners) {
+    lowest = std::min(lowest, corner.position);
+    highest = std::max(highest, corner.position);
+  }
+  const int32_t pointCount = highest - lowest + 1;
+  const int64_t cornerCount = int64_t(corners.size());
+  if (cornerCount > INT32_MAX) {
+    mesh->Destroy();
+    return nullptr;
+  }
+
+  mesh->InitControlPoints(pointCount);
+  ZnxVector4* points = mesh->GetControlPoints();
+  if (!points || mesh->GetControlPointsCount() != pointCount) {
+    mesh->Destroy();
+    return nullptr;
+  }
+  std::copy(mPositions.begin() + lowest, mPositions.begin() + highest + 1, points);
+
+  mesh->InitMaterialIndices(mMaterialsInUse ? ZnxLayerElement::eByPolygon
+                                            : ZnxLayerElement::eAllSame);
+  ZnxLayer* layer = mesh->GetLayer(0);
+  if (!layer) layer = mesh->GetLayer(mesh->CreateLayer());
+  if (!layer) {
+    mesh->Destroy();
+    return nullptr;
+  }
+
+  if (!mUvs.empty()) {
+    ZnxLayerElementUV* uvs = layer->GetUVs(kObjSceneDiffuse);
+    if (!uvs) {
+      uvs = ZnxLayerElementUV::Create(mesh, "");
+      if (uvs) layer->SetUVs(uvs, kObjSceneDiffuse);
+    }
+    if (uvs) {
+      uvs->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
+      uvs->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
+      auto& direct = uvs->GetDirectArray();
+      auto& indices = uvs->GetIndexArray();
+      direct.Clear();
+      indices.Clear();
+      direct.SetCount(int32_t(cornerCount));
+      indices.SetCount(int32_t(cornerCount));
+      ZnxVector2* uvValues = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
+      int32_t* indexValues = indices.GetLocked(ZnxLayerElementArray::eWriteLock);
+      if (uvValues && indexValues) {
+        // A corner without a texture coordinate takes the one before it in polygon order.
+        ZnxVector2 carried(0.0, 0.0);
+        int32_t vertex = 0;
+        for (int32_t f : order) {
+          const ZnxObjFace& face = faces[size_t(f)];
+          for (int32_t c = 0; c < face.cornerCount; ++c) {
+            const int32_t uv = corners[size_t(face.firstCorner + c)].uv;
+            if (uv >= 0 && size_t(uv) < mUvs.size()) carried = mUvs[size_t(uv)];
+            uvValues[vertex] = carried;
+            indexValues[vertex] = vertex;
+            ++vertex;
+          }
+        }
+      }
+      if (uvValues) direct.Release(&uvValues);
+      if (indexValues) indices.Release(&indexValues);
+    }
+  }
+
+  if (group.AnyTextured()) {
+    mesh->InitTextureIndices(ZnxLayerElement::eByPolygon, kObjSceneDiffuse);
+    if (!group.AllTextured()) {
+      // Texture index 0 stands for "no texture" on the polygons without one.
+      if (ZnxTexture* empty = ZnxTexture::Create(mManager, "_empty_")) {
+        empty->SetTextureAlpha(0.0);
+        mesh->AddTextureToLayer(empty, 0, kObjSceneDiffuse);
+      }
+    }
+  }
+
+  ZnxLayerElementSmoothing* smoothing = nullptr;
+  if (group.AnySmoothing()) {
+    smoothing = layer->GetSmoothing();
+    if (!smoothing) {
+      smoothing = ZnxLayerElementSmoothing::Create(mesh, "");
+      if (smoothing) {
+        smoothing->SetMappingMode(ZnxLayerElement::eByPolygon);
+        layer->SetSmoothing(smoothing);
+      }
+    }
+  }
+
+  ZnxVector4* normalValues = nullptr;
+  ZnxLayerElementNormal* normals = nullptr;
+  if (group.AllNormals()) {
+    mesh->InitNormals(int32_t(cornerCount));
+    ZnxLayer* normalLayer = mesh->GetLayer(0, ZnxLayerElement::eNormal, false);
+    normals = normalLayer ? normalLayer->GetNormals() : nullptr;
+    if (normals) {
+      normals->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
+      normals->SetReferenceMode(ZnxLayerElement::eDirect);
+      if (normals->GetDirectArray().GetCount() == int32_t(cornerCount)) {
+        normalValues = normals->GetDirectArray().GetLocked(ZnxLayerElementArray::eWriteLock);
+      }
+    }
+  }
+
+  int32_t vertex = 0;
+  for (int32_t f : order) {
+    const ZnxObjFace& face = faces[size_t(f)];
+    int32_t materialIndex = 0;
+    int32_t textureIndex = 0;
+    if (mMaterialsInUse) {
+      if (face.material) {
+        materialIndex = mesh->GetMaterialIndex(face.material->GetName(), node);
+        if (materialIndex < 0) materialIndex = mesh->AddMaterial(face.material, 0, node);
+        if (materialIndex < 0) materialIndex = 0;
+      }
+      if (face.texture) {
+        textureIndex = mesh->GetTextureIndex(face.texture->GetName(), 0, kObjSceneDiffuse);
+        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(face.texture, 0, kObjSceneDiffuse);
+        if (textureIndex < 0) textureIndex = 0;
+      }
+    }
+    mesh->BeginPolygon(materialIndex, textureIndex, -1, true);
+    for (int32_t c = 0; c < face.cornerCount; ++c) {
+      const ZnxObjVertexRef& corner = corners[size_t(face.firstCorner + c)];
+      if (normalValues) normalValues[vertex] = mNormals[size_t(corner.normal)];
+      mesh->AddPolygon(corner.position - lowest, -1);
+      ++vertex;
+    }
+    mesh->EndPolygon();
+    if (smoothing) smoothing->GetDirectArray().Add(face.smoothingGroup);
+  }
+  if (normalValues) normals->GetDirectArray().Release(&normalValues);
+  return mesh;
+}
+
+ZnxNode* ZnxObjReader::BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* scene) {
+  // Every surface block takes its name, built or not, so that the names of the nodes that
+  // follow do not depend on which surfaces could be built.
+  const ZnxString name = ZnxObjSceneUniqueName(mRenamer, mGroupName.CStr());
+  if (surface.curveType != ZnxObjSurface::kBSpline || !surface.rational) return nullptr;
+  // The OBJ v direction is the NURBS U direction.
+  const int64_t uCount = int64_t(surface.knotsV.size()) - surface.degreeV - 1;
+  const int64_t vCount = int64_t(surface.knotsU.size()) - surface.degreeU - 1;
+  // A surface whose knots, degrees and control points disagree cannot be laid out on a grid.
+  if (surface.degreeU < 0 || surface.degreeV < 0 || uCount < 1 || vCount < 1 ||
+      uCount * vCount != int64_t(surface.controlPointRefs.size())) {
+    return nullptr;
+  }
+  ZnxNode* node = ZnxNode::Create(mManager, name.CStr());
+  if (!node) return nullptr;
+  ZnxNurbs* nurbs = ZnxNurbs::Create(mManager, "");
+  if (!nurbs) {
+    node->Destroy();
+    return nullptr;
+  }
+  nurbs->SetOrder(surface.degreeV + 1, surface.degreeU + 1);
+  if (!nurbs->InitControlPoints(int32_t(uCount), ZnxNurbsGrid::eOpen, int32_t(vCount),
+                                ZnxNurbsGrid::eOpen) ||
+      nurbs->GetUKnotCount() != int32_t(surface.knotsV.size()) ||
+      nurbs->GetVKnotCount() != int32_t(surface.knotsU.size())) {
+    nurbs->Destroy();
+    node->Destroy();
+    return nullptr;
+  }
+  nurbs->SetStep(3, 3);
+  std::copy(surface.knotsV.begin(), surface.knotsV.end(), nurbs->GetUKnotVector());
+  std::copy(surface.knotsU.begin(), surface.knotsU.end(), nurbs->GetVKnotVector());
+  ZnxVector4* points = nurbs->GetControlPoints();
+  for (size_t k = 0; k < surface.controlPointRefs.size(); ++k) {
+    const int64_t target = int64_t(k % size_t(vCount)) * uCount + int64_t(k / size_t(vCount));
+    points[target] = mPositions[size_t(surface.controlPointRefs[k])];
+  }
+  node->SetNodeAttribute(nurbs);
+  if (surface.material) nurbs->AddMaterial(surface.material, 0, node);
+  if (surface.texture) {
+    surface.texture->SetUVSwap(true);
+    nurbs->AddTextureToLayer(surface.texture, 0, kObjSceneDiffuse);
+  }
+  scene->GetRootNode()->AddChild(node);
+  return node;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Reading OBJ and MTL text held in memory: statements (a keyword and the rest of its line,
+// continuation lines joined) and numbers in the "C" conventions, without a copy per line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// True for the blanks that separate words: space, tab, vertical tab and form feed. Line
+// breaks are handled by the statement reader.
+inline bool ZnxObjIsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+inline bool ZnxObjIsSpace(char c) { return ZnxObjIsBlank(c) || c == '\n' || c == '\r'; }
+
+std::string_view ZnxObjTrim(std::string_view text);
+
+// Like scanf's "%lf" and "%d" on a range: skip blanks, read one number, advance past it. False,
+// cursor unchanged, when no number starts there. Integers saturate to the 32-bit range.
+bool ZnxObjScanDouble(std::string_view& text, double& value);
+bool ZnxObjScanInt(std::string_view& text, int32_t& value);
+// The next blank-delimited word of the text (empty at its end); advances past it.
+std::string_view ZnxObjNextWord(std::string_view& text);
+
+// Cuts statements out of a text: the keyword is the next white-space-delimited word of at
+// most 20 characters (a longer word goes on in the rest), the rest is the remainder of its
+// line, trimmed. In joining mode a rest that ends in a backslash goes on with the next line,
+// the backslash read as a space. The views stay valid until the next call.
+class ZnxObjStatementReader {
+ public:
+  static constexpr size_t kKeywordLength = 20;
+
+  ZnxObjStatementReader(std::string_view text, bool joinLines) : mText(text), mJoin(joinLines) {}
+
+  bool Next(std::string_view& keyword, std::string_view& rest);
+  void Rewind() { mPosition = 0; }
+
+ private:
+  std::string_view PhysicalLine();
+
+  std::string_view mText;
+  size_t mPosition = 0;
+  bool mJoin;
+  std::string mJoined;
+};
