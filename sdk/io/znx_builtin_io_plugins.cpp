@@ -28,6 +28,7 @@
 #include "sdk/io/native/znx_native_reader_selection.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
@@ -301,18 +302,22 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   };
   for (const auto& reader : readers) registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count);
 
-  registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count);
+  // Both native writers fill the one "Export|AdvOptGrp|Znx" group; the fill leaves an existing
+  // group alone, so the second registration adds nothing.
+  const ZnxPluginFillProc nativeWriterFill = &ZnxFillIgnoringResult<FillNativeFormatWriterIOSettings>;
+  registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count, nativeWriterFill);
   if (first >= 0 && count >= 0) registry->SetNativeWriterId(first);
+  registry->RegisterWriter(CreateNativeWriterA, GetInfoNativeWriterA, &first, &count, nativeWriterFill);
   const struct {
     ZnxWriterCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
   } writers[] = {
-      {CreateNativeWriterA, GetInfoNativeWriterA}, {CreateDxfWriter, GetInfoDxfWriter},
-      {CreateObjWriter, GetInfoObjWriter},         {CreateColladaWriter, GetInfoColladaWriter},
-      {CreateBvhWriter, GetInfoBvhWriter},         {CreateHtrWriter, GetInfoHtrWriter},
-      {CreateTrcWriter, GetInfoTrcWriter},         {CreateAsfWriter, GetInfoAsfWriter},
-      {CreateAmcWriter, GetInfoAmcWriter},         {CreateC3dWriter, GetInfoC3dWriter},
-      {CreateAoaWriter, GetInfoAoaWriter},         {CreateMcdWriter, GetInfoMcdWriter},
+      {CreateDxfWriter, GetInfoDxfWriter},         {CreateObjWriter, GetInfoObjWriter},
+      {CreateColladaWriter, GetInfoColladaWriter}, {CreateBvhWriter, GetInfoBvhWriter},
+      {CreateHtrWriter, GetInfoHtrWriter},         {CreateTrcWriter, GetInfoTrcWriter},
+      {CreateAsfWriter, GetInfoAsfWriter},         {CreateAmcWriter, GetInfoAmcWriter},
+      {CreateC3dWriter, GetInfoC3dWriter},         {CreateAoaWriter, GetInfoAoaWriter},
+      {CreateMcdWriter, GetInfoMcdWriter},
   };
   for (const auto& writer : writers) registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count);
 
