@@ -310,18 +310,22 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
     registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count, reader.mFill);
   }
 
-  registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count);
+  // Both native writers fill the one "Export|AdvOptGrp|Znx" group; the fill leaves an existing
+  // group alone, so the second registration adds nothing.
+  const ZnxPluginFillProc nativeWriterFill = &ZnxFillIgnoringResult<FillNativeFormatWriterIOSettings>;
+  registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count, nativeWriterFill);
   if (first >= 0 && count >= 0) registry->SetNativeWriterId(first);
+  registry->RegisterWriter(CreateNativeWriterA, GetInfoNativeWriterA, &first, &count, nativeWriterFill);
   const struct {
     ZnxWriterCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
   } writers[] = {
-      {CreateNativeWriterA, GetInfoNativeWriterA}, {CreateDxfWriter, GetInfoDxfWriter},
-      {CreateObjWriter, GetInfoObjWriter},         {CreateColladaWriter, GetInfoColladaWriter},
-      {CreateBvhWriter, GetInfoBvhWriter},         {CreateHtrWriter, GetInfoHtrWriter},
-      {CreateTrcWriter, GetInfoTrcWriter},         {CreateAsfWriter, GetInfoAsfWriter},
-      {CreateAmcWriter, GetInfoAmcWriter},         {CreateC3dWriter, GetInfoC3dWriter},
-      {CreateAoaWriter, GetInfoAoaWriter},         {CreateMcdWriter, GetInfoMcdWriter},
+      {CreateDxfWriter, GetInfoDxfWriter},         {CreateObjWriter, GetInfoObjWriter},
+      {CreateColladaWriter, GetInfoColladaWriter}, {CreateBvhWriter, GetInfoBvhWriter},
+      {CreateHtrWriter, GetInfoHtrWriter},         {CreateTrcWriter, GetInfoTrcWriter},
+      {CreateAsfWriter, GetInfoAsfWriter},         {CreateAmcWriter, GetInfoAmcWriter},
+      {CreateC3dWriter, GetInfoC3dWriter},         {CreateAoaWriter, GetInfoAoaWriter},
+      {CreateMcdWriter, GetInfoMcdWriter},
   };
   for (const auto& writer : writers) registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count);
 

@@ -11,6 +11,7 @@
 #include "sdk/io/znx_pending_format_plugins.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 
 namespace {
@@ -106,6 +107,22 @@ TEST_F(BuiltInPlugins, OneReaderClassServesAoaAndMcd) {
     EXPECT_EQ(importer->GetStatus().GetCode(), 1);
     ZnxDelete(reader);
   }
+}
+
+// The native writers' options come with the registry: a settings object that no caller filled
+// has their group, and only the native writers' entries carry that fill.
+TEST_F(BuiltInPlugins, NativeWriterOptionsComeWithTheRegistry) {
+  for (int32_t i = 0; i < mRegistry->GetWriterCount(); ++i) {
+    const ZnxPluginEntry* entry = mRegistry->GetWriterEntry(i);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->mFill != nullptr, i < 6) << i;
+  }
+  ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_STREQ(settings->GetOption("Export|AdvOptGrp|Znx").GetLabel().CStr(), "ZNX File Format");
+  EXPECT_EQ(settings->GetIntProp("Export|AdvOptGrp|Znx|Compress_Level", 0), 1);
+  EXPECT_EQ(settings->GetOption("Export|AdvOptGrp|Znx|ExportFileVersion").GetEnumCount(), 8)
+      << "the second native writer's fill adds nothing";
 }
 
 }  // namespace

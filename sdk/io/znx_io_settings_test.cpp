@@ -344,4 +344,26 @@ TEST_F(IOSettingsTest, EveryInstanceKeepsItsOwnRecordsAndValues) {
                "Cache size");
 }
 
+// An option added after construction lives on the object's own page, where its class template
+// holds nothing for it: each value set is the value read back, whichever instance holds it.
+TEST_F(IOSettingsTest, AnAddedBoolOptionTakesEachValueOnEveryInstance) {
+  ZnxIOSettings* second = ZnxIOSettings::Create(mManager, "second");
+  Build(second);
+  for (ZnxIOSettings* s : {mSettings, second}) {
+    for (bool initial : {false, true}) {
+      SCOPED_TRACE(initial);
+      const std::string name = initial ? "AddedOn" : "AddedOff";
+      const std::string path = "Import|IncludeGrp|" + name;
+      s->AddProperty(s->GetOption("Import|IncludeGrp"), name.c_str(), mBool, name.c_str(), &initial);
+      for (bool value : {!initial, initial, !initial}) {
+        EXPECT_TRUE(s->SetBoolProp(path.c_str(), value));
+        EXPECT_EQ(s->GetBoolProp(path.c_str(), !value), value);
+      }
+    }
+  }
+  EXPECT_FALSE(mSettings->GetOption("Import|IncludeGrp|AddedOn").GetPage() ==
+               second->GetOption("Import|IncludeGrp|AddedOn").GetPage());
+  ZnxObject::Destroy(second);
+}
+
 }  // namespace

@@ -372,4 +372,23 @@ TEST_F(PageTest, PushToTemplateLeavesThePageEmpty) {
   classRoot.Destroy();
 }
 
+// A property that an heir adds itself is its own: the template holds nothing under its id, so
+// the inherit check never finds a value to fall back to and every value set is kept.
+TEST_F(PageTest, AnHeirsOwnPropertyKeepsEveryValueSet) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyHandle own = root.Add("Own", mDouble);
+  ASSERT_TRUE(own.IsValid());
+  EXPECT_FALSE(tmpl.GetPage()->FindEntry(own.GetId()));
+  EXPECT_TRUE(SetD(own, 1.0));  // the template's "A" holds 1.0 under another id
+  for (double value : {2.0, 1.0, 0.0, 1.0}) {
+    EXPECT_TRUE(SetD(own, value)) << value;
+    EXPECT_DOUBLE_EQ(GetD(own), value);
+    EXPECT_EQ(own.GetValueOrigin(false), 0);
+  }
+  EXPECT_DOUBLE_EQ(GetD(root.Find("A", true)), 1.0);
+  root.Destroy();
+  tmpl.Destroy();
+}
+
 }  // namespace

@@ -126,12 +126,13 @@ class NativeWriterScene : public ::testing::Test {
     mExporter->SetExportVersion(version, 0);
     return mExporter->Export(document ? document : mScene);
   }
-  // Sets a writer option. The value is stored on the option itself: a plain SetBoolProp back
-  // to a value the option's page template holds does not take on such fresh options.
+  // Sets a writer option the way callers do. The setter answers false when the option already
+  // shows the value through its class template, so the value read back is what is checked.
   void SetOption(const char* name, bool value) {
-    ZnxProperty option = mSettings->GetOption((std::string("Export|AdvOptGrp|Znx|") + name).c_str());
-    ASSERT_TRUE(option.IsValid()) << name;
-    option.Set(&value, 9, false);
+    const std::string path = std::string("Export|AdvOptGrp|Znx|") + name;
+    ASSERT_TRUE(mSettings->GetOption(path.c_str()).IsValid()) << name;
+    mSettings->SetBoolProp(path.c_str(), value);
+    ASSERT_EQ(mSettings->GetBoolProp(path.c_str(), !value), value) << name;
   }
   std::string ExportStatus() { return mExporter->GetStatus().GetErrorString(); }
 
