@@ -74,10 +74,10 @@ bool ZnxNativeReaderB::ReadPropertiesOnly(ZnxObject* object) {
   return ReadProperties70(mContext->mStream, object);
 }
 
-bool ZnxNativeReaderB::ReadObjectContent(const char* /*type*/, const char* /*subType*/, ZnxObject* object) {
-  // The readers of geometry, materials, textures, deformers, poses and animation curves
-  // plug in here by type; until an object type has its own reader its record's properties
-  // are read, so that the object keeps every value the file gives it.
+bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, ZnxObject* object) {
+  // Until an object type has its own reader its record's properties are read, so that the
+  // object keeps every value the file gives it.
+  if (ObjectsIs(type, "Geometry") && !ObjectsIs(subType, "Shape")) return ReadGeometryContent(subType, object);
   return ReadPropertiesOnly(object);
 }
 
