@@ -12,6 +12,8 @@
 
 class ZnxFieldStream;
 class ZnxBoundary;
+class ZnxFileTexture;
+class ZnxSurfaceMaterial;
 class ZnxGlobalSettings;
 class ZnxLayer;
 class ZnxLayerContainer;
@@ -129,6 +131,13 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadLine(ZnxLine* line);
   // The layer elements of the current geometry block and the layers that place them.
   bool ReadLayers(ZnxLayerContainer* geometry);
+
+  // A file texture's names (the relative one tried beside the file being read), media, UV
+  // placement, alpha source and cropping.
+  bool ReadTexture(ZnxFileTexture* texture);
+  // The material of a "Material" record, made by shading model (a reference clone when a
+  // reference is given); null when what could be made is not a surface material.
+  ZnxSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZnxObject* reference);
 
   // A progress step with the object's name and its "Properties70".
   bool ReadPropertiesOnly(ZnxObject* object);

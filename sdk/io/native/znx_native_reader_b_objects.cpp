@@ -78,6 +78,9 @@ bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, 
   // Until an object type has its own reader its record's properties are read, so that the
   // object keeps every value the file gives it.
   if (ObjectsIs(type, "Geometry") && !ObjectsIs(subType, "Shape")) return ReadGeometryContent(subType, object);
+  if (ObjectsIs(type, "Texture")) {
+    if (auto* texture = ZnxObjectCast<ZnxFileTexture>(object)) return ReadTexture(texture);
+  }
   return ReadPropertiesOnly(object);
 }
 
@@ -160,8 +163,7 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
     if (c.FindObject(id)) {
       after = After::kNothing;
     } else {
-      ZnxObject* material = ZnxObjectCast<ZnxSurfaceMaterial>(reference);
-      content(GetOrCreateObjectV7<ZnxSurfaceMaterial>(mManager, name, material, templates));
+      object = ReadMaterial(name, subType, ZnxObjectCast<ZnxSurfaceMaterial>(reference));
     }
   } else if (ObjectsIs(type, "Texture")) {
     content(GetOrCreateObjectV7<ZnxFileTexture>(mManager, name, reference, templates, "QRNLTextureDefinition"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "sdk/scene/znx_layer_element_user_data.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_surface_material.h"
 
 namespace {
 
@@ -169,6 +172,60 @@ void Geo7Scene(ZnxFieldStream& w, const char* subType, const Geo7Body& body) {
   w.EndField();
 }
 
+// A scene file whose objects the body writes, without links.
+void Geo7Records(ZnxFieldStream& w, const std::vector<const char*>& types, const Geo7Body& body) {
+  w.BeginField("Documents");
+  w.BeginBlock();
+  w.WriteIntField("Count", 1);
+  w.BeginField("Document");
+  w.WriteInt64(1000);
+  w.WriteString("Scene");
+  w.WriteString("Scene");
+  w.BeginBlock();
+  w.WriteInt64Field("RootNode", 0);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Definitions");
+  w.BeginBlock();
+  for (const char* type : types) {
+    w.BeginField("ObjectType");
+    w.WriteString(type);
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Objects");
+  w.BeginBlock();
+  body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+// One record of the type with the name and sub-type; the body writes its block.
+void Geo7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* name, const char* subType,
+                const Geo7Body& body) {
+  w.BeginField(type);
+  w.WriteInt64(id);
+  w.WriteString((std::string(type) + "::" + name).c_str());
+  w.WriteString(subType);
+  w.BeginBlock();
+  body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+void Geo7DoubleProperty(ZnxFieldStream& w, const char* name, double value) {
+  w.BeginField("Properties70");
+  w.BeginBlock();
+  BeginP(w, name, "double", "Number", "");
+  w.WriteDouble(value);
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+}
+
 std::string Geo7Polygons(const ZnxMesh* mesh) {
   std::string out;
   for (int32_t p = 0; p < mesh->GetPolygonCount(); ++p) {
@@ -202,6 +259,21 @@ class NativeRead7GeometryTest : public ::testing::Test {
     EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
     mImporter->Import(mScene);
     return mScene->FindNodeByName("Shape");
+  }
+  // Writes and imports a file of the records the body writes.
+  void ReadRecords(const std::vector<const char*>& types, const Geo7Body& body) {
+    const std::string path = mFolder.Sub("records" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile form;
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Geo7Records(w, types, body); }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    mImporter->Import(mScene);
+  }
+  ZnxObject* Member(const char* name) const {
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+      if (std::string(mScene->GetMember(i)->GetName()) == name) return mScene->GetMember(i);
+    }
+    return nullptr;
   }
   std::string Status() const { return mImporter->GetStatus().GetErrorString(); }
 
@@ -583,4 +655,75 @@ TEST_F(NativeRead7GeometryTest, LineEndPointsAndIndices) {
   ZnxNode* node = ReadShape("Line", [](ZnxFieldStream& w) { Geo7Doubles(w, "Points", {1, 2, 3, 4}); });
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(Status(), "Control point definition error (wrong number of data)");
+}
+
+TEST_F(NativeRead7GeometryTest, MaterialsAreMadeByShadingModelAndOldOnesConverted) {
+  const struct {
+    const char* mModel;  // null: no "ShadingModel" field
+    int32_t mVersion;
+    const char* mClass;
+    const char* mStoredModel;
+    double mTransparency;  // from "Opacity" 0.25 below version 102
+  } cases[] = {
+      {"lambert", 101, "ZnxSurfaceLambert", "Lambert", 0.75},
+      {"Phong", 102, "ZnxSurfacePhong", "Phong", 0.0},
+      {nullptr, 101, "ZnxSurfacePhong", "Phong", 0.75},
+      {"Toon", 101, "ZnxSurfaceMaterial", "Toon", -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mClass);
+    ReadRecords({"Material"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Material", 9, "Paint", "", [&](ZnxFieldStream& s) {
+        s.WriteIntField("Version", c.mVersion);
+        if (c.mModel) s.WriteStringField("ShadingModel", c.mModel);
+        s.WriteIntField("MultiLayer", 1);
+        Geo7DoubleProperty(s, "Opacity", 0.25);
+      });
+    });
+    auto* material = ZnxObjectCast<ZnxSurfaceMaterial>(Member("Paint"));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetClassId().GetName(), c.mClass);
+    EXPECT_STREQ(material->ShadingModel.Get<ZnxString>().Buffer(), c.mStoredModel);
+    EXPECT_TRUE(material->MultiLayer.Get<bool>());
+    if (auto* lambert = ZnxObjectCast<ZnxSurfaceLambert>(material)) {
+      EXPECT_DOUBLE_EQ(lambert->TransparencyFactor.Get<double>(), c.mTransparency);
+    }
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, TexturePlacementAndItsFileBesideTheScene) {
+  // The relative name is found beside the scene; one that climbs out of its folder is not.
+  const std::string beside = mFolder.Sub("wood.png");
+  FILE* file = std::fopen(beside.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  const struct {
+    const char* mRelative;
+    std::string mExpected;
+  } cases[] = {{"wood.png", beside}, {"../wood.png", "/gone/wood.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mRelative);
+    ReadRecords({"Texture"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Texture", 9, "Tex", "", [&](ZnxFieldStream& s) {
+        s.WriteStringField("TextureName", "Texture::Wood");
+        s.WriteStringField("FileName", "/gone/wood.png");
+        s.WriteStringField("RelativeFilename", c.mRelative);
+        s.WriteStringField("Media", "Video::WoodClip");
+        const double translation[2] = {0.25, 0.5};
+        s.WriteDoublesField("ModelUVTranslation", translation, 2);
+        s.WriteStringField("Texture_Alpha_Source", "Alpha_Black");
+        s.BeginField("Cropping");
+        for (int32_t v : {1, 2, 3, 4}) s.WriteInt(v);
+        s.EndField();
+      });
+    });
+    auto* texture = ZnxObjectCast<ZnxFileTexture>(Member("Wood"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetFileName()), c.mExpected);
+    EXPECT_STREQ(texture->GetMediaName().Buffer(), "WoodClip");
+    EXPECT_EQ(texture->GetUVTranslation(), ZnxVector2(0.25, 0.5));
+    EXPECT_EQ(texture->GetAlphaSource(), ZnxTexture::eBlack);
+    EXPECT_EQ(texture->GetCroppingLeft(), 1);
+    EXPECT_EQ(texture->GetCroppingBottom(), 4);
+  }
 }
