@@ -104,74 +104,6 @@ void Geo7Layer(ZnxFieldStream& w, int32_t index, const std::vector<std::pair<con
   w.EndField();
 }
 
-// A scene of one model "Shape" holding one geometry of the sub-type, whose block the body writes.
-void Geo7Scene(ZnxFieldStream& w, const char* subType, const Geo7Body& body) {
-  w.BeginField("Documents");
-  w.BeginBlock();
-  w.WriteIntField("Count", 1);
-  w.BeginField("Document");
-  w.WriteInt64(1000);
-  w.WriteString("Scene");
-  w.WriteString("Scene");
-  w.BeginBlock();
-  w.WriteInt64Field("RootNode", 0);
-  w.EndBlock();
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Definitions");
-  w.BeginBlock();
-  w.WriteIntField("Version", 100);
-  for (const char* type : {"Model", "Geometry"}) {
-    w.BeginField("ObjectType");
-    w.WriteString(type);
-    w.BeginBlock();
-    w.WriteIntField("Count", 1);
-    w.EndBlock();
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Objects");
-  w.BeginBlock();
-  w.BeginField("Geometry");
-  w.WriteInt64(5);
-  w.WriteString("Geometry::Body");
-  w.WriteString(subType);
-  w.BeginBlock();
-  body(w);
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Model");
-  w.WriteInt64(1);
-  w.WriteString("Model::Shape");
-  w.WriteString(subType);
-  w.BeginBlock();
-  w.WriteIntField("Version", 232);
-  w.BeginField("Properties70");
-  w.BeginBlock();
-  BeginP(w, "DefaultAttributeIndex", "int", "Integer", "");
-  w.WriteInt(0);
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Connections");
-  w.BeginBlock();
-  for (const auto& link : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {5, 1}}) {
-    w.BeginField("C");
-    w.WriteString("OO");
-    w.WriteInt64(link.first);
-    w.WriteInt64(link.second);
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-}
-
 // A scene file whose objects the body writes, without links.
 void Geo7Records(ZnxFieldStream& w, const std::vector<const char*>& types, const Geo7Body& body) {
   w.BeginField("Documents");
@@ -212,6 +144,34 @@ void Geo7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* nam
   w.WriteString(subType);
   w.BeginBlock();
   body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+// A scene of one model "Shape" holding one geometry of the sub-type, whose block the body writes.
+void Geo7Scene(ZnxFieldStream& w, const char* subType, const Geo7Body& body) {
+  Geo7Records(w, {"Model", "Geometry"}, [&](ZnxFieldStream& s) {
+    Geo7Record(s, "Geometry", 5, "Body", subType, body);
+    Geo7Record(s, "Model", 1, "Shape", subType, [](ZnxFieldStream& m) {
+      m.WriteIntField("Version", 232);
+      m.BeginField("Properties70");
+      m.BeginBlock();
+      BeginP(m, "DefaultAttributeIndex", "int", "Integer", "");
+      m.WriteInt(0);
+      m.EndField();
+      m.EndBlock();
+      m.EndField();
+    });
+  });
+  w.BeginField("Connections");
+  w.BeginBlock();
+  for (const auto& link : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {5, 1}}) {
+    w.BeginField("C");
+    w.WriteString("OO");
+    w.WriteInt64(link.first);
+    w.WriteInt64(link.second);
+    w.EndField();
+  }
   w.EndBlock();
   w.EndField();
 }

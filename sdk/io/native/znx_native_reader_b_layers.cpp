@@ -39,13 +39,19 @@ int32_t LayersReferenceMode(const char* text) {
   return ZnxLayerElement::eDirect;
 }
 
-// The ints of the named field into the element's index array (sized to the value count).
+// The array sized to the value count and filled with the values (a bool becomes 0 or 1).
+template <typename T, typename S>
+void LayersFill(ZnxLayerElementArrayTemplate<T>& target, const S* values, int32_t n) {
+  target.Resize(values ? n : 0);
+  for (int32_t i = 0; values && i < n && i < target.GetCount(); ++i) target.SetAt(i, static_cast<T>(values[i]));
+}
+
+// The ints of the named field into the element's index array.
 void LayersReadIndexArray(ZnxFieldStream* stream, const char* name, ZnxLayerElementArrayTemplate<int32_t>& target) {
   if (!stream->OpenField(name)) return;
   int32_t n = 0;
   const int32_t* values = stream->ReadIntArray(&n);
-  target.Resize(values ? n : 0);
-  for (int32_t i = 0; values && i < n && i < target.GetCount(); ++i) target.SetAt(i, values[i]);
+  LayersFill(target, values, n);
   stream->CloseField();
 }
 
@@ -205,12 +211,10 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
         // Version 102 stored smoothing groups; older files a hard/soft flag per value.
         if (version > 101) {
           const int32_t* values = stream->ReadIntArray(&n);
-          direct.Resize(values ? n : 0);
-          for (int32_t j = 0; values && j < n && j < direct.GetCount(); ++j) direct.SetAt(j, values[j]);
+          LayersFill(direct, values, n);
         } else {
           const bool* values = stream->ReadBoolArray(&n);
-          direct.Resize(values ? n : 0);
-          for (int32_t j = 0; values && j < n && j < direct.GetCount(); ++j) direct.SetAt(j, values[j] ? 1 : 0);
+          LayersFill(direct, values, n);
         }
         stream->CloseField();
       }
@@ -224,8 +228,7 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       if (stream->OpenField(hole ? "Hole" : "Visibility")) {
         int32_t n = 0;
         const bool* values = stream->ReadBoolArray(&n);
-        direct.Resize(values ? n : 0);
-        for (int32_t j = 0; values && j < n && j < direct.GetCount(); ++j) direct.SetAt(j, values[j]);
+        LayersFill(direct, values, n);
         stream->CloseField();
       }
       break;
@@ -237,8 +240,7 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       if (stream->OpenField(kind == ZnxLayerElement::eEdgeCrease ? "EdgeCrease" : "VertexCrease")) {
         int32_t n = 0;
         const double* values = stream->ReadDoubleArray(&n);
-        direct.Resize(values ? n : 0);
-        for (int32_t j = 0; values && j < n && j < direct.GetCount(); ++j) direct.SetAt(j, values[j]);
+        LayersFill(direct, values, n);
         stream->CloseField();
       }
       break;
