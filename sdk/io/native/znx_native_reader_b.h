@@ -14,6 +14,7 @@ class ZnxFieldStream;
 class ZnxBoundary;
 class ZnxFileTexture;
 class ZnxSurfaceMaterial;
+class ZnxThumbnail;
 class ZnxGlobalSettings;
 class ZnxLayer;
 class ZnxLayerContainer;
@@ -138,6 +139,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // The material of a "Material" record, made by shading model (a reference clone when a
   // reference is given); null when what could be made is not a surface material.
   ZnxSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZnxObject* reference);
+
+  // Format, size and picture bytes; false when the size leaves no picture.
+  bool ReadThumbnail(ZnxThumbnail* thumbnail);
 
   // A progress step with the object's name and its "Properties70".
   bool ReadPropertiesOnly(ZnxObject* object);

@@ -24,6 +24,7 @@
 #include "sdk/scene/znx_layer_element_user_data.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_thumbnail.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_surface_material.h"
 
@@ -685,5 +686,36 @@ TEST_F(NativeRead7GeometryTest, TexturePlacementAndItsFileBesideTheScene) {
     EXPECT_EQ(texture->GetAlphaSource(), ZnxTexture::eBlack);
     EXPECT_EQ(texture->GetCroppingLeft(), 1);
     EXPECT_EQ(texture->GetCroppingBottom(), 4);
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, ThumbnailPictureIsPaddedAndOddSizesRefused) {
+  const struct {
+    int32_t mSize;
+    bool mPicture;
+  } cases[] = {{64, true}, {32, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mSize);
+    ReadRecords({"Thumbnail"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Thumbnail", 9, "Thumb", "", [&](ZnxFieldStream& s) {
+        s.WriteIntField("Version", 100);
+        s.WriteIntField("Format", 1);
+        s.WriteIntField("Size", c.mSize);
+        s.WriteIntField("ImageEncoding", 0);
+        std::vector<uint8_t> bytes(100, 7);
+        s.BeginField("ImageData");
+        s.WriteUnsignedCharArray(100, bytes.data());
+        s.EndField();
+      });
+    });
+    auto* thumbnail = ZnxObjectCast<ZnxThumbnail>(Member("Thumb"));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetThumbnailImage() != nullptr, c.mPicture);
+    if (!c.mPicture) continue;
+    // 64 x 64 pixels of four bytes (format 1): the 100 bytes given, then zeros.
+    ASSERT_EQ(thumbnail->GetSizeInBytes(), 64u * 64u * 4u);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[99], 7);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[100], 0);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[64 * 64 * 4 - 1], 0);
   }
 }

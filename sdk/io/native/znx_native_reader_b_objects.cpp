@@ -78,6 +78,9 @@ bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, 
   // Until an object type has its own reader its record's properties are read, so that the
   // object keeps every value the file gives it.
   if (ObjectsIs(type, "Geometry") && !ObjectsIs(subType, "Shape")) return ReadGeometryContent(subType, object);
+  if (ObjectsIs(type, "Thumbnail")) {
+    if (auto* thumbnail = ZnxObjectCast<ZnxThumbnail>(object)) return ReadThumbnail(thumbnail);
+  }
   if (ObjectsIs(type, "Texture")) {
     if (auto* texture = ZnxObjectCast<ZnxFileTexture>(object)) return ReadTexture(texture);
   }

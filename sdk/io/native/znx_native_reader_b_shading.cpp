@@ -2,6 +2,7 @@
 // makes itself, by shading model), with the conversion of materials older than version 102.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -16,6 +17,7 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_thumbnail.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_surface_material.h"
 
@@ -153,4 +155,27 @@ ZnxSurfaceMaterial* ZnxNativeReaderB::ReadMaterial(const char* name, const char*
     }
   }
   return material;
+}
+
+bool ZnxNativeReaderB::ReadThumbnail(ZnxThumbnail* thumbnail) {
+  ZnxFieldStream* stream = GetStream();
+  if (!thumbnail || !stream) return false;
+  stream->ReadIntField("Version", 0);  // read, not used
+  thumbnail->SetDataFormat(stream->ReadIntField("Format", thumbnail->GetDataFormat()));
+  thumbnail->SetSize(stream->ReadIntField("Size", thumbnail->GetSize()));
+  stream->ReadIntField("ImageEncoding", 0);  // read, not used
+  uint8_t* buffer = thumbnail->GetThumbnailImage();
+  const uint64_t capacity = buffer ? thumbnail->GetAllocatedSizeInBytes() : 0;
+  if (capacity > 0 && stream->OpenField("ImageData")) {
+    // The bytes that fit are taken and the rest of the picture left black.
+    int32_t n = 0;
+    const uint8_t* bytes = stream->GetValueType() == 'R' ? static_cast<const uint8_t*>(stream->ReadRaw(&n))
+                                                         : stream->ReadUnsignedCharArray(&n);
+    const uint64_t copied = bytes && n > 0 ? std::min<uint64_t>(static_cast<uint64_t>(n), capacity) : 0;
+    if (copied > 0) std::memcpy(buffer, bytes, copied);
+    std::memset(buffer + copied, 0, capacity - copied);
+    stream->CloseField();
+  }
+  const bool properties = ReadPropertiesOnly(thumbnail);
+  return thumbnail->GetThumbnailImage() != nullptr && properties;
 }
