@@ -8,6 +8,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/scene/znx_global_camera_settings.h"
+#include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
 #include "viewer/viewer_test_support.h"
 
@@ -334,3 +335,63 @@ TEST_F(SceneLoadingTest, AnObjFileOpensThroughTheImporter) {
 }
 
 }  // namespace
+
+TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {
+  // A quad and a triangle sharing an edge, with per-corner normals in layer 0.
+  const std::string path = mFolder.Sub("mesh.znx");
+  ZnxNativeTestFile form;
+  ASSERT_TRUE(WriteNativeTestFile(path, form, [](ZnxFieldStream& w) {
+    w.BeginField("Documents"), w.BeginBlock(), w.WriteIntField("Count", 1);
+    w.BeginField("Document"), w.WriteInt64(1), w.WriteString("Doc"), w.WriteString("Scene");
+    w.BeginBlock(), w.WriteInt64Field("RootNode", 0), w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.BeginField("Definitions"), w.BeginBlock();
+    for (const char* type : {"Model", "Geometry"}) {
+      w.BeginField("ObjectType"), w.WriteString(type), w.EndField();
+    }
+    w.EndBlock(), w.EndField();
+    w.BeginField("Objects"), w.BeginBlock();
+    w.BeginField("Geometry"), w.WriteInt64(5), w.WriteString("Geometry::Box"), w.WriteString("Mesh");
+    w.BeginBlock();
+    const double vertices[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0};
+    w.BeginField("Vertices"), w.WriteDoubleArray(15, vertices), w.EndField();
+    const int32_t polygons[] = {0, 1, 2, -4, 1, 4, -3};
+    w.BeginField("PolygonVertexIndex"), w.WriteIntArray(7, polygons), w.EndField();
+    w.BeginField("LayerElementNormal"), w.WriteInt(0), w.BeginBlock();
+    w.WriteIntField("Version", 101);
+    w.WriteStringField("MappingInformationType", "AllSame");
+    w.WriteStringField("ReferenceInformationType", "Direct");
+    const double normal[] = {0, 0, 1};
+    w.BeginField("Normals"), w.WriteDoubleArray(3, normal), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.BeginField("Layer"), w.WriteInt(0), w.BeginBlock();
+    w.BeginField("LayerElement"), w.BeginBlock();
+    w.WriteStringField("Type", "LayerElementNormal"), w.WriteIntField("TypedIndex", 0);
+    w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.BeginField("Model"), w.WriteInt64(20), w.WriteString("Model::Box"), w.WriteString("Mesh");
+    w.BeginBlock();
+    w.BeginField("Properties70"), w.BeginBlock();
+    BeginP(w, "DefaultAttributeIndex", "int", "Integer", ""), w.WriteInt(0), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.EndBlock(), w.EndField();
+    w.BeginField("Connections"), w.BeginBlock();
+    const int64_t links[][2] = {{20, 0}, {5, 20}};
+    for (const auto& link : links) {
+      w.BeginField("C"), w.WriteString("OO"), w.WriteInt64(link[0]), w.WriteInt64(link[1]), w.EndField();
+    }
+    w.EndBlock(), w.EndField();
+  }));
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ASSERT_NE(Node("Box"), nullptr);
+  const ZnxMesh* mesh = Node("Box")->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetControlPointsCount(), 5);
+  ASSERT_EQ(mesh->GetPolygonCount(), 2);
+  EXPECT_EQ(mesh->GetPolygonSize(0), 4);
+  EXPECT_EQ(mesh->GetPolygonVertex(1, 1), 4);
+  ASSERT_GT(mesh->GetLayerCount(), 0);
+  EXPECT_NE(mesh->GetLayer(0)->GetNormals(), nullptr);
+}

@@ -73,55 +73,19 @@ void ZnxLayer::SetLayerElementOfType(ZnxLayerElement* element, int32_t type, boo
 
 ZnxLayerElement* ZnxLayer::CreateLayerElementOfType(int32_t type, bool isUV) {
   ZnxLayerElement* element = nullptr;
-  switch (type) {
-    case ZnxLayerElement::eNormal:
-      element = ZnxLayerElementNormal::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eBinormal:
-      element = ZnxLayerElementBinormal::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eTangent:
-      element = ZnxLayerElementTangent::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eMaterial:
-      element = ZnxLayerElementMaterial::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::ePolygonGroup:
-      element = ZnxLayerElementPolygonGroup::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eUV: {
-      ZnxLayerElementUV* uv = ZnxLayerElementUV::Create(mOwner, "");
-      SetUVs(uv, ZnxLayerElement::eTextureDiffuse);
-      return uv;
-    }
-    case ZnxLayerElement::eVertexColor:
-      element = ZnxLayerElementVertexColor::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eSmoothing:
-      element = ZnxLayerElementSmoothing::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eVertexCrease:
-    case ZnxLayerElement::eEdgeCrease:
-      element = ZnxLayerElementCrease::CreateOfKind(mOwner, "", type);
-      break;
-    case ZnxLayerElement::eHole:
-      element = ZnxLayerElementHole::Create(mOwner, "");
-      break;
-    case ZnxLayerElement::eUserData:
-      // A user-data element needs its channels: only its creator can make one.
-      return GetLayerElementOfType(type);
-    case ZnxLayerElement::eVisibility:
-      element = ZnxLayerElementVisibility::Create(mOwner, "");
-      break;
-    default:
-      if (!ZnxLayerElement::IsTextureType(type)) return nullptr;
-      if (isUV) {
-        ZnxLayerElementUV* uv = ZnxLayerElementUV::Create(mOwner, "");
-        SetUVs(uv, type);
-        return uv;
-      }
-      element = ZnxLayerElementTexture::Create(mOwner, "");
-      break;
+  if (type == ZnxLayerElement::eUV || (isUV && ZnxLayerElement::IsTextureType(type))) {
+    ZnxLayerElementUV* uv = ZnxLayerElementUV::Create(mOwner, "");
+    SetUVs(uv, type == ZnxLayerElement::eUV ? ZnxLayerElement::eTextureDiffuse : type);
+    return uv;
+  }
+  if (type == ZnxLayerElement::eUserData) {
+    // A user-data element needs its channels: only its creator can make one.
+    return GetLayerElementOfType(type);
+  }
+  if (ZnxLayerElement::IsTextureType(type)) {
+    element = ZnxLayerElementTexture::Create(mOwner, "");
+  } else {
+    element = ZnxCreateLayerElementOfKind(type, mOwner, "");
   }
   if (element) SetLayerElementOfType(element, type, isUV);
   return element;

@@ -9,6 +9,7 @@
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
 
@@ -400,4 +401,35 @@ ZnxLayerElementTexture* ZnxLayerElementTexture::Create(ZnxLayerContainer* owner,
 
 bool ZnxLayerElementTexture::AcceptsReference(const ZnxObject* object) const {
   return ZnxObjectCast<ZnxTexture>(object) != nullptr;
+}
+
+ZnxLayerElement* ZnxCreateLayerElementOfKind(int32_t kind, ZnxLayerContainer* owner, const char* name) {
+  switch (kind) {
+    case ZnxLayerElement::eNormal:
+      return ZnxLayerElementNormal::Create(owner, name);
+    case ZnxLayerElement::eBinormal:
+      return ZnxLayerElementBinormal::Create(owner, name);
+    case ZnxLayerElement::eTangent:
+      return ZnxLayerElementTangent::Create(owner, name);
+    case ZnxLayerElement::eMaterial:
+      return ZnxLayerElementMaterial::Create(owner, name);
+    case ZnxLayerElement::ePolygonGroup:
+      return ZnxLayerElementPolygonGroup::Create(owner, name);
+    case ZnxLayerElement::eUV:
+      return ZnxLayerElementUV::Create(owner, name);
+    case ZnxLayerElement::eVertexColor:
+      return ZnxLayerElementVertexColor::Create(owner, name);
+    case ZnxLayerElement::eSmoothing:
+      return ZnxLayerElementSmoothing::Create(owner, name);
+    case ZnxLayerElement::eVertexCrease:
+    case ZnxLayerElement::eEdgeCrease:
+      return ZnxLayerElementCrease::CreateOfKind(owner, name, kind);
+    case ZnxLayerElement::eHole:
+      return ZnxLayerElementHole::Create(owner, name);
+    case ZnxLayerElement::eVisibility:
+      return ZnxLayerElementVisibility::Create(owner, name);
+    default:
+      // User data needs its channels: only its own Create makes one.
+      return nullptr;
+  }
 }

@@ -137,3 +137,9 @@ bool ZnxLayerElementUserData::ContentReadFrom(ZnxObjectContentStream& stream) {
   }
   return ReadArrays(stream, 1) && ReadModes(stream);
 }
+
+void ZnxLayerElementUserData::ResizeAllDirectArrays(int32_t count) {
+  for (int32_t i = 0; i < GetChannelCount(); ++i) {
+    if (ZnxLayerElementArray* channel = GetChannelArray(i)) channel->Resize(count);
+  }
+}

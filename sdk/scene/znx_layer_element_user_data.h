@@ -28,6 +28,8 @@ class ZnxLayerElementUserData : public ZnxLayerElementTemplate<ZnxLayerElementAr
   const char* GetChannelName(int32_t index) const;
   // The channel's values; null for channels of other types and outside the channels.
   ZnxLayerElementArray* GetChannelArray(int32_t index);
+  // Every channel's values resized to `count` (new values zero).
+  void ResizeAllDirectArrays(int32_t count);
 
  protected:
   ZnxLayerElementUserData(int32_t id, const ZnxArray<ZnxDataType>& dataTypes,

@@ -5,12 +5,29 @@
 #include <cstdint>
 #include <vector>
 
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_class_id.h"
 
 class ZnxFieldStream;
+class ZnxBoundary;
+class ZnxFileTexture;
+class ZnxSurfaceMaterial;
+class ZnxThumbnail;
 class ZnxGlobalSettings;
+class ZnxLayer;
+class ZnxLayerContainer;
+class ZnxLayerElement;
+class ZnxLayerElementUserData;
+class ZnxLine;
+class ZnxMesh;
+class ZnxNurbs;
+class ZnxNurbsCurve;
+class ZnxNurbsSurface;
+class ZnxPatch;
+class ZnxTrimNurbsSurface;
+struct ZnxNativeLayerLists;
 class ZnxImporter;
 class ZnxNativeHeaderInfo;
 class ZnxNativeReadContext;
@@ -97,6 +114,35 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // its record into the object; the ones not yet reading their content's own fields read
   // its properties, so that nothing the record's properties hold is lost.
   bool ReadObjectContent(const char* type, const char* subType, ZnxObject* object);
+  // The "Geometry" records; a sub-type without a reader of its own reads its properties.
+  bool ReadGeometryContent(const char* subType, ZnxObject* object);
+  bool ReadMesh(ZnxMesh* mesh);
+  void ReadMeshSmoothness(ZnxMesh* mesh);
+  void ReadMeshVertices(ZnxMesh* mesh);
+  void ReadMeshPolygonVertexIndex(ZnxMesh* mesh);
+  void ReadMeshEdges(ZnxMesh* mesh);
+  // False when a form, point, multiplicity or knot field did not fit (status recorded).
+  bool ReadNurbs(ZnxNurbs* nurbs);
+  bool ReadNurbsSurface(ZnxNurbsSurface* surface);
+  bool ReadPatch(ZnxPatch* patch);
+  bool ReadNurbsCurve(ZnxNurbsCurve* curve);
+  // True only when the block says which way the normals face.
+  bool ReadTrimNurbsSurface(ZnxTrimNurbsSurface* surface);
+  bool ReadBoundary(ZnxBoundary* boundary);
+  bool ReadLine(ZnxLine* line);
+  // The layer elements of the current geometry block and the layers that place them.
+  bool ReadLayers(ZnxLayerContainer* geometry);
+
+  // A file texture's names (the relative one tried beside the file being read), media, UV
+  // placement, alpha source and cropping.
+  bool ReadTexture(ZnxFileTexture* texture);
+  // The material of a "Material" record, made by shading model (a reference clone when a
+  // reference is given); null when what could be made is not a surface material.
+  ZnxSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZnxObject* reference);
+
+  // Format, size and picture bytes; false when the size leaves no picture.
+  bool ReadThumbnail(ZnxThumbnail* thumbnail);
+
   // A progress step with the object's name and its "Properties70".
   bool ReadPropertiesOnly(ZnxObject* object);
 
@@ -127,6 +173,19 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   void RunPostReadFixups(ZnxScene* scene);
   void RecordMediaFolder(ZnxDocument* document);
   void ProgressStep(const char* name);
+
+  // Layer elements: which elements read their "Name".
+  enum { kLayerNameAfter100, kLayerNameAlways };
+  // Version, name, mapping and (unless kept) reference mode of the element's block.
+  bool ReadLayerElementHead(ZnxLayerElement* element, int32_t nameRule, bool keepReference, int32_t& version);
+  // Every element field of a kind (the UV kind with its texture type) into the list.
+  void ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int32_t kind, int32_t textureType,
+                               ZnxArray<ZnxLayerElement*>& list);
+  void ReadLayerElementData(ZnxLayerElement* element, int32_t kind);
+  void ReadLayerElementUserData(ZnxLayerContainer* geometry, ZnxArray<ZnxLayerElement*>& list);
+  void ReadUserDataValues(ZnxLayerElementUserData* element, int32_t channel);
+  void PlaceLayerElement(ZnxLayerContainer* geometry, ZnxLayer* layer, const char* type, int32_t typed,
+                         const ZnxNativeLayerLists& lists);
 
   ZnxNativeReadContext* mContext;
   int32_t mCacheSize = 8;

@@ -74,10 +74,16 @@ bool ZnxNativeReaderB::ReadPropertiesOnly(ZnxObject* object) {
   return ReadProperties70(mContext->mStream, object);
 }
 
-bool ZnxNativeReaderB::ReadObjectContent(const char* /*type*/, const char* /*subType*/, ZnxObject* object) {
-  // The readers of geometry, materials, textures, deformers, poses and animation curves
-  // plug in here by type; until an object type has its own reader its record's properties
-  // are read, so that the object keeps every value the file gives it.
+bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, ZnxObject* object) {
+  // Until an object type has its own reader its record's properties are read, so that the
+  // object keeps every value the file gives it.
+  if (ObjectsIs(type, "Geometry") && !ObjectsIs(subType, "Shape")) return ReadGeometryContent(subType, object);
+  if (ObjectsIs(type, "Thumbnail")) {
+    if (auto* thumbnail = ZnxObjectCast<ZnxThumbnail>(object)) return ReadThumbnail(thumbnail);
+  }
+  if (ObjectsIs(type, "Texture")) {
+    if (auto* texture = ZnxObjectCast<ZnxFileTexture>(object)) return ReadTexture(texture);
+  }
   return ReadPropertiesOnly(object);
 }
 
@@ -160,8 +166,7 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
     if (c.FindObject(id)) {
       after = After::kNothing;
     } else {
-      ZnxObject* material = ZnxObjectCast<ZnxSurfaceMaterial>(reference);
-      content(GetOrCreateObjectV7<ZnxSurfaceMaterial>(mManager, name, material, templates));
+      object = ReadMaterial(name, subType, ZnxObjectCast<ZnxSurfaceMaterial>(reference));
     }
   } else if (ObjectsIs(type, "Texture")) {
     content(GetOrCreateObjectV7<ZnxFileTexture>(mManager, name, reference, templates, "QRNLTextureDefinition"));

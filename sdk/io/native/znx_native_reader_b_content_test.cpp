@@ -1,0 +1,721 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
+#include "sdk/scene/znx_layer_element_user_data.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_thumbnail.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_surface_material.h"
+
+namespace {
+
+using Geo7Body = std::function<void(ZnxFieldStream&)>;
+
+void Geo7Ints(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
+  w.BeginField(name);
+  w.WriteIntArray(static_cast<int64_t>(values.size()), values.data());
+  w.EndField();
+}
+
+// Ints written one value after another, as the writer stores orders and dimensions.
+void Geo7Values(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
+  w.BeginField(name);
+  for (const int32_t value : values) w.WriteInt(value);
+  w.EndField();
+}
+
+void Geo7Doubles(ZnxFieldStream& w, const char* name, const std::vector<double>& values) {
+  w.BeginField(name);
+  w.WriteDoubleArray(static_cast<int64_t>(values.size()), values.data());
+  w.EndField();
+}
+
+void Geo7Bools(ZnxFieldStream& w, const char* name, const std::vector<bool>& values) {
+  bool data[16] = {};
+  for (size_t i = 0; i < values.size(); ++i) data[i] = values[i];
+  w.BeginField(name);
+  w.WriteBoolArray(static_cast<int64_t>(values.size()), data);
+  w.EndField();
+}
+
+void Geo7Flags(ZnxFieldStream& w, const char* name, bool first, bool second) {
+  w.BeginField(name);
+  w.WriteBool(first);
+  w.WriteBool(second);
+  w.EndField();
+}
+
+void Geo7Texts(ZnxFieldStream& w, const char* name, const char* first, const char* second) {
+  w.BeginField(name);
+  w.WriteString(first);
+  w.WriteString(second);
+  w.EndField();
+}
+
+// A layer element field: number 0, then a block with the head fields and the body's data.
+void Geo7Element(ZnxFieldStream& w, const char* field, int32_t version, const char* mapping,
+                 const char* reference, const Geo7Body& body) {
+  w.BeginField(field);
+  w.WriteInt(0);
+  w.BeginBlock();
+  w.WriteIntField("Version", version);
+  w.WriteStringField("Name", "Geometry::Set");
+  w.WriteStringField("MappingInformationType", mapping);
+  w.WriteStringField("ReferenceInformationType", reference);
+  if (body) body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+void Geo7Layer(ZnxFieldStream& w, int32_t index, const std::vector<std::pair<const char*, int32_t>>& entries) {
+  w.BeginField("Layer");
+  w.WriteInt(index);
+  w.BeginBlock();
+  w.WriteIntField("Version", 100);
+  for (const auto& entry : entries) {
+    w.BeginField("LayerElement");
+    w.BeginBlock();
+    w.WriteStringField("Type", entry.first);
+    w.WriteIntField("TypedIndex", entry.second);
+    w.EndBlock();
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+}
+
+// A scene file whose objects the body writes, without links.
+void Geo7Records(ZnxFieldStream& w, const std::vector<const char*>& types, const Geo7Body& body) {
+  w.BeginField("Documents");
+  w.BeginBlock();
+  w.WriteIntField("Count", 1);
+  w.BeginField("Document");
+  w.WriteInt64(1000);
+  w.WriteString("Scene");
+  w.WriteString("Scene");
+  w.BeginBlock();
+  w.WriteInt64Field("RootNode", 0);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Definitions");
+  w.BeginBlock();
+  for (const char* type : types) {
+    w.BeginField("ObjectType");
+    w.WriteString(type);
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Objects");
+  w.BeginBlock();
+  body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+// One record of the type with the name and sub-type; the body writes its block.
+void Geo7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* name, const char* subType,
+                const Geo7Body& body) {
+  w.BeginField(type);
+  w.WriteInt64(id);
+  w.WriteString((std::string(type) + "::" + name).c_str());
+  w.WriteString(subType);
+  w.BeginBlock();
+  body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+// A scene of one model "Shape" holding one geometry of the sub-type, whose block the body writes.
+void Geo7Scene(ZnxFieldStream& w, const char* subType, const Geo7Body& body) {
+  Geo7Records(w, {"Model", "Geometry"}, [&](ZnxFieldStream& s) {
+    Geo7Record(s, "Geometry", 5, "Body", subType, body);
+    Geo7Record(s, "Model", 1, "Shape", subType, [](ZnxFieldStream& m) {
+      m.WriteIntField("Version", 232);
+      m.BeginField("Properties70");
+      m.BeginBlock();
+      BeginP(m, "DefaultAttributeIndex", "int", "Integer", "");
+      m.WriteInt(0);
+      m.EndField();
+      m.EndBlock();
+      m.EndField();
+    });
+  });
+  w.BeginField("Connections");
+  w.BeginBlock();
+  for (const auto& link : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {5, 1}}) {
+    w.BeginField("C");
+    w.WriteString("OO");
+    w.WriteInt64(link.first);
+    w.WriteInt64(link.second);
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+}
+
+void Geo7DoubleProperty(ZnxFieldStream& w, const char* name, double value) {
+  w.BeginField("Properties70");
+  w.BeginBlock();
+  BeginP(w, name, "double", "Number", "");
+  w.WriteDouble(value);
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+}
+
+std::string Geo7Polygons(const ZnxMesh* mesh) {
+  std::string out;
+  for (int32_t p = 0; p < mesh->GetPolygonCount(); ++p) {
+    out += "(";
+    for (int32_t c = 0; c < mesh->GetPolygonSize(p); ++c) {
+      out += (c ? " " : "") + std::to_string(mesh->GetPolygonVertex(p, c));
+    }
+    out += ")";
+  }
+  return out;
+}
+
+class NativeRead7GeometryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mImporter = ZnxImporter::Create(mManager, "importer");
+    mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
+    mManager->FillIOSettingsDefaults(mSettings, true);
+    FillNativeFormatReaderIOSettings(mSettings, nullptr);
+    mImporter->SetIOSettings(mSettings);
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  // Writes and imports a one-geometry scene into a fresh scene; the model's node.
+  ZnxNode* ReadShape(const char* subType, const Geo7Body& body) {
+    const std::string path = mFolder.Sub("shape" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile form;
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Geo7Scene(w, subType, body); }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    mImporter->Import(mScene);
+    return mScene->FindNodeByName("Shape");
+  }
+  // Writes and imports a file of the records the body writes.
+  void ReadRecords(const std::vector<const char*>& types, const Geo7Body& body) {
+    const std::string path = mFolder.Sub("records" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile form;
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Geo7Records(w, types, body); }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    mImporter->Import(mScene);
+  }
+  ZnxObject* Member(const char* name) const {
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+      if (std::string(mScene->GetMember(i)->GetName()) == name) return mScene->GetMember(i);
+    }
+    return nullptr;
+  }
+  std::string Status() const { return mImporter->GetStatus().GetErrorString(); }
+
+  ZnxTestFolder mFolder;
+  ZnxManager* mManager = nullptr;
+  ZnxImporter* mImporter = nullptr;
+  ZnxIOSettings* mSettings = nullptr;
+  ZnxScene* mScene = nullptr;
+  int mFiles = 0;
+};
+
+}  // namespace
+
+TEST_F(NativeRead7GeometryTest, PolygonVertexIndexEndsPolygonsAtNegativeValues) {
+  const struct {
+    std::vector<int32_t> mIndices;
+    const char* mPolygons;
+  } cases[] = {
+      {{0, 1, -3, 2, 3, -1}, "(0 1 2)(2 3 0)"},
+      {{0, 1, 2}, "(0 1 2)"},  // a trailing polygon is never ended but kept
+      {{0, 1, -3, 3}, "(0 1 2)(3)"},
+      {{}, ""},
+      {{1, INT_MIN}, "(1 2147483646)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mPolygons);
+    ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
+      Geo7Doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+      Geo7Ints(w, "PolygonVertexIndex", c.mIndices);
+    });
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    EXPECT_EQ(Geo7Polygons(node->GetMesh()), c.mPolygons);
+    EXPECT_EQ(node->GetMesh()->GetControlPointsCount(), 4);
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, MeshPointsEdgesAndSmoothness) {
+  ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
+    w.WriteIntField("GeometryVersion", 124);
+    Geo7Doubles(w, "Vertices", {1, 2, 3, 4, 5, 6, 7});  // the seventh value is left over
+    Geo7Ints(w, "PolygonVertexIndex", {0, 1, -1});
+    Geo7Ints(w, "Edges", {0, 1, 2});
+    w.WriteIntField("Smoothness", 2);
+    w.WriteIntField("PreviewDivisionLevels", -4);
+    w.WriteIntField("RenderDivisionLevels", 3);
+    w.WriteBoolField("PreserveBorders", true);
+  });
+  ASSERT_NE(node, nullptr);
+  const ZnxMesh* mesh = node->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->GetControlPointsCount(), 2);
+  const ZnxVector4 second = mesh->GetControlPointAt(1);
+  EXPECT_EQ(second, ZnxVector4(4, 5, 6, 0));
+  EXPECT_EQ(mesh->GetMeshEdgeCount(), 3);
+  EXPECT_EQ(mesh->GetMeshEdgeStart(2), 2);
+  EXPECT_EQ(mesh->GetSmoothness(), 2);
+  EXPECT_EQ(mesh->GetPreviewDivisionLevels(), 0);
+  EXPECT_EQ(mesh->GetRenderDivisionLevels(), 3);
+  EXPECT_TRUE(mesh->GetPreserveBorders());
+
+  // Without "Smoothness" the other settings are not taken either.
+  node = ReadShape("Mesh", [](ZnxFieldStream& w) {
+    w.WriteIntField("PreviewDivisionLevels", 5);
+    w.WriteBoolField("PreserveBorders", true);
+  });
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetMesh()->GetPreviewDivisionLevels(), 0);
+  EXPECT_FALSE(node->GetMesh()->GetPreserveBorders());
+}
+
+TEST_F(NativeRead7GeometryTest, LayerElementsArePlacedByTheLayerFields) {
+  ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
+    Geo7Doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    Geo7Ints(w, "PolygonVertexIndex", {0, 1, -3});
+    Geo7Element(w, "LayerElementNormal", 102, "ByPolygonVertex", "IndexToDirect", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "Normals", {0, 0, 1, 0, 1, 0});
+      Geo7Doubles(s, "NormalsW", {1, 0.5, 7});  // one value too many
+      Geo7Ints(s, "NormalsIndex", {0, 1, 0});
+    });
+    Geo7Element(w, "LayerElementNormal", 101, "ByVertice", "index", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "Normals", {1, 0, 0});
+      Geo7Doubles(s, "NormalsW", {9});  // not read before version 102
+      Geo7Ints(s, "NormalsIndex", {0});  // not read: "index" is no reference mode
+    });
+    Geo7Element(w, "LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "UV", {0, 0, 1, 0, 1, 1, 5});
+      Geo7Ints(s, "UVIndex", {0, 1, 2});
+    });
+    Geo7Element(w, "LayerElementBumpUV", 101, "ByPolygonVertex", "Direct", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "UV", {0.5, 0.5});
+    });
+    Geo7Element(w, "LayerElementColor", 101, "AllSame", "Direct", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "Colors", {1, 0, 0, 1, 0, 1});  // a half group is left out
+    });
+    Geo7Layer(w, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}, {"LayerElementMaterial", 0},
+                     {"LayerElementColor", 0}, {"LayerElementBumpUV", 0}});
+    Geo7Layer(w, 3, {{"LayerElementNormal", 1}});  // a gap: layer 1 is made, nothing placed
+    Geo7Layer(w, 0, {{"LayerElementBinormal", 0}, {"LayerElementNormal", -1}});
+  });
+  ASSERT_NE(node, nullptr);
+  const ZnxMesh* mesh = node->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mImporter->GetStatus().GetCode(), 3);
+  EXPECT_EQ(Status(), "Data array size mismatch (NormalsW)");
+  ASSERT_EQ(mesh->GetLayerCount(), 2);
+  ZnxLayer* layer = mesh->GetLayer(0);
+  ZnxLayerElementNormal* normals = layer->GetNormals();
+  ASSERT_NE(normals, nullptr);
+  EXPECT_STREQ(normals->GetName(), "Set");
+  EXPECT_EQ(normals->GetMappingMode(), ZnxLayerElement::eByPolygonVertex);
+  EXPECT_EQ(normals->GetReferenceMode(), ZnxLayerElement::eIndexToDirect);
+  ASSERT_EQ(normals->GetDirectArray().GetCount(), 2);
+  EXPECT_EQ(normals->GetDirectArray().GetAt(0), ZnxVector4(0, 0, 1, 1));
+  EXPECT_EQ(normals->GetDirectArray().GetAt(1), ZnxVector4(0, 1, 0, 0.5));
+  ASSERT_EQ(normals->GetIndexArray().GetCount(), 3);
+  EXPECT_EQ(normals->GetIndexArray().GetAt(1), 1);
+
+  ZnxLayerElementUV* uvs = layer->GetUVs(ZnxLayerElement::eTextureDiffuse);
+  ASSERT_NE(uvs, nullptr);
+  ASSERT_EQ(uvs->GetDirectArray().GetCount(), 3);
+  EXPECT_EQ(uvs->GetDirectArray().GetAt(2), ZnxVector2(1, 1));
+  EXPECT_EQ(uvs->GetIndexArray().GetCount(), 3);
+  ZnxLayerElementUV* bump = layer->GetUVs(ZnxLayerElement::eTextureBump);
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(bump->GetDirectArray().GetAt(0), ZnxVector2(0.5, 0.5));
+
+  ZnxLayerElementMaterial* material = layer->GetMaterials();
+  ASSERT_NE(material, nullptr);  // named by the layer, absent from the block
+  EXPECT_EQ(material->GetMappingMode(), ZnxLayerElement::eAllSame);
+  EXPECT_EQ(material->GetIndexArray().GetCount(), 0);
+
+  ZnxLayerElementVertexColor* colors = layer->GetVertexColors();
+  ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(colors->GetDirectArray().GetCount(), 1);
+  EXPECT_EQ(layer->GetBinormals(), nullptr);
+
+  ZnxLayer* second = mesh->GetLayer(1);
+  EXPECT_EQ(second->GetNormals(), nullptr);
+}
+
+TEST_F(NativeRead7GeometryTest, SecondNormalSetKeepsItsOwnModes) {
+  ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
+    Geo7Element(w, "LayerElementNormal", 101, "ByVertice", "index", [&](ZnxFieldStream& s) {
+      Geo7Doubles(s, "Normals", {1, 0, 0});
+      Geo7Doubles(s, "NormalsW", {9});
+      Geo7Ints(s, "NormalsIndex", {0});
+    });
+    Geo7Layer(w, 0, {{"LayerElementNormal", 0}});
+  });
+  ASSERT_NE(node, nullptr);
+  ZnxLayerElementNormal* normals = node->GetMesh()->GetLayer(0)->GetNormals();
+  ASSERT_NE(normals, nullptr);
+  EXPECT_EQ(normals->GetReferenceMode(), ZnxLayerElement::eDirect);
+  EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
+  EXPECT_EQ(normals->GetDirectArray().GetAt(0), ZnxVector4(1, 0, 0, 0));
+  EXPECT_EQ(mImporter->GetStatus().GetCode(), 0) << Status();
+}
+
+TEST_F(NativeRead7GeometryTest, SmoothingReadsFlagsBeforeVersion102) {
+  for (const int32_t version : {101, 102}) {
+    SCOPED_TRACE(version);
+    ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
+      Geo7Element(w, "LayerElementSmoothing", version, "ByPolygon", "Direct", [&](ZnxFieldStream& s) {
+        if (version > 101) {
+          Geo7Ints(s, "Smoothing", {0, 3});
+        } else {
+          Geo7Bools(s, "Smoothing", {false, true});
+        }
+      });
+      Geo7Layer(w, 0, {{"LayerElementSmoothing", 0}});
+    });
+    ASSERT_NE(node, nullptr);
+    ZnxLayerElementSmoothing* smoothing = node->GetMesh()->GetLayer(0)->GetSmoothing();
+    ASSERT_NE(smoothing, nullptr);
+    ASSERT_EQ(smoothing->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(smoothing->GetDirectArray().GetAt(1), version > 101 ? 3 : 1);
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, UserDataArraysTakeTheLastLength) {
+  auto channel = [](ZnxFieldStream& w, const char* name, const char* type, const std::vector<double>* values) {
+    w.BeginField("UserDataArray");
+    w.BeginBlock();
+    w.WriteStringField("UserDataName", name);
+    w.WriteStringField("UserDataType", type);
+    if (values) Geo7Doubles(w, "UserData", *values);
+    w.EndBlock();
+    w.EndField();
+  };
+  const std::vector<double> four = {1, 2, 3, 4};
+  const std::vector<double> six = {1, 2, 3, 4, 5, 6};
+  const struct {
+    const std::vector<double>* mLast;
+    int32_t mLength;
+  } cases[] = {{&six, 6}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mLength);
+    ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
+      w.BeginField("LayerElementUserData");
+      w.WriteInt(0);
+      w.BeginBlock();
+      w.WriteIntField("UserDataId", 7);
+      channel(w, "heat", "double", &four);
+      channel(w, "wet", "double", c.mLast);
+      w.WriteIntField("Version", 101);
+      w.WriteStringField("MappingInformationType", "ByVertice");
+      w.WriteStringField("ReferenceInformationType", "Direct");
+      w.EndBlock();
+      w.EndField();
+      Geo7Layer(w, 0, {{"LayerElementUserData", 0}});
+    });
+    ASSERT_NE(node, nullptr);
+    auto* data = node->GetMesh()->GetLayer(0)->GetUserData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetId(), 7);
+    EXPECT_STREQ(data->GetChannelName(1), "wet");
+    EXPECT_EQ(data->GetMappingMode(), ZnxLayerElement::eByVertice);
+    EXPECT_EQ(data->GetChannelArray(0)->GetCount(), c.mLength);
+    EXPECT_EQ(data->GetChannelArray(1)->GetCount(), c.mLength);
+  }
+  // A channel of a type without values makes no element at all.
+  ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
+    w.BeginField("LayerElementUserData");
+    w.WriteInt(0);
+    w.BeginBlock();
+    channel(w, "name", "KString", nullptr);
+    w.EndBlock();
+    w.EndField();
+    Geo7Layer(w, 0, {{"LayerElementUserData", 0}});
+  });
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->GetMesh()->GetLayerCount(), 1);
+  EXPECT_EQ(node->GetMesh()->GetLayer(0)->GetUserData(), nullptr);
+}
+
+TEST_F(NativeRead7GeometryTest, NurbsFormsFollowTheVersion) {
+  const struct {
+    int32_t mVersion;
+    int32_t mUType;
+  } cases[] = {{100, 0}, {101, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mVersion);
+    ZnxNode* node = ReadShape("Nurb", [&](ZnxFieldStream& w) {
+      w.WriteIntField("NurbVersion", c.mVersion);
+      Geo7Values(w, "NurbOrder", {2, 2});
+      Geo7Texts(w, "Form", "Closed", "Open");
+      Geo7Values(w, "Dimensions", {2, 2});
+      Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1});
+      Geo7Ints(w, "MultiplicityU", {1, 1});
+      Geo7Doubles(w, "KnotVectorV", {0, 0, 1, 1});  // open: n + k = 4
+    });
+    ASSERT_NE(node, nullptr);
+    const ZnxNurbs* nurbs = ZnxObjectCast<ZnxNurbs>(node->GetNodeAttribute());
+    ASSERT_NE(nurbs, nullptr);
+    EXPECT_EQ(nurbs->GetUType(), c.mUType);
+    EXPECT_EQ(nurbs->GetVType(), 2);
+    EXPECT_EQ(nurbs->GetControlPointAt(3), ZnxVector4(1, 1, 0, 1));
+    EXPECT_EQ(nurbs->GetVKnotVector()[2], 1.0);
+    EXPECT_EQ(mImporter->GetStatus().GetCode(), 0) << Status();
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, NurbsCountErrors) {
+  const struct {
+    const char* mField;
+    std::vector<double> mValues;
+    const char* mMessage;
+  } cases[] = {
+      {"KnotVectorU", {0, 0, 1, 1, 2}, "U knot vector definition error (wrong number of data)"},
+      {"KnotVectorV", {0, 1}, "V knot vector definition error (wrong number of data)"},
+      {"Points", {0, 0, 0, 1}, "Control point definition error (wrong number of data)"},
+      {"Points", {0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1}, "Weight must be greater than 0 (invalid data)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mMessage);
+    ZnxNode* node = ReadShape("Nurb", [&](ZnxFieldStream& w) {
+      w.WriteIntField("NurbVersion", 200);
+      Geo7Values(w, "NurbOrder", {2, 2});
+      Geo7Texts(w, "Form", "Open", "Open");
+      Geo7Values(w, "Dimensions", {2, 2});
+      Geo7Doubles(w, c.mField, c.mValues);
+    });
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Status(), c.mMessage);
+  }
+  ZnxNode* node = ReadShape("Nurb", [&](ZnxFieldStream& w) {
+    Geo7Texts(w, "Form", "Spiral", "Open");
+    Geo7Values(w, "Dimensions", {1, 1});
+  });
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(Status(), "Type of nurb unknown (invalid data)");
+  EXPECT_EQ(ZnxObjectCast<ZnxNurbs>(node->GetNodeAttribute())->GetUType(), 0);
+}
+
+TEST_F(NativeRead7GeometryTest, PatchFillsMissingPointsWithTheOrigin) {
+  std::vector<double> values;
+  for (int i = 0; i < 30; ++i) values.push_back(i + 1);
+  ZnxNode* node = ReadShape("Patch", [&](ZnxFieldStream& w) {
+    Geo7Texts(w, "PatchType", "bspline", "Linear");
+    Geo7Values(w, "Dimensions", {4, 4});
+    Geo7Flags(w, "Closed", true, false);
+    Geo7Doubles(w, "Points", values);
+  });
+  ASSERT_NE(node, nullptr);
+  const ZnxPatch* patch = ZnxObjectCast<ZnxPatch>(node->GetNodeAttribute());
+  ASSERT_NE(patch, nullptr);
+  EXPECT_EQ(patch->UType, 3);
+  EXPECT_EQ(patch->VType, 4);
+  EXPECT_TRUE(patch->UClosed);
+  ASSERT_EQ(patch->GetControlPointsCount(), 16);
+  EXPECT_EQ(patch->GetControlPointAt(9), ZnxVector4(28, 29, 30, 1));
+  EXPECT_EQ(patch->GetControlPointAt(10), ZnxVector4(0, 0, 0, 1));
+  EXPECT_EQ(patch->GetControlPointAt(15), ZnxVector4(0, 0, 0, 1));
+}
+
+TEST_F(NativeRead7GeometryTest, NurbsCurveForms) {
+  // Without "Form" the type stays -1 and the knot count is n + k.
+  ZnxNode* node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
+    w.WriteIntField("Order", 2);
+    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1});
+    Geo7Doubles(w, "KnotVector", {0, 0, 1, 2, 2});
+  });
+  ASSERT_NE(node, nullptr);
+  const ZnxNurbsCurve* curve = ZnxObjectCast<ZnxNurbsCurve>(node->GetNodeAttribute());
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->GetType(), -1);
+  ASSERT_EQ(curve->GetKnotCount(), 5);
+  EXPECT_EQ(curve->GetKnotVector()[3], 2.0);
+  EXPECT_EQ(curve->GetControlPointAt(2), ZnxVector4(2, 0, 0, 1));
+  EXPECT_EQ(mImporter->GetStatus().GetCode(), 0) << Status();
+
+  node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
+    w.WriteIntField("Order", 2);
+    w.WriteStringField("Form", "Spiral");
+    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
+    Geo7Doubles(w, "KnotVector", {0, 0, 1, 1});
+  });
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(Status(), "Type of nurbs curve unknown (invalid data)");
+  EXPECT_EQ(ZnxObjectCast<ZnxNurbsCurve>(node->GetNodeAttribute())->GetControlPointsCount(), 0);
+
+  node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
+    w.WriteIntField("Order", 2);
+    w.WriteStringField("Form", "open");
+    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
+    Geo7Doubles(w, "KnotVector", {0, 0, 1});
+  });
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(ZnxObjectCast<ZnxNurbsCurve>(node->GetNodeAttribute())->GetType(), ZnxNurbsCurve::eOpen);
+  EXPECT_EQ(Status(), "Knot vector definition error (wrong number of data)");
+}
+
+TEST_F(NativeRead7GeometryTest, LineEndPointsAndIndices) {
+  const struct {
+    int32_t mPoints;
+    const char* mIndices;
+  } cases[] = {{5, "0 1 2 3 4"}, {3, "0 1 2 0 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mPoints);
+    std::vector<double> points(static_cast<size_t>(c.mPoints) * 3, 1.0);
+    ZnxNode* node = ReadShape("Line", [&](ZnxFieldStream& w) {
+      Geo7Doubles(w, "Points", points);
+      Geo7Ints(w, "PointsIndex", {0, 1, -3, 3, -5});
+    });
+    ASSERT_NE(node, nullptr);
+    const ZnxLine* line = ZnxObjectCast<ZnxLine>(node->GetNodeAttribute());
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetControlPointsCount(), c.mPoints);
+    std::string indices;
+    for (int32_t i = 0; i < line->GetIndexArraySize(); ++i) {
+      indices += (i ? " " : "") + std::to_string(line->GetPointIndexAt(i));
+    }
+    EXPECT_EQ(indices, c.mIndices);
+    ASSERT_EQ(line->GetEndPointCount(), 2);
+    EXPECT_EQ(line->GetEndPointAt(0), 2);
+    EXPECT_EQ(line->GetEndPointAt(1), 4);
+  }
+  ZnxNode* node = ReadShape("Line", [](ZnxFieldStream& w) { Geo7Doubles(w, "Points", {1, 2, 3, 4}); });
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(Status(), "Control point definition error (wrong number of data)");
+}
+
+TEST_F(NativeRead7GeometryTest, MaterialsAreMadeByShadingModelAndOldOnesConverted) {
+  const struct {
+    const char* mModel;  // null: no "ShadingModel" field
+    int32_t mVersion;
+    const char* mClass;
+    const char* mStoredModel;
+    double mTransparency;  // from "Opacity" 0.25 below version 102
+  } cases[] = {
+      {"lambert", 101, "ZnxSurfaceLambert", "Lambert", 0.75},
+      {"Phong", 102, "ZnxSurfacePhong", "Phong", 0.0},
+      {nullptr, 101, "ZnxSurfacePhong", "Phong", 0.75},
+      {"Toon", 101, "ZnxSurfaceMaterial", "Toon", -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mClass);
+    ReadRecords({"Material"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Material", 9, "Paint", "", [&](ZnxFieldStream& s) {
+        s.WriteIntField("Version", c.mVersion);
+        if (c.mModel) s.WriteStringField("ShadingModel", c.mModel);
+        s.WriteIntField("MultiLayer", 1);
+        Geo7DoubleProperty(s, "Opacity", 0.25);
+      });
+    });
+    auto* material = ZnxObjectCast<ZnxSurfaceMaterial>(Member("Paint"));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetClassId().GetName(), c.mClass);
+    EXPECT_STREQ(material->ShadingModel.Get<ZnxString>().Buffer(), c.mStoredModel);
+    EXPECT_TRUE(material->MultiLayer.Get<bool>());
+    if (auto* lambert = ZnxObjectCast<ZnxSurfaceLambert>(material)) {
+      EXPECT_DOUBLE_EQ(lambert->TransparencyFactor.Get<double>(), c.mTransparency);
+    }
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, TexturePlacementAndItsFileBesideTheScene) {
+  // The relative name is found beside the scene; one that climbs out of its folder is not.
+  const std::string beside = mFolder.Sub("wood.png");
+  FILE* file = std::fopen(beside.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  const struct {
+    const char* mRelative;
+    std::string mExpected;
+  } cases[] = {{"wood.png", beside}, {"../wood.png", "/gone/wood.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mRelative);
+    ReadRecords({"Texture"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Texture", 9, "Tex", "", [&](ZnxFieldStream& s) {
+        s.WriteStringField("TextureName", "Texture::Wood");
+        s.WriteStringField("FileName", "/gone/wood.png");
+        s.WriteStringField("RelativeFilename", c.mRelative);
+        s.WriteStringField("Media", "Video::WoodClip");
+        const double translation[2] = {0.25, 0.5};
+        s.WriteDoublesField("ModelUVTranslation", translation, 2);
+        s.WriteStringField("Texture_Alpha_Source", "Alpha_Black");
+        s.BeginField("Cropping");
+        for (int32_t v : {1, 2, 3, 4}) s.WriteInt(v);
+        s.EndField();
+      });
+    });
+    auto* texture = ZnxObjectCast<ZnxFileTexture>(Member("Wood"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetFileName()), c.mExpected);
+    EXPECT_STREQ(texture->GetMediaName().Buffer(), "WoodClip");
+    EXPECT_EQ(texture->GetUVTranslation(), ZnxVector2(0.25, 0.5));
+    EXPECT_EQ(texture->GetAlphaSource(), ZnxTexture::eBlack);
+    EXPECT_EQ(texture->GetCroppingLeft(), 1);
+    EXPECT_EQ(texture->GetCroppingBottom(), 4);
+  }
+}
+
+TEST_F(NativeRead7GeometryTest, ThumbnailPictureIsPaddedAndOddSizesRefused) {
+  const struct {
+    int32_t mSize;
+    bool mPicture;
+  } cases[] = {{64, true}, {32, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mSize);
+    ReadRecords({"Thumbnail"}, [&](ZnxFieldStream& w) {
+      Geo7Record(w, "Thumbnail", 9, "Thumb", "", [&](ZnxFieldStream& s) {
+        s.WriteIntField("Version", 100);
+        s.WriteIntField("Format", 1);
+        s.WriteIntField("Size", c.mSize);
+        s.WriteIntField("ImageEncoding", 0);
+        std::vector<uint8_t> bytes(100, 7);
+        s.BeginField("ImageData");
+        s.WriteUnsignedCharArray(100, bytes.data());
+        s.EndField();
+      });
+    });
+    auto* thumbnail = ZnxObjectCast<ZnxThumbnail>(Member("Thumb"));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetThumbnailImage() != nullptr, c.mPicture);
+    if (!c.mPicture) continue;
+    // 64 x 64 pixels of four bytes (format 1): the 100 bytes given, then zeros.
+    ASSERT_EQ(thumbnail->GetSizeInBytes(), 64u * 64u * 4u);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[99], 7);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[100], 0);
+    EXPECT_EQ(thumbnail->GetThumbnailImage()[64 * 64 * 4 - 1], 0);
+  }
+}
