@@ -12,6 +12,9 @@
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_thumbnail.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_binding_operator.h"
 #include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_cache.h"
@@ -57,8 +60,13 @@ std::function<bool(ZnxObject*)> PassesSectionOf(ZnxNativeWriterB* writer, bool (
 
 bool ZnxNativeWriterB::WriteDeformers(ZnxDocument* document) {
   if (!document) return false;
-  // The deformer sections plug in here in the order skins, clusters, vertex-cache deformers,
-  // blend shapes, blend-shape channels.
+  WriteObjectsOfClass(document, ZnxSkin::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteSkin));
+  WriteObjectsOfClass(document, ZnxCluster::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteCluster));
+  WriteObjectsOfClass(document, ZnxVertexCacheDeformer::ClassId,
+                      PassesSectionOf(this, &ZnxNativeWriterB::WriteVertexCacheDeformer));
+  WriteObjectsOfClass(document, ZnxBlendShape::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteBlendShape));
+  WriteObjectsOfClass(document, ZnxBlendShapeChannel::ClassId,
+                      PassesSectionOf(this, &ZnxNativeWriterB::WriteBlendShapeChannel));
   return true;
 }
 

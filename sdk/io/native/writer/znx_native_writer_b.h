@@ -11,9 +11,12 @@
 
 class ZnxAffineMatrix;
 class ZnxBindingOperator;
+class ZnxBlendShape;
+class ZnxBlendShapeChannel;
 class ZnxBindingTable;
 class ZnxCache;
 class ZnxClassId;
+class ZnxCluster;
 class ZnxExporter;
 class ZnxFileTexture;
 class ZnxGenericNode;
@@ -24,8 +27,10 @@ class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
 class ZnxProceduralTexture;
+class ZnxSkin;
 class ZnxSurfaceMaterial;
 class ZnxThumbnail;
+class ZnxVertexCacheDeformer;
 class ZnxVector4;
 
 class ZnxNativeWriterB : public ZnxFormatWriter {
@@ -101,6 +106,13 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteThumbnail(ZnxThumbnail* thumbnail);
   // 201100 to 201600 from the version name.
   int32_t GetVersionNumber() const;
+
+  // ---- Deformer sections, all under "Deformer"
+  bool WriteSkin(ZnxSkin* skin);
+  bool WriteCluster(ZnxCluster* cluster);
+  bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
+  bool WriteBlendShape(ZnxBlendShape* shape);
+  bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
 
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed
