@@ -7,10 +7,12 @@
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
+#include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_scene_reference.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "sdk/shading/znx_blend_shape.h"
@@ -21,6 +23,7 @@
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_layered_texture.h"
+#include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_procedural_texture.h"
 #include "sdk/shading/znx_surface_material.h"
 
@@ -100,6 +103,13 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
   } else if (is("ProceduralTextures")) {
     WriteObjectsOfClass(document, ZnxProceduralTexture::ClassId,
                         PassesSectionOf(this, &ZnxNativeWriterB::WriteProceduralTexture));
+  } else if (is("Poses")) {
+    WriteObjectsOfClass(document, ZnxPose::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WritePose));
+  } else if (is("Containers")) {
+    WriteObjectsOfClass(document, ZnxContainer::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteContainer));
+  } else if (is("SceneReferences")) {
+    WriteObjectsOfClass(document, ZnxSceneReference::ClassId,
+                        PassesSectionOf(this, &ZnxNativeWriterB::WriteSceneReference));
   } else if (is("Thumbnails")) {
     WriteObjectsOfClass(document, ZnxThumbnail::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteThumbnail));
   }

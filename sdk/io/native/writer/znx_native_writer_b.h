@@ -17,6 +17,7 @@ class ZnxBindingTable;
 class ZnxCache;
 class ZnxClassId;
 class ZnxCluster;
+class ZnxContainer;
 class ZnxExporter;
 class ZnxFileTexture;
 class ZnxGenericNode;
@@ -26,7 +27,9 @@ class ZnxLayerElementArray;
 class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
+class ZnxPose;
 class ZnxProceduralTexture;
+class ZnxSceneReference;
 class ZnxSkin;
 class ZnxSurfaceMaterial;
 class ZnxThumbnail;
@@ -113,6 +116,14 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool WriteBlendShape(ZnxBlendShape* shape);
   bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
+
+  // ---- Pose, container and scene-reference sections; false when the header is refused
+  bool WritePose(ZnxPose* pose);
+  // "NbPoseNodes", then one "PoseNode" block per entry; rest poses say whether the matrix is local.
+  bool WritePoseNodes(ZnxPose* pose);
+  // With the embedding option on, the template files ride along (only those beside the output).
+  bool WriteContainer(ZnxContainer* container);
+  bool WriteSceneReference(ZnxSceneReference* reference);
 
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed
