@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/io/native/writer/znx_native_object_collector.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
@@ -110,6 +114,13 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
   } else if (is("SceneReferences")) {
     WriteObjectsOfClass(document, ZnxSceneReference::ClassId,
                         PassesSectionOf(this, &ZnxNativeWriterB::WriteSceneReference));
+  } else if (is("Animation")) {
+    // Each pass runs only when the one before it did.
+    (void)(WriteObjectsOfClass(document, ZnxAnimStack::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimStack)) &&
+           WriteObjectsOfClass(document, ZnxAnimLayer::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimLayer)) &&
+           WriteObjectsOfClass(document, ZnxAnimCurveNode::ClassId,
+                               PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurveNode)) &&
+           WriteObjectsOfClass(document, ZnxAnimCurve::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurve)));
   } else if (is("Thumbnails")) {
     WriteObjectsOfClass(document, ZnxThumbnail::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteThumbnail));
   }

@@ -10,6 +10,10 @@
 #include "sdk/io/znx_format_writer.h"
 
 class ZnxAffineMatrix;
+class ZnxAnimCurve;
+class ZnxAnimCurveNode;
+class ZnxAnimLayer;
+class ZnxAnimStack;
 class ZnxBindingOperator;
 class ZnxBlendShape;
 class ZnxBlendShapeChannel;
@@ -124,6 +128,15 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // With the embedding option on, the template files ride along (only those beside the output).
   bool WriteContainer(ZnxContainer* container);
   bool WriteSceneReference(ZnxSceneReference* reference);
+
+  // ---- Animation sections
+  // Up to "ZNX201400" a stack also carries the scene's thumbnail.
+  bool WriteAnimStack(ZnxAnimStack* stack);
+  bool WriteAnimLayer(ZnxAnimLayer* layer);
+  bool WriteAnimCurveNode(ZnxAnimCurveNode* node);
+  // Nothing for a curve without keys. At "ZNX201100" progressive-clamp keys go out as user
+  // tangents with the curve's own slopes; the scene's curve is not changed.
+  bool WriteAnimCurve(ZnxAnimCurve* curve);
 
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed
