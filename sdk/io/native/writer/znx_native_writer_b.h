@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
+#include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
@@ -39,6 +41,13 @@ class ZnxSurfaceMaterial;
 class ZnxThumbnail;
 class ZnxVertexCacheDeformer;
 class ZnxVector4;
+
+// Names of embedded files compare without regard to case: they become paths on file systems
+// that may not tell case apart.
+struct ZnxEmbeddedNameLess {
+  bool operator()(const ZnxString& a, const ZnxString& b) const;
+};
+using ZnxEmbeddedNameSet = std::set<ZnxString, ZnxEmbeddedNameLess>;
 
 class ZnxNativeWriterB : public ZnxFormatWriter {
  public:
@@ -137,6 +146,14 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // Nothing for a curve without keys. At "ZNX201100" progressive-clamp keys go out as user
   // tangents with the curve's own slopes; the scene's curve is not changed.
   bool WriteAnimCurve(ZnxAnimCurve* curve);
+
+  // ---- Embedded files
+  // The path of a referenced file inside the media folder: the URL as written when it is
+  // relative, else the full path relative to the media folder, else the bare file name.
+  // Nothing before a ".." component survives, so the name never leaves the folder.
+  static ZnxString MakeEmbeddedFileName(const char* url, const char* mediaFolder, const char* fullPath);
+  // The name itself when unused, else the first of "0000/name", "0001/name", ... that is.
+  static ZnxString MakeUniqueEmbeddedName(const ZnxString& name, const ZnxEmbeddedNameSet& used);
 
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed
