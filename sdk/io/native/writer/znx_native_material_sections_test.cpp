@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/object/znx_data_types.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_binding_table_entry.h"
@@ -148,6 +151,28 @@ TEST_F(NativeShadingSections, FileTexturesWriteEveryFieldAndTheVideoPrefix) {
     EXPECT_EQ(texture->Get("Texture_Alpha_Source")->Value(0), c.alphaText);
     EXPECT_EQ(texture->Get("Cropping")->mValues, (std::vector<std::string>{"1", "2", "3", "4"}));
   }
+}
+
+TEST_F(NativeShadingSections, TextureInstancesWriteOnlyWhatDiffersFromTheirTemplate) {
+  ZnxDocument* library = ZnxDocument::Create(mManager, "Lib");
+  ZnxDocumentInfo* info = ZnxDocumentInfo::Create(mManager, "LibInfo");
+  library->SetDocumentInfo(info);
+  info->SrcDocumentUrl.Set(ZnxString(mFolder.Sub("lib.znx").c_str()));
+  ZnxFileTexture* wood = ZnxFileTexture::Create(library, "Wood");
+  wood->SetMediaName("Wood");
+  wood->SetCropping(1, 2, 3, 4);
+  auto* instance = static_cast<ZnxFileTexture*>(wood->Clone(1, mScene));
+  ASSERT_NE(instance, nullptr);
+  instance->SetName("Oak");
+  instance->SetCropping(1, 2, 3, 4);  // the copy of a template leaves the cropping behind
+  instance->SetFileName(mFolder.Sub("oak.png").c_str());
+  instance->SetRelativeFileName("oak.png");
+  ExportAndRead();
+  const WrittenField* oak = Section("Texture", "Oak");
+  ASSERT_NE(oak, nullptr);
+  std::vector<std::string> names = Names(oak);
+  names.erase(std::remove(names.begin(), names.end(), "Properties70"), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FileName", "RelativeFilename", "TextureName", "Version"}));
 }
 
 TEST_F(NativeShadingSections, LayeredTexturesGainAlphasAfterTheFirstVersion) {
