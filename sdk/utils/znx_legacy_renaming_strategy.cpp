@@ -1,5 +1,7 @@
 #include "sdk/utils/znx_legacy_renaming_strategy.h"
 
+#include <iterator>
+
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_name_escaping.h"
 #include "sdk/object/znx_object.h"
@@ -27,18 +29,24 @@ bool ZnxLegacyRenamingStrategy::DecodeScene(ZnxScene* scene) { return RenameScen
 bool ZnxLegacyRenamingStrategy::EncodeScene(ZnxScene* scene) { return RenameScene(scene, true); }
 
 bool ZnxLegacyRenamingStrategy::RenameScene(ZnxScene* scene, bool encode) {
-  if (!scene) return false;
   const ZnxClassId classes[] = {ZnxNode::ClassId,         ZnxNodeAttribute::ClassId,   ZnxPose::ClassId,
                                 ZnxGlobalSettings::ClassId, ZnxSurfaceMaterial::ClassId, ZnxTexture::ClassId,
                                 ZnxVideo::ClassId,        ZnxDeformer::ClassId,        ZnxSubDeformer::ClassId};
+  return RenameSources(scene, encode, classes, std::size(classes), nullptr);
+}
+
+bool ZnxLegacyRenamingStrategy::RenameSources(ZnxScene* scene, bool encode, const ZnxClassId* classes,
+                                              size_t classCount,
+                                              const std::function<bool(const ZnxObject*)>& passOver) {
+  if (!scene) return false;
   bool changed = false;
   const ZnxProperty& root = scene->GetRootProperty();
-  for (const ZnxClassId& classId : classes) {
-    ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classId);
+  for (size_t c = 0; c < classCount; ++c) {
+    ZnxObjectFilterRef filter = ZnxObjectFilter::OfClass(classes[c]);
     // The count is read again after every object: renaming may change the sources.
     for (int32_t i = 0; i < root.CountSourcesMatching(filter.Get()); ++i) {
       ZnxObject* object = root.GetSourceMatching(filter.Get(), i);
-      if (!object) continue;
+      if (!object || (passOver && passOver(object))) continue;
       const bool renamed = encode ? EncodeObject(object) : DecodeObject(object);
       changed = renamed || changed;
     }

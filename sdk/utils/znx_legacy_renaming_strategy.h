@@ -4,11 +4,14 @@
 // "_ncl1_<n>" (case-sensitive: cube and Cube do not clash); decoding strips clash suffixes
 // and restores letter case. The table of names seen lives until CleanUp.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/utils/znx_renaming_strategy_interface.h"
 
+class ZnxClassId;
 class ZnxObject;
 class ZnxObjectName;
 class ZnxScene;
@@ -30,6 +33,12 @@ class ZnxLegacyRenamingStrategy : public ZnxRenamingStrategyInterface {
   virtual bool EncodeString(ZnxObjectName& name, bool flag);
   virtual void CleanUp();
   void Clear() override { CleanUp(); }
+
+ protected:
+  // Renames the scene's sources of each class in turn, in index order; objects the filter
+  // passes over keep their names. True when a name changed.
+  bool RenameSources(ZnxScene* scene, bool encode, const ZnxClassId* classes, size_t classCount,
+                     const std::function<bool(const ZnxObject*)>& passOver);
 
  private:
   struct Entry {

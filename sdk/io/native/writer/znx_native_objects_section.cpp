@@ -1,9 +1,8 @@
-#include <algorithm>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/writer/znx_native_object_collector.h"
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -13,17 +12,6 @@
 #include "sdk/scene/znx_scene.h"
 
 namespace {
-
-// Steps of an object to the end of its reference chain, bounded so that a loop of reference
-// objects ends.
-int32_t ObjectsReferenceDepth(const ZnxObject* object) {
-  std::unordered_set<const ZnxObject*> seen;
-  int32_t depth = 0;
-  for (const ZnxObject* at = object ? object->GetPageSource() : nullptr; at && seen.insert(at).second;
-       at = at->GetPageSource())
-    ++depth;
-  return depth;
-}
 
 // The kind steps of the "Objects" section, in the order of each layout. Later sections write
 // their kinds through the context's kind writer.
@@ -50,15 +38,17 @@ const char* const kObjectsSevenDocumentKinds[] = {
 bool ZnxNativeWriteContext::WriteObjectHeader(ZnxObject* object, const char* typeName, const char* subClassName) {
   if (!mStream || !object || !typeName) return false;
   if (mSeven && !subClassName) return false;
+  // The reference is looked up first: a refused header must leave no half-written field.
+  const ZnxObject* reference = object->GetPageSource();
+  const ZnxString* referenceName = reference ? FindReferenceName(reference) : nullptr;
+  if (reference && !referenceName) return false;
   mStream->BeginField(typeName);
   if (mSeven) mStream->WriteInt64(GetObjectId(object));
   mStream->WriteZnxString(object->GetNameWithNameSpacePrefix());
   mStream->WriteString(mSeven ? subClassName : (object->GetKindName() ? object->GetKindName() : ""));
-  if (const ZnxObject* reference = object->GetPageSource()) {
-    const ZnxString* name = FindReferenceName(reference);
-    if (!name) return false;
+  if (referenceName) {
     mStream->WriteString("ReferenceTo");
-    mStream->WriteZnxString(*name);
+    mStream->WriteZnxString(*referenceName);
   }
   if (mSeven) {
     ZnxDocument* owner = object->GetDocument();
@@ -73,33 +63,21 @@ bool ZnxNativeWriteContext::WriteObjectHeader(ZnxObject* object, const char* typ
 void ZnxNativeWriteContext::WriteGenericObjects(ZnxDocument* document) {
   std::vector<ZnxObject*> objects;
   if (mSeven) {
-    std::vector<ZnxDocument*> documents;
-    ZnxCollectDocumentTree(document, documents);
-    for (ZnxDocument* at : documents) {
-      const int32_t count = at->GetMemberCount();
-      for (int32_t i = 0; i < count; ++i) objects.push_back(at->GetMember(i));
-    }
+    ZnxCollectedObjects collected;
+    ZnxCollectGenericObjects(document, mObjectTypes, collected);
+    for (const ZnxCollectedObject& entry : collected) objects.push_back(entry.mObject);
   } else {
     const int32_t count = document->GetMemberCount();
-    for (int32_t i = 0; i < count; ++i) objects.push_back(document->GetMember(i));
-  }
-  objects.erase(std::remove_if(objects.begin(), objects.end(),
-                               [&](ZnxObject* o) {
-                                 const ZnxObjectTypeEntry* e = mObjectTypes.Find(ZnxRuntimeTypeName(o));
-                                 return !ZnxIsSavableObject(o) || !e || !e->mGeneric;
-                               }),
-                objects.end());
-  if (mSeven) {
-    std::vector<std::pair<int32_t, ZnxObject*>> ordered;
-    for (ZnxObject* o : objects) ordered.emplace_back(ObjectsReferenceDepth(o), o);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < ordered.size(); ++i) objects[i] = ordered[i].second;
+    for (int32_t i = 0; i < count; ++i) {
+      ZnxObject* o = document->GetMember(i);
+      const ZnxObjectTypeEntry* e = mObjectTypes.Find(ZnxRuntimeTypeName(o));
+      if (ZnxIsSavableObject(o) && e && e->mGeneric) objects.push_back(o);
+    }
   }
   for (ZnxObject* object : objects) {
     if (mSeven && mCancelled) break;
     const char* type = ZnxRuntimeTypeName(object);
-    WriteObjectHeader(object, type, object->GetKindName() ? object->GetKindName() : "");
+    if (!WriteObjectHeader(object, type, object->GetKindName() ? object->GetKindName() : "")) continue;
     mStream->BeginBlock();
     if (mSeven) {
       WriteObjectWithProgress(object);

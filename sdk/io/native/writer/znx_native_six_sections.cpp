@@ -106,6 +106,22 @@ bool ZnxNativeWriteContext::MayEmbed(const ZnxString& path) const {
          std::string_view(clean.CStr()).find("/../") == std::string_view::npos;
 }
 
+void ZnxNativeWriteContext::WriteContainerTemplates(ZnxContainer* container) {
+  std::vector<ZnxString> files{container->TemplatePath.Get<ZnxString>()};
+  if (ZnxContainerTemplate* templ = container->GetTemplate()) {
+    for (int32_t k = 0; k < templ->GetExtendTemplateCount(); ++k) {
+      const char* extra = templ->GetExtendTemplatePathAt(k);
+      files.push_back(extra ? extra : "");
+    }
+  }
+  // A file outside the output's folder keeps its field, empty, so the count still matches.
+  for (const ZnxString& path : files) {
+    mStream->BeginField("Content");
+    if (MayEmbed(path)) mStream->EmbedFile(path.CStr(), nullptr);
+    mStream->EndField();
+  }
+}
+
 void ZnxNativeWriteContext::WriteContainers(ZnxScene* scene) {
   if (!mStream || !scene) return;
   const bool embed = Option("EMBEDDED", false) && mStream->IsBinary();
@@ -118,20 +134,7 @@ void ZnxNativeWriteContext::WriteContainers(ZnxScene* scene) {
     mStream->WriteIntField("Version", 100);
     ProgressStep(container);
     WriteObjectProperties(container);
-    if (embed) {
-      std::vector<ZnxString> files{container->TemplatePath.Get<ZnxString>()};
-      if (ZnxContainerTemplate* templ = container->GetTemplate()) {
-        for (int32_t k = 0; k < templ->GetExtendTemplateCount(); ++k) {
-          const char* extra = templ->GetExtendTemplatePathAt(k);
-          files.push_back(extra ? extra : "");
-        }
-      }
-      for (const ZnxString& path : files) {
-        mStream->BeginField("Content");
-        if (MayEmbed(path)) mStream->EmbedFile(path.CStr(), nullptr);
-        mStream->EndField();
-      }
-    }
+    if (embed) WriteContainerTemplates(container);
     mStream->EndBlock();
     mStream->EndField();
   }

@@ -15,6 +15,7 @@
 #include "sdk/io/native/writer/znx_object_type_table.h"
 
 class ZnxClassId;
+class ZnxContainer;
 class ZnxDocument;
 class ZnxDocumentInfo;
 class ZnxFieldStream;
@@ -72,6 +73,9 @@ class ZnxNativeWriteContext {
   bool WriteObjectHeader(ZnxObject* object, const char* typeName, const char* subClassName = nullptr);
   bool WriteObjectsSection(ZnxDocument* document);
   void WriteGenericObjects(ZnxDocument* document);
+  // One "Content" field per template file of the container, holding the file's bytes when it
+  // lies in the output's folder or below and was not embedded before; empty otherwise.
+  void WriteContainerTemplates(ZnxContainer* container);
   // Called by the objects frame in the layout's order, once per kind step; later sections
   // hook in here. The kind names are the steps of the frame ("Models", "Materials", ...).
   std::function<void(ZnxNativeWriteContext&, const char* kind)> mKindWriter;

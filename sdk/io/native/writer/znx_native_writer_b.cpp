@@ -23,7 +23,10 @@ ZnxNativeWriterB::ZnxNativeWriterB(ZnxManager* manager, ZnxExporter* exporter, i
   mCore->mFileMode = mode;
   if (exporter) SetIOSettings(exporter->GetIOSettings());
   mCore->mKindWriter = [this](ZnxNativeWriteContext& context, const char* kind) {
-    if (std::strcmp(kind, "PluginParameters") == 0) WritePluginParameters(context.mStream, true);
+    if (std::strcmp(kind, "PluginParameters") == 0)
+      WritePluginParameters(context.mStream, true);
+    else
+      WriteObjectsOfKind(context.mDocument, kind);
   };
 }
 

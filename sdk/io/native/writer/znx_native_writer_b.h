@@ -4,12 +4,50 @@
 // section writer receives.
 
 #include <cstdint>
+#include <functional>
+#include <set>
 
+#include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
+class ZnxAffineMatrix;
+class ZnxAnimCurve;
+class ZnxAnimCurveNode;
+class ZnxAnimLayer;
+class ZnxAnimStack;
+class ZnxBindingOperator;
+class ZnxBlendShape;
+class ZnxBlendShapeChannel;
+class ZnxBindingTable;
+class ZnxCache;
+class ZnxClassId;
+class ZnxCluster;
+class ZnxContainer;
 class ZnxExporter;
+class ZnxFileTexture;
+class ZnxGenericNode;
+class ZnxImplementation;
+class ZnxLayeredTexture;
+class ZnxLayerElementArray;
 class ZnxNativeWriterBCore;
+class ZnxNode;
+class ZnxNodeAttribute;
+class ZnxPose;
+class ZnxProceduralTexture;
+class ZnxSceneReference;
+class ZnxSkin;
+class ZnxSurfaceMaterial;
+class ZnxThumbnail;
+class ZnxVertexCacheDeformer;
+class ZnxVector4;
+
+// Names of embedded files compare without regard to case: they become paths on file systems
+// that may not tell case apart.
+struct ZnxEmbeddedNameLess {
+  bool operator()(const ZnxString& a, const ZnxString& b) const;
+};
+using ZnxEmbeddedNameSet = std::set<ZnxString, ZnxEmbeddedNameLess>;
 
 class ZnxNativeWriterB : public ZnxFormatWriter {
  public:
@@ -39,6 +77,99 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool HideProperty(ZnxObject* object, const char* propertyName);
   ZnxNativeWriterBCore& GetCore() { return *mCore; }
   int32_t GetHiddenPropertyCount() const { return mHidden.GetCount(); }
+
+  // ---- Object passes
+  // Writes every collected object of the class (or a derived one) that is savable with the
+  // section writer, by ascending reference depth. False, writing nothing, once the write is
+  // cancelled or without a document; a section the writer refuses does not stop the pass.
+  bool WriteObjectsOfClass(ZnxDocument* document, const ZnxClassId& classId,
+                           const std::function<bool(ZnxObject*)>& sectionWriter);
+  // Skins, clusters, vertex-cache deformers, blend shapes, then blend-shape channels.
+  bool WriteDeformers(ZnxDocument* document);
+  // Every node but the scene's root node, savable or not: the root is written with the scene.
+  bool WriteModels(ZnxDocument* document);
+  // The kind step of the objects section: the passes of the kind, in the layout's order.
+  void WriteObjectsOfKind(ZnxDocument* document, const char* kind);
+
+  // ---- Model, node-attribute, generic-node and cache sections
+  bool WriteModel(ZnxNode* node);
+  // False, writing nothing, when the header is refused.
+  bool WriteNodeAttribute(ZnxNodeAttribute* attribute);
+  bool WriteGenericNode(ZnxGenericNode* node);
+  bool WriteCache(ZnxCache* cache);
+  bool WriteModelShading(ZnxNode* node);
+  bool WriteModelCulling(ZnxNode* node);
+  bool WriteNodeProperties(ZnxNode* node);
+  // The content of the attribute's kind after its properties; the geometry and layer-element
+  // writers plug in here.
+  std::function<void(ZnxNativeWriterB&, ZnxNodeAttribute*)> mNodeAttributeContentWriter;
+
+  // ---- Material, implementation and binding sections
+  // Lambert and Phong materials also carry the combined colours older readers look for, for
+  // the time of their properties block only.
+  bool WriteMaterial(ZnxSurfaceMaterial* material);
+  bool WriteImplementation(ZnxImplementation* implementation);
+  bool WriteBindingTable(ZnxBindingTable* table);
+  bool WriteBindingOperator(ZnxBindingOperator* table);
+
+  // ---- Texture and thumbnail sections
+  // A file texture or thumbnail that is an instance of a template writes only the fields in
+  // which it differs from it.
+  bool WriteFileTexture(ZnxFileTexture* texture);
+  bool WriteLayeredTexture(ZnxLayeredTexture* texture);
+  bool WriteProceduralTexture(ZnxProceduralTexture* texture);
+  // False, writing nothing, for a thumbnail without an image.
+  bool WriteThumbnail(ZnxThumbnail* thumbnail);
+  // 201100 to 201600 from the version name.
+  int32_t GetVersionNumber() const;
+
+  // ---- Deformer sections, all under "Deformer"
+  bool WriteSkin(ZnxSkin* skin);
+  bool WriteCluster(ZnxCluster* cluster);
+  bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
+  bool WriteBlendShape(ZnxBlendShape* shape);
+  bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
+
+  // ---- Pose, container and scene-reference sections; false when the header is refused
+  bool WritePose(ZnxPose* pose);
+  // "NbPoseNodes", then one "PoseNode" block per entry; rest poses say whether the matrix is local.
+  bool WritePoseNodes(ZnxPose* pose);
+  // With the embedding option on, the template files ride along (only those beside the output).
+  bool WriteContainer(ZnxContainer* container);
+  bool WriteSceneReference(ZnxSceneReference* reference);
+
+  // ---- Animation sections
+  // Up to "ZNX201400" a stack also carries the scene's thumbnail.
+  bool WriteAnimStack(ZnxAnimStack* stack);
+  bool WriteAnimLayer(ZnxAnimLayer* layer);
+  bool WriteAnimCurveNode(ZnxAnimCurveNode* node);
+  // Nothing for a curve without keys. At "ZNX201100" progressive-clamp keys go out as user
+  // tangents with the curve's own slopes; the scene's curve is not changed.
+  bool WriteAnimCurve(ZnxAnimCurve* curve);
+
+  // ---- Embedded files
+  // The path of a referenced file inside the media folder: the URL as written when it is
+  // relative, else the full path relative to the media folder, else the bare file name.
+  // Nothing before a ".." component survives, so the name never leaves the folder.
+  static ZnxString MakeEmbeddedFileName(const char* url, const char* mediaFolder, const char* fullPath);
+  // The name itself when unused, else the first of "0000/name", "0001/name", ... that is.
+  static ZnxString MakeUniqueEmbeddedName(const ZnxString& name, const ZnxEmbeddedNameSet& used);
+
+  // ---- Array fields
+  // Points of four doubles; with a matrix other than the identity x, y and z are transformed
+  // and w is kept. Without w three values per point. Nothing for a count of 0 or less.
+  void WriteControlPoints(const char* fieldName, int32_t count, const ZnxVector4* points,
+                          const ZnxAffineMatrix& matrix, bool withW);
+  void WriteDoubleArrayField(const char* fieldName, int32_t count, const double* values);
+  // The array's values as one integer array in a field of its own; no field for an empty or
+  // write-locked array.
+  void WriteLayerElementIntArrayField(const char* fieldName, ZnxLayerElementArray* array);
+  // The array's values as one typed array in the open field; nothing for an empty or
+  // write-locked array.
+  void WriteLayerElementIntArray(ZnxLayerElementArray* array);
+  void WriteLayerElementFloatArray(ZnxLayerElementArray* array);
+  void WriteLayerElementDoubleArray(ZnxLayerElementArray* array);
+  void WriteLayerElementBoolArray(ZnxLayerElementArray* array);
 
  private:
   // Picks the file version of the version name and prepares the stream; false, with a

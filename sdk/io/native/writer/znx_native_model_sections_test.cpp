@@ -1,0 +1,185 @@
+#include "sdk/io/native/writer/znx_native_writer_b.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_progress.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/native/writer/znx_native_object_collector.h"
+#include "sdk/io/native/writer/znx_native_writer_test_scene.h"
+#include "sdk/io/native/znx_native_scene_dump.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_generic_node.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_skeleton.h"
+#include "sdk/shading/znx_cache.h"
+
+namespace {
+
+class NativeModelSections : public NativeWriterScene {
+ protected:
+  ZnxNode* AddNode(ZnxNode* parent, const char* name, ZnxNodeAttribute* attribute) {
+    ZnxNode* node = ZnxNode::Create(mScene, name);
+    parent->AddChild(node);
+    if (attribute) node->SetNodeAttribute(attribute);
+    return node;
+  }
+  // Reads the written file into a fresh scene of the same manager.
+  ZnxScene* ReadBack() {
+    ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
+    mManager->FillIOSettingsDefaults(settings, true);
+    FillNativeFormatReaderIOSettings(settings, nullptr);
+    ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+    importer->SetIOSettings(settings);
+    ZnxScene* read = ZnxScene::Create(mManager, "read");
+    EXPECT_TRUE(importer->Initialize(mPath.c_str(), -1, settings)) << importer->GetStatus().GetErrorString();
+    EXPECT_TRUE(importer->Import(read)) << importer->GetStatus().GetErrorString();
+    return read;
+  }
+  static const WrittenField* Section(const WrittenField& file, const char* name, const std::string& objectName) {
+    const WrittenField* objects = file.Get("Objects");
+    if (!objects) return nullptr;
+    // Names go out with their class prefix ("Model::Cube").
+    for (const WrittenField* field : objects->All(name)) {
+      const std::string written = field->Value(1);
+      const size_t separator = written.find("::");
+      if ((separator == std::string::npos ? written : written.substr(separator + 2)) == objectName) return field;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(NativeModelSections, NodesWithTheirAttributesReadBackAsWritten) {
+  ZnxNode* base = AddNode(mScene->GetRootNode(), "Base", ZnxNull::Create(mScene, "NullAttr"));
+  base->LclTranslation.Set(ZnxVector4(1.5, 0, -2, 0));
+  AddNode(base, "Cam", ZnxCamera::Create(mScene, "CamAttr"));
+  ZnxNode* bone = AddNode(base, "Bone", ZnxSkeleton::Create(mScene, "BoneAttr"));
+  AddNode(bone, "Lamp", ZnxLight::Create(mScene, "LampAttr"));
+  AddNode(mScene->GetRootNode(), "Empty", nullptr);
+  const std::string before = DumpScene(mScene);
+  for (int32_t writer : {0, 1}) {
+    SCOPED_TRACE(writer);
+    ASSERT_TRUE(Export("nodes" + std::to_string(writer) + ".znx", writer, "ZNX201600")) << ExportStatus();
+    EXPECT_EQ(DumpScene(mScene), before);  // the export leaves the scene as it was
+    EXPECT_EQ(DumpScene(ReadBack()), before);
+  }
+}
+
+TEST_F(NativeModelSections, ModelAndAttributeSectionsCarryTheirFields) {
+  struct Case {
+    int32_t shading;
+    int32_t culling;
+    const char* shadingLetter;  // null: no field
+    const char* cullingText;
+  };
+  const Case cases[] = {{0, 7, nullptr, "CullingOff"},
+                        {1, 1, "W", "CullingOnCCW"},
+                        {3, 2, "Y", "CullingOnCW"},
+                        {5, 0, "U", "CullingOff"},
+                        {6, 0, nullptr, "CullingOff"}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ZnxNode* node = AddNode(mScene->GetRootNode(), ("N" + std::to_string(i)).c_str(), nullptr);
+    node->SetShadingMode(cases[i].shading);
+    node->SetCullingMode(cases[i].culling);
+  }
+  mCube->SetNodeAttribute(ZnxMesh::Create(mScene, "CubeMesh"));
+  AddNode(mScene->GetRootNode(), "Cam", ZnxCamera::Create(mScene, "CamAttr"));
+  ZnxGenericNode::Create(mScene, "Generic");
+  ZnxCache::Create(mScene, "Frames");
+  ASSERT_TRUE(Export("fields.znx", 1, "ZNX201600")) << ExportStatus();
+  const WrittenField file = ReadWrittenFile(mPath);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const WrittenField* model = Section(file, "Model", "N" + std::to_string(i));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Value(2), "Null");
+    ASSERT_NE(model->Get("Version"), nullptr);
+    EXPECT_EQ(model->Get("Version")->Value(0), "232");
+    const WrittenField* shading = model->Get("Shading");
+    if (cases[i].shadingLetter) {
+      ASSERT_NE(shading, nullptr);
+      EXPECT_EQ(shading->Value(0), cases[i].shadingLetter);
+    } else {
+      EXPECT_EQ(shading, nullptr);
+    }
+    ASSERT_NE(model->Get("Culling"), nullptr);
+    EXPECT_EQ(model->Get("Culling")->Value(0), cases[i].cullingText);
+  }
+  // The scene's root node is no model of its own.
+  EXPECT_EQ(Section(file, "Model", "RootNode"), nullptr);
+  const WrittenField* cube = Section(file, "Model", "Cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->Value(2), "Mesh");
+  const WrittenField* mesh = Section(file, "Geometry", "CubeMesh");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->Value(2), "Mesh");
+  const WrittenField* camera = Section(file, "NodeAttribute", "CamAttr");
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->Value(2), "Camera");
+  for (const char* kind : {"GenericNode", "Cache"}) {
+    SCOPED_TRACE(kind);
+    const WrittenField* section = Section(file, kind, std::strcmp(kind, "Cache") == 0 ? "Frames" : "Generic");
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(section->Get("Version"), nullptr);
+    EXPECT_EQ(section->Get("Version")->Value(0), "100");
+    for (const WrittenField& child : section->mChildren)
+      EXPECT_TRUE(child.mName == "Version" || child.mName == "Properties70") << child.mName;
+  }
+}
+
+TEST_F(NativeModelSections, CollectorOrdersByReferenceDepthAcrossSubDocuments) {
+  ZnxNull* first = ZnxNull::Create(mScene, "First");
+  ZnxObject* instance = first->Clone(1, mScene);
+  ASSERT_NE(instance, nullptr);
+  instance->SetName("Instance");
+  ZnxDocument* sub = ZnxDocument::Create(mScene, "Sub");
+  ZnxNull::Create(sub, "InSub");
+  ZnxNull::Create(mScene, "Second");
+  ZnxCollectedObjects list;
+  ZnxCollectObjectsOfClass(mScene, ZnxNull::ClassId, list);
+  std::string order;
+  for (const ZnxCollectedObject& entry : list) order += std::string(entry.mObject->GetName()) + ":" +
+                                                        std::to_string(entry.mDepth) + " ";
+  // Depth 0 first in the order found (the sub-document after the scene's own), then the instance.
+  EXPECT_EQ(order, "First:0 Second:0 InSub:0 Instance:1 ");
+}
+
+TEST_F(NativeModelSections, UnsavableAttributesAreLeftOutAndCancelStopsLaterPasses) {
+  ZnxNull* kept = ZnxNull::Create(mScene, "Kept");
+  ZnxNull* hidden = ZnxNull::Create(mScene, "Hidden");
+  AddNode(mScene->GetRootNode(), "KeptNode", kept);
+  AddNode(mScene->GetRootNode(), "HiddenNode", hidden);
+  hidden->SetObjectFlag(ZnxObject::eSavable, false);
+  ASSERT_TRUE(Export("flags.znx", 1, "ZNX201600")) << ExportStatus();
+  const WrittenField file = ReadWrittenFile(mPath);
+  EXPECT_NE(Section(file, "NodeAttribute", "Kept"), nullptr);
+  EXPECT_EQ(Section(file, "NodeAttribute", "Hidden"), nullptr);
+  hidden->SetObjectFlag(ZnxObject::eSavable, true);
+
+  // Cancelled while the first attribute is written: the models pass after it writes nothing.
+  ZnxProgress progress;
+  progress.SetStepThreshold(0.0f);
+  progress.SetCallback([](void*, float, const char* status) { return std::strcmp(status, "Kept") != 0; }, nullptr);
+  mExporter->SetIOSettings(mSettings);
+  ZnxFormatWriter* writer = mManager->GetIOPluginRegistry()->CreateWriterForId(mManager, mExporter, 1);
+  ASSERT_NE(writer, nullptr);
+  writer->SetProgress(&progress);
+  const std::string path = mFolder.Sub("cancelled.znx");
+  ASSERT_TRUE(writer->FileCreate(path.c_str()));
+  EXPECT_FALSE(writer->Write(mScene));
+  EXPECT_TRUE(writer->FileClose());
+  ZnxDelete(writer);
+  const WrittenField cancelled = ReadWrittenFile(path);
+  ASSERT_NE(cancelled.Get("Objects"), nullptr);
+  EXPECT_EQ(cancelled.Get("Objects")->All("NodeAttribute").size(), 1u);
+  EXPECT_TRUE(cancelled.Get("Objects")->All("Model").empty());
+}
+
+}  // namespace

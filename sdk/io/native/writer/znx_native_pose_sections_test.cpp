@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sdk/foundation/znx_matrix.h"
+#include "sdk/io/native/writer/znx_native_writer_test_scene.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_scene_reference.h"
+#include "sdk/shading/znx_pose.h"
+
+namespace {
+
+class NativePoseSections : public NativeWriterScene {
+ protected:
+  const WrittenField* Section(const char* kind, const std::string& name) {
+    const WrittenField* objects = mFile.Get("Objects");
+    if (!objects) return nullptr;
+    for (const WrittenField* field : objects->All(kind)) {
+      const std::string written = field->Value(1);
+      const size_t separator = written.find("::");
+      if ((separator == std::string::npos ? written : written.substr(separator + 2)) == name) return field;
+    }
+    return nullptr;
+  }
+  void ExportAndRead(int32_t writer) {
+    ASSERT_TRUE(Export(std::string("poses") + std::to_string(mFiles++) + ".znx", writer, "ZNX201600"))
+        << ExportStatus();
+    mFile = ReadWrittenFile(mPath);
+  }
+  WrittenField mFile;
+  int32_t mFiles = 0;
+};
+
+TEST_F(NativePoseSections, BindAndRestPosesListTheirNodes) {
+  ZnxPose* bind = ZnxPose::Create(mScene, "Bind");
+  bind->SetIsBindPose(true);
+  bind->Add(mCube, ZnxMatrix());
+  ZnxPose* rest = ZnxPose::Create(mScene, "Rest");
+  rest->SetIsBindPose(false);
+  rest->Add(mScene->GetRootNode(), ZnxMatrix(), true);
+  rest->Add(mCube, ZnxMatrix(), false);
+  ZnxSceneReference::Create(mScene, "Elsewhere");
+  ExportAndRead(1);
+  const WrittenField* bindField = Section("Pose", "Bind");
+  ASSERT_NE(bindField, nullptr);
+  EXPECT_EQ(bindField->Value(2), "BindPose");
+  EXPECT_EQ(bindField->Get("Type")->Value(0), "BindPose");
+  EXPECT_EQ(bindField->Get("NbPoseNodes")->Value(0), "1");
+  ASSERT_EQ(bindField->All("PoseNode").size(), 1u);
+  EXPECT_EQ(bindField->Get("PoseNode")->Get("Local"), nullptr);
+  EXPECT_NE(bindField->Get("PoseNode")->Get("Matrix"), nullptr);
+  const WrittenField* restField = Section("Pose", "Rest");
+  ASSERT_NE(restField, nullptr);
+  EXPECT_EQ(restField->Get("Type")->Value(0), "RestPose");
+  ASSERT_EQ(restField->All("PoseNode").size(), 2u);
+  // The root node is written as 0; the other node by its id of this export.
+  EXPECT_EQ(restField->Get("PoseNode", 0)->Get("Node")->Value(0), "0");
+  EXPECT_EQ(restField->Get("PoseNode", 0)->Get("Local")->Value(0), "1");
+  EXPECT_EQ(restField->Get("PoseNode", 1)->Get("Node")->Value(0), Section("Model", "Cube")->Value(0));
+  EXPECT_EQ(restField->Get("PoseNode", 1)->Get("Local")->Value(0), "0");
+  const WrittenField* reference = Section("SceneReference", "Elsewhere");
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->Get("Version")->Value(0), "100");
+}
+
+TEST_F(NativePoseSections, ContainersEmbedTemplatesFromBesideTheOutputOnly) {
+  const std::string inside = mFolder.Sub("template.txt");
+  std::ofstream(inside) << "template bytes";
+  ZnxContainer* first = ZnxContainer::Create(mScene, "First");
+  first->TemplatePath.Set(ZnxString(inside.c_str()));
+  ZnxContainer* second = ZnxContainer::Create(mScene, "Second");
+  second->TemplatePath.Set(ZnxString(inside.c_str()));
+  ZnxContainer* outside = ZnxContainer::Create(mScene, "Outside");
+  outside->TemplatePath.Set(ZnxString("/etc/hostname"));
+  ZnxContainer* missing = ZnxContainer::Create(mScene, "Missing");
+  missing->TemplatePath.Set(ZnxString(mFolder.Sub("gone.txt").c_str()));
+
+  SetOption("EMBEDDED", false);
+  ExportAndRead(0);
+  ASSERT_NE(Section("Container", "First"), nullptr);
+  EXPECT_EQ(Section("Container", "First")->Get("Content"), nullptr);
+  EXPECT_NE(Section("Container", "First")->Get("Version"), nullptr);
+
+  SetOption("EMBEDDED", true);
+  ExportAndRead(0);
+  struct Case {
+    const char* container;
+    bool bytes;
+  };
+  // The second container names a file already in the output, and the third one outside the
+  // output's folder: both keep an empty field.
+  for (const Case& c : {Case{"First", true}, Case{"Second", false}, Case{"Outside", false}, Case{"Missing", false}}) {
+    SCOPED_TRACE(c.container);
+    const WrittenField* section = Section("Container", c.container);
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->All("Content").size(), 1u);
+    EXPECT_EQ(!section->Get("Content")->mValues.empty(), c.bytes);
+  }
+}
+
+}  // namespace
