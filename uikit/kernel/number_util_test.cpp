@@ -172,7 +172,9 @@ TEST_F(NumberTextTest, EncodeUriTable) {
       const char* expected = component ? c.component : c.uri;
       const bool ok = UrlCodec::EncodeURI(c.in.data(), c.in.size(), &out, component);
       EXPECT_EQ(ok, expected != nullptr) << c.in << " component " << component;
-      if (expected && ok) EXPECT_STREQ(out.ToCStr(), expected) << c.in;
+      if (expected && ok) {
+        EXPECT_STREQ(out.ToCStr(), expected) << c.in;
+      }
     }
   }
 }
