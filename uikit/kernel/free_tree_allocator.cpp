@@ -192,6 +192,11 @@ void FreeTreeAllocator::Remove(Chunk* c) {
   }
 }
 
+const FreeTreeAllocator::Chunk* FreeTreeAllocator::NextFree(uintptr_t from) const {
+  if (from == 0 && addrRoot_ == nullptr) return nullptr;
+  return FreeTreeAtLeast<FreeTreeByAddress>(addrRoot_, from);
+}
+
 FreeTreeAllocator::Chunk* FreeTreeAllocator::FindAtLeast(size_t granules) const {
   return FreeTreeAtLeast<FreeTreeBySize>(sizeRoot_, granules);
 }

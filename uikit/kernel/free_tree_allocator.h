@@ -28,15 +28,16 @@ class FreeTreeAllocator {
   // Calls visit(owner, address, bytes) for every free chunk, in address order.
   template <typename F>
   void VisitFree(F&& visit) const {
-    auto inBytes = [&](void* owner, void* address, size_t granules) { visit(owner, address, granules << shift_); };
-    VisitAddressTrie(addrRoot_, inBytes);
+    for (const Chunk* c = NextFree(0); c; c = NextFree(reinterpret_cast<uintptr_t>(c) + 1)) {
+      visit(c->owner, const_cast<Chunk*>(c), c->granules << shift_);
+    }
   }
 
   struct Chunk;
 
  private:
-  template <typename F>
-  static void VisitAddressTrie(Chunk* c, F& visit);
+  // The free chunk at the lowest address not below `from`, or null.
+  const Chunk* NextFree(uintptr_t from) const;
   size_t RoundSize(size_t size, size_t align) const;
   void Insert(void* owner, uintptr_t address, size_t granules);
   void Remove(Chunk* c);
@@ -59,28 +60,5 @@ struct FreeTreeAllocator::Chunk {
   void* owner;
   size_t granules;
 };
-
-template <typename F>
-void FreeTreeAllocator::VisitAddressTrie(Chunk* c, F& visit) {
-  if (!c) return;
-  // Keys in a node's 0-subtree are below those in its 1-subtree; the node itself may sit
-  // anywhere: collect the node in order by comparing.
-  Chunk* lower = c->addrChild[0];
-  Chunk* upper = c->addrChild[1];
-  const uintptr_t self = reinterpret_cast<uintptr_t>(c);
-  // The node's place relative to its subtrees is not fixed: walk both in order and slot the node
-  // in where it belongs.
-  bool done = false;
-  auto emit = [&](void* owner, void* address, size_t granules) {
-    if (!done && self < reinterpret_cast<uintptr_t>(address)) {
-      visit(c->owner, static_cast<void*>(c), c->granules);
-      done = true;
-    }
-    visit(owner, address, granules);
-  };
-  VisitAddressTrie(lower, emit);
-  VisitAddressTrie(upper, emit);
-  if (!done) visit(c->owner, static_cast<void*>(c), c->granules);
-}
 
 }  // namespace Calyxa
