@@ -1,6 +1,7 @@
 #include "uikit/orl/text_to_double.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 
 namespace Calyxa {
