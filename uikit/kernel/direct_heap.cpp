@@ -451,7 +451,10 @@ DirectHeapRoot* gRoot = nullptr;
 // Reads the words at the 4 KiB boundaries around an address, which may lie in memory this
 // engine does not own; they are in the same system page as the address, so they are mapped,
 // and a candidate is trusted only when its descriptor is live and its page holds the address.
-__attribute__((no_sanitize("address"))) PageDescriptor* FindSmallPage(const void* ptr) {
+// That foreign memory may be another block's or freed, even written by another thread while we
+// look: whatever the probe reads, a wrong candidate fails the descriptor check. So neither
+// sanitizer instruments the probe (ThreadSanitizer would report it as a use after free).
+__attribute__((no_sanitize("address", "thread"))) PageDescriptor* FindSmallPage(const void* ptr) {
   const uintptr_t p = Addr(ptr);
   const uintptr_t q = p & ~uintptr_t(kPageSize - 1);
   for (const uintptr_t slot : {q, q + kPageSize - 16}) {

@@ -72,4 +72,11 @@ void LogState::LogMessageVarg(const LogMessageId& id, const char* format, va_lis
   if (log) log->LogMessageVarg(id, format, args);
 }
 
+void LogState::LogScriptError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogMessageVarg(LogMessageId{LogMessageId::ScriptError}, format, args);
+  va_end(args);
+}
+
 }  // namespace Calyxa

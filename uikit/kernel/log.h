@@ -59,6 +59,8 @@ class LogState : public State, public ScriptErrorFilter {
 
   // To the state's log, else to the process-wide log, else nowhere.
   virtual void LogMessageVarg(const LogMessageId& id, const char* format, va_list args);
+  // A script error, as the movie's script machinery reports them.
+  void LogScriptError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool FilterScriptError(const char*, const void*, const void*) override { return true; }
   Log* GetLog() const { return log_; }
 

@@ -32,6 +32,13 @@ bool StringBuffer::Reserve(size_t n) {
   return true;
 }
 
+bool StringBuffer::AppendHex4(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[4] = {kDigits[(value >> 12) & 15], kDigits[(value >> 8) & 15], kDigits[(value >> 4) & 15],
+                        kDigits[value & 15]};
+  return AppendText(text, 4);
+}
+
 bool StringBuffer::Resize(size_t n) {
   if (n >= capacity_ && !Reserve(n)) return false;
   singleByte_ = false;

@@ -24,6 +24,8 @@ class StringBuffer {
   bool AppendText(const char* text, ptrdiff_t size = -1);
   bool AppendChar(uint32_t ch);
   bool AppendWide(const char16_t* wide);
+  // The low 16 bits as four upper-case hexadecimal digits.
+  bool AppendHex4(uint32_t value);
   bool SetText(const char* text);
   // Size 0; the storage stays.
   void Clear();

@@ -1,0 +1,403 @@
+#include "uikit/kernel/as_string.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/string_buffer.h"
+#include "uikit/kernel/string_span.h"
+#include "uikit/kernel/utf8.h"
+
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <new>
+
+namespace Calyxa {
+
+namespace {
+constexpr size_t kASStringNodesPerPage = 127;
+constexpr size_t kASStringTextsPerPage = 126;
+constexpr size_t kASStringPoolText = 15;  // bytes of text a 16-byte pool block holds
+}  // namespace
+
+struct ASStringManager::NodePage {
+  ASStringNode nodes[kASStringNodesPerPage];
+  NodePage* previous;
+};
+
+struct ASStringManager::TextPage {
+  unsigned char blocks[kASStringTextsPerPage][16];
+  TextPage* previous;
+  void* allocation;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+void ASStringNode::Release() {
+  if (--refCount == 0) manager->ReleaseNode(this);
+}
+
+uint32_t ASStringNode::GetLength() {
+  if (IsSingleByte()) return size;
+  if (length < 0) {
+    length = int32_t(UTF8::GetLength(text, ptrdiff_t(size)));
+    if (uint32_t(length) == size) hashFlags |= Flag_SingleByte;
+  }
+  return uint32_t(length);
+}
+
+ASStringNode* ASStringNode::ResolveLowerCase() {
+  if (lowerCase) return lowerCase;
+  const String lower = String(text, size).ToLower();
+  ASStringNode* twin = manager->CreateString(lower.ToCStr(), lower.GetSize());
+  if (twin == manager->GetEmptyNode() && size != 0) return twin;  // keeps none: answer the empty node
+  lowerCase = twin;
+  if (twin != this) twin->AddRef();
+  return twin;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool ASStringManager::NodeKeyEqual::operator()(const NodeKey& a, const NodeKey& b) const {
+  return a.size == b.size && a.hash == b.hash && std::memcmp(a.text, b.text, a.size) == 0;
+}
+
+uint32_t ASStringManager::HashOf(const char* text, size_t size) {
+  return uint32_t(String::BernsteinHashNoCase(text, size)) & ASStringNode::HashMask;
+}
+
+ASStringManager::ASStringManager(MemoryHeap* heap) : heap_(heap ? heap : GlobalHeap) {
+  const uint32_t flags = HashOf("", 0) | ASStringNode::Flag_SingleByte | ASStringNode::Flag_ConstText |
+                         ASStringNode::Flag_Permanent;
+  emptyNode_ = ASStringNode{"", this, &emptyNode_, 1, flags, 0, 0, -1, nullptr};
+  nodeSet_.Add(NodeKey{"", 0, emptyNode_.GetHash()}, &emptyNode_);
+  nullNode_ = emptyNode_;
+  nullNode_.lowerCase = &nullNode_;
+}
+
+ASStringManager::~ASStringManager() {
+  size_t leaked = 0;
+  StringBuffer texts(heap_);
+  while (NodePage* page = nodePages_) {
+    for (ASStringNode& node : page->nodes) {
+      if (!node.text) continue;
+      if (leaked < 16) {
+        texts.AppendText(leaked ? ", '" : "'");
+        texts.AppendText(node.text, ptrdiff_t(node.size));
+        texts.AppendText("'");
+      }
+      ++leaked;
+      if (!(node.hashFlags & ASStringNode::Flag_ConstText)) FreeText(node.text, node.size);
+      node.text = nullptr;
+    }
+    nodePages_ = page->previous;
+    heap_->Free(page);
+  }
+  while (TextPage* page = textPages_) {
+    textPages_ = page->previous;
+    heap_->Free(page->allocation);
+  }
+  if (leaked && log_) {
+    log_->LogScriptError("ActionScript Memory leaks in movie '%s', including %d string nodes", movieName_.ToCStr(),
+                         int(leaked));
+    log_->LogScriptError("Leaked string content: %s\n", texts.ToCStr());
+  }
+  if (log_) log_->Release();
+}
+
+void ASStringManager::SetLogState(LogState* log) {
+  if (log) log->AddRef();
+  if (log_) log_->Release();
+  log_ = log;
+}
+
+ASStringNode* ASStringManager::Find(const char* text, size_t size, uint32_t hash) {
+  ASStringNode* const* found = nodeSet_.Get(NodeKey{text, uint32_t(size), hash});
+  return found ? *found : nullptr;
+}
+
+ASStringNode* ASStringManager::TakeFreeNode() {
+  if (!freeNodes_) {
+    auto* page = static_cast<NodePage*>(heap_->Alloc(sizeof(NodePage), size_t(8)));
+    if (!page) return nullptr;
+    page->previous = nodePages_;
+    nodePages_ = page;
+    for (size_t i = kASStringNodesPerPage; i-- > 0;) {
+      page->nodes[i] = ASStringNode{nullptr, this, freeNodes_, 0, 0, 0, -1, -1, nullptr};
+      freeNodes_ = &page->nodes[i];
+    }
+  }
+  ASStringNode* node = freeNodes_;
+  freeNodes_ = node->lowerCase;
+  return node;
+}
+
+char* ASStringManager::AllocText(size_t size) {
+  if (size > kASStringPoolText) return static_cast<char*>(heap_->Alloc(size + 1, size_t(8)));
+  if (!freeTexts_) {
+    void* allocation = heap_->Alloc(2040, size_t(8));
+    if (!allocation) return nullptr;
+    auto* page = static_cast<TextPage*>(allocation);
+    page->previous = textPages_;
+    page->allocation = allocation;
+    textPages_ = page;
+    for (size_t i = kASStringTextsPerPage; i-- > 0;) {
+      auto* block = reinterpret_cast<TextBlock*>(page->blocks[i]);
+      block->next = freeTexts_;
+      freeTexts_ = block;
+    }
+  }
+  TextBlock* block = freeTexts_;
+  freeTexts_ = block->next;
+  return reinterpret_cast<char*>(block);
+}
+
+void ASStringManager::FreeText(const char* text, size_t size) {
+  char* block = const_cast<char*>(text);
+  if (size > kASStringPoolText) {
+    heap_->Free(block);
+    return;
+  }
+  auto* b = reinterpret_cast<TextBlock*>(block);
+  b->next = freeTexts_;
+  freeTexts_ = b;
+}
+
+ASStringNode* ASStringManager::AddNode(const char* text, size_t size, uint32_t hashFlags) {
+  ASStringNode* node = TakeFreeNode();
+  if (!node) return nullptr;
+  *node = ASStringNode{text, this, nullptr, 0, hashFlags, uint32_t(size), -1, -1, nullptr};
+  if (!nodeSet_.Add(NodeKey{text, uint32_t(size), hashFlags & ASStringNode::HashMask}, node)) {
+    node->text = nullptr;
+    node->lowerCase = freeNodes_;
+    freeNodes_ = node;
+    return nullptr;
+  }
+  return node;
+}
+
+ASStringNode* ASStringManager::CreateFromBlock(char* block, size_t size) {
+  block[size] = 0;
+  const uint32_t hash = HashOf(block, size);
+  if (ASStringNode* found = Find(block, size, hash)) {
+    FreeText(block, size);
+    return found;
+  }
+  ASStringNode* node = AddNode(block, size, hash);
+  if (!node) {
+    FreeText(block, size);
+    return &emptyNode_;
+  }
+  return node;
+}
+
+ASStringNode* ASStringManager::CreateString(const char* text, size_t size) {
+  if (!text || size == 0) return &emptyNode_;
+  // Texts larger than a node can count are cut, not wrapped.
+  if (size > UINT32_MAX - 1) size = UINT32_MAX - 1;
+  if (ASStringNode* found = Find(text, size, HashOf(text, size))) return found;
+  char* block = AllocText(size);
+  if (!block) return &emptyNode_;
+  std::memcpy(block, text, size);
+  return CreateFromBlock(block, size);
+}
+
+ASStringNode* ASStringManager::CreateString(const char* text) {
+  return CreateString(text, text ? std::strlen(text) : 0);
+}
+
+ASStringNode* ASStringManager::CreateStringFromWide(const char16_t* wide) {
+  const String s(wide);
+  return CreateString(s.ToCStr(), s.GetSize());
+}
+
+ASStringNode* ASStringManager::CreateConstString(const char* text, size_t size, uint32_t extraFlags) {
+  if (!text || size == 0) return &emptyNode_;
+  const uint32_t hash = HashOf(text, size);
+  if (ASStringNode* found = Find(text, size, hash)) {
+    found->hashFlags |= extraFlags & ~ASStringNode::HashMask;
+    return found;
+  }
+  ASStringNode* node = AddNode(text, size, hash | ASStringNode::Flag_ConstText | (extraFlags & ~ASStringNode::HashMask));
+  return node ? node : &emptyNode_;
+}
+
+ASStringNode* ASStringManager::CreateConcat(const char* a, size_t aSize, const char* b, size_t bSize) {
+  if (aSize == 0) return CreateString(b, bSize);
+  if (bSize == 0) return CreateString(a, aSize);
+  if (aSize > UINT32_MAX - 1 - bSize) return &emptyNode_;
+  const size_t size = aSize + bSize;
+  char* block = AllocText(size);
+  if (!block) return &emptyNode_;
+  std::memcpy(block, a, aSize);
+  std::memcpy(block + aSize, b, bSize);
+  return CreateFromBlock(block, size);
+}
+
+void ASStringManager::InitBuiltins(ASStringNode** slots, const char* const* texts, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    ASStringNode* node = CreateConstString(texts[i], std::strlen(texts[i]), ASStringNode::Flag_Permanent);
+    node->ResolveLowerCase();
+    node->AddRef();
+    slots[i] = node;
+  }
+}
+
+void ASStringManager::ReleaseBuiltins(ASStringNode** slots, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (slots[i]) slots[i]->Release();
+    slots[i] = nullptr;
+  }
+}
+
+void ASStringManager::ReleaseNode(ASStringNode* node) {
+  if (node == &emptyNode_ || node == &nullNode_) return;  // inline nodes never go
+  ASStringNode* twin = node->lowerCase;
+  node->lowerCase = nullptr;
+  nodeSet_.Remove(NodeKey{node->text, node->size, node->GetHash()});
+  if (!(node->hashFlags & ASStringNode::Flag_ConstText)) FreeText(node->text, node->size);
+  node->text = nullptr;
+  node->length = -1;
+  node->cursorIndex = -1;
+  node->cursor = nullptr;
+  node->lowerCase = freeNodes_;
+  freeNodes_ = node;
+  if (twin && twin != node) twin->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ASString::AssignText(const char* text) { SetNode(GetManager()->CreateString(text)); }
+void ASString::Append(const ASString& other) {
+  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), other.ToCStr(), other.GetSize()));
+}
+void ASString::AppendText(const char* text, size_t size) {
+  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), text, size));
+}
+void ASString::AppendChar(uint32_t ch) {
+  char utf8[8];
+  ptrdiff_t n = 0;
+  UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
+  const bool singleByte = node_->IsSingleByte() && ch < 128;
+  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), utf8, size_t(n)));
+  if (singleByte) node_->hashFlags |= ASStringNode::Flag_SingleByte;
+}
+ASString ASString::Concat(const ASString& other) const {
+  return ASString(GetManager()->CreateConcat(ToCStr(), GetSize(), other.ToCStr(), other.GetSize()));
+}
+ASString ASString::ConcatText(const char* text, size_t size) const {
+  return ASString(GetManager()->CreateConcat(ToCStr(), GetSize(), text, size));
+}
+void ASString::SetEmpty() { SetNode(GetManager()->GetEmptyNode()); }
+
+uint32_t ASString::GetCharAt(uint32_t index) const {
+  ASStringNode* n = node_;
+  if (n->IsSingleByte()) return index < n->size ? static_cast<unsigned char>(n->text[index]) : 0;
+  const char* end = n->text + n->size;
+  if (n->cursorIndex < 0 || int64_t(index) < n->cursorIndex) {
+    n->cursorIndex = 0;
+    n->cursor = n->text;
+  }
+  while (uint32_t(n->cursorIndex) < index && n->cursor < end) {
+    UTF8::DecodeNextChar(&n->cursor, end);
+    ++n->cursorIndex;
+  }
+  if (n->cursor >= end) return 0;
+  const char* p = n->cursor;
+  return UTF8::DecodeNextChar(&p, end);
+}
+
+uint32_t ASString::GetNextChar(const char** cursor) const {
+  if (node_->IsSingleByte()) {
+    const unsigned char c = static_cast<unsigned char>(**cursor);
+    if (c) ++*cursor;
+    return c;
+  }
+  const char* end = node_->text + node_->size;
+  if (*cursor >= end) return 0;
+  return UTF8::DecodeNextChar(cursor, end);
+}
+
+uint32_t ASString::GetCharAndPositionAfter(uint32_t index, size_t* positionAfter) const {
+  const char* p = node_->text;
+  const char* end = p + node_->size;
+  uint32_t ch = 0;
+  for (uint32_t i = 0; i <= index && p < end; ++i) ch = UTF8::DecodeNextChar(&p, end);
+  if (positionAfter) *positionAfter = size_t(p - node_->text);
+  return ch;
+}
+
+ASString ASString::Substring(uint32_t start, uint32_t end) const {
+  if (start >= end) return ASString(GetManager()->GetEmptyNode());
+  const ptrdiff_t from = UTF8::GetByteIndex(start, ToCStr(), GetSize());
+  const ptrdiff_t to = UTF8::GetByteIndex(end, ToCStr(), GetSize());
+  const ptrdiff_t a = from < 0 ? GetSize() : from;
+  const ptrdiff_t b = to < 0 ? GetSize() : to;
+  if (b <= a) return ASString(GetManager()->GetEmptyNode());
+  return ASString(GetManager()->CreateString(ToCStr() + a, size_t(b - a)));
+}
+
+ASString ASString::ToUpper() const {
+  const String upper = String(ToCStr(), GetSize()).ToUpper();
+  return ASString(GetManager()->CreateString(upper.ToCStr(), upper.GetSize()));
+}
+
+ASString ASString::ToLower() const { return ASString(node_->ResolveLowerCase()); }
+
+ASString ASString::TrimWhitespace() const {
+  const StringSpan trimmed = StringSpan(ToCStr(), GetSize()).TrimWhitespace();
+  if (trimmed.size == GetSize()) return *this;
+  return ASString(GetManager()->CreateString(trimmed.text, trimmed.size));
+}
+
+bool ASString::operator<(const ASString& other) const {
+  if (node_ == other.node_) return false;
+  const uint32_t common = GetSize() < other.GetSize() ? GetSize() : other.GetSize();
+  const int c = std::memcmp(ToCStr(), other.ToCStr(), common);
+  return c != 0 ? c < 0 : GetSize() < other.GetSize();
+}
+
+namespace {
+
+// UTF-8 to wide text, in `local` when it fits, else on the heap.
+class ASStringWideText {
+ public:
+  ASStringWideText(const char* text, size_t size, bool lower) {
+    const size_t count = size_t(UTF8::GetLength(text, ptrdiff_t(size)));
+    wchar_t* out = local_;
+    if (count >= 250) {
+      heap_ = static_cast<wchar_t*>(GlobalHeap->Alloc((count + 1) * sizeof(wchar_t), size_t(8)));
+      out = heap_;
+    }
+    if (!out) return;
+    const char* p = text;
+    const char* end = text + size;
+    size_t i = 0;
+    while (p < end && i < count) {
+      const uint32_t ch = UTF8::DecodeNextChar(&p, end);
+      out[i++] = lower ? wchar_t(std::towlower(wint_t(ch))) : wchar_t(ch);
+    }
+    out[i] = 0;
+    text_ = out;
+  }
+  ~ASStringWideText() {
+    if (heap_) GlobalHeap->Free(heap_);
+  }
+  const wchar_t* Get() const { return text_; }
+
+ private:
+  wchar_t local_[256];
+  wchar_t* heap_ = nullptr;
+  const wchar_t* text_ = L"";
+};
+
+}  // namespace
+
+int ASString::LocaleCompare(const char* other, ptrdiff_t size, bool caseSensitive) const {
+  const size_t otherSize = size < 0 ? (other ? std::strlen(other) : 0) : size_t(size);
+  // The wide C runtime has no case-blind collation: both sides are lowered first.
+  const ASStringWideText a(ToCStr(), GetSize(), !caseSensitive);
+  const ASStringWideText b(other ? other : "", otherSize, !caseSensitive);
+  return std::wcscoll(a.Get(), b.Get());
+}
+
+}  // namespace Calyxa

@@ -1,0 +1,175 @@
+#pragma once
+// The ActionScript virtual machine's strings: every text is an interned node owned by the
+// movie's ASStringManager, so equal texts share one node and equality is pointer equality. The
+// node caches its hash, character count, a decoding cursor and its lower-case twin. Nodes and
+// texts of up to 15 bytes come from page pools. Counts are plain: a manager and its strings
+// belong to the one thread that plays the movie.
+
+#include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/ref_count.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Calyxa {
+
+class ASStringManager;
+class LogState;
+class MemoryHeap;
+
+struct ASStringNode {
+  enum Flags : uint32_t {
+    HashMask = 0x00FFFFFF,
+    Flag_SingleByte = 0x08000000,
+    Flag_ConstText = 0x40000000,
+    Flag_Permanent = 0x80000000,
+  };
+
+  const char* text;
+  ASStringManager* manager;
+  ASStringNode* lowerCase;  // also the free-list link
+  uint32_t refCount;
+  uint32_t hashFlags;
+  uint32_t size;
+  int32_t length;       // -1 until counted
+  int32_t cursorIndex;  // -1 when unset
+  const char* cursor;
+
+  uint32_t GetHash() const { return hashFlags & HashMask; }
+  bool IsSingleByte() const { return hashFlags & Flag_SingleByte; }
+  void AddRef() { ++refCount; }
+  void Release();
+  uint32_t GetLength();
+  // The lower-case twin, resolved on first use.
+  ASStringNode* ResolveLowerCase();
+};
+
+class ASString {
+ public:
+  explicit ASString(ASStringNode* node) : node_(node) { node_->AddRef(); }
+  ASString(const ASString& other) : node_(other.node_) { node_->AddRef(); }
+  ~ASString() { node_->Release(); }
+  ASString& operator=(const ASString& other) {
+    SetNode(other.node_);
+    return *this;
+  }
+
+  ASStringNode* GetNode() const { return node_; }
+  ASStringManager* GetManager() const { return node_->manager; }
+  const char* ToCStr() const { return node_->text; }
+  uint32_t GetSize() const { return node_->size; }
+  uint32_t GetHash() const { return node_->GetHash(); }
+  bool IsEmpty() const { return node_->size == 0; }
+  uint32_t GetLength() const { return node_->GetLength(); }
+
+  void AssignText(const char* text);
+  void Append(const ASString& other);
+  void AppendText(const char* text, size_t size);
+  void AppendChar(uint32_t ch);
+  ASString Concat(const ASString& other) const;
+  ASString ConcatText(const char* text, size_t size) const;
+  void SetEmpty();
+
+  // Character at a character index; sequential access decodes each character once.
+  uint32_t GetCharAt(uint32_t index) const;
+  // The character at a byte cursor, advancing it (not past the terminator).
+  uint32_t GetNextChar(const char** cursor) const;
+  // Decodes from the start up to character `index` (or the end): the last character decoded and
+  // the byte position after it.
+  uint32_t GetCharAndPositionAfter(uint32_t index, size_t* positionAfter) const;
+
+  // Characters [start, end), 0 <= start <= end <= length.
+  ASString Substring(uint32_t start, uint32_t end) const;
+  ASString ToUpper() const;
+  ASString ToLower() const;
+  ASString TrimWhitespace() const;
+
+  bool operator==(const ASString& other) const { return node_ == other.node_; }
+  bool operator!=(const ASString& other) const { return node_ != other.node_; }
+  // Bytewise; a prefix is less than the longer string.
+  bool operator<(const ASString& other) const;
+  // Locale collation with the C runtime; `size` -1 means zero-terminated.
+  int LocaleCompare(const char* other, ptrdiff_t size, bool caseSensitive) const;
+
+ private:
+  void SetNode(ASStringNode* node) {
+    node->AddRef();
+    node_->Release();
+    node_ = node;
+  }
+  ASStringNode* node_;
+};
+
+class ASStringManager : public RefCountBase {
+ public:
+  explicit ASStringManager(MemoryHeap* heap);
+
+  // Results carry no reference: the ASString that stores one adds it. On memory shortage the
+  // empty node.
+  ASStringNode* CreateString(const char* text, size_t size);
+  ASStringNode* CreateString(const char* text);
+  ASStringNode* CreateStringFromWide(const char16_t* wide);
+  // The caller's text stays the node's text (not copied); it must outlive the manager.
+  ASStringNode* CreateConstString(const char* text, size_t size, uint32_t extraFlags = 0);
+  ASStringNode* CreateConcat(const char* a, size_t aSize, const char* b, size_t bSize);
+
+  // Built-in names: each slot gets a permanent node with its lower-case twin and one reference.
+  void InitBuiltins(ASStringNode** slots, const char* const* texts, size_t count);
+  static void ReleaseBuiltins(ASStringNode** slots, size_t count);
+
+  ASStringNode* GetEmptyNode() { return &emptyNode_; }
+  ASStringNode* GetNullNode() { return &nullNode_; }
+  MemoryHeap* GetHeap() const { return heap_; }
+  size_t GetNodeCount() const { return nodeSet_.GetSize(); }
+
+  // Where the leak report at the end of the movie goes; keeps a reference. Null: nowhere.
+  void SetLogState(LogState* log);
+  void SetMovieName(const String& name) { movieName_ = name; }
+
+  // Called by ASStringNode::Release at count zero.
+  void ReleaseNode(ASStringNode* node);
+
+ protected:
+  ~ASStringManager() override;
+
+ private:
+  struct NodeKey {
+    const char* text;
+    uint32_t size;
+    uint32_t hash;
+  };
+  struct NodeKeyHash {
+    uint64_t operator()(const NodeKey& k) const { return k.hash; }
+  };
+  struct NodeKeyEqual {
+    bool operator()(const NodeKey& a, const NodeKey& b) const;
+  };
+  struct NodePage;
+  struct TextPage;
+
+  static uint32_t HashOf(const char* text, size_t size);
+  ASStringNode* Find(const char* text, size_t size, uint32_t hash);
+  ASStringNode* TakeFreeNode();
+  char* AllocText(size_t size);
+  void FreeText(const char* text, size_t size);
+  // A node over a text block already filled; the block is given back when the text exists.
+  ASStringNode* CreateFromBlock(char* block, size_t size);
+  ASStringNode* AddNode(const char* text, size_t size, uint32_t hashFlags);
+
+  MemoryHeap* heap_;
+  HashTable<NodeKey, ASStringNode*, NodeKeyHash, NodeKeyEqual> nodeSet_;
+  ASStringNode* freeNodes_ = nullptr;
+  NodePage* nodePages_ = nullptr;
+  struct TextBlock {
+    TextBlock* next;
+  };
+  TextBlock* freeTexts_ = nullptr;
+  TextPage* textPages_ = nullptr;
+  ASStringNode emptyNode_;
+  ASStringNode nullNode_;
+  LogState* log_ = nullptr;
+  OwnerHeapString movieName_;
+};
+
+}  // namespace Calyxa

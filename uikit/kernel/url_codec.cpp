@@ -1,0 +1,133 @@
+#include "uikit/kernel/url_codec.h"
+
+#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/number_util.h"
+#include "uikit/kernel/string_buffer.h"
+#include "uikit/kernel/utf8.h"
+
+#include <cstring>
+
+namespace Calyxa {
+
+namespace {
+
+constexpr char kUrlCodecHex[] = "0123456789ABCDEF";
+
+// Output gathered 256 bytes at a time so a long text does not grow the string byte by byte.
+class UrlCodecChunker {
+ public:
+  explicit UrlCodecChunker(String* out) : out_(out) {}
+  ~UrlCodecChunker() { Flush(); }
+  void Put(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  void PutEscaped(unsigned char b) {
+    Put('%');
+    Put(kUrlCodecHex[b >> 4]);
+    Put(kUrlCodecHex[b & 15]);
+  }
+  void Flush() {
+    if (used_) out_->AppendText(buffer_, ptrdiff_t(used_));
+    used_ = 0;
+  }
+
+ private:
+  String* out_;
+  char buffer_[256];
+  size_t used_ = 0;
+};
+
+void UrlCodecAppendEscaped(StringBuffer* out, unsigned char b) {
+  const char text[3] = {'%', kUrlCodecHex[b >> 4], kUrlCodecHex[b & 15]};
+  out->AppendText(text, 3);
+}
+
+bool UrlCodecIsAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+void UrlCodec::EncodeForm(const char* bytes, size_t length, String* out) {
+  UrlCodecChunker chunker(out);
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (UrlCodecIsAlnum(c)) chunker.Put(char(c));
+    else chunker.PutEscaped(c);
+  }
+}
+
+void UrlCodec::Escape(const char* bytes, size_t length, StringBuffer* out, const uint32_t classTable[4],
+                      bool escapeBytes) {
+  const char* p = bytes;
+  const char* end = bytes + length;
+  while (p < end) {
+    const char* start = p;
+    const uint32_t ch = UTF8::DecodeNextChar(&p, end);
+    if (p == start) ++p;  // a zero byte: step over it like any other control byte
+    if (ch < 128 && (classTable[ch >> 5] >> (ch & 31)) & 1) {
+      out->AppendText(start, 1);
+    } else if (ch < 256) {
+      UrlCodecAppendEscaped(out, static_cast<unsigned char>(ch));
+    } else if (escapeBytes) {
+      char utf8[8];
+      ptrdiff_t n = 0;
+      UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
+      for (ptrdiff_t i = 0; i < n; ++i) UrlCodecAppendEscaped(out, static_cast<unsigned char>(utf8[i]));
+    } else {
+      out->AppendText("%u", 2);
+      out->AppendHex4(ch);
+    }
+  }
+}
+
+bool UrlCodec::EncodeURI(const char* bytes, size_t length, StringBuffer* out, bool component) {
+  static constexpr char kUnreserved[] = "!'()*-._~";
+  static constexpr char kReserved[] = "#$&+,/:;=?@";
+  const char* p = bytes;
+  const char* end = bytes + length;
+  while (p < end) {
+    const char* start = p;
+    uint32_t ch = UTF8::DecodeNextChar(&p, end);
+    if (p == start) ++p;
+    if (ch < 128 && (UrlCodecIsAlnum(static_cast<unsigned char>(ch)) ||
+                     (ch && std::strchr(kUnreserved, int(ch))) ||
+                     (!component && ch && std::strchr(kReserved, int(ch))))) {
+      const char c = char(ch);
+      out->AppendText(&c, 1);
+      continue;
+    }
+    if (ch >= 0xDC00 && ch <= 0xDFFF) return false;
+    if (ch >= 0xD800 && ch <= 0xDBFF) {
+      if (p >= end) return false;
+      const uint32_t low = UTF8::DecodeNextChar(&p, end);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      ch = (ch - 0xD800) * 1024 + (low - 0xDC00) + 0x10000;
+    }
+    if (ch > 0x10FFFF) return false;
+    char utf8[8];
+    ptrdiff_t n = 0;
+    UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
+    for (ptrdiff_t i = 0; i < n; ++i) UrlCodecAppendEscaped(out, static_cast<unsigned char>(utf8[i]));
+  }
+  return true;
+}
+
+void UrlCodec::DecodeUrl(const char* bytes, size_t length, String* out) {
+  UrlCodecChunker chunker(out);
+  const char* end = bytes + length;
+  for (const char* p = bytes; p < end;) {
+    if (*p != '%') {
+      chunker.Put(*p++);
+      continue;
+    }
+    const char* digits = p + 1;
+    const uint16_t value = ReadHexDigits(&digits, end, 2);
+    if (digits == p + 3) chunker.Put(char(value));
+    // Drop the escape and what followed it, but never step past the end of the input.
+    p = (end - p < 3) ? end : p + 3;
+  }
+}
+
+}  // namespace Calyxa
