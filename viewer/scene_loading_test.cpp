@@ -389,9 +389,11 @@ TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {
   const ZnxMesh* mesh = Node("Box")->GetMesh();
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->GetControlPointsCount(), 5);
-  ASSERT_EQ(mesh->GetPolygonCount(), 2);
-  EXPECT_EQ(mesh->GetPolygonSize(0), 4);
-  EXPECT_EQ(mesh->GetPolygonVertex(1, 1), 4);
+  // Preparing the scene triangulates it: the quad becomes two triangles, the triangle stays
+  // last with its corners.
+  ASSERT_EQ(mesh->GetPolygonCount(), 3);
+  for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(mesh->GetPolygonSize(p), 3) << p;
+  EXPECT_EQ(mesh->GetPolygonVertex(2, 1), 4);
   ASSERT_GT(mesh->GetLayerCount(), 0);
   EXPECT_NE(mesh->GetLayer(0)->GetNormals(), nullptr);
 }

@@ -134,7 +134,7 @@ struct SurfaceStepsCell {
 };
 
 void SurfaceStepsAddCell(ZnxMesh* mesh, ZnxLayerElementUV* uvs, const SurfaceStepsCell& cell, int32_t nU,
-                         int32_t nV, double hu, double hv, int32_t winding) {
+                         [[maybe_unused]] int32_t nV, double hu, double hv, int32_t winding) {
   const int32_t c1 = cell.mJoinsU ? 0 : cell.mC + 1;
   const int32_t r1 = cell.mJoinsV ? 0 : cell.mR + 1;
   const int32_t p00 = cell.mR * nU + cell.mC;

@@ -27,11 +27,7 @@ class FreeTreeAllocator {
   size_t GetFreeGranules() const { return freeGranules_; }
   // Calls visit(owner, address, bytes) for every free chunk, in address order.
   template <typename F>
-  void VisitFree(F&& visit) const {
-    for (const Chunk* c = NextFree(0); c; c = NextFree(reinterpret_cast<uintptr_t>(c) + 1)) {
-      visit(c->owner, const_cast<Chunk*>(c), c->granules << shift_);
-    }
-  }
+  void VisitFree(F&& visit) const;
 
   struct Chunk;
 
@@ -60,5 +56,12 @@ struct FreeTreeAllocator::Chunk {
   void* owner;
   size_t granules;
 };
+
+template <typename F>
+void FreeTreeAllocator::VisitFree(F&& visit) const {
+  for (const Chunk* c = NextFree(0); c; c = NextFree(reinterpret_cast<uintptr_t>(c) + 1)) {
+    visit(c->owner, const_cast<Chunk*>(c), c->granules << shift_);
+  }
+}
 
 }  // namespace Calyxa

@@ -69,13 +69,6 @@ void SectionsSearchDocument(ZnxNativeReferenceList& references, ZnxDocument* oth
   }
 }
 
-bool SectionsIsOneOf(const char* text, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (std::strcmp(text, name) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void ZnxNativeReaderB::ProgressStep(const char* name) {
