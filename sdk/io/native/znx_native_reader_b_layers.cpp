@@ -148,9 +148,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
     case ZnxLayerElement::eMaterial:
     case ZnxLayerElement::ePolygonGroup: {
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
-      auto* typed = static_cast<ZnxLayerElementTemplate<int32_t>*>(element);
+      // Material elements hold material pointers, not ints: only the index array is shared.
       LayersReadIndexArray(stream, kind == ZnxLayerElement::eMaterial ? "Materials" : "PolygonGroup",
-                           *typed->ZnxLayerElement::GetIndexArray());
+                           *element->GetIndexArray());
       break;
     }
     case ZnxLayerElement::eNormal:

@@ -1,22 +1,122 @@
 // The 7.x sections of nodes and their attributes, generic nodes and caches.
 
+#include <vector>
+
 #include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_generic_node.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_skeleton.h"
 #include "sdk/shading/znx_cache.h"
 
 namespace {
+
+constexpr int32_t kModelSectionDouble3 = 14;  // the three-double data type
 
 const char* ModelSectionKindName(const ZnxObject* object) {
   const char* name = object->GetKindName();
   return name ? name : "";
 }
 
+// The type-flag texts of an attribute kind, as readers of the layout expect them.
+std::vector<const char*> ModelSectionTypeFlags(const ZnxNodeAttribute* attribute) {
+  if (!attribute) return {"Null"};
+  switch (attribute->GetAttributeType()) {
+    case ZnxNodeAttribute::eNull: return {"Null"};
+    case ZnxNodeAttribute::eMarker: return {"Marker"};
+    case ZnxNodeAttribute::eSkeleton:
+      switch (static_cast<const ZnxSkeleton*>(attribute)->GetSkeletonType()) {
+        case ZnxSkeleton::eRoot:
+        case ZnxSkeleton::eEffector: return {"Null", "Skeleton", "Root"};
+        case ZnxSkeleton::eLimb:
+        case ZnxSkeleton::eLimbNode: return {"Skeleton"};
+        default: return {};
+      }
+    case ZnxNodeAttribute::eCamera: return {"Camera"};
+    case ZnxNodeAttribute::eCameraStereo: return {"CameraStereo"};
+    case ZnxNodeAttribute::eLight: return {"Light"};
+    default: return {};
+  }
+}
+
+// A node answers the flags of its default attribute, or "Null" without one.
+void ModelSectionWriteTypeFlags(ZnxFieldStream* s, const std::vector<const char*>& flags) {
+  s->BeginField("TypeFlags");
+  for (const char* flag : flags) s->WriteString(flag);
+  s->EndField();
+}
+
+void ModelSectionWriteDouble3(ZnxFieldStream* s, const char* name, const ZnxProperty& property) {
+  double value[3] = {0.0, 0.0, 0.0};
+  property.Get(value, kModelSectionDouble3);
+  s->BeginField(name);
+  for (double v : value) s->WriteDouble(v);
+  s->EndField();
+}
+
 }  // namespace
+
+void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
+  if (!attribute) return;
+  ZnxFieldStream* s = mCore->mStream;
+  const int32_t type = attribute->GetAttributeType();
+  if (!mCore->Option("Model", true)) {
+    // Only the kinds whose fields do not depend on the model option keep them.
+    if (type == ZnxNodeAttribute::eNull || type == ZnxNodeAttribute::eMarker ||
+        type == ZnxNodeAttribute::eSkeleton || type == ZnxNodeAttribute::eCamera ||
+        type == ZnxNodeAttribute::eLight) {
+      // fall through to the kind's fields
+    } else {
+      if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect)
+        ModelSectionWriteTypeFlags(s, {"Null"});
+      return;
+    }
+  }
+  switch (type) {
+    case ZnxNodeAttribute::eNull: ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(attribute)); break;
+    case ZnxNodeAttribute::eMarker:
+    case ZnxNodeAttribute::eSkeleton:
+      if (ZnxNode* node = attribute->GetNode()) {
+        const std::vector<const char*> flags = ModelSectionTypeFlags(node->GetNodeAttribute());
+        if (!flags.empty()) ModelSectionWriteTypeFlags(s, flags);
+      }
+      break;
+    case ZnxNodeAttribute::eMesh: WriteMesh(static_cast<ZnxMesh*>(attribute)); break;
+    case ZnxNodeAttribute::eCamera: WriteCamera(static_cast<ZnxCamera*>(attribute)); break;
+    case ZnxNodeAttribute::eLight: WriteLight(static_cast<ZnxLight*>(attribute)); break;
+    default: break;
+  }
+}
+
+bool ZnxNativeWriterB::WriteCamera(ZnxCamera* camera) {
+  ZnxNode* node = camera ? camera->GetNode() : nullptr;
+  if (!node) return true;
+  ZnxFieldStream* s = mCore->mStream;
+  ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(node->GetNodeAttribute()));
+  s->WriteIntField("GeometryVersion", 124);
+  ModelSectionWriteDouble3(s, "Position", camera->Position);
+  ModelSectionWriteDouble3(s, "Up", camera->UpVector);
+  ModelSectionWriteDouble3(s, "LookAt", camera->InterestPosition);
+  s->WriteIntField("ShowInfoOnMoving", camera->ShowInfoOnMoving.Get<bool>() ? 1 : 0);
+  s->WriteIntField("ShowAudio", camera->ShowAudio.Get<bool>() ? 1 : 0);
+  ModelSectionWriteDouble3(s, "AudioColor", camera->AudioColor);
+  s->WriteDoubleField("CameraOrthoZoom", camera->OrthoZoom.Get<double>());
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLight(ZnxLight* light) {
+  if (!light) return true;
+  ZnxFieldStream* s = mCore->mStream;
+  ModelSectionWriteTypeFlags(s, {"Light"});
+  s->WriteIntField("GeometryVersion", 124);
+  return true;
+}
 
 bool ZnxNativeWriterB::WriteModelShading(ZnxNode* node) {
   static const char kLetters[] = {'W', 'F', 'Y', 'T', 'U'};

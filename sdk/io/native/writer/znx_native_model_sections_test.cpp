@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_progress.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/writer/znx_native_object_collector.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
@@ -180,6 +181,47 @@ TEST_F(NativeModelSections, UnsavableAttributesAreLeftOutAndCancelStopsLaterPass
   ASSERT_NE(cancelled.Get("Objects"), nullptr);
   EXPECT_EQ(cancelled.Get("Objects")->All("NodeAttribute").size(), 1u);
   EXPECT_TRUE(cancelled.Get("Objects")->All("Model").empty());
+}
+
+TEST_F(NativeModelSections, AttributeKindsCarryTheirTypeFieldsAndTheModelOptionDropsGeometry) {
+  ZnxCamera* camera = ZnxCamera::Create(mScene, "CamAttr");
+  camera->Position.Set(ZnxVector4(1, 2, 3, 0));
+  camera->OrthoZoom.Set(2.5);
+  camera->ShowAudio.Set(true);
+  AddNode(mScene->GetRootNode(), "Cam", camera);
+  AddNode(mScene->GetRootNode(), "Lamp", ZnxLight::Create(mScene, "LampAttr"));
+  AddNode(mScene->GetRootNode(), "Origin", ZnxNull::Create(mScene, "NullAttr"));
+  ZnxMesh* mesh = ZnxMesh::Create(mScene, "CubeMesh");
+  mesh->InitControlPoints(3);
+  mesh->BeginPolygon();
+  for (int32_t i = 0; i < 3; ++i) mesh->AddPolygon(i);
+  mCube->SetNodeAttribute(mesh);
+  const auto values = [](const WrittenField* attribute, const char* name) {
+    const WrittenField* field = attribute ? attribute->Get(name) : nullptr;
+    std::string out;
+    for (size_t i = 0; field && i < field->mValues.size(); ++i) out += (i ? " " : "") + field->mValues[i];
+    return field ? out : std::string("<absent>");
+  };
+  for (bool model : {true, false}) {
+    SCOPED_TRACE(model);
+    SetOption("Model", model);
+    ASSERT_TRUE(Export(std::string("kinds") + (model ? "1" : "0") + ".znx", 0, "ZNX201600")) << ExportStatus();
+    const WrittenField file = ReadWrittenFile(mPath);
+    // Cameras, lights and nulls keep their fields whatever the option says.
+    const WrittenField* cam = Section(file, "NodeAttribute", "CamAttr");
+    EXPECT_EQ(values(cam, "TypeFlags"), "Camera");
+    EXPECT_EQ(values(cam, "GeometryVersion"), "124");
+    EXPECT_EQ(values(cam, "Position"), "1.000000 2.000000 3.000000");
+    EXPECT_EQ(values(cam, "ShowAudio"), "1");
+    EXPECT_EQ(values(cam, "CameraOrthoZoom"), "2.500000");
+    const WrittenField* lamp = Section(file, "NodeAttribute", "LampAttr");
+    EXPECT_EQ(values(lamp, "TypeFlags"), "Light");
+    EXPECT_EQ(values(lamp, "GeometryVersion"), "124");
+    EXPECT_EQ(values(Section(file, "NodeAttribute", "NullAttr"), "TypeFlags"), "Null");
+    const WrittenField* geometry = Section(file, "Geometry", "CubeMesh");
+    EXPECT_EQ(values(geometry, "TypeFlags"), model ? "<absent>" : "Null");
+    EXPECT_EQ(geometry && geometry->Get("Vertices") != nullptr, model);
+  }
 }
 
 }  // namespace

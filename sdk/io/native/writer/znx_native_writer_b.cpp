@@ -28,6 +28,9 @@ ZnxNativeWriterB::ZnxNativeWriterB(ZnxManager* manager, ZnxExporter* exporter, i
     else
       WriteObjectsOfKind(context.mDocument, kind);
   };
+  mNodeAttributeContentWriter = [](ZnxNativeWriterB& writer, ZnxNodeAttribute* attribute) {
+    writer.WriteNodeAttributeContent(attribute);
+  };
 }
 
 ZnxNativeWriterB::~ZnxNativeWriterB() {

@@ -21,6 +21,7 @@ class ZnxBlendShape;
 class ZnxBlendShapeChannel;
 class ZnxBindingTable;
 class ZnxCache;
+class ZnxCamera;
 class ZnxClassId;
 class ZnxCluster;
 class ZnxContainer;
@@ -29,7 +30,10 @@ class ZnxFileTexture;
 class ZnxGenericNode;
 class ZnxImplementation;
 class ZnxLayeredTexture;
+class ZnxLayerContainer;
 class ZnxLayerElementArray;
+class ZnxLight;
+class ZnxMesh;
 class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
@@ -37,6 +41,7 @@ class ZnxPose;
 class ZnxProceduralTexture;
 class ZnxSceneReference;
 class ZnxSkin;
+class ZnxSortedSet;
 class ZnxSurfaceMaterial;
 class ZnxThumbnail;
 class ZnxVertexCacheDeformer;
@@ -103,6 +108,40 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // The content of the attribute's kind after its properties; the geometry and layer-element
   // writers plug in here.
   std::function<void(ZnxNativeWriterB&, ZnxNodeAttribute*)> mNodeAttributeContentWriter;
+  // The content writer the constructor plugs in: the geometry section of the attribute's kind.
+  void WriteNodeAttributeContent(ZnxNodeAttribute* attribute);
+  // "TypeFlags" of its first node and the camera's view fields; nothing without a node.
+  bool WriteCamera(ZnxCamera* camera);
+  bool WriteLight(ZnxLight* light);
+
+  // ---- Geometry sections
+  // Nothing for a mesh without control points.
+  bool WriteMesh(ZnxMesh* mesh);
+  // The eight subdivision fields, only for a smoothness above 1.
+  bool WriteMeshSmoothness(ZnxMesh* mesh);
+  bool WriteMeshVertices(ZnxMesh* mesh);
+  // Every polygon's last vertex complemented (-index - 1); no field without polygons.
+  bool WritePolygonVertexIndex(ZnxMesh* mesh);
+  bool WriteMeshEdges(ZnxMesh* mesh);
+  // "GeometryVersion", the layer elements (all kinds for a mesh, materials for every
+  // geometry), then the "Layer" blocks.
+  bool WriteGeometryLayers(ZnxLayerContainer* geometry);
+
+  // ---- Layer-element sections; each numbers what it writes in the element-number set
+  bool WriteLayerElementNormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementBinormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementTangent(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementMaterial(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementVisibility(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementEdgeCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementVertexCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementHole(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  // One "Layer" block per layer holding any element; unwritten elements get TypedIndex 0.
+  bool WriteLayers(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
 
   // ---- Material, implementation and binding sections
   // Lambert and Phong materials also carry the combined colours older readers look for, for
@@ -176,6 +215,11 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // status, for a name outside the 7.x layout.
   bool PrepareStream(int32_t* fileVersion);
   bool SectionFailed();
+  // Normals, binormals, tangents: xyz, then (version 102) w, then the index array.
+  bool WriteLayerElementVectors(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field,
+                                const char* wField, const char* indexField);
+  bool WriteLayerElementFlags(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field);
+  bool WriteLayerElementCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field);
 
   ZnxHiddenPropertyList mHidden;
   ZnxNativeWriterBCore* mCore;

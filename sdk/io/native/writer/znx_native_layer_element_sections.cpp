@@ -1,0 +1,286 @@
+// The 7.x layer-element blocks of a geometry and the "Layer" blocks that place them. Every
+// written element is numbered in the element-number set; a "Layer" block names elements by
+// those numbers, 0 for one that was not written.
+
+#include <cstdint>
+
+#include "sdk/foundation/znx_sorted_set.h"
+#include "sdk/geometry/znx_layer_container.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/io/native/writer/znx_native_writer_b.h"
+#include "sdk/io/native/writer/znx_native_writer_b_core.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+
+namespace {
+
+// A read access to a direct array in its stored type, ended however the writer is left.
+template <typename T>
+class LayerElementReadAccess {
+ public:
+  explicit LayerElementReadAccess(ZnxLayerElementArray* array) : mArray(array) {
+    if (array && array->GetCount() > 0 && !array->IsWriteLocked())
+      mData = array->GetLocked(ZnxLayerElementArray::eReadLock, ZnxLayerElementValueType<T>::kCode);
+  }
+  ~LayerElementReadAccess() {
+    if (mData) mArray->Release(&mData, ZnxLayerElementValueType<T>::kCode);
+  }
+  LayerElementReadAccess(const LayerElementReadAccess&) = delete;
+  LayerElementReadAccess& operator=(const LayerElementReadAccess&) = delete;
+  int32_t Count() const { return mData ? mArray->GetCount() : 0; }
+  const T* Data() const { return static_cast<const T*>(mData); }
+
+ private:
+  ZnxLayerElementArray* mArray;
+  void* mData = nullptr;
+};
+
+// Opens the element's block after numbering it; the caller writes the data and closes.
+void LayerElementBegin(ZnxFieldStream* s, ZnxSortedSet& numbers, ZnxLayerElement* element, const char* blockName,
+                       int32_t number, int32_t version) {
+  numbers.Add(reinterpret_cast<uint64_t>(element), static_cast<uint64_t>(number));
+  s->BeginField(blockName);
+  s->WriteInt(number);
+  s->BeginBlock();
+  s->WriteIntField("Version", version);
+  s->WriteStringField("Name", element->GetName());
+  s->WriteStringField("MappingInformationType", ZnxLayerElement::MappingModeName(element->GetMappingMode()));
+  s->WriteStringField("ReferenceInformationType", ZnxLayerElement::ReferenceModeName(element->GetReferenceMode()));
+}
+
+void LayerElementEnd(ZnxFieldStream* s) {
+  s->EndBlock();
+  s->EndField();
+}
+
+// Every element of a kind 1..13 in layer order; the number is the position in the walk, so
+// a skipped element leaves a gap.
+template <typename Write>
+void LayerElementWalk(ZnxLayerContainer* geometry, int32_t kind, Write write) {
+  const int32_t layers = geometry->GetLayerCount(kind);
+  for (int32_t i = 0; i < layers; ++i) {
+    ZnxLayer* layer = geometry->GetLayer(i, kind, false);
+    ZnxLayerElement* element = layer ? layer->GetLayerElementOfType(kind) : nullptr;
+    if (element) write(element, i);
+  }
+}
+
+// Values of `components` scalars each from a direct array of T (four-double vectors and
+// colours, two-double UVs), as one 'd' array; no field when empty.
+template <typename T>
+void LayerElementDoublesField(ZnxFieldStream* s, const char* name, ZnxLayerElementArray* array, int32_t components) {
+  LayerElementReadAccess<T> access(array);
+  if (access.Count() <= 0) return;
+  s->BeginField(name);
+  s->WriteDoubleArray(access.Count(), reinterpret_cast<const double*>(access.Data()), components, sizeof(T));
+  s->EndField();
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteLayerElementVectors(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
+                                                const char* field, const char* wField, const char* indexField) {
+  ZnxFieldStream* s = mCore->mStream;
+  // Before 201400 readers know only the three-value form.
+  const int32_t version = GetVersionNumber() > 201399 ? 102 : 101;
+  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+    LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, version);
+    LayerElementDoublesField<ZnxVector4>(s, field, element->GetDirectArray(), 3);
+    if (version == 102) {
+      LayerElementReadAccess<ZnxVector4> access(element->GetDirectArray());
+      if (access.Count() > 0) {
+        s->BeginField(wField);
+        s->WriteDoubleArray(access.Count(), reinterpret_cast<const double*>(access.Data()) + 3, 1,
+                            sizeof(ZnxVector4));
+        s->EndField();
+      }
+    }
+    if (element->GetReferenceMode() != ZnxLayerElement::eDirect)
+      WriteLayerElementIntArrayField(indexField, element->GetIndexArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementNormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementVectors(geometry, numbers, ZnxLayerElement::eNormal, "Normals", "NormalsW", "NormalsIndex");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementBinormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementVectors(geometry, numbers, ZnxLayerElement::eBinormal, "Binormals", "BinormalsW",
+                                  "BinormalsIndex");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementTangent(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementVectors(geometry, numbers, ZnxLayerElement::eTangent, "Tangents", "TangentsW",
+                                  "TangentsIndex");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementMaterial(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::eMaterial, [&](ZnxLayerElement* element, int32_t number) {
+    if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
+    LayerElementBegin(s, numbers, element, "LayerElementMaterial", number, 101);
+    if (element->GetMappingMode() == ZnxLayerElement::eAllSame) {
+      // One material for the whole geometry: exactly one value.
+      LayerElementReadAccess<int32_t> access(element->GetIndexArray());
+      const int32_t first = access.Count() > 0 ? access.Data()[0] : 0;
+      s->BeginField("Materials");
+      s->WriteIntArray(1, &first);
+      s->EndField();
+    } else {
+      WriteLayerElementIntArrayField("Materials", element->GetIndexArray());
+    }
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::ePolygonGroup, [&](ZnxLayerElement* element, int32_t number) {
+    if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
+    LayerElementBegin(s, numbers, element, "LayerElementPolygonGroup", number, 101);
+    WriteLayerElementIntArrayField("PolygonGroup", element->GetIndexArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::eVertexColor, [&](ZnxLayerElement* element, int32_t number) {
+    if (element->GetReferenceMode() == ZnxLayerElement::eIndex) return;
+    LayerElementBegin(s, numbers, element, "LayerElementColor", number, 101);
+    LayerElementDoublesField<ZnxColor>(s, "Colors", element->GetDirectArray(), 4);
+    if (element->GetReferenceMode() == ZnxLayerElement::eIndexToDirect)
+      WriteLayerElementIntArrayField("ColorIndex", element->GetIndexArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+    // Skipped elements take no number: the next one of the type takes it.
+    int32_t number = 0;
+    for (int32_t i = 0; i < geometry->GetLayerCount(); ++i) {
+      ZnxLayer* layer = geometry->GetLayer(i);
+      ZnxLayerElement* element = layer ? layer->GetLayerElementOfType(type, true) : nullptr;
+      if (!element || element->GetReferenceMode() == ZnxLayerElement::eIndex) continue;
+      LayerElementBegin(s, numbers, element, ZnxLayerElement::TextureUVFileName(type), number++, 101);
+      LayerElementDoublesField<ZnxVector2>(s, "UV", element->GetDirectArray(), 2);
+      if (element->GetReferenceMode() == ZnxLayerElement::eIndexToDirect)
+        WriteLayerElementIntArrayField("UVIndex", element->GetIndexArray());
+      LayerElementEnd(s);
+    }
+  }
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::eSmoothing, [&](ZnxLayerElement* element, int32_t number) {
+    const int32_t mapping = element->GetMappingMode();
+    if ((mapping != ZnxLayerElement::eByPolygon && mapping != ZnxLayerElement::eByEdge) ||
+        element->GetReferenceMode() != ZnxLayerElement::eDirect)
+      return;
+    LayerElementBegin(s, numbers, element, "LayerElementSmoothing", number, 102);
+    WriteLayerElementIntArrayField("Smoothing", element->GetDirectArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementFlags(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
+                                              const char* field) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+    LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
+    LayerElementReadAccess<bool> access(element->GetDirectArray());
+    if (access.Count() > 0) {
+      s->BeginField(field);
+      s->WriteBoolArray(access.Count(), access.Data());
+      s->EndField();
+    }
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementVisibility(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementFlags(geometry, numbers, ZnxLayerElement::eVisibility, "Visibility");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementHole(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementFlags(geometry, numbers, ZnxLayerElement::eHole, "Hole");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
+                                               const char* field) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+    LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
+    LayerElementDoublesField<double>(s, field, element->GetDirectArray(), 1);
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementEdgeCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementCrease(geometry, numbers, ZnxLayerElement::eEdgeCrease, "EdgeCrease");
+}
+
+bool ZnxNativeWriterB::WriteLayerElementVertexCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  return WriteLayerElementCrease(geometry, numbers, ZnxLayerElement::eVertexCrease, "VertexCrease");
+}
+
+namespace {
+
+void LayerEntry(ZnxFieldStream* s, ZnxSortedSet& numbers, const char* type, ZnxLayerElement* element) {
+  s->BeginField("LayerElement");
+  s->BeginBlock();
+  s->WriteStringField("Type", type);
+  s->WriteIntField("TypedIndex", static_cast<int32_t>(numbers.Get(reinterpret_cast<uint64_t>(element))));
+  s->EndBlock();
+  s->EndField();
+}
+
+bool LayerHoldsAnyElement(ZnxLayer* layer) {
+  for (int32_t type = 1; type <= ZnxLayerElement::kTypeCount; ++type) {
+    if (layer->GetLayerElementOfType(type)) return true;
+    if (ZnxLayerElement::IsTextureType(type) && layer->GetLayerElementOfType(type, true)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteLayers(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  int32_t number = 0;
+  for (int32_t i = 0; i < geometry->GetLayerCount(); ++i) {
+    ZnxLayer* layer = geometry->GetLayer(i);
+    if (!layer || !LayerHoldsAnyElement(layer)) continue;
+    s->BeginField("Layer");
+    s->WriteInt(number++);
+    s->BeginBlock();
+    s->WriteIntField("Version", 100);
+    for (int32_t kind = ZnxLayerElement::eNormal; kind <= ZnxLayerElement::eVisibility; ++kind) {
+      if (kind == ZnxLayerElement::eUV) continue;
+      if (ZnxLayerElement* element = layer->GetLayerElementOfType(kind))
+        LayerEntry(s, numbers, ZnxLayerElement::TypeFileName(kind), element);
+    }
+    for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+      if (ZnxLayerElement* texture = layer->GetLayerElementOfType(type))
+        LayerEntry(s, numbers, ZnxLayerElement::TypeFileName(type), texture);
+      if (ZnxLayerElement* uv = layer->GetLayerElementOfType(type, true))
+        LayerEntry(s, numbers, ZnxLayerElement::TextureUVFileName(type), uv);
+    }
+    s->EndBlock();
+    s->EndField();
+  }
+  return true;
+}
