@@ -225,6 +225,8 @@ TEST_F(NativeRead6Test, DocumentNameAndConnectionKinds) {
     Read6Definitions(w, {"Model", "Model", "Character"});
     w.BeginField("Objects");
     w.BeginBlock();
+    // A file's own "Model::Scene" does not take connections away from the root.
+    Read6Declare(w, "Model", "Scene", "Null");
     Read6Declare(w, "Model", "A", "Null", [&] { Read6Translation(w, 1.0, 0.0, 0.0); });
     Read6Declare(w, "Model", "B", "Null");
     // A second declaration under a taken name is read; the name keeps the first object.
@@ -241,7 +243,7 @@ TEST_F(NativeRead6Test, DocumentNameAndConnectionKinds) {
   ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
   EXPECT_STREQ(mScene->GetName(), "");
   const std::string dump = DumpScene(mScene);
-  EXPECT_NE(dump.find("  A [ZnxNull ] T=1,0,0\n    B [ZnxNull ]\n"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("RootNode\n  A [ZnxNull ] T=1,0,0\n    B [ZnxNull ]\n"), 0u) << dump;
   EXPECT_NE(dump.find("Camera Switcher [ZnxCameraSwitcher"), std::string::npos) << dump;
   ZnxNode* b = mScene->FindNodeByName("B");
   ASSERT_NE(b, nullptr);
