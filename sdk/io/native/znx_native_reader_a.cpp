@@ -128,17 +128,15 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document) {
   return result;
 }
 
-bool ZnxNativeReaderA::Read(ZnxDocument* /*document*/, ZnxFieldStream* /*stream*/) {
-  // The 6.x read driver walks the sections here; until it exists a read reports that it
-  // cannot be done rather than answering with an empty scene.
-  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", "The 6.x scene reader is not available");
-  return false;
-}
-
 void ZnxNativeReaderA::ReadObjectProperties(ZnxObject* object) {
   if (!object) return;
+  ReadObjectPropertiesBlock(object, mStream, false);
+}
+
+bool ZnxNativeReaderA::ReadObjectPropertiesBlock(ZnxObject* object, ZnxFieldStream* stream, bool readAll) {
+  if (!object) return false;
   if (mProgress && !mProgressSuppressed) mProgress->Update(1.0f, object->GetName());
-  ReadPropertiesBlock(this, object, mStream, false);
+  return ReadPropertiesBlock(this, object, stream, readAll);
 }
 
 bool ZnxNativeReaderA::GetAxisAndUnit(ZnxAxisSystem* axisSystem, ZnxSystemUnit* systemUnit) {

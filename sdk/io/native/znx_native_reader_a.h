@@ -2,6 +2,9 @@
 // The reader of the 6.x native layout (file versions 6000 to 6999).
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_sorted_set.h"
@@ -16,6 +19,8 @@ class ZnxFieldStream;
 class ZnxFileHeaderInfo;
 class ZnxGlobalSettings;
 class ZnxImporter;
+class ZnxNode;
+class ZnxNodeAttribute;
 class ZnxNativeStatistics;
 
 class ZnxNativeReaderA : public ZnxFormatReader {
@@ -65,12 +70,40 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   bool ReadGlobalSettingsAtOpen();
   bool ReadStatisticsAtOpen();
 
+  // ---- Sections of a read (each works on the current block of the stream)
+  // The object types of "Definitions" in file order ("Character" taken as "Constraint"), and
+  // the property templates of the content classes it names.
+  bool ReadDefinitions(ZnxDocument* document, std::vector<ZnxString>& types);
+  // The declarations of the defined types only, type by type in definition order.
+  bool ReadObjects(ZnxDocument* document, const std::vector<ZnxString>& types);
+  void ReadObject(ZnxDocument* document, const char* type, const char* subType, const char* name,
+                  const char* declaredName, ZnxObject* reference);
+  // "Connect" fields between declared names. True.
+  bool ReadConnections(ZnxDocument* document);
+
+  // ---- Models and their attributes, which a 6.x "Model" declaration carries inline
+  bool ReadModel(ZnxNode* node, const char* subType);
+  // False when the model names a shared object that is not a node attribute.
+  bool BindModelAttribute(ZnxNode* node, const char* subType, bool& attributeFlag);
+  // Null for a sub type that makes no attribute; recorded under key when it is not empty.
+  ZnxNodeAttribute* ReadNodeAttribute(const char* subType, const char* name, const char* key,
+                                      ZnxObject* reference);
+  // A progress step with the object's name, then its properties block.
+  bool ReadObjectPropertiesBlock(ZnxObject* object, ZnxFieldStream* stream, bool readAll);
+
+  // The object declared under the name during the current read, or null.
+  ZnxObject* FindDeclared(const char* declaredName) const;
+
   ZnxFieldStream* GetStream() const { return mStream; }
   ZnxNativePropertyTemplates& GetTemplates() { return mTemplates; }
   ZnxImporter* GetImporter() const { return mImporter; }
 
  private:
   bool FinishOpen(bool opened);
+  bool ReadSections(ZnxDocument* document, ZnxScene* scene);
+  void RecordMediaFolder(ZnxDocument* document);
+  // Inserts under the name unless it is taken: the first object declared under a name stays.
+  void RecordDeclared(const char* declaredName, ZnxObject* object);
   void DestroyTakeInfos();
 
   ZnxFieldStream* mStream = nullptr;
@@ -89,4 +122,16 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   ZnxProgress* mProgress = nullptr;
   bool mProgressSuppressed = true;
   ZnxFileHeaderInfo* mOwnHeaderInfo = nullptr;
+  // Declared name ("Model::" and the node name, for instance) to object, for one read.
+  std::map<std::string, ZnxObject*> mDeclared;
+  // What the last camera block of the current read left on its camera; the producer cameras
+  // get it back after their properties. Per reader and per read, so that one file's cameras
+  // never move another's.
+  struct CameraPlacement {
+    bool mSet = false;
+    double mPosition[3] = {0.0, 0.0, 0.0};
+    double mUp[3] = {0.0, 0.0, 0.0};
+    double mInterest[3] = {0.0, 0.0, 0.0};
+  };
+  CameraPlacement mCameraPlacement;
 };
