@@ -13,6 +13,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
@@ -339,6 +340,49 @@ std::string RunCubeScenario() {
   options.DisplayMode = 2;
   app->Run(12);
   RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) > 10, "the null's cross shows in display mode 2");
+
+  // A left drag of 135 pixels orbits the camera 45 degrees about the cube; the frame shows
+  // the cube where the moved camera sees it.
+  options.DisplayMode = 1;
+  ZnxCameraManipulator* manipulator = core.GetCameraManipulator();
+  RENDER_CHECK(manipulator != nullptr, "the scene has a camera manipulator");
+  manipulator->Smooth.Set(false);
+  const ZnxVector4 eyeBefore = core.GetSelectedCamera()->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  ViewerInputEvent drag;
+  drag.kind = kInputButtonDown;
+  drag.mouse = {0, kButtonLeft, 100.0f, 100.0f, 0.0f};
+  core.HandleInput(drag);
+  drag.kind = kInputMouseMove;
+  drag.mouse.x = 235.0f;
+  core.HandleInput(drag);
+  drag.kind = kInputButtonUp;
+  core.HandleInput(drag);
+  app->Run(14);
+  const ZnxVector4 eyeAfter = core.GetSelectedCamera()->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  RENDER_CHECK(std::fabs((eyeAfter - eyeBefore).Length()) > 1.0, "the orbit moved the camera");
+  RenderFrame orbited = RenderRead(renderer);
+  RenderProjector moved = RenderMakeProjector(core, orbited.width, orbited.height);
+  double oMinX = 1e9, oMinY = 1e9, oMaxX = -1e9, oMaxY = -1e9;
+  for (int corner = 0; corner < 8; ++corner) {
+    double p[3] = {(corner & 1) ? kHalf : -kHalf, (corner & 2) ? kHalf : -kHalf, (corner & 4) ? kHalf : -kHalf};
+    double x, y;
+    RENDER_CHECK(moved.Project(p, x, y), "the cube stays in front of the orbited camera");
+    oMinX = std::min(oMinX, x), oMaxX = std::max(oMaxX, x), oMinY = std::min(oMinY, y), oMaxY = std::max(oMaxY, y);
+  }
+  double cMinX = 1e9, cMinY = 1e9, cMaxX = -1e9, cMaxY = -1e9;
+  for (uint32_t y = 0; y < orbited.height; ++y) {
+    for (uint32_t x = 0; x < orbited.width; ++x) {
+      if (orbited.IsBackground(x, y)) continue;
+      cMinX = std::min(cMinX, double(x)), cMaxX = std::max(cMaxX, x + 1.0);
+      cMinY = std::min(cMinY, double(y)), cMaxY = std::max(cMaxY, y + 1.0);
+    }
+  }
+  std::snprintf(box, sizeof box, "orbited: covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f", cMinX,
+                cMinY, cMaxX, cMaxY, oMinX, oMinY, oMaxX, oMaxY);
+  bool orbitMatches = std::fabs(cMinX - oMinX) <= 2 && std::fabs(cMaxX - oMaxX) <= 2 &&
+                      std::fabs(cMinY - oMinY) <= 2 && std::fabs(cMaxY - oMaxY) <= 2;
+  if (!orbitMatches) RenderWritePng(orbited, RenderOutputPath("render_cube_orbited"));
+  RENDER_CHECK(orbitMatches, box);
   ViewerApp::Destroy(app);
   return "";
 }
