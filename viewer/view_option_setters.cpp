@@ -23,28 +23,26 @@ void ViewerCore::SetShadingMode(int32_t mode) {
   OnViewOptionChanged(kSettingShadingMode);
 }
 
-void ViewerCore::SetLightsEnabled(bool on) {
+void ViewerCore::SetBoolOption(bool ViewOptions::*option, bool on, int32_t settingId) {
   if (!mRenderer) return;
-  mRenderer->GetViewOptions().LightsEnable = on;
-  OnViewOptionChanged(kSettingLightsEnable);
+  mRenderer->GetViewOptions().*option = on;
+  OnViewOptionChanged(settingId);
+}
+
+void ViewerCore::SetLightsEnabled(bool on) {
+  SetBoolOption(&ViewOptions::LightsEnable, on, kSettingLightsEnable);
 }
 
 void ViewerCore::SetShadowsEnabled(bool on) {
-  if (!mRenderer) return;
-  mRenderer->GetViewOptions().ShadowsEnable = on;
-  OnViewOptionChanged(kSettingShadowsEnable);
+  SetBoolOption(&ViewOptions::ShadowsEnable, on, kSettingShadowsEnable);
 }
 
 void ViewerCore::SetWireframeOverlay(bool on) {
-  if (!mRenderer) return;
-  mRenderer->GetViewOptions().WireframeOverlayEnable = on;
-  OnViewOptionChanged(kSettingWireframeOverlayEnable);
+  SetBoolOption(&ViewOptions::WireframeOverlayEnable, on, kSettingWireframeOverlayEnable);
 }
 
 void ViewerCore::SetTessellationEnabled(bool on) {
-  if (!mRenderer) return;
-  mRenderer->GetViewOptions().TessellationEnable = on;
-  OnViewOptionChanged(kSettingTessellationEnable);
+  SetBoolOption(&ViewOptions::TessellationEnable, on, kSettingTessellationEnable);
 }
 
 void ViewerCore::ToggleLights() {

@@ -21,6 +21,7 @@ class ZnxManager;
 class ZnxNode;
 class ZnxScene;
 struct GraphicsStartupDesc;
+struct ViewOptions;
 
 // The ids under which settings are saved (event 5 carries a pointer to one).
 enum ViewerSettingId : int32_t {
@@ -138,6 +139,7 @@ class ViewerCore {
  protected:
   // Events 3 and 5 and a fresh evaluation after a view option changed.
   void OnViewOptionChanged(int32_t settingId);
+  void SetBoolOption(bool ViewOptions::*option, bool on, int32_t settingId);
   // Makes the renderer; the application's start-up and tests may give another one.
   virtual SceneRenderer* CreateRenderer();
 
