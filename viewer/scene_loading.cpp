@@ -14,6 +14,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/utils/znx_geometry_converter.h"
 #include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_global_camera_settings.h"
@@ -21,6 +22,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/display_object.h"
+#include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/texture_cache.h"
 #include "viewer/viewer_core.h"
@@ -310,6 +312,23 @@ void ViewerCore::OnSceneLoaded() {
     }
   }
 
+  if (!mCameraManipulator) {
+    mCameraManipulator = ZnxCameraManipulator::Create(mScene, "ZnxPlayerCameraManipulator");
+  }
+  if (mCameraManipulator) {
+    ZnxProperty& camera = mCameraManipulator->Camera;
+    if (camera.NotifySetRequest()) {
+      camera.DisconnectAllSources();
+      camera.ConnectSource(mSelectedCamera);
+      camera.NotifySetDone();
+    }
+    if (mRenderer) {
+      const GraphicsStartupDesc& desc = mRenderer->GetStartupDesc();
+      mCameraManipulator->ViewportWidth.Set(&desc.viewport.width, 11, true);
+      mCameraManipulator->ViewportHeight.Set(&desc.viewport.height, 11, true);
+    }
+  }
+
   if (ZnxGlobalSettings* settings = mScene->GetGlobalSettings()) {
     mTimeMode = settings->GetTimeMode();
     ZnxTime::SetGlobalTimeMode(mTimeMode, 0.0);
@@ -346,6 +365,10 @@ void ViewerCore::ClearScene() {
   SetCurrentTake(nullptr);
   mTakes.Clear();
   if (mRenderer) mRenderer->SetCamera(nullptr);
+  if (mCameraManipulator) {
+    mCameraManipulator->Destroy();
+    mCameraManipulator = nullptr;
+  }
   mSelectedCamera = nullptr;
   mDrawnNodes.Clear();
   TextureCache::Clear();

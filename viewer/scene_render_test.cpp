@@ -13,6 +13,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
@@ -143,6 +144,42 @@ RenderProjector RenderMakeProjector(ViewerCore& core, uint32_t width, uint32_t h
   return RenderProjector{{t[0], t[1], t[2]}, projection[0][0], projection[1][1], double(width), double(height)};
 }
 
+// A screen rectangle in pixels.
+struct RenderBox {
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+};
+
+// The rectangle around the projected corners of the cube of side 2 half; false when a corner
+// lies behind the camera.
+bool RenderProjectCube(const RenderProjector& projector, double half, RenderBox& box) {
+  for (int corner = 0; corner < 8; ++corner) {
+    double p[3] = {(corner & 1) ? half : -half, (corner & 2) ? half : -half, (corner & 4) ? half : -half};
+    double x, y;
+    if (!projector.Project(p, x, y)) return false;
+    box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
+    box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
+  }
+  return true;
+}
+
+// The rectangle around the pixels that are not background.
+RenderBox RenderCoveredBox(const RenderFrame& frame) {
+  RenderBox box;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      if (frame.IsBackground(x, y)) continue;
+      box.minX = std::min(box.minX, double(x)), box.maxX = std::max(box.maxX, x + 1.0);
+      box.minY = std::min(box.minY, double(y)), box.maxY = std::max(box.maxY, y + 1.0);
+    }
+  }
+  return box;
+}
+
+bool RenderBoxesMatch(const RenderBox& a, const RenderBox& b, double tolerance) {
+  return std::fabs(a.minX - b.minX) <= tolerance && std::fabs(a.maxX - b.maxX) <= tolerance &&
+         std::fabs(a.minY - b.minY) <= tolerance && std::fabs(a.maxY - b.maxY) <= tolerance;
+}
+
 // Counts the pixels that differ from the reference by more than the tolerance in any channel.
 uint32_t RenderCountDifferences(const RenderFrame& frame, const std::vector<uint8_t>& reference, int tolerance) {
   uint32_t differing = 0;
@@ -226,26 +263,14 @@ std::string RunCubeScenario() {
 
   // The covered pixels are the projected cube's bounding box, within two pixels.
   RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
-  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-  for (int corner = 0; corner < 8; ++corner) {
-    double p[3] = {(corner & 1) ? kHalf : -kHalf, (corner & 2) ? kHalf : -kHalf, (corner & 4) ? kHalf : -kHalf};
-    double x, y;
-    RENDER_CHECK(projector.Project(p, x, y), "the cube lies in front of the camera");
-    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-  }
-  double coveredMinX = 1e9, coveredMinY = 1e9, coveredMaxX = -1e9, coveredMaxY = -1e9;
-  for (uint32_t y = 0; y < frame.height; ++y) {
-    for (uint32_t x = 0; x < frame.width; ++x) {
-      if (frame.IsBackground(x, y)) continue;
-      coveredMinX = std::min(coveredMinX, double(x)), coveredMaxX = std::max(coveredMaxX, x + 1.0);
-      coveredMinY = std::min(coveredMinY, double(y)), coveredMaxY = std::max(coveredMaxY, y + 1.0);
-    }
-  }
+  RenderBox expected;
+  RENDER_CHECK(RenderProjectCube(projector, kHalf, expected), "the cube lies in front of the camera");
+  const double minX = expected.minX, minY = expected.minY, maxX = expected.maxX, maxY = expected.maxY;
+  const RenderBox coveredBox = RenderCoveredBox(frame);
   char box[160];
-  std::snprintf(box, sizeof box, "covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f", coveredMinX,
-                coveredMinY, coveredMaxX, coveredMaxY, minX, minY, maxX, maxY);
-  bool boxMatches = std::fabs(coveredMinX - minX) <= 2 && std::fabs(coveredMaxX - maxX) <= 2 &&
-                    std::fabs(coveredMinY - minY) <= 2 && std::fabs(coveredMaxY - maxY) <= 2;
+  std::snprintf(box, sizeof box, "covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f", coveredBox.minX,
+                coveredBox.minY, coveredBox.maxX, coveredBox.maxY, minX, minY, maxX, maxY);
+  const bool boxMatches = RenderBoxesMatch(coveredBox, expected, 2.0);
   if (!boxMatches) RenderWritePng(frame, RenderOutputPath("render_cube"));
   RENDER_CHECK(boxMatches, box);
   // The top face and the front face are lit differently by the head light.
@@ -339,6 +364,37 @@ std::string RunCubeScenario() {
   options.DisplayMode = 2;
   app->Run(12);
   RENDER_CHECK(redAcrossTheMiddle(RenderRead(renderer)) > 10, "the null's cross shows in display mode 2");
+
+  // A left drag of 135 pixels orbits the camera 45 degrees about the cube; the frame shows
+  // the cube where the moved camera sees it.
+  options.DisplayMode = 1;
+  ZnxCameraManipulator* manipulator = core.GetCameraManipulator();
+  RENDER_CHECK(manipulator != nullptr, "the scene has a camera manipulator");
+  manipulator->Smooth.Set(false);
+  const ZnxVector4 eyeBefore = core.GetSelectedCamera()->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  ViewerInputEvent drag;
+  drag.kind = kInputButtonDown;
+  drag.mouse = {0, kButtonLeft, 100.0f, 100.0f, 0.0f};
+  core.HandleInput(drag);
+  drag.kind = kInputMouseMove;
+  drag.mouse.x = 235.0f;
+  core.HandleInput(drag);
+  drag.kind = kInputButtonUp;
+  core.HandleInput(drag);
+  app->Run(14);
+  const ZnxVector4 eyeAfter = core.GetSelectedCamera()->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  RENDER_CHECK(std::fabs((eyeAfter - eyeBefore).Length()) > 1.0, "the orbit moved the camera");
+  RenderFrame orbited = RenderRead(renderer);
+  RenderProjector moved = RenderMakeProjector(core, orbited.width, orbited.height);
+  RenderBox orbitExpected;
+  RENDER_CHECK(RenderProjectCube(moved, kHalf, orbitExpected), "the cube stays in front of the orbited camera");
+  const RenderBox orbitCovered = RenderCoveredBox(orbited);
+  std::snprintf(box, sizeof box, "orbited: covered %.1f %.1f %.1f %.1f, expected %.1f %.1f %.1f %.1f",
+                orbitCovered.minX, orbitCovered.minY, orbitCovered.maxX, orbitCovered.maxY, orbitExpected.minX,
+                orbitExpected.minY, orbitExpected.maxX, orbitExpected.maxY);
+  const bool orbitMatches = RenderBoxesMatch(orbitCovered, orbitExpected, 2.0);
+  if (!orbitMatches) RenderWritePng(orbited, RenderOutputPath("render_cube_orbited"));
+  RENDER_CHECK(orbitMatches, box);
   ViewerApp::Destroy(app);
   return "";
 }

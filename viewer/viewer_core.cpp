@@ -3,6 +3,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/error_text.h"
 #include "viewer/frame_clock.h"
@@ -85,7 +86,12 @@ void ViewerCore::SetCurrentTake(ZnxAnimStack* take) {
 }
 
 void ViewerCore::Update() {
-  FrameClock::Tick();
+  const float elapsedSeconds = FrameClock::Tick();
+  if (mCameraManipulator) {
+    ZnxTime elapsed;
+    elapsed.SetSecondDouble(elapsedSeconds);
+    mCameraManipulator->Update(elapsed);
+  }
   if (mRenderer && mRenderer->IsReady()) mRenderer->Update(mCurrentTime);
 }
 
@@ -95,17 +101,150 @@ void ViewerCore::Render() {
 
 void ViewerCore::HandleInput(const ViewerInputEvent& event) {
   if (!mRenderer) return;
-  if (event.kind == kInputResizeBegin || event.kind == kInputResizing || event.kind == kInputResizeEnd) {
-    mRenderer->OnWindowEvent(event);
+  const int32_t kind = event.kind;
+  if (kind == kInputResizeBegin || kind == kInputResizing || kind == kInputResizeEnd) {
+    HandleResize(event);
   }
-  if (event.kind == kInputKeyDown || event.kind == kInputKeyUp) HandleKey(event);
+  // The UI movies see the event first once the UI kit's movie manager is in place.
+  if (kind == kInputKeyDown || kind == kInputKeyUp) {
+    HandleKey(event);
+  } else if (kind >= kInputButtonDown && kind <= kInputWheel) {
+    HandleMouse(event);
+  } else if (kind >= kInputCameraBegin && kind <= kInputCameraEnd) {
+    HandleCameraCommand(event);
+  }
+}
+
+bool ViewerCore::HandleResize(const ViewerInputEvent& event) {
+  if (!mRenderer) return false;
+  mRenderer->OnWindowEvent(event);
+  if (mCameraManipulator) {
+    const GraphicsStartupDesc& desc = mRenderer->GetStartupDesc();
+    mCameraManipulator->ViewportWidth.Set(&desc.viewport.width, 11, true);
+    mCameraManipulator->ViewportHeight.Set(&desc.viewport.height, 11, true);
+  }
+  return true;
+}
+
+void ViewerCore::HandleMouse(const ViewerInputEvent& event) {
+  ZnxCameraManipulator* manipulator = mCameraManipulator;
+  if (!manipulator) return;
+  const uint32_t m = event.mouse.modifiers & 7u;
+  const uint32_t buttons = event.mouse.buttons;
+  const float x = event.mouse.x;
+  const float y = event.mouse.y;
+  switch (event.kind) {
+    case kInputButtonDown:
+      if (buttons == kButtonLeft) {
+        if (m == 0 || m == (kModShift | kModCtrl) || m == kModAlt || m == (kModCtrl | kModAlt)) {
+          manipulator->BeginAction(ZnxCameraManipulator::Orbit, x, y);
+        } else if (m == kModShift) {
+          manipulator->BeginAction(ZnxCameraManipulator::Pan, x, y);
+        } else if (m == kModCtrl) {
+          manipulator->BeginAction(ZnxCameraManipulator::Dolly, x, y);
+        }
+      } else if (buttons == kButtonRight) {
+        // Without modifiers the right button toggles the HUD, which comes with the UI movies.
+        if (m == kModAlt) {
+          const bool invert = true;
+          manipulator->InvertY.Set(&invert, 9, true);
+          manipulator->BeginAction(ZnxCameraManipulator::Dolly, x, y);
+        }
+      } else if (buttons == kButtonMiddle) {
+        if ((m & (kModShift | kModCtrl)) == 0) {
+          manipulator->BeginAction(ZnxCameraManipulator::Pan, x, y);
+        }
+      }
+      break;
+    case kInputDoubleClick:
+      // Focusing on the surface under the pointer needs pick rays, which come later.
+      break;
+    case kInputMouseMove:
+      if (manipulator->GetCurrentAction() != ZnxCameraManipulator::None) {
+        manipulator->MoveAction(x, y, 0.0f);
+      }
+      break;
+    case kInputButtonUp: {
+      const bool invert = false;
+      manipulator->InvertY.Set(&invert, 9, true);
+      manipulator->EndAction();
+      break;
+    }
+    case kInputWheel:
+      manipulator->DoAction(ZnxCameraManipulator::Dolly, 0.0f, event.mouse.wheel * -150.0f, 0.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+void ViewerCore::HandleCameraCommand(const ViewerInputEvent& event) {
+  if (!mCameraManipulator) return;
+  // The third, fourth and fifth words of the record, read as floats.
+  if (event.kind == kInputCameraBegin) {
+    mCameraManipulator->BeginAction(ZnxCameraManipulator::FreePan, event.mouse.x, event.mouse.y);
+  } else if (event.kind == kInputCameraMove) {
+    mCameraManipulator->MoveAction(event.mouse.x, event.mouse.y, event.mouse.wheel);
+  } else if (event.kind == kInputCameraEnd) {
+    mCameraManipulator->EndAction();
+  }
+}
+
+void ViewerCore::FrameScene() {
+  if (!mCameraManipulator || !mRenderer) return;
+  const bool deformations = mRenderer->GetViewOptions().DeformationsEnable;
+  mCameraManipulator->FrameAll(deformations ? mCurrentTime : ZnxTime(ZnxTime::kInfinite));
 }
 
 void ViewerCore::HandleKey(const ViewerInputEvent& event) {
   if (event.kind != kInputKeyDown) return;
   // Only Shift, Ctrl and Alt count; the right-hand and lock bits do not.
-  uint32_t m = event.key.modifiers & 7u;
-  // The rest of the key table (shading, display switches, playback, cameras) comes with the
-  // view-option setters and playback.
-  if (m == kModCtrl && event.key.keyCode == 'O') FireEvent(kEventOpenDialog);
+  const uint32_t m = event.key.modifiers & 7u;
+  const int32_t key = event.key.keyCode;
+  // Playback, camera and take switching and the menu screen come with playback and the UI
+  // movies.
+  if (m == 0) {
+    switch (key) {
+      case '4':
+      case 0x70:  // F1
+        SetShadingMode(0);
+        break;
+      case 0x71:  // F2
+        SetShadingMode(1);
+        break;
+      case '5':
+      case 0x72:  // F3
+        SetShadingMode(2);
+        break;
+      case '6':
+      case 0x73:  // F4
+        SetShadingMode(3);
+        break;
+      case '7':
+      case 0x74:  // F5
+        ToggleLights();
+        break;
+      case '8':
+      case 0x75:  // F6
+        ToggleShadows();
+        break;
+      case '9':
+      case 0x76:  // F7
+        ToggleTessellation();
+        break;
+      case 'D':
+        CycleDisplayMode();
+        break;
+      case 'A':
+      case 'F':
+        FrameScene();
+        break;
+      default:
+        break;
+    }
+  } else if (m == kModShift) {
+    if (key == '4' || key == 0x70) ToggleWireframeOverlay();
+  } else if (m == kModCtrl) {
+    if (key == 'O') FireEvent(kEventOpenDialog);
+  }
 }

@@ -16,10 +16,34 @@ class SceneRenderer;
 class UiMovieManager;
 class ZnxAnimStack;
 class ZnxCamera;
+class ZnxCameraManipulator;
 class ZnxManager;
 class ZnxNode;
 class ZnxScene;
 struct GraphicsStartupDesc;
+struct ViewOptions;
+
+// The ids under which settings are saved (event 5 carries a pointer to one).
+enum ViewerSettingId : int32_t {
+  kSettingTimeProtocol = 0,
+  kSettingLoopEnable = 1,
+  kSettingSnapOnFramesEnable = 2,
+  kSettingShowGrid = 3,
+  kSettingShowAxis = 4,
+  kSettingShowStatistics = 5,
+  kSettingDisplayMode = 6,
+  kSettingLightsEnable = 7,
+  kSettingShadowsEnable = 8,
+  kSettingShadingMode = 9,
+  kSettingWireframeOverlayEnable = 10,
+  kSettingTessellationEnable = 11,
+  kSettingTessellationMode = 12,
+  kSettingTessellationFactor = 13,
+  kSettingDeformationsEnable = 14,
+  kSettingVerticalSyncEnable = 15,
+  kSettingInterfaceScale = 16,
+  kSettingCullingEnable = 17,
+};
 
 // The scene and node names the viewer gives and recognises.
 extern const char* const kImportSceneName;   // "File"
@@ -49,9 +73,28 @@ class ViewerCore {
   // One idle turn: the playback step and the renderer's scene update; then the frame.
   void Update();
   void Render();
-  // Resize events go to the renderer first; the rest waits for keyboard and mouse commands.
+  // Resize events go to the renderer first; keys become commands, the mouse drives the
+  // camera manipulator.
   void HandleInput(const ViewerInputEvent& event);
+  bool HandleResize(const ViewerInputEvent& event);
   void HandleKey(const ViewerInputEvent& event);
+  void HandleMouse(const ViewerInputEvent& event);
+  void HandleCameraCommand(const ViewerInputEvent& event);
+  // Frames every shown node with the camera manipulator.
+  void FrameScene();
+
+  // ---- view options (the setters do nothing without a renderer) ----
+  void SetDisplayMode(int32_t mode);
+  void SetShadingMode(int32_t mode);
+  void SetLightsEnabled(bool on);
+  void SetShadowsEnabled(bool on);
+  void SetWireframeOverlay(bool on);
+  void SetTessellationEnabled(bool on);
+  void ToggleLights();
+  void ToggleShadows();
+  void ToggleTessellation();
+  void ToggleWireframeOverlay();
+  void CycleDisplayMode();
 
   // ---- scenes ----
   // Imports the file (quotes removed, path cleaned) and shows it; no path or an empty one
@@ -75,6 +118,7 @@ class ViewerCore {
   ZnxScene* GetScene() const { return mScene; }
   SceneRenderer* GetRenderer() const { return mRenderer; }
   UiMovieManager* GetUiMovieManager() const { return mUiMovieManager; }
+  ZnxCameraManipulator* GetCameraManipulator() const { return mCameraManipulator; }
   const ZnxArray<ZnxVector4>& GetSceneBounds() const { return mSceneBounds; }
   const ZnxArray<ZnxNode*>& GetDrawnNodes() const { return mDrawnNodes; }
   const ZnxArray<ZnxCamera*>& GetCameras() const { return mCameras; }
@@ -93,6 +137,9 @@ class ViewerCore {
   void SetCurrentTake(ZnxAnimStack* take);
 
  protected:
+  // Events 3 and 5 and a fresh evaluation after a view option changed.
+  void OnViewOptionChanged(int32_t settingId);
+  void SetBoolOption(bool ViewOptions::*option, bool on, int32_t settingId);
   // Makes the renderer; the application's start-up and tests may give another one.
   virtual SceneRenderer* CreateRenderer();
 
@@ -119,6 +166,7 @@ class ViewerCore {
   int32_t mTimeProtocol = 1;
   int32_t mFirstTimeField = 0;
   UiMovieManager* mUiMovieManager = nullptr;
+  ZnxCameraManipulator* mCameraManipulator = nullptr;
   float mLoadProgress = 0.0f;
   ZnxString mLoadProgressText;
   ZnxString mLoadError;

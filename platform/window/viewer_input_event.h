@@ -11,6 +11,10 @@ enum ViewerInputKind : int32_t {
   kInputMouseMove = 5,
   kInputButtonUp = 6,
   kInputWheel = 7,
+  // Camera commands: begin a free pan, move it, end it. Nothing in the window layer sends them.
+  kInputCameraBegin = 8,
+  kInputCameraMove = 9,
+  kInputCameraEnd = 10,
   kInputResizeBegin = 11,
   kInputResizing = 12,  // accepted by the core, never sent
   kInputResizeEnd = 13,

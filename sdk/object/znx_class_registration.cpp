@@ -20,6 +20,7 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_cached_effect.h"
@@ -434,6 +435,8 @@ void ZnxManager::RegisterClasses() {
        &ZnxBindingTable::Allocate, "BindingTable", nullptr, "BindingTable::"},
       {"ZnxBindingOperator", &ZnxBindingOperator::ClassId, &ZnxBindingTableBase::ClassId,
        &ZnxBindingOperator::Allocate, "BindingOperator", nullptr, "BindingOperator::"},
+      {"ZnxCameraManipulator", &ZnxCameraManipulator::ClassId, &ZnxObject::ClassId,
+       &ZnxCameraManipulator::Allocate, nullptr, nullptr, nullptr},
       {"ZnxProcessor", &ZnxProcessor::ClassId, &ZnxObject::ClassId, &ZnxProcessor::Allocate,
        nullptr, nullptr, nullptr},
       {"ZnxProcessorXRefCopy", &ZnxProcessorXRefCopy::ClassId, &ZnxProcessor::ClassId,

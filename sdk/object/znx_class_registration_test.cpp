@@ -136,7 +136,7 @@ const char* const kRegisteredNow[] = {
     "ZnxGeometryBase", "ZnxShape", "ZnxGeometry", "ZnxMesh", "ZnxPatch", "ZnxNurbs",
     "ZnxNurbsSurface", "ZnxNurbsCurve", "ZnxLine", "ZnxTrimNurbsSurface", "ZnxBoundary",
     "ZnxProceduralGeometry", "ZnxSubDiv", "ZnxImplementation", "ZnxBindingTableBase",
-    "ZnxBindingTable", "ZnxBindingOperator", "ZnxTexture", "ZnxProcessor", "ZnxProcessorXRefCopy",
+    "ZnxBindingTable", "ZnxBindingOperator", "ZnxTexture", "ZnxCameraManipulator", "ZnxProcessor", "ZnxProcessorXRefCopy",
     "ZnxProcessorXRefCopyUserLibrary", "ZnxProcessorShaderDependency",
 };
 
