@@ -10,7 +10,13 @@
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_class_id.h"
 
+class ZnxBlendShape;
+class ZnxBlendShapeChannel;
+class ZnxCluster;
 class ZnxFieldStream;
+class ZnxShape;
+class ZnxSkin;
+class ZnxVertexCacheDeformer;
 class ZnxBoundary;
 class ZnxFileTexture;
 class ZnxSurfaceMaterial;
@@ -139,6 +145,18 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // The material of a "Material" record, made by shading model (a reference clone when a
   // reference is given); null when what could be made is not a surface material.
   ZnxSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZnxObject* reference);
+
+  // Deformers and shapes. A cluster's transform is stored as the file's transform carried
+  // on by its link.
+  bool ReadDeformerSkin(ZnxSkin* skin);
+  bool ReadCluster(ZnxCluster* cluster);
+  bool ReadVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
+  bool ReadBlendShape(ZnxBlendShape* blendShape);
+  bool ReadBlendShapeChannel(ZnxBlendShapeChannel* channel);
+  // A "Shape" field of a geometry block (the field open): indices, points and normals.
+  bool ReadGeometryShape(ZnxShape* shape);
+  // A standalone shape record; false (status recorded) when its vertices outnumber its indices.
+  bool ReadShape(ZnxShape* shape);
 
   // Format, size and picture bytes; false when the size leaves no picture.
   bool ReadThumbnail(ZnxThumbnail* thumbnail);

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_deformer.h"
+
+namespace {
+
+using Def7Body = std::function<void(ZnxFieldStream&)>;
+
+void Def7Ints(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
+  w.BeginField(name);
+  w.WriteIntArray(static_cast<int64_t>(values.size()), values.data());
+  w.EndField();
+}
+
+void Def7Doubles(ZnxFieldStream& w, const char* name, const std::vector<double>& values) {
+  w.BeginField(name);
+  w.WriteDoubleArray(static_cast<int64_t>(values.size()), values.data());
+  w.EndField();
+}
+
+// Row-major 4x4 matrices as the file stores them.
+const std::vector<double> kDef7Move = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+const std::vector<double> kDef7Turn = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+void Def7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* name, const char* subType,
+                const Def7Body& body) {
+  w.BeginField(type);
+  w.WriteInt64(id);
+  w.WriteString((std::string(type) + "::" + name).c_str());
+  w.WriteString(subType);
+  w.BeginBlock();
+  body(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+void Def7File(ZnxFieldStream& w, const Def7Body& objects) {
+  w.BeginField("Documents");
+  w.BeginBlock();
+  w.WriteIntField("Count", 1);
+  w.BeginField("Document");
+  w.WriteInt64(1000);
+  w.WriteString("Scene");
+  w.WriteString("Scene");
+  w.BeginBlock();
+  w.WriteInt64Field("RootNode", 0);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Definitions");
+  w.BeginBlock();
+  for (const char* type : {"Deformer", "Geometry"}) {
+    w.BeginField("ObjectType");
+    w.WriteString(type);
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Objects");
+  w.BeginBlock();
+  objects(w);
+  w.EndBlock();
+  w.EndField();
+}
+
+class NativeRead7DeformerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mImporter = ZnxImporter::Create(mManager, "importer");
+    ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
+    mManager->FillIOSettingsDefaults(settings, true);
+    FillNativeFormatReaderIOSettings(settings, nullptr);
+    mImporter->SetIOSettings(settings);
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  void Read(const Def7Body& objects) {
+    const std::string path = mFolder.Sub("deformers" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile form;
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Def7File(w, objects); }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    mImporter->Import(mScene);
+  }
+  template <typename T>
+  T* Member(const char* name) const {
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+      if (std::string(mScene->GetMember(i)->GetName()) == name) return ZnxObjectCast<T>(mScene->GetMember(i));
+    }
+    return nullptr;
+  }
+
+  ZnxTestFolder mFolder;
+  ZnxManager* mManager = nullptr;
+  ZnxImporter* mImporter = nullptr;
+  ZnxScene* mScene = nullptr;
+  int mFiles = 0;
+};
+
+void Def7ExpectRows(const ZnxAffineMatrix& m, const std::vector<double>& rows) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.Get(i / 4, i % 4), rows[i], 1e-12) << "entry " << i;
+}
+
+}  // namespace
+
+TEST_F(NativeRead7DeformerTest, ClusterWeightsModesAndMatrices) {
+  Read([](ZnxFieldStream& w) {
+    Def7Record(w, "Deformer", 20, "Arm", "Cluster", [](ZnxFieldStream& s) {
+      s.WriteIntField("Version", 100);
+      s.WriteStringField("Mode", "total1");
+      s.BeginField("UserData");
+      s.WriteString("id7");
+      s.WriteString("payload");
+      s.EndField();
+      Def7Ints(s, "Indexes", {0, 2, 5});
+      Def7Doubles(s, "Weights", {1.0, 0.5});  // one short: the last weight reads 0
+      Def7Doubles(s, "Transform", kDef7Move);
+      Def7Doubles(s, "TransformLink", kDef7Turn);
+      s.BeginField("AssociateModel");
+      s.BeginBlock();
+      Def7Doubles(s, "Transform", kDef7Move);
+      s.EndBlock();
+      s.EndField();
+      Def7Doubles(s, "TransformParent", kDef7Move);
+    });
+    // No "Transform": the stored transform is the link itself; no mode: normalize.
+    Def7Record(w, "Deformer", 21, "Leg", "Cluster", [](ZnxFieldStream& s) {
+      Def7Doubles(s, "TransformLink", kDef7Turn);
+    });
+  });
+  auto* arm = Member<ZnxCluster>("Arm");
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(arm->GetLinkMode(), ZnxCluster::eTotalOne);
+  EXPECT_STREQ(arm->GetUserDataID(), "id7");
+  EXPECT_STREQ(arm->GetUserData(), "payload");
+  ASSERT_EQ(arm->GetControlPointIndicesCount(), 3);
+  EXPECT_EQ(std::vector<int32_t>(arm->GetControlPointIndices(), arm->GetControlPointIndices() + 3),
+            (std::vector<int32_t>{0, 2, 5}));
+  EXPECT_EQ(std::vector<double>(arm->GetControlPointWeights(), arm->GetControlPointWeights() + 3),
+            (std::vector<double>{1.0, 0.5, 0.0}));
+  // Moving by (1, 2, 3) then turning 90 degrees about z: the row (1, 2, 3, 1) times the turn
+  // gives (-2, 1, 3, 1); the other order would keep (1, 2, 3).
+  const std::vector<double> moved = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, -2, 1, 3, 1};
+  Def7ExpectRows(arm->GetTransformMatrix(), moved);
+  Def7ExpectRows(arm->GetTransformLinkMatrix(), kDef7Turn);
+  Def7ExpectRows(arm->GetTransformAssociateModelMatrix(), moved);
+  EXPECT_TRUE(arm->IsTransformParentSet());
+  Def7ExpectRows(arm->GetTransformParentMatrix(), kDef7Move);
+
+  auto* leg = Member<ZnxCluster>("Leg");
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->GetLinkMode(), ZnxCluster::eNormalize);
+  EXPECT_EQ(leg->GetControlPointIndicesCount(), 0);
+  Def7ExpectRows(leg->GetTransformMatrix(), kDef7Turn);
+  EXPECT_FALSE(leg->IsTransformParentSet());
+}
+
+TEST_F(NativeRead7DeformerTest, SkinReadsItsBlendWeightsFromVersion101) {
+  auto skin = [](int32_t version) {
+    return [version](ZnxFieldStream& s) {
+      s.WriteIntField("Version", version);
+      s.WriteDoubleField("Link_DeformAcuracy", 25.0);
+      s.WriteStringField("SkinningType", "blend");
+      Def7Ints(s, "Indexes", {4, 7, 9});
+      Def7Doubles(s, "BlendWeights", {0.5, 0.25});
+    };
+  };
+  Read([&](ZnxFieldStream& w) {
+    Def7Record(w, "Deformer", 30, "Old", "Skin", skin(100));
+    Def7Record(w, "Deformer", 31, "New", "Skin", skin(101));
+    Def7Record(w, "Deformer", 32, "Dual", "Skin", [](ZnxFieldStream& s) {
+      s.WriteIntField("Version", 101);
+      s.WriteStringField("SkinningType", "DualQuaternion");
+      Def7Ints(s, "Indexes", {1});
+    });
+  });
+  auto* old = Member<ZnxSkin>("Old");
+  ASSERT_NE(old, nullptr);
+  EXPECT_DOUBLE_EQ(old->GetDeformAccuracy(), 25.0);
+  EXPECT_EQ(old->GetSkinningType(), ZnxSkin::eRigid);
+  EXPECT_EQ(old->GetControlPointIndicesCount(), 0);
+
+  auto* blended = Member<ZnxSkin>("New");
+  ASSERT_NE(blended, nullptr);
+  EXPECT_EQ(blended->GetSkinningType(), ZnxSkin::eBlend);
+  ASSERT_EQ(blended->GetControlPointIndicesCount(), 3);
+  EXPECT_EQ(std::vector<int32_t>(blended->GetControlPointIndices(), blended->GetControlPointIndices() + 3),
+            (std::vector<int32_t>{4, 7, 9}));
+  EXPECT_EQ(std::vector<double>(blended->GetControlPointBlendWeights(), blended->GetControlPointBlendWeights() + 3),
+            (std::vector<double>{0.5, 0.25, 0.0}));
+
+  auto* dual = Member<ZnxSkin>("Dual");
+  ASSERT_NE(dual, nullptr);
+  EXPECT_EQ(dual->GetSkinningType(), ZnxSkin::eDualQuaternion);
+  EXPECT_EQ(dual->GetControlPointIndicesCount(), 0);  // only a blended skin has its own weights
+}
+
+TEST_F(NativeRead7DeformerTest, ShapeKeepsOnlyComponentsAboveTheThreshold) {
+  Read([](ZnxFieldStream& w) {
+    Def7Record(w, "Deformer", 40, "Smile", "BlendShapeChannel", [](ZnxFieldStream& s) {
+      Def7Doubles(s, "FullWeights", {50.0, 100.0});
+    });
+    Def7Record(w, "Geometry", 41, "Open", "Shape", [](ZnxFieldStream& s) {
+      Def7Ints(s, "Indexes", {2, 5});
+      Def7Doubles(s, "Vertices", {1.0, 0.0000005, 0.0, -0.0000005, 1.0, 0.25});
+      Def7Doubles(s, "Normals", {0.0, 0.0, 1.0, 0.0000002, 1.0, 0.0});
+    });
+  });
+  auto* channel = Member<ZnxBlendShapeChannel>("Smile");
+  ASSERT_NE(channel, nullptr);
+  ASSERT_EQ(channel->GetFullWeightCount(), 2);
+  EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 50.0);
+  EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[1], 100.0);
+
+  auto* shape = Member<ZnxShape>("Open");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->GetControlPointIndicesCount(), 2);
+  EXPECT_EQ(shape->GetControlPointIndices()[0], 2);
+  EXPECT_EQ(shape->GetControlPointIndices()[1], 5);
+  ASSERT_EQ(shape->GetControlPointsCount(), 2);
+  EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(1.0, 0.0, 0.0, 0.0));
+  EXPECT_EQ(shape->GetControlPointAt(1), ZnxVector4(0.0, 1.0, 0.25, 0.0));
+  ZnxLayerElement* element = shape->GetLayer(0)->GetLayerElementOfType(ZnxLayerElement::eNormal);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->GetMappingMode(), ZnxLayerElement::eByVertice);
+  EXPECT_EQ(element->GetReferenceMode(), ZnxLayerElement::eDirect);
+  ZnxLayerElementArrayTemplate<ZnxVector4>* normals = nullptr;
+  ASSERT_TRUE(shape->GetNormals(&normals));
+  ASSERT_EQ(normals->GetCount(), 2);
+  EXPECT_EQ(normals->GetAt(0), ZnxVector4(0.0, 0.0, 1.0, 0.0));
+  EXPECT_EQ(normals->GetAt(1), ZnxVector4(0.0, 1.0, 0.0, 0.0));
+}
+
+TEST_F(NativeRead7DeformerTest, ShapeWithMoreVerticesThanIndicesIsRefused) {
+  Read([](ZnxFieldStream& w) {
+    Def7Record(w, "Geometry", 50, "Wide", "Shape", [](ZnxFieldStream& s) {
+      Def7Ints(s, "Indexes", {3});
+      Def7Doubles(s, "Vertices", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    });
+  });
+  EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Invalid parameter while reading shape vertices");
+  auto* shape = Member<ZnxShape>("Wide");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->GetControlPointIndicesCount(), 1);
+  EXPECT_EQ(shape->GetControlPointIndices()[0], 3);
+  EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(0.0, 0.0, 0.0, 0.0));
+}
