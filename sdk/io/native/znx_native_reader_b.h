@@ -14,6 +14,7 @@ class ZnxBlendShape;
 class ZnxBlendShapeChannel;
 class ZnxCluster;
 class ZnxFieldStream;
+class ZnxGeometry;
 class ZnxShape;
 class ZnxSkin;
 class ZnxVertexCacheDeformer;
@@ -136,6 +137,11 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadTrimNurbsSurface(ZnxTrimNurbsSurface* surface);
   bool ReadBoundary(ZnxBoundary* boundary);
   bool ReadLine(ZnxLine* line);
+  // The legacy "Link" fields of the current geometry block: a skin with one cluster per link.
+  bool ReadGeometryLinks(ZnxGeometry* geometry);
+  // The legacy "Shape" fields: a blend shape with one channel per target shape. False when an
+  // object could not be made.
+  bool ReadGeometryShapes(ZnxGeometry* geometry);
   // The layer elements of the current geometry block and the layers that place them.
   bool ReadLayers(ZnxLayerContainer* geometry);
 
@@ -150,6 +156,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // on by its link.
   bool ReadDeformerSkin(ZnxSkin* skin);
   bool ReadCluster(ZnxCluster* cluster);
+  // A legacy "Link" field of a geometry block (the field open): link and associate-model
+  // names, weights and affine matrices.
+  bool ReadLinkCluster(ZnxCluster* cluster);
   bool ReadVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool ReadBlendShape(ZnxBlendShape* blendShape);
   bool ReadBlendShapeChannel(ZnxBlendShapeChannel* channel);

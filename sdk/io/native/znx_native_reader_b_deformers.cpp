@@ -31,7 +31,8 @@ constexpr const char* kDeformersShapeError = "Invalid parameter while reading sh
 
 // A matrix field into `matrix`: the first 16 values (fewer leave the rest 0); an absent field
 // leaves the matrix as it was.
-void DeformersReadMatrix(ZnxFieldStream* stream, const char* name, ZnxMatrix& matrix) {
+template <typename Matrix>
+void DeformersReadMatrix(ZnxFieldStream* stream, const char* name, Matrix& matrix) {
   if (!stream->OpenField(name)) return;
   int32_t n = 0;
   const double* values = stream->ReadDoubleArray(&n);
@@ -202,6 +203,60 @@ bool ZnxNativeReaderB::ReadCluster(ZnxCluster* cluster) {
     DeformersReadMatrix(stream, "TransformParent", parent);
     cluster->SetTransformParentMatrix(DeformersAffine(parent));
   }
+  return true;
+}
+
+bool ZnxNativeReaderB::ReadLinkCluster(ZnxCluster* cluster) {
+  ZnxFieldStream* stream = GetStream();
+  if (!cluster || !stream) return false;
+  cluster->SetLinkName(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
+  if (!stream->EnterBlock()) return true;
+  cluster->SetLinkMode(ZnxCluster::eNormalize);
+  const char* mode = stream->ReadStringField("Mode", "");
+  if (strcasecmp(mode, "Additive") == 0) cluster->SetLinkMode(ZnxCluster::eAdditive);
+  if (strcasecmp(mode, "Total1") == 0) cluster->SetLinkMode(ZnxCluster::eTotalOne);
+  if (stream->OpenField("UserData")) {
+    const ZnxString id = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
+    const ZnxString data = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
+    stream->CloseField();
+    cluster->SetUserData(id.Buffer(), data.Buffer());
+  }
+  const int32_t* indices = nullptr;
+  int32_t n = 0;
+  if (DeformersOpenInts(stream, "Indexes", indices, n)) {
+    if (cluster->ResizeControlPointArrays(n) && n > 0) {
+      std::copy(indices, indices + n, cluster->GetControlPointIndices());
+    }
+    stream->CloseField();
+  }
+  const int32_t weighted = cluster->GetControlPointIndicesCount();
+  if (weighted > 0) DeformersFillDoubles(stream, "Weights", cluster->GetControlPointWeights(), weighted);
+  // Legacy links are affine: the translation row is carried by the link's 3x3 part and
+  // moved by its translation.
+  ZnxAffineMatrix transform;
+  ZnxAffineMatrix link;
+  DeformersReadMatrix(stream, "Transform", transform);
+  if (stream->GetFieldCount("TransformLink") > 0) DeformersReadMatrix(stream, "TransformLink", link);
+  cluster->SetTransformLinkMatrix(link);
+  cluster->SetTransformMatrix(link.Multiply(transform));
+  if (stream->OpenField("AssociateModel")) {
+    cluster->SetAssociateModelName(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
+    if (stream->EnterBlock()) {
+      if (stream->GetFieldCount("Transform") > 0) {
+        ZnxAffineMatrix associate;
+        DeformersReadMatrix(stream, "Transform", associate);
+        cluster->SetTransformAssociateModelMatrix(link.Multiply(associate));
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (stream->GetFieldCount("TransformParent") > 0) {
+    ZnxAffineMatrix parent;
+    DeformersReadMatrix(stream, "TransformParent", parent);
+    cluster->SetTransformParentMatrix(parent);
+  }
+  stream->LeaveBlock();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/znx_native_test_files.h"
@@ -264,4 +265,69 @@ TEST_F(NativeRead7DeformerTest, ShapeWithMoreVerticesThanIndicesIsRefused) {
   ASSERT_EQ(shape->GetControlPointIndicesCount(), 1);
   EXPECT_EQ(shape->GetControlPointIndices()[0], 3);
   EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(0.0, 0.0, 0.0, 0.0));
+}
+
+TEST_F(NativeRead7DeformerTest, LegacyLinksAndShapesOfAGeometryBlock) {
+  Read([](ZnxFieldStream& w) {
+    Def7Record(w, "Geometry", 60, "Body", "Mesh", [](ZnxFieldStream& s) {
+      Def7Doubles(s, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+      Def7Ints(s, "PolygonVertexIndex", {0, 1, -3});
+      for (const char* bone : {"Model::Hip", "Model::Knee", "Model::Foot"}) {
+        s.BeginField("Link");
+        s.WriteString(bone);
+        s.BeginBlock();
+        s.WriteStringField("Mode", "Additive");
+        Def7Ints(s, "Indexes", {1, 2});
+        Def7Doubles(s, "Weights", {0.75});
+        Def7Doubles(s, "Transform", kDef7Move);
+        Def7Doubles(s, "TransformLink", kDef7Turn);
+        s.BeginField("AssociateModel");
+        s.WriteString("Model::Root");
+        s.EndField();
+        s.EndBlock();
+        s.EndField();
+      }
+      for (const char* target : {"Shape::Head.Smile", "Shape::Head.Frown"}) {
+        s.BeginField("Shape");
+        s.WriteString(target);
+        s.BeginBlock();
+        Def7Ints(s, "Indexes", {2});
+        Def7Doubles(s, "Vertices", {0.0, 0.5, 0.0});
+        s.EndBlock();
+        s.EndField();
+      }
+    });
+  });
+  auto* mesh = Member<ZnxGeometry>("Body");
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->GetDeformerCount(ZnxDeformer::eSkin), 1);
+  auto* skin = ZnxObjectCast<ZnxSkin>(mesh->GetDeformer(0, ZnxDeformer::eSkin));
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->GetClusterCount(), 3);
+  ZnxCluster* knee = skin->GetCluster(1);
+  EXPECT_STREQ(knee->GetLinkName(), "Model::Knee");
+  EXPECT_STREQ(knee->GetAssociateModelName(), "Model::Root");
+  EXPECT_EQ(knee->GetLinkMode(), ZnxCluster::eAdditive);
+  ASSERT_EQ(knee->GetControlPointIndicesCount(), 2);
+  EXPECT_EQ(knee->GetControlPointWeights()[0], 0.75);
+  EXPECT_EQ(knee->GetControlPointWeights()[1], 0.0);
+  // (1, 2, 3) carried by the turn's 3x3 part: (-2, 1, 3).
+  Def7ExpectRows(knee->GetTransformMatrix(), {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, -2, 1, 3, 1});
+
+  ASSERT_EQ(mesh->GetDeformerCount(ZnxDeformer::eBlendShape), 1);
+  auto* blend = ZnxObjectCast<ZnxBlendShape>(mesh->GetDeformer(0, ZnxDeformer::eBlendShape));
+  ASSERT_NE(blend, nullptr);
+  EXPECT_STREQ(blend->GetName(), "Head");
+  ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2);
+  const char* channels[] = {"Smile", "Frown"};
+  const char* targets[] = {"Head.Smile", "Head.Frown"};
+  for (int i = 0; i < 2; ++i) {
+    ZnxBlendShapeChannel* channel = blend->GetBlendShapeChannel(i);
+    EXPECT_STREQ(channel->GetName(), channels[i]);
+    ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+    ZnxShape* shape = channel->GetTargetShape(0);
+    EXPECT_STREQ(shape->GetName(), targets[i]);
+    EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
+    EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(0.0, 0.5, 0.0, 0.0));
+  }
 }
