@@ -15,6 +15,8 @@ class ZnxBlendShapeChannel;
 class ZnxCluster;
 class ZnxFieldStream;
 class ZnxGeometry;
+class ZnxPose;
+class ZnxScene;
 class ZnxShape;
 class ZnxSkin;
 class ZnxVertexCacheDeformer;
@@ -166,6 +168,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadGeometryShape(ZnxShape* shape);
   // A standalone shape record; false (status recorded) when its vertices outnumber its indices.
   bool ReadShape(ZnxShape* shape);
+
+  // A bind or rest pose: one entry per "PoseNode" whose node id names a node already read.
+  bool ReadPose(ZnxScene* scene, ZnxPose* pose, bool bind);
 
   // Format, size and picture bytes; false when the size leaves no picture.
   bool ReadThumbnail(ZnxThumbnail* thumbnail);

@@ -17,6 +17,7 @@
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
@@ -34,11 +35,7 @@ constexpr const char* kDeformersShapeError = "Invalid parameter while reading sh
 template <typename Matrix>
 void DeformersReadMatrix(ZnxFieldStream* stream, const char* name, Matrix& matrix) {
   if (!stream->OpenField(name)) return;
-  int32_t n = 0;
-  const double* values = stream->ReadDoubleArray(&n);
-  double* target = matrix.Data();
-  const int32_t copied = values ? std::clamp(n, 0, 16) : 0;
-  for (int32_t i = 0; i < 16; ++i) target[i] = i < copied ? values[i] : 0.0;
+  ReadDoubleArrayInto(stream, matrix.Data(), 16);
   stream->CloseField();
 }
 
@@ -70,11 +67,33 @@ bool DeformersOpenDoubles(ZnxFieldStream* stream, const char* name, const double
 
 // Fills `target` (count entries) from as many values as the field gives; the rest are 0.
 void DeformersFillDoubles(ZnxFieldStream* stream, const char* name, double* target, int32_t count) {
-  const double* values = nullptr;
-  int32_t n = 0;
-  if (!DeformersOpenDoubles(stream, name, values, n)) return;
-  for (int32_t i = 0; i < count; ++i) target[i] = i < n ? values[i] : 0.0;
+  if (!stream->OpenField(name)) return;
+  ReadDoubleArrayInto(stream, target, count);
   stream->CloseField();
+}
+
+// Link mode, user data, and the weighted points (missing weights 0) of a cluster's block.
+void DeformersReadClusterPoints(ZnxFieldStream* stream, ZnxCluster* cluster) {
+  cluster->SetLinkMode(ZnxCluster::eNormalize);
+  const char* mode = stream->ReadStringField("Mode", "");
+  if (strcasecmp(mode, "Additive") == 0) cluster->SetLinkMode(ZnxCluster::eAdditive);
+  if (strcasecmp(mode, "Total1") == 0) cluster->SetLinkMode(ZnxCluster::eTotalOne);
+  if (stream->OpenField("UserData")) {
+    const ZnxString id = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
+    const ZnxString data = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
+    stream->CloseField();
+    cluster->SetUserData(id.Buffer(), data.Buffer());
+  }
+  const int32_t* indices = nullptr;
+  int32_t n = 0;
+  if (DeformersOpenInts(stream, "Indexes", indices, n)) {
+    if (cluster->ResizeControlPointArrays(n) && n > 0) {
+      std::copy(indices, indices + n, cluster->GetControlPointIndices());
+    }
+    stream->CloseField();
+  }
+  const int32_t weighted = cluster->GetControlPointIndicesCount();
+  if (weighted > 0) DeformersFillDoubles(stream, "Weights", cluster->GetControlPointWeights(), weighted);
 }
 
 // The layer-0 normal element (layer and element made when missing), by control point, direct.
@@ -158,26 +177,7 @@ bool ZnxNativeReaderB::ReadCluster(ZnxCluster* cluster) {
   if (!cluster || !stream) return false;
   stream->ReadIntField("Version", 100);  // read, not used
   ReadPropertiesOnly(cluster);
-  cluster->SetLinkMode(ZnxCluster::eNormalize);
-  const char* mode = stream->ReadStringField("Mode", "");
-  if (strcasecmp(mode, "Additive") == 0) cluster->SetLinkMode(ZnxCluster::eAdditive);
-  if (strcasecmp(mode, "Total1") == 0) cluster->SetLinkMode(ZnxCluster::eTotalOne);
-  if (stream->OpenField("UserData")) {
-    const ZnxString id = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
-    const ZnxString data = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
-    stream->CloseField();
-    cluster->SetUserData(id.Buffer(), data.Buffer());
-  }
-  const int32_t* indices = nullptr;
-  int32_t n = 0;
-  if (DeformersOpenInts(stream, "Indexes", indices, n)) {
-    if (cluster->ResizeControlPointArrays(n) && n > 0) {
-      std::copy(indices, indices + n, cluster->GetControlPointIndices());
-    }
-    stream->CloseField();
-  }
-  const int32_t weighted = cluster->GetControlPointIndicesCount();
-  if (weighted > 0) DeformersFillDoubles(stream, "Weights", cluster->GetControlPointWeights(), weighted);
+  DeformersReadClusterPoints(stream, cluster);
 
   // The stored transform carries a point (as a row) by the file's transform first and then
   // by the link: T' = T · L.
@@ -211,26 +211,7 @@ bool ZnxNativeReaderB::ReadLinkCluster(ZnxCluster* cluster) {
   if (!cluster || !stream) return false;
   cluster->SetLinkName(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
   if (!stream->EnterBlock()) return true;
-  cluster->SetLinkMode(ZnxCluster::eNormalize);
-  const char* mode = stream->ReadStringField("Mode", "");
-  if (strcasecmp(mode, "Additive") == 0) cluster->SetLinkMode(ZnxCluster::eAdditive);
-  if (strcasecmp(mode, "Total1") == 0) cluster->SetLinkMode(ZnxCluster::eTotalOne);
-  if (stream->OpenField("UserData")) {
-    const ZnxString id = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
-    const ZnxString data = stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "";
-    stream->CloseField();
-    cluster->SetUserData(id.Buffer(), data.Buffer());
-  }
-  const int32_t* indices = nullptr;
-  int32_t n = 0;
-  if (DeformersOpenInts(stream, "Indexes", indices, n)) {
-    if (cluster->ResizeControlPointArrays(n) && n > 0) {
-      std::copy(indices, indices + n, cluster->GetControlPointIndices());
-    }
-    stream->CloseField();
-  }
-  const int32_t weighted = cluster->GetControlPointIndicesCount();
-  if (weighted > 0) DeformersFillDoubles(stream, "Weights", cluster->GetControlPointWeights(), weighted);
+  DeformersReadClusterPoints(stream, cluster);
   // Legacy links are affine: the translation row is carried by the link's 3x3 part and
   // moved by its translation.
   ZnxAffineMatrix transform;

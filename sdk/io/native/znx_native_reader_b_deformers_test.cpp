@@ -17,9 +17,11 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_pose.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ void Def7File(ZnxFieldStream& w, const Def7Body& objects) {
   w.EndField();
   w.BeginField("Definitions");
   w.BeginBlock();
-  for (const char* type : {"Deformer", "Geometry"}) {
+  for (const char* type : {"Model", "Deformer", "Geometry", "Pose"}) {
     w.BeginField("ObjectType");
     w.WriteString(type);
     w.EndField();
@@ -330,4 +332,48 @@ TEST_F(NativeRead7DeformerTest, LegacyLinksAndShapesOfAGeometryBlock) {
     EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
     EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(0.0, 0.5, 0.0, 0.0));
   }
+}
+
+TEST_F(NativeRead7DeformerTest, PosesTakeTheNodesTheirIdsName) {
+  auto poseNode = [](ZnxFieldStream& s, int64_t node, const std::vector<double>* matrix, int32_t local) {
+    s.BeginField("PoseNode");
+    s.BeginBlock();
+    s.WriteInt64Field("Node", node);
+    if (matrix) Def7Doubles(s, "Matrix", *matrix);
+    s.WriteIntField("Local", local);
+    s.EndBlock();
+    s.EndField();
+  };
+  const std::vector<double> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Read([&](ZnxFieldStream& w) {
+    Def7Record(w, "Model", 1, "Hip", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
+    Def7Record(w, "Model", 2, "Knee", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
+    Def7Record(w, "Pose", 70, "Bind", "BindPose", [&](ZnxFieldStream& s) {
+      s.WriteIntField("NbPoseNodes", 2000000000);  // far beyond the entries: only those are walked
+      poseNode(s, 1, &twelve, 1);
+      poseNode(s, 99, &kDef7Move, 0);  // names nothing
+      poseNode(s, 2, nullptr, 0);
+    });
+    Def7Record(w, "Pose", 71, "Rest", "RestPose", [&](ZnxFieldStream& s) {
+      s.WriteIntField("NbPoseNodes", 1);
+      poseNode(s, 2, &kDef7Move, 1);
+      poseNode(s, 1, &kDef7Move, 1);  // beyond the stated count
+    });
+  });
+  auto* bind = Member<ZnxPose>("Bind");
+  ASSERT_NE(bind, nullptr);
+  ASSERT_EQ(bind->GetCount(), 2);
+  EXPECT_STREQ(bind->GetNode(0)->GetName(), "Hip");
+  EXPECT_FALSE(bind->IsLocalMatrix(0));  // a bind pose is never local
+  const std::vector<double> padded = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0};
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(bind->GetMatrix(0).Get(k / 4, k % 4), padded[k]) << k;
+  EXPECT_STREQ(bind->GetNode(1)->GetName(), "Knee");
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(bind->GetMatrix(1).Get(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0) << k;
+
+  auto* rest = Member<ZnxPose>("Rest");
+  ASSERT_NE(rest, nullptr);
+  ASSERT_EQ(rest->GetCount(), 1);
+  EXPECT_STREQ(rest->GetNode(0)->GetName(), "Knee");
+  EXPECT_TRUE(rest->IsLocalMatrix(0));
+  EXPECT_EQ(rest->GetMatrix(0).Get(3, 1), 2.0);
 }

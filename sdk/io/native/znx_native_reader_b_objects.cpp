@@ -81,6 +81,9 @@ bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, 
   if (ObjectsIs(type, "Geometry")) {
     if (auto* shape = ZnxObjectCast<ZnxShape>(object)) return ReadShape(shape);
   }
+  if (ObjectsIs(type, "Pose")) {
+    if (auto* pose = ZnxObjectCast<ZnxPose>(object)) return ReadPose(mContext->mTargetScene, pose, pose->IsBindPose());
+  }
   if (ObjectsIs(type, "Deformer")) {
     if (auto* skin = ZnxObjectCast<ZnxSkin>(object)) return ReadDeformerSkin(skin);
     if (auto* cluster = ZnxObjectCast<ZnxCluster>(object)) return ReadCluster(cluster);
