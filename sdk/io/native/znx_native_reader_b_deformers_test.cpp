@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
@@ -25,65 +25,9 @@
 
 namespace {
 
-using Def7Body = std::function<void(ZnxFieldStream&)>;
-
-void Def7Ints(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
-  w.BeginField(name);
-  w.WriteIntArray(static_cast<int64_t>(values.size()), values.data());
-  w.EndField();
-}
-
-void Def7Doubles(ZnxFieldStream& w, const char* name, const std::vector<double>& values) {
-  w.BeginField(name);
-  w.WriteDoubleArray(static_cast<int64_t>(values.size()), values.data());
-  w.EndField();
-}
-
 // Row-major 4x4 matrices as the file stores them.
 const std::vector<double> kDef7Move = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
 const std::vector<double> kDef7Turn = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-void Def7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* name, const char* subType,
-                const Def7Body& body) {
-  w.BeginField(type);
-  w.WriteInt64(id);
-  w.WriteString((std::string(type) + "::" + name).c_str());
-  w.WriteString(subType);
-  w.BeginBlock();
-  body(w);
-  w.EndBlock();
-  w.EndField();
-}
-
-void Def7File(ZnxFieldStream& w, const Def7Body& objects) {
-  w.BeginField("Documents");
-  w.BeginBlock();
-  w.WriteIntField("Count", 1);
-  w.BeginField("Document");
-  w.WriteInt64(1000);
-  w.WriteString("Scene");
-  w.WriteString("Scene");
-  w.BeginBlock();
-  w.WriteInt64Field("RootNode", 0);
-  w.EndBlock();
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Definitions");
-  w.BeginBlock();
-  for (const char* type : {"Model", "Deformer", "Geometry", "Pose"}) {
-    w.BeginField("ObjectType");
-    w.WriteString(type);
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Objects");
-  w.BeginBlock();
-  objects(w);
-  w.EndBlock();
-  w.EndField();
-}
 
 class NativeRead7DeformerTest : public ::testing::Test {
  protected:
@@ -97,10 +41,12 @@ class NativeRead7DeformerTest : public ::testing::Test {
   }
   void TearDown() override { mManager->Destroy(); }
 
-  void Read(const Def7Body& objects) {
+  void Read(const NativeTestBody& objects) {
     const std::string path = mFolder.Sub("deformers" + std::to_string(mFiles++) + ".znx");
     ZnxNativeTestFile form;
-    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Def7File(w, objects); }));
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) {
+      NativeTestRecords(w, {"Model", "Deformer", "Geometry", "Pose"}, objects);
+    }));
     mScene = ZnxScene::Create(mManager, "scene");
     EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
     mImporter->Import(mScene);
@@ -128,27 +74,27 @@ void Def7ExpectRows(const ZnxAffineMatrix& m, const std::vector<double>& rows) {
 
 TEST_F(NativeRead7DeformerTest, ClusterWeightsModesAndMatrices) {
   Read([](ZnxFieldStream& w) {
-    Def7Record(w, "Deformer", 20, "Arm", "Cluster", [](ZnxFieldStream& s) {
+    NativeTestRecord(w, "Deformer", 20, "Arm", "Cluster", [](ZnxFieldStream& s) {
       s.WriteIntField("Version", 100);
       s.WriteStringField("Mode", "total1");
       s.BeginField("UserData");
       s.WriteString("id7");
       s.WriteString("payload");
       s.EndField();
-      Def7Ints(s, "Indexes", {0, 2, 5});
-      Def7Doubles(s, "Weights", {1.0, 0.5});  // one short: the last weight reads 0
-      Def7Doubles(s, "Transform", kDef7Move);
-      Def7Doubles(s, "TransformLink", kDef7Turn);
+      NativeTestInts(s, "Indexes", {0, 2, 5});
+      NativeTestDoubles(s, "Weights", {1.0, 0.5});  // one short: the last weight reads 0
+      NativeTestDoubles(s, "Transform", kDef7Move);
+      NativeTestDoubles(s, "TransformLink", kDef7Turn);
       s.BeginField("AssociateModel");
       s.BeginBlock();
-      Def7Doubles(s, "Transform", kDef7Move);
+      NativeTestDoubles(s, "Transform", kDef7Move);
       s.EndBlock();
       s.EndField();
-      Def7Doubles(s, "TransformParent", kDef7Move);
+      NativeTestDoubles(s, "TransformParent", kDef7Move);
     });
     // No "Transform": the stored transform is the link itself; no mode: normalize.
-    Def7Record(w, "Deformer", 21, "Leg", "Cluster", [](ZnxFieldStream& s) {
-      Def7Doubles(s, "TransformLink", kDef7Turn);
+    NativeTestRecord(w, "Deformer", 21, "Leg", "Cluster", [](ZnxFieldStream& s) {
+      NativeTestDoubles(s, "TransformLink", kDef7Turn);
     });
   });
   auto* arm = Member<ZnxCluster>("Arm");
@@ -184,17 +130,17 @@ TEST_F(NativeRead7DeformerTest, SkinReadsItsBlendWeightsFromVersion101) {
       s.WriteIntField("Version", version);
       s.WriteDoubleField("Link_DeformAcuracy", 25.0);
       s.WriteStringField("SkinningType", "blend");
-      Def7Ints(s, "Indexes", {4, 7, 9});
-      Def7Doubles(s, "BlendWeights", {0.5, 0.25});
+      NativeTestInts(s, "Indexes", {4, 7, 9});
+      NativeTestDoubles(s, "BlendWeights", {0.5, 0.25});
     };
   };
   Read([&](ZnxFieldStream& w) {
-    Def7Record(w, "Deformer", 30, "Old", "Skin", skin(100));
-    Def7Record(w, "Deformer", 31, "New", "Skin", skin(101));
-    Def7Record(w, "Deformer", 32, "Dual", "Skin", [](ZnxFieldStream& s) {
+    NativeTestRecord(w, "Deformer", 30, "Old", "Skin", skin(100));
+    NativeTestRecord(w, "Deformer", 31, "New", "Skin", skin(101));
+    NativeTestRecord(w, "Deformer", 32, "Dual", "Skin", [](ZnxFieldStream& s) {
       s.WriteIntField("Version", 101);
       s.WriteStringField("SkinningType", "DualQuaternion");
-      Def7Ints(s, "Indexes", {1});
+      NativeTestInts(s, "Indexes", {1});
     });
   });
   auto* old = Member<ZnxSkin>("Old");
@@ -220,13 +166,13 @@ TEST_F(NativeRead7DeformerTest, SkinReadsItsBlendWeightsFromVersion101) {
 
 TEST_F(NativeRead7DeformerTest, ShapeKeepsOnlyComponentsAboveTheThreshold) {
   Read([](ZnxFieldStream& w) {
-    Def7Record(w, "Deformer", 40, "Smile", "BlendShapeChannel", [](ZnxFieldStream& s) {
-      Def7Doubles(s, "FullWeights", {50.0, 100.0});
+    NativeTestRecord(w, "Deformer", 40, "Smile", "BlendShapeChannel", [](ZnxFieldStream& s) {
+      NativeTestDoubles(s, "FullWeights", {50.0, 100.0});
     });
-    Def7Record(w, "Geometry", 41, "Open", "Shape", [](ZnxFieldStream& s) {
-      Def7Ints(s, "Indexes", {2, 5});
-      Def7Doubles(s, "Vertices", {1.0, 0.0000005, 0.0, -0.0000005, 1.0, 0.25});
-      Def7Doubles(s, "Normals", {0.0, 0.0, 1.0, 0.0000002, 1.0, 0.0});
+    NativeTestRecord(w, "Geometry", 41, "Open", "Shape", [](ZnxFieldStream& s) {
+      NativeTestInts(s, "Indexes", {2, 5});
+      NativeTestDoubles(s, "Vertices", {1.0, 0.0000005, 0.0, -0.0000005, 1.0, 0.25});
+      NativeTestDoubles(s, "Normals", {0.0, 0.0, 1.0, 0.0000002, 1.0, 0.0});
     });
   });
   auto* channel = Member<ZnxBlendShapeChannel>("Smile");
@@ -256,9 +202,9 @@ TEST_F(NativeRead7DeformerTest, ShapeKeepsOnlyComponentsAboveTheThreshold) {
 
 TEST_F(NativeRead7DeformerTest, ShapeWithMoreVerticesThanIndicesIsRefused) {
   Read([](ZnxFieldStream& w) {
-    Def7Record(w, "Geometry", 50, "Wide", "Shape", [](ZnxFieldStream& s) {
-      Def7Ints(s, "Indexes", {3});
-      Def7Doubles(s, "Vertices", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    NativeTestRecord(w, "Geometry", 50, "Wide", "Shape", [](ZnxFieldStream& s) {
+      NativeTestInts(s, "Indexes", {3});
+      NativeTestDoubles(s, "Vertices", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
     });
   });
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Invalid parameter while reading shape vertices");
@@ -271,18 +217,18 @@ TEST_F(NativeRead7DeformerTest, ShapeWithMoreVerticesThanIndicesIsRefused) {
 
 TEST_F(NativeRead7DeformerTest, LegacyLinksAndShapesOfAGeometryBlock) {
   Read([](ZnxFieldStream& w) {
-    Def7Record(w, "Geometry", 60, "Body", "Mesh", [](ZnxFieldStream& s) {
-      Def7Doubles(s, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
-      Def7Ints(s, "PolygonVertexIndex", {0, 1, -3});
+    NativeTestRecord(w, "Geometry", 60, "Body", "Mesh", [](ZnxFieldStream& s) {
+      NativeTestDoubles(s, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+      NativeTestInts(s, "PolygonVertexIndex", {0, 1, -3});
       for (const char* bone : {"Model::Hip", "Model::Knee", "Model::Foot"}) {
         s.BeginField("Link");
         s.WriteString(bone);
         s.BeginBlock();
         s.WriteStringField("Mode", "Additive");
-        Def7Ints(s, "Indexes", {1, 2});
-        Def7Doubles(s, "Weights", {0.75});
-        Def7Doubles(s, "Transform", kDef7Move);
-        Def7Doubles(s, "TransformLink", kDef7Turn);
+        NativeTestInts(s, "Indexes", {1, 2});
+        NativeTestDoubles(s, "Weights", {0.75});
+        NativeTestDoubles(s, "Transform", kDef7Move);
+        NativeTestDoubles(s, "TransformLink", kDef7Turn);
         s.BeginField("AssociateModel");
         s.WriteString("Model::Root");
         s.EndField();
@@ -293,8 +239,8 @@ TEST_F(NativeRead7DeformerTest, LegacyLinksAndShapesOfAGeometryBlock) {
         s.BeginField("Shape");
         s.WriteString(target);
         s.BeginBlock();
-        Def7Ints(s, "Indexes", {2});
-        Def7Doubles(s, "Vertices", {0.0, 0.5, 0.0});
+        NativeTestInts(s, "Indexes", {2});
+        NativeTestDoubles(s, "Vertices", {0.0, 0.5, 0.0});
         s.EndBlock();
         s.EndField();
       }
@@ -339,22 +285,22 @@ TEST_F(NativeRead7DeformerTest, PosesTakeTheNodesTheirIdsName) {
     s.BeginField("PoseNode");
     s.BeginBlock();
     s.WriteInt64Field("Node", node);
-    if (matrix) Def7Doubles(s, "Matrix", *matrix);
+    if (matrix) NativeTestDoubles(s, "Matrix", *matrix);
     s.WriteIntField("Local", local);
     s.EndBlock();
     s.EndField();
   };
   const std::vector<double> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   Read([&](ZnxFieldStream& w) {
-    Def7Record(w, "Model", 1, "Hip", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
-    Def7Record(w, "Model", 2, "Knee", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
-    Def7Record(w, "Pose", 70, "Bind", "BindPose", [&](ZnxFieldStream& s) {
+    NativeTestRecord(w, "Model", 1, "Hip", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
+    NativeTestRecord(w, "Model", 2, "Knee", "Null", [](ZnxFieldStream& s) { s.WriteIntField("Version", 232); });
+    NativeTestRecord(w, "Pose", 70, "Bind", "BindPose", [&](ZnxFieldStream& s) {
       s.WriteIntField("NbPoseNodes", 2000000000);  // far beyond the entries: only those are walked
       poseNode(s, 1, &twelve, 1);
       poseNode(s, 99, &kDef7Move, 0);  // names nothing
       poseNode(s, 2, nullptr, 0);
     });
-    Def7Record(w, "Pose", 71, "Rest", "RestPose", [&](ZnxFieldStream& s) {
+    NativeTestRecord(w, "Pose", 71, "Rest", "RestPose", [&](ZnxFieldStream& s) {
       s.WriteIntField("NbPoseNodes", 1);
       poseNode(s, 2, &kDef7Move, 1);
       poseNode(s, 1, &kDef7Move, 1);  // beyond the stated count
