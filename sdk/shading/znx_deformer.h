@@ -81,11 +81,14 @@ class ZnxCluster : public ZnxSubDeformer {
   bool SetLink(ZnxNode* node);
   ZnxNode* GetLink() const;
   const char* GetLinkName() const { return mLinkName.CStr(); }
+  // A name kept until the link node is found (legacy files name it before it exists).
+  void SetLinkName(const char* name) { mLinkName = name ? name : ""; }
   // A null node leaves "SrcModelReference" without source. The associate model name follows
   // the node even when the owner refuses the change.
   void SetAssociateModel(ZnxNode* node);
   ZnxNode* GetAssociateModel() const;
   const char* GetAssociateModelName() const { return mAssociateModelName.CStr(); }
+  void SetAssociateModelName(const char* name) { mAssociateModelName = name ? name : ""; }
 
   // The setters keep the matrices as given; the getters rebuild them from translation,
   // rotation and scaling, so a shear does not come back.

@@ -10,7 +10,16 @@
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_class_id.h"
 
+class ZnxBlendShape;
+class ZnxBlendShapeChannel;
+class ZnxCluster;
 class ZnxFieldStream;
+class ZnxGeometry;
+class ZnxPose;
+class ZnxScene;
+class ZnxShape;
+class ZnxSkin;
+class ZnxVertexCacheDeformer;
 class ZnxBoundary;
 class ZnxFileTexture;
 class ZnxSurfaceMaterial;
@@ -130,6 +139,11 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadTrimNurbsSurface(ZnxTrimNurbsSurface* surface);
   bool ReadBoundary(ZnxBoundary* boundary);
   bool ReadLine(ZnxLine* line);
+  // The legacy "Link" fields of the current geometry block: a skin with one cluster per link.
+  bool ReadGeometryLinks(ZnxGeometry* geometry);
+  // The legacy "Shape" fields: a blend shape with one channel per target shape. False when an
+  // object could not be made.
+  bool ReadGeometryShapes(ZnxGeometry* geometry);
   // The layer elements of the current geometry block and the layers that place them.
   bool ReadLayers(ZnxLayerContainer* geometry);
 
@@ -139,6 +153,24 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // The material of a "Material" record, made by shading model (a reference clone when a
   // reference is given); null when what could be made is not a surface material.
   ZnxSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZnxObject* reference);
+
+  // Deformers and shapes. A cluster's transform is stored as the file's transform carried
+  // on by its link.
+  bool ReadDeformerSkin(ZnxSkin* skin);
+  bool ReadCluster(ZnxCluster* cluster);
+  // A legacy "Link" field of a geometry block (the field open): link and associate-model
+  // names, weights and affine matrices.
+  bool ReadLinkCluster(ZnxCluster* cluster);
+  bool ReadVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
+  bool ReadBlendShape(ZnxBlendShape* blendShape);
+  bool ReadBlendShapeChannel(ZnxBlendShapeChannel* channel);
+  // A "Shape" field of a geometry block (the field open): indices, points and normals.
+  bool ReadGeometryShape(ZnxShape* shape);
+  // A standalone shape record; false (status recorded) when its vertices outnumber its indices.
+  bool ReadShape(ZnxShape* shape);
+
+  // A bind or rest pose: one entry per "PoseNode" whose node id names a node already read.
+  bool ReadPose(ZnxScene* scene, ZnxPose* pose, bool bind);
 
   // Format, size and picture bytes; false when the size leaves no picture.
   bool ReadThumbnail(ZnxThumbnail* thumbnail);

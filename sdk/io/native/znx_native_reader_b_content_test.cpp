@@ -14,6 +14,7 @@
 #include "sdk/geometry/znx_nurbs_curve.h"
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
@@ -30,24 +31,10 @@
 
 namespace {
 
-using Geo7Body = std::function<void(ZnxFieldStream&)>;
-
-void Geo7Ints(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
-  w.BeginField(name);
-  w.WriteIntArray(static_cast<int64_t>(values.size()), values.data());
-  w.EndField();
-}
-
 // Ints written one value after another, as the writer stores orders and dimensions.
 void Geo7Values(ZnxFieldStream& w, const char* name, const std::vector<int32_t>& values) {
   w.BeginField(name);
   for (const int32_t value : values) w.WriteInt(value);
-  w.EndField();
-}
-
-void Geo7Doubles(ZnxFieldStream& w, const char* name, const std::vector<double>& values) {
-  w.BeginField(name);
-  w.WriteDoubleArray(static_cast<int64_t>(values.size()), values.data());
   w.EndField();
 }
 
@@ -75,7 +62,7 @@ void Geo7Texts(ZnxFieldStream& w, const char* name, const char* first, const cha
 
 // A layer element field: number 0, then a block with the head fields and the body's data.
 void Geo7Element(ZnxFieldStream& w, const char* field, int32_t version, const char* mapping,
-                 const char* reference, const Geo7Body& body) {
+                 const char* reference, const NativeTestBody& body) {
   w.BeginField(field);
   w.WriteInt(0);
   w.BeginBlock();
@@ -105,55 +92,11 @@ void Geo7Layer(ZnxFieldStream& w, int32_t index, const std::vector<std::pair<con
   w.EndField();
 }
 
-// A scene file whose objects the body writes, without links.
-void Geo7Records(ZnxFieldStream& w, const std::vector<const char*>& types, const Geo7Body& body) {
-  w.BeginField("Documents");
-  w.BeginBlock();
-  w.WriteIntField("Count", 1);
-  w.BeginField("Document");
-  w.WriteInt64(1000);
-  w.WriteString("Scene");
-  w.WriteString("Scene");
-  w.BeginBlock();
-  w.WriteInt64Field("RootNode", 0);
-  w.EndBlock();
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Definitions");
-  w.BeginBlock();
-  for (const char* type : types) {
-    w.BeginField("ObjectType");
-    w.WriteString(type);
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-  w.BeginField("Objects");
-  w.BeginBlock();
-  body(w);
-  w.EndBlock();
-  w.EndField();
-}
-
-// One record of the type with the name and sub-type; the body writes its block.
-void Geo7Record(ZnxFieldStream& w, const char* type, int64_t id, const char* name, const char* subType,
-                const Geo7Body& body) {
-  w.BeginField(type);
-  w.WriteInt64(id);
-  w.WriteString((std::string(type) + "::" + name).c_str());
-  w.WriteString(subType);
-  w.BeginBlock();
-  body(w);
-  w.EndBlock();
-  w.EndField();
-}
-
 // A scene of one model "Shape" holding one geometry of the sub-type, whose block the body writes.
-void Geo7Scene(ZnxFieldStream& w, const char* subType, const Geo7Body& body) {
-  Geo7Records(w, {"Model", "Geometry"}, [&](ZnxFieldStream& s) {
-    Geo7Record(s, "Geometry", 5, "Body", subType, body);
-    Geo7Record(s, "Model", 1, "Shape", subType, [](ZnxFieldStream& m) {
+void Geo7Scene(ZnxFieldStream& w, const char* subType, const NativeTestBody& body) {
+  NativeTestRecords(w, {"Model", "Geometry"}, [&](ZnxFieldStream& s) {
+    NativeTestRecord(s, "Geometry", 5, "Body", subType, body);
+    NativeTestRecord(s, "Model", 1, "Shape", subType, [](ZnxFieldStream& m) {
       m.WriteIntField("Version", 232);
       m.BeginField("Properties70");
       m.BeginBlock();
@@ -212,7 +155,7 @@ class NativeRead7GeometryTest : public ::testing::Test {
   void TearDown() override { mManager->Destroy(); }
 
   // Writes and imports a one-geometry scene into a fresh scene; the model's node.
-  ZnxNode* ReadShape(const char* subType, const Geo7Body& body) {
+  ZnxNode* ReadShape(const char* subType, const NativeTestBody& body) {
     const std::string path = mFolder.Sub("shape" + std::to_string(mFiles++) + ".znx");
     ZnxNativeTestFile form;
     EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Geo7Scene(w, subType, body); }));
@@ -222,10 +165,10 @@ class NativeRead7GeometryTest : public ::testing::Test {
     return mScene->FindNodeByName("Shape");
   }
   // Writes and imports a file of the records the body writes.
-  void ReadRecords(const std::vector<const char*>& types, const Geo7Body& body) {
+  void ReadRecords(const std::vector<const char*>& types, const NativeTestBody& body) {
     const std::string path = mFolder.Sub("records" + std::to_string(mFiles++) + ".znx");
     ZnxNativeTestFile form;
-    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { Geo7Records(w, types, body); }));
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) { NativeTestRecords(w, types, body); }));
     mScene = ZnxScene::Create(mManager, "scene");
     EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
     mImporter->Import(mScene);
@@ -262,8 +205,8 @@ TEST_F(NativeRead7GeometryTest, PolygonVertexIndexEndsPolygonsAtNegativeValues) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mPolygons);
     ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
-      Geo7Doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
-      Geo7Ints(w, "PolygonVertexIndex", c.mIndices);
+      NativeTestDoubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+      NativeTestInts(w, "PolygonVertexIndex", c.mIndices);
     });
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->GetMesh(), nullptr);
@@ -275,9 +218,9 @@ TEST_F(NativeRead7GeometryTest, PolygonVertexIndexEndsPolygonsAtNegativeValues) 
 TEST_F(NativeRead7GeometryTest, MeshPointsEdgesAndSmoothness) {
   ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
     w.WriteIntField("GeometryVersion", 124);
-    Geo7Doubles(w, "Vertices", {1, 2, 3, 4, 5, 6, 7});  // the seventh value is left over
-    Geo7Ints(w, "PolygonVertexIndex", {0, 1, -1});
-    Geo7Ints(w, "Edges", {0, 1, 2});
+    NativeTestDoubles(w, "Vertices", {1, 2, 3, 4, 5, 6, 7});  // the seventh value is left over
+    NativeTestInts(w, "PolygonVertexIndex", {0, 1, -1});
+    NativeTestInts(w, "Edges", {0, 1, 2});
     w.WriteIntField("Smoothness", 2);
     w.WriteIntField("PreviewDivisionLevels", -4);
     w.WriteIntField("RenderDivisionLevels", 3);
@@ -308,27 +251,27 @@ TEST_F(NativeRead7GeometryTest, MeshPointsEdgesAndSmoothness) {
 
 TEST_F(NativeRead7GeometryTest, LayerElementsArePlacedByTheLayerFields) {
   ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
-    Geo7Doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
-    Geo7Ints(w, "PolygonVertexIndex", {0, 1, -3});
+    NativeTestDoubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    NativeTestInts(w, "PolygonVertexIndex", {0, 1, -3});
     Geo7Element(w, "LayerElementNormal", 102, "ByPolygonVertex", "IndexToDirect", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "Normals", {0, 0, 1, 0, 1, 0});
-      Geo7Doubles(s, "NormalsW", {1, 0.5, 7});  // one value too many
-      Geo7Ints(s, "NormalsIndex", {0, 1, 0});
+      NativeTestDoubles(s, "Normals", {0, 0, 1, 0, 1, 0});
+      NativeTestDoubles(s, "NormalsW", {1, 0.5, 7});  // one value too many
+      NativeTestInts(s, "NormalsIndex", {0, 1, 0});
     });
     Geo7Element(w, "LayerElementNormal", 101, "ByVertice", "index", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "Normals", {1, 0, 0});
-      Geo7Doubles(s, "NormalsW", {9});  // not read before version 102
-      Geo7Ints(s, "NormalsIndex", {0});  // not read: "index" is no reference mode
+      NativeTestDoubles(s, "Normals", {1, 0, 0});
+      NativeTestDoubles(s, "NormalsW", {9});  // not read before version 102
+      NativeTestInts(s, "NormalsIndex", {0});  // not read: "index" is no reference mode
     });
     Geo7Element(w, "LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "UV", {0, 0, 1, 0, 1, 1, 5});
-      Geo7Ints(s, "UVIndex", {0, 1, 2});
+      NativeTestDoubles(s, "UV", {0, 0, 1, 0, 1, 1, 5});
+      NativeTestInts(s, "UVIndex", {0, 1, 2});
     });
     Geo7Element(w, "LayerElementBumpUV", 101, "ByPolygonVertex", "Direct", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "UV", {0.5, 0.5});
+      NativeTestDoubles(s, "UV", {0.5, 0.5});
     });
     Geo7Element(w, "LayerElementColor", 101, "AllSame", "Direct", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "Colors", {1, 0, 0, 1, 0, 1});  // a half group is left out
+      NativeTestDoubles(s, "Colors", {1, 0, 0, 1, 0, 1});  // a half group is left out
     });
     Geo7Layer(w, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}, {"LayerElementMaterial", 0},
                      {"LayerElementColor", 0}, {"LayerElementBumpUV", 0}});
@@ -379,9 +322,9 @@ TEST_F(NativeRead7GeometryTest, LayerElementsArePlacedByTheLayerFields) {
 TEST_F(NativeRead7GeometryTest, SecondNormalSetKeepsItsOwnModes) {
   ZnxNode* node = ReadShape("Mesh", [](ZnxFieldStream& w) {
     Geo7Element(w, "LayerElementNormal", 101, "ByVertice", "index", [&](ZnxFieldStream& s) {
-      Geo7Doubles(s, "Normals", {1, 0, 0});
-      Geo7Doubles(s, "NormalsW", {9});
-      Geo7Ints(s, "NormalsIndex", {0});
+      NativeTestDoubles(s, "Normals", {1, 0, 0});
+      NativeTestDoubles(s, "NormalsW", {9});
+      NativeTestInts(s, "NormalsIndex", {0});
     });
     Geo7Layer(w, 0, {{"LayerElementNormal", 0}});
   });
@@ -400,7 +343,7 @@ TEST_F(NativeRead7GeometryTest, SmoothingReadsFlagsBeforeVersion102) {
     ZnxNode* node = ReadShape("Mesh", [&](ZnxFieldStream& w) {
       Geo7Element(w, "LayerElementSmoothing", version, "ByPolygon", "Direct", [&](ZnxFieldStream& s) {
         if (version > 101) {
-          Geo7Ints(s, "Smoothing", {0, 3});
+          NativeTestInts(s, "Smoothing", {0, 3});
         } else {
           Geo7Bools(s, "Smoothing", {false, true});
         }
@@ -421,7 +364,7 @@ TEST_F(NativeRead7GeometryTest, UserDataArraysTakeTheLastLength) {
     w.BeginBlock();
     w.WriteStringField("UserDataName", name);
     w.WriteStringField("UserDataType", type);
-    if (values) Geo7Doubles(w, "UserData", *values);
+    if (values) NativeTestDoubles(w, "UserData", *values);
     w.EndBlock();
     w.EndField();
   };
@@ -483,9 +426,9 @@ TEST_F(NativeRead7GeometryTest, NurbsFormsFollowTheVersion) {
       Geo7Values(w, "NurbOrder", {2, 2});
       Geo7Texts(w, "Form", "Closed", "Open");
       Geo7Values(w, "Dimensions", {2, 2});
-      Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1});
-      Geo7Ints(w, "MultiplicityU", {1, 1});
-      Geo7Doubles(w, "KnotVectorV", {0, 0, 1, 1});  // open: n + k = 4
+      NativeTestDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1});
+      NativeTestInts(w, "MultiplicityU", {1, 1});
+      NativeTestDoubles(w, "KnotVectorV", {0, 0, 1, 1});  // open: n + k = 4
     });
     ASSERT_NE(node, nullptr);
     const ZnxNurbs* nurbs = ZnxObjectCast<ZnxNurbs>(node->GetNodeAttribute());
@@ -516,7 +459,7 @@ TEST_F(NativeRead7GeometryTest, NurbsCountErrors) {
       Geo7Values(w, "NurbOrder", {2, 2});
       Geo7Texts(w, "Form", "Open", "Open");
       Geo7Values(w, "Dimensions", {2, 2});
-      Geo7Doubles(w, c.mField, c.mValues);
+      NativeTestDoubles(w, c.mField, c.mValues);
     });
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(Status(), c.mMessage);
@@ -537,7 +480,7 @@ TEST_F(NativeRead7GeometryTest, PatchFillsMissingPointsWithTheOrigin) {
     Geo7Texts(w, "PatchType", "bspline", "Linear");
     Geo7Values(w, "Dimensions", {4, 4});
     Geo7Flags(w, "Closed", true, false);
-    Geo7Doubles(w, "Points", values);
+    NativeTestDoubles(w, "Points", values);
   });
   ASSERT_NE(node, nullptr);
   const ZnxPatch* patch = ZnxObjectCast<ZnxPatch>(node->GetNodeAttribute());
@@ -555,8 +498,8 @@ TEST_F(NativeRead7GeometryTest, NurbsCurveForms) {
   // Without "Form" the type stays -1 and the knot count is n + k.
   ZnxNode* node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
     w.WriteIntField("Order", 2);
-    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1});
-    Geo7Doubles(w, "KnotVector", {0, 0, 1, 2, 2});
+    NativeTestDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1});
+    NativeTestDoubles(w, "KnotVector", {0, 0, 1, 2, 2});
   });
   ASSERT_NE(node, nullptr);
   const ZnxNurbsCurve* curve = ZnxObjectCast<ZnxNurbsCurve>(node->GetNodeAttribute());
@@ -570,8 +513,8 @@ TEST_F(NativeRead7GeometryTest, NurbsCurveForms) {
   node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
     w.WriteIntField("Order", 2);
     w.WriteStringField("Form", "Spiral");
-    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
-    Geo7Doubles(w, "KnotVector", {0, 0, 1, 1});
+    NativeTestDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
+    NativeTestDoubles(w, "KnotVector", {0, 0, 1, 1});
   });
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(Status(), "Type of nurbs curve unknown (invalid data)");
@@ -580,8 +523,8 @@ TEST_F(NativeRead7GeometryTest, NurbsCurveForms) {
   node = ReadShape("NurbsCurve", [](ZnxFieldStream& w) {
     w.WriteIntField("Order", 2);
     w.WriteStringField("Form", "open");
-    Geo7Doubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
-    Geo7Doubles(w, "KnotVector", {0, 0, 1});
+    NativeTestDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, 1});
+    NativeTestDoubles(w, "KnotVector", {0, 0, 1});
   });
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(ZnxObjectCast<ZnxNurbsCurve>(node->GetNodeAttribute())->GetType(), ZnxNurbsCurve::eOpen);
@@ -597,8 +540,8 @@ TEST_F(NativeRead7GeometryTest, LineEndPointsAndIndices) {
     SCOPED_TRACE(c.mPoints);
     std::vector<double> points(static_cast<size_t>(c.mPoints) * 3, 1.0);
     ZnxNode* node = ReadShape("Line", [&](ZnxFieldStream& w) {
-      Geo7Doubles(w, "Points", points);
-      Geo7Ints(w, "PointsIndex", {0, 1, -3, 3, -5});
+      NativeTestDoubles(w, "Points", points);
+      NativeTestInts(w, "PointsIndex", {0, 1, -3, 3, -5});
     });
     ASSERT_NE(node, nullptr);
     const ZnxLine* line = ZnxObjectCast<ZnxLine>(node->GetNodeAttribute());
@@ -613,7 +556,7 @@ TEST_F(NativeRead7GeometryTest, LineEndPointsAndIndices) {
     EXPECT_EQ(line->GetEndPointAt(0), 2);
     EXPECT_EQ(line->GetEndPointAt(1), 4);
   }
-  ZnxNode* node = ReadShape("Line", [](ZnxFieldStream& w) { Geo7Doubles(w, "Points", {1, 2, 3, 4}); });
+  ZnxNode* node = ReadShape("Line", [](ZnxFieldStream& w) { NativeTestDoubles(w, "Points", {1, 2, 3, 4}); });
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(Status(), "Control point definition error (wrong number of data)");
 }
@@ -634,7 +577,7 @@ TEST_F(NativeRead7GeometryTest, MaterialsAreMadeByShadingModelAndOldOnesConverte
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mClass);
     ReadRecords({"Material"}, [&](ZnxFieldStream& w) {
-      Geo7Record(w, "Material", 9, "Paint", "", [&](ZnxFieldStream& s) {
+      NativeTestRecord(w, "Material", 9, "Paint", "", [&](ZnxFieldStream& s) {
         s.WriteIntField("Version", c.mVersion);
         if (c.mModel) s.WriteStringField("ShadingModel", c.mModel);
         s.WriteIntField("MultiLayer", 1);
@@ -665,7 +608,7 @@ TEST_F(NativeRead7GeometryTest, TexturePlacementAndItsFileBesideTheScene) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mRelative);
     ReadRecords({"Texture"}, [&](ZnxFieldStream& w) {
-      Geo7Record(w, "Texture", 9, "Tex", "", [&](ZnxFieldStream& s) {
+      NativeTestRecord(w, "Texture", 9, "Tex", "", [&](ZnxFieldStream& s) {
         s.WriteStringField("TextureName", "Texture::Wood");
         s.WriteStringField("FileName", "/gone/wood.png");
         s.WriteStringField("RelativeFilename", c.mRelative);
@@ -697,7 +640,7 @@ TEST_F(NativeRead7GeometryTest, ThumbnailPictureIsPaddedAndOddSizesRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mSize);
     ReadRecords({"Thumbnail"}, [&](ZnxFieldStream& w) {
-      Geo7Record(w, "Thumbnail", 9, "Thumb", "", [&](ZnxFieldStream& s) {
+      NativeTestRecord(w, "Thumbnail", 9, "Thumb", "", [&](ZnxFieldStream& s) {
         s.WriteIntField("Version", 100);
         s.WriteIntField("Format", 1);
         s.WriteIntField("Size", c.mSize);

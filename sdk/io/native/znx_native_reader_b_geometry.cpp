@@ -141,6 +141,8 @@ bool ZnxNativeReaderB::ReadMesh(ZnxMesh* mesh) {
   ReadMeshPolygonVertexIndex(mesh);
   ReadMeshEdges(mesh);
   ReadLayers(mesh);
+  ReadGeometryLinks(mesh);
+  ReadGeometryShapes(mesh);
   return true;
 }
 
@@ -291,6 +293,8 @@ bool ZnxNativeReaderB::ReadNurbs(ZnxNurbs* nurbs) {
   // Before version 101 the writer stored periodic surfaces under "Closed".
   const bool result = ReadNativeNurbsGrid(stream, mStatus, nurbs, "NurbOrder", version > 100 ? 1 : 0, true, false);
   ReadLayers(nurbs);
+  ReadGeometryLinks(nurbs);
+  ReadGeometryShapes(nurbs);
   return result;
 }
 
@@ -302,6 +306,8 @@ bool ZnxNativeReaderB::ReadNurbsSurface(ZnxNurbsSurface* surface) {
   const bool result = ReadNativeNurbsGrid(stream, mStatus, surface, "NurbsSurfaceOrder", 1, false, false);
   surface->SetFlipNormals(stream->ReadIntField("FlipNormals", 0) != 0);
   ReadLayers(surface);
+  ReadGeometryLinks(surface);
+  ReadGeometryShapes(surface);
   ReadProperties70(stream, surface);
   return result;
 }
@@ -347,6 +353,8 @@ bool ZnxNativeReaderB::ReadPatch(ZnxPatch* patch) {
     stream->CloseField();
   }
   ReadLayers(patch);
+  ReadGeometryLinks(patch);
+  ReadGeometryShapes(patch);
   return true;
 }
 

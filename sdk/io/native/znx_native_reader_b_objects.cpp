@@ -78,6 +78,19 @@ bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, 
   // Until an object type has its own reader its record's properties are read, so that the
   // object keeps every value the file gives it.
   if (ObjectsIs(type, "Geometry") && !ObjectsIs(subType, "Shape")) return ReadGeometryContent(subType, object);
+  if (ObjectsIs(type, "Geometry")) {
+    if (auto* shape = ZnxObjectCast<ZnxShape>(object)) return ReadShape(shape);
+  }
+  if (ObjectsIs(type, "Pose")) {
+    if (auto* pose = ZnxObjectCast<ZnxPose>(object)) return ReadPose(mContext->mTargetScene, pose, pose->IsBindPose());
+  }
+  if (ObjectsIs(type, "Deformer")) {
+    if (auto* skin = ZnxObjectCast<ZnxSkin>(object)) return ReadDeformerSkin(skin);
+    if (auto* cluster = ZnxObjectCast<ZnxCluster>(object)) return ReadCluster(cluster);
+    if (auto* cache = ZnxObjectCast<ZnxVertexCacheDeformer>(object)) return ReadVertexCacheDeformer(cache);
+    if (auto* blendShape = ZnxObjectCast<ZnxBlendShape>(object)) return ReadBlendShape(blendShape);
+    if (auto* channel = ZnxObjectCast<ZnxBlendShapeChannel>(object)) return ReadBlendShapeChannel(channel);
+  }
   if (ObjectsIs(type, "Thumbnail")) {
     if (auto* thumbnail = ZnxObjectCast<ZnxThumbnail>(object)) return ReadThumbnail(thumbnail);
   }
