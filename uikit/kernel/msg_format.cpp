@@ -15,7 +15,7 @@ namespace Calyxa {
 
 namespace {
 
-// The specification's tokens, separated by ':'.
+// The format text's tokens, separated by ':'.
 class MsgSpecTokens {
  public:
   explicit MsgSpecTokens(StringSpan spec) : p_(spec.text), end_(spec.text ? spec.text + spec.size : nullptr) {}

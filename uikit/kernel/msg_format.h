@@ -1,6 +1,6 @@
 #pragma once
 // Texts composed from templates such as "Error #{0}" or "Movie resource: \"{0}\" {1} not found.":
-// literal runs and numbered placeholders, each with an optional format specification after a
+// literal runs and numbered placeholders, each with an optional format text after a
 // colon, bound one argument after another to typed formatters. Up to 16 pieces and 512 bytes of
 // formatter objects live inside the formatter itself, so most messages allocate nothing.
 // Templates are not copied: the template must outlive the MsgFormat.
@@ -32,7 +32,7 @@ struct MsgSink {
   MsgSink(char* buffer, size_t bufferSize) : kind(Kind_Buffer), target(buffer), size(bufferSize) {}
 };
 
-// One argument's text. Parse takes the placeholder's specification, Convert makes the text once.
+// One argument's text. Parse takes the placeholder's format text, Convert makes the text once.
 class Formatter {
  public:
   explicit Formatter(MsgFormat* owner = nullptr) : owner_(owner) {}
@@ -178,7 +178,7 @@ class MsgFormat {
   // The next placeholder piece that takes the current argument, or null.
   bool NextPlaceholder();
   // Attaches the formatter to the piece NextPlaceholder found; runs its Parse on the
-  // placeholder's specification.
+  // placeholder's format text.
   void Bind(Formatter* formatter, bool owned);
   // Puts `replacement` (owned) where `old` is; used by the number formatters' "sw".
   void ReplaceFormatter(Formatter* old, Formatter* replacement);
@@ -201,7 +201,7 @@ class MsgFormat {
   struct Piece {
     PieceKind kind;
     const void* ptr;
-    uint8_t size;   // literal or specification length; for Piece_Formatter 1 when owned
+    uint8_t size;   // literal or format text length; for Piece_Formatter 1 when owned
     uint8_t index;  // argument number, 255 without one
   };
   static constexpr unsigned kInlinePieces = 16;
