@@ -1,9 +1,11 @@
 #include "sdk/io/native/znx_native_object_routines.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_node_attribute.h"
@@ -96,4 +98,50 @@ ZnxClassId FindOrRegisterObjectClass(const ZnxClassId& base, ZnxObjectAllocator 
 
 ZnxClassId FindOrRegisterNodeAttributeClassV7(ZnxManager* manager, const char* subType) {
   return FindOrRegisterObjectClass<ZnxNodeAttribute>("NodeAttribute", subType, manager);
+}
+
+bool ReadNativeDefinitions(ZnxFieldStream* stream, ZnxManager* manager, std::vector<ZnxString>& types,
+                           ZnxNativePropertyTemplates& templates, ZnxNativeTemplatePropertiesReader readProperties,
+                           void* reader) {
+  if (!stream->OpenField("Definitions")) return true;
+  if (!stream->EnterBlock()) {
+    stream->CloseField();
+    return true;
+  }
+  stream->ReadIntField("Version", 0);  // read and not used
+  while (stream->OpenField("ObjectType")) {
+    ZnxString type(stream->ReadString());
+    if (type == "Character") type = "Constraint";
+    if (std::find(types.begin(), types.end(), type) != types.end()) {
+      stream->CloseField();
+      continue;
+    }
+    types.push_back(type);
+    if (stream->EnterBlock()) {
+      while (stream->OpenField("PropertyTemplate")) {
+        const ZnxString className(stream->ReadString());
+        const ZnxClassId classId = manager->FindClass(className.CStr());
+        // A template is made only for a scene content class, never for whatever class the
+        // file happens to name.
+        if (IsNativeContentClass(classId) && stream->EnterBlock()) {
+          ZnxString objectName(className);
+          objectName += "_TemplateObject";
+          ZnxObject* templ = manager->CreateObjectOfClass(classId, objectName.CStr(), nullptr, nullptr);
+          if (templ) {
+            manager->UnregisterObject(templ);
+            const bool read = readProperties(reader, stream, templ);
+            // The first template of a class stays; a refused one goes at once.
+            if (!read || !templates.Insert(classId, templ)) templ->Destroy(false);
+          }
+          stream->LeaveBlock();
+        }
+        stream->CloseField();
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  stream->LeaveBlock();
+  stream->CloseField();
+  return true;
 }

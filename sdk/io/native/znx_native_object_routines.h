@@ -9,15 +9,28 @@
 // that files may register is capped, so that no file can fill the class registry.
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/io/native/znx_native_property_templates.h"
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 
+class ZnxFieldStream;
+class ZnxString;
+
 // False for a class that a file must never instantiate: the IO objects (importer, exporter,
 // option tree) and an invalid class.
 bool IsNativeContentClass(const ZnxClassId& classId);
+
+// The "Definitions" section of both layouts: the object types in file order, each once
+// ("Character" read as "Constraint"), and for scene content classes the first property
+// template of each class, filled by readProperties from the template's block. A file without
+// the section, or with an empty one, reads as no types.
+using ZnxNativeTemplatePropertiesReader = bool (*)(void* reader, ZnxFieldStream* stream, ZnxObject* templ);
+bool ReadNativeDefinitions(ZnxFieldStream* stream, ZnxManager* manager, std::vector<ZnxString>& types,
+                           ZnxNativePropertyTemplates& templates, ZnxNativeTemplatePropertiesReader readProperties,
+                           void* reader);
 
 // Both steps of a reference clone: a referenced object whose content is loaded (or loads) is
 // cloned (clone kind 1, so its values are instanced) and given the name; one that cannot load

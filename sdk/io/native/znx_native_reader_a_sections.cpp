@@ -48,48 +48,10 @@ ZnxObject* ZnxNativeReaderA::FindDeclared(const char* declaredName) const {
 }
 
 bool ZnxNativeReaderA::ReadDefinitions(ZnxDocument* /*document*/, std::vector<ZnxString>& types) {
-  ZnxFieldStream* stream = mStream;
-  if (!stream->OpenField("Definitions")) return true;
-  if (!stream->EnterBlock()) {
-    stream->CloseField();
-    return true;
-  }
-  stream->ReadIntField("Version", 0);  // read and not used
-  while (stream->OpenField("ObjectType")) {
-    ZnxString type(stream->ReadString());
-    if (type == "Character") type = "Constraint";
-    if (std::find(types.begin(), types.end(), type) != types.end()) {
-      stream->CloseField();
-      continue;
-    }
-    types.push_back(type);
-    if (stream->EnterBlock()) {
-      while (stream->OpenField("PropertyTemplate")) {
-        const ZnxString className(stream->ReadString());
-        const ZnxClassId classId = mManager->FindClass(className.CStr());
-        // Templates are made only of scene content classes, never of whatever class the
-        // file happens to name.
-        if (IsNativeContentClass(classId) && stream->EnterBlock()) {
-          ZnxString objectName(className);
-          objectName += "_TemplateObject";
-          ZnxObject* templ = mManager->CreateObjectOfClass(classId, objectName.CStr(), nullptr, nullptr);
-          if (templ) {
-            mManager->UnregisterObject(templ);
-            const bool read = ReadPropertiesBlock(this, templ, stream, true);
-            // The first template of a class stays; a refused one goes at once.
-            if (!read || !mTemplates.Insert(classId, templ)) templ->Destroy(false);
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
-  stream->LeaveBlock();
-  stream->CloseField();
-  return true;
+  auto readProperties = [](void* reader, ZnxFieldStream* stream, ZnxObject* templ) {
+    return ReadPropertiesBlock(static_cast<ZnxNativeReaderA*>(reader), templ, stream, true);
+  };
+  return ReadNativeDefinitions(mStream, mManager, types, mTemplates, readProperties, this);
 }
 
 bool ZnxNativeReaderA::ReadObjects(ZnxDocument* document, const std::vector<ZnxString>& types) {

@@ -242,49 +242,11 @@ void ZnxNativeReaderB::ResolveReferences(ZnxNativeReferenceList& references, Znx
 // ---- Definitions ----------------------------------------------------------------------------
 
 bool ZnxNativeReaderB::ReadDefinitions(ZnxDocument* /*document*/, ZnxNativeTypeList& types) {
-  ZnxNativeReadContext& c = *mContext;
-  ZnxFieldStream* stream = c.mStream;
-  if (!stream->OpenField("Definitions")) return true;
-  if (!stream->EnterBlock()) {
-    stream->CloseField();
-    return true;
-  }
-  stream->ReadIntField("Version", 0);  // read and not used
-  while (stream->OpenField("ObjectType")) {
-    ZnxString type(stream->ReadString());
-    if (type == "Character") type = "Constraint";
-    if (std::find(types.begin(), types.end(), type) != types.end()) {
-      stream->CloseField();
-      continue;
-    }
-    types.push_back(type);
-    if (stream->EnterBlock()) {
-      while (stream->OpenField("PropertyTemplate")) {
-        const ZnxString className(stream->ReadString());
-        const ZnxClassId classId = mManager->FindClass(className.CStr());
-        // A template is made only for a scene content class, never for whatever class the
-        // file happens to name.
-        if (IsNativeContentClass(classId) && stream->EnterBlock()) {
-          ZnxString objectName(className);
-          objectName += "_TemplateObject";
-          ZnxObject* templ = mManager->CreateObjectOfClass(classId, objectName.CStr(), nullptr, nullptr);
-          if (templ) {
-            mManager->UnregisterObject(templ);
-            const bool read = ReadProperties70(stream, templ);
-            // The first template of a class stays; a refused one goes at once.
-            if (!read || !c.mTemplates.Insert(classId, templ)) templ->Destroy(false);
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
-  stream->LeaveBlock();
-  stream->CloseField();
-  return true;
+  auto readProperties = [](void* /*reader*/, ZnxFieldStream* stream, ZnxObject* templ) {
+    return ReadProperties70(stream, templ);
+  };
+  return ReadNativeDefinitions(mContext->mStream, mManager, types, mContext->mTemplates, readProperties,
+                               nullptr);
 }
 
 void ZnxNativeReaderB::OrderObjectTypes(ZnxNativeTypeList& types) {
