@@ -28,9 +28,7 @@ bool ZnxLayeredTexture::ConnectNotify(const ZnxConnectEvent& event) {
   if (event.mKind == ZnxConnectEvent::eConnected) {
     const int32_t count = GetSourceObjectCount<ZnxTexture>();
     if (count <= 0) return result;
-    if (mInputs.GetCount() < count) mInputs.Add(InputData{});
-    const int32_t last = count - 1;
-    if (last < mInputs.GetCount()) mInputs[last] = InputData{kNewInputBlendMode, 1.0};
+    while (mInputs.GetCount() < count) mInputs.Add(InputData{kNewInputBlendMode, 1.0});
   } else if (event.mKind == ZnxConnectEvent::eDisconnecting) {
     for (int32_t i = GetSourceObjectCount<ZnxTexture>() - 1; i >= 0; --i) {
       if (GetSourceObject<ZnxTexture>(i) != texture) continue;
@@ -39,6 +37,12 @@ bool ZnxLayeredTexture::ConnectNotify(const ZnxConnectEvent& event) {
     }
   }
   return result;
+}
+
+void ZnxLayeredTexture::SetInputCount(int32_t count) {
+  if (count < 0) count = 0;
+  while (mInputs.GetCount() > count) mInputs.RemoveAt(mInputs.GetCount() - 1);
+  while (mInputs.GetCount() < count) mInputs.Add(InputData{kNewInputBlendMode, 1.0});
 }
 
 bool ZnxLayeredTexture::SetTextureBlendMode(int32_t index, int32_t mode) {

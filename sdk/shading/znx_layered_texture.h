@@ -18,8 +18,13 @@ class ZnxLayeredTexture : public ZnxTexture {
   };
 
   ZnxObject& Copy(const ZnxObject& source) override;
-  // Keeps one input record per connected texture.
+  // Keeps one input record per connected texture. A texture connected at a position that
+  // already has a record keeps that record (its blend mode and alpha were set beforehand);
+  // a position beyond the records gets a new one with blend mode 5 and alpha 1.
   bool ConnectNotify(const ZnxConnectEvent& event) override;
+  // Sizes the records ahead of the connections, as a reader does that knows the layers
+  // before their textures: new records get blend mode 5 and alpha 1, surplus ones go.
+  void SetInputCount(int32_t count);
 
   // False for an index outside the inputs or a negative mode.
   bool SetTextureBlendMode(int32_t index, int32_t mode);

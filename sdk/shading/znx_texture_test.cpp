@@ -264,6 +264,37 @@ TEST_F(TextureTest, LayeredInputsFollowConnections) {
   EXPECT_TRUE(copy->IsEqual(*layered));
 }
 
+// A reader knows the layers before the textures are connected: the records it sized and
+// filled keep their values when the textures arrive; a texture beyond them gets a new record.
+TEST_F(TextureTest, LayeredInputsSizedBeforeConnectionsKeepTheirValues) {
+  ZnxLayeredTexture* layered = ZnxLayeredTexture::Create(mManager, "read");
+  layered->SetInputCount(2);
+  ASSERT_EQ(layered->GetInputCount(), 2);
+  ASSERT_TRUE(layered->SetTextureBlendMode(0, 3));
+  ASSERT_TRUE(layered->SetTextureAlpha(0, 0.5));
+  ASSERT_TRUE(layered->SetTextureBlendMode(1, 7));
+  for (const char* name : {"a", "b", "c"}) {
+    ASSERT_TRUE(layered->GetRootProperty().ConnectSource(ZnxFileTexture::Create(mManager, name)));
+  }
+  ASSERT_EQ(layered->GetInputCount(), 3);
+  const struct {
+    int32_t mode;
+    double alpha;
+  } expected[] = {{3, 0.5}, {7, 1.0}, {5, 1.0}};
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t mode = -1;
+    double alpha = -1;
+    EXPECT_TRUE(layered->GetTextureBlendMode(i, mode));
+    EXPECT_TRUE(layered->GetTextureAlpha(i, alpha));
+    EXPECT_EQ(mode, expected[i].mode) << i;
+    EXPECT_EQ(alpha, expected[i].alpha) << i;
+  }
+  layered->SetInputCount(1);
+  EXPECT_EQ(layered->GetInputCount(), 1);
+  layered->SetInputCount(-4);
+  EXPECT_EQ(layered->GetInputCount(), 0);
+}
+
 TEST_F(TextureTest, ProceduralBlob) {
   ZnxProceduralTexture* t = ZnxProceduralTexture::Create(mManager, "p");
   EXPECT_EQ(t->GetBlob().GetSize(), 0);

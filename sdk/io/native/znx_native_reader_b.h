@@ -10,7 +10,25 @@
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_class_id.h"
 
+class ZnxAnimCurve;
+class ZnxBindingTableBase;
 class ZnxBlendShape;
+class ZnxCache;
+class ZnxCameraSwitcher;
+class ZnxCharacter;
+class ZnxCharacterLink;
+class ZnxCharacterPose;
+class ZnxCollection;
+class ZnxConstraint;
+class ZnxContainer;
+class ZnxGenericNode;
+class ZnxImplementation;
+class ZnxLayeredTexture;
+class ZnxProceduralTexture;
+class ZnxProperty;
+class ZnxSelectionNode;
+class ZnxSelectionSet;
+class ZnxVideo;
 class ZnxBlendShapeChannel;
 class ZnxCluster;
 class ZnxFieldStream;
@@ -175,6 +193,54 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // Format, size and picture bytes; false when the size leaves no picture.
   bool ReadThumbnail(ZnxThumbnail* thumbnail);
 
+  // ---- Media, shading and property-only objects
+  // Mip-map flag, names (the relative one tried beside the scene) and embedded content;
+  // true when the video has a file name.
+  bool ReadVideo(ZnxVideo* video);
+  // One layer per "BlendModes" value, with the "Alphas"; the records survive the connection
+  // of the textures that follow.
+  bool ReadLayeredTexture(ZnxLayeredTexture* texture);
+  bool ReadProceduralTexture(ZnxProceduralTexture* texture);
+  bool ReadImplementation(ZnxImplementation* implementation);
+  // Properties, then the embedded template files into the templates folder; the result of
+  // the last extraction (true when nothing was extracted).
+  bool ReadContainer(ZnxContainer* container);
+  // A binding table's or operator's properties and "Entry" fields.
+  bool ReadBindingEntries(ZnxBindingTableBase* table);
+  bool ReadGenericNode(ZnxGenericNode* node);
+  // Properties, then the key data.
+  void ReadAnimationCurve(ZnxAnimCurve* curve);
+
+  // ---- Selections, collections, constraints, caches
+  bool ReadSelectionNode(ZnxSelectionNode* node);
+  bool ReadSelectionSet(ZnxSelectionSet* set);
+  bool ReadCollection(ZnxCollection* collection);
+  bool ReadDocument(ZnxDocument* document);
+  // False when constraints are not imported (the caller destroys the constraint).
+  bool ReadConstraint(ZnxConstraint* constraint);
+  // A cache whose absolute file is gone is pointed beside the scene when its file is there.
+  bool ReadCache(ZnxCache* cache);
+
+  // ---- Characters and character poses
+  void ReadCharacter(ZnxCharacter* character);
+  // The "LINK" fields of a group block: by name when the first one names its link, else by
+  // position in the group.
+  void ReadCharacterGroup(ZnxCharacter* character, int32_t group);
+  void ReadCharacterLink(ZnxCharacter* character, int32_t nodeId);
+  void ReadCharacterRotationSpace(ZnxCharacterLink* link);
+  // False when the block holds no pose scene (the caller drops the pose).
+  bool ReadCharacterPose(ZnxCharacterPose* pose);
+  // Flags and value of a pose node's property from the occurrence of its "P" fields.
+  void ReadPoseNodeTransform(ZnxProperty& property, int32_t occurrence);
+
+  // ---- Camera switcher
+  bool ReadCameraSwitcherAttribute(ZnxCameraSwitcher* switcher);
+  // The file-level "Switcher" block into the scene's switcher.
+  void ReadSwitcherBlock(ZnxScene* scene);
+  // Turns the "Camera Index" values and keys, positions in the switcher's name list, into
+  // positions in the scene's cameras.
+  void RemapCameraSwitcherIndices(ZnxScene* scene);
+
   // A progress step with the object's name and its "Properties70".
   bool ReadPropertiesOnly(ZnxObject* object);
 
@@ -202,7 +268,25 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // The take file a take's "FileName" names, opened under the scene's folder only.
   bool ReadTakeFile(const char* fileName, ZnxTakeInfo* take);
   void ReadTakeTimes(ZnxFieldStream* stream, ZnxTakeInfo* take);
+  // The fix-ups of a finished scene, in their order.
   void RunPostReadFixups(ZnxScene* scene);
+  // Parentless producer-camera nodes give their cameras to the global camera settings and go;
+  // a parentless switcher node's switcher becomes the settings' switcher.
+  void AdoptProducerCameras(ZnxScene* scene);
+  void RebuildTrimSurfaces(ZnxScene* scene);
+  // Sparse blend-shape targets become full shapes of their base's point count, with normals
+  // for mesh bases; a legacy weight property of the base moves to the channel.
+  void ExpandSparseShapes(ZnxScene* scene);
+  // Files before 7.2: each layer's alpha from its texture's "Texture alpha".
+  void FixLayeredTextureAlphas(ZnxScene* scene);
+  void UpgradeLightAngles(ZnxScene* scene);
+  // Files up to 7400 connected the constrained objects as destinations.
+  void ReconnectConstraints(ZnxScene* scene);
+ public:
+  // Objects of nested documents lose their document's name prefix.
+  void StripDocumentNamespaces(ZnxDocument* document);
+
+ private:
   void RecordMediaFolder(ZnxDocument* document);
   void ProgressStep(const char* name);
 

@@ -276,7 +276,11 @@ TEST_F(NativeRead7DeformerTest, LegacyLinksAndShapesOfAGeometryBlock) {
     ZnxShape* shape = channel->GetTargetShape(0);
     EXPECT_STREQ(shape->GetName(), targets[i]);
     EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
-    EXPECT_EQ(shape->GetControlPointAt(0), ZnxVector4(0.0, 0.5, 0.0, 0.0));
+    // After the read the sparse target holds every point of its base, point 2 moved.
+    ASSERT_EQ(shape->GetControlPointsCount(), 3);
+    const ZnxVector4 moved = mesh->GetControlPointAt(2);
+    EXPECT_EQ(shape->GetControlPointAt(0), mesh->GetControlPointAt(0));
+    EXPECT_EQ(shape->GetControlPointAt(2), ZnxVector4(moved[0], moved[1] + 0.5, moved[2], moved[3]));
   }
 }
 

@@ -51,10 +51,17 @@
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "sdk/scene/znx_video.h"
+#include "sdk/shading/znx_binding_operator.h"
+#include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_cache.h"
+#include "sdk/shading/znx_character.h"
+#include "sdk/shading/znx_character_pose.h"
+#include "sdk/shading/znx_constraint.h"
+#include "sdk/shading/znx_control_set_plug.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_layered_texture.h"
 #include "sdk/shading/znx_pose.h"
 #include "sdk/shading/znx_procedural_texture.h"
@@ -96,6 +103,53 @@ bool ZnxNativeReaderB::ReadObjectContent(const char* type, const char* subType, 
   }
   if (ObjectsIs(type, "Texture")) {
     if (auto* texture = ZnxObjectCast<ZnxFileTexture>(object)) return ReadTexture(texture);
+  }
+  if (ObjectsIs(type, "Video")) {
+    if (auto* video = ZnxObjectCast<ZnxVideo>(object)) return ReadVideo(video);
+  }
+  if (ObjectsIs(type, "LayeredTexture")) {
+    if (auto* layered = ZnxObjectCast<ZnxLayeredTexture>(object)) return ReadLayeredTexture(layered);
+  }
+  if (ObjectsIs(type, "ProceduralTexture")) {
+    if (auto* procedural = ZnxObjectCast<ZnxProceduralTexture>(object)) return ReadProceduralTexture(procedural);
+  }
+  if (ObjectsIs(type, "Implementation")) {
+    if (auto* implementation = ZnxObjectCast<ZnxImplementation>(object)) return ReadImplementation(implementation);
+  }
+  if (ObjectsIs(type, "BindingTable") || ObjectsIs(type, "BindingOperator")) {
+    if (auto* table = ZnxObjectCast<ZnxBindingTableBase>(object)) return ReadBindingEntries(table);
+  }
+  if (ObjectsIs(type, "Container")) {
+    if (auto* container = ZnxObjectCast<ZnxContainer>(object)) return ReadContainer(container);
+  }
+  if (ObjectsIs(type, "GenericNode")) {
+    if (auto* node = ZnxObjectCast<ZnxGenericNode>(object)) return ReadGenericNode(node);
+  }
+  if (ObjectsIs(type, "AnimationCurve")) {
+    if (auto* curve = ZnxObjectCast<ZnxAnimCurve>(object)) {
+      ReadAnimationCurve(curve);
+      return true;
+    }
+  }
+  if (ObjectsIs(type, "SelectionNode")) {
+    if (auto* node = ZnxObjectCast<ZnxSelectionNode>(object)) return ReadSelectionNode(node);
+  }
+  if (ObjectsIs(type, "Collection")) {
+    if (auto* set = ZnxObjectCast<ZnxSelectionSet>(object)) return ReadSelectionSet(set);
+    if (auto* collection = ZnxObjectCast<ZnxCollection>(object)) return ReadCollection(collection);
+  }
+  if (ObjectsIs(type, "Document")) {
+    if (auto* document = ZnxObjectCast<ZnxDocument>(object)) return ReadDocument(document);
+  }
+  if (ObjectsIs(type, "Constraint")) {
+    if (auto* character = ZnxObjectCast<ZnxCharacter>(object)) {
+      ReadCharacter(character);
+      return true;
+    }
+    if (auto* constraint = ZnxObjectCast<ZnxConstraint>(object)) return ReadConstraint(constraint);
+  }
+  if (ObjectsIs(type, "Cache")) {
+    if (auto* cache = ZnxObjectCast<ZnxCache>(object)) return ReadCache(cache);
   }
   return ReadPropertiesOnly(object);
 }
@@ -214,7 +268,16 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
       generic(ZnxDeformer::ClassId, &ZnxDeformer::Allocate);
     }
   } else if (ObjectsIs(type, "Pose")) {
-    if (scene && (ObjectsIs(subType, "BindPose") || ObjectsIs(subType, "RestPose"))) {
+    if (scene && ObjectsIs(subType, "CharacterPose")) {
+      const int32_t index = c.mTargetScene->CreateCharacterPose(name);
+      ZnxCharacterPose* pose = index >= 0 ? c.mTargetScene->GetCharacterPose(index) : nullptr;
+      if (pose && !ReadCharacterPose(pose)) {
+        c.mTargetScene->DestroyCharacterPose(index);
+        pose = nullptr;
+      }
+      object = pose;
+      after = After::kIdsOnly;
+    } else if (scene && (ObjectsIs(subType, "BindPose") || ObjectsIs(subType, "RestPose"))) {
       ZnxPose* pose = ZnxPose::Create(mManager, name);
       if (pose) {
         pose->SetPoseType(ObjectsIs(subType, "BindPose"));
@@ -225,19 +288,48 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
       }
       object = pose;
     } else {
-      // Character poses are read with the characters; other sub-types carry nothing.
+      // Other sub-types carry nothing.
       after = After::kNothing;
     }
   } else if (ObjectsIs(type, "GenericNode")) {
     content(ZnxGenericNode::Create(mManager, name));
   } else if (ObjectsIs(type, "Constraint")) {
     // A class registered for the constraint's sub-type reads the record; any other becomes a
-    // generic object under the constraint type.
+    // generic constraint.
     const ZnxClassId registered = mManager->FindClassByFileType("Constraint", subType);
-    if (!ObjectsIs(subType, "Character") && IsNativeContentClass(registered)) {
-      content(mManager->CreateObjectOfClass(registered, name, nullptr, nullptr));
+    if (ObjectsIs(subType, "Character")) {
+      ZnxCharacter* character = ZnxCharacter::Create(container, name);
+      if (character) ReadObjectContent(type, subType, character);
+      object = character;
+      after = After::kIdsOnly;
+    } else if (IsNativeContentClass(registered)) {
+      ZnxObject* created = mManager->CreateObjectOfClass(registered, name, nullptr, nullptr);
+      if (ZnxObjectCast<ZnxConstraint>(created)) {
+        if (!ReadObjectContent(type, subType, created)) {
+          created->Destroy();
+          created = nullptr;
+        }
+        object = created;
+      } else {
+        if (created) created->Destroy();
+        generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
+      }
     } else {
+      generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
+    }
+  } else if (ObjectsIs(type, "ControlSetPlug")) {
+    if (!scene) {
       generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+    } else if (ObjectsIs(subType, "ControlSetPlug")) {
+      ZnxControlSetPlug* plug = ZnxControlSetPlug::Create(container, name);
+      if (plug) {
+        c.mStream->ReadIntField("Version", 100);  // read, not used
+        ReadPropertiesOnly(plug);
+      }
+      object = plug;
+      after = After::kIdsOnly;
+    } else {
+      after = After::kNothing;
     }
   } else if (ObjectsIs(type, "Cache")) {
     if (scene) {
@@ -280,6 +372,12 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
     ReadPropertiesOnly(object);
   } else if (ObjectsIs(type, "AnimationCurve")) {
     content(GetOrCreateObjectV7<ZnxAnimCurve>(mManager, name, reference, templates));
+  } else if (ObjectsIs(type, "Implementation")) {
+    content(GetOrCreateObjectV7<ZnxImplementation>(mManager, name, reference, templates));
+  } else if (ObjectsIs(type, "BindingTable")) {
+    content(GetOrCreateObjectV7<ZnxBindingTable>(mManager, name, reference, templates));
+  } else if (ObjectsIs(type, "BindingOperator")) {
+    content(GetOrCreateObjectV7<ZnxBindingOperator>(mManager, name, reference, templates));
   } else if (ObjectsIs(type, "SceneReference")) {
     object = GetOrCreateObjectV7<ZnxSceneReference>(mManager, name, reference, templates);
     if (object) {
@@ -288,8 +386,7 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
     }
     after = After::kNothing;
   } else {
-    // Implementations, binding tables and operators, characters, control-set plugs and
-    // every type this reader does not know.
+    // Every type this reader does not know.
     generic(ZnxObject::ClassId, &ZnxObject::Allocate);
   }
 
@@ -343,8 +440,9 @@ ZnxNodeAttribute* ZnxNativeReaderB::ReadNodeAttribute(const char* subType, const
     attribute = GetOrCreateObjectV7<ZnxCameraStereo>(mManager, name, reference, templates);
     if (attribute) stream->ReadIntField("Version", 0);  // read and not used
   } else if (ObjectsIs(subType, "CameraSwitcher")) {
-    // The switcher's own fields are read with the camera switcher.
-    attribute = GetOrCreateObjectV7<ZnxCameraSwitcher>(mManager, name, reference, templates);
+    auto* switcher = GetOrCreateObjectV7<ZnxCameraSwitcher>(mManager, name, reference, templates);
+    ReadCameraSwitcherAttribute(switcher);
+    attribute = switcher;
   } else if (ObjectsIs(subType, "Optical")) {
     attribute = GetOrCreateObjectV7<ZnxOpticalReference>(mManager, name, reference, templates);
   } else if (ObjectsIs(subType, "Marker") || ObjectsIs(subType, "OpticalMarker") ||

@@ -45,11 +45,6 @@ void ReadUpdateCurveNodeKinds(ZnxScene* scene) {
 
 }  // namespace
 
-void ZnxNativeReaderB::RunPostReadFixups(ZnxScene* scene) {
-  // Marked skeleton nodes of old models inherit as their parents expect.
-  if (scene->GetRootNode()) scene->FixLegacyInheritType(scene->GetRootNode());
-}
-
 void ZnxNativeReaderB::RecordMediaFolder(ZnxDocument* document) {
   ZnxFieldStream* stream = mContext->mStream;
   if (!stream) return;
@@ -145,6 +140,7 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   if (ok) ok = ReadDefinitions(document, types);
   c.mProgressSuppressed = false;
   if (ok) {
+    if (scene) ReadSwitcherBlock(scene);
     c.mStream->RewindBlock();
     ok = ReadObjects(document, types, references);
   }
@@ -167,6 +163,7 @@ bool ZnxNativeReaderB::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   }
   if (scene && ok) RunPostReadFixups(scene);
   if (ok) RecordMediaFolder(document);
+  if (ok) StripDocumentNamespaces(document);
   if (stream) c.mStream = own;
   if (ok) document->GetEmitter().Emit(ZnxEventPostImport(document));
   c.mTargetScene = nullptr;

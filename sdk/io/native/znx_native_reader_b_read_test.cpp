@@ -27,6 +27,7 @@
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_constraint.h"
 #include "sdk/scene/znx_scene_graph_check.h"
 #include "sdk/scene/znx_skeleton.h"
 #include "sdk/shading/znx_file_texture.h"
@@ -789,8 +790,8 @@ TEST_F(NativeRead7Test, CurveNodesTakeTheKindOfTheirOneProperty) {
 }
 
 TEST_F(NativeRead7Test, ConstraintsOfARegisteredKindUseTheirClass) {
-  const ZnxClassId aim = mManager->RegisterClass("Read7AimConstraint", ZnxObject::ClassId, &ZnxObject::Allocate,
-                                                 "Constraint", "Read7Aim");
+  const ZnxClassId aim = mManager->RegisterClass("Read7AimConstraint", ZnxConstraint::ClassId,
+                                                 &ZnxConstraint::Allocate, "Constraint", "Read7Aim");
   ASSERT_TRUE(aim.IsValid());
   const std::string path = Write("constraints.znx", [](ZnxFieldStream& w) {
     Read7Documents(w);
@@ -810,6 +811,8 @@ TEST_F(NativeRead7Test, ConstraintsOfARegisteredKindUseTheirClass) {
   }
   EXPECT_EQ(classes["Aim"], "Read7AimConstraint");
   EXPECT_EQ(classes["Other"], "Constraint_Read7Unknown");
+  // Both are constraints: the unknown kind is a generic constraint.
+  EXPECT_EQ(mScene->GetSourceObjectCount<ZnxConstraint>(), 2);
   mManager->UnregisterClass(aim);
   mManager->UnregisterClass(mManager->FindClass("Constraint_Read7Unknown"));
 }
