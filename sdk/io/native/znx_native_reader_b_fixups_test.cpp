@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/io/native/znx_native_reader_b.h"
+#include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_camera_settings.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_layered_texture.h"
+
+namespace {
+
+using Fix7Links = std::vector<std::pair<int64_t, int64_t>>;
+
+class NativeRead7FixupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mImporter = ZnxImporter::Create(mManager, "importer");
+    mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
+    mManager->FillIOSettingsDefaults(mSettings, true);
+    FillNativeFormatReaderIOSettings(mSettings, nullptr);
+    mImporter->SetIOSettings(mSettings);
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  void Read(const std::vector<const char*>& types, const NativeTestBody& objects, const Fix7Links& links,
+            int32_t version = 7500) {
+    const std::string path = mFolder.Sub("fixups" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile form;
+    form.mVersion = version;
+    EXPECT_TRUE(WriteNativeTestFile(path, form, [&](ZnxFieldStream& w) {
+      NativeTestRecords(w, types, objects);
+      w.BeginField("Connections");
+      w.BeginBlock();
+      for (const auto& link : links) {
+        w.BeginField("C");
+        w.WriteString("OO");
+        w.WriteInt64(link.first);
+        w.WriteInt64(link.second);
+        w.EndField();
+      }
+      w.EndBlock();
+      w.EndField();
+    }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    EXPECT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    EXPECT_TRUE(mImporter->Import(mScene)) << mImporter->GetStatus().GetErrorString();
+  }
+  template <typename T>
+  std::vector<T*> Members(const char* name) const {
+    std::vector<T*> out;
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) {
+      T* member = ZnxObjectCast<T>(mScene->GetMember(i));
+      if (member && std::string(member->GetName()) == name) out.push_back(member);
+    }
+    return out;
+  }
+
+  ZnxTestFolder mFolder;
+  ZnxManager* mManager = nullptr;
+  ZnxImporter* mImporter = nullptr;
+  ZnxIOSettings* mSettings = nullptr;
+  ZnxScene* mScene = nullptr;
+  int mFiles = 0;
+};
+
+void Fix7Double(ZnxFieldStream& w, const char* name, double value) {
+  w.BeginField("Properties70");
+  w.BeginBlock();
+  BeginP(w, name, "double", "Number", "");
+  w.WriteDouble(value);
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+}
+
+void Fix7Model(ZnxFieldStream& w, int64_t id, const char* name) {
+  NativeTestRecord(w, "Model", id, name, "Camera", [](ZnxFieldStream& m) {
+    m.WriteIntField("Version", 232);
+    m.BeginField("Properties70");
+    m.BeginBlock();
+    BeginP(m, "DefaultAttributeIndex", "int", "Integer", "");
+    m.WriteInt(0);
+    m.EndField();
+    m.EndBlock();
+    m.EndField();
+  });
+}
+
+}  // namespace
+
+TEST_F(NativeRead7FixupTest, AnimationCurvesReadTheirKeys) {
+  Read({"AnimationCurve"},
+       [&](ZnxFieldStream& w) {
+         ZnxAnimCurve* source = ZnxAnimCurve::Create(mManager, "source");
+         source->KeyModifyBegin();
+         for (int i = 0; i < 3; ++i) source->KeySetValue(source->KeyAdd(ZnxTime(1000 * (i + 1))), 2.0f * i);
+         source->KeyModifyEnd();
+         NativeTestRecord(w, "AnimationCurve", 5, "Curve", "", [&](ZnxFieldStream& s) { source->Store(&s); });
+         source->Destroy();
+       },
+       {});
+  const auto curves = Members<ZnxAnimCurve>("Curve");
+  ASSERT_EQ(curves.size(), 1u);
+  ASSERT_EQ(curves[0]->KeyGetCount(), 3);
+  EXPECT_EQ(curves[0]->KeyGetValue(2), 4.0f);
+}
+
+// A parentless camera model named as a producer camera gives its camera to the settings and
+// goes; the same name under a parent is an ordinary camera.
+TEST_F(NativeRead7FixupTest, ParentlessProducerCamerasMoveIntoTheSettings) {
+  Read({"Model", "NodeAttribute"},
+       [](ZnxFieldStream& w) {
+         for (int64_t id : {10, 11}) {
+           NativeTestRecord(w, "NodeAttribute", id, "Lens", "Camera", [](ZnxFieldStream& s) {
+             Fix7Double(s, "FocalLength", 85.0);
+           });
+         }
+         Fix7Model(w, 1, "Producer Front");
+         Fix7Model(w, 2, "Producer Front");
+         Fix7Model(w, 3, "Rig");
+       },
+       {{10, 1}, {11, 2}, {3, 0}, {2, 3}});
+  const auto nodes = Members<ZnxNode>("Producer Front");
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_NE(nodes[0]->GetParent(), nullptr);
+  ZnxCamera* front = mScene->GetGlobalCameraSettings()->GetCameraProducerFront();
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->FocalLength.Get<double>(), 85.0);
+}
+
+// A sparse target becomes a full shape of its base's points: indices 2 and 5 move, an index
+// outside the base is dropped, and normals come from the shape's own points.
+TEST_F(NativeRead7FixupTest, SparseShapesExpandOnAnEightPointBase) {
+  // Three quads side by side in the z = 0 plane, counter-clockwise seen from +z.
+  const std::vector<double> points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0};
+  Read({"Model", "Geometry", "Deformer"},
+       [&](ZnxFieldStream& w) {
+         NativeTestRecord(w, "Geometry", 5, "Base", "Mesh", [&](ZnxFieldStream& s) {
+           NativeTestDoubles(s, "Vertices", points);
+           NativeTestInts(s, "PolygonVertexIndex", {0, 1, 5, -5, 1, 2, 6, -6, 2, 3, 7, -7});
+         });
+         NativeTestRecord(w, "Geometry", 6, "Target", "Shape", [](ZnxFieldStream& s) {
+           NativeTestInts(s, "Indexes", {2, 5, 9});
+           NativeTestDoubles(s, "Vertices", {0.5, 0, 0, 0, 0.5, 0, 5, 5, 5});
+         });
+         NativeTestRecord(w, "Deformer", 7, "Blend", "BlendShape", [](ZnxFieldStream&) {});
+         NativeTestRecord(w, "Deformer", 8, "Channel", "BlendShapeChannel", [](ZnxFieldStream& s) {
+           NativeTestDoubles(s, "FullWeights", {100.0});
+         });
+         NativeTestRecord(w, "Model", 1, "Body", "Mesh", [](ZnxFieldStream& m) { m.WriteIntField("Version", 232); });
+       },
+       {{1, 0}, {5, 1}, {7, 5}, {8, 7}, {6, 8}});
+  const auto shapes = Members<ZnxShape>("Target");
+  ASSERT_EQ(shapes.size(), 1u);
+  ZnxShape* shape = shapes[0];
+  ASSERT_EQ(shape->GetControlPointsCount(), 8);
+  for (int32_t i = 0; i < 8; ++i) {
+    ZnxVector4 expected(points[3 * i], points[3 * i + 1], points[3 * i + 2], 0.0);
+    if (i == 2) expected[0] += 0.5;
+    if (i == 5) expected[1] += 0.5;
+    const ZnxVector4 point = shape->GetControlPointAt(i);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(point[k], expected[k]) << "point " << i << " component " << k;
+  }
+  ASSERT_EQ(shape->GetControlPointIndicesCount(), 2);
+  EXPECT_EQ(shape->GetControlPointIndices()[0], 2);
+  EXPECT_EQ(shape->GetControlPointIndices()[1], 5);
+  // Every point stays in the plane, so every generated normal is the plane's.
+  ZnxLayerElementArrayTemplate<ZnxVector4>* normals = nullptr;
+  ASSERT_TRUE(shape->GetNormals(&normals));
+  ASSERT_EQ(normals->GetCount(), 8);
+  for (int32_t i = 0; i < 8; ++i) {
+    const ZnxVector4 n = normals->GetAt(i);
+    EXPECT_NEAR(n[0], 0.0, 1e-9) << i;
+    EXPECT_NEAR(n[1], 0.0, 1e-9) << i;
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-9) << i;
+  }
+}
+
+// Before 7.2 a layer's alpha is its texture's "Texture alpha"; from 7.2 on the file's own.
+TEST_F(NativeRead7FixupTest, LayeredTextureAlphasOfOlderFiles) {
+  for (const int32_t version : {7100, 7200}) {
+    Read({"Texture", "LayeredTexture"},
+         [](ZnxFieldStream& w) {
+           NativeTestRecord(w, "LayeredTexture", 40, "Stack", "", [](ZnxFieldStream& s) {
+             s.BeginField("BlendModes");
+             s.WriteInt(2);
+             s.EndField();
+             s.BeginField("Alphas");
+             s.WriteDouble(0.75);
+             s.EndField();
+           });
+           NativeTestRecord(w, "Texture", 41, "Map", "", [](ZnxFieldStream& s) { Fix7Double(s, "Texture alpha", 0.25); });
+         },
+         {{41, 40}}, version);
+    const auto layered = Members<ZnxLayeredTexture>("Stack");
+    ASSERT_EQ(layered.size(), 1u);
+    double alpha = -1;
+    ASSERT_TRUE(layered[0]->GetTextureAlpha(0, alpha));
+    EXPECT_EQ(alpha, version < 7200 ? 0.25 : 0.75) << version;
+  }
+}
+
+// Files up to 7200 kept spot angles in "HotSpot" and "Cone angle"; an angle the file sets
+// itself is kept.
+TEST_F(NativeRead7FixupTest, OldLightAnglesComeFromTheirLegacyProperties) {
+  const struct {
+    int32_t version;
+    bool innerSet;
+    double inner;
+  } cases[] = {{7200, false, 30.0}, {7200, true, 10.0}, {7300, false, 0.0}};
+  for (const auto& c : cases) {
+    Read({"NodeAttribute"},
+         [&](ZnxFieldStream& w) {
+           NativeTestRecord(w, "NodeAttribute", 20, "Spot", "Light", [&](ZnxFieldStream& s) {
+             s.BeginField("Properties70");
+             s.BeginBlock();
+             BeginP(s, "HotSpot", "double", "Number", "U");
+             s.WriteDouble(30.0);
+             s.EndField();
+             if (c.innerSet) {
+               BeginP(s, "InnerAngle", "double", "Number", "");
+               s.WriteDouble(10.0);
+               s.EndField();
+             }
+             s.EndBlock();
+             s.EndField();
+           });
+         },
+         {}, c.version);
+    const auto lights = Members<ZnxLight>("Spot");
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0]->InnerAngle.Get<double>(), c.inner) << c.version << " " << c.innerSet;
+  }
+}
+
+TEST(NativeRead7DocumentNames, NestedDocumentsObjectsLoseTheirPrefix) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxDocument* top = ZnxDocument::Create(manager, "Top");
+  ZnxDocument* sub = ZnxDocument::Create(top, "Sub");
+  ZnxNull* inner = ZnxNull::Create(sub, "Sub::Cube");
+  ZnxNull* other = ZnxNull::Create(sub, "Other::Cube");
+  ZnxNull* outer = ZnxNull::Create(top, "Top::Cube");
+  {
+    ZnxStatus status;
+    ZnxNativeReaderB reader(manager, nullptr, 0, &status);
+    reader.StripDocumentNamespaces(top);
+  }
+  EXPECT_STREQ(inner->GetName(), "Cube");
+  EXPECT_STREQ(other->GetName(), "Other::Cube");
+  EXPECT_STREQ(outer->GetName(), "Top::Cube") << "the top document is held by no other";
+  manager->Destroy();
+}
