@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_properties70.h"
+#include "sdk/io/native/znx_native_scene_thumbnail.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document_info.h"
 
@@ -18,6 +19,7 @@ ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager
   if (info) {
     manager->UnregisterObject(info);
     stream->ReadIntField("Version", 0);  // read and not used
+    info->SetSceneThumbnail(ReadNativeSceneThumbnail(stream, manager, progress, false));
     if (stream->OpenField("MetaData")) {
       if (stream->EnterBlock()) {
         stream->ReadIntField("Version", 0);  // read and not used
