@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_selection_node.h"
 #include "sdk/scene/znx_video.h"
@@ -327,5 +330,42 @@ TEST_F(NativeRead7MediaTest, CacheFallsBackBesideTheScene) {
               c.beside ? ZnxString(mFolder.Sub(c.relative).c_str()) : ZnxString("/gone/points.pc2"))
         << c.relative;
     EXPECT_EQ(cache->CacheFileName.Get<ZnxString>(), ZnxString(c.relative));
+  }
+}
+
+// The container's embedded template goes into the templates folder under its dotted name, and
+// each template it extends takes the next "Content" field; names from the file choose no
+// folder outside the media folder.
+TEST_F(NativeRead7MediaTest, ContainerTemplatesAreExtractedUnderTheTemplatesFolder) {
+  const std::string leaf = "<templates><template><extends template=\"lib.Base\"/></template></templates>";
+  const std::string base = "<templates><template/></templates>";
+  const struct {
+    const char* name;
+    const char* leafFile;
+  } cases[] = {{"lib.pkg.Leaf", "templates/lib/pkg/Leaf.template"}, {"..\\x/../y.z/..", nullptr}};
+  for (const auto& c : cases) {
+    Read({"Container"}, [&](ZnxFieldStream& w) {
+      NativeTestRecord(w, "Container", 90, "Box", "", [&](ZnxFieldStream& s) {
+        Media7Properties(s, [&](ZnxFieldStream& p) { Media7Text(p, "templateName", "WqString", c.name); });
+        s.WriteRawField("Content", leaf.data(), static_cast<int64_t>(leaf.size()));
+        s.WriteRawField("Content", base.data(), static_cast<int64_t>(base.size()));
+      });
+    });
+    auto* container = Member<ZnxContainer>("Box");
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->GetTemplate(), nullptr);
+    const std::string written = container->GetTemplate()->ContainerTemplatePath.Get<ZnxString>().CStr();
+    const std::string media = mFolder.Sub("scene" + std::to_string(mFiles - 1) + ".znm/");
+    EXPECT_EQ(written.compare(0, media.size(), media), 0) << written;
+    EXPECT_EQ(written.find(".."), std::string::npos) << written;
+    std::ifstream in(written);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, leaf) << written;
+    if (c.leafFile) {
+      EXPECT_EQ(written, media + c.leafFile);
+      std::ifstream extended(media + "templates/lib/Base.template");
+      std::string extendedText((std::istreambuf_iterator<char>(extended)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(extendedText, base);
+    }
   }
 }
