@@ -28,6 +28,8 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_constraint.h"
 #include "sdk/shading/znx_layered_texture.h"
 
 namespace {
@@ -273,4 +275,120 @@ TEST(NativeRead7DocumentNames, NestedDocumentsObjectsLoseTheirPrefix) {
   EXPECT_STREQ(other->GetName(), "Other::Cube");
   EXPECT_STREQ(outer->GetName(), "Top::Cube") << "the top document is held by no other";
   manager->Destroy();
+}
+
+// Files up to 7400 linked a constraint's constrained object the wrong way round: the
+// property pointed at the object; after the read the object is the property's source.
+TEST_F(NativeRead7FixupTest, OldConstraintLinksAreTurnedRound) {
+  for (const int32_t version : {7400, 7500}) {
+    const std::string path = mFolder.Sub("constraint" + std::to_string(version) + ".znx");
+    ZnxNativeTestFile form;
+    form.mVersion = version;
+    ASSERT_TRUE(WriteNativeTestFile(path, form, [](ZnxFieldStream& w) {
+      NativeTestRecords(w, {"Model", "Constraint"}, [](ZnxFieldStream& s) {
+        NativeTestRecord(s, "Model", 1, "Box", "Null", [](ZnxFieldStream& m) { m.WriteIntField("Version", 232); });
+        NativeTestRecord(s, "Constraint", 70, "Follow", "Position From Positions", [](ZnxFieldStream&) {});
+      });
+      w.BeginField("Connections");
+      w.BeginBlock();
+      w.BeginField("C");
+      w.WriteString("PO");
+      w.WriteInt64(70);
+      w.WriteString("Constrained Object");
+      w.WriteInt64(1);
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+    }));
+    mScene = ZnxScene::Create(mManager, "scene");
+    ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings()));
+    ASSERT_TRUE(mImporter->Import(mScene));
+    const auto constraints = Members<ZnxConstraint>("Follow");
+    const auto boxes = Members<ZnxNode>("Box");
+    ASSERT_EQ(constraints.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    const ZnxProperty reference = constraints[0]->FindProperty("Constrained Object");
+    ASSERT_TRUE(reference.IsValid());
+    if (version <= 7400) {
+      EXPECT_EQ(reference.GetSource(0), boxes[0]) << version;
+      EXPECT_EQ(reference.CountDestinations(), 0) << version;
+    } else {
+      EXPECT_EQ(reference.GetDestination(0), boxes[0]) << version;
+    }
+  }
+}
+
+// On a base with normals by polygon vertex, the corners whose generated normal changes take it,
+// the neighbours they belong to join the shape's points, corners away from the move keep the
+// base's normals; a weight the base kept under the shape's name moves to the channel.
+TEST_F(NativeRead7FixupTest, SparseShapeCornerNormalsAndLegacyWeight) {
+  const std::vector<double> points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0};
+  const std::vector<int32_t> polygons = {0, 1, 5, -5, 1, 2, 6, -6, 2, 3, 7, -7};
+  std::vector<double> up;
+  for (int i = 0; i < 12; ++i) up.insert(up.end(), {0.0, 0.0, 1.0});
+  Read({"Model", "Geometry", "Deformer"},
+       [&](ZnxFieldStream& w) {
+         NativeTestRecord(w, "Geometry", 5, "Base", "Mesh", [&](ZnxFieldStream& s) {
+           Fix7Double(s, "Target", 42.0);
+           NativeTestDoubles(s, "Vertices", points);
+           NativeTestInts(s, "PolygonVertexIndex", polygons);
+           s.BeginField("LayerElementNormal");
+           s.WriteInt(0);
+           s.BeginBlock();
+           s.WriteIntField("Version", 101);
+           s.WriteStringField("MappingInformationType", "ByPolygonVertex");
+           s.WriteStringField("ReferenceInformationType", "Direct");
+           NativeTestDoubles(s, "Normals", up);
+           s.EndBlock();
+           s.EndField();
+           s.BeginField("Layer");
+           s.WriteInt(0);
+           s.BeginBlock();
+           s.BeginField("LayerElement");
+           s.BeginBlock();
+           s.WriteStringField("Type", "LayerElementNormal");
+           s.WriteIntField("TypedIndex", 0);
+           s.EndBlock();
+           s.EndField();
+           s.EndBlock();
+           s.EndField();
+         });
+         NativeTestRecord(w, "Geometry", 6, "Target", "Shape", [](ZnxFieldStream& s) {
+           NativeTestInts(s, "Indexes", {5});
+           NativeTestDoubles(s, "Vertices", {0, 0, 0.5});
+         });
+         NativeTestRecord(w, "Deformer", 7, "Blend", "BlendShape", [](ZnxFieldStream&) {});
+         NativeTestRecord(w, "Deformer", 8, "Channel", "BlendShapeChannel", [](ZnxFieldStream& s) {
+           NativeTestDoubles(s, "FullWeights", {100.0});
+         });
+         NativeTestRecord(w, "Model", 1, "Body", "Mesh", [](ZnxFieldStream& m) { m.WriteIntField("Version", 232); });
+       },
+       {{1, 0}, {5, 1}, {7, 5}, {8, 7}, {6, 8}});
+  const auto shapes = Members<ZnxShape>("Target");
+  const auto meshes = Members<ZnxMesh>("Base");
+  ASSERT_EQ(shapes.size(), 1u);
+  ASSERT_EQ(meshes.size(), 1u);
+  ZnxShape* shape = shapes[0];
+  ZnxLayerElementArrayTemplate<ZnxVector4>* normals = nullptr;
+  ASSERT_TRUE(shape->GetNormals(&normals));
+  ASSERT_EQ(normals->GetCount(), 12);
+  // Corners 0..3 are quad 0 (points 0 1 5 4), 4..7 quad 1 (1 2 6 5), 8..11 quad 2 (2 3 7 6).
+  for (const int32_t corner : {2, 7}) {
+    const ZnxVector4 n = normals->GetAt(corner);
+    EXPECT_GT(std::fabs(n[0]) + std::fabs(n[1]), 1e-3) << "the corner at the moved point tilts: " << corner;
+    EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-9) << corner;
+  }
+  for (int32_t corner = 8; corner < 12; ++corner) {
+    EXPECT_EQ(normals->GetAt(corner), ZnxVector4(0.0, 0.0, 1.0, 0.0)) << "quad 2 is away from the move: " << corner;
+  }
+  ASSERT_GE(shape->GetControlPointIndicesCount(), 1);
+  EXPECT_EQ(shape->GetControlPointIndices()[0], 5);
+  for (int32_t i = 1; i < shape->GetControlPointIndicesCount(); ++i) {
+    const int32_t added = shape->GetControlPointIndices()[i];
+    EXPECT_TRUE(added == 1 || added == 4 || added == 6) << "only neighbours of point 5 join: " << added;
+  }
+  ZnxBlendShapeChannel* channel = shape->GetBlendShapeChannel();
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->DeformPercent.Get<double>(), 42.0);
+  EXPECT_FALSE(meshes[0]->FindProperty("Target").IsValid());
 }
