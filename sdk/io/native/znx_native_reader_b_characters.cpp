@@ -302,6 +302,8 @@ bool ZnxNativeReaderB::ReadCharacterPose(ZnxCharacterPose* pose) {
         result = importer->ImportLegacyContent(poseScene, stream);
         stream->SetNoDefinitionsFlag(false);
       }
+      // What the nested read recorded is this read's to report.
+      if (!result && mStatus && importer->GetStatus().Error()) *mStatus = importer->GetStatus();
       importer->Destroy();
     }
   }

@@ -20,6 +20,7 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_layer.h"
@@ -391,4 +392,21 @@ TEST_F(NativeRead7FixupTest, SparseShapeCornerNormalsAndLegacyWeight) {
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(channel->DeformPercent.Get<double>(), 42.0);
   EXPECT_FALSE(meshes[0]->FindProperty("Target").IsValid());
+}
+
+// A parentless switcher node's switcher becomes the settings' switcher.
+TEST_F(NativeRead7FixupTest, ParentlessSwitcherBecomesTheScenesSwitcher) {
+  Read({"Model", "NodeAttribute"},
+       [](ZnxFieldStream& w) {
+         NativeTestRecord(w, "NodeAttribute", 10, "Switch", "CameraSwitcher", [](ZnxFieldStream& s) {
+           s.WriteIntField("CameraId", 1);
+         });
+         Fix7Model(w, 1, "Camera Switcher");
+       },
+       {{10, 1}});
+  ZnxCameraSwitcher* switcher = mScene->GetGlobalCameraSettings()->GetCameraSwitcher();
+  ASSERT_NE(switcher, nullptr);
+  EXPECT_STREQ(switcher->GetName(), "Switch");
+  ASSERT_NE(switcher->GetNode(0), nullptr);
+  EXPECT_STREQ(switcher->GetNode(0)->GetName(), "Camera Switcher");
 }
