@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/scoped_environment.h"
+#include "sdk/foundation/znx_matrix.h"
+#include "sdk/foundation/znx_test_folder.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
@@ -21,6 +23,17 @@
 #include "viewer/viewer_core.h"
 
 namespace render_test {
+
+// Points the settings store at a fresh folder for the lifetime of the object, so that a test
+// that starts the application neither reads nor writes the user's own settings.
+class ScopedSettingsFolder {
+ public:
+  ScopedSettingsFolder() : mConfig("XDG_CONFIG_HOME", mFolder.Path()) {}
+
+ private:
+  ZnxTestFolder mFolder;
+  ScopedEnvironment mConfig;
+};
 
 #define RENDER_CHECK(condition, message)                                     \
   do {                                                                       \
@@ -225,8 +238,13 @@ inline std::string RenderCompareWithReference(const RenderFrame& frame, const ch
 }
 
 inline void RunAndExit(std::string (*scenario)()) {
-  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  std::string failure = scenario();
+  std::string failure;
+  {
+    // Left before the exit below, which runs no destructors.
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+    ScopedSettingsFolder settings;
+    failure = scenario();
+  }
   if (!failure.empty()) std::fprintf(stderr, "render scenario: %s\n", failure.c_str());
   std::fflush(stderr);
   std::_Exit(failure.empty() ? 0 : 1);

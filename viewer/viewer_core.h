@@ -90,6 +90,21 @@ class ViewerCore {
   void SetShadowsEnabled(bool on);
   void SetWireframeOverlay(bool on);
   void SetTessellationEnabled(bool on);
+  void SetShowGrid(bool on);
+  void SetShowAxis(bool on);
+  void SetShowStatistics(bool on);
+  void SetTessellationMode(int32_t mode);
+  void SetTessellationFactor(float factor);
+  void SetDeformationsEnabled(bool on);
+  void SetCullingEnabled(bool on);
+  void SetVerticalSync(bool on);
+  // These act without a renderer as well.
+  void SetTimeProtocol(int32_t protocol);
+  void SetLoopEnabled(bool on);
+  void SetSnapOnFrames(bool on);
+  void SetInterfaceScale(float scale);
+  // The UI movie manager's scale; 1.0 without a manager.
+  float GetInterfaceScale() const;
   void ToggleLights();
   void ToggleShadows();
   void ToggleTessellation();
@@ -154,8 +169,6 @@ class ViewerCore {
   void StepBackward();
   void StepForward();
   void TogglePlay() { mPlaying = !mPlaying; }
-  void SetLoopEnabled(bool on) { mLoop = on; }
-  void SetSnapOnFramesEnabled(bool on) { mSnapOnFrames = on; }
 
   int32_t GetCameraCount() const { return mCameras.GetCount(); }
   // "No Camera" outside the list or for a camera without a node.

@@ -80,7 +80,7 @@ TEST_F(ViewerPlaybackTest, LoopStopAndSnap) {
   EXPECT_NEAR(mCore.GetExactTime().GetSecondDouble(), 0.07, 1e-6);
   EXPECT_EQ(mCore.GetCurrentTime().Get(), 2 * kFrame);
   mCore.TogglePlay();
-  mCore.SetSnapOnFramesEnabled(false);
+  mCore.SetSnapOnFrames(false);
   mCore.SetTime(ZnxTime(kFrame / 3));
   EXPECT_EQ(mCore.GetCurrentTime().Get(), kFrame / 3);
   // Outside the range the time is clamped.
