@@ -10,6 +10,7 @@
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/vertex_format.h"
+#include "viewer/view_options.h"
 
 ViewerCore::ViewerCore()
     : mPlayStart(0), mPlayStop(5 * ZnxTime::kOneSecond) {
@@ -144,7 +145,11 @@ void ViewerCore::HandleMouse(const ViewerInputEvent& event) {
       }
       break;
     case kInputDoubleClick:
-      // Focusing on the surface under the pointer needs pick rays, which come later.
+      if (buttons == kButtonLeft && mRenderer) {
+        const ViewOptions& options = mRenderer->GetViewOptions();
+        manipulator->FocusOnScreenPoint(x, y, options.CullingEnable,
+                                        options.DeformationsEnable ? mCurrentTime : ZnxTime(ZnxTime::kInfinite));
+      }
       break;
     case kInputMouseMove:
       if (manipulator->GetCurrentAction() != ZnxCameraManipulator::None) {
