@@ -227,6 +227,23 @@ std::string RunTextureTransparencyScenario() {
   RENDER_CHECK(CreateDdsTextureFromMemory(device, cube.data(), cube.size() - 1, nullptr, &view, 0) == kTextureEndOfFile &&
                    !view,
                "a cube map one byte short");
+  // A volume of 4 x 4 x 2 and a 4:2:2 image, which becomes RGBA.
+  std::vector<uint8_t> volume = ddsFile(4, 1, 0, 4 * 4 * 2 * 4);
+  const uint32_t volumeFlags = 0x1007 | 0x800000;
+  for (int i = 0; i < 4; ++i) volume[8 + i] = uint8_t(volumeFlags >> (8 * i)), volume[24 + i] = i == 0 ? 2 : 0;
+  RENDER_CHECK(CreateDdsTextureFromMemory(device, volume.data(), volume.size(), nullptr, &view, 0) == kTextureOk &&
+                   view->GetTarget() == 0x806F,  // GL_TEXTURE_3D
+               "a volume");
+  GpuRelease(view);
+  std::vector<uint8_t> packed = ddsFile(4, 1, 0, 4 * 2 * 4);
+  const uint32_t packedFields[][2] = {{80, 0x4}, {84, 0x47424752}};  // four-character code "RGBG"
+  for (const auto& f : packedFields) {
+    for (int i = 0; i < 4; ++i) packed[f[0] + i] = uint8_t(f[1] >> (8 * i));
+  }
+  RENDER_CHECK(CreateDdsTextureFromMemory(device, packed.data(), packed.size(), nullptr, &view, 0) == kTextureOk &&
+                   view->GetFormat() == GpuFormat::kRgba8,
+               "a 4:2:2 image as RGBA");
+  GpuRelease(view);
   std::vector<uint8_t> large(500 * 100 * 3, 90);
   std::vector<uint8_t> png;
   auto append = [](void* context, void* data, int size) {
