@@ -132,6 +132,7 @@ int32_t ReadDdsLayout(const uint8_t* data, uint64_t size, uint32_t maxSize, DdsT
   uint64_t arraySize = 1;
   uint32_t format = kDxgiUnknown, dimension = 3;
   bool cube = false;
+  bool luminance = false;
   if (extended) {
     format = DdsRead32(data, 128);
     dimension = DdsRead32(data, 132);
@@ -160,6 +161,7 @@ int32_t ReadDdsLayout(const uint8_t* data, uint64_t size, uint32_t maxSize, DdsT
   } else {
     format = DdsLegacyFormat(pf);
     if (format == kDxgiUnknown) return kTextureNotSupported;
+    luminance = (pf.flags & kDdsLuminanceFlag) && (format == kDxgiR8Unorm || format == kDxgiR16Unorm);
     const uint32_t caps2 = DdsRead32(data, 112);
     if (headerFlags & kDdsVolumeFlag) {
       dimension = 4;
@@ -191,6 +193,7 @@ int32_t ReadDdsLayout(const uint8_t* data, uint64_t size, uint32_t maxSize, DdsT
   layout->format = format;
   layout->dimension = dimension;
   layout->cube = cube;
+  layout->luminance = luminance;
   layout->arraySize = static_cast<int32_t>(arraySize);
   layout->mipCount = static_cast<int32_t>(mipCount);
   layout->subresources.reserve(static_cast<size_t>(arraySize * mipCount));
@@ -260,6 +263,8 @@ int32_t DdsCreate(GpuDevice* device, const uint8_t* data, const DdsTextureLayout
   desc.depth = layout.depth;
   desc.arraySize = layout.arraySize;
   desc.mipLevels = layout.keptMips;
+  // Luminance files are grey images; stored as one red channel, they would show red.
+  desc.greyFromRed = layout.luminance;
   std::vector<GpuSubresourceData> initial(layout.subresources.size());
   std::vector<std::vector<uint8_t>> unpacked;
   if (packed) unpacked.reserve(layout.subresources.size());

@@ -19,6 +19,7 @@ struct DdsTextureLayout {
   uint32_t format = 0;     // DXGI
   uint32_t dimension = 0;  // 2 1D, 3 2D, 4 3D
   bool cube = false;
+  bool luminance = false;  // a legacy one-channel luminance (grey) format
   int32_t width = 0, height = 0, depth = 0;
   int32_t arraySize = 0;   // cube maps: faces (6 a cube)
   int32_t mipCount = 0;    // in the file

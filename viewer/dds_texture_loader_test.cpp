@@ -98,6 +98,8 @@ TEST(DdsTextureLoaderTest, LegacyPixelFormats) {
     DdsTextureLayout layout;
     ASSERT_EQ(ReadDdsLayout(file.data(), file.size(), 0, &layout), kTextureOk) << c.expected;
     EXPECT_EQ(layout.format, c.expected);
+    // Only the one-channel luminance formats are grey images.
+    EXPECT_EQ(layout.luminance, c.flags == 0x20000 && c.expected != kDxgiR8G8Unorm) << c.expected;
   }
   // 24-bit RGB and unknown codes are not in the table.
   DdsTestHeader rgb24;

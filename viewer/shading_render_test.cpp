@@ -161,6 +161,39 @@ std::string RunTexturedQuadScenario() {
   return "";
 }
 
+// A grey image shows grey: its one channel is not shown as red.
+std::string RunGreyTextureScenario() {
+  ZnxTestFolder folder;
+  std::vector<uint8_t> pixels(8 * 8, 180);
+  const std::string image = folder.Sub("grey.png");
+  RENDER_CHECK(stbi_write_png(image.c_str(), 8, 8, 1, pixels.data(), 8) != 0, "writing the texture");
+  ViewerApp* app = ShadingStart(64, 64);
+  RENDER_CHECK(app && app->GetCore().GetRenderer(), std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  ZnxScene* scene = core.GetScene();
+  const double corners[4][3] = {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}};
+  ZnxNode* quad = ShadingAddQuad(scene, "Quad", corners, true);
+  ZnxSurfaceLambert* material = ZnxSurfaceLambert::Create(scene, "Grey");
+  material->DiffuseColor.Set(ZnxVector3(1, 1, 1));
+  ZnxFileTexture* texture = ZnxFileTexture::Create(scene, "GreyTexture");
+  texture->SetFileName(image.c_str());
+  material->DiffuseColor.ConnectSource(texture);
+  quad->AddMaterial(material);
+  core.OnSceneLoaded();
+  ShadingPlaceCamera(core, 0, 0, 300);
+  renderer->GetViewOptions().ShowGrid = false;
+  renderer->GetViewOptions().ShowAxis = false;
+  renderer->GetViewOptions().ShadingMode = 3;
+  app->Run(2);
+  RenderFrame frame = RenderRead(renderer);
+  const uint8_t* p = frame.At(32, 32);
+  RENDER_CHECK(p[0] > 100 && std::abs(p[0] - p[1]) < 4 && std::abs(p[0] - p[2]) < 4,
+               "grey: " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
+  ViewerApp::Destroy(app);
+  return "";
+}
+
 std::string RunTextureTransparencyScenario() {
   ZnxTestFolder folder;
   std::vector<uint8_t> pixels(4 * 4 * 4, 128);
@@ -342,6 +375,11 @@ TEST(ShadingRenderTest, TexturedQuadShowsItsTexture) {
 TEST(ShadingRenderTest, TextureFilesTransparencyAndUnreadableFiles) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunAndExit(&RunTextureTransparencyScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShadingRenderTest, GreyImagesShowGrey) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunGreyTextureScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ShadingRenderTest, SpotLightLightsACircleAndCastsTheBoxShadow) {

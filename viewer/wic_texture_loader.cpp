@@ -121,6 +121,8 @@ int32_t CreateWicTextureFromMemory(GpuDevice* device, GpuContext* context, const
   desc.format = format;
   desc.width = int32_t(width);
   desc.height = int32_t(height);
+  // A grey file shows grey, not red.
+  desc.greyFromRed = image.channels == 1 && format != GpuFormat::kRgba8;
   const bool autoMips = context && view && device->SupportsMipGeneration(format);
   desc.mipLevels = autoMips ? 0 : 1;
   GpuSubresourceData first{pixels, rowPitch, rowPitch * height};

@@ -295,6 +295,10 @@ bool GpuDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceDa
     const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
     glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   }
+  if (desc.greyFromRed && desc.format != GpuFormat::kA8) {
+    const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
   if (desc.format == GpuFormat::kDepth32F) {
     glTextureParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTextureParameteri(name, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);

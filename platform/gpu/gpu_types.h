@@ -50,6 +50,9 @@ struct GpuTextureDesc {
   int32_t depth = 1;      // 3D only
   int32_t arraySize = 1;  // cube maps: faces, a multiple of 6
   int32_t mipLevels = 1;
+  // Grey images in a one-channel format read as grey (red copied to green and blue, alpha 1)
+  // rather than as red.
+  bool greyFromRed = false;
 };
 
 // One subresource's initial data; pitches in bytes (rows of blocks for compressed formats).
