@@ -91,6 +91,9 @@ TEST_F(MaterialDisplayObjectTest, StandardMaterialsReadTheirColoursAndFactors) {
   EXPECT_FLOAT_EQ(plain->GetParameters().gSpecularPower, 0.0f);
   EXPECT_FLOAT_EQ(plain->GetParameters().gOpacity, 1.0f);
   EXPECT_FALSE(plain->IsTransparent());
+  // Without a diffuse texture there is no texture alpha to share with the transparent colour.
+  EXPECT_EQ(plain->GetParameters().gDiffuseTextureUseAlpha, 0u);
+  EXPECT_FALSE(plain->IsTwoSided());
 }
 
 TEST_F(MaterialDisplayObjectTest, TexturesThatCannotBeShownFallBackToGrey) {
