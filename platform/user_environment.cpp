@@ -7,13 +7,8 @@
 
 namespace vistrel::platform {
 
-bool DocumentsFolder(std::string& path) {
+bool HomeFolder(std::string& path) {
   path.clear();
-  const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-  if (documents && documents[0] == '/') {
-    path = documents;
-    return true;
-  }
   const char* home = std::getenv("HOME");
   if (!home || home[0] != '/') {
     struct passwd entry;
@@ -25,7 +20,31 @@ bool DocumentsFolder(std::string& path) {
   }
   path = home;
   if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return true;
+}
+
+bool DocumentsFolder(std::string& path) {
+  path.clear();
+  const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+  if (documents && documents[0] == '/') {
+    path = documents;
+    return true;
+  }
+  if (!HomeFolder(path)) return false;
   path += path == "/" ? "Documents" : "/Documents";
+  return true;
+}
+
+bool ConfigFolder(std::string& path) {
+  path.clear();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') {
+    path = config;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return true;
+  }
+  if (!HomeFolder(path)) return false;
+  path += path == "/" ? ".config" : "/.config";
   return true;
 }
 

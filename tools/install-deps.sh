@@ -19,6 +19,8 @@ packages=(
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
+  # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
+  libstb-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

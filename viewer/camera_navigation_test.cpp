@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 #include "viewer/frame_clock.h"
 #include "viewer/viewer_test_support.h"
 
@@ -133,6 +136,56 @@ TEST_F(CameraNavigationTest, LeftDragOrbitsAroundTheTarget) {
   mCore.HandleInput(Mouse(kInputMouseMove, 0, 0, 10.0f, 10.0f));
   mCore.Update();
   EXPECT_NEAR((CameraNodePosition() - held).Length(), 0.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraNavigationTest, DoubleClickFocusesOnTheSurfaceUnderThePointer) {
+  mManipulator->Smooth.Set(false);
+  const float size = 400.0f;
+  mManipulator->ViewportWidth.Set(size);
+  mManipulator->ViewportHeight.Set(size);
+  const ZnxVector4 eye = mManipulator->GetDesiredCameraPosition();
+  const ZnxVector4 target = mManipulator->GetDesiredTargetPosition();
+  ZnxVector4 dir = target - eye;
+  dir[3] = 0.0;
+  dir.Normalize();
+  // A square 50 units in front of the target, across the view, wound both ways so that it
+  // faces the camera whatever the culling.
+  ZnxVector4 across(0, 1, 0, 0);
+  ZnxVector4 side(dir[1] * across[2] - dir[2] * across[1], dir[2] * across[0] - dir[0] * across[2],
+                  dir[0] * across[1] - dir[1] * across[0], 0);
+  side.Normalize();
+  ZnxVector4 up(side[1] * dir[2] - side[2] * dir[1], side[2] * dir[0] - side[0] * dir[2],
+                side[0] * dir[1] - side[1] * dir[0], 0);
+  const ZnxVector4 centre = target - dir * 50.0;
+  ZnxScene* scene = mCore.GetScene();
+  ZnxNode* node = ZnxNode::Create(scene, "Wall");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "WallMesh");
+  mesh->InitControlPoints(4);
+  const double corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+  for (int32_t i = 0; i < 4; ++i) {
+    ZnxVector4 p = centre + side * corners[i][0] + up * corners[i][1];
+    p[3] = 1.0;
+    mesh->SetControlPointAt(p, i);
+  }
+  for (const auto& triangle : {std::array<int32_t, 3>{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}}) {
+    mesh->BeginPolygon();
+    for (int32_t corner : triangle) mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+  }
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+
+  // Only the left button focuses.
+  mCore.HandleInput(Mouse(kInputDoubleClick, kButtonRight, 0, size / 2, size / 2));
+  EXPECT_LT((mManipulator->GetDesiredTargetPosition() - target).Length(), 1e-9);
+  mCore.HandleInput(Mouse(kInputDoubleClick, kButtonLeft, 0, size / 2, size / 2));
+  EXPECT_LT((mManipulator->GetDesiredTargetPosition() - centre).Length(), 1e-4);
+  ZnxVector4 moved = eye - dir * 50.0;
+  EXPECT_LT((mManipulator->GetDesiredCameraPosition() - moved).Length(), 1e-4);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "viewer/material_display_object.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/skin_display_object.h"
 #include "viewer/viewer_core.h"
@@ -128,6 +129,18 @@ MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core) : SceneDis
     }
   }
   VertexFormat format = MeshVertexFormat;
+  // Tangent space for normal and displacement maps and the anisotropic specular model.
+  if (auto* material = dynamic_cast<MaterialDisplayObject*>(mMaterial)) {
+    if (material->GetTexture(3) || material->GetTexture(15) || material->GetParameters().gSpecularModel == 2) {
+      if (mesh->GenerateTangents(0, false)) {
+        format.AddElement({kSemanticTangent, 0, 3});
+        format.AddElement({kSemanticBinormal, 0, 3});
+      } else {
+        material->SetTextureUse(3, false);
+        material->SetTextureUse(15, false);
+      }
+    }
+  }
   // Skin: blended on the GPU when the renderer can and the skin has a bone, else on the CPU.
   // A mesh with vertex caches is driven by its caches alone; reading point caches is not
   // available, so such a mesh is drawn undeformed.

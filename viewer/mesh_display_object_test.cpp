@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_binding_table.h"
+#include "sdk/shading/znx_binding_table_entry.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_implementation.h"
+#include "sdk/shading/znx_surface_material.h"
 #include "viewer/scene_shaders.h"
 #include "viewer/skin_display_object.h"
 #include "viewer/vertex_format.h"
@@ -126,6 +131,42 @@ TEST_F(MeshDisplayObjectTest, ControlPointDataIsIndexedAndPolygonVertexDataIsNot
   EXPECT_FLOAT_EQ(data->GetElement(5, kSemanticTexCoord, 0)[1], -0.5f);
   EXPECT_FLOAT_EQ(data->GetElement(5, kSemanticPosition, 0)[1], 1.0f);
   EXPECT_EQ(mCore.GetPolygonCount(), 4);
+}
+
+TEST_F(MeshDisplayObjectTest, TangentsComeWithTheAnisotropicSpecularModel) {
+  // A shading implementation asking for specular model 2 needs tangent space; a plain
+  // material does not.
+  ZnxMesh* plain = Square();
+  AddUVs(plain, 1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ZnxSurfacePhong* simple = ZnxSurfacePhong::Create(mScene, "simple");
+  plain->GetNode(0)->AddMaterial(simple);
+  MeshDisplayObject a(plain, &mCore);
+  ASSERT_TRUE(a.IsValid());
+  EXPECT_EQ(FindStandardVertexFormat(a.GetVertexData(false)->GetFormat()), 1);
+
+  ZnxMesh* brushed = Square();
+  AddUVs(brushed, 1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ZnxSurfacePhong* metal = ZnxSurfacePhong::Create(mScene, "metal");
+  ZnxProperty::Create(metal, ZnxIntegerDT, "SpecularModel").Set(int32_t(2));
+  ZnxImplementation* implementation = ZnxImplementation::Create(mScene, "hlsl");
+  implementation->RenderAPI.Set(ZnxString("DirectX"));
+  implementation->ShaderLanguage.Set(ZnxString("HLSL"));
+  implementation->RootBindingName.Set(ZnxString("root"));
+  ZnxBindingTableEntry& entry = implementation->AddNewTable("root", "shader")->AddNewEntry();
+  entry.SetSource("SpecularModel");
+  entry.SetDestination("SpecularModel");
+  ASSERT_TRUE(metal->AttachImplementation(implementation));
+  brushed->GetNode(0)->AddMaterial(metal);
+  MeshDisplayObject b(brushed, &mCore);
+  ASSERT_TRUE(b.IsValid());
+  VertexData* data = b.GetVertexData(false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(FindStandardVertexFormat(data->GetFormat()), 3);
+  // U runs along X on this square: the tangent is the X axis (either way round).
+  const float* tangent = data->GetElement(0, kSemanticTangent, 0);
+  ASSERT_NE(tangent, nullptr);
+  EXPECT_NEAR(std::fabs(tangent[0]), 1.0, 1e-5);
+  EXPECT_NEAR(tangent[1], 0.0, 1e-5);
 }
 
 TEST_F(MeshDisplayObjectTest, ACornerOutsideTheControlPointsInvalidatesTheMesh) {

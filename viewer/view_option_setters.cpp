@@ -1,5 +1,8 @@
 // The view-option setters behind the key commands: each stores its value, lets the screens
 // refresh, asks for the setting to be saved and makes the next frame evaluate the scene again.
+#include <cmath>
+
+#include "sdk/foundation/znx_time.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/view_options.h"
 #include "viewer/viewer_core.h"
@@ -44,6 +47,70 @@ void ViewerCore::SetWireframeOverlay(bool on) {
 void ViewerCore::SetTessellationEnabled(bool on) {
   SetBoolOption(&ViewOptions::TessellationEnable, on, kSettingTessellationEnable);
 }
+
+void ViewerCore::SetShowGrid(bool on) { SetBoolOption(&ViewOptions::ShowGrid, on, kSettingShowGrid); }
+
+void ViewerCore::SetShowAxis(bool on) { SetBoolOption(&ViewOptions::ShowAxis, on, kSettingShowAxis); }
+
+void ViewerCore::SetShowStatistics(bool on) {
+  SetBoolOption(&ViewOptions::ShowStatistics, on, kSettingShowStatistics);
+}
+
+void ViewerCore::SetDeformationsEnabled(bool on) {
+  SetBoolOption(&ViewOptions::DeformationsEnable, on, kSettingDeformationsEnable);
+}
+
+void ViewerCore::SetCullingEnabled(bool on) {
+  SetBoolOption(&ViewOptions::CullingEnable, on, kSettingCullingEnable);
+}
+
+void ViewerCore::SetTessellationMode(int32_t mode) {
+  if (!mRenderer) return;
+  // 0 a fixed factor, 1 by screen size; anything else is the default.
+  mRenderer->GetViewOptions().TessellationMode = (mode == 0 || mode == 1) ? mode : 1;
+  OnViewOptionChanged(kSettingTessellationMode);
+}
+
+void ViewerCore::SetTessellationFactor(float factor) {
+  if (!mRenderer) return;
+  // The hull program's factors run from 1 to 64; a non-finite stored value is the default.
+  float value = std::isfinite(factor) ? factor : 16.0f;
+  mRenderer->GetViewOptions().TessellationFactor = value < 1.0f ? 1.0f : value > 64.0f ? 64.0f : value;
+  OnViewOptionChanged(kSettingTessellationFactor);
+}
+
+void ViewerCore::SetVerticalSync(bool on) {
+  if (!mRenderer) return;
+  mRenderer->GetStartupDescRef().verticalSync = on;
+  OnViewOptionChanged(kSettingVerticalSyncEnable);
+}
+
+void ViewerCore::SetTimeProtocol(int32_t protocol) {
+  mTimeProtocol = (protocol >= 0 && protocol <= 2) ? protocol : 1;
+  ZnxTime::SetGlobalTimeProtocol(mTimeProtocol);
+  OnViewOptionChanged(kSettingTimeProtocol);
+}
+
+void ViewerCore::SetLoopEnabled(bool on) {
+  mLoop = on;
+  OnViewOptionChanged(kSettingLoopEnable);
+}
+
+void ViewerCore::SetSnapOnFrames(bool on) {
+  mSnapOnFrames = on;
+  OnViewOptionChanged(kSettingSnapOnFramesEnable);
+}
+
+void ViewerCore::SetInterfaceScale(float scale) {
+  // The movies are laid out for scales around 1; a stored value outside a sane range, or not a
+  // number, is brought back into it. Without a movie manager there is nothing to scale yet.
+  float value = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+  value = value < 0.25f ? 0.25f : value > 4.0f ? 4.0f : value;
+  (void)value;
+  OnViewOptionChanged(kSettingInterfaceScale);
+}
+
+float ViewerCore::GetInterfaceScale() const { return 1.0f; }
 
 void ViewerCore::ToggleLights() {
   if (mRenderer) SetLightsEnabled(!mRenderer->GetViewOptions().LightsEnable);

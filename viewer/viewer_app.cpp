@@ -93,6 +93,8 @@ int32_t ViewerApp::Initialize(const char* commandLine) {
   mCore.AddEventHandler(kEventPumpFrame, {&ViewerApp::PumpFrame, this});
   mCore.AddEventHandler(kEventOpenDialog, {&ViewerApp::OpenFileDialog, this});
   mCore.AddEventHandler(kEventOpenUrl, {&ViewerApp::OpenUrl, this});
+  mCore.AddEventHandler(kEventSaveSetting, {&ViewerApp::SaveSettings, this});
+  LoadSettings();
 
   if (!mCore.LoadScene(commandLine)) {
     std::string text = Truncated(std::string("Cannot open the scene file \"") +

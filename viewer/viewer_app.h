@@ -41,6 +41,11 @@ class ViewerApp : public WindowEventSink {
   static bool PumpFrame(void* context, void* argument);
   static bool OpenFileDialog(void* context, void* argument);
   static bool OpenUrl(void* context, void* argument);
+  // Event 5: writes the setting whose id the argument points at.
+  static bool SaveSettings(void* context, void* argument);
+  // Reads every stored setting back through the core's setters without writing any; false
+  // when nothing is stored.
+  bool LoadSettings();
   bool OnDropFile(const char* utf8Path);
 
   // WindowEventSink

@@ -11,6 +11,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/error_text.h"
+#include "viewer/render_test_support.h"
 
 namespace {
 
@@ -88,8 +89,12 @@ std::string RunWindowScenario() {
 }
 
 void RunWindowScenarioAndExit() {
-  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  std::string failure = RunWindowScenario();
+  std::string failure;
+  {
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+    render_test::ScopedSettingsFolder settings;
+    failure = RunWindowScenario();
+  }
   if (!failure.empty()) std::fprintf(stderr, "window scenario: %s\n", failure.c_str());
   std::fflush(stderr);
   std::_Exit(failure.empty() ? 0 : 1);

@@ -10,6 +10,7 @@
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/vertex_format.h"
+#include "viewer/view_options.h"
 
 ViewerCore::ViewerCore()
     : mPlayStart(0), mPlayStop(5 * ZnxTime::kOneSecond) {
@@ -76,23 +77,10 @@ void ViewerCore::Shutdown() {
   }
 }
 
-void ViewerCore::SetCurrentTake(ZnxAnimStack* take) {
-  // The playback range and stepping of a take come with playback; for now the take is kept
-  // and playback stays stopped at the start.
-  mCurrentTake = take;
-  mPlaying = false;
-  mExactTime = mPlayStart;
-  mCurrentTime = mPlayStart;
-}
-
 void ViewerCore::Update() {
-  const float elapsedSeconds = FrameClock::Tick();
-  if (mCameraManipulator) {
-    ZnxTime elapsed;
-    elapsed.SetSecondDouble(elapsedSeconds);
-    mCameraManipulator->Update(elapsed);
-  }
-  if (mRenderer && mRenderer->IsReady()) mRenderer->Update(mCurrentTime);
+  if (!mRenderer || !mRenderer->IsReady()) return;
+  Advance(FrameClock::Tick());
+  mRenderer->Update(mCurrentTime);
 }
 
 void ViewerCore::Render() {
@@ -157,7 +145,11 @@ void ViewerCore::HandleMouse(const ViewerInputEvent& event) {
       }
       break;
     case kInputDoubleClick:
-      // Focusing on the surface under the pointer needs pick rays, which come later.
+      if (buttons == kButtonLeft && mRenderer) {
+        const ViewOptions& options = mRenderer->GetViewOptions();
+        manipulator->FocusOnScreenPoint(x, y, options.CullingEnable,
+                                        options.DeformationsEnable ? mCurrentTime : ZnxTime(ZnxTime::kInfinite));
+      }
       break;
     case kInputMouseMove:
       if (manipulator->GetCurrentAction() != ZnxCameraManipulator::None) {
@@ -201,8 +193,6 @@ void ViewerCore::HandleKey(const ViewerInputEvent& event) {
   // Only Shift, Ctrl and Alt count; the right-hand and lock bits do not.
   const uint32_t m = event.key.modifiers & 7u;
   const int32_t key = event.key.keyCode;
-  // Playback, camera and take switching and the menu screen come with playback and the UI
-  // movies.
   if (m == 0) {
     switch (key) {
       case '4':
@@ -239,12 +229,43 @@ void ViewerCore::HandleKey(const ViewerInputEvent& event) {
       case 'F':
         FrameScene();
         break;
+      case 'C':
+        NextCamera();
+        break;
+      case 'T':
+        NextTake();
+        break;
+      case 0x0D:  // Enter
+      case 0x20:  // Space
+        TogglePlay();
+        break;
+      case 0x08:  // Backspace
+      case 0x24:  // Home
+        GoToStart();
+        break;
+      case 0x23:  // End
+        GoToEnd();
+        break;
+      case 0x25:  // Left
+      case 0xBC:  // comma
+        StepBackward();
+        break;
+      case 0x27:  // Right
+      case 0xBE:  // period
+        StepForward();
+        break;
       default:
+        // Escape toggles the menu screen, which comes with the UI movies.
         break;
     }
   } else if (m == kModShift) {
     if (key == '4' || key == 0x70) ToggleWireframeOverlay();
   } else if (m == kModCtrl) {
     if (key == 'O') FireEvent(kEventOpenDialog);
+    if (key == 0x25) GoToStart();
+    if (key == 0x27) GoToEnd();
+  } else if (m == kModAlt) {
+    if (key == 0xBC) StepBackward();
+    if (key == 0xBE) StepForward();
   }
 }

@@ -90,6 +90,21 @@ class ViewerCore {
   void SetShadowsEnabled(bool on);
   void SetWireframeOverlay(bool on);
   void SetTessellationEnabled(bool on);
+  void SetShowGrid(bool on);
+  void SetShowAxis(bool on);
+  void SetShowStatistics(bool on);
+  void SetTessellationMode(int32_t mode);
+  void SetTessellationFactor(float factor);
+  void SetDeformationsEnabled(bool on);
+  void SetCullingEnabled(bool on);
+  void SetVerticalSync(bool on);
+  // These act without a renderer as well.
+  void SetTimeProtocol(int32_t protocol);
+  void SetLoopEnabled(bool on);
+  void SetSnapOnFrames(bool on);
+  void SetInterfaceScale(float scale);
+  // The UI movie manager's scale; 1.0 without a manager.
+  float GetInterfaceScale() const;
   void ToggleLights();
   void ToggleShadows();
   void ToggleTessellation();
@@ -133,8 +148,47 @@ class ViewerCore {
   // Why the last LoadScene failed (the importer's status text); empty after a success.
   const ZnxString& GetLoadError() const { return mLoadError; }
 
-  // The take whose range playback uses; null stops playback.
+  // ---- cameras, takes and playback ----
+  // The take whose range playback uses (0 to 5 s without one); playback pauses only for the
+  // switch.
   void SetCurrentTake(ZnxAnimStack* take);
+  void SelectTake(int32_t index);
+  void NextTake();
+  void SelectCamera(int32_t index);
+  void NextCamera();
+  // The playback step: the exact time advances by the elapsed seconds, looping or stopping at
+  // the end; the camera manipulator is updated whether playing or not.
+  void Advance(float elapsedSeconds);
+  // Exact time clamped into the range; the current time is it, snapped to the nearest frame
+  // when snapping is on, and clamped again.
+  void SetTime(const ZnxTime& time);
+  // Ignored while playing or when the slider has not moved.
+  void SetTimeFromSlider(double frames);
+  void GoToStart();
+  void GoToEnd();
+  void StepBackward();
+  void StepForward();
+  void TogglePlay() { mPlaying = !mPlaying; }
+
+  int32_t GetCameraCount() const { return mCameras.GetCount(); }
+  // "No Camera" outside the list or for a camera without a node.
+  const char* GetCameraName(int32_t index) const;
+  int32_t GetCurrentCameraIndex() const;
+  int32_t GetTakeCount() const { return mTakes.GetCount() > 0 ? mTakes.GetCount() : 1; }
+  // "Take 001" outside the list.
+  const char* GetTakeName(int32_t index) const;
+  int32_t GetCurrentTakeIndex() const;
+  const ZnxString& GetCurrentTimeText();
+  const ZnxString& GetStopTimeText();
+  double GetCurrentFrame() const;
+  void GetPlayRange(ZnxTime* start, ZnxTime* stop) const;
+  const ZnxTime& GetExactTime() const { return mExactTime; }
+  bool IsLoopEnabled() const { return mLoop; }
+  bool IsSnapOnFramesEnabled() const { return mSnapOnFrames; }
+  int32_t GetTimeProtocol() const { return mTimeProtocol; }
+  // 0 hours, 1 minutes, 2 seconds: where the time texts start.
+  int32_t GetFirstTimeField() const { return mFirstTimeField; }
+  const char* GetSceneName() const;
 
  protected:
   // Events 3 and 5 and a fresh evaluation after a view option changed.
@@ -171,4 +225,16 @@ class ViewerCore {
   ZnxString mLoadProgressText;
   ZnxString mLoadError;
   int64_t mPolygonCount = 0;
+  // The time texts with what they were made from; remade when one of those changes.
+  struct TimeTextCache {
+    bool made = false;
+    ZnxTime time;
+    int32_t mode = 0;
+    int32_t protocol = 0;
+    int32_t firstField = 0;
+    ZnxString text;
+  };
+  TimeTextCache mCurrentTimeText;
+  TimeTextCache mStopTimeText;
+  const ZnxString& MakeTimeText(TimeTextCache& cache, const ZnxTime& time);
 };

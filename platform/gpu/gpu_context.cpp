@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/gpu/gpu_texture_formats.h"
+
 namespace {
 
 GLenum GpuContextCompare(GpuCompare func) {
@@ -395,14 +397,17 @@ void GpuContext::UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size
 
 void GpuContext::UpdateTexture(GpuTexture* texture, int32_t mip, const void* pixels, uint32_t rowPitch) {
   if (!texture || !pixels || mip < 0 || mip >= texture->GetMipLevels()) return;
-  if (texture->GetFormat() != GpuFormat::kRgba8 && texture->GetFormat() != GpuFormat::kBgra8) return;
+  GpuTextureFormatInfo info = GpuTextureFormat(texture->GetFormat());
+  if (info.compressed || info.bytes == 0 || texture->GetFormat() == GpuFormat::kDepth32F ||
+      texture->GetTarget() != GL_TEXTURE_2D) {
+    return;
+  }
   int32_t width = texture->GetWidth() >> mip, height = texture->GetHeight() >> mip;
   if (width < 1) width = 1;
   if (height < 1) height = 1;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 4));
-  GLenum format = texture->GetFormat() == GpuFormat::kBgra8 ? GL_BGRA : GL_RGBA;
-  glTextureSubImage2D(texture->GetName(), mip, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.bytes));
+  glTextureSubImage2D(texture->GetName(), mip, 0, 0, width, height, info.pixelFormat, info.pixelType, pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 

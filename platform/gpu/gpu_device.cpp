@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/gpu_texture_formats.h"
 #include "platform/window/platform_window.h"
 
 namespace {
@@ -177,29 +178,6 @@ namespace {
 // What GL guarantees one uniform block can hold.
 constexpr uint32_t kGpuDeviceUniformBlockLimit = 16384;
 
-struct GpuDeviceFormatInfo {
-  GLenum internal;
-  bool compressed;
-};
-
-GpuDeviceFormatInfo GpuDeviceFormat(GpuFormat format) {
-  switch (format) {
-    case GpuFormat::kRgba8: return {GL_RGBA8, false};
-    case GpuFormat::kBgra8: return {GL_RGBA8, false};
-    case GpuFormat::kR8: return {GL_R8, false};
-    case GpuFormat::kBc1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, true};
-    case GpuFormat::kBc2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, true};
-    case GpuFormat::kBc3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, true};
-    case GpuFormat::kBc4: return {GL_COMPRESSED_RED_RGTC1, true};
-    case GpuFormat::kBc5: return {GL_COMPRESSED_RG_RGTC2, true};
-    case GpuFormat::kBc7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, true};
-    case GpuFormat::kDepth32F: return {GL_DEPTH_COMPONENT32F, false};
-    case GpuFormat::kRgba16F: return {GL_RGBA16F, false};
-    case GpuFormat::kUnknown: break;
-  }
-  return {0, false};
-}
-
 GLenum GpuDeviceCompare(GpuCompare func) {
   const GLenum table[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return table[static_cast<int32_t>(func)];
@@ -241,43 +219,133 @@ bool GpuDevice::SupportsMipGeneration(GpuFormat format) const {
   return format == GpuFormat::kRgba8 || format == GpuFormat::kBgra8 || format == GpuFormat::kRgba16F;
 }
 
+bool GpuDevice::SupportsFormat(GpuFormat format) const {
+  GpuTextureFormatInfo info = GpuTextureFormat(format);
+  if (!mContext || info.internalFormat == 0) return false;
+  GLint supported = GL_FALSE;
+  glGetInternalformativ(GL_TEXTURE_2D, info.internalFormat, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
+  return supported == GL_TRUE;
+}
+
 bool GpuDevice::CreateTexture2D(GpuFormat format, int32_t width, int32_t height, int32_t mipLevels,
                                 const void* pixels, GpuTexture** out) {
+  GpuTextureDesc desc;
+  desc.format = format;
+  desc.width = width;
+  desc.height = height;
+  const int32_t full = GpuDeviceFullMipCount(width, height);
+  desc.mipLevels = (mipLevels <= 0 || mipLevels > full) ? full : mipLevels;
+  GpuTextureFormatInfo info = GpuTextureFormat(format);
+  GpuSubresourceData first;
+  first.data = pixels;
+  first.rowPitch = static_cast<uint32_t>(width > 0 ? width : 0) * info.bytes;
+  bool upload = pixels && !info.compressed && format != GpuFormat::kDepth32F;
+  if (!CreateTexture(desc, nullptr, out)) return false;
+  if (upload) mImmediate.UpdateTexture(*out, 0, pixels, first.rowPitch);
+  return true;
+}
+
+bool GpuDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                              GpuTexture** out) {
   if (!out) return false;
   *out = nullptr;
-  GpuDeviceFormatInfo info = GpuDeviceFormat(format);
-  if (!mContext || info.internal == 0 || width < 1 || height < 1 || width > mMaxTextureSize ||
-      height > mMaxTextureSize) {
-    mError = "glTextureStorage2D: bad format or size";
+  GpuTextureFormatInfo info = GpuTextureFormat(desc.format);
+  const bool cube = desc.dimension == GpuTextureDimension::kCube;
+  const bool volume = desc.dimension == GpuTextureDimension::k3D;
+  const bool line = desc.dimension == GpuTextureDimension::k1D;
+  int32_t width = desc.width, height = line ? 1 : desc.height, depth = volume ? desc.depth : 1;
+  int32_t items = volume ? 1 : desc.arraySize;
+  if (!mContext || info.internalFormat == 0 || width < 1 || height < 1 || depth < 1 || items < 1 ||
+      width > mMaxTextureSize || height > mMaxTextureSize || depth > mMaxTextureSize ||
+      (cube && (items % 6 != 0 || width != height)) || (info.compressed && (line || volume))) {
+    mError = "glTextureStorage: bad format or size";
     return false;
   }
-  int32_t full = GpuDeviceFullMipCount(width, height);
-  int32_t levels = (mipLevels <= 0 || mipLevels > full) ? full : mipLevels;
+  int32_t full = GpuDeviceFullMipCount(std::max(width, depth), height);
+  if (desc.mipLevels > full) {
+    mError = "glTextureStorage: more mip levels than the size has";
+    return false;
+  }
+  int32_t levels = desc.mipLevels <= 0 ? full : desc.mipLevels;
+  GLenum target = line ? (items > 1 ? GL_TEXTURE_1D_ARRAY : GL_TEXTURE_1D)
+                  : volume ? GL_TEXTURE_3D
+                  : cube ? (items > 6 ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP)
+                  : (items > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D);
   GLuint name = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &name);
+  glCreateTextures(target, 1, &name);
   glGetError();
-  glTextureStorage2D(name, levels, info.internal, width, height);
+  switch (target) {
+    case GL_TEXTURE_1D: glTextureStorage1D(name, levels, info.internalFormat, width); break;
+    case GL_TEXTURE_1D_ARRAY: glTextureStorage2D(name, levels, info.internalFormat, width, items); break;
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_CUBE_MAP: glTextureStorage2D(name, levels, info.internalFormat, width, height); break;
+    case GL_TEXTURE_3D: glTextureStorage3D(name, levels, info.internalFormat, width, height, depth); break;
+    default: glTextureStorage3D(name, levels, info.internalFormat, width, height, items); break;
+  }
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &name);
-    mError = "glTextureStorage2D failed";
+    mError = "glTextureStorage failed";
     return false;
   }
   // Without the mip range GL counts a texture with fewer levels than the chain incomplete.
   glTextureParameteri(name, GL_TEXTURE_BASE_LEVEL, 0);
   glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
-  if (format == GpuFormat::kR8) {
-    // A8: the one channel is alpha.
+  if (desc.format == GpuFormat::kA8) {
+    // The one stored channel is alpha.
     const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
     glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   }
-  if (format == GpuFormat::kDepth32F) {
+  if (desc.greyFromRed && desc.format != GpuFormat::kA8) {
+    const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
+  if (desc.format == GpuFormat::kDepth32F) {
     glTextureParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTextureParameteri(name, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   }
-  *out = new GpuTexture(name, GL_TEXTURE_2D, format, width, height, levels);
-  if (pixels && !info.compressed && format != GpuFormat::kDepth32F) {
-    mImmediate.UpdateTexture(*out, 0, pixels, static_cast<uint32_t>(width) * 4);
+  if (initial) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    int32_t index = 0;
+    for (int32_t item = 0; item < items; ++item) {
+      for (int32_t mip = 0; mip < levels; ++mip, ++index) {
+        const GpuSubresourceData& sub = initial[index];
+        if (!sub.data) continue;
+        int32_t w = std::max(width >> mip, 1), h = std::max(height >> mip, 1), d = std::max(depth >> mip, 1);
+        if (!info.compressed && info.bytes > 0) {
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(sub.rowPitch / info.bytes));
+        }
+        GLsizei size = static_cast<GLsizei>(sub.slicePitch);
+        switch (target) {
+          case GL_TEXTURE_1D:
+            glTextureSubImage1D(name, mip, 0, w, info.pixelFormat, info.pixelType, sub.data);
+            break;
+          case GL_TEXTURE_1D_ARRAY:
+            glTextureSubImage2D(name, mip, 0, item, w, 1, info.pixelFormat, info.pixelType, sub.data);
+            break;
+          case GL_TEXTURE_2D:
+            if (info.compressed) glCompressedTextureSubImage2D(name, mip, 0, 0, w, h, info.internalFormat, size, sub.data);
+            else glTextureSubImage2D(name, mip, 0, 0, w, h, info.pixelFormat, info.pixelType, sub.data);
+            break;
+          case GL_TEXTURE_3D:
+            glTextureSubImage3D(name, mip, 0, 0, 0, w, h, d, info.pixelFormat, info.pixelType, sub.data);
+            break;
+          default:
+            // Arrays and cube maps address their items (faces) as layers.
+            if (info.compressed) glCompressedTextureSubImage3D(name, mip, 0, 0, item, w, h, 1, info.internalFormat, size, sub.data);
+            else glTextureSubImage3D(name, mip, 0, 0, item, w, h, 1, info.pixelFormat, info.pixelType, sub.data);
+            break;
+        }
+      }
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &name);
+      mError = "glTextureSubImage failed";
+      return false;
+    }
   }
+  *out = new GpuTexture(name, target, desc.format, width, height, levels);
   return true;
 }
 

@@ -56,6 +56,11 @@ class GpuDevice {
   // of 4 bytes a pixel only); compressed data goes through UpdateCompressed.
   bool CreateTexture2D(GpuFormat format, int32_t width, int32_t height, int32_t mipLevels,
                        const void* pixels, GpuTexture** out);
+  // Any dimension, array size and format, with the initial data of every subresource (array
+  // item by array item, mip by mip; null entries stay undefined) or none.
+  bool CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial, GpuTexture** out);
+  // Whether the format can be a 2D texture on this context.
+  bool SupportsFormat(GpuFormat format) const;
   // Whether the format can have its mips generated (CheckFormatSupport's mip-autogen bit).
   bool SupportsMipGeneration(GpuFormat format) const;
   // A render target over a colour texture, a depth texture, or both.

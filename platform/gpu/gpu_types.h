@@ -12,7 +12,7 @@ enum class GpuFormat : int32_t {
   kUnknown,
   kRgba8,        // R8G8B8A8_UNORM
   kBgra8,        // B8G8R8A8_UNORM, and BGRX uploaded as BGRA
-  kR8,           // A8 comes in as R8 with a swizzle
+  kR8,           // R8_UNORM
   kBc1,
   kBc2,
   kBc3,
@@ -21,6 +21,45 @@ enum class GpuFormat : int32_t {
   kBc7,
   kDepth32F,     // depth targets and shadow maps
   kRgba16F,
+  kA8,           // A8_UNORM: stored as R8, read through a swizzle as alpha
+  kRg8,
+  kR16,
+  kRg16,
+  kRgba16,
+  kRgba16Snorm,
+  kR16F,
+  kRg16F,
+  kR32F,
+  kRg32F,
+  kRgba32F,
+  kRgb10A2,      // R10G10B10A2_UNORM
+  kB5G6R5,
+  kB5G5R5A1,
+  kBc4Snorm,
+  kBc5Snorm,
+};
+
+// How a texture's subresources are arranged. Cube maps have six array items per cube.
+enum class GpuTextureDimension : int32_t { k1D, k2D, k3D, kCube };
+
+struct GpuTextureDesc {
+  GpuTextureDimension dimension = GpuTextureDimension::k2D;
+  GpuFormat format = GpuFormat::kRgba8;
+  int32_t width = 1;
+  int32_t height = 1;
+  int32_t depth = 1;      // 3D only
+  int32_t arraySize = 1;  // cube maps: faces, a multiple of 6
+  int32_t mipLevels = 1;
+  // Grey images in a one-channel format read as grey (red copied to green and blue, alpha 1)
+  // rather than as red.
+  bool greyFromRed = false;
+};
+
+// One subresource's initial data; pitches in bytes (rows of blocks for compressed formats).
+struct GpuSubresourceData {
+  const void* data = nullptr;
+  uint32_t rowPitch = 0;
+  uint32_t slicePitch = 0;
 };
 
 enum class GpuTopology : int32_t { kLineList, kTriangleList, kPatchList9 };

@@ -5,6 +5,7 @@
 
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_quaternion.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_data_types.h"
@@ -466,6 +467,54 @@ bool ZnxCameraManipulator::Frame(bool selectedOnly, const ZnxTime& time) {
   mDesiredTarget = centre;
   mDesiredPosition = position;
   return true;
+}
+
+void ZnxCameraManipulator::FocusOnScreenPoint(float x, float y, bool cullBackFaces, const ZnxTime& time) {
+  ZnxScene* scene = GetScene();
+  ZnxCamera* camera = GetCamera();
+  if (!scene || !camera) return;
+  ZnxArray<ZnxNode*> nodes;
+  const int32_t count = scene->GetSourceObjectCount<ZnxNode>();
+  for (int32_t i = 0; i < count; ++i) {
+    ZnxNode* node = scene->GetSourceObject<ZnxNode>(i);
+    if (node && node != scene->GetRootNode() && node->Show.Get<bool>()) nodes.Add(node);
+  }
+  if (nodes.GetCount() == 0) return;
+  float width = 0.0f, height = 0.0f;
+  ViewportWidth.Get(&width, 11);
+  ViewportHeight.Get(&height, 11);
+  // The camera's pick direction points back toward the camera; the ray goes into the scene.
+  ZnxVector4 direction = camera->ComputeScreenToWorldDirection(x, y, width, height, time) * -1.0;
+  direction[3] = 0.0;
+  ZnxVector4 origin = mDesiredPosition;
+  origin[3] = 1.0;
+  // No usable ray (an empty viewport) hits nothing.
+  if (!ManipulatorFinite(direction) || ManipulatorWithin(direction, ZnxVector4(), 1e-12, 3)) return;
+  bool found = false;
+  ZnxVector4 best = mDesiredTarget;
+  double bestDistance = 0.0;
+  for (ZnxNode* node : nodes) {
+    ZnxVector4 hit;
+    if (!node->EvaluateRayIntersection(hit, origin, direction, cullBackFaces, time)) continue;
+    const double distance = (hit - origin).Length();
+    // The first hit, then only strictly closer ones: ties keep the earlier node.
+    if (!found || distance < bestDistance) {
+      best = hit;
+      bestDistance = distance;
+      found = true;
+    }
+  }
+  best[3] = 1.0;
+  if (ManipulatorWithin(best, mDesiredTarget, 1e-6)) return;
+  ZnxVector4 shift = best - mDesiredTarget;
+  shift[3] = 0.0;
+  mDesiredTarget = best;
+  mDesiredPosition += shift;
+  mDesiredPosition[3] = 1.0;
+  if (GetUpNode()) {
+    mDesiredUpPosition += shift;
+    mDesiredUpPosition[3] = 1.0;
+  }
 }
 
 ZnxVector4 ZnxCameraManipulator::ComputeFramingPosition(const ZnxVector4& low,

@@ -38,6 +38,9 @@ class ZnxCameraManipulator : public ZnxObject {
   bool FrameAll(const ZnxTime& time) { return Frame(false, time); }
   bool FrameSelected(const ZnxTime& time) { return Frame(true, time); }
   bool Frame(bool selectedOnly, const ZnxTime& time);
+  // Moves the desired target to the nearest surface under the pixel (x, y) of the view,
+  // keeping the view direction and distance; nothing when the ray hits nothing.
+  void FocusOnScreenPoint(float x, float y, bool cullBackFaces, const ZnxTime& time);
   void Update(const ZnxTime& elapsed);
 
   // ---- the driven objects and their placement ----

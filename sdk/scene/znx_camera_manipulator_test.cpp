@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
@@ -240,6 +241,64 @@ TEST_F(CameraManipulatorTest, RestorePutsTheCameraBackOnDestroy) {
   mManipulator->Destroy();
   ExpectPoint(Triple(mCameraNode->LclTranslation), 0.0, 0.0, 10.0);
   ExpectPoint(Triple(mCamera->InterestPosition), 0.0, 0.0, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A square of two triangles in the plane z = depth, half side `half`, wound counter-clockwise
+// seen from +z (facing the camera) or clockwise (facing away).
+ZnxNode* FocusSquare(ZnxScene* scene, const char* name, double depth, double half, bool facingCamera) {
+  ZnxNode* node = ZnxNode::Create(scene, name);
+  ZnxMesh* mesh = ZnxMesh::Create(scene, name);
+  mesh->InitControlPoints(4);
+  const double corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  for (int32_t i = 0; i < 4; ++i) mesh->SetControlPointAt(ZnxVector4(corners[i][0], corners[i][1], depth, 1.0), i);
+  const int32_t front[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  const int32_t back[2][3] = {{0, 2, 1}, {0, 3, 2}};
+  for (const auto& triangle : facingCamera ? front : back) {
+    mesh->BeginPolygon();
+    for (int32_t corner : triangle) mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+  }
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  return node;
+}
+
+TEST_F(CameraManipulatorTest, FocusMovesTheTargetToTheNearestSurfaceUnderThePointer) {
+  Attach();
+  SetBool(mManipulator->Smooth, false);
+  // A wide square at depth 2 and a small one at depth 5 that faces away from the camera.
+  FocusSquare(mScene, "Far", 2.0, 3.0, true);
+  ZnxNode* nearNode = FocusSquare(mScene, "Near", 5.0, 1.0, false);
+  const ZnxTime always(ZnxTime::kInfinite);
+  struct Case {
+    bool cull;
+    double depth;  // of the surface hit through the centre of the view
+  } const cases[] = {{false, 5.0}, {true, 2.0}};
+  for (const Case& c : cases) {
+    mManipulator->SyncFromCamera();
+    mManipulator->FocusOnScreenPoint(300.0f, 300.0f, c.cull, always);
+    // The target moves onto the surface; the camera keeps its direction and its distance 10.
+    ExpectPoint(mManipulator->GetDesiredTargetPosition(), 0.0, 0.0, c.depth, 1e-6);
+    ExpectPoint(mManipulator->GetDesiredCameraPosition(), 0.0, 0.0, c.depth + 10.0, 1e-6);
+  }
+  mManipulator->Update(Seconds(0.1));
+  ExpectPoint(Triple(mCameraNode->LclTranslation), 0.0, 0.0, 12.0, 1e-6);
+  // A hidden node is not hit; a pointer beside every surface changes nothing.
+  mManipulator->SyncFromCamera();
+  nearNode->Show.Set(false);
+  mManipulator->FocusOnScreenPoint(300.0f, 300.0f, false, always);
+  ExpectPoint(mManipulator->GetDesiredTargetPosition(), 0.0, 0.0, 2.0, 1e-6);
+  const ZnxVector4 before = mManipulator->GetDesiredTargetPosition();
+  // Without a usable viewport there is no ray.
+  const float zero = 0.0f;
+  mManipulator->ViewportWidth.Set(&zero, 11, true);
+  mManipulator->SyncFromCamera();
+  mManipulator->FocusOnScreenPoint(300.0f, 300.0f, false, always);
+  ExpectPoint(mManipulator->GetDesiredTargetPosition(), before[0], before[1], before[2], 1e-9);
 }
 
 }  // namespace

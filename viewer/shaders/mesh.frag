@@ -25,10 +25,11 @@ vec2 SceneTexCoord(int set) {
 }
 
 float SceneShadow(int k, vec3 world, mat4 viewProj) {
+  // The light's matrix ends in texture space: x and y are the map's coordinates.
   vec4 p = vec4(world, 1.0) * viewProj;
   if (p.w <= 0.0) return 1.0;
   p.xyz /= p.w;
-  vec2 uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+  vec2 uv = p.xy;
   float depth = p.z - gShadowBias * 0.01;
   float lit = 0.0;
   // 3 x 3 filtered taps.
@@ -97,7 +98,7 @@ void main() {
       if (light.Type < 0) break;
       ++count;
       vec3 toLight;
-      float strength = light.Intensity * 0.01;
+      float strength = light.Intensity;
       if (light.Type == 2) {
         toLight = -normalize(light.Direction.xyz);
       } else {
@@ -107,8 +108,9 @@ void main() {
         if (light.Attenuation > 0.0) strength /= pow(max(distance, 1.0), light.Attenuation);
         if (light.Type == 1) {
           float cosAngle = dot(-toLight, normalize(light.Direction.xyz));
-          float inner = cos(radians(light.Hotspot * 0.5));
-          float outer = cos(radians(max(light.Falloff, light.Hotspot) * 0.5));
+          // Hotspot and falloff are half-angles in radians.
+          float inner = cos(light.Hotspot);
+          float outer = cos(max(light.Falloff, light.Hotspot));
           strength *= smoothstep(outer, max(inner, outer + 1e-4), cosAngle);
         }
       }
