@@ -42,8 +42,6 @@ struct SysAllocInfo {
 
 class SysAllocPaged : public SysAllocBase {
  public:
-  // The paged heap engine is not part of this kit yet: the paged kind cannot start it, and
-  // System refuses to start on it.
   bool InitHeapEngine(const HeapDesc& desc) override;
   bool ShutdownHeapEngine() override;
 
