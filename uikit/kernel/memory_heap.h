@@ -63,6 +63,20 @@ struct HeapSummary {
   size_t DirectSpace = 0;
 };
 
+// Walks of an engine's memory for statistics and debugging tools.
+class HeapMemoryVisitor {
+ public:
+  virtual ~HeapMemoryVisitor() = default;
+  // `segment` is the engine's record of the segment the range lies in (null when none).
+  virtual void Visit(const void* segment, uintptr_t address, size_t size, unsigned code) = 0;
+};
+
+class HeapSegmentVisitor {
+ public:
+  virtual ~HeapSegmentVisitor() = default;
+  virtual void Visit(unsigned code, MemoryHeap* heap, uintptr_t address, size_t size) = 0;
+};
+
 // Links of a heap in its parent's child list; the child list's head is a sentinel of this type.
 struct HeapListNode {
   HeapListNode* prevLink = this;
@@ -135,6 +149,10 @@ class MemoryHeap : protected HeapListNode {
   virtual void GetRootStats(RootStats* stats) = 0;
   // Adds the heap summary statistics to the bag; children reported apart are left out.
   virtual bool GetStats(StatBag* bag);
+  // Walks of the engine's memory (the paged engine; the direct engine has none).
+  virtual void VisitMemory(HeapMemoryVisitor* visitor, unsigned flags) { (void)visitor, (void)flags; }
+  virtual void VisitRootSegments(HeapSegmentVisitor* visitor) { (void)visitor; }
+  virtual void VisitHeapSegments(HeapSegmentVisitor* visitor) { (void)visitor; }
 
   // Destroys the children, then this heap, whatever the counts.
   virtual void DestroyItself();

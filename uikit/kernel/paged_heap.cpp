@@ -7,6 +7,7 @@
 #include "uikit/kernel/sys_alloc.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace Calyxa {
@@ -57,6 +58,10 @@ class PagedArena final : public SysAllocPaged {
     return sys_->FreeDirect(ptr, size, align);
   }
   size_t GetLowestAddress() const override { return sys_->GetLowestAddress(); }
+  void VisitMemory(HeapMemoryVisitor* visitor) override { sys_->VisitMemory(visitor); }
+  void VisitSegments(HeapSegmentVisitor* visitor, unsigned segmentCode, unsigned freeCode) override {
+    sys_->VisitSegments(visitor, segmentCode, freeCode);
+  }
   size_t GetFootprint() const override { return sys_->GetFootprint(); }
   size_t GetUsedSpace() const override { return used_; }
 
@@ -110,6 +115,13 @@ struct PagedHeapRoot {
 
 alignas(PagedHeapRoot) unsigned char gPagedRootStorage[sizeof(PagedHeapRoot)];
 PagedHeapRoot* gPagedRoot = nullptr;
+
+// The whole pages inside a range, or an empty range.
+void PagedVisitWholePages(uintptr_t address, size_t size, const std::function<void(uintptr_t, size_t)>& visit) {
+  const uintptr_t first = PagedRoundUp(address, kPagedPage);
+  const uintptr_t end = (address + size) & ~uintptr_t(kPagedPage - 1);
+  if (end > first) visit(first, end - first);
+}
 
 // A free pool block: a link in its pool's ring.
 struct PoolLink {
@@ -342,6 +354,66 @@ class PagedHeap final : public MemoryHeap {
       if (*cached && (*cached)->useCount == 0) ReleaseEmpty(*cached);
       *cached = nullptr;
     }
+  }
+
+  void VisitMemory(HeapMemoryVisitor* visitor, unsigned flags) override {
+    Lock::Locker lock(HeapLock());
+    PagedHeapRoot& r = *gPagedRoot;
+    if (flags & 0x1) arena_->VisitMemory(visitor);
+    if (flags & (0x2 | 0x4)) {
+      Lock::Locker root(&r.rootLock);
+      if (flags & 0x2) r.pageMapAlloc.VisitFree([&](uintptr_t a, size_t n) { visitor->Visit(nullptr, a, n, 3); });
+      if (flags & 0x4) {
+        r.bookkeeping.VisitSegments([&](uintptr_t a, size_t n) { visitor->Visit(r.pageMap.Find(a), a, n, 4); });
+        if (flags & 0x8) r.bookkeeping.GetBins().VisitFree([&](const HeapSegment* seg, uintptr_t a, size_t n) { visitor->Visit(seg, a, n, 5); });
+      }
+    }
+    if (flags & 0x10) {
+      for (const HeapSegment* seg = segments_.next; seg != &segments_; seg = seg->next) {
+        if (seg->kind < 8) {
+          const size_t bs = PoolBlockSize(seg);
+          visitor->Visit(seg, seg->address, seg->size, 9);
+          if (const size_t tail = seg->size % bs) visitor->Visit(seg, seg->address + seg->size - tail, tail, 10);
+        } else {
+          visitor->Visit(seg, seg->address, seg->size, seg->kind == HeapSegment_Bins ? 7 : 6);
+        }
+      }
+    }
+    if (flags & 0x20) {
+      bins_.VisitFree([&](const HeapSegment* seg, uintptr_t a, size_t n) { visitor->Visit(seg, a, n, 8); });
+      for (const PoolLink& pool : pools_) {
+        for (const PoolLink* b = pool.next; b != &pool; b = b->next) {
+          const HeapSegment* seg = r.pageMap.Find(b);
+          visitor->Visit(seg, PagedAddr(b), PoolBlockSize(seg), 10);
+        }
+      }
+    }
+  }
+
+  void VisitRootSegments(HeapSegmentVisitor* visitor) override {
+    Lock::Locker root(&gPagedRoot->rootLock);
+    PagedHeapRoot& r = *gPagedRoot;
+    r.arena0.VisitSegments(visitor, 1, 0x81);
+    r.pageMapAlloc.VisitSegments([&](uintptr_t a, size_t n) {
+      PagedVisitWholePages(a, n, [&](uintptr_t pa, size_t pn) { visitor->Visit(2, nullptr, pa, pn); });
+    });
+    r.pageMapAlloc.VisitFree([&](uintptr_t a, size_t n) {
+      PagedVisitWholePages(a, n, [&](uintptr_t pa, size_t pn) { visitor->Visit(130, nullptr, pa, pn); });
+    });
+    r.bookkeeping.VisitSegments([&](uintptr_t a, size_t n) { visitor->Visit(3, nullptr, a, n); });
+    r.bookkeeping.GetBins().VisitFree([&](const HeapSegment*, uintptr_t a, size_t n) {
+      if (n >= kPagedPage) PagedVisitWholePages(a, n, [&](uintptr_t pa, size_t pn) { visitor->Visit(131, nullptr, pa, pn); });
+    });
+  }
+
+  void VisitHeapSegments(HeapSegmentVisitor* visitor) override {
+    Lock::Locker lock(HeapLock());
+    for (const HeapSegment* seg = segments_.next; seg != &segments_; seg = seg->next) {
+      visitor->Visit(5, this, seg->address, PagedRoundUp(seg->size, kPagedPage));
+    }
+    bins_.VisitFree([&](const HeapSegment*, uintptr_t a, size_t n) {
+      if (n >= kPagedPage) PagedVisitWholePages(a, n, [&](uintptr_t pa, size_t pn) { visitor->Visit(133, this, pa, pn); });
+    });
   }
 
   void CheckIntegrity() override {

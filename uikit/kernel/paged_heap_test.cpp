@@ -446,6 +446,47 @@ TEST_F(PagedHeapTest, AllocDirectGoesStraightToTheSystem) {
   EXPECT_EQ(sys.footprint, before);
 }
 
+TEST_F(PagedHeapTest, VisitsShowEverySegmentAndFreeRange) {
+  Start();
+  struct Ranges : HeapMemoryVisitor, HeapSegmentVisitor {
+    void Visit(const void*, uintptr_t, size_t size, unsigned code) override { bytes[code] += size, ++count[code]; }
+    void Visit(unsigned code, MemoryHeap*, uintptr_t address, size_t size) override {
+      EXPECT_EQ(address % 4096, 0u) << code;
+      bytes[code] += size, ++count[code];
+    }
+    std::map<unsigned, size_t> bytes, count;
+  };
+  MemoryHeap* heap = GlobalHeap->CreateHeap("walked", Desc(MemoryHeap::Heap_FastTinyBlocks, 0x4000, 0, 0x40000));
+  void* tiny = heap->Alloc(48);                 // a pool of 3 granules: 85 blocks and a 16-byte tail
+  void* general = heap->Alloc(1000);            // a 0x4000 bin segment
+  void* large = heap->Alloc(0x40000);           // a segment of its own
+  Ranges memory;
+  heap->VisitMemory(&memory, 0x10 | 0x20);
+  EXPECT_EQ(memory.bytes[9], 4096u);
+  EXPECT_EQ(memory.bytes[7], 0x4000u);
+  EXPECT_EQ(memory.bytes[6], 0x40000u);
+  EXPECT_EQ(memory.count[10], 1u + 84u) << "the tail and every free pool block";
+  EXPECT_EQ(memory.bytes[10], 16u + 84u * 48u);
+  EXPECT_EQ(memory.bytes[8], 0x4000u - 1008u);
+
+  Ranges segments;
+  heap->VisitHeapSegments(&segments);
+  EXPECT_EQ(segments.count[5], 3u);
+  EXPECT_EQ(segments.bytes[5], 4096u + 0x4000u + 0x40000u);
+  EXPECT_EQ(segments.bytes[133], 0x3000u) << "the three whole pages after the first inside the free block";
+
+  Ranges root;
+  GlobalHeap->VisitRootSegments(&root);
+  RootStats stats;
+  GlobalHeap->GetRootStats(&stats);
+  EXPECT_EQ(root.bytes[3], stats.BookkeepingFootprint);
+  EXPECT_GT(root.bytes[2], 0u);
+  heap->Free(tiny);
+  heap->Free(general);
+  heap->Free(large);
+  heap->Release();
+}
+
 TEST(StatDescs, ValueInterfacesNameTheirValues) {
   const StatInterface* memory = GetStatInterface(2);
   ASSERT_NE(memory, nullptr);
