@@ -526,6 +526,9 @@ class DirectHeap final : public MemoryHeap {
 
   size_t GetUsableSize(const void* ptr) override {
     if (PageDescriptor* d = FindSmallPage(ptr)) {
+      // The block's codes share map bytes with its neighbours', which other threads may be
+      // rewriting under the owner's lock.
+      Lock::Locker lock(d->heap->HeapLock());
       const PageGeometry g(d->page);
       return 16 * size_t(g.DecodeBusy(g.GranuleOf(Addr(ptr))));
     }

@@ -436,10 +436,9 @@ class PagedHeap final : public MemoryHeap {
 
   void DestroyHeap(MemoryHeap* heap) override {
     auto* h = static_cast<PagedHeap*>(heap);
-    {
-      Lock::Locker lock(h->HeapLock());
-      h->Teardown();
-    }
+    // Nobody can reach the heap any more, and its callers may hold the root lock: taking the
+    // heap's own lock here would invert the heap-then-root order.
+    h->Teardown();
     Lock::Locker root(&gPagedRoot->rootLock);
     h->~PagedHeap();
     gPagedRoot->bookkeeping.Free(h);

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace Calyxa {
@@ -485,6 +487,69 @@ TEST_F(PagedHeapTest, VisitsShowEverySegmentAndFreeRange) {
   heap->Free(general);
   heap->Free(large);
   heap->Release();
+}
+
+TEST_F(PagedHeapTest, ThreadsShareTheHeapsAndFreeEachOthersBlocks) {
+  Start();
+  std::mutex systemLock;  // the test's system allocator is not thread-safe by itself
+  struct LockedSys : SysAllocPaged {
+    LockedSys(PagedTestSysAlloc* inner, std::mutex* m) : inner_(inner), m_(m) {}
+    void GetInfo(SysAllocInfo* i) const override { inner_->GetInfo(i); }
+    void* Alloc(size_t s, size_t a) override { std::lock_guard<std::mutex> g(*m_); return inner_->Alloc(s, a); }
+    bool Free(void* p, size_t s, size_t a) override { std::lock_guard<std::mutex> g(*m_); return inner_->Free(p, s, a); }
+    bool ResizeInPlace(void*, size_t, size_t, size_t) override { return false; }
+    size_t GetLowestAddress() const override { return 0; }
+    size_t GetFootprint() const override { return 0; }
+    size_t GetUsedSpace() const override { return 0; }
+    PagedTestSysAlloc* inner_;
+    std::mutex* m_;
+  };
+  PagedTestSysAlloc other;
+  LockedSys locked(&other, &systemLock);
+  GlobalHeap->CreateArena(1, &locked);
+  HeapDesc inArena = Desc(MemoryHeap::Heap_FastTinyBlocks, 0x4000, 0, 0x40000);
+  inArena.Arena = 1;
+  MemoryHeap* heaps[2] = {GlobalHeap->CreateHeap("shared", Desc(MemoryHeap::Heap_FastTinyBlocks, 0x4000, 0x4000)),
+                          GlobalHeap->CreateHeap("other arena", inArena)};
+  // Each thread frees the blocks the thread before it made, in whichever heap they live.
+  constexpr int kThreads = 4;
+  std::vector<void*> handed[kThreads];
+  std::mutex handLock;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng{unsigned(t)};
+      std::vector<void*> mine;
+      for (int i = 0; i < 300; ++i) {
+        const size_t size = size_t(16) << (rng() % 13);
+        auto* p = static_cast<unsigned char*>(heaps[rng() % 2]->Alloc(size));
+        ASSERT_NE(p, nullptr);
+        p[0] = p[size - 1] = 0x3C;
+        if (rng() % 4 == 0) p = static_cast<unsigned char*>(GlobalHeap->Realloc(p, size * 2));
+        ASSERT_GE(GlobalHeap->GetUsableSize(p), size);
+        mine.push_back(p);
+      }
+      std::vector<void*> theirs;
+      {
+        std::lock_guard<std::mutex> g(handLock);
+        handed[t] = mine;
+      }
+      for (;;) {
+        std::lock_guard<std::mutex> g(handLock);
+        if (!handed[(t + 1) % kThreads].empty()) {
+          theirs.swap(handed[(t + 1) % kThreads]);
+          break;
+        }
+      }
+      for (void* p : theirs) GlobalHeap->Free(p);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(heaps[0]->GetUsedSpace() + heaps[1]->GetUsedSpace(), 0u);
+  heaps[0]->Release();
+  heaps[1]->Release();
+  EXPECT_TRUE(GlobalHeap->ArenaIsEmpty(1));
+  GlobalHeap->DestroyArena(1);
 }
 
 TEST(StatDescs, ValueInterfacesNameTheirValues) {
