@@ -873,18 +873,13 @@ bool Init(SysAllocAligned* sysAlloc, const HeapDesc& desc) {
 }
 
 bool Shutdown() {
-  bool leaks = false;
-  if (MemoryHeap* global = GlobalHeap) {
-    leaks = global->ReportLeaks();
-    global->DestroyItself();
-    GlobalHeap = nullptr;
-  }
+  const bool noLeaks = DestroyGlobalHeap();
   if (gRoot) {
     gRoot->FreeTables();
     gRoot->~DirectHeapRoot();
     gRoot = nullptr;
   }
-  return !leaks;
+  return noLeaks;
 }
 
 bool IsRunning() { return gRoot != nullptr; }

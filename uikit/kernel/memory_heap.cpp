@@ -9,6 +9,15 @@ namespace Calyxa {
 
 MemoryHeap* GlobalHeap = nullptr;
 
+bool DestroyGlobalHeap() {
+  MemoryHeap* global = GlobalHeap;
+  if (!global) return true;
+  const bool leaks = global->ReportLeaks();
+  global->DestroyItself();
+  GlobalHeap = nullptr;
+  return !leaks;
+}
+
 MemoryHeap::MemoryHeap(MemoryHeap* parent, const HeapDesc& desc, const char* name, size_t selfSize)
     : selfSize_(selfSize),
       desc_(desc),

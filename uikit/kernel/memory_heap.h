@@ -214,4 +214,8 @@ using HeapDesc = MemoryHeap::HeapDesc;
 // The global heap "Global": set by the engine at start-up, cleared at shutdown.
 extern MemoryHeap* GlobalHeap;
 
+// The engines' shutdown step: reports leaks, destroys the global heap with its children and
+// clears the pointer. False when a leak was reported.
+bool DestroyGlobalHeap();
+
 }  // namespace Calyxa

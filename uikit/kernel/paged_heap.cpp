@@ -873,12 +873,7 @@ bool Init(SysAllocPaged* sysAlloc, const HeapDesc& desc) {
 }
 
 bool Shutdown() {
-  bool leaks = false;
-  if (MemoryHeap* global = GlobalHeap) {
-    leaks = global->ReportLeaks();
-    global->DestroyItself();
-    GlobalHeap = nullptr;
-  }
+  const bool noLeaks = DestroyGlobalHeap();
   if (gPagedRoot) {
     {
       Lock::Locker root(&gPagedRoot->rootLock);
@@ -891,7 +886,7 @@ bool Shutdown() {
     gPagedRoot->~PagedHeapRoot();
     gPagedRoot = nullptr;
   }
-  return !leaks;
+  return noLeaks;
 }
 
 bool IsRunning() { return gPagedRoot != nullptr; }

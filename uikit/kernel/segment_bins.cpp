@@ -105,37 +105,40 @@ void SegmentBins::Reset() {
   freeGranules_ = 0;
 }
 
+// Lists up to 128 granules hold one size each: their head fits. A class ring above holds sizes
+// within a factor of 1.5; its blocks are looked at only as far as kClassProbe, so a ring of many
+// blocks too small for the request never makes each allocation walk it, and a larger class's
+// head (which always fits) is taken instead. Only when no larger block exists anywhere is the
+// request's own class walked to its end, before the heap would grow.
 SegmentBins::Block* SegmentBins::Find(size_t a, size_t align, uintptr_t* start) const {
+  constexpr unsigned kClassProbe = 16;
   const size_t need = a << shift_;
-  unsigned first = ListOf(a);
-  for (unsigned word = first / 64; word < 3; ++word) {
-    uint64_t m = masks_[word];
-    if (word == first / 64) m &= ~uint64_t(0) << (first % 64);
-    while (m) {
-      const unsigned i = word * 64 + unsigned(__builtin_ctzll(m));
-      m &= m - 1;
-      Block* head = heads_[i];
-      if (!align && i < 128) {
-        *start = BinsAddr(head);
-        return head;
-      }
-      // Class rings hold mixed sizes: the smallest that fits, or with an alignment the first.
-      Block* best = nullptr;
-      Block* b = head;
-      do {
-        if (align) {
-          if (const uintptr_t s = BinsAlignedStart(BinsAddr(b), b->granules << shift_, need, align)) {
-            *start = s;
-            return b;
-          }
-        } else if (b->granules >= a && (!best || b->granules < best->granules)) {
-          best = b;
-        }
-        b = b->next;
-      } while (b != head);
-      if (best) {
-        *start = BinsAddr(best);
-        return best;
+  const unsigned first = ListOf(a);
+  auto fits = [&](const Block* b, uintptr_t* at) {
+    if (!align) {
+      *at = BinsAddr(b);
+      return b->granules >= a;
+    }
+    *at = BinsAlignedStart(BinsAddr(b), b->granules << shift_, need, align);
+    return *at != 0;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (unsigned word = first / 64; word < 3; ++word) {
+      uint64_t m = masks_[word];
+      if (word == first / 64) m &= ~uint64_t(0) << (first % 64);
+      while (m) {
+        const unsigned i = word * 64 + unsigned(__builtin_ctzll(m));
+        m &= m - 1;
+        // Without an alignment every block of a higher list fits, and so does the head of an
+        // exact list at or above the request.
+        const bool anyFits = !align && (i < 128 || i > first);
+        const unsigned limit = anyFits ? 1 : pass == 0 ? kClassProbe : ~0u;
+        const Block* b = heads_[i];
+        unsigned looked = 0;
+        do {
+          if (fits(b, start)) return const_cast<Block*>(b);
+          b = b->next;
+        } while (b != heads_[i] && ++looked < limit);
       }
     }
   }
