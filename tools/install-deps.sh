@@ -17,6 +17,8 @@ packages=(
   # renderer's GLSL programs during the build.
   libsdl2-dev libepoxy-dev zenity xvfb xauth
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
+  # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg.
+  libcurl4-openssl-dev libjpeg-dev
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).

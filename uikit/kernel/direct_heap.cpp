@@ -1,5 +1,6 @@
 #include "uikit/kernel/direct_heap.h"
 
+#include "uikit/kernel/granule_map.h"
 #include "uikit/kernel/sys_alloc.h"
 
 #include <cassert>
@@ -82,49 +83,10 @@ struct PageGeometry {
   unsigned GranuleOf(uintptr_t p) const { return unsigned((p - c) / 16); }
   uintptr_t AddressOf(unsigned n) const { return c + 16 * uintptr_t(n); }
 
-  unsigned Code(unsigned n) const { return (map[n >> 2] >> ((n & 3) * 2)) & 3; }
-  void SetCode(unsigned n, unsigned code) const {
-    unsigned char& byte = map[n >> 2];
-    const unsigned shift = (n & 3) * 2;
-    byte = static_cast<unsigned char>((byte & ~(3u << shift)) | (code << shift));
-  }
-
-  void EncodeBusy(unsigned n, unsigned s) const {
-    if (s == 1) {
-      SetCode(n, 1);
-    } else if (s == 2) {
-      SetCode(n, 2);
-    } else if (s <= 5) {
-      SetCode(n, 3);
-      SetCode(n + 1, s - 3);
-    } else if (s <= 37) {
-      const unsigned v = s - 6;
-      SetCode(n, 3);
-      SetCode(n + 1, 3);
-      SetCode(n + 2, (v >> 4) & 3);
-      SetCode(n + 3, (v >> 2) & 3);
-      SetCode(n + 4, v & 3);
-    } else {
-      SetCode(n, 3);
-      SetCode(n + 1, 3);
-      SetCode(n + 2, 3);
-      const uint32_t word = s;
-      std::memcpy(map + 4 * ((2 * n + 37) / 32), &word, 4);
-    }
-    SetCode(n + s - 1, 1);
-  }
-
-  unsigned DecodeBusy(unsigned n) const {
-    const unsigned c0 = Code(n);
-    if (c0 == 1 || c0 == 2) return c0;
-    const unsigned c1 = Code(n + 1);
-    if (c1 < 3) return 3 + c1;
-    const unsigned c2 = Code(n + 2);
-    if (c2 < 3) return 6 + ((c2 << 4) | (Code(n + 3) << 2) | Code(n + 4));
-    uint32_t word;
-    std::memcpy(&word, map + 4 * ((2 * n + 37) / 32), 4);
-    return word;
-  }
+  unsigned Code(unsigned n) const { return GranuleCode(map, n); }
+  void SetCode(unsigned n, unsigned code) const { SetGranuleCode(map, n, code); }
+  void EncodeBusy(unsigned n, unsigned s) const { EncodeBusyGranules(map, n, s); }
+  unsigned DecodeBusy(unsigned n) const { return DecodeBusyGranules(map, n); }
 };
 
 // Free block: word 0 = next link | low four size bits, word 1 = previous link | high four size
@@ -564,6 +526,9 @@ class DirectHeap final : public MemoryHeap {
 
   size_t GetUsableSize(const void* ptr) override {
     if (PageDescriptor* d = FindSmallPage(ptr)) {
+      // The block's codes share map bytes with its neighbours', which other threads may be
+      // rewriting under the owner's lock.
+      Lock::Locker lock(d->heap->HeapLock());
       const PageGeometry g(d->page);
       return 16 * size_t(g.DecodeBusy(g.GranuleOf(Addr(ptr))));
     }
@@ -618,6 +583,11 @@ class DirectHeap final : public MemoryHeap {
 
  protected:
   Lock* RootLock() override { return &gRoot->rootLock; }
+
+  void GetSummary(HeapSummary* summary) override {
+    summary->Footprint = footprint_;
+    summary->UsedSpace = used_;
+  }
 
   void DestroyHeap(MemoryHeap* heap) override {
     auto* h = static_cast<DirectHeap*>(heap);
@@ -903,18 +873,13 @@ bool Init(SysAllocAligned* sysAlloc, const HeapDesc& desc) {
 }
 
 bool Shutdown() {
-  bool leaks = false;
-  if (MemoryHeap* global = GlobalHeap) {
-    leaks = global->ReportLeaks();
-    global->DestroyItself();
-    GlobalHeap = nullptr;
-  }
+  const bool noLeaks = DestroyGlobalHeap();
   if (gRoot) {
     gRoot->FreeTables();
     gRoot->~DirectHeapRoot();
     gRoot = nullptr;
   }
-  return !leaks;
+  return noLeaks;
 }
 
 bool IsRunning() { return gRoot != nullptr; }

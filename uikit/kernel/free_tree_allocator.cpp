@@ -223,7 +223,7 @@ void* FreeTreeAllocator::Alloc(size_t size, size_t align, void** owner) {
         uintptr_t s = (base + align - 1) & ~(align - 1);
         // A lead-in gap must be able to hold a free chunk's record.
         if (s != base && s - base < 128) s += align;
-        if (s > base && s <= end && end - s >= n) {
+        if (s >= base && s <= end && end - s >= n) {
           found = c;
           start = s;
           break;
@@ -282,6 +282,13 @@ bool FreeTreeAllocator::ResizeInPlace(void* owner, void* ptr, size_t oldSize, si
   if (have < to - from) return false;
   Remove(right);
   if (have > to - from) Insert(owner, start + to, (have - (to - from)) >> shift_);
+  return true;
+}
+
+bool FreeTreeAllocator::TakeRegion(void* owner, void* start, size_t size) {
+  Chunk* c = FreeTreeFind<FreeTreeByAddress>(addrRoot_, FreeTreeAddr(start));
+  if (!c || c->owner != owner || (c->granules << shift_) != size) return false;
+  Remove(c);
   return true;
 }
 

@@ -22,6 +22,8 @@ class FreeTreeAllocator {
   void Free(void* owner, void* ptr, size_t size, size_t align);
   // Shrinks in place, or grows into the free chunk of the same owner right after the block.
   bool ResizeInPlace(void* owner, void* ptr, size_t oldSize, size_t newSize, size_t align);
+  // Takes back a region given with AddRegion when it is wholly free again; false otherwise.
+  bool TakeRegion(void* owner, void* start, size_t size);
 
   size_t GetGranule() const { return granule_; }
   size_t GetFreeGranules() const { return freeGranules_; }

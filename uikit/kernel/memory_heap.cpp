@@ -1,10 +1,22 @@
 #include "uikit/kernel/memory_heap.h"
 
+#include "uikit/kernel/stat_bag.h"
+#include "uikit/kernel/stat_desc.h"
+
 #include <cstring>
 
 namespace Calyxa {
 
 MemoryHeap* GlobalHeap = nullptr;
+
+bool DestroyGlobalHeap() {
+  MemoryHeap* global = GlobalHeap;
+  if (!global) return true;
+  const bool leaks = global->ReportLeaks();
+  global->DestroyItself();
+  GlobalHeap = nullptr;
+  return !leaks;
+}
 
 MemoryHeap::MemoryHeap(MemoryHeap* parent, const HeapDesc& desc, const char* name, size_t selfSize)
     : selfSize_(selfSize),
@@ -79,6 +91,33 @@ void MemoryHeap::AccumulateSeparateStats(RootStats* stats) {
     stats->SeparateUsedSpace += GetUsedSpace();
   }
   for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) child->AccumulateSeparateStats(stats);
+}
+
+bool MemoryHeap::GetStats(StatBag* bag) {
+  Lock::Locker lock(HeapLock());
+  HeapSummary s;
+  GetSummary(&s);
+  bag->AddCounter(StatHeap_LocalFootprint, s.Footprint);
+  bag->AddCounter(StatHeap_LocalUsedSpace, s.UsedSpace);
+  bag->AddCounter(StatHeap_Granularity, s.Granularity);
+  bag->AddCounter(StatHeap_Reserve, s.Reserve);
+  bag->AddCounter(StatHeap_Bookkeeping, s.Bookkeeping);
+  bag->AddCounter(StatHeap_Segments, s.Segments);
+  bag->AddCounter(StatHeap_DynamicGranularity, s.GrowthStep);
+  bag->AddCounter(StatHeap_SysDirectSpace, s.DirectSpace);
+  size_t children = 0;
+  size_t childFootprint = 0;
+  for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (child->GetFlags() & Heap_UserDebug) continue;
+    ++children;
+    childFootprint += child->GetTotalFootprint();
+  }
+  if (children) {
+    bag->AddCounter(StatHeap_ChildHeaps, children);
+    bag->AddCounter(StatHeap_ChildFootprint, childFootprint);
+  }
+  bag->AddCounter(StatHeap_TotalFootprint, s.Footprint + childFootprint);
+  return true;
 }
 
 void MemoryHeap::AppendChild(MemoryHeap* child) {

@@ -13,6 +13,7 @@
 namespace Calyxa {
 
 class MemoryHeap;
+class StatBag;
 class SysAllocPaged;
 
 // Memory statistics ids carried with an allocation; the engines accept and ignore them.
@@ -48,6 +49,32 @@ struct RootStats {
   size_t DebugInfoUsedSpace = 0;
   size_t SeparateFootprint = 0;
   size_t SeparateUsedSpace = 0;
+};
+
+// What one heap reports of itself in its statistics; the engines fill what they know.
+struct HeapSummary {
+  size_t Footprint = 0;
+  size_t UsedSpace = 0;
+  size_t Granularity = 0;
+  size_t Reserve = 0;
+  size_t Bookkeeping = 0;
+  size_t Segments = 0;
+  size_t GrowthStep = 0;
+  size_t DirectSpace = 0;
+};
+
+// Walks of an engine's memory for statistics and debugging tools.
+class HeapMemoryVisitor {
+ public:
+  virtual ~HeapMemoryVisitor() = default;
+  // `segment` is the engine's record of the segment the range lies in (null when none).
+  virtual void Visit(const void* segment, uintptr_t address, size_t size, unsigned code) = 0;
+};
+
+class HeapSegmentVisitor {
+ public:
+  virtual ~HeapSegmentVisitor() = default;
+  virtual void Visit(unsigned code, MemoryHeap* heap, uintptr_t address, size_t size) = 0;
 };
 
 // Links of a heap in its parent's child list; the child list's head is a sentinel of this type.
@@ -120,6 +147,12 @@ class MemoryHeap : protected HeapListNode {
   virtual size_t GetUsedSpace() = 0;
   virtual size_t GetTotalUsedSpace();
   virtual void GetRootStats(RootStats* stats) = 0;
+  // Adds the heap summary statistics to the bag; children reported apart are left out.
+  virtual bool GetStats(StatBag* bag);
+  // Walks of the engine's memory (the paged engine; the direct engine has none).
+  virtual void VisitMemory(HeapMemoryVisitor* visitor, unsigned flags) { (void)visitor, (void)flags; }
+  virtual void VisitRootSegments(HeapSegmentVisitor* visitor) { (void)visitor; }
+  virtual void VisitHeapSegments(HeapSegmentVisitor* visitor) { (void)visitor; }
 
   // Destroys the children, then this heap, whatever the counts.
   virtual void DestroyItself();
@@ -150,6 +183,8 @@ class MemoryHeap : protected HeapListNode {
   virtual Lock* RootLock() = 0;
   // Tears down and frees one heap whose children are already gone.
   virtual void DestroyHeap(MemoryHeap* heap) = 0;
+  // Called with the heap's lock held.
+  virtual void GetSummary(HeapSummary* summary) = 0;
 
   Lock* HeapLock() { return useLock_ ? &heapLock_ : nullptr; }
   void AppendChild(MemoryHeap* child);
@@ -178,5 +213,9 @@ using HeapDesc = MemoryHeap::HeapDesc;
 
 // The global heap "Global": set by the engine at start-up, cleared at shutdown.
 extern MemoryHeap* GlobalHeap;
+
+// The engines' shutdown step: reports leaks, destroys the global heap with its children and
+// clears the pointer. False when a leak was reported.
+bool DestroyGlobalHeap();
 
 }  // namespace Calyxa

@@ -55,6 +55,38 @@ void Formatter::Parse(const char* spec) { Parse(StringSpan(spec, spec ? std::str
 
 // ---------------------------------------------------------------------------------------------
 
+bool Formatter::OfferToProvider(StringSpan name, StringSpan rest) {
+  FormatterProvider* provider = owner_ ? owner_->GetFormatterProvider() : nullptr;
+  if (!provider) return false;
+  Formatter* replacement = provider->MakeFormatter(owner_, name, this);
+  if (!replacement || replacement == this) return false;
+  MsgFormat* owner = owner_;
+  owner->ReplaceFormatter(this, replacement);
+  if (rest.size) replacement->Parse(rest);
+  return true;
+}
+
+namespace {
+
+// Stands in for a placeholder without an argument number until the provider names a formatter
+// for it; alone, it gives the empty text.
+class MsgProviderFormatter : public Formatter {
+ public:
+  using Formatter::Formatter;
+  using Formatter::Parse;
+  void Parse(StringSpan spec) override {
+    MsgSpecTokens tokens(spec);
+    StringSpan token;
+    while (tokens.Next(&token)) {
+      if (OfferToProvider(token, tokens.Rest())) return;
+    }
+  }
+  void Convert() override { converted_ = true; }
+  StringSpan GetResult() const override { return StringSpan(); }
+};
+
+}  // namespace
+
 StrFormatter::StrFormatter(MsgFormat* owner, const String& s)
     : Formatter(owner), held_(s), text_(held_.ToCStr(), held_.GetSize()) {}
 
@@ -72,6 +104,8 @@ void BoolFormatter::Parse(StringSpan spec) {
         falseText_ = f;
         custom_ = true;
       }
+    } else if (OfferToProvider(token, tokens.Rest())) {
+      return;
     }
   }
 }
@@ -147,6 +181,8 @@ void LongFormatter::Parse(StringSpan spec) {
     } else if (token.size && (token.text[0] == 'x' || token.text[0] == 'X')) {
       base_ = 16;
       flags_.upper = token.text[0] == 'X';
+    } else if (OfferToProvider(token, tokens.Rest())) {
+      return;
     }
   }
 }
@@ -230,6 +266,8 @@ void DoubleFormatter::Parse(StringSpan spec) {
       sw->Parse(tokens.Rest());
       owner_->ReplaceFormatter(this, sw);
       return;
+    } else if (token.size && !std::strchr("eEfgG", token.text[0])) {
+      if (OfferToProvider(token, tokens.Rest())) return;
     } else if (token.size) {
       const char c = token.text[0];
       if (c == 'e' || c == 'E') kind_ = Kind_E;
@@ -457,8 +495,17 @@ class MsgFormatWriter : public StringWriter {
 }  // namespace
 
 size_t MsgFormat::Finish() {
-  // Placeholders without an index would ask the formatter provider, which this kit never
-  // installs: they stay unbound and, like unbound indexed ones, contribute nothing.
+  // Placeholders without an argument number are the provider's to fill; unbound indexed ones
+  // contribute nothing.
+  if (unindexed_) {
+    argument_ = kNoIndex;
+    while (NextPlaceholder()) {
+      void* mem = AllocFormatter(sizeof(MsgProviderFormatter));
+      if (!mem) break;
+      Bind(new (mem) MsgProviderFormatter(this), true);
+    }
+    unindexed_ = 0;
+  }
   size_t total = 0;
   for (size_t i = 0; i < pieceCount_; ++i) {
     Piece& piece = PieceAt(i);

@@ -16,9 +16,21 @@
 
 namespace Calyxa {
 
+class Formatter;
 class MemoryHeap;
 class MsgFormat;
 class StringBuffer;
+
+// The host's extension point: formatters for names that a placeholder's format text uses beyond
+// the kit's own, and for placeholders named without an argument number ("{price:money}").
+class FormatterProvider {
+ public:
+  virtual ~FormatterProvider() = default;
+  // A formatter to take `current`'s place for `name`, or null to leave the name ignored. It must
+  // be placed in format->AllocFormatter's memory: the MsgFormat destroys it. The rest of the
+  // format text after `name` is then given to its Parse.
+  virtual Formatter* MakeFormatter(MsgFormat* format, StringSpan name, Formatter* current) = 0;
+};
 
 // Where a composed text goes.
 struct MsgSink {
@@ -49,6 +61,10 @@ class Formatter {
   virtual unsigned GetContextNeeds() const { return 0; }
 
  protected:
+  // Offers a format-text name this formatter does not know to the provider; true when a
+  // provider's formatter took this one's place (which then must not touch its piece again).
+  bool OfferToProvider(StringSpan name, StringSpan rest);
+
   MsgFormat* owner_;
   bool converted_ = false;
 };
@@ -189,6 +205,10 @@ class MsgFormat {
   // Memory for one formatter object: the inline arena when it has room, else the formatter heap.
   void* AllocFormatter(size_t size);
   void SetFormatterHeap(MemoryHeap* heap) { heap_ = heap; }
+  // None by default: names no kit formatter knows are then ignored, and placeholders without an
+  // argument number give the empty text.
+  void SetFormatterProvider(FormatterProvider* provider) { provider_ = provider; }
+  FormatterProvider* GetFormatterProvider() const { return provider_; }
   void SetEscapeChar(char c) { escape_ = c; }
 
   // printf onto the formatters: d i u x X o e E f g G s p, with h l ll I I32 I64 modifiers.
@@ -228,6 +248,7 @@ class MsgFormat {
   Piece inline_[kInlinePieces];
   size_t current_ = 0;  // piece found by NextPlaceholder
   MemoryHeap* heap_ = nullptr;
+  FormatterProvider* provider_ = nullptr;
   alignas(8) unsigned char arena_[kArenaSize];
   size_t arenaUsed_ = 0;
 };

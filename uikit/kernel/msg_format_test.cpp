@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace Calyxa {
 namespace {
@@ -186,6 +188,82 @@ TEST_F(MsgFormatTest, PrintfRefusesToWriteThroughPercentN) {
   EXPECT_EQ(MsgFormat::Printf(MsgSink(b, sizeof b), "ab%ncd%d", &written, 9), 5u);
   EXPECT_EQ(written, -1);
   EXPECT_STREQ(b, "abcd9");
+}
+
+}  // namespace
+}  // namespace Calyxa
+
+namespace Calyxa {
+namespace {
+
+// Answers "money" and "price" with a formatter whose text shows the name and the format text
+// after it; every other name is left to the kit.
+class MsgTestProvider : public FormatterProvider {
+ public:
+  class Tagged : public Formatter {
+   public:
+    Tagged(MsgFormat* owner, StringSpan name) : Formatter(owner), text_("<") {
+      text_.append(name.text, name.size);
+    }
+    using Formatter::Parse;
+    void Parse(StringSpan spec) override { text_.append("|").append(spec.text, spec.size); }
+    void Convert() override {
+      if (!converted_) text_.append(">");
+      converted_ = true;
+    }
+    StringSpan GetResult() const override { return StringSpan(text_.c_str(), text_.size()); }
+
+   private:
+    std::string text_;
+  };
+
+  Formatter* MakeFormatter(MsgFormat* format, StringSpan name, Formatter* current) override {
+    offered.emplace_back(name.text, name.size);
+    EXPECT_NE(current, nullptr);
+    const std::string n(name.text, name.size);
+    if (n != "money" && n != "price") return nullptr;
+    void* mem = format->AllocFormatter(sizeof(Tagged));
+    return mem ? new (mem) Tagged(format, name) : nullptr;
+  }
+  std::vector<std::string> offered;
+};
+
+TEST_F(MsgFormatTest, ProviderMakesFormattersForNamesTheKitDoesNotKnow) {
+  struct Case {
+    const char* templ;
+    bool withProvider;
+    const char* expected;
+    std::vector<std::string> offered;
+  } cases[] = {
+      {"[{0:money:2}]", true, "[<money|2>]", {"money"}},
+      {"[{0:x:money}]", true, "[<money>]", {"money"}},
+      {"[{0:tally}]", true, "[42]", {"tally"}},
+      {"[{0:x}]", true, "[2a]", {}},
+      {"[{price:7} {0}]", true, "[<price|7> 42]", {"price"}},
+      {"[{price}]", false, "[]", {}},
+      {"[{0:money}]", false, "[42]", {}},
+  };
+  for (const Case& c : cases) {
+    MsgTestProvider provider;
+    String out;
+    MsgFormat f(out);
+    if (c.withProvider) f.SetFormatterProvider(&provider);
+    f.Parse(c.templ);
+    f.AddIntArgument(42);
+    f.Finish();
+    EXPECT_STREQ(out.ToCStr(), c.expected) << c.templ;
+    EXPECT_EQ(provider.offered, c.offered) << c.templ;
+  }
+  // Booleans and doubles offer their unknown names too.
+  MsgTestProvider provider;
+  String out;
+  MsgFormat f(out);
+  f.SetFormatterProvider(&provider);
+  f.Parse("{0:money} {1:f:price}");
+  f.AddBoolArgument(true);
+  f.AddDoubleArgument(1.5);
+  f.Finish();
+  EXPECT_STREQ(out.ToCStr(), "<money> <price>");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "uikit/kernel/sys_alloc.h"
 
 #include "uikit/kernel/direct_heap.h"
+#include "uikit/kernel/paged_heap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,9 @@ bool SysAllocAligned::InitHeapEngine(const HeapDesc& desc) { return DirectHeapEn
 
 bool SysAllocAligned::ShutdownHeapEngine() { return DirectHeapEngine::Shutdown(); }
 
-bool SysAllocPaged::InitHeapEngine(const HeapDesc&) { return false; }
+bool SysAllocPaged::InitHeapEngine(const HeapDesc& desc) { return PagedHeapEngine::Init(this, desc); }
 
-bool SysAllocPaged::ShutdownHeapEngine() { return true; }
+bool SysAllocPaged::ShutdownHeapEngine() { return PagedHeapEngine::Shutdown(); }
 
 void* SysAllocPaged::AllocDirect(size_t, size_t, size_t*, size_t*) { return nullptr; }
 

@@ -42,8 +42,6 @@ struct SysAllocInfo {
 
 class SysAllocPaged : public SysAllocBase {
  public:
-  // The paged heap engine is not part of this kit yet: the paged kind cannot start it, and
-  // System refuses to start on it.
   bool InitHeapEngine(const HeapDesc& desc) override;
   bool ShutdownHeapEngine() override;
 
@@ -57,6 +55,11 @@ class SysAllocPaged : public SysAllocBase {
   virtual size_t GetManagedSize() const { return 0; }
   virtual size_t GetFootprint() const = 0;
   virtual size_t GetUsedSpace() const = 0;
+  // Walks of the allocator's memory; by default there is nothing to show.
+  virtual void VisitMemory(HeapMemoryVisitor* visitor) { (void)visitor; }
+  virtual void VisitSegments(HeapSegmentVisitor* visitor, unsigned segmentCode, unsigned freeCode) {
+    (void)visitor, (void)segmentCode, (void)freeCode;
+  }
 };
 
 // Pages from malloc, for hosts that prefer the paged engine on the C heap.

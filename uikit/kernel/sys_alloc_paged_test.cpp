@@ -23,6 +23,14 @@ struct PagedTestBlock {
   unsigned char* base;
 };
 
+TEST(SysAllocStatic, AlignedRequestFitsAChunkThatStartsAligned) {
+  PagedTestBlock block(0x20000);
+  SysAllocStatic alloc(block.base, 0x20000);
+  // Each time the free chunk starts on the alignment itself; it must be taken as it is.
+  EXPECT_EQ(alloc.Alloc(0x4000, 0x10000), block.base);
+  EXPECT_EQ(alloc.Alloc(0x1000, 0x4000), block.base + 0x10000);
+}
+
 TEST(SysAllocStatic, RegionsAreCutToWholeGranules) {
   PagedTestBlock block(0x20000);
   SysAllocStatic alloc(block.base + 0x1234, 0x8000, nullptr, 0, block.base + 0x10000, 0x4000);

@@ -28,6 +28,11 @@ class SysAllocStatic : public SysAllocPaged {
   size_t GetFootprint() const override { return totalSize_; }
   size_t GetUsedSpace() const override { return totalSize_ - allocator_.GetFreeGranules() * kGranule; }
 
+  // Each free chunk, as code 0.
+  void VisitMemory(HeapMemoryVisitor* visitor) override {
+    VisitMemory([&](void* address, size_t bytes) { visitor->Visit(nullptr, reinterpret_cast<uintptr_t>(address), bytes, 0); });
+  }
+
   int GetRegionCount() const { return regionCount_; }
   // Calls visit(address, bytes) for every free chunk, in address order.
   template <typename F>

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace Calyxa {
 namespace {
 
@@ -67,10 +69,21 @@ TEST(System, FailedHeapEngineFailsStartUp) {
   System::Destroy();
 }
 
-TEST(System, PagedAllocatorCannotStartTheKitYet) {
+TEST(System, PagedAllocatorStartsThePagedEngine) {
   SysAllocPagedMalloc paged;
-  EXPECT_FALSE(System::Init(&paged));
-  EXPECT_EQ(GlobalHeap, nullptr);
+  ASSERT_TRUE(System::Init(&paged));
+  ASSERT_NE(GlobalHeap, nullptr);
+  EXPECT_STREQ(GlobalHeap->GetName(), "Global");
+  // Blocks at or above the allocator's direct threshold (0x8000) too, though it gives no
+  // direct blocks of its own.
+  for (size_t size : {size_t(100), size_t(0x8000), size_t(0x30000)}) {
+    void* p = GlobalHeap->Alloc(size);
+    ASSERT_NE(p, nullptr) << size;
+    std::memset(p, 0x5A, size);
+    GlobalHeap->Free(p);
+  }
+  System::Destroy();
+  EXPECT_EQ(paged.GetFootprint(), 0u) << "every page goes back at shutdown";
 }
 
 TEST(System, DefaultAllocatorIsRebuiltAfterShutdown) {
