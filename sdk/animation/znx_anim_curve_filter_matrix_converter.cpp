@@ -106,6 +106,7 @@ void ZnxAnimCurveFilterMatrixConverter::Reset() {
   mTranslationLimits = ZnxLimits();
   mRotationLimits = ZnxLimits();
   mScalingLimits = ZnxLimits();
+  mRotationNode = nullptr;
 }
 
 namespace {
@@ -369,6 +370,10 @@ bool ZnxAnimCurveFilterMatrixConverter::ConvertCurves(ZnxAnimCurve** curves, dou
       in[i] = curves[i]->KeyGetCount() > 0 ? curves[i]->Evaluate(sample.mTime) : defaults[i];
       KeyTypesAt(curves[i], sample.mTime, sample.mInterpolation[i], sample.mMode[i]);
     }
+    double turned[3];
+    if (mRotationNode && mRotationNode->Evaluate(turned, 3, sample.mTime)) {
+      for (int i = 0; i < 3; ++i) in[3 + i] = turned[i];
+    }
     ZnxVector4 st(in[0], in[1], in[2], 1.0);
     ZnxVector4 sr(in[3], in[4], in[5], 0.0);
     ZnxVector4 ss(in[6], in[7], in[8], 1.0);
@@ -496,7 +501,14 @@ bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* translation,
       if (i >= 6 && std::fabs(value) <= kTolerance) value = 1.0;
       defaults[i] = value;
     }
+    // A quaternion-interpolated rotation is sampled as it plays, through its channel tree in
+    // the order of its keys.
+    if (rotation->GetQuaternionInterpolation() != 0 && rotation->GetChannelCount() == 3) {
+      mRotationNode = rotation;
+      SetTreeRotationOrder(rotation->BuildChannelTree(false), mSourceOrder);
+    }
     result = ConvertCurves(curves, defaults, status);
+    mRotationNode = nullptr;
     for (int i = 0; i < 9; ++i) nodes[i / 3]->SetChannelValue(i % 3, defaults[i]);
   }
   if (count == 9 && mUnroll) {

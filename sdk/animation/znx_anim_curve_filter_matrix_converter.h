@@ -138,4 +138,7 @@ class ZnxAnimCurveFilterMatrixConverter : public ZnxAnimCurveFilter {
   ZnxLimits mTranslationLimits;
   ZnxLimits mRotationLimits;
   ZnxLimits mScalingLimits;
+  // Set for one conversion when the rotation interpolates through quaternions: rotation is
+  // then sampled through its channel tree.
+  ZnxAnimCurveNode* mRotationNode = nullptr;
 };
