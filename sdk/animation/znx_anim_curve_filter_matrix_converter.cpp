@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <initializer_list>
+
 #include "sdk/animation/curve/curve_key_attributes.h"
+#include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/filters/znx_constant_key_reducer.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_filter_unroll.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -71,16 +75,26 @@ struct Sample {
 
 }  // namespace
 
+void ZnxConverterPivotSet::Set(int32_t index, const ZnxAffineMatrix& matrix) {
+  if (index < 0 || index >= kCount) return;
+  mMatrix[index] = matrix;
+  mIdentity[index] = matrix.IsIdentity(kTolerance);
+  mAllIdentity = true;
+  for (bool identity : mIdentity) mAllIdentity = mAllIdentity && identity;
+}
+
+void ZnxConverterPivotSet::FlagAllIdentity() {
+  for (bool& identity : mIdentity) identity = true;
+  mAllIdentity = true;
+}
+
 ZnxAnimCurveFilterMatrixConverter::ZnxAnimCurveFilterMatrixConverter() { Reset(); }
 
 void ZnxAnimCurveFilterMatrixConverter::Reset() {
-  for (int32_t i = 0; i < kPivotCount; ++i) {
-    mSource[i] = ZnxAffineMatrix();
-    mSourceIdentity[i] = true;
-  }
+  ZnxAnimCurveFilter::Reset();
+  mSourceSet.FlagAllIdentity();
+  mDestinationSet.FlagAllIdentity();
   mPeriod = ZnxTime(0);
-  mStart = ZnxTime(ZnxTime::kMinusInfinite);
-  mStop = ZnxTime(ZnxTime::kInfinite);
   mSourceOrder = 0;
   mDestinationOrder = 0;
   mAlignStart = true;
@@ -92,18 +106,53 @@ void ZnxAnimCurveFilterMatrixConverter::Reset() {
   mTranslationLimits = ZnxLimits();
   mRotationLimits = ZnxLimits();
   mScalingLimits = ZnxLimits();
+  mRotationNode = nullptr;
 }
 
-const ZnxAffineMatrix& ZnxAnimCurveFilterMatrixConverter::GetSourcePivot(int32_t index) const {
+namespace {
+
+const ZnxAffineMatrix& ConverterPivotOf(const ZnxConverterPivotSet& set, int32_t index) {
   static const ZnxAffineMatrix kIdentity;
-  return index >= 0 && index < kPivotCount ? mSource[index] : kIdentity;
+  if (index < 0 || index >= ZnxConverterPivotSet::kCount || set.mIdentity[index]) return kIdentity;
+  return set.mMatrix[index];
+}
+
+}  // namespace
+
+const ZnxAffineMatrix& ZnxAnimCurveFilterMatrixConverter::GetSourcePivot(int32_t index) const {
+  return ConverterPivotOf(mSourceSet, index);
 }
 
 void ZnxAnimCurveFilterMatrixConverter::SetSourcePivot(int32_t index,
                                                        const ZnxAffineMatrix& matrix) {
-  if (index < 0 || index >= kPivotCount) return;
-  mSource[index] = matrix;
-  mSourceIdentity[index] = matrix.IsIdentity(kTolerance);
+  mSourceSet.Set(index, matrix);
+}
+
+const ZnxAffineMatrix& ZnxAnimCurveFilterMatrixConverter::GetDestinationPivot(
+    int32_t index) const {
+  return ConverterPivotOf(mDestinationSet, index);
+}
+
+void ZnxAnimCurveFilterMatrixConverter::SetDestinationPivot(int32_t index,
+                                                            const ZnxAffineMatrix& matrix) {
+  mDestinationSet.Set(index, matrix);
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::ComparePivotSets(const ZnxConverterPivotSet& a,
+                                                         const ZnxConverterPivotSet& b) {
+  for (int32_t i = 0; i < ZnxConverterPivotSet::kCount; ++i) {
+    if (ConverterPivotOf(a, i).Compare(ConverterPivotOf(b, i), kTolerance) != 0) return false;
+  }
+  return true;
+}
+
+void ZnxAnimCurveFilterMatrixConverter::SetTreeRotationOrder(CurveChannelNode* node,
+                                                             int32_t order) {
+  if (!node) return;
+  node->SetRotationOrder(order);
+  for (int32_t i = 0; i < node->GetCount(); ++i) {
+    if (CurveChannelNode* child = node->Get(i)) child->SetRotationOrder(order);
+  }
 }
 
 void ZnxAnimCurveFilterMatrixConverter::SetSourceRotationOrder(int32_t order) {
@@ -112,13 +161,6 @@ void ZnxAnimCurveFilterMatrixConverter::SetSourceRotationOrder(int32_t order) {
 
 void ZnxAnimCurveFilterMatrixConverter::SetDestinationRotationOrder(int32_t order) {
   mDestinationOrder = order >= 0 && order <= 5 ? order : 0;
-}
-
-bool ZnxAnimCurveFilterMatrixConverter::IsSourceIdentity() const {
-  for (bool identity : mSourceIdentity) {
-    if (!identity) return false;
-  }
-  return true;
 }
 
 // ---- one sample ----------------------------------------------------------------------------
@@ -136,13 +178,15 @@ void ZnxAnimCurveFilterMatrixConverter::Clamp(ZnxVector4& translation, ZnxVector
   }
 }
 
-ZnxAffineMatrix ZnxAnimCurveFilterMatrixConverter::Compose(const ZnxVector4& translation,
+ZnxAffineMatrix ZnxAnimCurveFilterMatrixConverter::Compose(const ZnxConverterPivotSet& set,
+                                                           const ZnxVector4& translation,
                                                            const ZnxVector4& rotation,
-                                                           const ZnxVector4& scaling) {
-  const ZnxAffineMatrix* p = mSource;
-  const bool* identity = mSourceIdentity;
+                                                           const ZnxVector4& scaling,
+                                                           int32_t order) {
+  const ZnxAffineMatrix* p = set.mMatrix;
+  const bool* identity = set.mIdentity;
   ZnxAffineMatrix r;
-  r.SetRotationOnlyInOrder(rotation, mSourceOrder);
+  r.SetRotationOnlyInOrder(rotation, order);
   ZnxAffineMatrix m;
   // Each factor is applied after the ones to its right.
   auto times = [&m, p, identity](int32_t index) {
@@ -180,24 +224,75 @@ ZnxAffineMatrix ZnxAnimCurveFilterMatrixConverter::Compose(const ZnxVector4& tra
   return m;
 }
 
+namespace {
+
+// The product of the set's matrices at the positions, identities skipped.
+ZnxAffineMatrix ConverterProduct(const ZnxConverterPivotSet& set,
+                                 std::initializer_list<int32_t> positions) {
+  ZnxAffineMatrix m;
+  for (int32_t i : positions) {
+    if (!set.mIdentity[i]) m = m * set.mMatrix[i];
+  }
+  return m;
+}
+
+ZnxAffineMatrix ConverterLinearPart(ZnxAffineMatrix m) {
+  m.SetRow(3, ZnxVector4(0.0, 0.0, 0.0, 1.0));
+  return m;
+}
+
+}  // namespace
+
 void ZnxAnimCurveFilterMatrixConverter::Decompose(const ZnxAffineMatrix& m,
                                                   ZnxVector4& translation, ZnxVector4& rotation,
-                                                  ZnxVector4& scaling) const {
-  scaling = m.GetScaling();
+                                                  ZnxVector4& scaling) {
+  const ZnxConverterPivotSet& d = mDestinationSet;
+  // The chain is L T P2 [X] P11 P3 R P4 P11^-1 P12 P5 S P6 P12^-1 P7 with L = P0 P1. X and
+  // T only move points, so the linear part is A R B S C; R and S come out of it first, then
+  // T out of the whole chain with R and S known.
+  ZnxAffineMatrix a = ConverterProduct(d, {0, 1, 2, 11, 3});
+  ZnxAffineMatrix b = ConverterProduct(d, {4});
+  if (!d.mIdentity[11]) b = b * d.mMatrix[11].Inverse();
+  b = b * ConverterProduct(d, {12, 5});
+  ZnxAffineMatrix c = ConverterProduct(d, {6});
+  if (!d.mIdentity[12]) c = c * d.mMatrix[12].Inverse();
+  c = c * ConverterProduct(d, {7});
+  a = ConverterLinearPart(a);
+  b = ConverterLinearPart(b);
+  c = ConverterLinearPart(c);
+  // n = (R B) S: the scaling is n's, the rotation that of n without it, B taken back off.
+  const ZnxAffineMatrix n =
+      d.mAllIdentity ? m : a.Inverse() * ConverterLinearPart(m) * c.Inverse();
+  scaling = n.GetScaling();
   ZnxVector4 inverseScaling(1.0, 1.0, 1.0, 1.0);
   for (int i = 0; i < 3; ++i) inverseScaling[i] = scaling[i] != 0.0 ? 1.0 / scaling[i] : 0.0;
-  const ZnxAffineMatrix unscaled = m * ScalingMatrix(inverseScaling);
-  translation = unscaled.GetTranslation();
+  ZnxAffineMatrix unscaled = n * ScalingMatrix(inverseScaling);
+  if (!d.mAllIdentity) unscaled = unscaled * b.Inverse();
   rotation = mDestinationOrder == 0 ? unscaled.GetRotation()
                                     : unscaled.GetRotationOnlyInOrder(mDestinationOrder);
   rotation[3] = 0.0;
+  scaling[3] = 1.0;
+  if (d.mAllIdentity) {
+    translation = unscaled.GetTranslation();
+    return;
+  }
+  // T = L^-1 M (the rest)^-1, the rest built from the zero translation.
+  const bool convert = mConvertTranslation;
+  const ZnxAffineMatrix left = ConverterProduct(d, {0, 1});
+  const ZnxAffineMatrix rest =
+      left.Inverse() * Compose(d, ZnxVector4(0.0, 0.0, 0.0, 1.0), rotation, scaling,
+                               mDestinationOrder);
+  mConvertTranslation = convert;
+  translation = (left.Inverse() * m * rest.Inverse()).GetTranslation();
+  translation[3] = 1.0;
 }
 
 void ZnxAnimCurveFilterMatrixConverter::ConvertSample(ZnxVector4& translation,
                                                       ZnxVector4& rotation,
                                                       ZnxVector4& scaling) {
   Clamp(translation, rotation, scaling);
-  Decompose(Compose(translation, rotation, scaling), translation, rotation, scaling);
+  Decompose(Compose(mSourceSet, translation, rotation, scaling, mSourceOrder), translation,
+            rotation, scaling);
 }
 
 // ---- curves --------------------------------------------------------------------------------
@@ -275,6 +370,10 @@ bool ZnxAnimCurveFilterMatrixConverter::ConvertCurves(ZnxAnimCurve** curves, dou
       in[i] = curves[i]->KeyGetCount() > 0 ? curves[i]->Evaluate(sample.mTime) : defaults[i];
       KeyTypesAt(curves[i], sample.mTime, sample.mInterpolation[i], sample.mMode[i]);
     }
+    double turned[3];
+    if (mRotationNode && mRotationNode->Evaluate(turned, 3, sample.mTime)) {
+      for (int i = 0; i < 3; ++i) in[3 + i] = turned[i];
+    }
     ZnxVector4 st(in[0], in[1], in[2], 1.0);
     ZnxVector4 sr(in[3], in[4], in[5], 0.0);
     ZnxVector4 ss(in[6], in[7], in[8], 1.0);
@@ -328,6 +427,42 @@ bool ZnxAnimCurveFilterMatrixConverter::ConvertCurves(ZnxAnimCurve** curves, dou
 
 // ---- curve nodes ---------------------------------------------------------------------------
 
+bool ZnxAnimCurveFilterMatrixConverter::NeedApply(ZnxAnimCurve*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::NeedApply(ZnxObject*, ZnxAnimStack*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::NeedApply(ZnxAnimStack*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurve*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxObject*, ZnxAnimStack*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimStack*, ZnxStatus* status) {
+  if (status) status->Clear();
+  return false;
+}
+
+bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* node, ZnxStatus* status) {
+  ZnxArray<ZnxAnimCurve*> curves;
+  if (node) CollectNodeCurves(node, curves);
+  return Apply(curves.GetData(), curves.GetCount(), status);
+}
+
 bool ZnxAnimCurveFilterMatrixConverter::NeedApply(ZnxAnimCurveNode* translation,
                                                   ZnxAnimCurveNode* rotation,
                                                   ZnxAnimCurveNode* scaling, ZnxStatus* status) {
@@ -355,7 +490,8 @@ bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* translation,
   bool result = false;
   if (count != 9) {
     if (status) status->SetCodeFormatted(1, "Not enough curves provided");
-  } else if (IsSourceIdentity() && !mForce && mSourceOrder == mDestinationOrder) {
+  } else if (ComparePivotSets(mSourceSet, mDestinationSet) && !mForce &&
+             mSourceOrder == mDestinationOrder) {
     if (status) status->SetCodeFormatted(1, "No key were changed by filter");
   } else {
     double defaults[9];
@@ -365,7 +501,14 @@ bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* translation,
       if (i >= 6 && std::fabs(value) <= kTolerance) value = 1.0;
       defaults[i] = value;
     }
+    // A quaternion-interpolated rotation is sampled as it plays, through its channel tree in
+    // the order of its keys.
+    if (rotation->GetQuaternionInterpolation() != 0 && rotation->GetChannelCount() == 3) {
+      mRotationNode = rotation;
+      SetTreeRotationOrder(rotation->BuildChannelTree(false), mSourceOrder);
+    }
     result = ConvertCurves(curves, defaults, status);
+    mRotationNode = nullptr;
     for (int i = 0; i < 9; ++i) nodes[i / 3]->SetChannelValue(i % 3, defaults[i]);
   }
   if (count == 9 && mUnroll) {
@@ -374,6 +517,11 @@ bool ZnxAnimCurveFilterMatrixConverter::Apply(ZnxAnimCurveNode* translation,
     unroll.SetResetFlippedTangents(true);
     unroll.SetRotationOrder(mDestinationOrder);
     unroll.Apply(curves + 3, 3);
+  }
+  if (count == 9 && mReduceKeys) {
+    // Without the status: the conversion's own report is the one the caller reads.
+    ZnxAnimCurveFilterConstantKeyReducer reducer;
+    reducer.Apply(curves, 9);
   }
   // Channels left without keys go back to their plain values.
   for (ZnxAnimCurveNode* node : nodes) {

@@ -454,6 +454,7 @@ void ZnxManager::RegisterClasses() {
                                   row.mFileSubType, row.mSlot);
     if (row.mPrefix) id.SetNamePrefix(row.mPrefix);
     if (row.mSlot == &ZnxAnimCurveWqFCurve::ClassId) ZnxAnimCurveWqFCurve::CompleteRegistration(this);
+    if (row.mSlot == &ZnxBindingOperator::ClassId) ZnxBindingOperator::RegisterBuiltInFunctions();
   }
   // The log levels join after the evaluator classes.
   ZnxLogMsg::RegisterDefaultLevelNames();
@@ -461,6 +462,7 @@ void ZnxManager::RegisterClasses() {
 
 void ZnxManager::UnregisterClasses() {
   ZnxLogMsg::UnregisterDefaultLevelNames();
+  ZnxBindingOperator::UnregisterBuiltInFunctions();
   if (sClasses) {
     // Smallest name first. A record entered twice (AddClassToRegistry) is freed once.
     while (auto* node = sClasses->Begin()) {

@@ -10,6 +10,7 @@ class AnimCurveCore;
 class CurveChannelNode;
 class ZnxAnimCurve;
 class ZnxAnimCurveNode;
+class ZnxFieldStream;
 class ZnxObject;
 class ZnxSortedSet;
 
@@ -34,6 +35,22 @@ class ZnxCurveNodeHandle {
   CurveChannelNode* FindChild(const char* name) const;
 
   static CurveChannelNode* CreateOfType(const char* typeName);
+
+  // Flags of ReadInto.
+  enum : uint32_t {
+    kReadDefaultsOnly = 1,   // keys are skipped, only the default values read
+    kReadCreateChildren = 2, // channels the node lacks are made
+    kReadWithColor = 4,      // the curves carry their colour
+  };
+  // A new tree from the next "Channel" field of the stream (curves with their colour), or
+  // null when there is none.
+  static CurveChannelNode* ReadFrom(ZnxFieldStream* stream);
+  // The next "Channel" field into the node; false when there is none.
+  static bool ReadInto(ZnxFieldStream* stream, CurveChannelNode* node, uint32_t flags);
+  // The held node as a "Channel" field, keys in the current layout.
+  bool WriteTo(ZnxFieldStream* stream) const;
+  // The held node as a "Channel" field, keys in the layout of version 4005.
+  bool WriteChannelsTo(ZnxFieldStream* stream) const;
   // A "TimeWarp" node named after the curve object (the fallback name when its name is empty)
   // holding the object's core; null for anything but a curve object. The node shares the core
   // with the object: destroy it through Destroy, which leaves the core alone.
@@ -44,6 +61,11 @@ class ZnxCurveNodeHandle {
   // When the curve node's first curve is among the time-warp curves the scene keeps for the
   // curve node's take, the held node is warped by the node the set stores under the same id.
   void AttachTimeWarp(ZnxAnimCurveNode* curveNode, ZnxSortedSet* timeWarpNodes);
+  // Sums the held node's layer chain into its base layer over the key span of the reference
+  // (of the held node when null), at the global merge period and through the installed time
+  // warps. The base curves keep their engines (their keys in the span are replaced), so that
+  // curve objects sharing them stay valid. False when nothing was merged.
+  bool CollapseChain(const CurveChannelNode* reference);
   // A node without children first drops its core without deleting it; then the node is
   // deleted and the handle emptied.
   void Destroy();

@@ -9,10 +9,12 @@
 #include "sdk/foundation/znx_time.h"
 
 class ZnxAnimCurve;
+class ZnxAnimLayer;
 class ZnxAnimStack;
 class ZnxObject;
 class ZnxProperty;
 class ZnxScene;
+class ZnxSortedSet;
 class ZnxTakeInfo;
 
 class ZnxAnimationUtils {
@@ -30,6 +32,14 @@ class ZnxAnimationUtils {
   // object could not be made; 3 done, but curve nodes with child curve nodes were skipped.
   static int32_t CreateStacksFromTakes(ZnxScene* scene, const ZnxArray<ZnxTakeInfo*>& takes, ZnxAnimStack* stack,
                                        ZnxArray<ZnxAnimStack*>& stacks);
+
+  // The time-warp set (id -> time-warp node) channel trees consult while a reader or writer of
+  // the older layouts runs; null uninstalls it. The set stays the caller's.
+  static void SetCurrentTimeWarpSet(ZnxSortedSet* set);
+  // For each property of the object whose curve node in the layer has a layered tree: the
+  // layers are summed into the base, then the global rotation filter and, when the global
+  // settings ask for it, a constant key reducer run on it.
+  static void CollapseLayeredCurveNodes(ZnxObject* object, ZnxAnimLayer* layer);
 
   // ---- key-frame curves ----------------------------------------------------------------------
   // As ZnxCurveCoreUtils::AreEqual, comparing the curves' channel values instead of their
