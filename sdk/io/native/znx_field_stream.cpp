@@ -256,6 +256,8 @@ bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
   ResetSection();
   if (s->keptTop) ZnxDelete(s->keptTop);
   s->keptTop = nullptr;
+  // Every block is gone: nothing of this file needs the kept buffers any more.
+  s->buffers.Clear();
   bool ok = true;
   if (s->active && s->active != s->plain) {
     ok = s->active->Close() && ok;
@@ -727,7 +729,12 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     if (h.valueCount != 0) listBytes += static_cast<int64_t>(h.listLength);
     position = static_cast<int64_t>(h.end);
   }
-  block->buffer = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(listBytes) + 1));
+  block->buffer = static_cast<uint8_t*>(s->buffers.Take(listBytes + 1, &block->bufferCapacity));
+  if (!block->buffer) {
+    ZnxDelete(block);
+    return false;
+  }
+  block->bufferCache = &s->buffers;
   int64_t fill = 0;
   // Second pass: names and property lists.
   position = start;
@@ -1398,29 +1405,32 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
   const uint8_t* bytes = v->list + v->offsets[i] + 1 + FR::kArrayHeaderSize;
   if (n <= 0 || n > FR::kMaxArrayEntries) return empty;
   const int64_t size = n * elementSize;
-  ZnxAutoFreePtr out;
   if (encoding == 0) {
     if (size != stored) return empty;
-    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
-    std::memcpy(out.Get(), bytes, static_cast<size_t>(size));
   } else if (encoding == 1) {
     if (stored <= 0 || size > stored * kMaxInflateRatio + 64) return empty;
-    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
-    ZnxBufferSink sink(out.Get(), size);
-    ZnxArrayCompressor inflater;
-    int64_t consumed = inflater.Decompress(&sink, bytes, stored);
-    if (consumed != stored || sink.GetFill() != size || sink.Overflowed()) return empty;
   } else {
     return empty;
   }
-  if (mState->swap) FR::SwapElements(out.Get(), n, elementSize);
+  int64_t capacity = 0;
+  void* out = mState->buffers.Take(size, &capacity);
+  if (!out) return empty;
+  if (encoding == 0) {
+    std::memcpy(out, bytes, static_cast<size_t>(size));
+  } else if (!mState->inflater.InflateExactly(out, size, bytes, stored)) {
+    mState->buffers.Give(out, capacity);
+    return empty;
+  }
+  if (mState->swap) FR::SwapElements(out, n, elementSize);
   if constexpr (std::is_same_v<T, bool>) {
     // A bool must hold 0 or 1; other stored bytes read as true.
-    uint8_t* b = out.As<uint8_t>();
+    uint8_t* b = static_cast<uint8_t*>(out);
     for (int64_t k = 0; k < n; ++k) b[k] = b[k] != 0;
   }
   v->ClearPool();
-  v->pool = out.Release();
+  v->pool = out;
+  v->poolCache = &mState->buffers;
+  v->poolCapacity = capacity;
   *count = static_cast<int32_t>(n);
   return static_cast<const T*>(v->pool);
 }
