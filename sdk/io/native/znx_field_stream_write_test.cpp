@@ -418,7 +418,9 @@ TEST(ZnxArrayCompressorTest, InflatesExactlyIntoTheCallersBufferWithOneKeptState
     std::vector<uint8_t> out(static_cast<size_t>(c.size) + 16, 0xEE);
     EXPECT_EQ(inflater.InflateExactly(out.data(), c.size, c.stored.data(), static_cast<int64_t>(c.stored.size())),
               c.ok);
-    if (c.ok) EXPECT_EQ(std::memcmp(out.data(), values.data(), static_cast<size_t>(size)), 0);
+    if (c.ok) {
+      EXPECT_EQ(std::memcmp(out.data(), values.data(), static_cast<size_t>(size)), 0);
+    }
     // Nothing is written past the size given.
     for (size_t k = static_cast<size_t>(c.size); k < out.size(); ++k) ASSERT_EQ(out[k], 0xEE);
   }
