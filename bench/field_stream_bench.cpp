@@ -7,11 +7,17 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -104,5 +110,141 @@ void BM_ReadSmallRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSmallRecords)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading compressed arrays: blocks of one "Vertices" array of N doubles each (a smooth
+// surface with noise in the low bits, about 2:1 under zlib), 2^23 doubles in all and at least
+// four arrays (10^7: 80 MB each, above glibc's largest mmap threshold), read back
+// array by array. `over_limit` is the read time over the limit: zlib inflating the same
+// stored bytes into a buffer that is kept, plus one copy of the result. Both are timed in
+// process CPU time (page faults included), as the machine is shared.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int64_t kCompressedTotal = int64_t{1} << 23;
+
+// At least four arrays per file.
+int64_t ArrayCount(int64_t perArray) {
+  return kCompressedTotal / perArray > 4 ? kCompressedTotal / perArray : 4;
+}
+
+void FillArray(std::vector<double>& values, int64_t block) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    double t = double(i) * 1e-3 + double(block);
+    double v = std::sin(t) * 100.0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= ~uint64_t{0xFFFFFF};  // keep the values partly compressible, as real meshes are
+    std::memcpy(&v, &bits, sizeof v);
+    values[i] = v;
+  }
+}
+
+bool WriteArraysFile(const std::string& path, int64_t perArray) {
+  ZnxStatus status;
+  ZnxFieldStream w(&status, true);
+  w.SetVersion7Mode(true);
+  w.SetCompression(true);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 7500;
+  if (!w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info)) return false;
+  std::vector<double> values(static_cast<size_t>(perArray));
+  w.BeginField("Objects");
+  w.BeginBlock();
+  for (int64_t b = 0; b < ArrayCount(perArray); ++b) {
+    FillArray(values, b);
+    w.BeginField("Geometry");
+    w.WriteInt64(b);
+    w.BeginBlock();
+    w.BeginField("Vertices");
+    w.WriteDoubleArray(perArray, values.data());
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+  return w.Close();
+}
+
+// The limit: inflate each block's stored bytes (compressed again here with the writer's level)
+// into one kept buffer and copy the result out, as a reader must hand the values over.
+double InflateLimitSeconds(int64_t perArray) {
+  std::vector<double> values(static_cast<size_t>(perArray)), inflated(values.size()), copy(values.size());
+  const uLong raw = static_cast<uLong>(perArray * sizeof(double));
+  std::vector<std::vector<Bytef>> stored;
+  for (int64_t b = 0; b < ArrayCount(perArray); ++b) {
+    FillArray(values, b);
+    uLongf size = compressBound(raw);
+    std::vector<Bytef> bytes(size);
+    compress2(bytes.data(), &size, reinterpret_cast<const Bytef*>(values.data()), raw, 3);
+    bytes.resize(size);
+    stored.push_back(std::move(bytes));
+  }
+  const double start = CpuSeconds();
+  for (const std::vector<Bytef>& bytes : stored) {
+    uLongf size = raw;
+    uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()));
+    std::memcpy(copy.data(), inflated.data(), raw);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  return CpuSeconds() - start;
+}
+
+void BM_ReadCompressedArrays(benchmark::State& state) {
+  const int64_t perArray = state.range(0);
+  const std::string path = RecordsFilePath(-perArray);
+  if (!WriteArraysFile(path, perArray)) {
+    state.SkipWithError("cannot write the arrays file");
+    return;
+  }
+  PageCacheSeconds(path);
+  double readSeconds = 0.0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    ZnxStatus status;
+    ZnxFieldStream r(&status, true);
+    r.SetVersion7Mode(true);
+    if (!r.OpenFile(path.c_str(), nullptr, false, true, nullptr) || !r.OpenField("Objects") ||
+        !r.EnterBlock()) {
+      state.SkipWithError("cannot open the arrays file");
+      break;
+    }
+    double sum = 0.0;
+    int64_t values = 0;
+    while (r.OpenField("Geometry")) {
+      if (r.EnterBlock()) {
+        if (r.OpenField("Vertices")) {
+          int32_t n = 0;
+          const double* a = r.ReadDoubleArray(&n);
+          values += n;
+          if (n > 0) sum += a[n - 1];
+          r.CloseField();
+        }
+        r.LeaveBlock();
+      }
+      r.CloseField();
+    }
+    r.LeaveBlock();
+    r.CloseField();
+    r.Close();
+    benchmark::DoNotOptimize(sum);
+    readSeconds += CpuSeconds() - start;
+    if (values != ArrayCount(perArray) * perArray) state.SkipWithError("values lost");
+  }
+  std::remove(path.c_str());
+  const double perRead = readSeconds / double(state.iterations());
+  double limit = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    double t = InflateLimitSeconds(perArray);
+    limit = i == 0 || t < limit ? t : limit;
+  }
+  state.counters["over_limit"] = limit > 0 ? perRead / limit : 0.0;
+  state.counters["limit_ms"] = limit * 1e3;
+}
+BENCHMARK(BM_ReadCompressedArrays)->RangeMultiplier(10)->Range(10000, 10000000)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

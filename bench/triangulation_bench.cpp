@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -80,5 +81,52 @@ void BM_QuadsAndPentagons(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPolygons);
 }
 BENCHMARK(BM_QuadsAndPentagons)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One star-shaped polygon of N corners whose points array holds the corners either in loop
+// order or shuffled (the loop then visits them through a permutation): the one-large-polygon
+// case whose corners are not in spatial order.
+void StarPolygon(Input& in, int32_t n, bool shuffled) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<int32_t> slot(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) slot[static_cast<size_t>(i)] = i;
+  if (shuffled) std::shuffle(slot.begin(), slot.end(), rng);
+  std::vector<ZnxGeoPoint2> points(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    double a = 2.0 * M_PI * (i + 0.8 * unit(rng)) / n;
+    double r = 0.9 + 0.1 * unit(rng);
+    points[static_cast<size_t>(slot[static_cast<size_t>(i)])] = {r * std::cos(a), r * std::sin(a)};
+  }
+  in.points.Reserve(n);
+  for (const ZnxGeoPoint2& p : points) in.points.Push(&p);
+  for (int32_t i = 0; i <= n; ++i) in.indices.Push(&slot[static_cast<size_t>(i % n)]);
+  int32_t len = n + 1;
+  in.lengths.Push(&len);
+}
+
+void TriangulateStar(benchmark::State& state, bool shuffled) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  Input in;
+  StarPolygon(in, n, shuffled);
+  ZnxPolygonTriangulator triangulator;
+  ZnxGenericArray out(&kZnxElementOpsInt32);
+  for (auto _ : state) {
+    bool ok = triangulator.Triangulate(in.points, in.points.Count(), in.indices, in.lengths, 1, out);
+    if (!ok || out.Count() != 3 * (n - 2)) state.SkipWithError("triangulation failed");
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_StarPolygonInOrder(benchmark::State& state) { TriangulateStar(state, false); }
+void BM_StarPolygonShuffled(benchmark::State& state) { TriangulateStar(state, true); }
+BENCHMARK(BM_StarPolygonInOrder)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_StarPolygonShuffled)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

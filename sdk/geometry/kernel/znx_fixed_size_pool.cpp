@@ -10,6 +10,7 @@ ZnxFixedSizePool::ZnxFixedSizePool(uint64_t elementSize, uint64_t blockSize)
       mBlockSize(blockSize),
       mFreeSlots(0),
       mCurrent(0),
+      mFirstWithRoom(0),
       mBlocks(nullptr),
       mBlockCount(0),
       mBlockCapacity(0) {
@@ -26,6 +27,7 @@ void ZnxFixedSizePool::Reset() {
   for (int32_t i = 0; i < mBlockCount; ++i) ZnxFree(mBlocks[i].memory);
   mBlockCount = 0;
   mCurrent = 0;
+  mFirstWithRoom = 0;
   mFreeSlots = 0;
 }
 
@@ -35,6 +37,7 @@ void ZnxFixedSizePool::Recycle() {
     mBlocks[i].bumped = 0;
   }
   mCurrent = 0;
+  mFirstWithRoom = 0;
   mFreeSlots = static_cast<int64_t>(SlotsPerBlock()) * mBlockCount;
 }
 
@@ -61,6 +64,7 @@ void ZnxFixedSizePool::AddBlock() {
   mBlocks[at] = {memory, nullptr, 0};
   ++mBlockCount;
   mCurrent = at;
+  if (at < mFirstWithRoom) mFirstWithRoom = at;
   mFreeSlots += static_cast<int64_t>(SlotsPerBlock());
 }
 
@@ -81,8 +85,9 @@ void* ZnxFixedSizePool::Allocate() {
   if (mFreeSlots == 0) {
     AddBlock();
   } else if (mCurrent == mBlockCount) {
-    mCurrent = 0;
+    mCurrent = mFirstWithRoom;
     while (mCurrent < mBlockCount && IsFull(mBlocks[mCurrent])) ++mCurrent;
+    mFirstWithRoom = mCurrent;
   }
   Block& b = mBlocks[mCurrent];
   void* slot;
@@ -112,5 +117,6 @@ void ZnxFixedSizePool::Free(void* slot) {
   std::memcpy(slot, &b.freeHead, sizeof(void*));
   b.freeHead = slot;
   ++mFreeSlots;
+  if (index < mFirstWithRoom) mFirstWithRoom = index;
   if (mCurrent == mBlockCount) mCurrent = index;
 }

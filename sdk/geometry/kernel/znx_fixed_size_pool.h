@@ -45,6 +45,9 @@ class ZnxFixedSizePool {
   int64_t mFreeSlots;
   // Index into the block table; mBlockCount stands for its end.
   int32_t mCurrent;
+  // Every block below this index is full, so the search for a block with room starts here:
+  // the same block a search from the first would find, without walking the full ones.
+  int32_t mFirstWithRoom;
   // Sorted by block address.
   Block* mBlocks;
   int32_t mBlockCount;

@@ -18,6 +18,8 @@ using Face = ZnxHalfEdgeMesh::Face;
 constexpr double kSuperTriangleFactor = 1.732050807568;
 constexpr double kCollinearDistance = 1e-12;
 constexpr double kCrossingTolerance = 1e-6;
+// Below this many points the walk from the last inserted vertex is short enough.
+constexpr int32_t kLocationGridMinPoints = 256;
 
 ZnxGeoPoint2 XY(const Vertex* v) { return {v->x, v->y}; }
 
@@ -86,7 +88,6 @@ class InsertionOrder {
 ZnxPolygonTriangulator::ZnxPolygonTriangulator()
     : mPointCount(0),
       mOrientation(1),
-      mVertexIndex(&kZnxTreeOpsPointerToInt32),
       mVertexTable(&kZnxElementOpsPointer),
       mScratch(&kZnxElementOpsPointer),
       mStack(&kZnxElementOpsPointer),
@@ -116,6 +117,10 @@ bool ZnxPolygonTriangulator::ArePointsCollinear(const ZnxGenericArray& points) {
 
 bool ZnxPolygonTriangulator::PointsCollinear(const ZnxGenericArray& points, ZnxGenericTree& set) {
   if (points.Count() < 3) return true;
+  if (points.Count() >= kLocationGridMinPoints) {
+    int result = FinitePointsCollinear(points);
+    if (result >= 0) return result != 0;
+  }
   set.Clear();
   for (int32_t i = 0; i < points.Count(); ++i) set.InsertUnique(points.At(i));
   if (set.Size() < 3) return true;
@@ -130,6 +135,35 @@ bool ZnxPolygonTriangulator::PointsCollinear(const ZnxGenericArray& points, ZnxG
     if (!(DistanceToLine(ZnxGeoPoint3{p.x, p.y, 0.0}, line) <= kCollinearDistance)) return false;
   }
   return true;
+}
+
+int ZnxPolygonTriangulator::FinitePointsCollinear(const ZnxGenericArray& points) {
+  // The same question as the ordered set below asks, without building it: the line runs
+  // through the smallest and the second smallest distinct points (x, then y; the first of
+  // equal points stands for them), and every other distinct point must lie on it.
+  // Finite coordinates only: NaN has no place in that order, so those sets take the tree.
+  const auto* p = static_cast<const ZnxGeoPoint2*>(points.Data());
+  const int32_t n = points.Count();
+  auto less = [](const ZnxGeoPoint2& a, const ZnxGeoPoint2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  auto same = [](const ZnxGeoPoint2& a, const ZnxGeoPoint2& b) { return a.x == b.x && a.y == b.y; };
+  int32_t first = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return -1;
+    if (less(p[i], p[first])) first = i;
+  }
+  int32_t second = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (!same(p[i], p[first]) && (second < 0 || less(p[i], p[second]))) second = i;
+  if (second < 0) return 1;
+  const ZnxGeoPoint2& p0 = p[first];
+  const ZnxGeoPoint2& p1 = p[second];
+  ZnxGeoLine3 line = LineThrough({p0.x, p0.y, 0.0}, {p1.x, p1.y, 0.0});
+  for (int32_t i = 0; i < n; ++i) {
+    if (same(p[i], p0) || same(p[i], p1)) continue;
+    if (!(DistanceToLine(ZnxGeoPoint3{p[i].x, p[i].y, 0.0}, line) <= kCollinearDistance)) return 0;
+  }
+  // Fewer than three distinct points, or all of them on the line.
+  return 1;
 }
 
 int ZnxPolygonTriangulator::IncircleClass(const ZnxGeoPoint2& a, const ZnxGeoPoint2& b, const ZnxGeoPoint2& c,
@@ -220,14 +254,12 @@ bool ZnxPolygonTriangulator::ValidateLoops(int32_t startIndex, const ZnxGenericA
 }
 
 void ZnxPolygonTriangulator::MapVertex(Vertex* v, int32_t index) {
-  *static_cast<int32_t*>(mVertexIndex.FindOrInsertDefault(&v)) = index;
+  mVertexIndex.Set(v, index);
   if (index >= 0 && index < mVertexTable.Count()) mVertexTable.Get<Vertex*>(index) = v;
 }
 
 int32_t ZnxPolygonTriangulator::IndexOf(const Vertex* v) const {
-  ZnxTreeNode* n = mVertexIndex.Find(&v);
-  if (n == mVertexIndex.End()) return -1;
-  return *static_cast<int32_t*>(mVertexIndex.Value(n));
+  return mVertexIndex.Find(v);
 }
 
 void ZnxPolygonTriangulator::ResetMesh() {
@@ -238,7 +270,7 @@ void ZnxPolygonTriangulator::ResetMesh() {
   } else {
     mMesh.CreateEmpty();
   }
-  mVertexIndex.Clear();
+  mVertexIndex.Reset(mPointCount + 3);
   mVertexTable.Clear();
   mScratch.Clear();
   const void* none = nullptr;
@@ -281,7 +313,7 @@ bool ZnxPolygonTriangulator::FaceHolds(const Face* f, const Vertex* p) const {
   return o0 != 0 || o1 != 0 || o2 != 0;
 }
 
-Face* ZnxPolygonTriangulator::LocateFace(const Vertex* p, Face* start) const {
+Face* ZnxPolygonTriangulator::WalkToFace(const Vertex* p, Face* start, bool* strictlyInside) const {
   uint32_t steps = mMesh->FaceCount() + 1;
   Face* f = start;
   for (uint32_t visited = 0; f && visited < steps; ++visited) {
@@ -297,12 +329,19 @@ Face* ZnxPolygonTriangulator::LocateFace(const Vertex* p, Face* start) const {
       }
     }
     if (!stepped) {
+      *strictlyInside = o[0] != 0 && o[1] != 0 && o[2] != 0;
       if (o[0] != 0 || o[1] != 0 || o[2] != 0) return f;
-      break;  // degenerate face
+      return nullptr;  // degenerate face
     }
-    if (!across) break;
+    if (!across) return nullptr;
     f = across->face;
   }
+  return nullptr;
+}
+
+Face* ZnxPolygonTriangulator::LocateFace(const Vertex* p, Face* start) const {
+  bool strictlyInside = false;
+  if (Face* f = WalkToFace(p, start, &strictlyInside)) return f;
   for (Face* g = mMesh->FirstFace(); g; g = g->next)
     if (FaceHolds(g, p)) return g;
   return nullptr;
@@ -317,16 +356,35 @@ bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t
   MapVertex(v, index);
   Face* walkStart = v->outgoing->face;
 
+  // Large point sets start each walk from a vertex inserted near the point, so that points in
+  // no spatial order do not walk across the whole triangulation. Only a face that holds the
+  // point strictly is taken from that walk: it is the one face holding it, so the mesh sees
+  // the same edits in the same order as from the plain walk below, which settles the points
+  // on an edge or a vertex as it always has.
+  const bool useGrid = mPointCount >= kLocationGridMinPoints;
+  if (useGrid) {
+    mGrid.Reset(BoundingBox(mPointCount, static_cast<const ZnxGeoPoint2*>(points.Data())), mPointCount);
+    mGrid.Insert(p0, v);
+  }
+
   // Located against a probe vertex so that the predicates see the same values as the mesh.
   Vertex probe{};
   while (order.Next(&index)) {
     const ZnxGeoPoint2& p = PointAtIndex(points, index);
     probe.x = p.x;
     probe.y = p.y;
-    Face* f = LocateFace(&probe, walkStart);
+    Face* f = nullptr;
+    if (useGrid) {
+      const Vertex* near = static_cast<const Vertex*>(mGrid.Near(p));
+      bool strictlyInside = false;
+      if (near && near->outgoing) f = WalkToFace(&probe, near->outgoing->face, &strictlyInside);
+      if (!strictlyInside) f = nullptr;
+    }
+    if (!f) f = LocateFace(&probe, walkStart);
     if (!f) return false;
     v = mMesh->InsertVertexInFace(f, {p.x, p.y, 0.0});
     MapVertex(v, index);
+    if (useGrid) mGrid.Insert(p, v);
     walkStart = v->outgoing->face;
 
     mScratch.Clear();

@@ -11,6 +11,8 @@
 #include "sdk/geometry/kernel/znx_generic_tree.h"
 #include "sdk/geometry/kernel/znx_geo_point.h"
 #include "sdk/geometry/kernel/znx_half_edge_mesh.h"
+#include "sdk/geometry/kernel/znx_point_location_grid.h"
+#include "sdk/geometry/kernel/znx_pointer_index_map.h"
 
 class ZnxPolygonTriangulator {
  public:
@@ -65,12 +67,20 @@ class ZnxPolygonTriangulator {
 
  private:
   static bool PointsCollinear(const ZnxGenericArray& points, ZnxGenericTree& set);
+  // PointsCollinear for sets of finite points, without the tree: 1 or 0; -1 when a
+  // coordinate is not finite.
+  static int FinitePointsCollinear(const ZnxGenericArray& points);
   bool ValidateLoops(int32_t startIndex, const ZnxGenericArray& loopIndices, const ZnxGenericArray& loopLengths) const;
   // A fresh mesh, and the map and table emptied for the current point count.
   void ResetMesh();
   void MapVertex(Vertex* v, int32_t index);
   bool BuildSuperTriangle(const ZnxGenericArray& points);
   bool InsertPoints(const ZnxGenericArray& points, int32_t startIndex);
+  // The face a straight walk from start reaches that holds p, else null (a degenerate face,
+  // the border, or a walk longer than the face count); strictlyInside tells whether p lies
+  // off all three of its edges.
+  Face* WalkToFace(const Vertex* p, Face* start, bool* strictlyInside) const;
+  // The walk from start, else the first face in the mesh's order that holds p.
   Face* LocateFace(const Vertex* p, Face* start) const;
   bool FaceHolds(const Face* f, const Vertex* p) const;
   bool Outside(int orientation) const { return orientation == (mOrientation ? 2 : 1); }
@@ -89,7 +99,7 @@ class ZnxPolygonTriangulator {
   uint8_t mOrientation;
   ZnxHalfEdgeMeshHandle mMesh;
   // Vertex address -> point index; the super-triangle's corners are n, n + 1, n + 2.
-  ZnxGenericTree mVertexIndex;
+  ZnxPointerIndexMap mVertexIndex;
   // Point index -> vertex, n + 3 entries.
   ZnxGenericArray mVertexTable;
   // Half-edges of the insertion and edge-forcing steps.
@@ -100,4 +110,6 @@ class ZnxPolygonTriangulator {
   ZnxGenericTree mSeen;
   // Distinct points of the collinearity check. Both trees keep their nodes between calls.
   ZnxGenericTree mPointSet;
+  // Start vertices for the walks of large point sets.
+  ZnxPointLocationGrid mGrid;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -375,6 +376,90 @@ TEST(ZnxPolygonTriangulator, LargePolygonNeedsNoDeepRecursion) {
   for (const Triangle& t : c.triangles)
     for (int i = 0; i < 3; ++i) found = found || (t[i] == 4 && t[(i + 1) % 3] == 5) || (t[i] == 5 && t[(i + 1) % 3] == 4);
   EXPECT_TRUE(found);
+}
+
+// Triangles as sets of corners, each turned to start at its smallest index.
+std::set<Triangle> CanonicalTriangles(const std::vector<Triangle>& triangles, const std::vector<int32_t>& toOriginal) {
+  std::set<Triangle> out;
+  for (const Triangle& t : triangles) {
+    Triangle m = {toOriginal[t[0]], toOriginal[t[1]], toOriginal[t[2]]};
+    std::rotate(m.begin(), std::min_element(m.begin(), m.end()), m.end());
+    out.insert(m);
+  }
+  return out;
+}
+
+TEST(ZnxPolygonTriangulator, CornersInAnyOrderGiveTheSameTriangles) {
+  // Large enough for the nearby-start location of big point sets. Corners in general
+  // position have one constrained Delaunay triangulation, so storing them shuffled may change
+  // the order of the triangles but never which ones come out.
+  for (uint8_t flag : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(flag ? "counter-clockwise" : "clockwise");
+    std::mt19937 rng(flag ? 41 : 42);
+    Polygon poly = RandomPolygon(rng, 1500, 6, flag);
+    const auto n = static_cast<int32_t>(poly.points.size());
+    std::vector<int32_t> identity(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) identity[static_cast<size_t>(i)] = i;
+    Result inOrder = Triangulate(poly.points, poly.loops, flag, n);
+    ExpectValidTriangulation(poly.points, poly.loops, flag, inOrder, "in order");
+
+    std::vector<int32_t> toOriginal = identity;
+    std::shuffle(toOriginal.begin(), toOriginal.end(), rng);
+    std::vector<int32_t> toShuffled(static_cast<size_t>(n));
+    std::vector<ZnxGeoPoint2> shuffled(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      toShuffled[static_cast<size_t>(toOriginal[static_cast<size_t>(i)])] = i;
+      shuffled[static_cast<size_t>(i)] = poly.points[static_cast<size_t>(toOriginal[static_cast<size_t>(i)])];
+    }
+    std::vector<Loop> loops = poly.loops;
+    for (Loop& l : loops)
+      for (int32_t& i : l) i = toShuffled[static_cast<size_t>(i)];
+    for (int32_t start : {n, 0, n / 2}) {
+      Result r = Triangulate(shuffled, loops, flag, start);
+      ExpectValidTriangulation(shuffled, loops, flag, r, "shuffled");
+      EXPECT_EQ(CanonicalTriangles(r.triangles, toOriginal), CanonicalTriangles(inOrder.triangles, identity))
+          << "start " << start;
+    }
+  }
+}
+
+TEST(ZnxPolygonTriangulator, ShuffledGridWithCollinearAndCocircularCorners) {
+  // An m x m square whose border loop has a corner at every unit, with every inner grid
+  // point as well: most points fall on an existing edge or a shared circle while they are
+  // inserted. Expected: 2 * inner + border - 2 triangles covering the square's area.
+  const int32_t m = 24;
+  std::vector<ZnxGeoPoint2> pts;
+  for (int32_t i = 0; i < m; ++i) pts.push_back({static_cast<double>(i), 0.0});
+  for (int32_t i = 0; i < m; ++i) pts.push_back({static_cast<double>(m), static_cast<double>(i)});
+  for (int32_t i = 0; i < m; ++i) pts.push_back({static_cast<double>(m - i), static_cast<double>(m)});
+  for (int32_t i = 0; i < m; ++i) pts.push_back({0.0, static_cast<double>(m - i)});
+  const int32_t border = 4 * m;
+  for (int32_t y = 1; y < m; ++y)
+    for (int32_t x = 1; x < m; ++x) pts.push_back({static_cast<double>(x), static_cast<double>(y)});
+  const auto n = static_cast<int32_t>(pts.size());
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::mt19937 rng(9);
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<ZnxGeoPoint2> shuffled(static_cast<size_t>(n));
+  std::vector<int32_t> where(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    shuffled[static_cast<size_t>(i)] = pts[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    where[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+  }
+  Loop loop;
+  for (int32_t i = 0; i <= border; ++i) loop.push_back(where[static_cast<size_t>(i % border)]);
+
+  Result r = Triangulate(shuffled, {loop}, 1, n);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(static_cast<int32_t>(r.triangles.size()), 2 * (n - border) + border - 2);
+  double area = 0.0;
+  for (const Triangle& t : r.triangles) {
+    double a = SignedArea(shuffled[t[0]], shuffled[t[1]], shuffled[t[2]]);
+    EXPECT_GT(a, 0.0);
+    area += a;
+  }
+  EXPECT_DOUBLE_EQ(area, static_cast<double>(m) * m);
 }
 
 TEST(ZnxPolygonTriangulator, PlanarPolygonIn3D) {

@@ -50,6 +50,10 @@ ZnxArrayCompressor::~ZnxArrayCompressor() {
     inflateEnd(&mInflate->stream);
     ZnxFree(mInflate);
   }
+  if (mReusedInflate) {
+    inflateEnd(&mReusedInflate->stream);
+    ZnxFree(mReusedInflate);
+  }
 }
 
 void ZnxArrayCompressor::SetLevel(int32_t level) {
@@ -178,4 +182,58 @@ int64_t ZnxArrayCompressor::Decompress(ZnxByteSink* sink, const void* stored, in
     if (rc == Z_BUF_ERROR || (zs.avail_out != 0 && zs.avail_in == 0 && remaining == 0)) return -consumed;
   }
   return consumed;
+}
+
+bool ZnxArrayCompressor::InflateExactly(void* out, int64_t size, const void* stored, int64_t storedLength) {
+  if (!out || size <= 0 || !stored || storedLength <= 0) return false;
+  if (!mReusedInflate) {
+    mReusedInflate = NewState();
+    if (inflateInit(&mReusedInflate->stream) != Z_OK) {
+      ZnxFree(mReusedInflate);
+      mReusedInflate = nullptr;
+      return false;
+    }
+  } else if (inflateReset(&mReusedInflate->stream) != Z_OK) {
+    return false;
+  }
+  z_stream& zs = mReusedInflate->stream;
+  zs.avail_in = 0;
+  zs.avail_out = 0;
+  const uint8_t* in = static_cast<const uint8_t*>(stored);
+  int64_t inLeft = storedLength;
+  uint8_t* dst = static_cast<uint8_t*>(out);
+  int64_t outLeft = size;
+  // Once out is full, the state's own chunk catches whatever the stream still yields: any
+  // byte there means the array holds more than it claims.
+  bool spilling = false;
+  while (true) {
+    if (zs.avail_in == 0 && inLeft > 0) {
+      int64_t slice = inLeft < kMaxSlice ? inLeft : kMaxSlice;
+      zs.next_in = const_cast<Bytef*>(in);
+      zs.avail_in = static_cast<uInt>(slice);
+      in += slice;
+      inLeft -= slice;
+    }
+    if (zs.avail_out == 0) {
+      if (outLeft > 0) {
+        int64_t slice = outLeft < kMaxSlice ? outLeft : kMaxSlice;
+        zs.next_out = dst;
+        zs.avail_out = static_cast<uInt>(slice);
+        dst += slice;
+        outLeft -= slice;
+      } else if (!spilling) {
+        zs.next_out = mReusedInflate->out;
+        zs.avail_out = kChunkSize;
+        spilling = true;
+      }
+    }
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) return false;
+    if (spilling && zs.avail_out != static_cast<uInt>(kChunkSize)) return false;
+    if (rc == Z_STREAM_END) break;
+    // No progress possible: the input ran out before the stream ended.
+    if (rc == Z_BUF_ERROR || (zs.avail_out != 0 && zs.avail_in == 0 && inLeft == 0)) return false;
+  }
+  const bool filled = outLeft == 0 && (spilling || zs.avail_out == 0);
+  return filled && zs.avail_in == 0 && inLeft == 0;
 }

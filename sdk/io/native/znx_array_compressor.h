@@ -51,6 +51,10 @@ class ZnxArrayCompressor {
                    int32_t elementSize);
   // Stored bytes consumed when the zlib stream ended properly; otherwise 0 or negative.
   int64_t Decompress(ZnxByteSink* sink, const void* stored, int64_t storedLength);
+  // Inflates straight into out: true when all storedLength bytes form one zlib stream that
+  // ends after exactly size bytes. The inflate state is kept and reset for the next call, so a
+  // reader of many arrays sets zlib up once.
+  bool InflateExactly(void* out, int64_t size, const void* stored, int64_t storedLength);
 
   static bool IsWorthCompressing(int64_t count, int32_t components, int32_t elementSize);
 
@@ -59,5 +63,7 @@ class ZnxArrayCompressor {
 
   ZnxZlibState* mDeflate = nullptr;
   ZnxZlibState* mInflate = nullptr;
+  // The state InflateExactly keeps between calls.
+  ZnxZlibState* mReusedInflate = nullptr;
   int32_t mLevel = 3;
 };

@@ -55,10 +55,7 @@ struct RecordHeader {
   uint8_t nameLength = 0;
 };
 
-bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
-  uint8_t raw[25];
-  int32_t size = wide ? 25 : 13;
-  if (!ReadExact(s, raw, size)) return false;
+void DecodeRecordHeader(const uint8_t* raw, bool wide, bool swap, RecordHeader* h) {
   if (wide) {
     uint64_t v[3];
     std::memcpy(v, raw, 24);
@@ -72,8 +69,61 @@ bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
     h->end = v[0], h->valueCount = v[1], h->listLength = v[2];
     h->nameLength = raw[12];
   }
+}
+
+bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
+  uint8_t raw[25];
+  int32_t size = wide ? 25 : 13;
+  if (!ReadExact(s, raw, size)) return false;
+  DecodeRecordHeader(raw, wide, swap, h);
   return true;
 }
+
+// Where a binary block's records are read from: the stream, or, for a small nested block,
+// its bytes read at once, so that walking its records twice costs no seek and no call into
+// the stream per header, name and list.
+class ZnxFieldRecordSource {
+ public:
+  static constexpr int64_t kPreloadLimit = 4096;
+
+  explicit ZnxFieldRecordSource(ZnxByteStream* in) : mIn(in) {}
+  // Reads [start, end) into memory when it is small; otherwise (or when the stream cannot
+  // give every byte) the records are read from the stream.
+  void Preload(int64_t start, int64_t end) {
+    if (start < 0 || end <= start || end - start > kPreloadLimit) return;
+    mIn->Seek(start, 0);
+    if (!ReadExact(mIn, mBytes, end - start)) return;
+    mBase = start;
+    mEnd = end;
+    mPosition = start;
+    mInMemory = true;
+  }
+  void Seek(int64_t position) {
+    if (mInMemory) mPosition = position;
+    else mIn->Seek(position, 0);
+  }
+  bool Read(void* out, int64_t size) {
+    if (!mInMemory) return ReadExact(mIn, out, size);
+    if (size <= 0) return true;
+    if (mPosition < mBase || size > mEnd - mPosition) return false;
+    std::memcpy(out, mBytes + (mPosition - mBase), static_cast<size_t>(size));
+    mPosition += size;
+    return true;
+  }
+  bool ReadHeader(bool wide, bool swap, RecordHeader* h) {
+    if (!mInMemory) return ReadRecordHeader(mIn, wide, swap, h);
+    uint8_t raw[25];
+    if (!Read(raw, wide ? 25 : 13)) return false;
+    DecodeRecordHeader(raw, wide, swap, h);
+    return true;
+  }
+
+ private:
+  ZnxByteStream* mIn;
+  bool mInMemory = false;
+  int64_t mBase = 0, mEnd = 0, mPosition = 0;
+  uint8_t mBytes[kPreloadLimit];
+};
 
 // The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@". The
 // positions of the braces actually found go to `braces`, in increasing order: only those may
@@ -256,6 +306,8 @@ bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
   ResetSection();
   if (s->keptTop) ZnxDelete(s->keptTop);
   s->keptTop = nullptr;
+  // Every block is gone: nothing of this file needs the kept buffers any more.
+  s->buffers.Clear();
   bool ok = true;
   if (s->active && s->active != s->plain) {
     ok = s->active->Close() && ok;
@@ -701,6 +753,8 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   else
     limit = ReadStreamSize(s);
   const int32_t headerSize = FR::NullRecordSize(s->wide);
+  ZnxFieldRecordSource source(in);
+  if (!topLevel) source.Preload(start, limit);
   // First pass: the chain of end offsets, and the room the property lists need.
   int64_t position = start;
   int64_t listBytes = 0;
@@ -709,9 +763,9 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
       ZnxDelete(block);
       return false;
     }
-    in->Seek(position, 0);
+    source.Seek(position);
     RecordHeader h;
-    if (!ReadRecordHeader(in, s->wide, s->swap, &h)) {
+    if (!source.ReadHeader(s->wide, s->swap, &h)) {
       ZnxDelete(block);
       return false;
     }
@@ -727,14 +781,19 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     if (h.valueCount != 0) listBytes += static_cast<int64_t>(h.listLength);
     position = static_cast<int64_t>(h.end);
   }
-  block->buffer = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(listBytes) + 1));
+  block->buffer = static_cast<uint8_t*>(s->buffers.Take(listBytes + 1, &block->bufferCapacity));
+  if (!block->buffer) {
+    ZnxDelete(block);
+    return false;
+  }
+  block->bufferCache = &s->buffers;
   int64_t fill = 0;
   // Second pass: names and property lists.
   position = start;
   while (true) {
-    in->Seek(position, 0);
+    source.Seek(position);
     RecordHeader h;
-    if (!ReadRecordHeader(in, s->wide, s->swap, &h)) {
+    if (!source.ReadHeader(s->wide, s->swap, &h)) {
       ZnxDelete(block);
       return false;
     }
@@ -743,7 +802,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
       break;
     }
     char name[256];
-    if (!ReadExact(in, name, h.nameLength)) {
+    if (!source.Read(name, h.nameLength)) {
       ZnxDelete(block);
       return false;
     }
@@ -758,7 +817,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     int64_t listStart = position + headerSize + h.nameLength;
     int64_t listLength = static_cast<int64_t>(h.listLength);
     if (h.valueCount != 0) {
-      if (fill + listLength > listBytes || !ReadExact(in, block->buffer + fill, listLength)) {
+      if (fill + listLength > listBytes || !source.Read(block->buffer + fill, listLength)) {
         ZnxDelete(block);
         return false;
       }
@@ -1398,29 +1457,32 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
   const uint8_t* bytes = v->list + v->offsets[i] + 1 + FR::kArrayHeaderSize;
   if (n <= 0 || n > FR::kMaxArrayEntries) return empty;
   const int64_t size = n * elementSize;
-  ZnxAutoFreePtr out;
   if (encoding == 0) {
     if (size != stored) return empty;
-    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
-    std::memcpy(out.Get(), bytes, static_cast<size_t>(size));
   } else if (encoding == 1) {
     if (stored <= 0 || size > stored * kMaxInflateRatio + 64) return empty;
-    out.Reset(ZnxMalloc(static_cast<size_t>(size)));
-    ZnxBufferSink sink(out.Get(), size);
-    ZnxArrayCompressor inflater;
-    int64_t consumed = inflater.Decompress(&sink, bytes, stored);
-    if (consumed != stored || sink.GetFill() != size || sink.Overflowed()) return empty;
   } else {
     return empty;
   }
-  if (mState->swap) FR::SwapElements(out.Get(), n, elementSize);
+  int64_t capacity = 0;
+  void* out = mState->buffers.Take(size, &capacity);
+  if (!out) return empty;
+  if (encoding == 0) {
+    std::memcpy(out, bytes, static_cast<size_t>(size));
+  } else if (!mState->inflater.InflateExactly(out, size, bytes, stored)) {
+    mState->buffers.Give(out, capacity);
+    return empty;
+  }
+  if (mState->swap) FR::SwapElements(out, n, elementSize);
   if constexpr (std::is_same_v<T, bool>) {
     // A bool must hold 0 or 1; other stored bytes read as true.
-    uint8_t* b = out.As<uint8_t>();
+    uint8_t* b = static_cast<uint8_t*>(out);
     for (int64_t k = 0; k < n; ++k) b[k] = b[k] != 0;
   }
   v->ClearPool();
-  v->pool = out.Release();
+  v->pool = out;
+  v->poolCache = &mState->buffers;
+  v->poolCapacity = capacity;
   *count = static_cast<int32_t>(n);
   return static_cast<const T*>(v->pool);
 }

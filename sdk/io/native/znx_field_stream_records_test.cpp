@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_field_stream_state.h"
 
 namespace {
 
@@ -105,6 +106,45 @@ TEST(ZnxFieldStreamRecordsTest, EveryRecordReadsBackInEveryForm) {
     EXPECT_FALSE(status.Error()) << status.GetErrorString();
     EXPECT_TRUE(r.Close());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZnxFieldBufferCache, KeepsTheLargestBuffersAndHandsOutTheSmallestThatFits) {
+  // Nothing here touches the buffers' bytes, so even the large ones cost no real memory.
+  constexpr int64_t kBig = ZnxFieldBufferCache::kMinCachedBytes;
+  ZnxFieldBufferCache cache;
+  int64_t capacity = 0;
+  void* small = cache.Take(100, &capacity);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(capacity, 100);
+  cache.Give(small, capacity);  // small buffers go back to the heap
+
+  // Large buffers come with an eighth to spare.
+  void* big[5];
+  int64_t caps[5];
+  for (int i = 0; i < 5; ++i) {
+    big[i] = cache.Take(kBig + i * 1024, &caps[i]);
+    ASSERT_NE(big[i], nullptr);
+    EXPECT_EQ(caps[i], kBig + i * 1024 + (kBig + i * 1024) / 8);
+  }
+  // Five given back, four kept: the smallest (big[0]) is the one freed.
+  for (int i = 0; i < 5; ++i) cache.Give(big[i], caps[i]);
+  // A request a little above big[1]'s need still fits in its spare room, and takes the
+  // smallest buffer that fits.
+  EXPECT_EQ(cache.Take(kBig + 1024 + 1, &capacity), big[1]);
+  EXPECT_EQ(capacity, caps[1]);
+  cache.Give(big[1], capacity);
+  // Larger than any kept buffer: a fresh one.
+  void* fresh = cache.Take(caps[4] + 1, &capacity);
+  for (void* b : big) EXPECT_NE(fresh, b);
+  cache.Give(fresh, capacity);  // replaces the smallest kept buffer
+  cache.Clear();
+  void* again = cache.Take(kBig, &capacity);
+  EXPECT_EQ(capacity, kBig + kBig / 8);
+  cache.Give(again, capacity);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/native/znx_array_compressor.h"
 #include "sdk/io/native/znx_native_container.h"
 #include "sdk/io/native/znx_std_allocator.h"
 #include "sdk/object/znx_name_map.h"
@@ -24,6 +25,31 @@ class ZnxKeepOpenLayer : public ZnxByteStream {
   bool Close() override { return true; }
 };
 
+
+// The reader's largest buffers (the property lists of a block, inflated arrays), kept for the
+// next block instead of going back to the C library. With its default settings glibc serves
+// blocks above 32 MiB by mmap whatever it has seen, so each such buffer went back to the system
+// when freed and every page of the next one faulted in again; smaller ones it already reuses.
+class ZnxFieldBufferCache {
+ public:
+  static constexpr int64_t kMinCachedBytes = int64_t{32} << 20;
+
+  ZnxFieldBufferCache() = default;
+  ~ZnxFieldBufferCache() { Clear(); }
+  ZnxFieldBufferCache(const ZnxFieldBufferCache&) = delete;
+  ZnxFieldBufferCache& operator=(const ZnxFieldBufferCache&) = delete;
+
+  // A buffer of at least size bytes, null when out of memory; *capacity receives its size.
+  void* Take(int64_t size, int64_t* capacity);
+  // Takes back a buffer from Take, keeping the largest ones.
+  void Give(void* buffer, int64_t capacity);
+  void Clear();
+
+ private:
+  static constexpr int32_t kSlots = 4;
+  void* mBuffers[kSlots] = {};
+  int64_t mCapacities[kSlots] = {};
+};
 
 // One occurrence of a field name.
 struct ZnxFieldValues {
@@ -47,6 +73,9 @@ struct ZnxFieldValues {
   int64_t blockEnd = 0;
   // The last converted string, array or decoded raw value.
   void* pool = nullptr;
+  // Set when pool came from this cache (binary arrays), with the pool's capacity.
+  ZnxFieldBufferCache* poolCache = nullptr;
+  int64_t poolCapacity = 0;
 };
 
 struct ZnxFieldEntry {
@@ -64,6 +93,9 @@ struct ZnxFieldBlock {
   ZnxNameMap names;  // field name -> ZnxFieldEntry*, case-insensitive
   int64_t start = 0;
   uint8_t* buffer = nullptr;  // property lists of all records of the block
+  // Where buffer came from (null: the heap), and its capacity.
+  ZnxFieldBufferCache* bufferCache = nullptr;
+  int64_t bufferCapacity = 0;
   ZnxFieldEntry* currentEntry = nullptr;
   ZnxFieldValues* currentValues = nullptr;
   ZnxFieldBlock* child = nullptr;
@@ -109,6 +141,10 @@ struct ZnxFieldStreamState {
   bool compression = false;
   int64_t compressionThreshold = 1024;
   int32_t compressionLevel = 3;
+  // Reading: one inflate state for every compressed array, and the large buffers kept
+  // between blocks. The cache outlives every block, which hand their buffers back to it.
+  ZnxArrayCompressor inflater;
+  ZnxFieldBufferCache buffers;
   int32_t version = 7500;
   int32_t openMode = -1;  // 0 read, 1 write, 2 read and write; -1 closed
   // Reading: the size of the stream it was measured on, taken once; measuring means seeking to

@@ -379,6 +379,56 @@ TEST(ZnxArrayCompressorTest, CompressesAndInflatesExactly) {
   EXPECT_EQ(ZnxArrayCompressor().Compress(&packed, nullptr, 5, 1, 0, 8), 0);
 }
 
+TEST(ZnxArrayCompressorTest, InflatesExactlyIntoTheCallersBufferWithOneKeptState) {
+  // 300,000 bytes: more than one 64 KiB step, so the inflate state is refilled several times.
+  std::vector<uint32_t> values(75000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint32_t>(i * 2654435761u >> 7);
+  const int64_t size = static_cast<int64_t>(values.size() * 4);
+  struct Collect : ZnxByteSink {
+    std::string bytes;
+    int64_t Write(const void* p, int64_t n) override {
+      bytes.append(static_cast<const char*>(p), static_cast<size_t>(n));
+      return n;
+    }
+  } packed;
+  ASSERT_GT(ZnxArrayCompressor().Compress(&packed, values.data(), 75000, 1, 0, 4), 0);
+  const std::string& z = packed.bytes;
+  std::string corrupt = z;
+  corrupt[z.size() / 2] = static_cast<char>(corrupt[z.size() / 2] ^ 0x55);
+
+  struct Case {
+    const char* what;
+    std::string stored;
+    int64_t size;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"exact", z, size, true},
+      {"the stream holds more than the array", z, size - 1, false},
+      {"the stream holds less than the array", z, size + 1, false},
+      {"bytes after the stream's end", z + "x", size, false},
+      {"stream cut short", z.substr(0, z.size() - 5), size, false},
+      {"damaged", corrupt, size, false},
+      {"exact again after failures", z, size, true},
+  };
+  // One compressor for all cases: each call starts from a reset state.
+  ZnxArrayCompressor inflater;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> out(static_cast<size_t>(c.size) + 16, 0xEE);
+    EXPECT_EQ(inflater.InflateExactly(out.data(), c.size, c.stored.data(), static_cast<int64_t>(c.stored.size())),
+              c.ok);
+    if (c.ok) {
+      EXPECT_EQ(std::memcmp(out.data(), values.data(), static_cast<size_t>(size)), 0);
+    }
+    // Nothing is written past the size given.
+    for (size_t k = static_cast<size_t>(c.size); k < out.size(); ++k) ASSERT_EQ(out[k], 0xEE);
+  }
+  uint8_t one = 0;
+  EXPECT_FALSE(inflater.InflateExactly(&one, 0, z.data(), static_cast<int64_t>(z.size())));
+  EXPECT_FALSE(inflater.InflateExactly(&one, 1, nullptr, 10));
+}
+
 }  // namespace
 
 #include "sdk/io/znx_test_user_stream.h"

@@ -1,0 +1,73 @@
+#include "sdk/geometry/kernel/znx_pointer_index_map.h"
+
+#include <cstring>
+
+#include "sdk/foundation/znx_alloc.h"
+
+namespace {
+
+uint64_t PointerIndexHash(const void* key) {
+  uint64_t h = reinterpret_cast<uintptr_t>(key);
+  // Neighbouring pool slots differ in their low bits only; the multiply carries them up.
+  return (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+ZnxPointerIndexMap::~ZnxPointerIndexMap() { ZnxFree(mSlots); }
+
+void ZnxPointerIndexMap::Allocate(uint64_t capacity) {
+  ZnxFree(mSlots);
+  mSlots = static_cast<Slot*>(ZnxMalloc(sizeof(Slot) * capacity));
+  mCapacity = mSlots ? capacity : 0;
+  if (mSlots) std::memset(static_cast<void*>(mSlots), 0, sizeof(Slot) * capacity);
+  mCount = 0;
+}
+
+void ZnxPointerIndexMap::Reset(int32_t expected) {
+  uint64_t capacity = 16;
+  while (capacity < 2 * static_cast<uint64_t>(expected > 0 ? expected : 0)) capacity *= 2;
+  // A table left large by one big polygon would be wiped whole for every small one after it.
+  if (capacity > mCapacity || mCapacity > 4 * capacity) {
+    Allocate(capacity);
+  } else if (mCount > 0) {
+    std::memset(static_cast<void*>(mSlots), 0, sizeof(Slot) * mCapacity);
+    mCount = 0;
+  }
+}
+
+ZnxPointerIndexMap::Slot* ZnxPointerIndexMap::SlotOf(const void* key) const {
+  const uint64_t mask = mCapacity - 1;
+  for (uint64_t at = PointerIndexHash(key) >> 20 & mask;; at = (at + 1) & mask)
+    if (mSlots[at].key == key || !mSlots[at].key) return &mSlots[at];
+}
+
+void ZnxPointerIndexMap::Set(const void* key, int32_t index) {
+  if (!key) return;
+  if (2 * static_cast<uint64_t>(mCount + 1) > mCapacity) {
+    Slot* old = mSlots;
+    const uint64_t oldCapacity = mCapacity;
+    mSlots = nullptr;
+    mCapacity = 0;
+    Allocate(oldCapacity ? 2 * oldCapacity : 16);
+    for (uint64_t i = 0; i < oldCapacity; ++i)
+      if (old[i].key) {
+        *SlotOf(old[i].key) = old[i];
+        ++mCount;
+      }
+    ZnxFree(old);
+    if (!mSlots) return;
+  }
+  Slot* s = SlotOf(key);
+  if (!s->key) {
+    s->key = key;
+    ++mCount;
+  }
+  s->index = index;
+}
+
+int32_t ZnxPointerIndexMap::Find(const void* key) const {
+  if (!key || mCount == 0) return -1;
+  const Slot* s = SlotOf(key);
+  return s->key ? s->index : -1;
+}
