@@ -83,11 +83,6 @@ bool ZnxNativeWriterA::HideProperty(ZnxObject* object, const char* propertyName)
   return mHidden.Hide(object, propertyName);
 }
 
-void ZnxNativeWriterA::PrepareSceneForWrite(ZnxScene*) {
-  // The version-dependent preparation of the 6.x layout hides properties through HideProperty.
-}
-
-void ZnxNativeWriterA::RestoreSceneAfterWrite(ZnxScene*) { mHidden.UnhideAll(); }
 
 bool ZnxNativeWriterA::Write(ZnxDocument* document) {
   if (!document) {
@@ -102,6 +97,12 @@ bool ZnxNativeWriterA::Write(ZnxDocument* document) {
   }
   mContext.mCompatible = mVersionName == "ZNX200900v7";
   return ZnxRunNativeWriteFrame(*this, document, [&] { return WriteDocument(document, nullptr); });
+}
+
+bool ZnxNativeWriterA::WriteTakesSection(ZnxDocument* document) { return mContext.WriteTakesSection(document); }
+
+bool ZnxNativeWriterA::HasAnimationInLayer(const ZnxObject* object, ZnxAnimLayer* layer) {
+  return ZnxNativeWriteContext::HasAnimationInLayer(object, layer);
 }
 
 bool ZnxNativeWriterA::StatusTest() { return !mContext.SectionFailed(); }
@@ -134,8 +135,8 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   }
   if (ok) ok = c.WriteObjectsSection(document) && StatusTest();
   if (ok) ok = c.WriteConnectionsSection(document) && StatusTest();
-  // The "Takes" section of the 6.x layout comes here.
   ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
+  if (ok && scene && c.Option("Animation", true)) ok = WriteTakesSection(document) && StatusTest();
   if (ok && scene && c.Option("Global_Settings", true)) {
     c.WriteVersion5(scene);
     StatusTest();
@@ -144,6 +145,8 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     mStream->CloseSection();
     if (scene && mStream->IsBinary()) c.WriteSummarySection(scene, 0);
   }
+  if (!c.mDeferredFailure.IsEmpty() && mStatus && !mStatus->Error())
+    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", c.mDeferredFailure.CStr());
   c.PutBackSubDocumentObjects(document);
   c.EndWrite();
   c.mStream = nullptr;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/native/writer/znx_native_scene_changes.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
@@ -24,6 +25,7 @@ class ZnxCache;
 class ZnxCamera;
 class ZnxClassId;
 class ZnxCluster;
+class ZnxDocument;
 class ZnxContainer;
 class ZnxExporter;
 class ZnxFileTexture;
@@ -46,6 +48,21 @@ class ZnxSurfaceMaterial;
 class ZnxThumbnail;
 class ZnxVertexCacheDeformer;
 class ZnxVector4;
+
+class ZnxNativeWriterB;
+
+// Restores the external references when the write is left in any way.
+class ZnxNativeWriterBRestoreGuard {
+ public:
+  ZnxNativeWriterBRestoreGuard(ZnxNativeWriterB* writer, bool active) : mWriter(writer), mActive(active) {}
+  ~ZnxNativeWriterBRestoreGuard();
+  ZnxNativeWriterBRestoreGuard(const ZnxNativeWriterBRestoreGuard&) = delete;
+  ZnxNativeWriterBRestoreGuard& operator=(const ZnxNativeWriterBRestoreGuard&) = delete;
+
+ private:
+  ZnxNativeWriterB* mWriter;
+  bool mActive;
+};
 
 // Names of embedded files compare without regard to case: they become paths on file systems
 // that may not tell case apart.
@@ -78,10 +95,26 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
 
   virtual bool WriteDocument(ZnxDocument* document, ZnxFieldStream* stream);
   bool WriteFileHead(ZnxDocument* document);
+  bool WriteTakesSection(ZnxDocument* document);
+  // "Compress_Arrays", "Compress_Minsize" and "Compress_Level" handed to the stream.
+  void ApplyCompressionOptions();
   bool WriteObjectWithProgress(ZnxObject* object);
   bool HideProperty(ZnxObject* object, const char* propertyName);
   ZnxNativeWriterBCore& GetCore() { return *mCore; }
   int32_t GetHiddenPropertyCount() const { return mHidden.GetCount(); }
+
+  // ---- External references
+  // Moves the objects other documents lend to the exported document into copies of their
+  // documents below a new sub-document ("Externals", or a free variant of the name). False
+  // without a document, while collapsed, or when a copy cannot be made. Nothing is left
+  // behind when nothing was moved.
+  bool CollapseExternals(ZnxDocument* document);
+  // Moves every object back and destroys the copies; true.
+  bool RestoreExternals();
+  ZnxDocument* GetExternalCopy(ZnxDocument* external);
+  // The object and what it draws on, each once; objects of the exported document stay.
+  void MoveIntoDocument(ZnxObject* object, ZnxDocument* copy);
+  bool IsInsideExportedDocument(const ZnxObject* object) const;
 
   // ---- Object passes
   // Writes every collected object of the class (or a derived one) that is savable with the
@@ -222,5 +255,7 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteLayerElementCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field);
 
   ZnxHiddenPropertyList mHidden;
+  // What the preparation changed, for the restore.
+  ZnxNativeSceneChanges mChanges;
   ZnxNativeWriterBCore* mCore;
 };
