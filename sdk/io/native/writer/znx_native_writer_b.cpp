@@ -80,14 +80,15 @@ bool ZnxNativeWriterB::FileCreate(const char* fileName) {
   int32_t version = 0;
   if (!PrepareStream(&version)) return false;
   const int32_t mode = mCore->mFileMode;
-  return mCore->mStream->CreateFile(ZnxNativeOutputPath(fileName).CStr(), this, version, mode == 1 || mode == 2,
-                                    mode == 2);
+  mCore->mOutputPath = ZnxNativeOutputPath(fileName);
+  return mCore->mStream->CreateFile(mCore->mOutputPath.CStr(), this, version, mode == 1 || mode == 2, mode == 2);
 }
 
 bool ZnxNativeWriterB::FileCreate(ZnxUserStream* stream, void* streamData) {
   int32_t version = 0;
   if (!PrepareStream(&version)) return false;
   const int32_t mode = mCore->mFileMode;
+  mCore->mOutputPath = ZnxString();
   return mCore->mStream->CreateStream(stream, streamData, this, version, mode == 1 || mode == 2, mode == 2);
 }
 
@@ -237,6 +238,7 @@ bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     c.mScene->ConnectMaterialsFromLayers(&layerConnections);
     c.mScene->ConnectTexturesFromLayers(&layerConnections);
   }
+  if (ok) ok = WriteEmbeddedFiles(c.mScene);
   if (ok) ok = c.WriteDocumentsSection(document);
   if (ok) ok = c.WriteReferencesSection(document);
   if (ok) ok = c.WriteDefinitionsSection(document) && !SectionFailed();

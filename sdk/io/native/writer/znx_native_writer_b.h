@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/writer/znx_native_scene_changes.h"
@@ -40,6 +41,7 @@ class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
 class ZnxPose;
+class ZnxProperty;
 class ZnxProceduralTexture;
 class ZnxSceneReference;
 class ZnxSkin;
@@ -226,6 +228,13 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   static ZnxString MakeEmbeddedFileName(const char* url, const char* mediaFolder, const char* fullPath);
   // The name itself when unused, else the first of "0000/name", "0001/name", ... that is.
   static ZnxString MakeUniqueEmbeddedName(const ZnxString& name, const ZnxEmbeddedNameSet& used);
+
+  // The text values of the property and of every property below it.
+  static void CollectSkippedProperties(const ZnxProperty& property, std::set<std::string>& names);
+  // With "EMBEDDED" on and a binary file: the "Embedding" section with every file the scene's
+  // URL properties name inside the allowed folders (the output's folder and media folder, the
+  // scene's folders and media folders); nothing when there is none. False when writing failed.
+  bool WriteEmbeddedFiles(ZnxScene* scene);
 
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed

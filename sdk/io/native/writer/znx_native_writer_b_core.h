@@ -22,6 +22,8 @@ class ZnxNativeWriterBCore : public ZnxNativeWriteContext {
   ZnxNativeWriterB* mWriter;
   int32_t mFileMode = 1;
   int32_t mFileVersion = 7500;
+  // The full path of the file being written; empty for a user stream.
+  ZnxString mOutputPath;
   // Collapsing of externals: the sub-document holding the copies, each external document's
   // copy, and every moved object with the document it came from, in the order moved.
   ZnxDocument* mExternals = nullptr;
