@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/writer/znx_native_write_frame.h"
@@ -122,6 +123,12 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not created");
     ok = false;
   }
+  // Materials and textures that layer elements name are connected for the write only.
+  ZnxArray<ZnxObject*> layerConnections;
+  if (ZnxScene* layered = ZnxObjectCast<ZnxScene>(document)) {
+    layered->ConnectMaterialsFromLayers(&layerConnections);
+    layered->ConnectTexturesFromLayers(&layerConnections);
+  }
   // The password goes first, before any section of the body, so that no field of the body
   // is written before the reader can be asked for it.
   if (ok) ZnxApplyNativePassword(c.mStream, c.mIOSettings);
@@ -148,6 +155,8 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   if (!c.mDeferredFailure.IsEmpty() && mStatus && !mStatus->Error())
     mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", c.mDeferredFailure.CStr());
   c.PutBackSubDocumentObjects(document);
+  for (int32_t i = 0; i + 1 < layerConnections.GetCount(); i += 2)
+    layerConnections[i + 1]->GetRootProperty().DisconnectSource(layerConnections[i]);
   c.EndWrite();
   c.mStream = nullptr;
   return ok;
