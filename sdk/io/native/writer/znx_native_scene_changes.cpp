@@ -106,3 +106,21 @@ void ZnxNativeSceneChanges::Restore(ZnxScene* scene) {
     if (live.count(change->mObject)) change->mUndo();
   mChanges.clear();
 }
+
+void ZnxNativeWriteConnections::Make(ZnxDocument* document) {
+  if (!document) return;
+  if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(document)) {
+    scene->ConnectMaterialsFromLayers(&mPairs);
+    scene->ConnectTexturesFromLayers(&mPairs);
+  }
+  std::vector<ZnxDocument*> documents;
+  ZnxCollectDocumentTree(document, documents);
+  for (ZnxDocument* each : documents) each->SyncMediaObjects(&mVideos, &mPairs);
+}
+
+void ZnxNativeWriteConnections::TakeBack() {
+  for (int32_t i = mPairs.GetCount() - 2; i >= 0; i -= 2) mPairs[i + 1]->GetRootProperty().DisconnectSource(mPairs[i]);
+  mPairs.Clear();
+  for (int32_t i = mVideos.GetCount() - 1; i >= 0; --i) ZnxObject::Destroy(mVideos[i]);
+  mVideos.Clear();
+}

@@ -8,10 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_property.h"
 
 class ZnxAnimLayer;
+class ZnxDocument;
 class ZnxObject;
 class ZnxScene;
 
@@ -53,4 +55,24 @@ class ZnxNativeSceneChanges {
     std::function<void()> mUndo;
   };
   std::vector<Change> mChanges;
+};
+
+// The connections both drivers make before the sections: materials and textures that layer
+// elements name, connected to the nodes, and the videos that stand for texture and gobo
+// files. They exist for the write only: TakeBack disconnects what was connected and destroys
+// the videos that were made.
+class ZnxNativeWriteConnections {
+ public:
+  ZnxNativeWriteConnections() = default;
+  ~ZnxNativeWriteConnections() { TakeBack(); }
+  ZnxNativeWriteConnections(const ZnxNativeWriteConnections&) = delete;
+  ZnxNativeWriteConnections& operator=(const ZnxNativeWriteConnections&) = delete;
+
+  // Layers of a scene, then the media of the document and of every document below it.
+  void Make(ZnxDocument* document);
+  void TakeBack();
+
+ private:
+  ZnxArray<ZnxObject*> mPairs;  // (source, destination) pairs
+  ZnxArray<ZnxObject*> mVideos;
 };

@@ -21,8 +21,10 @@
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_constraint_parent.h"
+#include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_surface_material.h"
 
 namespace {
@@ -232,6 +234,18 @@ TEST_F(NativeWriteDrivers, LayerMaterialsAreConnectedForTheWriteOnly) {
   EXPECT_TRUE(connected);
   EXPECT_EQ(mCube->GetMaterialCount(), 0);
   EXPECT_EQ(material->GetRootProperty().CountDestinations(), 1);  // the scene only
+}
+
+TEST_F(NativeWriteDrivers, MediaVideosExistForTheWriteOnly) {
+  ZnxFileTexture* texture = ZnxFileTexture::Create(mScene, "Wood");
+  texture->SetFileName("/maps/wood.png");
+  const int32_t members = mScene->GetMemberCount();
+  for (int32_t writer : {1, 4}) {
+    SCOPED_TRACE(writer);
+    ASSERT_TRUE(Export("media" + std::to_string(writer) + ".znx", writer, "")) << ExportStatus();
+    EXPECT_EQ(texture->GetSourceObjectCount<ZnxVideo>(), 0);
+    EXPECT_EQ(mScene->GetMemberCount(), members);
+  }
 }
 
 class NativeExternals : public NativeWriterScene {

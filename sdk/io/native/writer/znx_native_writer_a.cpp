@@ -123,12 +123,9 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not created");
     ok = false;
   }
-  // Materials and textures that layer elements name are connected for the write only.
-  ZnxArray<ZnxObject*> layerConnections;
-  if (ZnxScene* layered = ZnxObjectCast<ZnxScene>(document)) {
-    layered->ConnectMaterialsFromLayers(&layerConnections);
-    layered->ConnectTexturesFromLayers(&layerConnections);
-  }
+  // Layer materials and textures, and the videos of media files, for the write only.
+  ZnxNativeWriteConnections connections;
+  connections.Make(document);
   // The password goes first, before any section of the body, so that no field of the body
   // is written before the reader can be asked for it.
   if (ok) ZnxApplyNativePassword(c.mStream, c.mIOSettings);
@@ -155,8 +152,7 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   if (!c.mDeferredFailure.IsEmpty() && mStatus && !mStatus->Error())
     mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", c.mDeferredFailure.CStr());
   c.PutBackSubDocumentObjects(document);
-  for (int32_t i = 0; i + 1 < layerConnections.GetCount(); i += 2)
-    layerConnections[i + 1]->GetRootProperty().DisconnectSource(layerConnections[i]);
+  connections.TakeBack();
   c.EndWrite();
   c.mStream = nullptr;
   return ok;

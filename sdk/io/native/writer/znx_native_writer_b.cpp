@@ -232,12 +232,9 @@ bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   // The externals go back however the write is left.
   ZnxNativeWriterBRestoreGuard guard(this, collapse);
   if (ok && collapse) ok = CollapseExternals(document);
-  // Materials and textures that layer elements name are connected for the write only.
-  ZnxArray<ZnxObject*> layerConnections;
-  if (c.mScene) {
-    c.mScene->ConnectMaterialsFromLayers(&layerConnections);
-    c.mScene->ConnectTexturesFromLayers(&layerConnections);
-  }
+  // Layer materials and textures, and the videos of media files, for the write only.
+  ZnxNativeWriteConnections connections;
+  connections.Make(document);
   if (ok) ok = WriteEmbeddedFiles(c.mScene);
   if (ok) ok = c.WriteDocumentsSection(document);
   if (ok) ok = c.WriteReferencesSection(document);
@@ -249,8 +246,7 @@ bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     c.mStream = own;
   else if (c.mStream)
     c.mStream->CloseSection();
-  for (int32_t i = 0; i + 1 < layerConnections.GetCount(); i += 2)
-    layerConnections[i + 1]->GetRootProperty().DisconnectSource(layerConnections[i]);
+  connections.TakeBack();
   return ok;
 }
 
