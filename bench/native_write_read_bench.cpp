@@ -77,7 +77,7 @@ void BuildScene(ZnxScene* scene, MeshArrays& arrays) {
   mesh->GenerateNormals(true, true, false);
   arrays.mNormals.assign(static_cast<size_t>(side) * side * 3, 0.0);
   ZnxLayerElementUV* uvs = mesh->CreateElementUV("map");
-  uvs->SetMappingMode(ZnxLayerElement::eByControlPoint);
+  uvs->SetMappingMode(ZnxLayerElement::eByVertice);
   uvs->SetReferenceMode(ZnxLayerElement::eDirect);
   for (int32_t i = 0; i < side; ++i)
     for (int32_t j = 0; j < side; ++j) {
@@ -144,6 +144,7 @@ void BM_NativeWriteRead(benchmark::State& state) {
                                               Deflate(arrays.mNormals), Deflate(arrays.mUVs)};
   double writeSeconds = 0, readSeconds = 0, limitSeconds = 0;
   double fileBytes = 0;
+  int64_t readTriangles = 0;
   for (auto _ : state) {
     ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
     exporter->Initialize(path.c_str(), 0, settings);
@@ -165,6 +166,9 @@ void BM_NativeWriteRead(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     const bool imported = importer->Initialize(path.c_str(), -1, importer->GetIOSettings()) && importer->Import(read);
     readSeconds += Seconds(start);
+    readTriangles = 0;
+    for (int32_t g = 0; g < read->GetGeometryCount(); ++g)
+      if (ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(read->GetGeometry(g))) readTriangles += mesh->GetPolygonCount();
     importer->Destroy();
     read->Destroy();
     if (!imported) {
@@ -175,6 +179,7 @@ void BM_NativeWriteRead(benchmark::State& state) {
   }
   const double runs = double(state.iterations());
   state.counters["file_MB"] = fileBytes / 1e6;
+  state.counters["read_triangles"] = double(readTriangles);
   state.counters["write_MBps"] = writeSeconds > 0 ? fileBytes * runs / writeSeconds / 1e6 : 0;
   state.counters["read_MBps"] = readSeconds > 0 ? fileBytes * runs / readSeconds / 1e6 : 0;
   state.counters["limit_ms"] = limitSeconds / runs * 1e3;
