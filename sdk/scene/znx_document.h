@@ -65,6 +65,14 @@ class ZnxDocument : public ZnxCollection {
   ZnxTakeInfo* GetTakeInfo(const char* name) const;
   int32_t GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
 
+  // Gives every file texture with a file name, relative file name or media name, and every
+  // light with a gobo "FileName", the video that stands for its file when it has none yet:
+  // a video of the document with that file, else a new one. New videos are appended to
+  // created and each connection made to connections as (video, user) when given, so that a
+  // caller can take them back. Existing videos are not changed. Returns the number of videos
+  // made.
+  int32_t SyncMediaObjects(ZnxArray<ZnxObject*>* created = nullptr, ZnxArray<ZnxObject*>* connections = nullptr);
+
   // Each empties the array, fills it without duplicates and returns the count.
   int32_t GetReferencingDocuments(ZnxArray<ZnxDocument*>& documents) const;
   int32_t GetReferencingObjects(const ZnxDocument* document,

@@ -95,6 +95,14 @@ class ZnxScene : public ZnxDocument {
   bool AddGeometry(ZnxGeometry* geometry);
   bool RemoveGeometry(ZnxGeometry* geometry);
 
+  // ---- materials and textures named by layer elements (znx_scene_layer_connections.cpp) ----
+  // Connects every material (texture) that a material (texture, kinds 14 to 30) layer element
+  // of a geometry names to each node using the geometry, when not connected yet. Each
+  // connection made is appended to made (source, node) when given, so a caller can take it
+  // back. Elements of geometries no node uses are left as they are.
+  int32_t ConnectMaterialsFromLayers(ZnxArray<ZnxObject*>* made = nullptr);
+  int32_t ConnectTexturesFromLayers(ZnxArray<ZnxObject*>* made = nullptr);
+
   int32_t GetVideoCount() const;
   ZnxVideo* GetVideo(int32_t index) const;
   bool AddVideo(ZnxVideo* video);

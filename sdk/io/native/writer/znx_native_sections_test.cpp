@@ -225,6 +225,8 @@ TEST_F(NativeSections, ReferencesShareOneEntryPerReferencedObject) {
   second->SetName("Second");
   mScene->AddMember(first);
   mScene->AddMember(second);
+  // Collapsed externals would make the reference internal.
+  mAfterInitialize = [this] { SetOption("COLLAPSE EXTERNALS", false); };
   for (int32_t writer : {1, 4}) {
     SCOPED_TRACE(writer);
     const WrittenField file = Written("ref" + std::to_string(writer) + ".znx", writer);

@@ -24,6 +24,7 @@ void ZnxNativeWriteContext::BeginWrite(ZnxDocument* document) {
   mNextId = 1;
   mCancelled = false;
   mProgressPaused = true;
+  mDeferredFailure = ZnxString();
 }
 
 void ZnxNativeWriteContext::EndWrite() {

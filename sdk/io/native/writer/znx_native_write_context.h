@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/foundation/znx_time_span.h"
 #include "sdk/io/native/writer/znx_object_type_table.h"
 
+class ZnxAnimLayer;
+class ZnxAnimStack;
 class ZnxClassId;
 class ZnxContainer;
 class ZnxDocument;
@@ -90,6 +93,20 @@ class ZnxNativeWriteContext {
   void WriteDocumentConnection(ZnxDocument* document, ZnxDocument* subDocument);  // 7.x
   void WriteConnectionComment(const char* first, const char* second);              // 7.x
 
+  // ---- Takes
+  // Only scenes have takes: for another document the 7.x layout writes nothing and answers
+  // true, the 6.x layout answers false. The 6.x section answers false, with its blocks closed,
+  // when a take's stack or first layer is missing; the scene's take records are not changed.
+  bool WriteTakesSection(ZnxDocument* document);
+  // The take's name with blanks and tabs as "_", then ".tak".
+  static ZnxString MakeTakeFileName(const ZnxString& takeName);
+  // True when any property of the object has, in the layer, a curve with a key.
+  static bool HasAnimationInLayer(const ZnxObject* object, ZnxAnimLayer* layer);
+  // 6.x take animation: one "Model" block per animated node of the document, and the
+  // "Channel" trees of one object in the layer (transform first).
+  bool WriteTakeModelChannels(ZnxDocument* document, ZnxAnimLayer* layer);
+  bool WriteModelChannels(ZnxObject* object, ZnxAnimLayer* layer);
+
   // ---- 6.x only
   // Moves the objects of the sub-documents into the document under path-prefixed names for
   // the write (the 6.x layout knows one document) and puts them back, names and order as
@@ -134,8 +151,17 @@ class ZnxNativeWriteContext {
     ZnxString mNameDuring;
   };
   std::vector<LiftedObject> mLifted;
+  // A failure a section found that leaves the file well formed; the driver reports it once
+  // the file is closed.
+  ZnxString mDeferredFailure;
 
  private:
+  bool WriteSevenTakes(ZnxScene* scene);
+  bool WriteSixTakes(ZnxScene* scene);
+  // One take; stop is set when no later take may be written.
+  bool WriteSixTake(ZnxScene* scene, const ZnxString& name, bool* stop);
+  bool WriteTakeObjectAnimation(const char* fieldName, ZnxObject* object, ZnxAnimLayer* layer);
+  ZnxTimeSpan ComputeTakeSpan(ZnxScene* scene, ZnxAnimStack* stack);
   void WriteNameOrId(const ZnxObject* object);
   // True for a file that may go into the output: one inside the output file's folder.
   bool MayEmbed(const ZnxString& path) const;

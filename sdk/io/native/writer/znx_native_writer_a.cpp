@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/writer/znx_native_write_frame.h"
@@ -83,11 +84,6 @@ bool ZnxNativeWriterA::HideProperty(ZnxObject* object, const char* propertyName)
   return mHidden.Hide(object, propertyName);
 }
 
-void ZnxNativeWriterA::PrepareSceneForWrite(ZnxScene*) {
-  // The version-dependent preparation of the 6.x layout hides properties through HideProperty.
-}
-
-void ZnxNativeWriterA::RestoreSceneAfterWrite(ZnxScene*) { mHidden.UnhideAll(); }
 
 bool ZnxNativeWriterA::Write(ZnxDocument* document) {
   if (!document) {
@@ -102,6 +98,12 @@ bool ZnxNativeWriterA::Write(ZnxDocument* document) {
   }
   mContext.mCompatible = mVersionName == "ZNX200900v7";
   return ZnxRunNativeWriteFrame(*this, document, [&] { return WriteDocument(document, nullptr); });
+}
+
+bool ZnxNativeWriterA::WriteTakesSection(ZnxDocument* document) { return mContext.WriteTakesSection(document); }
+
+bool ZnxNativeWriterA::HasAnimationInLayer(const ZnxObject* object, ZnxAnimLayer* layer) {
+  return ZnxNativeWriteContext::HasAnimationInLayer(object, layer);
 }
 
 bool ZnxNativeWriterA::StatusTest() { return !mContext.SectionFailed(); }
@@ -121,6 +123,9 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not created");
     ok = false;
   }
+  // Layer materials and textures, and the videos of media files, for the write only.
+  ZnxNativeWriteConnections connections;
+  connections.Make(document);
   // The password goes first, before any section of the body, so that no field of the body
   // is written before the reader can be asked for it.
   if (ok) ZnxApplyNativePassword(c.mStream, c.mIOSettings);
@@ -134,8 +139,8 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   }
   if (ok) ok = c.WriteObjectsSection(document) && StatusTest();
   if (ok) ok = c.WriteConnectionsSection(document) && StatusTest();
-  // The "Takes" section of the 6.x layout comes here.
   ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
+  if (ok && scene && c.Option("Animation", true)) ok = WriteTakesSection(document) && StatusTest();
   if (ok && scene && c.Option("Global_Settings", true)) {
     c.WriteVersion5(scene);
     StatusTest();
@@ -144,7 +149,10 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     mStream->CloseSection();
     if (scene && mStream->IsBinary()) c.WriteSummarySection(scene, 0);
   }
+  if (!c.mDeferredFailure.IsEmpty() && mStatus && !mStatus->Error())
+    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s", c.mDeferredFailure.CStr());
   c.PutBackSubDocumentObjects(document);
+  connections.TakeBack();
   c.EndWrite();
   c.mStream = nullptr;
   return ok;

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "sdk/io/native/writer/znx_native_scene_changes.h"
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
+class ZnxAnimLayer;
 class ZnxExporter;
+class ZnxScene;
 
 class ZnxNativeWriterA : public ZnxFormatWriter {
  public:
@@ -36,12 +39,19 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   // The 6.x sections in their order. A given stream takes the place of the writer's own.
   virtual bool WriteDocument(ZnxDocument* document, ZnxFieldStream* stream);
   bool WriteObjectWithProgress(ZnxObject* object);
+  bool WriteTakesSection(ZnxDocument* document);
+  static bool HasAnimationInLayer(const ZnxObject* object, ZnxAnimLayer* layer);
   // Gives the property the not-saved flag until the end of the write.
   bool HideProperty(ZnxObject* object, const char* propertyName);
   bool IsCompatibleVariant() const { return mContext.mCompatible; }
   ZnxFieldStream* GetFieldStream() const { return mStream; }
   ZnxNativeWriteContext& GetContext() { return mContext; }
   int32_t GetHiddenPropertyCount() const { return mHidden.GetCount(); }
+  // Hides the properties the version does not know, and the per-class ones any 6.x file
+  // leaves out.
+  void ApplyVersionFilter(ZnxScene* scene, int32_t version);
+  // True when the name holds ":" followed by one of the 40 leaf-roll names.
+  static bool IsLeafRollNodeName(const char* name);
 
  private:
   bool PrepareStream();
@@ -51,5 +61,7 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   ZnxFieldStream* mStream = nullptr;
   ZnxNativeWriteContext mContext;
   ZnxHiddenPropertyList mHidden;
+  // What the preparation changed, for the restore.
+  ZnxNativeSceneChanges mChanges;
   int32_t mMode = 1;
 };

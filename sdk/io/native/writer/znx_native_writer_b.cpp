@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/io/native/writer/znx_native_version_adaptations.h"
 #include "sdk/io/native/writer/znx_native_write_frame.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -15,7 +19,12 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_video.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_procedural_texture.h"
 
 ZnxNativeWriterB::ZnxNativeWriterB(ZnxManager* manager, ZnxExporter* exporter, int32_t mode, int32_t id,
                                    ZnxStatus* status)
@@ -71,14 +80,15 @@ bool ZnxNativeWriterB::FileCreate(const char* fileName) {
   int32_t version = 0;
   if (!PrepareStream(&version)) return false;
   const int32_t mode = mCore->mFileMode;
-  return mCore->mStream->CreateFile(ZnxNativeOutputPath(fileName).CStr(), this, version, mode == 1 || mode == 2,
-                                    mode == 2);
+  mCore->mOutputPath = ZnxNativeOutputPath(fileName);
+  return mCore->mStream->CreateFile(mCore->mOutputPath.CStr(), this, version, mode == 1 || mode == 2, mode == 2);
 }
 
 bool ZnxNativeWriterB::FileCreate(ZnxUserStream* stream, void* streamData) {
   int32_t version = 0;
   if (!PrepareStream(&version)) return false;
   const int32_t mode = mCore->mFileMode;
+  mCore->mOutputPath = ZnxString();
   return mCore->mStream->CreateStream(stream, streamData, this, version, mode == 1 || mode == 2, mode == 2);
 }
 
@@ -118,11 +128,46 @@ bool ZnxNativeWriterB::HideProperty(ZnxObject* object, const char* propertyName)
   return mHidden.Hide(object, propertyName);
 }
 
-void ZnxNativeWriterB::PrepareSceneForWrite(ZnxScene*) {
-  // The version-dependent preparation of the 7.x layout hides properties through HideProperty.
+void ZnxNativeWriterB::PrepareSceneForWrite(ZnxScene* scene) {
+  const int32_t fileVersion = ZnxNativeSevenFileVersion(GetVersionName());
+  if (!scene || fileVersion == 0 || fileVersion >= 7500) return;
+  if (fileVersion <= 7100) {
+    ZnxMirrorBlendShapeWeights(scene, mChanges, mHidden, true);
+    for (int32_t i = 0; i < scene->GetMemberCount(); ++i) {
+      ZnxObject* object = scene->GetMember(i);
+      if (ZnxObjectCast<ZnxBlendShape>(object) || ZnxObjectCast<ZnxBlendShapeChannel>(object) ||
+          ZnxObjectCast<ZnxShape>(object) || ZnxObjectCast<ZnxLine>(object) ||
+          ZnxObjectCast<ZnxProceduralTexture>(object)) {
+        mChanges.ClearSavable(object);
+      } else if (ZnxObjectCast<ZnxNode>(object)) {
+        HideProperty(object, "Visibility Inheritance");
+      } else if (ZnxObjectCast<ZnxVideo>(object)) {
+        HideProperty(object, "ImageSequence");
+        HideProperty(object, "ImageSequenceOffset");
+      } else if (ZnxObjectCast<ZnxLight>(object)) {
+        for (const char* name : {"AreaLightShape", "LeftBarnDoor", "RightBarnDoor", "TopBarnDoor", "BottomBarnDoor",
+                                 "EnableBarnDoor"})
+          HideProperty(object, name);
+      }
+    }
+    ZnxAdaptNativeAreaLights(scene, mChanges);
+  }
+  if (fileVersion <= 7200) {
+    ZnxAddNativeLegacyLightCones(scene, mChanges);
+    for (int32_t i = 0; i < scene->GetSourceObjectCount<ZnxLight>(); ++i) {
+      HideProperty(scene->GetSourceObject<ZnxLight>(i), "InnerAngle");
+      HideProperty(scene->GetSourceObject<ZnxLight>(i), "OuterAngle");
+    }
+    ZnxHideNativeCharacterRollProperties(scene, mHidden, false);
+  }
+  if (fileVersion <= 7400) ZnxReverseNativeConstraintReferences(scene, mChanges);
 }
 
-void ZnxNativeWriterB::RestoreSceneAfterWrite(ZnxScene*) { mHidden.UnhideAll(); }
+void ZnxNativeWriterB::RestoreSceneAfterWrite(ZnxScene* scene) {
+  // Hidden properties may sit on objects made for the write; they are shown again first.
+  mHidden.UnhideAll();
+  mChanges.Restore(scene);
+}
 
 bool ZnxNativeWriterB::Write(ZnxDocument* document) {
   if (!document) {
@@ -162,6 +207,8 @@ bool ZnxNativeWriterB::WriteFileHead(ZnxDocument* document) {
   return true;
 }
 
+bool ZnxNativeWriterB::WriteTakesSection(ZnxDocument* document) { return mCore->WriteTakesSection(document); }
+
 bool ZnxNativeWriterB::SectionFailed() { return mCore->SectionFailed(); }
 
 bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stream) {
@@ -178,23 +225,37 @@ bool ZnxNativeWriterB::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not created");
     ok = false;
   } else {
-    c.mStream->SetCompression(c.Option("Compress_Arrays", true));
-    const ZnxIOSettings* settings = c.mIOSettings;
-    c.mStream->SetCompressionThreshold(
-        settings ? settings->GetIntProp(ZnxNativeOptionPath("Compress_Minsize").CStr(), 1024) : 1024);
-    c.mStream->SetCompressionLevel(settings ? settings->GetIntProp(ZnxNativeOptionPath("Compress_Level").CStr(), 1) : 1);
+    ApplyCompressionOptions();
   }
   if (ok) ok = WriteFileHead(document);
-  // Collapsing external references and connecting layer materials come here.
+  const bool collapse = c.Option("COLLAPSE EXTERNALS", true);
+  // The externals go back however the write is left.
+  ZnxNativeWriterBRestoreGuard guard(this, collapse);
+  if (ok && collapse) ok = CollapseExternals(document);
+  // Layer materials and textures, and the videos of media files, for the write only.
+  ZnxNativeWriteConnections connections;
+  connections.Make(document);
+  if (ok) ok = WriteEmbeddedFiles(c.mScene);
   if (ok) ok = c.WriteDocumentsSection(document);
   if (ok) ok = c.WriteReferencesSection(document);
   if (ok) ok = c.WriteDefinitionsSection(document) && !SectionFailed();
   if (ok) ok = c.WriteObjectsSection(document) && !SectionFailed() && !c.mCancelled;
   if (ok) ok = c.WriteConnectionsSection(document) && !SectionFailed();
-  // The "Takes" section follows here.
+  if (ok && c.Option("Animation", true)) ok = WriteTakesSection(document) && !SectionFailed();
   if (stream)
     c.mStream = own;
   else if (c.mStream)
     c.mStream->CloseSection();
+  connections.TakeBack();
   return ok;
+}
+
+void ZnxNativeWriterB::ApplyCompressionOptions() {
+  ZnxFieldStream* s = mCore->mStream;
+  if (!s) return;
+  const ZnxIOSettings* settings = mCore->mIOSettings;
+  s->SetCompression(mCore->Option("Compress_Arrays", true));
+  s->SetCompressionThreshold(settings ? settings->GetIntProp(ZnxNativeOptionPath("Compress_Minsize").CStr(), 1024)
+                                      : 1024);
+  s->SetCompressionLevel(settings ? settings->GetIntProp(ZnxNativeOptionPath("Compress_Level").CStr(), 1) : 1);
 }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/io/native/writer/znx_native_scene_changes.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
@@ -24,6 +26,7 @@ class ZnxCache;
 class ZnxCamera;
 class ZnxClassId;
 class ZnxCluster;
+class ZnxDocument;
 class ZnxContainer;
 class ZnxExporter;
 class ZnxFileTexture;
@@ -38,6 +41,7 @@ class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
 class ZnxPose;
+class ZnxProperty;
 class ZnxProceduralTexture;
 class ZnxSceneReference;
 class ZnxSkin;
@@ -46,6 +50,21 @@ class ZnxSurfaceMaterial;
 class ZnxThumbnail;
 class ZnxVertexCacheDeformer;
 class ZnxVector4;
+
+class ZnxNativeWriterB;
+
+// Restores the external references when the write is left in any way.
+class ZnxNativeWriterBRestoreGuard {
+ public:
+  ZnxNativeWriterBRestoreGuard(ZnxNativeWriterB* writer, bool active) : mWriter(writer), mActive(active) {}
+  ~ZnxNativeWriterBRestoreGuard();
+  ZnxNativeWriterBRestoreGuard(const ZnxNativeWriterBRestoreGuard&) = delete;
+  ZnxNativeWriterBRestoreGuard& operator=(const ZnxNativeWriterBRestoreGuard&) = delete;
+
+ private:
+  ZnxNativeWriterB* mWriter;
+  bool mActive;
+};
 
 // Names of embedded files compare without regard to case: they become paths on file systems
 // that may not tell case apart.
@@ -78,10 +97,26 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
 
   virtual bool WriteDocument(ZnxDocument* document, ZnxFieldStream* stream);
   bool WriteFileHead(ZnxDocument* document);
+  bool WriteTakesSection(ZnxDocument* document);
+  // "Compress_Arrays", "Compress_Minsize" and "Compress_Level" handed to the stream.
+  void ApplyCompressionOptions();
   bool WriteObjectWithProgress(ZnxObject* object);
   bool HideProperty(ZnxObject* object, const char* propertyName);
   ZnxNativeWriterBCore& GetCore() { return *mCore; }
   int32_t GetHiddenPropertyCount() const { return mHidden.GetCount(); }
+
+  // ---- External references
+  // Moves the objects other documents lend to the exported document into copies of their
+  // documents below a new sub-document ("Externals", or a free variant of the name). False
+  // without a document, while collapsed, or when a copy cannot be made. Nothing is left
+  // behind when nothing was moved.
+  bool CollapseExternals(ZnxDocument* document);
+  // Moves every object back and destroys the copies; true.
+  bool RestoreExternals();
+  ZnxDocument* GetExternalCopy(ZnxDocument* external);
+  // The object and what it draws on, each once; objects of the exported document stay.
+  void MoveIntoDocument(ZnxObject* object, ZnxDocument* copy);
+  bool IsInsideExportedDocument(const ZnxObject* object) const;
 
   // ---- Object passes
   // Writes every collected object of the class (or a derived one) that is savable with the
@@ -194,6 +229,13 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // The name itself when unused, else the first of "0000/name", "0001/name", ... that is.
   static ZnxString MakeUniqueEmbeddedName(const ZnxString& name, const ZnxEmbeddedNameSet& used);
 
+  // The text values of the property and of every property below it.
+  static void CollectSkippedProperties(const ZnxProperty& property, std::set<std::string>& names);
+  // With "EMBEDDED" on and a binary file: the "Embedding" section with every file the scene's
+  // URL properties name inside the allowed folders (the output's folder and media folder, the
+  // scene's folders and media folders); nothing when there is none. False when writing failed.
+  bool WriteEmbeddedFiles(ZnxScene* scene);
+
   // ---- Array fields
   // Points of four doubles; with a matrix other than the identity x, y and z are transformed
   // and w is kept. Without w three values per point. Nothing for a count of 0 or less.
@@ -222,5 +264,7 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteLayerElementCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field);
 
   ZnxHiddenPropertyList mHidden;
+  // What the preparation changed, for the restore.
+  ZnxNativeSceneChanges mChanges;
   ZnxNativeWriterBCore* mCore;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ class NativeWriterScene : public ::testing::Test {
   bool Export(const std::string& name, int32_t writerId, const char* version, ZnxDocument* document = nullptr) {
     mPath = mFolder.Sub(name);
     mExporter->Initialize(mPath.c_str(), writerId, mSettings);
+    // The writer sets its default options when it is made; choices that differ go here.
+    if (mAfterInitialize) mAfterInitialize();
     mExporter->SetExportVersion(version, 0);
     return mExporter->Export(document ? document : mScene);
   }
@@ -136,6 +139,7 @@ class NativeWriterScene : public ::testing::Test {
   }
   std::string ExportStatus() { return mExporter->GetStatus().GetErrorString(); }
 
+  std::function<void()> mAfterInitialize;
   ZnxTestFolder mFolder;
   std::string mPath;
   ZnxManager* mManager = nullptr;
