@@ -12,6 +12,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_user_data.h"
 
 namespace {
 
@@ -189,6 +190,56 @@ bool ZnxNativeWriterB::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, Z
       return;
     LayerElementBegin(s, numbers, element, "LayerElementSmoothing", number, 102);
     WriteLayerElementIntArrayField("Smoothing", element->GetDirectArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
+    auto* data = static_cast<ZnxLayerElementUserData*>(element);
+    LayerElementBegin(s, numbers, element, "LayerElementUserData", number, 101);
+    s->WriteIntField("UserDataId", data->GetId());
+    for (int32_t k = 0; k < data->GetChannelCount(); ++k) {
+      const ZnxDataType type = data->GetChannelDataType(k);
+      const char* name = data->GetChannelName(k);
+      s->BeginField("UserDataArray");
+      s->BeginBlock();
+      s->WriteStringField("UserDataType", type.GetName() ? type.GetName() : "");
+      s->WriteStringField("UserDataName", name ? name : "");
+      // Channels of other types hold no array; a write-locked array counts as empty.
+      ZnxLayerElementArray* array = data->GetChannelArray(k);
+      if (array && array->GetCount() > 0 && !array->IsWriteLocked()) {
+        switch (type.GetType()) {
+          case ZnxLayerElementValueType<bool>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementBoolArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<int32_t>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementIntArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<float>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementFloatArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<double>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementDoubleArray(array);
+            s->EndField();
+            break;
+          default: break;
+        }
+      }
+      s->EndBlock();
+      s->EndField();
+    }
+    if (element->GetReferenceMode() == ZnxLayerElement::eIndexToDirect)
+      WriteLayerElementIntArrayField("UserDataIndex", element->GetIndexArray());
     LayerElementEnd(s);
   });
   return true;

@@ -3,11 +3,21 @@
 #include <vector>
 
 #include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_boundary.h"
+#include "sdk/geometry/znx_line.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_trim_nurbs_surface.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
@@ -68,12 +78,10 @@ void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
   const int32_t type = attribute->GetAttributeType();
   if (!mCore->Option("Model", true)) {
     // Only the kinds whose fields do not depend on the model option keep them.
-    if (type == ZnxNodeAttribute::eNull || type == ZnxNodeAttribute::eMarker ||
-        type == ZnxNodeAttribute::eSkeleton || type == ZnxNodeAttribute::eCamera ||
-        type == ZnxNodeAttribute::eLight) {
-      // fall through to the kind's fields
-    } else {
-      if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect)
+    if (type != ZnxNodeAttribute::eNull && type != ZnxNodeAttribute::eMarker && type != ZnxNodeAttribute::eSkeleton &&
+        type != ZnxNodeAttribute::eCamera && type != ZnxNodeAttribute::eLight) {
+      if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect &&
+          type != ZnxNodeAttribute::eUnknown)
         ModelSectionWriteTypeFlags(s, {"Null"});
       return;
     }
@@ -88,10 +96,47 @@ void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
       }
       break;
     case ZnxNodeAttribute::eMesh: WriteMesh(static_cast<ZnxMesh*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbs: WriteNurbs(static_cast<ZnxNurbs*>(attribute)); break;
+    case ZnxNodeAttribute::ePatch: WritePatch(static_cast<ZnxPatch*>(attribute)); break;
     case ZnxNodeAttribute::eCamera: WriteCamera(static_cast<ZnxCamera*>(attribute)); break;
+    case ZnxNodeAttribute::eCameraStereo: WriteCameraStereo(static_cast<ZnxCameraStereo*>(attribute)); break;
+    case ZnxNodeAttribute::eCameraSwitcher: WriteCameraSwitcher(static_cast<ZnxCameraSwitcher*>(attribute)); break;
     case ZnxNodeAttribute::eLight: WriteLight(static_cast<ZnxLight*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbsCurve: WriteNurbsCurve(static_cast<ZnxNurbsCurve*>(attribute)); break;
+    case ZnxNodeAttribute::eTrimNurbsSurface: WriteTrimNurbsSurface(static_cast<ZnxTrimNurbsSurface*>(attribute)); break;
+    case ZnxNodeAttribute::eBoundary: WriteBoundary(static_cast<ZnxBoundary*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbsSurface: WriteNurbsSurface(static_cast<ZnxNurbsSurface*>(attribute)); break;
+    case ZnxNodeAttribute::eShape: WriteShape(static_cast<ZnxShape*>(attribute)); break;
+    case ZnxNodeAttribute::eLine: WriteLine(static_cast<ZnxLine*>(attribute)); break;
     default: break;
   }
+}
+
+bool ZnxNativeWriterB::WriteCameraStereo(ZnxCameraStereo* stereo) {
+  ZnxNode* node = stereo ? stereo->GetNode() : nullptr;
+  if (!node) return true;
+  ZnxFieldStream* s = mCore->mStream;
+  ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(node->GetNodeAttribute()));
+  s->WriteIntField("Version", 100);
+  if (ZnxCamera* left = stereo->GetLeftCamera()) WriteCamera(left);
+  if (ZnxCamera* right = stereo->GetRightCamera()) WriteCamera(right);
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteCameraSwitcher(ZnxCameraSwitcher* switcher) {
+  if (!switcher) return true;
+  ZnxFieldStream* s = mCore->mStream;
+  s->WriteIntField("Version", 101);
+  s->WriteStringField("Name", "Model::Camera Switcher");
+  s->WriteIntField("CameraId", switcher->CameraIndex.Get<int32_t>());
+  s->WriteIntField("CameraName", 100);
+  s->BeginField("CameraIndexName");
+  for (int32_t i = 0; i < switcher->GetCameraNameCount(); ++i) {
+    const char* name = switcher->GetCameraName(i);
+    s->WriteString(name ? name : "");
+  }
+  s->EndField();
+  return true;
 }
 
 bool ZnxNativeWriterB::WriteCamera(ZnxCamera* camera) {
@@ -155,6 +200,9 @@ bool ZnxNativeWriterB::WriteModel(ZnxNode* node) {
 
 bool ZnxNativeWriterB::WriteNodeAttribute(ZnxNodeAttribute* attribute) {
   if (!attribute) return false;
+  // A shape without a base geometry has nothing to be measured against: no section at all.
+  if (attribute->GetAttributeType() == ZnxNodeAttribute::eShape && !static_cast<ZnxShape*>(attribute)->GetBaseGeometry())
+    return false;
   const bool known = attribute->GetAttributeType() != ZnxNodeAttribute::eUnknown;
   const ZnxClassId classId = attribute->GetClassId();
   bool written = false;
@@ -168,7 +216,15 @@ bool ZnxNativeWriterB::WriteNodeAttribute(ZnxNodeAttribute* attribute) {
   if (!written) return false;
   ZnxFieldStream* s = mCore->mStream;
   s->BeginBlock();
-  mCore->WriteObjectWithProgress(attribute);
+  // Shapes, boundaries and lines end their own data with their property block; it is
+  // written once, by them, unless they write nothing.
+  const int32_t type = attribute->GetAttributeType();
+  const bool ownProperties = mNodeAttributeContentWriter && mCore->Option("Model", true) &&
+                             (type == ZnxNodeAttribute::eShape ||
+                              (type == ZnxNodeAttribute::eBoundary &&
+                               static_cast<ZnxBoundary*>(attribute)->GetCurveCount() > 0) ||
+                              (type == ZnxNodeAttribute::eLine && static_cast<ZnxLine*>(attribute)->GetControlPointsCount() > 0));
+  if (!ownProperties) mCore->WriteObjectWithProgress(attribute);
   if (known && mNodeAttributeContentWriter) mNodeAttributeContentWriter(*this, attribute);
   s->EndBlock();
   s->EndField();

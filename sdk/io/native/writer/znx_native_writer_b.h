@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
@@ -20,8 +21,11 @@ class ZnxBindingOperator;
 class ZnxBlendShape;
 class ZnxBlendShapeChannel;
 class ZnxBindingTable;
+class ZnxBoundary;
 class ZnxCache;
 class ZnxCamera;
+class ZnxCameraStereo;
+class ZnxCameraSwitcher;
 class ZnxClassId;
 class ZnxCluster;
 class ZnxContainer;
@@ -33,17 +37,25 @@ class ZnxLayeredTexture;
 class ZnxLayerContainer;
 class ZnxLayerElementArray;
 class ZnxLight;
+class ZnxLine;
 class ZnxMesh;
+class ZnxNativeGeometryWriter;
 class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
+class ZnxNurbs;
+class ZnxNurbsCurve;
+class ZnxNurbsSurface;
+class ZnxPatch;
 class ZnxPose;
 class ZnxProceduralTexture;
 class ZnxSceneReference;
+class ZnxShape;
 class ZnxSkin;
 class ZnxSortedSet;
 class ZnxSurfaceMaterial;
 class ZnxThumbnail;
+class ZnxTrimNurbsSurface;
 class ZnxVertexCacheDeformer;
 class ZnxVector4;
 
@@ -112,6 +124,10 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   void WriteNodeAttributeContent(ZnxNodeAttribute* attribute);
   // "TypeFlags" of its first node and the camera's view fields; nothing without a node.
   bool WriteCamera(ZnxCamera* camera);
+  // "TypeFlags", "Version", then the camera fields of the left and the right camera.
+  bool WriteCameraStereo(ZnxCameraStereo* stereo);
+  // "Version", "Name", "CameraId", "CameraName" and every camera name in "CameraIndexName".
+  bool WriteCameraSwitcher(ZnxCameraSwitcher* switcher);
   bool WriteLight(ZnxLight* light);
 
   // ---- Geometry sections
@@ -124,8 +140,22 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WritePolygonVertexIndex(ZnxMesh* mesh);
   bool WriteMeshEdges(ZnxMesh* mesh);
   // "GeometryVersion", the layer elements (all kinds for a mesh, materials for every
-  // geometry), then the "Layer" blocks.
+  // geometry), then the "Layer" blocks; at "ZNX201100" the blend-shape targets follow inside
+  // the geometry (not for a trimmed surface).
   bool WriteGeometryLayers(ZnxLayerContainer* geometry);
+  // A NURBS or NURBS surface asking for flipped U and V is written turned; the scene's object
+  // stays as it is.
+  bool WriteNurbs(ZnxNurbs* nurbs);
+  bool WriteNurbsSurface(ZnxNurbsSurface* surface);
+  bool WritePatch(ZnxPatch* patch);
+  bool WriteNurbsCurve(ZnxNurbsCurve* curve);
+  // False, writing nothing, without a surface, a boundary in region 0 or a curve on it.
+  bool WriteTrimNurbsSurface(ZnxTrimNurbsSurface* surface);
+  // False, writing nothing, without a curve.
+  bool WriteBoundary(ZnxBoundary* boundary);
+  bool WriteLine(ZnxLine* line);
+  // The shape's changes against its base geometry; false, writing nothing, without a base.
+  bool WriteShape(ZnxShape* shape);
 
   // ---- Layer-element sections; each numbers what it writes in the element-number set
   bool WriteLayerElementNormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
@@ -136,6 +166,7 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementVisibility(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementEdgeCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementVertexCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
@@ -215,6 +246,8 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // status, for a name outside the 7.x layout.
   bool PrepareStream(int32_t* fileVersion);
   bool SectionFailed();
+  // The shared geometry writer on this write's stream, with this layout's geometry tail.
+  ZnxNativeGeometryWriter GeometryWriter();
   // Normals, binormals, tangents: xyz, then (version 102) w, then the index array.
   bool WriteLayerElementVectors(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field,
                                 const char* wField, const char* indexField);
@@ -223,4 +256,6 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
 
   ZnxHiddenPropertyList mHidden;
   ZnxNativeWriterBCore* mCore;
+  // While the tail of a flipped NURBS runs: its written point order.
+  const std::vector<int32_t>* mShapePointOrder = nullptr;
 };

@@ -68,6 +68,19 @@ inline void ReadWrittenBlock(ZnxFieldStream& r, WrittenField& into, int32_t dept
             field.mValues.push_back("raw:" + std::to_string(length));
             break;
           }
+          case 'd': {
+            // Typed arrays of numbers give their values, so tests can check them.
+            int32_t elements = 0;
+            const double* data = r.ReadDoubleArray(&elements, type);
+            for (int32_t e = 0; data && e < elements; ++e) field.mValues.push_back(std::to_string(data[e]));
+            break;
+          }
+          case 'i': {
+            int32_t elements = 0;
+            const int32_t* data = r.ReadIntArray(&elements, type);
+            for (int32_t e = 0; data && e < elements; ++e) field.mValues.push_back(std::to_string(data[e]));
+            break;
+          }
           default: {
             int32_t elements = 0;
             r.ReadUnsignedCharArray(&elements, type);
