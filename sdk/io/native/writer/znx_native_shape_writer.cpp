@@ -110,7 +110,7 @@ void ZnxNativeGeometryWriter::WriteShapeDeltas(ZnxShape* shape, ZnxGeometry* bas
   // or incomparable shape is written as zeros.
   bool anyChange = changed.mComparable;
   if (anyChange && changed.mPositions.size() == 1) {
-    const int32_t k = order ? (*order)[0] : 0;
+    const int32_t k = order ? (*order)[changed.mPositions[0]] : changed.mPositions[0];
     const ZnxVector4* a = shape->GetControlPoints();
     const ZnxVector4* b = base->GetControlPoints();
     anyChange = a && b && !(ShapeWriterSame(a[k][0], b[k][0], !mSeven) && ShapeWriterSame(a[k][1], b[k][1], !mSeven) &&
