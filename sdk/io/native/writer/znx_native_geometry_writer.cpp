@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_knot_vector.h"
@@ -19,8 +20,9 @@
 #include "sdk/geometry/znx_trim_nurbs_surface.h"
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/znx_field_stream.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_user_notification.h"
+#include "sdk/geometry/znx_layer_container.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
 
 ZnxNativeGeometryWriter::ZnxNativeGeometryWriter(ZnxNativeWriteContext& context)
     : mContext(context), mStream(context.mStream), mSeven(context.IsSevenLayout()) {}
@@ -335,4 +337,51 @@ void ZnxNativeGeometryWriter::WriteMeshEdges(ZnxMesh* mesh) {
   const ZnxArray<int32_t>& edges = mesh->GetMeshEdgeStarts();
   if (edges.GetCount() <= 0) return;
   IntValues("Edges", edges.GetData(), edges.GetCount());
+}
+
+namespace {
+
+void GeometryWriterLayerEntry(ZnxFieldStream* s, ZnxSortedSet& numbers, const char* type, ZnxLayerElement* element) {
+  s->BeginField("LayerElement");
+  s->BeginBlock();
+  s->WriteStringField("Type", type);
+  s->WriteIntField("TypedIndex", static_cast<int32_t>(numbers.Get(reinterpret_cast<uint64_t>(element))));
+  s->EndBlock();
+  s->EndField();
+}
+
+bool GeometryWriterLayerHoldsAnyElement(ZnxLayer* layer) {
+  for (int32_t type = 1; type <= ZnxLayerElement::kTypeCount; ++type) {
+    if (layer->GetLayerElementOfType(type)) return true;
+    if (ZnxLayerElement::IsTextureType(type) && layer->GetLayerElementOfType(type, true)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ZnxNativeGeometryWriter::WriteLayerBlocks(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mStream;
+  int32_t number = 0;
+  for (int32_t i = 0; i < geometry->GetLayerCount(); ++i) {
+    ZnxLayer* layer = geometry->GetLayer(i);
+    if (!layer || !GeometryWriterLayerHoldsAnyElement(layer)) continue;
+    s->BeginField("Layer");
+    s->WriteInt(number++);
+    s->BeginBlock();
+    s->WriteIntField("Version", 100);
+    for (int32_t kind = ZnxLayerElement::eNormal; kind <= ZnxLayerElement::eVisibility; ++kind) {
+      if (kind == ZnxLayerElement::eUV) continue;
+      if (ZnxLayerElement* element = layer->GetLayerElementOfType(kind))
+        GeometryWriterLayerEntry(s, numbers, ZnxLayerElement::TypeFileName(kind), element);
+    }
+    for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+      if (ZnxLayerElement* texture = layer->GetLayerElementOfType(type))
+        GeometryWriterLayerEntry(s, numbers, ZnxLayerElement::TypeFileName(type), texture);
+      if (ZnxLayerElement* uv = layer->GetLayerElementOfType(type, true))
+        GeometryWriterLayerEntry(s, numbers, ZnxLayerElement::TextureUVFileName(type), uv);
+    }
+    s->EndBlock();
+    s->EndField();
+  }
 }

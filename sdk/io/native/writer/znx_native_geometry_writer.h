@@ -22,6 +22,7 @@ class ZnxNurbsCurve;
 class ZnxNurbsSurface;
 class ZnxPatch;
 class ZnxShape;
+class ZnxSortedSet;
 class ZnxSubDiv;
 class ZnxTrimNurbsSurface;
 class ZnxVector4;
@@ -60,6 +61,10 @@ class ZnxNativeGeometryWriter {
   void WritePolygonVertexIndex(ZnxMesh* mesh);
   void WriteMeshEdges(ZnxMesh* mesh);
   void WritePatchType(int32_t type);
+
+  // One "Layer" block per layer holding any element; an element that was not written is
+  // listed with TypedIndex 0. The same in both layouts.
+  void WriteLayerBlocks(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
 
   // ---- Shapes
   // The positions where the shape's points differ from the base's: exactly (6.x) or beyond

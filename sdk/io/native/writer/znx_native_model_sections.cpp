@@ -12,6 +12,7 @@
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_trim_nurbs_surface.h"
+#include "sdk/io/native/writer/znx_native_attribute_fields.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -27,47 +28,9 @@
 
 namespace {
 
-constexpr int32_t kModelSectionDouble3 = 14;  // the three-double data type
-
 const char* ModelSectionKindName(const ZnxObject* object) {
   const char* name = object->GetKindName();
   return name ? name : "";
-}
-
-// The type-flag texts of an attribute kind, as readers of the layout expect them.
-std::vector<const char*> ModelSectionTypeFlags(const ZnxNodeAttribute* attribute) {
-  if (!attribute) return {"Null"};
-  switch (attribute->GetAttributeType()) {
-    case ZnxNodeAttribute::eNull: return {"Null"};
-    case ZnxNodeAttribute::eMarker: return {"Marker"};
-    case ZnxNodeAttribute::eSkeleton:
-      switch (static_cast<const ZnxSkeleton*>(attribute)->GetSkeletonType()) {
-        case ZnxSkeleton::eRoot:
-        case ZnxSkeleton::eEffector: return {"Null", "Skeleton", "Root"};
-        case ZnxSkeleton::eLimb:
-        case ZnxSkeleton::eLimbNode: return {"Skeleton"};
-        default: return {};
-      }
-    case ZnxNodeAttribute::eCamera: return {"Camera"};
-    case ZnxNodeAttribute::eCameraStereo: return {"CameraStereo"};
-    case ZnxNodeAttribute::eLight: return {"Light"};
-    default: return {};
-  }
-}
-
-// A node answers the flags of its default attribute, or "Null" without one.
-void ModelSectionWriteTypeFlags(ZnxFieldStream* s, const std::vector<const char*>& flags) {
-  s->BeginField("TypeFlags");
-  for (const char* flag : flags) s->WriteString(flag);
-  s->EndField();
-}
-
-void ModelSectionWriteDouble3(ZnxFieldStream* s, const char* name, const ZnxProperty& property) {
-  double value[3] = {0.0, 0.0, 0.0};
-  property.Get(value, kModelSectionDouble3);
-  s->BeginField(name);
-  for (double v : value) s->WriteDouble(v);
-  s->EndField();
 }
 
 }  // namespace
@@ -82,19 +45,14 @@ void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
         type != ZnxNodeAttribute::eCamera && type != ZnxNodeAttribute::eLight) {
       if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect &&
           type != ZnxNodeAttribute::eUnknown)
-        ModelSectionWriteTypeFlags(s, {"Null"});
+        ZnxWriteNativeTypeFlags(s, {"Null"});
       return;
     }
   }
   switch (type) {
-    case ZnxNodeAttribute::eNull: ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(attribute)); break;
+    case ZnxNodeAttribute::eNull: ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(attribute)); break;
     case ZnxNodeAttribute::eMarker:
-    case ZnxNodeAttribute::eSkeleton:
-      if (ZnxNode* node = attribute->GetNode()) {
-        const std::vector<const char*> flags = ModelSectionTypeFlags(node->GetNodeAttribute());
-        if (!flags.empty()) ModelSectionWriteTypeFlags(s, flags);
-      }
-      break;
+    case ZnxNodeAttribute::eSkeleton: ZnxWriteNativeNodeTypeFlags(s, attribute); break;
     case ZnxNodeAttribute::eMesh: WriteMesh(static_cast<ZnxMesh*>(attribute)); break;
     case ZnxNodeAttribute::eNurbs: WriteNurbs(static_cast<ZnxNurbs*>(attribute)); break;
     case ZnxNodeAttribute::ePatch: WritePatch(static_cast<ZnxPatch*>(attribute)); break;
@@ -116,7 +74,7 @@ bool ZnxNativeWriterB::WriteCameraStereo(ZnxCameraStereo* stereo) {
   ZnxNode* node = stereo ? stereo->GetNode() : nullptr;
   if (!node) return true;
   ZnxFieldStream* s = mCore->mStream;
-  ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(node->GetNodeAttribute()));
+  ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(node->GetNodeAttribute()));
   s->WriteIntField("Version", 100);
   if (ZnxCamera* left = stereo->GetLeftCamera()) WriteCamera(left);
   if (ZnxCamera* right = stereo->GetRightCamera()) WriteCamera(right);
@@ -124,42 +82,17 @@ bool ZnxNativeWriterB::WriteCameraStereo(ZnxCameraStereo* stereo) {
 }
 
 bool ZnxNativeWriterB::WriteCameraSwitcher(ZnxCameraSwitcher* switcher) {
-  if (!switcher) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  s->WriteIntField("Version", 101);
-  s->WriteStringField("Name", "Model::Camera Switcher");
-  s->WriteIntField("CameraId", switcher->CameraIndex.Get<int32_t>());
-  s->WriteIntField("CameraName", 100);
-  s->BeginField("CameraIndexName");
-  for (int32_t i = 0; i < switcher->GetCameraNameCount(); ++i) {
-    const char* name = switcher->GetCameraName(i);
-    s->WriteString(name ? name : "");
-  }
-  s->EndField();
+  if (switcher) ZnxWriteNativeCameraSwitcherFields(mCore->mStream, switcher);
   return true;
 }
 
 bool ZnxNativeWriterB::WriteCamera(ZnxCamera* camera) {
-  ZnxNode* node = camera ? camera->GetNode() : nullptr;
-  if (!node) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(node->GetNodeAttribute()));
-  s->WriteIntField("GeometryVersion", 124);
-  ModelSectionWriteDouble3(s, "Position", camera->Position);
-  ModelSectionWriteDouble3(s, "Up", camera->UpVector);
-  ModelSectionWriteDouble3(s, "LookAt", camera->InterestPosition);
-  s->WriteIntField("ShowInfoOnMoving", camera->ShowInfoOnMoving.Get<bool>() ? 1 : 0);
-  s->WriteIntField("ShowAudio", camera->ShowAudio.Get<bool>() ? 1 : 0);
-  ModelSectionWriteDouble3(s, "AudioColor", camera->AudioColor);
-  s->WriteDoubleField("CameraOrthoZoom", camera->OrthoZoom.Get<double>());
+  ZnxWriteNativeCameraFields(mCore->mStream, camera);
   return true;
 }
 
 bool ZnxNativeWriterB::WriteLight(ZnxLight* light) {
-  if (!light) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  ModelSectionWriteTypeFlags(s, {"Light"});
-  s->WriteIntField("GeometryVersion", 124);
+  if (light) ZnxWriteNativeLightFields(mCore->mStream);
   return true;
 }
 
