@@ -121,6 +121,10 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
            WriteObjectsOfClass(document, ZnxAnimCurveNode::ClassId,
                                PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurveNode)) &&
            WriteObjectsOfClass(document, ZnxAnimCurve::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurve)));
+  } else if (is("Constraints")) {
+    WriteConstraints(document);
+  } else if (is("ControlSetPlugs")) {
+    WriteControlSetPlugs(ZnxObjectCast<ZnxScene>(document));
   } else if (is("Thumbnails")) {
     WriteObjectsOfClass(document, ZnxThumbnail::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteThumbnail));
   }

@@ -65,6 +65,10 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     if (scene) WriteGenericNodes(scene);
   } else if (is("Deformers")) {
     WriteDeformers(document);
+  } else if (is("Constraints")) {
+    WriteConstraints(document);
+  } else if (is("ControlSetPlugs")) {
+    WriteControlSetPlugs(scene);
   }
 }
 

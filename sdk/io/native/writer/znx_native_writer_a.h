@@ -78,6 +78,10 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   // The node whose model is being written, read by the material and texture elements.
   ZnxNode* GetCurrentModel() const { return mCurrentModel; }
 
+  // ---- Constraint and control-set sections, in connection order
+  bool WriteConstraints(ZnxDocument* document);
+  bool WriteControlSetPlugs(ZnxScene* scene);
+
   // ---- Geometry sections (arrays as lists of single values)
   bool WriteMesh(ZnxMesh* mesh);
   bool WriteMeshSmoothness(ZnxMesh* mesh);

@@ -24,6 +24,7 @@ class ZnxBindingTable;
 class ZnxBoundary;
 class ZnxCache;
 class ZnxCamera;
+class ZnxCharacter;
 class ZnxCameraStereo;
 class ZnxCameraSwitcher;
 class ZnxClassId;
@@ -199,6 +200,14 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool WriteBlendShape(ZnxBlendShape* shape);
   bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
+
+  // ---- Constraint and control-set sections
+  // Every constraint of the scene by reference depth: characters under the "Character"
+  // option, the others under "Constraint".
+  bool WriteConstraints(ZnxDocument* document);
+  // The character fields of a constraint or character pose.
+  bool WriteCharacterData(ZnxCharacter* character, ZnxDocument* document);
+  bool WriteControlSetPlugs(ZnxScene* scene);
 
   // ---- Pose, container and scene-reference sections; false when the header is refused
   bool WritePose(ZnxPose* pose);
