@@ -123,6 +123,12 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
            WriteObjectsOfClass(document, ZnxAnimCurve::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurve)));
   } else if (is("Constraints")) {
     WriteConstraints(document);
+  } else if (is("SelectionNodes")) {
+    WriteSelectionNodes(document);
+  } else if (is("SelectionSets")) {
+    WriteSelectionSets(document);
+  } else if (is("Collections")) {
+    WriteCollections(document);
   } else if (is("ControlSetPlugs")) {
     WriteControlSetPlugs(ZnxObjectCast<ZnxScene>(document));
   } else if (is("Thumbnails")) {

@@ -69,6 +69,16 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     WriteConstraints(document);
   } else if (is("ControlSetPlugs")) {
     WriteControlSetPlugs(scene);
+  } else if (is("Poses")) {
+    WritePoses(scene);
+  } else if (is("SelectionNodes")) {
+    WriteSelectionNodes(document);
+  } else if (is("SelectionSets")) {
+    WriteSelectionSets(document);
+  } else if (is("Collections")) {
+    WriteCollections(document);
+  } else if (is("Documents")) {
+    WriteDocuments(document);
   }
 }
 

@@ -82,6 +82,15 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   bool WriteConstraints(ZnxDocument* document);
   bool WriteControlSetPlugs(ZnxScene* scene);
 
+  // ---- Poses, selections, collections and document objects, in connection order
+  bool WritePoses(ZnxScene* scene);
+  bool WriteSelectionNodes(ZnxDocument* document);
+  bool WriteSelectionSets(ZnxDocument* document);
+  // Only objects whose class is exactly the collection class.
+  bool WriteCollections(ZnxDocument* document);
+  // The sub-documents of the document, each a "Document" object.
+  bool WriteDocuments(ZnxDocument* document);
+
   // ---- Geometry sections (arrays as lists of single values)
   bool WriteMesh(ZnxMesh* mesh);
   bool WriteMeshSmoothness(ZnxMesh* mesh);

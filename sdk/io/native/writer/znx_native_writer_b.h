@@ -209,6 +209,11 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteCharacterData(ZnxCharacter* character, ZnxDocument* document);
   bool WriteControlSetPlugs(ZnxScene* scene);
 
+  // ---- Selection nodes, selection sets and plain collections, in connection order
+  bool WriteSelectionNodes(ZnxDocument* document);
+  bool WriteSelectionSets(ZnxDocument* document);
+  bool WriteCollections(ZnxDocument* document);
+
   // ---- Pose, container and scene-reference sections; false when the header is refused
   bool WritePose(ZnxPose* pose);
   // "NbPoseNodes", then one "PoseNode" block per entry; rest poses say whether the matrix is local.
