@@ -121,6 +121,8 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
            WriteObjectsOfClass(document, ZnxAnimCurveNode::ClassId,
                                PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurveNode)) &&
            WriteObjectsOfClass(document, ZnxAnimCurve::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurve)));
+  } else if (is("Videos")) {
+    WriteVideos(document);
   } else if (is("Constraints")) {
     WriteConstraints(document);
   } else if (is("SelectionNodes")) {

@@ -77,6 +77,8 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     WriteSelectionSets(document);
   } else if (is("Collections")) {
     WriteCollections(document);
+  } else if (is("Videos")) {
+    WriteVideos(document);
   } else if (is("Documents")) {
     WriteDocuments(document);
   }

@@ -27,6 +27,7 @@ class ZnxShape;
 class ZnxSortedSet;
 class ZnxSubDiv;
 class ZnxTrimNurbsSurface;
+class ZnxVideo;
 
 class ZnxNativeWriterA : public ZnxFormatWriter {
  public:
@@ -90,6 +91,11 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   bool WriteCollections(ZnxDocument* document);
   // The sub-documents of the document, each a "Document" object.
   bool WriteDocuments(ZnxDocument* document);
+
+  // ---- Videos by reference depth; binary files with embedding on carry the media files that
+  // lie beside the output.
+  bool WriteVideos(ZnxDocument* document);
+  bool WriteVideo(ZnxVideo* video);
 
   // ---- Geometry sections (arrays as lists of single values)
   bool WriteMesh(ZnxMesh* mesh);

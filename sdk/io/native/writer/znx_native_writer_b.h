@@ -58,6 +58,7 @@ class ZnxSurfaceMaterial;
 class ZnxThumbnail;
 class ZnxTrimNurbsSurface;
 class ZnxVertexCacheDeformer;
+class ZnxVideo;
 class ZnxVector4;
 
 // Names of embedded files compare without regard to case: they become paths on file systems
@@ -208,6 +209,11 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // The character fields of a constraint or character pose.
   bool WriteCharacterData(ZnxCharacter* character, ZnxDocument* document);
   bool WriteControlSetPlugs(ZnxScene* scene);
+
+  // ---- Videos of the document and its sub-documents, by reference depth. With embedding on,
+  // a video that is no image sequence carries its file, when the file lies beside the output.
+  bool WriteVideos(ZnxDocument* document);
+  bool WriteVideo(ZnxVideo* video);
 
   // ---- Selection nodes, selection sets and plain collections, in connection order
   bool WriteSelectionNodes(ZnxDocument* document);
