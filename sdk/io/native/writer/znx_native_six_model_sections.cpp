@@ -77,6 +77,16 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     WriteSelectionSets(document);
   } else if (is("Collections")) {
     WriteCollections(document);
+  } else if (is("Materials")) {
+    WriteMaterials(document);
+  } else if (is("Implementations")) {
+    WriteImplementations(document);
+  } else if (is("Caches")) {
+    WriteCaches(document);
+  } else if (is("BindingTables")) {
+    WriteBindingTables(document);
+  } else if (is("BindingOperators")) {
+    WriteBindingOperators(document);
   } else if (is("Videos")) {
     WriteVideos(document);
   } else if (is("Documents")) {

@@ -10,10 +10,14 @@
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/znx_format_writer.h"
 
+class ZnxBindingOperator;
+class ZnxBindingTable;
 class ZnxBoundary;
+class ZnxCache;
 class ZnxCluster;
 class ZnxExporter;
 class ZnxGeometry;
+class ZnxImplementation;
 class ZnxLayerContainer;
 class ZnxMesh;
 class ZnxNativeGeometryWriter;
@@ -26,6 +30,7 @@ class ZnxPatch;
 class ZnxShape;
 class ZnxSortedSet;
 class ZnxSubDiv;
+class ZnxSurfaceMaterial;
 class ZnxTrimNurbsSurface;
 class ZnxVideo;
 
@@ -91,6 +96,21 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   bool WriteCollections(ZnxDocument* document);
   // The sub-documents of the document, each a "Document" object.
   bool WriteDocuments(ZnxDocument* document);
+
+  // ---- Materials and implementations by reference depth; caches, binding tables and
+  // operators in connection order; savable objects only
+  bool WriteMaterials(ZnxDocument* document);
+  // Lambert and Phong materials also carry the combined colours older readers look for, for
+  // the time of their properties block only.
+  bool WriteMaterial(ZnxSurfaceMaterial* material);
+  bool WriteImplementations(ZnxDocument* document);
+  bool WriteImplementation(ZnxImplementation* implementation);
+  bool WriteCaches(ZnxDocument* document);
+  bool WriteCache(ZnxCache* cache);
+  bool WriteBindingTables(ZnxDocument* document);
+  bool WriteBindingTable(ZnxBindingTable* table);
+  bool WriteBindingOperators(ZnxDocument* document);
+  bool WriteBindingOperator(ZnxBindingOperator* table);
 
   // ---- Videos by reference depth; binary files with embedding on carry the media files that
   // lie beside the output.
