@@ -1,8 +1,11 @@
 #include "sdk/io/native/writer/znx_native_attribute_fields.h"
 
+#include "sdk/foundation/znx_file_utils.h"
+#include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
@@ -67,6 +70,27 @@ void ZnxWriteNativeCameraFields(ZnxFieldStream* s, ZnxCamera* camera) {
   s->WriteIntField("ShowAudio", camera->ShowAudio.Get<bool>() ? 1 : 0);
   AttributeFieldsDouble3(s, "AudioColor", camera->AudioColor);
   s->WriteDoubleField("CameraOrthoZoom", camera->OrthoZoom.Get<double>());
+}
+
+void ZnxWriteNativeCameraStereoFields(ZnxNativeWriteContext& context, ZnxCameraStereo* stereo) {
+  ZnxNode* node = stereo ? stereo->GetNode() : nullptr;
+  if (!node) return;
+  ZnxFieldStream* s = context.mStream;
+  ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(node->GetNodeAttribute()));
+  s->WriteIntField("Version", 100);
+  if (context.Option("EMBEDDED", false) && (context.IsSevenLayout() || s->IsBinary())) {
+    ZnxString file = stereo->PrecompFileName.Get<ZnxString>();
+    if (file.IsEmpty()) file = stereo->RelativePrecompFileName.Get<ZnxString>();
+    const ZnxString path = file.IsEmpty() ? file : s->GetFullPath(file.CStr());
+    // A file that cannot be read, or that lies outside the output's folder, leaves the field
+    // empty.
+    s->BeginField("PrecompFileContent");
+    if (!path.IsEmpty() && ZnxFileUtils::Exist(path.CStr()) && context.MayEmbedFile(path))
+      s->EmbedFile(path.CStr(), nullptr);
+    s->EndField();
+  }
+  ZnxWriteNativeCameraFields(s, stereo->GetLeftCamera());
+  ZnxWriteNativeCameraFields(s, stereo->GetRightCamera());
 }
 
 void ZnxWriteNativeCameraSwitcherFields(ZnxFieldStream* s, ZnxCameraSwitcher* switcher) {

@@ -5,8 +5,10 @@
 #include <vector>
 
 class ZnxCamera;
+class ZnxCameraStereo;
 class ZnxCameraSwitcher;
 class ZnxFieldStream;
+class ZnxNativeWriteContext;
 class ZnxNodeAttribute;
 
 // The type-flag texts of an attribute kind, as readers of both layouts expect them; "Null"
@@ -18,5 +20,8 @@ void ZnxWriteNativeTypeFlags(ZnxFieldStream* stream, const std::vector<const cha
 void ZnxWriteNativeNodeTypeFlags(ZnxFieldStream* stream, const ZnxNodeAttribute* attribute);
 // Nothing for a camera without a node.
 void ZnxWriteNativeCameraFields(ZnxFieldStream* stream, ZnxCamera* camera);
+// "TypeFlags", "Version", with embedding on the precomputed file (only from beside the output;
+// 6.x binary files only), then the left and right cameras' fields. Nothing without a node.
+void ZnxWriteNativeCameraStereoFields(ZnxNativeWriteContext& context, ZnxCameraStereo* stereo);
 void ZnxWriteNativeCameraSwitcherFields(ZnxFieldStream* stream, ZnxCameraSwitcher* switcher);
 void ZnxWriteNativeLightFields(ZnxFieldStream* stream);

@@ -71,13 +71,7 @@ void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
 }
 
 bool ZnxNativeWriterB::WriteCameraStereo(ZnxCameraStereo* stereo) {
-  ZnxNode* node = stereo ? stereo->GetNode() : nullptr;
-  if (!node) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(node->GetNodeAttribute()));
-  s->WriteIntField("Version", 100);
-  if (ZnxCamera* left = stereo->GetLeftCamera()) WriteCamera(left);
-  if (ZnxCamera* right = stereo->GetRightCamera()) WriteCamera(right);
+  ZnxWriteNativeCameraStereoFields(*mCore, stereo);
   return true;
 }
 

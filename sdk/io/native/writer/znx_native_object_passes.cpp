@@ -81,6 +81,7 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
   auto is = [kind](const char* name) { return std::strcmp(kind, name) == 0; };
   if (is("NodeAttributes")) {
     WriteObjectsOfClass(document, ZnxNodeAttribute::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteNodeAttribute));
+    if (ZnxObjectCast<ZnxScene>(document)) WriteGeometryWeightedMaps(document);
   } else if (is("Models")) {
     WriteModels(document);
   } else if (is("GenericNodes")) {

@@ -61,6 +61,7 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
       WriteDocumentModels(document);
   } else if (is("NodeAttributes")) {
     if (!scene || mContext.Option("Model", true)) WriteNodeAttributeSections(document);
+    if (scene) WriteGeometryWeightedMaps(scene);
   } else if (is("GenericNodes")) {
     if (scene) WriteGenericNodes(scene);
   } else if (is("Deformers")) {
@@ -174,16 +175,9 @@ bool ZnxNativeWriterA::WriteNodeAttributeData(ZnxNodeAttribute* attribute) {
       case ZnxNodeAttribute::eNurbs: WriteNurbs(static_cast<ZnxNurbs*>(attribute)); break;
       case ZnxNodeAttribute::ePatch: WritePatch(static_cast<ZnxPatch*>(attribute)); break;
       case ZnxNodeAttribute::eCamera: ZnxWriteNativeCameraFields(s, static_cast<ZnxCamera*>(attribute)); break;
-      case ZnxNodeAttribute::eCameraStereo: {
-        auto* stereo = static_cast<ZnxCameraStereo*>(attribute);
-        if (ZnxNode* node = stereo->GetNode()) {
-          ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(node->GetNodeAttribute()));
-          s->WriteIntField("Version", 100);
-          ZnxWriteNativeCameraFields(s, stereo->GetLeftCamera());
-          ZnxWriteNativeCameraFields(s, stereo->GetRightCamera());
-        }
+      case ZnxNodeAttribute::eCameraStereo:
+        ZnxWriteNativeCameraStereoFields(mContext, static_cast<ZnxCameraStereo*>(attribute));
         break;
-      }
       case ZnxNodeAttribute::eCameraSwitcher:
         ZnxWriteNativeCameraSwitcherFields(s, static_cast<ZnxCameraSwitcher*>(attribute));
         break;

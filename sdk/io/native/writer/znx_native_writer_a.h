@@ -17,6 +17,7 @@ class ZnxCache;
 class ZnxCluster;
 class ZnxExporter;
 class ZnxGeometry;
+class ZnxGeometryWeightedMap;
 class ZnxImplementation;
 class ZnxLayerContainer;
 class ZnxMesh;
@@ -81,6 +82,9 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   // attributes of nodes whose attribute is a subdivision: each an object of its own.
   bool WriteNodeAttributeSections(ZnxDocument* document);
   bool WriteGenericNodes(ZnxScene* scene);
+  // Under the "Model" option, in connection order.
+  bool WriteGeometryWeightedMaps(ZnxDocument* document);
+  bool WriteGeometryWeightedMap(ZnxGeometryWeightedMap* map);
   // The node whose model is being written, read by the material and texture elements.
   ZnxNode* GetCurrentModel() const { return mCurrentModel; }
 

@@ -33,6 +33,7 @@ class ZnxContainer;
 class ZnxExporter;
 class ZnxFileTexture;
 class ZnxGenericNode;
+class ZnxGeometryWeightedMap;
 class ZnxImplementation;
 class ZnxLayeredTexture;
 class ZnxLayerContainer;
@@ -201,6 +202,10 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool WriteBlendShape(ZnxBlendShape* shape);
   bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
+
+  // ---- Geometry weighted maps by reference depth, under the "Model" option
+  bool WriteGeometryWeightedMaps(ZnxDocument* document);
+  bool WriteGeometryWeightedMap(ZnxGeometryWeightedMap* map);
 
   // ---- Constraint and control-set sections
   // Every constraint of the scene by reference depth: characters under the "Character"
