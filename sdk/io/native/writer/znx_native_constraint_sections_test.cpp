@@ -29,18 +29,6 @@ class NativeConstraintSections : public NativeWriterScene {
           return section;
     return nullptr;
   }
-  static std::string Values(const WrittenField* field) {
-    if (!field) return "<none>";
-    std::string out;
-    for (std::string value : field->mValues) {
-      if (value.find('.') != std::string::npos) {
-        while (value.back() == '0') value.pop_back();
-        if (value.back() == '.') value.pop_back();
-      }
-      out += (out.empty() ? "" : " ") + value;
-    }
-    return out;
-  }
   static std::vector<std::string> Links(const WrittenField* group) {
     std::vector<std::string> names;
     for (const WrittenField* link : group ? group->All("LINK") : std::vector<const WrittenField*>{})
@@ -87,8 +75,8 @@ TEST_F(NativeConstraintSections, CharacterFieldsInBothLayouts) {
     const WrittenField* section = Section(file, "Constraint", "Hero");
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->Get("Version"), nullptr);  // 459: no setup version in either layout
-    EXPECT_EQ(Values(section->Get("CHARACTERIZE")), c.characterize);
-    EXPECT_EQ(Values(section->Get("LOCK_XFORM")), c.lockXForm);
+    EXPECT_EQ(WrittenValues(section->Get("CHARACTERIZE")), c.characterize);
+    EXPECT_EQ(WrittenValues(section->Get("LOCK_XFORM")), c.lockXForm);
     for (const char* field : {"REFERENCE", "LEFT_FLOOR", "RIGHT_FLOOR", "LEFT_HANDFLOOR", "RIGHT_HANDFLOOR", "BASE",
                               "AUXILIARY", "SPINE", "NECK", "ROLL", "SPECIAL", "LEFTHAND", "RIGHTHAND", "LEFTFOOT",
                               "RIGHTFOOT", "PROPS"})
@@ -96,16 +84,16 @@ TEST_F(NativeConstraintSections, CharacterFieldsInBothLayouts) {
     EXPECT_TRUE(section->Get("REFERENCE")->mChildren.empty());
     const WrittenField* base = section->Get("BASE");
     EXPECT_EQ(Links(base), std::vector<std::string>({"Hips", "LeftFoot"}));
-    EXPECT_EQ(Values(base->Get("LINK")->Get("TOFFSETZ")), "3");
+    EXPECT_EQ(WrittenValues(base->Get("LINK")->Get("TOFFSETZ")), "3");
     const WrittenField* foot = base->Get("LINK", 1);
-    EXPECT_EQ(Values(foot->Get("NAME")), "FootTemplate");
+    EXPECT_EQ(WrittenValues(foot->Get("NAME")), "FootTemplate");
     ASSERT_NE(foot->Get("ROTATIONSPACE"), nullptr);
-    EXPECT_EQ(Values(foot->Get("ROTATIONSPACE")->Get("AXISLEN")), "4");
+    EXPECT_EQ(WrittenValues(foot->Get("ROTATIONSPACE")->Get("AXISLEN")), "4");
     EXPECT_EQ(Links(section->Get("ROLL")), c.roll);
   }
   character->SetCharacterVersion(460);
   ASSERT_TRUE(Export("character460.znx", kConstraintSeven, "")) << ExportStatus();
-  EXPECT_EQ(Values(Section(ReadWrittenFile(mPath), "Constraint", "Hero")->Get("Version")), "460");
+  EXPECT_EQ(WrittenValues(Section(ReadWrittenFile(mPath), "Constraint", "Hero")->Get("Version")), "460");
 }
 
 TEST_F(NativeConstraintSections, ParentOffsetsOnlyInTheOldLayoutAndOnlyWithASource) {
@@ -118,8 +106,8 @@ TEST_F(NativeConstraintSections, ParentOffsetsOnlyInTheOldLayoutAndOnlyWithASour
   WrittenField file = ReadWrittenFile(mPath);
   EXPECT_EQ(Section(file, "Constraint", "Lonely")->Get("Offset"), nullptr);
   EXPECT_EQ(Section(file, "Constraint", "Lonely")->Get("Version"), nullptr);
-  EXPECT_EQ(Values(Section(file, "Constraint", "Held")->Get("Offset")), "10 20 30 1 2 3 0 0 0");
-  EXPECT_EQ(Values(Section(file, "Constraint", "Held")->Get("Version")), "101");
+  EXPECT_EQ(WrittenValues(Section(file, "Constraint", "Held")->Get("Offset")), "10 20 30 1 2 3 0 0 0");
+  EXPECT_EQ(WrittenValues(Section(file, "Constraint", "Held")->Get("Version")), "101");
 
   ASSERT_TRUE(Export("parent7.znx", kConstraintSeven, "")) << ExportStatus();
   file = ReadWrittenFile(mPath);

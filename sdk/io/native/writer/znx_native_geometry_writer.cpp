@@ -304,6 +304,19 @@ bool ZnxNativeGeometryWriter::WriteSubDiv(ZnxSubDiv* subdiv) {
   return true;
 }
 
+void ZnxNativeGeometryWriter::WriteMeshSmoothness(ZnxMesh* mesh) {
+  if (mesh->GetSmoothness() <= 1) return;
+  ZnxFieldStream* s = mStream;
+  s->WriteIntField("Smoothness", mesh->GetSmoothness());
+  s->WriteIntField("PreviewDivisionLevels", mesh->GetPreviewDivisionLevels());
+  s->WriteIntField("RenderDivisionLevels", mesh->GetRenderDivisionLevels());
+  s->WriteIntField("DisplaySubdivisions", mesh->GetDisplaySubdivisions() ? 1 : 0);
+  s->WriteIntField("BoundaryRule", mesh->GetBoundaryRule());
+  s->WriteIntField("PreserveBorders", mesh->GetPreserveBorders() ? 1 : 0);
+  s->WriteIntField("PreserveHardEdges", mesh->GetPreserveHardEdges() ? 1 : 0);
+  s->WriteIntField("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness() ? 1 : 0);
+}
+
 void ZnxNativeGeometryWriter::WriteMeshVertices(ZnxMesh* mesh) {
   Points("Vertices", mesh->GetControlPointsCount(), mesh->GetControlPoints(), mesh->GetPivot(), false);
 }

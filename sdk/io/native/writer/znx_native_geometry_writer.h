@@ -56,7 +56,9 @@ class ZnxNativeGeometryWriter {
   bool WriteBoundary(ZnxBoundary* boundary);
   bool WriteLine(ZnxLine* line);
   bool WriteSubDiv(ZnxSubDiv* subdiv);
-  // The four fields a mesh has in both layouts, in the layout's form.
+  // The fields a mesh has in both layouts, in the layout's form; the eight subdivision fields
+  // only for a smoothness above 1.
+  void WriteMeshSmoothness(ZnxMesh* mesh);
   void WriteMeshVertices(ZnxMesh* mesh);
   void WritePolygonVertexIndex(ZnxMesh* mesh);
   void WriteMeshEdges(ZnxMesh* mesh);

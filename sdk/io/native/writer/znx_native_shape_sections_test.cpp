@@ -57,19 +57,6 @@ class NativeShapeSections : public NativeWriterScene {
       if (geometry->Value(1).find(name) != std::string::npos && geometry->Value(2) == "Shape") return geometry;
     return nullptr;
   }
-  static std::string Values(const WrittenField* field) {
-    if (!field) return "<none>";
-    std::string out;
-    for (std::string value : field->mValues) {
-      if (value.find('.') != std::string::npos) {
-        while (value.back() == '0') value.pop_back();
-        if (value.back() == '.') value.pop_back();
-      }
-      if (value == "-0") value = "0";
-      out += (out.empty() ? "" : " ") + value;
-    }
-    return out;
-  }
 
   ZnxMesh* mMesh = nullptr;
   ZnxBlendShape* mBlend = nullptr;
@@ -99,9 +86,9 @@ TEST_F(NativeShapeSections, ChangedPointsAndTheirDeltasInTheCurrentLayout) {
     SCOPED_TRACE(c.name);
     const WrittenField* shape = ShapeObject(file, c.name);
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(Values(shape->Get("Version")), "100");
-    EXPECT_EQ(Values(shape->Get("Indexes")), c.indexes);
-    EXPECT_EQ(Values(shape->Get("Vertices")), c.vertices);
+    EXPECT_EQ(WrittenValues(shape->Get("Version")), "100");
+    EXPECT_EQ(WrittenValues(shape->Get("Indexes")), c.indexes);
+    EXPECT_EQ(WrittenValues(shape->Get("Vertices")), c.vertices);
     EXPECT_EQ(shape->Get("Normals"), nullptr);  // the base has no normals
   }
   // Version 201100 nests the targets in the geometry instead.
@@ -116,7 +103,7 @@ TEST_F(NativeShapeSections, ChangedPointsAndTheirDeltasInTheCurrentLayout) {
   std::vector<std::string> inlined;
   for (const WrittenField* geometry : old.Get("Objects")->All("Geometry"))
     for (const WrittenField* shape : geometry->All("Shape"))
-      inlined.push_back(shape->Value(0) + ":" + Values(shape->Get("Indexes")) + ":" + Values(shape->Get("Vertices")));
+      inlined.push_back(shape->Value(0) + ":" + WrittenValues(shape->Get("Indexes")) + ":" + WrittenValues(shape->Get("Vertices")));
   EXPECT_EQ(inlined, std::vector<std::string>({"Same:0:0 0 0", "Moved:2:0 1 0", "Short:0:0 0 0"}));
 }
 
@@ -132,8 +119,8 @@ TEST_F(NativeShapeSections, NormalDeltasOnlyAgainstABaseWithNormals) {
   ASSERT_TRUE(Export("normals.znx", 0, "ZNX201600")) << ExportStatus();
   file = ReadWrittenFile(mPath);
   // Point 3 changed: its normal turns from z to y; a shape without normals gives zeros.
-  EXPECT_EQ(Values(ShapeObject(file, "Bent")->Get("Normals")), "0 1 -1");
-  EXPECT_EQ(Values(ShapeObject(file, "Bare")->Get("Normals")), "0 0 0");
+  EXPECT_EQ(WrittenValues(ShapeObject(file, "Bent")->Get("Normals")), "0 1 -1");
+  EXPECT_EQ(WrittenValues(ShapeObject(file, "Bare")->Get("Normals")), "0 0 0");
   // Neither geometry's normals were touched.
   EXPECT_EQ(bent->GetLayer(0)->GetNormals()->GetDirectArray().GetAt(3)[1], 1.0);
   EXPECT_EQ(mMesh->GetLayer(0)->GetNormals()->GetDirectArray().GetAt(3)[2], 1.0);

@@ -31,16 +31,7 @@ ZnxNativeGeometryWriter ZnxNativeWriterA::GeometryWriter() {
 }
 
 bool ZnxNativeWriterA::WriteMeshSmoothness(ZnxMesh* mesh) {
-  if (mesh->GetSmoothness() <= 1) return true;
-  ZnxFieldStream* s = mContext.mStream;
-  s->WriteIntField("Smoothness", mesh->GetSmoothness());
-  s->WriteIntField("PreviewDivisionLevels", mesh->GetPreviewDivisionLevels());
-  s->WriteIntField("RenderDivisionLevels", mesh->GetRenderDivisionLevels());
-  s->WriteIntField("DisplaySubdivisions", mesh->GetDisplaySubdivisions() ? 1 : 0);
-  s->WriteIntField("BoundaryRule", mesh->GetBoundaryRule());
-  s->WriteIntField("PreserveBorders", mesh->GetPreserveBorders() ? 1 : 0);
-  s->WriteIntField("PreserveHardEdges", mesh->GetPreserveHardEdges() ? 1 : 0);
-  s->WriteIntField("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness() ? 1 : 0);
+  GeometryWriter().WriteMeshSmoothness(mesh);
   return true;
 }
 

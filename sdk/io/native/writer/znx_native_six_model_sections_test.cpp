@@ -57,19 +57,6 @@ class NativeSixModelSections : public NativeWriterScene {
     }
     return nullptr;
   }
-  static std::string Values(const WrittenField* field) {
-    if (!field) return "<none>";
-    std::string out;
-    for (std::string value : field->mValues) {
-      if (value.find('.') != std::string::npos) {
-        while (value.back() == '0') value.pop_back();
-        if (value.back() == '.') value.pop_back();
-      }
-      if (value == "-0") value = "0";
-      out += (out.empty() ? "" : " ") + value;
-    }
-    return out;
-  }
   int32_t mFiles = 0;
 };
 
@@ -94,18 +81,18 @@ TEST_F(NativeSixModelSections, NodesCamerasAndSkeletonsReadBack) {
     const WrittenField file = ReadWrittenFile(mPath);
     const WrittenField* cube = Section(file, "Model", "Cube");
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(Values(cube->Get("Version")), "232");
+    EXPECT_EQ(WrittenValues(cube->Get("Version")), "232");
     // The letter 'F'; the text form reads back as its code.
-    const std::string shading = Values(cube->Get("Shading"));
+    const std::string shading = WrittenValues(cube->Get("Shading"));
     EXPECT_TRUE(shading == "F" || shading == "70") << shading;
-    EXPECT_EQ(Values(cube->Get("Culling")), "CullingOff");  // mode 7 is no mode
-    EXPECT_EQ(Values(cube->Get("TypeFlags")), "Null");     // no attribute: no name fields
+    EXPECT_EQ(WrittenValues(cube->Get("Culling")), "CullingOff");  // mode 7 is no mode
+    EXPECT_EQ(WrittenValues(cube->Get("TypeFlags")), "Null");     // no attribute: no name fields
     EXPECT_EQ(cube->Get("NodeAttributeName"), nullptr);
     const WrittenField* cam = Section(file, "Model", "Cam");
     ASSERT_NE(cam, nullptr);
-    EXPECT_EQ(Values(cam->Get("CameraOrthoZoom")), "2.5");
-    EXPECT_EQ(Values(cam->Get("NodeAttributeName")), "NodeAttribute::CameraAttribute");
-    EXPECT_EQ(Values(Section(file, "Model", "Bone")->Get("TypeFlags")), "Skeleton");
+    EXPECT_EQ(WrittenValues(cam->Get("CameraOrthoZoom")), "2.5");
+    EXPECT_EQ(WrittenValues(cam->Get("NodeAttributeName")), "NodeAttribute::CameraAttribute");
+    EXPECT_EQ(WrittenValues(Section(file, "Model", "Bone")->Get("TypeFlags")), "Skeleton");
 
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
     mManager->FillIOSettingsDefaults(settings, true);
@@ -142,10 +129,10 @@ TEST_F(NativeSixModelSections, MeshesInsideTheirModelAndOtherGeometryOnTheirOwn)
   const WrittenField file = ReadWrittenFile(mPath);
   const WrittenField* cube = Section(file, "Model", "Cube");
   ASSERT_NE(cube, nullptr);
-  EXPECT_EQ(Values(cube->Get("Vertices")), "0 0 0 1 0 0 2 0 0 3 0 0 4 0 0");  // always moved: as stored here
-  EXPECT_EQ(Values(cube->Get("PolygonVertexIndex")), "0 1 2 -4 3 2 -5");
-  EXPECT_EQ(Values(cube->Get("GeometryVersion")), "124");
-  EXPECT_EQ(Values(cube->Get("NodeAttributeName")), "Geometry::Mesh");
+  EXPECT_EQ(WrittenValues(cube->Get("Vertices")), "0 0 0 1 0 0 2 0 0 3 0 0 4 0 0");  // always moved: as stored here
+  EXPECT_EQ(WrittenValues(cube->Get("PolygonVertexIndex")), "0 1 2 -4 3 2 -5");
+  EXPECT_EQ(WrittenValues(cube->Get("GeometryVersion")), "124");
+  EXPECT_EQ(WrittenValues(cube->Get("NodeAttributeName")), "Geometry::Mesh");
   // The curve's model holds nothing of it; the curve is a section of its own.
   const WrittenField* curveModel = Section(file, "Model", "CurveNode");
   ASSERT_NE(curveModel, nullptr);
@@ -153,13 +140,13 @@ TEST_F(NativeSixModelSections, MeshesInsideTheirModelAndOtherGeometryOnTheirOwn)
   EXPECT_EQ(curveModel->Get("NodeAttributeName"), nullptr);
   const WrittenField* curveSection = Section(file, "Geometry", "Curve");
   ASSERT_NE(curveSection, nullptr);
-  EXPECT_EQ(Values(curveSection->Get("Type")), "NurbsCurve");
-  EXPECT_EQ(Values(curveSection->Get("KnotVector")), "0 0 0 0");  // count + order knots
+  EXPECT_EQ(WrittenValues(curveSection->Get("Type")), "NurbsCurve");
+  EXPECT_EQ(WrittenValues(curveSection->Get("KnotVector")), "0 0 0 0");  // count + order knots
   // A switcher without cameras: an empty name list.
   const WrittenField* switcherModel = Section(file, "Model", "SwitcherNode");
   ASSERT_NE(switcherModel, nullptr);
-  EXPECT_EQ(Values(switcherModel->Get("CameraIndexName")), "");
-  EXPECT_EQ(Values(switcherModel->Get("Name")), "Model::Camera Switcher");
+  EXPECT_EQ(WrittenValues(switcherModel->Get("CameraIndexName")), "");
+  EXPECT_EQ(WrittenValues(switcherModel->Get("Name")), "Model::Camera Switcher");
 
   // Without the model option the mesh is only flagged; cameras and the like would keep theirs.
   SetOption("Model", false);
@@ -167,7 +154,7 @@ TEST_F(NativeSixModelSections, MeshesInsideTheirModelAndOtherGeometryOnTheirOwn)
   const WrittenField bare = ReadWrittenFile(mPath);
   cube = Section(bare, "Model", "Cube");
   ASSERT_NE(cube, nullptr);
-  EXPECT_EQ(Values(cube->Get("TypeFlags")), "Null");
+  EXPECT_EQ(WrittenValues(cube->Get("TypeFlags")), "Null");
   EXPECT_EQ(cube->Get("Vertices"), nullptr);
   EXPECT_EQ(cube->Get("NodeAttributeName"), nullptr);
   EXPECT_EQ(Section(bare, "Geometry", "Curve"), nullptr);
@@ -209,11 +196,11 @@ TEST_F(NativeSixModelSections, ClustersAndExactShapeChanges) {
     SCOPED_TRACE(c.name);
     const WrittenField* cluster = Section(file, "Deformer", c.name);
     ASSERT_NE(cluster, nullptr);
-    EXPECT_EQ(Values(cluster->Get("Mode")), c.modeField);
-    EXPECT_EQ(Values(cluster->Get("Indexes")), "2");
-    EXPECT_EQ(Values(cluster->Get("Weights")), "0.5");
+    EXPECT_EQ(WrittenValues(cluster->Get("Mode")), c.modeField);
+    EXPECT_EQ(WrittenValues(cluster->Get("Indexes")), "2");
+    EXPECT_EQ(WrittenValues(cluster->Get("Weights")), "0.5");
     // An identity link: "Transform" is the stored transform, row by row.
-    EXPECT_EQ(Values(cluster->Get("Transform")), "1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1");
+    EXPECT_EQ(WrittenValues(cluster->Get("Transform")), "1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1");
     EXPECT_EQ(cluster->Get("AssociateModel"), nullptr);
   }
   const WrittenField* cube = Section(file, "Model", "Cube");
@@ -221,7 +208,7 @@ TEST_F(NativeSixModelSections, ClustersAndExactShapeChanges) {
   const WrittenField* written = cube->Get("Shape");
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(written->Value(0), "Nudge");
-  EXPECT_EQ(Values(written->Get("Indexes")), "1");
+  EXPECT_EQ(WrittenValues(written->Get("Indexes")), "1");
   ASSERT_EQ(written->Get("Vertices")->mValues.size(), 3u);
 }
 
@@ -249,12 +236,12 @@ TEST_F(NativeSixModelSections, TextureElementsNameTheNodesTextures) {
   const WrittenField* element = cube->Get("LayerElementTexture");
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->Value(0), "0");
-  EXPECT_EQ(Values(element->Get("BlendMode")), "Screen\t");
+  EXPECT_EQ(WrittenValues(element->Get("BlendMode")), "Screen\t");
   // The second of the node's textures; none; one the node does not use; past the array.
-  EXPECT_EQ(Values(element->Get("TextureId")), "1 -1 -1 -1");
+  EXPECT_EQ(WrittenValues(element->Get("TextureId")), "1 -1 -1 -1");
   const WrittenField* entry = cube->Get("Layer")->Get("LayerElement");
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(Values(entry->Get("Type")), "LayerElementTexture");
+  EXPECT_EQ(WrittenValues(entry->Get("Type")), "LayerElementTexture");
 }
 
 }  // namespace

@@ -69,19 +69,6 @@ class NativeSurfaceSections : public NativeWriterScene {
       if (geometry->Get(field)) return geometry;
     return nullptr;
   }
-  static std::string Values(const WrittenField* field) {
-    if (!field) return "<none>";
-    std::string out;
-    for (const std::string& value : field->mValues) out += (out.empty() ? "" : " ") + Trim(value);
-    return out;
-  }
-  // "2.000000" as "2"; texts as they are.
-  static std::string Trim(std::string value) {
-    if (value.find('.') == std::string::npos) return value;
-    while (!value.empty() && value.back() == '0') value.pop_back();
-    if (!value.empty() && value.back() == '.') value.pop_back();
-    return value;
-  }
   int32_t mFiles = 0;
 };
 
@@ -165,7 +152,7 @@ TEST_F(NativeSurfaceSections, EveryKindReadsBackInBinaryAndAscii) {
   const WrittenField file = ReadWrittenFile(mPath.substr(0, mPath.size() - 5) + "0.znx");
   const WrittenField* written = GeometryWith(file, "LineVersion");
   ASSERT_NE(written, nullptr);
-  EXPECT_EQ(Values(written->Get("PointsIndex")), "0 -2 -3");
+  EXPECT_EQ(WrittenValues(written->Get("PointsIndex")), "0 -2 -3");
   EXPECT_LE(written->All("Properties70").size(), 1u);
 }
 
@@ -184,12 +171,12 @@ TEST_F(NativeSurfaceSections, FlippedNurbsIsWrittenTurnedAndTheSceneKeepsItsOwn)
   const WrittenField file = ReadWrittenFile(mPath);
   const WrittenField* written = GeometryWith(file, "NurbVersion");
   ASSERT_NE(written, nullptr);
-  EXPECT_EQ(Values(written->Get("Dimensions")), "2 3");
-  EXPECT_EQ(Values(written->Get("Step")), "5 3");
-  EXPECT_EQ(Values(written->Get("KnotVectorU")), "100 101 102 103");
-  EXPECT_EQ(Values(written->Get("KnotVectorV")), "0 1 2 3 4");
+  EXPECT_EQ(WrittenValues(written->Get("Dimensions")), "2 3");
+  EXPECT_EQ(WrittenValues(written->Get("Step")), "5 3");
+  EXPECT_EQ(WrittenValues(written->Get("KnotVectorU")), "100 101 102 103");
+  EXPECT_EQ(WrittenValues(written->Get("KnotVectorV")), "0 1 2 3 4");
   // Written point (i, j) of the turned grid is stored point (j, i): x = j, y = i.
-  EXPECT_EQ(Values(written->Get("Points")), "0 0 0 1 0 1 1 2 1 0 10 1 1 1 11 2 2 0 20 1 2 1 21 2");
+  EXPECT_EQ(WrittenValues(written->Get("Points")), "0 0 0 1 0 1 1 2 1 0 10 1 1 1 11 2 2 0 20 1 2 1 21 2");
 
   ZnxNurbs* read = Attribute<ZnxNurbs>(ReadBack(), "flip");
   ASSERT_NE(read, nullptr);
@@ -217,7 +204,7 @@ TEST_F(NativeSurfaceSections, PivotMovesPointsOnlyBeyondTheToleranceAndNeverTheW
     ZnxNode* node = AddNode("pivoted", curve);
     ASSERT_TRUE(Export("pivot" + std::to_string(mFiles++) + ".znx", 0, "ZNX201600")) << ExportStatus();
     const WrittenField file = ReadWrittenFile(mPath);
-    EXPECT_EQ(Values(GeometryWith(file, "NurbsCurveVersion")->Get("Points")), c.points);
+    EXPECT_EQ(WrittenValues(GeometryWith(file, "NurbsCurveVersion")->Get("Points")), c.points);
     mScene->GetRootNode()->RemoveChild(node);
     node->Destroy();  // and its attribute
   }

@@ -41,6 +41,22 @@ struct WrittenField {
   std::string Value(size_t index) const { return index < mValues.size() ? mValues[index] : "<none>"; }
 };
 
+// The field's values joined by spaces, numbers without trailing zeros ("0.5", "2"; "-0" as
+// "0"); "<none>" without a field.
+inline std::string WrittenValues(const WrittenField* field) {
+  if (!field) return "<none>";
+  std::string out;
+  for (std::string value : field->mValues) {
+    if (value.find('.') != std::string::npos) {
+      while (value.back() == '0') value.pop_back();
+      if (value.back() == '.') value.pop_back();
+    }
+    if (value == "-0") value = "0";
+    out += (out.empty() ? "" : " ") + value;
+  }
+  return out;
+}
+
 inline void ReadWrittenBlock(ZnxFieldStream& r, WrittenField& into, int32_t depth) {
   const int32_t names = r.GetFieldNameCount();
   for (int32_t n = 0; n < names; ++n) {
