@@ -5,31 +5,14 @@
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/io/native/writer/znx_native_geometry_writer.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 void ZnxNativeWriterB::WriteControlPoints(const char* fieldName, int32_t count, const ZnxVector4* points,
                                           const ZnxAffineMatrix& matrix, bool withW) {
-  if (count <= 0 || !points) return;
-  static const ZnxAffineMatrix kIdentity;
-  ZnxFieldStream* s = mCore->mStream;
-  const int32_t components = withW ? 4 : 3;
-  s->BeginField(fieldName);
-  if (matrix.NotEquals(kIdentity)) {
-    std::vector<double> values;
-    values.reserve(static_cast<size_t>(count) * components);
-    for (int32_t i = 0; i < count; ++i) {
-      const ZnxVector4 moved = matrix.MultiplyPoint(points[i]);
-      values.insert(values.end(), {moved[0], moved[1], moved[2]});
-      if (withW) values.push_back(points[i][3]);
-    }
-    s->WriteDoubleArray(static_cast<int64_t>(values.size()), values.data());
-  } else {
-    // Three of the four doubles of every point: w is skipped by the stride.
-    s->WriteDoubleArray(count, points[0].Data(), components, sizeof(ZnxVector4));
-  }
-  s->EndField();
+  GeometryWriter().Points(fieldName, count, points, matrix, withW);
 }
 
 void ZnxNativeWriterB::WriteDoubleArrayField(const char* fieldName, int32_t count, const double* values) {

@@ -1,66 +1,54 @@
-// The 7.x geometry content of a node attribute: the mesh's points, polygons and edges, then
-// the common geometry tail with its layer elements and "Layer" blocks.
+// The 7.x geometry content of a node attribute: every geometry kind through the geometry
+// writer both layouts share, and the common geometry tail with its layer elements, "Layer"
+// blocks and, for "ZNX201100", the blend-shape targets.
 
 #include <vector>
 
-#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_sorted_set.h"
+#include "sdk/geometry/znx_boundary.h"
+#include "sdk/geometry/znx_geometry.h"
+#include "sdk/geometry/znx_line.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_trim_nurbs_surface.h"
+#include "sdk/io/native/writer/znx_native_geometry_writer.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_node_attribute.h"
 
+ZnxNativeGeometryWriter ZnxNativeWriterB::GeometryWriter() {
+  ZnxNativeGeometryWriter writer(*mCore);
+  writer.mTail = [this](ZnxLayerContainer* geometry, const std::vector<int32_t>* order) {
+    const std::vector<int32_t>* saved = mShapePointOrder;
+    mShapePointOrder = order;
+    WriteGeometryLayers(geometry);
+    mShapePointOrder = saved;
+  };
+  return writer;
+}
+
 bool ZnxNativeWriterB::WriteMeshSmoothness(ZnxMesh* mesh) {
-  if (mesh->GetSmoothness() <= 1) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  s->WriteIntField("Smoothness", mesh->GetSmoothness());
-  s->WriteIntField("PreviewDivisionLevels", mesh->GetPreviewDivisionLevels());
-  s->WriteIntField("RenderDivisionLevels", mesh->GetRenderDivisionLevels());
-  s->WriteIntField("DisplaySubdivisions", mesh->GetDisplaySubdivisions() ? 1 : 0);
-  s->WriteIntField("BoundaryRule", mesh->GetBoundaryRule());
-  s->WriteIntField("PreserveBorders", mesh->GetPreserveBorders() ? 1 : 0);
-  s->WriteIntField("PreserveHardEdges", mesh->GetPreserveHardEdges() ? 1 : 0);
-  s->WriteIntField("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness() ? 1 : 0);
+  GeometryWriter().WriteMeshSmoothness(mesh);
   return true;
 }
 
 bool ZnxNativeWriterB::WriteMeshVertices(ZnxMesh* mesh) {
-  WriteControlPoints("Vertices", mesh->GetControlPointsCount(), mesh->GetControlPoints(), mesh->GetPivot(), false);
+  GeometryWriter().WriteMeshVertices(mesh);
   return true;
 }
 
 bool ZnxNativeWriterB::WritePolygonVertexIndex(ZnxMesh* mesh) {
-  const int32_t polygons = mesh->GetPolygonCount();
-  const int32_t count = mesh->GetPolygonVertexCount();
-  const int32_t* vertices = mesh->GetPolygonVertices();
-  if (polygons <= 0 || count <= 0 || !vertices) return true;
-  // The last vertex of every polygon is complemented. The polygon starts are checked against
-  // the array, so starts out of order or past the end cannot make the walk skip the marks:
-  // every polygon ends where the next valid start begins, the last one at the array's end.
-  std::vector<int32_t> values(vertices, vertices + count);
-  int32_t previousStart = 0;
-  for (int32_t p = 1; p < polygons; ++p) {
-    const int32_t start = mesh->GetPolygonVertexIndex(p);
-    if (start <= previousStart || start > count) continue;
-    values[start - 1] = -values[start - 1] - 1;
-    previousStart = start;
-  }
-  values[count - 1] = -values[count - 1] - 1;
-  ZnxFieldStream* s = mCore->mStream;
-  s->BeginField("PolygonVertexIndex");
-  s->WriteIntArray(count, values.data());
-  s->EndField();
+  GeometryWriter().WritePolygonVertexIndex(mesh);
   return true;
 }
 
 bool ZnxNativeWriterB::WriteMeshEdges(ZnxMesh* mesh) {
-  const ZnxArray<int32_t>& edges = mesh->GetMeshEdgeStarts();
-  if (edges.GetCount() <= 0) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  s->BeginField("Edges");
-  s->WriteIntArray(edges.GetCount(), edges.GetData());
-  s->EndField();
+  GeometryWriter().WriteMeshEdges(mesh);
   return true;
 }
 
@@ -71,6 +59,27 @@ bool ZnxNativeWriterB::WriteMesh(ZnxMesh* mesh) {
   WritePolygonVertexIndex(mesh);
   WriteMeshEdges(mesh);
   return WriteGeometryLayers(mesh);
+}
+
+bool ZnxNativeWriterB::WriteNurbs(ZnxNurbs* nurbs) { return GeometryWriter().WriteNurbs(nurbs); }
+bool ZnxNativeWriterB::WriteNurbsSurface(ZnxNurbsSurface* surface) {
+  return GeometryWriter().WriteNurbsSurface(surface);
+}
+bool ZnxNativeWriterB::WritePatch(ZnxPatch* patch) { return GeometryWriter().WritePatch(patch); }
+bool ZnxNativeWriterB::WriteNurbsCurve(ZnxNurbsCurve* curve) { return GeometryWriter().WriteNurbsCurve(curve); }
+bool ZnxNativeWriterB::WriteTrimNurbsSurface(ZnxTrimNurbsSurface* surface) {
+  return GeometryWriter().WriteTrimNurbsSurface(surface);
+}
+bool ZnxNativeWriterB::WriteBoundary(ZnxBoundary* boundary) { return GeometryWriter().WriteBoundary(boundary); }
+bool ZnxNativeWriterB::WriteLine(ZnxLine* line) { return GeometryWriter().WriteLine(line); }
+
+bool ZnxNativeWriterB::WriteShape(ZnxShape* shape) {
+  ZnxGeometry* base = shape ? shape->GetBaseGeometry() : nullptr;
+  if (!base) return false;
+  mCore->mStream->WriteIntField("Version", 100);
+  GeometryWriter().WriteShapeDeltas(shape, base);
+  mCore->WriteObjectWithProgress(shape);
+  return true;
 }
 
 bool ZnxNativeWriterB::WriteGeometryLayers(ZnxLayerContainer* geometry) {
@@ -84,11 +93,16 @@ bool ZnxNativeWriterB::WriteGeometryLayers(ZnxLayerContainer* geometry) {
     WriteLayerElementColor(geometry, numbers);
     WriteLayerElementUVs(geometry, numbers);
     WriteLayerElementSmoothing(geometry, numbers);
+    WriteLayerElementUserData(geometry, numbers);
     WriteLayerElementVisibility(geometry, numbers);
     WriteLayerElementEdgeCrease(geometry, numbers);
     WriteLayerElementVertexCrease(geometry, numbers);
     WriteLayerElementHole(geometry, numbers);
   }
   WriteLayerElementMaterial(geometry, numbers);
-  return WriteLayers(geometry, numbers);
+  const bool ok = WriteLayers(geometry, numbers);
+  // Later versions write targets as shape objects of their own.
+  if (GetVersionNumber() == 201100 && geometry->GetAttributeType() != ZnxNodeAttribute::eTrimNurbsSurface)
+    GeometryWriter().WriteInlineShapes(ZnxObjectCast<ZnxGeometry>(geometry), mShapePointOrder);
+  return ok;
 }

@@ -7,11 +7,13 @@
 #include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/io/native/writer/znx_native_geometry_writer.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_user_data.h"
 
 namespace {
 
@@ -194,6 +196,56 @@ bool ZnxNativeWriterB::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, Z
   return true;
 }
 
+bool ZnxNativeWriterB::WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
+  ZnxFieldStream* s = mCore->mStream;
+  LayerElementWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
+    auto* data = static_cast<ZnxLayerElementUserData*>(element);
+    LayerElementBegin(s, numbers, element, "LayerElementUserData", number, 101);
+    s->WriteIntField("UserDataId", data->GetId());
+    for (int32_t k = 0; k < data->GetChannelCount(); ++k) {
+      const ZnxDataType type = data->GetChannelDataType(k);
+      const char* name = data->GetChannelName(k);
+      s->BeginField("UserDataArray");
+      s->BeginBlock();
+      s->WriteStringField("UserDataType", type.GetName() ? type.GetName() : "");
+      s->WriteStringField("UserDataName", name ? name : "");
+      // Channels of other types hold no array; a write-locked array counts as empty.
+      ZnxLayerElementArray* array = data->GetChannelArray(k);
+      if (array && array->GetCount() > 0 && !array->IsWriteLocked()) {
+        switch (type.GetType()) {
+          case ZnxLayerElementValueType<bool>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementBoolArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<int32_t>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementIntArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<float>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementFloatArray(array);
+            s->EndField();
+            break;
+          case ZnxLayerElementValueType<double>::kCode:
+            s->BeginField("UserData");
+            WriteLayerElementDoubleArray(array);
+            s->EndField();
+            break;
+          default: break;
+        }
+      }
+      s->EndBlock();
+      s->EndField();
+    }
+    if (element->GetReferenceMode() == ZnxLayerElement::eIndexToDirect)
+      WriteLayerElementIntArrayField("UserDataIndex", element->GetIndexArray());
+    LayerElementEnd(s);
+  });
+  return true;
+}
+
 bool ZnxNativeWriterB::WriteLayerElementFlags(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
                                               const char* field) {
   ZnxFieldStream* s = mCore->mStream;
@@ -237,50 +289,7 @@ bool ZnxNativeWriterB::WriteLayerElementVertexCrease(ZnxLayerContainer* geometry
   return WriteLayerElementCrease(geometry, numbers, ZnxLayerElement::eVertexCrease, "VertexCrease");
 }
 
-namespace {
-
-void LayerEntry(ZnxFieldStream* s, ZnxSortedSet& numbers, const char* type, ZnxLayerElement* element) {
-  s->BeginField("LayerElement");
-  s->BeginBlock();
-  s->WriteStringField("Type", type);
-  s->WriteIntField("TypedIndex", static_cast<int32_t>(numbers.Get(reinterpret_cast<uint64_t>(element))));
-  s->EndBlock();
-  s->EndField();
-}
-
-bool LayerHoldsAnyElement(ZnxLayer* layer) {
-  for (int32_t type = 1; type <= ZnxLayerElement::kTypeCount; ++type) {
-    if (layer->GetLayerElementOfType(type)) return true;
-    if (ZnxLayerElement::IsTextureType(type) && layer->GetLayerElementOfType(type, true)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool ZnxNativeWriterB::WriteLayers(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
-  ZnxFieldStream* s = mCore->mStream;
-  int32_t number = 0;
-  for (int32_t i = 0; i < geometry->GetLayerCount(); ++i) {
-    ZnxLayer* layer = geometry->GetLayer(i);
-    if (!layer || !LayerHoldsAnyElement(layer)) continue;
-    s->BeginField("Layer");
-    s->WriteInt(number++);
-    s->BeginBlock();
-    s->WriteIntField("Version", 100);
-    for (int32_t kind = ZnxLayerElement::eNormal; kind <= ZnxLayerElement::eVisibility; ++kind) {
-      if (kind == ZnxLayerElement::eUV) continue;
-      if (ZnxLayerElement* element = layer->GetLayerElementOfType(kind))
-        LayerEntry(s, numbers, ZnxLayerElement::TypeFileName(kind), element);
-    }
-    for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
-      if (ZnxLayerElement* texture = layer->GetLayerElementOfType(type))
-        LayerEntry(s, numbers, ZnxLayerElement::TypeFileName(type), texture);
-      if (ZnxLayerElement* uv = layer->GetLayerElementOfType(type, true))
-        LayerEntry(s, numbers, ZnxLayerElement::TextureUVFileName(type), uv);
-    }
-    s->EndBlock();
-    s->EndField();
-  }
+  GeometryWriter().WriteLayerBlocks(geometry, numbers);
   return true;
 }

@@ -1,18 +1,25 @@
-// The 7.x sections of surface materials, shading implementations and binding tables.
+// The sections of surface materials, shading implementations, caches and binding tables of
+// both layouts, and the 6.x walks over them.
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "sdk/foundation/znx_type_codes.h"
+#include "sdk/io/native/writer/znx_native_object_collector.h"
+#include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
+#include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/object/znx_data_types.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/shading/znx_binding_operator.h"
 #include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_binding_table_entry.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_surface_material.h"
 
@@ -66,15 +73,13 @@ struct MaterialLegacySaved {
   int32_t mTypeCode;
 };
 
-}  // namespace
-
-bool ZnxNativeWriterB::WriteMaterial(ZnxSurfaceMaterial* material) {
-  if (!material) return true;
-  ZnxNativeWriterBCore& c = *mCore;
+// The material section of both layouts; `hide` keeps a property out of this write.
+void MaterialWriteSection(ZnxNativeWriteContext& c, ZnxSurfaceMaterial* material,
+                          const std::function<bool(ZnxObject*, const char*)>& hide) {
   ZnxFieldStream* s = c.mStream;
   const char* kind = material->GetKindName();
   // A template outside the reference list refuses the header; the section is then left out.
-  if (!c.WriteObjectHeader(material, "Material", kind ? kind : "")) return true;
+  if (!c.WriteObjectHeader(material, "Material", kind ? kind : "")) return;
   s->BeginBlock();
   s->WriteIntField("Version", 102);
   ZnxSurfaceMaterial* reference = ZnxObjectCast<ZnxSurfaceMaterial>(material->GetPageSource());
@@ -101,7 +106,7 @@ bool ZnxNativeWriterB::WriteMaterial(ZnxSurfaceMaterial* material) {
     ZnxProperty existing = material->FindProperty(row.mName);
     if (legacyReference && MaterialRowEqual(values, MaterialRowValues(legacyReference, row))) {
       // The template carries the value: a property left from elsewhere must not be written.
-      if (existing.IsValid()) HideProperty(material, row.mName);
+      if (existing.IsValid()) hide(material, row.mName);
       continue;
     }
     const bool vector = row.mColor && std::string(row.mName) != "Opacity" && std::string(row.mName) != "Reflectivity";
@@ -132,25 +137,54 @@ bool ZnxNativeWriterB::WriteMaterial(ZnxSurfaceMaterial* material) {
   }
   s->EndBlock();
   s->EndField();
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteMaterial(ZnxSurfaceMaterial* material) {
+  if (material)
+    MaterialWriteSection(*mCore, material, [this](ZnxObject* o, const char* name) { return HideProperty(o, name); });
   return true;
 }
 
-bool ZnxNativeWriterB::WriteImplementation(ZnxImplementation* implementation) {
-  if (!implementation) return true;
-  ZnxNativeWriterBCore& c = *mCore;
-  const char* kind = implementation->GetKindName();
-  if (!c.WriteObjectHeader(implementation, "Implementation", kind ? kind : "")) return true;
-  c.mStream->BeginBlock();
-  c.mStream->WriteIntField("Version", 100);
-  c.WriteObjectWithProgress(implementation);
-  c.mStream->EndBlock();
-  c.mStream->EndField();
+bool ZnxNativeWriterA::WriteMaterial(ZnxSurfaceMaterial* material) {
+  if (material)
+    MaterialWriteSection(mContext, material, [this](ZnxObject* o, const char* name) { return HideProperty(o, name); });
   return true;
 }
 
 namespace {
 
-void MaterialWriteBindingTable(ZnxNativeWriterBCore& c, ZnxBindingTableBase* table, const char* section) {
+void MaterialVersionAndProperties(ZnxNativeWriteContext& c, ZnxObject* implementation, const char* section) {
+  const char* kind = implementation->GetKindName();
+  if (!c.WriteObjectHeader(implementation, section, kind ? kind : "")) return;
+  c.mStream->BeginBlock();
+  c.mStream->WriteIntField("Version", 100);
+  c.WriteObjectWithProgress(implementation);
+  c.mStream->EndBlock();
+  c.mStream->EndField();
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteImplementation(ZnxImplementation* implementation) {
+  if (implementation) MaterialVersionAndProperties(*mCore, implementation, "Implementation");
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteImplementation(ZnxImplementation* implementation) {
+  if (implementation) MaterialVersionAndProperties(mContext, implementation, "Implementation");
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteCache(ZnxCache* cache) {
+  if (cache) MaterialVersionAndProperties(mContext, cache, "Cache");
+  return true;
+}
+
+namespace {
+
+void MaterialWriteBindingTable(ZnxNativeWriteContext& c, ZnxBindingTableBase* table, const char* section) {
   if (!c.WriteObjectHeader(table, section, table->GetKindName() ? table->GetKindName() : "")) return;
   ZnxFieldStream* s = c.mStream;
   s->BeginBlock();
@@ -178,5 +212,62 @@ bool ZnxNativeWriterB::WriteBindingTable(ZnxBindingTable* table) {
 
 bool ZnxNativeWriterB::WriteBindingOperator(ZnxBindingOperator* table) {
   if (table) MaterialWriteBindingTable(*mCore, table, "BindingOperator");
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteBindingTable(ZnxBindingTable* table) {
+  if (table) MaterialWriteBindingTable(mContext, table, "BindingTable");
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteBindingOperator(ZnxBindingOperator* table) {
+  if (table) MaterialWriteBindingTable(mContext, table, "BindingOperator");
+  return true;
+}
+
+namespace {
+
+// The savable objects of the class by ascending reference depth (equal depths in the order
+// found), or in connection order.
+template <typename T>
+void MaterialSixObjects(ZnxDocument* document, bool byDepth, const std::function<void(T*)>& write) {
+  if (!document) return;
+  if (byDepth) {
+    ZnxCollectedObjects list;
+    ZnxCollectObjectsOfClass(document, T::ClassId, list);
+    for (const ZnxCollectedObject& entry : list)
+      if (ZnxIsSavableObject(entry.mObject)) write(static_cast<T*>(entry.mObject));
+    return;
+  }
+  for (int32_t i = 0, n = document->GetSourceObjectCount<T>(); i < n; ++i) {
+    T* object = document->GetSourceObject<T>(i);
+    if (object && ZnxIsSavableObject(object)) write(object);
+  }
+}
+
+}  // namespace
+
+bool ZnxNativeWriterA::WriteMaterials(ZnxDocument* document) {
+  MaterialSixObjects<ZnxSurfaceMaterial>(document, true, [this](ZnxSurfaceMaterial* m) { WriteMaterial(m); });
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteImplementations(ZnxDocument* document) {
+  MaterialSixObjects<ZnxImplementation>(document, true, [this](ZnxImplementation* i) { WriteImplementation(i); });
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteCaches(ZnxDocument* document) {
+  MaterialSixObjects<ZnxCache>(document, false, [this](ZnxCache* cache) { WriteCache(cache); });
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteBindingTables(ZnxDocument* document) {
+  MaterialSixObjects<ZnxBindingTable>(document, false, [this](ZnxBindingTable* t) { WriteBindingTable(t); });
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteBindingOperators(ZnxDocument* document) {
+  MaterialSixObjects<ZnxBindingOperator>(document, false, [this](ZnxBindingOperator* t) { WriteBindingOperator(t); });
   return true;
 }

@@ -3,11 +3,22 @@
 #include <vector>
 
 #include "sdk/geometry/znx_geometry_base.h"
+#include "sdk/geometry/znx_boundary.h"
+#include "sdk/geometry/znx_line.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_trim_nurbs_surface.h"
+#include "sdk/io/native/writer/znx_native_attribute_fields.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_camera_stereo.h"
+#include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
@@ -17,47 +28,9 @@
 
 namespace {
 
-constexpr int32_t kModelSectionDouble3 = 14;  // the three-double data type
-
 const char* ModelSectionKindName(const ZnxObject* object) {
   const char* name = object->GetKindName();
   return name ? name : "";
-}
-
-// The type-flag texts of an attribute kind, as readers of the layout expect them.
-std::vector<const char*> ModelSectionTypeFlags(const ZnxNodeAttribute* attribute) {
-  if (!attribute) return {"Null"};
-  switch (attribute->GetAttributeType()) {
-    case ZnxNodeAttribute::eNull: return {"Null"};
-    case ZnxNodeAttribute::eMarker: return {"Marker"};
-    case ZnxNodeAttribute::eSkeleton:
-      switch (static_cast<const ZnxSkeleton*>(attribute)->GetSkeletonType()) {
-        case ZnxSkeleton::eRoot:
-        case ZnxSkeleton::eEffector: return {"Null", "Skeleton", "Root"};
-        case ZnxSkeleton::eLimb:
-        case ZnxSkeleton::eLimbNode: return {"Skeleton"};
-        default: return {};
-      }
-    case ZnxNodeAttribute::eCamera: return {"Camera"};
-    case ZnxNodeAttribute::eCameraStereo: return {"CameraStereo"};
-    case ZnxNodeAttribute::eLight: return {"Light"};
-    default: return {};
-  }
-}
-
-// A node answers the flags of its default attribute, or "Null" without one.
-void ModelSectionWriteTypeFlags(ZnxFieldStream* s, const std::vector<const char*>& flags) {
-  s->BeginField("TypeFlags");
-  for (const char* flag : flags) s->WriteString(flag);
-  s->EndField();
-}
-
-void ModelSectionWriteDouble3(ZnxFieldStream* s, const char* name, const ZnxProperty& property) {
-  double value[3] = {0.0, 0.0, 0.0};
-  property.Get(value, kModelSectionDouble3);
-  s->BeginField(name);
-  for (double v : value) s->WriteDouble(v);
-  s->EndField();
 }
 
 }  // namespace
@@ -68,53 +41,52 @@ void ZnxNativeWriterB::WriteNodeAttributeContent(ZnxNodeAttribute* attribute) {
   const int32_t type = attribute->GetAttributeType();
   if (!mCore->Option("Model", true)) {
     // Only the kinds whose fields do not depend on the model option keep them.
-    if (type == ZnxNodeAttribute::eNull || type == ZnxNodeAttribute::eMarker ||
-        type == ZnxNodeAttribute::eSkeleton || type == ZnxNodeAttribute::eCamera ||
-        type == ZnxNodeAttribute::eLight) {
-      // fall through to the kind's fields
-    } else {
-      if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect)
-        ModelSectionWriteTypeFlags(s, {"Null"});
+    if (type != ZnxNodeAttribute::eNull && type != ZnxNodeAttribute::eMarker && type != ZnxNodeAttribute::eSkeleton &&
+        type != ZnxNodeAttribute::eCamera && type != ZnxNodeAttribute::eLight) {
+      if (type != ZnxNodeAttribute::eLODGroup && type != ZnxNodeAttribute::eCachedEffect &&
+          type != ZnxNodeAttribute::eUnknown)
+        ZnxWriteNativeTypeFlags(s, {"Null"});
       return;
     }
   }
   switch (type) {
-    case ZnxNodeAttribute::eNull: ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(attribute)); break;
+    case ZnxNodeAttribute::eNull: ZnxWriteNativeTypeFlags(s, ZnxNativeTypeFlags(attribute)); break;
     case ZnxNodeAttribute::eMarker:
-    case ZnxNodeAttribute::eSkeleton:
-      if (ZnxNode* node = attribute->GetNode()) {
-        const std::vector<const char*> flags = ModelSectionTypeFlags(node->GetNodeAttribute());
-        if (!flags.empty()) ModelSectionWriteTypeFlags(s, flags);
-      }
-      break;
+    case ZnxNodeAttribute::eSkeleton: ZnxWriteNativeNodeTypeFlags(s, attribute); break;
     case ZnxNodeAttribute::eMesh: WriteMesh(static_cast<ZnxMesh*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbs: WriteNurbs(static_cast<ZnxNurbs*>(attribute)); break;
+    case ZnxNodeAttribute::ePatch: WritePatch(static_cast<ZnxPatch*>(attribute)); break;
     case ZnxNodeAttribute::eCamera: WriteCamera(static_cast<ZnxCamera*>(attribute)); break;
+    case ZnxNodeAttribute::eCameraStereo: WriteCameraStereo(static_cast<ZnxCameraStereo*>(attribute)); break;
+    case ZnxNodeAttribute::eCameraSwitcher: WriteCameraSwitcher(static_cast<ZnxCameraSwitcher*>(attribute)); break;
     case ZnxNodeAttribute::eLight: WriteLight(static_cast<ZnxLight*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbsCurve: WriteNurbsCurve(static_cast<ZnxNurbsCurve*>(attribute)); break;
+    case ZnxNodeAttribute::eTrimNurbsSurface: WriteTrimNurbsSurface(static_cast<ZnxTrimNurbsSurface*>(attribute)); break;
+    case ZnxNodeAttribute::eBoundary: WriteBoundary(static_cast<ZnxBoundary*>(attribute)); break;
+    case ZnxNodeAttribute::eNurbsSurface: WriteNurbsSurface(static_cast<ZnxNurbsSurface*>(attribute)); break;
+    case ZnxNodeAttribute::eShape: WriteShape(static_cast<ZnxShape*>(attribute)); break;
+    case ZnxNodeAttribute::eLine: WriteLine(static_cast<ZnxLine*>(attribute)); break;
     default: break;
   }
 }
 
+bool ZnxNativeWriterB::WriteCameraStereo(ZnxCameraStereo* stereo) {
+  ZnxWriteNativeCameraStereoFields(*mCore, stereo);
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteCameraSwitcher(ZnxCameraSwitcher* switcher) {
+  if (switcher) ZnxWriteNativeCameraSwitcherFields(mCore->mStream, switcher);
+  return true;
+}
+
 bool ZnxNativeWriterB::WriteCamera(ZnxCamera* camera) {
-  ZnxNode* node = camera ? camera->GetNode() : nullptr;
-  if (!node) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  ModelSectionWriteTypeFlags(s, ModelSectionTypeFlags(node->GetNodeAttribute()));
-  s->WriteIntField("GeometryVersion", 124);
-  ModelSectionWriteDouble3(s, "Position", camera->Position);
-  ModelSectionWriteDouble3(s, "Up", camera->UpVector);
-  ModelSectionWriteDouble3(s, "LookAt", camera->InterestPosition);
-  s->WriteIntField("ShowInfoOnMoving", camera->ShowInfoOnMoving.Get<bool>() ? 1 : 0);
-  s->WriteIntField("ShowAudio", camera->ShowAudio.Get<bool>() ? 1 : 0);
-  ModelSectionWriteDouble3(s, "AudioColor", camera->AudioColor);
-  s->WriteDoubleField("CameraOrthoZoom", camera->OrthoZoom.Get<double>());
+  ZnxWriteNativeCameraFields(mCore->mStream, camera);
   return true;
 }
 
 bool ZnxNativeWriterB::WriteLight(ZnxLight* light) {
-  if (!light) return true;
-  ZnxFieldStream* s = mCore->mStream;
-  ModelSectionWriteTypeFlags(s, {"Light"});
-  s->WriteIntField("GeometryVersion", 124);
+  if (light) ZnxWriteNativeLightFields(mCore->mStream);
   return true;
 }
 
@@ -155,6 +127,9 @@ bool ZnxNativeWriterB::WriteModel(ZnxNode* node) {
 
 bool ZnxNativeWriterB::WriteNodeAttribute(ZnxNodeAttribute* attribute) {
   if (!attribute) return false;
+  // A shape without a base geometry has nothing to be measured against: no section at all.
+  if (attribute->GetAttributeType() == ZnxNodeAttribute::eShape && !static_cast<ZnxShape*>(attribute)->GetBaseGeometry())
+    return false;
   const bool known = attribute->GetAttributeType() != ZnxNodeAttribute::eUnknown;
   const ZnxClassId classId = attribute->GetClassId();
   bool written = false;
@@ -168,7 +143,15 @@ bool ZnxNativeWriterB::WriteNodeAttribute(ZnxNodeAttribute* attribute) {
   if (!written) return false;
   ZnxFieldStream* s = mCore->mStream;
   s->BeginBlock();
-  mCore->WriteObjectWithProgress(attribute);
+  // Shapes, boundaries and lines end their own data with their property block; it is
+  // written once, by them, unless they write nothing.
+  const int32_t type = attribute->GetAttributeType();
+  const bool ownProperties = mNodeAttributeContentWriter && mCore->Option("Model", true) &&
+                             (type == ZnxNodeAttribute::eShape ||
+                              (type == ZnxNodeAttribute::eBoundary &&
+                               static_cast<ZnxBoundary*>(attribute)->GetCurveCount() > 0) ||
+                              (type == ZnxNodeAttribute::eLine && static_cast<ZnxLine*>(attribute)->GetControlPointsCount() > 0));
+  if (!ownProperties) mCore->WriteObjectWithProgress(attribute);
   if (known && mNodeAttributeContentWriter) mNodeAttributeContentWriter(*this, attribute);
   s->EndBlock();
   s->EndField();

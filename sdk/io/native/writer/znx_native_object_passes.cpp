@@ -81,6 +81,7 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
   auto is = [kind](const char* name) { return std::strcmp(kind, name) == 0; };
   if (is("NodeAttributes")) {
     WriteObjectsOfClass(document, ZnxNodeAttribute::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteNodeAttribute));
+    if (ZnxObjectCast<ZnxScene>(document)) WriteGeometryWeightedMaps(document);
   } else if (is("Models")) {
     WriteModels(document);
   } else if (is("GenericNodes")) {
@@ -121,6 +122,18 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
            WriteObjectsOfClass(document, ZnxAnimCurveNode::ClassId,
                                PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurveNode)) &&
            WriteObjectsOfClass(document, ZnxAnimCurve::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteAnimCurve)));
+  } else if (is("Videos")) {
+    WriteVideos(document);
+  } else if (is("Constraints")) {
+    WriteConstraints(document);
+  } else if (is("SelectionNodes")) {
+    WriteSelectionNodes(document);
+  } else if (is("SelectionSets")) {
+    WriteSelectionSets(document);
+  } else if (is("Collections")) {
+    WriteCollections(document);
+  } else if (is("ControlSetPlugs")) {
+    WriteControlSetPlugs(ZnxObjectCast<ZnxScene>(document));
   } else if (is("Thumbnails")) {
     WriteObjectsOfClass(document, ZnxThumbnail::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteThumbnail));
   }

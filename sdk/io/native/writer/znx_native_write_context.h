@@ -79,6 +79,8 @@ class ZnxNativeWriteContext {
   // One "Content" field per template file of the container, holding the file's bytes when it
   // lies in the output's folder or below and was not embedded before; empty otherwise.
   void WriteContainerTemplates(ZnxContainer* container);
+  // True for a file that may go into the output: one inside the output file's folder.
+  bool MayEmbedFile(const ZnxString& path) const { return MayEmbed(path); }
   // Called by the objects frame in the layout's order, once per kind step; later sections
   // hook in here. The kind names are the steps of the frame ("Models", "Materials", ...).
   std::function<void(ZnxNativeWriteContext&, const char* kind)> mKindWriter;

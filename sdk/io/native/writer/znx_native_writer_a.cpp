@@ -18,7 +18,10 @@ ZnxNativeWriterA::ZnxNativeWriterA(ZnxManager* manager, ZnxExporter* exporter, i
     : ZnxFormatWriter(manager, id, status), mExporter(exporter), mContext(manager, status, false) {
   if (exporter) SetIOSettings(exporter->GetIOSettings());
   mContext.mKindWriter = [this](ZnxNativeWriteContext& context, const char* kind) {
-    if (std::strcmp(kind, "PluginParameters") == 0) WritePluginParameters(context.mStream, false);
+    if (std::strcmp(kind, "PluginParameters") == 0)
+      WritePluginParameters(context.mStream, false);
+    else
+      WriteObjectsOfKind(context.mDocument, kind);
   };
 }
 

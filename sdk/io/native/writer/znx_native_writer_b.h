@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/writer/znx_native_scene_changes.h"
@@ -22,8 +23,12 @@ class ZnxBindingOperator;
 class ZnxBlendShape;
 class ZnxBlendShapeChannel;
 class ZnxBindingTable;
+class ZnxBoundary;
 class ZnxCache;
 class ZnxCamera;
+class ZnxCharacter;
+class ZnxCameraStereo;
+class ZnxCameraSwitcher;
 class ZnxClassId;
 class ZnxCluster;
 class ZnxDocument;
@@ -31,24 +36,34 @@ class ZnxContainer;
 class ZnxExporter;
 class ZnxFileTexture;
 class ZnxGenericNode;
+class ZnxGeometryWeightedMap;
 class ZnxImplementation;
 class ZnxLayeredTexture;
 class ZnxLayerContainer;
 class ZnxLayerElementArray;
 class ZnxLight;
+class ZnxLine;
 class ZnxMesh;
+class ZnxNativeGeometryWriter;
 class ZnxNativeWriterBCore;
 class ZnxNode;
 class ZnxNodeAttribute;
+class ZnxNurbs;
+class ZnxNurbsCurve;
+class ZnxNurbsSurface;
+class ZnxPatch;
 class ZnxPose;
 class ZnxProperty;
 class ZnxProceduralTexture;
 class ZnxSceneReference;
+class ZnxShape;
 class ZnxSkin;
 class ZnxSortedSet;
 class ZnxSurfaceMaterial;
 class ZnxThumbnail;
+class ZnxTrimNurbsSurface;
 class ZnxVertexCacheDeformer;
+class ZnxVideo;
 class ZnxVector4;
 
 class ZnxNativeWriterB;
@@ -147,6 +162,10 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   void WriteNodeAttributeContent(ZnxNodeAttribute* attribute);
   // "TypeFlags" of its first node and the camera's view fields; nothing without a node.
   bool WriteCamera(ZnxCamera* camera);
+  // "TypeFlags", "Version", then the camera fields of the left and the right camera.
+  bool WriteCameraStereo(ZnxCameraStereo* stereo);
+  // "Version", "Name", "CameraId", "CameraName" and every camera name in "CameraIndexName".
+  bool WriteCameraSwitcher(ZnxCameraSwitcher* switcher);
   bool WriteLight(ZnxLight* light);
 
   // ---- Geometry sections
@@ -159,8 +178,22 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WritePolygonVertexIndex(ZnxMesh* mesh);
   bool WriteMeshEdges(ZnxMesh* mesh);
   // "GeometryVersion", the layer elements (all kinds for a mesh, materials for every
-  // geometry), then the "Layer" blocks.
+  // geometry), then the "Layer" blocks; at "ZNX201100" the blend-shape targets follow inside
+  // the geometry (not for a trimmed surface).
   bool WriteGeometryLayers(ZnxLayerContainer* geometry);
+  // A NURBS or NURBS surface asking for flipped U and V is written turned; the scene's object
+  // stays as it is.
+  bool WriteNurbs(ZnxNurbs* nurbs);
+  bool WriteNurbsSurface(ZnxNurbsSurface* surface);
+  bool WritePatch(ZnxPatch* patch);
+  bool WriteNurbsCurve(ZnxNurbsCurve* curve);
+  // False, writing nothing, without a surface, a boundary in region 0 or a curve on it.
+  bool WriteTrimNurbsSurface(ZnxTrimNurbsSurface* surface);
+  // False, writing nothing, without a curve.
+  bool WriteBoundary(ZnxBoundary* boundary);
+  bool WriteLine(ZnxLine* line);
+  // The shape's changes against its base geometry; false, writing nothing, without a base.
+  bool WriteShape(ZnxShape* shape);
 
   // ---- Layer-element sections; each numbers what it writes in the element-number set
   bool WriteLayerElementNormal(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
@@ -171,6 +204,7 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
+  bool WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementVisibility(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementEdgeCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
   bool WriteLayerElementVertexCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers);
@@ -203,6 +237,28 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WriteVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool WriteBlendShape(ZnxBlendShape* shape);
   bool WriteBlendShapeChannel(ZnxBlendShapeChannel* channel);
+
+  // ---- Geometry weighted maps by reference depth, under the "Model" option
+  bool WriteGeometryWeightedMaps(ZnxDocument* document);
+  bool WriteGeometryWeightedMap(ZnxGeometryWeightedMap* map);
+
+  // ---- Constraint and control-set sections
+  // Every constraint of the scene by reference depth: characters under the "Character"
+  // option, the others under "Constraint".
+  bool WriteConstraints(ZnxDocument* document);
+  // The character fields of a constraint or character pose.
+  bool WriteCharacterData(ZnxCharacter* character, ZnxDocument* document);
+  bool WriteControlSetPlugs(ZnxScene* scene);
+
+  // ---- Videos of the document and its sub-documents, by reference depth. With embedding on,
+  // a video that is no image sequence carries its file, when the file lies beside the output.
+  bool WriteVideos(ZnxDocument* document);
+  bool WriteVideo(ZnxVideo* video);
+
+  // ---- Selection nodes, selection sets and plain collections, in connection order
+  bool WriteSelectionNodes(ZnxDocument* document);
+  bool WriteSelectionSets(ZnxDocument* document);
+  bool WriteCollections(ZnxDocument* document);
 
   // ---- Pose, container and scene-reference sections; false when the header is refused
   bool WritePose(ZnxPose* pose);
@@ -257,6 +313,8 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // status, for a name outside the 7.x layout.
   bool PrepareStream(int32_t* fileVersion);
   bool SectionFailed();
+  // The shared geometry writer on this write's stream, with this layout's geometry tail.
+  ZnxNativeGeometryWriter GeometryWriter();
   // Normals, binormals, tangents: xyz, then (version 102) w, then the index array.
   bool WriteLayerElementVectors(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind, const char* field,
                                 const char* wField, const char* indexField);
@@ -267,4 +325,6 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   // What the preparation changed, for the restore.
   ZnxNativeSceneChanges mChanges;
   ZnxNativeWriterBCore* mCore;
+  // While the tail of a flipped NURBS runs: its written point order.
+  const std::vector<int32_t>* mShapePointOrder = nullptr;
 };

@@ -42,6 +42,22 @@ struct WrittenField {
   std::string Value(size_t index) const { return index < mValues.size() ? mValues[index] : "<none>"; }
 };
 
+// The field's values joined by spaces, numbers without trailing zeros ("0.5", "2"; "-0" as
+// "0"); "<none>" without a field.
+inline std::string WrittenValues(const WrittenField* field) {
+  if (!field) return "<none>";
+  std::string out;
+  for (std::string value : field->mValues) {
+    if (value.find('.') != std::string::npos) {
+      while (value.back() == '0') value.pop_back();
+      if (value.back() == '.') value.pop_back();
+    }
+    if (value == "-0") value = "0";
+    out += (out.empty() ? "" : " ") + value;
+  }
+  return out;
+}
+
 inline void ReadWrittenBlock(ZnxFieldStream& r, WrittenField& into, int32_t depth) {
   const int32_t names = r.GetFieldNameCount();
   for (int32_t n = 0; n < names; ++n) {
@@ -67,6 +83,19 @@ inline void ReadWrittenBlock(ZnxFieldStream& r, WrittenField& into, int32_t dept
             int32_t length = 0;
             r.ReadRaw(&length);
             field.mValues.push_back("raw:" + std::to_string(length));
+            break;
+          }
+          case 'd': {
+            // Typed arrays of numbers give their values, so tests can check them.
+            int32_t elements = 0;
+            const double* data = r.ReadDoubleArray(&elements, type);
+            for (int32_t e = 0; data && e < elements; ++e) field.mValues.push_back(std::to_string(data[e]));
+            break;
+          }
+          case 'i': {
+            int32_t elements = 0;
+            const int32_t* data = r.ReadIntArray(&elements, type);
+            for (int32_t e = 0; data && e < elements; ++e) field.mValues.push_back(std::to_string(data[e]));
             break;
           }
           default: {
