@@ -237,8 +237,9 @@ TEST_F(NativeSixModelSections, TextureElementsNameTheNodesTextures) {
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->Value(0), "0");
   EXPECT_EQ(WrittenValues(element->Get("BlendMode")), "Screen\t");
-  // The second of the node's textures; none; one the node does not use; past the array.
-  EXPECT_EQ(WrittenValues(element->Get("TextureId")), "1 -1 -1 -1");
+  // The second of the node's textures; none; one only the layer names, which the 6.x write
+  // connects to the node for the file's sake, so it comes third; past the array.
+  EXPECT_EQ(WrittenValues(element->Get("TextureId")), "1 -1 2 -1");
   const WrittenField* entry = cube->Get("Layer")->Get("LayerElement");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(WrittenValues(entry->Get("Type")), "LayerElementTexture");
