@@ -178,6 +178,10 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
       {"b6100.znx", 6100, true, nullptr},
       {"a6100.znx", 6100, false, nullptr},
       {"locked.znx", 6100, true, "pw"},
+      // Files of the first 6.x products, which the import path used to refuse.
+      {"b6000.znx", 6000, true, nullptr},
+      {"a6000.znx", 6000, false, nullptr},
+      {"locked6000.znx", 6000, true, "pw"},
   };
   for (const auto& form : cases) {
     SCOPED_TRACE(form.mName);
@@ -185,6 +189,9 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
     ASSERT_TRUE(mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password",
                                         form.mPassword ? form.mPassword : ""));
     ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+    int32_t major = 0, minor = 0, revision = 0;
+    mImporter->GetFileVersionNumbers(major, minor, revision);
+    EXPECT_EQ(major * 1000 + minor * 100 + revision, form.mVersion);
     EXPECT_EQ(DumpScene(mScene), kRead6SmallDump);
     EXPECT_STREQ(mScene->GetName(), "Shot");
     const auto* null = ZnxObjectCast<ZnxNull>(mScene->FindNodeByName("Base")->GetNodeAttribute());
