@@ -10,6 +10,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_document_info.h"
@@ -27,6 +28,10 @@ ZnxNativeReaderA::ZnxNativeReaderA(ZnxManager* manager, ZnxImporter* importer, i
 }
 
 ZnxNativeReaderA::~ZnxNativeReaderA() {
+  if (mContentReader) {
+    UnbindContentReader();
+    ZnxDelete(mContentReader);
+  }
   if (mStream) FileClose();
   mTemplates.DestroyTemplates();
   DestroyTakeInfos();
@@ -97,6 +102,7 @@ bool ZnxNativeReaderA::FileClose() {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
     return false;
   }
+  UnbindContentReader();
   const bool closed = mStream->Close();
   ZnxDelete(mStream);
   mStream = nullptr;

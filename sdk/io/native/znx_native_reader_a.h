@@ -21,7 +21,10 @@ class ZnxGlobalSettings;
 class ZnxImporter;
 class ZnxNode;
 class ZnxNodeAttribute;
+class ZnxNativeReaderB;
 class ZnxNativeStatistics;
+class ZnxLight;
+class ZnxSubDiv;
 
 class ZnxNativeReaderA : public ZnxFormatReader {
  public:
@@ -91,6 +94,20 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // A progress step with the object's name, then its properties block.
   bool ReadObjectPropertiesBlock(ZnxObject* object, ZnxFieldStream* stream, bool readAll);
 
+  // ---- Object content. The readers of geometry, layers, shading, deformers and poses are
+  // those of the 7.x reader, which tell the two layouts apart by the stream; they run over
+  // this reader's stream through a content reader of that layout that this one keeps.
+  // True when the type is a content type read here; object is then what the declaration
+  // made (to be recorded and connected), or null.
+  bool ReadContentDeclaration(ZnxDocument* document, const char* type, const char* subType, const char* name,
+                              const char* declaredName, ZnxObject* reference, ZnxObject*& object);
+  // The content reader, bound to this reader's stream, settings and progress for the call.
+  ZnxNativeReaderB* GetContentReader();
+  // The 6.x subdivision object. True.
+  bool ReadSubdivision(ZnxSubDiv* subdivision);
+  // The light fields a 6.x model carries. True.
+  bool ReadLightAttribute(ZnxLight* light);
+
   // The object declared under the name during the current read, or null.
   ZnxObject* FindDeclared(const char* declaredName) const;
 
@@ -105,6 +122,8 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // Inserts under the name unless it is taken: the first object declared under a name stays.
   void RecordDeclared(const char* declaredName, ZnxObject* object);
   void DestroyTakeInfos();
+  // Lets go of this reader's stream and names: the content reader must never close the stream.
+  void UnbindContentReader();
 
   ZnxFieldStream* mStream = nullptr;
   ZnxImporter* mImporter;
@@ -134,4 +153,5 @@ class ZnxNativeReaderA : public ZnxFormatReader {
     double mInterest[3] = {0.0, 0.0, 0.0};
   };
   CameraPlacement mCameraPlacement;
+  ZnxNativeReaderB* mContentReader = nullptr;
 };

@@ -182,5 +182,6 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   if (used) used->SetCrossReferenceManager(savedXRef);
   // The objects belong to the document now; the names must not outlive this read.
   mDeclared.clear();
+  UnbindContentReader();
   return ok;
 }

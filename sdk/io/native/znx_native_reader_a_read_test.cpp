@@ -10,6 +10,7 @@
 #include "sdk/io/native/znx_native_import_events.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
@@ -21,70 +22,6 @@
 #include "sdk/scene/znx_skeleton.h"
 
 namespace {
-
-// ---- Writing 6.x scene files field by field ---------------------------------------------------
-
-void Read6Document(ZnxFieldStream& w, const char* name) {
-  w.BeginField("Document");
-  w.WriteString("");
-  w.BeginBlock();
-  w.WriteStringField("Name", name);
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Definitions(ZnxFieldStream& w, const std::vector<const char*>& types) {
-  w.BeginField("Definitions");
-  w.BeginBlock();
-  w.WriteIntField("Version", 100);
-  for (const char* type : types) {
-    w.BeginField("ObjectType");
-    w.WriteString(type);
-    w.BeginBlock();
-    w.WriteIntField("Count", 1);
-    w.EndBlock();
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-}
-
-// One declaration; body writes its block's fields.
-void Read6Declare(ZnxFieldStream& w, const char* type, const char* name, const char* subType,
-                  const std::function<void()>& body = nullptr) {
-  w.BeginField(type);
-  w.WriteString((std::string(type) + "::" + name).c_str());
-  w.WriteString(subType);
-  w.BeginBlock();
-  if (body) body();
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Translation(ZnxFieldStream& w, double x, double y, double z) {
-  w.BeginField("Properties60");
-  w.BeginBlock();
-  w.BeginField("Property");
-  w.WriteString("Lcl Translation");
-  w.WriteString("Lcl Translation");
-  w.WriteString("A");
-  w.WriteDouble(x), w.WriteDouble(y), w.WriteDouble(z);
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Connections(ZnxFieldStream& w, const std::vector<std::vector<const char*>>& links) {
-  w.BeginField("Connections");
-  w.BeginBlock();
-  for (const auto& link : links) {
-    w.BeginField("Connect");
-    for (const char* value : link) w.WriteString(value);
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-}
 
 // Attributes carried inline without "NodeAttributeName" are unnamed.
 // A null with a camera and a bone below it; a declaration of an undefined type, a link of an

@@ -15,6 +15,7 @@
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/object/znx_data_type.h"
 #include "sdk/object/znx_manager.h"
@@ -49,8 +50,9 @@ void LayersFill(ZnxLayerElementArrayTemplate<T>& target, const S* values, int32_
 // The ints of the named field into the element's index array.
 void LayersReadIndexArray(ZnxFieldStream* stream, const char* name, ZnxLayerElementArrayTemplate<int32_t>& target) {
   if (!stream->OpenField(name)) return;
-  int32_t n = 0;
-  const int32_t* values = stream->ReadIntArray(&n);
+  const ZnxNativeFieldValues<int32_t> valuesRead(stream);
+  const int32_t* values = valuesRead.Data();
+  const int32_t n = valuesRead.Count();
   LayersFill(target, values, n);
   stream->CloseField();
 }
@@ -60,8 +62,9 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
                        int32_t version, const char* field, const char* wField, const char* indexField) {
   ZnxLayerElementArrayTemplate<ZnxVector4>& direct = element->GetDirectArray();
   if (stream->OpenField(field)) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int32_t count = values ? n / 3 : 0;
     direct.Resize(count);
     for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
@@ -70,8 +73,9 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
     stream->CloseField();
   }
   if (version > 101 && stream->OpenField(wField)) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int32_t count = direct.GetCount();
     if (n != count && status) {
       ZnxString message = ZnxString("Data array size mismatch (") + wField + ")";
@@ -172,8 +176,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
       auto* colors = static_cast<ZnxLayerElementVertexColor*>(element);
       if (stream->OpenField("Colors")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         for (int32_t j = 0; values && j + 3 < n; j += 4) {
           colors->GetDirectArray().Add(ZnxColor(values[j], values[j + 1], values[j + 2], values[j + 3]));
         }
@@ -188,8 +193,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
       auto* uvs = static_cast<ZnxLayerElementUV*>(element);
       if (stream->OpenField("UV")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         const int32_t count = values ? n / 2 : 0;
         ZnxLayerElementArrayTemplate<ZnxVector2>& direct = uvs->GetDirectArray();
         direct.Resize(count);
@@ -207,14 +213,13 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, true, version);
       auto& direct = static_cast<ZnxLayerElementSmoothing*>(element)->GetDirectArray();
       if (stream->OpenField("Smoothing")) {
-        int32_t n = 0;
         // Version 102 stored smoothing groups; older files a hard/soft flag per value.
         if (version > 101) {
-          const int32_t* values = stream->ReadIntArray(&n);
-          LayersFill(direct, values, n);
+          const ZnxNativeFieldValues<int32_t> values(stream);
+          LayersFill(direct, values.Data(), values.Count());
         } else {
-          const bool* values = stream->ReadBoolArray(&n);
-          LayersFill(direct, values, n);
+          const ZnxNativeFieldValues<bool> values(stream);
+          LayersFill(direct, values.Data(), values.Count());
         }
         stream->CloseField();
       }
@@ -226,8 +231,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, hole ? kLayerNameAlways : kLayerNameAfter100, hole, version);
       auto& direct = static_cast<ZnxLayerElementTemplate<bool>*>(element)->GetDirectArray();
       if (stream->OpenField(hole ? "Hole" : "Visibility")) {
-        int32_t n = 0;
-        const bool* values = stream->ReadBoolArray(&n);
+        const ZnxNativeFieldValues<bool> valuesRead(stream);
+        const bool* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         LayersFill(direct, values, n);
         stream->CloseField();
       }
@@ -238,8 +244,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAlways, true, version);
       auto& direct = static_cast<ZnxLayerElementCrease*>(element)->GetDirectArray();
       if (stream->OpenField(kind == ZnxLayerElement::eEdgeCrease ? "EdgeCrease" : "VertexCrease")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         LayersFill(direct, values, n);
         stream->CloseField();
       }
@@ -312,20 +319,18 @@ void ZnxNativeReaderB::ReadUserDataValues(ZnxLayerElementUserData* element, int3
   int32_t count = 0;
   if (values && stream->OpenField("UserData")) {
     const int32_t type = element->GetChannelDataType(channel).GetType();
-    int32_t n = 0;
     values->Resize(0);
+    auto add = [values, type](const auto& read) {
+      for (int32_t i = 0; read.Data() && i < read.Count(); ++i) values->Add(&read.Data()[i], type);
+    };
     if (type == 9) {
-      const bool* data = stream->ReadBoolArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<bool>(stream));
     } else if (type == 10) {
-      const int32_t* data = stream->ReadIntArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<int32_t>(stream));
     } else if (type == 11) {
-      const float* data = stream->ReadFloatArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<float>(stream));
     } else {
-      const double* data = stream->ReadDoubleArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<double>(stream));
     }
     count = values->GetCount();
     stream->CloseField();
