@@ -95,16 +95,34 @@ void Content6QuadMesh(ZnxFieldStream& w) {
   Read6Doubles(w, "Normals", normals);
   w.EndBlock();
   w.EndField();
+  // Texture elements: one without ids (a direct reference) is left out of the list, so the
+  // layer's TypedIndex 0 names the second one.
+  for (const char* reference : {"Direct", "IndexToDirect"}) {
+    w.BeginField("LayerElementTexture");
+    w.WriteInt(0);
+    w.BeginBlock();
+    w.WriteIntField("Version", 101);
+    w.WriteStringField("Name", "Wood");
+    w.WriteStringField("MappingInformationType", "ByPolygon");
+    w.WriteStringField("ReferenceInformationType", reference);
+    w.WriteStringField("BlendMode", "Screen\t");
+    w.WriteDoubleField("TextureAlpha", 2.0);
+    Read6Ints(w, "TextureId", {0, 0});
+    w.EndBlock();
+    w.EndField();
+  }
   w.BeginField("Layer");
   w.WriteInt(0);
   w.BeginBlock();
   w.WriteIntField("Version", 100);
-  w.BeginField("LayerElement");
-  w.BeginBlock();
-  w.WriteStringField("Type", "LayerElementNormal");
-  w.WriteIntField("TypedIndex", 0);
-  w.EndBlock();
-  w.EndField();
+  for (const char* type : {"LayerElementNormal", "LayerElementTexture"}) {
+    w.BeginField("LayerElement");
+    w.BeginBlock();
+    w.WriteStringField("Type", type);
+    w.WriteIntField("TypedIndex", 0);
+    w.EndBlock();
+    w.EndField();
+  }
   w.EndBlock();
   w.EndField();
 }
@@ -137,6 +155,12 @@ TEST_F(NativeRead6ContentTest, AModelCarriesItsMeshInline) {
         ASSERT_NE(layer->GetNormals(), nullptr);
         EXPECT_EQ(layer->GetNormals()->GetDirectArray().GetCount(), 6);
         EXPECT_DOUBLE_EQ(layer->GetNormals()->GetDirectArray().GetAt(5)[2], 1.0);
+        const ZnxLayerElementTexture* texture = layer->GetTextures(ZnxLayerElement::eTextureDiffuse);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetReferenceMode(), ZnxLayerElement::eIndexToDirect);
+        EXPECT_EQ(texture->GetBlendMode(), 12);  // "Screen" with its tab
+        EXPECT_DOUBLE_EQ(texture->GetAlpha(), 1.0);
+        EXPECT_EQ(texture->GetIndexArray().GetCount(), 2);
         // The model's own property block still reaches the node.
         EXPECT_DOUBLE_EQ(mScene->FindNodeByName("Quad")->LclTranslation.GetDouble4()[1], 2.0);
       });

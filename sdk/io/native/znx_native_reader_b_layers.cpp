@@ -1,5 +1,6 @@
-// The layer elements of a 7.x geometry block and the "Layer" fields that place them: every
+// The layer elements of a geometry block and the "Layer" fields that place them: every
 // element list is read first, then each layer entry picks an element by kind and position.
+// Both layouts; the 6.x one also has texture elements, one list per texture type.
 
 #include <cstdint>
 #include <cstring>
@@ -94,12 +95,33 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
   }
 }
 
+// The blend mode of a 6.x texture element's "BlendMode" text; two of the texts end in a tab,
+// as the format writes them.
+int32_t LayersTextureBlendMode(const char* text) {
+  static const char* const kModes[] = {
+      "Add",        "Modulate",     "Modulate2",  "Over",        "Normal",      "Dissolve",  "Darken",
+      "Colorburn",  "Linearburn",   "Darkercolor", "Lighten",    "Screen\t",    "Colordodge", "Lineardodge",
+      "Lightercolor", "Softlight",  "Hardlight\t", "Vividlight", "Linearlight", "Pinlight",  "Hardmix",
+      "Difference", "Exclusion",    "Subtract",   "Divide",      "Hue",         "Saturation", "Color",
+      "Luminosity", "Overlay",      "MaxBlend"};
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kModes) / sizeof(kModes[0])); ++i) {
+    if (std::strcmp(text, kModes[i]) == 0) return i + 1;
+  }
+  return 5;
+}
+
+bool LayersIsTextureKind(int32_t kind) {
+  return kind >= ZnxLayerElement::kFirstTextureType && kind <= ZnxLayerElement::kLastTextureType;
+}
+
 }  // namespace
 
 // The element lists ReadLayers gathers, by kind (1..13) and by texture type for the UVs.
 struct ZnxNativeLayerLists {
   ZnxArray<ZnxLayerElement*> mKinds[ZnxLayerElement::eVisibility + 1];
   ZnxArray<ZnxLayerElement*> mUVs[ZnxLayerElement::kTextureTypeCount];
+  // 6.x only.
+  ZnxArray<ZnxLayerElement*> mTextures[ZnxLayerElement::kTextureTypeCount];
 };
 
 bool ZnxNativeReaderB::ReadLayerElementHead(ZnxLayerElement* element, int32_t nameRule, bool keepReference,
@@ -129,8 +151,10 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
     return;
   }
   while (stream->OpenField(field)) {
-    ZnxLayerElement* element = uv ? ZnxLayerElementUV::Create(geometry, "")
-                                  : ZnxCreateLayerElementOfKind(kind, geometry, "");
+    const bool texture = LayersIsTextureKind(kind);
+    ZnxLayerElement* element = uv        ? ZnxLayerElementUV::Create(geometry, "")
+                               : texture ? ZnxLayerElementTexture::Create(geometry, "")
+                                         : ZnxCreateLayerElementOfKind(kind, geometry, "");
     if (!element) {
       stream->CloseField();
       continue;
@@ -141,6 +165,12 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
       stream->LeaveBlock();
     }
     stream->CloseField();
+    // A texture element without texture ids is left out, so that later entries count only
+    // the ones that have some.
+    if (texture && element->GetIndexArray()->GetCount() == 0) {
+      element->Destroy();
+      continue;
+    }
     list.Add(element);
   }
 }
@@ -148,6 +178,21 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
 void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t kind) {
   ZnxFieldStream* stream = GetStream();
   int32_t version = 0;
+  if (LayersIsTextureKind(kind)) {
+    ReadLayerElementHead(element, kLayerNameAfter100, false, version);
+    auto* texture = static_cast<ZnxLayerElementTexture*>(element);
+    texture->SetBlendMode(LayersTextureBlendMode(stream->ReadStringField("BlendMode", "")));
+    const double alpha = stream->ReadDoubleField("TextureAlpha", 0.0);
+    texture->SetAlpha(alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha));
+    const int32_t reference = texture->GetReferenceMode();
+    if ((reference == ZnxLayerElement::eIndex || reference == ZnxLayerElement::eIndexToDirect) &&
+        stream->OpenField("TextureId")) {
+      const ZnxNativeFieldValues<int32_t> ids(stream);
+      for (int32_t i = 0; ids.Data() && i < ids.Count(); ++i) texture->GetIndexArray().Add(ids.Data()[i]);
+      stream->CloseField();
+    }
+    return;
+  }
   switch (kind) {
     case ZnxLayerElement::eMaterial:
     case ZnxLayerElement::ePolygonGroup: {
@@ -351,9 +396,11 @@ bool ZnxNativeReaderB::ReadLayers(ZnxLayerContainer* geometry) {
                                    ZnxLayerElement::eVisibility,   ZnxLayerElement::eEdgeCrease,
                                    ZnxLayerElement::eVertexCrease, ZnxLayerElement::eHole};
   for (const int32_t kind : kOrder) ReadLayerElementsOfKind(geometry, kind, 0, lists.mKinds[kind]);
+  const bool six = IsNativeSixLayout(stream);
   for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
-    ReadLayerElementsOfKind(geometry, ZnxLayerElement::eUV, type,
-                            lists.mUVs[type - ZnxLayerElement::kFirstTextureType]);
+    const int32_t at = type - ZnxLayerElement::kFirstTextureType;
+    if (six) ReadLayerElementsOfKind(geometry, type, type, lists.mTextures[at]);
+    ReadLayerElementsOfKind(geometry, ZnxLayerElement::eUV, type, lists.mUVs[at]);
   }
 
   while (stream->OpenField("Layer")) {
@@ -401,8 +448,12 @@ void ZnxNativeReaderB::PlaceLayerElement(ZnxLayerContainer* geometry, ZnxLayer* 
   for (int32_t textureType = ZnxLayerElement::kFirstTextureType;
        textureType <= ZnxLayerElement::kLastTextureType; ++textureType) {
     if (std::strcmp(type, ZnxLayerElement::TypeFileName(textureType)) == 0) {
-      // The 7.x layout keeps textures on materials; an entry only gets the empty element.
-      if (typed == 0) {
+      // The 7.x layout keeps textures on materials (its lists stay empty): an entry there
+      // only gets the empty element.
+      const ZnxArray<ZnxLayerElement*>& list = lists.mTextures[textureType - ZnxLayerElement::kFirstTextureType];
+      if (typed < list.GetCount()) {
+        if (list[typed]) layer->SetTextures(textureType, static_cast<ZnxLayerElementTexture*>(list[typed]));
+      } else if (typed == 0) {
         ZnxLayerElementTexture* texture = ZnxLayerElementTexture::Create(geometry, "");
         if (texture) {
           texture->SetMappingMode(ZnxLayerElement::eAllSame);
