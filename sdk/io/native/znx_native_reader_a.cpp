@@ -28,11 +28,12 @@ ZnxNativeReaderA::ZnxNativeReaderA(ZnxManager* manager, ZnxImporter* importer, i
 }
 
 ZnxNativeReaderA::~ZnxNativeReaderA() {
+  if (mStream) FileClose();
   if (mContentReader) {
     UnbindContentReader();
     ZnxDelete(mContentReader);
+    mContentReader = nullptr;
   }
-  if (mStream) FileClose();
   mTemplates.DestroyTemplates();
   DestroyTakeInfos();
   ZnxDelete(mStatistics);
@@ -113,15 +114,6 @@ bool ZnxNativeReaderA::IsFileOpen() { return mStream != nullptr; }
 
 bool ZnxNativeReaderA::GetReadOptions(bool parse) { return GetReadOptions(nullptr, parse); }
 
-bool ZnxNativeReaderA::GetReadOptions(ZnxFieldStream* stream, bool /*parse*/) {
-  if (!stream && !mStream) {
-    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
-    return false;
-  }
-  // The 6.x open-time reads (summary section, takes, scene information) fill the answers.
-  return false;
-}
-
 bool ZnxNativeReaderA::Read(ZnxDocument* document) {
   if (!document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");
@@ -198,6 +190,3 @@ ZnxString ZnxNativeReaderA::GetLegacyCameraName(const char* name) {
   return ZnxString(name);
 }
 
-bool ZnxNativeReaderA::ReadGlobalSettingsAtOpen() { return true; }
-
-bool ZnxNativeReaderA::ReadStatisticsAtOpen() { return true; }

@@ -70,8 +70,24 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // A "GlobalSettings" declaration (the current field) into the settings. True.
   bool ReadGlobalSettingsObject(ZnxGlobalSettings* settings);
 
+  // ---- Open-time reads (each opens the first section and closes it again)
+  // The axis system, unit and time mode of the "GlobalSettings" declaration among the objects.
   bool ReadGlobalSettingsAtOpen();
+  // The object counts of "Definitions", then those of the summary the statistics lack.
   bool ReadStatisticsAtOpen();
+  // The "Summary" of a later section: options, scene information and takes. False when no
+  // section holds one; section gives the index of the one used.
+  bool ReadSummary(int32_t* section);
+  // Password state, model and device counts, template marker and takes of the current section.
+  bool ScanFileInfo();
+  // The take-information list from the "Takes" field of the current block.
+  void ReadTakeList();
+  // The "SceneInfo" field of the current block as a new document information (in no manager
+  // list), or null.
+  ZnxDocumentInfo* ReadSceneInfoField();
+  // The scene information of the current (entered) block of the given type; null unless the
+  // type is "UserData".
+  ZnxDocumentInfo* ReadSceneInfo(const char* type);
 
   // ---- Sections of a read (each works on the current block of the stream)
   // The object types of "Definitions" in file order ("Character" taken as "Constraint"), and
@@ -122,6 +138,8 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // Inserts under the name unless it is taken: the first object declared under a name stays.
   void RecordDeclared(const char* declaredName, ZnxObject* object);
   void DestroyTakeInfos();
+  // Takes over the take information the content reader's shared take-list reader made.
+  void TakeContentTakeInfos();
   // Lets go of this reader's stream and names: the content reader must never close the stream.
   void UnbindContentReader();
 

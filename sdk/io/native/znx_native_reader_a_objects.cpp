@@ -22,6 +22,7 @@
 #include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_lod_group.h"
@@ -58,7 +59,7 @@ bool ObjectsAIsProducerCamera(const char* name) {
 // into objects of the wrong class.
 bool ObjectsAIsPendingType(const char* type) {
   static const char* const kPending[] = {
-      "PluginParameters", "SceneInfo", "Video",     "Container",      "GenericNode",    "Constraint",
+      "PluginParameters", "Video",     "Container",      "GenericNode",    "Constraint",
       "ControlSetPlug",   "Cache",     "Implementation", "BindingTable", "BindingOperator", "SelectionNode",
       "Collection",       "Document",  "LayeredTexture"};
   for (const char* pending : kPending) {
@@ -87,6 +88,9 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
   } else if (ObjectsAIs(type, "NodeAttribute")) {
     object = ReadNodeAttribute(subType, name, declaredName, reference);
     if (object) ReadObjectPropertiesBlock(object, mStream, true);
+  } else if (ObjectsAIs(type, "SceneInfo")) {
+    if (ZnxDocumentInfo* info = ReadSceneInfo(subType)) document->SetDocumentInfo(info);
+    return;
   } else if (ObjectsAIs(type, "GlobalSettings")) {
     if (scene) {
       ReadGlobalSettingsObject(scene->GetGlobalSettings());

@@ -118,7 +118,7 @@ bool ZnxNativeReaderB::ReadTakeFile(const char* fileName, ZnxTakeInfo* take) {
   const ZnxString path = stream->GetFullPath(confined.c_str());
   ZnxStatus ownStatus;
   ZnxFieldStream takeStream(&ownStatus, stream->IsWide());
-  takeStream.SetVersion7Mode(true);
+  takeStream.SetVersion7Mode(stream->IsVersion7Mode());
   if (!takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr)) return false;
   ReadTakeTimes(&takeStream, take);
   takeStream.Close();
