@@ -1,6 +1,7 @@
 #include "sdk/io/native/znx_native_read_helpers.h"
 
 #include <cstring>
+#include <string>
 
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -99,4 +100,33 @@ void ReadIntArrayInto(ZnxFieldStream* stream, ZnxLayerElementArray& array) {
   const int32_t count = read.Count();
   array.Resize(count);
   for (int32_t i = 0; i < count; ++i) array.SetAt(i, &values[i], 10);
+}
+
+// A take file's name as a path under the scene's folder: a relative path without ".."
+// elements stays; an absolute, drive-letter or UNC path, or one that climbs out of the
+// folder, keeps only its file name. Empty when nothing usable is left.
+std::string ConfinedSceneRelativePath(const char* name) {
+  std::string text(name ? name : "");
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  const bool absolute = !text.empty() && (text[0] == '/' || (text.size() > 1 && text[1] == ':'));
+  std::string result;
+  std::string last;
+  bool climbs = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string element = text.substr(start, end - start);
+    start = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") climbs = true;
+    if (!result.empty()) result += '/';
+    result += element;
+    last = element;
+  }
+  if (absolute || climbs) result = last;
+  if (result == "..") result.clear();
+  return result;
 }

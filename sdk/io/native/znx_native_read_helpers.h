@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ZnxFieldStream;
 class ZnxLayerElementArray;
@@ -44,3 +45,9 @@ int32_t ReadByteArrayInto(ZnxFieldStream* stream, void* buffer, int32_t size);
 int32_t ReadDoubleArrayInto(ZnxFieldStream* stream, double* buffer, int32_t count);
 // The current field's int32 array, stored into the layer-element array as int32 values.
 void ReadIntArrayInto(ZnxFieldStream* stream, ZnxLayerElementArray& array);
+
+// A file name a scene file gives (a take file, for instance) as a path under the scene's
+// folder: a relative path without ".." elements stays; an absolute, drive-letter or UNC path,
+// or one that climbs out of the folder, keeps only its file name. Empty when nothing usable is
+// left.
+std::string ConfinedSceneRelativePath(const char* name);

@@ -15,7 +15,10 @@
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_axis_system.h"
 
+class ZnxAnimStack;
 class ZnxFieldStream;
+class ZnxProperty;
+class ZnxTime;
 class ZnxFileHeaderInfo;
 class ZnxGlobalSettings;
 class ZnxImporter;
@@ -99,6 +102,24 @@ class ZnxNativeReaderA : public ZnxFormatReader {
                   const char* declaredName, ZnxObject* reference);
   // "Connect" fields between declared names. True.
   bool ReadConnections(ZnxDocument* document);
+
+  // ---- Takes: each "Take" of the take list the import is to read becomes an animation stack.
+  // False when a take could not be read.
+  bool ReadTakes(ZnxDocument* document);
+  bool ReadTake(ZnxDocument* document, ZnxTakeInfo* take);
+  // The take's layer names and its objects' channel trees, from the stream given (the scene
+  // file or the take's own file). True.
+  bool ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* document, ZnxAnimStack* stack, ZnxTakeInfo* take);
+  void ReadTakeLayerNames(ZnxFieldStream* stream, ZnxTakeInfo* take);
+  // The "Channel" fields of an object's block; "T", "R" and "S" inside "Transform" name the
+  // local transform properties.
+  void ReadTakeChannels(ZnxFieldStream* stream, ZnxObject* object, ZnxAnimStack* stack, bool inTransform,
+                        int32_t depth);
+  // The current "Channel" block into the property's curve nodes, one per layer it holds data for.
+  void ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& property, ZnxAnimStack* stack);
+  // Type 1 shifts every key of the document's nodes by the offset; any other type moves the
+  // earliest key to the offset. The stack's local span moves with the keys. True.
+  bool ApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type, const ZnxTime& offset);
 
   // ---- Models and their attributes, which a 6.x "Model" declaration carries inline
   bool ReadModel(ZnxNode* node, const char* subType);

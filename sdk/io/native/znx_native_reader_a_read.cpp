@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kReadAPasswordOption = "Import|AdvOptGrp|FileFormat|Znx|Password";
 constexpr const char* kReadAGlobalSettingsOption = "Import|AdvOptGrp|FileFormat|Znx|Global_Settings";
 constexpr const char* kReadARelaxedOption = "Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck";
+constexpr const char* kReadAAnimationOption = "Import|AdvOptGrp|FileFormat|Znx|Animation";
 
 // Objects of a document (and of the documents it holds) named with the document's own name
 // space drop that prefix after a successful read.
@@ -92,7 +93,10 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   }
 
   const ZnxIOSettings* settings = GetIOSettings();
-  const bool globals = settings ? settings->GetBoolProp(kReadAGlobalSettingsOption, true) : true;
+  auto option = [settings](const char* path, bool fallback) {
+    return settings ? settings->GetBoolProp(path, fallback) : fallback;
+  };
+  const bool globals = option(kReadAGlobalSettingsOption, true);
   if (scene && globals && stream->OpenField("Version5")) {
     if (stream->EnterBlock()) {
       ReadLegacyLightSettings(scene);
@@ -103,6 +107,8 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
     stream->CloseField();
   }
   ReadConnections(document);
+  // Takes are read for the take list the read options gathered.
+  if (option(kReadAAnimationOption, true) && mTakeInfos.GetCount() > 0) return ReadTakes(document);
   return true;
 }
 
