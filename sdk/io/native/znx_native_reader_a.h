@@ -156,6 +156,8 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   bool FinishOpen(bool opened);
   bool ReadSections(ZnxDocument* document, ZnxScene* scene);
   void RecordMediaFolder(ZnxDocument* document);
+  // Brings what 6.x scenes keep in older forms into the current ones, after a good read.
+  void RunPostReadFixups(ZnxScene* scene);
   // Inserts under the name unless it is taken: the first object declared under a name stays.
   void RecordDeclared(const char* declaredName, ZnxObject* object);
   void DestroyTakeInfos();

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/curve_channel_test_support.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -16,6 +22,8 @@
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_light.h"
@@ -334,5 +342,107 @@ TEST_F(NativeRead6ContentTest, SkinClusterPoseMaterialTextureAndLegacyShape) {
         ASSERT_NE(texture, nullptr);
         EXPECT_STREQ(texture->GetFileName(), "wood.png");
         EXPECT_DOUBLE_EQ(texture->GetUVTranslation()[1], 0.5);
+      });
+}
+
+namespace {
+
+// A "Properties60" entry of one double.
+void Content6DoubleProperty(ZnxFieldStream& w, const char* name, const char* flags, double value) {
+  w.BeginField("Property");
+  w.WriteString(name);
+  w.WriteString("double");
+  w.WriteString(flags);
+  w.WriteDouble(value);
+  w.EndField();
+}
+
+}  // namespace
+
+TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
+  ImportBothForms(
+      [](ZnxFieldStream& w) {
+        Read6Definitions(w, {"Model"});
+        Content6Objects(w, [&] {
+          Read6Declare(w, "Model", "Producer Top", "Camera", [&] {
+            Read6Doubles(w, "Position", {0.0, 4000.0, 0.0});
+          });
+          Read6Declare(w, "Model", "Spot", "Light", [&] {
+            w.BeginField("Properties60");
+            w.BeginBlock();
+            Content6DoubleProperty(w, "HotSpot", "N", 30.0);
+            Content6DoubleProperty(w, "Cone angle", "N", 45.0);
+            w.EndBlock();
+            w.EndField();
+          });
+          // The blend-shape weight is a property named after the shape, animated by the take.
+          Read6Declare(w, "Model", "Body", "Mesh", [&] {
+            Read6Doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+            Read6Ints(w, "PolygonVertexIndex", {0, 1, -3});
+            w.BeginField("Shape");
+            w.WriteString("Smile");
+            w.BeginBlock();
+            Read6Ints(w, "Indexes", {1});
+            Read6Doubles(w, "Vertices", {0, 1, 0});
+            w.EndBlock();
+            w.EndField();
+            w.BeginField("Properties60");
+            w.BeginBlock();
+            Content6DoubleProperty(w, "Smile", "A+", 40.0);
+            w.EndBlock();
+            w.EndField();
+          });
+        });
+        Read6Connections(w, {{"OO", "Model::Producer Top", "Model::Scene"},
+                             {"OO", "Model::Spot", "Model::Scene"},
+                             {"OO", "Model::Body", "Model::Scene"}});
+        w.BeginField("Takes");
+        w.BeginBlock();
+        w.WriteStringField("Current", "Take 001");
+        w.BeginField("Take");
+        w.WriteString("Take 001");
+        w.BeginBlock();
+        w.BeginField("Model");
+        w.WriteString("Model::Body");
+        w.BeginBlock();
+        OwnedChannelTree smile(CurveChannelNode::Create("Smile", nullptr));
+        smile->SetCurve(CreateCurveCore(), true);
+        smile->GetCurve()->KeyAppendFast(ZnxTime(0), 0.0f);
+        smile->GetCurve()->KeyAppendFast(ZnxTime(46186158000), 100.0f);
+        smile->Store(&w, false, false, false, "Channel", false, 4005);
+        w.EndBlock();
+        w.EndField();
+        w.EndBlock();
+        w.EndField();
+        w.EndBlock();
+        w.EndField();
+      },
+      [this] {
+        // The producer camera node is gone; the global settings' camera holds its values.
+        EXPECT_EQ(mScene->FindNodeByName("Producer Top"), nullptr);
+        const ZnxCamera* top = mScene->GetGlobalCameraSettings()->GetCameraProducerTop();
+        ASSERT_NE(top, nullptr);
+        EXPECT_DOUBLE_EQ(top->Position.GetDouble4()[1], 4000.0);
+
+        auto* light = AttributeOf<ZnxLight>("Spot");
+        ASSERT_NE(light, nullptr);
+        EXPECT_DOUBLE_EQ(light->InnerAngle.Get<double>(), 30.0);
+        EXPECT_DOUBLE_EQ(light->OuterAngle.Get<double>(), 45.0);
+
+        ZnxNode* body = mScene->FindNodeByName("Body");
+        auto* mesh = AttributeOf<ZnxMesh>("Body");
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetDeformerCount(ZnxDeformer::eBlendShape), 1);
+        auto* blend = static_cast<ZnxBlendShape*>(mesh->GetDeformer(0, ZnxDeformer::eBlendShape));
+        ZnxBlendShapeChannel* channel = blend->GetBlendShapeChannel(0);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_DOUBLE_EQ(channel->DeformPercent.Get<double>(), 40.0);
+        EXPECT_FALSE(body->FindProperty("Smile", true).IsValid());
+        auto* stack = mScene->GetSourceObject<ZnxAnimStack>(0);
+        ASSERT_NE(stack, nullptr);
+        ZnxAnimCurveNode* percent = channel->DeformPercent.GetCurveNodeInLayer(stack->GetLayer(0));
+        ASSERT_NE(percent, nullptr);
+        ASSERT_NE(percent->GetCurve(0), nullptr);
+        EXPECT_FLOAT_EQ(percent->GetCurve(0)->KeyGetValue(1), 100.0f);
       });
 }

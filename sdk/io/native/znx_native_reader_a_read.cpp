@@ -177,8 +177,7 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document, ZnxFieldStream* stream) {
     // Even a relaxed read never hands over a hierarchy that loops: later walks would not end.
     mStatus->SetCodeFormatted(ZnxStatus::MalformedScene, "Cycle(s) detected in the scene graph");
   }
-  // Marked skeleton nodes of old models inherit as their parents expect.
-  if (scene && ok && scene->GetRootNode()) scene->FixLegacyInheritType(scene->GetRootNode());
+  if (scene && ok) RunPostReadFixups(scene);
   if (!passwordRefused) RecordMediaFolder(document);
   if (ok) ReadAStripNameSpace(document, 0);
   if (stream) mStream = own;
