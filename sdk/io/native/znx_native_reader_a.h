@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_system_unit.h"
 #include "sdk/io/native/znx_native_property_templates.h"
+#include "sdk/io/native/znx_native_reference.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_axis_system.h"
@@ -147,6 +148,13 @@ class ZnxNativeReaderA : public ZnxFormatReader {
 
   // The object declared under the name during the current read, or null.
   ZnxObject* FindDeclared(const char* declaredName) const;
+  // The object a "ReferenceTo" names: an external entry's resolved object, an internal
+  // entry's object declared earlier in the file; null for no entry. found tells whether an
+  // entry has the name.
+  ZnxObject* FindReferencedObject(const char* referenceName, bool* found = nullptr) const;
+  // "References" through the shared reader, then their resolution against the manager's other
+  // documents. True.
+  bool ReadReferences(ZnxDocument* document);
 
   ZnxFieldStream* GetStream() const { return mStream; }
   ZnxNativePropertyTemplates& GetTemplates() { return mTemplates; }
@@ -195,4 +203,6 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   };
   CameraPlacement mCameraPlacement;
   ZnxNativeReaderB* mContentReader = nullptr;
+  // The "References" entries of the current read.
+  ZnxNativeReferenceList mReferences;
 };

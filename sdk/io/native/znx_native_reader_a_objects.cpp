@@ -191,8 +191,7 @@ bool ZnxNativeReaderA::BindModelAttribute(ZnxNode* node, const char* subType, bo
       return true;
     }
   }
-  // A reference through the references table waits for that table; the attribute is made
-  // here instead.
+  if (!attrName.IsEmpty() && !refTo.IsEmpty()) reference = FindReferencedObject(refTo.CStr());
   const char* separator = std::strstr(attrName.CStr(), "::");
   const char* attributeName = separator ? separator + 2 : attrName.CStr();
   ZnxNodeAttribute* attribute = ReadNodeAttribute(subType, attributeName, attrName.CStr(), reference);

@@ -79,6 +79,7 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   document->SetInitialName(name.CStr());
   document->SetName(name.CStr());
 
+  ReadReferences(document);
   std::vector<ZnxString> types;
   if (!ReadDefinitions(document, types)) return false;
 
@@ -187,6 +188,7 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   if (used) used->SetCrossReferenceManager(savedXRef);
   // The objects belong to the document now; the names must not outlive this read.
   mDeclared.clear();
+  mReferences.Clear();
   UnbindContentReader();
   return ok;
 }

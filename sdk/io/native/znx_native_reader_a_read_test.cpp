@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "sdk/object/znx_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_skeleton.h"
@@ -211,4 +213,83 @@ TEST_F(NativeRead6Test, CyclesFailStrictAndAreCutWhenRelaxed) {
   EXPECT_TRUE(Import(path));
   // Whatever links were cut, a walk from the root ends.
   EXPECT_FALSE(DumpScene(mScene).empty());
+}
+
+namespace {
+
+// A "References" section of an internal and an external entry and one that names no object.
+void Read6References(ZnxFieldStream& w) {
+  w.BeginField("References");
+  w.BeginBlock();
+  w.BeginField("Reference");
+  w.WriteString("Inside");
+  w.WriteString("Internal");
+  w.BeginBlock();
+  w.WriteStringField("Object", "Model::Base");
+  w.EndBlock();
+  w.EndField();
+  for (const char* object : {"Shared", "Nowhere"}) {
+    w.BeginField("Reference");
+    w.WriteString(object);
+    w.WriteString("External");
+    w.BeginBlock();
+    // Objects of other documents are named with their name-space prefix.
+    w.WriteStringField("Object", (std::string("Model::") + object).c_str());
+    w.BeginField("Document");
+    w.WriteString("Lib");
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+}
+
+}  // namespace
+
+TEST_F(NativeRead6Test, ReferencesNameObjectsOfThisFileAndOfOtherDocuments) {
+  // The other document the external entries point at.
+  ZnxDocument* library = ZnxDocument::Create(mManager, "Lib");
+  ZnxNode* shared = ZnxNode::Create(mManager, "Shared");
+  library->GetRootProperty().ConnectSource(shared);
+  const double moved[3] = {0.0, 7.0, 0.0};
+  shared->LclTranslation.Set(moved, 14);
+  const std::string path = Write("references.znx", [](ZnxFieldStream& w) {
+    Read6References(w);
+    Read6Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    auto copy = [&w](const char* name, const char* reference) {
+      w.BeginField("Model");
+      w.WriteString((std::string("Model::") + name).c_str());
+      w.WriteString("Null");
+      w.WriteString("ReferenceTo");
+      w.WriteString(reference);
+      w.BeginBlock();
+      w.EndBlock();
+      w.EndField();
+    };
+    // Declared before the object its internal reference names: gets nothing from it.
+    copy("CopyInsideEarly", "Inside");
+    Read6Declare(w, "Model", "Base", "Null", [&] { Read6Translation(w, 1.5, 0.0, -2.0); });
+    copy("CopyInside", "Inside");
+    copy("CopyShared", "Shared");
+    w.EndBlock();
+    w.EndField();
+  });
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  // "Nowhere" names nothing in "Lib": reported, and the read still succeeds.
+  EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Unresolved external references");
+  auto translationY = [this](const char* name) {
+    ZnxObject* object = mScene->GetRootProperty().FindSourceByName(name);
+    auto* node = ZnxObjectCast<ZnxNode>(object);
+    return node ? node->LclTranslation.GetDouble4()[1] : -1.0;
+  };
+  auto translationZ = [this](const char* name) {
+    auto* node = ZnxObjectCast<ZnxNode>(mScene->GetRootProperty().FindSourceByName(name));
+    return node ? node->LclTranslation.GetDouble4()[2] : -1.0;
+  };
+  EXPECT_DOUBLE_EQ(translationZ("CopyInside"), -2.0);
+  EXPECT_DOUBLE_EQ(translationZ("CopyInsideEarly"), 0.0);
+  EXPECT_DOUBLE_EQ(translationY("CopyShared"), 7.0);
 }
