@@ -164,6 +164,9 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   bool FinishOpen(bool opened);
   bool ReadSections(ZnxDocument* document, ZnxScene* scene);
   void RecordMediaFolder(ZnxDocument* document);
+  // Cleans the file textures' names and gives cameras and lights that name a texture's media
+  // the texture's file.
+  void ResolveMediaNames(ZnxDocument* document);
   // Brings what 6.x scenes keep in older forms into the current ones, after a good read.
   void RunPostReadFixups(ZnxScene* scene);
   // Inserts under the name unless it is taken: the first object declared under a name stays.

@@ -362,8 +362,12 @@ void Content6DoubleProperty(ZnxFieldStream& w, const char* name, const char* fla
 TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
   ImportBothForms(
       [](ZnxFieldStream& w) {
-        Read6Definitions(w, {"Model"});
+        Read6Definitions(w, {"Texture", "Model"});
         Content6Objects(w, [&] {
+          Read6Declare(w, "Texture", "Wood", "TextureVideoClip", [&] {
+            w.WriteStringField("FileName", "maps/../wood.png");
+            w.WriteStringField("Media", "Video::WoodClip");
+          });
           Read6Declare(w, "Model", "Producer Top", "Camera", [&] {
             Read6Doubles(w, "Position", {0.0, 4000.0, 0.0});
           });
@@ -372,6 +376,13 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
             w.BeginBlock();
             Content6DoubleProperty(w, "HotSpot", "N", 30.0);
             Content6DoubleProperty(w, "Cone angle", "N", 45.0);
+            // A light's picture named by a texture's media name.
+            w.BeginField("Property");
+            w.WriteString("FileName");
+            w.WriteString("WqString");
+            w.WriteString("N");
+            w.WriteString("WoodClip");
+            w.EndField();
             w.EndBlock();
             w.EndField();
           });
@@ -393,7 +404,8 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
             w.EndField();
           });
         });
-        Read6Connections(w, {{"OO", "Model::Producer Top", "Model::Scene"},
+        Read6Connections(w, {{"OO", "Texture::Wood", "Model::Scene"},
+                             {"OO", "Model::Producer Top", "Model::Scene"},
                              {"OO", "Model::Spot", "Model::Scene"},
                              {"OO", "Model::Body", "Model::Scene"}});
         w.BeginField("Takes");
@@ -428,6 +440,11 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
         ASSERT_NE(light, nullptr);
         EXPECT_DOUBLE_EQ(light->InnerAngle.Get<double>(), 30.0);
         EXPECT_DOUBLE_EQ(light->OuterAngle.Get<double>(), 45.0);
+        // Texture names are cleaned, and the light's media name leads to the texture's file.
+        auto* texture = ZnxObjectCast<ZnxFileTexture>(mScene->GetRootProperty().FindSourceByName("Wood"));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(texture->GetFileName(), "wood.png");
+        EXPECT_STREQ(light->FileName.Get<ZnxString>().CStr(), "wood.png");
 
         ZnxNode* body = mScene->FindNodeByName("Body");
         auto* mesh = AttributeOf<ZnxMesh>("Body");

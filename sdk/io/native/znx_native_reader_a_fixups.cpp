@@ -1,6 +1,6 @@
 // What a 6.x scene keeps the way older versions held it, brought into the current form once
-// the sections are read: producer cameras, trimmed-surface regions, subdivision meshes,
-// blend-shape weights, layered-texture alphas and spot-light angles.
+// the sections are read: media names, producer cameras, trimmed-surface regions, subdivision
+// meshes, blend-shape weights, layered-texture alphas and spot-light angles.
 
 #include <vector>
 
@@ -13,16 +13,20 @@
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_subdiv.h"
 #include "sdk/geometry/znx_trim_nurbs_surface.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_layered_texture.h"
 #include "sdk/shading/znx_texture.h"
 
@@ -64,6 +68,39 @@ void FixupsAMoveWeightCurves(ZnxScene* scene, ZnxProperty& weight, ZnxBlendShape
 }
 
 }  // namespace
+
+void ZnxNativeReaderA::ResolveMediaNames(ZnxDocument* document) {
+  if (!document || !mStream) return;
+  std::vector<ZnxString> fileNames;
+  std::vector<ZnxString> mediaNames;
+  const int32_t textures = document->GetSourceObjectCount<ZnxFileTexture>();
+  for (int32_t i = 0; i < textures; ++i) {
+    ZnxFileTexture* texture = document->GetSourceObject<ZnxFileTexture>(i);
+    if (!texture) continue;
+    const ZnxString cleaned = ZnxPathUtils::Clean(texture->GetFileName());
+    texture->SetFileName(cleaned.CStr());
+    if (!*texture->GetRelativeFileName()) texture->SetRelativeFileName(mStream->GetRelativeToFile(cleaned.CStr()).CStr());
+    fileNames.push_back(cleaned);
+    mediaNames.push_back(texture->GetMediaName());
+  }
+  auto fileOf = [&](const char* media) -> const ZnxString* {
+    for (size_t i = 0; media && *media && i < mediaNames.size(); ++i) {
+      if (mediaNames[i] == media) return &fileNames[i];
+    }
+    return nullptr;
+  };
+  auto* scene = ZnxObjectCast<ZnxScene>(document);
+  if (!scene) return;
+  // Cameras and lights named their pictures by media name; the files are the textures'.
+  for (ZnxCamera* camera : FixupsAObjects<ZnxCamera>(scene)) {
+    if (const ZnxString* file = fileOf(camera->GetBackgroundMediaName())) camera->SetBackgroundTextureName(file->CStr());
+    if (const ZnxString* file = fileOf(camera->GetForegroundMediaName())) camera->SetForegroundTextureName(file->CStr());
+  }
+  for (ZnxLight* light : FixupsAObjects<ZnxLight>(scene)) {
+    const ZnxString current = light->FileName.Get<ZnxString>();
+    if (const ZnxString* file = fileOf(current.CStr())) light->FileName.Set<ZnxString>(*file);
+  }
+}
 
 void ZnxNativeReaderA::RunPostReadFixups(ZnxScene* scene) {
   if (!scene) return;

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kReadAPasswordOption = "Import|AdvOptGrp|FileFormat|Znx|Password";
 constexpr const char* kReadAGlobalSettingsOption = "Import|AdvOptGrp|FileFormat|Znx|Global_Settings";
 constexpr const char* kReadARelaxedOption = "Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck";
+constexpr const char* kReadATextureOption = "Import|AdvOptGrp|FileFormat|Znx|Texture";
 constexpr const char* kReadAAnimationOption = "Import|AdvOptGrp|FileFormat|Znx|Animation";
 
 // Objects of a document (and of the documents it holds) named with the document's own name
@@ -68,6 +69,10 @@ void ZnxNativeReaderA::RecordMediaFolder(ZnxDocument* document) {
 
 bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   ZnxFieldStream* stream = mStream;
+  const ZnxIOSettings* settings = GetIOSettings();
+  auto option = [settings](const char* path, bool fallback) {
+    return settings ? settings->GetBoolProp(path, fallback) : fallback;
+  };
   ZnxString name;
   if (stream->OpenField("Document")) {
     if (stream->EnterBlock()) {
@@ -88,15 +93,12 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   const bool objects = ReadObjects(document, types);
   mProgressSuppressed = true;
   if (!objects) return false;
+  if (option(kReadATextureOption, true)) ResolveMediaNames(document);
   if (scene && scene->GetRootNode()) {
     // Connections to the scene's own model reach the root, whatever the file declared.
     mDeclared["Model::Scene"] = scene->GetRootNode();
   }
 
-  const ZnxIOSettings* settings = GetIOSettings();
-  auto option = [settings](const char* path, bool fallback) {
-    return settings ? settings->GetBoolProp(path, fallback) : fallback;
-  };
   const bool globals = option(kReadAGlobalSettingsOption, true);
   if (scene && globals && stream->OpenField("Version5")) {
     if (stream->EnterBlock()) {
