@@ -179,29 +179,18 @@ bool ZnxNativeReaderA::ReadStatisticsAtOpen() {
   ZnxFieldStream* stream = mStream;
   if (!stream) return false;
   if (!mStatistics) mStatistics = ZnxNew<ZnxNativeStatistics>();
-  bool opened = false;
-  if (!OpenAFirstSection(stream, &opened)) return false;
-  if (stream->OpenField("Definitions")) {
-    if (stream->EnterBlock()) {
-      stream->ReadIntField("Version", 0);  // read and not used
-      while (stream->OpenField("ObjectType")) {
-        const ZnxString type(stream->ReadString());
-        int32_t count = 0;
-        if (stream->EnterBlock()) {
-          count = stream->ReadIntField("Count", 0);
-          stream->LeaveBlock();
-        }
-        mStatistics->AddItem(type.CStr(), count);
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
+  // The counts of "Definitions" are read as the 7.x reader reads them, into its statistics.
+  ZnxNativeReadContext* context = GetContentReader()->GetContext();
+  ZnxDelete(context->mStatistics);
+  context->mStatistics = nullptr;
+  if (!mContentReader->ReadStatisticsAtOpen()) return false;
+  ZnxString type;
+  int32_t typeCount = 0;
+  for (int32_t i = 0; i < context->mStatistics->GetItemCount(); ++i) {
+    if (context->mStatistics->GetItem(i, type, typeCount)) mStatistics->AddItem(type.CStr(), typeCount);
   }
-  stream->RewindBlock();
   // The summary sits in a later section; the read opens the first one again.
-  stream->CloseSection();
-  (void)opened;
+  if (stream->GetCurrentSectionIndex() != -1) stream->CloseSection();
   if (!ReadSummary(nullptr)) return true;
   const ZnxIOSettings* settings = GetIOSettings();
   auto held = [this](const char* name) {
