@@ -151,7 +151,9 @@ TEST_F(NativeRead6OpenTest, TheSummaryAnswersBeforeTheFirstSection) {
     EXPECT_STREQ(takes->GetAt(1)->mName.CStr(), "Run");
     // Only a summary from version 101 on carries the scene information.
     ASSERT_EQ(reader.GetSceneInfo() != nullptr, c.mSceneInfo);
-    if (c.mSceneInfo) EXPECT_STREQ(reader.GetSceneInfo()->mTitle.CStr(), "Dusk");
+    if (c.mSceneInfo) {
+      EXPECT_STREQ(reader.GetSceneInfo()->mTitle.CStr(), "Dusk");
+    }
     EXPECT_TRUE(reader.FileClose());
   }
 }
