@@ -250,3 +250,32 @@ TEST_F(NativeRead6TakesTest, ATakeFileIsOnlyLookedForBesideTheScene) {
   ASSERT_TRUE(Read(path));
   EXPECT_EQ(TranslationKeys(), (std::vector<double>{1.0, 2.0}));
 }
+
+TEST_F(NativeRead6TakesTest, ATakeWithoutKeysIsNotMovedByItsOffset) {
+  // No earliest key: moving it to the offset has no meaning, and nothing moves.
+  const std::string path = Write(mFolder.Sub("still.znx"), [](ZnxFieldStream& w) {
+    Read6Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read6Declare(w, "Model", "Cube", "Null");
+    w.EndBlock();
+    w.EndField();
+    w.BeginField("Takes");
+    w.BeginBlock();
+    w.BeginField("Take");
+    w.WriteString("Still");
+    w.BeginBlock();
+    w.WriteTimeSpanField("LocalTime", Takes6Seconds(1.0), Takes6Seconds(2.0));
+    w.EndBlock();
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  });
+  ASSERT_TRUE(Read(path, [](ZnxTakeInfo* take) {
+    take->mValue32 = 0;
+    take->mValue64 = Takes6Seconds(3.0).Get();
+  }));
+  ASSERT_NE(Stack(), nullptr);
+  EXPECT_EQ(Stack()->GetLocalTimeSpan().GetStart(), Takes6Seconds(1.0));
+  EXPECT_EQ(Stack()->GetLocalTimeSpan().GetStop(), Takes6Seconds(2.0));
+}
