@@ -102,6 +102,22 @@ ZnxString FormatElement(const uint8_t* p, int32_t kind) {
 
 // ---- Creating -------------------------------------------------------------------------------
 
+namespace {
+
+// A version whose record width differs from the stream's would give a file that no reader
+// opens (each width opens only its own versions), so such a request is refused up front.
+bool FieldWriteVersionFitsWidth(const ZnxFieldStreamState* s, int32_t version, ZnxStatus* status) {
+  const int32_t normalized = NC::NormalizeVersion(version);
+  if (s->wide ? normalized > 7400 : normalized < 7500) return true;
+  if (status) {
+    status->SetCodeFormatted(ZnxStatus::UnknownError, "File version %d needs %d-bit record headers", normalized,
+                             s->wide ? 32 : 64);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ZnxFieldStream::CreatePrepared(int32_t version, bool binary, bool encrypted) {
   ZnxFieldStreamState* s = mState;
   s->version = NC::NormalizeVersion(version);
@@ -117,6 +133,7 @@ bool ZnxFieldStream::CreateFile(const char* path, void* userData, int32_t versio
   Close();
   if (mStatus) mStatus->Clear();
   ZnxFieldStreamState* s = mState;
+  if (!FieldWriteVersionFitsWidth(s, version, mStatus)) return false;
   ZnxString target = path ? path : "";
   ZnxString extension = ZnxPathUtils::GetExtensionName(target.CStr());
   if (extension.CompareNoCase("znx") != 0 && extension.CompareNoCase("tmp") != 0) target += ".znx";
@@ -148,6 +165,7 @@ bool ZnxFieldStream::CreateStream(ZnxUserStream* stream, void* streamData, void*
   Close();
   if (mStatus) mStatus->Clear();
   ZnxFieldStreamState* s = mState;
+  if (!FieldWriteVersionFitsWidth(s, version, mStatus)) return false;
   s->writeUser = userData;
   s->created = ZnxCreationTime::Now();
   s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReadWrite, false);
@@ -165,6 +183,7 @@ bool ZnxFieldStream::CreateMemory(void* buffer, int64_t size, void* userData, bo
   Close();
   if (mStatus) mStatus->Clear();
   ZnxFieldStreamState* s = mState;
+  if (!FieldWriteVersionFitsWidth(s, info ? info->mFileVersion : 7500, mStatus)) return false;
   s->writeUser = userData;
   s->created = ZnxCreationTime::Now();
   s->plain = ZnxNew<ZnxByteStream>(0, nullptr, ZnxByteStream::kReadWrite, false);

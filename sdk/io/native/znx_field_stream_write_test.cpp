@@ -479,3 +479,37 @@ TEST(ZnxFieldStreamWriteTest, HostStreamsAndEncryptedMemory) {
 }
 
 }  // namespace
+
+TEST(ZnxFieldStreamWriteTest, AVersionOfTheOtherRecordWidthIsRefused) {
+  // A narrow stream asked for 6000 would write the normalised 7500 with 32-bit record
+  // headers: a file that no reader opens. The request fails before anything is created.
+  ZnxTestFolder folder;
+  struct Case {
+    bool mWide;
+    int32_t mVersion;
+    const char* mMessage;
+  };
+  const Case cases[] = {{false, 6000, "File version 7500 needs 64-bit record headers"},
+                        {false, 7600, "File version 7500 needs 64-bit record headers"},
+                        {true, 6100, "File version 6100 needs 32-bit record headers"},
+                        {true, 7000, "File version 7100 needs 32-bit record headers"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mVersion);
+    ZnxStatus status;
+    ZnxFieldStream w(&status, c.mWide);
+    const std::string path = folder.Sub("refused.znx");
+    EXPECT_FALSE(w.CreateFile(path.c_str(), nullptr, c.mVersion, true, false));
+    EXPECT_STREQ(status.GetErrorString(), c.mMessage);
+    EXPECT_FALSE(std::ifstream(path).good());
+    ZnxFileHeaderInfo info;
+    info.mFileVersion = c.mVersion;
+    void* block = ZnxMalloc(1);
+    ASSERT_FALSE(w.CreateMemory(block, 0, nullptr, true, false, &info));
+    ZnxFree(block);  // refused before the stream took the buffer over
+  }
+  ZnxStatus status;
+  ZnxFieldStream narrow(&status, false);
+  EXPECT_TRUE(narrow.CreateFile(folder.Sub("fits.znx").c_str(), nullptr, 6100, true, false))
+      << status.GetErrorString();
+  EXPECT_TRUE(narrow.Close());
+}

@@ -7,36 +7,46 @@
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_properties70.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_scene_thumbnail.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document_info.h"
 
 ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager, ZnxProgress* progress) {
   if (!stream || !manager || !stream->EnterBlock()) return nullptr;
-  ZnxDocumentInfo* info = nullptr;
-  const char* type = stream->ReadStringField("Type", "");
-  if (type && strcasecmp(type, "UserData") == 0) info = ZnxDocumentInfo::Create(manager, "");
-  if (info) {
-    manager->UnregisterObject(info);
-    stream->ReadIntField("Version", 0);  // read and not used
-    info->SetSceneThumbnail(ReadNativeSceneThumbnail(stream, manager, progress, false));
-    if (stream->OpenField("MetaData")) {
-      if (stream->EnterBlock()) {
-        stream->ReadIntField("Version", 0);  // read and not used
-        info->mTitle = stream->ReadStringField("Title", "");
-        info->mSubject = stream->ReadStringField("Subject", "");
-        info->mAuthor = stream->ReadStringField("Author", "");
-        info->mKeywords = stream->ReadStringField("Keywords", "");
-        info->mRevision = stream->ReadStringField("Revision", "");
-        info->mComment = stream->ReadStringField("Comment", "");
-        stream->LeaveBlock();
-      }
-      stream->CloseField();
+  const ZnxString type(stream->ReadStringField("Type", ""));
+  ZnxDocumentInfo* info = ReadNativeSceneInfoBlock(stream, manager, type.CStr(), progress);
+  stream->LeaveBlock();
+  return info;
+}
+
+ZnxDocumentInfo* ReadNativeSceneInfoBlock(ZnxFieldStream* stream, ZnxManager* manager, const char* type,
+                                          ZnxProgress* progress) {
+  if (!stream || !manager || !type || strcasecmp(type, "UserData") != 0) return nullptr;
+  ZnxDocumentInfo* info = ZnxDocumentInfo::Create(manager, "");
+  if (!info) return nullptr;
+  manager->UnregisterObject(info);
+  stream->ReadIntField("Version", 0);  // read and not used
+  info->SetSceneThumbnail(ReadNativeSceneThumbnail(stream, manager, progress, IsNativeSixLayout(stream)));
+  if (stream->OpenField("MetaData")) {
+    if (stream->EnterBlock()) {
+      stream->ReadIntField("Version", 0);  // read and not used
+      info->mTitle = stream->ReadStringField("Title", "");
+      info->mSubject = stream->ReadStringField("Subject", "");
+      info->mAuthor = stream->ReadStringField("Author", "");
+      info->mKeywords = stream->ReadStringField("Keywords", "");
+      info->mRevision = stream->ReadStringField("Revision", "");
+      info->mComment = stream->ReadStringField("Comment", "");
+      stream->LeaveBlock();
     }
-    if (progress) progress->Update(1.0f, info->GetName());
+    stream->CloseField();
+  }
+  if (progress) progress->Update(1.0f, info->GetName());
+  if (IsNativeSixLayout(stream)) {
+    ReadNativeSixPropertiesBlock(stream, info, true);
+  } else {
     ReadProperties70(stream, info);
   }
-  stream->LeaveBlock();
   return info;
 }
 

@@ -29,8 +29,12 @@ class ZnxNativeHeaderInfo : public ZnxFileHeaderInfo {
 };
 
 // Reads a "SceneInfo" field (the current one) into a new document information object that
-// belongs to no manager list: its "MetaData" texts and its "Properties70". Null when the field
+// belongs to no manager list: its "MetaData" texts and its properties. Null when the field
 // has no block or its "Type" is not "UserData" (in any case). The progress, when given,
 // advances by one step.
 ZnxDocumentInfo* ReadNativeSceneInfo(ZnxFieldStream* stream, ZnxManager* manager,
                                      ZnxProgress* progress = nullptr);
+// The same for a block already entered whose type is given (the 6.x "SceneInfo" declarations
+// carry it as their sub type); the properties block is the one of the stream's layout.
+ZnxDocumentInfo* ReadNativeSceneInfoBlock(ZnxFieldStream* stream, ZnxManager* manager, const char* type,
+                                          ZnxProgress* progress = nullptr);

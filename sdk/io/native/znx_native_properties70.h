@@ -1,6 +1,7 @@
 #pragma once
-// The 7.x property block: one "P" entry per property of an object ("Properties70"), and the raw
-// "BinaryData" chunks that carry blob values and embedded files.
+// The property blocks: the 7.x one, with one "P" entry per property of an object
+// ("Properties70"), the 6.x one, and the raw "BinaryData" chunks that carry blob values and
+// embedded files.
 
 #include <cstdint>
 
@@ -13,6 +14,10 @@ class ZnxObject;
 // Reads the current block's "Properties70" field into the object's properties. True, also when
 // the field is absent.
 bool ReadProperties70(ZnxFieldStream* stream, ZnxObject* object);
+// The property block of the 6.x layout: the current block's "Properties70" or else its
+// "Properties60" field. False when it has neither. readAll also takes the entries marked "N"
+// (a node attribute's, which a model's block carries).
+bool ReadNativeSixPropertiesBlock(ZnxFieldStream* stream, ZnxObject* object, bool readAll);
 
 // Reads a total size and then the chunks of the current field's block into the holder. Failures
 // go into the stream's status.

@@ -51,6 +51,10 @@ void ReadBlobValue(ZnxFieldStream* stream, ZnxProperty& property) {
 
 bool ZnxNativeReaderA::ReadPropertiesBlock(ZnxNativeReaderA* /*reader*/, ZnxObject* object,
                                            ZnxFieldStream* stream, bool readAll) {
+  return ReadNativeSixPropertiesBlock(stream, object, readAll);
+}
+
+bool ReadNativeSixPropertiesBlock(ZnxFieldStream* stream, ZnxObject* object, bool readAll) {
   if (!object || !stream) return false;
   bool seventy = true;
   if (!stream->OpenField("Properties70")) {

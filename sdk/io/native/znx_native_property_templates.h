@@ -25,6 +25,8 @@ class ZnxNativePropertyTemplates {
   void DestroyTemplates();
   bool IsEmpty() const { return mTemplates.empty(); }
   int32_t GetCount() const { return static_cast<int32_t>(mTemplates.size()); }
+  // Exchanges the templates of two maps (ownership goes with them).
+  void Swap(ZnxNativePropertyTemplates& other) { mTemplates.swap(other.mTemplates); }
 
  private:
   struct Less {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
@@ -87,6 +88,9 @@ class ZnxNativeReadContext {
   // Runtime classes registered for the file's unknown object types during the current read;
   // bounded so that a file cannot fill the class registry (see the object routines).
   int32_t mRuntimeClassesRegistered = 0;
+  // The declared-name map of the 6.x reader while its content is read through this context
+  // (the 6.x layout names objects by declared name, not by id); null otherwise.
+  const std::map<std::string, ZnxObject*>* mDeclaredNames = nullptr;
 
  private:
   std::map<int64_t, ZnxObject*> mObjectsById;

@@ -1,17 +1,81 @@
 #include "sdk/io/native/znx_native_read_helpers.h"
 
 #include <cstring>
+#include <string>
 
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/io/native/znx_field_stream.h"
+
+namespace {
+
+template <typename T>
+T HelpersReadOne(ZnxFieldStream* stream);
+template <>
+bool HelpersReadOne<bool>(ZnxFieldStream* stream) { return stream->ReadBool(); }
+template <>
+int32_t HelpersReadOne<int32_t>(ZnxFieldStream* stream) { return stream->ReadInt(); }
+template <>
+float HelpersReadOne<float>(ZnxFieldStream* stream) { return stream->ReadFloat(); }
+template <>
+double HelpersReadOne<double>(ZnxFieldStream* stream) { return stream->ReadDouble(); }
+template <>
+uint8_t HelpersReadOne<uint8_t>(ZnxFieldStream* stream) { return static_cast<uint8_t>(stream->ReadInt()); }
+
+template <typename T>
+const T* HelpersReadArray(ZnxFieldStream* stream, int32_t* count);
+template <>
+const bool* HelpersReadArray<bool>(ZnxFieldStream* stream, int32_t* count) { return stream->ReadBoolArray(count); }
+template <>
+const int32_t* HelpersReadArray<int32_t>(ZnxFieldStream* stream, int32_t* count) {
+  return stream->ReadIntArray(count);
+}
+template <>
+const float* HelpersReadArray<float>(ZnxFieldStream* stream, int32_t* count) { return stream->ReadFloatArray(count); }
+template <>
+const double* HelpersReadArray<double>(ZnxFieldStream* stream, int32_t* count) {
+  return stream->ReadDoubleArray(count);
+}
+template <>
+const uint8_t* HelpersReadArray<uint8_t>(ZnxFieldStream* stream, int32_t* count) {
+  return stream->ReadUnsignedCharArray(count);
+}
+
+}  // namespace
+
+bool IsNativeSixLayout(const ZnxFieldStream* stream) { return stream && !stream->IsVersion7Mode(); }
+
+template <typename T>
+ZnxNativeFieldValues<T>::ZnxNativeFieldValues(ZnxFieldStream* stream) {
+  if (!stream) return;
+  if (!IsNativeSixLayout(stream)) {
+    int32_t count = 0;
+    mData = HelpersReadArray<T>(stream, &count);
+    mCount = mData && count > 0 ? count : 0;
+    return;
+  }
+  // The values are already held by the parsed field, so their count bounds the allocation.
+  const int64_t remaining = stream->GetRemainingValueCount();
+  if (remaining <= 0 || remaining > INT32_MAX) return;
+  mOwn.reset(new T[static_cast<size_t>(remaining)]);
+  for (int64_t i = 0; i < remaining; ++i) mOwn[static_cast<size_t>(i)] = HelpersReadOne<T>(stream);
+  mData = mOwn.get();
+  mCount = static_cast<int32_t>(remaining);
+}
+
+template class ZnxNativeFieldValues<bool>;
+template class ZnxNativeFieldValues<int32_t>;
+template class ZnxNativeFieldValues<float>;
+template class ZnxNativeFieldValues<double>;
+template class ZnxNativeFieldValues<uint8_t>;
 
 int32_t ReadByteArrayInto(ZnxFieldStream* stream, void* buffer, int32_t size) {
   if (!buffer || size <= 0) return 0;
   std::memset(buffer, 0, static_cast<size_t>(size));
   if (!stream) return 0;
-  int32_t count = 0;
-  const uint8_t* bytes = stream->ReadUnsignedCharArray(&count);
-  if (!bytes || count <= 0) return 0;
+  const ZnxNativeFieldValues<uint8_t> values(stream);
+  const uint8_t* bytes = values.Data();
+  const int32_t count = values.Count();
+  if (!bytes) return 0;
   const int32_t copied = count < size ? count : size;
   std::memcpy(buffer, bytes, static_cast<size_t>(copied));
   return copied;
@@ -21,18 +85,48 @@ int32_t ReadDoubleArrayInto(ZnxFieldStream* stream, double* buffer, int32_t coun
   if (!buffer || count <= 0) return 0;
   for (int32_t i = 0; i < count; ++i) buffer[i] = 0.0;
   if (!stream) return 0;
-  int32_t available = 0;
-  const double* values = stream->ReadDoubleArray(&available);
-  if (!values || available <= 0) return 0;
+  const ZnxNativeFieldValues<double> read(stream);
+  const double* values = read.Data();
+  const int32_t available = read.Count();
+  if (!values) return 0;
   const int32_t copied = available < count ? available : count;
   for (int32_t i = 0; i < copied; ++i) buffer[i] = values[i];
   return copied;
 }
 
 void ReadIntArrayInto(ZnxFieldStream* stream, ZnxLayerElementArray& array) {
-  int32_t count = 0;
-  const int32_t* values = stream ? stream->ReadIntArray(&count) : nullptr;
-  if (!values || count < 0) count = 0;
+  const ZnxNativeFieldValues<int32_t> read(stream);
+  const int32_t* values = read.Data();
+  const int32_t count = read.Count();
   array.Resize(count);
   for (int32_t i = 0; i < count; ++i) array.SetAt(i, &values[i], 10);
+}
+
+// A take file's name as a path under the scene's folder: a relative path without ".."
+// elements stays; an absolute, drive-letter or UNC path, or one that climbs out of the
+// folder, keeps only its file name. Empty when nothing usable is left.
+std::string ConfinedSceneRelativePath(const char* name) {
+  std::string text(name ? name : "");
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  const bool absolute = !text.empty() && (text[0] == '/' || (text.size() > 1 && text[1] == ':'));
+  std::string result;
+  std::string last;
+  bool climbs = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string element = text.substr(start, end - start);
+    start = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") climbs = true;
+    if (!result.empty()) result += '/';
+    result += element;
+    last = element;
+  }
+  if (absolute || climbs) result = last;
+  if (result == "..") result.clear();
+  return result;
 }

@@ -2,9 +2,41 @@
 // Small reads that several section readers of the native format share.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class ZnxFieldStream;
 class ZnxLayerElementArray;
+
+// The values of the current field as one array, whatever the layout: a 7.x data field holds
+// one array value (taken whole), a 6.x field holds plain values (read one by one, exactly as
+// many as the field holds, from the read position on). The values live as long as this
+// object or, in the 7.x layout, until the field's next array read.
+template <typename T>
+class ZnxNativeFieldValues {
+ public:
+  explicit ZnxNativeFieldValues(ZnxFieldStream* stream);
+  ZnxNativeFieldValues(const ZnxNativeFieldValues&) = delete;
+  ZnxNativeFieldValues& operator=(const ZnxNativeFieldValues&) = delete;
+  // Null when the field gave no values.
+  const T* Data() const { return mCount > 0 ? mData : nullptr; }
+  int32_t Count() const { return mCount; }
+
+ private:
+  const T* mData = nullptr;
+  int32_t mCount = 0;
+  std::unique_ptr<T[]> mOwn;
+};
+
+extern template class ZnxNativeFieldValues<bool>;
+extern template class ZnxNativeFieldValues<int32_t>;
+extern template class ZnxNativeFieldValues<float>;
+extern template class ZnxNativeFieldValues<double>;
+extern template class ZnxNativeFieldValues<uint8_t>;
+
+// Whether the stream reads the 6.x layout (plain values, "Properties60" blocks) rather than
+// the 7.x one.
+bool IsNativeSixLayout(const ZnxFieldStream* stream);
 
 // Reads the current field's value as a byte array and copies as many bytes into the buffer as
 // fit; the rest of the buffer is set to 0. Returns the number of bytes copied.
@@ -13,3 +45,9 @@ int32_t ReadByteArrayInto(ZnxFieldStream* stream, void* buffer, int32_t size);
 int32_t ReadDoubleArrayInto(ZnxFieldStream* stream, double* buffer, int32_t count);
 // The current field's int32 array, stored into the layer-element array as int32 values.
 void ReadIntArrayInto(ZnxFieldStream* stream, ZnxLayerElementArray& array);
+
+// A file name a scene file gives (a take file, for instance) as a path under the scene's
+// folder: a relative path without ".." elements stays; an absolute, drive-letter or UNC path,
+// or one that climbs out of the folder, keeps only its file name. Empty when nothing usable is
+// left.
+std::string ConfinedSceneRelativePath(const char* name);

@@ -10,6 +10,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_document_info.h"
@@ -28,6 +29,11 @@ ZnxNativeReaderA::ZnxNativeReaderA(ZnxManager* manager, ZnxImporter* importer, i
 
 ZnxNativeReaderA::~ZnxNativeReaderA() {
   if (mStream) FileClose();
+  if (mContentReader) {
+    UnbindContentReader();
+    ZnxDelete(mContentReader);
+    mContentReader = nullptr;
+  }
   mTemplates.DestroyTemplates();
   DestroyTakeInfos();
   ZnxDelete(mStatistics);
@@ -97,6 +103,7 @@ bool ZnxNativeReaderA::FileClose() {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
     return false;
   }
+  UnbindContentReader();
   const bool closed = mStream->Close();
   ZnxDelete(mStream);
   mStream = nullptr;
@@ -106,15 +113,6 @@ bool ZnxNativeReaderA::FileClose() {
 bool ZnxNativeReaderA::IsFileOpen() { return mStream != nullptr; }
 
 bool ZnxNativeReaderA::GetReadOptions(bool parse) { return GetReadOptions(nullptr, parse); }
-
-bool ZnxNativeReaderA::GetReadOptions(ZnxFieldStream* stream, bool /*parse*/) {
-  if (!stream && !mStream) {
-    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
-    return false;
-  }
-  // The 6.x open-time reads (summary section, takes, scene information) fill the answers.
-  return false;
-}
 
 bool ZnxNativeReaderA::Read(ZnxDocument* document) {
   if (!document) {
@@ -192,6 +190,3 @@ ZnxString ZnxNativeReaderA::GetLegacyCameraName(const char* name) {
   return ZnxString(name);
 }
 
-bool ZnxNativeReaderA::ReadGlobalSettingsAtOpen() { return true; }
-
-bool ZnxNativeReaderA::ReadStatisticsAtOpen() { return true; }

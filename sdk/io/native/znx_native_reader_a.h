@@ -11,17 +11,24 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_system_unit.h"
 #include "sdk/io/native/znx_native_property_templates.h"
+#include "sdk/io/native/znx_native_reference.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_axis_system.h"
 
+class ZnxAnimStack;
 class ZnxFieldStream;
+class ZnxProperty;
+class ZnxTime;
 class ZnxFileHeaderInfo;
 class ZnxGlobalSettings;
 class ZnxImporter;
 class ZnxNode;
 class ZnxNodeAttribute;
+class ZnxNativeReaderB;
 class ZnxNativeStatistics;
+class ZnxLight;
+class ZnxSubDiv;
 
 class ZnxNativeReaderA : public ZnxFormatReader {
  public:
@@ -67,8 +74,24 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // A "GlobalSettings" declaration (the current field) into the settings. True.
   bool ReadGlobalSettingsObject(ZnxGlobalSettings* settings);
 
+  // ---- Open-time reads (each opens the first section and closes it again)
+  // The axis system, unit and time mode of the "GlobalSettings" declaration among the objects.
   bool ReadGlobalSettingsAtOpen();
+  // The object counts of "Definitions", then those of the summary the statistics lack.
   bool ReadStatisticsAtOpen();
+  // The "Summary" of a later section: options, scene information and takes. False when no
+  // section holds one; section gives the index of the one used.
+  bool ReadSummary(int32_t* section);
+  // Password state, model and device counts, template marker and takes of the current section.
+  bool ScanFileInfo();
+  // The take-information list from the "Takes" field of the current block.
+  void ReadTakeList();
+  // The "SceneInfo" field of the current block as a new document information (in no manager
+  // list), or null.
+  ZnxDocumentInfo* ReadSceneInfoField();
+  // The scene information of the current (entered) block of the given type; null unless the
+  // type is "UserData".
+  ZnxDocumentInfo* ReadSceneInfo(const char* type);
 
   // ---- Sections of a read (each works on the current block of the stream)
   // The object types of "Definitions" in file order ("Character" taken as "Constraint"), and
@@ -81,6 +104,24 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // "Connect" fields between declared names. True.
   bool ReadConnections(ZnxDocument* document);
 
+  // ---- Takes: each "Take" of the take list the import is to read becomes an animation stack.
+  // False when a take could not be read.
+  bool ReadTakes(ZnxDocument* document);
+  bool ReadTake(ZnxDocument* document, ZnxTakeInfo* take);
+  // The take's layer names and its objects' channel trees, from the stream given (the scene
+  // file or the take's own file). True.
+  bool ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* document, ZnxAnimStack* stack, ZnxTakeInfo* take);
+  void ReadTakeLayerNames(ZnxFieldStream* stream, ZnxTakeInfo* take);
+  // The "Channel" fields of an object's block; "T", "R" and "S" inside "Transform" name the
+  // local transform properties.
+  void ReadTakeChannels(ZnxFieldStream* stream, ZnxObject* object, ZnxAnimStack* stack, bool inTransform,
+                        int32_t depth);
+  // The current "Channel" block into the property's curve nodes, one per layer it holds data for.
+  void ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& property, ZnxAnimStack* stack);
+  // Type 1 shifts every key of the document's nodes by the offset; any other type moves the
+  // earliest key to the offset. The stack's local span moves with the keys. True.
+  bool ApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type, const ZnxTime& offset);
+
   // ---- Models and their attributes, which a 6.x "Model" declaration carries inline
   bool ReadModel(ZnxNode* node, const char* subType);
   // False when the model names a shared object that is not a node attribute.
@@ -91,8 +132,29 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // A progress step with the object's name, then its properties block.
   bool ReadObjectPropertiesBlock(ZnxObject* object, ZnxFieldStream* stream, bool readAll);
 
+  // ---- Object content. The readers of geometry, layers, shading, deformers and poses are
+  // those of the 7.x reader, which tell the two layouts apart by the stream; they run over
+  // this reader's stream through a content reader of that layout that this one keeps.
+  // True when the type is a content type read here; object is then what the declaration
+  // made (to be recorded and connected), or null.
+  bool ReadContentDeclaration(ZnxDocument* document, const char* type, const char* subType, const char* name,
+                              const char* declaredName, ZnxObject* reference, ZnxObject*& object);
+  // The content reader, bound to this reader's stream, settings and progress for the call.
+  ZnxNativeReaderB* GetContentReader();
+  // The 6.x subdivision object. True.
+  bool ReadSubdivision(ZnxSubDiv* subdivision);
+  // The light fields a 6.x model carries. True.
+  bool ReadLightAttribute(ZnxLight* light);
+
   // The object declared under the name during the current read, or null.
   ZnxObject* FindDeclared(const char* declaredName) const;
+  // The object a "ReferenceTo" names: an external entry's resolved object, an internal
+  // entry's object declared earlier in the file; null for no entry. found tells whether an
+  // entry has the name.
+  ZnxObject* FindReferencedObject(const char* referenceName, bool* found = nullptr) const;
+  // "References" through the shared reader, then their resolution against the manager's other
+  // documents. True.
+  bool ReadReferences(ZnxDocument* document);
 
   ZnxFieldStream* GetStream() const { return mStream; }
   ZnxNativePropertyTemplates& GetTemplates() { return mTemplates; }
@@ -102,9 +164,18 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   bool FinishOpen(bool opened);
   bool ReadSections(ZnxDocument* document, ZnxScene* scene);
   void RecordMediaFolder(ZnxDocument* document);
+  // Cleans the file textures' names and gives cameras and lights that name a texture's media
+  // the texture's file.
+  void ResolveMediaNames(ZnxDocument* document);
+  // Brings what 6.x scenes keep in older forms into the current ones, after a good read.
+  void RunPostReadFixups(ZnxScene* scene);
   // Inserts under the name unless it is taken: the first object declared under a name stays.
   void RecordDeclared(const char* declaredName, ZnxObject* object);
   void DestroyTakeInfos();
+  // Takes over the take information the content reader's shared take-list reader made.
+  void TakeContentTakeInfos();
+  // Lets go of this reader's stream and names: the content reader must never close the stream.
+  void UnbindContentReader();
 
   ZnxFieldStream* mStream = nullptr;
   ZnxImporter* mImporter;
@@ -134,4 +205,7 @@ class ZnxNativeReaderA : public ZnxFormatReader {
     double mInterest[3] = {0.0, 0.0, 0.0};
   };
   CameraPlacement mCameraPlacement;
+  ZnxNativeReaderB* mContentReader = nullptr;
+  // The "References" entries of the current read.
+  ZnxNativeReferenceList mReferences;
 };

@@ -14,11 +14,17 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_stereo.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_lod_group.h"
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
@@ -53,8 +59,7 @@ bool ObjectsAIsProducerCamera(const char* name) {
 // into objects of the wrong class.
 bool ObjectsAIsPendingType(const char* type) {
   static const char* const kPending[] = {
-      "PluginParameters", "SceneInfo", "Geometry",  "Material",       "Texture",        "Thumbnail",
-      "Video",            "Deformer",  "Pose",      "Container",      "GenericNode",    "Constraint",
+      "PluginParameters", "Video",     "Container",      "GenericNode",    "Constraint",
       "ControlSetPlug",   "Cache",     "Implementation", "BindingTable", "BindingOperator", "SelectionNode",
       "Collection",       "Document",  "LayeredTexture"};
   for (const char* pending : kPending) {
@@ -83,6 +88,9 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
   } else if (ObjectsAIs(type, "NodeAttribute")) {
     object = ReadNodeAttribute(subType, name, declaredName, reference);
     if (object) ReadObjectPropertiesBlock(object, mStream, true);
+  } else if (ObjectsAIs(type, "SceneInfo")) {
+    if (ZnxDocumentInfo* info = ReadSceneInfo(subType)) document->SetDocumentInfo(info);
+    return;
   } else if (ObjectsAIs(type, "GlobalSettings")) {
     if (scene) {
       ReadGlobalSettingsObject(scene->GetGlobalSettings());
@@ -103,6 +111,8 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
       RecordDeclared(declaredName, object);
     }
     return;
+  } else if (ReadContentDeclaration(document, type, subType, name, declaredName, reference, object)) {
+    if (!object) return;
   } else if (ObjectsAIsPendingType(type)) {
     return;
   }
@@ -181,8 +191,7 @@ bool ZnxNativeReaderA::BindModelAttribute(ZnxNode* node, const char* subType, bo
       return true;
     }
   }
-  // A reference through the references table waits for that table; the attribute is made
-  // here instead.
+  if (!attrName.IsEmpty() && !refTo.IsEmpty()) reference = FindReferencedObject(refTo.CStr());
   const char* separator = std::strstr(attrName.CStr(), "::");
   const char* attributeName = separator ? separator + 2 : attrName.CStr();
   ZnxNodeAttribute* attribute = ReadNodeAttribute(subType, attributeName, attrName.CStr(), reference);
@@ -238,8 +247,23 @@ ZnxNodeAttribute* ZnxNativeReaderA::ReadNodeAttribute(const char* subType, const
     attribute = GetOrCreateObject<ZnxCameraSwitcher>(mManager, name, reference, mTemplates);
   } else if (ObjectsAIs(subType, "Optical")) {
     attribute = GetOrCreateObject<ZnxOpticalReference>(mManager, name, reference, mTemplates);
+  } else if (ObjectsAIs(subType, "Mesh")) {
+    ZnxMesh* mesh = GetOrCreateObject<ZnxMesh>(mManager, name, reference, mTemplates);
+    if (mesh) GetContentReader()->ReadMesh(mesh);
+    attribute = mesh;
+  } else if (ObjectsAIs(subType, "Nurb")) {
+    ZnxNurbs* nurbs = GetOrCreateObject<ZnxNurbs>(mManager, name, reference, mTemplates);
+    if (nurbs) GetContentReader()->ReadNurbs(nurbs);
+    attribute = nurbs;
+  } else if (ObjectsAIs(subType, "Patch")) {
+    ZnxPatch* patch = GetOrCreateObject<ZnxPatch>(mManager, name, reference, mTemplates);
+    if (patch) GetContentReader()->ReadPatch(patch);
+    attribute = patch;
+  } else if (ObjectsAIs(subType, "Light")) {
+    ZnxLight* light = GetOrCreateObject<ZnxLight>(mManager, name, reference, mTemplates, "QRNLLightDefinition");
+    if (light) ReadLightAttribute(light);
+    attribute = light;
   }
-  // Geometry, light and the other attribute kinds have readers of their own still to come.
   if (attribute && key && *key) RecordDeclared(key, attribute);
   return attribute;
 }

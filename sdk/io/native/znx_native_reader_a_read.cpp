@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kReadAPasswordOption = "Import|AdvOptGrp|FileFormat|Znx|Password";
 constexpr const char* kReadAGlobalSettingsOption = "Import|AdvOptGrp|FileFormat|Znx|Global_Settings";
 constexpr const char* kReadARelaxedOption = "Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck";
+constexpr const char* kReadATextureOption = "Import|AdvOptGrp|FileFormat|Znx|Texture";
+constexpr const char* kReadAAnimationOption = "Import|AdvOptGrp|FileFormat|Znx|Animation";
 
 // Objects of a document (and of the documents it holds) named with the document's own name
 // space drop that prefix after a successful read.
@@ -67,6 +69,10 @@ void ZnxNativeReaderA::RecordMediaFolder(ZnxDocument* document) {
 
 bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   ZnxFieldStream* stream = mStream;
+  const ZnxIOSettings* settings = GetIOSettings();
+  auto option = [settings](const char* path, bool fallback) {
+    return settings ? settings->GetBoolProp(path, fallback) : fallback;
+  };
   ZnxString name;
   if (stream->OpenField("Document")) {
     if (stream->EnterBlock()) {
@@ -78,6 +84,7 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   document->SetInitialName(name.CStr());
   document->SetName(name.CStr());
 
+  ReadReferences(document);
   std::vector<ZnxString> types;
   if (!ReadDefinitions(document, types)) return false;
 
@@ -86,13 +93,13 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   const bool objects = ReadObjects(document, types);
   mProgressSuppressed = true;
   if (!objects) return false;
+  if (option(kReadATextureOption, true)) ResolveMediaNames(document);
   if (scene && scene->GetRootNode()) {
     // Connections to the scene's own model reach the root, whatever the file declared.
     mDeclared["Model::Scene"] = scene->GetRootNode();
   }
 
-  const ZnxIOSettings* settings = GetIOSettings();
-  const bool globals = settings ? settings->GetBoolProp(kReadAGlobalSettingsOption, true) : true;
+  const bool globals = option(kReadAGlobalSettingsOption, true);
   if (scene && globals && stream->OpenField("Version5")) {
     if (stream->EnterBlock()) {
       ReadLegacyLightSettings(scene);
@@ -103,6 +110,8 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
     stream->CloseField();
   }
   ReadConnections(document);
+  // Takes are read for the take list the read options gathered.
+  if (option(kReadAAnimationOption, true) && mTakeInfos.GetCount() > 0) return ReadTakes(document);
   return true;
 }
 
@@ -171,8 +180,7 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document, ZnxFieldStream* stream) {
     // Even a relaxed read never hands over a hierarchy that loops: later walks would not end.
     mStatus->SetCodeFormatted(ZnxStatus::MalformedScene, "Cycle(s) detected in the scene graph");
   }
-  // Marked skeleton nodes of old models inherit as their parents expect.
-  if (scene && ok && scene->GetRootNode()) scene->FixLegacyInheritType(scene->GetRootNode());
+  if (scene && ok) RunPostReadFixups(scene);
   if (!passwordRefused) RecordMediaFolder(document);
   if (ok) ReadAStripNameSpace(document, 0);
   if (stream) mStream = own;
@@ -182,5 +190,7 @@ bool ZnxNativeReaderA::Read(ZnxDocument* document, ZnxFieldStream* stream) {
   if (used) used->SetCrossReferenceManager(savedXRef);
   // The objects belong to the document now; the names must not outlive this read.
   mDeclared.clear();
+  mReferences.Clear();
+  UnbindContentReader();
   return ok;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,81 +11,19 @@
 #include "sdk/io/native/znx_native_import_events.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_skeleton.h"
 
 namespace {
-
-// ---- Writing 6.x scene files field by field ---------------------------------------------------
-
-void Read6Document(ZnxFieldStream& w, const char* name) {
-  w.BeginField("Document");
-  w.WriteString("");
-  w.BeginBlock();
-  w.WriteStringField("Name", name);
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Definitions(ZnxFieldStream& w, const std::vector<const char*>& types) {
-  w.BeginField("Definitions");
-  w.BeginBlock();
-  w.WriteIntField("Version", 100);
-  for (const char* type : types) {
-    w.BeginField("ObjectType");
-    w.WriteString(type);
-    w.BeginBlock();
-    w.WriteIntField("Count", 1);
-    w.EndBlock();
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-}
-
-// One declaration; body writes its block's fields.
-void Read6Declare(ZnxFieldStream& w, const char* type, const char* name, const char* subType,
-                  const std::function<void()>& body = nullptr) {
-  w.BeginField(type);
-  w.WriteString((std::string(type) + "::" + name).c_str());
-  w.WriteString(subType);
-  w.BeginBlock();
-  if (body) body();
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Translation(ZnxFieldStream& w, double x, double y, double z) {
-  w.BeginField("Properties60");
-  w.BeginBlock();
-  w.BeginField("Property");
-  w.WriteString("Lcl Translation");
-  w.WriteString("Lcl Translation");
-  w.WriteString("A");
-  w.WriteDouble(x), w.WriteDouble(y), w.WriteDouble(z);
-  w.EndField();
-  w.EndBlock();
-  w.EndField();
-}
-
-void Read6Connections(ZnxFieldStream& w, const std::vector<std::vector<const char*>>& links) {
-  w.BeginField("Connections");
-  w.BeginBlock();
-  for (const auto& link : links) {
-    w.BeginField("Connect");
-    for (const char* value : link) w.WriteString(value);
-    w.EndField();
-  }
-  w.EndBlock();
-  w.EndField();
-}
 
 // Attributes carried inline without "NodeAttributeName" are unnamed.
 // A null with a camera and a bone below it; a declaration of an undefined type, a link of an
@@ -178,6 +117,10 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
       {"b6100.znx", 6100, true, nullptr},
       {"a6100.znx", 6100, false, nullptr},
       {"locked.znx", 6100, true, "pw"},
+      // Files of the first 6.x products, which the import path used to refuse.
+      {"b6000.znx", 6000, true, nullptr},
+      {"a6000.znx", 6000, false, nullptr},
+      {"locked6000.znx", 6000, true, "pw"},
   };
   for (const auto& form : cases) {
     SCOPED_TRACE(form.mName);
@@ -185,6 +128,9 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
     ASSERT_TRUE(mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password",
                                         form.mPassword ? form.mPassword : ""));
     ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+    int32_t major = 0, minor = 0, revision = 0;
+    mImporter->GetFileVersionNumbers(major, minor, revision);
+    EXPECT_EQ(major * 1000 + minor * 100 + revision, form.mVersion);
     EXPECT_EQ(DumpScene(mScene), kRead6SmallDump);
     EXPECT_STREQ(mScene->GetName(), "Shot");
     const auto* null = ZnxObjectCast<ZnxNull>(mScene->FindNodeByName("Base")->GetNodeAttribute());
@@ -267,4 +213,83 @@ TEST_F(NativeRead6Test, CyclesFailStrictAndAreCutWhenRelaxed) {
   EXPECT_TRUE(Import(path));
   // Whatever links were cut, a walk from the root ends.
   EXPECT_FALSE(DumpScene(mScene).empty());
+}
+
+namespace {
+
+// A "References" section of an internal and an external entry and one that names no object.
+void Read6References(ZnxFieldStream& w) {
+  w.BeginField("References");
+  w.BeginBlock();
+  w.BeginField("Reference");
+  w.WriteString("Inside");
+  w.WriteString("Internal");
+  w.BeginBlock();
+  w.WriteStringField("Object", "Model::Base");
+  w.EndBlock();
+  w.EndField();
+  for (const char* object : {"Shared", "Nowhere"}) {
+    w.BeginField("Reference");
+    w.WriteString(object);
+    w.WriteString("External");
+    w.BeginBlock();
+    // Objects of other documents are named with their name-space prefix.
+    w.WriteStringField("Object", (std::string("Model::") + object).c_str());
+    w.BeginField("Document");
+    w.WriteString("Lib");
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+}
+
+}  // namespace
+
+TEST_F(NativeRead6Test, ReferencesNameObjectsOfThisFileAndOfOtherDocuments) {
+  // The other document the external entries point at.
+  ZnxDocument* library = ZnxDocument::Create(mManager, "Lib");
+  ZnxNode* shared = ZnxNode::Create(mManager, "Shared");
+  library->GetRootProperty().ConnectSource(shared);
+  const double moved[3] = {0.0, 7.0, 0.0};
+  shared->LclTranslation.Set(moved, 14);
+  const std::string path = Write("references.znx", [](ZnxFieldStream& w) {
+    Read6References(w);
+    Read6Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    auto copy = [&w](const char* name, const char* reference) {
+      w.BeginField("Model");
+      w.WriteString((std::string("Model::") + name).c_str());
+      w.WriteString("Null");
+      w.WriteString("ReferenceTo");
+      w.WriteString(reference);
+      w.BeginBlock();
+      w.EndBlock();
+      w.EndField();
+    };
+    // Declared before the object its internal reference names: gets nothing from it.
+    copy("CopyInsideEarly", "Inside");
+    Read6Declare(w, "Model", "Base", "Null", [&] { Read6Translation(w, 1.5, 0.0, -2.0); });
+    copy("CopyInside", "Inside");
+    copy("CopyShared", "Shared");
+    w.EndBlock();
+    w.EndField();
+  });
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  // "Nowhere" names nothing in "Lib": reported, and the read still succeeds.
+  EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Unresolved external references");
+  auto translationY = [this](const char* name) {
+    ZnxObject* object = mScene->GetRootProperty().FindSourceByName(name);
+    auto* node = ZnxObjectCast<ZnxNode>(object);
+    return node ? node->LclTranslation.GetDouble4()[1] : -1.0;
+  };
+  auto translationZ = [this](const char* name) {
+    auto* node = ZnxObjectCast<ZnxNode>(mScene->GetRootProperty().FindSourceByName(name));
+    return node ? node->LclTranslation.GetDouble4()[2] : -1.0;
+  };
+  EXPECT_DOUBLE_EQ(translationZ("CopyInside"), -2.0);
+  EXPECT_DOUBLE_EQ(translationZ("CopyInsideEarly"), 0.0);
+  EXPECT_DOUBLE_EQ(translationY("CopyShared"), 7.0);
 }

@@ -1,4 +1,5 @@
-// The sections of a 6.x file that the read driver walks: Definitions, Objects and Connections.
+// The sections of a 6.x file that the read driver walks: References, Definitions, Objects and
+// Connections.
 // Objects are known by their declared names ("Model::" and the node name, for instance).
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_object_routines.h"
 #include "sdk/io/native/znx_native_reader_a.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
@@ -47,6 +49,26 @@ ZnxObject* ZnxNativeReaderA::FindDeclared(const char* declaredName) const {
   return it == mDeclared.end() ? nullptr : it->second;
 }
 
+ZnxObject* ZnxNativeReaderA::FindReferencedObject(const char* referenceName, bool* found) const {
+  if (found) *found = false;
+  if (!referenceName) return nullptr;
+  for (int32_t i = 0; i < mReferences.GetCount(); ++i) {
+    const ZnxNativeReference* entry = mReferences.GetAt(i);
+    if (!entry || entry->mReferenceName != referenceName) continue;
+    if (found) *found = true;
+    return entry->mExternal ? entry->mObject : FindDeclared(entry->mObjectName.CStr());
+  }
+  return nullptr;
+}
+
+bool ZnxNativeReaderA::ReadReferences(ZnxDocument* document) {
+  mReferences.Clear();
+  ZnxNativeReaderB* content = GetContentReader();
+  content->ReadReferences(document, mReferences);
+  content->ResolveReferences(mReferences, document);
+  return true;
+}
+
 bool ZnxNativeReaderA::ReadDefinitions(ZnxDocument* /*document*/, std::vector<ZnxString>& types) {
   auto readProperties = [](void* reader, ZnxFieldStream* stream, ZnxObject* templ) {
     return ReadPropertiesBlock(static_cast<ZnxNativeReaderA*>(reader), templ, stream, true);
@@ -62,11 +84,14 @@ bool ZnxNativeReaderA::ReadObjects(ZnxDocument* document, const std::vector<ZnxS
       while (stream->OpenField(type.CStr())) {
         const ZnxString declaredName(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
         const ZnxString subType(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
+        const ZnxString third(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : "");
         const char* separator = std::strstr(declaredName.CStr(), "::");
         const char* name = separator ? separator + 2 : declaredName.CStr();
         ZnxObject* reference = nullptr;
-        // A reference to an object of another document waits for the references table; a
-        // declaration that names one is read as a plain object of its own.
+        if (third == "ReferenceTo" && stream->GetRemainingValueCount() > 0) {
+          const ZnxString referenceName(stream->ReadString());
+          reference = FindReferencedObject(referenceName.CStr());
+        }
         if (stream->HasBlock() && stream->EnterBlock()) {
           ReadObject(document, type.CStr(), subType.CStr(), name, declaredName.CStr(), reference);
           stream->LeaveBlock();

@@ -182,8 +182,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadVertexCacheDeformer(ZnxVertexCacheDeformer* deformer);
   bool ReadBlendShape(ZnxBlendShape* blendShape);
   bool ReadBlendShapeChannel(ZnxBlendShapeChannel* channel);
-  // A "Shape" field of a geometry block (the field open): indices, points and normals.
-  bool ReadGeometryShape(ZnxShape* shape);
+  // A "Shape" field of a geometry block (the field open): indices, points and normals. A 6.x
+  // shape holds offsets from the base geometry, which it starts as a copy of.
+  bool ReadGeometryShape(ZnxShape* shape, ZnxGeometry* base = nullptr);
   // A standalone shape record; false (status recorded) when its vertices outnumber its indices.
   bool ReadShape(ZnxShape* shape);
 

@@ -1,4 +1,4 @@
-// The deformers and shapes of a 7.x file: skins, clusters, vertex-cache deformers, blend
+// The deformers and shapes of a native file (both layouts): skins, clusters, vertex-cache deformers, blend
 // shapes, blend-shape channels and shapes (standalone and inside a geometry block). Indices
 // are kept as the file gives them: the base geometry is only known once the connections are
 // read, so the deformation code bounds every index against the points it moves.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_matrix.h"
@@ -15,6 +16,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_helpers.h"
@@ -47,22 +49,28 @@ ZnxAffineMatrix DeformersAffine(const ZnxMatrix& matrix) {
 
 // Opens an array field and takes its values; false (count 0) when the field is absent. The
 // caller closes an opened field.
-bool DeformersOpenInts(ZnxFieldStream* stream, const char* name, const int32_t*& values, int32_t& count) {
+// The values are copied into `store`, which keeps them while the caller uses them.
+template <typename T>
+bool DeformersOpenValues(ZnxFieldStream* stream, const char* name, const T*& values, int32_t& count,
+                         std::vector<T>& store) {
   values = nullptr;
   count = 0;
   if (!stream->OpenField(name)) return false;
-  values = stream->ReadIntArray(&count);
-  if (!values || count < 0) count = 0;
+  const ZnxNativeFieldValues<T> read(stream);
+  if (read.Data()) store.assign(read.Data(), read.Data() + read.Count());
+  values = store.data();
+  count = static_cast<int32_t>(store.size());
   return true;
 }
 
-bool DeformersOpenDoubles(ZnxFieldStream* stream, const char* name, const double*& values, int32_t& count) {
-  values = nullptr;
-  count = 0;
-  if (!stream->OpenField(name)) return false;
-  values = stream->ReadDoubleArray(&count);
-  if (!values || count < 0) count = 0;
-  return true;
+bool DeformersOpenInts(ZnxFieldStream* stream, const char* name, const int32_t*& values, int32_t& count,
+                       std::vector<int32_t>& store) {
+  return DeformersOpenValues(stream, name, values, count, store);
+}
+
+bool DeformersOpenDoubles(ZnxFieldStream* stream, const char* name, const double*& values, int32_t& count,
+                          std::vector<double>& store) {
+  return DeformersOpenValues(stream, name, values, count, store);
 }
 
 // Fills `target` (count entries) from as many values as the field gives; the rest are 0.
@@ -84,9 +92,10 @@ void DeformersReadClusterPoints(ZnxFieldStream* stream, ZnxCluster* cluster) {
     stream->CloseField();
     cluster->SetUserData(id.Buffer(), data.Buffer());
   }
+  std::vector<int32_t> indicesStore;
   const int32_t* indices = nullptr;
   int32_t n = 0;
-  if (DeformersOpenInts(stream, "Indexes", indices, n)) {
+  if (DeformersOpenInts(stream, "Indexes", indices, n, indicesStore)) {
     if (cluster->ResizeControlPointArrays(n) && n > 0) {
       std::copy(indices, indices + n, cluster->GetControlPointIndices());
     }
@@ -116,9 +125,10 @@ double DeformersKeep(double value, bool filter) {
 // Normal i takes group i of the "Normals" field; with `filter` a normal starts from zero and
 // takes only components above the threshold. Normals past the element's array are skipped.
 void DeformersReadShapeNormals(ZnxFieldStream* stream, ZnxShape* shape, bool filter) {
+  std::vector<double> valuesStore;
   const double* values = nullptr;
   int32_t n = 0;
-  if (!DeformersOpenDoubles(stream, "Normals", values, n)) return;
+  if (!DeformersOpenDoubles(stream, "Normals", values, n, valuesStore)) return;
   ZnxLayerElement* element = DeformersShapeNormals(shape);
   auto* normals = element ? static_cast<ZnxLayerElementArrayTemplate<ZnxVector4>*>(element->GetDirectArray())
                           : nullptr;
@@ -135,14 +145,69 @@ void DeformersReadShapeNormals(ZnxFieldStream* stream, ZnxShape* shape, bool fil
 
 // "Indexes" sizes the shape: its indices, control points and normals.
 void DeformersReadShapeIndexes(ZnxFieldStream* stream, ZnxShape* shape) {
+  std::vector<int32_t> valuesStore;
   const int32_t* values = nullptr;
   int32_t n = 0;
-  if (!DeformersOpenInts(stream, "Indexes", values, n)) return;
+  if (!DeformersOpenInts(stream, "Indexes", values, n, valuesStore)) return;
   if (shape->SetControlPointIndicesCount(n) && n > 0) {
     std::copy(values, values + n, shape->GetControlPointIndices());
   }
   shape->SetControlPointCount(n);
   shape->InitNormals(n);
+  stream->CloseField();
+}
+
+// Adds group i of the open field's values to target[indices[i]]; a group without an index, or
+// whose index lies outside the target, is ignored.
+void DeformersAddAtIndices(ZnxFieldStream* stream, const std::vector<int32_t>& indices, ZnxVector4* target,
+                           int32_t count) {
+  const ZnxNativeFieldValues<double> read(stream);
+  const double* values = read.Data();
+  const int32_t groups = values ? std::min<int32_t>(read.Count() / 3, static_cast<int32_t>(indices.size())) : 0;
+  for (int32_t i = 0; target && i < groups; ++i) {
+    const int32_t at = indices[static_cast<size_t>(i)];
+    if (at < 0 || at >= count) continue;
+    for (int c = 0; c < 3; ++c) target[at][c] += values[3 * i + c];
+  }
+}
+
+// A 6.x legacy shape holds offsets: the shape starts as a copy of the base geometry's points
+// (and, for a mesh, its layer-0 normals) and each listed point is moved by its offset.
+void DeformersReadSixShape(ZnxFieldStream* stream, ZnxShape* shape, ZnxGeometry* base) {
+  std::vector<int32_t> indices;
+  if (stream->OpenField("Indexes")) {
+    const ZnxNativeFieldValues<int32_t> read(stream);
+    if (read.Data()) indices.assign(read.Data(), read.Data() + read.Count());
+    stream->CloseField();
+  }
+  if (stream->OpenField("Vertices")) {
+    if (base && static_cast<const ZnxObject*>(base) != shape) {
+      const int32_t count = base->GetControlPointsCount();
+      shape->SetControlPointCount(count);
+      ZnxVector4* points = shape->GetControlPoints();
+      const ZnxVector4* from = base->GetControlPoints();
+      for (int32_t i = 0; points && from && i < count && i < shape->GetControlPointsCount(); ++i) points[i] = from[i];
+    }
+    DeformersAddAtIndices(stream, indices, shape->GetControlPoints(), shape->GetControlPointsCount());
+    stream->CloseField();
+  }
+  auto* mesh = ZnxObjectCast<ZnxMesh>(base);
+  if (!mesh) return;
+  ZnxLayerElement* element = DeformersShapeNormals(shape);
+  if (!element) return;
+  auto& normals = static_cast<ZnxLayerElementTemplate<ZnxVector4>*>(element)->GetDirectArray();
+  const ZnxLayer* baseLayer = mesh->GetLayer(0);
+  const auto* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
+  if (baseNormals) {
+    auto& from = baseNormals->GetDirectArray();
+    normals.Resize(from.GetCount());
+    for (int32_t i = 0; i < from.GetCount() && i < normals.GetCount(); ++i) normals.SetAt(i, from.GetAt(i));
+  }
+  if (normals.GetCount() == 0 || !stream->OpenField("Normals")) return;
+  std::vector<ZnxVector4> moved(static_cast<size_t>(normals.GetCount()));
+  for (int32_t i = 0; i < normals.GetCount(); ++i) moved[static_cast<size_t>(i)] = normals.GetAt(i);
+  DeformersAddAtIndices(stream, indices, moved.data(), normals.GetCount());
+  for (int32_t i = 0; i < normals.GetCount(); ++i) normals.SetAt(i, moved[static_cast<size_t>(i)]);
   stream->CloseField();
 }
 
@@ -163,9 +228,10 @@ bool ZnxNativeReaderB::ReadDeformerSkin(ZnxSkin* skin) {
   if (strcasecmp(type, "DualQuaternion") == 0) skin->SetSkinningType(ZnxSkin::eDualQuaternion);
   if (strcasecmp(type, "Blend") == 0) skin->SetSkinningType(ZnxSkin::eBlend);
   if (skin->GetSkinningType() != ZnxSkin::eBlend) return true;
+  std::vector<int32_t> indicesStore;
   const int32_t* indices = nullptr;
   int32_t n = 0;
-  if (!DeformersOpenInts(stream, "Indexes", indices, n)) return true;
+  if (!DeformersOpenInts(stream, "Indexes", indices, n, indicesStore)) return true;
   if (skin->ResizeControlPointArrays(n) && n > 0) std::copy(indices, indices + n, skin->GetControlPointIndices());
   stream->CloseField();
   if (n > 0) DeformersFillDoubles(stream, "BlendWeights", skin->GetControlPointBlendWeights(), n);
@@ -262,23 +328,30 @@ bool ZnxNativeReaderB::ReadBlendShapeChannel(ZnxBlendShapeChannel* channel) {
   if (!channel || !stream) return false;
   stream->ReadIntField("Version", 100);  // read, not used
   ReadPropertiesOnly(channel);
+  std::vector<double> weightsStore;
   const double* weights = nullptr;
   int32_t n = 0;
-  if (DeformersOpenDoubles(stream, "FullWeights", weights, n)) {
+  if (DeformersOpenDoubles(stream, "FullWeights", weights, n, weightsStore)) {
     if (channel->ResizeFullWeights(n) && n > 0) std::copy(weights, weights + n, channel->GetTargetShapeFullWeights());
     stream->CloseField();
   }
   return true;
 }
 
-bool ZnxNativeReaderB::ReadGeometryShape(ZnxShape* shape) {
+bool ZnxNativeReaderB::ReadGeometryShape(ZnxShape* shape, ZnxGeometry* base) {
   ZnxFieldStream* stream = GetStream();
   if (!shape || !stream) return false;
   if (!stream->EnterBlock()) return true;
+  if (IsNativeSixLayout(stream)) {
+    DeformersReadSixShape(stream, shape, base);
+    stream->LeaveBlock();
+    return true;
+  }
   DeformersReadShapeIndexes(stream, shape);
+  std::vector<double> valuesStore;
   const double* values = nullptr;
   int32_t n = 0;
-  if (DeformersOpenDoubles(stream, "Vertices", values, n)) {
+  if (DeformersOpenDoubles(stream, "Vertices", values, n, valuesStore)) {
     ZnxVector4* points = shape->GetControlPoints();
     const int32_t groups = points && values ? std::min(n / 3, shape->GetControlPointsCount()) : 0;
     for (int32_t i = 0; i < groups; ++i) {
@@ -296,9 +369,10 @@ bool ZnxNativeReaderB::ReadShape(ZnxShape* shape) {
   if (!shape || !stream) return false;
   stream->ReadIntField("Version", 100);  // read, not used
   DeformersReadShapeIndexes(stream, shape);
+  std::vector<double> valuesStore;
   const double* values = nullptr;
   int32_t n = 0;
-  if (DeformersOpenDoubles(stream, "Vertices", values, n)) {
+  if (DeformersOpenDoubles(stream, "Vertices", values, n, valuesStore)) {
     if (shape->GetControlPointsCount() < n / 3) {
       if (mStatus) mStatus->SetCodeFormatted(3, "%s", kDeformersShapeError);
       stream->CloseField();

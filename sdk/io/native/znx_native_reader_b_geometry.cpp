@@ -1,6 +1,8 @@
-// The geometry objects of a 7.x file: meshes, NURBS, NURBS surfaces, patches, NURBS curves,
-// trimmed surfaces, boundaries and lines. Every array is taken whole from its field; counts
-// the objects must match are checked before anything is copied.
+// The geometry objects of a native file: meshes, NURBS, NURBS surfaces, patches, NURBS curves,
+// trimmed surfaces, boundaries and (7.x only) lines. The 6.x reader uses them too: there a
+// field's values are plain values rather than one array, most objects read no property block
+// of their own (the model carrying them has it), and a few checks are looser. Counts the
+// objects must match are checked before anything is copied.
 
 #include <cstdint>
 #include <cstring>
@@ -22,12 +24,15 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_properties70.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 
 namespace {
 
 constexpr double kGeometryMinWeight = 0.00001;
 constexpr const char* kGeometryWeightError = "Weight must be greater than 0 (invalid data)";
+// The 6.x NURBS reader words the same error with a full stop.
+constexpr const char* kGeometrySixNurbsWeightError = "Weight must be greater than 0 (invalid data).";
 constexpr const char* kGeometryPointsError = "Control point definition error (wrong number of data)";
 
 // |v| - 1 of a negative polygon or line index; the most negative int has no |v| and reads as
@@ -87,24 +92,25 @@ bool GeometryReadBools(ZnxFieldStream* stream, const char* name, bool* values, i
 // Copies four values per point into the geometry's points; a light weight is recorded and
 // the point kept.
 void GeometryCopyWeightedPoints(ZnxGeometryBase* geometry, const double* values, int32_t count,
-                                ZnxStatus* status) {
+                                ZnxStatus* status, const char* weightError = kGeometryWeightError) {
   ZnxVector4* points = geometry->GetControlPoints();
   if (!points) return;
   for (int32_t i = 0; i < count; ++i) {
     const double* p = values + static_cast<int64_t>(i) * 4;
     points[i] = ZnxVector4(p[0], p[1], p[2], p[3]);
-    if (p[3] <= kGeometryMinWeight && status) status->SetCodeFormatted(1, kGeometryWeightError);
+    if (p[3] <= kGeometryMinWeight && status) status->SetCodeFormatted(1, "%s", weightError);
   }
 }
 
 // A knot or multiplicity field of exactly `count` values (or, with `surplus`, at least that
 // many) into `target`; false with the message otherwise. An absent field is no error.
-template <typename T, typename Read>
+template <typename T>
 bool GeometryReadExactArray(ZnxFieldStream* stream, const char* name, T* target, int32_t count, bool surplus,
-                            Read read, ZnxStatus* status, const char* message) {
+                            ZnxStatus* status, const char* message) {
   if (!stream->OpenField(name)) return true;
-  int32_t n = 0;
-  const T* values = (stream->*read)(&n, 0);
+  const ZnxNativeFieldValues<T> read(stream);
+  const T* values = read.Data();
+  const int32_t n = read.Count();
   const bool fits = surplus ? n >= count : n == count;
   if (fits && (count == 0 || (values && target))) {
     for (int32_t i = 0; i < count; ++i) target[i] = values[i];
@@ -135,7 +141,7 @@ bool ZnxNativeReaderB::ReadMesh(ZnxMesh* mesh) {
   ZnxFieldStream* stream = GetStream();
   if (!mesh || !stream) return false;
   stream->ReadIntField("GeometryVersion", 0);  // read, not used
-  ReadPropertiesOnly(mesh);
+  if (!IsNativeSixLayout(stream)) ReadPropertiesOnly(mesh);
   ReadMeshSmoothness(mesh);
   ReadMeshVertices(mesh);
   ReadMeshPolygonVertexIndex(mesh);
@@ -163,8 +169,9 @@ void ZnxNativeReaderB::ReadMeshSmoothness(ZnxMesh* mesh) {
 void ZnxNativeReaderB::ReadMeshVertices(ZnxMesh* mesh) {
   ZnxFieldStream* stream = GetStream();
   if (!stream->OpenField("Vertices")) return;
-  int32_t n = 0;
-  const double* values = stream->ReadDoubleArray(&n);
+  const ZnxNativeFieldValues<double> valuesRead(stream);
+  const double* values = valuesRead.Data();
+  const int32_t n = valuesRead.Count();
   const int32_t count = values ? n / 3 : 0;
   mesh->SetControlPointCount(count);
   ZnxVector4* points = mesh->GetControlPoints();
@@ -180,8 +187,9 @@ void ZnxNativeReaderB::ReadMeshVertices(ZnxMesh* mesh) {
 void ZnxNativeReaderB::ReadMeshPolygonVertexIndex(ZnxMesh* mesh) {
   ZnxFieldStream* stream = GetStream();
   if (!stream->OpenField("PolygonVertexIndex")) return;
-  int32_t n = 0;
-  const int32_t* values = stream->ReadIntArray(&n);
+  const ZnxNativeFieldValues<int32_t> valuesRead(stream);
+  const int32_t* values = valuesRead.Data();
+  const int32_t n = valuesRead.Count();
   if (values && n > 0) {
     // Indices are stored as given: a mesh tells its bad polygons itself, and dropping corners
     // here would shift every per-corner layer value after them.
@@ -203,8 +211,9 @@ void ZnxNativeReaderB::ReadMeshPolygonVertexIndex(ZnxMesh* mesh) {
 void ZnxNativeReaderB::ReadMeshEdges(ZnxMesh* mesh) {
   ZnxFieldStream* stream = GetStream();
   if (!stream->OpenField("Edges")) return;
-  int32_t n = 0;
-  const int32_t* values = stream->ReadIntArray(&n);
+  const ZnxNativeFieldValues<int32_t> valuesRead(stream);
+  const int32_t* values = valuesRead.Data();
+  const int32_t n = valuesRead.Count();
   if (values && n > 0) {
     ZnxArray<int32_t> starts;
     starts.Resize(n);
@@ -222,7 +231,8 @@ void ZnxNativeReaderB::ReadMeshEdges(ZnxMesh* mesh) {
 // the type "Closed" maps to; `surplusKnots` accepts longer knot fields.
 template <typename Surface>
 static bool ReadNativeNurbsGrid(ZnxFieldStream* stream, ZnxStatus* status, Surface* surface, const char* orderField,
-                                int32_t closed, bool multiplicities, bool surplusKnots) {
+                                int32_t closed, bool multiplicities, bool surplusKnots,
+                                const char* weightError = kGeometryWeightError) {
   bool result = true;
   int32_t order[2] = {0, 0};
   if (GeometryReadInts(stream, orderField, order, 2)) surface->SetOrder(order[0], order[1]);
@@ -252,14 +262,15 @@ static bool ReadNativeNurbsGrid(ZnxFieldStream* stream, ZnxStatus* status, Surfa
   }
 
   if (stream->OpenField("Points")) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int64_t expected = int64_t{4} * surface->GetUCount() * surface->GetVCount();
     if (n != expected || surface->GetControlPointsCount() * int64_t{4} != expected) {
       result = false;
       if (status) status->SetCodeFormatted(1, kGeometryPointsError);
     } else if (values) {
-      GeometryCopyWeightedPoints(surface, values, n / 4, status);
+      GeometryCopyWeightedPoints(surface, values, n / 4, status, weightError);
       for (int32_t i = 0; i < n / 4; ++i) {
         if (values[i * 4 + 3] <= kGeometryMinWeight) result = false;
       }
@@ -269,18 +280,18 @@ static bool ReadNativeNurbsGrid(ZnxFieldStream* stream, ZnxStatus* status, Surfa
   if constexpr (std::is_same_v<Surface, ZnxNurbs>) {
     if (multiplicities) {
       result &= GeometryReadExactArray(stream, "MultiplicityU", surface->GetUMultiplicityVector(),
-                                       surface->GetUMultiplicityCount(), false, &ZnxFieldStream::ReadIntArray,
+                                       surface->GetUMultiplicityCount(), false,
                                        status, "Multiplicity U definition error (wrong number of data)");
       result &= GeometryReadExactArray(stream, "MultiplicityV", surface->GetVMultiplicityVector(),
-                                       surface->GetVMultiplicityCount(), false, &ZnxFieldStream::ReadIntArray,
+                                       surface->GetVMultiplicityCount(), false,
                                        status, "Multiplicity V definition error (wrong number of data)");
     }
   }
   result &= GeometryReadExactArray(stream, "KnotVectorU", surface->GetUKnotVector(), surface->GetUKnotCount(),
-                                   surplusKnots, &ZnxFieldStream::ReadDoubleArray, status,
+                                   surplusKnots, status,
                                    "U knot vector definition error (wrong number of data)");
   result &= GeometryReadExactArray(stream, "KnotVectorV", surface->GetVKnotVector(), surface->GetVKnotCount(),
-                                   surplusKnots, &ZnxFieldStream::ReadDoubleArray, status,
+                                   surplusKnots, status,
                                    "V knot vector definition error (wrong number of data)");
   return result;
 }
@@ -289,9 +300,13 @@ bool ZnxNativeReaderB::ReadNurbs(ZnxNurbs* nurbs) {
   ZnxFieldStream* stream = GetStream();
   if (!nurbs || !stream) return false;
   const int32_t version = stream->ReadIntField("NurbVersion", 0);
-  ReadPropertiesOnly(nurbs);
-  // Before version 101 the writer stored periodic surfaces under "Closed".
-  const bool result = ReadNativeNurbsGrid(stream, mStatus, nurbs, "NurbOrder", version > 100 ? 1 : 0, true, false);
+  const bool six = IsNativeSixLayout(stream);
+  if (!six) ReadPropertiesOnly(nurbs);
+  // Before version 101 the 7.x writer stored periodic surfaces under "Closed"; 6.x files
+  // always meant closed. 6.x knot fields may carry surplus values, which are ignored.
+  const bool result = six ? ReadNativeNurbsGrid(stream, mStatus, nurbs, "NurbOrder", 1, true, true,
+                                                kGeometrySixNurbsWeightError)
+                          : ReadNativeNurbsGrid(stream, mStatus, nurbs, "NurbOrder", version > 100 ? 1 : 0, true, false);
   ReadLayers(nurbs);
   ReadGeometryLinks(nurbs);
   ReadGeometryShapes(nurbs);
@@ -302,13 +317,18 @@ bool ZnxNativeReaderB::ReadNurbsSurface(ZnxNurbsSurface* surface) {
   ZnxFieldStream* stream = GetStream();
   if (!surface || !stream) return false;
   stream->ReadIntField("NurbsSurfaceVersion", 0);
-  ReadPropertiesOnly(surface);
+  const bool six = IsNativeSixLayout(stream);
+  if (!six) ReadPropertiesOnly(surface);
   const bool result = ReadNativeNurbsGrid(stream, mStatus, surface, "NurbsSurfaceOrder", 1, false, false);
   surface->SetFlipNormals(stream->ReadIntField("FlipNormals", 0) != 0);
   ReadLayers(surface);
   ReadGeometryLinks(surface);
   ReadGeometryShapes(surface);
-  ReadProperties70(stream, surface);
+  if (six) {
+    ReadPropertiesOnly(surface);
+  } else {
+    ReadProperties70(stream, surface);
+  }
   return result;
 }
 
@@ -318,7 +338,8 @@ bool ZnxNativeReaderB::ReadPatch(ZnxPatch* patch) {
   ZnxFieldStream* stream = GetStream();
   if (!patch || !stream) return false;
   stream->ReadIntField("PatchVersion", 100);
-  ReadPropertiesOnly(patch);
+  const bool six = IsNativeSixLayout(stream);
+  if (!six) ReadPropertiesOnly(patch);
   int32_t types[2] = {4, 4};
   ZnxString names[2];
   if (GeometryReadTwoTexts(stream, "PatchType", names[0], names[1])) {
@@ -341,14 +362,23 @@ bool ZnxNativeReaderB::ReadPatch(ZnxPatch* patch) {
   if (GeometryReadBools(stream, "UCapped", flags, 2)) patch->SetUCapped(flags[0], flags[1]);
   if (GeometryReadBools(stream, "VCapped", flags, 2)) patch->SetVCapped(flags[0], flags[1]);
   if (stream->OpenField("Points")) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int32_t count = patch->GetControlPointsCount();
     ZnxVector4* points = patch->GetControlPoints();
     const int32_t given = values ? (n / 3 < count ? n / 3 : count) : 0;
+    // A 6.x point takes whatever values are left, even a part of a group; values past the
+    // field's end read as 0.
+    auto value = [values, n](int64_t at) { return values && at < n ? values[at] : 0.0; };
     for (int32_t i = 0; points && i < count; ++i) {
-      points[i] = i < given ? ZnxVector4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0)
-                            : ZnxVector4(0.0, 0.0, 0.0, 1.0);
+      const int64_t at = int64_t{3} * i;
+      if (six) {
+        points[i] = ZnxVector4(value(at), value(at + 1), value(at + 2), 1.0);
+      } else {
+        points[i] = i < given ? ZnxVector4(values[at], values[at + 1], values[at + 2], 1.0)
+                              : ZnxVector4(0.0, 0.0, 0.0, 1.0);
+      }
     }
     stream->CloseField();
   }
@@ -364,7 +394,8 @@ bool ZnxNativeReaderB::ReadNurbsCurve(ZnxNurbsCurve* curve) {
   ZnxFieldStream* stream = GetStream();
   if (!curve || !stream) return false;
   stream->ReadIntField("NurbsCurveVersion", 0);
-  ReadPropertiesOnly(curve);
+  const bool six = IsNativeSixLayout(stream);
+  if (!six) ReadPropertiesOnly(curve);
   bool result = true;
   if (stream->GetFieldCount("Order") > 0) curve->SetOrder(stream->ReadIntField("Order", 0));
   int32_t type = -1;
@@ -382,8 +413,9 @@ bool ZnxNativeReaderB::ReadNurbsCurve(ZnxNurbsCurve* curve) {
   if (stream->GetFieldCount("Dimension") > 0) curve->SetDimension(stream->ReadIntField("Dimension", 0));
   if (stream->GetFieldCount("Rational") > 0) curve->SetRational(stream->ReadBoolField("Rational", false));
   if (typeValid && stream->OpenField("Points")) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     if (n % 4 != 0) {
       result = false;
       if (mStatus) mStatus->SetCodeFormatted(1, kGeometryPointsError);
@@ -396,11 +428,14 @@ bool ZnxNativeReaderB::ReadNurbsCurve(ZnxNurbsCurve* curve) {
     stream->CloseField();
   }
   if (result) {
-    result = GeometryReadExactArray(stream, "KnotVector", curve->GetKnotVector(), curve->GetKnotCount(), false,
-                                    &ZnxFieldStream::ReadDoubleArray, mStatus,
+    result = GeometryReadExactArray(stream, "KnotVector", curve->GetKnotVector(), curve->GetKnotCount(), false, mStatus,
                                     "Knot vector definition error (wrong number of data)");
   }
-  ReadProperties70(stream, curve);
+  if (six) {
+    ReadPropertiesOnly(curve);
+  } else {
+    ReadProperties70(stream, curve);
+  }
   return result;
 }
 
@@ -408,7 +443,7 @@ bool ZnxNativeReaderB::ReadTrimNurbsSurface(ZnxTrimNurbsSurface* surface) {
   ZnxFieldStream* stream = GetStream();
   if (!surface || !stream) return false;
   stream->ReadIntField("TrimmedNurbVersion", 0);
-  ReadPropertiesOnly(surface);
+  if (!IsNativeSixLayout(stream)) ReadPropertiesOnly(surface);
   const bool present = stream->GetFieldCount("FlipNormals") > 0;
   if (present) surface->FlipNormals = stream->ReadBoolField("FlipNormals", false);
   ReadLayers(surface);
@@ -428,8 +463,9 @@ bool ZnxNativeReaderB::ReadLine(ZnxLine* line) {
   if (!line || !stream) return false;
   stream->ReadIntField("LineVersion", 0);
   if (stream->OpenField("Points")) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     if (n % 3 != 0) {
       stream->CloseField();
       if (mStatus) mStatus->SetCodeFormatted(1, kGeometryPointsError);
@@ -446,8 +482,9 @@ bool ZnxNativeReaderB::ReadLine(ZnxLine* line) {
   }
   line->SetIndexArraySize(0);
   if (stream->OpenField("PointsIndex")) {
-    int32_t n = 0;
-    const int32_t* values = stream->ReadIntArray(&n);
+    const ZnxNativeFieldValues<int32_t> valuesRead(stream);
+    const int32_t* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     if (values && n > 0 && line->SetIndexArraySize(n)) {
       for (int32_t i = 0; i < n; ++i) {
         int32_t index = values[i];

@@ -77,7 +77,7 @@ bool ZnxNativeReaderB::ReadGeometryShapes(ZnxGeometry* geometry) {
     ZnxShape* shape = GeometryLinksCreate<ZnxShape>(mManager, scene, full.Buffer());
     if (!shape) {
       result = false;
-    } else if (!ReadGeometryShape(shape)) {
+    } else if (!ReadGeometryShape(shape, geometry)) {
       shape->Destroy();
     } else {
       auto* channel = GeometryLinksCreate<ZnxBlendShapeChannel>(mManager, scene, channelName.Buffer());

@@ -1,5 +1,6 @@
-// The layer elements of a 7.x geometry block and the "Layer" fields that place them: every
+// The layer elements of a geometry block and the "Layer" fields that place them: every
 // element list is read first, then each layer entry picks an element by kind and position.
+// Both layouts; the 6.x one also has texture elements, one list per texture type.
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/object/znx_data_type.h"
 #include "sdk/object/znx_manager.h"
@@ -49,8 +51,9 @@ void LayersFill(ZnxLayerElementArrayTemplate<T>& target, const S* values, int32_
 // The ints of the named field into the element's index array.
 void LayersReadIndexArray(ZnxFieldStream* stream, const char* name, ZnxLayerElementArrayTemplate<int32_t>& target) {
   if (!stream->OpenField(name)) return;
-  int32_t n = 0;
-  const int32_t* values = stream->ReadIntArray(&n);
+  const ZnxNativeFieldValues<int32_t> valuesRead(stream);
+  const int32_t* values = valuesRead.Data();
+  const int32_t n = valuesRead.Count();
   LayersFill(target, values, n);
   stream->CloseField();
 }
@@ -60,8 +63,9 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
                        int32_t version, const char* field, const char* wField, const char* indexField) {
   ZnxLayerElementArrayTemplate<ZnxVector4>& direct = element->GetDirectArray();
   if (stream->OpenField(field)) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int32_t count = values ? n / 3 : 0;
     direct.Resize(count);
     for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
@@ -70,8 +74,9 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
     stream->CloseField();
   }
   if (version > 101 && stream->OpenField(wField)) {
-    int32_t n = 0;
-    const double* values = stream->ReadDoubleArray(&n);
+    const ZnxNativeFieldValues<double> valuesRead(stream);
+    const double* values = valuesRead.Data();
+    const int32_t n = valuesRead.Count();
     const int32_t count = direct.GetCount();
     if (n != count && status) {
       ZnxString message = ZnxString("Data array size mismatch (") + wField + ")";
@@ -90,12 +95,33 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
   }
 }
 
+// The blend mode of a 6.x texture element's "BlendMode" text; two of the texts end in a tab,
+// as the format writes them.
+int32_t LayersTextureBlendMode(const char* text) {
+  static const char* const kModes[] = {
+      "Add",        "Modulate",     "Modulate2",  "Over",        "Normal",      "Dissolve",  "Darken",
+      "Colorburn",  "Linearburn",   "Darkercolor", "Lighten",    "Screen\t",    "Colordodge", "Lineardodge",
+      "Lightercolor", "Softlight",  "Hardlight\t", "Vividlight", "Linearlight", "Pinlight",  "Hardmix",
+      "Difference", "Exclusion",    "Subtract",   "Divide",      "Hue",         "Saturation", "Color",
+      "Luminosity", "Overlay",      "MaxBlend"};
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kModes) / sizeof(kModes[0])); ++i) {
+    if (std::strcmp(text, kModes[i]) == 0) return i + 1;
+  }
+  return 5;
+}
+
+bool LayersIsTextureKind(int32_t kind) {
+  return kind >= ZnxLayerElement::kFirstTextureType && kind <= ZnxLayerElement::kLastTextureType;
+}
+
 }  // namespace
 
 // The element lists ReadLayers gathers, by kind (1..13) and by texture type for the UVs.
 struct ZnxNativeLayerLists {
   ZnxArray<ZnxLayerElement*> mKinds[ZnxLayerElement::eVisibility + 1];
   ZnxArray<ZnxLayerElement*> mUVs[ZnxLayerElement::kTextureTypeCount];
+  // 6.x only.
+  ZnxArray<ZnxLayerElement*> mTextures[ZnxLayerElement::kTextureTypeCount];
 };
 
 bool ZnxNativeReaderB::ReadLayerElementHead(ZnxLayerElement* element, int32_t nameRule, bool keepReference,
@@ -125,8 +151,10 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
     return;
   }
   while (stream->OpenField(field)) {
-    ZnxLayerElement* element = uv ? ZnxLayerElementUV::Create(geometry, "")
-                                  : ZnxCreateLayerElementOfKind(kind, geometry, "");
+    const bool texture = LayersIsTextureKind(kind);
+    ZnxLayerElement* element = uv        ? ZnxLayerElementUV::Create(geometry, "")
+                               : texture ? ZnxLayerElementTexture::Create(geometry, "")
+                                         : ZnxCreateLayerElementOfKind(kind, geometry, "");
     if (!element) {
       stream->CloseField();
       continue;
@@ -137,6 +165,12 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
       stream->LeaveBlock();
     }
     stream->CloseField();
+    // A texture element without texture ids is left out, so that later entries count only
+    // the ones that have some.
+    if (texture && element->GetIndexArray()->GetCount() == 0) {
+      element->Destroy();
+      continue;
+    }
     list.Add(element);
   }
 }
@@ -144,6 +178,21 @@ void ZnxNativeReaderB::ReadLayerElementsOfKind(ZnxLayerContainer* geometry, int3
 void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t kind) {
   ZnxFieldStream* stream = GetStream();
   int32_t version = 0;
+  if (LayersIsTextureKind(kind)) {
+    ReadLayerElementHead(element, kLayerNameAfter100, false, version);
+    auto* texture = static_cast<ZnxLayerElementTexture*>(element);
+    texture->SetBlendMode(LayersTextureBlendMode(stream->ReadStringField("BlendMode", "")));
+    const double alpha = stream->ReadDoubleField("TextureAlpha", 0.0);
+    texture->SetAlpha(alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha));
+    const int32_t reference = texture->GetReferenceMode();
+    if ((reference == ZnxLayerElement::eIndex || reference == ZnxLayerElement::eIndexToDirect) &&
+        stream->OpenField("TextureId")) {
+      const ZnxNativeFieldValues<int32_t> ids(stream);
+      for (int32_t i = 0; ids.Data() && i < ids.Count(); ++i) texture->GetIndexArray().Add(ids.Data()[i]);
+      stream->CloseField();
+    }
+    return;
+  }
   switch (kind) {
     case ZnxLayerElement::eMaterial:
     case ZnxLayerElement::ePolygonGroup: {
@@ -172,8 +221,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
       auto* colors = static_cast<ZnxLayerElementVertexColor*>(element);
       if (stream->OpenField("Colors")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         for (int32_t j = 0; values && j + 3 < n; j += 4) {
           colors->GetDirectArray().Add(ZnxColor(values[j], values[j + 1], values[j + 2], values[j + 3]));
         }
@@ -188,8 +238,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
       auto* uvs = static_cast<ZnxLayerElementUV*>(element);
       if (stream->OpenField("UV")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         const int32_t count = values ? n / 2 : 0;
         ZnxLayerElementArrayTemplate<ZnxVector2>& direct = uvs->GetDirectArray();
         direct.Resize(count);
@@ -207,14 +258,13 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, true, version);
       auto& direct = static_cast<ZnxLayerElementSmoothing*>(element)->GetDirectArray();
       if (stream->OpenField("Smoothing")) {
-        int32_t n = 0;
         // Version 102 stored smoothing groups; older files a hard/soft flag per value.
         if (version > 101) {
-          const int32_t* values = stream->ReadIntArray(&n);
-          LayersFill(direct, values, n);
+          const ZnxNativeFieldValues<int32_t> values(stream);
+          LayersFill(direct, values.Data(), values.Count());
         } else {
-          const bool* values = stream->ReadBoolArray(&n);
-          LayersFill(direct, values, n);
+          const ZnxNativeFieldValues<bool> values(stream);
+          LayersFill(direct, values.Data(), values.Count());
         }
         stream->CloseField();
       }
@@ -226,8 +276,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, hole ? kLayerNameAlways : kLayerNameAfter100, hole, version);
       auto& direct = static_cast<ZnxLayerElementTemplate<bool>*>(element)->GetDirectArray();
       if (stream->OpenField(hole ? "Hole" : "Visibility")) {
-        int32_t n = 0;
-        const bool* values = stream->ReadBoolArray(&n);
+        const ZnxNativeFieldValues<bool> valuesRead(stream);
+        const bool* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         LayersFill(direct, values, n);
         stream->CloseField();
       }
@@ -238,8 +289,9 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAlways, true, version);
       auto& direct = static_cast<ZnxLayerElementCrease*>(element)->GetDirectArray();
       if (stream->OpenField(kind == ZnxLayerElement::eEdgeCrease ? "EdgeCrease" : "VertexCrease")) {
-        int32_t n = 0;
-        const double* values = stream->ReadDoubleArray(&n);
+        const ZnxNativeFieldValues<double> valuesRead(stream);
+        const double* values = valuesRead.Data();
+        const int32_t n = valuesRead.Count();
         LayersFill(direct, values, n);
         stream->CloseField();
       }
@@ -312,20 +364,18 @@ void ZnxNativeReaderB::ReadUserDataValues(ZnxLayerElementUserData* element, int3
   int32_t count = 0;
   if (values && stream->OpenField("UserData")) {
     const int32_t type = element->GetChannelDataType(channel).GetType();
-    int32_t n = 0;
     values->Resize(0);
+    auto add = [values, type](const auto& read) {
+      for (int32_t i = 0; read.Data() && i < read.Count(); ++i) values->Add(&read.Data()[i], type);
+    };
     if (type == 9) {
-      const bool* data = stream->ReadBoolArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<bool>(stream));
     } else if (type == 10) {
-      const int32_t* data = stream->ReadIntArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<int32_t>(stream));
     } else if (type == 11) {
-      const float* data = stream->ReadFloatArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<float>(stream));
     } else {
-      const double* data = stream->ReadDoubleArray(&n);
-      for (int32_t i = 0; data && i < n; ++i) values->Add(&data[i], type);
+      add(ZnxNativeFieldValues<double>(stream));
     }
     count = values->GetCount();
     stream->CloseField();
@@ -346,9 +396,11 @@ bool ZnxNativeReaderB::ReadLayers(ZnxLayerContainer* geometry) {
                                    ZnxLayerElement::eVisibility,   ZnxLayerElement::eEdgeCrease,
                                    ZnxLayerElement::eVertexCrease, ZnxLayerElement::eHole};
   for (const int32_t kind : kOrder) ReadLayerElementsOfKind(geometry, kind, 0, lists.mKinds[kind]);
+  const bool six = IsNativeSixLayout(stream);
   for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
-    ReadLayerElementsOfKind(geometry, ZnxLayerElement::eUV, type,
-                            lists.mUVs[type - ZnxLayerElement::kFirstTextureType]);
+    const int32_t at = type - ZnxLayerElement::kFirstTextureType;
+    if (six) ReadLayerElementsOfKind(geometry, type, type, lists.mTextures[at]);
+    ReadLayerElementsOfKind(geometry, ZnxLayerElement::eUV, type, lists.mUVs[at]);
   }
 
   while (stream->OpenField("Layer")) {
@@ -396,8 +448,12 @@ void ZnxNativeReaderB::PlaceLayerElement(ZnxLayerContainer* geometry, ZnxLayer* 
   for (int32_t textureType = ZnxLayerElement::kFirstTextureType;
        textureType <= ZnxLayerElement::kLastTextureType; ++textureType) {
     if (std::strcmp(type, ZnxLayerElement::TypeFileName(textureType)) == 0) {
-      // The 7.x layout keeps textures on materials; an entry only gets the empty element.
-      if (typed == 0) {
+      // The 7.x layout keeps textures on materials (its lists stay empty): an entry there
+      // only gets the empty element.
+      const ZnxArray<ZnxLayerElement*>& list = lists.mTextures[textureType - ZnxLayerElement::kFirstTextureType];
+      if (typed < list.GetCount()) {
+        if (list[typed]) layer->SetTextures(textureType, static_cast<ZnxLayerElementTexture*>(list[typed]));
+      } else if (typed == 0) {
         ZnxLayerElementTexture* texture = ZnxLayerElementTexture::Create(geometry, "");
         if (texture) {
           texture->SetMappingMode(ZnxLayerElement::eAllSame);

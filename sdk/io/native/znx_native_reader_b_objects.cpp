@@ -10,6 +10,7 @@
 #include "sdk/io/native/znx_native_object_routines.h"
 #include "sdk/io/native/znx_native_properties70.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/animation/znx_anim_curve.h"
@@ -78,6 +79,8 @@ bool ObjectsIs(const char* text, const char* name) { return std::strcmp(text, na
 bool ZnxNativeReaderB::ReadPropertiesOnly(ZnxObject* object) {
   if (!object) return false;
   ProgressStep(object->GetName());
+  // The content readers serve the 6.x reader too, whose blocks are of the older form.
+  if (IsNativeSixLayout(mContext->mStream)) return ReadNativeSixPropertiesBlock(mContext->mStream, object, true);
   return ReadProperties70(mContext->mStream, object);
 }
 

@@ -10,6 +10,7 @@
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_global_settings.h"
@@ -27,35 +28,6 @@ const char* OpenAfterLastColon(const char* text) {
   if (!text) return "";
   const char* colon = std::strrchr(text, ':');
   return colon ? colon + 1 : text;
-}
-
-// A take file's name as a path under the scene's folder: a relative path without ".."
-// elements stays; an absolute, drive-letter or UNC path, or one that climbs out of the
-// folder, keeps only its file name. Empty when nothing usable is left.
-std::string OpenConfinedTakePath(const char* name) {
-  std::string text(name ? name : "");
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  const bool absolute = !text.empty() && (text[0] == '/' || (text.size() > 1 && text[1] == ':'));
-  std::string result;
-  std::string last;
-  bool climbs = false;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string element = text.substr(start, end - start);
-    start = end + 1;
-    if (element.empty() || element == ".") continue;
-    if (element == "..") climbs = true;
-    if (!result.empty()) result += '/';
-    result += element;
-    last = element;
-  }
-  if (absolute || climbs) result = last;
-  if (result == "..") result.clear();
-  return result;
 }
 
 // Makes the first section current: opened here (opened set) or, when the open already left
@@ -113,12 +85,12 @@ bool ZnxNativeReaderB::ReadTakeFile(const char* fileName, ZnxTakeInfo* take) {
   ZnxFieldStream* stream = mContext->mStream;
   // A stream without a file has no folder that could hold the take file.
   if (stream->GetFileName().IsEmpty()) return false;
-  const std::string confined = OpenConfinedTakePath(fileName);
+  const std::string confined = ConfinedSceneRelativePath(fileName);
   if (confined.empty()) return false;
   const ZnxString path = stream->GetFullPath(confined.c_str());
   ZnxStatus ownStatus;
   ZnxFieldStream takeStream(&ownStatus, stream->IsWide());
-  takeStream.SetVersion7Mode(true);
+  takeStream.SetVersion7Mode(stream->IsVersion7Mode());
   if (!takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr)) return false;
   ReadTakeTimes(&takeStream, take);
   takeStream.Close();

@@ -14,6 +14,7 @@
 #include "sdk/io/native/znx_native_object_routines.h"
 #include "sdk/io/native/znx_native_properties70.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/native/znx_native_reference.h"
 #include "sdk/object/znx_manager.h"
@@ -171,7 +172,8 @@ bool ZnxNativeReaderB::ReadReferences(ZnxDocument* document, ZnxNativeReferenceL
       entry->mReferenceName = referenceName;
       entry->mObjectId = -1;
       if (stream->OpenField("Object")) {
-        if (!external) entry->mObjectId = stream->ReadInt64();
+        // 6.x references name their object only; 7.x internal ones give its id first.
+        if (!external && !IsNativeSixLayout(stream)) entry->mObjectId = stream->ReadInt64();
         entry->mObjectName = stream->ReadString();
         stream->CloseField();
       }
@@ -198,7 +200,10 @@ bool ZnxNativeReaderB::ReadReferences(ZnxDocument* document, ZnxNativeReferenceL
       ZnxString full(event.mParentPath);
       if (!full.IsEmpty()) full += "::";
       full += event.mDocumentName;
-      if (document && references.HasExternalDocument(full.CStr())) document->GetEmitter().Emit(event);
+      // The 6.x layout announces every referenced document.
+      if (document && (IsNativeSixLayout(stream) || references.HasExternalDocument(full.CStr()))) {
+        document->GetEmitter().Emit(event);
+      }
       stream->LeaveBlock();
     }
     stream->CloseField();

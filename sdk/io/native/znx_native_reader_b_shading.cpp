@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "sdk/foundation/znx_file_utils.h"
@@ -13,6 +14,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_object_routines.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
@@ -118,7 +120,8 @@ ZnxSurfaceMaterial* ZnxNativeReaderB::ReadMaterial(const char* name, const char*
     created = ZnxSurfaceLambert::Create(mManager, name);
   } else {
     // The text may name a registered material class; only material classes are made from it.
-    const ZnxClassId named = mManager->FindClass(model.Buffer());
+    // 6.x files never named material classes this way.
+    const ZnxClassId named = IsNativeSixLayout(stream) ? ZnxClassId() : mManager->FindClass(model.Buffer());
     if (named.IsValid() && named.Is(ZnxSurfaceMaterial::ClassId) && IsNativeContentClass(named)) {
       created = mManager->CreateObjectOfClass(named, name, nullptr, nullptr);
     } else {
@@ -169,8 +172,16 @@ bool ZnxNativeReaderB::ReadThumbnail(ZnxThumbnail* thumbnail) {
   if (capacity > 0 && stream->OpenField("ImageData")) {
     // The bytes that fit are taken and the rest of the picture left black.
     int32_t n = 0;
-    const uint8_t* bytes = stream->GetValueType() == 'R' ? static_cast<const uint8_t*>(stream->ReadRaw(&n))
-                                                         : stream->ReadUnsignedCharArray(&n);
+    const uint8_t* bytes = nullptr;
+    std::unique_ptr<ZnxNativeFieldValues<uint8_t>> values;
+    if (stream->GetValueType() == 'R') {
+      bytes = static_cast<const uint8_t*>(stream->ReadRaw(&n));
+    } else {
+      // 6.x pictures come as one value per byte.
+      values = std::make_unique<ZnxNativeFieldValues<uint8_t>>(stream);
+      bytes = values->Data();
+      n = values->Count();
+    }
     const uint64_t copied = bytes && n > 0 ? std::min<uint64_t>(static_cast<uint64_t>(n), capacity) : 0;
     if (copied > 0) std::memcpy(buffer, bytes, copied);
     std::memset(buffer + copied, 0, capacity - copied);

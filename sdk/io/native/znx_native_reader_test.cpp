@@ -60,6 +60,7 @@ TEST_F(NativeReaderTest, TheFileVersionChoosesTheReaderClass) {
       {"v7500.znx", 7500, true, kB},    {"v7100.znx", 7100, true, kB},
       {"v7500a.znx", 7500, false, kB},  {"v6100.znx", 6100, true, kA},
       {"v6100a.znx", 6100, false, kA},  {"v5800.znx", 5800, true, kLegacy},
+      {"v6000.znx", 6000, true, kA},    {"v6000a.znx", 6000, false, kA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mName);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "sdk/foundation/znx_status.h"
@@ -16,14 +21,57 @@ struct ZnxNativeTestFile {
   const char* mPassword = nullptr;
 };
 
+// Files of 6.x versions other than 6100 (such as 6000) come from older products; the writer
+// makes only 6100, so such a file is written as 6100 and its version stamps (binary magic or
+// ASCII header line, "ZNXVersion" and the section footer) are then changed to the one asked for.
+inline bool RestampNativeTestFile(const std::string& path, int32_t from, int32_t to, bool binary) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+  }
+  auto replace = [&bytes](const std::string& was, const std::string& now) {
+    const size_t at = bytes.find(was);
+    if (at == std::string::npos) return false;
+    bytes.replace(at, was.size(), now);
+    return true;
+  };
+  auto little = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto header = [](int32_t v) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "; ZNX %d.%d.%d project file", v / 1000, (v % 1000) / 100, v % 100);
+    return std::string(text);
+  };
+  bool ok = true;
+  if (binary) {
+    if (bytes.size() < 27 + 144) return false;
+    std::memcpy(&bytes[23], &to, 4);
+    ok = replace(std::string("ZNXVersion") + "I" + little(from), std::string("ZNXVersion") + "I" + little(to));
+    const size_t footer = bytes.size() - (bytes.size() % 16) - 144;
+    int32_t stamped = 0;
+    std::memcpy(&stamped, &bytes[footer + 4], 4);
+    if (stamped == from) std::memcpy(&bytes[footer + 4], &to, 4);
+  } else {
+    ok = replace(header(from), header(to)) &&
+         replace("ZNXVersion: " + std::to_string(from), "ZNXVersion: " + std::to_string(to));
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return ok && static_cast<bool>(out);
+}
+
 inline bool WriteNativeTestFile(const std::string& path, const ZnxNativeTestFile& form,
                                 const std::function<void(ZnxFieldStream&)>& body) {
   ZnxStatus status;
-  const bool wide = form.mVersion >= 7500;
+  const bool older6 = form.mVersion >= 6000 && form.mVersion < 7000 && form.mVersion != 6100;
+  const int32_t written = older6 ? 6100 : form.mVersion;
+  const bool wide = written >= 7500;
   ZnxFieldStream w(&status, wide);
-  w.SetVersion7Mode(form.mVersion >= 7000);
+  w.SetVersion7Mode(written >= 7000);
   ZnxFileHeaderInfo info;
-  info.mFileVersion = form.mVersion;
+  info.mFileVersion = written;
   if (!w.CreateFileWithHeader(path.c_str(), nullptr, form.mBinary, false, &info)) {
     ADD_FAILURE() << status.GetErrorString();
     return false;
@@ -33,7 +81,9 @@ inline bool WriteNativeTestFile(const std::string& path, const ZnxNativeTestFile
   }
   if (body) body(w);
   EXPECT_FALSE(status.Error()) << status.GetErrorString();
-  return w.Close();
+  if (!w.Close()) return false;
+  if (older6) return RestampNativeTestFile(path, written, form.mVersion, form.mBinary);
+  return true;
 }
 
 // One "P" entry of a "Properties70" block with the leading texts; the caller writes the values.

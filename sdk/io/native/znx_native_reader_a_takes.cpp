@@ -1,0 +1,297 @@
+// The takes of a 6.x file: each "Take" block becomes an animation stack whose layers and
+// curves come from the legacy channel trees of the objects it animates.
+
+#include <cstring>
+#include <string>
+
+#include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/filters/znx_anim_curve_filter_scale.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_take_info.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
+#include "sdk/io/native/znx_native_reader_a.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+constexpr const char* kTakesCurrentOption = "Import|AdvOptGrp|FileFormat|Znx|Current_Take_Name";
+// Channel fields nest "Transform" blocks; a file nesting them deeper than this is damaged.
+constexpr int32_t kTakesMaxDepth = 64;
+
+// The object fields a take block may hold, in the order they are looked for.
+constexpr const char* kTakesObjectTypes[] = {"Model",      "Shader", "Renderer", "Texture",    "Material",
+                                             "Constraint", "Video",  "Device",   "Instrument", "Set",
+                                             "Story Take", "GenericObject"};
+
+bool TakesIsPlainObjectKey(const char* key) {
+  for (const char* prefix : {"Constraint::", "GenericNode::", "Texture::", "Material::"}) {
+    if (std::strstr(key, prefix)) return true;
+  }
+  return false;
+}
+
+// Opens the first object field of the take block, in type order; false when none is left.
+bool TakesOpenNextObject(ZnxFieldStream* stream) {
+  for (const char* type : kTakesObjectTypes) {
+    if (stream->OpenField(type)) return true;
+  }
+  return false;
+}
+
+// The stack's layer at the index, made ("Layer" and the index) inside the document when the
+// stack has fewer layers.
+ZnxAnimLayer* TakesLayerAt(ZnxAnimStack* stack, ZnxDocument* document, int32_t index) {
+  if (ZnxAnimLayer* layer = stack->GetLayer(index)) return layer;
+  if (!document) return nullptr;
+  ZnxAnimLayer* made = nullptr;
+  // Layers are made one after another, so that the index asked for is the next free one.
+  while (stack->GetLayerCount() <= index) {
+    const std::string name = "Layer" + std::to_string(stack->GetLayerCount());
+    made = ZnxAnimLayer::Create(document, name.c_str());
+    if (!made || !stack->AddMember(made)) return nullptr;
+  }
+  return made;
+}
+
+// Moves the legacy curves of a channel tree into the curve node: each channel gets the
+// legacy default as its value and, when there are keys, a curve holding them.
+void TakesTransferChannelTree(CurveChannelNode* tree, ZnxAnimCurveNode* curveNode) {
+  int32_t count = curveNode->GetChannelCount();
+  if (count != 1) count = count < tree->GetCount() ? count : tree->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    CurveChannelNode* legacyNode = count == 1 && tree->GetCount() == 0 ? tree : tree->Get(i);
+    AnimCurveCore* legacy = legacyNode ? legacyNode->GetCurve() : nullptr;
+    if (!legacy) continue;
+    curveNode->SetChannelValue(i, legacy->GetDefaultValue());
+    ZnxAnimCurve* curve = curveNode->GetCurve(i);
+    if (!curve && legacy->GetKeyCount() > 0) curve = curveNode->CreateCurve(curveNode->GetName(), i);
+    if (!curve) continue;
+    curve->SetPreExtrapolation(legacy->GetPreExtrapolation());
+    curve->SetPreExtrapolationCount(legacy->GetPreExtrapolationCount());
+    curve->SetPostExtrapolation(legacy->GetPostExtrapolation());
+    curve->SetPostExtrapolationCount(legacy->GetPostExtrapolationCount());
+    AnimCurveCore* core = curve->GetCurveCore();
+    if (core && core != legacy) {
+      core->CopyFrom(*legacy, true);
+      // The tree's own copy has served; the curve holds the keys now.
+      legacyNode->SetCurve(nullptr, true);
+    }
+    curveNode->ClearOwnCurveFlag(i);
+  }
+}
+
+// The document's stack of that name (the first), or null.
+ZnxAnimStack* TakesFindStack(ZnxDocument* document, const ZnxString& name) {
+  const ZnxProperty& root = document->GetRootProperty();
+  for (int32_t i = 0; i < root.CountSources(); ++i) {
+    auto* stack = ZnxObjectCast<ZnxAnimStack>(root.GetSource(i));
+    if (stack && name == stack->GetName()) return stack;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ZnxNativeReaderA::ReadTakes(ZnxDocument* document) {
+  ZnxFieldStream* stream = mStream;
+  if (!ZnxObjectCast<ZnxScene>(document) || !stream) return true;
+  bool result = true;
+  if (stream->OpenField("Takes")) {
+    if (stream->EnterBlock()) {
+      while (stream->OpenField("Take")) {
+        const ZnxString name(stream->ReadString());
+        ZnxTakeInfo* take = nullptr;
+        for (ZnxTakeInfo* candidate : mTakeInfos) {
+          if (!name.IsEmpty() && candidate && candidate->mName == name) {
+            take = candidate;
+            break;
+          }
+        }
+        if (take && take->mSelected && stream->EnterBlock()) {
+          if (ReadTake(document, take)) {
+            // Storing the take resets its stack's span from the record: the record keeps the
+            // span the time offset moved, not the file's.
+            ZnxTakeInfo stored(*take);
+            if (const ZnxAnimStack* stack = TakesFindStack(document, take->mName)) {
+              stored.mLocalTimeSpan = stack->GetLocalTimeSpan();
+            }
+            document->SetTakeInfo(stored);
+          } else {
+            result = false;
+          }
+          stream->LeaveBlock();
+        }
+        stream->CloseField();
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  const ZnxIOSettings* settings = GetIOSettings();
+  const ZnxString current = settings ? settings->GetStringProp(kTakesCurrentOption, "") : ZnxString();
+  if (document->GetTakeInfo(current.CStr())) document->ActiveAnimStackName.Set<ZnxString>(current);
+  return result;
+}
+
+bool ZnxNativeReaderA::ReadTake(ZnxDocument* document, ZnxTakeInfo* take) {
+  ZnxFieldStream* stream = mStream;
+  if (!document || !take || !stream) return false;
+  ZnxAnimStack* stack = TakesFindStack(document, take->mName);
+  if (!stack) stack = ZnxAnimStack::Create(document, take->mName.CStr());
+  if (!stack) return false;
+  stack->Reset(take);
+  if (stack->GetLayerCount() == 0) {
+    ZnxAnimLayer* layer = ZnxAnimLayer::Create(document, "Layer0");
+    if (layer) stack->AddMember(layer);
+  }
+  const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
+  bool result = false;
+  if (stream->OpenField("FileName")) {
+    const ZnxString fileName(stream->ReadString());
+    stream->CloseField();
+    // A take file lives beside the scene: any other path keeps only its file name.
+    const std::string confined = ConfinedSceneRelativePath(fileName.CStr());
+    bool opened = false;
+    if (!confined.empty() && !stream->GetFileName().IsEmpty()) {
+      ZnxStatus takeStatus;
+      ZnxFieldStream takeStream(&takeStatus, stream->IsWide());
+      takeStream.SetVersion7Mode(stream->IsVersion7Mode());
+      const ZnxString path = stream->GetFullPath(confined.c_str());
+      opened = takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr);
+      if (opened) {
+        result = ReadTakeContents(&takeStream, document, stack, take);
+        takeStream.Close();
+      }
+    }
+    // Takes of files from version 2000 on are kept in the scene file too.
+    if (!opened && stream->IsVersion2000OrLater()) result = ReadTakeContents(stream, document, stack, take);
+  } else {
+    result = ReadTakeContents(stream, document, stack, take);
+  }
+  if (result) ApplyTakeTimeOffset(document, stack, take->mValue32, ZnxTime(take->mValue64));
+  if (mStatus && before.GetCode() == ZnxStatus::InvalidFile) *mStatus = before;
+  return result;
+}
+
+bool ZnxNativeReaderA::ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* document, ZnxAnimStack* stack,
+                                        ZnxTakeInfo* take) {
+  ReadTakeLayerNames(stream, take);
+  while (TakesOpenNextObject(stream)) {
+    const ZnxString key(stream->ReadString());
+    ZnxObject* object = FindDeclared(key.CStr());
+    // Keys of the kinds below name any object; the others are read only when they name a node.
+    if (!TakesIsPlainObjectKey(key.CStr()) && !ZnxObjectCast<ZnxNode>(object)) object = nullptr;
+    if (object && stream->EnterBlock()) {
+      ReadTakeChannels(stream, object, stack, false, 0);
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  (void)document;
+  return true;
+}
+
+void ZnxNativeReaderA::ReadTakeLayerNames(ZnxFieldStream* stream, ZnxTakeInfo* take) {
+  if (!stream->OpenField("LayerNames")) return;
+  if (stream->EnterBlock()) {
+    stream->ReadIntField("Version", 0);  // read and not used
+    while (stream->OpenField("LN")) {
+      const int32_t id = stream->ReadInt();
+      const ZnxString name(stream->ReadString());
+      take->AddLayer(name.CStr(), id);
+      stream->CloseField();
+    }
+    take->mCurrentLayer = stream->ReadIntField("CurrentLayer", -1);
+    stream->LeaveBlock();
+  }
+  stream->CloseField();
+}
+
+void ZnxNativeReaderA::ReadTakeChannels(ZnxFieldStream* stream, ZnxObject* object, ZnxAnimStack* stack,
+                                        bool inTransform, int32_t depth) {
+  if (depth > kTakesMaxDepth) return;
+  while (stream->OpenField("Channel")) {
+    const ZnxString name(stream->ReadString());
+    if (name == "Transform") {
+      if (stream->EnterBlock()) {
+        ReadTakeChannels(stream, object, stack, true, depth + 1);
+        stream->LeaveBlock();
+      }
+    } else {
+      const char* propertyName = name.CStr();
+      if (inTransform && name == "T") propertyName = "Lcl Translation";
+      if (inTransform && name == "R") propertyName = "Lcl Rotation";
+      if (inTransform && name == "S") propertyName = "Lcl Scaling";
+      ZnxProperty property = object->FindProperty(propertyName, true);
+      if (!property.IsValid()) {
+        if (auto* node = ZnxObjectCast<ZnxNode>(object); node && node->GetNodeAttribute()) {
+          property = node->GetNodeAttribute()->FindProperty(propertyName, true);
+        }
+      }
+      if (property.IsValid()) ReadChannelCurves(stream, property, stack);
+    }
+    stream->CloseField();
+  }
+}
+
+void ZnxNativeReaderA::ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& property, ZnxAnimStack* stack) {
+  ZnxAnimLayer* base = stack->GetLayer(0);
+  ZnxAnimCurveNode* curveNode = base ? property.GetCurveNodeInLayer(base, true) : nullptr;
+  if (!curveNode || curveNode->GetChannelCount() == 0) return;
+  CurveChannelNode* tree = curveNode->BuildChannelTree(false);
+  if (!tree || !tree->RetrieveContents(stream, false, false, false)) {
+    curveNode->ReleaseChannelTree();
+    return;
+  }
+  TakesTransferChannelTree(tree, curveNode);
+  ZnxObject* owner = property.GetOwner();
+  ZnxDocument* document = owner ? owner->GetScene() : nullptr;
+  for (int32_t index = 1; CurveChannelNode* layerTree = tree->FindLayer(index); ++index) {
+    ZnxAnimLayer* layer = TakesLayerAt(stack, document, index);
+    ZnxAnimCurveNode* layerNode = layer ? property.GetCurveNodeInLayer(layer, true) : nullptr;
+    if (layerNode) TakesTransferChannelTree(layerTree, layerNode);
+  }
+  curveNode->ReleaseChannelTree();
+}
+
+bool ZnxNativeReaderA::ApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type,
+                                           const ZnxTime& offset) {
+  ZnxArray<ZnxNode*> nodes;
+  const ZnxProperty& root = document->GetRootProperty();
+  for (int32_t i = 0; i < root.CountSources(); ++i) {
+    if (auto* node = ZnxObjectCast<ZnxNode>(root.GetSource(i))) nodes.Add(node);
+  }
+  ZnxTime shift = offset;
+  if (type != 1) {
+    bool animated = false;
+    ZnxTime start(ZnxTime::kInfinite);
+    for (ZnxNode* node : nodes) {
+      ZnxTimeSpan span;
+      if (node->GetAnimationInterval(span, stack) && span.GetStart() < start) {
+        start = span.GetStart();
+        animated = true;
+      }
+    }
+    // Without a key there is no earliest one to move: nothing is shifted.
+    if (!animated) return true;
+    shift = offset - start;
+  }
+  if (shift == ZnxTime(0)) return true;
+  ZnxAnimCurveFilterTimeShiftAndScale filter;
+  filter.SetShift(shift);
+  for (ZnxNode* node : nodes) filter.Apply(node, stack);
+  const ZnxTimeSpan local = stack->GetLocalTimeSpan();
+  stack->SetLocalTimeSpan(ZnxTimeSpan(local.GetStart() + shift, local.GetStop() + shift));
+  return true;
+}
