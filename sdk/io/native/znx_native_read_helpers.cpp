@@ -44,6 +44,17 @@ const uint8_t* HelpersReadArray<uint8_t>(ZnxFieldStream* stream, int32_t* count)
 
 bool IsNativeSixLayout(const ZnxFieldStream* stream) { return stream && !stream->IsVersion7Mode(); }
 
+bool OpenNativeFirstSection(ZnxFieldStream* stream, bool* opened) {
+  *opened = false;
+  if (stream->GetCurrentSectionIndex() == 0) {
+    stream->RewindBlock();
+    return true;
+  }
+  if (stream->GetCurrentSectionIndex() != -1) return false;
+  *opened = stream->OpenFirstSection();
+  return *opened;
+}
+
 template <typename T>
 ZnxNativeFieldValues<T>::ZnxNativeFieldValues(ZnxFieldStream* stream) {
   if (!stream) return;

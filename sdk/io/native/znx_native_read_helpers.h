@@ -38,6 +38,10 @@ extern template class ZnxNativeFieldValues<uint8_t>;
 // the 7.x one.
 bool IsNativeSixLayout(const ZnxFieldStream* stream);
 
+// Makes the first section current for an open-time read: opened here (opened set) or, when the
+// open already left it current, rewound. False when another section is current or none opens.
+bool OpenNativeFirstSection(ZnxFieldStream* stream, bool* opened);
+
 // Reads the current field's value as a byte array and copies as many bytes into the buffer as
 // fit; the rest of the buffer is set to 0. Returns the number of bytes copied.
 int32_t ReadByteArrayInto(ZnxFieldStream* stream, void* buffer, int32_t size);

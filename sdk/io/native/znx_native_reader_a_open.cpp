@@ -10,6 +10,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_header_info.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
@@ -26,19 +27,6 @@ constexpr const char* kOpenACounts[] = {"Model", "Device", "Character", "Actor",
 ZnxString OpenAOption(const char* name) { return ZnxString(kOpenAPrefix) + name; }
 
 ZnxString OpenACountOption(const char* count) { return OpenAOption(count) + "_Count"; }
-
-// Makes the first section current: opened here (opened set) or, when the open already left it
-// current, rewound.
-bool OpenAFirstSection(ZnxFieldStream* stream, bool* opened) {
-  *opened = false;
-  if (stream->GetCurrentSectionIndex() == 0) {
-    stream->RewindBlock();
-    return true;
-  }
-  if (stream->GetCurrentSectionIndex() != -1) return false;
-  *opened = stream->OpenFirstSection();
-  return *opened;
-}
 
 }  // namespace
 
@@ -151,7 +139,7 @@ bool ZnxNativeReaderA::GetReadOptions(ZnxFieldStream* stream, bool parse) {
 bool ZnxNativeReaderA::ReadGlobalSettingsAtOpen() {
   ZnxFieldStream* stream = mStream;
   bool opened = false;
-  if (!stream || !OpenAFirstSection(stream, &opened)) return false;
+  if (!stream || !OpenNativeFirstSection(stream, &opened)) return false;
   if (stream->OpenField("Objects")) {
     if (stream->EnterBlock()) {
       ZnxGlobalSettings* temporary = ZnxGlobalSettings::Create(mManager, "TempGlobalSettings");

@@ -30,19 +30,6 @@ const char* OpenAfterLastColon(const char* text) {
   return colon ? colon + 1 : text;
 }
 
-// Makes the first section current: opened here (opened set) or, when the open already left
-// it current, rewound.
-bool OpenTimeFirstSection(ZnxFieldStream* stream, bool* opened) {
-  *opened = false;
-  if (stream->GetCurrentSectionIndex() == 0) {
-    stream->RewindBlock();
-    return true;
-  }
-  if (stream->GetCurrentSectionIndex() != -1) return false;
-  *opened = stream->OpenFirstSection();
-  return *opened;
-}
-
 }  // namespace
 
 bool ZnxNativeReaderB::ScanFileInfo() {
@@ -141,7 +128,7 @@ bool ZnxNativeReaderB::ReadGlobalSettingsAtOpen(ZnxGlobalSettings* settings, boo
   bool insideObjects = false;
   bool opened = false;
   if (openSection) {
-    if (!OpenTimeFirstSection(stream, &opened)) return false;
+    if (!OpenNativeFirstSection(stream, &opened)) return false;
     int32_t major = 0;
     int32_t minor = 0;
     int32_t revision = 0;
@@ -177,7 +164,7 @@ bool ZnxNativeReaderB::ReadStatisticsAtOpen() {
   ZnxNativeStatistics* statistics = mContext->GetOrCreateStatistics();
   ZnxFieldStream* stream = mContext->mStream;
   bool opened = false;
-  if (!stream || !OpenTimeFirstSection(stream, &opened)) return false;
+  if (!stream || !OpenNativeFirstSection(stream, &opened)) return false;
   if (stream->OpenField("Definitions")) {
     if (stream->EnterBlock()) {
       stream->ReadIntField("Version", 0);  // read and not used
