@@ -1,17 +1,22 @@
 #include "viewer/viewer_app.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_resources.h"
 #include "platform/scoped_environment.h"
+#include "sdk/foundation/znx_test_folder.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/error_text.h"
 #include "viewer/render_test_support.h"
+#include "viewer/vertex_format.h"
 
 namespace {
 
@@ -104,6 +109,54 @@ void RunWindowScenarioAndExit() {
 TEST(ViewerAppTest, RunsTheLoopInARealWindow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunWindowScenarioAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A scene with content makes the renderer build its mesh programs too. Each way the user ends
+// the viewer (Ctrl+C, which SDL turns into a quit, and closing the window) must stop the loop
+// before the next frame, and destroying the application must leave no GPU object alive.
+std::string RunQuitScenario() {
+  CHECK_OR_RETURN(GpuObject::GetLiveCount() == 0, "GPU objects before the start");
+  // SDL turns Ctrl+C into a quit only when the signal is not ignored, and a test runner may
+  // have started this process with it ignored.
+  std::signal(SIGINT, SIG_DFL);
+  ZnxTestFolder folder;
+  const std::string path = std::string(folder.Path()) + "/triangle.obj";
+  FILE* file = std::fopen(path.c_str(), "w");
+  CHECK_OR_RETURN(file != nullptr, "cannot write " + path);
+  std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", file);
+  std::fclose(file);
+
+  ViewerApp* app = ViewerApp::Create();
+  CHECK_OR_RETURN(app != nullptr, "no application");
+  CHECK_OR_RETURN(app->Initialize(path.c_str()) == 0, std::string("start-up: ") + GetLastErrorText());
+  auto* renderer = static_cast<D3D11SceneRenderer*>(app->GetCore().GetRenderer());
+  GpuProgram* meshProgram = nullptr;
+  CHECK_OR_RETURN(renderer->SelectVertexProgram(MeshVertexFormat, &meshProgram, nullptr) && meshProgram,
+                  "no mesh program for a scene with content");
+  CHECK_OR_RETURN(app->Run(3) == 0 && app->GetFrameCount() == 3, "first frames");
+
+  std::raise(SIGINT);
+  CHECK_OR_RETURN(app->Run(1000) == 0, "loop exit code after Ctrl+C");
+  CHECK_OR_RETURN(app->GetFrameCount() == 3, "frames after Ctrl+C " + std::to_string(app->GetFrameCount()));
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(app->GetWindow().GetSdlWindow());
+  CHECK_OR_RETURN(SDL_PushEvent(&close) == 1, "push the close event");
+  CHECK_OR_RETURN(app->Run(1000) == 0, "loop exit code after closing");
+  CHECK_OR_RETURN(app->GetFrameCount() == 3, "frames after closing " + std::to_string(app->GetFrameCount()));
+
+  CHECK_OR_RETURN(GpuObject::GetLiveCount() > 0, "no GPU objects while running");
+  ViewerApp::Destroy(app);
+  CHECK_OR_RETURN(GpuObject::GetLiveCount() == 0,
+                  std::to_string(GpuObject::GetLiveCount()) + " GPU objects left after the quit");
+  return "";
+}
+
+TEST(ViewerAppTest, QuitReleasesEveryGpuObject) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(render_test::RunAndExit(&RunQuitScenario), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,18 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
+
+namespace {
+std::atomic<int32_t> gGpuResourcesLive{0};
+}  // namespace
+
+GpuObject::GpuObject() { gGpuResourcesLive.fetch_add(1, std::memory_order_relaxed); }
+
+GpuObject::~GpuObject() { gGpuResourcesLive.fetch_sub(1, std::memory_order_relaxed); }
+
+int32_t GpuObject::GetLiveCount() { return gGpuResourcesLive.load(std::memory_order_relaxed); }
+
 int32_t GpuObject::Release() {
   int32_t left = --mRefs;
   if (left == 0) delete this;

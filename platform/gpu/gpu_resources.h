@@ -13,10 +13,14 @@ class GpuObject {
   void AddRef() { ++mRefs; }
   // Deletes the object with the last reference; returns the references left.
   int32_t Release();
+  // The objects of every device that are not deleted yet: zero once a shutdown released all
+  // it created. Programs on a real driver cannot rely on the leak checker (the driver keeps
+  // allocations of its own until the process ends), so this count shows a forgotten reference.
+  static int32_t GetLiveCount();
 
  protected:
-  GpuObject() = default;
-  virtual ~GpuObject() = default;
+  GpuObject();
+  virtual ~GpuObject();
 
  private:
   int32_t mRefs = 1;
