@@ -57,16 +57,7 @@ bool ObjectsAIsProducerCamera(const char* name) {
 
 // Types whose readers are not here yet: their declarations are left unread rather than made
 // into objects of the wrong class.
-bool ObjectsAIsPendingType(const char* type) {
-  static const char* const kPending[] = {
-      "PluginParameters", "Video",     "Container",      "GenericNode",    "Constraint",
-      "ControlSetPlug",   "Cache",     "Implementation", "BindingTable", "BindingOperator", "SelectionNode",
-      "Collection",       "Document",  "LayeredTexture"};
-  for (const char* pending : kPending) {
-    if (std::strcmp(type, pending) == 0) return true;
-  }
-  return false;
-}
+bool ObjectsAIsPendingType(const char* type) { return std::strcmp(type, "PluginParameters") == 0; }
 
 }  // namespace
 
@@ -244,7 +235,9 @@ ZnxNodeAttribute* ZnxNativeReaderA::ReadNodeAttribute(const char* subType, const
     attribute = GetOrCreateObject<ZnxCameraStereo>(mManager, name, reference, mTemplates);
     if (attribute) stream->ReadIntField("Version", 0);  // read and not used
   } else if (ObjectsAIs(subType, "CameraSwitcher")) {
-    attribute = GetOrCreateObject<ZnxCameraSwitcher>(mManager, name, reference, mTemplates);
+    ZnxCameraSwitcher* switcher = GetOrCreateObject<ZnxCameraSwitcher>(mManager, name, reference, mTemplates);
+    if (switcher) GetContentReader()->ReadCameraSwitcherAttribute(switcher);
+    attribute = switcher;
   } else if (ObjectsAIs(subType, "Optical")) {
     attribute = GetOrCreateObject<ZnxOpticalReference>(mManager, name, reference, mTemplates);
   } else if (ObjectsAIs(subType, "Mesh")) {
