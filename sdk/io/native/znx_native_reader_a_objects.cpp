@@ -55,10 +55,6 @@ bool ObjectsAIsProducerCamera(const char* name) {
   return false;
 }
 
-// Types whose readers are not here yet: their declarations are left unread rather than made
-// into objects of the wrong class.
-bool ObjectsAIsPendingType(const char* type) { return std::strcmp(type, "PluginParameters") == 0; }
-
 }  // namespace
 
 void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const char* subType, const char* name,
@@ -67,6 +63,12 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
   const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
   ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
   ZnxObject* object = nullptr;
+  if (ObjectsAIs(type, "PluginParameters")) {
+    // The loaded extension plug-in of that name and version takes the parameters; nothing is
+    // made here.
+    ReadPluginParameters(name, subType);
+    return;
+  }
   if (ObjectsAIs(type, "Model")) {
     ZnxString modelType(subType ? subType : "");
     if (modelType.IsEmpty()) modelType = std::strcmp(name, "Camera Switcher") == 0 ? "CameraSwitcher" : "Mesh";
@@ -104,8 +106,6 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
     return;
   } else if (ReadContentDeclaration(document, type, subType, name, declaredName, reference, object)) {
     if (!object) return;
-  } else if (ObjectsAIsPendingType(type)) {
-    return;
   }
   if (!object && !ObjectsAIs(type, "Model") && !ObjectsAIs(type, "NodeAttribute")) {
     // Any other type: an object of the class registered for it, or of a new run-time class.

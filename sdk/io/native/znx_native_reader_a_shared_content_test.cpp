@@ -31,6 +31,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_selection_node.h"
 #include "sdk/scene/znx_selection_set.h"
+#include "sdk/scene/znx_user_notification.h"
 #include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_binding_operator.h"
 #include "sdk/shading/znx_binding_table.h"
@@ -312,7 +313,9 @@ TEST_F(NativeRead6SharedContentTest, EveryKindMakesItsObject) {
             ASSERT_EQ(items.size(), 1u);
             // Outside a scene a scene-only kind is an object of whatever class is registered
             // for its type, read as any other type.
-            if (scene || !c.sceneOnly) EXPECT_TRUE(items[0]->GetClassId().Is(c.classId));
+            if (scene || !c.sceneOnly) {
+              EXPECT_TRUE(items[0]->GetClassId().Is(c.classId));
+            }
             EXPECT_DOUBLE_EQ(items[0]->FindProperty("Tag").Get<double>(), 0.5);
           },
           scene);
@@ -443,5 +446,24 @@ TEST_F(NativeRead6SharedContentTest, SwitcherKeysAreRemappedToTheScenesCameras) 
         ASSERT_EQ(curve->KeyGetCount(), 4);
         const float expected[] = {static_cast<float>(camB), static_cast<float>(camA), static_cast<float>(camB), 3.0f};
         for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(curve->KeyGetValue(k), expected[k]) << k;
+      });
+}
+
+// Plug-in parameters go to the loaded extension of that name and version; one that is not
+// loaded is reported to the user, and the declaration makes no object.
+TEST_F(NativeRead6SharedContentTest, PluginParametersOfAMissingExtensionAreReported) {
+  ZnxUserNotification* note = ZnxUserNotification::Create(mManager, "", "");
+  ASSERT_NE(note, nullptr);
+  ImportBothForms(
+      [](ZnxFieldStream& w) {
+        Read6Definitions(w, {"PluginParameters"});
+        Shared6Objects(w, [&] { Read6Declare(w, "PluginParameters", "Hair", "1.0"); });
+      },
+      [&](ZnxDocument* document) {
+        EXPECT_TRUE(Named<ZnxObject>(document, "Hair").empty());
+        const ZnxUserNotificationEntry* entry = note->GetEntry(7);  // the missing-extension entry
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->GetDetailCount(), 1);
+        EXPECT_NE(std::string(entry->GetDetail(0)->CStr()).find("extension Hair version 1.0 "), std::string::npos);
       });
 }
