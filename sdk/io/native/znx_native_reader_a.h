@@ -13,6 +13,7 @@
 #include "sdk/io/native/znx_native_property_templates.h"
 #include "sdk/io/native/znx_native_reference.h"
 #include "sdk/io/znx_format_reader.h"
+#include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_axis_system.h"
 
@@ -139,6 +140,14 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // made (to be recorded and connected), or null.
   bool ReadContentDeclaration(ZnxDocument* document, const char* type, const char* subType, const char* name,
                               const char* declaredName, ZnxObject* reference, ZnxObject*& object);
+  // The media, shading, selection, collection, constraint, character and cache declarations,
+  // read as ReadContentDeclaration reads its own.
+  bool ReadSharedContentDeclaration(ZnxDocument* document, const char* type, const char* subType,
+                                    const char* name, ZnxObject* reference, ZnxObject*& object);
+  // An object of the class registered for (type, sub type) under the base, or of a new run-time
+  // class, with its properties read; null when none could be made.
+  ZnxObject* CreateGenericDeclared(const ZnxClassId& base, ZnxObjectAllocator allocator, const char* type,
+                                   const char* subType, const char* name, ZnxObject* reference);
   // The content reader, bound to this reader's stream, settings and progress for the call.
   ZnxNativeReaderB* GetContentReader();
   // The 6.x subdivision object. True.

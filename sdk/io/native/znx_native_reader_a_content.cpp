@@ -1,6 +1,7 @@
 // The content declarations of a 6.x Objects section (geometry, materials, textures, thumbnails,
-// deformers, poses) and the 6.x-only content fields. The field readers themselves are shared
-// with the 7.x reader, which reads either layout.
+// deformers, poses) and the 6.x-only content fields; the other content kinds are in
+// znx_native_reader_a_shared_content.cpp. The field readers themselves are shared with the
+// 7.x reader, which reads either layout.
 
 #include <cstring>
 
@@ -26,6 +27,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_character_pose.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_pose.h"
@@ -65,14 +67,7 @@ bool ZnxNativeReaderA::ReadContentDeclaration(ZnxDocument* document, const char*
   object = nullptr;
   ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
   auto generic = [&](const ZnxClassId& base, ZnxObjectAllocator allocator) {
-    const ZnxClassId classId = FindOrRegisterObjectClass(base, allocator, type, subType, mManager);
-    if (!classId.IsValid()) return;
-    if (reference) object = GetOrCreateObjectOfClass(mManager, name, reference, classId, mTemplates);
-    if (!object) {
-      object = mManager->CreateObjectOfClass(classId, name, nullptr, nullptr);
-      ApplyPropertyTemplate(mTemplates, object);
-    }
-    if (object) ReadObjectPropertiesBlock(object, mStream, true);
+    object = CreateGenericDeclared(base, allocator, type, subType, name, reference);
   };
   if (ContentAIs(type, "Geometry")) {
     ZnxNativeReaderB* content = GetContentReader();
@@ -157,7 +152,13 @@ bool ZnxNativeReaderA::ReadContentDeclaration(ZnxDocument* document, const char*
     return true;
   }
   if (ContentAIs(type, "Pose")) {
-    // Character poses come with the characters, which are not read from 6.x files yet.
+    if (scene && ContentAIs(subType, "CharacterPose")) {
+      const int32_t index = scene->CreateCharacterPose(name);
+      ZnxCharacterPose* pose = index >= 0 ? scene->GetCharacterPose(index) : nullptr;
+      // A pose without its scene is dropped; it is the scene's, neither recorded nor connected.
+      if (pose && !GetContentReader()->ReadCharacterPose(pose)) scene->DestroyCharacterPose(index);
+      return true;
+    }
     if (!scene || !(ContentAIs(subType, "BindPose") || ContentAIs(subType, "RestPose"))) return true;
     ZnxPose* pose = ZnxPose::Create(mManager, name);
     if (!pose) return true;
@@ -171,7 +172,7 @@ bool ZnxNativeReaderA::ReadContentDeclaration(ZnxDocument* document, const char*
     // A pose is the scene's; it is neither recorded nor connected to the document.
     return true;
   }
-  return false;
+  return ReadSharedContentDeclaration(document, type, subType, name, reference, object);
 }
 
 bool ZnxNativeReaderA::ReadSubdivision(ZnxSubDiv* subdivision) {

@@ -1,6 +1,7 @@
 // What a 6.x scene keeps the way older versions held it, brought into the current form once
-// the sections are read: media names, producer cameras, trimmed-surface regions, subdivision
-// meshes, blend-shape weights, layered-texture alphas and spot-light angles.
+// the sections are read: media names, producer cameras, switcher indices, trimmed-surface
+// regions, subdivision meshes, blend-shape weights, layered-texture alphas, spot-light angles,
+// legacy characters and reversed constraint links.
 
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_reader_a.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -25,6 +27,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_character.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_layered_texture.h"
@@ -125,6 +128,8 @@ void ZnxNativeReaderA::RunPostReadFixups(ZnxScene* scene) {
     }
   }
   if (scene->GetRootNode()) scene->FixLegacyInheritType(scene->GetRootNode());
+  ZnxNativeReaderB* content = GetContentReader();
+  content->RemapCameraSwitcherIndices(scene);
 
   for (ZnxTrimNurbsSurface* trim : FixupsAObjects<ZnxTrimNurbsSurface>(scene)) trim->RebuildRegions();
 
@@ -177,4 +182,11 @@ void ZnxNativeReaderA::RunPostReadFixups(ZnxScene* scene) {
     const ZnxProperty cone = light->FindProperty("Cone angle", true);
     if (cone.IsValid()) light->OuterAngle.CopyValue(cone);
   }
+
+  // 6.x characters hold their values in the legacy form, whatever they say.
+  for (ZnxCharacter* character : FixupsAObjects<ZnxCharacter>(scene)) {
+    character->SetCharacterVersion(0);
+    character->ConvertFromLegacy();
+  }
+  content->ReconnectConstraints(scene);
 }

@@ -55,19 +55,6 @@ bool ObjectsAIsProducerCamera(const char* name) {
   return false;
 }
 
-// Types whose readers are not here yet: their declarations are left unread rather than made
-// into objects of the wrong class.
-bool ObjectsAIsPendingType(const char* type) {
-  static const char* const kPending[] = {
-      "PluginParameters", "Video",     "Container",      "GenericNode",    "Constraint",
-      "ControlSetPlug",   "Cache",     "Implementation", "BindingTable", "BindingOperator", "SelectionNode",
-      "Collection",       "Document",  "LayeredTexture"};
-  for (const char* pending : kPending) {
-    if (std::strcmp(type, pending) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const char* subType, const char* name,
@@ -76,6 +63,12 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
   const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
   ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
   ZnxObject* object = nullptr;
+  if (ObjectsAIs(type, "PluginParameters")) {
+    // The loaded extension plug-in of that name and version takes the parameters; nothing is
+    // made here.
+    ReadPluginParameters(name, subType);
+    return;
+  }
   if (ObjectsAIs(type, "Model")) {
     ZnxString modelType(subType ? subType : "");
     if (modelType.IsEmpty()) modelType = std::strcmp(name, "Camera Switcher") == 0 ? "CameraSwitcher" : "Mesh";
@@ -113,8 +106,6 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
     return;
   } else if (ReadContentDeclaration(document, type, subType, name, declaredName, reference, object)) {
     if (!object) return;
-  } else if (ObjectsAIsPendingType(type)) {
-    return;
   }
   if (!object && !ObjectsAIs(type, "Model") && !ObjectsAIs(type, "NodeAttribute")) {
     // Any other type: an object of the class registered for it, or of a new run-time class.
@@ -244,7 +235,9 @@ ZnxNodeAttribute* ZnxNativeReaderA::ReadNodeAttribute(const char* subType, const
     attribute = GetOrCreateObject<ZnxCameraStereo>(mManager, name, reference, mTemplates);
     if (attribute) stream->ReadIntField("Version", 0);  // read and not used
   } else if (ObjectsAIs(subType, "CameraSwitcher")) {
-    attribute = GetOrCreateObject<ZnxCameraSwitcher>(mManager, name, reference, mTemplates);
+    ZnxCameraSwitcher* switcher = GetOrCreateObject<ZnxCameraSwitcher>(mManager, name, reference, mTemplates);
+    if (switcher) GetContentReader()->ReadCameraSwitcherAttribute(switcher);
+    attribute = switcher;
   } else if (ObjectsAIs(subType, "Optical")) {
     attribute = GetOrCreateObject<ZnxOpticalReference>(mManager, name, reference, mTemplates);
   } else if (ObjectsAIs(subType, "Mesh")) {

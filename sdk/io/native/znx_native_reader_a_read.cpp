@@ -8,6 +8,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_import_events.h"
 #include "sdk/io/native/znx_native_reader_a.h"
+#include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
@@ -87,6 +88,7 @@ bool ZnxNativeReaderA::ReadSections(ZnxDocument* document, ZnxScene* scene) {
   ReadReferences(document);
   std::vector<ZnxString> types;
   if (!ReadDefinitions(document, types)) return false;
+  if (scene) GetContentReader()->ReadSwitcherBlock(scene);
 
   stream->RewindBlock();
   mProgressSuppressed = false;

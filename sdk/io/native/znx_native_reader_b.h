@@ -11,6 +11,7 @@
 #include "sdk/object/znx_class_id.h"
 
 class ZnxAnimCurve;
+class ZnxBindingTable;
 class ZnxBindingTableBase;
 class ZnxBlendShape;
 class ZnxCache;
@@ -208,6 +209,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadContainer(ZnxContainer* container);
   // A binding table's or operator's properties and "Entry" fields.
   bool ReadBindingEntries(ZnxBindingTableBase* table);
+  // The "File" blocks of a 6.x binding table: each embedded file extracted into the media
+  // folder, the names of those extracted joined by "|" into the description URLs.
+  void ReadBindingTableFiles(ZnxBindingTable* table);
   bool ReadGenericNode(ZnxGenericNode* node);
   // Properties, then the key data.
   void ReadAnimationCurve(ZnxAnimCurve* curve);
@@ -281,9 +285,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // Files before 7.2: each layer's alpha from its texture's "Texture alpha".
   void FixLayeredTextureAlphas(ZnxScene* scene);
   void UpgradeLightAngles(ZnxScene* scene);
-  // Files up to 7400 connected the constrained objects as destinations.
-  void ReconnectConstraints(ZnxScene* scene);
  public:
+  // Files up to 7400 (and every 6.x file) connected the constrained objects as destinations.
+  void ReconnectConstraints(ZnxScene* scene);
   // Objects of nested documents lose their document's name prefix.
   void StripDocumentNamespaces(ZnxDocument* document);
 

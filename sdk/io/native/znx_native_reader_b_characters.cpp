@@ -1,6 +1,6 @@
-// Characters and character poses of a 7.x file: the character's links by group, their offsets
-// and rotation spaces, and the small scene a character pose carries (nodes with their local
-// transforms in files from 7300 on, embedded version-5 content before).
+// Characters and character poses of a native file in either layout: the character's links by
+// group, their offsets and rotation spaces, and the small scene a character pose carries
+// (nodes with their local transforms in files from 7300 on, embedded version-5 content before).
 
 #include <cstring>
 #include <string>
@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
@@ -112,8 +113,11 @@ class CharacterOptionsGuard {
 void ZnxNativeReaderB::ReadCharacter(ZnxCharacter* character) {
   ZnxFieldStream* stream = GetStream();
   if (!character || !stream) return;
-  character->SetCharacterVersion(stream->ReadIntField("Version", 0));
+  const bool six = IsNativeSixLayout(stream);
+  // 6.x characters carry no version: the 6.x fix-ups mark them as legacy after the read.
+  if (!six) character->SetCharacterVersion(stream->ReadIntField("Version", 0));
   ReadPropertiesOnly(character);
+  if (six) CharacterSetBool(character, "Characterize", stream->ReadBoolField("CHARACTERIZE", false));
   CharacterSetBool(character, "LockXForm", stream->ReadBoolField("LOCK_XFORM", false));
   CharacterSetBool(character, "LockPick", stream->ReadBoolField("LOCK_PICK", false));
   for (const CharacterBlock& block : kCharacterBlocks) {

@@ -1,6 +1,7 @@
-// The media and shading objects of a 7.x file that carry more than properties: videos (with
-// their embedded content and the relative-name fallback), layered textures and containers
-// with their embedded template files.
+// The media and shading objects of a native file, in either layout, that carry more than
+// properties: videos (with their embedded content and the relative-name fallback), layered
+// textures, containers with their embedded template files and the files a 6.x binding table
+// embeds.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,11 +18,13 @@
 #include "sdk/io/native/znx_native_field_values.h"
 #include "sdk/io/native/znx_native_media_paths.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_video.h"
+#include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_layered_texture.h"
 
 namespace {
@@ -66,9 +69,19 @@ bool ZnxNativeReaderB::ReadVideo(ZnxVideo* video) {
   ReadPropertiesOnly(video);
   video->SetUseMipMap(stream->ReadIntField("UseMipMap", 0) != 0);
   ZnxString fileName = video->GetFileName();
+  if (IsNativeSixLayout(stream)) {
+    // 6.x files from version 101 on say themselves whether the video kept its original form.
+    if (stream->ReadIntField("Version", 0) > 100) {
+      video->SetOriginalFormat(stream->ReadIntField("OriginalFormat", 0) != 0);
+      video->SetOriginalFilename(stream->ReadStringField("OriginalFilename", ""));
+    }
+  }
+  stream->ReadStringField("Filename", "");  // read, not used: the "Path" property names the file
   ZnxString relative = stream->ReadStringField("RelativeFilename", "");
-  video->SetOriginalFormat(true);
-  video->SetOriginalFilename(fileName.CStr());
+  if (!IsNativeSixLayout(stream)) {
+    video->SetOriginalFormat(true);
+    video->SetOriginalFilename(fileName.CStr());
+  }
   const ZnxIOSettings* settings = mContext->mIOSettings;
   const bool extract = MediaExtractOn(settings);
   if (extract && stream->OpenField("Content")) {
@@ -102,7 +115,9 @@ bool ZnxNativeReaderB::ReadLayeredTexture(ZnxLayeredTexture* texture) {
     texture->SetTextureBlendMode(i, mode >= 0 && mode <= kMediaLastBlendMode ? mode : kMediaDefaultBlendMode);
     texture->SetTextureAlpha(i, 1.0);
   }
-  if (stream->OpenField("Alphas")) {
+  // 6.x layered textures keep no alphas of their own: the scene's fix-ups take them from the
+  // textures.
+  if (!IsNativeSixLayout(stream) && stream->OpenField("Alphas")) {
     const std::vector<double> alphas = ZnxNativeReadDoubleValues(stream);
     stream->CloseField();
     if (static_cast<int32_t>(alphas.size()) > layers && mStatus) {
@@ -154,4 +169,38 @@ bool ZnxNativeReaderB::ReadContainer(ZnxContainer* container) {
   }
   for (int32_t i = 0; i < extends.GetCount(); ++i) ZnxDelete(extends[i]);
   return result;
+}
+
+void ZnxNativeReaderB::ReadBindingTableFiles(ZnxBindingTable* table) {
+  ZnxFieldStream* stream = GetStream();
+  const ZnxIOSettings* settings = mContext->mIOSettings;
+  if (!table || !stream || !MediaExtractOn(settings)) return;
+  ZnxString absolute;
+  ZnxString relative;
+  bool extracted = false;
+  for (int32_t i = 0, n = stream->GetFieldCount("File"); i < n; ++i) {
+    if (!stream->OpenFieldOccurrence("File", i)) continue;
+    if (stream->HasBlock() && stream->EnterBlock()) {
+      ZnxString name = stream->ReadStringField("Filename", "");
+      ZnxString rel = stream->ReadStringField("RelativeFilename", "");
+      if (stream->OpenField("Content")) {
+        const ZnxString folder = MediaFolder(stream, settings);
+        bool written = false;
+        const bool ok = stream->ExtractEmbeddedFile(name, rel, folder.CStr(), &written);
+        stream->CloseField();
+        if (ok) {
+          absolute += extracted ? "|" : "";
+          relative += extracted ? "|" : "";
+          absolute += name;
+          relative += rel;
+          extracted = true;
+        }
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (!extracted) return;
+  table->DescAbsoluteURL.Set<ZnxString>(absolute);
+  table->DescRelativeURL.Set<ZnxString>(relative);
 }

@@ -1,10 +1,12 @@
-// The 7.x objects whose content is a version and their properties, with little more: procedural
-// textures, shading implementations, binding tables and operators with their entries, generic
-// nodes and animation curves (whose keys follow their properties).
+// The objects of either layout whose content is a version and their properties, with little
+// more: procedural textures, shading implementations, binding tables and operators with their
+// entries (and a 6.x table's embedded files), generic nodes and animation curves (whose keys
+// follow their properties).
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
+#include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/shading/znx_binding_table.h"
@@ -47,6 +49,10 @@ bool ZnxNativeReaderB::ReadBindingEntries(ZnxBindingTableBase* table) {
     entry.SetDestination(stream->ReadString());
     entry.SetEntryType(stream->ReadString(), false);
     stream->CloseField();
+  }
+  // A 6.x binding table (not an operator) embeds the files its descriptions name.
+  if (IsNativeSixLayout(stream)) {
+    if (auto* bindingTable = ZnxObjectCast<ZnxBindingTable>(table)) ReadBindingTableFiles(bindingTable);
   }
   return result;
 }
