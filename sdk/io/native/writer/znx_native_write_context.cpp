@@ -2,13 +2,15 @@
 
 #include <vector>
 
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_progress.h"
-#include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/native/writer/znx_native_property_writer.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/object/znx_property_type_code.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_library.h"
