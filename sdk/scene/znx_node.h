@@ -246,6 +246,9 @@ class ZnxNode : public ZnxObject {
   ZnxVector4 GetGeometricScaling(int32_t index) const { return GetPivotVector(index, ZnxPivotSet::eGeometricScaling); }
   // Pivot set 0 and the limit records into the properties (change check on).
   void UpdatePropertiesFromPivotInfo();
+  // The properties UpdatePropertiesFromPivotInfo writes, for callers that sync them only for
+  // a while (a file write) and must put them back afterwards.
+  void GetPivotInfoProperties(ZnxArray<ZnxProperty>& properties);
   // The properties into pivot set 0, the transform data and the limit records; readers call
   // it after filling a node's properties.
   void UpdatePivotsAndLimitsFromProperties();

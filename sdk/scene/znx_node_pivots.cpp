@@ -303,6 +303,17 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
   }
 }
 
+void ZnxNode::GetPivotInfoProperties(ZnxArray<ZnxProperty>& properties) {
+  for (const VectorBinding& binding : kVectorProperties) properties.Add(this->*binding.mProperty);
+  properties.Add(RotationOrder);
+  properties.Add(RotationSpaceForLimitOnly);
+  properties.Add(QuaternionInterpolate);
+  for (const LimitBinding& b : kLimitProperties) {
+    for (ZnxProperty ZnxNode::*member : {b.mActive, b.mMinX, b.mMinY, b.mMinZ, b.mMin, b.mMaxX, b.mMaxY, b.mMaxZ, b.mMax})
+      properties.Add(this->*member);
+  }
+}
+
 bool ZnxNode::LimitsDifferFromProperties() const {
   for (const LimitBinding& b : kLimitProperties) {
     const ZnxLimits& limits = (const_cast<ZnxTransformData&>(mTransformData).*b.mLimits)();

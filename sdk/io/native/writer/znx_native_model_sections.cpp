@@ -104,8 +104,7 @@ bool ZnxNativeWriterB::WriteModelCulling(ZnxNode* node) {
 }
 
 bool ZnxNativeWriterB::WriteNodeProperties(ZnxNode* node) {
-  node->UpdatePropertiesFromPivotInfo();
-  mCore->WriteObjectWithProgress(node);
+  mCore->WriteNodeWithProgress(node);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_progress.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/writer/znx_native_object_collector.h"
@@ -132,6 +133,44 @@ TEST_F(NativeModelSections, ModelAndAttributeSectionsCarryTheirFields) {
     EXPECT_EQ(section->Get("Version")->Value(0), "100");
     for (const WrittenField& child : section->mChildren)
       EXPECT_TRUE(child.mName == "Version" || child.mName == "Properties70") << child.mName;
+  }
+}
+
+TEST_F(NativeModelSections, LimitsGoToTheFileFromTheTransformDataButTheSceneKeepsItsProperties) {
+  // The file's limits come from the node's transform data; the node's own properties (a local
+  // rotation maximum, an inherited scaling maximum of 1) stay as they were, in both layouts.
+  ZnxNode* node = AddNode(mScene->GetRootNode(), "Limited", nullptr);
+  node->RotationMax.Set(ZnxVector3(5.0, 6.0, 7.0));
+  ASSERT_FALSE(node->ScalingMax.IsValueOverridden());
+  const std::string before = DumpScene(mScene);
+  const struct {
+    int32_t writer;
+    const char* version;
+  } cases[] = {{1, "ZNX201600"}, {4, "ZNX201000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Export(std::string("limits") + c.version + ".znx", c.writer, c.version)) << ExportStatus();
+    EXPECT_EQ(node->ScalingMax.Get<ZnxVector3>(), ZnxVector3(1.0, 1.0, 1.0));
+    EXPECT_FALSE(node->ScalingMax.IsValueOverridden());
+    EXPECT_EQ(node->RotationMax.Get<ZnxVector3>(), ZnxVector3(5.0, 6.0, 7.0));
+    EXPECT_EQ(DumpScene(mScene), before);
+    const WrittenField file = ReadWrittenFile(mPath);
+    // The 6.x header has no id before the name.
+    const WrittenField* model = Section(file, "Model", "Limited");
+    for (const WrittenField* m : file.Get("Objects")->All("Model"))
+      if (!model && m->Value(0) == "Model::Limited") model = m;
+    ASSERT_NE(model, nullptr);
+    const WrittenField* block = model->Get("Properties70") ? model->Get("Properties70") : model->Get("Properties60");
+    ASSERT_NE(block, nullptr);
+    const WrittenField* scalingMax = nullptr;
+    for (const char* entry : {"P", "Property"})
+      for (const WrittenField* p : block->All(entry))
+        if (p->Value(0) == "ScalingMax") scalingMax = p;
+    // The transform data's scaling maximum is 0 (no limit set there).
+    ASSERT_NE(scalingMax, nullptr);
+    ASSERT_GE(scalingMax->mValues.size(), 3u);
+    for (size_t i = scalingMax->mValues.size() - 3; i < scalingMax->mValues.size(); ++i)
+      EXPECT_DOUBLE_EQ(std::stod(scalingMax->mValues[i]), 0.0);
   }
 }
 

@@ -110,6 +110,8 @@ void ZnxNativeWriterB::WriteObjectsOfKind(ZnxDocument* document, const char* kin
                         PassesSectionOf(this, &ZnxNativeWriterB::WriteProceduralTexture));
   } else if (is("Poses")) {
     WriteObjectsOfClass(document, ZnxPose::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WritePose));
+  } else if (is("CharacterPoses")) {
+    if (mCore->Option("Character", true)) WriteCharacterPoses(ZnxObjectCast<ZnxScene>(document));
   } else if (is("Containers")) {
     WriteObjectsOfClass(document, ZnxContainer::ClassId, PassesSectionOf(this, &ZnxNativeWriterB::WriteContainer));
   } else if (is("SceneReferences")) {

@@ -6,8 +6,13 @@
 
 #include "sdk/foundation/znx_matrix.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/io/znx_importer.h"
 #include "sdk/scene/znx_container.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_reference.h"
+#include "sdk/shading/znx_character_pose.h"
 #include "sdk/shading/znx_pose.h"
 
 namespace {
@@ -98,6 +103,69 @@ TEST_F(NativePoseSections, ContainersEmbedTemplatesFromBesideTheOutputOnly) {
     ASSERT_EQ(section->All("Content").size(), 1u);
     EXPECT_EQ(!section->Get("Content")->mValues.empty(), c.bytes);
   }
+}
+
+TEST_F(NativePoseSections, CharacterPoseNodesReadBackAndAFailedEmbeddedPoseSceneFailsTheExport) {
+  ZnxCharacterPose* pose = mScene->GetCharacterPose(mScene->CreateCharacterPose("Stance"));
+  ASSERT_NE(pose, nullptr);
+  ZnxScene* poseScene = pose->GetPoseScene();
+  ZnxNode* hips = ZnxNode::Create(poseScene, "Hips");
+  ZnxNode* spine = ZnxNode::Create(poseScene, "Spine");
+  poseScene->GetRootNode()->AddChild(hips);
+  hips->AddChild(spine);
+  hips->LclTranslation.Set(ZnxVector3(1.0, 2.0, 3.0));
+  spine->LclRotation.Set(ZnxVector3(0.0, 45.0, 0.0));
+
+  // From 7300 on: the nodes, depth first, with their parents and local transforms.
+  ExportAndRead(0);
+  const WrittenField* section = Section("Pose", "Stance");
+  ASSERT_NE(section, nullptr);
+  const WrittenField* scene = section->Get("PoseScene");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(WrittenValues(scene->Get("NbPoseNodes")), "2");
+  const std::vector<const WrittenField*> nodes = scene->All("PoseNode");
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(WrittenValues(nodes[0]->Get("Node")), "Hips");
+  EXPECT_EQ(WrittenValues(nodes[1]->Get("Node")), "Spine");
+  EXPECT_EQ(WrittenValues(nodes[1]->Get("Parent")), "Hips");
+
+  ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
+  mManager->FillIOSettingsDefaults(settings, true);
+  FillNativeFormatReaderIOSettings(settings, nullptr);
+  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+  importer->SetIOSettings(settings);
+  ZnxScene* read = ZnxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Initialize(mPath.c_str(), -1, settings)) << importer->GetStatus().GetErrorString();
+  ASSERT_TRUE(importer->Import(read)) << importer->GetStatus().GetErrorString();
+  ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+  ZnxScene* readPose = read->GetCharacterPose(0)->GetPoseScene();
+  ASSERT_NE(readPose, nullptr);
+  ZnxNode* readHips = readPose->FindNodeByName("Hips");
+  ZnxNode* readSpine = readPose->FindNodeByName("Spine");
+  ASSERT_NE(readHips, nullptr);
+  ASSERT_NE(readSpine, nullptr);
+  EXPECT_EQ(readSpine->GetParent(), readHips);
+  EXPECT_EQ(readHips->LclTranslation.Get<ZnxVector3>(), ZnxVector3(1.0, 2.0, 3.0));
+  EXPECT_EQ(readSpine->LclRotation.Get<ZnxVector3>(), ZnxVector3(0.0, 45.0, 0.0));
+
+  // The embedded form (6.x, 7.x before 7300) needs version-5 content, which cannot be written
+  // yet: the export fails with that cause and the options the pose write turned off are back.
+  SetOption("Model", true);
+  const struct {
+    int32_t writer;
+    const char* version;
+  } embedded[] = {{0, "ZNX201200"}, {3, "ZNX201000"}};
+  for (const auto& c : embedded) {
+    SCOPED_TRACE(c.version);
+    EXPECT_FALSE(Export(std::string("embedded") + c.version + ".znx", c.writer, c.version));
+    EXPECT_NE(ExportStatus().find("Character pose Stance not written"), std::string::npos) << ExportStatus();
+    EXPECT_TRUE(mSettings->GetBoolProp("Export|AdvOptGrp|Znx|Model", false));
+  }
+  // Without the character option no pose is written, and nothing fails.
+  SetOption("Character", false);
+  ASSERT_TRUE(Export("nopose.znx", 3, "ZNX201000")) << ExportStatus();
+  mFile = ReadWrittenFile(mPath);
+  EXPECT_EQ(Section("Pose", "Stance"), nullptr);
 }
 
 }  // namespace

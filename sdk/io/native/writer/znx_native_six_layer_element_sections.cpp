@@ -2,8 +2,10 @@
 // texture elements with the position of their textures among the node's, and the smoothing
 // of the oldest version names as bools.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "sdk/foundation/znx_color.h"
 #include "sdk/foundation/znx_sorted_set.h"
@@ -11,6 +13,7 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/writer/znx_native_mode_names.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -106,6 +109,36 @@ bool SixLayerOldSmoothing(const char* versionName) {
   for (const char* name : kNames)
     if (versionName && std::strcmp(versionName, name) == 0) return true;
   return false;
+}
+
+// Polygon smoothing as older readers take it: one value per edge, 1 when no polygon uses the
+// edge or the masks of all polygons on it share a bit. It is worked out on a copy of the mesh,
+// as building the edge array and converting the element would change the scene.
+std::vector<int32_t> SixLayerEdgeSmoothing(ZnxMesh* mesh, ZnxLayerElement* element) {
+  std::vector<int32_t> result;
+  ZnxMesh* copy = ZnxMesh::Create(mesh->GetManager(), "");
+  if (!copy) return result;
+  copy->Copy(*mesh);
+  if (copy->GetMeshEdgeCount() == 0) copy->BuildMeshEdges();
+  ZnxMesh::AdjacencyTable edgePolygons, polygonEdges;
+  copy->ComputeEdgeAdjacency(edgePolygons, polygonEdges);
+  SixLayerRead<int32_t> masks(element->GetDirectArray());
+  const int32_t edges = copy->GetMeshEdgeCount();
+  result.assign(static_cast<size_t>(std::max(edges, 0)), 1);
+  for (int32_t e = 0; e < edges && e + 1 < edgePolygons.mOffsets.GetCount(); ++e) {
+    const int32_t begin = std::max(edgePolygons.mOffsets[e], 0);
+    const int32_t end = std::min(edgePolygons.mOffsets[e + 1], edgePolygons.mValues.GetCount());
+    if (begin >= end) continue;
+    uint32_t common = 0xFFFFFFFFu;
+    for (int32_t k = begin; k < end; ++k) {
+      const int32_t polygon = edgePolygons.mValues[k];
+      // A polygon beyond the values has no smoothing bit.
+      common &= (polygon >= 0 && polygon < masks.Count()) ? static_cast<uint32_t>(masks[polygon]) : 0u;
+    }
+    result[static_cast<size_t>(e)] = common != 0 ? 1 : 0;
+  }
+  copy->Destroy();
+  return result;
 }
 
 }  // namespace
@@ -267,10 +300,17 @@ bool ZnxNativeWriterA::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, Z
         element->GetReferenceMode() != ZnxLayerElement::eDirect)
       return;
     SixLayerBegin(s, numbers, element, "LayerElementSmoothing", number, old ? 101 : 102);
-    SixLayerModes(s, mapping, element->GetReferenceMode());
-    if (old) {
+    ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(geometry);
+    if (old && mapping == ZnxLayerElement::eByPolygon && mesh) {
+      SixLayerModes(s, ZnxLayerElement::eByEdge, element->GetReferenceMode());
+      s->BeginField("Smoothing");
+      for (int32_t value : SixLayerEdgeSmoothing(mesh, element)) s->WriteInt(value);
+      s->EndField();
+    } else if (old) {
+      SixLayerModes(s, mapping, element->GetReferenceMode());
       SixLayerValues<int32_t>(s, "Smoothing", element->GetDirectArray(), [s](int32_t v) { s->WriteInt(v ? 1 : 0); });
     } else {
+      SixLayerModes(s, mapping, element->GetReferenceMode());
       SixLayerInts(s, "Smoothing", element->GetDirectArray());
     }
     SixLayerEnd(s);

@@ -72,6 +72,8 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     WriteControlSetPlugs(scene);
   } else if (is("Poses")) {
     WritePoses(scene);
+  } else if (is("CharacterPoses")) {
+    if (mContext.Option("Character", true)) WriteCharacterPoses(scene);
   } else if (is("SelectionNodes")) {
     WriteSelectionNodes(document);
   } else if (is("SelectionSets")) {
@@ -90,6 +92,12 @@ void ZnxNativeWriterA::WriteObjectsOfKind(ZnxDocument* document, const char* kin
     WriteBindingOperators(document);
   } else if (is("Videos")) {
     WriteVideos(document);
+  } else if (is("Textures")) {
+    WriteTextures(document);
+  } else if (is("LayeredTextures")) {
+    WriteLayeredTextures(document);
+  } else if (is("Thumbnails")) {
+    WriteThumbnails(document);
   } else if (is("Documents")) {
     WriteDocuments(document);
   }
@@ -116,8 +124,7 @@ bool ZnxNativeWriterA::WriteModelBody(ZnxNode* node) {
   ZnxFieldStream* s = mContext.mStream;
   s->BeginBlock();
   s->WriteIntField("Version", 232);
-  node->UpdatePropertiesFromPivotInfo();
-  mContext.WriteObjectWithProgress(node);
+  mContext.WriteNodeWithProgress(node);
   s->WriteIntField("MultiLayer", 0);
   s->WriteIntField("MultiTake", 0);
   WriteModelShading(node);

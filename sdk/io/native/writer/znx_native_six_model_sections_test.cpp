@@ -245,4 +245,58 @@ TEST_F(NativeSixModelSections, TextureElementsNameTheNodesTextures) {
   EXPECT_EQ(WrittenValues(entry->Get("Type")), "LayerElementTexture");
 }
 
+TEST_F(NativeSixModelSections, OldVersionNamesWritePolygonSmoothingAsEdgesWithoutConvertingTheMesh) {
+  // Two quads sharing the edge 1-4.
+  ZnxMesh* mesh = MakeMesh(mCube, 6, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+  mesh->CreateLayer();
+  ZnxLayerElementSmoothing* smoothing = ZnxLayerElementSmoothing::Create(mesh, "");
+  mesh->GetLayer(0)->SetSmoothing(smoothing);
+  smoothing->SetMappingMode(ZnxLayerElement::eByPolygon);
+  // The edges as the mesh builds them, on a mesh of the same polygons.
+  ZnxMesh* reference = MakeMesh(ZnxNode::Create(mScene, "Reference"), 6, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+  reference->BuildMeshEdges();
+  ASSERT_EQ(reference->GetMeshEdgeCount(), 7);
+
+  // Masks 1 and 3 share a bit: the shared edge is soft; 1 and 2 do not; 0 makes its polygon's
+  // own edges hard.
+  for (const std::vector<int32_t>& masks : {std::vector<int32_t>{1, 3}, {1, 2}, {0, 2}}) {
+    smoothing->GetDirectArray().Clear();
+    for (int32_t m : masks) smoothing->GetDirectArray().Add(m);
+    std::string expected;
+    for (int32_t e = 0; e < reference->GetMeshEdgeCount(); ++e) {
+      int32_t a = 0, b = 0;
+      reference->GetMeshEdgeEnds(e, a, b);
+      const bool shared = (a == 1 && b == 4) || (a == 4 && b == 1);
+      const bool left = !shared && (a == 0 || b == 0 || a == 3 || b == 3);
+      const int32_t value = shared ? ((masks[0] & masks[1]) != 0) : (masks[left ? 0 : 1] != 0);
+      expected += (expected.empty() ? "" : " ") + std::to_string(value);
+    }
+    const std::string before = DumpScene(mScene);
+    ASSERT_TRUE(Export("smoothing.znx", kSixAscii, "ZNX200611")) << ExportStatus();
+    const WrittenField file = ReadWrittenFile(mPath);
+    const WrittenField* cube = Section(file, "Model", "Cube");
+    ASSERT_NE(cube, nullptr);
+    const WrittenField* element = cube->Get("LayerElementSmoothing");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(WrittenValues(element->Get("Version")), "101");
+    EXPECT_EQ(WrittenValues(element->Get("MappingInformationType")), "ByEdge");
+    EXPECT_EQ(WrittenValues(element->Get("Smoothing")), expected) << masks[0] << "," << masks[1];
+    // The scene's mesh has neither edges nor edge smoothing afterwards.
+    EXPECT_EQ(mesh->GetMeshEdgeCount(), 0);
+    EXPECT_EQ(smoothing->GetMappingMode(), ZnxLayerElement::eByPolygon);
+    EXPECT_EQ(smoothing->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(DumpScene(mScene), before);
+  }
+  // Later version names keep the polygon values as they are.
+  ASSERT_TRUE(Export("smoothing102.znx", kSixAscii, "ZNX201000")) << ExportStatus();
+  const WrittenField file = ReadWrittenFile(mPath);
+  const WrittenField* cube = Section(file, "Model", "Cube");
+  ASSERT_NE(cube, nullptr);
+  const WrittenField* element = cube->Get("LayerElementSmoothing");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(WrittenValues(element->Get("Version")), "102");
+  EXPECT_EQ(WrittenValues(element->Get("MappingInformationType")), "ByPolygon");
+  EXPECT_EQ(WrittenValues(element->Get("Smoothing")), "0 2");
+}
+
 }  // namespace

@@ -1,15 +1,21 @@
-// The 7.x sections of file, layered and procedural textures and of thumbnails.
+// The sections of file, layered and procedural textures and of thumbnails of both layouts,
+// and the 6.x walks over them.
 
 #include <algorithm>
 #include <cstring>
 
+#include "sdk/io/native/writer/znx_native_object_collector.h"
+#include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
+#include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_layered_texture.h"
 #include "sdk/shading/znx_procedural_texture.h"
+#include "sdk/shading/znx_texture.h"
 
 int32_t ZnxNativeWriterB::GetVersionNumber() const {
   switch (mCore->mFileVersion) {
@@ -28,11 +34,12 @@ const char* TextureKindName(const ZnxObject* object) {
   return kind ? kind : "";
 }
 
-// "Video::" and the media name without the name-space prefix up to its first "::".
-ZnxString TextureMediaText(const ZnxString& media) {
-  if (media.IsEmpty()) return ZnxString();
+// "Video::" and the media name; the current layout first drops a name-space prefix up to the
+// name's first "::" and writes an empty name as an empty text.
+ZnxString TextureMediaText(const ZnxString& media, bool seven) {
+  if (seven && media.IsEmpty()) return ZnxString();
   const char* text = media.CStr();
-  const char* separator = std::strstr(text, "::");
+  const char* separator = seven ? std::strstr(text, "::") : nullptr;
   ZnxString out = "Video::";
   out += separator ? separator + 2 : text;
   return out;
@@ -40,11 +47,11 @@ ZnxString TextureMediaText(const ZnxString& media) {
 
 }  // namespace
 
-bool ZnxNativeWriterB::WriteFileTexture(ZnxFileTexture* texture) {
-  if (!texture) return true;
-  ZnxNativeWriterBCore& c = *mCore;
+namespace {
+
+void TextureWriteFile(ZnxNativeWriteContext& c, ZnxFileTexture* texture) {
   ZnxFieldStream* s = c.mStream;
-  if (!c.WriteObjectHeader(texture, "Texture", TextureKindName(texture))) return true;
+  if (!c.WriteObjectHeader(texture, "Texture", TextureKindName(texture))) return;
   s->BeginBlock();
   ZnxFileTexture* t = ZnxObjectCast<ZnxFileTexture>(texture->GetPageSource());
   // Texts compare byte by byte, numbers exactly (a NaN never equals).
@@ -56,7 +63,7 @@ bool ZnxNativeWriterB::WriteFileTexture(ZnxFileTexture* texture) {
   if (!t || name != t->GetNameWithNameSpacePrefix()) s->WriteStringField("TextureName", name.CStr());
   c.WriteObjectWithProgress(texture);
   if (!t || texture->GetMediaName() != t->GetMediaName())
-    s->WriteStringField("Media", TextureMediaText(texture->GetMediaName()).CStr());
+    s->WriteStringField("Media", TextureMediaText(texture->GetMediaName(), c.IsSevenLayout()).CStr());
   if (textDiffers(texture->GetFileName(), t ? t->GetFileName() : ""))
     s->WriteStringField("FileName", texture->GetFileName());
   if (textDiffers(texture->GetRelativeFileName(), t ? t->GetRelativeFileName() : ""))
@@ -92,15 +99,12 @@ bool ZnxNativeWriterB::WriteFileTexture(ZnxFileTexture* texture) {
   }
   s->EndBlock();
   s->EndField();
-  return true;
 }
 
-bool ZnxNativeWriterB::WriteLayeredTexture(ZnxLayeredTexture* texture) {
-  if (!texture) return true;
-  ZnxNativeWriterBCore& c = *mCore;
+// The 6.x layout and the current one before 201200 know no layer alphas.
+void TextureWriteLayered(ZnxNativeWriteContext& c, ZnxLayeredTexture* texture, bool alphas) {
   ZnxFieldStream* s = c.mStream;
-  if (!c.WriteObjectHeader(texture, "LayeredTexture", TextureKindName(texture))) return true;
-  const bool alphas = GetVersionNumber() > 201100;
+  if (!c.WriteObjectHeader(texture, "LayeredTexture", TextureKindName(texture))) return;
   s->BeginBlock();
   s->WriteIntField("LayeredTexture", alphas ? 101 : 100);
   c.WriteObjectWithProgress(texture);
@@ -123,6 +127,17 @@ bool ZnxNativeWriterB::WriteLayeredTexture(ZnxLayeredTexture* texture) {
   }
   s->EndBlock();
   s->EndField();
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteFileTexture(ZnxFileTexture* texture) {
+  if (texture) TextureWriteFile(*mCore, texture);
+  return true;
+}
+
+bool ZnxNativeWriterB::WriteLayeredTexture(ZnxLayeredTexture* texture) {
+  if (texture) TextureWriteLayered(*mCore, texture, GetVersionNumber() > 201100);
   return true;
 }
 
@@ -138,9 +153,12 @@ bool ZnxNativeWriterB::WriteProceduralTexture(ZnxProceduralTexture* texture) {
   return true;
 }
 
-bool ZnxNativeWriterB::WriteThumbnail(ZnxThumbnail* thumbnail) {
+namespace {
+
+// Thumbnail pixels go out as one byte array in the current layout and as one int per byte in
+// the 6.x layout.
+bool TextureWriteThumbnail(ZnxNativeWriteContext& c, ZnxThumbnail* thumbnail) {
   if (!thumbnail || thumbnail->GetSize() == 0) return false;
-  ZnxNativeWriterBCore& c = *mCore;
   ZnxFieldStream* s = c.mStream;
   // Only the bytes the buffer holds are read, whatever the size asks for.
   auto held = [](const ZnxThumbnail* t) {
@@ -160,12 +178,70 @@ bool ZnxNativeWriterB::WriteThumbnail(ZnxThumbnail* thumbnail) {
     s->WriteIntField("ImageEncoding", 0);
     if (bytes > 0) {
       s->BeginField("ImageData");
-      s->WriteUnsignedCharArray(static_cast<int64_t>(bytes), thumbnail->GetThumbnailImage());
+      if (c.IsSevenLayout()) {
+        s->WriteUnsignedCharArray(static_cast<int64_t>(bytes), thumbnail->GetThumbnailImage());
+      } else {
+        const unsigned char* pixels = thumbnail->GetThumbnailImage();
+        for (uint64_t i = 0; i < bytes; ++i) s->WriteInt(pixels[i]);
+      }
       s->EndField();
     }
   }
   c.WriteObjectWithProgress(thumbnail);
   s->EndBlock();
   s->EndField();
+  return true;
+}
+
+// The savable members of the class of the document (and of its sub-documents) by ascending
+// reference depth, equal depths in the order found.
+template <typename T, typename Write>
+void TextureSixByDepth(ZnxDocument* document, Write write) {
+  if (!document) return;
+  ZnxCollectedObjects list;
+  ZnxCollectObjectsOfClass(document, T::ClassId, list);
+  for (const ZnxCollectedObject& entry : list)
+    if (ZnxIsSavableObject(entry.mObject)) write(static_cast<T*>(entry.mObject));
+}
+
+}  // namespace
+
+bool ZnxNativeWriterB::WriteThumbnail(ZnxThumbnail* thumbnail) { return TextureWriteThumbnail(*mCore, thumbnail); }
+
+bool ZnxNativeWriterA::WriteTexture(ZnxFileTexture* texture) {
+  if (texture) TextureWriteFile(mContext, texture);
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteLayeredTexture(ZnxLayeredTexture* texture) {
+  // A document's layered textures have a step of their own after its textures: each is
+  // written once per file.
+  if (texture && mLayeredTexturesWritten.insert(texture).second) TextureWriteLayered(mContext, texture, false);
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteThumbnail(ZnxThumbnail* thumbnail) { return TextureWriteThumbnail(mContext, thumbnail); }
+
+bool ZnxNativeWriterA::WriteTextures(ZnxDocument* document) {
+  TextureSixByDepth<ZnxTexture>(document, [this](ZnxTexture* texture) {
+    if (ZnxLayeredTexture* layered = ZnxObjectCast<ZnxLayeredTexture>(texture))
+      WriteLayeredTexture(layered);
+    else if (ZnxFileTexture* file = ZnxObjectCast<ZnxFileTexture>(texture))
+      WriteTexture(file);
+  });
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteLayeredTextures(ZnxDocument* document) {
+  if (!document) return true;
+  for (int32_t i = 0, n = document->GetSourceObjectCount<ZnxLayeredTexture>(); i < n; ++i) {
+    ZnxLayeredTexture* texture = document->GetSourceObject<ZnxLayeredTexture>(i);
+    if (texture && ZnxIsSavableObject(texture)) WriteLayeredTexture(texture);
+  }
+  return true;
+}
+
+bool ZnxNativeWriterA::WriteThumbnails(ZnxDocument* document) {
+  TextureSixByDepth<ZnxThumbnail>(document, [this](ZnxThumbnail* thumbnail) { WriteThumbnail(thumbnail); });
   return true;
 }

@@ -1,11 +1,16 @@
 #include "sdk/io/native/writer/znx_native_write_context.h"
 
+#include <vector>
+
+#include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_progress.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/native/writer/znx_native_property_writer.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/object/znx_property_type_code.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_library.h"
@@ -57,6 +62,48 @@ bool ZnxNativeWriteContext::WriteObjectWithProgress(ZnxObject* object) {
   ProgressStep(object);
   WriteObjectProperties(object);
   return !StreamFailed();
+}
+
+bool ZnxNativeWriteContext::WriteNodeWithProgress(ZnxNode* node) {
+  if (!node) return WriteObjectWithProgress(node);
+  // The file carries the pivot set and the limit records as the node's properties, but the
+  // scene keeps the properties it had: syncing them for good would change what the caller and
+  // every later write read (a scaling maximum of 1 would become 0).
+  enum Kind { eBool, eInt, eVector };
+  struct Saved {
+    ZnxProperty mProperty;
+    Kind mKind;
+    bool mLocal;
+    bool mBool;
+    int32_t mInt;
+    ZnxVector3 mVector;
+  };
+  ZnxArray<ZnxProperty> properties;
+  node->GetPivotInfoProperties(properties);
+  std::vector<Saved> saved;
+  for (int32_t i = 0; i < properties.GetCount(); ++i) {
+    ZnxProperty& p = properties[i];
+    if (!p.IsValid()) continue;
+    const int32_t type = p.GetPropertyDataType().GetType();
+    const Kind kind = type == ZnxPropertyTypeCode<bool>::kCode         ? eBool
+                      : type == ZnxPropertyTypeCode<ZnxVector3>::kCode ? eVector
+                                                                       : eInt;  // enumerations
+    saved.push_back(Saved{p, kind, p.GetValueOrigin() == 0, p.Get<bool>(), p.Get<int32_t>(), p.Get<ZnxVector3>()});
+  }
+  node->UpdatePropertiesFromPivotInfo();
+  const bool written = WriteObjectWithProgress(node);
+  for (Saved& s : saved) {
+    if (!s.mLocal) {
+      s.mProperty.SetValueOrigin(1);  // the inherited value again
+    } else if (s.mKind == eBool) {
+      s.mProperty.Set(s.mBool);
+    } else if (s.mKind == eVector) {
+      s.mProperty.Set(s.mVector);
+    } else {
+      s.mProperty.Set(s.mInt);
+    }
+  }
+  return written;
 }
 
 bool ZnxNativeWriteContext::StreamFailed() const { return mStatus && mStatus->Error(); }

@@ -25,6 +25,7 @@ class ZnxFieldStream;
 class ZnxGlobalSettings;
 class ZnxIOSettings;
 class ZnxManager;
+class ZnxNode;
 class ZnxObject;
 class ZnxProgress;
 class ZnxProperty;
@@ -53,6 +54,9 @@ class ZnxNativeWriteContext {
   // The object's property block in the layout's form.
   void WriteObjectProperties(ZnxObject* object);
   bool WriteObjectWithProgress(ZnxObject* object);
+  // A node's properties with its pivot set and limits synced into them for the file; the
+  // scene's values are put back afterwards.
+  bool WriteNodeWithProgress(ZnxNode* node);
   bool StreamFailed() const;
   // After a section: true when the status holds an error, which keeps its own message or
   // becomes the layout's disk-space message.

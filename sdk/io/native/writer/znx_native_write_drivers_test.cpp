@@ -126,10 +126,8 @@ class NativeWriteDrivers : public NativeWriterScene {
 };
 
 TEST_F(NativeWriteDrivers, CurrentLayoutVersionMatrixLeavesTheSceneAsItWas) {
-  // Writing a node syncs its limit properties from its transform data once (scaling maximum
-  // 1 becomes 0); that model-section behaviour is not the drivers', so the state is taken
-  // after a first write.
-  ASSERT_TRUE(Export("first.znx", 1, "ZNX201600")) << ExportStatus();
+  // Taken before any write: a first write must not change the scene either (the node's limit
+  // properties are synced from its transform data for the file only).
   const std::string before = DriversSceneState(mScene);
   const struct {
     const char* version;
@@ -179,7 +177,6 @@ TEST_F(NativeWriteDrivers, CurrentLayoutVersionMatrixLeavesTheSceneAsItWas) {
 
 TEST_F(NativeWriteDrivers, SixLayoutWritesAdaptedSceneAndRestoresIt) {
   mChannel->SetName("");
-  ASSERT_TRUE(Export("first.znx", 4, "ZNX201000")) << ExportStatus();  // see the limit sync above
   const std::string before = DriversSceneState(mScene);
   for (const char* version : {"ZNX201000", "ZNX200900", "ZNX200611", "ZNX200900v7"}) {
     SCOPED_TRACE(version);

@@ -118,6 +118,7 @@ bool ZnxNativeWriterA::WriteDocument(ZnxDocument* document, ZnxFieldStream* stre
   }
   ZnxNativeWriteContext& c = mContext;
   c.BeginWrite(document);
+  mLayeredTexturesWritten.clear();
   c.mIOSettings = GetIOSettings();
   c.LiftSubDocumentObjects(document);
   c.mStream = stream ? stream : mStream;

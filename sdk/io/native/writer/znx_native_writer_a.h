@@ -4,6 +4,7 @@
 // writer live in its write context.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "sdk/io/native/writer/znx_native_scene_changes.h"
@@ -16,11 +17,14 @@ class ZnxBindingOperator;
 class ZnxBindingTable;
 class ZnxBoundary;
 class ZnxCache;
+class ZnxCharacterPose;
 class ZnxCluster;
 class ZnxExporter;
+class ZnxFileTexture;
 class ZnxGeometry;
 class ZnxGeometryWeightedMap;
 class ZnxImplementation;
+class ZnxLayeredTexture;
 class ZnxLayerContainer;
 class ZnxMesh;
 class ZnxNativeGeometryWriter;
@@ -35,6 +39,7 @@ class ZnxShape;
 class ZnxSortedSet;
 class ZnxSubDiv;
 class ZnxSurfaceMaterial;
+class ZnxThumbnail;
 class ZnxTrimNurbsSurface;
 class ZnxVideo;
 
@@ -104,6 +109,10 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
 
   // ---- Poses, selections, collections and document objects, in connection order
   bool WritePoses(ZnxScene* scene);
+  // Every savable character pose, its pose scene embedded as version-5 content; false when a
+  // pose scene could not be written (its cause is in the status).
+  bool WriteCharacterPoses(ZnxScene* scene);
+  bool WriteCharacterPoseScene(ZnxCharacterPose* pose);
   bool WriteSelectionNodes(ZnxDocument* document);
   bool WriteSelectionSets(ZnxDocument* document);
   // Only objects whose class is exactly the collection class.
@@ -125,6 +134,17 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   bool WriteBindingTable(ZnxBindingTable* table);
   bool WriteBindingOperators(ZnxDocument* document);
   bool WriteBindingOperator(ZnxBindingOperator* table);
+
+  // ---- Textures and thumbnails by reference depth (layered textures also in connection
+  // order); savable objects only
+  bool WriteTextures(ZnxDocument* document);
+  bool WriteTexture(ZnxFileTexture* texture);
+  bool WriteLayeredTextures(ZnxDocument* document);
+  // Once per write: a layered texture met again is not written twice.
+  bool WriteLayeredTexture(ZnxLayeredTexture* texture);
+  bool WriteThumbnails(ZnxDocument* document);
+  // False, writing nothing, for a thumbnail without an image.
+  bool WriteThumbnail(ZnxThumbnail* thumbnail);
 
   // ---- Videos by reference depth; binary files with embedding on carry the media files that
   // lie beside the output.
@@ -180,6 +200,8 @@ class ZnxNativeWriterA : public ZnxFormatWriter {
   ZnxNode* mCurrentModel = nullptr;
   // While the tail of a flipped NURBS runs: its written point order.
   const std::vector<int32_t>* mShapePointOrder = nullptr;
+  // The layered textures of this write that have their section.
+  std::unordered_set<const ZnxLayeredTexture*> mLayeredTexturesWritten;
 
   bool PrepareStream();
   bool StatusTest();

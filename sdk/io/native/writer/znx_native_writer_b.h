@@ -27,6 +27,7 @@ class ZnxBoundary;
 class ZnxCache;
 class ZnxCamera;
 class ZnxCharacter;
+class ZnxCharacterPose;
 class ZnxCameraStereo;
 class ZnxCameraSwitcher;
 class ZnxClassId;
@@ -264,6 +265,16 @@ class ZnxNativeWriterB : public ZnxFormatWriter {
   bool WritePose(ZnxPose* pose);
   // "NbPoseNodes", then one "PoseNode" block per entry; rest poses say whether the matrix is local.
   bool WritePoseNodes(ZnxPose* pose);
+  // Every savable character pose of the scene, under the "Character" option; false when a
+  // pose scene could not be written (its cause is in the status).
+  bool WriteCharacterPoses(ZnxScene* scene);
+  // Before 7300 the pose scene embedded as version-5 content, from 7300 its nodes and the
+  // pose character's fields; an empty block without character or root node.
+  bool WriteCharacterPoseScene(ZnxCharacterPose* pose);
+  // One "PoseNode" with its local transform.
+  void WriteCharacterPoseNode(ZnxNode* node, ZnxNode* parent);
+  // The root's descendants, depth first in child order, each once.
+  void WriteCharacterPoseNodes(ZnxNode* root);
   // With the embedding option on, the template files ride along (only those beside the output).
   bool WriteContainer(ZnxContainer* container);
   bool WriteSceneReference(ZnxSceneReference* reference);
