@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/io/native/writer/znx_layer_element_read_access.h"
 #include "sdk/io/native/writer/znx_native_geometry_writer.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
@@ -16,27 +17,6 @@
 #include "sdk/scene/znx_layer_element_user_data.h"
 
 namespace {
-
-// A read access to a direct array in its stored type, ended however the writer is left.
-template <typename T>
-class LayerElementReadAccess {
- public:
-  explicit LayerElementReadAccess(ZnxLayerElementArray* array) : mArray(array) {
-    if (array && array->GetCount() > 0 && !array->IsWriteLocked())
-      mData = array->GetLocked(ZnxLayerElementArray::eReadLock, ZnxLayerElementValueType<T>::kCode);
-  }
-  ~LayerElementReadAccess() {
-    if (mData) mArray->Release(&mData, ZnxLayerElementValueType<T>::kCode);
-  }
-  LayerElementReadAccess(const LayerElementReadAccess&) = delete;
-  LayerElementReadAccess& operator=(const LayerElementReadAccess&) = delete;
-  int32_t Count() const { return mData ? mArray->GetCount() : 0; }
-  const T* Data() const { return static_cast<const T*>(mData); }
-
- private:
-  ZnxLayerElementArray* mArray;
-  void* mData = nullptr;
-};
 
 // Opens the element's block after numbering it; the caller writes the data and closes.
 void LayerElementBegin(ZnxFieldStream* s, ZnxSortedSet& numbers, ZnxLayerElement* element, const char* blockName,
@@ -72,7 +52,7 @@ void LayerElementWalk(ZnxLayerContainer* geometry, int32_t kind, Write write) {
 // colours, two-double UVs), as one 'd' array; no field when empty.
 template <typename T>
 void LayerElementDoublesField(ZnxFieldStream* s, const char* name, ZnxLayerElementArray* array, int32_t components) {
-  LayerElementReadAccess<T> access(array);
+  ZnxLayerElementReadAccess<T> access(array);
   if (access.Count() <= 0) return;
   s->BeginField(name);
   s->WriteDoubleArray(access.Count(), reinterpret_cast<const double*>(access.Data()), components, sizeof(T));
@@ -90,7 +70,7 @@ bool ZnxNativeWriterB::WriteLayerElementVectors(ZnxLayerContainer* geometry, Znx
     LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, version);
     LayerElementDoublesField<ZnxVector4>(s, field, element->GetDirectArray(), 3);
     if (version == 102) {
-      LayerElementReadAccess<ZnxVector4> access(element->GetDirectArray());
+      ZnxLayerElementReadAccess<ZnxVector4> access(element->GetDirectArray());
       if (access.Count() > 0) {
         s->BeginField(wField);
         s->WriteDoubleArray(access.Count(), reinterpret_cast<const double*>(access.Data()) + 3, 1,
@@ -126,7 +106,7 @@ bool ZnxNativeWriterB::WriteLayerElementMaterial(ZnxLayerContainer* geometry, Zn
     LayerElementBegin(s, numbers, element, "LayerElementMaterial", number, 101);
     if (element->GetMappingMode() == ZnxLayerElement::eAllSame) {
       // One material for the whole geometry: exactly one value.
-      LayerElementReadAccess<int32_t> access(element->GetIndexArray());
+      ZnxLayerElementReadAccess<int32_t> access(element->GetIndexArray());
       const int32_t first = access.Count() > 0 ? access.Data()[0] : 0;
       s->BeginField("Materials");
       s->WriteIntArray(1, &first);
@@ -251,7 +231,7 @@ bool ZnxNativeWriterB::WriteLayerElementFlags(ZnxLayerContainer* geometry, ZnxSo
   ZnxFieldStream* s = mCore->mStream;
   LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
-    LayerElementReadAccess<bool> access(element->GetDirectArray());
+    ZnxLayerElementReadAccess<bool> access(element->GetDirectArray());
     if (access.Count() > 0) {
       s->BeginField(field);
       s->WriteBoolArray(access.Count(), access.Data());

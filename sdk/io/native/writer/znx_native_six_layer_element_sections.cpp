@@ -14,6 +14,7 @@
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/native/writer/znx_layer_element_read_access.h"
 #include "sdk/io/native/writer/znx_native_mode_names.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -24,28 +25,6 @@
 #include "sdk/shading/znx_texture.h"
 
 namespace {
-
-// A read access to an array in the stored type, ended however the writer is left; empty for
-// a missing, empty or write-locked array.
-template <typename T>
-class SixLayerRead {
- public:
-  explicit SixLayerRead(ZnxLayerElementArray* array) : mArray(array) {
-    if (array && array->GetCount() > 0 && !array->IsWriteLocked())
-      mData = array->GetLocked(ZnxLayerElementArray::eReadLock, ZnxLayerElementValueType<T>::kCode);
-  }
-  ~SixLayerRead() {
-    if (mData) mArray->Release(&mData, ZnxLayerElementValueType<T>::kCode);
-  }
-  SixLayerRead(const SixLayerRead&) = delete;
-  SixLayerRead& operator=(const SixLayerRead&) = delete;
-  int32_t Count() const { return mData ? mArray->GetCount() : 0; }
-  const T& operator[](int32_t i) const { return static_cast<const T*>(mData)[i]; }
-
- private:
-  ZnxLayerElementArray* mArray;
-  void* mData = nullptr;
-};
 
 void SixLayerBegin(ZnxFieldStream* s, ZnxSortedSet& numbers, ZnxLayerElement* element, const char* blockName,
                    int32_t number, int32_t version) {
@@ -80,7 +59,7 @@ void SixLayerWalk(ZnxLayerContainer* geometry, int32_t kind, Write write) {
 // The array's values as one field of single values (a field with none when empty).
 template <typename T, typename Put>
 void SixLayerValues(ZnxFieldStream* s, const char* name, ZnxLayerElementArray* array, Put put) {
-  SixLayerRead<T> read(array);
+  ZnxLayerElementReadAccess<T> read(array);
   s->BeginField(name);
   for (int32_t i = 0; i < read.Count(); ++i) put(read[i]);
   s->EndField();
@@ -122,7 +101,7 @@ std::vector<int32_t> SixLayerEdgeSmoothing(ZnxMesh* mesh, ZnxLayerElement* eleme
   if (copy->GetMeshEdgeCount() == 0) copy->BuildMeshEdges();
   ZnxMesh::AdjacencyTable edgePolygons, polygonEdges;
   copy->ComputeEdgeAdjacency(edgePolygons, polygonEdges);
-  SixLayerRead<int32_t> masks(element->GetDirectArray());
+  ZnxLayerElementReadAccess<int32_t> masks(element->GetDirectArray());
   const int32_t edges = copy->GetMeshEdgeCount();
   result.assign(static_cast<size_t>(std::max(edges, 0)), 1);
   for (int32_t e = 0; e < edges && e + 1 < edgePolygons.mOffsets.GetCount(); ++e) {
@@ -187,7 +166,7 @@ bool ZnxNativeWriterA::WriteLayerElementMaterial(ZnxLayerContainer* geometry, Zn
     SixLayerBegin(s, numbers, element, "LayerElementMaterial", number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
     if (element->GetMappingMode() == ZnxLayerElement::eAllSame) {
-      SixLayerRead<int32_t> read(element->GetIndexArray());
+      ZnxLayerElementReadAccess<int32_t> read(element->GetIndexArray());
       s->BeginField("Materials");
       s->WriteInt(read.Count() > 0 ? read[0] : 0);
       s->EndField();
@@ -217,8 +196,8 @@ bool ZnxNativeWriterA::WriteLayerElementTextures(ZnxLayerContainer* geometry, Zn
       SixLayerModes(s, element->GetMappingMode(), reference);
       s->WriteStringField("BlendMode", ZnxNativeBlendModeName(texture->GetBlendMode()));
       s->WriteDoubleField("TextureAlpha", texture->GetAlpha());
-      SixLayerRead<int32_t> indices(element->GetIndexArray());
-      SixLayerRead<ZnxTexture*> direct(element->GetDirectArray());
+      ZnxLayerElementReadAccess<int32_t> indices(element->GetIndexArray());
+      ZnxLayerElementReadAccess<ZnxTexture*> direct(element->GetDirectArray());
       s->BeginField("TextureId");
       for (int32_t k = 0; k < indices.Count(); ++k) {
         const int32_t index = indices[k];
