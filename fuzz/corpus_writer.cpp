@@ -20,9 +20,19 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_translation_table.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_null.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -254,6 +264,44 @@ bool WriteReader7Seeds(const std::string& corpus) {
   return ok;
 }
 
+// A scene with a null, a camera and a triangle mesh under a parent, exported by the 6.x writer
+// in binary and ASCII.
+bool WriteReader6Seeds(const std::string& corpus) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  ZnxScene* scene = ZnxScene::Create(manager, "Seed");
+  ZnxNode* parent = ZnxNode::Create(scene, "Parent");
+  parent->SetNodeAttribute(ZnxNull::Create(scene, "ParentNull"));
+  scene->GetRootNode()->AddChild(parent);
+  ZnxNode* camera = ZnxNode::Create(scene, "Cam");
+  camera->SetNodeAttribute(ZnxCamera::Create(scene, "CamAttr"));
+  scene->GetRootNode()->AddChild(camera);
+  ZnxNode* shape = ZnxNode::Create(scene, "Tri");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "TriMesh");
+  mesh->InitControlPoints(3);
+  mesh->SetControlPointAt(ZnxVector4(1, 0, 0, 1), 1);
+  mesh->SetControlPointAt(ZnxVector4(0, 1, 0, 1), 2);
+  mesh->BeginPolygon();
+  for (int32_t i = 0; i < 3; ++i) mesh->AddPolygon(i);
+  mesh->EndPolygon();
+  shape->SetNodeAttribute(mesh);
+  parent->AddChild(shape);
+  bool ok = true;
+  // Writer ids 3 and 4 are the 6.x writer's binary and ASCII forms.
+  for (int32_t writerId : {3, 4}) {
+    const std::string path = gScratch + "/native6.znx";
+    ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+    const bool written = exporter->Initialize(path.c_str(), writerId, settings) && exporter->Export(scene);
+    exporter->Destroy();
+    const std::string name = writerId == 3 ? "binary_6100" : "ascii_6100";
+    ok = written && Store(corpus + "/native_reader6_fuzz", name, ReadAll(path)) && ok;
+    unlink(path.c_str());
+  }
+  manager->Destroy();
+  return ok;
+}
+
 // A take's tree: transform nodes with curves, a layer and a child named with a suffix.
 bool WriteChannelSeeds(const std::string& corpus) {
   CurveCorePools::Init();
@@ -336,6 +384,7 @@ int main(int argc, char** argv) {
   mkdir(corpus.c_str(), 0755);
   bool ok = WriteNativeSeeds(corpus);
   ok = WriteReader7Seeds(corpus) && ok;
+  ok = WriteReader6Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
