@@ -1,38 +1,11 @@
-// libFuzzer target: the 7.x native reader over arbitrary bytes. Opens the input as a file with
-// the open-time reads, collects the read options and reads it into a scene, once with the
-// strict scene-graph check and once relaxed.
+// libFuzzer target: the 7.x native reader over arbitrary bytes.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_input_file.h"
-#include "sdk/foundation/znx_status.h"
+#include "fuzz/native_reader_fuzz.h"
 #include "sdk/io/native/znx_native_reader_b.h"
-#include "sdk/io/znx_builtin_plugin_options.h"
-#include "sdk/io/znx_io_settings.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInputFile input(data, size);
-  if (!input.IsOpen()) return 0;
-  ZnxManager* manager = ZnxManager::Create();
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  manager->FillIOSettingsDefaults(settings, true);
-  FillNativeFormatReaderIOSettings(settings, nullptr);
-  for (bool relaxed : {false, true}) {
-    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
-    ZnxStatus status;
-    ZnxNativeReaderB reader(manager, nullptr, 0, &status);
-    reader.SetIOSettings(settings);
-    if (!reader.FileOpen(input.Path(), ZnxFormatReader::eReadGlobalSettings | ZnxFormatReader::eReadStatistics)) {
-      break;
-    }
-    reader.GetReadOptions(true);
-    ZnxScene* scene = ZnxScene::Create(manager, "scene");
-    reader.Read(scene);
-    reader.FileClose();
-  }
-  manager->Destroy();
-  return 0;
+  return FuzzNativeReader<ZnxNativeReaderB>(data, size);
 }

@@ -7,7 +7,7 @@
 #include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
-#include "sdk/io/native/writer/znx_layer_element_read_access.h"
+#include "sdk/io/native/writer/znx_layer_element_writing.h"
 #include "sdk/io/native/writer/znx_native_geometry_writer.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
@@ -36,18 +36,6 @@ void LayerElementEnd(ZnxFieldStream* s) {
   s->EndField();
 }
 
-// Every element of a kind 1..13 in layer order; the number is the position in the walk, so
-// a skipped element leaves a gap.
-template <typename Write>
-void LayerElementWalk(ZnxLayerContainer* geometry, int32_t kind, Write write) {
-  const int32_t layers = geometry->GetLayerCount(kind);
-  for (int32_t i = 0; i < layers; ++i) {
-    ZnxLayer* layer = geometry->GetLayer(i, kind, false);
-    ZnxLayerElement* element = layer ? layer->GetLayerElementOfType(kind) : nullptr;
-    if (element) write(element, i);
-  }
-}
-
 // Values of `components` scalars each from a direct array of T (four-double vectors and
 // colours, two-double UVs), as one 'd' array; no field when empty.
 template <typename T>
@@ -66,7 +54,7 @@ bool ZnxNativeWriterB::WriteLayerElementVectors(ZnxLayerContainer* geometry, Znx
   ZnxFieldStream* s = mCore->mStream;
   // Before 201400 readers know only the three-value form.
   const int32_t version = GetVersionNumber() > 201399 ? 102 : 101;
-  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, version);
     LayerElementDoublesField<ZnxVector4>(s, field, element->GetDirectArray(), 3);
     if (version == 102) {
@@ -101,7 +89,7 @@ bool ZnxNativeWriterB::WriteLayerElementTangent(ZnxLayerContainer* geometry, Znx
 
 bool ZnxNativeWriterB::WriteLayerElementMaterial(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, ZnxLayerElement::eMaterial, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eMaterial, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
     LayerElementBegin(s, numbers, element, "LayerElementMaterial", number, 101);
     if (element->GetMappingMode() == ZnxLayerElement::eAllSame) {
@@ -121,7 +109,7 @@ bool ZnxNativeWriterB::WriteLayerElementMaterial(ZnxLayerContainer* geometry, Zn
 
 bool ZnxNativeWriterB::WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, ZnxLayerElement::ePolygonGroup, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::ePolygonGroup, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
     LayerElementBegin(s, numbers, element, "LayerElementPolygonGroup", number, 101);
     WriteLayerElementIntArrayField("PolygonGroup", element->GetIndexArray());
@@ -132,7 +120,7 @@ bool ZnxNativeWriterB::WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry
 
 bool ZnxNativeWriterB::WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, ZnxLayerElement::eVertexColor, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eVertexColor, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eIndex) return;
     LayerElementBegin(s, numbers, element, "LayerElementColor", number, 101);
     LayerElementDoublesField<ZnxColor>(s, "Colors", element->GetDirectArray(), 4);
@@ -164,7 +152,7 @@ bool ZnxNativeWriterB::WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSort
 
 bool ZnxNativeWriterB::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, ZnxLayerElement::eSmoothing, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eSmoothing, [&](ZnxLayerElement* element, int32_t number) {
     const int32_t mapping = element->GetMappingMode();
     if ((mapping != ZnxLayerElement::eByPolygon && mapping != ZnxLayerElement::eByEdge) ||
         element->GetReferenceMode() != ZnxLayerElement::eDirect)
@@ -178,7 +166,7 @@ bool ZnxNativeWriterB::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, Z
 
 bool ZnxNativeWriterB::WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
     auto* data = static_cast<ZnxLayerElementUserData*>(element);
     LayerElementBegin(s, numbers, element, "LayerElementUserData", number, 101);
     s->WriteIntField("UserDataId", data->GetId());
@@ -229,7 +217,7 @@ bool ZnxNativeWriterB::WriteLayerElementUserData(ZnxLayerContainer* geometry, Zn
 bool ZnxNativeWriterB::WriteLayerElementFlags(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
                                               const char* field) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
     ZnxLayerElementReadAccess<bool> access(element->GetDirectArray());
     if (access.Count() > 0) {
@@ -253,7 +241,7 @@ bool ZnxNativeWriterB::WriteLayerElementHole(ZnxLayerContainer* geometry, ZnxSor
 bool ZnxNativeWriterB::WriteLayerElementCrease(ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
                                                const char* field) {
   ZnxFieldStream* s = mCore->mStream;
-  LayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     LayerElementBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
     LayerElementDoublesField<double>(s, field, element->GetDirectArray(), 1);
     LayerElementEnd(s);

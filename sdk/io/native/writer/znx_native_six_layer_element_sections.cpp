@@ -14,7 +14,7 @@
 #include "sdk/geometry/znx_layer_container.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
-#include "sdk/io/native/writer/znx_layer_element_read_access.h"
+#include "sdk/io/native/writer/znx_layer_element_writing.h"
 #include "sdk/io/native/writer/znx_native_mode_names.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -44,16 +44,6 @@ void SixLayerModes(ZnxFieldStream* s, int32_t mapping, int32_t reference) {
 void SixLayerEnd(ZnxFieldStream* s) {
   s->EndBlock();
   s->EndField();
-}
-
-template <typename Write>
-void SixLayerWalk(ZnxLayerContainer* geometry, int32_t kind, Write write) {
-  const int32_t layers = geometry->GetLayerCount(kind);
-  for (int32_t i = 0; i < layers; ++i) {
-    ZnxLayer* layer = geometry->GetLayer(i, kind, false);
-    ZnxLayerElement* element = layer ? layer->GetLayerElementOfType(kind) : nullptr;
-    if (element) write(element, i);
-  }
 }
 
 // The array's values as one field of single values (a field with none when empty).
@@ -126,7 +116,7 @@ namespace {
 
 bool SixLayerVectors(ZnxFieldStream* s, ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
                      const char* field, const char* indexField) {
-  SixLayerWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     SixLayerBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
     SixLayerValues<ZnxVector4>(s, field, element->GetDirectArray(), [s](const ZnxVector4& v) {
@@ -161,7 +151,7 @@ bool ZnxNativeWriterA::WriteLayerElementTangent(ZnxLayerContainer* geometry, Znx
 bool ZnxNativeWriterA::WriteLayerElementMaterial(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   if (!SixLayerNode(*this, geometry)) return false;
   ZnxFieldStream* s = mContext.mStream;
-  SixLayerWalk(geometry, ZnxLayerElement::eMaterial, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eMaterial, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
     SixLayerBegin(s, numbers, element, "LayerElementMaterial", number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
@@ -188,7 +178,7 @@ bool ZnxNativeWriterA::WriteLayerElementTextures(ZnxLayerContainer* geometry, Zn
   for (int32_t i = 0, n = node->GetSourceObjectCount<ZnxTexture>(); i < n; ++i)
     textures.push_back(node->GetSourceObject<ZnxTexture>(i));
   for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
-    SixLayerWalk(geometry, type, [&](ZnxLayerElement* element, int32_t number) {
+    ZnxLayerElementWalk(geometry, type, [&](ZnxLayerElement* element, int32_t number) {
       const int32_t reference = element->GetReferenceMode();
       if (reference == ZnxLayerElement::eDirect) return;
       auto* texture = static_cast<ZnxLayerElementTexture*>(element);
@@ -222,7 +212,7 @@ bool ZnxNativeWriterA::WriteLayerElementTextures(ZnxLayerContainer* geometry, Zn
 
 bool ZnxNativeWriterA::WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mContext.mStream;
-  SixLayerWalk(geometry, ZnxLayerElement::ePolygonGroup, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::ePolygonGroup, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eDirect) return;
     SixLayerBegin(s, numbers, element, "LayerElementPolygonGroup", number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
@@ -234,7 +224,7 @@ bool ZnxNativeWriterA::WriteLayerElementPolygonGroup(ZnxLayerContainer* geometry
 
 bool ZnxNativeWriterA::WriteLayerElementColor(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mContext.mStream;
-  SixLayerWalk(geometry, ZnxLayerElement::eVertexColor, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eVertexColor, [&](ZnxLayerElement* element, int32_t number) {
     if (element->GetReferenceMode() == ZnxLayerElement::eIndex) return;
     SixLayerBegin(s, numbers, element, "LayerElementColor", number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
@@ -273,7 +263,7 @@ bool ZnxNativeWriterA::WriteLayerElementUVs(ZnxLayerContainer* geometry, ZnxSort
 bool ZnxNativeWriterA::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mContext.mStream;
   const bool old = SixLayerOldSmoothing(GetVersionName());
-  SixLayerWalk(geometry, ZnxLayerElement::eSmoothing, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eSmoothing, [&](ZnxLayerElement* element, int32_t number) {
     const int32_t mapping = element->GetMappingMode();
     if ((mapping != ZnxLayerElement::eByPolygon && mapping != ZnxLayerElement::eByEdge) ||
         element->GetReferenceMode() != ZnxLayerElement::eDirect)
@@ -299,7 +289,7 @@ bool ZnxNativeWriterA::WriteLayerElementSmoothing(ZnxLayerContainer* geometry, Z
 
 bool ZnxNativeWriterA::WriteLayerElementUserData(ZnxLayerContainer* geometry, ZnxSortedSet& numbers) {
   ZnxFieldStream* s = mContext.mStream;
-  SixLayerWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, ZnxLayerElement::eUserData, [&](ZnxLayerElement* element, int32_t number) {
     auto* data = static_cast<ZnxLayerElementUserData*>(element);
     SixLayerBegin(s, numbers, element, "LayerElementUserData", number, 101);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
@@ -340,7 +330,7 @@ namespace {
 template <typename Put>
 bool SixLayerPlain(ZnxFieldStream* s, ZnxLayerContainer* geometry, ZnxSortedSet& numbers, int32_t kind,
                    int32_t version, Put put) {
-  SixLayerWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
+  ZnxLayerElementWalk(geometry, kind, [&](ZnxLayerElement* element, int32_t number) {
     SixLayerBegin(s, numbers, element, ZnxLayerElement::TypeFileName(kind), number, version);
     SixLayerModes(s, element->GetMappingMode(), element->GetReferenceMode());
     put(element->GetDirectArray());
