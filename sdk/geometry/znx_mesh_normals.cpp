@@ -119,7 +119,7 @@ class SmoothingEdgeValues {
   SmoothingEdgeValues(const SmoothingEdgeValues&) = delete;
   SmoothingEdgeValues& operator=(const SmoothingEdgeValues&) = delete;
 
-  // True when edge e is smooth; 0 outside the values.
+  // True when edge e has a value above 0; edges past the values are not smooth.
   bool IsSmooth(int32_t e) {
     if (e < 0 || e >= mCount) return false;
     return (mValues ? mValues[e] : mArray.GetAt(e)) > 0;
