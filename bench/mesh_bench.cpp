@@ -94,6 +94,24 @@ BENCHMARK_DEFINE_F(MeshFixture, BuildEdges)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(MeshFixture, BuildEdges)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// A fan of n triangles around one point: 2n sides share that point, the worst case for
+// grouping sides by point. Should stay linear like the torus.
+void BM_BuildEdgesFan(benchmark::State& state) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxMesh* mesh = ZnxMesh::Create(manager, "fan");
+  const auto n = int32_t(state.range(0));
+  mesh->InitControlPoints(n + 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    mesh->BeginPolygon();
+    for (int32_t c : {0, i, i % n + 1}) mesh->AddPolygon(c);
+  }
+  for (auto _ : state) mesh->BuildMeshEdges();
+  state.counters["per_triangle"] = benchmark::Counter(
+      double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  manager->Destroy();
+}
+BENCHMARK(BM_BuildEdgesFan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_DEFINE_F(MeshFixture, FindDuplicates)(benchmark::State& state) {
   ZnxArray<int32_t> map;
   for (auto _ : state) benchmark::DoNotOptimize(mMesh->FindDuplicatePoints(map));

@@ -304,4 +304,40 @@ TEST_F(MeshEdgeSmoothingTest, RandomMeshesMatchThePlainModelBitForBit) {
   }
 }
 
+// A fan of n triangles around point 0 puts 2n sides under one point, past what a point keeps
+// in its own short list.
+TEST_F(MeshEdgeSmoothingTest, AFanAroundOneBusyPointKeepsItsEdgesAndNormals) {
+  const int32_t n = 100;
+  std::vector<ZnxVector4> points = {ZnxVector4(0, 0, 1, 1)};
+  std::vector<std::vector<int32_t>> polygons;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double angle = 2 * std::acos(-1.0) * i / n;
+    points.push_back(ZnxVector4(std::cos(angle), std::sin(angle), 0, 1));
+    polygons.push_back({0, i, i % n + 1});
+  }
+  ZnxMesh* mesh = NewMesh(points, polygons);
+  mesh->BuildMeshEdges();
+  // Triangle 1 brings all three sides; triangles 2..n-1 their rim side and the next spoke
+  // (corners 3i - 2 and 3i - 1); the last one only its rim side.
+  std::vector<int32_t> starts = {0, 1, 2};
+  for (int32_t i = 2; i < n; ++i) {
+    starts.push_back(3 * i - 2);
+    starts.push_back(3 * i - 1);
+  }
+  starts.push_back(3 * n - 2);
+  EXPECT_EQ(EdgeSmoothingEdgeStarts(mesh), starts);
+  EXPECT_EQ(mesh->GetMeshEdgeCount(), 2 * n);
+
+  std::vector<int32_t> smooth;
+  for (size_t e = 0; e < starts.size(); ++e) smooth.push_back(e % 3 == 0 ? 1 : 0);
+  SmoothByEdge(mesh, smooth);
+  ASSERT_TRUE(mesh->GenerateNormals(true, false, false));
+  const std::vector<ZnxVector4> got = EdgeSmoothingNormals(mesh);
+  const std::vector<ZnxVector4> want =
+      EdgeSmoothingModelNormals(points, polygons, starts, smooth, false);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t j = 0; j < want.size(); ++j)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[j][i], want[j][i]) << "corner " << j << " [" << i << "]";
+}
+
 }  // namespace

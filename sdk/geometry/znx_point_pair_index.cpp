@@ -25,7 +25,7 @@ void ZnxPointPairIndex::EndCounting(bool withValues) {
   mWithValues = withValues;
   int64_t total = 0;
   for (int32_t v = 1; v <= mPoints; ++v) {
-    total += mOffsets[v];
+    total += mOffsets[v] < kGroupLimit ? mOffsets[v] : kGroupLimit;
     if (total > INT32_MAX) break;
     mOffsets[v] = int32_t(total);
   }
@@ -60,8 +60,11 @@ int32_t ZnxPointPairIndex::Find(int32_t a, int32_t b) const {
   if (a >= 0 && a < mPoints) {
     const uint32_t entry = uint32_t(b) + 1;
     const int32_t end = mOffsets[a + 1];
-    for (int32_t i = mOffsets[a]; i < end && mUppers[i] != 0; ++i)
+    for (int32_t i = mOffsets[a]; i < end; ++i) {
+      if (mUppers[i] == 0) return -1;
       if (mUppers[i] == entry) return mWithValues ? mValues[i] : 0;
+    }
+    // A full group keeps the rest of its pairs in the hash.
   }
   return mOverflow.GetCount() == 0 ? -1 : mOverflow.Find(OverflowKey(a, b));
 }

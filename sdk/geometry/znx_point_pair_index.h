@@ -3,7 +3,9 @@
 // fill), each pair keeping the first value inserted for it. On meshes whose neighbouring
 // polygons use neighbouring points the lookups stay inside a few cache lines, where a hash of
 // every pair misses the cache on each probe and rehashes as it grows; and it needs 4 or 8
-// bytes per pair where the hash needs about 26.
+// bytes per pair where the hash needs about 26. A group holds at most kGroupLimit pairs: the
+// rest of a busy point's pairs (the hub of a fan, say) go to a hash, so no scan grows with the
+// mesh.
 
 #include <cstdint>
 
@@ -20,13 +22,14 @@ class ZnxPointPairIndex {
   void EndCounting(bool withValues);
 
   // True when the unordered pair {a, b} was not there before; an existing pair keeps its
-  // first value. A pair whose lower point lies outside the points, or one that was not
-  // counted, goes to a hash of its own, so every index is safe to pass.
+  // first value. A pair whose lower point lies outside the points, one past its group's room
+  // or one that was not counted goes to a hash of its own, so every index is safe to pass.
   bool Insert(int32_t a, int32_t b, int32_t value = 0);
   // The first value inserted for {a, b} (0 without values), or -1 when the pair is absent.
   int32_t Find(int32_t a, int32_t b) const;
 
  private:
+  static constexpr int32_t kGroupLimit = 16;
   static uint64_t OverflowKey(int32_t lower, int32_t upper);
 
   int32_t mPoints = 0;
