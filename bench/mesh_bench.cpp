@@ -1,5 +1,7 @@
 // Mesh processing on large meshes: normal generation, edge building, duplicate search and
-// welding on a torus of n x n quads (n = 1024 gives about a million points).
+// welding on a torus of n x n quads (n = 1024 gives about a million points). The edge and
+// smoothed-normal benchmarks also sweep n = 512 and report the time per quad (`per_quad`), which
+// should stay flat as n grows.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,13 @@ ZnxMesh* Torus(ZnxManager* manager, int32_t n) {
   return mesh;
 }
 
+// Seconds per quad of one iteration, shown by the benchmark library in its own units.
+void SetPerQuad(benchmark::State& state) {
+  const double quads = double(state.range(0)) * double(state.range(0));
+  state.counters["per_quad"] = benchmark::Counter(
+      quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 class MeshFixture : public benchmark::Fixture {
  public:
   void SetUp(const benchmark::State& state) override {
@@ -60,14 +69,48 @@ BENCHMARK_DEFINE_F(MeshFixture, NormalsByCornerWithSmoothEdges)(benchmark::State
   smoothing->GetDirectArray().SetCount(mMesh->GetMeshEdgeCount());
   for (int32_t e = 0; e < mMesh->GetMeshEdgeCount(); e += 2) smoothing->GetDirectArray().SetAt(e, 1);
   for (auto _ : state) benchmark::DoNotOptimize(mMesh->GenerateNormals(true, false, false));
+  SetPerQuad(state);
 }
 BENCHMARK_REGISTER_F(MeshFixture, NormalsByCornerWithSmoothEdges)
-    ->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+    ->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The share of the smoothed-normal time that any normal algorithm pays: clearing the previous
+// normals and making the zeroed normal element of one value per corner, as GenerateNormals
+// does. Above glibc's mmap threshold (32 MiB) that element is fresh memory on every call.
+BENCHMARK_DEFINE_F(MeshFixture, NormalElementAlone)(benchmark::State& state) {
+  mMesh->InitNormals(mMesh->GetPolygonVertexCount());
+  for (auto _ : state) {
+    mMesh->GetLayer(0)->GetNormals()->Clear();
+    mMesh->InitNormals(mMesh->GetPolygonVertexCount());
+  }
+  SetPerQuad(state);
+}
+BENCHMARK_REGISTER_F(MeshFixture, NormalElementAlone)
+    ->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(MeshFixture, BuildEdges)(benchmark::State& state) {
   for (auto _ : state) mMesh->BuildMeshEdges();
+  SetPerQuad(state);
 }
-BENCHMARK_REGISTER_F(MeshFixture, BuildEdges)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(MeshFixture, BuildEdges)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// A fan of n triangles around one point: 2n sides share that point, the worst case for
+// grouping sides by point. Should stay linear like the torus.
+void BM_BuildEdgesFan(benchmark::State& state) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxMesh* mesh = ZnxMesh::Create(manager, "fan");
+  const auto n = int32_t(state.range(0));
+  mesh->InitControlPoints(n + 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    mesh->BeginPolygon();
+    for (int32_t c : {0, i, i % n + 1}) mesh->AddPolygon(c);
+  }
+  for (auto _ : state) mesh->BuildMeshEdges();
+  state.counters["per_triangle"] = benchmark::Counter(
+      double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  manager->Destroy();
+}
+BENCHMARK(BM_BuildEdgesFan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(MeshFixture, FindDuplicates)(benchmark::State& state) {
   ZnxArray<int32_t> map;

@@ -13,6 +13,8 @@
 #include "sdk/geometry/znx_pair_key_map.h"
 
 class ZnxLayerElement;
+class ZnxLayerElementSmoothing;
+class ZnxPointPairIndex;
 class ZnxLayerElementTexture;
 class ZnxLayerElementUV;
 
@@ -215,8 +217,13 @@ class ZnxMesh : public ZnxGeometry {
   void FreeEdgeState();
   // The unordered pair of an edge's control points, in 64 bits: no overflow at any count.
   static uint64_t EdgeKey(int32_t a, int32_t b);
-  // Corner vector of the side pair at a corner, (0, 0, 0, 1) for corners naming no point.
-  ZnxVector4 CornerVector(int32_t polygon, int32_t corner, bool clockwise) const;
+  // Indexes every edge (with a starting point) under its two points, the first edge of a pair
+  // winning.
+  void IndexEdgesByPoints(ZnxPointPairIndex& edgeOfPair) const;
+  // Sets marked[j] for every corner j that a smooth edge of the element (mapped by edge) makes
+  // take its control point's average normal.
+  void MarkEdgeSmoothCorners(ZnxLayerElementSmoothing* smoothing,
+                             const ZnxPointPairIndex& edgeOfPair, ZnxArray<uint8_t>& marked) const;
 
   ZnxArray<PolygonRecord> mPolygons;
   ZnxArray<int32_t> mPolygonVertices;

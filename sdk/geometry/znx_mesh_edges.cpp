@@ -7,6 +7,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_mesh_element_removal.h"
 #include "sdk/geometry/znx_pair_key_map.h"
+#include "sdk/geometry/znx_point_pair_index.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element_user_data.h"
 
@@ -42,22 +43,26 @@ bool ZnxMesh::IsCornerOnEdge(int32_t pvIndex, int32_t a, int32_t b) const {
 }
 
 void ZnxMesh::RunEdgeWalk(ZnxArray<int32_t>* edges, ZnxArray<int32_t>* cornerEdges) const {
-  // A side is an old edge when either direction was met before; hashing the unordered pair
-  // finds that in one probe and numbers new edges in the order the walk meets them.
-  ZnxPairKeyMap seen;
+  // A side is an old edge when either direction was met before. Grouping the sides by their
+  // lower point answers that from one short list, and numbers new edges in the order the walk
+  // meets them.
+  const int32_t* pv = mPolygonVertices.GetData();
+  auto forEachSide = [&](auto&& visit) {
+    for (const PolygonRecord& r : mPolygons)
+      for (int32_t c = 0; c < r.mSize; ++c)
+        visit(r.mStart + c, pv[r.mStart + c], pv[r.mStart + (c + 1 == r.mSize ? 0 : c + 1)]);
+  };
+  ZnxPointPairIndex seen;
+  seen.BeginCounting(GetControlPointsCount());
+  forEachSide([&](int32_t, int32_t a, int32_t b) { seen.Count(a, b); });
+  seen.EndCounting(false);
   int32_t next = 0;
-  for (int32_t p = 0; p < GetPolygonCount(); ++p) {
-    const PolygonRecord& r = mPolygons[p];
-    for (int32_t c = 0; c < r.mSize; ++c) {
-      const int32_t corner = r.mStart + c;
-      const int32_t a = mPolygonVertices[corner];
-      const int32_t b = mPolygonVertices[NextCornerIndex(p, corner)];
-      if (!seen.Insert(EdgeKey(a, b))) continue;
-      if (edges) edges->Add(corner);
-      if (cornerEdges && corner < cornerEdges->GetCount()) (*cornerEdges)[corner] = next;
-      ++next;
-    }
-  }
+  forEachSide([&](int32_t corner, int32_t a, int32_t b) {
+    if (!seen.Insert(a, b)) return;
+    if (edges) edges->Add(corner);
+    if (cornerEdges && corner < cornerEdges->GetCount()) (*cornerEdges)[corner] = next;
+    ++next;
+  });
 }
 
 void ZnxMesh::BuildMeshEdges() {

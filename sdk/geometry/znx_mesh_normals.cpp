@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sdk/geometry/znx_bit_array.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_mesh_corner_map.h"
-#include "sdk/geometry/znx_pair_key_map.h"
+#include "sdk/geometry/znx_point_pair_index.h"
 #include "sdk/scene/znx_layer.h"
 
 namespace {
@@ -38,35 +39,55 @@ ZnxVector4 Cross(const ZnxVector4& a, const ZnxVector4& b) {
 
 }  // namespace
 
-ZnxVector4 ZnxMesh::CornerVector(int32_t polygon, int32_t corner, bool clockwise) const {
-  const PolygonRecord& r = mPolygons[polygon];
-  const int32_t points = GetControlPointsCount();
-  const int32_t* pv = mPolygonVertices.GetData() + r.mStart;
-  const int32_t p = pv[corner];
-  const int32_t a = pv[corner == 0 ? r.mSize - 1 : corner - 1];
-  const int32_t b = pv[corner + 1 == r.mSize ? 0 : corner + 1];
+namespace {
+
+// The raw arrays of a mesh that the normal loops read, taken once instead of through the
+// checked per-corner accessors.
+struct NormalSource {
+  const ZnxMesh::PolygonRecord* mPolygons;
+  int32_t mPolygonCount;
+  const int32_t* mCorners;
+  const ZnxVector4* mPoints;
+  int32_t mPointCount;
+};
+
+NormalSource NormalSourceOf(const ZnxMesh& mesh) {
+  const ZnxArray<ZnxMesh::PolygonRecord>& polygons = mesh.GetPolygonRecords();
+  // The point array is only read here; the accessor is not const because callers may write.
+  const ZnxVector4* points = const_cast<ZnxMesh&>(mesh).GetControlPoints();
+  return {polygons.GetData(), polygons.GetCount(), mesh.GetPolygonVertices(), points,
+          mesh.GetControlPointsCount()};
+}
+
+// Corner vector of the side pair at corner c of polygon r, (0, 0, 0, 1) for corners naming no
+// point.
+ZnxVector4 CornerVectorOf(const NormalSource& mesh, const ZnxMesh::PolygonRecord& r, int32_t c,
+                          bool clockwise) {
+  const int32_t* pv = mesh.mCorners + r.mStart;
+  const int32_t points = mesh.mPointCount;
+  const int32_t p = pv[c];
+  const int32_t a = pv[c == 0 ? r.mSize - 1 : c - 1];
+  const int32_t b = pv[c + 1 == r.mSize ? 0 : c + 1];
   if (p < 0 || p >= points || a < 0 || a >= points || b < 0 || b >= points)
     return ZnxVector4(0.0, 0.0, 0.0, 1.0);
-  const ZnxVector4 P = GetControlPointAt(p);
-  const ZnxVector4 toA = GetControlPointAt(a) - P;
-  const ZnxVector4 toB = GetControlPointAt(b) - P;
+  const ZnxVector4& P = mesh.mPoints[p];
+  const ZnxVector4 toA = mesh.mPoints[a] - P;
+  const ZnxVector4 toB = mesh.mPoints[b] - P;
   return clockwise ? Cross(toA, toB) : Cross(toB, toA);
 }
 
-namespace {
-
-// One record per control point: the sum of the raw corner vectors of its corners.
-void ControlPointSums(const ZnxMesh& mesh, bool clockwise, ZnxArray<Accumulation>& sums,
-                      ZnxVector4 (ZnxMesh::*corner)(int32_t, int32_t, bool) const) {
-  const int32_t points = mesh.GetControlPointsCount();
+// One record per control point: the sum of the raw corner vectors of its corners, added in
+// polygon and corner order.
+void ControlPointSums(const NormalSource& mesh, bool clockwise, ZnxArray<Accumulation>& sums) {
+  const int32_t points = mesh.mPointCount;
   sums.Clear();
   sums.Resize(points);
-  for (int32_t p = 0; p < mesh.GetPolygonCount(); ++p) {
-    const int32_t size = mesh.GetPolygonSize(p);
-    for (int32_t c = 0; c < size; ++c) {
-      const int32_t point = mesh.GetPolygonVertex(p, c);
+  for (int32_t p = 0; p < mesh.mPolygonCount; ++p) {
+    const ZnxMesh::PolygonRecord& r = mesh.mPolygons[p];
+    for (int32_t c = 0; c < r.mSize; ++c) {
+      const int32_t point = mesh.mCorners[r.mStart + c];
       if (point < 0 || point >= points) continue;
-      sums[point].mSum += (mesh.*corner)(p, c, clockwise);
+      sums[point].mSum += CornerVectorOf(mesh, r, c, clockwise);
       sums[point].mCount += 1;
     }
   }
@@ -85,7 +106,101 @@ int32_t SmoothingValue(ZnxLayerElementSmoothing* element, int32_t position) {
   return values.GetAt(position);
 }
 
+// The values of an element's direct array, read under one lock instead of one per value.
+class SmoothingEdgeValues {
+ public:
+  explicit SmoothingEdgeValues(ZnxLayerElementArrayTemplate<int32_t>& values)
+      : mArray(values), mCount(values.GetCount()) {
+    if (mCount > 0) mValues = values.GetLocked(ZnxLayerElementArray::eReadLock);
+  }
+  ~SmoothingEdgeValues() {
+    if (mValues) mArray.Release(&mValues);
+  }
+  SmoothingEdgeValues(const SmoothingEdgeValues&) = delete;
+  SmoothingEdgeValues& operator=(const SmoothingEdgeValues&) = delete;
+
+  // True when edge e has a value above 0; edges past the values are not smooth.
+  bool IsSmooth(int32_t e) {
+    if (e < 0 || e >= mCount) return false;
+    return (mValues ? mValues[e] : mArray.GetAt(e)) > 0;
+  }
+
+ private:
+  ZnxLayerElementArrayTemplate<int32_t>& mArray;
+  int32_t mCount;
+  int32_t* mValues = nullptr;
+};
+
 }  // namespace
+
+void ZnxMesh::IndexEdgesByPoints(ZnxPointPairIndex& edgeOfPair) const {
+  const int32_t points = GetControlPointsCount();
+  const int32_t corners = GetPolygonVertexCount();
+  const int32_t edges = GetMeshEdgeCount();
+  const int32_t* pv = mPolygonVertices.GetData();
+  // An edge's ends as GetMeshEdgeEnds gives them, without a search for the polygon of every
+  // edge: only an edge at the last corner of its polygon needs it, to wrap to corner 0.
+  ZnxBitArray polygonStarts(corners + 1);
+  for (const PolygonRecord& r : mPolygons) polygonStarts.SetBit(r.mStart);
+  polygonStarts.SetBit(corners);
+  auto ends = [&](int32_t e, int32_t& a, int32_t& b) {
+    a = -1;
+    b = -1;
+    const int32_t corner = mEdges[e];
+    if (corner < 0 || corner >= corners) return;
+    a = pv[corner];
+    if (!polygonStarts.GetBit(corner + 1)) {
+      b = pv[corner + 1];
+      return;
+    }
+    const int32_t p = PolygonOfCorner(corner);
+    if (p >= 0) b = pv[NextCornerIndex(p, corner)];
+  };
+  edgeOfPair.BeginCounting(points);
+  for (int32_t e = 0; e < edges; ++e) {
+    int32_t a, b;
+    ends(e, a, b);
+    if (a >= 0) edgeOfPair.Count(a, b);
+  }
+  edgeOfPair.EndCounting(true);
+  for (int32_t e = 0; e < edges; ++e) {
+    int32_t a, b;
+    ends(e, a, b);
+    if (a >= 0) edgeOfPair.Insert(a, b, e);
+  }
+}
+
+void ZnxMesh::MarkEdgeSmoothCorners(ZnxLayerElementSmoothing* smoothing,
+                                    const ZnxPointPairIndex& edgeOfPair,
+                                    ZnxArray<uint8_t>& marked) const {
+  const int32_t points = GetControlPointsCount();
+  const int32_t* pv = mPolygonVertices.GetData();
+  // A smooth edge marks the corners of its polygon that use either of its points. Only corners
+  // on a control point take the average, so the points are stamped with the polygon instead of
+  // comparing every corner of the polygon with every smooth side.
+  ZnxArray<int32_t> stamp;
+  stamp.Resize(points);
+  for (int32_t& value : stamp) value = -1;
+  SmoothingEdgeValues values(smoothing->GetDirectArray());
+  for (int32_t p = 0; p < GetPolygonCount(); ++p) {
+    const PolygonRecord& r = mPolygons[p];
+    bool any = false;
+    for (int32_t c = 0; c < r.mSize; ++c) {
+      // The side's edge joins the same two points, so they stand for the edge's ends.
+      const int32_t a = pv[r.mStart + c];
+      const int32_t b = pv[r.mStart + (c + 1 == r.mSize ? 0 : c + 1)];
+      if (!values.IsSmooth(edgeOfPair.Find(a, b))) continue;
+      if (a >= 0 && a < points) stamp[a] = p;
+      if (b >= 0 && b < points) stamp[b] = p;
+      any = true;
+    }
+    if (!any) continue;
+    for (int32_t c = 0; c < r.mSize; ++c) {
+      const int32_t point = pv[r.mStart + c];
+      if (point >= 0 && point < points && stamp[point] == p) marked[r.mStart + c] = 1;
+    }
+  }
+}
 
 bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwise) {
   ZnxLayer* layer = GetLayer(0);
@@ -94,16 +209,17 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     if (!overwrite) return true;
     existing->Clear();
   }
+  const NormalSource mesh = NormalSourceOf(*this);
   ZnxArray<Accumulation> records;
   if (byControlPoint) {
-    ControlPointSums(*this, clockwise, records, &ZnxMesh::CornerVector);
+    ControlPointSums(mesh, clockwise, records);
     InitNormals(0);
     ZnxLayerElementNormal* normals = layer->GetNormals();
     if (!normals) return false;
     ZnxLayerElementArrayTemplate<ZnxVector4>& direct = normals->GetDirectArray();
     const int32_t count = std::min(records.GetCount(), direct.GetCount());
     if (count == 0) return true;
-    ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
+    ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
     if (!values) return false;
     for (int32_t i = 0; i < count; ++i)
       values[i] = FinalNormal(records[i]);
@@ -112,68 +228,38 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
   }
 
   const int32_t cornerCount = GetPolygonVertexCount();
-  ZnxArray<ZnxVector4> result;
-  result.Resize(cornerCount);
-  for (int32_t p = 0; p < GetPolygonCount(); ++p) {
-    const PolygonRecord& r = mPolygons[p];
-    for (int32_t c = 0; c < r.mSize; ++c) {
-      ZnxVector4 v = CornerVector(p, c, clockwise);
-      NormalizeXYZ(v);
-      result[r.mStart + c] = v;
-    }
-  }
-
+  const int32_t points = GetControlPointsCount();
+  // Smooth corners take their control point's average; every other corner keeps its own
+  // corner normal.
+  ZnxArray<uint8_t> marked;
+  // Each control point's record becomes its final normal in place: a second array of a vector
+  // per point would be fresh memory to fault in on large meshes.
+  ZnxArray<Accumulation> averaged;
   if (GetElementSmoothingCount() != 0) {
-    ZnxArray<Accumulation> sums;
-    ControlPointSums(*this, clockwise, sums, &ZnxMesh::CornerVector);
-    ZnxArray<ZnxVector4> averaged;
-    averaged.Resize(sums.GetCount());
-    for (int32_t i = 0; i < sums.GetCount(); ++i) averaged[i] = FinalNormal(sums[i]);
-    // Edge of every side, found once through its point pair instead of a scan per corner.
-    ZnxPairKeyMap edgeOfPair;
-    BeginEdgeEndCache();
-    for (int32_t e = 0; e < GetMeshEdgeCount(); ++e) {
-      int32_t a = -1;
-      int32_t b = -1;
-      GetMeshEdgeEnds(e, a, b);
-      if (a >= 0) edgeOfPair.Insert(EdgeKey(a, b), e);
-    }
-    ZnxArray<uint8_t> marked;
+    ControlPointSums(mesh, clockwise, averaged);
+    for (Accumulation& record : averaged) record = {FinalNormal(record), 1};
     marked.Resize(cornerCount);
-    const int32_t points = GetControlPointsCount();
+    // The first edge of every point pair, made when an element mapped by edge needs it.
+    ZnxPointPairIndex edgeOfPair;
+    bool edgesIndexed = false;
     for (int32_t k = 0; k < GetElementSmoothingCount(); ++k) {
       ZnxLayerElementSmoothing* smoothing = GetElementSmoothing(k);
       if (!smoothing) continue;
       const int32_t mapping = smoothing->GetMappingMode();
-      for (int32_t p = 0; p < GetPolygonCount(); ++p) {
-        const PolygonRecord& r = mPolygons[p];
-        if (mapping == ZnxLayerElement::eByPolygon) {
+      if (mapping == ZnxLayerElement::eByEdge) {
+        if (!edgesIndexed) IndexEdgesByPoints(edgeOfPair);
+        edgesIndexed = true;
+        MarkEdgeSmoothCorners(smoothing, edgeOfPair, marked);
+      } else if (mapping == ZnxLayerElement::eByPolygon) {
+        for (int32_t p = 0; p < GetPolygonCount(); ++p) {
+          const PolygonRecord& r = mPolygons[p];
           if (SmoothingValue(smoothing, p) > 0)
             for (int32_t c = 0; c < r.mSize; ++c) marked[r.mStart + c] = 1;
-          continue;
-        }
-        if (mapping != ZnxLayerElement::eByEdge) break;
-        ZnxLayerElementArrayTemplate<int32_t>& values = smoothing->GetDirectArray();
-        for (int32_t c = 0; c < r.mSize; ++c) {
-          const int32_t corner = r.mStart + c;
-          const int32_t e = edgeOfPair.Find(
-              EdgeKey(mPolygonVertices[corner], mPolygonVertices[NextCornerIndex(p, corner)]));
-          if (e < 0 || e >= values.GetCount() || values.GetAt(e) <= 0) continue;
-          int32_t a = -1;
-          int32_t b = -1;
-          GetMeshEdgeEnds(e, a, b);
-          for (int32_t d = 0; d < r.mSize; ++d) {
-            const int32_t point = mPolygonVertices[r.mStart + d];
-            if (point == a || point == b) marked[r.mStart + d] = 1;
-          }
         }
       }
     }
+    // The smoothing step ends the edge-end cache, also one its caller had begun.
     EndEdgeEndCache();
-    for (int32_t j = 0; j < cornerCount; ++j) {
-      const int32_t point = mPolygonVertices[j];
-      if (marked[j] && point >= 0 && point < points) result[j] = averaged[point];
-    }
   }
 
   InitNormals(cornerCount);
@@ -183,12 +269,30 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
   // mapped by point they would be read back at the wrong corners.
   normals->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
   ZnxLayerElementArrayTemplate<ZnxVector4>& direct = normals->GetDirectArray();
-  direct.Clear();
-  direct.SetCount(cornerCount);
+  if (direct.GetCount() != cornerCount) {
+    direct.Clear();
+    direct.SetCount(cornerCount);
+  }
   if (cornerCount == 0) return true;
-  ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
+  // A read-write access keeps the zeroed values that were just made: a write-only access would
+  // free them and zero a fresh buffer, and the normals are written straight into the element
+  // instead of through a staging copy. Both spare a pass over fresh memory on large meshes.
+  ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
   if (!values) return false;
-  for (int32_t j = 0; j < cornerCount; ++j) values[j] = result[j];
+  for (int32_t p = 0; p < mesh.mPolygonCount; ++p) {
+    const PolygonRecord& r = mPolygons[p];
+    for (int32_t c = 0; c < r.mSize; ++c) {
+      const int32_t j = r.mStart + c;
+      const int32_t point = mPolygonVertices[j];
+      if (marked.GetCount() != 0 && marked[j] && point >= 0 && point < points) {
+        values[j] = averaged[point].mSum;
+        continue;
+      }
+      ZnxVector4 v = CornerVectorOf(mesh, r, c, clockwise);
+      NormalizeXYZ(v);
+      values[j] = v;
+    }
+  }
   direct.Release(&values);
   return true;
 }
@@ -205,7 +309,8 @@ bool ZnxMesh::AreNormalsCounterClockwise() const {
   ZnxLayerElementArrayTemplate<int32_t>& indices = normals->GetIndexArray();
   if (indexed && indices.GetCount() != points) return false;
   ZnxArray<Accumulation> sums;
-  ControlPointSums(*this, false, sums, &ZnxMesh::CornerVector);
+  const NormalSource mesh = NormalSourceOf(*this);
+  ControlPointSums(mesh, false, sums);
   for (int32_t i = 0; i < points; ++i) {
     const int32_t at = indexed ? indices.GetAt(i) : i;
     // A short normal array ends the comparison instead of being read past.
