@@ -1,5 +1,6 @@
 #include "sdk/geometry/kernel/znx_polygon_triangulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "sdk/geometry/kernel/znx_geo_box.h"
 #include "sdk/geometry/kernel/znx_geo_intersect2d.h"
 #include "sdk/geometry/kernel/znx_geo_line.h"
+#include "sdk/geometry/kernel/znx_spatial_order.h"
 
 namespace {
 
@@ -20,12 +22,21 @@ constexpr double kCollinearDistance = 1e-12;
 constexpr double kCrossingTolerance = 1e-6;
 // Below this many points the walk from the last inserted vertex is short enough.
 constexpr int32_t kLocationGridMinPoints = 256;
+// From this many points on, the points go in a spatial order (see InsertPoints).
+constexpr int32_t kSpatialOrderMinPoints = 256;
 
 ZnxGeoPoint2 XY(const Vertex* v) { return {v->x, v->y}; }
 
 const ZnxGeoPoint2& PointAtIndex(const ZnxGenericArray& points, int32_t i) { return points.Get<ZnxGeoPoint2>(i); }
 
 int32_t IntAt(const ZnxGenericArray& a, int32_t i) { return a.Get<int32_t>(i); }
+
+bool TriangulatorPointsFinite(const ZnxGenericArray& points) {
+  const auto* p = static_cast<const ZnxGeoPoint2*>(points.Data());
+  for (int32_t i = 0; i < points.Count(); ++i)
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+  return true;
+}
 
 double IncircleOf(const ZnxGeoPoint2& a0, const ZnxGeoPoint2& b0, const ZnxGeoPoint2& c0, const ZnxGeoPoint2& v) {
   ZnxGeoPoint2 a = a0 - v, b = b0 - v, c = c0 - v;
@@ -91,7 +102,7 @@ ZnxPolygonTriangulator::ZnxPolygonTriangulator()
       mVertexTable(&kZnxElementOpsPointer),
       mScratch(&kZnxElementOpsPointer),
       mStack(&kZnxElementOpsPointer),
-      mSeen(&kZnxTreeOpsPointerToByte),
+      mOrder(&kZnxElementOpsInt32),
       mPointSet(&kZnxTreeOpsPoint2Set) {}
 
 ZnxPolygonTriangulator::~ZnxPolygonTriangulator() = default;
@@ -270,8 +281,8 @@ void ZnxPolygonTriangulator::ResetMesh() {
   } else {
     mMesh.CreateEmpty();
   }
-  mVertexIndex.Reset(mPointCount + 3);
   mVertexTable.Clear();
+  mVertexIndex.Reset(mPointCount + 3);
   mScratch.Clear();
   const void* none = nullptr;
   mVertexTable.ResizeWithValue(mPointCount + 3, &none);
@@ -349,6 +360,12 @@ Face* ZnxPolygonTriangulator::LocateFace(const Vertex* p, Face* start) const {
 
 bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t startIndex) {
   if (mMesh->FaceCount() != 1) return false;
+  // Large sets of finite points go in a spatial order. Smaller sets keep the order from the
+  // start index, whose triangles (and their order) callers and files have seen so far;
+  // non-finite coordinates have no place on a curve through the box.
+  if (mPointCount >= kSpatialOrderMinPoints && TriangulatorPointsFinite(points))
+    return InsertPointsInSpatialOrder(points);
+
   InsertionOrder order(mPointCount, startIndex);
   int32_t index = order.First();
   const ZnxGeoPoint2& p0 = PointAtIndex(points, index);
@@ -386,17 +403,45 @@ bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t
     MapVertex(v, index);
     if (useGrid) mGrid.Insert(p, v);
     walkStart = v->outgoing->face;
-
-    mScratch.Clear();
-    for (ZnxHalfEdgeMesh::VertexIterator it(v); !it.Done(); it.Advance()) mScratch.PushPointer(it.Current());
-    bool result = true;
-    for (int32_t i = 0; i < mScratch.Count(); ++i) {
-      HalfEdge* h = static_cast<HalfEdge*>(mScratch.PointerAt(i));
-      result = Legalize(h->next, v);
-    }
-    if (!result) return false;
+    if (!LegalizeAround(v)) return false;
   }
   return true;
+}
+
+bool ZnxPolygonTriangulator::InsertPointsInSpatialOrder(const ZnxGenericArray& points) {
+  // Each point lies close to the one before it, so the walk from the last new vertex is short
+  // (a few faces), and vertices, half-edges and faces are created, and stored, in the order
+  // of their place in the plane. The order depends on the coordinates alone, so the same
+  // polygon gives the same mesh edits, hence the same triangles, however its corners are
+  // numbered.
+  ZnxSpatialInsertionOrder(static_cast<const ZnxGeoPoint2*>(points.Data()), mPointCount, mOrder);
+  Face* walkStart = mMesh->FirstFace();
+  // Located against a probe vertex so that the predicates see the same values as the mesh.
+  Vertex probe{};
+  for (int32_t k = 0; k < mOrder.Count(); ++k) {
+    const int32_t index = IntAt(mOrder, k);
+    const ZnxGeoPoint2& p = PointAtIndex(points, index);
+    probe.x = p.x;
+    probe.y = p.y;
+    Face* f = LocateFace(&probe, walkStart);
+    if (!f) return false;
+    Vertex* v = mMesh->InsertVertexInFace(f, {p.x, p.y, 0.0});
+    MapVertex(v, index);
+    walkStart = v->outgoing->face;
+    if (!LegalizeAround(v)) return false;
+  }
+  return true;
+}
+
+bool ZnxPolygonTriangulator::LegalizeAround(Vertex* v) {
+  mScratch.Clear();
+  for (ZnxHalfEdgeMesh::VertexIterator it(v); !it.Done(); it.Advance()) mScratch.PushPointer(it.Current());
+  bool result = true;
+  for (int32_t i = 0; i < mScratch.Count(); ++i) {
+    HalfEdge* h = static_cast<HalfEdge*>(mScratch.PointerAt(i));
+    result = Legalize(h->next, v);
+  }
+  return result;
 }
 
 bool ZnxPolygonTriangulator::Legalize(HalfEdge* e, const Vertex* v) {
@@ -497,18 +542,17 @@ bool ZnxPolygonTriangulator::ForceEdge(Vertex* a, Vertex* b) {
 
   // Walk from A towards B, listing every edge the segment crosses (as seen from A's side).
   mScratch.Clear();
-  mSeen.Clear();
+  mCrossed.Reset(16);
   for (;;) {
     mScratch.PushPointer(crossed);
     if (mScratch.Count() > halfEdges) return false;
     HalfEdge* g = crossed->twin;
     if (!g) return false;
     // An edge met twice would be deleted twice below.
-    bool fresh = false;
-    mSeen.InsertUnique(&crossed, nullptr, &fresh);
-    if (!fresh) return false;
-    mSeen.InsertUnique(&g, nullptr, &fresh);
-    if (!fresh) return false;
+    if (mCrossed.Find(crossed) >= 0) return false;
+    mCrossed.Set(crossed, 0);
+    if (mCrossed.Find(g) >= 0) return false;
+    mCrossed.Set(g, 0);
     if (mMesh->FindFaceHalfEdge(g->face, b)) break;
     if (SegmentsCross(g->next, a, b)) crossed = g->next;
     else if (SegmentsCross(g->prev, a, b)) crossed = g->prev;
@@ -575,7 +619,9 @@ bool ZnxPolygonTriangulator::TriangulatePseudoPolygon(HalfEdge* start) {
 
 void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopIndices,
                                                   const ZnxGenericArray& loopLengths) {
-  ZnxGenericTree& outer = mSeen;
+  // The faces on the outer side of some loop edge, gathered with repeats and then sorted by
+  // address: a flat list and one sort instead of a tree node per face.
+  ZnxGenericArray& outer = mScratch;
   outer.Clear();
   const int32_t halfEdges = mMesh->HalfEdgeCount();
   int32_t pos = 0;
@@ -595,7 +641,9 @@ void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopInd
         int32_t steps = 0;
         for (HalfEdge* h = start; h && h != vw && steps <= halfEdges; ++steps) {
           Face* f = h->face;
-          outer.InsertUnique(&f);
+          outer.PushPointer(f);
+          // Loops that pass one corner many times could list its faces without bound.
+          if (static_cast<uint32_t>(outer.Count()) > 2 * mMesh->FaceCount() + 64) SortUniqueFaces(outer);
           h = h->prev->twin;
           if (h == start) break;
         }
@@ -603,11 +651,19 @@ void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopInd
     }
     pos += len;
   }
-  for (ZnxTreeNode* n = outer.Begin(); n != outer.End(); n = outer.Next(n)) {
-    Face* f;
-    std::memcpy(&f, outer.Key(n), sizeof f);
-    mMesh->DeleteFace(f);
-  }
+  SortUniqueFaces(outer);
+  for (int32_t i = 0; i < outer.Count(); ++i) mMesh->DeleteFace(static_cast<Face*>(outer.PointerAt(i)));
+}
+
+void ZnxPolygonTriangulator::SortUniqueFaces(ZnxGenericArray& faces) {
+  // Address order: the order in which the faces were once taken from an ordered set.
+  auto* begin = static_cast<Face**>(faces.Data());
+  Face** end = begin + faces.Count();
+  std::sort(begin, end, [](const Face* a, const Face* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+  });
+  Face** last = std::unique(begin, end);
+  faces.Resize(static_cast<int32_t>(last - begin));
 }
 
 bool ZnxPolygonTriangulator::Report(ZnxGenericArray& output) const {

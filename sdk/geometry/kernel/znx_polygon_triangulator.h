@@ -76,6 +76,9 @@ class ZnxPolygonTriangulator {
   void MapVertex(Vertex* v, int32_t index);
   bool BuildSuperTriangle(const ZnxGenericArray& points);
   bool InsertPoints(const ZnxGenericArray& points, int32_t startIndex);
+  bool InsertPointsInSpatialOrder(const ZnxGenericArray& points);
+  // Legalises the edges facing a newly inserted vertex; false when a needed flip failed.
+  bool LegalizeAround(Vertex* v);
   // The face a straight walk from start reaches that holds p, else null (a degenerate face,
   // the border, or a walk longer than the face count); strictlyInside tells whether p lies
   // off all three of its edges.
@@ -92,6 +95,8 @@ class ZnxPolygonTriangulator {
   bool TriangulatePseudoPolygon(HalfEdge* h);
   double IncircleDeterminant(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* v) const;
   void RemoveOuterTriangles(const ZnxGenericArray& loopIndices, const ZnxGenericArray& loopLengths);
+  // Sorts a list of faces by address and drops the repeats.
+  static void SortUniqueFaces(ZnxGenericArray& faces);
   bool Report(ZnxGenericArray& output) const;
   Vertex* TableVertex(int32_t index) const { return static_cast<Vertex*>(mVertexTable.PointerAt(index)); }
 
@@ -106,9 +111,12 @@ class ZnxPolygonTriangulator {
   ZnxGenericArray mScratch;
   // Work stacks of legalisation and pseudo-polygon triangulation, kept between calls.
   ZnxGenericArray mStack;
-  // Half-edges already crossed while forcing one edge; later the faces to delete.
-  ZnxGenericTree mSeen;
-  // Distinct points of the collinearity check. Both trees keep their nodes between calls.
+  // Insertion order of large point sets.
+  ZnxGenericArray mOrder;
+  // Half-edges already crossed while forcing one edge: a flat table, where a tree took a
+  // node (and a cache miss per level) for each.
+  ZnxPointerIndexMap mCrossed;
+  // Distinct points of the collinearity check; the tree keeps its nodes between calls.
   ZnxGenericTree mPointSet;
   // Start vertices for the walks of large point sets.
   ZnxPointLocationGrid mGrid;
