@@ -480,11 +480,14 @@ bool ZnxPolygonTriangulator::ForceConstraints(const ZnxGenericArray& loopIndices
   for (int32_t l = 0; l < loopLengths.Count(); ++l) {
     int32_t len = IntAt(loopLengths, l);
     if (len >= 2) {
+      // Each edge's end is the next one's start: one table lookup per corner, which for
+      // corners stored out of loop order is a cache miss.
+      Vertex* b = TableVertex(IntAt(loopIndices, pos));
       for (int32_t k = pos; k < pos + len - 1; ++k) {
         int32_t i = IntAt(loopIndices, k), j = IntAt(loopIndices, k + 1);
+        Vertex* a = b;
+        b = TableVertex(j);
         if (i == j) continue;
-        Vertex* a = TableVertex(i);
-        Vertex* b = TableVertex(j);
         if (mMesh->FindOutgoingHalfEdge(a, b)) continue;
         if (!ForceEdge(a, b) && len != 2) return false;
       }
@@ -498,6 +501,21 @@ bool ZnxPolygonTriangulator::SegmentsCross(const HalfEdge* edge, const Vertex* a
   ZnxGeoPoint2 p = XY(edge->origin), q = XY(ZnxHalfEdgeMesh::Destination(edge));
   ZnxGeoBox2 box(p, q);
   if (Outcode(box, XY(a)) & Outcode(box, XY(b))) return false;
+  // An edge whose ends both lie well off the line through A and B, on one side, is not hit:
+  // the test below accepts a crossing of the lines beyond the edge only within the tolerance
+  // of an end, and a collinear overlap only within it of the edge. Most edges beside the
+  // segment end here, without the full test's square roots.
+  ZnxGeoPoint2 ab = XY(b) - XY(a);
+  double abLength = std::sqrt(LengthSquared(ab));
+  if (abLength > 0.0) {
+    double dp = Cross(ab, p - XY(a)) / abLength, dq = Cross(ab, q - XY(a)) / abLength;
+    // Four tolerances, against the tolerance times the square root of two that the test
+    // allows, and room for rounding at the coordinates' scale.
+    double scale = std::fabs(p.x - a->x) + std::fabs(p.y - a->y) + std::fabs(q.x - a->x) + std::fabs(q.y - a->y) +
+                   std::fabs(ab.x) + std::fabs(ab.y);
+    double margin = 4.0 * kCrossingTolerance + 1e-9 * scale;
+    if ((dp > margin && dq > margin) || (dp < -margin && dq < -margin)) return false;
+  }
   ZnxGeoSegmentHit hit = SegmentIntersection2D(p, q, XY(a), XY(b), kCrossingTolerance);
   return hit.hit && hit.singlePoint;
 }
@@ -629,12 +647,17 @@ void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopInd
     int32_t len = IntAt(loopLengths, l);
     if (len >= 4 && IntAt(loopIndices, pos) == IntAt(loopIndices, pos + len - 1)) {
       int32_t corners = len - 1;
+      // Nothing changes the mesh until the faces are deleted: each corner's outgoing loop
+      // edge is the next corner's incoming one.
+      HalfEdge* vw = nullptr;
+      Vertex* v = TableVertex(IntAt(loopIndices, pos + corners - 1));
+      Vertex* w = TableVertex(IntAt(loopIndices, pos));
       for (int32_t k = 0; k < corners; ++k) {
-        Vertex* u = TableVertex(IntAt(loopIndices, pos + (k + corners - 1) % corners));
-        Vertex* v = TableVertex(IntAt(loopIndices, pos + k));
-        Vertex* w = TableVertex(IntAt(loopIndices, pos + k + 1));
-        HalfEdge* uv = mMesh->FindOutgoingHalfEdge(u, v);
-        HalfEdge* vw = mMesh->FindOutgoingHalfEdge(v, w);
+        Vertex* u = v;
+        v = w;
+        w = TableVertex(IntAt(loopIndices, pos + k + 1));
+        HalfEdge* uv = k > 0 ? vw : mMesh->FindOutgoingHalfEdge(u, v);
+        vw = mMesh->FindOutgoingHalfEdge(v, w);
         if (!uv || !vw) continue;
         // Around v from v->u to v->w: the faces on the loop's right-hand side.
         HalfEdge* start = uv->twin;
