@@ -281,8 +281,8 @@ void ZnxPolygonTriangulator::ResetMesh() {
   } else {
     mMesh.CreateEmpty();
   }
-  mVertexTable.Clear();
   mVertexIndex.Reset(mPointCount + 3);
+  mVertexTable.Clear();
   mScratch.Clear();
   const void* none = nullptr;
   mVertexTable.ResizeWithValue(mPointCount + 3, &none);

@@ -4,6 +4,13 @@
 // super-triangle; every loop edge is then forced in, the triangles on the outer side of each
 // closed loop are deleted, and the triangles over input points are reported as index
 // triples.
+//
+// Sets of 256 finite points or more go in in a spatial order that depends on the coordinates
+// alone (see znx_spatial_order.h), so where Delaunay leaves a choice (four or more points on
+// one circle) the same polygon gets the same triangles, in the same order, however its
+// corners are numbered (only repeated points keep their index order among themselves).
+// Smaller sets keep the order that follows the start index, which fixes their triangles and
+// their order as they have always been.
 
 #include <cstdint>
 
