@@ -373,8 +373,9 @@ bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t
   MapVertex(v, index);
   Face* walkStart = v->outgoing->face;
 
-  // Large point sets start each walk from a vertex inserted near the point, so that points in
-  // no spatial order do not walk across the whole triangulation. Only a face that holds the
+  // Large point sets that reach this order (those with non-finite coordinates) start each
+  // walk from a vertex inserted near the point, so that points in no spatial order do not
+  // walk across the whole triangulation. Only a face that holds the
   // point strictly is taken from that walk: it is the one face holding it, so the mesh sees
   // the same edits in the same order as from the plain walk below, which settles the points
   // on an edge or a vertex as it always has.

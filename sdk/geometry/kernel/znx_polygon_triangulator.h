@@ -125,6 +125,7 @@ class ZnxPolygonTriangulator {
   ZnxPointerIndexMap mCrossed;
   // Distinct points of the collinearity check; the tree keeps its nodes between calls.
   ZnxGenericTree mPointSet;
-  // Start vertices for the walks of large point sets.
+  // Start vertices for the walks of large point sets that cannot go in the spatial order
+  // (non-finite coordinates).
   ZnxPointLocationGrid mGrid;
 };
