@@ -7,9 +7,13 @@
 namespace {
 
 uint64_t PointerIndexHash(const void* key) {
-  uint64_t h = reinterpret_cast<uintptr_t>(key);
-  // Neighbouring pool slots differ in their low bits only; the multiply carries them up.
-  return (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull;
+  uint64_t a = reinterpret_cast<uintptr_t>(key);
+  // Each 4 KiB page starts at a scattered slot and keeps its keys' offsets (in 8-byte steps)
+  // from there: keys near each other in memory, such as a pool's elements in creation
+  // order, land in nearby slots, so a pass over them walks the table in order instead of
+  // taking a cache miss per key. Keys of one page stay apart, so probes remain short.
+  uint64_t page = a >> 12;
+  return ((page * 0x9E3779B97F4A7C15ull) >> 20) + ((a & 0xFFF) >> 3);
 }
 
 }  // namespace
@@ -38,7 +42,7 @@ void ZnxPointerIndexMap::Reset(int32_t expected) {
 
 ZnxPointerIndexMap::Slot* ZnxPointerIndexMap::SlotOf(const void* key) const {
   const uint64_t mask = mCapacity - 1;
-  for (uint64_t at = PointerIndexHash(key) >> 20 & mask;; at = (at + 1) & mask)
+  for (uint64_t at = PointerIndexHash(key) & mask;; at = (at + 1) & mask)
     if (mSlots[at].key == key || !mSlots[at].key) return &mSlots[at];
 }
 

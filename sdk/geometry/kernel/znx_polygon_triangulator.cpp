@@ -1,5 +1,6 @@
 #include "sdk/geometry/kernel/znx_polygon_triangulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "sdk/geometry/kernel/znx_geo_box.h"
 #include "sdk/geometry/kernel/znx_geo_intersect2d.h"
 #include "sdk/geometry/kernel/znx_geo_line.h"
+#include "sdk/geometry/kernel/znx_spatial_order.h"
 
 namespace {
 
@@ -20,12 +22,21 @@ constexpr double kCollinearDistance = 1e-12;
 constexpr double kCrossingTolerance = 1e-6;
 // Below this many points the walk from the last inserted vertex is short enough.
 constexpr int32_t kLocationGridMinPoints = 256;
+// From this many points on, the points go in a spatial order (see InsertPoints).
+constexpr int32_t kSpatialOrderMinPoints = 256;
 
 ZnxGeoPoint2 XY(const Vertex* v) { return {v->x, v->y}; }
 
 const ZnxGeoPoint2& PointAtIndex(const ZnxGenericArray& points, int32_t i) { return points.Get<ZnxGeoPoint2>(i); }
 
 int32_t IntAt(const ZnxGenericArray& a, int32_t i) { return a.Get<int32_t>(i); }
+
+bool TriangulatorPointsFinite(const ZnxGenericArray& points) {
+  const auto* p = static_cast<const ZnxGeoPoint2*>(points.Data());
+  for (int32_t i = 0; i < points.Count(); ++i)
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+  return true;
+}
 
 double IncircleOf(const ZnxGeoPoint2& a0, const ZnxGeoPoint2& b0, const ZnxGeoPoint2& c0, const ZnxGeoPoint2& v) {
   ZnxGeoPoint2 a = a0 - v, b = b0 - v, c = c0 - v;
@@ -91,7 +102,7 @@ ZnxPolygonTriangulator::ZnxPolygonTriangulator()
       mVertexTable(&kZnxElementOpsPointer),
       mScratch(&kZnxElementOpsPointer),
       mStack(&kZnxElementOpsPointer),
-      mSeen(&kZnxTreeOpsPointerToByte),
+      mOrder(&kZnxElementOpsInt32),
       mPointSet(&kZnxTreeOpsPoint2Set) {}
 
 ZnxPolygonTriangulator::~ZnxPolygonTriangulator() = default;
@@ -349,6 +360,12 @@ Face* ZnxPolygonTriangulator::LocateFace(const Vertex* p, Face* start) const {
 
 bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t startIndex) {
   if (mMesh->FaceCount() != 1) return false;
+  // Large sets of finite points go in a spatial order. Smaller sets keep the order from the
+  // start index, whose triangles (and their order) callers and files have seen so far;
+  // non-finite coordinates have no place on a curve through the box.
+  if (mPointCount >= kSpatialOrderMinPoints && TriangulatorPointsFinite(points))
+    return InsertPointsInSpatialOrder(points);
+
   InsertionOrder order(mPointCount, startIndex);
   int32_t index = order.First();
   const ZnxGeoPoint2& p0 = PointAtIndex(points, index);
@@ -356,8 +373,9 @@ bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t
   MapVertex(v, index);
   Face* walkStart = v->outgoing->face;
 
-  // Large point sets start each walk from a vertex inserted near the point, so that points in
-  // no spatial order do not walk across the whole triangulation. Only a face that holds the
+  // Large point sets that reach this order (those with non-finite coordinates) start each
+  // walk from a vertex inserted near the point, so that points in no spatial order do not
+  // walk across the whole triangulation. Only a face that holds the
   // point strictly is taken from that walk: it is the one face holding it, so the mesh sees
   // the same edits in the same order as from the plain walk below, which settles the points
   // on an edge or a vertex as it always has.
@@ -386,17 +404,45 @@ bool ZnxPolygonTriangulator::InsertPoints(const ZnxGenericArray& points, int32_t
     MapVertex(v, index);
     if (useGrid) mGrid.Insert(p, v);
     walkStart = v->outgoing->face;
-
-    mScratch.Clear();
-    for (ZnxHalfEdgeMesh::VertexIterator it(v); !it.Done(); it.Advance()) mScratch.PushPointer(it.Current());
-    bool result = true;
-    for (int32_t i = 0; i < mScratch.Count(); ++i) {
-      HalfEdge* h = static_cast<HalfEdge*>(mScratch.PointerAt(i));
-      result = Legalize(h->next, v);
-    }
-    if (!result) return false;
+    if (!LegalizeAround(v)) return false;
   }
   return true;
+}
+
+bool ZnxPolygonTriangulator::InsertPointsInSpatialOrder(const ZnxGenericArray& points) {
+  // Each point lies close to the one before it, so the walk from the last new vertex is short
+  // (a few faces), and vertices, half-edges and faces are created, and stored, in the order
+  // of their place in the plane. The order depends on the coordinates alone, so the same
+  // polygon gives the same mesh edits, hence the same triangles, however its corners are
+  // numbered.
+  ZnxSpatialInsertionOrder(static_cast<const ZnxGeoPoint2*>(points.Data()), mPointCount, mOrder);
+  Face* walkStart = mMesh->FirstFace();
+  // Located against a probe vertex so that the predicates see the same values as the mesh.
+  Vertex probe{};
+  for (int32_t k = 0; k < mOrder.Count(); ++k) {
+    const int32_t index = IntAt(mOrder, k);
+    const ZnxGeoPoint2& p = PointAtIndex(points, index);
+    probe.x = p.x;
+    probe.y = p.y;
+    Face* f = LocateFace(&probe, walkStart);
+    if (!f) return false;
+    Vertex* v = mMesh->InsertVertexInFace(f, {p.x, p.y, 0.0});
+    MapVertex(v, index);
+    walkStart = v->outgoing->face;
+    if (!LegalizeAround(v)) return false;
+  }
+  return true;
+}
+
+bool ZnxPolygonTriangulator::LegalizeAround(Vertex* v) {
+  mScratch.Clear();
+  for (ZnxHalfEdgeMesh::VertexIterator it(v); !it.Done(); it.Advance()) mScratch.PushPointer(it.Current());
+  bool result = true;
+  for (int32_t i = 0; i < mScratch.Count(); ++i) {
+    HalfEdge* h = static_cast<HalfEdge*>(mScratch.PointerAt(i));
+    result = Legalize(h->next, v);
+  }
+  return result;
 }
 
 bool ZnxPolygonTriangulator::Legalize(HalfEdge* e, const Vertex* v) {
@@ -435,11 +481,14 @@ bool ZnxPolygonTriangulator::ForceConstraints(const ZnxGenericArray& loopIndices
   for (int32_t l = 0; l < loopLengths.Count(); ++l) {
     int32_t len = IntAt(loopLengths, l);
     if (len >= 2) {
+      // Each edge's end is the next one's start: one table lookup per corner, which for
+      // corners stored out of loop order is a cache miss.
+      Vertex* b = TableVertex(IntAt(loopIndices, pos));
       for (int32_t k = pos; k < pos + len - 1; ++k) {
         int32_t i = IntAt(loopIndices, k), j = IntAt(loopIndices, k + 1);
+        Vertex* a = b;
+        b = TableVertex(j);
         if (i == j) continue;
-        Vertex* a = TableVertex(i);
-        Vertex* b = TableVertex(j);
         if (mMesh->FindOutgoingHalfEdge(a, b)) continue;
         if (!ForceEdge(a, b) && len != 2) return false;
       }
@@ -453,6 +502,21 @@ bool ZnxPolygonTriangulator::SegmentsCross(const HalfEdge* edge, const Vertex* a
   ZnxGeoPoint2 p = XY(edge->origin), q = XY(ZnxHalfEdgeMesh::Destination(edge));
   ZnxGeoBox2 box(p, q);
   if (Outcode(box, XY(a)) & Outcode(box, XY(b))) return false;
+  // An edge whose ends both lie well off the line through A and B, on one side, is not hit:
+  // the test below accepts a crossing of the lines beyond the edge only within the tolerance
+  // of an end, and a collinear overlap only within it of the edge. Most edges beside the
+  // segment end here, without the full test's square roots.
+  ZnxGeoPoint2 ab = XY(b) - XY(a);
+  double abLength = std::sqrt(LengthSquared(ab));
+  if (abLength > 0.0) {
+    double dp = Cross(ab, p - XY(a)) / abLength, dq = Cross(ab, q - XY(a)) / abLength;
+    // Four tolerances, against the tolerance times the square root of two that the test
+    // allows, and room for rounding at the coordinates' scale.
+    double scale = std::fabs(p.x - a->x) + std::fabs(p.y - a->y) + std::fabs(q.x - a->x) + std::fabs(q.y - a->y) +
+                   std::fabs(ab.x) + std::fabs(ab.y);
+    double margin = 4.0 * kCrossingTolerance + 1e-9 * scale;
+    if ((dp > margin && dq > margin) || (dp < -margin && dq < -margin)) return false;
+  }
   ZnxGeoSegmentHit hit = SegmentIntersection2D(p, q, XY(a), XY(b), kCrossingTolerance);
   return hit.hit && hit.singlePoint;
 }
@@ -497,18 +561,17 @@ bool ZnxPolygonTriangulator::ForceEdge(Vertex* a, Vertex* b) {
 
   // Walk from A towards B, listing every edge the segment crosses (as seen from A's side).
   mScratch.Clear();
-  mSeen.Clear();
+  mCrossed.Reset(16);
   for (;;) {
     mScratch.PushPointer(crossed);
     if (mScratch.Count() > halfEdges) return false;
     HalfEdge* g = crossed->twin;
     if (!g) return false;
     // An edge met twice would be deleted twice below.
-    bool fresh = false;
-    mSeen.InsertUnique(&crossed, nullptr, &fresh);
-    if (!fresh) return false;
-    mSeen.InsertUnique(&g, nullptr, &fresh);
-    if (!fresh) return false;
+    if (mCrossed.Find(crossed) >= 0) return false;
+    mCrossed.Set(crossed, 0);
+    if (mCrossed.Find(g) >= 0) return false;
+    mCrossed.Set(g, 0);
     if (mMesh->FindFaceHalfEdge(g->face, b)) break;
     if (SegmentsCross(g->next, a, b)) crossed = g->next;
     else if (SegmentsCross(g->prev, a, b)) crossed = g->prev;
@@ -575,7 +638,9 @@ bool ZnxPolygonTriangulator::TriangulatePseudoPolygon(HalfEdge* start) {
 
 void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopIndices,
                                                   const ZnxGenericArray& loopLengths) {
-  ZnxGenericTree& outer = mSeen;
+  // The faces on the outer side of some loop edge, gathered with repeats and then sorted by
+  // address: a flat list and one sort instead of a tree node per face.
+  ZnxGenericArray& outer = mScratch;
   outer.Clear();
   const int32_t halfEdges = mMesh->HalfEdgeCount();
   int32_t pos = 0;
@@ -583,19 +648,26 @@ void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopInd
     int32_t len = IntAt(loopLengths, l);
     if (len >= 4 && IntAt(loopIndices, pos) == IntAt(loopIndices, pos + len - 1)) {
       int32_t corners = len - 1;
+      // Nothing changes the mesh until the faces are deleted: each corner's outgoing loop
+      // edge is the next corner's incoming one.
+      HalfEdge* vw = nullptr;
+      Vertex* v = TableVertex(IntAt(loopIndices, pos + corners - 1));
+      Vertex* w = TableVertex(IntAt(loopIndices, pos));
       for (int32_t k = 0; k < corners; ++k) {
-        Vertex* u = TableVertex(IntAt(loopIndices, pos + (k + corners - 1) % corners));
-        Vertex* v = TableVertex(IntAt(loopIndices, pos + k));
-        Vertex* w = TableVertex(IntAt(loopIndices, pos + k + 1));
-        HalfEdge* uv = mMesh->FindOutgoingHalfEdge(u, v);
-        HalfEdge* vw = mMesh->FindOutgoingHalfEdge(v, w);
+        Vertex* u = v;
+        v = w;
+        w = TableVertex(IntAt(loopIndices, pos + k + 1));
+        HalfEdge* uv = k > 0 ? vw : mMesh->FindOutgoingHalfEdge(u, v);
+        vw = mMesh->FindOutgoingHalfEdge(v, w);
         if (!uv || !vw) continue;
         // Around v from v->u to v->w: the faces on the loop's right-hand side.
         HalfEdge* start = uv->twin;
         int32_t steps = 0;
         for (HalfEdge* h = start; h && h != vw && steps <= halfEdges; ++steps) {
           Face* f = h->face;
-          outer.InsertUnique(&f);
+          outer.PushPointer(f);
+          // Loops that pass one corner many times could list its faces without bound.
+          if (static_cast<uint32_t>(outer.Count()) > 2 * mMesh->FaceCount() + 64) SortUniqueFaces(outer);
           h = h->prev->twin;
           if (h == start) break;
         }
@@ -603,11 +675,19 @@ void ZnxPolygonTriangulator::RemoveOuterTriangles(const ZnxGenericArray& loopInd
     }
     pos += len;
   }
-  for (ZnxTreeNode* n = outer.Begin(); n != outer.End(); n = outer.Next(n)) {
-    Face* f;
-    std::memcpy(&f, outer.Key(n), sizeof f);
-    mMesh->DeleteFace(f);
-  }
+  SortUniqueFaces(outer);
+  for (int32_t i = 0; i < outer.Count(); ++i) mMesh->DeleteFace(static_cast<Face*>(outer.PointerAt(i)));
+}
+
+void ZnxPolygonTriangulator::SortUniqueFaces(ZnxGenericArray& faces) {
+  // Address order: the order in which the faces were once taken from an ordered set.
+  auto* begin = static_cast<Face**>(faces.Data());
+  Face** end = begin + faces.Count();
+  std::sort(begin, end, [](const Face* a, const Face* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+  });
+  Face** last = std::unique(begin, end);
+  faces.Resize(static_cast<int32_t>(last - begin));
 }
 
 bool ZnxPolygonTriangulator::Report(ZnxGenericArray& output) const {

@@ -4,6 +4,13 @@
 // super-triangle; every loop edge is then forced in, the triangles on the outer side of each
 // closed loop are deleted, and the triangles over input points are reported as index
 // triples.
+//
+// Sets of 256 finite points or more go in in a spatial order that depends on the coordinates
+// alone (see znx_spatial_order.h), so where Delaunay leaves a choice (four or more points on
+// one circle) the same polygon gets the same triangles, in the same order, however its
+// corners are numbered (only repeated points keep their index order among themselves).
+// Smaller sets keep the order that follows the start index, which fixes their triangles and
+// their order as they have always been.
 
 #include <cstdint>
 
@@ -76,6 +83,9 @@ class ZnxPolygonTriangulator {
   void MapVertex(Vertex* v, int32_t index);
   bool BuildSuperTriangle(const ZnxGenericArray& points);
   bool InsertPoints(const ZnxGenericArray& points, int32_t startIndex);
+  bool InsertPointsInSpatialOrder(const ZnxGenericArray& points);
+  // Legalises the edges facing a newly inserted vertex; false when a needed flip failed.
+  bool LegalizeAround(Vertex* v);
   // The face a straight walk from start reaches that holds p, else null (a degenerate face,
   // the border, or a walk longer than the face count); strictlyInside tells whether p lies
   // off all three of its edges.
@@ -92,6 +102,8 @@ class ZnxPolygonTriangulator {
   bool TriangulatePseudoPolygon(HalfEdge* h);
   double IncircleDeterminant(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* v) const;
   void RemoveOuterTriangles(const ZnxGenericArray& loopIndices, const ZnxGenericArray& loopLengths);
+  // Sorts a list of faces by address and drops the repeats.
+  static void SortUniqueFaces(ZnxGenericArray& faces);
   bool Report(ZnxGenericArray& output) const;
   Vertex* TableVertex(int32_t index) const { return static_cast<Vertex*>(mVertexTable.PointerAt(index)); }
 
@@ -106,10 +118,14 @@ class ZnxPolygonTriangulator {
   ZnxGenericArray mScratch;
   // Work stacks of legalisation and pseudo-polygon triangulation, kept between calls.
   ZnxGenericArray mStack;
-  // Half-edges already crossed while forcing one edge; later the faces to delete.
-  ZnxGenericTree mSeen;
-  // Distinct points of the collinearity check. Both trees keep their nodes between calls.
+  // Insertion order of large point sets.
+  ZnxGenericArray mOrder;
+  // Half-edges already crossed while forcing one edge: a flat table, where a tree took a
+  // node (and a cache miss per level) for each.
+  ZnxPointerIndexMap mCrossed;
+  // Distinct points of the collinearity check; the tree keeps its nodes between calls.
   ZnxGenericTree mPointSet;
-  // Start vertices for the walks of large point sets.
+  // Start vertices for the walks of large point sets that cannot go in the spatial order
+  // (non-finite coordinates).
   ZnxPointLocationGrid mGrid;
 };

@@ -576,3 +576,130 @@ TEST(ZnxPolygonTriangulator, PredicatesAndSmallHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same polygon with its points stored in a shuffled order: the loops follow the points,
+// and toOriginal maps each new index back to the old one.
+struct ShuffledPolygon {
+  std::vector<ZnxGeoPoint2> points;
+  std::vector<Loop> loops;
+  std::vector<int32_t> toOriginal;
+};
+
+ShuffledPolygon ShufflePolygon(const std::vector<ZnxGeoPoint2>& pts, const std::vector<Loop>& loops,
+                               std::mt19937& rng) {
+  const auto n = static_cast<int32_t>(pts.size());
+  ShuffledPolygon s;
+  s.toOriginal.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) s.toOriginal[static_cast<size_t>(i)] = i;
+  std::shuffle(s.toOriginal.begin(), s.toOriginal.end(), rng);
+  std::vector<int32_t> toShuffled(static_cast<size_t>(n));
+  s.points.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    toShuffled[static_cast<size_t>(s.toOriginal[static_cast<size_t>(i)])] = i;
+    s.points[static_cast<size_t>(i)] = pts[static_cast<size_t>(s.toOriginal[static_cast<size_t>(i)])];
+  }
+  s.loops = loops;
+  for (Loop& l : s.loops)
+    for (int32_t& i : l) i = toShuffled[static_cast<size_t>(i)];
+  return s;
+}
+
+// Triangles over original indices, in output order and with their corners as output.
+std::vector<Triangle> ToOriginal(const std::vector<Triangle>& triangles, const std::vector<int32_t>& toOriginal) {
+  std::vector<Triangle> out;
+  for (const Triangle& t : triangles)
+    out.push_back({toOriginal[t[0]], toOriginal[t[1]], toOriginal[t[2]]});
+  return out;
+}
+
+TEST(ZnxPolygonTriangulator, CocircularCornersGiveOneTriangulationInAnyOrder) {
+  // Large point sets: regular polygons (all corners on one circle, with and without a centre
+  // point), a full grid, and a grid hole in a regular polygon. Every quadrilateral of a grid
+  // and every triangle of the polygon's fan is a tie for Delaunay; whichever way a tie goes,
+  // the same points in any storage order must give the same triangles, run after run.
+  struct Case {
+    const char* name;
+    std::vector<ZnxGeoPoint2> points;
+    std::vector<Loop> loops;
+    int32_t expectedTriangles;
+  };
+  std::vector<Case> cases;
+  {
+    const int32_t m = 300;
+    Case regular{"regular 300-gon", {}, {ClosedLoop(0, m)}, m - 2};
+    for (int32_t i = 0; i < m; ++i) regular.points.push_back({std::cos(2 * M_PI * i / m), std::sin(2 * M_PI * i / m)});
+    cases.push_back(regular);
+    // An inner point not on any loop is a corner of the triangles around it: two more.
+    Case centred = regular;
+    centred.name = "regular 300-gon with its centre";
+    centred.points.push_back({0.0, 0.0});
+    centred.expectedTriangles = m;
+    cases.push_back(centred);
+  }
+  {
+    // A 17 x 17 grid: the border loop has 64 corners, 225 points inside; each inner point
+    // adds two triangles to the border's 62.
+    const int32_t m = 16;
+    Case grid{"17 x 17 grid", {}, {}, 0};
+    Loop border;
+    for (int32_t y = 0; y <= m; ++y)
+      for (int32_t x = 0; x <= m; ++x) grid.points.push_back({double(x), double(y)});
+    auto at = [&](int32_t x, int32_t y) { return y * (m + 1) + x; };
+    for (int32_t x = 0; x < m; ++x) border.push_back(at(x, 0));
+    for (int32_t y = 0; y < m; ++y) border.push_back(at(m, y));
+    for (int32_t x = m; x > 0; --x) border.push_back(at(x, m));
+    for (int32_t y = m; y > 0; --y) border.push_back(at(0, y));
+    border.push_back(border[0]);
+    grid.loops = {border};
+    grid.expectedTriangles = 2 * (m - 1) * (m - 1) + 4 * m - 2;
+    cases.push_back(grid);
+  }
+  {
+    // A regular 256-gon with a clockwise regular 8-gon hole: both loops cocircular.
+    const int32_t m = 256;
+    Case holed{"regular 256-gon with an octagonal hole", {}, {ClosedLoop(0, m), {}}, m + 8};
+    for (int32_t i = 0; i < m; ++i) holed.points.push_back({std::cos(2 * M_PI * i / m), std::sin(2 * M_PI * i / m)});
+    for (int32_t i = 0; i < 8; ++i) {
+      holed.points.push_back({0.3 * std::cos(-M_PI * i / 4), 0.3 * std::sin(-M_PI * i / 4)});
+      holed.loops[1].push_back(m + i);
+    }
+    holed.loops[1].push_back(m);
+    cases.push_back(holed);
+  }
+
+  std::mt19937 rng(2026);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto n = static_cast<int32_t>(c.points.size());
+    std::vector<int32_t> identity(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) identity[static_cast<size_t>(i)] = i;
+    Result first = Triangulate(c.points, c.loops, 1, n);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(static_cast<int32_t>(first.triangles.size()), c.expectedTriangles);
+    double area = 0.0, expectedArea = 0.0;
+    for (const Loop& l : c.loops) expectedArea += LoopArea(c.points, l);
+    for (const Triangle& t : first.triangles) {
+      double a = SignedArea(c.points[t[0]], c.points[t[1]], c.points[t[2]]);
+      EXPECT_GT(a, 0.0);
+      area += a;
+    }
+    EXPECT_NEAR(area, expectedArea, 1e-9 * expectedArea);
+
+    // Run after run, and whatever the start index: the very same output.
+    ZnxPolygonTriangulator reused;
+    for (int32_t start : {n, 0, n / 3}) EXPECT_EQ(Triangulate(reused, c.points, c.loops, 1, start).triangles, first.triangles);
+
+    // Stored in another order: the same triangles, in the same output order.
+    for (int round = 0; round < 2; ++round) {
+      ShuffledPolygon s = ShufflePolygon(c.points, c.loops, rng);
+      Result r = Triangulate(s.points, s.loops, 1, n);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(CanonicalTriangles(r.triangles, s.toOriginal), CanonicalTriangles(first.triangles, identity));
+      EXPECT_EQ(ToOriginal(r.triangles, s.toOriginal), first.triangles);
+    }
+  }
+}
+
+}  // namespace
