@@ -1,7 +1,8 @@
 // Reading many small nested records of a binary native file: N "Model" records, each with a
 // nested block of two values, inside one top-level field, read back field by field the way the
 // scene reader walks objects. The figure of merit is records per second, and the read time
-// against reading the same bytes straight from the page cache (`over_page_cache`).
+// against reading the same bytes straight from the page cache (`over_page_cache`), both in
+// process CPU time. The page-cache read is the best of three.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,6 @@
 
 #include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -23,6 +23,13 @@
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
+
+// Process CPU time: the machine is shared, and wall time swings with its load.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::string RecordsFilePath(int64_t count) {
   return "/tmp/vistrel_field_stream_bench_" + std::to_string(getpid()) + "_" +
@@ -52,17 +59,17 @@ bool WriteRecordsFile(const std::string& path, int64_t count) {
   return w.Close();
 }
 
-// The same bytes read straight through, 1 MiB at a time, from the page cache.
+// The same bytes read straight through, 1 MiB at a time, from the page cache (CPU time).
 double PageCacheSeconds(const std::string& path) {
   std::vector<char> buffer(1 << 20);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0.0;
   size_t total = 0;
   for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) total += n;
   std::fclose(f);
   benchmark::DoNotOptimize(total);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuSeconds() - start;
 }
 
 void BM_ReadSmallRecords(benchmark::State& state) {
@@ -75,7 +82,7 @@ void BM_ReadSmallRecords(benchmark::State& state) {
   PageCacheSeconds(path);  // warm the cache
   double readSeconds = 0.0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     ZnxStatus status;
     ZnxFieldStream r(&status, true);
     r.SetVersion7Mode(true);
@@ -99,17 +106,21 @@ void BM_ReadSmallRecords(benchmark::State& state) {
     r.CloseField();
     r.Close();
     benchmark::DoNotOptimize(sum);
-    readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    readSeconds += CpuSeconds() - start;
     if (read != count) state.SkipWithError("records lost");
   }
-  const double cacheSeconds = PageCacheSeconds(path);
+  double cacheSeconds = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double t = PageCacheSeconds(path);
+    cacheSeconds = i == 0 || t < cacheSeconds ? t : cacheSeconds;
+  }
   std::remove(path.c_str());
   const double perRead = readSeconds / double(state.iterations());
   state.counters["records_per_s"] = perRead > 0 ? double(count) / perRead : 0.0;
   state.counters["over_page_cache"] = cacheSeconds > 0 ? perRead / cacheSeconds : 0.0;
 }
 BENCHMARK(BM_ReadSmallRecords)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 // Reading compressed arrays: blocks of one "Vertices" array of N doubles each (a smooth
 // surface with noise in the low bits, about 2:1 under zlib), 2^23 doubles in all and at least
@@ -117,12 +128,6 @@ BENCHMARK(BM_ReadSmallRecords)->RangeMultiplier(10)->Range(10000, 1000000)->Iter
 // array by array. `over_limit` is the read time over the limit: zlib inflating the same
 // stored bytes into a buffer that is kept, plus one copy of the result. Both are timed in
 // process CPU time (page faults included), as the machine is shared.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 constexpr int64_t kCompressedTotal = int64_t{1} << 23;
 
 // At least four arrays per file.
