@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ BENCHMARK(BM_ReadSmallRecords)->RangeMultiplier(10)->Range(10000, 1000000)->Iter
 // surface with noise in the low bits, about 2:1 under zlib), 2^23 doubles in all and at least
 // four arrays (10^7: 80 MB each, above glibc's largest mmap threshold), read back
 // array by array. `over_limit` is the read time over the limit: zlib inflating the same
-// stored bytes into a buffer that is kept, plus one copy of the result. Both are timed in
+// stored bytes into a buffer that is kept, plus one copy of the result; `over_fresh_limit`
+// the same with the destination new for every file, as a reader's is. All are timed in
 // process CPU time (page faults included), as the machine is shared.
 constexpr int64_t kCompressedTotal = int64_t{1} << 23;
 
@@ -175,9 +177,12 @@ bool WriteArraysFile(const std::string& path, int64_t perArray) {
 }
 
 // The limit: inflate each block's stored bytes (compressed again here with the writer's level)
-// into one kept buffer and copy the result out, as a reader must hand the values over.
-double InflateLimitSeconds(int64_t perArray) {
-  std::vector<double> values(static_cast<size_t>(perArray)), inflated(values.size()), copy(values.size());
+// into a destination and copy the result out, as a reader must hand the values over. With
+// `fresh`, the destination is new memory for every file, as it is for a reader that opens one
+// (malloc'd, default glibc settings, its pages faulted in by the inflate); otherwise it is one
+// kept, already touched buffer, the strictest limit.
+double InflateLimitSeconds(int64_t perArray, bool fresh) {
+  std::vector<double> values(static_cast<size_t>(perArray)), kept(values.size()), copy(values.size());
   const uLong raw = static_cast<uLong>(perArray * sizeof(double));
   std::vector<std::vector<Bytef>> stored;
   for (int64_t b = 0; b < ArrayCount(perArray); ++b) {
@@ -189,12 +194,14 @@ double InflateLimitSeconds(int64_t perArray) {
     stored.push_back(std::move(bytes));
   }
   const double start = CpuSeconds();
+  void* destination = fresh ? std::malloc(raw) : kept.data();
   for (const std::vector<Bytef>& bytes : stored) {
     uLongf size = raw;
-    uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()));
-    std::memcpy(copy.data(), inflated.data(), raw);
+    uncompress(static_cast<Bytef*>(destination), &size, bytes.data(), static_cast<uLong>(bytes.size()));
+    std::memcpy(copy.data(), destination, raw);
     benchmark::DoNotOptimize(copy.data());
   }
+  if (fresh) std::free(destination);
   return CpuSeconds() - start;
 }
 
@@ -241,13 +248,16 @@ void BM_ReadCompressedArrays(benchmark::State& state) {
   }
   std::remove(path.c_str());
   const double perRead = readSeconds / double(state.iterations());
-  double limit = 0.0;
+  double limit = 0.0, freshLimit = 0.0;
   for (int i = 0; i < 3; ++i) {
-    double t = InflateLimitSeconds(perArray);
+    const double t = InflateLimitSeconds(perArray, false);
     limit = i == 0 || t < limit ? t : limit;
+    const double f = InflateLimitSeconds(perArray, true);
+    freshLimit = i == 0 || f < freshLimit ? f : freshLimit;
   }
   state.counters["over_limit"] = limit > 0 ? perRead / limit : 0.0;
   state.counters["limit_ms"] = limit * 1e3;
+  state.counters["over_fresh_limit"] = freshLimit > 0 ? perRead / freshLimit : 0.0;
 }
 BENCHMARK(BM_ReadCompressedArrays)->RangeMultiplier(10)->Range(10000, 10000000)->Iterations(3)
     ->Unit(benchmark::kMillisecond);

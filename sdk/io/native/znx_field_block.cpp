@@ -87,6 +87,7 @@ constexpr size_t kFieldBlockLinearNames = 8;
 // Blocks kept for reuse, and the most room one may keep.
 constexpr size_t kFieldBlockSpares = 8;
 constexpr int64_t kFieldBlockKeptBytes = 65536;
+constexpr int64_t kFieldBlockKeptListBytes = 4096;
 
 }  // namespace
 
@@ -94,34 +95,59 @@ ZnxFieldBlock::~ZnxFieldBlock() {
   if (child) ZnxDelete(child);
   child = nullptr;
   Reset();
+  ReleaseBuffer();
+}
+
+void ZnxFieldBlock::ReleaseBuffer() {
+  if (buffer && bufferCache) bufferCache->Give(buffer, bufferCapacity);
+  else if (buffer) ZnxFree(buffer);
+  buffer = nullptr;
+  bufferCache = nullptr;
+  bufferCapacity = 0;
 }
 
 void ZnxFieldBlock::RebuildTable() {
+  // Names found by comparison alone have no hash yet.
+  const bool first = table.empty();
   size_t slots = 16;
   while (slots < entries.size() * 2) slots *= 2;
   table.assign(slots, 0);
   for (size_t i = 0; i < entries.size(); ++i) {
-    size_t at = entries[i].hash & (slots - 1);
+    ZnxFieldEntry& e = entries[i];
+    if (first) {
+      const char* name = EntryName(static_cast<int32_t>(i));
+      e.hash = FieldNameHash(name, std::strlen(name));
+    }
+    size_t at = e.hash & (slots - 1);
     while (table[at] != 0) at = (at + 1) & (slots - 1);
     table[at] = static_cast<int32_t>(i + 1);
   }
 }
 
+int32_t ZnxFieldBlock::Lookup(const char* name, size_t length, uint32_t* hash) const {
+  // A few names are compared directly; only a block of many names hashes them.
+  if (table.empty()) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (FieldNameEquals(EntryName(static_cast<int32_t>(i)), name, length)) return static_cast<int32_t>(i);
+    return -1;
+  }
+  *hash = FieldNameHash(name, length);
+  const size_t mask = table.size() - 1;
+  for (size_t at = *hash & mask; table[at] != 0; at = (at + 1) & mask) {
+    const int32_t e = table[at] - 1;
+    if (entries[static_cast<size_t>(e)].hash == *hash && FieldNameEquals(EntryName(e), name, length)) return e;
+  }
+  return -1;
+}
+
 int32_t ZnxFieldBlock::FindOrAddEntry(const char* name, size_t length) {
   // A name ends at its first NUL, as it always has for lookups.
   length = strnlen(name, length);
-  const uint32_t hash = FieldNameHash(name, length);
-  if (table.empty()) {
-    for (size_t i = entries.size(); i-- > 0;)
-      if (entries[i].hash == hash && FieldNameEquals(EntryName(static_cast<int32_t>(i)), name, length))
-        return static_cast<int32_t>(i);
-  } else {
-    const size_t mask = table.size() - 1;
-    for (size_t at = hash & mask; table[at] != 0; at = (at + 1) & mask) {
-      const int32_t e = table[at] - 1;
-      if (entries[e].hash == hash && FieldNameEquals(EntryName(e), name, length)) return e;
-    }
-  }
+  // Records of one name usually come in runs.
+  if (lastAdded >= 0 && FieldNameEquals(EntryName(lastAdded), name, length)) return lastAdded;
+  uint32_t hash = 0;
+  int32_t found = Lookup(name, length, &hash);
+  if (found >= 0) return lastAdded = found;
   ZnxFieldEntry entry;
   entry.nameOffset = static_cast<int64_t>(names.size());
   entry.hash = hash;
@@ -139,25 +165,13 @@ int32_t ZnxFieldBlock::FindOrAddEntry(const char* name, size_t length) {
       table[at] = index + 1;
     }
   }
-  return index;
+  return lastAdded = index;
 }
 
 int32_t ZnxFieldBlock::FindEntry(const char* name) const {
   if (!name) name = "";
-  const size_t length = std::strlen(name);
-  const uint32_t hash = FieldNameHash(name, length);
-  if (table.empty()) {
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].hash == hash && FieldNameEquals(EntryName(static_cast<int32_t>(i)), name, length))
-        return static_cast<int32_t>(i);
-    return -1;
-  }
-  const size_t mask = table.size() - 1;
-  for (size_t at = hash & mask; table[at] != 0; at = (at + 1) & mask) {
-    const int32_t e = table[at] - 1;
-    if (entries[e].hash == hash && FieldNameEquals(EntryName(e), name, length)) return e;
-  }
-  return -1;
+  uint32_t hash = 0;
+  return Lookup(name, std::strlen(name), &hash);
 }
 
 int32_t ZnxFieldBlock::SortedEntry(int32_t index) {
@@ -243,15 +257,13 @@ void ZnxFieldBlock::Reset() {
   occurrences.clear();
   sorted.clear();
   table.clear();
+  lastAdded = -1;
   names.clear();
   offsets.clear();
   texts.clear();
   textBlocks.clear();
-  if (buffer && bufferCache) bufferCache->Give(buffer, bufferCapacity);
-  else if (buffer) ZnxFree(buffer);
-  buffer = nullptr;
-  bufferCache = nullptr;
-  bufferCapacity = 0;
+  // A small list buffer stays for the next block parsed into this one.
+  if (bufferCapacity > kFieldBlockKeptListBytes) ReleaseBuffer();
   start = 0;
   currentEntry = nullptr;
   currentValues = nullptr;
@@ -264,7 +276,8 @@ int64_t ZnxFieldBlock::KeptBytes() const {
   return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) + entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
                               names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +
-                              texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool));
+                              texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool)) +
+         bufferCapacity;
 }
 
 ZnxFieldReadWindow::~ZnxFieldReadWindow() { Release(); }
@@ -275,11 +288,13 @@ void ZnxFieldReadWindow::Release() {
   Forget();
 }
 
-const uint8_t* ZnxFieldReadWindow::Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size) {
+const uint8_t* ZnxFieldReadWindow::Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size,
+                                       int64_t ahead) {
   if (!stream || size < 0 || size > kSize || position < 0 || position > streamSize - size) return nullptr;
-  if (stream == mStream && position >= mBase && position - mBase <= mLength - size) return mBytes + (position - mBase);
+  if (Holds(stream, position, size)) return mBytes + (position - mBase);
   if (!mBytes) mBytes = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(kSize)));
-  const int64_t want = streamSize - position < kSize ? streamSize - position : kSize;
+  int64_t want = ahead < size ? size : (ahead > kSize ? kSize : ahead);
+  if (want > streamSize - position) want = streamSize - position;
   stream->Seek(position, 0);
   mStream = stream;
   mBase = position;

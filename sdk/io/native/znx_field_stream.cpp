@@ -83,18 +83,24 @@ bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
 // open for reading only (its bytes cannot change), else the stream itself through a scratch.
 class ZnxFieldRecordBytes {
  public:
+  // Lists from this size on are read straight into their buffer unless the window holds them.
+  static constexpr int64_t kDirectList = 16384;
+
   explicit ZnxFieldRecordBytes(ZnxFieldStreamState* s)
       : mState(s), mWindowed(s->openMode == 0), mSize(mWindowed ? ReadStreamSize(s) : 0) {}
+  // How far a window refill reads ahead: the whole window while records are small, little once
+  // they are large (their headers lie far apart, and their lists are read on their own).
+  void ReadAhead(int64_t bytes) { mAhead = bytes; }
   // [position, position + size) for size up to 256 bytes; null when the stream cannot give them.
   const uint8_t* Small(int64_t position, int64_t size) {
-    if (mWindowed) return mState->window.Get(mState->active, mSize, position, size);
+    if (mWindowed) return mState->window.Get(mState->active, mSize, position, size, mAhead);
     mState->active->Seek(position, 0);
     return ReadExact(mState->active, mScratch, size) ? mScratch : nullptr;
   }
   bool CopyTo(int64_t position, int64_t size, uint8_t* out) {
     if (size <= 0) return true;
-    if (mWindowed && size <= ZnxFieldReadWindow::kSize) {
-      const uint8_t* bytes = mState->window.Get(mState->active, mSize, position, size);
+    if (mWindowed && (size < kDirectList || mState->window.Holds(mState->active, position, size))) {
+      const uint8_t* bytes = mState->window.Get(mState->active, mSize, position, size, ZnxFieldReadWindow::kSize);
       if (!bytes) return false;
       std::memcpy(out, bytes, static_cast<size_t>(size));
       return true;
@@ -107,6 +113,7 @@ class ZnxFieldRecordBytes {
   ZnxFieldStreamState* mState;
   bool mWindowed;
   int64_t mSize;
+  int64_t mAhead = ZnxFieldReadWindow::kSize;
   uint8_t mScratch[256];
 };
 
@@ -743,6 +750,11 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     limit = ReadStreamSize(s);
   const int32_t headerSize = FR::NullRecordSize(s->wide);
   ZnxFieldRecordBytes source(s);
+  // Reading ahead pays while records are small: the next ones, and the nested blocks of this
+  // block's neighbours, come from the same window.
+  auto aheadFor = [&](int64_t span) {
+    return span < ZnxFieldReadWindow::kSize / 4 ? ZnxFieldReadWindow::kSize : int64_t{1024};
+  };
   auto fail = [&] {
     s->RecycleBlock(block);
     return false;
@@ -770,10 +782,13 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
       listBytes += static_cast<int64_t>(h.listLength);
       valueCount += h.valueCount;
     }
+    source.ReadAhead(aheadFor(static_cast<int64_t>(span)));
     position = static_cast<int64_t>(h.end);
   }
+  source.ReadAhead(ZnxFieldReadWindow::kSize);
   block->Reserve(static_cast<size_t>(recordCount), static_cast<size_t>(valueCount));
-  if (listBytes > 0) {
+  if (listBytes > block->bufferCapacity) {
+    block->ReleaseBuffer();
     block->buffer = static_cast<uint8_t*>(s->buffers.TakeToFill(listBytes, &block->bufferCapacity));
     if (!block->buffer) return fail();
     block->bufferCache = &s->buffers;
@@ -816,6 +831,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
       values.blockPosition = afterList;
       values.blockEnd = static_cast<int64_t>(h.end);
     }
+    source.ReadAhead(aheadFor(static_cast<int64_t>(h.end) - position));
     position = static_cast<int64_t>(h.end);
   }
   block->FinishParse(false);

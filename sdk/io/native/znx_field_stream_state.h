@@ -108,7 +108,7 @@ struct ZnxFieldValues {
 // One field name of a block and its occurrences, in file order.
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
-  uint32_t hash = 0;       // of the name folded to lower case
+  uint32_t hash = 0;       // of the name folded to lower case; set once the block hashes names
   int32_t firstOccurrence = 0;  // into the block's occurrence list
   int32_t count = 0;
   int32_t readIndex = 0;
@@ -145,8 +145,10 @@ struct ZnxFieldBlock {
   const char* FirstName() const { return records.empty() ? "" : EntryName(records[0].entry); }
   ZnxFieldValues* FirstValues() { return records.empty() ? nullptr : &records[0]; }
   void Rewind();
-  // Empties the block for reuse; frees what it owns, keeps the room of its arrays.
+  // Empties the block for reuse; frees what it owns, keeps the room of its arrays and of a
+  // small list buffer.
   void Reset();
+  void ReleaseBuffer();
   // Bytes of room the block keeps across a Reset.
   int64_t KeptBytes() const;
 
@@ -183,6 +185,9 @@ struct ZnxFieldBlock {
 
  private:
   void RebuildTable();
+  int32_t Lookup(const char* name, size_t length, uint32_t* hash) const;
+
+  int32_t lastAdded = -1;  // the entry of the last record parsed
 };
 
 // The bytes of a stream opened for reading, a window at a time: block headers, names and
@@ -198,8 +203,13 @@ class ZnxFieldReadWindow {
   ZnxFieldReadWindow& operator=(const ZnxFieldReadWindow&) = delete;
 
   // The bytes [position, position + size) of stream, whose size is streamSize; null when size
-  // exceeds the window or the stream cannot give them.
-  const uint8_t* Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size);
+  // exceeds the window or the stream cannot give them. A refill reads ahead up to `ahead`
+  // bytes from position (at least size, at most the window).
+  const uint8_t* Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size, int64_t ahead);
+  // Whether [position, position + size) of stream is in the window now.
+  bool Holds(ZnxByteStream* stream, int64_t position, int64_t size) const {
+    return stream == mStream && position >= mBase && size >= 0 && position - mBase <= mLength - size;
+  }
   void Forget() { mStream = nullptr; mLength = 0; }
   void Release();
 
