@@ -71,6 +71,19 @@ void CheckManyRecords(ZnxFieldStream& r) {
   EXPECT_EQ(r.ReadIntField("After"), 77);
 }
 
+// Writes a test file with one of the writers below.
+void WriteRecordsTestFile(const std::string& path, int32_t version, bool wide, bool binary, bool encrypted,
+                          void (*write)(ZnxFieldStream&)) {
+  ZnxStatus status;
+  ZnxFieldStream w(&status, wide);
+  w.SetVersion7Mode(true);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = version;
+  ASSERT_TRUE(w.CreateFileWithHeader(path.c_str(), nullptr, binary, encrypted, &info)) << status.GetErrorString();
+  write(w);
+  ASSERT_TRUE(w.Close());
+}
+
 struct ManyRecordsForm {
   const char* label;
   int32_t version;
@@ -93,17 +106,9 @@ TEST(ZnxFieldStreamRecordsTest, EveryRecordReadsBackInEveryForm) {
   for (const ManyRecordsForm& form : forms) {
     SCOPED_TRACE(form.label);
     const std::string path = folder.Sub(std::string(form.label) + ".znx");
+    ASSERT_NO_FATAL_FAILURE(
+        WriteRecordsTestFile(path, form.version, form.wide, form.binary, form.encrypted, WriteManyRecords));
     ZnxStatus status;
-    {
-      ZnxFieldStream w(&status, form.wide);
-      w.SetVersion7Mode(true);
-      ZnxFileHeaderInfo info;
-      info.mFileVersion = form.version;
-      ASSERT_TRUE(w.CreateFileWithHeader(path.c_str(), nullptr, form.binary, form.encrypted, &info))
-          << status.GetErrorString();
-      WriteManyRecords(w);
-      ASSERT_TRUE(w.Close());
-    }
     ZnxFieldStream r(&status, form.wide);
     r.SetVersion7Mode(true);
     r.SetCacheSize(form.cacheKiB);
@@ -228,16 +233,9 @@ TEST(ZnxFieldStreamRecordsTest, ManyNamesInOneBlockReadBackInEveryForm) {
   for (const Form& form : forms) {
     SCOPED_TRACE(form.label);
     const std::string path = folder.Sub(std::string(form.label) + ".znx");
+    ASSERT_NO_FATAL_FAILURE(
+        WriteRecordsTestFile(path, form.wide ? 7500 : 7400, form.wide, form.binary, false, WriteManyNames));
     ZnxStatus status;
-    {
-      ZnxFieldStream w(&status, form.wide);
-      w.SetVersion7Mode(true);
-      ZnxFileHeaderInfo info;
-      info.mFileVersion = form.wide ? 7500 : 7400;
-      ASSERT_TRUE(w.CreateFileWithHeader(path.c_str(), nullptr, form.binary, false, &info)) << status.GetErrorString();
-      WriteManyNames(w);
-      ASSERT_TRUE(w.Close());
-    }
     ZnxFieldStream r(&status, form.wide);
     r.SetVersion7Mode(true);
     std::string bytes;
