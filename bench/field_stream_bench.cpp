@@ -1,7 +1,8 @@
 // Reading many small nested records of a binary native file: N "Model" records, each with a
 // nested block of two values, inside one top-level field, read back field by field the way the
 // scene reader walks objects. The figure of merit is records per second, and the read time
-// against reading the same bytes straight from the page cache (`over_page_cache`).
+// against reading the same bytes straight from the page cache (`over_page_cache`), both in
+// process CPU time. The page-cache read is the best of three.
 
 #include <benchmark/benchmark.h>
 
@@ -9,11 +10,11 @@
 
 #include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
+
+// Process CPU time: the machine is shared, and wall time swings with its load.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::string RecordsFilePath(int64_t count) {
   return "/tmp/vistrel_field_stream_bench_" + std::to_string(getpid()) + "_" +
@@ -52,17 +60,17 @@ bool WriteRecordsFile(const std::string& path, int64_t count) {
   return w.Close();
 }
 
-// The same bytes read straight through, 1 MiB at a time, from the page cache.
+// The same bytes read straight through, 1 MiB at a time, from the page cache (CPU time).
 double PageCacheSeconds(const std::string& path) {
   std::vector<char> buffer(1 << 20);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0.0;
   size_t total = 0;
   for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) total += n;
   std::fclose(f);
   benchmark::DoNotOptimize(total);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuSeconds() - start;
 }
 
 void BM_ReadSmallRecords(benchmark::State& state) {
@@ -75,7 +83,7 @@ void BM_ReadSmallRecords(benchmark::State& state) {
   PageCacheSeconds(path);  // warm the cache
   double readSeconds = 0.0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     ZnxStatus status;
     ZnxFieldStream r(&status, true);
     r.SetVersion7Mode(true);
@@ -99,30 +107,29 @@ void BM_ReadSmallRecords(benchmark::State& state) {
     r.CloseField();
     r.Close();
     benchmark::DoNotOptimize(sum);
-    readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    readSeconds += CpuSeconds() - start;
     if (read != count) state.SkipWithError("records lost");
   }
-  const double cacheSeconds = PageCacheSeconds(path);
+  double cacheSeconds = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double t = PageCacheSeconds(path);
+    cacheSeconds = i == 0 || t < cacheSeconds ? t : cacheSeconds;
+  }
   std::remove(path.c_str());
   const double perRead = readSeconds / double(state.iterations());
   state.counters["records_per_s"] = perRead > 0 ? double(count) / perRead : 0.0;
   state.counters["over_page_cache"] = cacheSeconds > 0 ? perRead / cacheSeconds : 0.0;
 }
 BENCHMARK(BM_ReadSmallRecords)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 // Reading compressed arrays: blocks of one "Vertices" array of N doubles each (a smooth
 // surface with noise in the low bits, about 2:1 under zlib), 2^23 doubles in all and at least
 // four arrays (10^7: 80 MB each, above glibc's largest mmap threshold), read back
 // array by array. `over_limit` is the read time over the limit: zlib inflating the same
-// stored bytes into a buffer that is kept, plus one copy of the result. Both are timed in
+// stored bytes into a buffer that is kept, plus one copy of the result; `over_fresh_limit`
+// the same with the destination new for every file, as a reader's is. All are timed in
 // process CPU time (page faults included), as the machine is shared.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 constexpr int64_t kCompressedTotal = int64_t{1} << 23;
 
 // At least four arrays per file.
@@ -170,9 +177,12 @@ bool WriteArraysFile(const std::string& path, int64_t perArray) {
 }
 
 // The limit: inflate each block's stored bytes (compressed again here with the writer's level)
-// into one kept buffer and copy the result out, as a reader must hand the values over.
-double InflateLimitSeconds(int64_t perArray) {
-  std::vector<double> values(static_cast<size_t>(perArray)), inflated(values.size()), copy(values.size());
+// into a destination and copy the result out, as a reader must hand the values over. With
+// `fresh`, the destination is new memory for every file, as it is for a reader that opens one
+// (malloc'd, default glibc settings, its pages faulted in by the inflate); otherwise it is one
+// kept, already touched buffer, the strictest limit.
+double InflateLimitSeconds(int64_t perArray, bool fresh) {
+  std::vector<double> values(static_cast<size_t>(perArray)), kept(values.size()), copy(values.size());
   const uLong raw = static_cast<uLong>(perArray * sizeof(double));
   std::vector<std::vector<Bytef>> stored;
   for (int64_t b = 0; b < ArrayCount(perArray); ++b) {
@@ -184,12 +194,14 @@ double InflateLimitSeconds(int64_t perArray) {
     stored.push_back(std::move(bytes));
   }
   const double start = CpuSeconds();
+  void* destination = fresh ? std::malloc(raw) : kept.data();
   for (const std::vector<Bytef>& bytes : stored) {
     uLongf size = raw;
-    uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()));
-    std::memcpy(copy.data(), inflated.data(), raw);
+    uncompress(static_cast<Bytef*>(destination), &size, bytes.data(), static_cast<uLong>(bytes.size()));
+    std::memcpy(copy.data(), destination, raw);
     benchmark::DoNotOptimize(copy.data());
   }
+  if (fresh) std::free(destination);
   return CpuSeconds() - start;
 }
 
@@ -236,13 +248,16 @@ void BM_ReadCompressedArrays(benchmark::State& state) {
   }
   std::remove(path.c_str());
   const double perRead = readSeconds / double(state.iterations());
-  double limit = 0.0;
+  double limit = 0.0, freshLimit = 0.0;
   for (int i = 0; i < 3; ++i) {
-    double t = InflateLimitSeconds(perArray);
+    const double t = InflateLimitSeconds(perArray, false);
     limit = i == 0 || t < limit ? t : limit;
+    const double f = InflateLimitSeconds(perArray, true);
+    freshLimit = i == 0 || f < freshLimit ? f : freshLimit;
   }
   state.counters["over_limit"] = limit > 0 ? perRead / limit : 0.0;
   state.counters["limit_ms"] = limit * 1e3;
+  state.counters["over_fresh_limit"] = freshLimit > 0 ? perRead / freshLimit : 0.0;
 }
 BENCHMARK(BM_ReadCompressedArrays)->RangeMultiplier(10)->Range(10000, 10000000)->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,23 +1,11 @@
+#include <algorithm>
 #include <cstring>
 
+#include "platform/memory_advice.h"
 #include "sdk/io/native/znx_field_stream_state.h"
 #include "sdk/io/znx_byte_stream.h"
 
-ZnxFieldValues::~ZnxFieldValues() {
-  ClearPool();
-  for (char* t : texts) ZnxFree(t);
-  if (ownsList) ZnxFree(const_cast<uint8_t*>(list));
-}
-
-void ZnxFieldValues::ClearPool() {
-  if (pool && poolCache) poolCache->Give(pool, poolCapacity);
-  else if (pool) ZnxFree(pool);
-  pool = nullptr;
-  poolCache = nullptr;
-  poolCapacity = 0;
-}
-
-void* ZnxFieldBufferCache::Take(int64_t size, int64_t* capacity) {
+void* ZnxFieldBufferCache::TakeBuffer(int64_t size, int64_t* capacity, bool fill) {
   *capacity = 0;
   if (size <= 0) size = 1;
   if (size >= kMinCachedBytes) {
@@ -36,7 +24,12 @@ void* ZnxFieldBufferCache::Take(int64_t size, int64_t* capacity) {
   // Room to spare, so that the next block's slightly larger array still fits.
   int64_t room = size >= kMinCachedBytes ? size + size / 8 : size;
   void* b = ZnxMalloc(static_cast<size_t>(room));
-  if (b) *capacity = room;
+  if (!b) return nullptr;
+  *capacity = room;
+  // A fresh large buffer is filled at once (a property list read, an array inflated): taking
+  // its pages in one go, large where the system allows, spares a fault per 4 KiB page, which
+  // on some machines cost more than inflating the bytes.
+  if (fill && size >= kPreparedBytes) platform::PrepareForFullWrite(b, static_cast<size_t>(size));
   return b;
 }
 
@@ -70,32 +63,272 @@ void ZnxFieldBufferCache::Clear() {
   }
 }
 
-ZnxFieldEntry::~ZnxFieldEntry() {
-  for (ZnxFieldValues* v : occurrences) ZnxDelete(v);
+namespace {
+
+unsigned char FieldNameFold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the name folded as ZnxStricmp folds it, so that names it calls equal hash alike.
+uint32_t FieldNameHash(const char* name, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; ++i) h = (h ^ FieldNameFold(static_cast<unsigned char>(name[i]))) * 16777619u;
+  return h;
 }
+
+// ZnxStricmp(stored, name) == 0 for a name of length bytes holding no NUL.
+bool FieldNameEquals(const char* stored, const char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (FieldNameFold(static_cast<unsigned char>(stored[i])) != FieldNameFold(static_cast<unsigned char>(name[i])))
+      return false;
+  return stored[length] == '\0';
+}
+
+// Up to this many names a block is searched name by name; beyond, through its hash table.
+constexpr size_t kFieldBlockLinearNames = 8;
+// Blocks kept for reuse, and the most room one may keep.
+constexpr size_t kFieldBlockSpares = 8;
+constexpr int64_t kFieldBlockKeptBytes = 65536;
+constexpr int64_t kFieldBlockKeptListBytes = 4096;
+
+}  // namespace
 
 ZnxFieldBlock::~ZnxFieldBlock() {
   if (child) ZnxDelete(child);
-  for (int32_t i = 0; i < names.GetCount(); ++i) ZnxDelete(static_cast<ZnxFieldEntry*>(names.GetAt(i)));
-  names.Clear();
-  if (buffer && bufferCache) bufferCache->Give(buffer, bufferCapacity);
-  else if (buffer) ZnxFree(buffer);
+  child = nullptr;
+  Reset();
+  ReleaseBuffer();
 }
 
-ZnxFieldEntry* ZnxFieldBlock::GetOrCreate(const char* name) {
-  ZnxFieldEntry* entry = static_cast<ZnxFieldEntry*>(names.Find(name));
-  if (entry) return entry;
-  entry = ZnxNew<ZnxFieldEntry>();
-  names.Add(name, entry);
-  return entry;
+void ZnxFieldBlock::ReleaseBuffer() {
+  if (buffer && bufferCache) bufferCache->Give(buffer, bufferCapacity);
+  else if (buffer) ZnxFree(buffer);
+  buffer = nullptr;
+  bufferCache = nullptr;
+  bufferCapacity = 0;
+}
+
+void ZnxFieldBlock::RebuildTable() {
+  // Names found by comparison alone have no hash yet.
+  const bool first = table.empty();
+  size_t slots = 16;
+  while (slots < entries.size() * 2) slots *= 2;
+  table.assign(slots, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ZnxFieldEntry& e = entries[i];
+    if (first) {
+      const char* name = EntryName(static_cast<int32_t>(i));
+      e.hash = FieldNameHash(name, std::strlen(name));
+    }
+    size_t at = e.hash & (slots - 1);
+    while (table[at] != 0) at = (at + 1) & (slots - 1);
+    table[at] = static_cast<int32_t>(i + 1);
+  }
+}
+
+int32_t ZnxFieldBlock::Lookup(const char* name, size_t length, uint32_t* hash) const {
+  // A few names are compared directly; only a block of many names hashes them.
+  if (table.empty()) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (FieldNameEquals(EntryName(static_cast<int32_t>(i)), name, length)) return static_cast<int32_t>(i);
+    return -1;
+  }
+  *hash = FieldNameHash(name, length);
+  const size_t mask = table.size() - 1;
+  for (size_t at = *hash & mask; table[at] != 0; at = (at + 1) & mask) {
+    const int32_t e = table[at] - 1;
+    if (entries[static_cast<size_t>(e)].hash == *hash && FieldNameEquals(EntryName(e), name, length)) return e;
+  }
+  return -1;
+}
+
+int32_t ZnxFieldBlock::FindOrAddEntry(const char* name, size_t length) {
+  // A name ends at its first NUL, as it always has for lookups.
+  length = strnlen(name, length);
+  // Records of one name usually come in runs.
+  if (lastAdded >= 0 && FieldNameEquals(EntryName(lastAdded), name, length)) return lastAdded;
+  uint32_t hash = 0;
+  int32_t found = Lookup(name, length, &hash);
+  if (found >= 0) return lastAdded = found;
+  ZnxFieldEntry entry;
+  entry.nameOffset = static_cast<int64_t>(names.size());
+  entry.hash = hash;
+  names.insert(names.end(), name, name + length);
+  names.push_back('\0');
+  entries.push_back(entry);
+  const int32_t index = static_cast<int32_t>(entries.size() - 1);
+  if (entries.size() > kFieldBlockLinearNames) {
+    if (table.size() < entries.size() * 2) {
+      RebuildTable();
+    } else {
+      const size_t mask = table.size() - 1;
+      size_t at = hash & mask;
+      while (table[at] != 0) at = (at + 1) & mask;
+      table[at] = index + 1;
+    }
+  }
+  return lastAdded = index;
+}
+
+int32_t ZnxFieldBlock::FindEntry(const char* name) const {
+  if (!name) name = "";
+  uint32_t hash = 0;
+  return Lookup(name, std::strlen(name), &hash);
+}
+
+int32_t ZnxFieldBlock::SortedEntry(int32_t index) {
+  if (index < 0 || index >= NameCount()) return -1;
+  if (sorted.size() != entries.size()) {
+    sorted.resize(entries.size());
+    for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<int32_t>(i);
+    // Names are unique without regard to case, so this order is total.
+    std::sort(sorted.begin(), sorted.end(),
+              [this](int32_t a, int32_t b) { return ZnxStricmp(EntryName(a), EntryName(b)) < 0; });
+  }
+  return sorted[static_cast<size_t>(index)];
+}
+
+namespace {
+// Exact room for n elements; a fresh large array gets its pages at once, as it is about to be
+// written whole (see ZnxFieldBufferCache::Take).
+template <typename T>
+void ReserveFieldArray(ZnxVec<T>& v, size_t n) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  if (static_cast<int64_t>(n * sizeof(T)) >= ZnxFieldBufferCache::kPreparedBytes)
+    platform::PrepareForFullWrite(v.data(), n * sizeof(T));
+}
+}  // namespace
+
+void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
+  ReserveFieldArray(records, recordCount);
+  ReserveFieldArray(occurrences, recordCount);
+  ReserveFieldArray(offsets, valueCount);
+}
+
+void ZnxFieldBlock::FinishParse(bool ascii) {
+  for (ZnxFieldValues& r : records) entries[static_cast<size_t>(r.entry)].count++;
+  int32_t next = 0;
+  for (ZnxFieldEntry& e : entries) {
+    e.firstOccurrence = next;
+    next += e.count;
+    e.count = 0;
+  }
+  occurrences.resize(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    ZnxFieldValues& r = records[i];
+    ZnxFieldEntry& e = entries[static_cast<size_t>(r.entry)];
+    occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
+    if (ascii && r.ascii.texts.count > 0) {
+      r.ascii.texts.data = texts.data() + r.ascii.firstText;
+      r.ascii.valueBlocks = textBlocks.data() + r.ascii.firstText;
+    }
+  }
+}
+
+void* ZnxFieldBlock::ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCache* cache, int64_t capacity) {
+  if (v->pool >= 0) {
+    Pool& old = pools[static_cast<size_t>(v->pool)];
+    if (old.data && old.cache) old.cache->Give(old.data, old.capacity);
+    else if (old.data) ZnxFree(old.data);
+    old = {data, cache, capacity};
+  } else if (data) {
+    v->pool = static_cast<int32_t>(pools.size());
+    pools.push_back({data, cache, capacity});
+  }
+  return data;
 }
 
 void ZnxFieldBlock::Rewind() {
   if (child) ZnxDelete(child);
   child = nullptr;
-  for (int32_t i = 0; i < names.GetCount(); ++i) static_cast<ZnxFieldEntry*>(names.GetAt(i))->readIndex = 0;
+  for (ZnxFieldEntry& e : entries) e.readIndex = 0;
   currentEntry = nullptr;
   currentValues = nullptr;
+}
+
+void ZnxFieldBlock::Reset() {
+  for (Pool& p : pools) {
+    if (p.data && p.cache) p.cache->Give(p.data, p.capacity);
+    else if (p.data) ZnxFree(p.data);
+  }
+  pools.clear();
+  for (char* t : texts) ZnxFree(t);
+  records.clear();
+  entries.clear();
+  occurrences.clear();
+  sorted.clear();
+  table.clear();
+  lastAdded = -1;
+  names.clear();
+  offsets.clear();
+  texts.clear();
+  textBlocks.clear();
+  // A small list buffer stays for the next block parsed into this one.
+  if (bufferCapacity > kFieldBlockKeptListBytes) ReleaseBuffer();
+  start = 0;
+  currentEntry = nullptr;
+  currentValues = nullptr;
+  parent = nullptr;
+  depth = 0;
+  endPosition = 0;
+}
+
+int64_t ZnxFieldBlock::KeptBytes() const {
+  return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) + entries.capacity() * sizeof(ZnxFieldEntry) +
+                              (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
+                              names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +
+                              texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool)) +
+         bufferCapacity;
+}
+
+ZnxFieldReadWindow::~ZnxFieldReadWindow() { Release(); }
+
+void ZnxFieldReadWindow::Release() {
+  if (mBytes) ZnxFree(mBytes);
+  mBytes = nullptr;
+  Forget();
+}
+
+const uint8_t* ZnxFieldReadWindow::Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size,
+                                       int64_t ahead) {
+  if (!stream || size < 0 || size > kSize || position < 0 || position > streamSize - size) return nullptr;
+  if (Holds(stream, position, size)) return mBytes + (position - mBase);
+  if (!mBytes) mBytes = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(kSize)));
+  int64_t want = ahead < size ? size : (ahead > kSize ? kSize : ahead);
+  if (want > streamSize - position) want = streamSize - position;
+  stream->Seek(position, 0);
+  mStream = stream;
+  mBase = position;
+  mLength = want > 0 ? static_cast<int64_t>(stream->Read(mBytes, static_cast<uint64_t>(want))) : 0;
+  if (mLength < size) return nullptr;
+  return mBytes;
+}
+
+ZnxFieldStreamState::~ZnxFieldStreamState() { ReleaseSpareBlocks(); }
+
+ZnxFieldBlock* ZnxFieldStreamState::NewBlock() {
+  if (spareBlocks.empty()) return ZnxNew<ZnxFieldBlock>();
+  ZnxFieldBlock* b = spareBlocks.back();
+  spareBlocks.pop_back();
+  return b;
+}
+
+void ZnxFieldStreamState::RecycleBlock(ZnxFieldBlock* block) {
+  if (!block) return;
+  if (block->child) RecycleBlock(block->child);
+  block->child = nullptr;
+  block->Reset();
+  // A block that held many records keeps its room only until it is left: a large file's
+  // biggest block must not pin its memory for the rest of the read.
+  if (spareBlocks.size() < kFieldBlockSpares && block->KeptBytes() <= kFieldBlockKeptBytes) {
+    spareBlocks.push_back(block);
+    return;
+  }
+  ZnxDelete(block);
+}
+
+void ZnxFieldStreamState::ReleaseSpareBlocks() {
+  for (ZnxFieldBlock* b : spareBlocks) ZnxDelete(b);
+  spareBlocks.clear();
 }
 
 void ZnxFieldStreamState::ResetForFile() {
@@ -104,6 +337,7 @@ void ZnxFieldStreamState::ResetForFile() {
   openMode = -1;
   sizedStream = nullptr;
   sizedBytes = 0;
+  window.Forget();
   folder.Clear();
   givenName.Clear();
   fileName.Clear();

@@ -79,50 +79,42 @@ bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
   return true;
 }
 
-// Where a binary block's records are read from: the stream, or, for a small nested block,
-// its bytes read at once, so that walking its records twice costs no seek and no call into
-// the stream per header, name and list.
-class ZnxFieldRecordSource {
+// Where a binary block's records are read from: the stream's read window when the stream is
+// open for reading only (its bytes cannot change), else the stream itself through a scratch.
+class ZnxFieldRecordBytes {
  public:
-  static constexpr int64_t kPreloadLimit = 4096;
+  // Lists from this size on are read straight into their buffer unless the window holds them.
+  static constexpr int64_t kDirectList = 16384;
 
-  explicit ZnxFieldRecordSource(ZnxByteStream* in) : mIn(in) {}
-  // Reads [start, end) into memory when it is small; otherwise (or when the stream cannot
-  // give every byte) the records are read from the stream.
-  void Preload(int64_t start, int64_t end) {
-    if (start < 0 || end <= start || end - start > kPreloadLimit) return;
-    mIn->Seek(start, 0);
-    if (!ReadExact(mIn, mBytes, end - start)) return;
-    mBase = start;
-    mEnd = end;
-    mPosition = start;
-    mInMemory = true;
+  explicit ZnxFieldRecordBytes(ZnxFieldStreamState* s)
+      : mState(s), mWindowed(s->openMode == 0), mSize(mWindowed ? ReadStreamSize(s) : 0) {}
+  // How far a window refill reads ahead: the whole window while records are small, little once
+  // they are large (their headers lie far apart, and their lists are read on their own).
+  void ReadAhead(int64_t bytes) { mAhead = bytes; }
+  // [position, position + size) for size up to 256 bytes; null when the stream cannot give them.
+  const uint8_t* Small(int64_t position, int64_t size) {
+    if (mWindowed) return mState->window.Get(mState->active, mSize, position, size, mAhead);
+    mState->active->Seek(position, 0);
+    return ReadExact(mState->active, mScratch, size) ? mScratch : nullptr;
   }
-  void Seek(int64_t position) {
-    if (mInMemory) mPosition = position;
-    else mIn->Seek(position, 0);
-  }
-  bool Read(void* out, int64_t size) {
-    if (!mInMemory) return ReadExact(mIn, out, size);
+  bool CopyTo(int64_t position, int64_t size, uint8_t* out) {
     if (size <= 0) return true;
-    if (mPosition < mBase || size > mEnd - mPosition) return false;
-    std::memcpy(out, mBytes + (mPosition - mBase), static_cast<size_t>(size));
-    mPosition += size;
-    return true;
-  }
-  bool ReadHeader(bool wide, bool swap, RecordHeader* h) {
-    if (!mInMemory) return ReadRecordHeader(mIn, wide, swap, h);
-    uint8_t raw[25];
-    if (!Read(raw, wide ? 25 : 13)) return false;
-    DecodeRecordHeader(raw, wide, swap, h);
-    return true;
+    if (mWindowed && (size < kDirectList || mState->window.Holds(mState->active, position, size))) {
+      const uint8_t* bytes = mState->window.Get(mState->active, mSize, position, size, ZnxFieldReadWindow::kSize);
+      if (!bytes) return false;
+      std::memcpy(out, bytes, static_cast<size_t>(size));
+      return true;
+    }
+    mState->active->Seek(position, 0);
+    return ReadExact(mState->active, out, size);
   }
 
  private:
-  ZnxByteStream* mIn;
-  bool mInMemory = false;
-  int64_t mBase = 0, mEnd = 0, mPosition = 0;
-  uint8_t mBytes[kPreloadLimit];
+  ZnxFieldStreamState* mState;
+  bool mWindowed;
+  int64_t mSize;
+  int64_t mAhead = ZnxFieldReadWindow::kSize;
+  uint8_t mScratch[256];
 };
 
 // The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@". The
@@ -205,21 +197,21 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   const char* p = text.data();
   const size_t n = text.size();
   size_t i = 0;
+  // The record values go to: the last one added, or none yet.
   ZnxFieldValues* occurrence = nullptr;
   auto startField = [&](const char* name, size_t length) {
-    ZnxString key(name, length);
-    ZnxFieldEntry* entry = block->GetOrCreate(key.CStr());
-    occurrence = ZnxNew<ZnxFieldValues>();
-    entry->occurrences.push_back(occurrence);
-    if (!block->firstValues) {
-      block->firstName = key;
-      block->firstValues = occurrence;
-    }
+    const int32_t entry = block->FindOrAddEntry(name, length);
+    block->records.emplace_back();
+    occurrence = &block->records.back();
+    occurrence->entry = entry;
+    occurrence->ascii = {{nullptr, 0}, nullptr, static_cast<int64_t>(block->texts.size())};
   };
   auto addValue = [&](const char* value, size_t length) {
     if (!occurrence) startField("", 0);
     ZnxString raw(value, length);
-    occurrence->texts.push_back(ZnxStrDup(FR::Unescape(raw.CStr()).CStr()));
+    block->texts.push_back(ZnxStrDup(FR::Unescape(raw.CStr()).CStr()));
+    block->textBlocks.push_back(0);
+    occurrence->ascii.texts.count++;
   };
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(p[i]);
@@ -252,10 +244,9 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       long long position = std::strtoll(ZnxString(p + wordStart, wordLength).CStr(), nullptr, 10);
       if (occurrence && std::binary_search(braces.begin(), braces.end(), static_cast<int64_t>(position))) {
         occurrence->blockPosition = position;
-        if (!occurrence->texts.empty()) {
-          occurrence->valueBlocks.resize(occurrence->texts.size(), 0);
-          occurrence->valueBlocks.back() = position;
-        }
+        if (occurrence->ascii.texts.count > 0)
+          block->textBlocks[static_cast<size_t>(occurrence->ascii.firstText + occurrence->ascii.texts.count - 1)] =
+              position;
       }
       ++i;
     } else if (d == ' ' || d == '\t') {
@@ -307,6 +298,8 @@ bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
   if (s->keptTop) ZnxDelete(s->keptTop);
   s->keptTop = nullptr;
   // Every block is gone: nothing of this file needs the kept buffers any more.
+  s->ReleaseSpareBlocks();
+  s->window.Release();
   s->buffers.Clear();
   bool ok = true;
   if (s->active && s->active != s->plain) {
@@ -334,6 +327,7 @@ void ZnxFieldStream::SetSideDataRedirect(bool on) { mState->sideDataRedirect = o
 
 bool ZnxFieldStream::OpenPrepared(bool strict, bool checksum, bool openFirstSection, ZnxFileHeaderInfo* info) {
   mState->active = mState->plain;
+  mState->window.Forget();
   if (!ReadHeader(strict, checksum, openFirstSection, info)) {
     ZnxStatus kept;
     if (mStatus) kept = *mStatus;
@@ -551,8 +545,9 @@ bool ZnxFieldStream::ReadHeaderExtension(int64_t* position, ZnxFileHeaderInfo* i
   } else {
     ZnxFieldBlock* top = nullptr;
     if (!ParseBlock(*position, true, &top)) return true;
-    bool found = top->firstName.Compare(kName) == 0 && top->firstValues && top->firstValues->blockPosition > 0;
-    int64_t childStart = found ? top->firstValues->blockPosition : 0;
+    ZnxFieldValues* first = top->FirstValues();
+    bool found = first && std::strcmp(top->FirstName(), kName) == 0 && first->blockPosition > 0;
+    int64_t childStart = found ? first->blockPosition : 0;
     ZnxDelete(top);
     if (!found) return true;
     if (!ParseBlock(childStart, false, &block)) {
@@ -732,17 +727,18 @@ bool ZnxFieldStream::ReadFooter(int64_t end, int64_t* sectionStart, int32_t* ver
 bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** out) {
   ZnxFieldStreamState* s = mState;
   ZnxByteStream* in = s->active;
-  ZnxFieldBlock* block = ZnxNew<ZnxFieldBlock>();
-  block->start = start;
   *out = nullptr;
+  ZnxFieldBlock* block = s->NewBlock();
+  block->start = start;
   if (!s->binary) {
     ZnxVec<char> text;
     ZnxVec<int64_t> braces;
     if (!ReadAsciiBlockText(in, start, topLevel, &text, &braces)) {
-      ZnxDelete(block);
+      s->RecycleBlock(block);
       return false;
     }
     TokenizeAscii(text, braces, block);
+    block->FinishParse(true);
     *out = block;
     return true;
   }
@@ -753,92 +749,92 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   else
     limit = ReadStreamSize(s);
   const int32_t headerSize = FR::NullRecordSize(s->wide);
-  ZnxFieldRecordSource source(in);
-  if (!topLevel) source.Preload(start, limit);
-  // First pass: the chain of end offsets, and the room the property lists need.
+  ZnxFieldRecordBytes source(s);
+  // Reading ahead pays while records are small: the next ones, and the nested blocks of this
+  // block's neighbours, come from the same window.
+  auto aheadFor = [&](int64_t span) {
+    return span < ZnxFieldReadWindow::kSize / 4 ? ZnxFieldReadWindow::kSize : int64_t{1024};
+  };
+  auto fail = [&] {
+    s->RecycleBlock(block);
+    return false;
+  };
+  // First pass: the chain of end offsets, each checked against the block, and the room the
+  // records, their values and their property lists need, so that each is allocated once.
   int64_t position = start;
   int64_t listBytes = 0;
+  uint64_t recordCount = 0, valueCount = 0;
   while (true) {
-    if (position < 0 || position > limit - headerSize) {
-      ZnxDelete(block);
-      return false;
-    }
-    source.Seek(position);
+    if (position < 0 || position > limit - headerSize) return fail();
+    const uint8_t* raw = source.Small(position, headerSize);
+    if (!raw) return fail();
     RecordHeader h;
-    if (!source.ReadHeader(s->wide, s->swap, &h)) {
-      ZnxDelete(block);
-      return false;
-    }
+    DecodeRecordHeader(raw, s->wide, s->swap, &h);
     if (h.end == 0) break;
     uint64_t span = h.end - static_cast<uint64_t>(position);
     if (h.end <= static_cast<uint64_t>(position) || h.end > static_cast<uint64_t>(limit) ||
         static_cast<uint64_t>(headerSize) + h.nameLength > span ||
         h.listLength > span - headerSize - h.nameLength ||
-        (h.valueCount != 0 && h.valueCount > h.listLength / 2)) {
-      ZnxDelete(block);
-      return false;
+        (h.valueCount != 0 && h.valueCount > h.listLength / 2))
+      return fail();
+    if (++recordCount >= static_cast<uint64_t>(INT32_MAX)) return fail();
+    if (h.valueCount != 0) {
+      listBytes += static_cast<int64_t>(h.listLength);
+      valueCount += h.valueCount;
     }
-    if (h.valueCount != 0) listBytes += static_cast<int64_t>(h.listLength);
+    source.ReadAhead(aheadFor(static_cast<int64_t>(span)));
     position = static_cast<int64_t>(h.end);
   }
-  block->buffer = static_cast<uint8_t*>(s->buffers.Take(listBytes + 1, &block->bufferCapacity));
-  if (!block->buffer) {
-    ZnxDelete(block);
-    return false;
+  source.ReadAhead(ZnxFieldReadWindow::kSize);
+  block->Reserve(static_cast<size_t>(recordCount), static_cast<size_t>(valueCount));
+  if (listBytes > block->bufferCapacity) {
+    block->ReleaseBuffer();
+    block->buffer = static_cast<uint8_t*>(s->buffers.TakeToFill(listBytes, &block->bufferCapacity));
+    if (!block->buffer) return fail();
+    block->bufferCache = &s->buffers;
   }
-  block->bufferCache = &s->buffers;
   int64_t fill = 0;
   // Second pass: names and property lists.
   position = start;
   while (true) {
-    source.Seek(position);
+    const uint8_t* raw = source.Small(position, headerSize);
+    if (!raw) return fail();
     RecordHeader h;
-    if (!source.ReadHeader(s->wide, s->swap, &h)) {
-      ZnxDelete(block);
-      return false;
-    }
+    DecodeRecordHeader(raw, s->wide, s->swap, &h);
     if (h.end == 0) {
       block->endPosition = position + headerSize;
       break;
     }
-    char name[256];
-    if (!source.Read(name, h.nameLength)) {
-      ZnxDelete(block);
-      return false;
-    }
-    name[h.nameLength] = '\0';
-    ZnxFieldEntry* entry = block->GetOrCreate(name);
-    ZnxFieldValues* values = ZnxNew<ZnxFieldValues>();
-    entry->occurrences.push_back(values);
-    if (!block->firstValues) {
-      block->firstName = name;
-      block->firstValues = values;
-    }
+    const uint8_t* name = source.Small(position + headerSize, h.nameLength);
+    if (!name) return fail();
+    const int32_t entry = block->FindOrAddEntry(reinterpret_cast<const char*>(name), h.nameLength);
+    block->records.emplace_back();
+    ZnxFieldValues& values = block->records.back();
+    values.entry = entry;
     int64_t listStart = position + headerSize + h.nameLength;
     int64_t listLength = static_cast<int64_t>(h.listLength);
     if (h.valueCount != 0) {
-      if (fill + listLength > listBytes || !source.Read(block->buffer + fill, listLength)) {
-        ZnxDelete(block);
-        return false;
-      }
-      values->list = block->buffer + fill;
-      values->listLength = listLength;
+      if (fill + listLength > listBytes || !source.CopyTo(listStart, listLength, block->buffer + fill)) return fail();
+      const size_t first = block->offsets.size();
+      const size_t count = static_cast<size_t>(h.valueCount);
+      if (count > block->offsets.capacity() - first) return fail();
+      // Within the room reserved: the offsets never move.
+      block->offsets.resize(first + count);
+      values.binary = {block->buffer + fill, listLength, {block->offsets.data() + first, static_cast<int64_t>(count)}};
       fill += listLength;
-      values->offsets.resize(static_cast<size_t>(h.valueCount));
-      if (!FR::IndexValues(values->list, listLength, static_cast<int64_t>(h.valueCount), s->swap,
-                           values->offsets.data())) {
-        ZnxDelete(block);
-        return false;
-      }
+      if (!FR::IndexValues(values.binary.list, listLength, values.binary.offsets.count, s->swap,
+                           block->offsets.data() + first))
+        return fail();
     }
     int64_t afterList = listStart + listLength;
     if (afterList < static_cast<int64_t>(h.end)) {
-      values->blockPosition = afterList;
-      values->blockEnd = static_cast<int64_t>(h.end);
+      values.blockPosition = afterList;
+      values.blockEnd = static_cast<int64_t>(h.end);
     }
+    source.ReadAhead(aheadFor(static_cast<int64_t>(h.end) - position));
     position = static_cast<int64_t>(h.end);
   }
-  in->Seek(block->endPosition, 0);
+  block->FinishParse(false);
   *out = block;
   return true;
 }
@@ -1005,50 +1001,56 @@ bool ZnxFieldStream::WasMediaExtracted() const { return mState->mediaExtracted; 
 
 // ---- Navigation -----------------------------------------------------------------------------
 
-int32_t ZnxFieldStream::GetFieldNameCount() const { return mState->current ? mState->current->names.GetCount() : 0; }
+int32_t ZnxFieldStream::GetFieldNameCount() const { return mState->current ? mState->current->NameCount() : 0; }
 
 const char* ZnxFieldStream::GetFieldName(int32_t index) const {
   if (!mState->current) return "";
-  const char* key = "";
-  if (!mState->current->names.GetAt(index, &key)) return "";
-  return key;
+  const int32_t e = mState->current->SortedEntry(index);
+  return e < 0 ? "" : mState->current->EntryName(e);
 }
 
 int32_t ZnxFieldStream::GetFieldCount(const char* name) const {
   if (!mState->current) return 0;
-  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(mState->current->names.Find(name ? name : ""));
-  return e ? static_cast<int32_t>(e->occurrences.size()) : 0;
+  const int32_t e = mState->current->FindEntry(name ? name : "");
+  return e < 0 ? 0 : mState->current->entries[static_cast<size_t>(e)].count;
 }
 
 bool ZnxFieldStream::OpenField(const char* name) {
   ZnxFieldBlock* b = mState->current;
   if (!b) return false;
-  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(b->names.Find(name ? name : ""));
-  if (!e || e->readIndex >= static_cast<int32_t>(e->occurrences.size())) return false;
-  b->currentEntry = e;
-  b->currentValues = e->occurrences[e->readIndex];
+  const int32_t found = b->FindEntry(name ? name : "");
+  if (found < 0) return false;
+  ZnxFieldEntry& e = b->entries[static_cast<size_t>(found)];
+  if (e.readIndex >= e.count) return false;
+  b->currentEntry = &e;
+  b->currentValues = b->Occurrence(e, e.readIndex);
   b->currentValues->cursor = 0;
   return true;
 }
 
+namespace {
+bool OpenEntryOccurrence(ZnxFieldBlock* b, int32_t entry, int32_t occurrence) {
+  if (entry < 0) return false;
+  ZnxFieldEntry& e = b->entries[static_cast<size_t>(entry)];
+  if (occurrence < 0 || occurrence >= e.count) return false;
+  e.readIndex = occurrence;
+  b->currentEntry = &e;
+  b->currentValues = b->Occurrence(e, occurrence);
+  b->currentValues->cursor = 0;
+  return true;
+}
+}  // namespace
+
 bool ZnxFieldStream::OpenFieldOccurrence(const char* name, int32_t occurrence) {
   ZnxFieldBlock* b = mState->current;
   if (!b) return false;
-  ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(b->names.Find(name ? name : ""));
-  if (!e || occurrence < 0 || occurrence >= static_cast<int32_t>(e->occurrences.size())) return false;
-  e->readIndex = occurrence;
-  b->currentEntry = e;
-  b->currentValues = e->occurrences[occurrence];
-  b->currentValues->cursor = 0;
-  return true;
+  return OpenEntryOccurrence(b, b->FindEntry(name ? name : ""), occurrence);
 }
 
 bool ZnxFieldStream::OpenFieldAt(int32_t nameIndex, int32_t occurrence) {
   ZnxFieldBlock* b = mState->current;
   if (!b) return false;
-  const char* key = nullptr;
-  if (!b->names.GetAt(nameIndex, &key)) return false;
-  return OpenFieldOccurrence(key, occurrence);
+  return OpenEntryOccurrence(b, b->SortedEntry(nameIndex), occurrence);
 }
 
 void ZnxFieldStream::CloseField() {
@@ -1077,7 +1079,7 @@ bool ZnxFieldStream::EnterBlock() {
     Corrupted();
     return false;
   }
-  if (b->child) ZnxDelete(b->child);
+  if (b->child) s->RecycleBlock(b->child);
   b->child = nullptr;
   ZnxFieldBlock* child = nullptr;
   if (!ParseBlock(v->blockPosition, false, &child)) {
@@ -1097,7 +1099,7 @@ bool ZnxFieldStream::LeaveBlock() {
   if (!b || b == s->top || !b->parent) return false;
   ZnxFieldBlock* parent = b->parent;
   parent->child = nullptr;
-  ZnxDelete(b);
+  s->RecycleBlock(b);
   s->current = parent;
   return true;
 }
@@ -1109,7 +1111,7 @@ ZnxFieldValues* ZnxFieldStream::Current() const { return mState->current ? mStat
 namespace {
 int64_t ValueCountOf(const ZnxFieldValues* v, bool binary) {
   if (!v) return 0;
-  return binary ? static_cast<int64_t>(v->offsets.size()) : static_cast<int64_t>(v->texts.size());
+  return binary ? v->binary.offsets.count : v->ascii.texts.count;
 }
 }  // namespace
 
@@ -1124,8 +1126,8 @@ int32_t ZnxFieldStream::GetRemainingValueCount() const {
 char ZnxFieldStream::GetValueType() const {
   ZnxFieldValues* v = Current();
   if (!v || v->cursor >= ValueCountOf(v, mState->binary)) return 'S';
-  if (mState->binary) return static_cast<char>(v->list[v->offsets[v->cursor]]);
-  return v->texts[v->cursor][0] == '*' ? 'a' : 'S';
+  if (mState->binary) return static_cast<char>(v->binary.list[v->binary.offsets[v->cursor]]);
+  return v->ascii.texts[v->cursor][0] == '*' ? 'a' : 'S';
 }
 
 // ---- Typed reads ----------------------------------------------------------------------------
@@ -1140,22 +1142,22 @@ bool ZnxFieldStream::NextValue(int64_t* index) const {
 bool ZnxFieldStream::ValueBytes(int64_t index, void* out, int32_t size) const {
   ZnxFieldValues* v = Current();
   std::memset(out, 0, static_cast<size_t>(size));
-  int64_t payload = v->offsets[index] + 1;
-  int64_t available = v->listLength - payload;
+  int64_t payload = v->binary.offsets[index] + 1;
+  int64_t available = v->binary.listLength - payload;
   if (available <= 0) return false;
-  std::memcpy(out, v->list + payload, static_cast<size_t>(available < size ? available : size));
+  std::memcpy(out, v->binary.list + payload, static_cast<size_t>(available < size ? available : size));
   if (mState->swap) FR::SwapElements(out, 1, size);
   return true;
 }
 
-const char* ZnxFieldStream::ValueText(int64_t index) const { return Current()->texts[index]; }
+const char* ZnxFieldStream::ValueText(int64_t index) const { return Current()->ascii.texts[index]; }
 
 char ZnxFieldStream::ReadChar() {
   int64_t i;
   if (!NextValue(&i)) return 0;
   if (!mState->binary) return ValueText(i)[0];
   ZnxFieldValues* v = Current();
-  if (v->list[v->offsets[i]] != 'C') return 0;
+  if (v->binary.list[v->binary.offsets[i]] != 'C') return 0;
   char c;
   ValueBytes(i, &c, 1);
   return c;
@@ -1193,7 +1195,7 @@ float ZnxFieldStream::ReadFloat() {
   if (!mState->binary) {
     value = static_cast<float>(TextToDouble(ValueText(i)));
   } else {
-    char type = static_cast<char>(Current()->list[Current()->offsets[i]]);
+    char type = static_cast<char>(Current()->binary.list[Current()->binary.offsets[i]]);
     if (type == 'F') {
       ValueBytes(i, &value, 4);
     } else if (type == 'D') {
@@ -1212,7 +1214,7 @@ double ZnxFieldStream::ReadDouble() {
   if (!mState->binary) {
     value = TextToDouble(ValueText(i));
   } else {
-    char type = static_cast<char>(Current()->list[Current()->offsets[i]]);
+    char type = static_cast<char>(Current()->binary.list[Current()->binary.offsets[i]]);
     if (type == 'D') {
       ValueBytes(i, &value, 8);
     } else if (type == 'F') {
@@ -1229,16 +1231,14 @@ const char* ZnxFieldStream::ReadString() {
   if (!NextValue(&i)) return "";
   ZnxFieldValues* v = Current();
   if (!mState->binary) return ValueText(i);
-  if (v->list[v->offsets[i]] != 'S') return "";
+  if (v->binary.list[v->binary.offsets[i]] != 'S') return "";
   uint32_t length;
   ValueBytes(i, &length, 4);
-  int64_t payload = v->offsets[i] + 5;
-  int64_t available = v->listLength - payload;
+  int64_t payload = v->binary.offsets[i] + 5;
+  int64_t available = v->binary.listLength - payload;
   int64_t n = static_cast<int64_t>(length) < available ? length : (available < 0 ? 0 : available);
-  ZnxString text = FR::RestoreNamespace(reinterpret_cast<const char*>(v->list + payload), n);
-  v->ClearPool();
-  v->pool = ZnxStrDup(text.CStr());
-  return static_cast<const char*>(v->pool);
+  ZnxString text = FR::RestoreNamespace(reinterpret_cast<const char*>(v->binary.list + payload), n);
+  return static_cast<const char*>(mState->current->ReplacePool(v, ZnxStrDup(text.CStr()), nullptr, 0));
 }
 
 const void* ZnxFieldStream::ReadRaw(int32_t* length) {
@@ -1250,25 +1250,25 @@ const void* ZnxFieldStream::ReadRaw(int32_t* length) {
     const char* text = ValueText(i);
     int64_t n = static_cast<int64_t>(std::strlen(text));
     if (n == 0 || n > INT32_MAX) return nullptr;
-    v->ClearPool();
-    v->pool = ZnxMalloc(static_cast<size_t>(n * 3 / 4 + 4));
-    int32_t got = ZnxBase64::Decode(text, static_cast<int32_t>(n), v->pool, static_cast<int32_t>(n * 3 / 4 + 4));
+    mState->current->ClearPool(v);
+    void* decoded = ZnxMalloc(static_cast<size_t>(n * 3 / 4 + 4));
+    int32_t got = ZnxBase64::Decode(text, static_cast<int32_t>(n), decoded, static_cast<int32_t>(n * 3 / 4 + 4));
     if (got <= 0) {
-      v->ClearPool();
+      ZnxFree(decoded);
       return nullptr;
     }
     if (length) *length = got;
-    return v->pool;
+    return mState->current->ReplacePool(v, decoded, nullptr, 0);
   }
   uint32_t stored;
   if (!ValueBytes(i, &stored, 4)) return nullptr;
-  int64_t payload = v->offsets[i] + 5;
-  int64_t available = v->listLength - payload;
+  int64_t payload = v->binary.offsets[i] + 5;
+  int64_t available = v->binary.listLength - payload;
   if (available <= 0 || stored == 0) return nullptr;
   int64_t n = static_cast<int64_t>(stored) < available ? stored : available;
   if (n > INT32_MAX) n = INT32_MAX;
   if (length) *length = static_cast<int32_t>(n);
-  return v->list + payload;
+  return v->binary.list + payload;
 }
 
 ZnxTime ZnxFieldStream::ReadTime() {
@@ -1282,7 +1282,7 @@ ZnxTime ZnxFieldStream::ReadTime() {
     t.SetSecondDouble(ReadDouble());
     return t;
   }
-  if (v->list[v->offsets[i]] == 'L') {
+  if (v->binary.list[v->binary.offsets[i]] == 'L') {
     int64_t ticks;
     ValueBytes(i, &ticks, 8);
     return ZnxTime(ticks);
@@ -1424,37 +1424,35 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     v->cursor++;
     long long n = std::strtoll(text + 1, nullptr, 10);
     // Each array value has its own block: a field may hold several.
-    const int64_t position = i < static_cast<int64_t>(v->valueBlocks.size()) ? v->valueBlocks[i] : 0;
+    const int64_t position = v->ascii.valueBlocks ? v->ascii.valueBlocks[i] : 0;
     if (n <= 0 || n > FR::kMaxArrayEntries || position <= 0) return empty;
     ZnxFieldBlock* block = nullptr;
     if (!ParseBlock(position, false, &block)) return empty;
     ZnxAutoFreePtr result;
-    if (block->names.GetCount() == 1) {
-      ZnxFieldEntry* e = static_cast<ZnxFieldEntry*>(block->names.GetAt(0));
-      if (e->occurrences.size() == 1 && static_cast<long long>(e->occurrences[0]->texts.size()) == n) {
+    if (block->NameCount() == 1 && block->entries[0].count == 1) {
+      const ZnxFieldValues* only = block->Occurrence(block->entries[0], 0);
+      if (static_cast<long long>(only->ascii.texts.size()) == n) {
         T* out = static_cast<T*>(ZnxMalloc(sizeof(T) * static_cast<size_t>(n)));
-        for (long long k = 0; k < n; ++k) out[k] = FromText<T>(e->occurrences[0]->texts[k]);
+        for (long long k = 0; k < n; ++k) out[k] = FromText<T>(only->ascii.texts[k]);
         result.Reset(out);
       }
     }
-    ZnxDelete(block);
+    mState->RecycleBlock(block);
     if (!result.Get()) return empty;
-    v->ClearPool();
-    v->pool = result.Release();
     *count = static_cast<int32_t>(n);
-    return static_cast<const T*>(v->pool);
+    return static_cast<const T*>(mState->current->ReplacePool(v, result.Release(), nullptr, 0));
   }
-  if (static_cast<char>(v->list[v->offsets[i]]) != expected) return empty;
+  if (static_cast<char>(v->binary.list[v->binary.offsets[i]]) != expected) return empty;
   v->cursor++;
   const int32_t elementSize = FR::ArrayElementSize(expected);
   if (elementSize != static_cast<int32_t>(sizeof(T))) return empty;
   uint32_t header[3];
-  std::memcpy(header, v->list + v->offsets[i] + 1, 12);
+  std::memcpy(header, v->binary.list + v->binary.offsets[i] + 1, 12);
   if (mState->swap) for (uint32_t& h : header) h = FR::Swap32(h);
   const int64_t n = header[0];
   const uint32_t encoding = header[1] & 0xFF;
   const int64_t stored = header[2];
-  const uint8_t* bytes = v->list + v->offsets[i] + 1 + FR::kArrayHeaderSize;
+  const uint8_t* bytes = v->binary.list + v->binary.offsets[i] + 1 + FR::kArrayHeaderSize;
   if (n <= 0 || n > FR::kMaxArrayEntries) return empty;
   const int64_t size = n * elementSize;
   if (encoding == 0) {
@@ -1465,7 +1463,7 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     return empty;
   }
   int64_t capacity = 0;
-  void* out = mState->buffers.Take(size, &capacity);
+  void* out = mState->buffers.TakeToFill(size, &capacity);
   if (!out) return empty;
   if (encoding == 0) {
     std::memcpy(out, bytes, static_cast<size_t>(size));
@@ -1479,12 +1477,8 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     uint8_t* b = static_cast<uint8_t*>(out);
     for (int64_t k = 0; k < n; ++k) b[k] = b[k] != 0;
   }
-  v->ClearPool();
-  v->pool = out;
-  v->poolCache = &mState->buffers;
-  v->poolCapacity = capacity;
   *count = static_cast<int32_t>(n);
-  return static_cast<const T*>(v->pool);
+  return static_cast<const T*>(mState->current->ReplacePool(v, out, &mState->buffers, capacity));
 }
 
 const bool* ZnxFieldStream::ReadBoolArray(int32_t* c, char t) { return ReadArrayOf<bool>(c, 'b', t); }

@@ -33,6 +33,8 @@ class ZnxKeepOpenLayer : public ZnxByteStream {
 class ZnxFieldBufferCache {
  public:
   static constexpr int64_t kMinCachedBytes = int64_t{32} << 20;
+  // Fresh buffers from this size on have their pages mapped at once.
+  static constexpr int64_t kPreparedBytes = int64_t{2} << 20;
 
   ZnxFieldBufferCache() = default;
   ~ZnxFieldBufferCache() { Clear(); }
@@ -40,57 +42,134 @@ class ZnxFieldBufferCache {
   ZnxFieldBufferCache& operator=(const ZnxFieldBufferCache&) = delete;
 
   // A buffer of at least size bytes, null when out of memory; *capacity receives its size.
-  void* Take(int64_t size, int64_t* capacity);
+  void* Take(int64_t size, int64_t* capacity) { return TakeBuffer(size, capacity, false); }
+  // The same, for a caller about to write all size bytes at once: a fresh large buffer gets
+  // its pages mapped before.
+  void* TakeToFill(int64_t size, int64_t* capacity) { return TakeBuffer(size, capacity, true); }
   // Takes back a buffer from Take, keeping the largest ones.
   void Give(void* buffer, int64_t capacity);
   void Clear();
 
  private:
+  void* TakeBuffer(int64_t size, int64_t* capacity, bool fill);
+
   static constexpr int32_t kSlots = 4;
   void* mBuffers[kSlots] = {};
   int64_t mCapacities[kSlots] = {};
 };
 
-// One occurrence of a field name.
-struct ZnxFieldValues {
-  ~ZnxFieldValues();
-  void ClearPool();
-
-  int64_t cursor = 0;
-  // ASCII: the value texts, unescaped (ZnxStrDup copies).
-  ZnxVec<char*> texts;
-  // Binary: the property list and the offset of each value's type byte within it.
-  const uint8_t* list = nullptr;
-  int64_t listLength = 0;
-  bool ownsList = false;
-  ZnxVec<int64_t> offsets;
-  // Position of the nested block; 0 when there is none.
-  int64_t blockPosition = 0;
-  // ASCII: the position of the block that follows each value (0 for none), so that every
-  // array of a field finds its own entries.
-  ZnxVec<int64_t> valueBlocks;
-  // Binary: the record's end offset, the limit of its nested block.
-  int64_t blockEnd = 0;
-  // The last converted string, array or decoded raw value.
-  void* pool = nullptr;
-  // Set when pool came from this cache (binary arrays), with the pool's capacity.
-  ZnxFieldBufferCache* poolCache = nullptr;
-  int64_t poolCapacity = 0;
+// A view of one record's part of a block's flat array.
+template <typename T>
+struct ZnxFieldSpan {
+  const T* data = nullptr;
+  int64_t count = 0;
+  size_t size() const { return static_cast<size_t>(count); }
+  bool empty() const { return count == 0; }
+  const T& operator[](int64_t i) const { return data[i]; }
 };
 
+// One occurrence of a field name: one record of a parsed block. Its values live in the block's
+// flat arrays, so that a record costs no heap block of its own, and it is kept small: a large
+// block holds one per record, all of it memory first touched by the parse.
+struct ZnxFieldValues {
+  // Binary: the property list and the offset of each value's type byte within it.
+  struct Binary {
+    const uint8_t* list;
+    int64_t listLength;
+    ZnxFieldSpan<int64_t> offsets;
+  };
+  // ASCII: the value texts, unescaped, and the position of the block that follows each value
+  // (0 for none), so that every array of a field finds its own entries; while the block is
+  // parsed, where the texts start in the block's array.
+  struct Ascii {
+    ZnxFieldSpan<char*> texts;
+    const int64_t* valueBlocks;
+    int64_t firstText;
+  };
+
+  int64_t cursor = 0;
+  // Which of the two applies is the stream's: a block is binary or ASCII as a whole.
+  union {
+    Binary binary;
+    Ascii ascii;
+  };
+  // Position of the nested block; 0 when there is none.
+  int64_t blockPosition = 0;
+  // Binary: the record's end offset, the limit of its nested block.
+  int64_t blockEnd = 0;
+  int32_t entry = 0;
+  // The record's last converted string, array or decoded raw value in the block's pools; -1
+  // for none.
+  int32_t pool = -1;
+
+  ZnxFieldValues() : binary{nullptr, 0, {}} {}
+};
+
+// One field name of a block and its occurrences, in file order.
 struct ZnxFieldEntry {
-  ~ZnxFieldEntry();
-  ZnxVec<ZnxFieldValues*> occurrences;
+  int64_t nameOffset = 0;  // into the block's name text
+  uint32_t hash = 0;       // of the name folded to lower case; set once the block hashes names
+  int32_t firstOccurrence = 0;  // into the block's occurrence list
+  int32_t count = 0;
   int32_t readIndex = 0;
 };
 
+// A parsed block. Its arrays keep their room when the stream recycles the block for the next
+// one, so that entering and leaving small blocks costs no heap traffic.
 struct ZnxFieldBlock {
-  ZnxFieldBlock() : names(20) {}
+  ZnxFieldBlock() = default;
   ~ZnxFieldBlock();
-  ZnxFieldEntry* GetOrCreate(const char* name);
-  void Rewind();
+  ZnxFieldBlock(const ZnxFieldBlock&) = delete;
+  ZnxFieldBlock& operator=(const ZnxFieldBlock&) = delete;
 
-  ZnxNameMap names;  // field name -> ZnxFieldEntry*, case-insensitive
+  // The entry of a name, added when absent; -1 when the block cannot hold more names.
+  int32_t FindOrAddEntry(const char* name, size_t length);
+  // The entry whose name equals name without regard to ASCII case; -1 when absent.
+  int32_t FindEntry(const char* name) const;
+  const char* EntryName(int32_t entry) const { return names.data() + entries[entry].nameOffset; }
+  ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
+    return &records[static_cast<size_t>(occurrences[static_cast<size_t>(e.firstOccurrence + index)])];
+  }
+  // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
+  int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
+  int32_t SortedEntry(int32_t index);
+  // Room for a binary block's records and values, known before they are read.
+  void Reserve(size_t recordCount, size_t valueCount);
+  // After the records are in: groups them by entry and points ASCII records at their texts.
+  void FinishParse(bool ascii);
+  // Gives a record's value pool a new block (data, from cache when not null, with its
+  // capacity), freeing the one before; returns data.
+  void* ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCache* cache, int64_t capacity);
+  void ClearPool(ZnxFieldValues* v) { ReplacePool(v, nullptr, nullptr, 0); }
+  // The name and values of the block's first record, in file order.
+  const char* FirstName() const { return records.empty() ? "" : EntryName(records[0].entry); }
+  ZnxFieldValues* FirstValues() { return records.empty() ? nullptr : &records[0]; }
+  void Rewind();
+  // Empties the block for reuse; frees what it owns, keeps the room of its arrays and of a
+  // small list buffer.
+  void Reset();
+  void ReleaseBuffer();
+  // Bytes of room the block keeps across a Reset.
+  int64_t KeptBytes() const;
+
+  ZnxVec<ZnxFieldValues> records;  // file order
+  ZnxVec<ZnxFieldEntry> entries;   // first-seen order
+  ZnxVec<int32_t> occurrences;     // record indices grouped by entry, each group in file order
+  ZnxVec<int32_t> sorted;          // entries in name order; empty until asked
+  ZnxVec<int32_t> table;           // hash slots of entries (entry + 1, 0 for none); large blocks only
+  ZnxVec<char> names;              // the entries' names, each closed by a NUL
+  ZnxVec<int64_t> offsets;         // binary: every record's value offsets
+  ZnxVec<char*> texts;             // ASCII: every record's value texts (ZnxStrDup copies)
+  ZnxVec<int64_t> textBlocks;      // ASCII: the block following each text, 0 for none
+  // Converted values handed to callers, kept until the record converts another or the block
+  // is left.
+  struct Pool {
+    void* data;
+    ZnxFieldBufferCache* cache;
+    int64_t capacity;
+  };
+  ZnxVec<Pool> pools;
+
   int64_t start = 0;
   uint8_t* buffer = nullptr;  // property lists of all records of the block
   // Where buffer came from (null: the heap), and its capacity.
@@ -103,13 +182,55 @@ struct ZnxFieldBlock {
   int32_t depth = 0;
   // Binary: the position just past the block's null record.
   int64_t endPosition = 0;
-  // The name of the block's first field, in file order.
-  ZnxString firstName;
-  ZnxFieldValues* firstValues = nullptr;
+
+ private:
+  void RebuildTable();
+  int32_t Lookup(const char* name, size_t length, uint32_t* hash) const;
+
+  int32_t lastAdded = -1;  // the entry of the last record parsed
+};
+
+// The bytes of a stream opened for reading, a window at a time: block headers, names and
+// property lists are read from here, so that walking records costs no call into the stream
+// and no system call per record. A stream opened for reading only never changes under it.
+class ZnxFieldReadWindow {
+ public:
+  static constexpr int64_t kSize = 65536;
+
+  ZnxFieldReadWindow() = default;
+  ~ZnxFieldReadWindow();
+  ZnxFieldReadWindow(const ZnxFieldReadWindow&) = delete;
+  ZnxFieldReadWindow& operator=(const ZnxFieldReadWindow&) = delete;
+
+  // The bytes [position, position + size) of stream, whose size is streamSize; null when size
+  // exceeds the window or the stream cannot give them. A refill reads ahead up to `ahead`
+  // bytes from position (at least size, at most the window).
+  const uint8_t* Get(ZnxByteStream* stream, int64_t streamSize, int64_t position, int64_t size, int64_t ahead);
+  // Whether [position, position + size) of stream is in the window now.
+  bool Holds(ZnxByteStream* stream, int64_t position, int64_t size) const {
+    return stream == mStream && position >= mBase && size >= 0 && position - mBase <= mLength - size;
+  }
+  void Forget() { mStream = nullptr; mLength = 0; }
+  void Release();
+
+ private:
+  ZnxByteStream* mStream = nullptr;
+  int64_t mBase = 0;
+  int64_t mLength = 0;
+  uint8_t* mBytes = nullptr;
 };
 
 struct ZnxFieldStreamState {
+  ZnxFieldStreamState() = default;
+  ~ZnxFieldStreamState();
+  ZnxFieldStreamState(const ZnxFieldStreamState&) = delete;
+  ZnxFieldStreamState& operator=(const ZnxFieldStreamState&) = delete;
   void ResetForFile();
+  // A block to parse into: a recycled one when there is one.
+  ZnxFieldBlock* NewBlock();
+  // Takes back a block that is left, with its children; small ones are kept for NewBlock.
+  void RecycleBlock(ZnxFieldBlock* block);
+  void ReleaseSpareBlocks();
 
   ZnxStatus* status = nullptr;
   bool wide = false;
@@ -151,6 +272,9 @@ struct ZnxFieldStreamState {
   // the end, which costs system calls and drops the read buffer.
   ZnxByteStream* sizedStream = nullptr;
   int64_t sizedBytes = 0;
+  // Reading: the file's bytes around the last block read, and blocks kept for reuse.
+  ZnxFieldReadWindow window;
+  ZnxVec<ZnxFieldBlock*> spareBlocks;
   bool sideDataRedirect = false;
   bool callerFile = false;  // the plain stream sits on a caller's ZnxFile, which stays open
 
