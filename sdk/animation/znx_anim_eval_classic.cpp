@@ -326,7 +326,9 @@ const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
     ZnxNodeDrivers::Layer found{layer, layer && layer->Mute.Get<bool>(), TakesPart(layer),
                                 {nullptr, nullptr, nullptr}};
     if (found.mTakesPart) {
-      for (int c = 0; c < 3; ++c) found.mCurveNodes[c] = GetPropertyCurveNode(*properties[c], layer);
+      for (int c = 0; c < 3; ++c) {
+        found.mCurveNodes[c] = GetPropertyCurveNode(*properties[c], layer);
+      }
     }
     drivers->mLayers.Add(found);
   }

@@ -41,8 +41,8 @@ void ZnxAnimEvaluator::EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, 
 void ZnxAnimEvaluator::ReadNodeLinks(ZnxNodeEvaluation& entry, ZnxNode* node) {
   const uint64_t epoch = ZnxGraphEpoch();
   if (entry.mGraphEpoch == epoch) return;
-  entry.mParent = node->GetParent();
-  entry.mScene = node->GetScene();
+  entry.mParent = static_cast<ZnxNode*>(ZnxFirstDestinationOfClass(node, ZnxNode::ClassId));
+  entry.mScene = static_cast<ZnxScene*>(ZnxFirstDestinationOfClass(node, ZnxScene::ClassId));
   entry.mGraphEpoch = epoch;
 }
 

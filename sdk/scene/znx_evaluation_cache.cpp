@@ -32,6 +32,21 @@ ZnxPropertyEvaluation::~ZnxPropertyEvaluation() {
   if (mValue) ZnxTypeFreeValue(mTypeCode, mValue);
 }
 
+ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId) {
+  if (!object) return nullptr;
+  const ZnxProperty& root = object->GetRootProperty();
+  for (int32_t i = 0, n = root.GetDstCount(nullptr); i < n; ++i) {
+    // The same test as the class filters': an object's root property, of both classes.
+    const ZnxPropertyHandle destination = root.GetDst(nullptr, i);
+    if (!destination.GetPage() || destination.GetId() != 0) continue;
+    ZnxObject* owner = destination.GetOwner();
+    if (owner && owner->CreationClassIs(ZnxObject::ClassId) && owner->CreationClassIs(classId)) {
+      return owner;
+    }
+  }
+  return nullptr;
+}
+
 ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer) {
   ZnxObject* owner = property.GetOwner();
   if (!layer || !owner || !owner->GetManager()) return nullptr;

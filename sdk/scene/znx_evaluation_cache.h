@@ -12,6 +12,7 @@
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_evaluation_index.h"
 
@@ -80,6 +81,12 @@ class ZnxPropertyEvaluation {
   void* mValue = nullptr;
   int32_t mTypeCode = 0;
 };
+
+// The first destination of the object that is an object of the class, as
+// GetDestinationObject answers, found along the unfiltered links. Asking through a filtered view
+// costs two filter lookups every time and, the first time, a view allocated for the object:
+// evaluating a large scene asked it of every node for its parent and scene.
+ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId);
 
 // The first source of the property, in index order, that is an animation curve node and a
 // member of the layer; null when none.
