@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <vector>
@@ -73,16 +74,28 @@ BENCHMARK(BM_TeardownFlat)->RangeMultiplier(10)->Range(10000, 1000000)->Iteratio
 BENCHMARK(BM_TeardownChain)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Page faults of the process so far: the first evaluation fills fresh memory, and on a
+// virtual machine its faults can cost more than the evaluation itself.
+double ScaleMinorFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_minflt);
+}
+
 // Global transforms of every node, root to leaves, as a viewer's first frame asks for them.
 void ScaleGlobalTransforms(benchmark::State& state, bool chain) {
   const int64_t count = state.range(0);
   ScaleScene built(count, chain);
+  double faults = 0.0;
   for (auto _ : state) {
+    const double before = ScaleMinorFaults();
     double sum = 0.0;
     for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
     benchmark::DoNotOptimize(sum);
+    faults += ScaleMinorFaults() - before;
   }
   state.SetItemsProcessed(state.iterations() * count);
+  state.counters["faults_per_node"] = faults / double(state.iterations() * count);
 }
 
 void BM_GlobalTransformsChain(benchmark::State& state) { ScaleGlobalTransforms(state, true); }

@@ -15,6 +15,7 @@
 #include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/object/znx_data_types.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_property_construction.h"
 #include "sdk/scene/znx_scene.h"
@@ -74,11 +75,14 @@ void ZnxAnimCurveNode::Construct(const ZnxObject* source) {
   mQuaternionMode = 0;
   mLastIndex = nullptr;
   mLastIndexCount = 0;
+  mChannelCurves.Clear();
+  mChannelCurvesEpoch = 0;
 }
 
 void ZnxAnimCurveNode::ConstructProperties(bool force) {
   ZnxObject::ConstructProperties(force);
   mChannels = ZnxConstructProperty(this, ZnxCompoundDT, "d", {}, force);
+  mChannelCurvesEpoch = 0;
 }
 
 void ZnxAnimCurveNode::Destruct(bool recursive) {
@@ -86,6 +90,8 @@ void ZnxAnimCurveNode::Destruct(bool recursive) {
   mLastIndex = nullptr;
   mLastIndexCount = 0;
   ReleaseChannelTree();
+  mChannelCurves.Clear();
+  mChannelCurvesEpoch = 0;
   ZnxObject::Destruct(recursive);
 }
 
@@ -164,20 +170,30 @@ ZnxAnimCurveNode* ZnxAnimCurveNode::CreateForProperty(const ZnxProperty& propert
 
 // ---- channels ---------------------------------------------------------------------------
 
+const ZnxAnimCurveNode::ChannelCurve* ZnxAnimCurveNode::ChannelCurves(int32_t& count) const {
+  const uint64_t epoch = ZnxGraphEpoch();
+  if (mChannelCurvesEpoch != epoch) {
+    mChannelCurves.Clear();
+    for (ZnxProperty channel = mChannels.GetChild(); channel.IsValid();
+         channel = channel.GetNextSibling()) {
+      mChannelCurves.Add(ChannelCurve{channel, FirstCurve(channel)});
+    }
+    mChannelCurvesEpoch = epoch;
+  }
+  count = mChannelCurves.GetCount();
+  return mChannelCurves.GetData();
+}
+
 int32_t ZnxAnimCurveNode::GetChannelCount() const {
   int32_t count = 0;
-  for (ZnxProperty channel = mChannels.GetChild(); channel.IsValid();
-       channel = channel.GetNextSibling()) {
-    ++count;
-  }
+  ChannelCurves(count);
   return count;
 }
 
 ZnxProperty ZnxAnimCurveNode::GetChannel(int32_t index) const {
-  if (index < 0 || !mChannels.IsValid()) return ZnxProperty();
-  ZnxProperty channel = mChannels.GetChild();
-  for (int32_t i = 0; i < index && channel.IsValid(); ++i) channel = channel.GetNextSibling();
-  return channel;
+  int32_t count = 0;
+  const ChannelCurve* channels = ChannelCurves(count);
+  return index >= 0 && index < count ? channels[index].mChannel : ZnxProperty();
 }
 
 int32_t ZnxAnimCurveNode::GetChannelIndex(const char* channelName) const {
@@ -312,7 +328,8 @@ void ZnxAnimCurveNode::SetCurveDefaultValue(ZnxAnimCurve* curve, double value) {
 // ---- evaluation and queries -------------------------------------------------------------
 
 void ZnxAnimCurveNode::Evaluate(double* values, ZnxTime time) {
-  const int32_t channels = GetChannelCount();
+  int32_t channels = 0;
+  const ChannelCurve* channelCurves = ChannelCurves(channels);
   if (!values || channels == 0) return;
   if (!mLastIndex) {
     mLastIndex = static_cast<int32_t*>(ZnxCalloc(static_cast<size_t>(channels), sizeof(int32_t)));
@@ -325,15 +342,13 @@ void ZnxAnimCurveNode::Evaluate(double* values, ZnxTime time) {
       return;
     }
   }
-  int32_t index = 0;
-  for (ZnxProperty channel = mChannels.GetChild(); channel.IsValid() && index < channels;
-       channel = channel.GetNextSibling(), ++index) {
-    if (ZnxAnimCurve* curve = FirstCurve(channel)) {
+  for (int32_t index = 0; index < channels; ++index) {
+    if (ZnxAnimCurve* curve = channelCurves[index].mCurve) {
       int32_t* hint = index < mLastIndexCount ? &mLastIndex[index] : nullptr;
       values[index] = static_cast<double>(curve->Evaluate(time, hint));
     } else {
       double value = 0.0;
-      channel.Get(&value, 12);
+      channelCurves[index].mChannel.Get(&value, 12);
       values[index] = value;
     }
   }
@@ -497,12 +512,13 @@ CurveChannelNode* ZnxAnimCurveNode::BuildChannelTree(bool noNewTree) {
 
 bool ZnxAnimCurveNode::TreeMatchesCurves() const {
   if (!mTree) return false;
-  const int32_t channels = GetChannelCount();
+  int32_t channels = 0;
+  const ChannelCurve* channelCurves = ChannelCurves(channels);
   if (channels != mOwnCurveFlagCount) return false;
   for (int32_t i = 0; i < channels; ++i) {
     CurveChannelNode* node = ChannelTreeNode(i);
     if (!node) return false;
-    AnimCurveCore* engine = EngineOf(FirstCurve(GetChannel(i)));
+    AnimCurveCore* engine = EngineOf(channelCurves[i].mCurve);
     if (mOwnCurveFlags[i] ? engine != nullptr : node->GetCurve() != engine) return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/object/znx_property.h"
 
 class CurveChannelNode;
 class ZnxAnimCurve;
@@ -115,6 +116,16 @@ class ZnxAnimCurveNode : public ZnxObject {
   bool TreeMatchesCurves() const;
   ZnxAnimCurveNode* FindCurveNodeAt(const char* mapped, int32_t depth) const;
 
+  // A channel with the curve that drives it (its first curve source; null for none).
+  struct ChannelCurve {
+    ZnxProperty mChannel;
+    ZnxAnimCurve* mCurve;
+  };
+  // The channels in order, walked again only when the object graph has changed since the last
+  // walk: playback evaluates every curve node at every frame, and finding each channel's curve
+  // through the connection lists cost more than evaluating the curve.
+  const ChannelCurve* ChannelCurves(int32_t& count) const;
+
   uint8_t mValueKind = 0;
   ZnxProperty mChannels;
   CurveChannelNode* mTree = nullptr;
@@ -124,6 +135,9 @@ class ZnxAnimCurveNode : public ZnxObject {
   uint16_t mQuaternionMode = 0;
   int32_t* mLastIndex = nullptr;
   int32_t mLastIndexCount = 0;
+  mutable ZnxArray<ChannelCurve> mChannelCurves;
+  // The graph epoch mChannelCurves was walked at; 0 for never.
+  mutable uint64_t mChannelCurvesEpoch = 0;
 };
 
 // Every curve of every channel of every curve node of every layer of the stack.

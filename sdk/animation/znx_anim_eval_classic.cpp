@@ -14,6 +14,7 @@
 #include "sdk/foundation/znx_vector2.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_convert_value.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
@@ -106,11 +107,7 @@ ZnxQuaternion ZnxQuaternionSlerp(const ZnxQuaternion& q1, const ZnxQuaternion& q
 ZnxAnimEvalClassic::~ZnxAnimEvalClassic() {
   if (mValues) ZnxFree(mValues);
   if (mChannels) ZnxFree(mChannels);
-  if (mLayers) ZnxFree(mLayers);
-  if (mLayerCurveNodes) ZnxFree(mLayerCurveNodes);
   mValues = mChannels = nullptr;
-  mLayers = nullptr;
-  mLayerCurveNodes = nullptr;
 }
 
 void ZnxAnimEvalClassic::Construct(const ZnxObject* source) {
@@ -211,17 +208,17 @@ void ZnxAnimEvalClassic::EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode
                                                ZnxTime time, int32_t pivotSet,
                                                bool applyTarget) {
   if (pivotSet == ZnxNode::eDestinationPivot) node->ApplyPivotSetToTransform(1);
-  ZnxScene* scene = node->GetScene();
+  ReadNodeLinks(entry, node);
+  ZnxScene* scene = entry.mScene;
   ZnxAnimStack* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
   EvaluateLocalValues(entry, node, time, stack);
   int32_t inherit = 0;
   node->GetTransformationInheritType(inherit);
   node->GetTransformData().SetInheritType(inherit);
-  EvaluateGlobal(entry, node, time, pivotSet, applyTarget);
-  if (ZnxNode* parent = node->GetParent()) {
-    const ZnxAffineMatrix& parentGlobal =
-        GetNodeGlobalTransform(parent, time, pivotSet, applyTarget, false);
-    entry.mLocalTransform = parentGlobal.Inverse() * entry.mGlobalTransform;
+  // The parent's record cannot change while the node is evaluated: it is either brought up to
+  // date in EvaluateGlobal or under evaluation itself further up the call stack.
+  if (const ZnxNodeEvaluation* above = EvaluateGlobal(entry, node, time, pivotSet, applyTarget)) {
+    entry.mLocalTransform = above->mGlobalTransform.Inverse() * entry.mGlobalTransform;
   } else {
     entry.mLocalTransform = entry.mGlobalTransform;
   }
@@ -241,35 +238,24 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
   const ZnxTransformData& data = node->GetTransformData();
 
   if (stack && time.Get() != ZnxTime::kInfinite) {
-    // The taking-part layers with their curve nodes of the three properties, looked up once.
-    const int32_t layerCount = stack->GetLayerCount();
-    if (layerCount > mLayerCapacity) {
-      const size_t count = static_cast<size_t>(layerCount);
-      mLayers = static_cast<ZnxAnimLayer**>(ZnxRealloc(mLayers, sizeof(ZnxAnimLayer*) * count));
-      mLayerCurveNodes = static_cast<ZnxAnimCurveNode**>(
-          ZnxRealloc(mLayerCurveNodes, sizeof(ZnxAnimCurveNode*) * 3 * count));
-      mLayerCapacity = layerCount;
-    }
-    int32_t taking = 0;
+    const ZnxNodeDrivers* drivers = NodeDrivers(entry, stack, properties);
+    // A channel animated in any layer starts from zero rather than from its static value.
     bool found[3] = {false, false, false};
-    for (int32_t l = 0; l < layerCount; ++l) {
-      ZnxAnimLayer* layer = stack->GetLayer(l);
-      if (!TakesPart(layer)) continue;
-      mLayers[taking] = layer;
+    for (const ZnxNodeDrivers::Layer& layer : drivers->mLayers) {
+      if (!layer.mTakesPart) continue;
       for (int c = 0; c < 3; ++c) {
-        ZnxAnimCurveNode* curveNode = GetPropertyCurveNode(*properties[c], layer);
-        mLayerCurveNodes[taking * 3 + c] = curveNode;
-        // A channel animated in any layer starts from zero rather than from its static value.
-        if (curveNode && !found[c]) {
+        if (layer.mCurveNodes[c] && !found[c]) {
           found[c] = true;
           values[c][0] = values[c][1] = values[c][2] = 0.0;
         }
       }
-      ++taking;
     }
-    for (int32_t l = 0; l < taking; ++l) {
+    int32_t l = -1;
+    for (const ZnxNodeDrivers::Layer& layer : drivers->mLayers) {
+      if (!layer.mTakesPart) continue;
+      ++l;
       for (int c = 0; c < 3; ++c) {
-        ZnxAnimCurveNode* curveNode = mLayerCurveNodes[l * 3 + c];
+        auto* curveNode = static_cast<ZnxAnimCurveNode*>(layer.mCurveNodes[c]);
         if (!curveNode) continue;
         if (l == 0) {
           // The base layer sets the values, whatever its weight and blend mode.
@@ -279,7 +265,8 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
           curveNode->Evaluate(v, channels, time);
           for (int32_t i = 0; i < 3 && i < channels; ++i) values[c][i] = v[i];
         } else {
-          BlendLayer(values[c], 3, curveNode, *properties[c], &data, time, mLayers[l], rules[c]);
+          BlendLayer(values[c], 3, curveNode, *properties[c], &data, time,
+                     static_cast<ZnxAnimLayer*>(layer.mLayer), rules[c]);
         }
       }
     }
@@ -314,8 +301,48 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
   entry.mLocalScaling = ZnxVector4(values[2][0], values[2][1], values[2][2], 0.0);
 }
 
-void ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
-                                        int32_t pivotSet, bool applyTarget) {
+const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
+                                                      ZnxAnimStack* stack,
+                                                      ZnxProperty* const properties[3]) {
+  ZnxNodeDrivers* drivers = entry.mDrivers;
+  if (!drivers) drivers = entry.mDrivers = ZnxNew<ZnxNodeDrivers>();
+  const uint64_t generation = GetState().GetLookupGeneration();
+  bool known = drivers->mGraphEpoch == ZnxGraphEpoch() &&
+               drivers->mLookupGeneration == generation && drivers->mStack == stack;
+  // Muting is a property value, not a link: read at every evaluation.
+  for (int32_t i = 0, n = drivers->mLayers.GetCount(); known && i < n; ++i) {
+    const ZnxNodeDrivers::Layer& layer = drivers->mLayers[i];
+    known = !layer.mLayer ||
+            static_cast<ZnxAnimLayer*>(layer.mLayer)->Mute.Get<bool>() == layer.mMuted;
+  }
+  if (known) return drivers;
+
+  const uint64_t epoch = ZnxGraphEpoch();
+  drivers->mLayers.Clear();
+  drivers->mStack = stack;
+  const int32_t layerCount = stack->GetLayerCount();
+  for (int32_t l = 0; l < layerCount; ++l) {
+    ZnxAnimLayer* layer = stack->GetLayer(l);
+    ZnxNodeDrivers::Layer found{layer, layer && layer->Mute.Get<bool>(), TakesPart(layer),
+                                {nullptr, nullptr, nullptr}};
+    if (found.mTakesPart) {
+      for (int c = 0; c < 3; ++c) {
+        found.mCurveNodes[c] = GetPropertyCurveNode(*properties[c], layer);
+      }
+    }
+    drivers->mLayers.Add(found);
+  }
+  // A lookup that had to be forgotten on the way may answer differently when asked again: such
+  // drivers serve this evaluation only.
+  const bool settled = ZnxGraphEpoch() == epoch && GetState().GetLookupGeneration() == generation;
+  drivers->mGraphEpoch = settled ? epoch : 0;
+  drivers->mLookupGeneration = generation;
+  return drivers;
+}
+
+const ZnxNodeEvaluation* ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry,
+                                                            ZnxNode* node, ZnxTime time,
+                                                            int32_t pivotSet, bool applyTarget) {
   const ZnxTransformData& data = node->GetTransformData();
   ZnxAffineMatrix rl;
   data.RotationMatrix(entry.mLocalRotation, rl, false);
@@ -326,9 +353,11 @@ void ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node,
 
   ZnxAffineMatrix rg = rl, ssg = sl;
   ZnxVector4 tg = tl;
-  if (ZnxNode* parent = node->GetParent()) {
-    const ZnxAffineMatrix gp = GetNodeGlobalTransform(parent, time, pivotSet, applyTarget, false);
-    const ZnxVector4 sp = GetNodeLocalScaling(parent, time, pivotSet, applyTarget, false);
+  const ZnxNodeEvaluation* above = nullptr;
+  if (ZnxNode* parent = entry.mParent) {
+    above = NodeEntry(parent, time, pivotSet, applyTarget, false);
+    const ZnxAffineMatrix& gp = above->mGlobalTransform;
+    const ZnxVector4& sp = above->mLocalScaling;
     ZnxAffineMatrix rp;
     rp.SetRotation(gp.GetRotation());
     rg = rp * rl;
@@ -338,6 +367,7 @@ void ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node,
   }
   if (applyTarget && node->GetTarget()) rg = LookAtRotation(node, tg, time, pivotSet);
   data.ComposeGlobal(entry.mGlobalTransform, tg, rg, ssg);
+  return above;
 }
 
 ZnxAffineMatrix ZnxAnimEvalClassic::LookAtRotation(ZnxNode* node, const ZnxVector4& position,

@@ -7,6 +7,7 @@
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_set.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -37,6 +38,14 @@ void ZnxAnimEvaluator::EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, 
   mInProgress.RemoveLast();
 }
 
+void ZnxAnimEvaluator::ReadNodeLinks(ZnxNodeEvaluation& entry, ZnxNode* node) {
+  const uint64_t epoch = ZnxGraphEpoch();
+  if (entry.mGraphEpoch == epoch) return;
+  entry.mParent = static_cast<ZnxNode*>(ZnxFirstDestinationOfClass(node, ZnxNode::ClassId));
+  entry.mScene = static_cast<ZnxScene*>(ZnxFirstDestinationOfClass(node, ZnxScene::ClassId));
+  entry.mGraphEpoch = epoch;
+}
+
 ZnxNodeEvaluation* ZnxAnimEvaluator::NodeEntry(ZnxNode* node, ZnxTime time, int32_t pivotSet,
                                                bool applyTarget, bool force) {
   if (!node) return &mNone;
@@ -47,16 +56,20 @@ ZnxNodeEvaluation* ZnxAnimEvaluator::NodeEntry(ZnxNode* node, ZnxTime time, int3
 
   // Stale ancestors are brought up to date from the top down, so that evaluating a node never
   // recurses along its parent chain; a chain that loops stops at the first repeat.
-  ZnxNode* parent = node->GetParent();
+  ReadNodeLinks(*entry, node);
+  ZnxNode* parent = entry->mParent;
   ZnxNodeEvaluation* above = parent ? mState.FindNodeEvaluation(parent) : nullptr;
   if (parent && !(above && above->mValid) && !IsInProgress(parent)) {
     ZnxSet<const ZnxNode*> seen;
     seen.Insert(node);
     ZnxArray<ZnxNode*> chain;
-    for (; parent; parent = parent->GetParent()) {
+    while (parent) {
       if (!seen.Insert(parent).second || IsInProgress(parent)) break;
-      if (mState.GetNodeEvaluation(parent)->mValid) break;
+      ZnxNodeEvaluation* record = mState.GetNodeEvaluation(parent);
+      if (record->mValid) break;
       chain.Add(parent);
+      ReadNodeLinks(*record, parent);
+      parent = record->mParent;
     }
     for (int32_t i = chain.GetCount() - 1; i >= 0; --i) {
       EvaluateGuarded(*mState.GetNodeEvaluation(chain[i]), chain[i], time, pivotSet, applyTarget);

@@ -76,11 +76,15 @@ class ZnxAnimEvaluator : public ZnxObject {
   virtual void EvaluatePropertyValue(ZnxPropertyEvaluation& entry, const ZnxProperty& property,
                                      ZnxTime time);
 
- private:
   // The node's record, brought up to date with its stale ancestors first (top down, without
   // recursion, stopping on a looped parent chain).
   ZnxNodeEvaluation* NodeEntry(ZnxNode* node, ZnxTime time, int32_t pivotSet, bool applyTarget,
                                bool force);
+  // Brings the record's parent and scene up to date with the object graph.
+  static void ReadNodeLinks(ZnxNodeEvaluation& entry, ZnxNode* node);
+  const ZnxEvaluationCache& GetState() const { return mState; }
+
+ private:
   void EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time, int32_t pivotSet,
                        bool applyTarget);
   bool IsInProgress(const ZnxNode* node) const;
@@ -114,8 +118,12 @@ class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
 
   void EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
                            ZnxAnimStack* stack);
-  void EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time, int32_t pivotSet,
-                      bool applyTarget);
+  // Answers the parent's record the global transform was composed with; null for no parent.
+  const ZnxNodeEvaluation* EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
+                                          int32_t pivotSet, bool applyTarget);
+  // The entry's drivers under the stack, found again only when what they derive from changed.
+  const ZnxNodeDrivers* NodeDrivers(ZnxNodeEvaluation& entry, ZnxAnimStack* stack,
+                                    ZnxProperty* const properties[3]);
   ZnxAffineMatrix LookAtRotation(ZnxNode* node, const ZnxVector4& position, ZnxTime time,
                                  int32_t pivotSet);
   // Blends one layer's curve node of the property into out[0..count).
@@ -128,10 +136,4 @@ class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
   int32_t mValueCapacity = 0;
   double* mChannels = nullptr;
   int32_t mChannelCapacity = 0;
-  // Per node evaluation: the taking-part layers and, three per layer, the curve nodes of the
-  // local translation, rotation and scaling (null where a layer has none). Kept to reuse their
-  // storage.
-  ZnxAnimLayer** mLayers = nullptr;
-  ZnxAnimCurveNode** mLayerCurveNodes = nullptr;
-  int32_t mLayerCapacity = 0;
 };

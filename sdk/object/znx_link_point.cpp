@@ -1,6 +1,7 @@
 #include "sdk/object/znx_link_point.h"
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/object/znx_object_filter.h"
 
 namespace {
@@ -260,6 +261,7 @@ bool ZnxLinkPoint::Connect(ZnxLinkPoint* S, ZnxLinkPoint* sourceBefore, ZnxLinkP
     slot.mView->NotifyHook(eZnxLinkDestinationAdding, slot.mView, -1, D, &toS, nullptr);
   }
 
+  ZnxAdvanceGraphEpoch();
   D->mSources.InsertAt(dPos, ZnxLinkEntry{S, t});
   if (!twoWay) ++D->mOneWaySources;
   if (twoWay) S->mDestinations.InsertAt(sPos, ZnxLinkEntry{D, t});
@@ -353,6 +355,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   // The hooks may have changed the lists: find the entries again right before removing them.
   ZnxArray<ViewSlot> dViews;
   ZnxArray<ViewSlot> sViews;
+  ZnxAdvanceGraphEpoch();
   const int32_t eNow = IndexIn(D->mSources, S, unique);
   const int32_t dNow = IndexIn(S->mDestinations, D, unique);
   if (eNow >= 0) {
@@ -478,6 +481,7 @@ bool ZnxLinkPoint::MoveCore(int32_t i, int32_t p) {
   }
   ZnxLinkEvent event{entry.mPoint, entry.mType};
   NotifyHook(eZnxLinkSourceMoving, this, i, entry.mPoint, &event, nullptr);
+  ZnxAdvanceGraphEpoch();
   mSources.RemoveAt(i);
   const int32_t at = i < p ? p - 1 : p;
   mSources.InsertAt(at, entry);
@@ -637,6 +641,7 @@ void ZnxLinkPoint::DisconnectAll() {
 void ZnxLinkPoint::ClearWithoutNotify() {
   // No partner hears about it, but none is left holding an entry for this point either, so
   // a partner that outlives the bulk teardown never reaches a freed point.
+  ZnxAdvanceGraphEpoch();
   DetachSourcesWithoutNotify();
   for (int32_t i = 0; i < mDestinations.GetCount(); ++i) {
     ZnxLinkPoint* partner = mDestinations[i].mPoint;
@@ -655,6 +660,7 @@ void ZnxLinkPoint::ClearWithoutNotify() {
 }
 
 void ZnxLinkPoint::DetachSourcesWithoutNotify() {
+  ZnxAdvanceGraphEpoch();
   for (int32_t i = 0; i < mSources.GetCount(); ++i) {
     ZnxLinkPoint* partner = mSources[i].mPoint;
     const bool unique = HasUniqueEntries(partner);

@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_connection_record.h"
 #include "sdk/object/znx_convert_value.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/object/znx_link_point.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
@@ -251,6 +252,7 @@ int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyV
     return -1;
   }
   ++mFamily->mNextId;
+  ZnxAdvanceGraphEpoch();
   ZnxPropertyEntry* entry = new (ZnxMalloc(sizeof(ZnxPropertyEntry))) ZnxPropertyEntry();
   entry->mInfo = info;
   entry->mValue = value;
@@ -379,6 +381,7 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   if (mTemplate && mTemplate->FindEntry(id)) return false;
   auto* node = mIds.Find(id);
   if (!node) return false;
+  ZnxAdvanceGraphEpoch();
   ZnxPropertyEntry* entry = node->mValue;
   if (entry->mInfo && mNameIndex.GetCount() > 0) {
     auto* indexed = mNameIndex.Find(NameKey{entry->mParent, entry->mInfo->GetName()});

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/large_pages.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_manager.h"
@@ -17,6 +18,10 @@ ZnxNodeEvaluation::ZnxNodeEvaluation(ZnxNode* node)
       mLocalScaling(0, 0, 0, 0),
       mTransformData(node ? &node->GetTransformData() : nullptr) {}
 
+ZnxNodeEvaluation::~ZnxNodeEvaluation() {
+  if (mDrivers) ZnxDelete(mDrivers);
+}
+
 ZnxPropertyEvaluation::ZnxPropertyEvaluation(const ZnxProperty& property) {
   if (!property.IsValid()) return;
   mTypeCode = property.GetPropertyDataType().GetType();
@@ -25,6 +30,21 @@ ZnxPropertyEvaluation::ZnxPropertyEvaluation(const ZnxProperty& property) {
 
 ZnxPropertyEvaluation::~ZnxPropertyEvaluation() {
   if (mValue) ZnxTypeFreeValue(mTypeCode, mValue);
+}
+
+ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId) {
+  if (!object) return nullptr;
+  const ZnxProperty& root = object->GetRootProperty();
+  for (int32_t i = 0, n = root.GetDstCount(nullptr); i < n; ++i) {
+    // The same test as the class filters': an object's root property, of both classes.
+    const ZnxPropertyHandle destination = root.GetDst(nullptr, i);
+    if (!destination.GetPage() || destination.GetId() != 0) continue;
+    ZnxObject* owner = destination.GetOwner();
+    if (owner && owner->CreationClassIs(ZnxObject::ClassId) && owner->CreationClassIs(classId)) {
+      return owner;
+    }
+  }
+  return nullptr;
 }
 
 ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer) {
@@ -43,6 +63,10 @@ ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* l
 namespace {
 
 constexpr int32_t kEvaluationCacheChunkRecords = 256;
+// Past this many records the scene is large: chunks grow to many large pages each, advised as
+// such, so that filling them costs a page fault per large page rather than per small one.
+constexpr int32_t kEvaluationCacheLargeAfter = 16 * kEvaluationCacheChunkRecords;
+constexpr size_t kEvaluationCacheLargeChunkBytes = size_t{8} << 20;
 
 }  // namespace
 
@@ -56,11 +80,13 @@ void ZnxEvaluationCache::SetTime(const ZnxTime& time) {
 
 void ZnxEvaluationCache::Reset() {
   mTime = ZnxTime(kNoTime);
+  ++mLookupGeneration;
   mNodes.ForEach([](ZnxNodeEvaluation* record) { record->~ZnxNodeEvaluation(); });
   mNodes.Clear();
   for (void* chunk : mNodeChunks) ZnxFree(chunk);
   mNodeChunks.Clear();
   mNodeChunkFill = 0;
+  mNodeChunkCapacity = 0;
   mProperties.ForEach([](ZnxPropertyEvaluation* record) { ZnxDelete(record); });
   mProperties.Clear();
   for (auto& entry : mCurveNodes) ZnxDelete(entry.GetValue());
@@ -69,8 +95,16 @@ void ZnxEvaluationCache::Reset() {
 
 ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
   if (ZnxNodeEvaluation* found = mNodes.Find(node)) return found;
-  if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == kEvaluationCacheChunkRecords) {
-    mNodeChunks.Add(ZnxMalloc(sizeof(ZnxNodeEvaluation) * kEvaluationCacheChunkRecords));
+  if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == mNodeChunkCapacity) {
+    const bool large = mNodes.GetCount() >= kEvaluationCacheLargeAfter;
+    const int32_t capacity =
+        large ? int32_t(kEvaluationCacheLargeChunkBytes / sizeof(ZnxNodeEvaluation))
+              : kEvaluationCacheChunkRecords;
+    const size_t bytes = sizeof(ZnxNodeEvaluation) * size_t(capacity);
+    void* chunk = ZnxMalloc(bytes);
+    if (large) platform::AdviseLargePages(chunk, bytes);
+    mNodeChunks.Add(chunk);
+    mNodeChunkCapacity = capacity;
     mNodeChunkFill = 0;
   }
   void* slot = static_cast<ZnxNodeEvaluation*>(mNodeChunks[mNodeChunks.GetCount() - 1]) +
@@ -109,6 +143,7 @@ ZnxObject* ZnxEvaluationCache::GetCurveNode(const ZnxProperty& property, ZnxColl
 }
 
 void ZnxEvaluationCache::InvalidateProperty(const ZnxProperty& property) {
+  ++mLookupGeneration;
   if (ZnxPropertyEvaluation* record = mProperties.Find(property)) record->mValid = false;
   if (auto* lookups = mCurveNodes.Find(property)) {
     ZnxDelete(lookups->GetValue());

@@ -12,16 +12,41 @@
 #include "sdk/foundation/znx_map.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_evaluation_index.h"
 
 class ZnxNode;
 class ZnxObject;
 class ZnxCollection;
+class ZnxScene;
 class ZnxTransformData;
+
+// The curve nodes that animate a node's local translation, rotation and scaling in each layer
+// of one animation stack. Found once and kept while the object graph and the cache's curve-node
+// lookups stay as they were, and while no layer's mute changes: playback asks for the same
+// answers at every frame.
+struct ZnxNodeDrivers {
+  struct Layer {
+    ZnxCollection* mLayer;
+    bool mMuted;
+    bool mTakesPart;
+    // Translation, rotation and scaling; null where the layer does not animate it, and for a
+    // layer that does not take part.
+    ZnxObject* mCurveNodes[3];
+  };
+
+  uint64_t mGraphEpoch = 0;
+  uint64_t mLookupGeneration = 0;
+  ZnxObject* mStack = nullptr;
+  ZnxArray<Layer> mLayers;
+};
 
 struct ZnxNodeEvaluation {
   explicit ZnxNodeEvaluation(ZnxNode* node);
+  ~ZnxNodeEvaluation();
+  ZnxNodeEvaluation(const ZnxNodeEvaluation&) = delete;
+  ZnxNodeEvaluation& operator=(const ZnxNodeEvaluation&) = delete;
 
   bool mValid = false;
   ZnxVector4 mLocalTranslation;
@@ -31,6 +56,12 @@ struct ZnxNodeEvaluation {
   ZnxAffineMatrix mGlobalTransform;
   // The node's own transform data; the cache never reads through it.
   ZnxTransformData* mTransformData;
+  // The node's parent and scene as the object graph stood at mGraphEpoch (0: not read yet).
+  uint64_t mGraphEpoch = 0;
+  ZnxNode* mParent = nullptr;
+  ZnxScene* mScene = nullptr;
+  // Made for nodes evaluated under an animation stack; owned by the record.
+  ZnxNodeDrivers* mDrivers = nullptr;
 };
 
 class ZnxPropertyEvaluation {
@@ -50,6 +81,12 @@ class ZnxPropertyEvaluation {
   void* mValue = nullptr;
   int32_t mTypeCode = 0;
 };
+
+// The first destination of the object that is an object of the class, as
+// GetDestinationObject answers, found along the unfiltered links. Asking through a filtered view
+// costs two filter lookups every time and, the first time, a view allocated for the object:
+// evaluating a large scene asked it of every node for its parent and scene.
+ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId);
 
 // The first source of the property, in index order, that is an animation curve node and a
 // member of the layer; null when none.
@@ -80,6 +117,8 @@ class ZnxEvaluationCache {
   ZnxObject* GetCurveNode(const ZnxProperty& property, ZnxCollection* layer);
   // Invalidates the property's record and forgets its curve-node lookups.
   void InvalidateProperty(const ZnxProperty& property);
+  // Moves whenever curve-node lookups are forgotten: what was derived from them is stale.
+  uint64_t GetLookupGeneration() const { return mLookupGeneration; }
 
  private:
   using LayerMap = ZnxMap<ZnxCollection*, ZnxObject*>;
@@ -103,6 +142,8 @@ class ZnxEvaluationCache {
   // than the evaluation itself.
   ZnxArray<void*> mNodeChunks;
   int32_t mNodeChunkFill = 0;
+  int32_t mNodeChunkCapacity = 0;
   ZnxEvaluationIndex<ZnxPropertyHandle, ZnxPropertyEvaluation, PropertyHasher> mProperties;
   ZnxMap<ZnxPropertyHandle, LayerMap*> mCurveNodes;
+  uint64_t mLookupGeneration = 1;
 };

@@ -7,6 +7,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_collection.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 
 namespace {
@@ -80,6 +81,29 @@ TEST_F(EvaluationCacheTest, CurveNodesAreFoundPerLayerAndForgottenOnInvalidation
   cache.InvalidateProperty(mProperty);
   EXPECT_EQ(cache.GetCurveNode(mProperty, mLayer), nullptr);
   EXPECT_EQ(cache.GetCurveNode(mProperty, mOtherLayer), other);
+}
+
+TEST(EvaluationDestinationTest, FindsWhatTheFilteredLookupsFind) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxNode* parent = ZnxNode::Create(scene, "parent");
+  ZnxNode* child = ZnxNode::Create(scene, "child");
+  // A link from the child to a property of another node comes first and is no parent link.
+  ZnxNode* aim = ZnxNode::Create(scene, "aim");
+  ASSERT_TRUE(aim->LclTranslation.ConnectSource(child));
+  scene->GetRootNode()->AddChild(parent);
+  parent->AddChild(child);
+  ZnxNode* loose = ZnxNode::Create(manager, "loose");
+  for (ZnxNode* node : {parent, child, aim, loose}) {
+    SCOPED_TRACE(node->GetName());
+    EXPECT_EQ(ZnxFirstDestinationOfClass(node, ZnxNode::ClassId), node->GetParent());
+    EXPECT_EQ(ZnxFirstDestinationOfClass(node, ZnxScene::ClassId), node->GetScene());
+  }
+  EXPECT_EQ(ZnxFirstDestinationOfClass(child, ZnxNode::ClassId), parent);
+  EXPECT_EQ(ZnxFirstDestinationOfClass(child, ZnxScene::ClassId), scene);
+  EXPECT_EQ(ZnxFirstDestinationOfClass(loose, ZnxScene::ClassId), nullptr);
+  EXPECT_EQ(ZnxFirstDestinationOfClass(nullptr, ZnxScene::ClassId), nullptr);
+  manager->Destroy();
 }
 
 }  // namespace

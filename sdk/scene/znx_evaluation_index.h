@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/large_pages.h"
 #include "sdk/foundation/znx_alloc.h"
 
 // Key: a type with == and a static Hash(const Key&) in Hasher. Values are never null.
@@ -70,7 +71,11 @@ class ZnxEvaluationIndex {
     const uint64_t oldCapacity = mCapacity;
     mCapacity = oldCapacity == 0 ? 64 : oldCapacity * 2;
     mMask = mCapacity - 1;
-    mSlots = static_cast<Slot*>(ZnxMalloc(sizeof(Slot) * mCapacity));
+    const size_t bytes = sizeof(Slot) * mCapacity;
+    mSlots = static_cast<Slot*>(ZnxMalloc(bytes));
+    // A table of a large scene is filled all over at once: large pages fault it in a page per
+    // two megabytes and keep its random probes off the TLB's misses.
+    if (bytes >= 2 * platform::LargePageSize()) platform::AdviseLargePages(mSlots, bytes);
     for (uint64_t i = 0; i < mCapacity; ++i) mSlots[i].mValue = nullptr;
     for (uint64_t i = 0; i < oldCapacity; ++i) {
       if (old[i].mValue) Place(old[i].mKey, old[i].mValue);

@@ -13,6 +13,7 @@
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_evaluation_cache.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
@@ -110,7 +111,9 @@ double RayTriangle(const ZnxVector4& origin, const ZnxVector4& direction, const 
 }  // namespace
 
 ZnxAnimEvaluator* ZnxNode::GetAnimationEvaluator() const {
-  if (ZnxScene* scene = GetScene()) {
+  // GetScene, without the filtered view it would make for every node of a large scene.
+  auto* scene = static_cast<ZnxScene*>(ZnxFirstDestinationOfClass(this, ZnxScene::ClassId));
+  if (scene) {
     if (ZnxAnimEvaluator* evaluator = scene->GetAnimationEvaluator()) return evaluator;
   }
   ZnxManager* manager = GetManager();
