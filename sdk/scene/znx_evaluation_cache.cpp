@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/large_pages.h"
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_type_values.h"
 #include "sdk/object/znx_manager.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/large_pages.h"
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 
 // Key: a type with == and a static Hash(const Key&) in Hasher. Values are never null.
