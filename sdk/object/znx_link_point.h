@@ -168,14 +168,15 @@ class ZnxLinkPoint {
   void FillFromLink();
   void CleanViews();
 
+  // Every connected property and every filtered view is one of these, so the small fields sit
+  // together at the end instead of each padding a pointer.
   ZnxConnectionRecord* mOwner = nullptr;
-  uint32_t mFlags = 0x23;
   ZnxLinkPoint* mLink = nullptr;
   ZnxLinkList<ZnxLinkEntry> mSources;
   ZnxLinkList<ZnxLinkEntry> mDestinations;
   ZnxArray<ZnxLinkPoint*> mViews;
-  ZnxArray<ZnxLinkPoint*> mSpare;
   ZnxObjectFilter* mFilter = nullptr;
+  uint32_t mFlags = 0x23;
   // Sources that do not list this point back (one-way connections).
   int32_t mOneWaySources = 0;
   // The lists were edited entry by entry, so they may not mirror their partners'.
