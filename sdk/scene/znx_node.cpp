@@ -20,6 +20,19 @@ ZnxNode::ZnxNode(ZnxManager* manager, const char* name) : ZnxObject(manager, nam
 ZnxNode::~ZnxNode() {
   mChildNames.DeleteAndClear();
   mCharacterLinks.Clear();
+  if (mTransformData) ZnxDelete(mTransformData);
+  mTransformData = nullptr;
+}
+
+ZnxTransformData& ZnxNode::GetTransformData() {
+  if (!mTransformData) mTransformData = ZnxNew<ZnxTransformData>();
+  return *mTransformData;
+}
+
+const ZnxTransformData& ZnxNode::GetTransformData() const {
+  if (mTransformData) return *mTransformData;
+  static const ZnxTransformData kFreshNodeTransform;
+  return kFreshNodeTransform;
 }
 
 // ---- whole node ----------------------------------------------------------------------------
@@ -41,7 +54,11 @@ ZnxObject& ZnxNode::Copy(const ZnxObject& source) {
   mUpTargetRotation = other.mUpTargetRotation;
   SetVisibility(other.GetVisibility());
   mShadingMode = other.mShadingMode;
-  mTransformData = other.mTransformData;
+  if (other.mTransformData) {
+    GetTransformData() = *other.mTransformData;
+  } else if (mTransformData) {
+    *mTransformData = ZnxTransformData();
+  }
   mCullingMode = other.mCullingMode;
   return ZnxObject::Copy(source);
 }

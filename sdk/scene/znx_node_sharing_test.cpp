@@ -1,6 +1,6 @@
 // What a node shares with its class template until it writes: values, flags and connections of
-// properties it never wrote, clones, the template's lifetime, and the pivot defaults a node
-// reads before it stores a pivot of its own.
+// properties it never wrote, clones, the template's lifetime, and the transform data and pivot
+// defaults a node reads before it stores its own.
 
 #include <gtest/gtest.h>
 
@@ -153,6 +153,33 @@ TEST_F(NodeSharingTest, TheTemplateOutlivesTheNodeThatBuiltItAndGoesWithTheLast)
   EXPECT_EQ(SharingVectorOf(again->LclTranslation), ZnxVector3(0, 0, 0));
   // Nodes left alive here go with the manager.
   NewNode("left");
+}
+
+TEST_F(NodeSharingTest, TransformDataReadsAsDefaultsUntilANodeWritesIt) {
+  ZnxNode* writer = NewNode("writer");
+  ZnxNode* reader = NewNode("reader");
+  const ZnxNode& fresh = *reader;
+  EXPECT_EQ(fresh.GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(fresh.GetTransformData().GetRotationLimits().GetActive());
+
+  writer->SetTransformationInheritType(2);
+  writer->SetRotationActive(true);
+  const ZnxNode& written = *writer;
+  EXPECT_EQ(written.GetTransformData().GetInheritType(), 2);
+  EXPECT_TRUE(written.GetTransformData().GetRotationLimits().GetActive());
+  EXPECT_EQ(fresh.GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(fresh.GetTransformData().GetRotationLimits().GetActive());
+
+  // A copy takes the source's transform data, the defaults included.
+  ZnxNode* copy = NewNode("copy");
+  copy->Copy(*writer);
+  EXPECT_EQ(copy->GetTransformData().GetInheritType(), 2);
+  copy->Copy(*reader);
+  EXPECT_EQ(copy->GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(copy->GetRotationLimits().GetActive());
+  ZnxNode* blank = NewNode("blank");
+  blank->Copy(*writer);
+  EXPECT_TRUE(blank->GetRotationLimits().GetActive());
 }
 
 TEST_F(NodeSharingTest, PivotDefaultsCarryEachNodesOwnState) {
