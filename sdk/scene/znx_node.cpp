@@ -20,19 +20,6 @@ ZnxNode::ZnxNode(ZnxManager* manager, const char* name) : ZnxObject(manager, nam
 ZnxNode::~ZnxNode() {
   mChildNames.DeleteAndClear();
   mCharacterLinks.Clear();
-  if (mTransformData) ZnxDelete(mTransformData);
-  mTransformData = nullptr;
-}
-
-ZnxTransformData& ZnxNode::GetTransformData() {
-  if (!mTransformData) mTransformData = ZnxNew<ZnxTransformData>();
-  return *mTransformData;
-}
-
-const ZnxTransformData& ZnxNode::GetTransformData() const {
-  if (mTransformData) return *mTransformData;
-  static const ZnxTransformData kFreshNodeTransform;
-  return kFreshNodeTransform;
 }
 
 // ---- whole node ----------------------------------------------------------------------------
@@ -54,11 +41,7 @@ ZnxObject& ZnxNode::Copy(const ZnxObject& source) {
   mUpTargetRotation = other.mUpTargetRotation;
   SetVisibility(other.GetVisibility());
   mShadingMode = other.mShadingMode;
-  if (other.mTransformData) {
-    GetTransformData() = *other.mTransformData;
-  } else if (mTransformData) {
-    *mTransformData = ZnxTransformData();
-  }
+  mTransformData = other.mTransformData;
   mCullingMode = other.mCullingMode;
   return ZnxObject::Copy(source);
 }

@@ -202,13 +202,11 @@ class ZnxNode : public ZnxObject {
   void SetPreferedAngle(const ZnxVector4& angle);
   ZnxVector4 GetPreferedAngle() const;
 
-  // The transform data is made on the first request for it to write (the first evaluation
-  // asks for it so); until then a read answers the defaults every fresh node has.
-  ZnxTransformData& GetTransformData();
-  const ZnxTransformData& GetTransformData() const;
-  ZnxLimits& GetTranslationLimits() { return GetTransformData().GetTranslationLimits(); }
-  ZnxLimits& GetRotationLimits() { return GetTransformData().GetRotationLimits(); }
-  ZnxLimits& GetScalingLimits() { return GetTransformData().GetScalingLimits(); }
+  ZnxTransformData& GetTransformData() { return mTransformData; }
+  const ZnxTransformData& GetTransformData() const { return mTransformData; }
+  ZnxLimits& GetTranslationLimits() { return mTransformData.GetTranslationLimits(); }
+  ZnxLimits& GetRotationLimits() { return mTransformData.GetRotationLimits(); }
+  ZnxLimits& GetScalingLimits() { return mTransformData.GetScalingLimits(); }
 
   // Pivot sets: index 0 is the source set, 1 the destination set; other indices are ignored.
   // Writes to the source set also reach the transform data the evaluator reads; the
@@ -402,9 +400,7 @@ class ZnxNode : public ZnxObject {
 
   int32_t mCullingMode = eCullingOff;
   bool mInheritFixUpPending = false;
-  // Over half a kilobyte, and only defaults until the node is evaluated or given pivots or
-  // limits: not kept inline (see GetTransformData).
-  ZnxTransformData* mTransformData = nullptr;
+  ZnxTransformData mTransformData;
   ZnxNodePivots mPivots;
   ZnxArray<ZnxString*> mChildNames;
   ZnxVector4 mPostTargetRotation;

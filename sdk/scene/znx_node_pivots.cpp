@@ -234,7 +234,7 @@ const ZnxPivotSet& ZnxNode::GetPivots(int32_t index) const {
 void ZnxNode::SetRotationOrder(int32_t index, int32_t order) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   mPivots.StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
-  if (index == 0) GetTransformData().GetRotationOrder().SetOrder(order);
+  if (index == 0) mTransformData.GetRotationOrder().SetOrder(order);
 }
 
 void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
@@ -244,7 +244,7 @@ void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
 void ZnxNode::SetUseRotationSpaceForLimitOnly(int32_t index, bool flag) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   mPivots.ForWriting(index).mRotationSpaceForLimitOnly = flag ? 1 : 0;
-  if (index == 0) GetTransformData().SetRotationSpaceForLimitOnly(flag);
+  if (index == 0) mTransformData.SetRotationSpaceForLimitOnly(flag);
 }
 
 bool ZnxNode::GetUseRotationSpaceForLimitOnly(int32_t index) const {
@@ -269,12 +269,12 @@ void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& val
   mPivots.StoreVector(index, field, value);
   if (index != 0) return;
   switch (field) {
-    case ZnxPivotSet::eRotationOffset: GetTransformData().SetRotationOffset(value); break;
-    case ZnxPivotSet::eRotationPivot: GetTransformData().SetRotationPivot(value); break;
-    case ZnxPivotSet::ePreRotation: GetTransformData().SetPreRotation(value); break;
-    case ZnxPivotSet::ePostRotation: GetTransformData().SetPostRotation(value); break;
-    case ZnxPivotSet::eScalingOffset: GetTransformData().SetScalingOffset(value); break;
-    case ZnxPivotSet::eScalingPivot: GetTransformData().SetScalingPivot(value); break;
+    case ZnxPivotSet::eRotationOffset: mTransformData.SetRotationOffset(value); break;
+    case ZnxPivotSet::eRotationPivot: mTransformData.SetRotationPivot(value); break;
+    case ZnxPivotSet::ePreRotation: mTransformData.SetPreRotation(value); break;
+    case ZnxPivotSet::ePostRotation: mTransformData.SetPostRotation(value); break;
+    case ZnxPivotSet::eScalingOffset: mTransformData.SetScalingOffset(value); break;
+    case ZnxPivotSet::eScalingPivot: mTransformData.SetScalingPivot(value); break;
     default: break;  // The geometric transform concerns the attribute only.
   }
 }
@@ -288,14 +288,14 @@ const ZnxVector4& ZnxNode::GetPivotVector(int32_t index, int32_t which) const {
 void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   const ZnxPivotSet& set = mPivots.ForReading(index);
-  GetTransformData().GetRotationOrder().SetOrder(set.mRotationOrder);
-  GetTransformData().SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
-  GetTransformData().SetRotationOffset(set.Get(ZnxPivotSet::eRotationOffset));
-  GetTransformData().SetRotationPivot(set.Get(ZnxPivotSet::eRotationPivot));
-  GetTransformData().SetPreRotation(set.Get(ZnxPivotSet::ePreRotation));
-  GetTransformData().SetPostRotation(set.Get(ZnxPivotSet::ePostRotation));
-  GetTransformData().SetScalingOffset(set.Get(ZnxPivotSet::eScalingOffset));
-  GetTransformData().SetScalingPivot(set.Get(ZnxPivotSet::eScalingPivot));
+  mTransformData.GetRotationOrder().SetOrder(set.mRotationOrder);
+  mTransformData.SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
+  mTransformData.SetRotationOffset(set.Get(ZnxPivotSet::eRotationOffset));
+  mTransformData.SetRotationPivot(set.Get(ZnxPivotSet::eRotationPivot));
+  mTransformData.SetPreRotation(set.Get(ZnxPivotSet::ePreRotation));
+  mTransformData.SetPostRotation(set.Get(ZnxPivotSet::ePostRotation));
+  mTransformData.SetScalingOffset(set.Get(ZnxPivotSet::eScalingOffset));
+  mTransformData.SetScalingPivot(set.Get(ZnxPivotSet::eScalingPivot));
 }
 
 void ZnxNode::UpdatePropertiesFromPivotInfo() {
@@ -307,7 +307,7 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
   WriteBool(RotationSpaceForLimitOnly, set.mRotationSpaceForLimitOnly != 0);
   WriteEnum(QuaternionInterpolate, set.mQuaternionInterpolation);
   for (const LimitBinding& b : kLimitProperties) {
-    const ZnxLimits& limits = (GetTransformData().*b.mLimits)();
+    const ZnxLimits& limits = (mTransformData.*b.mLimits)();
     WriteBool(this->*b.mActive, limits.GetActive());
     WriteBool(this->*b.mMinX, limits.GetMinXActive());
     WriteBool(this->*b.mMinY, limits.GetMinYActive());
@@ -333,7 +333,7 @@ void ZnxNode::GetPivotInfoProperties(ZnxArray<ZnxProperty>& properties) {
 
 bool ZnxNode::LimitsDifferFromProperties() const {
   for (const LimitBinding& b : kLimitProperties) {
-    const ZnxLimits& limits = (const_cast<ZnxTransformData&>(GetTransformData()).*b.mLimits)();
+    const ZnxLimits& limits = (const_cast<ZnxTransformData&>(mTransformData).*b.mLimits)();
     if (ReadBool(this->*b.mActive) != limits.GetActive() ||
         ReadBool(this->*b.mMinX) != limits.GetMinXActive() ||
         ReadBool(this->*b.mMinY) != limits.GetMinYActive() ||
@@ -377,7 +377,7 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
   }
   if (LimitsDifferFromProperties()) {
     for (const LimitBinding& b : kLimitProperties) {
-      ZnxLimits& limits = (GetTransformData().*b.mLimits)();
+      ZnxLimits& limits = (mTransformData.*b.mLimits)();
       limits.SetActive(ReadBool(this->*b.mActive));
       limits.SetMinActive(ReadBool(this->*b.mMinX), ReadBool(this->*b.mMinY),
                           ReadBool(this->*b.mMinZ));
