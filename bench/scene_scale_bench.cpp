@@ -7,7 +7,10 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "sdk/foundation/znx_vector3.h"
@@ -22,6 +25,20 @@ namespace {
 double ScaleHeapBytes() {
   const struct mallinfo2 info = mallinfo2();
   return double(info.uordblks) + double(info.hblkhd);
+}
+
+// Resident bytes of the process (the second figure of /proc/self/statm, in pages). Free heap
+// pages are handed back first, so that what a scene adds is not hidden in memory that an
+// earlier scene freed.
+double ScaleResidentBytes() {
+  malloc_trim(0);
+  long total = 0;
+  long resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0.0;
+  const int read = std::fscanf(statm, "%ld %ld", &total, &resident);
+  std::fclose(statm);
+  return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 
 struct ScaleScene {
@@ -105,19 +122,25 @@ BENCHMARK(BM_GlobalTransformsChain)->RangeMultiplier(10)->Range(10000, 1000000)-
 BENCHMARK(BM_GlobalTransformsFlat)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Heap bytes per node: after creation, and after one evaluation of every node.
+// Heap and resident bytes per node: after creation, and after one evaluation of every node.
+// Run it alone: the resident figures count pages, which other benchmarks leave behind.
 void BM_MemoryPerNode(benchmark::State& state) {
   const int64_t count = state.range(0);
   for (auto _ : state) {
     const double before = ScaleHeapBytes();
+    const double residentBefore = ScaleResidentBytes();
     ScaleScene built(count, false);
     const double created = ScaleHeapBytes();
+    const double residentCreated = ScaleResidentBytes();
     double sum = 0.0;
     for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
     benchmark::DoNotOptimize(sum);
     const double evaluated = ScaleHeapBytes();
+    const double residentEvaluated = ScaleResidentBytes();
     state.counters["created_B"] = (created - before) / double(count);
     state.counters["evaluated_B"] = (evaluated - before) / double(count);
+    state.counters["resident_created_B"] = (residentCreated - residentBefore) / double(count);
+    state.counters["resident_evaluated_B"] = (residentEvaluated - residentBefore) / double(count);
     state.PauseTiming();
     built.Close();
     state.ResumeTiming();

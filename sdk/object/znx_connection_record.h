@@ -17,8 +17,8 @@ struct ZnxConnectionRecord {
   // record. With wipe set the lists are emptied without notifications first.
   void Release(bool wipe);
 
-  int32_t mRefCount = 0;
   ZnxLinkPoint mPoint;
   ZnxPropertyPage* mPage;
   int32_t mId;
+  int32_t mRefCount = 0;
 };

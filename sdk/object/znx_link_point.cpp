@@ -529,6 +529,65 @@ bool ZnxLinkPoint::SwapSources(int32_t index, int32_t otherIndex) {
   return true;
 }
 
+// ---- filtered queries ----------------------------------------------------------------------
+
+namespace {
+
+// Longest list walked for a filtered query instead of keeping a view. A node's root lists its
+// parent, its scene and its attribute; a parent with many children keeps its view.
+constexpr int32_t kLinkWalkLimit = 16;
+
+}  // namespace
+
+bool ZnxLinkPoint::WalksWith(const ZnxLinkList<ZnxLinkEntry>& list,
+                             ZnxObjectFilter* filter) const {
+  // A view, once made, is what earlier answers came from: it keeps answering. After raw edits
+  // a view may differ from its list, so such a point makes its views as before.
+  return list.GetCount() <= kLinkWalkLimit && !(mFlags & eIsView) && !mRawEdits &&
+         filter->DependsOnTheConnectionOnly() && !FindView(filter);
+}
+
+int32_t ZnxLinkPoint::CountMatching(const ZnxLinkList<ZnxLinkEntry>& list,
+                                    ZnxObjectFilter* filter) {
+  int32_t count = 0;
+  for (const ZnxLinkEntry& entry : list) {
+    if (filter->MatchPoint(entry.mPoint, entry.mType)) ++count;
+  }
+  return count;
+}
+
+ZnxLinkPoint* ZnxLinkPoint::FindMatching(const ZnxLinkList<ZnxLinkEntry>& list,
+                                         ZnxObjectFilter* filter, int32_t index) {
+  if (index < 0) return nullptr;
+  for (const ZnxLinkEntry& entry : list) {
+    if (!filter->MatchPoint(entry.mPoint, entry.mType)) continue;
+    if (index-- == 0) return entry.mPoint;
+  }
+  return nullptr;
+}
+
+int32_t ZnxLinkPoint::CountSourcesMatching(ZnxObjectFilter* filter) {
+  if (filter && WalksWith(mSources, filter)) return CountMatching(mSources, filter);
+  return GetView(filter)->GetSourceCount();
+}
+
+ZnxLinkPoint* ZnxLinkPoint::GetSourceMatching(ZnxObjectFilter* filter, int32_t index) {
+  if (filter && WalksWith(mSources, filter)) return FindMatching(mSources, filter, index);
+  return GetView(filter)->GetSource(index);
+}
+
+int32_t ZnxLinkPoint::CountDestinationsMatching(ZnxObjectFilter* filter) {
+  if (filter && WalksWith(mDestinations, filter)) return CountMatching(mDestinations, filter);
+  return GetView(filter)->GetDestinationCount();
+}
+
+ZnxLinkPoint* ZnxLinkPoint::GetDestinationMatching(ZnxObjectFilter* filter, int32_t index) {
+  if (filter && WalksWith(mDestinations, filter)) {
+    return FindMatching(mDestinations, filter, index);
+  }
+  return GetView(filter)->GetDestination(index);
+}
+
 // ---- views ---------------------------------------------------------------------------------
 
 ZnxLinkPoint* ZnxLinkPoint::FindView(ZnxObjectFilter* filter) const {

@@ -120,6 +120,16 @@ class ZnxLinkPoint {
   int32_t InsertDestinationEntry(int32_t index, ZnxLinkPoint* point, uint32_t type);
   bool RemoveDestinationEntry(int32_t index);
 
+  // Filtered queries (a null filter sees every entry). A short list, at a point whose lists
+  // were never edited entry by entry, is walked with a filter that depends on the connection
+  // only: most connected properties hold a handful of entries, and a view kept for each
+  // filter asked would cost more memory than the walk costs time. Longer lists, and other
+  // filters, are answered by the filter's view, made on first request.
+  int32_t CountSourcesMatching(ZnxObjectFilter* filter);
+  ZnxLinkPoint* GetSourceMatching(ZnxObjectFilter* filter, int32_t index);
+  int32_t CountDestinationsMatching(ZnxObjectFilter* filter);
+  ZnxLinkPoint* GetDestinationMatching(ZnxObjectFilter* filter, int32_t index);
+
   // The view of a filter, made on first request (the point itself for a null filter).
   ZnxLinkPoint* GetView(ZnxObjectFilter* filter);
   ZnxLinkPoint* FindView(ZnxObjectFilter* filter) const;
@@ -167,15 +177,21 @@ class ZnxLinkPoint {
                               const ZnxLinkList<ZnxLinkEntry>& parent, int32_t position);
   void FillFromLink();
   void CleanViews();
+  // Whether a filtered query of the list is answered by walking it (see CountSourcesMatching).
+  bool WalksWith(const ZnxLinkList<ZnxLinkEntry>& list, ZnxObjectFilter* filter) const;
+  static int32_t CountMatching(const ZnxLinkList<ZnxLinkEntry>& list, ZnxObjectFilter* filter);
+  static ZnxLinkPoint* FindMatching(const ZnxLinkList<ZnxLinkEntry>& list,
+                                    ZnxObjectFilter* filter, int32_t index);
 
+  // Every connected property and every filtered view is one of these, so the small fields sit
+  // together at the end instead of each padding a pointer.
   ZnxConnectionRecord* mOwner = nullptr;
-  uint32_t mFlags = 0x23;
   ZnxLinkPoint* mLink = nullptr;
   ZnxLinkList<ZnxLinkEntry> mSources;
   ZnxLinkList<ZnxLinkEntry> mDestinations;
   ZnxArray<ZnxLinkPoint*> mViews;
-  ZnxArray<ZnxLinkPoint*> mSpare;
   ZnxObjectFilter* mFilter = nullptr;
+  uint32_t mFlags = 0x23;
   // Sources that do not list this point back (one-way connections).
   int32_t mOneWaySources = 0;
   // The lists were edited entry by entry, so they may not mirror their partners'.

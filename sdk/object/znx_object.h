@@ -269,13 +269,14 @@ class ZnxObject {
 
   ZnxEmitter mEmitter;
   ZnxProperty mRootProperty;
+  // Beside the 12-byte root handle, where it fills what would be padding.
+  uint32_t mFlags = eSavable | eContentLoaded;
   ZnxObjectName mName;
   ZnxClassId mCreationClass;
   UserPair* mUserData = nullptr;
   ZnxManager* mManager;
   ZnxObject* mPreferredImplementation = nullptr;
   int64_t mUniqueId;
-  uint32_t mFlags = eSavable | eContentLoaded;
   int32_t mContentLoadCount = 1;
   int32_t mUserDataCount = 0;
   bool mDestructing = false;

@@ -28,6 +28,8 @@ class AndOrFilter : public ZnxObjectFilter {
     const auto* o = static_cast<const AndOrFilter*>(other);
     return o->mMode == mMode && mLeft->IsSameAs(o->mLeft) && mRight->IsSameAs(o->mRight);
   }
+  const ZnxObjectFilter* GetLeft() const { return mLeft; }
+  const ZnxObjectFilter* GetRight() const { return mRight; }
 
  private:
   ZnxObjectFilter* mLeft;
@@ -46,6 +48,7 @@ class NotFilter : public ZnxObjectFilter {
   bool SameAs(const ZnxObjectFilter* other) const override {
     return mOperand->IsSameAs(static_cast<const NotFilter*>(other)->mOperand);
   }
+  const ZnxObjectFilter* GetOperand() const { return mOperand; }
 
  private:
   ZnxObjectFilter* mOperand;
@@ -118,6 +121,37 @@ bool ZnxObjectFilter::MatchPoint(const ZnxLinkPoint* point, uint32_t connectionT
   if (mDestroying || !point || !point->GetOwner()) return false;
   const ZnxConnectionRecord* record = point->GetOwner();
   return Match(ZnxPropertyHandle(record->mPage, record->mId), connectionType);
+}
+
+bool ZnxObjectFilter::DependsOnTheConnectionOnly() const {
+  // Combinations nest as deep as their user built them; the walk keeps its own stack.
+  const ZnxObjectFilter* pending[64];
+  int32_t count = 0;
+  pending[count++] = this;
+  while (count > 0) {
+    const ZnxObjectFilter* filter = pending[--count];
+    if (filter->mDestroying) return false;
+    switch (filter->GetKind()) {
+      case eOfClass:
+      case eOfExactClass:
+      case eAnyProperty:
+        break;
+      case eAndOr: {
+        if (count + 2 > 64) return false;
+        const auto* pair = static_cast<const AndOrFilter*>(filter);
+        pending[count++] = pair->GetLeft();
+        pending[count++] = pair->GetRight();
+        break;
+      }
+      case eNot:
+        if (count + 1 > 64) return false;
+        pending[count++] = static_cast<const NotFilter*>(filter)->GetOperand();
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
 }
 
 bool ZnxObjectFilter::IsSameAs(const ZnxObjectFilter* other) const {

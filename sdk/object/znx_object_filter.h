@@ -42,6 +42,11 @@ class ZnxObjectFilter {
   // Matches the property behind a connection point; false for a point without an owner.
   bool MatchPoint(const ZnxLinkPoint* point, uint32_t connectionType) const;
   bool IsSameAs(const ZnxObjectFilter* other) const;
+  // True for the built-in filters and their combinations: their answer for a connection
+  // depends only on the connected property (its id, its owner and the owner's class) and the
+  // connection type, so a walk of a list gives what a view built earlier holds. A filter of
+  // another kind may change its mind and is always answered through its view.
+  bool DependsOnTheConnectionOnly() const;
 
   // Shared filters; each result carries one reference for the caller.
   static ZnxObjectFilterRef OfClass(const ZnxClassId& classId);

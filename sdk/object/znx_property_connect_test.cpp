@@ -248,6 +248,64 @@ TEST_F(ConnectTest, ClassFilteredListsFollowAPlainModel) {
   }
 }
 
+// One hub whose source and destination lists grow past the length that is walked for a
+// filtered query and shrink again: the answers stay those of a plain model on either side,
+// including after the view made for the long list outlives it.
+TEST_F(ConnectTest, FilteredQueriesAgreeOnShortAndLongLists) {
+  constexpr int kCount = 40;
+  std::mt19937 rng(11);
+  ZnxObject* hub = ZnxObject::Create(mManager, "hub");
+  std::vector<ZnxObject*> objects;
+  for (int i = 0; i < kCount; ++i) {
+    objects.push_back(i % 3 ? ZnxObject::Create(mManager, "plain")
+                            : static_cast<ZnxObject*>(MakePeer("peer")));
+  }
+  std::vector<int> sources;
+  std::vector<int> destinations;
+  size_t longest = 0;
+  ZnxProperty root = hub->GetRootProperty();
+  for (int step = 0; step < 900; ++step) {
+    const int o = static_cast<int>(rng() % kCount);
+    // Grow for the first third, then mostly shrink.
+    const bool grow = step < 300 ? rng() % 4 < 3 : rng() % 8 == 0;
+    const bool asSource = rng() % 2;
+    std::vector<int>& list = asSource ? sources : destinations;
+    const bool present = std::find(list.begin(), list.end(), o) != list.end();
+    if (grow && !present) {
+      ASSERT_TRUE(asSource ? root.ConnectSource(objects[o]) : root.ConnectDestination(objects[o]));
+      list.push_back(o);
+    } else if (!grow && present) {
+      ASSERT_TRUE(asSource ? root.DisconnectSource(objects[o])
+                           : root.DisconnectDestination(objects[o]));
+      list.erase(std::find(list.begin(), list.end(), o));
+    }
+    std::vector<int> peerSources;
+    std::vector<int> peerDestinations;
+    for (int v : sources) {
+      if (v % 3 == 0) peerSources.push_back(v);
+    }
+    for (int v : destinations) {
+      if (v % 3 == 0) peerDestinations.push_back(v);
+    }
+    ASSERT_EQ(root.CountSources(), (int32_t)sources.size()) << step;
+    ASSERT_EQ(root.CountDestinations(), (int32_t)destinations.size()) << step;
+    ASSERT_EQ(hub->GetSourceObjectCount<Peer>(), (int32_t)peerSources.size()) << step;
+    ASSERT_EQ(hub->GetDestinationObjectCount<Peer>(), (int32_t)peerDestinations.size()) << step;
+    for (size_t k = 0; k < peerSources.size(); ++k) {
+      ASSERT_EQ(hub->GetSourceObject<Peer>((int32_t)k), objects[peerSources[k]]) << step;
+    }
+    for (size_t k = 0; k < peerDestinations.size(); ++k) {
+      ASSERT_EQ(hub->GetDestinationObject<Peer>((int32_t)k), objects[peerDestinations[k]]) << step;
+    }
+    ASSERT_EQ(hub->GetSourceObject<Peer>((int32_t)peerSources.size()), nullptr) << step;
+    if (!sources.empty()) ASSERT_EQ(root.GetSource(0), objects[sources[0]]) << step;
+    longest = std::max(longest, std::min(sources.size(), destinations.size()));
+  }
+  // Both lists were long (a view each) and short again at the end.
+  EXPECT_GE(longest, 20u);
+  EXPECT_LT(sources.size() + destinations.size(), 20u);
+}
+
 // ---- filters -------------------------------------------------------------------------------
 
 TEST_F(ConnectTest, FiltersAreSharedAndCached) {
@@ -293,6 +351,18 @@ TEST_F(ConnectTest, FilterPredicates) {
   };
   int row = 0;
   for (const auto& c : cases) EXPECT_EQ(c.filter->Match(c.property, 6), c.match) << row++;
+
+  // The built-in filters answer from the connection alone; a filter of the user's own does not
+  // promise it, nor does a combination holding one.
+  for (ZnxObjectFilter* builtIn :
+       {ofPeer.Get(), exactObject.Get(), any.Get(), notPeer.Get(), either.Get()}) {
+    EXPECT_TRUE(builtIn->DependsOnTheConnectionOnly());
+  }
+  ZnxObjectFilter* own = new (ZnxMalloc(sizeof(ZnxObjectFilter))) ZnxObjectFilter();
+  EXPECT_FALSE(own->DependsOnTheConnectionOnly());
+  EXPECT_FALSE(ZnxObjectFilter::And(ofPeer.Get(), own).Get()->DependsOnTheConnectionOnly());
+  EXPECT_FALSE(ZnxObjectFilter::Not(own).Get()->DependsOnTheConnectionOnly());
+  own->Release();
 }
 
 TEST_F(ConnectTest, AHeldFilterOutlivesTheCache) {

@@ -11,6 +11,10 @@ class ZnxDataType;
 class ZnxObjectFilter;
 class ZnxString;
 
+// Objects hold one handle per declared property (a node holds 71), so the handle is packed to
+// 12 bytes: the id no longer pads the pair to 16. Members are only read and written by value;
+// never take the address of mPage.
+#pragma pack(push, 4)
 class ZnxPropertyHandle {
  public:
   ZnxPropertyHandle() = default;
@@ -114,3 +118,6 @@ class ZnxPropertyHandle {
   ZnxPropertyPage* mPage = nullptr;
   int32_t mId = -1;
 };
+#pragma pack(pop)
+
+static_assert(sizeof(ZnxPropertyHandle) == 12, "a property handle is a page and an id");

@@ -836,10 +836,10 @@ bool ZnxPropertyPage::IsConnected(int32_t id, ZnxPropertyPage* sourcePage, int32
 
 namespace {
 
-ZnxLinkPoint* OwnPoint(const ZnxPropertyPage* page, int32_t id, ZnxObjectFilter* filter) {
+ZnxLinkPoint* OwnPoint(const ZnxPropertyPage* page, int32_t id) {
   const ZnxPropertyEntry* entry = page->GetLocalEntry(id);
   if (!entry || !entry->mConnections) return nullptr;
-  return entry->mConnections->mPoint.GetView(filter);
+  return &entry->mConnections->mPoint;
 }
 
 bool PointHandle(const ZnxLinkPoint* point, ZnxPropertyPage** page, int32_t* id) {
@@ -852,25 +852,26 @@ bool PointHandle(const ZnxLinkPoint* point, ZnxPropertyPage** page, int32_t* id)
 }  // namespace
 
 int32_t ZnxPropertyPage::GetSourceCount(int32_t id, ZnxObjectFilter* filter) const {
-  const ZnxLinkPoint* point = OwnPoint(this, id, filter);
-  return point ? point->GetSourceCount() : 0;
+  ZnxLinkPoint* point = OwnPoint(this, id);
+  return point ? point->CountSourcesMatching(filter) : 0;
 }
 
 bool ZnxPropertyPage::GetSource(int32_t id, ZnxObjectFilter* filter, int32_t index,
                                 ZnxPropertyPage** page, int32_t* sourceId) const {
-  const ZnxLinkPoint* point = OwnPoint(this, id, filter);
-  return point ? PointHandle(point->GetSource(index), page, sourceId) : false;
+  ZnxLinkPoint* point = OwnPoint(this, id);
+  return point ? PointHandle(point->GetSourceMatching(filter, index), page, sourceId) : false;
 }
 
 int32_t ZnxPropertyPage::GetDestinationCount(int32_t id, ZnxObjectFilter* filter) const {
-  const ZnxLinkPoint* point = OwnPoint(this, id, filter);
-  return point ? point->GetDestinationCount() : 0;
+  ZnxLinkPoint* point = OwnPoint(this, id);
+  return point ? point->CountDestinationsMatching(filter) : 0;
 }
 
 bool ZnxPropertyPage::GetDestination(int32_t id, ZnxObjectFilter* filter, int32_t index,
                                      ZnxPropertyPage** page, int32_t* destinationId) const {
-  const ZnxLinkPoint* point = OwnPoint(this, id, filter);
-  return point ? PointHandle(point->GetDestination(index), page, destinationId) : false;
+  ZnxLinkPoint* point = OwnPoint(this, id);
+  return point ? PointHandle(point->GetDestinationMatching(filter, index), page, destinationId)
+               : false;
 }
 
 bool ZnxPropertyPage::ClearConnectCaches(int32_t id) {

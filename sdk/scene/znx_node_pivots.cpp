@@ -48,39 +48,56 @@ const ZnxVector4& ZnxPivotSet::Get(EVector which) const {
 // ---- the node's pair of sets ---------------------------------------------------------------
 
 ZnxNodePivots::~ZnxNodePivots() {
-  for (ZnxPivotSet*& set : mSets) {
-    if (!set) continue;
-    set->Reset();
-    ZnxDelete(set);
-    set = nullptr;
+  for (int32_t i = 0; i < 2; ++i) {
+    DropStateDefaults(i);
+    if (!mSets[i]) continue;
+    mSets[i]->Reset();
+    ZnxDelete(mSets[i]);
+    mSets[i] = nullptr;
   }
+}
+
+void ZnxNodePivots::DropStateDefaults(int32_t index) {
+  if (mStateDefaults[index]) ZnxDelete(mStateDefaults[index]);
+  mStateDefaults[index] = nullptr;
 }
 
 void ZnxNodePivots::Reset() {
   for (int32_t i = 0; i < 2; ++i) {
     mUntouched[i] = true;
     mStates[i] = ZnxPivotSet::ePivotReference;
+    DropStateDefaults(i);
     if (mSets[i]) mSets[i]->Reset();
   }
 }
 
 ZnxPivotSet& ZnxNodePivots::ForWriting(int32_t index) {
   mUntouched[index] = false;
-  if (!mSets[index]) mSets[index] = ZnxNew<ZnxPivotSet>();
+  if (!mSets[index]) {
+    mSets[index] = ZnxNew<ZnxPivotSet>();
+    DropStateDefaults(index);
+  }
   mSets[index]->mState = mStates[index];
   return *mSets[index];
 }
 
 const ZnxPivotSet& ZnxNodePivots::ForReading(int32_t index) const {
-  ZnxPivotSet* set = mSets[index] ? mSets[index] : &mDefaults[index];
-  set->mState = mStates[index];
-  return *set;
+  if (mSets[index]) return *mSets[index];
+  if (mStateDefaults[index]) return *mStateDefaults[index];
+  // Never written: a reset set is all defaults in the reference state.
+  static const ZnxPivotSet kReferenceDefaults;
+  return kReferenceDefaults;
 }
 
 void ZnxNodePivots::SetState(int32_t index, int32_t state) {
   if (state == ZnxPivotSet::ePivotReference) return;
   mStates[index] = state;
-  if (mSets[index]) mSets[index]->mState = state;
+  if (mSets[index]) {
+    mSets[index]->mState = state;
+    return;
+  }
+  if (!mStateDefaults[index]) mStateDefaults[index] = ZnxNew<ZnxPivotSet>();
+  mStateDefaults[index]->mState = state;
 }
 
 void ZnxNodePivots::StoreVector(int32_t index, ZnxPivotSet::EVector which,

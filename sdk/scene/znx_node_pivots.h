@@ -53,8 +53,10 @@ class ZnxNodePivots {
   bool HasSet(int32_t index) const { return mSets[index] != nullptr; }
   // Marks the index touched and makes the set when missing; the node's state is copied in.
   ZnxPivotSet& ForWriting(int32_t index);
-  // The set, or (never made) a set of defaults carrying the node's state for the index. The
-  // defaults are per node, so concurrent readers of different nodes share nothing.
+  // The set, or (never made) a set of defaults carrying the node's state for the index. Reads
+  // write nothing: a node in the reference state answers one shared, constant set of defaults,
+  // and a node given another state keeps its own (made when the state is set), so concurrent
+  // readers never race.
   const ZnxPivotSet& ForReading(int32_t index) const;
 
   int32_t GetState(int32_t index) const { return mStates[index]; }
@@ -67,8 +69,12 @@ class ZnxNodePivots {
   void StoreCode(int32_t index, int32_t ZnxPivotSet::*field, int32_t value);
 
  private:
+  void DropStateDefaults(int32_t index);
+
   ZnxPivotSet* mSets[2] = {nullptr, nullptr};
+  // Defaults carrying a state other than the reference one, for an index without a set; a
+  // node rarely has one, so they are not kept inline (every node would pay for them).
+  ZnxPivotSet* mStateDefaults[2] = {nullptr, nullptr};
   int32_t mStates[2] = {ZnxPivotSet::ePivotReference, ZnxPivotSet::ePivotReference};
   bool mUntouched[2] = {true, true};
-  mutable ZnxPivotSet mDefaults[2];
 };

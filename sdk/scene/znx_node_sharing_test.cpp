@@ -1,0 +1,215 @@
+// What a node shares with its class template until it writes: values, flags and connections of
+// properties it never wrote, clones, the template's lifetime, and the transform data and pivot
+// defaults a node reads before it stores its own.
+
+#include <gtest/gtest.h>
+
+#include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_property_page.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_pivots.h"
+#include "sdk/scene/znx_scene_test_support.h"
+
+namespace {
+
+using NodeSharingTest = scene_test::SceneTest;
+
+ZnxVector3 SharingVectorOf(const ZnxProperty& property) {
+  ZnxVector3 value;
+  property.Get(&value, 14);
+  return value;
+}
+
+double SharingDoubleOf(const ZnxProperty& property) {
+  double value = -1.0;
+  property.Get(&value, 12);
+  return value;
+}
+
+ZnxProperty SharingTemplateProperty(const char* name) {
+  const ZnxPropertyHandle* root = ZnxNode::ClassId.GetClassRootProperty();
+  return root ? ZnxProperty(*root).Find(name) : ZnxProperty();
+}
+
+TEST_F(NodeSharingTest, UnwrittenPropertiesFollowTheClassTemplate) {
+  ZnxNode* first = NewNode("first");
+  ZnxNode* writer = NewNode("writer");
+  const ZnxVector3 own(1, 2, 3);
+  ASSERT_TRUE(writer->LclTranslation.Set(&own, 14));
+  EXPECT_EQ(first->LclTranslation.GetValueOrigin(), 1);
+  EXPECT_EQ(writer->LclTranslation.GetValueOrigin(), 0);
+
+  // A change of the template after the nodes exist reaches every node that never wrote.
+  ZnxProperty shared = SharingTemplateProperty("Lcl Translation");
+  ASSERT_TRUE(shared.IsValid());
+  const ZnxVector3 changed(7, 8, 9);
+  ASSERT_TRUE(shared.Set(&changed, 14, false));
+  EXPECT_EQ(SharingVectorOf(first->LclTranslation), changed);
+  EXPECT_EQ(SharingVectorOf(writer->LclTranslation), own);
+  EXPECT_EQ(SharingVectorOf(NewNode("later")->LclTranslation), changed);
+  // The other properties still read the node defaults.
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(first->AxisLen), 10.0);
+  EXPECT_EQ(SharingVectorOf(writer->LclScaling), ZnxVector3(1, 1, 1));
+}
+
+TEST_F(NodeSharingTest, AWriteIsReadBackAndTheDefaultValueGoesBackToTheTemplate) {
+  ZnxNode* node = NewNode("node");
+  ZnxNode* other = NewNode("other");
+  ZnxPropertyPage* page = node->GetRootProperty().GetPage();
+  const int32_t held = page->GetLocalCount();
+
+  const double longer = 25.0;
+  ASSERT_TRUE(node->AxisLen.Set(&longer, 12));
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(node->AxisLen), 25.0);
+  EXPECT_EQ(node->AxisLen.GetValueOrigin(), 0);
+  EXPECT_EQ(page->GetLocalCount(), held + 1);
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(other->AxisLen), 10.0);
+
+  const double standard = 10.0;
+  EXPECT_TRUE(node->AxisLen.Set(&standard, 12));
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(node->AxisLen), 10.0);
+  EXPECT_EQ(node->AxisLen.GetValueOrigin(), 1);
+  EXPECT_EQ(page->GetLocalCount(), held);
+}
+
+TEST_F(NodeSharingTest, FlagsOfUnwrittenPropertiesAreInheritedUntilSet) {
+  ZnxNode* node = NewNode("node");
+  ZnxNode* other = NewNode("other");
+  EXPECT_TRUE(node->Show.HasFlag(ZnxPropertyFlags::eStatic));
+  EXPECT_EQ(node->Show.GetFlagOrigin(ZnxPropertyFlags::eStatic), 1);
+  EXPECT_FALSE(node->Show.IsFlagOverridden(ZnxPropertyFlags::eStatic));
+  EXPECT_TRUE(node->LclRotation.HasFlag(ZnxPropertyFlags::eAnimatable));
+
+  ASSERT_TRUE(node->Show.SetFlag(ZnxPropertyFlags::eHidden, true));
+  EXPECT_TRUE(node->Show.HasFlag(ZnxPropertyFlags::eHidden));
+  EXPECT_EQ(node->Show.GetFlagOrigin(ZnxPropertyFlags::eHidden), 0);
+  EXPECT_TRUE(node->Show.HasFlag(ZnxPropertyFlags::eStatic));
+  EXPECT_FALSE(other->Show.HasFlag(ZnxPropertyFlags::eHidden));
+
+  ASSERT_TRUE(node->Show.SetFlag(ZnxPropertyFlags::eHidden, false));
+  EXPECT_FALSE(node->Show.HasFlag(ZnxPropertyFlags::eHidden));
+  EXPECT_EQ(node->Show.GetFlagOrigin(ZnxPropertyFlags::eHidden), 1);
+}
+
+TEST_F(NodeSharingTest, ConnectingAnUnwrittenPropertyLeavesItsValueAndFlagsShared) {
+  ZnxNode* node = NewNode("node");
+  ZnxNode* other = NewNode("other");
+  ZnxNode* aim = NewNode("aim");
+  ASSERT_TRUE(node->LookAtProperty.ConnectSource(aim));
+  EXPECT_EQ(node->LookAtProperty.CountSources(), 1);
+  EXPECT_EQ(node->LookAtProperty.GetSource(0), aim);
+  EXPECT_EQ(node->LookAtProperty.GetFlagOrigin(ZnxPropertyFlags::eStatic), 1);
+  EXPECT_EQ(other->LookAtProperty.CountSources(), 0);
+  EXPECT_EQ(aim->GetRootProperty().CountDestinationProperties(), 1);
+
+  ASSERT_TRUE(node->LookAtProperty.DisconnectSource(aim));
+  EXPECT_EQ(node->LookAtProperty.CountSources(), 0);
+  EXPECT_EQ(aim->GetRootProperty().CountDestinationProperties(), 0);
+}
+
+TEST_F(NodeSharingTest, ClonesReadWhatTheSourceReads) {
+  ZnxNode* source = NewNode("source");
+  const ZnxVector3 moved(4, 5, 6);
+  ASSERT_TRUE(source->LclTranslation.Set(&moved, 14));
+
+  auto* fresh = static_cast<ZnxNode*>(source->Clone(0));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(SharingVectorOf(fresh->LclTranslation), moved);
+  EXPECT_EQ(fresh->LclTranslation.GetValueOrigin(), 0);
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(fresh->AxisLen), 10.0);
+  EXPECT_EQ(fresh->AxisLen.GetValueOrigin(), 1);
+
+  auto* heir = static_cast<ZnxNode*>(source->Clone(1));
+  ASSERT_NE(heir, nullptr);
+  EXPECT_EQ(heir->GetPageSource(), source);
+  EXPECT_EQ(SharingVectorOf(heir->LclTranslation), moved);
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(heir->AxisLen), 10.0);
+
+  // The unwritten property of both clones still follows the class template.
+  ZnxProperty shared = SharingTemplateProperty("AxisLen");
+  const double changed = 3.0;
+  ASSERT_TRUE(shared.Set(&changed, 12, false));
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(fresh->AxisLen), 3.0);
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(heir->AxisLen), 3.0);
+  EXPECT_EQ(SharingVectorOf(fresh->LclTranslation), moved);
+}
+
+TEST_F(NodeSharingTest, TheTemplateOutlivesTheNodeThatBuiltItAndGoesWithTheLast) {
+  ZnxNode* builder = NewNode("builder");
+  ZnxNode* reader = NewNode("reader");
+  const ZnxVector3 moved(1, 0, 0);
+  ASSERT_TRUE(reader->LclTranslation.Set(&moved, 14));
+  builder->Destroy();
+  EXPECT_TRUE(ZnxNode::ClassId.GetClassRootProperty()->IsValid());
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(reader->AxisLen), 10.0);
+  EXPECT_TRUE(reader->Show.HasFlag(ZnxPropertyFlags::eStatic));
+  EXPECT_EQ(SharingVectorOf(reader->LclTranslation), moved);
+  EXPECT_EQ(reader->RotationOrder.GetEnumCount(), 7);
+
+  reader->Destroy();
+  EXPECT_FALSE(ZnxNode::ClassId.GetClassRootProperty()->IsValid());
+  ZnxNode* again = NewNode("again");
+  EXPECT_DOUBLE_EQ(SharingDoubleOf(again->AxisLen), 10.0);
+  EXPECT_EQ(SharingVectorOf(again->LclTranslation), ZnxVector3(0, 0, 0));
+  // Nodes left alive here go with the manager.
+  NewNode("left");
+}
+
+TEST_F(NodeSharingTest, TransformDataReadsAsDefaultsUntilANodeWritesIt) {
+  ZnxNode* writer = NewNode("writer");
+  ZnxNode* reader = NewNode("reader");
+  const ZnxNode& fresh = *reader;
+  EXPECT_EQ(fresh.GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(fresh.GetTransformData().GetRotationLimits().GetActive());
+
+  writer->SetTransformationInheritType(2);
+  writer->SetRotationActive(true);
+  const ZnxNode& written = *writer;
+  EXPECT_EQ(written.GetTransformData().GetInheritType(), 2);
+  EXPECT_TRUE(written.GetTransformData().GetRotationLimits().GetActive());
+  EXPECT_EQ(fresh.GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(fresh.GetTransformData().GetRotationLimits().GetActive());
+
+  // A copy takes the source's transform data, the defaults included.
+  ZnxNode* copy = NewNode("copy");
+  copy->Copy(*writer);
+  EXPECT_EQ(copy->GetTransformData().GetInheritType(), 2);
+  copy->Copy(*reader);
+  EXPECT_EQ(copy->GetTransformData().GetInheritType(), 0);
+  EXPECT_FALSE(copy->GetRotationLimits().GetActive());
+  ZnxNode* blank = NewNode("blank");
+  blank->Copy(*writer);
+  EXPECT_TRUE(blank->GetRotationLimits().GetActive());
+}
+
+TEST_F(NodeSharingTest, PivotDefaultsCarryEachNodesOwnState) {
+  ZnxNode* active = NewNode("active");
+  ZnxNode* plain = NewNode("plain");
+  EXPECT_EQ(active->GetPivots(0).mState, ZnxPivotSet::ePivotReference);
+
+  active->SetPivotState(0, ZnxPivotSet::ePivotActive);
+  EXPECT_EQ(active->GetPivots(0).mState, ZnxPivotSet::ePivotActive);
+  EXPECT_EQ(active->GetPivots(1).mState, ZnxPivotSet::ePivotReference);
+  EXPECT_EQ(plain->GetPivots(0).mState, ZnxPivotSet::ePivotReference);
+  EXPECT_EQ(active->GetGeometricScaling(0), ZnxVector4(1, 1, 1, 1));
+  EXPECT_EQ(active->GetRotationPivot(0), ZnxVector4(0, 0, 0, 1));
+
+  // The first stored value makes the set, which keeps the state.
+  const ZnxVector4 pivot(1, 2, 3, 1);
+  active->SetRotationPivot(0, pivot);
+  EXPECT_EQ(active->GetPivots(0).mState, ZnxPivotSet::ePivotActive);
+  EXPECT_EQ(active->GetRotationPivot(0), pivot);
+  EXPECT_EQ(plain->GetRotationPivot(0), ZnxVector4(0, 0, 0, 1));
+
+  ZnxNodePivots pivots;
+  pivots.SetState(1, 7);
+  EXPECT_FALSE(pivots.HasSet(1));
+  EXPECT_FALSE(pivots.IsTouched(1));
+  EXPECT_EQ(pivots.ForReading(1).mState, 7);
+  EXPECT_EQ(pivots.ForReading(0).mState, ZnxPivotSet::ePivotReference);
+  pivots.Reset();
+  EXPECT_EQ(pivots.ForReading(1).mState, ZnxPivotSet::ePivotReference);
+  EXPECT_EQ(pivots.GetState(1), ZnxPivotSet::ePivotReference);
+}
+
+}  // namespace
