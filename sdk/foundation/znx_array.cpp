@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_string.h"
 
 namespace {
+
+// A fresh buffer of at least this many bytes that Resize is about to zero whole is mapped up
+// front in large pages: on virtual machines one fault per small page of a per-point or
+// per-corner array of a million-element mesh costs more than the work that fills it.
+constexpr size_t kArrayPrepareBytes = size_t(4) << 20;
 
 bool Inside(const void* p, const void* begin, size_t bytes) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -94,9 +100,12 @@ bool ZnxArrayBase::ResizeBytes(int32_t count, size_t width) {
   if (count < 0) return false;
   if (count != mCapacity) {
     // Computed in 64 bits: a count near 2^31 asks for its real size and the allocator refuses it.
-    void* data = ZnxRealloc(mData, static_cast<size_t>(count) * width);
+    const size_t bytes = static_cast<size_t>(count) * width;
+    const bool fresh = mData == nullptr;
+    void* data = ZnxRealloc(mData, bytes);
     if (!data) return false;
     mData = data;
+    if (fresh && bytes >= kArrayPrepareBytes) platform::PrepareForFullWrite(mData, bytes);
   }
   if (count > mSize) {
     std::memset(static_cast<char*>(mData) + static_cast<size_t>(mSize) * width, 0,

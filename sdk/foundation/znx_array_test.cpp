@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -117,6 +118,33 @@ TEST(ZnxArray, Resize) {
   EXPECT_TRUE(b.Resize(0));
   EXPECT_EQ(b.GetData(), nullptr);
   EXPECT_EQ(b.GetCapacity(), 0);
+}
+
+// Fresh blocks full of garbage, as recycled heap memory would be: a large array made through
+// the large-page path must still zero its new elements itself.
+void* ArrayGarbageRealloc(void* block, size_t size) {
+  void* grown = std::realloc(block, size);
+  if (!block && grown) std::memset(grown, 0xA5, size);
+  return grown;
+}
+
+TEST(ZnxArray, LargeFreshResizeStillZeroes) {
+  const ZnxReallocProc old = ZnxGetReallocHandler();
+  ZnxSetReallocHandler(&ArrayGarbageRealloc);
+  // 5 MB of int32: over the size that is mapped up front.
+  constexpr int32_t kCount = 5 << 18;
+  ZnxArray<int32_t> a;
+  ASSERT_TRUE(a.Resize(kCount));
+  int32_t nonZero = 0;
+  for (int32_t v : a) nonZero += v != 0;
+  EXPECT_EQ(nonZero, 0);
+  // A grown array keeps its values and zeroes only the tail.
+  a[kCount - 1] = 9;
+  ASSERT_TRUE(a.Resize(kCount + 3));
+  EXPECT_EQ(a[kCount - 1], 9);
+  EXPECT_EQ(a[kCount + 2], 0);
+  a.Clear();
+  ZnxSetReallocHandler(old);
 }
 
 // A failed reallocation leaves the array as it was, and a huge count asks the allocator for its

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_convert_value.h"
 
@@ -13,6 +14,10 @@ constexpr int64_t kMaxBlocks = (int64_t(ZnxLayerElementArrayHolder::kMaxCount) +
 // No single buffer is ever asked for more than this; beyond it growth fails like an
 // allocation failure.
 constexpr int64_t kMaxBufferBytes = int64_t(1) << 40;
+// A fresh buffer of at least this many bytes is mapped up front in large pages: every path
+// that makes one zeroes it whole at once, and on virtual machines one fault per small page of
+// a normal element of millions of corners costs more than computing the normals.
+constexpr int64_t kLayerElementArrayPrepareBytes = int64_t(4) << 20;
 
 int64_t BlocksFor(int64_t count) {
   int64_t blocks = (count + 3) / 4;
@@ -55,6 +60,7 @@ bool ZnxLayerElementArrayHolder::Reallocate(int64_t blocks) {
   auto* grown = static_cast<uint8_t*>(ZnxRealloc(mBuffer, size_t(bytes)));
   if (!grown) return false;
   mBuffer = grown;
+  if (fresh && bytes >= kLayerElementArrayPrepareBytes) platform::PrepareForFullWrite(mBuffer, size_t(bytes));
   if (fresh) std::memset(mBuffer, 0, 4);
   const auto capacity = int32_t(blocks);
   std::memcpy(mBuffer + 4, &capacity, 4);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
 
@@ -205,6 +207,39 @@ TEST(LayerElementArray, SizeChangesZeroNewValuesAndRefuseBadSizes) {
   array.AddMultiple(0);
   array.AddMultiple(-3);
   EXPECT_EQ(array.GetCount(), 1);
+}
+
+// Hands out fresh blocks full of garbage, as recycled heap memory would be, so that a large
+// array made through the large-page path must still zero every value itself.
+void* LayerElementArrayGarbageRealloc(void* block, size_t size) {
+  void* grown = std::realloc(block, size);
+  if (!block && grown) std::memset(grown, 0xA5, size);
+  return grown;
+}
+
+TEST(LayerElementArray, LargeFreshArraysStillComeBackZeroed) {
+  const ZnxReallocProc old = ZnxGetReallocHandler();
+  ZnxSetReallocHandler(&LayerElementArrayGarbageRealloc);
+  // 32-byte values: 150,000 of them are 4.8 MB, over the size that is mapped up front.
+  constexpr int32_t kCount = 150000;
+  ZnxLayerElementArrayTemplate<ZnxVector4> grown, resized;
+  grown.SetCount(kCount);
+  resized.Resize(kCount + 1);
+  const ZnxVector4 zero(0, 0, 0, 0);
+  int32_t nonZero = 0;
+  for (int32_t i = 0; i < kCount; ++i) nonZero += grown.GetAt(i) != zero;
+  for (int32_t i = 0; i <= kCount; ++i) nonZero += resized.GetAt(i) != zero;
+  EXPECT_EQ(nonZero, 0);
+  EXPECT_EQ(grown.GetCount(), kCount);
+  EXPECT_EQ(resized.GetCount(), kCount + 1);
+  // Values written stay through a later growth, and the new tail is zero.
+  grown.SetAt(kCount - 1, ZnxVector4(1, 2, 3, 4));
+  grown.SetCount(kCount + 5);
+  EXPECT_EQ(grown.GetAt(kCount - 1), ZnxVector4(1, 2, 3, 4));
+  EXPECT_EQ(grown.GetAt(kCount + 4), zero);
+  grown.Clear();
+  resized.Clear();
+  ZnxSetReallocHandler(old);
 }
 
 TEST(LayerElementArray, InsertRemoveAndSearch) {

@@ -1,13 +1,25 @@
 #include "sdk/geometry/kernel/znx_fixed_size_pool.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 
-ZnxFixedSizePool::ZnxFixedSizePool(uint64_t elementSize, uint64_t blockSize)
+namespace {
+
+// Only blocks of several MiB are placed on large-page boundaries and advised: a smaller pool
+// would pay for a partly used large page more than the faults it saves.
+constexpr uint64_t kFixedSizePoolLargePagesPerBlock = 2;
+
+}  // namespace
+
+ZnxFixedSizePool::ZnxFixedSizePool(uint64_t elementSize, uint64_t blockSize, uint64_t largestBlockSize)
     : mElementSize(elementSize < 8 ? 8 : elementSize),
       mBlockSize(blockSize),
+      mLargestBlockSize(largestBlockSize),
+      mNextBlockSize(0),
       mFreeSlots(0),
       mCurrent(0),
       mFirstWithRoom(0),
@@ -16,6 +28,8 @@ ZnxFixedSizePool::ZnxFixedSizePool(uint64_t elementSize, uint64_t blockSize)
       mBlockCapacity(0) {
   // A block must hold at least one slot.
   if (mBlockSize < mElementSize) mBlockSize = mElementSize;
+  if (mLargestBlockSize < mBlockSize) mLargestBlockSize = mBlockSize;
+  mNextBlockSize = mBlockSize;
 }
 
 ZnxFixedSizePool::~ZnxFixedSizePool() {
@@ -24,8 +38,9 @@ ZnxFixedSizePool::~ZnxFixedSizePool() {
 }
 
 void ZnxFixedSizePool::Reset() {
-  for (int32_t i = 0; i < mBlockCount; ++i) ZnxFree(mBlocks[i].memory);
+  for (int32_t i = 0; i < mBlockCount; ++i) ZnxFree(mBlocks[i].allocation);
   mBlockCount = 0;
+  mNextBlockSize = mBlockSize;
   mCurrent = 0;
   mFirstWithRoom = 0;
   mFreeSlots = 0;
@@ -38,11 +53,12 @@ void ZnxFixedSizePool::Recycle() {
   }
   mCurrent = 0;
   mFirstWithRoom = 0;
-  mFreeSlots = static_cast<int64_t>(SlotsPerBlock()) * mBlockCount;
+  mFreeSlots = 0;
+  for (int32_t i = 0; i < mBlockCount; ++i) mFreeSlots += static_cast<int64_t>(mBlocks[i].slots);
 }
 
 bool ZnxFixedSizePool::IsFull(const Block& b) const {
-  return !b.freeHead && static_cast<uint64_t>(b.bumped) >= SlotsPerBlock();
+  return !b.freeHead && static_cast<uint64_t>(b.bumped) >= b.slots;
 }
 
 void ZnxFixedSizePool::AddBlock() {
@@ -54,18 +70,35 @@ void ZnxFixedSizePool::AddBlock() {
     mBlocks = grown;
     mBlockCapacity = capacity;
   }
-  char* memory = static_cast<char*>(ZnxMalloc(mBlockSize));
+  const uint64_t size = mNextBlockSize;
+  if (mNextBlockSize < mLargestBlockSize)
+    mNextBlockSize = mNextBlockSize > mLargestBlockSize / 2 ? mLargestBlockSize : mNextBlockSize * 2;
+  const uint64_t largePage = platform::LargePageSize();
+  char* memory;
+  void* allocation;
+  if (size >= kFixedSizePoolLargePagesPerBlock * largePage) {
+    // Over-allocate by one large page so that the block can start on a boundary; the pool
+    // never writes the slack, so a freshly mapped block keeps it as address space only.
+    allocation = ZnxMalloc(size + largePage);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(allocation);
+    memory = static_cast<char*>(allocation) + (((start + largePage - 1) & ~(largePage - 1)) - start);
+    platform::AdviseLargePages(memory, size);
+  } else {
+    allocation = ZnxMalloc(size);
+    memory = static_cast<char*>(allocation);
+  }
+  const uint64_t slots = size / mElementSize;
   // Keep the table sorted by address so that a freed slot's block is found by bisection.
   int32_t at = mBlockCount;
   while (at > 0 && std::less<const char*>()(memory, mBlocks[at - 1].memory)) {
     mBlocks[at] = mBlocks[at - 1];
     --at;
   }
-  mBlocks[at] = {memory, nullptr, 0};
+  mBlocks[at] = {memory, allocation, slots, nullptr, 0};
   ++mBlockCount;
   mCurrent = at;
   if (at < mFirstWithRoom) mFirstWithRoom = at;
-  mFreeSlots += static_cast<int64_t>(SlotsPerBlock());
+  mFreeSlots += static_cast<int64_t>(slots);
 }
 
 int32_t ZnxFixedSizePool::FindBlock(const void* slot) const {
@@ -74,7 +107,7 @@ int32_t ZnxFixedSizePool::FindBlock(const void* slot) const {
   int32_t lo = 0, hi = mBlockCount;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (std::less_equal<const char*>()(mBlocks[mid].memory + mBlockSize, p)) lo = mid + 1;
+    if (std::less_equal<const char*>()(End(mBlocks[mid]), p)) lo = mid + 1;
     else hi = mid;
   }
   if (lo == mBlockCount || std::less<const char*>()(p, mBlocks[lo].memory)) return -1;
@@ -108,7 +141,7 @@ void ZnxFixedSizePool::Free(void* slot) {
   int32_t index = mCurrent;
   const char* p = static_cast<const char*>(slot);
   bool inCurrent = mCurrent < mBlockCount && !std::less<const char*>()(p, mBlocks[mCurrent].memory) &&
-                   std::less<const char*>()(p, mBlocks[mCurrent].memory + mBlockSize);
+                   std::less<const char*>()(p, End(mBlocks[mCurrent]));
   if (!inCurrent) {
     index = FindBlock(slot);
     if (index < 0) return;  // not ours

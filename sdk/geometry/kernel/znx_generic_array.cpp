@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/geometry/kernel/znx_geo_point.h"
 
 namespace {
+
+constexpr size_t kGenericArrayLargePageBytes = size_t(4) << 20;
 
 template <class T>
 void CopyOne(void* dst, const void* src) {
@@ -92,6 +95,9 @@ void ZnxGenericArray::SetCapacity(int32_t capacity) {
   }
   mData = grown;
   mCapacity = capacity;
+  // The elements of a large array fill its growth as they come: large pages spare a fault per
+  // small page of it. Smaller arrays keep small pages.
+  if (bytes >= kGenericArrayLargePageBytes) platform::AdviseLargePages(mData, bytes);
 }
 
 void ZnxGenericArray::GrowForOne() {

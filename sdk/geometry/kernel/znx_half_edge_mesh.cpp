@@ -10,6 +10,9 @@
 namespace {
 
 constexpr uint64_t kPoolBlockSize = 0x100000;
+// A mesh of millions of elements ends in blocks this large, which the pool backs with large
+// pages; a small mesh never leaves its first 1 MiB block.
+constexpr uint64_t kPoolLargestBlockSize = 0x2000000;
 
 using Vertex = ZnxHalfEdgeMesh::Vertex;
 using HalfEdge = ZnxHalfEdgeMesh::HalfEdge;
@@ -107,9 +110,9 @@ void ZnxHalfEdgeMesh::VertexIterator::Advance() {
 }
 
 ZnxHalfEdgeMesh::ZnxHalfEdgeMesh()
-    : mVertexPool(ZnxNew<ZnxFixedSizePool>(sizeof(Vertex), kPoolBlockSize)),
-      mHalfEdgePool(ZnxNew<ZnxFixedSizePool>(sizeof(HalfEdge), kPoolBlockSize)),
-      mFacePool(ZnxNew<ZnxFixedSizePool>(sizeof(Face), kPoolBlockSize)),
+    : mVertexPool(ZnxNew<ZnxFixedSizePool>(sizeof(Vertex), kPoolBlockSize, kPoolLargestBlockSize)),
+      mHalfEdgePool(ZnxNew<ZnxFixedSizePool>(sizeof(HalfEdge), kPoolBlockSize, kPoolLargestBlockSize)),
+      mFacePool(ZnxNew<ZnxFixedSizePool>(sizeof(Face), kPoolBlockSize, kPoolLargestBlockSize)),
       mFirstVertex(nullptr),
       mLastVertex(nullptr),
       mFirstFace(nullptr),

@@ -292,6 +292,50 @@ TEST(ZnxHalfEdgeMesh, PoolBlocksAndSlotReuse) {
   ExpectConsistent(m);
 }
 
+// A pool whose blocks grow: 1, 2, 4, 8 MiB and then 8 MiB again. Slots are handed out and
+// found again for freeing in every block, whatever its size.
+TEST(ZnxHalfEdgeMesh, GrowingPoolBlocks) {
+  constexpr uint64_t kMiB = 0x100000;
+  constexpr uint64_t kSlotSize = 64;
+  ZnxFixedSizePool pool(kSlotSize, kMiB, 8 * kMiB);
+  EXPECT_EQ(pool.SlotsPerBlock(), kMiB / kSlotSize);
+  const int64_t blockSlots[] = {1, 2, 4, 8, 8};
+  std::vector<std::vector<void*>> perBlock;
+  int64_t total = 0;
+  for (int32_t b = 0; b < 5; ++b) {
+    perBlock.emplace_back();
+    const int64_t slots = blockSlots[b] * int64_t(kMiB / kSlotSize);
+    for (int64_t i = 0; i < slots; ++i) perBlock.back().push_back(pool.Allocate());
+    total += slots;
+    EXPECT_EQ(pool.BlockCount(), b + 1);
+    EXPECT_EQ(pool.FreeSlotCount(), 0);
+    // One block's slots lie side by side.
+    const char* first = static_cast<const char*>(perBlock.back().front());
+    EXPECT_EQ(static_cast<const char*>(perBlock.back().back()), first + (slots - 1) * int64_t(kSlotSize));
+  }
+  // A slot freed in each block comes back.
+  for (int32_t b = 0; b < 5; ++b) pool.Free(perBlock[size_t(b)][size_t(b) * 1000 + 7]);
+  EXPECT_EQ(pool.FreeSlotCount(), 5);
+  std::set<void*> again;
+  for (int32_t i = 0; i < 5; ++i) again.insert(pool.Allocate());
+  std::set<void*> freed;
+  for (int32_t b = 0; b < 5; ++b) freed.insert(perBlock[size_t(b)][size_t(b) * 1000 + 7]);
+  EXPECT_EQ(again, freed);
+  EXPECT_EQ(pool.BlockCount(), 5);
+  // A slot the pool never handed out is left alone.
+  int64_t foreign = 0;
+  pool.Free(&foreign);
+  EXPECT_EQ(pool.FreeSlotCount(), 0);
+  // Recycling frees the slots of every block at its own size.
+  pool.Recycle();
+  EXPECT_EQ(pool.FreeSlotCount(), total);
+  EXPECT_EQ(pool.BlockCount(), 5);
+  // After a reset the blocks start small again.
+  pool.Reset();
+  pool.Allocate();
+  EXPECT_EQ(pool.FreeSlotCount(), int64_t(kMiB / kSlotSize) - 1);
+}
+
 TEST(ZnxHalfEdgeMesh, CopyKeepsOrderAndStructure) {
   ZnxHalfEdgeMeshHandle h;
   h.CreateEmpty();

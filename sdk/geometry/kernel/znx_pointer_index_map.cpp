@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
 
 namespace {
+
+// A fresh table of at least this many bytes is mapped up front in large pages before it is
+// zeroed: the table of a million-corner polygon would otherwise take a fault per small page.
+constexpr uint64_t kPointerIndexPrepareBytes = uint64_t(4) << 20;
 
 uint64_t PointerIndexHash(const void* key) {
   uint64_t a = reinterpret_cast<uintptr_t>(key);
@@ -24,6 +29,8 @@ void ZnxPointerIndexMap::Allocate(uint64_t capacity) {
   ZnxFree(mSlots);
   mSlots = static_cast<Slot*>(ZnxMalloc(sizeof(Slot) * capacity));
   mCapacity = mSlots ? capacity : 0;
+  if (mSlots && sizeof(Slot) * capacity >= kPointerIndexPrepareBytes)
+    platform::PrepareForFullWrite(mSlots, sizeof(Slot) * capacity);
   if (mSlots) std::memset(static_cast<void*>(mSlots), 0, sizeof(Slot) * capacity);
   mCount = 0;
 }
