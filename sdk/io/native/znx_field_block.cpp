@@ -198,6 +198,20 @@ void ReserveFieldArray(ZnxVec<T>& v, size_t n) {
 }
 }  // namespace
 
+void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {
+  // Doubling by hand, so that each new array of a large block has its pages mapped at once
+  // instead of faulting in a page at a time as the records are written.
+  if (lazyRecords.size() == lazyRecords.capacity()) {
+    // The new array is prepared before the records move in: a vector's own growth would
+    // copy them into pages not yet mapped.
+    ZnxVec<ZnxFieldLazyRecord> grown;
+    ReserveFieldArray(grown, lazyRecords.empty() ? size_t{256} : lazyRecords.size() * 2);
+    grown.assign(lazyRecords.begin(), lazyRecords.end());
+    lazyRecords.swap(grown);
+  }
+  lazyRecords.push_back({position, entry, -1});
+}
+
 void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
   ReserveFieldArray(records, recordCount);
   ReserveFieldArray(occurrences, recordCount);
@@ -205,19 +219,22 @@ void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
 }
 
 void ZnxFieldBlock::FinishParse(bool ascii) {
-  for (ZnxFieldValues& r : records) entries[static_cast<size_t>(r.entry)].count++;
+  const size_t recordCount = RecordCount();
+  for (size_t i = 0; i < recordCount; ++i) entries[static_cast<size_t>(RecordEntry(i))].count++;
   int32_t next = 0;
   for (ZnxFieldEntry& e : entries) {
     e.firstOccurrence = next;
     next += e.count;
     e.count = 0;
   }
-  occurrences.resize(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    ZnxFieldValues& r = records[i];
-    ZnxFieldEntry& e = entries[static_cast<size_t>(r.entry)];
+  ReserveFieldArray(occurrences, recordCount);
+  occurrences.resize(recordCount);
+  for (size_t i = 0; i < recordCount; ++i) {
+    ZnxFieldEntry& e = entries[static_cast<size_t>(RecordEntry(i))];
     occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
-    if (ascii && r.ascii.texts.count > 0) {
+    if (!ascii) continue;
+    ZnxFieldValues& r = records[i];
+    if (r.ascii.texts.count > 0) {
       r.ascii.texts.data = texts.data() + r.ascii.firstText;
       r.ascii.valueBlocks = textBlocks.data() + r.ascii.firstText;
     }
@@ -233,8 +250,18 @@ void* ZnxFieldBlock::ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCa
   } else if (data) {
     v->pool = static_cast<int32_t>(pools.size());
     pools.push_back({data, cache, capacity});
+    // The open slot of a lazy block is shared: the record itself keeps its pool.
+    if (v == &opened && openedRecord >= 0) lazyRecords[static_cast<size_t>(openedRecord)].pool = v->pool;
   }
   return data;
+}
+
+const void* ZnxFieldBlock::KeepCopy(const void* bytes, int64_t size) {
+  void* copy = ZnxMalloc(static_cast<size_t>(size > 0 ? size : 1));
+  if (!copy) return nullptr;
+  if (size > 0) std::memcpy(copy, bytes, static_cast<size_t>(size));
+  pools.push_back({copy, nullptr, 0});
+  return copy;
 }
 
 void ZnxFieldBlock::Rewind() {
@@ -243,6 +270,7 @@ void ZnxFieldBlock::Rewind() {
   for (ZnxFieldEntry& e : entries) e.readIndex = 0;
   currentEntry = nullptr;
   currentValues = nullptr;
+  openedRecord = -1;
 }
 
 void ZnxFieldBlock::Reset() {
@@ -253,6 +281,11 @@ void ZnxFieldBlock::Reset() {
   pools.clear();
   for (char* t : texts) ZnxFree(t);
   records.clear();
+  lazy = false;
+  lazyRecords.clear();
+  opened = ZnxFieldValues();
+  openedRecord = -1;
+  limit = 0;
   entries.clear();
   occurrences.clear();
   sorted.clear();
@@ -273,7 +306,9 @@ void ZnxFieldBlock::Reset() {
 }
 
 int64_t ZnxFieldBlock::KeptBytes() const {
-  return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) + entries.capacity() * sizeof(ZnxFieldEntry) +
+  return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) +
+                              lazyRecords.capacity() * sizeof(ZnxFieldLazyRecord) +
+                              entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
                               names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +
                               texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool)) +

@@ -105,6 +105,15 @@ struct ZnxFieldValues {
   ZnxFieldValues() : binary{nullptr, 0, {}} {}
 };
 
+// A record of a lazily opened block: where its header lies, its name and its converted values.
+// Its values are indexed only when it is opened, into the block's open slot, so that a block of
+// many records costs 16 bytes per record, all of it written in one pass over the block.
+struct ZnxFieldLazyRecord {
+  int64_t position;
+  int32_t entry;
+  int32_t pool;  // as ZnxFieldValues::pool
+};
+
 // One field name of a block and its occurrences, in file order.
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
@@ -127,12 +136,20 @@ struct ZnxFieldBlock {
   // The entry whose name equals name without regard to ASCII case; -1 when absent.
   int32_t FindEntry(const char* name) const;
   const char* EntryName(int32_t entry) const { return names.data() + entries[entry].nameOffset; }
-  ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
-    return &records[static_cast<size_t>(occurrences[static_cast<size_t>(e.firstOccurrence + index)])];
+  // The record (index in file order) of an entry's occurrence; a lazy block's record is opened
+  // by the stream, which reads its values.
+  int32_t OccurrenceRecord(const ZnxFieldEntry& e, int32_t index) const {
+    return occurrences[static_cast<size_t>(e.firstOccurrence + index)];
   }
+  ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
+    return &records[static_cast<size_t>(OccurrenceRecord(e, index))];
+  }
+  size_t RecordCount() const { return lazy ? lazyRecords.size() : records.size(); }
+  int32_t RecordEntry(size_t record) const { return lazy ? lazyRecords[record].entry : records[record].entry; }
   // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
   int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
   int32_t SortedEntry(int32_t index);
+  void AddLazyRecord(int64_t position, int32_t entry);
   // Room for a binary block's records and values, known before they are read.
   void Reserve(size_t recordCount, size_t valueCount);
   // After the records are in: groups them by entry and points ASCII records at their texts.
@@ -141,6 +158,9 @@ struct ZnxFieldBlock {
   // capacity), freeing the one before; returns data.
   void* ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCache* cache, int64_t capacity);
   void ClearPool(ZnxFieldValues* v) { ReplacePool(v, nullptr, nullptr, 0); }
+  // A copy of size bytes kept until the block is left (no record's pool); null when out of
+  // memory.
+  const void* KeepCopy(const void* bytes, int64_t size);
   // The name and values of the block's first record, in file order.
   const char* FirstName() const { return records.empty() ? "" : EntryName(records[0].entry); }
   ZnxFieldValues* FirstValues() { return records.empty() ? nullptr : &records[0]; }
@@ -152,7 +172,14 @@ struct ZnxFieldBlock {
   // Bytes of room the block keeps across a Reset.
   int64_t KeptBytes() const;
 
-  ZnxVec<ZnxFieldValues> records;  // file order
+  ZnxVec<ZnxFieldValues> records;  // file order; empty when lazy
+  // A lazy block keeps lazyRecords instead, and the values of the one record open in `opened`
+  // (its list in `buffer`, its value offsets in `offsets`).
+  bool lazy = false;
+  ZnxVec<ZnxFieldLazyRecord> lazyRecords;  // file order
+  ZnxFieldValues opened;
+  int32_t openedRecord = -1;
+  int64_t limit = 0;  // lazy: the end its records were checked against
   ZnxVec<ZnxFieldEntry> entries;   // first-seen order
   ZnxVec<int32_t> occurrences;     // record indices grouped by entry, each group in file order
   ZnxVec<int32_t> sorted;          // entries in name order; empty until asked
