@@ -198,18 +198,35 @@ void ReserveFieldArray(ZnxVec<T>& v, size_t n) {
 }
 }  // namespace
 
-void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {
-  // Doubling by hand, so that each new array of a large block has its pages mapped at once
-  // instead of faulting in a page at a time as the records are written.
-  if (lazyRecords.size() == lazyRecords.capacity()) {
-    // The new array is prepared before the records move in: a vector's own growth would
-    // copy them into pages not yet mapped.
+void ZnxFieldLazyRecords::push_back(const ZnxFieldLazyRecord& record) {
+  if (mChunks.empty()) mChunks.emplace_back();
+  ZnxVec<ZnxFieldLazyRecord>* chunk = &mChunks.back();
+  if (chunk->size() == kChunkRecords) {
+    mChunks.emplace_back();
+    chunk = &mChunks.back();
+    ReserveFieldArray(*chunk, kChunkRecords);
+  } else if (chunk->size() == chunk->capacity()) {
+    // Only the first chunk grows. Its new array is prepared before the records move in: a
+    // vector's own growth would copy them into pages not yet mapped.
     ZnxVec<ZnxFieldLazyRecord> grown;
-    ReserveFieldArray(grown, lazyRecords.empty() ? size_t{256} : lazyRecords.size() * 2);
-    grown.assign(lazyRecords.begin(), lazyRecords.end());
-    lazyRecords.swap(grown);
+    ReserveFieldArray(grown, chunk->empty() ? size_t{256} : chunk->size() * 2);
+    grown.assign(chunk->begin(), chunk->end());
+    chunk->swap(grown);
   }
-  lazyRecords.push_back({position, entry, -1});
+  chunk->push_back(record);
+  ++mSize;
+}
+
+void ZnxFieldLazyRecords::clear() {
+  if (mChunks.size() > 1) mChunks.resize(1);
+  if (!mChunks.empty()) mChunks[0].clear();
+  mSize = 0;
+}
+
+size_t ZnxFieldLazyRecords::CapacityBytes() const {
+  size_t bytes = mChunks.capacity() * sizeof(ZnxVec<ZnxFieldLazyRecord>);
+  for (const ZnxVec<ZnxFieldLazyRecord>& c : mChunks) bytes += c.capacity() * sizeof(ZnxFieldLazyRecord);
+  return bytes;
 }
 
 void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
@@ -307,7 +324,7 @@ void ZnxFieldBlock::Reset() {
 
 int64_t ZnxFieldBlock::KeptBytes() const {
   return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) +
-                              lazyRecords.capacity() * sizeof(ZnxFieldLazyRecord) +
+                              lazyRecords.CapacityBytes() +
                               entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
                               names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +

@@ -894,7 +894,7 @@ ZnxFieldStream::LazyParse ZnxFieldStream::ParseLazyBlock(ZnxFieldBlock* block, i
         return LazyParse::kCorrupt;
     }
     const int32_t entry = block->FindOrAddEntry(reinterpret_cast<const char*>(name), h.nameLength);
-    block->AddLazyRecord(position, entry);
+    block->lazyRecords.push_back({position, entry, -1});
     const int64_t span = static_cast<int64_t>(h.end) - position;
     source.ReadAhead(span < ZnxFieldReadWindow::kSize / 4 ? ZnxFieldReadWindow::kSize : int64_t{1024});
     position = static_cast<int64_t>(h.end);

@@ -114,6 +114,29 @@ struct ZnxFieldLazyRecord {
   int32_t pool;  // as ZnxFieldValues::pool
 };
 
+// The records of a lazy block. The first chunk grows by doubling; past it the records go into
+// further chunks of the same size, which never move: a block of millions of records grows
+// without copying them, and each chunk's pages are mapped at once.
+class ZnxFieldLazyRecords {
+ public:
+  static constexpr size_t kChunkShift = 17;  // 2 MiB of records per chunk
+  static constexpr size_t kChunkRecords = size_t{1} << kChunkShift;
+
+  size_t size() const { return mSize; }
+  ZnxFieldLazyRecord& operator[](size_t i) { return mChunks[i >> kChunkShift][i & (kChunkRecords - 1)]; }
+  const ZnxFieldLazyRecord& operator[](size_t i) const {
+    return mChunks[i >> kChunkShift][i & (kChunkRecords - 1)];
+  }
+  void push_back(const ZnxFieldLazyRecord& record);
+  // Empties the list, keeping the first chunk's room.
+  void clear();
+  size_t CapacityBytes() const;
+
+ private:
+  ZnxVec<ZnxVec<ZnxFieldLazyRecord>> mChunks;
+  size_t mSize = 0;
+};
+
 // One field name of a block and its occurrences, in file order.
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
@@ -149,7 +172,6 @@ struct ZnxFieldBlock {
   // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
   int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
   int32_t SortedEntry(int32_t index);
-  void AddLazyRecord(int64_t position, int32_t entry);
   // Room for a binary block's records and values, known before they are read.
   void Reserve(size_t recordCount, size_t valueCount);
   // After the records are in: groups them by entry and points ASCII records at their texts.
@@ -176,7 +198,7 @@ struct ZnxFieldBlock {
   // A lazy block keeps lazyRecords instead, and the values of the one record open in `opened`
   // (its list in `buffer`, its value offsets in `offsets`).
   bool lazy = false;
-  ZnxVec<ZnxFieldLazyRecord> lazyRecords;  // file order
+  ZnxFieldLazyRecords lazyRecords;  // file order
   ZnxFieldValues opened;
   int32_t openedRecord = -1;
   int64_t limit = 0;  // lazy: the end its records were checked against
