@@ -231,26 +231,41 @@ size_t ZnxFieldLazyRecords::CapacityBytes() const {
 
 void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
   ReserveFieldArray(records, recordCount);
-  ReserveFieldArray(occurrences, recordCount);
   ReserveFieldArray(offsets, valueCount);
 }
 
 void ZnxFieldBlock::FinishParse(bool ascii) {
   const size_t recordCount = RecordCount();
-  for (size_t i = 0; i < recordCount; ++i) entries[static_cast<size_t>(RecordEntry(i))].count++;
-  int32_t next = 0;
-  for (ZnxFieldEntry& e : entries) {
-    e.firstOccurrence = next;
-    next += e.count;
-    e.count = 0;
-  }
-  ReserveFieldArray(occurrences, recordCount);
-  occurrences.resize(recordCount);
+  // Records of one name usually come in one run; then an entry's occurrences are the run itself
+  // and need no list (a list per record is memory first touched, for a large block).
+  grouped = true;
+  int32_t previous = -1;
   for (size_t i = 0; i < recordCount; ++i) {
-    ZnxFieldEntry& e = entries[static_cast<size_t>(RecordEntry(i))];
-    occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
-    if (!ascii) continue;
-    ZnxFieldValues& r = records[i];
+    const int32_t entry = RecordEntry(i);
+    ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
+    if (entry != previous) {
+      if (e.count > 0) grouped = false;
+      else e.firstOccurrence = static_cast<int32_t>(i);
+      previous = entry;
+    }
+    e.count++;
+  }
+  if (!grouped) {
+    int32_t next = 0;
+    for (ZnxFieldEntry& e : entries) {
+      e.firstOccurrence = next;
+      next += e.count;
+      e.count = 0;
+    }
+    ReserveFieldArray(occurrences, recordCount);
+    occurrences.resize(recordCount);
+    for (size_t i = 0; i < recordCount; ++i) {
+      ZnxFieldEntry& e = entries[static_cast<size_t>(RecordEntry(i))];
+      occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
+    }
+  }
+  if (!ascii) return;
+  for (ZnxFieldValues& r : records) {
     if (r.ascii.texts.count > 0) {
       r.ascii.texts.data = texts.data() + r.ascii.firstText;
       r.ascii.valueBlocks = textBlocks.data() + r.ascii.firstText;
@@ -305,6 +320,7 @@ void ZnxFieldBlock::Reset() {
   limit = 0;
   entries.clear();
   occurrences.clear();
+  grouped = false;
   sorted.clear();
   table.clear();
   lastAdded = -1;

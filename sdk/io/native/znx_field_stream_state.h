@@ -141,7 +141,8 @@ class ZnxFieldLazyRecords {
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
   uint32_t hash = 0;       // of the name folded to lower case; set once the block hashes names
-  int32_t firstOccurrence = 0;  // into the block's occurrence list
+  // Into the block's occurrence list; when the block is grouped, the first record itself.
+  int32_t firstOccurrence = 0;
   int32_t count = 0;
   int32_t readIndex = 0;
 };
@@ -162,7 +163,7 @@ struct ZnxFieldBlock {
   // The record (index in file order) of an entry's occurrence; a lazy block's record is opened
   // by the stream, which reads its values.
   int32_t OccurrenceRecord(const ZnxFieldEntry& e, int32_t index) const {
-    return occurrences[static_cast<size_t>(e.firstOccurrence + index)];
+    return grouped ? e.firstOccurrence + index : occurrences[static_cast<size_t>(e.firstOccurrence + index)];
   }
   ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
     return &records[static_cast<size_t>(OccurrenceRecord(e, index))];
@@ -204,6 +205,7 @@ struct ZnxFieldBlock {
   int64_t limit = 0;  // lazy: the end its records were checked against
   ZnxVec<ZnxFieldEntry> entries;   // first-seen order
   ZnxVec<int32_t> occurrences;     // record indices grouped by entry, each group in file order
+  bool grouped = false;            // each entry's records are one run: no occurrence list
   ZnxVec<int32_t> sorted;          // entries in name order; empty until asked
   ZnxVec<int32_t> table;           // hash slots of entries (entry + 1, 0 for none); large blocks only
   ZnxVec<char> names;              // the entries' names, each closed by a NUL
