@@ -234,22 +234,39 @@ void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
   ReserveFieldArray(offsets, valueCount);
 }
 
+void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {
+  if (lazyRuns.empty() || lazyRuns.back().entry != entry)
+    lazyRuns.push_back({static_cast<int32_t>(lazyRecords.size()), entry});
+  lazyRecords.push_back({position});
+}
+
 void ZnxFieldBlock::FinishParse(bool ascii) {
   const size_t recordCount = RecordCount();
+  // The records as runs of one entry each: fn(first record, record count, entry).
+  auto forEachRun = [&](auto&& fn) {
+    if (lazy) {
+      for (size_t r = 0; r < lazyRuns.size(); ++r) {
+        const size_t next = r + 1 < lazyRuns.size() ? static_cast<size_t>(lazyRuns[r + 1].first) : recordCount;
+        fn(static_cast<size_t>(lazyRuns[r].first), next - static_cast<size_t>(lazyRuns[r].first), lazyRuns[r].entry);
+      }
+      return;
+    }
+    for (size_t i = 0; i < recordCount;) {
+      size_t end = i + 1;
+      while (end < recordCount && records[end].entry == records[i].entry) ++end;
+      fn(i, end - i, records[i].entry);
+      i = end;
+    }
+  };
   // Records of one name usually come in one run; then an entry's occurrences are the run itself
   // and need no list (a list per record is memory first touched, for a large block).
   grouped = true;
-  int32_t previous = -1;
-  for (size_t i = 0; i < recordCount; ++i) {
-    const int32_t entry = RecordEntry(i);
+  forEachRun([&](size_t first, size_t count, int32_t entry) {
     ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
-    if (entry != previous) {
-      if (e.count > 0) grouped = false;
-      else e.firstOccurrence = static_cast<int32_t>(i);
-      previous = entry;
-    }
-    e.count++;
-  }
+    if (e.count > 0) grouped = false;
+    else e.firstOccurrence = static_cast<int32_t>(first);
+    e.count += static_cast<int32_t>(count);
+  });
   if (!grouped) {
     int32_t next = 0;
     for (ZnxFieldEntry& e : entries) {
@@ -259,10 +276,11 @@ void ZnxFieldBlock::FinishParse(bool ascii) {
     }
     ReserveFieldArray(occurrences, recordCount);
     occurrences.resize(recordCount);
-    for (size_t i = 0; i < recordCount; ++i) {
-      ZnxFieldEntry& e = entries[static_cast<size_t>(RecordEntry(i))];
-      occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
-    }
+    forEachRun([&](size_t first, size_t count, int32_t entry) {
+      ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
+      for (size_t i = first; i < first + count; ++i)
+        occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
+    });
   }
   if (!ascii) return;
   for (ZnxFieldValues& r : records) {
@@ -283,7 +301,10 @@ void* ZnxFieldBlock::ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCa
     v->pool = static_cast<int32_t>(pools.size());
     pools.push_back({data, cache, capacity});
     // The open slot of a lazy block is shared: the record itself keeps its pool.
-    if (v == &opened && openedRecord >= 0) lazyRecords[static_cast<size_t>(openedRecord)].pool = v->pool;
+    if (v == &opened && openedRecord >= 0) {
+      if (lazyPools.empty()) lazyPools.assign(lazyRecords.size(), -1);
+      lazyPools[static_cast<size_t>(openedRecord)] = v->pool;
+    }
   }
   return data;
 }
@@ -315,6 +336,8 @@ void ZnxFieldBlock::Reset() {
   records.clear();
   lazy = false;
   lazyRecords.clear();
+  lazyRuns.clear();
+  lazyPools.clear();
   opened = ZnxFieldValues();
   openedRecord = -1;
   limit = 0;
@@ -340,7 +363,8 @@ void ZnxFieldBlock::Reset() {
 
 int64_t ZnxFieldBlock::KeptBytes() const {
   return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) +
-                              lazyRecords.CapacityBytes() +
+                              lazyRecords.CapacityBytes() + lazyRuns.capacity() * sizeof(ZnxFieldRun) +
+                              lazyPools.capacity() * sizeof(int32_t) +
                               entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
                               names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +

@@ -894,7 +894,7 @@ ZnxFieldStream::LazyParse ZnxFieldStream::ParseLazyBlock(ZnxFieldBlock* block, i
         return LazyParse::kCorrupt;
     }
     const int32_t entry = block->FindOrAddEntry(reinterpret_cast<const char*>(name), h.nameLength);
-    block->lazyRecords.push_back({position, entry, -1});
+    block->AddLazyRecord(position, entry);
     const int64_t span = static_cast<int64_t>(h.end) - position;
     source.ReadAhead(span < ZnxFieldReadWindow::kSize / 4 ? ZnxFieldReadWindow::kSize : int64_t{1024});
     position = static_cast<int64_t>(h.end);
@@ -904,28 +904,28 @@ ZnxFieldStream::LazyParse ZnxFieldStream::ParseLazyBlock(ZnxFieldBlock* block, i
   return LazyParse::kParsed;
 }
 
-ZnxFieldValues* ZnxFieldStream::OpenRecord(ZnxFieldBlock* b, int32_t record) {
+ZnxFieldValues* ZnxFieldStream::OpenRecord(ZnxFieldBlock* b, int32_t entry, int32_t record) {
   if (!b->lazy) return &b->records[static_cast<size_t>(record)];
   if (b->openedRecord == record) return &b->opened;
   ZnxFieldStreamState* s = mState;
-  const ZnxFieldLazyRecord& r = b->lazyRecords[static_cast<size_t>(record)];
+  const int64_t position = b->lazyRecords[static_cast<size_t>(record)].position;
   const int32_t headerSize = FR::NullRecordSize(s->wide);
   b->openedRecord = -1;
   b->opened = ZnxFieldValues();
   // The record was checked when its block was parsed; it is checked again, as the stream
   // hands out its bytes anew.
   ZnxFieldRecordBytes source(s);
-  const uint8_t* raw = source.Small(r.position, headerSize);
+  const uint8_t* raw = source.Small(position, headerSize);
   RecordHeader h;
   if (raw) DecodeRecordHeader(raw, s->wide, s->swap, &h);
-  if (!raw || h.end == 0 || !RecordHeaderFits(h, r.position, b->limit, headerSize)) {
+  if (!raw || h.end == 0 || !RecordHeaderFits(h, position, b->limit, headerSize)) {
     Corrupted();
     return nullptr;
   }
   ZnxFieldValues& v = b->opened;
-  v.entry = r.entry;
-  v.pool = r.pool;
-  const int64_t listStart = r.position + headerSize + h.nameLength;
+  v.entry = entry;
+  v.pool = b->lazyPools.empty() ? -1 : b->lazyPools[static_cast<size_t>(record)];
+  const int64_t listStart = position + headerSize + h.nameLength;
   const int64_t listLength = static_cast<int64_t>(h.listLength);
   if (h.valueCount != 0) {
     if (listLength > b->bufferCapacity) {
@@ -1145,7 +1145,7 @@ bool ZnxFieldStream::OpenEntryOccurrence(ZnxFieldBlock* b, int32_t entry, int32_
   if (entry < 0) return false;
   ZnxFieldEntry& e = b->entries[static_cast<size_t>(entry)];
   if (occurrence < 0 || occurrence >= e.count) return false;
-  ZnxFieldValues* v = OpenRecord(b, b->OccurrenceRecord(e, occurrence));
+  ZnxFieldValues* v = OpenRecord(b, entry, b->OccurrenceRecord(e, occurrence));
   if (!v) {
     b->currentEntry = nullptr;
     b->currentValues = nullptr;

@@ -285,9 +285,9 @@ class ZnxFieldStream {
   static constexpr int64_t kLazyBlockBytes = 65536;
   static constexpr int64_t kLazyListBytes = 4096;
   LazyParse ParseLazyBlock(struct ZnxFieldBlock* block, int64_t start, int64_t limit);
-  // The values of a block's record (index in file order); null when a lazy record cannot be
-  // read back, reported as corrupted.
-  ZnxFieldValues* OpenRecord(struct ZnxFieldBlock* b, int32_t record);
+  // The values of a block's record (index in file order) of the entry; null when a lazy record
+  // cannot be read back, reported as corrupted.
+  ZnxFieldValues* OpenRecord(struct ZnxFieldBlock* b, int32_t entry, int32_t record);
   bool OpenEntryOccurrence(struct ZnxFieldBlock* b, int32_t entry, int32_t occurrence);
   bool CheckSectionAuthenticity(struct ZnxFieldBlock* top);
   void ReadPasswordRecord(struct ZnxFieldBlock* top);

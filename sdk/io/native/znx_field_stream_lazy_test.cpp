@@ -176,21 +176,20 @@ TEST(ZnxFieldStreamLazyTest, LazyRecordListsGrowPastOneChunkWithoutLosingRecords
   ZnxFieldLazyRecords list;
   const size_t count = ZnxFieldLazyRecords::kChunkRecords * 2 + 77;
   for (size_t i = 0; i < count; ++i)
-    list.push_back({static_cast<int64_t>(i) * 40, static_cast<int32_t>(i % 5), -1});
+    list.push_back({static_cast<int64_t>(i) * 40});
   ASSERT_EQ(list.size(), count);
   for (size_t i : {size_t{0}, size_t{255}, size_t{256}, ZnxFieldLazyRecords::kChunkRecords - 1,
                    ZnxFieldLazyRecords::kChunkRecords, ZnxFieldLazyRecords::kChunkRecords * 2, count - 1}) {
     EXPECT_EQ(list[i].position, static_cast<int64_t>(i) * 40) << i;
-    EXPECT_EQ(list[i].entry, static_cast<int32_t>(i % 5)) << i;
   }
-  list[count - 1].pool = 3;
-  EXPECT_EQ(list[count - 1].pool, 3);
+  list[count - 1].position = 3;
+  EXPECT_EQ(list[count - 1].position, 3);
   EXPECT_GE(list.CapacityBytes(), count * sizeof(ZnxFieldLazyRecord));
   // Cleared, the list keeps one chunk of room and fills again from the start.
   list.clear();
   EXPECT_EQ(list.size(), 0u);
   EXPECT_LE(list.CapacityBytes(), ZnxFieldLazyRecords::kChunkRecords * sizeof(ZnxFieldLazyRecord) + 1024);
-  list.push_back({9, 1, -1});
+  list.push_back({9});
   EXPECT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].position, 9);
 }

@@ -105,13 +105,18 @@ struct ZnxFieldValues {
   ZnxFieldValues() : binary{nullptr, 0, {}} {}
 };
 
-// A record of a lazily opened block: where its header lies, its name and its converted values.
-// Its values are indexed only when it is opened, into the block's open slot, so that a block of
-// many records costs 16 bytes per record, all of it written in one pass over the block.
+// A record of a lazily opened block: where its header lies. Its name is kept as a run of the
+// block (most blocks hold a few runs of one name each) and its converted values in a list made
+// only when a record converts one. Its values are indexed when it is opened, into the block's
+// open slot, so that a block of many records costs 8 bytes per record, written in one pass.
 struct ZnxFieldLazyRecord {
   int64_t position;
+};
+
+// Records [first, next run's first) of a lazy block have the entry.
+struct ZnxFieldRun {
+  int32_t first;
   int32_t entry;
-  int32_t pool;  // as ZnxFieldValues::pool
 };
 
 // The records of a lazy block. The first chunk grows by doubling; past it the records go into
@@ -119,7 +124,7 @@ struct ZnxFieldLazyRecord {
 // without copying them, and each chunk's pages are mapped at once.
 class ZnxFieldLazyRecords {
  public:
-  static constexpr size_t kChunkShift = 17;  // 2 MiB of records per chunk
+  static constexpr size_t kChunkShift = 18;  // 2 MiB of records per chunk
   static constexpr size_t kChunkRecords = size_t{1} << kChunkShift;
 
   size_t size() const { return mSize; }
@@ -169,7 +174,8 @@ struct ZnxFieldBlock {
     return &records[static_cast<size_t>(OccurrenceRecord(e, index))];
   }
   size_t RecordCount() const { return lazy ? lazyRecords.size() : records.size(); }
-  int32_t RecordEntry(size_t record) const { return lazy ? lazyRecords[record].entry : records[record].entry; }
+  // Lazy: adds a record of the entry at position.
+  void AddLazyRecord(int64_t position, int32_t entry);
   // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
   int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
   int32_t SortedEntry(int32_t index);
@@ -200,6 +206,8 @@ struct ZnxFieldBlock {
   // (its list in `buffer`, its value offsets in `offsets`).
   bool lazy = false;
   ZnxFieldLazyRecords lazyRecords;  // file order
+  ZnxVec<ZnxFieldRun> lazyRuns;     // file order
+  ZnxVec<int32_t> lazyPools;        // each record's pool (as ZnxFieldValues::pool); empty until one converts
   ZnxFieldValues opened;
   int32_t openedRecord = -1;
   int64_t limit = 0;  // lazy: the end its records were checked against
