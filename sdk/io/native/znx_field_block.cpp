@@ -198,26 +198,93 @@ void ReserveFieldArray(ZnxVec<T>& v, size_t n) {
 }
 }  // namespace
 
+void ZnxFieldLazyRecords::push_back(const ZnxFieldLazyRecord& record) {
+  if (mChunks.empty()) mChunks.emplace_back();
+  ZnxVec<ZnxFieldLazyRecord>* chunk = &mChunks.back();
+  if (chunk->size() == kChunkRecords) {
+    mChunks.emplace_back();
+    chunk = &mChunks.back();
+    ReserveFieldArray(*chunk, kChunkRecords);
+  } else if (chunk->size() == chunk->capacity()) {
+    // Only the first chunk grows. Its new array is prepared before the records move in: a
+    // vector's own growth would copy them into pages not yet mapped.
+    ZnxVec<ZnxFieldLazyRecord> grown;
+    ReserveFieldArray(grown, chunk->empty() ? size_t{256} : chunk->size() * 2);
+    grown.assign(chunk->begin(), chunk->end());
+    chunk->swap(grown);
+  }
+  chunk->push_back(record);
+  ++mSize;
+}
+
+void ZnxFieldLazyRecords::clear() {
+  if (mChunks.size() > 1) mChunks.resize(1);
+  if (!mChunks.empty()) mChunks[0].clear();
+  mSize = 0;
+}
+
+size_t ZnxFieldLazyRecords::CapacityBytes() const {
+  size_t bytes = mChunks.capacity() * sizeof(ZnxVec<ZnxFieldLazyRecord>);
+  for (const ZnxVec<ZnxFieldLazyRecord>& c : mChunks) bytes += c.capacity() * sizeof(ZnxFieldLazyRecord);
+  return bytes;
+}
+
 void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
   ReserveFieldArray(records, recordCount);
-  ReserveFieldArray(occurrences, recordCount);
   ReserveFieldArray(offsets, valueCount);
 }
 
+void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {
+  if (lazyRuns.empty() || lazyRuns.back().entry != entry)
+    lazyRuns.push_back({static_cast<int32_t>(lazyRecords.size()), entry});
+  lazyRecords.push_back({position});
+}
+
 void ZnxFieldBlock::FinishParse(bool ascii) {
-  for (ZnxFieldValues& r : records) entries[static_cast<size_t>(r.entry)].count++;
-  int32_t next = 0;
-  for (ZnxFieldEntry& e : entries) {
-    e.firstOccurrence = next;
-    next += e.count;
-    e.count = 0;
+  const size_t recordCount = RecordCount();
+  // The records as runs of one entry each: fn(first record, record count, entry).
+  auto forEachRun = [&](auto&& fn) {
+    if (lazy) {
+      for (size_t r = 0; r < lazyRuns.size(); ++r) {
+        const size_t next = r + 1 < lazyRuns.size() ? static_cast<size_t>(lazyRuns[r + 1].first) : recordCount;
+        fn(static_cast<size_t>(lazyRuns[r].first), next - static_cast<size_t>(lazyRuns[r].first), lazyRuns[r].entry);
+      }
+      return;
+    }
+    for (size_t i = 0; i < recordCount;) {
+      size_t end = i + 1;
+      while (end < recordCount && records[end].entry == records[i].entry) ++end;
+      fn(i, end - i, records[i].entry);
+      i = end;
+    }
+  };
+  // Records of one name usually come in one run; then an entry's occurrences are the run itself
+  // and need no list (a list per record is memory first touched, for a large block).
+  grouped = true;
+  forEachRun([&](size_t first, size_t count, int32_t entry) {
+    ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
+    if (e.count > 0) grouped = false;
+    else e.firstOccurrence = static_cast<int32_t>(first);
+    e.count += static_cast<int32_t>(count);
+  });
+  if (!grouped) {
+    int32_t next = 0;
+    for (ZnxFieldEntry& e : entries) {
+      e.firstOccurrence = next;
+      next += e.count;
+      e.count = 0;
+    }
+    ReserveFieldArray(occurrences, recordCount);
+    occurrences.resize(recordCount);
+    forEachRun([&](size_t first, size_t count, int32_t entry) {
+      ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
+      for (size_t i = first; i < first + count; ++i)
+        occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
+    });
   }
-  occurrences.resize(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    ZnxFieldValues& r = records[i];
-    ZnxFieldEntry& e = entries[static_cast<size_t>(r.entry)];
-    occurrences[static_cast<size_t>(e.firstOccurrence + e.count++)] = static_cast<int32_t>(i);
-    if (ascii && r.ascii.texts.count > 0) {
+  if (!ascii) return;
+  for (ZnxFieldValues& r : records) {
+    if (r.ascii.texts.count > 0) {
       r.ascii.texts.data = texts.data() + r.ascii.firstText;
       r.ascii.valueBlocks = textBlocks.data() + r.ascii.firstText;
     }
@@ -233,8 +300,21 @@ void* ZnxFieldBlock::ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCa
   } else if (data) {
     v->pool = static_cast<int32_t>(pools.size());
     pools.push_back({data, cache, capacity});
+    // The open slot of a lazy block is shared: the record itself keeps its pool.
+    if (v == &opened && openedRecord >= 0) {
+      if (lazyPools.empty()) lazyPools.assign(lazyRecords.size(), -1);
+      lazyPools[static_cast<size_t>(openedRecord)] = v->pool;
+    }
   }
   return data;
+}
+
+const void* ZnxFieldBlock::KeepCopy(const void* bytes, int64_t size) {
+  void* copy = ZnxMalloc(static_cast<size_t>(size > 0 ? size : 1));
+  if (!copy) return nullptr;
+  if (size > 0) std::memcpy(copy, bytes, static_cast<size_t>(size));
+  pools.push_back({copy, nullptr, 0});
+  return copy;
 }
 
 void ZnxFieldBlock::Rewind() {
@@ -243,6 +323,7 @@ void ZnxFieldBlock::Rewind() {
   for (ZnxFieldEntry& e : entries) e.readIndex = 0;
   currentEntry = nullptr;
   currentValues = nullptr;
+  openedRecord = -1;
 }
 
 void ZnxFieldBlock::Reset() {
@@ -253,8 +334,16 @@ void ZnxFieldBlock::Reset() {
   pools.clear();
   for (char* t : texts) ZnxFree(t);
   records.clear();
+  lazy = false;
+  lazyRecords.clear();
+  lazyRuns.clear();
+  lazyPools.clear();
+  opened = ZnxFieldValues();
+  openedRecord = -1;
+  limit = 0;
   entries.clear();
   occurrences.clear();
+  grouped = false;
   sorted.clear();
   table.clear();
   lastAdded = -1;
@@ -273,7 +362,10 @@ void ZnxFieldBlock::Reset() {
 }
 
 int64_t ZnxFieldBlock::KeptBytes() const {
-  return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) + entries.capacity() * sizeof(ZnxFieldEntry) +
+  return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) +
+                              lazyRecords.CapacityBytes() + lazyRuns.capacity() * sizeof(ZnxFieldRun) +
+                              lazyPools.capacity() * sizeof(int32_t) +
+                              entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
                               names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +
                               texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool)) +

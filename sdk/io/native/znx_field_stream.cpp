@@ -71,6 +71,15 @@ void DecodeRecordHeader(const uint8_t* raw, bool wide, bool swap, RecordHeader* 
   }
 }
 
+// Whether a record header at position ends within limit and has room for its name and list
+// (and at least two bytes of list per value); not for the null record.
+bool RecordHeaderFits(const RecordHeader& h, int64_t position, int64_t limit, int32_t headerSize) {
+  const uint64_t span = h.end - static_cast<uint64_t>(position);
+  return h.end > static_cast<uint64_t>(position) && h.end <= static_cast<uint64_t>(limit) &&
+         static_cast<uint64_t>(headerSize) + h.nameLength <= span && h.listLength <= span - headerSize - h.nameLength &&
+         (h.valueCount == 0 || h.valueCount <= h.listLength / 2);
+}
+
 bool ReadRecordHeader(ZnxByteStream* s, bool wide, bool swap, RecordHeader* h) {
   uint8_t raw[25];
   int32_t size = wide ? 25 : 13;
@@ -96,6 +105,11 @@ class ZnxFieldRecordBytes {
     if (mWindowed) return mState->window.Get(mState->active, mSize, position, size, mAhead);
     mState->active->Seek(position, 0);
     return ReadExact(mState->active, mScratch, size) ? mScratch : nullptr;
+  }
+  // Stream open for reading only: [position, position + size) from the window, size up to its
+  // size; null when the stream cannot give them.
+  const uint8_t* Window(int64_t position, int64_t size) {
+    return mWindowed ? mState->window.Get(mState->active, mSize, position, size, mAhead) : nullptr;
   }
   bool CopyTo(int64_t position, int64_t size, uint8_t* out) {
     if (size <= 0) return true;
@@ -759,6 +773,17 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     s->RecycleBlock(block);
     return false;
   };
+  if (s->openMode == 0 && limit - start >= kLazyBlockBytes) {
+    const LazyParse parsed = ParseLazyBlock(block, start, limit);
+    if (parsed == LazyParse::kCorrupt) return fail();
+    if (parsed == LazyParse::kParsed) {
+      *out = block;
+      return true;
+    }
+    // Large lists: read and indexed once, here.
+    block->Reset();
+    block->start = start;
+  }
   // First pass: the chain of end offsets, each checked against the block, and the room the
   // records, their values and their property lists need, so that each is allocated once.
   int64_t position = start;
@@ -771,12 +796,8 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     RecordHeader h;
     DecodeRecordHeader(raw, s->wide, s->swap, &h);
     if (h.end == 0) break;
-    uint64_t span = h.end - static_cast<uint64_t>(position);
-    if (h.end <= static_cast<uint64_t>(position) || h.end > static_cast<uint64_t>(limit) ||
-        static_cast<uint64_t>(headerSize) + h.nameLength > span ||
-        h.listLength > span - headerSize - h.nameLength ||
-        (h.valueCount != 0 && h.valueCount > h.listLength / 2))
-      return fail();
+    const uint64_t span = h.end - static_cast<uint64_t>(position);
+    if (!RecordHeaderFits(h, position, limit, headerSize)) return fail();
     if (++recordCount >= static_cast<uint64_t>(INT32_MAX)) return fail();
     if (h.valueCount != 0) {
       listBytes += static_cast<int64_t>(h.listLength);
@@ -837,6 +858,101 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   block->FinishParse(false);
   *out = block;
   return true;
+}
+
+ZnxFieldStream::LazyParse ZnxFieldStream::ParseLazyBlock(ZnxFieldBlock* block, int64_t start, int64_t limit) {
+  ZnxFieldStreamState* s = mState;
+  const int32_t headerSize = FR::NullRecordSize(s->wide);
+  ZnxFieldRecordBytes source(s);
+  block->lazy = true;
+  block->limit = limit;
+  // One pass over the records: every header, name and property list is checked here, as an
+  // eager parse checks them, so that a damaged block still fails when it is entered; only
+  // the places of the records and their names are kept.
+  int64_t position = start;
+  while (true) {
+    if (position < 0 || position > limit - headerSize) return LazyParse::kCorrupt;
+    const uint8_t* raw = source.Small(position, headerSize);
+    if (!raw) return LazyParse::kCorrupt;
+    RecordHeader h;
+    DecodeRecordHeader(raw, s->wide, s->swap, &h);
+    if (h.end == 0) {
+      block->endPosition = position + headerSize;
+      break;
+    }
+    if (!RecordHeaderFits(h, position, limit, headerSize)) return LazyParse::kCorrupt;
+    if (block->lazyRecords.size() + 1 >= static_cast<size_t>(INT32_MAX)) return LazyParse::kCorrupt;
+    const int64_t listLength = h.valueCount != 0 ? static_cast<int64_t>(h.listLength) : 0;
+    // A record with a large list is better read once, into the block.
+    if (listLength > kLazyListBytes) return LazyParse::kUnsuited;
+    const uint8_t* name = source.Window(position + headerSize, h.nameLength + listLength);
+    if (!name) return LazyParse::kCorrupt;
+    if (h.valueCount != 0) {
+      block->offsets.resize(static_cast<size_t>(h.valueCount));
+      if (!FR::IndexValues(name + h.nameLength, listLength, static_cast<int64_t>(h.valueCount), s->swap,
+                           block->offsets.data()))
+        return LazyParse::kCorrupt;
+    }
+    const int32_t entry = block->FindOrAddEntry(reinterpret_cast<const char*>(name), h.nameLength);
+    block->AddLazyRecord(position, entry);
+    const int64_t span = static_cast<int64_t>(h.end) - position;
+    source.ReadAhead(span < ZnxFieldReadWindow::kSize / 4 ? ZnxFieldReadWindow::kSize : int64_t{1024});
+    position = static_cast<int64_t>(h.end);
+  }
+  block->offsets.clear();
+  block->FinishParse(false);
+  return LazyParse::kParsed;
+}
+
+ZnxFieldValues* ZnxFieldStream::OpenRecord(ZnxFieldBlock* b, int32_t entry, int32_t record) {
+  if (!b->lazy) return &b->records[static_cast<size_t>(record)];
+  if (b->openedRecord == record) return &b->opened;
+  ZnxFieldStreamState* s = mState;
+  const int64_t position = b->lazyRecords[static_cast<size_t>(record)].position;
+  const int32_t headerSize = FR::NullRecordSize(s->wide);
+  b->openedRecord = -1;
+  b->opened = ZnxFieldValues();
+  // The record was checked when its block was parsed; it is checked again, as the stream
+  // hands out its bytes anew.
+  ZnxFieldRecordBytes source(s);
+  const uint8_t* raw = source.Small(position, headerSize);
+  RecordHeader h;
+  if (raw) DecodeRecordHeader(raw, s->wide, s->swap, &h);
+  if (!raw || h.end == 0 || !RecordHeaderFits(h, position, b->limit, headerSize)) {
+    Corrupted();
+    return nullptr;
+  }
+  ZnxFieldValues& v = b->opened;
+  v.entry = entry;
+  v.pool = b->lazyPools.empty() ? -1 : b->lazyPools[static_cast<size_t>(record)];
+  const int64_t listStart = position + headerSize + h.nameLength;
+  const int64_t listLength = static_cast<int64_t>(h.listLength);
+  if (h.valueCount != 0) {
+    if (listLength > b->bufferCapacity) {
+      b->ReleaseBuffer();
+      b->buffer = static_cast<uint8_t*>(s->buffers.Take(listLength, &b->bufferCapacity));
+      if (!b->buffer) {
+        Corrupted();
+        return nullptr;
+      }
+      b->bufferCache = &s->buffers;
+    }
+    const size_t count = static_cast<size_t>(h.valueCount);
+    b->offsets.resize(count);
+    if (!source.CopyTo(listStart, listLength, b->buffer) ||
+        !FR::IndexValues(b->buffer, listLength, static_cast<int64_t>(count), s->swap, b->offsets.data())) {
+      Corrupted();
+      return nullptr;
+    }
+    v.binary = {b->buffer, listLength, {b->offsets.data(), static_cast<int64_t>(count)}};
+  }
+  const int64_t afterList = listStart + listLength;
+  if (afterList < static_cast<int64_t>(h.end)) {
+    v.blockPosition = afterList;
+    v.blockEnd = static_cast<int64_t>(h.end);
+  }
+  b->openedRecord = record;
+  return &v;
 }
 
 // ---- Sections -------------------------------------------------------------------------------
@@ -1022,24 +1138,25 @@ bool ZnxFieldStream::OpenField(const char* name) {
   if (found < 0) return false;
   ZnxFieldEntry& e = b->entries[static_cast<size_t>(found)];
   if (e.readIndex >= e.count) return false;
-  b->currentEntry = &e;
-  b->currentValues = b->Occurrence(e, e.readIndex);
-  b->currentValues->cursor = 0;
-  return true;
+  return OpenEntryOccurrence(b, found, e.readIndex);
 }
 
-namespace {
-bool OpenEntryOccurrence(ZnxFieldBlock* b, int32_t entry, int32_t occurrence) {
+bool ZnxFieldStream::OpenEntryOccurrence(ZnxFieldBlock* b, int32_t entry, int32_t occurrence) {
   if (entry < 0) return false;
   ZnxFieldEntry& e = b->entries[static_cast<size_t>(entry)];
   if (occurrence < 0 || occurrence >= e.count) return false;
+  ZnxFieldValues* v = OpenRecord(b, entry, b->OccurrenceRecord(e, occurrence));
+  if (!v) {
+    b->currentEntry = nullptr;
+    b->currentValues = nullptr;
+    return false;
+  }
   e.readIndex = occurrence;
   b->currentEntry = &e;
-  b->currentValues = b->Occurrence(e, occurrence);
-  b->currentValues->cursor = 0;
+  b->currentValues = v;
+  v->cursor = 0;
   return true;
 }
-}  // namespace
 
 bool ZnxFieldStream::OpenFieldOccurrence(const char* name, int32_t occurrence) {
   ZnxFieldBlock* b = mState->current;
@@ -1267,8 +1384,12 @@ const void* ZnxFieldStream::ReadRaw(int32_t* length) {
   if (available <= 0 || stored == 0) return nullptr;
   int64_t n = static_cast<int64_t>(stored) < available ? stored : available;
   if (n > INT32_MAX) n = INT32_MAX;
+  // A lazy block reuses its list buffer for the next record opened; the bytes handed out must
+  // stay until the block is left, as an eager block's list does.
+  const void* bytes = v->binary.list + payload;
+  if (mState->current->lazy && !(bytes = mState->current->KeepCopy(bytes, n))) return nullptr;
   if (length) *length = static_cast<int32_t>(n);
-  return v->binary.list + payload;
+  return bytes;
 }
 
 ZnxTime ZnxFieldStream::ReadTime() {

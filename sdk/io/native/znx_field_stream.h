@@ -279,6 +279,16 @@ class ZnxFieldStream {
   bool CreatePrepared(int32_t version, bool binary, bool encrypted);
   bool WriteHeaderSteps(const ZnxFileHeaderInfo* info);
   bool ParseBlock(int64_t start, bool topLevel, struct ZnxFieldBlock** out);
+  // A large binary block of a stream open for reading only is parsed lazily: its records'
+  // places and names in one pass, their values when opened. Unsuited: it holds large lists.
+  enum class LazyParse { kParsed, kCorrupt, kUnsuited };
+  static constexpr int64_t kLazyBlockBytes = 65536;
+  static constexpr int64_t kLazyListBytes = 4096;
+  LazyParse ParseLazyBlock(struct ZnxFieldBlock* block, int64_t start, int64_t limit);
+  // The values of a block's record (index in file order) of the entry; null when a lazy record
+  // cannot be read back, reported as corrupted.
+  ZnxFieldValues* OpenRecord(struct ZnxFieldBlock* b, int32_t entry, int32_t record);
+  bool OpenEntryOccurrence(struct ZnxFieldBlock* b, int32_t entry, int32_t occurrence);
   bool CheckSectionAuthenticity(struct ZnxFieldBlock* top);
   void ReadPasswordRecord(struct ZnxFieldBlock* top);
   void Corrupted();

@@ -105,11 +105,49 @@ struct ZnxFieldValues {
   ZnxFieldValues() : binary{nullptr, 0, {}} {}
 };
 
+// A record of a lazily opened block: where its header lies. Its name is kept as a run of the
+// block (most blocks hold a few runs of one name each) and its converted values in a list made
+// only when a record converts one. Its values are indexed when it is opened, into the block's
+// open slot, so that a block of many records costs 8 bytes per record, written in one pass.
+struct ZnxFieldLazyRecord {
+  int64_t position;
+};
+
+// Records [first, next run's first) of a lazy block have the entry.
+struct ZnxFieldRun {
+  int32_t first;
+  int32_t entry;
+};
+
+// The records of a lazy block. The first chunk grows by doubling; past it the records go into
+// further chunks of the same size, which never move: a block of millions of records grows
+// without copying them, and each chunk's pages are mapped at once.
+class ZnxFieldLazyRecords {
+ public:
+  static constexpr size_t kChunkShift = 18;  // 2 MiB of records per chunk
+  static constexpr size_t kChunkRecords = size_t{1} << kChunkShift;
+
+  size_t size() const { return mSize; }
+  ZnxFieldLazyRecord& operator[](size_t i) { return mChunks[i >> kChunkShift][i & (kChunkRecords - 1)]; }
+  const ZnxFieldLazyRecord& operator[](size_t i) const {
+    return mChunks[i >> kChunkShift][i & (kChunkRecords - 1)];
+  }
+  void push_back(const ZnxFieldLazyRecord& record);
+  // Empties the list, keeping the first chunk's room.
+  void clear();
+  size_t CapacityBytes() const;
+
+ private:
+  ZnxVec<ZnxVec<ZnxFieldLazyRecord>> mChunks;
+  size_t mSize = 0;
+};
+
 // One field name of a block and its occurrences, in file order.
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
   uint32_t hash = 0;       // of the name folded to lower case; set once the block hashes names
-  int32_t firstOccurrence = 0;  // into the block's occurrence list
+  // Into the block's occurrence list; when the block is grouped, the first record itself.
+  int32_t firstOccurrence = 0;
   int32_t count = 0;
   int32_t readIndex = 0;
 };
@@ -127,9 +165,17 @@ struct ZnxFieldBlock {
   // The entry whose name equals name without regard to ASCII case; -1 when absent.
   int32_t FindEntry(const char* name) const;
   const char* EntryName(int32_t entry) const { return names.data() + entries[entry].nameOffset; }
-  ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
-    return &records[static_cast<size_t>(occurrences[static_cast<size_t>(e.firstOccurrence + index)])];
+  // The record (index in file order) of an entry's occurrence; a lazy block's record is opened
+  // by the stream, which reads its values.
+  int32_t OccurrenceRecord(const ZnxFieldEntry& e, int32_t index) const {
+    return grouped ? e.firstOccurrence + index : occurrences[static_cast<size_t>(e.firstOccurrence + index)];
   }
+  ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
+    return &records[static_cast<size_t>(OccurrenceRecord(e, index))];
+  }
+  size_t RecordCount() const { return lazy ? lazyRecords.size() : records.size(); }
+  // Lazy: adds a record of the entry at position.
+  void AddLazyRecord(int64_t position, int32_t entry);
   // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
   int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
   int32_t SortedEntry(int32_t index);
@@ -141,6 +187,9 @@ struct ZnxFieldBlock {
   // capacity), freeing the one before; returns data.
   void* ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCache* cache, int64_t capacity);
   void ClearPool(ZnxFieldValues* v) { ReplacePool(v, nullptr, nullptr, 0); }
+  // A copy of size bytes kept until the block is left (no record's pool); null when out of
+  // memory.
+  const void* KeepCopy(const void* bytes, int64_t size);
   // The name and values of the block's first record, in file order.
   const char* FirstName() const { return records.empty() ? "" : EntryName(records[0].entry); }
   ZnxFieldValues* FirstValues() { return records.empty() ? nullptr : &records[0]; }
@@ -152,9 +201,19 @@ struct ZnxFieldBlock {
   // Bytes of room the block keeps across a Reset.
   int64_t KeptBytes() const;
 
-  ZnxVec<ZnxFieldValues> records;  // file order
+  ZnxVec<ZnxFieldValues> records;  // file order; empty when lazy
+  // A lazy block keeps lazyRecords instead, and the values of the one record open in `opened`
+  // (its list in `buffer`, its value offsets in `offsets`).
+  bool lazy = false;
+  ZnxFieldLazyRecords lazyRecords;  // file order
+  ZnxVec<ZnxFieldRun> lazyRuns;     // file order
+  ZnxVec<int32_t> lazyPools;        // each record's pool (as ZnxFieldValues::pool); empty until one converts
+  ZnxFieldValues opened;
+  int32_t openedRecord = -1;
+  int64_t limit = 0;  // lazy: the end its records were checked against
   ZnxVec<ZnxFieldEntry> entries;   // first-seen order
   ZnxVec<int32_t> occurrences;     // record indices grouped by entry, each group in file order
+  bool grouped = false;            // each entry's records are one run: no occurrence list
   ZnxVec<int32_t> sorted;          // entries in name order; empty until asked
   ZnxVec<int32_t> table;           // hash slots of entries (entry + 1, 0 for none); large blocks only
   ZnxVec<char> names;              // the entries' names, each closed by a NUL
