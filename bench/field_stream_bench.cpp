@@ -61,6 +61,13 @@ bool WriteRecordsFile(const std::string& path, int64_t count) {
 }
 
 // The same bytes read straight through, 1 MiB at a time, from the page cache (CPU time).
+// Opens a file the benchmarks wrote for reading and enters its "Objects" block.
+bool EnterObjectsBlock(ZnxFieldStream& r, const std::string& path) {
+  r.SetVersion7Mode(true);
+  return r.OpenFile(path.c_str(), nullptr, false, true, nullptr) && r.OpenField("Objects") &&
+         r.EnterBlock();
+}
+
 double PageCacheSeconds(const std::string& path) {
   std::vector<char> buffer(1 << 20);
   const double start = CpuSeconds();
@@ -86,9 +93,7 @@ void BM_ReadSmallRecords(benchmark::State& state) {
     const double start = CpuSeconds();
     ZnxStatus status;
     ZnxFieldStream r(&status, true);
-    r.SetVersion7Mode(true);
-    if (!r.OpenFile(path.c_str(), nullptr, false, true, nullptr) || !r.OpenField("Objects") ||
-        !r.EnterBlock()) {
+    if (!EnterObjectsBlock(r, path)) {
       state.SkipWithError("cannot open the records file");
       break;
     }
@@ -218,9 +223,7 @@ void BM_ReadCompressedArrays(benchmark::State& state) {
     const double start = CpuSeconds();
     ZnxStatus status;
     ZnxFieldStream r(&status, true);
-    r.SetVersion7Mode(true);
-    if (!r.OpenFile(path.c_str(), nullptr, false, true, nullptr) || !r.OpenField("Objects") ||
-        !r.EnterBlock()) {
+    if (!EnterObjectsBlock(r, path)) {
       state.SkipWithError("cannot open the arrays file");
       break;
     }
