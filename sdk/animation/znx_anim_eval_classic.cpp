@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "sdk/animation/znx_anim_curve_base.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -214,7 +215,11 @@ void ZnxAnimEvalClassic::EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode
   EvaluateLocalValues(entry, node, time, stack);
   int32_t inherit = 0;
   node->GetTransformationInheritType(inherit);
-  node->GetTransformData().SetInheritType(inherit);
+  // The property may be written directly (readers fill it), so the data follows it here; only
+  // on a change, so that a node keeping the default type stays without data of its own.
+  if (std::as_const(*node).GetTransformData().GetInheritType() != inherit) {
+    node->EditTransformData([inherit](ZnxTransformData& data) { data.SetInheritType(inherit); });
+  }
   // The parent's record cannot change while the node is evaluated: it is either brought up to
   // date in EvaluateGlobal or under evaluation itself further up the call stack.
   if (const ZnxNodeEvaluation* above = EvaluateGlobal(entry, node, time, pivotSet, applyTarget)) {
@@ -235,7 +240,7 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
     const ZnxVector3 v = ReadTriple(*properties[c]);
     for (int i = 0; i < 3; ++i) values[c][i] = v[i];
   }
-  const ZnxTransformData& data = node->GetTransformData();
+  const ZnxTransformData& data = std::as_const(*node).GetTransformData();
 
   if (stack && time.Get() != ZnxTime::kInfinite) {
     const ZnxNodeDrivers* drivers = NodeDrivers(entry, stack, properties);
@@ -343,7 +348,7 @@ const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
 const ZnxNodeEvaluation* ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry,
                                                             ZnxNode* node, ZnxTime time,
                                                             int32_t pivotSet, bool applyTarget) {
-  const ZnxTransformData& data = node->GetTransformData();
+  const ZnxTransformData& data = std::as_const(*node).GetTransformData();
   ZnxAffineMatrix rl;
   data.RotationMatrix(entry.mLocalRotation, rl, false);
   ZnxAffineMatrix sl;

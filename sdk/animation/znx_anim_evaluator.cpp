@@ -1,6 +1,7 @@
 #include "sdk/animation/znx_anim_evaluator.h"
 
 #include <new>
+#include <utility>
 
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -140,7 +141,7 @@ void ZnxAnimEvaluator::ComputeLocalTRSFromGlobal(ZnxNode* node, ZnxTime time, in
   if (ZnxNode* parent = node->GetParent()) {
     m = GetNodeGlobalTransform(parent, time, pivotSet, applyTarget, false).Inverse() * global;
   }
-  const ZnxTransformData& data = node->GetTransformData();
+  const ZnxTransformData& data = std::as_const(*node).GetTransformData();
   ZnxAffineMatrix rotationMatrix;
   rotationMatrix.SetRotationOnlyXYZ(m.GetRotation());
   ZnxVector4 angles(0.0, 0.0, 0.0, 0.0);

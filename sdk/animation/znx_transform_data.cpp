@@ -1,5 +1,7 @@
 #include "sdk/animation/znx_transform_data.h"
 
+#include <cstring>
+
 namespace {
 
 bool AnyAngle(const ZnxVector4& angles) {
@@ -13,6 +15,24 @@ ZnxAffineMatrix WithoutTranslation(const ZnxAffineMatrix& m) {
 }
 
 ZnxVector4 Point(double x, double y, double z) { return ZnxVector4(x, y, z, 1.0); }
+
+// Compared as bytes so that a negative zero or a NaN payload counts as a difference.
+bool TransformDataSameDoubles(const double* a, const double* b, size_t count) {
+  return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+bool TransformDataSameVector(const ZnxVector4& a, const ZnxVector4& b) {
+  return TransformDataSameDoubles(a.Data(), b.Data(), 4);
+}
+
+bool TransformDataSameMatrix(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b) {
+  return TransformDataSameDoubles(a.Data(), b.Data(), 16);
+}
+
+bool TransformDataSameLimits(const ZnxLimits& a, const ZnxLimits& b) {
+  return a.GetFlags() == b.GetFlags() && TransformDataSameDoubles(a.GetMin().Data(), b.GetMin().Data(), 3) &&
+         TransformDataSameDoubles(a.GetMax().Data(), b.GetMax().Data(), 3);
+}
 
 }  // namespace
 
@@ -42,6 +62,24 @@ void ZnxRotationData::EulerFromMatrix(const ZnxAffineMatrix& matrix, ZnxVector4&
   if (HasPreRotation()) m = mPreRotation.Inverse() * m;
   if (HasPostRotation()) m = m * mPostRotation;
   mOrder.MatrixToAngles(m, angles);
+}
+
+bool ZnxTransformData::IsIdenticalTo(const ZnxTransformData& other) const {
+  const ZnxRotationData& r = mRotationData;
+  const ZnxRotationData& o = other.mRotationData;
+  return mFlags == other.mFlags && mInheritType == other.mInheritType &&
+         mRotationSpaceForLimitOnly == other.mRotationSpaceForLimitOnly &&
+         TransformDataSameVector(mRotationOffset, other.mRotationOffset) &&
+         TransformDataSameVector(mRotationPivot, other.mRotationPivot) &&
+         TransformDataSameVector(mScalingOffset, other.mScalingOffset) &&
+         TransformDataSameVector(mScalingPivot, other.mScalingPivot) &&
+         TransformDataSameLimits(mTranslationLimits, other.mTranslationLimits) &&
+         TransformDataSameLimits(mRotationLimits, other.mRotationLimits) &&
+         TransformDataSameLimits(mScalingLimits, other.mScalingLimits) &&
+         r.HasPreRotation() == o.HasPreRotation() && r.HasPostRotation() == o.HasPostRotation() &&
+         r.GetOrder() == o.GetOrder() &&
+         TransformDataSameMatrix(r.GetPreRotationMatrix(), o.GetPreRotationMatrix()) &&
+         TransformDataSameMatrix(r.GetPostRotationMatrix(), o.GetPostRotationMatrix());
 }
 
 void ZnxTransformData::SetVector(ZnxVector4& member, const ZnxVector4& v, uint8_t bit) {

@@ -55,6 +55,10 @@ class ZnxTransformData {
   ZnxTransformData(const ZnxTransformData&) = default;
   ZnxTransformData& operator=(const ZnxTransformData&) = default;
 
+  // Every field the same, bit for bit (a zero and a negative zero differ): a node may then
+  // read another's data instead of its own without any reader telling the difference.
+  bool IsIdenticalTo(const ZnxTransformData& other) const;
+
   int32_t GetInheritType() const { return mInheritType; }
   void SetInheritType(int32_t type) { mInheritType = type; }
 

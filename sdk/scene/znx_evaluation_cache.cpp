@@ -16,7 +16,11 @@ ZnxNodeEvaluation::ZnxNodeEvaluation(ZnxNode* node)
     : mLocalTranslation(0, 0, 0, 0),
       mLocalRotation(0, 0, 0, 0),
       mLocalScaling(0, 0, 0, 0),
-      mTransformData(node ? &node->GetTransformData() : nullptr) {}
+      mTransformData(node) {}
+
+const ZnxTransformData* ZnxNodeTransformDataRef::Get() const {
+  return mNode ? &mNode->GetTransformData() : nullptr;
+}
 
 ZnxNodeEvaluation::~ZnxNodeEvaluation() {
   if (mDrivers) ZnxDelete(mDrivers);

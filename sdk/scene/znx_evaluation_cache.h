@@ -42,6 +42,20 @@ struct ZnxNodeDrivers {
   ZnxArray<Layer> mLayers;
 };
 
+// The node's transform data as the node reads it now: its own, or the shared constant that a
+// node without data of its own reads. Resolved at each use: a node may be given data of its
+// own after its record was made, and a pointer kept from then would no longer be the node's.
+class ZnxNodeTransformDataRef {
+ public:
+  explicit ZnxNodeTransformDataRef(const ZnxNode* node) : mNode(node) {}
+  // Null for a record of no node.
+  const ZnxTransformData* Get() const;
+  bool operator==(const ZnxTransformData* data) const { return Get() == data; }
+
+ private:
+  const ZnxNode* mNode;
+};
+
 struct ZnxNodeEvaluation {
   explicit ZnxNodeEvaluation(ZnxNode* node);
   ~ZnxNodeEvaluation();
@@ -54,8 +68,8 @@ struct ZnxNodeEvaluation {
   ZnxVector4 mLocalScaling;
   ZnxAffineMatrix mLocalTransform;
   ZnxAffineMatrix mGlobalTransform;
-  // The node's own transform data; the cache never reads through it.
-  ZnxTransformData* mTransformData;
+  // The node's transform data; the cache never reads through it.
+  ZnxNodeTransformDataRef mTransformData;
   // The node's parent and scene as the object graph stood at mGraphEpoch (0: not read yet).
   uint64_t mGraphEpoch = 0;
   ZnxNode* mParent = nullptr;

@@ -15,11 +15,13 @@
 
 ZNX_OBJECT_IMPLEMENT(ZnxNode)
 
-ZnxNode::ZnxNode(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+ZnxNode::ZnxNode(ZnxManager* manager, const char* name)
+    : ZnxObject(manager, name), mTransformData(DefaultTransformData()) {}
 
 ZnxNode::~ZnxNode() {
   mChildNames.DeleteAndClear();
   mCharacterLinks.Clear();
+  ReleaseTransformData();
 }
 
 // ---- whole node ----------------------------------------------------------------------------
@@ -41,7 +43,8 @@ ZnxObject& ZnxNode::Copy(const ZnxObject& source) {
   mUpTargetRotation = other.mUpTargetRotation;
   SetVisibility(other.GetVisibility());
   mShadingMode = other.mShadingMode;
-  mTransformData = other.mTransformData;
+  const ZnxTransformData& data = other.GetTransformData();
+  EditTransformData([&data](ZnxTransformData& mine) { mine = data; });
   mCullingMode = other.mCullingMode;
   return ZnxObject::Copy(source);
 }

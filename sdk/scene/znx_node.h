@@ -202,11 +202,32 @@ class ZnxNode : public ZnxObject {
   void SetPreferedAngle(const ZnxVector4& angle);
   ZnxVector4 GetPreferedAngle() const;
 
-  ZnxTransformData& GetTransformData() { return mTransformData; }
-  const ZnxTransformData& GetTransformData() const { return mTransformData; }
-  ZnxLimits& GetTranslationLimits() { return mTransformData.GetTranslationLimits(); }
-  ZnxLimits& GetRotationLimits() { return mTransformData.GetRotationLimits(); }
-  ZnxLimits& GetScalingLimits() { return mTransformData.GetScalingLimits(); }
+  // The transform data lives outside the node, and only for a node given something of its
+  // own; the others read one shared constant. Readers (the evaluator, writers) take the const
+  // overload, which never makes it: a scene's first evaluation used to give every node 584
+  // bytes it never changed. The non-const overload is for changing the data in place: the node
+  // gets its own copy first, kept until the node goes, so that the reference stays valid.
+  const ZnxTransformData& GetTransformData() const { return *mTransformData; }
+  ZnxTransformData& GetTransformData();
+  bool HasOwnTransformData() const { return mOwnsTransformData; }
+  // Changes the transform data through edit(ZnxTransformData&). A node without data of its own
+  // goes on reading a shared constant when the result is identical to one.
+  template <typename Edit>
+  void EditTransformData(Edit&& edit) {
+    if (mOwnsTransformData) {
+      edit(GetTransformData());
+      return;
+    }
+    ZnxTransformData edited = *mTransformData;
+    edit(edited);
+    SettleTransformData(edited);
+  }
+  ZnxLimits& GetTranslationLimits() { return GetTransformData().GetTranslationLimits(); }
+  ZnxLimits& GetRotationLimits() { return GetTransformData().GetRotationLimits(); }
+  ZnxLimits& GetScalingLimits() { return GetTransformData().GetScalingLimits(); }
+  const ZnxLimits& GetTranslationLimits() const { return mTransformData->GetTranslationLimits(); }
+  const ZnxLimits& GetRotationLimits() const { return mTransformData->GetRotationLimits(); }
+  const ZnxLimits& GetScalingLimits() const { return mTransformData->GetScalingLimits(); }
 
   // Pivot sets: index 0 is the source set, 1 the destination set; other indices are ignored.
   // Writes to the source set also reach the transform data the evaluator reads; the
@@ -397,10 +418,17 @@ class ZnxNode : public ZnxObject {
   const ZnxVector4& GetPivotVector(int32_t index, int32_t which) const;
   bool LimitsDifferFromProperties() const;
   void ResetPivotSetOf(int32_t index);
+  // Takes edited data: a shared constant when identical to one, else a block of the node's own.
+  void SettleTransformData(const ZnxTransformData& edited);
+  // What a node reads before anything was given to it.
+  static const ZnxTransformData* DefaultTransformData();
+  void ReleaseTransformData();
 
   int32_t mCullingMode = eCullingOff;
   bool mInheritFixUpPending = false;
-  ZnxTransformData mTransformData;
+  bool mOwnsTransformData = false;
+  // Owned when mOwnsTransformData is set; otherwise one of the shared constants.
+  const ZnxTransformData* mTransformData;
   ZnxNodePivots mPivots;
   ZnxArray<ZnxString*> mChildNames;
   ZnxVector4 mPostTargetRotation;

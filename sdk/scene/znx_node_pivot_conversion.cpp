@@ -193,9 +193,10 @@ bool SetUpConverter(ZnxNode* node, ZnxAnimCurveFilterMatrixConverter& converter,
   converter.SetUnrollAndResample(true);
   converter.SetKeyReduction(keyReduction);
   converter.SetConvertTranslation(false);
-  converter.SetTranslationLimits(node->GetTranslationLimits());
-  converter.SetRotationLimits(node->GetRotationLimits());
-  converter.SetScalingLimits(node->GetScalingLimits());
+  const ZnxNode& reader = *node;
+  converter.SetTranslationLimits(reader.GetTranslationLimits());
+  converter.SetRotationLimits(reader.GetRotationLimits());
+  converter.SetScalingLimits(reader.GetScalingLimits());
   return needed;
 }
 

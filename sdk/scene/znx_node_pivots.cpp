@@ -165,6 +165,7 @@ struct LimitBinding {
   ZnxProperty ZnxNode::*mMaxZ;
   ZnxProperty ZnxNode::*mMax;
   ZnxLimits& (ZnxTransformData::*mLimits)();
+  const ZnxLimits& (ZnxTransformData::*mReadLimits)() const;
   double mReset;
 };
 
@@ -172,14 +173,15 @@ const LimitBinding kLimitProperties[] = {
     {&ZnxNode::TranslationActive, &ZnxNode::TranslationMinX, &ZnxNode::TranslationMinY,
      &ZnxNode::TranslationMinZ, &ZnxNode::TranslationMin, &ZnxNode::TranslationMaxX,
      &ZnxNode::TranslationMaxY, &ZnxNode::TranslationMaxZ, &ZnxNode::TranslationMax,
-     &ZnxTransformData::GetTranslationLimits, 0.0},
+     &ZnxTransformData::GetTranslationLimits, &ZnxTransformData::GetTranslationLimits, 0.0},
     {&ZnxNode::RotationActive, &ZnxNode::RotationMinX, &ZnxNode::RotationMinY,
      &ZnxNode::RotationMinZ, &ZnxNode::RotationMin, &ZnxNode::RotationMaxX,
      &ZnxNode::RotationMaxY, &ZnxNode::RotationMaxZ, &ZnxNode::RotationMax,
-     &ZnxTransformData::GetRotationLimits, 0.0},
+     &ZnxTransformData::GetRotationLimits, &ZnxTransformData::GetRotationLimits, 0.0},
     {&ZnxNode::ScalingActive, &ZnxNode::ScalingMinX, &ZnxNode::ScalingMinY,
      &ZnxNode::ScalingMinZ, &ZnxNode::ScalingMin, &ZnxNode::ScalingMaxX, &ZnxNode::ScalingMaxY,
-     &ZnxNode::ScalingMaxZ, &ZnxNode::ScalingMax, &ZnxTransformData::GetScalingLimits, 1.0},
+     &ZnxNode::ScalingMaxZ, &ZnxNode::ScalingMax, &ZnxTransformData::GetScalingLimits,
+     &ZnxTransformData::GetScalingLimits, 1.0},
 };
 
 bool ReadBool(const ZnxProperty& p) {
@@ -234,7 +236,9 @@ const ZnxPivotSet& ZnxNode::GetPivots(int32_t index) const {
 void ZnxNode::SetRotationOrder(int32_t index, int32_t order) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   mPivots.StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
-  if (index == 0) mTransformData.GetRotationOrder().SetOrder(order);
+  if (index == 0) {
+    EditTransformData([order](ZnxTransformData& data) { data.GetRotationOrder().SetOrder(order); });
+  }
 }
 
 void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
@@ -244,7 +248,9 @@ void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
 void ZnxNode::SetUseRotationSpaceForLimitOnly(int32_t index, bool flag) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   mPivots.ForWriting(index).mRotationSpaceForLimitOnly = flag ? 1 : 0;
-  if (index == 0) mTransformData.SetRotationSpaceForLimitOnly(flag);
+  if (index == 0) {
+    EditTransformData([flag](ZnxTransformData& data) { data.SetRotationSpaceForLimitOnly(flag); });
+  }
 }
 
 bool ZnxNode::GetUseRotationSpaceForLimitOnly(int32_t index) const {
@@ -268,15 +274,17 @@ void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& val
   const auto field = static_cast<ZnxPivotSet::EVector>(which);
   mPivots.StoreVector(index, field, value);
   if (index != 0) return;
-  switch (field) {
-    case ZnxPivotSet::eRotationOffset: mTransformData.SetRotationOffset(value); break;
-    case ZnxPivotSet::eRotationPivot: mTransformData.SetRotationPivot(value); break;
-    case ZnxPivotSet::ePreRotation: mTransformData.SetPreRotation(value); break;
-    case ZnxPivotSet::ePostRotation: mTransformData.SetPostRotation(value); break;
-    case ZnxPivotSet::eScalingOffset: mTransformData.SetScalingOffset(value); break;
-    case ZnxPivotSet::eScalingPivot: mTransformData.SetScalingPivot(value); break;
-    default: break;  // The geometric transform concerns the attribute only.
-  }
+  EditTransformData([field, &value](ZnxTransformData& data) {
+    switch (field) {
+      case ZnxPivotSet::eRotationOffset: data.SetRotationOffset(value); break;
+      case ZnxPivotSet::eRotationPivot: data.SetRotationPivot(value); break;
+      case ZnxPivotSet::ePreRotation: data.SetPreRotation(value); break;
+      case ZnxPivotSet::ePostRotation: data.SetPostRotation(value); break;
+      case ZnxPivotSet::eScalingOffset: data.SetScalingOffset(value); break;
+      case ZnxPivotSet::eScalingPivot: data.SetScalingPivot(value); break;
+      default: break;  // The geometric transform concerns the attribute only.
+    }
+  });
 }
 
 const ZnxVector4& ZnxNode::GetPivotVector(int32_t index, int32_t which) const {
@@ -288,14 +296,16 @@ const ZnxVector4& ZnxNode::GetPivotVector(int32_t index, int32_t which) const {
 void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   const ZnxPivotSet& set = mPivots.ForReading(index);
-  mTransformData.GetRotationOrder().SetOrder(set.mRotationOrder);
-  mTransformData.SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
-  mTransformData.SetRotationOffset(set.Get(ZnxPivotSet::eRotationOffset));
-  mTransformData.SetRotationPivot(set.Get(ZnxPivotSet::eRotationPivot));
-  mTransformData.SetPreRotation(set.Get(ZnxPivotSet::ePreRotation));
-  mTransformData.SetPostRotation(set.Get(ZnxPivotSet::ePostRotation));
-  mTransformData.SetScalingOffset(set.Get(ZnxPivotSet::eScalingOffset));
-  mTransformData.SetScalingPivot(set.Get(ZnxPivotSet::eScalingPivot));
+  EditTransformData([&set](ZnxTransformData& data) {
+    data.GetRotationOrder().SetOrder(set.mRotationOrder);
+    data.SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
+    data.SetRotationOffset(set.Get(ZnxPivotSet::eRotationOffset));
+    data.SetRotationPivot(set.Get(ZnxPivotSet::eRotationPivot));
+    data.SetPreRotation(set.Get(ZnxPivotSet::ePreRotation));
+    data.SetPostRotation(set.Get(ZnxPivotSet::ePostRotation));
+    data.SetScalingOffset(set.Get(ZnxPivotSet::eScalingOffset));
+    data.SetScalingPivot(set.Get(ZnxPivotSet::eScalingPivot));
+  });
 }
 
 void ZnxNode::UpdatePropertiesFromPivotInfo() {
@@ -307,7 +317,7 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
   WriteBool(RotationSpaceForLimitOnly, set.mRotationSpaceForLimitOnly != 0);
   WriteEnum(QuaternionInterpolate, set.mQuaternionInterpolation);
   for (const LimitBinding& b : kLimitProperties) {
-    const ZnxLimits& limits = (mTransformData.*b.mLimits)();
+    const ZnxLimits& limits = (mTransformData->*b.mReadLimits)();
     WriteBool(this->*b.mActive, limits.GetActive());
     WriteBool(this->*b.mMinX, limits.GetMinXActive());
     WriteBool(this->*b.mMinY, limits.GetMinYActive());
@@ -333,7 +343,7 @@ void ZnxNode::GetPivotInfoProperties(ZnxArray<ZnxProperty>& properties) {
 
 bool ZnxNode::LimitsDifferFromProperties() const {
   for (const LimitBinding& b : kLimitProperties) {
-    const ZnxLimits& limits = (const_cast<ZnxTransformData&>(mTransformData).*b.mLimits)();
+    const ZnxLimits& limits = (mTransformData->*b.mReadLimits)();
     if (ReadBool(this->*b.mActive) != limits.GetActive() ||
         ReadBool(this->*b.mMinX) != limits.GetMinXActive() ||
         ReadBool(this->*b.mMinY) != limits.GetMinYActive() ||
@@ -376,16 +386,18 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
     }
   }
   if (LimitsDifferFromProperties()) {
-    for (const LimitBinding& b : kLimitProperties) {
-      ZnxLimits& limits = (mTransformData.*b.mLimits)();
-      limits.SetActive(ReadBool(this->*b.mActive));
-      limits.SetMinActive(ReadBool(this->*b.mMinX), ReadBool(this->*b.mMinY),
-                          ReadBool(this->*b.mMinZ));
-      limits.SetMaxActive(ReadBool(this->*b.mMaxX), ReadBool(this->*b.mMaxY),
-                          ReadBool(this->*b.mMaxZ));
-      limits.SetMin(ReadPivotVector(this->*b.mMin));
-      limits.SetMax(ReadPivotVector(this->*b.mMax));
-    }
+    EditTransformData([this](ZnxTransformData& data) {
+      for (const LimitBinding& b : kLimitProperties) {
+        ZnxLimits& limits = (data.*b.mLimits)();
+        limits.SetActive(ReadBool(this->*b.mActive));
+        limits.SetMinActive(ReadBool(this->*b.mMinX), ReadBool(this->*b.mMinY),
+                            ReadBool(this->*b.mMinZ));
+        limits.SetMaxActive(ReadBool(this->*b.mMaxX), ReadBool(this->*b.mMaxY),
+                            ReadBool(this->*b.mMaxZ));
+        limits.SetMin(ReadPivotVector(this->*b.mMin));
+        limits.SetMax(ReadPivotVector(this->*b.mMax));
+      }
+    });
   }
 }
 

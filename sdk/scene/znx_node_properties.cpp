@@ -148,7 +148,7 @@ void ZnxNode::ConstructProperties(bool force) {
 // ---- accessors -----------------------------------------------------------------------------
 
 void ZnxNode::SetTransformationInheritType(int32_t type) {
-  mTransformData.SetInheritType(type);
+  EditTransformData([type](ZnxTransformData& data) { data.SetInheritType(type); });
   InheritType.Set(&type, 17, true);
 }
 
@@ -159,7 +159,7 @@ int32_t ZnxNode::GetTransformationInheritType(int32_t& type) const {
 }
 
 void ZnxNode::SetRotationActive(bool active) {
-  mTransformData.GetRotationLimits().SetActive(active);
+  EditTransformData([active](ZnxTransformData& data) { data.GetRotationLimits().SetActive(active); });
   SetRotationActiveProperty(active);
 }
 

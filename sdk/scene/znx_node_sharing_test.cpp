@@ -1,8 +1,12 @@
 // What a node shares with its class template until it writes: values, flags and connections of
 // properties it never wrote, clones, the template's lifetime, and the transform data and pivot
-// defaults a node reads before it stores its own.
+// defaults a node reads before it stores its own (and that evaluating it never makes).
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <utility>
 
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_property_page.h"
@@ -210,6 +214,140 @@ TEST_F(NodeSharingTest, PivotDefaultsCarryEachNodesOwnState) {
   pivots.Reset();
   EXPECT_EQ(pivots.ForReading(1).mState, ZnxPivotSet::ePivotReference);
   EXPECT_EQ(pivots.GetState(1), ZnxPivotSet::ePivotReference);
+}
+
+// Bit for bit: a node reading the shared defaults must not differ from one holding them.
+bool SharingSameMatrix(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b) {
+  return std::memcmp(a.Data(), b.Data(), 16 * sizeof(double)) == 0;
+}
+
+void SharingSetVector(ZnxProperty& property, double x, double y, double z) {
+  const ZnxVector3 value(x, y, z);
+  property.Set(&value, 14, true);
+}
+
+TEST_F(NodeSharingTest, ANodeReadingSharedTransformDataEvaluatesLikeOneHoldingTheDefaults) {
+  // Property set-ups that reach every use of the data in an evaluation: the pivot terms, the
+  // rotation, the inherit type (written to the property directly, as readers do) and limits.
+  struct Case {
+    const char* name;
+    std::function<void(ZnxNode*)> setUp;
+  };
+  const Case cases[] = {
+      {"plain", [](ZnxNode* n) { SharingSetVector(n->LclTranslation, 1, 2, 3); }},
+      {"rotated and scaled",
+       [](ZnxNode* n) {
+         SharingSetVector(n->LclRotation, 30, -45, 60);
+         SharingSetVector(n->LclScaling, 2, 0.5, -1);
+       }},
+      {"inherit type from the property",
+       [](ZnxNode* n) {
+         const int32_t type = ZnxTransformData::eInheritRrs;
+         n->InheritType.Set(&type, 17, true);
+         SharingSetVector(n->LclRotation, 10, 20, 30);
+         SharingSetVector(n->LclScaling, 3, 1, 2);
+       }},
+      {"limits in the properties",
+       [](ZnxNode* n) {
+         const bool on = true;
+         n->TranslationActive.Set(&on, 9, true);
+         n->TranslationMaxX.Set(&on, 9, true);
+         SharingSetVector(n->TranslationMax, 1, 0, 0);
+         SharingSetVector(n->LclTranslation, 5, 7, 0);
+         n->UpdatePivotsAndLimitsFromProperties();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZnxNode* parent = NewNode("parent");
+    SharingSetVector(parent->LclRotation, 0, 0, 90);
+    SharingSetVector(parent->LclScaling, 2, 3, 4);
+    ZnxNode* shared = NewNode("shared");
+    ZnxNode* held = NewNode("held");
+    parent->AddChild(shared);
+    parent->AddChild(held);
+    c.setUp(shared);
+    c.setUp(held);
+    held->GetTransformData();  // its own copy of what it read
+    ASSERT_TRUE(held->HasOwnTransformData());
+    const bool ownBefore = shared->HasOwnTransformData();
+
+    // The destination set is loaded into the data for its evaluation (a write), so it comes
+    // last: evaluating with the source set only reads.
+    for (int32_t pivotSet : {0, 1}) {
+      const ZnxTime time(ZnxTime::kInfinite);
+      const ZnxAffineMatrix global = shared->EvaluateGlobalTransform(time, pivotSet, false, true);
+      const ZnxAffineMatrix local = shared->EvaluateLocalTransform(time, pivotSet);
+      EXPECT_TRUE(SharingSameMatrix(global, held->EvaluateGlobalTransform(time, pivotSet, false, true)));
+      EXPECT_TRUE(SharingSameMatrix(local, held->EvaluateLocalTransform(time, pivotSet)));
+      if (pivotSet == 0) {
+        // Data of its own only where the property's inherit type differs from the data's: the
+        // sync that a reader's direct write of the property needs.
+        const bool ownInherit = std::as_const(*shared).GetTransformData().GetInheritType() != 0;
+        EXPECT_EQ(shared->HasOwnTransformData(), ownInherit || ownBefore);
+      }
+      EXPECT_TRUE(std::as_const(*shared).GetTransformData().IsIdenticalTo(
+          std::as_const(*held).GetTransformData()));
+    }
+  }
+  // Neither loading untouched limit properties nor evaluating gives a node data of its own.
+  ZnxNode* loaded = NewNode("loaded");
+  loaded->UpdatePivotsAndLimitsFromProperties();
+  loaded->EvaluateGlobalTransform();
+  EXPECT_FALSE(loaded->HasOwnTransformData());
+  const ZnxNode& reader = *loaded;
+  EXPECT_EQ(reader.GetScalingLimits().GetMax(), ZnxVector3(1, 1, 1));
+  EXPECT_EQ(reader.GetScalingLimits().GetMin(), ZnxVector3(0, 0, 0));
+}
+
+TEST_F(NodeSharingTest, WritingAPivotOrLimitGivesTheNodeItsOwnTransformData) {
+  struct Case {
+    const char* name;
+    std::function<void(ZnxNode*)> write;
+    bool makesOwn;
+  };
+  const Case cases[] = {
+      {"rotation pivot", [](ZnxNode* n) { n->SetRotationPivot(0, ZnxVector4(1, 2, 3, 1)); }, true},
+      {"pre-rotation", [](ZnxNode* n) { n->SetPreRotation(0, ZnxVector4(0, 90, 0, 0)); }, true},
+      {"rotation limits on", [](ZnxNode* n) { n->SetRotationActive(true); }, true},
+      {"inherit type", [](ZnxNode* n) { n->SetTransformationInheritType(1); }, true},
+      {"rotation order", [](ZnxNode* n) { n->SetRotationOrder(0, 2); }, true},
+      {"limit space", [](ZnxNode* n) { n->SetUseRotationSpaceForLimitOnly(0, true); }, true},
+      {"limits for writing", [](ZnxNode* n) { n->GetTranslationLimits().SetMinXActive(true); },
+       true},
+      // A stored zero pivot reads (0, 0, 0, 1) where the defaults hold (0, 0, 0, 0).
+      {"zero pivot point", [](ZnxNode* n) { n->SetRotationPivot(0, ZnxVector4(0, 0, 0, 1)); },
+       true},
+      // Writes that leave the data as a fresh node reads it.
+      {"default inherit type", [](ZnxNode* n) { n->SetTransformationInheritType(0); }, false},
+      {"rotation limits off", [](ZnxNode* n) { n->SetRotationActive(false); }, false},
+      {"default order", [](ZnxNode* n) { n->SetRotationOrder(0, 0); }, false},
+      {"destination set", [](ZnxNode* n) { n->SetRotationPivot(1, ZnxVector4(1, 2, 3, 1)); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZnxNode* node = NewNode("node");
+    ZnxNode* other = NewNode("other");
+    const ZnxTransformData* before = &std::as_const(*node).GetTransformData();
+    EXPECT_EQ(before, &std::as_const(*other).GetTransformData());
+    c.write(node);
+    EXPECT_EQ(node->HasOwnTransformData(), c.makesOwn);
+    EXPECT_FALSE(other->HasOwnTransformData());
+    EXPECT_EQ(&std::as_const(*other).GetTransformData(), before);
+  }
+  // What was written is the node's alone, and a reference handed out for writing stays valid.
+  ZnxNode* node = NewNode("pivoted");
+  ZnxNode* other = NewNode("plain");
+  ZnxTransformData& own = node->GetTransformData();
+  node->SetRotationPivot(0, ZnxVector4(1, 2, 3, 1));
+  node->SetTransformationInheritType(2);
+  EXPECT_EQ(&node->GetTransformData(), &own);
+  EXPECT_EQ(own.GetRotationPivot(), ZnxVector4(1, 2, 3, 1));
+  EXPECT_EQ(own.GetInheritType(), 2);
+  const ZnxNode& plain = *other;
+  EXPECT_FALSE(plain.GetTransformData().HasRotationPivot());
+  EXPECT_EQ(plain.GetTransformData().GetInheritType(), 0);
 }
 
 }  // namespace

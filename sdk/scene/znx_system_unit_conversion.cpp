@@ -243,15 +243,17 @@ void PoseStep(ZnxScene* scene, double f) {
 }
 
 void ScaleLimits(ZnxNode* node, double f) {
-  ZnxTransformData& data = node->GetTransformData();
-  ZnxLimits* limits[2] = {&data.GetScalingLimits(), &data.GetTranslationLimits()};
+  node->EditTransformData([f](ZnxTransformData& data) {
+    for (ZnxLimits* limits : {&data.GetScalingLimits(), &data.GetTranslationLimits()}) {
+      const ZnxVector3 min = limits->GetMin();
+      const ZnxVector3 max = limits->GetMax();
+      limits->SetMin(ZnxVector3(min[0] * f, min[1] * f, min[2] * f));
+      limits->SetMax(ZnxVector3(max[0] * f, max[1] * f, max[2] * f));
+    }
+  });
   ZnxProperty* mins[2] = {&node->ScalingMin, &node->TranslationMin};
   ZnxProperty* maxs[2] = {&node->ScalingMax, &node->TranslationMax};
   for (int i = 0; i < 2; ++i) {
-    const ZnxVector3 min = limits[i]->GetMin();
-    const ZnxVector3 max = limits[i]->GetMax();
-    limits[i]->SetMin(ZnxVector3(min[0] * f, min[1] * f, min[2] * f));
-    limits[i]->SetMax(ZnxVector3(max[0] * f, max[1] * f, max[2] * f));
     ScaleVectorProperty(*mins[i], f);
     ScaleVectorProperty(*maxs[i], f);
   }
