@@ -99,16 +99,28 @@ double ScaleMinorFaults() {
   return double(usage.ru_minflt);
 }
 
+double ScaleEvaluateAll(const ScaleScene& scene) {
+  double sum = 0.0;
+  for (ZnxNode* node : scene.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
+  return sum;
+}
+
 // Global transforms of every node, root to leaves, as a viewer's first frame asks for them.
+// Every row starts from the same state: a process that has just closed an evaluated scene of
+// the row's size. Without it the first row of a run met a fresh heap and paid a page fault for
+// every few nodes, while a later small row reused the memory of a larger scene closed before
+// it and paid none, so the per-node ratio of the rows depended on their order.
 void ScaleGlobalTransforms(benchmark::State& state, bool chain) {
   const int64_t count = state.range(0);
+  {
+    ScaleScene warmUp(count, chain);
+    benchmark::DoNotOptimize(ScaleEvaluateAll(warmUp));
+  }
   ScaleScene built(count, chain);
   double faults = 0.0;
   for (auto _ : state) {
     const double before = ScaleMinorFaults();
-    double sum = 0.0;
-    for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ScaleEvaluateAll(built));
     faults += ScaleMinorFaults() - before;
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -132,9 +144,7 @@ void BM_MemoryPerNode(benchmark::State& state) {
     ScaleScene built(count, false);
     const double created = ScaleHeapBytes();
     const double residentCreated = ScaleResidentBytes();
-    double sum = 0.0;
-    for (ZnxNode* node : built.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ScaleEvaluateAll(built));
     const double evaluated = ScaleHeapBytes();
     const double residentEvaluated = ScaleResidentBytes();
     state.counters["created_B"] = (created - before) / double(count);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using transform_test::ExpectXYZ;
@@ -115,6 +117,48 @@ TEST(TransformDataTest, InheritTypesUnderAParentScaledByTwo) {
   data.ComposeScaleShear(untouched, parent, sl, rl, ZnxVector4(2, 2, 2, 0));
   data.ComposeGlobal(untouched, ZnxVector4(1, 2, 3, 0), rl, parent);
   EXPECT_TRUE(untouched == Scaling(5, 5, 5));
+}
+
+TEST(TransformDataTest, IdenticalOnlyWhenEveryFieldHasTheSameBits) {
+  // Each edit changes one field of fresh data, in ways the flags alone would not show: a
+  // stored zero vector's w, a negative zero, a pre-rotation of zero angles, a limit's bounds.
+  struct Case {
+    const char* name;
+    std::function<void(ZnxTransformData&)> edit;
+    bool identical;
+  };
+  const Case cases[] = {
+      {"nothing", [](ZnxTransformData&) {}, true},
+      {"zero offset stored again", [](ZnxTransformData& d) { d.SetRotationOffset(ZnxVector4()); },
+       true},
+      {"zero pivot point", [](ZnxTransformData& d) { d.SetRotationPivot(ZnxVector4(0, 0, 0, 1)); },
+       false},
+      {"negative zero", [](ZnxTransformData& d) { d.SetScalingPivot(ZnxVector4(-0.0, 0, 0, 0)); },
+       false},
+      {"scaling offset", [](ZnxTransformData& d) { d.SetScalingOffset(ZnxVector4(1, 0, 0, 0)); },
+       false},
+      {"inherit type", [](ZnxTransformData& d) { d.SetInheritType(ZnxTransformData::eInheritRrs); },
+       false},
+      {"limit space", [](ZnxTransformData& d) { d.SetRotationSpaceForLimitOnly(true); }, false},
+      {"rotation order", [](ZnxTransformData& d) { d.GetRotationOrder().SetOrder(3); }, false},
+      {"zero pre-rotation", [](ZnxTransformData& d) { d.SetPreRotation(ZnxVector4()); }, true},
+      {"post-rotation", [](ZnxTransformData& d) { d.SetPostRotation(ZnxVector4(0, 0, 5, 0)); },
+       false},
+      {"limits active", [](ZnxTransformData& d) { d.GetTranslationLimits().SetActive(true); },
+       false},
+      {"limit bound",
+       [](ZnxTransformData& d) { d.GetScalingLimits().SetMax(ZnxVector3(1, 1, 1)); }, false},
+  };
+  const ZnxTransformData fresh;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZnxTransformData edited;
+    c.edit(edited);
+    EXPECT_EQ(edited.IsIdenticalTo(fresh), c.identical);
+    EXPECT_EQ(fresh.IsIdenticalTo(edited), c.identical);
+    const ZnxTransformData copy = edited;
+    EXPECT_TRUE(copy.IsIdenticalTo(edited));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sdk/scene/znx_evaluation_cache.h"
 
+#include <cstdint>
 #include <new>
 
 #include "platform/memory_advice.h"
@@ -89,6 +90,7 @@ void ZnxEvaluationCache::Reset() {
   mNodes.Clear();
   for (void* chunk : mNodeChunks) ZnxFree(chunk);
   mNodeChunks.Clear();
+  mNodeChunkRecords = nullptr;
   mNodeChunkFill = 0;
   mNodeChunkCapacity = 0;
   mProperties.ForEach([](ZnxPropertyEvaluation* record) { ZnxDelete(record); });
@@ -101,18 +103,26 @@ ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
   if (ZnxNodeEvaluation* found = mNodes.Find(node)) return found;
   if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == mNodeChunkCapacity) {
     const bool large = mNodes.GetCount() >= kEvaluationCacheLargeAfter;
-    const int32_t capacity =
-        large ? int32_t(kEvaluationCacheLargeChunkBytes / sizeof(ZnxNodeEvaluation))
-              : kEvaluationCacheChunkRecords;
-    const size_t bytes = sizeof(ZnxNodeEvaluation) * size_t(capacity);
-    void* chunk = ZnxMalloc(bytes);
-    if (large) platform::AdviseLargePages(chunk, bytes);
-    mNodeChunks.Add(chunk);
-    mNodeChunkCapacity = capacity;
+    if (large) {
+      // A large chunk spans whole large pages from a large-page boundary: advised from where
+      // the allocator happened to place it, its first and last partial large pages stayed
+      // small pages, about 500 page faults per chunk, one for every two dozen records.
+      const size_t page = platform::LargePageSize();
+      void* chunk = ZnxMalloc(kEvaluationCacheLargeChunkBytes + page);
+      const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
+      platform::AdviseLargePages(reinterpret_cast<void*>(start), kEvaluationCacheLargeChunkBytes);
+      mNodeChunks.Add(chunk);
+      mNodeChunkRecords = reinterpret_cast<ZnxNodeEvaluation*>(start);
+      mNodeChunkCapacity = int32_t(kEvaluationCacheLargeChunkBytes / sizeof(ZnxNodeEvaluation));
+    } else {
+      void* chunk = ZnxMalloc(sizeof(ZnxNodeEvaluation) * size_t(kEvaluationCacheChunkRecords));
+      mNodeChunks.Add(chunk);
+      mNodeChunkRecords = static_cast<ZnxNodeEvaluation*>(chunk);
+      mNodeChunkCapacity = kEvaluationCacheChunkRecords;
+    }
     mNodeChunkFill = 0;
   }
-  void* slot = static_cast<ZnxNodeEvaluation*>(mNodeChunks[mNodeChunks.GetCount() - 1]) +
-               mNodeChunkFill++;
+  void* slot = mNodeChunkRecords + mNodeChunkFill++;
   ZnxNodeEvaluation* record = new (slot) ZnxNodeEvaluation(node);
   mNodes.Insert(node, record);
   return record;

@@ -155,6 +155,8 @@ class ZnxEvaluationCache {
   // node, and a heap allocation each, on a heap the scene's creation has fragmented, cost more
   // than the evaluation itself.
   ZnxArray<void*> mNodeChunks;
+  // Where the records of the last chunk start (large chunks are aligned inside their block).
+  ZnxNodeEvaluation* mNodeChunkRecords = nullptr;
   int32_t mNodeChunkFill = 0;
   int32_t mNodeChunkCapacity = 0;
   ZnxEvaluationIndex<ZnxPropertyHandle, ZnxPropertyEvaluation, PropertyHasher> mProperties;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/foundation/znx_array.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_collection.h"
@@ -104,6 +107,34 @@ TEST(EvaluationDestinationTest, FindsWhatTheFilteredLookupsFind) {
   EXPECT_EQ(ZnxFirstDestinationOfClass(loose, ZnxScene::ClassId), nullptr);
   EXPECT_EQ(ZnxFirstDestinationOfClass(nullptr, ZnxScene::ClassId), nullptr);
   manager->Destroy();
+}
+
+TEST_F(EvaluationCacheTest, RecordsOfALargeSceneStayApartAndAreFoundAgain) {
+  // Past 4,096 records they come from page-aligned chunks of 8 MiB: enough nodes here to
+  // begin a second such chunk.
+  const int32_t kCount = 4096 + int32_t((size_t{8} << 20) / sizeof(ZnxNodeEvaluation)) + 64;
+  // The cache keys records by address and never reads the node: stand-in addresses spare the
+  // test tens of thousands of real nodes.
+  ZnxArray<ZnxNode*> nodes;
+  for (int32_t i = 0; i < kCount; ++i) {
+    nodes.Add(reinterpret_cast<ZnxNode*>(uintptr_t{0x10000} + uintptr_t(i) * 64));
+  }
+  ZnxEvaluationCache cache;
+  ZnxArray<ZnxNodeEvaluation*> records;
+  for (int32_t i = 0; i < kCount; ++i) {
+    ZnxNodeEvaluation* record = cache.GetNodeEvaluation(nodes[i]);
+    // Every byte of the record written: a record placed over another would show below.
+    record->mGlobalTransform.SetTranslationOnly(ZnxVector4(double(i), 0.0, 0.0, 1.0));
+    record->mLocalScaling = ZnxVector4(0.0, 0.0, 0.0, double(i));
+    records.Add(record);
+  }
+  for (int32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(cache.FindNodeEvaluation(nodes[i]), records[i]);
+    ASSERT_EQ(records[i]->mGlobalTransform.GetTranslation()[0], double(i));
+    ASSERT_EQ(records[i]->mLocalScaling[3], double(i));
+  }
+  cache.Reset();
+  EXPECT_EQ(cache.FindNodeEvaluation(nodes[0]), nullptr);
 }
 
 }  // namespace
