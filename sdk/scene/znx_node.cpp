@@ -22,6 +22,7 @@ ZnxNode::~ZnxNode() {
   mChildNames.DeleteAndClear();
   mCharacterLinks.Clear();
   ReleaseTransformData();
+  if (mPivots) ZnxDelete(mPivots);
 }
 
 // ---- whole node ----------------------------------------------------------------------------
@@ -30,7 +31,7 @@ void ZnxNode::Construct(const ZnxObject* source) {
   ZnxObject::Construct(source);
   mCullingMode = eCullingOff;
   mInheritFixUpPending = false;
-  mPivots.Reset();
+  if (mPivots) mPivots->Reset();
   mShadingMode = 0;
   if (!source) SetVisibility(true);
   mShadingMode = 3;

@@ -423,13 +423,16 @@ class ZnxNode : public ZnxObject {
   // What a node reads before anything was given to it.
   static const ZnxTransformData* DefaultTransformData();
   void ReleaseTransformData();
+  const ZnxNodePivots& Pivots() const;
+  ZnxNodePivots& OwnPivots();
 
   int32_t mCullingMode = eCullingOff;
   bool mInheritFixUpPending = false;
   bool mOwnsTransformData = false;
   // Owned when mOwnsTransformData is set; otherwise one of the shared constants.
   const ZnxTransformData* mTransformData;
-  ZnxNodePivots mPivots;
+  // Made on the first store that is not a default; until then Pivots() reads untouched sets.
+  ZnxNodePivots* mPivots = nullptr;
   ZnxArray<ZnxString*> mChildNames;
   ZnxVector4 mPostTargetRotation;
   ZnxVector4 mUpTargetRotation;

@@ -115,6 +115,17 @@ void ZnxNodePivots::StoreCode(int32_t index, int32_t ZnxPivotSet::*field, int32_
 
 // ---- node operations -----------------------------------------------------------------------
 
+const ZnxNodePivots& ZnxNode::Pivots() const {
+  // Untouched sets in the reference state: what a node that never stored a pivot reads.
+  static const ZnxNodePivots kUntouched;
+  return mPivots ? *mPivots : kUntouched;
+}
+
+ZnxNodePivots& ZnxNode::OwnPivots() {
+  if (!mPivots) mPivots = ZnxNew<ZnxNodePivots>();
+  return *mPivots;
+}
+
 namespace {
 
 // The node and its subtree, each node once, parents before children, children in index
@@ -218,11 +229,13 @@ void WritePivotVector(ZnxProperty& p, const ZnxVector3& value) { p.Set(&value, 1
 }  // namespace
 
 void ZnxNode::SetPivotState(int32_t index, int32_t state) {
-  if (ZnxNodePivots::IsValidIndex(index)) mPivots.SetState(index, state);
+  // The reference state is never stored: a node that is only told it keeps no pivots.
+  if (!ZnxNodePivots::IsValidIndex(index) || state == ZnxPivotSet::ePivotReference) return;
+  OwnPivots().SetState(index, state);
 }
 
 void ZnxNode::GetPivotState(int32_t index, int32_t& state) const {
-  if (ZnxNodePivots::IsValidIndex(index)) state = mPivots.GetState(index);
+  if (ZnxNodePivots::IsValidIndex(index)) state = Pivots().GetState(index);
 }
 
 void ZnxNode::SetPivotStateRecursive(int32_t index, int32_t state) {
@@ -230,24 +243,25 @@ void ZnxNode::SetPivotStateRecursive(int32_t index, int32_t state) {
 }
 
 const ZnxPivotSet& ZnxNode::GetPivots(int32_t index) const {
-  return mPivots.ForReading(ZnxNodePivots::IsValidIndex(index) ? index : 0);
+  return Pivots().ForReading(ZnxNodePivots::IsValidIndex(index) ? index : 0);
 }
 
 void ZnxNode::SetRotationOrder(int32_t index, int32_t order) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
-  mPivots.StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
+  // Without pivots of its own both sets are untouched, and a zero would not be stored.
+  if (mPivots || order != 0) OwnPivots().StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
   if (index == 0) {
     EditTransformData([order](ZnxTransformData& data) { data.GetRotationOrder().SetOrder(order); });
   }
 }
 
 void ZnxNode::GetRotationOrder(int32_t index, int32_t& order) const {
-  if (ZnxNodePivots::IsValidIndex(index)) order = mPivots.ForReading(index).mRotationOrder;
+  if (ZnxNodePivots::IsValidIndex(index)) order = Pivots().ForReading(index).mRotationOrder;
 }
 
 void ZnxNode::SetUseRotationSpaceForLimitOnly(int32_t index, bool flag) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
-  mPivots.ForWriting(index).mRotationSpaceForLimitOnly = flag ? 1 : 0;
+  OwnPivots().ForWriting(index).mRotationSpaceForLimitOnly = flag ? 1 : 0;
   if (index == 0) {
     EditTransformData([flag](ZnxTransformData& data) { data.SetRotationSpaceForLimitOnly(flag); });
   }
@@ -255,24 +269,28 @@ void ZnxNode::SetUseRotationSpaceForLimitOnly(int32_t index, bool flag) {
 
 bool ZnxNode::GetUseRotationSpaceForLimitOnly(int32_t index) const {
   if (!ZnxNodePivots::IsValidIndex(index)) return false;
-  return mPivots.ForReading(index).mRotationSpaceForLimitOnly != 0;
+  return Pivots().ForReading(index).mRotationSpaceForLimitOnly != 0;
 }
 
 void ZnxNode::SetQuaternionInterpolation(int32_t index, int32_t mode) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   if (index == 0) WriteEnum(QuaternionInterpolate, mode);
-  mPivots.StoreCode(index, &ZnxPivotSet::mQuaternionInterpolation, mode);
+  if (mPivots || mode != 0) {
+    OwnPivots().StoreCode(index, &ZnxPivotSet::mQuaternionInterpolation, mode);
+  }
 }
 
 int32_t ZnxNode::GetQuaternionInterpolation(int32_t index) const {
   if (!ZnxNodePivots::IsValidIndex(index)) return 0;
-  return mPivots.ForReading(index).mQuaternionInterpolation;
+  return Pivots().ForReading(index).mQuaternionInterpolation;
 }
 
 void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& value) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   const auto field = static_cast<ZnxPivotSet::EVector>(which);
-  mPivots.StoreVector(index, field, value);
+  if (mPivots || !SameXYZ(value, ZnxPivotSet::GetDefault(field))) {
+    OwnPivots().StoreVector(index, field, value);
+  }
   if (index != 0) return;
   EditTransformData([field, &value](ZnxTransformData& data) {
     switch (field) {
@@ -290,12 +308,12 @@ void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& val
 const ZnxVector4& ZnxNode::GetPivotVector(int32_t index, int32_t which) const {
   const auto field = static_cast<ZnxPivotSet::EVector>(which);
   if (!ZnxNodePivots::IsValidIndex(index)) return ZnxPivotSet::GetDefault(field);
-  return mPivots.ForReading(index).Get(field);
+  return Pivots().ForReading(index).Get(field);
 }
 
 void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
-  const ZnxPivotSet& set = mPivots.ForReading(index);
+  const ZnxPivotSet& set = Pivots().ForReading(index);
   EditTransformData([&set](ZnxTransformData& data) {
     data.GetRotationOrder().SetOrder(set.mRotationOrder);
     data.SetRotationSpaceForLimitOnly(set.mRotationSpaceForLimitOnly != 0);
@@ -309,7 +327,7 @@ void ZnxNode::UpdateTransformDataFromPivotSet(int32_t index) {
 }
 
 void ZnxNode::UpdatePropertiesFromPivotInfo() {
-  const ZnxPivotSet& set = mPivots.ForReading(0);
+  const ZnxPivotSet& set = Pivots().ForReading(0);
   for (const VectorBinding& binding : kVectorProperties) {
     WritePivotVector(this->*binding.mProperty, set.Get(binding.mWhich));
   }
@@ -374,7 +392,7 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
     SetUseRotationSpaceForLimitOnly(0, ReadBool(RotationSpaceForLimitOnly));
     SetQuaternionInterpolation(0, ReadEnum(QuaternionInterpolate));
     // The destination set starts over from the defaults; an untouched one already reads them.
-    if (mPivots.HasSet(1) || mPivots.IsTouched(1)) ResetPivotSetOf(1);
+    if (Pivots().HasSet(1) || Pivots().IsTouched(1)) ResetPivotSetOf(1);
   }
   const int32_t mode = ReadEnum(QuaternionInterpolate);
   if (ZnxScene* scene = mode != 0 ? GetScene() : nullptr) {
@@ -403,9 +421,9 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
 
 void ZnxNode::ResetPivotSetOf(int32_t index) {
   // Only the set's own fields: the destination set of a node being loaded.
-  if (ZnxPivotSet* set = mPivots.HasSet(index) ? &mPivots.ForWriting(index) : nullptr) {
+  if (ZnxPivotSet* set = Pivots().HasSet(index) ? &OwnPivots().ForWriting(index) : nullptr) {
     set->Reset();
-    set->mState = mPivots.GetState(index);
+    set->mState = Pivots().GetState(index);
   }
 }
 
@@ -421,8 +439,8 @@ void ZnxNode::ResetPivotSet(int32_t index) {
     node->SetPivotVector(index, ZnxPivotSet::eGeometricRotation, kZeroPivot);
     node->SetPivotVector(index, ZnxPivotSet::eGeometricScaling, kOne);
     if (index == 0) WriteEnum(node->QuaternionInterpolate, 0);
-    if (node->mPivots.IsTouched(index)) {
-      node->mPivots.ForWriting(index).mQuaternionInterpolation = 0;
+    if (node->Pivots().IsTouched(index)) {
+      node->OwnPivots().ForWriting(index).mQuaternionInterpolation = 0;
     }
     if (!node->GetUseRotationSpaceForLimitOnly(index)) {
       node->SetPivotVector(index, ZnxPivotSet::ePreRotation, kZeroPivot);
