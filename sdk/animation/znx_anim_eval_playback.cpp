@@ -16,7 +16,8 @@ void ZnxAnimEvalClassic::CopyPlayback(ZnxNodeDrivers& drivers) {
   // Read first: an edit made while copying moves the count past it and is seen as stale.
   const uint64_t epoch = CurveEditEpoch();
   drivers.mChannels.Clear();
-  drivers.mKeys.Clear();
+  drivers.mSources.Clear();
+  int32_t keyCount = 0;
   for (ZnxNodeDrivers::Layer& layer : drivers.mLayers) {
     for (int c = 0; c < 3; ++c) {
       layer.mFirstChannel[c] = -1;
@@ -25,25 +26,52 @@ void ZnxAnimEvalClassic::CopyPlayback(ZnxNodeDrivers& drivers) {
       // Quaternion interpolation evaluates the channels together, through the channel tree.
       if (!curveNode || curveNode->GetQuaternionInterpolation() != 0) continue;
       const int32_t count = curveNode->GetChannelCount();
-      layer.mFirstChannel[c] = drivers.mChannels.GetCount();
-      layer.mChannelCount[c] = count;
-      for (int32_t i = 0; i < count; ++i) {
-        ZnxNodeDrivers::Channel channel{curveNode->GetChannel(i), curveNode->GetDrivingCurve(i),
-                                        nullptr, drivers.mKeys.GetCount(), 0, 0, 0.0f};
-        const AnimCurveCore* core = channel.mCurve ? channel.mCurve->GetPlaybackCore() : nullptr;
-        if (core) {
-          core->CopyKeysForPlayback(drivers.mKeys);
-          channel.mKeyCount = drivers.mKeys.GetCount() - channel.mFirstKey;
+      const int32_t first = drivers.mChannels.GetCount();
+      int32_t made = 0;
+      for (; made < count; ++made) {
+        ZnxNodeDrivers::ChannelSource source{curveNode->GetChannel(made),
+                                             curveNode->GetDrivingCurve(made), nullptr};
+        ZnxNodeDrivers::Channel channel{CurvePlaybackSegment(), keyCount, 0,
+                                        source.mCurve ? ZnxNodeDrivers::Channel::eCurve
+                                                      : ZnxNodeDrivers::Channel::eOwnValue,
+                                        0.0f};
+        const AnimCurveCore* core = source.mCurve ? source.mCurve->GetPlaybackCore() : nullptr;
+        if (core && core->GetKeyCount() <= INT32_MAX - keyCount) {
+          source.mCore = core;
+          channel.mFrom = ZnxNodeDrivers::Channel::eCopy;
+          channel.mKeyCount = core->GetKeyCount();
           channel.mDefaultValue = core->GetDefaultValue();
-          // A copy cut short (no memory) is not used: the curve answers itself.
-          if (channel.mKeyCount == core->GetKeyCount()) channel.mCore = core;
         }
-        if (drivers.mChannels.Add(channel) < 0) {
-          layer.mFirstChannel[c] = -1;
-          layer.mChannelCount[c] = 0;
+        if (drivers.mChannels.Add(channel) < 0) break;
+        if (drivers.mSources.Add(source) < 0) {
+          drivers.mChannels.RemoveLast();
           break;
         }
+        keyCount += channel.mKeyCount;
       }
+      // Without room for every channel, the curve node evaluates itself.
+      if (made < count) {
+        while (drivers.mChannels.GetCount() > first) {
+          keyCount -= drivers.mChannels.RemoveLast().mKeyCount;
+          drivers.mSources.RemoveLast();
+        }
+        continue;
+      }
+      layer.mFirstChannel[c] = first;
+      layer.mChannelCount[c] = count;
+    }
+  }
+  // One block for all the keys; without room for it, every curve answers itself.
+  const bool copied = drivers.mKeys.Resize(keyCount);
+  for (int32_t i = 0, n = drivers.mChannels.GetCount(); i < n; ++i) {
+    ZnxNodeDrivers::Channel& channel = drivers.mChannels[i];
+    ZnxNodeDrivers::ChannelSource& source = drivers.mSources[i];
+    if (channel.mFrom != ZnxNodeDrivers::Channel::eCopy) continue;
+    if (copied) {
+      source.mCore->CopyKeysForPlayback(drivers.mKeys.GetData() + channel.mFirstKey);
+    } else {
+      channel.mFrom = ZnxNodeDrivers::Channel::eCurve;
+      source.mCore = nullptr;
     }
   }
   drivers.mCopiedAt = drivers.mCurveEpoch = epoch;
@@ -62,10 +90,10 @@ bool ZnxAnimEvalClassic::IsPlaybackStale(const ZnxNodeDrivers& drivers) {
   }
   // The curves themselves are current: a curve leaving its channel moves the graph epoch,
   // which finds the drivers again.
-  for (const ZnxNodeDrivers::Channel& channel : drivers.mChannels) {
-    if (!channel.mCurve) continue;
-    const AnimCurveCore* core = channel.mCurve->GetPlaybackCore();
-    if (core != channel.mCore) return true;
+  for (const ZnxNodeDrivers::ChannelSource& source : drivers.mSources) {
+    if (!source.mCurve) continue;
+    const AnimCurveCore* core = source.mCurve->GetPlaybackCore();
+    if (core != source.mCore) return true;
     if (core && core->GetEditStamp() > drivers.mCopiedAt) return true;
   }
   return false;
@@ -84,28 +112,35 @@ int32_t ZnxAnimEvalClassic::EvaluateCurveNode(ZnxAnimCurveNode* curveNode, ZnxTi
 int32_t ZnxAnimEvalClassic::EvaluateDriven(ZnxNodeDrivers& drivers, int32_t layer, int32_t slot,
                                            ZnxTime time, const double*& values) {
   const ZnxNodeDrivers::Layer& at = drivers.mLayers[layer];
-  auto* curveNode = static_cast<ZnxAnimCurveNode*>(at.mCurveNodes[slot]);
-  if (at.mFirstChannel[slot] < 0) return EvaluateCurveNode(curveNode, time, values);
+  const int32_t first = at.mFirstChannel[slot];
+  if (first < 0) {
+    return EvaluateCurveNode(static_cast<ZnxAnimCurveNode*>(at.mCurveNodes[slot]), time, values);
+  }
   const int32_t channels = at.mChannelCount[slot];
   if (channels <= 0) return 0;
   double* v = GrowScratch(mDriven, mDrivenCapacity, channels);
-  ZnxNodeDrivers::Channel* channel = &drivers.mChannels[at.mFirstChannel[slot]];
   const CurvePlaybackKey* keys = drivers.mKeys.GetData();
-  for (int32_t i = 0; i < channels; ++i, ++channel) {
-    if (!channel->mCurve) {
-      double value = 0.0;
-      channel->mProperty.Get(&value, 12);
-      v[i] = value;
-      continue;
-    }
+  for (int32_t i = 0; i < channels; ++i) {
+    ZnxNodeDrivers::Channel& channel = drivers.mChannels[first + i];
     float value = 0.0f;
-    if (!channel->mCore) {
-      value = channel->mCurve->Evaluate(time, &channel->mHint);
-    } else if (channel->mKeyCount == 0) {
-      value = channel->mDefaultValue;
-    } else if (!CurvePlaybackEvaluate(keys + channel->mFirstKey, channel->mKeyCount, time.Get(),
-                                      channel->mHint, value)) {
-      value = channel->mCurve->Evaluate(time, &channel->mHint);
+    if (channel.mFrom == ZnxNodeDrivers::Channel::eCopy) {
+      if (channel.mKeyCount == 0) {
+        value = channel.mDefaultValue;
+      } else if (!CurvePlaybackEvaluate(keys + channel.mFirstKey, channel.mKeyCount, time.Get(),
+                                        channel.mSegment, value)) {
+        // Outside the keys. The curve's search leaves its own hint, which must not become the
+        // segment's lower key.
+        int32_t hint = channel.mSegment.lo;
+        value = drivers.mSources[first + i].mCurve->Evaluate(time, &hint);
+      }
+    } else if (channel.mFrom == ZnxNodeDrivers::Channel::eCurve) {
+      // The segment is never filled for such a channel: its lower key is the curve's hint.
+      value = drivers.mSources[first + i].mCurve->Evaluate(time, &channel.mSegment.lo);
+    } else {
+      double own = 0.0;
+      drivers.mSources[first + i].mProperty.Get(&own, 12);
+      v[i] = own;
+      continue;
     }
     v[i] = static_cast<double>(value);
   }

@@ -135,6 +135,9 @@ TEST_F(PlaybackTest, EveryInterpolationAndExtrapolationAnswersAsTheCurve) {
     ExpectCurveAt(times[0], true);
     for (size_t i = 1; i < times.size(); ++i) ExpectCurveAt(times[i]);
     for (auto t = times.rbegin(); t != times.rend(); ++t) ExpectCurveAt(*t, true);
+    // Into the first or last segment, out past that end (the curve answers) and back in.
+    for (int64_t t : {61, 200, 62, 1, -200, 2}) ExpectCurveAt(t * kPlaybackSecond / 20, true);
+    for (int64_t t : {185, 300, 186, 1, -300, 2}) ExpectCurveAt(t * kPlaybackSecond / 20, true);
   }
 
   // By hand: halfway along the linear segment from -2 (1.5 s) to 4 (3 s), and the held
@@ -170,6 +173,9 @@ TEST_F(PlaybackTest, EditsBetweenTwoEvaluationsAtOneTimeAreSeen) {
          AnimCurveCore* core = CreateCurveCore();
          core->SetDefaultValue(-6.0f);
          keyed->SetCurveCore(core);
+       }},
+      {"engine taken away", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) {
+         static_cast<ZnxAnimCurveWqFCurve*>(curve)->SetCurveCore(nullptr);
        }},
       {"channel value", [](ZnxAnimCurve*, ZnxAnimCurveNode* curveNode) { curveNode->SetChannelValue(1, 11.0); }},
   };

@@ -43,18 +43,25 @@ struct ZnxNodeDrivers {
     int32_t mChannelCount[3];
   };
 
-  // One channel of a curve node, as playback evaluates it: the copy of its curve's keys at
-  // mKeys[mFirstKey, mFirstKey + mKeyCount) when mCore is set, else its curve, else (no curve)
-  // its own value.
+  // One channel of a curve node, as playback evaluates it at every call: from the copy of its
+  // curve's keys at mKeys[mFirstKey, mFirstKey + mKeyCount), or through what mSources holds at
+  // the same index.
   struct Channel {
+    enum : int32_t { eOwnValue, eCurve, eCopy };
+    CurvePlaybackSegment mSegment;
+    int32_t mFirstKey;
+    int32_t mKeyCount;
+    int32_t mFrom;
+    // Answered by a copied curve without keys.
+    float mDefaultValue;
+  };
+  // What a channel was copied from, read only when the copy cannot answer and when curves may
+  // have changed: the channel, its curve (null: none, the channel's own value answers) and the
+  // curve's engine whose keys were copied (null: the curve answers itself).
+  struct ChannelSource {
     ZnxProperty mProperty;
     ZnxAnimCurve* mCurve;
     const AnimCurveCore* mCore;
-    int32_t mFirstKey;
-    int32_t mKeyCount;
-    int32_t mHint;
-    // Answered by a curve without keys.
-    float mDefaultValue;
   };
 
   uint64_t mGraphEpoch = 0;
@@ -66,6 +73,7 @@ struct ZnxNodeDrivers {
   uint64_t mCurveEpoch = 0;
   uint64_t mCopiedAt = 0;
   ZnxArray<Channel> mChannels;
+  ZnxArray<ChannelSource> mSources;
   ZnxArray<CurvePlaybackKey> mKeys;
 };
 

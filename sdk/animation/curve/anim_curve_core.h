@@ -229,8 +229,8 @@ class AnimCurveCore {
   int32_t MapExtendedKeyIndex(int32_t index, int32_t* region) const;
 
   // Copies the keys, with each segment's interpolation and control values, for evaluation
-  // inside the key range (see curve_playback.h). Appends to the array.
-  void CopyKeysForPlayback(ZnxArray<CurvePlaybackKey>& out) const;
+  // inside the key range (see curve_playback.h), into out[0, GetKeyCount()).
+  void CopyKeysForPlayback(CurvePlaybackKey* out) const;
 
   // ---- Tangents ------------------------------------------------------------------------
   float KeyGetLeftDerivative(int32_t a) const;

@@ -216,7 +216,7 @@ float AnimCurveCore::EvaluateSegment(int32_t lo, double u) {
   return CurveBezier(g.p0, g.p1, g.p2, g.p3, g.s);
 }
 
-void AnimCurveCore::CopyKeysForPlayback(ZnxArray<CurvePlaybackKey>& out) const {
+void AnimCurveCore::CopyKeysForPlayback(CurvePlaybackKey* out) const {
   for (int32_t i = 0; i < mKeyCount; ++i) {
     CurvePlaybackKey key{Ticks(i), Value(i), 0.0f, 0.0f, 0.0f, 0.0f, CurvePlaybackKind::kZero};
     if (i + 1 < mKeyCount) {
@@ -242,7 +242,7 @@ void AnimCurveCore::CopyKeysForPlayback(ZnxArray<CurvePlaybackKey>& out) const {
         default: break;
       }
     }
-    out.Add(key);
+    out[i] = key;
   }
 }
 

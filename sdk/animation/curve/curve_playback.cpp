@@ -7,23 +7,36 @@
 
 namespace {
 
-float CurvePlaybackSegment(const CurvePlaybackKey& lo, const CurvePlaybackKey& hi, double u) {
-  switch (lo.kind) {
-    case CurvePlaybackKind::kHold: return lo.value;
-    case CurvePlaybackKind::kHoldNext: return hi.value;
-    case CurvePlaybackKind::kLinear: return CurveLerp(lo.value, hi.value, u);
-    case CurvePlaybackKind::kCubic: return CurveBezier(lo.value, lo.p1, lo.p2, hi.value, u);
+// The value at the fractional key index x, whose lower key is the segment's, as
+// AnimCurveCore::EvaluateIndex takes it apart: the sum may have rounded up onto the next key.
+float CurvePlaybackAt(const CurvePlaybackSegment& segment, double x, int32_t last) {
+  if (x >= double(last)) return segment.hiValue;
+  const double fl = std::floor(x);
+  if (fl == x) return int32_t(fl) == segment.lo ? segment.loValue : segment.hiValue;
+  const double u = x - fl;
+  switch (segment.kind) {
+    case CurvePlaybackKind::kHold: return segment.loValue;
+    case CurvePlaybackKind::kHoldNext: return segment.hiValue;
+    case CurvePlaybackKind::kLinear: return CurveLerp(segment.loValue, segment.hiValue, u);
+    case CurvePlaybackKind::kCubic:
+      return CurveBezier(segment.loValue, segment.p1, segment.p2, segment.hiValue, u);
     case CurvePlaybackKind::kWeightedCubic:
-      return CurveBezier(lo.value, lo.p1, lo.p2, hi.value,
-                         CurveWeightedParameter(u, lo.rightWeight, lo.leftWeight));
+      return CurveBezier(segment.loValue, segment.p1, segment.p2, segment.hiValue,
+                         CurveWeightedParameter(u, segment.rightWeight, segment.leftWeight));
     default: return 0.0f;
   }
+}
+
+// The fractional key index of a time strictly inside the segment, formed as KeyFind forms it.
+double CurvePlaybackIndex(const CurvePlaybackSegment& segment, int64_t ticks) {
+  return segment.lo + CurveSecondsBetween(ticks, segment.loTicks) /
+                          CurveSecondsBetween(segment.hiTicks, segment.loTicks);
 }
 
 }  // namespace
 
 bool CurvePlaybackEvaluate(const CurvePlaybackKey* keys, int32_t count, int64_t ticks,
-                           int32_t& hint, float& value) {
+                           CurvePlaybackSegment& segment, float& value) {
   if (count <= 0) return false;
   const int32_t last = count - 1;
   if (count == 1) {
@@ -31,15 +44,18 @@ bool CurvePlaybackEvaluate(const CurvePlaybackKey* keys, int32_t count, int64_t 
     value = keys[0].value;
     return true;
   }
+  if (segment.loTicks < ticks && ticks < segment.hiTicks) {
+    value = CurvePlaybackAt(segment, CurvePlaybackIndex(segment, ticks), last);
+    return true;
+  }
   if (ticks < keys[0].ticks || ticks > keys[last].ticks) return false;
   if (ticks == keys[last].ticks) {
-    hint = last - 1;
     value = keys[last].value;
     return true;
   }
-  // keys[lo].ticks <= ticks < keys[hi].ticks: galloping away from the hint, then bisecting, so
-  // that a time near the last one costs a step or two.
-  int32_t lo = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
+  // keys[lo].ticks <= ticks < keys[hi].ticks: galloping away from the last segment, then
+  // bisecting, so that a time near the last one costs a step or two.
+  int32_t lo = segment.lo < 0 ? 0 : (segment.lo > last - 1 ? last - 1 : segment.lo);
   int32_t hi = lo + 1;
   if (keys[lo].ticks > ticks) {
     hi = lo;
@@ -75,21 +91,19 @@ bool CurvePlaybackEvaluate(const CurvePlaybackKey* keys, int32_t count, int64_t 
     if (keys[mid].ticks <= ticks) lo = mid;
     else hi = mid;
   }
-  hint = lo;
-  if (keys[lo].ticks == ticks) {
-    value = keys[lo].value;
-    return true;
-  }
-  // The fractional key index as the engine forms it, then taken apart again as it does: the
-  // sum may round up onto the next key.
-  const double x = lo + CurveSecondsBetween(ticks, keys[lo].ticks) /
-                            CurveSecondsBetween(keys[lo + 1].ticks, keys[lo].ticks);
-  if (x >= double(last)) {
-    value = keys[last].value;
-    return true;
-  }
-  const double fl = std::floor(x);
-  const int32_t index = int32_t(fl);
-  value = fl == x ? keys[index].value : CurvePlaybackSegment(keys[index], keys[index + 1], x - fl);
+  const CurvePlaybackKey& from = keys[lo];
+  const CurvePlaybackKey& to = keys[lo + 1];
+  segment.loTicks = from.ticks;
+  segment.hiTicks = to.ticks;
+  segment.loValue = from.value;
+  segment.hiValue = to.value;
+  segment.p1 = from.p1;
+  segment.p2 = from.p2;
+  segment.rightWeight = from.rightWeight;
+  segment.leftWeight = from.leftWeight;
+  segment.lo = lo;
+  segment.kind = from.kind;
+  value = from.ticks == ticks ? from.value
+                              : CurvePlaybackAt(segment, CurvePlaybackIndex(segment, ticks), last);
   return true;
 }

@@ -43,8 +43,25 @@ inline float CurveBezier(float p0, float p1, float p2, float p3, double s) {
   return CurveLerp(ab, bc, s);
 }
 
+// The segment of a copied curve that answered last, kept with the caller: playback asks for
+// times close to each other, mostly inside one segment, which then answers without touching
+// the keys. Its lower key index is where the next search starts.
+struct CurvePlaybackSegment {
+  // Strictly between these times the segment answers; the empty span of a fresh one none.
+  int64_t loTicks = INT64_MAX;
+  int64_t hiTicks = INT64_MIN;
+  float loValue = 0.0f;
+  float hiValue = 0.0f;
+  float p1 = 0.0f;
+  float p2 = 0.0f;
+  float rightWeight = 0.0f;
+  float leftWeight = 0.0f;
+  int32_t lo = 0;
+  uint32_t kind = CurvePlaybackKind::kZero;
+};
+
 // The value of the copied curve at the ticks. False, with nothing written, for no keys and for
-// a time outside the keys when there are two or more. The hint is where the search starts and
-// is left at the segment found.
+// a time outside the keys when there are two or more. The segment is the one that answered
+// last (any, for a first call) and is left at the one found.
 bool CurvePlaybackEvaluate(const CurvePlaybackKey* keys, int32_t count, int64_t ticks,
-                           int32_t& hint, float& value);
+                           CurvePlaybackSegment& segment, float& value);

@@ -1,6 +1,6 @@
 // A playback copy of a curve against its engine: bit for bit inside the keys, no answer
-// outside them, over random curves of every segment kind, with random weights, at random
-// times and at times one tick either side of every key.
+// outside them, over random curves of every segment kind, with random weights, at times one
+// tick either side of every key (in order: the last segment answers) and at random times.
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,8 @@ TEST(CurvePlayback, AnswersAsTheEngineInsideTheKeys) {
     }
     ASSERT_EQ(core->GetKeyCount(), count);
     ZnxArray<CurvePlaybackKey> keys;
-    core->CopyKeysForPlayback(keys);
-    ASSERT_EQ(keys.GetCount(), count);
+    ASSERT_TRUE(keys.Resize(count));
+    core->CopyKeysForPlayback(keys.GetData());
 
     const int64_t first = core->GetKeyTime(0).Get(), last = core->GetKeyTime(count - 1).Get();
     std::vector<int64_t> times;
@@ -60,16 +60,18 @@ TEST(CurvePlayback, AnswersAsTheEngineInsideTheKeys) {
     for (int32_t i = 0; i < 400; ++i) {
       times.push_back(first - ZnxTime::kOneSecond + int64_t(rng() % (span + 1)));
     }
-    int32_t hint = int32_t(rng() % count);
+    // Times in order hit the segment that answered last; random ones mostly search.
+    CurvePlaybackSegment segment;
+    segment.lo = int32_t(rng() % count);
     for (int64_t t : times) {
       float value = -1e9f;
       const bool inside = count == 1 || (t >= first && t <= last);
-      ASSERT_EQ(CurvePlaybackEvaluate(keys.GetData(), count, t, hint, value), inside) << t;
+      ASSERT_EQ(CurvePlaybackEvaluate(keys.GetData(), count, t, segment, value), inside) << t;
       if (inside) {
         ASSERT_EQ(value, core->Evaluate(ZnxTime(t))) << t;
       }
-      ASSERT_GE(hint, 0);
-      ASSERT_LT(hint, count);
+      ASSERT_GE(segment.lo, 0);
+      ASSERT_LT(segment.lo, count);
     }
     DestroyCurveCore(core);
   }
