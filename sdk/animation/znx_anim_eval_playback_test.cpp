@@ -152,32 +152,33 @@ TEST_F(PlaybackTest, EveryInterpolationAndExtrapolationAnswersAsTheCurve) {
 // the second answer is the edited curve's.
 TEST_F(PlaybackTest, EditsBetweenTwoEvaluationsAtOneTimeAreSeen) {
   const int64_t at = 62 * kPlaybackSecond / 10;  // in the weighted segment, keys 5 and 6
+  using Curve = ZnxAnimCurve*;
+  using Node = ZnxAnimCurveNode*;
   struct Edit {
     const char* name;
-    std::function<void(ZnxAnimCurve*, ZnxAnimCurveNode*)> apply;
+    std::function<void(Curve, Node)> apply;
   };
+  const int64_t kFive = 50 * kPlaybackSecond / 10, kSix = 60 * kPlaybackSecond / 10;
   const Edit edits[] = {
-      {"value", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeySetValue(5, 9.0f); }},
-      {"key added", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) {
-         const int32_t index = curve->KeyAdd(ZnxTime(60 * kPlaybackSecond / 10));
-         curve->KeySetValue(index, 20.0f);
+      {"value", [](Curve curve, Node) { curve->KeySetValue(5, 9.0f); }},
+      {"key added", [kSix](Curve curve, Node) {
+         curve->KeySetValue(curve->KeyAdd(ZnxTime(kSix)), 20.0f);
        }},
-      {"key removed", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeyRemove(5); }},
-      {"keys cleared", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeyClear(); }},
-      {"time", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeySetTime(5, ZnxTime(50 * kPlaybackSecond / 10)); }},
-      {"interpolation", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeySetInterpolation(5, kLinear); }},
-      {"tangent", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeySetRightDerivative(5, -4.0f); }},
-      {"weight", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) { curve->KeySetRightTangentWeight(5, 0.6f); }},
-      {"engine replaced", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) {
-         auto* keyed = static_cast<ZnxAnimCurveWqFCurve*>(curve);
+      {"key removed", [](Curve curve, Node) { curve->KeyRemove(5); }},
+      {"keys cleared", [](Curve curve, Node) { curve->KeyClear(); }},
+      {"time", [kFive](Curve curve, Node) { curve->KeySetTime(5, ZnxTime(kFive)); }},
+      {"interpolation", [](Curve curve, Node) { curve->KeySetInterpolation(5, kLinear); }},
+      {"tangent", [](Curve curve, Node) { curve->KeySetRightDerivative(5, -4.0f); }},
+      {"weight", [](Curve curve, Node) { curve->KeySetRightTangentWeight(5, 0.6f); }},
+      {"engine replaced", [](Curve curve, Node) {
          AnimCurveCore* core = CreateCurveCore();
          core->SetDefaultValue(-6.0f);
-         keyed->SetCurveCore(core);
+         static_cast<ZnxAnimCurveWqFCurve*>(curve)->SetCurveCore(core);
        }},
-      {"engine taken away", [](ZnxAnimCurve* curve, ZnxAnimCurveNode*) {
+      {"engine taken away", [](Curve curve, Node) {
          static_cast<ZnxAnimCurveWqFCurve*>(curve)->SetCurveCore(nullptr);
        }},
-      {"channel value", [](ZnxAnimCurve*, ZnxAnimCurveNode* curveNode) { curveNode->SetChannelValue(1, 11.0); }},
+      {"channel value", [](Curve, Node curveNode) { curveNode->SetChannelValue(1, 11.0); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
