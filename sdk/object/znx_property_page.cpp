@@ -849,7 +849,7 @@ ZnxLinkPoint* OwnPoint(const ZnxPropertyPage* page, int32_t id) {
 
 bool PointHandle(const ZnxLinkPoint* point, ZnxPropertyPage** page, int32_t* id) {
   if (!point || !point->GetOwner()) return false;
-  if (page) *page = point->GetOwner()->mPage;
+  if (page) *page = point->GetOwner()->GetPage();
   if (id) *id = point->GetOwner()->mId;
   return true;
 }

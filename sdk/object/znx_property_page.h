@@ -185,9 +185,9 @@ class ZnxPropertyPage {
   ZnxPropertyPage* mTemplate = nullptr;
   ZnxArray<ZnxPropertyPage*> mInstances;
   ZnxObject* mOwner = nullptr;
-  int32_t mNameIndexUsers = 0;
   ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
   ZnxPropertyFamily* mFamily = nullptr;
+  int32_t mNameIndexUsers = 0;
   // This page's slot in its template's instances.
   int32_t mInstanceIndex = -1;
 };

@@ -24,7 +24,7 @@ class ZnxPropertyPageTable {
   static constexpr uint32_t kChunkSlots = 1u << kChunkBits;
   static constexpr uint32_t kChunkCount = 1u << (kSlotBits - kChunkBits);
   // Room for one page; the page's own file checks that it fits.
-  static constexpr size_t kPageBytes = 104;
+  static constexpr size_t kPageBytes = 96;
 
   struct Slot {
     // Atomic because a stale handle may look while another thread reuses the slot.
