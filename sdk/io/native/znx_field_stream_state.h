@@ -110,7 +110,7 @@ struct ZnxFieldValues {
 // header giving the next one's place. A record's name is kept as a run of the block (most
 // blocks hold a few runs of one name each) and its converted values in a list made only when
 // a record converts one. Its values are indexed when it is opened, into the block's open slot,
-// so that a block of many records costs about a byte per record.
+// so that a block of many records costs well under a byte per record.
 struct ZnxFieldLazyRecord {
   int64_t position;
 };
@@ -126,7 +126,7 @@ struct ZnxFieldRun {
 // them, and each chunk's pages are mapped at once.
 class ZnxFieldLazyRecords {
  public:
-  static constexpr size_t kChunkShift = 18;  // 2 MiB of records per chunk
+  static constexpr size_t kChunkShift = 18;  // 2 MiB of places per chunk
   static constexpr size_t kChunkRecords = size_t{1} << kChunkShift;
 
   size_t size() const { return mSize; }
@@ -211,7 +211,7 @@ struct ZnxFieldBlock {
   int64_t KeptBytes() const;
 
   ZnxVec<ZnxFieldValues> records;  // file order; empty when lazy
-  // A lazy block keeps lazyRecords instead, and the values of the one record open in `opened`
+  // A lazy block keeps lazyMarks and lazyRuns instead, and the values of the one record open in `opened`
   // (its list in `buffer`, its value offsets in `offsets`).
   bool lazy = false;
   size_t lazyCount = 0;             // records
