@@ -38,6 +38,8 @@ namespace {
 
 // Flag bits of the native targets' first byte.
 constexpr uint8_t kWide = 1, kVersion7 = 2, kChecksum = 4, kOpenFirstSection = 8;
+// The field-stream target reads bit 4 as: open the bytes as a file for reading only.
+constexpr uint8_t kFieldStreamFromFile = 4;
 
 std::string gScratch;
 
@@ -178,6 +180,7 @@ bool WriteNativeSeeds(const std::string& corpus) {
     const uint8_t flags = (form.wide ? kWide : 0) | kVersion7;
     const std::string name = std::string(form.binary ? "binary_" : "ascii_") + std::to_string(form.version);
     ok = StoreNative(fieldStream, name, flags, bytes) && ok;
+    if (form.binary) ok = StoreNative(fieldStream, name + "_file", flags | kFieldStreamFromFile, bytes) && ok;
   }
   struct ContainerSeed {
     const char* name;

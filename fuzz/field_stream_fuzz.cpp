@@ -1,10 +1,15 @@
-// libFuzzer target: opens arbitrary bytes as a native file and walks everything in it.
+// libFuzzer target: opens arbitrary bytes as a native file and walks everything in it. The
+// first byte holds flags: wide, version 7 mode, and whether the bytes are opened as a file for
+// reading only (which reads its blocks through the read window, small ones in one pass and
+// large ones lazily) rather than from memory.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
+
+#include "fuzz/fuzz_input_file.h"
 
 namespace {
 
@@ -54,7 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZnxStatus status;
   ZnxFieldStream stream(&status, wide);
   stream.SetVersion7Mode(data[0] & 2);
-  if (!stream.OpenMemory(data + 1, static_cast<int64_t>(size - 1))) return 0;
+  if (data[0] & 4) {
+    FuzzInputFile file(data + 1, size - 1);
+    if (!file.IsOpen() || !stream.OpenFile(file.Path(), nullptr, false, true, nullptr)) return 0;
+    // The stream keeps its own descriptor open; the path is not needed past the open.
+  } else if (!stream.OpenMemory(data + 1, static_cast<int64_t>(size - 1))) {
+    return 0;
+  }
   stream.CheckPassword("x");
   for (int32_t section = 0; section < stream.GetSectionCount(); ++section) {
     stream.ResetSection();

@@ -82,6 +82,10 @@ class ZnxAnimCurve : public ZnxAnimCurveBase {
   virtual void SetValue(float value, int32_t channelIndex = 0) = 0;
   // Hands the extrapolation settings to the engine first.
   virtual AnimCurveCore* GetCurveCore() = 0;
+  // The engine whose keys Evaluate interpolates between the first and the last key, as it
+  // stands (extrapolation, which applies only outside, is not handed over); null when Evaluate
+  // answers otherwise. Playback copies its keys (AnimCurveCore::CopyKeysForPlayback).
+  virtual const AnimCurveCore* GetPlaybackCore() const { return nullptr; }
   virtual int32_t KeyAdd(ZnxTime time, const CurveKeyRecord& record, int32_t* last = nullptr) = 0;
   virtual bool KeySet(int32_t index, const CurveKeyRecord& record) = 0;
 

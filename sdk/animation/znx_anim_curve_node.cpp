@@ -4,6 +4,7 @@
 #include <new>
 
 #include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve/curve_edit_epoch.h"
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_anim_curve.h"
@@ -102,6 +103,7 @@ ZnxObject& ZnxAnimCurveNode::Copy(const ZnxObject& source) {
   mValueKind = other->mValueKind;
   mChannels.CopyValue(other->mChannels);
   mQuaternionMode = other->mQuaternionMode;
+  CurveAdvanceEditEpoch();
   return *this;
 }
 
@@ -204,6 +206,12 @@ int32_t ZnxAnimCurveNode::GetChannelIndex(const char* channelName) const {
     if (strcmp(channel.GetName(), channelName) == 0) return index;
   }
   return -1;
+}
+
+ZnxAnimCurve* ZnxAnimCurveNode::GetDrivingCurve(int32_t index) const {
+  int32_t count = 0;
+  const ChannelCurve* channels = ChannelCurves(count);
+  return index >= 0 && index < count ? channels[index].mCurve : nullptr;
 }
 
 ZnxString ZnxAnimCurveNode::GetChannelName(int32_t index) const {
@@ -436,6 +444,8 @@ void ZnxAnimCurveNode::SetTransformKindFromType(const ZnxProperty& property) {
 bool ZnxAnimCurveNode::SetQuaternionInterpolation(int32_t mode) {
   if (mode < 0 || mode > 4) return false;
   mQuaternionMode = static_cast<uint16_t>(mode);
+  // Playback copies of the curves hold only while the node evaluates them one by one.
+  CurveAdvanceEditEpoch();
   if (mTree) mTree->SetQuaternionInterpolation(mode);
   return true;
 }

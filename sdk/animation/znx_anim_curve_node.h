@@ -53,6 +53,8 @@ class ZnxAnimCurveNode : public ZnxObject {
   // no channel has the name.
   int32_t GetChannelIndex(const char* channelName) const;
   ZnxString GetChannelName(int32_t index) const;
+  // The curve that drives the channel (its first curve source); null for none or past the last.
+  ZnxAnimCurve* GetDrivingCurve(int32_t index) const;
   // A null name reads the first channel, an empty one none; the default when there is none.
   float GetChannelValue(const char* channelName, float defaultValue) const;
   float GetChannelValue(int32_t index, float defaultValue) const;
@@ -91,7 +93,7 @@ class ZnxAnimCurveNode : public ZnxObject {
   int32_t GetValueKind() const { return mValueKind; }
   int32_t GetTransformKind() const { return mTransformKind; }
   void SetTransformKindFromType(const ZnxProperty& property);
-  // False for a mode above 4.
+  // False for a mode above 4. A mode other than 0 evaluates through the channel tree.
   bool SetQuaternionInterpolation(int32_t mode);
   int32_t GetQuaternionInterpolation() const { return mQuaternionMode; }
 

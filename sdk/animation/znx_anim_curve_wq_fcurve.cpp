@@ -3,6 +3,7 @@
 #include <new>
 
 #include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve/curve_edit_epoch.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_anim_curve_key_impl.h"
 #include "sdk/object/znx_manager.h"
@@ -83,6 +84,8 @@ void ZnxAnimCurveWqFCurve::CopyFrom(const ZnxAnimCurve& source, bool withKeys) {
 void ZnxAnimCurveWqFCurve::SetCurveCore(AnimCurveCore* core) {
   if (core != mCore) DestroyCurveCore(mCore);
   mCore = core;
+  // Playback copies name the engine they were made from: they are checked again.
+  CurveAdvanceEditEpoch();
 }
 
 AnimCurveCore* ZnxAnimCurveWqFCurve::GetCurveCore() {

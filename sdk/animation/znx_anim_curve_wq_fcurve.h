@@ -32,6 +32,7 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
   bool Store(ZnxFieldStream* stream, bool legacy = false) override;
   bool Retrieve(ZnxFieldStream* stream) override;
   void SyncExtrapolation() override;
+  const AnimCurveCore* GetPlaybackCore() const override { return mCore; }
 
   void ResizeKeyBuffer(int32_t count) override;
   void KeyModifyBegin() override;

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "sdk/animation/curve/curve_edit_epoch.h"
 #include "sdk/animation/znx_anim_curve_base.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
@@ -108,7 +109,8 @@ ZnxQuaternion ZnxQuaternionSlerp(const ZnxQuaternion& q1, const ZnxQuaternion& q
 ZnxAnimEvalClassic::~ZnxAnimEvalClassic() {
   if (mValues) ZnxFree(mValues);
   if (mChannels) ZnxFree(mChannels);
-  mValues = mChannels = nullptr;
+  if (mDriven) ZnxFree(mDriven);
+  mValues = mChannels = mDriven = nullptr;
 }
 
 void ZnxAnimEvalClassic::Construct(const ZnxObject* source) {
@@ -127,11 +129,10 @@ double* ZnxAnimEvalClassic::GrowScratch(double*& scratch, int32_t& capacity, int
 
 // ---- layers --------------------------------------------------------------------------------
 
-void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, ZnxAnimCurveNode* curveNode,
-                                    const ZnxProperty& property, const ZnxTransformData* data,
-                                    ZnxTime time, ZnxAnimLayer* layer, Rule rule) {
-  if (!curveNode) return;
-  const int32_t channels = curveNode->GetChannelCount();
+void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, const double* v,
+                                    int32_t channels, const ZnxProperty& property,
+                                    const ZnxTransformData* data, ZnxTime time,
+                                    ZnxAnimLayer* layer, Rule rule) {
   if (channels <= 0) return;
   double weight = layer->Weight.Get<double>();
   if (ZnxAnimCurveNode* weightNode = GetPropertyCurveNode(layer->Weight, layer)) {
@@ -143,8 +144,6 @@ void ZnxAnimEvalClassic::BlendLayer(double* out, int32_t count, ZnxAnimCurveNode
       weight = wv[0];
     }
   }
-  double* v = GrowScratch(mChannels, mChannelCapacity, channels);
-  curveNode->Evaluate(v, channels, time);
   const double w = weight / 100.0;
   int32_t mode = layer->BlendMode.Get<int32_t>();
   const int32_t code = property.GetPropertyDataType().GetType();
@@ -235,42 +234,40 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
                                              ZnxTime time, ZnxAnimStack* stack) {
   ZnxProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
   const Rule rules[3] = {Rule::kTranslation, Rule::kRotation, Rule::kScaling};
+  ZnxNodeDrivers* drivers = nullptr;
+  // A channel animated in any layer starts from zero rather than from its static value, which
+  // is then not read.
+  bool found[3] = {false, false, false};
+  if (stack && time.Get() != ZnxTime::kInfinite) {
+    drivers = NodeDrivers(entry, stack, properties);
+    for (const ZnxNodeDrivers::Layer& layer : drivers->mLayers) {
+      if (!layer.mTakesPart) continue;
+      for (int c = 0; c < 3; ++c) found[c] = found[c] || layer.mCurveNodes[c];
+    }
+  }
   double values[3][3];
   for (int c = 0; c < 3; ++c) {
-    const ZnxVector3 v = ReadTriple(*properties[c]);
+    const ZnxVector3 v = found[c] ? ZnxVector3(0.0, 0.0, 0.0) : ReadTriple(*properties[c]);
     for (int i = 0; i < 3; ++i) values[c][i] = v[i];
   }
   const ZnxTransformData& data = std::as_const(*node).GetTransformData();
 
-  if (stack && time.Get() != ZnxTime::kInfinite) {
-    const ZnxNodeDrivers* drivers = NodeDrivers(entry, stack, properties);
-    // A channel animated in any layer starts from zero rather than from its static value.
-    bool found[3] = {false, false, false};
-    for (const ZnxNodeDrivers::Layer& layer : drivers->mLayers) {
-      if (!layer.mTakesPart) continue;
-      for (int c = 0; c < 3; ++c) {
-        if (layer.mCurveNodes[c] && !found[c]) {
-          found[c] = true;
-          values[c][0] = values[c][1] = values[c][2] = 0.0;
-        }
-      }
-    }
+  if (drivers) {
     int32_t l = -1;
-    for (const ZnxNodeDrivers::Layer& layer : drivers->mLayers) {
+    for (int32_t at = 0, layers = drivers->mLayers.GetCount(); at < layers; ++at) {
+      const ZnxNodeDrivers::Layer& layer = drivers->mLayers[at];
       if (!layer.mTakesPart) continue;
       ++l;
       for (int c = 0; c < 3; ++c) {
-        auto* curveNode = static_cast<ZnxAnimCurveNode*>(layer.mCurveNodes[c]);
-        if (!curveNode) continue;
+        if (!layer.mCurveNodes[c]) continue;
+        const double* v = nullptr;
+        const int32_t channels = EvaluateDriven(*drivers, at, c, time, v);
+        if (channels <= 0) continue;
         if (l == 0) {
           // The base layer sets the values, whatever its weight and blend mode.
-          const int32_t channels = curveNode->GetChannelCount();
-          if (channels <= 0) continue;
-          double* v = GrowScratch(mChannels, mChannelCapacity, channels);
-          curveNode->Evaluate(v, channels, time);
           for (int32_t i = 0; i < 3 && i < channels; ++i) values[c][i] = v[i];
         } else {
-          BlendLayer(values[c], 3, curveNode, *properties[c], &data, time,
+          BlendLayer(values[c], 3, v, channels, *properties[c], &data, time,
                      static_cast<ZnxAnimLayer*>(layer.mLayer), rules[c]);
         }
       }
@@ -306,9 +303,8 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
   entry.mLocalScaling = ZnxVector4(values[2][0], values[2][1], values[2][2], 0.0);
 }
 
-const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
-                                                      ZnxAnimStack* stack,
-                                                      ZnxProperty* const properties[3]) {
+ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry, ZnxAnimStack* stack,
+                                                ZnxProperty* const properties[3]) {
   ZnxNodeDrivers* drivers = entry.mDrivers;
   if (!drivers) drivers = entry.mDrivers = ZnxNew<ZnxNodeDrivers>();
   const uint64_t generation = GetState().GetLookupGeneration();
@@ -320,7 +316,14 @@ const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
     known = !layer.mLayer ||
             static_cast<ZnxAnimLayer*>(layer.mLayer)->Mute.Get<bool>() == layer.mMuted;
   }
-  if (known) return drivers;
+  if (known) {
+    const uint64_t curveEpoch = CurveEditEpoch();
+    if (drivers->mCurveEpoch != curveEpoch) {
+      if (IsPlaybackStale(*drivers)) CopyPlayback(*drivers);
+      drivers->mCurveEpoch = curveEpoch;
+    }
+    return drivers;
+  }
 
   const uint64_t epoch = ZnxGraphEpoch();
   drivers->mLayers.Clear();
@@ -329,7 +332,7 @@ const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
   for (int32_t l = 0; l < layerCount; ++l) {
     ZnxAnimLayer* layer = stack->GetLayer(l);
     ZnxNodeDrivers::Layer found{layer, layer && layer->Mute.Get<bool>(), TakesPart(layer),
-                                {nullptr, nullptr, nullptr}};
+                                {nullptr, nullptr, nullptr}, {-1, -1, -1}, {0, 0, 0}};
     if (found.mTakesPart) {
       for (int c = 0; c < 3; ++c) {
         found.mCurveNodes[c] = GetPropertyCurveNode(*properties[c], layer);
@@ -342,6 +345,7 @@ const ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry,
   const bool settled = ZnxGraphEpoch() == epoch && GetState().GetLookupGeneration() == generation;
   drivers->mGraphEpoch = settled ? epoch : 0;
   drivers->mLookupGeneration = generation;
+  CopyPlayback(*drivers);
   return drivers;
 }
 
@@ -474,8 +478,11 @@ void ZnxAnimEvalClassic::EvaluatePropertyValue(ZnxPropertyEvaluation& entry,
       for (int32_t l = 0; l < layerCount; ++l) {
         ZnxAnimLayer* layer = stack->GetLayer(l);
         if (!TakesPart(layer)) continue;
-        BlendLayer(value, count, GetPropertyCurveNode(property, layer), property, nullptr, time,
-                   layer, Rule::kGeneral);
+        ZnxAnimCurveNode* curveNode = GetPropertyCurveNode(property, layer);
+        if (!curveNode) continue;
+        const double* v = nullptr;
+        const int32_t channels = EvaluateCurveNode(curveNode, time, v);
+        BlendLayer(value, count, v, channels, property, nullptr, time, layer, Rule::kGeneral);
       }
     }
   }

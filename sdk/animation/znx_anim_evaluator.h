@@ -121,19 +121,37 @@ class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
   // Answers the parent's record the global transform was composed with; null for no parent.
   const ZnxNodeEvaluation* EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
                                           int32_t pivotSet, bool applyTarget);
-  // The entry's drivers under the stack, found again only when what they derive from changed.
-  const ZnxNodeDrivers* NodeDrivers(ZnxNodeEvaluation& entry, ZnxAnimStack* stack,
-                                    ZnxProperty* const properties[3]);
+  // The entry's drivers under the stack, found again only when what they derive from changed;
+  // their playback copies are made with them and made again when a copied curve changed.
+  ZnxNodeDrivers* NodeDrivers(ZnxNodeEvaluation& entry, ZnxAnimStack* stack,
+                              ZnxProperty* const properties[3]);
   ZnxAffineMatrix LookAtRotation(ZnxNode* node, const ZnxVector4& position, ZnxTime time,
                                  int32_t pivotSet);
-  // Blends one layer's curve node of the property into out[0..count).
-  void BlendLayer(double* out, int32_t count, ZnxAnimCurveNode* curveNode,
+  // Blends one layer's channel values of the property into out[0..count).
+  void BlendLayer(double* out, int32_t count, const double* v, int32_t channels,
                   const ZnxProperty& property, const ZnxTransformData* data, ZnxTime time,
                   ZnxAnimLayer* layer, Rule rule);
   double* GrowScratch(double*& scratch, int32_t& capacity, int32_t count);
+
+  // Playback of driven channels (znx_anim_eval_playback.cpp).
+  // Copies the keys of the curves that drive the drivers' curve nodes.
+  static void CopyPlayback(ZnxNodeDrivers& drivers);
+  // True when a copied curve, a curve node's way of evaluating or a rule of every curve changed
+  // since the copies were made.
+  static bool IsPlaybackStale(const ZnxNodeDrivers& drivers);
+  // The channel values at the time of the curve node in the layer's slot (0 translation, 1
+  // rotation, 2 scaling), into the driven scratch; their count.
+  int32_t EvaluateDriven(ZnxNodeDrivers& drivers, int32_t layer, int32_t slot, ZnxTime time,
+                         const double*& values);
+  // The curve node's channel values at the time, into the driven scratch; their count.
+  int32_t EvaluateCurveNode(ZnxAnimCurveNode* curveNode, ZnxTime time, const double*& values);
 
   double* mValues = nullptr;
   int32_t mValueCapacity = 0;
   double* mChannels = nullptr;
   int32_t mChannelCapacity = 0;
+  // Channel values of the curve node being blended; apart from mChannels, which an animated
+  // layer weight is evaluated into meanwhile.
+  double* mDriven = nullptr;
+  int32_t mDrivenCapacity = 0;
 };

@@ -26,8 +26,8 @@ ZnxDataType ZnxDataType::Create(const char* name, const ZnxDataType& parent) {
 
 void ZnxDataType::Destroy() {
   if (!IsValid()) return;
-  ZnxPropertyHandle root(mPage, 0);
+  ZnxPropertyHandle root(GetPage(), 0);
   root.Destroy();
-  mPage = nullptr;
+  mPageRef = 0;
   mId = -1;
 }

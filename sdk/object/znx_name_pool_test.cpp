@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sdk/foundation/znx_string.h"
 
@@ -42,6 +45,37 @@ TEST_F(ZnxNamePoolTest, InterningSharesEntries) {
   EXPECT_EQ(empty, a);
   ZnxNamePool::Create();  // a second create keeps the pool
   EXPECT_EQ(ZnxPooledName("Lcl Translation"), a);
+}
+
+// Worker threads of importers intern names while other threads do: each text still gets one
+// entry, and every thread sees the same one.
+TEST_F(ZnxNamePoolTest, ThreadsInterningTogetherShareEntries) {
+  constexpr int kThreads = 4;
+  constexpr int kNames = 5000;
+  std::vector<std::vector<const ZnxString*>> seen(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &seen, &ready] {
+      // Start together, so that the inserts overlap.
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kNames; ++i) {
+        // Each thread walks the names from a different start, so inserts collide.
+        const int n = (i + t * 97) % kNames;
+        seen[t].push_back(ZnxPooledName(("name " + std::to_string(n)).c_str()).GetString());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ZnxNamePool::GetCount(), kNames);
+  for (int t = 1; t < kThreads; ++t) {
+    for (int i = 0; i < kNames; ++i) {
+      const int n = (i + t * 97) % kNames;
+      EXPECT_EQ(seen[t][i], seen[0][n]) << "name " << n << " on thread " << t;
+    }
+  }
+  EXPECT_STREQ(seen[2][0]->CStr(), "name 194");
 }
 
 TEST(ZnxNamePool, NoPoolGivesNullHandles) {

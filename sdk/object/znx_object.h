@@ -269,16 +269,16 @@ class ZnxObject {
 
   ZnxEmitter mEmitter;
   ZnxProperty mRootProperty;
-  // Beside the 12-byte root handle, where it fills what would be padding.
-  uint32_t mFlags = eSavable | eContentLoaded;
   ZnxObjectName mName;
   ZnxClassId mCreationClass;
   UserPair* mUserData = nullptr;
   ZnxManager* mManager;
   ZnxObject* mPreferredImplementation = nullptr;
   int64_t mUniqueId;
+  // The small fields sit together, so that none of them pads a pointer.
   int32_t mContentLoadCount = 1;
   int32_t mUserDataCount = 0;
+  uint32_t mFlags = eSavable | eContentLoaded;
   bool mDestructing = false;
 };
 

@@ -120,7 +120,7 @@ void ZnxObjectFilter::Release() {
 bool ZnxObjectFilter::MatchPoint(const ZnxLinkPoint* point, uint32_t connectionType) const {
   if (mDestroying || !point || !point->GetOwner()) return false;
   const ZnxConnectionRecord* record = point->GetOwner();
-  return Match(ZnxPropertyHandle(record->mPage, record->mId), connectionType);
+  return Match(ZnxPropertyHandle(record->GetPage(), record->mId), connectionType);
 }
 
 bool ZnxObjectFilter::DependsOnTheConnectionOnly() const {

@@ -102,12 +102,13 @@ ZnxProperty ZnxProperty::CreateFromTemplate(ZnxObject* object, const ZnxProperty
 // ---- destruction ---------------------------------------------------------------------------
 
 bool ZnxProperty::DefinedAbove() const {
-  const ZnxPropertyPage* template_page = mPage ? mPage->GetTemplate() : nullptr;
+  const ZnxPropertyPage* page = GetPage();
+  const ZnxPropertyPage* template_page = page ? page->GetTemplate() : nullptr;
   return template_page && template_page->FindEntry(mId);
 }
 
 bool ZnxProperty::Destroy() {
-  if (!mPage || mId == -1) return false;
+  if (!IsValid()) return false;
   if (mId != 0 && DefinedAbove()) return false;
   DisconnectAllSourceProperties();
   DisconnectAllDestinationProperties();
@@ -148,8 +149,9 @@ bool ZnxProperty::DestroyChildren() {
 // ---- names ---------------------------------------------------------------------------------
 
 const char* ZnxProperty::GetName() const {
-  if (mPage && mId == 0) {
-    if (const ZnxObject* owner = mPage->GetOwner()) return owner->GetName();
+  if (mId == 0) {
+    const ZnxPropertyPage* page = GetPage();
+    if (const ZnxObject* owner = page ? page->GetOwner() : nullptr) return owner->GetName();
   }
   return ZnxPropertyHandle::GetName();
 }
@@ -159,18 +161,19 @@ void ZnxProperty::GetNameAsString(ZnxString& name) const { name = GetName(); }
 ZnxString ZnxProperty::GetHierarchicalName() const {
   if (!IsValid()) return ZnxString();
   // Collected from this property up to (not including) the root, then joined downwards.
+  const ZnxPropertyPage* page = GetPage();
   ZnxArray<int32_t> ids;
   int32_t at = mId;
   for (int depth = 0; at > 0 && depth < kMaxDepth; ++depth) {
     ids.Add(at);
-    const int32_t up = mPage->GetParent(at);
+    const int32_t up = page->GetParent(at);
     if (up >= at) break;
     at = up;
   }
   if (ids.GetCount() == 0) return ZnxString(GetName());
   ZnxString name;
   for (int32_t i = ids.GetCount() - 1; i >= 0; --i) {
-    name += mPage->GetName(ids[i]);
+    name += page->GetName(ids[i]);
     if (i > 0) name += "|";
   }
   return name;

@@ -1,9 +1,11 @@
 #pragma once
 // The low-level property handle: a plain (page, id) pair naming one property of a page.
 // It owns nothing; every operation forwards to the page and answers a fixed default when
-// the handle has no page.
+// the handle has no page (or names a page that was destroyed).
 
 #include <cstdint>
+
+#include "sdk/object/znx_property_page_table.h"
 
 class ZnxPropertyPage;
 class ZnxObject;
@@ -11,14 +13,13 @@ class ZnxDataType;
 class ZnxObjectFilter;
 class ZnxString;
 
-// Objects hold one handle per declared property (a node holds 71), so the handle is packed to
-// 12 bytes: the id no longer pads the pair to 16. Members are only read and written by value;
-// never take the address of mPage.
-#pragma pack(push, 4)
+// Objects hold one handle per declared property (a node holds 71), so the page is named by its
+// 32-bit reference in the page table rather than by a pointer: a handle is 8 bytes.
 class ZnxPropertyHandle {
  public:
   ZnxPropertyHandle() = default;
-  ZnxPropertyHandle(ZnxPropertyPage* page, int32_t id) : mPage(page), mId(id) {}
+  ZnxPropertyHandle(ZnxPropertyPage* page, int32_t id)
+      : mPageRef(ZnxPropertyPageTable::RefOf(page)), mId(id) {}
 
   // Page creation. A handle on the root (id 0) of a new page.
   static ZnxPropertyHandle CreatePage();
@@ -27,12 +28,12 @@ class ZnxPropertyHandle {
   static ZnxPropertyHandle CreatePage(const char* name, int32_t typeCode);
   static ZnxPropertyHandle CreatePage(const char* name, const ZnxDataType& dataType);
 
-  bool IsValid() const { return mPage != nullptr && mId != -1; }
-  ZnxPropertyPage* GetPage() const { return mPage; }
+  bool IsValid() const { return mId != -1 && GetPage() != nullptr; }
+  ZnxPropertyPage* GetPage() const { return ZnxPropertyPageTable::Find(mPageRef); }
   int32_t GetId() const { return mId; }
 
   bool operator==(const ZnxPropertyHandle& other) const {
-    return mPage == other.mPage && mId == other.mId;
+    return mPageRef == other.mPageRef && mId == other.mId;
   }
   bool operator!=(const ZnxPropertyHandle& other) const { return !(*this == other); }
   bool operator<(const ZnxPropertyHandle& other) const;
@@ -115,9 +116,8 @@ class ZnxPropertyHandle {
   ZnxObject* GetPageHeir(int32_t index) const;
 
  protected:
-  ZnxPropertyPage* mPage = nullptr;
+  uint32_t mPageRef = 0;
   int32_t mId = -1;
 };
-#pragma pack(pop)
 
-static_assert(sizeof(ZnxPropertyHandle) == 12, "a property handle is a page and an id");
+static_assert(sizeof(ZnxPropertyHandle) == 8, "a property handle is a page reference and an id");

@@ -12,6 +12,7 @@
 #include "sdk/object/znx_link_point.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/object/znx_property_page_table.h"
 #include "sdk/object/znx_property_value.h"
 #include "sdk/object/znx_string_list.h"
 
@@ -87,8 +88,12 @@ const char* ZnxPropertyInfo::GetLabel() const { return PooledText(mLabel); }
 
 ZnxPropertyPage* ZnxPropertyPage::Create() { return Create("", 0); }
 
+static_assert(sizeof(ZnxPropertyPage) <= ZnxPropertyPageTable::kPageBytes &&
+                  alignof(ZnxPropertyPage) <= 8,
+              "a page fits its slot in the page table");
+
 ZnxPropertyPage* ZnxPropertyPage::Create(ZnxPropertyPage* templatePage) {
-  ZnxPropertyPage* page = new (ZnxMalloc(sizeof(ZnxPropertyPage))) ZnxPropertyPage();
+  ZnxPropertyPage* page = new (ZnxPropertyPageTable::Allocate()) ZnxPropertyPage();
   if (templatePage) {
     page->mFamily = templatePage->mFamily;
     ++page->mFamily->mPageCount;
@@ -122,7 +127,7 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
     page->DetachHeir(page->mInstances[page->mInstances.GetCount() - 1]);
   }
   for (auto it = page->mIds.Begin(); it; it = decltype(page->mIds)::Next(it)) {
-    page->ReleaseEntry(it->mValue);
+    ReleaseEntry(it->mValue);
   }
   page->mIds.Clear();
   if (page->mTemplate) page->mTemplate->RemoveInstance(page);
@@ -130,7 +135,7 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
   page->mNameIndex.Clear();
   page->mInstances.Clear();
   page->~ZnxPropertyPage();
-  ZnxFree(page);
+  ZnxPropertyPageTable::Free(page);
 }
 
 void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
@@ -187,7 +192,7 @@ void ZnxPropertyPage::RemoveInstance(ZnxPropertyPage* heir) {
 
 ZnxPropertyEntry* ZnxPropertyPage::GetLocalEntry(int32_t id) const {
   auto* node = mIds.Find(id);
-  return node ? node->mValue : nullptr;
+  return node ? &node->mValue : nullptr;
 }
 
 ZnxPropertyEntry* ZnxPropertyPage::FindEntry(int32_t id, const ZnxPropertyPage** where) const {
@@ -231,29 +236,30 @@ ZnxConnectionRecord* ZnxPropertyPage::FindConnections(int32_t id,
   return FindAspect(id, &ZnxPropertyEntry::mConnections, where);
 }
 
-void ZnxPropertyPage::InsertEntry(int32_t id, ZnxPropertyEntry* entry) { mIds.Insert(id, entry); }
+ZnxPropertyEntry* ZnxPropertyPage::InsertEntry(int32_t id) {
+  auto* node = mIds.Insert(id, ZnxPropertyEntry()).first;
+  return node ? &node->mValue : nullptr;
+}
 
-void ZnxPropertyPage::ReleaseEntry(ZnxPropertyEntry* entry) {
-  if (!entry) return;
-  if (entry->mInfo) entry->mInfo->Release();
-  if (entry->mValue) entry->mValue->Release();
-  if (entry->mConnections) entry->mConnections->Release(ZnxObject::GetDestroySourcesSwitch());
-  entry->~ZnxPropertyEntry();
-  ZnxFree(entry);
+void ZnxPropertyPage::ReleaseEntry(ZnxPropertyEntry& entry) {
+  if (entry.mInfo) entry.mInfo->Release();
+  if (entry.mValue) entry.mValue->Release();
+  if (entry.mConnections) entry.mConnections->Release(ZnxObject::GetDestroySourcesSwitch());
+  entry = ZnxPropertyEntry();
 }
 
 int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyValue* value,
                              ZnxConnectionRecord* connections, bool copyChildren) {
   const int32_t id = mFamily->mNextId;
-  if (id == INT32_MAX) {
-    // Ids are never reused; a family that used them all takes no more properties.
+  // Ids are never reused; a family that used them all takes no more properties.
+  ZnxPropertyEntry* entry = id == INT32_MAX ? nullptr : InsertEntry(id);
+  if (!entry) {
     if (info && info->mRefCount == 0) info->Release();
     if (value && value->GetRefCount() == 0) value->Destroy();
     return -1;
   }
   ++mFamily->mNextId;
   ZnxAdvanceGraphEpoch();
-  ZnxPropertyEntry* entry = new (ZnxMalloc(sizeof(ZnxPropertyEntry))) ZnxPropertyEntry();
   entry->mInfo = info;
   entry->mValue = value;
   entry->mConnections = connections;
@@ -262,7 +268,6 @@ int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyV
   if (connections) connections->AddRef();
   entry->mParent = parent;
   entry->mFlags.ModifyFlags(kAllFlags, 0);
-  InsertEntry(id, entry);
   if (info && mNameIndex.GetCount() > 0) IndexName(parent, info->GetName(), id);
   if (copyChildren && info && info->mDataTypePage) AddCopiedChildren(id, info->mDataTypePage, 0);
   return id;
@@ -296,19 +301,18 @@ ZnxPropertyEntry* ZnxPropertyPage::GetOrMakeLocalEntry(int32_t id) {
   if (ZnxPropertyEntry* own = GetLocalEntry(id)) return own;
   const ZnxPropertyEntry* inherited = mTemplate ? mTemplate->FindEntry(id) : nullptr;
   if (!inherited) return nullptr;
-  ZnxPropertyEntry* entry = new (ZnxMalloc(sizeof(ZnxPropertyEntry))) ZnxPropertyEntry();
-  entry->mParent = inherited->mParent;
-  InsertEntry(id, entry);
+  const int32_t parent = inherited->mParent;
+  ZnxPropertyEntry* entry = InsertEntry(id);
+  if (entry) entry->mParent = parent;
   return entry;
 }
 
 void ZnxPropertyPage::DropIfEmpty(int32_t id) {
   auto* node = mIds.Find(id);
   if (!node) return;
-  ZnxPropertyEntry* e = node->mValue;
-  if (e->mInfo || e->mValue || e->mConnections || e->mFlags.GetMask() != 0) return;
+  const ZnxPropertyEntry& e = node->mValue;
+  if (e.mInfo || e.mValue || e.mConnections || e.mFlags.GetMask() != 0) return;
   mIds.Remove(node);
-  ReleaseEntry(e);
 }
 
 bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
@@ -382,9 +386,10 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   auto* node = mIds.Find(id);
   if (!node) return false;
   ZnxAdvanceGraphEpoch();
-  ZnxPropertyEntry* entry = node->mValue;
-  if (entry->mInfo && mNameIndex.GetCount() > 0) {
-    auto* indexed = mNameIndex.Find(NameKey{entry->mParent, entry->mInfo->GetName()});
+  // Taken out of the map before it is released, as releasing may call back into this page.
+  ZnxPropertyEntry entry = node->mValue;
+  if (entry.mInfo && mNameIndex.GetCount() > 0) {
+    auto* indexed = mNameIndex.Find(NameKey{entry.mParent, entry.mInfo->GetName()});
     if (indexed && indexed->mValue == id) mNameIndex.Remove(indexed);
   }
   mIds.Remove(node);
@@ -400,7 +405,7 @@ int32_t ZnxPropertyPage::NextLocalId(int32_t id) const {
   int32_t best = -1;
   bool found = false;
   while (at) {
-    const auto* node = static_cast<const ZnxMapNode<int32_t, ZnxPropertyEntry*>*>(at);
+    const auto* node = static_cast<const ZnxMapNode<int32_t, ZnxPropertyEntry>*>(at);
     if (node->mKey > id) {
       best = node->mKey;
       found = true;
@@ -844,7 +849,7 @@ ZnxLinkPoint* OwnPoint(const ZnxPropertyPage* page, int32_t id) {
 
 bool PointHandle(const ZnxLinkPoint* point, ZnxPropertyPage** page, int32_t* id) {
   if (!point || !point->GetOwner()) return false;
-  if (page) *page = point->GetOwner()->mPage;
+  if (page) *page = point->GetOwner()->GetPage();
   if (id) *id = point->GetOwner()->mId;
   return true;
 }
@@ -954,9 +959,10 @@ bool ZnxPropertyPage::PushToTemplate() {
     if (!target) {
       const ZnxPropertyEntry* nearest = FindEntry(id);
       if (!nearest) continue;
-      target = new (ZnxMalloc(sizeof(ZnxPropertyEntry))) ZnxPropertyEntry();
-      target->mParent = nearest->mParent;
-      mTemplate->InsertEntry(id, target);
+      const int32_t parent = nearest->mParent;
+      target = mTemplate->InsertEntry(id);
+      if (!target) continue;
+      target->mParent = parent;
     }
     ZnxPropertyInfo* info = FindInfo(id);
     if (info && target->mInfo != info) {

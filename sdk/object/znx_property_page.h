@@ -168,8 +168,10 @@ class ZnxPropertyPage {
   ~ZnxPropertyPage() = default;
   template <typename T>
   T* FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect, const ZnxPropertyPage** where) const;
-  void ReleaseEntry(ZnxPropertyEntry* entry);
-  void InsertEntry(int32_t id, ZnxPropertyEntry* entry);
+  // Releases what the entry holds; the entry itself lives in its map node.
+  static void ReleaseEntry(ZnxPropertyEntry& entry);
+  // A new, empty entry for an id this page does not hold yet.
+  ZnxPropertyEntry* InsertEntry(int32_t id);
   void DropIfEmpty(int32_t id);
   int32_t NextLocalId(int32_t id) const;
   void IndexName(int32_t parent, const char* name, int32_t id);
@@ -177,13 +179,15 @@ class ZnxPropertyPage {
   void RemoveInstance(ZnxPropertyPage* heir);
   int32_t AddCopiedChildren(int32_t id, ZnxPropertyPage* dataTypePage, int32_t depth);
 
-  ZnxMap<int32_t, ZnxPropertyEntry*> mIds;
+  // Entries live inside their map nodes (one block each): map nodes never move, so an entry's
+  // address stays put until its id is removed.
+  ZnxMap<int32_t, ZnxPropertyEntry> mIds;
   ZnxPropertyPage* mTemplate = nullptr;
   ZnxArray<ZnxPropertyPage*> mInstances;
   ZnxObject* mOwner = nullptr;
-  int32_t mNameIndexUsers = 0;
   ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
   ZnxPropertyFamily* mFamily = nullptr;
+  int32_t mNameIndexUsers = 0;
   // This page's slot in its template's instances.
   int32_t mInstanceIndex = -1;
 };

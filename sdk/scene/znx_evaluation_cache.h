@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "sdk/animation/curve/curve_playback.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_map.h"
@@ -16,6 +17,8 @@
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_evaluation_index.h"
 
+class AnimCurveCore;
+class ZnxAnimCurve;
 class ZnxNode;
 class ZnxObject;
 class ZnxCollection;
@@ -34,12 +37,44 @@ struct ZnxNodeDrivers {
     // Translation, rotation and scaling; null where the layer does not animate it, and for a
     // layer that does not take part.
     ZnxObject* mCurveNodes[3];
+    // Where each curve node's channels start in mChannels, and how many there are; a start of
+    // -1 for a curve node that evaluates itself (through its channel tree) or none.
+    int32_t mFirstChannel[3];
+    int32_t mChannelCount[3];
+  };
+
+  // One channel of a curve node, as playback evaluates it at every call: from the copy of its
+  // curve's keys at mKeys[mFirstKey, mFirstKey + mKeyCount), or through what mSources holds at
+  // the same index.
+  struct Channel {
+    enum : int32_t { eOwnValue, eCurve, eCopy };
+    CurvePlaybackSegment mSegment;
+    int32_t mFirstKey;
+    int32_t mKeyCount;
+    int32_t mFrom;
+    // Answered by a copied curve without keys.
+    float mDefaultValue;
+  };
+  // What a channel was copied from, read only when the copy cannot answer and when curves may
+  // have changed: the channel, its curve (null: none, the channel's own value answers) and the
+  // curve's engine whose keys were copied (null: the curve answers itself).
+  struct ChannelSource {
+    ZnxProperty mProperty;
+    ZnxAnimCurve* mCurve;
+    const AnimCurveCore* mCore;
   };
 
   uint64_t mGraphEpoch = 0;
   uint64_t mLookupGeneration = 0;
   ZnxObject* mStack = nullptr;
   ZnxArray<Layer> mLayers;
+  // The curve edit count at which the copies were last found exact, and the count they were
+  // made at (0: never).
+  uint64_t mCurveEpoch = 0;
+  uint64_t mCopiedAt = 0;
+  ZnxArray<Channel> mChannels;
+  ZnxArray<ChannelSource> mSources;
+  ZnxArray<CurvePlaybackKey> mKeys;
 };
 
 // The node's transform data as the node reads it now: its own, or the shared constant that a

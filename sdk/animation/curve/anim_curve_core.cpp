@@ -30,6 +30,8 @@ void DestroyCurveCore(AnimCurveCore* core) { ZnxDelete(core); }
 
 AnimCurveCore::AnimCurveCore() {
   CurveCorePools::CoreCreated();
+  // A new engine may take the address of a destroyed one that playback copies still name.
+  MarkEdited();
   gMinimumKeySpacing = CurveSecondsToTicks(1e-5);
 }
 
@@ -370,6 +372,7 @@ void AnimCurveCore::NotifyChange(uint32_t flags, int32_t index) {
   }
   if (index > mChange.last) mChange.last = index;
   mChangeCounter += (flags & CurveChange::kSelection) ? 65536u : 1u;
+  MarkEdited();
   if (mFlags & kFlagImmediate) {
     FireCallbacks();
     ResetChangeInfo();

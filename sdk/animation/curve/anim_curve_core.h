@@ -11,12 +11,14 @@
 
 #include <cstdint>
 
+#include "sdk/animation/curve/curve_edit_epoch.h"
 #include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_time.h"
 
 class AnimCurveCore;
 class ZnxFieldStream;
+struct CurvePlaybackKey;
 
 namespace CurveChange {
 enum : uint32_t {
@@ -179,7 +181,13 @@ class AnimCurveCore {
   const CurveChangeInfo& GetChangeInfo() const { return mChange; }
   uint32_t GetChangeCounter() const { return mChangeCounter; }
   uint16_t GetDataChangeCounter() const { return uint16_t(mChangeCounter & 0xFFFF); }
-  void AddToChangeCounter(uint32_t amount) { mChangeCounter += amount; }
+  void AddToChangeCounter(uint32_t amount) {
+    mChangeCounter += amount;
+    MarkEdited();
+  }
+  // The curve edit count at this engine's last change (or its making): copies of its keys made
+  // at a later count are still exact.
+  uint64_t GetEditStamp() const { return mEditStamp; }
 
   // ---- Selection and display -----------------------------------------------------------
   int32_t GetSelectedKeyCount() const;
@@ -198,7 +206,11 @@ class AnimCurveCore {
   float EvaluateIndex(double index);
   float Evaluate(ZnxTime time, int32_t* hint = nullptr);
   float EvaluateCached(ZnxTime time, int32_t* hint = nullptr);
-  void ClearCache() { mCacheTicks = kInfiniteTicks; }
+  // Every change that can alter a value clears the one-entry cache, so it also marks the edit.
+  void ClearCache() {
+    mCacheTicks = kInfiniteTicks;
+    MarkEdited();
+  }
   void SetCache(ZnxTime time, double value);
   bool HasCache() const { return mCacheTicks != kInfiniteTicks; }
   double GetCacheValue() const { return mCacheValue; }
@@ -215,6 +227,10 @@ class AnimCurveCore {
   int32_t GetExtendedKeyCount() const;
   // Region: 0 before everything, 1 pre periods, 2 the keys, 3 post periods, 4 after all.
   int32_t MapExtendedKeyIndex(int32_t index, int32_t* region) const;
+
+  // Copies the keys, with each segment's interpolation and control values, for evaluation
+  // inside the key range (see curve_playback.h), into out[0, GetKeyCount()).
+  void CopyKeysForPlayback(CurvePlaybackKey* out) const;
 
   // ---- Tangents ------------------------------------------------------------------------
   float KeyGetLeftDerivative(int32_t a) const;
@@ -328,6 +344,7 @@ class AnimCurveCore {
                     bool weighted);
 
  private:
+  void MarkEdited() { mEditStamp = CurveAdvanceEditEpoch(); }
   // Files below key version 4000 stored tangents in older conventions.
   void ConvertOldTangents();
 
@@ -398,6 +415,7 @@ class AnimCurveCore {
   float mCacheValue = 0.0f;
   CurveChangeInfo mChange;
   bool mWholeCurveChanged = false;
+  uint64_t mEditStamp = 0;
   ZnxArray<CurveChangeCallback> mCallbacks;
   ZnxArray<void*> mCallbackData;
 };

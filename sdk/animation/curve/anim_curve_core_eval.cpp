@@ -7,18 +7,11 @@
 #include <cmath>
 
 #include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve/curve_playback.h"
 #include "sdk/animation/curve/curve_time_math.h"
 #include "sdk/animation/curve/curve_weighted_time.h"
 
 using namespace CurveKeyFlag;
-
-namespace {
-
-// One de Casteljau step; the difference is single precision, the parameter double, and the
-// step is stored as a float.
-float Lerp(float a, float b, double u) { return float(a + double(b - a) * u); }
-
-}  // namespace
 
 // The search starts at the hint and gallops away from it (1, 2, 4 ... keys) before
 // bisecting, so nearby times cost a step or two and far jumps stay logarithmic. The answer
@@ -212,7 +205,7 @@ float AnimCurveCore::EvaluateSegment(int32_t lo, double u) {
     case kConstant:
       return (f & kConstantNext) ? Value(hi) : Value(lo);
     case kLinear:
-      return Lerp(Value(lo), Value(hi), u);
+      return CurveLerp(Value(lo), Value(hi), u);
     case kCubic:
       break;
     default:
@@ -220,10 +213,37 @@ float AnimCurveCore::EvaluateSegment(int32_t lo, double u) {
   }
   CubicSegment g;
   GetCubicSegment(lo, u, g);
-  double s = g.s;
-  float a = Lerp(g.p0, g.p1, s), b = Lerp(g.p1, g.p2, s), c = Lerp(g.p2, g.p3, s);
-  float ab = Lerp(a, b, s), bc = Lerp(b, c, s);
-  return Lerp(ab, bc, s);
+  return CurveBezier(g.p0, g.p1, g.p2, g.p3, g.s);
+}
+
+void AnimCurveCore::CopyKeysForPlayback(CurvePlaybackKey* out) const {
+  for (int32_t i = 0; i < mKeyCount; ++i) {
+    CurvePlaybackKey key{Ticks(i), Value(i), 0.0f, 0.0f, 0.0f, 0.0f, CurvePlaybackKind::kZero};
+    if (i + 1 < mKeyCount) {
+      // The same reading of the key's flags as EvaluateSegment.
+      const uint32_t f = Flags(i);
+      switch (Interp(f)) {
+        case kConstant:
+          key.kind = (f & kConstantNext) ? CurvePlaybackKind::kHoldNext : CurvePlaybackKind::kHold;
+          break;
+        case kLinear: key.kind = CurvePlaybackKind::kLinear; break;
+        case kCubic: {
+          CubicSegment g;
+          GetCubicSegment(i, 0.0, g);
+          key.p1 = g.p1;
+          key.p2 = g.p2;
+          key.kind = g.weighted ? CurvePlaybackKind::kWeightedCubic : CurvePlaybackKind::kCubic;
+          if (g.weighted) {
+            key.rightWeight = KeyGetRightWeight(i);
+            key.leftWeight = KeyGetLeftWeight(i + 1);
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+    out[i] = key;
+  }
 }
 
 float AnimCurveCore::Evaluate(ZnxTime time, int32_t* hint) {
@@ -300,12 +320,12 @@ float AnimCurveCore::SegmentDerivative(int32_t lo, double u) {
   double s = g.s;
   if (!g.weighted) {
     float q0 = g.p1 - g.p0, q1 = g.p2 - g.p1, q2 = g.p3 - g.p2;
-    float a = Lerp(q0, q1, s), b = Lerp(q1, q2, s);
-    return 3.0f * Lerp(a, b, s) / g.d;
+    float a = CurveLerp(q0, q1, s), b = CurveLerp(q1, q2, s);
+    return 3.0f * CurveLerp(a, b, s) / g.d;
   }
   // The tangent direction from the second-level points of the value and the time curves.
-  float a = Lerp(g.p0, g.p1, s), b = Lerp(g.p1, g.p2, s), c = Lerp(g.p2, g.p3, s);
-  float ab = Lerp(a, b, s), bc = Lerp(b, c, s);
+  float a = CurveLerp(g.p0, g.p1, s), b = CurveLerp(g.p1, g.p2, s), c = CurveLerp(g.p2, g.p3, s);
+  float ab = CurveLerp(a, b, s), bc = CurveLerp(b, c, s);
   double x1 = g.w1, x2 = 1.0 - g.w2;
   double ta = x1 * s, tb = x1 + (x2 - x1) * s, tc = x2 + (1.0 - x2) * s;
   double tab = ta + (tb - ta) * s, tbc = tb + (tc - tb) * s;

@@ -22,7 +22,11 @@ bool gTcbLeftFromRight = false;
 }  // namespace
 
 bool AnimCurveCore::GetTcbLeftFromRight() { return gTcbLeftFromRight; }
-void AnimCurveCore::SetTcbLeftFromRight(bool on) { gTcbLeftFromRight = on; }
+void AnimCurveCore::SetTcbLeftFromRight(bool on) {
+  gTcbLeftFromRight = on;
+  // Every engine's TCB tangents follow the rule: copies of all keys are stale.
+  CurveMarkRulesChanged();
+}
 
 float AnimCurveCore::SlopeBetween(int32_t a, int32_t b) const {
   float dv = Value(b) - Value(a);

@@ -87,7 +87,6 @@ constexpr size_t kFieldBlockLinearNames = 8;
 // Blocks kept for reuse, and the most room one may keep.
 constexpr size_t kFieldBlockSpares = 8;
 constexpr int64_t kFieldBlockKeptBytes = 65536;
-constexpr int64_t kFieldBlockKeptListBytes = 4096;
 
 }  // namespace
 
@@ -235,9 +234,9 @@ void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
 }
 
 void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {
-  if (lazyRuns.empty() || lazyRuns.back().entry != entry)
-    lazyRuns.push_back({static_cast<int32_t>(lazyRecords.size()), entry});
-  lazyRecords.push_back({position});
+  if (lazyRuns.empty() || lazyRuns.back().entry != entry) lazyRuns.push_back({static_cast<int32_t>(lazyCount), entry});
+  if (lazyCount % kLazyStride == 0) lazyMarks.push_back({position});
+  ++lazyCount;
 }
 
 void ZnxFieldBlock::FinishParse(bool ascii) {
@@ -302,7 +301,7 @@ void* ZnxFieldBlock::ReplacePool(ZnxFieldValues* v, void* data, ZnxFieldBufferCa
     pools.push_back({data, cache, capacity});
     // The open slot of a lazy block is shared: the record itself keeps its pool.
     if (v == &opened && openedRecord >= 0) {
-      if (lazyPools.empty()) lazyPools.assign(lazyRecords.size(), -1);
+      if (lazyPools.empty()) lazyPools.assign(lazyCount, -1);
       lazyPools[static_cast<size_t>(openedRecord)] = v->pool;
     }
   }
@@ -335,7 +334,10 @@ void ZnxFieldBlock::Reset() {
   for (char* t : texts) ZnxFree(t);
   records.clear();
   lazy = false;
-  lazyRecords.clear();
+  lazyCount = 0;
+  lazyMarks.clear();
+  nextRecord = -1;
+  nextPosition = 0;
   lazyRuns.clear();
   lazyPools.clear();
   opened = ZnxFieldValues();
@@ -352,7 +354,7 @@ void ZnxFieldBlock::Reset() {
   texts.clear();
   textBlocks.clear();
   // A small list buffer stays for the next block parsed into this one.
-  if (bufferCapacity > kFieldBlockKeptListBytes) ReleaseBuffer();
+  if (bufferCapacity > kKeptListBytes) ReleaseBuffer();
   start = 0;
   currentEntry = nullptr;
   currentValues = nullptr;
@@ -363,7 +365,7 @@ void ZnxFieldBlock::Reset() {
 
 int64_t ZnxFieldBlock::KeptBytes() const {
   return static_cast<int64_t>(records.capacity() * sizeof(ZnxFieldValues) +
-                              lazyRecords.CapacityBytes() + lazyRuns.capacity() * sizeof(ZnxFieldRun) +
+                              lazyMarks.CapacityBytes() + lazyRuns.capacity() * sizeof(ZnxFieldRun) +
                               lazyPools.capacity() * sizeof(int32_t) +
                               entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +

@@ -131,6 +131,71 @@ class ZnxFieldRecordBytes {
   uint8_t mScratch[256];
 };
 
+// A binary block of a stream open for reading only whose bytes span at most this much (a
+// nested record's few fields, most often) is read in one pass from one copy of its bytes. The
+// copy is the block's list buffer, which the block keeps for the next one at this size.
+constexpr int64_t kSmallBlockBytes = ZnxFieldBlock::kKeptListBytes;
+
+// Reads such a block: its end is its record's, so its bytes are known at once and need no
+// first pass over the headers to size the block. The records' lists point into the copy.
+// Every header, name and list is checked as the two-pass parse checks it.
+bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t start, int64_t limit) {
+  const int32_t headerSize = FR::NullRecordSize(s->wide);
+  const int64_t span = limit - start;
+  ZnxFieldRecordBytes source(s);
+  const uint8_t* bytes = source.Window(start, span);
+  if (!bytes) return false;
+  if (span > block->bufferCapacity) {
+    block->ReleaseBuffer();
+    block->buffer = static_cast<uint8_t*>(s->buffers.Take(span, &block->bufferCapacity));
+    if (!block->buffer) return false;
+    block->bufferCache = &s->buffers;
+  }
+  if (span > 0) std::memcpy(block->buffer, bytes, static_cast<size_t>(span));
+  const uint8_t* data = block->buffer;
+  int64_t at = 0;  // from start
+  while (true) {
+    if (at > span - headerSize) return false;
+    RecordHeader h;
+    DecodeRecordHeader(data + at, s->wide, s->swap, &h);
+    const int64_t position = start + at;
+    if (h.end == 0) {
+      block->endPosition = position + headerSize;
+      break;
+    }
+    if (!RecordHeaderFits(h, position, limit, headerSize)) return false;
+    const int32_t entry = block->FindOrAddEntry(reinterpret_cast<const char*>(data + at + headerSize), h.nameLength);
+    block->records.emplace_back();
+    ZnxFieldValues& values = block->records.back();
+    values.entry = entry;
+    const int64_t listAt = at + headerSize + h.nameLength;
+    const int64_t listLength = static_cast<int64_t>(h.listLength);
+    if (h.valueCount != 0) {
+      // Bounded by the list, itself within the block: at most span / 2 offsets in all.
+      const size_t first = block->offsets.size();
+      const int64_t count = static_cast<int64_t>(h.valueCount);
+      block->offsets.resize(first + static_cast<size_t>(count));
+      if (!FR::IndexValues(data + listAt, listLength, count, s->swap, block->offsets.data() + first)) return false;
+      // The offsets may still move as the array grows: pointed at once all are in.
+      values.binary = {data + listAt, listLength, {nullptr, count}};
+    }
+    const int64_t afterList = start + listAt + listLength;
+    if (afterList < static_cast<int64_t>(h.end)) {
+      values.blockPosition = afterList;
+      values.blockEnd = static_cast<int64_t>(h.end);
+    }
+    at = static_cast<int64_t>(h.end) - start;
+  }
+  const int64_t* offsets = block->offsets.data();
+  for (ZnxFieldValues& v : block->records) {
+    if (v.binary.offsets.count == 0) continue;
+    v.binary.offsets.data = offsets;
+    offsets += v.binary.offsets.count;
+  }
+  block->FinishParse(false);
+  return true;
+}
+
 // The text of an ASCII block: the kept lines, with nested blocks replaced by " <pos>@". The
 // positions of the braces actually found go to `braces`, in increasing order: only those may
 // become block positions, so that a number followed by "@" in the file's own text can never
@@ -784,6 +849,11 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     block->Reset();
     block->start = start;
   }
+  if (s->openMode == 0 && limit - start <= kSmallBlockBytes) {
+    if (!ParseSmallBinaryBlock(s, block, start, limit)) return fail();
+    *out = block;
+    return true;
+  }
   // First pass: the chain of end offsets, each checked against the block, and the room the
   // records, their values and their property lists need, so that each is allocated once.
   int64_t position = start;
@@ -881,7 +951,7 @@ ZnxFieldStream::LazyParse ZnxFieldStream::ParseLazyBlock(ZnxFieldBlock* block, i
       break;
     }
     if (!RecordHeaderFits(h, position, limit, headerSize)) return LazyParse::kCorrupt;
-    if (block->lazyRecords.size() + 1 >= static_cast<size_t>(INT32_MAX)) return LazyParse::kCorrupt;
+    if (block->lazyCount + 1 >= static_cast<size_t>(INT32_MAX)) return LazyParse::kCorrupt;
     const int64_t listLength = h.valueCount != 0 ? static_cast<int64_t>(h.listLength) : 0;
     // A record with a large list is better read once, into the block.
     if (listLength > kLazyListBytes) return LazyParse::kUnsuited;
@@ -908,20 +978,33 @@ ZnxFieldValues* ZnxFieldStream::OpenRecord(ZnxFieldBlock* b, int32_t entry, int3
   if (!b->lazy) return &b->records[static_cast<size_t>(record)];
   if (b->openedRecord == record) return &b->opened;
   ZnxFieldStreamState* s = mState;
-  const int64_t position = b->lazyRecords[static_cast<size_t>(record)].position;
   const int32_t headerSize = FR::NullRecordSize(s->wide);
   b->openedRecord = -1;
   b->opened = ZnxFieldValues();
-  // The record was checked when its block was parsed; it is checked again, as the stream
-  // hands out its bytes anew.
+  // The records were checked when their block was parsed; each header on the way is checked
+  // again, as the stream hands out its bytes anew.
   ZnxFieldRecordBytes source(s);
-  const uint8_t* raw = source.Small(position, headerSize);
   RecordHeader h;
-  if (raw) DecodeRecordHeader(raw, s->wide, s->swap, &h);
-  if (!raw || h.end == 0 || !RecordHeaderFits(h, position, b->limit, headerSize)) {
+  auto readHeader = [&](int64_t at) {
+    const uint8_t* raw = source.Small(at, headerSize);
+    if (raw) DecodeRecordHeader(raw, s->wide, s->swap, &h);
+    if (raw && h.end != 0 && RecordHeaderFits(h, at, b->limit, headerSize)) return true;
     Corrupted();
-    return nullptr;
+    return false;
+  };
+  // From the last kept place before the record, or from the record after the last one opened
+  // when that lies between.
+  int32_t at = record - static_cast<int32_t>(static_cast<size_t>(record) % ZnxFieldBlock::kLazyStride);
+  int64_t position = b->lazyMarks[static_cast<size_t>(at) / ZnxFieldBlock::kLazyStride].position;
+  if (b->nextRecord >= at && b->nextRecord <= record) {
+    at = b->nextRecord;
+    position = b->nextPosition;
   }
+  for (; at < record; ++at) {
+    if (!readHeader(position)) return nullptr;
+    position = static_cast<int64_t>(h.end);
+  }
+  if (!readHeader(position)) return nullptr;
   ZnxFieldValues& v = b->opened;
   v.entry = entry;
   v.pool = b->lazyPools.empty() ? -1 : b->lazyPools[static_cast<size_t>(record)];
@@ -952,6 +1035,8 @@ ZnxFieldValues* ZnxFieldStream::OpenRecord(ZnxFieldBlock* b, int32_t entry, int3
     v.blockEnd = static_cast<int64_t>(h.end);
   }
   b->openedRecord = record;
+  b->nextRecord = record + 1;
+  b->nextPosition = static_cast<int64_t>(h.end);
   return &v;
 }
 

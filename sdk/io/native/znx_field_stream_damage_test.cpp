@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_container.h"
 
@@ -213,6 +214,65 @@ TEST(ZnxFieldStreamDamageTest, NestedBlockMustStayInsideItsRecord) {
   ASSERT_TRUE(f.stream.OpenField("Outer"));
   EXPECT_FALSE(f.stream.EnterBlock());
   EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+}
+
+// A file opened for reading only parses a small block in one pass over one copy of its bytes,
+// where memory is parsed in two; both must refuse the same damaged nested records.
+TEST(ZnxFieldStreamDamageTest, DamagedNestedRecordsAreRefusedFromFilesAsFromMemory) {
+  struct Case {
+    const char* label;
+    std::string list;
+    uint64_t valueCount;
+    int64_t endDelta;  // added to the nested record's true end offset
+    bool closed;       // the nested block ends with its null record
+    bool entered;
+  };
+  const Case cases[] = {
+      {"sound", Int(5), 1, 0, true, true},
+      {"unknown type byte", "X1234", 1, 0, true, false},
+      {"value count beyond the list", Int(5), 3, 0, true, false},
+      {"string length past the list", "S\xff\xff\x00\x00" "abc", 1, 0, true, false},
+      {"end runs backwards", Int(5), 1, -3, true, false},
+      {"end past its parent's", Int(5), 1, 40, true, false},
+      {"no null record", Int(5), 1, 0, false, false},
+  };
+  ZnxTestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder b = Minimal();
+    const size_t outer = b.Size();
+    b.Begin("Outer");
+    const size_t inner = b.Record("Inner", c.list, c.valueCount);
+    b.Patch(inner, static_cast<uint64_t>(static_cast<int64_t>(b.Size()) + c.endDelta));
+    if (c.closed) {
+      b.EndBlock();
+    } else {
+      b.Patch(outer, b.Size());
+    }
+    b.Record("After", Int(9), 1);
+    b.Null();
+    const std::string path = folder.WriteFile("nested.znx", b.Bytes());
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "memory");
+      ZnxStatus status;
+      ZnxFieldStream r(&status, false);
+      r.SetVersion7Mode(true);
+      ASSERT_TRUE(fromFile ? r.OpenFile(path.c_str(), nullptr, false, true, nullptr)
+                           : r.OpenMemory(b.Bytes().data(), static_cast<int64_t>(b.Size())))
+          << status.GetErrorString();
+      ASSERT_TRUE(r.OpenField("Outer"));
+      ASSERT_EQ(r.EnterBlock(), c.entered);
+      if (c.entered) {
+        EXPECT_EQ(r.ReadIntField("Inner"), 5);
+        EXPECT_TRUE(r.LeaveBlock());
+      } else {
+        EXPECT_EQ(status.GetCode(), ZnxStatus::InvalidFile);
+        EXPECT_NE(status.GetMessage().Find("File is corrupted"), -1);
+      }
+      r.CloseField();
+      EXPECT_EQ(r.ReadIntField("After"), 9);
+    }
+  }
 }
 
 TEST(ZnxFieldStreamDamageTest, DeepNestingIsRefusedWithAStatus) {

@@ -105,10 +105,12 @@ struct ZnxFieldValues {
   ZnxFieldValues() : binary{nullptr, 0, {}} {}
 };
 
-// A record of a lazily opened block: where its header lies. Its name is kept as a run of the
-// block (most blocks hold a few runs of one name each) and its converted values in a list made
-// only when a record converts one. Its values are indexed when it is opened, into the block's
-// open slot, so that a block of many records costs 8 bytes per record, written in one pass.
+// Where a record of a lazily opened block lies. A lazy block keeps this for every
+// ZnxFieldBlock::kLazyStride-th record only: the records between follow each other, each
+// header giving the next one's place. A record's name is kept as a run of the block (most
+// blocks hold a few runs of one name each) and its converted values in a list made only when
+// a record converts one. Its values are indexed when it is opened, into the block's open slot,
+// so that a block of many records costs well under a byte per record.
 struct ZnxFieldLazyRecord {
   int64_t position;
 };
@@ -119,12 +121,12 @@ struct ZnxFieldRun {
   int32_t entry;
 };
 
-// The records of a lazy block. The first chunk grows by doubling; past it the records go into
-// further chunks of the same size, which never move: a block of millions of records grows
-// without copying them, and each chunk's pages are mapped at once.
+// Record places of a lazy block. The first chunk grows by doubling; past it the places go into
+// further chunks of the same size, which never move: a list of millions grows without copying
+// them, and each chunk's pages are mapped at once.
 class ZnxFieldLazyRecords {
  public:
-  static constexpr size_t kChunkShift = 18;  // 2 MiB of records per chunk
+  static constexpr size_t kChunkShift = 18;  // 2 MiB of places per chunk
   static constexpr size_t kChunkRecords = size_t{1} << kChunkShift;
 
   size_t size() const { return mSize; }
@@ -173,12 +175,19 @@ struct ZnxFieldBlock {
   ZnxFieldValues* Occurrence(const ZnxFieldEntry& e, int32_t index) {
     return &records[static_cast<size_t>(OccurrenceRecord(e, index))];
   }
-  size_t RecordCount() const { return lazy ? lazyRecords.size() : records.size(); }
+  size_t RecordCount() const { return lazy ? lazyCount : records.size(); }
+  // Lazy: one record in kLazyStride has its place kept. A record between is found by walking
+  // the headers from the kept one before it (or from the last record opened, when nearer): at
+  // most kLazyStride - 1 headers, and none when records are opened in file order, as readers
+  // do.
+  static constexpr size_t kLazyStride = 64;
   // Lazy: adds a record of the entry at position.
   void AddLazyRecord(int64_t position, int32_t entry);
   // Names in sorted order (case-insensitive), as callers walk them by index; sorted on first use.
   int32_t NameCount() const { return static_cast<int32_t>(entries.size()); }
   int32_t SortedEntry(int32_t index);
+  // A list buffer up to this size stays with the block when it is recycled.
+  static constexpr int64_t kKeptListBytes = 4096;
   // Room for a binary block's records and values, known before they are read.
   void Reserve(size_t recordCount, size_t valueCount);
   // After the records are in: groups them by entry and points ASCII records at their texts.
@@ -202,14 +211,19 @@ struct ZnxFieldBlock {
   int64_t KeptBytes() const;
 
   ZnxVec<ZnxFieldValues> records;  // file order; empty when lazy
-  // A lazy block keeps lazyRecords instead, and the values of the one record open in `opened`
+  // A lazy block keeps lazyMarks and lazyRuns instead, and the values of the one record open in `opened`
   // (its list in `buffer`, its value offsets in `offsets`).
   bool lazy = false;
-  ZnxFieldLazyRecords lazyRecords;  // file order
+  size_t lazyCount = 0;             // records
+  ZnxFieldLazyRecords lazyMarks;    // the place of records 0, kLazyStride, 2 kLazyStride ...
   ZnxVec<ZnxFieldRun> lazyRuns;     // file order
   ZnxVec<int32_t> lazyPools;        // each record's pool (as ZnxFieldValues::pool); empty until one converts
   ZnxFieldValues opened;
   int32_t openedRecord = -1;
+  // The record after the last one opened, and its place: where the next record in file order
+  // is found without a walk. -1 for none.
+  int32_t nextRecord = -1;
+  int64_t nextPosition = 0;
   int64_t limit = 0;  // lazy: the end its records were checked against
   ZnxVec<ZnxFieldEntry> entries;   // first-seen order
   ZnxVec<int32_t> occurrences;     // record indices grouped by entry, each group in file order
