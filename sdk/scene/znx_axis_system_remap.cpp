@@ -5,6 +5,7 @@
 // bindings, poses' global matrices) is converted where it is stored.
 
 #include <cstdlib>
+#include <utility>
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -176,7 +177,7 @@ void RemapRotationOffset(ZnxNode* node, const ZnxAffineMatrix& conversion) {
 }
 
 void RemapTranslationLimits(ZnxNode* node, const RoleMap& map) {
-  ZnxLimits& limits = node->GetTranslationLimits();
+  const ZnxLimits& limits = std::as_const(*node).GetTranslationLimits();
   const ZnxVector3 min = limits.GetMin();
   const ZnxVector3 max = limits.GetMax();
   bool minActive[3], maxActive[3];
@@ -192,10 +193,15 @@ void RemapTranslationLimits(ZnxNode* node, const RoleMap& map) {
     newMinActive[k] = map.mSign[r] > 0.0 ? minActive[j] : maxActive[j];
     newMaxActive[k] = map.mSign[r] > 0.0 ? maxActive[j] : minActive[j];
   }
-  limits.SetMin(newMin);
-  limits.SetMax(newMax);
-  limits.SetMinActive(newMinActive[0], newMinActive[1], newMinActive[2]);
-  limits.SetMaxActive(newMaxActive[0], newMaxActive[1], newMaxActive[2]);
+  // Through an edit: a node whose limits read the same afterwards (an axis swap of untouched
+  // limits) keeps reading the shared transform data.
+  node->EditTransformData([&](ZnxTransformData& data) {
+    ZnxLimits& remapped = data.GetTranslationLimits();
+    remapped.SetMin(newMin);
+    remapped.SetMax(newMax);
+    remapped.SetMinActive(newMinActive[0], newMinActive[1], newMinActive[2]);
+    remapped.SetMaxActive(newMaxActive[0], newMaxActive[1], newMaxActive[2]);
+  });
   // The limit properties follow the record.
   WriteTriple(node->TranslationMin, ZnxVector4(newMin[0], newMin[1], newMin[2], 0.0));
   WriteTriple(node->TranslationMax, ZnxVector4(newMax[0], newMax[1], newMax[2], 0.0));
