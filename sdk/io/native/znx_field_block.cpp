@@ -389,10 +389,11 @@ const uint8_t* ZnxFieldReadWindow::Get(ZnxByteStream* stream, int64_t streamSize
   if (!mBytes) mBytes = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(kSize)));
   int64_t want = ahead < size ? size : (ahead > kSize ? kSize : ahead);
   if (want > streamSize - position) want = streamSize - position;
-  stream->Seek(position, 0);
+  // One positioned read: a seek and a buffered read cost three system calls per refill, and
+  // nothing else reads this stream by its position while it is open for reading only.
   mStream = stream;
   mBase = position;
-  mLength = want > 0 ? static_cast<int64_t>(stream->Read(mBytes, static_cast<uint64_t>(want))) : 0;
+  mLength = want > 0 ? static_cast<int64_t>(stream->ReadAt(position, mBytes, static_cast<uint64_t>(want))) : 0;
   if (mLength < size) return nullptr;
   return mBytes;
 }
