@@ -104,7 +104,8 @@ uint64_t ZnxFile::ReadAt(int64_t position, void* buffer, uint64_t size) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint64_t total = 0;
   while (total < size) {
-    const ssize_t n = pread(descriptor, out + total, size - total, static_cast<off_t>(position + static_cast<int64_t>(total)));
+    const off_t at = static_cast<off_t>(position + static_cast<int64_t>(total));
+    const ssize_t n = pread(descriptor, out + total, size - total, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += static_cast<uint64_t>(n);

@@ -141,7 +141,8 @@ class UpperCaseStream : public ZnxByteStream {
   using ZnxByteStream::ZnxByteStream;
   uint64_t Read(void* buffer, uint64_t size) override {
     uint64_t n = ZnxByteStream::Read(buffer, size);
-    for (uint64_t i = 0; i < n; ++i) static_cast<char*>(buffer)[i] = static_cast<char>(std::toupper(static_cast<char*>(buffer)[i]));
+    char* bytes = static_cast<char*>(buffer);
+    for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(bytes[i])));
     return n;
   }
 };
