@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <climits>
 
@@ -89,6 +90,27 @@ uint64_t ZnxFile::Read(void* buffer, uint64_t size) {
     return n > 0 ? static_cast<uint64_t>(n) : 0;
   }
   return mFile ? std::fread(buffer, 1, size, mFile) : 0;
+}
+
+uint64_t ZnxFile::ReadAt(int64_t position, void* buffer, uint64_t size) {
+  if (!mOpen || !buffer || position < 0) return 0;
+  // A file open for writing may hold bytes in its stdio buffer that the descriptor has not
+  // seen yet; only a read-only file may be read past it.
+  if (mStreamMode || !mFile || mMode != kRead) {
+    Seek(position, 0);
+    return Read(buffer, size);
+  }
+  const int descriptor = fileno(mFile);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint64_t total = 0;
+  while (total < size) {
+    const off_t at = static_cast<off_t>(position + static_cast<int64_t>(total));
+    const ssize_t n = pread(descriptor, out + total, size - total, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<uint64_t>(n);
+  }
+  return total;
 }
 
 char* ZnxFile::ReadString(char* buffer, int32_t size, bool word) {

@@ -33,6 +33,10 @@ class ZnxFile {
   virtual void Seek(int64_t offset, int32_t origin);
   virtual int64_t Tell();
   virtual uint64_t Read(void* buffer, uint64_t size);
+  // Reads up to size bytes at position. A disk file open for reading only reads them in one
+  // system call each and keeps its position; others seek there and read, leaving the position
+  // after the bytes read.
+  virtual uint64_t ReadAt(int64_t position, void* buffer, uint64_t size);
   // Without `word`: one line as ZnxFileUtils::ReadLine. With it: one blank-delimited word of at
   // most `size` bytes (the buffer holds size + 1); null when no word was read.
   virtual char* ReadString(char* buffer, int32_t size, bool word);

@@ -71,6 +71,40 @@ TEST(ZnxFile, ModesReadWriteTruncateAndAppend) {
   EXPECT_TRUE(ZnxFileUtils::Exist(dir.Sub("created").c_str()));
 }
 
+TEST(ZnxFile, ReadAtReadsAtThePosition) {
+  ZnxTestFolder dir;
+  std::string path = dir.WriteFile("at", "0123456789");
+  struct Case {
+    int32_t mode;
+    const char* pending;       // written just before, still in the stdio buffer
+    int64_t position;
+    const char* expect;        // what ReadAt(position, 4 bytes) gives
+    int64_t positionAfter;     // Tell() after it: the read-only file stays at 3
+  } cases[] = {
+      {ZnxFile::kRead, nullptr, 2, "2345", 3},
+      {ZnxFile::kRead, nullptr, 8, "89", 3},   // short at the end
+      {ZnxFile::kRead, nullptr, 12, "", 3},    // past the end
+      {ZnxFile::kRead, nullptr, -1, "", 3},
+      // Bytes not yet flushed are seen: a writing file seeks and reads.
+      {ZnxFile::kReadWrite, "AB", 4, "AB67", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    dir.WriteFile("at", "0123456789");
+    ZnxFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), c.mode, true));
+    f.Seek(c.pending ? 4 : 3, 0);
+    if (c.pending) ASSERT_EQ(f.Write(c.pending, 2), 2u);
+    char buf[8] = {};
+    EXPECT_EQ(f.ReadAt(c.position, buf, 4), std::strlen(c.expect));
+    EXPECT_STREQ(buf, c.expect);
+    EXPECT_EQ(f.Tell(), c.positionAfter);
+  }
+  ZnxFile closed;
+  char buf[4];
+  EXPECT_EQ(closed.ReadAt(0, buf, 4), 0u);
+}
+
 TEST(ZnxFile, ClosedFileAnswersNothing) {
   ZnxFile f;
   char buf[4] = {'x', 0, 0, 0};

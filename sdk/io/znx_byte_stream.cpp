@@ -116,6 +116,12 @@ uint64_t ZnxByteStream::Read(void* buffer, uint64_t size) {
   return mFile ? mFile->Read(buffer, size) : 0;
 }
 
+uint64_t ZnxByteStream::ReadAt(int64_t position, void* buffer, uint64_t size) {
+  if (!mInner && mFile) return mFile->ReadAt(position, buffer, size);
+  Seek(position, 0);
+  return Read(buffer, size);
+}
+
 char* ZnxByteStream::ReadString(char* buffer, int32_t size, bool stopAtSpace) {
   if (mInner) return mInner->ReadString(buffer, size, stopAtSpace);
   return mFile ? mFile->ReadString(buffer, size, stopAtSpace) : nullptr;

@@ -30,6 +30,11 @@ class ZnxByteStream {
   virtual void Seek(int64_t offset, int32_t origin);
   virtual int64_t Tell();
   virtual uint64_t Read(void* buffer, uint64_t size);
+  // Up to size bytes at position (from the file's start, as Seek with origin 0). A plain
+  // stream reads them through its file object's ReadAt, which leaves a read-only disk file's
+  // position alone; a layered one seeks and reads through itself, so its own transformation
+  // of the bytes applies.
+  virtual uint64_t ReadAt(int64_t position, void* buffer, uint64_t size);
   virtual char* ReadString(char* buffer, int32_t size, bool stopAtSpace);
   virtual uint64_t Write(const void* buffer, uint64_t size);
   // Writes with the inner stream's (or the file object's) Write, not this stream's own; true

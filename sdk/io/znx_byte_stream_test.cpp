@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -132,6 +133,63 @@ TEST(ZnxByteStream, LayersForwardToTheInnerStream) {
   EXPECT_EQ(outer.GetError(), 0);
   EXPECT_TRUE(outer.Close());
   EXPECT_FALSE(outer.IsOpen());
+}
+
+// A layer that hands out its inner stream's bytes in upper case.
+class UpperCaseStream : public ZnxByteStream {
+ public:
+  using ZnxByteStream::ZnxByteStream;
+  uint64_t Read(void* buffer, uint64_t size) override {
+    uint64_t n = ZnxByteStream::Read(buffer, size);
+    char* bytes = static_cast<char*>(buffer);
+    for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(bytes[i])));
+    return n;
+  }
+};
+
+TEST(ZnxByteStream, ReadAtGoesThroughTheFileObjectOrTheLayer) {
+  ZnxTestFolder dir;
+  std::string path = dir.WriteFile("f", "abcdefgh");
+  struct Case {
+    const char* what;
+    int32_t cacheKiB;
+    bool memory;
+    bool layered;
+    const char* expect;  // ReadAt(5, 4 bytes)
+  } cases[] = {
+      {"plain file", 0, false, false, "fgh"},
+      {"buffered file", 8, false, false, "fgh"},
+      {"memory", 0, true, false, "fgh"},
+      {"layer over a plain file", 0, false, true, "FGH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* plain = ZnxNew<ZnxByteStream>(0, nullptr, 0, false);
+    UpperCaseStream layer(0, plain, 0, true);
+    ZnxByteStream* stream = c.layered ? static_cast<ZnxByteStream*>(&layer) : plain;
+    if (c.memory) {
+      void* block = ZnxMalloc(8);
+      std::memcpy(block, "abcdefgh", 8);
+      ASSERT_TRUE(stream->OpenMemory(block, 8));
+    } else {
+      ASSERT_TRUE(stream->Open(path.c_str(), ZnxFile::kRead, true, c.cacheKiB));
+    }
+    // A read at a position first, as a windowed reader does, then reads that seek.
+    char buf[8] = {};
+    EXPECT_EQ(stream->ReadAt(5, buf, 4), 3u);
+    EXPECT_STREQ(buf, c.expect);
+    stream->Seek(1, 0);
+    char next[3] = {};
+    EXPECT_EQ(stream->Read(next, 2), 2u);
+    EXPECT_EQ(std::toupper(next[0]), 'B');
+    std::memset(buf, 0, sizeof buf);
+    EXPECT_EQ(stream->ReadAt(0, buf, 2), 2u);
+    EXPECT_EQ(std::toupper(buf[1]), 'B');
+    void* block = nullptr;
+    stream->GetMemoryBuffer(&block);
+    stream->Close();
+    if (block) ZnxFree(block);
+  }
 }
 
 TEST(ZnxByteStream, AStreamWithoutAFileAnswersNothing) {

@@ -142,6 +142,11 @@ bool ZnxEncryptedStream::StoreBlock(int64_t block) {
   return true;
 }
 
+uint64_t ZnxEncryptedStream::ReadAt(int64_t position, void* buffer, uint64_t size) {
+  Seek(position, 0);
+  return Read(buffer, size);
+}
+
 uint64_t ZnxEncryptedStream::Read(void* buffer, uint64_t size) {
   if (!buffer || size == 0) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);

@@ -36,6 +36,8 @@ class ZnxEncryptedStream : public ZnxByteStream {
   int64_t Tell() override;
   // Stops at the end of the last block present, and before a block that cannot be read whole.
   uint64_t Read(void* buffer, uint64_t size) override;
+  // Seeks and reads through the cipher, whatever file lies beneath.
+  uint64_t ReadAt(int64_t position, void* buffer, uint64_t size) override;
   // Reads byte by byte, at most size - 1 bytes, stopping after a line feed.
   char* ReadString(char* buffer, int32_t size, bool stopAtSpace) override;
   // Bytes accepted; fewer than asked only when a finished block could not be stored.

@@ -74,12 +74,21 @@ uint32_t FieldNameHash(const char* name, size_t length) {
   return h;
 }
 
-// ZnxStricmp(stored, name) == 0 for a name of length bytes holding no NUL.
+// ZnxStricmp(stored, name) == 0 for two names of length bytes holding no NUL.
+// Field names are a few bytes: a loop here beats a call, and folds only the bytes that differ
+// (readers mostly ask for a name spelled as the file spells it).
 bool FieldNameEquals(const char* stored, const char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char a = static_cast<unsigned char>(stored[i]), b = static_cast<unsigned char>(name[i]);
+    if (a != b && FieldNameFold(a) != FieldNameFold(b)) return false;
+  }
+  return true;
+}
+
+bool FieldNameSame(const char* stored, const char* name, size_t length) {
   for (size_t i = 0; i < length; ++i)
-    if (FieldNameFold(static_cast<unsigned char>(stored[i])) != FieldNameFold(static_cast<unsigned char>(name[i])))
-      return false;
-  return stored[length] == '\0';
+    if (stored[i] != name[i]) return false;
+  return true;
 }
 
 // Up to this many names a block is searched name by name; beyond, through its hash table.
@@ -115,7 +124,7 @@ void ZnxFieldBlock::RebuildTable() {
     ZnxFieldEntry& e = entries[i];
     if (first) {
       const char* name = EntryName(static_cast<int32_t>(i));
-      e.hash = FieldNameHash(name, std::strlen(name));
+      e.hash = FieldNameHash(name, e.nameLength);
     }
     size_t at = e.hash & (slots - 1);
     while (table[at] != 0) at = (at + 1) & (slots - 1);
@@ -123,18 +132,23 @@ void ZnxFieldBlock::RebuildTable() {
   }
 }
 
+bool ZnxFieldBlock::NameIs(int32_t entry, const char* name, size_t length) const {
+  const ZnxFieldEntry& e = entries[static_cast<size_t>(entry)];
+  return e.nameLength == length && FieldNameEquals(names.data() + e.nameOffset, name, length);
+}
+
 int32_t ZnxFieldBlock::Lookup(const char* name, size_t length, uint32_t* hash) const {
   // A few names are compared directly; only a block of many names hashes them.
   if (table.empty()) {
     for (size_t i = 0; i < entries.size(); ++i)
-      if (FieldNameEquals(EntryName(static_cast<int32_t>(i)), name, length)) return static_cast<int32_t>(i);
+      if (NameIs(static_cast<int32_t>(i), name, length)) return static_cast<int32_t>(i);
     return -1;
   }
   *hash = FieldNameHash(name, length);
   const size_t mask = table.size() - 1;
   for (size_t at = *hash & mask; table[at] != 0; at = (at + 1) & mask) {
     const int32_t e = table[at] - 1;
-    if (entries[static_cast<size_t>(e)].hash == *hash && FieldNameEquals(EntryName(e), name, length)) return e;
+    if (entries[static_cast<size_t>(e)].hash == *hash && NameIs(e, name, length)) return e;
   }
   return -1;
 }
@@ -143,15 +157,30 @@ int32_t ZnxFieldBlock::FindOrAddEntry(const char* name, size_t length) {
   // A name ends at its first NUL, as it always has for lookups.
   length = strnlen(name, length);
   // Records of one name usually come in runs.
-  if (lastAdded >= 0 && FieldNameEquals(EntryName(lastAdded), name, length)) return lastAdded;
+  if (lastAdded >= 0 && NameIs(lastAdded, name, length)) return lastAdded;
   uint32_t hash = 0;
   int32_t found = Lookup(name, length, &hash);
   if (found >= 0) return lastAdded = found;
   ZnxFieldEntry entry;
-  entry.nameOffset = static_cast<int64_t>(names.size());
   entry.hash = hash;
-  names.insert(names.end(), name, name + length);
-  names.push_back('\0');
+  entry.nameLength = static_cast<uint32_t>(length);
+  const size_t added = entries.size();
+  if (added < static_cast<size_t>(keptNameCount)) {
+    // The same name in the same place as in the block before: spelled alike, byte for byte,
+    // as GetFieldName hands it out.
+    const uint32_t from = added == 0 ? 0 : keptNameEnds[added - 1];
+    if (keptNameEnds[added] - from == length + 1 && FieldNameSame(names.data() + from, name, length)) {
+      entry.nameOffset = from;
+    } else {
+      names.resize(from);
+      keptNameCount = static_cast<int32_t>(added);
+    }
+  }
+  if (added >= static_cast<size_t>(keptNameCount)) {
+    entry.nameOffset = static_cast<int64_t>(names.size());
+    names.insert(names.end(), name, name + length);
+    names.push_back('\0');
+  }
   entries.push_back(entry);
   const int32_t index = static_cast<int32_t>(entries.size() - 1);
   if (entries.size() > kFieldBlockLinearNames) {
@@ -343,13 +372,20 @@ void ZnxFieldBlock::Reset() {
   opened = ZnxFieldValues();
   openedRecord = -1;
   limit = 0;
+  // A block of a few names keeps them for the next block parsed into it.
+  keptNameCount = 0;
+  if (entries.size() <= static_cast<size_t>(kKeptNames)) {
+    for (const ZnxFieldEntry& e : entries)
+      keptNameEnds[keptNameCount++] = static_cast<uint32_t>(e.nameOffset + e.nameLength + 1);
+  }
+  // Only the kept names stay, so that a name added next goes right after them.
+  names.resize(keptNameCount == 0 ? 0 : keptNameEnds[keptNameCount - 1]);
   entries.clear();
   occurrences.clear();
   grouped = false;
   sorted.clear();
   table.clear();
   lastAdded = -1;
-  names.clear();
   offsets.clear();
   texts.clear();
   textBlocks.clear();
@@ -389,10 +425,11 @@ const uint8_t* ZnxFieldReadWindow::Get(ZnxByteStream* stream, int64_t streamSize
   if (!mBytes) mBytes = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(kSize)));
   int64_t want = ahead < size ? size : (ahead > kSize ? kSize : ahead);
   if (want > streamSize - position) want = streamSize - position;
-  stream->Seek(position, 0);
+  // One positioned read: a seek and a buffered read cost three system calls per refill, and
+  // nothing else reads this stream by its position while it is open for reading only.
   mStream = stream;
   mBase = position;
-  mLength = want > 0 ? static_cast<int64_t>(stream->Read(mBytes, static_cast<uint64_t>(want))) : 0;
+  mLength = want > 0 ? static_cast<int64_t>(stream->ReadAt(position, mBytes, static_cast<uint64_t>(want))) : 0;
   if (mLength < size) return nullptr;
   return mBytes;
 }

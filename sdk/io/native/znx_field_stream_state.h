@@ -148,6 +148,8 @@ class ZnxFieldLazyRecords {
 struct ZnxFieldEntry {
   int64_t nameOffset = 0;  // into the block's name text
   uint32_t hash = 0;       // of the name folded to lower case; set once the block hashes names
+  // Bytes of the name: a name of another length is told apart without reading it.
+  uint32_t nameLength = 0;
   // Into the block's occurrence list; when the block is grouped, the first record itself.
   int32_t firstOccurrence = 0;
   int32_t count = 0;
@@ -259,8 +261,16 @@ struct ZnxFieldBlock {
  private:
   void RebuildTable();
   int32_t Lookup(const char* name, size_t length, uint32_t* hash) const;
+  // Whether the entry's name equals name (length bytes, no NUL) without regard to ASCII case.
+  bool NameIs(int32_t entry, const char* name, size_t length) const;
 
   int32_t lastAdded = -1;  // the entry of the last record parsed
+  // The names of the block last parsed into this one, still at the start of `names`, each
+  // ending (past its NUL) at keptNameEnds[i]: nested blocks of one kind repeat their names in
+  // one order, and a name found again there is not copied again.
+  static constexpr int32_t kKeptNames = 8;
+  uint32_t keptNameEnds[kKeptNames] = {};
+  int32_t keptNameCount = 0;
 };
 
 // The bytes of a stream opened for reading, a window at a time: block headers, names and
