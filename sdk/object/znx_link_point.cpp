@@ -22,10 +22,24 @@ ZnxLinkPoint::~ZnxLinkPoint() {
   CleanViews();
   if (mLink && (mFlags & eIsView)) mLink->RemoveView(this);
   mLink = nullptr;
-  if (mFilter) {
-    ZnxObjectFilter* filter = mFilter;
-    mFilter = nullptr;
+  if (mExtra && mExtra->mFilter) {
+    ZnxObjectFilter* filter = mExtra->mFilter;
+    mExtra->mFilter = nullptr;
     filter->Release();
+  }
+  DropExtraIfEmpty();
+}
+
+ZnxLinkPoint::Extra& ZnxLinkPoint::EnsureExtra() {
+  if (!mExtra) mExtra = ZnxNew<Extra>();
+  return *mExtra;
+}
+
+void ZnxLinkPoint::DropExtraIfEmpty() {
+  if (mExtra && !mExtra->mFilter && mExtra->mViews.GetCount() == 0) {
+    Extra* extra = mExtra;
+    mExtra = nullptr;
+    ZnxDelete(extra);
   }
 }
 
@@ -182,7 +196,8 @@ int32_t ZnxLinkPoint::ViewPosition(const ZnxLinkList<ZnxLinkEntry>& view,
 
 bool ZnxLinkPoint::AcceptsSource(ZnxLinkPoint* source, uint32_t type, bool askHook) {
   if (!(mFlags & eAcceptsSources)) return false;
-  if (mFilter && !mFilter->MatchPoint(source, type)) return false;
+  ZnxObjectFilter* filter = GetFilter();
+  if (filter && !filter->MatchPoint(source, type)) return false;
   if (!askHook) return true;
   ZnxLinkEvent event{source, type};
   return NotifyHook(eZnxLinkSourceRequest, this, -1, source, &event, nullptr);
@@ -190,7 +205,8 @@ bool ZnxLinkPoint::AcceptsSource(ZnxLinkPoint* source, uint32_t type, bool askHo
 
 bool ZnxLinkPoint::AcceptsDestination(ZnxLinkPoint* destination, uint32_t type, bool askHook) {
   if (!(mFlags & eAcceptsDestinations)) return false;
-  if (mFilter && !mFilter->MatchPoint(destination, type)) return false;
+  ZnxObjectFilter* filter = GetFilter();
+  if (filter && !filter->MatchPoint(destination, type)) return false;
   if (!askHook) return true;
   ZnxLinkEvent event{destination, type};
   return NotifyHook(eZnxLinkDestinationRequest, this, -1, destination, &event, nullptr);
@@ -199,8 +215,8 @@ bool ZnxLinkPoint::AcceptsDestination(ZnxLinkPoint* destination, uint32_t type, 
 void ZnxLinkPoint::SendAll(int32_t code, int32_t index, ZnxLinkPoint* other, uint32_t type) {
   ZnxLinkEvent event{other, type};
   NotifyHook(code, this, index, other, &event, nullptr);
-  for (int32_t i = 0; i < mViews.GetCount(); ++i) {
-    ZnxLinkPoint* view = mViews[i];
+  for (int32_t i = 0; i < ViewCount(); ++i) {
+    ZnxLinkPoint* view = ViewAt(i);
     view->NotifyHook(code, view, -1, other, &event, nullptr);
   }
 }
@@ -240,15 +256,15 @@ bool ZnxLinkPoint::Connect(ZnxLinkPoint* S, ZnxLinkPoint* sourceBefore, ZnxLinkP
 
   ZnxArray<ViewSlot> dViews;
   ZnxArray<ViewSlot> sViews;
-  for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
-    ZnxLinkPoint* view = D->mViews[i];
+  for (int32_t i = 0; i < D->ViewCount(); ++i) {
+    ZnxLinkPoint* view = D->ViewAt(i);
     if (view->AcceptsSource(S, t, true)) {
       dViews.Add(ViewSlot{view, ViewPosition(view->mSources, D->mSources, dPos)});
     }
   }
   if (twoWay) {
-    for (int32_t i = 0; i < S->mViews.GetCount(); ++i) {
-      ZnxLinkPoint* view = S->mViews[i];
+    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+      ZnxLinkPoint* view = S->ViewAt(i);
       if (view->AcceptsDestination(D, t, true)) {
         sViews.Add(ViewSlot{view, ViewPosition(view->mDestinations, S->mDestinations, sPos)});
       }
@@ -309,13 +325,13 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   for (int guard = 0;; ++guard) {
     if (!S || !D || guard > 64) return false;
     if (!(D->mFlags & eAcceptsSources) || !(S->mFlags & eAcceptsDestinations)) return false;
-    if (D->mFilter &&
-        !D->mFilter->MatchPoint(
+    if (D->GetFilter() &&
+        !D->GetFilter()->MatchPoint(
             S, D->GetSourceType(IndexIn(D->mSources, S, HasUniqueEntries(D))))) {
       return false;
     }
-    if (S->mFilter &&
-        !S->mFilter->MatchPoint(
+    if (S->GetFilter() &&
+        !S->GetFilter()->MatchPoint(
             D, S->GetDestinationType(IndexIn(S->mDestinations, D, HasUniqueEntries(S))))) {
       return false;
     }
@@ -336,16 +352,16 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (e >= 0) D->NotifyHook(eZnxLinkSourceRemoving, D, e, S, &toD, nullptr);
   if (d >= 0) S->NotifyHook(eZnxLinkDestinationRemoving, S, d, D, &toS, nullptr);
   if (e >= 0) {
-    for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
-      ZnxLinkPoint* view = D->mViews[i];
+    for (int32_t i = 0; i < D->ViewCount(); ++i) {
+      ZnxLinkPoint* view = D->ViewAt(i);
       if (IndexIn(view->mSources, S, unique) >= 0) {
         view->NotifyHook(eZnxLinkSourceRemoving, view, -1, S, &toD, nullptr);
       }
     }
   }
   if (d >= 0) {
-    for (int32_t i = 0; i < S->mViews.GetCount(); ++i) {
-      ZnxLinkPoint* view = S->mViews[i];
+    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+      ZnxLinkPoint* view = S->ViewAt(i);
       if (IndexIn(view->mDestinations, D, unique) >= 0) {
         view->NotifyHook(eZnxLinkDestinationRemoving, view, -1, D, &toS, nullptr);
       }
@@ -360,8 +376,8 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   const int32_t dNow = IndexIn(S->mDestinations, D, unique);
   if (eNow >= 0) {
     if (D->mSources.RemoveAt(eNow).mType & kOneWayType) --D->mOneWaySources;
-    for (int32_t i = 0; i < D->mViews.GetCount(); ++i) {
-      ZnxLinkPoint* view = D->mViews[i];
+    for (int32_t i = 0; i < D->ViewCount(); ++i) {
+      ZnxLinkPoint* view = D->ViewAt(i);
       const int32_t at = IndexIn(view->mSources, S, unique);
       if (at >= 0) {
         view->mSources.RemoveAt(at);
@@ -371,8 +387,8 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   }
   if (dNow >= 0) {
     S->mDestinations.RemoveAt(dNow);
-    for (int32_t i = 0; i < S->mViews.GetCount(); ++i) {
-      ZnxLinkPoint* view = S->mViews[i];
+    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+      ZnxLinkPoint* view = S->ViewAt(i);
       const int32_t at = IndexIn(view->mDestinations, D, unique);
       if (at >= 0) {
         view->mDestinations.RemoveAt(at);
@@ -470,8 +486,8 @@ bool ZnxLinkPoint::MoveCore(int32_t i, int32_t p) {
   const int32_t n = mSources.GetCount();
   if (i < 0 || i >= n || p < 0 || p > n || p == i || p == i + 1) return false;
   const ZnxLinkEntry entry = mSources[i];
-  for (int32_t v = 0; v < mViews.GetCount(); ++v) {
-    ZnxLinkPoint* view = mViews[v];
+  for (int32_t v = 0; v < ViewCount(); ++v) {
+    ZnxLinkPoint* view = ViewAt(v);
     const int32_t vi = IndexIn(view->mSources, entry.mPoint);
     if (vi < 0) continue;
     const int32_t vp = ViewPosition(view->mSources, mSources, p);
@@ -592,9 +608,9 @@ ZnxLinkPoint* ZnxLinkPoint::GetDestinationMatching(ZnxObjectFilter* filter, int3
 
 ZnxLinkPoint* ZnxLinkPoint::FindView(ZnxObjectFilter* filter) const {
   if (!filter) return nullptr;
-  for (int32_t i = mViews.GetCount() - 1; i >= 0; --i) {
-    ZnxLinkPoint* view = mViews[i];
-    if (view->mFilter && view->mFilter->IsSameAs(filter)) return view;
+  for (int32_t i = ViewCount() - 1; i >= 0; --i) {
+    ZnxLinkPoint* view = ViewAt(i);
+    if (view->GetFilter() && view->GetFilter()->IsSameAs(filter)) return view;
   }
   return nullptr;
 }
@@ -611,16 +627,17 @@ ZnxLinkPoint* ZnxLinkPoint::GetView(ZnxObjectFilter* filter) {
 
 bool ZnxLinkPoint::AddView(ZnxLinkPoint* view) {
   if (!view) return false;
-  for (int32_t i = 0; i < mViews.GetCount(); ++i) {
-    if (mViews[i] == view) return false;
+  for (int32_t i = 0; i < ViewCount(); ++i) {
+    if (ViewAt(i) == view) return false;
   }
-  return mViews.Add(view) >= 0;
+  return EnsureExtra().mViews.Add(view) >= 0;
 }
 
 bool ZnxLinkPoint::RemoveView(ZnxLinkPoint* view) {
-  for (int32_t i = 0; i < mViews.GetCount(); ++i) {
-    if (mViews[i] == view) {
-      mViews.RemoveAt(i);
+  for (int32_t i = 0; i < ViewCount(); ++i) {
+    if (ViewAt(i) == view) {
+      mExtra->mViews.RemoveAt(i);
+      DropExtraIfEmpty();
       return true;
     }
   }
@@ -628,9 +645,14 @@ bool ZnxLinkPoint::RemoveView(ZnxLinkPoint* view) {
 }
 
 void ZnxLinkPoint::SetFilter(ZnxObjectFilter* filter, uint32_t flags) {
-  ZnxObjectFilter* old = mFilter;
-  mFilter = filter ? filter->AddRef() : nullptr;
+  ZnxObjectFilter* old = GetFilter();
+  if (filter) {
+    EnsureExtra().mFilter = filter->AddRef();
+  } else if (mExtra) {
+    mExtra->mFilter = nullptr;
+  }
   if (old) old->Release();
+  DropExtraIfEmpty();
   const uint32_t wanted = flags & eIsView;
   if ((mFlags & eIsView) == wanted) return;
   mFlags = (mFlags & ~static_cast<uint32_t>(eIsView)) | wanted;
@@ -647,24 +669,25 @@ void ZnxLinkPoint::FillFromLink() {
   mSources.Clear();
   mDestinations.Clear();
   if (!mLink) return;
+  ZnxObjectFilter* filter = GetFilter();
   if (mFlags & eAcceptsSources) {
     for (int32_t i = 0; i < mLink->mSources.GetCount(); ++i) {
       const ZnxLinkEntry entry = mLink->mSources[i];
-      if (!mFilter || mFilter->MatchPoint(entry.mPoint, entry.mType)) mSources.Add(entry);
+      if (!filter || filter->MatchPoint(entry.mPoint, entry.mType)) mSources.Add(entry);
     }
   }
   if (mFlags & eAcceptsDestinations) {
     for (int32_t i = 0; i < mLink->mDestinations.GetCount(); ++i) {
       const ZnxLinkEntry entry = mLink->mDestinations[i];
-      if (!mFilter || mFilter->MatchPoint(entry.mPoint, entry.mType)) mDestinations.Add(entry);
+      if (!filter || filter->MatchPoint(entry.mPoint, entry.mType)) mDestinations.Add(entry);
     }
   }
 }
 
 void ZnxLinkPoint::CleanViews() {
-  for (int32_t i = mViews.GetCount() - 1; i >= 0; --i) {
-    if (i >= mViews.GetCount()) continue;
-    ZnxLinkPoint* view = mViews.RemoveAt(i);
+  for (int32_t i = ViewCount() - 1; i >= 0; --i) {
+    if (i >= ViewCount()) continue;
+    ZnxLinkPoint* view = mExtra->mViews.RemoveAt(i);
     if (view->mFlags & eOwnedView) {
       view->mFlags |= eDestroying;
       view->mLink = nullptr;
@@ -675,7 +698,8 @@ void ZnxLinkPoint::CleanViews() {
       view->mLink = nullptr;
     }
   }
-  mViews.Clear();
+  if (mExtra) mExtra->mViews.Clear();
+  DropExtraIfEmpty();
 }
 
 void ZnxLinkPoint::ClearViews() { CleanViews(); }
@@ -709,8 +733,8 @@ void ZnxLinkPoint::ClearWithoutNotify() {
     if (at >= 0 && (partner->mSources.RemoveAt(at).mType & kOneWayType)) {
       --partner->mOneWaySources;
     }
-    for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
-      ZnxLinkPoint* view = partner->mViews[v];
+    for (int32_t v = 0; v < partner->ViewCount(); ++v) {
+      ZnxLinkPoint* view = partner->ViewAt(v);
       const int32_t vat = IndexIn(view->mSources, this, unique);
       if (vat >= 0) view->mSources.RemoveAt(vat);
     }
@@ -725,8 +749,8 @@ void ZnxLinkPoint::DetachSourcesWithoutNotify() {
     const bool unique = HasUniqueEntries(partner);
     const int32_t at = IndexIn(partner->mDestinations, this, unique);
     if (at >= 0) partner->mDestinations.RemoveAt(at);
-    for (int32_t v = 0; v < partner->mViews.GetCount(); ++v) {
-      ZnxLinkPoint* view = partner->mViews[v];
+    for (int32_t v = 0; v < partner->ViewCount(); ++v) {
+      ZnxLinkPoint* view = partner->ViewAt(v);
       const int32_t vat = IndexIn(view->mDestinations, this, unique);
       if (vat >= 0) view->mDestinations.RemoveAt(vat);
     }

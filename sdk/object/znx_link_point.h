@@ -72,7 +72,7 @@ class ZnxLinkPoint {
   uint32_t GetFlags() const { return mFlags; }
   void SetFlags(uint32_t flags) { mFlags = flags; }
   ZnxLinkPoint* GetLink() const { return mLink; }
-  ZnxObjectFilter* GetFilter() const { return mFilter; }
+  ZnxObjectFilter* GetFilter() const { return mExtra ? mExtra->mFilter : nullptr; }
 
   // Connect this destination to a source / this source to a destination. An index outside
   // the list means at the end.
@@ -133,7 +133,7 @@ class ZnxLinkPoint {
   // The view of a filter, made on first request (the point itself for a null filter).
   ZnxLinkPoint* GetView(ZnxObjectFilter* filter);
   ZnxLinkPoint* FindView(ZnxObjectFilter* filter) const;
-  int32_t GetViewCount() const { return mViews.GetCount(); }
+  int32_t GetViewCount() const { return ViewCount(); }
   bool AddView(ZnxLinkPoint* view);
   bool RemoveView(ZnxLinkPoint* view);
   void SetFilter(ZnxObjectFilter* filter, uint32_t flags);
@@ -179,6 +179,17 @@ class ZnxLinkPoint {
   void CleanViews();
   // Whether a filtered query of the list is answered by walking it (see CountSourcesMatching).
   bool WalksWith(const ZnxLinkList<ZnxLinkEntry>& list, ZnxObjectFilter* filter) const;
+  // The views of a point and the filter of a view. Only views have a filter, and only points
+  // asked filtered questions about long lists have views, so both live in a block of their
+  // own, made on first use and freed once both are empty: every connected property has a point.
+  struct Extra {
+    ZnxArray<ZnxLinkPoint*> mViews;
+    ZnxObjectFilter* mFilter = nullptr;
+  };
+  int32_t ViewCount() const { return mExtra ? mExtra->mViews.GetCount() : 0; }
+  ZnxLinkPoint* ViewAt(int32_t index) const { return mExtra->mViews[index]; }
+  Extra& EnsureExtra();
+  void DropExtraIfEmpty();
   static int32_t CountMatching(const ZnxLinkList<ZnxLinkEntry>& list, ZnxObjectFilter* filter);
   static ZnxLinkPoint* FindMatching(const ZnxLinkList<ZnxLinkEntry>& list,
                                     ZnxObjectFilter* filter, int32_t index);
@@ -189,8 +200,7 @@ class ZnxLinkPoint {
   ZnxLinkPoint* mLink = nullptr;
   ZnxLinkList<ZnxLinkEntry> mSources;
   ZnxLinkList<ZnxLinkEntry> mDestinations;
-  ZnxArray<ZnxLinkPoint*> mViews;
-  ZnxObjectFilter* mFilter = nullptr;
+  Extra* mExtra = nullptr;
   uint32_t mFlags = 0x23;
   // Sources that do not list this point back (one-way connections).
   int32_t mOneWaySources = 0;

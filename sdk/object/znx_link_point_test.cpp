@@ -27,6 +27,16 @@ ZnxObjectFilterRef MakeEvenFilter() {
   return ZnxObjectFilterRef::Adopt(new (ZnxMalloc(sizeof(EvenFilter))) EvenFilter());
 }
 
+// Accepts the points whose record carries an id below 3.
+class LowFilter : public ZnxObjectFilter {
+ public:
+  int32_t GetKind() const override { return 0x7e570002; }
+  bool Match(const ZnxPropertyHandle& property, uint32_t) const override {
+    return property.GetId() < 3;
+  }
+  bool SameAs(const ZnxObjectFilter*) const override { return true; }
+};
+
 // Records every notification it hears; can refuse the request codes.
 class RecordingPoint : public ZnxLinkPoint {
  public:
@@ -154,6 +164,42 @@ TEST(LinkPointTest, ReplaceKeepsThePlaceAndNotifiesBothSides) {
   EXPECT_EQ(source.mHeard.back().first, eZnxLinkSourceReplaceEnd);
   // Not among the destinations: nothing happens.
   EXPECT_FALSE(source.ReplaceDestination(&oldDestination, &newDestination, 0));
+}
+
+// A view's filter and a point's views share one block made on demand: a view that loses its
+// own views keeps filtering, and a point that loses its views keeps its entries.
+TEST(LinkPointTest, ViewOfAViewKeepsItsFilterWhenItsViewsGo) {
+  std::vector<ZnxConnectionRecord*> records;
+  for (int i = 0; i < 24; ++i) {
+    records.push_back(ZnxConnectionRecord::Create(nullptr, i % 6));
+    records.back()->AddRef();
+  }
+  ZnxLinkPoint hub;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(hub.ConnectSource(&records[i]->mPoint, 6));
+  ZnxObjectFilterRef even = MakeEvenFilter();
+  ZnxObjectFilterRef low =
+      ZnxObjectFilterRef::Adopt(new (ZnxMalloc(sizeof(LowFilter))) LowFilter());
+  ZnxLinkPoint* evens = hub.GetView(even.Get());
+  ZnxLinkPoint* lowEvens = evens->GetView(low.Get());
+  EXPECT_EQ(evens->GetFilter(), even.Get());
+  EXPECT_EQ(hub.GetFilter(), nullptr);
+  EXPECT_EQ(evens->GetSourceCount(), 10);   // ids 0, 2, 4 of 20 entries: 4 + 3 + 3
+  EXPECT_EQ(lowEvens->GetSourceCount(), 7);  // ids 0 and 2: 4 + 3
+  EXPECT_EQ(evens->GetViewCount(), 1);
+
+  evens->ClearViews();
+  EXPECT_EQ(evens->GetViewCount(), 0);
+  EXPECT_EQ(evens->GetFilter(), even.Get());
+  for (int i = 20; i < 24; ++i) ASSERT_TRUE(hub.ConnectSource(&records[i]->mPoint, 6));
+  EXPECT_EQ(evens->GetSourceCount(), 12);  // ids 0, 2, 4 of 24 entries
+  EXPECT_EQ(hub.FindView(even.Get()), evens);
+
+  hub.ClearViews();
+  EXPECT_EQ(hub.GetViewCount(), 0);
+  EXPECT_EQ(hub.GetSourceCount(), 24);
+  EXPECT_EQ(hub.FindView(even.Get()), nullptr);
+  for (ZnxConnectionRecord* record : records) record->Release(false);
+  EXPECT_EQ(hub.GetSourceCount(), 0);
 }
 
 TEST(LinkPointTest, DestroyingAPointDisconnectsItsPartners) {
