@@ -26,30 +26,82 @@ ZnxClassId ZnxObject::ClassId;
 
 // ---- names ---------------------------------------------------------------------------------
 
-ZnxObjectName::ZnxObjectName(const char* name)
-    : mInitialName(name ? name : ""), mCurrentName(name ? name : "") {}
+ZnxObjectName::ZnxObjectName(const char* name) : mCurrentName(name ? name : "") {}
 
 ZnxObjectName::ZnxObjectName(const ZnxObjectName& other)
-    : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName) {}
+    : mCurrentName(other.mCurrentName),
+      mInitialName(other.mInitialName),
+      mInitialIsCurrent(other.mInitialIsCurrent) {}
 
 ZnxObjectName& ZnxObjectName::operator=(const ZnxObjectName& other) {
   if (this == &other) return *this;
-  mSpare = other.mSpare;
+  if (other.mRare) {
+    EnsureRare() = *other.mRare;
+  } else if (mRare) {
+    *mRare = Rare{};
+  }
+  DropRareIfEmpty();
   mInitialName = other.mInitialName;
   mCurrentName = other.mCurrentName;
-  mNameSpace = other.mNameSpace;
+  mInitialIsCurrent = other.mInitialIsCurrent;
   return *this;
 }
 
+ZnxObjectName::~ZnxObjectName() { ZnxDelete(mRare); }
+
 void ZnxObjectName::SetInitialName(const char* name) {
-  mInitialName = name ? name : "";
-  mCurrentName = mInitialName;
+  // The name may be one of this object's own texts: copy it before the old ones go.
+  mCurrentName = name ? name : "";
+  mInitialName.Clear();
+  mInitialIsCurrent = true;
+}
+
+void ZnxObjectName::SetCurrentName(const char* name) {
+  const char* text = name ? name : "";
+  if (mInitialIsCurrent) {
+    if (mCurrentName == text) return;
+    // The initial name keeps the block it had, so a text read from it earlier stays valid,
+    // as it did when the initial name had a block of its own from the start.
+    mInitialName.Swap(mCurrentName);
+    mInitialIsCurrent = false;
+  }
+  mCurrentName = text;
+}
+
+ZnxObjectName::Rare& ZnxObjectName::EnsureRare() {
+  if (!mRare) mRare = ZnxNew<Rare>();
+  return *mRare;
+}
+
+void ZnxObjectName::DropRareIfEmpty() {
+  if (mRare && mRare->mSpare.IsEmpty() && mRare->mNameSpace.IsEmpty()) {
+    ZnxDelete(mRare);
+    mRare = nullptr;
+  }
+}
+
+void ZnxObjectName::SetNameSpace(const char* nameSpace) {
+  if (nameSpace && *nameSpace) {
+    EnsureRare().mNameSpace = nameSpace;
+  } else if (mRare) {
+    mRare->mNameSpace.Clear();
+    DropRareIfEmpty();
+  }
+}
+
+void ZnxObjectName::SetSpare(const char* text) {
+  if (text && *text) {
+    EnsureRare().mSpare = text;
+  } else if (mRare) {
+    mRare->mSpare.Clear();
+    DropRareIfEmpty();
+  }
 }
 
 ZnxArray<ZnxString*> ZnxObjectName::SplitNameSpace(char separator) const {
   ZnxArray<ZnxString*> pieces;
-  if (mNameSpace.IsEmpty()) return pieces;
-  const char* text = mNameSpace.Buffer();
+  const char* text = GetNameSpace();
+  if (!*text) return pieces;
   const char* end = text + strlen(text);
   // From the piece after the last separator back to the text before the first one.
   const char* pieceEnd = end;

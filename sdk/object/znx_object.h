@@ -25,7 +25,9 @@ class ZnxMessage;
 class ZnxObjectContentStream;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
-// the name space.
+// the name space. Until the first rename the initial name is the current name and has no
+// block of its own; the spare string and the name space, which most objects never set, share
+// one block made when either is set.
 class ZnxObjectName {
  public:
   explicit ZnxObjectName(const char* name = nullptr);
@@ -33,25 +35,36 @@ class ZnxObjectName {
   ZnxObjectName(const ZnxObjectName& other);
   // Copies all four strings.
   ZnxObjectName& operator=(const ZnxObjectName& other);
+  ~ZnxObjectName();
 
   void SetInitialName(const char* name);
-  const char* GetInitialName() const { return mInitialName.Buffer(); }
-  void SetCurrentName(const char* name) { mCurrentName = name ? name : ""; }
+  const char* GetInitialName() const {
+    return mInitialIsCurrent ? mCurrentName.Buffer() : mInitialName.Buffer();
+  }
+  void SetCurrentName(const char* name);
   const char* GetCurrentName() const { return mCurrentName.Buffer(); }
   const ZnxString& GetCurrentNameString() const { return mCurrentName; }
-  void SetNameSpace(const char* nameSpace) { mNameSpace = nameSpace ? nameSpace : ""; }
-  const char* GetNameSpace() const { return mNameSpace.Buffer(); }
-  void SetSpare(const char* text) { mSpare = text ? text : ""; }
-  const char* GetSpare() const { return mSpare.Buffer(); }
-  bool IsRenamed() const { return mInitialName != mCurrentName; }
+  void SetNameSpace(const char* nameSpace);
+  const char* GetNameSpace() const { return mRare ? mRare->mNameSpace.Buffer() : ""; }
+  void SetSpare(const char* text);
+  const char* GetSpare() const { return mRare ? mRare->mSpare.Buffer() : ""; }
+  bool IsRenamed() const { return !mInitialIsCurrent && mInitialName != mCurrentName; }
   // The name-space pieces, from the last to the first; the caller clears the array.
   ZnxArray<ZnxString*> SplitNameSpace(char separator) const;
 
  private:
-  ZnxString mSpare;
-  ZnxString mInitialName;
+  struct Rare {
+    ZnxString mSpare;
+    ZnxString mNameSpace;
+  };
+  Rare& EnsureRare();
+  void DropRareIfEmpty();
+
   ZnxString mCurrentName;
-  ZnxString mNameSpace;
+  // Empty while mInitialIsCurrent.
+  ZnxString mInitialName;
+  Rare* mRare = nullptr;
+  bool mInitialIsCurrent = true;
 };
 
 // Emitted to an object's emitter after one of its properties was set.

@@ -338,6 +338,102 @@ TEST_F(ObjectTest, Names) {
   EXPECT_TRUE(o->GetObjectName().IsRenamed());
 }
 
+// The initial name has no block of its own until the first rename: every sequence of renames
+// must still answer as two separate strings did, and a text read from the initial name stays
+// readable across renames.
+TEST(ZnxObjectNameTest, RenamesAnswerAsTwoSeparateNames) {
+  struct Step {
+    bool initial;  // SetInitialName, else SetCurrentName
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    const char* made;
+    std::vector<Step> steps;
+    const char* initial;
+    const char* current;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"never renamed", "a", {}, "a", "a", false},
+      {"renamed to the same text", "a", {{false, "a"}}, "a", "a", false},
+      {"renamed", "a", {{false, "b"}}, "a", "b", true},
+      {"renamed and back", "a", {{false, "b"}, {false, "a"}}, "a", "a", false},
+      {"renamed twice", "a", {{false, "b"}, {false, "c"}}, "a", "c", true},
+      {"from empty", "", {{false, "x"}}, "", "x", true},
+      {"to empty by null", "a", {{false, nullptr}}, "a", "", true},
+      {"made without a name", nullptr, {}, "", "", false},
+      {"initial set after a rename", "a", {{false, "b"}, {true, "c"}}, "c", "c", false},
+      {"initial set, then renamed", "a", {{true, "c"}, {false, "d"}}, "c", "d", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZnxObjectName name(c.made);
+    for (const Step& step : c.steps) {
+      if (step.initial) {
+        name.SetInitialName(step.text);
+      } else {
+        name.SetCurrentName(step.text);
+      }
+    }
+    EXPECT_STREQ(name.GetInitialName(), c.initial);
+    EXPECT_STREQ(name.GetCurrentName(), c.current);
+    EXPECT_EQ(name.IsRenamed(), c.renamed);
+    const ZnxObjectName copy(name);
+    EXPECT_STREQ(copy.GetInitialName(), c.initial);
+    EXPECT_STREQ(copy.GetCurrentName(), c.current);
+    EXPECT_EQ(copy.IsRenamed(), c.renamed);
+  }
+
+  ZnxObjectName name("first");
+  const char* initial = name.GetInitialName();
+  name.SetCurrentName("second");
+  name.SetCurrentName("third");
+  EXPECT_STREQ(initial, "first");
+  // Names given from the object's own texts.
+  name.SetCurrentName(name.GetInitialName());
+  EXPECT_STREQ(name.GetCurrentName(), "first");
+  name.SetCurrentName("other");
+  name.SetInitialName(name.GetCurrentName());
+  EXPECT_STREQ(name.GetInitialName(), "other");
+  EXPECT_FALSE(name.IsRenamed());
+  name.SetInitialName(name.GetInitialName() + 1);
+  EXPECT_STREQ(name.GetInitialName(), "ther");
+  EXPECT_STREQ(name.GetCurrentName(), "ther");
+}
+
+// The spare text and the name space share a block made on demand: a copy takes only the two
+// names, an assignment takes all four, also when it empties them.
+TEST(ZnxObjectNameTest, SpareAndNameSpaceFollowCopiesAndAssignments) {
+  ZnxObjectName full("Leg");
+  full.SetNameSpace("rig");
+  full.SetSpare("note");
+  full.SetCurrentName("Arm");
+
+  const ZnxObjectName copied(full);
+  EXPECT_STREQ(copied.GetNameSpace(), "");
+  EXPECT_STREQ(copied.GetSpare(), "");
+  EXPECT_STREQ(copied.GetInitialName(), "Leg");
+
+  ZnxObjectName assigned("x");
+  assigned = full;
+  EXPECT_STREQ(assigned.GetNameSpace(), "rig");
+  EXPECT_STREQ(assigned.GetSpare(), "note");
+  EXPECT_STREQ(assigned.GetInitialName(), "Leg");
+  EXPECT_STREQ(assigned.GetCurrentName(), "Arm");
+  EXPECT_TRUE(assigned.IsRenamed());
+
+  assigned.SetNameSpace(nullptr);
+  EXPECT_STREQ(assigned.GetNameSpace(), "");
+  EXPECT_STREQ(assigned.GetSpare(), "note");
+  assigned.SetNameSpace("again");
+  EXPECT_STREQ(assigned.GetNameSpace(), "again");
+  assigned = copied;
+  EXPECT_STREQ(assigned.GetNameSpace(), "");
+  EXPECT_STREQ(assigned.GetSpare(), "");
+  EXPECT_STREQ(assigned.GetCurrentName(), "Arm");
+}
+
 TEST_F(ObjectTest, UserDataAndFlags) {
   ZnxObject* o = ZnxObject::Create(mManager, "o");
   int key1 = 0, key2 = 0, value = 0;
