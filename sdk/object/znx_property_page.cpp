@@ -1,5 +1,6 @@
 #include "sdk/object/znx_property_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -389,8 +390,9 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   // Taken out of the map before it is released, as releasing may call back into this page.
   ZnxPropertyEntry entry = node->mValue;
   if (entry.mInfo && mNameIndex.GetCount() > 0) {
-    auto* indexed = mNameIndex.Find(NameKey{entry.mParent, entry.mInfo->GetName()});
-    if (indexed && indexed->mValue == id) mNameIndex.Remove(indexed);
+    bool found = false;
+    const int32_t at = FindNameSlot(entry.mParent, entry.mInfo->GetName(), &found);
+    if (found && mNameIndex[at].mId == id) mNameIndex.RemoveAt(at);
   }
   mIds.Remove(node);
   ReleaseEntry(entry);
@@ -903,22 +905,52 @@ bool ZnxPropertyPage::WipeSourceConnections(int32_t id) {
 
 // ---- names ---------------------------------------------------------------------------------
 
-bool ZnxPropertyPage::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const {
-  if (a.mParent != b.mParent) return a.mParent < b.mParent;
-  return strcmp(a.mName, b.mName) < 0;
+namespace {
+
+// The index order: by parent, then by name.
+int PropertyPageCompareNames(int32_t parent, const char* name, int32_t otherParent,
+                             const char* otherName) {
+  if (parent != otherParent) return parent < otherParent ? -1 : 1;
+  return strcmp(name, otherName);
+}
+
+}  // namespace
+
+int32_t ZnxPropertyPage::FindNameSlot(int32_t parent, const char* name, bool* found) const {
+  int32_t lo = 0;
+  int32_t hi = mNameIndex.GetCount();
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const NameSlot& slot = mNameIndex[mid];
+    if (PropertyPageCompareNames(slot.mParent, slot.mName, parent, name) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  *found = lo < mNameIndex.GetCount() &&
+           PropertyPageCompareNames(mNameIndex[lo].mParent, mNameIndex[lo].mName, parent, name) ==
+               0;
+  return lo;
 }
 
 void ZnxPropertyPage::IndexName(int32_t parent, const char* name, int32_t id) {
-  mNameIndex.Insert(NameKey{parent, name ? name : ""}, id);
+  // The first child indexed under a name keeps it.
+  if (!name) name = "";
+  bool found = false;
+  const int32_t at = FindNameSlot(parent, name, &found);
+  if (!found) mNameIndex.InsertAt(at, NameSlot{name, parent, id});
 }
 
 int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
                                    ZnxPropertyPage* dataTypePage, bool caseSensitive) const {
   if (!name) name = "";
   if (mNameIndex.GetCount() > 0) {
-    auto* node = mNameIndex.Find(NameKey{parent, name});
-    if (!node) return -1;
-    if (!dataTypePage || GetDataTypePage(node->mValue) == dataTypePage) return node->mValue;
+    bool found = false;
+    const int32_t at = FindNameSlot(parent, name, &found);
+    if (!found) return -1;
+    const int32_t id = mNameIndex[at].mId;
+    if (!dataTypePage || GetDataTypePage(id) == dataTypePage) return id;
   }
   for (int32_t child = FirstChild(parent); child != -1; child = NextSibling(child)) {
     const ZnxPropertyInfo* info = FindInfo(child);
@@ -934,11 +966,28 @@ int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
 
 void ZnxPropertyPage::BeginNameIndex() {
   if (mNameIndexUsers != 0) return;
+  // Ids come in increasing order; sorting by name with the id as the last key and keeping the
+  // first of equal names indexes what inserting them one by one would.
   for (int32_t id = 0; id != -1; id = NextId(id)) {
     const ZnxPropertyEntry* entry = FindEntry(id);
     const ZnxPropertyInfo* info = FindInfo(id);
-    if (entry && info) IndexName(entry->mParent, info->GetName(), id);
+    if (entry && info) mNameIndex.Add(NameSlot{info->GetName(), entry->mParent, id});
   }
+  std::sort(mNameIndex.begin(), mNameIndex.end(), [](const NameSlot& a, const NameSlot& b) {
+    const int order = PropertyPageCompareNames(a.mParent, a.mName, b.mParent, b.mName);
+    return order != 0 ? order < 0 : a.mId < b.mId;
+  });
+  int32_t kept = 0;
+  for (int32_t i = 0; i < mNameIndex.GetCount(); ++i) {
+    const NameSlot& slot = mNameIndex[i];
+    if (kept > 0 && PropertyPageCompareNames(mNameIndex[kept - 1].mParent,
+                                             mNameIndex[kept - 1].mName, slot.mParent,
+                                             slot.mName) == 0) {
+      continue;
+    }
+    mNameIndex[kept++] = slot;
+  }
+  if (kept < mNameIndex.GetCount()) mNameIndex.Resize(kept);
   mNameIndexUsers = 1;
 }
 

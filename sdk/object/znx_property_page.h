@@ -156,12 +156,11 @@ class ZnxPropertyPage {
   bool PushToTemplate();
 
  private:
-  struct NameKey {
-    int32_t mParent;
+  // One name of the index: a child's name under its parent, and the child.
+  struct NameSlot {
     const char* mName;
-  };
-  struct NameKeyLess {
-    bool operator()(const NameKey& a, const NameKey& b) const;
+    int32_t mParent;
+    int32_t mId;
   };
 
   ZnxPropertyPage() = default;
@@ -175,6 +174,8 @@ class ZnxPropertyPage {
   void DropIfEmpty(int32_t id);
   int32_t NextLocalId(int32_t id) const;
   void IndexName(int32_t parent, const char* name, int32_t id);
+  // The place of (parent, name) in the index, or where it would go; found tells which.
+  int32_t FindNameSlot(int32_t parent, const char* name, bool* found) const;
   void DetachHeir(ZnxPropertyPage* heir);
   void RemoveInstance(ZnxPropertyPage* heir);
   int32_t AddCopiedChildren(int32_t id, ZnxPropertyPage* dataTypePage, int32_t depth);
@@ -185,7 +186,9 @@ class ZnxPropertyPage {
   ZnxPropertyPage* mTemplate = nullptr;
   ZnxArray<ZnxPropertyPage*> mInstances;
   ZnxObject* mOwner = nullptr;
-  ZnxMap<NameKey, int32_t, NameKeyLess> mNameIndex;
+  // Children by (parent, name), sorted, while an object constructs its properties: one block
+  // instead of a map node for each of the page's properties, made for every new object.
+  ZnxArray<NameSlot> mNameIndex;
   ZnxPropertyFamily* mFamily = nullptr;
   int32_t mNameIndexUsers = 0;
   // This page's slot in its template's instances.

@@ -234,6 +234,62 @@ TEST_F(PageTest, EnumerationTexts) {
   root.Destroy();
 }
 
+// The name index a new object's construction turns on must answer every lookup as the walk
+// over the children does: names inherited from a template and the page's own, equal names
+// under one parent (the first created), equal names under different parents, and properties
+// added or removed while the index is on.
+TEST_F(PageTest, NameIndexAnswersAsTheWalk) {
+  ZnxPropertyHandle templ = ZnxPropertyHandle::CreatePage("Class", 0);
+  templ.Add("b", mDouble);
+  templ.Add("a", mDouble);
+  ZnxPropertyHandle group = templ.Add("g", mCompound);
+  group.Add("a", mInt);
+  templ.Add("a", mInt);  // the same name under the same parent, created later
+  templ.Add("", mDouble);
+  ZnxPropertyHandle page = ZnxPropertyHandle::CreatePage(templ);
+  ZnxPropertyHandle own = page.Add("own", mDouble);
+  ZnxPropertyHandle pageGroup = page.Find("g", true);
+  ASSERT_TRUE(pageGroup.IsValid());
+
+  struct Lookup {
+    bool inGroup;
+    const char* name;
+    bool typed;  // asks for the integer type
+  };
+  const Lookup lookups[] = {{false, "a", false}, {false, "a", true},  {false, "b", false},
+                            {false, "g", false}, {false, "", false},  {false, "own", false},
+                            {false, "A", false}, {false, "c", false}, {true, "a", false},
+                            {true, "a", true},   {true, "b", false},  {true, "own", false}};
+  auto answers = [&]() {
+    std::vector<int32_t> ids;
+    for (const Lookup& l : lookups) {
+      const ZnxPropertyHandle parent = l.inGroup ? pageGroup : page;
+      ids.push_back(l.typed ? parent.Find(l.name, mInt, true).GetId()
+                            : parent.Find(l.name, true).GetId());
+    }
+    return ids;
+  };
+  const std::vector<int32_t> walked = answers();
+  EXPECT_EQ(walked[0], templ.Find("b", true).GetId() + 1);  // the first "a" follows "b"
+  EXPECT_EQ(walked[5], own.GetId());
+  EXPECT_EQ(walked[8], walked[9]);  // the group's "a" is an integer
+
+  page.BeginNameIndex();
+  EXPECT_EQ(answers(), walked);
+  ZnxPropertyHandle late = page.Add("late", mDouble);
+  ZnxPropertyHandle lateInGroup = pageGroup.Add("late", mDouble);
+  EXPECT_EQ(page.Find("late", true), late);
+  EXPECT_EQ(pageGroup.Find("late", true), lateInGroup);
+  EXPECT_TRUE(own.Destroy());
+  EXPECT_FALSE(page.Find("own", true).IsValid());
+  EXPECT_EQ(page.Find("a", true).GetId(), walked[0]);
+  page.EndNameIndex();
+  EXPECT_EQ(page.Find("late", true), late);
+  EXPECT_FALSE(page.Find("own", true).IsValid());
+  page.Destroy();
+  templ.Destroy();
+}
+
 TEST_F(PageTest, LookupByNameAndPath) {
   ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Options", 0);
   ZnxProperty import = root.Add("Import", mCompound);
