@@ -28,10 +28,13 @@ ZnxClassId ZnxObject::ClassId;
 
 ZnxObjectName::ZnxObjectName(const char* name) : mCurrentName(name ? name : "") {}
 
-ZnxObjectName::ZnxObjectName(const ZnxObjectName& other)
-    : mCurrentName(other.mCurrentName),
-      mInitialName(other.mInitialName),
-      mInitialIsCurrent(other.mInitialIsCurrent) {}
+ZnxObjectName::ZnxObjectName(const ZnxObjectName& other) : mCurrentName(other.mCurrentName) {
+  if (other.IsInitialKept()) {
+    Rare& rare = EnsureRare();
+    rare.mInitialName = other.mRare->mInitialName;
+    rare.mInitialKept = true;
+  }
+}
 
 ZnxObjectName& ZnxObjectName::operator=(const ZnxObjectName& other) {
   if (this == &other) return *this;
@@ -41,9 +44,7 @@ ZnxObjectName& ZnxObjectName::operator=(const ZnxObjectName& other) {
     *mRare = Rare{};
   }
   DropRareIfEmpty();
-  mInitialName = other.mInitialName;
   mCurrentName = other.mCurrentName;
-  mInitialIsCurrent = other.mInitialIsCurrent;
   return *this;
 }
 
@@ -52,18 +53,22 @@ ZnxObjectName::~ZnxObjectName() { ZnxDelete(mRare); }
 void ZnxObjectName::SetInitialName(const char* name) {
   // The name may be one of this object's own texts: copy it before the old ones go.
   mCurrentName = name ? name : "";
-  mInitialName.Clear();
-  mInitialIsCurrent = true;
+  if (mRare) {
+    mRare->mInitialName.Clear();
+    mRare->mInitialKept = false;
+    DropRareIfEmpty();
+  }
 }
 
 void ZnxObjectName::SetCurrentName(const char* name) {
   const char* text = name ? name : "";
-  if (mInitialIsCurrent) {
+  if (!IsInitialKept()) {
     if (mCurrentName == text) return;
-    // The initial name keeps the block it had, so a text read from it earlier stays valid,
-    // as it did when the initial name had a block of its own from the start.
-    mInitialName.Swap(mCurrentName);
-    mInitialIsCurrent = false;
+    // The initial name takes over the block the name had, so a text read from the initial
+    // name earlier stays valid, as it did when the initial name had a block of its own.
+    Rare& rare = EnsureRare();
+    rare.mInitialName.Swap(mCurrentName);
+    rare.mInitialKept = true;
   }
   mCurrentName = text;
 }
@@ -74,7 +79,8 @@ ZnxObjectName::Rare& ZnxObjectName::EnsureRare() {
 }
 
 void ZnxObjectName::DropRareIfEmpty() {
-  if (mRare && mRare->mSpare.IsEmpty() && mRare->mNameSpace.IsEmpty()) {
+  if (mRare && !mRare->mInitialKept && mRare->mSpare.IsEmpty() &&
+      mRare->mNameSpace.IsEmpty()) {
     ZnxDelete(mRare);
     mRare = nullptr;
   }
@@ -144,7 +150,11 @@ ZnxObject::ZnxObject(ZnxManager* manager, const char* name)
       mManager(manager),
       mUniqueId(sNextUniqueId.fetch_add(1, std::memory_order_relaxed)) {}
 
-ZnxObject::~ZnxObject() { mEmitter.RemoveAllHandlers(); }
+ZnxObject::~ZnxObject() {
+  mEmitter.RemoveAllHandlers();
+  FreeUserData();
+  ZnxDelete(mExtras);
+}
 
 void ZnxObject::Destroy(ZnxObject* object, bool recursive) {
   if (!object || object->mDestructing) return;
@@ -211,9 +221,8 @@ void ZnxObject::Destruct(bool recursive) {
     mRootProperty.DisconnectAllSourceProperties();
     mRootProperty.DisconnectAllDestinationProperties();
   }
-  if (mUserData) ZnxFree(mUserData);
-  mUserData = nullptr;
-  mUserDataCount = 0;
+  FreeUserData();
+  DropExtrasIfEmpty();
   mRootProperty.ZnxPropertyHandle::Destroy();
   ZnxClassId classId = GetClassId();
   if (classId.IsValid() && classId.DecInstanceCount() <= 0) {
@@ -359,13 +368,16 @@ bool ZnxObject::AttachImplementation(ZnxObject* implementation) {
 
 bool ZnxObject::DetachImplementation(ZnxObject* implementation) {
   if (!implementation) return false;
-  if (mPreferredImplementation == implementation) mPreferredImplementation = nullptr;
+  if (mExtras && mExtras->mPreferredImplementation == implementation) {
+    mExtras->mPreferredImplementation = nullptr;
+    DropExtrasIfEmpty();
+  }
   return mRootProperty.DisconnectDestination(implementation);
 }
 
 bool ZnxObject::SetPreferredImplementation(ZnxObject* implementation) {
   if (!implementation || !mRootProperty.IsConnectedDestination(implementation)) return false;
-  mPreferredImplementation = implementation;
+  EnsureExtras().mPreferredImplementation = implementation;
   return true;
 }
 
@@ -462,24 +474,51 @@ void ZnxObject::RestoreClassDefaults() {
 
 // ---- user data -----------------------------------------------------------------------------
 
+ZnxObject::Extras& ZnxObject::EnsureExtras() {
+  if (!mExtras) mExtras = ZnxNew<Extras>();
+  return *mExtras;
+}
+
+void ZnxObject::FreeUserData() {
+  if (!mExtras) return;
+  ZnxFree(mExtras->mUserData);
+  mExtras->mUserData = nullptr;
+  mExtras->mUserDataCount = 0;
+}
+
+void ZnxObject::DropExtrasIfEmpty() {
+  if (mExtras && !mExtras->mPreferredImplementation && mExtras->mUserDataCount == 0) {
+    ZnxDelete(mExtras);
+    mExtras = nullptr;
+  }
+}
+
 bool ZnxObject::SetUserValue(const void* key, void* value) {
-  for (int32_t i = 0; i < mUserDataCount; ++i) {
-    if (mUserData[i].mKey == key) {
-      mUserData[i].mValue = value;
-      return true;
+  if (mExtras) {
+    for (int32_t i = 0; i < mExtras->mUserDataCount; ++i) {
+      if (mExtras->mUserData[i].mKey == key) {
+        mExtras->mUserData[i].mValue = value;
+        return true;
+      }
     }
   }
-  if (mUserDataCount == INT32_MAX) return false;
-  void* grown = ZnxRealloc(mUserData, (static_cast<size_t>(mUserDataCount) + 1) * sizeof(UserPair));
-  if (!grown) return false;
-  mUserData = static_cast<UserPair*>(grown);
-  mUserData[mUserDataCount++] = UserPair{key, value};
+  Extras& extras = EnsureExtras();
+  if (extras.mUserDataCount == INT32_MAX) return false;
+  void* grown = ZnxRealloc(extras.mUserData,
+                           (static_cast<size_t>(extras.mUserDataCount) + 1) * sizeof(UserPair));
+  if (!grown) {
+    DropExtrasIfEmpty();
+    return false;
+  }
+  extras.mUserData = static_cast<UserPair*>(grown);
+  extras.mUserData[extras.mUserDataCount++] = UserPair{key, value};
   return true;
 }
 
 void* ZnxObject::GetUserValue(const void* key) const {
-  for (int32_t i = 0; i < mUserDataCount; ++i) {
-    if (mUserData[i].mKey == key) return mUserData[i].mValue;
+  if (!mExtras) return nullptr;
+  for (int32_t i = 0; i < mExtras->mUserDataCount; ++i) {
+    if (mExtras->mUserData[i].mKey == key) return mExtras->mUserData[i].mValue;
   }
   return nullptr;
 }

@@ -25,9 +25,9 @@ class ZnxMessage;
 class ZnxObjectContentStream;
 
 // Naming of an object: a spare string nothing reads, the initial name, the current name and
-// the name space. Until the first rename the initial name is the current name and has no
-// block of its own; the spare string and the name space, which most objects never set, share
-// one block made when either is set.
+// the name space. Until the first rename the initial name is the current name; a renamed
+// initial name, the spare string and the name space, which most objects never have, share one
+// block made when one of them is set.
 class ZnxObjectName {
  public:
   explicit ZnxObjectName(const char* name = nullptr);
@@ -39,7 +39,7 @@ class ZnxObjectName {
 
   void SetInitialName(const char* name);
   const char* GetInitialName() const {
-    return mInitialIsCurrent ? mCurrentName.Buffer() : mInitialName.Buffer();
+    return IsInitialKept() ? mRare->mInitialName.Buffer() : mCurrentName.Buffer();
   }
   void SetCurrentName(const char* name);
   const char* GetCurrentName() const { return mCurrentName.Buffer(); }
@@ -48,23 +48,24 @@ class ZnxObjectName {
   const char* GetNameSpace() const { return mRare ? mRare->mNameSpace.Buffer() : ""; }
   void SetSpare(const char* text);
   const char* GetSpare() const { return mRare ? mRare->mSpare.Buffer() : ""; }
-  bool IsRenamed() const { return !mInitialIsCurrent && mInitialName != mCurrentName; }
+  bool IsRenamed() const { return IsInitialKept() && mRare->mInitialName != mCurrentName; }
   // The name-space pieces, from the last to the first; the caller clears the array.
   ZnxArray<ZnxString*> SplitNameSpace(char separator) const;
 
  private:
   struct Rare {
+    ZnxString mInitialName;
     ZnxString mSpare;
     ZnxString mNameSpace;
+    // mInitialName holds the initial name: the object was renamed after it was given.
+    bool mInitialKept = false;
   };
+  bool IsInitialKept() const { return mRare && mRare->mInitialKept; }
   Rare& EnsureRare();
   void DropRareIfEmpty();
 
   ZnxString mCurrentName;
-  // Empty while mInitialIsCurrent.
-  ZnxString mInitialName;
   Rare* mRare = nullptr;
-  bool mInitialIsCurrent = true;
 };
 
 // Emitted to an object's emitter after one of its properties was set.
@@ -205,8 +206,10 @@ class ZnxObject {
   bool AttachImplementation(ZnxObject* implementation);
   bool DetachImplementation(ZnxObject* implementation);
   bool SetPreferredImplementation(ZnxObject* implementation);
-  ZnxObject* GetPreferredImplementation() const { return mPreferredImplementation; }
-  bool HasPreferredImplementation() const { return mPreferredImplementation != nullptr; }
+  ZnxObject* GetPreferredImplementation() const {
+    return mExtras ? mExtras->mPreferredImplementation : nullptr;
+  }
+  bool HasPreferredImplementation() const { return GetPreferredImplementation() != nullptr; }
   // Destinations of the shading implementation class, in destination order; with criteria
   // only the accepted ones.
   int32_t CountImplementations(const ZnxObjectCriteria* criteria = nullptr) const;
@@ -277,6 +280,16 @@ class ZnxObject {
     const void* mKey;
     void* mValue;
   };
+  // What few objects have: user data and a preferred implementation, in one block made on
+  // first use, so that every other object carries one pointer for them.
+  struct Extras {
+    ZnxObject* mPreferredImplementation = nullptr;
+    UserPair* mUserData = nullptr;
+    int32_t mUserDataCount = 0;
+  };
+  Extras& EnsureExtras();
+  void FreeUserData();
+  void DropExtrasIfEmpty();
 
   void JoinOne(ZnxDocument* document);
 
@@ -284,13 +297,11 @@ class ZnxObject {
   ZnxProperty mRootProperty;
   ZnxObjectName mName;
   ZnxClassId mCreationClass;
-  UserPair* mUserData = nullptr;
+  Extras* mExtras = nullptr;
   ZnxManager* mManager;
-  ZnxObject* mPreferredImplementation = nullptr;
   int64_t mUniqueId;
   // The small fields sit together, so that none of them pads a pointer.
   int32_t mContentLoadCount = 1;
-  int32_t mUserDataCount = 0;
   uint32_t mFlags = eSavable | eContentLoaded;
   bool mDestructing = false;
 };
