@@ -64,31 +64,30 @@ int32_t ZnxTypeComponentCount(int32_t code) {
   return l ? l->components : 0;
 }
 
-void* ZnxTypeAllocateValue(int32_t code) {
-  size_t size = ZnxTypeValueSize(code);
-  if (size == 0) return nullptr;
-  void* value = ZnxMalloc(size);
-  std::memset(value, 0, size);
+bool ZnxTypeInitValue(int32_t code, void* storage) {
+  const size_t size = ZnxTypeValueSize(code);
+  if (size == 0 || !storage) return false;
+  std::memset(storage, 0, size);
   switch (code) {
     case eZnxDouble4x4: {
       // The default of a matrix value is all zeros, not the identity.
-      ZnxMatrix* m = new (value) ZnxMatrix();
+      ZnxMatrix* m = new (storage) ZnxMatrix();
       std::memset(m->Data(), 0, 16 * sizeof(double));
       break;
     }
     case eZnxString:
-      new (value) ZnxString();
+      new (storage) ZnxString();
       break;
     case eZnxDistance:
-      new (value) ZnxDistance();
+      new (storage) ZnxDistance();
       break;
     default:
       break;  // cleared bytes are the default, the empty blob included
   }
-  return value;
+  return true;
 }
 
-bool ZnxTypeFreeValue(int32_t code, void* value) {
+bool ZnxTypeDestroyValue(int32_t code, void* value) {
   if (ZnxTypeValueSize(code) == 0) return false;
   if (!value) return true;
   switch (code) {
@@ -107,6 +106,19 @@ bool ZnxTypeFreeValue(int32_t code, void* value) {
     default:
       break;
   }
+  return true;
+}
+
+void* ZnxTypeAllocateValue(int32_t code) {
+  const size_t size = ZnxTypeValueSize(code);
+  if (size == 0) return nullptr;
+  void* value = ZnxMalloc(size);
+  ZnxTypeInitValue(code, value);
+  return value;
+}
+
+bool ZnxTypeFreeValue(int32_t code, void* value) {
+  if (!ZnxTypeDestroyValue(code, value)) return false;
   ZnxFree(value);
   return true;
 }

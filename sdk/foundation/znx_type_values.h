@@ -16,5 +16,10 @@ void* ZnxTypeAllocateValue(int32_t code);
 // Releases a value of ZnxTypeAllocateValue (null accepted). False, doing nothing, for codes
 // that have no values.
 bool ZnxTypeFreeValue(int32_t code, void* value);
+// The same two in storage the caller owns (ZnxTypeValueSize bytes, aligned for a double): the
+// default value made in place, and destroyed in place without freeing the storage. False,
+// doing nothing, for codes that have no values.
+bool ZnxTypeInitValue(int32_t code, void* storage);
+bool ZnxTypeDestroyValue(int32_t code, void* value);
 // Equality under the code's rule; always false for references and codes without values.
 bool ZnxTypeValuesEqual(const void* value, const void* other, int32_t code);

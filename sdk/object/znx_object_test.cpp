@@ -483,6 +483,27 @@ TEST_F(ObjectTest, Implementations) {
   EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
 }
 
+// User data and the preferred implementation share one block made on demand: dropping the
+// one keeps the other.
+TEST_F(ObjectTest, UserDataAndPreferredImplementationOutliveEachOther) {
+  const ZnxClassId implementation = mManager->FindClass("ZnxImplementation");
+  ASSERT_TRUE(implementation.IsValid());
+  ZnxObject* material = ZnxObject::Create(mManager, "material");
+  ZnxObject* wanted = ZnxCreateObject(implementation, mManager, nullptr, "wanted");
+  ASSERT_TRUE(material->AttachImplementation(wanted));
+  ASSERT_TRUE(material->SetPreferredImplementation(wanted));
+  int key = 0, value = 0;
+  EXPECT_TRUE(material->SetUserValue(&key, &value));
+  EXPECT_EQ(material->GetPreferredImplementation(), wanted);
+  EXPECT_TRUE(material->DetachImplementation(wanted));
+  EXPECT_EQ(material->GetPreferredImplementation(), nullptr);
+  EXPECT_EQ(material->GetUserValue(&key), &value);
+  ASSERT_TRUE(material->AttachImplementation(wanted));
+  ASSERT_TRUE(material->SetPreferredImplementation(wanted));
+  EXPECT_EQ(material->GetUserValue(&key), &value);
+  EXPECT_EQ(material->GetPreferredImplementation(), wanted);
+}
+
 TEST_F(ObjectTest, MessagesGoThroughTheManagersEmitter) {
   class Collector : public ZnxMessageListener {
    public:

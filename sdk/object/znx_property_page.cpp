@@ -1,6 +1,8 @@
 #include "sdk/object/znx_property_page.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -644,29 +646,58 @@ bool ZnxPropertyPage::GetValue(int32_t id, void* buffer, int32_t typeCode) const
   return value->Get(buffer, typeCode);
 }
 
+namespace {
+
+// A default value of a type code, on the stack when it fits: every checked write compares the
+// written value with the inherited one first.
+class PropertyPageScratchValue {
+ public:
+  explicit PropertyPageScratchValue(int32_t code) : mCode(code) {
+    const size_t size = ZnxTypeValueSize(code);
+    if (size == 0) return;
+    mValue = size <= sizeof(mLocal) && ZnxTypeInitValue(code, mLocal)
+                 ? static_cast<void*>(mLocal)
+                 : ZnxTypeAllocateValue(code);
+  }
+  ~PropertyPageScratchValue() {
+    if (mValue == static_cast<void*>(mLocal)) {
+      ZnxTypeDestroyValue(mCode, mValue);
+    } else {
+      ZnxTypeFreeValue(mCode, mValue);
+    }
+  }
+  PropertyPageScratchValue(const PropertyPageScratchValue&) = delete;
+  PropertyPageScratchValue& operator=(const PropertyPageScratchValue&) = delete;
+  void* Get() const { return mValue; }
+
+ private:
+  alignas(std::max_align_t) unsigned char mLocal[128];
+  int32_t mCode;
+  void* mValue = nullptr;
+};
+
+}  // namespace
+
 bool ZnxPropertyPage::SetValue(int32_t id, const void* buffer, int32_t typeCode,
                                bool checkInherit) {
   if (!buffer) return false;
   if (checkInherit) {
     const ZnxPropertyPage* where = nullptr;
     ZnxPropertyValue* nearest = FindValue(id, &where);
-    void* scratch = ZnxTypeAllocateValue(typeCode);
-    if (scratch) {
+    PropertyPageScratchValue scratchValue(typeCode);
+    if (void* scratch = scratchValue.Get()) {
       if (!nearest || where == this) {
         ZnxPropertyValue* inherited = mTemplate ? mTemplate->FindValue(id) : nullptr;
         if (inherited && inherited->Get(scratch, typeCode) &&
             ZnxTypeValuesEqual(scratch, buffer, typeCode)) {
-          ZnxTypeFreeValue(typeCode, scratch);
           SetAspect(id, eValue, eRevertIfInherited);
           return true;
         }
       } else if (nearest->Get(scratch, typeCode) &&
                  ZnxTypeValuesEqual(scratch, buffer, typeCode)) {
         // The page already sees this value through its template: nothing to store.
-        ZnxTypeFreeValue(typeCode, scratch);
         return false;
       }
-      ZnxTypeFreeValue(typeCode, scratch);
     }
   }
   const ZnxPropertyPage* where = nullptr;
@@ -966,13 +997,26 @@ int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
 
 void ZnxPropertyPage::BeginNameIndex() {
   if (mNameIndexUsers != 0) return;
+  // One block for the whole index: the pages of the chain hold at most this many ids.
+  int64_t bound = 0;
+  int guard = 0;
+  for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
+    bound += p->mIds.GetCount();
+  }
+  mNameIndexUsers = 1;
+  // Without the block, lookups walk the children as they do without an index.
+  if (bound == 0 || bound > INT32_MAX / 2 || !mNameIndex.Resize(static_cast<int32_t>(bound))) {
+    return;
+  }
   // Ids come in increasing order; sorting by name with the id as the last key and keeping the
   // first of equal names indexes what inserting them one by one would.
-  for (int32_t id = 0; id != -1; id = NextId(id)) {
+  int32_t count = 0;
+  for (int32_t id = 0; id != -1 && count < bound; id = NextId(id)) {
     const ZnxPropertyEntry* entry = FindEntry(id);
     const ZnxPropertyInfo* info = FindInfo(id);
-    if (entry && info) mNameIndex.Add(NameSlot{info->GetName(), entry->mParent, id});
+    if (entry && info) mNameIndex[count++] = NameSlot{info->GetName(), entry->mParent, id};
   }
+  while (mNameIndex.GetCount() > count) mNameIndex.RemoveLast();
   std::sort(mNameIndex.begin(), mNameIndex.end(), [](const NameSlot& a, const NameSlot& b) {
     const int order = PropertyPageCompareNames(a.mParent, a.mName, b.mParent, b.mName);
     return order != 0 ? order < 0 : a.mId < b.mId;
@@ -987,8 +1031,7 @@ void ZnxPropertyPage::BeginNameIndex() {
     }
     mNameIndex[kept++] = slot;
   }
-  if (kept < mNameIndex.GetCount()) mNameIndex.Resize(kept);
-  mNameIndexUsers = 1;
+  while (mNameIndex.GetCount() > kept) mNameIndex.RemoveLast();
 }
 
 void ZnxPropertyPage::EndNameIndex() {

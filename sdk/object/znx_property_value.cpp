@@ -1,5 +1,6 @@
 #include "sdk/object/znx_property_value.h"
 
+#include <cstddef>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -13,9 +14,21 @@ constexpr int32_t kReferenceType = 20;
 
 }  // namespace
 
+// The storage follows the holder in its block and must be aligned as a block is.
+static_assert(sizeof(ZnxPropertyValue) % alignof(std::max_align_t) == 0);
+
 ZnxPropertyValue* ZnxPropertyValue::Create(const void* source, int32_t typeCode) {
-  ZnxPropertyValue* holder = new (ZnxMalloc(sizeof(ZnxPropertyValue))) ZnxPropertyValue();
-  Init(holder, source, typeCode);
+  // Every written property has a holder: holder and storage share one block.
+  const size_t size = ZnxTypeValueSize(typeCode);
+  ZnxPropertyValue* holder =
+      new (ZnxMalloc(sizeof(ZnxPropertyValue) + size)) ZnxPropertyValue();
+  holder->mType = typeCode;
+  if (size > 0 && ZnxTypeInitValue(typeCode, holder + 1)) {
+    holder->mStorage = holder + 1;
+    if (source && typeCode != kReferenceType) {
+      ConvertValue(holder->mStorage, typeCode, source, typeCode);
+    }
+  }
   return holder;
 }
 
@@ -35,7 +48,11 @@ void ZnxPropertyValue::Init(ZnxPropertyValue* holder, const void* source, int32_
 }
 
 void ZnxPropertyValue::Clear() {
-  if (mStorage) ZnxTypeFreeValue(mType, mStorage);
+  if (mStorage == static_cast<void*>(this + 1)) {
+    ZnxTypeDestroyValue(mType, mStorage);
+  } else if (mStorage) {
+    ZnxTypeFreeValue(mType, mStorage);
+  }
   mStorage = nullptr;
 }
 
