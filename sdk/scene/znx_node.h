@@ -331,8 +331,9 @@ class ZnxNode : public ZnxObject {
                                const ZnxVector4& direction, bool backFaceCulling = false,
                                const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
 
-  // Their fields are declared first, so that the compiler places them in the tail padding of
-  // ZnxObject: every node of a large scene pays for each allocator step of the node object.
+  // The node's flags are declared before its property handles so that the compiler places them
+  // in the tail padding of ZnxObject: every node of a large scene pays for each allocator step
+  // of the node object.
  private:
   bool mInheritFixUpPending = false;
   bool mOwnsTransformData = false;
