@@ -15,14 +15,47 @@
 
 ZNX_OBJECT_IMPLEMENT(ZnxNode)
 
+// Only the version-5 reader, target constraints and characters give a node these: kept out of
+// the node object, which every node of a large scene pays for.
+struct ZnxNode::RareFields {
+  // Made on the first store that is not a default; until then Pivots() reads untouched sets.
+  ZnxNodePivots* mPivots = nullptr;
+  ZnxArray<ZnxString*> mChildNames;
+  ZnxVector4 mPostTargetRotation;
+  ZnxVector4 mUpTargetRotation;
+  ZnxArray<CharacterLink> mCharacterLinks;
+};
+
+namespace {
+
+// What a node without rare fields of its own reads.
+const ZnxVector4 kNodeNoTargetRotation;
+
+}  // namespace
+
 ZnxNode::ZnxNode(ZnxManager* manager, const char* name)
     : ZnxObject(manager, name), mTransformData(DefaultTransformData()) {}
 
 ZnxNode::~ZnxNode() {
-  mChildNames.DeleteAndClear();
-  mCharacterLinks.Clear();
+  if (mRare) {
+    mRare->mChildNames.DeleteAndClear();
+    if (mRare->mPivots) ZnxDelete(mRare->mPivots);
+    ZnxDelete(mRare);
+  }
   ReleaseTransformData();
-  if (mPivots) ZnxDelete(mPivots);
+}
+
+ZnxNode::RareFields& ZnxNode::OwnRareFields() {
+  if (!mRare) mRare = ZnxNew<RareFields>();
+  return *mRare;
+}
+
+ZnxNodePivots* ZnxNode::OwnedPivots() const { return mRare ? mRare->mPivots : nullptr; }
+
+ZnxNodePivots& ZnxNode::OwnPivots() {
+  RareFields& rare = OwnRareFields();
+  if (!rare.mPivots) rare.mPivots = ZnxNew<ZnxNodePivots>();
+  return *rare.mPivots;
 }
 
 // ---- whole node ----------------------------------------------------------------------------
@@ -31,7 +64,7 @@ void ZnxNode::Construct(const ZnxObject* source) {
   ZnxObject::Construct(source);
   mCullingMode = eCullingOff;
   mInheritFixUpPending = false;
-  if (mPivots) mPivots->Reset();
+  if (ZnxNodePivots* pivots = OwnedPivots()) pivots->Reset();
   mShadingMode = 0;
   if (!source) SetVisibility(true);
   mShadingMode = 3;
@@ -40,8 +73,10 @@ void ZnxNode::Construct(const ZnxObject* source) {
 ZnxObject& ZnxNode::Copy(const ZnxObject& source) {
   if (!HasSameClassAs(&source)) return *this;
   const ZnxNode& other = static_cast<const ZnxNode&>(source);
-  mPostTargetRotation = other.mPostTargetRotation;
-  mUpTargetRotation = other.mUpTargetRotation;
+  if (mRare || other.mRare) {
+    SetPostTargetRotation(other.GetPostTargetRotation());
+    SetUpTargetRotation(other.GetUpTargetRotation());
+  }
   SetVisibility(other.GetVisibility());
   mShadingMode = other.mShadingMode;
   const ZnxTransformData& data = other.GetTransformData();
@@ -66,14 +101,18 @@ void ZnxNode::Destruct(bool recursive) {
   // A node made later at the same address must not find this one's records valid.
   InvalidateEvaluation();
   // Every character that holds the node lets go of it; the records go with the node.
-  const ZnxArray<CharacterLink> roles = mCharacterLinks;
-  for (const CharacterLink& role : roles) {
-    if (ZnxCharacter* character = ZnxObjectCast<ZnxCharacter>(role.mOwner)) {
-      character->ForgetNode(role.mType, role.mIndex, role.mSubIndex);
+  if (mRare) {
+    const ZnxArray<CharacterLink> roles = mRare->mCharacterLinks;
+    for (const CharacterLink& role : roles) {
+      if (ZnxCharacter* character = ZnxObjectCast<ZnxCharacter>(role.mOwner)) {
+        character->ForgetNode(role.mType, role.mIndex, role.mSubIndex);
+      }
     }
   }
-  mCharacterLinks.Clear();
-  mChildNames.DeleteAndClear();
+  if (mRare) {
+    mRare->mCharacterLinks.Clear();
+    mRare->mChildNames.DeleteAndClear();
+  }
   ZnxObject::Destruct(recursive);
 }
 
@@ -211,6 +250,22 @@ ZnxNode* ZnxNode::GetTargetOn(const ZnxProperty& property) const {
   return ZnxObjectCast<ZnxNode>(property.GetSource(0));
 }
 
+void ZnxNode::SetPostTargetRotation(const ZnxVector4& rotation) {
+  OwnRareFields().mPostTargetRotation = rotation;
+}
+
+ZnxVector4 ZnxNode::GetPostTargetRotation() const {
+  return mRare ? mRare->mPostTargetRotation : kNodeNoTargetRotation;
+}
+
+void ZnxNode::SetUpTargetRotation(const ZnxVector4& rotation) {
+  OwnRareFields().mUpTargetRotation = rotation;
+}
+
+ZnxVector4 ZnxNode::GetUpTargetRotation() const {
+  return mRare ? mRare->mUpTargetRotation : kNodeNoTargetRotation;
+}
+
 bool ZnxNode::SetTarget(ZnxNode* node) { return SetTargetOn(LookAtProperty, node); }
 ZnxNode* ZnxNode::GetTarget() const { return GetTargetOn(LookAtProperty); }
 bool ZnxNode::SetTargetUp(ZnxNode* node) { return SetTargetOn(UpVectorProperty, node); }
@@ -268,15 +323,17 @@ int32_t ZnxNode::GetMaterialIndex(const char* name) const {
 
 int32_t ZnxNode::AddChildName(const char* name) {
   ZnxString* text = ZnxNew<ZnxString>(name ? name : "");
-  const int32_t index = mChildNames.Add(text);
+  const int32_t index = OwnRareFields().mChildNames.Add(text);
   if (index < 0) ZnxDelete(text);
   return index;
 }
 
 const char* ZnxNode::GetChildName(int32_t index) const {
-  if (index < 0 || index >= mChildNames.GetCount()) return nullptr;
-  return mChildNames[index]->Buffer();
+  if (index < 0 || index >= GetChildNameCount()) return nullptr;
+  return mRare->mChildNames[index]->Buffer();
 }
+
+int32_t ZnxNode::GetChildNameCount() const { return mRare ? mRare->mChildNames.GetCount() : 0; }
 
 // ---- character links -----------------------------------------------------------------------
 
@@ -287,14 +344,18 @@ int32_t ZnxNode::AddCharacterLink(ZnxObject* owner, int32_t type, int32_t index,
   link.mType = type;
   link.mIndex = index;
   link.mSubIndex = subIndex;
-  return mCharacterLinks.Add(link);
+  return OwnRareFields().mCharacterLinks.Add(link);
+}
+
+int32_t ZnxNode::GetCharacterLinkCount() const {
+  return mRare ? mRare->mCharacterLinks.GetCount() : 0;
 }
 
 int32_t ZnxNode::FindCharacterLink(ZnxObject* owner, int32_t type, int32_t index,
                                    int32_t subIndex) const {
   if (!owner) return -1;
-  for (int32_t i = 0; i < mCharacterLinks.GetCount(); ++i) {
-    const CharacterLink& link = mCharacterLinks[i];
+  for (int32_t i = 0; i < GetCharacterLinkCount(); ++i) {
+    const CharacterLink& link = mRare->mCharacterLinks[i];
     if (link.mOwner == owner && link.mType == type && link.mIndex == index &&
         link.mSubIndex == subIndex) {
       return i;
@@ -306,15 +367,15 @@ int32_t ZnxNode::FindCharacterLink(ZnxObject* owner, int32_t type, int32_t index
 int32_t ZnxNode::RemoveCharacterLink(ZnxObject* owner, int32_t type, int32_t index,
                                      int32_t subIndex) {
   const int32_t position = FindCharacterLink(owner, type, index, subIndex);
-  if (position >= 0) mCharacterLinks.RemoveAt(position);
+  if (position >= 0) mRare->mCharacterLinks.RemoveAt(position);
   return position;
 }
 
 bool ZnxNode::GetCharacterLink(int32_t position, ZnxObject** owner, int32_t* type,
                                int32_t* index, int32_t* subIndex) const {
-  if (position < 0 || position >= mCharacterLinks.GetCount()) return false;
+  if (position < 0 || position >= GetCharacterLinkCount()) return false;
   if (!owner || !type || !index || !subIndex) return false;
-  const CharacterLink& link = mCharacterLinks[position];
+  const CharacterLink& link = mRare->mCharacterLinks[position];
   *owner = link.mOwner;
   *type = link.mType;
   *index = link.mIndex;

@@ -94,10 +94,10 @@ class ZnxNode : public ZnxObject {
   ZnxNode* GetTarget() const;
   bool SetTargetUp(ZnxNode* node);
   ZnxNode* GetTargetUp() const;
-  void SetPostTargetRotation(const ZnxVector4& rotation) { mPostTargetRotation = rotation; }
-  ZnxVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
-  void SetUpTargetRotation(const ZnxVector4& rotation) { mUpTargetRotation = rotation; }
-  ZnxVector4 GetUpTargetRotation() const { return mUpTargetRotation; }
+  void SetPostTargetRotation(const ZnxVector4& rotation);
+  ZnxVector4 GetPostTargetRotation() const;
+  void SetUpTargetRotation(const ZnxVector4& rotation);
+  ZnxVector4 GetUpTargetRotation() const;
 
   // Display.
   void SetVisibility(bool visible);
@@ -121,14 +121,14 @@ class ZnxNode : public ZnxObject {
   int32_t AddChildName(const char* name);
   // Null outside 0 to count - 1.
   const char* GetChildName(int32_t index) const;
-  int32_t GetChildNameCount() const { return mChildNames.GetCount(); }
+  int32_t GetChildNameCount() const;
 
   // Character links.
   int32_t AddCharacterLink(ZnxObject* owner, int32_t type, int32_t index, int32_t subIndex);
   int32_t RemoveCharacterLink(ZnxObject* owner, int32_t type, int32_t index, int32_t subIndex);
   int32_t FindCharacterLink(ZnxObject* owner, int32_t type, int32_t index,
                             int32_t subIndex) const;
-  int32_t GetCharacterLinkCount() const { return mCharacterLinks.GetCount(); }
+  int32_t GetCharacterLinkCount() const;
   bool GetCharacterLink(int32_t position, ZnxObject** owner, int32_t* type, int32_t* index,
                         int32_t* subIndex) const;
 
@@ -331,7 +331,19 @@ class ZnxNode : public ZnxObject {
                                const ZnxVector4& direction, bool backFaceCulling = false,
                                const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
 
-  // The node's properties, in the order files list them.
+  // The node's flags are declared before its property handles so that the compiler places them
+  // in the tail padding of ZnxObject: every node of a large scene pays for each allocator step
+  // of the node object.
+ private:
+  bool mInheritFixUpPending = false;
+  bool mOwnsTransformData = false;
+  // Set at construction when the rare properties sit at their rows' ids (see RareProperty).
+  bool mRareRowsById = false;
+
+ public:
+  // The node's properties, in the order files list them. Only the ones in common use keep a
+  // handle in every node; the others ("TranslationMinX", "MinDampRangeX", ...) exist all the
+  // same and are reached by name (FindProperty) or through the accessors above.
   ZnxProperty QuaternionInterpolate;
   ZnxProperty RotationOffset;
   ZnxProperty RotationPivot;
@@ -340,62 +352,23 @@ class ZnxNode : public ZnxObject {
   ZnxProperty TranslationActive;
   ZnxProperty TranslationMin;
   ZnxProperty TranslationMax;
-  ZnxProperty TranslationMinX;
-  ZnxProperty TranslationMinY;
-  ZnxProperty TranslationMinZ;
-  ZnxProperty TranslationMaxX;
-  ZnxProperty TranslationMaxY;
-  ZnxProperty TranslationMaxZ;
   ZnxProperty RotationOrder;
-  ZnxProperty RotationSpaceForLimitOnly;
-  ZnxProperty RotationStiffnessX;
-  ZnxProperty RotationStiffnessY;
-  ZnxProperty RotationStiffnessZ;
   ZnxProperty AxisLen;
   ZnxProperty PreRotation;
   ZnxProperty PostRotation;
   ZnxProperty RotationActive;
   ZnxProperty RotationMin;
   ZnxProperty RotationMax;
-  ZnxProperty RotationMinX;
-  ZnxProperty RotationMinY;
-  ZnxProperty RotationMinZ;
-  ZnxProperty RotationMaxX;
-  ZnxProperty RotationMaxY;
-  ZnxProperty RotationMaxZ;
   ZnxProperty InheritType;
   ZnxProperty ScalingActive;
   ZnxProperty ScalingMin;
   ZnxProperty ScalingMax;
-  ZnxProperty ScalingMinX;
-  ZnxProperty ScalingMinY;
-  ZnxProperty ScalingMinZ;
-  ZnxProperty ScalingMaxX;
-  ZnxProperty ScalingMaxY;
-  ZnxProperty ScalingMaxZ;
   ZnxProperty GeometricTranslation;
   ZnxProperty GeometricRotation;
   ZnxProperty GeometricScaling;
-  ZnxProperty MinDampRangeX;
-  ZnxProperty MinDampRangeY;
-  ZnxProperty MinDampRangeZ;
-  ZnxProperty MaxDampRangeX;
-  ZnxProperty MaxDampRangeY;
-  ZnxProperty MaxDampRangeZ;
-  ZnxProperty MinDampStrengthX;
-  ZnxProperty MinDampStrengthY;
-  ZnxProperty MinDampStrengthZ;
-  ZnxProperty MaxDampStrengthX;
-  ZnxProperty MaxDampStrengthY;
-  ZnxProperty MaxDampStrengthZ;
-  ZnxProperty PreferedAngleX;
-  ZnxProperty PreferedAngleY;
-  ZnxProperty PreferedAngleZ;
   ZnxProperty LookAtProperty;
   ZnxProperty UpVectorProperty;
   ZnxProperty Show;
-  ZnxProperty NegativePercentShapeSupport;
-  ZnxProperty DefaultAttributeIndex;
   ZnxProperty Freeze;
   ZnxProperty LODBox;
   ZnxProperty LclTranslation;
@@ -404,14 +377,42 @@ class ZnxNode : public ZnxObject {
   ZnxProperty Visibility;
   ZnxProperty VisibilityInheritance;
 
+  // The properties without a member handle, by their place in the construction order
+  // (QuaternionInterpolate is 0).
+  enum ERareProperty : int32_t {
+    eTranslationMinX = 8, eTranslationMinY, eTranslationMinZ,
+    eTranslationMaxX, eTranslationMaxY, eTranslationMaxZ,
+    eRotationSpaceForLimitOnly = 15,
+    eRotationStiffnessX, eRotationStiffnessY, eRotationStiffnessZ,
+    eRotationMinX = 25, eRotationMinY, eRotationMinZ, eRotationMaxX, eRotationMaxY, eRotationMaxZ,
+    eScalingMinX = 35, eScalingMinY, eScalingMinZ, eScalingMaxX, eScalingMaxY, eScalingMaxZ,
+    eMinDampRangeX = 44, eMinDampRangeY, eMinDampRangeZ,
+    eMaxDampRangeX, eMaxDampRangeY, eMaxDampRangeZ,
+    eMinDampStrengthX, eMinDampStrengthY, eMinDampStrengthZ,
+    eMaxDampStrengthX, eMaxDampStrengthY, eMaxDampStrengthZ,
+    ePreferedAngleX, ePreferedAngleY, ePreferedAngleZ,
+    eNegativePercentShapeSupport = 62, eDefaultAttributeIndex,
+  };
+
  protected:
   ZnxNode(ZnxManager* manager, const char* name);
 
  private:
+  // What few nodes are given; made on the first write, read as defaults before.
+  struct RareFields;
+  // The node's pivot sets when it has any of its own, else null.
+  ZnxNodePivots* OwnedPivots() const;
+
+  // One of the properties without a member handle. Each class template gives the node's
+  // properties consecutive ids in construction order, so the id is QuaternionInterpolate's
+  // plus the row; a node whose ids were not found so at construction looks the name up.
+  ZnxProperty RareProperty(ERareProperty row) const;
+  RareFields& OwnRareFields();
   bool SetTargetOn(ZnxProperty& property, ZnxNode* node);
   ZnxNode* GetTargetOn(const ZnxProperty& property) const;
-  void SetTriple(ZnxProperty& x, ZnxProperty& y, ZnxProperty& z, const ZnxVector4& value);
-  ZnxVector4 GetTriple(const ZnxProperty& x, const ZnxProperty& y, const ZnxProperty& z) const;
+  // The three rows from x on.
+  void SetTriple(ERareProperty x, const ZnxVector4& value);
+  ZnxVector4 GetTriple(ERareProperty x) const;
   bool IsSelfOrAncestor(const ZnxNode* node) const;
   void InvalidateEvaluation();
   void SetPivotVector(int32_t index, int32_t which, const ZnxVector4& value);
@@ -427,15 +428,10 @@ class ZnxNode : public ZnxObject {
   ZnxNodePivots& OwnPivots();
 
   int32_t mCullingMode = eCullingOff;
-  bool mInheritFixUpPending = false;
-  bool mOwnsTransformData = false;
+  int32_t mShadingMode = 3;
   // Owned when mOwnsTransformData is set; otherwise one of the shared constants.
   const ZnxTransformData* mTransformData;
-  // Made on the first store that is not a default; until then Pivots() reads untouched sets.
-  ZnxNodePivots* mPivots = nullptr;
-  ZnxArray<ZnxString*> mChildNames;
-  ZnxVector4 mPostTargetRotation;
-  ZnxVector4 mUpTargetRotation;
-  int32_t mShadingMode = 3;
-  ZnxArray<CharacterLink> mCharacterLinks;
+  // Pivot sets, pending child names, target rotations and character links; null until one of
+  // them is given something of its own.
+  RareFields* mRare = nullptr;
 };

@@ -22,7 +22,7 @@ ZnxNodeAttribute* ZnxNode::GetNodeAttribute() const {
 
 int32_t ZnxNode::GetDefaultNodeAttributeIndex() const {
   int32_t index = -1;
-  if (!DefaultAttributeIndex.Get(&index, 10)) return -1;
+  if (!RareProperty(eDefaultAttributeIndex).Get(&index, 10)) return -1;
   return index;
 }
 
@@ -32,7 +32,7 @@ bool ZnxNode::SetDefaultNodeAttributeIndex(int32_t index, ZnxStatus* status) {
     if (status) status->SetCode(ZnxStatus::IndexOutOfRange);
     return false;
   }
-  DefaultAttributeIndex.Set(&index, 10, true);
+  RareProperty(eDefaultAttributeIndex).Set(&index, 10, true);
   return true;
 }
 
@@ -81,7 +81,7 @@ ZnxNodeAttribute* ZnxNode::SetNodeAttribute(ZnxNodeAttribute* attribute) {
   int32_t newDefault = -1;
   if (attribute && GetRootProperty().ConnectSource(attribute)) newDefault = 0;
   if (newDefault >= 0 && newDefault < GetNodeAttributeCount()) {
-    DefaultAttributeIndex.Set(&newDefault, 10, true);
+    RareProperty(eDefaultAttributeIndex).Set(&newDefault, 10, true);
   }
   return former;
 }
@@ -98,7 +98,9 @@ ZnxNodeAttribute* ZnxNode::RemoveNodeAttributeByIndex(int32_t index) {
   const int32_t defaultIndex = GetDefaultNodeAttributeIndex();
   if (defaultIndex >= index) {
     const int32_t moved = defaultIndex - 1;
-    if (moved >= 0 && moved < GetNodeAttributeCount()) DefaultAttributeIndex.Set(&moved, 10, true);
+    if (moved >= 0 && moved < GetNodeAttributeCount()) {
+      RareProperty(eDefaultAttributeIndex).Set(&moved, 10, true);
+    }
   }
   return attribute;
 }

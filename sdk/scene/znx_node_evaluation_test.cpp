@@ -114,7 +114,7 @@ TEST_F(NodeEvaluationTest, PivotsPreRotationAndLimits) {
 
   // Translation limits clamp only while the channel is active.
   bool on = true;
-  node->TranslationMaxX.Set(&on, 9, true);
+  node->FindProperty("TranslationMaxX").Set(&on, 9, true);
   SetVector(node->TranslationMax, 1, 0, 0);
   SetVector(node->LclTranslation, 5, 7, 0);
   node->UpdatePivotsAndLimitsFromProperties();

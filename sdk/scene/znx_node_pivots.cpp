@@ -118,12 +118,8 @@ void ZnxNodePivots::StoreCode(int32_t index, int32_t ZnxPivotSet::*field, int32_
 const ZnxNodePivots& ZnxNode::Pivots() const {
   // Untouched sets in the reference state: what a node that never stored a pivot reads.
   static const ZnxNodePivots kUntouched;
-  return mPivots ? *mPivots : kUntouched;
-}
-
-ZnxNodePivots& ZnxNode::OwnPivots() {
-  if (!mPivots) mPivots = ZnxNew<ZnxNodePivots>();
-  return *mPivots;
+  const ZnxNodePivots* owned = OwnedPivots();
+  return owned ? *owned : kUntouched;
 }
 
 namespace {
@@ -164,16 +160,13 @@ const VectorBinding kVectorProperties[] = {
     {ZnxPivotSet::eGeometricScaling, &ZnxNode::GeometricScaling},
 };
 
-// The nine limit properties of one channel, in the order they are written.
+// The nine limit properties of one channel, in the order they are written; the flags have no
+// member handle and are reached by row.
 struct LimitBinding {
   ZnxProperty ZnxNode::*mActive;
-  ZnxProperty ZnxNode::*mMinX;
-  ZnxProperty ZnxNode::*mMinY;
-  ZnxProperty ZnxNode::*mMinZ;
+  ZnxNode::ERareProperty mMinX;
   ZnxProperty ZnxNode::*mMin;
-  ZnxProperty ZnxNode::*mMaxX;
-  ZnxProperty ZnxNode::*mMaxY;
-  ZnxProperty ZnxNode::*mMaxZ;
+  ZnxNode::ERareProperty mMaxX;
   ZnxProperty ZnxNode::*mMax;
   ZnxLimits& (ZnxTransformData::*mLimits)();
   const ZnxLimits& (ZnxTransformData::*mReadLimits)() const;
@@ -181,19 +174,21 @@ struct LimitBinding {
 };
 
 const LimitBinding kLimitProperties[] = {
-    {&ZnxNode::TranslationActive, &ZnxNode::TranslationMinX, &ZnxNode::TranslationMinY,
-     &ZnxNode::TranslationMinZ, &ZnxNode::TranslationMin, &ZnxNode::TranslationMaxX,
-     &ZnxNode::TranslationMaxY, &ZnxNode::TranslationMaxZ, &ZnxNode::TranslationMax,
-     &ZnxTransformData::GetTranslationLimits, &ZnxTransformData::GetTranslationLimits, 0.0},
-    {&ZnxNode::RotationActive, &ZnxNode::RotationMinX, &ZnxNode::RotationMinY,
-     &ZnxNode::RotationMinZ, &ZnxNode::RotationMin, &ZnxNode::RotationMaxX,
-     &ZnxNode::RotationMaxY, &ZnxNode::RotationMaxZ, &ZnxNode::RotationMax,
-     &ZnxTransformData::GetRotationLimits, &ZnxTransformData::GetRotationLimits, 0.0},
-    {&ZnxNode::ScalingActive, &ZnxNode::ScalingMinX, &ZnxNode::ScalingMinY,
-     &ZnxNode::ScalingMinZ, &ZnxNode::ScalingMin, &ZnxNode::ScalingMaxX, &ZnxNode::ScalingMaxY,
-     &ZnxNode::ScalingMaxZ, &ZnxNode::ScalingMax, &ZnxTransformData::GetScalingLimits,
+    {&ZnxNode::TranslationActive, ZnxNode::eTranslationMinX, &ZnxNode::TranslationMin,
+     ZnxNode::eTranslationMaxX, &ZnxNode::TranslationMax, &ZnxTransformData::GetTranslationLimits,
+     &ZnxTransformData::GetTranslationLimits, 0.0},
+    {&ZnxNode::RotationActive, ZnxNode::eRotationMinX, &ZnxNode::RotationMin,
+     ZnxNode::eRotationMaxX, &ZnxNode::RotationMax, &ZnxTransformData::GetRotationLimits,
+     &ZnxTransformData::GetRotationLimits, 0.0},
+    {&ZnxNode::ScalingActive, ZnxNode::eScalingMinX, &ZnxNode::ScalingMin, ZnxNode::eScalingMaxX,
+     &ZnxNode::ScalingMax, &ZnxTransformData::GetScalingLimits,
      &ZnxTransformData::GetScalingLimits, 1.0},
 };
+
+// The axis of a flag row: X, Y or Z after the given X row.
+ZnxNode::ERareProperty NodeLimitAxis(ZnxNode::ERareProperty x, int32_t axis) {
+  return static_cast<ZnxNode::ERareProperty>(x + axis);
+}
 
 bool ReadBool(const ZnxProperty& p) {
   bool value = false;
@@ -249,7 +244,9 @@ const ZnxPivotSet& ZnxNode::GetPivots(int32_t index) const {
 void ZnxNode::SetRotationOrder(int32_t index, int32_t order) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   // Without pivots of its own both sets are untouched, and a zero would not be stored.
-  if (mPivots || order != 0) OwnPivots().StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
+  if (OwnedPivots() || order != 0) {
+    OwnPivots().StoreCode(index, &ZnxPivotSet::mRotationOrder, order);
+  }
   if (index == 0) {
     EditTransformData([order](ZnxTransformData& data) { data.GetRotationOrder().SetOrder(order); });
   }
@@ -275,7 +272,7 @@ bool ZnxNode::GetUseRotationSpaceForLimitOnly(int32_t index) const {
 void ZnxNode::SetQuaternionInterpolation(int32_t index, int32_t mode) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   if (index == 0) WriteEnum(QuaternionInterpolate, mode);
-  if (mPivots || mode != 0) {
+  if (OwnedPivots() || mode != 0) {
     OwnPivots().StoreCode(index, &ZnxPivotSet::mQuaternionInterpolation, mode);
   }
 }
@@ -288,7 +285,7 @@ int32_t ZnxNode::GetQuaternionInterpolation(int32_t index) const {
 void ZnxNode::SetPivotVector(int32_t index, int32_t which, const ZnxVector4& value) {
   if (!ZnxNodePivots::IsValidIndex(index)) return;
   const auto field = static_cast<ZnxPivotSet::EVector>(which);
-  if (mPivots || !SameXYZ(value, ZnxPivotSet::GetDefault(field))) {
+  if (OwnedPivots() || !SameXYZ(value, ZnxPivotSet::GetDefault(field))) {
     OwnPivots().StoreVector(index, field, value);
   }
   if (index != 0) return;
@@ -332,18 +329,24 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
     WritePivotVector(this->*binding.mProperty, set.Get(binding.mWhich));
   }
   WriteEnum(RotationOrder, set.mRotationOrder);
-  WriteBool(RotationSpaceForLimitOnly, set.mRotationSpaceForLimitOnly != 0);
+  ZnxProperty limitOnly = RareProperty(eRotationSpaceForLimitOnly);
+  WriteBool(limitOnly, set.mRotationSpaceForLimitOnly != 0);
   WriteEnum(QuaternionInterpolate, set.mQuaternionInterpolation);
   for (const LimitBinding& b : kLimitProperties) {
     const ZnxLimits& limits = (mTransformData->*b.mReadLimits)();
+    bool minActive[3], maxActive[3];
+    limits.GetMinActive(minActive[0], minActive[1], minActive[2]);
+    limits.GetMaxActive(maxActive[0], maxActive[1], maxActive[2]);
     WriteBool(this->*b.mActive, limits.GetActive());
-    WriteBool(this->*b.mMinX, limits.GetMinXActive());
-    WriteBool(this->*b.mMinY, limits.GetMinYActive());
-    WriteBool(this->*b.mMinZ, limits.GetMinZActive());
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      ZnxProperty flag = RareProperty(NodeLimitAxis(b.mMinX, axis));
+      WriteBool(flag, minActive[axis]);
+    }
     WritePivotVector(this->*b.mMin, limits.GetMin());
-    WriteBool(this->*b.mMaxX, limits.GetMaxXActive());
-    WriteBool(this->*b.mMaxY, limits.GetMaxYActive());
-    WriteBool(this->*b.mMaxZ, limits.GetMaxZActive());
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      ZnxProperty flag = RareProperty(NodeLimitAxis(b.mMaxX, axis));
+      WriteBool(flag, maxActive[axis]);
+    }
     WritePivotVector(this->*b.mMax, limits.GetMax());
   }
 }
@@ -351,25 +354,35 @@ void ZnxNode::UpdatePropertiesFromPivotInfo() {
 void ZnxNode::GetPivotInfoProperties(ZnxArray<ZnxProperty>& properties) {
   for (const VectorBinding& binding : kVectorProperties) properties.Add(this->*binding.mProperty);
   properties.Add(RotationOrder);
-  properties.Add(RotationSpaceForLimitOnly);
+  properties.Add(RareProperty(eRotationSpaceForLimitOnly));
   properties.Add(QuaternionInterpolate);
   for (const LimitBinding& b : kLimitProperties) {
-    for (ZnxProperty ZnxNode::*member : {b.mActive, b.mMinX, b.mMinY, b.mMinZ, b.mMin, b.mMaxX, b.mMaxY, b.mMaxZ, b.mMax})
-      properties.Add(this->*member);
+    properties.Add(this->*b.mActive);
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      properties.Add(RareProperty(NodeLimitAxis(b.mMinX, axis)));
+    }
+    properties.Add(this->*b.mMin);
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      properties.Add(RareProperty(NodeLimitAxis(b.mMaxX, axis)));
+    }
+    properties.Add(this->*b.mMax);
   }
 }
 
 bool ZnxNode::LimitsDifferFromProperties() const {
   for (const LimitBinding& b : kLimitProperties) {
     const ZnxLimits& limits = (mTransformData->*b.mReadLimits)();
-    if (ReadBool(this->*b.mActive) != limits.GetActive() ||
-        ReadBool(this->*b.mMinX) != limits.GetMinXActive() ||
-        ReadBool(this->*b.mMinY) != limits.GetMinYActive() ||
-        ReadBool(this->*b.mMinZ) != limits.GetMinZActive() ||
-        ReadBool(this->*b.mMaxX) != limits.GetMaxXActive() ||
-        ReadBool(this->*b.mMaxY) != limits.GetMaxYActive() ||
-        ReadBool(this->*b.mMaxZ) != limits.GetMaxZActive() ||
-        !(ReadPivotVector(this->*b.mMin) == limits.GetMin()) ||
+    bool minActive[3], maxActive[3];
+    limits.GetMinActive(minActive[0], minActive[1], minActive[2]);
+    limits.GetMaxActive(maxActive[0], maxActive[1], maxActive[2]);
+    if (ReadBool(this->*b.mActive) != limits.GetActive()) return true;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      if (ReadBool(RareProperty(NodeLimitAxis(b.mMinX, axis))) != minActive[axis] ||
+          ReadBool(RareProperty(NodeLimitAxis(b.mMaxX, axis))) != maxActive[axis]) {
+        return true;
+      }
+    }
+    if (!(ReadPivotVector(this->*b.mMin) == limits.GetMin()) ||
         !(ReadPivotVector(this->*b.mMax) == limits.GetMax())) {
       return true;
     }
@@ -389,7 +402,7 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
     for (const VectorBinding& binding : kVectorProperties) {
       SetPivotVector(0, binding.mWhich, ReadVector4(this->*binding.mProperty));
     }
-    SetUseRotationSpaceForLimitOnly(0, ReadBool(RotationSpaceForLimitOnly));
+    SetUseRotationSpaceForLimitOnly(0, ReadBool(RareProperty(eRotationSpaceForLimitOnly)));
     SetQuaternionInterpolation(0, ReadEnum(QuaternionInterpolate));
     // The destination set starts over from the defaults; an untouched one already reads them.
     if (Pivots().HasSet(1) || Pivots().IsTouched(1)) ResetPivotSetOf(1);
@@ -407,11 +420,14 @@ void ZnxNode::UpdatePivotsAndLimitsFromProperties() {
     EditTransformData([this](ZnxTransformData& data) {
       for (const LimitBinding& b : kLimitProperties) {
         ZnxLimits& limits = (data.*b.mLimits)();
+        bool minActive[3], maxActive[3];
+        for (int32_t axis = 0; axis < 3; ++axis) {
+          minActive[axis] = ReadBool(RareProperty(NodeLimitAxis(b.mMinX, axis)));
+          maxActive[axis] = ReadBool(RareProperty(NodeLimitAxis(b.mMaxX, axis)));
+        }
         limits.SetActive(ReadBool(this->*b.mActive));
-        limits.SetMinActive(ReadBool(this->*b.mMinX), ReadBool(this->*b.mMinY),
-                            ReadBool(this->*b.mMinZ));
-        limits.SetMaxActive(ReadBool(this->*b.mMaxX), ReadBool(this->*b.mMaxY),
-                            ReadBool(this->*b.mMaxZ));
+        limits.SetMinActive(minActive[0], minActive[1], minActive[2]);
+        limits.SetMaxActive(maxActive[0], maxActive[1], maxActive[2]);
         limits.SetMin(ReadPivotVector(this->*b.mMin));
         limits.SetMax(ReadPivotVector(this->*b.mMax));
       }
@@ -457,12 +473,12 @@ void ZnxNode::ResetLimitsRecursive(ZnxNode* node) {
   ForSubtree(node, [](ZnxNode* at) {
     for (const LimitBinding& b : kLimitProperties) {
       WriteBool(at->*b.mActive, false);
-      WriteBool(at->*b.mMaxX, false);
-      WriteBool(at->*b.mMaxY, false);
-      WriteBool(at->*b.mMaxZ, false);
-      WriteBool(at->*b.mMinX, false);
-      WriteBool(at->*b.mMinY, false);
-      WriteBool(at->*b.mMinZ, false);
+      for (ZnxNode::ERareProperty first : {b.mMaxX, b.mMinX}) {
+        for (int32_t axis = 0; axis < 3; ++axis) {
+          ZnxProperty flag = at->RareProperty(NodeLimitAxis(first, axis));
+          WriteBool(flag, false);
+        }
+      }
       const ZnxVector3 value(b.mReset, b.mReset, b.mReset);
       WritePivotVector(at->*b.mMax, value);
       WritePivotVector(at->*b.mMin, value);

@@ -99,7 +99,7 @@ TEST_F(PivotSetTest, PropertiesAndPivotsRoundTrip) {
   node->RotationOrder.Set(&order, 10, true);
   bool on = true;
   node->RotationActive.Set(&on, 9, true);
-  node->RotationMaxY.Set(&on, 9, true);
+  node->FindProperty("RotationMaxY").Set(&on, 9, true);
   SetVector(node->RotationMax, 0, 45, 0);
   node->UpdatePivotsAndLimitsFromProperties();
   ExpectXYZ(node->GetGeometricScaling(0), 25, 26, 27);

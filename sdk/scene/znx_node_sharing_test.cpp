@@ -251,7 +251,7 @@ TEST_F(NodeSharingTest, ANodeReadingSharedTransformDataEvaluatesLikeOneHoldingTh
        [](ZnxNode* n) {
          const bool on = true;
          n->TranslationActive.Set(&on, 9, true);
-         n->TranslationMaxX.Set(&on, 9, true);
+         n->FindProperty("TranslationMaxX").Set(&on, 9, true);
          SharingSetVector(n->TranslationMax, 1, 0, 0);
          SharingSetVector(n->LclTranslation, 5, 7, 0);
          n->UpdatePivotsAndLimitsFromProperties();
