@@ -16,6 +16,8 @@ class ZnxEvaluationIndex {
   static_assert(std::is_trivially_copyable_v<Key>, "slots are raw memory");
 
   ZnxEvaluationIndex() = default;
+  // The table's first size, a power of two: small for indexes that many small sets fill.
+  explicit ZnxEvaluationIndex(uint64_t firstCapacity) : mFirstCapacity(firstCapacity) {}
   ~ZnxEvaluationIndex() { Clear(); }
   ZnxEvaluationIndex(const ZnxEvaluationIndex&) = delete;
   ZnxEvaluationIndex& operator=(const ZnxEvaluationIndex&) = delete;
@@ -69,7 +71,7 @@ class ZnxEvaluationIndex {
   void Grow() {
     Slot* old = mSlots;
     const uint64_t oldCapacity = mCapacity;
-    mCapacity = oldCapacity == 0 ? 64 : oldCapacity * 2;
+    mCapacity = oldCapacity == 0 ? mFirstCapacity : oldCapacity * 2;
     mMask = mCapacity - 1;
     const size_t bytes = sizeof(Slot) * mCapacity;
     mSlots = static_cast<Slot*>(ZnxMalloc(bytes));
@@ -84,6 +86,7 @@ class ZnxEvaluationIndex {
   }
 
   Slot* mSlots = nullptr;
+  uint64_t mFirstCapacity = 64;
   uint64_t mCapacity = 0;
   uint64_t mMask = 0;
   int64_t mCount = 0;
