@@ -10,6 +10,7 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/scene/znx_evaluation_index.h"
+#include "sdk/scene/znx_evaluation_index_pool.h"
 
 // Key: a pointer type. Values are never null.
 template <typename Key, typename Value>
@@ -32,7 +33,7 @@ class ZnxEvaluationRegionIndex {
     const uintptr_t at = RegionKey(key);
     Region* region = RegionOf(at);
     if (!region) {
-      region = ZnxNew<Region>(kRegionFirstCapacity);
+      region = ZnxNew<Region>(kRegionFirstCapacity, &mTables);
       mRegions.Insert(at, region);
       mLastKey = at;
       mLast = region;
@@ -49,6 +50,7 @@ class ZnxEvaluationRegionIndex {
   void Clear() {
     mRegions.ForEach([](Region* region) { ZnxDelete(region); });
     mRegions.Clear();
+    mTables.Release();
     mLastKey = kNoRegion;
     mLast = nullptr;
     mCount = 0;
@@ -85,6 +87,8 @@ class ZnxEvaluationRegionIndex {
     return region;
   }
 
+  // Before the regions: their tables go back to it when they are destroyed.
+  ZnxEvaluationTablePool mTables;
   ZnxEvaluationIndex<uintptr_t, Region, RegionHasher> mRegions;
   mutable uintptr_t mLastKey = kNoRegion;
   mutable Region* mLast = nullptr;

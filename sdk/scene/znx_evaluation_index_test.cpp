@@ -1,5 +1,6 @@
 #include "sdk/scene/znx_evaluation_index.h"
 
+#include "sdk/scene/znx_evaluation_index_pool.h"
 #include "sdk/scene/znx_evaluation_index_regions.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,47 @@ TEST(ZnxEvaluationIndexTest, RegionIndexFindsEveryKeyWhereverItLies) {
     EXPECT_EQ(index.Find(keyAt(1)), &values[0]);
     EXPECT_EQ(index.Find(keyAt(0)), nullptr);
   }
+}
+
+// Tables carved from shared blocks: every table taken must stay apart from every other one
+// still held, including tables handed out again after their return, and past the largest
+// pooled size.
+TEST(ZnxEvaluationIndexTest, PooledTablesNeverOverlap) {
+  ZnxEvaluationTablePool pool;
+  struct Held {
+    unsigned char* table;
+    size_t bytes;
+    unsigned char mark;
+  };
+  std::vector<Held> held;
+  auto take = [&](size_t bytes) {
+    const unsigned char mark = static_cast<unsigned char>(held.size() * 37 + 1);
+    auto* table = static_cast<unsigned char*>(pool.Take(bytes));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 16, 0u);
+    for (size_t i = 0; i < bytes; ++i) table[i] = mark;
+    held.push_back({table, bytes, mark});
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t bytes = 256; bytes <= (size_t{2} << 20); bytes *= 2) take(bytes);
+    for (int i = 0; i < 300; ++i) take(size_t{256} << (i % 8));
+    // Every other table back, and as many taken again, to be reused.
+    for (size_t i = 0; i < held.size(); i += 2) {
+      pool.Give(held[i].table, held[i].bytes);
+      held[i].table = nullptr;
+    }
+    std::vector<Held> kept;
+    for (const Held& h : held) {
+      if (h.table) kept.push_back(h);
+    }
+    held = kept;
+    for (int i = 0; i < 100; ++i) take(size_t{256} << (i % 8));
+  }
+  for (const Held& h : held) {
+    for (size_t i = 0; i < h.bytes; ++i) ASSERT_EQ(h.table[i], h.mark);
+  }
+  for (const Held& h : held) pool.Give(h.table, h.bytes);
+  pool.Release();
 }
 
 }  // namespace
