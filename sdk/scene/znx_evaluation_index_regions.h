@@ -35,8 +35,7 @@ class ZnxEvaluationRegionIndex {
     if (!region) {
       region = ZnxNew<Region>(kRegionFirstCapacity, &mTables);
       mRegions.Insert(at, region);
-      mLastKey = at;
-      mLast = region;
+      Remember(at, region);
     }
     region->Insert(key, value);
     ++mCount;
@@ -51,8 +50,10 @@ class ZnxEvaluationRegionIndex {
     mRegions.ForEach([](Region* region) { ZnxDelete(region); });
     mRegions.Clear();
     mTables.Release();
-    mLastKey = kNoRegion;
-    mLast = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      mLastKey[i] = kNoRegion;
+      mLast[i] = nullptr;
+    }
     mCount = 0;
   }
 
@@ -76,21 +77,27 @@ class ZnxEvaluationRegionIndex {
 
   static uintptr_t RegionKey(Key key) { return reinterpret_cast<uintptr_t>(key) >> kRegionShift; }
 
-  // The region's table, or null; the last one found is kept, as the next key mostly lies in it.
+  // The region's table, or null. The last two found are kept: the next key mostly lies in one
+  // of them, a node's or its parent's.
   Region* RegionOf(uintptr_t at) const {
-    if (at == mLastKey) return mLast;
+    if (at == mLastKey[0]) return mLast[0];
+    if (at == mLastKey[1]) return mLast[1];
     Region* region = mRegions.Find(at);
-    if (region) {
-      mLastKey = at;
-      mLast = region;
-    }
+    if (region) Remember(at, region);
     return region;
+  }
+
+  void Remember(uintptr_t at, Region* region) const {
+    mLastKey[1] = mLastKey[0];
+    mLast[1] = mLast[0];
+    mLastKey[0] = at;
+    mLast[0] = region;
   }
 
   // Before the regions: their tables go back to it when they are destroyed.
   ZnxEvaluationTablePool mTables;
   ZnxEvaluationIndex<uintptr_t, Region, RegionHasher> mRegions;
-  mutable uintptr_t mLastKey = kNoRegion;
-  mutable Region* mLast = nullptr;
+  mutable uintptr_t mLastKey[2] = {kNoRegion, kNoRegion};
+  mutable Region* mLast[2] = {nullptr, nullptr};
   int64_t mCount = 0;
 };
