@@ -180,4 +180,77 @@ TEST_F(EvaluationLinksTest, ReparentedNodesComposeWithTheirNewParent) {
   ExpectXYZ(leaf->EvaluateGlobalTransform(ZnxTime(2 * kLinksSecond)).GetTranslation(), 107, 7, 8);
 }
 
+// The scene a node is evaluated in, and so the stack that animates it, is read from the node's
+// links; what an evaluator remembered of a scene without a stack, of a node's scene or of a node
+// destroyed since must give way to what the links say now.
+class EvaluationScenesTest : public transform_test::SceneFixture {
+ protected:
+  // A stack with one layer holding the node's translation at (x, y, z).
+  void Animate(ZnxScene* scene, ZnxNode* node, double x, double y, double z) {
+    ZnxAnimStack* stack = ZnxAnimStack::Create(scene, "take");
+    ZnxAnimLayer* layer = ZnxAnimLayer::Create(stack, "layer");
+    scene->GetRootProperty().ConnectSource(layer);
+    ZnxAnimCurveNode* curveNode = layer->CreateCurveNode(node->LclTranslation);
+    ASSERT_NE(curveNode, nullptr);
+    curveNode->SetChannelValue(0, x);
+    curveNode->SetChannelValue(1, y);
+    curveNode->SetChannelValue(2, z);
+  }
+
+  static void MoveToScene(ZnxNode* node, ZnxScene* from, ZnxScene* to) {
+    from->GetRootNode()->RemoveChild(node);
+    from->GetRootProperty().DisconnectSource(node);
+    to->GetRootProperty().ConnectSource(node);
+    to->GetRootNode()->AddChild(node);
+  }
+};
+
+TEST_F(EvaluationScenesTest, AStackAddedAfterAFirstEvaluationAnimatesTheNode) {
+  ZnxNode* node = NewNode("node");
+  SetVector(node->LclTranslation, 7, 7, 7);
+  ExpectXYZ(node->EvaluateGlobalTransform(ZnxTime(kLinksSecond)).GetTranslation(), 7, 7, 7);
+  ASSERT_EQ(mScene->PeekCurrentAnimationStack(), nullptr);
+  Animate(mScene, node, 1, 2, 3);
+  ExpectXYZ(node->EvaluateGlobalTransform(ZnxTime(2 * kLinksSecond)).GetTranslation(), 1, 2, 3);
+}
+
+TEST_F(EvaluationScenesTest, ANodeMovedToAnotherSceneTakesThatScenesStack) {
+  // Both scenes hand their nodes to the manager's evaluator, so one record of the node
+  // serves in both.
+  ZnxScene* other = ZnxScene::Create(mManager, "other");
+  for (ZnxScene* scene : {mScene, other}) {
+    ZnxAnimEvaluator* own = scene->GetAnimationEvaluator();
+    scene->SetAnimationEvaluator(nullptr);
+    own->Destroy();
+  }
+  ZnxNode* node = NewNode("node");
+  SetVector(node->LclTranslation, 7, 7, 7);
+  Animate(other, node, 1, 2, 3);
+  ZnxAnimEvaluator* shared = node->GetAnimationEvaluator();
+  ExpectXYZ(node->EvaluateGlobalTransform(ZnxTime(kLinksSecond)).GetTranslation(), 7, 7, 7);
+  MoveToScene(node, mScene, other);
+  ASSERT_EQ(node->GetScene(), other);
+  ASSERT_EQ(node->GetAnimationEvaluator(), shared);
+  ExpectXYZ(node->EvaluateGlobalTransform(ZnxTime(2 * kLinksSecond)).GetTranslation(), 1, 2, 3);
+  MoveToScene(node, other, mScene);
+  ExpectXYZ(node->EvaluateGlobalTransform(ZnxTime(3 * kLinksSecond)).GetTranslation(), 7, 7, 7);
+}
+
+TEST_F(EvaluationScenesTest, NodesMadeAfterADestroyedOneAreEvaluatedFromTheirOwnLinks) {
+  const ZnxTime at(kLinksSecond);
+  ZnxNode* parent = NewNode("parent");
+  SetVector(parent->LclTranslation, 10, 0, 0);
+  for (int round = 0; round < 4; ++round) {
+    // The allocator may hand the destroyed node's memory to the next one, whose record must
+    // not be the old one's.
+    ZnxNode* gone = NewNode("gone");
+    SetVector(gone->LclTranslation, 7, 7, 7);
+    ExpectXYZ(gone->EvaluateGlobalTransform(at).GetTranslation(), 7, 7, 7);
+    gone->Destroy();
+    ZnxNode* made = NewNode("made", parent);
+    SetVector(made->LclTranslation, 1, 1, round);
+    ExpectXYZ(made->EvaluateGlobalTransform(at).GetTranslation(), 11, 1, round);
+  }
+}
+
 }  // namespace

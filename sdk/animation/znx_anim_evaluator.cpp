@@ -42,8 +42,11 @@ void ZnxAnimEvaluator::EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, 
 void ZnxAnimEvaluator::ReadNodeLinks(ZnxNodeEvaluation& entry, ZnxNode* node) {
   const uint64_t epoch = ZnxGraphEpoch();
   if (entry.mGraphEpoch == epoch) return;
-  entry.mParent = static_cast<ZnxNode*>(ZnxFirstDestinationOfClass(node, ZnxNode::ClassId));
-  entry.mScene = static_cast<ZnxScene*>(ZnxFirstDestinationOfClass(node, ZnxScene::ClassId));
+  ZnxObject* parent = nullptr;
+  ZnxObject* scene = nullptr;
+  ZnxFirstDestinationsOfClasses(node, ZnxNode::ClassId, parent, ZnxScene::ClassId, &scene);
+  entry.mParent = static_cast<ZnxNode*>(parent);
+  entry.mScene = static_cast<ZnxScene*>(scene);
   entry.mGraphEpoch = epoch;
 }
 

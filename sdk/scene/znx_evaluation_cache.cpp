@@ -38,18 +38,29 @@ ZnxPropertyEvaluation::~ZnxPropertyEvaluation() {
 }
 
 ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId) {
-  if (!object) return nullptr;
+  ZnxObject* found = nullptr;
+  ZnxFirstDestinationsOfClasses(object, classId, found, ZnxClassId(), nullptr);
+  return found;
+}
+
+void ZnxFirstDestinationsOfClasses(const ZnxObject* object, const ZnxClassId& classId,
+                                   ZnxObject*& first, const ZnxClassId& otherClassId,
+                                   ZnxObject** otherFirst) {
+  first = nullptr;
+  if (otherFirst) *otherFirst = nullptr;
+  if (!object) return;
+  const bool other = otherFirst && otherClassId.IsValid();
   const ZnxProperty& root = object->GetRootProperty();
   for (int32_t i = 0, n = root.GetDstCount(nullptr); i < n; ++i) {
     // The same test as the class filters': an object's root property, of both classes.
     const ZnxPropertyHandle destination = root.GetDst(nullptr, i);
     if (!destination.GetPage() || destination.GetId() != 0) continue;
     ZnxObject* owner = destination.GetOwner();
-    if (owner && owner->CreationClassIs(ZnxObject::ClassId) && owner->CreationClassIs(classId)) {
-      return owner;
-    }
+    if (!owner || !owner->CreationClassIs(ZnxObject::ClassId)) continue;
+    if (!first && owner->CreationClassIs(classId)) first = owner;
+    if (other && !*otherFirst && owner->CreationClassIs(otherClassId)) *otherFirst = owner;
+    if (first && (!other || *otherFirst)) return;
   }
-  return nullptr;
 }
 
 ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* layer) {

@@ -16,6 +16,7 @@
 #include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_evaluation_index.h"
+#include "sdk/scene/znx_evaluation_index_regions.h"
 
 class AnimCurveCore;
 class ZnxAnimCurve;
@@ -136,6 +137,11 @@ class ZnxPropertyEvaluation {
 // costs two filter lookups every time and, the first time, a view allocated for the object:
 // evaluating a large scene asked it of every node for its parent and scene.
 ZnxObject* ZnxFirstDestinationOfClass(const ZnxObject* object, const ZnxClassId& classId);
+// Both answers of ZnxFirstDestinationOfClass in one walk of the links: the first destination
+// of the class into first, and, when otherFirst is given, that of the other class into it.
+void ZnxFirstDestinationsOfClasses(const ZnxObject* object, const ZnxClassId& classId,
+                                   ZnxObject*& first, const ZnxClassId& otherClassId,
+                                   ZnxObject** otherFirst);
 
 // The first source of the property, in index order, that is an animation curve node and a
 // member of the layer; null when none.
@@ -172,11 +178,6 @@ class ZnxEvaluationCache {
  private:
   using LayerMap = ZnxMap<ZnxCollection*, ZnxObject*>;
 
-  struct NodeHasher {
-    static uint64_t Hash(const ZnxNode* node) {
-      return ZnxEvaluationIndexMix(reinterpret_cast<uintptr_t>(node));
-    }
-  };
   struct PropertyHasher {
     static uint64_t Hash(const ZnxPropertyHandle& property) {
       return ZnxEvaluationIndexMix(reinterpret_cast<uintptr_t>(property.GetPage()) ^
@@ -185,7 +186,7 @@ class ZnxEvaluationCache {
   };
 
   ZnxTime mTime{kNoTime};
-  ZnxEvaluationIndex<const ZnxNode*, ZnxNodeEvaluation, NodeHasher> mNodes;
+  ZnxEvaluationRegionIndex<const ZnxNode*, ZnxNodeEvaluation> mNodes;
   // Node records are carved from chunks: a first evaluation of a large scene makes one per
   // node, and a heap allocation each, on a heap the scene's creation has fragmented, cost more
   // than the evaluation itself.

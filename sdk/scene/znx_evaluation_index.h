@@ -8,6 +8,7 @@
 
 #include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/scene/znx_evaluation_index_pool.h"
 
 // Key: a type with == and a static Hash(const Key&) in Hasher. Values are never null.
 template <typename Key, typename Value, typename Hasher>
@@ -16,6 +17,10 @@ class ZnxEvaluationIndex {
   static_assert(std::is_trivially_copyable_v<Key>, "slots are raw memory");
 
   ZnxEvaluationIndex() = default;
+  // The table's first size, a power of two: small for indexes that many small sets fill; their
+  // tables then come from the pool, which must outlive the index.
+  ZnxEvaluationIndex(uint64_t firstCapacity, ZnxEvaluationTablePool* pool)
+      : mPool(pool), mFirstCapacity(firstCapacity) {}
   ~ZnxEvaluationIndex() { Clear(); }
   ZnxEvaluationIndex(const ZnxEvaluationIndex&) = delete;
   ZnxEvaluationIndex& operator=(const ZnxEvaluationIndex&) = delete;
@@ -46,7 +51,7 @@ class ZnxEvaluationIndex {
   }
 
   void Clear() {
-    ZnxFree(mSlots);
+    FreeTable(mSlots, mCapacity);
     mSlots = nullptr;
     mCapacity = 0;
     mMask = 0;
@@ -69,21 +74,35 @@ class ZnxEvaluationIndex {
   void Grow() {
     Slot* old = mSlots;
     const uint64_t oldCapacity = mCapacity;
-    mCapacity = oldCapacity == 0 ? 64 : oldCapacity * 2;
+    mCapacity = oldCapacity == 0 ? mFirstCapacity : oldCapacity * 2;
     mMask = mCapacity - 1;
     const size_t bytes = sizeof(Slot) * mCapacity;
-    mSlots = static_cast<Slot*>(ZnxMalloc(bytes));
-    // A table of a large scene is filled all over at once: large pages fault it in a page per
-    // two megabytes and keep its random probes off the TLB's misses.
-    if (bytes >= 2 * platform::LargePageSize()) platform::AdviseLargePages(mSlots, bytes);
+    if (mPool) {
+      mSlots = static_cast<Slot*>(mPool->Take(bytes));
+    } else {
+      mSlots = static_cast<Slot*>(ZnxMalloc(bytes));
+      // A table of a large scene is filled all over at once: large pages fault it in a page
+      // per two megabytes and keep its random probes off the TLB's misses.
+      if (bytes >= 2 * platform::LargePageSize()) platform::AdviseLargePages(mSlots, bytes);
+    }
     for (uint64_t i = 0; i < mCapacity; ++i) mSlots[i].mValue = nullptr;
     for (uint64_t i = 0; i < oldCapacity; ++i) {
       if (old[i].mValue) Place(old[i].mKey, old[i].mValue);
     }
-    ZnxFree(old);
+    FreeTable(old, oldCapacity);
+  }
+
+  void FreeTable(Slot* table, uint64_t capacity) {
+    if (mPool) {
+      mPool->Give(table, sizeof(Slot) * capacity);
+    } else {
+      ZnxFree(table);
+    }
   }
 
   Slot* mSlots = nullptr;
+  ZnxEvaluationTablePool* mPool = nullptr;
+  uint64_t mFirstCapacity = 64;
   uint64_t mCapacity = 0;
   uint64_t mMask = 0;
   int64_t mCount = 0;

@@ -6,6 +6,7 @@
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/object/znx_graph_epoch.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -101,7 +102,13 @@ const ZnxGlobalSettings* ZnxScene::GetGlobalSettings() const {
 
 ZnxAnimStack* ZnxScene::GetCurrentAnimationStack() {
   if (mCurrentStack) return mCurrentStack;
+  const uint64_t epoch = ZnxGraphEpoch();
+  if (mNoStackEpoch == epoch) return nullptr;
   const int32_t count = GetSourceObjectCount<ZnxAnimStack>();
+  if (count == 0) {
+    mNoStackEpoch = epoch;
+    return nullptr;
+  }
   if (count > 1) {
     const ZnxString active = ActiveAnimStackName.GetString();
     for (int32_t i = 0; i < count; ++i) {
@@ -112,7 +119,7 @@ ZnxAnimStack* ZnxScene::GetCurrentAnimationStack() {
       }
     }
   }
-  if (!mCurrentStack) mCurrentStack = count > 0 ? GetSourceObject<ZnxAnimStack>(0) : nullptr;
+  if (!mCurrentStack) mCurrentStack = GetSourceObject<ZnxAnimStack>(0);
   return mCurrentStack;
 }
 

@@ -202,5 +202,8 @@ class ZnxScene : public ZnxDocument {
   ZnxGlobalCameraSettings* mGlobalCameraSettings = nullptr;
   ZnxAnimEvaluator* mEvaluator = nullptr;
   ZnxAnimStack* mCurrentStack = nullptr;
+  // The graph epoch at which the scene was found to hold no stack (0: not known). Whether it
+  // holds one depends on its links alone, and the evaluator asks for every node it evaluates.
+  uint64_t mNoStackEpoch = 0;
   ZnxNameMap mTimeWarps{20};
 };

@@ -212,6 +212,25 @@ TEST_F(SceneLifeTest, CurrentStackChoice) {
   EXPECT_EQ(mScene->GetCurrentAnimationStack(), a);
 }
 
+// A scene remembers that it holds no stack, but only while its links stand: a stack that
+// joins it later, however it joins, is the current one at the next request.
+TEST_F(SceneLifeTest, AStackThatJoinsAfterAnEmptyAnswerIsFound) {
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+  ZnxAnimStack* made = NewStack("made");
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), made);
+
+  mScene->GetRootProperty().DisconnectSource(made);
+  mScene->SetCurrentAnimationStack(nullptr);
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+  // Made outside the scene, then connected as a member.
+  ZnxAnimStack* loose = ZnxAnimStack::Create(mManager, "loose");
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+  ASSERT_TRUE(mScene->GetRootProperty().ConnectSource(loose));
+  EXPECT_EQ(mScene->GetCurrentAnimationStack(), loose);
+  made->Destroy();
+}
+
 TEST_F(SceneLifeTest, ClearLeavesAFreshScene) {
   ZnxGlobalSettings* oldSettings = mScene->GetGlobalSettings();
   ZnxNode* root = mScene->GetRootNode();
