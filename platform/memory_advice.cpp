@@ -30,6 +30,15 @@ bool AdviseLargePages(void* address, size_t size) {
 #endif
 }
 
+char* StartOnLargePage(void* block, size_t size) {
+  if (!block) return nullptr;
+  const uintptr_t large = LargePageSize();
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + large - 1) & ~(large - 1);
+  char* aligned = static_cast<char*>(block) + (start - reinterpret_cast<uintptr_t>(block));
+  AdviseLargePages(aligned, size);
+  return aligned;
+}
+
 void PrepareForFullWrite(void* block, size_t size) {
   if (!block || size == 0) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -16,6 +16,11 @@ size_t LargePageSize();
 // pages. False when nothing in the span could be advised or the system refused.
 bool AdviseLargePages(void* address, size_t size);
 
+// For a block allocated with LargePageSize() bytes beyond size: the first large-page boundary
+// inside it, with the size bytes from there advised. Advised from wherever the allocator placed
+// it, a block's first and last partial large pages would stay small pages.
+char* StartOnLargePage(void* block, size_t size);
+
 // The caller is about to write every byte of [block, block + size) of a fresh, large block:
 // map its pages now, in large pages where the system allows them, instead of taking one fault
 // per small page on first touch. Only the whole pages inside the block are touched.

@@ -43,4 +43,23 @@ TEST(MemoryAdviceTest, AdviceCoversWholeLargePagesOnlyAndKeepsTheMemoryUsable) {
   munmap(block, size);
 }
 
+// A block over-allocated by one large page starts its usable span on a boundary inside it,
+// wherever the allocator placed it.
+TEST(MemoryAdviceTest, StartOnLargePageStaysInsideTheSlack) {
+  const size_t large = platform::LargePageSize();
+  const size_t size = 2 * large;
+  EXPECT_EQ(platform::StartOnLargePage(nullptr, size), nullptr);
+  // Room for every offset tried below plus the one large page of slack.
+  void* block = std::malloc(size + 2 * large);
+  ASSERT_NE(block, nullptr);
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{4096}, large - 1}) {
+    char* from = static_cast<char*>(block) + offset;
+    char* start = platform::StartOnLargePage(from, size);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(start) % large, 0u) << offset;
+    EXPECT_GE(start, from) << offset;
+    EXPECT_LT(start, from + large) << offset;
+  }
+  std::free(block);
+}
+
 }  // namespace

@@ -215,7 +215,7 @@ bool ZnxLinkPoint::AcceptsDestination(ZnxLinkPoint* destination, uint32_t type, 
 void ZnxLinkPoint::SendAll(int32_t code, int32_t index, ZnxLinkPoint* other, uint32_t type) {
   ZnxLinkEvent event{other, type};
   NotifyHook(code, this, index, other, &event, nullptr);
-  for (int32_t i = 0; i < ViewCount(); ++i) {
+  for (int32_t i = 0; i < GetViewCount(); ++i) {
     ZnxLinkPoint* view = ViewAt(i);
     view->NotifyHook(code, view, -1, other, &event, nullptr);
   }
@@ -256,14 +256,14 @@ bool ZnxLinkPoint::Connect(ZnxLinkPoint* S, ZnxLinkPoint* sourceBefore, ZnxLinkP
 
   ZnxArray<ViewSlot> dViews;
   ZnxArray<ViewSlot> sViews;
-  for (int32_t i = 0; i < D->ViewCount(); ++i) {
+  for (int32_t i = 0; i < D->GetViewCount(); ++i) {
     ZnxLinkPoint* view = D->ViewAt(i);
     if (view->AcceptsSource(S, t, true)) {
       dViews.Add(ViewSlot{view, ViewPosition(view->mSources, D->mSources, dPos)});
     }
   }
   if (twoWay) {
-    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+    for (int32_t i = 0; i < S->GetViewCount(); ++i) {
       ZnxLinkPoint* view = S->ViewAt(i);
       if (view->AcceptsDestination(D, t, true)) {
         sViews.Add(ViewSlot{view, ViewPosition(view->mDestinations, S->mDestinations, sPos)});
@@ -352,7 +352,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (e >= 0) D->NotifyHook(eZnxLinkSourceRemoving, D, e, S, &toD, nullptr);
   if (d >= 0) S->NotifyHook(eZnxLinkDestinationRemoving, S, d, D, &toS, nullptr);
   if (e >= 0) {
-    for (int32_t i = 0; i < D->ViewCount(); ++i) {
+    for (int32_t i = 0; i < D->GetViewCount(); ++i) {
       ZnxLinkPoint* view = D->ViewAt(i);
       if (IndexIn(view->mSources, S, unique) >= 0) {
         view->NotifyHook(eZnxLinkSourceRemoving, view, -1, S, &toD, nullptr);
@@ -360,7 +360,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
     }
   }
   if (d >= 0) {
-    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+    for (int32_t i = 0; i < S->GetViewCount(); ++i) {
       ZnxLinkPoint* view = S->ViewAt(i);
       if (IndexIn(view->mDestinations, D, unique) >= 0) {
         view->NotifyHook(eZnxLinkDestinationRemoving, view, -1, D, &toS, nullptr);
@@ -376,7 +376,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   const int32_t dNow = IndexIn(S->mDestinations, D, unique);
   if (eNow >= 0) {
     if (D->mSources.RemoveAt(eNow).mType & kOneWayType) --D->mOneWaySources;
-    for (int32_t i = 0; i < D->ViewCount(); ++i) {
+    for (int32_t i = 0; i < D->GetViewCount(); ++i) {
       ZnxLinkPoint* view = D->ViewAt(i);
       const int32_t at = IndexIn(view->mSources, S, unique);
       if (at >= 0) {
@@ -387,7 +387,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   }
   if (dNow >= 0) {
     S->mDestinations.RemoveAt(dNow);
-    for (int32_t i = 0; i < S->ViewCount(); ++i) {
+    for (int32_t i = 0; i < S->GetViewCount(); ++i) {
       ZnxLinkPoint* view = S->ViewAt(i);
       const int32_t at = IndexIn(view->mDestinations, D, unique);
       if (at >= 0) {
@@ -486,7 +486,7 @@ bool ZnxLinkPoint::MoveCore(int32_t i, int32_t p) {
   const int32_t n = mSources.GetCount();
   if (i < 0 || i >= n || p < 0 || p > n || p == i || p == i + 1) return false;
   const ZnxLinkEntry entry = mSources[i];
-  for (int32_t v = 0; v < ViewCount(); ++v) {
+  for (int32_t v = 0; v < GetViewCount(); ++v) {
     ZnxLinkPoint* view = ViewAt(v);
     const int32_t vi = IndexIn(view->mSources, entry.mPoint);
     if (vi < 0) continue;
@@ -608,7 +608,7 @@ ZnxLinkPoint* ZnxLinkPoint::GetDestinationMatching(ZnxObjectFilter* filter, int3
 
 ZnxLinkPoint* ZnxLinkPoint::FindView(ZnxObjectFilter* filter) const {
   if (!filter) return nullptr;
-  for (int32_t i = ViewCount() - 1; i >= 0; --i) {
+  for (int32_t i = GetViewCount() - 1; i >= 0; --i) {
     ZnxLinkPoint* view = ViewAt(i);
     if (view->GetFilter() && view->GetFilter()->IsSameAs(filter)) return view;
   }
@@ -627,14 +627,14 @@ ZnxLinkPoint* ZnxLinkPoint::GetView(ZnxObjectFilter* filter) {
 
 bool ZnxLinkPoint::AddView(ZnxLinkPoint* view) {
   if (!view) return false;
-  for (int32_t i = 0; i < ViewCount(); ++i) {
+  for (int32_t i = 0; i < GetViewCount(); ++i) {
     if (ViewAt(i) == view) return false;
   }
   return EnsureExtra().mViews.Add(view) >= 0;
 }
 
 bool ZnxLinkPoint::RemoveView(ZnxLinkPoint* view) {
-  for (int32_t i = 0; i < ViewCount(); ++i) {
+  for (int32_t i = 0; i < GetViewCount(); ++i) {
     if (ViewAt(i) == view) {
       mExtra->mViews.RemoveAt(i);
       DropExtraIfEmpty();
@@ -685,8 +685,8 @@ void ZnxLinkPoint::FillFromLink() {
 }
 
 void ZnxLinkPoint::CleanViews() {
-  for (int32_t i = ViewCount() - 1; i >= 0; --i) {
-    if (i >= ViewCount()) continue;
+  for (int32_t i = GetViewCount() - 1; i >= 0; --i) {
+    if (i >= GetViewCount()) continue;
     ZnxLinkPoint* view = mExtra->mViews.RemoveAt(i);
     if (view->mFlags & eOwnedView) {
       view->mFlags |= eDestroying;
@@ -733,7 +733,7 @@ void ZnxLinkPoint::ClearWithoutNotify() {
     if (at >= 0 && (partner->mSources.RemoveAt(at).mType & kOneWayType)) {
       --partner->mOneWaySources;
     }
-    for (int32_t v = 0; v < partner->ViewCount(); ++v) {
+    for (int32_t v = 0; v < partner->GetViewCount(); ++v) {
       ZnxLinkPoint* view = partner->ViewAt(v);
       const int32_t vat = IndexIn(view->mSources, this, unique);
       if (vat >= 0) view->mSources.RemoveAt(vat);
@@ -749,7 +749,7 @@ void ZnxLinkPoint::DetachSourcesWithoutNotify() {
     const bool unique = HasUniqueEntries(partner);
     const int32_t at = IndexIn(partner->mDestinations, this, unique);
     if (at >= 0) partner->mDestinations.RemoveAt(at);
-    for (int32_t v = 0; v < partner->ViewCount(); ++v) {
+    for (int32_t v = 0; v < partner->GetViewCount(); ++v) {
       ZnxLinkPoint* view = partner->ViewAt(v);
       const int32_t vat = IndexIn(view->mDestinations, this, unique);
       if (vat >= 0) view->mDestinations.RemoveAt(vat);

@@ -133,7 +133,7 @@ class ZnxLinkPoint {
   // The view of a filter, made on first request (the point itself for a null filter).
   ZnxLinkPoint* GetView(ZnxObjectFilter* filter);
   ZnxLinkPoint* FindView(ZnxObjectFilter* filter) const;
-  int32_t GetViewCount() const { return ViewCount(); }
+  int32_t GetViewCount() const { return mExtra ? mExtra->mViews.GetCount() : 0; }
   bool AddView(ZnxLinkPoint* view);
   bool RemoveView(ZnxLinkPoint* view);
   void SetFilter(ZnxObjectFilter* filter, uint32_t flags);
@@ -186,7 +186,6 @@ class ZnxLinkPoint {
     ZnxArray<ZnxLinkPoint*> mViews;
     ZnxObjectFilter* mFilter = nullptr;
   };
-  int32_t ViewCount() const { return mExtra ? mExtra->mViews.GetCount() : 0; }
   ZnxLinkPoint* ViewAt(int32_t index) const { return mExtra->mViews[index]; }
   Extra& EnsureExtra();
   void DropExtraIfEmpty();

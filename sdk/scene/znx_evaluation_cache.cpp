@@ -118,12 +118,10 @@ ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
       // A large chunk spans whole large pages from a large-page boundary: advised from where
       // the allocator happened to place it, its first and last partial large pages stayed
       // small pages, about 500 page faults per chunk, one for every two dozen records.
-      const size_t page = platform::LargePageSize();
-      void* chunk = ZnxMalloc(kEvaluationCacheLargeChunkBytes + page);
-      const uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
-      platform::AdviseLargePages(reinterpret_cast<void*>(start), kEvaluationCacheLargeChunkBytes);
+      void* chunk = ZnxMalloc(kEvaluationCacheLargeChunkBytes + platform::LargePageSize());
       mNodeChunks.Add(chunk);
-      mNodeChunkRecords = reinterpret_cast<ZnxNodeEvaluation*>(start);
+      mNodeChunkRecords = reinterpret_cast<ZnxNodeEvaluation*>(
+          platform::StartOnLargePage(chunk, kEvaluationCacheLargeChunkBytes));
       mNodeChunkCapacity = int32_t(kEvaluationCacheLargeChunkBytes / sizeof(ZnxNodeEvaluation));
     } else {
       void* chunk = ZnxMalloc(sizeof(ZnxNodeEvaluation) * size_t(kEvaluationCacheChunkRecords));

@@ -78,13 +78,12 @@ class ZnxEvaluationTablePool {
     const bool large = blockBytes >= 2 * page;
     void* block = ZnxMalloc(blockBytes + (large ? page : 16));
     mBlocks.Add(block);
-    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15};
     if (large) {
-      // From a large-page boundary, so that no partial large page at either end stays small.
-      start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-      platform::AdviseLargePages(reinterpret_cast<void*>(start), blockBytes);
+      mNext = platform::StartOnLargePage(block, blockBytes);
+    } else {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+      mNext = static_cast<char*>(block) + (((start + 15) & ~uintptr_t{15}) - start);
     }
-    mNext = reinterpret_cast<char*>(start);
     mLeft = blockBytes;
   }
 

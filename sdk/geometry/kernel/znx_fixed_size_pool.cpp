@@ -80,9 +80,7 @@ void ZnxFixedSizePool::AddBlock() {
     // Over-allocate by one large page so that the block can start on a boundary; the pool
     // never writes the slack, so a freshly mapped block keeps it as address space only.
     allocation = ZnxMalloc(size + largePage);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(allocation);
-    memory = static_cast<char*>(allocation) + (((start + largePage - 1) & ~(largePage - 1)) - start);
-    platform::AdviseLargePages(memory, size);
+    memory = platform::StartOnLargePage(allocation, size);
   } else {
     allocation = ZnxMalloc(size);
     memory = static_cast<char*>(allocation);
