@@ -205,12 +205,11 @@ void RemapTranslationLimits(ZnxNode* node, const RoleMap& map) {
   // The limit properties follow the record.
   WriteTriple(node->TranslationMin, ZnxVector4(newMin[0], newMin[1], newMin[2], 0.0));
   WriteTriple(node->TranslationMax, ZnxVector4(newMax[0], newMax[1], newMax[2], 0.0));
-  // The flags keep no handle in the node; this runs once per node and conversion.
-  const char* const minFlags[3] = {"TranslationMinX", "TranslationMinY", "TranslationMinZ"};
-  const char* const maxFlags[3] = {"TranslationMaxX", "TranslationMaxY", "TranslationMaxZ"};
   for (int32_t a = 0; a < 3; ++a) {
-    node->FindProperty(minFlags[a]).Set(&newMinActive[a], 9, true);
-    node->FindProperty(maxFlags[a]).Set(&newMaxActive[a], 9, true);
+    node->RareProperty(static_cast<ZnxNode::ERareProperty>(ZnxNode::eTranslationMinX + a))
+        .Set(&newMinActive[a], 9, true);
+    node->RareProperty(static_cast<ZnxNode::ERareProperty>(ZnxNode::eTranslationMaxX + a))
+        .Set(&newMaxActive[a], 9, true);
   }
 }
 

@@ -343,7 +343,7 @@ class ZnxNode : public ZnxObject {
  public:
   // The node's properties, in the order files list them. Only the ones in common use keep a
   // handle in every node; the others ("TranslationMinX", "MinDampRangeX", ...) exist all the
-  // same and are reached by name (FindProperty) or through the accessors above.
+  // same and are reached through RareProperty, by name (FindProperty) or the accessors above.
   ZnxProperty QuaternionInterpolate;
   ZnxProperty RotationOffset;
   ZnxProperty RotationPivot;
@@ -394,6 +394,11 @@ class ZnxNode : public ZnxObject {
     eNegativePercentShapeSupport = 62, eDefaultAttributeIndex,
   };
 
+  // One of the properties without a member handle. Each class template gives the node's
+  // properties consecutive ids in construction order, so the id is QuaternionInterpolate's
+  // plus the row; a node whose ids were not found so at construction looks the name up.
+  ZnxProperty RareProperty(ERareProperty row) const;
+
  protected:
   ZnxNode(ZnxManager* manager, const char* name);
 
@@ -403,10 +408,6 @@ class ZnxNode : public ZnxObject {
   // The node's pivot sets when it has any of its own, else null.
   ZnxNodePivots* OwnedPivots() const;
 
-  // One of the properties without a member handle. Each class template gives the node's
-  // properties consecutive ids in construction order, so the id is QuaternionInterpolate's
-  // plus the row; a node whose ids were not found so at construction looks the name up.
-  ZnxProperty RareProperty(ERareProperty row) const;
   RareFields& OwnRareFields();
   bool SetTargetOn(ZnxProperty& property, ZnxNode* node);
   ZnxNode* GetTargetOn(const ZnxProperty& property) const;
