@@ -74,7 +74,8 @@ class ZnxAnimEvaluator : public ZnxObject {
     mNone.mLocals = &mNoneLocals;
   }
 
-  // The computation; the base evaluates nothing.
+  // The computation: the entry's global transform and local scaling, and its block of other
+  // local values when it has one; the base evaluates nothing.
   virtual void EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
                                      int32_t pivotSet, bool applyTarget);
   virtual void EvaluatePropertyValue(ZnxPropertyEvaluation& entry, const ZnxProperty& property,
