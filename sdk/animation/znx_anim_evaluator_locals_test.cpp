@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,15 @@ void LocalsExpectSameMatrix(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b) 
 
 void LocalsExpectSameVector(const ZnxVector4& a, const ZnxVector4& b) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]) << i;
+}
+
+bool LocalsRotationDiffers(const ZnxAffineMatrix& a, const ZnxAffineMatrix& b) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::fabs(a.Get(r, c) - b.Get(r, c)) > 1e-6) return true;
+    }
+  }
+  return false;
 }
 
 struct LocalsOfNode {
@@ -150,11 +160,7 @@ TEST_F(EvaluatorLocalsTest, LocalsAreEvaluatedAgainAsTheRecordWas) {
       mLocalsFirst->GetNodeGlobalTransform(mChild, time, 0, false, true);
   LocalsExpectSameMatrix(straight, straightFirst);
   ExpectSameLocals(Locals(mEvaluator, mChild, time), Locals(mLocalsFirst, mChild, time));
-  bool differs = false;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) differs = differs || straight.Get(r, c) != turnedGlobal.Get(r, c);
-  }
-  EXPECT_TRUE(differs) << "the target did not turn the node";
+  EXPECT_TRUE(LocalsRotationDiffers(straight, turnedGlobal)) << "the target did not turn it";
 }
 
 TEST_F(EvaluatorLocalsTest, KeptLocalsFollowTimeInvalidationAndForce) {
@@ -177,12 +183,15 @@ TEST_F(EvaluatorLocalsTest, KeptLocalsFollowTimeInvalidationAndForce) {
   EXPECT_EQ(&mEvaluator->GetNodeLocalTranslation(mChild, ZnxTime(2)), &translation);
   LocalsExpectSameMatrix(local, mLocalsFirst->GetNodeLocalTransform(mChild, ZnxTime(2)));
 
-  // A forced evaluation with other settings refills them.
-  SetVector(mChild->LclRotation, 0, 90, 0);
-  mEvaluator->GetNodeGlobalTransform(mChild, ZnxTime(2), 0, false, true);
-  ExpectXYZ(mEvaluator->GetNodeLocalRotation(mChild, ZnxTime(2)), 0, 90, 0);
+  // A forced evaluation refills them: here turned towards a target.
+  const ZnxAffineMatrix unturned = local;
+  ZnxNode* target = NewNode("target");
+  SetVector(target->LclTranslation, -4, 6, 1);
+  ASSERT_TRUE(mChild->SetTarget(target));
+  mEvaluator->GetNodeGlobalTransform(mChild, ZnxTime(2), 0, true, true);
+  EXPECT_TRUE(LocalsRotationDiffers(local, unturned));
   LocalsExpectSameMatrix(local,
-                         mLocalsFirst->GetNodeLocalTransform(mChild, ZnxTime(2), 0, false, true));
+                         mLocalsFirst->GetNodeLocalTransform(mChild, ZnxTime(2), 0, true, true));
 }
 
 TEST_F(EvaluatorLocalsTest, LocalReferencesStayWhileOtherNodesAreEvaluated) {

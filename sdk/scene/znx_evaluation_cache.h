@@ -1,9 +1,9 @@
 #pragma once
 // The memory of an animation evaluator. For one evaluation time it keeps what has been
 // computed for each node (its global matrix, local scaling and, when asked for, its other
-// local values) and each property (its value); independent of time it remembers which curve node drives a property in a given
-// animation layer. The evaluator fills the records and sets their valid flags; moving the
-// cache to another time clears the flags and keeps the records.
+// local values) and each property (its value); independent of time it remembers which curve
+// node drives a property in a given animation layer. The evaluator fills the records and sets
+// their valid flags; moving the cache to another time clears the flags and keeps the records.
 
 #include <cstddef>
 #include <cstdint>
@@ -117,7 +117,7 @@ struct ZnxNodeEvaluation {
   bool mApplyTarget = false;
   int32_t mPivotSet = 0;
   ZnxAffineMatrix mGlobalTransform;
-  // Kept in the record because a child's global transform is composed with it.
+  // Kept in the record because a child's evaluation reads it (an "Rrs" child divides by it).
   ZnxVector4 mLocalScaling;
   // Null until a caller asks for a local value; owned by the cache and never moved.
   ZnxNodeLocals* mLocals = nullptr;
