@@ -142,6 +142,8 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
 }
 
 void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
+  // The heir's lookups must not reach into a page it no longer inherits from.
+  heir->StopBorrowingNameIndex();
   const int32_t count = GetIdCount();
   for (int32_t id = 0; id < count; ++id) {
     const ZnxPropertyPage* infoPage = nullptr;
@@ -254,6 +256,8 @@ void ZnxPropertyPage::ReleaseEntry(ZnxPropertyEntry& entry) {
 int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyValue* value,
                              ZnxConnectionRecord* connections, bool copyChildren) {
   const int32_t id = mFamily->mNextId;
+  // A name of this page's own: the template's index no longer shows all of this page's names.
+  if (info) StopBorrowingNameIndex();
   // Ids are never reused; a family that used them all takes no more properties.
   ZnxPropertyEntry* entry = id == INT32_MAX ? nullptr : InsertEntry(id);
   if (!entry) {
@@ -393,7 +397,7 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   ZnxPropertyEntry entry = node->mValue;
   if (entry.mInfo && mNameIndex.GetCount() > 0) {
     bool found = false;
-    const int32_t at = FindNameSlot(entry.mParent, entry.mInfo->GetName(), &found);
+    const int32_t at = FindNameSlot(mNameIndex, entry.mParent, entry.mInfo->GetName(), &found);
     if (found && mNameIndex[at].mId == id) mNameIndex.RemoveAt(at);
   }
   mIds.Remove(node);
@@ -477,6 +481,15 @@ int32_t ZnxPropertyPage::NextDescendant(int32_t id, int32_t after) const {
   return -1;
 }
 
+int32_t ZnxPropertyPage::NextLinkedDescendant(int32_t id, int32_t after) const {
+  for (int32_t next = NextLocalId(after); next != -1; next = NextLocalId(next)) {
+    const ZnxPropertyEntry* entry = GetLocalEntry(next);
+    if (!entry || !entry->mConnections) continue;
+    if (GetParent(next) != -1 && IsDescendant(next, id)) return next;
+  }
+  return -1;
+}
+
 int32_t ZnxPropertyPage::GetIdCount() const {
   int32_t count = 0;
   int guard = 0;
@@ -496,9 +509,15 @@ const char* ZnxPropertyPage::GetName(int32_t id) const {
 }
 
 bool ZnxPropertyPage::SetName(int32_t id, const char* name) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  const ZnxPropertyPage* where = nullptr;
+  ZnxPropertyInfo* info = FindInfo(id, &where);
   if (!info) return false;
   info->mName = ZnxPooledName(name ? name : "");
+  // Indexes that hold the old name are built again: the holder's (which instances may be
+  // borrowing) and this page's own.
+  ZnxPropertyPage* holder = const_cast<ZnxPropertyPage*>(where);
+  if (holder->mNameIndexUsers > 0 || holder->mKeepsNameIndex) holder->BuildNameIndex();
+  if (holder != this && mNameIndexUsers > 0 && !mBorrowsNameIndex) BuildNameIndex();
   return true;
 }
 
@@ -947,21 +966,21 @@ int PropertyPageCompareNames(int32_t parent, const char* name, int32_t otherPare
 
 }  // namespace
 
-int32_t ZnxPropertyPage::FindNameSlot(int32_t parent, const char* name, bool* found) const {
+int32_t ZnxPropertyPage::FindNameSlot(const ZnxArray<NameSlot>& index, int32_t parent,
+                                      const char* name, bool* found) {
   int32_t lo = 0;
-  int32_t hi = mNameIndex.GetCount();
+  int32_t hi = index.GetCount();
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const NameSlot& slot = mNameIndex[mid];
+    const NameSlot& slot = index[mid];
     if (PropertyPageCompareNames(slot.mParent, slot.mName, parent, name) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  *found = lo < mNameIndex.GetCount() &&
-           PropertyPageCompareNames(mNameIndex[lo].mParent, mNameIndex[lo].mName, parent, name) ==
-               0;
+  *found = lo < index.GetCount() &&
+           PropertyPageCompareNames(index[lo].mParent, index[lo].mName, parent, name) == 0;
   return lo;
 }
 
@@ -969,18 +988,19 @@ void ZnxPropertyPage::IndexName(int32_t parent, const char* name, int32_t id) {
   // The first child indexed under a name keeps it.
   if (!name) name = "";
   bool found = false;
-  const int32_t at = FindNameSlot(parent, name, &found);
+  const int32_t at = FindNameSlot(mNameIndex, parent, name, &found);
   if (!found) mNameIndex.InsertAt(at, NameSlot{name, parent, id});
 }
 
 int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
                                    ZnxPropertyPage* dataTypePage, bool caseSensitive) const {
   if (!name) name = "";
-  if (mNameIndex.GetCount() > 0) {
+  const ZnxArray<NameSlot>& index = ActiveNameIndex();
+  if (index.GetCount() > 0) {
     bool found = false;
-    const int32_t at = FindNameSlot(parent, name, &found);
+    const int32_t at = FindNameSlot(index, parent, name, &found);
     if (!found) return -1;
-    const int32_t id = mNameIndex[at].mId;
+    const int32_t id = index[at].mId;
     if (!dataTypePage || GetDataTypePage(id) == dataTypePage) return id;
   }
   for (int32_t child = FirstChild(parent); child != -1; child = NextSibling(child)) {
@@ -997,13 +1017,64 @@ int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
 
 void ZnxPropertyPage::BeginNameIndex() {
   if (mNameIndexUsers != 0) return;
+  mNameIndexUsers = 1;
+  // Sorting the class's names for every new object cost more than constructing its
+  // properties: an object that defines nothing itself shares its template's index.
+  if (CanBorrowNameIndex()) {
+    mTemplate->KeepNameIndex();
+    if (mTemplate->mNameIndex.GetCount() > 0) {
+      mBorrowsNameIndex = true;
+      return;
+    }
+  }
+  if (!mKeepsNameIndex || mNameIndex.GetCount() == 0) BuildNameIndex();
+}
+
+void ZnxPropertyPage::EndNameIndex() {
+  if (mNameIndexUsers == 0) return;
+  if (--mNameIndexUsers != 0) return;
+  mBorrowsNameIndex = false;
+  if (!mKeepsNameIndex) mNameIndex.Clear();
+}
+
+const ZnxArray<ZnxPropertyPage::NameSlot>& ZnxPropertyPage::ActiveNameIndex() const {
+  return mBorrowsNameIndex ? mTemplate->mNameIndex : mNameIndex;
+}
+
+bool ZnxPropertyPage::CanBorrowNameIndex() const {
+  // One level only: the template's index then covers the template's whole chain.
+  if (!mTemplate || mTemplate->mTemplate) return false;
+  for (auto it = mIds.Begin(); it; it = decltype(mIds)::Next(it)) {
+    if (it->mValue.mInfo) return false;
+  }
+  return true;
+}
+
+void ZnxPropertyPage::KeepNameIndex() {
+  mKeepsNameIndex = true;
+  if (mNameIndex.GetCount() == 0) BuildNameIndex();
+}
+
+void ZnxPropertyPage::StopBorrowingNameIndex() {
+  if (!mBorrowsNameIndex) return;
+  mBorrowsNameIndex = false;
+  const ZnxArray<NameSlot>& shared = mTemplate->mNameIndex;
+  if (shared.GetCount() > 0) {
+    mNameIndex = shared;
+  } else {
+    BuildNameIndex();
+  }
+}
+
+void ZnxPropertyPage::BuildNameIndex() {
   // One block for the whole index: the pages of the chain hold at most this many ids.
   int64_t bound = 0;
   int guard = 0;
   for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
     bound += p->mIds.GetCount();
   }
-  mNameIndexUsers = 1;
+  mBorrowsNameIndex = false;
+  mNameIndex.Clear();
   // Without the block, lookups walk the children as they do without an index.
   if (bound == 0 || bound > INT32_MAX / 2 || !mNameIndex.Resize(static_cast<int32_t>(bound))) {
     return;
@@ -1034,13 +1105,9 @@ void ZnxPropertyPage::BeginNameIndex() {
   while (mNameIndex.GetCount() > kept) mNameIndex.RemoveLast();
 }
 
-void ZnxPropertyPage::EndNameIndex() {
-  if (mNameIndexUsers == 0) return;
-  if (--mNameIndexUsers == 0) mNameIndex.Clear();
-}
-
 bool ZnxPropertyPage::PushToTemplate() {
   if (!mTemplate) return false;
+
   const int32_t own = GetIdCount();
   const int32_t theirs = mTemplate->GetIdCount();
   const int32_t count = own > theirs ? own : theirs;
@@ -1073,5 +1140,7 @@ bool ZnxPropertyPage::PushToTemplate() {
     SetAspect(id, eValue, eRevertIfInherited);
     SetAspect(id, eFlags, eRevertIfInherited);
   }
+  // The template's names changed under the index it keeps for its instances.
+  if (mTemplate->mKeepsNameIndex) mTemplate->BuildNameIndex();
   return true;
 }
