@@ -144,6 +144,7 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
 void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
   // The heir's lookups must not reach into a page it no longer inherits from.
   heir->StopBorrowingNameIndex();
+  heir->mLayoutChecked = false;
   const int32_t count = GetIdCount();
   for (int32_t id = 0; id < count; ++id) {
     const ZnxPropertyPage* infoPage = nullptr;
@@ -258,6 +259,7 @@ int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyV
   const int32_t id = mFamily->mNextId;
   // A name of this page's own: the template's index no longer shows all of this page's names.
   if (info) StopBorrowingNameIndex();
+  mLayoutChecked = false;
   // Ids are never reused; a family that used them all takes no more properties.
   ZnxPropertyEntry* entry = id == INT32_MAX ? nullptr : InsertEntry(id);
   if (!entry) {
@@ -323,6 +325,7 @@ void ZnxPropertyPage::DropIfEmpty(int32_t id) {
 }
 
 bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
+  mLayoutChecked = false;
   if (mode == eMakeLocal) {
     const ZnxPropertyPage* where = nullptr;
     switch (aspect) {
@@ -393,6 +396,7 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   auto* node = mIds.Find(id);
   if (!node) return false;
   ZnxAdvanceGraphEpoch();
+  mLayoutChecked = false;
   // Taken out of the map before it is released, as releasing may call back into this page.
   ZnxPropertyEntry entry = node->mValue;
   if (entry.mInfo && mNameIndex.GetCount() > 0) {
@@ -516,6 +520,7 @@ bool ZnxPropertyPage::SetName(int32_t id, const char* name) {
   // Indexes that hold the old name are built again: the holder's (which instances may be
   // borrowing) and this page's own.
   ZnxPropertyPage* holder = const_cast<ZnxPropertyPage*>(where);
+  holder->mLayoutChecked = false;
   if (holder->mNameIndexUsers > 0 || holder->mKeepsNameIndex) holder->BuildNameIndex();
   if (holder != this && mNameIndexUsers > 0 && !mBorrowsNameIndex) BuildNameIndex();
   return true;
@@ -605,17 +610,26 @@ int32_t FindEnumText(const ZnxStringList* list, const char* text) {
 
 }  // namespace
 
+ZnxPropertyInfo* ZnxPropertyPage::FindInfoToChange(int32_t id) {
+  const ZnxPropertyPage* where = nullptr;
+  ZnxPropertyInfo* info = FindInfo(id, &where);
+  // The definition may be a template's, shared with every instance.
+  if (where) const_cast<ZnxPropertyPage*>(where)->mLayoutChecked = false;
+  return info;
+}
+
 int32_t ZnxPropertyPage::AddEnumValue(int32_t id, const char* text) {
   ZnxPropertyInfo* info = FindInfo(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return -1;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
   if (info->GetTypeCode() == 17 && FindEnumText(info->mEnumList, text) >= 0) return -1;
+  FindInfoToChange(id);
   return info->mEnumList->InsertAt(info->mEnumList->GetCount(), text, 0);
 }
 
 bool ZnxPropertyPage::InsertEnumValue(int32_t id, int32_t index, const char* text) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return false;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
@@ -626,7 +640,7 @@ bool ZnxPropertyPage::InsertEnumValue(int32_t id, int32_t index, const char* tex
 }
 
 bool ZnxPropertyPage::SetEnumValue(int32_t id, int32_t index, const char* text) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return false;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
@@ -636,7 +650,7 @@ bool ZnxPropertyPage::SetEnumValue(int32_t id, int32_t index, const char* text) 
 }
 
 bool ZnxPropertyPage::RemoveEnumValue(int32_t id, int32_t index) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode()) || !info->mEnumList) return false;
   if (index < 0 || index >= info->mEnumList->GetCount()) return false;
   info->mEnumList->RemoveAt(index);
@@ -790,6 +804,7 @@ bool ZnxPropertyPage::SetFlag(int32_t id, uint32_t bits, bool state, bool checkI
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
+  mLayoutChecked = false;
   const uint32_t wanted = state ? bits : 0;
   if (checkInherit) {
     if (where == this) {
@@ -828,6 +843,7 @@ int32_t ZnxPropertyPage::GetFlagInheritType(int32_t id, uint32_t bits, bool walk
 }
 
 bool ZnxPropertyPage::SetFlagInheritType(int32_t id, uint32_t bits, int32_t mode) {
+  mLayoutChecked = false;
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
@@ -1140,6 +1156,7 @@ bool ZnxPropertyPage::PushToTemplate() {
     SetAspect(id, eValue, eRevertIfInherited);
     SetAspect(id, eFlags, eRevertIfInherited);
   }
+  mTemplate->mLayoutChecked = false;
   // The template's names changed under the index it keeps for its instances.
   if (mTemplate->mKeepsNameIndex) mTemplate->BuildNameIndex();
   return true;

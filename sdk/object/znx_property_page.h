@@ -161,6 +161,12 @@ class ZnxPropertyPage {
   void EndNameIndex();
   bool PushToTemplate();
 
+  // A class may check once that constructing an object from its template finds every property
+  // where it expects it and writes nothing, and then construct later objects by id. Any change
+  // to the page's properties, names, flags or enumeration texts clears the mark.
+  bool IsLayoutChecked() const { return mLayoutChecked; }
+  void SetLayoutChecked() { mLayoutChecked = true; }
+
  private:
   // One name of the index: a child's name under its parent, and the child.
   struct NameSlot {
@@ -175,6 +181,8 @@ class ZnxPropertyPage {
   T* FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect, const ZnxPropertyPage** where) const;
   // Releases what the entry holds; the entry itself lives in its map node.
   static void ReleaseEntry(ZnxPropertyEntry& entry);
+  // The nearest definition of the id, which the caller is about to change.
+  ZnxPropertyInfo* FindInfoToChange(int32_t id);
   // A new, empty entry for an id this page does not hold yet.
   ZnxPropertyEntry* InsertEntry(int32_t id);
   void DropIfEmpty(int32_t id);
@@ -213,4 +221,5 @@ class ZnxPropertyPage {
   bool mBorrowsNameIndex = false;
   // The index stays after the last user: instances borrow it (a class template's).
   bool mKeepsNameIndex = false;
+  bool mLayoutChecked = false;
 };
