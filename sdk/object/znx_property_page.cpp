@@ -385,6 +385,8 @@ bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
       break;
   }
   DropIfEmpty(id);
+  // A page without a template loses the property's name with its definition.
+  if (aspect == eDefinition && (mNameIndexUsers > 0 || mKeepsNameIndex)) BuildNameIndex();
   return true;
 }
 

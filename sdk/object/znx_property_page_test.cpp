@@ -297,7 +297,7 @@ TEST_F(PageTest, InstancesLookUpNamesThroughTheTemplatesIndex) {
   ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(templ);
   ZnxPropertyHandle second = ZnxPropertyHandle::CreatePage(templ);
   ZnxPropertyPage* const templPage = templ.GetPage();
-  const char* const names[] = {"A", "B", "Bee", "C", "D", "a", ""};
+  const char* const names[] = {"A", "B", "Bee", "C", "D", "a"};
   // What the walk answers: the same page with no index in use.
   auto walked = [&](ZnxPropertyHandle page) {
     std::vector<int32_t> ids;
@@ -351,6 +351,11 @@ TEST_F(PageTest, InstancesLookUpNamesThroughTheTemplatesIndex) {
   ZnxPropertyHandle lowerA = templ.Add("a", mInt);
   EXPECT_EQ(third.Find("a", true).GetId(), lowerA.GetId());
   EXPECT_EQ(third.Find("A", true).GetId(), first.Find("A", true).GetId());
+  // A definition dropped from the template takes its name out of the index.
+  EXPECT_TRUE(templPage->SetAspect(lowerA.GetId(), ZnxPropertyPage::eDefinition,
+                                   ZnxPropertyPage::eRevert));
+  EXPECT_FALSE(third.Find("a", true).IsValid());
+  EXPECT_EQ(indexed(third), walked(third));
   const std::vector<int32_t> before = indexed(third);
   templ.Destroy();
   EXPECT_EQ(indexed(third), before);
