@@ -99,6 +99,29 @@ double ScaleMinorFaults() {
   return double(usage.ru_minflt);
 }
 
+// Creating a flat scene, as a reader does: each node is made, given a translation and put
+// under the root. The figure per node should not grow with the count; closing the scene is
+// left out of the timed part. Like the transform rows, every row starts from a process that has
+// just closed a scene of the row's size: otherwise a row pays a page fault for every few nodes
+// or none, depending on what ran before it (`faults_per_node` shows what is left).
+void BM_CreateNodes(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  delete new ScaleScene(count, false);
+  double faults = 0.0;
+  for (auto _ : state) {
+    const double before = ScaleMinorFaults();
+    ScaleScene* built = new ScaleScene(count, false);
+    faults += ScaleMinorFaults() - before;
+    state.PauseTiming();
+    delete built;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["faults_per_node"] = faults / double(state.iterations() * count);
+}
+BENCHMARK(BM_CreateNodes)->RangeMultiplier(10)->Range(10000, 1000000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 double ScaleEvaluateAll(const ScaleScene& scene) {
   double sum = 0.0;
   for (ZnxNode* node : scene.nodes) sum += node->EvaluateGlobalTransform().Get(3, 0);

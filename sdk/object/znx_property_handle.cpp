@@ -207,6 +207,18 @@ ZnxPropertyHandle ZnxPropertyHandle::NextInSubtree(const ZnxPropertyHandle& desc
   return OnPage(page, page->NextDescendant(mId, descendant.mId));
 }
 
+ZnxPropertyHandle ZnxPropertyHandle::FirstLinkedInSubtree() const {
+  ZnxPropertyPage* const page = GetPage();
+  return page ? OnPage(page, page->NextLinkedDescendant(mId, mId)) : ZnxPropertyHandle();
+}
+
+ZnxPropertyHandle ZnxPropertyHandle::NextLinkedInSubtree(
+    const ZnxPropertyHandle& descendant) const {
+  ZnxPropertyPage* const page = GetPage();
+  if (!page || descendant.mPageRef != mPageRef) return ZnxPropertyHandle();
+  return OnPage(page, page->NextLinkedDescendant(mId, descendant.mId));
+}
+
 ZnxPropertyHandle ZnxPropertyHandle::Find(const char* name, bool caseSensitive) const {
   ZnxPropertyPage* const page = GetPage();
   return page ? OnPage(page, page->FindChild(mId, name, nullptr, caseSensitive))

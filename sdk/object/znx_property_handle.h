@@ -73,6 +73,9 @@ class ZnxPropertyHandle {
   ZnxPropertyHandle GetSibling() const;
   ZnxPropertyHandle FirstInSubtree() const;
   ZnxPropertyHandle NextInSubtree(const ZnxPropertyHandle& descendant) const;
+  // The subtree walk over only the properties that can have sources or destinations.
+  ZnxPropertyHandle FirstLinkedInSubtree() const;
+  ZnxPropertyHandle NextLinkedInSubtree(const ZnxPropertyHandle& descendant) const;
   ZnxPropertyHandle Find(const char* name, bool caseSensitive) const;
   ZnxPropertyHandle Find(const char* name, const ZnxDataType& dataType, bool caseSensitive) const;
   ZnxPropertyHandle FindByPath(const char* path, const char* separators, bool caseSensitive) const;

@@ -142,6 +142,9 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
 }
 
 void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
+  // The heir's lookups must not reach into a page it no longer inherits from.
+  heir->StopBorrowingNameIndex();
+  heir->mLayoutChecked = false;
   const int32_t count = GetIdCount();
   for (int32_t id = 0; id < count; ++id) {
     const ZnxPropertyPage* infoPage = nullptr;
@@ -254,6 +257,9 @@ void ZnxPropertyPage::ReleaseEntry(ZnxPropertyEntry& entry) {
 int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyValue* value,
                              ZnxConnectionRecord* connections, bool copyChildren) {
   const int32_t id = mFamily->mNextId;
+  // A name of this page's own: the template's index no longer shows all of this page's names.
+  if (info) StopBorrowingNameIndex();
+  mLayoutChecked = false;
   // Ids are never reused; a family that used them all takes no more properties.
   ZnxPropertyEntry* entry = id == INT32_MAX ? nullptr : InsertEntry(id);
   if (!entry) {
@@ -319,6 +325,7 @@ void ZnxPropertyPage::DropIfEmpty(int32_t id) {
 }
 
 bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
+  mLayoutChecked = false;
   if (mode == eMakeLocal) {
     const ZnxPropertyPage* where = nullptr;
     switch (aspect) {
@@ -378,6 +385,8 @@ bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
       break;
   }
   DropIfEmpty(id);
+  // A page without a template loses the property's name with its definition.
+  if (aspect == eDefinition && (mNameIndexUsers > 0 || mKeepsNameIndex)) BuildNameIndex();
   return true;
 }
 
@@ -389,11 +398,12 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   auto* node = mIds.Find(id);
   if (!node) return false;
   ZnxAdvanceGraphEpoch();
+  mLayoutChecked = false;
   // Taken out of the map before it is released, as releasing may call back into this page.
   ZnxPropertyEntry entry = node->mValue;
   if (entry.mInfo && mNameIndex.GetCount() > 0) {
     bool found = false;
-    const int32_t at = FindNameSlot(entry.mParent, entry.mInfo->GetName(), &found);
+    const int32_t at = FindNameSlot(mNameIndex, entry.mParent, entry.mInfo->GetName(), &found);
     if (found && mNameIndex[at].mId == id) mNameIndex.RemoveAt(at);
   }
   mIds.Remove(node);
@@ -477,6 +487,15 @@ int32_t ZnxPropertyPage::NextDescendant(int32_t id, int32_t after) const {
   return -1;
 }
 
+int32_t ZnxPropertyPage::NextLinkedDescendant(int32_t id, int32_t after) const {
+  for (int32_t next = NextLocalId(after); next != -1; next = NextLocalId(next)) {
+    const ZnxPropertyEntry* entry = GetLocalEntry(next);
+    if (!entry || !entry->mConnections) continue;
+    if (GetParent(next) != -1 && IsDescendant(next, id)) return next;
+  }
+  return -1;
+}
+
 int32_t ZnxPropertyPage::GetIdCount() const {
   int32_t count = 0;
   int guard = 0;
@@ -496,9 +515,16 @@ const char* ZnxPropertyPage::GetName(int32_t id) const {
 }
 
 bool ZnxPropertyPage::SetName(int32_t id, const char* name) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  const ZnxPropertyPage* where = nullptr;
+  ZnxPropertyInfo* info = FindInfo(id, &where);
   if (!info) return false;
   info->mName = ZnxPooledName(name ? name : "");
+  // Indexes that hold the old name are built again: the holder's (which instances may be
+  // borrowing) and this page's own.
+  ZnxPropertyPage* holder = const_cast<ZnxPropertyPage*>(where);
+  holder->mLayoutChecked = false;
+  if (holder->mNameIndexUsers > 0 || holder->mKeepsNameIndex) holder->BuildNameIndex();
+  if (holder != this && mNameIndexUsers > 0 && !mBorrowsNameIndex) BuildNameIndex();
   return true;
 }
 
@@ -586,17 +612,26 @@ int32_t FindEnumText(const ZnxStringList* list, const char* text) {
 
 }  // namespace
 
+ZnxPropertyInfo* ZnxPropertyPage::FindInfoToChange(int32_t id) {
+  const ZnxPropertyPage* where = nullptr;
+  ZnxPropertyInfo* info = FindInfo(id, &where);
+  // The definition may be a template's, shared with every instance.
+  if (where) const_cast<ZnxPropertyPage*>(where)->mLayoutChecked = false;
+  return info;
+}
+
 int32_t ZnxPropertyPage::AddEnumValue(int32_t id, const char* text) {
   ZnxPropertyInfo* info = FindInfo(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return -1;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
   if (info->GetTypeCode() == 17 && FindEnumText(info->mEnumList, text) >= 0) return -1;
+  FindInfoToChange(id);
   return info->mEnumList->InsertAt(info->mEnumList->GetCount(), text, 0);
 }
 
 bool ZnxPropertyPage::InsertEnumValue(int32_t id, int32_t index, const char* text) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return false;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
@@ -607,7 +642,7 @@ bool ZnxPropertyPage::InsertEnumValue(int32_t id, int32_t index, const char* tex
 }
 
 bool ZnxPropertyPage::SetEnumValue(int32_t id, int32_t index, const char* text) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return false;
   if (!text) text = "";
   if (!info->mEnumList) info->mEnumList = ZnxNew<ZnxStringList>();
@@ -617,7 +652,7 @@ bool ZnxPropertyPage::SetEnumValue(int32_t id, int32_t index, const char* text) 
 }
 
 bool ZnxPropertyPage::RemoveEnumValue(int32_t id, int32_t index) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode()) || !info->mEnumList) return false;
   if (index < 0 || index >= info->mEnumList->GetCount()) return false;
   info->mEnumList->RemoveAt(index);
@@ -771,6 +806,7 @@ bool ZnxPropertyPage::SetFlag(int32_t id, uint32_t bits, bool state, bool checkI
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
+  mLayoutChecked = false;
   const uint32_t wanted = state ? bits : 0;
   if (checkInherit) {
     if (where == this) {
@@ -809,6 +845,7 @@ int32_t ZnxPropertyPage::GetFlagInheritType(int32_t id, uint32_t bits, bool walk
 }
 
 bool ZnxPropertyPage::SetFlagInheritType(int32_t id, uint32_t bits, int32_t mode) {
+  mLayoutChecked = false;
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
@@ -947,21 +984,21 @@ int PropertyPageCompareNames(int32_t parent, const char* name, int32_t otherPare
 
 }  // namespace
 
-int32_t ZnxPropertyPage::FindNameSlot(int32_t parent, const char* name, bool* found) const {
+int32_t ZnxPropertyPage::FindNameSlot(const ZnxArray<NameSlot>& index, int32_t parent,
+                                      const char* name, bool* found) {
   int32_t lo = 0;
-  int32_t hi = mNameIndex.GetCount();
+  int32_t hi = index.GetCount();
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const NameSlot& slot = mNameIndex[mid];
+    const NameSlot& slot = index[mid];
     if (PropertyPageCompareNames(slot.mParent, slot.mName, parent, name) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  *found = lo < mNameIndex.GetCount() &&
-           PropertyPageCompareNames(mNameIndex[lo].mParent, mNameIndex[lo].mName, parent, name) ==
-               0;
+  *found = lo < index.GetCount() &&
+           PropertyPageCompareNames(index[lo].mParent, index[lo].mName, parent, name) == 0;
   return lo;
 }
 
@@ -969,18 +1006,19 @@ void ZnxPropertyPage::IndexName(int32_t parent, const char* name, int32_t id) {
   // The first child indexed under a name keeps it.
   if (!name) name = "";
   bool found = false;
-  const int32_t at = FindNameSlot(parent, name, &found);
+  const int32_t at = FindNameSlot(mNameIndex, parent, name, &found);
   if (!found) mNameIndex.InsertAt(at, NameSlot{name, parent, id});
 }
 
 int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
                                    ZnxPropertyPage* dataTypePage, bool caseSensitive) const {
   if (!name) name = "";
-  if (mNameIndex.GetCount() > 0) {
+  const ZnxArray<NameSlot>& index = ActiveNameIndex();
+  if (index.GetCount() > 0) {
     bool found = false;
-    const int32_t at = FindNameSlot(parent, name, &found);
+    const int32_t at = FindNameSlot(index, parent, name, &found);
     if (!found) return -1;
-    const int32_t id = mNameIndex[at].mId;
+    const int32_t id = index[at].mId;
     if (!dataTypePage || GetDataTypePage(id) == dataTypePage) return id;
   }
   for (int32_t child = FirstChild(parent); child != -1; child = NextSibling(child)) {
@@ -997,13 +1035,64 @@ int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
 
 void ZnxPropertyPage::BeginNameIndex() {
   if (mNameIndexUsers != 0) return;
+  mNameIndexUsers = 1;
+  // Sorting the class's names for every new object cost more than constructing its
+  // properties: an object that defines nothing itself shares its template's index.
+  if (CanBorrowNameIndex()) {
+    mTemplate->KeepNameIndex();
+    if (mTemplate->mNameIndex.GetCount() > 0) {
+      mBorrowsNameIndex = true;
+      return;
+    }
+  }
+  if (!mKeepsNameIndex || mNameIndex.GetCount() == 0) BuildNameIndex();
+}
+
+void ZnxPropertyPage::EndNameIndex() {
+  if (mNameIndexUsers == 0) return;
+  if (--mNameIndexUsers != 0) return;
+  mBorrowsNameIndex = false;
+  if (!mKeepsNameIndex) mNameIndex.Clear();
+}
+
+const ZnxArray<ZnxPropertyPage::NameSlot>& ZnxPropertyPage::ActiveNameIndex() const {
+  return mBorrowsNameIndex ? mTemplate->mNameIndex : mNameIndex;
+}
+
+bool ZnxPropertyPage::CanBorrowNameIndex() const {
+  // One level only: the template's index then covers the template's whole chain.
+  if (!mTemplate || mTemplate->mTemplate) return false;
+  for (auto it = mIds.Begin(); it; it = decltype(mIds)::Next(it)) {
+    if (it->mValue.mInfo) return false;
+  }
+  return true;
+}
+
+void ZnxPropertyPage::KeepNameIndex() {
+  mKeepsNameIndex = true;
+  if (mNameIndex.GetCount() == 0) BuildNameIndex();
+}
+
+void ZnxPropertyPage::StopBorrowingNameIndex() {
+  if (!mBorrowsNameIndex) return;
+  mBorrowsNameIndex = false;
+  const ZnxArray<NameSlot>& shared = mTemplate->mNameIndex;
+  if (shared.GetCount() > 0) {
+    mNameIndex = shared;
+  } else {
+    BuildNameIndex();
+  }
+}
+
+void ZnxPropertyPage::BuildNameIndex() {
   // One block for the whole index: the pages of the chain hold at most this many ids.
   int64_t bound = 0;
   int guard = 0;
   for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
     bound += p->mIds.GetCount();
   }
-  mNameIndexUsers = 1;
+  mBorrowsNameIndex = false;
+  mNameIndex.Clear();
   // Without the block, lookups walk the children as they do without an index.
   if (bound == 0 || bound > INT32_MAX / 2 || !mNameIndex.Resize(static_cast<int32_t>(bound))) {
     return;
@@ -1034,13 +1123,9 @@ void ZnxPropertyPage::BeginNameIndex() {
   while (mNameIndex.GetCount() > kept) mNameIndex.RemoveLast();
 }
 
-void ZnxPropertyPage::EndNameIndex() {
-  if (mNameIndexUsers == 0) return;
-  if (--mNameIndexUsers == 0) mNameIndex.Clear();
-}
-
 bool ZnxPropertyPage::PushToTemplate() {
   if (!mTemplate) return false;
+
   const int32_t own = GetIdCount();
   const int32_t theirs = mTemplate->GetIdCount();
   const int32_t count = own > theirs ? own : theirs;
@@ -1073,5 +1158,8 @@ bool ZnxPropertyPage::PushToTemplate() {
     SetAspect(id, eValue, eRevertIfInherited);
     SetAspect(id, eFlags, eRevertIfInherited);
   }
+  mTemplate->mLayoutChecked = false;
+  // The template's names changed under the index it keeps for its instances.
+  if (mTemplate->mKeepsNameIndex) mTemplate->BuildNameIndex();
   return true;
 }

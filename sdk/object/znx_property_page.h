@@ -101,6 +101,9 @@ class ZnxPropertyPage {
   bool IsDescendant(int32_t id, int32_t ancestor) const;
   int32_t FirstDescendant(int32_t id) const;
   int32_t NextDescendant(int32_t id, int32_t after) const;
+  // The same walk over only the descendants with a connection record of this page's own: the
+  // only ones that have sources or destinations here.
+  int32_t NextLinkedDescendant(int32_t id, int32_t after) const;
   int32_t GetIdCount() const;
 
   // Definition accessors on the nearest definition.
@@ -151,9 +154,18 @@ class ZnxPropertyPage {
   // Child of parent by name; a null data-type page means any type.
   int32_t FindChild(int32_t parent, const char* name, ZnxPropertyPage* dataTypePage,
                     bool caseSensitive) const;
+  // Between these, FindChild answers from an index of the names. A page that holds no
+  // definitions of its own uses its class template's index, which the template keeps for all
+  // of its instances.
   void BeginNameIndex();
   void EndNameIndex();
   bool PushToTemplate();
+
+  // A class may check once that constructing an object from its template finds every property
+  // where it expects it and writes nothing, and then construct later objects by id. Any change
+  // to the page's properties, names, flags or enumeration texts clears the mark.
+  bool IsLayoutChecked() const { return mLayoutChecked; }
+  void SetLayoutChecked() { mLayoutChecked = true; }
 
  private:
   // One name of the index: a child's name under its parent, and the child.
@@ -169,13 +181,25 @@ class ZnxPropertyPage {
   T* FindAspect(int32_t id, T* ZnxPropertyEntry::*aspect, const ZnxPropertyPage** where) const;
   // Releases what the entry holds; the entry itself lives in its map node.
   static void ReleaseEntry(ZnxPropertyEntry& entry);
+  // The nearest definition of the id, which the caller is about to change.
+  ZnxPropertyInfo* FindInfoToChange(int32_t id);
   // A new, empty entry for an id this page does not hold yet.
   ZnxPropertyEntry* InsertEntry(int32_t id);
   void DropIfEmpty(int32_t id);
   int32_t NextLocalId(int32_t id) const;
   void IndexName(int32_t parent, const char* name, int32_t id);
   // The place of (parent, name) in the index, or where it would go; found tells which.
-  int32_t FindNameSlot(int32_t parent, const char* name, bool* found) const;
+  static int32_t FindNameSlot(const ZnxArray<NameSlot>& index, int32_t parent, const char* name,
+                              bool* found);
+  // The index FindChild uses: the template's while this page borrows it.
+  const ZnxArray<NameSlot>& ActiveNameIndex() const;
+  // Indexes every name the chain shows (replacing what the index held).
+  void BuildNameIndex();
+  bool CanBorrowNameIndex() const;
+  // Keeps this page's index beyond its own users, for the pages that borrow it.
+  void KeepNameIndex();
+  // Gives this page an index of its own, equal to the one it borrowed.
+  void StopBorrowingNameIndex();
   void DetachHeir(ZnxPropertyPage* heir);
   void RemoveInstance(ZnxPropertyPage* heir);
   int32_t AddCopiedChildren(int32_t id, ZnxPropertyPage* dataTypePage, int32_t depth);
@@ -193,4 +217,9 @@ class ZnxPropertyPage {
   int32_t mNameIndexUsers = 0;
   // This page's slot in its template's instances.
   int32_t mInstanceIndex = -1;
+  // Lookups use the template's index, which shows exactly the names this page shows.
+  bool mBorrowsNameIndex = false;
+  // The index stays after the last user: instances borrow it (a class template's).
+  bool mKeepsNameIndex = false;
+  bool mLayoutChecked = false;
 };

@@ -290,6 +290,80 @@ TEST_F(PageTest, NameIndexAnswersAsTheWalk) {
   templ.Destroy();
 }
 
+// Instances that define nothing themselves answer lookups from their template's index. Every
+// answer must stay what the walk over the children gives, whatever changes on either page.
+TEST_F(PageTest, InstancesLookUpNamesThroughTheTemplatesIndex) {
+  ZnxPropertyHandle templ = MakeTemplate();
+  ZnxPropertyHandle first = ZnxPropertyHandle::CreatePage(templ);
+  ZnxPropertyHandle second = ZnxPropertyHandle::CreatePage(templ);
+  ZnxPropertyPage* const templPage = templ.GetPage();
+  const char* const names[] = {"A", "B", "Bee", "C", "D", "a"};
+  // What the walk answers: the same page with no index in use.
+  auto walked = [&](ZnxPropertyHandle page) {
+    std::vector<int32_t> ids;
+    for (const char* name : names) {
+      int32_t id = -1;
+      for (ZnxPropertyHandle child = page.GetChild(); child.IsValid() && id < 0;
+           child = child.GetSibling()) {
+        if (std::strcmp(child.GetName(), name) == 0) id = child.GetId();
+      }
+      ids.push_back(id);
+    }
+    return ids;
+  };
+  auto indexed = [&](ZnxPropertyHandle page) {
+    std::vector<int32_t> ids;
+    for (const char* name : names) ids.push_back(page.Find(name, true).GetId());
+    return ids;
+  };
+
+  first.BeginNameIndex();
+  EXPECT_EQ(indexed(first), walked(first));
+  EXPECT_EQ(first.Find("B", true).GetId(), templ.Find("B", true).GetId());
+  EXPECT_FALSE(first.Find("b", false).IsValid());  // the index answers exactly
+
+  // The class gains a property while an instance is being built, then renames and removes.
+  ZnxPropertyHandle c = templ.Add("C", mDouble);
+  EXPECT_EQ(first.Find("C", true).GetId(), c.GetId());
+  EXPECT_TRUE(templPage->SetName(templ.Find("B", true).GetId(), "Bee"));
+  EXPECT_FALSE(first.Find("B", true).IsValid());
+  EXPECT_TRUE(first.Find("Bee", true).IsValid());
+  EXPECT_TRUE(c.Destroy());
+  EXPECT_FALSE(first.Find("C", true).IsValid());
+  EXPECT_EQ(indexed(first), walked(first));
+
+  // A property of the instance's own is found on it, and not on the template or a sibling.
+  ZnxPropertyHandle own = first.Add("D", mDouble);
+  EXPECT_EQ(first.Find("D", true), own);
+  EXPECT_FALSE(templ.Find("D", true).IsValid());
+  second.BeginNameIndex();
+  EXPECT_FALSE(second.Find("D", true).IsValid());
+  EXPECT_EQ(indexed(second), walked(second));
+  second.EndNameIndex();
+  EXPECT_EQ(indexed(first), walked(first));
+  first.EndNameIndex();
+  EXPECT_EQ(first.Find("D", true), own);
+
+  // A later instance sees the template as it is now; its index outlives the template.
+  ZnxPropertyHandle third = ZnxPropertyHandle::CreatePage(templ);
+  third.BeginNameIndex();
+  EXPECT_EQ(indexed(third), walked(third));
+  ZnxPropertyHandle lowerA = templ.Add("a", mInt);
+  EXPECT_EQ(third.Find("a", true).GetId(), lowerA.GetId());
+  EXPECT_EQ(third.Find("A", true).GetId(), first.Find("A", true).GetId());
+  // A definition dropped from the template takes its name out of the index.
+  EXPECT_TRUE(templPage->SetAspect(lowerA.GetId(), ZnxPropertyPage::eDefinition,
+                                   ZnxPropertyPage::eRevert));
+  EXPECT_FALSE(third.Find("a", true).IsValid());
+  EXPECT_EQ(indexed(third), walked(third));
+  const std::vector<int32_t> before = indexed(third);
+  templ.Destroy();
+  EXPECT_EQ(indexed(third), before);
+  EXPECT_EQ(indexed(third), walked(third));
+  third.EndNameIndex();
+  for (ZnxPropertyHandle page : {first, second, third}) page.Destroy();
+}
+
 TEST_F(PageTest, LookupByNameAndPath) {
   ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage("Options", 0);
   ZnxProperty import = root.Add("Import", mCompound);

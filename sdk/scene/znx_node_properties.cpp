@@ -189,23 +189,56 @@ bool NodeRowIsInherited(const ZnxProperty& property) {
          where != page;
 }
 
+// True when the rows sit at consecutive ids from the first row's, as looking each up by name
+// finds them, and constructing this node left its page without anything of its own: then every
+// later node of an unchanged template gets the same handles and the same (empty) page.
+bool NodeRowsLaidOutFrom(const ZnxObject& node, int32_t first) {
+  const ZnxProperty root = node.GetRootProperty();
+  const ZnxPropertyPage* page = root.GetPage();
+  if (!page || page->GetLocalCount() != 0 || first <= 0) return false;
+  for (int32_t i = 0; i < kNodeRowCount; ++i) {
+    if (root.ZnxPropertyHandle::Find(kRows[i].mName, true).GetId() != first + i) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ZnxNode::ConstructProperties(bool force) {
   ZnxObject::ConstructProperties(force);
+  ZnxPropertyPage* const page = GetRootProperty().GetPage();
+  ZnxPropertyPage* const classPage = page ? page->GetTemplate() : nullptr;
+  // A fresh page of a class template that an earlier node checked, and that has not changed
+  // since: the rows are where that node found them, and looking them up would change nothing.
+  const bool fresh = !force && page && page->GetLocalCount() == 0 && classPage &&
+                     !classPage->GetTemplate();
+  const bool checked = fresh && classPage->IsLayoutChecked();
   // A node whose page inherits the rows (every node but the one that builds its class
   // template) only needs handles of the properties it keeps: the others are there already, and
   // its construction would only look them up by name.
   bool inherited = false;
+  bool byId = false;
   int32_t ids[kNodeRowCount];
   for (int32_t i = 0; i < kNodeRowCount; ++i) {
     const PropertyRow& row = kRows[i];
     ids[i] = -1;
+    if (byId) {
+      ids[i] = ids[0] + i;
+      if (row.mMember) this->*row.mMember = ZnxPropertyHandle(page, ids[i]);
+      continue;
+    }
     if (!row.mMember && inherited) continue;
     const ZnxProperty property = NodeConstructRow(this, row, force);
     if (property.IsValid()) ids[i] = property.GetId();
     if (row.mMember) this->*row.mMember = property;
-    if (i == 0) inherited = !force && NodeRowIsInherited(property);
+    if (i == 0) {
+      inherited = !force && NodeRowIsInherited(property);
+      byId = inherited && checked && ids[0] > 0;
+    }
+  }
+  if (byId) {
+    mRareRowsById = true;
+    return;
   }
   // Ids are handed out one by one as a page family first meets a name, so consecutive ids for
   // every row checked here mean the builder of the template gave each skipped row the id
@@ -215,6 +248,9 @@ void ZnxNode::ConstructProperties(bool force) {
     if (kRows[i].mMember || !inherited) consecutive = ids[i] == ids[0] + i;
   }
   mRareRowsById = consecutive;
+  if (consecutive && inherited && fresh && NodeRowsLaidOutFrom(*this, ids[0])) {
+    classPage->SetLayoutChecked();
+  }
   if (consecutive || !inherited) return;
   // An unusual template: what the skipped rows would have done, found by name from now on.
   for (const PropertyRow& row : kRows) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_property_page.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_pivots.h"
@@ -157,6 +158,76 @@ TEST_F(NodeSharingTest, TheTemplateOutlivesTheNodeThatBuiltItAndGoesWithTheLast)
   EXPECT_EQ(SharingVectorOf(again->LclTranslation), ZnxVector3(0, 0, 0));
   // Nodes left alive here go with the manager.
   NewNode("left");
+}
+
+// Later nodes of a class template that has not changed take their handles by id. Whatever the
+// template goes through, a new node's handles must be what looking its properties up by name
+// gives, with the flags and enumeration texts that constructing them by name leaves.
+TEST_F(NodeSharingTest, NewNodesMatchTheirPropertiesByNameAfterTheTemplateChanges) {
+  struct Member {
+    const char* mName;
+    ZnxProperty ZnxNode::*mMember;
+  };
+  const Member members[] = {{"QuaternionInterpolate", &ZnxNode::QuaternionInterpolate},
+                            {"RotationOrder", &ZnxNode::RotationOrder},
+                            {"LookAtProperty", &ZnxNode::LookAtProperty},
+                            {"Show", &ZnxNode::Show},
+                            {"Freeze", &ZnxNode::Freeze},
+                            {"Lcl Translation", &ZnxNode::LclTranslation},
+                            {"Visibility Inheritance", &ZnxNode::VisibilityInheritance}};
+  const std::pair<ZnxNode::ERareProperty, const char*> rare[] = {
+      {ZnxNode::eTranslationMinX, "TranslationMinX"},
+      {ZnxNode::ePreferedAngleZ, "PreferedAngleZ"},
+      {ZnxNode::eDefaultAttributeIndex, "DefaultAttributeIndex"}};
+  auto expectByName = [&](ZnxNode* node, const char* when) {
+    SCOPED_TRACE(when);
+    for (const Member& member : members) {
+      const ZnxProperty byName = node->FindProperty(member.mName);
+      ASSERT_TRUE(byName.IsValid()) << member.mName;
+      EXPECT_EQ(node->*member.mMember, byName) << member.mName;
+      EXPECT_TRUE(byName.HasFlag(ZnxPropertyFlags::eStatic)) << member.mName;
+    }
+    for (const auto& [row, name] : rare) EXPECT_EQ(node->RareProperty(row), node->FindProperty(name));
+    ASSERT_EQ(node->RotationOrder.GetEnumCount(), 7);
+    EXPECT_STREQ(node->RotationOrder.GetEnumValue(6), "Spheric XYZ");
+  };
+  for (int i = 0; i < 3; ++i) expectByName(NewNode("unchanged"), "unchanged template");
+
+  // A property of a node's own, found by name while the node's names are indexed (as a reader
+  // does), and not on the nodes made after it.
+  ZnxNode* withOwn = NewNode("withOwn");
+  ZnxProperty own = ZnxProperty::Create(withOwn, ZnxNumberDT, "Own");
+  ZnxPropertyHandle withOwnRoot = withOwn->GetRootProperty();
+  withOwnRoot.BeginNameIndex();
+  EXPECT_EQ(withOwn->FindProperty("Own"), own);
+  EXPECT_EQ(withOwn->FindProperty("Show"), withOwn->Show);
+  withOwnRoot.EndNameIndex();
+  EXPECT_FALSE(NewNode("afterOwn")->FindProperty("Own").IsValid());
+
+  ZnxPropertyHandle classRoot = *ZnxNode::ClassId.GetClassRootProperty();
+  ZnxPropertyPage* const classPage = classRoot.GetPage();
+  const ZnxPropertyHandle extra = classRoot.Add("Extra", ZnxNumberDT);
+  ZnxNode* afterAdd = NewNode("afterAdd");
+  expectByName(afterAdd, "a property added to the template");
+  EXPECT_EQ(afterAdd->FindProperty("Extra").GetId(), extra.GetId());
+
+  SharingTemplateProperty("RotationOrder").ZnxPropertyHandle::RemoveEnumValue(6);
+  expectByName(NewNode("afterEnum"), "an enumeration text removed from the template");
+  // Each change follows nodes made from an unchanged template, which take their handles by id.
+  ZnxPropertyHandle freeze = SharingTemplateProperty("Freeze");
+  freeze.SetFlag(ZnxPropertyFlags::eStatic, false);
+  expectByName(NewNode("afterFlag"), "a flag cleared on the template");
+  freeze.SetFlag(ZnxPropertyFlags::eStatic, true);
+  expectByName(NewNode("afterFlagBack"), "the flag set again");
+  expectByName(NewNode("afterFlagBack"), "the flag set again");
+
+  const int32_t shownId = SharingTemplateProperty("Show").GetId();
+  ASSERT_TRUE(classPage->SetName(shownId, "Shown"));
+  ZnxNode* afterRename = NewNode("afterRename");
+  expectByName(afterRename, "a property renamed on the template");
+  EXPECT_NE(afterRename->Show.GetId(), shownId);
+  EXPECT_EQ(afterRename->FindProperty("Shown").GetId(), shownId);
+  for (int i = 0; i < 2; ++i) expectByName(NewNode("later"), "after every change");
 }
 
 TEST_F(NodeSharingTest, TransformDataReadsAsDefaultsUntilANodeWritesIt) {

@@ -70,7 +70,10 @@ void ZnxObject::JoinOne(ZnxDocument* document) {
     }
   };
   for (int32_t i = 0; i < mRootProperty.CountSources(); ++i) queue(mRootProperty.GetSource(i));
-  for (ZnxProperty p = GetFirstProperty(); p.IsValid(); p = GetNextProperty(p)) {
+  // Only a property with a connection record of this object's own has sources; walking all of
+  // them cost more than the rest of creating a node.
+  for (ZnxProperty p = mRootProperty.FirstLinkedInSubtree(); p.IsValid();
+       p = mRootProperty.NextLinkedInSubtree(p)) {
     for (int32_t i = 0; i < p.CountSources(); ++i) queue(p.GetSource(i));
   }
 }

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
@@ -74,6 +77,68 @@ TEST_F(DocumentObjectTest, ObjectsJoinTheDocumentOfWhatTheyAreConnectedTo) {
 
   late->JoinDocument(nullptr);
   EXPECT_EQ(late->GetDocument(), nullptr);
+}
+
+// Joining brings the sources of every property along, nested ones too: first the root's, then
+// each property's in the order the properties were made, whatever order they were connected in.
+TEST_F(DocumentObjectTest, SourcesOfEveryPropertyJoinInPropertyOrder) {
+  ZnxDocument* document = ZnxDocument::Create(mManager, "doc");
+  ZnxObject* owner = ZnxObject::Create(mManager, "owner");
+  ZnxProperty first = ZnxProperty::Create(owner, ZnxObjectDT, "first", "", true);
+  ZnxProperty group = ZnxProperty::Create(owner, ZnxCompoundDT, "group", "", true);
+  ZnxProperty nested = ZnxProperty::CreateUnder(group, ZnxObjectDT, "nested", "", true);
+  ZnxProperty emptied = ZnxProperty::Create(owner, ZnxObjectDT, "emptied", "", true);
+  ZnxProperty last = ZnxProperty::Create(owner, ZnxObjectDT, "last", "", true);
+  ZnxObject* onLast = ZnxObject::Create(mManager, "onLast");
+  ZnxObject* onNested = ZnxObject::Create(mManager, "onNested");
+  ZnxObject* onFirst = ZnxObject::Create(mManager, "onFirst");
+  ZnxObject* onRoot = ZnxObject::Create(mManager, "onRoot");
+  ZnxObject* gone = ZnxObject::Create(mManager, "gone");
+  last.ConnectSource(onLast);
+  emptied.ConnectSource(gone);
+  emptied.DisconnectSource(gone);
+  nested.ConnectSource(onNested);
+  first.ConnectSource(onFirst);
+  owner->GetRootProperty().ConnectSource(onRoot);
+
+  document->GetRootProperty().ConnectSource(owner);
+  const std::vector<ZnxObject*> expected = {owner, onRoot, onFirst, onNested, onLast};
+  std::vector<ZnxObject*> members;
+  for (int32_t i = 0; i < document->GetRootProperty().CountSources(); ++i) {
+    members.push_back(document->GetRootProperty().GetSource(i));
+  }
+  EXPECT_EQ(members, expected);
+  EXPECT_EQ(gone->GetDocument(), nullptr);
+
+  // A second document does not take what the first holds; a source connected later to a
+  // property of a member joins the member's document.
+  ZnxDocument* second = ZnxDocument::Create(mManager, "second");
+  second->GetRootProperty().ConnectSource(owner);
+  EXPECT_EQ(owner->GetDocument(), document);
+  ZnxObject* late = ZnxObject::Create(mManager, "late");
+  nested.ConnectSource(late);
+  EXPECT_EQ(late->GetDocument(), document);
+}
+
+// A node's properties are its class's until written; connecting one gives the node a record of
+// its own, and what is connected there comes along into the scene, and stays in it.
+TEST_F(DocumentObjectTest, NodesBringTheirTargetsIntoTheirScene) {
+  ZnxScene* scene = ZnxScene::Create(mManager, "scene");
+  ZnxScene* other = ZnxScene::Create(mManager, "other");
+  ZnxNode* node = ZnxNode::Create(mManager, "node");
+  ZnxNode* target = ZnxNode::Create(mManager, "target");
+  ZnxNode* up = ZnxNode::Create(mManager, "up");
+  node->UpVectorProperty.ConnectSource(up);
+  node->LookAtProperty.ConnectSource(target);
+  ZnxNode* plain = ZnxNode::Create(mManager, "plain");
+  scene->GetRootNode()->AddChild(plain);
+  scene->GetRootNode()->AddChild(node);
+  for (ZnxNode* each : {plain, node, target, up}) EXPECT_EQ(each->GetScene(), scene);
+  EXPECT_EQ(plain->GetRootProperty().CountSources(), 0);
+
+  other->GetRootNode()->AddChild(node);
+  EXPECT_EQ(node->GetParent(), other->GetRootNode());
+  for (ZnxNode* each : {node, target, up}) EXPECT_EQ(each->GetScene(), scene);
 }
 
 TEST_F(DocumentObjectTest, OutermostDocumentStopsOnACycle) {
