@@ -211,7 +211,11 @@ void ZnxAnimEvalClassic::EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode
   ReadNodeLinks(entry, node);
   ZnxScene* scene = entry.mScene;
   ZnxAnimStack* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
-  EvaluateLocalValues(entry, node, time, stack);
+  // The local translation and rotation stay on the stack unless a caller asked for them: most
+  // callers want global transforms alone, and the record stays small without them.
+  ZnxVector4 translation;
+  ZnxVector4 rotation;
+  EvaluateLocalValues(entry, node, time, stack, translation, rotation);
   int32_t inherit = 0;
   node->GetTransformationInheritType(inherit);
   // The property may be written directly (readers fill it), so the data follows it here; only
@@ -221,17 +225,25 @@ void ZnxAnimEvalClassic::EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode
   }
   // The parent's record cannot change while the node is evaluated: it is either brought up to
   // date in EvaluateGlobal or under evaluation itself further up the call stack.
-  if (const ZnxNodeEvaluation* above = EvaluateGlobal(entry, node, time, pivotSet, applyTarget)) {
-    entry.mLocalTransform = above->mGlobalTransform.Inverse() * entry.mGlobalTransform;
-  } else {
-    entry.mLocalTransform = entry.mGlobalTransform;
+  const ZnxNodeEvaluation* above =
+      EvaluateGlobal(entry, node, translation, rotation, time, pivotSet, applyTarget);
+  // Read after the parent's evaluation: a block made meanwhile is filled too.
+  if (ZnxNodeLocals* locals = entry.mLocals) {
+    locals->mTranslation = translation;
+    locals->mRotation = rotation;
+    if (above) {
+      locals->mTransform = above->mGlobalTransform.Inverse() * entry.mGlobalTransform;
+    } else {
+      locals->mTransform = entry.mGlobalTransform;
+    }
   }
   if (pivotSet == ZnxNode::eDestinationPivot) node->ApplyPivotSetToTransform(0);
   entry.mValid = true;
 }
 
 void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* node,
-                                             ZnxTime time, ZnxAnimStack* stack) {
+                                             ZnxTime time, ZnxAnimStack* stack,
+                                             ZnxVector4& translation, ZnxVector4& rotation) {
   ZnxProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
   const Rule rules[3] = {Rule::kTranslation, Rule::kRotation, Rule::kScaling};
   ZnxNodeDrivers* drivers = nullptr;
@@ -298,8 +310,8 @@ void ZnxAnimEvalClassic::EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* 
   }
   if (node->ScalingActive.Get<bool>()) clamp(values[2], data.GetScalingLimits());
 
-  entry.mLocalTranslation = ZnxVector4(values[0][0], values[0][1], values[0][2], 0.0);
-  entry.mLocalRotation = ZnxVector4(values[1][0], values[1][1], values[1][2], 0.0);
+  translation = ZnxVector4(values[0][0], values[0][1], values[0][2], 0.0);
+  rotation = ZnxVector4(values[1][0], values[1][1], values[1][2], 0.0);
   entry.mLocalScaling = ZnxVector4(values[2][0], values[2][1], values[2][2], 0.0);
 }
 
@@ -350,15 +362,18 @@ ZnxNodeDrivers* ZnxAnimEvalClassic::NodeDrivers(ZnxNodeEvaluation& entry, ZnxAni
 }
 
 const ZnxNodeEvaluation* ZnxAnimEvalClassic::EvaluateGlobal(ZnxNodeEvaluation& entry,
-                                                            ZnxNode* node, ZnxTime time,
-                                                            int32_t pivotSet, bool applyTarget) {
+                                                            ZnxNode* node,
+                                                            const ZnxVector4& translation,
+                                                            const ZnxVector4& rotation,
+                                                            ZnxTime time, int32_t pivotSet,
+                                                            bool applyTarget) {
   const ZnxTransformData& data = std::as_const(*node).GetTransformData();
   ZnxAffineMatrix rl;
-  data.RotationMatrix(entry.mLocalRotation, rl, false);
+  data.RotationMatrix(rotation, rl, false);
   ZnxAffineMatrix sl;
   sl.ScaleRowsInPlace(entry.mLocalScaling);
   ZnxVector4 tl;
-  data.ComputeTranslation(tl, entry.mLocalTranslation, rl, sl);
+  data.ComputeTranslation(tl, translation, rl, sl);
 
   ZnxAffineMatrix rg = rl, ssg = sl;
   ZnxVector4 tg = tl;

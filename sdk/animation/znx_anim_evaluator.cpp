@@ -35,6 +35,8 @@ bool ZnxAnimEvaluator::IsInProgress(const ZnxNode* node) const {
 void ZnxAnimEvaluator::EvaluateGuarded(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
                                        int32_t pivotSet, bool applyTarget) {
   mInProgress.Add(node);
+  entry.mPivotSet = pivotSet;
+  entry.mApplyTarget = applyTarget;
   EvaluateNodeTransform(entry, node, time, pivotSet, applyTarget);
   mInProgress.RemoveLast();
 }
@@ -83,6 +85,23 @@ ZnxNodeEvaluation* ZnxAnimEvaluator::NodeEntry(ZnxNode* node, ZnxTime time, int3
   return entry;
 }
 
+ZnxNodeEvaluation* ZnxAnimEvaluator::NodeLocalsEntry(ZnxNode* node, ZnxTime time,
+                                                     int32_t pivotSet, bool applyTarget,
+                                                     bool force) {
+  if (!node) return &mNone;
+  if (time != mState.GetTime()) mState.SetTime(time);
+  ZnxNodeEvaluation* entry = mState.GetNodeEvaluation(node);
+  if (!entry->mLocals) {
+    mState.AddNodeLocals(*entry);
+    // An up-to-date record kept its local values on the stack only: the same evaluation again
+    // fills the block, and rewrites the global transform with the value it has.
+    if (entry->mValid && !force) {
+      return NodeEntry(node, time, entry->mPivotSet, entry->mApplyTarget, true);
+    }
+  }
+  return NodeEntry(node, time, pivotSet, applyTarget, force);
+}
+
 ZnxAffineMatrix& ZnxAnimEvaluator::GetNodeGlobalTransform(ZnxNode* node, ZnxTime time,
                                                           int32_t pivotSet, bool applyTarget,
                                                           bool force) {
@@ -92,18 +111,18 @@ ZnxAffineMatrix& ZnxAnimEvaluator::GetNodeGlobalTransform(ZnxNode* node, ZnxTime
 ZnxAffineMatrix& ZnxAnimEvaluator::GetNodeLocalTransform(ZnxNode* node, ZnxTime time,
                                                          int32_t pivotSet, bool applyTarget,
                                                          bool force) {
-  return NodeEntry(node, time, pivotSet, applyTarget, force)->mLocalTransform;
+  return NodeLocalsEntry(node, time, pivotSet, applyTarget, force)->mLocals->mTransform;
 }
 
 ZnxVector4& ZnxAnimEvaluator::GetNodeLocalTranslation(ZnxNode* node, ZnxTime time,
                                                       int32_t pivotSet, bool applyTarget,
                                                       bool force) {
-  return NodeEntry(node, time, pivotSet, applyTarget, force)->mLocalTranslation;
+  return NodeLocalsEntry(node, time, pivotSet, applyTarget, force)->mLocals->mTranslation;
 }
 
 ZnxVector4& ZnxAnimEvaluator::GetNodeLocalRotation(ZnxNode* node, ZnxTime time, int32_t pivotSet,
                                                    bool applyTarget, bool force) {
-  return NodeEntry(node, time, pivotSet, applyTarget, force)->mLocalRotation;
+  return NodeLocalsEntry(node, time, pivotSet, applyTarget, force)->mLocals->mRotation;
 }
 
 ZnxVector4& ZnxAnimEvaluator::GetNodeLocalScaling(ZnxNode* node, ZnxTime time, int32_t pivotSet,

@@ -35,7 +35,9 @@ class ZnxAnimEvaluator : public ZnxObject {
 
   // Node queries. Pivot set 0 is the node's source set, 1 its destination set; apply target
   // turns a node with a look-at target towards it; force recomputes an up-to-date record. The
-  // references point into the cache and change at the next evaluation of the node.
+  // references point into the cache and change at the next evaluation of the node. The first
+  // request of a node's local translation, rotation or matrix evaluates an up-to-date node
+  // again, as it was evaluated before (its global transform keeps its value).
   ZnxAffineMatrix& GetNodeGlobalTransform(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
                                           bool applyTarget = false, bool force = false);
   ZnxAffineMatrix& GetNodeLocalTransform(ZnxNode* node, ZnxTime time, int32_t pivotSet = 0,
@@ -68,9 +70,12 @@ class ZnxAnimEvaluator : public ZnxObject {
                                  ZnxVector4& scaling);
 
  protected:
-  ZnxAnimEvaluator(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {}
+  ZnxAnimEvaluator(ZnxManager* manager, const char* name) : ZnxObject(manager, name) {
+    mNone.mLocals = &mNoneLocals;
+  }
 
-  // The computation; the base evaluates nothing.
+  // The computation: the entry's global transform and local scaling, and its block of other
+  // local values when it has one; the base evaluates nothing.
   virtual void EvaluateNodeTransform(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
                                      int32_t pivotSet, bool applyTarget);
   virtual void EvaluatePropertyValue(ZnxPropertyEvaluation& entry, const ZnxProperty& property,
@@ -80,6 +85,9 @@ class ZnxAnimEvaluator : public ZnxObject {
   // recursion, stopping on a looped parent chain).
   ZnxNodeEvaluation* NodeEntry(ZnxNode* node, ZnxTime time, int32_t pivotSet, bool applyTarget,
                                bool force);
+  // NodeEntry for a query of local values: the record gets its block of them first.
+  ZnxNodeEvaluation* NodeLocalsEntry(ZnxNode* node, ZnxTime time, int32_t pivotSet,
+                                     bool applyTarget, bool force);
   // Brings the record's parent and scene up to date with the object graph.
   static void ReadNodeLinks(ZnxNodeEvaluation& entry, ZnxNode* node);
   const ZnxEvaluationCache& GetState() const { return mState; }
@@ -95,6 +103,7 @@ class ZnxAnimEvaluator : public ZnxObject {
   // answers its record as it stands.
   ZnxArray<const ZnxNode*> mInProgress;
   // Answered for a null node.
+  ZnxNodeLocals mNoneLocals;
   ZnxNodeEvaluation mNone{nullptr};
 };
 
@@ -116,10 +125,13 @@ class ZnxAnimEvalClassic : public ZnxAnimEvaluator {
  private:
   enum class Rule { kGeneral, kTranslation, kRotation, kScaling };
 
+  // The local translation and rotation into the arguments, the local scaling into the entry.
   void EvaluateLocalValues(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
-                           ZnxAnimStack* stack);
+                           ZnxAnimStack* stack, ZnxVector4& translation, ZnxVector4& rotation);
   // Answers the parent's record the global transform was composed with; null for no parent.
-  const ZnxNodeEvaluation* EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node, ZnxTime time,
+  const ZnxNodeEvaluation* EvaluateGlobal(ZnxNodeEvaluation& entry, ZnxNode* node,
+                                          const ZnxVector4& translation,
+                                          const ZnxVector4& rotation, ZnxTime time,
                                           int32_t pivotSet, bool applyTarget);
   // The entry's drivers under the stack, found again only when what they derive from changed;
   // their playback copies are made with them and made again when a copied curve changed.

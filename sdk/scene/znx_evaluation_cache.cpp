@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "platform/memory_advice.h"
 #include "sdk/foundation/znx_alloc.h"
@@ -14,10 +15,10 @@
 #include "sdk/scene/znx_node.h"
 
 ZnxNodeEvaluation::ZnxNodeEvaluation(ZnxNode* node)
-    : mLocalTranslation(0, 0, 0, 0),
-      mLocalRotation(0, 0, 0, 0),
-      mLocalScaling(0, 0, 0, 0),
-      mTransformData(node) {}
+    : mLocalScaling(0, 0, 0, 0), mTransformData(node) {}
+
+// Every byte of a record is memory a first evaluation touches for each node of the scene.
+static_assert(sizeof(ZnxNodeEvaluation) <= 216, "the node record grew");
 
 const ZnxTransformData* ZnxNodeTransformDataRef::Get() const {
   return mNode ? &mNode->GetTransformData() : nullptr;
@@ -78,10 +79,10 @@ ZnxObject* ZnxFindCurveNodeInLayer(const ZnxProperty& property, ZnxCollection* l
 
 namespace {
 
-constexpr int32_t kEvaluationCacheChunkRecords = 256;
-// Past this many records the scene is large: chunks grow to many large pages each, advised as
+constexpr int32_t kEvaluationCacheChunkSlots = 256;
+// Past this many slots the scene is large: chunks grow to many large pages each, advised as
 // such, so that filling them costs a page fault per large page rather than per small one.
-constexpr int32_t kEvaluationCacheLargeAfter = 16 * kEvaluationCacheChunkRecords;
+constexpr int32_t kEvaluationCacheLargeAfter = 16 * kEvaluationCacheChunkSlots;
 constexpr size_t kEvaluationCacheLargeChunkBytes = size_t{8} << 20;
 
 }  // namespace
@@ -99,46 +100,61 @@ void ZnxEvaluationCache::Reset() {
   ++mLookupGeneration;
   mNodes.ForEach([](ZnxNodeEvaluation* record) { record->~ZnxNodeEvaluation(); });
   mNodes.Clear();
-  for (void* chunk : mNodeChunks) ZnxFree(chunk);
-  mNodeChunks.Clear();
-  mNodeChunkRecords = nullptr;
-  mNodeChunkFill = 0;
-  mNodeChunkCapacity = 0;
+  ReleaseSlots(mNodeSlots);
+  ReleaseSlots(mLocalSlots);
   mProperties.ForEach([](ZnxPropertyEvaluation* record) { ZnxDelete(record); });
   mProperties.Clear();
   for (auto& entry : mCurveNodes) ZnxDelete(entry.GetValue());
   mCurveNodes.Clear();
 }
 
-ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
-  if (ZnxNodeEvaluation* found = mNodes.Find(node)) return found;
-  if (mNodeChunks.GetCount() == 0 || mNodeChunkFill == mNodeChunkCapacity) {
-    const bool large = mNodes.GetCount() >= kEvaluationCacheLargeAfter;
-    if (large) {
+void* ZnxEvaluationCache::TakeSlot(SlotPool& pool, size_t slotBytes) {
+  if (pool.mChunks.GetCount() == 0 || pool.mFill == pool.mCapacity) {
+    if (pool.mCount >= kEvaluationCacheLargeAfter) {
       // A large chunk spans whole large pages from a large-page boundary: advised from where
       // the allocator happened to place it, its first and last partial large pages stayed
       // small pages, about 500 page faults per chunk, one for every two dozen records.
       void* chunk = ZnxMalloc(kEvaluationCacheLargeChunkBytes + platform::LargePageSize());
-      mNodeChunks.Add(chunk);
-      mNodeChunkRecords = reinterpret_cast<ZnxNodeEvaluation*>(
+      pool.mChunks.Add(chunk);
+      pool.mSlots = static_cast<char*>(
           platform::StartOnLargePage(chunk, kEvaluationCacheLargeChunkBytes));
-      mNodeChunkCapacity = int32_t(kEvaluationCacheLargeChunkBytes / sizeof(ZnxNodeEvaluation));
+      pool.mCapacity = int32_t(kEvaluationCacheLargeChunkBytes / slotBytes);
     } else {
-      void* chunk = ZnxMalloc(sizeof(ZnxNodeEvaluation) * size_t(kEvaluationCacheChunkRecords));
-      mNodeChunks.Add(chunk);
-      mNodeChunkRecords = static_cast<ZnxNodeEvaluation*>(chunk);
-      mNodeChunkCapacity = kEvaluationCacheChunkRecords;
+      void* chunk = ZnxMalloc(slotBytes * size_t(kEvaluationCacheChunkSlots));
+      pool.mChunks.Add(chunk);
+      pool.mSlots = static_cast<char*>(chunk);
+      pool.mCapacity = kEvaluationCacheChunkSlots;
     }
-    mNodeChunkFill = 0;
+    pool.mFill = 0;
   }
-  void* slot = mNodeChunkRecords + mNodeChunkFill++;
-  ZnxNodeEvaluation* record = new (slot) ZnxNodeEvaluation(node);
+  ++pool.mCount;
+  return pool.mSlots + slotBytes * size_t(pool.mFill++);
+}
+
+void ZnxEvaluationCache::ReleaseSlots(SlotPool& pool) {
+  for (void* chunk : pool.mChunks) ZnxFree(chunk);
+  pool = SlotPool();
+}
+
+ZnxNodeEvaluation* ZnxEvaluationCache::GetNodeEvaluation(ZnxNode* node) {
+  if (ZnxNodeEvaluation* found = mNodes.Find(node)) return found;
+  ZnxNodeEvaluation* record =
+      new (TakeSlot(mNodeSlots, sizeof(ZnxNodeEvaluation))) ZnxNodeEvaluation(node);
   mNodes.Insert(node, record);
   return record;
 }
 
 ZnxNodeEvaluation* ZnxEvaluationCache::FindNodeEvaluation(ZnxNode* node) const {
   return mNodes.Find(node);
+}
+
+ZnxNodeLocals* ZnxEvaluationCache::AddNodeLocals(ZnxNodeEvaluation& record) {
+  if (!record.mLocals) {
+    // Plain values: the chunks are freed without running destructors.
+    static_assert(std::is_trivially_destructible_v<ZnxNodeLocals>);
+    record.mLocals = new (TakeSlot(mLocalSlots, sizeof(ZnxNodeLocals))) ZnxNodeLocals();
+  }
+  return record.mLocals;
 }
 
 ZnxPropertyEvaluation* ZnxEvaluationCache::GetPropertyEvaluation(const ZnxProperty& property) {

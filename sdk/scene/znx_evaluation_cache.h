@@ -1,10 +1,11 @@
 #pragma once
 // The memory of an animation evaluator. For one evaluation time it keeps what has been
-// computed for each node (local transform values and matrices) and each property (its
-// value); independent of time it remembers which curve node drives a property in a given
-// animation layer. The evaluator fills the records and sets their valid flags; moving the
-// cache to another time clears the flags and keeps the records.
+// computed for each node (its global matrix, local scaling and, when asked for, its other
+// local values) and each property (its value); independent of time it remembers which curve
+// node drives a property in a given animation layer. The evaluator fills the records and sets
+// their valid flags; moving the cache to another time clears the flags and keeps the records.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sdk/animation/curve/curve_playback.h"
@@ -92,6 +93,18 @@ class ZnxNodeTransformDataRef {
   const ZnxNode* mNode;
 };
 
+// The local values of a node's evaluation that its children do not read. Most callers ask for
+// global transforms alone: a record gets this block only once a caller asks it for a local
+// value, and from then on every evaluation of the record fills it.
+struct ZnxNodeLocals {
+  ZnxVector4 mTranslation;
+  ZnxVector4 mRotation;
+  ZnxAffineMatrix mTransform;
+};
+
+// What is kept of a node's evaluation. Kept small: a first evaluation of a large scene makes one
+// record per node on memory it has never touched, and at a million nodes the zeroing of those
+// fresh pages by the system cost more than the evaluation itself.
 struct ZnxNodeEvaluation {
   explicit ZnxNodeEvaluation(ZnxNode* node);
   ~ZnxNodeEvaluation();
@@ -99,11 +112,15 @@ struct ZnxNodeEvaluation {
   ZnxNodeEvaluation& operator=(const ZnxNodeEvaluation&) = delete;
 
   bool mValid = false;
-  ZnxVector4 mLocalTranslation;
-  ZnxVector4 mLocalRotation;
-  ZnxVector4 mLocalScaling;
-  ZnxAffineMatrix mLocalTransform;
+  // How the record was last evaluated, so that its local values can be evaluated again the
+  // same way when first asked for.
+  bool mApplyTarget = false;
+  int32_t mPivotSet = 0;
   ZnxAffineMatrix mGlobalTransform;
+  // Kept in the record because a child's evaluation reads it (an "Rrs" child divides by it).
+  ZnxVector4 mLocalScaling;
+  // Null until a caller asks for a local value; owned by the cache and never moved.
+  ZnxNodeLocals* mLocals = nullptr;
   // The node's transform data; the cache never reads through it.
   ZnxNodeTransformDataRef mTransformData;
   // The node's parent and scene as the object graph stood at mGraphEpoch (0: not read yet).
@@ -167,6 +184,9 @@ class ZnxEvaluationCache {
   ZnxNodeEvaluation* GetNodeEvaluation(ZnxNode* node);
   // The node's record when one was made; null otherwise.
   ZnxNodeEvaluation* FindNodeEvaluation(ZnxNode* node) const;
+  // Gives the record its block of local values (zero values, identity matrix) unless it has
+  // one; the block lives as long as the record.
+  ZnxNodeLocals* AddNodeLocals(ZnxNodeEvaluation& record);
   ZnxPropertyEvaluation* GetPropertyEvaluation(const ZnxProperty& property);
   // The curve node driving the property in the layer; misses are not remembered.
   ZnxObject* GetCurveNode(const ZnxProperty& property, ZnxCollection* layer);
@@ -185,16 +205,24 @@ class ZnxEvaluationCache {
     }
   };
 
+  // Slots of one size carved from chunks that live until Reset: a first evaluation of a large
+  // scene makes a record per node, and a heap allocation each, on a heap the scene's creation
+  // has fragmented, cost more than the evaluation itself.
+  struct SlotPool {
+    ZnxArray<void*> mChunks;
+    // Where the slots of the last chunk start (large chunks are aligned inside their block).
+    char* mSlots = nullptr;
+    int32_t mFill = 0;
+    int32_t mCapacity = 0;
+    int32_t mCount = 0;
+  };
+  static void* TakeSlot(SlotPool& pool, size_t slotBytes);
+  static void ReleaseSlots(SlotPool& pool);
+
   ZnxTime mTime{kNoTime};
   ZnxEvaluationRegionIndex<const ZnxNode*, ZnxNodeEvaluation> mNodes;
-  // Node records are carved from chunks: a first evaluation of a large scene makes one per
-  // node, and a heap allocation each, on a heap the scene's creation has fragmented, cost more
-  // than the evaluation itself.
-  ZnxArray<void*> mNodeChunks;
-  // Where the records of the last chunk start (large chunks are aligned inside their block).
-  ZnxNodeEvaluation* mNodeChunkRecords = nullptr;
-  int32_t mNodeChunkFill = 0;
-  int32_t mNodeChunkCapacity = 0;
+  SlotPool mNodeSlots;
+  SlotPool mLocalSlots;
   ZnxEvaluationIndex<ZnxPropertyHandle, ZnxPropertyEvaluation, PropertyHasher> mProperties;
   ZnxMap<ZnxPropertyHandle, LayerMap*> mCurveNodes;
   uint64_t mLookupGeneration = 1;

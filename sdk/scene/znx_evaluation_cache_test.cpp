@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_collection.h"
@@ -135,6 +138,38 @@ TEST_F(EvaluationCacheTest, RecordsOfALargeSceneStayApartAndAreFoundAgain) {
   }
   cache.Reset();
   EXPECT_EQ(cache.FindNodeEvaluation(nodes[0]), nullptr);
+}
+
+TEST_F(EvaluationCacheTest, LocalBlocksAreMadeOnceAndStayWithTheirRecords) {
+  // Enough blocks to begin a second large chunk of them, on records that have none until asked.
+  const int32_t kCount = 4096 + int32_t((size_t{8} << 20) / sizeof(ZnxNodeLocals)) + 64;
+  ZnxEvaluationCache cache;
+  ZnxArray<ZnxNodeEvaluation*> records;
+  for (int32_t i = 0; i < kCount; ++i) {
+    ZnxNodeEvaluation* record =
+        cache.GetNodeEvaluation(reinterpret_cast<ZnxNode*>(uintptr_t{0x10000} + uintptr_t(i) * 64));
+    ASSERT_EQ(record->mLocals, nullptr);
+    ZnxNodeLocals* locals = cache.AddNodeLocals(*record);
+    ASSERT_EQ(record->mLocals, locals);
+    ASSERT_EQ(cache.AddNodeLocals(*record), locals);
+    if (i == 0) {
+      EXPECT_EQ(locals->mTranslation, ZnxVector4(0.0, 0.0, 0.0, 0.0));
+      EXPECT_EQ(locals->mRotation, ZnxVector4(0.0, 0.0, 0.0, 0.0));
+      EXPECT_TRUE(locals->mTransform.IsIdentity(0.0));
+    }
+    // Both ends of the block written: a block placed over another would show below.
+    locals->mTranslation = ZnxVector4(double(i), 0.0, 0.0, 0.0);
+    locals->mTransform.SetTranslationOnly(ZnxVector4(0.0, double(i), 0.0, 1.0));
+    records.Add(record);
+  }
+  cache.SetTime(ZnxTime(3));
+  for (int32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(records[i]->mLocals->mTranslation[0], double(i));
+    ASSERT_EQ(records[i]->mLocals->mTransform.GetTranslation()[1], double(i));
+  }
+  cache.Reset();
+  EXPECT_EQ(cache.GetNodeEvaluation(reinterpret_cast<ZnxNode*>(uintptr_t{0x10000}))->mLocals,
+            nullptr);
 }
 
 }  // namespace
