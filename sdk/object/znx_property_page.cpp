@@ -1125,7 +1125,6 @@ void ZnxPropertyPage::BuildNameIndex() {
 
 bool ZnxPropertyPage::PushToTemplate() {
   if (!mTemplate) return false;
-
   const int32_t own = GetIdCount();
   const int32_t theirs = mTemplate->GetIdCount();
   const int32_t count = own > theirs ? own : theirs;
