@@ -1,0 +1,309 @@
+// Publishing captures: the update pass, the capture itself, and the release of captures the
+// drawing side has finished with, with the versions and change blocks they use.
+
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/entry_data.h"
+
+#include <cstring>
+#include <new>
+
+namespace Calyxa::Render {
+
+namespace {
+
+constexpr size_t kBucketStep = 32;
+constexpr size_t kSpareBlockLimit = 64;
+constexpr size_t kSpareVersionSlack = 8;
+
+
+// Marks a node that waits in a bucket of the update pass.
+TreeNode* const kInBucket = reinterpret_cast<TreeNode*>(uintptr_t(1));
+
+}  // namespace
+
+bool Context::Capture() {
+  if (!PropagateUpdates()) return false;
+  if (shuttingDown_) return false;
+  // Everything the capture needs is had before anything changes, so that running out of memory
+  // leaves the published captures and the open one as they were.
+  Render::Capture* next = NewCapture();
+  if (!next) return false;
+  PageVersion* fresh = nullptr;
+  if (!TakeVersions(allocator_.pageCount_, &fresh) || (finished_ && !ReserveChangeBlocks(finished_->CountRecords()))) {
+    GiveBackVersions(fresh);
+    FreeCaptureStorage(next);
+    return false;
+  }
+  Lock::Locker lock(GetLock());
+  ReleaseRetiredCapture();
+  Render::Capture* closing = open_;
+  for (TreeNodePage* p = allocator_.firstPage_; p; p = p->next) closing->LinkVersion(p->newest);
+  if (finished_) {
+    closing->MergeFrom(finished_);
+    FreeCaptureStorage(finished_);
+  }
+  finished_ = closing;
+  finishedId_ = nextId_;
+  for (ChangeBlock* b = closing->firstBlock_; b; b = b->next) {
+    for (uint32_t i = 0; i < b->count; ++i) {
+      if (TreeNode* node = b->records[i].node) node->changeRecord_ = nullptr;
+    }
+  }
+  open_ = next;
+  allocator_.openCapture_ = next;
+  for (TreeNodePage* p = allocator_.firstPage_; p; p = p->next) {
+    PageVersion* v = fresh;
+    fresh = fresh->next;
+    PageVersion* old = p->newest;
+    std::memcpy(v->slots, old->slots, sizeof(v->slots));
+    v->next = v->prev = nullptr;
+    v->page = p;
+    v->older = old;
+    v->newer = nullptr;
+    old->newer = v;
+    p->newest = v;
+    p->openCapture = next;
+  }
+  GiveBackVersions(fresh);
+  ++nextId_;
+  FoldDisplayedCopies();
+  NotifyListeners(Call_Capture, nullptr, false);
+  return true;
+}
+
+// A copy made for the displayed capture that the capture just closed did not replace is folded
+// back into the node's own data, so that it can go with its capture.
+void Context::FoldDisplayedCopies() {
+  if (!displayed_) return;
+  for (ChangeBlock* b = displayed_->firstBlock_; b; b = b->next) {
+    for (uint32_t i = 0; i < b->count; ++i) {
+      const ChangeRecord& r = b->records[i];
+      if (!r.node || (r.bits & kChangeCreated)) continue;
+      TreeNodePage* page = r.node->GetPage();
+      const unsigned index = r.node->GetIndex();
+      const PageVersion* d = page->displayed;
+      PageVersion* n = d ? d->newer : nullptr;
+      if (!n || (n->slots[index] & ~uintptr_t(1)) != d->slots[index]) continue;
+      EntryData* base = r.node->BaseData();
+      SlotData(d->slots[index])->CopyTo(base);
+      n->slots[index] = reinterpret_cast<uintptr_t>(base) | (n->slots[index] & 1);
+    }
+  }
+}
+
+bool Context::PropagateUpdates() {
+  Render::Capture* open = open_;
+  if (!open->updateFirst_) return true;
+  // The deepest listed node sizes the buckets once, before any node leaves the list.
+  size_t maxDepth = 0;
+  for (TreeNode* n = open->updateFirst_; n; n = n->updateNext_) {
+    size_t depth = 0;
+    for (TreeNode* p = n->parent_; p; p = p->parent_) ++depth;
+    if (depth > maxDepth) maxDepth = depth;
+  }
+  TreeNode* inlineBuckets[kBucketStep] = {};
+  TreeNode** buckets = inlineBuckets;
+  const size_t bucketCount = (maxDepth / kBucketStep + 1) * kBucketStep;
+  if (bucketCount > kBucketStep) {
+    AllocInfo info{StatRender_Context_Mem};
+    buckets = static_cast<TreeNode**>(heap_->Alloc(bucketCount * sizeof(TreeNode*), &info));
+    if (!buckets) return false;
+    std::memset(static_cast<void*>(buckets), 0, bucketCount * sizeof(TreeNode*));
+  }
+  for (TreeNode* n = open->updateFirst_; n;) {
+    TreeNode* next = n->updateNext_;
+    size_t depth = 0;
+    for (TreeNode* p = n->parent_; p; p = p->parent_) ++depth;
+    n->updateNext_ = buckets[depth];
+    n->updatePrev_ = kInBucket;
+    buckets[depth] = n;
+    n = next;
+  }
+  open->updateFirst_ = open->updateLast_ = nullptr;
+  const uint64_t failures = writeFailures_;
+  bool ok = true;
+  for (size_t depth = maxDepth + 1; depth-- > 0 && ok;) {
+    while (TreeNode* n = buckets[depth]) {
+      buckets[depth] = n->updateNext_;
+      n->updateNext_ = n->updatePrev_ = nullptr;
+      const bool parentToo = n->GetData()->PropagateUp(n);
+      if (writeFailures_ != failures) {
+        // Out of memory: the node and everything still waiting go back on the list for the
+        // next capture.
+        n->AddToUpdateList();
+        ok = false;
+        break;
+      }
+      TreeNode* parent = n->parent_;
+      if (parentToo && parent && depth > 0 && !parent->IsInUpdateList()) {
+        parent->updateNext_ = buckets[depth - 1];
+        parent->updatePrev_ = kInBucket;
+        buckets[depth - 1] = parent;
+      }
+    }
+  }
+  if (!ok) {
+    for (size_t depth = 0; depth <= maxDepth; ++depth) {
+      while (TreeNode* n = buckets[depth]) {
+        buckets[depth] = n->updateNext_;
+        n->updateNext_ = n->updatePrev_ = nullptr;
+        n->AddToUpdateList();
+      }
+    }
+  }
+  if (buckets != inlineBuckets) heap_->Free(buckets);
+  return ok;
+}
+
+void Context::DropCopy(TreeNode* node, uintptr_t copySlot) {
+  uintptr_t& newest = node->GetPage()->newest->slots[node->GetIndex()];
+  if ((newest & ~uintptr_t(1)) == (copySlot & ~uintptr_t(1))) {
+    newest = (node->LoadBaseWord() & ~uintptr_t(1)) | (newest & 1);
+  }
+  SlotData(copySlot)->Destruct();
+}
+
+// Under the lock.
+void Context::ReleaseRetiredCapture() {
+  Render::Capture* retired = retired_;
+  if (!retired) return;
+  for (ChangeBlock* b = retired->firstBlock_; b; b = b->next) {
+    for (uint32_t i = 0; i < b->count; ++i) {
+      const ChangeRecord& r = b->records[i];
+      if (!r.node || (r.bits & kChangeCreated)) continue;
+      const PageVersion* d = r.node->GetPage()->displayed;
+      const PageVersion* v = d ? d->older : nullptr;
+      if (v) DropCopy(r.node, v->slots[r.node->GetIndex()]);
+    }
+  }
+  FreeDestroyedEntries(retired->destroyedFirst_);
+  retired->destroyedFirst_ = retired->destroyedLast_ = nullptr;
+  FreeCaptureStorage(retired);
+  retired_ = nullptr;
+  releasedId_ = retiredId_;
+}
+
+void Context::DestroyCapture(Render::Capture* capture) {
+  for (PageVersion* v = capture->firstVersion_; v; v = v->next) {
+    if (v->page) v->page->teardown = v;
+  }
+  for (ChangeBlock* b = capture->firstBlock_; b; b = b->next) {
+    for (uint32_t i = 0; i < b->count; ++i) {
+      const ChangeRecord& r = b->records[i];
+      if (!r.node || (r.bits & kChangeCreated)) continue;
+      DropCopy(r.node, r.node->GetPage()->teardown->slots[r.node->GetIndex()]);
+    }
+  }
+  FreeDestroyedEntries(capture->destroyedFirst_);
+  capture->destroyedFirst_ = capture->destroyedLast_ = nullptr;
+  FreeCaptureStorage(capture);
+}
+
+Render::Capture* Context::NewCapture() {
+  AllocInfo info{StatRender_Context_Mem};
+  void* memory = heap_->Alloc(sizeof(Render::Capture), &info);
+  void* arena = heap_->Alloc(sizeof(Render::Capture::ArenaLink), &info);
+  if (!memory || !arena) {
+    heap_->Free(memory);
+    heap_->Free(arena);
+    return nullptr;
+  }
+  auto* capture = new (memory) Render::Capture(this);
+  capture->firstArena_ = capture->lastArena_ = new (arena) Render::Capture::ArenaLink(heap_);
+  return capture;
+}
+
+void Context::FreeCaptureStorage(Render::Capture* capture) {
+  while (Render::Capture::ArenaLink* link = capture->firstArena_) {
+    capture->firstArena_ = link->next;
+    link->~ArenaLink();
+    heap_->Free(link);
+  }
+  while (ChangeBlock* b = capture->firstBlock_) {
+    capture->firstBlock_ = b->next;
+    ReleaseChangeBlock(b);
+  }
+  while (PageVersion* v = capture->firstVersion_) {
+    capture->firstVersion_ = v->next;
+    if (v->older) v->older->newer = v->newer;
+    if (v->newer) v->newer->older = v->older;
+    ReleaseVersion(v);
+  }
+  capture->~Capture();
+  heap_->Free(capture);
+}
+
+PageVersion* Context::AllocVersion() {
+  if (PageVersion* v = spareVersions_) {
+    spareVersions_ = v->next;
+    --spareVersionCount_;
+    return v;
+  }
+  AllocInfo info{StatRender_Context_Mem};
+  return static_cast<PageVersion*>(heap_->Alloc(sizeof(PageVersion), &info));
+}
+
+void Context::ReleaseVersion(PageVersion* v) {
+  if (spareVersionCount_ < allocator_.pageCount_ + kSpareVersionSlack) {
+    v->next = spareVersions_;
+    spareVersions_ = v;
+    ++spareVersionCount_;
+  } else {
+    heap_->Free(v);
+  }
+}
+
+bool Context::TakeVersions(size_t count, PageVersion** out) {
+  *out = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    PageVersion* v = AllocVersion();
+    if (!v) return false;
+    v->next = *out;
+    *out = v;
+  }
+  return true;
+}
+
+void Context::GiveBackVersions(PageVersion* list) {
+  while (list) {
+    PageVersion* v = list;
+    list = v->next;
+    ReleaseVersion(v);
+  }
+}
+
+ChangeBlock* Context::AllocChangeBlock() {
+  if (ChangeBlock* b = spareBlocks_) {
+    spareBlocks_ = b->next;
+    --spareBlockCount_;
+    return b;
+  }
+  AllocInfo info{StatRender_Context_Mem};
+  return static_cast<ChangeBlock*>(heap_->Alloc(sizeof(ChangeBlock), &info));
+}
+
+void Context::ReleaseChangeBlock(ChangeBlock* b) {
+  if (spareBlockCount_ < kSpareBlockLimit) {
+    b->next = spareBlocks_;
+    spareBlocks_ = b;
+    ++spareBlockCount_;
+  } else {
+    heap_->Free(b);
+  }
+}
+
+bool Context::ReserveChangeBlocks(size_t records) {
+  const size_t needed = records / ChangeBlock::kRecords + 1;
+  while (spareBlockCount_ < needed) {
+    AllocInfo info{StatRender_Context_Mem};
+    auto* b = static_cast<ChangeBlock*>(heap_->Alloc(sizeof(ChangeBlock), &info));
+    if (!b) return false;
+    b->next = spareBlocks_;
+    spareBlocks_ = b;
+    ++spareBlockCount_;
+  }
+  return true;
+}
+
+}  // namespace Calyxa::Render
