@@ -29,8 +29,14 @@ bool Context::Capture() {
   // leaves the published captures and the open one as they were.
   Render::Capture* next = NewCapture();
   if (!next) return false;
+  // A finished capture the drawing side has not taken will be merged: room for its records.
+  size_t unclaimed = 0;
+  {
+    Lock::Locker lock(GetLock());
+    if (finished_) unclaimed = finished_->CountRecords() + 1;
+  }
   PageVersion* fresh = nullptr;
-  if (!TakeVersions(allocator_.pageCount_, &fresh) || (finished_ && !ReserveChangeBlocks(finished_->CountRecords()))) {
+  if (!TakeVersions(allocator_.pageCount_, &fresh) || (unclaimed && !ReserveChangeBlocks(unclaimed))) {
     GiveBackVersions(fresh);
     FreeCaptureStorage(next);
     return false;
