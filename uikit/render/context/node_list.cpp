@@ -139,10 +139,13 @@ bool NodeList::Remove(size_t index, size_t n, Visitor onRemoved, void* context) 
 
 void NodeList::Share(const NodeList& source) {
   if (&source == this) return;
-  if (source.HoldsArray()) AtomicExchangeAdd(&source.GetArray()->refCount, 1);
+  if (source.HoldsArray()) {
+    AtomicExchangeAdd(&source.GetArray()->refCount, 1);
+    source.MarkShared();
+  }
   Release();
   word0_ = source.word0_;
-  word1_ = source.HoldsArray() ? 0 : source.word1_;
+  word1_ = source.word1_;
 }
 
 void NodeList::Release() {

@@ -30,10 +30,11 @@ class NodeList {
   // Removes `n` children from `index`, calling `onRemoved` on each while it can still be read.
   // False, with nothing changed and nothing called, when memory runs out or the range is wrong.
   bool Remove(size_t index, size_t n, Visitor onRemoved = nullptr, void* context = nullptr);
-  // Drops this list and shares `source`'s; an array is then shared by both.
+  // Drops this list and shares `source`'s; an array is then marked shared in both, so that
+  // neither changes it in place.
   void Share(const NodeList& source);
   // Marks an array as shared, to be copied before its next change.
-  void MarkShared() {
+  void MarkShared() const {
     if (HoldsArray()) word1_ = 0;
   }
   void Release();
@@ -46,7 +47,8 @@ class NodeList {
   static TreeNode** Items(Array* a);
 
   uintptr_t word0_ = 0;
-  uintptr_t word1_ = 0;
+  // The capacity word of an array; marking it shared is no change of the list.
+  mutable uintptr_t word1_ = 0;
 };
 
 }  // namespace Calyxa::Render
