@@ -170,6 +170,8 @@ class Context : public RefCountBase {
 
   // Context capture steps (context_capture.cpp).
   bool PropagateUpdates();
+  size_t ListedDepth(TreeNode* node);
+  void RequeueListed(TreeNode* first);
   void ReleaseRetiredCapture();
   void FoldDisplayedCopies();
   void FreeDestroyedEntries(TreeNode* first);

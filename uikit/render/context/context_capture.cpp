@@ -98,14 +98,46 @@ void Context::FoldDisplayedCopies() {
   }
 }
 
+// During the update pass the second update word of a listed node carries a mark: first that it
+// is listed, then its depth, and at last that it waits in a bucket.
+namespace {
+TreeNode* const kListed = reinterpret_cast<TreeNode*>(uintptr_t(2));
+inline bool HasDepth(const TreeNode* word) { return reinterpret_cast<uintptr_t>(word) & 1; }
+inline size_t DepthOf(const TreeNode* word) { return reinterpret_cast<uintptr_t>(word) >> 1; }
+inline TreeNode* DepthMark(size_t depth) { return reinterpret_cast<TreeNode*>((depth << 1) | 1); }
+}  // namespace
+
+// The number of parent links from `node` to its root. A listed ancestor whose depth is known
+// ends the walk, and the listed nodes passed on the way learn theirs, so that a deep tree costs
+// one walk rather than one per listed node.
+size_t Context::ListedDepth(TreeNode* node) {
+  size_t steps = 0;
+  size_t above = 0;
+  for (TreeNode* p = node->parent_; p; p = p->parent_) {
+    ++steps;
+    if (HasDepth(p->updatePrev_)) {
+      above = DepthOf(p->updatePrev_);
+      break;
+    }
+  }
+  const size_t depth = steps + above;
+  size_t d = depth;
+  for (TreeNode* p = node; p && !HasDepth(p->updatePrev_); p = p->parent_, --d) {
+    if (p == node || p->updatePrev_ == kListed) p->updatePrev_ = DepthMark(d);
+  }
+  return depth;
+}
+
 bool Context::PropagateUpdates() {
   Render::Capture* open = open_;
-  if (!open->updateFirst_) return true;
-  // The deepest listed node sizes the buckets once, before any node leaves the list.
+  TreeNode* listed = open->updateFirst_;
+  if (!listed) return true;
+  open->updateFirst_ = open->updateLast_ = nullptr;
+  // The list keeps its next links; the other word marks what is listed, then each depth.
+  for (TreeNode* n = listed; n; n = n->updateNext_) n->updatePrev_ = kListed;
   size_t maxDepth = 0;
-  for (TreeNode* n = open->updateFirst_; n; n = n->updateNext_) {
-    size_t depth = 0;
-    for (TreeNode* p = n->parent_; p; p = p->parent_) ++depth;
+  for (TreeNode* n = listed; n; n = n->updateNext_) {
+    const size_t depth = HasDepth(n->updatePrev_) ? DepthOf(n->updatePrev_) : ListedDepth(n);
     if (depth > maxDepth) maxDepth = depth;
   }
   TreeNode* inlineBuckets[kBucketStep] = {};
@@ -113,20 +145,23 @@ bool Context::PropagateUpdates() {
   const size_t bucketCount = (maxDepth / kBucketStep + 1) * kBucketStep;
   if (bucketCount > kBucketStep) {
     AllocInfo info{StatRender_Context_Mem};
-    buckets = static_cast<TreeNode**>(heap_->Alloc(bucketCount * sizeof(TreeNode*), &info));
-    if (!buckets) return false;
+    buckets = bucketCount <= SIZE_MAX / sizeof(TreeNode*)
+                  ? static_cast<TreeNode**>(heap_->Alloc(bucketCount * sizeof(TreeNode*), &info))
+                  : nullptr;
+    if (!buckets) {
+      RequeueListed(listed);
+      return false;
+    }
     std::memset(static_cast<void*>(buckets), 0, bucketCount * sizeof(TreeNode*));
   }
-  for (TreeNode* n = open->updateFirst_; n;) {
+  for (TreeNode* n = listed; n;) {
     TreeNode* next = n->updateNext_;
-    size_t depth = 0;
-    for (TreeNode* p = n->parent_; p; p = p->parent_) ++depth;
+    const size_t depth = DepthOf(n->updatePrev_);
     n->updateNext_ = buckets[depth];
     n->updatePrev_ = kInBucket;
     buckets[depth] = n;
     n = next;
   }
-  open->updateFirst_ = open->updateLast_ = nullptr;
   const uint64_t failures = writeFailures_;
   bool ok = true;
   for (size_t depth = maxDepth + 1; depth-- > 0 && ok;) {
@@ -151,15 +186,21 @@ bool Context::PropagateUpdates() {
   }
   if (!ok) {
     for (size_t depth = 0; depth <= maxDepth; ++depth) {
-      while (TreeNode* n = buckets[depth]) {
-        buckets[depth] = n->updateNext_;
-        n->updateNext_ = n->updatePrev_ = nullptr;
-        n->AddToUpdateList();
-      }
+      RequeueListed(buckets[depth]);
+      buckets[depth] = nullptr;
     }
   }
   if (buckets != inlineBuckets) heap_->Free(buckets);
   return ok;
+}
+
+// Puts a chain of nodes linked through their next words back on the open capture's list.
+void Context::RequeueListed(TreeNode* first) {
+  while (TreeNode* n = first) {
+    first = n->updateNext_;
+    n->updateNext_ = n->updatePrev_ = nullptr;
+    n->AddToUpdateList();
+  }
 }
 
 void Context::DropCopy(TreeNode* node, uintptr_t copySlot) {

@@ -103,7 +103,7 @@ bool TreeContainer::CopyStatesAndChildren(TreeNode* clone, Context* context) con
 
 bool TreeContainer::Insert(TreeNode* container, size_t index, TreeNode* child) {
   TreeContainer* data = Of(container);
-  if (!data || !child || index > data->Children.GetCount() || container->IsSelfOrAncestor(child)) return false;
+  if (!data || !child || index > data->Children.GetCount() || container->WouldLoop(child)) return false;
   auto* w = static_cast<TreeContainer*>(container->GetWritableData(Change_ChildInserted));
   if (!w || !w->Children.Insert(index, child)) return false;
   child->AddRef();

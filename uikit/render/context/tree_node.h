@@ -67,6 +67,8 @@ class TreeNode {
   TreeNode* GetParent() const { return parent_; }
   // Whether `node` is this node or one of its ancestors.
   bool IsSelfOrAncestor(const TreeNode* node) const;
+  // Whether making `node` a child or the mask of this node would close a loop.
+  bool WouldLoop(const TreeNode* node) const;
   bool HasDisplayHandle() const;
 
   // The drawing side's word: its cache of the node, 0 when none, kRenderCacheDestroyed once the

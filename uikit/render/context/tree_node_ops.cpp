@@ -4,6 +4,7 @@
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 
@@ -20,6 +21,16 @@ bool TreeNode::IsSelfOrAncestor(const TreeNode* node) const {
     if (p == node) return true;
   }
   return false;
+}
+
+bool TreeNode::WouldLoop(const TreeNode* node) const {
+  if (node == this) return true;
+  // A node that holds neither children nor a mask is nobody's parent: no walk needed.
+  const auto* data = static_cast<const TreeNodeData*>(node->GetData());
+  const bool holdsNodes = (data->Flags & TreeNodeData::Flag_HasMask) ||
+                          ((data->Type == TreeNodeData::Type_Container || data->Type == TreeNodeData::Type_Root) &&
+                           static_cast<const TreeContainer*>(data)->Children.GetCount() != 0);
+  return holdsNodes && IsSelfOrAncestor(node);
 }
 
 bool TreeNode::SetMatrix2D(const Matrix2x4& m) {
@@ -136,7 +147,7 @@ void TreeNode::DetachAsMask() {
 
 bool TreeNode::SetMask(TreeNode* mask) {
   // A node masked by itself or by one of its ancestors would make the tree a loop.
-  if (mask && IsSelfOrAncestor(mask)) return false;
+  if (mask && WouldLoop(mask)) return false;
   auto* old = reinterpret_cast<TreeNode*>(NodeData()->GetStateValue(State_Mask));
   TreeNodeData* w = WritableNodeData(Change_Mask);
   if (!w) return false;
