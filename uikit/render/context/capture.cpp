@@ -46,17 +46,6 @@ size_t Capture::CountRecords() const {
 
 bool Capture::HasVersion(const PageVersion* v) const { return v->prev || firstVersion_ == v; }
 
-void Capture::LinkVersion(PageVersion* v) {
-  v->next = nullptr;
-  v->prev = lastVersion_;
-  if (lastVersion_) {
-    lastVersion_->next = v;
-  } else {
-    firstVersion_ = v;
-  }
-  lastVersion_ = v;
-}
-
 void Capture::UnlinkVersion(PageVersion* v) {
   if (v->prev) {
     v->prev->next = v->next;

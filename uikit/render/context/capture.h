@@ -4,6 +4,7 @@
 // hold the node-data copies. The drawing side reads the change records of the captures it takes.
 
 #include "uikit/render/context/linear_arena.h"
+#include "uikit/render/context/tree_node.h"
 
 #include <cstdint>
 
@@ -62,7 +63,16 @@ class Capture {
   ChangeRecord* AddChange(TreeNode* node, uint32_t bits);
   void FreeChange(ChangeRecord* record);
   size_t CountRecords() const;
-  void LinkVersion(PageVersion* v);
+  void LinkVersion(PageVersion* v) {
+    v->next = nullptr;
+    v->prev = lastVersion_;
+    if (lastVersion_) {
+      lastVersion_->next = v;
+    } else {
+      firstVersion_ = v;
+    }
+    lastVersion_ = v;
+  }
   void UnlinkVersion(PageVersion* v);
   bool HasVersion(const PageVersion* v) const;
   void AppendDestroyed(TreeNode* node);

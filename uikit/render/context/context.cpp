@@ -53,7 +53,7 @@ Context::~Context() {
   if (displayed_) DestroyCapture(displayed_);
   if (finished_) DestroyCapture(finished_);
   if (open_) {
-    for (TreeNodePage* p = allocator_.firstPage_; p; p = p->next) open_->LinkVersion(p->newest);
+    for (size_t i = 0; i < allocator_.GetPageCount(); ++i) open_->LinkVersion(allocator_.GetPage(i)->newest);
     DestroyCapture(open_);
   }
   retired_ = displayed_ = finished_ = open_ = nullptr;
@@ -65,14 +65,12 @@ Context::~Context() {
     }
     heap_->Free(page);
   }
+  allocator_.pages_.Clear();
   for (size_t i = 0; i < listeners_.GetSize(); ++i) {
     if (listeners_[i]) listeners_[i]->Release();
   }
   listeners_.Clear();
-  while (PageVersion* v = spareVersions_) {
-    spareVersions_ = v->next;
-    heap_->Free(v);
-  }
+  heap_->Free(spareSlab_);
   while (ChangeBlock* b = spareBlocks_) {
     spareBlocks_ = b->next;
     heap_->Free(b);
@@ -369,7 +367,14 @@ bool Context::TakeLocked(Render::Capture** taken, ContextNotify* notify, bool ho
     if (notify) notify->AttachContext(this, false);
     return false;
   }
+  // The page headers lie a page apart: the walk asks for those a few versions ahead early.
+  PageVersion* ahead = finished_->firstVersion_;
+  for (int i = 0; i < 8 && ahead; ++i) ahead = ahead->next;
   for (PageVersion* v = finished_->firstVersion_; v; v = v->next) {
+    if (ahead) {
+      if (ahead->page) __builtin_prefetch(ahead->page, 1);
+      ahead = ahead->next;
+    }
     if (v->page) v->page->displayed = v;
   }
   retired_ = displayed_;

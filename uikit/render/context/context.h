@@ -75,8 +75,9 @@ class TreeNodeAllocator {
   // Returns an entry whose data is gone; frees its page when it was the last one in use.
   void FreeEntry(TreeNode* entry);
   void FreePage(TreeNodePage* page);
-  size_t GetPageCount() const { return pageCount_; }
+  size_t GetPageCount() const { return pages_.GetSize(); }
   TreeNodePage* GetFirstPage() const { return firstPage_; }
+  TreeNodePage* GetPage(size_t i) const { return pages_[i]; }
 
  private:
   friend class Context;
@@ -91,7 +92,9 @@ class TreeNodeAllocator {
   TreeNode* freeFirst_ = nullptr;
   TreeNode* freeLast_ = nullptr;
   Capture* openCapture_ = nullptr;
-  size_t pageCount_ = 0;
+  // The pages again, in an array, so that a capture's walk over them does not wait for one page
+  // before it can ask for the next. A page's place in it is kept in the last word of its block.
+  ArrayBuf<TreeNodePage*> pages_;
 };
 
 class Context : public RefCountBase {
@@ -178,8 +181,9 @@ class Context : public RefCountBase {
   void DestroyCapture(Render::Capture* capture);
   Render::Capture* NewCapture();
   void FreeCaptureStorage(Render::Capture* capture);
-  bool TakeVersions(size_t count, PageVersion** out);
-  void GiveBackVersions(PageVersion* list);
+  // A block for at least `count` versions, or null.
+  VersionSlab* TakeSlab(size_t count);
+  void ReleaseSlab(VersionSlab* slab);
   PageVersion* AllocVersion();
   void ReleaseVersion(PageVersion* v);
   ChangeBlock* AllocChangeBlock();
@@ -227,8 +231,7 @@ class Context : public RefCountBase {
   // called there cannot wait for itself.
   uint32_t drawingThread_ = 0;
   // Versions and change blocks kept for the next captures instead of going back to the heap.
-  PageVersion* spareVersions_ = nullptr;
-  size_t spareVersionCount_ = 0;
+  VersionSlab* spareSlab_ = nullptr;
   ChangeBlock* spareBlocks_ = nullptr;
   size_t spareBlockCount_ = 0;
   struct ClonePair {

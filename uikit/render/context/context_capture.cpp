@@ -13,8 +13,8 @@ namespace Calyxa::Render {
 namespace {
 
 constexpr size_t kBucketStep = 32;
+constexpr size_t kPrefetchAhead = 8;
 constexpr size_t kSpareBlockLimit = 64;
-constexpr size_t kSpareVersionSlack = 8;
 
 
 // Marks a node that waits in a bucket of the update pass.
@@ -25,27 +25,34 @@ TreeNode* const kInBucket = reinterpret_cast<TreeNode*>(uintptr_t(1));
 bool Context::Capture() {
   if (!PropagateUpdates()) return false;
   if (shuttingDown_) return false;
+  // The retired capture goes first, so that its versions make room for the new ones; and a
+  // finished capture the drawing side has not taken will be merged: room for its records.
+  size_t unclaimed = 0;
+  {
+    Lock::Locker lock(GetLock());
+    ReleaseRetiredCapture();
+    if (finished_) unclaimed = finished_->CountRecords() + 1;
+  }
   // Everything the capture needs is had before anything changes, so that running out of memory
   // leaves the published captures and the open one as they were.
   Render::Capture* next = NewCapture();
   if (!next) return false;
-  // A finished capture the drawing side has not taken will be merged: room for its records.
-  size_t unclaimed = 0;
-  {
-    Lock::Locker lock(GetLock());
-    if (finished_) unclaimed = finished_->CountRecords() + 1;
-  }
-  PageVersion* fresh = nullptr;
-  if (!TakeVersions(allocator_.pageCount_, &fresh) || (unclaimed && !ReserveChangeBlocks(unclaimed))) {
-    GiveBackVersions(fresh);
+  const size_t pages = allocator_.GetPageCount();
+  VersionSlab* slab = pages ? TakeSlab(pages) : nullptr;
+  if ((pages && !slab) || (unclaimed && !ReserveChangeBlocks(unclaimed))) {
+    if (slab) ReleaseSlab(slab);
     FreeCaptureStorage(next);
     return false;
   }
   Lock::Locker lock(GetLock());
+  // A capture taken meanwhile retired another one.
   ReleaseRetiredCapture();
   Render::Capture* closing = open_;
-  for (TreeNodePage* p = allocator_.firstPage_; p; p = p->next) closing->LinkVersion(p->newest);
-  if (finished_) {
+  // Without a capture to merge, the newest versions join the closing capture in the same walk
+  // that gives the pages their new ones.
+  const bool merging = finished_ != nullptr;
+  if (merging) {
+    for (size_t i = 0; i < allocator_.GetPageCount(); ++i) closing->LinkVersion(allocator_.GetPage(i)->newest);
     closing->MergeFrom(finished_);
     FreeCaptureStorage(finished_);
   }
@@ -58,20 +65,26 @@ bool Context::Capture() {
   }
   open_ = next;
   allocator_.openCapture_ = next;
-  for (TreeNodePage* p = allocator_.firstPage_; p; p = p->next) {
-    PageVersion* v = fresh;
-    fresh = fresh->next;
+  PageVersion* v = slab ? slab->Versions() : nullptr;
+  const size_t pageCount = allocator_.GetPageCount();
+  for (size_t i = 0; i < pageCount; ++i, ++v) {
+    // Page headers lie a page apart: ask for them well before they are needed.
+    if (i + kPrefetchAhead < pageCount) __builtin_prefetch(allocator_.GetPage(i + kPrefetchAhead), 1);
+    TreeNodePage* p = allocator_.GetPage(i);
     PageVersion* old = p->newest;
-    std::memcpy(v->slots, old->slots, sizeof(v->slots));
+    if (!merging) closing->LinkVersion(old);
+    for (unsigned k = 0; k < TreeNode::kEntriesPerPage; ++k) v->slots[k] = old->slots[k];
     v->next = v->prev = nullptr;
     v->page = p;
     v->older = old;
     v->newer = nullptr;
+    v->slab = slab;
+    ++slab->live;
     old->newer = v;
     p->newest = v;
     p->openCapture = next;
   }
-  GiveBackVersions(fresh);
+  if (slab && !slab->live) ReleaseSlab(slab);
   ++nextId_;
   FoldDisplayedCopies();
   NotifyListeners(Call_Capture, nullptr, false);
@@ -282,42 +295,46 @@ void Context::FreeCaptureStorage(Render::Capture* capture) {
 }
 
 PageVersion* Context::AllocVersion() {
-  if (PageVersion* v = spareVersions_) {
-    spareVersions_ = v->next;
-    --spareVersionCount_;
-    return v;
-  }
   AllocInfo info{StatRender_Context_Mem};
   return static_cast<PageVersion*>(heap_->Alloc(sizeof(PageVersion), &info));
 }
 
 void Context::ReleaseVersion(PageVersion* v) {
-  if (spareVersionCount_ < allocator_.pageCount_ + kSpareVersionSlack) {
-    v->next = spareVersions_;
-    spareVersions_ = v;
-    ++spareVersionCount_;
-  } else {
+  VersionSlab* slab = v->slab;
+  if (!slab) {
     heap_->Free(v);
+  } else if (--slab->live == 0) {
+    ReleaseSlab(slab);
   }
 }
 
-bool Context::TakeVersions(size_t count, PageVersion** out) {
-  *out = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    PageVersion* v = AllocVersion();
-    if (!v) return false;
-    v->next = *out;
-    *out = v;
+VersionSlab* Context::TakeSlab(size_t count) {
+  VersionSlab* slab = spareSlab_;
+  if (slab && slab->capacity >= count) {
+    spareSlab_ = nullptr;
+    return slab;
   }
-  return true;
+  // Some room to grow, so that a tree growing by a page does not need a new block every frame.
+  const size_t capacity = count + count / 8 + 4;
+  if (capacity > (SIZE_MAX - sizeof(VersionSlab)) / sizeof(PageVersion)) return nullptr;
+  AllocInfo info{StatRender_Context_Mem};
+  slab = static_cast<VersionSlab*>(heap_->Alloc(sizeof(VersionSlab) + capacity * sizeof(PageVersion), &info));
+  if (!slab) return nullptr;
+  slab->live = 0;
+  slab->capacity = capacity;
+  heap_->Free(spareSlab_);
+  spareSlab_ = nullptr;
+  return slab;
 }
 
-void Context::GiveBackVersions(PageVersion* list) {
-  while (list) {
-    PageVersion* v = list;
-    list = v->next;
-    ReleaseVersion(v);
+// One block is kept for the next capture, the larger one.
+void Context::ReleaseSlab(VersionSlab* slab) {
+  if (spareSlab_ && spareSlab_->capacity >= slab->capacity) {
+    heap_->Free(slab);
+    return;
   }
+  heap_->Free(spareSlab_);
+  spareSlab_ = slab;
 }
 
 ChangeBlock* Context::AllocChangeBlock() {

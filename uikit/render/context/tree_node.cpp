@@ -118,18 +118,27 @@ void TreeNodeAllocator::UnlinkFree(TreeNode* e) {
   e->listNext_ = e->listPrev_ = nullptr;
 }
 
+namespace {
+// The page's place in the allocator's array, in the block's last word beyond the page proper.
+uint64_t& PageIndexWord(TreeNodePage* page) {
+  return *reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(page) + TreeNode::kPageBytesUsed);
+}
+}  // namespace
+
 bool TreeNodeAllocator::AllocPage() {
   AllocInfo info{StatRender_Context_Mem};
-  void* memory = heap_->Alloc(TreeNode::kPageBytesUsed, TreeNode::kPageSize, &info);
+  void* memory = heap_->Alloc(TreeNode::kPageSize, TreeNode::kPageSize, &info);
   if (!memory) return false;
   PageVersion* version = context_->AllocVersion();
-  if (!version) {
+  if (!version || !pages_.PushBack(static_cast<TreeNodePage*>(memory))) {
+    if (version) context_->ReleaseVersion(version);
     heap_->Free(memory);
     return false;
   }
   std::memset(memory, 0, TreeNode::kPageBytesUsed);
   auto* page = new (memory) TreeNodePage;
-  std::memset(static_cast<void*>(version), 0, sizeof(PageVersion));
+  PageIndexWord(page) = pages_.GetSize() - 1;
+  std::memset(static_cast<void*>(version), 0, sizeof(PageVersion));  // a version of its own
   version->page = page;
   page->openCapture = openCapture_;
   page->newest = version;
@@ -143,7 +152,6 @@ bool TreeNodeAllocator::AllocPage() {
     lastPage_ = page;
   }
   firstPage_ = page;
-  ++pageCount_;
   return true;
 }
 
@@ -186,7 +194,10 @@ void TreeNodeAllocator::FreePage(TreeNodePage* page) {
   PageVersion* newest = page->newest;
   if (page->openCapture->HasVersion(newest)) page->openCapture->UnlinkVersion(newest);
   if (newest->older) newest->older->newer = nullptr;
-  --pageCount_;
+  TreeNodePage* moved = pages_[pages_.GetSize() - 1];
+  pages_[size_t(PageIndexWord(page))] = moved;
+  PageIndexWord(moved) = PageIndexWord(page);
+  pages_.Resize(pages_.GetSize() - 1);
   context_->ReleaseVersion(newest);
   page->~TreeNodePage();
   heap_->Free(page);

@@ -155,6 +155,8 @@ static_assert(sizeof(TreeNode) == 56, "seven words per entry");
 
 // One capture's slots of one page. Bit 0 of a slot marks the entry destroyed in this version;
 // a free entry's slot is 0.
+struct VersionSlab;
+
 struct PageVersion {
   PageVersion* next;  // in the capture's list of versions
   PageVersion* prev;
@@ -162,6 +164,17 @@ struct PageVersion {
   PageVersion* older;
   PageVersion* newer;
   uintptr_t slots[TreeNode::kEntriesPerPage];
+  // The block the version was made in with the other pages' versions of its capture, or null
+  // for a version of its own.
+  VersionSlab* slab;
+};
+
+// The versions a capture gives every page, made together so that a capture walks them in order.
+// The block goes when its last version does.
+struct VersionSlab {
+  size_t live;
+  size_t capacity;
+  PageVersion* Versions() { return reinterpret_cast<PageVersion*>(this + 1); }
 };
 
 // The data a version slot names, the destroyed mark masked off.
