@@ -46,30 +46,7 @@ size_t Capture::CountRecords() const {
 
 bool Capture::HasVersion(const PageVersion* v) const { return v->prev || firstVersion_ == v; }
 
-void Capture::UnlinkVersion(PageVersion* v) {
-  if (v->prev) {
-    v->prev->next = v->next;
-  } else {
-    firstVersion_ = v->next;
-  }
-  if (v->next) {
-    v->next->prev = v->prev;
-  } else {
-    lastVersion_ = v->prev;
-  }
-  v->next = v->prev = nullptr;
-}
-
-void Capture::AppendDestroyed(TreeNode* node) {
-  node->listNext_ = nullptr;
-  node->listPrev_ = destroyedLast_;
-  if (destroyedLast_) {
-    destroyedLast_->listNext_ = node;
-  } else {
-    destroyedFirst_ = node;
-  }
-  destroyedLast_ = node;
-}
+void Capture::AppendDestroyed(TreeNode* node) { TreeNode::EntryLinks::PushBack(destroyedFirst_, destroyedLast_, node); }
 
 // The older capture's change blocks were reserved for beforehand (Context::ReserveChangeBlocks),
 // so adding its records cannot fail.

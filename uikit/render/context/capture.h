@@ -4,6 +4,7 @@
 // hold the node-data copies. The drawing side reads the change records of the captures it takes.
 
 #include "uikit/render/context/linear_arena.h"
+#include "uikit/render/context/list_links.h"
 #include "uikit/render/context/tree_node.h"
 
 #include <cstdint>
@@ -63,17 +64,9 @@ class Capture {
   ChangeRecord* AddChange(TreeNode* node, uint32_t bits);
   void FreeChange(ChangeRecord* record);
   size_t CountRecords() const;
-  void LinkVersion(PageVersion* v) {
-    v->next = nullptr;
-    v->prev = lastVersion_;
-    if (lastVersion_) {
-      lastVersion_->next = v;
-    } else {
-      firstVersion_ = v;
-    }
-    lastVersion_ = v;
-  }
-  void UnlinkVersion(PageVersion* v);
+  using VersionLinks = ListLinks<PageVersion, &PageVersion::next, &PageVersion::prev>;
+  void LinkVersion(PageVersion* v) { VersionLinks::PushBack(firstVersion_, lastVersion_, v); }
+  void UnlinkVersion(PageVersion* v) { VersionLinks::Unlink(firstVersion_, lastVersion_, v); }
   bool HasVersion(const PageVersion* v) const;
   void AppendDestroyed(TreeNode* node);
   // Folds an older capture that the drawing side never took into this one.

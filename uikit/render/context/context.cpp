@@ -132,19 +132,7 @@ void Context::DestroyOne(TreeNode* node) {
   uintptr_t& slot = node->GetPage()->newest->slots[node->GetIndex()];
   EntryData* newest = SlotData(slot);
   newest->ReleaseNodes();
-  if (node->IsInUpdateList()) {
-    if (node->updatePrev_) {
-      node->updatePrev_->updateNext_ = node->updateNext_;
-    } else {
-      open->updateFirst_ = node->updateNext_;
-    }
-    if (node->updateNext_) {
-      node->updateNext_->updatePrev_ = node->updatePrev_;
-    } else {
-      open->updateLast_ = node->updatePrev_;
-    }
-    node->updateNext_ = node->updatePrev_ = nullptr;
-  }
+  if (node->IsInUpdateList()) TreeNode::UpdateLinks::Unlink(open->updateFirst_, open->updateLast_, node);
   if (ChangeRecord* record = node->changeRecord_) {
     const bool created = (record->bits & kChangeCreated) != 0;
     newest->Destruct();
@@ -219,19 +207,15 @@ DisplayHandle::~DisplayHandle() {
     Context* context = lock_->context_;
     if (context && root_ && next_ != UnlinkedHandle()) {
       root_->SetHandleFlag(false);
-      if (prev_) {
-        prev_->next_ = next_;
-      } else {
-        context->firstHandle_ = next_;
-      }
-      if (next_) {
-        next_->prev_ = prev_;
-      } else {
-        context->lastHandle_ = prev_;
-      }
+      UnlinkFrom(context);
     }
   }
   lock_->Release();
+}
+
+void DisplayHandle::UnlinkFrom(Context* context) {
+  DisplayHandle::Links::Unlink(context->firstHandle_, context->lastHandle_, this);
+  next_ = prev_ = UnlinkedHandle();
 }
 
 TreeNode* DisplayHandle::GetRoot() const {
@@ -251,14 +235,7 @@ DisplayHandle* Context::CreateDisplayHandle(TreeNode* root) {
   auto* handle = new (memory) DisplayHandle(contextLock_, root);
   Lock::Locker lock(GetLock());
   root->SetHandleFlag(true);
-  handle->prev_ = nullptr;
-  handle->next_ = firstHandle_;
-  if (firstHandle_) {
-    firstHandle_->prev_ = handle;
-  } else {
-    lastHandle_ = handle;
-  }
-  firstHandle_ = handle;
+  DisplayHandle::Links::PushFront(firstHandle_, lastHandle_, handle);
   return handle;
 }
 
@@ -266,17 +243,7 @@ DisplayHandle* Context::CreateDisplayHandle(TreeNode* root) {
 void Context::ReleaseHandleOf(TreeNode* node) {
   for (DisplayHandle* h = firstHandle_; h; h = h->next_) {
     if (h->root_ != node) continue;
-    if (h->prev_) {
-      h->prev_->next_ = h->next_;
-    } else {
-      firstHandle_ = h->next_;
-    }
-    if (h->next_) {
-      h->next_->prev_ = h->prev_;
-    } else {
-      lastHandle_ = h->prev_;
-    }
-    h->next_ = h->prev_ = UnlinkedHandle();
+    h->UnlinkFrom(this);
     h->state_ = DisplayHandle::State_Released;
     h->root_ = nullptr;
     node->SetHandleFlag(false);

@@ -58,6 +58,9 @@ class DisplayHandle : public RefCountBase {
  private:
   friend class Context;
   DisplayHandle(ContextLock* lock, TreeNode* root);
+  // Takes the handle out of its context's list, leaving its links all bits set.
+  void UnlinkFrom(Context* context);
+  struct Links;
 
   DisplayHandle* next_;
   DisplayHandle* prev_;
@@ -65,6 +68,8 @@ class DisplayHandle : public RefCountBase {
   State state_ = State_Created;
   TreeNode* root_;
 };
+
+struct DisplayHandle::Links : ListLinks<DisplayHandle, &DisplayHandle::next_, &DisplayHandle::prev_> {};
 
 // Pages, entries and the free list of one context.
 class TreeNodeAllocator {
@@ -81,6 +86,7 @@ class TreeNodeAllocator {
 
  private:
   friend class Context;
+  using PageLinks = ListLinks<TreeNodePage, &TreeNodePage::next, &TreeNodePage::prev>;
   bool AllocPage();
   void PushFree(TreeNode* entry);
   void UnlinkFree(TreeNode* entry);

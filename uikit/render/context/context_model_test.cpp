@@ -357,26 +357,7 @@ TEST_F(ContextModelTest, DrawingThreadAlongside) {
     Snapshots snapshots;
     Owner owner(context, &snapshots, queued ? 11u : 12u);
     DisplayHandle* handle = context->CreateDisplayHandle(owner.root);
-    struct Queue : ThreadCommandQueue {
-      void PushThreadCommand(ThreadCommand* c) override {
-        std::lock_guard<std::mutex> hold(mutex);
-        c->AddRef();
-        pending.push_back(c);
-      }
-      void Serve() {
-        std::vector<ThreadCommand*> run;
-        {
-          std::lock_guard<std::mutex> hold(mutex);
-          run.swap(pending);
-        }
-        for (ThreadCommand* c : run) {
-          c->Execute();
-          c->Release();
-        }
-      }
-      std::mutex mutex;
-      std::vector<ThreadCommand*> pending;
-    } queue;
+    Testing::ServedQueue queue;
     Drawer drawer(&snapshots, handle, queued ? &queue : nullptr);
     drawer.stampNode = owner.stamp;
     std::atomic<bool> ownerDone{false};

@@ -1,11 +1,13 @@
 #include "uikit/render/context/context_notify.h"
 
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/list_links.h"
 
 namespace Calyxa::Render {
 
 namespace {
 ContextNotifyLink* Unlinked() { return reinterpret_cast<ContextNotifyLink*>(~uintptr_t(0)); }
+using NotifyLinks = ListLinks<ContextNotifyLink, &ContextNotifyLink::next, &ContextNotifyLink::prev>;
 }  // namespace
 
 ContextNotify::ContextNotify(ThreadCommandQueue* queue) : queue_(queue) {}
@@ -25,30 +27,13 @@ void ContextNotify::AttachContext(Context* context, bool newCapture) {
   (void)newCapture;
   if (context->notify_ == this) return;
   context->notify_ = this;
-  ContextNotifyLink* link = &context->notifyLink_;
-  link->prev = nullptr;
-  link->next = first_;
-  if (first_) {
-    first_->prev = link;
-  } else {
-    last_ = link;
-  }
-  first_ = link;
+  NotifyLinks::PushFront(first_, last_, &context->notifyLink_);
 }
 
 void ContextNotify::DetachContext(Context* context) {
   ContextNotifyLink* link = &context->notifyLink_;
   if (link->next != Unlinked()) {
-    if (link->prev) {
-      link->prev->next = link->next;
-    } else {
-      first_ = link->next;
-    }
-    if (link->next) {
-      link->next->prev = link->prev;
-    } else {
-      last_ = link->prev;
-    }
+    NotifyLinks::Unlink(first_, last_, link);
     link->next = link->prev = Unlinked();
   }
   context->notify_ = nullptr;

@@ -261,31 +261,6 @@ TEST_F(ContextTest, TakingWithoutAHandle) {
   n->Release();
 }
 
-// The drawing side on its own thread, with a command queue it serves between frames.
-class DrawingThread : public ThreadCommandQueue {
- public:
-  void PushThreadCommand(ThreadCommand* command) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    command->AddRef();
-    commands_.push_back(command);
-  }
-  void Serve() {
-    std::vector<ThreadCommand*> commands;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      commands.swap(commands_);
-    }
-    for (ThreadCommand* c : commands) {
-      c->Execute();
-      c->Release();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<ThreadCommand*> commands_;
-};
-
 TEST_F(ContextTest, ShutdownWaitsForTheDrawingThreadToDropItsCaches) {
   for (bool throughQueue : {false, true}) {
     Context* other = Context::Create(GlobalHeap);
@@ -294,7 +269,7 @@ TEST_F(ContextTest, ShutdownWaitsForTheDrawingThreadToDropItsCaches) {
     ASSERT_TRUE(TreeContainer::Add(top, child));
     DisplayHandle* h = other->CreateDisplayHandle(top);
     ASSERT_TRUE(other->Capture());
-    DrawingThread queue;
+    Testing::ServedQueue queue;
     RecordingNotify drawing(throughQueue ? &queue : nullptr);
     std::atomic<bool> stop{false}, taken{false}, dropped{false};
     std::thread drawer([&] {

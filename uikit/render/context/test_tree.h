@@ -8,6 +8,7 @@
 #include "uikit/render/context/tree_container.h"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace Calyxa::Render::Testing {
@@ -60,6 +61,31 @@ class RecordingNotify : public ContextNotify {
   std::vector<TreeNode*> dropped;
   int deliveries = 0;
   bool lastRefresh = false;
+};
+
+// A drawing thread's command queue: commands wait until the thread serves them.
+class ServedQueue : public ThreadCommandQueue {
+ public:
+  void PushThreadCommand(ThreadCommand* command) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    command->AddRef();
+    pending_.push_back(command);
+  }
+  void Serve() {
+    std::vector<ThreadCommand*> run;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      run.swap(pending_);
+    }
+    for (ThreadCommand* c : run) {
+      c->Execute();
+      c->Release();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ThreadCommand*> pending_;
 };
 
 // A container whose translation is (x, y).

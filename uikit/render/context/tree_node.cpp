@@ -55,14 +55,7 @@ bool TreeNode::IsInUpdateList() const {
 void TreeNode::AddToUpdateList() {
   if (IsInUpdateList()) return;
   Capture* open = GetPage()->openCapture;
-  updatePrev_ = nullptr;
-  updateNext_ = open->updateFirst_;
-  if (open->updateFirst_) {
-    open->updateFirst_->updatePrev_ = this;
-  } else {
-    open->updateLast_ = this;
-  }
-  open->updateFirst_ = this;
+  UpdateLinks::PushFront(open->updateFirst_, open->updateLast_, this);
 }
 
 void TreeNode::QueueIfIdle() { AddToUpdateList(); }
@@ -93,30 +86,9 @@ void TreeNodeAllocator::Init(Context* context, MemoryHeap* heap) {
   heap_ = heap;
 }
 
-void TreeNodeAllocator::PushFree(TreeNode* e) {
-  e->listNext_ = nullptr;
-  e->listPrev_ = freeLast_;
-  if (freeLast_) {
-    freeLast_->listNext_ = e;
-  } else {
-    freeFirst_ = e;
-  }
-  freeLast_ = e;
-}
+void TreeNodeAllocator::PushFree(TreeNode* e) { TreeNode::EntryLinks::PushBack(freeFirst_, freeLast_, e); }
 
-void TreeNodeAllocator::UnlinkFree(TreeNode* e) {
-  if (e->listPrev_) {
-    e->listPrev_->listNext_ = e->listNext_;
-  } else {
-    freeFirst_ = e->listNext_;
-  }
-  if (e->listNext_) {
-    e->listNext_->listPrev_ = e->listPrev_;
-  } else {
-    freeLast_ = e->listPrev_;
-  }
-  e->listNext_ = e->listPrev_ = nullptr;
-}
+void TreeNodeAllocator::UnlinkFree(TreeNode* e) { TreeNode::EntryLinks::Unlink(freeFirst_, freeLast_, e); }
 
 namespace {
 // The page's place in the allocator's array, in the block's last word beyond the page proper.
@@ -144,14 +116,7 @@ bool TreeNodeAllocator::AllocPage() {
   page->newest = version;
   // Pushed highest first, so that the back of the free list, taken first, is the lowest address.
   for (unsigned i = TreeNode::kEntriesPerPage; i-- > 0;) PushFree(&page->entries[i]);
-  page->next = firstPage_;
-  page->prev = nullptr;
-  if (firstPage_) {
-    firstPage_->prev = page;
-  } else {
-    lastPage_ = page;
-  }
-  firstPage_ = page;
+  PageLinks::PushFront(firstPage_, lastPage_, page);
   return true;
 }
 
@@ -178,16 +143,7 @@ void TreeNodeAllocator::FreeEntry(TreeNode* e) {
 
 void TreeNodeAllocator::FreePage(TreeNodePage* page) {
   Lock::Locker lock(context_->GetLock());
-  if (page->prev) {
-    page->prev->next = page->next;
-  } else {
-    firstPage_ = page->next;
-  }
-  if (page->next) {
-    page->next->prev = page->prev;
-  } else {
-    lastPage_ = page->prev;
-  }
+  PageLinks::Unlink(firstPage_, lastPage_, page);
   page->next = page->prev = reinterpret_cast<TreeNodePage*>(~uintptr_t(0));
   for (TreeNode& e : page->entries) UnlinkFree(&e);
   for (PageVersion* v = page->newest; v; v = v->older) v->page = nullptr;

@@ -10,6 +10,7 @@
 // word, which belong to the drawing side.
 
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/render/context/list_links.h"
 
 #include <atomic>
 #include <cstddef>
@@ -116,6 +117,10 @@ class TreeNode {
   friend class DisplayHandle;
 
   TreeNodeData* WritableNodeData(uint32_t bits);
+  // The free list and the destroyed-node lists thread through words 1 and 2, the update list
+  // through the update links.
+  struct EntryLinks;
+  struct UpdateLinks;
   TreeNodeData* NodeData() const;
   void QueueIfIdle();
   void QueueParent();
@@ -152,6 +157,9 @@ class TreeNode {
 };
 
 static_assert(sizeof(TreeNode) == 56, "seven words per entry");
+
+struct TreeNode::EntryLinks : ListLinks<TreeNode, &TreeNode::listNext_, &TreeNode::listPrev_> {};
+struct TreeNode::UpdateLinks : ListLinks<TreeNode, &TreeNode::updateNext_, &TreeNode::updatePrev_> {};
 
 // One capture's slots of one page. Bit 0 of a slot marks the entry destroyed in this version;
 // a free entry's slot is 0.

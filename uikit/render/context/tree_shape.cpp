@@ -4,14 +4,20 @@
 
 namespace Calyxa::Render {
 
-TreeShape::~TreeShape() {
-  if (Shape) Shape->Release();
+namespace {
+// Makes `slot` hold `value` (counted), letting go of what it held.
+void Hold(RefCountBase*& slot, RefCountBase* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
 }
+}  // namespace
+
+TreeShape::~TreeShape() { Hold(Shape, nullptr); }
 
 bool TreeShape::CopyInto(TreeShape* copy) const {
   if (!CopyBaseInto(copy)) return false;
-  if (Shape) Shape->AddRef();
-  copy->Shape = Shape;
+  Hold(copy->Shape, Shape);
   copy->Value = Value;
   return true;
 }
@@ -21,9 +27,7 @@ EntryData* TreeShape::Clone(LinearArena* arena) const { return CloneInArena(aren
 void TreeShape::CopyTo(EntryData* target) const {
   TreeNodeData::CopyTo(target);
   auto* t = static_cast<TreeShape*>(target);
-  if (Shape) Shape->AddRef();
-  if (t->Shape) t->Shape->Release();
-  t->Shape = Shape;
+  Hold(t->Shape, Shape);
   t->Value = Value;
 }
 
@@ -32,21 +36,16 @@ bool TreeShape::SetShape(TreeNode* node, RefCountBase* shape) {
   if (!data || data->Type != Type_Shape) return false;
   auto* w = static_cast<TreeShape*>(node->GetWritableData(Change_Content));
   if (!w) return false;
-  if (shape) shape->AddRef();
-  if (w->Shape) w->Shape->Release();
-  w->Shape = shape;
+  Hold(w->Shape, shape);
   node->AddToUpdateList();
   return true;
 }
 
-TreeText::~TreeText() {
-  if (Layout) Layout->Release();
-}
+TreeText::~TreeText() { Hold(Layout, nullptr); }
 
 bool TreeText::CopyInto(TreeText* copy) const {
   if (!CopyBaseInto(copy)) return false;
-  if (Layout) Layout->AddRef();
-  copy->Layout = Layout;
+  Hold(copy->Layout, Layout);
   return true;
 }
 
@@ -54,10 +53,7 @@ EntryData* TreeText::Clone(LinearArena* arena) const { return CloneInArena(arena
 
 void TreeText::CopyTo(EntryData* target) const {
   TreeNodeData::CopyTo(target);
-  auto* t = static_cast<TreeText*>(target);
-  if (Layout) Layout->AddRef();
-  if (t->Layout) t->Layout->Release();
-  t->Layout = Layout;
+  Hold(static_cast<TreeText*>(target)->Layout, Layout);
 }
 
 }  // namespace Calyxa::Render
