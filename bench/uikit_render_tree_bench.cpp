@@ -2,9 +2,10 @@
 // 100 containers):
 // - a frame with no change (Capture, then NextCapture on the drawing side), against the memcpy
 //   of one page version per page (72 pointers, 576 bytes) that a capture makes by design;
-// - a frame that changes the 2D matrix of 1000 nodes spread over the tree, then Capture and
-//   NextCapture with a notify that counts the records: its time per changed node should hardly
-//   grow with the tree.
+// - a frame that changes the 2D matrix of 1000 nodes, then Capture and NextCapture with a notify
+//   that counts the records: its time per changed node should hardly grow with the tree. The
+//   nodes are either spread over the whole tree at random, or 1000 made one after the other (an
+//   animated part of a movie), which share their pages.
 
 #include "uikit/kernel/system.h"
 #include "uikit/render/context/capture.h"
@@ -89,12 +90,13 @@ void BM_VersionCopyBaseline(benchmark::State& state) {
   state.counters["pages"] = double(pages);
 }
 
-void BM_FrameChanging1000(benchmark::State& state) {
+void ChangeFrames(benchmark::State& state, bool spread) {
   Calyxa::System kit;
   Tree tree(size_t(state.range(0)));
   std::mt19937 rng(17);
   std::vector<TreeNode*> changed;
-  for (int i = 0; i < kChanges; ++i) changed.push_back(tree.leaves[rng() % tree.leaves.size()]);
+  const size_t first = rng() % (tree.leaves.size() - kChanges);
+  for (int i = 0; i < kChanges; ++i) changed.push_back(spread ? tree.leaves[rng() % tree.leaves.size()] : tree.leaves[first + i]);
   Matrix2x4 m;
   m.SetIdentity();
   float x = 0;
@@ -109,6 +111,9 @@ void BM_FrameChanging1000(benchmark::State& state) {
   state.counters["records"] = double(tree.notify.records) / double(state.iterations());
 }
 
+void BM_FrameChanging1000Spread(benchmark::State& state) { ChangeFrames(state, true); }
+void BM_FrameChanging1000Together(benchmark::State& state) { ChangeFrames(state, false); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {10000, 100000, 1000000}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
@@ -116,6 +121,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_FrameWithoutChange)->Apply(Sizes);
 BENCHMARK(BM_VersionCopyBaseline)->Apply(Sizes);
-BENCHMARK(BM_FrameChanging1000)->Apply(Sizes);
+BENCHMARK(BM_FrameChanging1000Spread)->Apply(Sizes);
+BENCHMARK(BM_FrameChanging1000Together)->Apply(Sizes);
 
 }  // namespace
