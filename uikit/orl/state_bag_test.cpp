@@ -86,23 +86,23 @@ TEST_F(StateBagTest, StreamReadsGiveZerosPastTheEndAndSeekWithinTheBuffer) {
   Orl::Stream stream(file, nullptr);
   file->Release();
   EXPECT_EQ(stream.ReadU8(), 0);
-  EXPECT_EQ(stream.Tell(), 1);
+  EXPECT_EQ(stream.GetPosition(), 1);
   // Inside the 512 buffered bytes: only the buffer position moves.
   stream.SetPosition(300);
   EXPECT_EQ(stream.ReadU8(), 300 % 251);
   EXPECT_EQ(file->Tell(), 512);
   // Outside: the file seeks.
   stream.SetPosition(1990);
-  EXPECT_EQ(stream.Tell(), 1990);
+  EXPECT_EQ(stream.GetPosition(), 1990);
   uint8_t bytes[32];
   std::memset(bytes, 0xEE, sizeof(bytes));
   EXPECT_EQ(stream.ReadToBuffer(bytes, 32), 10);
   EXPECT_EQ(bytes[9], 1999 % 251);
   for (int i = 10; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << i;
-  EXPECT_EQ(stream.Tell(), 2000);
+  EXPECT_EQ(stream.GetPosition(), 2000);
   // A seek the file refuses leaves the stream where it was.
   stream.SetPosition(-5);
-  EXPECT_EQ(stream.Tell(), 2000);
+  EXPECT_EQ(stream.GetPosition(), 2000);
   std::remove(path.c_str());
 }
 
