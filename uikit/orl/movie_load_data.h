@@ -121,6 +121,12 @@ class MovieLoadData : public RefCountBase {
   // The export name of a character; false when it has none.
   bool GetExportName(uint32_t id, String* name);
   uint32_t GetNextBindingIndex() const { return nextBindingIndex_; }
+  // Calls visit(id, handle) for every entry of the character table, shadowed ones included.
+  template <typename F>
+  void VisitResources(F&& visit) {
+    Lock::Locker hold(&resourceLock_);
+    resources_.ForEach([&](const uint32_t& id, ResourceHandle& handle) { visit(id, handle); });
+  }
 
   // Frames (frames lock while loading).
   // Sizes both frame lists to the header's frame count; new entries hold no tags.
