@@ -7,6 +7,7 @@
 #include "uikit/kernel/url_builder.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/loader_impl.h"
+#include "uikit/orl/resource_lib.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@ void* LinearPageAllocator::AllocReserve(uint32_t size, uint32_t reserve) {
     return block;
   }
   const uint32_t dataSize = reserve > pageSize_ ? reserve : pageSize_;
-  AllocInfo info;
-  // Pages come from the heap that holds the allocator's owner.
-  auto* page = static_cast<Page*>(GlobalHeap->AllocInHeapOf(this, sizeof(Page) + size_t(dataSize), &info));
+  MemoryHeap* heap = heap_ ? heap_ : GlobalHeap->GetHeapOf(this);
+  if (!heap) heap = GlobalHeap;
+  auto* page = static_cast<Page*>(heap->Alloc(sizeof(Page) + size_t(dataSize)));
   if (!page) return nullptr;
   page->next = nullptr;
   page->dataSize = dataSize;

@@ -5,13 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Calyxa::Orl {
+namespace Calyxa {
+
+class MemoryHeap;
+
+namespace Orl {
 
 class LinearPageAllocator {
  public:
   static constexpr uint32_t kDefaultPageSize = 8192;
 
-  explicit LinearPageAllocator(uint32_t pageSize = kDefaultPageSize) { Init(pageSize); }
+  // Pages come from `heap`, or without one from the heap that holds the allocator (the global heap
+  // for one on the stack).
+  explicit LinearPageAllocator(uint32_t pageSize = kDefaultPageSize, MemoryHeap* heap = nullptr) : heap_(heap) {
+    Init(pageSize);
+  }
   ~LinearPageAllocator() { FreeAll(); }
   LinearPageAllocator(const LinearPageAllocator&) = delete;
   LinearPageAllocator& operator=(const LinearPageAllocator&) = delete;
@@ -45,6 +53,7 @@ class LinearPageAllocator {
   // 32 bits wide, so that a page of any size records its free bytes.
   uint32_t freeBytes_ = 0;
   uint32_t pageSize_ = kDefaultPageSize;
+  MemoryHeap* heap_;
 };
 
 // Destroys, in list order and without freeing their memory, objects that live in such memory (the
@@ -58,4 +67,5 @@ void DestroyTagList(T**& tags, uint32_t& count) {
   count = 0;
 }
 
-}  // namespace Calyxa::Orl
+}  // namespace Orl
+}  // namespace Calyxa

@@ -17,7 +17,7 @@
 namespace Calyxa::Orl {
 
 MovieLoadData::MovieLoadData(MovieDataDef* owner, const char* url, MemoryHeap* heap, bool withSync)
-    : heap_(heap), url_(url ? url : "") {
+    : pageAllocator_(LinearPageAllocator::kDefaultPageSize, heap), heap_(heap), url_(url ? url : "") {
   if (withSync && !(sync_ = new MovieLoadSync)) return;
   RegisterBuiltIns(owner);
 }

@@ -184,7 +184,7 @@ class MovieLoadData : public RefCountBase {
   TagPage* tagPages_ = nullptr;
   uint32_t tagPageCount_ = 0;
   uint32_t tagOwnBlockCount_ = 0;
-  LinearPageAllocator pageAllocator_{LinearPageAllocator::kDefaultPageSize};
+  LinearPageAllocator pageAllocator_;
   MemoryHeap* heap_;
   MemoryHeap* imageHeap_ = nullptr;
   String url_;
