@@ -1,5 +1,7 @@
 #include "uikit/orl/memory_bit_reader.h"
 
+#include "uikit/orl/swf_records.h"
+
 namespace Calyxa::Orl {
 
 namespace {
@@ -45,37 +47,12 @@ int32_t MemoryBitReader::ReadSInt(unsigned bits) {
 
 void MemoryBitReader::ReadMatrix(Render::Matrix2x4* matrix) {
   Align();
-  matrix->SetIdentity();
-  if (ReadUInt(1)) {
-    const unsigned bits = ReadUInt(5);
-    matrix->M[0][0] = float(ReadSInt(bits)) / 65536.0f;
-    matrix->M[1][1] = float(ReadSInt(bits)) / 65536.0f;
-  }
-  if (ReadUInt(1)) {
-    const unsigned bits = ReadUInt(5);
-    matrix->M[1][0] = float(ReadSInt(bits)) / 65536.0f;
-    matrix->M[0][1] = float(ReadSInt(bits)) / 65536.0f;
-  }
-  const unsigned bits = ReadUInt(5);
-  if (bits > 0) {
-    matrix->M[0][3] = float(ReadSInt(bits));
-    matrix->M[1][3] = float(ReadSInt(bits));
-  }
+  ReadSwfMatrix(*this, matrix);
 }
 
 void MemoryBitReader::ReadCxform(Render::Cxform* cxform, unsigned terms) {
   Align();
-  *cxform = Render::Cxform();
-  const bool hasAdd = ReadUInt(1) != 0;
-  const bool hasMult = ReadUInt(1) != 0;
-  const unsigned bits = ReadUInt(4);
-  if (hasMult) {
-    for (unsigned i = 0; i < terms; ++i) cxform->M[0][i] = float(ReadSInt(bits)) / 256.0f;
-  }
-  if (hasAdd) {
-    for (unsigned i = 0; i < terms; ++i) cxform->M[1][i] = float(ReadSInt(bits));
-  }
-  cxform->NormalizeAdd();
+  ReadSwfCxform(*this, cxform, terms);
 }
 
 void MemoryBitReader::ReadCxformRgb(Render::Cxform* cxform) { ReadCxform(cxform, 3); }

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/file_opener.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/loader_heap_desc.h"
 #include "uikit/render/image/image_creator.h"
 
 #include <cstring>
@@ -63,16 +64,7 @@ MovieDataDef::MovieDataDef(const ResourceKey& key, int32_t fileFormat, const cha
   String name("MovieData \"");
   name.AppendText(String::GetFileName(url ? url : ""));
   name.AppendText("\"");
-  MemoryHeap::HeapDesc desc;
-  desc.Flags = MemoryHeap::Heap_FixedGranularity | (debugHeap ? MemoryHeap::Heap_UserDebug : 0u);
-  desc.MinAlign = 16;
-  desc.Granularity = 8192;
-  desc.Reserve = 0;
-  desc.Threshold = ~size_t(0);
-  desc.Limit = 0;
-  desc.HeapId = 4;
-  desc.Arena = arena;
-  MemoryHeap* heap = GlobalHeap->CreateHeap(name.ToCStr(), desc);
+  MemoryHeap* heap = GlobalHeap->CreateHeap(name.ToCStr(), LoaderHeapDesc(debugHeap, 16, 8192, 4, arena));
   if (!heap) return;
   // An image named by an image protocol is read in one go: nobody waits for it.
   const bool imageProtocol = fileFormat == FileFormat_SWF && url &&

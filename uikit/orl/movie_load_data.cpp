@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/loader_heap_desc.h"
 #include "uikit/orl/display/button_def.h"
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/sprite_def.h"
@@ -92,15 +93,7 @@ MovieLoadData::~MovieLoadData() {
 MemoryHeap* MovieLoadData::GetImageHeap() {
   Lock::Locker hold(&resourceLock_);
   if (!imageHeap_ && heap_) {
-    MemoryHeap::HeapDesc desc;
-    desc.Flags = MemoryHeap::Heap_FixedGranularity;
-    desc.MinAlign = 32;
-    desc.Granularity = 4096;
-    desc.Reserve = 0;
-    desc.Threshold = ~size_t(0);
-    desc.Limit = 0;
-    desc.HeapId = 5;
-    imageHeap_ = heap_->CreateHeap("_Images", desc);
+    imageHeap_ = heap_->CreateHeap("_Images", LoaderHeapDesc(false, 32, 4096, 5));
   }
   return imageHeap_;
 }

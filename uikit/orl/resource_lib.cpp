@@ -1,6 +1,7 @@
 #include "uikit/orl/resource_lib.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/loader_heap_desc.h"
 
 namespace Calyxa::Orl {
 
@@ -96,16 +97,7 @@ void ResourceSlot::SetError(const char* message) {
 
 ResourceLib::ResourceLib(ResourceLibHolder* holder) : holder_(holder), debugHeap_(holder && holder->IsDebugHeap()) {
   if (!GlobalHeap) return;
-  MemoryHeap::HeapDesc desc;
-  desc.Flags = MemoryHeap::Heap_FixedGranularity | (debugHeap_ ? MemoryHeap::Heap_UserDebug : 0u);
-  desc.MinAlign = 64;
-  desc.Granularity = 4096;
-  desc.Reserve = 0;
-  desc.Threshold = ~size_t(0);
-  desc.Limit = 0;
-  desc.HeapId = 5;
-  desc.Arena = 0;
-  imageHeap_ = GlobalHeap->CreateHeap("_ResourceLib_Images", desc);
+  imageHeap_ = GlobalHeap->CreateHeap("_ResourceLib_Images", LoaderHeapDesc(debugHeap_, 64, 4096, 5));
 }
 
 ResourceLib::~ResourceLib() {

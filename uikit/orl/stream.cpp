@@ -4,6 +4,7 @@
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/swf_records.h"
 
 #include <cstring>
 
@@ -253,37 +254,12 @@ void Stream::ReadRect(RectF* rect) {
 
 void Stream::ReadMatrix(Render::Matrix2x4* matrix) {
   Align();
-  matrix->SetIdentity();
-  if (ReadUInt1()) {
-    const unsigned bits = ReadUInt(5);
-    matrix->M[0][0] = float(ReadSInt(bits)) / 65536.0f;
-    matrix->M[1][1] = float(ReadSInt(bits)) / 65536.0f;
-  }
-  if (ReadUInt1()) {
-    const unsigned bits = ReadUInt(5);
-    matrix->M[1][0] = float(ReadSInt(bits)) / 65536.0f;
-    matrix->M[0][1] = float(ReadSInt(bits)) / 65536.0f;
-  }
-  const unsigned bits = ReadUInt(5);
-  if (bits > 0) {
-    matrix->M[0][3] = float(ReadSInt(bits));
-    matrix->M[1][3] = float(ReadSInt(bits));
-  }
+  ReadSwfMatrix(*this, matrix);
 }
 
 void Stream::ReadCxformRgba(Render::Cxform* cxform) {
   Align();
-  *cxform = Render::Cxform();
-  const bool hasAdd = ReadUInt1() != 0;
-  const bool hasMult = ReadUInt1() != 0;
-  const unsigned bits = ReadUInt(4);
-  if (hasMult) {
-    for (float& m : cxform->M[0]) m = float(ReadSInt(bits)) / 256.0f;
-  }
-  if (hasAdd) {
-    for (float& a : cxform->M[1]) a = float(ReadSInt(bits));
-  }
-  cxform->NormalizeAdd();
+  ReadSwfCxform(*this, cxform, 4);
 }
 
 uint32_t Stream::ReadRgb() {

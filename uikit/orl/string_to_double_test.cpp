@@ -19,12 +19,6 @@
 namespace Calyxa {
 namespace {
 
-#ifdef VISTREL_PYTHON3
-const char* const kStringToDoublePython = VISTREL_PYTHON3;
-#else
-const char* const kStringToDoublePython = "python3";
-#endif
-
 TEST(StringToDouble, ReadsLikeTheCLibraryInTheCLocale) {
   const struct {
     const char* text;
@@ -91,7 +85,7 @@ TEST(IsWhiteSpace, TheSetAndHowItDiffersFromPython) {
   // Over the whole Basic Multilingual Plane against Python's str.isspace(): they differ exactly
   // at the two no-break spaces and at U+180E, which Unicode no longer counts as a space.
   const Testing::ChildResult python = Testing::RunChildProcess(
-      {kStringToDoublePython, "-c",
+      {Testing::Python3(), "-c",
        "print(' '.join('%x' % c for c in range(0x10000) if chr(c).isspace()))"});
   ASSERT_EQ(python.ExitCode, 0) << "python3 could not run";
   std::vector<bool> isSpace(0x10000, false);

@@ -18,12 +18,6 @@
 namespace Calyxa::Orl {
 namespace {
 
-#ifdef VISTREL_PYTHON3
-const char* const kSwfWalkPython = VISTREL_PYTHON3;
-#else
-const char* const kSwfWalkPython = "python3";
-#endif
-
 class SwfWalkTest : public Testing::KitTest {
  protected:
   void SetUp() override {
@@ -62,13 +56,13 @@ TEST_F(SwfWalkTest, WriterMoviesInEveryFormWalkAsThePythonWalkerSays) {
     const std::string source = folder.PathOf("source.swf");
     SwfWalkWrite(source, Testing::SwfThreeFrameMovie(magic).Bytes());
     const std::string plain = folder.PathOf("plain.swf"), compressed = folder.PathOf("compressed.swf");
-    const Testing::ChildResult forms = Testing::RunChildProcess({kSwfWalkPython, Walker(), "forms", source, folder.Path()});
+    const Testing::ChildResult forms = Testing::RunChildProcess({Testing::Python3(), Walker(), "forms", source, folder.Path()});
     ASSERT_EQ(forms.ExitCode, 0) << "python3 could not run the walker";
     // The walker added a Metadata tag of 62 bytes (short header) and one of 63 (long header).
     EXPECT_NE(forms.Output.find(" 62 "), std::string::npos) << forms.Output;
     EXPECT_NE(forms.Output.find(" 63 "), std::string::npos) << forms.Output;
     EXPECT_EQ(KitWalk(plain), forms.Output);
-    const Testing::ChildResult packed = Testing::RunChildProcess({kSwfWalkPython, Walker(), "walk", compressed});
+    const Testing::ChildResult packed = Testing::RunChildProcess({Testing::Python3(), Walker(), "walk", compressed});
     ASSERT_EQ(packed.ExitCode, 0);
     EXPECT_EQ(packed.Output.substr(0, 10), std::string("header ") + (magic[0] == 'F' ? "CWS" : "CZL"));
     EXPECT_EQ(KitWalk(compressed), packed.Output);
@@ -80,7 +74,7 @@ TEST_F(SwfWalkTest, HaxeMovie) {
   GTEST_SKIP() << "haxe is not installed (tools/install-deps.sh installs it): no haxe-made movie to read";
 #else
   const std::string path = VISTREL_HAXE_MOVIE;
-  const Testing::ChildResult walked = Testing::RunChildProcess({kSwfWalkPython, Walker(), "walk", path});
+  const Testing::ChildResult walked = Testing::RunChildProcess({Testing::Python3(), Walker(), "walk", path});
   ASSERT_EQ(walked.ExitCode, 0);
   const std::string kit = KitWalk(path);
   EXPECT_EQ(kit, walked.Output);

@@ -18,6 +18,15 @@ struct ChildResult {
   std::string Output;
 };
 
+// The Python interpreter the build found, else "python3" on PATH.
+inline const char* Python3() {
+#ifdef VISTREL_PYTHON3
+  return VISTREL_PYTHON3;
+#else
+  return "python3";
+#endif
+}
+
 // The program is looked up on PATH.
 inline ChildResult RunChildProcess(const std::vector<std::string>& args) {
   ChildResult result;
