@@ -153,7 +153,11 @@ MovieDefImpl* LoaderImpl::CreateMovieFromURL(LoadStates* loadStates, const URLBu
   const String shownUrl = LoaderRedactURL(url);
   File* file = nullptr;
   if (LoaderIsNetworkProtocol(url)) {
-    if (MemoryBuffer* bytes = FetchURL(url)) {
+    // Only the host's own request reaches the network: a URL that a movie names (an import, an
+    // image, a script's load) must not make the viewer fetch from elsewhere.
+    if (location.Use != 0) {
+      loadStates->LogError("Loader refused to fetch \"%s\" named by a movie", shownUrl.ToCStr());
+    } else if (MemoryBuffer* bytes = FetchURL(url)) {
       if (bytes->GetSize() > 0) file = new MemoryFile(url.ToCStr(), bytes->GetData(), int32_t(bytes->GetSize()), bytes);
       bytes->Release();
     }

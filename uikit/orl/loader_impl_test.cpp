@@ -346,6 +346,17 @@ TEST_F(LoaderImplTest, HttpMoviesAreFetchedOnceAndCredentialsStayOutOfMessages) 
   const std::string secret = "http://user:s3cret@127.0.0.1:" + std::to_string(other.Port()) + "/x.swf";
   EXPECT_EQ(loader_->CreateMovie(secret.c_str()), nullptr);
   EXPECT_EQ(Messages(), "Unknown file format at URL \"http://***@127.0.0.1:" + std::to_string(other.Port()) + "/x.swf\"|");
+
+  // A URL that a movie names (an import here) does not reach the network.
+  log_->messages.clear();
+  auto* states = new LoadStates(Impl());
+  URLBuilder::LocationInfo import;
+  import.Use = 1;
+  import.FileName = url.c_str();
+  EXPECT_EQ(Impl()->CreateMovieFromURL(states, import, 0, nullptr, 0), nullptr);
+  states->Release();
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(Messages(), "Loader refused to fetch \"" + url + "\" named by a movie|");
 }
 
 TEST_F(LoaderImplTest, LoadStatesOpenFilesAndBuildPaths) {
