@@ -1,6 +1,6 @@
 #pragma once
 // The movie-data stream every tag of a movie is read through: a little-endian byte reader with a
-// 512-byte buffer over a kit File (or over a block of memory), a most-significant-bit-first bit
+// buffer over a kit File (or over a block of memory), a most-significant-bit-first bit
 // reader for SWF's packed records, tag headers with a two-level stack of tag ends, and the
 // readers of the common SWF records.
 //
@@ -37,7 +37,9 @@ struct TagInfo {
 
 class Stream {
  public:
-  static constexpr uint32_t kBufferSize = 512;
+  // A compressed movie is inflated as the buffer fills: a larger buffer means fewer, longer
+  // inflate calls, which is most of the cost of reading one.
+  static constexpr uint32_t kBufferSize = 4096;
   static constexpr int32_t kNoLimit = 0x7FFFFFFF;
   // Parse-control flags.
   enum ParseFlags : uint32_t { Parse_Verbose = 0x1, Parse_VerboseShape = 0x10 };

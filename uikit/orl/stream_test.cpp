@@ -217,10 +217,13 @@ TEST_F(StreamTest, DamagedTagLengthsAreClippedToTheData) {
 }
 
 TEST_F(StreamTest, FileStreamBuffersSeeksAndZeroFills) {
+  constexpr int32_t B = int32_t(Stream::kBufferSize);
+  constexpr int32_t N = 2 * B + 1000;
+  auto at = [](int32_t i) { return uint32_t(i % 251); };
   Testing::TestFolder folder("calyxa_stream");
   const std::string path = folder.PathOf("data.bin");
-  std::string content(2000, '\0');
-  for (size_t i = 0; i < content.size(); ++i) content[i] = char(i % 251);
+  std::string content(size_t(N), '\0');
+  for (int32_t i = 0; i < N; ++i) content[size_t(i)] = char(at(i));
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(content.data(), 1, content.size(), f);
@@ -229,31 +232,31 @@ TEST_F(StreamTest, FileStreamBuffersSeeksAndZeroFills) {
   File* file = new SysFile(path.c_str());
   Stream stream(file, nullptr);
   file->Release();
-  EXPECT_EQ(stream.ReadU8(), 0);
+  EXPECT_EQ(stream.ReadU8(), 0u);
   EXPECT_EQ(stream.GetPosition(), 1);
-  // Inside the 512 buffered bytes only the buffer position moves.
+  // Inside the buffered bytes only the buffer position moves.
   stream.SetPosition(300);
-  EXPECT_EQ(stream.ReadU8(), 300 % 251);
-  EXPECT_EQ(file->Tell(), 512);
+  EXPECT_EQ(stream.ReadU8(), at(300));
+  EXPECT_EQ(file->Tell(), B);
+  // A multi-byte read across a refill keeps the unread bytes.
+  stream.SetPosition(B - 2);
+  EXPECT_EQ(stream.ReadU32(), at(B - 2) | at(B - 1) << 8 | at(B) << 16 | at(B + 1) << 24);
   // Outside, the file seeks.
-  stream.SetPosition(1990);
-  EXPECT_EQ(stream.GetPosition(), 1990);
+  stream.SetPosition(N - 10);
+  EXPECT_EQ(stream.GetPosition(), N - 10);
   uint8_t bytes[32];
   std::memset(bytes, 0xEE, sizeof(bytes));
   EXPECT_EQ(stream.ReadToBuffer(bytes, 32), 10);
-  EXPECT_EQ(bytes[9], 1999 % 251);
+  EXPECT_EQ(bytes[9], at(N - 1));
   for (int i = 10; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << i;
   EXPECT_TRUE(stream.HasReadPastEnd());
-  EXPECT_EQ(stream.GetPosition(), 2000);
+  EXPECT_EQ(stream.GetPosition(), N);
   // A seek the file refuses leaves the stream where it was.
   stream.SetPosition(-5);
-  EXPECT_EQ(stream.GetPosition(), 2000);
-  // Multi-byte reads across the buffer's refill, and zeros past the file's end.
-  stream.SetPosition(510);
-  EXPECT_EQ(stream.ReadU32(), uint32_t(510 % 251) | uint32_t(511 % 251) << 8 | uint32_t(512 % 251) << 16 |
-                                  uint32_t(513 % 251) << 24);
-  stream.SetPosition(1998);
-  EXPECT_EQ(stream.ReadU32(), uint32_t(1998 % 251) | uint32_t(1999 % 251) << 8);
+  EXPECT_EQ(stream.GetPosition(), N);
+  // Zeros past the file's end.
+  stream.SetPosition(N - 2);
+  EXPECT_EQ(stream.ReadU32(), at(N - 2) | at(N - 1) << 8);
 }
 
 TEST_F(StreamTest, MemoryBitReaderKeepsToItsBody) {
