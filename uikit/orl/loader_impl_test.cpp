@@ -116,11 +116,7 @@ class LoaderImplTest : public Testing::KitTest {
 };
 
 TEST_F(LoaderImplTest, CreateMovieReadsEveryFormIntoADefinition) {
-  const struct {
-    const char* magic;
-    uint32_t flags;
-  } forms[] = {{"FWS", 0}, {"CWS", 1}, {"ORL", 16}, {"CZL", 17}};
-  for (const auto& form : forms) {
+  for (const Testing::SwfForm& form : Testing::kSwfForms) {
     SCOPED_TRACE(form.magic);
     const std::string path = Write((std::string("menu_") + form.magic + ".swf").c_str(),
                                    Testing::SwfThreeFrameMovie(form.magic).Bytes());

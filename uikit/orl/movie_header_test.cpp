@@ -48,11 +48,7 @@ class MovieHeaderTest : public Testing::KitTest {
 };
 
 TEST_F(MovieHeaderTest, TheThreeFormsOfOneMovieReadAlike) {
-  const struct {
-    const char* magic;
-    uint32_t flags;
-  } forms[] = {{"FWS", 0}, {"CWS", 1}, {"ORL", 16}, {"CZL", 17}};
-  for (const auto& form : forms) {
+  for (const Testing::SwfForm& form : Testing::kSwfForms) {
     SCOPED_TRACE(form.magic);
     const SwfMovie movie = Testing::SwfThreeFrameMovie(form.magic);
     const SwfBytes bytes = movie.Bytes();

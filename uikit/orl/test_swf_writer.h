@@ -205,6 +205,13 @@ inline SwfBytes SwfExporterInfoTag(uint32_t version, uint32_t flags, uint32_t fo
   return SwfTag(1000, w.Data());
 }
 
+// The four container forms and the header flags each sets (1 compressed, 16 the kit's own format).
+struct SwfForm {
+  const char* magic;
+  uint32_t flags;
+};
+inline constexpr SwfForm kSwfForms[] = {{"FWS", 0}, {"CWS", 1}, {"ORL", 16}, {"CZL", 17}};
+
 struct SwfMovie {
   std::string Magic = "FWS";  // "FWS", "CWS", "ORL" or "CZL"
   uint8_t Version = 10;
