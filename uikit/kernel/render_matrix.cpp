@@ -54,14 +54,26 @@ Matrix2x4& Matrix2x4::Prepend(const Matrix2x4& m) {
 }
 
 Matrix2x4& Matrix2x4::Append(const Matrix2x4& m) {
+  SetToProduct(*this, m);
+  return *this;
+}
+
+void Matrix2x4::SetToProduct(const Matrix2x4& first, const Matrix2x4& second) {
   Matrix2x4 r;
   for (int i = 0; i < 2; ++i) {
-    for (int j = 0; j < 4; ++j) r.M[i][j] = m.M[i][0] * M[0][j] + m.M[i][1] * M[1][j];
-    r.M[i][3] += m.M[i][3];
+    const float x = second.M[i][0], y = second.M[i][1];
+    r.M[i][0] = x * first.M[0][0] + y * first.M[1][0];
+    r.M[i][1] = x * first.M[0][1] + y * first.M[1][1];
     r.M[i][2] = 0;
+    r.M[i][3] = x * first.M[0][3] + y * first.M[1][3] + second.M[i][3];
   }
   *this = r;
-  return *this;
+}
+
+void Matrix2x4::SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, const Matrix2x4& third) {
+  Matrix2x4 outer;
+  outer.SetToProduct(second, third);
+  SetToProduct(first, outer);
 }
 
 void Matrix2x4::AppendScaling(float a, float b) {
@@ -78,6 +90,24 @@ bool Matrix2x4::operator==(const Matrix2x4& o) const {
     }
   }
   return true;
+}
+
+bool Cxform::operator==(const Cxform& o) const {
+  for (int r = 0; r < 2; ++r) {
+    for (int i = 0; i < 4; ++i) {
+      if (!(M[r][i] == o.M[r][i])) return false;
+    }
+  }
+  return true;
+}
+
+void Cxform::SetToAppend(const Cxform& a, const Cxform& b) {
+  Cxform r;
+  for (int i = 0; i < 4; ++i) {
+    r.M[Mult][i] = a.M[Mult][i] * b.M[Mult][i];
+    r.M[Add][i] = b.M[Add][i] + a.M[Add][i] * b.M[Mult][i];
+  }
+  *this = r;
 }
 
 void Matrix3x4::SetIdentity() {

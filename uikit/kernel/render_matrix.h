@@ -1,7 +1,8 @@
 #pragma once
-// The render matrices and their float operations: identity, the 2D scales, products between
-// the 2D and the 3D matrix, the bounds of a transformed rectangle, and comparison. The records
-// are rows of four floats, so that each row can be handled as one four-float vector.
+// The render matrices and colour transform with their float operations: identity, the 2D
+// scales, products of 2D and 3D matrices, the bounds of a transformed rectangle, comparison, and
+// the colour transform that tints what the matrices place. The records are rows of four floats,
+// so that each row can be handled as one four-float vector.
 
 namespace Calyxa::Render {
 
@@ -29,6 +30,11 @@ struct Matrix2x4 {
   Matrix2x4& Prepend(const Matrix2x4& m);
   // this = m * this: m applies to a point after the old this.
   Matrix2x4& Append(const Matrix2x4& m);
+  // this = second * first: the transform that applies `first`, then `second`. Either may be
+  // this matrix itself.
+  void SetToProduct(const Matrix2x4& first, const Matrix2x4& second);
+  // this = third * second * first.
+  void SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, const Matrix2x4& third);
   // A scaling applied after the matrix: row 0 (translation included) times a, row 1 times b.
   void AppendScaling(float a, float b);
   // The axis-aligned bounds of the four corners of `in` mapped by the matrix.
@@ -37,6 +43,27 @@ struct Matrix2x4 {
   // Element by element: a NaN differs from everything.
   bool operator==(const Matrix2x4& o) const;
   bool operator!=(const Matrix2x4& o) const { return !(*this == o); }
+};
+
+// Colour transform: a channel c becomes c * multiply + add, for red, green, blue and alpha.
+// M[Mult] holds the four multipliers, M[Add] the four additions, which count in 0..1 once
+// normalised.
+struct Cxform {
+  enum { Mult = 0, Add = 1 };
+  float M[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
+
+  // All eight values equal; a NaN is never equal.
+  bool operator==(const Cxform& o) const;
+  bool operator!=(const Cxform& o) const { return !(*this == o); }
+  bool IsIdentity() const { return *this == Cxform(); }
+  // this followed by c.
+  void Append(const Cxform& c) { SetToAppend(*this, c); }
+  // this = a followed by b: multiply a x b, add b.add + a.add x b.multiply. Either may be this.
+  void SetToAppend(const Cxform& a, const Cxform& b);
+  // Additions read from movies count in 0..255; the kit works with 0..1.
+  void NormalizeAdd() {
+    for (float& a : M[Add]) a *= 1.0f / 255.0f;
+  }
 };
 
 // An affine 3D transform, the translation in column 3.

@@ -72,6 +72,41 @@ TEST(RenderMatrix, ProductsWithThe2DMatrix) {
   }
 }
 
+TEST(RenderMatrix, ProductsApplyTheFirstMatrixFirst) {
+  const Matrix2x4 translate{{{1, 0, 0, 10}, {0, 1, 0, 0}}};
+  const Matrix2x4 scale{{{2, 0, 0, 0}, {0, 2, 0, 0}}};
+  Matrix2x4 m;
+  m.SetToProduct(translate, scale);
+  float x, y;
+  RenderMatrixApply(m, 1, 0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 22);
+  EXPECT_FLOAT_EQ(y, 0);
+  // Against applying the matrices one after the other, for a few general ones (the third element
+  // of every row, which no point reads, is forced to 0); the result may be one of the operands.
+  const Matrix2x4 a{{{0.5f, -2, 9, 3}, {1.5f, 0.25f, 9, -7}}};
+  const Matrix2x4 b{{{-1, 3, 9, 0.5f}, {2, 1, 9, 4}}};
+  const Matrix2x4 c{{{0, 1, 9, -6}, {-1, 0, 9, 2}}};
+  Matrix2x4 three;
+  three.SetToProduct3(a, b, c);
+  Matrix2x4 inPlace = a;
+  inPlace.SetToProduct(inPlace, b);
+  for (const float px : {0.0f, 1.0f, -3.5f}) {
+    for (const float py : {0.0f, 2.0f, 7.25f}) {
+      float ax, ay, bx, by, cx, cy, rx, ry;
+      RenderMatrixApply(a, px, py, &ax, &ay);
+      RenderMatrixApply(b, ax, ay, &bx, &by);
+      RenderMatrixApply(c, bx, by, &cx, &cy);
+      RenderMatrixApply(three, px, py, &rx, &ry);
+      EXPECT_NEAR(rx, cx, 1e-4);
+      EXPECT_NEAR(ry, cy, 1e-4);
+      RenderMatrixApply(inPlace, px, py, &rx, &ry);
+      EXPECT_NEAR(rx, bx, 1e-4);
+      EXPECT_NEAR(ry, by, 1e-4);
+    }
+  }
+  EXPECT_EQ(three.M[0][2], 0.0f);
+  EXPECT_EQ(three.M[1][2], 0.0f);
+}
 
 // The four corners of `in`, mapped one by one, and their bounds: the independent reference for
 // EncloseTransform.
@@ -199,6 +234,55 @@ TEST(RenderMatrix, RectangleEmptinessAndUnion) {
   RectF u{0, 0, 5, 5};
   u.Union(RectF{-2, 3, 4, 9});
   EXPECT_EQ(u, (RectF{-2, 0, 5, 9}));
+}
+
+Cxform CxformOf(float rm, float gm, float bm, float am, float ra, float ga, float ba, float aa) {
+  Cxform c;
+  const float v[2][4] = {{rm, gm, bm, am}, {ra, ga, ba, aa}};
+  for (int r = 0; r < 2; ++r) {
+    for (int i = 0; i < 4; ++i) c.M[r][i] = v[r][i];
+  }
+  return c;
+}
+
+TEST(RenderCxform, IdentityAndComparison) {
+  Cxform id;
+  EXPECT_TRUE(id.IsIdentity());
+  EXPECT_FALSE(CxformOf(1, 1, 1, 1, 0, 0, 0.5f, 0).IsIdentity());
+  EXPECT_TRUE(id == CxformOf(1, 1, 1, 1, 0, 0, 0, 0));
+  Cxform nan;
+  nan.M[Cxform::Add][2] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(nan == nan);
+  EXPECT_TRUE(nan != id);
+}
+
+TEST(RenderCxform, AppendAppliesTheArgumentAfter) {
+  Cxform halfAlpha = CxformOf(1, 1, 1, 0.5f, 0, 0, 0, 0);
+  Cxform twice = halfAlpha;
+  twice.Append(halfAlpha);
+  EXPECT_EQ(twice.M[Cxform::Mult][3], 0.25f);
+  // The first transform's add is scaled by the second's multiply; the second's add stays.
+  const Cxform first = CxformOf(2, 1, 1, 1, 0.1f, 0.2f, 0, 0);
+  const Cxform second = CxformOf(0.5f, 3, 1, 1, 0.25f, 0, 0.5f, 0);
+  Cxform c = first;
+  c.Append(second);
+  EXPECT_EQ(c, CxformOf(1, 3, 1, 1, 0.1f * 0.5f + 0.25f, 0.2f * 3, 0.5f, 0));
+  // The same against mapping a colour twice.
+  const float colour = 0.3f;
+  const float viaBoth = (colour * 2 + 0.1f) * 0.5f + 0.25f;
+  EXPECT_FLOAT_EQ(colour * c.M[Cxform::Mult][0] + c.M[Cxform::Add][0], viaBoth);
+  Cxform d;
+  d.SetToAppend(first, second);
+  EXPECT_EQ(d, c);
+}
+
+TEST(RenderCxform, NormalizeAddTurns255IntoOne) {
+  Cxform c = CxformOf(1, 1, 1, 1, 255, 0, 51, -255);
+  c.NormalizeAdd();
+  EXPECT_FLOAT_EQ(c.M[Cxform::Add][0], 1);
+  EXPECT_FLOAT_EQ(c.M[Cxform::Add][2], 0.2f);
+  EXPECT_FLOAT_EQ(c.M[Cxform::Add][3], -1);
+  EXPECT_EQ(c.M[Cxform::Mult][0], 1);
 }
 
 }  // namespace

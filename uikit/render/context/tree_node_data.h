@@ -5,7 +5,6 @@
 // data with the change bits that tell the drawing side what to update.
 
 #include "uikit/kernel/render_matrix.h"
-#include "uikit/render/context/cxform.h"
 #include "uikit/render/context/entry_data.h"
 #include "uikit/render/context/linear_arena.h"
 #include "uikit/render/context/node_state_bag.h"
