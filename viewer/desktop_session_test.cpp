@@ -1,6 +1,7 @@
 // The viewer program as a user meets it on a desktop: started on an X server of the test's own,
 // with the windows it opens looked at from outside.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,60 @@ TEST(DesktopSessionTest, AMissingSceneExitsWithTwo) {
   client.PressKey(box, XK_Return);
   ASSERT_TRUE(viewer.WaitForExit(60.0)) << "Enter did not close the box";
   EXPECT_EQ(viewer.ExitCode(), 2) << viewer.Output();
+}
+
+// SIGTERM while the error box is up ends the box's process and then the viewer, with the exit
+// code of the scene that could not be opened; no window stays behind.
+TEST(DesktopSessionTest, TerminationEndsTheErrorBox) {
+  XServer server;
+  ASSERT_TRUE(server.IsRunning()) << "Xvfb did not start";
+  ZnxTestFolder folder;
+  const std::string options = LeakCheckerOptions();
+  ViewerProcess viewer(server, folder.Path(), kMissingScene, {{"LSAN_OPTIONS", options.c_str()}});
+  XClient client(server.Name());
+  ASSERT_TRUE(client.IsOpen());
+  ASSERT_NE(viewer.WaitForWindow(client, "Error", 60.0), 0u) << viewer.Output();
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(viewer.WaitForExit(20.0)) << "SIGTERM did not end the viewer behind its error box";
+  EXPECT_EQ(viewer.ExitCode(), 2) << viewer.Output();
+  // The text is not lost with the box.
+  EXPECT_NE(viewer.Output().find("Cannot open the scene file"), std::string::npos) << viewer.Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(client.Find("Error"), 0u) << "the box outlived the viewer";
+}
+
+// SIGTERM while the Open dialog (Ctrl+O) is up ends the dialog's process and the viewer.
+TEST(DesktopSessionTest, TerminationEndsTheOpenDialog) {
+  XServer server;
+  ASSERT_TRUE(server.IsRunning()) << "Xvfb did not start";
+  ZnxTestFolder folder;
+  // A dialog that tells its process id and waits for an answer that never comes.
+  const std::string pidFile = folder.Sub("dialog.pid");
+  const std::string dialog = folder.WriteFile("bin/zenity", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 600\n");
+  ASSERT_EQ(chmod(dialog.c_str(), 0755), 0);
+  const std::string path = folder.Sub("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  // Mesa's software driver, unloaded at the quit after frames were drawn, leaves blocks that the
+  // leak checker can no longer tell from ours; this test is about ending, not about leaks.
+  ViewerProcess viewer(server, folder.Path(), "", {{"PATH", path.c_str()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  XClient client(server.Name());
+  ASSERT_TRUE(client.IsOpen());
+  Window window = viewer.WaitForWindow(client, "Vistrel (v", 60.0, true);
+  ASSERT_NE(window, 0u) << viewer.Output();
+  pid_t dialogPid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (dialogPid <= 0 && !viewer.HasExited() && SecondsSince(start) < 60.0) {
+    client.PressKey(window, XK_o, true, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dialogPid = std::atoi(ReadTextFile(pidFile).c_str());
+  }
+  ASSERT_GT(dialogPid, 0) << "Ctrl+O opened no dialog; the viewer wrote:\n" << viewer.Output();
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  const bool ended = viewer.WaitForExit(20.0);
+  const bool dialogLeft = kill(dialogPid, 0) == 0;
+  if (dialogLeft) kill(dialogPid, SIGKILL);
+  ASSERT_TRUE(ended) << "SIGTERM did not end the viewer behind its Open dialog";
+  EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
+  EXPECT_FALSE(dialogLeft) << "the dialog's process outlived the viewer";
 }
 
 }  // namespace

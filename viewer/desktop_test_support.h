@@ -158,8 +158,8 @@ class XClient {
 
   bool IsOpen() const { return mDisplay != nullptr; }
 
-  // The first mapped window with this title, or 0.
-  Window Find(const char* title) {
+  // The first mapped window whose title is the given one, or starts with it when asked.
+  Window Find(const char* title, bool prefix = false) {
     std::vector<Window> pending = {DefaultRootWindow(mDisplay)};
     while (!pending.empty()) {
       Window window = pending.back();
@@ -167,8 +167,9 @@ class XClient {
       // The title in whatever encoding it was stored (SDL stores UTF-8, which XFetchName skips);
       // the titles looked for are ASCII.
       XTextProperty name{};
-      bool match = XGetWMName(mDisplay, window, &name) && name.value &&
-                   std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title;
+      std::string text;
+      if (XGetWMName(mDisplay, window, &name) && name.value) text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+      bool match = prefix ? text.rfind(title, 0) == 0 && !text.empty() : text == title;
       if (name.value) XFree(name.value);
       XWindowAttributes attributes;
       if (match && XGetWindowAttributes(mDisplay, window, &attributes) && attributes.map_state == IsViewable) {
@@ -208,23 +209,43 @@ class XClient {
     return frame;
   }
 
-  // A key pressed and released on the window, as the keyboard would send it.
-  void PressKey(Window window, KeySym key) {
+  // A key pressed and released on the window, as the keyboard sends it, with Ctrl held when asked.
+  // Ctrl is held for the given time before and after the key, as a slow hand would.
+  void PressKey(Window window, KeySym key, bool control = false, int holdMilliseconds = 0) {
+    const KeyCode controlCode = XKeysymToKeycode(mDisplay, XK_Control_L);
+    const auto hold = [&]() {
+      XFlush(mDisplay);
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds));
+    };
+    if (control) {
+      SendKey(window, KeyPress, controlCode, 0);
+      hold();
+    }
+    const unsigned int state = control ? ControlMask : 0;
+    SendKey(window, KeyPress, XKeysymToKeycode(mDisplay, key), state);
+    SendKey(window, KeyRelease, XKeysymToKeycode(mDisplay, key), state);
+    if (control) {
+      hold();
+      SendKey(window, KeyRelease, controlCode, ControlMask);
+    }
+    XFlush(mDisplay);
+  }
+
+ private:
+  void SendKey(Window window, int type, KeyCode code, unsigned int state) {
     XKeyEvent event{};
+    event.type = type;
     event.display = mDisplay;
     event.window = window;
     event.root = DefaultRootWindow(mDisplay);
     event.time = CurrentTime;
     event.same_screen = True;
-    event.keycode = XKeysymToKeycode(mDisplay, key);
-    event.type = KeyPress;
-    XSendEvent(mDisplay, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-    event.type = KeyRelease;
-    XSendEvent(mDisplay, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(mDisplay);
+    event.keycode = code;
+    event.state = state;
+    XSendEvent(mDisplay, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&event));
   }
 
- private:
   Display* mDisplay;
 };
 
@@ -276,10 +297,10 @@ class ViewerProcess {
   std::string Output() const { return ReadTextFile(mOutputPath); }
 
   // Waits for a window of this title to be shown, as long as the program runs.
-  Window WaitForWindow(XClient& client, const char* title, double seconds) {
+  Window WaitForWindow(XClient& client, const char* title, double seconds, bool prefix = false) {
     const auto start = std::chrono::steady_clock::now();
     do {
-      if (Window window = client.Find(title)) return window;
+      if (Window window = client.Find(title, prefix)) return window;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (!HasExited() && SecondsSince(start) < seconds);
     return 0;
