@@ -72,6 +72,21 @@ ViewerApp* ShadingStart(uint32_t width, uint32_t height) {
   return app;
 }
 
+// Prepares what the scene holds and draws it alone (no grid, no tripod) in full shading, seen
+// from the distance on +Z looking at the origin. False when the scene is not ready.
+bool ShadingShowFrom(ViewerApp* app, double distance) {
+  ViewerCore& core = app->GetCore();
+  core.OnSceneLoaded();
+  if (!core.IsSceneReady()) return false;
+  ShadingPlaceCamera(core, 0, 0, distance);
+  ViewOptions& options = core.GetRenderer()->GetViewOptions();
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  options.ShadingMode = 3;
+  app->Run(app->GetFrameCount() + 2);
+  return true;
+}
+
 const uint8_t* ShadingPixelAt(const RenderFrame& frame, const RenderProjector& projector, double x, double y, double z) {
   const double p[3] = {x, y, z};
   double sx = -1, sy = -1;
@@ -112,14 +127,8 @@ std::string RunTexturedQuadScenario() {
   // A second texture naming the same file shares the decoded image.
   ZnxFileTexture* twin = ZnxFileTexture::Create(scene, "Twin");
   twin->SetFileName(image.c_str());
-  core.OnSceneLoaded();
-  RENDER_CHECK(core.IsSceneReady(), "scene not ready");
-  ShadingPlaceCamera(core, 0, 0, 300);
+  RENDER_CHECK(ShadingShowFrom(app, 300), "scene not ready");
   ViewOptions& options = renderer->GetViewOptions();
-  options.ShowGrid = false;
-  options.ShowAxis = false;
-  options.ShadingMode = 3;
-  app->Run(2);
   RenderFrame frame = RenderRead(renderer);
   RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
 
@@ -400,14 +409,8 @@ std::string RunCheckerOnColouredMaterialScenario() {
     material->DiffuseColor.ConnectSource(texture);
     quad->AddMaterial(material);
   }
-  core.OnSceneLoaded();
-  RENDER_CHECK(core.IsSceneReady(), "scene not ready");
-  ShadingPlaceCamera(core, 0, 0, 400);
+  RENDER_CHECK(ShadingShowFrom(app, 400), "scene not ready");
   ViewOptions& options = renderer->GetViewOptions();
-  options.ShowGrid = false;
-  options.ShowAxis = false;
-  options.ShadingMode = 3;
-  app->Run(2);
   RenderFrame frame = RenderRead(renderer);
   RenderWritePng(frame, RenderOutputPath("render_checker_on_blue"));
   RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
