@@ -169,13 +169,7 @@ std::string RunQuickShiftFourScenario() {
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   render_test::RenderAddCube(core.GetScene(), 40.0);
   core.OnSceneLoaded();
-  ViewerInputEvent begin, end;
-  begin.kind = kInputResizeBegin;
-  end.kind = kInputResizeEnd;
-  end.size.width = 256;
-  end.size.height = 192;
-  core.HandleInput(begin);
-  core.HandleInput(end);
+  render_test::RenderResize(core, 256, 192);
   ViewOptions& options = renderer->GetViewOptions();
   options.ShowGrid = false;
   options.ShowAxis = false;
