@@ -144,7 +144,10 @@ TEST_F(LoaderImplTest, CreateMovieReadsEveryFormIntoADefinition) {
     EXPECT_EQ(Testing::DumpMovieDef(def),
               std::string(header) +
                   "attributes 0x8\n"
-                  "frames 3 loaded 0 state 2\n"
+                  "frames 3 loaded 3 state 2 bound 3 bind 0x302\n"
+                  "frame 0 tags 1 init 0\n"
+                  "frame 1 tags 0 init 0\n"
+                  "frame 2 tags 0 init 0\n"
                   "resource 0x10001 type 0x8400 kind 3\n"
                   "resource 0x10002 type 0x8300 kind 4\n"
                   "resource 0x10003 type 0x8100 kind 6\n"
@@ -396,11 +399,11 @@ TEST_F(LoaderImplTest, RecursiveImportsAreRefused) {
   auto* states = new LoadStates(Impl());
   // The chain's last movie imports itself: returned at once.
   defB->AddRef();
-  EXPECT_EQ(Impl()->CheckImportRecursion(defB, states, LoaderImpl::Load_WaitCompletion, &nodeA), defB);
+  EXPECT_EQ(Impl()->CheckImportRecursion(defB, nullptr, states, LoaderImpl::Load_WaitCompletion, &nodeA), defB);
   defB->Release();
   // A movie further up the chain: refused, with the chain.
   defA->AddRef();
-  EXPECT_EQ(Impl()->CheckImportRecursion(defA, states, 0, &nodeA), nullptr);
+  EXPECT_EQ(Impl()->CheckImportRecursion(defA, nullptr, states, 0, &nodeA), nullptr);
   EXPECT_EQ(Messages(), "Recursive import detected. Import stack:\n" + a + "\n" + b + "\n" + a + "|");
   states->Release();
   defA->Release();

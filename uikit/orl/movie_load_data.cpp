@@ -7,6 +7,7 @@
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/empty_character_def.h"
+#include "uikit/orl/font/font.h"
 #include "uikit/orl/movie_load_sync.h"
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/orl/string_to_double.h"
