@@ -145,7 +145,8 @@ void SceneAndFrameLabelDataLoader(MovieLoadTask* task, const TagInfo&) {
   }
   // Offsets out of order or past the last frame give empty scenes, not wrapped counts.
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t next = i + 1 < count ? scenes[i + 1].Offset : frames;
+    uint32_t next = i + 1 < count ? scenes[i + 1].Offset : frames;
+    if (next > frames) next = frames;
     scenes[i].FrameCount = next > scenes[i].Offset ? next - scenes[i].Offset : 0;
   }
 }

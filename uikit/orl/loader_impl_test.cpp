@@ -1,119 +1,27 @@
 #include "uikit/orl/loader_impl.h"
 
-#include "uikit/kernel/file_opener.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
-#include "uikit/kernel/recording_log.h"
-#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_loopback_server.h"
-#include "uikit/kernel/test_support.h"
-#include "uikit/kernel/zlib_file.h"
-#include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/resource_lib.h"
-#include "uikit/orl/task_manager.h"
+#include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_movie_dump.h"
-#include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/image/image_creator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
 
+using Testing::LoaderTestThreadManager;
 using Testing::SwfBytes;
 
-// Counts the files it opens; can be slowed down to make callers meet.
-class LoaderTestOpener : public FileOpener {
- public:
-  File* OpenFile(const char* path, int32_t flags, int32_t mode) override {
-    ++opens;
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    return FileOpener::OpenFile(path, flags, mode);
-  }
-  std::atomic<int> opens{0};
-  int delayMs = 0;
-};
-
-// Runs every task it accepts on a thread of its own.
-class LoaderTestThreadManager : public TaskManager {
- public:
-  ~LoaderTestThreadManager() override { Join(); }
-  bool SubmitTask(Task* task) override {
-    ++submitted;
-    task->AddRef();
-    threads.emplace_back([task] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      task->Execute();
-      task->Release();
-    });
-    return true;
-  }
-  void AbandonTask(Task*) override { ++abandoned; }
-  void Join() {
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  }
-  std::vector<std::thread> threads;
-  std::atomic<int> submitted{0}, abandoned{0};
-};
-
-class LoaderImplTest : public Testing::KitTest {
- protected:
-  void SetUp() override {
-    Testing::KitTest::SetUp();
-    opener_ = new LoaderTestOpener;
-    zlib_ = new ZlibSupport;
-    loader_ = new Loader(opener_, zlib_);
-    log_ = new Testing::RecordingLog;
-    loader_->SetLog(log_);
-  }
-  void TearDown() override {
-    loader_->Release();
-    opener_->Release();
-    zlib_->Release();
-    log_->Release();
-    Testing::KitTest::TearDown();
-  }
-
-  std::string Write(const char* name, const SwfBytes& bytes) {
-    const std::string path = folder_.PathOf(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return path;
-  }
-  LoaderImpl* Impl() const { return loader_->GetLoaderImpl(); }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : log_->messages) all += m.text + "|";
-    return all;
-  }
-  MovieDefImpl* FromBytes(const SwfBytes& bytes, uint32_t flags) {
-    auto* states = new LoadStates(Impl());
-    MovieDefImpl* def = Impl()->CreateMovieFromBytes(states, bytes.data(), bytes.size(), flags, nullptr, 0);
-    states->Release();
-    return def;
-  }
-
-  Testing::TestFolder folder_{"calyxa_loader"};
-  LoaderTestOpener* opener_ = nullptr;
-  ZlibSupport* zlib_ = nullptr;
-  Loader* loader_ = nullptr;
-  Testing::RecordingLog* log_ = nullptr;
-};
+class LoaderImplTest : public Testing::LoaderTestBase {};
 
 TEST_F(LoaderImplTest, CreateMovieReadsEveryFormIntoADefinition) {
   for (const Testing::SwfForm& form : Testing::kSwfForms) {
