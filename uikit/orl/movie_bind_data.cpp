@@ -114,8 +114,7 @@ void MovieBindData::ResolveImport(const ImportRecord& record, MovieDefImpl* impo
   // place in the list is kept, so that later imports keep their sequence numbers.
   AddImportedDef(selfRecursive ? nullptr : imported);
   if (selfRecursive) return;
-  String lower(record.URL);
-  lower.ToLower();
+  const String lower = record.URL.ToLower();
   const bool glyphs = std::strstr(lower.ToCStr(), "_glyphs") != nullptr;
   if (glyphs && loadStates->GetGlyphMovies().PushBack(imported)) imported->AddRef();
   SubstituteFonts(imported, glyphs);

@@ -1,8 +1,14 @@
 #include "uikit/orl/movie/movie_impl.h"
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/movie_def_impl.h"
 
 namespace Calyxa::Orl {
+
+MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
+  heap_->AddRef();
+  heap_->SetReleaseOnFree(this);
+}
 
 MovieImpl::~MovieImpl() {
   if (movieDef_) movieDef_->Release();

@@ -19,8 +19,8 @@ class MovieDefImpl;
 
 class MovieImpl : public RefCountBase, public StateBag {
  public:
-  // `heap` is the movie's heap (not counted: the movie lives on it).
-  explicit MovieImpl(MemoryHeap* heap) : heap_(heap) {}
+  // Allocated on `heap`, the movie's own, which it keeps until its block is freed.
+  explicit MovieImpl(MemoryHeap* heap);
 
   StateBag* GetStateBag() override { return &stateBag_; }
   MemoryHeap* GetHeap() const { return heap_; }
