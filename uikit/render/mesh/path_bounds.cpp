@@ -7,11 +7,11 @@ namespace Calyxa::Render {
 namespace {
 
 // The parameter at which a quadratic's coordinate (start c, control g, end l) has zero slope, when
-// it lies strictly between 0 and 1; else -1.
-float PathBoundsExtremum(float c, float g, float l) {
-  const float denominator = 2 * g - c - l;
+// it lies strictly between 0 and 1; else -1. In double: the point is then rounded once.
+double PathBoundsExtremum(double c, double g, double l) {
+  const double denominator = 2 * g - c - l;
   if (denominator == 0) return -1;
-  const float t = (g - c) / denominator;
+  const double t = (g - c) / denominator;
   return t > 0 && t < 1 ? t : -1;
 }
 
@@ -51,10 +51,10 @@ void OutlineBounds::QuadTo(float cx, float cy, float ax, float ay) {
   float gx, gy, lx, ly;
   Map(cx, cy, &gx, &gy);
   Map(ax, ay, &lx, &ly);
-  for (const float t : {PathBoundsExtremum(lastX_, gx, lx), PathBoundsExtremum(lastY_, gy, ly)}) {
+  for (const double t : {PathBoundsExtremum(lastX_, gx, lx), PathBoundsExtremum(lastY_, gy, ly)}) {
     if (t < 0) continue;
-    const float u = 1 - t;
-    Include(u * u * lastX_ + 2 * t * u * gx + t * t * lx, u * u * lastY_ + 2 * t * u * gy + t * t * ly);
+    const double u = 1 - t;
+    Include(float(u * u * lastX_ + 2 * t * u * gx + t * t * lx), float(u * u * lastY_ + 2 * t * u * gy + t * t * ly));
   }
   lastX_ = lx;
   lastY_ = ly;
