@@ -138,6 +138,7 @@ class MovieLoadData : public RefCountBase {
   void VisitResources(F&& visit) {
     Lock::Locker hold(&resourceLock_);
     resources_.ForEach([&](const uint32_t& id, ResourceHandle& handle) { visit(id, handle); });
+    for (size_t i = 0; i < shadowed_.GetSize(); ++i) visit(shadowed_[i].Id, shadowed_[i].Handle);
   }
   // Calls visit(name, handle) for every export.
   template <typename F>
@@ -193,6 +194,10 @@ class MovieLoadData : public RefCountBase {
   using LabelTable = HashTable<String, uint32_t, StringHashNoCase, StringEqualNoCase>;
 
   void RegisterBuiltIns(MovieDataDef* owner);
+  // Under the resource lock: the id names the handle from now on. An earlier entry of the id is
+  // kept aside rather than chained beside it: files that repeat an id thousands of times would
+  // otherwise make every insertion walk all the earlier ones.
+  bool SetResourceHandle(uint32_t id, const ResourceHandle& handle);
   bool SetFrame(ArrayBuf<FrameTagList>& list, const FrameTagList& tags, Log* log, const char* format);
   static void DestroyFrameTags(ArrayBuf<FrameTagList>& list);
 
@@ -224,6 +229,11 @@ class MovieLoadData : public RefCountBase {
   Lock resourceLock_;
   Resource* extraResource_ = nullptr;
   ResourceTable resources_;
+  struct ShadowedEntry {
+    uint32_t Id;
+    ResourceHandle Handle;
+  };
+  ArrayBuf<ShadowedEntry> shadowed_;
   ExportTable exports_;
   ExportNameTable exportNames_;
   Lock framesLock_;

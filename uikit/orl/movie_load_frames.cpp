@@ -83,6 +83,9 @@ void MovieLoadData::LoadFrames(MovieLoadTask* task, MovieBindTask* bindTask) {
           "Loader - Stream-end tag hit, but not at the end of the file yet; stopping for safety");
       break;
     }
+    // Every tag moves the stream on (a seek the file refuses could leave it in place), and the
+    // tags end with the file, whatever its header declared.
+    if (stream.GetPosition() <= info.TagOffset || stream.HasReadPastEnd()) break;
   }
 
   if (task->GetPendingTagCount(task->GetTagListSelector()) > 0 ||

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +410,21 @@ TEST_F(MovieLoadFramesTest, ThreadsWaitForFramesAndCancelFromOutside) {
   def->Release();
   loader_->SetState(State_TaskManager, nullptr);
   manager->Release();
+}
+
+// Inputs the fuzzer found: each loads in a bounded time.
+TEST_F(MovieLoadFramesTest, FuzzerFindingsLoad) {
+  for (const char* name : {"sprite_past_the_file_end.swf", "sprite_past_the_file_end_2.swf", "repeated_ids.swf",
+                           "repeated_ids_2.swf", "sprite_length_past_the_file.swf"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(VISTREL_TESTDATA_DIR) + "/fuzz/" + name, std::ios::binary);
+    const SwfBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    MovieDefImpl* def = FromBytes(bytes, 0);
+    ASSERT_NE(def, nullptr);
+    EXPECT_GE(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished);
+    def->Release();
+  }
 }
 
 }  // namespace

@@ -160,6 +160,8 @@ class Stream {
     return b;
   }
   void ReadSlow(uint8_t* out, uint32_t count);
+  // With the buffer used up, the stream goes on where the file stands.
+  void AdoptFilePosition();
   int32_t CurrentLimit() const { return tagDepth_ > 0 ? tagEnds_[tagDepth_ - 1] : dataLimit_; }
   void UpdateReadable();
   void ResetState();

@@ -216,11 +216,12 @@ class SwfShapeRecords {
   SwfBitWriter w_;
 };
 
-// A DefineShape tag of type 2, 22, 32 or 83: id, bounds (DefineShape4: edge bounds and a flags
-// byte), the style arrays and the records (made with SwfShapeRecords for the same counts).
-inline SwfBytes SwfDefineShapeTag(uint32_t tagType, uint16_t id, const int32_t bounds[4],
-                                  const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
-                                  const SwfBytes& records) {
+// The body of a DefineShape tag of type 2, 22, 32 or 83: id, bounds (DefineShape4: edge bounds
+// and a flags byte), the style arrays and the records (made with SwfShapeRecords for the same
+// counts).
+inline SwfBytes SwfDefineShapeBody(uint32_t tagType, uint16_t id, const int32_t bounds[4],
+                                   const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
+                                   const SwfBytes& records) {
   SwfBitWriter w;
   w.U16(id);
   w.Rect(bounds[0], bounds[1], bounds[2], bounds[3]);
@@ -231,7 +232,13 @@ inline SwfBytes SwfDefineShapeTag(uint32_t tagType, uint16_t id, const int32_t b
   SwfWriteFillStyles(w, tagType, fills);
   SwfWriteLineStyles(w, tagType, lines);
   w.Bytes(records);
-  return SwfTag(tagType, w.Data());
+  return w.Take();
+}
+
+inline SwfBytes SwfDefineShapeTag(uint32_t tagType, uint16_t id, const int32_t bounds[4],
+                                  const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
+                                  const SwfBytes& records) {
+  return SwfTag(tagType, SwfDefineShapeBody(tagType, id, bounds, fills, lines, records));
 }
 
 // A red square of `size` twips at (x, y) with a black outline: the shape most tests need.

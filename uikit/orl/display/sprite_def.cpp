@@ -1,6 +1,7 @@
 #include "uikit/orl/display/sprite_def.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/linear_page_allocator.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
@@ -102,6 +103,9 @@ void ReadSpriteFrames(SpriteDef* sprite, MovieLoadTask* task, uint32_t spriteId)
       if (TagLoaderFunc loader = GetTagLoader(info.TagType)) loader(task, info);
     }
     stream.CloseTag();
+    // The End tag ends the sprite's tags, and so does the end of the file: a damaged length must
+    // not make the loader read millions of zeros as tags.
+    if (info.TagType == Tag_End || stream.HasReadPastEnd() || stream.GetPosition() <= info.TagOffset) break;
   }
   if (task->GetPendingTagCount(MovieLoadTask::List_Sprite) > 0) {
     extraFrameCheck();

@@ -103,7 +103,8 @@ void ShapeReadBitmap(MovieLoadTask* task, uint32_t type, FillStyle* style, Rende
     // Bound per movie: each binding's image creator makes it.
     style->Color = kMissingImageColor;
     fill->ImageIndex = handle.GetBindingIndex();
-    if (RepeatedImageSet* repeated = task->GetRepeatedImageSet(); repeated && (type == 0x40 || type == 0x42)) {
+    RepeatedImageSet* repeated = task->GetRepeatedImageSet();
+    if (repeated && (type == 0x40 || type == 0x42) && !repeated->Get(handle.GetBindingIndex())) {
       repeated->Add(handle.GetBindingIndex(), 1);
     }
     return;
