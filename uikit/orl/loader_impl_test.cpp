@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/test_loopback_server.h"
+#include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/resource_lib.h"
@@ -325,9 +326,11 @@ TEST_F(LoaderImplTest, TaskManagerRunsLoadsThatTheCallerWaitsFor) {
   MovieDefImpl* def = loader_->CreateMovie(path.c_str(), LoaderImpl::Load_WaitFrame1);
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(manager->submitted, 1);
-  EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished)
-      << "the caller waited for the load on the manager's thread";
+  EXPECT_GE(def->GetLoadingFrame(), 1u) << "the caller waited for frame 1, bound on the manager's thread";
+  EXPECT_NE(def->GetBindState() & MovieBindData::Bind_FirstFrame, 0u);
   def->WaitForLoadFinish(false);
+  EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished);
+  EXPECT_EQ(def->GetBindState(), 0x302u);
   def->Release();
   // Completion wanted: the caller's thread runs the load, the manager is not asked.
   MovieDefImpl* sync = loader_->CreateMovie(path.c_str(), LoaderImpl::Load_WaitCompletion);

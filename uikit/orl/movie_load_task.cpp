@@ -37,13 +37,15 @@ MovieLoadTask::~MovieLoadTask() {
   stream_.ShutDown();
   if (bindTask_) bindTask_->Release();
   bindTask_ = nullptr;
-  if (loadData_) {
-    DiscardFrameTags();
-    loadData_->SetLoadTaskFinished();
-    loadData_->Release();
-  }
+  // Everything on the movie's heap goes before the waiters wake: the last of them may destroy it.
+  if (loadData_) DiscardFrameTags();
   for (TagArray& array : lists_) {
     if (array.Tags) GlobalHeap->Free(array.Tags);
+    array.Tags = nullptr;
+  }
+  if (loadData_) {
+    loadData_->SetLoadTaskFinished();
+    loadData_->Release();
   }
 }
 

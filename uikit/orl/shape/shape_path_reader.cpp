@@ -2,59 +2,13 @@
 // which packs its resume point into one word. Style indices get the base of the latest
 // style-base marker; bits past the block read as zeros.
 
+#include "uikit/orl/shape/shape_bit_cursor.h"
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/render/mesh/path_bounds.h"
 
 namespace Calyxa::Orl {
 
 namespace {
-
-class ShapeBitCursor {
- public:
-  ShapeBitCursor(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
-
-  void Seek(uint32_t byte, uint32_t bit) {
-    byte_ = byte < size_ ? byte : size_;
-    bit_ = byte < size_ ? bit & 7 : 0;
-  }
-  uint32_t Byte() const { return byte_; }
-  uint32_t Bit() const { return bit_; }
-
-  uint32_t Read(unsigned bits) {
-    uint32_t value = 0;
-    for (unsigned i = 0; i < bits; ++i) {
-      uint32_t b = 0;
-      if (byte_ < size_) {
-        b = (data_[byte_] >> (7 - bit_)) & 1;
-        if (++bit_ == 8) {
-          bit_ = 0;
-          ++byte_;
-        }
-      }
-      value = (value << 1) | b;
-    }
-    return value;
-  }
-  int32_t ReadSigned(unsigned bits) {
-    uint32_t value = Read(bits);
-    if (bits > 0 && bits < 32 && (value & (1u << (bits - 1)))) value |= ~0u << bits;
-    return int32_t(value);
-  }
-  uint32_t PeekBit() const { return byte_ < size_ ? (data_[byte_] >> (7 - bit_)) & 1 : 0; }
-  void Align() {
-    if (bit_ != 0 && byte_ < size_) {
-      bit_ = 0;
-      ++byte_;
-    }
-  }
-  uint32_t ReadU24() { return (Read(8) << 16) | (Read(8) << 8) | Read(8); }
-
- private:
-  const uint8_t* data_;
-  uint32_t size_;
-  uint32_t byte_ = 0;
-  uint32_t bit_ = 0;
-};
 
 // Resumes or starts the walk.
 ShapeBitCursor ShapeBeginWalk(const ShapeData& shape, ShapePathState* state) {

@@ -6,6 +6,7 @@
 #include "uikit/orl/linear_page_allocator.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
+#include "uikit/orl/shape/shape_bit_cursor.h"
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/orl/shape/shape_style_reader.h"
 
@@ -29,26 +30,27 @@ uint32_t ShapeWriteMarker(uint8_t* at, bool added, size_t before) {
   return 4;
 }
 
-// A new-styles record at the stream's position (after its flags): its two style arrays join the
-// tables and shrink, in place, to their markers; the rest of the block moves down behind them.
-bool ShapeRewriteNewStyles(MovieLoadTask* task, uint32_t tagType, uint8_t* block, uint32_t* dataLength,
-                           ShapeStyleTables* tables, uint32_t* fillBits, uint32_t* lineBits) {
+// A new-styles record whose arrays start at byte `p0`: the arrays join the tables (read through
+// the task's stream, which runs over the block) and shrink, in place, to their markers; the rest
+// of the block moves down behind them. The byte after the markers, or 0 when the arrays are
+// damaged.
+uint32_t ShapeRewriteNewStyles(MovieLoadTask* task, uint32_t tagType, uint8_t* block, uint32_t p0,
+                               uint32_t* dataLength, ShapeStyleTables* tables) {
   Stream& stream = task->GetStream();
   const size_t fillsBefore = tables->Fills.GetSize();
   const size_t strokesBefore = tables->Strokes.GetSize();
-  stream.Align();
-  const int32_t p0 = stream.GetPosition();
+  stream.SetPosition(int32_t(p0));
   int32_t p1 = 0, p3 = 0;
   ReadFillStyles(task, tagType, tables, &p1);
   ReadStrokeStyles(task, tagType, tables, &p3);
   const int32_t p4 = stream.GetPosition();
-  if (stream.HasReadPastEnd() || p4 > int32_t(*dataLength)) return false;
+  if (stream.HasReadPastEnd() || p4 > int32_t(*dataLength)) return 0;
   const bool fills = tables->Fills.GetSize() > fillsBefore;
   const bool strokes = tables->Strokes.GetSize() > strokesBefore;
   // The markers never take more room than the arrays they replace: arrays too short for them
   // (an unknown fill type reads one byte) are damaged.
-  if (p0 + (fills ? 4 : 1) + (strokes ? 4 : 1) > p4) return false;
-  uint32_t end = uint32_t(p0);
+  if (p0 + (fills ? 4u : 1u) + (strokes ? 4u : 1u) > uint32_t(p4)) return 0;
+  uint32_t end = p0;
   end += ShapeWriteMarker(block + end, fills, fillsBefore);
   end += ShapeWriteMarker(block + end, strokes, strokesBefore);
   const uint32_t removed = uint32_t(p4) - end;
@@ -57,52 +59,48 @@ bool ShapeRewriteNewStyles(MovieLoadTask* task, uint32_t tagType, uint8_t* block
     *dataLength -= removed;
     std::memset(block + *dataLength, 0, removed);
   }
-  stream.SetPosition(int32_t(end));
-  *fillBits = stream.ReadUInt(4);
-  *lineBits = stream.ReadUInt(4);
-  return true;
+  return end;
 }
 
-// The validating pass over the block on the task's current stream. Every record other than the
-// end record must lie within the data.
+// The validating pass over the block: every record other than the end record must lie within
+// the data. Edges and style changes are read with a bit cursor; style arrays through the task's
+// stream, which runs over the same block.
 bool ShapeValidateRecords(MovieLoadTask* task, uint32_t tagType, uint8_t* block, uint32_t* length,
                           ShapeStyleTables* tables) {
-  Stream& stream = task->GetStream();
   uint32_t dataLength = *length;
-  uint32_t fillBits = stream.ReadUInt(4);
-  uint32_t lineBits = stream.ReadUInt(4);
+  ShapeBitCursor cursor(block, dataLength);
+  uint32_t fillBits = cursor.Read(4);
+  uint32_t lineBits = cursor.Read(4);
   for (;;) {
-    if (stream.ReadUInt(1)) {
-      const bool straight = stream.ReadUInt(1) != 0;
-      const unsigned bits = stream.ReadUInt(4) + 2;
-      if (straight) {
-        if (stream.ReadUInt(1)) {
-          stream.ReadSInt(bits);
-          stream.ReadSInt(bits);
-        } else {
-          stream.ReadUInt(1);
-          stream.ReadSInt(bits);
-        }
+    if (cursor.Read(1)) {
+      const bool straight = cursor.Read(1) != 0;
+      const unsigned bits = cursor.Read(4) + 2;
+      if (!straight) {
+        cursor.Read(4 * bits);
+      } else if (cursor.Read(1)) {
+        cursor.Read(2 * bits);
       } else {
-        for (int i = 0; i < 4; ++i) stream.ReadSInt(bits);
+        cursor.Read(1 + bits);
       }
     } else {
-      const uint32_t flags = stream.ReadUInt(5);
+      const uint32_t flags = cursor.Read(5);
       if (flags == 0) break;
-      if (flags & 0x01) {
-        const unsigned bits = stream.ReadUInt(5);
-        stream.ReadSInt(bits);
-        stream.ReadSInt(bits);
-      }
-      if ((flags & 0x02) && fillBits) stream.ReadUInt(fillBits);
-      if ((flags & 0x04) && fillBits) stream.ReadUInt(fillBits);
-      if ((flags & 0x08) && lineBits) stream.ReadUInt(lineBits);
-      if ((flags & 0x10) &&
-          !ShapeRewriteNewStyles(task, tagType, block, &dataLength, tables, &fillBits, &lineBits)) {
-        return false;
+      if (flags & 0x01) cursor.Read(2 * cursor.Read(5));
+      if ((flags & 0x02) && fillBits) cursor.Read(fillBits);
+      if ((flags & 0x04) && fillBits) cursor.Read(fillBits);
+      if ((flags & 0x08) && lineBits) cursor.Read(lineBits);
+      if (flags & 0x10) {
+        cursor.Align();
+        if (cursor.PastEnd()) return false;
+        const uint32_t end = ShapeRewriteNewStyles(task, tagType, block, cursor.Byte(), &dataLength, tables);
+        if (end == 0) return false;
+        cursor = ShapeBitCursor(block, dataLength);
+        cursor.Seek(end, 0);
+        fillBits = cursor.Read(4);
+        lineBits = cursor.Read(4);
       }
     }
-    if (stream.HasReadPastEnd() || stream.GetPosition() > int32_t(dataLength)) return false;
+    if (cursor.PastEnd()) return false;
   }
   *length = dataLength;
   return true;
