@@ -98,8 +98,8 @@ void BM_StreamOverZlibFile(benchmark::State& state) {
   state.counters["body_MB"] = double(movie.bodySize) / 1e6;
 }
 
-void BM_ZlibUncompress(benchmark::State& state) {
-  const MovieLoadBenchMovie& movie = MovieLoadBenchMake(size_t(state.range(0)));
+// zlib's uncompress of the movie's body into one buffer: the baseline of every load.
+void MovieLoadBenchUncompress(benchmark::State& state, const MovieLoadBenchMovie& movie) {
   std::vector<uint8_t> out(movie.bodySize);
   for (auto _ : state) {
     uLongf size = uLongf(out.size());
@@ -109,9 +109,14 @@ void BM_ZlibUncompress(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["body_MB"] = double(movie.bodySize) / 1e6;
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMake(size_t(state.range(0)));
+  MovieLoadBenchUncompress(state, movie);
   state.counters["per_tag"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["body_MB"] = double(movie.bodySize) / 1e6;
 }
 
 const MovieLoadBenchMovie& MovieLoadBenchMakeShapes(size_t shapes) {
@@ -201,17 +206,7 @@ void BM_LoadShapeMovie(benchmark::State& state) {
 }
 
 void BM_ZlibUncompressShapes(benchmark::State& state) {
-  const MovieLoadBenchMovie& movie = MovieLoadBenchMakeShapes(size_t(state.range(0)));
-  std::vector<uint8_t> out(movie.bodySize);
-  for (auto _ : state) {
-    uLongf size = uLongf(out.size());
-    if (uncompress(out.data(), &size, movie.file.data() + 8, uLong(movie.file.size() - 8)) != Z_OK) {
-      state.SkipWithError("uncompress failed");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["body_MB"] = double(movie.bodySize) / 1e6;
+  MovieLoadBenchUncompress(state, MovieLoadBenchMakeShapes(size_t(state.range(0))));
 }
 
 }  // namespace

@@ -56,7 +56,14 @@ class MovieLoadFramesTest : public Testing::LoaderTestBase {
   // Loads the bytes on this thread; the dump without its header line (which names the block's
   // length) and without the five built-in definitions, or "" when the loader answered null.
   std::string Load(const SwfBytes& bytes, uint32_t flags = LoaderImpl::Load_WaitFrame1) {
-    MovieDefImpl* def = FromBytes(bytes, flags);
+    return Dump(FromBytes(bytes, flags));
+  }
+  // The same through the loader's front object, from a file.
+  std::string LoadFile(const std::string& path, uint32_t flags) {
+    return Dump(loader_->CreateMovie(path.c_str(), flags));
+  }
+  // Releases the definition.
+  static std::string Dump(MovieDefImpl* def) {
     if (!def) return "";
     const std::string dump = Testing::DumpMovieDef(def);
     def->Release();
@@ -136,10 +143,11 @@ TEST_F(MovieLoadFramesTest, ControlTagsEndToEnd) {
       End(),
   };
   const SwfBytes bytes = FramesMovie(2, tags).Bytes();
+  const std::string path = Write("controls.swf", bytes);
   for (uint32_t flags : {uint32_t(LoaderImpl::Load_WaitCompletion), uint32_t(LoaderImpl::Load_WaitFrame1)}) {
     SCOPED_TRACE(flags);
     log_->messages.clear();
-    EXPECT_EQ(Load(bytes, flags),
+    EXPECT_EQ(LoadFile(path, flags),
               "attributes 0x8\nframes 2 loaded 2 state 2 bound 2 bind 0x302\n"
               "frame 0 tags 1 init 0\nframe 1 tags 1 init 0\n"
               "label 1 intro\nlabel 1 outro\n"
