@@ -50,7 +50,7 @@ bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // Numbers in option files are C-locale texts that give back the same double.
 std::string NumberText(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  ZnxFormatDouble(text, sizeof text, value, 'g', 17);
   return text;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -130,7 +131,7 @@ std::string FlagNames(uint32_t flags) {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
+  ZnxFormatDouble(text, sizeof text, value, 'g', 6);
   return text;
 }
 
