@@ -203,6 +203,55 @@ TEST_F(NativeRead7FixupTest, SparseShapesExpandOnAnEightPointBase) {
   }
 }
 
+// Two bases of the same eight points whose quads turn opposite ways: each shape's normals come
+// from its own base's polygons, +z for the counter-clockwise quads and -z for the clockwise ones.
+TEST_F(NativeRead7FixupTest, SparseShapesOnBasesOfOnePointCountKeepTheirOwnPolygons) {
+  const std::vector<double> points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0};
+  const struct {
+    int64_t id;
+    const char* name;
+    std::vector<int32_t> polygons;
+    double z;
+  } bases[] = {
+      {10, "Up", {0, 1, 5, -5, 1, 2, 6, -6, 2, 3, 7, -7}, 1.0},
+      {20, "Down", {0, 4, 5, -2, 1, 5, 6, -3, 2, 6, 7, -4}, -1.0},
+  };
+  Fix7Links links;
+  Read({"Model", "Geometry", "Deformer"},
+       [&](ZnxFieldStream& w) {
+         for (const auto& base : bases) {
+           const std::string target = std::string(base.name) + "Target";
+           NativeTestRecord(w, "Geometry", base.id + 1, base.name, "Mesh", [&](ZnxFieldStream& s) {
+             NativeTestDoubles(s, "Vertices", points);
+             NativeTestInts(s, "PolygonVertexIndex", base.polygons);
+           });
+           NativeTestRecord(w, "Geometry", base.id + 2, target.c_str(), "Shape", [](ZnxFieldStream& s) {
+             NativeTestInts(s, "Indexes", {2});
+             NativeTestDoubles(s, "Vertices", {0.5, 0, 0});
+           });
+           NativeTestRecord(w, "Deformer", base.id + 3, "Blend", "BlendShape", [](ZnxFieldStream&) {});
+           NativeTestRecord(w, "Deformer", base.id + 4, "Channel", "BlendShapeChannel", [](ZnxFieldStream& s) {
+             NativeTestDoubles(s, "FullWeights", {100.0});
+           });
+           NativeTestRecord(w, "Model", base.id, base.name, "Mesh", [](ZnxFieldStream& m) { m.WriteIntField("Version", 232); });
+         }
+       },
+       {{10, 0}, {11, 10}, {13, 11}, {14, 13}, {12, 14}, {20, 0}, {21, 20}, {23, 21}, {24, 23}, {22, 24}});
+  for (const auto& base : bases) {
+    const auto shapes = Members<ZnxShape>((std::string(base.name) + "Target").c_str());
+    ASSERT_EQ(shapes.size(), 1u) << base.name;
+    ZnxLayerElementArrayTemplate<ZnxVector4>* normals = nullptr;
+    ASSERT_TRUE(shapes[0]->GetNormals(&normals)) << base.name;
+    ASSERT_EQ(normals->GetCount(), 8) << base.name;
+    for (int32_t i = 0; i < 8; ++i) {
+      const ZnxVector4 n = normals->GetAt(i);
+      EXPECT_NEAR(n[0], 0.0, 1e-9) << base.name << " " << i;
+      EXPECT_NEAR(n[1], 0.0, 1e-9) << base.name << " " << i;
+      EXPECT_NEAR(n[2], base.z, 1e-9) << base.name << " " << i;
+    }
+  }
+}
+
 // Before 7.2 a layer's alpha is its texture's "Texture alpha"; from 7.2 on the file's own.
 TEST_F(NativeRead7FixupTest, LayeredTextureAlphasOfOlderFiles) {
   for (const int32_t version : {7100, 7200}) {
