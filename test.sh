@@ -11,7 +11,8 @@ if [[ -f tools/check-layers.sh ]]; then
   bash tools/check-layers.sh
 fi
 start=$SECONDS
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON -DVISTREL_TESTS=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON -DVISTREL_TESTS=ON \
+  -DVISTREL_WARNINGS_AS_ERRORS=ON
 cmake --build build/test -j "$jobs"
 echo "test.sh: configured and built in $((SECONDS - start)) s" >&2
 
@@ -23,7 +24,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # of a destroyed object with a new one passes under them for the wrong reason; without them the
 # allocator hands the address out again. The optimiser also takes liberties that Debug does not.
 start=$SECONDS
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_TESTS=ON -DVISTREL_UNITY=ON
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_TESTS=ON -DVISTREL_UNITY=ON \
+  -DVISTREL_WARNINGS_AS_ERRORS=ON
 cmake --build build/release -j "$jobs"
 echo "test.sh: Release configured and built in $((SECONDS - start)) s" >&2
 (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)

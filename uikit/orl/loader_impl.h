@@ -35,7 +35,6 @@ class ResourceLibHolder : public RefCountBase {
 
  private:
   ResourceLib* lib_;
-  void* reserved_ = nullptr;
   bool debugHeap_;
 };
 
