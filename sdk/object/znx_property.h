@@ -106,6 +106,11 @@ class ZnxProperty : public ZnxPropertyHandle {
   bool DestroyChildren();
 
   bool IsValid() const { return ZnxPropertyHandle::IsValid(); }
+  // Makes this handle name the other property: reads and writes through it reach the other's
+  // owner from then on, while the property it named stays among its own owner's properties.
+  // For a member that stands for another object's property (a producer camera node's
+  // translation is its camera's position).
+  void AssignHandle(const ZnxProperty& other) { ZnxPropertyHandle::operator=(other); }
   bool Equals(const ZnxProperty& other) const { return *this == other; }
   bool NotEquals(const ZnxProperty& other) const { return *this != other; }
 

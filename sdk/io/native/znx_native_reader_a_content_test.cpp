@@ -435,6 +435,11 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
         const ZnxCamera* top = mScene->GetGlobalCameraSettings()->GetCameraProducerTop();
         ASSERT_NE(top, nullptr);
         EXPECT_DOUBLE_EQ(top->Position.GetDouble4()[1], 4000.0);
+        // Its node's translation is the camera's position from now on.
+        ZnxNode* topNode = top->GetNode(0);
+        ASSERT_NE(topNode, nullptr);
+        EXPECT_EQ(topNode->LclTranslation, top->Position);
+        EXPECT_DOUBLE_EQ(topNode->LclTranslation.GetDouble4()[1], 4000.0);
 
         auto* light = AttributeOf<ZnxLight>("Spot");
         ASSERT_NE(light, nullptr);

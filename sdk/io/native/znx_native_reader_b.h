@@ -288,6 +288,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
  public:
   // Files up to 7400 (and every 6.x file) connected the constrained objects as destinations.
   void ReconnectConstraints(ZnxScene* scene);
+  // Each producer camera's node reads and writes its camera's "Position" as its translation,
+  // unless the translation is animated in the current layer.
+  void BindProducerCameraPositions(ZnxScene* scene);
   // Objects of nested documents lose their document's name prefix.
   void StripDocumentNamespaces(ZnxDocument* document);
 

@@ -406,6 +406,22 @@ void ZnxNativeReaderB::ReconnectConstraints(ZnxScene* scene) {
   }
 }
 
+void ZnxNativeReaderB::BindProducerCameraPositions(ZnxScene* scene) {
+  ZnxGlobalCameraSettings* settings = scene ? scene->GetGlobalCameraSettings() : nullptr;
+  if (!settings) return;
+  ZnxCamera* const cameras[] = {
+      settings->GetCameraProducerPerspective(), settings->GetCameraProducerBack(),
+      settings->GetCameraProducerBottom(),      settings->GetCameraProducerFront(),
+      settings->GetCameraProducerLeft(),        settings->GetCameraProducerRight(),
+      settings->GetCameraProducerTop(),
+  };
+  for (ZnxCamera* camera : cameras) {
+    ZnxNode* node = camera ? camera->GetNode(0) : nullptr;
+    if (!node || node->LclTranslation.GetCurveNode(false)) continue;
+    node->LclTranslation.AssignHandle(camera->Position);
+  }
+}
+
 void ZnxNativeReaderB::StripDocumentNamespaces(ZnxDocument* document) {
   if (!document) return;
   for (int32_t i = 0, n = document->GetSourceObjectCount<ZnxDocument>(); i < n; ++i) {
@@ -443,4 +459,6 @@ void ZnxNativeReaderB::RunPostReadFixups(ZnxScene* scene) {
     }
   }
   if (version <= 7400) ReconnectConstraints(scene);
+  // The vertex-cache channel types wait for the point-cache reader (see README.md).
+  BindProducerCameraPositions(scene);
 }

@@ -8,6 +8,7 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -153,6 +154,24 @@ TEST_F(NativeRead7FixupTest, ParentlessProducerCamerasMoveIntoTheSettings) {
   ZnxCamera* front = mScene->GetGlobalCameraSettings()->GetCameraProducerFront();
   ASSERT_NE(front, nullptr);
   EXPECT_EQ(front->FocalLength.Get<double>(), 85.0);
+  // Every producer camera's node reads and writes its camera's position as its translation.
+  ZnxGlobalCameraSettings* settings = mScene->GetGlobalCameraSettings();
+  for (ZnxCamera* camera : {settings->GetCameraProducerPerspective(), settings->GetCameraProducerTop(),
+                            settings->GetCameraProducerBottom(), settings->GetCameraProducerFront(),
+                            settings->GetCameraProducerBack(), settings->GetCameraProducerLeft(),
+                            settings->GetCameraProducerRight()}) {
+    ASSERT_NE(camera, nullptr);
+    ZnxNode* node = camera->GetNode(0);
+    ASSERT_NE(node, nullptr) << camera->GetName();
+    EXPECT_EQ(node->LclTranslation, camera->Position) << camera->GetName();
+  }
+  ZnxNode* frontNode = front->GetNode(0);
+  ASSERT_TRUE(frontNode->LclTranslation.Set(ZnxVector3(1, 2, 3)));
+  const ZnxVector4 position = front->Position.GetDouble4();
+  EXPECT_EQ(position[0], 1.0);
+  EXPECT_EQ(position[1], 2.0);
+  EXPECT_EQ(position[2], 3.0);
+  EXPECT_TRUE(frontNode->FindProperty("Lcl Translation").IsValid()) << "the node keeps its own property";
 }
 
 // A sparse target becomes a full shape of its base's points: indices 2 and 5 move, an index
