@@ -164,6 +164,10 @@ class CurveChannelNode {
   bool SetTimeWarp(CurveChannelNode* node);
   CurveChannelNode* GetTimeWarp() const { return mTimeWarp; }
   int32_t GetReferenceCount() const { return mReferenceCount; }
+  // A holder's reference besides the nodes it warps, such as a take's table of time warps;
+  // the node goes with the last reference released.
+  void AcquireReference() { ++mReferenceCount; }
+  static void ReleaseReference(CurveChannelNode* node);
 
   // ---- Locking and flags ---------------------------------------------------------------
   void Lock() { AddLock(1); }

@@ -4,6 +4,8 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_edit_epoch.h"
+#include "sdk/animation/curve_channel_data_type.h"
+#include "sdk/animation/curve_channel_node.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_anim_curve_key_impl.h"
 #include "sdk/object/znx_manager.h"
@@ -473,4 +475,14 @@ bool ZnxAnimCurveWqFCurve::Retrieve(ZnxFieldStream* stream) {
   SetPostExtrapolation(postMode);
   SetPostExtrapolationCount(postCount);
   return ok;
+}
+
+CurveChannelNode* CreateTimeWarpChannel(ZnxObject* curve, const char* fallbackName) {
+  auto* object = ZnxObjectCast<ZnxAnimCurveWqFCurve>(curve);
+  if (!object) return nullptr;
+  const char* name = object->GetName();
+  if (!name || !*name) name = fallbackName ? fallbackName : "";
+  CurveChannelNode* node = CurveChannelNode::Create(name, CurveChannelDataType::TimeWarp());
+  if (node) node->SetCurve(object->GetCurveCore(), false);
+  return node;
 }

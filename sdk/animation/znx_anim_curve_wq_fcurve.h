@@ -109,3 +109,10 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
 
   AnimCurveCore* mCore = nullptr;
 };
+
+class CurveChannelNode;
+
+// A legacy time-warp channel node ("TimeWarp" type) over a key-frame curve's keys, named after
+// the curve, or after the fallback when the curve has no name; null when the object is not a
+// ZnxAnimCurveWqFCurve. The node does not own the curve's keys.
+CurveChannelNode* CreateTimeWarpChannel(ZnxObject* curve, const char* fallbackName);
