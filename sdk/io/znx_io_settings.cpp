@@ -19,6 +19,7 @@
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxIOSettings)
@@ -183,10 +184,10 @@ void ZnxIOSettings::ConstructProperties(bool firstInstance) {
   root.SetFlag(ZnxPropertyFlags::eUIGroup, true);
   root.SetFlag(ZnxPropertyFlags::eUIHidden, true);
   if (ZnxManager* manager = GetManager()) {
-    manager->FillIOSettingsDefaults(this, true);
-    manager->FillIOSettingsDefaults(this, false);
-    manager->FillReaderIOSettings(this);
-    manager->FillWriterIOSettings(this);
+    ZnxFillIOSettingsDefaults(this, true);
+    ZnxFillIOSettingsDefaults(this, false);
+    ZnxFillReaderIOSettings(manager, this);
+    ZnxFillWriterIOSettings(manager, this);
   }
 }
 

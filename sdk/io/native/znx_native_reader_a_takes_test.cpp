@@ -24,6 +24,7 @@
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -125,7 +126,7 @@ class NativeRead6TakesTest : public ::testing::Test {
   void SetUp() override {
     mManager = ZnxManager::Create();
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mScene = ZnxScene::Create(mManager, "scene");
   }
