@@ -27,6 +27,7 @@
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
+#include "sdk/scene/znx_xref_document.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ bool IsDocument(const ZnxObject* object) {
 // ---- life ----------------------------------------------------------------------------------
 
 ZnxManager* ZnxManager::Create() {
+  ZnxSetDocumentFoldersLookup(&ZnxDocumentFolders);
   ZnxManager* manager = new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager();
   if (!manager->IsComplete()) {
     manager->Destroy();
