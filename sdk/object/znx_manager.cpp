@@ -22,6 +22,7 @@
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_membership.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
@@ -47,6 +48,7 @@ bool IsDocument(const ZnxObject* object) {
 
 ZnxManager* ZnxManager::Create() {
   ZnxSetDocumentFoldersLookup(&ZnxDocumentFolders);
+  ZnxInstallDocumentMembership();
   ZnxManager* manager = new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager();
   if (!manager->IsComplete()) {
     manager->Destroy();
