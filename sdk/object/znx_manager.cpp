@@ -1,3 +1,4 @@
+#include "sdk/animation/znx_property_animation.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_offload_peripheral.h"
 
@@ -49,6 +50,7 @@ bool IsDocument(const ZnxObject* object) {
 ZnxManager* ZnxManager::Create() {
   ZnxSetDocumentFoldersLookup(&ZnxDocumentFolders);
   ZnxInstallDocumentMembership();
+  ZnxInstallPropertyAnimation();
   ZnxManager* manager = new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager();
   if (!manager->IsComplete()) {
     manager->Destroy();

@@ -3,14 +3,14 @@
 
 namespace {
 
-const ZnxObjectDocumentLookup* sLookup = nullptr;
+const ZnxObjectDocumentLookup* sDocumentLookup = nullptr;
 
 }  // namespace
 
-void ZnxSetObjectDocumentLookup(const ZnxObjectDocumentLookup* lookup) { sLookup = lookup; }
+void ZnxSetObjectDocumentLookup(const ZnxObjectDocumentLookup* lookup) { sDocumentLookup = lookup; }
 
 ZnxContentHandler* ZnxObject::GetContentHandler() const {
-  return sLookup ? sLookup->mContentHandler(this) : nullptr;
+  return sDocumentLookup ? sDocumentLookup->mContentHandler(this) : nullptr;
 }
 
 bool ZnxObject::ConnectNotify(const ZnxConnectEvent& event) {
@@ -20,18 +20,18 @@ bool ZnxObject::ConnectNotify(const ZnxConnectEvent& event) {
     return true;
   }
   ZnxObject* owner = event.mDestination->GetOwner();
-  if (owner && sLookup) sLookup->mConnected(this, owner);
+  if (owner && sDocumentLookup) sDocumentLookup->mConnected(this, owner);
   return true;
 }
 
-ZnxDocument* ZnxObject::GetDocument() const { return sLookup ? sLookup->mDocument(this) : nullptr; }
+ZnxDocument* ZnxObject::GetDocument() const { return sDocumentLookup ? sDocumentLookup->mDocument(this) : nullptr; }
 
 ZnxDocument* ZnxObject::GetOutermostDocument() const {
-  return sLookup ? sLookup->mOutermostDocument(this) : nullptr;
+  return sDocumentLookup ? sDocumentLookup->mOutermostDocument(this) : nullptr;
 }
 
-ZnxScene* ZnxObject::GetScene() const { return sLookup ? sLookup->mScene(this) : nullptr; }
+ZnxScene* ZnxObject::GetScene() const { return sDocumentLookup ? sDocumentLookup->mScene(this) : nullptr; }
 
 void ZnxObject::JoinDocument(ZnxDocument* document) {
-  if (sLookup) sLookup->mJoinDocument(this, document);
+  if (sDocumentLookup) sDocumentLookup->mJoinDocument(this, document);
 }

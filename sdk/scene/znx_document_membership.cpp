@@ -88,9 +88,9 @@ void Connected(ZnxObject* object, ZnxObject* destination) {
   }
 }
 
-const ZnxObjectDocumentLookup kLookup = {&DocumentOf,       &SceneOf,       &OutermostDocumentOf,
+const ZnxObjectDocumentLookup kDocumentLookup = {&DocumentOf,       &SceneOf,       &OutermostDocumentOf,
                                          &ContentHandlerOf, &JoinDocumentOf, &Connected};
 
 }  // namespace
 
-void ZnxInstallDocumentMembership() { ZnxSetObjectDocumentLookup(&kLookup); }
+void ZnxInstallDocumentMembership() { ZnxSetObjectDocumentLookup(&kDocumentLookup); }
