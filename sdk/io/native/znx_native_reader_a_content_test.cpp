@@ -16,6 +16,7 @@
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_subdiv.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
@@ -422,7 +423,7 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
         smile->SetCurve(CreateCurveCore(), true);
         smile->GetCurve()->KeyAppendFast(ZnxTime(0), 0.0f);
         smile->GetCurve()->KeyAppendFast(ZnxTime(46186158000), 100.0f);
-        smile->Store(&w, false, false, false, "Channel", false, 4005);
+        CurveChannelStorage::Store(*smile, &w, false, false, false, "Channel", false, 4005);
         w.EndBlock();
         w.EndField();
         w.EndBlock();

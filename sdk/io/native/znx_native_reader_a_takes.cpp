@@ -16,6 +16,7 @@
 #include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_a.h"
@@ -238,7 +239,7 @@ void ZnxNativeReaderA::ReadTakeTimeWarps(ZnxFieldStream* stream, ZnxSortedSet* r
     while (stream->OpenField("TW")) {
       const int32_t id = stream->ReadInt();
       if (stream->EnterBlock()) {
-        if (CurveChannelNode* tree = CurveChannelNode::RetrieveTree(stream, false, false)) {
+        if (CurveChannelNode* tree = CurveChannelStorage::RetrieveTree(stream, false, false)) {
           RegisterTimeWarp(id, tree, record, document);
         }
         stream->LeaveBlock();
@@ -328,7 +329,7 @@ void ZnxNativeReaderA::ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& pr
   ZnxAnimCurveNode* curveNode = base ? property.GetCurveNodeInLayer(base, true) : nullptr;
   if (!curveNode || curveNode->GetChannelCount() == 0) return;
   CurveChannelNode* tree = curveNode->BuildChannelTree(false);
-  if (!tree || !tree->RetrieveContents(stream, false, false, false)) {
+  if (!tree || !CurveChannelStorage::RetrieveContents(tree, stream, false, false, false)) {
     curveNode->ReleaseChannelTree();
     return;
   }

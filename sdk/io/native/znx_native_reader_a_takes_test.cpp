@@ -18,6 +18,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records_six.h"
@@ -63,7 +64,7 @@ void Takes6Transform(ZnxFieldStream& w, bool layers) {
     }
   }
   transform->Add(t);
-  transform->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
 }
 
 // A take block's content: the cube's transform, a "T" channel outside "Transform" (the
@@ -74,7 +75,7 @@ void Takes6Contents(ZnxFieldStream& w, bool layers) {
   w.BeginBlock();
   Takes6Transform(w, layers);
   OwnedChannelTree bare(Takes6Channel("T", {{0.5, 7.0f}, {1.5, 8.0f}}));
-  bare->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*bare, &w, false, false, false, "Channel", false, 4005);
   w.EndBlock();
   w.EndField();
   w.BeginField("Model");
@@ -243,7 +244,7 @@ TEST_F(NativeRead6TakesTest, ATakeFileIsOnlyLookedForBesideTheScene) {
     CurveChannelNode* t = CurveChannelNode::Create("T", nullptr);
     t->Add(Takes6Channel("X", {{9.0, 1.0f}}));
     transform->Add(t);
-    transform->Store(&w, false, false, false, "Channel", false, 4005);
+    CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
     w.EndBlock();
     w.EndField();
   });
@@ -312,7 +313,7 @@ void Takes6WarpedScene(ZnxFieldStream& w) {
   w.BeginField("TW");
   w.WriteInt(7);
   w.BeginBlock();
-  warp->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*warp, &w, false, false, false, "Channel", false, 4005);
   w.EndBlock();
   w.EndField();
   w.EndBlock();
@@ -331,7 +332,7 @@ void Takes6WarpedScene(ZnxFieldStream& w) {
   t->Add(Takes6Channel("Z", {}));
   t->SetTimeWarp(warp);
   transform->Add(t);
-  transform->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
   SetTimeWarpRegistry(nullptr);
   w.EndBlock();
   w.EndField();

@@ -17,6 +17,7 @@
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_time_span.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -174,7 +175,7 @@ bool ZnxNativeWriteContext::WriteTimeWarps(ZnxScene* scene, const ZnxString& tak
     mStream->BeginField("TW");
     mStream->WriteInt(static_cast<int32_t>(id));
     mStream->BeginBlock();
-    node->Store(mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
+    CurveChannelStorage::Store(*node, mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
     mStream->EndBlock();
     mStream->EndField();
   }
@@ -225,7 +226,7 @@ bool ZnxNativeWriteContext::WriteModelChannels(ZnxObject* object, ZnxAnimLayer* 
   auto writeTree = [&](ZnxAnimCurveNode* node) {
     CurveChannelNode* tree = node->BuildChannelTree();
     if (tree) AttachTakeTimeWarp(node, tree);
-    if (tree) tree->Store(mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
+    if (tree) CurveChannelStorage::Store(*tree, mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
     node->ReleaseChannelTree();
   };
   if (anyTransform) {
