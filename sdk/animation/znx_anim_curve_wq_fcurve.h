@@ -29,8 +29,6 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
   float Evaluate(ZnxTime time, int32_t* last = nullptr) override;
   float EvaluateIndex(double index) override;
   bool GetTimeInterval(ZnxTimeSpan& span) override;
-  bool Store(ZnxFieldStream* stream, bool legacy = false) override;
-  bool Retrieve(ZnxFieldStream* stream) override;
   void SyncExtrapolation() override;
   const AnimCurveCore* GetPlaybackCore() const override { return mCore; }
 

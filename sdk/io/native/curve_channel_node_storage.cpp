@@ -1,6 +1,7 @@
 // Channel trees as nested "Channel" fields of the native field stream, the form in which the
 // older native layouts keep take animation.
 
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/curve_channel_storage.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ bool CurveChannelStorage::Store(const CurveChannelNode& node, ZnxFieldStream* st
   }
   int32_t warpId = 0;
   if (node.mTimeWarp && GetTimeWarpId(warpId, node.mTimeWarp)) stream->WriteIntField("TimeWarpID", warpId);
-  if (node.mCurve) node.mCurve->Store(stream, defaultsOnly, withColor, keyVersion);
+  if (node.mCurve) AnimCurveCoreStorage::Store(*node.mCurve, stream, defaultsOnly, withColor, keyVersion);
   for (const CurveChannelNode* child : node.mChildren) {
     Store(*child, stream, defaultsOnly, shortNames, noUserName, "Channel", withColor, keyVersion);
   }
@@ -179,9 +180,9 @@ bool CurveChannelStorage::RetrieveContents(CurveChannelNode* node, ZnxFieldStrea
   if (AnimCurveCore* curve = node->GetCurve()) {
     if (stream->GetFieldCount("Default") > 0) {
       curve->KeyClear();
-      AnimCurveCore::RetrieveCurveCore(stream, curve, defaultsOnly, withColor);
+      AnimCurveCoreStorage::RetrieveCurveCore(stream, curve, defaultsOnly, withColor);
     }
-  } else if (AnimCurveCore* read = AnimCurveCore::RetrieveNewCurveCore(stream, defaultsOnly, withColor)) {
+  } else if (AnimCurveCore* read = AnimCurveCoreStorage::RetrieveNewCurveCore(stream, defaultsOnly, withColor)) {
     // An inner node holds no curve of its own.
     if (node->GetCount() > 0) {
       DestroyCurveCore(read);

@@ -13,6 +13,7 @@
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_shape.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records.h"
@@ -124,7 +125,7 @@ TEST_F(NativeRead7FixupTest, AnimationCurvesReadTheirKeys) {
          source->KeyModifyBegin();
          for (int i = 0; i < 3; ++i) source->KeySetValue(source->KeyAdd(ZnxTime(1000 * (i + 1))), 2.0f * i);
          source->KeyModifyEnd();
-         NativeTestRecord(w, "AnimationCurve", 5, "Curve", "", [&](ZnxFieldStream& s) { source->Store(&s); });
+         NativeTestRecord(w, "AnimationCurve", 5, "Curve", "", [&](ZnxFieldStream& s) { ZnxStoreAnimCurve(source, &s); });
          source->Destroy();
        },
        {});
