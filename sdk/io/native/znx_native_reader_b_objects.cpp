@@ -177,6 +177,11 @@ ZnxObject* ZnxNativeReaderB::CreateGenericObject(const ZnxClassId& base, ZnxObje
 struct ZnxNativeReaderB::ObjectRecord {
   enum class After { kNothing, kRegister, kIdsOnly };
 
+  ObjectRecord(ZnxDocument* container_, const char* type_, const char* subType_, const char* name_, int64_t id_,
+               ZnxObject* reference_, bool scene_, bool shapes_)
+      : container(container_), type(type_), subType(subType_), name(name_), id(id_), reference(reference_),
+        scene(scene_), shapes(shapes_) {}
+
   ZnxDocument* container;
   const char* type;
   const char* subType;
@@ -443,7 +448,7 @@ bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, cons
   ZnxNativeReadContext& c = *mContext;
   const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
   const bool shapes = c.mIOSettings ? c.mIOSettings->GetBoolProp(kObjectsShapeOption, true) : true;
-  ObjectRecord record{container, type, subType, name, id, reference, c.mTargetScene != nullptr, shapes};
+  ObjectRecord record(container, type, subType, name, id, reference, c.mTargetScene != nullptr, shapes);
   if (const ZnxNativeObjectRecordReaders::Reader read = ZnxNativeObjectRecordReaders::Find(type)) {
     read(*this, record);
   } else {
