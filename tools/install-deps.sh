@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
+  # Zip archives that carry a scene.
+  libminizip-dev
   libgcrypt20-dev
   locales
   unicode-data
@@ -23,6 +25,9 @@ packages=(
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
   libstb-dev
+  # Independent checks of the DXF reader: its fixtures are written with ezdxf, and ezdxf,
+  # assimp and numpy count what the files hold.
+  python3-ezdxf assimp-utils python3-numpy
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

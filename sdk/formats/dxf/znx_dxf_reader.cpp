@@ -104,9 +104,9 @@ void ZnxDxfReader::Note(const std::string& text) {
   if (notification) notification->AddDetail(kNotificationEntry, text.c_str());
 }
 
-bool ZnxDxfReader::Fail(const char* text, const char* name) {
+bool ZnxDxfReader::Fail(const char* format, const char* name) {
   mStopped = true;
-  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::InvalidFile, text, name);
+  if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::InvalidFile, format, name);
   return false;
 }
 

@@ -92,7 +92,7 @@ class ZnxDxfReader : public ZnxFormatReader {
   void IndexBlocks();
   bool ReadBlockHeader(double (&base)[3], int32_t& flags);
   void Note(const std::string& text);
-  bool Fail(const char* text, const char* name);
+  bool Fail(const char* format, const char* name) __attribute__((format(printf, 2, 0)));
 
   // ---- entities (znx_dxf_entities.cpp)
   bool ReadEntitiesByLayer(ZnxNode* parent);
