@@ -8,6 +8,7 @@
 // all points would, but through a hash of grid cells of 2.5e-6: only the cells that can hold
 // an equal point are looked at, and a cell holds at most 27 points that differ from each other.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

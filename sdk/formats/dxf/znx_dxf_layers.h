@@ -3,6 +3,7 @@
 // colours of the LAYER table and, when reading by layer, each layer's geometry. Lookups take
 // the pair's text as it stands, without a copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
