@@ -24,8 +24,9 @@ bool IsFinite(const ZnxVector4& point) {
 ZnxVector4 SceneAxes(double x, double y, double z) { return ZnxVector4(x, z, 0.0 - y, 1.0); }
 
 void CopyValue(char (&target)[ZnxDxfPair::kValueSize], const char* value) {
-  std::strncpy(target, value, ZnxDxfPair::kValueSize - 1);
-  target[ZnxDxfPair::kValueSize - 1] = '\0';
+  const size_t length = strnlen(value, ZnxDxfPair::kValueSize - 1);
+  std::memcpy(target, value, length);
+  target[length] = '\0';
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // count, the colour number and the corners' point indices.
 //
 // Welding finds the first point equal to a new one within 1e-6 on each axis, as a search over
-// all points would, but through a hash of grid cells of 2.5e-6: only the cells that can hold
-// an equal point are looked at, and a cell holds at most 27 points that differ from each other.
+// all points would, but through a hash of grid cells of 8e-6: only the cells that can hold an
+// equal point are looked at, and a cell holds at most 729 points that differ from each other.
+// (Coordinates beyond 2^33, where doubles lie further apart than the tolerance, are compared
+// by their bits, so two values either side of 2^33 are not welded.)
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +40,23 @@ class ZnxDxfGeometry {
   std::vector<int32_t> faceRecords{0, 0};
 
  private:
-  int32_t FindEqual(const ZnxVector4& point) const;
+  // The points met last, by their exact coordinates: the corners of neighbouring faces mostly
+  // repeat them, and this answers without a walk through the large table.
+  struct Recent {
+    double x, y, z;
+    int32_t index;
+  };
+
+  int32_t FindEqual(const ZnxVector4& point);
+  Recent& RecentSlot(const ZnxVector4& point);
   void Index(int32_t point);
   void Rehash(size_t bucketCount);
 
   bool mWeld;
+  // Every point was added with a search: then a point identical to the new one is the first
+  // equal point, since nothing within the tolerance of it came before it.
+  bool mAllSearched = true;
+  std::vector<Recent> mRecent;
   // Heads of the bucket chains and each point's successor in its chain, -1 ending a chain;
   // empty until the first point is indexed.
   std::vector<int32_t> mHeads;

@@ -96,6 +96,15 @@ bool ZnxDxfPairReader::NextLine(const char*& text, int32_t& length, bool& ended)
   const char* start = mBuffer.data() + mCursor;
   const size_t limit = available < size_t(kLineLength) ? available : size_t(kLineLength);
   size_t n = 0;
+  // Eight bytes at a time: a byte of the word equal to LF or CR shows as a high bit.
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  while (n + 8 <= limit) {
+    uint64_t word;
+    std::memcpy(&word, start + n, 8);
+    const uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
+    if (((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs)) break;
+    n += 8;
+  }
   while (n < limit && start[n] != '\n' && start[n] != '\r') ++n;
   text = start;
   length = int32_t(n);
@@ -129,6 +138,7 @@ bool ZnxDxfPairReader::Next() {
   if (end > i) {
     std::memcpy(mPair.value, text + i, size_t(end - i));
     mPair.value[end - i] = '\0';
+    mPair.length = end - i;
   }
   return true;
 }

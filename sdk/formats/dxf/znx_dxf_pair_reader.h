@@ -19,6 +19,7 @@ class ZnxFile;
 struct ZnxDxfPair {
   static constexpr int32_t kValueSize = 1240;
   int32_t groupCode = 0;
+  int32_t length = 0;  // of the value
   char value[kValueSize] = {};
 
   bool Is(int32_t code, const char* text) const;

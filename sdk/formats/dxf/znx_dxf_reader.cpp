@@ -1,5 +1,6 @@
 #include "sdk/formats/dxf/znx_dxf_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -95,7 +96,20 @@ int32_t ZnxDxfReader::ValueInt() const {
                                    std::numeric_limits<int32_t>::max()));
 }
 
-double ZnxDxfReader::ValueDouble() const { return ZnxLeadingDouble(Pair().value); }
+double ZnxDxfReader::ValueDouble() const {
+  // The value is one word of known length: a plain number is converted in place; anything
+  // else (a sign '+', "inf", a number with text behind it, one out of range) takes the full
+  // conversion.
+  const ZnxDxfPair& pair = Pair();
+  const char* begin = pair.value + (pair.value[0] == '-' ? 1 : 0);
+  const char* end = pair.value + pair.length;
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (stop != end || error != std::errc() || begin == end || *begin == '-' || *begin == '+') {
+    return ZnxLeadingDouble(pair.value);
+  }
+  return pair.value[0] == '-' ? -value : value;
+}
 
 void ZnxDxfReader::Note(const std::string& text) {
   // Each text once per read: a file of a million bad faces raises one detail.
