@@ -20,6 +20,29 @@ class SysAllocPaged;
 enum MemoryStatId : unsigned {
   Stat_Default_Mem = 2,      // "General"
   StatMV_ASString_Mem = 324, // "ASString"
+  // The ActionScript 3 virtual machine's allocations.
+  StatMV_VM_Mem = 328,  // "VM"
+  StatMV_VM_AS3VM_Mem = 329,  // "AS3 VM"
+  StatMV_VM_CallFrame_Mem = 330,  // "CallFrame"
+  StatMV_VM_VTable_Mem = 331,  // "VTable"
+  StatMV_VM_DynAttrHash_Mem = 332,  // "DynAttrHash"
+  StatMV_VM_SlotInfo_Mem = 333,  // "SlotInfo"
+  StatMV_VM_SlotInfoHash_Mem = 334,  // "SlotInfoHash"
+  StatMV_VM_ClassTraits_Mem = 335,  // "ClassTraits"
+  StatMV_VM_Class_Mem = 336,  // "Class"
+  StatMV_VM_InstanceTraits_Mem = 337,  // "InstanceTraits"
+  StatMV_VM_Instance_Mem = 338,  // "Instance"
+  StatMV_VM_AbcFile_Mem = 339,  // "AbcFile"
+  StatMV_VM_AbcConstPool_Mem = 340,  // "AbcConstPool"
+  StatMV_VM_VMAbcFile_Mem = 341,  // "VMAbcFile"
+  StatMV_VM_IntNamespace_Mem = 342,  // "IntNamespace"
+  StatMV_VM_IntNamespaceSet_Mem = 343,  // "IntNamespaceSet"
+  StatMV_VM_IntString_Mem = 344,  // "IntString"
+  StatMV_VM_Bubble_Mem = 345,  // "Bubble"
+  StatMV_VM_MBIArray_Mem = 346,  // "MBIArray"
+  StatMV_VM_WordCode_Mem = 347,  // "WordCode"
+  StatMV_VM_Tracer_Mem = 348,  // "Tracer"
+  StatMV_VM_DebugInfo_Mem = 349,  // "DebugInfo"
 };
 
 struct AllocInfo {
