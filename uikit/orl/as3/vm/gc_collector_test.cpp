@@ -309,9 +309,10 @@ TEST_F(GcCollectorTest, MovieObjectsReleasedDuringACollectionWaitForItsEnd) {
   EXPECT_EQ(collector->GetPendingForceFlags(), unsigned(GcCollector::Force_Generation0));
 }
 
-// The collector against a plain model: after a full collection the survivors are exactly what a
-// breadth-first walk from the outside holds reaches, and each survivor's count is its in-edges
-// plus its hold.
+// The collector against a plain model. Partial collections (younger generations only, with and
+// without promotion) may leave garbage but never free a reachable object, and every living
+// object's count stays its in-edges from living objects plus its hold; after a full collection the
+// survivors are exactly what a breadth-first walk from the holds reaches.
 TEST_F(GcCollectorTest, SurvivorsAreWhatTheHoldsReach) {
   std::mt19937 random(20240611);
   for (int graph = 0; graph < 1000; ++graph) {
@@ -327,44 +328,66 @@ TEST_F(GcCollectorTest, SurvivorsAreWhatTheHoldsReach) {
       nodes[from]->Link(nodes[to]);
       edges[from].push_back(to);
     }
-    std::vector<bool> held;
-    for (size_t i = 0; i < n; ++i) held.push_back(random() % 5 == 0);
-    // Drop the creation references of the nodes not held; some free at once.
-    for (size_t i = 0; i < n; ++i) {
-      if (!held[i]) nodes[i]->Release();
-    }
-    FullCollect();
-
-    std::vector<bool> reachable(n, false);
-    std::deque<size_t> queue;
-    for (size_t i = 0; i < n; ++i) {
-      if (held[i]) {
-        reachable[i] = true;
-        queue.push_back(i);
-      }
-    }
-    while (!queue.empty()) {
-      const size_t i = queue.front();
-      queue.pop_front();
-      for (size_t to : edges[i]) {
-        if (!reachable[to]) {
-          reachable[to] = true;
-          queue.push_back(to);
+    std::vector<bool> held(n, true);
+    auto dropHolds = [&](unsigned keepOneIn) {
+      for (size_t i = 0; i < n; ++i) {
+        if (held[i] && random() % keepOneIn != 0) {
+          held[i] = false;
+          nodes[i]->Release();  // may free at once
         }
       }
-    }
-    std::vector<uint32_t> expectedCount(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      if (!reachable[i]) continue;
-      if (held[i]) ++expectedCount[i];
-      for (size_t to : edges[i]) ++expectedCount[to];
-    }
-    for (size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(Dead(int(i)), !reachable[i]) << "graph " << graph << " node " << i;
-      if (reachable[i]) {
-        ASSERT_EQ(nodes[i]->GetRefCount(), expectedCount[i]) << "graph " << graph << " node " << i;
+    };
+    auto reachable = [&]() {
+      std::vector<bool> seen(n, false);
+      std::deque<size_t> queue;
+      for (size_t i = 0; i < n; ++i) {
+        if (held[i]) {
+          seen[i] = true;
+          queue.push_back(i);
+        }
       }
-    }
+      while (!queue.empty()) {
+        const size_t i = queue.front();
+        queue.pop_front();
+        for (size_t to : edges[i]) {
+          if (!seen[to]) {
+            seen[to] = true;
+            queue.push_back(to);
+          }
+        }
+      }
+      return seen;
+    };
+    auto check = [&](bool exact) {
+      const std::vector<bool> live = reachable();
+      std::vector<uint32_t> expectedCount(n, 0);
+      for (size_t i = 0; i < n; ++i) {
+        if (Dead(int(i))) continue;
+        if (held[i]) ++expectedCount[i];
+        for (size_t to : edges[i]) ++expectedCount[to];
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (live[i]) {
+          ASSERT_FALSE(Dead(int(i))) << "graph " << graph << " node " << i;
+        }
+        if (exact) {
+          ASSERT_EQ(Dead(int(i)), !live[i]) << "graph " << graph << " node " << i;
+        }
+        if (!Dead(int(i))) {
+          ASSERT_EQ(nodes[i]->GetRefCount(), expectedCount[i]) << "graph " << graph << " node " << i;
+        }
+      }
+    };
+
+    dropHolds(2);
+    ASSERT_TRUE(collector->Collect(random() % 2, true, nullptr));
+    check(false);
+    dropHolds(3);
+    ASSERT_TRUE(collector->Collect(random() % 2, false, nullptr));
+    check(false);
+    FullCollect();
+    check(true);
+
     for (size_t i = 0; i < n; ++i) {
       if (held[i]) nodes[i]->Release();
     }
