@@ -44,8 +44,8 @@ ClassTraits* VM::GetClassTraitsByMultiname(const Multiname& name, VMAppDomain* d
   if (name.IsAnyName()) return classClass_.Get();
   if (!domain) domain = systemDomain_.Get();
   if (ClassTraits* found = domain->GetClassTraits(name)) return found;
-  const ASString text = ValueToString(name.GetName());
-  if (IsExceptionPending()) return nullptr;
+  ASString text = GetBuiltin(0);
+  if (!name.GetName().ToString(text)) return nullptr;
   if (name.IsNamespaceSet()) {
     NsSet* set = name.GetNamespaceSet();
     for (size_t i = 0; set && i < set->GetSize(); ++i) {

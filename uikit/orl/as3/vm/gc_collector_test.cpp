@@ -53,12 +53,16 @@ class FinalizableNode : public Node {
   FinalizableNode(GcCollector* collector, int id, std::vector<int>* deaths) : Node(collector, id, deaths) {
     SetHasFinalizer();
   }
+  ~FinalizableNode() override {
+    if (finalizedAtDeath) *finalizedAtDeath = finalized;
+  }
   void Finalize() override {
     ++finalized;
     if (keepAlive) keepAlive->SetPtr(this);
   }
   int finalized = 0;
   GcPtr<Node>* keepAlive = nullptr;
+  int* finalizedAtDeath = nullptr;
 };
 
 class GcCollectorTest : public Testing::CollectorTest {
@@ -161,9 +165,8 @@ TEST_F(GcCollectorTest, AFinalizableCycleIsFinalizedOnceThenFreed) {
   Node* b = NewNode(2);
   a->Link(b);
   b->Link(a);
-  static int finalizedAtDeath;
-  finalizedAtDeath = -1;
-  a->onDeath = [](Node* n) { finalizedAtDeath = static_cast<FinalizableNode*>(n)->finalized; };
+  int finalizedAtDeath = -1;
+  a->finalizedAtDeath = &finalizedAtDeath;
   a->Release();
   b->Release();
   FullCollect();
@@ -178,7 +181,8 @@ TEST_F(GcCollectorTest, AFinalizableCycleIsFinalizedOnceThenFreed) {
   k->keepAlive = &keeper;
   k->Link(m);
   m->Link(k);
-  k->onDeath = a->onDeath;
+  k->finalizedAtDeath = &finalizedAtDeath;
+  finalizedAtDeath = -1;
   k->Release();
   m->Release();
   FullCollect();

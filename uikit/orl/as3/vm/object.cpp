@@ -80,8 +80,8 @@ bool Object::HasProperty(const Multiname& name, bool ownOnly) {
 bool Object::DeleteProperty(const Multiname& name) {
   if (!GetTraits()->IsDynamic()) return false;
   VM& vm = GetVM();
-  const ASString key = vm.ValueToString(name.GetName());
-  if (vm.IsExceptionPending()) return false;
+  ASString key = vm.GetBuiltin(0);
+  if (!name.GetName().ToString(key)) return false;
   return RemoveDynamicAttr(key.GetNode());
 }
 
@@ -122,8 +122,8 @@ ASString Object::GetTraitsName() const { return GetTraits()->GetName(); }
 
 bool Object::SetDynamicProperty(const Value& key, const Value& value, uint32_t attrFlags) {
   VM& vm = GetVM();
-  const ASString name = vm.ValueToString(key);
-  if (vm.IsExceptionPending()) return false;
+  ASString name = vm.GetBuiltin(0);
+  if (!key.ToString(name)) return false;
   return AddDynamicAttr(name, value, attrFlags);
 }
 
@@ -145,8 +145,8 @@ void Object::GetValueAt(uint32_t index, Value& out) {
 
 void Object::FindDynamicProperty(PropRef& out, const Multiname& name) {
   VM& vm = GetVM();
-  const ASString key = vm.ValueToString(name.GetName());
-  if (vm.IsExceptionPending()) return;
+  ASString key = vm.GetBuiltin(0);
+  if (!name.GetName().ToString(key)) return;
   const int64_t entry = dynAttrs_->Find(key.GetNode());
   if (entry >= 0) out.SetDynamic(&dynAttrs_->ValueAt(entry), Value(this));
 }

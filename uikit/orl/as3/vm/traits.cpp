@@ -247,8 +247,12 @@ SlotInfo* Traits::FindSlotInNamespace(ASStringNode* name, const Namespace& ns, u
 
 SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holder) const {
   const Value& nameValue = name.GetName();
-  ASString text = nameValue.IsString() && nameValue.GetStringNode() ? nameValue.AsString() : vm_->ValueToString(nameValue);
-  if (vm_->IsExceptionPending()) return nullptr;
+  ASString text = vm_->GetBuiltin(0);
+  if (nameValue.IsString() && nameValue.GetStringNode()) {
+    text = nameValue.AsString();
+  } else if (!nameValue.ToString(text)) {
+    return nullptr;
+  }
   ASStringNode* node = text.GetNode();
   SlotInfo* slot = nullptr;
   uint64_t found = 0;

@@ -26,8 +26,8 @@ void ErrorInstance::AS3Constructor(unsigned argc, const Value* argv) {
     if (argv[0].IsNullObject() || argv[0].IsNullString()) {
       message = vm.GetStringManager()->GetNullNode();
     } else {
-      const ASString text = vm.ValueToString(argv[0]);
-      if (vm.IsExceptionPending()) return;
+      ASString text = vm.GetBuiltin(0);
+      if (!argv[0].ToString(text)) return;
       message = text.GetNode();
     }
     message->AddRef();
