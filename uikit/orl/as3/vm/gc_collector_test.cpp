@@ -74,6 +74,33 @@ class GcCollectorTest : public Testing::CollectorTest {
   std::vector<int> deaths;
 };
 
+TEST_F(GcCollectorTest, CountedPointersAddBeforeTheyRelease) {
+  Node* a = NewNode(1);
+  Node* b = NewNode(2);
+  GcPtr<Node> p(a);
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  p.SetPtr(a);  // the pointer it holds: no count changes
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  // An old pointer that carries the non-owning bit only loses the bit.
+  *p.GetRawAddress() = reinterpret_cast<GcObject*>(reinterpret_cast<uintptr_t>(a) | 1);
+  p.SetPtr(b);
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  EXPECT_EQ(b->GetRefCount(), 2u);
+  GcPtr<Node> q;
+  q.Assign(p);
+  EXPECT_EQ(b->GetRefCount(), 3u);
+  q.Adopt(a);  // takes over a's orphaned count and lets go of b
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  EXPECT_EQ(b->GetRefCount(), 2u);
+  p.Reset();
+  EXPECT_EQ(b->GetRefCount(), 1u);
+  q.Reset();
+  EXPECT_EQ(a->GetRefCount(), 1u);
+  a->Release();
+  b->Release();
+  EXPECT_TRUE(Dead(1) && Dead(2));
+}
+
 TEST_F(GcCollectorTest, AnIsolatedCycleIsFreedWithItsReferencesNonOwning) {
   Node* a = NewNode(1);
   Node* b = NewNode(2);

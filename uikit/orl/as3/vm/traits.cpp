@@ -22,13 +22,6 @@ namespace Calyxa::Orl::AS3 {
 
 uint64_t SlotTable::NodeHash::operator()(const ASStringNode* node) const { return node->GetHash(); }
 
-const SlotTable::Entry* SlotTable::GetEntry(uint64_t index) const {
-  const SlotTable* table = this;
-  while (table && index < table->firstOwn_) table = table->parent_;
-  if (!table || index - table->firstOwn_ >= table->own_.GetSize()) return nullptr;
-  return &table->own_[size_t(index - table->firstOwn_)];
-}
-
 SlotInfo* SlotTable::GetSlotInfo(uint64_t index) const {
   const Entry* entry = GetEntry(index);
   return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
@@ -44,19 +37,8 @@ int64_t SlotTable::GetNextSameName(uint64_t index) const {
   return entry ? entry->nextSameName : -1;
 }
 
-int64_t SlotTable::FindFirstByName(ASStringNode* name) const {
-  const int64_t i = names_.FindIndex(name);
-  return i < 0 ? -1 : names_.GetSlot(size_t(i)).value;
-}
-
-int64_t SlotTable::FindByName(ASStringNode* name, const Namespace& ns) const {
-  for (int64_t index = FindFirstByName(name); index >= 0;) {
-    const Entry* entry = GetEntry(uint64_t(index));
-    if (!entry) return -1;
-    if (entry->info.ns_ && Traits::NamespacesMatch(*entry->info.ns_, ns)) return index;
-    index = entry->nextSameName;
-  }
-  return -1;
+bool SlotTable::MatchingNamespace(const GcObject* own, const Namespace& ns) {
+  return Traits::NamespacesMatch(*static_cast<const Namespace*>(own), ns);
 }
 
 // ---- Traits ----
@@ -98,6 +80,7 @@ void Traits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
 }
 
 bool Traits::NamespacesMatch(const Namespace& a, const Namespace& b) {
+  if (&a == &b) return true;
   const unsigned kind = a.GetKind();
   if (kind != b.GetKind()) return false;
   if (kind == NS_Protected) return true;
@@ -111,6 +94,9 @@ int64_t Traits::AppendBinding(ASStringNode* name, Namespace* ns, uint32_t bindin
   const int64_t index = int64_t(slots_.firstOwn_ + n);
   SlotTable::Entry& entry = slots_.own_[n];
   entry.nextSameName = slots_.FindFirstByName(name);
+  // The name hash stays at most half full: lookups, misses above all, then rarely walk a chain.
+  const size_t names = slots_.names_.GetSize() + 1;
+  if (names * 2 > slots_.names_.GetCapacity()) slots_.names_.SetCapacity(names * 4);
   if (!slots_.names_.Set(name, index)) {
     slots_.own_.Resize(n);
     return -1;
@@ -239,10 +225,11 @@ bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) 
 }
 
 SlotInfo* Traits::FindSlotInNamespace(ASStringNode* name, const Namespace& ns, uint64_t* index) const {
-  const int64_t found = slots_.FindByName(name, ns);
+  SlotInfo* info = nullptr;
+  const int64_t found = slots_.FindByName(name, ns, &info);
   if (found < 0) return nullptr;
   if (index) *index = uint64_t(found);
-  return slots_.GetSlotInfo(uint64_t(found));
+  return info;
 }
 
 SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holder) const {

@@ -150,13 +150,40 @@ class SlotTable {
   ASStringNode* GetSlotName(uint64_t index) const;
   int64_t GetNextSameName(uint64_t index) const;
   // The binding of that name added last (whose links lead to the earlier ones), or -1.
-  int64_t FindFirstByName(ASStringNode* name) const;
-  // The first binding of that name whose namespace matches, or -1.
-  int64_t FindByName(ASStringNode* name, const Namespace& ns) const;
+  int64_t FindFirstByName(ASStringNode* name) const {
+    const int64_t i = names_.FindIndex(name);
+    return i < 0 ? -1 : names_.GetSlot(size_t(i)).value;
+  }
+  // The first binding of that name whose namespace matches, or -1 (its SlotInfo in *info).
+  // Inline: it is the lookup of every property access by name.
+  int64_t FindByName(ASStringNode* name, const Namespace& ns, SlotInfo** info = nullptr) const {
+    for (int64_t index = FindFirstByName(name); index >= 0;) {
+      const Entry* entry = GetEntry(uint64_t(index));
+      if (!entry) return -1;
+      if (SameOrMatchingNamespace(entry->info.ns_.GetRaw(), ns)) {
+        if (info) *info = const_cast<SlotInfo*>(&entry->info);
+        return index;
+      }
+      index = entry->nextSameName;
+    }
+    return -1;
+  }
 
  private:
   friend class Traits;
-  const Entry* GetEntry(uint64_t index) const;
+  const Entry* GetEntry(uint64_t index) const {
+    const SlotTable* table = this;
+    while (table && index < table->firstOwn_) table = table->parent_;
+    if (!table || index - table->firstOwn_ >= table->own_.GetSize()) return nullptr;
+    return &table->own_[size_t(index - table->firstOwn_)];
+  }
+  // The namespace of a binding (a counted Namespace) against a wanted one: the same object, or
+  // equal by the namespace rule.
+  static bool SameOrMatchingNamespace(const GcObject* own, const Namespace& ns) {
+    if (!own) return false;
+    return static_cast<const void*>(own) == static_cast<const void*>(&ns) || MatchingNamespace(own, ns);
+  }
+  static bool MatchingNamespace(const GcObject* own, const Namespace& ns);
 
   uint64_t firstOwn_ = 0;
   const SlotTable* parent_ = nullptr;
