@@ -25,7 +25,7 @@ bool VMAppDomain::KeyEqual::operator()(const Key& a, const Key& b) const {
   return a.name == b.name && x.GetUri().GetNode() == y.GetUri().GetNode() && x.GetKind() == y.GetKind();
 }
 
-VMAppDomain::VMAppDomain(VM& vm, VMAppDomain* parent) : GcObject(vm.GetCollector()), vm_(&vm), parent_(parent) {
+VMAppDomain::VMAppDomain(VM& vm, VMAppDomain* parent) : GcObject(vm.GetCollector()), parent_(parent) {
   if (parent) {
     const size_t n = parent->children_.GetSize();
     if (parent->children_.Resize(n + 1)) parent->children_[n].SetPtr(this);

@@ -54,7 +54,6 @@ class VMAppDomain : public GcObject {
   // The domains from the root down to this one; false when the chain is deeper than the cap.
   bool CollectChain(ArrayBuf<const VMAppDomain*>& chain) const;
 
-  VM* vm_;
   GcPtr<VMAppDomain> parent_;
   ArrayBuf<GcPtr<VMAppDomain>, ContainerHeap::Owner> children_;
   mutable ClassTable classes_;

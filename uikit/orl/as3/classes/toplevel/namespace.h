@@ -40,7 +40,6 @@ class Namespace : public GcObject {
   VM* vm_;
   ASString uri_;
   NamespaceSet* set_ = nullptr;
-  uint32_t reserved_ = 0;
   Value prefix_;
 };
 
