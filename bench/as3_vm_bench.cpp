@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +129,35 @@ void BM_InternNamespace(benchmark::State& state) {
 }
 BENCHMARK(BM_InternNamespace)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// The same calls' lookups in a std::unordered_map keyed by (kind, URI node): how much of the
+// growth with the number of URIs is the memory the lookups touch rather than the table.
+void BM_InternNamespaceUnorderedMap(benchmark::State& state) {
+  const size_t uris = size_t(state.range(0));
+  Machine m;
+  struct KeyHash {
+    size_t operator()(const std::pair<unsigned, ASStringNode*>& k) const { return std::hash<void*>()(k.second) ^ k.first; }
+  };
+  std::unordered_map<std::pair<unsigned, ASStringNode*>, Namespace*, KeyHash> map;
+  std::vector<ASString> texts;
+  std::vector<GcPtr<Namespace>> held;
+  for (size_t i = 0; i < uris; ++i) {
+    texts.push_back(m.Str("urn:bench:" + std::to_string(i)));
+    held.push_back(m.vm->MakeInternedNamespace(NS_Protected, texts.back()));
+    map.emplace(std::make_pair(unsigned(NS_Protected), texts.back().GetNode()), held.back().Get());
+  }
+  std::mt19937 random(9);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < 4096; ++i) order.push_back(random() % uris);
+  for (auto _ : state) {
+    for (size_t i : order) {
+      GcPtr<Namespace> ns(map.find(std::make_pair(unsigned(NS_Protected), texts[i].GetNode()))->second);
+      benchmark::DoNotOptimize(ns.Get());
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+}
+BENCHMARK(BM_InternNamespaceUnorderedMap)->Arg(1000)->Arg(10000)->Arg(100000);
+
 // ---- value assignment ----
 
 void BM_ValueAssign(benchmark::State& state) {
@@ -169,10 +199,10 @@ struct Graph {
   BenchNode* root = nullptr;
 };
 
-Graph BuildGraph(GcCollector* collector, size_t n) {
+Graph BuildGraph(GcCollector* collector, size_t n, bool withGarbage = true) {
   Graph g;
   std::mt19937 random(13);
-  const size_t live = n / 2;
+  const size_t live = withGarbage ? n / 2 : n;
   for (size_t i = 0; i < n; ++i) g.nodes.push_back(new BenchNode(collector, uint32_t(i)));
   for (size_t i = 1; i < live; ++i) {
     BenchNode* parent = g.nodes[(i - 1) / 2];
@@ -193,12 +223,12 @@ Graph BuildGraph(GcCollector* collector, size_t n) {
   return g;
 }
 
-void BM_ForceCollect(benchmark::State& state) {
+void ForceCollect(benchmark::State& state, bool withGarbage) {
   const size_t n = size_t(state.range(0));
   Machine m;
   for (auto _ : state) {
     state.PauseTiming();
-    Graph g = BuildGraph(m.collector, n);
+    Graph g = BuildGraph(m.collector, n, withGarbage);
     state.ResumeTiming();
     m.collector->ForceCollect(nullptr, GcCollector::Force_Full);
     state.PauseTiming();
@@ -208,7 +238,12 @@ void BM_ForceCollect(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
+
+void BM_ForceCollect(benchmark::State& state) { ForceCollect(state, true); }
+// Every object live: the traversal alone, without the frees of the garbage half.
+void BM_ForceCollectAllLive(benchmark::State& state) { ForceCollect(state, false); }
 BENCHMARK(BM_ForceCollect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForceCollectAllLive)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The baseline: breadth-first marking of the same objects with a std::vector work list.
 void BM_PlainMark(benchmark::State& state) {
