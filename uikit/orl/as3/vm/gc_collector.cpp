@@ -261,7 +261,7 @@ void GcCollector::RunFinalizers() {
   while (GcObject* object = PopList(kFinalizeList)) {
     object->SetGeneration(0);
     if (!(object->state_ & GcObject::State_FinalizePending)) continue;
-    object->Finalise();
+    object->RunFinalizer();
     if (object->state_ & GcObject::State_Listed) UnlinkList(object);
     // Garbage again by the next pass, unless the finalizer kept it.
     object->SetColour(GcObject::Colour_Purple);

@@ -39,7 +39,7 @@ void GcObject::ReleaseInternal() {
     return;
   }
   if (state_ & State_HasFinalizer) {
-    Finalise();
+    RunFinalizer();
     // The finalizer may have taken a new reference: the object lives on as a possible root.
     if (state_ & State_CountMask) {
       collector->BufferRoot(this);
@@ -67,7 +67,7 @@ void GcObject::Reclaim() {
   collector->FreeObject(this);
 }
 
-void GcObject::Finalise() {
+void GcObject::RunFinalizer() {
   // One time only, under a temporary count so that a reference taken and dropped inside the
   // finalizer does not free the object under it.
   state_ &= ~(State_HasFinalizer | State_FinalizePending);

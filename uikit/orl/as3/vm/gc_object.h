@@ -104,7 +104,8 @@ class GcObject : public HeapObject {
     if (!IsSaturated() && (state_ & State_CountMask) != 0) --state_;
   }
   void DetachWeakProxy();
-  void Finalise();
+  // Runs the finalizer once, under a temporary count.
+  void RunFinalizer();
 
   uintptr_t collectorWord_;  // the collector, the generation in the two low bits
   GcObject* next_ = nullptr;

@@ -109,8 +109,6 @@ class Object : public GcObject {
   void* GetUserDataOwner() const;
 
  protected:
-  // Reads declared slots with the object's own storage.
-  friend class SlotInfo;
   GcPtr<Traits> traits_;
   DynAttrHash* dynAttrs_;
   struct UserData;

@@ -165,7 +165,6 @@ class VM : public HeapObject {
 
   uint8_t initialised_ = 0;
   uint8_t unloading_ = 0;
-  uint8_t loading_ = 0;
   BuiltinStrings* builtins_;
   GcCollector* collector_;
   VMOutput* output_;

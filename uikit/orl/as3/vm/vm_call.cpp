@@ -17,10 +17,9 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 // The method table entry of a method-table-index value.
-const Value* TableEntry(VM& vm, const Value& function, Traits* traits) {
+const Value* TableEntry(const Value& function, Traits* traits) {
   if (function.GetFlags() & Value::kSuperTableFlag) traits = traits ? traits->GetParent() : nullptr;
   VTable* table = traits ? traits->GetVTable() : nullptr;
-  (void)vm;
   if (!table || function.GetIndex() >= table->GetSize()) return nullptr;
   return &table->GetEntry(function.GetIndex());
 }
@@ -38,13 +37,13 @@ bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& resu
       return !IsExceptionPending();
     }
     case Value::Kind_VTableInd: {
-      const Value* entry = TableEntry(*this, function, static_cast<Traits*>(function.GetOwner()));
+      const Value* entry = TableEntry(function, static_cast<Traits*>(function.GetOwner()));
       if (entry && entry->GetKind() == Value::Kind_ThunkFunction) return ExecuteValue(*entry, thisValue, result, argc, argv);
       break;
     }
     case Value::Kind_VTableIndClosure: {
       Object* bound = function.GetOwnerObject();
-      const Value* entry = bound ? TableEntry(*this, function, bound->GetTraits()) : nullptr;
+      const Value* entry = bound ? TableEntry(function, bound->GetTraits()) : nullptr;
       if (entry && entry->GetKind() == Value::Kind_ThunkFunction) {
         const Value self(bound);
         return ExecuteValue(*entry, self, result, argc, argv);
@@ -77,7 +76,7 @@ InstanceTraits* VM::GetResultTraits(const Value& callable) {
     case Value::Kind_VTableIndClosure: {
       Traits* traits = callable.GetKind() == Value::Kind_VTableInd ? static_cast<Traits*>(callable.GetOwner())
                                                                    : callable.GetOwnerObject()->GetTraits();
-      const Value* entry = TableEntry(*this, callable, traits);
+      const Value* entry = TableEntry(callable, traits);
       return entry && entry->GetKind() == Value::Kind_ThunkFunction ? GetResultTraits(*entry) : nullptr;
     }
     case Value::Kind_Object: {
