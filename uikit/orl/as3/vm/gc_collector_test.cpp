@@ -127,7 +127,12 @@ TEST_F(GcCollectorTest, DestructorsOfCollectedObjectsReleaseNothing) {
   a->Link(b);
   b->Link(a);
   b->Link(b);
-  a->onDeath = b->onDeath = [](Node* n) { owningAtDeath += n->owningEdgesAtDeath; };
+  a->onDeath = b->onDeath = [](Node* n) {
+    owningAtDeath += n->owningEdgesAtDeath;
+    // A collected object's count is zero: a release then does nothing.
+    EXPECT_EQ(n->GetRefCount(), 0u);
+    n->Release();
+  };
   a->Release();
   b->Release();
   FullCollect();
