@@ -101,6 +101,21 @@ TEST_F(GcCollectorTest, CountedPointersAddBeforeTheyRelease) {
   EXPECT_TRUE(Dead(1) && Dead(2));
 }
 
+TEST_F(GcCollectorTest, ACountAtItsMaximumStaysThere) {
+  // 22 bits of count: past them the object lives on rather than overflowing into its state.
+  Node* n = NewNode(1);
+  const uint32_t max = GcObject::State_CountMask;
+  for (uint32_t i = 1; i < max + 10; ++i) n->AddRef();
+  EXPECT_EQ(n->GetRefCount(), max);
+  EXPECT_EQ(n->GetState() & ~GcObject::State_CountMask, 0u);
+  for (int i = 0; i < 10; ++i) n->Release();
+  EXPECT_EQ(n->GetRefCount(), max);
+  EXPECT_FALSE(n->GetState() & GcObject::State_Listed);
+  FullCollect();
+  EXPECT_FALSE(Dead(1));
+  delete n;
+}
+
 TEST_F(GcCollectorTest, AnIsolatedCycleIsFreedWithItsReferencesNonOwning) {
   Node* a = NewNode(1);
   Node* b = NewNode(2);
