@@ -96,7 +96,8 @@ void ZnxColladaReader::ReadNodeChildren(_xmlNode* element, ZnxNode* first, ZnxDi
   ZnxNode* current = first;
   const ZnxString id = GetAttribute(element, "id");
   for (_xmlNode* child : ChildElements(element)) {
-    if (IsTransformElement(child)) continue;
+    // A node's own asset (its first child in COLLADA) holds nothing the node takes.
+    if (IsTransformElement(child) || IsNamed(child, "asset")) continue;
     if (IsNamed(child, "instance_geometry")) {
       AttachGeometryInstance(child, current);
     } else if (IsNamed(child, "instance_controller")) {

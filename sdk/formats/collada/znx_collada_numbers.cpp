@@ -27,6 +27,18 @@ const char* SkipSpace(const char* p) {
   return p;
 }
 
+// White space and one sign; the position after them, or null (with `end` set) for no text.
+const char* SkipToDigits(const char* text, bool& negative, const char** end) {
+  if (!text) {
+    if (end) *end = text;
+    return nullptr;
+  }
+  const char* p = SkipSpace(text);
+  negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  return p;
+}
+
 template <typename Matrix>
 bool ParseMatrixInto(const char* text, Matrix& matrix, const char** end) {
   const char* p = text;
@@ -56,18 +68,14 @@ void AppendMatrix(std::string& text, const ZnxMatrix& matrix, char last) {
 
 bool ParseInt(const char* text, int32_t& value, const char** end) {
   value = 0;
-  if (!text) {
-    if (end) *end = text;
-    return false;
-  }
-  const char* p = SkipSpace(text);
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
+  bool negative = false;
+  const char* p = SkipToDigits(text, negative, end);
+  if (!p) return false;
   if (!IsDigit(*p)) {
     if (end) *end = p;
     return false;
   }
-  // Accumulated as the negative magnitude, so the lowest value fits; saturates on overflow.
+  // Digits past 2^32 no longer count: the value saturates at the 32-bit limits.
   int64_t magnitude = 0;
   constexpr int64_t kLimit = int64_t{1} << 32;
   for (; IsDigit(*p); ++p) {
@@ -87,13 +95,9 @@ bool ParseInt(const char* text, int32_t& value, const char** end) {
 
 bool ParseDouble(const char* text, double& value, const char** end) {
   value = 0.0;
-  if (!text) {
-    if (end) *end = text;
-    return false;
-  }
-  const char* p = SkipSpace(text);
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
+  bool negative = false;
+  const char* p = SkipToDigits(text, negative, end);
+  if (!p) return false;
   const char* mantissa = p;
   // Digits before the point, those of them after leading zeros, zeros right after the point.
   const char* q = p;

@@ -346,7 +346,7 @@ bool ZnxColladaReader::ReadNodeTransform(_xmlNode* element, ZnxNode* node) {
       } else if (!IsZero3(v)) {
         LogWarning((ZnxString("Unknown <translate> element with SID ") + Quote(sid.CStr())).CStr());
       }
-    } else if (!IsNamed(child, "instance_geometry") && !IsNamed(child, "extra") &&
+    } else if (!IsNamed(child, "asset") && !IsNamed(child, "instance_geometry") && !IsNamed(child, "extra") &&
                !IsNamed(child, "instance_camera") && !IsNamed(child, "instance_light") &&
                !IsNamed(child, "instance_controller") && !IsNamed(child, "boundingbox") &&
                !IsNamed(child, "node") && !IsNamed(child, "lookat") &&

@@ -114,7 +114,12 @@ TEST_F(ColladaTransformTextTest, UnknownElementsStopTheTransform) {
                                   "<node id=\"order\"><rotate sid=\"rotateY\">0 1 0 1</rotate>"
                                   "<rotate sid=\"rotateX\">1 0 0 2</rotate><rotate sid=\"rotateZ\">0 0 1 3</rotate></node>"
                                   "<node id=\"quiet\"><translate sid=\"location\">0 0 0</translate>"
-                                  "<scale sid=\"size\">1 1 1</scale></node>")));
+                                  "<scale sid=\"size\">1 1 1</scale></node>"
+                                  "<node id=\"dated\"><asset><created>2024-01-01T00:00:00Z</created></asset>"
+                                  "<matrix>1 0 0 4 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>")));
+  // A node's own asset is no unknown element: the matrix after it still applies.
+  ExpectNear(Vector(Node("dated")->LclTranslation), 4, 0, 0, "matrix after an asset");
+  EXPECT_FALSE(HasDetailContaining("Structure asset unknown"));
   // Read from the last element: rotateZ, then foo stops it before the rotation order.
   ExpectNear(Vector(Node("odd")->LclRotation), 0, 0, 3, "read before foo");
   EXPECT_EQ([&] { int32_t order = -1; Node("odd")->GetRotationOrder(0, order); return order; }(), 0);
