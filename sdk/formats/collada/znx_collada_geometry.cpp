@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <libxml/tree.h>
+
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/collada/znx_collada_element.h"
 #include "sdk/formats/collada/znx_collada_numbers.h"
