@@ -3,8 +3,8 @@
 // normals in one "triangles" element (about 37 MB); it is written once into the temporary
 // folder and removed at the end, never committed.
 //
-//   BM_ColladaImport          the import in this process (CPU and wall time)
-//   BM_ColladaImportProcess   the import in a child process: wall time and peak memory
+//   BM_ColladaImport          the import in this process, without the scene's teardown
+//   BM_ColladaImportProcess   the import and teardown in a child process: wall time and peak memory
 //   BM_AssimpInfoProcess      "assimp info FILE -r" as a child process: wall time and peak memory
 //                             (skipped when assimp is not installed)
 
@@ -21,8 +21,10 @@
 #include <string>
 
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 
 extern char** environ;
@@ -90,13 +92,15 @@ const std::string& GridPath() {
   return gGrid;
 }
 
-bool Import(const std::string& path) {
-  ZnxManager* manager = ZnxManager::Create();
+// The triangles of the imported grid, or -1 when the import failed. The manager is left for
+// the caller to destroy.
+int64_t Import(ZnxManager* manager, const std::string& path) {
   ZnxScene* scene = ZnxScene::Create(manager, "scene");
   ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
-  const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
-  manager->Destroy();
-  return ok;
+  if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) return -1;
+  ZnxNode* node = scene->GetRootNode()->GetChildCount() > 0 ? scene->GetRootNode()->GetChild(0) : nullptr;
+  ZnxMesh* mesh = node ? node->GetMesh() : nullptr;
+  return mesh ? mesh->GetPolygonCount() : 0;
 }
 
 // Wall seconds and peak resident MiB of a finished child; false when it failed.
@@ -120,11 +124,19 @@ void BM_ColladaImport(benchmark::State& state) {
     state.SkipWithError("cannot write the grid");
     return;
   }
+  int64_t triangles = 0;
   for (auto _ : state) {
-    const bool ok = Import(path);
-    benchmark::DoNotOptimize(ok);
-    if (!ok) state.SkipWithError("import failed");
+    // Only the import is timed here; the child-process rows below include the teardown.
+    state.PauseTiming();
+    ZnxManager* manager = ZnxManager::Create();
+    state.ResumeTiming();
+    triangles = Import(manager, path);
+    state.PauseTiming();
+    manager->Destroy();
+    state.ResumeTiming();
+    if (triangles != 2 * kQuads * kQuads) state.SkipWithError("the import failed or lost triangles");
   }
+  state.counters["triangles"] = double(triangles);
 }
 
 void BM_ColladaImportProcess(benchmark::State& state) {
@@ -132,7 +144,13 @@ void BM_ColladaImportProcess(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid == 0) _exit(Import(path) ? 0 : 1);
+    if (pid == 0) {
+      // The whole of what a viewer pays: the import and the scene's teardown.
+      ZnxManager* manager = ZnxManager::Create();
+      const bool ok = Import(manager, path) == 2 * kQuads * kQuads;
+      manager->Destroy();
+      _exit(ok ? 0 : 1);
+    }
     double seconds = 0.0, mebibytes = 0.0;
     if (pid < 0 || !WaitChild(pid, start, seconds, mebibytes)) {
       state.SkipWithError("the import failed");

@@ -19,6 +19,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The decimal exponents a number may carry; beyond them the parse fails with infinity.
 constexpr int64_t kLowestExponent = -1021;
 constexpr int64_t kHighestExponent = 1024;
+// Significant digits that a double holds exactly, with the powers of ten it holds exactly.
+constexpr int64_t kExactDigits = 15;
+constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // Exponent digits stop counting here: any larger exponent is out of range all the same.
 constexpr int64_t kExponentSaturation = int64_t{1} << 40;
 
@@ -66,33 +71,6 @@ void AppendMatrix(std::string& text, const ZnxMatrix& matrix, char last) {
 
 }  // namespace
 
-bool ParseInt(const char* text, int32_t& value, const char** end) {
-  value = 0;
-  bool negative = false;
-  const char* p = SkipToDigits(text, negative, end);
-  if (!p) return false;
-  if (!IsDigit(*p)) {
-    if (end) *end = p;
-    return false;
-  }
-  // Digits past 2^32 no longer count: the value saturates at the 32-bit limits.
-  int64_t magnitude = 0;
-  constexpr int64_t kLimit = int64_t{1} << 32;
-  for (; IsDigit(*p); ++p) {
-    if (magnitude < kLimit) magnitude = magnitude * 10 + (*p - '0');
-  }
-  const int64_t signedValue = negative ? -magnitude : magnitude;
-  if (signedValue > std::numeric_limits<int32_t>::max()) {
-    value = std::numeric_limits<int32_t>::max();
-  } else if (signedValue < std::numeric_limits<int32_t>::min()) {
-    value = std::numeric_limits<int32_t>::min();
-  } else {
-    value = int32_t(signedValue);
-  }
-  if (end) *end = p;
-  return true;
-}
-
 bool ParseDouble(const char* text, double& value, const char** end) {
   value = 0.0;
   bool negative = false;
@@ -100,10 +78,17 @@ bool ParseDouble(const char* text, double& value, const char** end) {
   if (!p) return false;
   const char* mantissa = p;
   // Digits before the point, those of them after leading zeros, zeros right after the point.
+  // The digits as an integer too, while they fit, for the exact short form below.
+  uint64_t digits = 0;
+  int64_t counted = 0;
+  auto take = [&](char c) {
+    if (counted < kExactDigits) digits = digits * 10 + uint64_t(c - '0');
+    if (digits != 0) ++counted;
+  };
   const char* q = p;
   while (*q == '0') ++q;
   const char* significant = q;
-  while (IsDigit(*q)) ++q;
+  while (IsDigit(*q)) take(*q++);
   const int64_t integerDigits = q - p;
   const int64_t significantIntegerDigits = q - significant;
   int64_t fractionDigits = 0;
@@ -113,7 +98,8 @@ bool ParseDouble(const char* text, double& value, const char** end) {
     const char* fraction = q;
     while (*q == '0') ++q;
     leadingFractionZeros = q - fraction;
-    while (IsDigit(*q)) ++q;
+    q = fraction;
+    while (IsDigit(*q)) take(*q++);
     fractionDigits = q - fraction;
   }
   if (integerDigits + fractionDigits == 0) {
@@ -140,7 +126,15 @@ bool ParseDouble(const char* text, double& value, const char** end) {
     value = infinity;
     return false;
   }
-  // The number as the C library would round it; an exponent without digits is not part of it.
+  // A number of at most 15 significant digits scaled by at most 10^22 is exact in doubles up to
+  // one final rounding (both factors are), so it rounds as the C library would.
+  if (counted <= kExactDigits && decimalExponent >= -22 && decimalExponent <= 22) {
+    const double scaled = decimalExponent < 0 ? double(digits) / kPowersOfTen[-decimalExponent]
+                                              : double(digits) * kPowersOfTen[decimalExponent];
+    value = negative ? -scaled : scaled;
+    return true;
+  }
+  // Otherwise as the C library would round it; an exponent without digits is not part of it.
   double magnitude = 0.0;
   const auto [stop, error] =
       std::from_chars(mantissa, exponentDigits ? q : mantissaEnd, magnitude);

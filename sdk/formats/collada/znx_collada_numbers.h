@@ -5,6 +5,7 @@
 // and answers true on success. Readers never look past the text's terminating NUL.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "sdk/foundation/znx_string.h"
@@ -20,8 +21,37 @@ namespace ZnxColladaUtils {
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // One integer: white space, one sign, digits. No digit fails with 0. Saturates at the 32-bit
-// limits.
-bool ParseInt(const char* text, int32_t& value, const char** end = nullptr);
+// limits. Inline: index lists of large meshes hold millions of them.
+inline bool ParseInt(const char* text, int32_t& value, const char** end = nullptr) {
+  value = 0;
+  if (!text) {
+    if (end) *end = text;
+    return false;
+  }
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') {
+    if (end) *end = p;
+    return false;
+  }
+  // Digits past 2^32 no longer count: the value saturates at the 32-bit limits.
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude < (int64_t{1} << 32)) magnitude = magnitude * 10 + (*p - '0');
+  }
+  const int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > std::numeric_limits<int32_t>::max()) {
+    value = std::numeric_limits<int32_t>::max();
+  } else if (signedValue < std::numeric_limits<int32_t>::min()) {
+    value = std::numeric_limits<int32_t>::min();
+  } else {
+    value = int32_t(signedValue);
+  }
+  if (end) *end = p;
+  return true;
+}
 // One number: white space, a sign, digits with an optional '.', an optional exponent (its
 // digits may be missing). No digit fails with 0. A decimal exponent (the exponent less the
 // number of fraction digits) outside -1021 ... 1024, or a value beyond the double range,

@@ -24,18 +24,20 @@ using namespace ZnxColladaUtils;
 namespace {
 
 // One input of a primitive: the tuple slot it reads, and the element and value range it fills.
-struct InputBinding {
-  int32_t mOffset = 0;
-  ZnxLayerElement* mElement = nullptr;
-  int32_t mBase = 0;
-  int32_t mCount = 0;
-};
-
 // What a layer element collects over the primitives: its polygon-vertex indices, and where in
 // its direct values each source it was filled from begins.
 struct ElementFill {
   std::vector<int32_t> mIndices;
   std::map<_xmlNode*, std::pair<int32_t, int32_t>> mSources;
+};
+
+struct InputBinding {
+  int32_t mOffset = 0;
+  ZnxLayerElement* mElement = nullptr;
+  // The element's indices, found once per primitive rather than once per corner.
+  std::vector<int32_t>* mIndices = nullptr;
+  int32_t mBase = 0;
+  int32_t mCount = 0;
 };
 
 class PrimitiveReader {
@@ -150,6 +152,7 @@ bool PrimitiveReader::BindInput(_xmlNode* input, int32_t offset) {
     fill.mSources[source] = {binding.mBase, binding.mCount};
   }
   binding.mElement = element;
+  binding.mIndices = &fill.mIndices;
   // An element that a primitive before this one did not fill starts at this one's first vertex.
   fill.mIndices.resize(size_t(mMesh->GetPolygonVertexCount()), 0);
   mBindings.push_back(binding);
@@ -192,10 +195,10 @@ bool PrimitiveReader::AddCorner(const std::vector<int32_t>& tuple) {
   const int32_t vertex = tuple[size_t(mVertexOffset)];
   if (vertex < 0 || vertex >= mVertexCount) return OutOfRange(vertex, mVertexCount);
   for (const InputBinding& binding : mBindings) {
-    if (!binding.mElement) continue;
+    if (!binding.mIndices) continue;
     const int32_t index = tuple[size_t(binding.mOffset)];
     if (index < 0 || index >= binding.mCount) return OutOfRange(index, binding.mCount);
-    mFills[binding.mElement].mIndices.push_back(binding.mBase + index);
+    binding.mIndices->push_back(binding.mBase + index);
   }
   mMesh->AddPolygon(vertex);
   return true;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -75,6 +78,24 @@ TEST(ColladaNumbersTest, ParseDoubleMatchesCorrectRounding) {
     } else {
       EXPECT_NEAR(value, row.value, std::fabs(row.value) * 1e-15) << row.text;
     }
+  }
+}
+
+TEST(ColladaNumbersTest, ParseDoubleRoundsAsTheCLibrary) {
+  // glibc's strtod rounds correctly; the test runs in the "C" locale.
+  std::mt19937_64 random(97);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<int> precision(1, 19);
+  for (int i = 0; i < 20000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", precision(random), mantissa(random) * std::pow(10.0, exponent(random)));
+    double value = 0.0;
+    ASSERT_TRUE(ParseDouble(text, value)) << text;
+    EXPECT_EQ(value, std::strtod(text, nullptr)) << text;
+    std::snprintf(text, sizeof text, "%.*f", precision(random) % 10, mantissa(random) * 1000.0);
+    ASSERT_TRUE(ParseDouble(text, value)) << text;
+    EXPECT_EQ(value, std::strtod(text, nullptr)) << text;
   }
 }
 
