@@ -143,12 +143,12 @@ bool PrimitiveReader::BindInput(_xmlNode* input, int32_t offset) {
       mReader.LogError((ZnxString("The source ") + Quote(sourceId.CStr()) + " of the " + semantic +
                         " input of mesh " + Quote(mId.CStr()) + " holds no values to read.")
                            .CStr());
-      if (fill.mSources.empty()) element->GetDirectArray()->SetCount(before);
+      if (fill.mSources.empty() && element->GetDirectArray()) element->GetDirectArray()->SetCount(before);
       mBindings.push_back(InputBinding{offset});
       return true;
     }
     binding.mBase = base;
-    binding.mCount = element->GetDirectArray()->GetCount() - base;
+    binding.mCount = element->GetDirectArray() ? element->GetDirectArray()->GetCount() - base : 0;
     fill.mSources[source] = {binding.mBase, binding.mCount};
   }
   binding.mElement = element;
