@@ -17,5 +17,8 @@ echo "test.sh: configured and built in $((SECONDS - start)) s" >&2
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# A system library's own leak must not hide a program's exit code: the file names each such
+# library, so a leak of the project's code still fails.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt}
 cd build/test
 ctest --output-on-failure -j "$jobs" --timeout 600

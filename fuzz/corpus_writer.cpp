@@ -33,6 +33,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "uikit/orl/test_swf_writer.h"
 
 namespace {
 
@@ -375,6 +376,60 @@ bool WriteTemplateSeeds(const std::string& corpus) {
 
 }  // namespace
 
+// Movies for the loader: the three-frame movie in all four forms, Metadata tags on both sides of
+// the long-header boundary, a sprite with nested tags and records, and the damaged ones: a tag
+// length of 0xFFFFFFFF, a cut zlib stream, an own-format file without ExporterInfo, a compressed
+// body that declares 4 GB.
+bool WriteSwfSeeds(const std::string& corpus) {
+  using namespace Calyxa::Testing;
+  const std::string folder = corpus + "/swf_movie_fuzz";
+  auto store = [&](const char* name, const SwfBytes& bytes) {
+    return Store(folder, name, std::string(bytes.begin(), bytes.end()));
+  };
+  bool ok = true;
+  for (const char* magic : {"FWS", "CWS", "ORL", "CZL"}) {
+    ok = store((std::string("three_frames_") + magic + ".swf").c_str(), SwfThreeFrameMovie(magic).Bytes()) && ok;
+  }
+  SwfMovie metadata = SwfThreeFrameMovie("CWS");
+  metadata.Tags.insert(metadata.Tags.begin() + 1, {SwfMetadataTag(62), SwfMetadataTag(63)});
+  ok = store("metadata.swf", metadata.Bytes()) && ok;
+
+  SwfBitWriter records;
+  records.U16(3);
+  records.Rect(-100, 100, -50, 50);
+  records.Matrix(true, 3 << 16, 1 << 15, true, 1 << 14, -(1 << 14), 2000, -3000);
+  const int32_t mult[4] = {256, 128, 64, 256};
+  const int32_t add[4] = {-255, 0, 255, 10};
+  records.Cxform(true, true, mult, true, add);
+  records.EncodedU32(0xFFFFFFFF);
+  records.String("instance");
+  records.StringWithLength("label");
+  SwfBitWriter sprite;
+  sprite.U16(7);
+  sprite.U16(2);
+  sprite.Bytes(SwfTag(26, records.Data()));
+  sprite.Bytes(SwfShowFrameTag());
+  sprite.Bytes(SwfTag(43, SwfBytes{'a', 0}));
+  sprite.Bytes(SwfShowFrameTag());
+  sprite.Bytes(SwfEndTag());
+  SwfMovie nested = SwfThreeFrameMovie("FWS");
+  nested.Tags.insert(nested.Tags.begin() + 1, {SwfTag(39, sprite.Data()), SwfTag(26, records.Data(), true)});
+  ok = store("sprite_and_records.swf", nested.Bytes()) && ok;
+
+  SwfMovie huge = SwfThreeFrameMovie("FWS");
+  huge.Tags.insert(huge.Tags.begin() + 1, SwfTagHeader(77, 0xFFFFFFFF, true));
+  ok = store("tag_length_ffffffff.swf", huge.Bytes()) && ok;
+  const SwfBytes compressed = SwfThreeFrameMovie("CWS").Bytes();
+  ok = store("cut_zlib.swf", SwfBytes(compressed.begin(), compressed.begin() + long(compressed.size() / 2))) && ok;
+  SwfMovie noExporter = SwfThreeFrameMovie("FWS");
+  noExporter.Magic = "ORL";
+  ok = store("orl_without_exporter.swf", noExporter.Bytes()) && ok;
+  SwfMovie bomb = SwfThreeFrameMovie("CWS");
+  bomb.DeclaredLength = 0xFFFFFFFF;
+  ok = store("declared_4gb.swf", bomb.Bytes()) && ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -391,6 +446,7 @@ int main(int argc, char** argv) {
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
+  ok = WriteSwfSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -16,9 +16,14 @@ packages=(
   # headless runs Mesa's software OpenGL (EGL, or GLX under Xvfb); glslangValidator checks the
   # renderer's GLSL programs during the build.
   libsdl2-dev libepoxy-dev zenity xvfb xauth
+  # The error box is drawn with the X server's core fonts: without them it cannot open and the
+  # text goes to standard error only. The desktop tests look at its windows through Xlib.
+  xfonts-base libx11-dev
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
-  # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg.
+  # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
+  # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
+  python3 haxe
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).

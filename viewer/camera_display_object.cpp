@@ -1,5 +1,7 @@
 #include "viewer/camera_display_object.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "sdk/object/znx_object.h"
@@ -34,6 +36,23 @@ ZnxVector4 CameraCross(const ZnxVector4& a, const ZnxVector4& b) {
   return ZnxVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0);
 }
 
+// The near plane follows the distance of what is shown instead of staying at one size, which cut
+// small models away or, pushed back past it, left them a dot. Outside the scene's bounds it lies
+// a quarter of the way to them, so every point of the scene in view lies beyond it; inside
+// them, a hundredth of the way to the look-at point. It never comes nearer than the far plane
+// allows depths to be told apart.
+double FittedNearPlane(const ZnxVector4& position, const ZnxVector4& lookAt, const ZnxVector4& low,
+                       const ZnxVector4& high, double farPlane) {
+  double outside = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double gap = std::max({low[i] - position[i], 0.0, position[i] - high[i]});
+    outside += gap * gap;
+  }
+  ZnxVector4 view = lookAt - position;
+  view[3] = 0.0;
+  return std::max({std::sqrt(outside) * 0.25, view.Length() * 0.01, farPlane * 1e-7});
+}
+
 }  // namespace
 
 CameraDisplayObject::CameraDisplayObject(ZnxCamera* camera, ViewerCore* core)
@@ -58,15 +77,18 @@ bool CameraDisplayObject::Update(const ZnxTime& time) {
     // The far plane reaches the farthest corner of the scene's bounds, at least 1000.
     double farthest = 0.0;
     const ZnxArray<ZnxVector4>& bounds = core->GetSceneBounds();
-    if (bounds.GetCount() >= 2) {
-      for (int corner = 0; corner < 8; ++corner) {
-        ZnxVector4 p((corner & 1) ? bounds[1][0] : bounds[0][0], (corner & 2) ? bounds[1][1] : bounds[0][1],
-                     (corner & 4) ? bounds[1][2] : bounds[0][2], 1.0);
-        ZnxVector4 v = mView.MultiplyNormalize(p);
-        if (-v[2] > farthest) farthest = -v[2];
+    ZnxVector4 low(DBL_MAX, DBL_MAX, DBL_MAX, 1.0), high(-DBL_MAX, -DBL_MAX, -DBL_MAX, 1.0);
+    for (const ZnxVector4& corner : bounds) {
+      ZnxVector4 v = mView.MultiplyNormalize(corner);
+      if (-v[2] > farthest) farthest = -v[2];
+      for (int i = 0; i < 3; ++i) {
+        low[i] = std::min(low[i], corner[i]);
+        high[i] = std::max(high[i], corner[i]);
       }
     }
-    camera->FarPlane.Set(farthest > 1000.0 ? farthest : 1000.0);
+    const double farPlane = farthest > 1000.0 ? farthest : 1000.0;
+    camera->FarPlane.Set(farPlane);
+    if (bounds.GetCount() > 0) camera->NearPlane.Set(FittedNearPlane(mPosition, mLookAt, low, high, farPlane));
     gCameraLastPosition = mPosition;
     gCameraLastLookAt = mLookAt;
   }
@@ -74,6 +96,15 @@ bool CameraDisplayObject::Update(const ZnxTime& time) {
   const GraphicsViewport& viewport = renderer->GetStartupDesc().viewport;
   int32_t width = static_cast<int32_t>(viewport.width), height = static_cast<int32_t>(viewport.height);
   mProjection = camera->ComputeProjectionMatrix(width, height, width > height);
+  if (camera->CameraProjectionType.Get<int32_t>() == ZnxCamera::ePerspective) {
+    // The camera's perspective projection gives depths from -1 at the near plane to 1 at the
+    // far plane, but the GPU clips to 0..1, as Direct3D does: unchanged, everything nearer than
+    // about twice the near plane would be cut away. depth' = (depth + w) / 2 maps one range
+    // onto the other.
+    for (int row = 0; row < 4; ++row) {
+      mProjection.Set(row, 2, (mProjection.Get(row, 2) + mProjection.Get(row, 3)) * 0.5);
+    }
+  }
   return true;
 }
 

@@ -273,6 +273,7 @@ bool MaterialDisplayObject::ReadStandardParameters(ZnxSurfaceMaterial* material)
   auto readFloat = [&](const char* propertyName, float* target) {
     if (MaterialFind(material, propertyName, color)) *target = static_cast<float>(color.Get<double>());
   };
+  readFloat("DiffuseFactor", &mDiffuseFactor);
   colorTimesFactor("AmbientColor", "AmbientFactor", mParameters.gAmbientGroundColor);
   colorTimesFactor("AmbientColor", "AmbientFactor", mParameters.gAmbientSkyColor);
   colorTimesFactor("DiffuseColor", "DiffuseFactor", mParameters.gDiffuseColor);
@@ -283,6 +284,7 @@ bool MaterialDisplayObject::ReadStandardParameters(ZnxSurfaceMaterial* material)
   readFloat("EmissiveFactor", &mParameters.gEmissiveIntensity);
   if (readSpecular) {
     colorTimesFactor("SpecularColor", "SpecularFactor", mParameters.gSpecularColor);
+    readFloat("SpecularFactor", &mSpecularFactor);
     readFloat("ShininessExponent", &mParameters.gSpecularPower);
     if (MaterialFind(material, "ReflectionColor", color)) {
       ZnxVector3 c = color.Get<ZnxVector3>();
@@ -422,6 +424,14 @@ void MaterialDisplayObject::FillConstants(CbPerMaterial* constants) const {
   constants->gHasImageBasedLight2DTexture = IsTextureSlotUsed(13);
   constants->gHasImageBasedLightCubeTexture = IsTextureSlotUsed(14);
   constants->gHasDisplacementTexture = GetTexture(15) != nullptr;
+  // A texture connected to a colour is that colour: it replaces it rather than being tinted by
+  // it. The programs multiply the texel by the colour, so a used texture's colour becomes its
+  // channel's factor (the emissive factor is the separate intensity).
+  if (constants->gHasDiffuseTexture) MaterialSetColor(constants->gDiffuseColor, mDiffuseFactor, mDiffuseFactor, mDiffuseFactor);
+  if (constants->gHasEmissiveTexture) MaterialSetColor(constants->gEmissiveColor, 1.0, 1.0, 1.0);
+  if (constants->gHasSpecularTexture) {
+    MaterialSetColor(constants->gSpecularColor, mSpecularFactor, mSpecularFactor, mSpecularFactor);
+  }
   SceneRenderer* renderer = GetRenderer();
   constants->gFacetedShading = mFaceted && renderer && renderer->GetViewOptions().DeformationsEnable;
   constants->gTwoSidedLighting = mTwoSided;

@@ -51,6 +51,10 @@ class MaterialDisplayObject : public SceneDisplayObject {
   bool mTwoSided = false;
   bool mTransparent = false;
   bool mLinearSpace = false;
+  // A texture on the diffuse or specular colour stands in for the colour; the channel's factor
+  // still scales it. A shading implementation has no factors.
+  float mDiffuseFactor = 1.0f;
+  float mSpecularFactor = 1.0f;
   TextureDisplayObject* mTextures[kMaterialTextureSlots] = {};
   bool mUse[kMaterialTextureSlots] = {};
 };

@@ -105,6 +105,17 @@ inline ZnxNode* RenderAddCube(ZnxScene* scene, double h) {
   return node;
 }
 
+// The window resized as SDL reports it: the renderer rebuilds its targets at the new size.
+inline void RenderResize(ViewerCore& core, int32_t width, int32_t height) {
+  ViewerInputEvent begin, end;
+  begin.kind = kInputResizeBegin;
+  end.kind = kInputResizeEnd;
+  end.size.width = width;
+  end.size.height = height;
+  core.HandleInput(begin);
+  core.HandleInput(end);
+}
+
 inline std::string RenderOutputPath(const char* name) {
   return std::string(VISTREL_BINARY_DIR) + "/" + name + ".png";
 }
@@ -118,14 +129,15 @@ inline RenderFrame RenderRead(D3D11SceneRenderer* renderer) {
   return frame;
 }
 
-// Where a world point lands in the frame, by the camera's position, its interest at the origin,
-// the up vector Y and the focal lengths of its projection: a model of its own, not the renderer's.
+// Where a world point lands in the frame, by the camera's position, its interest, the up vector
+// Y and the focal lengths of its projection: a model of its own, not the renderer's.
 struct RenderProjector {
   double eye[3];
   double fx, fy;
   double width, height;
+  double target[3] = {0, 0, 0};
   bool Project(const double p[3], double& x, double& y) const {
-    double z[3] = {eye[0], eye[1], eye[2]};
+    double z[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
     double zl = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
     for (double& v : z) v /= zl;
     double up[3] = {0, 1, 0};
@@ -147,8 +159,10 @@ struct RenderProjector {
 inline RenderProjector RenderMakeProjector(ViewerCore& core, uint32_t width, uint32_t height) {
   ZnxCamera* camera = core.GetSelectedCamera();
   ZnxVector4 t = camera->GetNode(0)->LclTranslation.Get<ZnxVector3>();
+  ZnxVector4 interest = camera->InterestPosition.Get<ZnxVector3>();
   ZnxMatrix projection = camera->ComputeProjectionMatrix(int32_t(width), int32_t(height), width > height);
-  return RenderProjector{{t[0], t[1], t[2]}, projection[0][0], projection[1][1], double(width), double(height)};
+  return RenderProjector{{t[0], t[1], t[2]}, projection[0][0], projection[1][1], double(width), double(height),
+                         {interest[0], interest[1], interest[2]}};
 }
 
 // A screen rectangle in pixels.

@@ -239,9 +239,10 @@ void ViewerCore::OnSceneLoaded() {
   PrepareScene(mScene);
 
   // Bounds: at least x and z from -1001 to 1001 and y from -1 to 1, so that the grid and
-  // an empty scene still frame sensibly.
+  // an empty scene still frame sensibly. Nodes without geometry count with their positions, as
+  // when the scene is framed.
   ZnxVector4 lower(0, 0, 0, 1), upper(0, 0, 0, 1), center;
-  if (!mScene->ComputeBoundingBoxMinMaxCenter(lower, upper, center, false)) {
+  if (!mScene->ComputeContentBoundingBox(lower, upper, center, false, ZnxTime(ZnxTime::kInfinite))) {
     lower = ZnxVector4(0, 0, 0, 1);
     upper = ZnxVector4(0, 0, 0, 1);
   }

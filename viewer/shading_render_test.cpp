@@ -72,6 +72,21 @@ ViewerApp* ShadingStart(uint32_t width, uint32_t height) {
   return app;
 }
 
+// Prepares what the scene holds and draws it alone (no grid, no tripod) in full shading, seen
+// from the distance on +Z looking at the origin. False when the scene is not ready.
+bool ShadingShowFrom(ViewerApp* app, double distance) {
+  ViewerCore& core = app->GetCore();
+  core.OnSceneLoaded();
+  if (!core.IsSceneReady()) return false;
+  ShadingPlaceCamera(core, 0, 0, distance);
+  ViewOptions& options = core.GetRenderer()->GetViewOptions();
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  options.ShadingMode = 3;
+  app->Run(app->GetFrameCount() + 2);
+  return true;
+}
+
 const uint8_t* ShadingPixelAt(const RenderFrame& frame, const RenderProjector& projector, double x, double y, double z) {
   const double p[3] = {x, y, z};
   double sx = -1, sy = -1;
@@ -112,14 +127,8 @@ std::string RunTexturedQuadScenario() {
   // A second texture naming the same file shares the decoded image.
   ZnxFileTexture* twin = ZnxFileTexture::Create(scene, "Twin");
   twin->SetFileName(image.c_str());
-  core.OnSceneLoaded();
-  RENDER_CHECK(core.IsSceneReady(), "scene not ready");
-  ShadingPlaceCamera(core, 0, 0, 300);
+  RENDER_CHECK(ShadingShowFrom(app, 300), "scene not ready");
   ViewOptions& options = renderer->GetViewOptions();
-  options.ShowGrid = false;
-  options.ShowAxis = false;
-  options.ShadingMode = 3;
-  app->Run(2);
   RenderFrame frame = RenderRead(renderer);
   RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
 
@@ -367,9 +376,84 @@ std::string RunSpotLightScenario() {
   return "";
 }
 
+// A checker texture on a coloured material shows the checker, not the checker tinted by the
+// colour: the texture replaces the diffuse colour, and the diffuse factor still scales it.
+std::string RunCheckerOnColouredMaterialScenario() {
+  ZnxTestFolder folder;
+  // 4 x 4 squares of 8 pixels, white at the top left.
+  std::vector<uint8_t> pixels(32 * 32 * 3);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) std::memset(&pixels[(y * 32 + x) * 3], ((x / 8 + y / 8) % 2) ? 0 : 255, 3);
+  }
+  const std::string image = folder.Sub("checker.png");
+  RENDER_CHECK(stbi_write_png(image.c_str(), 32, 32, 3, pixels.data(), 32 * 3) != 0, "writing the texture");
+
+  ViewerApp* app = ShadingStart(256, 128);
+  RENDER_CHECK(app && app->GetCore().GetRenderer(), std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  ZnxScene* scene = core.GetScene();
+  ZnxFileTexture* texture = ZnxFileTexture::Create(scene, "Checker");
+  texture->SetFileName(image.c_str());
+  // Two quads side by side in one blue material colour: diffuse factor 1 on the left, 0.5 on
+  // the right.
+  const double factors[2] = {1.0, 0.5};
+  for (int i = 0; i < 2; ++i) {
+    const double left = i == 0 ? -110 : 10;
+    const double corners[4][3] = {{left, -50, 0}, {left + 100, -50, 0}, {left + 100, 50, 0}, {left, 50, 0}};
+    ZnxNode* quad = ShadingAddQuad(scene, i == 0 ? "Full" : "Half", corners, true);
+    ZnxSurfaceLambert* material = ZnxSurfaceLambert::Create(scene, i == 0 ? "BlueFull" : "BlueHalf");
+    material->DiffuseColor.Set(ZnxVector3(0.1, 0.2, 0.9));
+    material->DiffuseFactor.Set(factors[i]);
+    material->AmbientColor.Set(ZnxVector3(0, 0, 0));
+    material->DiffuseColor.ConnectSource(texture);
+    quad->AddMaterial(material);
+  }
+  RENDER_CHECK(ShadingShowFrom(app, 400), "scene not ready");
+  ViewOptions& options = renderer->GetViewOptions();
+  RenderFrame frame = RenderRead(renderer);
+  RenderWritePng(frame, RenderOutputPath("render_checker_on_blue"));
+  RenderProjector projector = RenderMakeProjector(core, frame.width, frame.height);
+
+  // The centres of a white and a black square of each quad (v grows upward, the image's first
+  // row is its top).
+  int white[2] = {}, black[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const double left = i == 0 ? -110 : 10;
+    const uint8_t* w = ShadingPixelAt(frame, projector, left + 12.5, 37.5, 0);
+    const uint8_t* b = ShadingPixelAt(frame, projector, left + 37.5, 37.5, 0);
+    RENDER_CHECK(w && b, "probes inside the frame");
+    std::string where = std::string(i == 0 ? "factor 1" : "factor 0.5") + ": white square " + std::to_string(w[0]) +
+                        " " + std::to_string(w[1]) + " " + std::to_string(w[2]) + ", black square " +
+                        std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]);
+    RENDER_CHECK(std::abs(w[0] - w[1]) <= 8 && std::abs(w[1] - w[2]) <= 8, "the white square is neutral, " + where);
+    RENDER_CHECK(b[0] < 20 && b[1] < 20 && b[2] < 20, "the black square stays black, " + where);
+    white[i] = w[0];
+    black[i] = b[0];
+  }
+  RENDER_CHECK(white[0] > 150, "white squares are bright under factor 1: " + std::to_string(white[0]));
+  RENDER_CHECK(std::abs(white[1] * 2 - white[0]) <= 12,
+               "factor 0.5 halves the texture: " + std::to_string(white[1]) + " against " + std::to_string(white[0]));
+  (void)black;
+
+  // Without textures (mode 2) the material's own colour shows, blue.
+  options.ShadingMode = 2;
+  app->Run(4);
+  RenderFrame plain = RenderRead(renderer);
+  const uint8_t* p = ShadingPixelAt(plain, projector, -97.5, 37.5, 0);
+  RENDER_CHECK(p && p[2] > 2 * p[0] && p[2] > p[1], "the colour shows in mode 2");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
 TEST(ShadingRenderTest, TexturedQuadShowsItsTexture) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunAndExit(&RunTexturedQuadScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShadingRenderTest, ATextureReplacesTheColourItIsConnectedTo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunCheckerOnColouredMaterialScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ShadingRenderTest, TextureFilesTransparencyAndUnreadableFiles) {

@@ -159,4 +159,63 @@ TEST(ViewerAppTest, QuitReleasesEveryGpuObject) {
   EXPECT_EXIT(render_test::RunAndExit(&RunQuitScenario), ::testing::ExitedWithCode(0), "");
 }
 
+// Shift+4 typed quickly: Shift, 4 and both releases are all queued before the loop polls, so
+// SDL's keyboard state no longer holds Shift when the 4 is read. The 4 still toggles the
+// wireframe overlay over the shaded cube instead of switching to wireframe shading.
+std::string RunQuickShiftFourScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  CHECK_OR_RETURN(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  render_test::RenderAddCube(core.GetScene(), 40.0);
+  core.OnSceneLoaded();
+  render_test::RenderResize(core, 256, 192);
+  ViewOptions& options = renderer->GetViewOptions();
+  options.ShowGrid = false;
+  options.ShowAxis = false;
+  const int32_t shading = options.ShadingMode;
+  CHECK_OR_RETURN(shading != 0 && !options.WireframeOverlayEnable, "shaded, without the overlay, to start with");
+  CHECK_OR_RETURN(app->Run(2) == 0, "first frames");
+
+  const struct {
+    uint32_t type;
+    SDL_Keycode key;
+    uint16_t mod;
+  } keys[] = {{SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT},
+              {SDL_KEYDOWN, SDLK_4, KMOD_LSHIFT},
+              {SDL_KEYUP, SDLK_4, KMOD_LSHIFT},
+              {SDL_KEYUP, SDLK_LSHIFT, KMOD_NONE}};
+  for (const auto& key : keys) {
+    SDL_Event event{};
+    event.type = key.type;
+    event.key.keysym.sym = key.key;
+    event.key.keysym.mod = key.mod;
+    CHECK_OR_RETURN(SDL_PushEvent(&event) == 1, "push a key event");
+  }
+  CHECK_OR_RETURN((SDL_GetModState() & KMOD_SHIFT) == 0, "Shift is up when the events are polled");
+  CHECK_OR_RETURN(app->Run(4) == 0, "frames after the keys");
+  CHECK_OR_RETURN(options.ShadingMode == shading, "the shading mode changed to " + std::to_string(options.ShadingMode));
+  CHECK_OR_RETURN(options.WireframeOverlayEnable, "the overlay is not on");
+
+  // The frame: shaded faces with the overlay's dark edges over them.
+  render_test::RenderFrame frame = render_test::RenderRead(renderer);
+  const render_test::RenderBox cube = render_test::RenderCoveredBox(frame);
+  CHECK_OR_RETURN(cube.maxX > cube.minX + 20 && cube.maxY > cube.minY + 20, "the cube is in the frame");
+  const uint32_t centreX = uint32_t((cube.minX + cube.maxX) / 2), centreY = uint32_t((cube.minY + cube.maxY) / 2);
+  uint32_t edgePixels = 0;
+  for (uint32_t y = uint32_t(cube.minY); y < uint32_t(cube.maxY); ++y) {
+    for (uint32_t x = uint32_t(cube.minX); x < uint32_t(cube.maxX); ++x) edgePixels += frame.At(x, y)[0] < 10 ? 1 : 0;
+  }
+  const bool shaded = !frame.IsBackground(centreX, centreY) && edgePixels > 100;
+  if (!shaded) render_test::RenderWritePng(frame, render_test::RenderOutputPath("quick_shift_four"));
+  CHECK_OR_RETURN(shaded, "shaded faces with edges over them; edge pixels " + std::to_string(edgePixels));
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(ViewerAppTest, AQuickShiftFourTogglesTheOverlay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(render_test::RunAndExit(&RunQuickShiftFourScenario), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -50,35 +50,40 @@ void EventTranslator::AddMouse(TranslatedEvent& out, int32_t kind, uint32_t modi
 
 TranslatedEvent EventTranslator::Translate(const SDL_Event& event, const InputState& state) {
   TranslatedEvent out;
+  // A quick Shift+4 is often released before its events are polled: the state then no longer
+  // holds Shift, the key event still does.
+  const uint16_t modState = mModStateKnown ? mModState : state.modState;
   switch (event.type) {
     case SDL_QUIT:
       out.quit = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      mModState = event.key.keysym.mod;
+      mModStateKnown = true;
       int32_t vk = VirtualKeyFromSdl(event.key.keysym.sym);
       if (vk == 0) break;
       ViewerInputEvent e;
       e.kind = event.type == SDL_KEYDOWN ? kInputKeyDown : kInputKeyUp;
-      e.key.modifiers = KeyModifiersFromSdl(state.modState);
+      e.key.modifiers = KeyModifiersFromSdl(event.key.keysym.mod);
       e.key.keyCode = vk;
       out.events[out.count++] = e;
       break;
     }
     case SDL_MOUSEMOTION:
       mButtons = ButtonsFromSdl(event.motion.state);
-      AddMouse(out, kInputMouseMove, MouseModifiersFromSdl(state.modState), event.motion.x,
+      AddMouse(out, kInputMouseMove, MouseModifiersFromSdl(modState), event.motion.x,
                event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
       mButtons |= ButtonBit(event.button.button);
       AddMouse(out, event.button.clicks >= 2 ? kInputDoubleClick : kInputButtonDown,
-               MouseModifiersFromSdl(state.modState), event.button.x, event.button.y);
+               MouseModifiersFromSdl(modState), event.button.x, event.button.y);
       out.capture = 1;
       break;
     case SDL_MOUSEBUTTONUP:
       mButtons &= ~ButtonBit(event.button.button);
-      AddMouse(out, kInputButtonUp, MouseModifiersFromSdl(state.modState), event.button.x,
+      AddMouse(out, kInputButtonUp, MouseModifiersFromSdl(modState), event.button.x,
                event.button.y);
       out.capture = -1;
       break;

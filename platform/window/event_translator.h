@@ -19,7 +19,10 @@ struct TranslatedEvent {
   bool quit = false;
 };
 
-// The live keyboard and pointer state that the records carry besides the event itself.
+// The live keyboard and pointer state, read when the event is polled. The modifiers of a key
+// come from its event instead, and pointer events take them from the last key event before
+// them: by the time a queued event is polled the keys may have changed. This state serves
+// until the first key event.
 struct InputState {
   uint16_t modState = 0;  // SDL_GetModState
   int32_t pointerX = 0;   // SDL_GetMouseState, window coordinates
@@ -50,4 +53,7 @@ class EventTranslator {
   int32_t mLastHeight = 768;
   uint32_t mButtons = 0;
   bool mDropTaken = false;
+  // The modifier state as of the last key event translated, once there was one.
+  uint16_t mModState = 0;
+  bool mModStateKnown = false;
 };

@@ -122,10 +122,10 @@ TEST(EventTranslatorTest, PixelScaleAppliesToPositionsAndSizes) {
 TEST(EventTranslatorTest, KeysCarryVirtualKeyAndModifiers) {
   EventTranslator t;
   InputState state;
-  state.modState = KMOD_RCTRL | KMOD_CAPS;
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.keysym.sym = SDLK_o;
+  key.key.keysym.mod = KMOD_RCTRL | KMOD_CAPS;
   TranslatedEvent out = t.Translate(key, state);
   ASSERT_EQ(out.count, 1);
   EXPECT_EQ(out.events[0].kind, kInputKeyDown);
@@ -135,6 +135,57 @@ TEST(EventTranslatorTest, KeysCarryVirtualKeyAndModifiers) {
   EXPECT_EQ(t.Translate(key, state).events[0].kind, kInputKeyUp);
   key.key.keysym.sym = SDLK_AUDIOPLAY;
   EXPECT_EQ(t.Translate(key, state).count, 0) << "keys without a virtual-key number are dropped";
+}
+
+SDL_Event Key(uint32_t type, SDL_Keycode sym, uint16_t mod) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+// Events are polled after the fact: a quick Shift+4 or Ctrl+click may be over by then, or a
+// modifier pressed after it. The modifiers are those of the queue at the event's place, not
+// those of the moment it is polled.
+TEST(EventTranslatorTest, ModifiersAreThoseOfTheEventNotOfThePoll) {
+  EventTranslator t;
+  InputState released;
+  InputState shiftHeld;
+  shiftHeld.modState = KMOD_LSHIFT;
+  // Before any key event the polled state is all there is.
+  EXPECT_EQ(t.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 0, 0), shiftHeld).events[0].mouse.modifiers,
+            kModShift);
+  t.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 0, 0), released);
+  struct Case {
+    SDL_Event event;
+    InputState polled;
+    uint32_t modifiers;
+  } cases[] = {
+      {Key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT), released, kModShift},
+      {Key(SDL_KEYDOWN, SDLK_4, KMOD_LSHIFT), released, kModShift},  // Shift+4, released before the poll
+      {Key(SDL_KEYUP, SDLK_4, KMOD_LSHIFT), released, kModShift},
+      {Key(SDL_KEYUP, SDLK_LSHIFT, KMOD_NONE), released, 0},
+      {Key(SDL_KEYDOWN, SDLK_4, KMOD_NONE), shiftHeld, 0},  // 4, with Shift pressed after it
+      {Key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL), released, kModCtrl},
+      {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 5, 5), released, kModCtrl},  // Ctrl+click
+      {Key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE), released, 0},
+      {Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 5, 5), shiftHeld, 0},
+      {Key(SDL_KEYDOWN, SDLK_RALT, KMOD_RALT), released, kModAlt | kModRightHand},
+      {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 5, 5), released, kModAlt | kModRightHand},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    TranslatedEvent out = t.Translate(cases[i].event, cases[i].polled);
+    ASSERT_EQ(out.count, 1) << "case " << i;
+    const uint32_t modifiers = out.events[0].kind == kInputKeyDown || out.events[0].kind == kInputKeyUp
+                                   ? out.events[0].key.modifiers
+                                   : out.events[0].mouse.modifiers;
+    EXPECT_EQ(modifiers, cases[i].modifiers) << "case " << i;
+  }
+  // A key without a virtual-key number gives no record but still tells the state.
+  EXPECT_EQ(t.Translate(Key(SDL_KEYDOWN, SDLK_LGUI, KMOD_LSHIFT), released).count, 0);
+  EXPECT_EQ(t.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 5, 5), released).events[0].mouse.modifiers,
+            kModShift);
 }
 
 TEST(EventTranslatorTest, OnlyTheFirstFileOfADropIsTaken) {

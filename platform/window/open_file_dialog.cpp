@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/window/quit_request.h"
+
 extern char** environ;
 
 namespace {
@@ -53,6 +55,7 @@ std::vector<std::string> BuildOpenDialogArguments(const char* title,
 
 bool RunOpenFileDialog(const char* title, const std::vector<FileDialogFilter>& filters,
                        std::string& path) {
+  if (IsQuitRequested()) return false;
   std::vector<std::string> args = BuildOpenDialogArguments(title, filters);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -72,6 +75,8 @@ bool RunOpenFileDialog(const char* title, const std::vector<FileDialogFilter>& f
     close(fds[0]);
     return false;
   }
+  // A quit request ends the dialog, which then reads as cancelled.
+  QuitEndsChild dialog(pid);
   std::string output;
   char buffer[4096];
   for (;;) {

@@ -2,12 +2,15 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/window/quit_request.h"
+
 PlatformWindow::~PlatformWindow() { Destroy(); }
 
 bool PlatformWindow::Create(const char* title, int32_t width, int32_t height, int32_t minWidth,
                             int32_t minHeight) {
   if (mWindow) return true;
   if (!mVideoStarted) {
+    InstallQuitRequestHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       mError = SDL_GetError();
       return false;
@@ -90,5 +93,7 @@ bool PlatformWindow::PumpEvents(WindowEventSink& sink) {
     if (!translated.droppedFile.empty()) sink.OnFileDropped(translated.droppedFile.c_str());
     if (translated.quit) running = false;
   }
+  // SIGTERM and SIGINT, recorded by their handler.
+  if (TakeQuitRequest()) running = false;
   return running;
 }

@@ -452,7 +452,9 @@ bool ZnxCameraManipulator::Frame(bool selectedOnly, const ZnxTime& time) {
   ZnxScene* scene = GetScene();
   if (!scene || !GetCamera()) return false;
   ZnxVector4 low, high, centre;
-  if (!scene->ComputeBoundingBoxMinMaxCenter(low, high, centre, selectedOnly, time)) return false;
+  // Nodes without geometry count with their positions, so that a scene of nulls, lights and
+  // cameras can be framed too; the camera's own node does not, or it would frame itself.
+  if (!scene->ComputeContentBoundingBox(low, high, centre, selectedOnly, time, GetCameraNode())) return false;
   centre[3] = 1.0;
   ZnxVector4 viewPoint = mDesiredPosition + (centre - mDesiredTarget);
   viewPoint[3] = 1.0;
@@ -580,9 +582,24 @@ ZnxVector4 ZnxCameraManipulator::ComputeFramingPosition(const ZnxVector4& low,
                                   std::pow(s * std::fabs(hi[2] - lo[2]), 2));
   const double halfAngle = std::atan(fov * 0.008726646259971648);
   double distance = halfAngle > 0.0 && std::isfinite(halfAngle) ? extent / halfAngle : extent;
-  if (nearPlane > distance - vmax || nearPlane > distance - vmin) distance += 2.0 * nearPlane;
-  if (distance - vmax > farPlane && distance - vmin > farPlane) distance -= 2.0 * nearPlane;
-  if (distance < 0.0) distance = nearPlane;
+  const double size = std::max(vmax - vmin, extent);
+  if (!(size > 0.0)) {
+    // A single point (one node without geometry): seen from the distance the camera keeps.
+    ZnxVector4 view = mDesiredPosition - mDesiredTarget;
+    view[3] = 0.0;
+    distance = view.Length() > 0.0 ? view.Length() : 1.0;
+  }
+  // The box lies wholly in front of the camera: one much deeper than it is wide (a rod seen
+  // end-on) would otherwise take the camera inside it.
+  distance = std::max(distance, vmax + 0.1 * size);
+  // The clip planes move to keep the box, not the camera: pushing the camera back past a near
+  // plane of fixed size left a small model a dot in the middle of the view, and pulling it in
+  // from the far plane cut a large one. The near plane comes in to half the distance of the
+  // box's nearest point, the far plane goes out past its farthest.
+  const double nearest = distance - vmax;
+  const double farthest = distance - vmin;
+  if (!(nearPlane <= nearest * 0.5)) camera->NearPlane.Set(nearest * 0.5);
+  if (!(farPlane >= farthest * 1.01)) camera->FarPlane.Set(farthest * 1.01);
   if (ortho) mDesiredOrthoZoom = extent * 0.001;
   ZnxVector4 result = centre + dir * distance;
   result[3] = 1.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "sdk/foundation/znx_vector3.h"
@@ -215,20 +216,68 @@ TEST_F(CameraManipulatorTest, FramingPositionLooksAlongTheViewDirection) {
   Attach();
   // A 2-unit cube at the origin seen from +Z. By hand: the box's spread across the view axis
   // is 2 x 2 (z collapses), extent = sqrt((2/a)^2 + (2/a)^2) with a the film aspect; the
-  // distance is extent / atan(fov / 2 in radians), then pushed past the near plane.
+  // distance is extent / atan(fov / 2 in radians). The near plane (10) would cut the cube: it
+  // comes in to half the distance of the nearest face, and the camera stays where it is.
   double aspect = 0.0;
   mCamera->FilmAspectRatio.Get(&aspect, 12);
   double focal = 0.0;
   mCamera->FocalLength.Get(&focal, 12);
   const double fov = mCamera->ComputeFieldOfView(focal);
   const double extent = std::sqrt(2.0 * (2.0 / aspect) * (2.0 / aspect));
-  double d = extent / std::atan(fov * 3.14159265358979323846 / 360.0);
-  const double nearPlane = mCamera->GetNearPlane();
-  if (nearPlane > d - 1.0) d += 2.0 * nearPlane;
+  const double d = extent / std::atan(fov * 3.14159265358979323846 / 360.0);
+  ASSERT_GT(mCamera->GetNearPlane(), (d - 1.0) / 2.0);
   const ZnxVector4 p = mManipulator->ComputeFramingPosition(
       ZnxVector4(-1, -1, -1, 1), ZnxVector4(1, 1, 1, 1), ZnxVector4(0, 0, 0, 1),
       ZnxVector4(0, 0, 5, 1), mManipulator->GetDesiredOrientation(), ZnxTime(ZnxTime::kInfinite));
   ExpectPoint(p, 0.0, 0.0, d, 1e-9);
+  EXPECT_NEAR(mCamera->GetNearPlane(), (d - 1.0) / 2.0, 1e-9);
+  EXPECT_GE(mCamera->GetFarPlane(), d + 1.0);
+}
+
+// Framing puts any box between the clip planes and in front of the camera: a thousandth of a
+// unit (the near plane comes in instead of the camera going back), a hundred thousand units
+// (the far plane goes out), and a rod seen end-on (the camera stays outside it).
+TEST_F(CameraManipulatorTest, FramingKeepsTheBoxBetweenTheClipPlanes) {
+  Attach();
+  struct Case {
+    double halfX, halfY, halfZ;
+  } const cases[] = {{0.0005, 0.0005, 0.0005}, {50000, 50000, 50000}, {0.5, 0.5, 50}};
+  for (const Case& c : cases) {
+    SetTriple(mCamera->InterestPosition, 0.0, 0.0, 0.0);
+    mCamera->NearPlane.Set(1.0);
+    mCamera->FarPlane.Set(1000.0);
+    const ZnxVector4 p = mManipulator->ComputeFramingPosition(
+        ZnxVector4(-c.halfX, -c.halfY, -c.halfZ, 1), ZnxVector4(c.halfX, c.halfY, c.halfZ, 1),
+        ZnxVector4(0, 0, 0, 1), ZnxVector4(0, 0, 5, 1), mManipulator->GetDesiredOrientation(),
+        ZnxTime(ZnxTime::kInfinite));
+    const double nearest = p[2] - c.halfZ;
+    const double farthest = p[2] + c.halfZ;
+    const double size = std::max({c.halfX, c.halfY, c.halfZ}) * 2.0;
+    EXPECT_GE(nearest, 0.1 * 2.0 * c.halfZ - 1e-12) << "half depth " << c.halfZ;
+    EXPECT_LT(p[2], 20.0 * size) << "the box is a dot, half size " << c.halfX;
+    EXPECT_LE(mCamera->GetNearPlane(), nearest) << "half depth " << c.halfZ;
+    EXPECT_GE(mCamera->GetFarPlane(), farthest) << "half depth " << c.halfZ;
+  }
+}
+
+// Nulls, lights and cameras have no geometry: they count with their positions, except the
+// driven camera's own node.
+TEST_F(CameraManipulatorTest, FrameAllCountsNodesWithoutGeometryByTheirPositions) {
+  Attach();
+  SetBool(mManipulator->Smooth, false);
+  const double positions[2][3] = {{100, 0, 0}, {140, 30, -20}};
+  for (const auto& position : positions) {
+    ZnxNode* node = ZnxNode::Create(mScene, "marker");
+    node->SetNodeAttribute(ZnxCamera::Create(mScene, "other camera"));
+    SetTriple(node->LclTranslation, position[0], position[1], position[2]);
+    mScene->GetRootNode()->AddChild(node);
+  }
+  // A plain transform without any attribute does not count.
+  ZnxNode* group = ZnxNode::Create(mScene, "group");
+  SetTriple(group->LclTranslation, -500, 0, 0);
+  mScene->GetRootNode()->AddChild(group);
+  ASSERT_TRUE(mManipulator->FrameAll(ZnxTime(ZnxTime::kInfinite)));
+  ExpectPoint(mManipulator->GetDesiredTargetPosition(), 120.0, 15.0, -10.0);
 }
 
 TEST_F(CameraManipulatorTest, RestorePutsTheCameraBackOnDestroy) {

@@ -146,6 +146,12 @@ class ZnxScene : public ZnxDocument {
   bool ComputeBoundingBoxMinMaxCenter(ZnxVector4& min, ZnxVector4& max, ZnxVector4& center,
                                       bool selectedOnly = false,
                                       const ZnxTime& time = ZnxTime(ZnxTime::kInfinite));
+  // The box of what a viewer shows: the same, widened by the positions of the visible nodes that
+  // carry an attribute but no geometry (nulls, markers, skeletons, lights, cameras), so that a
+  // scene without meshes has a box too. The excluded node (the viewing camera's own) does not
+  // count. False when nothing counts.
+  bool ComputeContentBoundingBox(ZnxVector4& min, ZnxVector4& max, ZnxVector4& center, bool selectedOnly,
+                                 const ZnxTime& time, const ZnxNode* excluded = nullptr);
 
   // Curves on surface over every NURBS-surface member.
   int32_t GetCurveOnSurfaceCount() const;

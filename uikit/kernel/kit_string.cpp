@@ -25,7 +25,7 @@ StringNode* AllocNode(MemoryHeap* heap, size_t size) {
   if (!node) return nullptr;
   node->sizeAndFlag = size;
   node->refCount = 1;
-  node->data[size] = 0;
+  node->Bytes()[size] = 0;
   return node;
 }
 
@@ -39,7 +39,7 @@ StringNode* NodeFromText(MemoryHeap* heap, const char* text, size_t size) {
     gNullNode.AddRef();
     return &gNullNode;
   }
-  std::memcpy(node->data, text, size);
+  std::memcpy(node->Bytes(), text, size);
   return node;
 }
 
@@ -105,9 +105,9 @@ String::String(const char* a, const char* b, const char* c) : String() {
     if (node) GlobalHeap->Free(node);
     return;
   }
-  if (sa) std::memcpy(node->data, a, sa);
-  if (sb) std::memcpy(node->data + sa, b, sb);
-  if (sc) std::memcpy(node->data + sa + sb, c, sc);
+  if (sa) std::memcpy(node->Bytes(), a, sa);
+  if (sb) std::memcpy(node->Bytes() + sa, b, sb);
+  if (sc) std::memcpy(node->Bytes() + sa + sb, c, sc);
   SetNode(node);
 }
 
@@ -170,7 +170,7 @@ void String::AssignWide(const char16_t* wide) {
     Clear();
     return;
   }
-  UTF8::EncodeWide(node->data, ptrdiff_t(size), wide);
+  UTF8::EncodeWide(node->Bytes(), ptrdiff_t(size), wide);
   SetNode(node);
 }
 
@@ -180,8 +180,8 @@ void String::AssignWriter(size_t size, StringWriter& writer) {
     Clear();
     return;
   }
-  writer.Write(node->data, size);
-  node->data[size] = 0;
+  writer.Write(node->Bytes(), size);
+  node->Bytes()[size] = 0;
   SetNode(node);
 }
 
@@ -190,8 +190,8 @@ void String::AppendString(const String& other) {
   if (b == 0) return;
   StringNode* node = AllocNode(GetHeap(), a + b);
   if (!node) return;
-  std::memcpy(node->data, ToCStr(), a);
-  std::memcpy(node->data + a, other.ToCStr(), b);
+  std::memcpy(node->Bytes(), ToCStr(), a);
+  std::memcpy(node->Bytes() + a, other.ToCStr(), b);
   if (Node()->IsSingleByte() && other.Node()->IsSingleByte()) node->SetSingleByte();
   SetNode(node);
 }
@@ -203,8 +203,8 @@ void String::AppendText(const char* text, ptrdiff_t size) {
   const size_t a = GetSize();
   StringNode* node = AllocNode(GetHeap(), a + b);
   if (!node) return;
-  std::memcpy(node->data, ToCStr(), a);
-  std::memcpy(node->data + a, text, b);
+  std::memcpy(node->Bytes(), ToCStr(), a);
+  std::memcpy(node->Bytes() + a, text, b);
   SetNode(node);
 }
 
@@ -215,8 +215,8 @@ void String::AppendWide(const char16_t* wide) {
   const size_t a = GetSize();
   StringNode* node = AllocNode(GetHeap(), a + b);
   if (!node) return;
-  std::memcpy(node->data, ToCStr(), a);
-  UTF8::EncodeWide(node->data + a, ptrdiff_t(b), wide);
+  std::memcpy(node->Bytes(), ToCStr(), a);
+  UTF8::EncodeWide(node->Bytes() + a, ptrdiff_t(b), wide);
   SetNode(node);
 }
 
@@ -252,7 +252,7 @@ void String::Clear() {
 size_t String::GetLength() const {
   StringNode* node = Node();
   if (node->IsSingleByte()) return node->GetSize();
-  const size_t length = size_t(UTF8::GetLength(node->data, ptrdiff_t(node->GetSize())));
+  const size_t length = size_t(UTF8::GetLength(node->Bytes(), ptrdiff_t(node->GetSize())));
   if (length == node->GetSize()) node->SetSingleByte();
   return length;
 }
@@ -261,10 +261,10 @@ uint32_t String::GetCharAt(size_t index) const {
   StringNode* node = Node();
   if (node->IsSingleByte()) {
     if (index >= node->GetSize()) return 0;
-    const char* p = node->data + index;
-    return UTF8::DecodeNextChar(&p, node->data + node->GetSize());
+    const char* p = node->Bytes() + index;
+    return UTF8::DecodeNextChar(&p, node->Bytes() + node->GetSize());
   }
-  return UTF8::GetCharAt(ptrdiff_t(index), node->data, ptrdiff_t(node->GetSize()));
+  return UTF8::GetCharAt(ptrdiff_t(index), node->Bytes(), ptrdiff_t(node->GetSize()));
 }
 
 String String::Substring(size_t start, size_t end) const {
@@ -272,11 +272,11 @@ String String::Substring(size_t start, size_t end) const {
   if (start >= length || start >= end) return String();
   if (end > length) end = length;
   StringNode* node = Node();
-  if (node->IsSingleByte()) return String(node->data + start, end - start);
+  if (node->IsSingleByte()) return String(node->Bytes() + start, end - start);
   const ptrdiff_t size = ptrdiff_t(node->GetSize());
-  const ptrdiff_t from = UTF8::GetByteIndex(ptrdiff_t(start), node->data, size);
-  const ptrdiff_t to = UTF8::GetByteIndex(ptrdiff_t(end), node->data, size);
-  return String(node->data + from, size_t(to - from));
+  const ptrdiff_t from = UTF8::GetByteIndex(ptrdiff_t(start), node->Bytes(), size);
+  const ptrdiff_t to = UTF8::GetByteIndex(ptrdiff_t(end), node->Bytes(), size);
+  return String(node->Bytes() + from, size_t(to - from));
 }
 
 namespace {

@@ -19,6 +19,9 @@ struct StringNode {
   int32_t refCount;
   char data[4];  // size + 1 bytes in fact
 
+  // The bytes, which run past the declared array: addressed from the node, never by an index
+  // into `data`.
+  char* Bytes() { return reinterpret_cast<char*>(this) + offsetof(StringNode, data); }
   size_t GetSize() const { return size_t(sizeAndFlag & ~kSingleByte); }
   bool IsSingleByte() const;
   void SetSingleByte();

@@ -3,6 +3,7 @@
 #include "uikit/kernel/file_opener.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/loader_impl.h"
+#include "uikit/orl/resource_lib.h"
 
 namespace Calyxa {
 
@@ -30,7 +31,11 @@ void Loader::Init(const LoaderConfig& config) {
 }
 
 Loader::~Loader() {
-  if (impl_) impl_->Release();
+  if (impl_) {
+    // Definitions may keep the implementation alive; its queued loads end with the loader.
+    impl_->CancelLoadTasks();
+    impl_->Release();
+  }
   if (resourceLib_) resourceLib_->Release();
 }
 
@@ -45,9 +50,9 @@ bool Loader::HasTagLoader(unsigned tagType) const {
   return false;
 }
 
-Orl::MovieDefImpl* Loader::CreateMovie(const char* url, uint32_t loadFlags, void* extra) {
+Orl::MovieDefImpl* Loader::CreateMovie(const char* url, uint32_t loadFlags, size_t arena) {
   if (!url || !*url || !impl_) return nullptr;
-  return impl_->CreateMovie(url, loadFlags | defaultLoadFlags_, extra);
+  return impl_->CreateMovie(url, loadFlags | defaultLoadFlags_, arena);
 }
 
 }  // namespace Calyxa

@@ -6,6 +6,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/state_bag.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa {
@@ -43,8 +44,10 @@ class Loader : public RefCountBase, public StateBag {
   // The loader implementation's bag, or null when the loader could not be created.
   StateBag* GetStateBag() override;
   bool HasTagLoader(unsigned tagType) const;
-  // Null for a null or empty URL, or a loader without implementation.
-  Orl::MovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags = 0, void* extra = nullptr);
+  // A counted definition (released with Resource::Release), or null for a null or empty URL, a
+  // loader without implementation, or a movie that does not load (the reason is logged).
+  // `arena` is the memory arena of a new movie's heap.
+  Orl::MovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags = 0, size_t arena = 0);
 
   uint32_t GetDefaultLoadFlags() const { return defaultLoadFlags_; }
   Orl::LoaderImpl* GetLoaderImpl() const { return impl_; }

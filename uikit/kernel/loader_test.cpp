@@ -7,6 +7,7 @@
 #include "uikit/kernel/url_builder.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/loader_impl.h"
+#include "uikit/orl/resource_lib.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ TEST_F(LoaderTest, CarriesTheHostsStates) {
   ASSERT_NE(states[1], nullptr);
   EXPECT_EQ(static_cast<LoaderOptionsState*>(states[1])->Value, 0);
   ASSERT_NE(states[2], nullptr) << "every loader holds a log state";
-  EXPECT_EQ(states[3], nullptr);
+  ASSERT_NE(states[3], nullptr) << "the loader installs a default image creator";
+  EXPECT_EQ(states[3]->GetStateType(), State_ImageCreator);
   for (State* state : states) {
     if (state) state->Release();
   }

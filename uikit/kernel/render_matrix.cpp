@@ -25,6 +25,24 @@ Matrix2x4& Matrix2x4::Prepend(const Matrix2x4& m) {
   return *this;
 }
 
+void Matrix2x4::SetToProduct(const Matrix2x4& first, const Matrix2x4& second) {
+  Matrix2x4 r;
+  for (int i = 0; i < 2; ++i) {
+    const float x = second.M[i][0], y = second.M[i][1];
+    r.M[i][0] = x * first.M[0][0] + y * first.M[1][0];
+    r.M[i][1] = x * first.M[0][1] + y * first.M[1][1];
+    r.M[i][2] = 0;
+    r.M[i][3] = x * first.M[0][3] + y * first.M[1][3] + second.M[i][3];
+  }
+  *this = r;
+}
+
+void Matrix2x4::SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, const Matrix2x4& third) {
+  Matrix2x4 outer;
+  outer.SetToProduct(second, third);
+  SetToProduct(first, outer);
+}
+
 void Matrix3x4::SetIdentity() {
   for (auto& row : M) row[0] = row[1] = row[2] = row[3] = 0;
   M[0][0] = M[1][1] = M[2][2] = 1;

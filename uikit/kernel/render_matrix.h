@@ -1,6 +1,7 @@
 #pragma once
 // The render matrices' float operations that hosts call by name: identity, the 2D scales, the
-// 2D prepend, and the two products between the 2D and the 3D matrix.
+// 2D prepend and products, and the two products between the 2D and the 3D matrix; and the colour
+// transform that tints what they place.
 
 namespace Calyxa::Render {
 
@@ -15,6 +16,22 @@ struct Matrix2x4 {
   float GetYScale() const;
   // this = this * m: m applies to a point first.
   Matrix2x4& Prepend(const Matrix2x4& m);
+  // this = second * first: the transform that applies `first`, then `second`. Either may be
+  // this matrix itself.
+  void SetToProduct(const Matrix2x4& first, const Matrix2x4& second);
+  // this = third * second * first.
+  void SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, const Matrix2x4& third);
+};
+
+// Colour transform: a channel c becomes c * multiply + add, for red, green, blue and alpha.
+// M[0] holds the four multipliers, M[1] the four additions.
+struct Cxform {
+  float M[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
+
+  // Additions read from movies count in 0..255; the kit works with 0..1.
+  void NormalizeAdd() {
+    for (float& a : M[1]) a *= 1.0f / 255.0f;
+  }
 };
 
 // An affine 3D transform, the translation in column 3.

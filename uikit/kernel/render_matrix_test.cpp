@@ -67,5 +67,41 @@ TEST(RenderMatrix, ProductsWithThe2DMatrix) {
   }
 }
 
+TEST(RenderMatrix, ProductsApplyTheFirstMatrixFirst) {
+  const Matrix2x4 translate{{{1, 0, 0, 10}, {0, 1, 0, 0}}};
+  const Matrix2x4 scale{{{2, 0, 0, 0}, {0, 2, 0, 0}}};
+  Matrix2x4 m;
+  m.SetToProduct(translate, scale);
+  float x, y;
+  RenderMatrixApply(m, 1, 0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 22);
+  EXPECT_FLOAT_EQ(y, 0);
+  // Against applying the matrices one after the other, for a few general ones (the third element
+  // of every row, which no point reads, is forced to 0); the result may be one of the operands.
+  const Matrix2x4 a{{{0.5f, -2, 9, 3}, {1.5f, 0.25f, 9, -7}}};
+  const Matrix2x4 b{{{-1, 3, 9, 0.5f}, {2, 1, 9, 4}}};
+  const Matrix2x4 c{{{0, 1, 9, -6}, {-1, 0, 9, 2}}};
+  Matrix2x4 three;
+  three.SetToProduct3(a, b, c);
+  Matrix2x4 inPlace = a;
+  inPlace.SetToProduct(inPlace, b);
+  for (const float px : {0.0f, 1.0f, -3.5f}) {
+    for (const float py : {0.0f, 2.0f, 7.25f}) {
+      float ax, ay, bx, by, cx, cy, rx, ry;
+      RenderMatrixApply(a, px, py, &ax, &ay);
+      RenderMatrixApply(b, ax, ay, &bx, &by);
+      RenderMatrixApply(c, bx, by, &cx, &cy);
+      RenderMatrixApply(three, px, py, &rx, &ry);
+      EXPECT_NEAR(rx, cx, 1e-4);
+      EXPECT_NEAR(ry, cy, 1e-4);
+      RenderMatrixApply(inPlace, px, py, &rx, &ry);
+      EXPECT_NEAR(rx, bx, 1e-4);
+      EXPECT_NEAR(ry, by, 1e-4);
+    }
+  }
+  EXPECT_EQ(three.M[0][2], 0.0f);
+  EXPECT_EQ(three.M[1][2], 0.0f);
+}
+
 }  // namespace
 }  // namespace Calyxa::Render

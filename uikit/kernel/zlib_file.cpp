@@ -267,7 +267,7 @@ bool ZlibSupport::Orl_InflateWrapper(Orl::Stream* stream, void* dest, int32_t de
     break;
   }
   // Give back what zlib read past the block, so the stream goes on right after it.
-  if (zs.avail_in > 0) stream->SetPosition(stream->Tell() - int32_t(zs.avail_in));
+  if (zs.avail_in > 0) stream->SetPosition(stream->GetPosition() - int32_t(zs.avail_in));
   result = inflateEnd(&zs);
   if (result != Z_OK) {
     Log::LogStreamError(stream, "Orl_InflateWrapper() InflateEnd() return %d", result);

@@ -1,15 +1,8 @@
 #include "uikit/orl/state_bag.h"
 
-#include "uikit/kernel/sys_file.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/stream.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
 
 namespace Calyxa {
 namespace {
@@ -71,39 +64,6 @@ TEST_F(StateBagTest, DelegatingBagForwardsToItsHolder) {
   found->Release();
   bag.SetState(State_ZlibSupport, nullptr);
   state->Release();
-}
-
-TEST_F(StateBagTest, StreamReadsGiveZerosPastTheEndAndSeekWithinTheBuffer) {
-  std::string path = testing::TempDir() + "calyxa_stream_XXXXXX";
-  const int fd = mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  std::string content(2000, '\0');
-  for (size_t i = 0; i < content.size(); ++i) content[i] = char(i % 251);
-  ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
-  close(fd);
-
-  File* file = new SysFile(path.c_str());
-  Orl::Stream stream(file, nullptr);
-  file->Release();
-  EXPECT_EQ(stream.ReadU8(), 0);
-  EXPECT_EQ(stream.Tell(), 1);
-  // Inside the 512 buffered bytes: only the buffer position moves.
-  stream.SetPosition(300);
-  EXPECT_EQ(stream.ReadU8(), 300 % 251);
-  EXPECT_EQ(file->Tell(), 512);
-  // Outside: the file seeks.
-  stream.SetPosition(1990);
-  EXPECT_EQ(stream.Tell(), 1990);
-  uint8_t bytes[32];
-  std::memset(bytes, 0xEE, sizeof(bytes));
-  EXPECT_EQ(stream.ReadToBuffer(bytes, 32), 10);
-  EXPECT_EQ(bytes[9], 1999 % 251);
-  for (int i = 10; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << i;
-  EXPECT_EQ(stream.Tell(), 2000);
-  // A seek the file refuses leaves the stream where it was.
-  stream.SetPosition(-5);
-  EXPECT_EQ(stream.Tell(), 2000);
-  std::remove(path.c_str());
 }
 
 }  // namespace

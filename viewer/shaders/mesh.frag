@@ -68,6 +68,8 @@ void main() {
   vec3 specular = gSpecularColor.rgb;
   float opacity = gOpacity;
 #if SCENE_SHADING_MODE == 3
+  // With a texture in use, a colour below holds only its channel's factor: the texture
+  // replaces the material's colour.
   if (gHasDiffuseTexture) {
     vec4 texel = texture(gDiffuseTexture, SceneTexCoord(gDiffuseTextureCoord));
     diffuse.rgb *= texel.rgb;

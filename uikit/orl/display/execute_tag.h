@@ -1,0 +1,16 @@
+#pragma once
+// An object that acts when a frame runs (placing, moving or removing a display object, setting
+// the background, running scripts). Execute tags live in their movie's tag memory: they are
+// destroyed in place and never freed one by one. What they do belongs to the display list.
+
+namespace Calyxa::Orl {
+
+class ExecuteTag {
+ public:
+  ExecuteTag() = default;
+  ExecuteTag(const ExecuteTag&) = delete;
+  ExecuteTag& operator=(const ExecuteTag&) = delete;
+  virtual ~ExecuteTag() = default;
+};
+
+}  // namespace Calyxa::Orl

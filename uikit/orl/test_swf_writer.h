@@ -1,0 +1,273 @@
+#pragma once
+// Test support: writes SWF movies from the public SWF file format, so that tests, fuzz seeds and
+// benchmarks make their movies themselves. Little-endian integers, most-significant-bit-first
+// bit fields, RECT/MATRIX/CXFORM records, short and long tag headers, strings, EncodedU32, and
+// the four container magics: "FWS" plain, "CWS" with a zlib body, and the kit's own "ORL" and
+// "CZL". Header-only and outside the library; later movie features add their tags here.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+
+using SwfBytes = std::vector<uint8_t>;
+
+// Bytes and bit fields, as SWF packs them.
+class SwfBitWriter {
+ public:
+  void U8(uint32_t v) {
+    Align();
+    bytes_.push_back(uint8_t(v));
+  }
+  void U16(uint32_t v) {
+    U8(v & 0xFF);
+    U8((v >> 8) & 0xFF);
+  }
+  void U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  void Bytes(const SwfBytes& data) {
+    Align();
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
+  void Bytes(const std::string& text) {
+    Align();
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+  }
+  // Zero-terminated.
+  void String(const std::string& text) {
+    Bytes(text);
+    U8(0);
+  }
+  // A u8 length, then the bytes.
+  void StringWithLength(const std::string& text) {
+    U8(uint32_t(text.size()));
+    Bytes(text);
+  }
+  void EncodedU32(uint32_t v) {
+    do {
+      const uint32_t group = v & 0x7F;
+      v >>= 7;
+      U8(group | (v ? 0x80 : 0));
+    } while (v);
+  }
+  // The low `bits` bits of v, most significant first.
+  void UBits(unsigned bits, uint32_t v) {
+    for (unsigned i = bits; i-- > 0;) {
+      if (bitCount_ == 0) bytes_.push_back(0);
+      if ((v >> i) & 1) bytes_.back() |= uint8_t(0x80 >> bitCount_);
+      bitCount_ = (bitCount_ + 1) & 7;
+    }
+  }
+  void SBits(unsigned bits, int32_t v) { UBits(bits, uint32_t(v)); }
+  void Align() { bitCount_ = 0; }
+
+  // Bits a signed value needs, sign included.
+  static unsigned SignedBits(int32_t v) {
+    unsigned n = 1;
+    while (n < 32 && (v < -(int64_t(1) << (n - 1)) || v >= (int64_t(1) << (n - 1)))) ++n;
+    return n;
+  }
+  static unsigned SignedBits(std::initializer_list<int32_t> values) {
+    unsigned n = 0;
+    for (int32_t v : values) {
+      const unsigned b = SignedBits(v);
+      if (b > n) n = b;
+    }
+    return n;
+  }
+
+  // RECT in twips with the smallest field size.
+  void Rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax) {
+    Align();
+    const unsigned n = SignedBits({xMin, xMax, yMin, yMax});
+    UBits(5, n);
+    SBits(n, xMin);
+    SBits(n, xMax);
+    SBits(n, yMin);
+    SBits(n, yMax);
+    Align();
+  }
+  // MATRIX: scale and rotate in 16.16 fixed point, translation in twips; absent parts are left
+  // out (a scale of 1 and no rotation).
+  void Matrix(bool hasScale, int32_t scaleX, int32_t scaleY, bool hasRotate, int32_t rotate0, int32_t rotate1,
+              int32_t translateX, int32_t translateY) {
+    Align();
+    UBits(1, hasScale);
+    if (hasScale) {
+      const unsigned n = SignedBits({scaleX, scaleY});
+      UBits(5, n);
+      SBits(n, scaleX);
+      SBits(n, scaleY);
+    }
+    UBits(1, hasRotate);
+    if (hasRotate) {
+      const unsigned n = SignedBits({rotate0, rotate1});
+      UBits(5, n);
+      SBits(n, rotate0);
+      SBits(n, rotate1);
+    }
+    const unsigned n = (translateX || translateY) ? SignedBits({translateX, translateY}) : 0;
+    UBits(5, n);
+    if (n) {
+      SBits(n, translateX);
+      SBits(n, translateY);
+    }
+    Align();
+  }
+  // CXFORM (three terms) or CXFORMWITHALPHA (four): multipliers in 8.8, additions in 0..255.
+  void Cxform(bool withAlpha, bool hasMult, const int32_t mult[4], bool hasAdd, const int32_t add[4]) {
+    Align();
+    const unsigned terms = withAlpha ? 4 : 3;
+    unsigned n = 1;
+    for (unsigned i = 0; i < terms; ++i) {
+      if (hasMult && SignedBits(mult[i]) > n) n = SignedBits(mult[i]);
+      if (hasAdd && SignedBits(add[i]) > n) n = SignedBits(add[i]);
+    }
+    UBits(1, hasAdd);
+    UBits(1, hasMult);
+    UBits(4, n);
+    if (hasMult) {
+      for (unsigned i = 0; i < terms; ++i) SBits(n, mult[i]);
+    }
+    if (hasAdd) {
+      for (unsigned i = 0; i < terms; ++i) SBits(n, add[i]);
+    }
+    Align();
+  }
+
+  const SwfBytes& Data() const { return bytes_; }
+  SwfBytes Take() { return std::move(bytes_); }
+
+ private:
+  SwfBytes bytes_;
+  unsigned bitCount_ = 0;  // bits used of the last byte; 0 = byte aligned
+};
+
+// One tag record: a short header for bodies under 63 bytes, else (or when asked) a long one.
+inline SwfBytes SwfTag(uint32_t type, const SwfBytes& body, bool longHeader = false) {
+  SwfBitWriter w;
+  const bool isLong = longHeader || body.size() >= 63;
+  w.U16((type << 6) | (isLong ? 0x3F : uint32_t(body.size())));
+  if (isLong) w.U32(uint32_t(body.size()));
+  w.Bytes(body);
+  return w.Take();
+}
+
+// A tag header that claims `length` bytes, whatever follows it.
+inline SwfBytes SwfTagHeader(uint32_t type, uint32_t length, bool longHeader) {
+  SwfBitWriter w;
+  w.U16((type << 6) | (longHeader ? 0x3F : (length & 0x3F)));
+  if (longHeader) w.U32(length);
+  return w.Take();
+}
+
+inline SwfBytes SwfFileAttributesTag(uint32_t flags) {
+  SwfBitWriter w;
+  w.U32(flags);
+  return SwfTag(69, w.Data());
+}
+
+inline SwfBytes SwfSetBackgroundColorTag(uint8_t r, uint8_t g, uint8_t b) { return SwfTag(9, SwfBytes{r, g, b}); }
+
+inline SwfBytes SwfShowFrameTag() { return SwfTag(1, {}); }
+
+inline SwfBytes SwfEndTag() { return SwfTag(0, {}); }
+
+// A Metadata tag (77) whose body is `length` bytes of text: 62 bytes take a short header, 63 a
+// long one.
+inline SwfBytes SwfMetadataTag(size_t length) {
+  std::string text;
+  while (text.size() < length) text += char('a' + text.size() % 26);
+  SwfBitWriter w;
+  w.Bytes(text);
+  return SwfTag(77, w.Data());
+}
+
+// The kit's ExporterInfo tag (1000): Flags only above version 0x109, the value list only above
+// 0x400.
+inline SwfBytes SwfExporterInfoTag(uint32_t version, uint32_t flags, uint32_t format, const std::string& prefix,
+                                   const std::string& swfName, const std::vector<uint32_t>& values = {}) {
+  SwfBitWriter w;
+  w.U16(version);
+  if (version > 0x109) w.U32(flags);
+  w.U16(format);
+  w.StringWithLength(prefix);
+  w.StringWithLength(swfName);
+  if (version > 0x400) {
+    w.U16(uint32_t(values.size()));
+    for (uint32_t v : values) w.U32(v);
+  }
+  return SwfTag(1000, w.Data());
+}
+
+// The four container forms and the header flags each sets (1 compressed, 16 the kit's own format).
+struct SwfForm {
+  const char* magic;
+  uint32_t flags;
+};
+inline constexpr SwfForm kSwfForms[] = {{"FWS", 0}, {"CWS", 1}, {"ORL", 16}, {"CZL", 17}};
+
+struct SwfMovie {
+  std::string Magic = "FWS";  // "FWS", "CWS", "ORL" or "CZL"
+  uint8_t Version = 10;
+  int32_t XMin = 0, XMax = 11000, YMin = 0, YMax = 8000;  // twips
+  uint16_t FrameRate = 0x1800;                           // 8.8 fixed point
+  uint16_t FrameCount = 1;
+  std::vector<SwfBytes> Tags;
+  // 0 writes the true length; otherwise this value goes into the header's length field.
+  uint32_t DeclaredLength = 0;
+
+  // RECT, rate, count and the tags, as they follow the 8-byte header.
+  SwfBytes Body() const {
+    SwfBitWriter w;
+    w.Rect(XMin, XMax, YMin, YMax);
+    w.U16(FrameRate);
+    w.U16(FrameCount);
+    for (const SwfBytes& tag : Tags) w.Bytes(tag);
+    return w.Take();
+  }
+
+  // The whole file; a compressed magic deflates the body with zlib.
+  SwfBytes Bytes() const {
+    const SwfBytes body = Body();
+    SwfBitWriter w;
+    w.Bytes(Magic.substr(0, 3));
+    w.U8(Version);
+    w.U32(DeclaredLength ? DeclaredLength : uint32_t(8 + body.size()));
+    if (Magic == "CWS" || Magic == "CZL") {
+      w.Bytes(Deflate(body));
+    } else {
+      w.Bytes(body);
+    }
+    return w.Take();
+  }
+
+  static SwfBytes Deflate(const SwfBytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    SwfBytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    out.resize(size);
+    return out;
+  }
+};
+
+// The body the loader tests share: FWS version 10, 550 x 400 pixels, 24 frames a second, three
+// frames, FileAttributes 0x08 (ActionScript 3), a background colour and three ShowFrames.
+inline SwfMovie SwfThreeFrameMovie(const std::string& magic = "FWS") {
+  SwfMovie movie;
+  movie.Magic = magic;
+  movie.FrameCount = 3;
+  if (magic == "ORL" || magic == "CZL") movie.Tags.push_back(SwfExporterInfoTag(0x10A, 0, 11, "img_", "menu.swf"));
+  movie.Tags.push_back(SwfFileAttributesTag(0x08));
+  movie.Tags.push_back(SwfSetBackgroundColorTag(0x33, 0x66, 0x99));
+  for (int i = 0; i < 3; ++i) movie.Tags.push_back(SwfShowFrameTag());
+  movie.Tags.push_back(SwfEndTag());
+  return movie;
+}
+
+}  // namespace Calyxa::Testing
