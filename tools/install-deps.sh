@@ -28,6 +28,9 @@ packages=(
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
   libstb-dev
+  # Independent checks of the Collada reader's fixtures: the COLLADA 1.4.1 schema for xmllint,
+  # assimp's raw import, and python3-collada with lxml and numpy.
+  libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
