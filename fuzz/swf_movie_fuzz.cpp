@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static System system;
   gZlib = new ZlibSupport;
   gLoader = new Loader(nullptr, gZlib);
-  auto* as3 = new Orl::AS3Support;
+  auto* as3 = new Orl::AS3::AS3Support;
   gLoader->SetState(State_AS3Support, as3);
   as3->Release();
   return 0;

@@ -401,11 +401,11 @@ class RecordingMovie : public MovieImpl {
   bool initOk_;
 };
 
-class RecordingAS3Support : public AS3Support {
+class RecordingAS3Support : public AS3::AS3Support {
  public:
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) override {
     heapNames.push_back(name);
-    return AS3Support::CreateMovieHeap(name, params, debugHeap);
+    return AS3::AS3Support::CreateMovieHeap(name, params, debugHeap);
   }
   MovieImpl* CreateMovie(MemoryHeap* heap) override { return new (heap) RecordingMovie(heap, initOk); }
   std::vector<std::string> heapNames;
@@ -456,7 +456,7 @@ TEST_F(MovieBindTest, CreateInstanceThroughTheScriptSupport) {
 
 TEST_F(MovieBindTest, DoAbcLandsInTheFrameInitActions) {
   // SymbolClass and DoABC through the ActionScript 3 support's loaders.
-  auto* support = new AS3Support;
+  auto* support = new AS3::AS3Support;
   loader_->SetState(State_AS3Support, support);
   EXPECT_NE(GetTagLoader(76), nullptr);
   EXPECT_NE(GetTagLoader(82), nullptr);
@@ -470,8 +470,8 @@ TEST_F(MovieBindTest, DoAbcLandsInTheFrameInitActions) {
   FrameTagList init;
   ASSERT_TRUE(def->GetDataDef()->GetInitActions(0, &init));
   ASSERT_EQ(init.Count, 2u);
-  auto* first = dynamic_cast<AbcFrameTag*>(init.Tags[0]);
-  auto* second = dynamic_cast<AbcFrameTag*>(init.Tags[1]);
+  auto* first = dynamic_cast<AS3::AbcFrameTag*>(init.Tags[0]);
+  auto* second = dynamic_cast<AS3::AbcFrameTag*>(init.Tags[1]);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->GetBlob()->Size, abc.size());
   EXPECT_EQ(first->GetBlob()->Bytes[2], 0x2E);
@@ -488,7 +488,7 @@ TEST_F(MovieBindTest, DoAbcLandsInTheFrameInitActions) {
 
 #ifdef VISTREL_HAXE_MOVIE
 TEST_F(MovieBindTest, HaxeMovieLoadsAndBinds) {
-  auto* support = new AS3Support;
+  auto* support = new AS3::AS3Support;
   loader_->SetState(State_AS3Support, support);
   MovieDefImpl* def = loader_->CreateMovie(VISTREL_HAXE_MOVIE, LoaderImpl::Load_WaitCompletion);
   ASSERT_NE(def, nullptr) << Messages();
@@ -497,7 +497,9 @@ TEST_F(MovieBindTest, HaxeMovieLoadsAndBinds) {
   FrameTagList init;
   ASSERT_TRUE(def->GetDataDef()->GetInitActions(0, &init));
   bool abc = false;
-  for (uint32_t i = 0; i < init.Count; ++i) abc = abc || dynamic_cast<AbcFrameTag*>(init.Tags[i]) != nullptr;
+  for (uint32_t i = 0; i < init.Count; ++i) {
+    abc = abc || dynamic_cast<AS3::AbcFrameTag*>(init.Tags[i]) != nullptr;
+  }
   EXPECT_TRUE(abc) << "haxe's DoABC tag is in frame 1's init actions";
   EXPECT_EQ(Messages(), "");
   def->Release();

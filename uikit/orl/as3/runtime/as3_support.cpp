@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-namespace Calyxa::Orl {
+namespace Calyxa::Orl::AS3 {
 
 namespace {
 
@@ -89,4 +89,4 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
   blob->Release();
 }
 
-}  // namespace Calyxa::Orl
+}  // namespace Calyxa::Orl::AS3

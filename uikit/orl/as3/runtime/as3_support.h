@@ -17,6 +17,8 @@ namespace Calyxa::Orl {
 class MovieLoadTask;
 struct TagInfo;
 
+namespace AS3 {
+
 // The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
 class AbcDataBlob : public RefCountBase {
  public:
@@ -56,4 +58,5 @@ class AS3Support : public ScriptSupport {
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);
 };
 
+}  // namespace AS3
 }  // namespace Calyxa::Orl
