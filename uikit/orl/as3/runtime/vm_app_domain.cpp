@@ -90,6 +90,11 @@ ClassTraits* VMAppDomain::GetClassTraits(const Multiname& name) const {
   return nullptr;
 }
 
+ClassTraits* VMAppDomain::GetClassTraitsByAbcName(VMAbcFile& file, const MultinameRecord& record) const {
+  const Multiname name(file, record);
+  return GetClassTraits(name);
+}
+
 bool VMAppDomain::AddClassTraits(const ASString& name, Namespace& ns, ClassTraits* traits) {
   const Key key{name.GetNode(), &ns};
   if (GcPtr<ClassTraits>* found = classes_.Get(key)) {

@@ -16,6 +16,8 @@ class ClassTraits;
 class Multiname;
 class Namespace;
 class VM;
+class VMAbcFile;
+struct MultinameRecord;
 
 class VMAppDomain : public GcObject {
  public:
@@ -31,6 +33,8 @@ class VMAppDomain : public GcObject {
   ClassTraits* GetClassTraitsByName(const ASString& name, const Namespace& ns) const;
   // A namespace set tries its namespaces in order at each level before the next level down.
   ClassTraits* GetClassTraits(const Multiname& name) const;
+  // The name and namespace (or namespace set) of an ABC multiname record of the file.
+  ClassTraits* GetClassTraitsByAbcName(VMAbcFile& file, const MultinameRecord& record) const;
   // This domain's own table only.
   ClassTraits* FindOwnClassTraits(const ASString& name, const Namespace& ns) const;
   // Enters a class (counted). False when memory is short.

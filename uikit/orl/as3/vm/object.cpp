@@ -73,6 +73,7 @@ void Object::GetDynamicValue(uint32_t entryIndex, Value& out) {
 bool Object::HasProperty(const Multiname& name, bool ownOnly) {
   VM& vm = GetVM();
   PropRef ref;
+  // As a property read finds it: a non-public name never finds a dynamic property.
   PropRef::FindOnValue(ref, vm, Value(this), name, ownOnly ? PropRef::Mode_OwnOnly : PropRef::Mode_Full);
   return ref.IsFound();
 }

@@ -27,6 +27,11 @@ SlotInfo* SlotTable::GetSlotInfo(uint64_t index) const {
   return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
 }
 
+bool SlotTable::GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const {
+  SlotInfo* info = GetSlotInfo(index);
+  return info && info->GetValue(vm, out, owner);
+}
+
 ASStringNode* SlotTable::GetSlotName(uint64_t index) const {
   const Entry* entry = GetEntry(index);
   return entry ? entry->info.name_ : nullptr;
@@ -53,7 +58,11 @@ Traits::Traits(VM& vm, Traits* parent, bool dynamic, bool final)
     slots_.parent_ = &parent->slots_;
     // A failed copy leaves inherited names unfound; the table refuses nothing else.
     if (slots_.names_.SetCapacity(parent->slots_.names_.GetCapacity())) {
-      parent->slots_.names_.ForEach([this](ASStringNode* name, int64_t index) { slots_.names_.Add(name, index); });
+      parent->slots_.names_.ForEach([this](ASStringNode* name, int64_t index) {
+        if (!slots_.names_.Add(name, index)) complete_ = false;
+      });
+    } else if (parent->slots_.names_.GetSize()) {
+      complete_ = false;
     }
   }
   if (dynamic) flags_ |= Flag_Dynamic;
@@ -61,6 +70,10 @@ Traits::Traits(VM& vm, Traits* parent, bool dynamic, bool final)
 }
 
 Class* Traits::GetClassObject() const { return classObject_.Get(); }
+
+void Traits::NoteBinding(bool added) {
+  if (!added && !vm_->IsExceptionPending()) complete_ = false;
+}
 
 Traits::~Traits() {
   delete vtable_;
@@ -230,6 +243,15 @@ SlotInfo* Traits::FindSlotInNamespace(ASStringNode* name, const Namespace& ns, u
   if (found < 0) return nullptr;
   if (index) *index = uint64_t(found);
   return info;
+}
+
+SlotInfo* Traits::FindSlotForAbcTrait(VMAbcFile& file, uint32_t nsIndex, uint32_t nameIndex) const {
+  GcPtr<Namespace> ns = file.GetInternedNamespace(nsIndex);
+  if (!ns || vm_->IsExceptionPending()) return nullptr;
+  const ASString name = file.GetInternedString(nameIndex);
+  if (vm_->IsExceptionPending()) return nullptr;
+  SlotInfo* info = nullptr;
+  return slots_.FindByName(name.GetNode(), *ns, &info) >= 0 ? info : nullptr;
 }
 
 SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holder) const {
