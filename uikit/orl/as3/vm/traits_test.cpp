@@ -127,7 +127,6 @@ class TraitsTest : public Testing::VMTest {
     ClassOf(type)->GetInstanceTraits()->GetClass()->Construct(made, 0, nullptr);
     return made;
   }
-  Multiname Public(const char* name) { return Multiname(vm->GetPublicNamespace(), StrValue(name)); }
   uint64_t SlotIndex(Traits* traits, const char* name) {
     uint64_t index = ~uint64_t(0);
     EXPECT_NE(traits->FindSlot(Public(name), &index), nullptr) << name;

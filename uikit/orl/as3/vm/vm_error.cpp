@@ -4,6 +4,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/msg_format.h"
 #include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/prop_ref.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -59,9 +60,13 @@ bool ExceptionText(VM& vm, const Value& value, ASString& text) {
   const bool nullLike = value.IsUndefined() || value.IsNullObject() || value.IsNullString();
   if (!nullLike) {
     const Multiname name(vm.GetPublicNamespace(), Value(vm.MakeConstString("getStackTrace")));
+    // A value without the method (a thrown string, a plain object) prints its string form; the
+    // failed call is no second exception.
+    PropRef method;
+    PropRef::FindOnValue(method, vm, value, name, PropRef::Mode_MethodCall);
     Value trace;
     bool ok = false;
-    vm.CallProperty(ok, name, value, trace, 0, nullptr);
+    if (method.IsFound()) vm.CallProperty(ok, name, value, trace, 0, nullptr);
     if (!ok) {
       DropSecondException(vm);
     } else if (!trace.ToString(text)) {
