@@ -90,9 +90,14 @@ ClassTraits* VM::GetClassTraitsByMultiname(const Multiname& name, VMAppDomain* d
   return ns ? NativeFallback(text, *ns) : nullptr;
 }
 
-ClassTraits* VM::AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, bool fallback, unsigned depth) {
+ClassTraits* VM::AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, bool fallback, unsigned depth,
+                               bool& tooDeep) {
   if (IsAnyTypeRecord(record)) return GetClassClass();
-  if (depth > kMaxTypeNesting) return nullptr;
+  // A type parameter chain deeper than any real type (or one that names itself) does not resolve.
+  if (depth > kMaxTypeNesting) {
+    tooDeep = true;
+    return nullptr;
+  }
   const Multiname name(file, record);
   if (IsExceptionPending() || !IsStaticName(name)) return nullptr;
   if (!fallback && name.GetName().IsString() && std::strcmp(name.GetName().AsString().ToCStr(), "void") == 0) {
@@ -105,8 +110,8 @@ ClassTraits* VM::AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, b
   }
   // The generic Vector with a type parameter: the vector of the parameter's class.
   const MultinameRecord* parameter = file.GetMultinameRecord(record.typeParamIndex);
-  ClassTraits* element = parameter ? AbcNameLookup(file, *parameter, fallback, depth + 1) : GetObjectClass();
-  if (IsExceptionPending()) return nullptr;
+  ClassTraits* element = parameter ? AbcNameLookup(file, *parameter, fallback, depth + 1, tooDeep) : GetObjectClass();
+  if (IsExceptionPending() || tooDeep) return nullptr;
   if (!element) return found;  // a parameter that does not resolve leaves the generic Vector
   if (fallback) {
     switch (element->GetTypeCode()) {
@@ -133,17 +138,19 @@ ClassTraits* VM::AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, b
 }
 
 ClassTraits* VM::FindClassTraitsByAbcName(VMAbcFile& file, const MultinameRecord& record) {
-  return AbcNameLookup(file, record, false, 0);
+  bool tooDeep = false;
+  return AbcNameLookup(file, record, false, 0, tooDeep);
 }
 
 ClassTraits* VM::GetClassTraitsForAbcName(VMAbcFile& file, const MultinameRecord& record) {
-  return AbcNameLookup(file, record, true, 0);
+  bool tooDeep = false;
+  return AbcNameLookup(file, record, true, 0, tooDeep);
 }
 
 ClassTraits* VM::GetClassTraitsForAbcIndex(VMAbcFile& file, uint32_t index) {
   const MultinameRecord* record = file.GetMultinameRecord(index);
   if (!record) return nullptr;
-  if (ClassTraits* found = AbcNameLookup(file, *record, false, 0)) return found;
+  if (ClassTraits* found = FindClassTraitsByAbcName(file, *record)) return found;
   if (IsExceptionPending()) return nullptr;
   // The kit's own classes are always native: their names reach the registry.
   const Multiname name(file, *record);
@@ -221,6 +228,7 @@ Class* VM::ClassByText(const char* text, size_t size, VMAppDomain* domain, unsig
     ClassTraits* vector = element ? ApplyVectorType(*this, element->GetClassTraits()) : nullptr;
     InstanceTraits* instances = vector ? vector->GetInstanceTraits() : nullptr;
     if (!instances) return nullptr;
+    vector->MakeClass();
     Class* made = instances->GetClass();
     return IsExceptionPending() ? nullptr : made;
   }

@@ -331,7 +331,7 @@ class VM : public HeapObject {
   bool BuildClass(const ClassInfoRecord& info, GcPtr<ClassTraits>& field);
   bool RegisterNative(ClassTraits* traits);
   ClassTraits* NativeFallback(const ASString& name, Namespace& ns);
-  ClassTraits* AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, bool fallback, unsigned depth);
+  ClassTraits* AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, bool fallback, unsigned depth, bool& tooDeep);
   Class* ClassByText(const char* text, size_t size, VMAppDomain* domain, unsigned depth);
   bool EnterNativeCall();
   void LeaveNativeCall() { --nativeDepth_; }
