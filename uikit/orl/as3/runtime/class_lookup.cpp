@@ -57,11 +57,19 @@ ClassTraits* VM::GetClassTraitsInDomain(const ASString& name, Namespace& ns, VMA
   return NativeFallback(name, ns);
 }
 
+uint64_t VM::RecordHash::operator()(const ClassTypeRecord* record) const {
+  return (uint64_t(reinterpret_cast<uintptr_t>(record)) >> 3) * 0x9E3779B97F4A7C15ull;
+}
+
 ClassTraits* VM::GetClassTraitsForType(const ClassTypeRecord& type) {
+  if (ClassTraits** cached = typeCache_.Get(&type)) return *cached;
   const ASString name = MakeConstString(type.name ? type.name : "");
   GcPtr<Namespace> ns = MakeInternedNamespace(NS_Public, type.package ? type.package : "");
   if (!ns) return nullptr;
-  return GetClassTraitsInDomain(name, *ns, systemDomain_.Get());
+  ClassTraits* found = GetClassTraitsInDomain(name, *ns, systemDomain_.Get());
+  // Answered from the system domain, where classes stay; a full cache only costs the next lookup.
+  if (found && !unloading_) typeCache_.Add(&type, found);
+  return found;
 }
 
 ClassTraits* VM::GetParentClassTraits(const ClassInfoRecord& info, VMAppDomain* domain) {

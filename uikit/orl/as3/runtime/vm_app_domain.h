@@ -55,8 +55,10 @@ class VMAppDomain : public GcObject {
   };
   using ClassTable = HashTable<Key, GcPtr<ClassTraits>, KeyHash, KeyEqual, ContainerHeap::Owner>;
 
-  // The domains from the root down to this one; false when the chain is deeper than the cap.
-  bool CollectChain(ArrayBuf<const VMAppDomain*>& chain) const;
+  // Asks the domains from the root down to this one until one answers; null when none does or
+  // the chain is deeper than the cap.
+  template <typename F>
+  ClassTraits* RootFirst(F&& lookup) const;
 
   GcPtr<VMAppDomain> parent_;
   ArrayBuf<GcPtr<VMAppDomain>, ContainerHeap::Owner> children_;

@@ -39,30 +39,51 @@ Object* PrototypeOf(Traits* traits) {
   return classObject ? classObject->GetPrototype() : nullptr;
 }
 
-void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name, PropRef::Mode mode, unsigned nesting);
+// The prototypes one lookup has searched: every prototype of a class is a plain Object whose own
+// chain ends in Object's prototype, which a long chain would otherwise search at every level.
+struct Searched {
+  static constexpr unsigned kRemembered = 8;
+  const Object* prototypes[kRemembered];
+  unsigned count = 0;
+
+  bool Contains(const Object* p) const {
+    for (unsigned i = 0; i < count; ++i) {
+      if (prototypes[i] == p) return true;
+    }
+    return false;
+  }
+  void Add(const Object* p) {
+    if (count < kRemembered) prototypes[count++] = p;
+  }
+};
+
+void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name, PropRef::Mode mode, unsigned nesting,
+                    Searched& searched);
 
 // The prototypes of a traits chain, from the traits up; stops at the object itself.
 void FindOnPrototypes(PropRef& out, VM& vm, Traits* traits, const Object* self, const Multiname& name, PropRef::Mode mode,
-                      unsigned nesting) {
+                      unsigned nesting, Searched& searched) {
   if (nesting > kMaxPrototypeNesting) return;
-  const Object* last = nullptr;
   unsigned steps = 0;
   for (Traits* t = traits; t && steps++ < Traits::kMaxChainDepth; t = t->GetParent()) {
     Object* prototype = PrototypeOf(t);
     if (vm.IsExceptionPending()) return;
-    if (!prototype || prototype == last) continue;
+    if (!prototype) continue;
     if (prototype == self) return;
-    last = prototype;
-    FindOnObjectAt(out, vm, prototype, name, mode, nesting + 1);
+    // A prototype searched before misses again: its properties are plain values.
+    if (searched.Contains(prototype)) continue;
+    searched.Add(prototype);
+    FindOnObjectAt(out, vm, prototype, name, mode, nesting + 1, searched);
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
 }
 
-void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name, PropRef::Mode mode, unsigned nesting) {
+void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name, PropRef::Mode mode, unsigned nesting,
+                    Searched& searched) {
   Traits* traits = object->GetTraits();
   uint64_t index = 0;
   if (SlotInfo* slot = traits->FindSlot(name, &index, object)) {
-    out.SetSlot(slot, index, Value(object));
+    out.SetSlot(slot, index, BorrowedObjectValue(object).Get());
     return;
   }
   if (vm.IsExceptionPending()) return;
@@ -71,7 +92,7 @@ void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name,
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
   if (mode == PropRef::Mode_OwnOnly) return;
-  FindOnPrototypes(out, vm, traits, object, name, mode, nesting);
+  FindOnPrototypes(out, vm, traits, object, name, mode, nesting, searched);
 }
 
 }  // namespace
@@ -114,7 +135,8 @@ void PropRef::FindOnValue(PropRef& out, VM& vm, const Value& value, const Multin
 }
 
 void PropRef::FindOnObject(PropRef& out, VM& vm, Object* object, const Multiname& name, Mode mode) {
-  if (object) FindOnObjectAt(out, vm, object, name, mode, 0);
+  Searched searched;
+  if (object) FindOnObjectAt(out, vm, object, name, mode, 0, searched);
 }
 
 void PropRef::FindDynamic(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode) {
@@ -125,7 +147,8 @@ void PropRef::FindDynamic(PropRef& out, VM& vm, Object* object, Traits* traits, 
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
   if (mode == Mode_OwnOnly) return;
-  FindOnPrototypes(out, vm, traits, object, name, mode, 0);
+  Searched searched;
+  FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
   if (out.IsFound() || vm.IsExceptionPending()) return;
   if (FunctionObject* function = AsFunctionObject(object)) {
     const ValueArray& scopes = function->GetScopes();
@@ -151,7 +174,8 @@ void PropRef::FindInScopeValue(PropRef& out, VM& vm, const Value& entry, const M
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
   if (mode == Mode_OwnOnly) return;
-  FindOnPrototypes(out, vm, traits, object, name, mode, 0);
+  Searched searched;
+  FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
   if (out.IsFound() || vm.IsExceptionPending()) return;
   if (FunctionObject* function = AsFunctionObject(object)) {
     const ValueArray& scopes = function->GetScopes();
@@ -183,7 +207,8 @@ bool PropRef::GetValue(VM& vm, Value& out, bool unbound) const {
     case Tag_Slot:
       return GetSlotInfo()->GetValue(vm, out, holder_, nullptr, unbound);
     case Tag_Dynamic:
-      out = Value::CopyAsStrong(*GetDynamicValue());
+      out.Assign(*GetDynamicValue());
+      if (out.IsWeak()) out.MakeStrong();
       return true;
     case Tag_Object:
       out.AssignObject(reinterpret_cast<Object*>(Pointer()));

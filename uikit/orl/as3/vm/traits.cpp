@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -256,13 +257,15 @@ SlotInfo* Traits::FindSlotForAbcTrait(VMAbcFile& file, uint32_t nsIndex, uint32_
 
 SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holder) const {
   const Value& nameValue = name.GetName();
-  ASString text = vm_->GetBuiltin(0);
-  if (nameValue.IsString() && nameValue.GetStringNode()) {
-    text = nameValue.AsString();
-  } else if (!nameValue.ToString(text)) {
-    return nullptr;
+  // A String name is its own key; anything else is converted (and held) first.
+  ASStringNode* node = nameValue.IsString() ? nameValue.GetStringNode() : nullptr;
+  if (node && node == node->manager->GetNullNode()) node = nullptr;
+  std::optional<ASString> text;
+  if (!node) {
+    text.emplace(vm_->GetBuiltin(0));
+    if (!nameValue.ToString(*text)) return nullptr;
+    node = text->GetNode();
   }
-  ASStringNode* node = text.GetNode();
   SlotInfo* slot = nullptr;
   uint64_t found = 0;
   const Namespace* ns = nullptr;

@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/vm/gc_object.h"
 
 #include <cstdint>
+#include <new>
 
 namespace Calyxa {
 class ASString;
@@ -98,12 +99,40 @@ class Value {
   void AssignString(const ASString& s);
   void AssignString(ASStringNode* node);
   void AssignObject(Object* object);
-  void SetBool(bool b);
-  void SetSInt32(int32_t i);
-  void SetUInt32(uint32_t u);
-  void SetNumber(double d);
-  void SetNull();
-  void SetUndefined();
+  // The setters release what the value held; inline, as every operation sets results.
+  void SetBool(bool b) {
+    ReleaseForSetter();
+    SetKind(Kind_Boolean);
+    payload_.bits = 0;
+    payload_.b = b ? 1 : 0;
+  }
+  void SetSInt32(int32_t i) {
+    ReleaseForSetter();
+    SetKind(Kind_Int);
+    payload_.bits = 0;
+    payload_.i = i;
+  }
+  void SetUInt32(uint32_t u) {
+    ReleaseForSetter();
+    SetKind(Kind_UInt);
+    payload_.bits = 0;
+    payload_.u = u;
+  }
+  void SetNumber(double d) {
+    ReleaseForSetter();
+    SetKind(Kind_Number);
+    payload_.d = d;
+  }
+  void SetNull() {
+    ReleaseForSetter();
+    SetKind(Kind_Object);
+    payload_.gc = nullptr;
+  }
+  void SetUndefined() {
+    ReleaseForSetter();
+    SetKind(Kind_Undefined);
+    payload_.bits = 0;
+  }
   void Swap(Value& other);
 
   // Function kinds. Those with an owner object count it.
@@ -198,16 +227,20 @@ class Value {
   uint32_t GetIndex() const { return payload_.u; }
   ASStringNode* GetStringNode() const { return payload_.node; }
   ASString AsString() const;
-  Object* GetObject() const;
-  Namespace* GetNamespace() const;
+  // Objects and namespaces are GcObjects by single inheritance: the pointers are the same.
+  Object* GetObject() const { return reinterpret_cast<Object*>(payload_.gc); }
+  Namespace* GetNamespace() const { return reinterpret_cast<Namespace*>(payload_.gc); }
   GcObject* GetGcObject() const { return payload_.gc; }
   const MethodThunkEntry* GetThunk() const { return payload_.thunk; }
   Traits* GetTraits() const { return payload_.traits; }
   GcObject* GetOwner() const { return owner_; }
-  Object* GetOwnerObject() const;
+  Object* GetOwnerObject() const { return reinterpret_cast<Object*>(owner_); }
   GcWeakProxy* GetWeakProxy() const { return weakProxy_; }
 
  private:
+  friend class BorrowedObjectValue;
+  // An Object value in raw storage that is never destroyed.
+  static void InitBorrowed(void* storage, Object* object);
   static double UndefinedNumber();
   bool ToNumberOther(double& out) const;
   void SetKind(Kind k) { flags_ = (flags_ & ~kKindMask) | k; }
@@ -239,6 +272,19 @@ class Value {
 };
 
 static_assert(sizeof(Value) == 32, "a value is four words");
+
+// An Object value that counts nothing, for calls that the object outlives (an object handing
+// itself to its own lookups): making and dropping it changes no count.
+class BorrowedObjectValue {
+ public:
+  explicit BorrowedObjectValue(Object* object) { Value::InitBorrowed(storage_, object); }
+  BorrowedObjectValue(const BorrowedObjectValue&) = delete;
+  BorrowedObjectValue& operator=(const BorrowedObjectValue&) = delete;
+  const Value& Get() const { return *std::launder(reinterpret_cast<const Value*>(storage_)); }
+
+ private:
+  alignas(Value) unsigned char storage_[sizeof(Value)];
+};
 
 // The text of a Number as scripts print it; writes at most size bytes including the terminator
 // (40 is always enough) and returns the length.

@@ -297,10 +297,14 @@ TEST_F(ConversionTest, ArrayIndexRules) {
   for (const Row& row : rows) {
     uint32_t index = 99;
     EXPECT_EQ(row.value.ToArrayIndex(index), row.lenient) << Text(row.value);
-    if (row.lenient) EXPECT_EQ(index, row.lenientIndex) << Text(row.value);
+    if (row.lenient) {
+      EXPECT_EQ(index, row.lenientIndex) << Text(row.value);
+    }
     index = 99;
     EXPECT_EQ(row.value.ToStrictArrayIndex(index), row.strict) << Text(row.value);
-    if (row.strict) EXPECT_EQ(index, row.strictIndex) << Text(row.value);
+    if (row.strict) {
+      EXPECT_EQ(index, row.strictIndex) << Text(row.value);
+    }
   }
   double whole = 0;
   EXPECT_TRUE(IntegralNumberFromText(Str("99999999999.00").GetNode(), whole));

@@ -130,6 +130,7 @@ VM::~VM() {
   namesByClass_.Clear();
   classesByName_.ForEach([](ASStringNode*& name, GcPtr<ClassTraits>&) { name->Release(); });
   classesByName_.Clear();
+  typeCache_.Clear();
   byteArrayClass_.Reset();
   globalValue_.SetUndefined();
   globalObject_ = nullptr;

@@ -373,9 +373,16 @@ class VM : public HeapObject {
   struct PointerHash {
     uint64_t operator()(const ClassTraits* traits) const;
   };
+  struct RecordHash {
+    uint64_t operator()(const ClassTypeRecord* record) const;
+  };
   HashTable<ASStringNode*, GcPtr<ClassTraits>, NodeHash, std::equal_to<ASStringNode*>, ContainerHeap::Owner> classesByName_;
   HashTable<const ClassTraits*, ASStringNode*, PointerHash, std::equal_to<const ClassTraits*>, ContainerHeap::Owner> namesByClass_;
   ArrayBuf<VMAbcFile*, ContainerHeap::Owner> abcFiles_;  // not counted: a file takes itself off when it goes
+  // The classes type records named, found once: they stay in the system domain as long as the
+  // machine.
+  HashTable<const ClassTypeRecord*, ClassTraits*, RecordHash, std::equal_to<const ClassTypeRecord*>, ContainerHeap::Owner>
+      typeCache_;
 
   int32_t initCounter_ = 0;
   // Nested native calls (values called from native code) and the stack address of the outermost.

@@ -2,6 +2,7 @@
 // closure calls with its bound object as this; a method-table index calls that table's entry; a
 // bytecode method gets a call frame and runs in the interpreter.
 
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/arg_pack.h"
@@ -291,11 +292,17 @@ void VM::ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Val
     const unsigned typed = std::min(argc, maxArgs == MethodThunkEntry::kMaxArgsAny ? minArgs : maxArgs);
     for (unsigned i = 0; i < typed; ++i) {
       const ClassTypeRecord* type = entry.argTypes ? entry.argTypes[i + 1] : nullptr;
-      ClassTraits* traits = type ? GetClassTraitsForType(*type) : nullptr;
-      if (!traits) continue;
-      // Values that hold traits are accepted as they are.
+      if (!type) continue;
+      // Values that hold traits are accepted as they are; so is a value of the very kind a
+      // primitive parameter asks for.
       const Value::Kind kind = argv[i].GetKind();
       if (kind == Value::Kind_InstanceTraits || kind == Value::Kind_ClassTraits) continue;
+      if ((type == &kIntType && kind == Value::Kind_Int) || (type == &kNumberType && kind == Value::Kind_Number) ||
+          (type == &kUIntType && kind == Value::Kind_UInt) || (type == &kBooleanType && kind == Value::Kind_Boolean)) {
+        continue;
+      }
+      ClassTraits* traits = GetClassTraitsForType(*type);
+      if (!traits) continue;
       bool converted = false;
       if (!ConvertToPrimitiveParameter(*this, traits, argv[i], converted)) return;
       if (converted) continue;

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 
 #include "uikit/kernel/string_buffer.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/value.h"
@@ -71,6 +72,10 @@ void GetDefaultArgument(VM& vm, const DefaultValueRef& ref, Value& out) {
 void GetZeroArgument(VM& vm, const ClassTypeRecord* type, Value& out) {
   if (!type) {
     out.SetUndefined();
+    return;
+  }
+  if (type == &kIntType) {
+    out.SetSInt32(0);
     return;
   }
   // Chosen by the top-level class name, without building any class.
