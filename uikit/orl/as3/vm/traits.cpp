@@ -15,7 +15,6 @@
 
 #include <cstring>
 #include <new>
-#include <optional>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -260,12 +259,15 @@ SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holde
   // A String name is its own key; anything else is converted (and held) first.
   ASStringNode* node = nameValue.IsString() ? nameValue.GetStringNode() : nullptr;
   if (node && node == node->manager->GetNullNode()) node = nullptr;
-  std::optional<ASString> text;
   if (!node) {
-    text.emplace(vm_->GetBuiltin(0));
-    if (!nameValue.ToString(*text)) return nullptr;
-    node = text->GetNode();
+    ASString text = vm_->GetBuiltin(0);
+    if (!nameValue.ToString(text)) return nullptr;
+    return FindSlotByNode(name, text.GetNode(), index, holder);
   }
+  return FindSlotByNode(name, node, index, holder);
+}
+
+SlotInfo* Traits::FindSlotByNode(const Multiname& name, ASStringNode* node, uint64_t* index, Object* holder) const {
   SlotInfo* slot = nullptr;
   uint64_t found = 0;
   const Namespace* ns = nullptr;

@@ -295,6 +295,8 @@ class Traits : public GcObject {
   // when the name would not convert to a string).
   SlotInfo* FindSlot(const Multiname& name, uint64_t* index, Object* holder = nullptr) const;
   SlotInfo* FindSlotInNamespace(ASStringNode* name, const Namespace& ns, uint64_t* index) const;
+  // FindSlot with the name's text given as its string node.
+  SlotInfo* FindSlotByNode(const Multiname& name, ASStringNode* node, uint64_t* index, Object* holder) const;
   // The binding an ABC trait names by its namespace and name pool indexes; null when there is
   // none (or an index is bad, with VerifyError 1032 pending).
   SlotInfo* FindSlotForAbcTrait(VMAbcFile& file, uint32_t nsIndex, uint32_t nameIndex) const;

@@ -37,8 +37,10 @@ size_t CopyBounded(char* buffer, size_t size, const char* text, size_t n) {
 constexpr size_t kRemnantZeroRun = 6;
 
 size_t CutRoundingRemnant(char* text, size_t n, int precision) {
+  // A text of P significant digits and a point is longer than P; its last digit is not 0.
+  if (n <= size_t(precision) || text[n - 1] == '0') return n;
   const char* point = static_cast<const char*>(std::memchr(text, '.', n));
-  if (!point || n < 3 || text[n - 1] == '0' || std::memchr(text, 'e', n)) return n;
+  if (!point) return n;
   size_t significant = 0;
   bool leading = true;
   for (size_t i = 0; i < n; ++i) {
@@ -159,7 +161,11 @@ size_t NumberToString(char* buffer, size_t size, double value) {
   }
   char text[40];
   const auto r = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::general, precision);
-  const size_t n = CutRoundingRemnant(text, size_t(r.ptr - text), precision);
+  const size_t length = size_t(r.ptr - text);
+  // Without an exponent the text stands as it is, less a rounding remnant ("C" locale: the point
+  // is always '.').
+  if (!std::memchr(text, 'e', length)) return CopyBounded(buffer, size, text, CutRoundingRemnant(text, length, precision));
+  const size_t n = length;
   // The exponent without its leading zeros.
   char out[48];
   size_t o = 0;
