@@ -7,20 +7,12 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
-#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
 uint64_t VM::NodeHash::operator()(const ASStringNode* node) const { return node->GetHash(); }
 
-uint64_t VM::PointerHash::operator()(const ClassTraits* traits) const {
-  // 5381, then for each byte of the pointer from the last to the first, times 65599 plus the byte.
-  uint8_t bytes[sizeof(traits)];
-  std::memcpy(bytes, &traits, sizeof(traits));
-  uint64_t h = 5381;
-  for (size_t i = sizeof(bytes); i-- > 0;) h = h * 65599 + bytes[i];
-  return h;
-}
+uint64_t VM::PointerHash::operator()(const ClassTraits* traits) const { return HashBytesBackwards(&traits, sizeof(traits)); }
 
 ClassTraits* VM::GetRegisteredClass(const ASString& name) const {
   const int64_t i = classesByName_.FindIndex(name.GetNode());

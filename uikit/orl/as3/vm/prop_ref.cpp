@@ -97,6 +97,23 @@ void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name,
 
 }  // namespace
 
+// After the declared slots: the dynamic attributes, then (unless own properties only) the
+// prototypes, then a function's captured scopes.
+void PropRef::FindBeyondSlots(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode) {
+  if (DynamicAllowed(object, traits, mode)) {
+    object->FindDynamicProperty(out, name);
+    if (out.IsFound() || vm.IsExceptionPending()) return;
+  }
+  if (mode == Mode_OwnOnly) return;
+  Searched searched;
+  FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
+  if (out.IsFound() || vm.IsExceptionPending()) return;
+  if (FunctionObject* function = AsFunctionObject(object)) {
+    const ValueArray& scopes = function->GetScopes();
+    FindInValues(out, vm, scopes.GetSize() ? &scopes[0] : nullptr, scopes.GetSize(), name);
+  }
+}
+
 void PropRef::SetSlot(SlotInfo* slot, uint64_t index, const Value& holder) {
   ref_ = reinterpret_cast<uintptr_t>(slot) | Tag_Slot;
   slotIndex_ = index;
@@ -142,18 +159,7 @@ void PropRef::FindOnObject(PropRef& out, VM& vm, Object* object, const Multiname
 void PropRef::FindDynamic(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode) {
   // Only public names are dynamic or inherited through prototypes.
   if (!name.ContainsNamespace(*vm.GetPublicNamespace())) return;
-  if (DynamicAllowed(object, traits, mode)) {
-    object->FindDynamicProperty(out, name);
-    if (out.IsFound() || vm.IsExceptionPending()) return;
-  }
-  if (mode == Mode_OwnOnly) return;
-  Searched searched;
-  FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
-  if (out.IsFound() || vm.IsExceptionPending()) return;
-  if (FunctionObject* function = AsFunctionObject(object)) {
-    const ValueArray& scopes = function->GetScopes();
-    FindInValues(out, vm, scopes.GetSize() ? &scopes[0] : nullptr, scopes.GetSize(), name);
-  }
+  FindBeyondSlots(out, vm, object, traits, name, mode);
 }
 
 void PropRef::FindInScopeValue(PropRef& out, VM& vm, const Value& entry, const Multiname& name, Mode mode) {
@@ -169,18 +175,7 @@ void PropRef::FindInScopeValue(PropRef& out, VM& vm, const Value& entry, const M
   // A plain scope entry shows its declared slots only.
   if (!entry.IsWithScope() && traits->GetTypeCode() != Traits::Type_Global) return;
   // Searched by the name alone, whatever its namespace.
-  if (DynamicAllowed(object, traits, mode)) {
-    object->FindDynamicProperty(out, name);
-    if (out.IsFound() || vm.IsExceptionPending()) return;
-  }
-  if (mode == Mode_OwnOnly) return;
-  Searched searched;
-  FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
-  if (out.IsFound() || vm.IsExceptionPending()) return;
-  if (FunctionObject* function = AsFunctionObject(object)) {
-    const ValueArray& scopes = function->GetScopes();
-    FindInValues(out, vm, scopes.GetSize() ? &scopes[0] : nullptr, scopes.GetSize(), name);
-  }
+  FindBeyondSlots(out, vm, object, traits, name, mode);
 }
 
 void PropRef::FindInValues(PropRef& out, VM& vm, const Value* values, size_t count, const Multiname& name) {

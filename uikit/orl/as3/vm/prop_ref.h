@@ -59,6 +59,7 @@ class PropRef {
   bool SetValue(VM& vm, const Value& value) const;
 
  private:
+  static void FindBeyondSlots(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode);
   uintptr_t Pointer() const { return ref_ & ~uintptr_t(3); }
 
   uintptr_t ref_ = 0;

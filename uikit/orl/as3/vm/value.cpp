@@ -12,20 +12,18 @@
 
 namespace Calyxa::Orl::AS3 {
 
-namespace {
-
-// The byte hash of the class library's tables: 5381, then for each byte from the last to the
-// first, times 65599 plus the byte.
-uint64_t HashBytes(const void* data, size_t size) {
+uint64_t HashBytesBackwards(const void* data, size_t size) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint64_t h = 5381;
   for (size_t i = size; i-- > 0;) h = h * 65599 + bytes[i];
   return h;
 }
 
+namespace {
+
 template <typename T>
 uint64_t HashOf(const T& value) {
-  return HashBytes(&value, sizeof(value));
+  return HashBytesBackwards(&value, sizeof(value));
 }
 
 }  // namespace

@@ -289,6 +289,10 @@ class BorrowedObjectValue {
 // The text of a Number as scripts print it; writes at most size bytes including the terminator
 // (40 is always enough) and returns the length.
 size_t NumberToString(char* buffer, size_t size, double value);
+// The byte hash of the VM's tables: 5381, then for each byte from the last to the first, times
+// 65599 plus the byte.
+uint64_t HashBytesBackwards(const void* data, size_t size);
+
 // The double modulo 2^32 as a signed 32-bit integer (NaN and the infinities give 0).
 int32_t DoubleToInt32(double value);
 // The number a text reads as (ToNumber of a String): blanks around, decimal or "0x" digits,

@@ -122,6 +122,8 @@ VM* VM::Create(MemoryHeap* heap, VMOutput* output, BuiltinStrings* builtins, GcC
 }
 
 VM::~VM() {
+  // Destroying: no file is listed or handed out any more.
+  initialised_ = 0;
   unloading_ = 1;
   UnloadAbcFiles();
   abcFiles_.Clear();
@@ -282,7 +284,7 @@ void VM::RemoveAbcFile(VMAbcFile* file) {
 }
 
 size_t VM::GetLoadedAbcFiles(ArrayBuf<GcPtr<VMAbcFile>>& out) const {
-  if (unloading_ && !initialised_) return 0;
+  if (!initialised_) return 0;
   size_t added = 0;
   for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
     if (!out.PushBack(GcPtr<VMAbcFile>(abcFiles_[i]))) break;

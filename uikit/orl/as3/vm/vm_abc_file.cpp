@@ -11,13 +11,7 @@
 
 namespace Calyxa::Orl::AS3 {
 
-uint64_t VMAbcFile::IndexHash::operator()(uint64_t key) const {
-  uint8_t bytes[sizeof(key)];
-  std::memcpy(bytes, &key, sizeof(key));
-  uint64_t h = 5381;
-  for (size_t i = sizeof(key); i-- > 0;) h = h * 65599 + bytes[i];
-  return h;
-}
+uint64_t VMAbcFile::IndexHash::operator()(uint64_t key) const { return HashBytesBackwards(&key, sizeof(key)); }
 
 VMAbcFile::VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain) : GcObject(vm.GetCollector()), vm_(&vm), domain_(domain), abc_(abc) {
   abc_->AddRef();

@@ -79,17 +79,26 @@ bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& resu
     case Value::Kind_MethodInd:
       ExecuteMethod(function, function, thisValue, result, argc, argv);
       return !IsExceptionPending();
-    case Value::Kind_VTableInd: {
-      const Value* entry = TableEntry(function, static_cast<Traits*>(function.GetOwner()));
+    case Value::Kind_VTableInd:
+    case Value::Kind_VTableIndClosure: {
+      // A method-table slot: of the owner traits, or of the bound object's traits with the bound
+      // object as this (held for the call).
+      const bool closure = function.GetKind() == Value::Kind_VTableIndClosure;
+      Object* bound = closure ? function.GetOwnerObject() : nullptr;
+      Traits* traits = closure ? (bound ? bound->GetTraits() : nullptr) : static_cast<Traits*>(function.GetOwner());
+      const Value* entry = TableEntry(function, traits);
+      Value boundThis;
+      if (closure) boundThis.AssignObject(bound);
+      const Value& self = closure ? boundThis : thisValue;
       if (entry && entry->GetKind() == Value::Kind_MethodInd) {
-        ExecuteMethod(function, *entry, thisValue, result, argc, argv);
+        ExecuteMethod(function, *entry, self, result, argc, argv);
         return !IsExceptionPending();
       }
       if (!entry || entry->GetKind() != Value::Kind_ThunkFunction) {
         ThrowTypeError(Error(*this, 1006));
         return false;
       }
-      ExecuteThunk(*entry->GetThunk(), thisValue, result, argc, argv);
+      ExecuteThunk(*entry->GetThunk(), self, result, argc, argv);
       break;
     }
     case Value::Kind_Object: {
@@ -104,21 +113,6 @@ bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& resu
     case Value::Kind_ThunkClosure: {
       const Value bound(function.GetOwnerObject());
       ExecuteThunk(*function.GetThunk(), bound, result, argc, argv);
-      break;
-    }
-    case Value::Kind_VTableIndClosure: {
-      Object* bound = function.GetOwnerObject();
-      const Value* entry = bound ? TableEntry(function, bound->GetTraits()) : nullptr;
-      const Value self(bound);
-      if (entry && entry->GetKind() == Value::Kind_MethodInd) {
-        ExecuteMethod(function, *entry, self, result, argc, argv);
-        return !IsExceptionPending();
-      }
-      if (!entry || entry->GetKind() != Value::Kind_ThunkFunction) {
-        ThrowTypeError(Error(*this, 1006));
-        return false;
-      }
-      ExecuteThunk(*entry->GetThunk(), self, result, argc, argv);
       break;
     }
     default:
