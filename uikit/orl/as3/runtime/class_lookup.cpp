@@ -23,8 +23,8 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 // Type names nest ("Vector.<Vector.<int>>"), in bytecode as in text; both come from outside, so
-// the nesting is bounded (a type parameter may even name itself).
-constexpr unsigned kMaxTypeNesting = 32;
+// the nesting is bounded (a type parameter may even name itself) far above any real type's.
+constexpr unsigned kMaxTypeNesting = 16;
 
 bool IsAnyTypeRecord(const MultinameRecord& record) { return record.nsIndex == 0 && record.nameIndex == 0 && record.kind == 0; }
 

@@ -91,7 +91,9 @@ TEST_F(ClassLookupTest, ClassesByTextIncludingVectors) {
   EXPECT_EQ(ByText("Vector.<int"), nullptr);
   EXPECT_EQ(ByText("Vector.<Missing>"), nullptr);
   std::string deep = "int";
-  for (int i = 0; i < 40; ++i) deep = "Vector.<" + deep + ">";
+  for (int i = 0; i < 8; ++i) deep = "Vector.<" + deep + ">";
+  EXPECT_NE(ByText(deep), nullptr);
+  for (int i = 8; i < 32; ++i) deep = "Vector.<" + deep + ">";
   EXPECT_EQ(ByText(deep), nullptr);
   EXPECT_FALSE(vm->IsExceptionPending());
   // As a value: ReferenceError 1065 for a missing class.
@@ -264,6 +266,7 @@ TEST_F(ClassLookupTest, TheCurrentDomainIsTheRunningFilesDomain) {
   frame->abcFile = file.Get();
   EXPECT_EQ(vm->GetCurrentAppDomain(), child.Get());
   EXPECT_EQ(vm->GetCurrentAbcFile(), file.Get());
+  EXPECT_STREQ(vm->GetCurrentAbcFileName(), "empty");
   vm->GetCallStack().Pop(*vm);
   EXPECT_EQ(vm->GetCurrentAppDomain(), vm->GetFrontDomain());
 }

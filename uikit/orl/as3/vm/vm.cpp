@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/class.h"
@@ -310,6 +311,11 @@ void VM::UnloadAbcFiles() {
 VMAbcFile* VM::GetCurrentAbcFile() const {
   const CallFrame* top = callStack_.Top();
   return top ? top->abcFile : nullptr;
+}
+
+const char* VM::GetCurrentAbcFileName() const {
+  const VMAbcFile* file = GetCurrentAbcFile();
+  return file ? file->GetAbcFile().GetName().ToCStr() : nullptr;
 }
 
 ClassTraits* VM::GetClassTraitsOfValue(const Value& v) {

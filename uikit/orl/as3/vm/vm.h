@@ -316,8 +316,9 @@ class VM : public HeapObject {
   const CallFrame& GetDefaultFrame() const { return defaultFrame_; }
   // The innermost call's frame, or null.
   CallFrame* GetTopFrame() { return callStack_.Top(); }
-  // The ABC file whose method runs in the innermost call, or null.
+  // The ABC file whose method runs in the innermost call, or null; and its name (null too).
   VMAbcFile* GetCurrentAbcFile() const;
+  const char* GetCurrentAbcFileName() const;
 
   // Writes to read-only slots are allowed while this is above zero (slot initialisation).
   int32_t GetInitCounter() const { return initCounter_; }
