@@ -311,8 +311,7 @@ void PropertyGet(benchmark::State& state, Where where, bool baseline) {
   Machine m;
   VM& vm = *m.vm;
   std::vector<std::string> names;
-  // (Appended rather than concatenated: GCC 12 warns falsely of "p" + std::to_string.)
-  for (size_t i = 0; i < n; ++i) names.push_back(std::string("p").append(std::to_string(i)));
+  for (size_t i = 0; i < n; ++i) names.push_back("p" + std::to_string(i));
   std::vector<ASString> keys;
   for (const std::string& name : names) keys.push_back(m.Str(name));
 
@@ -339,7 +338,7 @@ void PropertyGet(benchmark::State& state, Where where, bool baseline) {
     Object* prototype = level1->GetInstanceTraits()->GetClass()->GetPrototype();
     for (size_t i = 0; i < n; ++i) {
       prototype->AddDynamicAttr(keys[i], Value(int32_t(i)), 0);
-      object.GetObject()->AddDynamicAttr(m.Str(std::string("own").append(std::to_string(i))), Value(int32_t(i)), 0);
+      object.GetObject()->AddDynamicAttr(m.Str("own" + std::to_string(i)), Value(int32_t(i)), 0);
     }
   }
   std::unordered_map<ASStringNode*, Value> map;
