@@ -165,6 +165,9 @@ void FillObjReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) 
 }
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
+void FillYzrReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) {
+  FillYzrReaderIOSettings(settings, entry);
+}
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
 ZNX_SIMPLE_WRITER(Collada, ZnxColladaWriter)
 ZNX_SIMPLE_READER(Bvh, ZnxBvhReader)
@@ -299,7 +302,8 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   } readers[] = {
       {CreateDxfReader, GetInfoDxfReader},
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
-      {CreateYzrReader, GetInfoYzrReader},         {CreateColladaReader, GetInfoColladaReader},
+      {CreateYzrReader, GetInfoYzrReader, FillYzrReaderOptions},
+      {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},
       {CreateHtrReader, GetInfoHtrReader},         {CreateTrcReader, GetInfoTrcReader},
       {CreateAsfReader, GetInfoAsfReader},         {CreateAmcReader, GetInfoAmcReader},

@@ -61,7 +61,9 @@ void YzrResizeArray(T*& array, size_t count, const T& value) {
 void YzrFreeMaterialGroups(YzrMesh* mesh, uint16_t from) {
   for (uint16_t g = from; mesh->materialGroups && g < mesh->materialGroupCount; ++g) {
     ZnxFree(mesh->materialGroups[g].faces);
+    ZnxFree(mesh->materialGroups[g].fullMaterialName);
     mesh->materialGroups[g].faces = nullptr;
+    mesh->materialGroups[g].fullMaterialName = nullptr;
   }
 }
 
@@ -92,6 +94,7 @@ void YzrReadFaceArray(YzrMesh* mesh, YzrChunk* faceArray) {
       if (!data) continue;
       YzrMaterialGroup& target = mesh->materialGroups[group++];
       YzrCopyCut(target.materialName, data->name, 16);
+      target.fullMaterialName = YzrStrDup(data->name);
       target.faceCount = data->count;
       YzrTakeArray(target.faces, data->faces);
     } else if (c->id == SMOOTH_GROUP) {

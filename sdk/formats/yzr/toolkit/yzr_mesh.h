@@ -14,6 +14,7 @@ struct YzrMaterialGroup {
   char materialName[17];
   uint16_t faceCount;
   uint16_t* faces;  // owned
+  char* fullMaterialName;  // the whole name, owned
 };
 
 // Array selectors of YzrInitMesh, YzrRelocateMesh and YzrFreeMeshArrays.
