@@ -70,8 +70,11 @@ void ZnxYzrReader::WriteKeys(ZnxAnimCurve** curves, int32_t curveCount, const Yz
     const float continuity = (key.splineFlags & 0x2) ? key.continuity : 0.0f;
     const float bias = (key.splineFlags & 0x4) ? key.bias : 0.0f;
     value(k, components);
+    // Keys come in rising time, so each is added after the last one and then made a TCB key.
     for (int32_t c = 0; c < curveCount; ++c) {
-      curves[c]->KeySetTCB(index, time, float(components[c]), tension, continuity, bias);
+      int32_t hint = index - 1;
+      const int32_t at = curves[c]->KeyAdd(time, &hint);
+      if (at >= 0) curves[c]->KeySetTCB(at, time, float(components[c]), tension, continuity, bias);
     }
     ++index;
   }

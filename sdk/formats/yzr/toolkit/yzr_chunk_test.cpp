@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -11,6 +12,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_data.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
+#include "sdk/formats/yzr/toolkit/yzr_mesh.h"
 #include "sdk/formats/yzr/toolkit/yzr_nodes.h"
 #include "sdk/formats/yzr/toolkit/yzr_toolkit_test_support.h"
 
@@ -253,6 +255,32 @@ TEST_F(YzrLoadTest, DamagedTreesFailCleanly) {
     EXPECT_TRUE(YzrErrorsPending());
     EXPECT_EQ(YzrLastError(), ERR_CREATING_DATABASE);
   }
+}
+
+// Each thread has its own errors, files and node list: a damaged file read on one thread never
+// fails a good one on the other.
+TEST_F(YzrLoadTest, ThreadsKeepTheirOwnToolkitState) {
+  const std::string good = Write("good.yzr", MeshFile({MeshObject("Box", {PointArray({{0, 0, 0}})})}).Bytes());
+  const std::string bad = Write("bad.yzr", YzrTestChunk(0x4D4D).Add(YzrTestChunk(0x3D3D).ForceLength(5)).Bytes());
+  auto run = [&](int32_t* successes) {
+    for (int32_t i = 0; i < 200; ++i) {
+      YzrClearErrors();
+      YzrDatabase* db = nullptr;
+      YzrInitDatabase(&db);
+      YzrLoadDatabase(YzrOpenFile((i % 2 ? bad : good).c_str(), "rb"), db);
+      if (i % 2 == 0 && !YzrErrorsPending() && YzrGetMeshCount(db) == 1) ++*successes;
+      YzrReleaseDatabase(&db);
+      YzrClearErrors();
+      YzrCloseAllFiles();
+    }
+  };
+  int32_t first = 0, second = 0;
+  std::thread a(run, &first);
+  std::thread b(run, &second);
+  a.join();
+  b.join();
+  EXPECT_EQ(first, 100);
+  EXPECT_EQ(second, 100);
 }
 
 }  // namespace
