@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -397,5 +401,95 @@ TEST_F(YzrReaderTest, HostileFilesFailCleanlyAndLaterImportsWork) {
   ASSERT_NE(Find("Box"), nullptr);
   EXPECT_EQ(Find("Box")->GetMaterialCount(), 1);
 }
+
+#ifdef VISTREL_YZR_PYTHON3
+
+// Runs a command and gives its standard output; the exit status goes into `status`.
+std::string RunCommand(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, got);
+  *status = pclose(pipe);
+  return output;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* const kYzrFixtures[] = {"box.yzr", "quad_short_uvs.yzr", "material_library.yzr", "extension_data.yzr",
+                                    "crate.png"};
+
+// The committed fixtures are what their script writes, and a second reading of the chunk
+// layout finds every fixture, and every file the C++ chunk writer makes, well nested.
+TEST_F(YzrReaderTest, FixturesMatchTheirScriptAndAnIndependentWalker) {
+  int status = -1;
+  RunCommand(std::string(VISTREL_YZR_PYTHON3) + " " VISTREL_TESTDATA_DIR "/make_fixtures.py " + mFolder, &status);
+  ASSERT_EQ(status, 0);
+  std::string files;
+  for (const char* name : kYzrFixtures) {
+    EXPECT_EQ(FileBytes(mFolder + "/" + name), FileBytes(std::string(VISTREL_TESTDATA_DIR "/") + name)) << name;
+    files += std::string(" " VISTREL_TESTDATA_DIR "/") + name;
+  }
+  files += " " + Write("written.yzr", MeshFile({QuadObject("Box", "Red"), Material("Red", "wood.png", "b.png")},
+                                               {Node(OBJECT_NODE_TAG, 0, "Box", 0xFFFF,
+                                                     {Track(ROT_TRACK_TAG, {{0, 3, {0.1f, 0.2f}, {1, 0, 0, 1}}})})})
+                                          .Bytes());
+  const std::string walked = RunCommand(std::string(VISTREL_YZR_PYTHON3) + " " VISTREL_TESTDATA_DIR "/walk_chunks.py" + files, &status);
+  EXPECT_EQ(status, 0) << walked;
+  EXPECT_NE(walked.find("box.yzr: 117 chunks"), std::string::npos) << walked;
+}
+
+// The reader's points (inverse object matrix, axes turned Y-up, pivot) and its composed
+// rotation keys against a numpy model of the same file.
+TEST_F(YzrReaderTest, GeometryAndRotationsMatchANumpyModel) {
+  int status = -1;
+  const std::string model =
+      RunCommand(std::string(VISTREL_YZR_PYTHON3) + " " VISTREL_TESTDATA_DIR "/check_numpy.py " VISTREL_TESTDATA_DIR "/box.yzr", &status);
+  ASSERT_EQ(status, 0) << "python3-numpy is needed (tools/install-deps.sh installs it)";
+  ASSERT_TRUE(Read(FileBytes(VISTREL_TESTDATA_DIR "/box.yzr"), true, "box.yzr")) << mStatusText;
+  int32_t points = 0, rotations = 0;
+  std::istringstream lines(model);
+  for (std::string kind, name; lines >> kind >> name;) {
+    ZnxNode* node = Find(name.c_str());
+    ASSERT_NE(node, nullptr) << name;
+    if (kind == "point") {
+      int32_t index;
+      double x, y, z;
+      lines >> index >> x >> y >> z;
+      ExpectPoint(node->GetMesh()->GetControlPoints()[index], x, y, z);
+      ++points;
+    } else {
+      int64_t frame;
+      double expected[9];
+      lines >> frame;
+      for (double& v : expected) lines >> v;
+      ZnxTime time;
+      time.SetSecondDouble(double(frame) / 30.0);
+      ZnxVector4 euler;
+      ZnxAnimCurve* x = Curve(node->LclRotation, "X");
+      if (x) {
+        const char* channels[3] = {"X", "Y", "Z"};
+        for (int32_t c = 0; c < 3; ++c) euler[c] = Curve(node->LclRotation, channels[c])->Evaluate(time);
+      } else {
+        const ZnxVector3 value = node->LclRotation.Get<ZnxVector3>();
+        euler = ZnxVector4(value[0], value[1], value[2], 0.0);
+      }
+      ZnxAffineMatrix m;
+      m.SetRotation(euler);
+      for (int32_t r = 0; r < 3; ++r) {
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(m.Get(r, c), expected[r * 3 + c], 1e-4) << name << " frame " << frame;
+      }
+      ++rotations;
+    }
+  }
+  EXPECT_EQ(points, 48);
+  EXPECT_EQ(rotations, 4);
+}
+
+#endif
 
 }  // namespace
