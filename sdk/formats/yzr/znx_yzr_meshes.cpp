@@ -18,6 +18,7 @@
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
+#include "sdk/shading/znx_file_texture.h"
 
 namespace {
 

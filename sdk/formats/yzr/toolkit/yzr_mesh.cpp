@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk.h"
