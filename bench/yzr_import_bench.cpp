@@ -6,18 +6,14 @@
 // the temporary folder and are removed at the end.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "bench/obj_grid_file.h"
+#include "bench/import_bench_support.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/formats/yzr/toolkit/yzr_test_writer.h"
-#include "sdk/io/znx_importer.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -61,35 +57,15 @@ std::string WriteYzrGrid() {
   return yzr_test::WriteFile(path, bytes) ? path : "";
 }
 
-void ImportFile(benchmark::State& state, const std::string& path) {
-  if (path.empty()) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    ZnxManager* manager = ZnxManager::Create();
-    ZnxScene* scene = ZnxScene::Create(manager, "scene");
-    ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
-    state.ResumeTiming();
-    const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
-    benchmark::DoNotOptimize(ok);
-    state.PauseTiming();
-    if (!ok) state.SkipWithError("import failed");
-    manager->Destroy();
-    state.ResumeTiming();
-  }
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+void BM_YzrImport(benchmark::State& state) {
+  ImportFileForBenchmark(state, WriteYzrGrid());
   state.counters["triangles"] = double(kYzrBenchMeshes) * 2 * kYzrBenchRows * kYzrBenchColumns;
-  unlink(path.c_str());
 }
 
-void BM_YzrImport(benchmark::State& state) { ImportFile(state, WriteYzrGrid()); }
-
 void BM_ObjImportSameTriangles(benchmark::State& state) {
-  ImportFile(state, WriteObjGrid(int64_t(kYzrBenchMeshes) * 2 * kYzrBenchRows * kYzrBenchColumns));
+  const int64_t triangles = int64_t(kYzrBenchMeshes) * 2 * kYzrBenchRows * kYzrBenchColumns;
+  ImportFileForBenchmark(state, WriteObjGrid(triangles));
+  state.counters["triangles"] = double(triangles);
 }
 
 BENCHMARK(BM_YzrImport)->Unit(benchmark::kMillisecond);

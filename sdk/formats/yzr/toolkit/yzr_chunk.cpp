@@ -8,6 +8,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk_data.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
 namespace {
@@ -376,17 +377,7 @@ uint32_t YzrChunkChecksum(YzrChunk* chunk) {
 }
 
 void YzrInitDirectory(YzrDirectory** directory, int32_t count) {
-  if (!directory) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*directory) {
-    *directory = static_cast<YzrDirectory*>(ZnxCalloc(1, sizeof(YzrDirectory)));
-    if (!*directory) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
+  if (!YzrRecordAt(directory)) return;
   (*directory)->count = count;
   (*directory)->entries =
       count > 0 ? static_cast<YzrDirectoryEntry*>(ZnxCalloc(size_t(count), sizeof(YzrDirectoryEntry)))
@@ -402,18 +393,8 @@ void YzrReleaseDirectory(YzrDirectory** directory) {
 }
 
 void YzrInitNameList(YzrNameList** list, int32_t count) {
-  if (!list) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*list) {
-    *list = static_cast<YzrNameList*>(ZnxCalloc(1, sizeof(YzrNameList)));
-    if (!*list) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrNameList* l = *list;
+  YzrNameList* l = YzrRecordAt(list);
+  if (!l) return;
   for (int32_t i = 0; l->names && i < l->capacity; ++i) ZnxFree(l->names[i]);
   ZnxFree(l->names);
   l->count = count;

@@ -14,6 +14,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk_data.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
 #include "sdk/formats/yzr/toolkit/yzr_nodes.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
 struct YzrDatabaseIndex {
@@ -193,18 +194,8 @@ void YzrCloseAllFiles() {
 }
 
 void YzrInitDatabase(YzrDatabase** database) {
-  if (!database) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*database) {
-    *database = static_cast<YzrDatabase*>(ZnxCalloc(1, sizeof(YzrDatabase)));
-    if (!*database) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrDatabase* db = *database;
+  YzrDatabase* db = YzrRecordAt(database);
+  if (!db) return;
   db->root = nullptr;
   db->objectsStale = db->materialsStale = db->nodesStale = 1;
   db->objects = db->materials = db->nodes = nullptr;

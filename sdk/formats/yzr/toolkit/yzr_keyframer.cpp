@@ -10,6 +10,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_database.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
 #include "sdk/formats/yzr/toolkit/yzr_nodes.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ void YzrSizeTrack(YzrTrack& track, uint32_t count, const void* value, uint32_t s
     for (uint32_t k = 0; k < count; ++k) std::memcpy(static_cast<uint8_t*>(track.values) + size_t(k) * size, value, size);
   }
   if (!track.keys || (size > 0 && !track.values)) YzrPushError(ERR_NO_MEM);
-}
-
-// A new record of type T with empty names and tracks, or the existing one.
-template <typename T>
-T* YzrMotionRecord(T** motion) {
-  if (!motion) {
-    YzrPushError(ERR_INVALID_ARG);
-    return nullptr;
-  }
-  if (!*motion) {
-    *motion = static_cast<T*>(ZnxCalloc(1, sizeof(T)));
-    if (!*motion) YzrPushError(ERR_NO_MEM);
-  }
-  return *motion;
 }
 
 void YzrFreeNodeFields(YzrNodeFields& node) {
@@ -127,7 +114,7 @@ bool YzrCheckKeyframerDatabase(YzrDatabase* database, const void* argument, cons
 
 void YzrInitCameraMotion(YzrCameraMotion** motion, uint32_t position, uint32_t fieldOfView,
                          uint32_t roll, uint32_t targetPosition) {
-  YzrCameraMotion* m = YzrMotionRecord(motion);
+  YzrCameraMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrSizeTrack(m->position, position, kYzrZero3, 12);
   YzrSizeTrack(m->fieldOfView, fieldOfView, &kYzrFovDefault, 4);
@@ -138,7 +125,7 @@ void YzrInitCameraMotion(YzrCameraMotion** motion, uint32_t position, uint32_t f
 void YzrInitObjectMotion(YzrObjectMotion** motion, uint32_t position, uint32_t rotation,
                          uint32_t scale, uint32_t morph, uint32_t hide) {
   const bool fresh = motion && !*motion;
-  YzrObjectMotion* m = YzrMotionRecord(motion);
+  YzrObjectMotion* m = YzrRecordAt(motion);
   if (!m) return;
   if (fresh) m->morphSmoothing = 24.0f;
   YzrSizeTrack(m->position, position, kYzrZero3, 12);
@@ -149,7 +136,7 @@ void YzrInitObjectMotion(YzrObjectMotion** motion, uint32_t position, uint32_t r
 }
 
 void YzrInitOmniMotion(YzrOmniMotion** motion, uint32_t position, uint32_t colour) {
-  YzrOmniMotion* m = YzrMotionRecord(motion);
+  YzrOmniMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrSizeTrack(m->position, position, kYzrZero3, 12);
   YzrSizeTrack(m->colour, colour, kYzrOne3, 12);
@@ -157,7 +144,7 @@ void YzrInitOmniMotion(YzrOmniMotion** motion, uint32_t position, uint32_t colou
 
 void YzrInitSpotMotion(YzrSpotMotion** motion, uint32_t position, uint32_t colour,
                        uint32_t hotspot, uint32_t falloff, uint32_t roll, uint32_t targetPosition) {
-  YzrSpotMotion* m = YzrMotionRecord(motion);
+  YzrSpotMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrSizeTrack(m->position, position, kYzrZero3, 12);
   YzrSizeTrack(m->colour, colour, kYzrZero3, 12);
@@ -222,7 +209,7 @@ void YzrInitKeyframerSegment(YzrKeyframerSettings* settings) {
 }
 
 void YzrInitKeyframerSettings(YzrKeyframerSettings** settings) {
-  YzrKeyframerSettings* s = YzrMotionRecord(settings);
+  YzrKeyframerSettings* s = YzrRecordAt(settings);
   YzrInitAnimationLength(s);
   YzrInitKeyframerSegment(s);
 }
@@ -263,7 +250,7 @@ void YzrReadObjectMotion(YzrChunk* node, YzrObjectMotion** motion) {
   YzrChunk* copy = nullptr;
   YzrCopyChunk(node, &copy);
   if (!copy) return;
-  YzrObjectMotion* m = YzrMotionRecord(motion);
+  YzrObjectMotion* m = YzrRecordAt(motion);
   if (m) {
     YzrFillNodeFields(m->node, copy);
     YzrChunk* instance = YzrFindChunkIn(copy, INSTANCE_NAME);
@@ -300,7 +287,7 @@ void YzrReadCameraMotion(YzrChunk* node, YzrChunk* target, YzrCameraMotion** mot
     YzrPushError(ERR_INVALID_ARG);
     return;
   }
-  YzrCameraMotion* m = YzrMotionRecord(motion);
+  YzrCameraMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrFillNodeFields(m->node, node);
   YzrTakeTrack(m->position, YzrFindChunkIn(node, POS_TRACK_TAG));
@@ -318,7 +305,7 @@ void YzrReadOmniMotion(YzrChunk* node, YzrOmniMotion** motion) {
     YzrPushError(ERR_INVALID_ARG);
     return;
   }
-  YzrOmniMotion* m = YzrMotionRecord(motion);
+  YzrOmniMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrFillNodeFields(m->node, node);
   YzrTakeTrack(m->position, YzrFindChunkIn(node, POS_TRACK_TAG));
@@ -330,7 +317,7 @@ void YzrReadSpotMotion(YzrChunk* node, YzrChunk* target, YzrSpotMotion** motion)
     YzrPushError(ERR_INVALID_ARG);
     return;
   }
-  YzrSpotMotion* m = YzrMotionRecord(motion);
+  YzrSpotMotion* m = YzrRecordAt(motion);
   if (!m) return;
   YzrFillNodeFields(m->node, node);
   YzrTakeTrack(m->position, YzrFindChunkIn(node, POS_TRACK_TAG));

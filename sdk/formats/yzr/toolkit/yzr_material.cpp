@@ -9,6 +9,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
 #include "sdk/formats/yzr/toolkit/yzr_database.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
 namespace {
@@ -220,18 +221,8 @@ void YzrInitTextureMap(YzrTextureMap* map) {
 }
 
 void YzrInitMaterial(YzrMaterial** material) {
-  if (!material) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*material) {
-    *material = static_cast<YzrMaterial*>(ZnxCalloc(1, sizeof(YzrMaterial)));
-    if (!*material) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrMaterial* m = *material;
+  YzrMaterial* m = YzrRecordAt(material);
+  if (!m) return;
   ZnxFree(m->fullName);
   m->fullName = nullptr;
   m->name[0] = '\0';

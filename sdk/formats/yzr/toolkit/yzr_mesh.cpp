@@ -10,6 +10,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
 #include "sdk/formats/yzr/toolkit/yzr_database.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 
 namespace {
 
@@ -191,17 +192,9 @@ bool YzrCheckMeshGetter(YzrDatabase* database, const void* argument, YzrMesh** m
 }  // namespace
 
 void YzrInitMesh(YzrMesh** mesh, uint16_t vertexCount, uint16_t faceCount, uint32_t arrays) {
-  if (!mesh) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*mesh) {
-    *mesh = static_cast<YzrMesh*>(ZnxCalloc(1, sizeof(YzrMesh)));
-    if (!*mesh) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  } else {
+  const bool reused = mesh && *mesh;
+  if (!YzrRecordAt(mesh)) return;
+  if (reused) {
     // The optional arrays of an earlier use go now: their counts are reset below.
     YzrFreeMeshArrays(*mesh, kYzrMeshTexVertices | kYzrMeshMaterialGroups | kYzrMeshProcData |
                                  kYzrMeshVertexFlags | kYzrMeshSmoothingGroups);

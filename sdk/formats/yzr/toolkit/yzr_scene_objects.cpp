@@ -8,6 +8,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
 #include "sdk/formats/yzr/toolkit/yzr_database.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
+#include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
 namespace {
@@ -179,18 +180,8 @@ void YzrCopyNames(YzrChunk* object, char (&name)[11], char*& fullName) {
 float YzrFieldOfViewOfLens(float lens) { return lens > 0.0f ? 2400.0f / lens : 45.0f; }
 
 void YzrInitMeshSettings(YzrMeshSettings** settings) {
-  if (!settings) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*settings) {
-    *settings = static_cast<YzrMeshSettings*>(ZnxCalloc(1, sizeof(YzrMeshSettings)));
-    if (!*settings) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrMeshSettings* s = *settings;
+  YzrMeshSettings* s = YzrRecordAt(settings);
+  if (!s) return;
   s->masterScale = 1.0f;
   s->shadowBias = 1.0f;
   s->rayBias = 1.0f;
@@ -233,18 +224,8 @@ void YzrGetMeshSettings(YzrDatabase* database, YzrMeshSettings** settings) {
 }
 
 void YzrInitBackground(YzrBackground** background) {
-  if (!background) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*background) {
-    *background = static_cast<YzrBackground*>(ZnxCalloc(1, sizeof(YzrBackground)));
-    if (!*background) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrBackground* b = *background;
+  YzrBackground* b = YzrRecordAt(background);
+  if (!b) return;
   ZnxFree(b->bitmapName);
   b->bitmapName = nullptr;
   YzrSet3(b->solid, 0, 0, 0);
@@ -295,18 +276,8 @@ void YzrGetBackground(YzrDatabase* database, YzrBackground** background) {
 }
 
 void YzrInitOmniLight(YzrLight** light) {
-  if (!light) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*light) {
-    *light = static_cast<YzrLight*>(ZnxCalloc(1, sizeof(YzrLight)));
-    if (!*light) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrLight* l = *light;
+  YzrLight* l = YzrRecordAt(light);
+  if (!l) return;
   l->name[0] = '\0';
   ZnxFree(l->fullName);
   l->fullName = nullptr;
@@ -418,18 +389,8 @@ void YzrReadLightChunk(YzrChunk* object, YzrLight** light) {
 }
 
 void YzrInitCamera(YzrCamera** camera) {
-  if (!camera) {
-    YzrPushError(ERR_INVALID_ARG);
-    return;
-  }
-  if (!*camera) {
-    *camera = static_cast<YzrCamera*>(ZnxCalloc(1, sizeof(YzrCamera)));
-    if (!*camera) {
-      YzrPushError(ERR_NO_MEM);
-      return;
-    }
-  }
-  YzrCamera* c = *camera;
+  YzrCamera* c = YzrRecordAt(camera);
+  if (!c) return;
   c->name[0] = '\0';
   ZnxFree(c->fullName);
   c->fullName = nullptr;

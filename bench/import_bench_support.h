@@ -1,7 +1,8 @@
 #pragma once
-// The OBJ grid that the import benchmarks read: (n+1)^2 positions and normals and the requested
-// number of triangles (two per quad), written to the temporary folder. The caller removes it.
+// What the import benchmarks share: the OBJ grid they read and the timed import loop.
 
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,12 @@
 #include <string>
 
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_scene.h"
+
+// (n+1)^2 positions and normals and the requested number of triangles (two per quad), written
+// to the temporary folder (about 77 bytes per triangle). The caller removes the file.
 
 inline std::string WriteObjGrid(int64_t triangles) {
   int64_t n = 1;
@@ -40,4 +47,31 @@ inline std::string WriteObjGrid(int64_t triangles) {
   }
   std::fclose(file);
   return path;
+}
+
+// Imports the file into a fresh scene per iteration; only Initialize and Import are timed (the
+// manager's teardown is not part of reading a file). `peak_MiB` is the process's peak resident
+// size afterwards. Removes the file at the end.
+inline void ImportFileForBenchmark(benchmark::State& state, const std::string& path) {
+  if (path.empty()) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZnxManager* manager = ZnxManager::Create();
+    ZnxScene* scene = ZnxScene::Create(manager, "scene");
+    ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+    state.ResumeTiming();
+    const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
+    benchmark::DoNotOptimize(ok);
+    state.PauseTiming();
+    if (!ok) state.SkipWithError("import failed");
+    manager->Destroy();
+    state.ResumeTiming();
+  }
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+  unlink(path.c_str());
 }
