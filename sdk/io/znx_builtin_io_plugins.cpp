@@ -165,9 +165,6 @@ void FillObjReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) 
 }
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
-void FillYzrReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) {
-  FillYzrReaderIOSettings(settings, entry);
-}
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
 ZNX_SIMPLE_WRITER(Collada, ZnxColladaWriter)
 ZNX_SIMPLE_READER(Bvh, ZnxBvhReader)
@@ -300,9 +297,9 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
     ZnxPluginInfoProc mInfo;
     ZnxPluginFillProc mFill = nullptr;
   } readers[] = {
-      {CreateDxfReader, GetInfoDxfReader},
+      {CreateDxfReader, GetInfoDxfReader, &ZnxFillIgnoringResult<FillDxfReaderIOSettings>},
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
-      {CreateYzrReader, GetInfoYzrReader, FillYzrReaderOptions},
+      {CreateYzrReader, GetInfoYzrReader, &ZnxFillIgnoringResult<FillYzrReaderIOSettings>},
       {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},
       {CreateHtrReader, GetInfoHtrReader},         {CreateTrcReader, GetInfoTrcReader},

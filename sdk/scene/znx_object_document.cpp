@@ -97,8 +97,10 @@ void ZnxObject::JoinDocument(ZnxDocument* document) {
   JoinWalk* outer = sJoinWalk;
   sJoinWalk = &walk;
   JoinOne(document);
-  while (walk.mPending.GetCount() > 0) {
-    ZnxObject* next = walk.mPending.RemoveAt(0);
+  // The queue only grows while it is walked: taking from its front one at a time made a large
+  // tree of new objects (a drawing's block inserts) cost the square of its size.
+  for (int32_t i = 0; i < walk.mPending.GetCount(); ++i) {
+    ZnxObject* next = walk.mPending[i];
     if (!next->GetDocument()) next->JoinDocument(document);
   }
   sJoinWalk = outer;

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/stat_bag.h"
 #include "uikit/kernel/stat_desc.h"
+#include "uikit/kernel/thread.h"
 
 #include <cstring>
 
@@ -23,7 +24,12 @@ MemoryHeap::MemoryHeap(MemoryHeap* parent, const HeapDesc& desc, const char* nam
       desc_(desc),
       parent_(parent),
       useLock_((desc.Flags & Heap_ThreadUnsafe) == 0),
-      name_(name) {}
+      secondFlag_((desc.Flags & Heap_NoSecondFlag) == 0),
+      name_(name) {
+  prevLink = nextLink = kUnlinked();
+}
+
+void MemoryHeap::SetOwnerThread() { ownerThread_ = Thread::CurrentId(); }
 
 void MemoryHeap::AddRef() {
   Lock::Locker root(RootLock());
@@ -39,7 +45,7 @@ void MemoryHeap::Release() {
     return;
   }
   {
-    Lock::Locker parentLock(parent->HeapLock());
+    Lock::Locker parentLock(parent->ChildListLock());
     Lock::Locker root(RootLock());
     if (refCount_-- != 1) return;
     ReportLeaks();
@@ -61,14 +67,14 @@ void* MemoryHeap::AllocInHeapOf(const void* thisPtr, size_t size, const AllocInf
 
 size_t MemoryHeap::GetTotalFootprint() {
   size_t total = (desc_.Flags & Heap_UserDebug) ? 0 : GetFootprint();
-  Lock::Locker lock(HeapLock());
+  Lock::Locker lock(ChildListLock());
   for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) total += child->GetTotalFootprint();
   return total;
 }
 
 size_t MemoryHeap::GetTotalUsedSpace() {
   size_t total = (desc_.Flags & Heap_UserDebug) ? 0 : GetUsedSpace();
-  Lock::Locker lock(HeapLock());
+  Lock::Locker lock(ChildListLock());
   for (MemoryHeap* child = GetFirstChild(); child; child = child->GetNextSibling()) total += child->GetTotalUsedSpace();
   return total;
 }
@@ -85,7 +91,7 @@ void MemoryHeap::DestroyItself() {
 }
 
 void MemoryHeap::AccumulateSeparateStats(RootStats* stats) {
-  Lock::Locker lock(HeapLock());
+  Lock::Locker lock(ChildListLock());
   if (desc_.Flags & Heap_UserDebug) {
     stats->SeparateFootprint += GetFootprint();
     stats->SeparateUsedSpace += GetUsedSpace();
@@ -94,7 +100,7 @@ void MemoryHeap::AccumulateSeparateStats(RootStats* stats) {
 }
 
 bool MemoryHeap::GetStats(StatBag* bag) {
-  Lock::Locker lock(HeapLock());
+  Lock::Locker lock(ChildListLock());
   HeapSummary s;
   GetSummary(&s);
   bag->AddCounter(StatHeap_LocalFootprint, s.Footprint);
@@ -121,7 +127,7 @@ bool MemoryHeap::GetStats(StatBag* bag) {
 }
 
 void MemoryHeap::AppendChild(MemoryHeap* child) {
-  Lock::Locker lock(HeapLock());
+  Lock::Locker lock(ChildListLock());
   child->prevLink = childList_.prevLink;
   child->nextLink = &childList_;
   childList_.prevLink->nextLink = child;
@@ -131,12 +137,12 @@ void MemoryHeap::AppendChild(MemoryHeap* child) {
 void MemoryHeap::UnlinkChild(MemoryHeap* child) {
   child->prevLink->nextLink = child->nextLink;
   child->nextLink->prevLink = child->prevLink;
-  child->prevLink = child->nextLink = child;
+  child->prevLink = child->nextLink = kUnlinked();
 }
 
 void MemoryHeap::AfterFree(const void* ptr) {
-  if (ptr && ptr == autoRelease_) {
-    autoRelease_ = nullptr;
+  if (ptr && ptr == releaseOnFree_) {
+    releaseOnFree_ = nullptr;
     Release();
   }
 }

@@ -18,8 +18,33 @@ class SysAllocPaged;
 
 // Memory statistics ids carried with an allocation; the engines accept and ignore them.
 enum MemoryStatId : unsigned {
-  Stat_Default_Mem = 2,      // "General"
-  StatMV_ASString_Mem = 324, // "ASString"
+  Stat_Default_Mem = 2,         // "General"
+  StatRender_Context_Mem = 69,  // "Context"
+  StatRender_NodeData_Mem = 70, // "NodeData"
+  StatMV_ASString_Mem = 324,    // "ASString"
+  // The ActionScript 3 virtual machine's allocations.
+  StatMV_VM_Mem = 328,                 // "VM"
+  StatMV_VM_AS3VM_Mem = 329,           // "AS3 VM"
+  StatMV_VM_CallFrame_Mem = 330,       // "CallFrame"
+  StatMV_VM_VTable_Mem = 331,          // "VTable"
+  StatMV_VM_DynAttrHash_Mem = 332,     // "DynAttrHash"
+  StatMV_VM_SlotInfo_Mem = 333,        // "SlotInfo"
+  StatMV_VM_SlotInfoHash_Mem = 334,    // "SlotInfoHash"
+  StatMV_VM_ClassTraits_Mem = 335,     // "ClassTraits"
+  StatMV_VM_Class_Mem = 336,           // "Class"
+  StatMV_VM_InstanceTraits_Mem = 337,  // "InstanceTraits"
+  StatMV_VM_Instance_Mem = 338,        // "Instance"
+  StatMV_VM_AbcFile_Mem = 339,         // "AbcFile"
+  StatMV_VM_AbcConstPool_Mem = 340,    // "AbcConstPool"
+  StatMV_VM_VMAbcFile_Mem = 341,       // "VMAbcFile"
+  StatMV_VM_IntNamespace_Mem = 342,    // "IntNamespace"
+  StatMV_VM_IntNamespaceSet_Mem = 343, // "IntNamespaceSet"
+  StatMV_VM_IntString_Mem = 344,       // "IntString"
+  StatMV_VM_Bubble_Mem = 345,          // "Bubble"
+  StatMV_VM_MBIArray_Mem = 346,        // "MBIArray"
+  StatMV_VM_WordCode_Mem = 347,        // "WordCode"
+  StatMV_VM_Tracer_Mem = 348,          // "Tracer"
+  StatMV_VM_DebugInfo_Mem = 349,       // "DebugInfo"
 };
 
 struct AllocInfo {
@@ -77,7 +102,8 @@ class HeapSegmentVisitor {
   virtual void Visit(unsigned code, MemoryHeap* heap, uintptr_t address, size_t size) = 0;
 };
 
-// Links of a heap in its parent's child list; the child list's head is a sentinel of this type.
+// Links of a heap in its parent's child list; the child list's head is a sentinel of this type,
+// pointing at itself when the list is empty. A heap outside any list has both links all bits set.
 struct HeapListNode {
   HeapListNode* prevLink = this;
   HeapListNode* nextLink = this;
@@ -89,7 +115,8 @@ class MemoryHeap : protected HeapListNode {
     Heap_ThreadUnsafe = 0x1,
     Heap_FastTinyBlocks = 0x2,
     Heap_FixedGranularity = 0x4,
-    Heap_UserDebug = 0x1000,  // reported apart from its parent
+    Heap_NoSecondFlag = 0x10,  // the heap's second flag starts clear
+    Heap_UserDebug = 0x1000,   // reported apart from its parent
   };
 
   struct HeapDesc {
@@ -168,8 +195,19 @@ class MemoryHeap : protected HeapListNode {
   MemoryHeap* GetParent() const { return parent_; }
   int32_t GetRefCount() const { return refCount_; }
   size_t GetLimit() const { return desc_.Limit; }
-  // When exactly this block is later freed through the kit, the heap releases itself once.
-  void SetAutoReleaseBlock(const void* block) { autoRelease_ = block; }
+  // When exactly this block (allocated from this heap) is later freed through the kit, the heap
+  // releases itself once: a creator hands its creation reference to the first object it builds
+  // on the heap, which then lives exactly as long as that object. Unchecked, and unlocked: the
+  // creator calls it before anyone else sees the heap.
+  void SetReleaseOnFree(const void* block) { releaseOnFree_ = block; }
+  // Ties the heap to the calling thread; unlocked like SetReleaseOnFree.
+  void SetOwnerThread();
+  // The owning thread's id, 0 when none was set.
+  uint64_t GetOwnerThread() const { return ownerThread_; }
+  // Whether the heap's operations take its lock (clear for Heap_ThreadUnsafe).
+  bool UsesLocks() const { return useLock_; }
+  // Recorded from the description (clear for Heap_NoSecondFlag); no operation reads it.
+  bool GetSecondFlag() const { return secondFlag_; }
 
   // Children in creation order.
   MemoryHeap* GetFirstChild() const { return ChildAt(childList_.nextLink); }
@@ -186,7 +224,10 @@ class MemoryHeap : protected HeapListNode {
   // Called with the heap's lock held.
   virtual void GetSummary(HeapSummary* summary) = 0;
 
+  // The lock over the engine's allocation state: none for a heap that takes no locks.
   Lock* HeapLock() { return useLock_ ? &heapLock_ : nullptr; }
+  // The child list is guarded by the heap's lock whether or not its allocations take it.
+  Lock* ChildListLock() { return &heapLock_; }
   void AppendChild(MemoryHeap* child);
   void UnlinkChild(MemoryHeap* child);
   // Frees the block and, when it is the heap's auto-release block, releases the heap.
@@ -195,15 +236,18 @@ class MemoryHeap : protected HeapListNode {
 
   size_t selfSize_;
   int32_t refCount_ = 1;
-  const void* autoRelease_ = nullptr;
+  uint64_t ownerThread_ = 0;
+  const void* releaseOnFree_ = nullptr;
   HeapDesc desc_;
   MemoryHeap* parent_;
   HeapListNode childList_;
   Lock heapLock_;
   bool useLock_;
+  bool secondFlag_;
   const char* name_;
 
  private:
+  static HeapListNode* kUnlinked() { return reinterpret_cast<HeapListNode*>(~uintptr_t(0)); }
   MemoryHeap* ChildAt(const HeapListNode* node) const {
     return node == &childList_ ? nullptr : static_cast<MemoryHeap*>(const_cast<HeapListNode*>(node));
   }

@@ -1,10 +1,12 @@
 #include "uikit/kernel/memory_heap.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace Calyxa {
 namespace {
@@ -132,16 +134,70 @@ TEST_F(HeapTreeTest, LimitBelowTheFootprintBecomesTheFootprint) {
   heap->Release();
 }
 
-TEST_F(HeapTreeTest, AutoReleaseBlockReleasesItsHeapOnce) {
+TEST_F(HeapTreeTest, ReleaseOnFreeBlockReleasesItsHeapOnce) {
   MemoryHeap* parent = GlobalHeap->CreateHeap("parent", HeapDesc());
   MemoryHeap* heap = parent->CreateHeap("owned", HeapDesc());
+  void* other = heap->Alloc(32);
   void* block = heap->Alloc(32);
-  heap->SetAutoReleaseBlock(block);
+  heap->SetReleaseOnFree(block);
   EXPECT_EQ(parent->GetRefCount(), 2);
+  GlobalHeap->Free(other);
+  EXPECT_EQ(heap->GetRefCount(), 1) << "another block of the heap changes nothing";
   GlobalHeap->Free(block);
   EXPECT_EQ(parent->GetRefCount(), 1) << "freeing the block released the heap";
   EXPECT_EQ(parent->GetFirstChild(), nullptr);
   parent->Release();
+}
+
+TEST_F(HeapTreeTest, NewHeapRecordAndItsTwoFlags) {
+  struct Case {
+    unsigned flags;
+    bool usesLocks;
+    bool secondFlag;
+  };
+  const Case cases[] = {
+      {0, true, true},
+      {MemoryHeap::Heap_ThreadUnsafe, false, true},
+      {MemoryHeap::Heap_NoSecondFlag, true, false},
+      {MemoryHeap::Heap_ThreadUnsafe | MemoryHeap::Heap_NoSecondFlag, false, false},
+  };
+  for (const Case& c : cases) {
+    HeapDesc desc;
+    desc.Flags = c.flags;
+    desc.HeapId = 77;
+    MemoryHeap* heap = GlobalHeap->CreateHeap("flags", desc);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->GetRefCount(), 1);
+    EXPECT_EQ(heap->GetOwnerThread(), 0u);
+    EXPECT_EQ(heap->GetFirstChild(), nullptr);
+    EXPECT_EQ(heap->GetId(), 77u);
+    EXPECT_EQ(heap->UsesLocks(), c.usesLocks) << c.flags;
+    EXPECT_EQ(heap->GetSecondFlag(), c.secondFlag) << c.flags;
+    // A heap that takes no locks still lists its children in order.
+    MemoryHeap* a = heap->CreateHeap("a", HeapDesc());
+    MemoryHeap* b = heap->CreateHeap("b", HeapDesc());
+    EXPECT_EQ(heap->GetFirstChild(), a);
+    EXPECT_EQ(a->GetNextSibling(), b);
+    a->Release();
+    b->Release();
+    heap->Release();
+  }
+}
+
+TEST_F(HeapTreeTest, OwnerThreadIsTheCallersThread) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("owned", HeapDesc());
+  uint64_t seen = 0;
+  std::thread other([&] {
+    heap->SetOwnerThread();
+    seen = Thread::CurrentId();
+  });
+  other.join();
+  EXPECT_NE(seen, 0u);
+  EXPECT_EQ(heap->GetOwnerThread(), seen);
+  heap->SetOwnerThread();
+  EXPECT_EQ(heap->GetOwnerThread(), uint64_t(Thread::CurrentId()));
+  EXPECT_NE(heap->GetOwnerThread(), seen);
+  heap->Release();
 }
 
 TEST_F(HeapTreeTest, DestroyedHeapReturnsItsPagesAndForgetsItsBlocks) {

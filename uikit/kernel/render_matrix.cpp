@@ -1,8 +1,36 @@
 #include "uikit/kernel/render_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Calyxa::Render {
+
+namespace {
+
+// Bounds of the corners (x1, y1), (x2, y2), (x2, y1), (x1, y2) under the linear part given by
+// its two rows, plus the translation.
+void EncloseCorners(RectF* out, const RectF& in, const float* row0, const float* row1) {
+  const float xs[4] = {in.x1, in.x2, in.x2, in.x1};
+  const float ys[4] = {in.y1, in.y2, in.y1, in.y2};
+  float px[4], py[4];
+  for (int i = 0; i < 4; ++i) {
+    px[i] = row0[0] * xs[i] + row0[1] * ys[i] + row0[3];
+    py[i] = row1[0] * xs[i] + row1[1] * ys[i] + row1[3];
+  }
+  out->x1 = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
+  out->x2 = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
+  out->y1 = std::min(std::min(py[0], py[1]), std::min(py[2], py[3]));
+  out->y2 = std::max(std::max(py[0], py[1]), std::max(py[2], py[3]));
+}
+
+}  // namespace
+
+void RectF::Union(const RectF& r) {
+  x1 = std::min(x1, r.x1);
+  y1 = std::min(y1, r.y1);
+  x2 = std::max(x2, r.x2);
+  y2 = std::max(y2, r.y2);
+}
 
 void Matrix2x4::SetIdentity() {
   for (auto& row : M) row[0] = row[1] = row[2] = row[3] = 0;
@@ -25,6 +53,11 @@ Matrix2x4& Matrix2x4::Prepend(const Matrix2x4& m) {
   return *this;
 }
 
+Matrix2x4& Matrix2x4::Append(const Matrix2x4& m) {
+  SetToProduct(*this, m);
+  return *this;
+}
+
 void Matrix2x4::SetToProduct(const Matrix2x4& first, const Matrix2x4& second) {
   Matrix2x4 r;
   for (int i = 0; i < 2; ++i) {
@@ -43,10 +76,55 @@ void Matrix2x4::SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, c
   SetToProduct(first, outer);
 }
 
+void Matrix2x4::AppendScaling(float a, float b) {
+  for (float& v : M[0]) v *= a;
+  for (float& v : M[1]) v *= b;
+}
+
+void Matrix2x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }
+
+bool Matrix2x4::operator==(const Matrix2x4& o) const {
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (!(M[i][j] == o.M[i][j])) return false;
+    }
+  }
+  return true;
+}
+
+bool Cxform::operator==(const Cxform& o) const {
+  for (int r = 0; r < 2; ++r) {
+    for (int i = 0; i < 4; ++i) {
+      if (!(M[r][i] == o.M[r][i])) return false;
+    }
+  }
+  return true;
+}
+
+void Cxform::SetToAppend(const Cxform& a, const Cxform& b) {
+  Cxform r;
+  for (int i = 0; i < 4; ++i) {
+    r.M[Mult][i] = a.M[Mult][i] * b.M[Mult][i];
+    r.M[Add][i] = b.M[Add][i] + a.M[Add][i] * b.M[Mult][i];
+  }
+  *this = r;
+}
+
 void Matrix3x4::SetIdentity() {
   for (auto& row : M) row[0] = row[1] = row[2] = row[3] = 0;
   M[0][0] = M[1][1] = M[2][2] = 1;
 }
+
+void Matrix3x4::SetProduct(const Matrix3x4& a, const Matrix3x4& b) {
+  Matrix3x4 r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) r.M[i][j] = a.M[i][0] * b.M[0][j] + a.M[i][1] * b.M[1][j] + a.M[i][2] * b.M[2][j];
+    r.M[i][3] += a.M[i][3];
+  }
+  *this = r;
+}
+
+void Matrix3x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }
 
 void Matrix3x4::SetProductWith2D(const Matrix3x4& a, const Matrix2x4& b) {
   Matrix3x4 r;

@@ -1,9 +1,21 @@
 #pragma once
-// The render matrices' float operations that hosts call by name: identity, the 2D scales, the
-// 2D prepend and products, and the two products between the 2D and the 3D matrix; and the colour
-// transform that tints what they place.
+// The render matrices and colour transform with their float operations: identity, the 2D
+// scales, products of 2D and 3D matrices, the bounds of a transformed rectangle, comparison, and
+// the colour transform that tints what the matrices place. The records are rows of four floats,
+// so that each row can be handled as one four-float vector.
 
 namespace Calyxa::Render {
+
+// An axis-aligned rectangle; empty unless x1 < x2 and y1 < y2 (a NaN makes it empty).
+struct RectF {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+
+  bool IsEmpty() const { return !(x1 < x2 && y1 < y2); }
+  bool operator==(const RectF& o) const { return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2; }
+  bool operator!=(const RectF& o) const { return !(*this == o); }
+  // Grows this rectangle to hold `r` as well.
+  void Union(const RectF& r);
+};
 
 // Rows (a, b, 0, tx) and (c, d, 0, ty): (x, y) maps to (a x + b y + tx, c x + d y + ty).
 struct Matrix2x4 {
@@ -16,21 +28,41 @@ struct Matrix2x4 {
   float GetYScale() const;
   // this = this * m: m applies to a point first.
   Matrix2x4& Prepend(const Matrix2x4& m);
+  // this = m * this: m applies to a point after the old this.
+  Matrix2x4& Append(const Matrix2x4& m);
   // this = second * first: the transform that applies `first`, then `second`. Either may be
   // this matrix itself.
   void SetToProduct(const Matrix2x4& first, const Matrix2x4& second);
   // this = third * second * first.
   void SetToProduct3(const Matrix2x4& first, const Matrix2x4& second, const Matrix2x4& third);
+  // A scaling applied after the matrix: row 0 (translation included) times a, row 1 times b.
+  void AppendScaling(float a, float b);
+  // The axis-aligned bounds of the four corners of `in` mapped by the matrix.
+  void EncloseTransform(RectF* out, const RectF& in) const;
+
+  // Element by element: a NaN differs from everything.
+  bool operator==(const Matrix2x4& o) const;
+  bool operator!=(const Matrix2x4& o) const { return !(*this == o); }
 };
 
 // Colour transform: a channel c becomes c * multiply + add, for red, green, blue and alpha.
-// M[0] holds the four multipliers, M[1] the four additions.
+// M[Mult] holds the four multipliers, M[Add] the four additions, which count in 0..1 once
+// normalised.
 struct Cxform {
+  enum { Mult = 0, Add = 1 };
   float M[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
 
+  // All eight values equal; a NaN is never equal.
+  bool operator==(const Cxform& o) const;
+  bool operator!=(const Cxform& o) const { return !(*this == o); }
+  bool IsIdentity() const { return *this == Cxform(); }
+  // this followed by c.
+  void Append(const Cxform& c) { SetToAppend(*this, c); }
+  // this = a followed by b: multiply a x b, add b.add + a.add x b.multiply. Either may be this.
+  void SetToAppend(const Cxform& a, const Cxform& b);
   // Additions read from movies count in 0..255; the kit works with 0..1.
   void NormalizeAdd() {
-    for (float& a : M[1]) a *= 1.0f / 255.0f;
+    for (float& a : M[Add]) a *= 1.0f / 255.0f;
   }
 };
 
@@ -39,10 +71,14 @@ struct Matrix3x4 {
   float M[3][4];
 
   void SetIdentity();
+  // this = a * b: b applies to a point first.
+  void SetProduct(const Matrix3x4& a, const Matrix3x4& b);
   // A times B widened to 4x4 with rows (0, 0, 1, 0) and (0, 0, 0, 1).
   void SetProductWith2D(const Matrix3x4& a, const Matrix2x4& b);
   // M widened as above times P widened with the row (0, 0, 0, 1).
   void SetProduct2DWith(const Matrix2x4& m, const Matrix3x4& p);
+  // The x-y bounds of the rectangle, taken in the plane z = 0, mapped by the matrix.
+  void EncloseTransform(RectF* out, const RectF& in) const;
 };
 
 struct Matrix4x4 {

@@ -75,7 +75,7 @@ MovieDataDef::MovieDataDef(const ResourceKey& key, int32_t fileFormat, const cha
     return;
   }
   // The heap goes when the load data does.
-  heap->SetAutoReleaseBlock(loadData_);
+  heap->SetReleaseOnFree(loadData_);
 }
 
 MovieDataDef::~MovieDataDef() {

@@ -1,0 +1,76 @@
+#include "uikit/render/context/linear_arena.h"
+
+#include "uikit/kernel/memory_heap.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Calyxa::Render {
+
+namespace {
+constexpr size_t kFirstTableRecords = 64;
+}
+
+LinearArena::LinearArena(MemoryHeap* heap, size_t blockSize) : heap_(heap), blockSize_(blockSize ? blockSize : 8) {}
+
+size_t LinearArena::GetBlockCount() const {
+  size_t n = 0;
+  for (const BlockRecord* r = begin_; r != begin_ + capacity_; ++r) n += r->block != nullptr;
+  return n;
+}
+
+void* LinearArena::Alloc(size_t bytes) {
+  if (bytes > SIZE_MAX - 7) return nullptr;
+  bytes = (bytes + 7) & ~size_t(7);
+  if (end_ != begin_) {
+    BlockRecord* r = end_ - 1;
+    if (size_t(r->end - r->next) >= bytes) {
+      void* p = r->next;
+      r->next += bytes;
+      return p;
+    }
+  }
+  // The next record of the table, with a block that holds the request.
+  if (size_t(end_ - begin_) == capacity_ && !GrowTable()) return nullptr;
+  const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
+  if (blocks > SIZE_MAX / blockSize_) return nullptr;
+  const size_t size = (blocks ? blocks : 1) * blockSize_;
+  AllocInfo info{StatRender_NodeData_Mem};
+  char* block = static_cast<char*>(heap_->Alloc(size, &info));
+  if (!block) return nullptr;
+  BlockRecord* r = end_++;
+  r->block = block;
+  r->next = block + bytes;
+  r->end = block + size;
+  return block;
+}
+
+bool LinearArena::GrowTable() {
+  const size_t capacity = capacity_ ? capacity_ * 2 : kFirstTableRecords;
+  if (capacity > SIZE_MAX / sizeof(BlockRecord)) return false;
+  AllocInfo info{StatRender_NodeData_Mem};
+  auto* table = static_cast<BlockRecord*>(heap_->Alloc(capacity * sizeof(BlockRecord), &info));
+  if (!table) return false;
+  std::memset(static_cast<void*>(table), 0, capacity * sizeof(BlockRecord));
+  const size_t used = size_t(end_ - begin_);
+  if (begin_) {
+    std::memcpy(static_cast<void*>(table), begin_, capacity_ * sizeof(BlockRecord));
+    heap_->Free(begin_);
+  }
+  begin_ = table;
+  end_ = table + used;
+  capacity_ = capacity;
+  return true;
+}
+
+void LinearArena::FreeAll() {
+  if (!begin_) return;
+  for (BlockRecord* r = begin_; r != begin_ + capacity_; ++r) {
+    if (r->block) heap_->Free(r->block);
+  }
+  heap_->Free(begin_);
+  begin_ = end_ = nullptr;
+  capacity_ = 0;
+}
+
+}  // namespace Calyxa::Render

@@ -1,0 +1,50 @@
+#pragma once
+// A block arena: allocations are carved one after another from blocks taken from a kit heap and
+// are never freed one by one; the arena gives all its blocks back at once. Captures keep their
+// node-data copies in one, and mesh generation its working data.
+
+#include <cstddef>
+
+namespace Calyxa {
+class MemoryHeap;
+}
+
+namespace Calyxa::Render {
+
+class LinearArena {
+ public:
+  // `blockSize` is the size of the blocks taken from the heap (8192 for captures).
+  LinearArena(MemoryHeap* heap, size_t blockSize);
+  ~LinearArena() { FreeAll(); }
+  LinearArena(const LinearArena&) = delete;
+  LinearArena& operator=(const LinearArena&) = delete;
+
+  // `bytes` rounded up to a multiple of 8, valid until FreeAll; null only when the heap fails.
+  // A request larger than a block gets a block of the next multiple of the block size.
+  void* Alloc(size_t bytes);
+  // Frees every block and the block table.
+  void FreeAll();
+
+  MemoryHeap* GetHeap() const { return heap_; }
+  size_t GetBlockSize() const { return blockSize_; }
+  // Records in the block table that hold a block.
+  size_t GetBlockCount() const;
+
+ private:
+  // The block pointer comes first: freeing walks the first words of the table.
+  struct BlockRecord {
+    char* block;
+    char* next;
+    char* end;
+  };
+
+  bool GrowTable();
+
+  MemoryHeap* heap_;
+  size_t blockSize_;
+  BlockRecord* begin_ = nullptr;
+  BlockRecord* end_ = nullptr;  // one past the record in use
+  size_t capacity_ = 0;         // in records
+};
+
+}  // namespace Calyxa::Render

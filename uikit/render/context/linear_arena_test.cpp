@@ -1,0 +1,68 @@
+#include "uikit/render/context/linear_arena.h"
+
+#include "uikit/kernel/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+class LinearArenaTest : public Calyxa::Testing::KitTest {};
+
+TEST_F(LinearArenaTest, CarvesBlocksInStepsOfEight) {
+  LinearArena arena(GlobalHeap, 256);
+  auto* a = static_cast<char*>(arena.Alloc(1));
+  auto* b = static_cast<char*>(arena.Alloc(13));
+  auto* c = static_cast<char*>(arena.Alloc(8));
+  EXPECT_EQ(b - a, 8);
+  EXPECT_EQ(c - b, 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 8, 0u);
+  EXPECT_EQ(arena.GetBlockCount(), 1u);
+  void* d = arena.Alloc(256 - 32 + 8);  // does not fit what is left: a new block
+  EXPECT_EQ(arena.GetBlockCount(), 2u);
+  EXPECT_NE(static_cast<char*>(d), c + 8);
+  // Larger than a block: a block of the next multiple of the block size.
+  auto* big = static_cast<char*>(arena.Alloc(600));
+  ASSERT_NE(big, nullptr);
+  EXPECT_GE(GlobalHeap->GetUsableSize(big), 768u);
+  std::memset(big, 1, 600);
+  arena.FreeAll();
+  EXPECT_EQ(arena.GetBlockCount(), 0u);
+  EXPECT_NE(arena.Alloc(8), nullptr) << "usable again after FreeAll";
+}
+
+TEST_F(LinearArenaTest, TheBlockTableDoublesAndKeepsEarlierMemory) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("arena", HeapDesc());
+  {
+    LinearArena arena(heap, 64);
+    std::vector<uint64_t*> blocks;
+    for (uint64_t i = 0; i < 130; ++i) {  // one block each: past 64 and 128 records
+      auto* p = static_cast<uint64_t*>(arena.Alloc(64));
+      ASSERT_NE(p, nullptr);
+      for (int j = 0; j < 8; ++j) p[j] = i;
+      blocks.push_back(p);
+    }
+    EXPECT_EQ(arena.GetBlockCount(), 130u);
+    for (uint64_t i = 0; i < 130; ++i) EXPECT_EQ(blocks[i][7], i);
+  }
+  EXPECT_EQ(heap->GetUsedSpace(), 0u) << "everything goes back at once";
+  heap->Release();
+}
+
+TEST_F(LinearArenaTest, AFailingHeapGivesNull) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("arena", HeapDesc());
+  LinearArena arena(heap, 8192);
+  sysAlloc.refuseAll = true;
+  EXPECT_EQ(arena.Alloc(16), nullptr);
+  sysAlloc.refuseAll = false;
+  EXPECT_NE(arena.Alloc(16), nullptr);
+  arena.FreeAll();
+  heap->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Render

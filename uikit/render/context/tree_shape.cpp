@@ -1,0 +1,59 @@
+#include "uikit/render/context/tree_shape.h"
+
+#include "uikit/render/context/tree_node.h"
+
+namespace Calyxa::Render {
+
+namespace {
+// Makes `slot` hold `value` (counted), letting go of what it held.
+void Hold(RefCountBase*& slot, RefCountBase* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+}  // namespace
+
+TreeShape::~TreeShape() { Hold(Shape, nullptr); }
+
+bool TreeShape::CopyInto(TreeShape* copy) const {
+  if (!CopyBaseInto(copy)) return false;
+  Hold(copy->Shape, Shape);
+  copy->Value = Value;
+  return true;
+}
+
+EntryData* TreeShape::Clone(LinearArena* arena) const { return CloneInArena(arena, *this); }
+
+void TreeShape::CopyTo(EntryData* target) const {
+  TreeNodeData::CopyTo(target);
+  auto* t = static_cast<TreeShape*>(target);
+  Hold(t->Shape, Shape);
+  t->Value = Value;
+}
+
+bool TreeShape::SetShape(TreeNode* node, RefCountBase* shape) {
+  auto* data = node ? static_cast<TreeNodeData*>(node->GetData()) : nullptr;
+  if (!data || data->Type != Type_Shape) return false;
+  auto* w = static_cast<TreeShape*>(node->GetWritableData(Change_Content));
+  if (!w) return false;
+  Hold(w->Shape, shape);
+  node->AddToUpdateList();
+  return true;
+}
+
+TreeText::~TreeText() { Hold(Layout, nullptr); }
+
+bool TreeText::CopyInto(TreeText* copy) const {
+  if (!CopyBaseInto(copy)) return false;
+  Hold(copy->Layout, Layout);
+  return true;
+}
+
+EntryData* TreeText::Clone(LinearArena* arena) const { return CloneInArena(arena, *this); }
+
+void TreeText::CopyTo(EntryData* target) const {
+  TreeNodeData::CopyTo(target);
+  Hold(static_cast<TreeText*>(target)->Layout, Layout);
+}
+
+}  // namespace Calyxa::Render

@@ -1,0 +1,43 @@
+#pragma once
+// Node data of shapes and texts: the common node data with the counted object the drawing side
+// turns into meshes (a shape's mesh provider, a text's layout). Their bounds and cache nodes
+// come with the shape and text code that builds them.
+
+#include "uikit/kernel/ref_count.h"
+#include "uikit/render/context/tree_node_data.h"
+
+namespace Calyxa::Render {
+
+class TreeShape : public TreeNodeData {
+ public:
+  TreeShape() : TreeNodeData(Type_Shape) {}
+  ~TreeShape() override;
+
+  // The shape's mesh provider, counted.
+  RefCountBase* Shape = nullptr;
+  // A float the shape's meshes depend on (the morph ratio).
+  float Value = 0;
+
+  EntryData* Clone(LinearArena* arena) const override;
+  void CopyTo(EntryData* target) const override;
+  bool CopyInto(TreeShape* copy) const;
+
+  // Replaces the node's shape (change bit Change_Content); false when the node is no shape or
+  // memory runs out.
+  static bool SetShape(TreeNode* node, RefCountBase* shape);
+};
+
+class TreeText : public TreeNodeData {
+ public:
+  TreeText() : TreeNodeData(Type_Text) {}
+  ~TreeText() override;
+
+  // The text's layout, counted; replaced with change bit Change_Content.
+  RefCountBase* Layout = nullptr;
+
+  EntryData* Clone(LinearArena* arena) const override;
+  void CopyTo(EntryData* target) const override;
+  bool CopyInto(TreeText* copy) const;
+};
+
+}  // namespace Calyxa::Render
