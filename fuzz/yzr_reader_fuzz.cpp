@@ -16,21 +16,15 @@
 
 namespace {
 
-bool ImportYzr(const uint8_t* data, size_t size) {
+bool ImportYzr(ZnxManager* manager, const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return false;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return false;
   ZnxScene* scene = ZnxScene::Create(manager, "scene");
   ZnxStatus status;
-  bool ok = false;
-  {
-    ZnxYzrReader reader(manager, 0, &status);
-    reader.FileOpen(input.Path());
-    ok = reader.Read(scene);
-    reader.FileClose();
-  }
-  manager->Destroy();
+  ZnxYzrReader reader(manager, 0, &status);
+  reader.FileOpen(input.Path());
+  const bool ok = reader.Read(scene);
+  reader.FileClose();
   return ok;
 }
 
@@ -46,9 +40,13 @@ const std::string& GoodFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ImportYzr(data, size);
+  // One manager for both imports: making a manager costs more than reading a small file.
+  ZnxManager* manager = ZnxManager::Create();
+  if (!manager) return 0;
+  ImportYzr(manager, data, size);
   // Whatever the input did, the next import in this process starts clean.
   const std::string& good = GoodFile();
-  if (!ImportYzr(reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
+  if (!ImportYzr(manager, reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
+  manager->Destroy();
   return 0;
 }
