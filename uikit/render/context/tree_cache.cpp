@@ -523,6 +523,7 @@ void TreeCacheRoot::Unqueue(TreeCacheNode* node) {
 void TreeCacheRoot::UpdateTreeData(HAL* hal) {
   if (!updateChain_) return;
   ++PassCount;
+  if (++passStamp_ == 0) passStamp_ = 1;
   passRunning_ = true;
   // 1. Every queued node goes to the bucket of its depth.
   for (TreeCacheNode* n = updateChain_; n;) {

@@ -231,6 +231,9 @@ class TreeCacheNode : public HeapObject {
   TreeCacheNode* updateNext_ = nullptr;
   // The root whose update chain or buckets hold the node while it is queued.
   TreeCacheRoot* queuedIn_ = nullptr;
+  // Whether the node or an ancestor draws into a layer, as the pass numbered layerStamp_ found.
+  uint32_t layerStamp_ = 0;
+  bool underLayer_ = false;
   RectF bounds_;
 };
 
@@ -336,6 +339,7 @@ class TreeCacheRoot : public TreeCacheContainer {
 
   TreeCacheNode* updateChain_ = nullptr;
   bool passRunning_ = false;
+  uint32_t passStamp_ = 0;
   TreeCacheNode* inlineBuckets_[kInlineBuckets] = {};
   TreeCacheNode** buckets_ = inlineBuckets_;
   size_t bucketCapacity_ = kInlineBuckets;

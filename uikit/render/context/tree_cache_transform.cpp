@@ -192,12 +192,19 @@ void TreeCacheRoot::PrepareNode(HAL* hal, TreeCacheNode* node) {
     node->Set3DFlag(hal, node->flags_ & Flag_3D);
     u = (u & ~uint32_t(Update_3D)) | Update_Placement;
   }
-  // Layer items are refreshed whenever this node or an ancestor draws into a layer.
-  uint32_t refresh = 0;
-  for (const TreeCacheNode* a = node; a && !refresh; a = a->parent_) {
+  // Layer items are refreshed whenever this node or an ancestor draws into a layer. The answer
+  // is kept for the pass: nodes are prepared from the top down, so that the walk up usually
+  // ends at the parent.
+  bool underLayer = false;
+  const TreeCacheNode* a = node;
+  for (; a && a->layerStamp_ != passStamp_; a = a->parent_) {
     const TreeNodeData* ad = a->GetData();
-    if (ad && (FiltersNeedLayer(ad) || BlendModeNeedsLayer(BlendModeOf(ad)))) refresh = Pass_RefreshLayers;
+    if (ad && (FiltersNeedLayer(ad) || BlendModeNeedsLayer(BlendModeOf(ad)))) underLayer = true;
   }
+  if (a) underLayer = underLayer || a->underLayer_;
+  node->layerStamp_ = passStamp_;
+  node->underLayer_ = underLayer;
+  const uint32_t refresh = underLayer ? uint32_t(Pass_RefreshLayers) : 0u;
   if (!(u & (Update_Transform | Update_MaskArea)) && !refresh) return;
   TransformState state;
   const uint32_t flags = node->AccumulateToRoot(&state, true) | (u & Update_Transform) | refresh;
