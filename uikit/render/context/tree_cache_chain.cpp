@@ -111,7 +111,9 @@ ItemRange TreeCacheNode::GetDrawChain(HAL* hal, bool force) {
 ItemRange TreeCacheMeshNode::GetDrawChain(HAL* hal, bool force) {
   (void)force;
   if (!IsDrawable()) return ItemRange();
-  if (const TreeNodeData* data = GetData(); data && (updateFlags_ & Update_States)) RefreshEffects(hal, data);
+  if (updateFlags_ & Update_States) {
+    if (const TreeNodeData* data = GetData()) RefreshEffects(hal, data);
+  }
   item_.Next = nullptr;
   ItemRange range{&item_, &item_, 1};
   WrapWithEffects(hal, &range);
@@ -121,7 +123,9 @@ ItemRange TreeCacheMeshNode::GetDrawChain(HAL* hal, bool force) {
 
 void TreeCacheContainer::RebuildOwnChain(HAL* hal) {
   inner_ = BuildDrawChain(hal, false);
-  if (const TreeNodeData* data = GetData(); data && (updateFlags_ & Update_States)) RefreshEffects(hal, data);
+  if (updateFlags_ & Update_States) {
+    if (const TreeNodeData* data = GetData()) RefreshEffects(hal, data);
+  }
   ItemRange range = inner_;
   WrapWithEffects(hal, &range);
   chain_ = ItemRange{range.First, range.Last, range.Count()};
@@ -140,18 +144,20 @@ void TreeCacheContainer::BuildUnbuiltBelow(HAL* hal) {
 
 ItemRange TreeCacheContainer::GetDrawChain(HAL* hal, bool force) {
   if (!IsDrawable()) return ItemRange();
-  const TreeNodeData* data = GetData();
+  const TreeNodeData* data;
   if (!HasDrawChain()) {
     BuildUnbuiltBelow(hal);
     RebuildOwnChain(hal);
-  } else if (data && (updateFlags_ & Update_States)) {
+  } else if ((updateFlags_ & Update_States) && (data = GetData())) {
     RefreshEffects(hal, data);
     ItemRange range = inner_;
     WrapWithEffects(hal, &range);
     chain_ = ItemRange{range.First, range.Last, range.Count()};
   }
   (void)force;
-  SetRangeDepth(chain_, depth_);
+  // Long chains are linked as they stand, their items' depths included; short ones are what
+  // runs merge.
+  if (chain_.Count() <= kLinkedChainItems) SetRangeDepth(chain_, depth_);
   return chain_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node_data.h"
 #include "uikit/render/hal/hal.h"

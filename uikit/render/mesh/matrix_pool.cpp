@@ -52,7 +52,8 @@ struct MatrixPool::DataPage : PageLinks {
 
 struct MatrixPool::HandlePage : PageLinks {
   uint32_t usedCount;
-  // A free slot holds the address of the next free slot; null ends the list.
+  // A free slot holds the address of the next free slot (as a record pointer); null ends the
+  // list.
   MatrixElement** freeHead;
   HandleAllocator* owner;
   MatrixElement* slots[kSlotsPerHandlePage];
@@ -119,7 +120,7 @@ MatrixElement** MatrixPool::AllocSlot() {
     // Threaded from the last slot down, so that slots go out in ascending address order.
     MatrixElement** next = nullptr;
     for (unsigned i = kSlotsPerHandlePage; i-- > 0;) {
-      *reinterpret_cast<MatrixElement***>(&page->slots[i]) = next;
+      page->slots[i] = reinterpret_cast<MatrixElement*>(next);
       next = &page->slots[i];
     }
     page->freeHead = next;
@@ -127,7 +128,7 @@ MatrixElement** MatrixPool::AllocSlot() {
   }
   auto* page = static_cast<HandlePage*>(handles_.open.next);
   MatrixElement** slot = page->freeHead;
-  page->freeHead = *reinterpret_cast<MatrixElement***>(slot);
+  page->freeHead = reinterpret_cast<MatrixElement**>(*slot);
   ++page->usedCount;
   if (!page->freeHead) {
     Unlink<PageLinks>(page);
@@ -143,7 +144,7 @@ void MatrixPool::FreeSlot(MatrixElement** slot) {
     Unlink<PageLinks>(page);
     LinkAfter<PageLinks>(&page->owner->open, page);
   }
-  *reinterpret_cast<MatrixElement***>(slot) = page->freeHead;
+  *slot = reinterpret_cast<MatrixElement*>(page->freeHead);
   page->freeHead = slot;
   if (--page->usedCount == 0) {
     Unlink<PageLinks>(page);
