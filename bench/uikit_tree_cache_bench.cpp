@@ -2,8 +2,8 @@
 // under containers below the root), drawn on the tests' recording back end with its log off:
 // - a frame without changes (Capture, BeginFrame, NextCapture, Display, EndFrame): it should run
 //   no update pass and make no heap call, counted on the kit's global heap and in operator new;
-// - a frame that moves 1 % of the shapes: its time per moved shape should hardly grow with the
-//   tree;
+// - a frame that moves 1 % of the shapes (spread over the tree, or together in a few
+//   containers): its time per moved shape should hardly grow with the tree;
 // - the matrix pool in a steady state of handles set and released: no new page after warm-up.
 
 #include "uikit/kernel/system.h"
@@ -186,16 +186,17 @@ void BM_FrameWithoutChange(benchmark::State& state) {
   state.counters["frame_news"] = double(frameNew) / n;
 }
 
-void BM_FrameMovingOnePercent(benchmark::State& state) {
+// Moves 1 % of the shapes each frame: picked at random over the tree (spread), or one run of
+// shapes made one after the other, so that they share their containers (together).
+void MovingFrames(benchmark::State& state, bool spread) {
   Kit kit;
   Scene scene(size_t(state.range(0)));
   std::mt19937 rng(23);
   const size_t moved = scene.leaves.size() / 100;
+  const size_t first = rng() % (scene.leaves.size() - moved);
   std::vector<TreeNode*> picked;
-  for (size_t i = 0; i < moved; ++i) picked.push_back(scene.leaves[rng() % scene.leaves.size()]);
-  float shift = 0;
+  for (size_t i = 0; i < moved; ++i) picked.push_back(scene.leaves[spread ? rng() % scene.leaves.size() : first + i]);
   for (auto _ : state) {
-    shift = shift > 50 ? 0 : shift + 1;
     for (TreeNode* n : picked) {
       const auto* data = static_cast<const TreeNodeData*>(n->GetData());
       Scene::Place(n, std::fmod(data->Placement.M[0][3] + 7, 1000.0f), data->Placement.M[1][3]);
@@ -204,6 +205,9 @@ void BM_FrameMovingOnePercent(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(moved));
 }
+
+void BM_FrameMovingOnePercentSpread(benchmark::State& state) { MovingFrames(state, true); }
+void BM_FrameMovingOnePercentTogether(benchmark::State& state) { MovingFrames(state, false); }
 
 void BM_MatrixPoolSteadyState(benchmark::State& state) {
   Kit kit;
@@ -247,7 +251,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_FrameWithoutChange)->Apply(Sizes);
-BENCHMARK(BM_FrameMovingOnePercent)->Apply(Sizes);
+BENCHMARK(BM_FrameMovingOnePercentSpread)->Apply(Sizes);
+BENCHMARK(BM_FrameMovingOnePercentTogether)->Apply(Sizes);
 BENCHMARK(BM_MatrixPoolSteadyState)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

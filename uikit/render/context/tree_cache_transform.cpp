@@ -86,6 +86,17 @@ bool ProjectToViewport(const Matrix4x4& viewProjection, const Matrix3x4& m, cons
   return true;
 }
 
+// projection x view of a state, or the identity (without touching the state's cache).
+Matrix4x4 ViewProjectionOf(const TransformState& state) {
+  Matrix4x4 vp;
+  if (state.View && state.Projection) {
+    vp.SetProduct(*state.Projection, *state.View);
+  } else {
+    vp.SetIdentity();
+  }
+  return vp;
+}
+
 }  // namespace
 
 // State
@@ -107,11 +118,7 @@ void TransformState::GetMatrix3D(uint32_t passFlags, Matrix3x4* out) const {
 
 const Matrix4x4& TransformState::GetViewProjection() {
   if (ViewProjectionDirty) {
-    if (View && Projection) {
-      ViewProjection.SetProduct(*Projection, *View);
-    } else {
-      ViewProjection.SetIdentity();
-    }
+    ViewProjection = ViewProjectionOf(*this);
     ViewProjectionDirty = false;
   }
   return ViewProjection;
@@ -429,13 +436,7 @@ int TreeCacheNode::ComputeScreenArea(const TransformState& state, uint32_t passF
   if (passFlags & Pass_3DValid) {
     Matrix3x4 m;
     state.GetMatrix3D(passFlags, &m);
-    Matrix4x4 vp;
-    if (state.View && state.Projection) {
-      vp.SetProduct(*state.Projection, *state.View);
-    } else {
-      vp.SetIdentity();
-    }
-    if (!ProjectToViewport(vp, m, root_->View, data->Bounds, &r)) r = grown;
+    if (!ProjectToViewport(ViewProjectionOf(state), m, root_->View, data->Bounds, &r)) r = grown;
   } else {
     state.M2D.EncloseTransform(&r, data->Bounds);
   }
@@ -472,12 +473,7 @@ int TreeCacheNode::ComputeMaskArea(const TransformState& state, uint32_t passFla
   }
   Matrix3x4 m;
   state.GetMatrix3D(passFlags, &m);
-  Matrix4x4 vp;
-  if (state.View && state.Projection) {
-    vp.SetProduct(*state.Projection, *state.View);
-  } else {
-    vp.SetIdentity();
-  }
+  const Matrix4x4 vp = ViewProjectionOf(state);
   RectF a, b;
   if (!ProjectToViewport(vp, m, root_->View, mb, &a) || !ProjectToViewport(vp, m, root_->View, data->Bounds, &b)) {
     a = b = RectF{0, 0, float(root_->View.Width), float(root_->View.Height)};
