@@ -167,6 +167,8 @@ class TreeCacheNode : public HeapObject {
   TreeCacheNode* GetPrevSibling() const { return prev_; }
   TreeCacheNode* GetMask() const { return mask_; }
   virtual TreeCacheNode* GetFirstChild() const { return nullptr; }
+  // A displayed root's cache node, which no other tree takes in.
+  virtual bool IsDisplayRoot() const { return false; }
   uint16_t GetFlags() const { return flags_; }
   uint32_t GetUpdateFlags() const { return updateFlags_; }
   uint16_t GetDepth() const { return depth_; }
@@ -306,6 +308,7 @@ class TreeCacheRoot : public TreeCacheContainer {
   ~TreeCacheRoot() override;
 
   void UpdateChanges(HAL* hal, uint32_t changeBits) override;
+  bool IsDisplayRoot() const override { return true; }
   // Links the node into the update chain (into the bucket of its depth while the pass runs)
   // unless it is queued already, and adds the bits.
   void Queue(TreeCacheNode* node, uint32_t bits);

@@ -396,6 +396,40 @@ TEST_F(TreeCacheTest, DeepTreesNeedNoDeepStack) {
   EXPECT_EQ(static_cast<TreeCacheMeshNode*>(Cache(nodes.back()))->GetMatrixHandle().GetMatrix2D().M[0][3], 20);
 }
 
+TEST_F(TreeCacheTest, ARootIsDisplayedOnItsOwnOrInsideATreeNotBoth) {
+  auto* data = new (GlobalHeap) TreeRoot();
+  data->View.BufferWidth = data->View.Width = 100;
+  data->View.BufferHeight = data->View.Height = 100;
+  TreeNode* inner = Keep(context()->CreateEntry(data), nullptr);
+  Shape(inner, RectF{0, 0, 10, 10});
+  DisplayHandle* handle = context()->CreateDisplayHandle(inner);
+  ASSERT_TRUE(context()->Capture());
+  ASSERT_TRUE(hal->BeginFrame());
+  ASSERT_TRUE(Context::NextCapture(handle, hal->GetContextNotify()));
+  hal->Display(inner);
+  hal->EndFrame();
+  ASSERT_NE(Cache(inner), nullptr);
+  EXPECT_TRUE(Cache(inner)->IsDisplayRoot());
+  // Added to another tree, it stays out of that tree's cache.
+  ASSERT_TRUE(TreeContainer::Add(movie->root, inner));
+  Frame();
+  EXPECT_EQ(Cache(inner)->GetParent(), nullptr);
+  EXPECT_TRUE(ChainIds(movie->root).empty());
+  // And a root first met inside a tree is not displayed on its own.
+  auto* nestedData = new (GlobalHeap) TreeRoot();
+  nestedData->View = data->View;
+  TreeNode* nested = Keep(context()->CreateEntry(nestedData), movie->root);
+  Frame();
+  ASSERT_NE(Cache(nested), nullptr);
+  EXPECT_FALSE(Cache(nested)->IsDisplayRoot());
+  hal->log.clear();
+  ASSERT_TRUE(hal->BeginFrame());
+  hal->Display(nested);
+  hal->EndFrame();
+  EXPECT_EQ(hal->Count("DrawBundleEntries"), 0u);
+  handle->Release();
+}
+
 TEST(ViewportTest, ClippedRectangles) {
   struct Case {
     Viewport v;

@@ -112,6 +112,8 @@ uint16_t TreeNodeData::CacheFlags(const TreeCacheNode* parent) const {
 TreeCacheNode* TreeNodeData::FindOrMakeCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth,
                                                  CacheNodeMaker make) const {
   TreeCacheNode* cache = CacheNodeOf(node);
+  // A root the HAL displays on its own is not drawn inside another tree as well.
+  if (cache && cache->IsDisplayRoot()) return nullptr;
   if (!cache) {
     // A node whose destruction has been delivered gets no cache again; a node is cached only
     // below a parent.

@@ -37,7 +37,10 @@ void HAL::Display(TreeNode* root) {
   }
   if (view.BufferWidth <= 0 || view.BufferHeight <= 0) return;
 
-  auto* cache = static_cast<TreeCacheRoot*>(CacheNodeOf(root));
+  TreeCacheNode* cached = CacheNodeOf(root);
+  // A root drawn inside another tree is displayed there, not on its own.
+  if (cached && !cached->IsDisplayRoot()) return;
+  auto* cache = static_cast<TreeCacheRoot*>(cached);
   if (!cache) {
     // Edge AA mode 0 (inherit) is on at the root.
     const unsigned edgeAA = data->GetEdgeAAMode() ? data->GetEdgeAAMode() : 4;
