@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
+  # Zip archives that carry a scene.
+  libminizip-dev
   libgcrypt20-dev
   locales
   unicode-data
@@ -30,6 +32,10 @@ packages=(
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
   libstb-dev
+  # Independent checks of the Collada and DXF readers' fixtures: the COLLADA 1.4.1 schema for
+  # xmllint, assimp's raw import, python3-collada with lxml and numpy, and ezdxf, which also
+  # writes the DXF fixtures.
+  libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy python3-ezdxf
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

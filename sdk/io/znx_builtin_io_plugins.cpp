@@ -297,7 +297,7 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
     ZnxPluginInfoProc mInfo;
     ZnxPluginFillProc mFill = nullptr;
   } readers[] = {
-      {CreateDxfReader, GetInfoDxfReader},
+      {CreateDxfReader, GetInfoDxfReader, &ZnxFillIgnoringResult<FillDxfReaderIOSettings>},
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
       {CreateYzrReader, GetInfoYzrReader},         {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},

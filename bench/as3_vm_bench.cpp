@@ -1,0 +1,279 @@
+// The ActionScript 3 machine's object model: slot lookup by interned name and namespace against
+// std::unordered_map keyed by the same string nodes, namespace interning as the number of URIs
+// grows, value assignment, and full cycle collections against a plain breadth-first mark pass
+// over the same objects.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/system.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/vm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Calyxa;
+using namespace Calyxa::Orl::AS3;
+
+class NullOutput : public VMOutput {
+ public:
+  void Output(int, const char*) override {}
+};
+
+// A machine for one benchmark run.
+struct Machine {
+  Machine() {
+    strings = new ASStringManager(GlobalHeap);
+    builtins.emplace(strings);
+    collector = new GcCollector;
+    vm = new VM(&output, &*builtins, collector);
+  }
+  ~Machine() {
+    delete vm;
+    collector->Release();
+    builtins.reset();
+    strings->Release();
+  }
+  ASString Str(const std::string& text) { return ASString(strings->CreateString(text.c_str(), text.size())); }
+
+  System system;
+  NullOutput output;
+  ASStringManager* strings;
+  std::optional<BuiltinStrings> builtins;
+  GcCollector* collector;
+  VM* vm;
+};
+
+// ---- slot lookup ----
+
+void SlotLookup(benchmark::State& state, bool hits, bool baseline) {
+  const size_t slots = size_t(state.range(0));
+  Machine m;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < slots; ++i) names.push_back("slot" + std::to_string(i));
+  std::vector<MemberSlotEntry> members;
+  for (size_t i = 0; i < slots; ++i) members.push_back({names[i].c_str(), nullptr, PackMember(64 + 8 * unsigned(i), 8)});
+  const ClassTypeRecord type = {ClassTypeRecord::Flag_Present, uint16_t(64 + 8 * slots), 0, 0, 0, uint16_t(slots), "Wide", "bench", &kObjectType, kNoInterfaces};
+  const ClassInfoRecord info = {&type, nullptr, nullptr, nullptr, nullptr, members.data()};
+  auto* traits = NewOnVMHeap<ObjectInstanceTraits>(*m.vm, StatMV_VM_InstanceTraits_Mem, *m.vm, info);
+
+  // The names looked up: the slots' own, or as many that are not there.
+  std::vector<ASString> keys;
+  std::unordered_map<ASStringNode*, int64_t> map;
+  for (size_t i = 0; i < slots; ++i) {
+    keys.push_back(m.Str((hits ? "slot" : "none") + std::to_string(i)));
+    map.emplace(m.Str(names[i]).GetNode(), int64_t(i));
+  }
+  std::mt19937 random(5);
+  std::vector<ASStringNode*> order;
+  for (size_t i = 0; i < 4096; ++i) order.push_back(keys[random() % slots].GetNode());
+  const Namespace& ns = *m.vm->GetPublicNamespace();
+  for (auto _ : state) {
+    int64_t found = 0;
+    for (ASStringNode* key : order) {
+      if (baseline) {
+        auto it = map.find(key);
+        found += it == map.end() ? -1 : it->second;
+      } else {
+        uint64_t index = 0;
+        found += traits->FindSlotInNamespace(key, ns, &index) ? int64_t(index) : -1;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+  traits->Release();
+}
+
+void BM_SlotLookupHit(benchmark::State& state) { SlotLookup(state, true, false); }
+void BM_SlotLookupHitUnorderedMap(benchmark::State& state) { SlotLookup(state, true, true); }
+void BM_SlotLookupMiss(benchmark::State& state) { SlotLookup(state, false, false); }
+void BM_SlotLookupMissUnorderedMap(benchmark::State& state) { SlotLookup(state, false, true); }
+BENCHMARK(BM_SlotLookupHit)->Arg(8)->Arg(64)->Arg(1024);
+BENCHMARK(BM_SlotLookupHitUnorderedMap)->Arg(8)->Arg(64)->Arg(1024);
+BENCHMARK(BM_SlotLookupMiss)->Arg(8)->Arg(64)->Arg(1024);
+BENCHMARK(BM_SlotLookupMissUnorderedMap)->Arg(8)->Arg(64)->Arg(1024);
+
+// ---- namespace interning ----
+
+void BM_InternNamespace(benchmark::State& state) {
+  const size_t uris = size_t(state.range(0));
+  Machine m;
+  std::vector<ASString> texts;
+  std::vector<GcPtr<Namespace>> held;
+  for (size_t i = 0; i < uris; ++i) {
+    texts.push_back(m.Str("urn:bench:" + std::to_string(i)));
+    held.push_back(m.vm->MakeInternedNamespace(NS_Protected, texts.back()));
+  }
+  std::mt19937 random(9);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < 4096; ++i) order.push_back(random() % uris);
+  for (auto _ : state) {
+    for (size_t i : order) benchmark::DoNotOptimize(m.vm->MakeInternedNamespace(NS_Protected, texts[i]).Get());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+}
+BENCHMARK(BM_InternNamespace)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The same calls' lookups in a std::unordered_map keyed by (kind, URI node): how much of the
+// growth with the number of URIs is the memory the lookups touch rather than the table.
+void BM_InternNamespaceUnorderedMap(benchmark::State& state) {
+  const size_t uris = size_t(state.range(0));
+  Machine m;
+  struct KeyHash {
+    size_t operator()(const std::pair<unsigned, ASStringNode*>& k) const { return std::hash<void*>()(k.second) ^ k.first; }
+  };
+  std::unordered_map<std::pair<unsigned, ASStringNode*>, Namespace*, KeyHash> map;
+  std::vector<ASString> texts;
+  std::vector<GcPtr<Namespace>> held;
+  for (size_t i = 0; i < uris; ++i) {
+    texts.push_back(m.Str("urn:bench:" + std::to_string(i)));
+    held.push_back(m.vm->MakeInternedNamespace(NS_Protected, texts.back()));
+    map.emplace(std::make_pair(unsigned(NS_Protected), texts.back().GetNode()), held.back().Get());
+  }
+  std::mt19937 random(9);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < 4096; ++i) order.push_back(random() % uris);
+  for (auto _ : state) {
+    for (size_t i : order) {
+      GcPtr<Namespace> ns(map.find(std::make_pair(unsigned(NS_Protected), texts[i].GetNode()))->second);
+      benchmark::DoNotOptimize(ns.Get());
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+}
+BENCHMARK(BM_InternNamespaceUnorderedMap)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// ---- value assignment ----
+
+void BM_ValueAssign(benchmark::State& state) {
+  Machine m;
+  Value object;
+  m.vm->GetObjectInstanceTraits()->MakeInstance(object);
+  const Value sources[4] = {object, Value(m.Str("text")), Value(2.5), Value(int32_t(7))};
+  Value target;
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  size_t i = 0;
+  for (auto _ : state) {
+    target.Assign(sources[i++ & 3]);
+    benchmark::DoNotOptimize(target);
+  }
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+}
+BENCHMARK(BM_ValueAssign);
+
+// ---- cycle collection ----
+
+// A collected object with two counted edges.
+class BenchNode : public GcObject {
+ public:
+  BenchNode(GcCollector* collector, uint32_t id) : GcObject(collector), id(id) {}
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override {
+    a.Visit(collector, visit);
+    b.Visit(collector, visit);
+  }
+  GcPtr<BenchNode> a, b;
+  uint32_t id;
+};
+
+// n objects: half in garbage 2-cycles, half a live binary-ish graph (each node linked from an
+// earlier one, with random cross edges) held from outside through its first node. Every node's
+// creation reference is dropped, so all of them are buffered as possible roots.
+struct Graph {
+  std::vector<BenchNode*> nodes;
+  std::vector<uint32_t> seeds;  // where a plain mark pass starts: the live root and each cycle
+  BenchNode* root = nullptr;
+};
+
+Graph BuildGraph(GcCollector* collector, size_t n, bool withGarbage = true) {
+  Graph g;
+  std::mt19937 random(13);
+  const size_t live = withGarbage ? n / 2 : n;
+  for (size_t i = 0; i < n; ++i) g.nodes.push_back(new BenchNode(collector, uint32_t(i)));
+  for (size_t i = 1; i < live; ++i) {
+    BenchNode* parent = g.nodes[(i - 1) / 2];
+    (parent->a ? parent->b : parent->a).SetPtr(g.nodes[i]);
+  }
+  for (size_t i = 0; i < live; ++i) {
+    if (!g.nodes[i]->b) g.nodes[i]->b.SetPtr(g.nodes[random() % live]);
+  }
+  for (size_t i = live; i + 1 < n; i += 2) {
+    g.nodes[i]->a.SetPtr(g.nodes[i + 1]);
+    g.nodes[i + 1]->a.SetPtr(g.nodes[i]);
+    g.seeds.push_back(uint32_t(i));
+  }
+  g.root = g.nodes[0];
+  g.seeds.push_back(0);
+  g.root->AddRef();
+  for (BenchNode* node : g.nodes) node->Release();
+  return g;
+}
+
+void ForceCollect(benchmark::State& state, bool withGarbage) {
+  const size_t n = size_t(state.range(0));
+  Machine m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Graph g = BuildGraph(m.collector, n, withGarbage);
+    state.ResumeTiming();
+    m.collector->ForceCollect(nullptr, GcCollector::Force_Full);
+    state.PauseTiming();
+    g.root->Release();
+    m.collector->ForceCollect(nullptr, GcCollector::Force_Full);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_ForceCollect(benchmark::State& state) { ForceCollect(state, true); }
+// Every object live: the traversal alone, without the frees of the garbage half.
+void BM_ForceCollectAllLive(benchmark::State& state) { ForceCollect(state, false); }
+BENCHMARK(BM_ForceCollect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForceCollectAllLive)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The baseline: breadth-first marking of the same objects with a std::vector work list.
+void BM_PlainMark(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  Machine m;
+  Graph g = BuildGraph(m.collector, n);
+  std::vector<uint8_t> marked(n);
+  std::vector<BenchNode*> work;
+  for (auto _ : state) {
+    std::fill(marked.begin(), marked.end(), 0);
+    work.clear();
+    for (uint32_t seed : g.seeds) {
+      marked[seed] = 1;
+      work.push_back(g.nodes[seed]);
+    }
+    for (size_t i = 0; i < work.size(); ++i) {
+      BenchNode* node = work[i];
+      for (BenchNode* child : {node->a.Get(), node->b.Get()}) {
+        if (child && !marked[child->id]) {
+          marked[child->id] = 1;
+          work.push_back(child);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(work.size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+  g.root->Release();
+  m.collector->ForceCollect(nullptr, GcCollector::Force_Full);
+}
+BENCHMARK(BM_PlainMark)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

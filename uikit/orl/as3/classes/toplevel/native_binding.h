@@ -1,0 +1,35 @@
+#pragma once
+// How the VM calls a native method of the class tables: the argument count is checked, the
+// arguments are coerced to their declared classes and missing optional ones completed, then the
+// entry's thunk runs with the VM's uniform call.
+
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl::AS3 {
+
+class Value;
+class VM;
+
+// The constant pools that default values index, shared by all classes.
+struct DefaultConstantPool {
+  static const char* const Strings[12];
+  static const int32_t Ints[5];
+  static const uint32_t UInts[8];
+  static const double Numbers[9];
+};
+
+// The value of a default-value entry; undefined for an unknown kind or an index outside its pool.
+void GetDefaultArgument(VM& vm, const DefaultValueRef& ref, Value& out);
+
+// ArgumentError 1063 for a count outside the entry's range, TypeError 1034 for an argument its
+// declared class refuses; the thunk does not run then.
+void CallNative(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv);
+
+// Stands in for the methods the kit does not implement: one line to the VM's output (kind 2), no
+// exception, the result left as it was.
+void NotImplementedThunk(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc,
+                         Value* argv);
+
+}  // namespace Calyxa::Orl::AS3

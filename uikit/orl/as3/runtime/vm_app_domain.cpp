@@ -1,0 +1,105 @@
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
+
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/vm.h"
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+const Namespace& NamespaceOf(GcObject* ns) { return *static_cast<const Namespace*>(ns); }
+
+}  // namespace
+
+uint64_t VMAppDomain::KeyHash::operator()(const Key& key) const {
+  const Namespace& ns = NamespaceOf(key.ns);
+  return (key.name->GetHash() & 0xFFFFFF) ^ (uint64_t(ns.GetUri().GetHash() & 0xFFFFFF) << 2) ^ (ns.GetKind() & 0xF);
+}
+
+bool VMAppDomain::KeyEqual::operator()(const Key& a, const Key& b) const {
+  const Namespace& x = NamespaceOf(a.ns);
+  const Namespace& y = NamespaceOf(b.ns);
+  return a.name == b.name && x.GetUri().GetNode() == y.GetUri().GetNode() && x.GetKind() == y.GetKind();
+}
+
+VMAppDomain::VMAppDomain(VM& vm, VMAppDomain* parent) : GcObject(vm.GetCollector()), parent_(parent) {
+  if (parent) {
+    const size_t n = parent->children_.GetSize();
+    if (parent->children_.Resize(n + 1)) parent->children_[n].SetPtr(this);
+  }
+}
+
+VMAppDomain::~VMAppDomain() {
+  classes_.ForEach([](Key& key, GcPtr<ClassTraits>&) {
+    key.name->Release();
+    GcReleaseField(key.ns);
+  });
+  classes_.Clear();
+}
+
+void VMAppDomain::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  parent_.Visit(collector, visit);
+  for (size_t i = 0; i < children_.GetSize(); ++i) children_[i].Visit(collector, visit);
+  classes_.ForEach([collector, visit](Key& key, GcPtr<ClassTraits>& traits) {
+    visit(collector, &key.ns);
+    traits.Visit(collector, visit);
+  });
+}
+
+bool VMAppDomain::CollectChain(ArrayBuf<const VMAppDomain*>& chain) const {
+  for (const VMAppDomain* d = this; d; d = d->GetParent()) {
+    if (chain.GetSize() >= Traits::kMaxChainDepth || !chain.PushBack(d)) return false;
+  }
+  return true;
+}
+
+ClassTraits* VMAppDomain::FindOwnClassTraits(const ASString& name, const Namespace& ns) const {
+  const Key key{name.GetNode(), const_cast<Namespace*>(&ns)};
+  GcPtr<ClassTraits>* found = classes_.Get(key);
+  return found ? found->Get() : nullptr;
+}
+
+ClassTraits* VMAppDomain::GetClassTraitsByName(const ASString& name, const Namespace& ns) const {
+  ArrayBuf<const VMAppDomain*> chain;
+  if (!CollectChain(chain)) return nullptr;
+  for (size_t i = chain.GetSize(); i-- > 0;) {
+    if (ClassTraits* found = chain[i]->FindOwnClassTraits(name, ns)) return found;
+  }
+  return nullptr;
+}
+
+ClassTraits* VMAppDomain::GetClassTraits(const Multiname& name) const {
+  const Value& nameValue = name.GetName();
+  if (!nameValue.IsString()) return nullptr;
+  const ASString text = nameValue.AsString();
+  ArrayBuf<const VMAppDomain*> chain;
+  if (!CollectChain(chain)) return nullptr;
+  for (size_t i = chain.GetSize(); i-- > 0;) {
+    if (name.IsNamespaceSet()) {
+      NsSet* set = name.GetNamespaceSet();
+      for (size_t k = 0; set && k < set->GetSize(); ++k) {
+        if (ClassTraits* found = chain[i]->FindOwnClassTraits(text, *set->Get(k))) return found;
+      }
+    } else if (Namespace* ns = name.GetNamespace()) {
+      if (ClassTraits* found = chain[i]->FindOwnClassTraits(text, *ns)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool VMAppDomain::AddClassTraits(const ASString& name, Namespace& ns, ClassTraits* traits) {
+  const Key key{name.GetNode(), &ns};
+  if (GcPtr<ClassTraits>* found = classes_.Get(key)) {
+    found->SetPtr(traits);
+    return true;
+  }
+  if (!classes_.Add(key, GcPtr<ClassTraits>(traits))) return false;
+  key.name->AddRef();
+  ns.AddRef();
+  return true;
+}
+
+}  // namespace Calyxa::Orl::AS3

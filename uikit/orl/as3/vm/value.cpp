@@ -1,0 +1,398 @@
+#include "uikit/orl/as3/vm/value.h"
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/traits.h"
+
+#include <cstring>
+#include <utility>
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+// The byte hash of the class library's tables: 5381, then for each byte from the last to the
+// first, times 65599 plus the byte.
+uint64_t HashBytes(const void* data, size_t size) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  uint64_t h = 5381;
+  for (size_t i = size; i-- > 0;) h = h * 65599 + bytes[i];
+  return h;
+}
+
+template <typename T>
+uint64_t HashOf(const T& value) {
+  return HashBytes(&value, sizeof(value));
+}
+
+}  // namespace
+
+Value::Value(const ASString& s) : flags_(Kind_String) {
+  payload_.node = s.GetNode();
+  payload_.node->AddRef();
+}
+
+Value::Value(Object* object) : flags_(Kind_Object) {
+  payload_.gc = object;
+  if (object) object->AddRef();
+}
+
+Value::Value(const Value& other) : flags_(other.flags_), weakProxy_(other.weakProxy_), payload_(other.payload_), owner_(other.owner_) {
+  if (flags_ & kWeakFlag) {
+    AddRefWeakRef();
+  } else {
+    AddRefInternal();
+  }
+}
+
+const Value& Value::GetUndefined() {
+  static const Value undefinedValue;
+  return undefinedValue;
+}
+
+const Value& Value::GetNull() {
+  static const Value nullValue(static_cast<Object*>(nullptr));
+  return nullValue;
+}
+
+Value Value::CopyAsStrong(const Value& source) {
+  Value copy(source);
+  if (copy.IsWeak()) copy.MakeStrong();
+  return copy;
+}
+
+void Value::SetStringFresh(ASStringNode* node) {
+  SetKind(Kind_String);
+  payload_.node = node;
+  node->AddRef();
+}
+
+void Value::SetObjectFresh(Object* object) {
+  SetKind(Kind_Object);
+  payload_.gc = object;
+  if (object) object->AddRef();
+}
+
+void Value::PickNamespace(Namespace* ns) {
+  SetKind(Kind_Namespace);
+  payload_.gc = ns;
+  if (ns) ns->AddRef();
+}
+
+void Value::AdoptObject(Object* object) {
+  SetKind(Kind_Object);
+  payload_.gc = object;
+}
+
+GcObject* Value::ReferredObject() const {
+  switch (GetKind()) {
+    case Kind_Namespace:
+    case Kind_Object:
+      return payload_.gc;
+    case Kind_ThunkClosure:
+    case Kind_VTableIndClosure:
+      return owner_;
+    default:
+      return nullptr;
+  }
+}
+
+void Value::ReleaseInternal() {
+  switch (GetKind()) {
+    case Kind_String:
+      if (payload_.node) payload_.node->Release();
+      break;
+    case Kind_Namespace:
+    case Kind_Object:
+      GcReleaseField(payload_.gc);
+      break;
+    case Kind_ThunkClosure:
+    case Kind_VTableIndClosure:
+      GcReleaseField(owner_);
+      break;
+    default:
+      break;
+  }
+}
+
+void Value::ReleaseWeakRef() {
+  if (weakProxy_) weakProxy_->Release();
+  flags_ &= ~(kKindMask | kWeakFlag);
+  weakProxy_ = nullptr;
+  payload_.bits = 0;
+  owner_ = nullptr;
+}
+
+void Value::AddRefInternal() {
+  switch (GetKind()) {
+    case Kind_String:
+      if (payload_.node) payload_.node->AddRef();
+      break;
+    case Kind_Namespace:
+    case Kind_Object:
+      if (payload_.gc) payload_.gc->AddRef();
+      break;
+    case Kind_ThunkClosure:
+    case Kind_VTableIndClosure:
+      if (owner_) owner_->AddRef();
+      break;
+    default:
+      break;
+  }
+}
+
+GcWeakProxy* Value::AddRefWeakRef() {
+  weakProxy_->AddRef();
+  return weakProxy_;
+}
+
+void Value::Assign(const Value& source) {
+  if (&source == this) return;
+  if (source.flags_ & kWeakFlag) {
+    source.weakProxy_->AddRef();
+  } else {
+    const_cast<Value&>(source).AddRefInternal();
+  }
+  Release();
+  flags_ = source.flags_;
+  weakProxy_ = source.weakProxy_;
+  payload_ = source.payload_;
+  owner_ = source.owner_;
+}
+
+void Value::AssignString(const ASString& s) { AssignString(s.GetNode()); }
+
+void Value::AssignString(ASStringNode* node) {
+  node->AddRef();
+  Release();
+  SetKind(Kind_String);
+  weakProxy_ = nullptr;
+  payload_.node = node;
+}
+
+void Value::AssignObject(Object* object) {
+  if (object) object->AddRef();
+  Release();
+  SetKind(Kind_Object);
+  weakProxy_ = nullptr;
+  payload_.gc = object;
+}
+
+void Value::SetBool(bool b) {
+  ReleaseForSetter();
+  SetKind(Kind_Boolean);
+  payload_.bits = 0;
+  payload_.b = b ? 1 : 0;
+}
+
+void Value::SetSInt32(int32_t i) {
+  ReleaseForSetter();
+  SetKind(Kind_Int);
+  payload_.bits = 0;
+  payload_.i = i;
+}
+
+void Value::SetUInt32(uint32_t u) {
+  ReleaseForSetter();
+  SetKind(Kind_UInt);
+  payload_.bits = 0;
+  payload_.u = u;
+}
+
+void Value::SetNumber(double d) {
+  ReleaseForSetter();
+  SetKind(Kind_Number);
+  payload_.d = d;
+}
+
+void Value::SetNull() {
+  ReleaseForSetter();
+  SetKind(Kind_Object);
+  payload_.gc = nullptr;
+}
+
+void Value::SetUndefined() {
+  ReleaseForSetter();
+  SetKind(Kind_Undefined);
+  payload_.bits = 0;
+}
+
+void Value::Swap(Value& other) {
+  std::swap(flags_, other.flags_);
+  std::swap(weakProxy_, other.weakProxy_);
+  std::swap(payload_, other.payload_);
+  std::swap(owner_, other.owner_);
+}
+
+void Value::SetThunk(const MethodThunkEntry* thunk) {
+  ReleaseForSetter();
+  SetKind(Kind_ThunkFunction);
+  payload_.thunk = thunk;
+  owner_ = nullptr;
+}
+
+void Value::SetMethodInd(uint32_t methodIndex, GcObject* owner) {
+  ReleaseForSetter();
+  SetKind(Kind_MethodInd);
+  payload_.bits = 0;
+  payload_.u = methodIndex;
+  owner_ = owner;
+}
+
+void Value::SetVTableInd(uint32_t slot, Traits* traits) {
+  ReleaseForSetter();
+  SetKind(Kind_VTableInd);
+  payload_.bits = 0;
+  payload_.u = slot;
+  owner_ = traits;
+}
+
+void Value::SetThunkClosure(const MethodThunkEntry* thunk, Object* bound) {
+  if (bound) bound->AddRef();
+  Release();
+  SetKind(Kind_ThunkClosure);
+  weakProxy_ = nullptr;
+  payload_.thunk = thunk;
+  owner_ = bound;
+}
+
+void Value::SetVTableIndClosure(uint32_t slot, Object* bound, bool superTable) {
+  if (bound) bound->AddRef();
+  Release();
+  SetKind(Kind_VTableIndClosure);
+  flags_ = superTable ? (flags_ | kSuperTableFlag) : (flags_ & ~kSuperTableFlag);
+  weakProxy_ = nullptr;
+  payload_.bits = 0;
+  payload_.u = slot;
+  owner_ = bound;
+}
+
+void Value::SetInstanceTraits(InstanceTraits* traits) {
+  ReleaseForSetter();
+  SetKind(Kind_InstanceTraits);
+  payload_.traits = traits;
+}
+
+void Value::SetClassTraits(ClassTraits* traits) {
+  ReleaseForSetter();
+  SetKind(Kind_ClassTraits);
+  payload_.traits = traits;
+}
+
+bool Value::MakeWeak() {
+  if (flags_ & kWeakFlag) return false;
+  GcObject* object = ReferredObject();
+  if (!object) return false;
+  GcWeakProxy* proxy = object->GetWeakProxy();
+  if (!proxy) return false;
+  flags_ |= kWeakFlag;
+  weakProxy_ = proxy;
+  ReleaseInternal();
+  return true;
+}
+
+bool Value::IsWeakRefAlive() const { return !(flags_ & kWeakFlag) || weakProxy_->object != nullptr; }
+
+bool Value::MakeStrong() {
+  if (!(flags_ & kWeakFlag)) return false;
+  if (weakProxy_->object) {
+    AddRefInternal();
+  } else {
+    flags_ &= ~kKindMask;
+    payload_.bits = 0;
+    owner_ = nullptr;
+  }
+  weakProxy_->Release();
+  flags_ &= ~kWeakFlag;
+  weakProxy_ = nullptr;
+  return true;
+}
+
+uint64_t Value::Hash(const Value& v) {
+  const Kind kind = v.GetKind();
+  uint64_t h = kind;
+  switch (kind) {
+    case Kind_Boolean:
+      return h + (v.payload_.b ? 1 : 0);
+    case Kind_Int:
+      return h + HashOf(v.payload_.i);
+    case Kind_UInt:
+      return h + HashOf(v.payload_.u);
+    case Kind_Number:
+      return h + HashOf(v.payload_.d);
+    case Kind_ThunkFunction:
+      return h + HashOf(v.payload_.thunk);
+    case Kind_MethodInd:
+    case Kind_VTableInd:
+    case Kind_VTableIndClosure:
+      return h + (HashOf(v.payload_.u) ^ HashOf(v.owner_));
+    case Kind_ThunkClosure:
+      return h + (HashOf(v.payload_.thunk) ^ HashOf(v.owner_));
+    case Kind_String:
+      return h + (v.payload_.node ? v.payload_.node->GetHash() : 0);
+    case Kind_Namespace:
+    case Kind_Object:
+      return h + (v.payload_.gc ? HashOf(v.payload_.gc) : 0);
+    default:
+      return h;
+  }
+}
+
+void Value::VisitChild(GcCollector* collector, Value& v, GcVisitFn visit) {
+  switch (v.GetKind()) {
+    case Kind_Namespace:
+    case Kind_Object:
+      if (v.payload_.gc) visit(collector, &v.payload_.gc);
+      break;
+    case Kind_ThunkClosure:
+    case Kind_VTableIndClosure:
+      if (v.owner_) visit(collector, &v.owner_);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Value::IsQName() const {
+  if (GetKind() != Kind_Object || !payload_.gc) return false;
+  const Traits* traits = GetObject()->GetTraits();
+  return traits->GetTypeCode() == Traits::Type_QName && !traits->IsClassTraits();
+}
+
+bool Value::IsNullString() const {
+  return GetKind() == Kind_String && (!payload_.node || payload_.node == payload_.node->manager->GetNullNode());
+}
+
+bool Value::IsFunction() const {
+  switch (GetKind()) {
+    case Kind_ThunkFunction:
+    case Kind_VTableInd:
+    case Kind_ThunkClosure:
+    case Kind_VTableIndClosure:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ASString Value::AsString() const { return ASString(payload_.node); }
+
+Object* Value::GetObject() const { return static_cast<Object*>(payload_.gc); }
+
+Namespace* Value::GetNamespace() const { return static_cast<Namespace*>(payload_.gc); }
+
+Object* Value::GetOwnerObject() const { return static_cast<Object*>(owner_); }
+
+bool ValueArray::PushBack(const Value& v) { return values_.PushBack(v); }
+
+bool ValueArray::Assign(const ValueArray& source) {
+  if (&source == this) return true;
+  const size_t n = source.GetSize();
+  if (!values_.Resize(n)) return false;
+  for (size_t i = 0; i < n; ++i) values_[i].Assign(source.values_[i]);
+  return true;
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,219 @@
+#pragma once
+// The ActionScript 3 value: every operand, register, slot, dynamic property, argument and result.
+// A 32-byte tagged record, copied by value, owning at most one counted reference: a string node,
+// a garbage-collected object (or a closure's bound object), or, for a weak value, its weak proxy.
+// Assignment adds the new reference before it releases the old one, so a payload that both
+// values share stays alive.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/orl/as3/vm/gc_object.h"
+
+#include <cstdint>
+
+namespace Calyxa {
+class ASString;
+struct ASStringNode;
+class ASStringManager;
+class StringBuffer;
+}  // namespace Calyxa
+
+namespace Calyxa::Orl::AS3 {
+
+class ClassTraits;
+class InstanceTraits;
+class Namespace;
+class Object;
+class Traits;
+class VM;
+struct MethodThunkEntry;
+
+class Value {
+ public:
+  enum Kind : uint32_t {
+    Kind_Undefined = 0,
+    Kind_Boolean = 1,
+    Kind_Int = 2,
+    Kind_UInt = 3,
+    Kind_Number = 4,
+    Kind_ThunkFunction = 5,
+    Kind_MethodInd = 6,        // method index into an ABC file; owner reaches the file
+    Kind_VTableInd = 7,        // method-table slot; owner is the traits
+    Kind_InstanceTraits = 8,
+    Kind_ClassTraits = 9,
+    Kind_String = 10,
+    Kind_Namespace = 11,
+    Kind_Object = 12,          // a null pointer is the value null
+    Kind_ThunkClosure = 13,    // owner is the bound object
+    Kind_VTableIndClosure = 14,
+  };
+  static constexpr uint32_t kKindMask = 0x1F;
+  static constexpr uint32_t kWeakFlag = 1u << 9;
+  // Kind 14: the slot index is in the method table of the bound object's parent traits.
+  static constexpr uint32_t kSuperTableFlag = 1u << 11;
+
+  Value() = default;
+  Value(const ASString& s);
+  explicit Value(Object* object);
+  explicit Value(bool b) { SetBoolInit(b); }
+  explicit Value(int32_t i) : flags_(Kind_Int) { payload_.i = i; }
+  explicit Value(uint32_t u) : flags_(Kind_UInt) { payload_.u = u; }
+  explicit Value(double d) : flags_(Kind_Number) { payload_.d = d; }
+  Value(const Value& other);
+  ~Value() { Release(); }
+  Value& operator=(const Value& other) {
+    Assign(other);
+    return *this;
+  }
+
+  static const Value& GetUndefined();
+  static const Value& GetNull();
+
+  // A copy that is strong even when the source is weak.
+  static Value CopyAsStrong(const Value& source);
+
+  // Setters for values that own nothing: the kind goes into the existing flags, a reference is
+  // added (none for a null object or namespace), nothing is released.
+  void SetStringFresh(ASStringNode* node);
+  void SetObjectFresh(Object* object);
+  void PickNamespace(Namespace* ns);
+  // Takes over the caller's reference.
+  void AdoptObject(Object* object);
+
+  void Release() {
+    if (GetKind() < Kind_String) return;
+    if (flags_ & kWeakFlag) {
+      ReleaseWeakRef();
+    } else {
+      ReleaseInternal();
+    }
+  }
+  void ReleaseInternal();
+  void ReleaseWeakRef();
+  void AddRefInternal();
+  GcWeakProxy* AddRefWeakRef();
+
+  void Assign(const Value& source);
+  void AssignString(const ASString& s);
+  void AssignString(ASStringNode* node);
+  void AssignObject(Object* object);
+  void SetBool(bool b);
+  void SetSInt32(int32_t i);
+  void SetUInt32(uint32_t u);
+  void SetNumber(double d);
+  void SetNull();
+  void SetUndefined();
+  void Swap(Value& other);
+
+  // Function kinds. Those with an owner object count it.
+  void SetThunk(const MethodThunkEntry* thunk);
+  void SetMethodInd(uint32_t methodIndex, GcObject* owner);
+  void SetVTableInd(uint32_t slot, Traits* traits);
+  void SetThunkClosure(const MethodThunkEntry* thunk, Object* bound);
+  void SetVTableIndClosure(uint32_t slot, Object* bound, bool superTable);
+  void SetInstanceTraits(InstanceTraits* traits);
+  void SetClassTraits(ClassTraits* traits);
+
+  bool MakeWeak();
+  bool MakeStrong();
+  bool IsWeakRefAlive() const;
+
+  // Hash for the class library's tables keyed by values.
+  static uint64_t Hash(const Value& v);
+  // The collector's visit of the counted object a value holds (weak values are skipped by the
+  // callers).
+  static void VisitChild(GcCollector* collector, Value& v, GcVisitFn visit);
+
+  bool IsQName() const;
+
+  // The text form of the value into s, whose node must belong to the VM's string manager (the
+  // empty string will do). False with an exception pending when an object's conversion failed.
+  bool ToString(ASString& s) const;
+
+  Kind GetKind() const { return Kind(flags_ & kKindMask); }
+  uint32_t GetFlags() const { return flags_; }
+  bool IsWeak() const { return (flags_ & kWeakFlag) != 0; }
+  bool IsUndefined() const { return GetKind() == Kind_Undefined; }
+  bool IsNullObject() const { return GetKind() == Kind_Object && payload_.gc == nullptr; }
+  bool IsObject() const { return GetKind() == Kind_Object; }
+  bool IsString() const { return GetKind() == Kind_String; }
+  bool IsNumeric() const { return GetKind() >= Kind_Int && GetKind() <= Kind_Number; }
+  bool IsNullString() const;
+  // Kinds 5, 7, 13 and 14.
+  bool IsFunction() const;
+  // Kinds 0-4 and 10.
+  bool IsPrimitive() const { return GetKind() <= Kind_Number || GetKind() == Kind_String; }
+
+  bool AsBool() const { return payload_.b != 0; }
+  int32_t AsInt() const { return payload_.i; }
+  uint32_t AsUInt() const { return payload_.u; }
+  double AsNumber() const { return payload_.d; }
+  uint32_t GetIndex() const { return payload_.u; }
+  ASStringNode* GetStringNode() const { return payload_.node; }
+  ASString AsString() const;
+  Object* GetObject() const;
+  Namespace* GetNamespace() const;
+  GcObject* GetGcObject() const { return payload_.gc; }
+  const MethodThunkEntry* GetThunk() const { return payload_.thunk; }
+  Traits* GetTraits() const { return payload_.traits; }
+  GcObject* GetOwner() const { return owner_; }
+  Object* GetOwnerObject() const;
+  GcWeakProxy* GetWeakProxy() const { return weakProxy_; }
+
+ private:
+  void SetKind(Kind k) { flags_ = (flags_ & ~kKindMask) | k; }
+  void SetBoolInit(bool b) {
+    flags_ = Kind_Boolean;
+    payload_.bits = 0;
+    payload_.b = b ? 1 : 0;
+  }
+  void ReleaseForSetter() {
+    if (GetKind() >= Kind_String) Release();
+  }
+  // The object a weak-capable kind refers to: the payload for 11 and 12, the owner for 13 and 14.
+  GcObject* ReferredObject() const;
+
+  uint32_t flags_ = 0;
+  GcWeakProxy* weakProxy_ = nullptr;
+  union Payload {
+    uint8_t b;
+    int32_t i;
+    uint32_t u;
+    double d;
+    GcObject* gc;
+    ASStringNode* node;
+    const MethodThunkEntry* thunk;
+    Traits* traits;
+    uint64_t bits;
+  } payload_{};
+  GcObject* owner_ = nullptr;
+};
+
+static_assert(sizeof(Value) == 32, "a value is four words");
+
+// The text of a Number as scripts print it; writes at most size bytes including the terminator
+// (40 is always enough) and returns the length.
+size_t NumberToString(char* buffer, size_t size, double value);
+
+// A buffer of values with a 64-bit length. Values move as bytes.
+class ValueArray {
+ public:
+  ValueArray() = default;
+  ValueArray(const ValueArray&) = delete;
+  ValueArray& operator=(const ValueArray&) = delete;
+
+  size_t GetSize() const { return values_.GetSize(); }
+  Value& operator[](size_t i) { return values_[i]; }
+  const Value& operator[](size_t i) const { return values_[i]; }
+  Value* GetData() { return values_.GetData(); }
+  // New elements are undefined. False, with nothing changed, when memory is short.
+  bool Resize(size_t n) { return values_.Resize(n); }
+  bool PushBack(const Value& v);
+  // Resizes to the source's length and assigns element by element. False when memory is short.
+  bool Assign(const ValueArray& source);
+  void Clear() { values_.Clear(); }
+
+ private:
+  ArrayBuf<Value> values_;
+};
+
+}  // namespace Calyxa::Orl::AS3

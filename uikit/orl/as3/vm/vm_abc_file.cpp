@@ -1,0 +1,133 @@
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/vm.h"
+
+#include <cstring>
+
+namespace Calyxa::Orl::AS3 {
+
+uint64_t VMAbcFile::IndexHash::operator()(uint64_t key) const {
+  uint8_t bytes[sizeof(key)];
+  std::memcpy(bytes, &key, sizeof(key));
+  uint64_t h = 5381;
+  for (size_t i = sizeof(key); i-- > 0;) h = h * 65599 + bytes[i];
+  return h;
+}
+
+VMAbcFile::VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain) : GcObject(vm.GetCollector()), vm_(&vm), domain_(domain), abc_(abc) {
+  abc_->AddRef();
+  SetHasFinalizer();
+}
+
+VMAbcFile::~VMAbcFile() {
+  for (size_t i = 0; i < strings_.GetSize(); ++i) {
+    if (strings_[i]) strings_[i]->Release();
+  }
+  abc_->Release();
+}
+
+void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  domain_.Visit(collector, visit);
+  for (size_t i = 0; i < namespaceSets_.GetSize(); ++i) namespaceSets_[i].Visit(collector, visit);
+  namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
+}
+
+void VMAbcFile::Finalize() {}
+
+VMAppDomain* VMAbcFile::GetDomain() const { return domain_.Get(); }
+
+void VMAbcFile::RaiseBadIndex() { vm_->ThrowVerifyError(VM::Error(*vm_, 1032)); }
+
+ASString VMAbcFile::MakeString(uint32_t index) {
+  const char* text = nullptr;
+  uint32_t length = 0;
+  if (!abc_->GetString(index, text, length)) {
+    RaiseBadIndex();
+    return vm_->GetBuiltin(0);
+  }
+  return vm_->MakeString(text, length);
+}
+
+ASString VMAbcFile::GetInternedString(uint32_t index) {
+  if (index == 0) return vm_->GetBuiltin(0);
+  if (index >= abc_->GetConstPool().strings.GetSize()) {
+    RaiseBadIndex();
+    return vm_->GetBuiltin(0);
+  }
+  if (index >= strings_.GetSize()) {
+    const size_t old = strings_.GetSize();
+    if (!strings_.Resize(index + 1)) return MakeString(index);
+    for (size_t i = old; i <= index; ++i) strings_[i] = nullptr;
+  }
+  if (!strings_[index]) {
+    const ASString made = MakeString(index);
+    if (vm_->IsExceptionPending()) return made;
+    strings_[index] = made.GetNode();
+    strings_[index]->AddRef();
+  }
+  return ASString(strings_[index]);
+}
+
+GcPtr<Namespace> VMAbcFile::MakeNamespace(uint32_t index) {
+  const AbcConstPool& pool = abc_->GetConstPool();
+  if (index >= pool.namespaces.GetSize()) {
+    RaiseBadIndex();
+    return nullptr;
+  }
+  const AbcNamespaceEntry& entry = pool.namespaces[index];
+  if (entry.nameLength > abc_->GetDataLength()) {
+    RaiseBadIndex();
+    return nullptr;
+  }
+  return vm_->MakeInternedNamespace(entry.kind, vm_->MakeString(entry.name ? entry.name : "", size_t(entry.nameLength)));
+}
+
+GcPtr<Namespace> VMAbcFile::GetInternedNamespace(uint32_t index) {
+  const uint64_t key = uint64_t(index) | (uint64_t(0xFFFFFFFF) << 32);
+  if (GcPtr<Namespace>* found = namespaces_.Get(key)) return *found;
+  GcPtr<Namespace> made = MakeNamespace(index);
+  if (made) namespaces_.Add(key, made);
+  return made;
+}
+
+GcPtr<NsSet> VMAbcFile::MakeNamespaceSet(uint32_t index) {
+  ArrayBuf<uint32_t> indexes;
+  if (!abc_->GetNamespaceSet(index, indexes)) {
+    RaiseBadIndex();
+    return nullptr;
+  }
+  AllocInfo info;
+  info.StatId = StatMV_VM_IntNamespaceSet_Mem;
+  void* memory = vm_->GetHeap()->Alloc(sizeof(NsSet), &info);
+  if (!memory) return nullptr;
+  GcPtr<NsSet> set = GcPtr<NsSet>::AdoptFrom(new (memory) NsSet(*vm_));
+  for (size_t i = 0; i < indexes.GetSize(); ++i) {
+    GcPtr<Namespace> ns = GetInternedNamespace(indexes[i]);
+    if (!ns || !set->Append(ns.Get())) return nullptr;
+  }
+  return set;
+}
+
+GcPtr<NsSet> VMAbcFile::GetInternedNamespaceSet(uint32_t index) {
+  if (index < namespaceSets_.GetSize() && namespaceSets_[index]) return namespaceSets_[index];
+  GcPtr<NsSet> made = MakeNamespaceSet(index);
+  if (!made) return made;
+  if (index >= namespaceSets_.GetSize() && !namespaceSets_.Resize(size_t(index) + 1)) return made;
+  namespaceSets_[index] = made;
+  return made;
+}
+
+const MultinameRecord* VMAbcFile::GetMultinameRecord(uint32_t index) {
+  const AbcConstPool& pool = abc_->GetConstPool();
+  if (index >= pool.multinames.GetSize()) {
+    RaiseBadIndex();
+    return nullptr;
+  }
+  return &pool.multinames[index];
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,62 @@
+#pragma once
+// An ABC file bound to a VM and an application domain. It makes the file's strings, namespaces
+// and namespace sets on first use and keeps them; every pool index it is given is checked against
+// its pool (VerifyError 1032 otherwise), since the indexes come from the file.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/hash_table.h"
+#include "uikit/orl/as3/vm/gc_object.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl::AS3 {
+
+class AbcFile;
+class Namespace;
+class NsSet;
+class VM;
+class VMAppDomain;
+struct MultinameRecord;
+
+class VMAbcFile : public GcObject {
+ public:
+  // Holds a reference to the file and to the domain.
+  VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain);
+  ~VMAbcFile() override;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  // Detaches the file's definitions from the VM once it is garbage.
+  void Finalize() override;
+
+  VM& GetVM() const { return *vm_; }
+  AbcFile& GetAbcFile() const { return *abc_; }
+  VMAppDomain* GetDomain() const;
+
+  // The pool entry, made on first use. A bad index raises VerifyError 1032 and gives the empty
+  // string or null.
+  ASString GetInternedString(uint32_t index);
+  GcPtr<Namespace> GetInternedNamespace(uint32_t index);
+  GcPtr<NsSet> GetInternedNamespaceSet(uint32_t index);
+  // Null, with VerifyError 1032 pending, for an index outside the pool.
+  const MultinameRecord* GetMultinameRecord(uint32_t index);
+
+  ASString MakeString(uint32_t index);
+  GcPtr<Namespace> MakeNamespace(uint32_t index);
+  GcPtr<NsSet> MakeNamespaceSet(uint32_t index);
+
+ private:
+  struct IndexHash {
+    uint64_t operator()(uint64_t key) const;
+  };
+  void RaiseBadIndex();
+
+  VM* vm_;
+  GcPtr<VMAppDomain> domain_;
+  AbcFile* abc_;
+  ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made
+  ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
+  HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>
+      namespaces_;
+};
+
+}  // namespace Calyxa::Orl::AS3
