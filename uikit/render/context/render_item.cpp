@@ -6,28 +6,37 @@ namespace Calyxa::Render {
 
 using H = RenderItemHandler;
 
-const H H::Shape{Id_Shape, 0x6000, Data_Counted};
-const H H::ShapeSeparate{Id_Shape, 0x6000, Data_Counted};
-const H H::MaskBegin{Id_MaskBegin, 0x3000, Data_Plain};
-const H H::MaskEnd{Id_MaskEnd, 0x2000, Data_Plain};
-const H H::BlendBegin{Id_BlendBegin, 0x3000, Data_Plain};
-const H H::BlendBeginLayer{Id_BlendBegin, 0x9000, Data_Plain};
-const H H::BlendEnd{Id_BlendEnd, 0x2000, Data_Plain};
-const H H::FilterBegin{Id_FilterBegin, 0x3000, Data_Counted};
-const H H::FilterEnd{Id_FilterEnd, 0x2000, Data_Plain};
-const H H::ViewMatrixBegin{Id_ViewMatrixBegin, 0x3000, Data_Counted};
-const H H::ViewMatrixEnd{Id_ViewMatrixEnd, 0x2000, Data_Plain};
-const H H::ProjectionBegin{Id_ProjectionBegin, 0x3000, Data_Counted};
-const H H::ProjectionEnd{Id_ProjectionEnd, 0x2000, Data_Plain};
-const H H::UserDataBegin{Id_UserDataBegin, 0x3000, Data_Counted};
-const H H::UserDataEnd{Id_UserDataEnd, 0x2000, Data_Plain};
+namespace {
+const CountedItemHandler kShape{H::Id_Shape, 0x6000};
+const CountedItemHandler kShapeSeparate{H::Id_Shape, 0x6000};
+const CountedItemHandler kFilterBegin{H::Id_FilterBegin, 0x3000};
+const CountedItemHandler kViewMatrixBegin{H::Id_ViewMatrixBegin, 0x3000};
+const CountedItemHandler kProjectionBegin{H::Id_ProjectionBegin, 0x3000};
+const CountedItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
+}  // namespace
 
-void H::AddRef(uintptr_t data) const {
-  if (kind_ == Data_Counted && data) reinterpret_cast<RefCountBase*>(data)->AddRef();
+const H& H::Shape = kShape;
+const H& H::ShapeSeparate = kShapeSeparate;
+const H H::MaskBegin{Id_MaskBegin, 0x3000};
+const H H::MaskEnd{Id_MaskEnd, 0x2000};
+const H H::BlendBegin{Id_BlendBegin, 0x3000};
+const H H::BlendBeginLayer{Id_BlendBegin, 0x9000};
+const H H::BlendEnd{Id_BlendEnd, 0x2000};
+const H& H::FilterBegin = kFilterBegin;
+const H H::FilterEnd{Id_FilterEnd, 0x2000};
+const H& H::ViewMatrixBegin = kViewMatrixBegin;
+const H H::ViewMatrixEnd{Id_ViewMatrixEnd, 0x2000};
+const H& H::ProjectionBegin = kProjectionBegin;
+const H H::ProjectionEnd{Id_ProjectionEnd, 0x2000};
+const H& H::UserDataBegin = kUserDataBegin;
+const H H::UserDataEnd{Id_UserDataEnd, 0x2000};
+
+void CountedItemHandler::AddRef(uintptr_t data) const {
+  if (data) reinterpret_cast<RefCountBase*>(data)->AddRef();
 }
 
-void H::Release(uintptr_t data) const {
-  if (kind_ == Data_Counted && data) reinterpret_cast<RefCountBase*>(data)->Release();
+void CountedItemHandler::Release(uintptr_t data) const {
+  if (data) reinterpret_cast<RefCountBase*>(data)->Release();
 }
 
 int H::CheckScope(const RenderItem* next) const {

@@ -42,41 +42,47 @@ class RenderItemHandler {
   };
   // How CheckScope answers for an item that follows an open scope's top.
   enum Scope : int { Scope_Inside = 0, Scope_NewTop = 1, Scope_Closes = 2 };
-  // How the data is held: not at all, or as a counted kit object.
-  enum DataKind : uint8_t { Data_Plain, Data_Counted };
 
-  constexpr RenderItemHandler(uint32_t id, uint32_t flags, DataKind kind) : id_(id), flags_(flags), kind_(kind) {}
+  constexpr RenderItemHandler(uint32_t id, uint32_t flags) : id_(id), flags_(flags) {}
   virtual ~RenderItemHandler() = default;
 
   uint32_t GetId() const { return id_; }
   uint32_t GetFlags() const { return flags_; }
-  virtual void AddRef(uintptr_t data) const;
-  virtual void Release(uintptr_t data) const;
+  // The data is a plain value: nothing to count.
+  virtual void AddRef(uintptr_t data) const { (void)data; }
+  virtual void Release(uintptr_t data) const { (void)data; }
   virtual int CheckScope(const RenderItem* next) const;
   virtual void Emit(HAL* hal, RenderItem* item) const;
 
-  static const RenderItemHandler Shape;
+  static const RenderItemHandler& Shape;
   // Shapes that carry their separate-batch flag: never merged with the others.
-  static const RenderItemHandler ShapeSeparate;
+  static const RenderItemHandler& ShapeSeparate;
   static const RenderItemHandler MaskBegin;
   static const RenderItemHandler MaskEnd;
   static const RenderItemHandler BlendBegin;
   // The begin item of a blend mode that draws into a layer of its own.
   static const RenderItemHandler BlendBeginLayer;
   static const RenderItemHandler BlendEnd;
-  static const RenderItemHandler FilterBegin;
+  static const RenderItemHandler& FilterBegin;
   static const RenderItemHandler FilterEnd;
-  static const RenderItemHandler ViewMatrixBegin;
+  static const RenderItemHandler& ViewMatrixBegin;
   static const RenderItemHandler ViewMatrixEnd;
-  static const RenderItemHandler ProjectionBegin;
+  static const RenderItemHandler& ProjectionBegin;
   static const RenderItemHandler ProjectionEnd;
-  static const RenderItemHandler UserDataBegin;
+  static const RenderItemHandler& UserDataBegin;
   static const RenderItemHandler UserDataEnd;
 
  private:
   uint32_t id_;
   uint32_t flags_;
-  DataKind kind_;
+};
+
+// A handler whose data is a counted kit object.
+class CountedItemHandler : public RenderItemHandler {
+ public:
+  using RenderItemHandler::RenderItemHandler;
+  void AddRef(uintptr_t data) const override;
+  void Release(uintptr_t data) const override;
 };
 
 struct RenderItem {

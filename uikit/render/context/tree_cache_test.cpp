@@ -25,7 +25,7 @@ class Provider : public RefCountBase {};
 // A shape whose items merge with equal neighbours but never draw instanced.
 class MergeOnlyShape : public TreeShape {
  public:
-  static const RenderItemHandler kHandler;
+  static const CountedItemHandler kHandler;
   EntryData* Clone(LinearArena* arena) const override { return CloneInArena(arena, *this); }
   TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override {
     return FindOrMakeCacheNode(hal, parent, previous, node, depth, [](const TreeNodeData* d, TreeCacheNode* p, TreeNode* n, uint16_t flags) -> TreeCacheNode* {
@@ -33,7 +33,7 @@ class MergeOnlyShape : public TreeShape {
     });
   }
 };
-const RenderItemHandler MergeOnlyShape::kHandler{RenderItemHandler::Id_Shape, RenderItemHandler::Handler_Mergeable, RenderItemHandler::Data_Counted};
+const CountedItemHandler MergeOnlyShape::kHandler{RenderItemHandler::Id_Shape, RenderItemHandler::Handler_Mergeable};
 
 // A leaf that runs a hook whenever its transform is updated.
 class HookLeaf : public TreeCacheMeshNode {
