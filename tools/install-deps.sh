@@ -28,7 +28,8 @@ packages=(
   python3 haxe
   # The ActionScript 3 conversions are checked against ECMAScript's own, run by node.
   nodejs
-  # The YZR reader's tests model its geometry with numpy.
+  # The YZR reader's tests model its geometry with numpy; the HAL's matrix-state test checks its
+  # formulas with it.
   python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
