@@ -19,6 +19,17 @@ size_t LinearArena::GetBlockCount() const {
   return n;
 }
 
+size_t LinearArena::GetHeldBytes() const {
+  size_t n = 0;
+  for (const BlockRecord* r = begin_; r != begin_ + capacity_; ++r) n += r->block ? size_t(r->end - r->block) : 0;
+  return n;
+}
+
+void LinearArena::Rewind() {
+  for (BlockRecord* r = begin_; r != end_; ++r) r->next = r->block;
+  end_ = begin_;
+}
+
 void* LinearArena::Alloc(size_t bytes) {
   if (bytes > SIZE_MAX - 7) return nullptr;
   bytes = (bytes + 7) & ~size_t(7);
@@ -30,8 +41,18 @@ void* LinearArena::Alloc(size_t bytes) {
       return p;
     }
   }
-  // The next record of the table, with a block that holds the request.
+  // The next record of the table, with a block that holds the request: a block kept by a rewind
+  // when it is large enough, else a new one in its place.
   if (size_t(end_ - begin_) == capacity_ && !GrowTable()) return nullptr;
+  if (BlockRecord* kept = end_; kept->block) {
+    if (size_t(kept->end - kept->block) >= bytes) {
+      ++end_;
+      kept->next = kept->block + bytes;
+      return kept->block;
+    }
+    heap_->Free(kept->block);
+    kept->block = kept->next = kept->end = nullptr;
+  }
   const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
   if (blocks > SIZE_MAX / blockSize_) return nullptr;
   const size_t size = (blocks ? blocks : 1) * blockSize_;
