@@ -7,7 +7,10 @@
 //
 // A chain gets an output vertex on a line only where something happens there: a vertex of its
 // path, a crossing, or a region beside it that starts or closes. The vertex then goes into the
-// pieces on both sides of the chain, so that neighbouring triangles always share their corners.
+// pieces on both sides of the chain, and a piece that starts or closes on a line takes every
+// vertex of that line between its two chains, so that neighbouring pieces always share their
+// corners: no vertex lies inside another piece's edge, which the fringes rely on to tell inner
+// edges from the outline.
 
 #include "uikit/render/mesh/tessellator.h"
 
@@ -45,6 +48,13 @@ void Tessellator::AppendVertex(uint32_t piece, uint32_t ref) {
 void Tessellator::AppendChainVertex(uint32_t piece, const Chain* chain, bool left) {
   if (piece == kNone || chain->lineVertex == kNone) return;
   AppendVertex(piece, chain->lineVertex | (left ? kLeft : 0));
+}
+
+void Tessellator::AppendLineBetween(uint32_t piece, const ChainList& list, const Region& region, bool left) {
+  if (piece == kNone) return;
+  for (uint64_t i = uint64_t(region.left->eventPos) + 1; i < region.right->eventPos; ++i) {
+    if (list[i]->lineVertex != kNone) AppendVertex(piece, list[i]->lineVertex | (left ? kLeft : 0));
+  }
 }
 
 void Tessellator::AddEventVertex(Chain& chain, float y) {
@@ -106,6 +116,7 @@ void Tessellator::EmitEvent(ChainList& list, float y) {
   for (uint64_t i = 0; i < list.Size() && !Failed(); ++i) {
     Chain& chain = *list[i];
     chain.lineVertex = kNone;
+    chain.eventPos = uint32_t(i);
     if (chain.flags & Chain_NeedsVertex) AddEventVertex(chain, y);
   }
   // Closing pieces get their last line, going-on ones whatever their chains brought, new ones
@@ -114,13 +125,18 @@ void Tessellator::EmitEvent(ChainList& list, float y) {
     Region& r = (*prevRegions_)[i];
     r.left->region = kNone;
     if (r.goesOn) continue;
+    // The closing line, left to right: the vertices between go on the left side, after the
+    // left end.
     AppendChainVertex(r.piece, r.left, true);
+    AppendLineBetween(r.piece, list, r, true);
     AppendChainVertex(r.piece, r.right, false);
   }
   for (uint64_t i = 0; i < curRegions_->Size() && !Failed(); ++i) {
     Region& r = (*curRegions_)[i];
     if (!r.goesOn) r.piece = NewPiece(r.style);
     AppendChainVertex(r.piece, r.left, true);
+    // The opening line, left to right: the vertices between go on the right side.
+    if (!r.goesOn) AppendLineBetween(r.piece, list, r, false);
     AppendChainVertex(r.piece, r.right, false);
     r.goesOn = false;
     r.left->region = uint32_t(i);

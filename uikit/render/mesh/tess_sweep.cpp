@@ -7,7 +7,9 @@
 #include "uikit/render/mesh/quick_sort.h"
 #include "uikit/render/mesh/tessellator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace Calyxa::Render {
@@ -156,7 +158,7 @@ void Tessellator::AddChain(uint32_t a, uint32_t n, int dir, uint32_t left, uint3
   }
   const Point top = vertices_[segments_[firstSeg].vertex];
   *chain = Chain{uint32_t(firstSeg), uint32_t(segments_.Size() - 1), top.y, top.x, segments_[firstSeg].slope,
-                 int16_t(dir), 0, uint16_t(left), uint16_t(right), 0, 0, -1, kNone, kNone};
+                 int16_t(dir), 0, uint16_t(left), uint16_t(right), 0, 0, -1, 0, kNone, kNone};
 }
 
 unsigned Tessellator::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) {
@@ -240,13 +242,15 @@ unsigned Tessellator::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) 
   }
   if (intersections_.Size() < 2) return result;
   InsertionSort(intersections_, 0, intersections_.Size(), [](const Intersection& p, const Intersection& q) { return p.y < q.y; });
-  if (snap_) {
-    float p = a;
-    for (uint64_t i = 0; i < intersections_.Size(); ++i) {
-      Intersection& x = intersections_[i];
-      if (std::fabs(p) * epsilon_ > x.y - p) x.y = p;
-      p = x.y;
-    }
+  // Crossings closer in y than the rounding of their computation are one event: several chains
+  // through one point must be reordered together, not pair by pair in an order rounding picked.
+  // With the epsilon on, closer than that too.
+  const float apart = (b - a) * 1e-5f;
+  float p = a;
+  for (uint64_t i = 0; i < intersections_.Size(); ++i) {
+    Intersection& x = intersections_[i];
+    if ((snap_ && std::fabs(p) * epsilon_ > x.y - p) || x.y - p <= apart) x.y = p;
+    p = x.y;
   }
   return result;
 }
@@ -273,7 +277,10 @@ void Tessellator::SnapshotActive() {
   }
 }
 
-void Tessellator::ApplyIntersections(uint64_t from, uint64_t to) {
+void Tessellator::ApplyIntersections(uint64_t from, uint64_t to, float below) {
+  if (from >= to) return;
+  const float y = below;
+  uint64_t lo = UINT64_MAX, hi = 0;
   for (uint64_t n = from; n < to; ++n) {
     const Intersection& x = intersections_[n];
     const uint32_t i = positionMap_[x.a], k = positionMap_[x.b];
@@ -281,7 +288,28 @@ void Tessellator::ApplyIntersections(uint64_t from, uint64_t to) {
     working_[k]->flags |= Chain_Crossed;
     std::swap(working_[i], working_[k]);
     std::swap(positionMap_[x.a], positionMap_[x.b]);
+    lo = std::min<uint64_t>(lo, std::min(i, k));
+    hi = std::max<uint64_t>(hi, std::max(i, k));
   }
+  // Where several chains cross at one point, or rounding puts crossings of neighbours out of
+  // order, the swaps alone can leave the span in a wrong order: the span is put in order of x
+  // halfway to the next event, where no two chains cross, and then of x at the beam's bottom.
+  auto before = [this, y](const Chain* p, const Chain* q) {
+    const float xp = SegmentXAt(p->curSeg, *p, y), xq = SegmentXAt(q->curSeg, *q, y);
+    return xp < xq || (xp == xq && p->xBottom < q->xBottom);
+  };
+  for (uint64_t i = lo + 1; i <= hi; ++i) {
+    if (working_[i]->flags & Chain_Ended) continue;
+    for (uint64_t k = i; k > lo; --k) {
+      // Chains ended on the top line keep their places.
+      uint64_t prev = k - 1;
+      while (prev > lo && (working_[prev]->flags & Chain_Ended)) --prev;
+      if ((working_[prev]->flags & Chain_Ended) || !before(working_[k], working_[prev])) break;
+      std::swap(working_[k], working_[prev]);
+      k = prev + 1;
+    }
+  }
+  for (uint64_t i = lo; i <= hi; ++i) positionMap_[uint32_t(working_[i]->snapPos)] = uint32_t(i);
 }
 
 void Tessellator::SweepIntersections(float a, float b, unsigned c) {
@@ -289,7 +317,7 @@ void Tessellator::SweepIntersections(float a, float b, unsigned c) {
   uint64_t i = 0;
   while (i < n && intersections_[i].y == a) ++i;
   if (i) {
-    ApplyIntersections(0, i);
+    ApplyIntersections(0, i, (a + (i < n ? intersections_[i].y : b)) * 0.5f);
     c = 1;
   }
   float d = i < n ? intersections_[i].y : intersections_[n - 1].y;
@@ -301,7 +329,7 @@ void Tessellator::SweepIntersections(float a, float b, unsigned c) {
     while (j < n && intersections_[j].y == d) ++j;
     ComputeStyles(working_);
     EmitEvent(working_, a);
-    ApplyIntersections(i, j);
+    ApplyIntersections(i, j, (d + (j < n ? intersections_[j].y : b)) * 0.5f);
     a = d;
     i = j;
   }

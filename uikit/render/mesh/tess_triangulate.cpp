@@ -206,6 +206,18 @@ float Tessellator::RunConvexity(uint64_t k, float sigma) const {
   return -sigma * PointLineDistance(next.x, next.y, prev.x, prev.y, at.x, at.y);
 }
 
+float Tessellator::RunFlatness(uint64_t first, uint64_t end) const {
+  float x1 = 1e30f, y1 = 1e30f, x2 = -1e30f, y2 = -1e30f;
+  for (uint64_t k = first - 1; k < end; ++k) {
+    const TessVertex& v = outVertices_[run_[k] & kIndexMask];
+    x1 = v.x < x1 ? v.x : x1;
+    y1 = v.y < y1 ? v.y : y1;
+    x2 = v.x > x2 ? v.x : x2;
+    y2 = v.y > y2 ? v.y : y2;
+  }
+  return (x2 - x1 + y2 - y1) * 1e-5f;
+}
+
 void Tessellator::TriangulateRun() {
   const uint64_t n = run_.Size();
   if (n < 3) return;
@@ -236,13 +248,15 @@ void Tessellator::TriangulateRun() {
     }
     bool fallback = false;
     if (choice == 0) {
-      float best = 0.0f;
+      float best = -1e30f;
       for (uint64_t k = first; k + 1 < end; ++k) {
         const float c = RunConvexity(k, sigma);
         if (c > best) best = c, choice = k;
       }
-      // No convex vertex left: the rest of the run stays unfilled.
-      if (choice == 0) return;
+      // Without a convex vertex, a flat one still goes as a triangle of no area: vertices a
+      // rounding apart on one line must not leave the rest of the run unfilled. Only a run
+      // whose every vertex truly bends inwards stays unfilled.
+      if (!(best > 0.0f) && !(best >= -RunFlatness(first, end))) return;
       fallback = true;
     }
     const uint64_t before = s > 0 ? choice - 1 : choice + 1, after = s > 0 ? choice + 1 : choice - 1;

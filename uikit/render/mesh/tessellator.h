@@ -149,6 +149,8 @@ class Tessellator : public TessBase {
     uint16_t leftStyle, rightStyle;
     uint16_t styleLeft, styleRight;
     int32_t snapPos;
+    // Index in the list of the current event.
+    uint32_t eventPos;
     // The output vertex on the current event line, kNone for none.
     uint32_t lineVertex;
     // The previous event's region right of this chain, kNone for none.
@@ -210,7 +212,8 @@ class Tessellator : public TessBase {
   void RecordCrossing(Chain* A, Chain* B, float a, float b);
   void SweepIntersections(float a, float b, unsigned c);
   void SnapshotActive();
-  void ApplyIntersections(uint64_t from, uint64_t to);
+  // `below`: a y between the crossings' line and the next event.
+  void ApplyIntersections(uint64_t from, uint64_t to, float below);
   void ComputeStyles(ChainList& list);
   float SegmentXAt(uint32_t seg, const Chain& chain, float y) const;
   uint32_t LowerVertex(const Chain& chain) const;
@@ -222,6 +225,7 @@ class Tessellator : public TessBase {
   uint32_t NewPiece(uint32_t style);
   void AppendVertex(uint32_t piece, uint32_t ref);
   void AppendChainVertex(uint32_t piece, const Chain* chain, bool left);
+  void AppendLineBetween(uint32_t piece, const ChainList& list, const Region& region, bool left);
 
   // Triangulation and style meshes (tess_triangulate.cpp).
   bool BuildStyleMatrix();
@@ -232,6 +236,8 @@ class Tessellator : public TessBase {
   void TriangulatePiece(uint32_t piece);
   void TriangulateRun();
   float RunConvexity(uint64_t k, float sigma) const;
+  // How far from flat a vertex of the run's live window may bend inwards and still count as flat.
+  float RunFlatness(uint64_t first, uint64_t end) const;
   void AddTriangle(uint32_t r1, uint32_t r2, uint32_t r3);
   uint32_t VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, uint16_t flags);
   bool AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint32_t c);

@@ -1,6 +1,8 @@
 #include "uikit/render/mesh/tessellator.h"
 
+#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/test_child_process.h"
 #include "uikit/render/mesh/array_paged.h"
 #include "uikit/render/mesh/quick_sort.h"
 
@@ -9,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -174,20 +178,22 @@ void CheckCoverage(const std::vector<TestPath>& paths, const std::vector<ReadTri
     for (const ReadTriangle& t : tris) {
       if (Area(t) > 1e-9 && Inside(t, p)) ++hits, style = t.style;
     }
-    ASSERT_EQ(hits, expected ? 1 : 0) << what << " at (" << p.x << ", " << p.y << ")";
+    ASSERT_EQ(hits, expected ? 1 : 0) << "style " << style << " expected " << expected << " " << what << " at (" << p.x << ", " << p.y << ")";
     ASSERT_EQ(style, expected) << what << " at (" << p.x << ", " << p.y << ")";
   }
 }
 
-std::vector<TestPath> RandomSet(std::mt19937& rng, bool grid) {
-  std::uniform_int_distribution<int> polygons(1, 5), corners(3, 10), styles(1, 5), coin(0, 1), cell(0, 10);
+// Self-crossing polygons of 1-5 styles, either side filled. Grid points (10 or 4 steps a side)
+// bring shared vertices, horizontal and collinear edges and several chains through one point.
+std::vector<TestPath> RandomSet(std::mt19937& rng, int grid) {
+  std::uniform_int_distribution<int> polygons(1, 5), corners(3, 10), styles(1, 5), coin(0, 1), cell(0, grid);
   std::uniform_real_distribution<float> coord(0, 100);
   std::vector<TestPath> set;
   const int n = polygons(rng);
   for (int i = 0; i < n; ++i) {
     TestPath path;
     const int k = corners(rng);
-    for (int c = 0; c < k; ++c) path.points.push_back(grid ? Pt{float(cell(rng) * 10), float(cell(rng) * 10)} : Pt{coord(rng), coord(rng)});
+    for (int c = 0; c < k; ++c) path.points.push_back(grid ? Pt{float(cell(rng) * 100 / grid), float(cell(rng) * 100 / grid)} : Pt{coord(rng), coord(rng)});
     path.points.push_back(path.points.front());
     const uint32_t style = uint32_t(styles(rng));
     path.left = coin(rng) ? style : 0;
@@ -197,19 +203,45 @@ std::vector<TestPath> RandomSet(std::mt19937& rng, bool grid) {
   return set;
 }
 
-TEST_F(TessellatorTest, RandomSetsMatchTheWindingModel) {
+void WriteSet(std::ostream& out, const std::string& name, unsigned rule, const std::vector<TestPath>& paths,
+              const std::vector<ReadTriangle>& tris) {
+  out.precision(9);
+  out << "set " << name << " " << rule << "\n";
+  for (const TestPath& path : paths) {
+    out << "path " << path.left << " " << path.right;
+    for (Pt p : path.points) out << " " << p.x << " " << p.y;
+    out << "\n";
+  }
+  for (const ReadTriangle& t : tris) {
+    out << "tri " << t.style;
+    for (Pt p : t.p) out << " " << p.x << " " << p.y;
+    out << "\n";
+  }
+}
+
+// 200 random sets under both rules, each against the winding model; the same sets go to a
+// Python script that checks areas per style against Clipper's unions and differences.
+TEST_F(TessellatorTest, RandomSetsMatchTheWindingModelAndClipper) {
+  Calyxa::Testing::TestFolder folder("tess");
+  const std::string setsPath = folder.PathOf("sets.txt");
+  std::ofstream out(setsPath);
   std::mt19937 rng(20261214);
   for (int set = 0; set < 200; ++set) {
-    const bool grid = set % 3 == 2;
-    const std::vector<TestPath> paths = RandomSet(rng, grid);
+    const std::vector<TestPath> paths = RandomSet(rng, set % 3 == 0 ? 0 : (set % 3 == 1 ? 10 : 4));
     for (unsigned rule : {0u, 1u}) {
       ASSERT_TRUE(Run(paths, rule)) << "set " << set;
       const std::vector<ReadTriangle> tris = ReadBack();
-      std::string what = "set " + std::to_string(set) + (rule ? " even-odd" : " non-zero");
+      const std::string what = "set " + std::to_string(set) + (rule ? " even-odd" : " non-zero");
       CheckCoverage(paths, tris, rule == 1, rng, -5, 105, what.c_str());
       if (HasFatalFailure()) return;
+      WriteSet(out, std::to_string(set), rule, paths, tris);
     }
   }
+  out.close();
+  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/mesh/testdata/clipper_check.py";
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, setsPath});
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with pyclipper and shapely is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
 }
 
 }  // namespace
