@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <random>
 #include <vector>
@@ -217,6 +218,282 @@ void WriteSet(std::ostream& out, const std::string& name, unsigned rule, const s
     for (Pt p : t.p) out << " " << p.x << " " << p.y;
     out << "\n";
   }
+}
+
+TessVertex Vertex(Tessellator* tess, unsigned i) { return tess->GetOutputVertex(i); }
+
+TEST_F(TessellatorTest, PathInputRules) {
+  tess->Clear();
+  // A two-vertex path stays: it encloses nothing but takes part in the sweep.
+  tess->AddVertex(0, 0);
+  tess->AddVertex(5, 5);
+  tess->FinalizePath(1, 0, false, false);
+  EXPECT_EQ(tess->GetPathCount(), 1u);
+  // A one-vertex path is dropped with its vertex.
+  tess->AddVertex(7, 7);
+  tess->FinalizePath(1, 0, false, false);
+  EXPECT_EQ(tess->GetPathCount(), 1u);
+  EXPECT_EQ(tess->GetInputVertexCount(), 2u);
+  // Equal styles drop the path.
+  for (Pt p : {Pt{0, 0}, Pt{1, 0}, Pt{1, 1}}) tess->AddVertex(p.x, p.y);
+  tess->FinalizePath(3, 3, false, false);
+  EXPECT_EQ(tess->GetPathCount(), 1u);
+  EXPECT_EQ(tess->GetInputVertexCount(), 2u);
+  // ClosePath: nothing on two vertices or on a path that ends where it starts; else a copy of
+  // the first vertex.
+  tess->AddVertex(0, 0);
+  tess->AddVertex(1, 0);
+  tess->ClosePath();
+  EXPECT_EQ(tess->GetInputVertexCount(), 4u);
+  tess->AddVertex(1, 1);
+  tess->ClosePath();
+  EXPECT_EQ(tess->GetInputVertexCount(), 6u);
+  EXPECT_EQ(tess->GetLastX(), 0.0f);
+  tess->ClosePath();
+  EXPECT_EQ(tess->GetInputVertexCount(), 6u);
+  tess->FinalizePath(0, 2, false, true);
+  EXPECT_TRUE(tess->HasComplexStyles());
+  // Vertices that are not finite never enter; a style past 16 bits drops its path.
+  tess->AddVertex(std::nanf(""), 0);
+  tess->AddVertex(0, INFINITY);
+  EXPECT_EQ(tess->GetInputVertexCount(), 6u);
+  tess->AddVertex(0, 0);
+  tess->AddVertex(9, 9);
+  tess->FinalizePath(0x10000, 0, false, false);
+  EXPECT_EQ(tess->GetPathCount(), 2u);
+  EXPECT_EQ(tess->GetInputVertexCount(), 6u);
+
+  // Strokes mode: one filled side becomes style 1, never complex; two filled sides drop.
+  tess->Clear();
+  EXPECT_EQ(tess->GetPathCount(), 0u);
+  EXPECT_FALSE(tess->HasComplexStyles());
+  tess->SetFillRule(2);
+  EXPECT_TRUE(tess->IsStrokesMode());
+  EXPECT_EQ(tess->GetFillRule(), 0u);
+  tess->AddVertex(0, 0);
+  tess->AddVertex(0, 9);
+  tess->FinalizePath(5, 0, true, false);
+  tess->AddVertex(0, 0);
+  tess->AddVertex(0, 9);
+  tess->FinalizePath(5, 4, false, false);
+  ASSERT_EQ(tess->GetPathCount(), 1u);
+  uint32_t first, last, left, right;
+  tess->GetPath(0, &first, &last, &left, &right);
+  EXPECT_EQ(left, 1u);
+  EXPECT_EQ(right, 0u);
+  EXPECT_FALSE(tess->HasComplexStyles());
+}
+
+TEST_F(TessellatorTest, OneTriangleGivesOneRealAndTwoFlatTriangles) {
+  // Top, middle-left, bottom: the piece holds the top and the bottom vertex on both sides.
+  ASSERT_TRUE(Run({{{{0, 0}, {-10, 10}, {0, 20}, {0, 0}}, 0, 1}}, 0));
+  ASSERT_EQ(tess->GetMeshCount(), 1u);
+  ASSERT_EQ(tess->GetMeshTriCount(0), 3u);
+  EXPECT_EQ(tess->GetMeshVertexCount(0), 3u);
+  const std::vector<ReadTriangle> tris = ReadBack();
+  std::vector<double> areas;
+  for (const ReadTriangle& t : tris) areas.push_back(Area(t));
+  std::sort(areas.begin(), areas.end());
+  EXPECT_EQ(areas, (std::vector<double>{0, 0, 100}));
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    EXPECT_EQ(v.Mesh, 0);
+    EXPECT_EQ(v.Flags, 2);
+    EXPECT_EQ(v.Styles[0], 1);
+    EXPECT_EQ(v.Styles[1], 1);
+  }
+  EXPECT_EQ(tess->GetBounds(), (RectF{-10, 0, 0, 20}));
+}
+
+// Areas by style, worked out by hand.
+TEST_F(TessellatorTest, FillRulesAndOverlaps) {
+  auto square = [](float x, float y, float size, uint32_t style, bool reversed = false) {
+    TestPath p{{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}, 0, style};
+    if (reversed) std::reverse(p.points.begin(), p.points.end());
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TestPath> paths;
+    unsigned rule;
+    std::map<unsigned, double> areas;
+  } cases[] = {
+      // The largest style shows where fills overlap: 5 whole, 2 and 3 what 5 leaves.
+      {"stacked 2, 5, 3", {square(0, 0, 30, 2), square(10, 10, 30, 5), square(20, 20, 30, 3)}, 0, {{2, 500}, {3, 500}, {5, 900}}},
+      {"same-wound inner square, non-zero", {square(0, 0, 30, 1), square(10, 10, 10, 1)}, 0, {{1, 900}}},
+      {"same-wound inner square, even-odd", {square(0, 0, 30, 1), square(10, 10, 10, 1)}, 1, {{1, 800}}},
+      {"counter-wound hole, non-zero", {square(0, 0, 30, 1), square(10, 10, 10, 1, true)}, 0, {{1, 800}}},
+      // Crossing at (5, 5), between the scan lines 0 and 10: two triangles of 25.
+      {"bow tie, non-zero", {{{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, 0, 1}}, 0, {{1, 50}}},
+      {"bow tie, even-odd", {{{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, 0, 1}}, 1, {{1, 50}}},
+      // A path winding twice: non-zero fills it once, even-odd not at all.
+      {"twice round, non-zero", {{{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0, 1}}, 0, {{1, 100}}},
+      {"twice round, even-odd", {{{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0, 1}}, 1, {}},
+      // Three chains from y 0, 10, 5, 15, horizontal edges none: the rectangle (0,0)-(30,20)
+      // minus the 50 + 75 + 100 between the zigzag and y = 0.
+      {"zigzag", {{{{0, 0}, {10, 10}, {20, 5}, {30, 15}, {30, 20}, {0, 20}, {0, 0}}, 0, 1}}, 0, {{1, 375}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(c.paths, c.rule));
+    std::map<unsigned, double> areas = AreaByStyle(ReadBack());
+    for (auto it = areas.begin(); it != areas.end();) it = it->second < 1e-9 ? areas.erase(it) : std::next(it);
+    ASSERT_EQ(areas.size(), c.areas.size());
+    for (auto [style, area] : c.areas) EXPECT_NEAR(areas[style], area, 1e-3) << "style " << style;
+  }
+  // The bow tie's crossing is an output vertex strictly between its lines.
+  ASSERT_TRUE(Run(cases[4].paths, 0));
+  bool crossing = false;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) crossing = crossing || (Vertex(tess, i).x == 5 && Vertex(tess, i).y == 5);
+  EXPECT_TRUE(crossing);
+}
+
+TEST_F(TessellatorTest, ComplexStyleMeshesAndVertexCopies) {
+  // Square A (0..10) of complex style 5 beside square B (10..20) of simple style 2, the shared
+  // edge one path with 5 on one side and 2 on the other.
+  tess->Clear();
+  for (Pt p : {Pt{10, 10}, Pt{0, 10}, Pt{0, 0}, Pt{10, 0}}) tess->AddVertex(p.x, p.y);
+  tess->FinalizePath(0, 5, false, true);
+  for (Pt p : {Pt{10, 0}, Pt{10, 10}}) tess->AddVertex(p.x, p.y);
+  tess->FinalizePath(2, 5, false, true);
+  for (Pt p : {Pt{10, 0}, Pt{20, 0}, Pt{20, 10}, Pt{10, 10}}) tess->AddVertex(p.x, p.y);
+  tess->FinalizePath(0, 2, false, false);
+  ASSERT_TRUE(tess->Tessellate());
+  ASSERT_EQ(tess->GetMeshCount(), 2u);
+  EXPECT_EQ(tess->GetMeshTriCount(0), 0u);
+  TessMesh mesh;
+  tess->GetMesh(1, &mesh);
+  EXPECT_EQ(mesh.MeshIdx, 1u);
+  EXPECT_EQ(mesh.Style1, 5u);
+  EXPECT_EQ(mesh.Style2, 0u);
+  EXPECT_EQ(mesh.Flags1, TessMesh::kComplex | TessMesh::kHasStyle1Piece);
+  EXPECT_EQ(mesh.Flags2, 0u);
+  const std::map<unsigned, double> areas = AreaByStyle(ReadBack());
+  EXPECT_NEAR(areas.at(5), 100, 1e-4);
+  EXPECT_NEAR(areas.at(2), 100, 1e-4);
+  // The shared edge's two vertices are in the mesh once per style: style 5 with full weight
+  // of the mesh's first style, style 2 without.
+  int copies = 0;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    if (v.Mesh != 1) continue;
+    EXPECT_EQ(v.Flags, v.Styles[0] == 5 ? 10 : 2);
+    copies += v.x == 10;
+  }
+  EXPECT_EQ(copies, 4);
+  // Without complex styles both squares go to mesh 0, the shared vertices copied per style.
+  ASSERT_TRUE(Run({{{{10, 10}, {0, 10}, {0, 0}, {10, 0}}, 0, 5}, {{{10, 0}, {10, 10}}, 2, 5}, {{{10, 0}, {20, 0}, {20, 10}, {10, 10}}, 0, 2}}, 0));
+  ASSERT_EQ(tess->GetMeshCount(), 1u);
+  EXPECT_EQ(tess->GetMeshVertexCount(0), 8u);
+}
+
+TEST_F(TessellatorTest, BatchesOfVerticesAndLargeMeshes) {
+  // A star of 400 points: read back in batches of 128, Idx running on, area by the shoelace.
+  TestPath star{{}, 0, 3};
+  double shoelace = 0;
+  for (int i = 0; i <= 400; ++i) {
+    const double angle = -2 * M_PI * (i % 400) / 400, radius = i % 2 ? 40 : 100;
+    star.points.push_back({float(radius * std::cos(angle)), float(radius * std::sin(angle))});
+  }
+  for (size_t i = 0; i + 1 < star.points.size(); ++i) {
+    shoelace += double(star.points[i].x) * star.points[i + 1].y - double(star.points[i + 1].x) * star.points[i].y;
+  }
+  ASSERT_TRUE(Run({star}, 0));
+  EXPECT_GT(tess->GetMeshVertexCount(0), 128u * 2);
+  EXPECT_NEAR(AreaByStyle(ReadBack())[3], std::fabs(shoelace) / 2, 1e-3 * std::fabs(shoelace));
+
+  // 23000 separate triangles need 69000 vertices: more than 16-bit indices reach, so the mesh
+  // is split into meshes of the same style; ReadBack checks every index against its mesh.
+  std::vector<TestPath> many;
+  for (int i = 0; i < 23000; ++i) {
+    const float x = float(i % 150) * 3, y = float(i / 150) * 3;
+    many.push_back({{{x, y}, {x + 2, y + 1}, {x, y + 2}, {x, y}}, 0, 1});
+  }
+  ASSERT_TRUE(Run(many, 0));
+  EXPECT_EQ(tess->GetStatus(), Tessellator::Status_Ok);
+  EXPECT_GE(tess->GetMeshCount(), 2u);
+  double total = 0;
+  for (const ReadTriangle& t : ReadBack()) total += Area(t);
+  EXPECT_NEAR(total, 23000.0 * 2, 1e-2);
+}
+
+TEST_F(TessellatorTest, StretchTo) {
+  Matrix2x4 inverse;
+  tess->Clear();
+  ASSERT_TRUE(tess->Tessellate());
+  tess->StretchTo(&inverse, -32764, -32764, 32764, 32764);
+  Matrix2x4 identity;
+  identity.SetIdentity();
+  EXPECT_EQ(inverse, identity);
+
+  ASSERT_TRUE(Run({{{{10, 20}, {30, 20}, {30, 60}, {10, 60}, {10, 20}}, 0, 1}}, 0));
+  tess->StretchTo(&inverse, -100, -100, 100, 100);
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    EXPECT_TRUE(std::fabs(v.x) == 100 && std::fabs(v.y) == 100) << v.x << ", " << v.y;
+  }
+  // The inverse takes the stretched corner (x1, y1) back to the smallest x and y.
+  EXPECT_FLOAT_EQ(inverse.M[0][0] * -100 + inverse.M[0][1] * -100 + inverse.M[0][3], 10);
+  EXPECT_FLOAT_EQ(inverse.M[1][0] * -100 + inverse.M[1][1] * -100 + inverse.M[1][3], 20);
+  EXPECT_FLOAT_EQ(inverse.M[0][0] * 100 + inverse.M[0][3], 30);
+  EXPECT_FLOAT_EQ(inverse.M[1][1] * 100 + inverse.M[1][3], 60);
+}
+
+TEST_F(TessellatorTest, ArenasAreReusedFromShapeToShape) {
+  std::mt19937 rng(7);
+  const std::vector<TestPath> paths = RandomSet(rng, 0);
+  ASSERT_TRUE(Run(paths, 0));
+  const size_t held = work->GetHeldBytes() + result->GetHeldBytes();
+  const size_t used = GlobalHeap->GetUsedSpace();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run(paths, 0));
+  EXPECT_EQ(work->GetHeldBytes() + result->GetHeldBytes(), held);
+  EXPECT_EQ(GlobalHeap->GetUsedSpace(), used) << "no heap traffic once the arenas have grown";
+}
+
+class TessContainersTest : public Calyxa::Testing::KitTest {};
+
+TEST_F(TessContainersTest, PagedArrayPagesAndTable) {
+  LinearArena arena(GlobalHeap, 8192);
+  ArrayPaged<uint32_t, 16, 16> a(&arena);
+  for (uint32_t i = 0; i < 16; ++i) ASSERT_TRUE(a.PushBack(i));
+  EXPECT_EQ(a.GetPageCount(), 1u);
+  ASSERT_TRUE(a.PushBack(16));
+  EXPECT_EQ(a.GetPageCount(), 2u) << "element 16 opens page 2";
+  const uint32_t* early = &a[3];
+  for (uint32_t i = 17; i < 256; ++i) ASSERT_TRUE(a.PushBack(i));
+  EXPECT_EQ(a.GetTableCapacity(), 16u);
+  ASSERT_TRUE(a.PushBack(256));
+  EXPECT_EQ(a.GetTableCapacity(), 32u) << "element 256 doubles the page table";
+  EXPECT_EQ(&a[3], early) << "growth never moves an element";
+  for (uint32_t i = 0; i <= 256; ++i) ASSERT_EQ(a[i], i);
+  a.Clear();
+  ASSERT_TRUE(a.PushBack(7));
+  EXPECT_EQ(&a[0], &a[0]);
+  EXPECT_EQ(a.GetPageCount(), 17u) << "emptying keeps the pages";
+  ArrayPaged<uint32_t, 16, 16> none(nullptr);
+  EXPECT_FALSE(none.PushBack(1)) << "no arena: the push fails and nothing is written";
+  EXPECT_EQ(none.Size(), 0u);
+  arena.FreeAll();
+}
+
+TEST_F(TessContainersTest, Sorts) {
+  // 9 elements go by insertion alone, 10 through a partition; both sort, reversed or mixed.
+  for (int n : {9, 10, 57}) {
+    for (int seed = 0; seed < 20; ++seed) {
+      std::vector<int> v(static_cast<size_t>(n));
+      std::mt19937 rng{static_cast<unsigned>(seed)};
+      for (int& x : v) x = int(rng() % 7);
+      if (seed == 0) std::iota(v.rbegin(), v.rend(), 0);
+      std::vector<int> expected = v;
+      std::sort(expected.begin(), expected.end());
+      QuickSort(v, 0, v.size(), std::less<int>());
+      ASSERT_EQ(v, expected) << n << " elements, seed " << seed;
+    }
+  }
+  // The insertion sort keeps equal keys in their order, as crossings on one y need.
+  std::vector<std::pair<float, int>> crossings = {{3, 0}, {1, 1}, {3, 2}, {1, 3}, {2, 4}, {3, 5}};
+  InsertionSort(crossings, 0, crossings.size(), [](const auto& p, const auto& q) { return p.first < q.first; });
+  EXPECT_EQ(crossings, (std::vector<std::pair<float, int>>{{1, 1}, {1, 3}, {2, 4}, {3, 0}, {3, 2}, {3, 5}}));
 }
 
 // 200 random sets under both rules, each against the winding model; the same sets go to a
