@@ -40,6 +40,8 @@ void Tessellator::ResetArrays(bool resultToo) {
   triangles_.Reset();
   listsReady_ = false;
   run_.Reset();
+  boundary_.Reset();
+  boundary_.SetArena(work_);
   vertices_.SetArena(work_);
   paths_.SetArena(work_);
   segments_.SetArena(work_);
@@ -273,6 +275,7 @@ bool Tessellator::Tessellate() {
   for (uint64_t i = 0; i < triangles_.Size(); ++i) triangles_[i] = TriangleList(work_);
   listsReady_ = !Failed();
   for (uint64_t i = 0; i < pieces_.Size() && !Failed(); ++i) TriangulatePiece(uint32_t(i));
+  if (edgeAA_ && strokes_ && !Failed()) BuildStrokeFringe();
   if (!Failed()) {
     MarkUsedVertices();
     NumberVertices();

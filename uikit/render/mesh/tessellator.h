@@ -8,7 +8,9 @@
 // The work goes in stages, one file each: the sweep cuts the paths into y-monotone chains,
 // resolves their crossings and applies the fill rule (tess_sweep.cpp); at every event line the
 // piece builder grows y-monotone pieces between neighbouring visible chains (tess_pieces.cpp);
-// the pieces are triangulated into meshes by style (tess_triangulate.cpp).
+// the pieces are triangulated into meshes by style (tess_triangulate.cpp); in strokes mode with
+// edge AA, a band twice the AA width wide fades out around the union of the pieces
+// (tess_stroke_fringe.cpp).
 //
 // The HAL's fill workspace holds the one tessellator, on two of its arenas: the working arena
 // (input, sweep, triangle lists), rewound halfway through Tessellate, and the result arena
@@ -180,6 +182,9 @@ class Tessellator : public TessBase {
   struct Triangle {
     uint32_t v[3];
   };
+  struct Pair {
+    uint32_t a, b;
+  };
 
   using Points = ArrayPaged<Point, 16, 16>;
   using U32s = ArrayPaged<uint32_t, 16, 16>;
@@ -241,6 +246,16 @@ class Tessellator : public TessBase {
   void AddTriangle(uint32_t r1, uint32_t r2, uint32_t r3);
   uint32_t VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, uint16_t flags);
   bool AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint32_t c);
+
+  // Stroke fringe (tess_stroke_fringe.cpp).
+  void BuildStrokeFringe();
+  bool CollectStrokeBoundary();
+  uint64_t FindFirstEdgeFrom(uint32_t start) const;
+  // Fringe vertices for the corner between the edges `in` and `out`: their count (0 on a
+  // failure), the first one's index in *first.
+  uint32_t StrokeCorner(const Pair& in, const Pair& out, uint32_t* first);
+  void AddFringeQuad(const Pair& edge, uint32_t u, uint32_t v);
+  uint32_t AddFringeVertex(float x, float y);
 
   LinearArena* work_;
   LinearArena* result_;
@@ -308,6 +323,9 @@ class Tessellator : public TessBase {
   uint32_t curStyle_ = 0;
   uint32_t curMesh_ = 0;
   uint16_t curFlags_ = 0;
+
+  // Stroke fringe work (working arena): the pieces' directed outline edges.
+  ArrayPaged<Pair, 16, 16> boundary_;
 };
 
 }  // namespace Calyxa::Render

@@ -34,6 +34,8 @@ struct ReadTriangle {
   Pt p[3];
   unsigned style;
   unsigned mesh;
+  // Coverage level of each corner (vertex flags bits 0-1).
+  unsigned coverage[3];
 };
 
 class TessellatorTest : public Calyxa::Testing::KitTest {
@@ -66,7 +68,8 @@ class TessellatorTest : public Calyxa::Testing::KitTest {
   }
 
   // Every mesh through GetMesh / GetVertices / GetTrianglesI16, checking the indices on the way.
-  std::vector<ReadTriangle> ReadBack() {
+  // `oneStyle`: every corner of a triangle carries the same style (no fringes).
+  std::vector<ReadTriangle> ReadBack(bool oneStyle = true) {
     std::vector<ReadTriangle> out;
     for (unsigned m = 0; m < tess->GetMeshCount(); ++m) {
       TessMesh mesh;
@@ -89,7 +92,10 @@ class TessellatorTest : public Calyxa::Testing::KitTest {
           if (i >= vertices.size()) return out;
           tri.p[k] = {vertices[i].x, vertices[i].y};
           if (k == 0) tri.style = vertices[i].Styles[0];
-          EXPECT_EQ(vertices[i].Styles[0], tri.style) << "one style per triangle";
+          tri.coverage[k] = vertices[i].Flags & TessVertex::Flag_CoverageMask;
+          if (oneStyle) {
+            EXPECT_EQ(vertices[i].Styles[0], tri.style) << "one style per triangle";
+          }
         }
         out.push_back(tri);
       }
@@ -448,6 +454,66 @@ TEST_F(TessellatorTest, ArenasAreReusedFromShapeToShape) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run(paths, 0));
   EXPECT_EQ(work->GetHeldBytes() + result->GetHeldBytes(), held);
   EXPECT_EQ(GlobalHeap->GetUsedSpace(), used) << "no heap traffic once the arenas have grown";
+}
+
+TEST_F(TessellatorTest, StrokeFringe) {
+  tess->SetEdgeAAWidth(0.5f);
+  // A rectangle: each corner turns by a quarter (turn value -0.5) and gets one mitred fringe
+  // vertex 2w√2 out; each side a band quad.
+  ASSERT_TRUE(Run({{{{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 0}}, 0, 1}}, 2));
+  std::vector<Pt> fringe;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    if (v.Mesh == 0 && (v.Flags & TessVertex::Flag_CoverageMask) == 0) {
+      fringe.push_back({v.x, v.y});
+      EXPECT_EQ(v.Styles[0], 0);
+      EXPECT_EQ(v.Styles[1], 1);
+    }
+  }
+  auto sorted = [](std::vector<Pt> v) {
+    std::sort(v.begin(), v.end(), [](Pt a, Pt b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::vector<std::pair<float, float>> out;
+    for (Pt p : v) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  EXPECT_EQ(sorted(fringe), sorted({{-1, -1}, {-1, 11}, {21, -1}, {21, 11}}));
+  const std::vector<ReadTriangle> tris = ReadBack(false);
+  double band = 0, inside = 0;
+  int bandTriangles = 0;
+  for (const ReadTriangle& t : tris) {
+    const bool full = t.coverage[0] && t.coverage[1] && t.coverage[2];
+    (full ? inside : band) += Area(t);
+    bandTriangles += !full;
+  }
+  EXPECT_EQ(bandTriangles, 8);
+  EXPECT_NEAR(inside, 200, 1e-4);
+  // The mitred band: (20 + 2)(10 + 2) - 20 * 10.
+  EXPECT_NEAR(band, 64, 1e-4);
+
+  // An L: its two pieces share the edge (0,10)-(10,10), which gets no band. Seven outline edges
+  // (the pieces cut the long side at y = 10), five outer corners and one inner one: the band is
+  // 80 * 1 (perimeter times 2w) plus (5 - 1) corner squares of 1.
+  ASSERT_TRUE(Run({{{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {0, 20}, {0, 0}}, 0, 1}}, 2));
+  band = inside = 0;
+  bandTriangles = 0;
+  for (const ReadTriangle& t : ReadBack(false)) {
+    const bool full = t.coverage[0] && t.coverage[1] && t.coverage[2];
+    (full ? inside : band) += Area(t);
+    bandTriangles += !full;
+  }
+  EXPECT_EQ(bandTriangles, 14);
+  EXPECT_NEAR(inside, 300, 1e-4);
+  EXPECT_NEAR(band, 84, 1e-4);
+
+  // A hairpin sharper than the miter limit, turning the negative way: a bevel of two points
+  // and a corner triangle.
+  ASSERT_TRUE(Run({{{{0, 0}, {100, 1}, {0, 2}, {0, 0}}, 0, 1}}, 2));
+  int fringeVertices = 0;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    fringeVertices += v.Mesh == 0 && (v.Flags & TessVertex::Flag_CoverageMask) == 0;
+  }
+  EXPECT_EQ(fringeVertices, 4) << "one at each blunt corner, two at the tip";
 }
 
 class TessContainersTest : public Calyxa::Testing::KitTest {};
