@@ -21,7 +21,7 @@ namespace Calyxa::Render {
 
 uint32_t Tessellator::NewPiece(uint32_t style) {
   const uint64_t index = pieces_.Size();
-  if (!pieces_.PushBack(Piece{kNone, kNone, style})) {
+  if (!pieces_.PushBack(Piece{kNone, kNone, style, 0, 0, 0})) {
     Fail(Status_OutOfMemory);
     return kNone;
   }
@@ -33,7 +33,7 @@ void Tessellator::AppendVertex(uint32_t piece, uint32_t ref) {
   // A reference repeated at once (side included) adds nothing.
   if (p.last != kNone && nodes_[p.last].ref == ref) return;
   const uint64_t index = nodes_.Size();
-  if (index >= kNone || !nodes_.PushBack(Node{ref, kNone})) {
+  if (index >= kNone || !nodes_.PushBack(Node{ref, ref & kIndexMask, kNone})) {
     Fail(Status_OutOfMemory);
     return;
   }

@@ -7,6 +7,7 @@
 #include "uikit/kernel/log.h"
 #include "uikit/render/mesh/tessellator.h"
 
+#include <cmath>
 #include <utility>
 
 namespace Calyxa::Render {
@@ -151,14 +152,72 @@ uint32_t Tessellator::VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, u
   return added;
 }
 
-void Tessellator::AddTriangle(uint32_t r1, uint32_t r2, uint32_t r3) {
+uint32_t Tessellator::VertexForMeshStyles(uint32_t mesh, uint32_t v, uint32_t style1, uint32_t style2, uint16_t flags,
+                                          bool compareFlags) {
+  TessVertex* vertex = &outVertices_[v];
+  if (vertex->Idx == TessVertex::kNoIndex) {
+    vertex->Idx = v;
+    vertex->Styles[0] = uint16_t(style1);
+    vertex->Styles[1] = uint16_t(style2);
+    vertex->Flags = flags;
+    vertex->Mesh = uint16_t(mesh);
+    return v;
+  }
+  uint32_t at = v;
+  for (;;) {
+    const TessVertex& copy = outVertices_[at];
+    if (copy.Mesh == mesh && copy.Styles[0] == style1 && copy.Styles[1] == style2 && (!compareFlags || copy.Flags == flags)) return at;
+    if (copy.Idx == at) break;
+    at = copy.Idx;
+  }
+  const TessVertex source = outVertices_[at];
+  const uint32_t added = NewOutputVertex(source.x, source.y, uint16_t(style1), uint16_t(style2), flags, uint16_t(mesh));
+  if (added == kNone) return kNone;
+  outVertices_[added].Idx = added;
+  outVertices_[at].Idx = added;
+  return added;
+}
+
+void Tessellator::AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3) {
+  if (aaTriangles_) {
+    // The triangle keeps its nodes until the fringe is resolved; an inner copy that crossed the
+    // far side of the triangle is pulled back first.
+    const uint32_t n[3] = {n1, n2, n3};
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t x = n[k], y = n[(k + 1) % 3], z = n[(k + 2) % 3];
+      const TessVertex& inner = outVertices_[InnerOf(x)];
+      const TessVertex& Y = outVertices_[NodeVertex(y)];
+      const TessVertex& Z = outVertices_[NodeVertex(z)];
+      if ((inner.x - Z.x) * (Z.y - Y.y) - (inner.y - Z.y) * (Z.x - Y.x) >= 0) PullBackInner(NodeVertex(x), InnerOf(x), NodeVertex(y), NodeVertex(z));
+    }
+    AppendMeshTriangle(curMesh_, n1, n2, n3);
+    return;
+  }
   uint32_t v[3];
-  const uint32_t refs[3] = {r1, r2, r3};
+  const uint32_t nodes[3] = {n1, n2, n3};
   for (int k = 0; k < 3; ++k) {
-    v[k] = VertexForMesh(curMesh_, refs[k] & kIndexMask, curStyle_, curFlags_);
+    v[k] = VertexForMesh(curMesh_, NodeVertex(nodes[k]), curStyle_, curFlags_);
     if (v[k] == kNone) return;
   }
   AppendMeshTriangle(curMesh_, v[0], v[1], v[2]);
+}
+
+void Tessellator::PullBackInner(uint32_t outer, uint32_t inner, uint32_t b, uint32_t c) {
+  const TessVertex A = outVertices_[outer], B = outVertices_[b], C = outVertices_[c];
+  TessVertex& I = outVertices_[inner];
+  const float d = std::fabs(A.y - I.y) + std::fabs(A.x - I.x) + std::fabs(B.x - C.x) + std::fabs(B.y - C.y);
+  const float l = (I.x - A.x) * (C.y - B.y) - (C.x - B.x) * (I.y - A.y);
+  if (d * intersectionEpsilon_ <= std::fabs(l)) {
+    const float t = ((A.y - B.y) * (C.x - B.x) - (A.x - B.x) * (C.y - B.y)) / l;
+    if (t > 0.0f && t < 1.0f) {
+      const float px = A.x + t * (I.x - A.x), py = A.y + t * (I.y - A.y);
+      I.x = px + (A.x - px) / 8;
+      I.y = py + (A.y - py) / 8;
+      return;
+    }
+  }
+  I.x = A.x;
+  I.y = A.y;
 }
 
 void Tessellator::TriangulatePiece(uint32_t piece) {
@@ -174,42 +233,46 @@ void Tessellator::TriangulatePiece(uint32_t piece) {
   } else {
     curFlags_ = TessVertex::Flag_FullCoverage;
   }
+  Piece& record = pieces_[piece];
+  record.mesh = curMesh_;
+  record.firstTriangle = uint32_t(triangles_[curMesh_].Size());
+  record.triangleCount = 0;
   run_.Clear();
   uint32_t node = p.first;
   for (int k = 0; k < 2 && node != kNone; ++k, node = nodes_[node].next) {
-    if (!run_.PushBack(nodes_[node].ref)) {
+    if (!run_.PushBack(node)) {
       Fail(Status_OutOfMemory);
       return;
     }
   }
   for (; node != kNone && !Failed(); node = nodes_[node].next) {
-    const uint32_t ref = nodes_[node].ref;
     const uint32_t before = run_.Back();
-    if (!run_.PushBack(ref)) {
+    if (!run_.PushBack(node)) {
       Fail(Status_OutOfMemory);
       return;
     }
-    if ((ref & kLeft) != (before & kLeft)) {
+    if ((nodes_[node].ref & kLeft) != (nodes_[before].ref & kLeft)) {
       TriangulateRun();
       run_.Clear();
       run_.PushBack(before);
-      run_.PushBack(ref);
+      run_.PushBack(node);
     }
   }
   if (!Failed()) TriangulateRun();
+  pieces_[piece].triangleCount = uint32_t(triangles_[curMesh_].Size() - pieces_[piece].firstTriangle);
 }
 
 float Tessellator::RunConvexity(uint64_t k, float sigma) const {
-  const TessVertex& prev = outVertices_[run_[k - 1] & kIndexMask];
-  const TessVertex& at = outVertices_[run_[k] & kIndexMask];
-  const TessVertex& next = outVertices_[run_[k + 1] & kIndexMask];
+  const TessVertex& prev = outVertices_[NodeVertex(run_[k - 1])];
+  const TessVertex& at = outVertices_[NodeVertex(run_[k])];
+  const TessVertex& next = outVertices_[NodeVertex(run_[k + 1])];
   return -sigma * PointLineDistance(next.x, next.y, prev.x, prev.y, at.x, at.y);
 }
 
 float Tessellator::RunFlatness(uint64_t first, uint64_t end) const {
   float x1 = 1e30f, y1 = 1e30f, x2 = -1e30f, y2 = -1e30f;
   for (uint64_t k = first - 1; k < end; ++k) {
-    const TessVertex& v = outVertices_[run_[k] & kIndexMask];
+    const TessVertex& v = outVertices_[NodeVertex(run_[k])];
     x1 = v.x < x1 ? v.x : x1;
     y1 = v.y < y1 ? v.y : y1;
     x2 = v.x > x2 ? v.x : x2;
@@ -221,7 +284,7 @@ float Tessellator::RunFlatness(uint64_t first, uint64_t end) const {
 void Tessellator::TriangulateRun() {
   const uint64_t n = run_.Size();
   if (n < 3) return;
-  auto point = [this](uint64_t k) -> const TessVertex& { return outVertices_[run_[k] & kIndexMask]; };
+  auto point = [this](uint64_t k) -> const TessVertex& { return outVertices_[NodeVertex(run_[k])]; };
   const TessVertex& p0 = point(0);
   const TessVertex& pn = point(n - 1);
   float sum = 0.0f;

@@ -42,6 +42,15 @@ void Tessellator::ResetArrays(bool resultToo) {
   run_.Reset();
   boundary_.Reset();
   boundary_.SetArena(work_);
+  aaTriangles_ = false;
+  for (auto* a : {&outlineEdges_}) a->Reset(), a->SetArena(work_);
+  for (auto* a : {&blockStart_, &blockFill_}) a->Reset(), a->SetArena(work_);
+  keys_.Reset();
+  keys_.SetArena(work_);
+  sectors_.Reset();
+  sectors_.SetArena(work_);
+  for (auto* a : {&sideLeft_, &sideRight_}) a->Reset(), a->SetArena(work_);
+  for (auto* a : {&contacts_, &edgeBands_, &sharedEdges_}) a->Reset(), a->SetArena(work_);
   vertices_.SetArena(work_);
   paths_.SetArena(work_);
   segments_.SetArena(work_);
@@ -274,8 +283,12 @@ bool Tessellator::Tessellate() {
   if (!Failed() && !triangles_.Grow(meshes_.Size(), kTessFirstTriangleLists)) Fail(Status_OutOfMemory);
   for (uint64_t i = 0; i < triangles_.Size(); ++i) triangles_[i] = TriangleList(work_);
   listsReady_ = !Failed();
-  for (uint64_t i = 0; i < pieces_.Size() && !Failed(); ++i) TriangulatePiece(uint32_t(i));
-  if (edgeAA_ && strokes_ && !Failed()) BuildStrokeFringe();
+  if (edgeAA_ && !strokes_) {
+    BuildEdgeAA();
+  } else {
+    for (uint64_t i = 0; i < pieces_.Size() && !Failed(); ++i) TriangulatePiece(uint32_t(i));
+    if (edgeAA_ && !Failed()) BuildStrokeFringe();
+  }
   if (!Failed()) {
     MarkUsedVertices();
     NumberVertices();

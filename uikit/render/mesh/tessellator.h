@@ -164,11 +164,15 @@ class Tessellator : public TessBase {
   };
   struct Node {
     uint32_t ref;  // vertex reference
+    // With edge AA: the node's inner copy (bit 30 marks a shared edge listed).
+    uint32_t meshVertex;
     uint32_t next;
   };
   struct Piece {
     uint32_t first, last;
     uint32_t style;
+    // Once triangulated: its triangles in its mesh's list.
+    uint32_t mesh, firstTriangle, triangleCount;
   };
   // A region between two neighbouring visible chains on an event line, and the piece that
   // fills it (kNone for style 0).
@@ -243,7 +247,27 @@ class Tessellator : public TessBase {
   float RunConvexity(uint64_t k, float sigma) const;
   // How far from flat a vertex of the run's live window may bend inwards and still count as flat.
   float RunFlatness(uint64_t first, uint64_t end) const;
-  void AddTriangle(uint32_t r1, uint32_t r2, uint32_t r3);
+  // Three node indices.
+  void AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3);
+  uint32_t NodeVertex(uint32_t node) const { return nodes_[node].ref & kIndexMask; }
+  uint32_t InnerOf(uint32_t node) const { return nodes_[node].meshVertex & kIndexMask; }
+  void PullBackInner(uint32_t outer, uint32_t inner, uint32_t b, uint32_t c);
+  uint32_t VertexForMeshStyles(uint32_t mesh, uint32_t v, uint32_t style1, uint32_t style2, uint16_t flags, bool compareFlags);
+
+  // Fill fringe (tess_fill_fringe.cpp).
+  void BuildEdgeAA();
+  uint32_t PrepareAAPiece(uint32_t piece);
+  void SplitPieceSides(uint32_t piece);
+  void AddSideEdges(const U32s& side, const U32s& other, uint16_t sideStyle);
+  void BuildVertexFringe(uint32_t vertex, uint32_t begin, uint32_t end);
+  bool CornerOffset(uint32_t p0, uint32_t p1, uint32_t p2, Point* out, Point* out2) const;
+  void FixInnerTriangles();
+  bool FixInnerTriangle(const Triangle& tri);
+  void ResolveAATriangles();
+  void ResolveSharedEdges();
+  void ResolveEdgeBands();
+  void BuildCornerFans();
+  void AddCornerFan(uint32_t vertex, uint64_t first, uint64_t end);
   uint32_t VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, uint16_t flags);
   bool AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint32_t c);
 
@@ -318,11 +342,33 @@ class Tessellator : public TessBase {
   uint32_t matrixDim_ = 0;
   RectF bounds_{1e30f, 1e30f, -1e30f, -1e30f};
 
-  // Triangulation state (run in the working arena).
+  // Triangulation state: the run holds node indices (working arena).
   ArrayPaged<uint32_t, 16, 2> run_;
   uint32_t curStyle_ = 0;
   uint32_t curMesh_ = 0;
   uint16_t curFlags_ = 0;
+
+  // Fill fringe work (working arena).
+  struct OutlineEdge {
+    uint32_t node, neighbour;
+    uint16_t sideStyle, rank;
+  };
+  struct DirectionKey {
+    uint32_t node, neighbour;
+    float angle;
+    uint16_t sideStyle;
+  };
+  // While AddTriangle keeps node indices for the fringe.
+  bool aaTriangles_ = false;
+  ArenaBuffer<OutlineEdge> outlineEdges_;
+  ArenaBuffer<uint32_t> blockStart_;
+  ArenaBuffer<uint32_t> blockFill_;
+  ArrayPaged<DirectionKey, 8, 4> keys_;
+  ArrayPaged<uint32_t, 8, 4> sectors_;
+  U32s sideLeft_, sideRight_;
+  ArrayPaged<Pair, 16, 16> contacts_;
+  ArrayPaged<Pair, 16, 16> edgeBands_;
+  ArrayPaged<Pair, 16, 16> sharedEdges_;
 
   // Stroke fringe work (working arena): the pieces' directed outline edges.
   ArrayPaged<Pair, 16, 16> boundary_;

@@ -516,6 +516,40 @@ TEST_F(TessellatorTest, StrokeFringe) {
   EXPECT_EQ(fringeVertices, 4) << "one at each blunt corner, two at the tip";
 }
 
+struct FringeAreas {
+  double full = 0, band = 0;
+  int bandTriangles = 0;
+};
+FringeAreas SplitByCoverage(const std::vector<ReadTriangle>& tris) {
+  FringeAreas a;
+  for (const ReadTriangle& t : tris) {
+    const bool full = t.coverage[0] && t.coverage[1] && t.coverage[2];
+    (full ? a.full : a.band) += Area(t);
+    a.bandTriangles += !full;
+  }
+  return a;
+}
+
+TEST_F(TessellatorTest, FillFringeOfASquare) {
+  tess->SetEdgeAAWidth(0.5f);
+  ASSERT_TRUE(Run({{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, 0, 1}}, 0));
+  std::vector<std::pair<float, float>> inner, outer;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    if (v.Mesh == TessVertex::kNoMesh) continue;
+    ((v.Flags & TessVertex::Flag_CoverageMask) ? inner : outer).emplace_back(v.x, v.y);
+  }
+  std::sort(inner.begin(), inner.end());
+  std::sort(outer.begin(), outer.end());
+  using P = std::vector<std::pair<float, float>>;
+  EXPECT_EQ(inner, (P{{0.5f, 0.5f}, {0.5f, 19.5f}, {19.5f, 0.5f}, {19.5f, 19.5f}}));
+  EXPECT_EQ(outer, (P{{-0.5f, -0.5f}, {-0.5f, 20.5f}, {20.5f, -0.5f}, {20.5f, 20.5f}}));
+  const FringeAreas a = SplitByCoverage(ReadBack(false));
+  EXPECT_NEAR(a.full, 19 * 19, 1e-3);
+  EXPECT_NEAR(a.band, 21 * 21 - 19 * 19, 1e-3);
+  EXPECT_EQ(a.bandTriangles, 8) << "two per side, no corner fan";
+}
+
 class TessContainersTest : public Calyxa::Testing::KitTest {};
 
 TEST_F(TessContainersTest, PagedArrayPagesAndTable) {
