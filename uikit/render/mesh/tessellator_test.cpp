@@ -550,6 +550,110 @@ TEST_F(TessellatorTest, FillFringeOfASquare) {
   EXPECT_EQ(a.bandTriangles, 8) << "two per side, no corner fan";
 }
 
+TEST_F(TessellatorTest, FillFringeBridgesTwoStylesAndFollowsTheOffsets) {
+  tess->SetEdgeAAWidth(0.5f);
+  // Two squares sharing an edge, styles 1 and 2: their inner copies stay a width apart on each
+  // side of the shared edge, and a bridge of two triangles joins them.
+  ASSERT_TRUE(Run({{{{10, 10}, {0, 10}, {0, 0}, {10, 0}}, 0, 1}, {{{10, 0}, {10, 10}}, 2, 1}, {{{10, 0}, {20, 0}, {20, 10}, {10, 10}}, 0, 2}}, 0));
+  const std::vector<ReadTriangle> tris = ReadBack(false);
+  FringeAreas a = SplitByCoverage(tris);
+  EXPECT_NEAR(a.full, 9 * 9 * 2 + 9, 1e-3) << "two inner squares and the bridge";
+  EXPECT_NEAR(a.full + a.band, 21 * 11, 1e-3) << "out to the outer offset, no gap, no overlap";
+  int bridge = 0;
+  for (unsigned m = 0; m < tess->GetMeshCount(); ++m) {
+    TessMesh mesh;
+    tess->GetMesh(m, &mesh);
+    std::vector<TessVertex> vertices(tess->GetMeshVertexCount(m));
+    TessVertex batch[128];
+    size_t got = 0;
+    while (unsigned n = tess->GetVertices(&mesh, batch, 128)) std::copy(batch, batch + n, vertices.begin() + long(got)), got += n;
+    std::vector<uint16_t> idx(size_t(tess->GetMeshTriCount(m)) * 3);
+    if (!idx.empty()) tess->GetTrianglesI16(m, idx.data(), 0, tess->GetMeshTriCount(m));
+    for (size_t t = 0; t < idx.size(); t += 3) {
+      const TessVertex& p = vertices[idx[t]];
+      const TessVertex& q = vertices[idx[t + 1]];
+      const TessVertex& r = vertices[idx[t + 2]];
+      const bool full = (p.Flags & 3) && (q.Flags & 3) && (r.Flags & 3);
+      const bool mixed = p.Styles[0] != q.Styles[0] || q.Styles[0] != r.Styles[0];
+      bridge += full && mixed;
+    }
+  }
+  EXPECT_EQ(bridge, 2);
+
+  // Regular polygons much larger than w, either winding, and a rectangle: the full-coverage
+  // triangles fill the polygon moved in by w (mitred), all triangles the polygon moved out by w.
+  // A regular n-gon of apothem a has the area n a² tan(π/n); moved by w its apothem is a ± w.
+  // (Corners that turn less than about 41° count as straight and take one edge's offset, so
+  // the polygons stop at eight sides.)
+  for (int n : {4, 5, 6, 8}) {
+    for (bool reversed : {false, true}) {
+      const double R = 50, apothem = R * std::cos(M_PI / n), w = 0.5;
+      TestPath polygon{{}, 0, 1};
+      for (int i = 0; i <= n; ++i) {
+        const double angle = 2 * M_PI * (i % n) / n + 0.3;
+        polygon.points.push_back({float(R * std::cos(angle)), float(R * std::sin(angle))});
+      }
+      if (reversed) std::swap(polygon.left, polygon.right);
+      ASSERT_TRUE(Run({polygon}, 0));
+      a = SplitByCoverage(ReadBack(false));
+      const double in = n * (apothem - w) * (apothem - w) * std::tan(M_PI / n);
+      const double out = n * (apothem + w) * (apothem + w) * std::tan(M_PI / n);
+      EXPECT_NEAR(a.full, in, 1e-3 * in) << n << "-gon";
+      EXPECT_NEAR(a.full + a.band, out, 1e-3 * out) << n << "-gon";
+    }
+  }
+  ASSERT_TRUE(Run({{{{0, 0}, {80, 0}, {80, 30}, {0, 30}, {0, 0}}, 0, 1}}, 1));
+  a = SplitByCoverage(ReadBack(false));
+  EXPECT_NEAR(a.full, 79 * 29, 1e-3);
+  EXPECT_NEAR(a.full + a.band, 81 * 31, 1e-3);
+
+  // A spike past the miter limit: its tip gets a bevel of two outer points, pushed 2w along
+  // the edges beyond the tip.
+  ASSERT_TRUE(Run({{{{0, 0}, {100, 1}, {0, 2}, {0, 0}}, 0, 1}}, 0));
+  int tip = 0;
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex v = Vertex(tess, i);
+    tip += v.Mesh != TessVertex::kNoMesh && (v.Flags & TessVertex::Flag_CoverageMask) == 0 && v.x > 100.5f;
+  }
+  EXPECT_EQ(tip, 2);
+}
+
+// Random sets with edge AA on: every index within its mesh, and every point well inside a
+// region (several widths from any edge) in exactly one triangle, of full coverage and the
+// model's style; points well outside in none.
+TEST_F(TessellatorTest, RandomSetsWithFringes) {
+  tess->SetEdgeAAWidth(0.05f);
+  std::mt19937 rng(99);
+  for (int set = 0; set < 100; ++set) {
+    const std::vector<TestPath> paths = RandomSet(rng, set % 3 == 0 ? 0 : (set % 3 == 1 ? 10 : 4));
+    for (unsigned rule : {0u, 1u}) {
+      ASSERT_TRUE(Run(paths, rule)) << "set " << set;
+      const std::vector<ReadTriangle> tris = ReadBack(false);
+      std::uniform_real_distribution<float> coord(-5, 105);
+      for (int k = 0; k < 100; ++k) {
+        const Pt p{coord(rng), coord(rng)};
+        bool near = false;
+        for (const TestPath& path : paths) {
+          for (size_t i = 0; i + 1 < path.points.size() && !near; ++i) near = SegmentDistance(p, path.points[i], path.points[i + 1]) < 1.0;
+        }
+        if (near) continue;
+        const unsigned expected = ModelStyle(paths, p, rule == 1);
+        int hits = 0;
+        bool full = true;
+        unsigned style = 0;
+        for (const ReadTriangle& t : tris) {
+          if (Area(t) > 1e-9 && Inside(t, p)) ++hits, style = t.style, full = full && t.coverage[0] && t.coverage[1] && t.coverage[2];
+        }
+        ASSERT_EQ(hits, expected ? 1 : 0) << "set " << set << " rule " << rule << " at (" << p.x << ", " << p.y << ")";
+        if (expected) {
+          EXPECT_TRUE(full) << "set " << set << " at (" << p.x << ", " << p.y << ")";
+          EXPECT_EQ(style, expected) << "set " << set << " at (" << p.x << ", " << p.y << ")";
+        }
+      }
+    }
+  }
+}
+
 class TessContainersTest : public Calyxa::Testing::KitTest {};
 
 TEST_F(TessContainersTest, PagedArrayPagesAndTable) {
