@@ -30,10 +30,11 @@ float Tessellator::SegmentXAt(uint32_t seg, const Chain& chain, float y) const {
   if (y >= lower.y) return lower.x;
   if (y <= upper.y) return upper.x;
   const float x = upper.x + (y - upper.y) * segments_[seg].slope;
-  // Rounding never takes the point off its segment's span.
+  // Rounding never takes the point off its segment's span, nor does an overflow (coordinates
+  // near the float range) make it NaN.
   const float lo = upper.x < lower.x ? upper.x : lower.x;
   const float hi = upper.x < lower.x ? lower.x : upper.x;
-  return x < lo ? lo : (x > hi ? hi : x);
+  return !(x >= lo) ? lo : (x > hi ? hi : x);
 }
 
 void Tessellator::Monotonize() {

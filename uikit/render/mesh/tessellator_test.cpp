@@ -654,6 +654,33 @@ TEST_F(TessellatorTest, RandomSetsWithFringes) {
   }
 }
 
+TEST_F(TessellatorTest, HostileInput) {
+  // Coordinates near the float range overflow the slopes; everything read back stays in range.
+  for (float aa : {0.0f, 0.5f}) {
+    tess->SetEdgeAAWidth(aa);
+    ASSERT_TRUE(Run({{{{-3e38f, -3e38f}, {3e38f, 1}, {-1, 3e38f}, {2e38f, -2e38f}, {-3e38f, -3e38f}}, 0, 1},
+                     {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, 2},
+                     {{{0, 0}, {1e-30f, 0}, {0, 1e-30f}, {0, 0}}, 3, 0}},
+                    0));
+    ReadBack(false);
+  }
+  // More styles than a style matrix may square, with a complex one: the tessellation fails
+  // cleanly with an empty result.
+  tess->Clear();
+  for (uint32_t s = 1; s <= Tessellator::kMaxMatrixStyles + 10; ++s) {
+    tess->AddVertex(float(s), 0);
+    tess->AddVertex(float(s), 10);
+    tess->FinalizePath(s, 0, s == 1, false);
+  }
+  EXPECT_FALSE(tess->Tessellate());
+  EXPECT_EQ(tess->GetStatus(), Tessellator::Status_TooLarge);
+  EXPECT_EQ(tess->GetMeshCount(), 0u);
+  EXPECT_EQ(tess->GetVertexCount(), 0u);
+  // And the next shape works again.
+  ASSERT_TRUE(Run({{{{0, 0}, {10, 0}, {0, 10}, {0, 0}}, 0, 1}}, 0));
+  EXPECT_GT(tess->GetMeshTriCount(0), 0u);
+}
+
 class TessContainersTest : public Calyxa::Testing::KitTest {};
 
 TEST_F(TessContainersTest, PagedArrayPagesAndTable) {
