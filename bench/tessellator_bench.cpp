@@ -31,12 +31,12 @@ struct Polygon {
 // n vertices in polygons of 10, each within a box of 3 around its centre; the centres spread
 // over a square that holds about one polygon per 4 square units.
 std::vector<Polygon> RandomSet(int64_t vertices) {
-  std::mt19937 rng(uint32_t(vertices));
+  std::mt19937 rng{static_cast<uint32_t>(vertices)};
   const int64_t polygons = vertices / 10;
   const float side = std::sqrt(float(polygons) * 4.0f);
   std::uniform_real_distribution<float> centre(0, side), offset(-1.5f, 1.5f);
   std::uniform_int_distribution<uint32_t> style(1, 5);
-  std::vector<Polygon> set(size_t(polygons));
+  std::vector<Polygon> set(static_cast<size_t>(polygons));
   for (Polygon& p : set) {
     const float cx = centre(rng), cy = centre(rng);
     for (int i = 0; i < 10; ++i) {
@@ -65,7 +65,8 @@ void Tessellate(benchmark::State& state, unsigned rule) {
       }
       tess.Tessellate();
     };
-    run();
+    // The arenas grow over the first shapes, until their blocks hold every request.
+    for (int i = 0; i < 4; ++i) run();
     const size_t before = Calyxa::GlobalHeap->GetUsedSpace();
     for (auto _ : state) {
       run();

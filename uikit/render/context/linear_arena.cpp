@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Calyxa::Render {
 
@@ -41,29 +42,32 @@ void* LinearArena::Alloc(size_t bytes) {
       return p;
     }
   }
-  // The next record of the table, with a block that holds the request: a block kept by a rewind
-  // when it is large enough, else a new one in its place.
+  // The next record of the table, with a block that holds the request: the first block kept by
+  // a rewind that is large enough, else a new one. A kept block too small stays for a later
+  // request, so that shapes of alternating sizes settle on one set of blocks instead of
+  // trading blocks with the heap on every run.
   if (size_t(end_ - begin_) == capacity_ && !GrowTable()) return nullptr;
-  if (BlockRecord* kept = end_; kept->block) {
-    if (size_t(kept->end - kept->block) >= bytes) {
-      ++end_;
-      kept->next = kept->block + bytes;
-      return kept->block;
-    }
-    heap_->Free(kept->block);
-    kept->block = kept->next = kept->end = nullptr;
+  BlockRecord* found = end_;
+  while (found != begin_ + capacity_ && found->block && size_t(found->end - found->block) < bytes) ++found;
+  if (found == begin_ + capacity_) {
+    const size_t at = size_t(found - begin_);
+    if (!GrowTable()) return nullptr;
+    found = begin_ + at;
   }
-  const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
-  if (blocks > SIZE_MAX / blockSize_) return nullptr;
-  const size_t size = (blocks ? blocks : 1) * blockSize_;
-  AllocInfo info{StatRender_NodeData_Mem};
-  char* block = static_cast<char*>(heap_->Alloc(size, &info));
-  if (!block) return nullptr;
+  if (!found->block) {
+    const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
+    if (blocks > SIZE_MAX / blockSize_) return nullptr;
+    const size_t size = (blocks ? blocks : 1) * blockSize_;
+    AllocInfo info{StatRender_NodeData_Mem};
+    char* block = static_cast<char*>(heap_->Alloc(size, &info));
+    if (!block) return nullptr;
+    found->block = block;
+    found->end = block + size;
+  }
+  if (found != end_) std::swap(*found, *end_);
   BlockRecord* r = end_++;
-  r->block = block;
-  r->next = block + bytes;
-  r->end = block + size;
-  return block;
+  r->next = r->block + bytes;
+  return r->block;
 }
 
 bool LinearArena::GrowTable() {

@@ -69,13 +69,19 @@ TEST_F(LinearArenaTest, RewindRefillsTheKeptBlocksInOrder) {
     EXPECT_EQ(arena.Alloc(250), b) << "does not fit the first block's rest: the second block";
     EXPECT_EQ(arena.Alloc(700), big);
     EXPECT_EQ(heap->GetUsedSpace(), used) << "nothing new from the heap";
-    // A kept block too small for the request is replaced.
+    // A kept block too small for the request is passed over for a larger kept one, and kept.
     arena.Rewind();
     EXPECT_EQ(arena.Alloc(8), a);
+    EXPECT_EQ(arena.Alloc(700), big);
+    EXPECT_EQ(arena.Alloc(250), b);
+    EXPECT_EQ(heap->GetUsedSpace(), used);
+    // None large enough: a new block, the kept ones stay.
+    arena.Rewind();
     auto* larger = static_cast<char*>(arena.Alloc(1000));
     ASSERT_NE(larger, nullptr);
     std::memset(larger, 2, 1000);
-    EXPECT_EQ(arena.GetBlockCount(), 3u);
+    EXPECT_EQ(arena.GetBlockCount(), 4u);
+    EXPECT_EQ(arena.GetHeldBytes(), 256u + 256u + 768u + 1024u);
   }
   EXPECT_EQ(heap->GetUsedSpace(), 0u);
   heap->Release();
