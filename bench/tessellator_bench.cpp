@@ -73,7 +73,9 @@ void Tessellate(benchmark::State& state, unsigned rule) {
       benchmark::DoNotOptimize(tess.GetVertexCount());
     }
     state.counters["heap_bytes"] = double(Calyxa::GlobalHeap->GetUsedSpace() - before);
-    state.counters["triangles"] = double(tess.GetMeshTriCount(0));
+    double triangles = 0;
+    for (unsigned m = 0; m < tess.GetMeshCount(); ++m) triangles += tess.GetMeshTriCount(m);
+    state.counters["triangles"] = triangles;
     state.counters["ns_per_vertex"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
