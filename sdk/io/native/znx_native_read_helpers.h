@@ -34,6 +34,11 @@ extern template class ZnxNativeFieldValues<float>;
 extern template class ZnxNativeFieldValues<double>;
 extern template class ZnxNativeFieldValues<uint8_t>;
 
+// The control-point index a negative polygon or line index closes with: |v| - 1. The most
+// negative int has no |v| and reads as the largest index below INT_MAX, as files written that
+// way expect.
+inline int32_t ZnxNativeClosingIndex(int32_t value) { return value == INT32_MIN ? 2147483646 : -value - 1; }
+
 // Whether the stream reads the 6.x layout (plain values, "Properties60" blocks) rather than
 // the 7.x one.
 bool IsNativeSixLayout(const ZnxFieldStream* stream);

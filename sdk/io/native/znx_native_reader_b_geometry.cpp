@@ -35,12 +35,6 @@ constexpr const char* kGeometryWeightError = "Weight must be greater than 0 (inv
 constexpr const char* kGeometrySixNurbsWeightError = "Weight must be greater than 0 (invalid data).";
 constexpr const char* kGeometryPointsError = "Control point definition error (wrong number of data)";
 
-// |v| - 1 of a negative polygon or line index; the most negative int has no |v| and reads as
-// the largest index below INT_MAX, as files written that way expect.
-int32_t GeometryClosingIndex(int32_t value) {
-  return value == INT32_MIN ? 2147483646 : -value - 1;
-}
-
 // The NURBS and NURBS-surface form names; -1 for an unknown text. `closed` is what "Closed"
 // maps to.
 int32_t GeometrySurfaceForm(const char* text, int32_t closed) {
@@ -200,7 +194,7 @@ void ZnxNativeReaderB::ReadMeshPolygonVertexIndex(ZnxMesh* mesh) {
         mesh->AddPolygon(v, -1);
         continue;
       }
-      mesh->AddPolygon(GeometryClosingIndex(v), -1);
+      mesh->AddPolygon(ZnxNativeClosingIndex(v), -1);
       mesh->EndPolygon();
       if (i + 1 < n) mesh->BeginPolygon(-1, -1, -1, true);
     }
@@ -490,7 +484,7 @@ bool ZnxNativeReaderB::ReadLine(ZnxLine* line) {
         int32_t index = values[i];
         if (index < 0) {
           line->AddEndPoint(i);
-          index = GeometryClosingIndex(index);
+          index = ZnxNativeClosingIndex(index);
         }
         line->SetPointIndexAt(index, i);
       }
