@@ -87,7 +87,13 @@ bool ZnxLegacyV5Reader::ReadSections(ZnxScene* scene) {
   if (ok) {
     ReadSwitcher(scene);
     mStream->RewindBlock();
-    ok = IsOldLayout() ? ReadOldLayoutModels(scene) : ReadObjects(scene, types);
+    // A corrupt model block fails the read at its end, as one among the objects does: the
+    // models read before and after it still get their hierarchy, and a relaxed read keeps them.
+    if (IsOldLayout()) {
+      ReadOldLayoutModels(scene);
+    } else {
+      ReadObjects(scene, types);
+    }
   }
   // Connections to the scene's own model reach the root, whatever the file declared.
   if (ZnxNode* root = scene->GetRootNode()) {
