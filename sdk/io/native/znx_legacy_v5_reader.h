@@ -233,6 +233,13 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
 
   // ---- Reader state
   ZnxFieldStream* GetStream() const { return mStream; }
+  // The section readers read the current block of the reader's stream. A stream another
+  // reader has positioned takes its place until put back; the previous one is returned.
+  ZnxFieldStream* SwapStream(ZnxFieldStream* stream) {
+    ZnxFieldStream* previous = mStream;
+    mStream = stream;
+    return previous;
+  }
   bool IsOldLayout() const;
   // The object entered under a full name ("Model::Cube"), or null.
   ZnxObject* FindObject(const char* fullName) const;

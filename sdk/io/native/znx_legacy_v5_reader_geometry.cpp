@@ -106,8 +106,10 @@ void V5GeometryReadNormals(ZnxFieldStream* stream, ZnxMesh* mesh) {
   ZnxLayer* layer = mesh->GetLayer(0);
   if (ZnxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr) {
     ZnxLayerElementArrayTemplate<ZnxVector4>& direct = normals->GetDirectArray();
+    // Sized by the normals themselves, or to the points when the field gave none.
+    const int32_t held = direct.GetCount();
     ZnxVector4* data = n > 0 ? direct.GetLocked(ZnxLayerElementArray::eWriteLock) : nullptr;
-    for (int32_t i = 0; data && i < n && i < direct.GetCount(); ++i) {
+    for (int32_t i = 0; data && i < n && i < held; ++i) {
       data[i] = ZnxVector4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 0.0);
     }
     if (data) direct.Release(&data);
@@ -333,7 +335,7 @@ bool ZnxLegacyV5Reader::ReadGeometry(ZnxMesh* mesh) {
     if (mStatus && !mStatus->Error() && earlier.Error()) *mStatus = earlier;
     return ok;
   };
-  const int32_t geometryVersion = stream->ReadIntField("V5GeometryVersion", 0);
+  const int32_t geometryVersion = stream->ReadIntField("GeometryVersion", 0);
   V5GeometryReadVertices(stream, mesh);
   V5GeometryReadPolygons(stream, mesh);
   if (!IsOldLayout()) {
@@ -362,7 +364,7 @@ bool ZnxLegacyV5Reader::ReadGeometry(ZnxMesh* mesh) {
     if (corrupt()) return finish(false);
   }
   // UVs come with textures only: from their own block, or from the model's in older files.
-  const bool uvBlock = stream->OpenField("V5GeometryUVInfo");
+  const bool uvBlock = stream->OpenField("GeometryUVInfo");
   const bool entered = uvBlock && stream->EnterBlock();
   if (mTextureList.GetCount() > 0 && (entered || !uvBlock)) {
     V5GeometryReadUVMapping(stream, mesh);
