@@ -229,7 +229,7 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // True when the open file is not protected or the text opens it.
   bool CheckPassword(const char* password);
   // The position of the name in the list; -1 when absent.
-  static int32_t FindNameIndex(const ZnxArray<ZnxString>& names, const char* name);
+  static int32_t FindNameIndex(const std::vector<ZnxString>& names, const char* name);
 
   // ---- Reader state
   ZnxFieldStream* GetStream() const { return mStream; }

@@ -93,9 +93,9 @@ bool ZnxLegacyV5Reader::CheckPassword(const char* password) {
   return !mStream || !mStream->HasPassword() || mStream->CheckPassword(password);
 }
 
-int32_t ZnxLegacyV5Reader::FindNameIndex(const ZnxArray<ZnxString>& names, const char* name) {
-  for (int32_t i = 0; i < names.GetCount(); ++i) {
-    if (names[i] == (name ? name : "")) return i;
+int32_t ZnxLegacyV5Reader::FindNameIndex(const std::vector<ZnxString>& names, const char* name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == (name ? name : "")) return static_cast<int32_t>(i);
   }
   return -1;
 }

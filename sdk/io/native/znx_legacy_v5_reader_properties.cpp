@@ -143,7 +143,9 @@ void V5PropertiesCopyKeys(ZnxAnimCurveNode* curveNode, int32_t channel, const An
 
 bool ZnxLegacyV5Reader::ReadProperties(ZnxObject* object) {
   ZnxFieldStream* stream = mStream;
-  if (!object || !stream->OpenField("Properties")) return true;
+  // The attribute readers (nulls, markers, skeletons) have read their values from the block
+  // already; it is taken again from its first occurrence, so that the node gets its own.
+  if (!object || !stream->OpenFieldOccurrence("Properties", 0)) return true;
   if (stream->EnterBlock()) {
     if (stream->ReadIntField("Version", 0) >= 100) {
       // The object's own properties, then its node attribute's, from the same block.
