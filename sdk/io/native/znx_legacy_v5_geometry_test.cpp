@@ -427,6 +427,24 @@ TEST_F(LegacyV5GeometryTest, ALayerNamingElementsTheFileLacksGetsAllSameOnes) {
   EXPECT_EQ(layer->GetNormals(), nullptr);
 }
 
+TEST_F(LegacyV5GeometryTest, AHandWrittenCubeReadsWhole) {
+  ASSERT_TRUE(ReadFile(std::string(VISTREL_TESTDATA_DIR) + "/v5/cube_old_layout.znx")) << mStatus.GetErrorString();
+  ZnxNode* cube = mScene->GetRootNode()->FindChild("Cube");
+  ASSERT_NE(cube, nullptr);
+  ASSERT_EQ(cube->GetChildCount(), 1);
+  EXPECT_STREQ(cube->GetChild(0)->GetName(), "Tip");
+  ZnxMesh* mesh = cube->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetControlPointsCount(), 8);
+  EXPECT_EQ(mesh->GetPolygonCount(), 6);
+  EXPECT_EQ(mesh->GetPolygonVertexCount(), 24);
+  ZnxLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+  ASSERT_NE(normals, nullptr);
+  EXPECT_EQ(normals->GetMappingMode(), ZnxLayerElement::eByPolygonVertex);
+  EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
+  EXPECT_EQ(mesh->GetLayer(0)->GetMaterials()->GetMappingMode(), ZnxLayerElement::eAllSame);
+}
+
 TEST(LegacyV5Keywords, TablesAreCaseSensitive) {
   EXPECT_EQ(ZnxLegacyV5Reader::TextureBlendMode("MaxBlend"), 31);
   EXPECT_EQ(ZnxLegacyV5Reader::TextureBlendMode("maxblend"), 0);
