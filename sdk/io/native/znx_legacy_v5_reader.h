@@ -268,6 +268,8 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   void ReadNewLayoutGlobalSettings(ZnxScene* scene);
   void DestroyTakeInfos();
   void ClearTables();
+  // The "Channel" fields of the current block into the object's properties.
+  void ReadChannels(ZnxObject* object, bool defaultsOnly);
   bool Option(const char* path, bool fallback) const;
 
   ZnxFieldStream* mStream = nullptr;

@@ -5,6 +5,7 @@
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/znx_scene_utility_lookup.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_node_subtree.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
@@ -13,21 +14,8 @@ namespace {
 // them (depth first, children in order, each before its subtree): one walk for all the
 // targets instead of one per target.
 void V5FixupsIndexNodes(ZnxNode* root, ZnxNameMap& index) {
-  struct Level {
-    ZnxNode* mNode;
-    int32_t mNext;
-  };
-  ZnxArray<Level> stack;
-  stack.Add(Level{root, 0});
-  while (stack.GetCount() > 0) {
-    Level& top = stack[stack.GetCount() - 1];
-    ZnxNode* child = top.mNode->GetChild(top.mNext++);
-    if (!child) {
-      stack.RemoveLast();
-      continue;
-    }
-    if (!index.Find(child->GetName())) index.Add(child->GetName(), child);
-    stack.Add(Level{child, 0});
+  for (ZnxNode* node : ZnxNodeSubtree(root)) {
+    if (node != root && !index.Find(node->GetName())) index.Add(node->GetName(), node);
   }
 }
 

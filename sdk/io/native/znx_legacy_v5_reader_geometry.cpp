@@ -40,44 +40,6 @@ Element* V5GeometryLayerZeroElement(ZnxLayerContainer* geometry, int32_t kind) {
   return static_cast<Element*>(element);
 }
 
-void V5GeometryReadVertices(ZnxFieldStream* stream, ZnxMesh* mesh) {
-  if (!stream->OpenField("Vertices")) return;
-  const ZnxNativeFieldValues<double> read(stream);
-  const double* values = read.Data();
-  const int32_t count = values ? read.Count() / 3 : 0;
-  mesh->SetControlPointCount(count);
-  ZnxVector4* points = mesh->GetControlPoints();
-  // The mesh refuses counts past its limit; only what it holds is filled.
-  const int32_t held = points ? mesh->GetControlPointsCount() : 0;
-  for (int32_t i = 0; i < count && i < held; ++i) {
-    const double* p = values + static_cast<int64_t>(i) * 3;
-    points[i] = ZnxVector4(p[0], p[1], p[2], 0.0);
-  }
-  stream->CloseField();
-}
-
-void V5GeometryReadPolygons(ZnxFieldStream* stream, ZnxMesh* mesh) {
-  if (!stream->OpenField("PolygonVertexIndex")) return;
-  const ZnxNativeFieldValues<int32_t> read(stream);
-  const int32_t* values = read.Data();
-  const int32_t n = read.Count();
-  if (values && n > 0) {
-    mesh->BeginPolygon(-1, -1, -1, true);
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t v = values[i];
-      if (v >= 0) {
-        mesh->AddPolygon(v, -1);
-        continue;
-      }
-      mesh->AddPolygon(ZnxNativeClosingIndex(v), -1);
-      mesh->EndPolygon();
-      // A list that ends without a closing index leaves its last polygon open.
-      if (i + 1 < n) mesh->BeginPolygon(-1, -1, -1, true);
-    }
-  }
-  stream->CloseField();
-}
-
 // Polygons naming a point the mesh does not have go, with their values in every element: no
 // later walk can index the points with them.
 void V5GeometryDropPolygonsOutsidePoints(ZnxMesh* mesh) {
@@ -336,8 +298,8 @@ bool ZnxLegacyV5Reader::ReadGeometry(ZnxMesh* mesh) {
     return ok;
   };
   const int32_t geometryVersion = stream->ReadIntField("GeometryVersion", 0);
-  V5GeometryReadVertices(stream, mesh);
-  V5GeometryReadPolygons(stream, mesh);
+  ZnxNativeReadMeshVertices(stream, mesh);
+  ZnxNativeReadMeshPolygons(stream, mesh);
   if (!IsOldLayout()) {
     ReadLayers(mesh);
     if (corrupt()) return finish(false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/native/znx_native_header_info.h"
@@ -47,7 +48,12 @@ bool ZnxLegacyV5Reader::ReadSummary() {
   ZnxIOSettings* settings = GetIOSettings();
   // Section 0 holds the scene; a summary is only looked for after it.
   for (int32_t index = stream->GetSectionCount() - 1; index >= 1; --index) {
-    if (!stream->OpenSection(index)) continue;
+    // A later section that cannot be read holds no scene: its report must not fail the read.
+    const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
+    if (!stream->OpenSection(index)) {
+      if (mStatus) *mStatus = before;
+      continue;
+    }
     if (stream->GetFieldCount("Summary") == 0) {
       stream->CloseSection();
       continue;

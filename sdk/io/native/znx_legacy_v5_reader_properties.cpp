@@ -216,28 +216,19 @@ bool ZnxLegacyV5Reader::ReadUserProperties(ZnxNode* node) {
   return true;
 }
 
-void ZnxLegacyV5Reader::ReadModelChannels(ZnxObject* object) {
-  if (!object) return;
-  CurveChannelNode* tree = CurveChannelNode::Create("temp", nullptr);
-  if (!tree) return;
-  while (CurveChannelStorage::ReadChannel(mStream, tree, true, true, false)) {
-  }
-  for (ZnxProperty property = object->GetFirstProperty(); property.IsValid();
-       property = object->GetNextProperty(property)) {
-    ApplyChannels(tree, property, true);
-  }
-  CurveChannelNode::Destroy(tree);
-}
+void ZnxLegacyV5Reader::ReadModelChannels(ZnxObject* object) { ReadChannels(object, true); }
 
-void ZnxLegacyV5Reader::ReadObjectAnimation(ZnxObject* object) {
+void ZnxLegacyV5Reader::ReadObjectAnimation(ZnxObject* object) { ReadChannels(object, false); }
+
+void ZnxLegacyV5Reader::ReadChannels(ZnxObject* object, bool defaultsOnly) {
   if (!object) return;
   CurveChannelNode* tree = CurveChannelNode::Create("temp", nullptr);
   if (!tree) return;
-  while (CurveChannelStorage::ReadChannel(mStream, tree, false, true, false)) {
+  while (CurveChannelStorage::ReadChannel(mStream, tree, defaultsOnly, true, false)) {
   }
   for (ZnxProperty property = object->GetFirstProperty(); property.IsValid();
        property = object->GetNextProperty(property)) {
-    ApplyChannels(tree, property, false);
+    ApplyChannels(tree, property, defaultsOnly);
   }
   CurveChannelNode::Destroy(tree);
 }

@@ -7,6 +7,7 @@
 
 class ZnxFieldStream;
 class ZnxLayerElementArray;
+class ZnxMesh;
 
 // The values of the current field as one array, whatever the layout: a 7.x data field holds
 // one array value (taken whole), a 6.x field holds plain values (read one by one, exactly as
@@ -38,6 +39,13 @@ extern template class ZnxNativeFieldValues<uint8_t>;
 // negative int has no |v| and reads as the largest index below INT_MAX, as files written that
 // way expect.
 inline int32_t ZnxNativeClosingIndex(int32_t value) { return value == INT32_MIN ? 2147483646 : -value - 1; }
+
+// The "Vertices" field of the current block: three values a control point; the mesh is sized
+// to the points the field holds (a stray value or two are cut off).
+void ZnxNativeReadMeshVertices(ZnxFieldStream* stream, ZnxMesh* mesh);
+// The "PolygonVertexIndex" field: a negative index closes its polygon; a list that ends
+// without one leaves its last polygon open. Indices are stored as given.
+void ZnxNativeReadMeshPolygons(ZnxFieldStream* stream, ZnxMesh* mesh);
 
 // Whether the stream reads the 6.x layout (plain values, "Properties60" blocks) rather than
 // the 7.x one.
