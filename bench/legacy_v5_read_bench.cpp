@@ -27,6 +27,7 @@
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"

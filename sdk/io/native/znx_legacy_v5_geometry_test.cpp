@@ -443,6 +443,9 @@ TEST_F(LegacyV5GeometryTest, AHandWrittenCubeReadsWhole) {
   EXPECT_EQ(normals->GetMappingMode(), ZnxLayerElement::eByPolygonVertex);
   EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
   EXPECT_EQ(mesh->GetLayer(0)->GetMaterials()->GetMappingMode(), ZnxLayerElement::eAllSame);
+  // Old-layout models join the scene with their attributes when they join its hierarchy.
+  EXPECT_EQ(mScene->GetNodeCount(), 3);
+  EXPECT_EQ(mScene->GetGeometryCount(), 1);
 }
 
 TEST(LegacyV5Keywords, TablesAreCaseSensitive) {

@@ -61,20 +61,14 @@ void V5GeometryDropPolygonsOutsidePoints(ZnxMesh* mesh) {
 
 void V5GeometryReadNormals(ZnxFieldStream* stream, ZnxMesh* mesh) {
   if (!stream->OpenField("Normals")) return;
-  const ZnxNativeFieldValues<double> read(stream);
-  const double* values = read.Data();
-  const int32_t n = values ? read.Count() / 3 : 0;
-  mesh->InitNormals(n);
+  ZnxNativeValueRuns<double> runs(stream);
+  mesh->InitNormals(runs.Count() / 3);
   ZnxLayer* layer = mesh->GetLayer(0);
   if (ZnxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr) {
+    // Sized by the normals themselves, or to the points when the field gave none: filled anew.
     ZnxLayerElementArrayTemplate<ZnxVector4>& direct = normals->GetDirectArray();
-    // Sized by the normals themselves, or to the points when the field gave none.
-    const int32_t held = direct.GetCount();
-    ZnxVector4* data = n > 0 ? direct.GetLocked(ZnxLayerElementArray::eWriteLock) : nullptr;
-    for (int32_t i = 0; data && i < n && i < held; ++i) {
-      data[i] = ZnxVector4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 0.0);
-    }
-    if (data) direct.Release(&data);
+    if (runs.Count() >= 3) direct.Clear();
+    ZnxLegacyV5AppendRuns(runs, 3, direct, [](const double* p) { return ZnxVector4(p[0], p[1], p[2], 0.0); });
   }
   stream->CloseField();
 }

@@ -49,9 +49,8 @@ ZnxLayerElement* V5LayersCreate(ZnxLayerContainer* geometry, int32_t kind) {
 // The ints of the named field appended to the element's index array.
 void V5LayersReadIndices(ZnxFieldStream* stream, const char* name, ZnxLayerElementArrayTemplate<int32_t>& indices) {
   if (!stream->OpenField(name)) return;
-  const ZnxNativeFieldValues<int32_t> read(stream);
-  const int32_t* v = read.Data();
-  ZnxLegacyV5Append(indices, v ? read.Count() : 0, [v](int32_t i) { return v[i]; });
+  ZnxNativeValueRuns<int32_t> runs(stream);
+  ZnxLegacyV5AppendRuns(runs, 1, indices, [](const int32_t* p) { return *p; });
   stream->CloseField();
 }
 
@@ -60,10 +59,8 @@ template <typename T, typename Make>
 void V5LayersReadDirect(ZnxFieldStream* stream, const char* name, int32_t width, ZnxLayerElementArrayTemplate<T>& direct,
                       Make make) {
   if (!stream->OpenField(name)) return;
-  const ZnxNativeFieldValues<double> read(stream);
-  const double* v = read.Data();
-  ZnxLegacyV5Append(direct, v ? read.Count() / width : 0,
-                    [v, width, &make](int32_t i) { return make(v + static_cast<int64_t>(i) * width); });
+  ZnxNativeValueRuns<double> runs(stream);
+  ZnxLegacyV5AppendRuns(runs, width, direct, make);
   stream->CloseField();
 }
 

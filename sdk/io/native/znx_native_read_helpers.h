@@ -29,6 +29,46 @@ class ZnxNativeFieldValues {
   std::unique_ptr<T[]> mOwn;
 };
 
+// The values of the current field in runs, for readers that place them one by one: a 7.x
+// array value whole, the plain values of the older layouts a few thousand at a time, so that
+// no long field is ever copied whole on the way. Runs hold a multiple of 12 values (unless the
+// field ends), so that groups of 2, 3 or 4 values never straddle two runs.
+template <typename T>
+class ZnxNativeValueRuns {
+ public:
+  static constexpr int32_t kRun = 4092;
+  explicit ZnxNativeValueRuns(ZnxFieldStream* stream);
+  int32_t Count() const { return mCount; }
+  // fn(values, first, n) for consecutive runs covering values [0, Count()).
+  template <typename Fn>
+  void ForEach(Fn fn) {
+    if (mArray) {
+      if (mCount > 0) fn(mArray, 0, mCount);
+      return;
+    }
+    std::unique_ptr<T[]> run(new T[static_cast<size_t>(mCount < kRun ? mCount : kRun)]);
+    for (int32_t first = 0; first < mCount; first += kRun) {
+      const int32_t n = mCount - first < kRun ? mCount - first : kRun;
+      ReadPlain(run.get(), n);
+      fn(static_cast<const T*>(run.get()), first, n);
+    }
+  }
+
+ private:
+  void ReadPlain(T* values, int32_t n);
+
+  ZnxFieldStream* mStream;
+  const T* mArray = nullptr;
+  int32_t mCount = 0;
+};
+
+template <>
+void ZnxNativeValueRuns<int32_t>::ReadPlain(int32_t* values, int32_t n);
+template <>
+void ZnxNativeValueRuns<double>::ReadPlain(double* values, int32_t n);
+extern template class ZnxNativeValueRuns<int32_t>;
+extern template class ZnxNativeValueRuns<double>;
+
 extern template class ZnxNativeFieldValues<bool>;
 extern template class ZnxNativeFieldValues<int32_t>;
 extern template class ZnxNativeFieldValues<float>;
