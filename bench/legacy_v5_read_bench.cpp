@@ -223,6 +223,6 @@ void BM_LegacyV5Read(benchmark::State& state) {
   std::remove(v5.c_str());
   std::remove(v7.c_str());
 }
-BENCHMARK(BM_LegacyV5Read)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LegacyV5Read)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
