@@ -78,6 +78,7 @@
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/utils/znx_scene_utility_registration.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_line.h"
@@ -458,6 +459,8 @@ void ZnxManager::RegisterClasses() {
   }
   // The log levels join after the evaluator classes.
   ZnxLogMsg::RegisterDefaultLevelNames();
+  // The readers reach the scene utilities above them through this table only.
+  ZnxRegisterSceneUtilityLookup();
 }
 
 void ZnxManager::UnregisterClasses() {
