@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_time.h"
@@ -19,14 +20,15 @@ using namespace ZnxColladaUtils;
 
 namespace {
 
-constexpr uint32_t kConstant = 0x2;
-constexpr uint32_t kLinear = 0x4;
-constexpr uint32_t kCubic = 0x8;
+using CurveKeyFlag::kConstant;
+using CurveKeyFlag::kCubic;
+using CurveKeyFlag::kLinear;
+using CurveKeyFlag::kWeightedNextLeft;
+using CurveKeyFlag::kWeightedRight;
 // The curve computes the slopes; the stored slopes are used.
-constexpr uint32_t kAutoTangent = 0x100;
-constexpr uint32_t kUserTangent = 0x400;
-constexpr uint32_t kWeightedRight = 0x1000000;
-constexpr uint32_t kWeightedNextLeft = 0x2000000;
+constexpr uint32_t kAutoTangent = CurveKeyFlag::kModeAuto;
+constexpr uint32_t kUserTangent = CurveKeyFlag::kModeUser;
+// A constant key holds its value until the next key.
 constexpr uint32_t kStandardConstant = 0;
 constexpr float kThird = 0.33333334f;
 // Time differences below this are no interval.

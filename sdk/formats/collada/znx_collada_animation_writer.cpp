@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/formats/collada/znx_collada_animation.h"
@@ -13,26 +14,33 @@
 
 namespace ZnxColladaUtils {
 
-_xmlNode* WriteAnimationFloatSource(_xmlNode* parent, const char* id, const double* values, int32_t keys,
-                                    int32_t stride) {
+namespace {
+
+// keys × stride values, each appended by `append`, separated by single spaces.
+template <typename Value, typename Append>
+_xmlNode* WriteAnimationSource(_xmlNode* parent, const char* id, const Value* values, int32_t keys, int32_t stride,
+                               const char* type, Append append) {
   if (keys < 0 || stride < 1 || (keys > 0 && !values)) return nullptr;
   std::string text;
   for (int64_t i = 0; i < int64_t(keys) * stride; ++i) {
     if (i) text += ' ';
-    AppendFixed(text, values[i]);
+    append(text, values[i]);
   }
-  return WriteStridedSource(parent, id, "float", text.c_str(), keys, stride, "float");
+  return WriteStridedSource(parent, id, type, text.c_str(), keys, stride, type);
+}
+
+}  // namespace
+
+_xmlNode* WriteAnimationFloatSource(_xmlNode* parent, const char* id, const double* values, int32_t keys,
+                                    int32_t stride) {
+  return WriteAnimationSource(parent, id, values, keys, stride, "float",
+                              [](std::string& text, double value) { AppendFixed(text, value); });
 }
 
 _xmlNode* WriteAnimationNameSource(_xmlNode* parent, const char* id, const ZnxString* names, int32_t keys,
                                    int32_t stride) {
-  if (keys < 0 || stride < 1 || (keys > 0 && !names)) return nullptr;
-  std::string text;
-  for (int64_t i = 0; i < int64_t(keys) * stride; ++i) {
-    if (i) text += ' ';
-    text += names[i].CStr();
-  }
-  return WriteStridedSource(parent, id, "name", text.c_str(), keys, stride, "name");
+  return WriteAnimationSource(parent, id, names, keys, stride, "name",
+                              [](std::string& text, const ZnxString& name) { text += name.CStr(); });
 }
 
 }  // namespace ZnxColladaUtils
@@ -54,8 +62,11 @@ void ZnxColladaAnimation::FromCurve(ZnxAnimCurve* curve, double divisor) {
     mTimes[size_t(i)] = curve->KeyGetTime(i).GetSecondDouble();
     mOutput[size_t(i)] = curve->KeyGetValue(i) / divisor;
     const uint32_t interpolation = curve->KeyGetInterpolation(i);
-    const char* name = interpolation == 0x2 ? "STEP" : interpolation == 0x4 ? "LINEAR" : interpolation == 0x8 ? "BEZIER" : "";
-    cubic = cubic || interpolation == 0x8;
+    const char* name = interpolation == CurveKeyFlag::kConstant ? "STEP"
+                       : interpolation == CurveKeyFlag::kLinear ? "LINEAR"
+                       : interpolation == CurveKeyFlag::kCubic  ? "BEZIER"
+                                                                : "";
+    cubic = cubic || interpolation == CurveKeyFlag::kCubic;
     if (mInterpolations) mInterpolations[i] = name;
   }
   if (!cubic) return;
