@@ -197,7 +197,9 @@ TEST_F(ColladaMaterialTest, TransparencyModes) {
       // The new material's own values stay.
       ExpectColor(material->TransparentColor, 0.0, 0.0, 0.0, row.shader);
     }
-    if (row.warning) EXPECT_TRUE(HasDetail(row.warning)) << row.shader;
+    if (row.warning) {
+      EXPECT_TRUE(HasDetail(row.warning)) << row.shader;
+    }
   }
   // The texture of "transparent" is connected to the transparent colour.
   auto* material = ZnxObjectCast<ZnxSurfacePhong>(Material());

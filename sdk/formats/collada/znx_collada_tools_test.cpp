@@ -268,7 +268,9 @@ class ColladaToolsTest : public ColladaTest {
         words >> image;
         ZnxObject* texture = lambert->DiffuseColor.CountSources() > 0 ? lambert->DiffuseColor.GetSource(0) : nullptr;
         EXPECT_NE(texture, nullptr) << where;
-        if (texture) EXPECT_EQ(image, texture->FindProperty("COLLADA_ID").Get<ZnxString>().CStr()) << where;
+        if (texture) {
+          EXPECT_EQ(image, texture->FindProperty("COLLADA_ID").Get<ZnxString>().CStr()) << where;
+        }
       } else if (value == "color") {
         double rgb[3] = {};
         words >> rgb[0] >> rgb[1] >> rgb[2];
@@ -294,7 +296,9 @@ class ColladaToolsTest : public ColladaTest {
       EXPECT_EQ(light->LightType.Get<int32_t>(), expected) << where;
       EXPECT_EQ(light->Color.Get<ZnxVector3>(), ZnxVector3(rgb[0], rgb[1], rgb[2])) << where;
       double falloff = 0.0;
-      if (words >> falloff) EXPECT_EQ(light->OuterAngle.Get<double>(), falloff) << where;
+      if (words >> falloff) {
+        EXPECT_EQ(light->OuterAngle.Get<double>(), falloff) << where;
+      }
       return true;
     }
     if (kind == "CAMERA") {
@@ -478,13 +482,26 @@ TEST_F(ColladaToolsTest, AssimpCountsBonesCamerasLightsAndAnimations) {
 
 TEST_F(ColladaToolsTest, PythonColladaAndNumpyAgree) {
   if (!Exists(kPython)) GTEST_SKIP() << kPython << " is not installed";
-  const std::string script = FixturePath("collada_check.py");
+  std::vector<std::string> arguments{kPython, FixturePath("collada_check.py")};
+  for (const std::string& name : Fixtures()) arguments.push_back(FixturePath(name));
+  std::string all;
+  const int status = RunProgram(arguments, {}, all);
+  if (status == 3) GTEST_SKIP() << "python3-collada, python3-lxml or python3-numpy is not installed: " << all;
+  ASSERT_EQ(status, 0) << all;
+  // The facts of each file follow its "FILE" line.
+  std::map<std::string, std::string> outputs;
+  std::string* current = nullptr;
+  std::istringstream allLines(all);
+  for (std::string line; std::getline(allLines, line);) {
+    if (line.compare(0, 5, "FILE ") == 0) {
+      current = &outputs[line.substr(5)];
+    } else if (current) {
+      *current += line + "\n";
+    }
+  }
+  ASSERT_EQ(outputs.size(), Fixtures().size());
   int compared = 0;
-  for (const std::string& name : Fixtures()) {
-    std::string output;
-    const int status = RunProgram({kPython, script, FixturePath(name)}, {}, output);
-    if (status == 3) GTEST_SKIP() << "python3-collada, python3-lxml or python3-numpy is not installed: " << output;
-    ASSERT_EQ(status, 0) << name << ":\n" << output;
+  for (const auto& [name, output] : outputs) {
     TearDown();
     SetUp();
     ImportFixture(name);

@@ -8,8 +8,8 @@ inverse-bind matrices); per morph its targets and weights; its lights and camera
 count of every animation channel. lxml and numpy give every visual-scene node's global matrix
 as the product of its transform elements in document order (COLLADA's column-vector
 convention, row-major), the world direction in which a camera or a spot or directional light
-looks (its node's -Z), and the slopes of BEZIER keys from their (time, value) tangents. One
-fact a line:
+looks (its node's -Z), and the slopes of BEZIER keys from their (time, value) tangents. Every
+file named on the command line, each after a line "FILE <file name>"; one fact a line:
 
   GEOMETRY <id> <polygons> <segments> <points>
   POSITION <id> <index> <x> <y> <z>
@@ -31,6 +31,7 @@ Exits 3 when a module is missing, so the caller can skip rather than fail.
 """
 
 import math
+import os
 import sys
 
 try:
@@ -236,8 +237,7 @@ def print_geometries(path):
             print("POSITION", geometry.id, index, " ".join(repr(float(v)) for v in point))
 
 
-def main():
-    path = sys.argv[1]
+def check(path):
     print_geometries(path)
     root = etree.parse(path).getroot()
     document_unit = root.find(NS + "asset/" + NS + "unit")
@@ -248,6 +248,12 @@ def main():
             print("SKIP visual_scene", scene.get("id", ""), "own unit")
             continue
         print_nodes(scene, numpy.identity(4), root)
+
+
+def main():
+    for path in sys.argv[1:]:
+        print("FILE", os.path.basename(path))
+        check(path)
 
 
 if __name__ == "__main__":
