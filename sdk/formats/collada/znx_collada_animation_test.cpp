@@ -16,6 +16,7 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_time_span.h"
 #include "sdk/formats/collada/znx_collada_animation.h"
 #include "sdk/formats/collada/znx_collada_test_support.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
@@ -98,6 +99,17 @@ class ColladaAnimationTest : public ColladaTest {
 TEST_F(ColladaAnimationTest, ClipsBecomeStacksAndChannelsCurves) {
   ASSERT_TRUE(ImportFixture("animation.dae")) << mStatusText;
   for (const char* name : {"Take 001", "walk", "run"}) EXPECT_NE(Stack(name), nullptr) << name;
+  // The default take plays the animations of no clip: it stays the one that opens.
+  EXPECT_EQ(mScene->ActiveAnimStackName.Get<ZnxString>(), "");
+  // The clips play between their start and end, the default take from its first key to its last.
+  const double spans[3][2] = {{0.0, 1.0}, {0.0, 2.0}, {0.0, 2.0}};
+  const char* takes[3] = {"Take 001", "walk", "run"};
+  for (int t = 0; t < 3; ++t) {
+    const ZnxTimeSpan span = Stack(takes[t])->GetLocalTimeSpan();
+    EXPECT_NEAR(span.GetStart().GetSecondDouble(), spans[t][0], 1e-9) << takes[t];
+    EXPECT_NEAR(span.GetStop().GetSecondDouble(), spans[t][1], 1e-9) << takes[t];
+    EXPECT_EQ(Stack(takes[t])->GetReferenceTimeSpan(), span) << takes[t];
+  }
   ZnxNode* n = Node("n");
   ASSERT_NE(n, nullptr);
   // "move" is in both clips: the first one plays it.
@@ -126,6 +138,14 @@ TEST_F(ColladaAnimationTest, ClipsBecomeStacksAndChannelsCurves) {
   ZnxAnimCurve* green = Curve(lamp->Color, "Take 001", "Y");
   ASSERT_NE(green, nullptr);
   EXPECT_EQ(green->KeyGetValue(1), 0.5f);
+}
+
+TEST_F(ColladaAnimationTest, ADocumentWhoseAnimationIsAllInClipsOpensOnAClip) {
+  ASSERT_TRUE(ImportFixture("character.dae")) << mStatusText;
+  EXPECT_EQ(mScene->ActiveAnimStackName.Get<ZnxString>(), "wave");
+  ZnxAnimCurve* bend = Curve(Node("mid")->LclRotation, "wave", "Z");
+  ASSERT_NE(bend, nullptr);
+  EXPECT_EQ(bend->KeyGetValue(1), 45.0f);
 }
 
 TEST_F(ColladaAnimationTest, BezierKeysTakeTheirTangentsAndALinearNeighbourItsChord) {

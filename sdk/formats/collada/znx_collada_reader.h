@@ -75,6 +75,9 @@ class ZnxColladaReader : public ZnxFormatReader {
     ZnxString mId;
     std::set<std::string> mAnimations;
     ZnxAnimLayer* mLayer = nullptr;
+    // The clip's "start" and "end" in seconds; an end before the start when it gives none.
+    double mStart = 0.0;
+    double mEnd = -1.0;
   };
 
   // Nodes nested deeper than this, through "node" children or "instance_node" copies, are
@@ -110,6 +113,9 @@ class ZnxColladaReader : public ZnxFormatReader {
 
   // The scene set-up run by Read.
   bool ReadDocument(ZnxScene* scene, _xmlNode* root);
+  // Gives every take the span its clip names, else the span of its keys; then makes the first
+  // clip that holds curves the scene's active take when the default take holds none.
+  void FinishTakes();
 
   // Message log and version check.
   void LogError(const char* text);
