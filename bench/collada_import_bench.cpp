@@ -7,8 +7,8 @@
 //      influences a point, and 1,000 nodes whose X translation has 100 keys each (about 17 MB).
 //
 //   BM_ColladaImport/N          the import in this process, without the scene's teardown
-//   BM_ColladaImportProcess/N   the import and teardown in a child process: wall time and peak
-//                               memory
+//   BM_ColladaImportProcess/N   the import and teardown in a child process (this program started
+//                               anew, as assimp is): wall time and peak memory
 //   BM_AssimpInfoProcess/N      "assimp info FILE -r" as a child process: wall time and peak
 //                               memory (skipped when assimp is not installed)
 
@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -43,6 +45,8 @@ extern char** environ;
 namespace {
 
 constexpr int kQuads = 708;
+// The argument that makes this program a child of the process rows: the file and its kind follow.
+constexpr const char* kChildFlag = "--import-child";
 // The skinned mesh: a grid of 400 × 250 points on a chain of joints along X.
 constexpr int kSkinColumns = 400;
 constexpr int kSkinRows = 250;
@@ -133,18 +137,20 @@ std::string WriteSkinAndAnimation() {
   std::fprintf(file, "<library_animations>\n");
   for (int n = 0; n < kAnimatedNodes; ++n) {
     std::fprintf(file, "<animation id=\"a%d\">", n);
-    const std::string in = "a" + std::to_string(n) + "-in", out = "a" + std::to_string(n) + "-out";
-    WriteSource(file, in.c_str(), kKeys, 1, "<param name=\"TIME\" type=\"float\"/>", [&] {
+    char in[32], out[32];
+    std::snprintf(in, sizeof in, "a%d-in", n);
+    std::snprintf(out, sizeof out, "a%d-out", n);
+    WriteSource(file, in, kKeys, 1, "<param name=\"TIME\" type=\"float\"/>", [&] {
       for (int k = 0; k < kKeys; ++k) std::fprintf(file, "%.6f ", k / 24.0);
     });
-    WriteSource(file, out.c_str(), kKeys, 1, "<param name=\"X\" type=\"float\"/>", [&] {
+    WriteSource(file, out, kKeys, 1, "<param name=\"X\" type=\"float\"/>", [&] {
       for (int k = 0; k < kKeys; ++k) std::fprintf(file, "%.6f ", double((k * 7 + n) % 50));
     });
     std::fprintf(file,
                  "<sampler id=\"a%d-sampler\"><input semantic=\"INPUT\" source=\"#%s\"/><input "
                  "semantic=\"OUTPUT\" source=\"#%s\"/></sampler><channel source=\"#a%d-sampler\" "
                  "target=\"n%d/translate.X\"/></animation>\n",
-                 n, in.c_str(), out.c_str(), n, n);
+                 n, in, out, n, n);
   }
   std::fprintf(file, "</library_animations>\n<library_visual_scenes><visual_scene id=\"scene\">\n");
   // The joints as a chain, each at its place along X from the one before.
@@ -289,24 +295,34 @@ void BM_ColladaImport(benchmark::State& state) {
   }
 }
 
+// Runs the program, its output dropped, and reports its wall time and peak memory; false when it
+// could not run or failed.
+bool RunTimed(benchmark::State& state, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  double seconds = 0.0, mebibytes = 0.0;
+  if (spawned != 0 || !WaitChild(pid, start, seconds, mebibytes)) return false;
+  Report(state, seconds, mebibytes);
+  return true;
+}
+
 void BM_ColladaImportProcess(benchmark::State& state) {
   const std::string& path = FilePath(state.range(0));
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // The whole of what a viewer pays: the import and the scene's teardown.
-      ZnxManager* manager = ZnxManager::Create();
-      const bool ok = Import(manager, path, state.range(0));
-      manager->Destroy();
-      _exit(ok ? 0 : 1);
-    }
-    double seconds = 0.0, mebibytes = 0.0;
-    if (pid < 0 || !WaitChild(pid, start, seconds, mebibytes)) {
+    // This program started afresh, as assimp is: the import and the scene's teardown, the whole
+    // of what a viewer pays.
+    if (!RunTimed(state, {"/proc/self/exe", kChildFlag, path, std::to_string(state.range(0))})) {
       state.SkipWithError("the import failed");
       return;
     }
-    Report(state, seconds, mebibytes);
   }
 }
 
@@ -317,26 +333,35 @@ void BM_AssimpInfoProcess(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const char* argv[] = {"/usr/bin/assimp", "info", path.c_str(), "-r", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    double seconds = 0.0, mebibytes = 0.0;
-    if (spawned != 0 || !WaitChild(pid, start, seconds, mebibytes)) {
+    if (!RunTimed(state, {"/usr/bin/assimp", "info", path, "-r"})) {
       state.SkipWithError("assimp failed");
       return;
     }
-    Report(state, seconds, mebibytes);
   }
 }
 
-BENCHMARK(BM_ColladaImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+// The child processes run first, while this process is small: a spawned child's peak memory
+// counts the peak of the process that spawned it, up to the child's exec.
 BENCHMARK(BM_ColladaImportProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_AssimpInfoProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_ColladaImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == kChildFlag) {
+    ZnxManager* manager = ZnxManager::Create();
+    const bool ok = Import(manager, argv[2], std::atoll(argv[3]));
+    manager->Destroy();
+    return ok ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+namespace {
 
 struct RemoveFiles {
   ~RemoveFiles() {

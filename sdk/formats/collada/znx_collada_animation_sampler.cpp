@@ -56,6 +56,20 @@ bool ReadAllNumbers(const ZnxColladaSource& source, int64_t count, std::vector<d
   return read == count;
 }
 
+// Adds the key, or replaces the one at its time, with all its attributes at once; its index, or
+// -1. `last` carries the index of the key before, so that keys in order are found at once.
+int32_t SetKey(ZnxAnimCurve* curve, const ZnxTime& time, float value, uint32_t interpolation, uint32_t mode,
+               float rightSlope, float nextLeftSlope, uint32_t weighted, float rightWeight, float nextLeftWeight,
+               int32_t* last) {
+  CurveKeyAttributes attributes;
+  attributes.Build(interpolation, mode, rightSlope, nextLeftSlope, weighted, rightWeight, nextLeftWeight, 0.0f, 0.0f);
+  CurveKeyRecord record;
+  record.time = time;
+  record.value = value;
+  record.SetAttributes(attributes);
+  return curve->KeyAdd(time, record, last);
+}
+
 // The right side and the next key's left side of one segment.
 struct Segment {
   float mRightSlope = 0.0f;
@@ -161,14 +175,10 @@ bool ZnxColladaAnimation::ToCurve(ZnxAnimCurve* curve, int32_t a, double x) {
   bool converted = true;
   curve->KeyModifyBegin();
   curve->ResizeKeyBuffer(mKeyCount);
+  int32_t hint = 0;
   for (int64_t i = 0; i < keys; ++i) {
     ZnxTime keyTime;
     keyTime.SetSecondDouble(time(i));
-    const int32_t index = curve->KeyAdd(keyTime);
-    if (index < 0) {
-      converted = false;
-      continue;
-    }
     const float keyValue = KeyFloat(value(i));
     const char* kind = name(i);
     const bool last = i + 1 >= keys;
@@ -176,11 +186,15 @@ bool ZnxColladaAnimation::ToCurve(ZnxAnimCurve* curve, int32_t a, double x) {
     // A next key at the same time, or before, gives no slope.
     const bool span = !last && interval > kEpsilon;
     Segment segment;
-    if (std::strcmp(kind, "LINEAR") == 0 || std::strcmp(kind, "STEP") == 0) {
-      const bool step = kind[0] == 'S';
-      curve->KeySet(index, keyTime, keyValue, step ? kConstant : kLinear, kAutoTangent, 0.0f, 0.0f, 0,
-                    kThird, kThird, 0.0f, 0.0f);
-      if (step) curve->KeySetConstantMode(index, kStandardConstant);
+    if (std::strcmp(kind, "LINEAR") == 0) {
+      converted = SetKey(curve, keyTime, keyValue, kLinear, kAutoTangent, 0.0f, 0.0f, 0, kThird, kThird, &hint) >= 0 &&
+                  converted;
+      continue;
+    }
+    if (std::strcmp(kind, "STEP") == 0) {
+      converted = SetKey(curve, keyTime, keyValue, kConstant, kStandardConstant, 0.0f, 0.0f, 0, kThird, kThird,
+                         &hint) >= 0 &&
+                  converted;
       continue;
     }
     const bool hermite = std::strcmp(kind, "HERMITE") == 0;
@@ -193,7 +207,8 @@ bool ZnxColladaAnimation::ToCurve(ZnxAnimCurve* curve, int32_t a, double x) {
       converted = false;
     }
     if (!hasIn && !hasOut) {
-      curve->KeySet(index, keyTime, keyValue, kCubic, kAutoTangent, 0.0f, 0.0f, 0, kThird, kThird, 0.0f, 0.0f);
+      converted = SetKey(curve, keyTime, keyValue, kCubic, kAutoTangent, 0.0f, 0.0f, 0, kThird, kThird, &hint) >= 0 &&
+                  converted;
       continue;
     }
     double entry = 0.0;
@@ -243,8 +258,9 @@ bool ZnxColladaAnimation::ToCurve(ZnxAnimCurve* curve, int32_t a, double x) {
         segment.mWeighted |= kWeightedRight;
       }
     }
-    curve->KeySet(index, keyTime, keyValue, kCubic, kUserTangent, segment.mRightSlope, segment.mNextLeftSlope,
-                  segment.mWeighted, segment.mRightWeight, segment.mNextLeftWeight, 0.0f, 0.0f);
+    converted = SetKey(curve, keyTime, keyValue, kCubic, kUserTangent, segment.mRightSlope, segment.mNextLeftSlope,
+                       segment.mWeighted, segment.mRightWeight, segment.mNextLeftWeight, &hint) >= 0 &&
+                converted;
   }
   curve->KeyModifyEnd();
   return converted;
@@ -264,6 +280,7 @@ bool ZnxColladaAnimation::ToTransformCurves(ZnxNode* node, ZnxAnimLayer* layer, 
       if (!curves[p * 3 + c]) return false;
     }
   }
+  int32_t last[9] = {};
   for (ZnxAnimCurve* curve : curves) {
     curve->KeyModifyBegin();
     curve->ResizeKeyBuffer(mKeyCount);
@@ -280,11 +297,8 @@ bool ZnxColladaAnimation::ToTransformCurves(ZnxNode* node, ZnxAnimLayer* layer, 
       // Only lengths take the animation's unit.
       const double scale = p == 0 ? factor : 1.0;
       for (int c = 0; c < 3; ++c) {
-        ZnxAnimCurve* curve = curves[p * 3 + c];
-        const int32_t index = curve->KeyAdd(keyTime);
-        if (index < 0) continue;
-        curve->KeySet(index, keyTime, KeyFloat(parts[p][c] * scale), kLinear, kAutoTangent, 0.0f, 0.0f, 0, kThird,
-                      kThird, 0.0f, 0.0f);
+        SetKey(curves[p * 3 + c], keyTime, KeyFloat(parts[p][c] * scale), kLinear, kAutoTangent, 0.0f, 0.0f, 0,
+               kThird, kThird, &last[p * 3 + c]);
       }
     }
   }
