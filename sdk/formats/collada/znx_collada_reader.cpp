@@ -186,7 +186,7 @@ void ZnxColladaReader::FinishTakes() {
   auto setSpan = [](ZnxAnimLayer* layer, const ClipRecord* clip) {
     ZnxAnimStack* stack = layer ? layer->GetDestinationObject<ZnxAnimStack>(0) : nullptr;
     if (!stack) return;
-    ZnxTimeSpan span(ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite));
+    ZnxTimeSpan span{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
     if (clip && clip->mEnd > clip->mStart) {
       ZnxTime start, stop;
       start.SetSecondDouble(clip->mStart);
