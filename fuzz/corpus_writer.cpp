@@ -22,7 +22,10 @@
 #include "sdk/foundation/znx_translation_table.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/formats/dxf/znx_dxf_test_text.h"
+#include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
@@ -330,7 +333,7 @@ bool WriteChannelSeeds(const std::string& corpus) {
   info.mFileVersion = 7500;
   bool ok = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info);
   for (int32_t i = 0; ok && i < take->GetCount(); ++i) {
-    take->Get(i)->Store(&w, false, true, false, "Channel", true, 4005);
+    CurveChannelStorage::Store(*take->Get(i), &w, false, true, false, "Channel", true, 4005);
   }
   ok = w.Close() && ok && !status.Error();
   CurveChannelNode::Destroy(take);
@@ -375,6 +378,60 @@ bool WriteTemplateSeeds(const std::string& corpus) {
 }
 
 }  // namespace
+
+// DXF: the reader tests' fixtures (written with ezdxf; run from the repository's root) and small
+// drawings of every entity the reader knows, in both line ends.
+bool WriteDxfSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/dxf_reader_fuzz";
+  bool ok = true;
+  for (const char* name : {"layers.dxf", "polyface.dxf", "blocks.dxf"}) {
+    ok = Store(folder, name, ReadAll(std::string("sdk/formats/dxf/testdata/") + name)) && ok;
+  }
+  using Text = ZnxDxfTestText;
+  const std::string entities = Text()
+                                   .Layers({{"walls", 3}, {"off", -5}})
+                                   .Section("BLOCKS").Block("PART", {1, 0, 0})
+                                   .Face("0", 1, {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}})
+                                   .Insert("INNER", {0, 0, 1}).EndBlock()
+                                   .Block("INNER").Polyface("0", 2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}})
+                                   .EndBlock().EndSection()
+                                   .Section("ENTITIES")
+                                   .Face("walls", 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}})
+                                   .Face("off", 256, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}})
+                                   .Polyface("walls", 5, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 2, 3, 4}, {1, -3, 4}})
+                                   .Insert("PART", {5, 5, 0}, {2, 3, 4}, 30)
+                                   .EndSection().Eof().Text();
+  ok = Store(folder, "entities.dxf", entities) && ok;
+  std::string crlf;
+  for (char c : entities) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ok = Store(folder, "entities-crlf.dxf", crlf) && ok;
+  ok = Store(folder, "self-insert.dxf",
+             Text().Section("BLOCKS").Block("A").Insert("A", {1, 0, 0}).EndBlock().EndSection()
+                 .Section("ENTITIES").Insert("A", {0, 0, 0}).EndSection().Eof().Text()) && ok;
+  return ok;
+}
+
+// Zip: archives written with minizip holding OBJ, DXF, an archive inside, and names and
+// entries the reader must leave out.
+bool WriteZipSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/zip_reader_fuzz";
+  const std::string obj = "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\ng tri\nusemtl m\nf 1/1 2/1 3/1\n";
+  const std::string dxf = ZnxDxfTestText().Section("ENTITIES").Face("0", 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
+                              .EndSection().Eof().Text();
+  const std::string scratch = gScratch + "/seed.zip";
+  auto archive = [&](const std::vector<ZnxZipTestEntry>& entries) {
+    return ZnxWriteTestZip(scratch, entries) ? ReadAll(scratch) : std::string();
+  };
+  const std::string inner = archive({{"scene.obj", obj}});
+  bool ok = Store(folder, "obj.zip", archive({{"readme.txt", "words"}, {"scene.mtl", "newmtl m\nKd 1 0 0\n"},
+                                                {"scene.obj", obj}}));
+  ok = Store(folder, "dxf.zip", archive({{"models/", ""}, {"models/part.dxf", dxf, true}})) && ok;
+  ok = Store(folder, "nested.zip", archive({{"inner.zip", inner}})) && ok;
+  ok = Store(folder, "hostile.zip", archive({{"../x.obj", obj}, {"C:\\x.obj", obj}, {"link.obj", "/etc/passwd", false, 0120777},
+                                               {"scene.obj", obj}, {"scene.obj", "v 1\n"}})) && ok;
+  unlink(scratch.c_str());
+  return ok;
+}
 
 // Movies for the loader: the three-frame movie in all four forms, Metadata tags on both sides of
 // the long-header boundary, a sprite with nested tags and records, and the damaged ones: a tag
@@ -446,6 +503,8 @@ int main(int argc, char** argv) {
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
+  ok = WriteDxfSeeds(corpus) && ok;
+  ok = WriteZipSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());

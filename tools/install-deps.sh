@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
+  # Zip archives that carry a scene.
+  libminizip-dev
   libgcrypt20-dev
   locales
   unicode-data
@@ -24,13 +26,16 @@ packages=(
   # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
   python3 haxe
+  # The YZR reader's tests model its geometry with numpy.
+  python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
   libstb-dev
-  # Independent checks of the Collada reader's fixtures: the COLLADA 1.4.1 schema for xmllint,
-  # assimp's raw import, and python3-collada with lxml and numpy.
-  libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy
+  # Independent checks of the Collada and DXF readers' fixtures: the COLLADA 1.4.1 schema for
+  # xmllint, assimp's raw import, python3-collada with lxml and numpy, and ezdxf, which also
+  # writes the DXF fixtures.
+  libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy python3-ezdxf
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

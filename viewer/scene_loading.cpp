@@ -1,5 +1,7 @@
 // The road of a scene file through the viewer: import, preparation, measuring and listing,
 // and the teardown before the next one.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_manipulator.h"
+#include "sdk/scene/znx_system_unit_conversion.h"
 #include "sdk/utils/znx_geometry_converter.h"
 #include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_global_camera_settings.h"
@@ -31,6 +34,13 @@ const char* const kImportSceneName = "File";
 const char* const kEmptySceneName = "Empty Scene";
 
 namespace {
+
+// A fresh folder of the user's own (mode 0700) for what a reader unpacks while it imports one
+// scene (an archive's content, embedded media); removed with the scene. Empty on failure.
+ZnxString MakeSceneFolder() {
+  ZnxString pattern = ZnxPathUtils::GetTempFolder() + "vistrel-scene-XXXXXX";
+  return mkdtemp(pattern.Buffer()) ? pattern : ZnxString();
+}
 
 // Camera nodes that are never offered in the camera list.
 const char* const kExcludedCameraNames[] = {
@@ -131,10 +141,12 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
     path = ZnxPathUtils::Clean(path.Buffer());
     ZnxImporter* importer = ZnxImporter::Create(mManager, "");
     if (!importer) return false;
-    importer->SetMediaFolder(ZnxPathUtils::GetTempFolder().Buffer());
+    const ZnxString sceneFolder = MakeSceneFolder();
+    importer->SetMediaFolder(sceneFolder.IsEmpty() ? ZnxPathUtils::GetTempFolder().Buffer() : sceneFolder.CStr());
     if (path.IsEmpty() || !importer->Initialize(path.Buffer(), -1, nullptr)) {
       mLoadError = importer->GetStatus().GetErrorString();
       importer->Destroy();
+      if (!sceneFolder.IsEmpty()) ZnxPathUtils::Delete(sceneFolder.CStr());
       result = false;
       // The scene in place stays; it is listed again below from its own defaults.
       mTakes.Clear();
@@ -152,6 +164,7 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
         FireEvent(kEventPumpFrame);
       }
       ClearScene();
+      mSceneFolder = sceneFolder;
       mScene = ZnxScene::Create(mManager, kImportSceneName);
       if (!mScene) {
         importer->Destroy();
@@ -221,7 +234,7 @@ void ViewerCore::PrepareScene(ZnxScene* scene) {
                          ZnxAxisSystem::eRightHanded);
     if (settings->GetAxisSystem() != target) target.ConvertScene(scene);
     if (settings->GetSystemUnit().GetScaleFactor() != 1.0) {
-      ZnxSystemUnit(1.0, 1.0).ConvertSceneUnits(scene, ZnxSystemUnit::DefaultConversionOptions);
+      ZnxConvertSceneUnits(ZnxSystemUnit(1.0, 1.0), scene, ZnxSystemUnit::DefaultConversionOptions);
     }
   }
   // Clean, triangulated, single-material meshes, re-centred when far from the origin. The
@@ -362,6 +375,12 @@ void ViewerCore::OnSceneLoaded() {
 void ViewerCore::ClearScene() {
   mReady = false;
   mPolygonCount = 0;
+  // What was unpacked for the scene goes with it; the scene may have loaded textures from it
+  // until now.
+  if (!mSceneFolder.IsEmpty()) {
+    ZnxPathUtils::Delete(mSceneFolder.CStr());
+    mSceneFolder.Clear();
+  }
   if (!mScene) return;
   SetCurrentTake(nullptr);
   mTakes.Clear();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/formats/dxf/znx_dxf_test_text.h"
+#include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/scene/znx_global_camera_settings.h"
@@ -334,6 +337,28 @@ TEST_F(SceneLoadingTest, AnObjFileOpensThroughTheImporter) {
   EXPECT_EQ(cube->GetMesh()->GetControlPointsCount(), 8);
 }
 
+// The YZR reader behind the viewer's loading path: the reader's crate fixture opens with its
+// key-framer hierarchy under "Znx_Root", and its camera is offered.
+TEST_F(SceneLoadingTest, AYzrFileOpensThroughTheImporter) {
+  const std::string path = mFolder.Sub("box.yzr");
+  {
+    std::ifstream in(VISTREL_SOURCE_DIR "/sdk/formats/yzr/testdata/box.yzr", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ZnxNode* root = Node("Znx_Root");
+  ASSERT_NE(root, nullptr);
+  ZnxNode* box = Node("Box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetParent(), root);
+  ASSERT_NE(Node("Lid"), nullptr);
+  EXPECT_EQ(Node("Lid")->GetParent(), box);
+  ASSERT_NE(box->GetMesh(), nullptr);
+  const std::vector<std::string> cameras = CameraNames();
+  EXPECT_NE(std::find(cameras.begin(), cameras.end(), "Camera01"), cameras.end());
+}
+
 }  // namespace
 
 TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {
@@ -397,3 +422,39 @@ TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {
   ASSERT_GT(mesh->GetLayerCount(), 0);
   EXPECT_NE(mesh->GetLayer(0)->GetNormals(), nullptr);
 }
+
+namespace {
+
+TEST_F(SceneLoadingTest, DxfFilesAndZipArchivesOpenThroughTheImporter) {
+  const std::string dxf = ZnxDxfTestText()
+                              .Section("ENTITIES")
+                              .Face("plan", 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
+                              .EndSection().Eof().Text();
+  std::ofstream(mFolder.Sub("plan.dxf"), std::ios::binary) << dxf;
+  ASSERT_TRUE(mCore.LoadScene(mFolder.Sub("plan.dxf").c_str()));
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "plan.dxf");
+  ASSERT_NE(Node("plan"), nullptr);
+  EXPECT_NE(Node("plan")->GetMesh(), nullptr);
+
+  ASSERT_TRUE(ZnxWriteTestZip(mFolder.Sub("scene.zip"), {{"readme.txt", "words"}, {"models/part.dxf", dxf}}));
+  ASSERT_TRUE(mCore.LoadScene(mFolder.Sub("scene.zip").c_str()));
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "scene.zip");
+  ASSERT_NE(Node("plan"), nullptr);
+  // The archive was unpacked into the scene's own folder, which goes with the scene.
+  const std::string folder = mCore.GetSceneFolder().CStr();
+  ASSERT_FALSE(folder.empty());
+  bool unpacked = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    unpacked = unpacked || entry.path().filename() == "part.dxf";
+  }
+  EXPECT_TRUE(unpacked);
+  EXPECT_TRUE(mCore.LoadScene(nullptr));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(mCore.GetSceneFolder().IsEmpty());
+  // A file that cannot be opened leaves no folder behind.
+  std::ofstream(mFolder.Sub("broken.zip"), std::ios::binary) << "not an archive";
+  EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("broken.zip").c_str()));
+  EXPECT_TRUE(mCore.GetSceneFolder().IsEmpty());
+}
+
+}  // namespace

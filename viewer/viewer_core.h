@@ -131,6 +131,8 @@ class ViewerCore {
   // ---- state read by the other parts of the viewer ----
   ZnxManager* GetManager() const { return mManager; }
   ZnxScene* GetScene() const { return mScene; }
+  // The folder for what readers unpacked while importing the current scene; empty without one.
+  const ZnxString& GetSceneFolder() const { return mSceneFolder; }
   SceneRenderer* GetRenderer() const { return mRenderer; }
   UiMovieManager* GetUiMovieManager() const { return mUiMovieManager; }
   ZnxCameraManipulator* GetCameraManipulator() const { return mCameraManipulator; }
@@ -203,6 +205,7 @@ class ViewerCore {
   bool mReady = false;
   ZnxManager* mManager = nullptr;
   ZnxScene* mScene = nullptr;
+  ZnxString mSceneFolder;
   ZnxArray<ZnxNode*> mDrawnNodes;
   ZnxArray<ZnxCamera*> mCameras;
   ZnxArray<ZnxAnimStack*> mTakes;

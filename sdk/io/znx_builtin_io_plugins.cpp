@@ -297,9 +297,10 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
     ZnxPluginInfoProc mInfo;
     ZnxPluginFillProc mFill = nullptr;
   } readers[] = {
-      {CreateDxfReader, GetInfoDxfReader},
+      {CreateDxfReader, GetInfoDxfReader, &ZnxFillIgnoringResult<FillDxfReaderIOSettings>},
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
-      {CreateYzrReader, GetInfoYzrReader},         {CreateColladaReader, GetInfoColladaReader},
+      {CreateYzrReader, GetInfoYzrReader, &ZnxFillIgnoringResult<FillYzrReaderIOSettings>},
+      {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},
       {CreateHtrReader, GetInfoHtrReader},         {CreateTrcReader, GetInfoTrcReader},
       {CreateAsfReader, GetInfoAsfReader},         {CreateAmcReader, GetInfoAmcReader},

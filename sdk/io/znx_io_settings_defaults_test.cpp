@@ -112,8 +112,9 @@ TEST_F(OptionTree, ChildrenInCreationOrder) {
   EXPECT_EQ(Children("IOSRoot"), (std::vector<std::string>{"Import", "Export"}));
   EXPECT_EQ(Children("Import"), top);
   EXPECT_EQ(Children("Export"), top);
+  // The DXF reader's registration adds its own group behind the shared ones.
   EXPECT_EQ(Children("Import|AdvOptGrp"),
-            (std::vector<std::string>{"UnitsGrp", "AxisConvGrp", "UI", "Cache", "FileFormat"}));
+            (std::vector<std::string>{"UnitsGrp", "AxisConvGrp", "UI", "Cache", "FileFormat", "Dxf"}));
   EXPECT_EQ(Children("Import|PlugInGrp"),
             (std::vector<std::string>{"PlugInUIWidth", "PlugInUIHeight", "PlugInUIXpos",
                                       "PlugInUIYpos", "PresetSelected", "UILIndex",

@@ -1,0 +1,55 @@
+// libFuzzer target: opens arbitrary bytes as a zip archive, unpacks it into a private folder
+// below a scratch folder of this process, and imports the file it chooses (OBJ, DXF, native,
+// another archive ...). Every run removes what it unpacked.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_input_file.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/formats/zip/znx_zip_reader.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+// A folder of this process, emptied by every run and removed when the process ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = ZnxPathUtils::GetTempFolder().CStr() + std::string("zip-fuzz-XXXXXX");
+    if (mkdtemp(pattern.data())) mPath = pattern;
+  }
+  ~ScratchFolder() {
+    if (!mPath.empty()) rmdir(mPath.c_str());
+  }
+  const std::string& Path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
+const ScratchFolder gScratch;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInputFile input(data, size);
+  if (!input.IsOpen() || gScratch.Path().empty()) return 0;
+  ZnxManager* manager = ZnxManager::Create();
+  if (!manager) return 0;
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxStatus status;
+  {
+    ZnxZipReader reader(manager, 0, &status, gScratch.Path().c_str());
+    if (reader.FileOpen(input.Path())) reader.Read(scene);
+    reader.FileClose();
+    if (*reader.GetPrivateFolder()) ZnxPathUtils::Delete(reader.GetPrivateFolder());
+  }
+  manager->Destroy();
+  return 0;
+}
