@@ -13,20 +13,15 @@
 //                               memory (skipped when assimp is not installed)
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/child_process_run.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -39,8 +34,6 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -261,16 +254,6 @@ bool Import(ZnxManager* manager, const std::string& path, int64_t which) {
   return Complete(scene, which);
 }
 
-// Wall seconds and peak resident MiB of a finished child; false when it failed.
-bool WaitChild(pid_t pid, std::chrono::steady_clock::time_point start, double& seconds, double& mebibytes) {
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  mebibytes = double(usage.ru_maxrss) / 1024.0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Report(benchmark::State& state, double seconds, double mebibytes) {
   state.SetIterationTime(seconds);
   state.counters["peak_MiB"] = mebibytes;
@@ -295,23 +278,12 @@ void BM_ColladaImport(benchmark::State& state) {
   }
 }
 
-// Runs the program, its output dropped, and reports its wall time and peak memory; false when it
-// could not run or failed.
+// Runs the program and reports its wall time and peak memory; false when it could not run or
+// failed.
 bool RunTimed(benchmark::State& state, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  double seconds = 0.0, mebibytes = 0.0;
-  if (spawned != 0 || !WaitChild(pid, start, seconds, mebibytes)) return false;
-  Report(state, seconds, mebibytes);
-  return true;
+  const ChildRun run = RunProgram(arguments);
+  if (run.ok) Report(state, run.seconds, run.peakMiB);
+  return run.ok;
 }
 
 void BM_ColladaImportProcess(benchmark::State& state) {
