@@ -193,6 +193,16 @@ class ColladaToolsTest : public ColladaTest {
   bool CompareFact(const std::string& kind, const std::string& key, std::istringstream& words,
                    const std::string& file) {
     const std::string where = file + " " + kind + " " + key;
+    for (auto compare : {&ColladaToolsTest::CompareDeformerFact, &ColladaToolsTest::CompareShadingFact,
+                         &ColladaToolsTest::CompareAnimationFact}) {
+      if ((this->*compare)(kind, key, words, where)) return true;
+    }
+    if (kind != "MATERIAL") ADD_FAILURE() << where << ": a fact not compared";
+    return false;
+  }
+  // Skins, their clusters and morph channels.
+  bool CompareDeformerFact(const std::string& kind, const std::string& key, std::istringstream& words,
+             const std::string& where) {
     if (kind == "SKIN" || kind == "JOINT" || kind == "INFLUENCE" || kind == "BIND") {
       ZnxSkin* skin = ById<ZnxSkin>(key);
       if (!skin) {
@@ -251,6 +261,11 @@ class ColladaToolsTest : public ColladaTest {
       EXPECT_TRUE(found) << where << " " << target;
       return true;
     }
+    return false;
+  }
+  // Materials, lights and cameras.
+  bool CompareShadingFact(const std::string& kind, const std::string& key, std::istringstream& words,
+             const std::string& where) {
     if (kind == "MATERIAL") {
       // A material whose effect another material shares carries the last one's id.
       auto* material = ById<ZnxSurfaceMaterial>(key);
@@ -323,6 +338,11 @@ class ColladaToolsTest : public ColladaTest {
       }
       return true;
     }
+    return false;
+  }
+  // Where cameras and lights look, and the keys and slopes of the curves.
+  bool CompareAnimationFact(const std::string& kind, const std::string& key, std::istringstream& words,
+             const std::string& where) {
     if (kind == "AIM") {
       std::string what;
       double direction[3] = {};
@@ -361,7 +381,6 @@ class ColladaToolsTest : public ColladaTest {
       EXPECT_NEAR(curves[0]->KeyGetLeftDerivative(index + 1), left, 1e-3 * std::fabs(left) + 1e-4) << where;
       return true;
     }
-    ADD_FAILURE() << where << ": an unknown fact";
     return false;
   }
   static int Segments(ZnxLine* line) { return line->GetIndexArraySize() - line->GetEndPointCount(); }
