@@ -75,7 +75,7 @@ void BuildScene(ZnxScene* scene) {
   curve->KeyModifyEnd();
 }
 
-// Writes the scene with the native writer of the given id (0 binary, 1 ASCII).
+// Writes the scene with the native writer of the given id (0 binary, 1 ASCII, 4 the 6.x ASCII).
 bool ExportNative(const std::string& path, int32_t writerId) {
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
@@ -110,10 +110,9 @@ std::string Describe(ZnxNode* node) {
   return text;
 }
 
-ImportResult ImportWithOwnManager(const std::string& path) {
+// Imports into a new scene of the manager, describes it and destroys it.
+ImportResult ImportInto(ZnxManager* manager, const std::string& path) {
   ImportResult result;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return result;
   ZnxScene* scene = ZnxScene::Create(manager, "Imported");
   ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
   result.mImported = importer->Initialize(path.c_str()) && importer->Import(scene);
@@ -123,12 +122,16 @@ ImportResult ImportWithOwnManager(const std::string& path) {
   if (ZnxNode* parent = root->FindChild("Parent")) {
     result.mHalfWayX = parent->EvaluateLocalTranslation(ZnxTime(ZnxTime::kOneSecond / 2))[0];
   }
-  manager->Destroy();
+  scene->Destroy();
   return result;
 }
 
-// Each thread imports every file several times; all threads start together. Returns every
+// Each thread makes a manager of its own twice and imports every file into it several times;
+// all threads start together. Managers made and destroyed while the other thread imports test
+// what the first and last manager set up and release; the imports in between, with no lock
+// taken between the threads, let ThreadSanitizer see what else they share. Returns every
 // result, thread by thread.
+constexpr int32_t kManagersPerThread = 2;
 std::vector<std::vector<ImportResult>> ImportOnThreads(const std::vector<std::string>& files, int32_t threads,
                                                        int32_t rounds) {
   std::vector<std::vector<ImportResult>> results(threads);
@@ -138,8 +141,13 @@ std::vector<std::vector<ImportResult>> ImportOnThreads(const std::vector<std::st
     workers.emplace_back([&, t] {
       ready.fetch_add(1);
       while (ready.load() < threads) std::this_thread::yield();
-      for (int32_t round = 0; round < rounds; ++round) {
-        for (const std::string& file : files) results[t].push_back(ImportWithOwnManager(file));
+      for (int32_t m = 0; m < kManagersPerThread; ++m) {
+        ZnxManager* manager = ZnxManager::Create();
+        if (!manager) continue;
+        for (int32_t round = 0; round < rounds; ++round) {
+          for (const std::string& file : files) results[t].push_back(ImportInto(manager, file));
+        }
+        manager->Destroy();
       }
     });
   }
@@ -167,11 +175,14 @@ class ConcurrentImport : public ::testing::Test {
 };
 
 TEST_F(ConcurrentImport, NativeFilesImportOnTwoThreadsWithTheirOwnManagers) {
-  const std::string binary = mFolder.Sub("scene_binary.znx");
-  const std::string ascii = mFolder.Sub("scene_ascii.znx");
-  ASSERT_TRUE(ExportNative(binary, 0));
-  ASSERT_TRUE(ExportNative(ascii, 1));
-  ExpectEveryImport(ImportOnThreads({binary, ascii}, 2, 6), 12, "Parent Cube[6:Paint] Camera Lamp", 5.0);
+  // The current layout in binary and ASCII, and the 6.x layout, whose takes the reader reads
+  // through a registry of time warps.
+  std::vector<std::string> files;
+  for (int32_t writerId : {0, 1, 4}) {
+    files.push_back(mFolder.Sub("scene_" + std::to_string(writerId) + ".znx"));
+    ASSERT_TRUE(ExportNative(files.back(), writerId)) << writerId;
+  }
+  ExpectEveryImport(ImportOnThreads(files, 2, 4), 4 * 3 * kManagersPerThread, "Parent Cube[6:Paint] Camera Lamp", 5.0);
 }
 
 TEST_F(ConcurrentImport, ObjFilesImportOnTwoThreadsWithTheirOwnManagers) {
@@ -184,7 +195,7 @@ TEST_F(ConcurrentImport, ObjFilesImportOnTwoThreadsWithTheirOwnManagers) {
                                             "g Floor\nf 1/1 2/2 3/3 4/4\n"
                                             "g Wall\nusemtl Paint\nf 1/1 2/2 6/3 5/4\n");
   // The groups under the file's "<name>_root"; a group without a material gets one of its own.
-  ExpectEveryImport(ImportOnThreads({obj}, 2, 12), 12, "quads_root Floor[1:FloorMat] Wall[1:Paint]", -1);
+  ExpectEveryImport(ImportOnThreads({obj}, 2, 8), 8 * kManagersPerThread, "quads_root Floor[1:FloorMat] Wall[1:Paint]", -1);
 }
 
 }  // namespace
