@@ -182,7 +182,7 @@ TEST_F(ConcurrentImport, NativeFilesImportOnTwoThreadsWithTheirOwnManagers) {
     files.push_back(mFolder.Sub("scene_" + std::to_string(writerId) + ".znx"));
     ASSERT_TRUE(ExportNative(files.back(), writerId)) << writerId;
   }
-  ExpectEveryImport(ImportOnThreads(files, 2, 4), 4 * 3 * kManagersPerThread, "Parent Cube[6:Paint] Camera Lamp", 5.0);
+  ExpectEveryImport(ImportOnThreads(files, 2, 10), 10 * 3 * kManagersPerThread, "Parent Cube[6:Paint] Camera Lamp", 5.0);
 }
 
 TEST_F(ConcurrentImport, ObjFilesImportOnTwoThreadsWithTheirOwnManagers) {
@@ -195,7 +195,7 @@ TEST_F(ConcurrentImport, ObjFilesImportOnTwoThreadsWithTheirOwnManagers) {
                                             "g Floor\nf 1/1 2/2 3/3 4/4\n"
                                             "g Wall\nusemtl Paint\nf 1/1 2/2 6/3 5/4\n");
   // The groups under the file's "<name>_root"; a group without a material gets one of its own.
-  ExpectEveryImport(ImportOnThreads({obj}, 2, 8), 8 * kManagersPerThread, "quads_root Floor[1:FloorMat] Wall[1:Paint]", -1);
+  ExpectEveryImport(ImportOnThreads({obj}, 2, 30), 30 * kManagersPerThread, "quads_root Floor[1:FloorMat] Wall[1:Paint]", -1);
 }
 
 }  // namespace
