@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -309,6 +310,125 @@ bool WriteReader6Seeds(const std::string& corpus) {
     unlink(path.c_str());
   }
   manager->Destroy();
+  return ok;
+}
+
+// Version-5 files: the hand-written fixtures of the reader's tests, and two binary 5.8 files
+// written field by field (there is no version-5 writer yet): an old-layout mesh with its fixed
+// layer fields and a new-layout one with layer elements, connections and a Summary section.
+bool WriteLegacyV5Seeds(const std::string& corpus) {
+  const std::string folder = corpus + "/legacy_v5_reader_fuzz";
+  bool ok = true;
+  for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx"}) {
+    ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
+  }
+  auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {
+    w.BeginField(name);
+    for (int32_t v : values) w.WriteInt(v);
+    w.EndField();
+  };
+  auto doubles = [](ZnxFieldStream& w, const char* name, std::initializer_list<double> values) {
+    w.BeginField(name);
+    for (double v : values) w.WriteDouble(v);
+    w.EndField();
+  };
+  auto block = [](ZnxFieldStream& w, const char* name, const char* value, const std::function<void()>& body) {
+    w.BeginField(name);
+    if (value) w.WriteString(value);
+    w.BeginBlock();
+    body();
+    w.EndBlock();
+    w.EndField();
+  };
+  auto square = [&](ZnxFieldStream& w) {
+    doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    ints(w, "PolygonVertexIndex", {0, 1, -3, 2, 3, -1});
+  };
+  auto write = [&](const char* name, int32_t version, const std::function<void(ZnxFieldStream&)>& body) {
+    const std::string path = gScratch + "/legacy_v5.znx";
+    ZnxStatus status;
+    ZnxFieldStream w(&status, false);
+    ZnxFileHeaderInfo info;
+    info.mFileVersion = version;
+    const bool written = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info) &&
+                         (body(w), true) && w.Close() && !status.Error();
+    ok = written && Store(folder, name, ReadAll(path)) && ok;
+    unlink(path.c_str());
+  };
+  write("old_layout_mesh.znx", 5800, [&](ZnxFieldStream& w) {
+    block(w, "Model", "Model::Shape", [&] {
+      square(w);
+      doubles(w, "Normals", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+      ints(w, "PolygonGroup", {0, 1});
+      block(w, "VertexColorInfo", nullptr, [&] {
+        w.WriteStringField("MappingInformationType", "ByPolygonVertex");
+        doubles(w, "Colors", {1, 0, 0, 1, 0, 1, 0, 1});
+        ints(w, "ColorIndex", {0, 1, 0, 1, 0, 1});
+      });
+      w.WriteStringField("MaterialAssignation", "ByPolygon");
+      ints(w, "Materials", {0, 0});
+      block(w, "GeometryLayer", nullptr, [&] {
+        block(w, "LayerTextureInfo", nullptr, [&] {
+          w.WriteIntField("TextureMode", 6);
+          ints(w, "TextureId", {0, 0});
+          w.WriteIntField("UVMode", 8);
+          w.WriteIntField("UVCount", 2);
+          doubles(w, "UV", {0, 0, 1, 1});
+          ints(w, "UVId", {0, 1, 0, 1, 0, 1});
+        });
+      });
+      block(w, "Pivots", nullptr, [&] {
+        block(w, "Package", nullptr, [&] { doubles(w, "RotationPivot", {0, 1, 0}); });
+      });
+      block(w, "Limits", nullptr, [&] { w.WriteIntField("RAuto", 0); });
+      w.WriteStringField("Children", "Child");
+    });
+    block(w, "Model", "Child", [&] { w.WriteStringField("Type", "LimbNode"); });
+  });
+  write("new_layout_mesh.znx", 5800, [&](ZnxFieldStream& w) {
+    block(w, "Definitions", nullptr, [&] { w.WriteStringField("ObjectType", "Model"); });
+    block(w, "Objects", nullptr, [&] {
+      w.BeginField("Model");
+      w.WriteString("Model::Shape");
+      w.WriteString("Mesh");
+      w.BeginBlock();
+      square(w);
+      w.BeginField("LayerElementUV");
+      w.WriteInt(0);
+      w.BeginBlock();
+      w.WriteStringField("MappingInformationType", "ByPolygonVertex");
+      w.WriteStringField("ReferenceInformationType", "IndexToDirect");
+      doubles(w, "UV", {0, 0, 1, 1});
+      ints(w, "UVIndex", {0, 1, 0, 1, 0, 1});
+      w.EndBlock();
+      w.EndField();
+      w.BeginField("Layer");
+      w.WriteInt(0);
+      w.BeginBlock();
+      block(w, "LayerElement", nullptr, [&] {
+        w.WriteStringField("Type", "LayerElementUV");
+        w.WriteIntField("TypedIndex", 0);
+      });
+      w.EndBlock();
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+    });
+    block(w, "Connections", nullptr, [&] {
+      w.BeginField("Connect");
+      w.WriteString("OO");
+      w.WriteString("Model::Shape");
+      w.WriteString("Model::Scene");
+      w.EndField();
+    });
+    w.CloseSection();
+    if (!w.AppendSection(false)) return;
+    block(w, "Summary", nullptr, [&] {
+      w.WriteIntField("Version", 101);
+      block(w, "Takes", nullptr, [&] { block(w, "Take", "Take 001", [&] { w.WriteStringField("Comments", "c"); }); });
+    });
+    w.CloseSection();
+  });
   return ok;
 }
 
@@ -643,6 +763,7 @@ int main(int argc, char** argv) {
   bool ok = WriteNativeSeeds(corpus);
   ok = WriteReader7Seeds(corpus) && ok;
   ok = WriteReader6Seeds(corpus) && ok;
+  ok = WriteLegacyV5Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
