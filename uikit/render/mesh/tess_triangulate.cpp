@@ -319,7 +319,8 @@ void Tessellator::TriangulateRun() {
       // Without a convex vertex, a flat one still goes as a triangle of no area: vertices a
       // rounding apart on one line must not leave the rest of the run unfilled. Only a run
       // whose every vertex truly bends inwards stays unfilled.
-      if (!(best > 0.0f) && !(best >= -RunFlatness(first, end))) return;
+      // (Coordinates out of the float range make every measure NaN: nothing is chosen.)
+      if (choice == 0 || (!(best > 0.0f) && !(best >= -RunFlatness(first, end)))) return;
       fallback = true;
     }
     const uint64_t before = s > 0 ? choice - 1 : choice + 1, after = s > 0 ? choice + 1 : choice - 1;
