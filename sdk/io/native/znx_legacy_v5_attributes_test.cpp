@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "sdk/foundation/znx_affine_matrix.h"
@@ -19,6 +21,7 @@
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_file_texture.h"
@@ -259,6 +262,96 @@ TEST_F(LegacyV5AttributesTest, ShapesMoveTheirPointsOfACopy) {
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(channel->GetTargetShapeCount(), 1);
   EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
+}
+
+TEST_F(LegacyV5AttributesTest, NewLayoutObjectsOfTheirOwn) {
+  // The scene in a folder of its own, with the video's clip beside it.
+  std::ifstream in(RigFixture("new_layout_shading.znx"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string path = mFolder.WriteFile("scene.znx", text.str());
+  const std::string clip = mFolder.WriteFile("clip.avi", "frames");
+  ASSERT_TRUE(ReadFile(path)) << mStatus.GetErrorString();
+
+  // A new-layout camera reads the fields both layouts share, and only those.
+  ZnxCamera* lens = Camera("Lens");
+  ASSERT_NE(lens, nullptr);
+  ZnxCamera* fresh = ZnxCamera::Create(mManager, "defaults");
+  ExpectRigXYZ(lens->Position.GetDouble4(), 1, 2, 3, "position");
+  EXPECT_DOUBLE_EQ(lens->FieldOfView.Get<double>(), fresh->FieldOfView.Get<double>());
+  EXPECT_DOUBLE_EQ(lens->FocalLength.Get<double>(), fresh->FocalLength.Get<double>());
+  EXPECT_DOUBLE_EQ(lens->Roll.Get<double>(), 0.0);
+  EXPECT_EQ(lens->GetApertureFormat(), fresh->GetApertureFormat());
+  ExpectRigXYZ(lens->AudioColor.GetDouble4(), 0, 1, 0, "audio colour");
+
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxSurfacePhong>(), 1);
+  ZnxSurfacePhong* matte = mScene->GetSourceObject<ZnxSurfacePhong>(0);
+  EXPECT_STREQ(matte->GetName(), "Matte");
+  EXPECT_STREQ(matte->ShadingModel.Get<ZnxString>().CStr(), "lambert");
+  EXPECT_TRUE(matte->MultiLayer.Get<bool>());
+
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxFileTexture>(), 1);
+  ZnxFileTexture* oak = mScene->GetSourceObject<ZnxFileTexture>(0);
+  EXPECT_STREQ(oak->GetName(), "Oak");
+  EXPECT_STREQ(oak->GetFileName(), "/nowhere/oak.png");
+  EXPECT_STREQ(oak->GetRelativeFileName(), "maps/oak.png");
+  EXPECT_STREQ(oak->GetMediaName().CStr(), "oak");
+  EXPECT_DOUBLE_EQ(oak->GetUVTranslation()[0], 0.5);
+  EXPECT_EQ(oak->GetAlphaSource(), 1);
+  EXPECT_EQ(oak->GetCroppingBottom(), 4);
+
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxVideo>(), 1);
+  ZnxVideo* video = mScene->GetSourceObject<ZnxVideo>(0);
+  EXPECT_TRUE(video->GetUseMipMap());
+  EXPECT_TRUE(video->GetOriginalFormat());
+  EXPECT_STREQ(video->GetOriginalFilename(), "orig.avi");
+  // The named file is gone: the clip beside the scene takes its place.
+  EXPECT_EQ(std::string(video->GetFileName().CStr()), clip);
+  EXPECT_STREQ(video->GetRelativeFileName(), "clip.avi");
+
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxSkin>(), 1);
+  ZnxSkin* skin = mScene->GetSourceObject<ZnxSkin>(0);
+  EXPECT_TRUE(skin->GetMultiLayer());
+  EXPECT_DOUBLE_EQ(skin->GetDeformAccuracy(), 25.0);
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxCluster>(), 1);
+  ZnxCluster* cluster = mScene->GetSourceObject<ZnxCluster>(0);
+  EXPECT_EQ(cluster->GetLinkMode(), ZnxCluster::eTotalOne);
+  ASSERT_EQ(cluster->GetControlPointIndicesCount(), 2);
+  EXPECT_DOUBLE_EQ(cluster->GetControlPointWeights()[0], 0.5);
+  EXPECT_DOUBLE_EQ(cluster->GetControlPointWeights()[1], 0.0);
+  // As in the old rig: L T moves by (1, 2, 1), L A by (11, 2, 3); the parent as written.
+  ExpectRigXYZ(cluster->GetTransformMatrix().GetTranslation(), 1, 2, 1, "L T");
+  ExpectRigXYZ(cluster->GetTransformAssociateModelMatrix().GetTranslation(), 11, 2, 3, "L A");
+  ZnxAffineMatrix parent;
+  cluster->GetTransformParentMatrix(parent);
+  ExpectRigXYZ(parent.GetTranslation(), 7, 8, 9, "parent");
+}
+
+TEST_F(LegacyV5AttributesTest, ShininessOfSectionsBefore3000IsScaledBack) {
+  for (int32_t version : {2900, 3000}) {
+    const std::string path = mFolder.Sub("shininess" + std::to_string(version) + ".znx");
+    ASSERT_TRUE(WriteLegacyV5TestFile(path, {version, true, nullptr}, [](ZnxFieldStream& w) {
+      WriteLegacyV5Object(w, "Model", "Model::Ball", nullptr, [&] {
+        w.WriteIntField("Version", 232);
+        w.BeginField("Vertices");
+        for (double v : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) w.WriteDouble(v);
+        w.EndField();
+        w.BeginField("PolygonVertexIndex");
+        for (int32_t v : {0, 1, -3}) w.WriteInt(v);
+        w.EndField();
+        WriteLegacyV5Object(w, "Material", "Material::Gloss", nullptr, [&] { w.WriteDoubleField("Shininess", 12.8); });
+      });
+    }));
+    mScene->Clear();
+    ASSERT_TRUE(ReadFile(path)) << version << ": " << mStatus.GetErrorString();
+    ZnxNode* node = Node("Ball");
+    ASSERT_TRUE(node && node->GetMesh()) << version;
+    const ZnxLayer* layer = node->GetMesh()->GetLayer(0);
+    ASSERT_TRUE(layer && layer->GetMaterials()) << version;
+    auto* gloss = ZnxObjectCast<ZnxSurfacePhong>(layer->GetMaterials()->GetDirectArray().GetAt(0));
+    ASSERT_NE(gloss, nullptr);
+    EXPECT_DOUBLE_EQ(gloss->ShininessExponent.Get<double>(), version < 3000 ? 10.0 : 12.8) << version;
+  }
 }
 
 }  // namespace
