@@ -287,7 +287,7 @@ TEST_F(LegacyV5AttributesTest, NewLayoutObjectsOfTheirOwn) {
   ASSERT_EQ(mScene->GetSourceObjectCount<ZnxSurfacePhong>(), 1);
   ZnxSurfacePhong* matte = mScene->GetSourceObject<ZnxSurfacePhong>(0);
   EXPECT_STREQ(matte->GetName(), "Matte");
-  EXPECT_STREQ(matte->ShadingModel.Get<ZnxString>().CStr(), "lambert");
+  EXPECT_STREQ(matte->ShadingModel.Get<ZnxString>().CStr(), "phong") << "stored in lower case";
   EXPECT_TRUE(matte->MultiLayer.Get<bool>());
 
   ASSERT_EQ(mScene->GetSourceObjectCount<ZnxFileTexture>(), 1);

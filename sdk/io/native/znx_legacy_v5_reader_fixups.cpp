@@ -97,7 +97,10 @@ void ZnxLegacyV5Reader::MergeDuplicateMaterials(ZnxScene* /*scene*/) {}
 void ZnxLegacyV5Reader::RunSceneFixups(ZnxScene* scene) {
   // Skeleton nodes of old models below a node of another kind inherited the old way.
   if (!IsOldLayout()) scene->FixLegacyInheritType(scene->GetRootNode());
-  // The material and texture conversions, the camera-switcher remap, the light and character
+  // Materials and textures a geometry names by layer element join the nodes that use it, the
+  // textures onto their materials.
+  if (const auto connect = ZnxGetSceneUtilityLookup().mConnectTexturesToMaterials) connect(scene);
+  // The new layout's layer conversions, the camera-switcher remap, the light and character
   // upgrades and the constraint directions come with the objects they repair.
   if (const auto decode = ZnxGetSceneUtilityLookup().mDecodeLegacyNames) decode(scene);
 }

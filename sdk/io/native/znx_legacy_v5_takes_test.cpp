@@ -18,6 +18,7 @@
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_legacy_v5_test_files.h"
+#include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/native/znx_native_take_list.h"
 #include "sdk/scene/znx_node.h"
 
