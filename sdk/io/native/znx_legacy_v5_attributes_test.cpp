@@ -214,8 +214,11 @@ TEST_F(LegacyV5AttributesTest, LinksMakeOneSkinOfClustersInFileOrder) {
   ASSERT_EQ(a->GetControlPointIndicesCount(), 3);
   EXPECT_EQ(a->GetControlPointIndices()[2], 2);
   EXPECT_DOUBLE_EQ(a->GetControlPointWeights()[1], 0.25);
-  // Indices without weights weigh 0; weights without indices are not kept.
+  // Indices without weights weigh 0, indices outside the mesh's points are dropped; weights
+  // without indices are not kept.
   ASSERT_EQ(b->GetControlPointIndicesCount(), 2);
+  EXPECT_EQ(b->GetControlPointIndices()[0], 3);
+  EXPECT_EQ(b->GetControlPointIndices()[1], 4);
   EXPECT_DOUBLE_EQ(b->GetControlPointWeights()[0], 0.0);
   EXPECT_DOUBLE_EQ(b->GetControlPointWeights()[1], 0.0);
   EXPECT_EQ(c->GetControlPointIndicesCount(), 0);

@@ -20,6 +20,22 @@ namespace {
 constexpr const char* kV5LinkOption = "Import|AdvOptGrp|FileFormat|Znx|Link";
 constexpr const char* kV5ShapeOption = "Import|AdvOptGrp|FileFormat|Znx|Shape";
 
+// Keeps the cluster's weighted points that name a control point of the geometry, in order:
+// the geometry is read before its links, so an index past its points is damage.
+void V5LinksKeepPointsOf(ZnxCluster* cluster, int32_t pointCount) {
+  const int32_t count = cluster->GetControlPointIndicesCount();
+  int32_t* indices = cluster->GetControlPointIndices();
+  double* weights = cluster->GetControlPointWeights();
+  int32_t kept = 0;
+  for (int32_t i = 0; indices && weights && i < count; ++i) {
+    if (indices[i] < 0 || indices[i] >= pointCount) continue;
+    indices[kept] = indices[i];
+    weights[kept] = weights[i];
+    ++kept;
+  }
+  if (kept < count) cluster->ResizeControlPointArrays(kept);
+}
+
 }  // namespace
 
 void ZnxLegacyV5Reader::ReadGeometryLinks(ZnxGeometry* geometry) {
@@ -30,6 +46,7 @@ void ZnxLegacyV5Reader::ReadGeometryLinks(ZnxGeometry* geometry) {
   for (int32_t i = 0, n = stream->GetFieldCount("Link"); i < n && stream->OpenField("Link"); ++i) {
     if (ZnxCluster* cluster = ZnxCluster::Create(mManager, "")) {
       ReadLink(cluster);
+      V5LinksKeepPointsOf(cluster, geometry->GetControlPointsCount());
       if (!skin && geometry->GetDeformerCount(ZnxDeformer::eSkin) < 1) {
         skin = ZnxSkin::Create(mManager, "");
         if (skin) geometry->AddDeformer(skin);
