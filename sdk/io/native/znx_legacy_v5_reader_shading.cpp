@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_vector2.h"
@@ -26,7 +25,6 @@ namespace {
 constexpr const char* kV5ShadingMaterialOption = "Import|AdvOptGrp|FileFormat|Znx|Material";
 constexpr const char* kV5ShadingTextureOption = "Import|AdvOptGrp|FileFormat|Znx|Texture";
 constexpr const char* kV5ShadingExtractOption = "Import|AdvOptGrp|FileFormat|Znx|ExtractEmbeddedData";
-constexpr const char* kV5ShadingExtractFolderOption = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 // Sections older than this one kept the shininess scaled by 1.28.
 constexpr int32_t kV5ShininessScaleVersion = 3000;
 
@@ -195,25 +193,9 @@ bool ZnxLegacyV5Reader::ReadVideo(ZnxVideo* video) {
     video->SetOriginalFormat(stream->ReadIntField("OriginalFormat", 0) != 0);
     video->SetOriginalFilename(stream->ReadStringField("OriginalFilename", ""));
   }
-  ZnxString fileName(stream->ReadStringField("Filename", ""));
-  ZnxString relative(stream->ReadStringField("RelativeFilename", ""));
-  const bool extract = Option(kV5ShadingExtractOption, true);
-  // The stream writes the bytes under a plain name inside the media folder and answers where.
-  if (extract && stream->OpenField("Content")) {
-    const ZnxIOSettings* settings = GetIOSettings();
-    const ZnxString base = settings ? settings->GetStringProp(kV5ShadingExtractFolderOption, "") : ZnxString();
-    const ZnxString folder = stream->GetMediaFolder(true, base.IsEmpty() ? nullptr : base.CStr());
-    bool written = false;
-    stream->ExtractEmbeddedFile(fileName, relative, folder.CStr(), &written);
-    stream->CloseField();
-  }
-  video->SetFileName(fileName.CStr());
-  video->SetRelativeFileName(relative.CStr());
-  // A moved scene keeps its clips beside it; nothing outside its folder is taken.
-  if (extract && !ZnxFileUtils::Exist(video->GetFileName().CStr())) {
-    const ZnxString beside = ZnxNativeFindBesideScene(stream, relative.CStr());
-    if (!beside.IsEmpty()) video->SetFileName(beside.CStr());
-  }
+  const ZnxString fileName(stream->ReadStringField("Filename", ""));
+  const ZnxString relative(stream->ReadStringField("RelativeFilename", ""));
+  ZnxNativePlaceVideoFile(stream, GetIOSettings(), Option(kV5ShadingExtractOption, true), video, fileName, relative);
   return !video->GetFileName().IsEmpty();
 }
 

@@ -88,42 +88,10 @@ void ZnxLegacyV5Reader::ReadTakeList() {
 }
 
 bool ZnxLegacyV5Reader::ReadTakes(ZnxScene* scene) {
-  ZnxFieldStream* stream = mStream;
-  bool result = true;
-  if (stream->OpenField("Takes")) {
-    if (stream->EnterBlock()) {
-      while (stream->OpenField("Take")) {
-        const ZnxString name(stream->ReadString());
-        ZnxTakeInfo* take = nullptr;
-        for (ZnxTakeInfo* candidate : mTakeInfos) {
-          if (!name.IsEmpty() && candidate && candidate->mName == name) {
-            take = candidate;
-            break;
-          }
-        }
-        if (take && take->mSelected && stream->EnterBlock()) {
-          if (ReadTake(scene, take)) {
-            // The stored record keeps the span the time offset moved.
-            ZnxTakeInfo stored(*take);
-            if (const ZnxAnimStack* stack = ZnxNativeFindTakeStack(scene, take->mName)) {
-              stored.mLocalTimeSpan = stack->GetLocalTimeSpan();
-            }
-            scene->SetTakeInfo(stored);
-          } else {
-            result = false;
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
   const ZnxIOSettings* settings = GetIOSettings();
   const ZnxString current = settings ? settings->GetStringProp(kV5TakesCurrentOption, "") : ZnxString();
-  if (scene->GetTakeInfo(current.CStr())) scene->ActiveAnimStackName.Set<ZnxString>(current);
-  return result;
+  return ZnxNativeReadTakes(mStream, mTakeInfos, scene, current.CStr(),
+                            [&](ZnxTakeInfo* take) { return ReadTake(scene, take); });
 }
 
 bool ZnxLegacyV5Reader::ReadTake(ZnxScene* scene, ZnxTakeInfo* take) {

@@ -108,44 +108,11 @@ void TakesTransferChannelTree(CurveChannelNode* tree, ZnxAnimCurveNode* curveNod
 }  // namespace
 
 bool ZnxNativeReaderA::ReadTakes(ZnxDocument* document) {
-  ZnxFieldStream* stream = mStream;
-  if (!ZnxObjectCast<ZnxScene>(document) || !stream) return true;
-  bool result = true;
-  if (stream->OpenField("Takes")) {
-    if (stream->EnterBlock()) {
-      while (stream->OpenField("Take")) {
-        const ZnxString name(stream->ReadString());
-        ZnxTakeInfo* take = nullptr;
-        for (ZnxTakeInfo* candidate : mTakeInfos) {
-          if (!name.IsEmpty() && candidate && candidate->mName == name) {
-            take = candidate;
-            break;
-          }
-        }
-        if (take && take->mSelected && stream->EnterBlock()) {
-          if (ReadTake(document, take)) {
-            // Storing the take resets its stack's span from the record: the record keeps the
-            // span the time offset moved, not the file's.
-            ZnxTakeInfo stored(*take);
-            if (const ZnxAnimStack* stack = ZnxNativeFindTakeStack(document, take->mName)) {
-              stored.mLocalTimeSpan = stack->GetLocalTimeSpan();
-            }
-            document->SetTakeInfo(stored);
-          } else {
-            result = false;
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
+  if (!ZnxObjectCast<ZnxScene>(document) || !mStream) return true;
   const ZnxIOSettings* settings = GetIOSettings();
   const ZnxString current = settings ? settings->GetStringProp(kTakesCurrentOption, "") : ZnxString();
-  if (document->GetTakeInfo(current.CStr())) document->ActiveAnimStackName.Set<ZnxString>(current);
-  return result;
+  return ZnxNativeReadTakes(mStream, mTakeInfos, document, current.CStr(),
+                            [&](ZnxTakeInfo* take) { return ReadTake(document, take); });
 }
 
 bool ZnxNativeReaderA::ReadTake(ZnxDocument* document, ZnxTakeInfo* take) {

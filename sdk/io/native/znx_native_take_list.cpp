@@ -126,3 +126,38 @@ bool ZnxNativeApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, in
   stack->SetLocalTimeSpan(ZnxTimeSpan(local.GetStart() + shift, local.GetStop() + shift));
   return true;
 }
+
+bool ZnxNativeReadTakes(ZnxFieldStream* stream, const ZnxArray<ZnxTakeInfo*>& takes, ZnxDocument* document,
+                        const char* currentTake, const std::function<bool(ZnxTakeInfo*)>& readTake) {
+  bool result = true;
+  if (stream->OpenField("Takes")) {
+    if (stream->EnterBlock()) {
+      while (stream->OpenField("Take")) {
+        const ZnxString name(stream->ReadString());
+        ZnxTakeInfo* take = nullptr;
+        for (int32_t i = 0; i < takes.GetCount() && !take && !name.IsEmpty(); ++i) {
+          if (takes.GetAt(i) && takes.GetAt(i)->mName == name) take = takes.GetAt(i);
+        }
+        if (take && take->mSelected && stream->EnterBlock()) {
+          if (readTake(take)) {
+            // Storing the take resets its stack's span from the record: the record keeps the
+            // span the time offset moved, not the file's.
+            ZnxTakeInfo stored(*take);
+            if (const ZnxAnimStack* stack = ZnxNativeFindTakeStack(document, take->mName)) {
+              stored.mLocalTimeSpan = stack->GetLocalTimeSpan();
+            }
+            document->SetTakeInfo(stored);
+          } else {
+            result = false;
+          }
+          stream->LeaveBlock();
+        }
+        stream->CloseField();
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (currentTake && document->GetTakeInfo(currentTake)) document->ActiveAnimStackName.Set<ZnxString>(currentTake);
+  return result;
+}

@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_string.h"
 
 #include <cstdint>
+#include <functional>
 
 class ZnxAnimStack;
 class ZnxDocument;
@@ -33,3 +34,10 @@ ZnxAnimStack* ZnxNativeFindTakeStack(ZnxDocument* document, const ZnxString& nam
 // them by the offset, any other type so that the earliest key lands on the offset (nothing
 // without keys). The stack's local span moves along. True.
 bool ZnxNativeApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type, const ZnxTime& offset);
+
+// The takes of the "Takes" field of the current block: each "Take" whose name (not empty) a
+// selected record of the list has is read, its block entered, by readTake; a take read is
+// stored into the document with the span its stack has after the read. The take named
+// currentTake, when the document has it, becomes the active stack. False when a read failed.
+bool ZnxNativeReadTakes(ZnxFieldStream* stream, const ZnxArray<ZnxTakeInfo*>& takes, ZnxDocument* document,
+                        const char* currentTake, const std::function<bool(ZnxTakeInfo*)>& readTake);
