@@ -33,15 +33,12 @@ class ZnxScopedCommaLocale {
     setenv("LOCPATH", mFolder.Path(), 1);
     mPrevious = std::setlocale(LC_ALL, nullptr);
     mActive = std::setlocale(LC_ALL, "comma") != nullptr;
+    // Once loaded the locale needs its folder no more. glibc's newlocale keeps the search list
+    // it builds from LOCPATH, so leaving the variable set would show up as a leak in every
+    // reader that takes the "C" numbers for its thread.
+    RestoreLocPath();
   }
-  ~ZnxScopedCommaLocale() {
-    std::setlocale(LC_ALL, mPrevious.c_str());
-    if (mHadLocPath) {
-      setenv("LOCPATH", mLocPath.c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
-    }
-  }
+  ~ZnxScopedCommaLocale() { std::setlocale(LC_ALL, mPrevious.c_str()); }
   ZnxScopedCommaLocale(const ZnxScopedCommaLocale&) = delete;
   ZnxScopedCommaLocale& operator=(const ZnxScopedCommaLocale&) = delete;
 
@@ -49,6 +46,14 @@ class ZnxScopedCommaLocale {
   bool IsActive() const { return mActive; }
 
  private:
+  void RestoreLocPath() const {
+    if (mHadLocPath) {
+      setenv("LOCPATH", mLocPath.c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+
   ZnxTestFolder mFolder;
   std::string mPrevious;
   std::string mLocPath;
