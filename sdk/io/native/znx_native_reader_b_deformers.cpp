@@ -10,8 +10,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "sdk/foundation/znx_affine_matrix.h"
-#include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_vector4.h"
