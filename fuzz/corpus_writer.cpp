@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_core_pools.h"
@@ -732,6 +734,59 @@ bool WriteShapeSeeds(const std::string& corpus) {
   return ok;
 }
 
+// Path sets for the tessellator, in the record stream its target reads: random self-crossing
+// polygons (float and grid points, 1-5 styles, either side filled) under each fill rule with
+// edge AA off and on, a shape with complex styles, and non-finite coordinates.
+bool WriteTessellatorSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/tessellator_fuzz";
+  struct Path {
+    std::vector<float> xy;
+    uint16_t left, right;
+    uint8_t flags;
+  };
+  auto encode = [](uint8_t head, const std::vector<Path>& paths) {
+    std::string bytes(1, char(head));
+    for (const Path& p : paths) {
+      const size_t count = p.xy.size() / 2;
+      bytes += char(count);
+      for (uint16_t s : {p.left, p.right}) bytes += char(s & 0xFF), bytes += char(s >> 8);
+      bytes += char(p.flags);
+      bytes.append(reinterpret_cast<const char*>(p.xy.data()), count * 8);
+    }
+    return bytes;
+  };
+  bool ok = true;
+  uint32_t state = 20261214;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (int set = 0; set < 12; ++set) {
+    std::vector<Path> paths;
+    const uint32_t polygons = 1 + next(5);
+    for (uint32_t i = 0; i < polygons; ++i) {
+      Path p{{}, 0, 0, 4};
+      const uint32_t corners = 3 + next(8);
+      for (uint32_t c = 0; c < corners; ++c) {
+        p.xy.push_back(set % 2 ? float(next(11) * 10) : float(next(10000)) / 100);
+        p.xy.push_back(set % 2 ? float(next(11) * 10) : float(next(10000)) / 100);
+      }
+      const uint16_t style = uint16_t(1 + next(5));
+      (next(2) ? p.left : p.right) = style;
+      paths.push_back(p);
+    }
+    const uint8_t head = uint8_t(set % 3) | (set % 4 >= 2 ? 4 : 0);
+    ok = Store(folder, ("polygons_" + std::to_string(set)).c_str(), encode(head, paths)) && ok;
+  }
+  const std::vector<Path> complexSquares = {{{10, 10, 0, 10, 0, 0, 10, 0}, 0, 5, 2},
+                                            {{10, 0, 10, 10}, 2, 5, 2},
+                                            {{10, 0, 20, 0, 20, 10, 10, 10}, 0, 2, 0}};
+  ok = Store(folder, "complex_styles", encode(4, complexSquares)) && ok;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  ok = Store(folder, "not_finite", encode(4, {{{0, 0, nan, 5, 10, inf, 10, 10, 0, 10}, 0, 1, 4}})) && ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -753,6 +808,7 @@ int main(int argc, char** argv) {
   ok = WriteZipSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
+  ok = WriteTessellatorSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

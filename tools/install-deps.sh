@@ -39,6 +39,9 @@ packages=(
   # xmllint, assimp's raw import, python3-collada with lxml and numpy, and ezdxf, which also
   # writes the DXF fixtures.
   libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy python3-ezdxf
+  # The tessellator's triangles are checked against Clipper's unions (pyclipper) and shapely;
+  # its benchmark times Clipper's C++ library as the baseline.
+  python3-pyclipper python3-shapely libpolyclipping-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

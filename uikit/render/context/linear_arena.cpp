@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Calyxa::Render {
 
@@ -19,6 +20,17 @@ size_t LinearArena::GetBlockCount() const {
   return n;
 }
 
+size_t LinearArena::GetHeldBytes() const {
+  size_t n = 0;
+  for (const BlockRecord* r = begin_; r != begin_ + capacity_; ++r) n += r->block ? size_t(r->end - r->block) : 0;
+  return n;
+}
+
+void LinearArena::Rewind() {
+  for (BlockRecord* r = begin_; r != end_; ++r) r->next = r->block;
+  end_ = begin_;
+}
+
 void* LinearArena::Alloc(size_t bytes) {
   if (bytes > SIZE_MAX - 7) return nullptr;
   bytes = (bytes + 7) & ~size_t(7);
@@ -30,19 +42,32 @@ void* LinearArena::Alloc(size_t bytes) {
       return p;
     }
   }
-  // The next record of the table, with a block that holds the request.
+  // The next record of the table, with a block that holds the request: the first block kept by
+  // a rewind that is large enough, else a new one. A kept block too small stays for a later
+  // request, so that shapes of alternating sizes settle on one set of blocks instead of
+  // trading blocks with the heap on every run.
   if (size_t(end_ - begin_) == capacity_ && !GrowTable()) return nullptr;
-  const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
-  if (blocks > SIZE_MAX / blockSize_) return nullptr;
-  const size_t size = (blocks ? blocks : 1) * blockSize_;
-  AllocInfo info{StatRender_NodeData_Mem};
-  char* block = static_cast<char*>(heap_->Alloc(size, &info));
-  if (!block) return nullptr;
+  BlockRecord* found = end_;
+  while (found != begin_ + capacity_ && found->block && size_t(found->end - found->block) < bytes) ++found;
+  if (found == begin_ + capacity_) {
+    const size_t at = size_t(found - begin_);
+    if (!GrowTable()) return nullptr;
+    found = begin_ + at;
+  }
+  if (!found->block) {
+    const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
+    if (blocks > SIZE_MAX / blockSize_) return nullptr;
+    const size_t size = (blocks ? blocks : 1) * blockSize_;
+    AllocInfo info{StatRender_NodeData_Mem};
+    char* block = static_cast<char*>(heap_->Alloc(size, &info));
+    if (!block) return nullptr;
+    found->block = block;
+    found->end = block + size;
+  }
+  if (found != end_) std::swap(*found, *end_);
   BlockRecord* r = end_++;
-  r->block = block;
-  r->next = block + bytes;
-  r->end = block + size;
-  return block;
+  r->next = r->block + bytes;
+  return r->block;
 }
 
 bool LinearArena::GrowTable() {

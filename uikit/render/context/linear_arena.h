@@ -24,11 +24,17 @@ class LinearArena {
   void* Alloc(size_t bytes);
   // Frees every block and the block table.
   void FreeAll();
+  // Forgets every allocation but keeps the blocks, which later allocations fill again in order:
+  // the tessellator rewinds its working arena halfway through a shape, and reuses both arenas
+  // from one shape to the next without going back to the heap.
+  void Rewind();
 
   MemoryHeap* GetHeap() const { return heap_; }
   size_t GetBlockSize() const { return blockSize_; }
   // Records in the block table that hold a block.
   size_t GetBlockCount() const;
+  // Bytes of the blocks held.
+  size_t GetHeldBytes() const;
 
  private:
   // The block pointer comes first: freeing walks the first words of the table.

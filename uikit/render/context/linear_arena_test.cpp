@@ -53,6 +53,40 @@ TEST_F(LinearArenaTest, TheBlockTableDoublesAndKeepsEarlierMemory) {
   heap->Release();
 }
 
+TEST_F(LinearArenaTest, RewindRefillsTheKeptBlocksInOrder) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("arena", HeapDesc());
+  {
+    LinearArena arena(heap, 256);
+    auto* a = static_cast<char*>(arena.Alloc(200));
+    auto* b = static_cast<char*>(arena.Alloc(200));  // a second block
+    auto* big = static_cast<char*>(arena.Alloc(600));  // a block of 768
+    ASSERT_TRUE(a && b && big);
+    const size_t used = heap->GetUsedSpace();
+    EXPECT_EQ(arena.GetHeldBytes(), 256u + 256u + 768u);
+    arena.Rewind();
+    EXPECT_EQ(arena.GetBlockCount(), 3u) << "the blocks stay";
+    EXPECT_EQ(arena.Alloc(8), a);
+    EXPECT_EQ(arena.Alloc(250), b) << "does not fit the first block's rest: the second block";
+    EXPECT_EQ(arena.Alloc(700), big);
+    EXPECT_EQ(heap->GetUsedSpace(), used) << "nothing new from the heap";
+    // A kept block too small for the request is passed over for a larger kept one, and kept.
+    arena.Rewind();
+    EXPECT_EQ(arena.Alloc(8), a);
+    EXPECT_EQ(arena.Alloc(700), big);
+    EXPECT_EQ(arena.Alloc(250), b);
+    EXPECT_EQ(heap->GetUsedSpace(), used);
+    // None large enough: a new block, the kept ones stay.
+    arena.Rewind();
+    auto* larger = static_cast<char*>(arena.Alloc(1000));
+    ASSERT_NE(larger, nullptr);
+    std::memset(larger, 2, 1000);
+    EXPECT_EQ(arena.GetBlockCount(), 4u);
+    EXPECT_EQ(arena.GetHeldBytes(), 256u + 256u + 768u + 1024u);
+  }
+  EXPECT_EQ(heap->GetUsedSpace(), 0u);
+  heap->Release();
+}
+
 TEST_F(LinearArenaTest, AFailingHeapGivesNull) {
   MemoryHeap* heap = GlobalHeap->CreateHeap("arena", HeapDesc());
   LinearArena arena(heap, 8192);
