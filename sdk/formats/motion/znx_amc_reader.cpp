@@ -1,0 +1,105 @@
+#include "sdk/formats/motion/znx_amc_reader.h"
+
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/formats/motion/znx_amc_file.h"
+#include "sdk/formats/motion/znx_asf_skeleton.h"
+#include "sdk/formats/motion/znx_motion_options.h"
+#include "sdk/formats/motion/znx_motion_scene_utils.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+constexpr int32_t kAmcUnusableFile = 7;
+
+bool AmcOption(ZnxIOSettings* settings, const char* name, bool fallback) {
+  if (!settings) return fallback;
+  ZnxString path(ZnxMotionOptions::kAmcGroup);
+  path += "|";
+  path += name;
+  return settings->GetBoolProp(path.CStr(), fallback);
+}
+
+}  // namespace
+
+ZnxAmcReader::ZnxAmcReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
+    : ZnxMotionTextReader(manager, id, status) {}
+
+ZnxMotionTokenizer* ZnxAmcReader::CreateCore() {
+  ZnxAmcFile* core = ZnxNew<ZnxAmcFile>(false);
+  if (core) core->settings = mIOSettings;
+  return core;
+}
+
+bool ZnxAmcReader::ReadOptions() {
+  // The timing starts over; the skeleton an ASF read left is what this file animates.
+  if (mIOSettings) mIOSettings->GetImportTiming().ResetTiming(ZnxMotionTimingInfo::eImport, true);
+  if (!static_cast<ZnxAmcFile*>(mCore)->ScanFrames()) {
+    Fail(kAmcUnusableFile, "File is corrupted");
+    return false;
+  }
+  return true;
+}
+
+ZnxString ZnxAmcReader::MakeTakeName(ZnxScene* scene) const {
+  const ZnxString base = ZnxPathUtils::GetFileName(mFileName.CStr(), false);
+  ZnxString candidate = base;
+  for (int32_t n = 1; scene && ZnxFindMotionStack(scene, candidate.CStr()); ++n) {
+    candidate = base;
+    candidate += " ";
+    candidate += n;
+  }
+  return candidate;
+}
+
+bool ZnxAmcReader::ReadScene(ZnxScene* scene) {
+  auto* skeleton = mIOSettings ? static_cast<ZnxAsfSkeleton*>(mIOSettings->GetImportTiming().GetASFScene()) : nullptr;
+  if (!skeleton) {
+    Fail(ZnxStatus::UnknownError, "No skeleton for the motion: an ASF file must be read first with the same IO settings");
+    return false;
+  }
+  const bool tIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseTInOffset, true);
+  const bool rIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseRInPrerotation, true);
+  if (!static_cast<ZnxAmcFile*>(mCore)->Read(scene, skeleton, tIn, rIn)) {
+    Fail(kAmcUnusableFile, "File is corrupted (or invalid)");
+    return false;
+  }
+  const ZnxString takeName = MakeTakeName(scene);
+  ZnxAnimStack* stack = ZnxFindMotionStack(scene, takeName.CStr());
+  if (!stack && scene->CreateAnimStack(takeName.CStr())) stack = ZnxFindMotionStack(scene, takeName.CStr());
+  if (!stack) {
+    Fail(ZnxStatus::UnknownError, "Unable to create the take of the motion");
+    return false;
+  }
+  if (!stack->GetLayer(0)) {
+    ZnxAnimLayer* layer = ZnxAnimLayer::Create(scene, "Layer0");
+    if (!layer) {
+      Fail(ZnxStatus::UnknownError, "Unable to create the layer of the motion");
+      return false;
+    }
+    stack->AddMember(layer);
+  }
+  const bool limits = AmcOption(mIOSettings, ZnxMotionOptions::kLimits, false);
+  ZnxNode* parent = scene->GetRootNode();
+  if (AmcOption(mIOSettings, ZnxMotionOptions::kCreateReferenceNode, true)) {
+    ZnxString name(skeleton->GetName()[0] ? skeleton->GetName() : "ASF");
+    name += ":reference";
+    ZnxNode* reference = parent->FindChild(name.CStr(), true);
+    if (!reference) reference = ZnxNode::Create(scene, name.CStr());
+    if (reference) {
+      parent->AddChild(reference);
+      parent = reference;
+    }
+  }
+  skeleton->ConnectMotion(scene, parent, takeName.CStr(), limits, tIn, rIn);
+  if (!RecordTake(scene, takeName.CStr())) {
+    Fail(ZnxStatus::UnknownError, "File is corrupted (or invalid)");
+    return false;
+  }
+  return true;
+}

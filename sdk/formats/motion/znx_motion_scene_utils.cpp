@@ -1,0 +1,16 @@
+#include "sdk/formats/motion/znx_motion_scene_utils.h"
+
+#include <cstring>
+
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/scene/znx_scene.h"
+
+ZnxAnimStack* ZnxFindMotionStack(ZnxScene* scene, const char* name) {
+  if (!scene || !name) return nullptr;
+  const int32_t count = scene->GetSourceObjectCount<ZnxAnimStack>();
+  for (int32_t i = 0; i < count; ++i) {
+    ZnxAnimStack* stack = scene->GetSourceObject<ZnxAnimStack>(i);
+    if (stack && std::strcmp(stack->GetName(), name) == 0) return stack;
+  }
+  return nullptr;
+}
