@@ -326,3 +326,14 @@ void ZnxAsfBone::FinishCurves() {
     for (int32_t i = bone->GetChildCount() - 1; i >= 0; --i) pending.push_back(bone->GetChild(i));
   }
 }
+
+void ZnxAsfBone::DestroyHeldCurves() {
+  std::vector<ZnxAsfBone*> pending{this};
+  while (!pending.empty()) {
+    ZnxAsfBone* bone = pending.back();
+    pending.pop_back();
+    bone->DestroyCurves();
+    for (std::vector<StagedKey>& keys : bone->stagedKeys) std::vector<StagedKey>().swap(keys);
+    for (int32_t i = bone->GetChildCount() - 1; i >= 0; --i) pending.push_back(bone->GetChild(i));
+  }
+}

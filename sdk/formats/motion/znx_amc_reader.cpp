@@ -59,30 +59,28 @@ ZnxString ZnxAmcReader::MakeTakeName(ZnxScene* scene) const {
 
 bool ZnxAmcReader::ReadScene(ZnxScene* scene) {
   auto* skeleton = mIOSettings ? static_cast<ZnxAsfSkeleton*>(mIOSettings->GetImportTiming().GetASFScene()) : nullptr;
-  if (!skeleton) {
+  if (!skeleton || !skeleton->root) {
     Fail(ZnxStatus::UnknownError, "No skeleton for the motion: an ASF file must be read first with the same IO settings");
     return false;
   }
   const bool tIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseTInOffset, true);
   const bool rIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseRInPrerotation, true);
   if (!static_cast<ZnxAmcFile*>(mCore)->Read(scene, skeleton, tIn, rIn)) {
+    // The skeleton outlives this scene in the settings: it must not keep the scene's curves.
+    skeleton->root->DestroyHeldCurves();
     Fail(kAmcUnusableFile, "File is corrupted (or invalid)");
     return false;
   }
   const ZnxString takeName = MakeTakeName(scene);
   ZnxAnimStack* stack = ZnxFindMotionStack(scene, takeName.CStr());
   if (!stack && scene->CreateAnimStack(takeName.CStr())) stack = ZnxFindMotionStack(scene, takeName.CStr());
-  if (!stack) {
-    Fail(ZnxStatus::UnknownError, "Unable to create the take of the motion");
+  ZnxAnimLayer* layer = stack ? stack->GetLayer(0) : nullptr;
+  if (stack && !layer && (layer = ZnxAnimLayer::Create(scene, "Layer0")) != nullptr) stack->AddMember(layer);
+  if (!stack || !layer) {
+    skeleton->root->DestroyHeldCurves();
+    Fail(ZnxStatus::UnknownError, stack ? "Unable to create the layer of the motion"
+                                        : "Unable to create the take of the motion");
     return false;
-  }
-  if (!stack->GetLayer(0)) {
-    ZnxAnimLayer* layer = ZnxAnimLayer::Create(scene, "Layer0");
-    if (!layer) {
-      Fail(ZnxStatus::UnknownError, "Unable to create the layer of the motion");
-      return false;
-    }
-    stack->AddMember(layer);
   }
   const bool limits = AmcOption(mIOSettings, ZnxMotionOptions::kLimits, false);
   ZnxNode* parent = scene->GetRootNode();
@@ -97,6 +95,8 @@ bool ZnxAmcReader::ReadScene(ZnxScene* scene) {
     }
   }
   skeleton->ConnectMotion(scene, parent, takeName.CStr(), limits, tIn, rIn);
+  // Every curve went to a node; none may stay with the skeleton, which outlives the scene.
+  skeleton->root->DestroyHeldCurves();
   if (!RecordTake(scene, takeName.CStr())) {
     Fail(ZnxStatus::UnknownError, "File is corrupted (or invalid)");
     return false;

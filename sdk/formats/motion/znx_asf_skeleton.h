@@ -87,6 +87,9 @@ class ZnxAsfBone {
                 bool baseTranslationInOffset, bool baseRotationInPreRotation);
   // On the whole subtree: drops curves of fewer than two keys, filters and reduces the rest.
   void FinishCurves();
+  // On the whole subtree: the curves still held (those of a failed read) and their staged keys
+  // go.
+  void DestroyHeldCurves();
 
   char name[kNameSize] = {};
   int32_t dofCount = 0;

@@ -71,7 +71,8 @@ bool ZnxBvhFile::Parse() {
         NextLine();
         break;
       case 1:
-        return NextLine() && ReadMotionHeader();
+        // The options pass stored the header; the caller may have changed them since.
+        return NextLine() && ReadMotionHeader(false);
       default:
         return false;
     }
@@ -139,7 +140,7 @@ bool ZnxBvhFile::ReadBody() {
 
 // ---- motion header --------------------------------------------------------------------------
 
-bool ZnxBvhFile::ReadMotionHeader() {
+bool ZnxBvhFile::ReadMotionHeader(bool storeOptions) {
   int32_t frames = 0;
   double frameTime = 0.0;
   if (MatchKeyword(mMotion) != 0 || !ReadInt(frames)) return false;
@@ -151,19 +152,19 @@ bool ZnxBvhFile::ReadMotionHeader() {
     const double exact = 1.0 / frameTime;
     const double whole = std::floor(exact);
     const double rate = exact - whole > 0.5 ? whole + 1.0 : whole;
-    if (settings) settings->GetImportTiming().SetTimeMode(0, rate);
+    if (settings && storeOptions) settings->GetImportTiming().SetTimeMode(0, rate);
   } else {
     const double rate = settings ? settings->GetDoubleProp(ZnxMotionOptions::kFrameRate, 0.0) : 0.0;
     mFrameTime = 1.0 / rate;
   }
-  if (settings) settings->SetIntProp(ZnxMotionOptions::kFrameCount, mFrameCount);
+  if (settings && storeOptions) settings->SetIntProp(ZnxMotionOptions::kFrameCount, mFrameCount);
   return true;
 }
 
 bool ZnxBvhFile::ReadMotionInfo() {
   Rewind();
   while (!IsAtEnd() && PeekKeyword(mSections) != 1) NextLine();
-  return !IsAtEnd() && MatchKeyword(mSections) == 1 && NextLine() && ReadMotionHeader();
+  return !IsAtEnd() && MatchKeyword(mSections) == 1 && NextLine() && ReadMotionHeader(true);
 }
 
 // ---- writing --------------------------------------------------------------------------------

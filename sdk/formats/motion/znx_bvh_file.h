@@ -56,6 +56,8 @@ class ZnxBvhFile : public ZnxMotionTokenizer {
   // ---- reading
   // The frame count and rate of the motion header into the import options.
   bool ReadMotionInfo();
+  // The joints and the motion header; the import options are left as the options pass and the
+  // caller set them.
   bool Parse();
   bool CreateNodes(ZnxManager* manager, ZnxScene* scene, ZnxNode* parentNode, const char* takeName);
   bool ReadMotion();
@@ -86,7 +88,8 @@ class ZnxBvhFile : public ZnxMotionTokenizer {
   bool ReadBody();
   bool ReadJointHeader(ZnxBvhJoint* joint);
   bool ReadEndSite(ZnxBvhJoint* parent);
-  bool ReadMotionHeader();
+  // The frame count and frame time; with storeOptions also into the import options.
+  bool ReadMotionHeader(bool storeOptions);
   bool CreateJointNode(ZnxManager* manager, ZnxBvhJoint* joint, ZnxNode* parentNode,
                        ZnxAnimStack* stack);
   static void SetJointLimits(ZnxBvhJoint* joint);
