@@ -157,15 +157,18 @@ bool ZnxMotionTokenizer::ReadPhysicalLine(int32_t& length) {
     length += read;
     // A line that fills the buffer without its newline goes on in the file.
     if (read < room - 1 || (length > 0 && mBuffer[length - 1] == '\n')) return true;
-    if (mBufferSize > kMaxLineLength - kBufferGrowth) {
+    if (mBufferSize >= kMaxLineLength) {
       mOverlongLine = true;
       return false;
     }
-    char* grown = static_cast<char*>(
-        ZnxRealloc(mBuffer, static_cast<size_t>(mBufferSize) + kBufferGrowth));
+    // By the growth step, or by half of the buffer once that is more: a long line must not
+    // cost a copy of itself for every step.
+    int32_t growth = kBufferGrowth > mBufferSize / 2 ? kBufferGrowth : mBufferSize / 2;
+    if (growth > kMaxLineLength - mBufferSize) growth = kMaxLineLength - mBufferSize;
+    char* grown = static_cast<char*>(ZnxRealloc(mBuffer, static_cast<size_t>(mBufferSize) + growth));
     if (!grown) return false;
     mBuffer = grown;
-    mBufferSize += kBufferGrowth;
+    mBufferSize += growth;
   }
 }
 

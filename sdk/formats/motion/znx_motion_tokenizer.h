@@ -28,6 +28,7 @@ class ZnxMotionTokenizer {
   using ReportCallback = void (*)(void* context, const char* text);
 
   static constexpr int32_t kInitialBufferSize = 10240;
+  // The line buffer grows by this much at least, by half its size once that is more.
   static constexpr int32_t kBufferGrowth = 10239;
   // A longer physical line is taken for damage: the read stops there as at the end of the file.
   static constexpr int32_t kMaxLineLength = 16 << 20;

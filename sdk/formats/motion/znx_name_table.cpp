@@ -98,8 +98,9 @@ void ZnxNameTable::SplitName(const char* name, Split& split) {
 }
 
 int32_t ZnxNameTable::Hash(const char* text) const {
+  // Of the lower-cased bytes: names equal but for letter case must meet in one bucket.
   int32_t sum = 0;
-  for (const char* p = text; *p; ++p) sum += static_cast<signed char>(*p);
+  for (const char* p = text; *p; ++p) sum += static_cast<signed char>(NameFold(*p));
   return sum & mBucketMask;
 }
 
