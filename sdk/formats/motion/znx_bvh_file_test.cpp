@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kFrameRate = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
-constexpr const char* kFrameCount = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 
 // A BVH file from a hierarchy body (after "HIERARCHY"), a frame time and frame lines.
 std::string Bvh(const std::string& hierarchy, const std::vector<std::string>& frames,

@@ -23,6 +23,10 @@
 
 class MotionTest : public ::testing::Test {
  protected:
+  static constexpr const char* kStart = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
+  static constexpr const char* kFrameCount = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
+  static constexpr const char* kFrameRate = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
+
   void SetUp() override {
     mManager = ZnxManager::Create();
     mScene = ZnxScene::Create(mManager, "scene");
