@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -107,7 +108,9 @@ bool ZnxMotionReader::GetReadOptions(bool) {
   if (mIOSettings) {
     mIOSettings->SetTimeProp(ZnxMotionOptions::kStart, start);
     mIOSettings->SetIntProp(ZnxMotionOptions::kFrameCount, frameCount);
-    mIOSettings->SetDoubleProp(ZnxMotionOptions::kFrameRate, rate);
+    // Through the timing record, which sets the rate option and the time mode of the rate: a
+    // time mode left by an earlier file would otherwise set the frame period.
+    mIOSettings->GetImportTiming().SetTimeMode(0, rate);
   }
   AdjustReadOptions();
   return true;
@@ -142,19 +145,25 @@ bool ZnxMotionReader::ReadFrames(Markers& markers, int32_t markerCount, int32_t 
       !mIOSettings || mIOSettings->GetBoolProp(ZnxMotionOptions::kOccludedToLastValid, true);
   ZnxTime runningTime;
   int32_t framesRead = 0;
+  // Per sample index: a position was seen in an earlier frame.
+  std::vector<bool> seen;
   for (int32_t i = 0; i < frameCount; ++i) {
     ZnxMotionFrame* frame = ZnxNew<ZnxMotionFrame>();
     markers.frames.Add(frame);
     if (!mFile->ReadFrame(*frame, markerCount, runningTime, framesRead, period, exactZero)) return false;
     markers.surplus = std::max(markers.surplus, frame->GetCount() - markerCount);
     if (markers.surplus > kMaxExtraMarkers) return false;
-    if (i == 0 || !fillOccluded) continue;
-    // In frame order, so a hidden marker keeps its last seen position through a run of frames.
-    const ZnxMotionFrame& previous = *markers.frames[i - 1];
-    for (int32_t j = 0; j < frame->GetCount() && j < previous.GetCount(); ++j) {
+    if (!fillOccluded) continue;
+    // In frame order, so a hidden marker keeps its last seen position through a run of frames;
+    // one hidden from the start has no such position and keeps the file's values.
+    if (seen.size() < size_t(frame->GetCount())) seen.resize(size_t(frame->GetCount()), false);
+    const ZnxMotionFrame* previous = i > 0 ? markers.frames[i - 1] : nullptr;
+    for (int32_t j = 0; j < frame->GetCount(); ++j) {
       ZnxVector4& sample = (*frame)[j];
-      if (sample[3] == 1.0) {
-        for (int32_t c = 0; c < 3; ++c) sample[c] = previous[j][c];
+      if (sample[3] != 1.0) {
+        seen[size_t(j)] = true;
+      } else if (seen[size_t(j)] && previous && j < previous->GetCount()) {
+        for (int32_t c = 0; c < 3; ++c) sample[c] = (*previous)[j][c];
       }
     }
   }
