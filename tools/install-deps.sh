@@ -34,6 +34,8 @@ packages=(
   # xmllint, assimp's raw import, python3-collada with lxml and numpy, and ezdxf, which also
   # writes the DXF fixtures.
   libxml2-utils opencollada-tools assimp-utils python3-collada python3-lxml python3-numpy python3-ezdxf
+  # Independent checks of the motion readers: scipy's rotations of the BVH channels.
+  python3-scipy
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
