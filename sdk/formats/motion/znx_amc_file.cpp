@@ -61,6 +61,16 @@ bool ZnxAmcFile::LineStartsWithNumber() const {
   return ZnxScanDouble(p, number);
 }
 
+bool ZnxAmcFile::ReadFormat() {
+  ZnxString word;
+  if (!ReadWord(word)) return false;
+  if (IsFirstFrameIndexed(word.CStr())) {
+    ReportError("Unsupported DOF line format\n");
+    return false;
+  }
+  return true;
+}
+
 // ---- scan -----------------------------------------------------------------------------------
 
 bool ZnxAmcFile::ScanFrames() {
@@ -72,12 +82,7 @@ bool ZnxAmcFile::ScanFrames() {
   while (!IsAtEnd()) {
     const int32_t keyword = MatchKeyword(mKeywords);
     if (keyword == eFormat) {
-      ZnxString word;
-      if (!ReadWord(word)) return false;
-      if (IsFirstFrameIndexed(word.CStr())) {
-        ReportError("Unsupported DOF line format\n");
-        return false;
-      }
+      if (!ReadFormat()) return false;
       NextLine();
     } else if (keyword == 5) {
       rateGiven = ReadDouble(rate, 1.0);
@@ -130,12 +135,7 @@ void ZnxAmcFile::IndexBones(ZnxAsfBone* root) {
 
 bool ZnxAmcFile::ReadHeaderLine(int32_t keyword) {
   if (keyword == eFormat) {
-    ZnxString word;
-    if (!ReadWord(word)) return false;
-    if (IsFirstFrameIndexed(word.CStr())) {
-      ReportError("Unsupported DOF line format\n");
-      return false;
-    }
+    if (!ReadFormat()) return false;
   } else if (keyword == eOther) {
     ReportWarning("Ignoring unknown keyword (:%s)\n", GetCursor());
   }

@@ -36,6 +36,8 @@ class ZnxAmcFile : public ZnxMotionTokenizer {
   enum Keyword : int32_t { eFormat = 0, eSmpte = 8, eOther = 9 };
 
   bool ReadHeaderLine(int32_t keyword);
+  // The word after ":FORMAT"; false without one, or for the layout this reader does not take.
+  bool ReadFormat();
   bool LineStartsWithNumber() const;
   void IndexBones(ZnxAsfBone* root);
 

@@ -17,14 +17,6 @@ namespace {
 
 constexpr int32_t kAmcUnusableFile = 7;
 
-bool AmcOption(ZnxIOSettings* settings, const char* name, bool fallback) {
-  if (!settings) return fallback;
-  ZnxString path(ZnxMotionOptions::kAmcGroup);
-  path += "|";
-  path += name;
-  return settings->GetBoolProp(path.CStr(), fallback);
-}
-
 }  // namespace
 
 ZnxAmcReader::ZnxAmcReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
@@ -63,8 +55,8 @@ bool ZnxAmcReader::ReadScene(ZnxScene* scene) {
     Fail(ZnxStatus::UnknownError, "No skeleton for the motion: an ASF file must be read first with the same IO settings");
     return false;
   }
-  const bool tIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseTInOffset, true);
-  const bool rIn = AmcOption(mIOSettings, ZnxMotionOptions::kBaseRInPrerotation, true);
+  const bool tIn = FormatOption(ZnxMotionOptions::kAmcGroup, ZnxMotionOptions::kBaseTInOffset, true);
+  const bool rIn = FormatOption(ZnxMotionOptions::kAmcGroup, ZnxMotionOptions::kBaseRInPrerotation, true);
   if (!static_cast<ZnxAmcFile*>(mCore)->Read(scene, skeleton, tIn, rIn)) {
     // The skeleton outlives this scene in the settings: it must not keep the scene's curves.
     skeleton->root->DestroyHeldCurves();
@@ -82,11 +74,10 @@ bool ZnxAmcReader::ReadScene(ZnxScene* scene) {
                                         : "Unable to create the take of the motion");
     return false;
   }
-  const bool limits = AmcOption(mIOSettings, ZnxMotionOptions::kLimits, false);
+  const bool limits = FormatOption(ZnxMotionOptions::kAmcGroup, ZnxMotionOptions::kLimits, false);
   ZnxNode* parent = scene->GetRootNode();
-  if (AmcOption(mIOSettings, ZnxMotionOptions::kCreateReferenceNode, true)) {
-    ZnxString name(skeleton->GetName()[0] ? skeleton->GetName() : "ASF");
-    name += ":reference";
+  if (FormatOption(ZnxMotionOptions::kAmcGroup, ZnxMotionOptions::kCreateReferenceNode, true)) {
+    const ZnxString name = skeleton->GetReferenceNodeName();
     ZnxNode* reference = parent->FindChild(name.CStr(), true);
     if (!reference) reference = ZnxNode::Create(scene, name.CStr());
     if (reference) {

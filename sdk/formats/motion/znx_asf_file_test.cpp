@@ -174,7 +174,9 @@ TEST_F(AsfReaderTest, UnusableFilesFail) {
   for (const auto& c : cases) {
     AsfRead read(mFolder, c.text);
     EXPECT_FALSE(read.ok) << c.text;
-    if (c.report) EXPECT_TRUE(read.Reported(c.report)) << c.report;
+    if (c.report) {
+      EXPECT_TRUE(read.Reported(c.report)) << c.report;
+    }
   }
   // Through the reader: code 7 and the skeleton goes.
   EXPECT_FALSE(Import("bad.asf", cases[0].text));

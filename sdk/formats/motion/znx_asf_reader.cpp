@@ -16,14 +16,6 @@ namespace {
 
 constexpr int32_t kAsfUnusableFile = 7;
 
-bool AsfOption(ZnxIOSettings* settings, const char* name, bool fallback) {
-  if (!settings) return fallback;
-  ZnxString path(ZnxMotionOptions::kAsfGroup);
-  path += "|";
-  path += name;
-  return settings->GetBoolProp(path.CStr(), fallback);
-}
-
 // Nodes of a read that is given up before they were attached, with their attributes.
 void DestroyUnattached(ZnxNode* top) {
   std::vector<ZnxNode*> nodes{top};
@@ -54,10 +46,10 @@ bool ZnxAsfReader::ReadOptions() { return true; }
 bool ZnxAsfReader::ReadScene(ZnxScene* scene) {
   ZnxAsfSkeleton* skeleton = ZnxAsfSkeleton::Create();
   if (!skeleton) return false;
-  const bool dummy = AsfOption(mIOSettings, ZnxMotionOptions::kDummyNodes, false);
-  const bool limits = AsfOption(mIOSettings, ZnxMotionOptions::kLimits, false);
-  const bool tIn = AsfOption(mIOSettings, ZnxMotionOptions::kBaseTInOffset, true);
-  const bool rIn = AsfOption(mIOSettings, ZnxMotionOptions::kBaseRInPrerotation, true);
+  const bool dummy = FormatOption(ZnxMotionOptions::kAsfGroup, ZnxMotionOptions::kDummyNodes, false);
+  const bool limits = FormatOption(ZnxMotionOptions::kAsfGroup, ZnxMotionOptions::kLimits, false);
+  const bool tIn = FormatOption(ZnxMotionOptions::kAsfGroup, ZnxMotionOptions::kBaseTInOffset, true);
+  const bool rIn = FormatOption(ZnxMotionOptions::kAsfGroup, ZnxMotionOptions::kBaseRInPrerotation, true);
   if (!static_cast<ZnxAsfFile*>(mCore)->Read(skeleton, !dummy, tIn, rIn)) {
     Fail(kAsfUnusableFile, "File is corrupted (or invalid)");
     skeleton->Destroy();
@@ -72,10 +64,8 @@ bool ZnxAsfReader::ReadScene(ZnxScene* scene) {
     return false;
   }
   ZnxNode* sceneRoot = scene->GetRootNode();
-  if (AsfOption(mIOSettings, ZnxMotionOptions::kCreateReferenceNode, true)) {
-    ZnxString name(skeleton->GetName()[0] ? skeleton->GetName() : "ASF");
-    name += ":reference";
-    ZnxNode* reference = ZnxNode::Create(mManager, name.CStr());
+  if (FormatOption(ZnxMotionOptions::kAsfGroup, ZnxMotionOptions::kCreateReferenceNode, true)) {
+    ZnxNode* reference = ZnxNode::Create(mManager, skeleton->GetReferenceNodeName().CStr());
     if (reference) {
       reference->AddChild(root);
       sceneRoot->AddChild(reference);

@@ -249,3 +249,9 @@ ZnxAsfSkeleton* ZnxAsfSkeleton::Create() {
 ZnxAsfSkeleton::~ZnxAsfSkeleton() { ZnxAsfBone::Free(root); }
 
 void ZnxAsfSkeleton::Destroy() { ZnxDelete(this); }
+
+ZnxString ZnxAsfSkeleton::GetReferenceNodeName() const {
+  ZnxString text(name[0] ? name : "ASF");
+  text += ":reference";
+  return text;
+}

@@ -11,6 +11,7 @@
 
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/io/znx_io_settings.h"
@@ -150,6 +151,8 @@ class ZnxAsfSkeleton : public ZnxMotionASFScene {
   void Destroy() override;
 
   const char* GetName() const { return name; }
+  // The skeleton's name, or "ASF" when it has none, followed by ":reference".
+  ZnxString GetReferenceNodeName() const;
 
   // The root bone's subtree as nodes; the caller attaches the returned root node.
   ZnxNode* CreateNodes(ZnxScene* scene, const char* takeName, bool limits,

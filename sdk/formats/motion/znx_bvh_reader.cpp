@@ -41,10 +41,7 @@ bool ZnxBvhReader::ReadScene(ZnxScene* scene) {
   }
   const ZnxString takeName = ZnxPathUtils::GetFileName(mFileName.CStr(), false);
   ZnxNode* parent = scene->GetRootNode();
-  ZnxString option(ZnxMotionOptions::kBvhGroup);
-  option += "|";
-  option += ZnxMotionOptions::kCreateReferenceNode;
-  if (!mIOSettings || mIOSettings->GetBoolProp(option.CStr(), true)) {
+  if (FormatOption(ZnxMotionOptions::kBvhGroup, ZnxMotionOptions::kCreateReferenceNode, true)) {
     if (ZnxNode* reference = ZnxNode::Create(mManager, "BVH:reference")) {
       parent->AddChild(reference);
       parent = reference;

@@ -15,7 +15,6 @@
 #include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
-#include "sdk/foundation/znx_take_info.h"
 #include "sdk/formats/motion/znx_motion_file.h"
 #include "sdk/formats/motion/znx_motion_options.h"
 #include "sdk/formats/motion/znx_motion_text_reader.h"
@@ -98,27 +97,32 @@ bool ZnxMotionReader::GetReadOptions(bool) {
     Fail("File not opened");
     return false;
   }
-  int32_t markerCount = 0, frameCount = 0;
-  ZnxTime start;
-  double rate = 0.0, scale = 0.0;
-  if (!mFile->ReadHeader(markerCount, start, frameCount, rate, scale)) {
-    Fail(kMarkerCorrupted);
-    return false;
-  }
+  Header header;
+  if (!ReadHeader(header)) return false;
   if (mIOSettings) {
-    mIOSettings->SetTimeProp(ZnxMotionOptions::kStart, start);
-    mIOSettings->SetIntProp(ZnxMotionOptions::kFrameCount, frameCount);
+    mIOSettings->SetTimeProp(ZnxMotionOptions::kStart, header.start);
+    mIOSettings->SetIntProp(ZnxMotionOptions::kFrameCount, header.frameCount);
     // Through the timing record, which sets the rate option and the time mode of the rate: a
     // time mode left by an earlier file would otherwise set the frame period.
-    mIOSettings->GetImportTiming().SetTimeMode(0, rate);
+    mIOSettings->GetImportTiming().SetTimeMode(0, header.rate);
   }
   AdjustReadOptions();
   return true;
 }
 
-bool ZnxMotionReader::FitsTheFile(int64_t markers, int64_t frames) const {
+bool ZnxMotionReader::ReadHeader(Header& header) {
+  if (mFile->ReadHeader(header.markerCount, header.start, header.frameCount, header.rate, header.scale)) return true;
+  Fail(kMarkerCorrupted);
+  return false;
+}
+
+int64_t ZnxMotionReader::FileBytes() const {
   struct stat info {};
-  const int64_t bytes = stat(mFileName.CStr(), &info) == 0 ? int64_t(info.st_size) : 0;
+  return stat(mFileName.CStr(), &info) == 0 ? int64_t(info.st_size) : 0;
+}
+
+bool ZnxMotionReader::FitsTheFile(int64_t markers, int64_t frames) const {
+  const int64_t bytes = FileBytes();
   // Four curves a marker, one key each a frame.
   int64_t keys = 0;
   if (__builtin_mul_overflow(markers, frames, &keys) || __builtin_mul_overflow(keys, int64_t(4), &keys)) return false;
@@ -249,18 +253,12 @@ void ZnxMotionReader::CreateMarkerAnimation(ZnxScene* scene, Markers& markers, c
 bool ZnxMotionReader::Read(ZnxDocument* document) {
   ZnxScene* scene = ZnxMotionReadTarget(document, mFile != nullptr, mStatus);
   if (!scene) return false;
-  int32_t markerCount = 0, fileFrames = 0;
-  ZnxTime headerStart;
-  double rate = 0.0, scale = 0.0;
-  if (!mFile->ReadHeader(markerCount, headerStart, fileFrames, rate, scale)) {
-    Fail(kMarkerCorrupted);
-    return false;
-  }
+  Header header;
+  if (!ReadHeader(header)) return false;
+  const int32_t markerCount = header.markerCount, fileFrames = header.frameCount;
   if (markerCount == 0) return true;
   // Every marker takes at least a byte of the file: a larger count is not the file's.
-  struct stat info {};
-  const int64_t bytes = stat(mFileName.CStr(), &info) == 0 ? int64_t(info.st_size) : 0;
-  if (markerCount < 0 || markerCount > bytes) {
+  if (markerCount < 0 || markerCount > FileBytes()) {
     Fail(kMarkerCorrupted);
     return false;
   }
@@ -306,14 +304,8 @@ bool ZnxMotionReader::Read(ZnxDocument* document) {
   scene->GetRootNode()->AddChild(reference);
 
   const ZnxString takeName = ZnxPathUtils::GetFileName(mFileName.CStr(), false);
-  CreateMarkerAnimation(scene, markers, takeName.CStr(), start, period, frameCount, scale);
-  ZnxTakeInfo take;
-  take.mName = takeName;
-  take.mLocalTimeSpan.Set(start, ZnxTime(end));
-  take.mReferenceTimeSpan.Set(start, ZnxTime(end));
-  scene->SetTakeInfo(take);
-  ZnxString active(takeName);
-  scene->ActiveAnimStackName.Set(&active, 18);
+  CreateMarkerAnimation(scene, markers, takeName.CStr(), start, period, frameCount, header.scale);
+  ZnxSetMotionTake(scene, takeName.CStr(), start, ZnxTime(end));
   const int32_t timeMode = mIOSettings ? mIOSettings->GetImportTiming().GetTimeMode() : 0;
   if (timeMode != 0 && scene->GetGlobalSettings()) scene->GetGlobalSettings()->SetTimeMode(timeMode);
   return true;

@@ -57,7 +57,18 @@ class ZnxMotionReader : public ZnxFormatReader {
 
  private:
   struct Markers;
+  struct Header {
+    int32_t markerCount = 0;
+    ZnxTime start;
+    int32_t frameCount = 0;
+    double rate = 0.0;
+    double scale = 0.0;
+  };
 
+  // False, with the status set, when the file's header cannot be read.
+  bool ReadHeader(Header& header);
+  // The size of the open file, 0 when unknown.
+  int64_t FileBytes() const;
   bool ReadNames(Markers& markers, int32_t markerCount);
   bool ReadFrames(Markers& markers, int32_t markerCount, int32_t frameCount, ZnxTime period);
   bool FitsTheFile(int64_t markers, int64_t frames) const;

@@ -2,8 +2,8 @@
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
-#include "sdk/foundation/znx_take_info.h"
 #include "sdk/formats/motion/znx_motion_options.h"
+#include "sdk/formats/motion/znx_motion_scene_utils.h"
 #include "sdk/formats/motion/znx_motion_tokenizer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_scene.h"
@@ -76,6 +76,14 @@ bool ZnxMotionTextReader::Read(ZnxDocument* document) {
   return ReadScene(scene);
 }
 
+bool ZnxMotionTextReader::FormatOption(const char* group, const char* name, bool fallback) const {
+  if (!mIOSettings) return fallback;
+  ZnxString path(group);
+  path += "|";
+  path += name;
+  return mIOSettings->GetBoolProp(path.CStr(), fallback);
+}
+
 bool ZnxMotionTextReader::RecordTake(ZnxScene* scene, const char* takeName) {
   const ZnxTime start = mIOSettings ? mIOSettings->GetTimeProp(ZnxMotionOptions::kStart, ZnxTime(0)) : ZnxTime(0);
   const int32_t count = mIOSettings ? mIOSettings->GetIntProp(ZnxMotionOptions::kFrameCount, 0) : 0;
@@ -89,12 +97,6 @@ bool ZnxMotionTextReader::RecordTake(ZnxScene* scene, const char* takeName) {
       return false;
     }
   }
-  ZnxTakeInfo take;
-  take.mName = takeName;
-  take.mLocalTimeSpan.Set(start, ZnxTime(stop));
-  take.mReferenceTimeSpan.Set(start, ZnxTime(stop));
-  scene->SetTakeInfo(take);
-  ZnxString active(takeName);
-  scene->ActiveAnimStackName.Set(&active, 18);
+  ZnxSetMotionTake(scene, takeName, start, ZnxTime(stop));
   return true;
 }

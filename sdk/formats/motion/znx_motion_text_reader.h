@@ -39,6 +39,9 @@ class ZnxMotionTextReader : public ZnxFormatReader {
   // The read proper, on an open file whose options were read.
   virtual bool ReadScene(ZnxScene* scene) = 0;
   void Fail(int32_t code, const char* message);
+  // The bool option of the format's group ("Import|AdvOptGrp|FileFormat|Acclaim_ASF"), or the
+  // fallback when it is missing.
+  bool FormatOption(const char* group, const char* name, bool fallback) const;
   // The take record of a read: from "MotionStart" over "MotionFrameCount" frames of the import
   // frame period, and the scene's active take. False when the span leaves the time range.
   bool RecordTake(ZnxScene* scene, const char* takeName);

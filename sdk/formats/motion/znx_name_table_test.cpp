@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "sdk/formats/motion/znx_name_table.h"
@@ -59,18 +61,14 @@ TEST(NameTable, LongNamesAreCut) {
   EXPECT_STREQ(table.AddUnique(long1.c_str(), 2), (std::string(ZnxNameTable::kMaxNameLength, 'n') + " 1").c_str());
 }
 
-// The rule of the table on a plain model: a list of stored names, searched from the start.
-std::string ModelAdd(std::vector<std::string>& stored, std::string name) {
+// The rule of the table on a plain model: the stored names, lower-cased, in a set, and numbered
+// variants searched from the first candidate.
+std::string ModelAdd(std::unordered_set<std::string>& stored, std::string name) {
   auto lower = [](std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  auto taken = [&](const std::string& s) {
-    for (const std::string& t : stored) {
-      if (lower(t) == lower(s)) return true;
-    }
-    return false;
-  };
+  auto taken = [&](const std::string& s) { return stored.count(lower(s)) > 0; };
   const size_t first = name.find_first_not_of(' ');
   name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (name.empty()) name = "Default";
@@ -90,7 +88,7 @@ std::string ModelAdd(std::vector<std::string>& stored, std::string name) {
     while (taken(base + std::to_string(n))) ++n;
     result = base + std::to_string(n);
   }
-  stored.push_back(result);
+  stored.insert(lower(result));
   return result;
 }
 
@@ -99,7 +97,7 @@ TEST(NameTable, AgreesWithAPlainModelOnManyNames) {
   const char* bases[] = {"m", "M", "m 1", "m1", "M2", "x.mp3", "q0", "Q07", " m ", "m 3"};
   for (int round = 0; round < 5; ++round) {
     ZnxNameTable table(4, 3);
-    std::vector<std::string> model;
+    std::unordered_set<std::string> model;
     for (int i = 1; i <= 300; ++i) {
       const std::string name = bases[random() % 10];
       const std::string expected = ModelAdd(model, name);
