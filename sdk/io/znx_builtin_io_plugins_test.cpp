@@ -8,6 +8,7 @@
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_format_reader.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/io/znx_io_settings.h"

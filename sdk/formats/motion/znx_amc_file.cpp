@@ -253,7 +253,8 @@ void ZnxAsfBone::SetFrame(const double values[kMaxDofs], ZnxTime time, double le
         const int32_t axisIndex = dofs[i] == eRx ? 0 : (dofs[i] == eRy ? 1 : 2);
         const double a = angleScale * v;
         r[axisIndex] += a;
-        motion = AmcAxisRotation(axisIndex, a) * motion;
+        // The product is needed only when the rotation is folded into the base.
+        if (!baseRotationInPreRotation) motion = AmcAxisRotation(axisIndex, a) * motion;
         break;
       }
     }
