@@ -4,8 +4,8 @@
 // resident size from wait4. Argument: frames (10,000 frames make a BVH of about 8 MB). The
 // files go to the temporary folder and are removed afterwards.
 //
-// Counters: bvh_s, acclaim_s and assimp_s (seconds), their peaks in MiB, and the ratios
-// bvh_vs_assimp (goal: at most 0.5) and acclaim_vs_bvh (goal: at most 1.2).
+// Counters: bvh_s, acclaim_s and assimp_s (seconds, the best of three runs each), their peaks in
+// MiB, and the ratios bvh_vs_assimp (goal: at most 0.5) and acclaim_vs_bvh (goal: at most 1.2).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -117,10 +117,19 @@ void BM_MotionImport(benchmark::State& state) {
     state.SkipWithError("cannot write the motion files");
     return;
   }
-  ChildRun ours, acclaim;
+  // The best of three runs each, taken in turns, so that neither side pays alone for a busy
+  // moment of a shared machine.
+  ChildRun ours, acclaim, assimp;
+  auto keepBest = [](ChildRun& best, const ChildRun& run) {
+    if (!best.ok || (run.ok && run.seconds < best.seconds)) best = run;
+  };
+  const bool haveAssimp = access("/usr/bin/assimp", X_OK) == 0;
   for (auto _ : state) {
-    ours = RunInChild([&] { return ImportFiles({bvh}); });
-    acclaim = RunInChild([&] { return ImportFiles({asf, amc}); });
+    for (int round = 0; round < 3; ++round) {
+      keepBest(ours, RunInChild([&] { return ImportFiles({bvh}); }));
+      keepBest(acclaim, RunInChild([&] { return ImportFiles({asf, amc}); }));
+      if (haveAssimp) keepBest(assimp, RunProgram({"/usr/bin/assimp", "info", bvh, "-r"}));
+    }
     if (!ours.ok || !acclaim.ok) state.SkipWithError("import failed");
     state.SetIterationTime(ours.seconds);
   }
@@ -129,13 +138,10 @@ void BM_MotionImport(benchmark::State& state) {
   state.counters["acclaim_s"] = acclaim.seconds;
   state.counters["acclaim_peak_MiB"] = acclaim.peakMiB;
   state.counters["acclaim_vs_bvh"] = acclaim.seconds / ours.seconds;
-  if (access("/usr/bin/assimp", X_OK) == 0) {
-    const ChildRun assimp = RunProgram({"/usr/bin/assimp", "info", bvh, "-r"});
-    if (assimp.ok) {
-      state.counters["assimp_s"] = assimp.seconds;
-      state.counters["assimp_peak_MiB"] = assimp.peakMiB;
-      state.counters["bvh_vs_assimp"] = ours.seconds / assimp.seconds;
-    }
+  if (assimp.ok) {
+    state.counters["assimp_s"] = assimp.seconds;
+    state.counters["assimp_peak_MiB"] = assimp.peakMiB;
+    state.counters["bvh_vs_assimp"] = ours.seconds / assimp.seconds;
   }
   FILE* file = std::fopen(bvh.c_str(), "r");
   if (file) {

@@ -14,6 +14,7 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/formats/motion/znx_motion_tokenizer.h"
 
+class AnimCurveCore;
 class ZnxAnimCurve;
 class ZnxAnimCurveNode;
 class ZnxAnimStack;
@@ -41,6 +42,8 @@ struct ZnxBvhJoint {
   ZnxVector4 previousRotation;
   ZnxNode* node = nullptr;
   ZnxAnimCurve* curves[eCurves] = {};
+  // The key-frame cores behind the curves, which the frames' keys go into.
+  AnimCurveCore* cores[eCurves] = {};
   // The "Lcl Translation" and "Lcl Rotation" curve nodes of the take.
   ZnxAnimCurveNode* curveNodes[2] = {};
 };

@@ -42,10 +42,8 @@ ZnxAnimCurveNode* TakeCurves(ZnxProperty& property, ZnxAnimStack* stack, ZnxAnim
   return curveNode;
 }
 
-void AppendBvhKey(ZnxAnimCurve* curve, int64_t time, double value) {
-  if (AnimCurveCore* core = curve ? curve->GetCurveCore() : nullptr) {
-    core->KeyAppendFast(ZnxTime(time), ZnxNarrowToFloat(value));
-  }
+void AppendBvhKey(AnimCurveCore* core, int64_t time, double value) {
+  if (core) core->KeyAppendFast(ZnxTime(time), ZnxNarrowToFloat(value));
 }
 
 void BeginKeys(ZnxAnimCurve* const* curves) {
@@ -109,6 +107,9 @@ bool ZnxBvhFile::CreateJointNode(ZnxManager* manager, ZnxBvhJoint* joint, ZnxNod
   node->LclRotation.Set(ZnxMotionVector3(joint->rotation));
   joint->curveNodes[0] = TakeCurves(node->LclTranslation, stack, &joint->curves[ZnxBvhJoint::eCurveTx]);
   joint->curveNodes[1] = TakeCurves(node->LclRotation, stack, &joint->curves[ZnxBvhJoint::eCurveRx]);
+  for (int32_t c = 0; c < ZnxBvhJoint::eCurves; ++c) {
+    joint->cores[c] = joint->curves[c] ? joint->curves[c]->GetCurveCore() : nullptr;
+  }
   if (joint->parent) SetJointLimits(joint);
   return true;
 }
@@ -149,25 +150,36 @@ void ZnxBvhFile::SetJointLimits(ZnxBvhJoint* joint) {
 
 void ZnxBvhFile::ComputeJointPose(ZnxBvhJoint* joint, const double* values) const {
   joint->translation = joint->offset;
-  ZnxAffineMatrix r;
+  // The product of the channels' turns in their order, each about one axis, for column
+  // vectors: R = R * R(channel). Frames are many and each turn is about one axis, so the
+  // product is taken on 3 x 3 here and handed to the matrix for the Euler angles.
+  double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (int32_t i = 0; i < joint->channelCount; ++i) {
     const int32_t code = joint->channels[i];
     if (code <= ZnxBvhJoint::eZposition) {
       joint->translation[code] = values[i];
       continue;
     }
-    ZnxVector4 euler(0.0, 0.0, 0.0, 0.0);
-    euler[code - ZnxBvhJoint::eXrotation] = values[i];
-    ZnxAffineMatrix turn;
-    turn.SetRotationOnlyXYZ(euler);
-    r = r * turn;
+    const int32_t axis = code - ZnxBvhJoint::eXrotation, a = (axis + 1) % 3, b = (axis + 2) % 3;
+    const double angle = values[i] * (M_PI / 180.0), c = std::cos(angle), s = std::sin(angle);
+    // Columns a and b of R turn within their plane.
+    for (int32_t row = 0; row < 3; ++row) {
+      const double ra = r[row][a], rb = r[row][b];
+      r[row][a] = ra * c + rb * s;
+      r[row][b] = rb * c - ra * s;
+    }
   }
-  joint->rotation = r.GetRotationOnly();
+  ZnxAffineMatrix matrix;
+  // The matrix keeps the image of each axis in a row: the columns of R.
+  for (int32_t row = 0; row < 3; ++row) {
+    for (int32_t column = 0; column < 3; ++column) matrix[row][column] = r[column][row];
+  }
+  joint->rotation = matrix.GetRotationOnly();
 }
 
 void ZnxBvhFile::SetJointKeys(ZnxBvhJoint* joint, int32_t frame, int64_t time) {
   if (joint->channelCount == ZnxBvhJoint::kMaxChannels) {
-    for (int32_t i = 0; i < 3; ++i) AppendBvhKey(joint->curves[ZnxBvhJoint::eCurveTx + i], time, joint->translation[i]);
+    for (int32_t i = 0; i < 3; ++i) AppendBvhKey(joint->cores[ZnxBvhJoint::eCurveTx + i], time, joint->translation[i]);
   }
   if (frame > 0) {
     ZnxVector4 closest = joint->rotation;
@@ -175,7 +187,7 @@ void ZnxBvhFile::SetJointKeys(ZnxBvhJoint* joint, int32_t frame, int64_t time) {
     joint->rotation = closest;
   }
   joint->previousRotation = joint->rotation;
-  for (int32_t i = 0; i < 3; ++i) AppendBvhKey(joint->curves[ZnxBvhJoint::eCurveRx + i], time, joint->rotation[i]);
+  for (int32_t i = 0; i < 3; ++i) AppendBvhKey(joint->cores[ZnxBvhJoint::eCurveRx + i], time, joint->rotation[i]);
 }
 
 void ZnxBvhFile::FinishJointCurves(ZnxBvhJoint* joint) {

@@ -34,8 +34,7 @@ constexpr const char* kMarkerCorrupted = "File is corrupted (or invalid)";
 constexpr float kMarkerKeyThird = 1.0f / 3.0f;
 
 // Appends the key at the end of the curve: cubic for positions, constant for occlusion.
-void AppendMarkerKey(ZnxAnimCurve* curve, ZnxTime time, double value, bool constant) {
-  AnimCurveCore* core = curve ? curve->GetCurveCore() : nullptr;
+void AppendMarkerKey(AnimCurveCore* core, ZnxTime time, double value, bool constant) {
   if (!core) return;
   const int32_t index = core->KeyAppendFast(time, ZnxNarrowToFloat(value));
   if (index >= 0 && constant) {
@@ -228,10 +227,12 @@ void ZnxMotionReader::CreateMarkerAnimation(ZnxScene* scene, Markers& markers, c
     ZnxMarker* marker = node->GetMarker();
     ZnxProperty occlusion = marker ? marker->GetOcclusionProperty() : ZnxProperty();
     if (occlusion.IsValid()) curves[3] = occlusion.GetCurveInLayer(layer, occlusion.GetName(), nullptr, true);
-    for (ZnxAnimCurve* curve : curves) {
-      if (!curve) continue;
-      curve->ResizeKeyBuffer(frameCount);
-      curve->KeyModifyBegin();
+    AnimCurveCore* cores[4] = {};
+    for (int32_t c = 0; c < 4; ++c) {
+      if (!curves[c]) continue;
+      curves[c]->ResizeKeyBuffer(frameCount);
+      curves[c]->KeyModifyBegin();
+      cores[c] = curves[c]->GetCurveCore();
     }
     for (int32_t f = 0; f < frameCount; ++f) {
       const ZnxTime time(start.Get() + period.Get() * f);
@@ -241,8 +242,8 @@ void ZnxMotionReader::CreateMarkerAnimation(ZnxScene* scene, Markers& markers, c
         for (int32_t c = 0; c < 3; ++c) frame[j][c] *= scale;
         sample = frame[j];
       }
-      for (int32_t c = 0; c < 3; ++c) AppendMarkerKey(curves[c], time, sample[c], false);
-      AppendMarkerKey(curves[3], time, sample[3], true);
+      for (int32_t c = 0; c < 3; ++c) AppendMarkerKey(cores[c], time, sample[c], false);
+      AppendMarkerKey(cores[3], time, sample[3], true);
     }
     for (ZnxAnimCurve* curve : curves) {
       if (curve) curve->KeyModifyEnd();
