@@ -20,9 +20,22 @@ function(vistrel_unity_by_folder target batch)
   endforeach()
 endfunction()
 
-# A static library from every .cpp below ROOT except tests and fuzz targets.
+# A static library from every .cpp below ROOT except tests and fuzz targets. With FLAT, only the
+# files of ROOT itself; with FOLDERS, the files below each folder listed (paths from the source
+# root) instead of below ROOT.
 function(vistrel_library name root)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*.cpp")
+  cmake_parse_arguments(_arg "FLAT" "" "FOLDERS" ${ARGN})
+  if(_arg_FLAT)
+    file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*.cpp")
+  elseif(_arg_FOLDERS)
+    set(_srcs "")
+    foreach(_folder IN LISTS _arg_FOLDERS)
+      file(GLOB_RECURSE _folder_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${_folder}/*.cpp")
+      list(APPEND _srcs ${_folder_srcs})
+    endforeach()
+  else()
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*.cpp")
+  endif()
   list(FILTER _srcs EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER _srcs EXCLUDE REGEX "/testdata/")
   # A program's entry point is built into the program, not into the library.

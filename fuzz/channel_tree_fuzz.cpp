@@ -7,6 +7,7 @@
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.SetVersion7Mode(data[0] & 2);
   if (!stream.OpenMemory(data + 1, static_cast<int64_t>(size - 1))) return 0;
   const bool defaultsOnly = data[0] & 4;
-  while (CurveChannelNode* tree = CurveChannelNode::RetrieveTree(&stream, defaultsOnly, true)) {
+  while (CurveChannelNode* tree = CurveChannelStorage::RetrieveTree(&stream, defaultsOnly, true)) {
     CurveChannelNode::Destroy(tree);
   }
   stream.ResetSection();

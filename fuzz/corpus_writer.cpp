@@ -27,6 +27,7 @@
 #include "sdk/formats/motion/znx_bvh_test_printer.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
@@ -335,7 +336,7 @@ bool WriteChannelSeeds(const std::string& corpus) {
   info.mFileVersion = 7500;
   bool ok = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info);
   for (int32_t i = 0; ok && i < take->GetCount(); ++i) {
-    take->Get(i)->Store(&w, false, true, false, "Channel", true, 4005);
+    CurveChannelStorage::Store(*take->Get(i), &w, false, true, false, "Channel", true, 4005);
   }
   ok = w.Close() && ok && !status.Error();
   CurveChannelNode::Destroy(take);

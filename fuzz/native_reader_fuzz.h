@@ -11,6 +11,7 @@
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 
@@ -20,7 +21,7 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
   if (!input.IsOpen()) return 0;
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  manager->FillIOSettingsDefaults(settings, true);
+  ZnxFillIOSettingsDefaults(settings, true);
   FillNativeFormatReaderIOSettings(settings, nullptr);
   for (bool relaxed : {false, true}) {
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails, naming the file, the line and the include, when a source includes a folder from a
-# layer above its own. Layers, bottom up (folders on one line are one layer and may use each
+# layer above its own; and, naming the file, the line and the member, when a source defines a
+# member (Class::Member) of a class declared in a header of a layer below its own, since a
+# reader of that header could not know that part of the class lives higher up. Layers, bottom up (folders on one line are one layer and may use each
 # other):
 #   platform
 #   sdk/foundation
@@ -14,8 +16,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Upward includes that are the design itself. One per line:
-#   including file <TAB> included path or folder prefix <TAB> why
+# Upward includes, and definitions of lower classes' members, that are the design itself. One
+# per line:
+#   including (defining) file <TAB> included path (declaring header) or folder prefix <TAB> why
 exceptions=$(cat <<'EOF'
 sdk/object/znx_manager.cpp	sdk/scene/	the manager creates and owns the documents, the libraries and the scenes' members
 sdk/object/znx_manager.cpp	sdk/animation/	the manager owns the default evaluator and the shared curve pools
@@ -26,8 +29,8 @@ sdk/io/znx_builtin_io_plugins.cpp	sdk/formats/	the built-in registrations constr
 EOF
 )
 
-git grep --untracked -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- '*.h' '*.hpp' '*.cpp' '*.inl' |
-awk -v exceptions="$exceptions" '
+# The layers, shared by both checks below.
+layer_functions=$(cat <<'AWK'
 function layer(path) {
   if (path ~ /^platform\//) return "platform";
   if (path ~ /^uikit\//) return "uikit";
@@ -45,13 +48,13 @@ function allowed(from, to) {
   if (from == "uikit") return to == "uikit" || to == "platform";
   return rank[to] <= rank[from];
 }
-function excepted(file, inc,    i) {
+function excepted(file, path,    i) {
   for (i = 1; i <= nexc; ++i) {
-    if (excFile[i] == file && index(inc, excPath[i]) == 1) return 1;
+    if (excFile[i] == file && index(path, excPath[i]) == 1) return 1;
   }
   return 0;
 }
-BEGIN {
+function setup(exceptions,    i, n, lines, fields) {
   n = split("platform foundation object scene io utils formats viewer", order, " ");
   for (i = 1; i <= n; ++i) rank[order[i]] = i;
   nexc = split(exceptions, lines, "\n");
@@ -60,8 +63,14 @@ BEGIN {
     excFile[i] = fields[1];
     excPath[i] = fields[2];
   }
-  bad = 0;
 }
+AWK
+)
+
+includes_ok=0
+git grep --untracked -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- '*.h' '*.hpp' '*.cpp' '*.inl' |
+awk -v exceptions="$exceptions" "$layer_functions"'
+BEGIN { setup(exceptions); bad = 0; }
 {
   # file:line:#include "path"
   file = $0; sub(/:.*/, "", file);
@@ -79,4 +88,50 @@ END {
     print "check-layers: a folder may include only its own layer and those below it." > "/dev/stderr";
     exit 1;
   }
-}'
+}' || includes_ok=1
+
+# Classes declared in headers (with a body or a base list: not forward declarations), then the
+# out-of-class definitions of members: a line starting at the left margin that names
+# Class::Member before its first "(".
+definitions_ok=0
+{
+  git grep --untracked -n -E '^[[:space:]]*(template[[:space:]]*<.*>[[:space:]]*)?(class|struct)[[:space:]]+([A-Z_]+_API[[:space:]]+)?[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(final[[:space:]]*)?($|[:{])' -- '*.h' '*.hpp' '*.inl' | sed 's/^/D:/'
+  git grep --untracked -n -E '^[~A-Za-z_].*[A-Za-z_][A-Za-z0-9_]*::~?[A-Za-z_][A-Za-z0-9_]*[[:space:]]*\(' -- '*.cpp' '*.h' '*.hpp' '*.inl' | sed 's/^/U:/'
+} |
+awk -v exceptions="$exceptions" "$layer_functions"'
+BEGIN { setup(exceptions); bad = 0; }
+/^D:/ {
+  s = substr($0, 3); file = s; sub(/:.*/, "", file);
+  name = s; sub(/^[^:]*:[^:]*:/, "", name);
+  sub(/^.*(class|struct)[ \t]+/, "", name); sub(/^[A-Z_]+_API[ \t]+/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name);
+  L = layer(file);
+  if (L == "") next;
+  # A name declared in two layers counts as the lower one.
+  if (!(name in classLayer) || rank[L] < rank[classLayer[name]]) { classLayer[name] = L; classFile[name] = file; }
+  next;
+}
+/^U:/ { uses[++nuses] = substr($0, 3); }
+END {
+  for (k = 1; k <= nuses; ++k) {
+    s = uses[k]; file = s; sub(/:.*/, "", file);
+    rest = substr(s, length(file) + 2); line = rest; sub(/:.*/, "", line);
+    text = substr(rest, length(line) + 2);
+    if (text ~ /^(return|if|else|case|for|while|using|typedef|static_assert|#)/) continue;
+    q = text; sub(/\(.*/, "", q);
+    if (match(q, /[A-Za-z_][A-Za-z0-9_]*(::~?[A-Za-z_][A-Za-z0-9_]*)+[ \t]*$/) == 0) continue;
+    member = substr(q, RSTART, RLENGTH); sub(/[ \t]+$/, "", member);
+    cls = member; sub(/::.*/, "", cls);
+    if (!(cls in classLayer)) continue;
+    from = layer(file); to = classLayer[cls];
+    if (from == "" || from == to || from == "uikit" || excepted(file, classFile[cls])) continue;
+    if (to == "uikit" ? from != "viewer" : rank[to] >= rank[from]) continue;
+    printf "%s:%s: defines %s, declared in %s (%s is below %s)\n", file, line, member, classFile[cls], to, from;
+    bad = 1;
+  }
+  if (bad) {
+    print "check-layers: a member is defined in the layer of its class; a higher layer adds free functions or a class of its own." > "/dev/stderr";
+    exit 1;
+  }
+}' || definitions_ok=1
+
+exit $((includes_ok | definitions_ok))

@@ -26,6 +26,8 @@ packages=(
   # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
   python3 haxe
+  # The YZR reader's tests model its geometry with numpy.
+  python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).

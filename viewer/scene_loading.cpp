@@ -18,6 +18,7 @@
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_manipulator.h"
+#include "sdk/scene/znx_system_unit_conversion.h"
 #include "sdk/utils/znx_geometry_converter.h"
 #include "sdk/scene/znx_display_layer.h"
 #include "sdk/scene/znx_global_camera_settings.h"
@@ -259,7 +260,7 @@ void ViewerCore::PrepareScene(ZnxScene* scene) {
                          ZnxAxisSystem::eRightHanded);
     if (settings->GetAxisSystem() != target) target.ConvertScene(scene);
     if (settings->GetSystemUnit().GetScaleFactor() != 1.0) {
-      ZnxSystemUnit(1.0, 1.0).ConvertSceneUnits(scene, ZnxSystemUnit::DefaultConversionOptions);
+      ZnxConvertSceneUnits(ZnxSystemUnit(1.0, 1.0), scene, ZnxSystemUnit::DefaultConversionOptions);
     }
   }
   // Clean, triangulated, single-material meshes, re-centred when far from the origin. The

@@ -339,6 +339,28 @@ TEST_F(SceneLoadingTest, AnObjFileOpensThroughTheImporter) {
   EXPECT_EQ(cube->GetMesh()->GetControlPointsCount(), 8);
 }
 
+// The YZR reader behind the viewer's loading path: the reader's crate fixture opens with its
+// key-framer hierarchy under "Znx_Root", and its camera is offered.
+TEST_F(SceneLoadingTest, AYzrFileOpensThroughTheImporter) {
+  const std::string path = mFolder.Sub("box.yzr");
+  {
+    std::ifstream in(VISTREL_SOURCE_DIR "/sdk/formats/yzr/testdata/box.yzr", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ZnxNode* root = Node("Znx_Root");
+  ASSERT_NE(root, nullptr);
+  ZnxNode* box = Node("Box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetParent(), root);
+  ASSERT_NE(Node("Lid"), nullptr);
+  EXPECT_EQ(Node("Lid")->GetParent(), box);
+  ASSERT_NE(box->GetMesh(), nullptr);
+  const std::vector<std::string> cameras = CameraNames();
+  EXPECT_NE(std::find(cameras.begin(), cameras.end(), "Camera01"), cameras.end());
+}
+
 }  // namespace
 
 TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {

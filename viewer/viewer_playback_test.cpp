@@ -115,23 +115,28 @@ TEST_F(ViewerPlaybackTest, SteppingAndTheSlider) {
 }
 
 TEST_F(ViewerPlaybackTest, TimeTextsStartAtTheFieldTheRangeNeeds) {
+  // At 30 frames a second: time code from the first field the range needs to the frames, a
+  // star for a part frame; frame counts are stop × 30.
   struct Case {
     int64_t stop;
     int32_t field;
+    const char* timeCode;
+    const char* frames;
   } const cases[] = {
-      {30 * ZnxTime::kOneSecond, 2},
-      {ZnxTime::kOneMinute - 1, 2},
-      {ZnxTime::kOneMinute, 1},
-      {10 * ZnxTime::kOneMinute, 1},
-      {ZnxTime::kOneHour, 0},
-      {2 * ZnxTime::kOneHour, 0},
+      {30 * ZnxTime::kOneSecond, 2, "30:00", "900"},
+      {ZnxTime::kOneMinute - 1, 2, "59:29*", "1799*"},
+      {ZnxTime::kOneMinute, 1, "01:00:00", "1800"},
+      {10 * ZnxTime::kOneMinute, 1, "10:00:00", "18000"},
+      {ZnxTime::kOneHour, 0, "001:00:00:00", "108000"},
+      {2 * ZnxTime::kOneHour, 0, "002:00:00:00", "216000"},
   };
   for (const Case& c : cases) {
     mCore.SetCurrentTake(Take("Range", c.stop));
     EXPECT_EQ(mCore.GetFirstTimeField(), c.field) << c.stop;
-    ZnxTime expected(c.stop);
-    EXPECT_EQ(std::string(mCore.GetStopTimeText().Buffer()),
-              std::string(expected.GetTimeText(c.field, 4, mCore.GetTimeMode(), mCore.GetTimeProtocol()).Buffer()));
+    mCore.SetTimeProtocol(0);
+    EXPECT_STREQ(mCore.GetStopTimeText().Buffer(), c.timeCode) << c.stop;
+    mCore.SetTimeProtocol(1);
+    EXPECT_STREQ(mCore.GetStopTimeText().Buffer(), c.frames) << c.stop;
   }
   // Without a take: one take called "Take 001" and five seconds.
   mCore.SetCurrentTake(nullptr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
-#include "platform/image_decoder.h"
+#include "platform/image/image_decoder.h"
 #include "viewer/dxgi_formats.h"
 #include "viewer/texture_result_codes.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/image_decoder.h"
+#include "platform/image/image_decoder.h"
 #include "viewer/dxgi_formats.h"
 #include "viewer/texture_result_codes.h"
 

@@ -54,10 +54,12 @@ bool PrintBraces(char* buffer, int32_t size, const double* values, int32_t n) {
   size_t used = 0;
   work[used++] = '{';
   for (int32_t i = 0; i < n; ++i) {
-    const int written = snprintf(work + used, sizeof(work) - used, i + 1 < n ? "%.2f," : "%.2f",
-                                 values[i]);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof(work) - used) return false;
-    used += static_cast<size_t>(written);
+    char piece[400];
+    const size_t written = static_cast<size_t>(ZnxFormatDouble(piece, sizeof piece, values[i], 'f', 2));
+    if (written + 1 >= sizeof(work) - used) return false;
+    std::memcpy(work + used, piece, written);
+    used += written;
+    if (i + 1 < n) work[used++] = ',';
   }
   if (used + 2 > sizeof(work)) return false;
   work[used++] = '}';
@@ -82,7 +84,7 @@ class ScalarType : public CurveChannelDataType {
   bool ToText(char* buffer, int32_t size, const void* value) const override {
     if (!buffer || size < 1) return false;
     char work[400];
-    snprintf(work, sizeof(work), "%.2f", *static_cast<const double*>(value));
+    ZnxFormatDouble(work, sizeof(work), *static_cast<const double*>(value), 'f', 2);
     return CopyOut(buffer, size, work);
   }
 };

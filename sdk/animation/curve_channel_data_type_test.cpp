@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "sdk/foundation/znx_comma_locale_test_support.h"
 #include "sdk/foundation/znx_time.h"
 
 TEST(CurveChannelDataType, TableHoldsTheStandardTypesSortedByName) {
@@ -93,6 +94,20 @@ TEST(CurveChannelDataType, BraceTextParsing) {
   EXPECT_EQ(values[0], -1.5);
   EXPECT_EQ(values[1], 20.0);
   EXPECT_FALSE(vector->FromText(nullptr, values));
+}
+
+TEST(CurveChannelDataType, TextFormsKeepThePointUnderACommaLocale) {
+  ZnxScopedCommaLocale comma;
+  if (!comma.IsActive()) {
+    GTEST_SKIP() << kZnxNoCommaLocale;
+  }
+  const double v[3] = {1.0, -2.5, 3.125};
+  char buffer[64];
+  ASSERT_TRUE(CurveChannelDataType::Vector()->ToText(buffer, sizeof(buffer), v));
+  EXPECT_STREQ(buffer, "{1.00,-2.50,3.12}");
+  const double scalar = 0.5;
+  ASSERT_TRUE(CurveChannelDataType::Number()->ToText(buffer, sizeof(buffer), &scalar));
+  EXPECT_STREQ(buffer, "0.50");
 }
 
 TEST(CurveChannelDataType, TextFormsAndTruncation) {

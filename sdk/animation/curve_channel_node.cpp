@@ -510,7 +510,11 @@ bool CurveChannelNode::SetTimeWarp(CurveChannelNode* node) {
 void CurveChannelNode::ReleaseTimeWarp() {
   CurveChannelNode* warp = mTimeWarp;
   mTimeWarp = nullptr;
-  if (warp && --warp->mReferenceCount <= 0) Destroy(warp);
+  ReleaseReference(warp);
+}
+
+void CurveChannelNode::ReleaseReference(CurveChannelNode* node) {
+  if (node && --node->mReferenceCount <= 0) Destroy(node);
 }
 
 // ---- locking, flags, references ---------------------------------------------------------

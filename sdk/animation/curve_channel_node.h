@@ -17,7 +17,6 @@
 
 class AnimCurveCore;
 class CurveChannelDataType;
-class ZnxFieldStream;
 class CurveChannelNode;
 struct CurveChannelSnapshot;
 
@@ -164,6 +163,10 @@ class CurveChannelNode {
   bool SetTimeWarp(CurveChannelNode* node);
   CurveChannelNode* GetTimeWarp() const { return mTimeWarp; }
   int32_t GetReferenceCount() const { return mReferenceCount; }
+  // A holder's reference besides the nodes it warps, such as a take's table of time warps;
+  // the node goes with the last reference released.
+  void AcquireReference() { ++mReferenceCount; }
+  static void ReleaseReference(CurveChannelNode* node);
 
   // ---- Locking and flags ---------------------------------------------------------------
   void Lock() { AddLock(1); }
@@ -351,28 +354,7 @@ class CurveChannelNode {
   static CurveChannelSnapshot* CreateSnapshot();
   static void DeleteSnapshot(CurveChannelSnapshot* snapshot);
 
-  // ---- "Channel" records of the native field stream (sdk/io/native) -------------------
-  // Writes the node as the field fieldName: its name (or "T", "R", "S" with shortNames for
-  // the local transform types), then a block with the user name, the time-warp id, the
-  // curve, the children as "Channel" fields, the layer id and type and the next layer.
-  bool Store(ZnxFieldStream* stream, bool defaultsOnly, bool shortNames, bool noUserName,
-             const char* fieldName, bool withColor, int32_t keyVersion) const;
-  // A new untyped tree from the next "Channel" field, or null.
-  static CurveChannelNode* RetrieveTree(ZnxFieldStream* stream, bool defaultsOnly,
-                                        bool withColor);
-  // Reads the next "Channel" field of the current block into the matching child of parent
-  // (created when create is on); null when no field is left.
-  static CurveChannelNode* ReadChannel(ZnxFieldStream* stream, CurveChannelNode* parent,
-                                       bool defaultsOnly, bool create, bool withColor);
-  // The sub-block of the current field; false when it cannot be entered.
-  bool RetrieveContents(ZnxFieldStream* stream, bool defaultsOnly, bool create, bool withColor);
-  // The "LayerChannel" field as this node's next layer (replacing and destroying the old
-  // one); null when absent.
-  CurveChannelNode* ReadLayerChannel(ZnxFieldStream* stream, bool defaultsOnly);
-  bool RetrieveChannelField(ZnxFieldStream* stream, bool defaultsOnly, bool create,
-                            bool withColor);
-  bool RetrieveUserName(ZnxFieldStream* stream);
-  int32_t RetrieveLayerInfo(ZnxFieldStream* stream, bool defaultsOnly);
+  // The native field stream's "Channel" records of a tree: CurveChannelStorage (sdk/io/native).
 
   // ---- Quaternion and value operations (quaternions are x, y, z, w) ---------------------
   static void LerpValues(double* out, const double* a, const double* b, double t, int32_t count);

@@ -11,5 +11,6 @@ struct OwnedChannelTree {
   OwnedChannelTree& operator=(const OwnedChannelTree&) = delete;
   CurveChannelNode* operator->() const { return mNode; }
   CurveChannelNode* get() const { return mNode; }
+  CurveChannelNode& operator*() const { return *mNode; }
   CurveChannelNode* mNode;
 };

@@ -10,7 +10,6 @@
 #include "sdk/object/znx_object.h"
 
 class ZnxAnimCurveKey;
-class ZnxFieldStream;
 
 class ZnxAnimCurveBase : public ZnxObject {
  public:
@@ -49,11 +48,6 @@ class ZnxAnimCurveBase : public ZnxObject {
   virtual float EvaluateIndex(double index) = 0;
   // The span from the first to the last key; false (span unchanged) with fewer than two keys.
   virtual bool GetTimeInterval(ZnxTimeSpan& span);
-  // The curve's fields in the native file: the array form, key version 4009, or 4007 with
-  // the legacy flag (relative repetition then stored as constant).
-  virtual bool Store(ZnxFieldStream* stream, bool legacy = false) = 0;
-  // False without a "Default" field or for damaged keys (the curve then holds no keys).
-  virtual bool Retrieve(ZnxFieldStream* stream) = 0;
   // Copies the four extrapolation settings into the engine.
   virtual void SyncExtrapolation() = 0;
 

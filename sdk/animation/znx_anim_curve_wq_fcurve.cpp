@@ -4,6 +4,8 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_edit_epoch.h"
+#include "sdk/animation/curve_channel_data_type.h"
+#include "sdk/animation/curve_channel_node.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/object/znx_anim_curve_key_impl.h"
 #include "sdk/object/znx_manager.h"
@@ -452,25 +454,12 @@ void ZnxAnimCurveWqFCurve::SetValue(float value, int32_t channelIndex) {
   }
 }
 
-// ---- native file ---------------------------------------------------------------------------
-
-bool ZnxAnimCurveWqFCurve::Store(ZnxFieldStream* stream, bool legacy) {
-  if (!mCore) return false;
-  // The stored extrapolation is the object's, even when the engine was never told.
-  SyncExtrapolation();
-  return mCore->Store(stream, false, false, legacy ? 4007 : 4009);
-}
-
-bool ZnxAnimCurveWqFCurve::Retrieve(ZnxFieldStream* stream) {
-  if (!mCore) return false;
-  const bool ok = mCore->Retrieve(stream, false, false);
-  const int32_t preMode = mCore->GetPreExtrapolation();
-  const int32_t preCount = mCore->GetPreExtrapolationCount();
-  const int32_t postMode = mCore->GetPostExtrapolation();
-  const int32_t postCount = mCore->GetPostExtrapolationCount();
-  SetPreExtrapolation(preMode);
-  SetPreExtrapolationCount(preCount);
-  SetPostExtrapolation(postMode);
-  SetPostExtrapolationCount(postCount);
-  return ok;
+CurveChannelNode* CreateTimeWarpChannel(ZnxObject* curve, const char* fallbackName) {
+  auto* object = ZnxObjectCast<ZnxAnimCurveWqFCurve>(curve);
+  if (!object) return nullptr;
+  const char* name = object->GetName();
+  if (!name || !*name) name = fallbackName ? fallbackName : "";
+  CurveChannelNode* node = CurveChannelNode::Create(name, CurveChannelDataType::TimeWarp());
+  if (node) node->SetCurve(object->GetCurveCore(), false);
+  return node;
 }

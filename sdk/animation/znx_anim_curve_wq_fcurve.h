@@ -29,8 +29,6 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
   float Evaluate(ZnxTime time, int32_t* last = nullptr) override;
   float EvaluateIndex(double index) override;
   bool GetTimeInterval(ZnxTimeSpan& span) override;
-  bool Store(ZnxFieldStream* stream, bool legacy = false) override;
-  bool Retrieve(ZnxFieldStream* stream) override;
   void SyncExtrapolation() override;
   const AnimCurveCore* GetPlaybackCore() const override { return mCore; }
 
@@ -109,3 +107,10 @@ class ZnxAnimCurveWqFCurve : public ZnxAnimCurve {
 
   AnimCurveCore* mCore = nullptr;
 };
+
+class CurveChannelNode;
+
+// A legacy time-warp channel node ("TimeWarp" type) over a key-frame curve's keys, named after
+// the curve, or after the fallback when the curve has no name; null when the object is not a
+// ZnxAnimCurveWqFCurve. The node does not own the curve's keys.
+CurveChannelNode* CreateTimeWarpChannel(ZnxObject* curve, const char* fallbackName);

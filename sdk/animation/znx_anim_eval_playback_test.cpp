@@ -158,15 +158,15 @@ TEST_F(PlaybackTest, EditsBetweenTwoEvaluationsAtOneTimeAreSeen) {
     const char* name;
     std::function<void(Curve, Node)> apply;
   };
-  const int64_t kFive = 50 * kPlaybackSecond / 10, kSix = 60 * kPlaybackSecond / 10;
+  constexpr int64_t kFive = 50 * kPlaybackSecond / 10, kSix = 60 * kPlaybackSecond / 10;
   const Edit edits[] = {
       {"value", [](Curve curve, Node) { curve->KeySetValue(5, 9.0f); }},
-      {"key added", [kSix](Curve curve, Node) {
+      {"key added", [](Curve curve, Node) {
          curve->KeySetValue(curve->KeyAdd(ZnxTime(kSix)), 20.0f);
        }},
       {"key removed", [](Curve curve, Node) { curve->KeyRemove(5); }},
       {"keys cleared", [](Curve curve, Node) { curve->KeyClear(); }},
-      {"time", [kFive](Curve curve, Node) { curve->KeySetTime(5, ZnxTime(kFive)); }},
+      {"time", [](Curve curve, Node) { curve->KeySetTime(5, ZnxTime(kFive)); }},
       {"interpolation", [](Curve curve, Node) { curve->KeySetInterpolation(5, kLinear); }},
       {"tangent", [](Curve curve, Node) { curve->KeySetRightDerivative(5, -4.0f); }},
       {"weight", [](Curve curve, Node) { curve->KeySetRightTangentWeight(5, 0.6f); }},

@@ -1,4 +1,7 @@
 // The animation of a property: its curve nodes in the animation layers of its owner's scene.
+// The object layer's ZnxProperty asks through the lookup this file fills.
+
+#include "sdk/animation/znx_property_animation.h"
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
@@ -10,8 +13,10 @@
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_scene.h"
 
-ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
-  ZnxObject* owner = GetOwner();
+namespace {
+
+ZnxAnimEvaluator* EvaluatorOf(const ZnxProperty& property) {
+  ZnxObject* owner = property.GetOwner();
   ZnxScene* scene = owner ? owner->GetScene() : nullptr;
   if (ZnxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr) {
     return evaluator;
@@ -20,14 +25,16 @@ ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
   return manager ? manager->GetDefaultEvaluator() : nullptr;
 }
 
-ZnxPropertyEvaluation* ZnxProperty::EvaluateValue(const ZnxTime& time, bool force) const {
-  ZnxAnimEvaluator* evaluator = GetOwner() ? GetEvaluator() : nullptr;
-  return evaluator ? evaluator->GetPropertyValue(*this, time, force) : nullptr;
+ZnxPropertyEvaluation* EvaluateValueOf(const ZnxProperty& property, const ZnxTime& time, bool force) {
+  ZnxAnimEvaluator* evaluator = property.GetOwner() ? EvaluatorOf(property) : nullptr;
+  return evaluator ? evaluator->GetPropertyValue(property, time, force) : nullptr;
 }
 
-ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const {
-  ZnxObject* owner = GetOwner();
-  if (!IsValid() || !owner) return nullptr;
+// The layer a property's curve node is looked for in: the owner itself when it is a layer,
+// else the stack's first layer (with anyStack, the scene's first stack when none is given).
+ZnxAnimLayer* ApplyingLayer(const ZnxProperty& property, ZnxAnimStack* stack, bool anyStack) {
+  ZnxObject* owner = property.GetOwner();
+  if (!property.IsValid() || !owner) return nullptr;
   ZnxScene* scene = owner->GetScene();
   if (!scene) return nullptr;
   if (auto* layer = ZnxObjectCast<ZnxAnimLayer>(owner)) return layer;
@@ -35,43 +42,41 @@ ZnxAnimLayer* ZnxProperty::ApplyingLayer(ZnxAnimStack* stack, bool anyStack) con
   return stack ? stack->GetLayer(0) : nullptr;
 }
 
-ZnxAnimCurveNode* ZnxProperty::GetCurveNode(bool create) {
-  ZnxObject* owner = GetOwner();
-  ZnxScene* scene = owner ? owner->GetScene() : nullptr;
-  ZnxAnimLayer* layer =
-      ApplyingLayer(scene ? scene->GetCurrentAnimationStack() : nullptr, true);
-  return layer ? GetCurveNodeInLayer(layer, create) : nullptr;
-}
-
-ZnxAnimCurveNode* ZnxProperty::GetCurveNodeForStack(ZnxAnimStack* stack, bool create) {
-  ZnxAnimLayer* layer = ApplyingLayer(stack, true);
-  return layer ? GetCurveNodeInLayer(layer, create) : nullptr;
-}
-
-ZnxAnimCurveNode* ZnxProperty::GetCurveNodeInLayer(ZnxAnimLayer* layer, bool create) {
-  if (!IsValid() || !GetOwner() || !layer) return nullptr;
-  ZnxAnimEvaluator* evaluator = GetEvaluator();
-  ZnxAnimCurveNode* node = evaluator ? evaluator->GetPropertyCurveNode(*this, layer) : nullptr;
-  if (!node && create) node = CreateCurveNode(layer);
+ZnxAnimCurveNode* CurveNodeInLayer(ZnxProperty& property, ZnxAnimLayer* layer, bool create) {
+  if (!property.IsValid() || !property.GetOwner() || !layer) return nullptr;
+  ZnxAnimEvaluator* evaluator = EvaluatorOf(property);
+  ZnxAnimCurveNode* node = evaluator ? evaluator->GetPropertyCurveNode(property, layer) : nullptr;
+  if (!node && create) node = layer->CreateCurveNode(property);
   return node;
 }
 
-bool ZnxProperty::IsAnimated(ZnxAnimLayer* layer) const {
-  ZnxProperty self = *this;
-  ZnxAnimCurveNode* node =
-      layer ? self.GetCurveNodeInLayer(layer, false) : self.GetCurveNode(false);
+ZnxAnimCurveNode* CurveNodeOf(ZnxProperty& property, bool create) {
+  ZnxObject* owner = property.GetOwner();
+  ZnxScene* scene = owner ? owner->GetScene() : nullptr;
+  ZnxAnimLayer* layer = ApplyingLayer(property, scene ? scene->GetCurrentAnimationStack() : nullptr, true);
+  return layer ? CurveNodeInLayer(property, layer, create) : nullptr;
+}
+
+ZnxAnimCurveNode* CurveNodeForStack(ZnxProperty& property, ZnxAnimStack* stack, bool create) {
+  ZnxAnimLayer* layer = ApplyingLayer(property, stack, true);
+  return layer ? CurveNodeInLayer(property, layer, create) : nullptr;
+}
+
+bool IsAnimatedIn(const ZnxProperty& property, ZnxAnimLayer* layer) {
+  ZnxProperty self = property;
+  ZnxAnimCurveNode* node = layer ? CurveNodeInLayer(self, layer, false) : CurveNodeOf(self, false);
   return node && node->IsAnimated(false);
 }
 
-ZnxAnimCurveNode* ZnxProperty::CreateCurveNode(ZnxAnimLayer* layer) {
-  return layer ? layer->CreateCurveNode(*this) : nullptr;
+ZnxAnimCurveNode* NewCurveNode(ZnxProperty& property, ZnxAnimLayer* layer) {
+  return layer ? layer->CreateCurveNode(property) : nullptr;
 }
 
-ZnxAnimCurve* ZnxProperty::GetCurveInLayer(ZnxAnimLayer* layer, const char* propertyName,
-                                           const char* channelName, bool create) {
-  if (!IsValid() || !layer || !propertyName || !*propertyName) return nullptr;
-  ZnxAnimCurveNode* node = GetCurveNodeInLayer(layer, create);
-  if (!node && create) node = CreateCurveNode(layer);
+ZnxAnimCurve* CurveInLayer(ZnxProperty& property, ZnxAnimLayer* layer, const char* propertyName,
+                           const char* channelName, bool create) {
+  if (!property.IsValid() || !layer || !propertyName || !*propertyName) return nullptr;
+  ZnxAnimCurveNode* node = CurveNodeInLayer(property, layer, create);
+  if (!node && create) node = NewCurveNode(property, layer);
   if (!node) return nullptr;
   const int32_t channel = node->GetChannelIndex(channelName);
   if (channel < 0) return nullptr;
@@ -80,7 +85,11 @@ ZnxAnimCurve* ZnxProperty::GetCurveInLayer(ZnxAnimLayer* layer, const char* prop
   return curve;
 }
 
-ZnxAnimCurve* ZnxProperty::GetCurve(ZnxAnimLayer* layer, bool create) {
-  const char* name = IsValid() ? GetName() : nullptr;
-  return GetCurveInLayer(layer, name, nullptr, create);
-}
+const ZnxPropertyAnimationLookup kAnimationLookup = {
+    &EvaluatorOf,  &EvaluateValueOf, &CurveNodeOf,  &CurveNodeForStack,
+    &CurveNodeInLayer, &IsAnimatedIn, &NewCurveNode, &CurveInLayer,
+};
+
+}  // namespace
+
+void ZnxInstallPropertyAnimation() { ZnxSetPropertyAnimationLookup(&kAnimationLookup); }

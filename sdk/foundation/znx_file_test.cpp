@@ -94,7 +94,9 @@ TEST(ZnxFile, ReadAtReadsAtThePosition) {
     ZnxFile f;
     ASSERT_TRUE(f.Open(path.c_str(), c.mode, true));
     f.Seek(c.pending ? 4 : 3, 0);
-    if (c.pending) ASSERT_EQ(f.Write(c.pending, 2), 2u);
+    if (c.pending) {
+      ASSERT_EQ(f.Write(c.pending, 2), 2u);
+    }
     char buf[8] = {};
     EXPECT_EQ(f.ReadAt(c.position, buf, 4), std::strlen(c.expect));
     EXPECT_STREQ(buf, c.expect);

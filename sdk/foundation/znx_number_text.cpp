@@ -137,3 +137,20 @@ float ZnxNarrowToFloat(double value) {
   if (value < -kMax) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
+
+int ZnxFormatDouble(char* buffer, size_t size, double value, char conversion, int precision) {
+  if (!buffer || size == 0) return 0;
+  const std::chars_format format = conversion == 'f'   ? std::chars_format::fixed
+                                   : conversion == 'e' ? std::chars_format::scientific
+                                                       : std::chars_format::general;
+  // "%f" of the largest double has 309 integer digits; precision adds its decimals.
+  char text[400];
+  if (precision < 0) precision = 6;
+  if (precision > 40) precision = 40;
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format, precision);
+  size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
+  if (length >= size) length = size - 1;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return static_cast<int>(length);
+}

@@ -1,8 +1,9 @@
 #pragma once
 // Reading numbers out of outside text without the C library's undefined overflow: every
 // reader saturates at the limits of its result type and reads in the "C" conventions
-// ('.' as the decimal point) whatever the process locale.
+// ('.' as the decimal point) whatever the process locale; the writer below writes that way.
 
+#include <cstddef>
 #include <cstdint>
 
 // Like scanf's "%d" with a field width: skips leading blanks, reads an optional sign and
@@ -24,3 +25,8 @@ double ZnxLeadingDouble(const char* text);
 // A double narrowed to float; beyond the float range it becomes an infinity rather than an
 // undefined conversion.
 float ZnxNarrowToFloat(double value);
+
+// printf's "%.*f" (conversion 'f'), "%.*g" ('g') or "%.*e" ('e') of one double, in the "C"
+// conventions whatever the locale. Writes at most size bytes, NUL included, and returns the
+// length written without the NUL (0 when size is 0).
+int ZnxFormatDouble(char* buffer, size_t size, double value, char conversion, int precision);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_number_text.h"
 
 char ZnxString::sEmpty[1] = {'\0'};
 
@@ -57,7 +58,7 @@ int FormatInt(char (&buf)[kIntTextSize], int value) {
 }
 
 int FormatDouble(char (&buf)[kFloatTextSize], double value) {
-  return ZnxSnprintf(buf, sizeof buf, "%f", value);
+  return ZnxFormatDouble(buf, sizeof buf, value, 'f', 6);
 }
 
 ZnxString Concat(const char* a, size_t na, const char* b, size_t nb) {

@@ -42,20 +42,6 @@ class ZnxSystemUnit {
   // "Custom unit" when no predefined unit matches.
   const char* GetUnitLabel() const;
 
-  // Converts the scene from the unit of its global settings to this one: the top-level nodes
-  // are scaled and their pivots rebuilt so that every node keeps its shape, the scene's world
-  // grows by the conversion factor. The source unit is recorded as the original one.
-  void ConvertSceneUnits(ZnxScene* scene,
-                         const ZnxSystemUnitConversionOptions& options =
-                             DefaultConversionOptions) const;
-  // The same by scaling a special root node (named with "Znx_Root") of the scene.
-  void ConvertSceneAtRoot(ZnxScene* scene, ZnxNode* root,
-                          const ZnxSystemUnitConversionOptions& options =
-                              DefaultConversionOptions) const;
-  // Converts the children of the node from the source unit to this one.
-  void ConvertNodeTree(ZnxNode* node, const ZnxSystemUnit& source,
-                       const ZnxSystemUnitConversionOptions& options =
-                           DefaultConversionOptions) const;
   // Every option set.
   static const ZnxSystemUnitConversionOptions DefaultConversionOptions;
 

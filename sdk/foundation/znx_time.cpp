@@ -82,7 +82,7 @@ Wide FloorDiv(Wide a, Wide b) {
 
 void SetCustomRate(double rate) {
   gTable[14].mRate = rate;
-  std::snprintf(gCustomName, sizeof gCustomName, "%g", rate);
+  ZnxFormatDouble(gCustomName, sizeof gCustomName, rate, 'g', 6);
 }
 
 // Ticks of a time code; false for modes without frames.

@@ -224,7 +224,8 @@ TEST_F(GeometryDeformerTest, PivotMovesPointsSameSizeTargetsAndTurnsNormals) {
 TEST_F(GeometryDeformerTest, CopyReplacesDeformersAndCloneBringsThemAlong) {
   ZnxGeometry* source = WithBlendShape<ZnxGeometry>("source", {1});
   ZnxGeometry* target = WithBlendShape<ZnxGeometry>("target", {});
-  ZnxDeformer* own = target->GetDeformer(0);
+  // The target's own deformers are destroyed by the copy; their names outlive them.
+  for (int32_t i = 0; i < target->GetDeformerCount(); ++i) target->GetDeformer(i)->SetName("own");
   ZnxDeformer* sourceSkin = source->GetDeformer(0);
   source->SetPivot(ZnxAffineMatrix());
   target->Copy(*source);
@@ -234,7 +235,7 @@ TEST_F(GeometryDeformerTest, CopyReplacesDeformersAndCloneBringsThemAlong) {
   EXPECT_EQ(target->GetDeformer(0)->GetDeformerType(), ZnxDeformer::eSkin);
   EXPECT_EQ(target->GetDeformer(1)->GetDeformerType(), ZnxDeformer::eBlendShape);
   EXPECT_EQ(mManager->FindClass("ZnxSkin").IsValid(), true);
-  for (int32_t i = 0; i < target->GetDeformerCount(); ++i) EXPECT_NE(target->GetDeformer(i), own);
+  for (int32_t i = 0; i < target->GetDeformerCount(); ++i) EXPECT_STRNE(target->GetDeformer(i)->GetName(), "own");
   EXPECT_EQ(source->GetDeformer(0), sourceSkin);
 
   ZnxCloneTable table;

@@ -1,6 +1,7 @@
 #include "sdk/geometry/znx_line.h"
 
 #include "sdk/object/znx_data_types.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_property_construction.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxLine)
@@ -78,4 +79,9 @@ bool ZnxLine::AddEndPoint(int32_t position) {
 int32_t ZnxLine::GetEndPointAt(int32_t index) const {
   if (index < 0 || index >= mEndPoints.GetCount()) return -1;
   return mEndPoints[index];
+}
+
+ZnxLine* ZnxNode::GetLine() const {
+  return static_cast<ZnxLine*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eLine, ZnxLine::ClassId, ZnxGeometry::ClassId));
 }

@@ -459,5 +459,6 @@ int32_t ZnxMesh::RemoveBadPolygons() {
 }
 
 ZnxMesh* ZnxNode::GetMesh() const {
-  return static_cast<ZnxMesh*>(GetDefaultAttributeOfType(ZnxNodeAttribute::eMesh, ZnxMesh::ClassId));
+  return static_cast<ZnxMesh*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eMesh, ZnxMesh::ClassId, ZnxGeometry::ClassId));
 }

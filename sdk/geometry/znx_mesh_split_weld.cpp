@@ -61,6 +61,103 @@ uint64_t CellKey(int64_t x, int64_t y, int64_t z) {
   return h;
 }
 
+// The weights of the skin's clusters at every point a split made from a weighted one.
+void CopyWeightsToSplitPoints(ZnxSkin* skin, int32_t n, const ZnxArray<int32_t>& offsets, const ZnxArray<int32_t>& order,
+                              const ZnxArray<SplitRecord>& records) {
+  for (int32_t i = 0; i < skin->GetClusterCount(); ++i) {
+    ZnxCluster* cluster = skin->GetCluster(i);
+    if (!cluster) continue;
+    const int32_t entries = cluster->GetControlPointIndicesCount();
+    for (int32_t j = 0; j < entries; ++j) {
+      const int32_t index = cluster->GetControlPointIndices()[j];
+      const double weight = cluster->GetControlPointWeights()[j];
+      if (index < 0 || index >= n) continue;
+      for (int32_t q = offsets[index] + 1; q < offsets[index + 1]; ++q)
+        cluster->AddControlPointIndex(records[order[q]].mNewIndex, weight);
+    }
+  }
+}
+
+// A target shape's points, normals and UVs again at every point a split made from its point.
+void SpreadShapeToSplitPoints(ZnxShape* shape, int32_t newCount, int32_t n, const ZnxArray<int32_t>& offsets,
+                              const ZnxArray<int32_t>& order, const ZnxArray<SplitRecord>& records) {
+  ZnxArray<ZnxVector4> points;
+  for (int32_t j = 0; j < shape->GetControlPointsCount(); ++j) points.Add(shape->GetControlPointAt(j));
+  ZnxArray<ZnxVector4> shapeNormals;
+  ZnxArray<ZnxVector2> shapeUVs;
+  ZnxLayer* shapeLayer = shape->GetLayer(0);
+  if (ZnxLayerElementNormal* element = shapeLayer ? shapeLayer->GetNormals() : nullptr)
+    for (int32_t j = 0; j < points.GetCount(); ++j) shapeNormals.Add(ValueAtPoint(element, j));
+  ZnxLayerElementUV* shapeUVElement = shapeLayer ? shapeLayer->GetUVs(Element::eTextureDiffuse) : nullptr;
+  if (shapeUVElement)
+    for (int32_t j = 0; j < points.GetCount(); ++j) shapeUVs.Add(ValueAtPoint(shapeUVElement, j));
+  shape->InitControlPoints(newCount);
+  shape->InitNormals(newCount);
+  ZnxLayerElementNormal* shapeNormalElement = shape->GetLayer(0)->GetNormals();
+  if (shapeUVElement) {
+    shape->GetLayer(0)->SetUVs(nullptr, Element::eTextureDiffuse);
+    shapeUVElement->Destroy();
+    shapeUVElement = shape->CreateElementUV("", Element::eTextureDiffuse);
+    if (shapeUVElement) {
+      shapeUVElement->SetMappingMode(Element::eByVertice);
+      shapeUVElement->GetDirectArray().SetCount(newCount);
+    }
+  }
+  auto put = [&](int32_t from, int32_t to) {
+    if (to < 0 || to >= newCount) return;
+    shape->SetControlPointAt(points[from], to);
+    if (shapeNormalElement && from < shapeNormals.GetCount())
+      shapeNormalElement->GetDirectArray().SetAt(to, shapeNormals[from]);
+    if (shapeUVElement && from < shapeUVs.GetCount())
+      shapeUVElement->GetDirectArray().SetAt(to, shapeUVs[from]);
+  };
+  for (int32_t j = 0; j < points.GetCount(); ++j) {
+    put(j, j);
+    if (j >= n) continue;
+    for (int32_t q = offsets[j] + 1; q < offsets[j + 1]; ++q) put(j, records[order[q]].mNewIndex);
+  }
+}
+
+// Every cluster weight moves to its point's representative, renumbered; a point weighted twice
+// by one cluster (the copies a split made) keeps its first weight. The cluster keeps its link,
+// user data and matrices.
+void MoveWeightsToRepresentatives(ZnxSkin* skin, int32_t count, const ZnxArray<int32_t>& representative,
+                                  const ZnxArray<int32_t>& newIndex) {
+  for (int32_t i = 0; i < skin->GetClusterCount(); ++i) {
+    ZnxCluster* cluster = skin->GetCluster(i);
+    if (!cluster) continue;
+    ZnxArray<int32_t> indices;
+    ZnxArray<double> weights;
+    ZnxPairKeyMap taken;
+    for (int32_t j = 0; j < cluster->GetControlPointIndicesCount(); ++j) {
+      const int32_t index = cluster->GetControlPointIndices()[j];
+      if (index < 0 || index >= count) continue;
+      const int32_t target = newIndex[representative[index]];
+      if (!taken.Insert(uint64_t(uint32_t(target)))) continue;
+      indices.Add(target);
+      weights.Add(cluster->GetControlPointWeights()[j]);
+    }
+    ZnxNode* link = cluster->GetLink();
+    const int32_t linkMode = cluster->GetLinkMode();
+    const ZnxString userDataId = cluster->GetUserDataID();
+    const ZnxString userData = cluster->GetUserData();
+    const ZnxAffineMatrix transform = cluster->GetTransformMatrix();
+    const ZnxAffineMatrix transformLink = cluster->GetTransformLinkMatrix();
+    const ZnxAffineMatrix associate = cluster->GetTransformAssociateModelMatrix();
+    const ZnxAffineMatrix parent = cluster->GetTransformParentMatrix();
+    cluster->Reset();
+    cluster->SetLink(link);
+    cluster->SetLinkMode(linkMode);
+    cluster->SetUserData(userDataId.CStr(), userData.CStr());
+    cluster->SetTransformMatrix(transform);
+    cluster->SetTransformLinkMatrix(transformLink);
+    cluster->SetTransformAssociateModelMatrix(associate);
+    cluster->SetTransformParentMatrix(parent);
+    for (int32_t j = 0; j < indices.GetCount(); ++j)
+      cluster->AddControlPointIndex(indices[j], weights[j]);
+  }
+}
+
 }  // namespace
 
 bool ZnxMesh::SplitPoints(int32_t textureType) {
@@ -142,20 +239,7 @@ bool ZnxMesh::SplitPoints(int32_t textureType) {
   }
 
   // Skin weights go to every point made from a weighted one.
-  if (ZnxSkin* skin = FirstSkin(*this)) {
-    for (int32_t i = 0; i < skin->GetClusterCount(); ++i) {
-      ZnxCluster* cluster = skin->GetCluster(i);
-      if (!cluster) continue;
-      const int32_t entries = cluster->GetControlPointIndicesCount();
-      for (int32_t j = 0; j < entries; ++j) {
-        const int32_t index = cluster->GetControlPointIndices()[j];
-        const double weight = cluster->GetControlPointWeights()[j];
-        if (index < 0 || index >= n) continue;
-        for (int32_t q = offsets[index] + 1; q < offsets[index + 1]; ++q)
-          cluster->AddControlPointIndex(records[order[q]].mNewIndex, weight);
-      }
-    }
-  }
+  if (ZnxSkin* skin = FirstSkin(*this)) CopyWeightsToSplitPoints(skin, n, offsets, order, records);
 
   SetControlPointCount(nextFree);
   InitTextureUV(nextFree, textureType);
@@ -215,43 +299,7 @@ bool ZnxMesh::SplitPoints(int32_t textureType) {
   // Target shapes: each value again at every point made from its point.
   const int32_t newCount = GetControlPointsCount();
   for (int32_t i = 0, shapes = GetShapeCount(); i < shapes; ++i) {
-    ZnxShape* shape = GetShapeAt(i);
-    if (!shape) continue;
-    ZnxArray<ZnxVector4> points;
-    for (int32_t j = 0; j < shape->GetControlPointsCount(); ++j) points.Add(shape->GetControlPointAt(j));
-    ZnxArray<ZnxVector4> shapeNormals;
-    ZnxArray<ZnxVector2> shapeUVs;
-    ZnxLayer* shapeLayer = shape->GetLayer(0);
-    if (ZnxLayerElementNormal* element = shapeLayer ? shapeLayer->GetNormals() : nullptr)
-      for (int32_t j = 0; j < points.GetCount(); ++j) shapeNormals.Add(ValueAtPoint(element, j));
-    ZnxLayerElementUV* shapeUVElement = shapeLayer ? shapeLayer->GetUVs(Element::eTextureDiffuse) : nullptr;
-    if (shapeUVElement)
-      for (int32_t j = 0; j < points.GetCount(); ++j) shapeUVs.Add(ValueAtPoint(shapeUVElement, j));
-    shape->InitControlPoints(newCount);
-    shape->InitNormals(newCount);
-    ZnxLayerElementNormal* shapeNormalElement = shape->GetLayer(0)->GetNormals();
-    if (shapeUVElement) {
-      shape->GetLayer(0)->SetUVs(nullptr, Element::eTextureDiffuse);
-      shapeUVElement->Destroy();
-      shapeUVElement = shape->CreateElementUV("", Element::eTextureDiffuse);
-      if (shapeUVElement) {
-        shapeUVElement->SetMappingMode(Element::eByVertice);
-        shapeUVElement->GetDirectArray().SetCount(newCount);
-      }
-    }
-    auto put = [&](int32_t from, int32_t to) {
-      if (to < 0 || to >= newCount) return;
-      shape->SetControlPointAt(points[from], to);
-      if (shapeNormalElement && from < shapeNormals.GetCount())
-        shapeNormalElement->GetDirectArray().SetAt(to, shapeNormals[from]);
-      if (shapeUVElement && from < shapeUVs.GetCount())
-        shapeUVElement->GetDirectArray().SetAt(to, shapeUVs[from]);
-    };
-    for (int32_t j = 0; j < points.GetCount(); ++j) {
-      put(j, j);
-      if (j >= n) continue;
-      for (int32_t q = offsets[j] + 1; q < offsets[j + 1]; ++q) put(j, records[order[q]].mNewIndex);
-    }
+    if (ZnxShape* shape = GetShapeAt(i)) SpreadShapeToSplitPoints(shape, newCount, n, offsets, order, records);
   }
 
   if (normals && normals->GetMappingMode() != Element::eByPolygon)
@@ -380,43 +428,8 @@ void ZnxMesh::MergePoints(const ZnxArray<int32_t>& duplicates) {
     mEdges = keptEdges;
   }
 
-  // Skin: every weight moves to its point's representative; a point weighted twice by one
-  // cluster (the copies a split made) keeps its first weight.
-  if (ZnxSkin* skin = FirstSkin(*this)) {
-    for (int32_t i = 0; i < skin->GetClusterCount(); ++i) {
-      ZnxCluster* cluster = skin->GetCluster(i);
-      if (!cluster) continue;
-      ZnxArray<int32_t> indices;
-      ZnxArray<double> weights;
-      ZnxPairKeyMap taken;
-      for (int32_t j = 0; j < cluster->GetControlPointIndicesCount(); ++j) {
-        const int32_t index = cluster->GetControlPointIndices()[j];
-        if (index < 0 || index >= count) continue;
-        const int32_t target = newIndex[representative[index]];
-        if (!taken.Insert(uint64_t(uint32_t(target)))) continue;
-        indices.Add(target);
-        weights.Add(cluster->GetControlPointWeights()[j]);
-      }
-      ZnxNode* link = cluster->GetLink();
-      const int32_t linkMode = cluster->GetLinkMode();
-      const ZnxString userDataId = cluster->GetUserDataID();
-      const ZnxString userData = cluster->GetUserData();
-      const ZnxAffineMatrix transform = cluster->GetTransformMatrix();
-      const ZnxAffineMatrix transformLink = cluster->GetTransformLinkMatrix();
-      const ZnxAffineMatrix associate = cluster->GetTransformAssociateModelMatrix();
-      const ZnxAffineMatrix parent = cluster->GetTransformParentMatrix();
-      cluster->Reset();
-      cluster->SetLink(link);
-      cluster->SetLinkMode(linkMode);
-      cluster->SetUserData(userDataId.CStr(), userData.CStr());
-      cluster->SetTransformMatrix(transform);
-      cluster->SetTransformLinkMatrix(transformLink);
-      cluster->SetTransformAssociateModelMatrix(associate);
-      cluster->SetTransformParentMatrix(parent);
-      for (int32_t j = 0; j < indices.GetCount(); ++j)
-        cluster->AddControlPointIndex(indices[j], weights[j]);
-    }
-  }
+  // Skin: every weight moves to its point's representative.
+  if (ZnxSkin* skin = FirstSkin(*this)) MoveWeightsToRepresentatives(skin, count, representative, newIndex);
 
   // Control points: the duplicates go and the corners follow, and so do the values of the
   // elements mapped by point (the UVs a split left per point).

@@ -1,5 +1,7 @@
 #include "sdk/geometry/znx_nurbs.h"
 
+#include "sdk/scene/znx_node.h"
+
 ZNX_OBJECT_IMPLEMENT(ZnxNurbs)
 
 namespace {
@@ -46,4 +48,9 @@ ZnxObject& ZnxNurbs::Copy(const ZnxObject& source) {
   mVMultiplicity = other.mVMultiplicity;
   ZnxGeometry::Copy(source);
   return *this;
+}
+
+ZnxNurbs* ZnxNode::GetNurbs() const {
+  return static_cast<ZnxNurbs*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eNurbs, ZnxNurbs::ClassId, ZnxGeometry::ClassId));
 }

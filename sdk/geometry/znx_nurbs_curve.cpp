@@ -161,5 +161,5 @@ ZnxObject& ZnxNurbsCurve::Copy(const ZnxObject& source) {
 
 ZnxNurbsCurve* ZnxNode::GetNurbsCurve() const {
   return static_cast<ZnxNurbsCurve*>(
-      GetDefaultAttributeOfType(ZnxNodeAttribute::eNurbsCurve, ZnxNurbsCurve::ClassId));
+      SearchAttributeOfType(ZnxNodeAttribute::eNurbsCurve, ZnxNurbsCurve::ClassId, ZnxGeometry::ClassId));
 }

@@ -99,3 +99,8 @@ ZnxObject& ZnxNurbsSurface::Copy(const ZnxObject& source) {
   ZnxGeometry::Copy(source);
   return *this;
 }
+
+ZnxNurbsSurface* ZnxNode::GetNurbsSurface() const {
+  return static_cast<ZnxNurbsSurface*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eNurbsSurface, ZnxNurbsSurface::ClassId, ZnxGeometry::ClassId));
+}

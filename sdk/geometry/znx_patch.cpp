@@ -1,6 +1,7 @@
 #include "sdk/geometry/znx_patch.h"
 
 #include "sdk/foundation/znx_object_content_stream.h"
+#include "sdk/scene/znx_node.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxPatch)
 
@@ -125,4 +126,9 @@ bool ZnxPatch::ContentReadFrom(ZnxObjectContentStream& stream) {
   // The geometry base's content brings its own point count; a grid with fewer points than
   // UCount x VCount would send every evaluation of it out of the array.
   return ZnxGeometryBase::ContentReadFrom(stream) && GetControlPointsCount() >= points;
+}
+
+ZnxPatch* ZnxNode::GetPatch() const {
+  return static_cast<ZnxPatch*>(
+      SearchAttributeOfType(ZnxNodeAttribute::ePatch, ZnxPatch::ClassId, ZnxGeometry::ClassId));
 }

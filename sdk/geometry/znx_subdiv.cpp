@@ -1,5 +1,7 @@
 #include "sdk/geometry/znx_subdiv.h"
 
+#include "sdk/scene/znx_node.h"
+
 ZNX_OBJECT_IMPLEMENT(ZnxSubDiv)
 
 // Every lookup below is bounded by the level array: LevelCount and CurrentLevel may come from
@@ -43,4 +45,9 @@ void ZnxSubDiv::SetMesh(int32_t level, ZnxMesh* mesh) {
   if (level < 0 || level >= mLevelCount) return;
   if (level < mLevels.GetCount()) mLevels[level] = mesh;
   mCurrentLevel = level;
+}
+
+ZnxSubDiv* ZnxNode::GetSubdiv() const {
+  return static_cast<ZnxSubDiv*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eSubDiv, ZnxSubDiv::ClassId, ZnxGeometry::ClassId));
 }

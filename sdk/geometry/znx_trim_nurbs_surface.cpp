@@ -4,6 +4,7 @@
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_nurbs_surface.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/scene/znx_node.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxTrimNurbsSurface)
 
@@ -162,4 +163,9 @@ bool ZnxTrimNurbsSurface::IsValid(bool checkEndPoints) const {
 
 bool ZnxTrimNurbsSurface::IsValid(int32_t region, bool checkEndPoints) const {
   return IsRegionValid(region, checkEndPoints);
+}
+
+ZnxTrimNurbsSurface* ZnxNode::GetTrimNurbsSurface() const {
+  return static_cast<ZnxTrimNurbsSurface*>(
+      SearchAttributeOfType(ZnxNodeAttribute::eTrimNurbsSurface, ZnxTrimNurbsSurface::ClassId, ZnxGeometry::ClassId));
 }

@@ -299,7 +299,8 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   } readers[] = {
       {CreateDxfReader, GetInfoDxfReader, &ZnxFillIgnoringResult<FillDxfReaderIOSettings>},
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
-      {CreateYzrReader, GetInfoYzrReader},         {CreateColladaReader, GetInfoColladaReader},
+      {CreateYzrReader, GetInfoYzrReader, &ZnxFillIgnoringResult<FillYzrReaderIOSettings>},
+      {CreateColladaReader, GetInfoColladaReader},
       {CreateAlembicReader, GetInfoAlembicReader},
       {CreateBvhReader, GetInfoBvhReader, &ZnxFillIgnoringResult<FillBvhReaderIOSettings>},
       {CreateHtrReader, GetInfoHtrReader, &ZnxFillIgnoringResult<FillHtrReaderIOSettings>},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/animation/filters/znx_constant_key_reducer.h"
+#include "sdk/io/znx_constant_key_reducer_settings.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
@@ -25,14 +26,14 @@ TEST(ConstantKeyReducerSettings, ReadsTheImportOrExportPrecisions) {
   settings->AddProperty(group, "CurveFilterCstKeyRedRPrec", number, "", &rotation);
 
   ZnxAnimCurveFilterConstantKeyReducer reducer;
-  reducer.LoadSettings(true, *settings);
+  ZnxLoadConstantKeyReducerSettings(reducer, true, *settings);
   EXPECT_DOUBLE_EQ(reducer.GetRotationPrecision(), 0.5);
   EXPECT_DOUBLE_EQ(reducer.GetTranslationPrecision(), 9e-05);
   EXPECT_DOUBLE_EQ(reducer.GetScalingPrecision(), 0.004);
   EXPECT_DOUBLE_EQ(reducer.GetOtherPrecision(), 0.009);
   EXPECT_FALSE(reducer.GetKeepOneKey());
   // Importing reads the "Import" branch (absent here: the defaults) and keeps one key.
-  reducer.LoadSettings(false, *settings);
+  ZnxLoadConstantKeyReducerSettings(reducer, false, *settings);
   EXPECT_DOUBLE_EQ(reducer.GetRotationPrecision(), 0.009);
   EXPECT_TRUE(reducer.GetKeepOneKey());
   manager->Destroy();

@@ -19,6 +19,7 @@
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/foundation/znx_xml_writer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxIOSettings)
@@ -50,7 +51,7 @@ bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // Numbers in option files are C-locale texts that give back the same double.
 std::string NumberText(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  ZnxFormatDouble(text, sizeof text, value, 'g', 17);
   return text;
 }
 
@@ -189,10 +190,10 @@ void ZnxIOSettings::ConstructProperties(bool firstInstance) {
   root.SetFlag(ZnxPropertyFlags::eUIGroup, true);
   root.SetFlag(ZnxPropertyFlags::eUIHidden, true);
   if (ZnxManager* manager = GetManager()) {
-    manager->FillIOSettingsDefaults(this, true);
-    manager->FillIOSettingsDefaults(this, false);
-    manager->FillReaderIOSettings(this);
-    manager->FillWriterIOSettings(this);
+    ZnxFillIOSettingsDefaults(this, true);
+    ZnxFillIOSettingsDefaults(this, false);
+    ZnxFillReaderIOSettings(manager, this);
+    ZnxFillWriterIOSettings(manager, this);
   }
 }
 

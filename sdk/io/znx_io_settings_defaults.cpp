@@ -1,6 +1,8 @@
 // The default option tree of import and export settings: the groups and options the manager
 // puts under "Import" and "Export" before the readers and writers add their own.
 
+#include "sdk/io/znx_io_settings_defaults.h"
+
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/io/znx_io_settings.h"
@@ -159,35 +161,12 @@ void AddFileFormatGroup(TreeBuilder& tree, const char* advancedPath) {
   }
 }
 
-}  // namespace
-
-void ZnxManager::FillIOSettingsDefaults(ZnxIOSettings* settings, bool import) {
-  if (!settings) return;
-  if (import) {
-    AddImportDefaults(settings);
-    AddImportPluginDefaults(settings);
-    AddImportFileFormatGroup(settings);
-  } else {
-    AddExportDefaults(settings);
-    AddExportPluginDefaults(settings);
-    AddExportFileFormatGroup(settings);
-  }
-}
-
-void ZnxManager::FillReaderIOSettings(ZnxIOSettings* settings) {
-  if (settings && mIOPluginRegistry) mIOPluginRegistry->FillReaderIOSettings(settings);
-}
-
-void ZnxManager::FillWriterIOSettings(ZnxIOSettings* settings) {
-  if (settings && mIOPluginRegistry) mIOPluginRegistry->FillWriterIOSettings(settings);
-}
-
-void ZnxManager::AddImportDefaults(ZnxIOSettings* settings) {
+void AddImportDefaults(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   AddFirstLevel(tree, true);
 }
 
-void ZnxManager::AddImportPluginDefaults(ZnxIOSettings* settings) {
+void AddImportPluginDefaults(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   ZnxProperty include = tree.Find("Import|IncludeGrp");
   if (include.IsValid()) {
@@ -252,17 +231,17 @@ void ZnxManager::AddImportPluginDefaults(ZnxIOSettings* settings) {
   }
 }
 
-void ZnxManager::AddImportFileFormatGroup(ZnxIOSettings* settings) {
+void AddImportFileFormatGroup(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   AddFileFormatGroup(tree, "Import|AdvOptGrp");
 }
 
-void ZnxManager::AddExportDefaults(ZnxIOSettings* settings) {
+void AddExportDefaults(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   AddFirstLevel(tree, false);
 }
 
-void ZnxManager::AddExportPluginDefaults(ZnxIOSettings* settings) {
+void AddExportPluginDefaults(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   ZnxProperty include = tree.Find("Export|IncludeGrp");
   if (include.IsValid()) {
@@ -324,7 +303,32 @@ void ZnxManager::AddExportPluginDefaults(ZnxIOSettings* settings) {
   }
 }
 
-void ZnxManager::AddExportFileFormatGroup(ZnxIOSettings* settings) {
+void AddExportFileFormatGroup(ZnxIOSettings* settings) {
   TreeBuilder tree(settings);
   AddFileFormatGroup(tree, "Export|AdvOptGrp");
+}
+
+}  // namespace
+
+void ZnxFillIOSettingsDefaults(ZnxIOSettings* settings, bool import) {
+  if (!settings) return;
+  if (import) {
+    AddImportDefaults(settings);
+    AddImportPluginDefaults(settings);
+    AddImportFileFormatGroup(settings);
+  } else {
+    AddExportDefaults(settings);
+    AddExportPluginDefaults(settings);
+    AddExportFileFormatGroup(settings);
+  }
+}
+
+void ZnxFillReaderIOSettings(ZnxManager* manager, ZnxIOSettings* settings) {
+  ZnxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+  if (settings && registry) registry->FillReaderIOSettings(settings);
+}
+
+void ZnxFillWriterIOSettings(ZnxManager* manager, ZnxIOSettings* settings) {
+  ZnxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+  if (settings && registry) registry->FillWriterIOSettings(settings);
 }

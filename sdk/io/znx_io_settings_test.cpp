@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sdk/foundation/znx_comma_locale_test_support.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
@@ -384,6 +385,24 @@ TEST_F(IOSettingsTest, AnAddedBoolOptionTakesEachValueOnEveryInstance) {
   EXPECT_FALSE(mSettings->GetOption("Import|IncludeGrp|AddedOn").GetPage() ==
                second->GetOption("Import|IncludeGrp|AddedOn").GetPage());
   ZnxObject::Destroy(second);
+}
+
+TEST_F(IOSettingsTest, NumbersKeepThePointUnderACommaLocale) {
+  ZnxScopedCommaLocale comma;
+  if (!comma.IsActive()) {
+    GTEST_SKIP() << kZnxNoCommaLocale;
+  }
+  ZnxTestFolder dir;
+  const std::string path = dir.Sub("settings.xml");
+  mSettings->SetDoubleProp("Import|AdvOptGrp|Scale", 2.5);
+  ASSERT_TRUE(mSettings->WriteXMLFile(path.c_str()));
+  const std::string xml = dir.ReadFile(path);
+  EXPECT_NE(xml.find("v=\"2.5\""), std::string::npos) << xml;
+
+  ZnxIOSettings* fresh = ZnxIOSettings::Create(mManager, "IOSRoot");
+  Build(fresh);
+  ASSERT_TRUE(fresh->ReadXMLFile(path.c_str()));
+  EXPECT_EQ(fresh->GetDoubleProp("Import|AdvOptGrp|Scale", 0), 2.5);
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ ZnxString FixedText(const double* values, int count) {
   ZnxString text;
   char piece[400];
   for (int i = 0; i < count; ++i) {
-    std::snprintf(piece, sizeof piece, i ? ",%f" : "%f", values[i]);
+    if (i) text += ",";
+    ZnxFormatDouble(piece, sizeof piece, values[i], 'f', 6);
     text += piece;
   }
   return text;
@@ -222,7 +223,7 @@ bool WriteNumber(void* dst, int32_t d, const Number& n, const void* src, int32_t
       if (s == eZnxBool) {
         std::snprintf(text, sizeof text, "%s", n.bits ? "true" : "false");
       } else if (n.floating) {
-        std::snprintf(text, sizeof text, "%f", n.value);
+        ZnxFormatDouble(text, sizeof text, n.value, 'f', 6);
       } else if (n.isUnsigned) {
         std::snprintf(text, sizeof text, "%" PRIu64, n.bits);
       } else {
@@ -345,9 +346,11 @@ bool ZnxConvertValue(void* destination, int32_t destinationType, const void* sou
       switch (d) {
         case eZnxString: {
           char text[400];
-          std::snprintf(text, sizeof text, "%f %s", static_cast<double>(distance.Value()),
-                        distance.UnitName());
-          AssignText(destination, text);
+          ZnxFormatDouble(text, sizeof text, static_cast<double>(distance.Value()), 'f', 6);
+          ZnxString value(text);
+          value += " ";
+          value += distance.UnitName();
+          *static_cast<ZnxString*>(destination) = value;
           return true;
         }
         case eZnxDistance:

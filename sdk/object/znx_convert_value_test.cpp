@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sdk/foundation/znx_blob.h"
+#include "sdk/foundation/znx_comma_locale_test_support.h"
 #include "sdk/foundation/znx_date_time.h"
 #include "sdk/foundation/znx_distance.h"
 #include "sdk/foundation/znx_half_float.h"
@@ -242,6 +243,17 @@ TEST(ZnxConvertValue, TimeBlobDistanceDate) {
   EXPECT_EQ(Convert<ZnxString>(eZnxString, date, eZnxDateTime), "05/11/2024 07:08:09.010");
   EXPECT_EQ(Convert<ZnxString>(eZnxString, ZnxDateTime(), eZnxDateTime), "");
   EXPECT_EQ(Convert<ZnxDateTime>(eZnxDateTime, date, eZnxDateTime), date);
+}
+
+TEST(ZnxConvertValue, NumberTextsKeepThePointUnderACommaLocale) {
+  ZnxScopedCommaLocale comma;
+  if (!comma.IsActive()) {
+    GTEST_SKIP() << kZnxNoCommaLocale;
+  }
+  EXPECT_EQ(Convert<ZnxString>(eZnxString, 2.5, eZnxDouble), "2.500000");
+  EXPECT_EQ(Convert<ZnxString>(eZnxString, ZnxVector2(0.5, -1), eZnxDouble2), "0.500000,-1.000000");
+  EXPECT_EQ(Convert<ZnxString>(eZnxString, ZnxDistance(1.5f, "m"), eZnxDistance), "1.500000 m");
+  EXPECT_EQ(Convert<double>(eZnxDouble, ZnxString("2.25"), eZnxString), 2.25);
 }
 
 }  // namespace

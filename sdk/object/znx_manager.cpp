@@ -1,3 +1,4 @@
+#include "sdk/animation/znx_property_animation.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_offload_peripheral.h"
 
@@ -22,11 +23,13 @@
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_membership.h"
 #include "sdk/scene/znx_library.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
+#include "sdk/scene/znx_xref_document.h"
 
 namespace {
 
@@ -45,6 +48,9 @@ bool IsDocument(const ZnxObject* object) {
 // ---- life ----------------------------------------------------------------------------------
 
 ZnxManager* ZnxManager::Create() {
+  ZnxSetDocumentFoldersLookup(&ZnxDocumentFolders);
+  ZnxInstallDocumentMembership();
+  ZnxInstallPropertyAnimation();
   ZnxManager* manager = new (ZnxMalloc(sizeof(ZnxManager))) ZnxManager();
   if (!manager->IsComplete()) {
     manager->Destroy();

@@ -25,7 +25,6 @@ class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
 class ZnxNode;
-class ZnxPose;
 class ZnxScene;
 class ZnxString;
 class ZnxUserNotification;
@@ -71,16 +70,6 @@ class ZnxManager {
   // Whether destroying the destination also destroys the source.
   bool OwnsSource(ZnxObject* destination, ZnxObject* source, bool recursive) const;
 
-  // Bind poses (znx_bind_pose_completion.cpp). The scene's poses of type 'b'.
-  int32_t CountBindPoses(ZnxScene* scene) const;
-  // Gives every skinned mesh node of the scene that no bind pose covers a place in one new
-  // pose "ZnxSDKBindPose" built from its skin's clusters. A mesh whose clusters cannot give
-  // a bind pose (identity link matrices, differing transforms) is skipped, appended to
-  // skipped when given, and the pass goes on.
-  void AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skipped = nullptr);
-  // Whether a bind pose of one of this manager's scenes holds the node; appends each such
-  // pose and the node's index in it.
-  bool IsInBindPose(ZnxNode* node, ZnxArray<ZnxPose*>& poses, ZnxArray<int32_t>& indices) const;
   // Destroys every object and document that does not bear the system flag (0x2), after
   // resetting the default evaluator.
   void DestroyNonSystemObjects();
@@ -100,12 +89,6 @@ class ZnxManager {
   // ---- facilities ----
   // The reader and writer plug-ins, the built-in ones registered at construction.
   ZnxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
-  // The default import (or export) branch of an option tree, as every settings object gets
-  // it when it builds its properties.
-  void FillIOSettingsDefaults(ZnxIOSettings* settings, bool import);
-  // The options of every registered reader (writer), in registration order.
-  void FillReaderIOSettings(ZnxIOSettings* settings);
-  void FillWriterIOSettings(ZnxIOSettings* settings);
   ZnxLibrary* GetRootLibrary() const;
   ZnxLibrary* GetSystemLibrary() const;
   ZnxLibrary* GetUserLibrary() const;
@@ -187,12 +170,6 @@ class ZnxManager {
   void RegisterClasses();
   static void UnregisterClasses();
   bool IsComplete() const;
-  void AddImportDefaults(ZnxIOSettings* settings);
-  void AddImportPluginDefaults(ZnxIOSettings* settings);
-  void AddImportFileFormatGroup(ZnxIOSettings* settings);
-  void AddExportDefaults(ZnxIOSettings* settings);
-  void AddExportPluginDefaults(ZnxIOSettings* settings);
-  void AddExportFileFormatGroup(ZnxIOSettings* settings);
   void DestroyAll(ZnxArray<ZnxObject*>& list);
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 

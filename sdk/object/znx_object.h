@@ -83,6 +83,22 @@ class ZnxObjectCriteria {
   virtual bool Accepts(const ZnxObject* object) const = 0;
 };
 
+
+// An object's document and scene are objects of the scene layer above, which fills this lookup
+// when the first manager is made (ZnxManager::Create); without it an object has neither.
+struct ZnxObjectDocumentLookup {
+  ZnxDocument* (*mDocument)(const ZnxObject* object);
+  ZnxScene* (*mScene)(const ZnxObject* object);
+  ZnxDocument* (*mOutermostDocument)(const ZnxObject* object);
+  ZnxContentHandler* (*mContentHandler)(const ZnxObject* object);
+  // The object, and the objects connected to it that have no document, join the document (a
+  // null document: the object leaves its own).
+  void (*mJoinDocument)(ZnxObject* object, ZnxDocument* document);
+  // The object's root property was connected to the destination's: it joins that document.
+  void (*mConnected)(ZnxObject* object, ZnxObject* destination);
+};
+void ZnxSetObjectDocumentLookup(const ZnxObjectDocumentLookup* lookup);
+
 class ZnxObject {
  public:
   enum Flags : uint32_t {
@@ -290,8 +306,6 @@ class ZnxObject {
   Extras& EnsureExtras();
   void FreeUserData();
   void DropExtrasIfEmpty();
-
-  void JoinOne(ZnxDocument* document);
 
   ZnxEmitter mEmitter;
   ZnxProperty mRootProperty;

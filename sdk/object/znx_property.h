@@ -81,6 +81,23 @@ struct ZnxConnectEvent {
   const class ZnxProperty* mDestination;
 };
 
+
+// Property animation lives in the animation layer above, which fills this lookup when the first
+// manager is made (ZnxManager::Create); without it a property has no evaluator and no curves.
+// Each entry answers the ZnxProperty member of the same name.
+struct ZnxPropertyAnimationLookup {
+  ZnxAnimEvaluator* (*mGetEvaluator)(const ZnxProperty& property);
+  ZnxPropertyEvaluation* (*mEvaluateValue)(const ZnxProperty& property, const ZnxTime& time, bool force);
+  ZnxAnimCurveNode* (*mGetCurveNode)(ZnxProperty& property, bool create);
+  ZnxAnimCurveNode* (*mGetCurveNodeForStack)(ZnxProperty& property, ZnxAnimStack* stack, bool create);
+  ZnxAnimCurveNode* (*mGetCurveNodeInLayer)(ZnxProperty& property, ZnxAnimLayer* layer, bool create);
+  bool (*mIsAnimated)(const ZnxProperty& property, ZnxAnimLayer* layer);
+  ZnxAnimCurveNode* (*mCreateCurveNode)(ZnxProperty& property, ZnxAnimLayer* layer);
+  ZnxAnimCurve* (*mGetCurveInLayer)(ZnxProperty& property, ZnxAnimLayer* layer, const char* propertyName,
+                                    const char* channelName, bool create);
+};
+void ZnxSetPropertyAnimationLookup(const ZnxPropertyAnimationLookup* lookup);
+
 class ZnxProperty : public ZnxPropertyHandle {
  public:
   ZnxProperty() = default;
@@ -106,6 +123,11 @@ class ZnxProperty : public ZnxPropertyHandle {
   bool DestroyChildren();
 
   bool IsValid() const { return ZnxPropertyHandle::IsValid(); }
+  // Makes this handle name the other property: reads and writes through it reach the other's
+  // owner from then on, while the property it named stays among its own owner's properties.
+  // For a member that stands for another object's property (a producer camera node's
+  // translation is its camera's position).
+  void AssignHandle(const ZnxProperty& other) { ZnxPropertyHandle::operator=(other); }
   bool Equals(const ZnxProperty& other) const { return *this == other; }
   bool NotEquals(const ZnxProperty& other) const { return *this != other; }
 
@@ -275,7 +297,6 @@ class ZnxProperty : public ZnxPropertyHandle {
   }
   static ZnxMatrix RefusedValue(ZnxMatrix*);
   bool LimitSlot(int32_t slot, double value);
-  ZnxAnimLayer* ApplyingLayer(ZnxAnimStack* stack, bool anyStack) const;
   double LimitAt(int32_t slot) const;
 
   static bool ConnectPair(const ZnxProperty& source, const ZnxProperty& destination,

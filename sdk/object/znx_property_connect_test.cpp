@@ -298,7 +298,9 @@ TEST_F(ConnectTest, FilteredQueriesAgreeOnShortAndLongLists) {
       ASSERT_EQ(hub->GetDestinationObject<Peer>((int32_t)k), objects[peerDestinations[k]]) << step;
     }
     ASSERT_EQ(hub->GetSourceObject<Peer>((int32_t)peerSources.size()), nullptr) << step;
-    if (!sources.empty()) ASSERT_EQ(root.GetSource(0), objects[sources[0]]) << step;
+    if (!sources.empty()) {
+      ASSERT_EQ(root.GetSource(0), objects[sources[0]]) << step;
+    }
     longest = std::max(longest, std::min(sources.size(), destinations.size()));
   }
   // Both lists were long (a view each) and short again at the end.

@@ -96,6 +96,18 @@ bool SearchFolder(const char* folder, const char* prefix, const char* extension,
 
 // ---- document folders ----------------------------------------------------------------------
 
+namespace {
+
+ZnxDocumentFoldersLookup sDocumentFolders = nullptr;
+
+}  // namespace
+
+void ZnxSetDocumentFoldersLookup(ZnxDocumentFoldersLookup lookup) { sDocumentFolders = lookup; }
+
+ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromDocument(const ZnxDocument* document) {
+  return sDocumentFolders && document ? sDocumentFolders(document) : ZnxXRefDocumentFolders();
+}
+
 ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromInformation(const ZnxObject* information) {
   ZnxXRefDocumentFolders folders;
   if (!information) return folders;

@@ -27,9 +27,15 @@ struct ZnxXRefDocumentFolders {
   // From the "DocumentEmbeddedUrl", "DocumentUrl" and "SrcDocumentUrl" string properties of a
   // document information object (null: no folders).
   static ZnxXRefDocumentFolders FromInformation(const ZnxObject* information);
+  // The document's folders, from its information object (none without the lookup below).
   static ZnxXRefDocumentFolders FromDocument(const ZnxDocument* document);
   bool IsEmpty() const;
 };
+
+// A document's information object belongs to the scene layer above, which installs the lookup
+// of a document's folders (ZnxManager::Create does).
+using ZnxDocumentFoldersLookup = ZnxXRefDocumentFolders (*)(const ZnxDocument* document);
+void ZnxSetDocumentFoldersLookup(ZnxDocumentFoldersLookup lookup);
 
 class ZnxXRefManager {
  public:
@@ -77,8 +83,6 @@ class ZnxXRefManager {
   // Replaces the extension and folder of the project with that name, or appends a project.
   bool AddProject(const char* name, const char* extension, const char* url);
   bool AddProject(const char* name, const char* url) { return AddProject(name, "", url); }
-  // A project named after the document, on its embedded folder or else its source media folder.
-  bool AddProject(const ZnxDocument* document);
   bool RemoveProject(const char* name);
   bool RemoveAllProjects();
   int32_t GetProjectCount() const { return mProjects.GetCount(); }

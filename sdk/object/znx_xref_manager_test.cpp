@@ -81,7 +81,6 @@ TEST_F(XRefTest, ProjectsAreReplacedByNameAndKeepTheirOrder) {
   EXPECT_EQ(mXRef->GetProjectName(-1), nullptr);
   EXPECT_EQ(mXRef->GetProjectName(2), nullptr);
   EXPECT_EQ(mXRef->GetProjectFolder(2), nullptr);
-  EXPECT_FALSE(mXRef->AddProject(static_cast<const ZnxDocument*>(nullptr)));
 
   EXPECT_TRUE(mXRef->RemoveAllProjects());
   EXPECT_EQ(mXRef->GetProjectCount(), 0);

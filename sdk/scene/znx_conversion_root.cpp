@@ -15,6 +15,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_system_unit_conversion.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ bool RemoveConversionRootNodes(ZnxScene* scene) {
     if (std::fabs(r) <= 1e-6) from = sceneAxes;
     const ZnxSystemUnit unit(sceneUnit.GetScaleFactor() * s, 1.0);
     sceneAxes.ConvertChildren(node, from, 0);
-    sceneUnit.ConvertNodeTree(node, unit);
+    ZnxConvertNodeTree(sceneUnit, node, unit);
     for (int32_t k = node->GetChildCount() - 1; k >= 0; --k) root->AddChild(node->GetChild(k));
     root->RemoveChild(node);
     node->Destroy();
@@ -141,6 +142,6 @@ bool ConvertSceneWithRootNode(ZnxScene* scene, const ZnxAxisSystem& axisSystem,
   while (root->GetChildCount() > 0 && guard-- > 0) correction->AddChild(root->GetChild(0));
   root->AddChild(correction);
   axisSystem.ConvertSceneWithRoot(scene, correction);
-  unit.ConvertSceneAtRoot(scene, correction, options);
+  ZnxConvertSceneAtRoot(unit, scene, correction, options);
   return true;
 }

@@ -68,7 +68,9 @@ TEST_F(ConversionRootTest, CollectorModesAndExclusions) {
     ZnxConversionCollector rrs;
     rrs.CollectFromRoot(root, 2, lights);
     EXPECT_EQ(rrs.mNodes.GetCount(), inherit == 2 ? 2 : 0);
-    if (inherit == 2) EXPECT_EQ(rrs.mNodes[0], b);
+    if (inherit == 2) {
+      EXPECT_EQ(rrs.mNodes[0], b);
+    }
   }
 
   // A node outside any scene is collected without curve nodes.

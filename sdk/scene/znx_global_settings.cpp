@@ -9,6 +9,7 @@
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_property_construction.h"
@@ -46,7 +47,7 @@ ZnxString IndexName(int32_t index) {
 // Ticks from the text of a marker's time; texts from files may hold any number, so the value is
 // kept within the time range before it becomes an integer.
 int64_t ParseTicks(const char* text) {
-  const double value = strtod(text, nullptr);
+  const double value = ZnxLeadingDouble(text);
   if (std::isnan(value)) return 0;
   if (value >= 9.2233720368547758e18) return ZnxTime::kInfinite;
   if (value <= -9.2233720368547758e18) return ZnxTime::kMinusInfinite;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/foundation/znx_comma_locale_test_support.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_manager.h"
 
@@ -254,6 +255,19 @@ TEST_F(GlobalSettingsTest, ClonesKeepTheMarkers) {
     EXPECT_STREQ(clone->GetTimeMarker(1).mName.Buffer(), "b");
     EXPECT_EQ(clone->GetCurrentTimeMarker(), 1);
   }
+}
+
+TEST_F(GlobalSettingsTest, MarkerTimesReadInTheCFormUnderACommaLocale) {
+  ZnxScopedCommaLocale comma;
+  if (!comma.IsActive()) {
+    GTEST_SKIP() << kZnxNoCommaLocale;
+  }
+  mSettings->AddTimeMarker({"Start", ZnxTime(0), false});
+  // A marker text from a file may hold its ticks in any number form.
+  mSettings->TimeMarker.Find("0").Set<ZnxString>(ZnxString("Start|2.5e3|1"));
+  const ZnxTimeMarker marker = mSettings->GetTimeMarker(0);
+  EXPECT_EQ(marker.mTime.Get(), 2500);
+  EXPECT_TRUE(marker.mLoop);
 }
 
 }  // namespace

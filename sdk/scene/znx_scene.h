@@ -23,7 +23,6 @@ class ZnxGeometry;
 class ZnxGlobalCameraSettings;
 class ZnxGlobalLightSettings;
 class ZnxGlobalSettings;
-class ZnxIOSettings;
 class ZnxNode;
 class ZnxPose;
 class ZnxSurfaceMaterial;
@@ -176,11 +175,7 @@ class ZnxScene : public ZnxDocument {
   void ConnectMaterialLayerElements();
   // Skeleton nodes read from old files below non-skeleton parents inherit as "RSrs".
   void FixLegacyInheritType(ZnxNode* node);
-  // Bakes the parent's scaling into children that use "Rrs" inheritance, which become "RSrs".
-  void ConvertScaleInheritance(ZnxNode* node, ZnxIOSettings* settings);
   void RegenerateControlPointNormals();
-  // Every member node showing a NURBS surface shows a NURBS object made from it instead.
-  void ConvertNurbsSurfacesToNurbs();
   // Layer-form materials and the node's list: the materials named by every geometry's
   // material elements join the nodes that use it; the other way, every material element of a
   // node's geometry lists the node's materials, with index-to-direct reference.

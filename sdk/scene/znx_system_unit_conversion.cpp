@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "sdk/scene/znx_system_unit_conversion.h"
+
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
@@ -397,49 +399,48 @@ void ConvertCore(const ZnxSystemUnit& target, ZnxNode* node, const ZnxSystemUnit
 
 }  // namespace
 
-void ZnxSystemUnit::ConvertSceneUnits(ZnxScene* scene,
-                                      const ZnxSystemUnitConversionOptions& options) const {
+void ZnxConvertSceneUnits(const ZnxSystemUnit& target, ZnxScene* scene, const ZnxSystemUnitConversionOptions& options) {
   ZnxGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
   if (!settings) return;
-  if (!IsUsable(*this)) {
+  if (!IsUsable(target)) {
     Warn(scene, "Unit conversion refused: the target unit's scale factor is not positive");
     return;
   }
   const ZnxSystemUnit source = SourceUnitOf(scene, settings);
-  if (source != *this) {
+  if (source != target) {
     if (ZnxNode* root = scene->GetRootNode()) {
       ZnxArray<ZnxNode*> children;
       for (int32_t i = 0; i < root->GetChildCount(false); ++i) children.Add(root->GetChild(i));
-      MultiplierStep(children.GetData(), children.GetCount(), *this);
-      ConvertCore(*this, root, source, true, options);
+      MultiplierStep(children.GetData(), children.GetCount(), target);
+      ConvertCore(target, root, source, true, options);
     }
-    PoseStep(scene, SafeScale(source.GetScaleFactor()) / mScaleFactor);
+    PoseStep(scene, SafeScale(source.GetScaleFactor()) / target.GetScaleFactor());
   }
   settings->SetOriginalSystemUnit(source);
-  settings->SetSystemUnit(*this);
+  settings->SetSystemUnit(target);
 }
 
-void ZnxSystemUnit::ConvertSceneAtRoot(ZnxScene* scene, ZnxNode* root,
-                                       const ZnxSystemUnitConversionOptions& options) const {
+void ZnxConvertSceneAtRoot(const ZnxSystemUnit& target, ZnxScene* scene, ZnxNode* root,
+                           const ZnxSystemUnitConversionOptions& options) {
   if (!scene || !root || !ZnxObject::IsRootNodeName(root)) return;
   ZnxGlobalSettings* settings = scene->GetGlobalSettings();
   if (!settings) return;
-  if (!IsUsable(*this)) {
+  if (!IsUsable(target)) {
     Warn(scene, "Unit conversion refused: the target unit's scale factor is not positive");
     return;
   }
   const ZnxSystemUnit source = SourceUnitOf(scene, settings);
-  if (source == *this) return;
-  const double f = SafeScale(source.GetScaleFactor()) / mScaleFactor;
+  if (source == target) return;
+  const double f = SafeScale(source.GetScaleFactor()) / target.GetScaleFactor();
   SetVector4(root->LclScaling, ZnxVector4(f, f, f, 0.0));
-  MultiplierStep(&root, 1, *this);
-  ConvertCore(*this, root, source, false, options);
+  MultiplierStep(&root, 1, target);
+  ConvertCore(target, root, source, false, options);
   PoseStep(scene, f);
-  settings->SetSystemUnit(*this);
+  settings->SetSystemUnit(target);
 }
 
-void ZnxSystemUnit::ConvertNodeTree(ZnxNode* node, const ZnxSystemUnit& source,
-                                    const ZnxSystemUnitConversionOptions& options) const {
-  if (!IsUsable(*this) || !IsUsable(source)) return;
-  ConvertCore(*this, node, source, true, options);
+void ZnxConvertNodeTree(const ZnxSystemUnit& target, ZnxNode* node, const ZnxSystemUnit& source,
+                        const ZnxSystemUnitConversionOptions& options) {
+  if (!IsUsable(target) || !IsUsable(source)) return;
+  ConvertCore(target, node, source, true, options);
 }

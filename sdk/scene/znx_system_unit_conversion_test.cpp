@@ -18,6 +18,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_test_support.h"
+#include "sdk/scene/znx_system_unit_conversion.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_pose.h"
 
@@ -141,7 +142,7 @@ TEST_F(UnitConversion, WorldTransformsScaleByTheFactorAndComeBack) {
             1.0)
       << "the pivots take part";
 
-  ZnxSystemUnit::m.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 100.0);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetOriginalSystemUnit().GetScaleFactor(), 1.0);
   for (int i = 0; i < 3; ++i) ExpectNear(World(nodes[i]), Scaled(0.01, before[i]), 1e-9);
@@ -150,7 +151,7 @@ TEST_F(UnitConversion, WorldTransformsScaleByTheFactorAndComeBack) {
   EXPECT_NEAR(Read(top->LclScaling)[2], 0.03, 1e-12);
   EXPECT_DOUBLE_EQ(Read(child->LclTranslation)[0], 50.0);
 
-  ZnxSystemUnit::cm.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::cm, mScene);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetOriginalSystemUnit().GetScaleFactor(), 100.0);
   for (int i = 0; i < 3; ++i) ExpectNear(World(nodes[i]), before[i], 1e-9);
 }
@@ -166,7 +167,7 @@ TEST_F(UnitConversion, AnimatedTranslationOfTopLevelNodesIsScaled) {
   ZnxNode* deep = Child(top, "deep");
   ZnxAnimCurve* kept = Animate(deep->LclTranslation, {5.0f});
 
-  ZnxSystemUnit::m.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene);
   EXPECT_FLOAT_EQ(moved->KeyGetValue(0), 1.0f);
   EXPECT_FLOAT_EQ(moved->KeyGetValue(1), 3.0f);
   EXPECT_NEAR(ReadDouble(curveNode->GetChannel(0)), 1.0, 1e-12);
@@ -198,7 +199,7 @@ TEST_F(UnitConversion, ClustersCamerasAndLimitsBelowTheTopAreScaled) {
   Write(eye->TranslationMin, -100, -200, -300);
   Write(eye->ScalingMax, 4, 4, 4);
 
-  ZnxSystemUnit::m.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene);
   ExpectNear(cluster->GetTransformMatrix(), Scaled(0.01, transform), 1e-12);
   ExpectNear(cluster->GetTransformLinkMatrix(), Scaled(0.01, transform.Inverse()), 1e-12);
   EXPECT_NEAR(camera->GetNearPlane(), 0.1, 1e-12);
@@ -206,7 +207,7 @@ TEST_F(UnitConversion, ClustersCamerasAndLimitsBelowTheTopAreScaled) {
   EXPECT_NEAR(Read(eye->TranslationMin)[1], -2.0, 1e-12);
   EXPECT_NEAR(Read(eye->ScalingMax)[0], 0.04, 1e-12);
 
-  ZnxSystemUnit::cm.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::cm, mScene);
   ExpectNear(cluster->GetTransformMatrix(), transform, 1e-9);
   EXPECT_NEAR(camera->GetNearPlane(), 10.0, 1e-9);
   EXPECT_NEAR(camera->GetFarPlane(), 5000.0, 1e-9);
@@ -231,7 +232,7 @@ TEST_F(UnitConversion, NonInheritingNodesTakeTheFactorInTheirScaling) {
     Write(loose->LclScaling, 2, 2, 2);
     ZnxSystemUnitConversionOptions options;
     options.ScaleNonInheritingNodes = c.option;
-    ZnxSystemUnit::m.ConvertSceneUnits(mScene, options);
+    ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene, options);
     EXPECT_NEAR(Read(loose->LclScaling)[1], c.expected, 1e-12) << c.option;
     EXPECT_NEAR(Read(middle->LclScaling)[1], c.expected, 1e-12) << c.option;
     EXPECT_NEAR(Read(top->LclScaling)[1], 0.01, 1e-12) << c.option;
@@ -251,7 +252,7 @@ TEST_F(UnitConversion, PoseEntriesOfTopLevelNodesAreScaledAndBecomeGlobal) {
   pose->Add(top, m, true);
   pose->Add(deep, m, true);
 
-  ZnxSystemUnit::cm.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::cm, mScene);
   ASSERT_EQ(pose->GetCount(), 2);
   const int32_t t = pose->Find(top), d = pose->Find(deep);
   EXPECT_FALSE(pose->IsLocalMatrix(t));
@@ -281,7 +282,7 @@ TEST_F(UnitConversion, DecayingLightIntensityAnimationIsScaled) {
     ZnxProperty radius = ZnxProperty::Create(light, ZnxNumberDT, "sphere_radius");
     radius.Set(&level, ZnxPropertyTypeCode<double>::kCode, true);
 
-    ZnxSystemUnit::cm.ConvertSceneUnits(mScene);
+    ZnxConvertSceneUnits(ZnxSystemUnit::cm, mScene);
     EXPECT_FLOAT_EQ(curve->KeyGetValue(0), c.expected) << c.decay;
     EXPECT_DOUBLE_EQ(ReadDouble(intensity), 3.0) << c.decay;
     EXPECT_DOUBLE_EQ(ReadDouble(radius), 30.0) << c.decay;
@@ -297,14 +298,14 @@ TEST_F(UnitConversion, MatchingAndUnusableUnits) {
   ZnxGlobalSettings* settings = mScene->GetGlobalSettings();
 
   SetUnit(100.0);
-  ZnxSystemUnit::m.ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene);
   EXPECT_DOUBLE_EQ(settings->GetOriginalSystemUnit().GetScaleFactor(), 100.0);
   EXPECT_DOUBLE_EQ(Read(top->LclTranslation)[0], 100.0);
 
   for (double bad : {0.0, -100.0, std::nan("")}) {
     SetUnit(bad);
     Write(top->LclTranslation, 100, 0, 0);
-    ZnxSystemUnit::m.ConvertSceneUnits(mScene);
+    ZnxConvertSceneUnits(ZnxSystemUnit::m, mScene);
     EXPECT_NEAR(Read(top->LclTranslation)[0], 1.0, 1e-12) << bad;
     EXPECT_DOUBLE_EQ(settings->GetOriginalSystemUnit().GetScaleFactor(), 1.0) << bad;
     EXPECT_DOUBLE_EQ(settings->GetSystemUnit().GetScaleFactor(), 100.0) << bad;
@@ -312,10 +313,10 @@ TEST_F(UnitConversion, MatchingAndUnusableUnits) {
 
   SetUnit(1.0);
   Write(top->LclTranslation, 100, 0, 0);
-  ZnxSystemUnit(0.0).ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit(0.0), mScene);
   EXPECT_DOUBLE_EQ(Read(top->LclTranslation)[0], 100.0);
   EXPECT_DOUBLE_EQ(settings->GetSystemUnit().GetScaleFactor(), 1.0);
-  ZnxSystemUnit::m.ConvertSceneUnits(nullptr);  // no scene: nothing happens
+  ZnxConvertSceneUnits(ZnxSystemUnit::m, nullptr);  // no scene: nothing happens
 }
 
 // Converting at a special root node sets its scaling to the factor and leaves the children's
@@ -323,14 +324,14 @@ TEST_F(UnitConversion, MatchingAndUnusableUnits) {
 TEST_F(UnitConversion, ConversionAtASpecialRoot) {
   SetUnit(100.0);
   ZnxNode* plain = Child(mRoot, "plain");
-  ZnxSystemUnit::cm.ConvertSceneAtRoot(mScene, plain);
+  ZnxConvertSceneAtRoot(ZnxSystemUnit::cm, mScene, plain);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 100.0);
 
   const double original = mScene->GetGlobalSettings()->GetOriginalSystemUnit().GetScaleFactor();
   ZnxNode* special = Child(mRoot, "Znx_Root");
   ZnxNode* below = Child(special, "below");
   Write(below->LclTranslation, 5, 0, 0);
-  ZnxSystemUnit::cm.ConvertSceneAtRoot(mScene, special);
+  ZnxConvertSceneAtRoot(ZnxSystemUnit::cm, mScene, special);
   EXPECT_DOUBLE_EQ(Read(special->LclScaling)[0], 100.0);
   EXPECT_DOUBLE_EQ(Read(below->LclTranslation)[0], 5.0);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0);
@@ -344,15 +345,15 @@ TEST_F(UnitConversion, ConversionAtASpecialRoot) {
 TEST_F(UnitConversion, MultiplierAndNodeTrees) {
   SetUnit(1.0);
   ZnxNode* top = Child(mRoot, "top");
-  ZnxSystemUnit(100.0, 2.0).ConvertSceneUnits(mScene);
+  ZnxConvertSceneUnits(ZnxSystemUnit(100.0, 2.0), mScene);
   EXPECT_NEAR(Read(top->LclScaling)[0], 0.02, 1e-12);
 
   ZnxNode* group = Child(mRoot, "group");
   ZnxNode* member = Child(group, "member");
   Write(member->LclTranslation, 3, 0, 0);
-  ZnxSystemUnit::cm.ConvertNodeTree(group, ZnxSystemUnit::m);
+  ZnxConvertNodeTree(ZnxSystemUnit::cm, group, ZnxSystemUnit::m);
   EXPECT_NEAR(Read(member->LclTranslation)[0], 300.0, 1e-9);
   EXPECT_DOUBLE_EQ(Read(group->LclTranslation)[0], 0.0);
-  ZnxSystemUnit::cm.ConvertNodeTree(group, ZnxSystemUnit(-1.0));  // refused: would mirror
+  ZnxConvertNodeTree(ZnxSystemUnit::cm, group, ZnxSystemUnit(-1.0));  // refused: would mirror
   EXPECT_NEAR(Read(member->LclTranslation)[0], 300.0, 1e-9);
 }

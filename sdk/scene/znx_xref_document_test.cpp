@@ -7,6 +7,7 @@
 #include "sdk/object/znx_xref_manager.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
+#include "sdk/scene/znx_xref_document.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ TEST(XRefDocument, DocumentsGiveTheFoldersOfTheirInformation) {
   EXPECT_TRUE(xref->ResolveUrl("m.png", document, path));
   EXPECT_EQ(std::string(path.CStr()), folder.Sub("scene/scene.znm/m.png"));
   EXPECT_TRUE(ZnxXRefDocumentFolders::FromDocument(nullptr).IsEmpty());
+  EXPECT_EQ(std::string(ZnxDocumentFolders(document).mDocumentMedia.CStr()), folder.Sub("scene/scene.znm/"));
+  EXPECT_FALSE(ZnxAddDocumentProject(xref, nullptr));
   manager->Destroy();
 }
 

@@ -105,11 +105,19 @@ TEST_F(CharacterPoseTest, CloneOwnsACloneOfTheSceneAndCopyOwnsNone) {
 
 // Scenes that hold poses go down with their pose scenes, whichever goes first.
 TEST_F(CharacterPoseTest, TeardownDestroysEveryPoseSceneOnce) {
+  // The manager knows every document: the fixture's scene and its pose scene are two.
+  const int32_t documents = mManager->GetDocumentCount();
+  const int32_t objects = mManager->GetObjectCount();
   ZnxScene* other = ZnxScene::Create(mManager, "other");
   other->CreateCharacterPose("second");
+  EXPECT_EQ(mManager->GetDocumentCount(), documents + 2);
   ZnxScene::DestroyScene(other);
+  EXPECT_EQ(mManager->GetDocumentCount(), documents);
+  EXPECT_EQ(mManager->GetObjectCount(), objects);
   ZnxScene::DestroyScene(mScene);
   mScene = nullptr;
+  EXPECT_EQ(mManager->GetDocumentCount(), documents - 2);
   ZnxScene* kept = ZnxScene::Create(mManager, "kept");
   kept->CreateCharacterPose("third");
+  EXPECT_EQ(mManager->GetDocumentCount(), documents);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_half_float.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/foundation/znx_type_values.h"
 
@@ -128,6 +129,24 @@ ZnxDistance ZnxOperatorValue::ToDistance() const {
   return ZnxDistance();
 }
 
+namespace {
+
+// printf's "%g" of each value, comma-separated, whatever the locale.
+ZnxString OperatorNumbersText(const double* values, int count) {
+  ZnxString out;
+  char text[64];
+  for (int k = 0; k < count; ++k) {
+    if (k) out += ",";
+    ZnxFormatDouble(text, sizeof(text), values[k], 'g', 6);
+    out += text;
+  }
+  return out;
+}
+
+ZnxString OperatorNumbersText(double value) { return OperatorNumbersText(&value, 1); }
+
+}  // namespace
+
 ZnxString ZnxOperatorValue::ToText() const {
   if (!mValue) return ZnxString();
   char text[160];
@@ -145,31 +164,21 @@ ZnxString ZnxOperatorValue::ToText() const {
   }
   const double* d = static_cast<const double*>(mValue);
   switch (mType) {
-    case eZnxHalfFloat:
-      std::snprintf(text, sizeof(text), "%g", double(OperatorRead<ZnxHalfFloat>(mValue).ToFloat()));
-      return text;
-    case eZnxFloat: std::snprintf(text, sizeof(text), "%g", double(OperatorRead<float>(mValue))); return text;
-    case eZnxDouble: std::snprintf(text, sizeof(text), "%g", d[0]); return text;
-    case eZnxDouble2: std::snprintf(text, sizeof(text), "%g,%g", d[0], d[1]); return text;
-    case eZnxDouble3: std::snprintf(text, sizeof(text), "%g,%g,%g", d[0], d[1], d[2]); return text;
-    case eZnxDouble4:
-      std::snprintf(text, sizeof(text), "%g,%g,%g,%g", d[0], d[1], d[2], d[3]);
-      return text;
-    case eZnxDouble4x4: {
-      ZnxString out;
-      for (int k = 0; k < 16; ++k) {
-        std::snprintf(text, sizeof(text), k ? ",%g" : "%g", d[k]);
-        out += text;
-      }
-      return out;
-    }
+    case eZnxHalfFloat: return OperatorNumbersText(double(OperatorRead<ZnxHalfFloat>(mValue).ToFloat()));
+    case eZnxFloat: return OperatorNumbersText(double(OperatorRead<float>(mValue)));
+    case eZnxDouble: return OperatorNumbersText(d, 1);
+    case eZnxDouble2: return OperatorNumbersText(d, 2);
+    case eZnxDouble3: return OperatorNumbersText(d, 3);
+    case eZnxDouble4: return OperatorNumbersText(d, 4);
+    case eZnxDouble4x4: return OperatorNumbersText(d, 16);
     case eZnxTime:
       std::snprintf(text, sizeof(text), "%lld", (long long)OperatorRead<int64_t>(mValue));
       return text;
     case eZnxDistance: {
       const ZnxDistance* distance = static_cast<const ZnxDistance*>(mValue);
-      std::snprintf(text, sizeof(text), "%g%s", double(distance->Value()), distance->UnitName());
-      return text;
+      ZnxString out = OperatorNumbersText(double(distance->Value()));
+      out += distance->UnitName();
+      return out;
     }
     default: return ZnxString();
   }

@@ -11,6 +11,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/utils/znx_scene_conversions.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(ScaleCompensateTest, AnimatedParentScalingIsCompensatedWhenInheritanceCha
   ZnxAnimCurve* px = parent->LclScaling.GetCurveInLayer(mLayer, "Lcl Scaling", "X", true);
   ASSERT_NE(px, nullptr);
   for (double t : {0.0, 1.0}) ScaleCompensateLinearKey(px, t, float(2.0 + 2.0 * t));
-  mScene->ConvertScaleInheritance(mScene->GetRootNode(), nullptr);
+  ZnxConvertScaleInheritance(mScene, mScene->GetRootNode(), nullptr);
   EXPECT_EQ(child->InheritType.Get<int32_t>(), 1);
   ZnxAnimCurve* cx = child->LclScaling.GetCurveInLayer(mLayer, "Lcl Scaling", "X", false);
   ASSERT_NE(cx, nullptr);

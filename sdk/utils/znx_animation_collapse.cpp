@@ -6,6 +6,7 @@
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/utils/znx_animation_handles.h"
@@ -19,24 +20,24 @@ constexpr int32_t kCollapseChannelKeyVersion = 4005;
 }  // namespace
 
 CurveChannelNode* ZnxCurveNodeHandle::ReadFrom(ZnxFieldStream* stream) {
-  return CurveChannelNode::RetrieveTree(stream, false, true);
+  return CurveChannelStorage::RetrieveTree(stream, false, true);
 }
 
 bool ZnxCurveNodeHandle::ReadInto(ZnxFieldStream* stream, CurveChannelNode* node,
                                   uint32_t flags) {
   return stream && node &&
-         node->RetrieveChannelField(stream, (flags & kReadDefaultsOnly) != 0,
+         CurveChannelStorage::RetrieveChannelField(node, stream, (flags & kReadDefaultsOnly) != 0,
                                     (flags & kReadCreateChildren) != 0,
                                     (flags & kReadWithColor) != 0);
 }
 
 bool ZnxCurveNodeHandle::WriteTo(ZnxFieldStream* stream) const {
-  return mNode && mNode->Store(stream, false, false, false, "Channel", true,
+  return mNode && CurveChannelStorage::Store(*mNode, stream, false, false, false, "Channel", true,
                                kCollapseCurrentKeyVersion);
 }
 
 bool ZnxCurveNodeHandle::WriteChannelsTo(ZnxFieldStream* stream) const {
-  return mNode && mNode->Store(stream, false, false, false, "Channel", true,
+  return mNode && CurveChannelStorage::Store(*mNode, stream, false, false, false, "Channel", true,
                                kCollapseChannelKeyVersion);
 }
 

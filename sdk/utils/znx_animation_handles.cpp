@@ -51,13 +51,7 @@ CurveChannelNode* ZnxCurveNodeHandle::CreateOfType(const char* typeName) {
 }
 
 CurveChannelNode* ZnxCurveNodeHandle::CreateTimeWarp(ZnxObject* curve, const char* fallbackName) {
-  auto* object = ZnxObjectCast<ZnxAnimCurveWqFCurve>(curve);
-  if (!object) return nullptr;
-  const char* name = object->GetName();
-  if (!name || !*name) name = fallbackName ? fallbackName : "";
-  CurveChannelNode* node = CurveChannelNode::Create(name, CurveChannelDataType::TimeWarp());
-  if (node) node->SetCurve(object->GetCurveCore(), false);
-  return node;
+  return CreateTimeWarpChannel(curve, fallbackName);
 }
 
 CurveChannelNode* ZnxCurveNodeHandle::FromCurveNode(ZnxAnimCurveNode* curveNode) {

@@ -1,5 +1,7 @@
 // Counting and completing the bind poses of a scene.
 
+#include "sdk/utils/znx_bind_pose_completion.h"
+
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/object/znx_manager.h"
@@ -54,7 +56,7 @@ bool ContainsPose(const ZnxArray<ZnxPose*>& poses, const ZnxPose* pose) {
 
 }  // namespace
 
-int32_t ZnxManager::CountBindPoses(ZnxScene* scene) const {
+int32_t ZnxCountBindPoses(ZnxScene* scene) {
   if (!scene) return 0;
   int32_t count = 0;
   for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxPose>(); i < n; ++i) {
@@ -64,11 +66,12 @@ int32_t ZnxManager::CountBindPoses(ZnxScene* scene) const {
   return count;
 }
 
-bool ZnxManager::IsInBindPose(ZnxNode* node, ZnxArray<ZnxPose*>& poses, ZnxArray<int32_t>& indices) const {
-  if (!node) return false;
+bool ZnxIsInBindPose(const ZnxManager* manager, ZnxNode* node, ZnxArray<ZnxPose*>& poses,
+                     ZnxArray<int32_t>& indices) {
+  if (!manager || !node) return false;
   bool found = false;
-  for (int32_t d = 0; d < GetDocumentCount(); ++d) {
-    ZnxScene* scene = ZnxObjectCast<ZnxScene>(GetDocument(d));
+  for (int32_t d = 0; d < manager->GetDocumentCount(); ++d) {
+    ZnxScene* scene = ZnxObjectCast<ZnxScene>(manager->GetDocument(d));
     if (!scene) continue;
     for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxPose>(); i < n; ++i) {
       ZnxPose* pose = scene->GetSourceObject<ZnxPose>(i);
@@ -83,8 +86,8 @@ bool ZnxManager::IsInBindPose(ZnxNode* node, ZnxArray<ZnxPose*>& poses, ZnxArray
   return found;
 }
 
-void ZnxManager::AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skipped) {
-  if (!scene) return;
+void ZnxAddMissingBindPoses(ZnxManager* manager, ZnxScene* scene, ZnxArray<ZnxNode*>* skipped) {
+  if (!manager || !scene) return;
   ZnxPose* added = nullptr;
   const ZnxAffineMatrix identity = Identity();
   // The count is read again on every round: the new pose joins the scene on the way.
@@ -95,7 +98,7 @@ void ZnxManager::AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skippe
 
     ZnxArray<ZnxPose*> poses;
     ZnxArray<int32_t> indices;
-    const bool inPose = IsInBindPose(node, poses, indices);
+    const bool inPose = ZnxIsInBindPose(manager, node, poses, indices);
     const bool inAdded = inPose && added && ContainsPose(poses, added);
     bool covered = inPose;
     if (geometry->GetDestinationObjectCount<ZnxNode>() >= 2) {
@@ -103,7 +106,7 @@ void ZnxManager::AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skippe
         ZnxNode* user = geometry->GetDestinationObject<ZnxNode>(u);
         ZnxArray<ZnxPose*> userPoses;
         ZnxArray<int32_t> userIndices;
-        if (user && user != node && IsInBindPose(user, userPoses, userIndices)) {
+        if (user && user != node && ZnxIsInBindPose(manager, user, userPoses, userIndices)) {
           covered = true;
           break;
         }
@@ -130,7 +133,7 @@ void ZnxManager::AddMissingBindPoses(ZnxScene* scene, ZnxArray<ZnxNode*>* skippe
     }
 
     if (!added) {
-      added = ZnxPose::Create(this, "ZnxSDKBindPose");
+      added = ZnxPose::Create(manager, "ZnxSDKBindPose");
       if (!added) return;
       added->SetIsBindPose(true);
       scene->GetRootProperty().ConnectSource(added);

@@ -1,3 +1,5 @@
+#include "sdk/utils/znx_bind_pose_completion.h"
+
 #include <gtest/gtest.h>
 
 #include "sdk/foundation/znx_affine_matrix.h"
@@ -59,8 +61,8 @@ TEST_F(BindPoseTest, UncoveredMeshesShareOneNewPose) {
   ZnxAffineMatrix identity;
   ZnxNode* first = SkinnedMesh("first", {{Translation(1, 0, 0), identity}});
   ZnxNode* second = SkinnedMesh("second", {{Translation(0, 2, 0), identity}, {Translation(0, 3, 0), identity}});
-  mManager->AddMissingBindPoses(mScene);
-  ASSERT_EQ(mManager->CountBindPoses(mScene), 1);
+  ZnxAddMissingBindPoses(mManager, mScene);
+  ASSERT_EQ(ZnxCountBindPoses(mScene), 1);
   ZnxPose* pose = Pose(0);
   EXPECT_STREQ(pose->GetName(), "ZnxSDKBindPose");
   EXPECT_EQ(pose->GetCount(), 5);
@@ -72,8 +74,8 @@ TEST_F(BindPoseTest, UncoveredMeshesShareOneNewPose) {
   EXPECT_FALSE(pose->IsLocalMatrix(0));
 
   // Now covered: a second pass adds nothing.
-  mManager->AddMissingBindPoses(mScene);
-  EXPECT_EQ(mManager->CountBindPoses(mScene), 1);
+  ZnxAddMissingBindPoses(mManager, mScene);
+  EXPECT_EQ(ZnxCountBindPoses(mScene), 1);
   EXPECT_EQ(pose->GetCount(), 5);
 }
 
@@ -84,8 +86,8 @@ TEST_F(BindPoseTest, MeshesAlreadyInABindPoseGetNone) {
   existing->Add(mesh, ZnxMatrix());
   ZnxPose* rest = ZnxPose::Create(In(), "rest");
   rest->SetIsBindPose(false);
-  mManager->AddMissingBindPoses(mScene);
-  EXPECT_EQ(mManager->CountBindPoses(mScene), 1);  // the rest pose does not count
+  ZnxAddMissingBindPoses(mManager, mScene);
+  EXPECT_EQ(ZnxCountBindPoses(mScene), 1);  // the rest pose does not count
   EXPECT_EQ(mScene->GetSourceObjectCount<ZnxPose>(), 2);
 }
 
@@ -93,10 +95,10 @@ TEST_F(BindPoseTest, AMeshThatCannotGetAPoseIsSkippedAndTheOthersGoOn) {
   ZnxNode* broken = SkinnedMesh("broken", {{ZnxAffineMatrix(), Translation(1, 0, 0)}, {ZnxAffineMatrix(), Translation(9, 0, 0)}});
   ZnxNode* fine = SkinnedMesh("fine", {{Translation(0, 1, 0), ZnxAffineMatrix()}});
   ZnxArray<ZnxNode*> skipped;
-  mManager->AddMissingBindPoses(mScene, &skipped);
+  ZnxAddMissingBindPoses(mManager, mScene, &skipped);
   ASSERT_EQ(skipped.GetCount(), 1);
   EXPECT_EQ(skipped[0], broken);
-  ASSERT_EQ(mManager->CountBindPoses(mScene), 1);
+  ASSERT_EQ(ZnxCountBindPoses(mScene), 1);
   EXPECT_LT(Pose(0)->Find(broken), 0);
   EXPECT_GE(Pose(0)->Find(fine), 0);
 }
@@ -106,7 +108,7 @@ TEST_F(BindPoseTest, AMovedMeshRebasesItsClusters) {
   parent->FindProperty("Lcl Translation").Set(ZnxVector4(0, 0, 5, 0));
   ZnxNode* mesh = SkinnedMesh("mesh", {{Translation(1, 0, 0), ZnxAffineMatrix()}});
   parent->AddChild(mesh);
-  mManager->AddMissingBindPoses(mScene);
+  ZnxAddMissingBindPoses(mManager, mScene);
   ZnxPose* pose = Pose(0);
   ASSERT_NE(pose, nullptr);
   int32_t at = pose->Find(mesh);

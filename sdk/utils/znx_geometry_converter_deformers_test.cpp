@@ -86,7 +86,8 @@ TEST_F(DeformerTransferTest, SkinClustersFollowTheWeightMapping) {
   ASSERT_EQ(destination->GetDeformerCount(ZnxDeformer::eSkin), 1) << "the old skin goes";
   auto* made = ZnxObjectCast<ZnxSkin>(destination->GetDeformer(0, ZnxDeformer::eSkin));
   ASSERT_NE(made, nullptr);
-  EXPECT_NE(made, stale);
+  // The stale skin is destroyed, so only its name can tell it apart.
+  EXPECT_STRNE(made->GetName(), "stale");
   ASSERT_EQ(made->GetClusterCount(), 2);
   // Cluster 0: d0 = |1·0.5| + |0.5·0.5| = 0.75. Cluster 1: d0 = |0.5·0.5| = 0.25,
   // d1 = |−2·0.5| twice = 2.

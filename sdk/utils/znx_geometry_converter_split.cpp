@@ -237,6 +237,113 @@ bool ZnxGeometryConverter::SplitMeshesPerMaterial(ZnxScene* scene, bool replace)
   return result;
 }
 
+namespace {
+
+// The part's skin: the skin's own blend weights, then each cluster's weights; entries of the
+// part's points stay, renumbered, in their order.
+void SplitSkinToPart(ZnxSkin* skin, ZnxSkin* partSkin, Part& part) {
+  {
+    const int32_t* fromIndices = skin->GetControlPointIndices();
+    const double* fromWeights = skin->GetControlPointBlendWeights();
+    int32_t kept = 0;
+    const int32_t count = skin->GetControlPointIndicesCount();
+    partSkin->ResizeControlPointArrays(count);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t local = part.forward.Find(fromIndices[i]);
+      if (local < 0) continue;
+      partSkin->GetControlPointIndices()[kept] = local;
+      partSkin->GetControlPointBlendWeights()[kept] = fromWeights[i];
+      ++kept;
+    }
+    partSkin->ResizeControlPointArrays(kept);
+  }
+  for (int32_t c = 0, clusters = skin->GetClusterCount(); c < clusters; ++c) {
+    ZnxCluster* from = skin->GetCluster(c);
+    ZnxCluster* to = partSkin->GetCluster(c);
+    if (!from || !to) continue;
+    const int32_t* fromIndices = from->GetControlPointIndices();
+    const double* fromWeights = from->GetControlPointWeights();
+    const int32_t count = from->GetControlPointIndicesCount();
+    to->ResizeControlPointArrays(count);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t local = part.forward.Find(fromIndices[i]);
+      if (local < 0) continue;
+      to->GetControlPointIndices()[kept] = local;
+      to->GetControlPointWeights()[kept] = fromWeights[i];
+      ++kept;
+    }
+    to->ResizeControlPointArrays(kept);
+  }
+}
+
+// The part's blend shape: each channel's animation on new curve nodes sharing the source's
+// curves, and its target shapes renumbered to the part's points.
+void SplitBlendShapeToPart(ZnxScene* scene, ZnxBlendShape* blend, ZnxBlendShape* partBlend, Part& part) {
+  for (int32_t c = 0, channels = blend->GetBlendShapeChannelCount(); c < channels; ++c) {
+    ZnxBlendShapeChannel* from = blend->GetBlendShapeChannel(c);
+    ZnxBlendShapeChannel* to = partBlend->GetBlendShapeChannel(c);
+    if (!from || !to) continue;
+    // The channel's animation: new curve nodes sharing the source's curves.
+    for (int32_t s = 0, stacks = scene ? scene->GetSourceObjectCount<ZnxAnimStack>() : 0; s < stacks; ++s) {
+      ZnxAnimStack* stack = scene->GetSourceObject<ZnxAnimStack>(s);
+      for (int32_t l = 0, layers = stack ? stack->GetSourceObjectCount<ZnxAnimLayer>() : 0; l < layers; ++l) {
+        ZnxAnimLayer* animLayer = stack->GetSourceObject<ZnxAnimLayer>(l);
+        ZnxAnimCurveNode* fromNode = from->DeformPercent.GetCurveNodeInLayer(animLayer, false);
+        if (!fromNode) continue;
+        ZnxAnimCurveNode* toNode = to->DeformPercent.GetCurveNodeInLayer(animLayer, true);
+        if (!toNode) continue;
+        toNode->Copy(*fromNode);
+        if (!fromNode->IsAnimated()) continue;
+        for (int32_t k = 0, count = fromNode->GetChannelCount(); k < count; ++k) {
+          for (int32_t i = 0, curves = fromNode->GetCurveCount(k); i < curves; ++i) {
+            if (ZnxAnimCurve* curve = fromNode->GetCurve(k, i)) toNode->ConnectToChannel(curve, k);
+          }
+        }
+      }
+    }
+    // Target shapes renumbered to the part's points.
+    for (int32_t t = 0, shapes = from->GetTargetShapeCount(); t < shapes; ++t) {
+      ZnxShape* p = from->GetTargetShape(t);
+      ZnxShape* q = to->GetTargetShape(t);
+      if (!p || !q) continue;
+      q->SetControlPointIndicesCount(0);
+      q->SetBlendShapeChannel(nullptr);
+      q->SetBlendShapeChannel(to);
+      const int32_t count = part.reverse.GetCount();
+      q->InitControlPoints(count);
+      const ZnxVector4* pPoints = p->GetControlPoints();
+      const int32_t pCount = p->GetControlPointsCount();
+      ZnxVector4* qPoints = q->GetControlPoints();
+      for (int32_t L = 0; L < count; ++L) {
+        // A shape holding fewer points than the mesh is read only within its size.
+        const int32_t c = part.reverse[L];
+        qPoints[L] = c >= 0 && c < pCount ? pPoints[c] : ZnxVector4(0, 0, 0, 1);
+      }
+      ZnxLayer* pLayer = p->GetLayer(0);
+      ZnxLayer* qLayer = q->GetLayer(0);
+      ZnxLayerElementNormal* pNormals = pLayer ? pLayer->GetNormals() : nullptr;
+      ZnxLayerElementNormal* qNormals = qLayer ? qLayer->GetNormals() : nullptr;
+      if (pNormals && qNormals) {
+        qNormals->GetDirectArray().Clear();
+        if (qNormals->GetReferenceMode() == ZnxLayerElement::eIndexToDirect) qNormals->GetIndexArray().Clear();
+        for (const Record& record : part.records) {
+          const int32_t at = PassPosition(pNormals->GetMappingMode(), false, record.reused, record.polygon,
+                                          record.controlPoint, record.polygonVertex);
+          if (at >= 0) AppendElementValue(qNormals, pNormals, at);
+        }
+      }
+      const int32_t* pIndices = p->GetControlPointIndices();
+      for (int32_t i = 0, n2 = p->GetControlPointIndicesCount(); i < n2 && pIndices; ++i) {
+        const int32_t local = part.forward.Find(pIndices[i]);
+        if (local >= 0) q->AddControlPointIndex(local);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
   if (!mesh || !mManager) return false;
   ZnxNode* node = mesh->GetNode(0);
@@ -358,105 +465,12 @@ bool ZnxGeometryConverter::SplitMeshPerMaterial(ZnxMesh* mesh, bool replace) {
       if (auto* skin = ZnxObjectCast<ZnxSkin>(deformer)) {
         auto* partSkin = ZnxObjectCast<ZnxSkin>(clone);
         if (!partSkin) continue;
-        // The skin's own blend weights, then each cluster's weights: entries of the part's
-        // points stay, renumbered, in their order.
-        {
-          const int32_t* fromIndices = skin->GetControlPointIndices();
-          const double* fromWeights = skin->GetControlPointBlendWeights();
-          int32_t kept = 0;
-          const int32_t count = skin->GetControlPointIndicesCount();
-          partSkin->ResizeControlPointArrays(count);
-          for (int32_t i = 0; i < count; ++i) {
-            const int32_t local = part.forward.Find(fromIndices[i]);
-            if (local < 0) continue;
-            partSkin->GetControlPointIndices()[kept] = local;
-            partSkin->GetControlPointBlendWeights()[kept] = fromWeights[i];
-            ++kept;
-          }
-          partSkin->ResizeControlPointArrays(kept);
-        }
-        for (int32_t c = 0, clusters = skin->GetClusterCount(); c < clusters; ++c) {
-          ZnxCluster* from = skin->GetCluster(c);
-          ZnxCluster* to = partSkin->GetCluster(c);
-          if (!from || !to) continue;
-          const int32_t* fromIndices = from->GetControlPointIndices();
-          const double* fromWeights = from->GetControlPointWeights();
-          const int32_t count = from->GetControlPointIndicesCount();
-          to->ResizeControlPointArrays(count);
-          int32_t kept = 0;
-          for (int32_t i = 0; i < count; ++i) {
-            const int32_t local = part.forward.Find(fromIndices[i]);
-            if (local < 0) continue;
-            to->GetControlPointIndices()[kept] = local;
-            to->GetControlPointWeights()[kept] = fromWeights[i];
-            ++kept;
-          }
-          to->ResizeControlPointArrays(kept);
-        }
+        SplitSkinToPart(skin, partSkin, part);
       } else if (auto* blend = ZnxObjectCast<ZnxBlendShape>(deformer)) {
         auto* partBlend = ZnxObjectCast<ZnxBlendShape>(clone);
         if (!partBlend) continue;
         carriedBlendShape = true;
-        for (int32_t c = 0, channels = blend->GetBlendShapeChannelCount(); c < channels; ++c) {
-          ZnxBlendShapeChannel* from = blend->GetBlendShapeChannel(c);
-          ZnxBlendShapeChannel* to = partBlend->GetBlendShapeChannel(c);
-          if (!from || !to) continue;
-          // The channel's animation: new curve nodes sharing the source's curves.
-          for (int32_t s = 0, stacks = scene ? scene->GetSourceObjectCount<ZnxAnimStack>() : 0; s < stacks; ++s) {
-            ZnxAnimStack* stack = scene->GetSourceObject<ZnxAnimStack>(s);
-            for (int32_t l = 0, layers = stack ? stack->GetSourceObjectCount<ZnxAnimLayer>() : 0; l < layers; ++l) {
-              ZnxAnimLayer* animLayer = stack->GetSourceObject<ZnxAnimLayer>(l);
-              ZnxAnimCurveNode* fromNode = from->DeformPercent.GetCurveNodeInLayer(animLayer, false);
-              if (!fromNode) continue;
-              ZnxAnimCurveNode* toNode = to->DeformPercent.GetCurveNodeInLayer(animLayer, true);
-              if (!toNode) continue;
-              toNode->Copy(*fromNode);
-              if (!fromNode->IsAnimated()) continue;
-              for (int32_t k = 0, count = fromNode->GetChannelCount(); k < count; ++k) {
-                for (int32_t i = 0, curves = fromNode->GetCurveCount(k); i < curves; ++i) {
-                  if (ZnxAnimCurve* curve = fromNode->GetCurve(k, i)) toNode->ConnectToChannel(curve, k);
-                }
-              }
-            }
-          }
-          // Target shapes renumbered to the part's points.
-          for (int32_t t = 0, shapes = from->GetTargetShapeCount(); t < shapes; ++t) {
-            ZnxShape* p = from->GetTargetShape(t);
-            ZnxShape* q = to->GetTargetShape(t);
-            if (!p || !q) continue;
-            q->SetControlPointIndicesCount(0);
-            q->SetBlendShapeChannel(nullptr);
-            q->SetBlendShapeChannel(to);
-            const int32_t count = part.reverse.GetCount();
-            q->InitControlPoints(count);
-            const ZnxVector4* pPoints = p->GetControlPoints();
-            const int32_t pCount = p->GetControlPointsCount();
-            ZnxVector4* qPoints = q->GetControlPoints();
-            for (int32_t L = 0; L < count; ++L) {
-              // A shape holding fewer points than the mesh is read only within its size.
-              const int32_t c = part.reverse[L];
-              qPoints[L] = c >= 0 && c < pCount ? pPoints[c] : ZnxVector4(0, 0, 0, 1);
-            }
-            ZnxLayer* pLayer = p->GetLayer(0);
-            ZnxLayer* qLayer = q->GetLayer(0);
-            ZnxLayerElementNormal* pNormals = pLayer ? pLayer->GetNormals() : nullptr;
-            ZnxLayerElementNormal* qNormals = qLayer ? qLayer->GetNormals() : nullptr;
-            if (pNormals && qNormals) {
-              qNormals->GetDirectArray().Clear();
-              if (qNormals->GetReferenceMode() == ZnxLayerElement::eIndexToDirect) qNormals->GetIndexArray().Clear();
-              for (const Record& record : part.records) {
-                const int32_t at = PassPosition(pNormals->GetMappingMode(), false, record.reused, record.polygon,
-                                                record.controlPoint, record.polygonVertex);
-                if (at >= 0) AppendElementValue(qNormals, pNormals, at);
-              }
-            }
-            const int32_t* pIndices = p->GetControlPointIndices();
-            for (int32_t i = 0, n2 = p->GetControlPointIndicesCount(); i < n2 && pIndices; ++i) {
-              const int32_t local = part.forward.Find(pIndices[i]);
-              if (local >= 0) q->AddControlPointIndex(local);
-            }
-          }
-        }
+        SplitBlendShapeToPart(scene, blend, partBlend, part);
       }
     }
   }

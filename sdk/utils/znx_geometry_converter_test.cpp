@@ -11,6 +11,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/utils/znx_scene_conversions.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(GeometryConverterTest, TheScenePassConvertsEveryInstanceOnce) {
   ZnxNode* second = NodeShowing(surface, "second");
   ZnxMesh* mesh = ZnxMesh::Create(static_cast<ZnxObject*>(mScene), "mesh");
   ZnxNode* other = NodeShowing(mesh, "other");
-  mScene->ConvertNurbsSurfacesToNurbs();
+  ZnxConvertNurbsSurfacesToNurbs(mScene);
   ZnxNurbs* nurbs = ZnxObjectCast<ZnxNurbs>(first->GetGeometry());
   ASSERT_NE(nurbs, nullptr);
   EXPECT_EQ(second->GetGeometry(), nurbs);

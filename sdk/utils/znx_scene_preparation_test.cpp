@@ -10,6 +10,7 @@
 #include "sdk/scene/znx_scene_test_support.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
+#include "sdk/utils/znx_scene_conversions.h"
 
 // The scene tests' stand-in attribute classes, defined once per test program.
 namespace scene_test {
@@ -193,7 +194,7 @@ TEST_F(PreparationTest, ScaleInheritanceIsBakedIntoTheChild) {
     child->LclScaling.Set(ZnxVector3{2, 2, 2});
     child->InheritType.Set<int32_t>(2);
     parent->InheritType.Set<int32_t>(2);
-    mScene->ConvertScaleInheritance(mScene->GetRootNode(), nullptr);
+    ZnxConvertScaleInheritance(mScene, mScene->GetRootNode(), nullptr);
     const ZnxVector4 s = child->LclScaling.GetDouble4();
     for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(s[i], c.mExpected.mData[i], 1e-9 * 2e6) << i;
     EXPECT_EQ(child->InheritType.Get<int32_t>(), 1);

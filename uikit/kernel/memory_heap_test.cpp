@@ -48,7 +48,18 @@ TEST_F(HeapTreeTest, ReleasingTheGlobalHeapOnlyLowersItsCount) {
   GlobalHeap->AddRef();
 }
 
-TEST_F(HeapTreeTest, FreeOfNullDoesNothing) { GlobalHeap->Free(nullptr); }
+TEST_F(HeapTreeTest, FreeOfNullDoesNothing) {
+  auto* kept = static_cast<char*>(GlobalHeap->Alloc(64));
+  ASSERT_NE(kept, nullptr);
+  std::strcpy(kept, "still here");
+  const size_t used = GlobalHeap->GetUsedSpace();
+  GlobalHeap->Free(nullptr);
+  EXPECT_EQ(GlobalHeap->GetUsedSpace(), used);
+  EXPECT_EQ(GlobalHeap->GetHeapOf(kept), GlobalHeap);
+  EXPECT_STREQ(kept, "still here");
+  GlobalHeap->Free(kept);
+  EXPECT_LT(GlobalHeap->GetUsedSpace(), used);
+}
 
 TEST_F(HeapTreeTest, ReallocStaysInTheOwningHeap) {
   MemoryHeap* child = GlobalHeap->CreateHeap("child", HeapDesc());

@@ -167,6 +167,9 @@ TEST_F(MsgFormatTest, PrintfConversions) {
     MsgFormat::Printf(MsgSink(b, sizeof b), format, args...);
     return std::string(b);
   };
+  // A null text as a caller may pass it at run time; a constant null draws the compiler's
+  // warning about the call itself.
+  const char* volatile none = nullptr;
   const Case cases[] = {
       {run("%d|%i|%u", -3, 4, 4000000000u), "-3|4|4000000000"},
       {run("%x|%X|%o|%#x", 255u, 255u, 8u, 255u), "ff|FF|10|0xff"},
@@ -175,7 +178,7 @@ TEST_F(MsgFormatTest, PrintfConversions) {
       {run("%ld|%lld|%I64d", -5000000000L, -1LL, -7LL), "-5000000000|-1|-7"},
       {run("%lu|%llx", 5000000000UL, 0xABCDEF012345ULL), "5000000000|abcdef012345"},
       {run("%hd", 70000), "4464"},
-      {run("%s and %s", "x", static_cast<const char*>(nullptr)), "x and "},
+      {run("%s and %s", "x", static_cast<const char*>(none)), "x and "},
       {run("100%% %", 0), "100% %"},
       {run("%5", 0), "%5"},
   };

@@ -77,7 +77,6 @@ class SysAllocPagedMalloc : public SysAllocPaged {
   size_t GetPageSize() const { return pageSize_; }
 
  private:
-  SysAllocPagedMalloc* self_ = nullptr;
   size_t pageSize_;
   size_t totalSize_ = 0;
   size_t lowestAddress_ = ~size_t(0);
@@ -96,8 +95,7 @@ class ViewerSysAlloc : public SysAllocAligned {
   void* Realloc(void* oldPtr, size_t oldSize, size_t newSize, size_t align) override;
 
  private:
-  ViewerSysAlloc() : self_(this) {}
-  ViewerSysAlloc* self_;
+  ViewerSysAlloc() = default;
 };
 
 }  // namespace Calyxa

@@ -17,7 +17,6 @@
 #include "sdk/foundation/znx_time.h"
 
 class AnimCurveCore;
-class ZnxFieldStream;
 struct CurvePlaybackKey;
 
 namespace CurveChange {
@@ -135,27 +134,7 @@ class AnimCurveCore {
   bool GetStorageLock(int32_t which) const;
   void SetStorageLock(int32_t which, bool on);
 
-  // ---- Native file fields ----------------------------------------------------------------
-  // Key versions 4007 and above store five parallel arrays, older ones one key list; the curve
-  // class passes 4009 (4007 in its legacy mode). Errors go into the stream's status with code 1.
-  bool Store(ZnxFieldStream* stream, bool onlyDefault, bool withColor, int32_t keyVersion) const;
-  // False without a "Default" field at the current level, and for damaged key arrays, after
-  // which the curve holds no keys.
-  bool Retrieve(ZnxFieldStream* stream, bool onlyDefault, bool withColor);
-  bool RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool withColor);
-  void StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) const;
-  bool RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion);
-  void RetrieveExtrapolation(ZnxFieldStream* stream);
-  // The key list of key versions below 4007. Unreadable keys are dropped and reported with
-  // "Corrupted animation data found and ignored."; the rest load.
-  void StoreLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion) const;
-  bool RetrieveLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion, int32_t count);
-  // A new core (DestroyCurveCore frees it), or null without a "Default" field or on damage.
-  static AnimCurveCore* RetrieveNewCurveCore(ZnxFieldStream* stream, bool onlyDefault,
-                                             bool withColor);
-  // Fills the given core, or a new one when null.
-  static AnimCurveCore* RetrieveCurveCore(ZnxFieldStream* stream, AnimCurveCore* core,
-                                          bool onlyDefault, bool withColor);
+  // The native field stream's fields of a curve: AnimCurveCoreStorage (sdk/io/native).
 
   // ---- Attribute records ---------------------------------------------------------------
   void KeySetAttributes(int32_t index, const CurveKeyAttributes& values);
@@ -344,6 +323,8 @@ class AnimCurveCore {
                     bool weighted);
 
  private:
+  friend struct AnimCurveCoreStorage;
+
   void MarkEdited() { mEditStamp = CurveAdvanceEditEpoch(); }
   // Files below key version 4000 stored tangents in older conventions.
   void ConvertOldTangents();

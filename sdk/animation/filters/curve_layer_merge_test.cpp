@@ -272,8 +272,12 @@ TEST(CurveLayerMerge, FitKeyTangentsTakesTheReferenceSlopes) {
     EXPECT_EQ(curve->GetKeyFlags(c.index) & CurveKeyFlag::kTangentModeMask,
               CurveKeyFlag::kModeUserBroken);
     // The outer sides of the end keys are not stored apart from their inner sides.
-    if (c.index > 0) EXPECT_NEAR(curve->KeyGetLeftDerivative(c.index), c.left, 0.05);
-    if (c.index < 2) EXPECT_NEAR(curve->KeyGetRightDerivative(c.index), c.right, 0.05);
+    if (c.index > 0) {
+      EXPECT_NEAR(curve->KeyGetLeftDerivative(c.index), c.left, 0.05);
+    }
+    if (c.index < 2) {
+      EXPECT_NEAR(curve->KeyGetRightDerivative(c.index), c.right, 0.05);
+    }
   }
   // Within the tolerance the key is left as it was.
   FilterCore same = MakeFilterCore();

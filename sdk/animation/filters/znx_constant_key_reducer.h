@@ -7,7 +7,6 @@
 #include "sdk/animation/filters/znx_anim_curve_filter.h"
 #include "sdk/animation/filters/znx_curve_filter.h"
 
-class ZnxIOSettings;
 
 // The settings of one reduction.
 struct ConstantKeyReduction {
@@ -82,9 +81,6 @@ class ZnxAnimCurveFilterConstantKeyReducer : public ZnxAnimCurveFilter,
 
   const char* GetName() const override { return "Constant Key Reducer"; }
 
-  // The four channel precisions from the import or export options; importing also keeps one
-  // key. (Defined with the IO settings.)
-  void LoadSettings(bool forExport, const ZnxIOSettings& settings);
 
   bool Apply(ZnxAnimCurve* curve, ZnxStatus* status = nullptr) override;
   // The tolerance of the node's channel kind for the duration of the call.

@@ -15,6 +15,7 @@
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_system_unit_conversion.h"
 
 using namespace ZnxColladaUtils;
 
@@ -111,7 +112,7 @@ bool ZnxColladaReader::ReadVisualScene(_xmlNode* visualScene, ZnxScene* scene) {
     const auto found = mNodesById.find(target);
     if (found != mNodesById.end()) node->SetTarget(found->second);
   }
-  if (unit != fileUnit && root) fileUnit.ConvertNodeTree(root, unit);
+  if (unit != fileUnit && root) ZnxConvertNodeTree(fileUnit, root, unit);
   return true;
 }
 

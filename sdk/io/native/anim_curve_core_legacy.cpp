@@ -8,6 +8,7 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_time.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
@@ -314,17 +315,18 @@ char WeightLetter(uint32_t flags) {
 
 }  // namespace
 
-bool AnimCurveCore::RetrieveLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion, int32_t count) {
+bool AnimCurveCoreStorage::RetrieveLegacyKeys(AnimCurveCore& core, ZnxFieldStream* stream, int32_t keyVersion,
+                                              int32_t count) {
   if (count <= 0 || !stream->OpenField("Key")) return true;
   // Never more keys than values in the list: each key takes at least three.
   const int32_t possible = stream->GetRemainingValueCount() / 3;
   if (count > possible) count = possible;
-  if (count > kMaxKeyCount) count = kMaxKeyCount;
+  if (count > AnimCurveCore::kMaxKeyCount) count = AnimCurveCore::kMaxKeyCount;
   std::vector<LegacyKey> keys;
   keys.reserve(size_t(count));
   LegacyListReader(stream, keyVersion).Read(count, keys);
   stream->CloseField();
-  RetrieveExtrapolation(stream);
+  RetrieveExtrapolation(core, stream);
 
   std::vector<LegacyKey> kept;
   bool damaged = false;
@@ -341,112 +343,30 @@ bool AnimCurveCore::RetrieveLegacyKeys(ZnxFieldStream* stream, int32_t keyVersio
   if (kept.empty()) return true;
 
   const int32_t n = int32_t(kept.size());
-  const int32_t blockCount = (n + kKeysPerBlock - 1) / kKeysPerBlock;
-  std::vector<CurveKey> storage(size_t(blockCount) * kKeysPerBlock + 1);
+  const int32_t blockCount = (n + AnimCurveCore::kKeysPerBlock - 1) / AnimCurveCore::kKeysPerBlock;
+  std::vector<CurveKey> storage(size_t(blockCount) * AnimCurveCore::kKeysPerBlock + 1);
   std::vector<CurveKey*> blocks(static_cast<size_t>(blockCount));
-  for (int32_t b = 0; b < blockCount; ++b) blocks[size_t(b)] = &storage[size_t(b) * kKeysPerBlock];
+  for (int32_t b = 0; b < blockCount; ++b) blocks[size_t(b)] = &storage[size_t(b) * AnimCurveCore::kKeysPerBlock];
   for (int32_t i = 0; i < n; ++i) {
     storage[size_t(i)].ticks = kept[size_t(i)].ticks;
     storage[size_t(i)].value = kept[size_t(i)].value;
     storage[size_t(i)].attributes = &kept[size_t(i)].attr;
   }
-  if (!SetKeysFromBlocks(blocks.data(), n)) return true;
+  if (!core.SetKeysFromBlocks(blocks.data(), n)) return true;
   for (int32_t i = 0; i < n; ++i) {
-    if (kept[size_t(i)].leftAutoHundred) KeySetLeftAuto(i, 100.0f);
+    if (kept[size_t(i)].leftAutoHundred) core.KeySetLeftAuto(i, 100.0f);
   }
-  if (keyVersion < 4000) ConvertOldTangents();
+  if (keyVersion < 4000) core.ConvertOldTangents();
   return true;
 }
 
-void AnimCurveCore::ConvertOldTangents() {
-  const int32_t n = mKeyCount;
-  if (n == 0) return;
-  auto attributes = [this](int32_t i) { return Attr(i); };
-  auto set = [this](int32_t i, uint32_t mode, float d0, float d1) {
-    CurveKeyAttributes a = Attr(i);
-    // Leaving TCB: its bias word is no pair of weights.
-    if (IsTcb(a.flags) && mode != kModeTcb) {
-      a.data2 = kWeightsDefault;
-      a.flags &= ~kWeightedMask;
-    }
-    a.flags = (a.flags & ~(kInterpolationMask | kTangentFieldMask)) | kCubic | mode;
-    a.data0 = d0;
-    a.data1 = d1;
-    KeySetAttributes(i, a);
-  };
-  {
-    CurveKeyAttributes last = attributes(n - 1);
-    set(n - 1, kModeAuto, last.data0, last.data1);
-  }
-  for (int32_t k = n - 1; k >= 1; --k) {
-    const CurveKeyAttributes p = attributes(k - 1);
-    const CurveKeyAttributes kk = attributes(k);
-    if (IsCubicTcb(p.flags) && IsCubicUser(kk.flags)) {
-      set(k, kModeUserBroken, kk.data0, kk.data1);
-    } else if (IsCubicTcb(p.flags) && Interp(kk.flags) == kLinear) {
-      const float slope = KeyGetRightDerivative(k);
-      set(k, kModeUserBroken, slope, slope);
-    } else if (IsCubicAuto(kk.flags)) {
-      float e = 0.0f;
-      if (k + 1 == n - 1) {
-        const double dt = ZnxTime(Ticks(k + 1) - Ticks(k)).GetSecondDouble();
-        e = dt > 0.0 ? float((Value(k + 1) - Value(k)) / dt) : 0.0f;
-      } else if (k + 1 < n - 1) {
-        e = KeyGetRightDerivative(k + 1);
-      }
-      if (Interp(p.flags) == kConstant) {
-        set(k, kModeUser, 0.0f, e);
-      } else if (IsCubicUser(p.flags)) {
-        set(k, kModeUser, p.data1, e);
-      } else if (IsCubicTcb(p.flags)) {
-        CurveKeyAttributes tcb = kk;
-        tcb.flags = (tcb.flags & ~(kInterpolationMask | kTangentFieldMask)) | kCubic | kModeTcb;
-        tcb.data0 = p.data0;
-        tcb.data1 = p.data1;
-        tcb.data2 = p.data2;
-        KeySetAttributes(k, tcb);
-        if (k + 1 < n) set(k, kModeUser, KeyGetLeftDerivative(k), e);
-      }
-    }
-  }
-  for (int32_t k = 0; k + 1 < n; ++k) {
-    if (IsCubicAuto(attributes(k).flags) && !IsCubicAuto(attributes(k + 1).flags)) {
-      set(k, kModeUser, KeyGetRightDerivative(k), KeyGetRightDerivative(k + 1));
-    }
-  }
-  for (int32_t k = n - 1; k >= 1; --k) {
-    const CurveKeyAttributes a = attributes(k);
-    if (!IsCubicTcb(a.flags) || !IsCubicUser(attributes(k - 1).flags)) continue;
-    const float right = KeyGetRightDerivative(k);
-    float nextLeft = 0.0f;
-    if (k + 1 < n) {
-      nextLeft = KeyGetLeftDerivative(k + 1);
-      if (!IsCubicTcb(attributes(k + 1).flags)) {
-        // The incoming tangent at the next key, with this key's tension, continuity and bias.
-        const double t = a.data0, c = a.data1, b = a.Bias();
-        const int32_t j = k + 1;
-        const double dt1 = ZnxTime(Ticks(j) - Ticks(j - 1)).GetSecondDouble();
-        const double s1 = dt1 > 0.0 ? (Value(j) - Value(j - 1)) / dt1 : 0.0;
-        if (j + 1 < n) {
-          const double dt2 = ZnxTime(Ticks(j + 1) - Ticks(j)).GetSecondDouble();
-          const double s2 = dt2 > 0.0 ? (Value(j + 1) - Value(j)) / dt2 : 0.0;
-          nextLeft = float(((1 + b) * (1 - c) * s1 + (1 + c) * (1 - b) * s2) * (1 - t) / 2);
-        } else {
-          nextLeft = float((1 + b) * (1 - c) * s1 * (1 - t));
-        }
-      }
-    }
-    set(k, kModeUserBroken, right, nextLeft);
-  }
-}
-
-void AnimCurveCore::StoreLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion) const {
-  stream->WriteIntField("KeyCount", mKeyCount);
+void AnimCurveCoreStorage::StoreLegacyKeys(const AnimCurveCore& core, ZnxFieldStream* stream, int32_t keyVersion) {
+  stream->WriteIntField("KeyCount", core.mKeyCount);
   stream->BeginField("Key");
-  for (int32_t i = 0; i < mKeyCount; ++i) {
-    const CurveKeyAttributes& a = Attr(i);
-    stream->WriteTime(ZnxTime(Ticks(i)));
-    stream->WriteDouble(Value(i));
+  for (int32_t i = 0; i < core.mKeyCount; ++i) {
+    const CurveKeyAttributes& a = core.Attr(i);
+    stream->WriteTime(ZnxTime(core.Ticks(i)));
+    stream->WriteDouble(core.Value(i));
     const uint32_t interpolation = Interp(a.flags);
     if (interpolation == kConstant) {
       stream->WriteChar('C');
@@ -478,15 +398,15 @@ void AnimCurveCore::StoreLegacyKeys(ZnxFieldStream* stream, int32_t keyVersion) 
       weights();
     } else if (keyVersion == 4004) {
       const bool broken = Mode(a.flags) == kModeAutoBroken;
-      const bool previousData = i > 0 ? (Attr(i - 1).data1 != 0.0f || a.data0 != 0.0f) : a.data0 != 0.0f;
+      const bool previousData = i > 0 ? (core.Attr(i - 1).data1 != 0.0f || a.data0 != 0.0f) : a.data0 != 0.0f;
       if (previousData) {
         stream->WriteChar(broken ? 'b' : 's');
-        stream->WriteDouble(KeyGetRightDerivative(i));
-        stream->WriteDouble(i + 1 < mKeyCount ? KeyGetLeftDerivative(i + 1) : 0.0f);
+        stream->WriteDouble(core.KeyGetRightDerivative(i));
+        stream->WriteDouble(i + 1 < core.mKeyCount ? core.KeyGetLeftDerivative(i + 1) : 0.0f);
         weights();
-      } else if (i + 1 < mKeyCount && IsCubicUser(Attr(i + 1).flags)) {
+      } else if (i + 1 < core.mKeyCount && IsCubicUser(core.Attr(i + 1).flags)) {
         stream->WriteChar('d');
-        stream->WriteDouble(KeyGetLeftDerivative(i + 1));
+        stream->WriteDouble(core.KeyGetLeftDerivative(i + 1));
         weights();
       } else {
         stream->WriteChar('a');

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/io/native/anim_curve_core_storage.h"
+
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/foundation/znx_number_text.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -130,7 +134,7 @@ std::string FlagNames(uint32_t flags) {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
+  ZnxFormatDouble(text, sizeof text, value, 'g', 6);
   return text;
 }
 
@@ -162,40 +166,40 @@ std::vector<T> Take(ZnxFieldStream* stream, const T* (ZnxFieldStream::*read)(int
 
 // ---- storing -------------------------------------------------------------------------------
 
-bool AnimCurveCore::Store(ZnxFieldStream* stream, bool onlyDefault, bool withColor,
-                          int32_t keyVersion) const {
+bool AnimCurveCoreStorage::Store(const AnimCurveCore& core, ZnxFieldStream* stream, bool onlyDefault,
+                                 bool withColor, int32_t keyVersion) {
   if (!stream) return false;
-  stream->WriteDoubleField("Default", mDefaultValue);
-  if (!onlyDefault && mKeyCount > 0) {
+  stream->WriteDoubleField("Default", core.mDefaultValue);
+  if (!onlyDefault && core.mKeyCount > 0) {
     stream->WriteIntField("KeyVer", keyVersion);
     if (keyVersion < kFirstArrayVersion) {
-      StoreLegacyKeys(stream, keyVersion);
+      StoreLegacyKeys(core, stream, keyVersion);
     } else {
-      StoreKeyArrays(stream, keyVersion);
+      StoreKeyArrays(core, stream, keyVersion);
     }
-    WriteExtrapolation(stream, "Pre-Extrapolation", mPreMode, mPreCount, keyVersion);
-    WriteExtrapolation(stream, "Post-Extrapolation", mPostMode, mPostCount, keyVersion);
+    WriteExtrapolation(stream, "Pre-Extrapolation", core.mPreMode, core.mPreCount, keyVersion);
+    WriteExtrapolation(stream, "Post-Extrapolation", core.mPostMode, core.mPostCount, keyVersion);
   }
   if (withColor) {
     stream->BeginField("Color");
-    for (float channel : mColor) stream->WriteDouble(channel);
+    for (float channel : core.mColor) stream->WriteDouble(channel);
     stream->EndField();
   }
   return true;
 }
 
-void AnimCurveCore::StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) const {
-  std::vector<int64_t> times(static_cast<size_t>(mKeyCount));
-  std::vector<float> values(static_cast<size_t>(mKeyCount));
+void AnimCurveCoreStorage::StoreKeyArrays(const AnimCurveCore& core, ZnxFieldStream* stream, int32_t keyVersion) {
+  std::vector<int64_t> times(static_cast<size_t>(core.mKeyCount));
+  std::vector<float> values(static_cast<size_t>(core.mKeyCount));
   std::vector<int32_t> flags;
   std::vector<uint32_t> words;
   std::vector<int32_t> runs;
   std::vector<const CurveKeyAttributes*> records;
   const CurveKeyAttributes* previous = nullptr;
-  for (int32_t i = 0; i < mKeyCount; ++i) {
-    times[size_t(i)] = Ticks(i);
-    values[size_t(i)] = Value(i);
-    const CurveKeyAttributes* record = &Attr(i);
+  for (int32_t i = 0; i < core.mKeyCount; ++i) {
+    times[size_t(i)] = core.Ticks(i);
+    values[size_t(i)] = core.Value(i);
+    const CurveKeyAttributes* record = &core.Attr(i);
     if (i > 0 && record == previous) {
       ++runs.back();
       continue;
@@ -210,10 +214,10 @@ void AnimCurveCore::StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) c
   }
 
   stream->BeginField("KeyTime");
-  stream->WriteInt64Array(mKeyCount, times.data());
+  stream->WriteInt64Array(core.mKeyCount, times.data());
   stream->EndField();
   stream->BeginField("KeyValueFloat");
-  stream->WriteFloatArray(mKeyCount, values.data());
+  stream->WriteFloatArray(core.mKeyCount, values.data());
   stream->EndField();
 
   const bool ascii = !stream->IsBinary();
@@ -251,25 +255,26 @@ void AnimCurveCore::StoreKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) c
 
 // ---- retrieving ----------------------------------------------------------------------------
 
-bool AnimCurveCore::Retrieve(ZnxFieldStream* stream, bool onlyDefault, bool withColor) {
+bool AnimCurveCoreStorage::Retrieve(AnimCurveCore& core, ZnxFieldStream* stream, bool onlyDefault, bool withColor) {
   if (!stream || !stream->OpenField("Default")) return false;
-  return RetrieveBody(stream, onlyDefault, withColor);
+  return RetrieveBody(core, stream, onlyDefault, withColor);
 }
 
-bool AnimCurveCore::RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool withColor) {
-  SetImmediateNotify(false);
-  KeyClear();
-  SetDefaultValue(float(stream->ReadDouble()));
+bool AnimCurveCoreStorage::RetrieveBody(AnimCurveCore& core, ZnxFieldStream* stream, bool onlyDefault,
+                                        bool withColor) {
+  core.SetImmediateNotify(false);
+  core.KeyClear();
+  core.SetDefaultValue(float(stream->ReadDouble()));
   stream->CloseField();
 
   bool ok = true;
   if (!onlyDefault) {
     const int32_t version = stream->ReadIntField("KeyVer", 0);
     if (version < kFirstArrayVersion) {
-      RetrieveLegacyKeys(stream, version, stream->ReadIntField("KeyCount", 0));
-    } else if (!RetrieveKeyArrays(stream, version) || HasError(stream)) {
+      RetrieveLegacyKeys(core, stream, version, stream->ReadIntField("KeyCount", 0));
+    } else if (!RetrieveKeyArrays(core, stream, version) || HasError(stream)) {
       // Never half a curve: the keys read so far go.
-      KeyClear();
+      core.KeyClear();
       ok = false;
     }
   }
@@ -277,15 +282,15 @@ bool AnimCurveCore::RetrieveBody(ZnxFieldStream* stream, bool onlyDefault, bool 
     float color[3];
     for (float& channel : color) channel = float(stream->ReadDouble());
     stream->CloseField();
-    SetColor(color);
+    core.SetColor(color);
   }
-  ClearChangeInfo();
-  SetImmediateNotify(true);
-  if (ok && mKeyCount > 1) MergeEqualAttributes(0, mKeyCount - 1);
+  core.ClearChangeInfo();
+  core.SetImmediateNotify(true);
+  if (ok && core.mKeyCount > 1) core.MergeEqualAttributes(0, core.mKeyCount - 1);
   return ok;
 }
 
-bool AnimCurveCore::RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion) {
+bool AnimCurveCoreStorage::RetrieveKeyArrays(AnimCurveCore& core, ZnxFieldStream* stream, int32_t keyVersion) {
   if (ZnxStatus* status = stream->GetStatus()) status->Clear();
   auto fail = [stream]() {
     Report(stream, kCorruptedCurve);
@@ -299,7 +304,7 @@ bool AnimCurveCore::RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion
   }
   if (times.empty()) return true;
   const int32_t n = int32_t(times.size());
-  if (n > kMaxKeyCount) return fail();
+  if (n > AnimCurveCore::kMaxKeyCount) return fail();
   // Strictly increasing times, or the key search and the repetition period break.
   for (int32_t i = 1; i < n; ++i) {
     if (times[size_t(i)] <= times[size_t(i - 1)]) return fail();
@@ -362,11 +367,11 @@ bool AnimCurveCore::RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion
     records[e].data3 = words[e * 4 + 3];
   }
   // Whole blocks: the core copies each block in full, so the last one is padded.
-  const int32_t blockCount = (n + kKeysPerBlock - 1) / kKeysPerBlock;
-  static_assert(sizeof(CurveKey) * (kKeysPerBlock + 1) >= size_t(CurveCorePools::kBlockSize));
-  std::vector<CurveKey> keys(size_t(blockCount) * kKeysPerBlock + 1);
+  const int32_t blockCount = (n + AnimCurveCore::kKeysPerBlock - 1) / AnimCurveCore::kKeysPerBlock;
+  static_assert(sizeof(CurveKey) * (AnimCurveCore::kKeysPerBlock + 1) >= size_t(CurveCorePools::kBlockSize));
+  std::vector<CurveKey> keys(size_t(blockCount) * AnimCurveCore::kKeysPerBlock + 1);
   std::vector<CurveKey*> blocks(static_cast<size_t>(blockCount));
-  for (int32_t b = 0; b < blockCount; ++b) blocks[size_t(b)] = &keys[size_t(b) * kKeysPerBlock];
+  for (int32_t b = 0; b < blockCount; ++b) blocks[size_t(b)] = &keys[size_t(b) * AnimCurveCore::kKeysPerBlock];
   size_t key = 0;
   for (size_t e = 0; e < entries; ++e) {
     for (int32_t r = 0; r < runs[e]; ++r, ++key) {
@@ -375,12 +380,12 @@ bool AnimCurveCore::RetrieveKeyArrays(ZnxFieldStream* stream, int32_t keyVersion
       keys[key].attributes = &records[e];
     }
   }
-  if (!SetKeysFromBlocks(blocks.data(), n)) return fail();
-  RetrieveExtrapolation(stream);
+  if (!core.SetKeysFromBlocks(blocks.data(), n)) return fail();
+  RetrieveExtrapolation(core, stream);
   return true;
 }
 
-void AnimCurveCore::RetrieveExtrapolation(ZnxFieldStream* stream) {
+void AnimCurveCoreStorage::RetrieveExtrapolation(AnimCurveCore& core, ZnxFieldStream* stream) {
   struct Side {
     const char* name;
     void (AnimCurveCore::*setMode)(int32_t);
@@ -395,26 +400,49 @@ void AnimCurveCore::RetrieveExtrapolation(ZnxFieldStream* stream) {
   for (const Side& side : sides) {
     if (!stream->OpenField(side.name)) continue;
     if (stream->EnterBlock()) {
-      (this->*side.setMode)(ExtrapolationMode(stream->ReadCharField("Type", '0')));
-      (this->*side.setCount)(stream->ReadIntField("Repetition", 0));
+      (core.*side.setMode)(ExtrapolationMode(stream->ReadCharField("Type", '0')));
+      (core.*side.setCount)(stream->ReadIntField("Repetition", 0));
       stream->LeaveBlock();
     }
     stream->CloseField();
   }
 }
 
-AnimCurveCore* AnimCurveCore::RetrieveNewCurveCore(ZnxFieldStream* stream, bool onlyDefault,
-                                                   bool withColor) {
+AnimCurveCore* AnimCurveCoreStorage::RetrieveNewCurveCore(ZnxFieldStream* stream, bool onlyDefault,
+                                                          bool withColor) {
   return RetrieveCurveCore(stream, nullptr, onlyDefault, withColor);
 }
 
-AnimCurveCore* AnimCurveCore::RetrieveCurveCore(ZnxFieldStream* stream, AnimCurveCore* core,
-                                                bool onlyDefault, bool withColor) {
+AnimCurveCore* AnimCurveCoreStorage::RetrieveCurveCore(ZnxFieldStream* stream, AnimCurveCore* core,
+                                                       bool onlyDefault, bool withColor) {
   if (!stream || !stream->OpenField("Default")) return nullptr;
   AnimCurveCore* target = core ? core : CreateCurveCore();
-  if (!target->RetrieveBody(stream, onlyDefault, withColor) && !core) {
+  if (!RetrieveBody(*target, stream, onlyDefault, withColor) && !core) {
     DestroyCurveCore(target);
     return nullptr;
   }
   return target;
+}
+
+bool ZnxStoreAnimCurve(ZnxAnimCurve* curve, ZnxFieldStream* stream, bool legacy) {
+  AnimCurveCore* core = curve ? curve->GetCurveCore() : nullptr;
+  if (!core) return false;
+  curve->SyncExtrapolation();
+  return AnimCurveCoreStorage::Store(*core, stream, false, false, legacy ? 4007 : 4009);
+}
+
+bool ZnxRetrieveAnimCurve(ZnxAnimCurve* curve, ZnxFieldStream* stream) {
+  AnimCurveCore* core = curve ? curve->GetCurveCore() : nullptr;
+  if (!core) return false;
+  const bool ok = AnimCurveCoreStorage::Retrieve(*core, stream, false, false);
+  // The object keeps the extrapolation the file gave the engine.
+  const int32_t preMode = core->GetPreExtrapolation();
+  const int32_t preCount = core->GetPreExtrapolationCount();
+  const int32_t postMode = core->GetPostExtrapolation();
+  const int32_t postCount = core->GetPostExtrapolationCount();
+  curve->SetPreExtrapolation(preMode);
+  curve->SetPreExtrapolationCount(preCount);
+  curve->SetPostExtrapolation(postMode);
+  curve->SetPostExtrapolationCount(postCount);
+  return ok;
 }

@@ -10,6 +10,7 @@
 #include "sdk/animation/curve/curve_test_support.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
@@ -47,7 +48,7 @@ class CurveStorageTest : public ::testing::TestWithParam<bool> {
 
   std::string Store(const AnimCurveCore& core, int32_t version, bool withColor = false) {
     return WriteFile(Binary(), [&](ZnxFieldStream& w) {
-      EXPECT_TRUE(core.Store(&w, false, withColor, version));
+      EXPECT_TRUE(AnimCurveCoreStorage::Store(core, &w, false, withColor, version));
     });
   }
 };
@@ -74,7 +75,7 @@ TEST_P(CurveStorageTest, KeysRoundTripWithTheirRecords) {
 
     Reader r(Store(core, version, true));
     AnimCurveCore back;
-    ASSERT_TRUE(back.Retrieve(&r.stream, false, true));
+    ASSERT_TRUE(AnimCurveCoreStorage::Retrieve(back, &r.stream, false, true));
     EXPECT_EQ(r.status.GetCode(), 0);
     EXPECT_EQ(back.GetDefaultValue(), 1.5f);
     ASSERT_EQ(back.GetKeyCount(), 4);
@@ -158,13 +159,13 @@ TEST_P(CurveStorageTest, CurveWithoutKeysStoresTheDefaultOnly) {
   EXPECT_FALSE(r.stream.OpenField("KeyVer"));
   AnimCurveCore back;
   back.KeyAdd(Sec(0), MakeKey(0, 0, CurveKeyFlag::kLinear));
-  ASSERT_TRUE(back.Retrieve(&r.stream, false, false));
+  ASSERT_TRUE(AnimCurveCoreStorage::Retrieve(back, &r.stream, false, false));
   EXPECT_EQ(back.GetKeyCount(), 0);
   EXPECT_EQ(back.GetDefaultValue(), -2.0f);
 
   Reader none(WriteFile(Binary(), [](ZnxFieldStream& w) { w.WriteIntField("Other", 1); }));
-  EXPECT_FALSE(back.Retrieve(&none.stream, false, false));
-  EXPECT_EQ(AnimCurveCore::RetrieveNewCurveCore(&none.stream, false, false), nullptr);
+  EXPECT_FALSE(AnimCurveCoreStorage::Retrieve(back, &none.stream, false, false));
+  EXPECT_EQ(AnimCurveCoreStorage::RetrieveNewCurveCore(&none.stream, false, false), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CurveStorageTest, ::testing::Values(true, false),
@@ -176,7 +177,7 @@ TEST(CurveStorageAsciiTest, DataWordsTravelAsIntegersWithComments) {
   core.KeyAdd(Sec(0), MakeKey(0, 1, CurveKeyFlag::kCubic | CurveKeyFlag::kModeUser, 0.5f, 0.25f));
   core.KeyAdd(Sec(1), MakeKey(1, 2, CurveKeyFlag::kCubic | CurveKeyFlag::kModeUser, 0.5f, 0.25f));
   core.KeySetRightWeight(0, 0.123f, false);
-  const std::string text = WriteFile(false, [&](ZnxFieldStream& w) { core.Store(&w, false, false, 4009); });
+  const std::string text = WriteFile(false, [&](ZnxFieldStream& w) { AnimCurveCoreStorage::Store(core, &w, false, false, 4009); });
   EXPECT_NE(text.find(";KeyAttrFlags: Cubic|TangeantUser|WeightedRight, Cubic|TangeantUser"),
             std::string::npos)
       << text;
@@ -190,7 +191,7 @@ TEST(CurveStorageAsciiTest, DataWordsTravelAsIntegersWithComments) {
   r.stream.CloseField();
   Reader again(text);
   AnimCurveCore back;
-  ASSERT_TRUE(back.Retrieve(&again.stream, false, false));
+  ASSERT_TRUE(AnimCurveCoreStorage::Retrieve(back, &again.stream, false, false));
   EXPECT_EQ(back.GetKey(0).data2, core.GetKey(0).data2);
 }
 
@@ -281,7 +282,7 @@ TEST(CurveStorageDamageTest, DamagedArraysLeaveNoKeys) {
     AnimCurveCore core;
     core.KeyAdd(Sec(9), MakeKey(9, 9, CurveKeyFlag::kLinear));
     const bool sound = std::string(name) == "sound";
-    EXPECT_EQ(core.Retrieve(&r.stream, false, false), sound);
+    EXPECT_EQ(AnimCurveCoreStorage::Retrieve(core, &r.stream, false, false), sound);
     EXPECT_TRUE(KeysAreSound(core));
     if (sound) {
       ASSERT_EQ(core.GetKeyCount(), 3);
@@ -319,7 +320,7 @@ TEST_P(CurveStorageTest, KeyListsRoundTripInTheirVersions) {
 
     Reader r(Store(core, version));
     AnimCurveCore back;
-    ASSERT_TRUE(back.Retrieve(&r.stream, false, false));
+    ASSERT_TRUE(AnimCurveCoreStorage::Retrieve(back, &r.stream, false, false));
     EXPECT_EQ(r.status.GetCode(), 0) << r.status.GetErrorString();
     ASSERT_EQ(back.GetKeyCount(), core.GetKeyCount());
     for (int32_t i = 0; i < core.GetKeyCount(); ++i) {
@@ -387,7 +388,7 @@ TEST(CurveStorageLegacyTest, DamagedKeysAreDroppedAndTheRestLoads) {
     SCOPED_TRACE(c.name);
     Reader r(WriteList(4008 - 3, c.count, c.keys));  // 4005: clamp letters after automatic keys
     AnimCurveCore core;
-    EXPECT_TRUE(core.Retrieve(&r.stream, false, false));
+    EXPECT_TRUE(AnimCurveCoreStorage::Retrieve(core, &r.stream, false, false));
     EXPECT_EQ(core.GetKeyCount(), c.expected);
     EXPECT_LE(core.GetKeyCapacity(), 1344) << "no room reserved for keys the list lacks";
     EXPECT_TRUE(KeysAreSound(core));
@@ -405,7 +406,7 @@ TEST(CurveStorageLegacyTest, OldestListsConvertToCubicKeys) {
   Reader r(WriteList(3000, 3,
                      {{0, 0, {'B', 'b'}, {0.0, 1.0}}, {1, 3, {'B', 'b'}, {2.0, 3.0}}, {2, 5, {'L'}, {}}}));
   AnimCurveCore core;
-  ASSERT_TRUE(core.Retrieve(&r.stream, false, false));
+  ASSERT_TRUE(AnimCurveCoreStorage::Retrieve(core, &r.stream, false, false));
   ASSERT_EQ(core.GetKeyCount(), 3);
   // The last key turns cubic, then takes its slope from the user key before it.
   EXPECT_TRUE(CurveKeyFlag::IsCubicUser(core.GetKeyFlags(2)));

@@ -1,6 +1,9 @@
 // Channel trees as nested "Channel" fields of the native field stream, the form in which the
 // older native layouts keep take animation.
 
+#include "sdk/io/native/anim_curve_core_storage.h"
+#include "sdk/io/native/curve_channel_storage.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -12,26 +15,9 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/znx_field_stream.h"
 
-// Channel trees nest a few levels; a file nesting deeper is damaged and its deeper channels
-// are skipped (the field stream bounds its own blocks too).
-struct CurveChannelStorage {
-  static constexpr int32_t kMaxDepth = 64;
-
-  static CurveChannelNode* ReadChannel(ZnxFieldStream* stream, CurveChannelNode* parent,
-                                       bool defaultsOnly, bool create, bool withColor,
-                                       int32_t depth);
-  static bool RetrieveContents(CurveChannelNode* node, ZnxFieldStream* stream,
-                               bool defaultsOnly, bool create, bool withColor, int32_t depth);
-  static CurveChannelNode* ReadLayerChannel(CurveChannelNode* node, ZnxFieldStream* stream,
-                                            bool defaultsOnly, int32_t depth);
-  static void ReadLayerInfo(CurveChannelNode* node, ZnxFieldStream* stream);
-  static void ReadTimeWarp(CurveChannelNode* node, ZnxFieldStream* stream);
-  static void FixLayerType(CurveChannelNode* node, ZnxFieldStream* stream);
-  static CurveChannelNode* MatchChild(CurveChannelNode* parent, const char* name);
-  static void Report(ZnxFieldStream* stream, const char* message) {
-    if (ZnxStatus* status = stream->GetStatus()) status->SetCodeFormatted(1, "%s", message);
-  }
-};
+void CurveChannelStorage::Report(ZnxFieldStream* stream, const char* message) {
+  if (ZnxStatus* status = stream->GetStatus()) status->SetCodeFormatted(1, "%s", message);
+}
 
 namespace {
 
@@ -52,27 +38,27 @@ const char* ChannelStorageTypeOfShortName(const char* name) {
 
 }  // namespace
 
-bool CurveChannelNode::Store(ZnxFieldStream* stream, bool defaultsOnly, bool shortNames,
-                             bool noUserName, const char* fieldName, bool withColor,
-                             int32_t keyVersion) const {
+bool CurveChannelStorage::Store(const CurveChannelNode& node, ZnxFieldStream* stream, bool defaultsOnly,
+                                bool shortNames, bool noUserName, const char* fieldName, bool withColor,
+                                int32_t keyVersion) {
   if (!stream) return false;
-  const char* shortName = shortNames ? ChannelStorageShortName(GetDataTypeName()) : nullptr;
+  const char* shortName = shortNames ? ChannelStorageShortName(node.GetDataTypeName()) : nullptr;
   stream->BeginField(fieldName ? fieldName : "Channel");
-  stream->WriteString(shortName ? shortName : GetName());
+  stream->WriteString(shortName ? shortName : node.GetName());
   stream->BeginBlock();
-  if (!noUserName && strcmp(GetUserName(), GetName()) != 0) {
-    stream->WriteStringField("UserName", GetUserName());
+  if (!noUserName && strcmp(node.GetUserName(), node.GetName()) != 0) {
+    stream->WriteStringField("UserName", node.GetUserName());
   }
   int32_t warpId = 0;
-  if (mTimeWarp && GetTimeWarpId(warpId, mTimeWarp)) stream->WriteIntField("TimeWarpID", warpId);
-  if (mCurve) mCurve->Store(stream, defaultsOnly, withColor, keyVersion);
-  for (const CurveChannelNode* child : mChildren) {
-    child->Store(stream, defaultsOnly, shortNames, noUserName, "Channel", withColor, keyVersion);
+  if (node.mTimeWarp && GetTimeWarpId(warpId, node.mTimeWarp)) stream->WriteIntField("TimeWarpID", warpId);
+  if (node.mCurve) AnimCurveCoreStorage::Store(*node.mCurve, stream, defaultsOnly, withColor, keyVersion);
+  for (const CurveChannelNode* child : node.mChildren) {
+    Store(*child, stream, defaultsOnly, shortNames, noUserName, "Channel", withColor, keyVersion);
   }
-  if (mLayerId != 0) stream->WriteIntField("LayerID", mLayerId);
-  if (mLayerType != 0) stream->WriteIntField("LayerType", mLayerType);
-  if (mNextLayer && !defaultsOnly) {
-    mNextLayer->Store(stream, false, shortNames, noUserName, "LayerChannel", false, keyVersion);
+  if (node.mLayerId != 0) stream->WriteIntField("LayerID", node.mLayerId);
+  if (node.mLayerType != 0) stream->WriteIntField("LayerType", node.mLayerType);
+  if (node.mNextLayer && !defaultsOnly) {
+    Store(*node.mNextLayer, stream, false, shortNames, noUserName, "LayerChannel", false, keyVersion);
   }
   stream->EndBlock();
   stream->EndField();
@@ -190,14 +176,13 @@ bool CurveChannelStorage::RetrieveContents(CurveChannelNode* node, ZnxFieldStrea
                                            bool defaultsOnly, bool create, bool withColor,
                                            int32_t depth) {
   if (!stream->EnterBlock()) return false;
-  node->RetrieveUserName(stream);
+  RetrieveUserName(node, stream);
   if (AnimCurveCore* curve = node->GetCurve()) {
     if (stream->GetFieldCount("Default") > 0) {
       curve->KeyClear();
-      AnimCurveCore::RetrieveCurveCore(stream, curve, defaultsOnly, withColor);
+      AnimCurveCoreStorage::RetrieveCurveCore(stream, curve, defaultsOnly, withColor);
     }
-  } else if (AnimCurveCore* read = AnimCurveCore::RetrieveNewCurveCore(stream, defaultsOnly,
-                                                                        withColor)) {
+  } else if (AnimCurveCore* read = AnimCurveCoreStorage::RetrieveNewCurveCore(stream, defaultsOnly, withColor)) {
     // An inner node holds no curve of its own.
     if (node->GetCount() > 0) {
       DestroyCurveCore(read);
@@ -228,58 +213,38 @@ CurveChannelNode* CurveChannelStorage::ReadLayerChannel(CurveChannelNode* node,
   return layer;
 }
 
-CurveChannelNode* CurveChannelNode::RetrieveTree(ZnxFieldStream* stream, bool defaultsOnly,
-                                                 bool withColor) {
+CurveChannelNode* CurveChannelStorage::RetrieveTree(ZnxFieldStream* stream, bool defaultsOnly, bool withColor) {
   if (!stream || !stream->OpenField("Channel")) return nullptr;
   const char* read = stream->ReadString();
   const ZnxString name(read ? read : "");
-  CurveChannelNode* root = Create(name.CStr(), nullptr);
+  CurveChannelNode* root = CurveChannelNode::Create(name.CStr(), nullptr);
   root->SetUserName(name.CStr());
-  CurveChannelStorage::RetrieveContents(root, stream, defaultsOnly, true, withColor, 0);
+  RetrieveContents(root, stream, defaultsOnly, true, withColor, 0);
   stream->CloseField();
   return root;
 }
 
-CurveChannelNode* CurveChannelNode::ReadChannel(ZnxFieldStream* stream,
-                                                CurveChannelNode* parent, bool defaultsOnly,
-                                                bool create, bool withColor) {
-  if (!stream) return nullptr;
-  return CurveChannelStorage::ReadChannel(stream, parent, defaultsOnly, create, withColor, 0);
-}
-
-bool CurveChannelNode::RetrieveContents(ZnxFieldStream* stream, bool defaultsOnly, bool create,
-                                        bool withColor) {
-  return stream && CurveChannelStorage::RetrieveContents(this, stream, defaultsOnly, create,
-                                                         withColor, 0);
-}
-
-CurveChannelNode* CurveChannelNode::ReadLayerChannel(ZnxFieldStream* stream,
-                                                     bool defaultsOnly) {
-  return stream ? CurveChannelStorage::ReadLayerChannel(this, stream, defaultsOnly, 0)
-                : nullptr;
-}
-
-bool CurveChannelNode::RetrieveChannelField(ZnxFieldStream* stream, bool defaultsOnly,
-                                            bool create, bool withColor) {
+bool CurveChannelStorage::RetrieveChannelField(CurveChannelNode* node, ZnxFieldStream* stream, bool defaultsOnly,
+                                               bool create, bool withColor) {
   if (!stream || !stream->OpenField("Channel")) return false;
   const char* read = stream->ReadString();
-  mInfo->mName = read ? read : "";
-  mInfo->mUserName = mInfo->mName;
-  CurveChannelStorage::RetrieveContents(this, stream, defaultsOnly, create, withColor, 0);
+  node->mInfo->mName = read ? read : "";
+  node->mInfo->mUserName = node->mInfo->mName;
+  RetrieveContents(node, stream, defaultsOnly, create, withColor, 0);
   stream->CloseField();
   return true;
 }
 
-bool CurveChannelNode::RetrieveUserName(ZnxFieldStream* stream) {
+bool CurveChannelStorage::RetrieveUserName(CurveChannelNode* node, ZnxFieldStream* stream) {
   const char* userName = stream->ReadStringField("UserName", "");
-  if (userName && *userName) SetUserName(userName);
+  if (userName && *userName) node->SetUserName(userName);
   return true;
 }
 
-int32_t CurveChannelNode::RetrieveLayerInfo(ZnxFieldStream* stream, bool defaultsOnly) {
-  CurveChannelStorage::ReadLayerInfo(this, stream);
-  CurveChannelStorage::ReadLayerChannel(this, stream, defaultsOnly, 0);
-  CurveChannelStorage::ReadTimeWarp(this, stream);
-  CurveChannelStorage::FixLayerType(this, stream);
+int32_t CurveChannelStorage::RetrieveLayerInfo(CurveChannelNode* node, ZnxFieldStream* stream, bool defaultsOnly) {
+  ReadLayerInfo(node, stream);
+  ReadLayerChannel(node, stream, defaultsOnly, 0);
+  ReadTimeWarp(node, stream);
+  FixLayerType(node, stream);
   return 1;
 }

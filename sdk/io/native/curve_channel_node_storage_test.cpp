@@ -11,6 +11,7 @@
 #include "sdk/animation/curve_channel_test_support.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(ChannelStorageTest, ShortNamesAreFoundBackByType) {
   written->Add(ChannelWithCurve("Grow", "Lcl Scaling", 3));
   const std::string bytes = ChannelFile(7500, [&](ZnxFieldStream& w) {
     for (int i = 0; i < written->GetCount(); ++i) {
-      written->Get(i)->Store(&w, false, true, true, "Channel", true, 4005);
+      CurveChannelStorage::Store(*written->Get(i), &w, false, true, true, "Channel", true, 4005);
     }
   });
   // Children named otherwise, of the same types, in another order.
@@ -99,7 +100,7 @@ TEST_F(ChannelStorageTest, ShortNamesAreFoundBackByType) {
   target->Add(ChannelWithCurve("Angle", "Lcl Rotation", 0));
   ChannelReader r(bytes);
   int32_t read = 0;
-  while (CurveChannelNode::ReadChannel(&r.stream, target.get(), false, false, true)) ++read;
+  while (CurveChannelStorage::ReadChannel(&r.stream, target.get(), false, false, true)) ++read;
   EXPECT_EQ(read, 3);
   EXPECT_EQ(target->GetCount(), 3);
   EXPECT_FLOAT_EQ(target->Get(0)->GetCurve()->GetKeyValue(0), 3);
@@ -118,11 +119,11 @@ TEST_F(ChannelStorageTest, TreeRoundTripWithSuffixesLayersAndFixUps) {
 
   for (bool defaultsOnly : {false, true}) {
     const std::string bytes = ChannelFile(7500, [&](ZnxFieldStream& w) {
-      written->Store(&w, defaultsOnly, false, false, "Channel", true, 4005);
+      CurveChannelStorage::Store(*written, &w, defaultsOnly, false, false, "Channel", true, 4005);
     });
     EXPECT_EQ(bytes.find("LayerChannel") == std::string::npos, defaultsOnly);
     ChannelReader reader(bytes);
-    OwnedChannelTree back(CurveChannelNode::RetrieveTree(&reader.stream, defaultsOnly, true));
+    OwnedChannelTree back(CurveChannelStorage::RetrieveTree(&reader.stream, defaultsOnly, true));
     ASSERT_NE(back.get(), nullptr);
     EXPECT_STREQ(back->GetName(), "Root");
     ASSERT_EQ(back->GetCount(), 2);
@@ -138,7 +139,7 @@ TEST_F(ChannelStorageTest, TreeRoundTripWithSuffixesLayersAndFixUps) {
     ChannelReader again(bytes);
     ASSERT_TRUE(again.stream.OpenField("Channel"));
     again.stream.ReadString();
-    ASSERT_TRUE(target->RetrieveContents(&again.stream, defaultsOnly, false, true));
+    ASSERT_TRUE(CurveChannelStorage::RetrieveContents(target.get(), &again.stream, defaultsOnly, false, true));
     again.stream.CloseField();
     EXPECT_EQ(target->GetCount(), 1);
     if (!defaultsOnly) {
@@ -174,7 +175,7 @@ TEST_F(ChannelStorageTest, InnerNodesDiscardCurvesAndVersion4000DropsLayerTypes)
                                            "Lcl Translation");
     node->Add(CurveChannelNode::Create("X", nullptr));
     parent->Add(node);
-    ASSERT_EQ(CurveChannelNode::ReadChannel(&reader.stream, parent.get(), false, true, false),
+    ASSERT_EQ(CurveChannelStorage::ReadChannel(&reader.stream, parent.get(), false, true, false),
               node);
     EXPECT_EQ(node->GetCurve(), nullptr);
     ASSERT_NE(node->Get(0)->GetCurve(), nullptr);
@@ -212,9 +213,9 @@ TEST_F(ChannelStorageTest, DamagedNestingAndEmptyNamesAreBounded) {
   OwnedChannelTree parent(CurveChannelNode::Create("Root", nullptr));
   CurveChannelNode* top = CurveChannelNode::Create("Top", nullptr);
   parent->Add(top);
-  ASSERT_EQ(CurveChannelNode::ReadChannel(&reader.stream, parent.get(), false, true, false), top);
+  ASSERT_EQ(CurveChannelStorage::ReadChannel(&reader.stream, parent.get(), false, true, false), top);
   EXPECT_EQ(top->GetCount(), 0);  // a node with a curve takes no new children
-  OwnedChannelTree deep(CurveChannelNode::ReadChannel(&reader.stream, nullptr, false, true, false));
+  OwnedChannelTree deep(CurveChannelStorage::ReadChannel(&reader.stream, nullptr, false, true, false));
   ASSERT_NE(deep.get(), nullptr);
   int32_t levels = 1;
   for (CurveChannelNode* n = deep.get(); n->GetCount() > 0; n = n->Get(0)) ++levels;

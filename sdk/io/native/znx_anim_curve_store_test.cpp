@@ -9,6 +9,7 @@
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/object/znx_manager.h"
 
@@ -35,7 +36,7 @@ TEST(AnimCurveStore, StoreHandsTheObjectsExtrapolationToTheFile) {
     ZnxFileHeaderInfo info;
     info.mFileVersion = 7500;
     ASSERT_TRUE(w.CreateMemory(ZnxMalloc(1), 0, nullptr, true, false, &info));
-    EXPECT_TRUE(curve->Store(&w, legacy));
+    EXPECT_TRUE(ZnxStoreAnimCurve(curve, &w, legacy));
     void* block = nullptr;
     int64_t size = 0;
     w.Close(&block, &size);
@@ -46,7 +47,7 @@ TEST(AnimCurveStore, StoreHandsTheObjectsExtrapolationToTheFile) {
     EXPECT_EQ(r.ReadIntField("KeyVer"), legacy ? 4007 : 4009);
     r.RewindBlock();
     ZnxAnimCurve* back = ZnxAnimCurve::Create(manager, "Back");
-    EXPECT_TRUE(back->Retrieve(&r));
+    EXPECT_TRUE(ZnxRetrieveAnimCurve(back, &r));
     EXPECT_EQ(back->KeyGetCount(), 2);
     // Relative repetition has no letter in the older key version.
     EXPECT_EQ(back->GetPostExtrapolation(), legacy ? 1 : 5);

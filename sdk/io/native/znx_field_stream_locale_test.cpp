@@ -2,58 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "sdk/foundation/znx_comma_locale_test_support.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
 
-// Just enough of a locale to write "1,5": built from source into a private folder, so the test
-// needs no locale installed on the machine.
-constexpr char kCommaLocaleSource[] =
-    "comment_char %\n"
-    "escape_char /\n"
-    "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-    "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
-    "END LC_NUMERIC\n";
-
-class CommaDecimalLocale : public ::testing::Test {
+class CommaDecimalLocale : public ZnxCommaDecimalLocaleTest {
  protected:
-  void SetUp() override {
-    const std::string source = mFolder.WriteFile("comma.src", kCommaLocaleSource);
-    const std::string command = "localedef -c -i '" + source + "' -f ANSI_X3.4-1968 '" +
-                                mFolder.Sub("comma") + "' >/dev/null 2>&1";
-    // localedef warns about the categories left out and may say so in its status.
-    (void)std::system(command.c_str());
-    const char* previous = std::getenv("LOCPATH");
-    mHadLocPath = previous != nullptr;
-    if (previous) mLocPath = previous;
-    setenv("LOCPATH", mFolder.Path(), 1);
-    mPrevious = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "comma")) {
-      GTEST_SKIP() << "no comma-decimal locale could be built (localedef and the locales "
-                      "package are needed)";
-    }
-  }
-  void TearDown() override {
-    std::setlocale(LC_ALL, mPrevious.c_str());
-    if (mHadLocPath) {
-      setenv("LOCPATH", mLocPath.c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
-    }
-  }
-
   ZnxTestFolder mFolder;
-  std::string mPrevious;
-  std::string mLocPath;
-  bool mHadLocPath = false;
 };
 
 TEST_F(CommaDecimalLocale, AsciiNumbersKeepThePointAndReadBack) {

@@ -17,9 +17,11 @@
 #include "sdk/object/znx_name_map.h"
 #include "sdk/scene/znx_axis_system.h"
 
+class CurveChannelNode;
 class ZnxAnimStack;
 class ZnxFieldStream;
 class ZnxProperty;
+class ZnxSortedSet;
 class ZnxTime;
 class ZnxFileHeaderInfo;
 class ZnxGlobalSettings;
@@ -113,6 +115,12 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   // file or the take's own file). True.
   bool ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* document, ZnxAnimStack* stack, ZnxTakeInfo* take);
   void ReadTakeLayerNames(ZnxFieldStream* stream, ZnxTakeInfo* take);
+  // The take's "TimeWarps": each "TW" channel becomes a time warp of the take's table and an
+  // animation curve of the document, kept in the scene's record of the take.
+  void ReadTakeTimeWarps(ZnxFieldStream* stream, ZnxSortedSet* record, ZnxDocument* document);
+  void RegisterTimeWarp(int32_t id, CurveChannelNode* tree, ZnxSortedSet* record, ZnxDocument* document);
+  // The time warps of the take's table go when the take is read.
+  void ReleaseTakeTimeWarps();
   // The "Channel" fields of an object's block; "T", "R" and "S" inside "Transform" name the
   // local transform properties.
   void ReadTakeChannels(ZnxFieldStream* stream, ZnxObject* object, ZnxAnimStack* stack, bool inTransform,
@@ -198,6 +206,10 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   bool mReadStatisticsAtOpen = true;
   ZnxNativeStatistics* mStatistics = nullptr;
   ZnxArray<ZnxTakeInfo*> mTakeInfos;
+  // While a take is read: its time warps (id to legacy channel tree, each holding a reference
+  // of the table) and the scene's record of the take (id to the curve made for the time warp).
+  ZnxSortedSet* mTakeTimeWarps = nullptr;
+  ZnxSortedSet* mTakeTimeWarpCurves = nullptr;
   ZnxDocumentInfo* mSceneInfo = nullptr;
   ZnxProgress* mProgress = nullptr;
   bool mProgressSuppressed = true;

@@ -16,11 +16,13 @@
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/geometry/znx_subdiv.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_global_camera_settings.h"
@@ -43,7 +45,7 @@ class NativeRead6ContentTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mImporter->SetIOSettings(mSettings);
     mScene = ZnxScene::Create(mManager, "scene");
@@ -421,7 +423,7 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
         smile->SetCurve(CreateCurveCore(), true);
         smile->GetCurve()->KeyAppendFast(ZnxTime(0), 0.0f);
         smile->GetCurve()->KeyAppendFast(ZnxTime(46186158000), 100.0f);
-        smile->Store(&w, false, false, false, "Channel", false, 4005);
+        CurveChannelStorage::Store(*smile, &w, false, false, false, "Channel", false, 4005);
         w.EndBlock();
         w.EndField();
         w.EndBlock();
@@ -435,6 +437,11 @@ TEST_F(NativeRead6ContentTest, OlderFormsAreBroughtIntoTheCurrentOnes) {
         const ZnxCamera* top = mScene->GetGlobalCameraSettings()->GetCameraProducerTop();
         ASSERT_NE(top, nullptr);
         EXPECT_DOUBLE_EQ(top->Position.GetDouble4()[1], 4000.0);
+        // Its node's translation is the camera's position from now on.
+        ZnxNode* topNode = top->GetNode(0);
+        ASSERT_NE(topNode, nullptr);
+        EXPECT_EQ(topNode->LclTranslation, top->Position);
+        EXPECT_DOUBLE_EQ(topNode->LclTranslation.GetDouble4()[1], 4000.0);
 
         auto* light = AttributeOf<ZnxLight>("Spot");
         ASSERT_NE(light, nullptr);

@@ -189,4 +189,5 @@ void ZnxNativeReaderA::RunPostReadFixups(ZnxScene* scene) {
     character->ConvertFromLegacy();
   }
   content->ReconnectConstraints(scene);
+  content->BindProducerCameraPositions(scene);
 }

@@ -11,6 +11,7 @@
 #include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_document_info.h"
 
@@ -94,7 +95,7 @@ class NativeRead6OpenTest : public ::testing::Test {
   void SetUp() override {
     mManager = ZnxManager::Create();
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
   }
   void TearDown() override { mManager->Destroy(); }

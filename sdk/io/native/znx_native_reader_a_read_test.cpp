@@ -15,6 +15,7 @@
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_emitter.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
@@ -76,7 +77,7 @@ class NativeRead6Test : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mImporter->SetIOSettings(mSettings);
     mScene = ZnxScene::Create(mManager, "scene");

@@ -13,11 +13,13 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records_six.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
@@ -51,7 +53,7 @@ class NativeRead6SharedContentTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mImporter->SetIOSettings(mSettings);
   }
@@ -414,7 +416,7 @@ TEST_F(NativeRead6SharedContentTest, SwitcherKeysAreRemappedToTheScenesCameras) 
           const float values[] = {1.0f, 2.0f, 1.9f, 3.0f};
           index->GetCurve()->KeyAppendFast(time, values[k]);
         }
-        index->Store(&w, false, false, false, "Channel", false, 4005);
+        CurveChannelStorage::Store(*index, &w, false, false, false, "Channel", false, 4005);
         w.EndBlock();
         w.EndField();
         w.EndBlock();

@@ -6,19 +6,25 @@
 
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/filters/znx_anim_curve_filter_scale.h"
+#include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_a.h"
+#include "sdk/io/native/znx_native_scene_thumbnail.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
@@ -65,8 +71,15 @@ ZnxAnimLayer* TakesLayerAt(ZnxAnimStack* stack, ZnxDocument* document, int32_t i
 }
 
 // Moves the legacy curves of a channel tree into the curve node: each channel gets the
-// legacy default as its value and, when there are keys, a curve holding them.
-void TakesTransferChannelTree(CurveChannelNode* tree, ZnxAnimCurveNode* curveNode) {
+// legacy default as its value and, when there are keys, a curve holding them. A time warp the
+// tree refers to, and the take's table holds, joins the curve node as the curve the take's
+// record keeps for it.
+void TakesTransferChannelTree(CurveChannelNode* tree, ZnxAnimCurveNode* curveNode, ZnxSortedSet* warpCurves) {
+  int32_t id = 0;
+  if (warpCurves && tree->GetTimeWarp() && GetTimeWarpId(id, tree->GetTimeWarp())) {
+    auto* warp = reinterpret_cast<ZnxAnimCurve*>(warpCurves->Get(static_cast<uint64_t>(static_cast<uint32_t>(id))));
+    if (warp) curveNode->GetRootProperty().ConnectSource(warp);
+  }
   int32_t count = curveNode->GetChannelCount();
   if (count != 1) count = count < tree->GetCount() ? count : tree->GetCount();
   for (int32_t i = 0; i < count; ++i) {
@@ -187,6 +200,21 @@ bool ZnxNativeReaderA::ReadTake(ZnxDocument* document, ZnxTakeInfo* take) {
 bool ZnxNativeReaderA::ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* document, ZnxAnimStack* stack,
                                         ZnxTakeInfo* take) {
   ReadTakeLayerNames(stream, take);
+  // The scene keeps, under the take's import name, the curves made for the take's time warps;
+  // the channel trees read below find the time warps by id in the take's table.
+  auto* scene = ZnxObjectCast<ZnxScene>(document);
+  ZnxSortedSet* record = scene ? scene->AddTakeTimeWarpSet(take->mImportName.CStr()) : nullptr;
+  ZnxSortedSet warps(20);
+  mTakeTimeWarps = &warps;
+  mTakeTimeWarpCurves = record;
+  ReadTakeTimeWarps(stream, record, document);
+  SetTimeWarpRegistry(&warps);
+  ZnxDocumentInfo* info = document->GetDocumentInfo();
+  if (info && !info->GetSceneThumbnail()) {
+    if (ZnxThumbnail* thumbnail = ReadNativeSceneThumbnail(stream, mManager, mProgress, true)) {
+      info->SetSceneThumbnail(thumbnail);
+    }
+  }
   while (TakesOpenNextObject(stream)) {
     const ZnxString key(stream->ReadString());
     ZnxObject* object = FindDeclared(key.CStr());
@@ -198,8 +226,59 @@ bool ZnxNativeReaderA::ReadTakeContents(ZnxFieldStream* stream, ZnxDocument* doc
     }
     stream->CloseField();
   }
-  (void)document;
+  SetTimeWarpRegistry(nullptr);
+  ReleaseTakeTimeWarps();
+  mTakeTimeWarpCurves = nullptr;
   return true;
+}
+
+void ZnxNativeReaderA::ReadTakeTimeWarps(ZnxFieldStream* stream, ZnxSortedSet* record, ZnxDocument* document) {
+  if (!stream->OpenField("TimeWarps")) return;
+  if (stream->EnterBlock()) {
+    stream->ReadIntField("Version", 0);  // read and not used
+    while (stream->OpenField("TW")) {
+      const int32_t id = stream->ReadInt();
+      if (stream->EnterBlock()) {
+        if (CurveChannelNode* tree = CurveChannelStorage::RetrieveTree(stream, false, false)) {
+          RegisterTimeWarp(id, tree, record, document);
+        }
+        stream->LeaveBlock();
+      }
+      stream->CloseField();
+    }
+    stream->LeaveBlock();
+  }
+  stream->CloseField();
+}
+
+void ZnxNativeReaderA::RegisterTimeWarp(int32_t id, CurveChannelNode* tree, ZnxSortedSet* record,
+                                        ZnxDocument* document) {
+  const uint64_t key = static_cast<uint32_t>(id);
+  int32_t index = -1;
+  // A second time warp of the same id is damage; the first stays.
+  if (!mTakeTimeWarps || (mTakeTimeWarps->Get(key, &index), index >= 0)) {
+    CurveChannelNode::Destroy(tree);
+    return;
+  }
+  tree->AcquireReference();
+  mTakeTimeWarps->Add(key, reinterpret_cast<uint64_t>(tree));
+  ZnxAnimCurve* curve = record && document ? ZnxAnimCurve::Create(document, tree->GetName()) : nullptr;
+  if (!curve) return;
+  record->Add(key, reinterpret_cast<uint64_t>(curve));
+  AnimCurveCore* core = curve->GetCurveCore();
+  if (core && tree->GetCurve()) {
+    core->CopyFrom(*tree->GetCurve(), true);
+    tree->SetCurve(nullptr, true);
+  }
+}
+
+void ZnxNativeReaderA::ReleaseTakeTimeWarps() {
+  if (!mTakeTimeWarps) return;
+  for (int32_t i = 0; i < mTakeTimeWarps->GetCount(); ++i) {
+    CurveChannelNode::ReleaseReference(reinterpret_cast<CurveChannelNode*>(mTakeTimeWarps->GetFromIndex(i)));
+  }
+  mTakeTimeWarps->Clear();
+  mTakeTimeWarps = nullptr;
 }
 
 void ZnxNativeReaderA::ReadTakeLayerNames(ZnxFieldStream* stream, ZnxTakeInfo* take) {
@@ -250,17 +329,17 @@ void ZnxNativeReaderA::ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& pr
   ZnxAnimCurveNode* curveNode = base ? property.GetCurveNodeInLayer(base, true) : nullptr;
   if (!curveNode || curveNode->GetChannelCount() == 0) return;
   CurveChannelNode* tree = curveNode->BuildChannelTree(false);
-  if (!tree || !tree->RetrieveContents(stream, false, false, false)) {
+  if (!tree || !CurveChannelStorage::RetrieveContents(tree, stream, false, false, false)) {
     curveNode->ReleaseChannelTree();
     return;
   }
-  TakesTransferChannelTree(tree, curveNode);
+  TakesTransferChannelTree(tree, curveNode, mTakeTimeWarpCurves);
   ZnxObject* owner = property.GetOwner();
   ZnxDocument* document = owner ? owner->GetScene() : nullptr;
   for (int32_t index = 1; CurveChannelNode* layerTree = tree->FindLayer(index); ++index) {
     ZnxAnimLayer* layer = TakesLayerAt(stack, document, index);
     ZnxAnimCurveNode* layerNode = layer ? property.GetCurveNodeInLayer(layer, true) : nullptr;
-    if (layerNode) TakesTransferChannelTree(layerTree, layerNode);
+    if (layerNode) TakesTransferChannelTree(layerTree, layerNode, mTakeTimeWarpCurves);
   }
   curveNode->ReleaseChannelTree();
 }

@@ -9,18 +9,23 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/curve_channel_test_support.h"
+#include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records_six.h"
+#include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -59,7 +64,7 @@ void Takes6Transform(ZnxFieldStream& w, bool layers) {
     }
   }
   transform->Add(t);
-  transform->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
 }
 
 // A take block's content: the cube's transform, a "T" channel outside "Transform" (the
@@ -70,7 +75,7 @@ void Takes6Contents(ZnxFieldStream& w, bool layers) {
   w.BeginBlock();
   Takes6Transform(w, layers);
   OwnedChannelTree bare(Takes6Channel("T", {{0.5, 7.0f}, {1.5, 8.0f}}));
-  bare->Store(&w, false, false, false, "Channel", false, 4005);
+  CurveChannelStorage::Store(*bare, &w, false, false, false, "Channel", false, 4005);
   w.EndBlock();
   w.EndField();
   w.BeginField("Model");
@@ -122,7 +127,7 @@ class NativeRead6TakesTest : public ::testing::Test {
   void SetUp() override {
     mManager = ZnxManager::Create();
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mScene = ZnxScene::Create(mManager, "scene");
   }
@@ -239,7 +244,7 @@ TEST_F(NativeRead6TakesTest, ATakeFileIsOnlyLookedForBesideTheScene) {
     CurveChannelNode* t = CurveChannelNode::Create("T", nullptr);
     t->Add(Takes6Channel("X", {{9.0, 1.0f}}));
     transform->Add(t);
-    transform->Store(&w, false, false, false, "Channel", false, 4005);
+    CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
     w.EndBlock();
     w.EndField();
   });
@@ -278,4 +283,103 @@ TEST_F(NativeRead6TakesTest, ATakeWithoutKeysIsNotMovedByItsOffset) {
   ASSERT_NE(Stack(), nullptr);
   EXPECT_EQ(Stack()->GetLocalTimeSpan().GetStart(), Takes6Seconds(1.0));
   EXPECT_EQ(Stack()->GetLocalTimeSpan().GetStop(), Takes6Seconds(2.0));
+}
+
+namespace {
+
+// The scene of Takes6Scene, whose take "Walk" holds time warp 7 (keys at 0 s and 2 s, values
+// 0 and 4) that the cube's translation refers to.
+void Takes6WarpedScene(ZnxFieldStream& w) {
+  Read6Definitions(w, {"Model"});
+  w.BeginField("Objects");
+  w.BeginBlock();
+  Read6Declare(w, "Model", "Cube", "Null", [] {});
+  w.EndBlock();
+  w.EndField();
+  Read6Connections(w, {{"OO", "Model::Cube", "Model::Scene"}});
+  w.BeginField("Takes");
+  w.BeginBlock();
+  w.WriteStringField("Current", "Walk");
+  w.BeginField("Take");
+  w.WriteString("Walk");
+  w.BeginBlock();
+  w.WriteTimeSpanField("LocalTime", Takes6Seconds(0.0), Takes6Seconds(2.0));
+  // The test's own reference keeps the time warp past the trees that name it.
+  CurveChannelNode* warp = Takes6Channel("Slow", {{0.0, 0.0f}, {2.0, 4.0f}});
+  warp->AcquireReference();
+  w.BeginField("TimeWarps");
+  w.BeginBlock();
+  w.WriteIntField("Version", 100);
+  w.BeginField("TW");
+  w.WriteInt(7);
+  w.BeginBlock();
+  CurveChannelStorage::Store(*warp, &w, false, false, false, "Channel", false, 4005);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  // The translation names the time warp by its id.
+  ZnxSortedSet registry(20);
+  registry.Add(7, reinterpret_cast<uint64_t>(warp));
+  SetTimeWarpRegistry(&registry);
+  w.BeginField("Model");
+  w.WriteString("Model::Cube");
+  w.BeginBlock();
+  CurveChannelNode* transform = CurveChannelNode::Create("Transform", nullptr);
+  CurveChannelNode* t = CurveChannelNode::Create("T", nullptr);
+  t->Add(Takes6Channel("X", {{1.0, 1.0f}, {2.0, 3.0f}}));
+  t->Add(Takes6Channel("Y", {}));
+  t->Add(Takes6Channel("Z", {}));
+  t->SetTimeWarp(warp);
+  transform->Add(t);
+  CurveChannelStorage::Store(*transform, &w, false, false, false, "Channel", false, 4005);
+  SetTimeWarpRegistry(nullptr);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  CurveChannelNode::Destroy(transform);
+  CurveChannelNode::ReleaseReference(warp);
+}
+
+}  // namespace
+
+// Read from a file written by hand, written again by the 6.x writer and read back: the take
+// keeps time warp 7 as a curve of the scene's record, and the cube's translation is driven by it.
+TEST_F(NativeRead6TakesTest, ATakesTimeWarpsRoundTrip) {
+  std::string path = Write(mFolder.Sub("warped.znx"), Takes6WarpedScene);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "hand-written" : "written again");
+    ASSERT_TRUE(Read(path));
+    ZnxSortedSet* record = mScene->GetTakeTimeWarpSet("Walk");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->GetCount(), 1);
+    uint64_t id = 0;
+    auto* warp = reinterpret_cast<ZnxAnimCurve*>(record->GetFromIndex(0, &id));
+    EXPECT_EQ(id, 7u);
+    ASSERT_NE(warp, nullptr);
+    ASSERT_EQ(warp->KeyGetCount(), 2);
+    EXPECT_EQ(warp->KeyGetTime(1), Takes6Seconds(2.0));
+    EXPECT_FLOAT_EQ(warp->KeyGetValue(1), 4.0f);
+    EXPECT_EQ(TranslationKeys(), (std::vector<double>{1.0, 2.0}));
+    ZnxNode* cube = mScene->FindNodeByName("Cube");
+    ZnxAnimCurveNode* translation = cube->LclTranslation.GetCurveNodeInLayer(Stack()->GetLayer(0));
+    ASSERT_NE(translation, nullptr);
+    EXPECT_TRUE(translation->GetRootProperty().IsConnectedSource(warp));
+    if (pass == 1) break;
+
+    path = mFolder.Sub("written.znx");
+    ZnxStatus status;
+    ZnxNativeWriterA writer(mManager, nullptr, 0, &status);
+    ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
+    FillNativeFormatWriterIOSettings(settings, nullptr);
+    writer.SetIOSettings(settings);
+    ASSERT_TRUE(writer.FileCreate(path.c_str())) << status.GetErrorString();
+    ASSERT_TRUE(writer.Write(mScene)) << status.GetErrorString();
+    ASSERT_TRUE(writer.FileClose());
+    ZnxScene::DestroyScene(mScene);
+    mScene = ZnxScene::Create(mManager, "again");
+  }
 }

@@ -127,6 +127,10 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   bool ReadObjects(ZnxDocument* document, ZnxNativeTypeList& types, ZnxNativeReferenceList& references);
   bool ReadObject(ZnxDocument* container, const char* type, const char* subType, const char* name,
                   int64_t id, ZnxObject* reference, ZnxNativeReferenceList& references);
+  // One record while ReadObject reads it; the readers of the record types, a table from type
+  // name to reader, live beside ReadObject.
+  struct ObjectRecord;
+  friend struct ZnxNativeObjectRecordReaders;
   bool ReadConnections(ZnxDocument* document);
   bool ReadTakes(ZnxDocument* document);
   // The id rule: 0 in a scene is its root node; any other id the object registered under it.
@@ -288,6 +292,9 @@ class ZnxNativeReaderB : public ZnxFormatReader {
  public:
   // Files up to 7400 (and every 6.x file) connected the constrained objects as destinations.
   void ReconnectConstraints(ZnxScene* scene);
+  // Each producer camera's node reads and writes its camera's "Position" as its translation,
+  // unless the translation is animated in the current layer.
+  void BindProducerCameraPositions(ZnxScene* scene);
   // Objects of nested documents lose their document's name prefix.
   void StripDocumentNamespaces(ZnxDocument* document);
 

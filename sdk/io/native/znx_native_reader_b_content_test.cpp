@@ -18,6 +18,7 @@
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
@@ -148,7 +149,7 @@ class NativeRead7GeometryTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mImporter->SetIOSettings(mSettings);
   }
@@ -661,4 +662,22 @@ TEST_F(NativeRead7GeometryTest, ThumbnailPictureIsPaddedAndOddSizesRefused) {
     EXPECT_EQ(thumbnail->GetThumbnailImage()[100], 0);
     EXPECT_EQ(thumbnail->GetThumbnailImage()[64 * 64 * 4 - 1], 0);
   }
+}
+
+// A model without "DefaultAttributeIndex" keeps the property's default, -1, so it has no default
+// attribute; the mesh connected to it is still its mesh. The file is written by hand.
+TEST_F(NativeRead7GeometryTest, MeshOfAModelWithoutDefaultAttributeIndex) {
+  const std::string path = std::string(VISTREL_TESTDATA_DIR) + "/model_without_default_attribute_index.znx";
+  mScene = ZnxScene::Create(mManager, "scene");
+  ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings())) << Status();
+  ASSERT_TRUE(mImporter->Import(mScene)) << Status();
+  ZnxNode* node = mScene->FindNodeByName("Holder");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetNodeAttributeCount(), 1);
+  EXPECT_EQ(node->GetNodeAttribute(), nullptr);
+  ZnxMesh* mesh = node->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_STREQ(mesh->GetName(), "Triangle");
+  EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+  EXPECT_EQ(Geo7Polygons(mesh), "(0 1 2)");
 }

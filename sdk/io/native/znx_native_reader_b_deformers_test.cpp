@@ -14,6 +14,7 @@
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
@@ -35,7 +36,7 @@ class NativeRead7DeformerTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     mImporter->SetIOSettings(settings);
   }

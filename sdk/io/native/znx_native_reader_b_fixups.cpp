@@ -91,6 +91,23 @@ std::vector<ZnxVector4> FixupsValues(ZnxLayerElementNormal* element) {
   return out;
 }
 
+// True when the two meshes have the same polygons over the same point indices, so that normals
+// generated on one fit the other's corners.
+bool FixupsSameTopology(const ZnxMesh* a, const ZnxMesh* b) {
+  const int32_t polygons = a->GetPolygonCount();
+  const int32_t corners = a->GetPolygonVertexCount();
+  if (polygons != b->GetPolygonCount() || corners != b->GetPolygonVertexCount()) return false;
+  for (int32_t p = 0; p < polygons; ++p) {
+    if (a->GetPolygonVertexIndex(p) != b->GetPolygonVertexIndex(p) || a->GetPolygonSize(p) != b->GetPolygonSize(p)) {
+      return false;
+    }
+  }
+  const int32_t* first = a->GetPolygonVertices();
+  const int32_t* second = b->GetPolygonVertices();
+  if (corners == 0 || first == second) return true;
+  return first && second && std::equal(first, first + corners, second);
+}
+
 // The per-point tables of the temporary mesh: each point's polygon vertices and neighbours.
 struct FixupsPointTables {
   int32_t mPoints = -1;
@@ -328,7 +345,10 @@ void ZnxNativeReaderB::ExpandSparseShapes(ZnxScene* scene) {
     for (size_t j = 0; j < indices.size(); ++j) positions.emplace(indices[j], static_cast<int32_t>(j));
     shape->SetControlPointIndicesCount(0);
     for (const int32_t index : indices) shape->AddControlPointIndex(index);
-    const bool refresh = m != remembered;
+    // A base of another point count or other polygons needs its own copy: normals generated on
+    // the previous base's polygons would not fit this one's.
+    auto* mesh = ZnxObjectCast<ZnxMesh>(base);
+    const bool refresh = m != remembered || (mesh && !FixupsSameTopology(temp, mesh));
     remembered = m;
     shape->InitControlPoints(m);
     for (int32_t i = 0; i < m; ++i) shape->SetControlPointAt(base->GetControlPointAt(i), i);
@@ -337,7 +357,7 @@ void ZnxNativeReaderB::ExpandSparseShapes(ZnxScene* scene) {
       for (int k = 0; k < 3; ++k) point[k] += offsets[j][k];
       shape->SetControlPointAt(point, indices[j]);
     }
-    if (auto* mesh = ZnxObjectCast<ZnxMesh>(base)) {
+    if (mesh) {
       if (refresh) tables.mPoints = -1;
       FixupsShapeNormals(shape, mesh, temp, refresh, tables, indices, positions);
     }
@@ -386,6 +406,22 @@ void ZnxNativeReaderB::ReconnectConstraints(ZnxScene* scene) {
   }
 }
 
+void ZnxNativeReaderB::BindProducerCameraPositions(ZnxScene* scene) {
+  ZnxGlobalCameraSettings* settings = scene ? scene->GetGlobalCameraSettings() : nullptr;
+  if (!settings) return;
+  ZnxCamera* const cameras[] = {
+      settings->GetCameraProducerPerspective(), settings->GetCameraProducerBack(),
+      settings->GetCameraProducerBottom(),      settings->GetCameraProducerFront(),
+      settings->GetCameraProducerLeft(),        settings->GetCameraProducerRight(),
+      settings->GetCameraProducerTop(),
+  };
+  for (ZnxCamera* camera : cameras) {
+    ZnxNode* node = camera ? camera->GetNode(0) : nullptr;
+    if (!node || node->LclTranslation.GetCurveNode(false)) continue;
+    node->LclTranslation.AssignHandle(camera->Position);
+  }
+}
+
 void ZnxNativeReaderB::StripDocumentNamespaces(ZnxDocument* document) {
   if (!document) return;
   for (int32_t i = 0, n = document->GetSourceObjectCount<ZnxDocument>(); i < n; ++i) {
@@ -423,4 +459,6 @@ void ZnxNativeReaderB::RunPostReadFixups(ZnxScene* scene) {
     }
   }
   if (version <= 7400) ReconnectConstraints(scene);
+  // The vertex-cache channel types wait for the point-cache reader (see README.md).
+  BindProducerCameraPositions(scene);
 }

@@ -8,16 +8,19 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_shape.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_native_reader_b.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/io/native/znx_native_test_records.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -43,7 +46,7 @@ class NativeRead7FixupTest : public ::testing::Test {
     mManager = ZnxManager::Create();
     mImporter = ZnxImporter::Create(mManager, "importer");
     mSettings = ZnxIOSettings::Create(mManager, "IOSRoot");
-    mManager->FillIOSettingsDefaults(mSettings, true);
+    ZnxFillIOSettingsDefaults(mSettings, true);
     FillNativeFormatReaderIOSettings(mSettings, nullptr);
     mImporter->SetIOSettings(mSettings);
   }
@@ -122,7 +125,7 @@ TEST_F(NativeRead7FixupTest, AnimationCurvesReadTheirKeys) {
          source->KeyModifyBegin();
          for (int i = 0; i < 3; ++i) source->KeySetValue(source->KeyAdd(ZnxTime(1000 * (i + 1))), 2.0f * i);
          source->KeyModifyEnd();
-         NativeTestRecord(w, "AnimationCurve", 5, "Curve", "", [&](ZnxFieldStream& s) { source->Store(&s); });
+         NativeTestRecord(w, "AnimationCurve", 5, "Curve", "", [&](ZnxFieldStream& s) { ZnxStoreAnimCurve(source, &s); });
          source->Destroy();
        },
        {});
@@ -153,6 +156,24 @@ TEST_F(NativeRead7FixupTest, ParentlessProducerCamerasMoveIntoTheSettings) {
   ZnxCamera* front = mScene->GetGlobalCameraSettings()->GetCameraProducerFront();
   ASSERT_NE(front, nullptr);
   EXPECT_EQ(front->FocalLength.Get<double>(), 85.0);
+  // Every producer camera's node reads and writes its camera's position as its translation.
+  ZnxGlobalCameraSettings* settings = mScene->GetGlobalCameraSettings();
+  for (ZnxCamera* camera : {settings->GetCameraProducerPerspective(), settings->GetCameraProducerTop(),
+                            settings->GetCameraProducerBottom(), settings->GetCameraProducerFront(),
+                            settings->GetCameraProducerBack(), settings->GetCameraProducerLeft(),
+                            settings->GetCameraProducerRight()}) {
+    ASSERT_NE(camera, nullptr);
+    ZnxNode* node = camera->GetNode(0);
+    ASSERT_NE(node, nullptr) << camera->GetName();
+    EXPECT_EQ(node->LclTranslation, camera->Position) << camera->GetName();
+  }
+  ZnxNode* frontNode = front->GetNode(0);
+  ASSERT_TRUE(frontNode->LclTranslation.Set(ZnxVector3(1, 2, 3)));
+  const ZnxVector4 position = front->Position.GetDouble4();
+  EXPECT_EQ(position[0], 1.0);
+  EXPECT_EQ(position[1], 2.0);
+  EXPECT_EQ(position[2], 3.0);
+  EXPECT_TRUE(frontNode->FindProperty("Lcl Translation").IsValid()) << "the node keeps its own property";
 }
 
 // A sparse target becomes a full shape of its base's points: indices 2 and 5 move, an index
@@ -200,6 +221,55 @@ TEST_F(NativeRead7FixupTest, SparseShapesExpandOnAnEightPointBase) {
     EXPECT_NEAR(n[0], 0.0, 1e-9) << i;
     EXPECT_NEAR(n[1], 0.0, 1e-9) << i;
     EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-9) << i;
+  }
+}
+
+// Two bases of the same eight points whose quads turn opposite ways: each shape's normals come
+// from its own base's polygons, +z for the counter-clockwise quads and -z for the clockwise ones.
+TEST_F(NativeRead7FixupTest, SparseShapesOnBasesOfOnePointCountKeepTheirOwnPolygons) {
+  const std::vector<double> points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0};
+  const struct {
+    int64_t id;
+    const char* name;
+    std::vector<int32_t> polygons;
+    double z;
+  } bases[] = {
+      {10, "Up", {0, 1, 5, -5, 1, 2, 6, -6, 2, 3, 7, -7}, 1.0},
+      {20, "Down", {0, 4, 5, -2, 1, 5, 6, -3, 2, 6, 7, -4}, -1.0},
+  };
+  Fix7Links links;
+  Read({"Model", "Geometry", "Deformer"},
+       [&](ZnxFieldStream& w) {
+         for (const auto& base : bases) {
+           const std::string target = std::string(base.name) + "Target";
+           NativeTestRecord(w, "Geometry", base.id + 1, base.name, "Mesh", [&](ZnxFieldStream& s) {
+             NativeTestDoubles(s, "Vertices", points);
+             NativeTestInts(s, "PolygonVertexIndex", base.polygons);
+           });
+           NativeTestRecord(w, "Geometry", base.id + 2, target.c_str(), "Shape", [](ZnxFieldStream& s) {
+             NativeTestInts(s, "Indexes", {2});
+             NativeTestDoubles(s, "Vertices", {0.5, 0, 0});
+           });
+           NativeTestRecord(w, "Deformer", base.id + 3, "Blend", "BlendShape", [](ZnxFieldStream&) {});
+           NativeTestRecord(w, "Deformer", base.id + 4, "Channel", "BlendShapeChannel", [](ZnxFieldStream& s) {
+             NativeTestDoubles(s, "FullWeights", {100.0});
+           });
+           NativeTestRecord(w, "Model", base.id, base.name, "Mesh", [](ZnxFieldStream& m) { m.WriteIntField("Version", 232); });
+         }
+       },
+       {{10, 0}, {11, 10}, {13, 11}, {14, 13}, {12, 14}, {20, 0}, {21, 20}, {23, 21}, {24, 23}, {22, 24}});
+  for (const auto& base : bases) {
+    const auto shapes = Members<ZnxShape>((std::string(base.name) + "Target").c_str());
+    ASSERT_EQ(shapes.size(), 1u) << base.name;
+    ZnxLayerElementArrayTemplate<ZnxVector4>* normals = nullptr;
+    ASSERT_TRUE(shapes[0]->GetNormals(&normals)) << base.name;
+    ASSERT_EQ(normals->GetCount(), 8) << base.name;
+    for (int32_t i = 0; i < 8; ++i) {
+      const ZnxVector4 n = normals->GetAt(i);
+      EXPECT_NEAR(n[0], 0.0, 1e-9) << base.name << " " << i;
+      EXPECT_NEAR(n[1], 0.0, 1e-9) << base.name << " " << i;
+      EXPECT_NEAR(n[2], base.z, 1e-9) << base.name << " " << i;
+    }
   }
 }
 

@@ -173,229 +173,293 @@ ZnxObject* ZnxNativeReaderB::CreateGenericObject(const ZnxClassId& base, ZnxObje
   return object;
 }
 
-bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, const char* subType,
-                                  const char* name, int64_t id, ZnxObject* reference,
-                                  ZnxNativeReferenceList& /*references*/) {
-  ZnxNativeReadContext& c = *mContext;
-  const ZnxNativePropertyTemplates& templates = c.mTemplates;
-  const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
-  const bool scene = c.mTargetScene != nullptr;
-  const bool shapes = c.mIOSettings ? c.mIOSettings->GetBoolProp(kObjectsShapeOption, true) : true;
-  enum class After { kNothing, kRegister, kIdsOnly } after = After::kRegister;
+// What a record becomes and how the object joins the document.
+struct ZnxNativeReaderB::ObjectRecord {
+  enum class After { kNothing, kRegister, kIdsOnly };
+
+  ObjectRecord(ZnxDocument* container_, const char* type_, const char* subType_, const char* name_, int64_t id_,
+               ZnxObject* reference_, bool scene_, bool shapes_)
+      : container(container_), type(type_), subType(subType_), name(name_), id(id_), reference(reference_),
+        scene(scene_), shapes(shapes_) {}
+
+  ZnxDocument* container;
+  const char* type;
+  const char* subType;
+  const char* name;
+  int64_t id;
+  ZnxObject* reference;
+  bool scene;   // the target is a scene
+  bool shapes;  // shapes and blend shapes are read
   ZnxObject* object = nullptr;
-  // Any type without an entry below, or an entry that leaves it to the end, becomes a
-  // generic object of a runtime class derived from this base.
+  After after = After::kRegister;
+  // A type without a reader, or a reader that leaves it to the end, becomes a generic object of
+  // a runtime class derived from this base.
   ZnxClassId genericBase;
   ZnxObjectAllocator genericAllocator = nullptr;
-  auto generic = [&](const ZnxClassId& base, ZnxObjectAllocator allocator) {
+
+  void Generic(const ZnxClassId& base, ZnxObjectAllocator allocator) {
     genericBase = base;
     genericAllocator = allocator;
-  };
-  auto content = [&](ZnxObject* created) {
-    object = created;
-    if (object) ReadObjectContent(type, subType, object);
-  };
+  }
+  bool Is(const char* text) const { return ObjectsIs(subType, text); }
+};
 
-  if (ObjectsIs(type, "PluginParameters")) {
-    ReadPluginParameters(name, subType);
-    generic(ZnxObject::ClassId, &ZnxObject::Allocate);
-  } else if (ObjectsIs(type, "SceneInfo")) {
-    after = After::kNothing;
-  } else if (ObjectsIs(type, "Model")) {
-    ZnxNode* node = GetOrCreateObjectV7<ZnxNode>(mManager, name, reference, templates);
+// The readers of the record types; each sets what the record becomes.
+struct ZnxNativeObjectRecordReaders {
+  using Record = ZnxNativeReaderB::ObjectRecord;
+  using After = Record::After;
+  using Reader = void (*)(ZnxNativeReaderB&, Record&);
+
+  template <typename T>
+  static T* Object(ZnxNativeReaderB& r, const Record& o, const char* definition = "") {
+    return GetOrCreateObjectV7<T>(r.mManager, o.name, o.reference, r.mContext->mTemplates, definition);
+  }
+  // The created object reads its block through its type's content reader.
+  static void Content(ZnxNativeReaderB& r, Record& o, ZnxObject* created) {
+    o.object = created;
+    if (created) r.ReadObjectContent(o.type, o.subType, created);
+  }
+  template <typename T>
+  static void ContentOf(ZnxNativeReaderB& r, Record& o) {
+    Content(r, o, Object<T>(r, o));
+  }
+  // The object reads its properties only.
+  template <typename T>
+  static void PropertiesOf(ZnxNativeReaderB& r, Record& o) {
+    o.object = Object<T>(r, o);
+    r.ReadPropertiesOnly(o.object);
+  }
+  // Objects of these types belong to scenes; in another document they become generic objects.
+  template <typename T>
+  static void SceneContentOf(ZnxNativeReaderB& r, Record& o) {
+    if (o.scene) {
+      ContentOf<T>(r, o);
+    } else {
+      o.Generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+    }
+  }
+
+  static void PluginParameters(ZnxNativeReaderB& r, Record& o) {
+    r.ReadPluginParameters(o.name, o.subType);
+    o.Generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+  }
+  static void SceneInfo(ZnxNativeReaderB&, Record& o) { o.after = After::kNothing; }
+  static void Model(ZnxNativeReaderB& r, Record& o) {
+    ZnxNode* node = Object<ZnxNode>(r, o);
     if (node) {
-      c.mModelsByName.Add(name, node);
-      ReadModel(node);
+      r.mContext->mModelsByName.Add(o.name, node);
+      r.ReadModel(node);
     }
-    object = node;
-  } else if (ObjectsIs(type, "NodeAttribute")) {
-    object = ReadNodeAttribute(subType, name, id, reference);
-  } else if (ObjectsIs(type, "Geometry")) {
-    if (ObjectsIs(subType, "Mesh")) {
-      content(GetOrCreateObjectV7<ZnxMesh>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Nurb")) {
-      content(GetOrCreateObjectV7<ZnxNurbs>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "NurbsSurface")) {
-      content(GetOrCreateObjectV7<ZnxNurbsSurface>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Patch")) {
-      content(GetOrCreateObjectV7<ZnxPatch>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "NurbsCurve")) {
-      content(GetOrCreateObjectV7<ZnxNurbsCurve>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "TrimNurbsSurface")) {
-      content(GetOrCreateObjectV7<ZnxTrimNurbsSurface>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Boundary")) {
-      content(GetOrCreateObjectV7<ZnxBoundary>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Line")) {
-      content(GetOrCreateObjectV7<ZnxLine>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Shape") && shapes) {
-      content(GetOrCreateObjectV7<ZnxShape>(mManager, name, reference, templates));
+    o.object = node;
+  }
+  static void NodeAttribute(ZnxNativeReaderB& r, Record& o) {
+    o.object = r.ReadNodeAttribute(o.subType, o.name, o.id, o.reference);
+  }
+  static void Geometry(ZnxNativeReaderB& r, Record& o) {
+    static const struct {
+      const char* subType;
+      Reader read;
+    } kGeometries[] = {
+        {"Mesh", &ContentOf<ZnxMesh>},
+        {"Nurb", &ContentOf<ZnxNurbs>},
+        {"NurbsSurface", &ContentOf<ZnxNurbsSurface>},
+        {"Patch", &ContentOf<ZnxPatch>},
+        {"NurbsCurve", &ContentOf<ZnxNurbsCurve>},
+        {"TrimNurbsSurface", &ContentOf<ZnxTrimNurbsSurface>},
+        {"Boundary", &ContentOf<ZnxBoundary>},
+        {"Line", &ContentOf<ZnxLine>},
+    };
+    for (const auto& geometry : kGeometries) {
+      if (o.Is(geometry.subType)) return geometry.read(r, o);
+    }
+    if (o.Is("Shape") && o.shapes) return ContentOf<ZnxShape>(r, o);
+    o.Generic(ZnxGeometry::ClassId, &ZnxGeometry::Allocate);
+  }
+  static void Material(ZnxNativeReaderB& r, Record& o) {
+    if (r.mContext->FindObject(o.id)) {
+      o.after = After::kNothing;
     } else {
-      generic(ZnxGeometry::ClassId, &ZnxGeometry::Allocate);
+      o.object = r.ReadMaterial(o.name, o.subType, ZnxObjectCast<ZnxSurfaceMaterial>(o.reference));
     }
-  } else if (ObjectsIs(type, "Material")) {
-    if (c.FindObject(id)) {
-      after = After::kNothing;
-    } else {
-      object = ReadMaterial(name, subType, ZnxObjectCast<ZnxSurfaceMaterial>(reference));
-    }
-  } else if (ObjectsIs(type, "Texture")) {
-    content(GetOrCreateObjectV7<ZnxFileTexture>(mManager, name, reference, templates, "QRNLTextureDefinition"));
-  } else if (ObjectsIs(type, "Thumbnail")) {
-    content(GetOrCreateObjectV7<ZnxThumbnail>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "Video")) {
-    content(GetOrCreateObjectV7<ZnxVideo>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "Container")) {
-    if (scene) {
-      content(GetOrCreateObjectV7<ZnxContainer>(mManager, name, reference, templates));
-    } else {
-      generic(ZnxObject::ClassId, &ZnxObject::Allocate);
-    }
-  } else if (ObjectsIs(type, "Deformer")) {
-    if (!scene) {
-      after = After::kNothing;
-    } else if (ObjectsIs(subType, "Skin")) {
-      content(GetOrCreateObjectV7<ZnxSkin>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "Cluster")) {
-      content(GetOrCreateObjectV7<ZnxCluster>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "VertexCacheDeformer")) {
-      content(GetOrCreateObjectV7<ZnxVertexCacheDeformer>(mManager, name, reference, templates));
-    } else if (ObjectsIs(subType, "BlendShape") || ObjectsIs(subType, "BlendShapeChannel")) {
-      if (!shapes) {
-        after = After::kNothing;
-      } else if (ObjectsIs(subType, "BlendShape")) {
-        content(GetOrCreateObjectV7<ZnxBlendShape>(mManager, name, reference, templates));
+  }
+  static void Texture(ZnxNativeReaderB& r, Record& o) {
+    Content(r, o, Object<ZnxFileTexture>(r, o, "QRNLTextureDefinition"));
+  }
+  static void Deformer(ZnxNativeReaderB& r, Record& o) {
+    if (!o.scene) {
+      o.after = After::kNothing;
+    } else if (o.Is("Skin")) {
+      ContentOf<ZnxSkin>(r, o);
+    } else if (o.Is("Cluster")) {
+      ContentOf<ZnxCluster>(r, o);
+    } else if (o.Is("VertexCacheDeformer")) {
+      ContentOf<ZnxVertexCacheDeformer>(r, o);
+    } else if (o.Is("BlendShape") || o.Is("BlendShapeChannel")) {
+      if (!o.shapes) {
+        o.after = After::kNothing;
+      } else if (o.Is("BlendShape")) {
+        ContentOf<ZnxBlendShape>(r, o);
       } else {
-        content(GetOrCreateObjectV7<ZnxBlendShapeChannel>(mManager, name, reference, templates));
+        ContentOf<ZnxBlendShapeChannel>(r, o);
       }
     } else {
-      generic(ZnxDeformer::ClassId, &ZnxDeformer::Allocate);
+      o.Generic(ZnxDeformer::ClassId, &ZnxDeformer::Allocate);
     }
-  } else if (ObjectsIs(type, "Pose")) {
-    if (scene && ObjectsIs(subType, "CharacterPose")) {
-      const int32_t index = c.mTargetScene->CreateCharacterPose(name);
-      ZnxCharacterPose* pose = index >= 0 ? c.mTargetScene->GetCharacterPose(index) : nullptr;
-      if (pose && !ReadCharacterPose(pose)) {
-        c.mTargetScene->DestroyCharacterPose(index);
+  }
+  static void Pose(ZnxNativeReaderB& r, Record& o) {
+    ZnxScene* scene = r.mContext->mTargetScene;
+    if (scene && o.Is("CharacterPose")) {
+      const int32_t index = scene->CreateCharacterPose(o.name);
+      ZnxCharacterPose* pose = index >= 0 ? scene->GetCharacterPose(index) : nullptr;
+      if (pose && !r.ReadCharacterPose(pose)) {
+        scene->DestroyCharacterPose(index);
         pose = nullptr;
       }
-      object = pose;
-      after = After::kIdsOnly;
-    } else if (scene && (ObjectsIs(subType, "BindPose") || ObjectsIs(subType, "RestPose"))) {
-      ZnxPose* pose = ZnxPose::Create(mManager, name);
+      o.object = pose;
+      o.after = After::kIdsOnly;
+    } else if (scene && (o.Is("BindPose") || o.Is("RestPose"))) {
+      ZnxPose* pose = ZnxPose::Create(r.mManager, o.name);
       if (pose) {
-        pose->SetPoseType(ObjectsIs(subType, "BindPose"));
-        if (!ReadObjectContent(type, subType, pose)) {
+        pose->SetPoseType(o.Is("BindPose"));
+        if (!r.ReadObjectContent(o.type, o.subType, pose)) {
           pose->Destroy();
           pose = nullptr;
         }
       }
-      object = pose;
+      o.object = pose;
     } else {
       // Other sub-types carry nothing.
-      after = After::kNothing;
+      o.after = After::kNothing;
     }
-  } else if (ObjectsIs(type, "GenericNode")) {
-    content(ZnxGenericNode::Create(mManager, name));
-  } else if (ObjectsIs(type, "Constraint")) {
-    // A class registered for the constraint's sub-type reads the record; any other becomes a
-    // generic constraint.
-    const ZnxClassId registered = mManager->FindClassByFileType("Constraint", subType);
-    if (ObjectsIs(subType, "Character")) {
-      ZnxCharacter* character = ZnxCharacter::Create(container, name);
-      if (character) ReadObjectContent(type, subType, character);
-      object = character;
-      after = After::kIdsOnly;
+  }
+  static void GenericNode(ZnxNativeReaderB& r, Record& o) { Content(r, o, ZnxGenericNode::Create(r.mManager, o.name)); }
+  // A class registered for the constraint's sub-type reads the record; any other becomes a
+  // generic constraint.
+  static void Constraint(ZnxNativeReaderB& r, Record& o) {
+    const ZnxClassId registered = r.mManager->FindClassByFileType("Constraint", o.subType);
+    if (o.Is("Character")) {
+      ZnxCharacter* character = ZnxCharacter::Create(o.container, o.name);
+      if (character) r.ReadObjectContent(o.type, o.subType, character);
+      o.object = character;
+      o.after = After::kIdsOnly;
     } else if (IsNativeContentClass(registered)) {
-      ZnxObject* created = mManager->CreateObjectOfClass(registered, name, nullptr, nullptr);
+      ZnxObject* created = r.mManager->CreateObjectOfClass(registered, o.name, nullptr, nullptr);
       if (ZnxObjectCast<ZnxConstraint>(created)) {
-        if (!ReadObjectContent(type, subType, created)) {
+        if (!r.ReadObjectContent(o.type, o.subType, created)) {
           created->Destroy();
           created = nullptr;
         }
-        object = created;
+        o.object = created;
       } else {
         if (created) created->Destroy();
-        generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
+        o.Generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
       }
     } else {
-      generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
+      o.Generic(ZnxConstraint::ClassId, &ZnxConstraint::Allocate);
     }
-  } else if (ObjectsIs(type, "ControlSetPlug")) {
-    if (!scene) {
-      generic(ZnxObject::ClassId, &ZnxObject::Allocate);
-    } else if (ObjectsIs(subType, "ControlSetPlug")) {
-      ZnxControlSetPlug* plug = ZnxControlSetPlug::Create(container, name);
+  }
+  static void ControlSetPlug(ZnxNativeReaderB& r, Record& o) {
+    if (!o.scene) {
+      o.Generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+    } else if (o.Is("ControlSetPlug")) {
+      ZnxControlSetPlug* plug = ZnxControlSetPlug::Create(o.container, o.name);
       if (plug) {
-        c.mStream->ReadIntField("Version", 100);  // read, not used
-        ReadPropertiesOnly(plug);
+        r.mContext->mStream->ReadIntField("Version", 100);  // read, not used
+        r.ReadPropertiesOnly(plug);
       }
-      object = plug;
-      after = After::kIdsOnly;
+      o.object = plug;
+      o.after = After::kIdsOnly;
     } else {
-      after = After::kNothing;
+      o.after = After::kNothing;
     }
-  } else if (ObjectsIs(type, "Cache")) {
-    if (scene) {
-      content(GetOrCreateObjectV7<ZnxCache>(mManager, name, reference, templates));
+  }
+  static void GlobalSettings(ZnxNativeReaderB& r, Record& o) {
+    if (o.scene) {
+      r.ReadGlobalSettingsObject(r.mContext->mTargetScene->GetGlobalSettings());
+      o.after = After::kNothing;
     } else {
-      generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+      o.Generic(ZnxObject::ClassId, &ZnxObject::Allocate);
     }
-  } else if (ObjectsIs(type, "GlobalSettings")) {
-    if (scene) {
-      ReadGlobalSettingsObject(c.mTargetScene->GetGlobalSettings());
-      after = After::kNothing;
+  }
+  static void Collection(ZnxNativeReaderB& r, Record& o) {
+    if (o.Is("SelectionSet")) {
+      ContentOf<ZnxSelectionSet>(r, o);
     } else {
-      generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+      ContentOf<ZnxCollection>(r, o);
     }
-  } else if (ObjectsIs(type, "SelectionNode")) {
-    content(GetOrCreateObjectV7<ZnxSelectionNode>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "Collection")) {
-    if (ObjectsIs(subType, "SelectionSet")) {
-      content(GetOrCreateObjectV7<ZnxSelectionSet>(mManager, name, reference, templates));
-    } else {
-      content(GetOrCreateObjectV7<ZnxCollection>(mManager, name, reference, templates));
+  }
+  static void SceneReference(ZnxNativeReaderB& r, Record& o) {
+    o.object = Object<ZnxSceneReference>(r, o);
+    if (o.object) {
+      r.ReadPropertiesOnly(o.object);
+      r.mManager->AddSceneReference(o.object);
     }
-  } else if (ObjectsIs(type, "Document")) {
-    content(GetOrCreateObjectV7<ZnxDocument>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "LayeredTexture")) {
-    content(GetOrCreateObjectV7<ZnxLayeredTexture>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "ProceduralTexture")) {
-    content(GetOrCreateObjectV7<ZnxProceduralTexture>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "ObjectMetaData")) {
-    object = GetOrCreateObjectV7<ZnxObjectMetaData>(mManager, name, reference, templates);
-    ReadPropertiesOnly(object);
-  } else if (ObjectsIs(type, "AnimationStack")) {
-    object = GetOrCreateObjectV7<ZnxAnimStack>(mManager, name, reference, templates);
-    ReadPropertiesOnly(object);
-  } else if (ObjectsIs(type, "AnimationLayer")) {
-    object = GetOrCreateObjectV7<ZnxAnimLayer>(mManager, name, reference, templates);
-    ReadPropertiesOnly(object);
-  } else if (ObjectsIs(type, "AnimationCurveNode")) {
-    object = GetOrCreateObjectV7<ZnxAnimCurveNode>(mManager, name, reference, templates);
-    ReadPropertiesOnly(object);
-  } else if (ObjectsIs(type, "AnimationCurve")) {
-    content(GetOrCreateObjectV7<ZnxAnimCurve>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "Implementation")) {
-    content(GetOrCreateObjectV7<ZnxImplementation>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "BindingTable")) {
-    content(GetOrCreateObjectV7<ZnxBindingTable>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "BindingOperator")) {
-    content(GetOrCreateObjectV7<ZnxBindingOperator>(mManager, name, reference, templates));
-  } else if (ObjectsIs(type, "SceneReference")) {
-    object = GetOrCreateObjectV7<ZnxSceneReference>(mManager, name, reference, templates);
-    if (object) {
-      ReadPropertiesOnly(object);
-      mManager->AddSceneReference(object);
-    }
-    after = After::kNothing;
-  } else {
-    // Every type this reader does not know.
-    generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+    o.after = After::kNothing;
   }
 
-  if (genericBase.IsValid()) object = CreateGenericObject(genericBase, genericAllocator, type, subType, name, reference);
-  if (object && after == After::kRegister) c.RegisterAndConnectObject(id, object, container);
-  if (object && after == After::kIdsOnly) c.RegisterObject(id, object);
+  // Every record type this reader knows; any other becomes a generic object.
+  static Reader Find(const char* type) {
+    static const struct {
+      const char* type;
+      Reader read;
+    } kReaders[] = {
+        {"PluginParameters", &PluginParameters},
+        {"SceneInfo", &SceneInfo},
+        {"Model", &Model},
+        {"NodeAttribute", &NodeAttribute},
+        {"Geometry", &Geometry},
+        {"Material", &Material},
+        {"Texture", &Texture},
+        {"Thumbnail", &ContentOf<ZnxThumbnail>},
+        {"Video", &ContentOf<ZnxVideo>},
+        {"Container", &SceneContentOf<ZnxContainer>},
+        {"Deformer", &Deformer},
+        {"Pose", &Pose},
+        {"GenericNode", &GenericNode},
+        {"Constraint", &Constraint},
+        {"ControlSetPlug", &ControlSetPlug},
+        {"Cache", &SceneContentOf<ZnxCache>},
+        {"GlobalSettings", &GlobalSettings},
+        {"SelectionNode", &ContentOf<ZnxSelectionNode>},
+        {"Collection", &Collection},
+        {"Document", &ContentOf<ZnxDocument>},
+        {"LayeredTexture", &ContentOf<ZnxLayeredTexture>},
+        {"ProceduralTexture", &ContentOf<ZnxProceduralTexture>},
+        {"ObjectMetaData", &PropertiesOf<ZnxObjectMetaData>},
+        {"AnimationStack", &PropertiesOf<ZnxAnimStack>},
+        {"AnimationLayer", &PropertiesOf<ZnxAnimLayer>},
+        {"AnimationCurveNode", &PropertiesOf<ZnxAnimCurveNode>},
+        {"AnimationCurve", &ContentOf<ZnxAnimCurve>},
+        {"Implementation", &ContentOf<ZnxImplementation>},
+        {"BindingTable", &ContentOf<ZnxBindingTable>},
+        {"BindingOperator", &ContentOf<ZnxBindingOperator>},
+        {"SceneReference", &SceneReference},
+    };
+    for (const auto& reader : kReaders) {
+      if (ObjectsIs(type, reader.type)) return reader.read;
+    }
+    return nullptr;
+  }
+};
+
+bool ZnxNativeReaderB::ReadObject(ZnxDocument* container, const char* type, const char* subType,
+                                  const char* name, int64_t id, ZnxObject* reference,
+                                  ZnxNativeReferenceList& /*references*/) {
+  ZnxNativeReadContext& c = *mContext;
+  const ZnxStatus before = mStatus ? *mStatus : ZnxStatus();
+  const bool shapes = c.mIOSettings ? c.mIOSettings->GetBoolProp(kObjectsShapeOption, true) : true;
+  ObjectRecord record(container, type, subType, name, id, reference, c.mTargetScene != nullptr, shapes);
+  if (const ZnxNativeObjectRecordReaders::Reader read = ZnxNativeObjectRecordReaders::Find(type)) {
+    read(*this, record);
+  } else {
+    record.Generic(ZnxObject::ClassId, &ZnxObject::Allocate);
+  }
+  ZnxObject* object = record.object;
+  if (record.genericBase.IsValid()) {
+    object = CreateGenericObject(record.genericBase, record.genericAllocator, type, subType, name, reference);
+  }
+  if (object && record.after == ObjectRecord::After::kRegister) c.RegisterAndConnectObject(id, object, container);
+  if (object && record.after == ObjectRecord::After::kIdsOnly) c.RegisterObject(id, object);
   // A reader that cleared the status does not hide an earlier error.
   if (mStatus && mStatus->GetCode() == ZnxStatus::Success && before.GetCode() != ZnxStatus::Success) {
     *mStatus = before;

@@ -4,6 +4,7 @@
 // follow their properties).
 
 #include "sdk/animation/znx_anim_curve.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
 #include "sdk/io/native/znx_native_read_helpers.h"
@@ -32,7 +33,7 @@ bool ZnxNativeReaderB::ReadGenericNode(ZnxGenericNode* node) {
 
 void ZnxNativeReaderB::ReadAnimationCurve(ZnxAnimCurve* curve) {
   if (!curve || !GetStream()) return;
-  if (ReadPropertiesOnly(curve)) curve->Retrieve(GetStream());
+  if (ReadPropertiesOnly(curve)) ZnxRetrieveAnimCurve(curve, GetStream());
 }
 
 bool ZnxNativeReaderB::ReadBindingEntries(ZnxBindingTableBase* table) {

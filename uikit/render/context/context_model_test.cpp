@@ -361,9 +361,11 @@ TEST_F(ContextModelTest, DrawingThreadAlongside) {
     Drawer drawer(&snapshots, handle, queued ? &queue : nullptr);
     drawer.stampNode = owner.stamp;
     std::atomic<bool> ownerDone{false};
+    std::atomic<bool> drew{false};
     std::thread drawing([&] {
       std::mt19937 pace(5);
       while (drawer.Frame()) {
+        if (drawer.takes > 0) drew = true;
         if (queued) queue.Serve();
         if (pace() % 4 == 0) std::this_thread::yield();
         if (::testing::Test::HasFatalFailure()) break;
@@ -374,9 +376,12 @@ TEST_F(ContextModelTest, DrawingThreadAlongside) {
         std::this_thread::yield();
       }
     });
-    for (int frame = 1; frame <= 300 && !HasFatalFailure(); ++frame) owner.Frame(frame);
+    // On a busy machine the drawing thread may not run before 300 frames of an optimised build
+    // are done: the owner goes on (within a bound) until it has taken a capture.
+    int frame = 1;
+    for (; (frame <= 300 || !drew) && frame <= 1000000 && !HasFatalFailure(); ++frame) owner.Frame(frame);
     owner.DropAll();
-    owner.Frame(301);
+    owner.Frame(frame);
     owner.ReleaseRest();
     context->Shutdown(true);
     ownerDone = true;

@@ -4,6 +4,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/native/writer/znx_native_writer_b_core.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -65,14 +66,14 @@ bool ZnxNativeWriterB::WriteAnimCurve(ZnxAnimCurve* curve) {
   if (!curve || curve->KeyGetCount() == 0) return true;
   if (!AnimationBegin(c, curve, "AnimationCurve")) return true;
   if (GetVersionNumber() != 201100) {
-    curve->Store(c.mStream, false);
+    ZnxStoreAnimCurve(curve, c.mStream, false);
     AnimationEnd(c);
     return true;
   }
   bool clamped = false;
   for (int32_t i = 0; i < curve->KeyGetCount() && !clamped; ++i) clamped = AnimationIsProgressiveClamp(*curve, i);
   if (!clamped) {
-    curve->Store(c.mStream, true);
+    ZnxStoreAnimCurve(curve, c.mStream, true);
     AnimationEnd(c);
     return true;
   }
@@ -90,7 +91,7 @@ bool ZnxNativeWriterB::WriteAnimCurve(ZnxAnimCurve* curve) {
       copy->KeySetLeftDerivative(i, left);
       copy->KeySetRightDerivative(i, right);
     }
-    copy->Store(c.mStream, true);
+    ZnxStoreAnimCurve(copy, c.mStream, true);
     copy->Destroy();
   }
   AnimationEnd(c);

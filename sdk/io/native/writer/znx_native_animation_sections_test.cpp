@@ -6,6 +6,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/io/native/anim_curve_core_storage.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_thumbnail.h"
@@ -62,7 +63,7 @@ class NativeAnimationSections : public NativeWriterScene {
           r.ReadInt64();
           const std::string written = r.ReadString();
           if (written.substr(written.find("::") + 2) == name && r.EnterBlock()) {
-            found = read->Retrieve(&r);
+            found = ZnxRetrieveAnimCurve(read, &r);
             r.LeaveBlock();
           }
           r.CloseField();

@@ -81,7 +81,9 @@ TEST_F(NativeStereoSections, PrecomputedFilesComeOnlyFromBesideTheOutput) {
     for (const WrittenField& object : file.Get("Objects")->mChildren)
       if (!content) content = object.Get("PrecompFileContent");
     EXPECT_EQ(content != nullptr, c.field);
-    if (content) EXPECT_EQ(!content->mValues.empty(), c.bytes);
+    if (content) {
+      EXPECT_EQ(!content->mValues.empty(), c.bytes);
+    }
   }
 }
 

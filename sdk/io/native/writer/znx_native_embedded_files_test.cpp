@@ -50,8 +50,9 @@ TEST(NativeFileSource, ChunksFollowTheMaximumAndNeverStraddleLoads) {
     int64_t chunks = 0;
     while (source.GetNextChunk(&chunk, &length, c.maximum)) {
       ++chunks;
-      if (static_cast<int64_t>(read.size()) + length < static_cast<int64_t>(bytes.size()))
+      if (static_cast<int64_t>(read.size()) + length < static_cast<int64_t>(bytes.size())) {
         EXPECT_EQ(length, std::min<int64_t>(c.maximum, 0x80000));
+      }
       read.insert(read.end(), static_cast<const uint8_t*>(chunk), static_cast<const uint8_t*>(chunk) + length);
     }
     EXPECT_EQ(chunks, c.chunks);

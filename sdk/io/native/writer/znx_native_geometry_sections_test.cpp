@@ -9,6 +9,7 @@
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
@@ -34,7 +35,7 @@ class NativeGeometrySections : public NativeWriterScene {
   }
   ZnxScene* ReadBack() {
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     importer->SetIOSettings(settings);

@@ -16,6 +16,7 @@
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_generic_node.h"
 #include "sdk/scene/znx_light.h"
@@ -36,7 +37,7 @@ class NativeModelSections : public NativeWriterScene {
   // Reads the written file into a fresh scene of the same manager.
   ZnxScene* ReadBack() {
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     importer->SetIOSettings(settings);

@@ -8,6 +8,7 @@
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -130,7 +131,7 @@ TEST_F(NativePoseSections, CharacterPoseNodesReadBackAndAFailedEmbeddedPoseScene
   EXPECT_EQ(WrittenValues(nodes[1]->Get("Parent")), "Hips");
 
   ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-  mManager->FillIOSettingsDefaults(settings, true);
+  ZnxFillIOSettingsDefaults(settings, true);
   FillNativeFormatReaderIOSettings(settings, nullptr);
   ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
   importer->SetIOSettings(settings);

@@ -11,6 +11,7 @@
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_layer.h"
@@ -95,7 +96,7 @@ TEST_F(NativeSixModelSections, NodesCamerasAndSkeletonsReadBack) {
     EXPECT_EQ(WrittenValues(Section(file, "Model", "Bone")->Get("TypeFlags")), "Skeleton");
 
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     importer->SetIOSettings(settings);

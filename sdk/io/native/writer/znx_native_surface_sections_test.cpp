@@ -15,6 +15,7 @@
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class NativeSurfaceSections : public NativeWriterScene {
   }
   ZnxScene* ReadBack() {
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     importer->SetIOSettings(settings);

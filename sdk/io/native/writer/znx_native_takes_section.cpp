@@ -7,7 +7,9 @@
 
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_curve_wq_fcurve.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
@@ -15,6 +17,7 @@
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_time_span.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -153,6 +156,63 @@ bool ZnxNativeWriteContext::WriteSevenTakes(ZnxScene* scene) {
 
 // ---- 6.x --------------------------------------------------------------------------------------
 
+bool ZnxNativeWriteContext::WriteTimeWarps(ZnxScene* scene, const ZnxString& take) {
+  ReleaseTimeWarps();
+  ZnxSortedSet* curves = scene ? scene->GetTakeTimeWarpSet(take.CStr()) : nullptr;
+  if (!curves || curves->GetCount() == 0) return scene != nullptr;
+  mTakeTimeWarpCurves = curves;
+  mStream->BeginField("TimeWarps");
+  mStream->BeginBlock();
+  mStream->WriteIntField("Version", 100);
+  for (int32_t i = 0; i < curves->GetCount(); ++i) {
+    uint64_t id = 0;
+    auto* curve = reinterpret_cast<ZnxObject*>(curves->GetFromIndex(i, &id));
+    const std::string fallback = "TimeWarp" + std::to_string(i);
+    CurveChannelNode* node = CreateTimeWarpChannel(curve, fallback.c_str());
+    if (!node) continue;
+    node->AcquireReference();
+    mTimeWarpNodes.Add(id, reinterpret_cast<uint64_t>(node));
+    mStream->BeginField("TW");
+    mStream->WriteInt(static_cast<int32_t>(id));
+    mStream->BeginBlock();
+    CurveChannelStorage::Store(*node, mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
+    mStream->EndBlock();
+    mStream->EndField();
+  }
+  mStream->EndBlock();
+  mStream->EndField();
+  SetTimeWarpRegistry(&mTimeWarpNodes);
+  return true;
+}
+
+void ZnxNativeWriteContext::ReleaseTimeWarps() {
+  SetTimeWarpRegistry(nullptr);
+  mTakeTimeWarpCurves = nullptr;
+  for (int32_t i = 0; i < mTimeWarpNodes.GetCount(); ++i) {
+    auto* node = reinterpret_cast<CurveChannelNode*>(mTimeWarpNodes.GetFromIndex(i));
+    // The keys are the scene's curve's.
+    node->SetCurve(nullptr, false);
+    CurveChannelNode::ReleaseReference(node);
+  }
+  mTimeWarpNodes.Clear();
+}
+
+// The tree of a curve node that the take's time warp drives (the reader connects the time
+// warp's curve to the curve node) names that time warp.
+void ZnxNativeWriteContext::AttachTakeTimeWarp(ZnxAnimCurveNode* curveNode, CurveChannelNode* tree) {
+  if (!mTakeTimeWarpCurves) return;
+  const int32_t count = curveNode->GetSourceObjectCount<ZnxAnimCurve>();
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t curve = reinterpret_cast<uint64_t>(curveNode->GetSourceObject<ZnxAnimCurve>(i));
+    for (int32_t k = 0; k < mTakeTimeWarpCurves->GetCount(); ++k) {
+      uint64_t id = 0;
+      if (mTakeTimeWarpCurves->GetFromIndex(k, &id) != curve) continue;
+      if (auto* node = reinterpret_cast<CurveChannelNode*>(mTimeWarpNodes.Get(id))) tree->SetTimeWarp(node);
+      return;
+    }
+  }
+}
+
 bool ZnxNativeWriteContext::WriteModelChannels(ZnxObject* object, ZnxAnimLayer* layer) {
   if (!object || !layer) return true;
   static const char* const kTransform[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
@@ -165,7 +225,8 @@ bool ZnxNativeWriteContext::WriteModelChannels(ZnxObject* object, ZnxAnimLayer* 
   }
   auto writeTree = [&](ZnxAnimCurveNode* node) {
     CurveChannelNode* tree = node->BuildChannelTree();
-    if (tree) tree->Store(mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
+    if (tree) AttachTakeTimeWarp(node, tree);
+    if (tree) CurveChannelStorage::Store(*tree, mStream, false, false, false, "Channel", false, kTakesChannelKeyVersion);
     node->ReleaseChannelTree();
   };
   if (anyTransform) {
@@ -260,6 +321,7 @@ bool ZnxNativeWriteContext::WriteSixTake(ZnxScene* scene, const ZnxString& name,
     mStream->WriteTimeSpanField("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
                                 take->mReferenceTimeSpan.GetStop());
     if (!take->mDescription.IsEmpty()) mStream->WriteStringField("Comments", take->mDescription.CStr());
+    WriteTimeWarps(scene, name);
     ZnxDocumentInfo* info = scene->GetDocumentInfo();
     if (info && info->GetSceneThumbnail()) WriteThumbnailField(info->GetSceneThumbnail());
 
@@ -282,6 +344,7 @@ bool ZnxNativeWriteContext::WriteSixTake(ZnxScene* scene, const ZnxString& name,
     for (int32_t i = 0; i < scene->GetSourceObjectCount<ZnxConstraint>(); ++i)
       ok = WriteTakeObjectAnimation("Constraint", scene->GetSourceObject<ZnxConstraint>(i), layer) && ok;
   }
+  ReleaseTimeWarps();
   mStream->EndBlock();
   mStream->EndField();
   return ok;

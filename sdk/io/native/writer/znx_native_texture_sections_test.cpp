@@ -7,6 +7,7 @@
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings_defaults.h"
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_thumbnail.h"
 #include "sdk/shading/znx_file_texture.h"
@@ -20,7 +21,7 @@ class NativeTextureSections : public NativeWriterScene {
   template <typename Document>
   Document* TextureReadBack() {
     ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "ReadSettings");
-    mManager->FillIOSettingsDefaults(settings, true);
+    ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);
     ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
     importer->SetIOSettings(settings);

@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/io/native/writer/znx_object_type_table.h"
 
+class CurveChannelNode;
+class ZnxAnimCurveNode;
 class ZnxAnimLayer;
 class ZnxAnimStack;
 class ZnxClassId;
@@ -112,6 +115,11 @@ class ZnxNativeWriteContext {
   // "Channel" trees of one object in the layer (transform first).
   bool WriteTakeModelChannels(ZnxDocument* document, ZnxAnimLayer* layer);
   bool WriteModelChannels(ZnxObject* object, ZnxAnimLayer* layer);
+  // 6.x: the take's time warps, the curves the scene keeps for the take, as "TW" channels; the
+  // channel trees written after them name theirs by id. True (nothing written) without any.
+  bool WriteTimeWarps(ZnxScene* scene, const ZnxString& take);
+  // The time warps written for the take are no longer named.
+  void ReleaseTimeWarps();
 
   // ---- 6.x only
   // Moves the objects of the sub-documents into the document under path-prefixed names for
@@ -160,6 +168,10 @@ class ZnxNativeWriteContext {
   // A failure a section found that leaves the file well formed; the driver reports it once
   // the file is closed.
   ZnxString mDeferredFailure;
+  // While a 6.x take is written: the curves the scene keeps for its time warps (id to curve)
+  // and the channel nodes written for them (id to node, each holding a reference).
+  ZnxSortedSet* mTakeTimeWarpCurves = nullptr;
+  ZnxSortedSet mTimeWarpNodes{20};
 
  private:
   bool WriteSevenTakes(ZnxScene* scene);
@@ -167,6 +179,7 @@ class ZnxNativeWriteContext {
   // One take; stop is set when no later take may be written.
   bool WriteSixTake(ZnxScene* scene, const ZnxString& name, bool* stop);
   bool WriteTakeObjectAnimation(const char* fieldName, ZnxObject* object, ZnxAnimLayer* layer);
+  void AttachTakeTimeWarp(ZnxAnimCurveNode* curveNode, CurveChannelNode* tree);
   ZnxTimeSpan ComputeTakeSpan(ZnxScene* scene, ZnxAnimStack* stack);
   void WriteNameOrId(const ZnxObject* object);
   // True for a file that may go into the output: one inside the output file's folder.

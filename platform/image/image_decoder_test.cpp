@@ -1,6 +1,6 @@
 // Decoding images from memory: the layout chosen for each kind of file, damaged and oversized
 // files, and resampling.
-#include "platform/image_decoder.h"
+#include "platform/image/image_decoder.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>

@@ -1,4 +1,4 @@
-#include "platform/image_decoder.h"
+#include "platform/image/image_decoder.h"
 
 #include <stb_image.h>
 #include <stb_image_resize.h>

@@ -1,13 +1,13 @@
 // Whole-scene passes that readers and writers run: material and texture assignments between
-// index form and element lists, legacy inheritance repair, scale-inheritance baking, and the
-// small clean-ups before writing.
+// index form and element lists, legacy inheritance repair, and the small clean-ups before
+// writing.
+
+#include "sdk/scene/znx_node_subtree.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "sdk/animation/curve/anim_curve_core.h"
-#include "sdk/animation/filters/znx_anim_curve_filter_scale.h"
-#include "sdk/animation/filters/znx_constant_key_reducer.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
@@ -17,7 +17,6 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/geometry/znx_mesh.h"
-#include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_class_by_name.h"
@@ -30,15 +29,12 @@
 #include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/shading/znx_texture.h"
-#include "sdk/utils/znx_anim_curve_filter_scale_compensate.h"
-#include "sdk/utils/znx_geometry_converter.h"
 
 namespace {
 
 constexpr int32_t kFirstTexture = ZnxLayerElement::kFirstTextureType;
 constexpr int32_t kLastTexture = ZnxLayerElement::kFirstTextureType +
                                  ZnxLayerElement::kTextureTypeCount - 1;
-constexpr double kTiny = 1e-6;
 constexpr const char* kAssetReference = "QRNLAssetReferenceID";
 
 template <typename Visit>
@@ -120,10 +116,9 @@ void BuildMaterials(ZnxScene* scene, bool indexModeOnly) {
   });
 }
 
-// The node and everything below it, each parent before its children and each node once.
-// Trees come from files: the walk keeps its own stack and a set of the nodes seen, so that a
-// loop in the parent links can neither overflow the stack nor run forever.
-ZnxArray<ZnxNode*> SubtreeFrom(ZnxNode* node) {
+}  // namespace
+
+ZnxArray<ZnxNode*> ZnxNodeSubtree(ZnxNode* node) {
   ZnxArray<ZnxNode*> order;
   if (!node) return order;
   ZnxArray<ZnxNode*> pending;
@@ -141,12 +136,10 @@ ZnxArray<ZnxNode*> SubtreeFrom(ZnxNode* node) {
   return order;
 }
 
-bool IsSkeletonNode(const ZnxNode* node) {
+bool ZnxIsSkeletonNode(const ZnxNode* node) {
   const ZnxNodeAttribute* attribute = node->GetNodeAttribute();
   return attribute && attribute->GetAttributeType() == ZnxNodeAttribute::eSkeleton;
 }
-
-}  // namespace
 
 void ZnxScene::BuildTextureLayerElements() {
   ForEachGeometry(this, [&](ZnxGeometry* geometry) {
@@ -293,137 +286,14 @@ void ZnxScene::ConnectMaterialLayerElements() {
 }
 
 void ZnxScene::FixLegacyInheritType(ZnxNode* node) {
-  for (ZnxNode* parent : SubtreeFrom(node)) {
+  for (ZnxNode* parent : ZnxNodeSubtree(node)) {
     for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
       ZnxNode* child = parent->GetChild(i);
-      if (child && child->GetInheritFixUpPending() && IsSkeletonNode(child) &&
-          child->InheritType.Get<int32_t>() == 2 && !IsSkeletonNode(parent)) {
+      if (child && child->GetInheritFixUpPending() && ZnxIsSkeletonNode(child) &&
+          child->InheritType.Get<int32_t>() == 2 && !ZnxIsSkeletonNode(parent)) {
         child->InheritType.Set<int32_t>(1);
       }
     }
-  }
-}
-
-namespace {
-
-// The scaling curves of a child that turns from "Rrs" to "RSrs" inheritance in one stack's
-// first layer: divided by the parent's animated scaling, or scaled by the parent's plain one.
-// False when neither node has a scaling curve there.
-bool CompensateScalingCurves(ZnxNode* node, ZnxNode* parent, ZnxAnimLayer* layer,
-                             const ZnxVector4& originalScaling, const ZnxVector4& parentScaling,
-                             double d, bool parentUnderRoot, ZnxIOSettings* settings) {
-  static const char* const kAxes[3] = {"X", "Y", "Z"};
-  ZnxAnimCurve* nc[3] = {};
-  ZnxAnimCurve* pc[3] = {};
-  bool any = false;
-  for (int32_t c = 0; c < 3; ++c) {
-    nc[c] = node->LclScaling.GetCurveInLayer(layer, "Lcl Scaling", kAxes[c], false);
-    pc[c] = parent->LclScaling.GetCurveInLayer(layer, "Lcl Scaling", kAxes[c], false);
-    any = any || nc[c] || pc[c];
-  }
-  if (!any) return false;
-  ZnxAnimCurveNode* values = node->LclScaling.GetCurveNodeInLayer(layer, true);
-  if (!values) return true;
-  for (int32_t c = 0; c < 3; ++c) {
-    if (nc[c]) continue;
-    // The new curve holds the child's own scaling, which the compensation then divides.
-    values->SetChannelValue(c, originalScaling[c]);
-    nc[c] = values->CreateCurve(values->GetName(), c);
-    if (nc[c] && nc[c]->GetCurveCore()) {
-      nc[c]->GetCurveCore()->SetDefaultValue(static_cast<float>(originalScaling[c]));
-    }
-  }
-  const bool parentPlain = !IsSkeletonNode(parent);
-  for (int32_t c = 0; c < 3; ++c) {
-    ZnxAnimCurve* child = nc[c];
-    const bool childKeyed = child && child->KeyGetCount() > 0;
-    const bool parentKeyed = pc[c] && pc[c]->KeyGetCount() > 0;
-    if (!child || (!childKeyed && !parentKeyed)) continue;
-    if (parentKeyed) {
-      if (!values->GetChannel(c).IsConnectedSource(child)) values->ConnectToChannel(child, c);
-      ZnxAnimCurve* pair[2] = {child, pc[c]};
-      ZnxAnimCurveFilterScaleCompensate compensate;
-      if (compensate.Apply(pair, 2, settings)) {
-        ZnxAnimCurveFilterConstantKeyReducer reducer;
-        if (settings) reducer.LoadSettings(false, *settings);
-        const double tolerance =
-            settings ? settings->GetDoubleProp("Import|IncludeGrp|Animation|CurveFilter|"
-                                               "CurveFilterApplyCstKeyRed|CurveFilterCstKeyRedRPrec",
-                                               reducer.GetTolerance())
-                     : reducer.GetTolerance();
-        reducer.SetTolerance(tolerance);
-        reducer.SetRequireAutoTangents(false);
-        reducer.Apply(child);
-      }
-    } else {
-      double u = parentScaling[c];
-      if (std::fabs(u) <= kTiny) u = u < 0 ? -kTiny : kTiny;
-      if (std::fabs(u - 1.0) <= kTiny) continue;
-      if (parentPlain && parentUnderRoot && std::fabs(d - 1.0 / u) <= kTiny) continue;
-      ZnxAnimCurveFilterScale scale;
-      scale.SetFactor(1.0 / u);
-      scale.Apply(child);
-    }
-    if (parentPlain && parentUnderRoot && std::fabs(d) > kTiny && std::fabs(d - 1.0) > kTiny) {
-      ZnxAnimCurveFilterScale scale;
-      scale.SetFactor(1.0 / d);
-      scale.Apply(child);
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-void ZnxScene::ConvertScaleInheritance(ZnxNode* node, ZnxIOSettings* settings) {
-  if (!node) return;
-  double d = settings ? settings->GetDoubleProp("Import|AdvOptGrp|UnitsGrp|UnitsScale", 1.0) : 1.0;
-  if (std::fabs(d) <= kTiny) d = 1.0;
-
-  // Walked from the end of the list, so that children come before their parents.
-  const ZnxArray<ZnxNode*> order = SubtreeFrom(node);
-  ZnxNode* root = GetRootNode();
-  ZnxObjectFilterRef stacks = ZnxObjectFilter::OfClass(ZnxAnimStack::ClassId);
-  for (int32_t k = order.GetCount() - 1; k >= 0; --k) {
-    ZnxNode* current = order[k];
-    ZnxNode* parent = current->GetParent();
-    if (current->InheritType.Get<int32_t>() != 2 || !parent || parent == root) continue;
-    ZnxNode* grand = parent->GetParent();
-    const ZnxVector4 original = current->LclScaling.GetDouble4();
-    ZnxVector4 s = original;
-    ZnxVector4 ps = parent->LclScaling.GetDouble4();
-    if (parent->InheritType.Get<int32_t>() != 2 && grand != root) {
-      for (int32_t c = 0; c < 3; ++c) ps[c] /= d;
-    }
-    // A parent scaled to nothing in a channel is taken as a tiny scaling of its sign: the
-    // child keeps a finite scaling.
-    for (int32_t c = 0; c < 3; ++c) {
-      double u = ps[c];
-      if (std::fabs(u) <= kTiny) u = u < 0 ? -kTiny : kTiny;
-      s[c] /= u;
-    }
-    current->LclScaling.Set(ZnxVector3{s[0], s[1], s[2]});
-    bool animated = false;
-    for (int32_t i = 0; i < GetMemberCount(stacks.Get()); ++i) {
-      auto* stack = static_cast<ZnxAnimStack*>(GetMember(stacks.Get(), i));
-      ZnxAnimLayer* layer = stack ? stack->GetLayer(0) : nullptr;
-      if (!layer) continue;
-      if (!CompensateScalingCurves(current, parent, layer, original, ps, d, grand == root,
-                                   settings)) {
-        break;
-      }
-      animated = true;
-    }
-    if (!animated) {
-      if (ZnxAnimCurveNode* values = current->LclScaling.GetCurveNode(false)) {
-        for (int32_t c = 0; c < 3 && c < values->GetChannelCount(); ++c) {
-          values->SetChannelValue(c, s[c]);
-        }
-      }
-    }
-    // The inheritance changes in every case: the scaling above was divided whatever the
-    // stacks hold, so keeping "Rrs" would change the look.
-    current->InheritType.Set<int32_t>(1);
   }
 }
 
@@ -435,18 +305,6 @@ void ZnxScene::RegenerateControlPointNormals() {
     if (normals && normals->GetMappingMode() == ZnxLayerElement::eByPolygonVertex) {
       mesh->GenerateNormals(true, true, false);
     }
-  });
-}
-
-void ZnxScene::ConvertNurbsSurfacesToNurbs() {
-  ZnxGeometryConverter converter(GetManager());
-  ForEachMemberNode(this, [&](ZnxNode* node) {
-    const ZnxNodeAttribute* attribute = node->GetNodeAttribute();
-    if (!attribute || attribute->GetAttributeType() != ZnxNodeAttribute::eNurbsSurface) return;
-    // The converter makes the object in the manager; it joins the scene when the surface was
-    // a member, so that the scene still holds (and tears down) the node's geometry.
-    const bool member = IsMember(const_cast<ZnxNodeAttribute*>(attribute));
-    if (converter.ConvertNurbsSurfaceToNurbs(node) && member) AddGeometry(node->GetGeometry());
   });
 }
 
