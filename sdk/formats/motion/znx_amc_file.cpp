@@ -270,7 +270,15 @@ void ZnxAsfBone::SetFrame(const double values[kMaxDofs], ZnxTime time, double le
     r = XyzAnglesFromMatrix(parentAxisInverse * axisMatrix * motion, GetRotationOrder());
   }
   for (int32_t c = 0; c < eCurves; ++c) {
-    if (curves[c]) stagedKeys[c].push_back({time.Get(), ZnxNarrowToFloat(c < 3 ? t[c] : r[c - 3])});
+    if (!curves[c]) continue;
+    const StagedKey key{time.Get(), ZnxNarrowToFloat(c < 3 ? t[c] : r[c - 3])};
+    std::vector<StagedKey>& keys = stagedKeys[c];
+    // A bone named twice in one frame keys that frame once, with the later line's values.
+    if (!keys.empty() && keys.back().time == key.time) {
+      keys.back() = key;
+    } else {
+      keys.push_back(key);
+    }
   }
 }
 
