@@ -1,21 +1,32 @@
-// The ActionScript 3 machine's object model: slot lookup by interned name and namespace against
+// The ActionScript 3 machine: slot lookup by interned name and namespace against
 // std::unordered_map keyed by the same string nodes, namespace interning as the number of URIs
-// grows, value assignment, and full cycle collections against a plain breadth-first mark pass
-// over the same objects.
+// grows, value assignment, full cycle collections against a plain breadth-first mark pass over the
+// same objects; property reads by multiname (declared slot, dynamic attribute, a prototype three
+// classes up), number conversions against std::from_chars and std::to_chars, and native calls
+// through VM::ExecuteValue against a call through a function pointer.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include <optional>
 #include <random>
@@ -275,5 +286,228 @@ void BM_PlainMark(benchmark::State& state) {
   m.collector->ForceCollect(nullptr, GcCollector::Force_Full);
 }
 BENCHMARK(BM_PlainMark)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// ---- property reads by multiname ----
+
+// Three dynamic classes, Level3 extends Level2 extends Level1: a property of Level1's prototype is
+// three classes up from an instance of Level3.
+const ClassTypeRecord kLevel1Type = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Dynamic, 64, 0, 0, 0, 0, "Level1", "bench",
+                                     &kObjectType, kNoInterfaces};
+const ClassTypeRecord kLevel2Type = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Dynamic, 64, 0, 0, 0, 0, "Level2", "bench",
+                                     &kLevel1Type, kNoInterfaces};
+const ClassTypeRecord kLevel3Type = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Dynamic, 64, 0, 0, 0, 0, "Level3", "bench",
+                                     &kLevel2Type, kNoInterfaces};
+const ClassInfoRecord kLevel1Info = {&kLevel1Type, &CanonicalFactory<kLevel1Info>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kLevel2Info = {&kLevel2Type, &CanonicalFactory<kLevel2Info>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kLevel3Info = {&kLevel3Type, &CanonicalFactory<kLevel3Info>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord* const kLevelClasses[] = {&kLevel1Info, &kLevel2Info, &kLevel3Info};
+
+enum class Where { Slot, Dynamic, Prototype };
+
+// Reads of every property of an object of N properties (in random order), by a multiname in the
+// public namespace, against std::unordered_map keyed by the same string nodes.
+void PropertyGet(benchmark::State& state, Where where, bool baseline) {
+  const size_t n = size_t(state.range(0));
+  Machine m;
+  VM& vm = *m.vm;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < n; ++i) names.push_back("p" + std::to_string(i));
+  std::vector<ASString> keys;
+  for (const std::string& name : names) keys.push_back(m.Str(name));
+
+  // Declared: int slots of a sealed class. Dynamic: attributes of a plain Object. Prototype:
+  // attributes of Level1's prototype, read on a Level3 instance that has its own N attributes.
+  std::vector<MemberSlotEntry> members;
+  for (size_t i = 0; i < n; ++i) members.push_back({names[i].c_str(), nullptr, PackMember(64 + 4 * unsigned(i), 6)});
+  const ClassTypeRecord sealedType = {ClassTypeRecord::Flag_Present, uint16_t(64 + 4 * n), 0, 0, 0, uint16_t(n), "Sealed", "bench",
+                                      &kObjectType, kNoInterfaces};
+  const ClassInfoRecord sealedInfo = {&sealedType, nullptr, nullptr, nullptr, nullptr, members.data()};
+  Value object;
+  if (where == Where::Slot) {
+    auto* traits = NewOnVMHeap<ObjectInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, sealedInfo);
+    traits->MakeInstance(object);
+    traits->Release();
+  } else if (where == Where::Dynamic) {
+    vm.GetObjectInstanceTraits()->MakeInstance(object);
+    for (size_t i = 0; i < n; ++i) object.GetObject()->AddDynamicAttr(keys[i], Value(int32_t(i)), 0);
+  } else {
+    vm.GetGlobalObject()->RegisterClassList(kLevelClasses, std::size(kLevelClasses));
+    ClassTraits* level3 = vm.GetClassTraitsForType(kLevel3Type);
+    ClassTraits* level1 = vm.GetClassTraitsForType(kLevel1Type);
+    level3->GetInstanceTraits()->MakeInstance(object);
+    Object* prototype = level1->GetInstanceTraits()->GetClass()->GetPrototype();
+    for (size_t i = 0; i < n; ++i) {
+      prototype->AddDynamicAttr(keys[i], Value(int32_t(i)), 0);
+      object.GetObject()->AddDynamicAttr(m.Str("own" + std::to_string(i)), Value(int32_t(i)), 0);
+    }
+  }
+  std::unordered_map<ASStringNode*, Value> map;
+  for (size_t i = 0; i < n; ++i) map.emplace(keys[i].GetNode(), Value(int32_t(i)));
+  std::vector<Multiname> multinames;
+  for (const ASString& key : keys) multinames.emplace_back(vm.GetPublicNamespace(), Value(key));
+  std::mt19937 random(3);
+  std::vector<uint32_t> order;
+  for (size_t i = 0; i < 4096; ++i) order.push_back(uint32_t(random() % n));
+  Object* o = object.GetObject();
+  Value out;
+  // Class objects and prototypes are made on the first lookup: once, before the measure.
+  for (uint32_t i : order) o->GetProperty(multinames[i], out);
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (uint32_t i : order) {
+      if (baseline) {
+        out.Assign(map.find(keys[i].GetNode())->second);
+      } else {
+        o->GetProperty(multinames[i], out);
+      }
+      sum += out.AsInt();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+}
+
+void BM_GetPropertySlot(benchmark::State& state) { PropertyGet(state, Where::Slot, false); }
+void BM_GetPropertyDynamic(benchmark::State& state) { PropertyGet(state, Where::Dynamic, false); }
+void BM_GetPropertyPrototype(benchmark::State& state) { PropertyGet(state, Where::Prototype, false); }
+void BM_GetPropertyUnorderedMap(benchmark::State& state) { PropertyGet(state, Where::Dynamic, true); }
+BENCHMARK(BM_GetPropertySlot)->Arg(8)->Arg(64);
+BENCHMARK(BM_GetPropertyDynamic)->Arg(8)->Arg(64);
+BENCHMARK(BM_GetPropertyPrototype)->Arg(8)->Arg(64);
+BENCHMARK(BM_GetPropertyUnorderedMap)->Arg(8)->Arg(64);
+
+// ---- number conversions ----
+
+// 10^5 decimal texts: signs, points, exponents.
+std::vector<std::string> DecimalTexts() {
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> mantissa(-1e6, 1e6);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < 100000; ++i) {
+    char text[40];
+    const double d = mantissa(random) * std::pow(10.0, int(random() % 40) - 20);
+    const auto r = std::to_chars(text, text + sizeof(text), d, std::chars_format::general, 1 + int(random() % 16));
+    texts.emplace_back(text, r.ptr);
+  }
+  return texts;
+}
+
+void BM_ToNumberOfText(benchmark::State& state) {
+  Machine m;
+  std::vector<Value> values;
+  for (const std::string& text : DecimalTexts()) values.emplace_back(m.Str(text));
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Value& v : values) {
+      double d = 0;
+      v.ToNumber(d);
+      sum += d;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
+}
+BENCHMARK(BM_ToNumberOfText)->Unit(benchmark::kMillisecond);
+
+void BM_FromChars(benchmark::State& state) {
+  Machine m;
+  std::vector<ASString> strings;
+  for (const std::string& text : DecimalTexts()) strings.push_back(m.Str(text));
+  for (auto _ : state) {
+    double sum = 0;
+    for (const ASString& s : strings) {
+      double d = 0;
+      std::from_chars(s.ToCStr(), s.ToCStr() + s.GetSize(), d);
+      sum += d;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(strings.size()));
+}
+BENCHMARK(BM_FromChars)->Unit(benchmark::kMillisecond);
+
+std::vector<double> FormattedDoubles() {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> mantissa(-1e6, 1e6);
+  std::vector<double> values;
+  for (size_t i = 0; i < 100000; ++i) values.push_back(mantissa(random) * std::pow(10.0, int(random() % 40) - 20));
+  return values;
+}
+
+void BM_NumberToString(benchmark::State& state) {
+  const std::vector<double> values = FormattedDoubles();
+  for (auto _ : state) {
+    size_t total = 0;
+    for (double d : values) {
+      char buffer[40];
+      total += NumberToString(buffer, sizeof(buffer), d);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
+}
+BENCHMARK(BM_NumberToString)->Unit(benchmark::kMillisecond);
+
+void BM_ToCharsGeneral16(benchmark::State& state) {
+  const std::vector<double> values = FormattedDoubles();
+  for (auto _ : state) {
+    size_t total = 0;
+    for (double d : values) {
+      char buffer[40];
+      total += size_t(std::to_chars(buffer, buffer + sizeof(buffer), d, std::chars_format::general, 16).ptr - buffer);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
+}
+BENCHMARK(BM_ToCharsGeneral16)->Unit(benchmark::kMillisecond);
+
+// ---- native calls ----
+
+void AddInts(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigned argc, Value* argv) {
+  int32_t sum = 0;
+  for (unsigned i = 0; i < argc; ++i) sum += argv[i].AsInt();
+  result.SetSInt32(sum);
+}
+
+const ClassTypeRecord* const kIntArgs[9] = {&kIntType, &kIntType, &kIntType, &kIntType, &kIntType,
+                                            &kIntType, &kIntType, &kIntType, &kIntType};
+const MethodThunkEntry kAddTwo = {&AddInts, kIntArgs, "add", nullptr, PackMethod(0, 2, 2), nullptr};
+// Eight parameters, of which the call gives two: six are completed with their typed zeros.
+const MethodThunkEntry kAddEight = {&AddInts, kIntArgs, "add8", nullptr, PackMethod(0, 2, 8), nullptr};
+
+void NativeCall(benchmark::State& state, const MethodThunkEntry& entry) {
+  Machine m;
+  Value function;
+  function.SetThunk(&entry);
+  Value args[2] = {Value(int32_t(3)), Value(int32_t(4))};
+  Value result;
+  // The parameter classes are found once, before the measure.
+  m.vm->ExecuteValue(function, Value::GetUndefined(), result, 2, args);
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  for (auto _ : state) {
+    m.vm->ExecuteValue(function, Value::GetUndefined(), result, 2, args);
+    benchmark::DoNotOptimize(result.AsInt());
+  }
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+}
+void BM_NativeCallTwoInts(benchmark::State& state) { NativeCall(state, kAddTwo); }
+void BM_NativeCallCompletedToEight(benchmark::State& state) { NativeCall(state, kAddEight); }
+BENCHMARK(BM_NativeCallTwoInts);
+BENCHMARK(BM_NativeCallCompletedToEight);
+
+int32_t AddDirect(int32_t a, int32_t b) { return a + b; }
+
+void BM_FunctionPointerCall(benchmark::State& state) {
+  int32_t (*volatile function)(int32_t, int32_t) = &AddDirect;
+  int32_t a = 3, b = 4;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(function(a, b));
+  }
+}
+BENCHMARK(BM_FunctionPointerCall);
 
 }  // namespace

@@ -26,7 +26,10 @@ packages=(
   # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
   python3 haxe
-  # The YZR reader's tests model its geometry with numpy.
+  # The ActionScript 3 conversions are checked against ECMAScript's own, run by node.
+  nodejs
+  # The YZR reader's tests model its geometry with numpy; the HAL's matrix-state test checks its
+  # formulas with it.
   python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data

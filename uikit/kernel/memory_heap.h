@@ -21,6 +21,7 @@ enum MemoryStatId : unsigned {
   Stat_Default_Mem = 2,         // "General"
   StatRender_Context_Mem = 69,  // "Context"
   StatRender_NodeData_Mem = 70, // "NodeData"
+  StatRender_TreeCache_Mem = 71, // "TreeCache"
   StatMV_ASString_Mem = 324,    // "ASString"
   // The ActionScript 3 virtual machine's allocations.
   StatMV_VM_Mem = 328,                 // "VM"

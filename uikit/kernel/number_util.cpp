@@ -137,6 +137,13 @@ double NumberUtil::StringToNumber(const char* text, size_t length, size_t* consu
       }
     }
   }
+  // Decimal only: of "0x1A" the reading is the "0" (StringToInteger reads the digits that follow),
+  // never a hexadecimal number or a hexadecimal fraction such as "0x1p3".
+  const char* digits = start + ((*start == '-' || *start == '+') ? 1 : 0);
+  if (end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    if (consumed) *consumed = used + size_t(digits + 1 - start);
+    return *start == '-' ? -0.0 : 0.0;
+  }
   const char* stop = start;
   const double v = TextToDouble(start, end, &stop);
   if (stop == start) return NaN();

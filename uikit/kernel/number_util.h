@@ -19,8 +19,9 @@ struct NumberUtil {
   static bool IsNegativeZero(double v);
   static bool IsPositiveZero(double v);
 
-  // Leading spaces skipped, then "Infinity" with an optional sign or a decimal number; NaN when
-  // there is none. *consumed: bytes used, spaces included.
+  // Leading spaces skipped, then "Infinity" with an optional sign (exact case) or a decimal number
+  // (sign, digits with an optional point, exponent; never hexadecimal); NaN when there is none.
+  // *consumed: bytes used, spaces included.
   static double StringToNumber(const char* text, size_t length, size_t* consumed);
   // parseInt: radix 0 is 10 with a "0x" prefix allowed; NaN for a radix outside 2..36 or no
   // digits, 0 for an empty or all-space text.

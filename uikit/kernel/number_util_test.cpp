@@ -53,6 +53,9 @@ TEST(NumberUtil, StringToNumberTable) {
       {"1e400", HUGE_VAL, 5},
       {"1e-400", 0, 6},
       {"0.1", 0.1, 3},
+      // Decimal only: a hexadecimal text reads as its leading zero.
+      {"0x1A", 0, 1},
+      {" -0X1p3", -0.0, 3},
   };
   for (const ToNumberCase& c : cases) {
     size_t consumed = 99;

@@ -151,4 +151,48 @@ void Matrix4x4::SetIdentity() {
   for (int i = 0; i < 4; ++i) M[i][i] = 1;
 }
 
+void Matrix4x4::SetProduct(const Matrix4x4& a, const Matrix4x4& b) {
+  Matrix4x4 r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) r.M[i][j] = a.M[i][0] * b.M[0][j] + a.M[i][1] * b.M[1][j] + a.M[i][2] * b.M[2][j] + a.M[i][3] * b.M[3][j];
+  }
+  *this = r;
+}
+
+void Matrix4x4::SetProduct(const Matrix4x4& a, const Matrix3x4& b) {
+  Matrix4x4 r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) r.M[i][j] = a.M[i][0] * b.M[0][j] + a.M[i][1] * b.M[1][j] + a.M[i][2] * b.M[2][j];
+    r.M[i][3] += a.M[i][3];
+  }
+  *this = r;
+}
+
+void Matrix4x4::SetProduct(const Matrix2x4& m, const Matrix4x4& b) {
+  Matrix4x4 r;
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 4; ++j) r.M[i][j] = m.M[i][0] * b.M[0][j] + m.M[i][1] * b.M[1][j] + m.M[i][2] * b.M[2][j] + m.M[i][3] * b.M[3][j];
+  }
+  for (int i = 2; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) r.M[i][j] = b.M[i][j];
+  }
+  *this = r;
+}
+
+void Matrix4x4::SetFrom2D(const Matrix2x4& m) {
+  SetIdentity();
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 4; ++j) M[i][j] = m.M[i][j];
+  }
+}
+
+bool Matrix4x4::operator==(const Matrix4x4& o) const {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (!(M[i][j] == o.M[i][j])) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace Calyxa::Render

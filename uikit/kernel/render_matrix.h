@@ -85,6 +85,16 @@ struct Matrix4x4 {
   float M[4][4];
 
   void SetIdentity();
+  // this = a * b: row i is the sum over k of a[i][k] times row k of b. Either may be this.
+  void SetProduct(const Matrix4x4& a, const Matrix4x4& b);
+  // The same with b widened by the row (0, 0, 0, 1).
+  void SetProduct(const Matrix4x4& a, const Matrix3x4& b);
+  // Rows 0 and 1 are the rows of m (as four-float rows) times b; rows 2 and 3 are those of b.
+  void SetProduct(const Matrix2x4& m, const Matrix4x4& b);
+  // M widened by the rows (0, 0, 1, 0) and (0, 0, 0, 1).
+  void SetFrom2D(const Matrix2x4& m);
+  bool operator==(const Matrix4x4& o) const;
+  bool operator!=(const Matrix4x4& o) const { return !(*this == o); }
 };
 
 }  // namespace Calyxa::Render

@@ -12,7 +12,9 @@ using NotifyLinks = ListLinks<ContextNotifyLink, &ContextNotifyLink::next, &Cont
 
 ContextNotify::ContextNotify(ThreadCommandQueue* queue) : queue_(queue) {}
 
-ContextNotify::~ContextNotify() {
+ContextNotify::~ContextNotify() { ReleaseAllContexts(); }
+
+void ContextNotify::ReleaseAllContexts() {
   while (ContextNotifyLink* link = first_) {
     Context* context = link->owner;
     Lock::Locker lock(context->GetLock());

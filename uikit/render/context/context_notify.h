@@ -44,6 +44,10 @@ class ContextNotify {
 
   // Clears the capture-held flag of every attached context (at the end of the drawing frame).
   void ClearCaptureHolds();
+  // Releases the render caches of every attached context (through DropEntryCache) and detaches
+  // them. A derived notify that keeps caches calls it in its own destructor, while its
+  // DropEntryCache still runs.
+  void ReleaseAllContexts();
   ThreadCommandQueue* GetThreadCommandQueue() const { return queue_; }
   bool HasAttachedContexts() const { return first_ != nullptr; }
 

@@ -61,6 +61,10 @@ class FilterSet : public RefCountBase {
   // A new set with the same filters: shared, or with `deep` cloned. From `heap` (the set's own
   // heap when null); null for want of memory.
   FilterSet* Clone(bool deep, MemoryHeap* heap = nullptr) const;
+  // Whether the set draws anything, and whether it draws its node into a layer of its own.
+  // Every filter the set holds counts, until the filters answer for themselves.
+  bool HasEffect() const { return GetFilterCount() != 0; }
+  bool NeedsLayer() const { return GetFilterCount() != 0; }
 
  protected:
   ~FilterSet() override;

@@ -2,6 +2,7 @@
 
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
 
 namespace Calyxa::Render {
@@ -99,6 +100,12 @@ bool TreeContainer::CopyStatesAndChildren(TreeNode* clone, Context* context) con
     if (!added) return false;
   }
   return true;
+}
+
+TreeCacheNode* TreeContainer::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
+  return FindOrMakeCacheNode(hal, parent, previous, node, depth, [](const TreeNodeData*, TreeCacheNode* p, TreeNode* n, uint16_t flags) -> TreeCacheNode* {
+    return NewTreeCacheObject<TreeCacheContainer>(p, n, flags);
+  });
 }
 
 bool TreeContainer::Insert(TreeNode* container, size_t index, TreeNode* child) {

@@ -26,6 +26,7 @@ class TreeContainer : public TreeNodeData {
   bool PropagateUp(TreeNode* node) override;
   TreeNode* CloneIntoContext(Context* context) const override;
   bool CopyStatesAndChildren(TreeNode* clone, Context* context) const override;
+  TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
 
   // Operations on a container node (root or container). The child gets a reference and the
   // container as its parent. False when the node is no container, the index is out of range,

@@ -3,6 +3,7 @@
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
 
 #include <cstring>
@@ -97,6 +98,32 @@ bool TreeNodeData::CopyProperties(TreeNode* target, TreeNode* source) {
   const RectF scissor = source->GetScissorRect();
   if (!scissor.IsEmpty()) ok = target->SetScissorRect(scissor) && ok;
   return ok;
+}
+
+TreeCacheNode* TreeNodeData::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
+  (void)hal, (void)parent, (void)previous, (void)node, (void)depth;
+  return nullptr;
+}
+
+uint16_t TreeNodeData::CacheFlags(const TreeCacheNode* parent) const {
+  return uint16_t((Flags & (Flag_Visible | Flag_3D)) | EffectiveEdgeAAMode(parent, GetEdgeAAMode()) | ((Flags & Flag_IsMask) ? 0x60 : 0));
+}
+
+TreeCacheNode* TreeNodeData::FindOrMakeCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth,
+                                                 CacheNodeMaker make) const {
+  TreeCacheNode* cache = CacheNodeOf(node);
+  // A root the HAL displays on its own is not drawn inside another tree as well.
+  if (cache && cache->IsDisplayRoot()) return nullptr;
+  if (!cache) {
+    // A node whose destruction has been delivered gets no cache again; a node is cached only
+    // below a parent.
+    if (!parent || node->GetRenderCache() == TreeNode::kRenderCacheDestroyed) return nullptr;
+    cache = make(this, parent, node, CacheFlags(parent));
+    if (!cache) return nullptr;
+    node->SetRenderCache(reinterpret_cast<uintptr_t>(cache));
+  }
+  cache->Insert(hal, parent, previous, this, depth);
+  return cache;
 }
 
 TreeNode* TreeNodeData::CloneIntoContext(Context* context) const {

@@ -15,6 +15,8 @@
 namespace Calyxa::Render {
 
 class Context;
+class HAL;
+class TreeCacheNode;
 
 // Change bits, recorded with each change and read by the drawing side.
 enum ChangeBits : uint32_t {
@@ -89,9 +91,19 @@ class TreeNodeData : public EntryData {
   // Gives `clone` (made by CloneIntoContext) this data's states and, for containers, copies of
   // its children. False for want of memory.
   virtual bool CopyStatesAndChildren(TreeNode* clone, Context* context) const;
+  // The drawing side: the cache node of `node` (this data is its displayed data), made when it
+  // has none, inserted under `parent` after `previous` (or as its mask) at `depth`. Null for
+  // kinds the drawing side does not draw, or for want of memory.
+  virtual TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const;
 
  protected:
   explicit TreeNodeData(uint16_t type);
+  // The flags of a new cache node: visibility, 3D, the effective edge AA mode and the mask role.
+  uint16_t CacheFlags(const TreeCacheNode* parent) const;
+  // Makes a cache node of the data's kind with those flags, from the parent's heap; or null.
+  using CacheNodeMaker = TreeCacheNode* (*)(const TreeNodeData* data, TreeCacheNode* parent, TreeNode* node, uint16_t flags);
+  // The node's cache node (made when it has none), inserted.
+  TreeCacheNode* FindOrMakeCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth, CacheNodeMaker make) const;
   // Copies the base fields into `copy` (the state bag with arrays of its own).
   bool CopyBaseInto(TreeNodeData* copy) const;
   // The fields CloneIntoContext takes over.

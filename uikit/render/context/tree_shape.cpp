@@ -1,5 +1,6 @@
 #include "uikit/render/context/tree_shape.h"
 
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
 
 namespace Calyxa::Render {
@@ -29,6 +30,13 @@ void TreeShape::CopyTo(EntryData* target) const {
   auto* t = static_cast<TreeShape*>(target);
   Hold(t->Shape, Shape);
   t->Value = Value;
+}
+
+TreeCacheNode* TreeShape::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
+  return FindOrMakeCacheNode(hal, parent, previous, node, depth, [](const TreeNodeData* data, TreeCacheNode* p, TreeNode* n, uint16_t flags) -> TreeCacheNode* {
+    const uintptr_t shape = reinterpret_cast<uintptr_t>(static_cast<const TreeShape*>(data)->Shape);
+    return NewTreeCacheObject<TreeCacheMeshNode>(p, n, flags, &RenderItemHandler::Shape, shape);
+  });
 }
 
 bool TreeShape::SetShape(TreeNode* node, RefCountBase* shape) {

@@ -21,6 +21,8 @@ class TreeShape : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeShape* copy) const;
+  // A leaf that draws the shape's mesh provider.
+  TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
 
   // Replaces the node's shape (change bit Change_Content); false when the node is no shape or
   // memory runs out.

@@ -49,11 +49,27 @@ void VMAppDomain::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   });
 }
 
-bool VMAppDomain::CollectChain(ArrayBuf<const VMAppDomain*>& chain) const {
+template <typename F>
+ClassTraits* VMAppDomain::RootFirst(F&& lookup) const {
+  // Chains are short: they live on the stack unless a loader nested domains deeply.
+  constexpr size_t kInline = 16;
+  size_t n = 0;
   for (const VMAppDomain* d = this; d; d = d->GetParent()) {
-    if (chain.GetSize() >= Traits::kMaxChainDepth || !chain.PushBack(d)) return false;
+    if (++n > Traits::kMaxChainDepth) return nullptr;
   }
-  return true;
+  const VMAppDomain* inlineChain[kInline];
+  ArrayBuf<const VMAppDomain*> heapChain;
+  const VMAppDomain** chain = inlineChain;
+  if (n > kInline) {
+    if (!heapChain.Resize(n)) return nullptr;
+    chain = heapChain.GetData();
+  }
+  size_t i = n;
+  for (const VMAppDomain* d = this; d; d = d->GetParent()) chain[--i] = d;
+  for (i = 0; i < n; ++i) {
+    if (ClassTraits* found = lookup(*chain[i])) return found;
+  }
+  return nullptr;
 }
 
 ClassTraits* VMAppDomain::FindOwnClassTraits(const ASString& name, const Namespace& ns) const {
@@ -63,31 +79,29 @@ ClassTraits* VMAppDomain::FindOwnClassTraits(const ASString& name, const Namespa
 }
 
 ClassTraits* VMAppDomain::GetClassTraitsByName(const ASString& name, const Namespace& ns) const {
-  ArrayBuf<const VMAppDomain*> chain;
-  if (!CollectChain(chain)) return nullptr;
-  for (size_t i = chain.GetSize(); i-- > 0;) {
-    if (ClassTraits* found = chain[i]->FindOwnClassTraits(name, ns)) return found;
-  }
-  return nullptr;
+  return RootFirst([&](const VMAppDomain& d) { return d.FindOwnClassTraits(name, ns); });
 }
 
 ClassTraits* VMAppDomain::GetClassTraits(const Multiname& name) const {
   const Value& nameValue = name.GetName();
   if (!nameValue.IsString()) return nullptr;
   const ASString text = nameValue.AsString();
-  ArrayBuf<const VMAppDomain*> chain;
-  if (!CollectChain(chain)) return nullptr;
-  for (size_t i = chain.GetSize(); i-- > 0;) {
+  return RootFirst([&](const VMAppDomain& d) -> ClassTraits* {
     if (name.IsNamespaceSet()) {
       NsSet* set = name.GetNamespaceSet();
       for (size_t k = 0; set && k < set->GetSize(); ++k) {
-        if (ClassTraits* found = chain[i]->FindOwnClassTraits(text, *set->Get(k))) return found;
+        if (ClassTraits* found = d.FindOwnClassTraits(text, *set->Get(k))) return found;
       }
-    } else if (Namespace* ns = name.GetNamespace()) {
-      if (ClassTraits* found = chain[i]->FindOwnClassTraits(text, *ns)) return found;
+      return nullptr;
     }
-  }
-  return nullptr;
+    const Namespace* ns = name.GetNamespace();
+    return ns ? d.FindOwnClassTraits(text, *ns) : nullptr;
+  });
+}
+
+ClassTraits* VMAppDomain::GetClassTraitsByAbcName(VMAbcFile& file, const MultinameRecord& record) const {
+  const Multiname name(file, record);
+  return GetClassTraits(name);
 }
 
 bool VMAppDomain::AddClassTraits(const ASString& name, Namespace& ns, ClassTraits* traits) {

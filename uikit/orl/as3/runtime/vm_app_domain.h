@@ -16,6 +16,8 @@ class ClassTraits;
 class Multiname;
 class Namespace;
 class VM;
+class VMAbcFile;
+struct MultinameRecord;
 
 class VMAppDomain : public GcObject {
  public:
@@ -31,6 +33,8 @@ class VMAppDomain : public GcObject {
   ClassTraits* GetClassTraitsByName(const ASString& name, const Namespace& ns) const;
   // A namespace set tries its namespaces in order at each level before the next level down.
   ClassTraits* GetClassTraits(const Multiname& name) const;
+  // The name and namespace (or namespace set) of an ABC multiname record of the file.
+  ClassTraits* GetClassTraitsByAbcName(VMAbcFile& file, const MultinameRecord& record) const;
   // This domain's own table only.
   ClassTraits* FindOwnClassTraits(const ASString& name, const Namespace& ns) const;
   // Enters a class (counted). False when memory is short.
@@ -51,8 +55,10 @@ class VMAppDomain : public GcObject {
   };
   using ClassTable = HashTable<Key, GcPtr<ClassTraits>, KeyHash, KeyEqual, ContainerHeap::Owner>;
 
-  // The domains from the root down to this one; false when the chain is deeper than the cap.
-  bool CollectChain(ArrayBuf<const VMAppDomain*>& chain) const;
+  // Asks the domains from the root down to this one until one answers; null when none does or
+  // the chain is deeper than the cap.
+  template <typename F>
+  ClassTraits* RootFirst(F&& lookup) const;
 
   GcPtr<VMAppDomain> parent_;
   ArrayBuf<GcPtr<VMAppDomain>, ContainerHeap::Owner> children_;

@@ -29,8 +29,8 @@ ClassTraits::ClassTraits(VM& vm, const ClassInfoRecord& info)
   classObject_.SetPtr(ClassOfClass(vm));
   if (!GetParent()) AddRootBindings();
   const ClassTypeRecord& type = *info.type;
-  for (uint32_t i = 0; i < type.classMemberCount; ++i) AddSlot(info.classMembers[i]);
-  for (uint32_t i = 0; i < type.classMethodCount; ++i) AddMethod(info, info.classMethods[i]);
+  for (uint32_t i = 0; i < type.classMemberCount; ++i) complete_ &= AddSlot(info.classMembers[i]);
+  for (uint32_t i = 0; i < type.classMethodCount; ++i) NoteBinding(AddMethod(info, info.classMethods[i]));
 }
 
 ClassTraits::ClassTraits(VM& vm, ClassTraits* parent) : Traits(vm, parent, true, false) {
@@ -45,8 +45,13 @@ void ClassTraits::AddRootBindings() {
   static const ClassTypeRecord kRootType = {ClassTypeRecord::Flag_Present, 0, 0, 0, 0, 0, "", "", nullptr, kNoInterfaces};
   static const ClassInfoRecord kRootInfo = {&kRootType, nullptr, nullptr, nullptr, nullptr, nullptr};
   const ClassInfoRecord& info = classInfo_ ? *classInfo_ : kRootInfo;
-  for (const MethodThunkEntry& entry : kRootObjectMethods) AddMethod(info, entry);
-  for (const MethodThunkEntry& entry : kRootClassMethods) AddMethod(info, entry);
+  for (const MethodThunkEntry& entry : kRootObjectMethods) NoteBinding(AddMethod(info, entry));
+  for (const MethodThunkEntry& entry : kRootClassMethods) NoteBinding(AddMethod(info, entry));
+}
+
+void ClassTraits::SetRootParent(ClassTraits* parent) {
+  // The bindings stay this traits' own: only the type tests and parent walks see the parent.
+  if (!GetParent() && parent != this) parent_.SetPtr(parent);
 }
 
 void ClassTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {

@@ -28,6 +28,9 @@ class ClassTraits : public Traits {
   InstanceTraits* GetInstanceTraits() const { return instanceTraits_.Get(); }
   // Copies the interface flag of the instance traits, then holds them.
   void SetInstanceTraits(InstanceTraits* traits);
+  // Gives a root class traits, which holds the root bindings itself, a parent for type tests
+  // (the Class class traits take Object's).
+  void SetRootParent(ClassTraits* parent);
   const ClassInfoRecord* GetClassInfo() const { return classInfo_; }
 
  private:

@@ -1,5 +1,7 @@
 #include "uikit/orl/as3/vm/gc_collector.h"
 
+#include "uikit/orl/as3/vm/value.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,13 +14,7 @@ constexpr uint32_t kMaxFreeNesting = 64;
 
 }  // namespace
 
-uint64_t GcCollector::PtrHash::operator()(const GcObject* p) const {
-  uint8_t bytes[sizeof(p)];
-  std::memcpy(bytes, &p, sizeof(p));
-  uint64_t h = 5381;
-  for (size_t i = sizeof(p); i-- > 0;) h = h * 65599 + bytes[i];
-  return h;
-}
+uint64_t GcCollector::PtrHash::operator()(const GcObject* p) const { return HashBytesBackwards(&p, sizeof(p)); }
 
 GcCollector::GcCollector() : sentinel_(this), cursor_(&sentinel_) {
   sentinel_.next_ = sentinel_.prev_ = &sentinel_;

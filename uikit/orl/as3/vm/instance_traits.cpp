@@ -33,15 +33,19 @@ InstanceTraits::InstanceTraits(VM& vm, const ClassInfoRecord& info)
   packageNs_ = vm.MakeInternedNamespace(NS_Public, type.package ? type.package : "");
   instanceSize_ = type.instanceSize;
   // The counts are 16-bit: a table is read whole whatever its length.
-  for (uint32_t i = 0; i < type.instanceMemberCount; ++i) AddSlot(info.instanceMembers[i]);
-  for (uint32_t i = 0; i < type.instanceMethodCount; ++i) AddMethod(info, info.instanceMethods[i]);
+  for (uint32_t i = 0; i < type.instanceMemberCount; ++i) complete_ &= AddSlot(info.instanceMembers[i]);
+  for (uint32_t i = 0; i < type.instanceMethodCount; ++i) NoteBinding(AddMethod(info, info.instanceMethods[i]));
   if (type.flags & ClassTypeRecord::Flag_Interface) flags_ |= Flag_Interface;
   for (const ClassTypeRecord* const* it = type.interfaces; it && *it; ++it) {
     const size_t n = interfaces_.GetSize();
-    if (!interfaces_.Resize(n + 1)) break;
+    if (!interfaces_.Resize(n + 1)) {
+      complete_ = false;
+      break;
+    }
     interfaces_[n] = Multiname(vm, **it);
   }
-  if (interfaces_.GetSize()) AddInterfaces(nullptr, this);
+  if (interfaces_.GetSize()) complete_ &= AddInterfaces(nullptr, this);
+  if (!packageNs_) complete_ = false;
 }
 
 InstanceTraits::InstanceTraits(VM& vm, Traits* parent, bool dynamic, bool final, Namespace* packageNs)
@@ -101,6 +105,8 @@ Class* InstanceTraits::GetClass() {
 }
 
 void InstanceTraits::SetClass(Class* classObject) { classObject_.Adopt(classObject); }
+
+void InstanceTraits::UseClassOf(Class* classObject) { classObject_.SetPtr(classObject); }
 
 uint32_t InstanceTraits::GetInterfaceCount() const {
   if (typeCode_ == Type_VectorObject || typeCode_ == Type_Activation) return 0;

@@ -33,6 +33,9 @@ class InstanceTraits : public Traits {
   Class* GetClass();
   // Called by Class::Class: the traits own their class object from then on.
   void SetClass(Class* classObject);
+  // Instances of these traits belong to another traits' class (function objects made at run
+  // time belong to Function): a counted reference.
+  void UseClassOf(Class* classObject);
   // Memory for one instance of the instance size (zeroed): the free list's head, else the heap.
   void* AllocInstance();
 

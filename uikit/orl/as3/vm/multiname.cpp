@@ -168,6 +168,11 @@ void Multiname::SetNamespace(Namespace* ns) {
   flags_ &= ~uint32_t(Flag_NamespaceSet);
 }
 
+void Multiname::SetNamespaceSet(NsSet* set) {
+  ns_.SetRaw(set);
+  flags_ |= Flag_NamespaceSet;
+}
+
 void Multiname::SetDefaultNamespace(VM& vm) {
   Namespace* ns = vm.GetDefaultNamespace();
   ns_.SetRaw(ns ? ns : vm.GetPublicNamespace());

@@ -84,6 +84,8 @@ class Multiname {
   Namespace* GetNamespace() const;
   NsSet* GetNamespaceSet() const;
   void SetNamespace(Namespace* ns);
+  // Names the set's namespaces in their order.
+  void SetNamespaceSet(NsSet* set);
 
   // A QName object gives its local name and namespace (flags 2 and 4 cleared); any other value
   // becomes the name, followed by the attribute rule.

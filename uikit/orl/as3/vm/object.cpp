@@ -56,9 +56,17 @@ bool Object::SetProperty(const Multiname& name, const Value& value) {
 }
 
 bool Object::GetProperty(const Multiname& name, Value& out) {
+  // PropRef::FindOnValue on the object itself, which holds itself for the lookup.
   VM& vm = GetVM();
+  Traits* traits = GetTraits();
+  uint64_t index = 0;
+  if (SlotInfo* slot = traits->FindSlot(name, &index, this)) {
+    const BorrowedObjectValue self(this);
+    return slot->GetValue(vm, out, self.Get());
+  }
+  if (vm.IsExceptionPending()) return false;
   PropRef ref;
-  PropRef::FindOnValue(ref, vm, Value(this), name, PropRef::Mode_Full);
+  PropRef::FindDynamic(ref, vm, this, traits, name, PropRef::Mode_Full);
   return ref.IsFound() && ref.GetValue(vm, out);
 }
 
@@ -73,6 +81,7 @@ void Object::GetDynamicValue(uint32_t entryIndex, Value& out) {
 bool Object::HasProperty(const Multiname& name, bool ownOnly) {
   VM& vm = GetVM();
   PropRef ref;
+  // As a property read finds it: a non-public name never finds a dynamic property.
   PropRef::FindOnValue(ref, vm, Value(this), name, ownOnly ? PropRef::Mode_OwnOnly : PropRef::Mode_Full);
   return ref.IsFound();
 }
@@ -144,11 +153,16 @@ void Object::GetValueAt(uint32_t index, Value& out) {
 }
 
 void Object::FindDynamicProperty(PropRef& out, const Multiname& name) {
-  VM& vm = GetVM();
-  ASString key = vm.GetBuiltin(0);
-  if (!name.GetName().ToString(key)) return;
-  const int64_t entry = dynAttrs_->Find(key.GetNode());
-  if (entry >= 0) out.SetDynamic(&dynAttrs_->ValueAt(entry), Value(this));
+  const Value& nameValue = name.GetName();
+  int64_t entry = -1;
+  if (nameValue.IsString() && !nameValue.IsNullString()) {
+    entry = dynAttrs_->Find(nameValue.GetStringNode());
+  } else {
+    ASString key = GetVM().GetBuiltin(0);
+    if (!nameValue.ToString(key)) return;
+    entry = dynAttrs_->Find(key.GetNode());
+  }
+  if (entry >= 0) out.SetDynamic(&dynAttrs_->ValueAt(entry), BorrowedObjectValue(this).Get());
 }
 
 SlotInfo* Object::ResolveSlot(SlotInfo* slot, ASStringNode*, const Namespace*, uint64_t) { return slot; }

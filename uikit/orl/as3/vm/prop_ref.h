@@ -1,7 +1,8 @@
 #pragma once
 // Where a property named by a multiname lives: a declared slot of the holder's traits, a dynamic
-// attribute of the holder, or nowhere. Declared slots come first; only names in the public
-// namespace are looked for among dynamic attributes.
+// attribute of the holder, an object on its prototype chain, or nowhere. Declared slots come
+// first; only names in the public namespace are looked for among dynamic attributes and
+// prototypes, except on the with-scope and global entries of a scope search.
 
 #include "uikit/orl/as3/vm/value.h"
 
@@ -18,6 +19,8 @@ class VM;
 class PropRef {
  public:
   enum Tag : uintptr_t { Tag_Slot = 0, Tag_Dynamic = 1, Tag_Object = 2 };
+  // Mode_OwnOnly: no prototype chain; Mode_MethodCall: an XML instance's dynamic properties (its
+  // child elements) are not searched, so method names reach its prototype.
   enum Mode : int { Mode_Full = 0, Mode_OwnOnly = 1, Mode_MethodCall = 2 };
 
   PropRef() = default;
@@ -34,9 +37,21 @@ class PropRef {
   void SetObject(Object* object, const Value& holder);
   void Clear();
 
-  // Declared slots of the value's traits, then its dynamic attributes.
+  // Declared slots of the value's traits, then its dynamic attributes, its prototypes and, for a
+  // function object, the scopes it captured.
   static void FindOnValue(PropRef& out, VM& vm, const Value& value, const Multiname& name, Mode mode);
+  // The same for an object reached on a prototype chain.
+  static void FindOnObject(PropRef& out, VM& vm, Object* object, const Multiname& name, Mode mode);
+  // The dynamic and prototype part of FindOnValue.
   static void FindDynamic(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode);
+  // One scope-stack entry: its declared slots; a with-scope or global entry also its dynamic
+  // attributes (by the name alone) and prototypes.
+  static void FindInScopeValue(PropRef& out, VM& vm, const Value& entry, const Multiname& name, Mode mode);
+  // Scope values from the last to the first.
+  static void FindInValues(PropRef& out, VM& vm, const Value* values, size_t count, const Multiname& name);
+  // Global objects in list order; with owner traits, only those of the owner's ABC file.
+  static void FindInObjects(PropRef& out, VM& vm, Object* const* objects, size_t count, const Multiname& name,
+                            const Traits* owner = nullptr);
 
   // Reads through the reference. False when nothing was read (an exception may be pending).
   bool GetValue(VM& vm, Value& out, bool unbound = false) const;
@@ -44,6 +59,7 @@ class PropRef {
   bool SetValue(VM& vm, const Value& value) const;
 
  private:
+  static void FindBeyondSlots(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode);
   uintptr_t Pointer() const { return ref_ & ~uintptr_t(3); }
 
   uintptr_t ref_ = 0;

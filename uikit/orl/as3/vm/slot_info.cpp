@@ -299,6 +299,8 @@ bool SlotInfo::GetValue(VM& vm, Value& out, const Value& owner, VTable* table, b
   return true;
 }
 
+bool SlotInfo::GetValueOnObject(VM& vm, Value& out, Object* object) { return GetValue(vm, out, Value(object)); }
+
 bool SlotInfo::SetSlotValue(VM& vm, const Value& value, const Value& holder, VTable* table) {
   const BindingKind kind = GetKind();
   if (IsReadOnly() && vm.GetInitCounter() <= 0) {

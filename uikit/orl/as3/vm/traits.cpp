@@ -27,6 +27,11 @@ SlotInfo* SlotTable::GetSlotInfo(uint64_t index) const {
   return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
 }
 
+bool SlotTable::GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const {
+  SlotInfo* info = GetSlotInfo(index);
+  return info && info->GetValue(vm, out, owner);
+}
+
 ASStringNode* SlotTable::GetSlotName(uint64_t index) const {
   const Entry* entry = GetEntry(index);
   return entry ? entry->info.name_ : nullptr;
@@ -53,7 +58,11 @@ Traits::Traits(VM& vm, Traits* parent, bool dynamic, bool final)
     slots_.parent_ = &parent->slots_;
     // A failed copy leaves inherited names unfound; the table refuses nothing else.
     if (slots_.names_.SetCapacity(parent->slots_.names_.GetCapacity())) {
-      parent->slots_.names_.ForEach([this](ASStringNode* name, int64_t index) { slots_.names_.Add(name, index); });
+      parent->slots_.names_.ForEach([this](ASStringNode* name, int64_t index) {
+        if (!slots_.names_.Add(name, index)) complete_ = false;
+      });
+    } else if (parent->slots_.names_.GetSize()) {
+      complete_ = false;
     }
   }
   if (dynamic) flags_ |= Flag_Dynamic;
@@ -61,6 +70,10 @@ Traits::Traits(VM& vm, Traits* parent, bool dynamic, bool final)
 }
 
 Class* Traits::GetClassObject() const { return classObject_.Get(); }
+
+void Traits::NoteBinding(bool added) {
+  if (!added && !vm_->IsExceptionPending()) complete_ = false;
+}
 
 Traits::~Traits() {
   delete vtable_;
@@ -232,15 +245,29 @@ SlotInfo* Traits::FindSlotInNamespace(ASStringNode* name, const Namespace& ns, u
   return info;
 }
 
+SlotInfo* Traits::FindSlotForAbcTrait(VMAbcFile& file, uint32_t nsIndex, uint32_t nameIndex) const {
+  GcPtr<Namespace> ns = file.GetInternedNamespace(nsIndex);
+  if (!ns || vm_->IsExceptionPending()) return nullptr;
+  const ASString name = file.GetInternedString(nameIndex);
+  if (vm_->IsExceptionPending()) return nullptr;
+  SlotInfo* info = nullptr;
+  return slots_.FindByName(name.GetNode(), *ns, &info) >= 0 ? info : nullptr;
+}
+
 SlotInfo* Traits::FindSlot(const Multiname& name, uint64_t* index, Object* holder) const {
   const Value& nameValue = name.GetName();
-  ASString text = vm_->GetBuiltin(0);
-  if (nameValue.IsString() && nameValue.GetStringNode()) {
-    text = nameValue.AsString();
-  } else if (!nameValue.ToString(text)) {
-    return nullptr;
+  // A String name is its own key; anything else is converted (and held) first.
+  ASStringNode* node = nameValue.IsString() ? nameValue.GetStringNode() : nullptr;
+  if (node && node == node->manager->GetNullNode()) node = nullptr;
+  if (!node) {
+    ASString text = vm_->GetBuiltin(0);
+    if (!nameValue.ToString(text)) return nullptr;
+    return FindSlotByNode(name, text.GetNode(), index, holder);
   }
-  ASStringNode* node = text.GetNode();
+  return FindSlotByNode(name, node, index, holder);
+}
+
+SlotInfo* Traits::FindSlotByNode(const Multiname& name, ASStringNode* node, uint64_t* index, Object* holder) const {
   SlotInfo* slot = nullptr;
   uint64_t found = 0;
   const Namespace* ns = nullptr;

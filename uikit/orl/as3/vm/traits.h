@@ -98,6 +98,8 @@ class SlotInfo {
   // Writes a declared property: refuses constants and methods, coerces to the declared type,
   // stores in the binding's storage form or calls the setter. False with an exception pending.
   bool SetSlotValue(VM& vm, const Value& value, const Value& holder, VTable* table = nullptr);
+  // The same read for an object's own binding: a method always comes bound to the object.
+  bool GetValueOnObject(VM& vm, Value& out, Object* object);
   // Copies one declared slot between two instances of the same traits.
   void CopySlotValue(Object* source, Object* target) const;
 
@@ -147,6 +149,8 @@ class SlotTable {
 
   // Null for an index at or past the slot count.
   SlotInfo* GetSlotInfo(uint64_t index) const;
+  // Reads binding `index` for an owner (SlotInfo::GetValue); false for a bad index.
+  bool GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const;
   ASStringNode* GetSlotName(uint64_t index) const;
   int64_t GetNextSameName(uint64_t index) const;
   // The binding of that name added last (whose links lead to the earlier ones), or -1.
@@ -272,6 +276,9 @@ class Traits : public GcObject {
   void SetInstanceSize(uint32_t size) { instanceSize_ = size; }
   // The class object: of the instances for instance traits, of Class for class traits.
   Class* GetClassObject() const;
+  // False when a binding could not be added while the traits were built (memory ran out, or a
+  // binding collided with another): such traits are not used.
+  bool IsComplete() const { return complete_; }
 
   // Adds one binding from a native member entry. False when memory is short.
   bool AddSlot(const MemberSlotEntry& member);
@@ -288,6 +295,11 @@ class Traits : public GcObject {
   // when the name would not convert to a string).
   SlotInfo* FindSlot(const Multiname& name, uint64_t* index, Object* holder = nullptr) const;
   SlotInfo* FindSlotInNamespace(ASStringNode* name, const Namespace& ns, uint64_t* index) const;
+  // FindSlot with the name's text given as its string node.
+  SlotInfo* FindSlotByNode(const Multiname& name, ASStringNode* node, uint64_t* index, Object* holder) const;
+  // The binding an ABC trait names by its namespace and name pool indexes; null when there is
+  // none (or an index is bad, with VerifyError 1032 pending).
+  SlotInfo* FindSlotForAbcTrait(VMAbcFile& file, uint32_t nsIndex, uint32_t nameIndex) const;
   // The namespace rule of bindings: equal kinds, then protected matches any protected namespace,
   // private only the very same object, the others the same URI.
   static bool NamespacesMatch(const Namespace& a, const Namespace& b);
@@ -326,6 +338,9 @@ class Traits : public GcObject {
 
  protected:
 
+  // Records a binding that could not be added while building: memory ran out unless the binding
+  // was refused with an error of its own (VerifyError 1053), which is pending then.
+  void NoteBinding(bool added);
   // Adds a binding at the end of the own table; returns its global index or -1.
   int64_t AppendBinding(ASStringNode* name, Namespace* ns, uint32_t bindingWord, int32_t valuePos);
 
@@ -338,6 +353,7 @@ class Traits : public GcObject {
   GcPtr<Class> classObject_;
   GcPtr<Traits> parent_;
   VTable* vtable_ = nullptr;
+  bool complete_ = true;
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -127,7 +127,6 @@ class TraitsTest : public Testing::VMTest {
     ClassOf(type)->GetInstanceTraits()->GetClass()->Construct(made, 0, nullptr);
     return made;
   }
-  Multiname Public(const char* name) { return Multiname(vm->GetPublicNamespace(), StrValue(name)); }
   uint64_t SlotIndex(Traits* traits, const char* name) {
     uint64_t index = ~uint64_t(0);
     EXPECT_NE(traits->FindSlot(Public(name), &index), nullptr) << name;
@@ -223,9 +222,11 @@ TEST_F(TraitsTest, MethodsAccessorsAndOverrides) {
   ASSERT_TRUE(b.GetObject()->SetProperty(Public("size"), Value(int32_t(12))));
   ASSERT_TRUE(b.GetObject()->GetProperty(Public("size"), result));
   EXPECT_EQ(result.AsInt(), 12);
-  // The setter's argument is declared int: a String does not pass.
-  EXPECT_FALSE(b.GetObject()->SetProperty(Public("size"), StrValue("12")));
-  EXPECT_EQ(TakeErrorId(&kTypeErrorType), 1034);
+  // The setter's argument is declared int: a String arrives as its int.
+  ASSERT_TRUE(b.GetObject()->SetProperty(Public("size"), StrValue("0x20")));
+  ASSERT_TRUE(b.GetObject()->GetProperty(Public("size"), result));
+  EXPECT_EQ(result.GetKind(), Value::Kind_Int);
+  EXPECT_EQ(result.AsInt(), 32);
   EXPECT_FALSE(c.GetObject()->GetProperty(Public("writeOnly"), result));
   EXPECT_EQ(TakeErrorId(&kReferenceErrorType), 1077);
   EXPECT_FALSE(c.GetObject()->SetProperty(Public("readOnly"), Value(int32_t(1))));

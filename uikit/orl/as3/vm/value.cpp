@@ -7,24 +7,23 @@
 #include "uikit/orl/as3/vm/traits.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace Calyxa::Orl::AS3 {
 
-namespace {
-
-// The byte hash of the class library's tables: 5381, then for each byte from the last to the
-// first, times 65599 plus the byte.
-uint64_t HashBytes(const void* data, size_t size) {
+uint64_t HashBytesBackwards(const void* data, size_t size) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint64_t h = 5381;
   for (size_t i = size; i-- > 0;) h = h * 65599 + bytes[i];
   return h;
 }
 
+namespace {
+
 template <typename T>
 uint64_t HashOf(const T& value) {
-  return HashBytes(&value, sizeof(value));
+  return HashBytesBackwards(&value, sizeof(value));
 }
 
 }  // namespace
@@ -79,6 +78,14 @@ void Value::PickNamespace(Namespace* ns) {
   SetKind(Kind_Namespace);
   payload_.gc = ns;
   if (ns) ns->AddRef();
+}
+
+static_assert(std::is_base_of_v<GcObject, Object> && std::is_base_of_v<GcObject, Namespace>, "objects are GcObjects");
+
+void Value::InitBorrowed(void* storage, Object* object) {
+  Value* v = new (storage) Value();
+  v->flags_ = Kind_Object;
+  v->payload_.gc = object;
 }
 
 void Value::AdoptObject(Object* object) {
@@ -178,45 +185,6 @@ void Value::AssignObject(Object* object) {
   SetKind(Kind_Object);
   weakProxy_ = nullptr;
   payload_.gc = object;
-}
-
-void Value::SetBool(bool b) {
-  ReleaseForSetter();
-  SetKind(Kind_Boolean);
-  payload_.bits = 0;
-  payload_.b = b ? 1 : 0;
-}
-
-void Value::SetSInt32(int32_t i) {
-  ReleaseForSetter();
-  SetKind(Kind_Int);
-  payload_.bits = 0;
-  payload_.i = i;
-}
-
-void Value::SetUInt32(uint32_t u) {
-  ReleaseForSetter();
-  SetKind(Kind_UInt);
-  payload_.bits = 0;
-  payload_.u = u;
-}
-
-void Value::SetNumber(double d) {
-  ReleaseForSetter();
-  SetKind(Kind_Number);
-  payload_.d = d;
-}
-
-void Value::SetNull() {
-  ReleaseForSetter();
-  SetKind(Kind_Object);
-  payload_.gc = nullptr;
-}
-
-void Value::SetUndefined() {
-  ReleaseForSetter();
-  SetKind(Kind_Undefined);
-  payload_.bits = 0;
 }
 
 void Value::Swap(Value& other) {
@@ -379,11 +347,6 @@ bool Value::IsFunction() const {
 
 ASString Value::AsString() const { return ASString(payload_.node); }
 
-Object* Value::GetObject() const { return static_cast<Object*>(payload_.gc); }
-
-Namespace* Value::GetNamespace() const { return static_cast<Namespace*>(payload_.gc); }
-
-Object* Value::GetOwnerObject() const { return static_cast<Object*>(owner_); }
 
 bool ValueArray::PushBack(const Value& v) { return values_.PushBack(v); }
 

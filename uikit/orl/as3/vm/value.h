@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/vm/gc_object.h"
 
 #include <cstdint>
+#include <new>
 
 namespace Calyxa {
 class ASString;
@@ -48,6 +49,8 @@ class Value {
   };
   static constexpr uint32_t kKindMask = 0x1F;
   static constexpr uint32_t kWeakFlag = 1u << 9;
+  // A scope-stack entry pushed by a with statement: its dynamic properties answer scope searches.
+  static constexpr uint32_t kWithScopeFlag = 1u << 8;
   // Kind 14: the slot index is in the method table of the bound object's parent traits.
   static constexpr uint32_t kSuperTableFlag = 1u << 11;
 
@@ -96,12 +99,40 @@ class Value {
   void AssignString(const ASString& s);
   void AssignString(ASStringNode* node);
   void AssignObject(Object* object);
-  void SetBool(bool b);
-  void SetSInt32(int32_t i);
-  void SetUInt32(uint32_t u);
-  void SetNumber(double d);
-  void SetNull();
-  void SetUndefined();
+  // The setters release what the value held; inline, as every operation sets results.
+  void SetBool(bool b) {
+    ReleaseForSetter();
+    SetKind(Kind_Boolean);
+    payload_.bits = 0;
+    payload_.b = b ? 1 : 0;
+  }
+  void SetSInt32(int32_t i) {
+    ReleaseForSetter();
+    SetKind(Kind_Int);
+    payload_.bits = 0;
+    payload_.i = i;
+  }
+  void SetUInt32(uint32_t u) {
+    ReleaseForSetter();
+    SetKind(Kind_UInt);
+    payload_.bits = 0;
+    payload_.u = u;
+  }
+  void SetNumber(double d) {
+    ReleaseForSetter();
+    SetKind(Kind_Number);
+    payload_.d = d;
+  }
+  void SetNull() {
+    ReleaseForSetter();
+    SetKind(Kind_Object);
+    payload_.gc = nullptr;
+  }
+  void SetUndefined() {
+    ReleaseForSetter();
+    SetKind(Kind_Undefined);
+    payload_.bits = 0;
+  }
   void Swap(Value& other);
 
   // Function kinds. Those with an owner object count it.
@@ -125,13 +156,59 @@ class Value {
 
   bool IsQName() const;
 
+  // ---- conversions ----
+  // Every conversion but ToBoolean may run an object's toString or valueOf: false means an
+  // exception is now pending and the out value means nothing.
+  bool ToBoolean() const;
+  bool ToNumber(double& out) const {
+    switch (GetKind()) {
+      case Kind_Undefined:
+        out = UndefinedNumber();
+        return true;
+      case Kind_Boolean:
+        out = payload_.b ? 1.0 : 0.0;
+        return true;
+      case Kind_Int:
+        out = double(payload_.i);
+        return true;
+      case Kind_UInt:
+        out = double(payload_.u);
+        return true;
+      case Kind_Number:
+        out = payload_.d;
+        return true;
+      default:
+        return ToNumberOther(out);
+    }
+  }
+  bool ToInt32(int32_t& out) const;
+  bool ToUInt32(uint32_t& out) const;
   // The text form of the value into s, whose node must belong to the VM's string manager (the
-  // empty string will do). False with an exception pending when an object's conversion failed.
+  // empty string will do).
   bool ToString(ASString& s) const;
+  // Appends the text ToString would make, without making a string node.
+  bool AppendToStringBuffer(StringBuffer& buffer) const;
+  // The primitive value of the value (hint 0 none, 1 number, 2 string) into out.
+  bool ToPrimitive(ASStringManager& strings, Value& out, int hint) const;
+
+  // The == of the language.
+  static bool AbstractEquals(const Value& a, const Value& b, bool& equal);
+  // The comparison behind <, <=, > and >=: Compare_Less when a < b holds, Compare_NotLess when
+  // it does not, Compare_Undefined when a NaN took part.
+  enum CompareResult : int { Compare_Undefined = 0, Compare_Less = 1, Compare_NotLess = 2 };
+  static bool Compare(const Value& a, const Value& b, int& result);
+
+  // Whether the value names an element of an indexed object: the lenient rule ("12", "12.0",
+  // "007", non-negative integral numbers) and the strict one ("12" only; every number, as its
+  // unsigned 32-bit form). Never run script code.
+  bool ToArrayIndex(uint32_t& index) const;
+  bool ToStrictArrayIndex(uint32_t& index) const;
 
   Kind GetKind() const { return Kind(flags_ & kKindMask); }
   uint32_t GetFlags() const { return flags_; }
   bool IsWeak() const { return (flags_ & kWeakFlag) != 0; }
+  bool IsWithScope() const { return (flags_ & kWithScopeFlag) != 0; }
+  void SetWithScope(bool on) { flags_ = on ? (flags_ | kWithScopeFlag) : (flags_ & ~kWithScopeFlag); }
   bool IsUndefined() const { return GetKind() == Kind_Undefined; }
   bool IsNullObject() const { return GetKind() == Kind_Object && payload_.gc == nullptr; }
   bool IsObject() const { return GetKind() == Kind_Object; }
@@ -150,16 +227,22 @@ class Value {
   uint32_t GetIndex() const { return payload_.u; }
   ASStringNode* GetStringNode() const { return payload_.node; }
   ASString AsString() const;
-  Object* GetObject() const;
-  Namespace* GetNamespace() const;
+  // Objects and namespaces are GcObjects by single inheritance: the pointers are the same.
+  Object* GetObject() const { return reinterpret_cast<Object*>(payload_.gc); }
+  Namespace* GetNamespace() const { return reinterpret_cast<Namespace*>(payload_.gc); }
   GcObject* GetGcObject() const { return payload_.gc; }
   const MethodThunkEntry* GetThunk() const { return payload_.thunk; }
   Traits* GetTraits() const { return payload_.traits; }
   GcObject* GetOwner() const { return owner_; }
-  Object* GetOwnerObject() const;
+  Object* GetOwnerObject() const { return reinterpret_cast<Object*>(owner_); }
   GcWeakProxy* GetWeakProxy() const { return weakProxy_; }
 
  private:
+  friend class BorrowedObjectValue;
+  // An Object value in raw storage that is never destroyed.
+  static void InitBorrowed(void* storage, Object* object);
+  static double UndefinedNumber();
+  bool ToNumberOther(double& out) const;
   void SetKind(Kind k) { flags_ = (flags_ & ~kKindMask) | k; }
   void SetBoolInit(bool b) {
     flags_ = Kind_Boolean;
@@ -190,9 +273,36 @@ class Value {
 
 static_assert(sizeof(Value) == 32, "a value is four words");
 
+// An Object value that counts nothing, for calls that the object outlives (an object handing
+// itself to its own lookups): making and dropping it changes no count.
+class BorrowedObjectValue {
+ public:
+  explicit BorrowedObjectValue(Object* object) { Value::InitBorrowed(storage_, object); }
+  BorrowedObjectValue(const BorrowedObjectValue&) = delete;
+  BorrowedObjectValue& operator=(const BorrowedObjectValue&) = delete;
+  const Value& Get() const { return *std::launder(reinterpret_cast<const Value*>(storage_)); }
+
+ private:
+  alignas(Value) unsigned char storage_[sizeof(Value)];
+};
+
 // The text of a Number as scripts print it; writes at most size bytes including the terminator
 // (40 is always enough) and returns the length.
 size_t NumberToString(char* buffer, size_t size, double value);
+// The byte hash of the VM's tables: 5381, then for each byte from the last to the first, times
+// 65599 plus the byte.
+uint64_t HashBytesBackwards(const void* data, size_t size);
+
+// The double modulo 2^32 as a signed 32-bit integer (NaN and the infinities give 0).
+int32_t DoubleToInt32(double value);
+// The number a text reads as (ToNumber of a String): blanks around, decimal or "0x" digits,
+// "Infinity" forms; NaN for anything else, +0 for a text of blanks.
+double TextToNumber(const char* text, size_t size);
+// The text forms of the array-index rules; the null string and "" are never indexes.
+bool ArrayIndexFromText(const ASStringNode* node, uint32_t& index);
+bool StrictArrayIndexFromText(const ASStringNode* node, uint32_t& index);
+// Digits, optionally followed by "." and zeros only: the whole number the text names.
+bool IntegralNumberFromText(const ASStringNode* node, double& value);
 
 // A buffer of values with a 64-bit length. Values move as bytes.
 class ValueArray {

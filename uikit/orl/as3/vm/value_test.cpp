@@ -12,15 +12,7 @@
 namespace Calyxa::Orl::AS3 {
 namespace {
 
-class ValueTest : public Testing::VMTest {
- protected:
-  // A new plain Object; the returned value holds its only reference.
-  Value NewObject() {
-    Value v;
-    vm->GetObjectInstanceTraits()->MakeInstance(v);
-    return v;
-  }
-};
+using ValueTest = Testing::VMTest;
 
 TEST_F(ValueTest, AssignmentAddsBeforeItReleases) {
   Value object = NewObject();

@@ -3,6 +3,7 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -10,20 +11,17 @@
 
 namespace Calyxa::Orl::AS3 {
 
-uint64_t VMAbcFile::IndexHash::operator()(uint64_t key) const {
-  uint8_t bytes[sizeof(key)];
-  std::memcpy(bytes, &key, sizeof(key));
-  uint64_t h = 5381;
-  for (size_t i = sizeof(key); i-- > 0;) h = h * 65599 + bytes[i];
-  return h;
-}
+uint64_t VMAbcFile::IndexHash::operator()(uint64_t key) const { return HashBytesBackwards(&key, sizeof(key)); }
 
 VMAbcFile::VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain) : GcObject(vm.GetCollector()), vm_(&vm), domain_(domain), abc_(abc) {
   abc_->AddRef();
   SetHasFinalizer();
+  vm.AddAbcFile(this);
 }
 
 VMAbcFile::~VMAbcFile() {
+  Unload();
+  vm_->RemoveAbcFile(this);
   for (size_t i = 0; i < strings_.GetSize(); ++i) {
     if (strings_[i]) strings_[i]->Release();
   }
@@ -32,11 +30,53 @@ VMAbcFile::~VMAbcFile() {
 
 void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   domain_.Visit(collector, visit);
+  for (size_t i = 0; i < keptClasses_.GetSize(); ++i) keptClasses_[i].Visit(collector, visit);
   for (size_t i = 0; i < namespaceSets_.GetSize(); ++i) namespaceSets_[i].Visit(collector, visit);
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
 }
 
-void VMAbcFile::Finalize() {}
+void VMAbcFile::Finalize() { Unload(); }
+
+void VMAbcFile::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  vm_->UnregisterClassNames(*this);
+  for (size_t i = registeredNames_.GetSize(); i-- > 0;) registeredNames_[i]->Release();
+  registeredNames_.Clear();
+}
+
+bool VMAbcFile::AddRegisteredName(ASStringNode* name) {
+  for (size_t i = 0; i < registeredNames_.GetSize(); ++i) {
+    if (registeredNames_[i] == name) return true;
+  }
+  if (!registeredNames_.PushBack(name)) return false;
+  name->AddRef();
+  return true;
+}
+
+void VMAbcFile::RemoveRegisteredName(ASStringNode* name) {
+  for (size_t i = 0; i < registeredNames_.GetSize(); ++i) {
+    if (registeredNames_[i] != name) continue;
+    registeredNames_[i] = registeredNames_[registeredNames_.GetSize() - 1];
+    registeredNames_.Resize(registeredNames_.GetSize() - 1);
+    name->Release();
+    return;
+  }
+}
+
+bool VMAbcFile::KeepClass(ClassTraits* traits) { return keptClasses_.PushBack(GcPtr<ClassTraits>(traits)); }
+
+int64_t VMAbcFile::GetMethodBodyIndex(uint32_t) const {
+  // The method-to-body table comes with the reading of method bodies.
+  return -1;
+}
+
+MethodBodyCode* VMAbcFile::GetMethodBodyCode(int64_t) {
+  // No body is translated yet: a bytecode method cannot run, and says so as the method that is
+  // not implemented (VerifyError 1001).
+  vm_->ThrowVerifyError(VM::Error(*vm_, 1001));
+  return nullptr;
+}
 
 VMAppDomain* VMAbcFile::GetDomain() const { return domain_.Get(); }
 

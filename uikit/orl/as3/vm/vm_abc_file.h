@@ -13,10 +13,12 @@
 namespace Calyxa::Orl::AS3 {
 
 class AbcFile;
+class ClassTraits;
 class Namespace;
 class NsSet;
 class VM;
 class VMAppDomain;
+struct MethodBodyCode;
 struct MultinameRecord;
 
 class VMAbcFile : public GcObject {
@@ -44,6 +46,24 @@ class VMAbcFile : public GcObject {
   GcPtr<Namespace> MakeNamespace(uint32_t index);
   GcPtr<NsSet> MakeNamespaceSet(uint32_t index);
 
+  // The body of a method, by the method-to-body table; -1 when the method has none.
+  int64_t GetMethodBodyIndex(uint32_t methodIndex) const;
+  // The translated code of a body, translated on first use. Null with an exception pending when
+  // the body cannot run.
+  MethodBodyCode* GetMethodBodyCode(int64_t bodyIndex);
+
+  // Withdraws the file from its VM: its registered class names go. Run by the VM for every
+  // listed file before it lets go of its classes.
+  void Unload();
+  bool IsUnloaded() const { return unloaded_; }
+  // Class names registered for the file's classes (counted string nodes).
+  bool AddRegisteredName(ASStringNode* name);
+  void RemoveRegisteredName(ASStringNode* name);
+  size_t GetRegisteredNameCount() const { return registeredNames_.GetSize(); }
+  ASStringNode* GetRegisteredName(size_t i) const { return registeredNames_[i]; }
+  // Keeps a class made for the file (the vector of one of its classes) as long as the file.
+  bool KeepClass(ClassTraits* traits);
+
  private:
   struct IndexHash {
     uint64_t operator()(uint64_t key) const;
@@ -53,6 +73,9 @@ class VMAbcFile : public GcObject {
   VM* vm_;
   GcPtr<VMAppDomain> domain_;
   AbcFile* abc_;
+  bool unloaded_ = false;
+  ArrayBuf<ASStringNode*, ContainerHeap::Owner> registeredNames_;  // counted
+  ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> keptClasses_;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made
   ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
   HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>

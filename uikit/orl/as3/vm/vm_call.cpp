@@ -1,22 +1,37 @@
-// Calling a callable value. Native thunks run through the class library's call protocol; a closure
-// calls with its bound object as this; a method-table index calls that table's entry. Methods of
-// bytecode run in the interpreter, which this machine reaches through the same entry once it has
-// one; until then they are refused like any value that is not a function.
+// Calling a callable value. Native thunks run through the call protocol of native methods; a
+// closure calls with its bound object as this; a method-table index calls that table's entry; a
+// bytecode method gets a call frame and runs in the interpreter.
 
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/vm/arg_pack.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/interpreter.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/prop_ref.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/vtable.h"
+
+#include <algorithm>
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// The method table entry of a method-table-index value.
+// Values called from native code nest native frames (a getter that converts a value that calls a
+// toString ...). Past this depth, or this much native stack, the call raises Error 1023 as the
+// call stack's own limit does, before the thread's stack could overflow.
+constexpr uint32_t kMaxNativeDepth = 256;
+constexpr uintptr_t kNativeStackBudget = 512 * 1024;
+
+// The method table entry of a method-table-index value (kind 7 of its owner traits, kind 14 of
+// its bound object's traits or, with the super-table flag, of their parent).
 const Value* TableEntry(const Value& function, Traits* traits) {
   if (function.GetFlags() & Value::kSuperTableFlag) traits = traits ? traits->GetParent() : nullptr;
   VTable* table = traits ? traits->GetVTable() : nullptr;
@@ -26,41 +41,338 @@ const Value* TableEntry(const Value& function, Traits* traits) {
 
 }  // namespace
 
-bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+class NativeCallGuard {
+ public:
+  explicit NativeCallGuard(VM& vm) : vm_(vm), entered_(vm.EnterNativeCall()) {}
+  ~NativeCallGuard() {
+    if (entered_) vm_.LeaveNativeCall();
+  }
+  NativeCallGuard(const NativeCallGuard&) = delete;
+  NativeCallGuard& operator=(const NativeCallGuard&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  VM& vm_;
+  bool entered_;
+};
+
+bool VM::EnterNativeCall() {
+  const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (nativeDepth_ == 0) nativeStackBase_ = here;
+  const bool deepStack = nativeStackBase_ > here && nativeStackBase_ - here > kNativeStackBudget;
+  if (nativeDepth_ >= kMaxNativeDepth || deepStack) {
+    ThrowError(Error(*this, 1023));
+    return false;
+  }
+  ++nativeDepth_;
+  return true;
+}
+
+bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& result, unsigned argc, Value* argv,
+                      bool pushResult, bool nativeCall) {
+  NativeCallGuard guard(*this);
+  if (!guard.Entered()) return false;
   switch (function.GetKind()) {
     case Value::Kind_ThunkFunction:
-      CallNative(*function.GetThunk(), *this, thisValue, result, argc, argv);
-      return !IsExceptionPending();
-    case Value::Kind_ThunkClosure: {
-      const Value bound(function.GetOwnerObject());
-      CallNative(*function.GetThunk(), *this, bound, result, argc, argv);
-      return !IsExceptionPending();
-    }
-    case Value::Kind_VTableInd: {
-      const Value* entry = TableEntry(function, static_cast<Traits*>(function.GetOwner()));
-      if (entry && entry->GetKind() == Value::Kind_ThunkFunction) return ExecuteValue(*entry, thisValue, result, argc, argv);
+      ExecuteThunk(*function.GetThunk(), thisValue, result, argc, argv);
       break;
-    }
+    case Value::Kind_MethodInd:
+      ExecuteMethod(function, function, thisValue, result, argc, argv);
+      return !IsExceptionPending();
+    case Value::Kind_VTableInd:
     case Value::Kind_VTableIndClosure: {
-      Object* bound = function.GetOwnerObject();
-      const Value* entry = bound ? TableEntry(function, bound->GetTraits()) : nullptr;
-      if (entry && entry->GetKind() == Value::Kind_ThunkFunction) {
-        const Value self(bound);
-        return ExecuteValue(*entry, self, result, argc, argv);
-      }
-      break;
-    }
-    case Value::Kind_Object:
-      if (Object* object = function.GetObject()) {
-        object->Call(thisValue, result, argc, argv);
+      // A method-table slot: of the owner traits, or of the bound object's traits with the bound
+      // object as this (held for the call).
+      const bool closure = function.GetKind() == Value::Kind_VTableIndClosure;
+      Object* bound = closure ? function.GetOwnerObject() : nullptr;
+      Traits* traits = closure ? (bound ? bound->GetTraits() : nullptr) : static_cast<Traits*>(function.GetOwner());
+      const Value* entry = TableEntry(function, traits);
+      Value boundThis;
+      if (closure) boundThis.AssignObject(bound);
+      const Value& self = closure ? boundThis : thisValue;
+      if (entry && entry->GetKind() == Value::Kind_MethodInd) {
+        ExecuteMethod(function, *entry, self, result, argc, argv);
         return !IsExceptionPending();
       }
+      if (!entry || entry->GetKind() != Value::Kind_ThunkFunction) {
+        ThrowTypeError(Error(*this, 1006));
+        return false;
+      }
+      ExecuteThunk(*entry->GetThunk(), self, result, argc, argv);
       break;
+    }
+    case Value::Kind_Object: {
+      Object* object = function.GetObject();
+      if (!object) {
+        ThrowTypeError(Error(*this, 1006));
+        return false;
+      }
+      object->Call(thisValue, result, argc, argv);
+      break;
+    }
+    case Value::Kind_ThunkClosure: {
+      const Value bound(function.GetOwnerObject());
+      ExecuteThunk(*function.GetThunk(), bound, result, argc, argv);
+      break;
+    }
     default:
-      break;
+      ThrowTypeError(Error(*this, 1006));
+      return false;
   }
-  ThrowTypeError(Error(*this, 1006));
-  return false;
+  if (IsExceptionPending()) return false;
+  if (pushResult && nativeCall) {
+    if (!GetOperandStack().Push(result)) {
+      ThrowMemoryError(Error(*this, 1000));
+      return false;
+    }
+    result.SetUndefined();
+  }
+  return true;
+}
+
+namespace {
+
+// Steps 1-4 of starting a bytecode method: the frame is pushed and filled; null with an
+// exception pending when the call stack is full or memory is short.
+CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value* result, VMAbcFile*& file,
+                           int64_t& body) {
+  Traits* owner = static_cast<Traits*>(method.GetOwner());
+  file = owner ? owner->GetAbcFile() : nullptr;
+  body = file ? file->GetMethodBodyIndex(method.GetIndex()) : -1;
+  const CallFrame* caller = vm.GetTopFrame();
+  Object* global = caller ? caller->global : nullptr;
+  if (vm.GetCallDepth() >= VM::kMaxCallDepth) {
+    vm.ThrowError(VM::Error(vm, 1023));
+    return nullptr;
+  }
+  CallFrame* frame = vm.GetCallStack().Push(vm.GetHeap());
+  if (!frame) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return nullptr;
+  }
+  frame->bodyIndex = uint32_t(body);
+  frame->func.Assign(func);
+  frame->result = result;
+  frame->abcFile = file;
+  frame->owner = owner;
+  frame->global = global;
+  return frame;
+}
+
+// Step 5: the body's code, the frame's slots and its registers. False with an exception pending.
+bool StartMethodFrame(VM& vm, CallFrame& frame, VMAbcFile* file, int64_t body, const Value& thisValue, unsigned argc,
+                      Value* argv, bool move) {
+  MethodBodyCode* code = nullptr;
+  if (file) {
+    code = file->GetMethodBodyCode(body);
+  } else {
+    // A method without an ABC file has no body to run.
+    vm.ThrowVerifyError(VM::Error(vm, 1001));
+  }
+  if (!code || vm.IsExceptionPending()) return false;
+  return frame.Enter(vm, *code) && frame.SetupRegisters(vm, thisValue, argc, argv, move) && !vm.IsExceptionPending();
+}
+
+}  // namespace
+
+void VM::ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
+                       Value* argv) {
+  VMAbcFile* file = nullptr;
+  int64_t body = -1;
+  CallFrame* frame = PushMethodFrame(*this, func, method, &result, file, body);
+  if (!frame) return;
+  if (StartMethodFrame(*this, *frame, file, body, thisValue, argc, argv, false)) {
+    // The interpreter pops the frame when the method ends.
+    Interpreter::Execute(*this, 1);
+    return;
+  }
+  callStack_.Pop(*this);
+}
+
+void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args) {
+  VTable* table = traits.GetVTable();
+  const Value* slot = table && index < table->GetSize() ? &table->GetEntry(index) : nullptr;
+  if (slot && slot->GetKind() == Value::Kind_ThunkFunction) {
+    ExecuteThunkWithArgs(*slot->GetThunk(), args);
+    return;
+  }
+  if (!slot || slot->GetKind() != Value::Kind_MethodInd) {
+    ThrowTypeError(Error(*this, 1006));
+    return;
+  }
+  // The running interpreter goes on in the new frame; this and the result share the receiver's
+  // slot, and the arguments move into the registers.
+  Value func;
+  func.SetVTableInd(index, &traits);
+  const Value method(*slot);
+  VMAbcFile* file = nullptr;
+  int64_t body = -1;
+  CallFrame* frame = PushMethodFrame(*this, func, method, args.receiver, file, body);
+  if (!frame) return;
+  const Value self(*args.receiver);
+  if (!StartMethodFrame(*this, *frame, file, body, self, args.argc, args.GetArgs(), true)) callStack_.Pop(*this);
+}
+
+bool VM::ConstructPushingFrame(Object& classObject, Value& result, unsigned argc, Value* argv) {
+  const size_t depth = GetCallDepth();
+  classObject.Construct(result, argc, argv);
+  return !IsExceptionPending() && GetCallDepth() > depth;
+}
+
+namespace {
+
+// The conversion of an argument to a parameter of a primitive type: what the language's coercion
+// to that type gives (an int passed for a Number parameter arrives as the Number). False with an
+// exception pending when a conversion ran script code that failed; null when the type is not one
+// of the five.
+bool ConvertToPrimitiveParameter(VM& vm, const ClassTraits* type, Value& arg, bool& converted) {
+  converted = true;
+  if (type == vm.GetBooleanClass()) {
+    arg.SetBool(arg.ToBoolean());
+    return true;
+  }
+  if (type == vm.GetIntClass()) {
+    int32_t i = 0;
+    if (!arg.ToInt32(i)) return false;
+    arg.SetSInt32(i);
+    return true;
+  }
+  if (type == vm.GetUIntClass()) {
+    uint32_t u = 0;
+    if (!arg.ToUInt32(u)) return false;
+    arg.SetUInt32(u);
+    return true;
+  }
+  if (type == vm.GetNumberClass()) {
+    double d = 0;
+    if (!arg.ToNumber(d)) return false;
+    arg.SetNumber(d);
+    return true;
+  }
+  if (type == vm.GetStringClass()) {
+    // undefined and null stay null, as the language's coercion to String leaves them.
+    if (arg.IsUndefined() || arg.IsNullObject()) {
+      arg.SetNull();
+      return true;
+    }
+    if (arg.IsString()) return true;
+    ASString text = vm.GetBuiltin(0);
+    if (!arg.ToString(text)) return false;
+    arg.AssignString(text);
+    return true;
+  }
+  converted = false;
+  return true;
+}
+
+}  // namespace
+
+void VM::ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  // The thunk writes the result: when it is this very value, this is read from a copy.
+  Value thisCopy;
+  const Value* self = &thisValue;
+  if (&thisValue == &result) {
+    thisCopy.Swap(result);
+    self = &thisCopy;
+  }
+  const unsigned minArgs = entry.GetMinArgs();
+  const unsigned maxArgs = entry.GetMaxArgs();
+  const bool freeArgs = entry.HasFreeArgs();
+  if (argc < minArgs || (!freeArgs && argc > maxArgs)) {
+    ThrowArgumentError(Error(*this, 1063));
+    return;
+  }
+  if (argc != 0 && !freeArgs) {
+    const unsigned typed = std::min(argc, maxArgs == MethodThunkEntry::kMaxArgsAny ? minArgs : maxArgs);
+    for (unsigned i = 0; i < typed; ++i) {
+      const ClassTypeRecord* type = entry.argTypes ? entry.argTypes[i + 1] : nullptr;
+      if (!type) continue;
+      // Values that hold traits are accepted as they are; so is a value of the very kind a
+      // primitive parameter asks for.
+      const Value::Kind kind = argv[i].GetKind();
+      if (kind == Value::Kind_InstanceTraits || kind == Value::Kind_ClassTraits) continue;
+      if ((type == &kIntType && kind == Value::Kind_Int) || (type == &kNumberType && kind == Value::Kind_Number) ||
+          (type == &kUIntType && kind == Value::Kind_UInt) || (type == &kBooleanType && kind == Value::Kind_Boolean)) {
+        continue;
+      }
+      ClassTraits* traits = GetClassTraitsForType(*type);
+      if (!traits) continue;
+      bool converted = false;
+      if (!ConvertToPrimitiveParameter(*this, traits, argv[i], converted)) return;
+      if (converted) continue;
+      Value coerced;
+      if (!traits->Coerce(argv[i], coerced)) {
+        ThrowTypeError(Error(*this, 1034));
+        return;
+      }
+      argv[i].Swap(coerced);
+    }
+  }
+  if (freeArgs || argc == maxArgs) {
+    entry.thunk(entry, *this, *self, result, argc, argv);
+    return;
+  }
+  // Completion: given arguments, then the typed zeros, then the defaults. Up to eight arguments
+  // stay on the native stack.
+  Value local[8];
+  ValueArray heapArgs;
+  Value* args = local;
+  if (maxArgs > 8) {
+    if (!heapArgs.Resize(maxArgs)) {
+      ThrowMemoryError(Error(*this, 1000));
+      return;
+    }
+    args = heapArgs.GetData();
+  }
+  const unsigned defaults = std::min(entry.GetDefaultCount(), maxArgs);
+  const unsigned required = maxArgs - defaults;
+  for (unsigned i = 0; i < argc; ++i) args[i] = argv[i];
+  for (unsigned i = argc; i < required; ++i) GetZeroArgument(*this, entry.argTypes ? entry.argTypes[i + 1] : nullptr, args[i]);
+  for (unsigned i = std::max(argc, required); i < maxArgs; ++i) {
+    if (entry.defaults) GetDefaultArgument(*this, entry.defaults[i - required], args[i]);
+  }
+  entry.thunk(entry, *this, *self, result, maxArgs, args);
+}
+
+void VM::ExecuteThunkWithArgs(const MethodThunkEntry& entry, ArgPack& args) {
+  Value self;
+  self.Swap(*args.receiver);
+  ExecuteThunk(entry, self, *args.receiver, args.argc, args.GetArgs());
+}
+
+void VM::CallProperty(bool& ok, const Multiname& name, const Value& receiver, Value& result, unsigned argc, Value* argv) {
+  ok = false;
+  if (receiver.IsObject() && receiver.GetObject()) {
+    ok = receiver.GetObject()->CallProperty(name, result, argc, argv) && !IsExceptionPending();
+    return;
+  }
+  // A method of null would otherwise be found on Object's prototype.
+  if (receiver.IsNullObject() || receiver.IsNullString()) {
+    ThrowNullOrUndefinedError(receiver);
+    return;
+  }
+  PropRef ref;
+  PropRef::FindOnValue(ref, *this, receiver, name, PropRef::Mode_MethodCall);
+  if (IsExceptionPending()) return;
+  if (!ref.IsFound()) {
+    // A sealed receiver has no such property: ReferenceError; anything else is not a function.
+    const Traits* traits = GetInstanceTraitsOfValue(receiver);
+    if (!receiver.IsPrimitive() && traits && !traits->IsDynamic()) {
+      ThrowReferenceError(Error(*this, 1069));
+    } else {
+      ThrowTypeError(Error(*this, 1006));
+    }
+    return;
+  }
+  Value function;
+  const bool read = ref.GetValue(*this, function);
+  if (IsExceptionPending()) return;
+  if (!read || function.IsUndefined() || function.IsNullObject() || function.IsNullString()) {
+    ThrowTypeError(Error(*this, 1006));
+    return;
+  }
+  ExecuteValue(function, receiver, result, argc, argv, false, true);
+  ok = !IsExceptionPending();
 }
 
 InstanceTraits* VM::GetResultTraits(const Value& callable) {

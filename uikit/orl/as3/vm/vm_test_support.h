@@ -8,6 +8,8 @@
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -64,6 +66,19 @@ class VMTest : public Calyxa::Testing::KitTest {
 
   ASString Str(const char* text) { return ASString(strings->CreateString(text)); }
   Value StrValue(const char* text) { return Value(Str(text)); }
+  // A new plain Object; the value holds its only reference.
+  Value NewObject() {
+    Value v;
+    vm->GetObjectInstanceTraits()->MakeInstance(v);
+    return v;
+  }
+  // The native-function value of a method entry.
+  static Value Method(const MethodThunkEntry& entry) {
+    Value v;
+    v.SetThunk(&entry);
+    return v;
+  }
+  Multiname Public(const char* name) { return Multiname(vm->GetPublicNamespace(), StrValue(name)); }
   // The error id of the pending exception (-1 when none or when it is not an error object), and
   // whether its class is the given one; the exception is cleared.
   int32_t TakeErrorId(const ClassTypeRecord* expectedClass = nullptr) {

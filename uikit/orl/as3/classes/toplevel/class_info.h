@@ -116,5 +116,7 @@ struct ClassInfoRecord {
 
 // The shared list for classes without interfaces.
 extern const ClassTypeRecord* const kNoInterfaces[1];
+// The type list of methods whose result and up to seven arguments are untyped.
+extern const ClassTypeRecord* const kUntypedArgs[8];
 
 }  // namespace Calyxa::Orl::AS3

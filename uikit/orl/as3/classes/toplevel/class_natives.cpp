@@ -28,21 +28,18 @@ void ClassToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   result.AssignString(vm.MakeConstString("[class ").Concat(name).ConcatText("]", 1));
 }
 
-const ClassTypeRecord* const kUntypedOne[2] = {nullptr, nullptr};
-const ClassTypeRecord* const kUntypedNone[1] = {nullptr};
-
 }  // namespace
 
 const MethodThunkEntry kRootObjectMethods[3] = {
-    {&NotImplementedThunk, kUntypedOne, "isPrototypeOf", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
-    {&NotImplementedThunk, kUntypedOne, "hasOwnProperty", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
-    {&NotImplementedThunk, kUntypedOne, "propertyIsEnumerable", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "isPrototypeOf", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "hasOwnProperty", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "propertyIsEnumerable", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
 };
 
 const MethodThunkEntry kRootClassMethods[3] = {
-    {&PrototypeGetter, kUntypedNone, "prototype", nullptr, PackMethod(1, 0, 0), nullptr},
-    {&LengthGetter, kUntypedNone, "length", nullptr, PackMethod(1, 0, 0), nullptr},
-    {&ClassToString, kUntypedNone, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&PrototypeGetter, kUntypedArgs, "prototype", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&LengthGetter, kUntypedArgs, "length", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&ClassToString, kUntypedArgs, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
 };
 
 }  // namespace Calyxa::Orl::AS3

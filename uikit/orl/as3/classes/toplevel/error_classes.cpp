@@ -2,6 +2,8 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -22,56 +24,82 @@ ErrorInstance::~ErrorInstance() {
 void ErrorInstance::AS3Constructor(unsigned argc, const Value* argv) {
   VM& vm = GetVM();
   if (argc >= 1) {
-    ASStringNode* message = nullptr;
+    ASString text = vm.GetBuiltin(0);
     if (argv[0].IsNullObject() || argv[0].IsNullString()) {
-      message = vm.GetStringManager()->GetNullNode();
-    } else {
-      ASString text = vm.GetBuiltin(0);
-      if (!argv[0].ToString(text)) return;
-      message = text.GetNode();
+      text = ASString(vm.GetStringManager()->GetNullNode());
+    } else if (!argv[0].ToString(text)) {
+      return;
     }
-    message->AddRef();
+    text.GetNode()->AddRef();
     message_->Release();
-    message_ = message;
+    message_ = text.GetNode();
   }
   if (argc >= 2) {
-    const Value& id = argv[1];
-    switch (id.GetKind()) {
-      case Value::Kind_Int:
-        errorId_ = id.AsInt();
-        break;
-      case Value::Kind_UInt:
-        errorId_ = int32_t(id.AsUInt());
-        break;
-      case Value::Kind_Number:
-        errorId_ = id.AsNumber() == id.AsNumber() && id.AsNumber() >= -2147483648.0 && id.AsNumber() <= 2147483647.0
-                       ? int32_t(id.AsNumber())
-                       : 0;
-        break;
-      default:
-        break;
-    }
+    int32_t id = 0;
+    if (argv[1].ToInt32(id)) errorId_ = id;
   }
+}
+
+ASString ErrorInstance::ToText() const {
+  ASString text = GetTraits()->GetName();
+  // The null message is a message of no bytes.
+  if (message_->size && message_ != message_->manager->GetNullNode()) {
+    text = text.ConcatText(": ", 2).Concat(ASString(message_));
+  }
+  return text;
 }
 
 namespace {
 
 static_assert(sizeof(ErrorInstance) == 88, "the error instance is 88 bytes");
 
+ErrorInstance* ErrorOf(const Value& v) {
+  if (!v.IsObject() || !v.GetObject()) return nullptr;
+  Object* object = v.GetObject();
+  // Every error class shares the one instance type; the prototype of Error is an error too.
+  return object->GetTraits()->IsClassTraits() ? nullptr : dynamic_cast<ErrorInstance*>(object);
+}
+
 void ErrorIdGetter(const MethodThunkEntry&, VM&, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (thisValue.IsObject() && thisValue.GetObject()) {
-    result.SetSInt32(static_cast<ErrorInstance*>(thisValue.GetObject())->GetErrorID());
+  if (ErrorInstance* error = ErrorOf(thisValue)) result.SetSInt32(error->GetErrorID());
+}
+
+// No stack is recorded: the trace is the error's own line, so that an uncaught error prints its
+// class and message rather than nothing useful.
+void GetStackTrace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  ErrorInstance* error = ErrorOf(thisValue);
+  result.AssignString(error ? error->ToText() : vm.GetBuiltin(BuiltinStrings::Str_null));
+}
+
+void ErrorToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (ErrorInstance* error = ErrorOf(thisValue)) {
+    result.AssignString(error->ToText());
+  } else {
+    result.AssignString(vm.ValueToString(thisValue));
   }
 }
 
-const ClassTypeRecord* const kIntResult[1] = {nullptr};
+// getErrorMessage and throwError are not implemented: Error 1001.
+void ErrorClassMethod(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  vm.ThrowError(VM::Error(vm, 1001));
+}
+
+const ClassTypeRecord* const kIntArgument[2] = {&kStringType, &kIntType};
 
 const MemberSlotEntry kErrorMembers[] = {
     {"message", nullptr, PackMember(ErrorInstance::kMessageOffset, 9)},
     {"name", nullptr, PackMember(ErrorInstance::kNameOffset, 9)},
 };
 const MethodThunkEntry kErrorMethods[] = {
-    {&ErrorIdGetter, kIntResult, "errorID", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&ErrorIdGetter, kUntypedArgs, "errorID", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&GetStackTrace, kUntypedArgs, "getStackTrace", nullptr, PackMethod(0, 0, 0), nullptr},
+};
+const MethodThunkEntry kErrorClassMethods[] = {
+    {&ErrorClassMethod, kIntArgument, "getErrorMessage", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&ErrorClassMethod, kUntypedArgs, "throwError", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+};
+const MethodThunkEntry kErrorPrototype[] = {
+    {&ErrorToString, kUntypedArgs, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
 };
 
 using ErrorInstanceTraits = NativeInstanceTraits<ErrorInstance>;
@@ -81,24 +109,39 @@ GcPtr<ClassTraits>& ErrorFactory(GcPtr<ClassTraits>& out, VM& vm) {
   return BuildLibraryClass<ObjectClassTraits, ErrorInstanceTraits>(out, vm, Info, 0);
 }
 
+GcPtr<ClassTraits>& ErrorRootFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, ErrorInstanceTraits, ErrorClass>(out, vm, kErrorClassInfo, 0);
+}
+
 constexpr uint32_t kErrorFlags = ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Dynamic;
 
 }  // namespace
 
-const ClassTypeRecord kErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 1, 2, "Error", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kArgumentErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "ArgumentError", "", &kErrorType, kNoInterfaces};
-const ClassTypeRecord kRangeErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "RangeError", "", &kErrorType, kNoInterfaces};
-const ClassTypeRecord kReferenceErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "ReferenceError", "", &kErrorType, kNoInterfaces};
-const ClassTypeRecord kTypeErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "TypeError", "", &kErrorType, kNoInterfaces};
-const ClassTypeRecord kVerifyErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "VerifyError", "", &kErrorType, kNoInterfaces};
-const ClassTypeRecord kMemoryErrorType = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, "MemoryError", "flash.errors", &kErrorType, kNoInterfaces};
+void ErrorClass::InitPrototype(Object* prototype) {
+  for (const MethodThunkEntry& entry : kErrorPrototype) AddPrototypeFunction(*prototype, entry);
+  Class::InitPrototype(prototype);
+}
 
-const ClassInfoRecord kErrorClassInfo = {&kErrorType, &ErrorFactory<kErrorClassInfo>, nullptr, nullptr, kErrorMethods, kErrorMembers};
-const ClassInfoRecord kArgumentErrorClassInfo = {&kArgumentErrorType, &ErrorFactory<kArgumentErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kRangeErrorClassInfo = {&kRangeErrorType, &ErrorFactory<kRangeErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kReferenceErrorClassInfo = {&kReferenceErrorType, &ErrorFactory<kReferenceErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kTypeErrorClassInfo = {&kTypeErrorType, &ErrorFactory<kTypeErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kVerifyErrorClassInfo = {&kVerifyErrorType, &ErrorFactory<kVerifyErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kMemoryErrorClassInfo = {&kMemoryErrorType, &ErrorFactory<kMemoryErrorClassInfo>, nullptr, nullptr, nullptr, nullptr};
+#define CALYXA_ERROR_CLASS(Name, Package)                                                                                 \
+  const ClassTypeRecord k##Name##Type = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, #Name, Package, &kErrorType, \
+                                         kNoInterfaces};                                                                \
+  const ClassInfoRecord k##Name##ClassInfo = {&k##Name##Type, &ErrorFactory<k##Name##ClassInfo>, nullptr, nullptr, nullptr, nullptr};
+
+const ClassTypeRecord kErrorType = {kErrorFlags, sizeof(ErrorInstance), 2, 0, 2, 2, "Error", "", &kObjectType, kNoInterfaces};
+const ClassInfoRecord kErrorClassInfo = {&kErrorType, &ErrorRootFactory, kErrorClassMethods, nullptr, kErrorMethods, kErrorMembers};
+CALYXA_ERROR_CLASS(ArgumentError, "")
+CALYXA_ERROR_CLASS(DefinitionError, "")
+CALYXA_ERROR_CLASS(EvalError, "")
+CALYXA_ERROR_CLASS(RangeError, "")
+CALYXA_ERROR_CLASS(ReferenceError, "")
+CALYXA_ERROR_CLASS(SecurityError, "")
+CALYXA_ERROR_CLASS(SyntaxError, "")
+CALYXA_ERROR_CLASS(TypeError, "")
+CALYXA_ERROR_CLASS(URIError, "")
+CALYXA_ERROR_CLASS(UninitializedError, "")
+CALYXA_ERROR_CLASS(VerifyError, "")
+CALYXA_ERROR_CLASS(MemoryError, "flash.errors")
+
+#undef CALYXA_ERROR_CLASS
 
 }  // namespace Calyxa::Orl::AS3

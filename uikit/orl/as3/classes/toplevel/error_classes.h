@@ -4,6 +4,7 @@
 // "Error #<id>" and the id.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 
 #include <cstdint>
@@ -31,6 +32,9 @@ class ErrorInstance : public Instance {
   int32_t GetErrorID() const { return errorId_; }
   ASStringNode* GetMessage() const { return message_; }
   ASStringNode* GetName() const { return name_; }
+  // The class name as the instance traits report it, then ": " and the message when there is
+  // one ("TypeError: Error #1009").
+  ASString ToText() const;
 
  private:
   ASStringNode* message_;  // counted
@@ -38,19 +42,38 @@ class ErrorInstance : public Instance {
   int32_t errorId_ = 0;
 };
 
+// The class object of Error: its prototype's toString prints every error class.
+class ErrorClass : public Class {
+ public:
+  explicit ErrorClass(ClassTraits* traits) : Class(traits) {}
+  void InitPrototype(Object* prototype) override;
+};
+
 extern const ClassTypeRecord kErrorType;
 extern const ClassTypeRecord kArgumentErrorType;
+extern const ClassTypeRecord kDefinitionErrorType;
+extern const ClassTypeRecord kEvalErrorType;
 extern const ClassTypeRecord kRangeErrorType;
 extern const ClassTypeRecord kReferenceErrorType;
+extern const ClassTypeRecord kSecurityErrorType;
+extern const ClassTypeRecord kSyntaxErrorType;
 extern const ClassTypeRecord kTypeErrorType;
+extern const ClassTypeRecord kURIErrorType;
+extern const ClassTypeRecord kUninitializedErrorType;
 extern const ClassTypeRecord kVerifyErrorType;
 extern const ClassTypeRecord kMemoryErrorType;
 
 extern const ClassInfoRecord kErrorClassInfo;
 extern const ClassInfoRecord kArgumentErrorClassInfo;
+extern const ClassInfoRecord kDefinitionErrorClassInfo;
+extern const ClassInfoRecord kEvalErrorClassInfo;
 extern const ClassInfoRecord kRangeErrorClassInfo;
 extern const ClassInfoRecord kReferenceErrorClassInfo;
+extern const ClassInfoRecord kSecurityErrorClassInfo;
+extern const ClassInfoRecord kSyntaxErrorClassInfo;
 extern const ClassInfoRecord kTypeErrorClassInfo;
+extern const ClassInfoRecord kURIErrorClassInfo;
+extern const ClassInfoRecord kUninitializedErrorClassInfo;
 extern const ClassInfoRecord kVerifyErrorClassInfo;
 extern const ClassInfoRecord kMemoryErrorClassInfo;
 

@@ -1,6 +1,9 @@
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/number_util.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -21,7 +24,33 @@ bool LibraryGlobal::KeyEqual::operator()(const Key& a, const Key& b) const {
   return std::strcmp(a.name, b.name) == 0 && std::strcmp(a.package, b.package) == 0;
 }
 
-LibraryGlobal::LibraryGlobal(VM& vm, InstanceTraits* globalTraits) : Instance(globalTraits) { (void)vm; }
+const MemberSlotEntry LibraryGlobal::kConstantMembers[kConstantCount] = {
+    {"Infinity", nullptr, PackMember(kInfinityOffset, 8, true)},
+    {"-Infinity", nullptr, PackMember(kNegativeInfinityOffset, 8, true)},
+    {"NaN", nullptr, PackMember(kNaNOffset, 8, true)},
+    {"undefined", nullptr, PackMember(kUndefinedOffset, 2, true)},
+};
+
+LibraryGlobal::LibraryGlobal(VM& vm, InstanceTraits* globalTraits)
+    : Instance(globalTraits),
+      infinity_(NumberUtil::PositiveInfinity()),
+      negativeInfinity_(NumberUtil::NegativeInfinity()),
+      nan_(NumberUtil::NaN()) {
+  (void)vm;
+}
+
+InstanceTraits* MakeGlobalTraits(VM& vm) {
+  auto* traits = NewOnVMHeap<ObjectInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, kGlobalClassInfo);
+  if (!traits) return nullptr;
+  traits->SetTypeCode(Traits::Type_Global);
+  if (!traits->IsComplete()) {
+    traits->Release();
+    return nullptr;
+  }
+  return traits;
+}
+
+bool LibraryGlobal::KeepClass(ClassTraits* traits) { return created_.PushBack(GcPtr<ClassTraits>(traits)); }
 
 LibraryGlobal::~LibraryGlobal() = default;
 

@@ -16,8 +16,21 @@ class ClassTraits;
 class InstanceTraits;
 class Namespace;
 
+// The instance traits of the library's global object (the internal "global" record, builtin kind
+// 23) with its constants. Null when memory is short.
+InstanceTraits* MakeGlobalTraits(VM& vm);
+
 class LibraryGlobal : public Instance {
  public:
+  // The global constants, read-only slots of the global's traits: Infinity, -Infinity, NaN and
+  // undefined, at these offsets.
+  static constexpr unsigned kInfinityOffset = 64;
+  static constexpr unsigned kNegativeInfinityOffset = 72;
+  static constexpr unsigned kNaNOffset = 80;
+  static constexpr unsigned kUndefinedOffset = 88;
+  static constexpr uint16_t kConstantCount = 4;
+  static const MemberSlotEntry kConstantMembers[kConstantCount];
+
   LibraryGlobal(VM& vm, InstanceTraits* globalTraits);
   ~LibraryGlobal() override;
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
@@ -35,8 +48,17 @@ class LibraryGlobal : public Instance {
   // namespaces only), built on first request; null otherwise.
   ClassTraits* FindClassTraits(const ASString& name, const Namespace& ns);
   size_t GetCreatedClassCount() const { return created_.GetSize(); }
+  // Keeps a class that the library made outside the list (a vector of a native element class)
+  // alive as long as the global. False when memory is short.
+  bool KeepClass(ClassTraits* traits);
 
  private:
+  // First, at the offsets the member entries give.
+  double infinity_;
+  double negativeInfinity_;
+  double nan_;
+  Value undefined_;
+
   struct Key {
     const char* name;
     const char* package;

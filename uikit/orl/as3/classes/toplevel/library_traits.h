@@ -101,6 +101,7 @@ GcPtr<ClassTraits>& BuildLibraryClass(GcPtr<ClassTraits>& out, VM& vm, const Cla
   if (typeCode) instanceTraits->SetTypeCode(typeCode);
   classTraits->SetInstanceTraits(instanceTraits);
   instanceTraits->Release();
+  if (!classTraits->IsComplete() || !instanceTraits->IsComplete()) return out;
   void* memory = Class::Allocate(vm, std::max(sizeof(C), ClassMemberEnd(info)));
   if (!memory) return out;
   new (memory) C(classTraits);

@@ -1,11 +1,14 @@
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 
 #include "uikit/kernel/string_buffer.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace Calyxa::Orl::AS3 {
@@ -66,89 +69,41 @@ void GetDefaultArgument(VM& vm, const DefaultValueRef& ref, Value& out) {
   out.SetUndefined();
 }
 
-namespace {
-
-// The value a missing parameter of a declared type starts with.
-void ZeroValueOf(VM& vm, const ClassTypeRecord* type, Value& out) {
+void GetZeroArgument(VM& vm, const ClassTypeRecord* type, Value& out) {
   if (!type) {
     out.SetUndefined();
     return;
   }
-  ClassTraits* traits = vm.GetClassTraitsForType(*type);
-  switch (traits ? traits->GetTypeCode() : Traits::Type_Any) {
-    case Traits::Type_Boolean:
-      out.SetBool(false);
-      break;
-    case Traits::Type_Int:
-      out.SetSInt32(0);
-      break;
-    case Traits::Type_UInt:
-      out.SetUInt32(0);
-      break;
-    case Traits::Type_Number:
-      out.SetNumber(std::numeric_limits<double>::quiet_NaN());
-      break;
-    case Traits::Type_String:
-      out.AssignString(vm.GetBuiltin(0));
-      break;
-    default:
-      out.SetNull();
-      break;
+  if (type == &kIntType) {
+    out.SetSInt32(0);
+    return;
+  }
+  // Chosen by the top-level class name, without building any class.
+  const char* name = (!type->package || !*type->package) && type->name ? type->name : "";
+  if (std::strcmp(name, "Boolean") == 0) {
+    out.SetBool(false);
+  } else if (std::strcmp(name, "int") == 0) {
+    out.SetSInt32(0);
+  } else if (std::strcmp(name, "uint") == 0) {
+    out.SetUInt32(0);
+  } else if (std::strcmp(name, "Number") == 0) {
+    out.SetNumber(std::numeric_limits<double>::quiet_NaN());
+  } else if (std::strcmp(name, "String") == 0) {
+    out.AssignString(vm.GetBuiltin(0));
+  } else {
+    out.SetNull();
   }
 }
 
-}  // namespace
-
 void CallNative(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc,
                 Value* argv) {
-  // The thunk writes the result: when it is this very value, this is read from a copy.
-  Value thisCopy;
-  const Value* self = &thisValue;
-  if (&thisValue == &result) {
-    thisCopy = thisValue;
-    self = &thisCopy;
-    result.SetUndefined();
-  }
-  const unsigned minArgs = entry.GetMinArgs();
-  const unsigned maxArgs = entry.GetMaxArgs();
-  const bool freeArgs = entry.HasFreeArgs();
-  if (argc < minArgs || (!freeArgs && argc > maxArgs)) {
-    vm.ThrowArgumentError(VM::Error(vm, 1063));
-    return;
-  }
-  if (argc != 0 && !freeArgs) {
-    const unsigned typed = std::min(argc, maxArgs == MethodThunkEntry::kMaxArgsAny ? minArgs : maxArgs);
-    for (unsigned i = 0; i < typed; ++i) {
-      const ClassTypeRecord* type = entry.argTypes ? entry.argTypes[i + 1] : nullptr;
-      ClassTraits* traits = type ? vm.GetClassTraitsForType(*type) : nullptr;
-      if (!traits) continue;
-      Value coerced;
-      if (!traits->Coerce(argv[i], coerced)) {
-        vm.ThrowTypeError(VM::Error(vm, 1034));
-        return;
-      }
-      // Values that hold traits are accepted as they are.
-      const Value::Kind kind = argv[i].GetKind();
-      if (kind != Value::Kind_InstanceTraits && kind != Value::Kind_ClassTraits) argv[i].Swap(coerced);
-    }
-  }
-  if (freeArgs || argc == maxArgs) {
-    entry.thunk(entry, vm, *self, result, argc, argv);
-    return;
-  }
-  ValueArray args;
-  if (!args.Resize(maxArgs)) {
-    vm.ThrowMemoryError(VM::Error(vm, 1000));
-    return;
-  }
-  const unsigned defaults = std::min(entry.GetDefaultCount(), maxArgs);
-  const unsigned required = maxArgs - defaults;
-  for (unsigned i = 0; i < argc; ++i) args[i] = argv[i];
-  for (unsigned i = argc; i < required; ++i) ZeroValueOf(vm, entry.argTypes ? entry.argTypes[i + 1] : nullptr, args[i]);
-  for (unsigned i = std::max(argc, required); i < maxArgs; ++i) {
-    if (entry.defaults) GetDefaultArgument(vm, entry.defaults[i - required], args[i]);
-  }
-  entry.thunk(entry, vm, *self, result, maxArgs, args.GetData());
+  vm.ExecuteThunk(entry, thisValue, result, argc, argv);
+}
+
+bool AddPrototypeFunction(Object& prototype, const MethodThunkEntry& entry) {
+  Value function;
+  function.SetThunk(&entry);
+  return prototype.AddDynamicAttr(prototype.GetVM().MakeConstString(entry.name), function, Object::kSetDontEnum);
 }
 
 void NotImplementedThunk(const MethodThunkEntry& entry, VM& vm, const Value&, Value&, unsigned, Value*) {

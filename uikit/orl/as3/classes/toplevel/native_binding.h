@@ -9,6 +9,7 @@
 
 namespace Calyxa::Orl::AS3 {
 
+class Object;
 class Value;
 class VM;
 
@@ -23,9 +24,18 @@ struct DefaultConstantPool {
 // The value of a default-value entry; undefined for an unknown kind or an index outside its pool.
 void GetDefaultArgument(VM& vm, const DefaultValueRef& ref, Value& out);
 
-// ArgumentError 1063 for a count outside the entry's range, TypeError 1034 for an argument its
-// declared class refuses; the thunk does not run then.
+// The zero value a missing argument of the declared type starts with: false, 0, NaN, the empty
+// string, null for any other class, undefined without a type.
+void GetZeroArgument(VM& vm, const ClassTypeRecord* type, Value& out);
+
+// The call protocol of native methods (VM::ExecuteThunk): ArgumentError 1063 for a count outside
+// the entry's range, TypeError 1034 for an argument its declared class refuses; the thunk does not
+// run then.
 void CallNative(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv);
+
+// Stores the entry as a non-enumerable dynamic property of a prototype object, under the entry's
+// name, holding the native-function value of the entry. False when memory is short.
+bool AddPrototypeFunction(Object& prototype, const MethodThunkEntry& entry);
 
 // Stands in for the methods the kit does not implement: one line to the VM's output (kind 2), no
 // exception, the result left as it was.

@@ -1,0 +1,106 @@
+#include "uikit/orl/as3/vm/call_frame.h"
+
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/vm.h"
+
+#include <new>
+
+namespace Calyxa::Orl::AS3 {
+
+bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
+  ValueStack* stacks[3] = {&vm.GetRegisterStack(), &vm.GetOperandStack(), &vm.GetScopeStack()};
+  const uint32_t counts[3] = {body.registerCount, body.operandCount, body.scopeCount};
+  for (int i = 0; i < 3; ++i) {
+    Value* slots = stacks[i]->Reserve(counts[i], saved[i]);
+    if (!slots) {
+      for (int k = i; k-- > 0;) stacks[k]->Restore(saved[k]);
+      vm.ThrowMemoryError(VM::Error(vm, 1000));
+      return false;
+    }
+    if (i == 0) registers = slots;
+  }
+  savedDefaultNs.SetPtr(vm.GetDefaultNamespace());
+  vm.SetDefaultNamespace(nullptr);
+  code = &body;
+  ip = body.code;
+  ++body.activeCalls;
+  active = 1;
+  return true;
+}
+
+bool CallFrame::SetupRegisters(VM& vm, const Value& thisValue, unsigned& argc, Value* argv, bool move) {
+  const size_t count = code ? code->registerCount : 0;
+  if (count == 0) return true;
+  if (thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) {
+    if (global) registers[0].AssignObject(global);
+    else registers[0].Assign(thisValue);
+  } else {
+    registers[0].Assign(thisValue);
+  }
+  for (unsigned i = 0; i < argc && i + 1 < count; ++i) {
+    if (move) {
+      registers[i + 1].Swap(argv[i]);
+      argv[i].SetUndefined();
+    } else {
+      registers[i + 1].Assign(argv[i]);
+    }
+  }
+  (void)vm;
+  return true;
+}
+
+void CallFrame::Teardown(VM& vm) {
+  if (active) {
+    vm.GetRegisterStack().Restore(saved[0]);
+    vm.GetOperandStack().Restore(saved[1]);
+    vm.GetScopeStack().Restore(saved[2]);
+    vm.SetDefaultNamespace(savedDefaultNs.Get());
+    savedDefaultNs.Reset();
+    if (code && code->activeCalls) --code->activeCalls;
+    active = 0;
+  }
+  func.SetUndefined();
+}
+
+CallStack::~CallStack() {
+  // Destroy ran before (the VM tears its frames down); only the pages remain.
+  for (size_t i = pages_.GetSize(); i-- > 0;) GlobalHeap->Free(pages_[i]);
+}
+
+CallFrame* CallStack::Push(MemoryHeap* heap) {
+  if (depth_ >= kMaxDepth) return nullptr;
+  const size_t page = depth_ / kFramesPerPage;
+  if (page >= pages_.GetSize()) {
+    AllocInfo info;
+    info.StatId = StatMV_VM_CallFrame_Mem;
+    void* memory = heap->Alloc(kFramesPerPage * sizeof(CallFrame), &info);
+    if (!memory) return nullptr;
+    if (!pages_.PushBack(static_cast<CallFrame*>(memory))) {
+      heap->Free(memory);
+      return nullptr;
+    }
+  }
+  CallFrame* frame = new (&pages_[page][depth_ % kFramesPerPage]) CallFrame();
+  ++depth_;
+  return frame;
+}
+
+void CallStack::Pop(VM& vm) {
+  if (!depth_) return;
+  CallFrame& frame = At(depth_ - 1);
+  frame.Teardown(vm);
+  frame.~CallFrame();
+  --depth_;
+}
+
+void CallStack::Destroy(VM& vm) {
+  while (depth_) Pop(vm);
+  for (size_t i = pages_.GetSize(); i-- > 0;) GlobalHeap->Free(pages_[i]);
+  pages_.Clear();
+  pages_.Reserve(0);
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,260 @@
+#include "uikit/render/context/tree_cache_effects.h"
+
+#include "uikit/render/context/filter_set.h"
+#include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_cache.h"
+#include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/hal_types.h"
+
+#include <cstring>
+
+namespace Calyxa::Render {
+
+namespace {
+
+struct EffectKind {
+  unsigned type;
+  unsigned state;
+  uint32_t changeBit;
+};
+
+// In chain order; the first effect ends up outermost.
+constexpr EffectKind kKinds[] = {
+    {TreeCacheEffect::Effect_Blend, State_BlendMode, Change_BlendMode},
+    {TreeCacheEffect::Effect_Filter, State_Filters, Change_Filters},
+    {TreeCacheEffect::Effect_Mask, State_Mask, Change_Mask},
+    {TreeCacheEffect::Effect_ViewMatrix, State_ViewMatrix, Change_ViewMatrix},
+    {TreeCacheEffect::Effect_Projection, State_ProjectionMatrix, Change_ProjectionMatrix},
+    {TreeCacheEffect::Effect_UserData, State_NodeInfo, Change_NodeInfo},
+};
+
+const RenderItemHandler* BlendBeginFor(uint32_t mode) {
+  return BlendModeNeedsLayer(mode) ? &RenderItemHandler::BlendBeginLayer : &RenderItemHandler::BlendBegin;
+}
+
+uintptr_t BlendEndData(uint32_t mode) { return BlendModeNeedsLayer(mode) ? 21 : 20; }
+
+}  // namespace
+
+TreeCacheEffect::TreeCacheEffect(TreeCacheNode* node, TreeCacheEffect* next) : Next(next), node_(node) {
+  begin_.Node = node;
+  end_.Node = node;
+}
+
+void TreeCacheEffect::WrapWith(ItemRange* range, RenderItem* begin, RenderItem* end) {
+  begin->Next = range->First;
+  range->Last->Next = end;
+  end->Next = nullptr;
+  *range = ItemRange{begin, end, range->Count() + 2};
+  last_ = *range;
+}
+
+void TreeCacheEffect::PassThrough(const ItemRange& range) { last_ = ItemRange{range.First, range.Last, range.Count()}; }
+
+void TreeCacheEffect::Wrap(ItemRange* range, const ItemRange* mask) {
+  (void)mask;
+  if (range->IsEmpty()) {
+    PassThrough(*range);
+    return;
+  }
+  WrapWith(range, &begin_, &end_);
+}
+
+// Effects with a layer
+
+bool MatrixEffect::MakeHandle(HAL* hal, const Matrix2x4& area, const Cxform& cx) {
+  Handle = hal->GetMatrixPool()->CreateMatrix2D(area, cx, MatrixElement::Has_Cxform);
+  if (Handle.IsNull()) return false;
+  // No reference yet: the first matrix check rebuilds the layer.
+  Matrix2x4 zero;
+  std::memset(zero.M, 0, sizeof(zero.M));
+  Handle.SetTextureMatrix(zero, 1);
+  Handle.SetUserData(area.M, sizeof(area.M));
+  return true;
+}
+
+bool MatrixEffect::CheckMatrix(const Matrix2x4& target, const Matrix2x4& reference, bool force) {
+  (void)force;
+  // Every change of the node's matrix rebuilds the layer at the new place.
+  Handle.SetTextureMatrix(reference, 1);
+  Handle.SetUserData(target.M, sizeof(target.M));
+  Handle.SetMatrix2D(target);
+  Handle.SetTextureMatrix(target, 0);
+  return true;
+}
+
+bool BlendEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mode) {
+  (void)hal, (void)data;
+  mode_ = uint32_t(mode);
+  begin_.Set(BlendBeginFor(mode_), mode);
+  end_.Set(&RenderItemHandler::BlendEnd, BlendEndData(mode_));
+  return true;
+}
+
+bool FilterEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t filters) {
+  (void)hal, (void)data;
+  begin_.Set(&RenderItemHandler::FilterBegin, filters);
+  end_.Set(&RenderItemHandler::FilterEnd, 0);
+  return true;
+}
+
+void FilterEffect::Wrap(ItemRange* range, const ItemRange* mask) {
+  const auto* filters = StateObject<FilterSet>(begin_.Data);
+  active_ = filters && filters->HasEffect();
+  if (!active_) {
+    PassThrough(*range);
+    return;
+  }
+  TreeCacheEffect::Wrap(range, mask);
+}
+
+// Masks
+
+MaskEffect::MaskEffect(TreeCacheNode* node, TreeCacheEffect* next) : TreeCacheEffect(node, next) { endSubmit_.Node = node; }
+
+bool MaskEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mask) {
+  (void)hal, (void)data, (void)mask;
+  Matrix2x4 area;
+  const bool hasMask = node_->ComputeMaskAreaFromRoot(&area);
+  SetMaskMatrix(hasMask, area);
+  if (begin_.Handler == &RenderItemHandler::MaskBegin) return false;
+  begin_.Set(&RenderItemHandler::MaskBegin, 0);
+  return true;
+}
+
+bool MaskEffect::SetMaskMatrix(bool hasMask, const Matrix2x4& area) {
+  MaskMatrix.SetMatrix2D(area);
+  const bool changed = hasMask != hasMask_;
+  hasMask_ = hasMask;
+  return changed;
+}
+
+void MaskEffect::Wrap(ItemRange* range, const ItemRange* mask) {
+  if (!hasMask_ || !mask || mask->IsEmpty() || range->IsEmpty()) {
+    PassThrough(*range);
+    return;
+  }
+  begin_.Next = mask->First;
+  mask->Last->Next = &endSubmit_;
+  endSubmit_.Next = range->First;
+  range->Last->Next = &end_;
+  end_.Next = nullptr;
+  *range = ItemRange{&begin_, &end_, mask->Count() + range->Count() + 3};
+  last_ = *range;
+}
+
+// View matrix, projection and user data
+
+StateEffect::StateEffect(unsigned type, TreeCacheNode* node, TreeCacheEffect* next) : TreeCacheEffect(node, next), type_(type) {}
+
+bool StateEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t state) {
+  (void)hal, (void)data;
+  const RenderItemHandler* begin = type_ == Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixBegin
+                                   : type_ == Effect_Projection ? &RenderItemHandler::ProjectionBegin
+                                                                : &RenderItemHandler::UserDataBegin;
+  begin_.Set(begin, state);
+  return true;
+}
+
+// The chain
+
+TreeCacheEffect* MakeEffect(unsigned type, HAL* hal, TreeCacheNode* node, const TreeNodeData* data, uintptr_t state, TreeCacheEffect* next) {
+  switch (type) {
+    case TreeCacheEffect::Effect_Blend: {
+      auto* e = NewTreeCacheObject<BlendEffect>(node, node, next);
+      if (!e) return nullptr;
+      Matrix2x4 area;
+      node->ComputeLayerArea(&area);
+      Cxform cx = data->Cx;
+      if (BlendModeNeedsLayer(uint32_t(state))) node->GetCxformToLayer(&cx);
+      e->MakeHandle(hal, area, cx);
+      e->Update(hal, data, state);
+      return e;
+    }
+    case TreeCacheEffect::Effect_Filter: {
+      auto* e = NewTreeCacheObject<FilterEffect>(node, node, next);
+      if (!e) return nullptr;
+      Matrix2x4 area;
+      node->ComputeLayerArea(&area);
+      Cxform cx;
+      node->GetCxformToLayer(&cx);
+      e->MakeHandle(hal, area, cx);
+      e->Update(hal, data, state);
+      return e;
+    }
+    case TreeCacheEffect::Effect_Mask: {
+      auto* e = NewTreeCacheObject<MaskEffect>(node, node, next);
+      if (!e) return nullptr;
+      Matrix2x4 area;
+      e->hasMask_ = node->ComputeMaskAreaFromRoot(&area);
+      e->MaskMatrix = hal->GetMatrixPool()->CreateMatrix2D(area);
+      e->begin_.Set(&RenderItemHandler::MaskBegin, 0);
+      e->endSubmit_.Set(&RenderItemHandler::MaskEnd, 1);
+      e->end_.Set(&RenderItemHandler::MaskEnd, 2);
+      return e;
+    }
+    default: {
+      StateEffect* e = type == TreeCacheEffect::Effect_ViewMatrix   ? static_cast<StateEffect*>(NewTreeCacheObject<ViewMatrixEffect>(node, node, next))
+                       : type == TreeCacheEffect::Effect_Projection ? static_cast<StateEffect*>(NewTreeCacheObject<ProjectionEffect>(node, node, next))
+                                                                    : static_cast<StateEffect*>(NewTreeCacheObject<UserDataEffect>(node, node, next));
+      if (!e) return nullptr;
+      e->Update(hal, data, state);
+      e->GetEndItem()->Set(type == TreeCacheEffect::Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixEnd
+                           : type == TreeCacheEffect::Effect_Projection ? &RenderItemHandler::ProjectionEnd
+                                                                        : &RenderItemHandler::UserDataEnd,
+                           0);
+      return e;
+    }
+  }
+}
+
+void UpdateEffectChain(TreeCacheEffect** head, HAL* hal, TreeCacheNode* node, const TreeNodeData* data, uint32_t changed) {
+  if (!*head && data->States.GetCount() == 0) return;
+  TreeCacheEffect** at = head;
+  for (const EffectKind& kind : kKinds) {
+    const NodeState* state = data->States.Find(kind.state);
+    if (kind.type == TreeCacheEffect::Effect_Mask && !(data->Flags & TreeNodeData::Flag_HasMask)) state = nullptr;
+    TreeCacheEffect* e = *at;
+    if (e && e->GetType() == kind.type) {
+      if (changed & kind.changeBit) {
+        if (!state) {
+          *at = e->Next;
+          delete e;
+          continue;
+        }
+        e->Update(hal, data, state->value);
+      }
+      at = &e->Next;
+    } else if ((changed & kind.changeBit) && state) {
+      if (TreeCacheEffect* made = MakeEffect(kind.type, hal, node, data, state->value, e)) {
+        *at = made;
+        at = &made->Next;
+      }
+    }
+  }
+}
+
+void WrapChain(TreeCacheEffect* head, ItemRange* range, const ItemRange* mask) {
+  TreeCacheEffect* effects[6];
+  size_t n = 0;
+  for (TreeCacheEffect* e = head; e && n < 6; e = e->Next) effects[n++] = e;
+  while (n > 0) effects[--n]->Wrap(range, mask);
+}
+
+void DestroyChain(TreeCacheEffect** head) {
+  while (TreeCacheEffect* e = *head) {
+    *head = e->Next;
+    delete e;
+  }
+}
+
+TreeCacheEffect* FindEffect(TreeCacheEffect* head, unsigned type) {
+  for (TreeCacheEffect* e = head; e; e = e->Next) {
+    if (e->GetType() == type) return e;
+  }
+  return nullptr;
+}
+
+}  // namespace Calyxa::Render
