@@ -2,12 +2,25 @@
 // and long headers, bodies of 0 to 300 bytes of half-predictable text), whose header is checked
 // and every tag body read through the Stream over the kit's ZlibFile, against zlib's uncompress
 // of the same body in the same run. Goal: within 1.3x the inflate time, with a flat cost per tag.
+//
+// The full load of a movie of shapes: a generated CWS of N DefineShape3 tags (two fills and a
+// line each, 20 to 200 straight and curved edges) with a PlaceObject2 per shape over 100 frames,
+// loaded and bound by the loader from its bytes (waiting for completion), against zlib's
+// uncompress of the same body. Goals: within 3x the inflate time; the movie's heaps hold at most
+// twice the uncompressed movie afterwards (mem_ratio).
 
+#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/loader_impl.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_header.h"
 #include "uikit/orl/stream.h"
+#include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -85,8 +98,8 @@ void BM_StreamOverZlibFile(benchmark::State& state) {
   state.counters["body_MB"] = double(movie.bodySize) / 1e6;
 }
 
-void BM_ZlibUncompress(benchmark::State& state) {
-  const MovieLoadBenchMovie& movie = MovieLoadBenchMake(size_t(state.range(0)));
+// zlib's uncompress of the movie's body into one buffer: the baseline of every load.
+void MovieLoadBenchUncompress(benchmark::State& state, const MovieLoadBenchMovie& movie) {
   std::vector<uint8_t> out(movie.bodySize);
   for (auto _ : state) {
     uLongf size = uLongf(out.size());
@@ -96,12 +109,109 @@ void BM_ZlibUncompress(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["body_MB"] = double(movie.bodySize) / 1e6;
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMake(size_t(state.range(0)));
+  MovieLoadBenchUncompress(state, movie);
   state.counters["per_tag"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const MovieLoadBenchMovie& MovieLoadBenchMakeShapes(size_t shapes) {
+  static std::map<size_t, MovieLoadBenchMovie> cache;
+  auto found = cache.find(shapes);
+  if (found != cache.end()) return found->second;
+  using namespace Calyxa::Testing;
+  SwfMovie movie;
+  movie.Magic = "CWS";
+  movie.FrameCount = 100;
+  movie.Tags.reserve(2 * shapes + 110);
+  movie.Tags.push_back(SwfFileAttributesTag(0x08));
+  uint32_t seed = 987654321;
+  auto next = [&](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % range);
+  };
+  const size_t perFrame = shapes / 100;
+  uint32_t framesWritten = 0;
+  for (size_t i = 0; i < shapes; ++i) {
+    const std::vector<SwfFillStyle> fills = {SwfFillStyle::Solid(0xFF000000u | uint32_t(next(1 << 24))),
+                                             SwfFillStyle::Solid(0x80FFFFFFu)};
+    SwfLineStyle line;
+    line.Width = uint16_t(20 + next(100));
+    const std::vector<SwfLineStyle> lines = {line};
+    SwfShapeRecords records(32, fills.size(), lines.size());
+    records.Change(true, next(4000), next(4000), 1, 2, 1);
+    const int edges = 20 + next(181);
+    for (int e = 0; e < edges; ++e) {
+      if (next(2)) {
+        records.Line(next(400) - 200, next(400) - 200);
+      } else {
+        records.Curve(next(400) - 200, next(400) - 200, next(400) - 200, next(400) - 200);
+      }
+    }
+    const int32_t bounds[4] = {-10000, 10000, -10000, 10000};
+    const uint16_t id = uint16_t(1 + i % 60000);
+    movie.Tags.push_back(SwfDefineShapeTag(32, id, bounds, fills, lines, records.Finish()));
+    movie.Tags.push_back(SwfPlaceObject2Tag(uint16_t(1 + i % 60000), id, next(10000), next(8000)));
+    if ((i + 1) % perFrame == 0 && framesWritten < 100) {
+      movie.Tags.push_back(SwfShowFrameTag());
+      ++framesWritten;
+    }
+  }
+  movie.Tags.push_back(SwfEndTag());
+  MovieLoadBenchMovie& out = cache[shapes];
+  out.file = movie.Bytes();
+  out.bodySize = movie.Body().size();
+  return out;
+}
+
+// The movie's heaps: the data's (with its image heap) and the binding's.
+size_t MovieLoadBenchHeapFootprint(Calyxa::Orl::MovieDefImpl* def) {
+  return def->GetDataHeap()->GetTotalFootprint() + def->GetBindHeap()->GetTotalFootprint();
+}
+
+void BM_LoadShapeMovie(benchmark::State& state) {
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMakeShapes(size_t(state.range(0)));
+  auto* zlib = new Calyxa::ZlibSupport;
+  auto* loader = new Calyxa::Loader(nullptr, zlib);
+  Calyxa::Orl::LoaderImpl* impl = loader->GetLoaderImpl();
+  size_t footprint = 0;
+  uint32_t frames = 0;
+  for (auto _ : state) {
+    auto* states = new Calyxa::Orl::LoadStates(impl);
+    Calyxa::Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, movie.file.data(), movie.file.size(),
+                                                                Calyxa::Orl::LoaderImpl::Load_WaitCompletion,
+                                                                nullptr, 0);
+    states->Release();
+    if (!def) {
+      state.SkipWithError("the movie did not load");
+      break;
+    }
+    state.PauseTiming();
+    footprint = MovieLoadBenchHeapFootprint(def);
+    frames = def->GetLoadingFrame();
+    def->Release();
+    state.ResumeTiming();
+  }
+  loader->Release();
+  zlib->Release();
+  state.counters["per_shape"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["body_MB"] = double(movie.bodySize) / 1e6;
+  state.counters["mem_ratio"] = double(footprint) / double(movie.bodySize);
+  state.counters["frames"] = frames;
+}
+
+void BM_ZlibUncompressShapes(benchmark::State& state) {
+  MovieLoadBenchUncompress(state, MovieLoadBenchMakeShapes(size_t(state.range(0))));
 }
 
 }  // namespace
 
+BENCHMARK(BM_LoadShapeMovie)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompressShapes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamOverZlibFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* type : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
     root->Add(CurveChannelNode::CreateByTypeName(type, type, type));
   }
-  while (CurveChannelNode::ReadChannel(&stream, root, defaultsOnly, data[0] & 8, true)) {
+  while (CurveChannelStorage::ReadChannel(&stream, root, defaultsOnly, data[0] & 8, true)) {
   }
   CurveChannelNode::Destroy(root);
   return 0;

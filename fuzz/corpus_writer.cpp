@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
 namespace {
@@ -312,6 +314,125 @@ bool WriteReader6Seeds(const std::string& corpus) {
   return ok;
 }
 
+// Version-5 files: the hand-written fixtures of the reader's tests, and two binary 5.8 files
+// written field by field (there is no version-5 writer yet): an old-layout mesh with its fixed
+// layer fields and a new-layout one with layer elements, connections and a Summary section.
+bool WriteLegacyV5Seeds(const std::string& corpus) {
+  const std::string folder = corpus + "/legacy_v5_reader_fuzz";
+  bool ok = true;
+  for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx"}) {
+    ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
+  }
+  auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {
+    w.BeginField(name);
+    for (int32_t v : values) w.WriteInt(v);
+    w.EndField();
+  };
+  auto doubles = [](ZnxFieldStream& w, const char* name, std::initializer_list<double> values) {
+    w.BeginField(name);
+    for (double v : values) w.WriteDouble(v);
+    w.EndField();
+  };
+  auto block = [](ZnxFieldStream& w, const char* name, const char* value, const std::function<void()>& body) {
+    w.BeginField(name);
+    if (value) w.WriteString(value);
+    w.BeginBlock();
+    body();
+    w.EndBlock();
+    w.EndField();
+  };
+  auto square = [&](ZnxFieldStream& w) {
+    doubles(w, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    ints(w, "PolygonVertexIndex", {0, 1, -3, 2, 3, -1});
+  };
+  auto write = [&](const char* name, int32_t version, const std::function<void(ZnxFieldStream&)>& body) {
+    const std::string path = gScratch + "/legacy_v5.znx";
+    ZnxStatus status;
+    ZnxFieldStream w(&status, false);
+    ZnxFileHeaderInfo info;
+    info.mFileVersion = version;
+    const bool written = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info) &&
+                         (body(w), true) && w.Close() && !status.Error();
+    ok = written && Store(folder, name, ReadAll(path)) && ok;
+    unlink(path.c_str());
+  };
+  write("old_layout_mesh.znx", 5800, [&](ZnxFieldStream& w) {
+    block(w, "Model", "Model::Shape", [&] {
+      square(w);
+      doubles(w, "Normals", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+      ints(w, "PolygonGroup", {0, 1});
+      block(w, "VertexColorInfo", nullptr, [&] {
+        w.WriteStringField("MappingInformationType", "ByPolygonVertex");
+        doubles(w, "Colors", {1, 0, 0, 1, 0, 1, 0, 1});
+        ints(w, "ColorIndex", {0, 1, 0, 1, 0, 1});
+      });
+      w.WriteStringField("MaterialAssignation", "ByPolygon");
+      ints(w, "Materials", {0, 0});
+      block(w, "GeometryLayer", nullptr, [&] {
+        block(w, "LayerTextureInfo", nullptr, [&] {
+          w.WriteIntField("TextureMode", 6);
+          ints(w, "TextureId", {0, 0});
+          w.WriteIntField("UVMode", 8);
+          w.WriteIntField("UVCount", 2);
+          doubles(w, "UV", {0, 0, 1, 1});
+          ints(w, "UVId", {0, 1, 0, 1, 0, 1});
+        });
+      });
+      block(w, "Pivots", nullptr, [&] {
+        block(w, "Package", nullptr, [&] { doubles(w, "RotationPivot", {0, 1, 0}); });
+      });
+      block(w, "Limits", nullptr, [&] { w.WriteIntField("RAuto", 0); });
+      w.WriteStringField("Children", "Child");
+    });
+    block(w, "Model", "Child", [&] { w.WriteStringField("Type", "LimbNode"); });
+  });
+  write("new_layout_mesh.znx", 5800, [&](ZnxFieldStream& w) {
+    block(w, "Definitions", nullptr, [&] { w.WriteStringField("ObjectType", "Model"); });
+    block(w, "Objects", nullptr, [&] {
+      w.BeginField("Model");
+      w.WriteString("Model::Shape");
+      w.WriteString("Mesh");
+      w.BeginBlock();
+      square(w);
+      w.BeginField("LayerElementUV");
+      w.WriteInt(0);
+      w.BeginBlock();
+      w.WriteStringField("MappingInformationType", "ByPolygonVertex");
+      w.WriteStringField("ReferenceInformationType", "IndexToDirect");
+      doubles(w, "UV", {0, 0, 1, 1});
+      ints(w, "UVIndex", {0, 1, 0, 1, 0, 1});
+      w.EndBlock();
+      w.EndField();
+      w.BeginField("Layer");
+      w.WriteInt(0);
+      w.BeginBlock();
+      block(w, "LayerElement", nullptr, [&] {
+        w.WriteStringField("Type", "LayerElementUV");
+        w.WriteIntField("TypedIndex", 0);
+      });
+      w.EndBlock();
+      w.EndField();
+      w.EndBlock();
+      w.EndField();
+    });
+    block(w, "Connections", nullptr, [&] {
+      w.BeginField("Connect");
+      w.WriteString("OO");
+      w.WriteString("Model::Shape");
+      w.WriteString("Model::Scene");
+      w.EndField();
+    });
+    w.CloseSection();
+    if (!w.AppendSection(false)) return;
+    block(w, "Summary", nullptr, [&] {
+      w.WriteIntField("Version", 101);
+      block(w, "Takes", nullptr, [&] { block(w, "Take", "Take 001", [&] { w.WriteStringField("Comments", "c"); }); });
+    });
+    w.CloseSection();
+  });
+  return ok;
+}
+
 // A take's tree: transform nodes with curves, a layer and a child named with a suffix.
 bool WriteChannelSeeds(const std::string& corpus) {
   CurveCorePools::Init();
@@ -538,6 +659,93 @@ bool WriteSwfSeeds(const std::string& corpus) {
   SwfMovie bomb = SwfThreeFrameMovie("CWS");
   bomb.DeclaredLength = 0xFFFFFFFF;
   ok = store("declared_4gb.swf", bomb.Bytes()) && ok;
+
+  // What the frame loop and the binder read: shapes placed over frames, labels, scenes, exports,
+  // imports (which a byte block cannot follow), script tags; a sprite inside a sprite; a shape tag
+  // that claims more than the file holds.
+  SwfMovie controls;
+  controls.FrameCount = 2;
+  controls.Tags = {SwfFileAttributesTag(0x08),
+                   SwfSceneAndFrameLabelDataTag({{0, "Scene 1"}}, {{0, "start"}}),
+                   SwfSquareShapeTag(1, 0, 0, 400),
+                   SwfExportAssetsTag({{1, "Square"}}),
+                   SwfImportAssetsTag("lib.swf", {{2, "Arial"}, {3, "Star"}}, true),
+                   SwfFrameLabelTag("start"),
+                   SwfPlaceObject2Tag(1, 1, 100, 100),
+                   SwfDoAbcTag(1, "frame1", SwfBytes{0x10, 0, 0x2E, 0}),
+                   SwfSymbolClassTag({{0, "Main"}}),
+                   SwfShowFrameTag(),
+                   SwfPlaceObject2Tag(1, 0, 200, 100, true),
+                   SwfShowFrameTag(),
+                   SwfEndTag()};
+  ok = store("shapes_and_controls.swf", controls.Bytes()) && ok;
+  SwfMovie nestedSprites = SwfThreeFrameMovie("FWS");
+  const SwfBytes inner = SwfDefineSpriteTag(9, 1, {SwfSquareShapeTag(10, 0, 0, 10), SwfShowFrameTag(), SwfEndTag()});
+  nestedSprites.Tags.insert(nestedSprites.Tags.begin() + 1,
+                            SwfDefineSpriteTag(8, 2, {SwfPlaceObject2Tag(1, 1, 0, 0), inner, SwfShowFrameTag(),
+                                                      SwfDefineSpriteTag(11, 1, {inner, SwfEndTag()}), SwfEndTag()}));
+  ok = store("nested_sprites.swf", nestedSprites.Bytes()) && ok;
+  SwfMovie longShape = SwfThreeFrameMovie("CWS");
+  SwfBytes claimed = SwfTagHeader(32, 0x00100000, true);
+  const SwfBytes square = SwfSquareShapeTag(1, 0, 0, 10);
+  claimed.insert(claimed.end(), square.begin() + 2, square.end());
+  longShape.Tags.insert(longShape.Tags.begin() + 1, claimed);
+  ok = store("shape_past_the_file.swf", longShape.Bytes()) && ok;
+  return ok;
+}
+
+// Shapes for the shape reader: a selector byte (tag 2, 22, 32, 83, or a glyph outline), then the
+// tag's body: writer-made shapes with every kind of style and record, and damaged ones (a style
+// index past its table, records shorter than the bounds and styles, a record past the end).
+bool WriteShapeSeeds(const std::string& corpus) {
+  using namespace Calyxa::Testing;
+  const std::string folder = corpus + "/swf_shape_fuzz";
+  auto store = [&](const char* name, uint8_t selector, const SwfBytes& body) {
+    std::string bytes(1, char(selector));
+    bytes.append(body.begin(), body.end());
+    return Store(folder, name, bytes);
+  };
+  const int32_t bounds[4] = {-200, 200, -200, 200};
+  SwfFillStyle gradient;
+  gradient.Type = 0x13;
+  gradient.GradientHead = 0xD0;
+  gradient.Records = {{0, 0xFF0000FFu}, {255, 0x80FF0000u}};
+  gradient.Focal = 64;
+  SwfLineStyle miter;
+  miter.Flags = 0x0020 | 0x0008;
+  miter.Miter = 0x0300;
+  miter.Fill = gradient;
+  const std::vector<SwfFillStyle> fills = {SwfFillStyle::Solid(0xFF336699u), gradient, SwfFillStyle::Bitmap(0x40, 5)};
+  const std::vector<SwfLineStyle> lines = {SwfLineStyle(), miter};
+  bool ok = true;
+  const uint32_t types[4] = {2, 22, 32, 83};
+  for (uint8_t selector = 0; selector < 4; ++selector) {
+    SwfShapeRecords records(types[selector], fills.size(), lines.size());
+    records.Change(true, -100, -100, 1, 2, 1);
+    records.Line(200, 0);
+    records.Curve(100, 100, -100, 100);
+    records.NewStyles({SwfFillStyle::Solid(0xFFFFFFFFu)}, {SwfLineStyle()}, false, 0, 0);
+    records.Change(true, 0, 0, -1, 1, 1);
+    records.Line(0, -150);
+    records.Line(-50, 0);
+    const std::string name = "shape_" + std::to_string(types[selector]);
+    ok = store(name.c_str(), selector,
+               SwfDefineShapeBody(types[selector], 1, bounds, fills, lines, records.Finish())) && ok;
+  }
+  SwfShapeRecords glyph(75, 1, 0);
+  glyph.Change(true, 200, -400, 1, -1, -1);
+  glyph.Curve(300, 0, 0, 300);
+  glyph.Line(-300, 0);
+  ok = store("glyph", 4, glyph.Finish()) && ok;
+  SwfShapeRecords beyond(32, 1, 0);
+  beyond.Change(true, 0, 0, 1, -1, -1);
+  beyond.Line(10, 0);
+  SwfBytes beyondBody = SwfDefineShapeBody(32, 1, bounds, {SwfFillStyle::Solid(0xFF000000u)}, {}, beyond.Finish());
+  beyondBody[beyondBody.size() - 4] |= 0x0F;  // the fill index grows past the one-fill table
+  ok = store("style_index_past_table", 2, beyondBody) && ok;
+  const SwfBytes full = SwfDefineShapeBody(32, 1, bounds, fills, lines, beyond.Finish());
+  ok = store("no_records", 2, SwfBytes(full.begin(), full.begin() + 12)) && ok;
+  ok = store("record_past_end", 2, SwfBytes(full.begin(), full.end() - 2)) && ok;
   return ok;
 }
 
@@ -554,6 +762,7 @@ int main(int argc, char** argv) {
   bool ok = WriteNativeSeeds(corpus);
   ok = WriteReader7Seeds(corpus) && ok;
   ok = WriteReader6Seeds(corpus) && ok;
+  ok = WriteLegacyV5Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;
   ok = WriteChannelSeeds(corpus) && ok;
   ok = WriteTemplateSeeds(corpus) && ok;
@@ -562,6 +771,7 @@ int main(int argc, char** argv) {
   ok = WriteBvhSeeds(corpus) && ok;
   ok = WriteAcclaimSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
+  ok = WriteShapeSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -1,22 +1,29 @@
 // libFuzzer target of the UI kit's movie loader: the input goes to the loader as a byte block
-// (with zlib support, waiting for completion), then the header check runs again over it and
-// every tag is walked, nested tags of DefineSprite included, with the stream's record readers
-// and a MemoryBitReader run over each body.
+// (with zlib support and the ActionScript 3 support, waiting for completion), which loads and
+// binds it; then every shape of the movie has its bounds computed and its paths walked, and the
+// binding's lookups run over every character. The header check then runs again over the bytes
+// and every tag is walked, nested tags of DefineSprite included, with the stream's record
+// readers and a MemoryBitReader run over each body.
 
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/memory_bit_reader.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_header.h"
+#include "uikit/orl/shape/shape_character_def.h"
+#include "uikit/orl/shape/shape_data.h"
 #include "uikit/orl/stream.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using namespace Calyxa;
 
@@ -73,21 +80,47 @@ void FuzzWalk(Orl::Stream* stream, int32_t end, unsigned depth, uint32_t* budget
   }
 }
 
+// Bounds and paths of every shape; every character looked up through the binding.
+void FuzzBoundMovie(Orl::MovieDefImpl* def) {
+  std::vector<uint32_t> ids;
+  def->GetDataDef()->GetLoadData()->VisitResources([&](uint32_t id, const Orl::ResourceHandle&) { ids.push_back(id); });
+  for (uint32_t id : ids) {
+    Orl::CharacterLookup found;
+    if (!def->LookupCharacter(id, &found) || !found.Def) continue;
+    if (found.Def->GetResourceTypeCode() != Orl::ResourceType_ShapeDef) continue;
+    const Orl::ShapeData* shape = static_cast<Orl::ShapeCharacterDef*>(found.Def)->GetShape();
+    Orl::ComputeBounds(*shape);
+    Orl::ShapePathState state;
+    float start[2], coords[4];
+    uint32_t styles[3];
+    while (shape->ReadPathInfo(&state, start, styles) != Orl::ShapeData::Path_End) {
+      while (shape->ReadEdge(&state, coords) != Orl::ShapeData::Edge_End) {
+      }
+    }
+  }
+  if (Orl::FontResource* font = def->GetFontResource("Arial", 0, nullptr)) font->Release();
+  if (Orl::Resource* exported = def->GetResource("Main")) exported->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static System system;
   gZlib = new ZlibSupport;
   gLoader = new Loader(nullptr, gZlib);
+  auto* as3 = new Orl::AS3::AS3Support;
+  gLoader->SetState(State_AS3Support, as3);
+  as3->Release();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Orl::LoaderImpl* impl = gLoader->GetLoaderImpl();
   auto* states = new Orl::LoadStates(impl);
-  Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data, size, Orl::LoaderImpl::Load_WaitCompletion,
+  Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data, size, 0,
                                                         nullptr, 0);
   if (def) {
+    FuzzBoundMovie(def);
     int32_t frame = 0;
     def->GetFrameRect();
     def->GetDataDef()->GetLabeledFrame("2", &frame, true);

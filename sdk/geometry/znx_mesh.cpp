@@ -312,6 +312,10 @@ int32_t ZnxMesh::GetPolygonGroup(int32_t polygon) const {
   return mPolygons[polygon].mGroup;
 }
 
+void ZnxMesh::SetPolygonGroup(int32_t polygon, int32_t group) {
+  if (polygon >= 0 && polygon < GetPolygonCount()) mPolygons[polygon].mGroup = group;
+}
+
 int32_t ZnxMesh::GetPolygonVertex(int32_t polygon, int32_t corner) const {
   if (polygon < 0 || polygon >= GetPolygonCount()) return -1;
   const PolygonRecord& record = mPolygons[polygon];

@@ -49,6 +49,8 @@ class ZnxMesh : public ZnxGeometry {
   int32_t GetPolygonVertexCount() const { return mPolygonVertices.GetCount(); }
   int32_t GetPolygonSize(int32_t polygon) const;
   int32_t GetPolygonGroup(int32_t polygon) const;
+  // Nothing for a polygon outside the mesh.
+  void SetPolygonGroup(int32_t polygon, int32_t group);
   int32_t GetPolygonVertex(int32_t polygon, int32_t corner) const;
   int32_t GetPolygonVertexIndex(int32_t polygon) const;
   int32_t* GetPolygonVertices() const { return const_cast<int32_t*>(mPolygonVertices.GetData()); }
@@ -68,6 +70,10 @@ class ZnxMesh : public ZnxGeometry {
 
   // ---- removal and checks ----
   int32_t RemovePolygon(int32_t polygon);
+  // Removes the listed polygons (ascending; repeats and bad entries skipped) in one pass,
+  // with their corners, the values of every element mapped to them and the edges that have
+  // no other side.
+  void RemovePolygons(const ZnxArray<int32_t>& ascending);
   bool HasBadPolygons() const;
   int32_t RemoveBadPolygons();
 
@@ -206,10 +212,6 @@ class ZnxMesh : public ZnxGeometry {
   // Polygons that are bad, in order; with stopAtFirst the scan ends at the first polygon bad
   // by a repeated, missing or out-of-range corner.
   bool FindBadPolygons(ZnxArray<int32_t>& list, bool stopAtFirst) const;
-  // Removes the listed polygons (ascending; repeats and bad entries skipped) in one pass,
-  // with their corners, the values of every element mapped to them and the edges that have
-  // no other side.
-  void RemovePolygons(const ZnxArray<int32_t>& ascending);
   bool IsCornerOnEdge(int32_t pvIndex, int32_t a, int32_t b) const;
   int32_t NextCornerIndex(int32_t polygon, int32_t pvIndex) const;
   // Linear: the polygon whose corner range holds the polygon-vertex index, or -1.

@@ -82,11 +82,3 @@ const char* ZnxClassId::GetNamePrefix() const {
 void ZnxClassId::SetNamePrefix(const char* text) {
   if (mRecord) mRecord->mNamePrefix = text ? text : "";
 }
-
-ZnxPropertyHandle* ZnxClassId::GetClassRootProperty() const {
-  return mRecord ? &mRecord->mClassRoot : nullptr;
-}
-
-int32_t ZnxClassId::IncInstanceCount() { return mRecord ? ++mRecord->mInstanceCount : 0; }
-int32_t ZnxClassId::DecInstanceCount() { return mRecord ? --mRecord->mInstanceCount : 0; }
-int32_t ZnxClassId::GetInstanceCount() const { return mRecord ? mRecord->mInstanceCount : 0; }

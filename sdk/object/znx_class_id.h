@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_string.h"
-#include "sdk/object/znx_property_handle.h"
 
 class ZnxObject;
 class ZnxManager;
@@ -21,9 +20,6 @@ struct ZnxClassRecord {
   ZnxString mFileType;
   ZnxString mFileSubType;
   ZnxString mNamePrefix;
-  // Root of the class's default-property page; invalid until the first instance exists.
-  ZnxPropertyHandle mClassRoot;
-  int32_t mInstanceCount = 0;
 };
 
 class ZnxClassId {
@@ -34,7 +30,7 @@ class ZnxClassId {
              const char* fileType, const char* fileSubType);
   explicit ZnxClassId(ZnxClassRecord* record) : mRecord(record) {}
 
-  // Frees the record (its template page goes with the last instance, not here).
+  // Frees the record (each manager's template page of the class goes with its last instance).
   void Destroy();
 
   bool IsValid() const { return mRecord != nullptr; }
@@ -56,11 +52,6 @@ class ZnxClassId {
   bool SetFileSubType(const char* text);
   const char* GetNamePrefix() const;
   void SetNamePrefix(const char* text);
-
-  ZnxPropertyHandle* GetClassRootProperty() const;
-  int32_t IncInstanceCount();
-  int32_t DecInstanceCount();
-  int32_t GetInstanceCount() const;
 
  private:
   ZnxClassRecord* mRecord = nullptr;

@@ -1,6 +1,8 @@
 // The process-wide class registry of the manager and the registration of every SDK class.
 
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_evaluator.h"
@@ -16,6 +18,7 @@
 #include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_manager_private.h"
 #include "sdk/object/znx_object.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_wq_fcurve.h"
@@ -78,6 +81,7 @@
 #include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_geometry_base.h"
 #include "sdk/geometry/znx_geometry.h"
+#include "sdk/utils/znx_scene_utility_registration.h"
 #include "sdk/geometry/znx_geometry_weighted_map.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_line.h"
@@ -121,8 +125,11 @@ using FileTypeMap = ZnxMap<FileTypeKey, ZnxClassRecord*, FileTypeLess>;
 
 // Both live from the first registration of a period to the last unregistration. The file-type
 // map is shared, so that a manager created while another lives finds classes by file type too.
+// A reader registers the classes of unknown records while managers on other threads look
+// classes up: the lock keeps both maps whole.
 ClassRegistry* sClasses = nullptr;
 FileTypeMap* sFileTypes = nullptr;
+std::shared_mutex sRegistryLock;
 
 ClassRegistry& Classes() {
   if (!sClasses) sClasses = ZnxNew<ClassRegistry>();
@@ -165,6 +172,7 @@ struct ClassRow {
 ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
                                      ZnxObjectAllocator allocator, const char* fileType,
                                      const char* fileSubType, ZnxClassId* slot) {
+  std::unique_lock<std::shared_mutex> lock(sRegistryLock);
   ClassRegistry& classes = Classes();
   if (auto* node = classes.Find(name ? name : "")) {
     ZnxClassId known(node->GetValue().mRecord);
@@ -182,6 +190,7 @@ ZnxClassId ZnxManager::RegisterClass(const char* name, const ZnxClassId& parent,
 
 bool ZnxManager::AddClassToRegistry(const ZnxClassId& classId) {
   if (!classId.IsValid()) return false;
+  std::unique_lock<std::shared_mutex> lock(sRegistryLock);
   Classes().Insert(classId.GetName(), ClassEntry{classId.GetRecord(), nullptr});
   return true;
 }
@@ -194,22 +203,26 @@ ZnxClassId ZnxManager::OverrideClassAllocator(const ZnxClassId& classId,
 }
 
 ZnxClassId ZnxManager::FindClass(const char* name) const {
+  std::shared_lock<std::shared_mutex> lock(sRegistryLock);
   if (!sClasses) return ZnxClassId();
   auto* node = sClasses->Find(name ? name : "");
   return node ? ZnxClassId(node->GetValue().mRecord) : ZnxClassId();
 }
 
 ZnxClassId ZnxManager::FindClassByFileType(const char* fileType, const char* fileSubType) const {
+  std::shared_lock<std::shared_mutex> lock(sRegistryLock);
   if (!sFileTypes) return ZnxClassId();
   auto* node = sFileTypes->Find(KeyOf(fileType, fileSubType));
   return node ? ZnxClassId(node->GetValue()) : ZnxClassId();
 }
 
 int32_t ZnxManager::GetRegisteredClassCount() const {
+  std::shared_lock<std::shared_mutex> lock(sRegistryLock);
   return sClasses ? sClasses->GetCount() : 0;
 }
 
 ZnxClassId ZnxManager::GetNextClass(const ZnxClassId& classId) const {
+  std::shared_lock<std::shared_mutex> lock(sRegistryLock);
   if (!sClasses) return ZnxClassId();
   if (!classId.IsValid()) {
     auto* first = sClasses->Begin();
@@ -239,6 +252,7 @@ void ZnxManager::UnregisterClass(const ZnxClassId& classId) {
     if (alive.Find(object)) ZnxObject::Destroy(object, false);
   }
   mForgetWatch = outer;
+  std::unique_lock<std::shared_mutex> lock(sRegistryLock);
   ZnxClassRecord* record = classId.GetRecord();
   for (auto* node = sClasses->Begin(); node;) {
     auto* next = ClassRegistry::Next(node);
@@ -249,6 +263,11 @@ void ZnxManager::UnregisterClass(const ZnxClassId& classId) {
     node = next;
   }
   ForgetFileTypes(record);
+  // Its objects are gone, and with the last of them this manager's template of the class.
+  if (auto* node = mPrivate ? mPrivate->mClassTemplates.Find(record) : nullptr) {
+    if (node->GetValue().mRoot.IsValid()) node->GetValue().mRoot.Destroy();
+    mPrivate->mClassTemplates.Remove(node);
+  }
   ZnxClassId(record).Destroy();
 }
 
@@ -458,11 +477,14 @@ void ZnxManager::RegisterClasses() {
   }
   // The log levels join after the evaluator classes.
   ZnxLogMsg::RegisterDefaultLevelNames();
+  // The readers reach the scene utilities above them through this table only.
+  ZnxRegisterSceneUtilityLookup();
 }
 
 void ZnxManager::UnregisterClasses() {
   ZnxLogMsg::UnregisterDefaultLevelNames();
   ZnxBindingOperator::UnregisterBuiltInFunctions();
+  std::unique_lock<std::shared_mutex> lock(sRegistryLock);
   if (sClasses) {
     // Smallest name first. A record entered twice (AddClassToRegistry) is freed once.
     while (auto* node = sClasses->Begin()) {

@@ -4,6 +4,7 @@
 // table. The codes depend on the order in which types are first used in a run and are never
 // written to files.
 
+#include <atomic>
 #include <cstdint>
 
 class ZnxEventBase {
@@ -25,12 +26,17 @@ template <typename Derived>
 class ZnxEvent : public ZnxEventBase {
  public:
   static int32_t GetStaticTypeCode() {
-    if (sTypeCode == 0) sTypeCode = LookUpTypeCode(Derived::kTypeName);
-    return sTypeCode;
+    int32_t code = sTypeCode.load(std::memory_order_relaxed);
+    if (code == 0) {
+      // Two threads that ask first both get the registry's one code for the name.
+      code = LookUpTypeCode(Derived::kTypeName);
+      sTypeCode.store(code, std::memory_order_relaxed);
+    }
+    return code;
   }
   int32_t GetTypeCode() const override { return GetStaticTypeCode(); }
   const char* GetTypeText() const override { return Derived::kTypeName; }
 
  private:
-  static inline int32_t sTypeCode = 0;
+  static inline std::atomic<int32_t> sTypeCode{0};
 };

@@ -4,8 +4,10 @@
 
 #include <libxml/parser.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "sdk/animation/curve/curve_core_pools.h"
@@ -33,9 +35,14 @@
 
 namespace {
 
+// Managers are made and destroyed on any thread, each used by one thread at a time. The first
+// of a period sets up what they all share (classes, data types, the name pool, the curve pools)
+// and the last releases it: telling first and last apart, and that work, happen under the lock.
+std::mutex sPeriodLock;
 int32_t sLiveManagers = 0;
-bool sDestroyingCharacterPoses = false;
-ZnxManager* sDefaultManager = nullptr;
+std::atomic<ZnxManager*> sDefaultManager{nullptr};
+// Raised by a manager's destructor for its own sweep, which runs on the calling thread.
+thread_local bool sDestroyingCharacterPoses = false;
 
 constexpr int32_t kNativeFileVersion = 7500;
 
@@ -59,7 +66,7 @@ ZnxManager* ZnxManager::Create() {
   return manager;
 }
 
-ZnxManager* ZnxManager::GetDefaultManager() { return sDefaultManager; }
+ZnxManager* ZnxManager::GetDefaultManager() { return sDefaultManager.load(std::memory_order_acquire); }
 
 bool ZnxManager::IsDestroyingCharacterPoses() { return sDestroyingCharacterPoses; }
 
@@ -74,12 +81,13 @@ void ZnxManager::GetFileFormatVersion(int32_t& major, int32_t& minor, int32_t& r
 }
 
 ZnxManager::ZnxManager() {
+  std::lock_guard<std::mutex> period(sPeriodLock);
   const bool first = sLiveManagers == 0;
   if (first) {
     ZnxTime::EnsureGlobalTimeMode();
     CurveCorePools::Init();
     ZnxNamePool::Create();
-    sDefaultManager = this;
+    sDefaultManager.store(this, std::memory_order_release);
   }
   mPrivate = ZnxNew<ZnxManagerPrivate>();
   mIOPluginRegistry = ZnxNew<ZnxIOPluginRegistry>();
@@ -128,7 +136,9 @@ ZnxManager::~ZnxManager() {
   sDestroyingCharacterPoses = previousPoseSwitch;
   mDefaultEvaluator = nullptr;
   mSceneReferences.Clear();
+  DestroyClassTemplates();
 
+  std::lock_guard<std::mutex> period(sPeriodLock);
   const bool last = sLiveManagers == 1;
   if (last) {
     UnregisterDataTypes();
@@ -141,7 +151,7 @@ ZnxManager::~ZnxManager() {
   ZnxDelete(mMessageEmitter);
   mMessageEmitter = nullptr;
   if (last) {
-    sDefaultManager = nullptr;
+    sDefaultManager.store(nullptr, std::memory_order_release);
     ZnxNamePool::Destroy();
     CurveCorePools::Release();
     ZnxObjectFilterCache::Destroy();

@@ -25,6 +25,7 @@ class ZnxLibrary;
 class ZnxLocalizationManager;
 class ZnxMessageEmitter;
 class ZnxNode;
+class ZnxPropertyHandle;
 class ZnxScene;
 class ZnxString;
 class ZnxUserNotification;
@@ -42,9 +43,9 @@ class ZnxManager {
 
   // The first manager of the current period, or null.
   static ZnxManager* GetDefaultManager();
-  // Raised while a manager destroys what is left of its objects and documents. A character
-  // pose then leaves its pose scene alone: the manager destroys that scene with the other
-  // documents.
+  // Raised while a manager destroys what is left of its objects and documents, on the thread
+  // that destroys it. A character pose then leaves its pose scene alone: the manager destroys
+  // that scene with the other documents.
   static bool IsDestroyingCharacterPoses();
   // "2017.1 Release (244961)", or "2017.1" without full.
   static const char* GetVersion(bool full = true);
@@ -130,6 +131,18 @@ class ZnxManager {
   // last or for a class that is not registered.
   ZnxClassId GetNextClass(const ZnxClassId& classId) const;
 
+  // ---- class templates ----
+  // The default-property page of a class among this manager's objects: its first instance
+  // builds it, the last takes it along (the handle is invalid meanwhile). Each manager keeps
+  // its own, so that objects of managers used on two threads share no page. Null for an
+  // invalid class or a manager whose construction failed.
+  ZnxPropertyHandle* GetClassRootProperty(const ZnxClassId& classId);
+  int32_t GetClassInstanceCount(const ZnxClassId& classId) const;
+  // An object's construction counts it in and receives the template's slot; its destruction
+  // counts it out, and the last one destroys the template.
+  ZnxPropertyHandle* AddClassInstance(const ZnxClassId& classId);
+  void RemoveClassInstance(const ZnxClassId& classId);
+
   // Null only for a manager whose construction failed.
   ZnxXRefManager* GetXRefManager() const;
 
@@ -171,6 +184,7 @@ class ZnxManager {
   static void UnregisterClasses();
   bool IsComplete() const;
   void DestroyAll(ZnxArray<ZnxObject*>& list);
+  void DestroyClassTemplates();
   static void Collect(ZnxArray<ZnxObject*>& list, ZnxArray<ZnxObject*>& pending);
 
   ZnxArray<ZnxObject*> mObjects;

@@ -16,7 +16,9 @@ namespace {
 
 // Objects are made on the importer's worker threads too.
 std::atomic<int64_t> sNextUniqueId{0};
-bool sDestroySources = false;
+// Raised by a scene's teardown for the objects it destroys, on the thread that runs it; a
+// manager on another thread destroys its objects as usual meanwhile.
+thread_local bool sDestroySources = false;
 
 constexpr int kMaxPropertyDepth = 4096;
 
@@ -171,9 +173,10 @@ bool ZnxObject::GetDestroySourcesSwitch() { return sDestroySources; }
 void ZnxObject::SetDestroySourcesSwitch(bool on) { sDestroySources = on; }
 
 void ZnxObject::Construct(const ZnxObject* source) {
-  ZnxClassId classId = GetClassId();
-  ZnxPropertyHandle* classRoot = classId.GetClassRootProperty();
-  classId.IncInstanceCount();
+  const ZnxClassId classId = GetClassId();
+  // The template is the manager's own: objects of another manager, perhaps on another thread,
+  // never reach this one's pages.
+  ZnxPropertyHandle* classRoot = mManager ? mManager->AddClassInstance(classId) : nullptr;
   bool firstInstance = false;
   if (source && classId.Is(source->GetClassId())) {
     mRootProperty = ZnxPropertyHandle::CreatePage(source->mRootProperty);
@@ -224,12 +227,7 @@ void ZnxObject::Destruct(bool recursive) {
   FreeUserData();
   DropExtrasIfEmpty();
   mRootProperty.ZnxPropertyHandle::Destroy();
-  ZnxClassId classId = GetClassId();
-  if (classId.IsValid() && classId.DecInstanceCount() <= 0) {
-    ZnxPropertyHandle* classRoot = classId.GetClassRootProperty();
-    if (classRoot->IsValid()) classRoot->Destroy();
-    *classRoot = ZnxPropertyHandle();
-  }
+  if (mManager) mManager->RemoveClassInstance(GetClassId());
 }
 
 // ---- virtual operations --------------------------------------------------------------------
@@ -464,11 +462,12 @@ bool ZnxObject::SameValuesAs(const ZnxObject& other) const {
 }
 
 void ZnxObject::SetClassRootProperty(const ZnxPropertyHandle& handle) {
-  if (ZnxPropertyHandle* classRoot = GetClassId().GetClassRootProperty()) *classRoot = handle;
+  ZnxPropertyHandle* classRoot = mManager ? mManager->GetClassRootProperty(GetClassId()) : nullptr;
+  if (classRoot) *classRoot = handle;
 }
 
 void ZnxObject::RestoreClassDefaults() {
-  ZnxPropertyHandle* classRoot = GetClassId().GetClassRootProperty();
+  ZnxPropertyHandle* classRoot = mManager ? mManager->GetClassRootProperty(GetClassId()) : nullptr;
   if (classRoot) CopyWalk(mRootProperty, *classRoot);
 }
 

@@ -284,7 +284,8 @@ class ZnxObject {
   // a manager it is destroyed at once.
   void EmitMessage(ZnxMessage* message) const;
 
-  // When set, destruction leaves sources alive and wipes connections without notifying.
+  // When set, destruction leaves sources alive and wipes connections without notifying. The
+  // switch belongs to the calling thread.
   static bool GetDestroySourcesSwitch();
   static void SetDestroySourcesSwitch(bool on);
 

@@ -1,16 +1,24 @@
 // The object's side of its document, answered through the lookup the scene layer fills.
+#include <atomic>
+
 #include "sdk/object/znx_object.h"
 
 namespace {
 
-const ZnxObjectDocumentLookup* sDocumentLookup = nullptr;
+// Every ZnxManager::Create installs the same table, also while other threads use theirs.
+std::atomic<const ZnxObjectDocumentLookup*> sDocumentLookup{nullptr};
+
+const ZnxObjectDocumentLookup* DocumentLookup() { return sDocumentLookup.load(std::memory_order_acquire); }
 
 }  // namespace
 
-void ZnxSetObjectDocumentLookup(const ZnxObjectDocumentLookup* lookup) { sDocumentLookup = lookup; }
+void ZnxSetObjectDocumentLookup(const ZnxObjectDocumentLookup* lookup) {
+  sDocumentLookup.store(lookup, std::memory_order_release);
+}
 
 ZnxContentHandler* ZnxObject::GetContentHandler() const {
-  return sDocumentLookup ? sDocumentLookup->mContentHandler(this) : nullptr;
+  const ZnxObjectDocumentLookup* lookup = DocumentLookup();
+  return lookup ? lookup->mContentHandler(this) : nullptr;
 }
 
 bool ZnxObject::ConnectNotify(const ZnxConnectEvent& event) {
@@ -20,18 +28,26 @@ bool ZnxObject::ConnectNotify(const ZnxConnectEvent& event) {
     return true;
   }
   ZnxObject* owner = event.mDestination->GetOwner();
-  if (owner && sDocumentLookup) sDocumentLookup->mConnected(this, owner);
+  const ZnxObjectDocumentLookup* lookup = DocumentLookup();
+  if (owner && lookup) lookup->mConnected(this, owner);
   return true;
 }
 
-ZnxDocument* ZnxObject::GetDocument() const { return sDocumentLookup ? sDocumentLookup->mDocument(this) : nullptr; }
-
-ZnxDocument* ZnxObject::GetOutermostDocument() const {
-  return sDocumentLookup ? sDocumentLookup->mOutermostDocument(this) : nullptr;
+ZnxDocument* ZnxObject::GetDocument() const {
+  const ZnxObjectDocumentLookup* lookup = DocumentLookup();
+  return lookup ? lookup->mDocument(this) : nullptr;
 }
 
-ZnxScene* ZnxObject::GetScene() const { return sDocumentLookup ? sDocumentLookup->mScene(this) : nullptr; }
+ZnxDocument* ZnxObject::GetOutermostDocument() const {
+  const ZnxObjectDocumentLookup* lookup = DocumentLookup();
+  return lookup ? lookup->mOutermostDocument(this) : nullptr;
+}
+
+ZnxScene* ZnxObject::GetScene() const {
+  const ZnxObjectDocumentLookup* lookup = DocumentLookup();
+  return lookup ? lookup->mScene(this) : nullptr;
+}
 
 void ZnxObject::JoinDocument(ZnxDocument* document) {
-  if (sDocumentLookup) sDocumentLookup->mJoinDocument(this, document);
+  if (const ZnxObjectDocumentLookup* lookup = DocumentLookup()) lookup->mJoinDocument(this, document);
 }

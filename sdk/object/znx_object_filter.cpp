@@ -1,5 +1,6 @@
 #include "sdk/object/znx_object_filter.h"
 
+#include <mutex>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -91,6 +92,8 @@ using FilterMap = ZnxMap<ZnxObjectFilter*, ZnxObjectFilter*>;
 using PairMap = ZnxMap<ZnxObjectFilter*, FilterMap*>;
 using ClassMap = ZnxMap<ZnxClassRecord*, ZnxObjectFilter*>;
 
+// Guards the cache and its maps: the filters themselves never change.
+std::mutex sCacheLock;
 ZnxObjectFilterCache* sCache = nullptr;
 
 }  // namespace
@@ -111,7 +114,7 @@ bool ZnxObjectFilter::Match(const ZnxPropertyHandle&, uint32_t) const { return t
 bool ZnxObjectFilter::SameAs(const ZnxObjectFilter*) const { return false; }
 
 void ZnxObjectFilter::Release() {
-  if (mDestroying || --mRefCount > 0) return;
+  if (mDestroying || mRefCount.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
   mDestroying = true;
   this->~ZnxObjectFilter();
   ZnxFree(this);
@@ -173,15 +176,18 @@ ZnxObjectFilterRef ClassFilterFor(ClassMap& map, const ZnxClassId& classId, bool
 }  // namespace
 
 ZnxObjectFilterRef ZnxObjectFilter::OfClass(const ZnxClassId& classId) {
-  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByClass, classId, false);
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  return ClassFilterFor(ZnxObjectFilterCache::GetLocked()->mImpl->mByClass, classId, false);
 }
 
 ZnxObjectFilterRef ZnxObjectFilter::OfExactClass(const ZnxClassId& classId) {
-  return ClassFilterFor(ZnxObjectFilterCache::Get()->mImpl->mByExactClass, classId, true);
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  return ClassFilterFor(ZnxObjectFilterCache::GetLocked()->mImpl->mByExactClass, classId, true);
 }
 
 ZnxObjectFilterRef ZnxObjectFilter::AnyProperty() {
-  ZnxObjectFilterCache::Impl* impl = ZnxObjectFilterCache::Get()->mImpl;
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  ZnxObjectFilterCache::Impl* impl = ZnxObjectFilterCache::GetLocked()->mImpl;
   if (!impl->mAnyProperty) impl->mAnyProperty = MakeFilter<AnyPropertyFilter>();
   return ZnxObjectFilterRef(impl->mAnyProperty);
 }
@@ -218,16 +224,19 @@ void ReleasePairs(PairMap& pairs) {
 }  // namespace
 
 ZnxObjectFilterRef ZnxObjectFilter::And(ZnxObjectFilter* left, ZnxObjectFilter* right) {
-  return PairFilter(ZnxObjectFilterCache::Get()->mImpl->mAndPairs, left, right, 0);
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  return PairFilter(ZnxObjectFilterCache::GetLocked()->mImpl->mAndPairs, left, right, 0);
 }
 
 ZnxObjectFilterRef ZnxObjectFilter::Or(ZnxObjectFilter* left, ZnxObjectFilter* right) {
-  return PairFilter(ZnxObjectFilterCache::Get()->mImpl->mOrPairs, left, right, 1);
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  return PairFilter(ZnxObjectFilterCache::GetLocked()->mImpl->mOrPairs, left, right, 1);
 }
 
 ZnxObjectFilterRef ZnxObjectFilter::Not(ZnxObjectFilter* operand) {
   if (!operand) return ZnxObjectFilterRef();
-  FilterMap& map = ZnxObjectFilterCache::Get()->mImpl->mNot;
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  FilterMap& map = ZnxObjectFilterCache::GetLocked()->mImpl->mNot;
   if (auto* node = map.Find(operand)) return ZnxObjectFilterRef(node->mValue);
   ZnxObjectFilter* filter = MakeFilter<NotFilter>(operand);
   map.Insert(operand->AddRef(), filter);
@@ -260,7 +269,7 @@ void ZnxObjectFilterRef::Reset() {
 
 // ---- cache ---------------------------------------------------------------------------------
 
-ZnxObjectFilterCache* ZnxObjectFilterCache::Get() {
+ZnxObjectFilterCache* ZnxObjectFilterCache::GetLocked() {
   if (!sCache) {
     sCache = new (ZnxMalloc(sizeof(ZnxObjectFilterCache))) ZnxObjectFilterCache();
     sCache->mImpl = new (ZnxMalloc(sizeof(Impl))) Impl();
@@ -268,7 +277,13 @@ ZnxObjectFilterCache* ZnxObjectFilterCache::Get() {
   return sCache;
 }
 
+ZnxObjectFilterCache* ZnxObjectFilterCache::Get() {
+  const std::lock_guard<std::mutex> lock(sCacheLock);
+  return GetLocked();
+}
+
 void ZnxObjectFilterCache::Destroy() {
+  const std::lock_guard<std::mutex> lock(sCacheLock);
   if (!sCache) return;
   Impl* impl = sCache->mImpl;
   // Composite filters first: they hold references on their operands.
@@ -292,6 +307,7 @@ void ZnxObjectFilterCache::Destroy() {
 }
 
 int32_t ZnxObjectFilterCache::GetFilterCount() const {
+  const std::lock_guard<std::mutex> lock(sCacheLock);
   int32_t count = mImpl->mByClass.GetCount() + mImpl->mByExactClass.GetCount() +
                   mImpl->mNot.GetCount() + (mImpl->mAnyProperty ? 1 : 0);
   for (const PairMap* pairs : {&mImpl->mAndPairs, &mImpl->mOrPairs}) {

@@ -1,8 +1,10 @@
 #pragma once
 // Object filters: shared, immutable, reference-counted predicates on connected properties.
 // Every distinct filter exists once in the process-wide cache, so connection points recognise
-// the same filter by identity and keep one filtered view per filter.
+// the same filter by identity and keep one filtered view per filter. Managers on several
+// threads share the cache: it takes a lock, and the reference counts are atomic.
 
+#include <atomic>
 #include <cstdint>
 
 #include "sdk/object/znx_class_id.h"
@@ -34,11 +36,11 @@ class ZnxObjectFilter {
   virtual bool SameAs(const ZnxObjectFilter* other) const;
 
   ZnxObjectFilter* AddRef() {
-    ++mRefCount;
+    mRefCount.fetch_add(1, std::memory_order_relaxed);
     return this;
   }
   void Release();
-  int32_t GetRefCount() const { return mRefCount; }
+  int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
   // Matches the property behind a connection point; false for a point without an owner.
   bool MatchPoint(const ZnxLinkPoint* point, uint32_t connectionType) const;
   bool IsSameAs(const ZnxObjectFilter* other) const;
@@ -58,7 +60,7 @@ class ZnxObjectFilter {
 
  private:
   bool mDestroying = false;
-  int32_t mRefCount = 1;
+  std::atomic<int32_t> mRefCount{1};
 };
 
 // Holds one reference on a filter; null is allowed everywhere.
@@ -104,5 +106,7 @@ class ZnxObjectFilterCache {
  private:
   friend class ZnxObjectFilter;
   struct Impl;
+  // Get's work, for callers that hold the cache's lock already.
+  static ZnxObjectFilterCache* GetLocked();
   Impl* mImpl = nullptr;
 };

@@ -137,13 +137,13 @@ TEST_F(ObjectTest, NamePrefixComesFromTheNearestAncestor) {
 }
 
 TEST_F(ObjectTest, TemplateIsBuiltByTheFirstInstanceAndGoesWithTheLast) {
-  EXPECT_FALSE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  EXPECT_FALSE(mManager->GetClassRootProperty(Gadget::ClassId)->IsValid());
   Gadget* first = Gadget::Create(mManager, "first");
   Gadget* second = Gadget::Create(mManager, "second");
-  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 2);
+  EXPECT_EQ(mManager->GetClassInstanceCount(Gadget::ClassId), 2);
   EXPECT_EQ(gFirstInstanceCalls, 1);
   EXPECT_EQ(second->GetUniqueId(), first->GetUniqueId() + 1);
-  ASSERT_TRUE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  ASSERT_TRUE(mManager->GetClassRootProperty(Gadget::ClassId)->IsValid());
   // Both hold nothing of their own: everything comes from the class template.
   EXPECT_EQ(first->GetRootProperty().GetPage()->GetLocalCount(), 0);
   EXPECT_EQ(second->GetRootProperty().GetPage()->GetLocalCount(), 0);
@@ -151,10 +151,10 @@ TEST_F(ObjectTest, TemplateIsBuiltByTheFirstInstanceAndGoesWithTheLast) {
   EXPECT_TRUE(second->Size.HasFlag(ZnxPropertyFlags::eStatic));
 
   first->Destroy();
-  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 1);
+  EXPECT_EQ(mManager->GetClassInstanceCount(Gadget::ClassId), 1);
   second->Destroy();
-  EXPECT_EQ(Gadget::ClassId.GetInstanceCount(), 0);
-  EXPECT_FALSE(Gadget::ClassId.GetClassRootProperty()->IsValid());
+  EXPECT_EQ(mManager->GetClassInstanceCount(Gadget::ClassId), 0);
+  EXPECT_FALSE(mManager->GetClassRootProperty(Gadget::ClassId)->IsValid());
   Gadget::Create(mManager, "again");
   EXPECT_EQ(gFirstInstanceCalls, 2);
 }

@@ -1,41 +1,60 @@
 // The property's animation members, answered through the lookup the animation layer fills.
+#include <atomic>
+
 #include "sdk/object/znx_property.h"
 
 namespace {
 
-const ZnxPropertyAnimationLookup* sAnimationLookup = nullptr;
+// Every ZnxManager::Create installs the same table, also while other threads use theirs.
+std::atomic<const ZnxPropertyAnimationLookup*> sAnimationLookup{nullptr};
+
+const ZnxPropertyAnimationLookup* AnimationLookup() { return sAnimationLookup.load(std::memory_order_acquire); }
 
 }  // namespace
 
-void ZnxSetPropertyAnimationLookup(const ZnxPropertyAnimationLookup* lookup) { sAnimationLookup = lookup; }
+void ZnxSetPropertyAnimationLookup(const ZnxPropertyAnimationLookup* lookup) {
+  sAnimationLookup.store(lookup, std::memory_order_release);
+}
 
-ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const { return sAnimationLookup ? sAnimationLookup->mGetEvaluator(*this) : nullptr; }
+ZnxAnimEvaluator* ZnxProperty::GetEvaluator() const {
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mGetEvaluator(*this) : nullptr;
+}
 
 ZnxPropertyEvaluation* ZnxProperty::EvaluateValue(const ZnxTime& time, bool force) const {
-  return sAnimationLookup ? sAnimationLookup->mEvaluateValue(*this, time, force) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mEvaluateValue(*this, time, force) : nullptr;
 }
 
 ZnxAnimCurveNode* ZnxProperty::GetCurveNode(bool create) {
-  return sAnimationLookup ? sAnimationLookup->mGetCurveNode(*this, create) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mGetCurveNode(*this, create) : nullptr;
 }
 
 ZnxAnimCurveNode* ZnxProperty::GetCurveNodeForStack(ZnxAnimStack* stack, bool create) {
-  return sAnimationLookup ? sAnimationLookup->mGetCurveNodeForStack(*this, stack, create) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mGetCurveNodeForStack(*this, stack, create) : nullptr;
 }
 
 ZnxAnimCurveNode* ZnxProperty::GetCurveNodeInLayer(ZnxAnimLayer* layer, bool create) {
-  return sAnimationLookup ? sAnimationLookup->mGetCurveNodeInLayer(*this, layer, create) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mGetCurveNodeInLayer(*this, layer, create) : nullptr;
 }
 
-bool ZnxProperty::IsAnimated(ZnxAnimLayer* layer) const { return sAnimationLookup && sAnimationLookup->mIsAnimated(*this, layer); }
+bool ZnxProperty::IsAnimated(ZnxAnimLayer* layer) const {
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup && lookup->mIsAnimated(*this, layer);
+}
 
 ZnxAnimCurveNode* ZnxProperty::CreateCurveNode(ZnxAnimLayer* layer) {
-  return sAnimationLookup ? sAnimationLookup->mCreateCurveNode(*this, layer) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mCreateCurveNode(*this, layer) : nullptr;
 }
 
 ZnxAnimCurve* ZnxProperty::GetCurveInLayer(ZnxAnimLayer* layer, const char* propertyName, const char* channelName,
                                            bool create) {
-  return sAnimationLookup ? sAnimationLookup->mGetCurveInLayer(*this, layer, propertyName, channelName, create) : nullptr;
+  const ZnxPropertyAnimationLookup* lookup = AnimationLookup();
+  return lookup ? lookup->mGetCurveInLayer(*this, layer, propertyName, channelName, create) : nullptr;
 }
 
 ZnxAnimCurve* ZnxProperty::GetCurve(ZnxAnimLayer* layer, bool create) {

@@ -1,5 +1,6 @@
 #include "sdk/object/znx_xref_manager.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -98,14 +99,18 @@ bool SearchFolder(const char* folder, const char* prefix, const char* extension,
 
 namespace {
 
-ZnxDocumentFoldersLookup sDocumentFolders = nullptr;
+// Every ZnxManager::Create installs the same function, also while other threads use it.
+std::atomic<ZnxDocumentFoldersLookup> sDocumentFolders{nullptr};
 
 }  // namespace
 
-void ZnxSetDocumentFoldersLookup(ZnxDocumentFoldersLookup lookup) { sDocumentFolders = lookup; }
+void ZnxSetDocumentFoldersLookup(ZnxDocumentFoldersLookup lookup) {
+  sDocumentFolders.store(lookup, std::memory_order_release);
+}
 
 ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromDocument(const ZnxDocument* document) {
-  return sDocumentFolders && document ? sDocumentFolders(document) : ZnxXRefDocumentFolders();
+  const ZnxDocumentFoldersLookup lookup = sDocumentFolders.load(std::memory_order_acquire);
+  return lookup && document ? lookup(document) : ZnxXRefDocumentFolders();
 }
 
 ZnxXRefDocumentFolders ZnxXRefDocumentFolders::FromInformation(const ZnxObject* information) {

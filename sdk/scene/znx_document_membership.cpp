@@ -14,12 +14,14 @@ namespace {
 constexpr int kMaxDocumentDepth = 4096;
 
 // A join that is running: objects met on the way wait here instead of being joined
-// recursively, so a long chain of sources cannot exhaust the call stack.
+// recursively, so a long chain of sources cannot exhaust the call stack. The walk lives on the
+// stack of the call that started it, so each thread keeps its own: two threads, each with a
+// manager of its own, join documents at the same time.
 struct JoinWalk {
   ZnxDocument* mDocument = nullptr;
   ZnxArray<ZnxObject*> mPending;
 };
-JoinWalk* sJoinWalk = nullptr;
+thread_local JoinWalk* sJoinWalk = nullptr;
 
 ZnxDocument* DocumentOf(const ZnxObject* object) { return object->GetDestinationObject<ZnxDocument>(0); }
 

@@ -231,7 +231,7 @@ TEST_F(NodeRarePropertiesTest, NodesOutliveTheirClassTemplate) {
   node->SetMinDampRange(ZnxVector4(1, 2, 3, 0));
   ZnxNode* untouched = ZnxNode::Create(mManager, "untouched");
   // The template page goes; both nodes keep what they saw through it.
-  ASSERT_TRUE(ZnxNode::ClassId.GetClassRootProperty()->Destroy());
+  ASSERT_TRUE(mManager->GetClassRootProperty(ZnxNode::ClassId)->Destroy());
   EXPECT_EQ(node->GetMinDampRange(), ZnxVector4(1, 2, 3, 0));
   EXPECT_EQ(RareDoubleOf(untouched->FindProperty("MinDampRangeZ")), 0.0);
   EXPECT_TRUE(RareBoolOf(untouched->FindProperty("NegativePercentShapeSupport")));

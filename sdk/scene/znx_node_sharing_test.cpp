@@ -31,8 +31,8 @@ double SharingDoubleOf(const ZnxProperty& property) {
   return value;
 }
 
-ZnxProperty SharingTemplateProperty(const char* name) {
-  const ZnxPropertyHandle* root = ZnxNode::ClassId.GetClassRootProperty();
+ZnxProperty SharingTemplateProperty(ZnxManager* manager, const char* name) {
+  const ZnxPropertyHandle* root = manager->GetClassRootProperty(ZnxNode::ClassId);
   return root ? ZnxProperty(*root).Find(name) : ZnxProperty();
 }
 
@@ -45,7 +45,7 @@ TEST_F(NodeSharingTest, UnwrittenPropertiesFollowTheClassTemplate) {
   EXPECT_EQ(writer->LclTranslation.GetValueOrigin(), 0);
 
   // A change of the template after the nodes exist reaches every node that never wrote.
-  ZnxProperty shared = SharingTemplateProperty("Lcl Translation");
+  ZnxProperty shared = SharingTemplateProperty(mManager, "Lcl Translation");
   ASSERT_TRUE(shared.IsValid());
   const ZnxVector3 changed(7, 8, 9);
   ASSERT_TRUE(shared.Set(&changed, 14, false));
@@ -131,7 +131,7 @@ TEST_F(NodeSharingTest, ClonesReadWhatTheSourceReads) {
   EXPECT_DOUBLE_EQ(SharingDoubleOf(heir->AxisLen), 10.0);
 
   // The unwritten property of both clones still follows the class template.
-  ZnxProperty shared = SharingTemplateProperty("AxisLen");
+  ZnxProperty shared = SharingTemplateProperty(mManager, "AxisLen");
   const double changed = 3.0;
   ASSERT_TRUE(shared.Set(&changed, 12, false));
   EXPECT_DOUBLE_EQ(SharingDoubleOf(fresh->AxisLen), 3.0);
@@ -145,14 +145,14 @@ TEST_F(NodeSharingTest, TheTemplateOutlivesTheNodeThatBuiltItAndGoesWithTheLast)
   const ZnxVector3 moved(1, 0, 0);
   ASSERT_TRUE(reader->LclTranslation.Set(&moved, 14));
   builder->Destroy();
-  EXPECT_TRUE(ZnxNode::ClassId.GetClassRootProperty()->IsValid());
+  EXPECT_TRUE(mManager->GetClassRootProperty(ZnxNode::ClassId)->IsValid());
   EXPECT_DOUBLE_EQ(SharingDoubleOf(reader->AxisLen), 10.0);
   EXPECT_TRUE(reader->Show.HasFlag(ZnxPropertyFlags::eStatic));
   EXPECT_EQ(SharingVectorOf(reader->LclTranslation), moved);
   EXPECT_EQ(reader->RotationOrder.GetEnumCount(), 7);
 
   reader->Destroy();
-  EXPECT_FALSE(ZnxNode::ClassId.GetClassRootProperty()->IsValid());
+  EXPECT_FALSE(mManager->GetClassRootProperty(ZnxNode::ClassId)->IsValid());
   ZnxNode* again = NewNode("again");
   EXPECT_DOUBLE_EQ(SharingDoubleOf(again->AxisLen), 10.0);
   EXPECT_EQ(SharingVectorOf(again->LclTranslation), ZnxVector3(0, 0, 0));
@@ -204,24 +204,24 @@ TEST_F(NodeSharingTest, NewNodesMatchTheirPropertiesByNameAfterTheTemplateChange
   withOwnRoot.EndNameIndex();
   EXPECT_FALSE(NewNode("afterOwn")->FindProperty("Own").IsValid());
 
-  ZnxPropertyHandle classRoot = *ZnxNode::ClassId.GetClassRootProperty();
+  ZnxPropertyHandle classRoot = *mManager->GetClassRootProperty(ZnxNode::ClassId);
   ZnxPropertyPage* const classPage = classRoot.GetPage();
   const ZnxPropertyHandle extra = classRoot.Add("Extra", ZnxNumberDT);
   ZnxNode* afterAdd = NewNode("afterAdd");
   expectByName(afterAdd, "a property added to the template");
   EXPECT_EQ(afterAdd->FindProperty("Extra").GetId(), extra.GetId());
 
-  SharingTemplateProperty("RotationOrder").ZnxPropertyHandle::RemoveEnumValue(6);
+  SharingTemplateProperty(mManager, "RotationOrder").ZnxPropertyHandle::RemoveEnumValue(6);
   expectByName(NewNode("afterEnum"), "an enumeration text removed from the template");
   // Each change follows nodes made from an unchanged template, which take their handles by id.
-  ZnxPropertyHandle freeze = SharingTemplateProperty("Freeze");
+  ZnxPropertyHandle freeze = SharingTemplateProperty(mManager, "Freeze");
   freeze.SetFlag(ZnxPropertyFlags::eStatic, false);
   expectByName(NewNode("afterFlag"), "a flag cleared on the template");
   freeze.SetFlag(ZnxPropertyFlags::eStatic, true);
   expectByName(NewNode("afterFlagBack"), "the flag set again");
   expectByName(NewNode("afterFlagBack"), "the flag set again");
 
-  const int32_t shownId = SharingTemplateProperty("Show").GetId();
+  const int32_t shownId = SharingTemplateProperty(mManager, "Show").GetId();
   ASSERT_TRUE(classPage->SetName(shownId, "Shown"));
   ZnxNode* afterRename = NewNode("afterRename");
   expectByName(afterRename, "a property renamed on the template");

@@ -15,8 +15,9 @@ ZNX_OBJECT_IMPLEMENT(ZnxBindingOperator)
 
 namespace {
 
-// Depth of operators evaluating each other, process-wide as the evaluation itself.
-int32_t sBindingOperatorDepth = 0;
+// Depth of operators evaluating each other on this thread: the evaluation runs on the thread
+// that asked, and another manager's thread evaluates its own operators meanwhile.
+thread_local int32_t sBindingOperatorDepth = 0;
 
 struct BindingOperatorDepthGuard {
   BindingOperatorDepthGuard() { ++sBindingOperatorDepth; }

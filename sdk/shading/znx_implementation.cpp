@@ -1,5 +1,6 @@
 #include "sdk/shading/znx_implementation.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -14,9 +15,10 @@ ZNX_OBJECT_IMPLEMENT(ZnxImplementation)
 
 namespace {
 
-// Shared by every implementation of the process; they only keep generated names apart.
-uint32_t sImplementationTableCounter = 1;
-uint32_t sImplementationOperatorCounter = 1;
+// Shared by every implementation of the process, on any thread; they only keep generated names
+// apart.
+std::atomic<uint32_t> sImplementationTableCounter{1};
+std::atomic<uint32_t> sImplementationOperatorCounter{1};
 
 ZnxString ImplementationNumberedName(const char* base, uint32_t number) {
   char suffix[16];

@@ -1,6 +1,7 @@
 #include "sdk/utils/znx_implementation_lookup.h"
 
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -86,8 +87,23 @@ bool ImplementationPathAllowed(const ZnxString& resolved, const ZnxObject* objec
 
 // Descriptions that gave nothing, by object, target and file: the display asks every frame,
 // and a missing or rejected file is neither read nor reported again.
-std::set<std::string>& ImplementationMisses() {
-  static std::set<std::string> misses;
+// Shared by the managers of every thread: the lock guards it.
+struct ImplementationMissSet {
+  std::mutex mLock;
+  std::set<std::string> mKeys;
+
+  bool Has(const std::string& key) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mKeys.count(key) != 0;
+  }
+  void Add(const std::string& key) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mKeys.insert(key);
+  }
+};
+
+ImplementationMissSet& ImplementationMisses() {
+  static ImplementationMissSet misses;
   return misses;
 }
 
@@ -110,10 +126,10 @@ ZnxImplementation* ImplementationFromDescription(ZnxObject* object, const ZnxPro
   if (references) references->ResolvePath(path.CStr(), resolved);
 
   const std::string key = ImplementationMissKey(object, target, resolved);
-  if (ImplementationMisses().count(key)) return nullptr;
+  if (ImplementationMisses().Has(key)) return nullptr;
   if (!ImplementationPathAllowed(resolved, object)) {
     ZnxXmlReader::PrintError("Cannot read file %s", resolved.CStr(), nullptr);
-    ImplementationMisses().insert(key);
+    ImplementationMisses().Add(key);
     return nullptr;
   }
 
@@ -123,7 +139,7 @@ ZnxImplementation* ImplementationFromDescription(ZnxObject* object, const ZnxPro
   }
   ZnxImplementation* loaded = ZnxLoadImplementationDescription(resolved.CStr(), filter, object);
   if (references) references->RemoveSearchPath(kImplementationSearchPath);
-  if (!loaded) ImplementationMisses().insert(key);
+  if (!loaded) ImplementationMisses().Add(key);
   return ImplementationResolve(loaded);
 }
 

@@ -24,6 +24,16 @@ struct IntHash4 {
   }
 };
 
+// Hash of a pointer key over its eight bytes, the most significant first.
+struct PointerHash8 {
+  uint64_t operator()(const void* key) const {
+    const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(key));
+    uint64_t h = 5381;
+    for (int shift = 56; shift >= 0; shift -= 8) h = h * 65599 + ((v >> shift) & 0xFF);
+    return h;
+  }
+};
+
 template <typename K, typename V, typename HashF, typename EqualF = std::equal_to<K>,
           ContainerHeap Where = ContainerHeap::Global, unsigned StatId = Stat_Default_Mem>
 class HashTable {

@@ -4,6 +4,7 @@
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/resource_lib.h"
+#include "uikit/orl/tag_loader_table.h"
 
 namespace Calyxa {
 
@@ -41,14 +42,7 @@ Loader::~Loader() {
 
 StateBag* Loader::GetStateBag() { return impl_ ? impl_->GetStateBag() : nullptr; }
 
-bool Loader::HasTagLoader(unsigned tagType) const {
-  if (!impl_) return false;
-  if (tagType < Orl::kSwfTagLoaderCount) return Orl::SwfTagLoaders[tagType] != nullptr;
-  if (tagType >= Orl::kKitTagLoaderFirst && tagType < Orl::kKitTagLoaderFirst + Orl::kKitTagLoaderCount) {
-    return Orl::KitTagLoaders[tagType - Orl::kKitTagLoaderFirst] != nullptr;
-  }
-  return false;
-}
+bool Loader::HasTagLoader(unsigned tagType) const { return impl_ && Orl::GetTagLoader(tagType) != nullptr; }
 
 Orl::MovieDefImpl* Loader::CreateMovie(const char* url, uint32_t loadFlags, size_t arena) {
   if (!url || !*url || !impl_) return nullptr;

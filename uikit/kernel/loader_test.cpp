@@ -8,6 +8,7 @@
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/resource_lib.h"
+#include "uikit/orl/tag_loader_table.h"
 
 #include <gtest/gtest.h>
 
@@ -97,21 +98,25 @@ TEST_F(LoaderTest, CarriesTheHostsStates) {
   debug->Release();
 }
 
-void LoaderTestTagLoader(void*, const void*) {}
+void LoaderTestTagLoader(Orl::MovieLoadTask*, const Orl::TagInfo&) {}
 
 TEST_F(LoaderTest, HasTagLoaderLooksInTheRightTable) {
   Loader* loader = new Loader;
-  for (unsigned tag : {0u, 1u, 91u, 92u, 999u, 1000u, 1005u, 1009u, 1010u, 0xFFFFFFFFu}) {
+  // ShowFrame, unused types and types beyond both tables have no loader; End, FileAttributes,
+  // ExporterInfo (1000) and the deprecated gradient map (1004) have.
+  for (unsigned tag : {1u, 3u, 91u, 92u, 999u, 1001u, 1010u, 0xFFFFFFFFu}) {
     EXPECT_FALSE(loader->HasTagLoader(tag)) << tag;
   }
-  Orl::KitTagLoaders[5] = LoaderTestTagLoader;
-  Orl::SwfTagLoaders[91] = LoaderTestTagLoader;
-  EXPECT_TRUE(loader->HasTagLoader(1005));
-  EXPECT_FALSE(loader->HasTagLoader(5));
+  for (unsigned tag : {0u, 69u, 1000u, 1004u}) EXPECT_TRUE(loader->HasTagLoader(tag)) << tag;
+  // Only the standard part of the table takes registrations.
+  EXPECT_TRUE(Orl::RegisterTagLoader(91, LoaderTestTagLoader));
+  EXPECT_FALSE(Orl::RegisterTagLoader(92, LoaderTestTagLoader));
+  EXPECT_FALSE(Orl::RegisterTagLoader(1001, LoaderTestTagLoader));
   EXPECT_TRUE(loader->HasTagLoader(91));
   EXPECT_FALSE(loader->HasTagLoader(92));
-  Orl::KitTagLoaders[5] = nullptr;
-  Orl::SwfTagLoaders[91] = nullptr;
+  EXPECT_FALSE(loader->HasTagLoader(1001));
+  Orl::RegisterTagLoader(91, nullptr);
+  EXPECT_FALSE(loader->HasTagLoader(91));
   loader->Release();
 }
 

@@ -40,6 +40,15 @@ void Log::LogMessageById(Log* log, const LogMessageId& id, const char* format, .
   va_end(args);
 }
 
+void Log::LogGlobalMessage(int32_t id, const char* format, ...) {
+  Log* log = GetGlobalLog();
+  if (!log) return;
+  va_list args;
+  va_start(args, format);
+  log->LogMessageVarg(LogMessageId{id}, format, args);
+  va_end(args);
+}
+
 void Log::LogStreamError(const Orl::Stream* stream, const char* format, ...) {
   Log* log = stream ? stream->GetLog() : nullptr;
   if (!log) return;

@@ -29,6 +29,8 @@ class Log : public RefCountBase {
   static void LogError(Log* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
   static void LogMessageById(Log* log, const LogMessageId& id, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
+  // To the process-wide log with the message id; nothing without one.
+  static void LogGlobalMessage(int32_t id, const char* format, ...) __attribute__((format(printf, 2, 3)));
   // To the log of a movie-data stream, as an error; nothing when the stream has no log.
   static void LogStreamError(const Orl::Stream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -42,13 +42,19 @@ TEST_F(LogTest, MessagesCarryTheirIdAndFormattedArguments) {
 
 TEST_F(LogTest, DestroyingTheGlobalLogClearsThePointer) {
   EXPECT_EQ(Log::GetGlobalLog(), nullptr);
+  Log::LogGlobalMessage(0x21000, "dropped %d", 1);
   auto* global = new RecordingLog;
   auto* other = new RecordingLog;
   Log::SetGlobalLog(global);
   other->Release();
   EXPECT_EQ(Log::GetGlobalLog(), global);
+  Log::LogGlobalMessage(0x21000, "An image with resource id %d is not found in resource table.", 7);
+  ASSERT_EQ(global->messages.size(), 1u);
+  EXPECT_EQ(global->messages[0].id, 0x21000);
+  EXPECT_EQ(global->messages[0].text, "An image with resource id 7 is not found in resource table.");
   global->Release();
   EXPECT_EQ(Log::GetGlobalLog(), nullptr);
+  Log::LogGlobalMessage(0x21000, "dropped %d", 2);
 }
 
 TEST_F(LogTest, LogStateForwardsToItsLogOrTheGlobalOne) {

@@ -3,10 +3,12 @@
 // texts, and the movie data itself. Each answers its kind and, where it has a shape, its bounds
 // and point tests; the base answers as a definition with nothing to show.
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/resource.h"
 #include "uikit/orl/stream.h"
 
 #include <cstdint>
+#include <new>
 
 namespace Calyxa::Orl {
 
@@ -32,5 +34,16 @@ class CharacterDef : public Resource {
   virtual RectF GetBoundsLocal(float morphRatio = 0) const { return (void)morphRatio, RectF(); }
   virtual RectF GetRectBoundsLocal(float morphRatio = 0) const { return (void)morphRatio, RectF(); }
 };
+
+// A definition's scaling grid (sprites and buttons): a rectangle on the global heap, made on
+// first use.
+inline void StoreScale9Grid(RectF** slot, const RectF& grid) {
+  if (!*slot) {
+    void* block = GlobalHeap->Alloc(sizeof(RectF));
+    if (!block) return;
+    *slot = new (block) RectF;
+  }
+  **slot = grid;
+}
 
 }  // namespace Calyxa::Orl

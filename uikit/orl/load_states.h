@@ -100,6 +100,8 @@ class LoadStates : public RefCountBase {
   State* GetImageFileRegistry() const { return imageFileRegistry_; }
   ZlibSupport* GetZlibSupport() const { return zlibSupport_; }
   State* GetAS2Support() const { return as2Support_; }
+  State* GetAudio() const { return audio_; }
+  State* GetVideo() const { return video_; }
   State* GetAS3Support() const { return as3Support_; }
   ResourceLib* GetResourceLib() const { return resourceLib_; }
   LoaderImpl* GetLoader() const { return loader_; }

@@ -9,6 +9,7 @@
 #include "uikit/orl/image/image_load_task.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_bind_task.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_lib.h"
@@ -23,9 +24,6 @@
 #include <cstring>
 
 namespace Calyxa::Orl {
-
-TagLoaderFunc SwfTagLoaders[kSwfTagLoaderCount] = {};
-TagLoaderFunc KitTagLoaders[kKitTagLoaderCount] = {};
 
 namespace {
 
@@ -79,6 +77,24 @@ uint64_t LoaderNextBytesTick() {
   }
 }
 
+// A file name that a movie gives (an import, an image) stays in the movie's folder: no absolute,
+// drive or UNC path, no ".." part. Names with a protocol are judged by their protocol.
+bool LoaderIsConfinedName(const String& name) {
+  const char* text = name.ToCStr();
+  if (std::strstr(text, "://")) return true;
+  if (text[0] == '/' || text[0] == '\\') return false;
+  if (((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) && text[1] == ':') return false;
+  for (const char* part = text; *part;) {
+    const size_t length = std::strcspn(part, "/\\");
+    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    part += length;
+    if (*part) ++part;
+  }
+  return true;
+}
+
+bool LoaderIsMovieFormat(int32_t format) { return format == FileFormat_SWF || format == FileFormat_OwnMovie; }
+
 bool LoaderIsImageFormat(int32_t format, bool fromBytes) {
   return (format >= 10 && format <= 19) || (format >= 21 && format <= 24) || (!fromBytes && format == FileFormat_KTX);
 }
@@ -127,6 +143,11 @@ MovieDefImpl* LoaderImpl::CreateMovieFromURL(LoadStates* loadStates, const URLBu
                                              uint32_t loadFlags, ImportStack* importStack, size_t arena) {
   ResourceLib* lib = loadStates->GetResourceLib();
   if (!lib) return nullptr;
+  if (location.Use != 0 && !LoaderIsConfinedName(location.FileName)) {
+    loadStates->LogError("Loader refused to open \"%s\" named by a movie: it lies outside the movie's folder",
+                         LoaderRedactURL(location.FileName).ToCStr());
+    return nullptr;
+  }
   String url;
   loadStates->BuildURL(&url, location);
   if (loadStates->GetBindStates()->GetImagePackerParams()) loadFlags |= Load_WaitCompletion | Load_BindSeparately;
@@ -145,9 +166,15 @@ MovieDefImpl* LoaderImpl::CreateMovieFromURL(LoadStates* loadStates, const URLBu
     }
     auto* dataDef = static_cast<MovieDataDef*>(found);
     loadStates->SetRelativePath(dataDef);
-    MovieDefImpl* movieDef = BindMovieData(loadStates, dataDef, loadFlags, importStack, arena);
+    MovieBindTask* bindTask = nullptr;
+    MovieDefImpl* movieDef = BindMovieData(loadStates, dataDef, loadFlags,
+                                           LoaderIsMovieFormat(dataDef->GetFileFormat()) ? &bindTask : nullptr,
+                                           importStack, arena);
     dataDef->Release();
-    return movieDef ? CheckImportRecursion(movieDef, loadStates, loadFlags, importStack) : nullptr;
+    MovieDefImpl* result =
+        movieDef ? CheckImportRecursion(movieDef, bindTask, loadStates, loadFlags, importStack) : nullptr;
+    if (bindTask) bindTask->Release();
+    return result;
   }
 
   const String shownUrl = LoaderRedactURL(url);
@@ -217,7 +244,7 @@ MovieDefImpl* LoaderImpl::ProduceMovie(LoadStates* loadStates, ResourceSlot* slo
                                        const String& url, const String& shownUrl, uint32_t loadFlags,
                                        ImportStack* importStack, size_t arena, bool fromBytes) {
   const int32_t format = DetectFileFormat(file);
-  const bool movie = format == FileFormat_SWF || format == FileFormat_OwnMovie;
+  const bool movie = LoaderIsMovieFormat(format);
   if (format == FileFormat_SWF && (loadFlags & Load_OwnFormatOnly)) {
     const String text = LoaderMessage("Failed loading SWF file \"", shownUrl, "\" - ORL file format expected");
     loadStates->LogError("%s", text.ToCStr());
@@ -241,6 +268,7 @@ MovieDefImpl* LoaderImpl::ProduceMovie(LoadStates* loadStates, ResourceSlot* slo
   loadStates->SetRelativePath(dataDef);
 
   MovieLoadTask* loadTask = nullptr;
+  MovieBindTask* bindTask = nullptr;
   MovieDefImpl* movieDef = nullptr;
   if (movie) {
     loadTask = new MovieLoadTask(dataDef, loadStates, loadFlags);
@@ -251,15 +279,15 @@ MovieDefImpl* LoaderImpl::ProduceMovie(LoadStates* loadStates, ResourceSlot* slo
       return nullptr;
     }
     if (fromBytes || !(loadFlags & Load_BindSeparately)) {
-      movieDef = BindMovieData(loadStates, dataDef, loadFlags, importStack, arena);
+      movieDef = BindMovieData(loadStates, dataDef, loadFlags, &bindTask, importStack, arena);
     }
   } else {
-    movieDef = BindMovieData(loadStates, dataDef, loadFlags, importStack, arena);
+    movieDef = BindMovieData(loadStates, dataDef, loadFlags, nullptr, importStack, arena);
   }
 
   // From here on other callers find the definition, even while it is still loading.
   slot->Resolve(dataDef);
-  if (!movieDef) movieDef = BindMovieData(loadStates, dataDef, loadFlags, importStack, arena);
+  if (!movieDef) movieDef = BindMovieData(loadStates, dataDef, loadFlags, movie ? &bindTask : nullptr, importStack, arena);
   if (!movieDef) {
     if (loadTask) loadTask->Release();
     dataDef->Release();
@@ -267,6 +295,12 @@ MovieDefImpl* LoaderImpl::ProduceMovie(LoadStates* loadStates, ResourceSlot* slo
   }
 
   if (loadTask) {
+    // Bound up front: each frame is bound as soon as it is loaded, on the load's thread.
+    if (bindTask && !(loadFlags & Load_BindSeparately)) {
+      loadTask->AttachBindTask(bindTask);
+      bindTask->Release();
+      bindTask = nullptr;
+    }
     if ((loadFlags & Load_WaitCompletion) || !loadStates->SubmitTask(loadTask)) loadTask->Execute();
     loadTask->Release();
   } else {
@@ -286,13 +320,13 @@ MovieDefImpl* LoaderImpl::ProduceMovie(LoadStates* loadStates, ResourceSlot* slo
     }
   }
   dataDef->Release();
-  return CheckImportRecursion(movieDef, loadStates, loadFlags, importStack);
+  MovieDefImpl* result = CheckImportRecursion(movieDef, bindTask, loadStates, loadFlags, importStack);
+  if (bindTask) bindTask->Release();
+  return result;
 }
 
 MovieDefImpl* LoaderImpl::BindMovieData(LoadStates* loadStates, MovieDataDef* dataDef, uint32_t loadFlags,
-                                        ImportStack* importStack, size_t arena) {
-  (void)importStack;
-  (void)arena;
+                                        MovieBindTask** bindTaskOut, ImportStack* importStack, size_t arena) {
   ResourceLib* lib = loadStates->GetResourceLib();
   if (!lib) return nullptr;
   const ResourceKey key = MakeMovieDefKey(dataDef, loadStates->GetBindStates());
@@ -300,14 +334,26 @@ MovieDefImpl* LoaderImpl::BindMovieData(LoadStates* loadStates, MovieDataDef* da
   const int state = lib->BindResourceKey(&handle, key);
   if (state == BindHandle::State_Invalid) return nullptr;
   if (state == BindHandle::State_NeedsResolve) {
-    auto* movieDef = new MovieDefImpl(dataDef, loadStates->GetBindStates(), this, loadFlags);
-    if (!movieDef) {
+    auto* movieDef = new MovieDefImpl(dataDef, loadStates->GetBindStates(), this, loadFlags, &states_, nullptr, false,
+                                      arena);
+    MovieBindTask* bindTask = nullptr;
+    if (movieDef && movieDef->IsValid() && bindTaskOut) {
+      bindTask = new MovieBindTask(loadStates, movieDef, importStack);
+      if (!bindTask) {
+        movieDef->Release();
+        movieDef = nullptr;
+      }
+    }
+    if (!movieDef || !movieDef->IsValid()) {
+      if (movieDef) movieDef->Release();
       const String text =
           LoaderMessage("Failed to bind SWF file \"", LoaderRedactURL(String(dataDef->GetFileURL())), "\"\n");
       handle.GetSlot()->SetError(text.ToCStr());
       return nullptr;
     }
+    if (!bindTaskOut) movieDef->GetBindData()->SetFinished();
     handle.GetSlot()->Resolve(movieDef);
+    if (bindTaskOut) *bindTaskOut = bindTask;
     return movieDef;
   }
   Resource* found = handle.WaitForResolve();
@@ -318,34 +364,59 @@ MovieDefImpl* LoaderImpl::BindMovieData(LoadStates* loadStates, MovieDataDef* da
   return static_cast<MovieDefImpl*>(found);
 }
 
-MovieDefImpl* LoaderImpl::CheckImportRecursion(MovieDefImpl* movieDef, LoadStates* loadStates, uint32_t loadFlags,
-                                               ImportStack* importStack) {
+MovieDefImpl* LoaderImpl::CheckImportRecursion(MovieDefImpl* movieDef, MovieBindTask* bindTask,
+                                               LoadStates* loadStates, uint32_t loadFlags, ImportStack* importStack) {
+  if (bindTask) {
+    if ((loadFlags & Load_WaitCompletion) || !loadStates->SubmitTask(bindTask)) bindTask->Execute();
+  }
   ImportStack* node = importStack;
   while (node && node->Def != movieDef) node = node->Next;
-  if (!node) {
+  if (node && !node->Next) {
+    // The movie that asked for this import imports itself: nothing to wait for.
+    return movieDef;
+  }
+  MovieDefImpl* importer = nullptr;
+  for (ImportStack* n = importStack; n; n = n->Next) importer = n->Def;
+  if (!node && (!importer || BeginImportWait(importer, movieDef))) {
     bool bound = true;
     if (loadFlags & Load_WaitCompletion) {
-      bound = movieDef->WaitForBindState(MovieDefImpl::Bind_LastFrame);
+      bound = movieDef->WaitForBindState(MovieBindData::Bind_LastFrame);
     } else if (loadFlags & Load_WaitFrame1) {
-      bound = movieDef->WaitForBindState(MovieDefImpl::Bind_FirstFrame);
+      bound = movieDef->WaitForBindState(MovieBindData::Bind_FirstFrame);
     }
+    if (importer) EndImportWait(importer);
     if (!bound) {
       movieDef->Release();
       return nullptr;
     }
     return movieDef;
   }
-  // The movie that asked for this import imports itself: nothing to wait for.
-  if (!node->Next) return movieDef;
   String chain;
   for (ImportStack* n = importStack; n; n = n->Next) {
-    chain.AppendString(LoaderRedactURL(String(n->Def->GetFileURL())));
+    chain.AppendString(LoaderRedactURL(String(n->Def ? n->Def->GetFileURL() : "")));
     chain.AppendText("\n");
   }
   chain.AppendString(LoaderRedactURL(String(movieDef->GetFileURL())));
   loadStates->LogError("Recursive import detected. Import stack:\n%s", chain.ToCStr());
   movieDef->Release();
   return nullptr;
+}
+
+bool LoaderImpl::BeginImportWait(MovieDefImpl* importer, MovieDefImpl* imported) {
+  Lock::Locker hold(&lock_);
+  // Follow who waits for whom from the import: reaching the importer closes a circle.
+  MovieDefImpl* at = imported;
+  for (size_t steps = 0; at && steps <= importWaits_.GetSize(); ++steps) {
+    if (at == importer) return false;
+    MovieDefImpl** next = importWaits_.Get(at);
+    at = next ? *next : nullptr;
+  }
+  return importWaits_.Set(importer, imported);
+}
+
+void LoaderImpl::EndImportWait(MovieDefImpl* importer) {
+  Lock::Locker hold(&lock_);
+  importWaits_.Remove(importer);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ namespace Orl {
 
 class LoadStates;
 class LoadTask;
+class MovieBindTask;
 class MovieDataDef;
 class MovieDefImpl;
 class ResourceKey;
@@ -67,12 +68,14 @@ class LoaderImpl : public RefCountBase {
   // The bytes are copied: the caller may drop them once this returns.
   MovieDefImpl* CreateMovieFromBytes(LoadStates* loadStates, const uint8_t* data, size_t size, uint32_t loadFlags,
                                      ImportStack* importStack, size_t arena);
-  // The definition binding `dataDef` with the load states' bind states, found or made.
+  // The definition binding `dataDef` with the load states' bind states, found or made. A new
+  // one comes with its bind task when `bindTaskOut` asks for it (counted, for the caller to run).
   MovieDefImpl* BindMovieData(LoadStates* loadStates, MovieDataDef* dataDef, uint32_t loadFlags,
-                              ImportStack* importStack, size_t arena);
-  // Refuses a recursive import and waits as the flags ask; releases `movieDef` when it fails.
-  MovieDefImpl* CheckImportRecursion(MovieDefImpl* movieDef, LoadStates* loadStates, uint32_t loadFlags,
-                                     ImportStack* importStack);
+                              MovieBindTask** bindTaskOut, ImportStack* importStack, size_t arena);
+  // Runs a bind task that no load task carries, refuses a recursive import and waits as the
+  // flags ask; releases `movieDef` when it fails.
+  MovieDefImpl* CheckImportRecursion(MovieDefImpl* movieDef, MovieBindTask* bindTask, LoadStates* loadStates,
+                                     uint32_t loadFlags, ImportStack* importStack);
 
   // The format code of the file's first bytes; the file's position is left where it was.
   static int32_t DetectFileFormat(File* file);
@@ -100,6 +103,11 @@ class LoaderImpl : public RefCountBase {
   MovieDefImpl* ProduceMovie(LoadStates* loadStates, ResourceSlot* slot, const ResourceKey& key,
                              File* file, const String& url, const String& shownUrl, uint32_t loadFlags,
                              ImportStack* importStack, size_t arena, bool fromBytes);
+  // The importing movie waits for `imported`: false when that wait closes a circle of movies
+  // waiting for each other's imports on other threads (the import stack of one thread cannot
+  // see those).
+  bool BeginImportWait(MovieDefImpl* importer, MovieDefImpl* imported);
+  void EndImportWait(MovieDefImpl* importer);
 
   StateBagImpl states_;
   ResourceLib* lib_ = nullptr;
@@ -107,16 +115,9 @@ class LoaderImpl : public RefCountBase {
   Lock lock_;
   bool debugHeap_;
   HashTable<String, MemoryBuffer*, URLHash> urlCache_;
+  // Importing movie -> the import it waits for, under lock_.
+  HashTable<const void*, MovieDefImpl*, PointerHash8> importWaits_;
 };
-
-// The movie layer's tag loaders by tag type: SWF tags 0-91 and the kit's own tags 1000-1009.
-// An entry stays empty until the movie layer fills it.
-using TagLoaderFunc = void (*)(void* loadProcess, const void* tagInfo);
-constexpr unsigned kSwfTagLoaderCount = 92;
-constexpr unsigned kKitTagLoaderFirst = 1000;
-constexpr unsigned kKitTagLoaderCount = 10;
-extern TagLoaderFunc SwfTagLoaders[kSwfTagLoaderCount];
-extern TagLoaderFunc KitTagLoaders[kKitTagLoaderCount];
 
 }  // namespace Orl
 }  // namespace Calyxa

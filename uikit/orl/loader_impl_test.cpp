@@ -1,119 +1,28 @@
 #include "uikit/orl/loader_impl.h"
 
-#include "uikit/kernel/file_opener.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
-#include "uikit/kernel/recording_log.h"
-#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_loopback_server.h"
-#include "uikit/kernel/test_support.h"
-#include "uikit/kernel/zlib_file.h"
-#include "uikit/orl/load_states.h"
+#include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/resource_lib.h"
-#include "uikit/orl/task_manager.h"
+#include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_movie_dump.h"
-#include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/image/image_creator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
 
+using Testing::LoaderTestThreadManager;
 using Testing::SwfBytes;
 
-// Counts the files it opens; can be slowed down to make callers meet.
-class LoaderTestOpener : public FileOpener {
- public:
-  File* OpenFile(const char* path, int32_t flags, int32_t mode) override {
-    ++opens;
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    return FileOpener::OpenFile(path, flags, mode);
-  }
-  std::atomic<int> opens{0};
-  int delayMs = 0;
-};
-
-// Runs every task it accepts on a thread of its own.
-class LoaderTestThreadManager : public TaskManager {
- public:
-  ~LoaderTestThreadManager() override { Join(); }
-  bool SubmitTask(Task* task) override {
-    ++submitted;
-    task->AddRef();
-    threads.emplace_back([task] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      task->Execute();
-      task->Release();
-    });
-    return true;
-  }
-  void AbandonTask(Task*) override { ++abandoned; }
-  void Join() {
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  }
-  std::vector<std::thread> threads;
-  std::atomic<int> submitted{0}, abandoned{0};
-};
-
-class LoaderImplTest : public Testing::KitTest {
- protected:
-  void SetUp() override {
-    Testing::KitTest::SetUp();
-    opener_ = new LoaderTestOpener;
-    zlib_ = new ZlibSupport;
-    loader_ = new Loader(opener_, zlib_);
-    log_ = new Testing::RecordingLog;
-    loader_->SetLog(log_);
-  }
-  void TearDown() override {
-    loader_->Release();
-    opener_->Release();
-    zlib_->Release();
-    log_->Release();
-    Testing::KitTest::TearDown();
-  }
-
-  std::string Write(const char* name, const SwfBytes& bytes) {
-    const std::string path = folder_.PathOf(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return path;
-  }
-  LoaderImpl* Impl() const { return loader_->GetLoaderImpl(); }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : log_->messages) all += m.text + "|";
-    return all;
-  }
-  MovieDefImpl* FromBytes(const SwfBytes& bytes, uint32_t flags) {
-    auto* states = new LoadStates(Impl());
-    MovieDefImpl* def = Impl()->CreateMovieFromBytes(states, bytes.data(), bytes.size(), flags, nullptr, 0);
-    states->Release();
-    return def;
-  }
-
-  Testing::TestFolder folder_{"calyxa_loader"};
-  LoaderTestOpener* opener_ = nullptr;
-  ZlibSupport* zlib_ = nullptr;
-  Loader* loader_ = nullptr;
-  Testing::RecordingLog* log_ = nullptr;
-};
+class LoaderImplTest : public Testing::LoaderTestBase {};
 
 TEST_F(LoaderImplTest, CreateMovieReadsEveryFormIntoADefinition) {
   for (const Testing::SwfForm& form : Testing::kSwfForms) {
@@ -144,7 +53,10 @@ TEST_F(LoaderImplTest, CreateMovieReadsEveryFormIntoADefinition) {
     EXPECT_EQ(Testing::DumpMovieDef(def),
               std::string(header) +
                   "attributes 0x8\n"
-                  "frames 3 loaded 0 state 2\n"
+                  "frames 3 loaded 3 state 2 bound 3 bind 0x302\n"
+                  "frame 0 tags 1 init 0\n"
+                  "frame 1 tags 0 init 0\n"
+                  "frame 2 tags 0 init 0\n"
                   "resource 0x10001 type 0x8400 kind 3\n"
                   "resource 0x10002 type 0x8300 kind 4\n"
                   "resource 0x10003 type 0x8100 kind 6\n"
@@ -396,11 +308,11 @@ TEST_F(LoaderImplTest, RecursiveImportsAreRefused) {
   auto* states = new LoadStates(Impl());
   // The chain's last movie imports itself: returned at once.
   defB->AddRef();
-  EXPECT_EQ(Impl()->CheckImportRecursion(defB, states, LoaderImpl::Load_WaitCompletion, &nodeA), defB);
+  EXPECT_EQ(Impl()->CheckImportRecursion(defB, nullptr, states, LoaderImpl::Load_WaitCompletion, &nodeA), defB);
   defB->Release();
   // A movie further up the chain: refused, with the chain.
   defA->AddRef();
-  EXPECT_EQ(Impl()->CheckImportRecursion(defA, states, 0, &nodeA), nullptr);
+  EXPECT_EQ(Impl()->CheckImportRecursion(defA, nullptr, states, 0, &nodeA), nullptr);
   EXPECT_EQ(Messages(), "Recursive import detected. Import stack:\n" + a + "\n" + b + "\n" + a + "|");
   states->Release();
   defA->Release();
@@ -414,9 +326,11 @@ TEST_F(LoaderImplTest, TaskManagerRunsLoadsThatTheCallerWaitsFor) {
   MovieDefImpl* def = loader_->CreateMovie(path.c_str(), LoaderImpl::Load_WaitFrame1);
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(manager->submitted, 1);
-  EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished)
-      << "the caller waited for the load on the manager's thread";
+  EXPECT_GE(def->GetLoadingFrame(), 1u) << "the caller waited for frame 1, bound on the manager's thread";
+  EXPECT_NE(def->GetBindState() & MovieBindData::Bind_FirstFrame, 0u);
   def->WaitForLoadFinish(false);
+  EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished);
+  EXPECT_EQ(def->GetBindState(), 0x302u);
   def->Release();
   // Completion wanted: the caller's thread runs the load, the manager is not asked.
   MovieDefImpl* sync = loader_->CreateMovie(path.c_str(), LoaderImpl::Load_WaitCompletion);

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/file_opener.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/font/font.h"
 #include "uikit/orl/loader_heap_desc.h"
 #include "uikit/render/image/image_creator.h"
 
@@ -87,7 +88,7 @@ MovieDataDef::~MovieDataDef() {
 
 const char* MovieDataDef::GetResourceName() { return String::GetFileName(GetFileURL()); }
 
-Resource* MovieDataDef::FindFont(uint32_t id) {
+Font* MovieDataDef::FindFont(uint32_t id) {
   for (FontRecord* r = loadData_->GetFontRecords().Head; r; r = r->Next) {
     if (r->Id == id) return r->Font;
   }

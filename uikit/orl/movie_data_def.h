@@ -23,6 +23,8 @@ class ImageCreator;
 
 namespace Orl {
 
+class Font;
+
 // The file formats the loader tells apart by their first bytes.
 enum FileFormat : int32_t {
   FileFormat_None = 0,
@@ -108,7 +110,7 @@ class MovieDataDef : public CharacterDef, public ResourceReport {
   }
   bool GetResourceHandle(uint32_t id, ResourceHandle* handle) { return loadData_->GetResourceHandle(id, handle); }
   // The font of the first font record with the id (the load task alone asks).
-  Resource* FindFont(uint32_t id);
+  Font* FindFont(uint32_t id);
   void* AllocTagMemory(size_t size) { return loadData_->AllocTagMemory(size); }
   void SetMetadata(const uint8_t* bytes, uint32_t length) { loadData_->SetMetadata(bytes, length); }
   bool AddScene(const String& name, uint32_t offset) { return loadData_->AddScene(name, offset); }

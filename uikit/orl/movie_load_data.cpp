@@ -7,6 +7,7 @@
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/empty_character_def.h"
+#include "uikit/orl/font/font.h"
 #include "uikit/orl/movie_load_sync.h"
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/orl/string_to_double.h"
@@ -70,6 +71,7 @@ MovieLoadData::~MovieLoadData() {
   exportNames_.Clear();
   exports_.Clear();
   resources_.Clear();
+  shadowed_.Clear();
   if (extraResource_) extraResource_->Release();
   for (ImportRecord* r = importRecords_.Head; r; r = r->Next) {
     for (uint32_t i = 0; i < r->ItemCount; ++i) r->Items[i].~ImportItem();
@@ -182,21 +184,29 @@ void MovieLoadData::RequestCancel() {
   if (IsLoading()) cancel_.store(true, std::memory_order_release);
 }
 
+bool MovieLoadData::SetResourceHandle(uint32_t id, const ResourceHandle& handle) {
+  ResourceHandle* existing = resources_.Get(id);
+  if (!existing) return resources_.Add(id, handle);
+  if (!shadowed_.PushBack(ShadowedEntry{id, *existing})) return false;
+  *existing = handle;
+  return true;
+}
+
 bool MovieLoadData::AddResource(uint32_t id, Resource* resource) {
   Lock::Locker hold(&resourceLock_);
-  return resources_.Add(id, ResourceHandle(resource));
+  return SetResourceHandle(id, ResourceHandle(resource));
 }
 
 bool MovieLoadData::AllocBindingIndex(ResourceHandle* handle, uint32_t id) {
   Lock::Locker hold(&resourceLock_);
   *handle = ResourceHandle::FromBindingIndex(nextBindingIndex_++);
-  return resources_.Add(id, *handle);
+  return SetResourceHandle(id, *handle);
 }
 
 bool MovieLoadData::AddExport(const String& name, uint32_t id, const ResourceHandle& handle) {
   Lock::Locker hold(&resourceLock_);
   if (!exports_.Set(name, handle)) return false;
-  return exportNames_.Add(id, name);
+  return exportNames_.Set(id, name);
 }
 
 bool MovieLoadData::GetResourceHandle(uint32_t id, ResourceHandle* handle) {

@@ -26,8 +26,10 @@ class MemoryHeap;
 namespace Orl {
 
 class ExecuteTag;
+class MovieBindTask;
 class MovieDataDef;
 class MovieLoadSync;
+class MovieLoadTask;
 
 // A frame's execute tags, in tag memory.
 struct FrameTagList {
@@ -93,6 +95,16 @@ class MovieLoadData : public RefCountBase {
   uint32_t GetMetadataLength() const { return metadataLength_; }
   void SetMetadata(const uint8_t* bytes, uint32_t length);
 
+  // The frame loop: reads the task's tags frame by frame up to the end of the data, a cancel or a
+  // failure, binding each finished frame through `bindTask` when one is given.
+  void LoadFrames(MovieLoadTask* task, MovieBindTask* bindTask);
+  // Hands the collected tags to the frame, records it for the binding and counts it loaded;
+  // `last` ends the load (state 2). False (state 4) when memory is short.
+  bool FinishFrame(MovieLoadTask* task, bool last);
+  // How often loaders waiting for frames were woken while frames loaded (tests follow the batched
+  // wake-ups through it).
+  uint32_t GetWakeCount() const { return wakeCount_.load(std::memory_order_acquire); }
+
   // Load state and progress.
   int32_t GetLoadState() const { return loadState_.load(std::memory_order_acquire); }
   bool IsLoading() const { return GetLoadState() < Load_Finished; }
@@ -126,6 +138,13 @@ class MovieLoadData : public RefCountBase {
   void VisitResources(F&& visit) {
     Lock::Locker hold(&resourceLock_);
     resources_.ForEach([&](const uint32_t& id, ResourceHandle& handle) { visit(id, handle); });
+    for (size_t i = 0; i < shadowed_.GetSize(); ++i) visit(shadowed_[i].Id, shadowed_[i].Handle);
+  }
+  // Calls visit(name, handle) for every export.
+  template <typename F>
+  void VisitExports(F&& visit) {
+    Lock::Locker hold(&resourceLock_);
+    exports_.ForEach([&](const String& name, ResourceHandle& handle) { visit(name, handle); });
   }
 
   // Frames (frames lock while loading).
@@ -175,6 +194,10 @@ class MovieLoadData : public RefCountBase {
   using LabelTable = HashTable<String, uint32_t, StringHashNoCase, StringEqualNoCase>;
 
   void RegisterBuiltIns(MovieDataDef* owner);
+  // Under the resource lock: the id names the handle from now on. An earlier entry of the id is
+  // kept aside rather than chained beside it: files that repeat an id thousands of times would
+  // otherwise make every insertion walk all the earlier ones.
+  bool SetResourceHandle(uint32_t id, const ResourceHandle& handle);
   bool SetFrame(ArrayBuf<FrameTagList>& list, const FrameTagList& tags, Log* log, const char* format);
   static void DestroyFrameTags(ArrayBuf<FrameTagList>& list);
 
@@ -196,6 +219,7 @@ class MovieLoadData : public RefCountBase {
   std::atomic<uint32_t> loadedFrames_{0};
   std::atomic<bool> cancel_{false};
   uint32_t tagCount_ = 0;
+  std::atomic<uint32_t> wakeCount_{0};
   MovieLoadSync* sync_ = nullptr;
   RecordList<FrameBindRecord> frameRecords_;
   RecordList<ImportRecord> importRecords_;
@@ -205,6 +229,11 @@ class MovieLoadData : public RefCountBase {
   Lock resourceLock_;
   Resource* extraResource_ = nullptr;
   ResourceTable resources_;
+  struct ShadowedEntry {
+    uint32_t Id;
+    ResourceHandle Handle;
+  };
+  ArrayBuf<ShadowedEntry> shadowed_;
   ExportTable exports_;
   ExportNameTable exportNames_;
   Lock framesLock_;

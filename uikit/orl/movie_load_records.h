@@ -13,9 +13,9 @@ class MemoryHeap;
 
 namespace Orl {
 
+class Font;
 class LoadStates;
-class Resource;
-struct ResourceBindData;
+class ResourceBindData;
 
 // Makes a resource per binding from data kept at load time (an image each binding makes with its
 // own image creator, for instance). Creators are static, one per kind; the data is counted
@@ -44,7 +44,7 @@ struct ResourceDataRecord {
 
 struct FontRecord {
   uint32_t Id = 0;
-  Resource* Font = nullptr;  // counted
+  Orl::Font* Font = nullptr;  // counted
   uint32_t BindingIndex = 0;
   FontRecord* Next = nullptr;
 };
@@ -59,6 +59,7 @@ struct ImportRecord {
   ImportItem* Items = nullptr;
   uint32_t ItemCount = 0;
   String URL;
+  uint32_t Frame = 0;  // the frame being loaded when the tag was read
   uint32_t SequenceNumber = 0;
   ImportRecord* Next = nullptr;
 };

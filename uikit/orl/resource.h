@@ -20,7 +20,7 @@ class ResourceLib;
 // The operations shared by every key of one kind; its data is counted through it.
 class ResourceKeyInterface {
  public:
-  enum KeyType : uint32_t { Key_None = 0, Key_MovieDef = 1, Key_MovieData = 2 };
+  enum KeyType : uint32_t { Key_None = 0, Key_MovieDef = 1, Key_MovieData = 2, Key_ImageFile = 2 };
 
   virtual void AddRef(void* data) = 0;
   virtual void Release(void* data) = 0;

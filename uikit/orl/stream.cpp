@@ -93,9 +93,7 @@ bool Stream::PopulateBuffer(uint32_t count) {
   if (count > capacity_) count = capacity_;
   if (bufPos_ >= dataSize_) {
     bufPos_ = dataSize_;
-    const int32_t position = file_->Tell();
-    if (position >= 0) bufEnd_ = position;
-    needsSeek_ = false;
+    AdoptFilePosition();
   }
   const uint32_t unread = dataSize_ - bufPos_;
   if (unread > 0 && bufPos_ > 0) std::memmove(buffer_, buffer_ + bufPos_, unread);
@@ -119,6 +117,15 @@ bool Stream::PopulateBuffer(uint32_t count) {
   }
   UpdateReadable();
   return enough;
+}
+
+void Stream::AdoptFilePosition() {
+  // Past the end of the file the stream has gone on with zeros: the file, which stopped at its
+  // end, stands behind the stream, and the stream must not step back there (it would read the
+  // same zeros at the same positions for ever).
+  const int32_t position = file_->Tell();
+  if (position >= 0 && !(readPastEnd_ && position < bufEnd_)) bufEnd_ = position;
+  needsSeek_ = false;
 }
 
 void Stream::ReadSlow(uint8_t* out, uint32_t count) {
@@ -162,9 +169,7 @@ int32_t Stream::ReadToBuffer(uint8_t* dest, int32_t count) {
     // An empty buffer: the stream goes on where the file stands (a reader that used the file
     // directly left it there).
     bufPos_ = dataSize_ = 0;
-    const int32_t position = file_->Tell();
-    if (position >= 0) bufEnd_ = position;
-    needsSeek_ = false;
+    AdoptFilePosition();
   }
   const int64_t room = int64_t(CurrentLimit()) - int64_t(GetPosition());
   const uint32_t allowed = room <= 0 ? 0 : (room < count ? uint32_t(room) : uint32_t(count));

@@ -23,10 +23,8 @@ class MemoryHeap;
 
 namespace Orl {
 
-// A rectangle in twips: left x1, top y1, right x2, bottom y2.
-struct RectF {
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
+// The loader's rectangles are the render core's, in twips: left x1, top y1, right x2, bottom y2.
+using RectF = Render::RectF;
 
 struct TagInfo {
   uint32_t TagType = 0;
@@ -162,6 +160,8 @@ class Stream {
     return b;
   }
   void ReadSlow(uint8_t* out, uint32_t count);
+  // With the buffer used up, the stream goes on where the file stands.
+  void AdoptFilePosition();
   int32_t CurrentLimit() const { return tagDepth_ > 0 ? tagEnds_[tagDepth_ - 1] : dataLimit_; }
   void UpdateReadable();
   void ResetState();

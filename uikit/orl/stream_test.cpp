@@ -257,6 +257,12 @@ TEST_F(StreamTest, FileStreamBuffersSeeksAndZeroFills) {
   // Zeros past the file's end.
   stream.SetPosition(N - 2);
   EXPECT_EQ(stream.ReadU32(), at(N - 2) | at(N - 1) << 8);
+  // Past the end the stream goes on with zeros, one byte after the other: it never steps back to
+  // where the file stopped.
+  for (int32_t i = 1; i <= 5; ++i) {
+    EXPECT_EQ(stream.ReadU16(), 0u);
+    EXPECT_EQ(stream.GetPosition(), N + 2 + 2 * i);
+  }
 }
 
 TEST_F(StreamTest, MemoryBitReaderKeepsToItsBody) {

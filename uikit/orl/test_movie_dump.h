@@ -65,15 +65,24 @@ inline std::string DumpMovieBytes(File* file, ZlibSupport* zlib) {
   return DumpMovieHeader(header) + DumpTagWalk(&stream, body, compressed);
 }
 
-// Frames, labels and the character table of a loaded definition.
+// Frames (with the count of execute tags each holds), labels, scenes, exports, the character
+// table by id and kind, and the bind state of a loaded definition.
 inline std::string DumpMovieDef(Orl::MovieDefImpl* movieDef) {
   Orl::MovieDataDef* dataDef = movieDef->GetDataDef();
   Orl::MovieLoadData* data = dataDef->GetLoadData();
   std::string text = DumpMovieHeader(dataDef->GetHeader());
-  char line[160];
-  std::snprintf(line, sizeof(line), "attributes 0x%X\nframes %u loaded %u state %d\n", dataDef->GetFileAttributes(),
-                dataDef->GetFrameCount(), data->GetLoadedFrames(), data->GetLoadState());
+  char line[200];
+  std::snprintf(line, sizeof(line), "attributes 0x%X\nframes %u loaded %u state %d bound %u bind 0x%X\n",
+                dataDef->GetFileAttributes(), dataDef->GetFrameCount(), data->GetLoadedFrames(), data->GetLoadState(),
+                movieDef->GetLoadingFrame(), movieDef->GetBindState());
   text += line;
+  for (uint32_t frame = 0; frame < data->GetPlaylistSize(); ++frame) {
+    Orl::FrameTagList init;
+    dataDef->GetInitActions(frame, &init);
+    std::snprintf(line, sizeof(line), "frame %u tags %u init %u\n", frame, dataDef->GetPlaylist(frame).Count,
+                  init.Count);
+    text += line;
+  }
   for (uint32_t frame = 0; frame < dataDef->GetFrameCount(); ++frame) {
     ArrayBuf<String> labels;
     if (!dataDef->GetFrameLabels(frame, &labels)) continue;
@@ -82,17 +91,41 @@ inline std::string DumpMovieDef(Orl::MovieDefImpl* movieDef) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) text += "label " + std::to_string(frame) + " " + name + "\n";
   }
-  std::vector<std::string> resources;
-  data->VisitResources([&](uint32_t id, const Orl::ResourceHandle& handle) {
+  uint32_t sceneCount = 0;
+  Orl::SceneInfo* scenes = dataDef->GetScenes(&sceneCount);
+  for (uint32_t i = 0; i < sceneCount; ++i) {
+    std::snprintf(line, sizeof(line), "scene %s offset %u frames %u", scenes[i].Name.ToCStr(), scenes[i].Offset,
+                  scenes[i].FrameCount);
+    text += line;
+    for (size_t j = 0; j < scenes[i].Labels.GetSize(); ++j) {
+      text += " " + std::string(scenes[i].Labels[j].Name.ToCStr()) + "@" + std::to_string(scenes[i].Labels[j].Frame);
+    }
+    text += "\n";
+  }
+  auto describe = [&](const Orl::ResourceHandle& handle) {
     if (handle.IsIndex()) {
-      std::snprintf(line, sizeof(line), "resource 0x%05X binding %u\n", id, handle.GetBindingIndex());
+      std::snprintf(line, sizeof(line), "binding %u", handle.GetBindingIndex());
     } else if (Orl::Resource* resource = handle.GetResource()) {
       const uint32_t type = resource->GetResourceTypeCode();
       const uint32_t kind =
           (type & Orl::ResourceType_CharacterDefBit) ? static_cast<Orl::CharacterDef*>(resource)->GetCharacterKind() : 0;
-      std::snprintf(line, sizeof(line), "resource 0x%05X type 0x%04X kind %u\n", id, type, kind);
+      std::snprintf(line, sizeof(line), "type 0x%04X kind %u", type, kind);
+    } else {
+      std::snprintf(line, sizeof(line), "none");
     }
-    resources.push_back(line);
+    return std::string(line);
+  };
+  std::vector<std::string> exports;
+  data->VisitExports([&](const String& name, const Orl::ResourceHandle& handle) {
+    exports.push_back("export " + std::string(name.ToCStr()) + " " + describe(handle) + "\n");
+  });
+  std::sort(exports.begin(), exports.end());
+  for (const std::string& e : exports) text += e;
+  std::vector<std::string> resources;
+  data->VisitResources([&](uint32_t id, const Orl::ResourceHandle& handle) {
+    char head[32];
+    std::snprintf(head, sizeof(head), "resource 0x%05X ", id);
+    resources.push_back(head + describe(handle) + "\n");
   });
   std::sort(resources.begin(), resources.end());
   for (const std::string& r : resources) text += r;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Testing {
@@ -203,6 +204,96 @@ inline SwfBytes SwfExporterInfoTag(uint32_t version, uint32_t flags, uint32_t fo
     for (uint32_t v : values) w.U32(v);
   }
   return SwfTag(1000, w.Data());
+}
+
+// FrameLabel (43).
+inline SwfBytes SwfFrameLabelTag(const std::string& label) {
+  SwfBitWriter w;
+  w.String(label);
+  return SwfTag(43, w.Data());
+}
+
+// ExportAssets (56): {id, name} pairs.
+inline SwfBytes SwfExportAssetsTag(const std::vector<std::pair<uint16_t, std::string>>& exports) {
+  SwfBitWriter w;
+  w.U16(uint32_t(exports.size()));
+  for (const auto& e : exports) {
+    w.U16(e.first);
+    w.String(e.second);
+  }
+  return SwfTag(56, w.Data());
+}
+
+// ImportAssets (57), or ImportAssets2 (71) with its two reserved bytes: {id, name} pairs from
+// the URL.
+inline SwfBytes SwfImportAssetsTag(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& items,
+                                   bool version2 = false) {
+  SwfBitWriter w;
+  w.String(url);
+  if (version2) w.U16(1);
+  w.U16(uint32_t(items.size()));
+  for (const auto& item : items) {
+    w.U16(item.first);
+    w.String(item.second);
+  }
+  return SwfTag(version2 ? 71 : 57, w.Data());
+}
+
+// DefineSceneAndFrameLabelData (86): scenes {offset, name}, then labels {frame, name}.
+inline SwfBytes SwfSceneAndFrameLabelDataTag(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+                                             const std::vector<std::pair<uint32_t, std::string>>& labels) {
+  SwfBitWriter w;
+  w.EncodedU32(uint32_t(scenes.size()));
+  for (const auto& scene : scenes) {
+    w.EncodedU32(scene.first);
+    w.String(scene.second);
+  }
+  w.EncodedU32(uint32_t(labels.size()));
+  for (const auto& label : labels) {
+    w.EncodedU32(label.first);
+    w.String(label.second);
+  }
+  return SwfTag(86, w.Data());
+}
+
+// PlaceObject2 (26) placing a character at a depth with a translation; `move` sets the move flag
+// (and leaves out the character when id is 0).
+inline SwfBytes SwfPlaceObject2Tag(uint16_t depth, uint16_t id, int32_t x, int32_t y, bool move = false) {
+  SwfBitWriter w;
+  w.U8((id ? 0x02 : 0) | 0x04 | (move ? 0x01 : 0));
+  w.U16(depth);
+  if (id) w.U16(id);
+  w.Matrix(false, 0, 0, false, 0, 0, x, y);
+  return SwfTag(26, w.Data());
+}
+
+// DefineSprite (39): the id, the frame count and the sprite's own tags (with their End tag).
+inline SwfBytes SwfDefineSpriteTag(uint16_t id, uint16_t frames, const std::vector<SwfBytes>& tags) {
+  SwfBitWriter w;
+  w.U16(id);
+  w.U16(frames);
+  for (const SwfBytes& tag : tags) w.Bytes(tag);
+  return SwfTag(39, w.Data());
+}
+
+// DoABC (82): flags, name and the ABC bytes.
+inline SwfBytes SwfDoAbcTag(uint32_t flags, const std::string& name, const SwfBytes& abc) {
+  SwfBitWriter w;
+  w.U32(flags);
+  w.String(name);
+  w.Bytes(abc);
+  return SwfTag(82, w.Data());
+}
+
+// SymbolClass (76): {id, class name} pairs.
+inline SwfBytes SwfSymbolClassTag(const std::vector<std::pair<uint16_t, std::string>>& symbols) {
+  SwfBitWriter w;
+  w.U16(uint32_t(symbols.size()));
+  for (const auto& symbol : symbols) {
+    w.U16(symbol.first);
+    w.String(symbol.second);
+  }
+  return SwfTag(76, w.Data());
 }
 
 // The four container forms and the header flags each sets (1 compressed, 16 the kit's own format).

@@ -1,5 +1,6 @@
 #include "sdk/animation/curve/anim_curve_core.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,8 @@ static_assert(sizeof(CurveKey) * AnimCurveCore::kKeysPerBlock <= CurveCorePools:
 
 namespace {
 
-int64_t gMinimumKeySpacing = 0;
+// Set by every core's construction, to the same value, on any thread.
+std::atomic<int64_t> gMinimumKeySpacing{0};
 
 size_t TableBytes(int32_t entries) { return size_t(entries) * sizeof(CurveKey*); }
 
@@ -32,7 +34,7 @@ AnimCurveCore::AnimCurveCore() {
   CurveCorePools::CoreCreated();
   // A new engine may take the address of a destroyed one that playback copies still name.
   MarkEdited();
-  gMinimumKeySpacing = CurveSecondsToTicks(1e-5);
+  gMinimumKeySpacing.store(CurveSecondsToTicks(1e-5), std::memory_order_relaxed);
 }
 
 AnimCurveCore::~AnimCurveCore() {
@@ -44,7 +46,9 @@ AnimCurveCore::~AnimCurveCore() {
   CurveCorePools::CoreDestroyed();
 }
 
-ZnxTime AnimCurveCore::GetMinimumKeySpacing() { return CurveTimeOf(gMinimumKeySpacing); }
+ZnxTime AnimCurveCore::GetMinimumKeySpacing() {
+  return CurveTimeOf(gMinimumKeySpacing.load(std::memory_order_relaxed));
+}
 
 void AnimCurveCore::SetColor(const float* rgb) {
   if (!rgb) return;
@@ -268,7 +272,7 @@ void AnimCurveCore::KeySetAttributes(int32_t index, const CurveKeyAttributes& va
   CurveKey& key = Key(index);
   CurveKeyAttributes* current = index < mKeyCount ? key.attributes : nullptr;
   if (current && current->SameValues(values)) return;
-  if (current && current->refCount >= 2) {
+  if (current && current->SharedCount() >= 2) {
     CurveCorePools::ReleaseAttributes(current);
     current = CurveCorePools::TakeAttributes();
   } else if (!current) {
@@ -296,7 +300,7 @@ void AnimCurveCore::KeySetAttributes(int32_t index, const CurveKeyAttributes& va
 void AnimCurveCore::MakeAttributesPrivate(int32_t index) {
   CurveKey& key = Key(index);
   CurveKeyAttributes* current = key.attributes;
-  if (current && current->refCount < 2) return;
+  if (current && current->SharedCount() < 2) return;
   CurveKeyAttributes* fresh = CurveCorePools::TakeAttributes();
   if (current) {
     fresh->CopyValues(*current);
@@ -458,7 +462,7 @@ void AnimCurveCore::ChangeFlagsOfAllKeys(uint32_t clearBits, uint32_t setBits,
       key.attributes = runNew;
       continue;
     }
-    if (cur->refCount < 2) {
+    if (cur->SharedCount() < 2) {
       cur->flags = wanted;
       runOld = runNew = nullptr;
       continue;

@@ -1,7 +1,9 @@
 #include "sdk/animation/curve/curve_core_pools.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_memory_pool.h"
@@ -16,7 +18,7 @@ struct KeyBlockPool {
   int32_t reserve = 1;
   int32_t freeCount = 0;
 
-  void* Take(int64_t& counter) {
+  void* Take(std::atomic<int64_t>& counter) {
     if (freeList) {
       void* block = freeList;
       std::memcpy(&freeList, block, sizeof(void*));
@@ -27,7 +29,7 @@ struct KeyBlockPool {
     counter += CurveCorePools::kBlockSize;
     return ZnxCalloc(1, CurveCorePools::kBlockSize);
   }
-  void Give(void* block, int64_t& counter) {
+  void Give(void* block, std::atomic<int64_t>& counter) {
     if (freeCount < reserve) {
       std::memset(block, 0, CurveCorePools::kBlockSize);
       std::memcpy(block, &freeList, sizeof(void*));
@@ -38,7 +40,7 @@ struct KeyBlockPool {
     ZnxFree(block);
     counter -= CurveCorePools::kBlockSize;
   }
-  void Trim(int32_t keep, int64_t& counter) {
+  void Trim(int32_t keep, std::atomic<int64_t>& counter) {
     while (freeCount > keep && freeList) {
       void* block = freeList;
       std::memcpy(&freeList, block, sizeof(void*));
@@ -47,7 +49,7 @@ struct KeyBlockPool {
       counter -= CurveCorePools::kBlockSize;
     }
   }
-  void Fill(int64_t& counter) {
+  void Fill(std::atomic<int64_t>& counter) {
     while (freeCount < reserve) {
       void* block = ZnxCalloc(1, CurveCorePools::kBlockSize);
       counter += CurveCorePools::kBlockSize;
@@ -58,16 +60,40 @@ struct KeyBlockPool {
   }
 };
 
+// The lock guards the two pools and their pointers; the counts are atomic. The pools are made
+// under the lock; ready tells the threads that find them made that they need not take it.
 struct PoolState {
+  std::mutex lock;
+  std::atomic<bool> ready{false};
   KeyBlockPool* blocks = nullptr;
   ZnxMemoryPool* records = nullptr;
   CurveKeyAttributes* defaultRecord = nullptr;
-  int64_t liveRecords = 0;
-  int64_t keyMemory = 0;
-  int64_t liveCores = 0;
+  std::atomic<int64_t> liveRecords{0};
+  std::atomic<int64_t> keyMemory{0};
+  std::atomic<int64_t> liveCores{0};
 };
 
 PoolState gPools;
+
+using PoolLock = std::lock_guard<std::mutex>;
+
+// Init's work; the caller holds the lock.
+void InitLocked() {
+  if (!gPools.records) {
+    gPools.records = ZnxNew<ZnxMemoryPool>(sizeof(CurveKeyAttributes), 0, true, false);
+    gPools.liveRecords = 0;
+    gPools.defaultRecord = new (gPools.records->Allocate()) CurveKeyAttributes();
+    ++gPools.liveRecords;
+    gPools.defaultRecord->CopyValues(CurveKeyAttributes::DefaultValues());
+    gPools.defaultRecord->refCount = 1;  // the pool's own reference
+  }
+  if (!gPools.blocks) {
+    gPools.keyMemory = 0;
+    gPools.blocks = ZnxNew<KeyBlockPool>();
+    gPools.blocks->Fill(gPools.keyMemory);
+  }
+  gPools.ready.store(true, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -79,29 +105,22 @@ CurveKeyAttributes CurveKeyAttributes::DefaultValues() {
 }
 
 void CurveCorePools::Init() {
-  if (!gPools.records) {
-    gPools.records = ZnxNew<ZnxMemoryPool>(sizeof(CurveKeyAttributes), 0, true, false);
-    gPools.liveRecords = 0;
-    gPools.defaultRecord = TakeAttributes();
-    gPools.defaultRecord->CopyValues(CurveKeyAttributes::DefaultValues());
-    gPools.defaultRecord->refCount = 1;  // the pool's own reference
-  }
-  if (!gPools.blocks) {
-    gPools.keyMemory = 0;
-    gPools.blocks = ZnxNew<KeyBlockPool>();
-    gPools.blocks->Fill(gPools.keyMemory);
-  }
+  if (gPools.ready.load(std::memory_order_acquire)) return;
+  const PoolLock lock(gPools.lock);
+  InitLocked();
 }
 
-bool CurveCorePools::IsInitialized() { return gPools.records && gPools.blocks; }
+bool CurveCorePools::IsInitialized() { return gPools.ready.load(std::memory_order_acquire); }
 
 bool CurveCorePools::Release() {
+  const PoolLock lock(gPools.lock);
   if (gPools.liveCores > 0) {
     // Their keys still point into the pools: freeing now would leave them dangling.
     std::fprintf(stderr, "Curve pools kept: %lld curve cores are still alive.\n",
-                 static_cast<long long>(gPools.liveCores));
+                 static_cast<long long>(gPools.liveCores.load()));
     return false;
   }
+  gPools.ready.store(false, std::memory_order_release);
   if (gPools.records) {
     if (gPools.defaultRecord) {
       gPools.defaultRecord->refCount = 0;
@@ -122,20 +141,26 @@ bool CurveCorePools::Release() {
 }
 
 void CurveCorePools::SetBlockReserve(int32_t count) {
-  Init();
+  const PoolLock lock(gPools.lock);
+  InitLocked();
   if (count < 0) count = 0;
   gPools.blocks->reserve = count;
   gPools.blocks->Trim(count, gPools.keyMemory);
   gPools.blocks->Fill(gPools.keyMemory);
 }
 
-int32_t CurveCorePools::GetBlockReserve() { return gPools.blocks ? gPools.blocks->reserve : 0; }
+int32_t CurveCorePools::GetBlockReserve() {
+  const PoolLock lock(gPools.lock);
+  return gPools.blocks ? gPools.blocks->reserve : 0;
+}
 
 int32_t CurveCorePools::GetFreeBlockCount() {
+  const PoolLock lock(gPools.lock);
   return gPools.blocks ? gPools.blocks->freeCount : 0;
 }
 
 void CurveCorePools::FlushBlocks() {
+  const PoolLock lock(gPools.lock);
   if (gPools.blocks) gPools.blocks->Trim(0, gPools.keyMemory);
 }
 
@@ -143,7 +168,8 @@ int64_t CurveCorePools::GetKeyMemory() { return gPools.keyMemory; }
 
 void* CurveCorePools::AllocKeyMemory(size_t size) {
   if (size == size_t(kBlockSize)) {
-    Init();
+    const PoolLock lock(gPools.lock);
+    InitLocked();
     return gPools.blocks->Take(gPools.keyMemory);
   }
   gPools.keyMemory += int64_t(size);
@@ -152,9 +178,12 @@ void* CurveCorePools::AllocKeyMemory(size_t size) {
 
 void CurveCorePools::FreeKeyMemory(void* block, size_t size) {
   if (!block) return;
-  if (size == size_t(kBlockSize) && gPools.blocks) {
-    gPools.blocks->Give(block, gPools.keyMemory);
-    return;
+  if (size == size_t(kBlockSize)) {
+    const PoolLock lock(gPools.lock);
+    if (gPools.blocks) {
+      gPools.blocks->Give(block, gPools.keyMemory);
+      return;
+    }
   }
   ZnxFree(block);
   gPools.keyMemory -= int64_t(size);
@@ -166,7 +195,8 @@ CurveKeyAttributes* CurveCorePools::DefaultAttributes() {
 }
 
 CurveKeyAttributes* CurveCorePools::TakeAttributes() {
-  if (!gPools.records) Init();
+  const PoolLock lock(gPools.lock);
+  InitLocked();
   void* block = gPools.records->Allocate();
   ++gPools.liveRecords;
   return new (block) CurveKeyAttributes();
@@ -174,10 +204,11 @@ CurveKeyAttributes* CurveCorePools::TakeAttributes() {
 
 void CurveCorePools::ReleaseAttributes(CurveKeyAttributes* record) {
   if (!record) return;
-  if (--record->refCount > 0) return;
+  if (std::atomic_ref<int32_t>(record->refCount).fetch_sub(1, std::memory_order_acq_rel) > 1) return;
+  const PoolLock lock(gPools.lock);
   if (record == gPools.defaultRecord) {
     // Only an unbalanced release can get here; the pool's own reference stays.
-    record->refCount = 1;
+    std::atomic_ref<int32_t>(record->refCount).store(1, std::memory_order_release);
     return;
   }
   if (gPools.records) {

@@ -3,10 +3,11 @@
 // used for block tables of that size) and a pool of shared attribute records with the one
 // default record that keys created without attributes point to.
 //
-// The pools live from Init (first manager) to Release (last manager) and are used from one
-// thread, the one that imports or evaluates. Release keeps the pools while any curve core is
-// still alive, since its keys point into them.
+// The pools live from Init (first manager) to Release (last manager). Managers on several
+// threads share them: the pools take a lock, and the counts are atomic. Release keeps the
+// pools while any curve core is still alive, since its keys point into them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,7 +38,7 @@ class CurveCorePools {
   // A fresh record with zero values and a count of 0; the caller sets both.
   static CurveKeyAttributes* TakeAttributes();
   static void AddRef(CurveKeyAttributes* record) {
-    if (record) ++record->refCount;
+    if (record) std::atomic_ref<int32_t>(record->refCount).fetch_add(1, std::memory_order_relaxed);
   }
   // Drops one reference; the record goes back to the pool with its last one. Null is ignored.
   static void ReleaseAttributes(CurveKeyAttributes* record);

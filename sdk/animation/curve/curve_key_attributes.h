@@ -5,6 +5,7 @@
 // side of the next key (its "next-left" side). Records are shared by reference count between
 // keys, and between curves once keys are copied.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -71,7 +72,14 @@ struct CurveKeyAttributes {
   float data1 = 0.0f;  // next-left slope, next-left automatic value or TCB continuity
   uint32_t data2 = 0;  // TCB bias (float bits) or the two packed weights
   uint32_t data3 = 0;  // the two packed velocities
+  // Keys of curves of several managers, on several threads, share records (the default record
+  // above all): once a record may be shared, its count is changed and read through the pools'
+  // AddRef and ReleaseAttributes and through SharedCount, never directly.
   int32_t refCount = 0;
+
+  int32_t SharedCount() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(refCount)).load(std::memory_order_acquire);
+  }
 
   static uint32_t Pack(int16_t first, int16_t second) {
     return uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16);

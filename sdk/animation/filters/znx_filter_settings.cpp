@@ -22,7 +22,9 @@ struct FilterSettings {
 };
 
 FilterSettings gFilterSettings;
-ZnxSortedSet* gTimeWarpRegistry = nullptr;
+// The table of the take being read or written: it lives on the stack of that read or write,
+// so each thread has its own while managers on several threads read and write files.
+thread_local ZnxSortedSet* gTimeWarpRegistry = nullptr;
 
 // Counts keys and answers false at the first key outside the mask.
 bool FilterSettingsKeysMatch(const CurveChannelNode* node, uint32_t mask, int32_t& keys,

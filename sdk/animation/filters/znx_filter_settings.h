@@ -45,7 +45,7 @@ void SetFilterFlag4(bool on);
 void ResetFilterSettings();
 
 // Items map a 64-bit key whose low 32 bits are a time-warp id to a CurveChannelNode*. The
-// registry stays the installer's; null uninstalls it.
+// registry stays the installer's; null uninstalls it. Each thread installs its own.
 void SetTimeWarpRegistry(ZnxSortedSet* registry);
 ZnxSortedSet* GetTimeWarpRegistry();
 CurveChannelNode* GetTimeWarpById(int32_t id);

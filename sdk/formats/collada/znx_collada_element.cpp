@@ -37,6 +37,15 @@ ZnxColladaElement::~ZnxColladaElement() {
   ZnxDelete(mUnit);
 }
 
+void ZnxColladaElement::SetElement(_xmlNode* element) {
+  if (element == mElement) return;
+  mElement = element;
+  ZnxDelete(mId);
+  ZnxDelete(mUnit);
+  mId = nullptr;
+  mUnit = nullptr;
+}
+
 const ZnxString& ZnxColladaElement::GetId() {
   if (!mId) mId = ZnxNew<ZnxString>(ZnxColladaUtils::GetAttribute(mElement, "id"));
   static const ZnxString sEmpty;

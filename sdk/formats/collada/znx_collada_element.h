@@ -46,6 +46,8 @@ class ZnxColladaElement {
   ZnxColladaElement& operator=(const ZnxColladaElement&) = delete;
 
   _xmlNode* GetElement() const { return mElement; }
+  // Another element, whose id and unit are looked up anew.
+  void SetElement(_xmlNode* element);
   // The element's "id"; empty without one.
   const ZnxString& GetId();
   // The unit of the element's own "asset"/"unit"; null while it has none.

@@ -1,16 +1,21 @@
 #include "sdk/formats/collada/znx_collada_reader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <libxml/tree.h>
 
+#include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_color.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_take_info.h"
+#include "sdk/foundation/znx_time.h"
+#include "sdk/foundation/znx_time_span.h"
 #include "sdk/formats/collada/znx_collada_document.h"
+#include "sdk/formats/collada/znx_collada_numbers.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_axis_system.h"
@@ -92,6 +97,10 @@ bool ZnxColladaReader::FileOpen(const char* fileName) {
   for (_xmlNode* clip : clipElements) {
     ClipRecord record;
     record.mId = GetAttribute(clip, "id");
+    // A time that is no finite number leaves the clip to the span of its keys.
+    double time = 0.0;
+    if (ParseDouble(GetAttribute(clip, "start").CStr(), time) && std::isfinite(time)) record.mStart = time;
+    if (ParseDouble(GetAttribute(clip, "end").CStr(), time) && std::isfinite(time)) record.mEnd = time;
     std::vector<_xmlNode*> instances;
     CollectChildElements(clip, "instance_animation", instances);
     for (_xmlNode* instance : instances) record.mAnimations.insert(GetUrlId(instance).CStr());
@@ -167,7 +176,44 @@ bool ZnxColladaReader::ReadDocument(ZnxScene* scene, _xmlNode* root) {
   IndexAnimations(root);
   IndexLibraries(root);
   ReadScene(root);
+  FinishTakes();
   return !mStatus || mStatus->GetCode() == ZnxStatus::Success;
+}
+
+void ZnxColladaReader::FinishTakes() {
+  if (!mScene) return;
+  // A take plays between the times its clip names, or else from its first key to its last.
+  auto setSpan = [](ZnxAnimLayer* layer, const ClipRecord* clip) {
+    ZnxAnimStack* stack = layer ? layer->GetDestinationObject<ZnxAnimStack>(0) : nullptr;
+    if (!stack) return;
+    ZnxTimeSpan span{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
+    if (clip && clip->mEnd > clip->mStart) {
+      ZnxTime start, stop;
+      start.SetSecondDouble(clip->mStart);
+      stop.SetSecondDouble(clip->mEnd);
+      span = ZnxTimeSpan(start, stop);
+    } else {
+      bool keyed = false;
+      for (int32_t i = 0; i < layer->GetMemberCount(); ++i) {
+        auto* curves = ZnxObjectCast<ZnxAnimCurveNode>(layer->GetMember(i));
+        keyed = (curves && curves->GetKeyTimeSpan(span)) || keyed;
+      }
+      if (!keyed) return;
+    }
+    stack->SetLocalTimeSpan(span);
+    stack->SetReferenceTimeSpan(span);
+  };
+  setSpan(mDefaultLayer, nullptr);
+  for (const ClipRecord& clip : mClips) setSpan(clip.mLayer, &clip);
+  // The default take comes first; a document whose animation all belongs to clips opens on the
+  // first clip that plays something rather than on an empty take.
+  if (!mDefaultLayer || mDefaultLayer->GetMemberCount() > 0) return;
+  for (const ClipRecord& clip : mClips) {
+    if (clip.mLayer && clip.mLayer->GetMemberCount() > 0) {
+      mScene->ActiveAnimStackName.Set(clip.mId);
+      return;
+    }
+  }
 }
 
 void ZnxColladaReader::LogError(const char* text) {

@@ -3,8 +3,9 @@
 // versions with a warning) and lists its animation clips as takes; Read builds the scene in
 // the file's own axis system and unit: global settings and document information from the
 // asset, the library index, the visual scene with its nodes, transforms, geometries and
-// instances, display layers, then the passes that wait for every node (skins, look-at targets,
-// the visual scene's unit). Problems that fail the read set the status; every other problem is
+// instances, cameras, lights, materials with their effects, textures and images, controllers
+// (skins and morphs) and animation curves, display layers, then the passes that wait for every
+// node (skins with their bind poses, look-at targets, the visual scene's unit). Problems that fail the read set the status; every other problem is
 // a detail of the user notification's "Reading or writing file." entry, prefixed "ERROR: " or
 // "Warning: ", and the element concerned is skipped.
 //
@@ -21,6 +22,7 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/formats/collada/znx_collada_param_scope.h"
 #include "sdk/formats/collada/znx_collada_source.h"
 #include "sdk/io/znx_format_reader.h"
 
@@ -38,6 +40,7 @@ class ZnxLight;
 class ZnxLine;
 class ZnxMesh;
 class ZnxNode;
+class ZnxObject;
 class ZnxProperty;
 class ZnxSurfaceMaterial;
 
@@ -72,6 +75,9 @@ class ZnxColladaReader : public ZnxFormatReader {
     ZnxString mId;
     std::set<std::string> mAnimations;
     ZnxAnimLayer* mLayer = nullptr;
+    // The clip's "start" and "end" in seconds; an end before the start when it gives none.
+    double mStart = 0.0;
+    double mEnd = -1.0;
   };
 
   // Nodes nested deeper than this, through "node" children or "instance_node" copies, are
@@ -87,6 +93,12 @@ class ZnxColladaReader : public ZnxFormatReader {
   // an input is refused rather than sizing tuples or adding layers by the attribute.
   static constexpr int32_t kMaxInputOffset = 1023;
   static constexpr int32_t kMaxInputSet = 63;
+  // A geometry is copied into a shape for each morph channel that targets it; beyond this many
+  // channels the copies would outgrow the document by far.
+  static constexpr int32_t kMaxMorphTargetUses = 16;
+  // Adding an entry to a pose compares it with every entry before it; the entries of all bind
+  // poses together may take this many comparisons.
+  static constexpr int64_t kMaxPoseWork = int64_t{1} << 28;
 
   ZnxColladaReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
   ~ZnxColladaReader() override;
@@ -101,6 +113,9 @@ class ZnxColladaReader : public ZnxFormatReader {
 
   // The scene set-up run by Read.
   bool ReadDocument(ZnxScene* scene, _xmlNode* root);
+  // Gives every take the span its clip names, else the span of its keys; then makes the first
+  // clip that holds curves the scene's active take when the default take holds none.
+  void FinishTakes();
 
   // Message log and version check.
   void LogError(const char* text);
@@ -148,23 +163,48 @@ class ZnxColladaReader : public ZnxFormatReader {
   bool ReadVertices(_xmlNode* vertices, ZnxGeometryBase* geometry);
   bool ReadPrimitives(_xmlNode* mesh, ZnxMesh* target, const std::vector<ZnxString>& symbols);
 
-  // Animation index; the animation readers come with animation support and convert nothing
-  // until then.
+  // Animation: the index of every animation by the targets of its channels, and the curves
+  // made of the animations of one target.
   void IndexAnimations(_xmlNode* root);
+  // Converts every animation of the target into curves of the property, in the layer of the
+  // animation's clip; the channel names the curve of a one-value animation (the first when
+  // null). False when an animation of the target could not be converted.
   bool ApplyAnimation(ZnxProperty& property, const char* target, const char* channel);
+  // Every matrix animation of the target as translation, rotation and scaling curves; false when
+  // one cannot be read or is not a matrix animation.
   bool ApplyMatrixAnimation(ZnxNode* node, const char* target);
+  // The layer of the first clip that instances the animation, made on first use; the default
+  // layer for an animation in no clip.
+  ZnxAnimLayer* GetAnimLayerFor(const char* animationId);
+  // The layer of the animation, or of the nearest enclosing animation that a clip instances.
+  ZnxAnimLayer* GetAnimLayerOf(_xmlNode* animation);
 
-  // Material binding: the node's materials and the symbol list of one instance.
+  // Material binding and effect values.
   bool ReadBindMaterial(ZnxNode* node, _xmlNode* instance, std::vector<ZnxString>& symbols);
+  // The shader's "transparent" and "transparency" as "TransparentColor" and a factor of 1; false
+  // when it holds neither.
+  bool ReadTransparency(_xmlNode* shader, ZnxSurfaceMaterial* material);
+  // A colour or value parameter ("diffuse", "shininess" ...) into the property, through the
+  // parameters in scope; a "texture" is connected to it.
+  void ReadEffectValue(_xmlNode* parameter, ZnxProperty& property);
+  // A typed property `name` on the object from a parameter's value element ("float", "surface" ...).
+  void ReadNewParamValue(ZnxObject* object, const char* name, _xmlNode* value);
+  ZnxColladaParamScope& GetParamScope() { return mParamScope; }
 
-  // Controllers, cameras, lights, materials, effects and images: their readers come with
-  // support for those elements, and make nothing until then.
+  // Controllers: the base geometry that a controller deforms, with its blend shape made and its
+  // skin waiting for the visual scene.
   ZnxGeometry* ReadController(const char* id, const std::vector<ZnxString>& symbols);
+  ZnxGeometry* ReadMorph(_xmlNode* morph, const std::vector<ZnxString>& symbols);
   bool BuildSkin(_xmlNode* skin);
+
+  // Cameras, lights, materials, effects, textures and images.
   ZnxCamera* ReadCamera(_xmlNode* camera);
+  // Null also for an ambient light, whose colour goes to the scene's ambient colour.
   ZnxLight* ReadLight(_xmlNode* light);
   ZnxSurfaceMaterial* ReadMaterial(_xmlNode* material);
   ZnxSurfaceMaterial* ReadEffect(_xmlNode* effect);
+  ZnxSurfaceMaterial* ReadShaderImportEffect(_xmlNode* technique);
+  ZnxFileTexture* ReadTexture(_xmlNode* texture);
   ZnxFileTexture* ReadImage(_xmlNode* image);
 
   // The user notification entry ("Reading or writing file.") that the log writes to.
@@ -186,6 +226,13 @@ class ZnxColladaReader : public ZnxFormatReader {
   void AttachLightInstance(_xmlNode* instance, ZnxNode* current);
   bool CanMakeNode(const char* id, bool nested);
   bool ReadLines(_xmlNode* mesh, const char* kind, ZnxLine* line);
+  // The geometry at the bottom of a controller chain, or the controller's own record object.
+  ZnxGeometry* ReadControllerSource(const char* id, const std::vector<ZnxString>& symbols);
+  void BuildMorph(_xmlNode* morph, ZnxGeometry* base, const std::vector<ZnxString>& symbols);
+  void ReadCameraProjection(_xmlNode* projection, ZnxCamera* camera, const ZnxString& id);
+  bool ReadLightType(_xmlNode* type, _xmlNode* light, ZnxLight*& made);
+  // The folder of the document being read, absolute, ending with '/'.
+  ZnxString GetDocumentFolder() const;
   void FreeDocument();
   void DestroyTakes();
 
@@ -209,6 +256,10 @@ class ZnxColladaReader : public ZnxFormatReader {
   std::map<std::string, ZnxNode*> mNodesById;
   std::map<std::string, ZnxNode*> mNodesBySid;
   std::map<ZnxNode*, std::string> mLookAtTargets;
+  ZnxColladaParamScope mParamScope;
+  std::map<ZnxGeometry*, int32_t> mMorphTargetUses;
+  int64_t mPoseWork = 0;
+  bool mPoseLimitLogged = false;
 
   // Node reading limits.
   int32_t mNodeDepth = 0;

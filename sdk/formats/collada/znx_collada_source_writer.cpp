@@ -17,14 +17,14 @@ namespace ZnxColladaUtils {
 
 namespace {
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const xmlChar* XmlText(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 _xmlNode* Child(_xmlNode* parent, const char* name, const char* text = nullptr) {
-  return parent ? xmlNewTextChild(parent, nullptr, X(name), text ? X(text) : nullptr) : nullptr;
+  return WriteElement(parent, name, text);
 }
 
 void Attribute(_xmlNode* element, const char* name, const char* value) {
-  if (element) xmlNewProp(element, X(name), X(value ? value : ""));
+  WriteAttribute(element, name, value);
 }
 
 void IntAttribute(_xmlNode* element, const char* name, int64_t value) {
@@ -120,6 +120,24 @@ _xmlNode* MatrixSource(_xmlNode* parent, const char* id, const Matrix* values, i
 }
 
 }  // namespace
+
+_xmlNode* WriteElement(_xmlNode* parent, const char* name, const char* text) {
+  return parent ? xmlNewTextChild(parent, nullptr, XmlText(name), text ? XmlText(text) : nullptr) : nullptr;
+}
+
+void WriteAttribute(_xmlNode* element, const char* name, const char* value) {
+  if (element) xmlNewProp(element, XmlText(name), XmlText(value ? value : ""));
+}
+
+_xmlNode* WriteStridedSource(_xmlNode* parent, const char* id, const char* valueType,
+                             const char* text, int32_t count, int32_t stride, const char* paramType) {
+  if (count < 0 || stride < 1) return nullptr;
+  _xmlNode* technique = nullptr;
+  _xmlNode* source = SourceWithArray(parent, id, valueType, text ? text : "", int64_t(count) * stride,
+                                     true, &technique);
+  StridedAccessor(technique, id, count, stride, std::vector<const char*>(size_t(stride), ""), paramType);
+  return source;
+}
 
 const char* ArrayElementName(const char* valueType) {
   if (!valueType) return "";

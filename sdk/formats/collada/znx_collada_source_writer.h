@@ -17,6 +17,11 @@ class ZnxVector4;
 
 namespace ZnxColladaUtils {
 
+// A new last child element of the parent, holding the text when one is given (escaped); null
+// for a null parent.
+_xmlNode* WriteElement(_xmlNode* parent, const char* name, const char* text = nullptr);
+void WriteAttribute(_xmlNode* element, const char* name, const char* value);
+
 // "float" → "float_array", "name" → "Name_array", "int" → "int_array", "bool" → "bool_array",
 // "IDREF" → "IDREF_array"; the empty name for any other type.
 const char* ArrayElementName(const char* valueType);
@@ -45,6 +50,11 @@ _xmlNode* WriteMatrixSource(_xmlNode* parent, const char* id, const ZnxMatrix* v
 // A "Name_array" source with one unnamed param of the given type.
 _xmlNode* WriteNameSource(_xmlNode* parent, const char* id, const std::vector<ZnxString>& names,
                           const char* paramType, bool common);
+// A source of `count` records of `stride` values: the array "id-array" of count × stride values
+// holding the text as given, and a common accessor with "stride" and one unnamed param of the
+// type per value of a record.
+_xmlNode* WriteStridedSource(_xmlNode* parent, const char* id, const char* valueType,
+                             const char* text, int32_t count, int32_t stride, const char* paramType);
 // "stride" only when not 1, the param's "name" only when not empty.
 _xmlNode* WriteAccessor(_xmlNode* parent, const char* source, int32_t count, int32_t stride,
                         const char* paramName, const char* paramType);

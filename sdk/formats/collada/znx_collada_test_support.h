@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/collada/znx_collada_reader.h"
 #include "sdk/io/znx_importer.h"
@@ -18,6 +21,29 @@
 #include "sdk/scene/znx_user_notification.h"
 
 namespace collada_test {
+
+// A parsed snippet, freed with the test.
+class Snippet {
+ public:
+  explicit Snippet(const std::string& xml)
+      : mDocument(xmlReadMemory(xml.data(), int(xml.size()), "snippet.xml", nullptr, XML_PARSE_NONET)) {}
+  ~Snippet() { xmlFreeDoc(mDocument); }
+  Snippet(const Snippet&) = delete;
+  Snippet& operator=(const Snippet&) = delete;
+  _xmlNode* Root() const { return mDocument ? xmlDocGetRootElement(mDocument) : nullptr; }
+
+ private:
+  xmlDocPtr mDocument;
+};
+
+// The element as XML text, without indentation.
+inline std::string ToXml(_xmlNode* element) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, element ? element->doc : nullptr, element, 0, 0);
+  std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  return text;
+}
 
 // A COLLADA 1.4.1 document: the libraries as given, then a visual scene "scene" of the nodes.
 inline std::string Document(const std::string& libraries, const std::string& nodes,

@@ -4,8 +4,10 @@
 
 #include <libxml/tree.h>
 
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/formats/collada/znx_collada_element.h"
 #include "sdk/formats/collada/znx_collada_numbers.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/object/znx_object.h"
@@ -25,6 +27,16 @@ ZnxString Fragment(Element element, const char* attribute, bool whole) {
   const char* hash = std::strchr(value.CStr(), '#');
   if (!hash) return whole ? value : ZnxString();
   return ZnxString(hash + 1);
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Local paths that name no file: devices and the kernel's own file systems.
+bool IsDevicePath(const char* path) {
+  for (const char* root : {"/dev/", "/proc/", "/sys/"}) {
+    if (std::strncmp(path, root, std::strlen(root)) == 0) return true;
+  }
+  return false;
 }
 
 int HexDigit(char c) {
@@ -173,6 +185,24 @@ ZnxString ElementToken(Element element) {
   return token;
 }
 
+double ElementNumber(Element element) {
+  double value = 0.0;
+  ElementNumbers(element, &value, 1);
+  return value;
+}
+
+void ElementNumbers(Element element, double* values, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) values[i] = 0.0;
+  ZnxColladaText text(element);
+  const char* cursor = text.GetText();
+  for (int32_t i = 0; cursor && i < count; ++i) {
+    if (!ParseDouble(cursor, values[i], &cursor)) {
+      values[i] = 0.0;
+      break;
+    }
+  }
+}
+
 ZnxString Quote(const char* text) { return ZnxString("\"") + (text ? text : "") + "\""; }
 
 ZnxString DecodePercentEscapes(const char* text) {
@@ -191,6 +221,46 @@ ZnxString DecodePercentEscapes(const char* text) {
     p += 2;
   }
   return ZnxString(decoded.c_str(), int32_t(decoded.size()));
+}
+
+ZnxColladaImagePath ResolveImagePath(const char* uri, const char* folder) {
+  ZnxColladaImagePath result;
+  ZnxString path = DecodePercentEscapes(uri ? uri : "");
+  int32_t at = path.Find("file:///");
+  if (at >= 0) {
+    // A drive follows the third slash as "C:" or "C|"; any other path keeps its own root.
+    const char* rest = path.CStr() + at + 8;
+    const bool drive = IsLetter(rest[0]) && (rest[1] == ':' || rest[1] == '|');
+    path = path.Left(uint64_t(at)) + (drive ? rest : rest - 1);
+  } else if ((at = path.Find("file://")) >= 0) {
+    const char* rest = path.CStr() + at + 7;
+    if (std::strncmp(rest, "localhost/", 10) == 0) {
+      rest += 9;
+    } else {
+      // "file://host/share/x" names a share on another machine.
+      result.mRefused = true;
+    }
+    path = path.Left(uint64_t(at)) + rest;
+  }
+  const int32_t bar = path.Find('|');
+  if (bar >= 0) path.Buffer()[bar] = ':';
+  ZnxString forward = path;
+  forward.ReplaceChar('\\', '/');
+  if (path.Find("://") >= 0 || (forward.CStr()[0] == '/' && forward.CStr()[1] == '/') ||
+      IsDevicePath(forward.CStr())) {
+    result.mRefused = true;
+  }
+  if (result.mRefused || ZnxPathUtils::IsForeign(path.CStr())) {
+    // Nothing on another machine or drive is opened from here: the image is looked for by its
+    // name beside the document.
+    const ZnxString name = ZnxPathUtils::GetFileName(forward.CStr());
+    if (!name.IsEmpty()) result.mFileName = ZnxPathUtils::Bind(folder, name.CStr(), true);
+    result.mRelativeFileName = result.mRefused ? name : ZnxPathUtils::Clean(path.CStr());
+    return result;
+  }
+  result.mFileName = ZnxPathUtils::Bind(folder, path.CStr(), true);
+  result.mRelativeFileName = ZnxPathUtils::Clean(path.CStr());
+  return result;
 }
 
 ZnxSystemUnit ReadUnit(Element unit) {

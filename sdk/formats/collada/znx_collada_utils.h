@@ -56,10 +56,25 @@ ZnxString MakeUrl(const char* id);
 // The first white-space-delimited token of the element's text; nothing for a null element.
 void ReadElementToken(Element element, ZnxString& token);
 ZnxString ElementToken(Element element);
+// The element's text as one number; 0 when it holds none.
+double ElementNumber(Element element);
+// The first `count` numbers of the element's text; those it does not hold are 0.
+void ElementNumbers(Element element, double* values, int32_t count);
 // The text in double quotes, as messages quote ids and names.
 ZnxString Quote(const char* text);
 // "%xx" escapes decoded; the empty string when an escape is cut short or not hexadecimal.
 ZnxString DecodePercentEscapes(const char* text);
+
+// Where an image's "init_from" leads: percent escapes decoded, a "file://" URI made a path, a
+// drive written "C|" made "C:". A local path is joined to the document's folder; a drive path,
+// which names nothing here, is looked for by its file name in that folder; a network share, a
+// URI of another scheme or a device is refused and looked for by its file name as well.
+struct ZnxColladaImagePath {
+  ZnxString mFileName;
+  ZnxString mRelativeFileName;
+  bool mRefused = false;
+};
+ZnxColladaImagePath ResolveImagePath(const char* uri, const char* folder);
 
 // A unit of "meter" × 100 centimetres per unit; a missing attribute reads as one metre.
 ZnxSystemUnit ReadUnit(Element unit);

@@ -20,6 +20,7 @@
 #include "sdk/formats/collada/znx_collada_numbers.h"
 #include "sdk/formats/collada/znx_collada_source.h"
 #include "sdk/formats/collada/znx_collada_source_writer.h"
+#include "sdk/formats/collada/znx_collada_test_support.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
@@ -28,20 +29,7 @@
 namespace {
 
 using namespace ZnxColladaUtils;
-
-// A parsed snippet, freed with the test.
-class Snippet {
- public:
-  explicit Snippet(const std::string& xml)
-      : mDocument(xmlReadMemory(xml.data(), int(xml.size()), "snippet.xml", nullptr, XML_PARSE_NONET)) {}
-  ~Snippet() { xmlFreeDoc(mDocument); }
-  Snippet(const Snippet&) = delete;
-  Snippet& operator=(const Snippet&) = delete;
-  _xmlNode* Root() const { return mDocument ? xmlDocGetRootElement(mDocument) : nullptr; }
-
- private:
-  xmlDocPtr mDocument;
-};
+using collada_test::Snippet;
 
 TEST(ColladaNumbersTest, ParseDoubleMatchesCorrectRounding) {
   // Expected values are C++ literals, which the compiler rounds as Python's float() does.

@@ -19,17 +19,6 @@
 
 using namespace ZnxColladaUtils;
 
-namespace {
-
-// The element's text as one number; 0 when it holds none.
-double NumberOf(_xmlNode* element) {
-  ZnxColladaText text(element);
-  double value = 0.0;
-  return ParseDouble(text.GetText(), value) ? value : 0.0;
-}
-
-}  // namespace
-
 bool ZnxColladaReader::ReadAsset(_xmlNode* asset, ZnxGlobalSettings* settings,
                                  ZnxDocumentInfo* info) {
   for (_xmlNode* child : ChildElements(asset)) {
@@ -125,7 +114,7 @@ bool ZnxColladaReader::ReadVep3dExtension(_xmlNode* technique, ZnxScene* scene) 
                      .CStr());
       continue;
     }
-    const double rate = NumberOf(child);
+    const double rate = ElementNumber(child);
     int32_t mode = ZnxTime::TimeModeFromFrameRate(rate, 1e-8);
     if (mode == 0 || mode == ZnxTime::kCustomMode) {
       if (settings) settings->SetCustomFrameRate(rate);
@@ -148,7 +137,7 @@ bool ZnxColladaReader::ReadFColladaSceneExtension(_xmlNode* technique, ZnxScene*
     }
     if (!settings) continue;
     ZnxTime time;
-    time.SetSecondDouble(NumberOf(child));
+    time.SetSecondDouble(ElementNumber(child));
     ZnxTimeSpan span = settings->GetTimelineDefaultTimeSpan();
     if (start) {
       span.SetStart(time);

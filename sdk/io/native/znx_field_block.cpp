@@ -257,9 +257,14 @@ size_t ZnxFieldLazyRecords::CapacityBytes() const {
   return bytes;
 }
 
-void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount) {
+void ZnxFieldBlock::Reserve(size_t recordCount, size_t valueCount, size_t preparedValues) {
   ReserveFieldArray(records, recordCount);
-  ReserveFieldArray(offsets, valueCount);
+  if (valueCount <= offsets.capacity()) return;
+  offsets.reserve(valueCount);
+  const size_t prepared = std::min(preparedValues, valueCount) * sizeof(int64_t);
+  if (static_cast<int64_t>(prepared) >= ZnxFieldBufferCache::kPreparedBytes) {
+    platform::PrepareForFullWrite(offsets.data(), prepared);
+  }
 }
 
 void ZnxFieldBlock::AddLazyRecord(int64_t position, int32_t entry) {

@@ -94,6 +94,23 @@ bool IndexValues(const uint8_t* list, int64_t listLength, int64_t valueCount, bo
   return true;
 }
 
+bool MayHaveUniformValues(int64_t listLength, int64_t valueCount) {
+  if (valueCount <= 0 || listLength % valueCount != 0) return false;
+  const int64_t size = listLength / valueCount - 1;
+  return size == 1 || size == 2 || size == 4 || size == 8;
+}
+
+bool HasUniformValues(const uint8_t* list, int64_t listLength, int64_t valueCount) {
+  if (!MayHaveUniformValues(listLength, valueCount)) return false;
+  const uint8_t type = list[0];
+  const int64_t stride = 1 + ScalarSize(static_cast<char>(type));
+  if (stride * valueCount != listLength) return false;
+  for (int64_t at = 0; at < listLength; at += stride) {
+    if (list[at] != type) return false;
+  }
+  return true;
+}
+
 ZnxBytes SwapNamespace(const char* text, int64_t length) {
   const char* sep = nullptr;
   for (int64_t i = 0; i + 1 < length; ++i) {

@@ -38,6 +38,12 @@ void SwapElements(void* data, int64_t count, int32_t elementSize);
 // type byte (the payload starts one further). False when a type byte is unknown, lies at or
 // beyond the list's end, or a value's payload runs past the list.
 bool IndexValues(const uint8_t* list, int64_t listLength, int64_t valueCount, bool swap, int64_t* offsets);
+// Whether the list holds valueCount values of one fixed-size type and nothing else, so that
+// value i starts at i times the first value's size.
+bool HasUniformValues(const uint8_t* list, int64_t listLength, int64_t valueCount);
+// Whether a list of that length can hold valueCount values of one fixed size, by its length
+// alone.
+bool MayHaveUniformValues(int64_t listLength, int64_t valueCount);
 
 // The stored form of a string: "A::B" becomes "B\0\1A"; a string without "::" is unchanged.
 ZnxBytes SwapNamespace(const char* text, int64_t length);

@@ -135,6 +135,10 @@ class ZnxFieldRecordBytes {
 // nested record's few fields, most often) is read in one pass from one copy of its bytes. The
 // copy is the block's list buffer, which the block keeps for the next one at this size.
 constexpr int64_t kSmallBlockBytes = ZnxFieldBlock::kKeptListBytes;
+// Lists of at least this many values of one fixed size keep no offsets: the older layouts
+// store each number of a mesh as a value of its own, and eight bytes of offset for each would
+// cost more than the values.
+constexpr uint64_t kUniformListValues = 256;
 
 // Reads such a block: its end is its record's, so its bytes are known at once and need no
 // first pass over the headers to size the block. The records' lists point into the copy.
@@ -858,7 +862,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   // records, their values and their property lists need, so that each is allocated once.
   int64_t position = start;
   int64_t listBytes = 0;
-  uint64_t recordCount = 0, valueCount = 0;
+  uint64_t recordCount = 0, valueCount = 0, indexedCount = 0;
   while (true) {
     if (position < 0 || position > limit - headerSize) return fail();
     const uint8_t* raw = source.Small(position, headerSize);
@@ -872,12 +876,16 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     if (h.valueCount != 0) {
       listBytes += static_cast<int64_t>(h.listLength);
       valueCount += h.valueCount;
+      const bool uniform = h.valueCount >= kUniformListValues &&
+                           FR::MayHaveUniformValues(static_cast<int64_t>(h.listLength),
+                                                    static_cast<int64_t>(h.valueCount));
+      if (!uniform) indexedCount += h.valueCount;
     }
     source.ReadAhead(aheadFor(static_cast<int64_t>(span)));
     position = static_cast<int64_t>(h.end);
   }
   source.ReadAhead(ZnxFieldReadWindow::kSize);
-  block->Reserve(static_cast<size_t>(recordCount), static_cast<size_t>(valueCount));
+  block->Reserve(static_cast<size_t>(recordCount), static_cast<size_t>(valueCount), static_cast<size_t>(indexedCount));
   if (listBytes > block->bufferCapacity) {
     block->ReleaseBuffer();
     block->buffer = static_cast<uint8_t*>(s->buffers.TakeToFill(listBytes, &block->bufferCapacity));
@@ -909,13 +917,17 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
       const size_t first = block->offsets.size();
       const size_t count = static_cast<size_t>(h.valueCount);
       if (count > block->offsets.capacity() - first) return fail();
-      // Within the room reserved: the offsets never move.
-      block->offsets.resize(first + count);
-      values.binary = {block->buffer + fill, listLength, {block->offsets.data() + first, static_cast<int64_t>(count)}};
+      const uint8_t* list = block->buffer + fill;
       fill += listLength;
-      if (!FR::IndexValues(values.binary.list, listLength, values.binary.offsets.count, s->swap,
-                           block->offsets.data() + first))
-        return fail();
+      if (count >= kUniformListValues && FR::HasUniformValues(list, listLength, static_cast<int64_t>(count))) {
+        values.binary = {list, listLength, {&ZnxFieldValues::kUniform, static_cast<int64_t>(count)}};
+      } else {
+        // Within the room reserved: the offsets never move.
+        block->offsets.resize(first + count);
+        values.binary = {list, listLength, {block->offsets.data() + first, static_cast<int64_t>(count)}};
+        if (!FR::IndexValues(list, listLength, values.binary.offsets.count, s->swap, block->offsets.data() + first))
+          return fail();
+      }
     }
     int64_t afterList = listStart + listLength;
     if (afterList < static_cast<int64_t>(h.end)) {
@@ -1328,7 +1340,7 @@ int32_t ZnxFieldStream::GetRemainingValueCount() const {
 char ZnxFieldStream::GetValueType() const {
   ZnxFieldValues* v = Current();
   if (!v || v->cursor >= ValueCountOf(v, mState->binary)) return 'S';
-  if (mState->binary) return static_cast<char>(v->binary.list[v->binary.offsets[v->cursor]]);
+  if (mState->binary) return static_cast<char>(v->binary.list[v->binary.Offset(v->cursor)]);
   return v->ascii.texts[v->cursor][0] == '*' ? 'a' : 'S';
 }
 
@@ -1344,7 +1356,7 @@ bool ZnxFieldStream::NextValue(int64_t* index) const {
 bool ZnxFieldStream::ValueBytes(int64_t index, void* out, int32_t size) const {
   ZnxFieldValues* v = Current();
   std::memset(out, 0, static_cast<size_t>(size));
-  int64_t payload = v->binary.offsets[index] + 1;
+  int64_t payload = v->binary.Offset(index) + 1;
   int64_t available = v->binary.listLength - payload;
   if (available <= 0) return false;
   std::memcpy(out, v->binary.list + payload, static_cast<size_t>(available < size ? available : size));
@@ -1359,7 +1371,7 @@ char ZnxFieldStream::ReadChar() {
   if (!NextValue(&i)) return 0;
   if (!mState->binary) return ValueText(i)[0];
   ZnxFieldValues* v = Current();
-  if (v->binary.list[v->binary.offsets[i]] != 'C') return 0;
+  if (v->binary.list[v->binary.Offset(i)] != 'C') return 0;
   char c;
   ValueBytes(i, &c, 1);
   return c;
@@ -1397,7 +1409,7 @@ float ZnxFieldStream::ReadFloat() {
   if (!mState->binary) {
     value = static_cast<float>(TextToDouble(ValueText(i)));
   } else {
-    char type = static_cast<char>(Current()->binary.list[Current()->binary.offsets[i]]);
+    char type = static_cast<char>(Current()->binary.list[Current()->binary.Offset(i)]);
     if (type == 'F') {
       ValueBytes(i, &value, 4);
     } else if (type == 'D') {
@@ -1416,7 +1428,7 @@ double ZnxFieldStream::ReadDouble() {
   if (!mState->binary) {
     value = TextToDouble(ValueText(i));
   } else {
-    char type = static_cast<char>(Current()->binary.list[Current()->binary.offsets[i]]);
+    char type = static_cast<char>(Current()->binary.list[Current()->binary.Offset(i)]);
     if (type == 'D') {
       ValueBytes(i, &value, 8);
     } else if (type == 'F') {
@@ -1433,10 +1445,10 @@ const char* ZnxFieldStream::ReadString() {
   if (!NextValue(&i)) return "";
   ZnxFieldValues* v = Current();
   if (!mState->binary) return ValueText(i);
-  if (v->binary.list[v->binary.offsets[i]] != 'S') return "";
+  if (v->binary.list[v->binary.Offset(i)] != 'S') return "";
   uint32_t length;
   ValueBytes(i, &length, 4);
-  int64_t payload = v->binary.offsets[i] + 5;
+  int64_t payload = v->binary.Offset(i) + 5;
   int64_t available = v->binary.listLength - payload;
   int64_t n = static_cast<int64_t>(length) < available ? length : (available < 0 ? 0 : available);
   ZnxString text = FR::RestoreNamespace(reinterpret_cast<const char*>(v->binary.list + payload), n);
@@ -1464,7 +1476,7 @@ const void* ZnxFieldStream::ReadRaw(int32_t* length) {
   }
   uint32_t stored;
   if (!ValueBytes(i, &stored, 4)) return nullptr;
-  int64_t payload = v->binary.offsets[i] + 5;
+  int64_t payload = v->binary.Offset(i) + 5;
   int64_t available = v->binary.listLength - payload;
   if (available <= 0 || stored == 0) return nullptr;
   int64_t n = static_cast<int64_t>(stored) < available ? stored : available;
@@ -1488,7 +1500,7 @@ ZnxTime ZnxFieldStream::ReadTime() {
     t.SetSecondDouble(ReadDouble());
     return t;
   }
-  if (v->binary.list[v->binary.offsets[i]] == 'L') {
+  if (v->binary.list[v->binary.Offset(i)] == 'L') {
     int64_t ticks;
     ValueBytes(i, &ticks, 8);
     return ZnxTime(ticks);
@@ -1506,12 +1518,52 @@ void ZnxFieldStream::ReadTimeSpan(ZnxTime* start, ZnxTime* stop) {
   if (stop) *stop = b;
 }
 
+const int64_t ZnxFieldValues::kUniform = 0;
+
+namespace {
+
+// Copies up to count values of the type from the cursor of a uniform binary record, each
+// converted by convert(raw); the number copied, 0 when the record is not such a list.
+template <typename T, typename Raw, typename Convert>
+int64_t ReadUniformRun(ZnxFieldValues* v, bool swap, char type, T* values, int64_t count, Convert convert) {
+  if (!v || !v->binary.IsUniform() || static_cast<char>(v->binary.list[0]) != type) return 0;
+  const int64_t n = std::min<int64_t>(count, v->binary.offsets.count - v->cursor);
+  if (n <= 0) return 0;
+  const int64_t stride = 1 + static_cast<int64_t>(sizeof(Raw));
+  const uint8_t* at = v->binary.list + v->cursor * stride + 1;
+  for (int64_t k = 0; k < n; ++k, at += stride) {
+    Raw raw;
+    std::memcpy(&raw, at, sizeof(Raw));
+    if (swap) FR::SwapElements(&raw, 1, sizeof(Raw));
+    values[k] = convert(raw);
+  }
+  v->cursor += n;
+  return n;
+}
+
+}  // namespace
+
 void ZnxFieldStream::ReadFloats(float* values, int32_t count) {
   for (int32_t k = 0; k < count; ++k) values[k] = ReadFloat();
 }
 
 void ZnxFieldStream::ReadDoubles(double* values, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) values[k] = ReadDouble();
+  // A long list of doubles is copied in one run, each value as ReadDouble gives it.
+  int32_t k = 0;
+  if (mState->binary) {
+    k = static_cast<int32_t>(ReadUniformRun<double, double>(Current(), mState->swap, 'D', values, count,
+                                                             [](double d) { return std::fabs(d) < 0x1p-1021 ? 0.0 : d; }));
+  }
+  for (; k < count; ++k) values[k] = ReadDouble();
+}
+
+void ZnxFieldStream::ReadInts(int32_t* values, int32_t count) {
+  int32_t k = 0;
+  if (mState->binary) {
+    k = static_cast<int32_t>(
+        ReadUniformRun<int32_t, int32_t>(Current(), mState->swap, 'I', values, count, [](int32_t i) { return i; }));
+  }
+  for (; k < count; ++k) values[k] = ReadInt();
 }
 
 #define ZNX_FIELD_READ(Name, Type)                          \
@@ -1648,17 +1700,17 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     *count = static_cast<int32_t>(n);
     return static_cast<const T*>(mState->current->ReplacePool(v, result.Release(), nullptr, 0));
   }
-  if (static_cast<char>(v->binary.list[v->binary.offsets[i]]) != expected) return empty;
+  if (static_cast<char>(v->binary.list[v->binary.Offset(i)]) != expected) return empty;
   v->cursor++;
   const int32_t elementSize = FR::ArrayElementSize(expected);
   if (elementSize != static_cast<int32_t>(sizeof(T))) return empty;
   uint32_t header[3];
-  std::memcpy(header, v->binary.list + v->binary.offsets[i] + 1, 12);
+  std::memcpy(header, v->binary.list + v->binary.Offset(i) + 1, 12);
   if (mState->swap) for (uint32_t& h : header) h = FR::Swap32(h);
   const int64_t n = header[0];
   const uint32_t encoding = header[1] & 0xFF;
   const int64_t stored = header[2];
-  const uint8_t* bytes = v->binary.list + v->binary.offsets[i] + 1 + FR::kArrayHeaderSize;
+  const uint8_t* bytes = v->binary.list + v->binary.Offset(i) + 1 + FR::kArrayHeaderSize;
   if (n <= 0 || n > FR::kMaxArrayEntries) return empty;
   const int64_t size = n * elementSize;
   if (encoding == 0) {

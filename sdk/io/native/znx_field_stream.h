@@ -135,6 +135,7 @@ class ZnxFieldStream {
   void ReadTimeSpan(ZnxTime* start, ZnxTime* stop);
   void ReadFloats(float* values, int32_t count);
   void ReadDoubles(double* values, int32_t count);
+  void ReadInts(int32_t* values, int32_t count);
 
   char ReadCharField(const char* name, char def = 0);
   int8_t ReadByteField(const char* name, int8_t def = 0);

@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/io/native/znx_array_compressor.h"
+#include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_native_container.h"
 #include "sdk/io/native/znx_std_allocator.h"
 #include "sdk/object/znx_name_map.h"
@@ -72,12 +73,19 @@ struct ZnxFieldSpan {
 // flat arrays, so that a record costs no heap block of its own, and it is kept small: a large
 // block holds one per record, all of it memory first touched by the parse.
 struct ZnxFieldValues {
-  // Binary: the property list and the offset of each value's type byte within it.
+  // Binary: the property list and the offset of each value's type byte within it. A long list
+  // of values of one fixed size (the numbers of the older layouts) keeps no offsets: its
+  // offsets span points at kUniform, and value i starts at i times the first value's size.
   struct Binary {
     const uint8_t* list;
     int64_t listLength;
     ZnxFieldSpan<int64_t> offsets;
+    bool IsUniform() const { return offsets.data == &kUniform; }
+    int64_t Offset(int64_t i) const {
+      return IsUniform() ? i * (1 + ZnxFieldRecord::ScalarSize(static_cast<char>(list[0]))) : offsets[i];
+    }
   };
+  static const int64_t kUniform;
   // ASCII: the value texts, unescaped, and the position of the block that follows each value
   // (0 for none), so that every array of a field finds its own entries; while the block is
   // parsed, where the texts start in the block's array.
@@ -190,8 +198,10 @@ struct ZnxFieldBlock {
   int32_t SortedEntry(int32_t index);
   // A list buffer up to this size stays with the block when it is recycled.
   static constexpr int64_t kKeptListBytes = 4096;
-  // Room for a binary block's records and values, known before they are read.
-  void Reserve(size_t recordCount, size_t valueCount);
+  // Room for a binary block's records and values, known before they are read; the pages of
+  // the first preparedValues offsets are mapped at once (the rest may never be written: lists
+  // of one fixed size keep none).
+  void Reserve(size_t recordCount, size_t valueCount, size_t preparedValues);
   // After the records are in: groups them by entry and points ASCII records at their texts.
   void FinishParse(bool ascii);
   // Gives a record's value pool a new block (data, from cache when not null, with its

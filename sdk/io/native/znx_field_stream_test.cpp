@@ -255,3 +255,67 @@ TEST(ZnxFieldStreamTest, RoundTripsEveryValueTypeInEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The older layouts store each number of a mesh as a value of its own: long lists of one type
+// keep no offsets, and read the same one by one and in runs, beside a list of mixed types.
+TEST(FieldStreamValueLists, LongListsOfOneTypeReadAsAnyOther) {
+  ZnxTestFolder folder;
+  const std::string path = folder.Sub("lists.znx");
+  const int32_t n = 3000;
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    {
+      ZnxStatus status;
+      ZnxFieldStream w(&status, false);
+      ZnxFileHeaderInfo info;
+      info.mFileVersion = 5800;
+      ASSERT_TRUE(w.CreateFileWithHeader(path.c_str(), nullptr, binary, false, &info));
+      w.BeginField("Doubles");
+      for (int32_t i = 0; i < n; ++i) w.WriteDouble(i % 7 == 0 ? 1e-310 : i * 0.5);
+      w.EndField();
+      w.BeginField("Ints");
+      for (int32_t i = 0; i < n; ++i) w.WriteInt(i % 5 == 0 ? -i : i);
+      w.EndField();
+      w.BeginField("Mixed");
+      for (int32_t i = 0; i < n; ++i) {
+        if (i % 2) w.WriteInt(i); else w.WriteDouble(i + 0.5);
+      }
+      w.EndField();
+      ASSERT_TRUE(w.Close());
+    }
+    ZnxStatus status;
+    ZnxFieldStream r(&status, false);
+    ASSERT_TRUE(r.OpenFile(path.c_str())) << status.GetErrorString();
+    ASSERT_TRUE(r.OpenField("Doubles"));
+    EXPECT_EQ(r.GetValueCount(), n);
+    EXPECT_EQ(r.ReadDouble(), 0.0);
+    std::vector<double> doubles(n + 2, -1.0);
+    r.ReadDoubles(doubles.data(), n + 1);
+    // Denormals read as 0, in a run as one by one.
+    for (int32_t i = 1; i < n; ++i) ASSERT_EQ(doubles[i - 1], i % 7 == 0 ? 0.0 : i * 0.5) << i;
+    EXPECT_EQ(doubles[n - 1], 0.0) << "past the values";
+    EXPECT_EQ(doubles[n], 0.0);
+    r.CloseField();
+    ASSERT_TRUE(r.OpenField("Ints"));
+    std::vector<int32_t> ints(n);
+    EXPECT_EQ(r.GetValueType(), binary ? 'I' : 'S');
+    ints[0] = r.ReadInt();
+    r.ReadInts(ints.data() + 1, n - 1);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(ints[i], i % 5 == 0 ? -i : i) << i;
+    r.CloseField();
+    ASSERT_TRUE(r.OpenField("Mixed"));
+    for (int32_t i = 0; i < n; ++i) {
+      if (i % 2) {
+        ASSERT_EQ(r.ReadInt(), i);
+      } else {
+        ASSERT_EQ(r.ReadDouble(), i + 0.5);
+      }
+    }
+    r.CloseField();
+    r.Close();
+  }
+}
+
+}  // namespace

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_layer_element_array.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_field_stream.h"
 
 namespace {
@@ -13,11 +16,7 @@ T HelpersReadOne(ZnxFieldStream* stream);
 template <>
 bool HelpersReadOne<bool>(ZnxFieldStream* stream) { return stream->ReadBool(); }
 template <>
-int32_t HelpersReadOne<int32_t>(ZnxFieldStream* stream) { return stream->ReadInt(); }
-template <>
 float HelpersReadOne<float>(ZnxFieldStream* stream) { return stream->ReadFloat(); }
-template <>
-double HelpersReadOne<double>(ZnxFieldStream* stream) { return stream->ReadDouble(); }
 template <>
 uint8_t HelpersReadOne<uint8_t>(ZnxFieldStream* stream) { return static_cast<uint8_t>(stream->ReadInt()); }
 
@@ -68,10 +67,42 @@ ZnxNativeFieldValues<T>::ZnxNativeFieldValues(ZnxFieldStream* stream) {
   const int64_t remaining = stream->GetRemainingValueCount();
   if (remaining <= 0 || remaining > INT32_MAX) return;
   mOwn.reset(new T[static_cast<size_t>(remaining)]);
-  for (int64_t i = 0; i < remaining; ++i) mOwn[static_cast<size_t>(i)] = HelpersReadOne<T>(stream);
+  if constexpr (std::is_same_v<T, double>) {
+    stream->ReadDoubles(mOwn.get(), static_cast<int32_t>(remaining));
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    stream->ReadInts(mOwn.get(), static_cast<int32_t>(remaining));
+  } else {
+    for (int64_t i = 0; i < remaining; ++i) mOwn[static_cast<size_t>(i)] = HelpersReadOne<T>(stream);
+  }
   mData = mOwn.get();
   mCount = static_cast<int32_t>(remaining);
 }
+
+template <typename T>
+ZnxNativeValueRuns<T>::ZnxNativeValueRuns(ZnxFieldStream* stream) : mStream(stream) {
+  if (!stream) return;
+  if (!IsNativeSixLayout(stream)) {
+    int32_t count = 0;
+    mArray = HelpersReadArray<T>(stream, &count);
+    mCount = mArray && count > 0 ? count : 0;
+    return;
+  }
+  const int32_t remaining = stream->GetRemainingValueCount();
+  mCount = remaining > 0 ? remaining : 0;
+}
+
+template <>
+void ZnxNativeValueRuns<int32_t>::ReadPlain(int32_t* values, int32_t n) {
+  mStream->ReadInts(values, n);
+}
+
+template <>
+void ZnxNativeValueRuns<double>::ReadPlain(double* values, int32_t n) {
+  mStream->ReadDoubles(values, n);
+}
+
+template class ZnxNativeValueRuns<int32_t>;
+template class ZnxNativeValueRuns<double>;
 
 template class ZnxNativeFieldValues<bool>;
 template class ZnxNativeFieldValues<int32_t>;
@@ -140,4 +171,45 @@ std::string ConfinedSceneRelativePath(const char* name) {
   if (absolute || climbs) result = last;
   if (result == "..") result.clear();
   return result;
+}
+
+void ZnxNativeReadMeshVertices(ZnxFieldStream* stream, ZnxMesh* mesh) {
+  if (!stream || !mesh || !stream->OpenField("Vertices")) return;
+  ZnxNativeValueRuns<double> values(stream);
+  const int32_t count = values.Count() / 3;
+  mesh->SetControlPointCount(count);
+  ZnxVector4* points = mesh->GetControlPoints();
+  // The mesh refuses counts past its limit; only what it holds is filled.
+  const int32_t held = points ? mesh->GetControlPointsCount() : 0;
+  values.ForEach([&](const double* run, int32_t first, int32_t n) {
+    for (int32_t k = 0; k + 2 < n; k += 3) {
+      const int32_t i = (first + k) / 3;
+      if (i < count && i < held) points[i] = ZnxVector4(run[k], run[k + 1], run[k + 2], 0.0);
+    }
+  });
+  stream->CloseField();
+}
+
+void ZnxNativeReadMeshPolygons(ZnxFieldStream* stream, ZnxMesh* mesh) {
+  if (!stream || !mesh || !stream->OpenField("PolygonVertexIndex")) return;
+  ZnxNativeValueRuns<int32_t> values(stream);
+  const int32_t n = values.Count();
+  if (n > 0) {
+    // Indices are stored as given: a mesh tells its bad polygons itself, and dropping corners
+    // here would shift every per-corner layer value after them.
+    mesh->BeginPolygon(-1, -1, -1, true);
+    values.ForEach([&](const int32_t* run, int32_t first, int32_t count) {
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t v = run[k];
+        if (v >= 0) {
+          mesh->AddPolygon(v, -1);
+          continue;
+        }
+        mesh->AddPolygon(ZnxNativeClosingIndex(v), -1);
+        mesh->EndPolygon();
+        if (first + k + 1 < n) mesh->BeginPolygon(-1, -1, -1, true);
+      }
+    });
+  }
+  stream->CloseField();
 }

@@ -7,6 +7,7 @@
 
 class ZnxFieldStream;
 class ZnxLayerElementArray;
+class ZnxMesh;
 
 // The values of the current field as one array, whatever the layout: a 7.x data field holds
 // one array value (taken whole), a 6.x field holds plain values (read one by one, exactly as
@@ -28,11 +29,63 @@ class ZnxNativeFieldValues {
   std::unique_ptr<T[]> mOwn;
 };
 
+// The values of the current field in runs, for readers that place them one by one: a 7.x
+// array value whole, the plain values of the older layouts a few thousand at a time, so that
+// no long field is ever copied whole on the way. Runs hold a multiple of 12 values (unless the
+// field ends), so that groups of 2, 3 or 4 values never straddle two runs.
+template <typename T>
+class ZnxNativeValueRuns {
+ public:
+  static constexpr int32_t kRun = 4092;
+  explicit ZnxNativeValueRuns(ZnxFieldStream* stream);
+  int32_t Count() const { return mCount; }
+  // fn(values, first, n) for consecutive runs covering values [0, Count()).
+  template <typename Fn>
+  void ForEach(Fn fn) {
+    if (mArray) {
+      if (mCount > 0) fn(mArray, 0, mCount);
+      return;
+    }
+    std::unique_ptr<T[]> run(new T[static_cast<size_t>(mCount < kRun ? mCount : kRun)]);
+    for (int32_t first = 0; first < mCount; first += kRun) {
+      const int32_t n = mCount - first < kRun ? mCount - first : kRun;
+      ReadPlain(run.get(), n);
+      fn(static_cast<const T*>(run.get()), first, n);
+    }
+  }
+
+ private:
+  void ReadPlain(T* values, int32_t n);
+
+  ZnxFieldStream* mStream;
+  const T* mArray = nullptr;
+  int32_t mCount = 0;
+};
+
+template <>
+void ZnxNativeValueRuns<int32_t>::ReadPlain(int32_t* values, int32_t n);
+template <>
+void ZnxNativeValueRuns<double>::ReadPlain(double* values, int32_t n);
+extern template class ZnxNativeValueRuns<int32_t>;
+extern template class ZnxNativeValueRuns<double>;
+
 extern template class ZnxNativeFieldValues<bool>;
 extern template class ZnxNativeFieldValues<int32_t>;
 extern template class ZnxNativeFieldValues<float>;
 extern template class ZnxNativeFieldValues<double>;
 extern template class ZnxNativeFieldValues<uint8_t>;
+
+// The control-point index a negative polygon or line index closes with: |v| - 1. The most
+// negative int has no |v| and reads as the largest index below INT_MAX, as files written that
+// way expect.
+inline int32_t ZnxNativeClosingIndex(int32_t value) { return value == INT32_MIN ? 2147483646 : -value - 1; }
+
+// The "Vertices" field of the current block: three values a control point; the mesh is sized
+// to the points the field holds (a stray value or two are cut off).
+void ZnxNativeReadMeshVertices(ZnxFieldStream* stream, ZnxMesh* mesh);
+// The "PolygonVertexIndex" field: a negative index closes its polygon; a list that ends
+// without one leaves its last polygon open. Indices are stored as given.
+void ZnxNativeReadMeshPolygons(ZnxFieldStream* stream, ZnxMesh* mesh);
 
 // Whether the stream reads the 6.x layout (plain values, "Properties60" blocks) rather than
 // the 7.x one.

@@ -274,9 +274,6 @@ class ZnxNativeReaderB : public ZnxFormatReader {
   // The generic object of a record: a runtime class of the given base for (type, sub-type).
   ZnxObject* CreateGenericObject(const ZnxClassId& base, ZnxObjectAllocator allocator, const char* type,
                                  const char* subType, const char* name, ZnxObject* reference);
-  // The take file a take's "FileName" names, opened under the scene's folder only.
-  bool ReadTakeFile(const char* fileName, ZnxTakeInfo* take);
-  void ReadTakeTimes(ZnxFieldStream* stream, ZnxTakeInfo* take);
   // The fix-ups of a finished scene, in their order.
   void RunPostReadFixups(ZnxScene* scene);
   // Parentless producer-camera nodes give their cameras to the global camera settings and go;

@@ -35,12 +35,6 @@ constexpr const char* kGeometryWeightError = "Weight must be greater than 0 (inv
 constexpr const char* kGeometrySixNurbsWeightError = "Weight must be greater than 0 (invalid data).";
 constexpr const char* kGeometryPointsError = "Control point definition error (wrong number of data)";
 
-// |v| - 1 of a negative polygon or line index; the most negative int has no |v| and reads as
-// the largest index below INT_MAX, as files written that way expect.
-int32_t GeometryClosingIndex(int32_t value) {
-  return value == INT32_MIN ? 2147483646 : -value - 1;
-}
-
 // The NURBS and NURBS-surface form names; -1 for an unknown text. `closed` is what "Closed"
 // maps to.
 int32_t GeometrySurfaceForm(const char* text, int32_t closed) {
@@ -166,47 +160,9 @@ void ZnxNativeReaderB::ReadMeshSmoothness(ZnxMesh* mesh) {
   mesh->SetPropagateEdgeHardness(stream->ReadBoolField("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
 }
 
-void ZnxNativeReaderB::ReadMeshVertices(ZnxMesh* mesh) {
-  ZnxFieldStream* stream = GetStream();
-  if (!stream->OpenField("Vertices")) return;
-  const ZnxNativeFieldValues<double> valuesRead(stream);
-  const double* values = valuesRead.Data();
-  const int32_t n = valuesRead.Count();
-  const int32_t count = values ? n / 3 : 0;
-  mesh->SetControlPointCount(count);
-  ZnxVector4* points = mesh->GetControlPoints();
-  // The mesh refuses counts past its limit; only what it holds is filled.
-  const int32_t held = points ? mesh->GetControlPointsCount() : 0;
-  for (int32_t i = 0; i < count && i < held; ++i) {
-    const double* p = values + static_cast<int64_t>(i) * 3;
-    points[i] = ZnxVector4(p[0], p[1], p[2], 0.0);
-  }
-  stream->CloseField();
-}
+void ZnxNativeReaderB::ReadMeshVertices(ZnxMesh* mesh) { ZnxNativeReadMeshVertices(GetStream(), mesh); }
 
-void ZnxNativeReaderB::ReadMeshPolygonVertexIndex(ZnxMesh* mesh) {
-  ZnxFieldStream* stream = GetStream();
-  if (!stream->OpenField("PolygonVertexIndex")) return;
-  const ZnxNativeFieldValues<int32_t> valuesRead(stream);
-  const int32_t* values = valuesRead.Data();
-  const int32_t n = valuesRead.Count();
-  if (values && n > 0) {
-    // Indices are stored as given: a mesh tells its bad polygons itself, and dropping corners
-    // here would shift every per-corner layer value after them.
-    mesh->BeginPolygon(-1, -1, -1, true);
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t v = values[i];
-      if (v >= 0) {
-        mesh->AddPolygon(v, -1);
-        continue;
-      }
-      mesh->AddPolygon(GeometryClosingIndex(v), -1);
-      mesh->EndPolygon();
-      if (i + 1 < n) mesh->BeginPolygon(-1, -1, -1, true);
-    }
-  }
-  stream->CloseField();
-}
+void ZnxNativeReaderB::ReadMeshPolygonVertexIndex(ZnxMesh* mesh) { ZnxNativeReadMeshPolygons(GetStream(), mesh); }
 
 void ZnxNativeReaderB::ReadMeshEdges(ZnxMesh* mesh) {
   ZnxFieldStream* stream = GetStream();
@@ -490,7 +446,7 @@ bool ZnxNativeReaderB::ReadLine(ZnxLine* line) {
         int32_t index = values[i];
         if (index < 0) {
           line->AddEndPoint(i);
-          index = GeometryClosingIndex(index);
+          index = ZnxNativeClosingIndex(index);
         }
         line->SetPointIndexAt(index, i);
       }

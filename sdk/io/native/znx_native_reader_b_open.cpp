@@ -12,6 +12,7 @@
 #include "sdk/io/native/znx_native_read_context.h"
 #include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_b.h"
+#include "sdk/io/native/znx_native_take_list.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_global_settings.h"
 
@@ -56,69 +57,10 @@ bool ZnxNativeReaderB::ScanFileInfo() {
   return true;
 }
 
-void ZnxNativeReaderB::ReadTakeTimes(ZnxFieldStream* stream, ZnxTakeInfo* take) {
-  take->mDescription = stream->ReadStringField("Comments", "");
-  ZnxTime start = take->mLocalTimeSpan.GetStart();
-  ZnxTime stop = take->mLocalTimeSpan.GetStop();
-  stream->ReadTimeSpanField("LocalTime", &start, &stop);
-  take->mLocalTimeSpan.Set(start, stop);
-  start = take->mReferenceTimeSpan.GetStart();
-  stop = take->mReferenceTimeSpan.GetStop();
-  stream->ReadTimeSpanField("ReferenceTime", &start, &stop);
-  take->mReferenceTimeSpan.Set(start, stop);
-}
-
-bool ZnxNativeReaderB::ReadTakeFile(const char* fileName, ZnxTakeInfo* take) {
-  ZnxFieldStream* stream = mContext->mStream;
-  // A stream without a file has no folder that could hold the take file.
-  if (stream->GetFileName().IsEmpty()) return false;
-  const std::string confined = ConfinedSceneRelativePath(fileName);
-  if (confined.empty()) return false;
-  const ZnxString path = stream->GetFullPath(confined.c_str());
-  ZnxStatus ownStatus;
-  ZnxFieldStream takeStream(&ownStatus, stream->IsWide());
-  takeStream.SetVersion7Mode(stream->IsVersion7Mode());
-  if (!takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr)) return false;
-  ReadTakeTimes(&takeStream, take);
-  takeStream.Close();
-  return true;
-}
-
 void ZnxNativeReaderB::ReadTakeList() {
   ZnxNativeReadContext& c = *mContext;
-  ZnxFieldStream* stream = c.mStream;
   c.DestroyTakeInfos();
-  ZnxString current;
-  if (!stream) return;
-  if (stream->OpenField("Takes")) {
-    if (stream->EnterBlock()) {
-      current = stream->ReadStringField("Current", "");
-      bool matched = false;
-      while (stream->OpenField("Take")) {
-        auto* take = ZnxNew<ZnxTakeInfo>();
-        take->mName = stream->ReadString();
-        if (stream->EnterBlock()) {
-          if (stream->OpenField("FileName")) {
-            const ZnxString fileName(stream->ReadString());
-            stream->CloseField();
-            if (!ReadTakeFile(fileName.CStr(), take) && stream->IsVersion2000OrLater()) {
-              ReadTakeTimes(stream, take);
-            }
-          } else {
-            ReadTakeTimes(stream, take);
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-        take->mImportName = take->mName;
-        c.mTakeInfos.Add(take);
-        if (current == take->mName) matched = true;
-      }
-      if (!matched) current = c.mTakeInfos.GetCount() > 0 ? c.mTakeInfos.GetAt(0)->mName : ZnxString();
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
+  const ZnxString current = ZnxNativeReadTakeList(c.mStream, c.mTakeInfos);
   if (c.mIOSettings) c.mIOSettings->SetStringProp(kOpenCurrentTake, current.CStr());
 }
 

@@ -125,7 +125,7 @@ void ZnxNativeWriteContext::SetObjectTypeFlags() {
 }
 
 bool ZnxNativeWriteContext::WritePropertyTemplate(const ZnxClassId& classId) {
-  const ZnxPropertyHandle* rootHandle = classId.IsValid() ? classId.GetClassRootProperty() : nullptr;
+  const ZnxPropertyHandle* rootHandle = mManager ? mManager->GetClassRootProperty(classId) : nullptr;
   if (!mStream || !rootHandle || !rootHandle->IsValid()) return false;
   const ZnxProperty root(*rootHandle);
   const ZnxProperty first = root.FirstInSubtree();

@@ -1,0 +1,228 @@
+// Reading a version-5 file against reading the same mesh as a 7.x file: the 1,002,528-triangle
+// grid of native_write_read_bench (708 × 708 quads split in two, normals and UVs by control
+// point) written as a binary 5800 file (32-bit record headers, each number a value of its own,
+// as the layout stores them) with the field-stream writer, and as a binary 7500 file without
+// array compression, which the version-5 layout lacks. Each import runs in a child process of
+// its own, timed around the child's life, with its peak resident size. Reported: both times
+// and peaks, and `v5_vs_7x`, the version-5 time over the 7.x time of the same run. The goal is
+// a ratio of at most 1.2 with no more peak memory.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/child_process_run.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/foundation/znx_vector2.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_file_header_info.h"
+#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
+
+namespace {
+
+constexpr int32_t kGrid = 708;
+constexpr int32_t kSide = kGrid + 1;
+
+struct Grid {
+  std::vector<double> mVertices;
+  std::vector<int32_t> mIndices;
+  std::vector<double> mNormals;
+  std::vector<double> mUVs;
+};
+
+Grid BuildGrid() {
+  Grid grid;
+  for (int32_t i = 0; i < kSide; ++i) {
+    for (int32_t j = 0; j < kSide; ++j) {
+      grid.mVertices.insert(grid.mVertices.end(), {double(i), double(j), 0.01 * ((i * 7 + j * 3) % 11)});
+      grid.mNormals.insert(grid.mNormals.end(), {0.0, 0.0, 1.0});
+      grid.mUVs.insert(grid.mUVs.end(), {double(i) / kGrid, double(j) / kGrid});
+    }
+  }
+  for (int32_t i = 0; i < kGrid; ++i) {
+    for (int32_t j = 0; j < kGrid; ++j) {
+      const int32_t a = i * kSide + j, b = a + 1, c = a + kSide + 1, d = a + kSide;
+      grid.mIndices.insert(grid.mIndices.end(), {a, b, -c - 1, a, c, -d - 1});
+    }
+  }
+  return grid;
+}
+
+// One value after another, as version-5 fields hold numbers.
+template <typename T>
+void WriteValues(ZnxFieldStream& w, const char* name, const std::vector<T>& values) {
+  w.BeginField(name);
+  for (T v : values) {
+    if constexpr (sizeof(T) == 8) {
+      w.WriteDouble(v);
+    } else {
+      w.WriteInt(v);
+    }
+  }
+  w.EndField();
+}
+
+void WriteElement(ZnxFieldStream& w, const char* field, const char* data, const std::vector<double>& values) {
+  w.BeginField(field);
+  w.WriteInt(0);
+  w.BeginBlock();
+  w.WriteIntField("Version", 101);
+  w.WriteStringField("MappingInformationType", "ByVertice");
+  w.WriteStringField("ReferenceInformationType", "Direct");
+  WriteValues(w, data, values);
+  w.EndBlock();
+  w.EndField();
+}
+
+bool WriteVersion5(const std::string& path, const Grid& grid) {
+  ZnxStatus status;
+  ZnxFieldStream w(&status, false);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 5800;
+  if (!w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info)) return false;
+  w.BeginField("Definitions");
+  w.BeginBlock();
+  w.WriteStringField("ObjectType", "Model");
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Objects");
+  w.BeginBlock();
+  w.BeginField("Model");
+  w.WriteString("Model::GridNode");
+  w.WriteString("Mesh");
+  w.BeginBlock();
+  w.WriteIntField("Version", 232);
+  WriteValues(w, "Vertices", grid.mVertices);
+  WriteValues(w, "PolygonVertexIndex", grid.mIndices);
+  WriteElement(w, "LayerElementNormal", "Normals", grid.mNormals);
+  WriteElement(w, "LayerElementUV", "UV", grid.mUVs);
+  w.BeginField("Layer");
+  w.WriteInt(0);
+  w.BeginBlock();
+  w.WriteIntField("Version", 100);
+  for (const char* type : {"LayerElementNormal", "LayerElementUV"}) {
+    w.BeginField("LayerElement");
+    w.BeginBlock();
+    w.WriteStringField("Type", type);
+    w.WriteIntField("TypedIndex", 0);
+    w.EndBlock();
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  w.BeginField("Connections");
+  w.BeginBlock();
+  w.BeginField("Connect");
+  w.WriteString("OO");
+  w.WriteString("Model::GridNode");
+  w.WriteString("Model::Scene");
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  return w.Close() && !status.Error();
+}
+
+bool WriteVersion7(const std::string& path, const Grid& grid) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  settings->SetBoolProp("Export|AdvOptGrp|Znx|Compress_Arrays", false);
+  ZnxScene* scene = ZnxScene::Create(manager, "Bench");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "Grid");
+  mesh->InitControlPoints(kSide * kSide);
+  ZnxVector4* points = mesh->GetControlPoints();
+  for (int32_t i = 0; i < kSide * kSide; ++i) {
+    points[i] = ZnxVector4(grid.mVertices[i * 3], grid.mVertices[i * 3 + 1], grid.mVertices[i * 3 + 2], 1.0);
+  }
+  mesh->BeginPolygon();
+  for (size_t i = 0; i < grid.mIndices.size(); ++i) {
+    const int32_t v = grid.mIndices[i];
+    mesh->AddPolygon(v < 0 ? -v - 1 : v);
+    if (v < 0 && i + 1 < grid.mIndices.size()) mesh->BeginPolygon();
+  }
+  mesh->InitNormals(kSide * kSide);
+  ZnxLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+  for (int32_t i = 0; i < kSide * kSide; ++i) normals->GetDirectArray().SetAt(i, ZnxVector4(0, 0, 1, 0));
+  ZnxLayerElementUV* uvs = mesh->CreateElementUV("map");
+  uvs->SetMappingMode(ZnxLayerElement::eByVertice);
+  uvs->SetReferenceMode(ZnxLayerElement::eDirect);
+  for (int32_t i = 0; i < kSide * kSide; ++i) uvs->GetDirectArray().Add(ZnxVector2(grid.mUVs[i * 2], grid.mUVs[i * 2 + 1]));
+  ZnxNode* node = ZnxNode::Create(scene, "GridNode");
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  const bool written = exporter->Initialize(path.c_str(), 0, settings) && exporter->SetExportVersion("ZNX201600", 0) &&
+                       exporter->Export(scene);
+  exporter->Destroy();
+  manager->Destroy();
+  return written;
+}
+
+// The import of one file in a child: exits 0 when the grid came back whole.
+int ImportInChild(const std::string& path) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "Read");
+  ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+  if (!importer->Initialize(path.c_str(), -1, importer->GetIOSettings()) || !importer->Import(scene)) return 1;
+  int64_t triangles = 0;
+  for (int32_t g = 0; g < scene->GetGeometryCount(); ++g) {
+    if (ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(scene->GetGeometry(g))) triangles += mesh->GetPolygonCount();
+  }
+  return triangles == int64_t(2) * kGrid * kGrid ? 0 : 2;
+}
+
+void BM_LegacyV5Read(benchmark::State& state) {
+  const std::string base = "/tmp/vistrel_legacy_v5_read_bench_" + std::to_string(getpid());
+  const std::string v5 = base + "_5800.znx", v7 = base + "_7500.znx";
+  {
+    const Grid grid = BuildGrid();
+    if (!WriteVersion5(v5, grid) || !WriteVersion7(v7, grid)) {
+      state.SkipWithError("writing the files failed");
+      return;
+    }
+  }
+  double v5Seconds = 0, v7Seconds = 0, v5Peak = 0, v7Peak = 0, basePeak = 0;
+  for (auto _ : state) {
+    const ChildRun idle = RunInChild([] { return 0; });
+    const ChildRun five = RunInChild([&] { return ImportInChild(v5); });
+    const ChildRun seven = RunInChild([&] { return ImportInChild(v7); });
+    if (!five.ok || !seven.ok) {
+      state.SkipWithError("an import failed");
+      break;
+    }
+    v5Seconds += five.seconds;
+    v7Seconds += seven.seconds;
+    basePeak = std::max(basePeak, idle.peakMiB);
+    v5Peak = std::max(v5Peak, five.peakMiB);
+    v7Peak = std::max(v7Peak, seven.peakMiB);
+  }
+  const double runs = double(state.iterations());
+  state.counters["v5_ms"] = v5Seconds / runs * 1e3;
+  state.counters["v7_ms"] = v7Seconds / runs * 1e3;
+  state.counters["v5_vs_7x"] = v7Seconds > 0 ? v5Seconds / v7Seconds : 0;
+  state.counters["v5_peak_MiB"] = v5Peak - basePeak;
+  state.counters["v7_peak_MiB"] = v7Peak - basePeak;
+  std::remove(v5.c_str());
+  std::remove(v7.c_str());
+}
+BENCHMARK(BM_LegacyV5Read)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

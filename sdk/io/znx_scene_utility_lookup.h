@@ -1,0 +1,15 @@
+#pragma once
+// What the file readers ask of the scene utilities, which sit above them: a table of functions
+// that the utilities fill when the SDK registers its classes. An entry left empty (before the
+// registration, or in a program without the utilities) makes a reader skip that step.
+
+class ZnxScene;
+
+struct ZnxSceneUtilityLookup {
+  // Gives the objects of a scene read from a version-5 file back the names the format had to
+  // change (clash suffixes, letter case); true when a name changed.
+  bool (*mDecodeLegacyNames)(ZnxScene* scene) = nullptr;
+};
+
+void ZnxSetSceneUtilityLookup(const ZnxSceneUtilityLookup& lookup);
+const ZnxSceneUtilityLookup& ZnxGetSceneUtilityLookup();

@@ -1,0 +1,92 @@
+#include "uikit/orl/as3/runtime/as3_support.h"
+
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_load_task.h"
+#include "uikit/orl/tag_loader_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+constexpr uint32_t kSymbolClassTag = 76;
+constexpr uint32_t kDoAbcTag = 82;
+
+}  // namespace
+
+AS3Support::AS3Support() : ScriptSupport(State_AS3Support) {
+  RegisterTagLoader(kSymbolClassTag, SymbolClassLoader);
+  RegisterTagLoader(kDoAbcTag, DoAbcLoader);
+}
+
+MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) {
+  if (!GlobalHeap) return nullptr;
+  MemoryHeap::HeapDesc desc = params.Desc;
+  desc.Flags |= debugHeap ? 0x1003u : 0x3u;
+  desc.Limit = params.InitialDynamicLimit == -1 ? 0x20000 : size_t(uint32_t(params.InitialDynamicLimit));
+  desc.HeapId = 3;
+  MemoryHeap* heap = GlobalHeap->CreateHeap(name, desc);
+  if (heap) heap->SetOwnerThread();
+  return heap;
+}
+
+MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) { return heap ? new (heap) MovieImpl(heap) : nullptr; }
+
+void AS3Support::SymbolClassLoader(MovieLoadTask* task, const TagInfo&) {
+  Stream& stream = task->GetStream();
+  const uint32_t count = stream.ReadU16();
+  stream.LogParse("  SymbolClassLoader: num = %d\n", int(count));
+  for (uint32_t i = 0; i < count && task->GetBytesLeftInTag() > 0; ++i) {
+    const uint32_t id = stream.ReadU16();
+    String name;
+    stream.ReadString(&name);
+    stream.LogParse("       id = %d, symbol = '%s'\n", int(id), name.ToCStr());
+    ResourceHandle handle;
+    if (id != 0 && !task->GetDataDef()->GetResourceHandle(id, &handle)) {
+      task->GetLoadStates()->LogError("SymbolClassLoader can't find Resource with id = %d, name = '%s'", int(id),
+                                      name.ToCStr());
+    }
+  }
+}
+
+void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
+  Stream& stream = task->GetStream();
+  const uint32_t flags = stream.ReadU32();
+  String name;
+  stream.ReadString(&name);
+  // The first unnamed tag keeps its empty name; later ones are named by the count of tags before.
+  const uint32_t count = task->GetAbcTagCount();
+  if (name.IsEmpty() && count > 0) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%u", count);
+    name = text;
+  }
+  const uint32_t wanted = task->GetBytesLeftInTag();
+  uint32_t size = 0;
+  const uint8_t* bytes = task->ReadTagBytes(wanted, &size);
+  if (size < wanted) {
+    task->GetLoadStates()->LogError("Can't read completely ABCData at offset %d", int(info.TagOffset));
+    return;
+  }
+  void* block = GlobalHeap->Alloc(sizeof(AbcDataBlob) + size);
+  if (!block) return;
+  auto* blob = new (block) AbcDataBlob;
+  blob->Name = name;
+  blob->URL = task->GetDataDef()->GetFileURL();
+  blob->Flags = uint8_t(flags);
+  blob->Size = size;
+  blob->Bytes = reinterpret_cast<uint8_t*>(blob + 1);
+  if (size > 0) std::memcpy(blob->Bytes, bytes, size);
+  if (void* memory = task->GetLoadData()->AllocTagMemory(sizeof(AbcFrameTag))) {
+    task->AddInitActionTag(new (memory) AbcFrameTag(blob));
+    task->CountAbcTag();
+  }
+  blob->Release();
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,62 @@
+#pragma once
+// The ActionScript 3 support (state 40): what the loader and the movie layer ask of the script
+// runtime for ActionScript 3 movies. Constructing it registers the loaders of the two tags that
+// carry ActionScript 3 (SymbolClass, 76, and DoABC, 82) in the process-wide tag table. It makes
+// the heap and the movie object of a movie instance. Running the ABC code, binding classes to
+// symbols and the display objects' script side come with the script runtime, which builds on it.
+
+#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/ref_count.h"
+#include "uikit/orl/display/execute_tag.h"
+#include "uikit/orl/script_support.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl {
+
+class MovieLoadTask;
+struct TagInfo;
+
+namespace AS3 {
+
+// The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
+class AbcDataBlob : public RefCountBase {
+ public:
+  String Name;
+  String URL;
+  uint8_t Flags = 0;
+  uint32_t Size = 0;
+  uint8_t* Bytes = nullptr;  // Size bytes, after the object in the same block
+
+ protected:
+  ~AbcDataBlob() override = default;
+};
+
+// The frame tag of a DoABC tag: it hands its ABC code to the movie's script root when its frame
+// runs.
+class AbcFrameTag : public ExecuteTag {
+ public:
+  // Keeps a reference to the blob.
+  explicit AbcFrameTag(AbcDataBlob* blob) : blob_(blob) { blob_->AddRef(); }
+  ~AbcFrameTag() override { blob_->Release(); }
+  AbcDataBlob* GetBlob() const { return blob_; }
+
+ private:
+  AbcDataBlob* blob_;
+};
+
+class AS3Support : public ScriptSupport {
+ public:
+  AS3Support();
+
+  // The movie heap: the parameters' description with flags 3 (0x1003 for a debug heap), its
+  // limit the initial limit (128 KiB when -1) and heap id 3, owned by the calling thread.
+  MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) override;
+  MovieImpl* CreateMovie(MemoryHeap* heap) override;
+
+  static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
+  static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);
+};
+
+}  // namespace AS3
+}  // namespace Calyxa::Orl

@@ -1,0 +1,39 @@
+#pragma once
+// The states through which a host would play sound (state 32) and video (state 33) from movies.
+// The viewer installs neither: their tags are then skipped.
+
+#include "uikit/orl/state_bag.h"
+
+namespace Calyxa::Orl {
+
+class MovieLoadTask;
+struct TagInfo;
+
+// Reads the sound tags of a movie into whatever the audio state plays.
+class SoundTagLoader {
+ public:
+  virtual void DefineSound(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void StartSound(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void ButtonSound(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void SoundStreamHead(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void SoundStreamBlock(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void DefineExternalSound(MovieLoadTask* task, const TagInfo& info) = 0;
+  virtual void DefineExternalStreamSound(MovieLoadTask* task, const TagInfo& info) = 0;
+
+ protected:
+  ~SoundTagLoader() = default;
+};
+
+class AudioSupport : public State {
+ public:
+  AudioSupport() : State(State_Audio) {}
+  virtual SoundTagLoader* GetSoundTagLoader() = 0;
+};
+
+class VideoSupport : public State {
+ public:
+  VideoSupport() : State(State_Video) {}
+  virtual void ReadDefineVideoStream(MovieLoadTask* task, const TagInfo& info) = 0;
+};
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,87 @@
+#include "uikit/orl/tag_loader_table.h"
+
+#include "uikit/orl/tag_loaders.h"
+
+#include <array>
+#include <atomic>
+
+namespace Calyxa::Orl {
+
+namespace {
+
+using SwfTable = std::array<std::atomic<TagLoaderFunc>, kSwfTagLoaderCount>;
+
+struct SwfTableHolder {
+  SwfTableHolder();
+  SwfTable Table;
+};
+
+SwfTableHolder::SwfTableHolder() {
+  std::array<TagLoaderFunc, kSwfTagLoaderCount> entries{};
+  entries[0] = NullTagLoader;  // End: the frame loader stops at it
+  for (uint32_t t : {2u, 22u, 32u, 83u}) entries[t] = ShapeLoader;
+  entries[4] = PlaceObjectLoader;
+  entries[5] = Orl_RemoveObjectLoader;
+  entries[9] = SetBackgroundColorLoader;
+  entries[12] = Orl_DoActionLoader;
+  entries[14] = Orl_DefineSoundLoader;
+  entries[15] = Orl_StartSoundLoader;
+  entries[17] = Orl_ButtonSoundLoader;
+  entries[18] = entries[45] = Orl_SoundStreamHeadLoader;
+  entries[19] = Orl_SoundStreamBlockLoader;
+  entries[24] = NullTagLoader;  // Protect
+  entries[26] = Orl_PlaceObject2Loader;
+  entries[28] = RemoveObject2Loader;
+  entries[39] = SpriteLoader;
+  entries[43] = FrameLabelLoader;
+  entries[56] = ExportLoader;
+  entries[57] = entries[71] = ImportLoader;
+  entries[59] = Orl_DoInitActionLoader;
+  entries[60] = Orl_DefineVideoStream;
+  entries[63] = DebugIDLoader;
+  entries[66] = SetTabIndexLoader;
+  entries[69] = FileAttributesLoader;
+  entries[70] = Orl_PlaceObject3Loader;
+  entries[77] = MetadataLoader;
+  entries[78] = Scale9GridLoader;
+  entries[86] = SceneAndFrameLabelDataLoader;
+  entries[87] = DefineBinaryDataLoader;
+  for (uint32_t i = 0; i < kSwfTagLoaderCount; ++i) Table[i].store(entries[i], std::memory_order_relaxed);
+}
+
+// Built on first use, so that a registration made while the program starts finds it filled.
+SwfTable& TagLoaderSwfTable() {
+  static SwfTableHolder holder;
+  return holder.Table;
+}
+
+const TagLoaderFunc kKitTagLoaders[kKitTagLoaderCount] = {
+    NullTagLoader,  // 1000 ExporterInfo: read with the header
+    nullptr,
+    nullptr,  // 1002 FontTextureInfo, with the image tags
+    nullptr,  // 1003 DefineExternalGradientImage, with the image tags
+    DefineGradientMapLoader,
+    nullptr,  // 1005 DefineCompactedFont, with the font tags
+    Orl_DefineExternalSoundLoader,
+    Orl_DefineExternalStreamSoundLoader,
+    nullptr,  // 1008 DefineSubImage, with the image tags
+    nullptr,  // 1009 DefineExternalImage, with the image tags
+};
+
+}  // namespace
+
+bool RegisterTagLoader(uint32_t tagType, TagLoaderFunc loader) {
+  if (tagType >= kSwfTagLoaderCount) return false;
+  TagLoaderSwfTable()[tagType].store(loader, std::memory_order_release);
+  return true;
+}
+
+TagLoaderFunc GetTagLoader(uint32_t tagType) {
+  if (tagType < kSwfTagLoaderCount) return TagLoaderSwfTable()[tagType].load(std::memory_order_acquire);
+  if (tagType >= kKitTagLoaderFirst && tagType < kKitTagLoaderFirst + kKitTagLoaderCount) {
+    return kKitTagLoaders[tagType - kKitTagLoaderFirst];
+  }
+  return nullptr;
+}
+
+}  // namespace Calyxa::Orl
