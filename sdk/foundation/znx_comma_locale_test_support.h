@@ -33,15 +33,12 @@ class ZnxScopedCommaLocale {
     setenv("LOCPATH", mFolder.Path(), 1);
     mPrevious = std::setlocale(LC_ALL, nullptr);
     mActive = std::setlocale(LC_ALL, "comma") != nullptr;
+    // The locale is loaded now. Put LOCPATH back at once: every later newlocale() of the code
+    // under test would read it, and the C library keeps that copy of the path and never frees
+    // it, which the leak checker reports.
+    RestoreLocPath();
   }
-  ~ZnxScopedCommaLocale() {
-    std::setlocale(LC_ALL, mPrevious.c_str());
-    if (mHadLocPath) {
-      setenv("LOCPATH", mLocPath.c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
-    }
-  }
+  ~ZnxScopedCommaLocale() { std::setlocale(LC_ALL, mPrevious.c_str()); }
   ZnxScopedCommaLocale(const ZnxScopedCommaLocale&) = delete;
   ZnxScopedCommaLocale& operator=(const ZnxScopedCommaLocale&) = delete;
 
@@ -49,6 +46,14 @@ class ZnxScopedCommaLocale {
   bool IsActive() const { return mActive; }
 
  private:
+  void RestoreLocPath() {
+    if (mHadLocPath) {
+      setenv("LOCPATH", mLocPath.c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+
   ZnxTestFolder mFolder;
   std::string mPrevious;
   std::string mLocPath;
