@@ -6,6 +6,11 @@
 // its own, timed around the child's life, with its peak resident size. Reported: both times
 // and peaks, and `v5_vs_7x`, the version-5 time over the 7.x time of the same run. The goal is
 // a ratio of at most 1.2 with no more peak memory.
+//
+// The second benchmark reads animation the same way: 1,000 nulls whose translation has 100 keys
+// on each axis, in one take of an old-layout 5800 file (each node's channels written by the
+// channel storage, as the version-5 layout keeps them), against the 7.x file the current writer
+// makes of what the version-5 reader read.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +22,15 @@
 #include <vector>
 
 #include "bench/child_process_run.h"
+#include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/curve/curve_core_pools.h"
+#include "sdk/animation/curve_channel_data_type.h"
+#include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_curve_node.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
+#include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector2.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -35,6 +49,9 @@
 namespace {
 
 constexpr int32_t kGrid = 708;
+constexpr int32_t kTakeNodes = 1000;
+constexpr int32_t kTakeKeys = 100;
+constexpr int64_t kTicksPerFrame = 46186158000LL / 24;
 constexpr int32_t kSide = kGrid + 1;
 
 struct Grid {
@@ -224,5 +241,128 @@ void BM_LegacyV5Read(benchmark::State& state) {
   std::remove(v7.c_str());
 }
 BENCHMARK(BM_LegacyV5Read)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Old layout: the nulls at the top level and the take in section 0, each node's "T" channel
+// with its keys (values differ per node and key).
+bool WriteVersion5Takes(const std::string& path) {
+  CurveCorePools::Init();
+  ZnxStatus status;
+  ZnxFieldStream w(&status, false);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 5800;
+  if (!w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info)) return false;
+  for (int32_t n = 0; n < kTakeNodes; ++n) {
+    w.BeginField("Model");
+    w.WriteString(("Model::N" + std::to_string(n)).c_str());
+    w.BeginBlock();
+    w.WriteIntField("Version", 232);
+    w.WriteStringField("Type", "Null");
+    w.EndBlock();
+    w.EndField();
+  }
+  CurveChannelNode* t = CurveChannelNode::CreateForDataType(CurveChannelDataType::FindDataType("Lcl Translation"), "T");
+  t->CreateMissingCurves();
+  w.BeginField("Takes");
+  w.BeginBlock();
+  w.WriteIntField("Version", 101);
+  w.WriteStringField("Current", "Take 001");
+  w.BeginField("Take");
+  w.WriteString("Take 001");
+  w.BeginBlock();
+  w.WriteTimeSpanField("LocalTime", ZnxTime(0), ZnxTime((kTakeKeys - 1) * kTicksPerFrame));
+  for (int32_t n = 0; n < kTakeNodes; ++n) {
+    for (int32_t axis = 0; axis < t->GetCount(); ++axis) {
+      AnimCurveCore* curve = t->Get(axis)->GetCurve();
+      curve->KeyClear();
+      for (int32_t k = 0; k < kTakeKeys; ++k) {
+        curve->KeyAppendFast(ZnxTime(k * kTicksPerFrame), float((k * 7 + n + axis) % 50));
+      }
+    }
+    w.BeginField("Model");
+    w.WriteString(("Model::N" + std::to_string(n)).c_str());
+    w.BeginBlock();
+    CurveChannelStorage::Store(*t, &w, false, true, false, "Channel", true, 4005);
+    w.EndBlock();
+    w.EndField();
+  }
+  CurveChannelNode::Destroy(t);
+  w.EndBlock();
+  w.EndField();
+  w.EndBlock();
+  w.EndField();
+  return w.Close() && !status.Error();
+}
+
+// The translation keys of the first take, over all nodes.
+int64_t CountTakeKeys(ZnxScene* scene) {
+  ZnxAnimStack* stack = scene->GetSourceObjectCount<ZnxAnimStack>() > 0 ? scene->GetSourceObject<ZnxAnimStack>(0) : nullptr;
+  ZnxAnimLayer* layer = stack ? stack->GetLayer(0) : nullptr;
+  int64_t keys = 0;
+  for (int32_t i = 0; layer && i < scene->GetNodeCount(); ++i) {
+    ZnxAnimCurveNode* node = scene->GetNode(i)->LclTranslation.GetCurveNodeInLayer(layer, false);
+    for (int32_t c = 0; node && c < 3; ++c) keys += node->GetCurve(c) ? node->GetCurve(c)->KeyGetCount() : 0;
+  }
+  return keys;
+}
+
+// The version-5 file read and written again as 7.x, uncompressed like the version-5 layout.
+bool WriteVersion7Takes(const std::string& from, const std::string& path) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "Takes");
+  ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+  bool ok = importer->Initialize(from.c_str(), -1, importer->GetIOSettings()) && importer->Import(scene) &&
+            CountTakeKeys(scene) == int64_t(3) * kTakeNodes * kTakeKeys;
+  importer->Destroy();
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  settings->SetBoolProp("Export|AdvOptGrp|Znx|Compress_Arrays", false);
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  ok = ok && exporter->Initialize(path.c_str(), 0, settings) && exporter->SetExportVersion("ZNX201600", 0) &&
+       exporter->Export(scene);
+  exporter->Destroy();
+  manager->Destroy();
+  return ok;
+}
+
+int ImportTakesInChild(const std::string& path) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "Read");
+  ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+  if (!importer->Initialize(path.c_str(), -1, importer->GetIOSettings()) || !importer->Import(scene)) return 1;
+  return CountTakeKeys(scene) == int64_t(3) * kTakeNodes * kTakeKeys ? 0 : 2;
+}
+
+void BM_LegacyV5TakeRead(benchmark::State& state) {
+  const std::string base = "/tmp/vistrel_legacy_v5_take_bench_" + std::to_string(getpid());
+  const std::string v5 = base + "_5800.znx", v7 = base + "_7500.znx";
+  if (!WriteVersion5Takes(v5) || !WriteVersion7Takes(v5, v7)) {
+    state.SkipWithError("writing the files failed");
+    return;
+  }
+  double v5Seconds = 0, v7Seconds = 0, v5Peak = 0, v7Peak = 0, basePeak = 0;
+  for (auto _ : state) {
+    const ChildRun idle = RunInChild([] { return 0; });
+    const ChildRun five = RunInChild([&] { return ImportTakesInChild(v5); });
+    const ChildRun seven = RunInChild([&] { return ImportTakesInChild(v7); });
+    if (!five.ok || !seven.ok) {
+      state.SkipWithError("an import failed");
+      break;
+    }
+    v5Seconds += five.seconds;
+    v7Seconds += seven.seconds;
+    basePeak = std::max(basePeak, idle.peakMiB);
+    v5Peak = std::max(v5Peak, five.peakMiB);
+    v7Peak = std::max(v7Peak, seven.peakMiB);
+  }
+  const double runs = double(state.iterations());
+  state.counters["v5_ms"] = v5Seconds / runs * 1e3;
+  state.counters["v7_ms"] = v7Seconds / runs * 1e3;
+  state.counters["v5_vs_7x"] = v7Seconds > 0 ? v5Seconds / v7Seconds : 0;
+  state.counters["v5_peak_MiB"] = v5Peak - basePeak;
+  state.counters["v7_peak_MiB"] = v7Peak - basePeak;
+  std::remove(v5.c_str());
+  std::remove(v7.c_str());
+}
+BENCHMARK(BM_LegacyV5TakeRead)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

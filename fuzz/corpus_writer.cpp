@@ -314,13 +314,15 @@ bool WriteReader6Seeds(const std::string& corpus) {
   return ok;
 }
 
-// Version-5 files: the hand-written fixtures of the reader's tests, and two binary 5.8 files
-// written field by field (there is no version-5 writer yet): an old-layout mesh with its fixed
-// layer fields and a new-layout one with layer elements, connections and a Summary section.
+// Version-5 files: the hand-written fixtures of the reader's tests, and binary files written
+// field by field (there is no version-5 writer yet): an old-layout mesh with its fixed layer
+// fields, a new-layout one with layer elements, connections and a Summary section, and an
+// old-layout skinned mesh with a shape and takes, one of them in a take file.
 bool WriteLegacyV5Seeds(const std::string& corpus) {
   const std::string folder = corpus + "/legacy_v5_reader_fuzz";
   bool ok = true;
-  for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx"}) {
+  for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx",
+                           "old_layout_rig.znx", "new_layout_shading.znx"}) {
     ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
   }
   auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {
@@ -353,6 +355,7 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
     info.mFileVersion = version;
     const bool written = w.CreateFileWithHeader(path.c_str(), nullptr, true, false, &info) &&
                          (body(w), true) && w.Close() && !status.Error();
+    if (!written) std::fprintf(stderr, "%s: %s\n", name, status.GetErrorString());
     ok = written && Store(folder, name, ReadAll(path)) && ok;
     unlink(path.c_str());
   };
@@ -429,6 +432,40 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
       block(w, "Takes", nullptr, [&] { block(w, "Take", "Take 001", [&] { w.WriteStringField("Comments", "c"); }); });
     });
     w.CloseSection();
+  });
+  CurveCorePools::Init();
+  write("old_layout_takes.znx", 5800, [&](ZnxFieldStream& w) {
+    block(w, "Model", "Model::Shape", [&] {
+      square(w);
+      block(w, "Link", "Model::Bone", [&] {
+        ints(w, "Indexes", {0, 3, 7});
+        doubles(w, "Weights", {1, 0.5});
+        doubles(w, "TransformLink", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+      });
+      block(w, "Shape", "Shape::Smile", [&] {
+        ints(w, "Indexes", {1, 9});
+        doubles(w, "Vertices", {0, 1, 0, 0, 0, 1});
+      });
+    });
+    block(w, "Model", "Model::Bone", [&] { w.WriteStringField("Type", "LimbNode"); });
+    CurveChannelNode* t = CurveChannelNode::CreateForDataType(
+        CurveChannelDataType::FindDataType("Lcl Translation"), "Lcl Translation");
+    t->CreateMissingCurves();
+    for (int32_t i = 0; i < t->GetCount(); ++i) {
+      AnimCurveCore* curve = t->Get(i)->GetCurve();
+      for (int32_t k = 0; curve && k < 3; ++k) curve->KeyAppendFast(ZnxTime((k + 1) * 46186158000LL), float(k));
+    }
+    block(w, "Takes", nullptr, [&] {
+      w.WriteStringField("Current", "Walk");
+      for (const char* take : {"Walk", "Run"}) {
+        block(w, "Take", take, [&] {
+          if (take[0] == 'R') w.WriteStringField("FileName", "run.tak");
+          w.WriteTimeSpanField("LocalTime", ZnxTime(0), ZnxTime(3 * 46186158000LL));
+          block(w, "Model", "Model::Bone", [&] { CurveChannelStorage::Store(*t, &w, false, true, false, "Channel", true, 4005); });
+        });
+      }
+    });
+    CurveChannelNode::Destroy(t);
   });
   return ok;
 }

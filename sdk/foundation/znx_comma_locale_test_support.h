@@ -33,9 +33,9 @@ class ZnxScopedCommaLocale {
     setenv("LOCPATH", mFolder.Path(), 1);
     mPrevious = std::setlocale(LC_ALL, nullptr);
     mActive = std::setlocale(LC_ALL, "comma") != nullptr;
-    // The locale is loaded now. Put LOCPATH back at once: every later newlocale() of the code
-    // under test would read it, and the C library keeps that copy of the path and never frees
-    // it, which the leak checker reports.
+    // Once loaded the locale needs its folder no more. glibc's newlocale keeps the search list
+    // it builds from LOCPATH, so leaving the variable set would show up as a leak in every
+    // reader that takes the "C" numbers for its thread.
     RestoreLocPath();
   }
   ~ZnxScopedCommaLocale() { std::setlocale(LC_ALL, mPrevious.c_str()); }
@@ -46,7 +46,7 @@ class ZnxScopedCommaLocale {
   bool IsActive() const { return mActive; }
 
  private:
-  void RestoreLocPath() {
+  void RestoreLocPath() const {
     if (mHadLocPath) {
       setenv("LOCPATH", mLocPath.c_str(), 1);
     } else {

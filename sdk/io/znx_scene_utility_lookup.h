@@ -9,6 +9,9 @@ struct ZnxSceneUtilityLookup {
   // Gives the objects of a scene read from a version-5 file back the names the format had to
   // change (clash suffixes, letter case); true when a name changed.
   bool (*mDecodeLegacyNames)(ZnxScene* scene) = nullptr;
+  // Moves the materials and textures that geometries name by layer element to the nodes that
+  // use them, the textures onto the materials' channels; false when a texture found no place.
+  bool (*mConnectTexturesToMaterials)(ZnxScene* scene) = nullptr;
 };
 
 void ZnxSetSceneUtilityLookup(const ZnxSceneUtilityLookup& lookup);

@@ -265,6 +265,7 @@ ZnxObject& ZnxCamera::Copy(const ZnxObject& source) {
   const ZnxCamera& other = static_cast<const ZnxCamera&>(source);
   ZnxObject::Copy(source);
   mBackgroundMediaName = other.mBackgroundMediaName;
+  mBackgroundFileName = other.mBackgroundFileName;
   mBackgroundTextureName = other.mBackgroundTextureName;
   return *this;
 }

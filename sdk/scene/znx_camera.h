@@ -140,10 +140,13 @@ class ZnxCamera : public ZnxNodeAttribute {
 
   // Null stores the empty string; the getters return null for an empty name.
   void SetBackgroundMediaName(const char* name) { mBackgroundMediaName = name ? name : ""; }
+  // The background image or clip by file, as files older than media names kept it.
+  void SetBackgroundFileName(const char* name) { mBackgroundFileName = name ? name : ""; }
   void SetBackgroundTextureName(const char* name) { mBackgroundTextureName = name ? name : ""; }
   void SetForegroundMediaName(const char* name) { mForegroundMediaName = name ? name : ""; }
   void SetForegroundTextureName(const char* name) { mForegroundTextureName = name ? name : ""; }
   const char* GetBackgroundMediaName() const { return NullIfEmpty(mBackgroundMediaName); }
+  const char* GetBackgroundFileName() const { return NullIfEmpty(mBackgroundFileName); }
   const char* GetBackgroundTextureName() const { return NullIfEmpty(mBackgroundTextureName); }
   const char* GetForegroundMediaName() const { return NullIfEmpty(mForegroundMediaName); }
   const char* GetForegroundTextureName() const { return NullIfEmpty(mForegroundTextureName); }
@@ -274,6 +277,7 @@ class ZnxCamera : public ZnxNodeAttribute {
   void UpdateFilmAspectRatio();
 
   ZnxString mBackgroundMediaName;
+  ZnxString mBackgroundFileName;
   ZnxString mBackgroundTextureName;
   ZnxString mForegroundMediaName;
   ZnxString mForegroundTextureName;

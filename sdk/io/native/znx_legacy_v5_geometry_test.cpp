@@ -419,7 +419,8 @@ TEST_F(LegacyV5GeometryTest, ALayerNamingElementsTheFileLacksGetsAllSameOnes) {
   ZnxLayer* layer = mesh->GetLayer(0);
   ASSERT_NE(layer->GetMaterials(), nullptr);
   EXPECT_EQ(layer->GetMaterials()->GetMappingMode(), ZnxLayerElement::eAllSame);
-  EXPECT_EQ(layer->GetMaterials()->GetReferenceMode(), ZnxLayerElement::eDirect);
+  // The read's fix-ups hand material elements over in index form.
+  EXPECT_EQ(layer->GetMaterials()->GetReferenceMode(), ZnxLayerElement::eIndexToDirect);
   ZnxLayerElementTexture* textures = layer->GetTextures(14);
   ASSERT_NE(textures, nullptr);
   EXPECT_EQ(textures->GetBlendMode(), 0) << "a new element, not the direct one of the file";

@@ -11,8 +11,9 @@
 // The members live in files named for what they read: the driver and the open-time reads
 // here and in znx_legacy_v5_reader_read.cpp, the header sections, the objects, the models,
 // the mesh geometry and its layers, the properties and connections, and the scene fix-ups.
-// Takes, poses, characters, scene settings, media, cameras and lights, NURBS and patches,
-// textures and materials, links and shapes each have a file whose members read nothing yet.
+// Takes, cameras and lights, textures and materials, links and shapes have files of their own;
+// poses, characters, scene settings, media, NURBS and patches have files whose members read
+// nothing yet.
 
 #include <cstdint>
 #include <vector>
@@ -103,8 +104,16 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // ---- Takes (znx_legacy_v5_reader_takes.cpp)
   // The take list from the "Takes" field of the current block, and the current take's name.
   void ReadTakeList();
-  // The take animation of the scene. Reads nothing yet; true.
+  // Each selected take into an animation stack; false when a take's stack cannot be made or
+  // its take file is missing from a file older than version 2000.
   bool ReadTakes(ZnxScene* scene);
+  // One take, its block entered: the stack, its animation and the time offset.
+  bool ReadTake(ZnxScene* scene, ZnxTakeInfo* take);
+  // The animation of a take block (of the scene file or of a take file) into the take's stack.
+  bool ReadTakeAnimation(ZnxFieldStream* stream, ZnxScene* scene, ZnxTakeInfo* take);
+  // The object a take's field of that kind ("Model", "GenericNode", "Texture", "Material",
+  // "Constraint") animates, by its key; null when the scene has none.
+  ZnxObject* FindTakeObject(ZnxScene* scene, const char* kind, const char* key);
 
   // ---- Objects (znx_legacy_v5_reader_objects.cpp)
   // The "Objects" section, type by type in definition order. True.
@@ -144,7 +153,7 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // ---- Scene fix-ups (znx_legacy_v5_reader_fixups.cpp)
   // Old layout: the children each model names, then look-at and up-vector targets. True.
   bool ResolveOldLayoutRelations(ZnxScene* scene);
-  // Old layout: clusters linked to the models they name. Resolves nothing yet.
+  // Old layout: clusters of the first skin of each geometry linked to the models they name.
   void ResolveClusterLinks(ZnxScene* scene);
   // New layout: producer-camera models and the camera switcher. Nothing yet.
   void AdoptProducerCameras(ZnxScene* scene);
@@ -161,7 +170,7 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // The node attribute the "Type" field asks for. True.
   bool ReadModelType(ZnxNode* node);
 
-  // ---- Cameras, switchers and lights (znx_legacy_v5_reader_cameras.cpp); read nothing yet.
+  // ---- Cameras, switchers and lights (znx_legacy_v5_reader_cameras.cpp)
   bool ReadCamera(ZnxCamera* camera);
   bool ReadCameraSwitcher(ZnxCameraSwitcher* switcher);
   bool ReadLight(ZnxLight* light);
@@ -179,7 +188,8 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   bool ReadNurbs(ZnxNurbs* nurbs);
   bool ReadPatch(ZnxPatch* patch);
 
-  // ---- Textures, videos and materials (znx_legacy_v5_reader_shading.cpp); read nothing yet.
+  // ---- Textures, videos and materials (znx_legacy_v5_reader_shading.cpp). A texture or
+  // material is read from its open field in the old layout, from its entered block in the new.
   bool ReadTexture(ZnxFileTexture* texture);
   bool ReadMaterial(ZnxSurfacePhong* material);
   bool ReadVideo(ZnxVideo* video);
@@ -187,7 +197,7 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   void ReadGeometryMaterials(ZnxGeometry* geometry);
   void ReadGeometryTextures(ZnxGeometry* geometry);
 
-  // ---- Links, skins, clusters and shapes (znx_legacy_v5_reader_links.cpp); read nothing yet.
+  // ---- Links, skins, clusters and shapes (znx_legacy_v5_reader_links.cpp)
   void ReadGeometryLinks(ZnxGeometry* geometry);
   void ReadGeometryShapes(ZnxGeometry* geometry);
   bool ReadLink(ZnxCluster* cluster);

@@ -1,12 +1,14 @@
 // Repairs of a version-5 scene at fixed points of the read: the relations an old-layout file
 // keeps by name (children, targets), and the fix-ups after a good read.
 
+#include "sdk/geometry/znx_geometry.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/znx_scene_utility_lookup.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_subtree.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_deformer.h"
 
 namespace {
 
@@ -62,7 +64,27 @@ bool ZnxLegacyV5Reader::ResolveOldLayoutRelations(ZnxScene* scene) {
   return true;
 }
 
-void ZnxLegacyV5Reader::ResolveClusterLinks(ZnxScene* /*scene*/) {}
+void ZnxLegacyV5Reader::ResolveClusterLinks(ZnxScene* scene) {
+  ZnxNode* root = scene->GetRootNode();
+  if (!root) return;
+  ZnxNameMap nodes(64);
+  nodes.SetCaseSensitive(true);
+  V5FixupsIndexNodes(root, nodes);
+  for (ZnxNode* node : ZnxNodeSubtree(root)) {
+    ZnxGeometry* geometry = node->GetGeometry();
+    auto* skin = geometry ? static_cast<ZnxSkin*>(geometry->GetDeformer(0, ZnxDeformer::eSkin)) : nullptr;
+    for (int32_t i = 0; skin && i < skin->GetClusterCount(); ++i) {
+      ZnxCluster* cluster = skin->GetCluster(i);
+      if (!cluster) continue;
+      if (auto* link = static_cast<ZnxNode*>(nodes.Find(cluster->GetLinkName()))) cluster->SetLink(link);
+      if (*cluster->GetAssociateModelName()) {
+        if (auto* associate = static_cast<ZnxNode*>(nodes.Find(cluster->GetAssociateModelName()))) {
+          cluster->SetAssociateModel(associate);
+        }
+      }
+    }
+  }
+}
 
 void ZnxLegacyV5Reader::AdoptProducerCameras(ZnxScene* /*scene*/) {}
 
@@ -75,7 +97,10 @@ void ZnxLegacyV5Reader::MergeDuplicateMaterials(ZnxScene* /*scene*/) {}
 void ZnxLegacyV5Reader::RunSceneFixups(ZnxScene* scene) {
   // Skeleton nodes of old models below a node of another kind inherited the old way.
   if (!IsOldLayout()) scene->FixLegacyInheritType(scene->GetRootNode());
-  // The material and texture conversions, the camera-switcher remap, the light and character
+  // Materials and textures a geometry names by layer element join the nodes that use it, the
+  // textures onto their materials.
+  if (const auto connect = ZnxGetSceneUtilityLookup().mConnectTexturesToMaterials) connect(scene);
+  // The new layout's layer conversions, the camera-switcher remap, the light and character
   // upgrades and the constraint directions come with the objects they repair.
   if (const auto decode = ZnxGetSceneUtilityLookup().mDecodeLegacyNames) decode(scene);
 }

@@ -268,8 +268,10 @@ void ZnxLegacyV5Reader::ReadTimeWarps(ZnxFieldStream* stream, ZnxSortedSet* tabl
     while (stream->OpenField("TW")) {
       const int32_t id = stream->ReadInt();
       if (stream->EnterBlock()) {
-        if (CurveChannelNode* warp = CurveChannelStorage::RetrieveTree(stream, false, false)) {
-          table->Add(static_cast<uint64_t>(static_cast<int64_t>(id)), reinterpret_cast<uint64_t>(warp));
+        CurveChannelNode* warp = CurveChannelStorage::RetrieveTree(stream, false, false);
+        // A second time warp of an id is damage: the first stays.
+        if (warp && !table->Add(static_cast<uint64_t>(static_cast<uint32_t>(id)), reinterpret_cast<uint64_t>(warp))) {
+          CurveChannelNode::Destroy(warp);
         }
         stream->LeaveBlock();
       }

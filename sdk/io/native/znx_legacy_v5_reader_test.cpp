@@ -342,7 +342,8 @@ TEST_F(LegacyV5ReadTest, TheImporterOpensAVersionFiveFileThroughTheNativeProbe) 
   ASSERT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetStatus().GetErrorString();
   EXPECT_EQ(importer->GetTakeCount(), 2);
   ASSERT_TRUE(importer->Import(mScene)) << importer->GetStatus().GetErrorString();
-  EXPECT_EQ(DumpScene(mScene), "RootNode\n  Probe [ZnxNull ]\n");
+  // Both takes become stacks of one layer each.
+  EXPECT_EQ(DumpScene(mScene), "RootNode\n  Probe [ZnxNull ]\nlink Layer0 -> Walk\nlink Layer0 -> Run\ntakes 2\n");
   importer->Destroy();
 }
 

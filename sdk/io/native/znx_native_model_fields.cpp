@@ -188,9 +188,9 @@ void ReadMarkerAttribute(ZnxFieldStream* stream, ZnxMarker* marker, bool ikPull)
   }
 }
 
-void ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera) {
-  if (!stream || !camera) return;
-  stream->ReadIntField("Version", 0);  // read and not used
+int32_t ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera) {
+  if (!stream || !camera) return 0;
+  const int32_t version = stream->ReadIntField("Version", 0);
   double values[3];
   if (ModelFieldsReadDouble3(stream, "Position", values)) ModelFieldsSetDouble3(camera->Position, values);
   if (ModelFieldsReadDouble3(stream, "Up", values)) ModelFieldsSetDouble3(camera->UpVector, values);
@@ -201,6 +201,7 @@ void ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera) {
   ModelFieldsReadDouble3(stream, "AudioColor", audio);
   ModelFieldsSetDouble3(camera->AudioColor, audio);
   camera->OrthoZoom.Set(stream->ReadDoubleField("CameraOrthoZoom", 1.0));
+  return version;
 }
 
 bool ReadPrecompFileContent(ZnxFieldStream* stream, ZnxCameraStereo* camera, const ZnxIOSettings* settings) {

@@ -4,6 +4,8 @@
 // skeletons, markers, cameras and stereo cameras. Each reads the current block and leaves
 // every field it opens closed.
 
+#include <cstdint>
+
 class ZnxCamera;
 class ZnxCameraStereo;
 class ZnxFieldStream;
@@ -28,8 +30,9 @@ bool ReadSkeletonAttribute(ZnxFieldStream* stream, ZnxSkeleton* skeleton, const 
 // Look, size, colour, pivot and label; an IK effector's reach values (and, with ikPull, the
 // pull values of the 7.x layout).
 void ReadMarkerAttribute(ZnxFieldStream* stream, ZnxMarker* marker, bool ikPull);
-// "Position", "Up", "LookAt", the display flags, "AudioColor" and "CameraOrthoZoom".
-void ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera);
+// "Position", "Up", "LookAt", the display flags, "AudioColor" and "CameraOrthoZoom"; the
+// camera's "Version" (0 when absent), which older layouts compare against.
+int32_t ReadCameraAttribute(ZnxFieldStream* stream, ZnxCamera* camera);
 // Extracts the stereo camera's embedded precomp file into the media folder when the import
 // options allow it. Always true.
 bool ReadPrecompFileContent(ZnxFieldStream* stream, ZnxCameraStereo* camera, const ZnxIOSettings* settings);

@@ -129,7 +129,6 @@ class ZnxNativeReaderA : public ZnxFormatReader {
   void ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& property, ZnxAnimStack* stack);
   // Type 1 shifts every key of the document's nodes by the offset; any other type moves the
   // earliest key to the offset. The stack's local span moves with the keys. True.
-  bool ApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type, const ZnxTime& offset);
 
   // ---- Models and their attributes, which a 6.x "Model" declaration carries inline
   bool ReadModel(ZnxNode* node, const char* subType);

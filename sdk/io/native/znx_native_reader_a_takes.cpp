@@ -21,6 +21,7 @@
 #include "sdk/io/native/znx_native_read_helpers.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/native/znx_native_scene_thumbnail.h"
+#include "sdk/io/native/znx_native_take_list.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_document.h"
@@ -104,63 +105,20 @@ void TakesTransferChannelTree(CurveChannelNode* tree, ZnxAnimCurveNode* curveNod
   }
 }
 
-// The document's stack of that name (the first), or null.
-ZnxAnimStack* TakesFindStack(ZnxDocument* document, const ZnxString& name) {
-  const ZnxProperty& root = document->GetRootProperty();
-  for (int32_t i = 0; i < root.CountSources(); ++i) {
-    auto* stack = ZnxObjectCast<ZnxAnimStack>(root.GetSource(i));
-    if (stack && name == stack->GetName()) return stack;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool ZnxNativeReaderA::ReadTakes(ZnxDocument* document) {
-  ZnxFieldStream* stream = mStream;
-  if (!ZnxObjectCast<ZnxScene>(document) || !stream) return true;
-  bool result = true;
-  if (stream->OpenField("Takes")) {
-    if (stream->EnterBlock()) {
-      while (stream->OpenField("Take")) {
-        const ZnxString name(stream->ReadString());
-        ZnxTakeInfo* take = nullptr;
-        for (ZnxTakeInfo* candidate : mTakeInfos) {
-          if (!name.IsEmpty() && candidate && candidate->mName == name) {
-            take = candidate;
-            break;
-          }
-        }
-        if (take && take->mSelected && stream->EnterBlock()) {
-          if (ReadTake(document, take)) {
-            // Storing the take resets its stack's span from the record: the record keeps the
-            // span the time offset moved, not the file's.
-            ZnxTakeInfo stored(*take);
-            if (const ZnxAnimStack* stack = TakesFindStack(document, take->mName)) {
-              stored.mLocalTimeSpan = stack->GetLocalTimeSpan();
-            }
-            document->SetTakeInfo(stored);
-          } else {
-            result = false;
-          }
-          stream->LeaveBlock();
-        }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
+  if (!ZnxObjectCast<ZnxScene>(document) || !mStream) return true;
   const ZnxIOSettings* settings = GetIOSettings();
   const ZnxString current = settings ? settings->GetStringProp(kTakesCurrentOption, "") : ZnxString();
-  if (document->GetTakeInfo(current.CStr())) document->ActiveAnimStackName.Set<ZnxString>(current);
-  return result;
+  return ZnxNativeReadTakes(mStream, mTakeInfos, document, current.CStr(),
+                            [&](ZnxTakeInfo* take) { return ReadTake(document, take); });
 }
 
 bool ZnxNativeReaderA::ReadTake(ZnxDocument* document, ZnxTakeInfo* take) {
   ZnxFieldStream* stream = mStream;
   if (!document || !take || !stream) return false;
-  ZnxAnimStack* stack = TakesFindStack(document, take->mName);
+  ZnxAnimStack* stack = ZnxNativeFindTakeStack(document, take->mName);
   if (!stack) stack = ZnxAnimStack::Create(document, take->mName.CStr());
   if (!stack) return false;
   stack->Reset(take);
@@ -173,26 +131,19 @@ bool ZnxNativeReaderA::ReadTake(ZnxDocument* document, ZnxTakeInfo* take) {
   if (stream->OpenField("FileName")) {
     const ZnxString fileName(stream->ReadString());
     stream->CloseField();
-    // A take file lives beside the scene: any other path keeps only its file name.
-    const std::string confined = ConfinedSceneRelativePath(fileName.CStr());
-    bool opened = false;
-    if (!confined.empty() && !stream->GetFileName().IsEmpty()) {
-      ZnxStatus takeStatus;
-      ZnxFieldStream takeStream(&takeStatus, stream->IsWide());
-      takeStream.SetVersion7Mode(stream->IsVersion7Mode());
-      const ZnxString path = stream->GetFullPath(confined.c_str());
-      opened = takeStream.OpenFileLenient(path.CStr(), this, false, true, nullptr);
-      if (opened) {
-        result = ReadTakeContents(&takeStream, document, stack, take);
-        takeStream.Close();
-      }
+    ZnxStatus takeStatus;
+    ZnxFieldStream takeStream(&takeStatus, stream->IsWide());
+    const bool opened = ZnxNativeOpenTakeFile(stream, fileName.CStr(), takeStream, this);
+    if (opened) {
+      result = ReadTakeContents(&takeStream, document, stack, take);
+      takeStream.Close();
     }
     // Takes of files from version 2000 on are kept in the scene file too.
     if (!opened && stream->IsVersion2000OrLater()) result = ReadTakeContents(stream, document, stack, take);
   } else {
     result = ReadTakeContents(stream, document, stack, take);
   }
-  if (result) ApplyTakeTimeOffset(document, stack, take->mValue32, ZnxTime(take->mValue64));
+  if (result) ZnxNativeApplyTakeTimeOffset(document, stack, take->mValue32, ZnxTime(take->mValue64));
   if (mStatus && before.GetCode() == ZnxStatus::InvalidFile) *mStatus = before;
   return result;
 }
@@ -342,35 +293,4 @@ void ZnxNativeReaderA::ReadChannelCurves(ZnxFieldStream* stream, ZnxProperty& pr
     if (layerNode) TakesTransferChannelTree(layerTree, layerNode, mTakeTimeWarpCurves);
   }
   curveNode->ReleaseChannelTree();
-}
-
-bool ZnxNativeReaderA::ApplyTakeTimeOffset(ZnxDocument* document, ZnxAnimStack* stack, int32_t type,
-                                           const ZnxTime& offset) {
-  ZnxArray<ZnxNode*> nodes;
-  const ZnxProperty& root = document->GetRootProperty();
-  for (int32_t i = 0; i < root.CountSources(); ++i) {
-    if (auto* node = ZnxObjectCast<ZnxNode>(root.GetSource(i))) nodes.Add(node);
-  }
-  ZnxTime shift = offset;
-  if (type != 1) {
-    bool animated = false;
-    ZnxTime start(ZnxTime::kInfinite);
-    for (ZnxNode* node : nodes) {
-      ZnxTimeSpan span;
-      if (node->GetAnimationInterval(span, stack) && span.GetStart() < start) {
-        start = span.GetStart();
-        animated = true;
-      }
-    }
-    // Without a key there is no earliest one to move: nothing is shifted.
-    if (!animated) return true;
-    shift = offset - start;
-  }
-  if (shift == ZnxTime(0)) return true;
-  ZnxAnimCurveFilterTimeShiftAndScale filter;
-  filter.SetShift(shift);
-  for (ZnxNode* node : nodes) filter.Apply(node, stack);
-  const ZnxTimeSpan local = stack->GetLocalTimeSpan();
-  stack->SetLocalTimeSpan(ZnxTimeSpan(local.GetStart() + shift, local.GetStop() + shift));
-  return true;
 }

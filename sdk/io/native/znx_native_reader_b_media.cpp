@@ -30,19 +30,12 @@
 namespace {
 
 constexpr const char* kMediaExtractOption = "Import|AdvOptGrp|FileFormat|Znx|ExtractEmbeddedData";
-constexpr const char* kMediaFolderOption = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 // Blend modes a layered texture knows; any other value from the file becomes the default.
 constexpr int32_t kMediaLastBlendMode = 30;
 constexpr int32_t kMediaDefaultBlendMode = 5;
 
 bool MediaExtractOn(const ZnxIOSettings* settings) {
   return settings ? settings->GetBoolProp(kMediaExtractOption, true) : true;
-}
-
-// The media folder of the file being read, made now, under the folder the option names.
-ZnxString MediaFolder(ZnxFieldStream* stream, const ZnxIOSettings* settings) {
-  const ZnxString base = settings ? settings->GetStringProp(kMediaFolderOption, "") : ZnxString();
-  return stream->GetMediaFolder(true, base.IsEmpty() ? nullptr : base.CStr());
 }
 
 // The file name of a template: the last dotted part of its name, which may come from the
@@ -83,19 +76,7 @@ bool ZnxNativeReaderB::ReadVideo(ZnxVideo* video) {
     video->SetOriginalFilename(fileName.CStr());
   }
   const ZnxIOSettings* settings = mContext->mIOSettings;
-  const bool extract = MediaExtractOn(settings);
-  if (extract && stream->OpenField("Content")) {
-    const ZnxString folder = MediaFolder(stream, settings);
-    bool written = false;
-    stream->ExtractEmbeddedFile(fileName, relative, folder.CStr(), &written);
-    stream->CloseField();
-  }
-  video->SetFileName(fileName.CStr());
-  video->SetRelativeFileName(relative.CStr());
-  if (extract && !ZnxFileUtils::Exist(video->GetFileName().CStr())) {
-    const ZnxString beside = ZnxNativeFindBesideScene(stream, relative.CStr());
-    if (!beside.IsEmpty()) video->SetFileName(beside.CStr());
-  }
+  ZnxNativePlaceVideoFile(stream, settings, MediaExtractOn(settings), video, fileName, relative);
   return !video->GetFileName().IsEmpty();
 }
 
@@ -184,7 +165,7 @@ void ZnxNativeReaderB::ReadBindingTableFiles(ZnxBindingTable* table) {
       ZnxString name = stream->ReadStringField("Filename", "");
       ZnxString rel = stream->ReadStringField("RelativeFilename", "");
       if (stream->OpenField("Content")) {
-        const ZnxString folder = MediaFolder(stream, settings);
+        const ZnxString folder = ZnxNativeMediaFolder(stream, settings);
         bool written = false;
         const bool ok = stream->ExtractEmbeddedFile(name, rel, folder.CStr(), &written);
         stream->CloseField();
