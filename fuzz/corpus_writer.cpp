@@ -26,6 +26,8 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/foundation/znx_xml_writer.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
+#include "sdk/formats/motion/znx_acclaim_test_text.h"
+#include "sdk/formats/motion/znx_bvh_test_printer.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/curve_channel_storage.h"
@@ -33,6 +35,7 @@
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
@@ -571,6 +574,57 @@ bool WriteDxfSeeds(const std::string& corpus) {
   return ok;
 }
 
+// BVH: the motion generator's file, a small file with every kind of joint and channel order,
+// and the generator's motion read into a scene and printed back by the project's own printing.
+bool WriteBvhSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/bvh_reader_fuzz";
+  const std::string walk = ReadAll("sdk/formats/motion/testdata/walk.bvh");
+  bool ok = Store(folder, "walk.bvh", walk);
+  const std::string small =
+      "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+      "  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 Yrotation Xrotation Zrotation\n"
+      "    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n  joint Leg\n  {\n    OFFSET 2 -3 0\n"
+      "    CHANNELS 3 Xposition Yposition Zposition\n    End Site\n    {\n      OFFSET 0 -5 0\n    }\n  }\n}\n"
+      "MOTION\nFrames: 4\nFrame Time: 0.0083333\n"
+      "0 0 0 10 20 30 5 -40 60 0 0 0\n1 0 0 100 -80 170 -90 45 10 1 1 1\n"
+      "2 0 0 -170 85 -175 179 -1 89 2 2 2\n3 0 0 12.5 -33 0.5 30 60 90 3 3 3\n";
+  ok = Store(folder, "channels.bvh", small) && ok;
+  std::string crlf;
+  for (char c : small) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ok = Store(folder, "channels-crlf.bvh", crlf) && ok;
+
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+  const std::string source = gScratch + "/walk.bvh", printed = gScratch + "/printed.bvh";
+  bool read = Store(gScratch, "walk.bvh", walk) && importer->Initialize(source.c_str()) && importer->Import(scene);
+  importer->Destroy();
+  ZnxNode* root = scene->GetRootNode()->FindChild("root", true);
+  ZnxAnimStack* take = scene->GetSourceObjectCount<ZnxAnimStack>() > 0 ? scene->GetSourceObject<ZnxAnimStack>(0) : nullptr;
+  read = read && ZnxBvhTestPrinter::Print(printed, scene, root, take, 12, 30.0);
+  manager->Destroy();
+  ok = read && Store(folder, "printed.bvh", ReadAll(printed)) && ok;
+  unlink(source.c_str());
+  unlink(printed.c_str());
+  return ok;
+}
+
+// ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them.
+bool WriteAcclaimSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/asf_amc_reader_fuzz";
+  const std::string nul(1, '\0');
+  bool ok = Store(folder, "walk.asf-amc",
+                  ReadAll("sdk/formats/motion/testdata/walk.asf") + nul + ReadAll("sdk/formats/motion/testdata/walk.amc"));
+  const std::string motion =
+      ":FULLY-SPECIFIED\n:DEGREES\n:SAMPLES-PER-SECOND 120\n:FRAME-RANGE 1-3\n"
+      "1\nroot 1 2 3 10 20 30\nupper 15 -25 40\nlower 30\nfinger 5\n"
+      "3\nroot 2 2 3 12 22 32\nupper 17 -23 42\nlower 32\nfinger 5\n"
+      "2\nroot 1.5 2 3 11 21 31\nupper 16 -24 41\nlower 31\nfinger 5\nlower 33\n";
+  ok = Store(folder, "arm.asf-amc", AcclaimTestText::Skeleton() + nul + motion) && ok;
+  ok = Store(folder, "arm-rad.asf", AcclaimTestText::Skeleton("  mass 1\n  length 0.45\n  angle rad\n")) && ok;
+  return ok;
+}
+
 // Zip: archives written with minizip holding OBJ, DXF, an archive inside, and names and
 // entries the reader must leave out.
 bool WriteZipSeeds(const std::string& corpus) {
@@ -806,6 +860,8 @@ int main(int argc, char** argv) {
   ok = WriteTemplateSeeds(corpus) && ok;
   ok = WriteDxfSeeds(corpus) && ok;
   ok = WriteZipSeeds(corpus) && ok;
+  ok = WriteBvhSeeds(corpus) && ok;
+  ok = WriteAcclaimSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;

@@ -42,6 +42,8 @@ packages=(
   # The tessellator's triangles are checked against Clipper's unions (pyclipper) and shapely;
   # its benchmark times Clipper's C++ library as the baseline.
   python3-pyclipper python3-shapely libpolyclipping-dev
+  # Independent checks of the motion readers: scipy's rotations of the BVH channels.
+  python3-scipy
 )
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -13,6 +13,7 @@
 #include "sdk/foundation/znx_system_unit.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/znx_importer.h"
+#include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
@@ -24,6 +25,7 @@
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "viewer/acclaim_pairs.h"
 #include "viewer/display_object.h"
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
@@ -139,11 +141,22 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
     ZnxString path(utf8Path);
     RemoveCharacter(path, '"');
     path = ZnxPathUtils::Clean(path.Buffer());
+    // An Acclaim skeleton and its motion are read together, skeleton first, with one set of
+    // options, whichever of the two was opened.
+    ZnxString first = path, second;
+    if (IsAcclaimSkeletonPath(path.Buffer())) {
+      second = FindAcclaimMotion(path.Buffer());
+    } else if (IsAcclaimMotionPath(path.Buffer())) {
+      first = FindAcclaimSkeleton(path.Buffer());
+      second = path;
+      if (first.IsEmpty()) std::swap(first, second);
+    }
+    ZnxIOSettings* pairSettings = second.IsEmpty() ? nullptr : ZnxIOSettings::Create(mManager, "IOSRoot");
     ZnxImporter* importer = ZnxImporter::Create(mManager, "");
     if (!importer) return false;
     const ZnxString sceneFolder = MakeSceneFolder();
     importer->SetMediaFolder(sceneFolder.IsEmpty() ? ZnxPathUtils::GetTempFolder().Buffer() : sceneFolder.CStr());
-    if (path.IsEmpty() || !importer->Initialize(path.Buffer(), -1, nullptr)) {
+    if (first.IsEmpty() || !importer->Initialize(first.Buffer(), -1, pairSettings)) {
       mLoadError = importer->GetStatus().GetErrorString();
       importer->Destroy();
       if (!sceneFolder.IsEmpty()) ZnxPathUtils::Delete(sceneFolder.CStr());
@@ -175,7 +188,10 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
       if (!result) mLoadError = importer->GetStatus().GetErrorString();
       mScene->SetName(ZnxPathUtils::GetFileName(path.Buffer(), true).Buffer());
       importer->Destroy();
+      if (result && !second.IsEmpty()) result = ImportSecondFile(second.Buffer(), pairSettings);
     }
+    // The skeleton the motion landed on goes with the options.
+    if (pairSettings) pairSettings->Destroy();
   }
   if (!mScene) {
     mScene = ZnxScene::Create(mManager, kEmptySceneName);
@@ -183,6 +199,16 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
   }
   OnSceneLoaded();
   return result;
+}
+
+bool ViewerCore::ImportSecondFile(const char* path, ZnxIOSettings* settings) {
+  ZnxImporter* importer = ZnxImporter::Create(mManager, "");
+  if (!importer) return false;
+  importer->SetProgressListener(&ViewerCore::OnImportProgress, this);
+  const bool read = importer->Initialize(path, -1, settings) && importer->Import(mScene);
+  if (!read) mLoadError = importer->GetStatus().GetErrorString();
+  importer->Destroy();
+  return read;
 }
 
 void ViewerCore::PrepareScene(ZnxScene* scene) {

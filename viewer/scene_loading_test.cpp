@@ -7,12 +7,14 @@
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
+#include "sdk/formats/motion/znx_acclaim_test_text.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
+#include "viewer/acclaim_pairs.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -455,6 +457,30 @@ TEST_F(SceneLoadingTest, DxfFilesAndZipArchivesOpenThroughTheImporter) {
   std::ofstream(mFolder.Sub("broken.zip"), std::ios::binary) << "not an archive";
   EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("broken.zip").c_str()));
   EXPECT_TRUE(mCore.GetSceneFolder().IsEmpty());
+}
+
+// An Acclaim skeleton and its motion open together, whichever of the two is named; the motion's
+// take plays.
+TEST_F(SceneLoadingTest, AcclaimFilesBringTheOtherFileOfTheirPair) {
+  const std::string motion = ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 0 0 0 0 0 0\nupper 0 0 10\nlower 5\n"
+                             "2\nroot 1 0 0 0 0 0\nupper 0 0 20\nlower 6\n3\nroot 2 0 0 0 0 0\nupper 0 0 30\nlower 7\n";
+  const std::string asf = mFolder.WriteFile("02.asf", AcclaimTestText::Skeleton());
+  const std::string amc = mFolder.WriteFile("02_01.amc", motion);
+  EXPECT_EQ(std::string(FindAcclaimSkeleton(amc.c_str()).CStr()), asf);
+  EXPECT_EQ(std::string(FindAcclaimMotion(asf.c_str()).CStr()), amc);
+  for (const std::string& opened : {amc, asf}) {
+    ASSERT_TRUE(mCore.LoadScene(opened.c_str())) << opened << ": " << mCore.GetLoadError().Buffer();
+    EXPECT_NE(Node("upper"), nullptr) << opened;
+    ASSERT_NE(mCore.GetCurrentTake(), nullptr) << opened;
+    EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "02_01") << opened;
+  }
+  // A motion without its skeleton says why it cannot be read.
+  ZnxTestFolder alone;
+  EXPECT_FALSE(mCore.LoadScene(alone.WriteFile("walk.amc", motion).c_str()));
+  EXPECT_NE(std::string(mCore.GetLoadError().Buffer()), "");
+  EXPECT_EQ(std::string(FindAcclaimMotion(alone.WriteFile("other.asf", "").c_str()).CStr()), "");
+  EXPECT_EQ(std::string(FindAcclaimSkeleton(alone.Sub("walk.amc").c_str()).CStr()), alone.Sub("other.asf"))
+      << "the folder's only skeleton";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class UiMovieManager;
 class ZnxAnimStack;
 class ZnxCamera;
 class ZnxCameraManipulator;
+class ZnxIOSettings;
 class ZnxManager;
 class ZnxNode;
 class ZnxScene;
@@ -114,8 +115,11 @@ class ViewerCore {
   // ---- scenes ----
   // Imports the file (quotes removed, path cleaned) and shows it; no path or an empty one
   // shows the empty scene. False when the file could not be opened or imported; a file that
-  // cannot be opened leaves the current scene in place.
+  // cannot be opened leaves the current scene in place. An Acclaim skeleton (.asf) or motion
+  // (.amc) brings the other file of its pair along (viewer/acclaim_pairs.h).
   bool LoadScene(const char* utf8Path);
+  // The second file of a pair into the current scene, with the first one's options.
+  bool ImportSecondFile(const char* path, ZnxIOSettings* settings);
   void PrepareScene(ZnxScene* scene);
   void OnSceneLoaded();
   void ClearScene();

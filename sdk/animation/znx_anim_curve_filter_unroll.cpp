@@ -71,16 +71,27 @@ bool ZnxAnimCurveFilterUnroll::Apply(ZnxAnimCurve** curves, int32_t count, ZnxSt
   rangeStart = std::max(rangeStart, mStart.Get());
   rangeEnd = std::min(rangeEnd, mStop.Get());
 
-  // The walk runs on synchronized copies; the curves take the result as one span.
-  AnimCurveCore* copies[3] = {};
-  for (int i = 0; i < 3; ++i) copies[i] = inputs[i]->Clone(ZnxTime(ZnxTime::kMinusInfinite),
-                                                            ZnxTime(ZnxTime::kInfinite));
-  if (CompareCurveKeys(copies, 3) != 0) SynchronizeCurveKeys(copies, 3, mStart, mStop);
   UnrollKeySettings settings;
   settings.rotationOrder = mRotationOrder;
   settings.qualityCheck = mQualityCheck;
   settings.precision = mPrecision;
   settings.resetFlippedTangents = mResetFlippedTangents;
+  // Curves that are continuous already (an importer's closest angles) would be copied, walked
+  // and put back unchanged: their keys are only read. A bounded span is left to the full
+  // path, which also matches the slopes where the span meets the keys around it.
+  const bool synchronized = CompareCurveKeys(inputs, 3) == 0;
+  const bool wholeCurves =
+      mStart.Get() == ZnxTime::kMinusInfinite && mStop.Get() == ZnxTime::kInfinite;
+  if (synchronized && wholeCurves &&
+      !UnrollKeysWouldChange(inputs, ZnxTime(rangeStart), ZnxTime(rangeEnd), settings)) {
+    return true;
+  }
+
+  // The walk runs on synchronized copies; the curves take the result as one span.
+  AnimCurveCore* copies[3] = {};
+  for (int i = 0; i < 3; ++i) copies[i] = inputs[i]->Clone(ZnxTime(ZnxTime::kMinusInfinite),
+                                                            ZnxTime(ZnxTime::kInfinite));
+  if (!synchronized) SynchronizeCurveKeys(copies, 3, mStart, mStop);
   int32_t first = -1;
   int32_t last = -1;
   const bool walked =

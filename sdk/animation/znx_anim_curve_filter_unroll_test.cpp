@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "sdk/animation/curve/anim_curve_core.h"
+#include "sdk/animation/filters/znx_unroll_keys.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_rotation_order.h"
 #include "sdk/foundation/znx_status.h"
@@ -129,6 +132,52 @@ TEST_F(UnrollFilterTest, EveryKeyKeepsItsOrientation) {
         EXPECT_LE(std::fabs(mCurves[i]->KeyGetValue(k) - mCurves[i]->KeyGetValue(k - 1)), 360.0f);
       }
     }
+  }
+}
+
+TEST_F(UnrollFilterTest, TheReadOnlyWalkFindsExactlyTheCurvesTheWalkChanges) {
+  // Continuous curves (small steps from a start near zero) and ones with a wrap, a flip or a
+  // far first key; the read-only answer must match what the writing walk does to copies.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> step(-20.0, 20.0);
+  const struct {
+    const char* name;
+    int wrapAt;    // a key that jumps a whole turn, or -1
+    int flipAt;    // a key in the other Euler form, or -1
+    float start;   // x of the first key
+  } cases[] = {{"continuous", -1, -1, 10}, {"wrap", 5, -1, 10}, {"flip", -1, 7, 10},
+               {"far start", -1, -1, 300}};
+  for (const auto& c : cases) {
+    for (ZnxAnimCurve* curve : mCurves) curve->KeyClear();
+    double x = c.start, y = 5, z = -5;
+    for (int k = 0; k < 12; ++k) {
+      x += step(random), y = std::clamp(y + step(random), -60.0, 60.0), z += step(random);
+      if (k == c.flipAt) {
+        AddKeys(k, float(x + 180), float(180 - y), float(z + 180));
+      } else {
+        AddKeys(k, float(k == c.wrapAt ? x + 360 : x), float(y), float(z));
+      }
+    }
+    AnimCurveCore* cores[3] = {};
+    AnimCurveCore* copies[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      cores[i] = mCurves[i]->GetCurveCore();
+      copies[i] = cores[i]->Clone(ZnxTime(ZnxTime::kMinusInfinite), ZnxTime(ZnxTime::kInfinite));
+    }
+    UnrollKeySettings settings;
+    const ZnxTime all[2] = {ZnxTime(ZnxTime::kMinusInfinite), ZnxTime(ZnxTime::kInfinite)};
+    const bool wouldChange = UnrollKeysWouldChange(cores, all[0], all[1], settings);
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(UnrollKeys(copies, all[0], all[1], settings, first, last));
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+      for (int32_t k = 0; k < cores[i]->GetKeyCount(); ++k) {
+        changed |= copies[i]->GetKeyValue(k) != cores[i]->GetKeyValue(k);
+      }
+    }
+    EXPECT_EQ(wouldChange, changed) << c.name;
+    EXPECT_EQ(changed, c.wrapAt >= 0 || c.flipAt >= 0 || c.start > 180) << c.name;
+    for (AnimCurveCore* copy : copies) DestroyCurveCore(copy);
   }
 }
 

@@ -54,6 +54,15 @@ bool ZnxScanInteger(const char*& cursor, int width, int64_t& value) {
   while (IsBlank(*p)) ++p;
   size_t available = std::strlen(p);
   const char* end = p + (width > 0 && static_cast<size_t>(width) < available ? width : available);
+  if (!ZnxScanInteger(p, end, value)) return false;
+  cursor = p;
+  return true;
+}
+
+bool ZnxScanInteger(const char*& cursor, const char* end, int64_t& value) {
+  if (!cursor || !end) return false;
+  const char* p = cursor;
+  while (p < end && IsBlank(*p)) ++p;
   bool negative, overflow;
   uint64_t magnitude;
   const char* q = ReadInteger(p, end, negative, magnitude, overflow);
@@ -65,24 +74,28 @@ bool ZnxScanInteger(const char*& cursor, int width, int64_t& value) {
 }
 
 bool ZnxScanDouble(const char*& cursor, double& value) {
-  if (!cursor) return false;
+  return cursor && ZnxScanDouble(cursor, cursor + std::strlen(cursor), value);
+}
+
+bool ZnxScanDouble(const char*& cursor, const char* end, double& value) {
+  if (!cursor || !end) return false;
   const char* p = cursor;
-  while (IsBlank(*p)) ++p;
+  while (p < end && IsBlank(*p)) ++p;
   bool negative = false;
   const char* q = p;
-  if (*q == '+' || *q == '-') {
+  if (q < end && (*q == '+' || *q == '-')) {
     negative = *q == '-';
     ++q;
   }
-  if (*q == '+' || *q == '-') return false;
+  if (q < end && (*q == '+' || *q == '-')) return false;
   double parsed = 0.0;
-  auto result = std::from_chars(q, q + std::strlen(q), parsed, std::chars_format::general);
+  auto result = std::from_chars(q, end, parsed, std::chars_format::general);
   if (result.ptr == q) return false;
   // Out of range: from_chars leaves the value alone; saturate to infinity or zero.
   if (result.ec == std::errc::result_out_of_range) {
     const char* e = q;
-    while (*e && *e != 'e' && *e != 'E') ++e;
-    bool tiny = *e && e[1] == '-';
+    while (e < result.ptr && *e != 'e' && *e != 'E') ++e;
+    bool tiny = e + 1 < result.ptr && e[1] == '-';
     parsed = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   }
   value = negative ? -parsed : parsed;

@@ -12,6 +12,10 @@
 bool ZnxScanInteger(const char*& cursor, int width, int64_t& value);
 // Like scanf's "%lf": blanks, sign, digits, '.', exponent, "inf"/"nan".
 bool ZnxScanDouble(const char*& cursor, double& value);
+// The same within [cursor, end), for callers that know where their text ends: long lines of
+// many numbers are then read without measuring the rest of the line for every number.
+bool ZnxScanInteger(const char*& cursor, const char* end, int64_t& value);
+bool ZnxScanDouble(const char*& cursor, const char* end, double& value);
 
 // The leading number of a text, 0 when it has none (null included); saturated to the range.
 int64_t ZnxLeadingInteger(const char* text, int64_t min, int64_t max);

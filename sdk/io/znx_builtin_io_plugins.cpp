@@ -213,7 +213,7 @@ void* GetInfoAlembicReader(int32_t question, int32_t) {
 template <bool kMcd>
 ZnxFormatReader* CreateMcdAoaReader(ZnxManager* manager, ZnxImporter* importer, int32_t pluginId) {
   if (!importer) return nullptr;
-  ZnxMcdAoaReader* reader = ZnxNew<ZnxMcdAoaReader>(manager, pluginId, kMcd, &importer->GetStatus());
+  ZnxMcdAoaReader* reader = ZnxNew<ZnxMcdAoaReader>(manager, pluginId, &importer->GetStatus(), kMcd);
   if (reader) reader->SetIOSettings(importer->GetIOSettings());
   return reader;
 }
@@ -301,11 +301,16 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
       {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
       {CreateYzrReader, GetInfoYzrReader, &ZnxFillIgnoringResult<FillYzrReaderIOSettings>},
       {CreateColladaReader, GetInfoColladaReader},
-      {CreateAlembicReader, GetInfoAlembicReader}, {CreateBvhReader, GetInfoBvhReader},
-      {CreateHtrReader, GetInfoHtrReader},         {CreateTrcReader, GetInfoTrcReader},
-      {CreateAsfReader, GetInfoAsfReader},         {CreateAmcReader, GetInfoAmcReader},
-      {CreateC3dReader, GetInfoC3dReader},         {CreateAoaReader, GetInfoAoaReader},
-      {CreateMcdReader, GetInfoMcdReader},         {CreateZipReader, GetInfoZipReader},
+      {CreateAlembicReader, GetInfoAlembicReader},
+      {CreateBvhReader, GetInfoBvhReader, &ZnxFillIgnoringResult<FillBvhReaderIOSettings>},
+      {CreateHtrReader, GetInfoHtrReader, &ZnxFillIgnoringResult<FillHtrReaderIOSettings>},
+      {CreateTrcReader, GetInfoTrcReader, &ZnxFillIgnoringResult<FillTrcReaderIOSettings>},
+      {CreateAsfReader, GetInfoAsfReader, &ZnxFillIgnoringResult<FillAsfReaderIOSettings>},
+      {CreateAmcReader, GetInfoAmcReader, &ZnxFillIgnoringResult<FillAmcReaderIOSettings>},
+      {CreateC3dReader, GetInfoC3dReader, &ZnxFillIgnoringResult<FillC3dReaderIOSettings>},
+      {CreateAoaReader, GetInfoAoaReader, &ZnxFillIgnoringResult<FillAoaReaderIOSettings>},
+      {CreateMcdReader, GetInfoMcdReader, &ZnxFillIgnoringResult<FillMcdReaderIOSettings>},
+      {CreateZipReader, GetInfoZipReader},
   };
   for (const auto& reader : readers) {
     registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count, reader.mFill);

@@ -8,7 +8,7 @@
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/znx_exporter.h"
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/io/znx_format_reader.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/io/znx_io_settings.h"
@@ -94,17 +94,17 @@ TEST_F(BuiltInPlugins, WritersTakeTheirModeFromTheSubIndex) {
   }
 }
 
-TEST_F(BuiltInPlugins, OneReaderClassServesAoaAndMcd) {
+TEST_F(BuiltInPlugins, AoaAndMcdReadersRefuseFilesUntilTheirCoreIsBuilt) {
   ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
   for (int32_t id : {12, 13}) {
     ZnxFormatReader* reader = mRegistry->CreateReaderForId(mManager, importer, id);
-    auto* motion = dynamic_cast<ZnxPendingFormatReader*>(reader);
-    ASSERT_NE(motion, nullptr);
-    EXPECT_STREQ(motion->GetFormatName(), id == 13 ? "MCD" : "AOA");
-    EXPECT_EQ(motion->GetId(), id);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetId(), id);
     // Formats not built yet say so instead of reading nothing.
     EXPECT_FALSE(reader->FileOpen("motion.file"));
     EXPECT_EQ(importer->GetStatus().GetCode(), 1);
+    EXPECT_STREQ(importer->GetStatus().GetErrorString(),
+                 id == 13 ? "MCD files cannot be read by this version" : "AOA files cannot be read by this version");
     ZnxDelete(reader);
   }
 }

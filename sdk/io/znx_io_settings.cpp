@@ -117,17 +117,20 @@ const char* ZnxMotionTimingInfo::SceneOwnedPath() const {
                           : "Import|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned";
 }
 
-void ZnxMotionTimingInfo::ResetTiming(int32_t kind) {
+void ZnxMotionTimingInfo::ResetTiming(int32_t kind, bool keepASFScene) {
   mKind = kind;
   mTimeMode = ZnxTime::GetGlobalTimeMode();
   if (!mSettings) return;
   mSettings->SetDoubleProp(FrameRatePath(), ZnxTime::GetFrameRate(mTimeMode));
   bool owned = !mSettings->GetOption(SceneOwnedPath()).IsValid() ||
                mSettings->GetBoolProp(SceneOwnedPath(), true);
-  if (owned) {
-    if (mASFScene) ZnxObject::Destroy(mASFScene);
-    mASFScene = nullptr;
-  }
+  if (owned && !keepASFScene) DestroyASFScene();
+}
+
+void ZnxMotionTimingInfo::DestroyASFScene() {
+  ZnxMotionASFScene* scene = mASFScene;
+  mASFScene = nullptr;
+  if (scene) scene->Destroy();
 }
 
 bool ZnxMotionTimingInfo::SetTimeMode(int32_t timeMode, double frameRate) {
@@ -153,13 +156,16 @@ bool ZnxMotionTimingInfo::GetFramePeriod(ZnxTime& period) const {
   double rate = mSettings ? mSettings->GetDoubleProp(FrameRatePath(), 0.0) : 0.0;
   if (rate > 0.0 && std::isfinite(rate)) {
     period.SetSecondDouble(1.0 / rate);
-    return true;
+    // A rate so high that a frame takes no time at all would put every frame at one instant.
+    if (period.Get() > 0) return true;
   }
   period = ZnxTime(ZnxTime::GetOneFrameValue(ZnxTime::GetGlobalTimeMode()));
   return false;
 }
 
-void ZnxMotionTimingInfo::SetASFScene(ZnxObject* scene, bool owned) {
+void ZnxMotionTimingInfo::SetASFScene(ZnxMotionASFScene* scene, bool owned) {
+  // The record holds one scene at a time; nothing else would ever release the one replaced.
+  if (mASFScene != scene) DestroyASFScene();
   mASFScene = scene;
   if (mSettings) mSettings->SetBoolProp(SceneOwnedPath(), owned);
 }
@@ -192,6 +198,9 @@ void ZnxIOSettings::ConstructProperties(bool firstInstance) {
 }
 
 void ZnxIOSettings::Destruct(bool recursive) {
+  // A held ASF scene belongs to no one else: it goes with the settings.
+  mImportTiming.DestroyASFScene();
+  mExportTiming.DestroyASFScene();
   for (int32_t i = 0; i < mUIInfos.GetCount(); ++i) ZnxDelete(mUIInfos[i]);
   mUIInfos.Clear();
   ZnxObject::Destruct(recursive);

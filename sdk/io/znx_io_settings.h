@@ -25,33 +25,45 @@ struct ZnxIOUIInfo {
   ZnxStringList mLabels;
 };
 
+// What an ASF import or export leaves in the settings for the AMC file that follows: the
+// skeleton the motion lands on. The settings destroy it through Destroy.
+class ZnxMotionASFScene {
+ public:
+  virtual ~ZnxMotionASFScene() = default;
+  virtual void Destroy() = 0;
+};
+
 // Frame timing shared by the motion-capture plug-ins; one record for import, one for export.
 class ZnxMotionTimingInfo {
  public:
   enum : int32_t { eImport = 0, eExport = 1 };
 
   // The global time mode, its frame rate into the frame-rate option, and the ASF scene
-  // destroyed unless the scene-owned option says false.
-  void ResetTiming(int32_t kind);
+  // destroyed unless the scene-owned option says false or the caller keeps it (the AMC file
+  // of an ASF and AMC pair resets the timing but needs the skeleton).
+  void ResetTiming(int32_t kind, bool keepASFScene = false);
   // A mode other than 0 is stored; mode 0 with a rate takes the mode matching the rate; both
   // 0 take the global mode. Returns the frame-rate option setter's result.
   bool SetTimeMode(int32_t timeMode, double frameRate);
   // One frame of the mode, or one second over the frame-rate option. Without a usable rate
-  // (missing, 0 or not finite): one frame of the global mode, and false.
+  // (missing, 0, not finite, or so high that a frame would take no time): one frame of the
+  // global mode, and false.
   bool GetFramePeriod(ZnxTime& period) const;
-  void SetASFScene(ZnxObject* scene, bool owned);
+  // A scene held before is destroyed first (unless it is the same one).
+  void SetASFScene(ZnxMotionASFScene* scene, bool owned);
 
   int32_t GetTimeMode() const { return mTimeMode; }
-  ZnxObject* GetASFScene() const { return mASFScene; }
+  ZnxMotionASFScene* GetASFScene() const { return mASFScene; }
   int32_t GetKind() const { return mKind; }
 
  private:
   friend class ZnxIOSettings;
   const char* FrameRatePath() const;
   const char* SceneOwnedPath() const;
+  void DestroyASFScene();
 
   int32_t mTimeMode = 0;
-  ZnxObject* mASFScene = nullptr;
+  ZnxMotionASFScene* mASFScene = nullptr;
   int32_t mKind = eImport;
   ZnxIOSettings* mSettings = nullptr;
 };

@@ -321,15 +321,35 @@ TEST_F(IOSettingsTest, MotionTimingRecords) {
   EXPECT_TRUE(timing.GetFramePeriod(period));
   EXPECT_EQ(period.Get(), ZnxTime::kOneSecond / 50);
 
-  ZnxObject* scene = ZnxObject::Create(mManager, "asf");
-  timing.SetASFScene(scene, false);
+  // A held scene that counts its destructions.
+  struct HeldScene : ZnxMotionASFScene {
+    explicit HeldScene(int* destroyed) : mDestroyed(destroyed) {}
+    void Destroy() override { ++*mDestroyed; }
+    int* mDestroyed;
+  };
+  int destroyed = 0;
+  HeldScene scene(&destroyed), other(&destroyed);
+  timing.SetASFScene(&scene, false);
   timing.ResetTiming(ZnxMotionTimingInfo::eImport);
-  EXPECT_EQ(timing.GetASFScene(), scene) << "kept while the scene is not owned";
-  timing.SetASFScene(scene, true);
+  EXPECT_EQ(timing.GetASFScene(), &scene) << "kept while the scene is not owned";
+  timing.SetASFScene(&scene, true);
+  timing.ResetTiming(ZnxMotionTimingInfo::eImport, true);
+  EXPECT_EQ(timing.GetASFScene(), &scene) << "kept for the AMC file of a pair";
+  EXPECT_EQ(destroyed, 0);
   timing.ResetTiming(ZnxMotionTimingInfo::eImport);
   EXPECT_EQ(timing.GetASFScene(), nullptr);
+  EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(timing.GetTimeMode(), ZnxTime::GetGlobalTimeMode());
   EXPECT_EQ(mSettings->GetExportTiming().SetTimeMode(0, 24.0), false) << "no export options";
+
+  // A second scene replaces the first, which nothing else would release; the settings release
+  // the last one with themselves.
+  timing.SetASFScene(&scene, true);
+  timing.SetASFScene(&other, true);
+  EXPECT_EQ(destroyed, 2);
+  mSettings->Destroy();
+  mSettings = nullptr;
+  EXPECT_EQ(destroyed, 3);
 }
 
 TEST_F(IOSettingsTest, EveryInstanceKeepsItsOwnRecordsAndValues) {

@@ -6,12 +6,14 @@ ZnxPendingFormatReader::ZnxPendingFormatReader(ZnxManager* manager, int32_t id, 
                                                const char* format)
     : ZnxFormatReader(manager, id, status), mFormat(format ? format : "") {}
 
-bool ZnxPendingFormatReader::Refuse() {
-  if (mStatus) {
-    mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "%s files cannot be read by this version", mFormat.CStr());
+bool ZnxRefusePendingRead(ZnxStatus* status, const char* format) {
+  if (status) {
+    status->SetCodeFormatted(ZnxStatus::UnknownError, "%s files cannot be read by this version", format ? format : "");
   }
   return false;
 }
+
+bool ZnxPendingFormatReader::Refuse() { return ZnxRefusePendingRead(mStatus, mFormat.CStr()); }
 
 bool ZnxPendingFormatReader::FileOpen(const char*) { return Refuse(); }
 bool ZnxPendingFormatReader::FileOpen(ZnxUserStream*, void*) { return Refuse(); }

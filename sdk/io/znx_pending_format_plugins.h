@@ -10,6 +10,10 @@
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/io/znx_format_writer.h"
 
+// The refusal of a format whose file handling is not in this build yet: the status names the
+// format ("… files cannot be read by this version"). Always false.
+bool ZnxRefusePendingRead(ZnxStatus* status, const char* format);
+
 class ZnxPendingFormatReader : public ZnxFormatReader {
  public:
   ZnxPendingFormatReader(ZnxManager* manager, int32_t id, ZnxStatus* status, const char* format);

@@ -211,7 +211,10 @@ int32_t AnimCurveCore::KeyAppendFromCurve(ZnxTime time, const AnimCurveCore& oth
 int32_t AnimCurveCore::KeyAppendFast(ZnxTime time, float value) {
   int64_t t = CurveTicks(time);
   if (mKeyCount > 0 && !(t > Ticks(mKeyCount - 1))) return -1;
-  if (mKeyCount >= kMaxKeyCount || !ReserveKeyBlocks(mKeyCount + 1)) return -1;
+  if (mKeyCount >= kMaxKeyCount) return -1;
+  // Only a key past the last block needs the table and blocks to grow.
+  const bool inBlocks = mBlocks && mKeyCount < (mLastBlock + 1) * kKeysPerBlock;
+  if (!inBlocks && !ReserveKeyBlocks(mKeyCount + 1)) return -1;
   int32_t i = mKeyCount;
   CurveKey& key = Key(i);
   key.ticks = t;
@@ -219,8 +222,11 @@ int32_t AnimCurveCore::KeyAppendFast(ZnxTime time, float value) {
   key.attributes = CurveCorePools::DefaultAttributes();
   CurveCorePools::AddRef(key.attributes);
   ++mKeyCount;
-  ClearCache();
-  AddToChangeCounter(1);
+  // ClearCache and AddToChangeCounter in one: an importer appends keys by the million, and
+  // each edit stamp is a step of the process-wide count.
+  mCacheTicks = kInfiniteTicks;
+  mChangeCounter += 1;
+  MarkEdited();
   return i;
 }
 

@@ -43,15 +43,14 @@ double UnrollQualityRatio(const ZnxVector4& p, const ZnxVector4& q) {
   return angle * angle / d;
 }
 
-bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
-                const UnrollKeySettings& settings, int32_t& first, int32_t& last) {
-  first = last = -1;
-  const int32_t count = cores[0]->GetKeyCount();
-  if (count == 0) return false;
-  first = std::clamp(static_cast<int32_t>(cores[0]->KeyFind(rangeStart)), 0, count - 1);
-  last = std::clamp(static_cast<int32_t>(cores[0]->KeyFind(rangeEnd)), first, count - 1);
-  for (int i = 1; i < 3; ++i) last = std::min(last, cores[i]->GetKeyCount() - 1);
+namespace {
 
+// The walk of UnrollKeys. With write off the keys stay as they are and the answer says whether
+// writing would have changed any of them (with write on it is always false): each key is read
+// once, before its own write, and the reference follows the computed triples, so both walks see
+// the same numbers.
+bool WalkUnroll(AnimCurveCore* const cores[3], int32_t first, int32_t last,
+                const UnrollKeySettings& settings, bool write) {
   const bool euler = settings.rotationOrder >= 0 && settings.rotationOrder <= 5;
   const ZnxRotationOrder order(settings.rotationOrder);
   ZnxVector4 reference(0.0, 0.0, 0.0, 0.0);
@@ -64,6 +63,14 @@ bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime range
     ZnxVector4 result = value;
     const bool flipped = euler && order.NearestEquivalentAngles(result, value, reference);
     for (int i = 0; i < 3; ++i) {
+      if (!write) {
+        // A flip may reset tangents even where the value comes out the same.
+        if ((flipped && settings.resetFlippedTangents) ||
+            !(static_cast<float>(result[i]) == cores[i]->GetKeyValue(k))) {
+          return true;
+        }
+        continue;
+      }
       cores[i]->KeySetValue(k, static_cast<float>(result[i]));
       if (flipped && settings.resetFlippedTangents) UnrollResetUserTangents(*cores[i], k);
     }
@@ -71,7 +78,36 @@ bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime range
       reference = result;
     }
   }
+  return false;
+}
+
+// The key range of the walk; false when the first core has no key.
+bool UnrollRange(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
+                 int32_t& first, int32_t& last) {
+  first = last = -1;
+  const int32_t count = cores[0]->GetKeyCount();
+  if (count == 0) return false;
+  first = std::clamp(static_cast<int32_t>(cores[0]->KeyFind(rangeStart)), 0, count - 1);
+  last = std::clamp(static_cast<int32_t>(cores[0]->KeyFind(rangeEnd)), first, count - 1);
+  for (int i = 1; i < 3; ++i) last = std::min(last, cores[i]->GetKeyCount() - 1);
   return true;
+}
+
+}  // namespace
+
+bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
+                const UnrollKeySettings& settings, int32_t& first, int32_t& last) {
+  if (!UnrollRange(cores, rangeStart, rangeEnd, first, last)) return false;
+  WalkUnroll(cores, first, last, settings, true);
+  return true;
+}
+
+bool UnrollKeysWouldChange(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
+                           const UnrollKeySettings& settings) {
+  int32_t first = -1;
+  int32_t last = -1;
+  if (!UnrollRange(cores, rangeStart, rangeEnd, first, last)) return false;
+  return WalkUnroll(cores, first, last, settings, false);
 }
 
 void SpliceEulerSpan(AnimCurveCore* const inputs[3], AnimCurveCore* const copies[3],

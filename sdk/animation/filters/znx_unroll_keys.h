@@ -28,6 +28,11 @@ double UnrollQualityRatio(const ZnxVector4& p, const ZnxVector4& q);
 bool UnrollKeys(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
                 const UnrollKeySettings& settings, int32_t& first, int32_t& last);
 
+// Whether UnrollKeys would change any key of the three cores (which have keys at the same
+// times); the cores stay as they are.
+bool UnrollKeysWouldChange(AnimCurveCore* const cores[3], ZnxTime rangeStart, ZnxTime rangeEnd,
+                           const UnrollKeySettings& settings);
+
 // Puts the rewritten keys of copies between start and stop into the three Euler curves
 // inputs, turning the copied span by whole turns so that it continues the keys before start
 // (when there are any), and the keys after stop so that they continue the span.

@@ -3,12 +3,8 @@
 // corners, and assimp's face counts. A check whose tool is missing is skipped.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -16,46 +12,13 @@
 #include <vector>
 
 #include "sdk/formats/dxf/znx_dxf_test_fixture.h"
-
-extern char** environ;
+#include "sdk/foundation/znx_test_tool.h"
 
 namespace {
 
-// Runs the program with the arguments and returns what it wrote to its standard output; false
-// when it cannot be started or does not end with status 0.
-bool RunTool(const std::vector<std::string>& arguments, std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  output.clear();
-  char buffer[4096];
-  ssize_t n;
-  while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) != 0) {
-    if (n > 0) output.append(buffer, size_t(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(fds[0]);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool HasPython() {
   std::string out;
-  return access("/usr/bin/python3", X_OK) == 0 && RunTool({"/usr/bin/python3", "-c", "import ezdxf, numpy"}, out);
+  return access("/usr/bin/python3", X_OK) == 0 && ZnxRunTool({"/usr/bin/python3", "-c", "import ezdxf, numpy"}, out);
 }
 
 std::string Fixture(const char* name) { return std::string(VISTREL_TESTDATA_DIR) + "/" + name; }
@@ -69,7 +32,7 @@ struct Facts {
 Facts EzdxfFacts(const std::string& file) {
   std::string out;
   Facts facts;
-  EXPECT_TRUE(RunTool({"/usr/bin/python3", Fixture("dxf_facts.py"), file}, out)) << file;
+  EXPECT_TRUE(ZnxRunTool({"/usr/bin/python3", Fixture("dxf_facts.py"), file}, out)) << file;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -92,7 +55,7 @@ Facts EzdxfFacts(const std::string& file) {
 // Faces per mesh (layer) and in total, as `assimp info FILE -r` lists them.
 bool AssimpFaces(const std::string& file, std::map<std::string, int32_t>& perLayer, int32_t& total) {
   std::string out;
-  if (access("/usr/bin/assimp", X_OK) != 0 || !RunTool({"/usr/bin/assimp", "info", file, "-r"}, out)) return false;
+  if (access("/usr/bin/assimp", X_OK) != 0 || !ZnxRunTool({"/usr/bin/assimp", "info", file, "-r"}, out)) return false;
   std::istringstream lines(out);
   std::string line;
   total = -1;

@@ -1,12 +1,19 @@
 #pragma once
-// The Acclaim ASF reader. It registers with the built-in plug-ins; reading Acclaim ASF files is not part of this build yet.
+// The Acclaim ASF reader: the skeleton of the file becomes limb nodes with rotation orders,
+// rest pose, limits and end nodes under a reference node named after the skeleton ("walk:
+// reference"). The skeleton stays in the IO settings, where the AMC file read next with the
+// same settings finds it.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_text_reader.h"
 
-class ZnxAsfReader : public ZnxPendingFormatReader {
+class ZnxAsfReader : public ZnxMotionTextReader {
  public:
-  ZnxAsfReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
-      : ZnxPendingFormatReader(manager, id, status, "Acclaim ASF") {}
+  ZnxAsfReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
+
+ protected:
+  ZnxMotionTokenizer* CreateCore() override;
+  bool ReadOptions() override;
+  bool ReadScene(ZnxScene* scene) override;
 };

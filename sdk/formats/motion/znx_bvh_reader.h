@@ -1,12 +1,17 @@
 #pragma once
-// The Biovision BVH reader. It registers with the built-in plug-ins; reading Biovision BVH files is not part of this build yet.
+// The Biovision BVH reader: the joints become limb nodes under "BVH:reference" (an option),
+// keyed in a take named after the file.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_text_reader.h"
 
-class ZnxBvhReader : public ZnxPendingFormatReader {
+class ZnxBvhReader : public ZnxMotionTextReader {
  public:
-  ZnxBvhReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
-      : ZnxPendingFormatReader(manager, id, status, "Biovision BVH") {}
+  ZnxBvhReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
+
+ protected:
+  ZnxMotionTokenizer* CreateCore() override;
+  bool ReadOptions() override;
+  bool ReadScene(ZnxScene* scene) override;
 };

@@ -1,12 +1,17 @@
 #pragma once
-// The Vicon C3D reader. It registers with the built-in plug-ins; reading Vicon C3D files is not part of this build yet.
+// The Vicon C3D reader, on the marker reader base. Its file core is not part of this build yet:
+// opening a file fails with a status that says so.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_reader.h"
 
-class ZnxC3dReader : public ZnxPendingFormatReader {
+class ZnxC3dReader : public ZnxMotionReader {
  public:
-  ZnxC3dReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
-      : ZnxPendingFormatReader(manager, id, status, "Vicon C3D") {}
+  ZnxC3dReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
+
+  bool FileOpen(const char* fileName) override;
+  using ZnxMotionReader::FileOpen;
+  ZnxMotionFile* CreateMotionFile(const char*) override { return nullptr; }
+  void AdjustReadOptions() override {}
 };

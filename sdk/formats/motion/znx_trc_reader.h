@@ -1,12 +1,17 @@
 #pragma once
-// The Motion Analysis TRC reader. It registers with the built-in plug-ins; reading Motion Analysis TRC files is not part of this build yet.
+// The Motion Analysis TRC reader, on the marker reader base. Its file core is not part of this
+// build yet: opening a file fails with a status that says so.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_reader.h"
 
-class ZnxTrcReader : public ZnxPendingFormatReader {
+class ZnxTrcReader : public ZnxMotionReader {
  public:
-  ZnxTrcReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
-      : ZnxPendingFormatReader(manager, id, status, "Motion Analysis TRC") {}
+  ZnxTrcReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
+
+  bool FileOpen(const char* fileName) override;
+  using ZnxMotionReader::FileOpen;
+  ZnxMotionFile* CreateMotionFile(const char*) override { return nullptr; }
+  void AdjustReadOptions() override {}
 };
