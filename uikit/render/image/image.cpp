@@ -54,6 +54,8 @@ bool Image::EnsureMatrixBlock(MemoryHeap* heap) {
 
 void Image::SetMatrix(const Matrix2x4& m, MemoryHeap* heap) {
   if (!EnsureMatrixBlock(heap)) return;
+  // The inverse leaves the zero column as it finds it: the stored matrix's.
+  *matrixInverse_ = m;
   const Matrix2x4 copy = m;
   matrixInverse_->SetInverse(copy);
 }
@@ -64,6 +66,7 @@ const Matrix2x4* Image::GetMatrix(Matrix2x4* out) const {
     return nullptr;
   }
   const Matrix2x4 copy = *matrixInverse_;
+  *out = copy;
   out->SetInverse(copy);
   return out;
 }

@@ -5,6 +5,7 @@
 #include "uikit/render/image/image.h"
 #include "uikit/render/image/image_convert.h"
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/hal/render_sync.h"
 
 namespace Calyxa::Render {
 
@@ -159,14 +160,24 @@ TextureManager::~TextureManager() {
   // Textures that outlive the manager find no manager through the shared locks.
   if (locks_) {
     Mutex::Locker lock(&locks_->QueueMutex);
-    for (Texture* t = liveTextures_; t; t = t->next_) t->linked_ = false;
-    for (Texture* t = creationList_; t; t = t->next_) t->linked_ = false;
+    for (Texture* list : {liveTextures_, creationList_}) {
+      for (Texture* t = list; t; t = t->next_) {
+        t->linked_ = false;
+        t->format_ = nullptr;
+      }
+    }
     liveTextures_ = creationList_ = nullptr;
     locks_->Manager = nullptr;
   }
   if (locks_) locks_->Release();
   SetRenderSync(nullptr);
   SetListener(nullptr);
+}
+
+void TextureManager::SetRenderSync(RenderSync* sync) {
+  if (sync) sync->AddRef();
+  if (renderSync_) renderSync_->Release();
+  renderSync_ = sync;
 }
 
 void TextureManager::SetListener(TextureManagerListener* listener) {
