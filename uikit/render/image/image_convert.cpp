@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VISTREL_IMAGE_SSE 1
+#endif
+
 namespace Calyxa::Render {
 
 namespace {
@@ -22,6 +27,29 @@ struct ConverterRow {
 
 }  // namespace
 
+
+#ifdef VISTREL_IMAGE_SSE
+// Byte shuffles that x86-64 has had since SSSE3, used when the processor reports them; every
+// path falls back to the plain loops for the rows' tails and on other processors.
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Sixteen output bytes per step from `step` source bytes through a byte shuffle, ORed with `fill`.
+// Reads 16 source bytes per step, so it stops while 16 remain.
+__attribute__((target("ssse3"))) uint64_t ShuffleRows(uint8_t* d, const uint8_t* s, uint64_t count, uint32_t srcStride, __m128i shuffle,
+                                                    __m128i fill) {
+  const uint64_t pixelsPerStep = 4;
+  uint64_t i = 0;
+  for (; i * srcStride + 16 <= count * srcStride; i += pixelsPerStep) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * srcStride));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), fill));
+  }
+  return i;
+}
+#endif
+
 void CopyScanline(uint8_t* dest, const uint8_t* src, uint64_t bytes, const Palette*, void*) {
   if (bytes) std::memcpy(dest, src, size_t(bytes));
 }
@@ -30,7 +58,14 @@ namespace Scanline {
 
 void SwapRB32(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
   const uint64_t count = PixelCount(n, 4);
-  for (uint64_t i = 0; i < count; ++i) {
+  uint64_t i = 0;
+#ifdef VISTREL_IMAGE_SSE
+  if (HasSsse3()) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    i = ShuffleRows(d, s, count, 4, swap, _mm_setzero_si128());
+  }
+#endif
+  for (; i < count; ++i) {
     uint32_t v;
     std::memcpy(&v, s + 4 * i, 4);
     v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
@@ -61,20 +96,42 @@ void AlphaOf32(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, c
   for (uint64_t i = 0; i < count; ++i) d[i] = s[4 * i + 3];
 }
 
-void ExpandSwap24(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
-  const uint64_t count = PixelCount(n, 3);
-  for (uint64_t i = 0; i < count; ++i, s += 3, d += 4) {
-    const uint32_t v = uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16 | 0xFF000000u;
+// Three words hold four 3-byte pixels: each output word is put together from at most two of
+// them, four pixels at a time.
+template <bool Swap>
+inline void Expand24Words(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t count) {
+  auto out = [](uint32_t v) {
+    if (Swap) v = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    return (v & 0x00FFFFFFu) | 0xFF000000u;
+  };
+  uint64_t i = 0;
+#ifdef VISTREL_IMAGE_SSE
+  if (HasSsse3()) {
+    const __m128i order = Swap ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                               : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    i = ShuffleRows(d, s, count, 3, order, _mm_set1_epi32(int32_t(0xFF000000u)));
+    s += 3 * i;
+    d += 4 * i;
+  }
+#endif
+  for (; i + 4 <= count; i += 4, s += 12, d += 16) {
+    uint32_t w[3];
+    std::memcpy(w, s, 12);
+    const uint32_t o[4] = {out(w[0]), out((w[0] >> 24) | (w[1] << 8)), out((w[1] >> 16) | (w[2] << 16)), out(w[2] >> 8)};
+    std::memcpy(d, o, 16);
+  }
+  for (; i < count; ++i, s += 3, d += 4) {
+    const uint32_t v = out(uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16);
     std::memcpy(d, &v, 4);
   }
 }
 
+void ExpandSwap24(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
+  Expand24Words<true>(d, s, PixelCount(n, 3));
+}
+
 void Expand24(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
-  const uint64_t count = PixelCount(n, 3);
-  for (uint64_t i = 0; i < count; ++i, s += 3, d += 4) {
-    const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | 0xFF000000u;
-    std::memcpy(d, &v, 4);
-  }
+  Expand24Words<false>(d, s, PixelCount(n, 3));
 }
 
 void GreyOf24(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
@@ -150,11 +207,28 @@ void PaletteToAlpha(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t
 
 void X1R5G5B5ToRGBA(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t n, const Palette*, void*) {
   const uint64_t count = PixelCount(n, 2);
-  for (uint64_t i = 0; i < count; ++i, s += 2, d += 4) {
-    const uint32_t w = uint32_t(s[0]) | uint32_t(s[1]) << 8;
+  uint64_t i = 0;
+#ifdef VISTREL_IMAGE_SSE
+  const __m128i five = _mm_set1_epi16(31), alpha = _mm_set1_epi16(int16_t(0xFF00));
+  auto expand = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+    const __m128i r = expand(_mm_and_si128(_mm_srli_epi16(w, 10), five));
+    const __m128i g = expand(_mm_and_si128(_mm_srli_epi16(w, 5), five));
+    const __m128i b = expand(_mm_and_si128(w, five));
+    const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+    const __m128i ba = _mm_or_si128(b, alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_unpacklo_epi16(rg, ba));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 16), _mm_unpackhi_epi16(rg, ba));
+  }
+#endif
+  for (; i < count; ++i) {
+    uint16_t w16;
+    std::memcpy(&w16, s + 2 * i, 2);
+    const uint32_t w = w16;
     const uint32_t r = (w >> 10) & 31, g = (w >> 5) & 31, b = w & 31;
     const uint32_t v = ((r << 3) | (r >> 2)) | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2)) << 16 | 0xFF000000u;
-    std::memcpy(d, &v, 4);
+    std::memcpy(d + 4 * i, &v, 4);
   }
 }
 
@@ -220,6 +294,11 @@ void ScanlineBuffer::StoreRow(uint8_t* dest, const Palette* palette, ScanlineFun
     f(dest, SourceRow, SourceBytes, palette, arg);
     return;
   }
+  // A byte copy after the converter would only move the converted row: convert in place.
+  if (f == CopyScanline) {
+    Converter(dest, SourceRow, SourceBytes, palette, nullptr);
+    return;
+  }
   Converter(ConvertedRow, SourceRow, SourceBytes, palette, nullptr);
   f(dest, ConvertedRow, ConvertedBytes, nullptr, arg);
 }
@@ -280,6 +359,51 @@ void DownsampleBytes(ImagePlane* dest, const ImagePlane& src, uint32_t bpp) {
       const uint32_t f = uint32_t(p & 1023), g = 1023 - f;
       for (uint32_t b = 0; b < bpp; ++b) {
         dest->Data[i * bpp + b] = uint8_t((f * src.Data[k * bpp + b] + g * src.Data[k1 * bpp + b]) >> 10);
+      }
+    }
+    return;
+  }
+  if (uint64_t(sw) == 2 * uint64_t(dw) && uint64_t(sh) == 2 * uint64_t(dh)) {
+    // An exact halving: every position falls at 511/1024 past an even pixel, so the weights are
+    // the same everywhere (f = 511, g = 512 in both directions).
+    for (uint32_t y = 0; y < dh; ++y) {
+      const uint8_t* row = src.Data + uint64_t(2 * y) * src.Pitch;
+      const uint8_t* next = row + src.Pitch;
+      uint8_t* d = dest->Data + y * dest->Pitch;
+      uint32_t x = 0;
+#ifdef VISTREL_IMAGE_SSE
+      if (bpp == 4) {
+        // Two output pixels per step, each channel in a 32-bit lane: with U = 511 C + 512 D of
+        // the row and L = 511 A + 512 B of the next, the byte is (512 (L + U) - U) >> 20.
+        const __m128i zero = _mm_setzero_si128();
+        auto pair = [&](const uint8_t* p, __m128i* first, __m128i* second) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+          auto weigh = [&](__m128i px) {
+            const __m128i c = _mm_unpacklo_epi16(px, zero), dd = _mm_unpackhi_epi16(px, zero);
+            return _mm_sub_epi32(_mm_slli_epi32(_mm_add_epi32(c, dd), 9), c);
+          };
+          *first = weigh(lo);
+          *second = weigh(hi);
+        };
+        for (; x + 2 <= dw; x += 2) {
+          __m128i u0, u1, l0, l1;
+          pair(row + 8 * x, &u0, &u1);
+          pair(next + 8 * x, &l0, &l1);
+          const __m128i r0 = _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(_mm_add_epi32(l0, u0), 9), u0), 20);
+          const __m128i r1 = _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(_mm_add_epi32(l1, u1), 9), u1), 20);
+          const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r0, r1), zero);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * x), bytes);
+        }
+      }
+#endif
+      for (; x < dw; ++x) {
+        for (uint32_t b = 0; b < bpp; ++b) {
+          const uint32_t i = 2 * x * bpp + b;
+          const uint32_t lower = (512u * next[i + bpp] + 511u * next[i]) * 512u;
+          const uint32_t upper = (512u * row[i + bpp] + 511u * row[i]) * 511u;
+          d[x * bpp + b] = uint8_t((lower + upper) >> 20);
+        }
       }
     }
     return;
