@@ -4,10 +4,10 @@
 #include "uikit/render/image/gradient_image.h"
 
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/image_convert.h"
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_numpy_check.h"
 #include "uikit/render/image/test_memory_textures.h"
 
 #include <gtest/gtest.h>
@@ -252,11 +252,7 @@ TEST_F(GradientTest, RampsAndImagesAgainstANumpyModel) {
       g->Release();
     }
   }
-  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/image/testdata/gradient_check.py";
-  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, path});
-  std::remove(path.c_str());
-  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  Testing::CheckWithNumpyModel("gradient_check.py", path);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "uikit/render/image/image_convert.h"
 
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
+#include "uikit/render/image/test_numpy_check.h"
 
 #include <gtest/gtest.h>
 
@@ -246,11 +246,7 @@ TEST_F(ImageConvertTest, ConvertersAndReductionAgainstANumpyModel) {
       w.Downsample(bpp, 5, 5, 5, 5, rng);  // not a reduction: must stay inside the source
     }
   }
-  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/image/testdata/convert_check.py";
-  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, path});
-  std::remove(path.c_str());
-  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  Testing::CheckWithNumpyModel("convert_check.py", path);
 }
 
 }  // namespace
