@@ -26,6 +26,7 @@ sdk/object/znx_manager.cpp	sdk/io/znx_io_plugin_registry.h	the manager owns the 
 sdk/object/znx_class_registration.cpp	sdk/	class registration registers every class of the SDK
 sdk/object/znx_manager_test.cpp	sdk/scene/	the manager's tests check the libraries and scenes it owns
 sdk/io/znx_builtin_io_plugins.cpp	sdk/formats/	the built-in registrations construct every format's reader and writer
+viewer/vertex_format.cpp	uikit/render/mesh/vertex_format.h	the viewer's VertexFormat is its own class; the UI kit's one of the same name lives in another namespace
 EOF
 )
 

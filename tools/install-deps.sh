@@ -29,7 +29,7 @@ packages=(
   # The ActionScript 3 conversions are checked against ECMAScript's own, run by node.
   nodejs
   # The YZR reader's tests model its geometry with numpy; the HAL's matrix-state test checks its
-  # formulas with it.
+  # formulas with it, and the UI kit's image tests their converters and gradient images.
   python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data

@@ -81,6 +81,25 @@ void Matrix2x4::AppendScaling(float a, float b) {
   for (float& v : M[1]) v *= b;
 }
 
+void Matrix2x4::SetInverse(const Matrix2x4& m) {
+  const float sx = m.M[0][0], shx = m.M[0][1], tx = m.M[0][3];
+  const float shy = m.M[1][0], sy = m.M[1][1], ty = m.M[1][3];
+  const float det = sy * sx - shx * shy;
+  if (det == 0.0f) {
+    SetIdentity();
+    M[0][3] = -tx;
+    M[1][3] = -ty;
+    return;
+  }
+  const float r = 1.0f / det;
+  M[0][0] = sy * r;
+  M[1][1] = sx * r;
+  M[0][1] = -(r * shx);
+  M[1][0] = -(r * shy);
+  M[0][3] = -(tx * M[0][0] + ty * M[0][1]);
+  M[1][3] = -(ty * M[1][1] + tx * M[1][0]);
+}
+
 void Matrix2x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }
 
 bool Matrix2x4::operator==(const Matrix2x4& o) const {

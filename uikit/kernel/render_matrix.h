@@ -39,6 +39,9 @@ struct Matrix2x4 {
   void AppendScaling(float a, float b);
   // The axis-aligned bounds of the four corners of `in` mapped by the matrix.
   void EncloseTransform(RectF* out, const RectF& in) const;
+  // this = the inverse of m, which must be another matrix. A determinant of exactly 0 gives the
+  // identity with the negated translation.
+  void SetInverse(const Matrix2x4& m);
 
   // Element by element: a NaN differs from everything.
   bool operator==(const Matrix2x4& o) const;

@@ -16,6 +16,7 @@
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/raw_image.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ constexpr uint32_t kGlyphTag = 75;  // DefineFont3's type: the tests' bare glyph
 // The tests' image tag: an image resource of use 1 under the id.
 void ShapeTestImageLoader(MovieLoadTask* task, const TagInfo&) {
   const uint32_t id = task->ReadU16();
-  auto* image = new Render::Image;
+  auto* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {1, 1}, 0, nullptr, nullptr);
   auto* resource = new ImageResource(image, 1);
   task->GetDataDef()->AddResource(id, resource);
   resource->Release();
@@ -334,7 +335,7 @@ TEST_F(ShapeDataTest, ClonesBindImagesApart) {
             Testing::SwfDefineShapeTag(32, 1, bounds, fills, {}, records.Finish())});
   ShapeData* shape = Shape(1);
   ASSERT_NE(shape, nullptr);
-  auto* image = new Render::Image;
+  auto* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {1, 1}, 0, nullptr, nullptr);
   auto* resource = new ImageResource(image, 1);
   ResourceBinding bound(GlobalHeap), empty(GlobalHeap);
   bound.SetResourceData(0, ResourceBindData(resource, &bound));

@@ -15,6 +15,18 @@
 
 namespace Calyxa::Render::Testing {
 
+// A texture that is only a size: what a temporary render target needs here.
+class SizedTexture : public Texture {
+ public:
+  explicit SizedTexture(const ImageSize& size) : Texture(nullptr, nullptr, size, 1, 0, nullptr) {}
+  bool Initialize() override { return true; }
+  bool Prepare() override { return true; }
+  ImageFormat GetFormat() const override { return Format_R8G8B8A8; }
+  ImageSize GetSize() const override { return {GetWidth(), GetHeight()}; }
+  void ReleaseHWTextures(bool) override {}
+  void ApplyTexture(uint32_t, uint32_t) override {}
+};
+
 class RecordingHal : public HAL {
  public:
   explicit RecordingHal(ThreadCommandQueue* queue = nullptr) : HAL(queue) {}
@@ -25,7 +37,7 @@ class RecordingHal : public HAL {
   }
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override {
     Log("CreateTempRenderTarget", width, height, needsStencil);
-    auto* texture = new Texture(uint32_t(width > 0 ? width : 1) * 2, uint32_t(height > 0 ? height : 1) * 2);
+    auto* texture = new SizedTexture({uint32_t(width > 0 ? width : 1) * 2, uint32_t(height > 0 ? height : 1) * 2});
     auto* target = new RenderTarget(RenderTarget::Kind_Temporary, width, height, texture);
     texture->Release();
     return target;

@@ -1,8 +1,8 @@
 #pragma once
 // The colour stops of a gradient fill: kind (0 linear, 1 radial, 2 radial with a focal point),
-// records of a ratio 0..255 and an 0xAARRGGBB colour, the linear-RGB interpolation flag and the
-// focal point. Shapes that use one share it, counted. Ramps and gradient images, hashing and
-// morphing belong to the image layer.
+// records of a ratio 0..255 and an 0xAARRGGBB colour, the linear-light interpolation flag, the
+// focal point and, for a morphing shape, the gradient it morphs to. Shapes that use one share
+// it, counted. Gradient images cache by its hash and equality.
 
 #include "uikit/kernel/ref_count.h"
 
@@ -35,6 +35,18 @@ class GradientData : public RefCountBase {
   bool IsLinearRgb() const { return linearRgb_; }
   float GetFocalRatio() const { return focalRatio_; }
   void SetFocalRatio(float ratio) { focalRatio_ = ratio; }
+  // The gradient a morphing shape goes to (counted), or none.
+  GradientData* GetMorphEnd() const { return morphEnd_; }
+  void SetMorphEnd(GradientData* end);
+
+  // The cache key of the gradient drawn at a morph ratio (the ratio counts only when morphing).
+  uint32_t Hash(float morphRatio) const;
+  // Kind, flag, focal ratio and records; the morph end is not compared.
+  bool operator==(const GradientData& o) const;
+  bool operator!=(const GradientData& o) const { return !(*this == o); }
+  // This (a scratch gradient) becomes start morphed towards end at ratio x. Gradients from files
+  // may differ in record count: the smaller count is used. False when memory is short.
+  bool MorphTo(const GradientData& start, const GradientData& end, float x);
 
  protected:
   ~GradientData() override;
@@ -45,7 +57,11 @@ class GradientData : public RefCountBase {
   uint16_t recordCount_ = 0;
   GradientRecord* records_ = nullptr;
   float focalRatio_ = 0;
+  GradientData* morphEnd_ = nullptr;
 };
+
+// Per byte of two 0xAARRGGBB colours: trunc(float(b - a) * t + a + 0.5).
+uint32_t InterpolateColor(uint32_t a, uint32_t b, float t);
 
 }  // namespace Render
 }  // namespace Calyxa
