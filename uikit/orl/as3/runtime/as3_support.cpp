@@ -39,10 +39,11 @@ MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& pa
   return heap;
 }
 
-MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) {
-  if (!heap) return nullptr;
-  auto* movie = new (heap) MovieImpl(heap);
+MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) { return heap ? AttachScriptRoot(new (heap) MovieImpl(heap)) : nullptr; }
+
+MovieImpl* AS3Support::AttachScriptRoot(MovieImpl* movie) {
   if (!movie) return nullptr;
+  MemoryHeap* heap = movie->GetHeap();
   // The memory context of the movie's scripts: its strings and its collector, on its heap.
   auto* strings = new (heap) ASStringManager(heap);
   auto* collector = strings ? new (heap) GcCollector : nullptr;
