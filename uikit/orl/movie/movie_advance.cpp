@@ -69,9 +69,7 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
   }
   if (!stage_) {
     if (capture) Capture(true);
-    if (!movieDef_) return 0;
-    const float rate = movieDef_->GetFrameRate();
-    return 1.0f / (rate >= kMinFrameRate ? rate : kMinFrameRate);
+    return movieDef_ ? FrameIntervalOf(movieDef_->GetFrameRate()) : 0;
   }
   ReleaseKeptResources();
   if (!(seconds > 0)) seconds = 0;  // negative and NaN alike

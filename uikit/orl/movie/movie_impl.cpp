@@ -76,6 +76,11 @@ MovieImpl::~MovieImpl() {
   if (scriptRoot_) scriptRoot_->Release();
 }
 
+float MovieImpl::FrameIntervalOf(float frameRate) {
+  if (!(frameRate > 0)) return kDefaultFrameInterval;
+  return 1.0f / (frameRate >= kMinFrameRate ? frameRate : kMinFrameRate);
+}
+
 void MovieImpl::SetScriptRoot(AS3::MovieRoot* root) {
   if (root) root->AddRef();
   if (scriptRoot_) scriptRoot_->Release();
@@ -112,8 +117,7 @@ bool MovieImpl::AddLevel(int32_t level, DisplayObject* root, MovieDefImpl* movie
     if (movieDef_) movieDef_->Release();
     movieDef_ = movieDef;
     stateBag_.SetParent(movieDef_->GetStateBag());
-    const float rate = movieDef_->GetFrameRate();
-    frameInterval_ = 1.0f / (rate >= kMinFrameRate ? rate : kMinFrameRate);
+    frameInterval_ = FrameIntervalOf(movieDef_->GetFrameRate());
     if (!(flags_ & Flag_ViewportSet)) InstallMovieViewport();
   }
   flags_ |= Flag_DisplayChanged;

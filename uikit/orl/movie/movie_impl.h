@@ -76,8 +76,11 @@ class MovieImpl : public RefCountBase, public StateBag {
   static constexpr uint32_t kMaxMice = 6;
   static constexpr uint32_t kKeyboardCount = 6;
   static constexpr float kDefaultFrameInterval = 1.0f / 12.0f;
-  // Frame rates below this (0 included) play at it: a header's rate gives the frame interval.
+  // A header's frame rate gives the frame interval. A rate of 0 (or none at all) would give an
+  // infinite one: it plays at the default 12 frames a second; positive rates below this play
+  // at it.
   static constexpr float kMinFrameRate = 1.0f / 60.0f;
+  static float FrameIntervalOf(float frameRate);
 
   // Allocated on `heap`, the movie's own, which it keeps until its block is freed.
   explicit MovieImpl(MemoryHeap* heap);

@@ -7,6 +7,7 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/test_child_process.h"
+#include "uikit/render/context/test_tree.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node_data.h"
 
@@ -242,17 +243,21 @@ TEST_F(MovieTest, PausedRootlessAndReentrantAdvances) {
   def->Release();
 }
 
-TEST_F(MovieTest, AZeroFrameRatePlaysAtTheSlowestRate) {
-  MovieDefImpl* def = Load(0);
-  MovieImpl* movie = Play(def);
-  ASSERT_NE(movie, nullptr);
-  EXPECT_TRUE(std::isfinite(movie->GetFrameInterval()));
-  EXPECT_EQ(movie->GetFrameInterval(), 1.0f / MovieImpl::kMinFrameRate);
-  const float next = movie->Advance(0.5f, 0, true);
-  EXPECT_TRUE(std::isfinite(next));
-  EXPECT_TRUE(std::isfinite(movie->GetFrameTime()));
-  movie->Release();
-  def->Release();
+TEST_F(MovieTest, FrameRatesOfZeroAndBelowTheMinimum) {
+  // 8.8 fixed point: 0, 1/256 (below one frame a minute) and 24 frames a second.
+  for (auto [rate, interval] : {std::pair{uint16_t(0), 1.0f / 12.0f}, {uint16_t(1), 1.0f / MovieImpl::kMinFrameRate}, {uint16_t(0x1800), 1.0f / 24.0f}}) {
+    SCOPED_TRACE(rate);
+    MovieDefImpl* def = Load(rate);
+    MovieImpl* movie = Play(def);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetFrameInterval(), interval);
+    const float next = movie->Advance(0.5f, 0, true);
+    EXPECT_TRUE(std::isfinite(next));
+    EXPECT_TRUE(std::isfinite(movie->GetFrameTime()));
+    movie->Release();
+    def->Release();
+  }
+  EXPECT_EQ(MovieImpl::FrameIntervalOf(NAN), 1.0f / 12.0f);
 }
 
 TEST_F(MovieTest, CapturesPublishOnceMoreAfterAChange) {
@@ -403,17 +408,67 @@ TEST_F(MovieTest, KeptResourcesLastUntilTheRendererIsDone) {
   ASSERT_NE(movie, nullptr);
   // Any counted resource will do: a second definition.
   MovieDefImpl* kept = Load(0x1800);
+  const int32_t free = kept->GetRefCount();
   movie->KeepResourceAlive(kept);
   movie->KeepResourceAlive(kept);
   movie->KeepResourceAlive(nullptr);
   EXPECT_EQ(movie->GetKeptResourceCount(), 1u);
-  const int32_t held = kept->GetRefCount();
-  // While no drawing side takes captures, none is released and the resource stays.
-  movie->Advance(0.1f, 0, true);
+  EXPECT_EQ(kept->GetRefCount(), free + 1);
+  // The drawing side shows the capture that uses it, then two more; only then is it released.
+  Render::Testing::RecordingNotify notify;
+  auto frame = [&] {
+    movie->Advance(0.001f, 0, false);
+    movie->ForceCapture();
+    movie->Capture(true);
+    notify.Clear();
+    Render::Context::NextCapture(movie->GetDisplayHandle(), &notify);
+    notify.ClearCaptureHolds();
+  };
+  frame();
   EXPECT_EQ(movie->GetKeptResourceCount(), 1u);
-  movie->Release();  // teardown lets it go
-  EXPECT_EQ(kept->GetRefCount(), held - 1);
+  for (int i = 0; i < 4 && movie->GetKeptResourceCount() > 0; ++i) frame();
+  EXPECT_EQ(movie->GetKeptResourceCount(), 0u);
+  EXPECT_EQ(kept->GetRefCount(), free);
+  // Teardown lets go of what is still kept.
+  movie->KeepResourceAlive(kept);
+  movie->Release();
+  EXPECT_EQ(kept->GetRefCount(), free);
   kept->Release();
+  def->Release();
+}
+
+TEST_F(MovieTest, FontStatesReachTheHolderAtEachAdvance) {
+  struct FontState : State {
+    explicit FontState(StateType type) : State(type) {}
+  };
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  FontStateBag* fonts = movie->GetFontStates();
+  ASSERT_NE(fonts, nullptr);
+  auto* lib = new FontState(State_FontLib);
+  auto* map = new FontState(StateType(23));
+  auto* provider = new FontState(StateType(22));
+  EXPECT_EQ(fonts->SetFontStates(lib, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(fonts->SetFontStates(lib, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(fonts->SetFontStates(lib, map, provider, nullptr), 6);
+  State* found = fonts->GetStateAddRef(StateType(22));
+  EXPECT_EQ(found, provider);
+  found->Release();
+  // Other types go to the movie's bag; the next advance copies the bag's font states (none).
+  movie->SetState(State_TimerRecording, nullptr);
+  State* log = fonts->GetStateAddRef(State_Log);
+  EXPECT_NE(log, nullptr) << "the loader's log state, through the movie";
+  if (log) log->Release();
+  auto* probe = new RecordingObject(support_->root);
+  ASSERT_TRUE(movie->AddLevel(3, probe, nullptr));
+  movie->SetState(State_FontLib, lib);
+  movie->Advance(0.001f, 0, false);
+  EXPECT_EQ(fonts->SetFontStates(lib, nullptr, nullptr, nullptr), 0) << "the advance stored the bag's states";
+  EXPECT_EQ(lib->GetRefCount(), 3);
+  probe->Release();
+  movie->Release();
+  for (State* s : std::initializer_list<State*>{lib, map, provider}) s->Release();
   def->Release();
 }
 
