@@ -27,6 +27,8 @@ bool SameRect(const RectF& a, const RectF& b) {
 
 }  // namespace
 
+static_assert(sizeof(MovieViewport) == 13 * 4, "thirteen words without padding");
+
 bool MovieViewport::SameWords(const MovieViewport& other) const { return std::memcmp(this, &other, sizeof(*this)) == 0; }
 
 void MovieImpl::SetViewport(const MovieViewport& viewport) {
@@ -196,19 +198,7 @@ void MovieImpl::ResetViewMatrix() {
 
 void MovieImpl::PushView() {
   if (!renderRoot_) return;
-  Render::Viewport view;
-  view.BufferWidth = viewport_.BufferWidth;
-  view.BufferHeight = viewport_.BufferHeight;
-  view.Left = viewport_.Left;
-  view.Top = viewport_.Top;
-  view.Width = viewport_.Width;
-  view.Height = viewport_.Height;
-  view.ScissorLeft = viewport_.ClipLeft;
-  view.ScissorTop = viewport_.ClipTop;
-  view.ScissorWidth = viewport_.ClipWidth;
-  view.ScissorHeight = viewport_.ClipHeight;
-  view.Flags = viewport_.Flags;
-  Render::TreeRoot::SetViewport(renderRoot_, view);
+  Render::TreeRoot::SetViewport(renderRoot_, viewport_);
   SetBackgroundColor(backgroundColor_);
   renderRoot_->SetMatrix2D(viewMatrix_);
 }

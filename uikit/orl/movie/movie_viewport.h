@@ -1,24 +1,14 @@
 #pragma once
-// The viewport record a host gives a movie: the render surface and the rectangle of it that the
-// movie fills, in pixels, the clip rectangle and flags handed to the render root unchanged, and
-// the extra scale and pixel aspect. Thirteen words, copied and compared as a whole.
+// The viewport record a host gives a movie: the render root's viewport (the render surface and
+// the rectangle of it that the movie fills, in pixels, with the clip rectangle and flags handed
+// on unchanged), then the extra scale and the pixel aspect. Thirteen words, copied and compared
+// as a whole.
 
-#include <cstdint>
+#include "uikit/render/context/viewport.h"
 
 namespace Calyxa::Orl {
 
-struct MovieViewport {
-  int32_t BufferWidth = 0;
-  int32_t BufferHeight = 0;
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Width = 1;
-  int32_t Height = 1;
-  int32_t ClipLeft = 0;
-  int32_t ClipTop = 0;
-  int32_t ClipWidth = 0;
-  int32_t ClipHeight = 0;
-  uint32_t Flags = 0;
+struct MovieViewport : Render::Viewport {
   float Scale = 1.0f;
   float AspectRatio = 1.0f;
 
