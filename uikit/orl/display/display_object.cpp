@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 
@@ -43,6 +44,7 @@ DisplayObject::~DisplayObject() {
     nameHandle_->Release();
   }
   if (AS3::ScriptPart* part = GetScriptPart()) part->Destroy();
+  if (detachedMatrix_) GlobalHeap->Free(detachedMatrix_);
   if (renderNode_) renderNode_->Release();
 }
 
@@ -54,6 +56,28 @@ Render::TreeNode* DisplayObject::GetRenderNode() {
     if (movie && movie->GetRenderContext()) renderNode_ = CreateRenderNode(*movie->GetRenderContext());
   }
   return renderNode_;
+}
+
+Render::TreeNode* DisplayObject::DetachRenderNode() {
+  Render::TreeNode* parent = renderNode_ ? renderNode_->GetParent() : nullptr;
+  const Render::TreeContainer* children = parent ? Render::TreeContainer::Of(parent) : nullptr;
+  if (!children) return nullptr;
+  size_t index = 0;
+  while (index < children->Children.GetCount() && children->Children.Get(index) != renderNode_) ++index;
+  if (index == children->Children.GetCount()) return nullptr;
+  if (!detachedMatrix_) {
+    void* block = GlobalHeap->Alloc(sizeof(DetachedMatrix));
+    if (!block) return nullptr;
+    detachedMatrix_ = new (block) DetachedMatrix;
+  }
+  const auto* data = static_cast<const Render::TreeNodeData*>(renderNode_->GetData());
+  detachedMatrix_->Matrix = data->Placement;
+  detachedMatrix_->Is3D = data->Is3D();
+  parent->AddRef();
+  // The object's own reference keeps the node.
+  Render::TreeContainer::Remove(parent, index, 1);
+  flags_ |= Flag_Detached;
+  return parent;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,6 +117,18 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   uint16_t GetFlags2() const { return flags2_; }
   void SetFlags2(uint16_t bits, bool on) { flags2_ = on ? uint16_t(flags2_ | bits) : uint16_t(flags2_ & ~bits); }
 
+  // The local matrix kept while the render node is held outside its parent's render container
+  // (on the movie's top-most layer).
+  struct DetachedMatrix {
+    Render::Matrix3x4 Matrix;
+    bool Is3D;
+  };
+  const DetachedMatrix* GetDetachedMatrix() const { return detachedMatrix_; }
+  // Takes the render node out of the container node that holds it, keeping its local matrix
+  // (display flag 0x8000); the container it left (the caller's reference), or null when the
+  // node had none.
+  Render::TreeNode* DetachRenderNode();
+
   // The render node, made on first call with CreateRenderNode; null when it cannot be made.
   Render::TreeNode* GetRenderNode();
   // Without making one.
@@ -189,6 +201,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   int32_t createFrame_ = 0;
   DisplayObject* parent_;
   Render::TreeNode* renderNode_ = nullptr;
+  DetachedMatrix* detachedMatrix_ = nullptr;
   uint16_t clipDepth_ = 0;
   uint16_t flags_ = Flag_Visible;
   uint8_t blendMode_ = 0;

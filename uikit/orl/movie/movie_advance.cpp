@@ -277,7 +277,8 @@ void MovieImpl::Capture(bool onlyIfChanged) {
     }
     return;
   }
-  if (changes) flags_ |= Flag_Dirty;
+  UpdateTopmostMatrices();
+  if (changes || renderContext_->HasChanges()) flags_ |= Flag_Dirty;
   Publish();
   extraCaptures_ = 1;
 }

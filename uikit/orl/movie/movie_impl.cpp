@@ -51,6 +51,7 @@ MovieImpl::~MovieImpl() {
   tickers_.Clear();
   flags_ |= Flag_RebuildAdvanceLists;
   if (scriptRoot_) scriptRoot_->Shutdown();
+  ClearTopmostEntries();
   for (size_t i = 0; i < topmostObjects_.GetSize(); ++i) topmostObjects_[i]->Release();
   topmostObjects_.Clear();
   ClearLevels();
@@ -180,17 +181,6 @@ void MovieImpl::ProcessPendingRemovals() {
     // Taking it out of its parent's display list comes with the containers.
     object->SetParent(nullptr);
     object->Release();
-  }
-}
-
-void MovieImpl::RemoveTopmost(DisplayObject* object) {
-  for (size_t i = 0; i < topmostObjects_.GetSize(); ++i) {
-    if (topmostObjects_[i] != object) continue;
-    ArrayRemove(&topmostObjects_, i);
-    if (topmostLayer_) Render::TreeContainer::Remove(topmostLayer_, i, 1);
-    object->SetFlags(DisplayObject::Flag_Topmost, false);
-    object->Release();
-    return;
   }
 }
 

@@ -133,7 +133,13 @@ class MovieImpl : public RefCountBase, public StateBag {
   // Takes the object (counted) out of its parent at the end of the frame.
   void AddPendingRemoval(DisplayObject* object);
   void ProcessPendingRemovals();
+  // Lifts the object (counted) onto the top-most layer above all levels, in tree order among
+  // the objects already there; its render node leaves its container and keeps, through the
+  // capture step, the world transform it had there.
+  void AddTopmost(DisplayObject* object);
   void RemoveTopmost(DisplayObject* object);
+  size_t GetTopmostCount() const { return topmostObjects_.GetSize(); }
+  DisplayObject* GetTopmostObject(size_t i) const { return topmostObjects_[i]; }
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
 
@@ -227,6 +233,12 @@ class MovieImpl : public RefCountBase, public StateBag {
     uint64_t Capture;
     Resource* Item;
   };
+  struct TopmostEntry {
+    Render::TreeNode* FormerParent;
+    DisplayObject* Object;
+    DisplayObject* FormerParentObject;
+    int32_t PathLength;
+  };
   struct PointerHash {
     uint64_t operator()(MovieTicker* p) const;
   };
@@ -239,6 +251,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   float TickTickers(float limit);
   void AdvanceDisplayObjects(bool newFrame, float fraction);
   void Publish();
+  void RegisterTopmost(DisplayObject* formerParentObject, Render::TreeNode* formerParent, DisplayObject* object);
+  void ClearTopmostEntries();
+  void UpdateTopmostMatrices();
+  int32_t LevelOf(const DisplayObject* root) const;
   // Level start work and per-frame bookkeeping that the root's loaded frames decide.
   uint32_t GetRootLoadingFrame() const;
   // The view's steps.
@@ -290,6 +306,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   KeyboardState* keyboardStates_[kKeyboardCount] = {};
   uint32_t instanceCounter_ = 0;
   ArrayBuf<DisplayObject*> topmostObjects_;
+  ArrayBuf<TopmostEntry> topmostEntries_;
   uint64_t startTimeMs_ = 0;
   uint64_t pauseStartMs_ = 0;
   ArrayBuf<MovieTimer*> timers_;

@@ -472,6 +472,73 @@ TEST_F(MovieTest, FontStatesReachTheHolderAtEachAdvance) {
   def->Release();
 }
 
+TEST_F(MovieTest, TheTopmostLayerKeepsTheWorldTransform) {
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  AS3::MovieRoot* root = support_->root;
+  auto* level = new RecordingObject(root);
+  auto* other = new RecordingObject(root);
+  ASSERT_TRUE(movie->AddLevel(1, level, nullptr));
+  ASSERT_TRUE(movie->AddLevel(2, other, nullptr));
+  // level 1 > panel (at 100, 50, twice the size) > item (at 10, 0); and two more children.
+  auto child = [&](DisplayObject* parent, int32_t depth, float x, float y, float scale) {
+    auto* o = new RecordingObject(root, parent);
+    o->SetDepth(depth);
+    Render::Matrix2x4 m;
+    m.SetIdentity();
+    m.M[0][0] = m.M[1][1] = scale;
+    m.M[0][3] = x, m.M[1][3] = y;
+    EXPECT_TRUE(o->GetRenderNode()->SetMatrix2D(m));
+    EXPECT_TRUE(Render::AppendChildNode(parent->GetRenderNode(), o->GetRenderNode()));
+    return o;
+  };
+  RecordingObject* panel = child(level, 1, 100, 50, 2);
+  RecordingObject* item = child(panel, 3, 10, 0, 1);
+  RecordingObject* deep = child(level, 5, 0, 0, 1);
+  RecordingObject* shallow = child(level, 2, 0, 0, 1);
+  RecordingObject* above = child(other, 0, 0, 0, 1);
+
+  movie->AddTopmost(above);
+  movie->AddTopmost(deep);
+  movie->AddTopmost(item);
+  movie->AddTopmost(shallow);
+  movie->AddTopmost(item);
+  // Level order first, then depth order of the branches from the root down.
+  ASSERT_EQ(movie->GetTopmostCount(), 4u);
+  EXPECT_EQ(movie->GetTopmostObject(0), item);  // under panel, depth 1
+  EXPECT_EQ(movie->GetTopmostObject(1), shallow);
+  EXPECT_EQ(movie->GetTopmostObject(2), deep);
+  EXPECT_EQ(movie->GetTopmostObject(3), above);
+  EXPECT_EQ(Render::GetChildCount(movie->GetTopmostLayer()), 4u);
+  EXPECT_EQ(item->PeekRenderNode()->GetParent(), movie->GetTopmostLayer());
+  EXPECT_EQ(Render::GetChildCount(panel->PeekRenderNode()), 0u);
+  EXPECT_NE(item->GetFlags() & DisplayObject::Flag_Topmost, 0);
+
+  auto matrixOf = [](DisplayObject* o) {
+    return static_cast<const Render::TreeNodeData*>(o->PeekRenderNode()->GetData())->GetMatrix2D();
+  };
+  movie->Capture(false);
+  Render::Matrix2x4 m = matrixOf(item);
+  EXPECT_FLOAT_EQ(m.M[0][0], 2);
+  EXPECT_FLOAT_EQ(m.M[0][3], 120);
+  EXPECT_FLOAT_EQ(m.M[1][3], 50);
+  // The former parent moves: the item follows at the next capture.
+  Render::Matrix2x4 moved = matrixOf(panel);
+  moved.M[0][3] = 200;
+  ASSERT_TRUE(panel->PeekRenderNode()->SetMatrix2D(moved));
+  movie->Capture(true);
+  EXPECT_FLOAT_EQ(matrixOf(item).M[0][3], 220);
+
+  // Unloading takes an object off the layer.
+  item->OnRemoved();
+  EXPECT_EQ(movie->GetTopmostCount(), 3u);
+  EXPECT_EQ(item->GetFlags() & DisplayObject::Flag_Topmost, 0);
+  for (RecordingObject* o : {panel, item, deep, shallow, above, level, other}) o->Release();
+  movie->Release();
+  def->Release();
+}
+
 TEST_F(MovieTest, HostInterfaceForwardsToTheScriptRoot) {
   using AS3::HostValue;
   MovieDefImpl* def = Load();
