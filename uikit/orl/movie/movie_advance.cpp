@@ -209,15 +209,23 @@ float MovieImpl::TickTimers() {
 }
 
 float MovieImpl::TickTickers(float limit) {
-  if (tickers_.GetSize() == 0) return limit;
-  // Tickers may add or remove tickers: tick a snapshot, each held meanwhile.
-  ArrayBuf<MovieTicker*> snapshot;
-  if (!snapshot.Reserve(tickers_.GetSize())) return limit;
+  const size_t count = tickers_.GetSize();
+  if (count == 0) return limit;
+  // Tickers may add or remove tickers: tick a snapshot, each held meanwhile. A few fit on the
+  // stack, so that a frame with tickers allocates nothing.
+  MovieTicker* inlineSnapshot[16];
+  ArrayBuf<MovieTicker*> heapSnapshot;
+  MovieTicker** snapshot = inlineSnapshot;
+  if (count > 16) {
+    if (!heapSnapshot.Resize(count)) return limit;
+    snapshot = heapSnapshot.GetData();
+  }
+  size_t n = 0;
   tickers_.ForEach([&](MovieTicker* ticker, bool) {
     ticker->AddRef();
-    snapshot.PushBack(ticker);
+    snapshot[n++] = ticker;
   });
-  for (size_t i = 0; i < snapshot.GetSize(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     MovieTicker* ticker = snapshot[i];
     ticker->Tick();
     if (!ticker->IsActive()) {
@@ -227,7 +235,7 @@ float MovieImpl::TickTickers(float limit) {
       limit = ticker->GetTimeToNext();
     }
   }
-  for (size_t i = 0; i < snapshot.GetSize(); ++i) snapshot[i]->Release();
+  for (size_t i = 0; i < n; ++i) snapshot[i]->Release();
   return limit;
 }
 

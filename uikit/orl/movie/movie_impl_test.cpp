@@ -369,6 +369,19 @@ TEST_F(MovieTest, TimersAndTickers) {
   movie->SetPause(false);
   movie->RemoveTicker(keen);
   EXPECT_EQ(movie->GetTickerCount(), 0u);
+  // More tickers than the advance's stack snapshot holds.
+  std::vector<Ticker*> many;
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(new Ticker(1, 10));
+    movie->AddTicker(many.back());
+  }
+  movie->Advance(0.001f, 0, false);
+  EXPECT_EQ(movie->GetTickerCount(), 0u);
+  for (Ticker* t : many) {
+    EXPECT_EQ(t->ticks, 1);
+    EXPECT_EQ(t->stops, 1);
+    t->Release();
+  }
 
   for (RefCountBase* r : std::initializer_list<RefCountBase*>{soon, late, third}) r->Release();
   once->Release();
