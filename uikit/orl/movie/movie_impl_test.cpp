@@ -691,6 +691,27 @@ TEST_F(MovieTest, LevelsInOrderAndTheirRemoval) {
   def->Release();
 }
 
+TEST_F(MovieTest, PendingRemovalsRunAtTheEndOfTheFrame) {
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  auto* object = new RecordingObject(support_->root, movie->GetStage());
+  movie->AddPendingRemoval(object);
+  movie->AddPendingRemoval(nullptr);
+  EXPECT_EQ(object->GetRefCount(), 2);
+  EXPECT_TRUE(object->events.empty());
+  movie->Advance(0.2f, 0, false);
+  EXPECT_EQ(object->events, std::vector<uint32_t>{EventId::Event_Unload});
+  EXPECT_EQ(object->GetParent(), nullptr);
+  EXPECT_EQ(object->GetRefCount(), 1);
+  // Still queued at teardown: run then.
+  movie->AddPendingRemoval(object);
+  movie->Release();
+  EXPECT_EQ(object->GetRefCount(), 1);
+  object->Release();
+  def->Release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Viewport
 
