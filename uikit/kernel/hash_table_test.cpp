@@ -119,6 +119,15 @@ TEST_F(ContainerTest, RefusedMemoryLeavesTheTableAsItWas) {
   EXPECT_EQ(*table.Get(1), 1);
 }
 
+TEST_F(ContainerTest, IntegerKeyOneLandsInSlotSix) {
+  // 5381 * 65599^4 + 1 modulo 2^64 ends in the bits 110: slot 6 of eight.
+  HashTable<uint32_t, int, IntHash4> table;
+  ASSERT_TRUE(table.Add(1, 10));
+  EXPECT_EQ(table.GetCapacity(), 8u);
+  EXPECT_EQ(table.FindIndex(1), 6);
+  EXPECT_EQ(table.GetSlot(6).home, 6u);
+}
+
 TEST(IntHash4, BytesFromTheMostSignificant) {
   uint64_t h = 5381;
   for (uint64_t byte : {0x12u, 0x34u, 0x56u, 0x78u}) h = h * 65599 + byte;

@@ -31,8 +31,11 @@ class RefCountBase : public HeapObject {
   RefCountBase& operator=(const RefCountBase&) = delete;
 
   void AddRef() { AtomicExchangeAdd(&refCount_, 1); }
-  void Release() {
-    if (AtomicExchangeAdd(&refCount_, -1) == 1) delete this;
+  // The count left (0 once the object is gone), read in the same atomic step.
+  int32_t Release() {
+    const int32_t left = AtomicExchangeAdd(&refCount_, -1) - 1;
+    if (left == 0) delete this;
+    return left;
   }
   int32_t GetRefCount() const { return refCount_; }
 

@@ -145,6 +145,34 @@ void Matrix3x4::SetProduct(const Matrix3x4& a, const Matrix3x4& b) {
 
 void Matrix3x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }
 
+void Matrix3x4::GetInverse(Matrix3x4* out) const {
+  const auto& m = M;
+  // Cofactors of the 3x3 part, which are the inverse's rows times the determinant.
+  float c[3][3];
+  c[0][0] = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  c[0][1] = m[0][2] * m[2][1] - m[0][1] * m[2][2];
+  c[0][2] = m[0][1] * m[1][2] - m[0][2] * m[1][1];
+  c[1][0] = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  c[1][1] = m[0][0] * m[2][2] - m[0][2] * m[2][0];
+  c[1][2] = m[0][2] * m[1][0] - m[0][0] * m[1][2];
+  c[2][0] = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  c[2][1] = m[0][1] * m[2][0] - m[0][0] * m[2][1];
+  c[2][2] = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  const float det = m[0][0] * c[0][0] + m[0][1] * c[1][0] + m[0][2] * c[2][0];
+  Matrix3x4 r;
+  if (det == 0) {
+    r.SetIdentity();
+    for (int i = 0; i < 3; ++i) r.M[i][3] = -m[i][3];
+  } else {
+    const float inv = 1.0f / det;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) r.M[i][j] = c[i][j] * inv;
+    }
+    for (int i = 0; i < 3; ++i) r.M[i][3] = -(r.M[i][0] * m[0][3] + r.M[i][1] * m[1][3] + r.M[i][2] * m[2][3]);
+  }
+  *out = r;
+}
+
 void Matrix3x4::SetProductWith2D(const Matrix3x4& a, const Matrix2x4& b) {
   Matrix3x4 r;
   for (int i = 0; i < 3; ++i) {

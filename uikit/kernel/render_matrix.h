@@ -82,6 +82,9 @@ struct Matrix3x4 {
   void SetProduct2DWith(const Matrix2x4& m, const Matrix3x4& p);
   // The x-y bounds of the rectangle, taken in the plane z = 0, mapped by the matrix.
   void EncloseTransform(RectF* out, const RectF& in) const;
+  // The inverse of the affine matrix (the 3x3 part by cofactors, the translation mapped back);
+  // a 3x3 part whose determinant is exactly 0 gives the identity with the translation negated.
+  void GetInverse(Matrix3x4* out) const;
 };
 
 struct Matrix4x4 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -283,6 +284,34 @@ TEST(RenderCxform, NormalizeAddTurns255IntoOne) {
   EXPECT_FLOAT_EQ(c.M[Cxform::Add][2], 0.2f);
   EXPECT_FLOAT_EQ(c.M[Cxform::Add][3], -1);
   EXPECT_EQ(c.M[Cxform::Mult][0], 1);
+}
+
+TEST(RenderMatrix, ThreeDInverseUndoesTheMatrix) {
+  auto same = [](const Matrix3x4& a, const Matrix3x4& b) { return std::memcmp(a.M, b.M, sizeof(a.M)) == 0; };
+  Matrix3x4 m;
+  m.SetIdentity();
+  const float values[3][4] = {{2, 0.5f, 0, 10}, {-1, 3, 0.25f, -4}, {0.5f, 0, 1.5f, 7}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) m.M[i][j] = values[i][j];
+  }
+  Matrix3x4 inverse, product;
+  m.GetInverse(&inverse);
+  product.SetProduct(inverse, m);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(product.M[i][j], i == j ? 1.0f : 0.0f, 1e-5f) << i << j;
+  }
+  // Inverting in place through the same object works on a copy.
+  m.GetInverse(&m);
+  EXPECT_TRUE(same(m, inverse));
+  // A singular 3x3 part: identity with the translation negated.
+  Matrix3x4 flat;
+  for (auto& row : flat.M) row[0] = row[1] = row[2] = 0;
+  flat.M[0][3] = 1, flat.M[1][3] = -2, flat.M[2][3] = 3;
+  flat.GetInverse(&inverse);
+  Matrix3x4 expected;
+  expected.SetIdentity();
+  expected.M[0][3] = -1, expected.M[1][3] = 2, expected.M[2][3] = -3;
+  EXPECT_TRUE(same(inverse, expected));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The states through which a host would play sound (state 32) and video (state 33) from movies.
 // The viewer installs neither: their tags are then skipped.
 
+#include "uikit/kernel/ref_count.h"
 #include "uikit/orl/state_bag.h"
 
 namespace Calyxa::Orl {
@@ -24,10 +25,19 @@ class SoundTagLoader {
   ~SoundTagLoader() = default;
 };
 
+// The host's sound output; a playing movie lets it bound the time until its next advance.
+class SoundRenderer : public RefCountBase {
+ public:
+  // Seconds until the renderer next needs the movie to advance.
+  virtual float GetTimeToNext() const = 0;
+};
+
 class AudioSupport : public State {
  public:
   AudioSupport() : State(State_Audio) {}
   virtual SoundTagLoader* GetSoundTagLoader() = 0;
+  // The renderer with a reference, or null.
+  virtual SoundRenderer* GetRenderer() { return nullptr; }
 };
 
 class VideoSupport : public State {

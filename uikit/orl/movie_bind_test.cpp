@@ -10,6 +10,7 @@
 #include "uikit/orl/import_tag.h"
 #include "uikit/orl/import_visitor.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -407,7 +408,7 @@ class RecordingAS3Support : public AS3::AS3Support {
     heapNames.push_back(name);
     return AS3::AS3Support::CreateMovieHeap(name, params, debugHeap);
   }
-  MovieImpl* CreateMovie(MemoryHeap* heap) override { return new (heap) RecordingMovie(heap, initOk); }
+  MovieImpl* CreateMovie(MemoryHeap* heap) override { return AttachScriptRoot(new (heap) RecordingMovie(heap, initOk)); }
   std::vector<std::string> heapNames;
   bool initOk = true;
 };
@@ -425,7 +426,7 @@ TEST_F(MovieBindTest, CreateInstanceThroughTheScriptSupport) {
   def->AddObserver(&observer);
   def->AddObserver(&removed);
   def->RemoveObserver(&removed);
-  auto* control = new LoaderOptionsState;
+  auto* control = new ActionControl;
   MemoryParams params;
   MovieImpl* movie = def->CreateInstance(params, true, control, 42);
   ASSERT_NE(movie, nullptr);

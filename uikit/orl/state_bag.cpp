@@ -35,26 +35,42 @@ Log* StateBag::GetLog() {
   return log;
 }
 
+void StateBag::GetStates(State** out, const StateType* types, unsigned count) {
+  StateBag* bag = GetStateBag();
+  if (bag && bag != this) {
+    bag->GetStates(out, types, count);
+    return;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    if (!out[i]) out[i] = GetStateAddRef(types[i]);
+  }
+}
+
 StateBagImpl::~StateBagImpl() {
-  for (size_t i = 0; i < slots_.GetSize(); ++i) slots_[i].state->Release();
+  states_.ForEach([](uint32_t, State* state) { state->Release(); });
+}
+
+void StateBagImpl::SetParent(StateBag* parent) {
+  Lock::Locker hold(&lock_);
+  parent_ = parent;
 }
 
 void StateBagImpl::SetState(StateType type, State* state) {
   State* dropped = nullptr;
   {
     Lock::Locker hold(&lock_);
-    size_t i = 0;
-    while (i < slots_.GetSize() && slots_[i].type != type) ++i;
-    if (i < slots_.GetSize()) {
-      dropped = slots_[i].state;
-      if (state) {
-        state->AddRef();
-        slots_[i].state = state;
-      } else {
-        slots_[i] = slots_[slots_.GetSize() - 1];
-        slots_.Resize(slots_.GetSize() - 1);
+    const uint32_t key = state ? uint32_t(state->GetStateType()) : uint32_t(type);
+    State** slot = states_.Get(key);
+    if (!state) {
+      if (slot) {
+        dropped = *slot;
+        states_.Remove(key);
       }
-    } else if (state && slots_.PushBack(Slot{type, state})) {
+    } else if (slot) {
+      dropped = *slot;
+      state->AddRef();
+      *slot = state;
+    } else if (states_.Add(key, state)) {
       state->AddRef();
     }
   }
@@ -63,16 +79,35 @@ void StateBagImpl::SetState(StateType type, State* state) {
 }
 
 State* StateBagImpl::GetStateAddRef(StateType type) {
+  StateBag* parent;
   {
     Lock::Locker hold(&lock_);
-    for (size_t i = 0; i < slots_.GetSize(); ++i) {
-      if (slots_[i].type == type) {
-        slots_[i].state->AddRef();
-        return slots_[i].state;
+    if (State** slot = states_.Get(uint32_t(type))) {
+      (*slot)->AddRef();
+      return *slot;
+    }
+    parent = parent_;
+  }
+  return parent ? parent->GetStateAddRef(type) : nullptr;
+}
+
+void StateBagImpl::GetStates(State** out, const StateType* types, unsigned count) {
+  bool missing = false;
+  StateBag* parent;
+  {
+    Lock::Locker hold(&lock_);
+    for (unsigned i = 0; i < count; ++i) {
+      if (out[i]) continue;
+      if (State** slot = states_.Get(uint32_t(types[i]))) {
+        (*slot)->AddRef();
+        out[i] = *slot;
+      } else {
+        missing = true;
       }
     }
+    parent = parent_;
   }
-  return parent_ ? parent_->GetStateAddRef(type) : nullptr;
+  if (missing && parent) parent->GetStates(out, types, count);
 }
 
 }  // namespace Calyxa

@@ -3,7 +3,7 @@
 // A host installs its file opener, zlib support or log this way, and kit code finds them by
 // type. A bag without a state of some type asks the bag it was created under.
 
-#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/lock.h"
 #include "uikit/kernel/ref_count.h"
 
@@ -18,6 +18,7 @@ enum StateType : uint32_t {
   State_None = 0,
   State_Log = 2,
   State_ActionControl = 3,
+  State_UserEventHandler = 4,
   State_ExternalInterface = 6,
   State_FileOpener = 12,
   State_URLBuilder = 13,
@@ -33,11 +34,13 @@ enum StateType : uint32_t {
   State_TaskManager = 24,
   State_TextClipboard = 25,
   State_TextKeyMap = 26,
+  State_InputMethod = 27,
   State_ZlibSupport = 29,
   State_FontCompactorParams = 30,
   State_ImagePackerParams = 31,
   State_Audio = 32,
   State_Video = 33,
+  State_TimerRecording = 34,
   State_AS2Support = 39,
   State_AS3Support = 40,
 };
@@ -65,6 +68,9 @@ class StateBag {
   virtual State* GetStateAddRef(StateType type);
   // Fills out[i] for each of the types as GetStateAddRef does.
   virtual void GetStatesAddRef(State** out, const StateType* types, unsigned count);
+  // Fills only the slots of out that are still null, each with a reference when the bag (or its
+  // parent) has a state of types[i]; a caller collects several bags' states into one array.
+  virtual void GetStates(State** out, const StateType* types, unsigned count);
 
   // The log: stored as a log state over it, found through that state.
   void SetLog(Log* log);
@@ -81,16 +87,19 @@ class StateBagImpl : public StateBag {
   ~StateBagImpl() override;
 
   StateBag* GetStateBag() override { return this; }
+  // A state is kept under the type it carries itself; a null state removes `type`.
   void SetState(StateType type, State* state) override;
   State* GetStateAddRef(StateType type) override;
+  void GetStates(State** out, const StateType* types, unsigned count) override;
+
+  // A movie's bag takes its level-0 definition's bag as parent when level 0 is set, and drops
+  // it when the level goes; the bag's owner keeps the parent alive meanwhile.
+  void SetParent(StateBag* parent);
+  StateBag* GetParent() const { return parent_; }
 
  private:
-  struct Slot {
-    StateType type;
-    State* state;
-  };
   StateBag* parent_;
-  ArrayBuf<Slot> slots_;
+  HashTable<uint32_t, State*, IntHash4> states_;
   Lock lock_;
 };
 

@@ -1,30 +1,243 @@
 #include "uikit/orl/movie/movie_impl.h"
 
+#include "uikit/kernel/keyboard_state.h"
+#include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/timer.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/display_object.h"
+#include "uikit/orl/movie/array_edit.h"
+#include "uikit/orl/movie/font_state_bag.h"
+#include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_container.h"
+
+#include <new>
 
 namespace Calyxa::Orl {
+
+using Render::Matrix2x4;
+using Render::RectF;
+
+uint64_t MovieImpl::PointerHash::operator()(MovieTicker* p) const { return PointerHash8()(p); }
 
 MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
   heap_->AddRef();
   heap_->SetReleaseOnFree(this);
+  viewMatrix_.SetIdentity();
+  for (uint32_t i = 0; i < kKeyboardCount; ++i) keyboardStates_[i] = new (heap_) KeyboardState;
+  // The render context lives on the global heap: the drawing side may hold its pages past the
+  // movie's own heap.
+  renderContext_ = Render::Context::Create(GlobalHeap);
+  if (renderContext_) {
+    if (auto* rootData = new (renderContext_->GetHeap()) Render::TreeRoot()) {
+      renderRoot_ = renderContext_->CreateEntry(rootData);
+    }
+    if (renderRoot_) displayHandle_ = renderContext_->CreateDisplayHandle(renderRoot_);
+    topmostLayer_ = renderContext_->CreateContainerNode();
+    if (renderRoot_ && topmostLayer_) Render::AppendChildNode(renderRoot_, topmostLayer_);
+    renderContext_->Capture();
+  }
+  flags_ |= Flag_DisplayChanged | Flag_LevelsChanged | Flag_Focused;
+  fontStates_ = new (heap_) FontStateBag(&stateBag_);
+  startTimeMs_ = Timer::GetTicks() / 1000;
 }
 
 MovieImpl::~MovieImpl() {
+  ProcessPendingRemovals();
+  StopAllTimers();
+  tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
+  tickers_.Clear();
+  flags_ |= Flag_RebuildAdvanceLists;
+  if (scriptRoot_) scriptRoot_->Shutdown();
+  ClearTopmostEntries();
+  for (size_t i = 0; i < topmostObjects_.GetSize(); ++i) topmostObjects_[i]->Release();
+  topmostObjects_.Clear();
+  ClearLevels();
+  if (scriptRoot_) scriptRoot_->OnMovieGone();
+  if (topmostLayer_) topmostLayer_->Release();
+  if (renderContext_) renderContext_->Shutdown(true);
+  if (displayHandle_) displayHandle_->Release();
+  if (renderRoot_) renderRoot_->Release();
+  if (renderContext_) renderContext_->Release();
+  for (size_t i = 0; i < keepAlive_.GetSize(); ++i) keepAlive_[i].Item->Release();
+  keepAlive_.Clear();
+  for (KeyboardState* state : keyboardStates_) {
+    if (state) state->Release();
+  }
+  ReleaseAdvanceStates();
+  for (State* state : {userEventHandler_, state5_, state6_}) {
+    if (state) state->Release();
+  }
+  if (log_) log_->Release();
+  if (fontStates_) fontStates_->Release();
+  stateBag_.SetParent(nullptr);
   if (movieDef_) movieDef_->Release();
+  if (scriptRoot_) scriptRoot_->Release();
 }
 
-bool MovieImpl::InitRoot(MovieDefImpl* movieDef) {
-  if (!movieDef) return false;
-  movieDef->AddRef();
-  if (movieDef_) movieDef_->Release();
-  movieDef_ = movieDef;
+float MovieImpl::FrameIntervalOf(float frameRate) {
+  if (!(frameRate > 0)) return kDefaultFrameInterval;
+  return 1.0f / (frameRate >= kMinFrameRate ? frameRate : kMinFrameRate);
+}
+
+void MovieImpl::SetScriptRoot(AS3::MovieRoot* root) {
+  if (root) root->AddRef();
+  if (scriptRoot_) scriptRoot_->Release();
+  scriptRoot_ = root;
+}
+
+bool MovieImpl::InitRoot(MovieDefImpl* movieDef) { return movieDef && scriptRoot_ && scriptRoot_->Init(movieDef); }
+
+// ---------------------------------------------------------------------------------------------
+// Levels
+
+DisplayObject* MovieImpl::GetLevelRoot(int32_t level) const {
+  for (size_t i = 0; i < levels_.GetSize(); ++i) {
+    if (levels_[i].Level == level) return levels_[i].Root;
+  }
+  return nullptr;
+}
+
+bool MovieImpl::AddLevel(int32_t level, DisplayObject* root, MovieDefImpl* movieDef) {
+  if (!root || level < 0 || (level == 0 && !movieDef)) return false;
+  size_t at = 0;
+  while (at < levels_.GetSize() && levels_[at].Level < level) ++at;
+  if (at < levels_.GetSize() && levels_[at].Level == level) return false;
+  if (!ArrayInsert(&levels_, at, LevelEntry{level, root})) return false;
+  root->AddRef();
+  flags_ |= Flag_LevelsChanged;
+  if (renderRoot_) {
+    // Levels sit under the render root in level order, below the top-most layer.
+    if (Render::TreeNode* node = root->GetRenderNode()) Render::TreeContainer::Insert(renderRoot_, at, node);
+  }
+  if (level == 0) {
+    stage_ = root;
+    movieDef->AddRef();
+    if (movieDef_) movieDef_->Release();
+    movieDef_ = movieDef;
+    stateBag_.SetParent(movieDef_->GetStateBag());
+    frameInterval_ = FrameIntervalOf(movieDef_->GetFrameRate());
+    if (!(flags_ & Flag_ViewportSet)) InstallMovieViewport();
+  }
+  flags_ |= Flag_DisplayChanged;
   return true;
 }
 
-float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
-  (void)seconds, (void)catchUpFrames, (void)capture;
-  return 0;
+void MovieImpl::UnloadLevelRoot(DisplayObject* root, int32_t level) {
+  (void)level;
+  root->OnRemoved();
+  if (scriptRoot_) scriptRoot_->OnLevelsChanged();
+  root->ClearChildren();
+}
+
+bool MovieImpl::RemoveLevel(int32_t level) {
+  if (level != 0) {
+    size_t at = 0;
+    while (at < levels_.GetSize() && levels_[at].Level != level) ++at;
+    if (at == levels_.GetSize()) return false;
+    DisplayObject* root = levels_[at].Root;
+    UnloadLevelRoot(root, level);
+    ArrayRemove(&levels_, at);
+    flags_ |= Flag_LevelsChanged;
+    if (renderRoot_ && root->PeekRenderNode() && root->PeekRenderNode()->GetParent() == renderRoot_) {
+      Render::TreeContainer::Remove(renderRoot_, at, 1);
+    }
+    root->Release();
+    return true;
+  }
+  StopAllTimers();
+  ClearLevels();
+  frameInterval_ = kDefaultFrameInterval;
+  flags_ |= Flag_LevelsChanged;
+  return true;
+}
+
+void MovieImpl::ClearLevels() {
+  while (levels_.GetSize() > 0) {
+    const size_t last = levels_.GetSize() - 1;
+    LevelEntry entry = levels_[last];
+    UnloadLevelRoot(entry.Root, entry.Level);
+    ArrayRemove(&levels_, last);
+    Render::TreeNode* node = entry.Root->PeekRenderNode();
+    if (renderRoot_ && node && node->GetParent() == renderRoot_) Render::TreeContainer::Remove(renderRoot_, last, 1);
+    entry.Root->Release();
+  }
+  stage_ = nullptr;
+}
+
+void MovieImpl::AddPendingRemoval(DisplayObject* object) {
+  if (!object || !pendingRemovals_.PushBack(object)) return;
+  object->AddRef();
+}
+
+void MovieImpl::ProcessPendingRemovals() {
+  // A removal may queue more removals, which this loop runs too.
+  while (pendingRemovals_.GetSize() > 0) {
+    DisplayObject* object = pendingRemovals_[0];
+    ArrayRemove(&pendingRemovals_, 0);
+    object->OnRemoved();
+    // Taking it out of its parent's display list comes with the containers.
+    object->SetParent(nullptr);
+    object->Release();
+  }
+}
+
+void MovieImpl::StopAllTimers() {
+  for (size_t i = 0; i < timers_.GetSize(); ++i) {
+    timers_[i]->Stop();
+    timers_[i]->Release();
+  }
+  timers_.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root forwarders. A root's timeline comes with sprites; until then the level-0 root answers as
+// a root without frames of its own.
+
+uint32_t MovieImpl::GetCurrentFrame() const { return 0; }
+
+int32_t MovieImpl::GetPlayState() const { return 1; }
+
+void MovieImpl::SetPlayState(int32_t) {}
+
+void MovieImpl::GotoFrame(uint32_t) {}
+
+void MovieImpl::SetVisible(bool visible) {
+  if (stage_) stage_->SetVisible(visible);
+}
+
+bool MovieImpl::GetVisible() const { return stage_ ? stage_->GetVisible() : false; }
+
+uint32_t MovieImpl::GetRootLoadingFrame() const { return movieDef_ ? movieDef_->GetLoadingFrame() : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Small settings
+
+uint32_t MovieImpl::SetMouseCount(uint32_t n) { return mouseCount_ = n < kMaxMice ? n : kMaxMice; }
+
+uint32_t MovieImpl::SetControllerCount(uint32_t n) { return controllerCount_ = n < kMaxMice ? n : kMaxMice; }
+
+uint32_t MovieImpl::GetControllerFocusGroup(uint32_t controller) const {
+  return controller < 16 ? controllerToFocusGroup_[controller] : 0;
+}
+
+void MovieImpl::GetSafeRect(int32_t out[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = safeRect_[i];
+}
+
+void MovieImpl::SetSafeRect(const int32_t rect[4]) {
+  for (int i = 0; i < 4; ++i) safeRect_[i] = rect[i];
+}
+
+Log* MovieImpl::GetLog() {
+  if (!(flags_ & Flag_Advancing)) {
+    Log* log = stateBag_.GetLog();
+    if (log_) log_->Release();
+    log_ = log;
+  }
+  return log_;
 }
 
 }  // namespace Calyxa::Orl

@@ -1,49 +1,325 @@
 #pragma once
 // One playing instance of a loaded movie, made by its definition's CreateInstance on a heap of
-// its own. This holds what creating an instance needs of it: its state bag, the start of its
-// script root with the definition played at level 0, the host's user data and the first
-// advance. The display list, the frame clock, input and the host interface build on it.
+// its own: the state bag that links it to the loader's services, the render context with the
+// render root and top-most layer that the host draws through its display handle, the levels of
+// display objects, the frame clock with its timers and tickers, the keyboard states, the view
+// (viewport, scale mode, view matrix, background) and the host interface, which it forwards to
+// its script root. Everything runs on the thread that made it, except Release.
 
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
+#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/state_bag.h"
 
 #include <cstdint>
 
 namespace Calyxa {
-
+class KeyboardState;
+class Log;
 class MemoryHeap;
+}  // namespace Calyxa
 
-namespace Orl {
+namespace Calyxa::Render {
+class Context;
+class DisplayHandle;
+class TreeNode;
+}  // namespace Calyxa::Render
 
+namespace Calyxa::Orl {
+
+class DisplayObject;
+class FontStateBag;
 class MovieDefImpl;
+class MovieTicker;
+class MovieTimer;
+class Resource;
+class SoundRenderer;
+
+namespace AS3 {
+class FunctionHandler;
+class MovieRoot;
+struct HostValue;
+}  // namespace AS3
 
 class MovieImpl : public RefCountBase, public StateBag {
  public:
+  enum FlagBits : uint32_t {
+    Flag_ViewportSet = 0x1,
+    Flag_Advancing = 0x2,
+    Flag_NoInvisibleAdvance = 0x4,
+    Flag_Option8 = 0x8,
+    Flag_Option10 = 0x10,
+    Flag_Option20 = 0x20,
+    Flag_ObjectOptionsOff = 0x40,
+    Flag_DisplayChanged = 0x80,
+    Flag_LevelsChanged = 0x100,
+    Flag_Advanced = 0x200,
+    Flag_Dirty = 0x400,
+    Flag_StopInvisible = 0x800,
+    Flag_ScriptOption = 0x4000,
+    Flag_BackgroundSet = 0x20000,
+    Flag_Focused = 0x40000,
+    Flag_RebuildAdvanceLists = 0x80000,
+    Flag_Paused = 0x100000,
+    Flag_Script = 0x200000,
+    Flag_OptionBits = Flag_NoInvisibleAdvance | Flag_Option8 | Flag_Option10 | Flag_Option20 | Flag_ObjectOptionsOff,
+  };
+  enum Flag2Bits : uint32_t {
+    Flag2_Secondary = 0x1,
+    Flag2_FontsChanged = 0x2,
+    Flag2_Restarting = 0x4,
+    Flag2_Phase = 0x8,
+  };
+  enum ScaleMode : int32_t { Scale_NoScale = 0, Scale_ShowAll = 1, Scale_ExactFit = 2, Scale_NoBorder = 3 };
+  static constexpr uint32_t kMaxMice = 6;
+  static constexpr uint32_t kKeyboardCount = 6;
+  static constexpr float kDefaultFrameInterval = 1.0f / 12.0f;
+  // A header's frame rate gives the frame interval. A rate of 0 (or none at all) would give an
+  // infinite one: it plays at the default 12 frames a second; positive rates below this play
+  // at it.
+  static constexpr float kMinFrameRate = 1.0f / 60.0f;
+  static float FrameIntervalOf(float frameRate);
+
   // Allocated on `heap`, the movie's own, which it keeps until its block is freed.
   explicit MovieImpl(MemoryHeap* heap);
 
   StateBag* GetStateBag() override { return &stateBag_; }
   MemoryHeap* GetHeap() const { return heap_; }
+  uint32_t GetFlags() const { return flags_; }
+  uint32_t GetFlags2() const { return flags2_; }
 
-  // The script root starts with the definition played at level 0 (counted); false when it
-  // cannot.
+  // ---- script root and levels ----
+  // The script root attaches itself (the movie keeps a reference until it goes).
+  void SetScriptRoot(AS3::MovieRoot* root);
+  AS3::MovieRoot* GetScriptRoot() const { return scriptRoot_; }
+  // The script root starts with the definition played at level 0; false when it cannot.
   virtual bool InitRoot(MovieDefImpl* movieDef);
-  // Runs the frames that `seconds` of movie time hold; the seconds until the next advance.
-  virtual float Advance(float seconds, uint32_t catchUpFrames, bool capture);
-
+  // Adds a root display object (counted) at level n; false when the level is taken. Level 0
+  // brings its definition (counted), whose states become the parent of the movie's bag.
+  bool AddLevel(int32_t level, DisplayObject* root, MovieDefImpl* movieDef);
+  // Unloads and removes level n; level 0 removes every level.
+  bool RemoveLevel(int32_t level);
+  size_t GetLevelCount() const { return levels_.GetSize(); }
+  DisplayObject* GetLevelRoot(int32_t level) const;
+  DisplayObject* GetStage() const { return stage_; }
   MovieDefImpl* GetMovieDef() const { return movieDef_; }
+
+  // ---- frame clock ----
+  // Runs the frames that `seconds` hold (at most catchUpFrames + 1 unless extra frames are due);
+  // the seconds until the movie next needs an advance.
+  virtual float Advance(float seconds, uint32_t catchUpFrames, bool capture);
+  // Publishes the render tree's changes (with onlyIfChanged, only when there are any, or once
+  // more after the last change).
+  virtual void Capture(bool onlyIfChanged);
+  void ForceCapture();
+  bool GetDirtyFlag(bool clear);
+  // A counted timer under a new id (ids are never reused); ClearTimer stops it.
+  uint32_t AddTimer(MovieTimer* timer);
+  void ClearTimer(uint32_t id);
+  size_t GetTimerCount() const { return timers_.GetSize(); }
+  void AddTicker(MovieTicker* ticker);
+  void RemoveTicker(MovieTicker* ticker);
+  size_t GetTickerCount() const { return tickers_.GetSize(); }
+  void SetExtraFrames(uint32_t frames) { extraFrames_ = frames; }
+  uint64_t GetElapsedMicros() const { return elapsedMicros_; }
+  float GetFrameTime() const { return frameTime_; }
+  float GetFrameInterval() const { return frameInterval_; }
+  // Keeps the resource (counted) until the renderer has finished the current capture.
+  void KeepResourceAlive(Resource* resource);
+  size_t GetKeptResourceCount() const { return keepAlive_.GetSize(); }
+  void ReleaseKeptResources();
+  // Takes the object (counted) out of its parent at the end of the frame.
+  void AddPendingRemoval(DisplayObject* object);
+  void ProcessPendingRemovals();
+  // Lifts the object (counted) onto the top-most layer above all levels, in tree order among
+  // the objects already there; its render node leaves its container and keeps, through the
+  // capture step, the world transform it had there.
+  void AddTopmost(DisplayObject* object);
+  void RemoveTopmost(DisplayObject* object);
+  size_t GetTopmostCount() const { return topmostObjects_.GetSize(); }
+  DisplayObject* GetTopmostObject(size_t i) const { return topmostObjects_[i]; }
+  virtual void SetPause(bool paused);
+  bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
+
+  // ---- host interface ----
+  bool GetVariable(AS3::HostValue* out, const char* path);
+  bool Invoke(const char* path, AS3::HostValue* out, const char* format, ...);
+  bool CreateObject(AS3::HostValue* out, const char* className, const AS3::HostValue* args, uint32_t count);
+  bool CreateArray(AS3::HostValue* out);
+  bool CreateFunction(AS3::HostValue* out, AS3::FunctionHandler* handler, void* userData);
+  virtual bool GotoLabeledFrame(const char* label, int32_t offset);
+  virtual void GotoFrame(uint32_t frame);
+  virtual uint32_t GetCurrentFrame() const;
+  virtual int32_t GetPlayState() const;
+  virtual void SetPlayState(int32_t state);
+  virtual void SetVisible(bool visible);
+  virtual bool GetVisible() const;
+  // Milliseconds since the movie started, without paused time.
+  virtual uint64_t GetTimer();
+  void ForceCollectGarbage(uint32_t kind);
+  void SuspendGarbageCollection(bool suspend);
+  void ScheduleGarbageCollection(uint32_t kind);
+  // Drops a reference; the count left. The last one deletes the movie and then lets its heap go.
+  int32_t ReleaseMovie();
+  Render::DisplayHandle* const& GetDisplayHandle() const { return displayHandle_; }
+
+  // ---- view ----
+  virtual void SetViewport(const MovieViewport& viewport);
+  void GetViewport(MovieViewport* out) const { *out = viewport_; }
+  virtual void SetViewScaleMode(int32_t mode);
+  int32_t GetViewScaleMode() const { return scaleMode_; }
+  virtual void SetViewAlignment(int32_t alignment);
+  int32_t GetViewAlignment() const { return alignment_; }
+  // Pixels.
+  Render::RectF GetVisibleFrameRect() const;
+  // Twips.
+  const Render::RectF& GetVisibleFrame() const { return visibleFrame_; }
+  const Render::Matrix2x4& GetViewMatrix() const { return viewMatrix_; }
+  float GetPixelScaleX() const { return pixelScaleX_; }
+  float GetPixelScaleY() const { return pixelScaleY_; }
+  float GetViewOffsetX() const { return viewOffsetX_; }
+  float GetViewOffsetY() const { return viewOffsetY_; }
+  float GetViewZoom() const { return viewZoom_; }
+  void ResetViewMatrix();
+  void SetBackgroundColor(uint32_t color);
+  uint32_t GetBackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundAlpha(float alpha);
+  float GetBackgroundAlpha() const { return float(backgroundColor_ >> 24) / 255.0f; }
+  void SetEdgeAAMode(uint32_t mode);
+  uint32_t GetEdgeAAMode() const;
+  void GetSafeRect(int32_t out[4]) const;
+  void SetSafeRect(const int32_t rect[4]);
+
+  // ---- small settings ----
   uint64_t GetUserData() const { return userData_; }
   void SetUserData(uint64_t data) { userData_ = data; }
+  void* GetHostContext() const { return hostContext_; }
+  void SetHostContext(void* context) { hostContext_ = context; }
+  bool IsAvailable() const { return true; }
+  bool IsMovieFocused() const { return (flags_ & Flag_Focused) != 0; }
+  uint32_t SetMouseCount(uint32_t n);
+  uint32_t GetMouseCount() const { return mouseCount_; }
+  uint32_t SetControllerCount(uint32_t n);
+  uint32_t GetControllerCount() const { return controllerCount_; }
+  uint32_t GetControllerFocusGroup(uint32_t controller) const;
+  bool GetScriptFlag() const { return (flags_ & Flag_Script) != 0; }
+  void SetScriptOption(bool on) { SetFlag(Flag_ScriptOption, on); }
+  void SetNoInvisibleAdvance(bool on) { SetFlag(Flag_NoInvisibleAdvance, on); }
+  void SetObjectOptionsOff(bool on) { SetFlag(Flag_ObjectOptionsOff, on); }
+  bool GetSecondaryFlag() const { return (flags2_ & Flag2_Secondary) != 0; }
+  KeyboardState* GetKeyboardState(uint32_t i) const { return i < kKeyboardCount ? keyboardStates_[i] : nullptr; }
+  FontStateBag* GetFontStates() const { return fontStates_; }
+  // The movie's log without a reference: during an advance the one the advance fetched,
+  // otherwise looked up in the state bag and kept.
+  Log* GetLog();
+  uint32_t NextInstanceNumber() { return ++instanceCounter_; }
+
+  // ---- render tree ----
+  Render::Context* GetRenderContext() const { return renderContext_; }
+  Render::TreeNode* GetRenderRoot() const { return renderRoot_; }
+  Render::TreeNode* GetTopmostLayer() const { return topmostLayer_; }
 
  protected:
   ~MovieImpl() override;
 
  private:
+  struct LevelEntry {
+    int32_t Level;
+    DisplayObject* Root;
+  };
+  struct KeptResource {
+    uint64_t Capture;
+    Resource* Item;
+  };
+  struct TopmostEntry {
+    Render::TreeNode* FormerParent;
+    DisplayObject* Object;
+    DisplayObject* FormerParentObject;
+    int32_t PathLength;
+  };
+  struct PointerHash {
+    uint64_t operator()(MovieTicker* p) const;
+  };
+
+  void SetFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+  // The advance's steps.
+  void FetchAdvanceStates();
+  void ReleaseAdvanceStates();
+  float TickTimers();
+  float TickTickers(float limit);
+  void AdvanceDisplayObjects(bool newFrame, float fraction);
+  void Publish();
+  void RegisterTopmost(DisplayObject* formerParentObject, Render::TreeNode* formerParent, DisplayObject* object);
+  void ClearTopmostEntries();
+  void UpdateTopmostMatrices();
+  int32_t LevelOf(const DisplayObject* root) const;
+  // Level start work and per-frame bookkeeping that the root's loaded frames decide.
+  uint32_t GetRootLoadingFrame() const;
+  // The view's steps.
+  void RecomputeView();
+  void BuildViewMatrix();
+  void PushView();
+  void InstallMovieViewport();
+  void UnloadLevelRoot(DisplayObject* root, int32_t level);
+  void ClearLevels();
+  void StopAllTimers();
+
+  AS3::MovieRoot* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
-  StateBagImpl stateBag_;
   MovieDefImpl* movieDef_ = nullptr;
+  DisplayObject* stage_ = nullptr;
+  ArrayBuf<LevelEntry> levels_;
+  StateBagImpl stateBag_;
+  Render::Context* renderContext_ = nullptr;
+  Render::TreeNode* renderRoot_ = nullptr;
+  Render::DisplayHandle* displayHandle_ = nullptr;
+  Render::TreeNode* topmostLayer_ = nullptr;
+  MovieViewport viewport_;
+  float viewZoom_ = 1.0f;
+  float pixelScaleX_ = 1.0f;
+  float pixelScaleY_ = 1.0f;
+  float viewOffsetX_ = 0;
+  float viewOffsetY_ = 0;
+  int32_t scaleMode_ = Scale_ShowAll;
+  int32_t alignment_ = 0;
+  Render::RectF visibleFrame_{0, 0, 0, 0};
+  int32_t safeRect_[4] = {};
+  Render::Matrix2x4 viewMatrix_;
+  HashTable<MovieTicker*, bool, PointerHash> tickers_;
+  Log* log_ = nullptr;
+  State* userEventHandler_ = nullptr;
+  State* state5_ = nullptr;
+  State* state6_ = nullptr;
+  FontStateBag* fontStates_ = nullptr;
+  State* frameTimeState_ = nullptr;
+  SoundRenderer* frameTimeObject_ = nullptr;
+  uint64_t elapsedMicros_ = 0;
+  float frameTime_ = 0;
+  float frameInterval_ = kDefaultFrameInterval;
+  uint32_t extraFrames_ = 0;
+  uint32_t backgroundColor_ = 0xFF000000;
+  uint32_t mouseCount_ = 1;
+  uint32_t controllerCount_ = 1;
   uint64_t userData_ = 0;
+  KeyboardState* keyboardStates_[kKeyboardCount] = {};
+  uint32_t instanceCounter_ = 0;
+  ArrayBuf<DisplayObject*> topmostObjects_;
+  ArrayBuf<TopmostEntry> topmostEntries_;
+  uint64_t startTimeMs_ = 0;
+  uint64_t pauseStartMs_ = 0;
+  ArrayBuf<MovieTimer*> timers_;
+  uint32_t timerCounter_ = 0;
+  uint8_t controllerToFocusGroup_[16] = {};
+  ArrayBuf<DisplayObject*> pendingRemovals_;
+  uint32_t flags_ = 0;
+  uint32_t flags2_ = 0;
+  ArrayBuf<KeptResource> keepAlive_;
+  uint8_t extraCaptures_ = 0;
+  void* hostContext_ = nullptr;
+  uint64_t advanceStartTicks_ = 0;
+  uint8_t fontChangeMask_ = 0;
 };
 
-}  // namespace Orl
-}  // namespace Calyxa
+}  // namespace Calyxa::Orl

@@ -116,6 +116,10 @@ class Context : public RefCountBase {
   // A node for `data` (which the node then owns), created in the open capture with count 1;
   // null for null data, or when no page can be had (the data is then destructed and freed).
   TreeNode* CreateEntry(EntryData* data);
+  // A node over new container data (no children) or shape data (no shape, value 0), made on
+  // the context's heap; null when memory runs out.
+  TreeNode* CreateContainerNode();
+  TreeNode* CreateShapeNode();
   // Publishes the open capture. False, with nothing published, while shutting down or when
   // memory runs out (the open capture then keeps its changes for the next try).
   bool Capture();

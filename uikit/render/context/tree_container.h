@@ -62,4 +62,9 @@ class TreeRoot : public TreeContainer {
   static bool SetViewport(TreeNode* root, const Viewport& viewport);
 };
 
+// Inserts the child after the container's last child; false as TreeContainer::Insert.
+bool AppendChildNode(TreeNode* container, TreeNode* child);
+// The container's children (0 for a node that is no container).
+size_t GetChildCount(const TreeNode* container);
+
 }  // namespace Calyxa::Render

@@ -388,5 +388,32 @@ TEST_F(TreeNodeDataTest, DeepTreesNeitherRecurseNorCrawl) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST_F(TreeNodeDataTest, TheContextMakesContainerAndShapeNodes) {
+  TreeNode* container = context->CreateContainerNode();
+  TreeNode* shape = context->CreateShapeNode();
+  ASSERT_NE(container, nullptr);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(static_cast<const TreeNodeData*>(container->GetData())->Type, TreeNodeData::Type_Container);
+  const auto* shapeData = static_cast<const TreeShape*>(shape->GetData());
+  EXPECT_EQ(shapeData->Type, TreeNodeData::Type_Shape);
+  EXPECT_EQ(shapeData->Shape, nullptr);
+  EXPECT_EQ(shapeData->Value, 0.0f);
+  EXPECT_EQ(GetChildCount(container), 0u);
+  EXPECT_EQ(GetChildCount(shape), 0u) << "no container";
+  // Appending goes after the last child; the third child moves the list into a shared array.
+  TreeNode* kids[3];
+  for (TreeNode*& kid : kids) {
+    kid = NewNode(context);
+    ASSERT_TRUE(AppendChildNode(container, kid));
+  }
+  EXPECT_EQ(GetChildCount(container), 3u);
+  EXPECT_TRUE(TreeContainer::Of(container)->Children.HoldsArray());
+  EXPECT_EQ(TreeContainer::Of(container)->Children.Get(2), kids[2]);
+  EXPECT_FALSE(AppendChildNode(shape, kids[0]));
+  for (TreeNode* kid : kids) kid->Release();
+  shape->Release();
+  container->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Render

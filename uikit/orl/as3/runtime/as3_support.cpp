@@ -1,5 +1,9 @@
 #include "uikit/orl/as3/runtime/as3_support.h"
 
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/log.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
@@ -35,7 +39,27 @@ MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& pa
   return heap;
 }
 
-MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) { return heap ? new (heap) MovieImpl(heap) : nullptr; }
+MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) { return heap ? AttachScriptRoot(new (heap) MovieImpl(heap)) : nullptr; }
+
+MovieImpl* AS3Support::AttachScriptRoot(MovieImpl* movie) {
+  if (!movie) return nullptr;
+  MemoryHeap* heap = movie->GetHeap();
+  // The memory context of the movie's scripts: its strings and its collector, on its heap.
+  auto* strings = new (heap) ASStringManager(heap);
+  auto* collector = strings ? new (heap) GcCollector : nullptr;
+  Log* log = collector ? movie->GetStateBag()->GetLog() : nullptr;
+  auto* root = collector ? new (heap) MovieRoot(heap, strings, collector, log) : nullptr;
+  if (log) log->Release();
+  if (collector) collector->Release();
+  if (strings) strings->Release();
+  if (!root) {
+    movie->Release();
+    return nullptr;
+  }
+  root->AttachMovie(movie);
+  root->Release();
+  return movie;
+}
 
 void AS3Support::SymbolClassLoader(MovieLoadTask* task, const TagInfo&) {
   Stream& stream = task->GetStream();

@@ -52,7 +52,12 @@ class AS3Support : public ScriptSupport {
   // The movie heap: the parameters' description with flags 3 (0x1003 for a debug heap), its
   // limit the initial limit (128 KiB when -1) and heap id 3, owned by the calling thread.
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) override;
+  // A movie on the heap with its script root attached.
   MovieImpl* CreateMovie(MemoryHeap* heap) override;
+  // Makes the script root of a movie just constructed (on the movie's heap, with the movie's
+  // string manager and collector) and attaches it; the movie, or null (the movie released) when
+  // memory runs out.
+  static MovieImpl* AttachScriptRoot(MovieImpl* movie);
 
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);

@@ -3,12 +3,16 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/display_object.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
 
 MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log)
-    : heap_(heap), collector_(collector), log_(log), builtins_(strings), output_(log) {
+    : heap_(heap), strings_(strings), collector_(collector), log_(log), builtins_(strings), output_(log) {
   heap_->AddRef();
   collector_->AddRef();
   if (log_) log_->AddRef();
@@ -32,6 +36,130 @@ bool MovieRoot::CreateVM(bool flag) {
   output_.Flag = flag ? 1 : 0;
   vm_ = MovieVM::Create(heap_, this, &output_, &builtins_, collector_);
   return vm_ != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The movie's side
+
+namespace {
+
+// The level-0 root of a movie whose scripts do not run yet: a container with nothing in it.
+class LevelRoot : public DisplayObject {
+ public:
+  LevelRoot(MovieRoot* root) : DisplayObject(root, nullptr, 0) { SetFlags(Flag_Container | Flag_TimelineRuns, true); }
+  Render::TreeNode* CreateRenderNode(Render::Context& context) override { return context.CreateContainerNode(); }
+  CharacterDef* GetCharacterDef() const override { return nullptr; }
+  MovieDefImpl* GetResourceMovieDef() const override { return GetMovieImpl() ? GetMovieImpl()->GetMovieDef() : nullptr; }
+};
+
+}  // namespace
+
+void MovieRoot::AttachMovie(MovieImpl* movie) {
+  movie_ = movie;
+  if (movie) movie->SetScriptRoot(this);
+}
+
+bool MovieRoot::Init(MovieDefImpl* movieDef) {
+  if (!movie_ || !movieDef) return false;
+  auto* root = new (heap_) LevelRoot(this);
+  if (!root) return false;
+  const bool added = movie_->AddLevel(0, root, movieDef);
+  root->Release();
+  return added;
+}
+
+void MovieRoot::ForceCollect(unsigned flags) {
+  if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
+}
+
+bool MovieRoot::GetVariable(HostValue* out, const char* path) {
+  (void)path;
+  out->Clear();
+  return false;
+}
+
+bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va_list args) {
+  static constexpr unsigned kMaxArgs = 32;
+  HostValue values[kMaxArgs];
+  Log* log = movie_ ? movie_->GetStateBag()->GetLog() : nullptr;
+  va_list copy;
+  va_copy(copy, args);
+  const unsigned count = format ? ParseArguments(log, path, format, copy, values, kMaxArgs) : 0;
+  va_end(copy);
+  if (log) log->Release();
+  return InvokeArgs(path, out, values, count);
+}
+
+bool MovieRoot::InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count) {
+  (void)path, (void)out, (void)args, (void)count;
+  return false;
+}
+
+bool MovieRoot::CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count) {
+  (void)className, (void)args, (void)count;
+  out->Clear();
+  return false;
+}
+
+bool MovieRoot::CreateArray(HostValue* out) {
+  out->Clear();
+  return false;
+}
+
+bool MovieRoot::CreateFunction(HostValue* out, FunctionHandler* handler, void* userData) {
+  (void)handler, (void)userData;
+  out->Clear();
+  return false;
+}
+
+unsigned MovieRoot::ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,
+                                   unsigned room) {
+  auto bad = [&](const char* text, char c) {
+    if (log) Log::LogMessageById(log, LogMessageId{LogMessageId::ScriptError}, text, path, format, c);
+  };
+  unsigned count = 0;
+  for (const char* p = format; *p;) {
+    const char c = *p++;
+    if (c == ' ' || c == '\t' || c == ',') continue;
+    if (c != '%') {
+      bad("ParseArguments('%s','%s') - invalid char '%c'", c);
+      continue;
+    }
+    HostValue scratch;
+    HostValue& v = count < room ? out[count] : scratch;
+    const char kind = *p ? *p++ : '\0';
+    switch (kind) {
+      case 'd': v.SetInt(va_arg(args, int32_t)); break;
+      case 'u': v.Clear(); break;
+      case 'n': v.SetNull(); break;
+      case 'b': v.SetBoolean(va_arg(args, int) != 0); break;
+      case 'f': v.SetNumber(va_arg(args, double)); break;
+      case 's': v.SetString(va_arg(args, const char*)); break;
+      case 'h': {
+        const char next = *p ? *p++ : '\0';
+        if (next != 'f') {
+          bad("ParseArguments('%s','%s') - invalid format '%%h%c'", next);
+          continue;
+        }
+        v.SetNumber(va_arg(args, double));
+        break;
+      }
+      case 'l': {
+        const char next = *p ? *p++ : '\0';
+        if (next != 's') {
+          bad("ParseArguments('%s','%s') - invalid format '%%l%c'", next);
+          continue;
+        }
+        v.SetWideString(va_arg(args, const char16_t*));
+        break;
+      }
+      default:
+        bad("ParseArguments('%s','%s') - invalid format '%%%c'", kind);
+        continue;
+    }
+    if (count < room) ++count;
+  }
+  return count;
 }
 
 void MovieRoot::LogOutput::Output(int kind, const char* text) {

@@ -2,12 +2,16 @@
 // The ActionScript 3 side of one movie, as far as its machine goes: the movie's memory context
 // (heap, string manager, collector), the 67 builtin strings made from it, the output sink that
 // writes what scripts and the machine print to the movie's log, and the MovieVM, made on first
-// need. The host interface, the Stage and the frame steps come with the movie glue.
+// need. The movie instance drives it through the operations of its second half: starting with a
+// definition, the frame steps, garbage-collection control and the host interface. Until the
+// movie glue runs scripts, they answer as for a movie without scripts, and the level-0 root
+// that Init adds is a plain container.
 
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace Calyxa {
@@ -16,10 +20,22 @@ class Log;
 class MemoryHeap;
 }  // namespace Calyxa
 
+namespace Calyxa::Orl {
+class MovieDefImpl;
+class MovieImpl;
+}  // namespace Calyxa::Orl
+
 namespace Calyxa::Orl::AS3 {
 
 class GcCollector;
 class MovieVM;
+struct HostValue;
+
+// A host object behind a script function made by CreateFunction.
+class FunctionHandler : public RefCountBase {
+ public:
+  virtual void Call(HostValue* result, const HostValue* args, unsigned count, void* userData) = 0;
+};
 
 class MovieRoot : public RefCountBase {
  public:
@@ -41,6 +57,49 @@ class MovieRoot : public RefCountBase {
   VMOutput& GetOutput() { return output_; }
   MemoryHeap* GetHeap() const { return heap_; }
   GcCollector* GetCollector() const { return collector_; }
+  ASStringManager* GetStringManager() const { return strings_; }
+
+  // ---- the movie's side ----
+  // Binds the root to its movie, which keeps a reference to the root until it goes.
+  void AttachMovie(MovieImpl* movie);
+  MovieImpl* GetMovieImpl() const { return movie_; }
+  // 1 for movies of the first script version, 2 here.
+  uint8_t GetScriptVersion() const { return 2; }
+
+  // Starts with the definition played at level 0: adds the level-0 root. False when it cannot.
+  virtual bool Init(MovieDefImpl* movieDef);
+  virtual void Shutdown() {}
+  // The movie is being destroyed: nothing may reach it any more.
+  virtual void OnMovieGone() { movie_ = nullptr; }
+  virtual void RunQueuedActions() {}
+  virtual void OnNewFrame() {}
+  // After every advance; `frameRan` when it ran a frame.
+  virtual void OnAfterAdvance(bool frameRan) { (void)frameRan; }
+  virtual void OnStageResized() {}
+  virtual void OnLevelsChanged() {}
+
+  // An 8-bit nesting count: while it is not 0 no collection runs.
+  void SuspendGarbageCollection(bool suspend) { gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1)); }
+  uint8_t GetGcSuspendCount() const { return gcSuspendCount_; }
+  // Flags 0x8, 0x10 or 0x20, with 0x1 when the movie has no render root or is restarting.
+  virtual void ForceCollect(unsigned flags);
+  void SetCollectorMode(uint8_t mode) { collectorMode_ = mode; }
+  uint8_t GetCollectorMode() const { return collectorMode_; }
+
+  // Host interface. The output is cleared first; false when the path does not resolve.
+  virtual bool GetVariable(HostValue* out, const char* path);
+  // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
+  // `out` may be null and is left alone on failure.
+  bool InvokeV(const char* path, HostValue* out, const char* format, va_list args);
+  virtual bool InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count);
+  virtual bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count);
+  virtual bool CreateArray(HostValue* out);
+  virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
+
+  // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
+  // Unknown conversions and stray characters are logged as script errors and skipped.
+  static unsigned ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,
+                                 unsigned room);
 
  protected:
   ~MovieRoot() override;
@@ -57,6 +116,10 @@ class MovieRoot : public RefCountBase {
   };
 
   MemoryHeap* heap_;
+  ASStringManager* strings_;
+  MovieImpl* movie_ = nullptr;
+  uint8_t gcSuspendCount_ = 0;
+  uint8_t collectorMode_ = 0x8;
   GcCollector* collector_;
   Log* log_;
   BuiltinStrings builtins_;

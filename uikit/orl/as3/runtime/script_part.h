@@ -1,0 +1,33 @@
+#pragma once
+// The script companion of a display object: the object's ActionScript side, embedded in the
+// display object's own block and found through the object's companion offset. The display
+// object hands it its destruction, its events, its load and unload and the questions about its
+// path; the script runtime's display classes implement it.
+
+#include "uikit/kernel/kit_string.h"
+
+namespace Calyxa::Orl {
+struct EventId;
+}
+
+namespace Calyxa::Orl::AS3 {
+
+class ScriptPart {
+ public:
+  ScriptPart() = default;
+  ScriptPart(const ScriptPart&) = delete;
+  ScriptPart& operator=(const ScriptPart&) = delete;
+
+  // Runs the companion's destructor in place (its memory is the display object's).
+  virtual void Destroy() = 0;
+  // Appends the object's dotted path ("root.menu.button").
+  virtual void AppendPath(String* path) = 0;
+  virtual bool OnEvent(const EventId& event) = 0;
+  virtual void OnLoaded() = 0;
+  virtual void OnUnloaded() = 0;
+
+ protected:
+  ~ScriptPart() = default;
+};
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,214 @@
+#pragma once
+// The base of every object in a playing movie's display tree: shapes, texts, sprites, buttons
+// and the objects scripts create. It holds the object's place in the tree (parent, depth, id),
+// its render node (made on first need by the class's CreateRenderNode), its display flags, its
+// instance name, its mask link and the offset of its embedded script companion. Matrices,
+// geometry, containers and interactive behaviour build on it in the classes derived from it.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
+
+#include <cstdint>
+
+namespace Calyxa {
+class Log;
+}
+
+namespace Calyxa::Render {
+class Context;
+class TreeNode;
+}  // namespace Calyxa::Render
+
+namespace Calyxa::Orl {
+
+class CharacterDef;
+class DisplayObject;
+class MovieDefImpl;
+class MovieImpl;
+struct EventId;
+
+namespace AS3 {
+class MovieRoot;
+class ScriptPart;
+}  // namespace AS3
+
+// Options a display object answers through its movie (movie option 0x40 turns them off).
+class OptionQuery {
+ public:
+  virtual ~OptionQuery() = default;
+  virtual bool IsOptionEnabled() const { return true; }
+};
+
+// An object's instance name, shared with the script side, which may keep it after the object
+// went (the object pointer is then null and the path finds the object again).
+class DisplayNameHandle {
+ public:
+  DisplayNameHandle(DisplayObject* object, const ASString& name);
+  DisplayNameHandle(const DisplayNameHandle&) = delete;
+  DisplayNameHandle& operator=(const DisplayNameHandle&) = delete;
+
+  void AddRef() { ++refCount_; }
+  // Frees the record when the count drops to 0 or below.
+  void Release();
+  int32_t GetRefCount() const { return refCount_; }
+
+  DisplayObject* Object;
+  ASString Name;
+  ASString Path;
+  ASString SourceName;
+
+ private:
+  ~DisplayNameHandle() = default;
+  int32_t refCount_ = 1;
+};
+
+class DisplayObject : public RefCountWeakSupport, public OptionQuery {
+ public:
+  enum Flags : uint16_t {
+    Flag_Scale9 = 0x0001,
+    Flag_Topmost = 0x0002,
+    Flag_DrawState1 = 0x0004,
+    Flag_DrawState2 = 0x0008,
+    Flag_UnloadEventSent = 0x0010,
+    Flag_FrameZeroRan = 0x0020,
+    Flag_MarkedForRemove = 0x0040,
+    Flag_Interactive = 0x0080,
+    Flag_Named = 0x0100,
+    Flag_Container = 0x0200,
+    Flag_Sprite = 0x0400,
+    Flag_TimelineRuns = 0x0800,
+    Flag_Unloaded = 0x1000,
+    Flag_Loaded = 0x2000,
+    Flag_Visible = 0x4000,
+    Flag_Detached = 0x8000,
+  };
+  enum Flags2 : uint16_t {
+    Flag2_NameFixed = 0x0001,
+    Flag2_NoInstanceName = 0x0002,
+    Flag2_UsedAsMask = 0x0004,
+    Flag2_TimelineControlled = 0x0008,
+    Flag2_CanReturnToTimeline = 0x0010,
+    Flag2_ListenerFailed = 0x0020,
+  };
+  enum Type : int { Type_General = 1, Type_Sprite = 3, Type_TextField = 4, Type_StaticText = 5, Type_Button = 6 };
+  // The id removals use to mean any character.
+  static constexpr int32_t kAnyCharacter = 0x40000;
+  // The result of FindTopMostEntityAt when nothing is hit.
+  static constexpr int kNoHit = 2;
+
+  DisplayObject(AS3::MovieRoot* movieRoot, DisplayObject* parent, const int32_t& id);
+
+  // ---- place in the tree ----
+  AS3::MovieRoot* GetMovieRoot() const { return movieRoot_; }
+  // The movie instance, through the script root; null once the movie is gone.
+  MovieImpl* GetMovieImpl() const;
+  int32_t GetId() const { return id_; }
+  int32_t GetDepth() const { return depth_; }
+  void SetDepth(int32_t depth) { depth_ = depth; }
+  int32_t GetCreateFrame() const { return createFrame_; }
+  void SetCreateFrame(int32_t frame) { createFrame_ = frame; }
+  DisplayObject* GetParent() const { return parent_; }
+  void SetParent(DisplayObject* parent) { parent_ = parent; }
+  uint16_t GetClipDepth() const { return clipDepth_; }
+  void SetClipDepth(uint16_t depth) { clipDepth_ = depth; }
+  uint16_t GetFlags() const { return flags_; }
+  void SetFlags(uint16_t bits, bool on) { flags_ = on ? uint16_t(flags_ | bits) : uint16_t(flags_ & ~bits); }
+  uint16_t GetFlags2() const { return flags2_; }
+  void SetFlags2(uint16_t bits, bool on) { flags2_ = on ? uint16_t(flags2_ | bits) : uint16_t(flags2_ & ~bits); }
+
+  // The local matrix kept while the render node is held outside its parent's render container
+  // (on the movie's top-most layer).
+  struct DetachedMatrix {
+    Render::Matrix3x4 Matrix;
+    bool Is3D;
+  };
+  const DetachedMatrix* GetDetachedMatrix() const { return detachedMatrix_; }
+  // Takes the render node out of the container node that holds it, keeping its local matrix
+  // (display flag 0x8000); the container it left (the caller's reference), or null when the
+  // node had none.
+  Render::TreeNode* DetachRenderNode();
+
+  // The render node, made on first call with CreateRenderNode; null when it cannot be made.
+  Render::TreeNode* GetRenderNode();
+  // Without making one.
+  Render::TreeNode* PeekRenderNode() const { return renderNode_; }
+
+  // ---- names ----
+  DisplayNameHandle* GetNameHandle();
+  void GetName(ASString* out);
+  void GetSourceName(ASString* out);
+  void SetName(const ASString& name);
+  void SetSourceName(const ASString& name);
+  void GetAbsolutePath(String* out);
+
+  // ---- script companion ----
+  AS3::ScriptPart* GetScriptPart() const;
+  // `part` lies in this object's block within 1020 bytes of its start.
+  void SetScriptPartOffset(const AS3::ScriptPart* part);
+
+  // ---- masks (the render side of masks builds on this) ----
+  DisplayObject* GetMask() const { return (flags2_ & Flag2_UsedAsMask) ? nullptr : maskLink_; }
+  DisplayObject* GetMaskOwner() const { return (flags2_ & Flag2_UsedAsMask) ? maskLink_ : nullptr; }
+  // Makes `mask` (counted) this object's mask, or drops the mask with null. A former mask stops
+  // being one; `clip` says whether the change comes from a timeline clip layer.
+  virtual void SetMask(DisplayObject* mask, bool clip);
+
+  // ---- the operations every display class implements or inherits ----
+  virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
+  virtual void UpdatePerspective() {}
+  virtual bool Is3D() const;
+  virtual uint8_t GetBlendMode() const { return blendMode_; }
+  virtual void SetBlendMode(uint8_t mode);
+  virtual float GetRatio() const { return 0; }
+  virtual void SetRatio(float) {}
+  virtual bool IsTimelineControlled() const { return (flags2_ & Flag2_TimelineControlled) != 0; }
+  virtual bool CanReturnToTimeline() const { return (flags2_ & Flag2_CanReturnToTimeline) != 0; }
+  virtual void SetVisible(bool visible);
+  virtual bool GetVisible() const { return (flags_ & Flag_Visible) != 0; }
+  virtual void ClearChildren() {}
+  virtual void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const;
+  virtual void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const;
+  virtual bool HitTestLocalPoint(float x, float y, unsigned flags) const;
+  virtual int FindTopMostEntityAt(float x, float y, DisplayObject** target);
+  virtual CharacterDef* GetCharacterDef() const = 0;
+  virtual MovieDefImpl* GetResourceMovieDef() const;
+  virtual DisplayObject* GetScriptRoot(bool arg) const;
+  virtual Render::TreeNode* GetRenderContainer() { return nullptr; }
+  virtual void Restart() {}
+  virtual void AdvanceFrame(bool nextFrame, float framePos) { (void)nextFrame, (void)framePos; }
+  virtual bool OnEvent(const EventId& event);
+  virtual void OnLoaded();
+  virtual bool OnUnloading() { return true; }
+  virtual void OnRemoved();
+  // The movie's log without a reference (the movie keeps it), or null.
+  virtual Log* GetLog() const;
+  virtual bool IsNoInvisibleAdvance() const;
+  virtual bool IsUsedAsMask() const { return (flags2_ & Flag2_UsedAsMask) != 0; }
+  virtual void SetChangeMask(uint8_t mask) { (void)mask; }
+  virtual uint8_t GetChangeMask() const { return 0; }
+  virtual int GetType() const { return Type_General; }
+  virtual void MakeDefaultInstanceName(ASString* out);
+  bool IsOptionEnabled() const override;
+
+ protected:
+  ~DisplayObject() override;
+
+ private:
+  AS3::MovieRoot* movieRoot_;
+  int32_t id_;
+  int32_t depth_ = -1;
+  int32_t createFrame_ = 0;
+  DisplayObject* parent_;
+  Render::TreeNode* renderNode_ = nullptr;
+  DetachedMatrix* detachedMatrix_ = nullptr;
+  uint16_t clipDepth_ = 0;
+  uint16_t flags_ = Flag_Visible;
+  uint8_t blendMode_ = 0;
+  uint8_t scriptPartOffset_ = 0;
+  DisplayNameHandle* nameHandle_ = nullptr;
+  DisplayObject* maskLink_ = nullptr;
+  uint16_t flags2_ = Flag2_NoInstanceName | Flag2_TimelineControlled;
+};
+
+}  // namespace Calyxa::Orl

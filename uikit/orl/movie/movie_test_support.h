@@ -1,0 +1,123 @@
+#pragma once
+// Test support: movies played from SWF files the tests write, with a script root that records
+// what the movie asks of it, and a display object that records its advances and events.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/host_value.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/event_id.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/test_loader_fixture.h"
+#include "uikit/render/context/context.h"
+
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+
+class RecordingRoot : public Orl::AS3::MovieRoot {
+ public:
+  using MovieRoot::MovieRoot;
+  void RunQueuedActions() override { ++queuedRuns; }
+  void OnNewFrame() override { ++frames; }
+  void OnAfterAdvance(bool frameRan) override { afterAdvance.push_back(frameRan); }
+  void OnStageResized() override { ++resizes; }
+  bool GetVariable(Orl::AS3::HostValue* out, const char* path) override {
+    MovieRoot::GetVariable(out, path);
+    if (std::string(path) != "root.Known") return false;
+    out->SetInt(7);
+    return true;
+  }
+  bool InvokeArgs(const char* path, Orl::AS3::HostValue* out, const Orl::AS3::HostValue* args, unsigned count) override {
+    std::string call = path;
+    for (unsigned i = 0; i < count; ++i) call += " " + Describe(args[i]);
+    calls.push_back(call);
+    if (call.rfind("root.Resize", 0) != 0) return false;
+    if (out) out->SetBoolean(true);
+    return true;
+  }
+  static std::string Describe(const Orl::AS3::HostValue& v) {
+    using V = Orl::AS3::HostValue;
+    switch (v.GetType()) {
+      case V::Type_Int: return "i" + std::to_string(v.Payload.Int);
+      case V::Type_Number: return "n" + std::to_string(v.Payload.Number);
+      case V::Type_Boolean: return v.Payload.Boolean ? "true" : "false";
+      case V::Type_String: return "s" + std::string(v.Payload.Text);
+      case V::Type_WideString: return "w" + std::to_string(v.Payload.WideText[0]);
+      case V::Type_Null: return "null";
+      default: return "undefined";
+    }
+  }
+
+  int frames = 0, queuedRuns = 0, resizes = 0;
+  std::vector<bool> afterAdvance;
+  std::vector<std::string> calls;
+};
+
+// Makes each movie with a recording root.
+class RecordingSupport : public Orl::AS3::AS3Support {
+ public:
+  Orl::MovieImpl* CreateMovie(MemoryHeap* heap) override {
+    auto* movie = new (heap) Orl::MovieImpl(heap);
+    auto* strings = new (heap) ASStringManager(heap);
+    auto* collector = new (heap) Orl::AS3::GcCollector;
+    root = new (heap) RecordingRoot(heap, strings, collector, nullptr);
+    root->AttachMovie(movie);
+    root->Release();
+    strings->Release();
+    collector->Release();
+    return movie;
+  }
+  RecordingRoot* root = nullptr;  // of the last movie
+};
+
+class RecordingObject : public Orl::DisplayObject {
+ public:
+  struct Step {
+    bool newFrame;
+    float fraction;
+  };
+  explicit RecordingObject(Orl::AS3::MovieRoot* root, Orl::DisplayObject* parent = nullptr, int32_t id = 7)
+      : DisplayObject(root, parent, id) {}
+  Render::TreeNode* CreateRenderNode(Render::Context& context) override { return context.CreateContainerNode(); }
+  Orl::CharacterDef* GetCharacterDef() const override { return nullptr; }
+  void AdvanceFrame(bool newFrame, float fraction) override { steps.push_back({newFrame, fraction}); }
+  bool OnEvent(const Orl::EventId& event) override {
+    events.push_back(event.Id);
+    return DisplayObject::OnEvent(event);
+  }
+  std::vector<Step> steps;
+  std::vector<uint32_t> events;
+};
+
+class MovieTestBase : public LoaderTestBase {
+ protected:
+  void SetUp() override {
+    LoaderTestBase::SetUp();
+    support_ = new RecordingSupport;
+    loader_->SetState(State_AS3Support, support_);
+  }
+  void TearDown() override {
+    loader_->SetState(State_AS3Support, nullptr);
+    support_->Release();
+    LoaderTestBase::TearDown();
+  }
+  // A 550 x 400 pixel ActionScript 3 movie of three frames at `rate` (8.8 fixed point).
+  Orl::MovieDefImpl* Load(uint16_t rate = 0x0C00) {
+    SwfMovie movie = SwfThreeFrameMovie();
+    movie.FrameRate = rate;
+    return FromBytes(movie.Bytes(), Orl::LoaderImpl::Load_WaitCompletion);
+  }
+  Orl::MovieImpl* Play(Orl::MovieDefImpl* def) {
+    Orl::MemoryParams params;
+    return def->CreateInstance(params, false, nullptr, 0);
+  }
+
+  RecordingSupport* support_ = nullptr;
+};
+
+}  // namespace Calyxa::Testing
