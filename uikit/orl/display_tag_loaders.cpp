@@ -64,6 +64,7 @@ void DisplayLoadPlaceObject(MovieLoadTask* task, const TagInfo& info, uint32_t f
   } else if (length > 0) {
     std::memcpy(data, body, length);
   }
+  data[stored] = 0;
   task->AddExecuteTag(tag);
 }
 
@@ -84,6 +85,7 @@ void PlaceObjectLoader(MovieLoadTask* task, const TagInfo&) {
   if (!memory) return;
   auto* tag = new (memory) PlaceObjectTag(length, hasCxform);
   if (length > 0) std::memcpy(tag->GetData(), body, length);
+  tag->GetData()[length] = 0;
   task->AddExecuteTag(tag);
 }
 
