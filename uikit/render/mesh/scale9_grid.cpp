@@ -153,50 +153,6 @@ float Scale9GridMapper::GetYScale() const {
 
 // --- Image mesh ------------------------------------------------------------------------------
 
-Scale9ImageMesh::~Scale9ImageMesh() { Reset(); }
-
-void Scale9ImageMesh::Reset() {
-  if (indices_ != inlineIndices_) heap_->Free(indices_);
-  if (entries_ != inlineEntries_) heap_->Free(entries_);
-  indices_ = inlineIndices_;
-  indexCount_ = 0;
-  indexCapacity_ = kInlineEntries;
-  entries_ = inlineEntries_;
-  entryCount_ = 0;
-  entryCapacity_ = kInlineEntries;
-  vertexCount_ = 0;
-}
-
-// Past the inline entries a heap block of twice their number, then doubling.
-template <typename T>
-static bool GrowStorage(MemoryHeap* heap, T** data, T* inlineData, uint32_t* capacity) {
-  const uint32_t grown = *capacity * 2;
-  if (*data == inlineData) {
-    auto* block = static_cast<T*>(heap->Alloc(grown * sizeof(T)));
-    if (!block) return false;
-    std::memcpy(static_cast<void*>(block), inlineData, *capacity * sizeof(T));
-    *data = block;
-  } else {
-    auto* block = static_cast<T*>(heap->Realloc(*data, grown * sizeof(T)));
-    if (!block) return false;
-    *data = block;
-  }
-  *capacity = grown;
-  return true;
-}
-
-bool Scale9ImageMesh::PushIndex(uint16_t index) {
-  if (indexCount_ == indexCapacity_ && !GrowStorage(heap_, &indices_, inlineIndices_, &indexCapacity_)) return false;
-  indices_[indexCount_++] = index;
-  return true;
-}
-
-bool Scale9ImageMesh::PushEntry(uint32_t code, uint32_t vertex) {
-  if (entryCount_ == entryCapacity_ && !GrowStorage(heap_, &entries_, inlineEntries_, &entryCapacity_)) return false;
-  entries_[entryCount_++] = SortEntry{code, vertex, 0.0f};
-  return true;
-}
-
 uint32_t Scale9ImageMesh::AddVertex(float x, float y, float u, float v) {
   vertices_[vertexCount_] = Vertex{x, y, u, v};
   return vertexCount_++;
@@ -204,8 +160,11 @@ uint32_t Scale9ImageMesh::AddVertex(float x, float y, float u, float v) {
 
 bool Scale9ImageMesh::Build(MemoryHeap* heap, const Scale9GridMapper& mapper, const RectF& rect,
                             const Matrix2x4& textureMatrix, const Matrix2x4& orientation) {
-  Reset();
-  heap_ = heap ? heap : GlobalHeap;
+  vertexCount_ = 0;
+  indices_.Reset();
+  entries_.Reset();
+  indices_.SetHeap(heap);
+  entries_.SetHeap(heap);
   const RectF& g = mapper.GetGrid();
 
   // The quad in the owner's space.
@@ -251,7 +210,7 @@ bool Scale9ImageMesh::Build(MemoryHeap* heap, const Scale9GridMapper& mapper, co
     float u, v;
     uvAt(qx[i], qy[i], &u, &v);
     const uint32_t vi = AddVertex(qx[i], qy[i], u, v);
-    ok = ok && PushEntry(mapper.RegionCode(qx[i], qy[i]), vi);
+    ok = ok && entries_.Push(SortEntry{mapper.RegionCode(qx[i], qy[i]), vi, 0.0f});
   }
   // Edge crossings with the four grid lines, lines taken as unbounded.
   const float halfW = (g.x2 - g.x1) * 0.5f, halfH = (g.y2 - g.y1) * 0.5f;
@@ -276,7 +235,7 @@ bool Scale9ImageMesh::Build(MemoryHeap* heap, const Scale9GridMapper& mapper, co
       const uint32_t vi = AddVertex(x, y, u, v);
       const unsigned codeA = line.horizontal ? mapper.RegionCode(x, y - halfH) : mapper.RegionCode(x - halfW, y);
       const unsigned codeB = line.horizontal ? mapper.RegionCode(x, y + halfH) : mapper.RegionCode(x + halfW, y);
-      ok = PushEntry(codeA, vi) && PushEntry(codeB, vi);
+      ok = entries_.Push(SortEntry{codeA, vi, 0.0f}) && entries_.Push(SortEntry{codeB, vi, 0.0f});
       if (!ok) break;
     }
   }
@@ -295,14 +254,14 @@ bool Scale9ImageMesh::Build(MemoryHeap* heap, const Scale9GridMapper& mapper, co
     float u, v;
     uvAt(gcx[c], gcy[c], &u, &v);
     const uint32_t vi = AddVertex(gcx[c], gcy[c], u, v);
-    for (unsigned k = 0; k < 4 && ok; ++k) ok = PushEntry(kCornerCodes[c][k], vi);
+    for (unsigned k = 0; k < 4 && ok; ++k) ok = entries_.Push(SortEntry{kCornerCodes[c][k], vi, 0.0f});
   }
 
   if (ok) {
-    QuickSort(entries_, 0, entryCount_, [](const SortEntry& a, const SortEntry& b) { return a.code < b.code; });
-    for (uint32_t first = 0; first < entryCount_ && ok;) {
+    QuickSort(entries_, 0, entries_.Size(), [](const SortEntry& a, const SortEntry& b) { return a.code < b.code; });
+    for (uint32_t first = 0; first < entries_.Size() && ok;) {
       uint32_t end = first + 1;
-      while (end < entryCount_ && entries_[end].code == entries_[first].code) ++end;
+      while (end < entries_.Size() && entries_[end].code == entries_[first].code) ++end;
       if (end - first >= 3) {
         float cx = 0.0f, cy = 0.0f;
         for (uint32_t i = first; i < end; ++i) {
@@ -324,20 +283,18 @@ bool Scale9ImageMesh::Build(MemoryHeap* heap, const Scale9GridMapper& mapper, co
         }
         InsertionSort(entries_, first, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
         for (uint32_t i = first + 2; i < end && ok; ++i) {
-          ok = PushIndex(uint16_t(entries_[first].vertex)) && PushIndex(uint16_t(entries_[i - 1].vertex)) &&
-               PushIndex(uint16_t(entries_[i].vertex));
+          ok = indices_.Push(uint16_t(entries_[first].vertex)) && indices_.Push(uint16_t(entries_[i - 1].vertex)) &&
+               indices_.Push(uint16_t(entries_[i].vertex));
         }
       }
       first = end;
     }
   }
   for (unsigned i = 0; i < vertexCount_; ++i) mapper.MapVertex(&vertices_[i].x, &vertices_[i].y);
-  if (entries_ != inlineEntries_) heap_->Free(entries_);
-  entries_ = inlineEntries_;
-  entryCount_ = 0;
-  entryCapacity_ = kInlineEntries;
+  entries_.Reset();
   if (!ok) {
-    Reset();
+    vertexCount_ = 0;
+    indices_.Reset();
     return false;
   }
   return true;

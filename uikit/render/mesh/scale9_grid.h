@@ -8,10 +8,12 @@
 // matrices shows the effect. Scale9ImageMesh cuts an image-filled rectangle along the grid lines
 // into at most 24 vertices, fans each piece into triangles and maps it through the mapper.
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Calyxa::Render {
 
@@ -68,6 +70,38 @@ class Scale9GridMapper : public RefCountBase {
   Matrix2x4 cells_[Cell_Count];
 };
 
+// An array that keeps its first N elements inline and moves to a heap block of 2N elements when
+// it outgrows them, doubling from then on. For plain element types only.
+template <typename T, uint32_t N>
+class InlineGrowArray {
+ public:
+  InlineGrowArray() = default;
+  InlineGrowArray(const InlineGrowArray&) = delete;
+  InlineGrowArray& operator=(const InlineGrowArray&) = delete;
+  ~InlineGrowArray() { Reset(); }
+
+  // Grown storage comes from `heap`.
+  void SetHeap(MemoryHeap* heap) { heap_ = heap; }
+  // False, unchanged, when the heap refuses.
+  bool Push(const T& value);
+  void Clear() { size_ = 0; }
+  // Empty again, with the heap block given back.
+  void Reset();
+  uint32_t Size() const { return size_; }
+  T* Data() { return data_; }
+  const T* Data() const { return data_; }
+  T& operator[](uint32_t i) { return data_[i]; }
+  const T& operator[](uint32_t i) const { return data_[i]; }
+  bool OnHeap() const { return data_ != inline_; }
+
+ private:
+  MemoryHeap* heap_ = nullptr;
+  T inline_[N] = {};
+  T* data_ = inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = N;
+};
+
 // The mesh of an image-filled rectangle under a scale9 owner: built in the caller's frame.
 class Scale9ImageMesh {
  public:
@@ -80,7 +114,6 @@ class Scale9ImageMesh {
   Scale9ImageMesh() = default;
   Scale9ImageMesh(const Scale9ImageMesh&) = delete;
   Scale9ImageMesh& operator=(const Scale9ImageMesh&) = delete;
-  ~Scale9ImageMesh();
 
   // `rect` in the child's space; `textureMatrix` maps the rectangle's unit square to texture
   // coordinates after the orientation flip that `orientation` gives. Grown storage comes from
@@ -90,9 +123,9 @@ class Scale9ImageMesh {
 
   unsigned GetVertexCount() const { return vertexCount_; }
   const Vertex* GetVertices() const { return vertices_; }
-  uint32_t GetIndexCount() const { return indexCount_; }
-  const uint16_t* GetIndices() const { return indices_; }
-  bool IndicesOnHeap() const { return indices_ != inlineIndices_; }
+  uint32_t GetIndexCount() const { return indices_.Size(); }
+  const uint16_t* GetIndices() const { return indices_.Data(); }
+  bool IndicesOnHeap() const { return indices_.OnHeap(); }
 
  private:
   struct SortEntry {
@@ -100,22 +133,35 @@ class Scale9ImageMesh {
     uint32_t vertex;
     float key;
   };
-  bool PushIndex(uint16_t index);
-  bool PushEntry(uint32_t code, uint32_t vertex);
   uint32_t AddVertex(float x, float y, float u, float v);
-  void Reset();
 
-  MemoryHeap* heap_ = nullptr;
   Vertex vertices_[kMaxVertices] = {};
   unsigned vertexCount_ = 0;
-  uint16_t inlineIndices_[kInlineEntries] = {};
-  uint16_t* indices_ = inlineIndices_;
-  uint32_t indexCount_ = 0;
-  uint32_t indexCapacity_ = kInlineEntries;
-  SortEntry inlineEntries_[kInlineEntries] = {};
-  SortEntry* entries_ = inlineEntries_;
-  uint32_t entryCount_ = 0;
-  uint32_t entryCapacity_ = kInlineEntries;
+  InlineGrowArray<uint16_t, kInlineEntries> indices_;
+  InlineGrowArray<SortEntry, kInlineEntries> entries_;
 };
+
+template <typename T, uint32_t N>
+bool InlineGrowArray<T, N>::Push(const T& value) {
+  if (size_ == capacity_) {
+    MemoryHeap* heap = heap_ ? heap_ : GlobalHeap;
+    const uint32_t grown = capacity_ * 2;
+    void* block = OnHeap() ? heap->Realloc(data_, grown * sizeof(T)) : heap->Alloc(grown * sizeof(T));
+    if (!block) return false;
+    if (!OnHeap()) std::memcpy(block, inline_, size_ * sizeof(T));
+    data_ = static_cast<T*>(block);
+    capacity_ = grown;
+  }
+  data_[size_++] = value;
+  return true;
+}
+
+template <typename T, uint32_t N>
+void InlineGrowArray<T, N>::Reset() {
+  if (OnHeap()) (heap_ ? heap_ : GlobalHeap)->Free(data_);
+  data_ = inline_;
+  size_ = 0;
+  capacity_ = N;
+}
 
 }  // namespace Calyxa::Render
