@@ -104,6 +104,16 @@ void PlaceData::SetFilters(Render::FilterSet* filters) {
   filters_ = filters;
 }
 
+bool PlaceObjectHasCxform(const uint8_t* body, uint32_t length) {
+  MemoryBitReader reader(body, length);
+  reader.ReadU16();
+  reader.ReadU16();
+  Render::Matrix2x4 matrix;
+  reader.ReadMatrix(&matrix);
+  reader.Align();
+  return reader.GetByteOffset() + 2 <= length;
+}
+
 // --- Place tags ------------------------------------------------------------------------------
 
 void PlaceTag::Execute(TimelineContainer* container) {

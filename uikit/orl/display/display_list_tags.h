@@ -56,6 +56,10 @@ class StoredBytesTag : public PlaceTag {
   uint32_t length_;
 };
 
+// Whether a PlaceObject body holds a CXFORM after its id, depth and MATRIX: at least two more
+// bytes.
+bool PlaceObjectHasCxform(const uint8_t* body, uint32_t length);
+
 // PlaceObject (4): character id, depth, MATRIX and, when `hasCxform`, a CXFORM.
 class PlaceObjectTag : public StoredBytesTag {
  public:
