@@ -1,9 +1,11 @@
 #include "uikit/orl/display/display_list_tags.h"
 
+#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/display/timeline_container.h"
 #include "uikit/orl/display/timeline_snapshot.h"
 #include "uikit/orl/movie_load_data.h"
+#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/filter_set.h"
 
@@ -12,6 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +374,100 @@ TEST_F(SnapshotTest, ManyElementsTakeMoreBlocks) {
   }
   while (snapshot.GetElementCount()) snapshot.RemoveElement(0);
   EXPECT_EQ(snapshot.GetFirstCreated(), nullptr);
+}
+
+// The display list a container ends up with: depth -> character and x translation.
+class TableContainer : public RecordingContainer {
+ public:
+  void AddDisplayObject(const PlaceData& d, const char*, void*, int32_t, uint32_t) override {
+    table[d.Depth] = {d.CharacterId, (d.Flags & PlaceData::Has_Matrix) ? int(d.Matrix.M[0][3]) : 0};
+  }
+  void MoveDisplayObject(const PlaceData& d) override {
+    auto it = table.find(d.Depth);
+    if (it != table.end() && (d.Flags & PlaceData::Has_Matrix)) it->second.second = int(d.Matrix.M[0][3]);
+  }
+  void ReplaceDisplayObject(const PlaceData& d, const char*, void*) override {
+    auto it = table.find(d.Depth);
+    if (it == table.end()) return;
+    it->second.first = d.CharacterId;
+    if (d.Flags & PlaceData::Has_Matrix) it->second.second = int(d.Matrix.M[0][3]);
+  }
+  void RemoveDisplayObject(int32_t depth, uint32_t) override { table.erase(depth); }
+
+  std::map<int, std::pair<uint32_t, int>> table;
+};
+
+// A random sprite timeline, written as tag records: the script written from the file format's
+// rules gives each frame's display list by playing the frames in order; a snapshot over frames
+// 0..n must give the same list for every n.
+TEST_F(SnapshotTest, SnapshotsMatchAnIndependentPlayer) {
+  std::mt19937 rng(4242);
+  std::map<int, bool> occupied;
+  std::vector<std::vector<ExecuteTag*>> frames;
+  SwfBytes file;
+  for (int f = 0; f < 40; ++f) {
+    frames.emplace_back();
+    const int tags = int(rng() % 4);
+    for (int t = 0; t < tags; ++t) {
+      const uint16_t depth = uint16_t(1 + rng() % 5);
+      SwfBytes tag;
+      if (!occupied[depth]) {
+        SwfPlace p = P(false, depth);
+        p.id = int32_t(1 + rng() % 9);
+        p.matrix = rng() % 2;
+        p.tx = int32_t(rng() % 400);
+        frames.back().push_back(Place(p));
+        tag = Testing::SwfPlaceTag(p);
+        occupied[depth] = true;
+      } else {
+        const unsigned what = rng() % 3;
+        if (what == 2) {
+          frames.back().push_back(Remove2(depth));
+          tag = Testing::SwfRemoveObject2Tag(depth);
+          occupied[depth] = false;
+        } else {
+          SwfPlace p = P(false, depth);
+          p.move = true;
+          if (what == 1) p.id = int32_t(1 + rng() % 9);
+          p.matrix = what == 0 || rng() % 2;
+          p.tx = int32_t(rng() % 400);
+          frames.back().push_back(Place(p));
+          tag = Testing::SwfPlaceTag(p);
+        }
+      }
+      file.insert(file.end(), tag.begin(), tag.end());
+    }
+    const SwfBytes show = Testing::SwfShowFrameTag();
+    file.insert(file.end(), show.begin(), show.end());
+  }
+  Calyxa::Testing::TestFolder folder("timeline");
+  const std::string path = folder.PathOf("sprite.tags");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/display/testdata/swf_timeline.py";
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, path});
+  if (r.ExitCode == -1) GTEST_SKIP() << "python3 is not available";
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  std::istringstream expected(r.Output);
+  std::string want;
+  for (uint32_t n = 0; n < frames.size(); ++n) {
+    ASSERT_TRUE(std::getline(expected, want)) << n;
+    TimelineSnapshot snapshot;
+    snapshot.MakeSnapshotFrom(
+        [&](uint32_t f) {
+          FrameTagList list;
+          list.Tags = frames[f].data();
+          list.Count = uint32_t(frames[f].size());
+          return list;
+        },
+        0, n);
+    TableContainer c;
+    snapshot.ExecuteSnapshot(&c);
+    std::string got = "frame " + std::to_string(n) + ":";
+    for (const auto& [depth, entry] : c.table) {
+      got += " " + std::to_string(depth) + ":" + std::to_string(entry.first) + ":" + std::to_string(entry.second);
+    }
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace display_tags_test
