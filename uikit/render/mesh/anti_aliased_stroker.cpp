@@ -440,34 +440,47 @@ void AntiAliasedStroker::RoundJoin(Vec v) {
   }
 }
 
-void AntiAliasedStroker::StartCapAt(Vec v, Vec q) {
+void AntiAliasedStroker::CapAt(Vec v, Vec q, bool start) {
   const V2 V{v.x, v.y}, Q{q.x, q.y};
   const float len = Len(Sub(Q, V));
   const V2 n = NormalOf(V, Q, len);
-  const float d = w_.w1s, b = w_.w1o, c = w_.w2s, a = w_.w2o;
-  const bool nearAA = w_.aa1, farAA = w_.aa2, anyAA = w_.aa1 || w_.aa2, anySolid = w_.solid1 || w_.solid2;
+  // The near side is side 1 at the start and side 2 at the end.
+  const float d = start ? w_.w1s : w_.w2s, b = start ? w_.w1o : w_.w2o;
+  const float c = start ? w_.w2s : w_.w1s, a = start ? w_.w2o : w_.w1o;
+  const bool nearAA = start ? w_.aa1 : w_.aa2, farAA = start ? w_.aa2 : w_.aa1;
+  const bool anyAA = w_.aa1 || w_.aa2, anySolid = w_.solid1 || w_.solid2;
   const uint16_t st1 = uint16_t(Style1), st2 = uint16_t(Style2);
-  if (StartCap == Cap_Round) {
+  if ((start ? StartCap : EndCap) == Cap_Round) {
     const float radius = w_.mo;
     const unsigned count = ArcSteps(kPi, radius);
     const float step = kPi / float(count);
     const float theta0 = std::atan2(-n.y, -n.x);
-    const V2 s = Sub(V, Mul(n, d)), o = Sub(V, Mul(n, b));
-    cur_.s1 = cur_.s2 = NewVertex(s.x, s.y, st1, true);
-    cur_.a1 = cur_.a2 = anyAA ? NewVertex(o.x, o.y, st1, false) : cur_.s1;
+    if (start) {
+      const V2 s = Sub(V, Mul(n, d)), o = Sub(V, Mul(n, b));
+      cur_.s1 = cur_.s2 = NewVertex(s.x, s.y, st1, true);
+      cur_.a1 = cur_.a2 = anyAA ? NewVertex(o.x, o.y, st1, false) : cur_.s1;
+    } else {
+      cur_.s1 = cur_.s2;
+      cur_.a1 = cur_.a2;
+    }
+    // The fan turns about the near solid vertex, which stays S1 at the start and S2 at the end.
+    uint32_t& pivot = start ? cur_.s1 : cur_.s2;
+    uint32_t& moving = start ? cur_.s2 : cur_.s1;
+    uint32_t& movingA = start ? cur_.a2 : cur_.a1;
+    const uint16_t style = start ? st2 : st1;
     for (unsigned k = 1; k <= count; ++k) {
       const float theta = theta0 + step * float(k), cs = std::cos(theta), sn = std::sin(theta);
       const V2 hp = Add(Add(V, Mul(n, (c - d) * 0.5f)), {w_.ms * cs, w_.ms * sn});
       const V2 ip = Add(Add(V, Mul(n, (a - b) * 0.5f)), {radius * cs, radius * sn});
-      const uint32_t h = w_.twoSided ? NewVertex(hp.x, hp.y, st2, true) : cur_.s1;
-      const uint32_t i = anyAA ? NewVertex(ip.x, ip.y, st2, false) : h;
-      if (anySolid) AddTriangle(cur_.s1, cur_.s2, h);
+      const uint32_t h = w_.twoSided ? NewVertex(hp.x, hp.y, style, true) : cur_.s1;
+      const uint32_t i = anyAA ? NewVertex(ip.x, ip.y, style, false) : h;
+      if (anySolid) AddTriangle(start ? pivot : moving, start ? moving : h, start ? h : pivot);
       if (anyAA) {
-        AddTriangle(cur_.s2, cur_.a2, i);
-        AddTriangle(cur_.s2, i, h);
+        AddTriangle(moving, movingA, i);
+        AddTriangle(moving, i, h);
       }
-      cur_.s2 = h;
-      cur_.a2 = i;
+      moving = h;
+      movingA = i;
     }
     return;
   }
@@ -482,64 +495,12 @@ void AntiAliasedStroker::StartCapAt(Vec v, Vec q) {
     t = nearAA ? NewVertex(pt.x, pt.y, st1, false) : vv;
     uu = farAA ? NewVertex(pu.x, pu.y, st2, false) : r;
   }
-  cur_ = MakeSection(v, {n.x, n.y});
-  if (anyAA && anySolid) {
-    AddTriangle(vv, r, cur_.s1);
-    AddTriangle(cur_.s1, r, cur_.s2);
+  if (start) {
+    cur_ = MakeSection(v, {n.x, n.y});
+  } else {
+    std::swap(cur_.s1, cur_.s2);
+    std::swap(cur_.a1, cur_.a2);
   }
-  if (nearAA) {
-    AddTriangle(cur_.s1, cur_.a1, t);
-    AddTriangle(cur_.s1, t, vv);
-  }
-  if (farAA) {
-    AddTriangle(cur_.s2, uu, cur_.a2);
-    AddTriangle(cur_.s2, r, uu);
-  }
-}
-
-void AntiAliasedStroker::EndCapAt(Vec v, Vec q) {
-  const V2 V{v.x, v.y}, Q{q.x, q.y};
-  const float len = Len(Sub(Q, V));
-  const V2 n = NormalOf(V, Q, len);
-  const float d = w_.w2s, b = w_.w2o, c = w_.w1s, a = w_.w1o;
-  const bool nearAA = w_.aa2, farAA = w_.aa1, anyAA = w_.aa1 || w_.aa2, anySolid = w_.solid1 || w_.solid2;
-  const uint16_t st1 = uint16_t(Style1), st2 = uint16_t(Style2);
-  if (EndCap == Cap_Round) {
-    const float radius = w_.mo;
-    const unsigned count = ArcSteps(kPi, radius);
-    const float step = kPi / float(count);
-    const float theta0 = std::atan2(-n.y, -n.x);
-    cur_.s1 = cur_.s2;
-    cur_.a1 = cur_.a2;
-    for (unsigned k = 1; k <= count; ++k) {
-      const float theta = theta0 + step * float(k), cs = std::cos(theta), sn = std::sin(theta);
-      const V2 hp = Add(Add(V, Mul(n, (c - d) * 0.5f)), {w_.ms * cs, w_.ms * sn});
-      const V2 ip = Add(Add(V, Mul(n, (a - b) * 0.5f)), {radius * cs, radius * sn});
-      const uint32_t h = w_.twoSided ? NewVertex(hp.x, hp.y, st1, true) : cur_.s1;
-      const uint32_t i = anyAA ? NewVertex(ip.x, ip.y, st1, false) : h;
-      if (anySolid) AddTriangle(cur_.s1, h, cur_.s2);
-      if (anyAA) {
-        AddTriangle(cur_.s1, cur_.a1, i);
-        AddTriangle(cur_.s1, i, h);
-      }
-      cur_.s1 = h;
-      cur_.a1 = i;
-    }
-    return;
-  }
-  const V2 u = Mul(Sub(V, Q), 1.0f / len);
-  const V2 e = Mul(u, ((a - c) + (b - d)) * 0.5f);
-  uint32_t vv = kNoVertex, r = kNoVertex, t = kNoVertex, uu = kNoVertex;
-  if (anyAA) {
-    const V2 pv = Add(Sub(V, Mul(n, d)), e), pr = Add(Add(V, Mul(n, c)), e);
-    const V2 pt = Add(Sub(V, Mul(n, b)), e), pu = Add(Add(V, Mul(n, a)), e);
-    vv = NewVertex(pv.x, pv.y, st1, false);
-    r = w_.twoSided ? NewVertex(pr.x, pr.y, st2, false) : vv;
-    t = nearAA ? NewVertex(pt.x, pt.y, st1, false) : vv;
-    uu = farAA ? NewVertex(pu.x, pu.y, st2, false) : r;
-  }
-  std::swap(cur_.s1, cur_.s2);
-  std::swap(cur_.a1, cur_.a2);
   if (anyAA && anySolid) {
     AddTriangle(vv, r, cur_.s1);
     AddTriangle(cur_.s1, r, cur_.s2);
@@ -573,7 +534,7 @@ void AntiAliasedStroker::StrokeOpen(uint32_t n) {
     pl.y += (pl.y - pp.y) * k;
     pp.len += h;
   }
-  StartCapAt(Point(0), Point(1));
+  CapAt(Point(0), Point(1), true);
   if (n > 2) {
     const V2 p0{path_[0].x, path_[0].y};
     const V2 n0 = NormalOf(p0, {path_[1].x, path_[1].y}, path_[0].len);
@@ -596,7 +557,7 @@ void AntiAliasedStroker::StrokeOpen(uint32_t n) {
   const V2 pl{path_[n - 1].x, path_[n - 1].y}, pp{path_[n - 2].x, path_[n - 2].y};
   const V2 nl = NormalOf(pp, pl, Len(Sub(pl, pp)));
   StripAdvance(MakeSection(Point(n - 1), {nl.x, nl.y}));
-  EndCapAt(Point(n - 1), Point(n - 2));
+  CapAt(Point(n - 1), Point(n - 2), false);
 }
 
 void AntiAliasedStroker::StrokeClosed(uint32_t n) {

@@ -83,8 +83,8 @@ class AntiAliasedStroker : public StrokeMeshBase {
   void MiterJoin(Vec v, int code);
   void LimitedJoin(Vec v, int code);
   void RoundJoin(Vec v);
-  void StartCapAt(Vec v, Vec q);
-  void EndCapAt(Vec v, Vec q);
+  // The cap at v, whose neighbour on the line is q: at the start, or at the end.
+  void CapAt(Vec v, Vec q, bool start);
   // Vertices of a new cross-section from its four points (each missing one replaced as for a
   // section: A1 by S1, S2 by S1, A2 by S2).
   Section NewSection(Vec s1, Vec a1, Vec s2, Vec a2);
