@@ -724,6 +724,50 @@ bool WriteSwfSeeds(const std::string& corpus) {
                             SwfDefineSpriteTag(8, 2, {SwfPlaceObject2Tag(1, 1, 0, 0), inner, SwfShowFrameTag(),
                                                       SwfDefineSpriteTag(11, 1, {inner, SwfEndTag()}), SwfEndTag()}));
   ok = store("nested_sprites.swf", nestedSprites.Bytes()) && ok;
+  // Display-list tags with every optional field, inside a sprite and at the root; a name that
+  // lost its zero at the tag's end; a filter list that runs past its tag.
+  SwfMovie places = SwfThreeFrameMovie("FWS");
+  SwfPlace full;
+  full.placeObject3 = true;
+  full.depth = 2;
+  full.id = 1;
+  full.matrix = true;
+  full.tx = 40;
+  full.cxform = true;
+  full.ratio = 100;
+  full.name = "inst";
+  full.clipDepth = 4;
+  full.className = "Cls";
+  full.filters = SwfFilterList({SwfBlurFilter(0x40000, 0x40000, 2), SwfDropShadowFilter(0xFF000080, 0x40000, 0, 0x40000, 0x100, 0x21),
+                                SwfConvolutionFilter(1, 1)});
+  full.blend = 15;
+  full.cacheAsBitmap = 1;
+  full.visible = 1;
+  SwfPlace named;
+  named.depth = 3;
+  named.id = 1;
+  named.name = "cut";
+  SwfBytes unterminated = SwfPlaceBody(named);
+  unterminated.pop_back();
+  SwfPlace filtered;
+  filtered.placeObject3 = true;
+  filtered.depth = 5;
+  filtered.filters = SwfFilterList({SwfBlurFilter(0x40000, 0x40000, 2)});
+  SwfBytes pastTag = SwfPlaceBody(filtered);
+  pastTag.resize(pastTag.size() - 6);
+  SwfPlace move;
+  move.move = true;
+  move.depth = 2;
+  move.matrix = true;
+  move.tx = 80;
+  places.Tags.insert(places.Tags.begin() + 1,
+                     {SwfSquareShapeTag(1, 0, 0, 10),
+                      SwfDefineSpriteTag(6, 3, {SwfPlaceTag(full), SwfTag(26, unterminated), SwfShowFrameTag(),
+                                                SwfPlaceTag(move), SwfTag(70, pastTag), SwfFrameLabelTag("_over"),
+                                                SwfShowFrameTag(), SwfRemoveObject2Tag(2), SwfRemoveObjectTag(1, 3),
+                                                SwfShowFrameTag(), SwfEndTag()}),
+                      SwfDefineScalingGridTag(6, 0, 100, 0, 100), SwfPlaceTag(full), SwfTag(26, unterminated)});
+  ok = store("place_tags.swf", places.Bytes()) && ok;
   SwfMovie longShape = SwfThreeFrameMovie("CWS");
   SwfBytes claimed = SwfTagHeader(32, 0x00100000, true);
   const SwfBytes square = SwfSquareShapeTag(1, 0, 0, 10);

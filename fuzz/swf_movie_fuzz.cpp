@@ -3,13 +3,19 @@
 // binds it; then every shape of the movie has its bounds computed and its paths walked, and the
 // binding's lookups run over every character. The header check then runs again over the bytes
 // and every tag is walked, nested tags of DefineSprite included, with the stream's record
-// readers and a MemoryBitReader run over each body.
+// readers and a MemoryBitReader run over each body. Every stored place tag, of the root and of
+// every sprite, is unpacked, and a timeline snapshot over all frames is replayed into a
+// container that does nothing.
 
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/display/display_list_tags.h"
+#include "uikit/orl/display/sprite_def.h"
+#include "uikit/orl/display/timeline_container.h"
+#include "uikit/orl/display/timeline_snapshot.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader_impl.h"
@@ -80,6 +86,36 @@ void FuzzWalk(Orl::Stream* stream, int32_t end, unsigned depth, uint32_t* budget
   }
 }
 
+class NullContainer : public Orl::TimelineContainer {
+ public:
+  void AddDisplayObject(const Orl::PlaceData&, const char*, void*, int32_t, uint32_t) override {}
+  void MoveDisplayObject(const Orl::PlaceData&) override {}
+  void ReplaceDisplayObject(const Orl::PlaceData&, const char*, void*) override {}
+  void RemoveDisplayObject(int32_t, uint32_t) override {}
+  float GetBackgroundAlpha() const override { return 1.0f; }
+  bool IsBackgroundSet() const override { return false; }
+  void SetBackgroundColor(uint32_t) override {}
+};
+
+// Unpacks every place tag of the frames, then replays a snapshot of all of them.
+template <typename Playlist>
+void FuzzTimeline(Playlist&& playlist, uint32_t frames) {
+  for (uint32_t f = 0; f < frames; ++f) {
+    const Orl::FrameTagList list = playlist(f);
+    for (uint32_t i = 0; i < list.Count; ++i) {
+      if (auto* place = dynamic_cast<Orl::PlaceTag*>(list.Tags[i])) {
+        Orl::PlaceData data;
+        place->Unpack(&data);
+        place->GetPlaceFlags();
+      }
+    }
+  }
+  Orl::TimelineSnapshot snapshot;
+  if (frames > 0) snapshot.MakeSnapshotFrom(playlist, 0, frames - 1);
+  NullContainer container;
+  snapshot.ExecuteSnapshot(&container);
+}
+
 // Bounds and paths of every shape; every character looked up through the binding.
 void FuzzBoundMovie(Orl::MovieDefImpl* def) {
   std::vector<uint32_t> ids;
@@ -87,6 +123,11 @@ void FuzzBoundMovie(Orl::MovieDefImpl* def) {
   for (uint32_t id : ids) {
     Orl::CharacterLookup found;
     if (!def->LookupCharacter(id, &found) || !found.Def) continue;
+    if (found.Def->GetResourceTypeCode() == Orl::ResourceType_SpriteDef) {
+      auto* sprite = static_cast<Orl::SpriteDef*>(found.Def);
+      FuzzTimeline([sprite](uint32_t f) { return sprite->GetPlaylist(f); }, sprite->GetFrameTableSize());
+      continue;
+    }
     if (found.Def->GetResourceTypeCode() != Orl::ResourceType_ShapeDef) continue;
     const Orl::ShapeData* shape = static_cast<Orl::ShapeCharacterDef*>(found.Def)->GetShape();
     Orl::ComputeBounds(*shape);
@@ -98,6 +139,8 @@ void FuzzBoundMovie(Orl::MovieDefImpl* def) {
       }
     }
   }
+  Orl::MovieDataDef* data = def->GetDataDef();
+  FuzzTimeline([data](uint32_t f) { return data->GetPlaylist(f); }, data->GetLoadingFrame());
   if (Orl::FontResource* font = def->GetFontResource("Arial", 0, nullptr)) font->Release();
   if (Orl::Resource* exported = def->GetResource("Main")) exported->Release();
 }

@@ -4,7 +4,6 @@
 #include "uikit/orl/display/display_list_tags.h"
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/load_states.h"
-#include "uikit/orl/memory_bit_reader.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/script_support.h"
@@ -64,6 +63,7 @@ void DisplayLoadPlaceObject(MovieLoadTask* task, const TagInfo& info, uint32_t f
   } else if (length > 0) {
     std::memcpy(data, body, length);
   }
+  data[stored] = 0;
   task->AddExecuteTag(tag);
 }
 
@@ -72,18 +72,12 @@ void DisplayLoadPlaceObject(MovieLoadTask* task, const TagInfo& info, uint32_t f
 void PlaceObjectLoader(MovieLoadTask* task, const TagInfo&) {
   uint32_t length = 0;
   const uint8_t* body = task->ReadTagBytes(task->GetBytesLeftInTag(), &length);
-  // A colour transform follows when at least two bytes remain after the matrix.
-  MemoryBitReader reader(body, length);
-  reader.ReadU16();
-  reader.ReadU16();
-  Render::Matrix2x4 matrix;
-  reader.ReadMatrix(&matrix);
-  reader.Align();
-  const bool hasCxform = reader.GetByteOffset() + 2 <= length;
+  const bool hasCxform = PlaceObjectHasCxform(body, length);
   void* memory = DisplayTagMemory<PlaceObjectTag>(task, length);
   if (!memory) return;
   auto* tag = new (memory) PlaceObjectTag(length, hasCxform);
   if (length > 0) std::memcpy(tag->GetData(), body, length);
+  tag->GetData()[length] = 0;
   task->AddExecuteTag(tag);
 }
 

@@ -8,9 +8,9 @@
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/empty_character_def.h"
 #include "uikit/orl/font/font.h"
+#include "uikit/orl/frame_labels.h"
 #include "uikit/orl/movie_load_sync.h"
 #include "uikit/orl/shape/shape_character_def.h"
-#include "uikit/orl/string_to_double.h"
 #include "uikit/orl/text/edit_text_char.h"
 
 #include <cmath>
@@ -307,70 +307,19 @@ void MovieLoadData::DestroyFrameTags(ArrayBuf<FrameTagList>& list) {
   for (size_t i = 0; i < list.GetSize(); ++i) DestroyTagList(list[i].Tags, list[i].Count);
 }
 
-namespace {
-
-// Digits, blanks and tabs, with at most one sign before the first digit, and a digit at all.
-bool MovieLoadDataIsNumericLabel(const char* label) {
-  bool digit = false, sign = false;
-  for (const char* p = label; *p; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      digit = true;
-    } else if (*p == '+' || *p == '-') {
-      if (digit || sign) return false;
-      sign = true;
-    } else if (*p != ' ' && *p != '\t') {
-      return false;
-    }
-  }
-  return digit;
-}
-
-}  // namespace
-
 bool MovieLoadData::GetLabeledFrame(const char* label, int32_t* frame, bool allowNumber) {
-  if (!label || !*label) return false;
-  if (allowNumber && MovieLoadDataIsNumericLabel(label)) {
-    const char* end = label;
-    const double number = StringToDouble(label, &end);
-    if (*end != 0) return false;
-    // Frames count from 1 in labels; a number beyond the int range names no frame.
-    const double index = std::trunc(number) - 1;
-    if (!(index >= -2147483648.0 && index <= 2147483647.0)) return false;
-    *frame = int32_t(index);
-    return true;
-  }
   Lock::Locker hold(IsLoading() ? &framesLock_ : nullptr);
-  const uint32_t* found = labels_.Get(String(label));
-  if (!found) return false;
-  *frame = int32_t(*found);
-  return true;
+  return FindLabeledFrame(labels_, label, frame, allowNumber);
 }
 
 bool MovieLoadData::GetFrameLabel(uint32_t frame, String* label, uint32_t* labelFrame) {
   Lock::Locker hold(IsLoading() ? &framesLock_ : nullptr);
-  bool found = false;
-  uint32_t best = 0;
-  labels_.ForEach([&](const String& name, uint32_t& at) {
-    if (at <= frame && (!found || at >= best)) {
-      found = true;
-      best = at;
-      *label = name;
-    }
-  });
-  if (labelFrame) *labelFrame = found ? best : 0;
-  return found;
+  return FindFrameLabel(labels_, frame, label, labelFrame);
 }
 
 bool MovieLoadData::GetFrameLabels(uint32_t frame, ArrayBuf<String>* out) {
   Lock::Locker hold(IsLoading() ? &framesLock_ : nullptr);
-  bool any = false;
-  labels_.ForEach([&](const String& name, uint32_t& at) {
-    if (at == frame && out->Resize(out->GetSize() + 1)) {
-      (*out)[out->GetSize() - 1] = name;
-      any = true;
-    }
-  });
-  return any;
+  return AppendFrameLabels(labels_, frame, out);
 }
 
 bool MovieLoadData::AddScene(const String& name, uint32_t offset) {

@@ -339,6 +339,39 @@ TEST_F(MovieLoadFramesTest, SpritesReadTheirOwnFramesAndNeverNest) {
   def->Release();
 }
 
+// Button-state labels are exact and lower-case; a label given twice names its later frame.
+TEST_F(MovieLoadFramesTest, SpriteLabelsMarkButtonStatesAndOverrideEarlierOnes) {
+  const std::vector<SwfBytes> spriteTags = {
+      Testing::SwfFrameLabelTag("_UP"), Testing::SwfFrameLabelTag("_upx"), Testing::SwfFrameLabelTag("again"), Show(),
+      Testing::SwfFrameLabelTag("_over"), Show(), Testing::SwfFrameLabelTag("again"), Show(), End(),
+  };
+  const SwfBytes bytes = FramesMovie(1, {Testing::SwfDefineSpriteTag(2, 3, spriteTags), Show(), End()}).Bytes();
+  MovieDefImpl* def = FromBytes(bytes, LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(Messages(), "AddFrameName(2, 'again') -- frame name already assigned to frame 0; overriding|");
+  {
+    CharacterLookup sprite;
+    ASSERT_TRUE(def->LookupCharacter(2, &sprite));
+    auto* spriteDef = static_cast<SpriteDef*>(sprite.Def);
+    EXPECT_EQ(spriteDef->GetButtonStateFlags(), SpriteDef::ButtonState_Over);
+    EXPECT_EQ(spriteDef->GetLabelFrame("again"), 2);
+    int32_t frame = -1;
+    EXPECT_TRUE(spriteDef->GetLabeledFrame("2", &frame, true));
+    EXPECT_EQ(frame, 1);
+    ArrayBuf<String> labels;
+    EXPECT_EQ(spriteDef->GetFrameLabels(0, &labels), &labels);
+    EXPECT_EQ(labels.GetSize(), 2u);
+    ArrayBuf<String> none;
+    EXPECT_EQ(spriteDef->GetFrameLabels(5, &none), nullptr);
+    EXPECT_EQ(none.GetSize(), 0u);
+    String label;
+    uint32_t at = 9;
+    EXPECT_TRUE(spriteDef->GetFrameLabel(1, &label, &at));
+    EXPECT_EQ(at, 1u);
+  }
+  def->Release();
+}
+
 // The loader of the test tag cancels the load it reads.
 void MovieLoadFramesCancel(MovieLoadTask* task, const TagInfo&) { task->GetLoadData()->RequestCancel(); }
 

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +266,126 @@ inline SwfBytes SwfPlaceObject2Tag(uint16_t depth, uint16_t id, int32_t x, int32
   if (id) w.U16(id);
   w.Matrix(false, 0, 0, false, 0, 0, x, y);
   return SwfTag(26, w.Data());
+}
+
+// A PlaceObject2 (26) or PlaceObject3 (70) body with any of its optional fields; a field below 0
+// (or an empty text) is left out. `filters` is a whole FILTERLIST (see SwfFilterList).
+struct SwfPlace {
+  bool placeObject3 = false;
+  bool move = false;
+  uint16_t depth = 1;
+  int32_t id = -1;
+  bool matrix = false;
+  int32_t tx = 0, ty = 0;
+  bool cxform = false;
+  int32_t mult[4] = {256, 256, 256, 256};
+  int32_t add[4] = {0, 0, 0, 0};
+  int32_t ratio = -1;
+  std::string name;
+  int32_t clipDepth = -1;
+  std::string className;
+  SwfBytes filters;
+  int32_t blend = -1;
+  int32_t cacheAsBitmap = -1;
+  int32_t visible = -1;
+};
+
+inline SwfBytes SwfPlaceBody(const SwfPlace& p) {
+  SwfBitWriter w;
+  w.U8((p.move ? 0x01 : 0) | (p.id >= 0 ? 0x02 : 0) | (p.matrix ? 0x04 : 0) | (p.cxform ? 0x08 : 0) |
+       (p.ratio >= 0 ? 0x10 : 0) | (!p.name.empty() ? 0x20 : 0) | (p.clipDepth >= 0 ? 0x40 : 0));
+  if (p.placeObject3) {
+    w.U8((!p.filters.empty() ? 0x01 : 0) | (p.blend >= 0 ? 0x02 : 0) | (p.cacheAsBitmap >= 0 ? 0x04 : 0) |
+         (!p.className.empty() ? 0x08 : 0) | (p.visible >= 0 ? 0x20 : 0));
+  }
+  w.U16(p.depth);
+  if (p.placeObject3 && !p.className.empty()) w.String(p.className);
+  if (p.id >= 0) w.U16(uint32_t(p.id));
+  if (p.matrix) w.Matrix(false, 0, 0, false, 0, 0, p.tx, p.ty);
+  if (p.cxform) w.Cxform(true, true, p.mult, true, p.add);
+  if (p.ratio >= 0) w.U16(uint32_t(p.ratio));
+  if (!p.name.empty()) w.String(p.name);
+  if (p.clipDepth >= 0) w.U16(uint32_t(p.clipDepth));
+  if (p.placeObject3) {
+    if (!p.filters.empty()) w.Bytes(p.filters);
+    if (p.blend >= 0) w.U8(uint32_t(p.blend));
+    if (p.cacheAsBitmap >= 0) w.U8(uint32_t(p.cacheAsBitmap));
+    if (p.visible >= 0) w.U8(uint32_t(p.visible));
+  }
+  return w.Data();
+}
+
+inline SwfBytes SwfPlaceTag(const SwfPlace& p) { return SwfTag(p.placeObject3 ? 70 : 26, SwfPlaceBody(p)); }
+
+// RemoveObject (5) and RemoveObject2 (28).
+inline SwfBytes SwfRemoveObjectTag(uint16_t id, uint16_t depth) {
+  SwfBitWriter w;
+  w.U16(id);
+  w.U16(depth);
+  return SwfTag(5, w.Data());
+}
+inline SwfBytes SwfRemoveObject2Tag(uint16_t depth) {
+  SwfBitWriter w;
+  w.U16(depth);
+  return SwfTag(28, w.Data());
+}
+
+// DefineScalingGrid (78): a character's grid in twips.
+inline SwfBytes SwfDefineScalingGridTag(uint16_t id, int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax) {
+  SwfBitWriter w;
+  w.U16(id);
+  w.Rect(xMin, xMax, yMin, yMax);
+  return SwfTag(78, w.Data());
+}
+
+// FILTERLIST records and the list itself (a count byte, then the records).
+inline SwfBytes SwfBlurFilter(uint32_t blurX16, uint32_t blurY16, uint8_t passes) {
+  SwfBitWriter w;
+  w.U8(1);
+  w.U32(blurX16);
+  w.U32(blurY16);
+  w.U8(uint32_t(passes) << 3);
+  return w.Data();
+}
+inline SwfBytes SwfDropShadowFilter(uint32_t rgba, uint32_t blur16, uint32_t angle16, uint32_t distance16,
+                                    uint16_t strength88, uint8_t flags) {
+  SwfBitWriter w;
+  w.U8(0);
+  w.U8(rgba >> 24);
+  w.U8((rgba >> 16) & 0xFF);
+  w.U8((rgba >> 8) & 0xFF);
+  w.U8(rgba & 0xFF);
+  w.U32(blur16);
+  w.U32(blur16);
+  w.U32(angle16);
+  w.U32(distance16);
+  w.U16(strength88);
+  w.U8(flags);
+  return w.Data();
+}
+inline SwfBytes SwfColorMatrixFilter(const float (&m)[20]) {
+  SwfBitWriter w;
+  w.U8(6);
+  for (float v : m) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    w.U32(bits);
+  }
+  return w.Data();
+}
+inline SwfBytes SwfConvolutionFilter(uint8_t width, uint8_t height) {
+  SwfBitWriter w;
+  w.U8(5);
+  w.U8(width);
+  w.U8(height);
+  for (unsigned i = 0; i < 13u + 4u * width * height; ++i) w.U8(0);
+  return w.Data();
+}
+inline SwfBytes SwfFilterList(const std::vector<SwfBytes>& records) {
+  SwfBitWriter w;
+  w.U8(uint32_t(records.size()));
+  for (const SwfBytes& r : records) w.Bytes(r);
+  return w.Data();
 }
 
 // DefineSprite (39): the id, the frame count and the sprite's own tags (with their End tag).

@@ -10,6 +10,8 @@
 #include "uikit/orl/progress_handler.h"
 #include "uikit/orl/tag_loader_table.h"
 
+#include <cstring>
+
 namespace Calyxa::Orl {
 
 namespace {
@@ -28,6 +30,20 @@ SpriteDef::SpriteDef(MovieDataDef* movie, uint32_t frameCount)
 SpriteDef::~SpriteDef() {
   for (size_t i = 0; i < frames_.GetSize(); ++i) DestroyTagList(frames_[i].Tags, frames_[i].Count);
   if (scale9Grid_) GlobalHeap->Free(scale9Grid_);
+  if (attached_) attached_->Release();
+}
+
+void SpriteDef::InitEmpty() {
+  for (size_t i = 0; i < frames_.GetSize(); ++i) DestroyTagList(frames_[i].Tags, frames_[i].Count);
+  frames_.Resize(0);
+  frameCount_ = 1;
+  GrowFrameTable(1);
+}
+
+void SpriteDef::SetAttached(RefCountBaseNTS* object) {
+  if (object) object->AddRef();
+  if (attached_) attached_->Release();
+  attached_ = object;
 }
 
 bool SpriteDef::GrowFrameTable(uint32_t frames) {
@@ -63,6 +79,13 @@ void SpriteDef::AddFrameName(const String& label, Log* log) {
   if (const uint32_t* earlier = labels_.Get(label)) {
     Log::LogError(log, "AddFrameName(%d, '%s') -- frame name already assigned to frame %d; overriding",
                   int(loadingFrame_), label.ToCStr(), int(*earlier));
+  }
+  // Only the exact lower-case names mark a button state.
+  const char* text = label.ToCStr();
+  if (text && text[0] == '_') {
+    if (std::strcmp(text, "_up") == 0) buttonStates_ |= ButtonState_Up;
+    if (std::strcmp(text, "_down") == 0) buttonStates_ |= ButtonState_Down;
+    if (std::strcmp(text, "_over") == 0) buttonStates_ |= ButtonState_Over;
   }
   labels_.Set(label, loadingFrame_);
 }

@@ -1,0 +1,70 @@
+#include "uikit/orl/shape/shape_character_def.h"
+
+#include "uikit/render/mesh/scale9_grid.h"
+
+namespace Calyxa::Orl {
+
+namespace {
+
+ShapeServices& Services() {
+  static ShapeServices services;
+  return services;
+}
+
+}  // namespace
+
+ShapeServices SetShapeServices(const ShapeServices& services) {
+  const ShapeServices old = Services();
+  Services() = services;
+  return old;
+}
+
+const ShapeServices& GetShapeServices() { return Services(); }
+
+ShapeCharacterDef::ShapeCharacterDef(ShapeData* shape) : shape_(shape) {
+  if (!shape_) return;
+  shape_->AddRef();
+  if (Services().MakeProvider) provider_ = Services().MakeProvider(shape_);
+}
+
+ShapeCharacterDef::~ShapeCharacterDef() {
+  if (shape_) shape_->Release();
+  if (provider_) provider_->Release();
+}
+
+RectF ShapeCharacterDef::GetBoundsLocal(float) const {
+  const RectF stored = shape_ ? shape_->GetBounds() : RectF();
+  return stored.IsEmpty() ? ProviderBounds() : stored;
+}
+
+RectF ShapeCharacterDef::GetRectBoundsLocal(float morphRatio) const {
+  const RectF edges = shape_ ? shape_->GetEdgeBounds() : RectF();
+  return edges.IsEmpty() ? GetBoundsLocal(morphRatio) : edges;
+}
+
+void ShapeCharacterDef::SetRectBoundsLocal(const RectF& rect) {
+  if (shape_) shape_->SetEdgeBounds(rect);
+}
+
+bool ShapeCharacterDef::PointTestLocal(float x, float y, bool testShape, const Render::Scale9GridMapper* grid) const {
+  const RectF bounds = grid ? grid->TransformBounds(ProviderBounds()) : GetBoundsLocal();
+  if (!(x >= bounds.x1 && x <= bounds.x2 && y >= bounds.y1 && y <= bounds.y2)) return false;
+  if (!testShape) return true;
+  if (!shape_ || !Services().PointInShape) return true;
+  return Services().PointInShape(*shape_, grid, x, y);
+}
+
+ShapeMeshProvider* ShapeCharacterDef::GetMeshProvider(ResourceBinding* binding) const {
+  if (!NeedsResourceBinding() || !binding || !Services().MakeProvider) {
+    if (provider_) provider_->AddRef();
+    return provider_;
+  }
+  ShapeData* copy = shape_->Clone();
+  if (!copy) return nullptr;
+  copy->BindImages(binding);
+  ShapeMeshProvider* provider = Services().MakeProvider(copy);
+  copy->Release();
+  return provider;
+}
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,24 @@
+#pragma once
+// Reads a SWF FILTERLIST (drop shadow, blur, glow, bevel, gradient glow, convolution, colour
+// matrix, gradient bevel) into render filters of a FilterSet. Placements keep their tag bodies
+// in memory and read the list from there; button records read it from the movie stream.
+//
+// The list is file bytes: a record cut short by the end of the body or tag adds no filter, and
+// nothing is read past that end.
+
+namespace Calyxa::Render {
+class FilterSet;
+}
+
+namespace Calyxa::Orl {
+
+class MemoryBitReader;
+class Stream;
+
+// Reads the count byte and that many records from the current position (byte-aligned first),
+// adding each filter made to `set` (which takes its own reference). True when at least one
+// filter was added; with no set the list is only read past.
+bool ReadFilterList(MemoryBitReader* reader, Render::FilterSet* set);
+bool ReadFilterList(Stream* stream, Render::FilterSet* set);
+
+}  // namespace Calyxa::Orl
