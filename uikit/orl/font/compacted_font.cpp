@@ -184,7 +184,17 @@ bool CompactedFontView::ReadPath(CompactedGlyphReader* reader, CompactedPath* pa
   }
   // Every edge takes at least two bytes.
   if (path->EdgePos > dataEnd_ || path->EdgeCount > (dataEnd_ - path->EdgePos) / 2) return false;
-  if (path->Inline) reader->Pos = path->EdgePos;
+  if (path->Inline) {
+    // The next path record follows the edges.
+    uint32_t at = path->EdgePos;
+    for (uint32_t i = 0; i < path->EdgeCount && at < dataEnd_; ++i) {
+      uint8_t kind = 0;
+      bytes_->Read(at, &kind, 1);
+      at += 1 + kEdgeExtraBytes[kind & 15];
+    }
+    if (at > dataEnd_) return false;
+    reader->Pos = at;
+  }
   return true;
 }
 

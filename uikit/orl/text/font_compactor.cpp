@@ -117,6 +117,7 @@ void FontCompactor::StartFont(const char* name, uint32_t flags, uint32_t nominal
   pairs_.clear();
   contourRuns_.clear();
   glyphRuns_.clear();
+  inlineStore_.clear();
   dataTotal_ = 0;
   ClearGlyph();
 }
@@ -196,16 +197,16 @@ void FontCompactor::CloseContour() {
   c.Count = uint32_t(rotated.size());
 }
 
-void FontCompactor::WriteEdges(const Contour& c) {
+void FontCompactor::WriteEdges(std::vector<uint8_t>* out, const Contour& c) const {
   for (uint32_t i = c.First + 1; i < c.First + c.Count; ++i) {
     const Point& prev = points_[i - 1];
     const Point& p = points_[i];
     if (p.Curve && i + 1 < c.First + c.Count) {
       const Point& a = points_[i + 1];
-      PutCurve(out_, p.X - prev.X, p.Y - prev.Y, a.X - p.X, a.Y - p.Y);
+      PutCurve(out, p.X - prev.X, p.Y - prev.Y, a.X - p.X, a.Y - p.Y);
       ++i;
     } else {
-      PutLine(out_, p.X - prev.X, p.Y - prev.Y);
+      PutLine(out, p.X - prev.X, p.Y - prev.Y);
     }
   }
 }
@@ -243,12 +244,42 @@ void FontCompactor::EndGlyph(bool deduplicate) {
       }
     }
   }
-  WriteSI15(out_, xMin);
-  WriteSI15(out_, yMin);
-  WriteSI15(out_, xMax);
-  WriteSI15(out_, yMax);
-  WriteUI15(out_, uint32_t(contours_.size()));
-  bool anyNew = false;
+  // The glyph fully inline: an earlier glyph with the same outline is shared whole.
+  std::vector<uint8_t> inl;
+  WriteSI15(&inl, xMin);
+  WriteSI15(&inl, yMin);
+  WriteSI15(&inl, xMax);
+  WriteSI15(&inl, yMax);
+  WriteUI15(&inl, uint32_t(contours_.size()));
+  const size_t glyphHeaderSize = inl.size();
+  for (const Contour& c : contours_) {
+    WriteSI15(&inl, points_[c.First].X);
+    WriteSI15(&inl, points_[c.First].Y);
+    uint32_t edges = 0;
+    for (uint32_t i = c.First + 1; i < c.First + c.Count; ++i, ++edges) {
+      if (points_[i].Curve) ++i;
+    }
+    WriteUI30(&inl, edges * 2);
+    WriteEdges(&inl, c);
+  }
+  uint32_t position = glyphStart - start_;
+  if (deduplicate) {
+    const uint32_t hash = HashBytes(inl.data(), inl.size());
+    auto range = glyphRuns_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+      const Run& r = it->second;
+      if (r.Length == inl.size() && std::memcmp(inlineStore_.data() + r.Position, inl.data(), inl.size()) == 0) {
+        glyphs_.push_back({0, 0, r.Value});
+        Put32(header_ + 10, uint32_t(glyphs_.size()));
+        ClearGlyph();
+        return;
+      }
+    }
+    glyphRuns_.emplace(hash, Run{uint32_t(inlineStore_.size()), uint32_t(inl.size()), position});
+    inlineStore_.insert(inlineStore_.end(), inl.begin(), inl.end());
+  }
+  // Header and contours; with deduplication a contour equal to an earlier one refers to its edges.
+  out_->insert(out_->end(), inl.begin(), inl.begin() + long(glyphHeaderSize));
   for (const Contour& c : contours_) {
     WriteSI15(out_, points_[c.First].X);
     WriteSI15(out_, points_[c.First].Y);
@@ -258,11 +289,8 @@ void FontCompactor::EndGlyph(bool deduplicate) {
       if (points_[i].Curve) ++i;
     }
     WriteUI30(out_, edges * 2);
-    WriteEdges(c);
-    if (!deduplicate) {
-      anyNew = true;
-      continue;
-    }
+    WriteEdges(out_, c);
+    if (!deduplicate) continue;
     const uint32_t length = uint32_t(out_->size()) - p;
     const uint32_t hash = HashBytes(out_->data() + p, length);
     auto range = contourRuns_.equal_range(hash);
@@ -273,30 +301,10 @@ void FontCompactor::EndGlyph(bool deduplicate) {
     if (same) {
       const uint32_t at = same->Position;
       out_->resize(p);
-      WriteUI30(out_, at * 2 + 1 - start_ * 2);
+      WriteUI30(out_, (at - start_) * 2 + 1);
     } else {
-      contourRuns_.emplace(hash, Run{p, length});
-      anyNew = true;
+      contourRuns_.emplace(hash, Run{p, length, 0});
     }
-  }
-  uint32_t position = glyphStart - start_;
-  if (deduplicate && !anyNew) {
-    const uint32_t length = uint32_t(out_->size()) - glyphStart;
-    const uint32_t hash = HashBytes(out_->data() + glyphStart, length);
-    auto range = glyphRuns_.equal_range(hash);
-    const Run* same = nullptr;
-    for (auto it = range.first; it != range.second && !same; ++it) {
-      if (SameBytes(it->second, glyphStart, length)) same = &it->second;
-    }
-    if (same) {
-      out_->resize(glyphStart);
-      position = same->Position - start_;
-    } else {
-      glyphRuns_.emplace(hash, Run{glyphStart, length});
-    }
-  } else if (deduplicate) {
-    glyphRuns_.emplace(HashBytes(out_->data() + glyphStart, out_->size() - glyphStart),
-                       Run{glyphStart, uint32_t(out_->size()) - glyphStart});
   }
   dataTotal_ += uint32_t(out_->size()) - glyphStart;
   glyphs_.push_back({0, 0, position});

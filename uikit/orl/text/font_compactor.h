@@ -63,12 +63,13 @@ class FontCompactor : public RefCountBase {
   // A stored run of the stream: position and length.
   struct Run {
     uint32_t Position, Length;
+    uint32_t Value;  // a glyph's position in the block
   };
 
   void CloseContour();
   void Put16(uint32_t at, uint32_t v);
   void Put32(uint32_t at, uint32_t v);
-  void WriteEdges(const Contour& c);
+  void WriteEdges(std::vector<uint8_t>* out, const Contour& c) const;
   bool SameBytes(const Run& a, uint32_t position, uint32_t length) const;
   static uint32_t HashBytes(const uint8_t* data, size_t size);
 
@@ -83,6 +84,7 @@ class FontCompactor : public RefCountBase {
   std::vector<Pair> pairs_;
   std::unordered_set<uint16_t> codes_;
   std::unordered_multimap<uint32_t, Run> contourRuns_, glyphRuns_;
+  std::vector<uint8_t> inlineStore_;  // every distinct glyph, fully inline
 };
 
 }  // namespace Calyxa::Orl

@@ -140,7 +140,7 @@ void ShapeData::WriteCurve(PathWriteState* state, int32_t cx, int32_t cy, int32_
     if (lo >= -limit && hi < limit) {
       type = 8 + k;
       bits = b;
-      extra = (4 + 4 * b) / 8;
+      extra = (4 + 4 * b) / 8 - 1;
       break;
     }
   }
