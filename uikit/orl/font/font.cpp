@@ -204,7 +204,7 @@ BoundFont::BoundFont(Font* font, ResourceBinding* binding) : font_(font) {
     TextureGlyph* glyph = textureData_->GetTextureGlyph(i);
     if (glyph->GetImage() || glyph->ImageResourceIndex < 0) continue;
     ResourceBindData entry;
-    binding->GetResourceData(&entry, uint32_t(glyph->ImageResourceIndex));
+    binding->Resolve(&entry, uint32_t(glyph->ImageResourceIndex));
     Resource* resource = entry.GetResource();
     const uint32_t type = resource ? resource->GetResourceTypeCode() : 0;
     if (type < 256 || type > 511) continue;
