@@ -78,10 +78,6 @@ void CellRasterizer::ClosePath() {
   curY_ = startY_;
 }
 
-void CellRasterizer::StretchTo(Matrix2x4* inverse, float, float, float, float) {
-  if (inverse) inverse->SetIdentity();
-}
-
 void CellRasterizer::Widen(int32_t x, int32_t y) {
   minX_ = std::min(minX_, x);
   minY_ = std::min(minY_, y);

@@ -9,14 +9,14 @@
 // into a destination the caller cleared. Storage is kept between glyphs, so a warmed-up
 // rasterizer makes no heap call per glyph.
 
-#include "uikit/render/mesh/tess_base.h"
+#include "uikit/render/mesh/tess_outline_base.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Calyxa::Render {
 
-class CellRasterizer : public TessBase {
+class CellRasterizer : public TessOutlineBase {
  public:
   enum FillRule : uint32_t { Fill_NonZero = 0, Fill_EvenOdd = 1 };
   // Input beyond this many pixels from the origin is clipped to it, so that subpixel arithmetic
@@ -42,22 +42,12 @@ class CellRasterizer : public TessBase {
   int32_t GetMaxX() const { return maxX_; }
   int32_t GetMaxY() const { return maxY_; }
 
-  // TessBase: only the outline input does work.
+  // TessBase: the outline input.
   void Clear() override;
   float GetLastX() const override { return lastX_; }
   float GetLastY() const override { return lastY_; }
   void AddVertex(float x, float y) override { LineTo(x, y); }
   void ClosePath() override;
-  void FinalizePath(uint32_t, uint32_t, bool, bool) override {}
-  void Transform(const Matrix2x4&) override {}
-  void StretchTo(Matrix2x4* inverse, float, float, float, float) override;
-  unsigned GetVertexCount() const override { return 0; }
-  unsigned GetMeshCount() const override { return 0; }
-  unsigned GetMeshVertexCount(unsigned) const override { return 0; }
-  unsigned GetMeshTriCount(unsigned) const override { return 0; }
-  void GetMesh(unsigned, TessMesh*) const override {}
-  unsigned GetVertices(TessMesh*, TessVertex*, unsigned) const override { return 0; }
-  void GetTrianglesI16(unsigned, uint16_t*, unsigned, unsigned) const override {}
 
  private:
   struct Cell {

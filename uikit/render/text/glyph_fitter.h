@@ -5,14 +5,14 @@
 // between linearly. The glyph cache reads every point back through FitX / FitY before it feeds
 // the rasterizer. A horizontal pass works the same way on columns.
 
-#include "uikit/render/mesh/tess_base.h"
+#include "uikit/render/mesh/tess_outline_base.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Calyxa::Render {
 
-class GlyphFitter : public TessBase {
+class GlyphFitter : public TessOutlineBase {
  public:
   explicit GlyphFitter(int32_t nominalSize = 1024) : nominalSize_(nominalSize) {}
 
@@ -37,24 +37,12 @@ class GlyphFitter : public TessBase {
   uint32_t GetContourCount(size_t i) const { return contours_[i].Count; }
   int GetOrientation() const { return orientation_; }
 
-  // TessBase: only the outline input does work.
+  // TessBase: the outline input.
   void Clear() override;
   float GetLastX() const override { return lastX_; }
   float GetLastY() const override { return lastY_; }
   void AddVertex(float x, float y) override { LineTo(x, y); }
   void ClosePath() override;
-  void FinalizePath(uint32_t, uint32_t, bool, bool) override {}
-  void Transform(const Matrix2x4&) override {}
-  void StretchTo(Matrix2x4* inverse, float, float, float, float) override {
-    if (inverse) inverse->SetIdentity();
-  }
-  unsigned GetVertexCount() const override { return 0; }
-  unsigned GetMeshCount() const override { return 0; }
-  unsigned GetMeshVertexCount(unsigned) const override { return 0; }
-  unsigned GetMeshTriCount(unsigned) const override { return 0; }
-  void GetMesh(unsigned, TessMesh*) const override {}
-  unsigned GetVertices(TessMesh*, TessVertex*, unsigned) const override { return 0; }
-  void GetTrianglesI16(unsigned, uint16_t*, unsigned, unsigned) const override {}
 
  private:
   struct Contour {
