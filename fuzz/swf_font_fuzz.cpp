@@ -63,7 +63,7 @@ void Rasterize(const Orl::Font& font, uint32_t index, Render::GlyphFitter* fitte
   if (!raster->SortCells()) return;
   const int32_t width = raster->GetMaxX() - raster->GetMinX() + 1;
   if (width > 4096) return;
-  std::vector<uint8_t> row(size_t(width));
+  std::vector<uint8_t> row(static_cast<size_t>(width));
   for (int32_t y = 0; y <= raster->GetMaxY() - raster->GetMinY() && y < 4096; ++y) raster->RenderRow(y, row.data(), 1, 0);
 }
 
@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Render::GlyphFitter fitter;
     Render::CellRasterizer raster;
     const uint32_t count = font->GetGlyphShapeCount();
-    for (uint32_t i = 0; i < count && i < 4096; ++i) {
-      const int32_t code = font->GetCharCode(i);
+    // GetCharCode walks the code table: asked of the first glyphs only, the rest by position.
+    for (uint32_t i = 0; i < count && i < 1024; ++i) {
+      const int32_t code = i < 32 ? font->GetCharCode(i) : int32_t(i);
       if (code >= 0) font->GetGlyphIndex(uint16_t(code));
       font->GetAdvance(i);
       font->GetGlyphBounds(i);

@@ -297,12 +297,16 @@ bool CompactedFontBase::DecodeGlyphShape(uint32_t index, Render::ShapeData* sink
   view_.ReadGlyphHeader(index, &reader);
   const float s = sink->WriteScale;
   const int32_t n = int32_t(view_.GetNominalSize());
-  auto out = [&](int32_t v) { return int32_t(std::trunc(float(v) * 1024.0f / float(n) * s)); };
+  // Edges may add up past any real glyph: output coordinates stay within the writer's range.
+  auto out = [&](int64_t v) {
+    const double d = std::trunc(double(float(v) * 1024.0f / float(n) * s));
+    return int32_t(d < -536870912.0 ? -536870912.0 : d > 536870911.0 ? 536870911.0 : d);
+  };
   CompactedPath path;
   while (view_.ReadPath(&reader, &path)) {
     Render::PathWriteState state;
     sink->StartPath(&state, 1, 1, 0, 0, float(path.X) * 1024.0f / float(n), float(path.Y * 1024 / n));
-    int32_t x = path.X, y = path.Y;
+    int64_t x = path.X, y = path.Y;
     uint32_t pos = path.EdgePos;
     CompactedEdge e;
     for (uint32_t i = 0; i < path.EdgeCount && view_.ReadEdge(&pos, &e); ++i) {
@@ -311,7 +315,7 @@ bool CompactedFontBase::DecodeGlyphShape(uint32_t index, Render::ShapeData* sink
         y += e.Cy;
         sink->WriteLine(&state, out(x) - state.X, out(y) - state.Y);
       } else {
-        const int32_t cx = x + e.Cx, cy = y + e.Cy;
+        const int64_t cx = x + e.Cx, cy = y + e.Cy;
         x = cx + e.Ax;
         y = cy + e.Ay;
         sink->WriteCurve(&state, out(cx) - state.X, out(cy) - state.Y, out(x) - state.X, out(y) - state.Y);

@@ -177,8 +177,10 @@ class FontData : public Font {
   const ArrayBuf<AdvanceRecord, ContainerHeap::Owner>& GetAdvanceTable() const { return advances_; }
   CodeTable& GetCodeTable() { return codeTable_; }
   KerningTable& GetKerningTable() { return kerning_; }
-  // Adds, without replacing: of two glyphs with one code the later is found first.
-  bool AddCode(uint16_t code, uint16_t index) { return codeTable_.Add(code, index); }
+  // Of two glyphs with one code the later is found. It replaces the earlier entry rather than
+  // chaining beside it: a tag of many equal codes would otherwise fill one chain, each insert
+  // probing past all before it.
+  bool AddCode(uint16_t code, uint16_t index) { return codeTable_.Set(code, index); }
 
  protected:
   ~FontData() override;

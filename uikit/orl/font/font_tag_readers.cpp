@@ -73,6 +73,14 @@ GlyphTable ReadGlyphTable(Stream& s, uint32_t count, bool wideOffsets) {
   return t;
 }
 
+// A bound in 1/20 em unit; outlines past the 16-bit range keep the nearest value it holds.
+int16_t Twentieths(float v) {
+  const float t = v * 20.0f;
+  if (!(t > -32768.0f)) return -32768;
+  if (t > 32767.0f) return 32767;
+  return int16_t(t);
+}
+
 uint16_t ReadCode(Stream& s, bool wide) { return wide ? s.ReadU16() : s.ReadU8(); }
 
 }  // namespace
@@ -154,10 +162,10 @@ void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
         const RectF b = ComputeBounds(*shape);
         AdvanceRecord& a = advances[i];
         if (b.x2 >= b.x1 && b.y2 >= b.y1) {
-          a.XMin = int16_t(b.x1 * 20);
-          a.YMin = int16_t(b.y1 * 20);
-          a.Width = int16_t((b.x2 - b.x1) * 20);
-          a.Height = int16_t((b.y2 - b.y1) * 20);
+          a.XMin = Twentieths(b.x1);
+          a.YMin = Twentieths(b.y1);
+          a.Width = Twentieths(b.x2 - b.x1);
+          a.Height = Twentieths(b.y2 - b.y1);
         }
       }
       shape->Release();
@@ -224,7 +232,12 @@ void ReadDefineFontCompacted(CompactedFontPaged* font, MovieLoadTask* task, cons
   std::vector<uint8_t> block;
   FontCompactor compactor(&block);
   compactor.StartFont(name.ToCStr(), font->GetFontFlags(), uint32_t(n), 0, 0, 0);
-  auto units = [n](float v) { return int32_t(float(n) * v / 1024.0f); };
+  // Outline coordinates in compactor units; coordinates past its 16-bit range are clamped there.
+  auto units = [n](float v) {
+    const float u = float(n) * v / 1024.0f;
+    if (!(u > -32768.0f)) return int32_t(-32768);
+    return u > 32767.0f ? int32_t(32767) : int32_t(u);
+  };
   if (table.HasShapes) {
     const uint32_t shapeType = info.TagType == 75 ? 75 : 22;
     for (uint32_t i = 0; i < count; ++i) {

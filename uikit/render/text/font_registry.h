@@ -6,6 +6,8 @@
 #include "uikit/kernel/lock.h"
 #include "uikit/kernel/ref_count.h"
 
+#include <cstddef>
+
 namespace Calyxa {
 class MemoryHeap;
 namespace Orl {

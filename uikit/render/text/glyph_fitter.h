@@ -7,6 +7,7 @@
 
 #include "uikit/render/mesh/tess_outline_base.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
