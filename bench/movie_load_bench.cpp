@@ -8,6 +8,11 @@
 // loaded and bound by the loader from its bytes (waiting for completion), against zlib's
 // uncompress of the same body. Goals: within 3x the inflate time; the movie's heaps hold at most
 // twice the uncompressed movie afterwards (mem_ratio).
+//
+// The load of a font: a CWS with one DefineFont3 of about 300 DejaVu Sans glyphs written from
+// FreeType's outlines, with layout, loaded and bound as shapes (FontData) and compacted while
+// loading (nominal size 256, shared contours), against zlib's uncompress. Goal: within 3x the
+// inflate time either way.
 
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
@@ -20,11 +25,16 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_header.h"
 #include "uikit/orl/stream.h"
+#include "uikit/orl/font/font_tag_readers.h"
+#include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdint>
 #include <map>
@@ -209,8 +219,116 @@ void BM_ZlibUncompressShapes(benchmark::State& state) {
   MovieLoadBenchUncompress(state, MovieLoadBenchMakeShapes(size_t(state.range(0))));
 }
 
+// Glyph outlines of FreeType, in DefineFont3 units (20 x 1024 to the em, y down).
+struct MovieLoadBenchPen {
+  Calyxa::Testing::SwfGlyphRecords* records;
+  double scale;
+  int32_t X(const FT_Vector* v) const { return int32_t(double(v->x) * scale); }
+  int32_t Y(const FT_Vector* v) const { return -int32_t(double(v->y) * scale); }
+};
+int MovieLoadBenchMove(const FT_Vector* to, void* u) {
+  auto* p = static_cast<MovieLoadBenchPen*>(u);
+  p->records->MoveTo(p->X(to), p->Y(to));
+  return 0;
+}
+int MovieLoadBenchLine(const FT_Vector* to, void* u) {
+  auto* p = static_cast<MovieLoadBenchPen*>(u);
+  p->records->LineTo(p->X(to), p->Y(to));
+  return 0;
+}
+int MovieLoadBenchConic(const FT_Vector* c, const FT_Vector* to, void* u) {
+  auto* p = static_cast<MovieLoadBenchPen*>(u);
+  p->records->CurveTo(p->X(c), p->Y(c), p->X(to), p->Y(to));
+  return 0;
+}
+int MovieLoadBenchCubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* u) {
+  return MovieLoadBenchLine(to, u);
+}
+
+const MovieLoadBenchMovie& MovieLoadBenchMakeFont() {
+  static MovieLoadBenchMovie out;
+  if (!out.file.empty()) return out;
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) != 0) return out;
+  if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) != 0) {
+    FT_Done_FreeType(lib);
+    return out;
+  }
+  using namespace Calyxa::Testing;
+  SwfFont2 font;
+  font.TagType = 75;
+  font.WideOffsets = true;
+  const double scale = 20.0 * 1024.0 / double(face->units_per_EM);
+  for (FT_ULong code = 0x20; code < 0x250 && font.Codes.size() < 300; ++code) {
+    if (FT_Get_Char_Index(face, code) == 0 || FT_Load_Char(face, code, FT_LOAD_NO_SCALE) != 0) continue;
+    SwfGlyphRecords records(75);
+    MovieLoadBenchPen pen{&records, scale};
+    FT_Outline_Funcs funcs = {MovieLoadBenchMove, MovieLoadBenchLine, MovieLoadBenchConic, MovieLoadBenchCubic, 0, 0};
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &pen);
+    font.Codes.push_back(uint16_t(code));
+    font.Glyphs.push_back(records.Finish());
+    font.Advances.push_back(uint16_t(double(face->glyph->metrics.horiAdvance) * scale));
+  }
+  font.Ascent = int16_t(double(face->ascender) * scale);
+  font.Descent = int16_t(-double(face->descender) * scale);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  SwfMovie movie;
+  movie.Magic = "CWS";
+  movie.Tags = {SwfFileAttributesTag(0x08), font.Tag(), SwfShowFrameTag(), SwfEndTag()};
+  out.file = movie.Bytes();
+  out.bodySize = movie.Body().size();
+  return out;
+}
+
+// Arg 0: the glyphs kept as shapes; 1: compacted while loading.
+void BM_LoadFontMovie(benchmark::State& state) {
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMakeFont();
+  if (movie.file.empty()) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    return;
+  }
+  auto* zlib = new Calyxa::ZlibSupport;
+  auto* loader = new Calyxa::Loader(nullptr, zlib);
+  if (state.range(0)) {
+    auto* params = new Calyxa::Orl::FontCompactorParams(256, true);
+    loader->SetState(Calyxa::State_FontCompactorParams, params);
+    params->Release();
+  }
+  Calyxa::Orl::LoaderImpl* impl = loader->GetLoaderImpl();
+  for (auto _ : state) {
+    auto* states = new Calyxa::Orl::LoadStates(impl);
+    Calyxa::Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, movie.file.data(), movie.file.size(),
+                                                                Calyxa::Orl::LoaderImpl::Load_WaitCompletion,
+                                                                nullptr, 0);
+    states->Release();
+    if (!def || !def->GetDataDef()->FindFont(1)) {
+      state.SkipWithError("the font did not load");
+      break;
+    }
+    state.PauseTiming();
+    def->Release();
+    state.ResumeTiming();
+  }
+  loader->Release();
+  zlib->Release();
+  state.counters["body_MB"] = double(movie.bodySize) / 1e6;
+}
+
+void BM_ZlibUncompressFont(benchmark::State& state) {
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMakeFont();
+  if (movie.file.empty()) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    return;
+  }
+  MovieLoadBenchUncompress(state, movie);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadFontMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompressFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadShapeMovie)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompressShapes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamOverZlibFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -42,6 +42,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "fuzz/font_seeds.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
@@ -908,6 +909,7 @@ int main(int argc, char** argv) {
   ok = WriteAcclaimSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
+  ok = WriteFontSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());

@@ -42,6 +42,9 @@ packages=(
   # The tessellator's triangles are checked against Clipper's unions (pyclipper) and shapely;
   # its benchmark times Clipper's C++ library as the baseline.
   python3-pyclipper python3-shapely libpolyclipping-dev
+  # Fonts: the font tests read DejaVu Sans through fonttools; the glyph rasterizer is checked
+  # against FreeType's gray rasterizer and shapely's exact areas, and benchmarked against FreeType.
+  python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy
 )

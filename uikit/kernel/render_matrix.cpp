@@ -233,6 +233,40 @@ void Matrix4x4::SetFrom2D(const Matrix2x4& m) {
   }
 }
 
+namespace {
+
+// The point (x, y, 0, 1) under m, divided by its w.
+void Project(const Matrix4x4& m, float x, float y, float* px, float* py) {
+  const float w = m.M[3][0] * x + m.M[3][1] * y + m.M[3][3];
+  *px = (m.M[0][0] * x + m.M[0][1] * y + m.M[0][3]) / w;
+  *py = (m.M[1][0] * x + m.M[1][1] * y + m.M[1][3]) / w;
+}
+
+}  // namespace
+
+void Matrix4x4::EncloseTransform(RectF* out, const RectF& in) const {
+  const float xs[4] = {in.x1, in.x2, in.x2, in.x1};
+  const float ys[4] = {in.y1, in.y1, in.y2, in.y2};
+  float px[4], py[4];
+  for (int i = 0; i < 4; ++i) Project(*this, xs[i], ys[i], &px[i], &py[i]);
+  out->x1 = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
+  out->x2 = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
+  out->y1 = std::min(std::min(py[0], py[1]), std::min(py[2], py[3]));
+  out->y2 = std::max(std::max(py[0], py[1]), std::max(py[2], py[3]));
+}
+
+void Matrix4x4::ProjectToViewport(float out[8], const RectF& in, float width, float height) const {
+  const float xs[3] = {in.x1, in.x2, in.x2};
+  const float ys[3] = {in.y1, in.y1, in.y2};
+  for (int i = 0; i < 3; ++i) {
+    float nx, ny;
+    Project(*this, xs[i], ys[i], &nx, &ny);
+    out[2 * i] = (nx + 1) * width * 0.5f;
+    out[2 * i + 1] = (1 - ny) * height * 0.5f;
+  }
+  out[6] = out[7] = 0;
+}
+
 bool Matrix4x4::operator==(const Matrix4x4& o) const {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {

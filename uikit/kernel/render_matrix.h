@@ -99,6 +99,13 @@ struct Matrix4x4 {
   void SetProduct(const Matrix2x4& m, const Matrix4x4& b);
   // M widened by the rows (0, 0, 1, 0) and (0, 0, 0, 1).
   void SetFrom2D(const Matrix2x4& m);
+  // The corners (x, y, 0, 1) of `in` mapped and divided by their w; the bounds of the four.
+  // No w is checked: callers keep the rectangle in front of the viewer.
+  void EncloseTransform(RectF* out, const RectF& in) const;
+  // The corners (x1, y1), (x2, y1), (x2, y2) mapped, divided by w and placed in a viewport:
+  // ((nx + 1) width / 2, (1 - ny) height / 2), as out[0..5]; out[6..7] are left for callers to
+  // ignore.
+  void ProjectToViewport(float out[8], const RectF& in, float width, float height) const;
   bool operator==(const Matrix4x4& o) const;
   bool operator!=(const Matrix4x4& o) const { return !(*this == o); }
 };

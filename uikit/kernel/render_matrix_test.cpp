@@ -316,3 +316,86 @@ TEST(RenderMatrix, ThreeDInverseUndoesTheMatrix) {
 
 }  // namespace
 }  // namespace Calyxa::Render
+
+namespace Calyxa::Render {
+namespace {
+
+// The 4x4 helpers against a double-precision model of the same formulas.
+TEST(RenderMatrix4x4, ProductsAgainstADoubleModel) {
+  Matrix4x4 a, b;
+  Matrix3x4 c;
+  Matrix2x4 d;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      a.M[i][j] = float(i * 4 + j + 1) * 0.25f - 1.5f;
+      b.M[i][j] = float((i + 2) * (j + 3) % 7) - 2.0f;
+      if (i < 3) c.M[i][j] = float(i - j) * 0.5f + 0.125f;
+      if (i < 2) d.M[i][j] = float(i + j) - 0.75f;
+    }
+  }
+  Matrix4x4 r;
+  r.SetProduct(a, b);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      double e = 0;
+      for (int k = 0; k < 4; ++k) e += double(a.M[i][k]) * b.M[k][j];
+      EXPECT_NEAR(r.M[i][j], e, 1e-5) << i << j;
+    }
+  }
+  r.SetProduct(a, c);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      double e = (j == 3) ? a.M[i][3] : 0;
+      for (int k = 0; k < 3; ++k) e += double(a.M[i][k]) * c.M[k][j];
+      EXPECT_NEAR(r.M[i][j], e, 1e-5) << i << j;
+    }
+  }
+  // With the identity 3x4 the product is the 4x4 itself, fourth column included.
+  Matrix3x4 identity;
+  identity.SetIdentity();
+  r.SetProduct(a, identity);
+  EXPECT_EQ(r, a);
+  r.SetProduct(d, b);
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      double e = 0;
+      for (int k = 0; k < 4; ++k) e += double(d.M[i][k]) * b.M[k][j];
+      EXPECT_NEAR(r.M[i][j], e, 1e-5);
+    }
+    EXPECT_EQ(r.M[2][j], b.M[2][j]);
+    EXPECT_EQ(r.M[3][j], b.M[3][j]);
+  }
+}
+
+TEST(RenderMatrix4x4, EncloseAndProject) {
+  // A 2D scale and translation as a 4x4: the same bounds as the 2D transform.
+  Matrix2x4 m2 = {{{2, 0, 0, 5}, {0, -3, 0, 7}}};
+  Matrix4x4 m4;
+  m4.SetFrom2D(m2);
+  RectF in{1, 2, 4, 6}, a, b;
+  m4.EncloseTransform(&a, in);
+  m2.EncloseTransform(&b, in);
+  EXPECT_EQ(a, b);
+  // A perspective divide: w = 1 + x / 10.
+  Matrix4x4 p;
+  p.SetIdentity();
+  p.M[3][0] = 0.1f;
+  p.EncloseTransform(&a, RectF{0, 0, 10, 10});
+  EXPECT_FLOAT_EQ(a.x2, 5.0f);
+  EXPECT_FLOAT_EQ(a.y2, 10.0f);
+  EXPECT_FLOAT_EQ(a.y1, 0.0f);
+  // The identity maps (-1, 1) to the viewport's origin and (1, -1) to its far corner.
+  Matrix4x4 id;
+  id.SetIdentity();
+  float out[8];
+  id.ProjectToViewport(out, RectF{-1, 1, 1, -1}, 640, 480);
+  EXPECT_FLOAT_EQ(out[0], 0);
+  EXPECT_FLOAT_EQ(out[1], 0);
+  EXPECT_FLOAT_EQ(out[2], 640);
+  EXPECT_FLOAT_EQ(out[3], 0);
+  EXPECT_FLOAT_EQ(out[4], 640);
+  EXPECT_FLOAT_EQ(out[5], 480);
+}
+
+}  // namespace
+}  // namespace Calyxa::Render

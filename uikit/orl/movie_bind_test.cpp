@@ -35,7 +35,9 @@ using Testing::SwfBitWriter;
 using Testing::SwfBytes;
 using Testing::SwfTag;
 
-constexpr uint32_t kTestFontTag = 48;  // DefineFont2's type; its reader comes with the font tags
+// DefineFont2's type, read by the tests' own loader while they run (the real reader comes back
+// after each test).
+constexpr uint32_t kTestFontTag = 48;
 
 // The tests' font tag: id, style flags (1 italic, 2 bold), name, glyph count.
 SwfBytes TestFontTag(uint16_t id, uint8_t flags, const std::string& name, uint8_t glyphs) {
@@ -81,12 +83,14 @@ class MovieBindTest : public Testing::LoaderTestBase {
  protected:
   void SetUp() override {
     LoaderTestBase::SetUp();
+    fontLoader_ = GetTagLoader(kTestFontTag);
     RegisterTagLoader(kTestFontTag, BindTestFontLoader);
   }
   void TearDown() override {
-    RegisterTagLoader(kTestFontTag, nullptr);
+    RegisterTagLoader(kTestFontTag, fontLoader_);
     LoaderTestBase::TearDown();
   }
+  TagLoaderFunc fontLoader_ = nullptr;
   MovieDefImpl* Load(const std::string& path, uint32_t flags = LoaderImpl::Load_WaitCompletion) {
     return loader_->CreateMovie(path.c_str(), flags);
   }

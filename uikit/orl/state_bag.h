@@ -31,6 +31,8 @@ enum StateType : uint32_t {
   State_FontPackParams = 19,
   State_FontLib = 20,
   State_FontLibFileName = 21,
+  State_FontProvider = 22,
+  State_FontMap = 23,
   State_TaskManager = 24,
   State_TextClipboard = 25,
   State_TextKeyMap = 26,

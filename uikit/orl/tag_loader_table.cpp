@@ -1,5 +1,6 @@
 #include "uikit/orl/tag_loader_table.h"
 
+#include "uikit/orl/font/font_tag_readers.h"
 #include "uikit/orl/tag_loaders.h"
 
 #include <array>
@@ -23,6 +24,8 @@ SwfTableHolder::SwfTableHolder() {
   entries[4] = PlaceObjectLoader;
   entries[5] = Orl_RemoveObjectLoader;
   entries[9] = SetBackgroundColorLoader;
+  entries[10] = entries[48] = entries[75] = FontLoader;
+  entries[13] = entries[62] = Orl_DefineFontInfoLoader;
   entries[12] = Orl_DoActionLoader;
   entries[14] = Orl_DefineSoundLoader;
   entries[15] = Orl_StartSoundLoader;
@@ -61,7 +64,7 @@ const TagLoaderFunc kKitTagLoaders[kKitTagLoaderCount] = {
     nullptr,  // 1002 FontTextureInfo, with the image tags
     nullptr,  // 1003 DefineExternalGradientImage, with the image tags
     DefineGradientMapLoader,
-    nullptr,  // 1005 DefineCompactedFont, with the font tags
+    FontLoader,  // 1005 DefineCompactedFont
     Orl_DefineExternalSoundLoader,
     Orl_DefineExternalStreamSoundLoader,
     nullptr,  // 1008 DefineSubImage, with the image tags

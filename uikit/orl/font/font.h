@@ -1,27 +1,53 @@
 #pragma once
 // A movie's font: it answers the text engine, the glyph cache and the font manager which glyph
-// a character maps to and what the glyph looks like. Metrics are in em units (1024 to the em);
-// glyph index 0xFFFF is no glyph. This holds what binding a movie needs of a font: its name, its
-// style flags, and whether it has glyphs; the glyph tables, metrics and the other font kinds
-// come with the font tag readers.
+// a character maps to, the glyph's advance, bounds, kerning and outline, and the character
+// ranges it covers. Metrics are in em units (1024 to the em); glyph index 0xFFFF is no glyph.
+// Kinds: FontData (SWF glyph shapes in hashed tables), CompactedFont and CompactedFontPaged (one
+// packed byte block, compacted_font.h) and BoundFont (a font with a movie's own glyph textures).
 
-#include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
 
+#include <atomic>
 #include <cstdint>
 
-namespace Calyxa::Orl {
+namespace Calyxa {
+namespace Render {
+class FontRegistry;
+struct FontRegistryNode;
+class ShapeData;
+}  // namespace Render
+
+namespace Orl {
+
+using RectF = Render::RectF;
 
 class GlyphShapeData;
+class ResourceBinding;
+class TextureGlyph;
+class TextureGlyphData;
+
+// Inclusive runs of character codes, as fonts list them for the missing-glyph warning.
+struct CodeRange {
+  uint16_t Start, End;
+};
+
+// "0x20-0x7e, 0xa0, ...": touching or overlapping ranges (sorted by start) joined, at most five
+// written, then " (truncated)".
+String FormatCodeRanges(const CodeRange* ranges, size_t count);
 
 class Font : public RefCountBase {
  public:
+  static constexpr uint32_t kNoGlyph = 0xFFFF;
   enum Flags : uint32_t {
     Flag_Italic = 0x0001,
     Flag_Bold = 0x0002,
     Flag_DeviceFont = 0x0010,
     Flag_NotResolved = 0x0040,  // a placeholder: the glyphs are to come from a font library
+    Flag_TextMeshHint = 0x0080,
     Flag_CodePageAnsi = 0x0100,
     Flag_CodePageShiftJis = 0x0200,
     Flag_NoGlyphShapes = 0x1000,
@@ -32,8 +58,29 @@ class Font : public RefCountBase {
 
   // Null or a zero-terminated name.
   virtual const char* GetName() const = 0;
+  // The glyph of the code, or -1.
+  virtual int32_t GetGlyphIndex(uint16_t code) const = 0;
+  virtual float GetAdvance(uint32_t index) const = 0;
+  virtual float GetKerningAdjustment(uint16_t code1, uint16_t code2) const = 0;
+  virtual float GetGlyphWidth(uint32_t index) const = 0;
+  virtual float GetGlyphHeight(uint32_t index) const = 0;
+  // (left, top, right, bottom) in x1, y1, x2, y2; y grows downwards.
+  virtual RectF GetGlyphBounds(uint32_t index) const = 0;
+  virtual TextureGlyph* GetTextureGlyph(uint32_t index) const { return (void)index, nullptr; }
+  virtual TextureGlyphData* GetTextureGlyphData() const { return nullptr; }
+  virtual void SetTextureGlyphData(TextureGlyphData* data) { (void)data; }
+  virtual float GetTextureGlyphHeight() const { return 0; }
+  virtual GlyphShapeData* GetGlyphShape(uint32_t index) const { return (void)index, nullptr; }
+  // The glyph's outline written into the sink's path data at the sink's write scale; false for a
+  // font without packed outlines, an index past the glyphs, or a sink out of memory.
+  virtual bool DecodeGlyphShape(uint32_t index, Render::ShapeData* sink) const { return (void)index, (void)sink, false; }
+  // The code of the glyph, or -1.
+  virtual int32_t GetCharCode(uint32_t index) const { return (void)index, -1; }
   virtual uint32_t GetGlyphShapeCount() const { return 0; }
   virtual bool HasGlyphs() const { return true; }
+  virtual String GetCharRanges() const { return String(); }
+  virtual float GetNominalGlyphWidth() const { return 512; }
+  virtual float GetNominalGlyphHeight() const { return 1024; }
 
   uint32_t GetFontFlags() const { return flags_; }
   void SetFontFlags(uint32_t flags) { flags_ = flags; }
@@ -42,10 +89,19 @@ class Font : public RefCountBase {
   // Names compare without case; a font without a name matches no name.
   bool HasName(const char* name) const;
 
+  // The glyph cache's hold on this font: the registry (counted) and this font's node in it. The
+  // registry pointer is taken over by an atomic exchange, so that of a font dying on one thread
+  // and the cache clearing on another exactly one detaches the node.
+  std::atomic<Render::FontRegistry*> CacheRegistry{nullptr};
+  Render::FontRegistryNode* CacheNode = nullptr;
+  void DetachFromGlyphCache();
+
   float Ascent = 0, Descent = 0, Leading = 0;
+  // Hinting heights in em units above the baseline: 0 not measured yet, -1 none found.
+  int16_t LowerCaseTop = 0, CapitalTop = 0;
 
  protected:
-  ~Font() override = default;
+  ~Font() override { DetachFromGlyphCache(); }
 
   uint32_t flags_ = 0;
 };
@@ -55,34 +111,125 @@ struct FontCodeHash {
   uint64_t operator()(uint16_t code) const { return code; }
 };
 
+// A kerning pair hashes its four bytes, code2's high byte first, down to code1's low byte.
+struct KerningPair {
+  uint16_t Code1, Code2;
+  bool operator==(const KerningPair& o) const { return Code1 == o.Code1 && Code2 == o.Code2; }
+};
+struct KerningPairHash {
+  uint64_t operator()(const KerningPair& p) const {
+    uint64_t h = 5381;
+    for (uint32_t b : {uint32_t(p.Code2 >> 8), uint32_t(p.Code2 & 0xFF), uint32_t(p.Code1 >> 8), uint32_t(p.Code1 & 0xFF)}) {
+      h = h * 65599 + b;
+    }
+    return h;
+  }
+};
+
+// Per glyph: the advance (em units) and the bounds in 1/20 em unit (all zero when unknown).
+struct AdvanceRecord {
+  float Advance = 0;
+  int16_t XMin = 0, YMin = 0, Width = 0, Height = 0;
+};
+
 // A font read from DefineFont, DefineFont2 or DefineFont3 (or made empty, with a name, as the
-// placeholder of a font to come from a font library): glyph shapes by glyph index and the table
-// from character code to glyph index.
+// placeholder of a font to come from a font library).
 class FontData : public Font {
  public:
+  using CodeTable = HashTable<uint16_t, uint16_t, FontCodeHash, std::equal_to<uint16_t>, ContainerHeap::Owner>;
+  using KerningTable = HashTable<KerningPair, float, KerningPairHash, std::equal_to<KerningPair>, ContainerHeap::Owner>;
+
   FontData() = default;
   // Has layout (0x2000) besides `flags`; the name is copied to the font's heap.
   FontData(const char* name, uint32_t flags);
 
   const char* GetName() const override { return name_; }
+  int32_t GetGlyphIndex(uint16_t code) const override;
+  float GetAdvance(uint32_t index) const override;
+  float GetKerningAdjustment(uint16_t code1, uint16_t code2) const override;
+  float GetGlyphWidth(uint32_t index) const override;
+  float GetGlyphHeight(uint32_t index) const override;
+  RectF GetGlyphBounds(uint32_t index) const override;
+  TextureGlyph* GetTextureGlyph(uint32_t index) const override;
+  TextureGlyphData* GetTextureGlyphData() const override { return textureData_; }
+  void SetTextureGlyphData(TextureGlyphData* data) override;
+  float GetTextureGlyphHeight() const override;
+  GlyphShapeData* GetGlyphShape(uint32_t index) const override {
+    return index < glyphShapes_.GetSize() ? glyphShapes_[index] : nullptr;
+  }
+  int32_t GetCharCode(uint32_t index) const override;
   uint32_t GetGlyphShapeCount() const override { return uint32_t(glyphShapes_.GetSize()); }
   // The code table has an entry.
   bool HasGlyphs() const override { return codeTable_.GetSize() > 0; }
+  String GetCharRanges() const override;
+
   // Appends the shape (counted; may be null) as the next glyph and maps the code to it.
   bool AddGlyph(uint16_t code, GlyphShapeData* shape);
-  GlyphShapeData* GetGlyphShape(uint32_t index) const {
-    return index < glyphShapes_.GetSize() ? glyphShapes_[index] : nullptr;
-  }
-  // The glyph index of the code, or -1.
-  int32_t GetGlyphIndex(uint16_t code) const;
+
+  // For the tag readers.
+  void SetName(char* name);  // takes a block of the font's heap (or null)
+  char* TakeName();
+  // Sizes the glyph shapes array (new entries null; shapes cut off are released).
+  bool ResizeGlyphShapes(uint32_t count);
+  // Stores the counted shape at the index (below the size), releasing what was there.
+  void SetGlyphShape(uint32_t index, GlyphShapeData* shape);
+  ArrayBuf<AdvanceRecord, ContainerHeap::Owner>& GetAdvanceTable() { return advances_; }
+  const ArrayBuf<AdvanceRecord, ContainerHeap::Owner>& GetAdvanceTable() const { return advances_; }
+  CodeTable& GetCodeTable() { return codeTable_; }
+  KerningTable& GetKerningTable() { return kerning_; }
+  // Of two glyphs with one code the later is found. It replaces the earlier entry rather than
+  // chaining beside it: a tag of many equal codes would otherwise fill one chain, each insert
+  // probing past all before it.
+  bool AddCode(uint16_t code, uint16_t index) { return codeTable_.Set(code, index); }
 
  protected:
   ~FontData() override;
 
  private:
   char* name_ = nullptr;
+  TextureGlyphData* textureData_ = nullptr;
   ArrayBuf<GlyphShapeData*, ContainerHeap::Owner> glyphShapes_;
-  mutable HashTable<uint16_t, uint16_t, FontCodeHash, std::equal_to<uint16_t>, ContainerHeap::Owner> codeTable_;
+  mutable CodeTable codeTable_;
+  ArrayBuf<AdvanceRecord, ContainerHeap::Owner> advances_;
+  mutable KerningTable kerning_;
 };
 
-}  // namespace Calyxa::Orl
+// A movie's view of a shared font: every answer comes from the wrapped font except the glyph
+// textures, which are this movie's own copy bound to its images.
+class BoundFont : public Font {
+ public:
+  // Keeps a reference to `font`; copies and binds its texture glyph data through `binding`.
+  BoundFont(Font* font, ResourceBinding* binding);
+
+  Font* GetWrappedFont() const { return font_; }
+  const char* GetName() const override { return font_->GetName(); }
+  int32_t GetGlyphIndex(uint16_t code) const override { return font_->GetGlyphIndex(code); }
+  float GetAdvance(uint32_t index) const override { return font_->GetAdvance(index); }
+  float GetKerningAdjustment(uint16_t c1, uint16_t c2) const override { return font_->GetKerningAdjustment(c1, c2); }
+  float GetGlyphWidth(uint32_t index) const override { return font_->GetGlyphWidth(index); }
+  float GetGlyphHeight(uint32_t index) const override { return font_->GetGlyphHeight(index); }
+  RectF GetGlyphBounds(uint32_t index) const override { return font_->GetGlyphBounds(index); }
+  TextureGlyph* GetTextureGlyph(uint32_t index) const override;
+  TextureGlyphData* GetTextureGlyphData() const override { return textureData_; }
+  float GetTextureGlyphHeight() const override { return font_->GetTextureGlyphHeight(); }
+  GlyphShapeData* GetGlyphShape(uint32_t index) const override { return font_->GetGlyphShape(index); }
+  bool DecodeGlyphShape(uint32_t index, Render::ShapeData* sink) const override {
+    return font_->DecodeGlyphShape(index, sink);
+  }
+  int32_t GetCharCode(uint32_t index) const override { return font_->GetCharCode(index); }
+  uint32_t GetGlyphShapeCount() const override { return font_->GetGlyphShapeCount(); }
+  bool HasGlyphs() const override { return font_->HasGlyphs(); }
+  String GetCharRanges() const override { return font_->GetCharRanges(); }
+  float GetNominalGlyphWidth() const override { return font_->GetNominalGlyphWidth(); }
+  float GetNominalGlyphHeight() const override { return font_->GetNominalGlyphHeight(); }
+
+ protected:
+  ~BoundFont() override;
+
+ private:
+  Font* font_;
+  TextureGlyphData* textureData_ = nullptr;
+};
+
+}  // namespace Orl
+}  // namespace Calyxa

@@ -64,6 +64,7 @@ class ShapeDataTest : public Testing::LoaderTestBase {
   void SetUp() override {
     LoaderTestBase::SetUp();
     RegisterTagLoader(kImageTag, ShapeTestImageLoader);
+    fontLoader_ = GetTagLoader(kGlyphTag);
     RegisterTagLoader(kGlyphTag, ShapeTestGlyphLoader);
     global_ = new Testing::RecordingLog;
     Log::SetGlobalLog(global_);
@@ -73,7 +74,7 @@ class ShapeDataTest : public Testing::LoaderTestBase {
     if (gShapeTestGlyph) gShapeTestGlyph->Release();
     gShapeTestGlyph = nullptr;
     RegisterTagLoader(kImageTag, nullptr);
-    RegisterTagLoader(kGlyphTag, nullptr);
+    RegisterTagLoader(kGlyphTag, fontLoader_);
     global_->Release();
     LoaderTestBase::TearDown();
   }
@@ -102,6 +103,7 @@ class ShapeDataTest : public Testing::LoaderTestBase {
 
   MovieDefImpl* def_ = nullptr;
   Testing::RecordingLog* global_ = nullptr;
+  TagLoaderFunc fontLoader_ = nullptr;  // DefineFont3's own reader, back after each test
 };
 
 // What a shape holds, in the encoder's text.

@@ -9,6 +9,16 @@
 
 namespace Calyxa::Render {
 
+// A handle on the GPU fence of a draw: components that keep GPU-read resources (glyph slots,
+// mesh cache items) keep one and reuse the resource only once the fence has passed.
+class FenceHandle : public RefCountBase {
+ public:
+  // The GPU has not passed the fence yet (mode 1: the fence is flushed first).
+  virtual bool IsPending(int mode) const = 0;
+  // Waits for the fence; true once it has passed.
+  virtual bool Wait(int mode) = 0;
+};
+
 class RenderSync : public RefCountBase {
  public:
   virtual void BeginFrame() {}
