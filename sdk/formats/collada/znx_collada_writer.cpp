@@ -164,9 +164,22 @@ void ZnxColladaWriter::TurnCamerasAndLights(ZnxNode* node, std::vector<Orientati
 bool ZnxColladaWriter::WriteDocument(ZnxScene* scene, const char* path) {
   mScene = scene;
   ChooseAnimation(scene);
+  // Transforms are evaluated on the exported stack; the scene's own choice comes back after.
+  ZnxAnimStack* current = scene->PeekCurrentAnimationStack();
+  if (mAnimStack && mAnimStack != current) scene->SetCurrentAnimationStack(mAnimStack);
+  const bool written = WriteTree(scene, path);
+  if (mAnimStack && mAnimStack != current) scene->SetCurrentAnimationStack(current);
+  return written;
+}
+
+bool ZnxColladaWriter::WriteTree(ZnxScene* scene, const char* path) {
   for (_xmlNode*& library : mLibraries) library = nullptr;
   mMaterials.clear();
   mImages.clear();
+  mNodeIds.clear();
+  mNodeBases.clear();
+  mUsedIds.clear();
+  mAttributeIds.clear();
 
   _xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("COLLADA"));
   if (!root) {

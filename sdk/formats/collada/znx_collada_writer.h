@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   // Document driver (znx_collada_writer.cpp).
   void TurnCamerasAndLights(ZnxNode* node, std::vector<OrientationRecord>& records);
   bool WriteDocument(ZnxScene* scene, const char* path);
+  bool WriteTree(ZnxScene* scene, const char* path);
   void ChooseAnimation(ZnxScene* scene);
   ZnxString SceneName(ZnxScene* scene) const;
   _xmlNode* WriteAsset(_xmlNode* root, ZnxScene* scene);
@@ -113,6 +115,12 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   ZnxAffineMatrix LocalMatrix(ZnxNode* node, const ZnxTime& time);
   bool IsAnimated(ZnxProperty& property, const char* channel = nullptr);
   ZnxMesh* Triangulated(ZnxMesh* mesh);
+  ZnxString NodeId(const ZnxNode* node) const;
+  // The node's name, or its id when another node of the same name came first: the base of
+  // the ids of its geometry, controllers and animation.
+  ZnxString NodeBase(const ZnxNode* node) const;
+  // The id, or the id followed by "-" and a number when the document holds it already.
+  ZnxString UniqueId(const ZnxString& wanted);
   static int32_t SkinClusterCount(ZnxMesh* mesh);
 
   // Geometry (znx_collada_writer_geometry.cpp).
@@ -129,6 +137,7 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   _xmlNode* WriteMaterial(ZnxSurfaceMaterial* material);
   _xmlNode* WriteTextureMaterial(const ZnxString& name);
   void WriteEffect(ZnxSurfaceMaterial* material, const ZnxString& name, const ZnxString& effectId);
+  void WriteParameterValue(const ZnxProperty& property, _xmlNode* setParam);
   bool WriteLayerTextures(ZnxMesh* mesh, ZnxNode* node);
   bool WriteTextureIntoEffect(_xmlNode* material, ZnxFileTexture* texture, const ZnxString& imageId,
                               int32_t layer, int32_t channel);
@@ -147,8 +156,9 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   bool HasAnimatedProperties(ZnxNode* node);
   void WriteNodeAnimation(ZnxNode* node, _xmlNode* animation);
   void WriteMatrixAnimation(ZnxNode* node, _xmlNode* animation);
-  void WriteCurveAnimation(_xmlNode* parent, const ZnxString& name, ZnxAnimCurve* curve, const char* target,
-                           const char* parameter, bool morph, bool divide, bool library);
+  // `base` is the id the target names: the node's, its light's or camera's, or the morph's.
+  void WriteCurveAnimation(_xmlNode* parent, const ZnxString& base, ZnxAnimCurve* curve, const char* target,
+                           const char* parameter, bool morph, bool divide);
   bool Exported(ZnxAnimCurve* curve) const;
   ZnxAnimCurve* Curve(ZnxProperty& property, const char* channel = nullptr);
 
@@ -164,6 +174,12 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   // Ids written so far, so that an element is written once.
   std::map<std::string, _xmlNode*> mMaterials;
   std::map<std::string, _xmlNode*> mImages;
+  // The id each node was written with (unique in the document), and the ids taken so far.
+  std::map<const ZnxNode*, ZnxString> mNodeIds;
+  std::map<const ZnxNode*, ZnxString> mNodeBases;
+  std::set<std::string> mUsedIds;
+  // The id of each written light or camera, which its animation targets.
+  std::map<const ZnxNode*, ZnxString> mAttributeIds;
   bool mTriangulate = true;
   bool mSingleMatrix = true;
   ZnxTime mFramePeriod;

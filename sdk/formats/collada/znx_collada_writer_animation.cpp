@@ -79,10 +79,9 @@ bool ZnxColladaWriter::HasAnimatedProperties(ZnxNode* node) {
 
 bool ZnxColladaWriter::WriteAnimationsRecursive(ZnxNode* node) {
   if (node != mScene->GetRootNode() && HasAnimatedProperties(node)) {
-    const ZnxString name = XmlName(node->GetName());
     _xmlNode* animation = WriteElement(Library(eAnimations), "animation");
-    WriteAttribute(animation, "id", (name + "-anim").CStr());
-    WriteAttribute(animation, "name", name.CStr());
+    WriteAttribute(animation, "id", UniqueId(NodeBase(node) + "-anim").CStr());
+    WriteAttribute(animation, "name", XmlName(node->GetName()).CStr());
     WriteNodeAnimation(node, animation);
     // An animation element without content would not validate.
     if (!animation->children) {
@@ -97,7 +96,11 @@ bool ZnxColladaWriter::WriteAnimationsRecursive(ZnxNode* node) {
 }
 
 void ZnxColladaWriter::WriteNodeAnimation(ZnxNode* node, _xmlNode* animation) {
-  const ZnxString name = XmlName(node->GetName());
+  // Channels target the elements by their ids: the node's, and its light's or camera's.
+  const ZnxString id = NodeId(node);
+  auto attribute = mAttributeIds.find(node);
+  const ZnxString library = attribute != mAttributeIds.end() ? attribute->second : NodeBase(node) + "-lib";
+  const ZnxString morph = NodeBase(node) + "-lib";
   if (!mSingleMatrix) {
     struct Channel {
       ZnxProperty* mProperty;
@@ -115,30 +118,30 @@ void ZnxColladaWriter::WriteNodeAnimation(ZnxNode* node, _xmlNode* animation) {
       if (!Exported(curve)) continue;
       ZnxColladaAnimation sampler;
       sampler.FromCurve(curve, 1.0);
-      sampler.Write(Library(eAnimations), name.CStr(), (ZnxString(channel.mSid) + "." + channel.mParameter).CStr());
+      sampler.Write(Library(eAnimations), id.CStr(), (ZnxString(channel.mSid) + "." + channel.mParameter).CStr());
     }
   } else if (IsAnimated(node->LclTranslation) || IsAnimated(node->LclRotation) || IsAnimated(node->LclScaling)) {
     WriteMatrixAnimation(node, animation);
   }
-  WriteCurveAnimation(animation, name, Curve(node->Visibility), "visibility", "", false, false, false);
+  WriteCurveAnimation(animation, id, Curve(node->Visibility), "visibility", "", false, false);
   if (ZnxLight* light = node->GetLight()) {
     const char* const parameters[] = {"R", "G", "B"};
     const char* const channels[] = {"X", "Y", "Z"};
     for (int c = 0; c < 3; ++c) {
-      WriteCurveAnimation(animation, name, Curve(light->Color, channels[c]), "color", parameters[c], false, false, true);
+      WriteCurveAnimation(animation, library, Curve(light->Color, channels[c]), "color", parameters[c], false, false);
     }
-    WriteCurveAnimation(animation, name, Curve(light->Intensity), "intensity", "", false, true, true);
-    WriteCurveAnimation(animation, name, Curve(light->OuterAngle), "angle", "", false, false, true);
+    WriteCurveAnimation(animation, library, Curve(light->Intensity), "intensity", "", false, true);
+    WriteCurveAnimation(animation, library, Curve(light->OuterAngle), "angle", "", false, false);
   }
   ZnxCamera* camera = node->GetCamera();
   if (camera && camera->FindProperty("CameraProjectionType").Get<int32_t>() == 0) {
     switch (camera->GetApertureMode()) {
       case 0:
-        WriteCurveAnimation(animation, name, Curve(camera->FieldOfViewX), "xfov", "", false, false, true);
-        WriteCurveAnimation(animation, name, Curve(camera->FieldOfViewY), "yfov", "", false, false, true);
+        WriteCurveAnimation(animation, library, Curve(camera->FieldOfViewX), "xfov", "", false, false);
+        WriteCurveAnimation(animation, library, Curve(camera->FieldOfViewY), "yfov", "", false, false);
         break;
-      case 1: WriteCurveAnimation(animation, name, Curve(camera->FieldOfView), "xfov", "", false, false, true); break;
-      case 2: WriteCurveAnimation(animation, name, Curve(camera->FieldOfView), "yfov", "", false, false, true); break;
+      case 1: WriteCurveAnimation(animation, library, Curve(camera->FieldOfView), "xfov", "", false, false); break;
+      case 2: WriteCurveAnimation(animation, library, Curve(camera->FieldOfView), "yfov", "", false, false); break;
       case 3: {
         ZnxAnimCurve* focal = Curve(camera->FocalLength);
         if (!Exported(focal)) break;
@@ -153,7 +156,7 @@ void ZnxColladaWriter::WriteNodeAnimation(ZnxNode* node, _xmlNode* animation) {
         fov->KeyModifyEnd();
         LogWarning("Camera Focal Length converted to Field Of View");
         // The camera's element holds "xfov" in this mode: the animation drives that one.
-        WriteCurveAnimation(animation, name, fov, "xfov", "", false, false, true);
+        WriteCurveAnimation(animation, library, fov, "xfov", "", false, false);
         fov->Destroy();
         break;
       }
@@ -165,15 +168,15 @@ void ZnxColladaWriter::WriteNodeAnimation(ZnxNode* node, _xmlNode* animation) {
       auto* blendShape = static_cast<ZnxBlendShape*>(mesh->GetDeformer(b, ZnxDeformer::eBlendShape));
       for (int32_t c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
         const ZnxString parameter = ZnxString("Weight_") + FormatInt(b) + "_" + FormatInt(c);
-        WriteCurveAnimation(animation, name, mesh->GetShapeChannel(b, c, mAnimLayer, false), "morph-weights",
-                            parameter.CStr(), true, false, false);
+        WriteCurveAnimation(animation, morph, mesh->GetShapeChannel(b, c, mAnimLayer, false), "morph-weights",
+                            parameter.CStr(), true, false);
       }
     }
   }
 }
 
 void ZnxColladaWriter::WriteMatrixAnimation(ZnxNode* node, _xmlNode* animation) {
-  const ZnxString name = XmlName(node->GetName());
+  const ZnxString name = NodeBase(node);
   ZnxTimeSpan span;
   if (!node->GetAnimationInterval(span, mAnimStack, 0)) return;
   const int64_t step = mFramePeriod.Get();
@@ -206,14 +209,12 @@ void ZnxColladaWriter::WriteMatrixAnimation(ZnxNode* node, _xmlNode* animation) 
   WriteInput(sampler, "INTERPOLATION", interpolation.CStr(), -1, -1);
   _xmlNode* channel = WriteElement(sampled, "channel");
   WriteAttribute(channel, "source", MakeUrl(samplerId.CStr()).CStr());
-  WriteAttribute(channel, "target", (name + "/matrix").CStr());
+  WriteAttribute(channel, "target", (NodeId(node) + "/matrix").CStr());
 }
 
-void ZnxColladaWriter::WriteCurveAnimation(_xmlNode* parent, const ZnxString& name, ZnxAnimCurve* curve,
-                                           const char* target, const char* parameter, bool morph, bool divide,
-                                           bool library) {
+void ZnxColladaWriter::WriteCurveAnimation(_xmlNode* parent, const ZnxString& base, ZnxAnimCurve* curve,
+                                           const char* target, const char* parameter, bool morph, bool divide) {
   if (!Exported(curve)) return;
-  const ZnxString base = name + (morph || library ? "-lib" : "");
   const ZnxString prefix = base + "-" + target + "-animation";
   const double scale = morph || divide ? 0.01 : 1.0;
   const int32_t keys = curve->KeyGetCount();
@@ -244,7 +245,7 @@ void ZnxColladaWriter::WriteCurveAnimation(_xmlNode* parent, const ZnxString& na
   WriteFloatSource(animation, (prefix + "-intan" + parameter).CStr(), param, inTangents.data(), keys, true);
   WriteFloatSource(animation, (prefix + "-outtan" + parameter).CStr(), param, outTangents.data(), keys, true);
   WriteNameSource(animation, (prefix + "-interpolation" + parameter).CStr(), interpolations, "name", true);
-  const ZnxString samplerId = prefix + parameter;
+  const ZnxString samplerId = UniqueId(prefix + parameter);
   _xmlNode* sampler = WriteElement(animation, "sampler");
   WriteAttribute(sampler, "id", samplerId.CStr());
   WriteInput(sampler, "INPUT", (prefix + "-input" + parameter).CStr(), -1, -1);

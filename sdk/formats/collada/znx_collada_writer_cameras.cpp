@@ -53,7 +53,8 @@ _xmlNode* ZnxColladaWriter::WriteCamera(ZnxNode* node) {
   }
   _xmlNode* element = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("camera"));
   ZnxString id = XmlName(camera->GetName());
-  if (id.IsEmpty()) id = XmlName(node->GetName()) + "-camera";
+  if (id.IsEmpty()) id = NodeBase(node) + "-camera";
+  id = UniqueId(id);
   WriteAttribute(element, "id", id.CStr());
   WriteAttribute(element, "name", id.CStr());
   _xmlNode* optics = WriteElement(element, "optics");
@@ -103,7 +104,7 @@ _xmlNode* ZnxColladaWriter::WriteLight(ZnxNode* node, ZnxScene* scene) {
   ZnxString id = "SceneAmbient";
   if (light) {
     id = XmlName(light->GetName());
-    if (id.IsEmpty()) id = XmlName(node->GetName()) + "-light";
+    if (id.IsEmpty()) id = NodeBase(node) + "-light";
   }
   int32_t type = 0;
   const char* kind = "ambient";
@@ -115,6 +116,7 @@ _xmlNode* ZnxColladaWriter::WriteLight(ZnxNode* node, ZnxScene* scene) {
       return nullptr;
     }
   }
+  id = UniqueId(id);
   _xmlNode* element = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("light"));
   WriteAttribute(element, "id", id.CStr());
   WriteAttribute(element, "name", id.CStr());

@@ -33,7 +33,7 @@ ZnxMatrix ToMatrix(const ZnxAffineMatrix& affine) {
 }  // namespace
 
 bool ZnxColladaWriter::WriteSkinController(ZnxMesh* mesh, ZnxNode* node, bool morph) {
-  const ZnxString base = XmlName(node->GetName());
+  const ZnxString base = NodeBase(node);
   const ZnxString id = base + "Controller";
   _xmlNode* controller = WriteElement(Library(eControllers), "controller");
   WriteAttribute(controller, "id", id.CStr());
@@ -117,7 +117,7 @@ bool ZnxColladaWriter::WriteSkinController(ZnxMesh* mesh, ZnxNode* node, bool mo
 }
 
 bool ZnxColladaWriter::WriteMorphController(ZnxMesh* mesh, ZnxNode* node) {
-  const ZnxString base = XmlName(node->GetName());
+  const ZnxString base = NodeBase(node);
   const ZnxString id = base + "-lib-morph";
   _xmlNode* controller = WriteElement(Library(eControllers), "controller");
   WriteAttribute(controller, "id", id.CStr());

@@ -81,7 +81,7 @@ int32_t ValueIndex(ZnxLayerElement* element, int32_t polygon, int32_t polygonVer
 }  // namespace
 
 _xmlNode* ZnxColladaWriter::WriteGeometry(ZnxNode* node, const MeshSource& source) {
-  const ZnxString base = XmlName(node->GetName());
+  const ZnxString base = NodeBase(node);
   _xmlNode* geometry = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("geometry"));
   WriteAttribute(geometry, "id", (base + "-lib").CStr());
   WriteAttribute(geometry, "name", (base + "Mesh").CStr());

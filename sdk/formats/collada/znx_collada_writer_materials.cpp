@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include "sdk/foundation/znx_matrix.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/formats/collada/znx_collada_numbers.h"
 #include "sdk/formats/collada/znx_collada_source_writer.h"
@@ -17,7 +18,10 @@
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/shading/znx_binding_table.h"
+#include "sdk/shading/znx_binding_table_entry.h"
 #include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_implementation.h"
 #include "sdk/shading/znx_surface_material.h"
 
 using namespace ZnxColladaUtils;
@@ -96,18 +100,79 @@ _xmlNode* FindOrCreateChannel(_xmlNode* shading, const char* name) {
   return xmlAddChild(shading, channel);
 }
 
+// The material's CgFX shading implementation: the preferred one, else the first.
+ZnxImplementation* CgfxImplementation(ZnxSurfaceMaterial* material) {
+  if (!material) return nullptr;
+  auto* implementation = ZnxObjectCast<ZnxImplementation>(material->GetPreferredImplementation());
+  if (!implementation && material->CountImplementations() > 0) {
+    implementation = ZnxObjectCast<ZnxImplementation>(material->ImplementationAt(0));
+  }
+  if (!implementation || implementation->ShaderLanguage.Get<ZnxString>() != "CGFX") return nullptr;
+  return implementation;
+}
+
 }  // namespace
+
+void ZnxColladaWriter::WriteParameterValue(const ZnxProperty& property, _xmlNode* setParam) {
+  for (int32_t s = 0; s < property.CountSources(); ++s) {
+    if (auto* texture = ZnxObjectCast<ZnxFileTexture>(property.GetSource(s))) {
+      _xmlNode* surface = WriteElement(setParam, "surface");
+      WriteAttribute(surface, "type", "2D");
+      WriteElement(surface, "init_from", WriteImage(texture).CStr());
+      return;
+    }
+  }
+  std::string text;
+  switch (property.GetPropertyDataType().GetType()) {
+    case 10:
+      AppendInt(text, property.Get<int32_t>());
+      WriteElement(setParam, "int", text.c_str());
+      break;
+    case 11:
+      AppendFixed(text, property.Get<float>());
+      WriteElement(setParam, "float", text.c_str());
+      break;
+    case 14: {
+      const ZnxVector4 v = GetVector3(property);
+      for (int c = 0; c < 3; ++c) {
+        if (c) text += ' ';
+        AppendFixed(text, v[c]);
+      }
+      WriteElement(setParam, "float3", text.c_str());
+      break;
+    }
+    case 16:
+      WriteElement(setParam, "float4x4", MatrixToText(property.GetMatrix()).CStr());
+      break;
+    case 18:
+      WriteElement(setParam, "string", XmlName(property.Get<ZnxString>().CStr()).CStr());
+      break;
+    default:
+      break;
+  }
+}
 
 _xmlNode* ZnxColladaWriter::WriteMaterial(ZnxSurfaceMaterial* material) {
   const ZnxString name = XmlName(material->GetName());
   auto found = mMaterials.find(name.CStr());
   if (found != mMaterials.end()) return found->second;
   _xmlNode* element = WriteElement(Library(eMaterials), "material");
-  WriteAttribute(element, "id", name.CStr());
+  WriteAttribute(element, "id", UniqueId(name).CStr());
   WriteAttribute(element, "name", name.CStr());
-  const ZnxString effectId = name + "-fx";
-  WriteAttribute(WriteElement(element, "instance_effect"), "url", MakeUrl(effectId.CStr()).CStr());
+  const ZnxString effectId = UniqueId(name + "-fx");
+  _xmlNode* instance = WriteElement(element, "instance_effect");
+  WriteAttribute(instance, "url", MakeUrl(effectId.CStr()).CStr());
   mMaterials[name.CStr()] = element;
+  ZnxImplementation* implementation = CgfxImplementation(material);
+  ZnxBindingTable* table = implementation ? implementation->GetRootTable() : nullptr;
+  for (uint64_t e = 0; table && e < table->GetEntryCount(); ++e) {
+    const ZnxBindingTableEntry& entry = table->GetEntry(e);
+    const ZnxProperty property = material->FindProperty(entry.GetSource());
+    if (!property.IsValid()) continue;
+    _xmlNode* setParam = WriteElement(instance, "setparam");
+    WriteAttribute(setParam, "ref", XmlName(entry.GetDestination()).CStr());
+    WriteParameterValue(property, setParam);
+  }
   WriteEffect(material, name, effectId);
   // The material's own textures, which a layer-form writer would have moved into the layers.
   for (int32_t c = 0; c < int32_t(std::size(kChannels)); ++c) {
@@ -127,9 +192,9 @@ _xmlNode* ZnxColladaWriter::WriteTextureMaterial(const ZnxString& name) {
   auto found = mMaterials.find(name.CStr());
   if (found != mMaterials.end()) return found->second;
   _xmlNode* element = WriteElement(Library(eMaterials), "material");
-  WriteAttribute(element, "id", name.CStr());
+  WriteAttribute(element, "id", UniqueId(name).CStr());
   WriteAttribute(element, "name", name.CStr());
-  const ZnxString effectId = name + "-fx";
+  const ZnxString effectId = UniqueId(name + "-fx");
   WriteAttribute(WriteElement(element, "instance_effect"), "url", MakeUrl(effectId.CStr()).CStr());
   mMaterials[name.CStr()] = element;
   WriteEffect(nullptr, name, effectId);
@@ -178,6 +243,25 @@ void ZnxColladaWriter::WriteEffect(ZnxSurfaceMaterial* material, const ZnxString
     OptionalColor(shading, material, "transparent", "TransparentColor", false);
     OptionalFloat(shading, material, "transparency", "TransparencyFactor");
     return;
+  }
+  if (model != "blinn") {
+    if (ZnxImplementation* implementation = CgfxImplementation(material)) {
+      WriteElement(technique, "constant");
+      _xmlNode* extra = WriteElement(effect, "extra");
+      WriteAttribute(extra, "type", "import");
+      _xmlNode* fxTechnique = WriteElement(extra, "technique");
+      WriteAttribute(fxTechnique, "profile", "NVIDIA_FXCOMPOSER");
+      ZnxBindingTable* table = implementation->GetRootTable();
+      ZnxString url = table ? table->DescAbsoluteURL.Get<ZnxString>() : ZnxString();
+      if (url.IsEmpty() && table) url = table->DescRelativeURL.Get<ZnxString>();
+      _xmlNode* import = WriteElement(fxTechnique, "import");
+      WriteAttribute(import, "url", XmlName(url.CStr()).CStr());
+      WriteAttribute(import, "compiler_options", "");
+      const std::string text(url.CStr());
+      const size_t dot = text.rfind('.');
+      WriteAttribute(import, "profile", XmlName(dot == std::string::npos ? "" : text.substr(dot + 1).c_str()).CStr());
+      return;
+    }
   }
   _xmlNode* shading = WriteElement(technique, model == "blinn" ? "blinn" : "phong");
   ColorChannel(shading, material, "emission", "EmissiveColor", "EmissiveFactor");
@@ -293,12 +377,13 @@ bool ZnxColladaWriter::WriteTextureIntoEffect(_xmlNode* material, ZnxFileTexture
 
 ZnxString ZnxColladaWriter::WriteImage(ZnxFileTexture* texture) {
   const ZnxString name = XmlName(texture->GetName());
-  const ZnxString id = name + "-image";
-  if (mImages.count(id.CStr())) return id;
+  auto found = mImages.find(name.CStr());
+  if (found != mImages.end()) return GetAttribute(found->second, "id");
+  const ZnxString id = UniqueId(name + "-image");
   _xmlNode* image = WriteElement(Library(eImages), "image");
   WriteAttribute(image, "id", id.CStr());
   WriteAttribute(image, "name", name.CStr());
   WriteElement(image, "init_from", FileUri(texture->GetFileName()).CStr());
-  mImages[id.CStr()] = image;
+  mImages[name.CStr()] = image;
   return id;
 }

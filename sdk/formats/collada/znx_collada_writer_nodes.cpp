@@ -82,6 +82,24 @@ bool ZnxColladaWriter::IsAnimated(ZnxProperty& property, const char* channel) {
   return false;
 }
 
+ZnxString ZnxColladaWriter::NodeId(const ZnxNode* node) const {
+  auto found = mNodeIds.find(node);
+  return found != mNodeIds.end() ? found->second : XmlName(node->GetName());
+}
+
+ZnxString ZnxColladaWriter::NodeBase(const ZnxNode* node) const {
+  auto found = mNodeBases.find(node);
+  return found != mNodeBases.end() ? found->second : XmlName(node->GetName());
+}
+
+ZnxString ZnxColladaWriter::UniqueId(const ZnxString& wanted) {
+  ZnxString id = wanted;
+  // Ids are unique in a document: one that came before gets a number.
+  for (int32_t n = 1; mUsedIds.count(id.CStr()); ++n) id = wanted + "-" + FormatInt(n);
+  mUsedIds.insert(id.CStr());
+  return id;
+}
+
 ZnxAffineMatrix ZnxColladaWriter::LocalMatrix(ZnxNode* node, const ZnxTime& time) {
   ZnxAffineMatrix local = node->EvaluateGlobalTransform(time, ZnxNode::eSourcePivot);
   if (ZnxNode* parent = node->GetParent()) {
@@ -115,7 +133,13 @@ _xmlNode* ZnxColladaWriter::WriteNode(_xmlNode* parent, ZnxNode* node) {
                                   ? node->FindProperty("COLLADA_ID").Get<ZnxString>()
                                   : ZnxString();
   WriteAttribute(element, "name", name.CStr());
-  WriteAttribute(element, "id", colladaId.IsEmpty() ? name.CStr() : XmlName(colladaId.CStr()).CStr());
+  const ZnxString wanted = colladaId.IsEmpty() ? name : XmlName(colladaId.CStr());
+  const ZnxString id = UniqueId(wanted);
+  mNodeIds[node] = id;
+  const bool repeated = mUsedIds.count((name + "-lib").CStr()) > 0;
+  mNodeBases[node] = repeated ? id : name;
+  mUsedIds.insert((mNodeBases[node] + "-lib").CStr());
+  WriteAttribute(element, "id", id.CStr());
   if (auto* layer = node->GetDestinationObject<ZnxDisplayLayer>()) {
     WriteAttribute(element, "layer", XmlName(layer->GetName()).CStr());
   }
@@ -264,6 +288,7 @@ bool ZnxColladaWriter::WriteNodeAttribute(_xmlNode* element, ZnxNode* node) {
       _xmlNode* light = WriteLight(node, nullptr);
       if (!light) return false;
       xmlAddChild(Library(eLights), light);
+      mAttributeIds[node] = GetAttribute(light, "id");
       WriteAttribute(WriteElement(element, "instance_light"), "url", MakeUrl(GetAttribute(light, "id").CStr()).CStr());
       return true;
     }
@@ -271,6 +296,7 @@ bool ZnxColladaWriter::WriteNodeAttribute(_xmlNode* element, ZnxNode* node) {
       _xmlNode* camera = WriteCamera(node);
       if (!camera) return false;
       xmlAddChild(Library(eCameras), camera);
+      mAttributeIds[node] = GetAttribute(camera, "id");
       WriteAttribute(WriteElement(element, "instance_camera"), "url", MakeUrl(GetAttribute(camera, "id").CStr()).CStr());
       return true;
     }
@@ -318,7 +344,7 @@ bool ZnxColladaWriter::WriteMeshInstance(_xmlNode* element, ZnxNode* node, ZnxMe
     WriteAttribute(instance, "url", MakeUrl(GetAttribute(geometry, "id").CStr()).CStr());
   } else {
     instance = WriteElement(element, "instance_controller");
-    WriteAttribute(instance, "url", MakeUrl((name + (clusters ? "Controller" : "-lib-morph")).CStr()).CStr());
+    WriteAttribute(instance, "url", MakeUrl((NodeBase(node) + (clusters ? "Controller" : "-lib-morph")).CStr()).CStr());
   }
   ZnxLayer* layer = source.mMesh->GetLayer(0);
   ZnxLayerElementTexture* textures = layer ? layer->GetTextures(ZnxLayerElement::eTextureDiffuse) : nullptr;
@@ -341,7 +367,9 @@ bool ZnxColladaWriter::WriteMeshInstance(_xmlNode* element, ZnxNode* node, ZnxMe
     for (const ZnxString& symbol : symbols) {
       _xmlNode* material = WriteElement(common, "instance_material");
       WriteAttribute(material, "symbol", symbol.CStr());
-      WriteAttribute(material, "target", MakeUrl(symbol.CStr()).CStr());
+      auto written = mMaterials.find(symbol.CStr());
+      const ZnxString id = written != mMaterials.end() ? GetAttribute(written->second, "id") : symbol;
+      WriteAttribute(material, "target", MakeUrl(id.CStr()).CStr());
     }
   }
   return true;
