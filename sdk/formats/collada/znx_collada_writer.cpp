@@ -39,7 +39,7 @@ using namespace ZnxColladaUtils;
 
 namespace {
 
-constexpr int32_t kNotificationEntry = 7;
+constexpr int32_t kWriterNotificationEntry = 7;
 const char* const kNamespace = "http://www.collada.org/2005/11/COLLADASchema";
 
 std::atomic<ZnxColladaWriter::Clock> gClock{nullptr};
@@ -374,12 +374,12 @@ void ZnxColladaWriter::InsertLibraries(_xmlNode* asset) {
 
 void ZnxColladaWriter::LogError(const ZnxString& text) {
   ZnxUserNotification* notification = mManager ? mManager->GetUserNotification() : nullptr;
-  if (notification) notification->AddDetail(kNotificationEntry, (ZnxString("ERROR: ") + text).CStr());
+  if (notification) notification->AddDetail(kWriterNotificationEntry, (ZnxString("ERROR: ") + text).CStr());
 }
 
 void ZnxColladaWriter::LogWarning(const ZnxString& text) {
   ZnxUserNotification* notification = mManager ? mManager->GetUserNotification() : nullptr;
-  if (notification) notification->AddDetail(kNotificationEntry, (ZnxString("Warning: ") + text).CStr());
+  if (notification) notification->AddDetail(kWriterNotificationEntry, (ZnxString("Warning: ") + text).CStr());
 }
 
 ZnxString ZnxColladaWriter::XmlName(const char* text) {

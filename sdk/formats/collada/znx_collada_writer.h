@@ -136,6 +136,7 @@ class ZnxColladaWriter : public ZnxFormatWriter {
   // Materials, effects, textures and images (znx_collada_writer_materials.cpp).
   _xmlNode* WriteMaterial(ZnxSurfaceMaterial* material);
   _xmlNode* WriteTextureMaterial(const ZnxString& name);
+  _xmlNode* NewMaterialElement(const ZnxString& name, ZnxString& effectId);
   void WriteEffect(ZnxSurfaceMaterial* material, const ZnxString& name, const ZnxString& effectId);
   void WriteParameterValue(const ZnxProperty& property, _xmlNode* setParam);
   bool WriteLayerTextures(ZnxMesh* mesh, ZnxNode* node);

@@ -28,11 +28,11 @@ using namespace ZnxColladaUtils;
 namespace {
 
 // The three kinds of layer element that become sources, with their id words.
-enum Kind { kNormal, kUV, kColor };
+enum LayerKind { kNormal, kUV, kColor };
 const char* const kIdWords[] = {"-Normal", "-UV", "-VERTEX_COLOR"};
 const char* const kSemantics[] = {"NORMAL", "TEXCOORD", "COLOR"};
 
-ZnxLayerElement* LayerElementOf(const ZnxGeometryBase* geometry, int32_t layer, Kind kind) {
+ZnxLayerElement* LayerElementOf(const ZnxGeometryBase* geometry, int32_t layer, LayerKind kind) {
   ZnxLayer* found = geometry ? geometry->GetLayer(layer) : nullptr;
   if (!found) return nullptr;
   switch (kind) {
@@ -47,7 +47,7 @@ int32_t DirectCount(ZnxLayerElement* element) {
   return element && element->GetDirectArray() ? element->GetDirectArray()->GetCount() : 0;
 }
 
-ZnxString SourceId(const ZnxString& base, Kind kind, int32_t layer) {
+ZnxString SourceId(const ZnxString& base, LayerKind kind, int32_t layer) {
   return base + kIdWords[kind] + FormatInt(layer);
 }
 
@@ -76,6 +76,20 @@ int32_t ValueIndex(ZnxLayerElement* element, int32_t polygon, int32_t polygonVer
     key = indices && key >= 0 && key < indices->GetCount() ? indices->GetAt(key) : -1;
   }
   return key >= 0 && key < DirectCount(element) ? key : 0;
+}
+
+// The direct values of each layer's element of the kind, as a source.
+template <typename T>
+void WriteLayerValues(_xmlNode* meshElement, ZnxMesh* mesh, const ZnxString& base, LayerKind kind,
+                      _xmlNode* (*write)(_xmlNode*, const char*, const T*, int32_t)) {
+  for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
+    ZnxLayerElement* element = LayerElementOf(mesh, l, kind);
+    if (!Usable(element)) continue;
+    auto& array = static_cast<ZnxLayerElementTemplate<T>*>(element)->GetDirectArray();
+    std::vector<T> values(size_t(array.GetCount()));
+    for (int32_t i = 0; i < array.GetCount(); ++i) values[size_t(i)] = array.GetAt(i);
+    write(meshElement, SourceId(base, kind, l).CStr(), values.data(), int32_t(values.size()));
+  }
 }
 
 }  // namespace
@@ -140,36 +154,17 @@ bool ZnxColladaWriter::WriteMeshContent(_xmlNode* meshElement, const MeshSource&
       WritePrimitives(meshElement, mesh, XmlName(node->GetMaterial(m)->GetName()).CStr(), m, base, node);
       WriteMaterial(node->GetMaterial(m));
     }
+    // Polygons of no material of the node keep a primitive of their own.
+    WritePrimitives(meshElement, mesh, "", -1, base, node);
   }
   return WriteLayerTextures(mesh, node);
 }
 
 void ZnxColladaWriter::WriteLayerSources(_xmlNode* meshElement, const MeshSource& source, const ZnxString& base) {
   ZnxMesh* mesh = source.mMesh;
-  for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
-    ZnxLayerElement* normals = LayerElementOf(mesh, l, kNormal);
-    if (!Usable(normals)) continue;
-    auto& array = static_cast<ZnxLayerElementTemplate<ZnxVector4>*>(normals)->GetDirectArray();
-    std::vector<ZnxVector4> values(size_t(array.GetCount()));
-    for (int32_t i = 0; i < array.GetCount(); ++i) values[size_t(i)] = array.GetAt(i);
-    WriteVector4Source(meshElement, SourceId(base, kNormal, l).CStr(), values.data(), int32_t(values.size()));
-  }
-  for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
-    ZnxLayerElement* uvs = LayerElementOf(mesh, l, kUV);
-    if (!Usable(uvs)) continue;
-    auto& array = static_cast<ZnxLayerElementTemplate<ZnxVector2>*>(uvs)->GetDirectArray();
-    std::vector<ZnxVector2> values(size_t(array.GetCount()));
-    for (int32_t i = 0; i < array.GetCount(); ++i) values[size_t(i)] = array.GetAt(i);
-    WriteVector2Source(meshElement, SourceId(base, kUV, l).CStr(), values.data(), int32_t(values.size()));
-  }
-  for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
-    ZnxLayerElement* colors = LayerElementOf(mesh, l, kColor);
-    if (!Usable(colors)) continue;
-    auto& array = static_cast<ZnxLayerElementTemplate<ZnxColor>*>(colors)->GetDirectArray();
-    std::vector<ZnxColor> values(size_t(array.GetCount()));
-    for (int32_t i = 0; i < array.GetCount(); ++i) values[size_t(i)] = array.GetAt(i);
-    WriteColorSource(meshElement, SourceId(base, kColor, l).CStr(), values.data(), int32_t(values.size()));
-  }
+  WriteLayerValues<ZnxVector4>(meshElement, mesh, base, kNormal, WriteVector4Source);
+  WriteLayerValues<ZnxVector2>(meshElement, mesh, base, kUV, WriteVector2Source);
+  WriteLayerValues<ZnxColor>(meshElement, mesh, base, kColor, WriteColorSource);
   for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
     if (mesh->GetLayer(l)->GetPolygonGroups()) LogWarning(ZnxString("Polygon groups are not supported (node ") + base + ")");
   }
@@ -180,7 +175,7 @@ void ZnxColladaWriter::WriteVertices(_xmlNode* meshElement, ZnxMesh* mesh, const
   WriteAttribute(vertices, "id", (base + "-VERTEX").CStr());
   WriteInput(vertices, "POSITION", (base + "-POSITION").CStr(), -1, -1);
   for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
-    for (Kind kind : {kNormal, kUV, kColor}) {
+    for (LayerKind kind : {kNormal, kUV, kColor}) {
       ZnxLayerElement* element = LayerElementOf(mesh, l, kind);
       if (Usable(element) && element->GetMappingMode() == ZnxLayerElement::eByVertice) {
         WriteInput(vertices, kSemantics[kind], SourceId(base, kind, l).CStr(), -1, -1);
@@ -197,6 +192,8 @@ void ZnxColladaWriter::WritePrimitives(_xmlNode* meshElement, ZnxMesh* mesh, con
   const bool select = materials && node && node->GetMaterialCount() > 1;
   ZnxLayerElementArrayTemplate<int32_t>* materialIndices = select ? materials->GetIndexArray() : nullptr;
   const int32_t indexCount = materialIndices ? materialIndices->GetCount() : 0;
+  // Without a choice among materials every polygon went to the one primitive.
+  if (materialIndex < 0 && !select) return;
   const bool allSame = select && materials->GetMappingMode() != ZnxLayerElement::eByPolygon;
   std::vector<int32_t> polygons;
   polygons.reserve(size_t(mesh->GetPolygonCount()));
@@ -205,7 +202,8 @@ void ZnxColladaWriter::WritePrimitives(_xmlNode* meshElement, ZnxMesh* mesh, con
       // A polygon without its own entry takes the first: none is lost.
       const int32_t entry = allSame || p >= indexCount ? 0 : p;
       const int32_t index = entry < indexCount ? materialIndices->GetAt(entry) : 0;
-      if (index != materialIndex) continue;
+      const bool known = index >= 0 && index < node->GetMaterialCount();
+      if (materialIndex < 0 ? known : index != materialIndex) continue;
     }
     polygons.push_back(p);
   }
@@ -218,7 +216,7 @@ void ZnxColladaWriter::WritePrimitives(_xmlNode* meshElement, ZnxMesh* mesh, con
   std::vector<ZnxLayerElement*> inputs;
   int32_t offset = 1;
   for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
-    for (Kind kind : {kNormal, kUV, kColor}) {
+    for (LayerKind kind : {kNormal, kUV, kColor}) {
       ZnxLayerElement* element = LayerElementOf(mesh, l, kind);
       if (!Usable(element) || element->GetMappingMode() == ZnxLayerElement::eByVertice) continue;
       WriteInput(primitive, kSemantics[kind], SourceId(base, kind, l).CStr(), offset++, kind == kNormal ? -1 : l);

@@ -30,19 +30,19 @@ namespace {
 
 // The texture channels in the order they are visited: layer texture type, material colour
 // property, effect element.
-struct Channel {
+struct TextureChannel {
   int32_t mType;
   const char* mProperty;
   const char* mElement;
 };
-const Channel kChannels[] = {{ZnxLayerElement::eTextureAmbient, "AmbientColor", "ambient"},
+const TextureChannel kTextureChannels[] = {{ZnxLayerElement::eTextureAmbient, "AmbientColor", "ambient"},
                              {ZnxLayerElement::eTextureDiffuse, "DiffuseColor", "diffuse"},
                              {ZnxLayerElement::eTextureEmissive, "EmissiveColor", "emission"},
                              {ZnxLayerElement::eTextureReflection, "ReflectionColor", "reflective"},
                              {ZnxLayerElement::eTextureSpecular, "SpecularColor", "specular"},
                              {ZnxLayerElement::eTextureTransparency, "TransparentColor", "transparent"}};
 
-ZnxVector4 Vector(const ZnxProperty& property) { return GetVector3(property); }
+ZnxVector4 ColorOf(const ZnxProperty& property) { return GetVector3(property); }
 
 // Colour × factor of a material whose properties may be missing: the factor counts as 1
 // without one; only a factor gives it in all three components; neither gives 0.
@@ -51,33 +51,67 @@ ZnxVector4 ColorTimesFactor(ZnxSurfaceMaterial* material, const char* color, con
   const ZnxProperty factorProperty = material->FindProperty(factor);
   const double f = factorProperty.IsValid() ? factorProperty.Get<double>() : 1.0;
   if (colorProperty.IsValid()) {
-    const ZnxVector4 c = Vector(colorProperty);
+    const ZnxVector4 c = ColorOf(colorProperty);
     return ZnxVector4(c[0] * f, c[1] * f, c[2] * f, 1.0);
   }
   if (factorProperty.IsValid()) return ZnxVector4(f, f, f, 1.0);
   return ZnxVector4(0, 0, 0, 1.0);
 }
 
-void ColorChannel(_xmlNode* shading, ZnxSurfaceMaterial* material, const char* name, const char* color,
-                  const char* factor) {
-  WriteColorValue(shading, name, ColorTimesFactor(material, color, factor));
+// One channel of a shading element: colour × factor, a colour, or a number.
+struct ShadingChannel {
+  enum Kind { eColorTimesFactor, eColor, eNumber };
+  Kind mKind;
+  const char* mElement;
+  const char* mProperty;
+  const char* mFactor;
+};
+const ShadingChannel kPhongChannels[] = {
+    {ShadingChannel::eColorTimesFactor, "emission", "EmissiveColor", "EmissiveFactor"},
+    {ShadingChannel::eColorTimesFactor, "ambient", "AmbientColor", "AmbientFactor"},
+    {ShadingChannel::eColorTimesFactor, "diffuse", "DiffuseColor", "DiffuseFactor"},
+    {ShadingChannel::eColorTimesFactor, "specular", "SpecularColor", "SpecularFactor"},
+    {ShadingChannel::eNumber, "shininess", "ShininessExponent", nullptr},
+    {ShadingChannel::eColor, "reflective", "ReflectionColor", nullptr},
+    {ShadingChannel::eNumber, "reflectivity", "ReflectionFactor", nullptr},
+    {ShadingChannel::eColor, "transparent", "TransparentColor", nullptr},
+    {ShadingChannel::eNumber, "transparency", "TransparencyFactor", nullptr},
+    {ShadingChannel::eNumber, nullptr, nullptr, nullptr}};
+const ShadingChannel kLambertChannels[] = {
+    {ShadingChannel::eColorTimesFactor, "emission", "EmissiveColor", "EmissiveFactor"},
+    {ShadingChannel::eColorTimesFactor, "ambient", "AmbientColor", "AmbientFactor"},
+    {ShadingChannel::eColorTimesFactor, "diffuse", "DiffuseColor", "DiffuseFactor"},
+    {ShadingChannel::eColor, "transparent", "TransparentColor", nullptr},
+    {ShadingChannel::eNumber, "transparency", "TransparencyFactor", nullptr},
+    {ShadingChannel::eNumber, nullptr, nullptr, nullptr}};
+const ShadingChannel kConstantChannels[] = {
+    {ShadingChannel::eColorTimesFactor, "emission", "EmissiveColor", "EmissiveFactor"},
+    {ShadingChannel::eNumber, "reflectivity", "ReflectionFactor", nullptr},
+    {ShadingChannel::eColor, "transparent", "TransparentColor", nullptr},
+    {ShadingChannel::eNumber, "transparency", "TransparencyFactor", nullptr},
+    {ShadingChannel::eNumber, nullptr, nullptr, nullptr}};
+
+// The channels in order; a missing colour or number is left out. The transparent colour of a
+// Phong or Lambert says that it is read as RGB_ZERO.
+void WriteShading(_xmlNode* shading, ZnxSurfaceMaterial* material, const ShadingChannel* channels, bool opaque) {
+  for (const ShadingChannel* channel = channels; channel->mElement; ++channel) {
+    if (channel->mKind == ShadingChannel::eColorTimesFactor) {
+      WriteColorValue(shading, channel->mElement, ColorTimesFactor(material, channel->mProperty, channel->mFactor));
+      continue;
+    }
+    const ZnxProperty found = material->FindProperty(channel->mProperty);
+    if (!found.IsValid()) continue;
+    if (channel->mKind == ShadingChannel::eNumber) {
+      WriteFloatValue(shading, channel->mElement, found.Get<double>());
+      continue;
+    }
+    const ZnxVector4 c = ColorOf(found);
+    _xmlNode* element = WriteColorValue(shading, channel->mElement, ZnxVector4(c[0], c[1], c[2], 1.0));
+    if (opaque && std::string(channel->mElement) == "transparent") WriteAttribute(element, "opaque", "RGB_ZERO");
+  }
 }
 
-void OptionalColor(_xmlNode* shading, ZnxSurfaceMaterial* material, const char* name, const char* property,
-                   bool opaque) {
-  const ZnxProperty found = material->FindProperty(property);
-  if (!found.IsValid()) return;
-  const ZnxVector4 c = Vector(found);
-  _xmlNode* element = WriteColorValue(shading, name, ZnxVector4(c[0], c[1], c[2], 1.0));
-  if (opaque) WriteAttribute(element, "opaque", "RGB_ZERO");
-}
-
-void OptionalFloat(_xmlNode* shading, ZnxSurfaceMaterial* material, const char* name, const char* property) {
-  const ZnxProperty found = material->FindProperty(property);
-  if (found.IsValid()) WriteFloatValue(shading, name, found.Get<double>());
-}
-
-_xmlNode* Child(_xmlNode* parent, const char* name) {
+_xmlNode* ChildNamed(_xmlNode* parent, const char* name) {
   for (_xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
     if (child->type == XML_ELEMENT_NODE && IsNamed(child, name)) return child;
   }
@@ -90,12 +124,12 @@ const char* const kChannelOrder[] = {"emission",   "ambient",     "diffuse",    
                                      "reflective", "reflectivity", "transparent", "transparency", "index_of_refraction"};
 
 _xmlNode* FindOrCreateChannel(_xmlNode* shading, const char* name) {
-  if (_xmlNode* found = Child(shading, name)) return found;
+  if (_xmlNode* found = ChildNamed(shading, name)) return found;
   int rank = 0;
   while (rank < 10 && std::string(kChannelOrder[rank]) != name) ++rank;
   _xmlNode* channel = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>(name));
   for (int later = rank + 1; later < 10; ++later) {
-    if (_xmlNode* next = Child(shading, kChannelOrder[later])) return xmlAddPrevSibling(next, channel);
+    if (_xmlNode* next = ChildNamed(shading, kChannelOrder[later])) return xmlAddPrevSibling(next, channel);
   }
   return xmlAddChild(shading, channel);
 }
@@ -156,13 +190,9 @@ _xmlNode* ZnxColladaWriter::WriteMaterial(ZnxSurfaceMaterial* material) {
   const ZnxString name = XmlName(material->GetName());
   auto found = mMaterials.find(name.CStr());
   if (found != mMaterials.end()) return found->second;
-  _xmlNode* element = WriteElement(Library(eMaterials), "material");
-  WriteAttribute(element, "id", UniqueId(name).CStr());
-  WriteAttribute(element, "name", name.CStr());
-  const ZnxString effectId = UniqueId(name + "-fx");
-  _xmlNode* instance = WriteElement(element, "instance_effect");
-  WriteAttribute(instance, "url", MakeUrl(effectId.CStr()).CStr());
-  mMaterials[name.CStr()] = element;
+  ZnxString effectId;
+  _xmlNode* element = NewMaterialElement(name, effectId);
+  _xmlNode* instance = FindChildElement(element, "instance_effect");
   ZnxImplementation* implementation = CgfxImplementation(material);
   ZnxBindingTable* table = implementation ? implementation->GetRootTable() : nullptr;
   for (uint64_t e = 0; table && e < table->GetEntryCount(); ++e) {
@@ -175,8 +205,8 @@ _xmlNode* ZnxColladaWriter::WriteMaterial(ZnxSurfaceMaterial* material) {
   }
   WriteEffect(material, name, effectId);
   // The material's own textures, which a layer-form writer would have moved into the layers.
-  for (int32_t c = 0; c < int32_t(std::size(kChannels)); ++c) {
-    const ZnxProperty property = material->FindProperty(kChannels[c].mProperty);
+  for (int32_t c = 0; c < int32_t(std::size(kTextureChannels)); ++c) {
+    const ZnxProperty property = material->FindProperty(kTextureChannels[c].mProperty);
     for (int32_t s = 0; property.IsValid() && s < property.CountSources(); ++s) {
       auto* texture = ZnxObjectCast<ZnxFileTexture>(property.GetSource(s));
       if (!texture) continue;
@@ -186,17 +216,23 @@ _xmlNode* ZnxColladaWriter::WriteMaterial(ZnxSurfaceMaterial* material) {
   return element;
 }
 
+_xmlNode* ZnxColladaWriter::NewMaterialElement(const ZnxString& name, ZnxString& effectId) {
+  _xmlNode* element = WriteElement(Library(eMaterials), "material");
+  WriteAttribute(element, "id", UniqueId(name).CStr());
+  WriteAttribute(element, "name", name.CStr());
+  effectId = UniqueId(name + "-fx");
+  WriteAttribute(WriteElement(element, "instance_effect"), "url", MakeUrl(effectId.CStr()).CStr());
+  mMaterials[name.CStr()] = element;
+  return element;
+}
+
 // The material a texture whose "UseMaterial" is off stands for: written, but not added to the
 // scene.
 _xmlNode* ZnxColladaWriter::WriteTextureMaterial(const ZnxString& name) {
   auto found = mMaterials.find(name.CStr());
   if (found != mMaterials.end()) return found->second;
-  _xmlNode* element = WriteElement(Library(eMaterials), "material");
-  WriteAttribute(element, "id", UniqueId(name).CStr());
-  WriteAttribute(element, "name", name.CStr());
-  const ZnxString effectId = UniqueId(name + "-fx");
-  WriteAttribute(WriteElement(element, "instance_effect"), "url", MakeUrl(effectId.CStr()).CStr());
-  mMaterials[name.CStr()] = element;
+  ZnxString effectId;
+  _xmlNode* element = NewMaterialElement(name, effectId);
   WriteEffect(nullptr, name, effectId);
   return element;
 }
@@ -213,35 +249,18 @@ void ZnxColladaWriter::WriteEffect(ZnxSurfaceMaterial* material, const ZnxString
     WriteColorValue(lambert, "diffuse", ZnxVector4(0.8, 0.8, 0.8, 1.0));
     return;
   }
-  if (auto* phong = ZnxObjectCast<ZnxSurfacePhong>(material)) {
-    _xmlNode* shading = WriteElement(technique, "phong");
-    ColorChannel(shading, phong, "emission", "EmissiveColor", "EmissiveFactor");
-    ColorChannel(shading, phong, "ambient", "AmbientColor", "AmbientFactor");
-    ColorChannel(shading, phong, "diffuse", "DiffuseColor", "DiffuseFactor");
-    ColorChannel(shading, phong, "specular", "SpecularColor", "SpecularFactor");
-    WriteFloatValue(shading, "shininess", phong->ShininessExponent.Get<double>());
-    OptionalColor(shading, phong, "reflective", "ReflectionColor", false);
-    WriteFloatValue(shading, "reflectivity", phong->ReflectionFactor.Get<double>());
-    OptionalColor(shading, phong, "transparent", "TransparentColor", true);
-    WriteFloatValue(shading, "transparency", phong->TransparencyFactor.Get<double>());
+  // A Phong or Lambert always has its properties; another material may lack any of them.
+  if (ZnxObjectCast<ZnxSurfacePhong>(material)) {
+    WriteShading(WriteElement(technique, "phong"), material, kPhongChannels, true);
     return;
   }
-  if (auto* lambert = ZnxObjectCast<ZnxSurfaceLambert>(material)) {
-    _xmlNode* shading = WriteElement(technique, "lambert");
-    ColorChannel(shading, lambert, "emission", "EmissiveColor", "EmissiveFactor");
-    ColorChannel(shading, lambert, "ambient", "AmbientColor", "AmbientFactor");
-    ColorChannel(shading, lambert, "diffuse", "DiffuseColor", "DiffuseFactor");
-    OptionalColor(shading, lambert, "transparent", "TransparentColor", true);
-    WriteFloatValue(shading, "transparency", lambert->TransparencyFactor.Get<double>());
+  if (ZnxObjectCast<ZnxSurfaceLambert>(material)) {
+    WriteShading(WriteElement(technique, "lambert"), material, kLambertChannels, true);
     return;
   }
   const ZnxString model = material->ShadingModel.Get<ZnxString>();
   if (model == "constant") {
-    _xmlNode* shading = WriteElement(technique, "constant");
-    ColorChannel(shading, material, "emission", "EmissiveColor", "EmissiveFactor");
-    OptionalFloat(shading, material, "reflectivity", "ReflectionFactor");
-    OptionalColor(shading, material, "transparent", "TransparentColor", false);
-    OptionalFloat(shading, material, "transparency", "TransparencyFactor");
+    WriteShading(WriteElement(technique, "constant"), material, kConstantChannels, false);
     return;
   }
   if (model != "blinn") {
@@ -263,24 +282,15 @@ void ZnxColladaWriter::WriteEffect(ZnxSurfaceMaterial* material, const ZnxString
       return;
     }
   }
-  _xmlNode* shading = WriteElement(technique, model == "blinn" ? "blinn" : "phong");
-  ColorChannel(shading, material, "emission", "EmissiveColor", "EmissiveFactor");
-  ColorChannel(shading, material, "ambient", "AmbientColor", "AmbientFactor");
-  ColorChannel(shading, material, "diffuse", "DiffuseColor", "DiffuseFactor");
-  ColorChannel(shading, material, "specular", "SpecularColor", "SpecularFactor");
-  OptionalFloat(shading, material, "shininess", "ShininessExponent");
-  OptionalColor(shading, material, "reflective", "ReflectionColor", false);
-  OptionalFloat(shading, material, "reflectivity", "ReflectionFactor");
-  OptionalColor(shading, material, "transparent", "TransparentColor", false);
-  OptionalFloat(shading, material, "transparency", "TransparencyFactor");
+  WriteShading(WriteElement(technique, model == "blinn" ? "blinn" : "phong"), material, kPhongChannels, false);
 }
 
 bool ZnxColladaWriter::WriteLayerTextures(ZnxMesh* mesh, ZnxNode* node) {
   const ZnxString nodeName = XmlName(node->GetName());
   for (int32_t l = 0; l < mesh->GetLayerCount(); ++l) {
     ZnxLayer* layer = mesh->GetLayer(l);
-    for (int32_t c = 0; c < int32_t(std::size(kChannels)); ++c) {
-      ZnxLayerElementTexture* textures = layer->GetTextures(kChannels[c].mType);
+    for (int32_t c = 0; c < int32_t(std::size(kTextureChannels)); ++c) {
+      ZnxLayerElementTexture* textures = layer->GetTextures(kTextureChannels[c].mType);
       if (!textures) continue;
       ZnxLayerElementMaterial* materials = nullptr;
       for (int32_t k = l; k >= 0 && !materials; --k) materials = mesh->GetLayer(k)->GetMaterials();
@@ -295,7 +305,7 @@ bool ZnxColladaWriter::WriteLayerTextures(ZnxMesh* mesh, ZnxNode* node) {
         const ZnxString imageId = WriteImage(texture);
         std::vector<_xmlNode*> targets;
         if (texture->GetMaterialUse() == ZnxFileTexture::eDefaultMaterial || !materials) {
-          targets.push_back(WriteTextureMaterial(XmlName(texture->GetName()) + "-" + kChannels[c].mElement + "-Material"));
+          targets.push_back(WriteTextureMaterial(XmlName(texture->GetName()) + "-" + kTextureChannels[c].mElement + "-Material"));
         } else if (node->GetMaterialCount() == 0) {
           LogError(ZnxString("Could not find a material to export the texture ") + FormatInt(i) + " of layer " +
                    FormatInt(l) + " in mesh " + nodeName + ".");
@@ -327,7 +337,7 @@ bool ZnxColladaWriter::WriteLayerTextures(ZnxMesh* mesh, ZnxNode* node) {
 bool ZnxColladaWriter::WriteTextureIntoEffect(_xmlNode* material, ZnxFileTexture* texture, const ZnxString& imageId,
                                               int32_t layer, int32_t channel) {
   const ZnxString what = ZnxString(" Could not export texture ") + imageId + ".";
-  _xmlNode* instance = Child(material, "instance_effect");
+  _xmlNode* instance = ChildNamed(material, "instance_effect");
   if (!instance) {
     LogError(ZnxString("could not find instance effect in material node ") + GetAttribute(material, "name") + "." + what);
     return false;
@@ -339,15 +349,15 @@ bool ZnxColladaWriter::WriteTextureIntoEffect(_xmlNode* material, ZnxFileTexture
     LogError(ZnxString("could not find library effect ") + url + "." + what);
     return false;
   }
-  _xmlNode* technique = Child(Child(effect, "profile_COMMON"), "technique");
-  _xmlNode* shading = Child(technique, "phong");
-  if (!shading) shading = Child(technique, "lambert");
-  if (!shading) shading = Child(technique, "blinn");
+  _xmlNode* technique = ChildNamed(ChildNamed(effect, "profile_COMMON"), "technique");
+  _xmlNode* shading = ChildNamed(technique, "phong");
+  if (!shading) shading = ChildNamed(technique, "lambert");
+  if (!shading) shading = ChildNamed(technique, "blinn");
   if (!shading) {
     LogWarning(ZnxString("Could not find phong node in library effect ") + url + "." + what);
     return true;
   }
-  const char* name = channel >= 0 && channel < int32_t(std::size(kChannels)) ? kChannels[channel].mElement : "INVALID";
+  const char* name = channel >= 0 && channel < int32_t(std::size(kTextureChannels)) ? kTextureChannels[channel].mElement : "INVALID";
   // A lambert has no specular channel: the texture is left out there.
   if (IsNamed(shading, "lambert") && std::string(name) == "specular") return true;
   _xmlNode* element = FindOrCreateChannel(shading, name);
@@ -356,12 +366,12 @@ bool ZnxColladaWriter::WriteTextureIntoEffect(_xmlNode* material, ZnxFileTexture
       return true;
     }
   }
-  if (_xmlNode* color = Child(element, "color")) {
+  if (_xmlNode* color = ChildNamed(element, "color")) {
     xmlUnlinkNode(color);
     xmlFreeNode(color);
   }
   // A channel holds one colour or one texture.
-  if (Child(element, "texture")) return true;
+  if (ChildNamed(element, "texture")) return true;
   _xmlNode* textureElement = WriteElement(element, "texture");
   WriteAttribute(textureElement, "texture", imageId.CStr());
   WriteAttribute(textureElement, "texcoord", (ZnxString("CHANNEL") + FormatInt(layer)).CStr());

@@ -238,9 +238,11 @@ void ZnxColladaWriter::WriteNodeComponents(_xmlNode* element, ZnxNode* node) {
     if (order == 0 && std::fabs(rotation[axis]) < kZero && !IsAnimated(node->LclRotation, kChannels[axis])) continue;
     Transform(element, "rotate", kSids[axis], AxisAngle(kAxes[axis], rotation[axis]));
   }
-  if (std::fabs(post[2]) >= kZero) Transform(element, "rotate", "post-rotationZ", AxisAngle(kAxes[2], post[2]));
-  if (std::fabs(post[1]) >= kZero) Transform(element, "rotate", "post-rotationY", AxisAngle(kAxes[1], post[1]));
-  if (std::fabs(post[0]) >= kZero) Transform(element, "rotate", "post-rotationX", AxisAngle(kAxes[0], post[0]));
+  // The post-rotation applies inverted: its axes in the other order, each angle negated, under
+  // the sids that say so to a reader that keeps post-rotations.
+  if (std::fabs(post[0]) >= kZero) Transform(element, "rotate", "rotateAxisX", AxisAngle(kAxes[0], -post[0]));
+  if (std::fabs(post[1]) >= kZero) Transform(element, "rotate", "rotateAxisY", AxisAngle(kAxes[1], -post[1]));
+  if (std::fabs(post[2]) >= kZero) Transform(element, "rotate", "rotateAxisZ", AxisAngle(kAxes[2], -post[2]));
   if (!IsZero(rotationPivot)) {
     const ZnxVector4 inverse(-rotationPivot[0], -rotationPivot[1], -rotationPivot[2], 0);
     Transform(element, "translate", "rotatePivotInverse", VectorText(inverse));
