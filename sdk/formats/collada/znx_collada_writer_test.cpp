@@ -35,6 +35,8 @@
 #include "sdk/scene/znx_light.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/object/znx_object_filter.h"
 #include "sdk/shading/znx_surface_material.h"
 
 namespace {
@@ -479,6 +481,32 @@ TEST_F(ColladaWriterTest, NamesAndUris) {
   AddNode("bad\x01name\xff");
   ASSERT_FALSE(Export("names.dae").empty()) << mStatusText;
   EXPECT_NE(FindChildElementByAttribute(First("visual_scene"), "name", "bad_name_"), nullptr);
+}
+
+TEST_F(ColladaWriterTest, TextureImageUriComesBack) {
+  BuildCubeScene();
+  const std::string picture = mFolder.WriteFile("my maps 100%.png", "not really a picture");
+  ZnxFileTexture* texture = ZnxFileTexture::Create(mManager, "wood");
+  texture->SetFileName(picture.c_str());
+  auto* phong = static_cast<ZnxSurfacePhong*>(Node("cube")->GetMaterial(0));
+  phong->DiffuseColor.ConnectSource(texture);
+  const std::string summary = NativeSceneSummary(mScene);
+  ASSERT_FALSE(Export("textured.dae").empty()) << mStatusText;
+  EXPECT_EQ(NativeSceneSummary(mScene), summary);
+  EXPECT_EQ(Text(First("init_from")), ZnxColladaWriter::FileUri(picture.c_str()).CStr());
+  EXPECT_NE(Text(First("init_from")).find("my%20maps%20100%25.png"), std::string::npos);
+  _xmlNode* textureElement = FindChildElement(First("diffuse"), "texture");
+  ASSERT_NE(textureElement, nullptr);
+  EXPECT_EQ(GetAttribute(textureElement, "texture"), "wood-image");
+  EXPECT_EQ(GetAttribute(textureElement, "texcoord"), "CHANNEL0");
+  EXPECT_EQ(FindChildElement(First("diffuse"), "color"), nullptr);
+  ExpectValid("textured");
+
+  mScene = ZnxScene::Create(mManager, "read");
+  ASSERT_TRUE(ImportFile(mPath)) << mStatusText;
+  ZnxObjectFilterRef textures = ZnxObjectFilter::OfClass(ZnxFileTexture::ClassId);
+  ASSERT_EQ(mScene->GetMemberCount(textures.Get()), 1);
+  EXPECT_STREQ(static_cast<ZnxFileTexture*>(mScene->GetMember(textures.Get(), 0))->GetFileName(), picture.c_str());
 }
 
 TEST_F(ColladaWriterTest, FixturesRoundTrip) {
