@@ -886,6 +886,43 @@ bool WriteTessellatorSeeds(const std::string& corpus) {
   return ok;
 }
 
+// Collada documents of our own writer: the same small scene with one matrix per node and
+// triangles, and with transform rows and polygons.
+bool WriteColladaSeeds(const std::string& corpus) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  FillColladaWriterIOSettings(settings, nullptr);
+  ZnxScene* scene = ZnxScene::Create(manager, "Seed");
+  ZnxNode* camera = ZnxNode::Create(scene, "Cam");
+  camera->SetNodeAttribute(ZnxCamera::Create(scene, "CamAttr"));
+  scene->GetRootNode()->AddChild(camera);
+  ZnxNode* shape = ZnxNode::Create(scene, "Quad");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "QuadMesh");
+  mesh->InitControlPoints(4);
+  mesh->SetControlPointAt(ZnxVector4(1, 0, 0, 1), 1);
+  mesh->SetControlPointAt(ZnxVector4(1, 1, 0, 1), 2);
+  mesh->SetControlPointAt(ZnxVector4(0, 1, 0, 1), 3);
+  mesh->BeginPolygon();
+  for (int32_t i = 0; i < 4; ++i) mesh->AddPolygon(i);
+  mesh->EndPolygon();
+  shape->SetNodeAttribute(mesh);
+  camera->AddChild(shape);
+  bool ok = true;
+  for (bool single : {true, false}) {
+    settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", single);
+    settings->SetBoolProp("Export|AdvOptGrp|Collada|Triangulate", single);
+    const std::string path = gScratch + "/seed.dae";
+    ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+    const bool written = exporter->Initialize(path.c_str(), -1, settings) && exporter->Export(scene);
+    exporter->Destroy();
+    ok = written && Store(corpus + "/collada_reader_fuzz", single ? "writer_matrix" : "writer_rows", ReadAll(path)) && ok;
+    unlink(path.c_str());
+  }
+  manager->Destroy();
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -911,6 +948,7 @@ int main(int argc, char** argv) {
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteFontSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
+  ok = WriteColladaSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

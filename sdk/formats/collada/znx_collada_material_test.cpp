@@ -18,6 +18,8 @@
 #include "sdk/formats/collada/znx_collada_value_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/object/znx_object_filter.h"
+#include "sdk/scene/znx_layer.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_file_texture.h"
 #include "sdk/shading/znx_implementation.h"

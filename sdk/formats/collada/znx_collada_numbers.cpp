@@ -227,6 +227,8 @@ bool ParseColor(const char* text, ZnxColor& color, const char** end) {
 void AppendFixed(std::string& text, double value) {
   // "%f" of the largest doubles needs 309 digits before the point.
   char buffer[400];
+  // A file holds no "nan" or "inf": no reader would take them back.
+  if (!std::isfinite(value)) value = 0.0;
   const auto [stop, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   if (error == std::errc()) text.append(buffer, stop);

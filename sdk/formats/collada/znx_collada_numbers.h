@@ -73,7 +73,7 @@ bool ParseMatrix(const char* text, ZnxAffineMatrix& matrix, const char** end = n
 // Red, green and blue; alpha is left as it is.
 bool ParseColor(const char* text, ZnxColor& color, const char** end = nullptr);
 
-// "%f" and "%d" of the C library, in the "C" locale.
+// "%f" and "%d" of the C library, in the "C" locale; a non-finite number is written as 0.
 void AppendFixed(std::string& text, double value);
 void AppendInt(std::string& text, int64_t value);
 ZnxString FormatInt(int64_t value);
