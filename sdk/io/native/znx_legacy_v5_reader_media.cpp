@@ -1,5 +1,112 @@
-// The old layout's "Media" section: video clips and embedded content. Not read yet.
+// The old layout's "Media" section: video clips, with their embedded bytes extracted into the
+// scene's media folder, and the textures, camera backgrounds and light gobos that name them.
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/foundation/znx_file_utils.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
+#include "sdk/io/native/znx_native_media_paths.h"
+#include "sdk/object/znx_property.h"
+#include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_light.h"
+#include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_texture.h"
 
-void ZnxLegacyV5Reader::ReadMedia(ZnxScene* /*scene*/) {}
+namespace {
+
+constexpr const char* kV5MediaExtractOption = "Import|AdvOptGrp|FileFormat|Znx|ExtractEmbeddedData";
+
+using V5ClipTable = std::vector<std::pair<ZnxString, ZnxString>>;
+
+const ZnxString* V5MediaFindClip(const V5ClipTable& clips, const char* name) {
+  for (const auto& clip : clips) {
+    if (clip.first == name) return &clip.second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ZnxString ZnxLegacyV5Reader::ResolveClipPath() {
+  ZnxFieldStream* stream = mStream;
+  if (stream->ReadIntField("Version", 100) > 100) {
+    stream->ReadBoolField("OriginalFormat", true);     // read and not used
+    stream->ReadStringField("OriginalFilename", "");  // read and not used
+  }
+  ZnxString fileName(stream->ReadStringField("Filename", ""));
+  ZnxString relative(stream->ReadStringField("RelativeFilename", ""));
+  const bool extract = Option(kV5MediaExtractOption, true);
+  if (stream->OpenField("Content")) {
+    bool extracted = false;
+    if (extract) {
+      // The stream writes under a plain name inside the media folder only, and never over a
+      // different file that is already there.
+      const ZnxString folder = ZnxNativeMediaFolder(stream, GetIOSettings());
+      extracted = stream->ExtractEmbeddedFile(fileName, relative, folder.CStr(), nullptr);
+    }
+    stream->CloseField();
+    if (extracted || !extract) return fileName;
+  }
+  return extract ? ResolveMediaPath(fileName.CStr(), relative.CStr()) : fileName;
+}
+
+void ZnxLegacyV5Reader::ReadMedia(ZnxScene* scene) {
+  ZnxFieldStream* stream = mStream;
+  V5ClipTable clips;
+  if (IsOldLayout() && stream->OpenField("Media")) {
+    if (stream->EnterBlock()) {
+      if (stream->OpenField("Video")) {
+        if (stream->EnterBlock()) {
+          const int32_t count = stream->GetFieldCount("Video");
+          for (int32_t i = 0; i < count; ++i) {
+            if (!stream->OpenFieldOccurrence("Video", i)) continue;
+            const ZnxString name(StripTypePrefix(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : ""));
+            if (!name.IsEmpty() && !V5MediaFindClip(clips, name.CStr()) && stream->EnterBlock()) {
+              if (ZnxString(stream->ReadStringField("Type", "")) == "Clip") {
+                const ZnxString path = ResolveClipPath();
+                if (!path.IsEmpty()) clips.emplace_back(name, path);
+              }
+              stream->LeaveBlock();
+            }
+            stream->CloseField();
+          }
+          stream->LeaveBlock();
+        }
+        stream->CloseField();
+      }
+      stream->LeaveBlock();
+    }
+    stream->CloseField();
+  }
+  if (clips.empty()) return;
+  const bool extract = Option(kV5MediaExtractOption, true);
+  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxTexture>(); i < n; ++i) {
+    auto* texture = ZnxObjectCast<ZnxFileTexture>(scene->GetSourceObject<ZnxTexture>(i));
+    const ZnxString* path = texture ? V5MediaFindClip(clips, texture->GetMediaName().CStr()) : nullptr;
+    if (!path) continue;
+    texture->SetFileName(ZnxPathUtils::Clean(path->CStr()).CStr());
+    if (!*texture->GetRelativeFileName()) {
+      texture->SetRelativeFileName(stream->GetRelativeToFile(texture->GetFileName()).CStr());
+    }
+    if (extract && !ZnxFileUtils::Exist(texture->GetFileName())) {
+      const ZnxString beside = ZnxNativeFindBesideScene(stream, texture->GetRelativeFileName());
+      if (!beside.IsEmpty()) texture->SetFileName(beside.CStr());
+    }
+  }
+  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxCamera>(); i < n; ++i) {
+    ZnxCamera* camera = scene->GetSourceObject<ZnxCamera>(i);
+    const char* media = camera->GetBackgroundMediaName();
+    const ZnxString* path = media ? V5MediaFindClip(clips, StripTypePrefix(media)) : nullptr;
+    if (path) camera->SetBackgroundFileName(ZnxPathUtils::Clean(path->CStr()).CStr());
+  }
+  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxLight>(); i < n; ++i) {
+    ZnxLight* light = scene->GetSourceObject<ZnxLight>(i);
+    const ZnxString* path = V5MediaFindClip(clips, light->FileName.Get<ZnxString>().CStr());
+    if (path) light->FileName.Set<ZnxString>(ZnxPathUtils::Clean(path->CStr()));
+  }
+}
