@@ -1,6 +1,10 @@
 // The old layout's "Media" section: video clips, with their embedded bytes extracted into the
 // scene's media folder, and the textures, camera backgrounds and light gobos that name them.
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +27,36 @@ constexpr const char* kV5MediaExtractOption = "Import|AdvOptGrp|FileFormat|Znx|E
 
 using V5ClipTable = std::vector<std::pair<ZnxString, ZnxString>>;
 
+// The last part of a name from the file, either separator; empty when it names no file.
+std::string V5MediaPlainName(const char* path) {
+  const std::string text = path ? path : "";
+  const size_t cut = text.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
+  if (name == "." || name == ".." || name.find(':') != std::string::npos) name.clear();
+  return name;
+}
+
+// The media folder, or its first numbered sub-folder where the name is free: a file that is
+// already there is never replaced by a medium of the scene.
+std::string V5MediaFreeFolder(const std::string& folder, const std::string& name) {
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (name.empty() || !ZnxFileUtils::Exist((base + name).c_str())) return base;
+  for (int k = 1; k < 1000; ++k) {
+    const std::string sub = base + std::to_string(k) + "/";
+    if (!ZnxFileUtils::Exist((sub + name).c_str())) return sub;
+  }
+  return std::string();
+}
+
+bool V5MediaSameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::istreambuf_iterator<char> end;
+  return std::equal(std::istreambuf_iterator<char>(first), end, std::istreambuf_iterator<char>(second), end);
+}
+
 const ZnxString* V5MediaFindClip(const V5ClipTable& clips, const char* name) {
   for (const auto& clip : clips) {
     if (clip.first == name) return &clip.second;
@@ -44,10 +78,24 @@ ZnxString ZnxLegacyV5Reader::ResolveClipPath() {
   if (stream->OpenField("Content")) {
     bool extracted = false;
     if (extract) {
-      // The stream writes under a plain name inside the media folder only, and never over a
-      // different file that is already there.
-      const ZnxString folder = ZnxNativeMediaFolder(stream, GetIOSettings());
-      extracted = stream->ExtractEmbeddedFile(fileName, relative, folder.CStr(), nullptr);
+      // The stream writes under a plain name inside the media folder only; a different file
+      // already at that name stays, and the medium goes to a free name beside it.
+      const std::string name = V5MediaPlainName(fileName.CStr());
+      const std::string media = ZnxNativeMediaFolder(stream, GetIOSettings()).CStr();
+      const std::string folder = media.empty() ? media : V5MediaFreeFolder(media, name);
+      if (!media.empty() && folder.empty()) {
+        stream->CloseField();
+        return ResolveMediaPath(fileName.CStr(), relative.CStr());
+      }
+      extracted = stream->ExtractEmbeddedFile(fileName, relative, folder.c_str(), nullptr);
+      const std::string taken = V5MediaFreeFolder(media, "") + name;
+      if (extracted && !media.empty() && folder + name != taken && fileName == (folder + name).c_str() &&
+          V5MediaSameBytes(taken, folder + name)) {
+        // The same medium read again: the file already there serves.
+        std::remove((folder + name).c_str());
+        fileName = taken.c_str();
+        relative = stream->GetRelativeToFile(taken.c_str());
+      }
     }
     stream->CloseField();
     if (extracted || !extract) return fileName;

@@ -65,8 +65,8 @@ bool ZnxNativeReadLegacyPoseScene(ZnxManager* manager, ZnxIOSettings* settings, 
     const PoseSceneGuard guard(settings);
     result = importer->ImportLegacyContent(poseScene, stream);
   }
-  // What the nested read recorded is the caller's to report.
-  if (!result && status && importer->GetStatus().Error()) *status = importer->GetStatus();
+  // What the nested read reported (a failure, or a fault it read past) is the caller's to report.
+  if (status && importer->GetStatus().Error()) *status = importer->GetStatus();
   importer->Destroy();
   return result;
 }

@@ -13,8 +13,8 @@ class ZnxStatus;
 constexpr int kZnxLegacyPoseSceneDepthLimit = 8;
 
 // Reads the stream's entered block into the scene with the model, material, texture, shape,
-// gobo, pivot, animation and global-settings options off (put back afterwards). On failure the
-// nested read's message goes to `status` (when given); a pose scene nested deeper than the limit
-// fails with a message of its own.
+// gobo, pivot, animation and global-settings options off (put back afterwards). A message of
+// the nested read goes to `status` (when given); a pose scene nested deeper than the limit fails
+// with a message of its own.
 bool ZnxNativeReadLegacyPoseScene(ZnxManager* manager, ZnxIOSettings* settings, ZnxFieldStream* stream,
                                   ZnxScene* poseScene, ZnxStatus* status);
