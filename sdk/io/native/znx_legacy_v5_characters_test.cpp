@@ -133,23 +133,31 @@ TEST_F(LegacyV5CharactersTest, FilterParametersByTheirPropertysType) {
   ASSERT_TRUE(FindParameterOfType(probe, eZnxBool, &boolParameter, &boolProperty));
   ASSERT_TRUE(FindParameterOfType(probe, eZnxInt, &intParameter, &intProperty) ||
               FindParameterOfType(probe, eZnxEnum, &intParameter, &intProperty));
-  Read([&](ZnxFieldStream& w) {
-    Block(w, "CHARACTER", [&] {
-      Block(w, "FILTERSET", [&] {
-        for (const char* name : {boolParameter, intParameter, "NoSuchParameter"}) {
-          Block(w, "PARAM", [&] {
-            w.WriteStringField("NAME", name);
-            w.WriteDoubleField("VALUE", 0.7);
-            w.WriteDoubleField("MIN", -1.0);
-            w.WriteDoubleField("MAX", 5.0);
-          });
-        }
+  // The bool parameters have their value property as mode property too: MODE 1 keeps it on.
+  auto readParameter = [&](const char* name) {
+    Read([&](ZnxFieldStream& w) {
+      Block(w, "CHARACTER", [&] {
+        Block(w, "FILTERSET", [&] {
+          for (const char* parameter : {name, "NoSuchParameter"}) {
+            Block(w, "PARAM", [&] {
+              w.WriteStringField("NAME", parameter);
+              w.WriteIntField("MODE", 1);
+              w.WriteDoubleField("VALUE", 0.7);
+              w.WriteDoubleField("MIN", -1.0);
+              w.WriteDoubleField("MAX", 5.0);
+            });
+          }
+        });
       });
     });
-  });
-  ASSERT_EQ(mScene->GetCharacterCount(), 1);
-  ZnxCharacter* character = mScene->GetCharacter(0);
+    EXPECT_EQ(mScene->GetCharacterCount(), 1);
+    return mScene->GetCharacterCount() > 0 ? mScene->GetCharacter(0) : nullptr;
+  };
+  ZnxCharacter* character = readParameter(boolParameter);
+  ASSERT_TRUE(character);
   EXPECT_TRUE(character->FindProperty(boolProperty).Get<bool>()) << boolParameter;
+  character = readParameter(intParameter);
+  ASSERT_TRUE(character);
   const ZnxProperty asInt = character->FindProperty(intProperty);
   EXPECT_EQ(asInt.Get<int32_t>(), 0) << intParameter;
   EXPECT_DOUBLE_EQ(asInt.GetMaxLimit(), 5.0);

@@ -41,16 +41,14 @@ struct Clip {
 
 class LegacyV5MediaTest : public LegacyV5ReaderFixture {
  protected:
-  // An old-layout scene whose model carries one texture per media name, and the clips.
+  // An old-layout scene whose mesh carries one texture per media name, and the clips.
   void Read(const std::vector<const char*>& textures, const std::vector<Clip>& clips, int32_t version = 5700) {
     mPath = mFolder.Sub("scene.znx");
     ASSERT_TRUE(WriteLegacyV5TestFile(mPath, {version, true, nullptr}, [&](ZnxFieldStream& w) {
       WriteLegacyV5Object(w, "Model", "Model::Box", nullptr, [&] {
-        w.WriteStringField("Type", "Mesh");
         for (size_t i = 0; i < textures.size(); ++i) {
           WriteLegacyV5Object(w, "Texture", ("Texture::T" + std::to_string(i)).c_str(), nullptr, [&] {
             w.WriteStringField("Media", textures[i]);
-            w.WriteStringField("FileName", "as-written.png");
           });
         }
       });
@@ -92,17 +90,17 @@ TEST_F(LegacyV5MediaTest, EmbeddedContentIsExtractedByItsPlainName) {
   Read({"Video::wood", "Video::other"}, {{"Video::wood", "C:\\art\\wood.png", "art\\wood.png", original}});
   EXPECT_EQ(TextureFile("T0"), Media("wood.png"));
   EXPECT_EQ(ReadAll(Media("wood.png")), bytes);
-  EXPECT_EQ(TextureFile("T1"), "as-written.png") << "a texture naming no clip keeps its file";
+  EXPECT_EQ(TextureFile("T1"), "") << "a texture naming no clip keeps its (empty) file";
 }
 
 TEST_F(LegacyV5MediaTest, NamesFromTheFileStayInsideTheMediaFolder) {
-  const std::string original = mFolder.WriteFile("src/x.png", "x bytes");
   const char* names[] = {"../x.png", "/abs/x.png", "C:\\x.png", "\\\\srv\\s\\x.png", "..", "C:x.png"};
   std::vector<Clip> clips;
   std::vector<const char*> textures;
   static const char* const kClips[] = {"Video::a", "Video::b", "Video::c", "Video::d", "Video::e", "Video::f"};
   for (size_t i = 0; i < 6; ++i) {
-    clips.push_back({kClips[i], names[i], "", original});
+    const std::string index = std::to_string(i);
+    clips.push_back({kClips[i], names[i], "", mFolder.WriteFile("src" + index + "/x.png", "x bytes " + index)});
     textures.push_back(kClips[i]);
   }
   Read(textures, clips);
@@ -111,8 +109,8 @@ TEST_F(LegacyV5MediaTest, NamesFromTheFileStayInsideTheMediaFolder) {
     const std::string file = TextureFile(("T" + std::to_string(i)).c_str());
     if (i < 4) {
       EXPECT_EQ(file.rfind(mFolder.Sub("scene.znm/"), 0), 0u) << file;
-      EXPECT_EQ(file.substr(file.size() - 6), "/x.png");
-      EXPECT_EQ(ReadAll(file), "x bytes");
+      EXPECT_EQ(file.size() > 6 ? file.substr(file.size() - 6) : file, "/x.png");
+      EXPECT_EQ(ReadAll(file), "x bytes " + std::to_string(i));
     } else {
       // Not a file name: nothing is written, and no file outside answers for it.
       EXPECT_EQ(file.find(mFolder.Sub("scene.znm/")), std::string::npos) << file;

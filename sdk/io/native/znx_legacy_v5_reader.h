@@ -202,6 +202,11 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // channel), the object table and the scene.
   void ReplaceMergedObjects(ZnxScene* scene, const std::vector<std::pair<ZnxObject*, ZnxObject*>>& merged,
                             int32_t layerType);
+  // The scene's textures (or materials) and those its geometries' layers hold, each once, in
+  // that order; the geometries of the scene and of its nodes.
+  std::vector<ZnxObject*> CollectShadingObjects(ZnxScene* scene, bool textures);
+  std::vector<ZnxFileTexture*> CollectFileTextures(ZnxScene* scene);
+  std::vector<ZnxGeometry*> CollectGeometries(ZnxScene* scene);
   // The object-table entries that hold the object, under its type prefix or bare name.
   void ForgetObject(ZnxObject* object, const char* typePrefix);
   // The repairs after a good read, in their order.

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -199,10 +200,7 @@ void ZnxLegacyV5Reader::AdoptProducerCameras(ZnxScene* scene) {
 bool ZnxLegacyV5Reader::ResolveCameraBackgrounds(ZnxScene* scene) {
   if (mBackgrounds.GetCount() == 0) return true;
   mBackgrounds.Sort();
-  std::vector<ZnxFileTexture*> textures;
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxTexture>(); i < n; ++i) {
-    if (auto* texture = ZnxObjectCast<ZnxFileTexture>(scene->GetSourceObject<ZnxTexture>(i))) textures.push_back(texture);
-  }
+  const std::vector<ZnxFileTexture*> textures = CollectFileTextures(scene);
   for (int32_t i = 0; i < mBackgrounds.GetCount(); ++i) {
     const char* name = nullptr;
     auto* camera = static_cast<ZnxCamera*>(mBackgrounds.GetAt(i, &name));
@@ -231,11 +229,64 @@ void ZnxLegacyV5Reader::ForgetObject(ZnxObject* object, const char* typePrefix) 
   }
 }
 
-void ZnxLegacyV5Reader::MergeDuplicateTextures(ZnxScene* scene) {
-  std::vector<ZnxObject*> objects;
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxTexture>(); i < n; ++i) {
-    objects.push_back(scene->GetSourceObject<ZnxTexture>(i));
+std::vector<ZnxGeometry*> ZnxLegacyV5Reader::CollectGeometries(ZnxScene* scene) {
+  std::vector<ZnxGeometry*> geometries;
+  std::unordered_set<ZnxGeometry*> seen;
+  auto add = [&](ZnxGeometry* geometry) {
+    if (geometry && seen.insert(geometry).second) geometries.push_back(geometry);
+  };
+  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxGeometry>(); i < n; ++i) add(scene->GetSourceObject<ZnxGeometry>(i));
+  if (ZnxNode* root = scene->GetRootNode()) {
+    for (ZnxNode* node : ZnxNodeSubtree(root)) add(node->GetGeometry());
   }
+  return geometries;
+}
+
+std::vector<ZnxObject*> ZnxLegacyV5Reader::CollectShadingObjects(ZnxScene* scene, bool textures) {
+  // An old-layout geometry holds its textures and materials in its layers only until the
+  // fix-ups give them to the nodes: they count as the scene's from the start.
+  std::vector<ZnxObject*> objects;
+  std::unordered_set<ZnxObject*> seen;
+  auto add = [&](ZnxObject* object) {
+    if (object && seen.insert(object).second) objects.push_back(object);
+  };
+  if (textures) {
+    for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxTexture>(); i < n; ++i) add(scene->GetSourceObject<ZnxTexture>(i));
+  } else {
+    for (int32_t i = 0, n = scene->GetMaterialCount(); i < n; ++i) add(scene->GetMaterial(i));
+  }
+  for (ZnxGeometry* geometry : CollectGeometries(scene)) {
+    for (int32_t l = 0; l < geometry->GetLayerCount(); ++l) {
+      ZnxLayer* layer = geometry->GetLayer(l);
+      if (!layer) continue;
+      if (!textures) {
+        if (ZnxLayerElementMaterial* element = layer->GetMaterials()) {
+          auto& array = element->GetDirectArray();
+          for (int32_t i = 0, count = array.GetCount(); i < count; ++i) add(array.GetAt(i));
+        }
+        continue;
+      }
+      for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+        ZnxLayerElementTexture* element = layer->GetTextures(type);
+        if (!element) continue;
+        auto& array = element->GetDirectArray();
+        for (int32_t i = 0, count = array.GetCount(); i < count; ++i) add(array.GetAt(i));
+      }
+    }
+  }
+  return objects;
+}
+
+std::vector<ZnxFileTexture*> ZnxLegacyV5Reader::CollectFileTextures(ZnxScene* scene) {
+  std::vector<ZnxFileTexture*> files;
+  for (ZnxObject* object : CollectShadingObjects(scene, true)) {
+    if (auto* texture = ZnxObjectCast<ZnxFileTexture>(object)) files.push_back(texture);
+  }
+  return files;
+}
+
+void ZnxLegacyV5Reader::MergeDuplicateTextures(ZnxScene* scene) {
+  const std::vector<ZnxObject*> objects = CollectShadingObjects(scene, true);
   // Only file textures merge; equal ones have the same file and media names, so those key the
   // buckets and the full comparison runs inside a bucket only.
   const auto merged = V5FixupsMergeEqual(
@@ -254,8 +305,7 @@ void ZnxLegacyV5Reader::MergeDuplicateTextures(ZnxScene* scene) {
 }
 
 void ZnxLegacyV5Reader::MergeDuplicateMaterials(ZnxScene* scene) {
-  std::vector<ZnxObject*> objects;
-  for (int32_t i = 0, n = scene->GetMaterialCount(); i < n; ++i) objects.push_back(scene->GetMaterial(i));
+  const std::vector<ZnxObject*> objects = CollectShadingObjects(scene, false);
   const auto merged = V5FixupsMergeEqual(objects, V5FixupsPropertyHash, [](ZnxObject* a, ZnxObject* b) {
     return b->HasSameClassAs(a) && V5FixupsSameProperties(a, b);
   });
@@ -274,17 +324,19 @@ void ZnxLegacyV5Reader::ReplaceMergedObjects(ZnxScene* scene,
       array.SetAt(i, static_cast<std::remove_reference_t<decltype(array.GetAt(i))>>(found->second));
     }
   };
-  // The layer elements let go of the duplicates before they are destroyed.
+  // The layer elements let go of the duplicates before they are destroyed, in every texture
+  // channel: none may keep a texture that is gone.
   const bool textures = layerType == ZnxLayerElement::eTextureDiffuse;
-  for (int32_t g = 0, n = scene->GetSourceObjectCount<ZnxGeometry>(); g < n; ++g) {
-    ZnxGeometry* geometry = scene->GetSourceObject<ZnxGeometry>(g);
+  for (ZnxGeometry* geometry : CollectGeometries(scene)) {
     for (int32_t l = 0; l < geometry->GetLayerCount(); ++l) {
       ZnxLayer* layer = geometry->GetLayer(l);
       if (!layer) continue;
-      if (textures) {
-        if (ZnxLayerElementTexture* element = layer->GetTextures(layerType)) replace(element->GetDirectArray());
-      } else if (ZnxLayerElementMaterial* element = layer->GetMaterials()) {
-        replace(element->GetDirectArray());
+      if (!textures) {
+        if (ZnxLayerElementMaterial* element = layer->GetMaterials()) replace(element->GetDirectArray());
+        continue;
+      }
+      for (int32_t type = ZnxLayerElement::kFirstTextureType; type <= ZnxLayerElement::kLastTextureType; ++type) {
+        if (ZnxLayerElementTexture* element = layer->GetTextures(type)) replace(element->GetDirectArray());
       }
     }
   }

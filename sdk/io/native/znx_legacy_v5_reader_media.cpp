@@ -19,7 +19,6 @@
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_file_texture.h"
-#include "sdk/shading/znx_texture.h"
 
 namespace {
 
@@ -36,17 +35,20 @@ std::string V5MediaPlainName(const char* path) {
   return name;
 }
 
-// The media folder, or its first numbered sub-folder where the name is free: a file that is
-// already there is never replaced by a medium of the scene.
-std::string V5MediaFreeFolder(const std::string& folder, const std::string& name) {
+// The media folder and its numbered sub-folders, in the order a medium of that name takes them.
+std::string V5MediaCandidate(const std::string& folder, int k) {
   std::string base = folder;
   if (!base.empty() && base.back() != '/') base += '/';
-  if (name.empty() || !ZnxFileUtils::Exist((base + name).c_str())) return base;
-  for (int k = 1; k < 1000; ++k) {
-    const std::string sub = base + std::to_string(k) + "/";
-    if (!ZnxFileUtils::Exist((sub + name).c_str())) return sub;
+  return k == 0 ? base : base + std::to_string(k) + "/";
+}
+
+// The first of those folders where the name is free: a file that is already there is never
+// replaced by a medium of the scene. -1 when none is.
+int V5MediaFreeFolder(const std::string& folder, const std::string& name) {
+  for (int k = 0; k < 1000; ++k) {
+    if (name.empty() || !ZnxFileUtils::Exist((V5MediaCandidate(folder, k) + name).c_str())) return k;
   }
-  return std::string();
+  return -1;
 }
 
 bool V5MediaSameBytes(const std::string& a, const std::string& b) {
@@ -82,19 +84,21 @@ ZnxString ZnxLegacyV5Reader::ResolveClipPath() {
       // already at that name stays, and the medium goes to a free name beside it.
       const std::string name = V5MediaPlainName(fileName.CStr());
       const std::string media = ZnxNativeMediaFolder(stream, GetIOSettings()).CStr();
-      const std::string folder = media.empty() ? media : V5MediaFreeFolder(media, name);
-      if (!media.empty() && folder.empty()) {
+      const int free = media.empty() ? 0 : V5MediaFreeFolder(media, name);
+      if (free < 0) {
         stream->CloseField();
         return ResolveMediaPath(fileName.CStr(), relative.CStr());
       }
+      const std::string folder = media.empty() ? media : V5MediaCandidate(media, free);
       extracted = stream->ExtractEmbeddedFile(fileName, relative, folder.c_str(), nullptr);
-      const std::string taken = V5MediaFreeFolder(media, "") + name;
-      if (extracted && !media.empty() && folder + name != taken && fileName == (folder + name).c_str() &&
-          V5MediaSameBytes(taken, folder + name)) {
-        // The same medium read again: the file already there serves.
-        std::remove((folder + name).c_str());
-        fileName = taken.c_str();
-        relative = stream->GetRelativeToFile(taken.c_str());
+      const std::string written = folder + name;
+      for (int k = 0; extracted && !media.empty() && k < free && fileName == written.c_str(); ++k) {
+        // The same medium read again: the copy an earlier read left serves.
+        const std::string earlier = V5MediaCandidate(media, k) + name;
+        if (!V5MediaSameBytes(earlier, written)) continue;
+        std::remove(written.c_str());
+        fileName = earlier.c_str();
+        relative = stream->GetRelativeToFile(earlier.c_str());
       }
     }
     stream->CloseField();
@@ -133,9 +137,8 @@ void ZnxLegacyV5Reader::ReadMedia(ZnxScene* scene) {
   }
   if (clips.empty()) return;
   const bool extract = Option(kV5MediaExtractOption, true);
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxTexture>(); i < n; ++i) {
-    auto* texture = ZnxObjectCast<ZnxFileTexture>(scene->GetSourceObject<ZnxTexture>(i));
-    const ZnxString* path = texture ? V5MediaFindClip(clips, texture->GetMediaName().CStr()) : nullptr;
+  for (ZnxFileTexture* texture : CollectFileTextures(scene)) {
+    const ZnxString* path = V5MediaFindClip(clips, texture->GetMediaName().CStr());
     if (!path) continue;
     texture->SetFileName(ZnxPathUtils::Clean(path->CStr()).CStr());
     if (!*texture->GetRelativeFileName()) {

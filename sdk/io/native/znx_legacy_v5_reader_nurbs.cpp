@@ -19,9 +19,10 @@
 
 namespace {
 
-// The value count of a field of the current block, or -1 when the block has none.
+// The value count of a field of the current block, or -1 when the block has none. The fields
+// looked at so are read by their first occurrence afterwards.
 int32_t V5NurbsValueCount(ZnxFieldStream* stream, const char* name) {
-  if (!stream->OpenField(name)) return -1;
+  if (!stream->OpenFieldOccurrence(name, 0)) return -1;
   const int32_t count = stream->GetValueCount();
   stream->CloseField();
   return count;
@@ -134,7 +135,7 @@ bool ZnxLegacyV5Reader::ReadNurbs(ZnxNurbs* nurbs) {
   }
   const int32_t uCount = nurbs->GetUCount();
   const int32_t vCount = nurbs->GetVCount();
-  if (stream->OpenField("Points")) {
+  if (stream->OpenFieldOccurrence("Points", 0)) {
     const ZnxNativeFieldValues<double> values(stream);
     const int64_t points = static_cast<int64_t>(uCount) * vCount;
     if (values.Count() == points * 4 && nurbs->GetControlPointsCount() == points) {
@@ -184,7 +185,7 @@ bool ZnxLegacyV5Reader::ReadNurbs(ZnxNurbs* nurbs) {
       {"KnotVectorV", nurbs->GetVKnotVector(), nurbs->GetVKnotCount(), "V knot vector definition error (wrong number of data)"},
   };
   for (const Knots& k : knots) {
-    if (!stream->OpenField(k.field)) continue;
+    if (!stream->OpenFieldOccurrence(k.field, 0)) continue;
     const ZnxNativeFieldValues<double> values(stream);
     if (values.Count() == k.count) {
       if (k.count > 0) std::memcpy(k.target, values.Data(), sizeof(double) * static_cast<size_t>(k.count));
@@ -239,7 +240,7 @@ bool ZnxLegacyV5Reader::ReadPatch(ZnxPatch* patch) {
     if (i == 1) patch->SetUCapped(first, second);
     if (i == 2) patch->SetVCapped(first, second);
   }
-  if (stream->OpenField("Points")) {
+  if (stream->OpenFieldOccurrence("Points", 0)) {
     const ZnxNativeFieldValues<double> values(stream);
     const int32_t count = patch->GetControlPointsCount();
     const double* data = values.Data();

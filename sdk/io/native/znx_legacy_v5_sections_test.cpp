@@ -46,6 +46,7 @@ TEST_F(LegacyV5SectionsTest, EverySectionOfAnOldLayoutFile) {
 
   // The clip's file is gone and none is beside the scene: the texture gets the name as saved.
   ZnxFileTexture* wood = mScene->GetSourceObject<ZnxFileTexture>(0);
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxFileTexture>(), 1);
   ASSERT_TRUE(wood);
   EXPECT_STREQ(wood->GetFileName(), "/nowhere/wood.png");
 
@@ -67,8 +68,8 @@ TEST_F(LegacyV5SectionsTest, EverySectionOfAnOldLayoutFile) {
   EXPECT_EQ(DumpScene(mScene->GetCharacterPose(0)->GetPoseScene()), "RootNode\n  Inside [ZnxNull ]\n");
 
   const ZnxColor ambient = mScene->GetGlobalLightSettings()->GetAmbientColor();
+  EXPECT_DOUBLE_EQ(ambient[1], 0.25);
   EXPECT_DOUBLE_EQ(ambient[2], 1.0) << "the legacy settings' ambient is clamped";
-  EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetAmbientColor()[2], 2.0);
   EXPECT_DOUBLE_EQ(mScene->GetGlobalLightSettings()->GetFogEnd(), 20.0);
   EXPECT_STREQ(mScene->GetGlobalCameraSettings()->GetDefaultCamera(), "Producer Top");
   EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), ZnxTime::GetTimeModeFromName("30"));

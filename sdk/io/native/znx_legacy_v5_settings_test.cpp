@@ -98,23 +98,21 @@ TEST_F(LegacyV5SettingsTest, DefaultCameraNames) {
       {"Model::Model::Producer Bottom", "Model::Producer Bottom"},
       {"Model::Model::Camera Switcher", "Camera Switcher"},
       {"Model::Cam", "Cam"},
+      {"Cam", "Cam"},
   };
+  for (const auto& c : cases) EXPECT_STREQ(ZnxLegacyV5Reader::NormalizeCameraName(c.stored).CStr(), c.expected);
   for (const bool newLayout : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.stored) + (newLayout ? " new layout" : " old layout"));
-      ReadSettings(newLayout, [&](ZnxFieldStream& w) {
-        Block(w, "RendererSetting", [&] {
-          w.WriteStringField("DefaultCamera", c.stored);
-          w.WriteIntField("DefaultViewingMode", 2);
-        });
+    SCOPED_TRACE(newLayout ? "new layout" : "old layout");
+    ReadSettings(newLayout, [&](ZnxFieldStream& w) {
+      Block(w, "RendererSetting", [&] {
+        w.WriteStringField("DefaultCamera", "Model::Model::Producer Top");
+        w.WriteIntField("DefaultViewingMode", 2);
       });
-      EXPECT_STREQ(Cameras()->GetDefaultCamera(), c.expected);
-      EXPECT_EQ(Cameras()->GetDefaultViewingMode(), 2);
-      // Only the new layout names the scene's own default camera.
-      if (newLayout) {
-        EXPECT_STREQ(mScene->GetGlobalSettings()->GetDefaultCamera().CStr(), c.expected);
-      }
-    }
+    });
+    EXPECT_STREQ(Cameras()->GetDefaultCamera(), "Producer Top");
+    EXPECT_EQ(Cameras()->GetDefaultViewingMode(), 2);
+    // Only the new layout names the scene's own default camera.
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetDefaultCamera() == "Producer Top", newLayout);
   }
 }
 

@@ -125,6 +125,9 @@ void ZnxNativeReadLegacyTimeFields(ZnxFieldStream* stream, ZnxGlobalSettings* se
   const int64_t stop = stream->ReadInt64Field("TimeLineStopTime", kOneSecond);
   settings->SetTimelineDefaultTimeSpan(ZnxTimeSpan(ZnxTime(start), ZnxTime(stop)));
 
+  // The index is read once: the markers before the last one would refuse an index past them.
+  const bool hasReference = stream->GetFieldCount("ReferenceTimeIndex") > 0;
+  const int32_t reference = stream->ReadIntField("ReferenceTimeIndex", 0);
   const int32_t markers = stream->GetFieldCount("TimeMarker");
   settings->RemoveAllTimeMarkers();
   for (int32_t i = 0; i < markers; ++i) {
@@ -138,10 +141,8 @@ void ZnxNativeReadLegacyTimeFields(ZnxFieldStream* stream, ZnxGlobalSettings* se
       settings->AddTimeMarker(marker);
     }
     stream->CloseField();
-    if (settings->GetTimeMarkerCount() > 0) {
-      settings->SetCurrentTimeMarker(stream->ReadIntField("ReferenceTimeIndex", settings->GetCurrentTimeMarker()));
-    }
   }
+  if (hasReference && settings->GetTimeMarkerCount() > 0) settings->SetCurrentTimeMarker(reference);
 }
 
 void ZnxNativeReaderA::ReadLegacyTimeSettings(ZnxScene* scene) {
