@@ -8,6 +8,7 @@
 
 #include "sdk/foundation/znx_type_codes.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_legacy_v5_blocks.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/native/znx_native_character_fields.h"
 #include "sdk/object/znx_property.h"
@@ -32,32 +33,6 @@ constexpr V5ControlSetGroup kV5ControlSetGroups[] = {
     {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
     {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
 };
-
-// Runs fn inside the entered block of the named field; false when there is none.
-template <typename Fn>
-bool V5CharactersInBlock(ZnxFieldStream* stream, const char* field, Fn fn) {
-  if (!stream->OpenField(field)) return false;
-  if (stream->HasBlock() && stream->EnterBlock()) {
-    fn();
-    stream->LeaveBlock();
-  }
-  stream->CloseField();
-  return true;
-}
-
-// Runs fn inside the entered block of each "LINK" field of the current block.
-template <typename Fn>
-void V5CharactersEachLink(ZnxFieldStream* stream, Fn fn) {
-  const int32_t count = stream->GetFieldCount("LINK");
-  for (int32_t i = 0; i < count; ++i) {
-    if (!stream->OpenFieldOccurrence("LINK", i)) continue;
-    if (stream->HasBlock() && stream->EnterBlock()) {
-      fn();
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
-}
 
 // One filter parameter onto the character's property it maps to.
 void V5CharactersApplyParameter(ZnxCharacter* character, const char* name, int32_t mode, double value, double minimum,
@@ -134,7 +109,7 @@ ZnxLegacyV5CharacterInput ZnxLegacyV5Reader::ReadCharacter(ZnxCharacter* charact
     if (input.mType == 1) input.mIndex = stream->ReadIntField("CHARACTERINDEX", -1);
   }
   for (const ZnxNativeCharacterBlock& block : kZnxNativeCharacterBlocks) {
-    V5CharactersInBlock(stream, block.field, [&] {
+    ZnxLegacyV5InBlock(stream, block.field, [&] {
       if (block.link) {
         ReadCharacterLinkBlock(character, block.index);
       } else {
@@ -144,34 +119,28 @@ ZnxLegacyV5CharacterInput ZnxLegacyV5Reader::ReadCharacter(ZnxCharacter* charact
     });
   }
   if (!old) return input;
-  V5CharactersInBlock(stream, "GAMEMODEPARENT", [&] {
+  ZnxLegacyV5InBlock(stream, "GAMEMODEPARENT", [&] {
     ZnxNativeReadCharacterGroup(stream, eCharacterGroupGameModeParent,
                                 [&](int32_t element) { ReadCharacterLinkBlock(character, element); });
   });
-  V5CharactersInBlock(stream, "FILTERSET", [&] { ReadFilterSet(character); });
-  if (!V5CharactersInBlock(stream, "CONTROLSET", [&] { ReadControlSet(character->GetControlSet()); })) {
-    V5CharactersInBlock(stream, "TQ_CONTROLSET", [&] { ReadControlSet(character->GetControlSet()); });
+  ZnxLegacyV5InBlock(stream, "FILTERSET", [&] { ReadFilterSet(character); });
+  if (!ZnxLegacyV5InBlock(stream, "CONTROLSET", [&] { ReadControlSet(character->GetControlSet()); })) {
+    ZnxLegacyV5InBlock(stream, "TQ_CONTROLSET", [&] { ReadControlSet(character->GetControlSet()); });
   }
   return input;
 }
 
 void ZnxLegacyV5Reader::ReadFilterSet(ZnxCharacter* character) {
   ZnxFieldStream* stream = mStream;
-  const int32_t count = stream->GetFieldCount("PARAM");
-  for (int32_t i = 0; i < count; ++i) {
-    if (!stream->OpenFieldOccurrence("PARAM", i)) continue;
-    if (stream->HasBlock() && stream->EnterBlock()) {
-      const std::string name = stream->ReadStringField("NAME", "PARAM");
-      const int32_t mode = stream->ReadIntField("MODE", 0);
-      const double value = stream->ReadDoubleField("VALUE", 0.0);
-      stream->ReadDoubleField("VALUE0", value);  // read and not used
-      const double minimum = stream->ReadDoubleField("MIN", 0.0);
-      const double maximum = stream->ReadDoubleField("MAX", 0.0);
-      V5CharactersApplyParameter(character, name.c_str(), mode, value, minimum, maximum);
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
-  }
+  ZnxLegacyV5EachBlock(stream, "PARAM", [&] {
+    const std::string name = stream->ReadStringField("NAME", "PARAM");
+    const int32_t mode = stream->ReadIntField("MODE", 0);
+    const double value = stream->ReadDoubleField("VALUE", 0.0);
+    stream->ReadDoubleField("VALUE0", value);  // read and not used
+    const double minimum = stream->ReadDoubleField("MIN", 0.0);
+    const double maximum = stream->ReadDoubleField("MAX", 0.0);
+    V5CharactersApplyParameter(character, name.c_str(), mode, value, minimum, maximum);
+  });
 }
 
 void ZnxLegacyV5Reader::ReadControlSetLink(ZnxControlSet* controlSet, int32_t element) {
@@ -187,15 +156,15 @@ void ZnxLegacyV5Reader::ReadControlSet(ZnxControlSet* controlSet) {
   controlSet->SetType(stream->ReadIntField("TYPE", controlSet->GetType()));
   controlSet->SetLockTransform(stream->ReadIntField("LOCK_XFORM", controlSet->GetLockTransform() ? 1 : 0) != 0);
   controlSet->SetLockPick(stream->ReadIntField("LOCK_PICK", controlSet->GetLockPick() ? 1 : 0) != 0);
-  V5CharactersInBlock(stream, "REFERENCE", [&] { ReadControlSetLink(controlSet, 67); });
+  ZnxLegacyV5InBlock(stream, "REFERENCE", [&] { ReadControlSetLink(controlSet, 67); });
   for (const V5ControlSetGroup& group : kV5ControlSetGroups) {
-    V5CharactersInBlock(stream, group.field, [&] {
+    ZnxLegacyV5InBlock(stream, group.field, [&] {
       ZnxNativeReadCharacterGroup(stream, group.group,
                                   [&](int32_t element) { ReadControlSetLink(controlSet, element); });
     });
   }
-  V5CharactersInBlock(stream, "EFFECTOR", [&] {
-    V5CharactersEachLink(stream, [&] {
+  ZnxLegacyV5InBlock(stream, "EFFECTOR", [&] {
+    ZnxLegacyV5EachBlock(stream, "LINK", [&] {
       const int32_t index = ZnxControlSet::GetEffectorIndex(stream->ReadStringField("NAME", "Unknown"));
       const ZnxEffector* current = controlSet->GetEffectorRecord(index);
       if (!current) return;
@@ -212,8 +181,8 @@ void ZnxLegacyV5Reader::ReadControlSet(ZnxControlSet* controlSet) {
       controlSet->SetEffector(index, effector);
     });
   });
-  V5CharactersInBlock(stream, "EFFECTOR_AUX1", [&] {
-    V5CharactersEachLink(stream, [&] {
+  ZnxLegacyV5InBlock(stream, "EFFECTOR_AUX1", [&] {
+    ZnxLegacyV5EachBlock(stream, "LINK", [&] {
       const int32_t index = ZnxControlSet::GetEffectorIndex(stream->ReadStringField("NAME", "Unknown"));
       ZnxNode* node = FindModelByName(stream->ReadStringField("MODEL", ""));
       if (index >= 0 && node) controlSet->SetEffectorAux(index, node, 1);
@@ -270,22 +239,16 @@ void ZnxLegacyV5Reader::ReadOldLayoutCharacters(ZnxScene* scene) {
 void ZnxLegacyV5Reader::ReadGobos(ZnxScene* scene) {
   ZnxFieldStream* stream = mStream;
   std::vector<V5Gobo> gobos;
-  const int32_t count = stream->GetFieldCount("Gobo");
-  for (int32_t i = 0; i < count; ++i) {
-    if (!stream->OpenFieldOccurrence("Gobo", i)) continue;
-    if (stream->HasBlock() && stream->EnterBlock()) {
-      V5Gobo gobo;
-      gobo.name = StripTypePrefix(stream->ReadStringField("GoboName", ""));
-      gobo.path = stream->ReadStringField("GoboPath", "");
-      if (stream->OpenField("DrawComponent")) {
-        for (bool& flag : gobo.flags) flag = stream->GetRemainingValueCount() > 0 && stream->ReadBool();
-        stream->CloseField();
-      }
-      gobos.push_back(gobo);
-      stream->LeaveBlock();
+  ZnxLegacyV5EachBlock(stream, "Gobo", [&] {
+    V5Gobo gobo;
+    gobo.name = StripTypePrefix(stream->ReadStringField("GoboName", ""));
+    gobo.path = stream->ReadStringField("GoboPath", "");
+    if (stream->OpenField("DrawComponent")) {
+      for (bool& flag : gobo.flags) flag = stream->GetRemainingValueCount() > 0 && stream->ReadBool();
+      stream->CloseField();
     }
-    stream->CloseField();
-  }
+    gobos.push_back(gobo);
+  });
   ZnxNode* root = scene->GetRootNode();
   const int32_t uses = stream->GetFieldCount("LightGobo");
   for (int32_t i = 0; root && i < uses; ++i) {

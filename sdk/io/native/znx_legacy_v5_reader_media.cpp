@@ -12,6 +12,7 @@
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_legacy_v5_blocks.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/native/znx_native_media_paths.h"
 #include "sdk/object/znx_property.h"
@@ -110,30 +111,25 @@ ZnxString ZnxLegacyV5Reader::ResolveClipPath() {
 void ZnxLegacyV5Reader::ReadMedia(ZnxScene* scene) {
   ZnxFieldStream* stream = mStream;
   V5ClipTable clips;
-  if (IsOldLayout() && stream->OpenField("Media")) {
-    if (stream->EnterBlock()) {
-      if (stream->OpenField("Video")) {
-        if (stream->EnterBlock()) {
-          const int32_t count = stream->GetFieldCount("Video");
-          for (int32_t i = 0; i < count; ++i) {
-            if (!stream->OpenFieldOccurrence("Video", i)) continue;
-            const ZnxString name(StripTypePrefix(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : ""));
-            if (!name.IsEmpty() && !V5MediaFindClip(clips, name.CStr()) && stream->EnterBlock()) {
-              if (ZnxString(stream->ReadStringField("Type", "")) == "Clip") {
-                const ZnxString path = ResolveClipPath();
-                if (!path.IsEmpty()) clips.emplace_back(name, path);
-              }
-              stream->LeaveBlock();
+  // "Media" holds a "Video" block of one "Video" field per medium.
+  if (IsOldLayout()) {
+    ZnxLegacyV5InBlock(stream, "Media", [&] {
+      ZnxLegacyV5InBlock(stream, "Video", [&] {
+        const int32_t count = stream->GetFieldCount("Video");
+        for (int32_t i = 0; i < count; ++i) {
+          if (!stream->OpenFieldOccurrence("Video", i)) continue;
+          const ZnxString name(StripTypePrefix(stream->GetRemainingValueCount() > 0 ? stream->ReadString() : ""));
+          if (!name.IsEmpty() && !V5MediaFindClip(clips, name.CStr()) && stream->EnterBlock()) {
+            if (ZnxString(stream->ReadStringField("Type", "")) == "Clip") {
+              const ZnxString path = ResolveClipPath();
+              if (!path.IsEmpty()) clips.emplace_back(name, path);
             }
-            stream->CloseField();
+            stream->LeaveBlock();
           }
-          stream->LeaveBlock();
+          stream->CloseField();
         }
-        stream->CloseField();
-      }
-      stream->LeaveBlock();
-    }
-    stream->CloseField();
+      });
+    });
   }
   if (clips.empty()) return;
   const bool extract = Option(kV5MediaExtractOption, true);

@@ -63,6 +63,22 @@ bool V5NurbsDimensionsFit(ZnxFieldStream* stream, int32_t u, int32_t uType, int3
   return true;
 }
 
+// "SurfaceDisplay" (mode and steps), then "Step", which wins.
+template <typename Surface>
+void V5NurbsReadDisplay(ZnxFieldStream* stream, Surface* surface) {
+  if (stream->OpenField("SurfaceDisplay")) {
+    surface->SetSurfaceMode(stream->ReadInt());
+    const int32_t uStep = stream->ReadInt();
+    surface->SetStep(uStep, stream->ReadInt());
+    stream->CloseField();
+  }
+  if (stream->OpenField("Step")) {
+    const int32_t uStep = stream->ReadInt();
+    surface->SetStep(uStep, stream->ReadInt());
+    stream->CloseField();
+  }
+}
+
 }  // namespace
 
 void ZnxLegacyV5Reader::ReadSurfaceAttachments(ZnxGeometry* geometry) {
@@ -112,17 +128,7 @@ bool ZnxLegacyV5Reader::ReadNurbs(ZnxNurbs* nurbs) {
       if (!known) fail(ZnxStatus::InvalidParameter, "Type of nurb unknown");
     }
   }
-  if (stream->OpenField("SurfaceDisplay")) {
-    nurbs->SetSurfaceMode(stream->ReadInt());
-    const int32_t uStep = stream->ReadInt();
-    nurbs->SetStep(uStep, stream->ReadInt());
-    stream->CloseField();
-  }
-  if (stream->OpenField("Step")) {
-    const int32_t uStep = stream->ReadInt();
-    nurbs->SetStep(uStep, stream->ReadInt());
-    stream->CloseField();
-  }
+  V5NurbsReadDisplay(stream, nurbs);
   if (stream->OpenField("Dimensions")) {
     const int32_t u = stream->ReadInt();
     const int32_t v = stream->ReadInt();
@@ -219,17 +225,7 @@ bool ZnxLegacyV5Reader::ReadPatch(ZnxPatch* patch) {
       patch->InitControlPoints(u, types[0], v, types[1]);
     }
   }
-  if (stream->OpenField("SurfaceDisplay")) {
-    patch->SetSurfaceMode(stream->ReadInt());
-    const int32_t uStep = stream->ReadInt();
-    patch->SetStep(uStep, stream->ReadInt());
-    stream->CloseField();
-  }
-  if (stream->OpenField("Step")) {
-    const int32_t uStep = stream->ReadInt();
-    patch->SetStep(uStep, stream->ReadInt());
-    stream->CloseField();
-  }
+  V5NurbsReadDisplay(stream, patch);
   const char* pairs[] = {"Closed", "UCapped", "VCapped"};
   for (int i = 0; i < 3; ++i) {
     if (!stream->OpenField(pairs[i])) continue;
