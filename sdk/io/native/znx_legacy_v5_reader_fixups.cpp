@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/foundation/znx_type_codes.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
@@ -86,14 +87,27 @@ std::vector<std::pair<ZnxObject*, ZnxObject*>> V5FixupsMergeEqual(const std::vec
   return merged;
 }
 
-// A hash of the class and of every property's name and value as numbers (texts and other
-// values that read as no number count as 0).
+// A hash of the class and of every property's value: vectors and colours by their components,
+// texts by their characters, any other value as the number it reads as (0 when none).
 size_t V5FixupsPropertyHash(ZnxObject* object) {
   size_t hash = std::hash<std::string>()(object->GetClassId().GetName());
+  auto mix = [&hash](double value) { hash = hash * 31 + std::hash<double>()(value == 0.0 ? 0.0 : value); };
   for (ZnxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
-    hash = hash * 31 + std::hash<std::string>()(p.GetName());
-    const ZnxVector4 value = p.GetDouble4();
-    for (int i = 0; i < 4; ++i) hash = hash * 31 + std::hash<double>()(value[i] == 0.0 ? 0.0 : value[i]);
+    switch (p.GetPropertyDataType().GetType()) {
+      case eZnxDouble2:
+      case eZnxDouble3:
+      case eZnxDouble4: {
+        const ZnxVector4 value = p.GetDouble4();
+        for (int i = 0; i < 4; ++i) mix(value[i]);
+        break;
+      }
+      case eZnxString:
+        hash = hash * 31 + std::hash<std::string>()(p.Get<ZnxString>().CStr());
+        break;
+      default:
+        mix(p.Get<double>());
+        break;
+    }
   }
   return hash;
 }
