@@ -20,12 +20,12 @@
 
 namespace {
 
-void Block(ZnxFieldStream& w, const char* field, const std::function<void()>& body) {
+void CharacterBlockField(ZnxFieldStream& w, const char* field, const std::function<void()>& body) {
   WriteLegacyV5Object(w, field, "", nullptr, body);
 }
 
 // A "LINK" field, named or not, whose block names its model.
-void Link(ZnxFieldStream& w, const char* name, const char* model, const std::function<void()>& more = nullptr) {
+void CharacterLinkField(ZnxFieldStream& w, const char* name, const char* model, const std::function<void()>& more = nullptr) {
   w.BeginField("LINK");
   if (name) w.WriteString(name);
   w.BeginBlock();
@@ -35,13 +35,13 @@ void Link(ZnxFieldStream& w, const char* name, const char* model, const std::fun
   w.EndField();
 }
 
-void Null(ZnxFieldStream& w, const char* name) {
+void CharacterNull(ZnxFieldStream& w, const char* name) {
   WriteLegacyV5Object(w, "Model", (std::string("Model::") + name).c_str(), nullptr,
                       [&] { w.WriteStringField("Type", "Null"); });
 }
 
 // The filter parameter whose value property has that data type, with its property name.
-bool FindParameterOfType(ZnxCharacter* character, int32_t type, const char** parameter, const char** property) {
+bool CharacterParameterOfType(ZnxCharacter* character, int32_t type, const char** parameter, const char** property) {
   for (int32_t i = 0; i < ZnxCharacter::GetParameterCount(); ++i) {
     const char* name = nullptr;
     const char* value = nullptr;
@@ -79,28 +79,28 @@ TEST_F(LegacyV5CharactersTest, NamesLinksAndRotationSpaces) {
   const int32_t groupSize = GetCharacterGroupCount(eCharacterGroupSpine);
   const char* spineName = GetCharacterGroupNodeName(eCharacterGroupSpine, 1);
   Read([&](ZnxFieldStream& w) {
-    for (const char* name : {"Hips", "Spine", "Extra", "Hand"}) Null(w, name);
-    Block(w, "CHARACTER", [&] {
-      Block(w, "REFERENCE", [&] { w.WriteStringField("MODEL", "Model::Hips"); });
+    for (const char* name : {"Hips", "Spine", "Extra", "Hand"}) CharacterNull(w, name);
+    CharacterBlockField(w, "CHARACTER", [&] {
+      CharacterBlockField(w, "REFERENCE", [&] { w.WriteStringField("MODEL", "Model::Hips"); });
       // Unnamed links are the group's elements in order; one past the group's count is dropped.
-      Block(w, "SPINE", [&] {
-        for (int32_t i = 0; i <= groupSize; ++i) Link(w, nullptr, i == groupSize ? "Model::Extra" : "Model::Spine");
+      CharacterBlockField(w, "SPINE", [&] {
+        for (int32_t i = 0; i <= groupSize; ++i) CharacterLinkField(w, nullptr, i == groupSize ? "Model::Extra" : "Model::Spine");
       });
       // A named link in the left hand whose name belongs to the spine goes to the spine.
-      Block(w, "LEFTHAND", [&] {
-        Link(w, (std::string("Link::") + spineName).c_str(), "Model::Hand", [&] {
+      CharacterBlockField(w, "LEFTHAND", [&] {
+        CharacterLinkField(w, (std::string("Link::") + spineName).c_str(), "Model::Hand", [&] {
           w.WriteDoubleField("SOFFSETY", 2.0);
-          Block(w, "ROTATIONSPACE", [&] {
+          CharacterBlockField(w, "ROTATIONSPACE", [&] {
             const double minimum[3] = {10, 20, 30};
             w.WriteDoublesField("MIN", minimum, 3);
             w.WriteIntField("XMINENABLE", 1);
           });
         });
-        Link(w, "Unknown element", "Model::Hips");
+        CharacterLinkField(w, "Unknown element", "Model::Hips");
       });
     });
-    Block(w, "CHARACTER", [&] { w.WriteStringField("CONSTRAINT", "Constraint::Bob"); });
-    Block(w, "CHARACTER", nullptr);
+    CharacterBlockField(w, "CHARACTER", [&] { w.WriteStringField("CONSTRAINT", "Constraint::Bob"); });
+    CharacterBlockField(w, "CHARACTER", nullptr);
   });
   ASSERT_EQ(mScene->GetCharacterCount(), 3);
   EXPECT_STREQ(mScene->GetCharacter(0)->GetName(), "Character");
@@ -130,16 +130,16 @@ TEST_F(LegacyV5CharactersTest, FilterParametersByTheirPropertysType) {
   const char* boolProperty = nullptr;
   const char* intParameter = nullptr;
   const char* intProperty = nullptr;
-  ASSERT_TRUE(FindParameterOfType(probe, eZnxBool, &boolParameter, &boolProperty));
-  ASSERT_TRUE(FindParameterOfType(probe, eZnxInt, &intParameter, &intProperty) ||
-              FindParameterOfType(probe, eZnxEnum, &intParameter, &intProperty));
+  ASSERT_TRUE(CharacterParameterOfType(probe, eZnxBool, &boolParameter, &boolProperty));
+  ASSERT_TRUE(CharacterParameterOfType(probe, eZnxInt, &intParameter, &intProperty) ||
+              CharacterParameterOfType(probe, eZnxEnum, &intParameter, &intProperty));
   // The bool parameters have their value property as mode property too: MODE 1 keeps it on.
   auto readParameter = [&](const char* name) {
     Read([&](ZnxFieldStream& w) {
-      Block(w, "CHARACTER", [&] {
-        Block(w, "FILTERSET", [&] {
+      CharacterBlockField(w, "CHARACTER", [&] {
+        CharacterBlockField(w, "FILTERSET", [&] {
           for (const char* parameter : {name, "NoSuchParameter"}) {
-            Block(w, "PARAM", [&] {
+            CharacterBlockField(w, "PARAM", [&] {
               w.WriteStringField("NAME", parameter);
               w.WriteIntField("MODE", 1);
               w.WriteDoubleField("VALUE", 0.7);
@@ -166,32 +166,32 @@ TEST_F(LegacyV5CharactersTest, FilterParametersByTheirPropertysType) {
 TEST_F(LegacyV5CharactersTest, ControlSetsPlugsAndInputs) {
   const char* effectorName = ZnxControlSet::GetEffectorName(0);
   Read([&](ZnxFieldStream& w) {
-    for (const char* name : {"Hips", "Aux"}) Null(w, name);
-    Block(w, "CHARACTER", [&] { w.WriteStringField("CONSTRAINT", "Constraint::Source"); });
-    Block(w, "CHARACTER", [&] {
+    for (const char* name : {"Hips", "Aux"}) CharacterNull(w, name);
+    CharacterBlockField(w, "CHARACTER", [&] { w.WriteStringField("CONSTRAINT", "Constraint::Source"); });
+    CharacterBlockField(w, "CHARACTER", [&] {
       w.WriteStringField("CONSTRAINT", "Constraint::Driven");
       w.WriteIntField("INPUTOUTPUTTYPE", 1);
       w.WriteIntField("CHARACTERINDEX", 0);
-      Block(w, "CONTROLSET", [&] {
+      CharacterBlockField(w, "CONTROLSET", [&] {
         w.WriteIntField("TYPE", 1);
         w.WriteIntField("LOCK_PICK", 1);
-        Block(w, "REFERENCE", [&] { w.WriteStringField("NAME", "Ref"); });
-        Block(w, "EFFECTOR", [&] {
-          Link(w, nullptr, "Model::Hips", [&] {
+        CharacterBlockField(w, "REFERENCE", [&] { w.WriteStringField("NAME", "Ref"); });
+        CharacterBlockField(w, "EFFECTOR", [&] {
+          CharacterLinkField(w, nullptr, "Model::Hips", [&] {
             w.WriteStringField("NAME", effectorName);
             w.WriteIntField("TACTIVE", 1);
           });
-          Link(w, nullptr, "Model::Hips", [&] { w.WriteStringField("NAME", "NoSuchEffector"); });
+          CharacterLinkField(w, nullptr, "Model::Hips", [&] { w.WriteStringField("NAME", "NoSuchEffector"); });
         });
-        Block(w, "EFFECTOR_AUX1", [&] {
-          Link(w, nullptr, "Aux", [&] { w.WriteStringField("NAME", effectorName); });
+        CharacterBlockField(w, "EFFECTOR_AUX1", [&] {
+          CharacterLinkField(w, nullptr, "Aux", [&] { w.WriteStringField("NAME", effectorName); });
         });
       });
     });
-    Block(w, "CHARACTER", [&] {
+    CharacterBlockField(w, "CHARACTER", [&] {
       w.WriteStringField("CONSTRAINT", "Constraint::Plugged");
       w.WriteIntField("INPUTOUTPUTTYPE", 2);
-      Block(w, "TQ_CONTROLSET", [&] { w.WriteIntField("TYPE", 2); });
+      CharacterBlockField(w, "TQ_CONTROLSET", [&] { w.WriteIntField("TYPE", 2); });
     });
   });
   ASSERT_EQ(mScene->GetCharacterCount(), 3);
@@ -225,9 +225,9 @@ TEST_F(LegacyV5CharactersTest, GobosGoToTheLightsThatNameThem) {
   Read([](ZnxFieldStream& w) {
     WriteLegacyV5Object(w, "Model", "Model::Spot", nullptr, [&] { w.WriteStringField("Type", "Light"); });
     WriteLegacyV5Object(w, "Model", "Model::Lamp", nullptr, [&] { w.WriteStringField("Type", "Light"); });
-    Null(w, "Empty");
-    Block(w, "GoboManager", [&] {
-      Block(w, "Gobo", [&] {
+    CharacterNull(w, "Empty");
+    CharacterBlockField(w, "GoboManager", [&] {
+      CharacterBlockField(w, "Gobo", [&] {
         w.WriteStringField("GoboName", "Gobo::Stars");
         w.WriteStringField("GoboPath", "stars.png");
         w.BeginField("DrawComponent");
@@ -236,7 +236,7 @@ TEST_F(LegacyV5CharactersTest, GobosGoToTheLightsThatNameThem) {
         w.WriteBool(true);
         w.EndField();
       });
-      Block(w, "Gobo", [&] {
+      CharacterBlockField(w, "Gobo", [&] {
         w.WriteStringField("GoboName", "Gobo::Bare");
         w.WriteStringField("GoboPath", "bare.png");
       });

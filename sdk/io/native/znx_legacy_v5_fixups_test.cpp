@@ -31,7 +31,7 @@
 
 namespace {
 
-void Connect(ZnxFieldStream& w, const char* child, const char* parent) {
+void FixupsConnect(ZnxFieldStream& w, const char* child, const char* parent) {
   w.BeginField("Connect");
   w.WriteString("OO");
   w.WriteString(child);
@@ -73,8 +73,8 @@ TEST_F(LegacyV5FixupsTest, ProducerCameraModelsLeaveTheScene) {
       WriteLegacyV5Object(w, "Model", "Model::Keep", "Camera", [&] { w.WriteStringField("Type", "Camera"); });
     });
     WriteLegacyV5Object(w, "Connections", "", nullptr, [&] {
-      Connect(w, "Model::Producer Top", "Model::Scene");
-      Connect(w, "Model::Keep", "Model::Scene");
+      FixupsConnect(w, "Model::Producer Top", "Model::Scene");
+      FixupsConnect(w, "Model::Keep", "Model::Scene");
     });
   }));
   std::unique_ptr<ZnxLegacyV5Reader> reader(NewReader());

@@ -19,20 +19,20 @@
 
 namespace {
 
-std::string Pattern(size_t n, int seed) {
+std::string MediaPattern(size_t n, int seed) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 7) & 0xFF);
   return s;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string MediaReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-struct Clip {
+struct MediaClip {
   const char* name;        // "Video::..."
   std::string fileName;    // "Filename"
   std::string relative;    // "RelativeFilename"
@@ -42,7 +42,7 @@ struct Clip {
 class LegacyV5MediaTest : public LegacyV5ReaderFixture {
  protected:
   // An old-layout scene whose mesh carries one texture per media name, and the clips.
-  void Read(const std::vector<const char*>& textures, const std::vector<Clip>& clips, int32_t version = 5700) {
+  void Read(const std::vector<const char*>& textures, const std::vector<MediaClip>& clips, int32_t version = 5700) {
     mPath = mFolder.Sub("scene.znx");
     ASSERT_TRUE(WriteLegacyV5TestFile(mPath, {version, true, nullptr}, [&](ZnxFieldStream& w) {
       WriteLegacyV5Object(w, "Model", "Model::Box", nullptr, [&] {
@@ -54,7 +54,7 @@ class LegacyV5MediaTest : public LegacyV5ReaderFixture {
       });
       WriteLegacyV5Object(w, "Media", "", nullptr, [&] {
         WriteLegacyV5Object(w, "Video", "", nullptr, [&] {
-          for (const Clip& clip : clips) {
+          for (const MediaClip& clip : clips) {
             WriteLegacyV5Object(w, "Video", clip.name, nullptr, [&] {
               w.WriteStringField("Type", "Clip");
               w.WriteStringField("Filename", clip.fileName.c_str());
@@ -85,17 +85,17 @@ class LegacyV5MediaTest : public LegacyV5ReaderFixture {
 };
 
 TEST_F(LegacyV5MediaTest, EmbeddedContentIsExtractedByItsPlainName) {
-  const std::string bytes = Pattern(0x80000, 1);
+  const std::string bytes = MediaPattern(0x80000, 1);
   const std::string original = mFolder.WriteFile("art/wood.png", bytes);
   Read({"Video::wood", "Video::other"}, {{"Video::wood", "C:\\art\\wood.png", "art\\wood.png", original}});
   EXPECT_EQ(TextureFile("T0"), Media("wood.png"));
-  EXPECT_EQ(ReadAll(Media("wood.png")), bytes);
+  EXPECT_EQ(MediaReadAll(Media("wood.png")), bytes);
   EXPECT_EQ(TextureFile("T1"), "") << "a texture naming no clip keeps its (empty) file";
 }
 
 TEST_F(LegacyV5MediaTest, NamesFromTheFileStayInsideTheMediaFolder) {
   const char* names[] = {"../x.png", "/abs/x.png", "C:\\x.png", "\\\\srv\\s\\x.png", "..", "C:x.png"};
-  std::vector<Clip> clips;
+  std::vector<MediaClip> clips;
   std::vector<const char*> textures;
   static const char* const kClips[] = {"Video::a", "Video::b", "Video::c", "Video::d", "Video::e", "Video::f"};
   for (size_t i = 0; i < 6; ++i) {
@@ -110,7 +110,7 @@ TEST_F(LegacyV5MediaTest, NamesFromTheFileStayInsideTheMediaFolder) {
     if (i < 4) {
       EXPECT_EQ(file.rfind(mFolder.Sub("scene.znm/"), 0), 0u) << file;
       EXPECT_EQ(file.size() > 6 ? file.substr(file.size() - 6) : file, "/x.png");
-      EXPECT_EQ(ReadAll(file), "x bytes " + std::to_string(i));
+      EXPECT_EQ(MediaReadAll(file), "x bytes " + std::to_string(i));
     } else {
       // Not a file name: nothing is written, and no file outside answers for it.
       EXPECT_EQ(file.find(mFolder.Sub("scene.znm/")), std::string::npos) << file;
@@ -124,9 +124,9 @@ TEST_F(LegacyV5MediaTest, AnotherFileAtTheNameIsKept) {
   const std::string original = mFolder.WriteFile("art/wood.png", "new bytes");
   mFolder.WriteFile("scene.znm/wood.png", "someone else's");
   Read({"Video::wood"}, {{"Video::wood", original, "", original}});
-  EXPECT_EQ(ReadAll(Media("wood.png")), "someone else's");
+  EXPECT_EQ(MediaReadAll(Media("wood.png")), "someone else's");
   EXPECT_EQ(TextureFile("T0"), Media("1/wood.png"));
-  EXPECT_EQ(ReadAll(TextureFile("T0")), "new bytes");
+  EXPECT_EQ(MediaReadAll(TextureFile("T0")), "new bytes");
   // Read again: the same bytes are found where they were put, and no third copy is made.
   Read({"Video::wood"}, {{"Video::wood", original, "", original}});
   EXPECT_EQ(TextureFile("T0"), Media("1/wood.png"));

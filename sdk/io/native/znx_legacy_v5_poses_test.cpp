@@ -18,13 +18,13 @@
 
 namespace {
 
-void Null(ZnxFieldStream& w, const char* name) {
+void PoseNull(ZnxFieldStream& w, const char* name) {
   WriteLegacyV5Object(w, "Model", (std::string("Model::") + name).c_str(), nullptr,
                       [&] { w.WriteStringField("Type", "Null"); });
 }
 
 // A "PoseNode" entry; a matrix whose first element is `scale` on the diagonal, or none.
-void PoseNode(ZnxFieldStream& w, const char* node, double scale, int32_t local) {
+void PoseNodeField(ZnxFieldStream& w, const char* node, double scale, int32_t local) {
   WriteLegacyV5Object(w, "PoseNode", "", nullptr, [&] {
     w.WriteStringField("Node", node);
     if (scale != 0.0) {
@@ -35,7 +35,7 @@ void PoseNode(ZnxFieldStream& w, const char* node, double scale, int32_t local) 
   });
 }
 
-void Pose(ZnxFieldStream& w, const char* name, const char* type, const std::function<void()>& body) {
+void PoseField(ZnxFieldStream& w, const char* name, const char* type, const std::function<void()>& body) {
   WriteLegacyV5Object(w, "Pose", name, nullptr, [&] {
     w.WriteStringField("Type", type);
     if (body) body();
@@ -43,13 +43,13 @@ void Pose(ZnxFieldStream& w, const char* name, const char* type, const std::func
 }
 
 // A character pose whose nested scene holds a model, and inside it `depth` more levels.
-void CharacterPose(ZnxFieldStream& w, const char* name, int depth) {
-  Pose(w, name, "CharacterPose", [&] {
+void CharacterPoseField(ZnxFieldStream& w, const char* name, int depth) {
+  PoseField(w, name, "CharacterPose", [&] {
     WriteLegacyV5Object(w, "PoseScene", "", nullptr, [&] {
-      Null(w, ("Inside" + std::to_string(depth)).c_str());
+      PoseNull(w, ("Inside" + std::to_string(depth)).c_str());
       if (depth > 0) {
         WriteLegacyV5Object(w, "SceneGenericPersistence", "", nullptr,
-                            [&] { CharacterPose(w, ("Pose::Deeper" + std::to_string(depth)).c_str(), depth - 1); });
+                            [&] { CharacterPoseField(w, ("Pose::Deeper" + std::to_string(depth)).c_str(), depth - 1); });
       }
     });
   });
@@ -60,7 +60,7 @@ class LegacyV5PosesTest : public LegacyV5ReaderFixture {
   void Read(const std::function<void(ZnxFieldStream&)>& poses) {
     const std::string path = mFolder.Sub("poses.znx");
     ASSERT_TRUE(WriteLegacyV5TestFile(path, {5700, true, nullptr}, [&](ZnxFieldStream& w) {
-      for (const char* name : {"A", "B", "C", "D"}) Null(w, name);
+      for (const char* name : {"A", "B", "C", "D"}) PoseNull(w, name);
       WriteLegacyV5Object(w, "SceneGenericPersistence", "", nullptr, [&] { poses(w); });
     }));
     ASSERT_TRUE(ReadFile(path)) << mStatus.GetErrorString();
@@ -77,20 +77,20 @@ class LegacyV5PosesTest : public LegacyV5ReaderFixture {
 
 TEST_F(LegacyV5PosesTest, EntriesAreBoundedByTheFieldsPresent) {
   Read([](ZnxFieldStream& w) {
-    Pose(w, "Pose::Short", "BindPose", [&] {
+    PoseField(w, "Pose::Short", "BindPose", [&] {
       w.WriteIntField("NbPoseNodes", 3);
-      PoseNode(w, "A", 2.0, 1);
-      PoseNode(w, "B", 0.0, 0);
+      PoseNodeField(w, "A", 2.0, 1);
+      PoseNodeField(w, "B", 0.0, 0);
     });
-    Pose(w, "Pose::Long", "RestPose", [&] {
+    PoseField(w, "Pose::Long", "RestPose", [&] {
       w.WriteIntField("NbPoseNodes", 3);
-      PoseNode(w, "A", 2.0, 1);
-      PoseNode(w, "Missing", 2.0, 0);
-      PoseNode(w, "C", 3.0, 0);
-      PoseNode(w, "D", 4.0, 0);
+      PoseNodeField(w, "A", 2.0, 1);
+      PoseNodeField(w, "Missing", 2.0, 0);
+      PoseNodeField(w, "C", 3.0, 0);
+      PoseNodeField(w, "D", 4.0, 0);
     });
-    Pose(w, "Pose::Huge", "BindPose", [&] { w.WriteIntField("NbPoseNodes", 2147483647); });
-    Pose(w, "Pose::Other", "SomethingElse", nullptr);
+    PoseField(w, "Pose::Huge", "BindPose", [&] { w.WriteIntField("NbPoseNodes", 2147483647); });
+    PoseField(w, "Pose::Other", "SomethingElse", nullptr);
   });
   ASSERT_EQ(mScene->GetPoseCount(), 3);
   ZnxPose* bind = FindPose("Short");
@@ -116,10 +116,10 @@ TEST_F(LegacyV5PosesTest, CharacterPosesAreNestedScenesAndTheOptionsComeBack) {
     mSettings->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Znx|") + options[i]).c_str(), i % 2 == 0);
   }
   Read([](ZnxFieldStream& w) {
-    CharacterPose(w, "Pose::Stance", 1);
-    Pose(w, "Pose::Bind", "BindPose", [&] {
+    CharacterPoseField(w, "Pose::Stance", 1);
+    PoseField(w, "Pose::Bind", "BindPose", [&] {
       w.WriteIntField("NbPoseNodes", 1);
-      PoseNode(w, "A", 1.0, 0);
+      PoseNodeField(w, "A", 1.0, 0);
     });
   });
   for (size_t i = 0; i < 8; ++i) {
@@ -142,8 +142,8 @@ TEST_F(LegacyV5PosesTest, CharacterPosesAreNestedScenesAndTheOptionsComeBack) {
 TEST_F(LegacyV5PosesTest, WithoutCharactersOnlyBindAndRestPoses) {
   mSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|Character", false);
   Read([](ZnxFieldStream& w) {
-    CharacterPose(w, "Pose::Stance", 0);
-    Pose(w, "Pose::Rest", "RestPose", nullptr);
+    CharacterPoseField(w, "Pose::Stance", 0);
+    PoseField(w, "Pose::Rest", "RestPose", nullptr);
   });
   EXPECT_EQ(mScene->GetCharacterPoseCount(), 0);
   ASSERT_EQ(mScene->GetPoseCount(), 1);
@@ -151,7 +151,7 @@ TEST_F(LegacyV5PosesTest, WithoutCharactersOnlyBindAndRestPoses) {
 }
 
 TEST_F(LegacyV5PosesTest, PoseScenesNestOnlySoDeep) {
-  Read([](ZnxFieldStream& w) { CharacterPose(w, "Pose::Deep", kZnxLegacyPoseSceneDepthLimit + 2); });
+  Read([](ZnxFieldStream& w) { CharacterPoseField(w, "Pose::Deep", kZnxLegacyPoseSceneDepthLimit + 2); });
   int depth = 0;
   for (ZnxScene* scene = mScene; scene->GetCharacterPoseCount() > 0; ++depth) {
     scene = scene->GetCharacterPose(0)->GetPoseScene();

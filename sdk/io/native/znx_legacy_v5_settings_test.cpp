@@ -17,7 +17,7 @@
 
 namespace {
 
-void Block(ZnxFieldStream& w, const char* field, const std::function<void()>& body) {
+void SettingsBlock(ZnxFieldStream& w, const char* field, const std::function<void()>& body) {
   WriteLegacyV5Object(w, field, "", nullptr, body);
 }
 
@@ -32,9 +32,9 @@ class LegacyV5SettingsTest : public LegacyV5ReaderFixture {
         body(w);
         return;
       }
-      Block(w, "Definitions", [&] { WriteLegacyV5Object(w, "ObjectType", "Model", nullptr, nullptr); });
-      Block(w, "Objects", nullptr);
-      Block(w, "Version5", [&] { body(w); });
+      SettingsBlock(w, "Definitions", [&] { WriteLegacyV5Object(w, "ObjectType", "Model", nullptr, nullptr); });
+      SettingsBlock(w, "Objects", nullptr);
+      SettingsBlock(w, "Version5", [&] { body(w); });
     }));
     ASSERT_TRUE(ReadFile(path)) << mStatus.GetErrorString();
   }
@@ -46,13 +46,13 @@ class LegacyV5SettingsTest : public LegacyV5ReaderFixture {
 
 TEST_F(LegacyV5SettingsTest, FogAmbientAndShadowPlanes) {
   ReadSettings(false, [](ZnxFieldStream& w) {
-    Block(w, "AmbientRenderSettings", [&] { w.WriteIntField("Version", 101); });
-    Block(w, "FogOptions", [&] {
+    SettingsBlock(w, "AmbientRenderSettings", [&] { w.WriteIntField("Version", 101); });
+    SettingsBlock(w, "FogOptions", [&] {
       w.WriteBoolField("FlogEnable", true);
       w.WriteDoubleField("FogStart", 1500.0);
       w.WriteDoubleField("FogEnd", 2000.0);
     });
-    Block(w, "ShadowPlanes", [&] {
+    SettingsBlock(w, "ShadowPlanes", [&] {
       w.WriteIntField("Count", 2);
       w.BeginField("Plane");
       const double values[6] = {1, 2, 3, 0, 0, 1};
@@ -76,7 +76,7 @@ TEST_F(LegacyV5SettingsTest, FogAmbientAndShadowPlanes) {
   EXPECT_DOUBLE_EQ(Light()->GetShadowIntensity(), 40.0);
 
   ReadSettings(true, [](ZnxFieldStream& w) {
-    Block(w, "ShadowPlanes", [&] {
+    SettingsBlock(w, "ShadowPlanes", [&] {
       w.WriteIntField("Count", 0);
       w.WriteBoolField("UseShadow", true);
       w.WriteDoubleField("ShadowIntensity", 40.0);
@@ -104,7 +104,7 @@ TEST_F(LegacyV5SettingsTest, DefaultCameraNames) {
   for (const bool newLayout : {false, true}) {
     SCOPED_TRACE(newLayout ? "new layout" : "old layout");
     ReadSettings(newLayout, [&](ZnxFieldStream& w) {
-      Block(w, "RendererSetting", [&] {
+      SettingsBlock(w, "RendererSetting", [&] {
         w.WriteStringField("DefaultCamera", "Model::Model::Producer Top");
         w.WriteIntField("DefaultViewingMode", 2);
       });
@@ -129,7 +129,7 @@ TEST_F(LegacyV5SettingsTest, TimeModesMarkersAndProducerCameras) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.frameRate) + " " + std::to_string(c.timeMode));
     ReadSettings(false, [&](ZnxFieldStream& w) {
-      Block(w, "Settings", [&] {
+      SettingsBlock(w, "Settings", [&] {
         WriteLegacyV5Object(w, "Camera", "Model::Producer Front", nullptr, [&] {
           const double position[3] = {1, 2, 3};
           w.WriteDoublesField("Position", position, 3);
@@ -156,8 +156,8 @@ TEST_F(LegacyV5SettingsTest, TimeModesMarkersAndProducerCameras) {
 TEST_F(LegacyV5SettingsTest, GlobalSettingsOffReadsNoneOfThem) {
   mSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|Global_Settings", false);
   ReadSettings(false, [](ZnxFieldStream& w) {
-    Block(w, "FogOptions", [&] { w.WriteBoolField("FlogEnable", true); });
-    Block(w, "RendererSetting", [&] { w.WriteStringField("DefaultCamera", "Model::Cam"); });
+    SettingsBlock(w, "FogOptions", [&] { w.WriteBoolField("FlogEnable", true); });
+    SettingsBlock(w, "RendererSetting", [&] { w.WriteStringField("DefaultCamera", "Model::Cam"); });
   });
   EXPECT_FALSE(Light()->GetFogEnable());
   EXPECT_STRNE(Cameras()->GetDefaultCamera(), "Cam");

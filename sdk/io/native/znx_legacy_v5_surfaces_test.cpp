@@ -46,34 +46,34 @@ class LegacyV5SurfacesTest : public LegacyV5ReaderFixture {
   bool mRead = false;
 };
 
-void WriteInts(ZnxFieldStream& w, const char* field, std::vector<int32_t> values) {
+void SurfaceInts(ZnxFieldStream& w, const char* field, std::vector<int32_t> values) {
   w.BeginField(field);
   for (int32_t value : values) w.WriteInt(value);
   w.EndField();
 }
 
-void WriteTexts(ZnxFieldStream& w, const char* field, const char* u, const char* v) {
+void SurfaceTexts(ZnxFieldStream& w, const char* field, const char* u, const char* v) {
   w.BeginField(field);
   w.WriteString(u);
   w.WriteString(v);
   w.EndField();
 }
 
-void WriteDoubles(ZnxFieldStream& w, const char* field, const std::vector<double>& values) {
+void SurfaceDoubles(ZnxFieldStream& w, const char* field, const std::vector<double>& values) {
   w.WriteDoublesField(field, values.data(), static_cast<int32_t>(values.size()));
 }
 
 // A 2 x 2 grid of order 2 in both directions, open, with its knots.
-void WriteBilinear(ZnxFieldStream& w, double weight) {
+void SurfaceBilinear(ZnxFieldStream& w, double weight) {
   w.WriteIntField("NurbVersion", 101);
-  WriteInts(w, "NurbOrder", {2, 2});
-  WriteTexts(w, "Form", "Open", "Open");
-  WriteInts(w, "Dimensions", {2, 2});
-  WriteDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, weight, 0, 1, 0, 1, 1, 1, 0, 1});
-  WriteInts(w, "MultiplicityU", {1, 1});
-  WriteInts(w, "MultiplicityV", {2, 2});
-  WriteDoubles(w, "KnotVectorU", {0, 0, 1, 1});
-  WriteDoubles(w, "KnotVectorV", {0, 0, 1, 1});
+  SurfaceInts(w, "NurbOrder", {2, 2});
+  SurfaceTexts(w, "Form", "Open", "Open");
+  SurfaceInts(w, "Dimensions", {2, 2});
+  SurfaceDoubles(w, "Points", {0, 0, 0, 1, 1, 0, 0, weight, 0, 1, 0, 1, 1, 1, 0, 1});
+  SurfaceInts(w, "MultiplicityU", {1, 1});
+  SurfaceInts(w, "MultiplicityV", {2, 2});
+  SurfaceDoubles(w, "KnotVectorU", {0, 0, 1, 1});
+  SurfaceDoubles(w, "KnotVectorV", {0, 0, 1, 1});
 }
 
 TEST_F(LegacyV5SurfacesTest, FormsGiveTheTypesByVersion) {
@@ -92,8 +92,8 @@ TEST_F(LegacyV5SurfacesTest, FormsGiveTheTypesByVersion) {
     SCOPED_TRACE(std::to_string(c.version) + " " + c.u + " " + c.v);
     ZnxNurbs* nurbs = ReadNurbs([&](ZnxFieldStream& w) {
       w.WriteIntField("NurbVersion", c.version);
-      WriteTexts(w, "Form", c.u, c.v);
-      WriteInts(w, "Dimensions", {3, 3});
+      SurfaceTexts(w, "Form", c.u, c.v);
+      SurfaceInts(w, "Dimensions", {3, 3});
     });
     ASSERT_TRUE(mRead) << Message();
     ASSERT_TRUE(nurbs);
@@ -106,9 +106,9 @@ TEST_F(LegacyV5SurfacesTest, FormsGiveTheTypesByVersion) {
 
 TEST_F(LegacyV5SurfacesTest, AWholeSurfaceIsReadAndAZeroWeightIsReportedButKept) {
   ZnxNurbs* nurbs = ReadNurbs([](ZnxFieldStream& w) {
-    WriteBilinear(w, 1.0);
-    WriteInts(w, "SurfaceDisplay", {2, 5, 6});
-    WriteInts(w, "Step", {7, 8});
+    SurfaceBilinear(w, 1.0);
+    SurfaceInts(w, "SurfaceDisplay", {2, 5, 6});
+    SurfaceInts(w, "Step", {7, 8});
   });
   ASSERT_TRUE(mRead && nurbs) << Message();
   EXPECT_TRUE(mStatus.GetCode() == ZnxStatus::Success) << Message();
@@ -121,7 +121,7 @@ TEST_F(LegacyV5SurfacesTest, AWholeSurfaceIsReadAndAZeroWeightIsReportedButKept)
   ASSERT_EQ(nurbs->GetUKnotCount(), 4);
   EXPECT_DOUBLE_EQ(nurbs->GetUKnotVector()[3], 1.0);
 
-  nurbs = ReadNurbs([](ZnxFieldStream& w) { WriteBilinear(w, 0.0); });
+  nurbs = ReadNurbs([](ZnxFieldStream& w) { SurfaceBilinear(w, 0.0); });
   ASSERT_TRUE(mRead) << "a weight of 0 does not fail the read";
   ASSERT_TRUE(nurbs) << "the node keeps its NURBS";
   EXPECT_EQ(Message(), "Weight must be greater than 0 (invalid data)");
@@ -137,51 +137,51 @@ TEST_F(LegacyV5SurfacesTest, CountsThatDoNotFitAreReported) {
     const char* message;
   } cases[] = {
       {"points without dimensions",
-       [](ZnxFieldStream& w) { WriteDoubles(w, "Points", {0, 0, 0, 1}); },
+       [](ZnxFieldStream& w) { SurfaceDoubles(w, "Points", {0, 0, 0, 1}); },
        "Control point definition error (wrong number of data)"},
       {"points short",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "Dimensions", {2, 2});
-         WriteDoubles(w, "Points", {0, 0, 0, 1});
+         SurfaceInts(w, "Dimensions", {2, 2});
+         SurfaceDoubles(w, "Points", {0, 0, 0, 1});
        },
        "Control point definition error (wrong number of data)"},
       {"multiplicity U",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "Dimensions", {2, 2});
-         WriteInts(w, "MultiplicityU", {1});
+         SurfaceInts(w, "Dimensions", {2, 2});
+         SurfaceInts(w, "MultiplicityU", {1});
        },
        "Multiplicity U definition error (wrong number of data)"},
       {"multiplicity V",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "Dimensions", {2, 2});
-         WriteInts(w, "MultiplicityV", {1, 1, 1});
+         SurfaceInts(w, "Dimensions", {2, 2});
+         SurfaceInts(w, "MultiplicityV", {1, 1, 1});
        },
        "Multiplicity V definition error (wrong number of data)"},
       {"knots U",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "NurbOrder", {2, 2});
-         WriteTexts(w, "Form", "Open", "Open");
-         WriteInts(w, "Dimensions", {2, 2});
-         WriteDoubles(w, "KnotVectorU", {0, 1});
+         SurfaceInts(w, "NurbOrder", {2, 2});
+         SurfaceTexts(w, "Form", "Open", "Open");
+         SurfaceInts(w, "Dimensions", {2, 2});
+         SurfaceDoubles(w, "KnotVectorU", {0, 1});
        },
        "U knot vector definition error (wrong number of data)"},
       {"knots V",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "NurbOrder", {2, 2});
-         WriteTexts(w, "Form", "Open", "Open");
-         WriteInts(w, "Dimensions", {2, 2});
-         WriteDoubles(w, "KnotVectorV", {0, 1, 2, 3, 4});
+         SurfaceInts(w, "NurbOrder", {2, 2});
+         SurfaceTexts(w, "Form", "Open", "Open");
+         SurfaceInts(w, "Dimensions", {2, 2});
+         SurfaceDoubles(w, "KnotVectorV", {0, 1, 2, 3, 4});
        },
        "V knot vector definition error (wrong number of data)"},
       // A grid the file holds no points for is refused before anything is allocated.
       {"huge grid",
        [](ZnxFieldStream& w) {
-         WriteInts(w, "Dimensions", {2000000000, 2000000000});
-         WriteDoubles(w, "Points", {0, 0, 0, 1});
+         SurfaceInts(w, "Dimensions", {2000000000, 2000000000});
+         SurfaceDoubles(w, "Points", {0, 0, 0, 1});
        },
        "Control point definition error (wrong number of data)"},
       {"negative count",
-       [](ZnxFieldStream& w) { WriteInts(w, "Dimensions", {-3, 2}); },
+       [](ZnxFieldStream& w) { SurfaceInts(w, "Dimensions", {-3, 2}); },
        "Control point definition error (wrong number of data)"},
   };
   for (const auto& c : cases) {
@@ -192,8 +192,8 @@ TEST_F(LegacyV5SurfacesTest, CountsThatDoNotFitAreReported) {
     EXPECT_EQ(Message(), c.message);
   }
   ZnxNurbs* nurbs = ReadNurbs([](ZnxFieldStream& w) {
-    WriteInts(w, "Dimensions", {60000, 60000});
-    WriteInts(w, "NurbOrder", {4, 4});
+    SurfaceInts(w, "Dimensions", {60000, 60000});
+    SurfaceInts(w, "NurbOrder", {4, 4});
   });
   ASSERT_TRUE(nurbs);
   EXPECT_EQ(nurbs->GetControlPointsCount(), 0) << "no grid of 3.6e9 points without the values";
@@ -202,9 +202,9 @@ TEST_F(LegacyV5SurfacesTest, CountsThatDoNotFitAreReported) {
 TEST_F(LegacyV5SurfacesTest, PatchTypesFlagsAndPoints) {
   ZnxPatch* patch = ReadPatch([](ZnxFieldStream& w) {
     w.WriteIntField("PatchVersion", 100);
-    WriteTexts(w, "PatchType", "bspline", "Hermite");
-    WriteInts(w, "Dimensions", {2, 2});
-    WriteInts(w, "SurfaceDisplay", {1, 3, 4});
+    SurfaceTexts(w, "PatchType", "bspline", "Hermite");
+    SurfaceInts(w, "Dimensions", {2, 2});
+    SurfaceInts(w, "SurfaceDisplay", {1, 3, 4});
     w.BeginField("Closed");
     w.WriteBool(true);
     w.WriteBool(false);
@@ -214,7 +214,7 @@ TEST_F(LegacyV5SurfacesTest, PatchTypesFlagsAndPoints) {
     w.WriteBool(true);
     w.EndField();
     // Two points and a half: the rest reads as 0.
-    WriteDoubles(w, "Points", {1, 2, 3, 4, 5, 6, 7});
+    SurfaceDoubles(w, "Points", {1, 2, 3, 4, 5, 6, 7});
   });
   ASSERT_TRUE(mRead && patch) << Message();
   EXPECT_EQ(patch->UType, 3);
@@ -230,18 +230,18 @@ TEST_F(LegacyV5SurfacesTest, PatchTypesFlagsAndPoints) {
   EXPECT_DOUBLE_EQ(patch->GetControlPointAt(2)[1], 0.0);
   EXPECT_DOUBLE_EQ(patch->GetControlPointAt(3)[3], 1.0) << "w is 1";
 
-  patch = ReadPatch([](ZnxFieldStream& w) { WriteInts(w, "Dimensions", {2000000000, 3}); });
+  patch = ReadPatch([](ZnxFieldStream& w) { SurfaceInts(w, "Dimensions", {2000000000, 3}); });
   ASSERT_TRUE(patch);
   EXPECT_EQ(patch->GetControlPointsCount(), 0);
 }
 
 TEST_F(LegacyV5SurfacesTest, AnOldLayoutSurfaceAlwaysHasOneLayer) {
-  ZnxNurbs* nurbs = ReadNurbs([](ZnxFieldStream& w) { WriteBilinear(w, 1.0); });
+  ZnxNurbs* nurbs = ReadNurbs([](ZnxFieldStream& w) { SurfaceBilinear(w, 1.0); });
   ASSERT_TRUE(nurbs);
   ASSERT_EQ(nurbs->GetLayerCount(), 1);
   EXPECT_EQ(nurbs->GetLayer(0)->GetMaterials(), nullptr);
   EXPECT_EQ(nurbs->GetLayer(0)->GetTextures(ZnxLayerElement::eTextureDiffuse), nullptr);
-  ZnxPatch* patch = ReadPatch([](ZnxFieldStream& w) { WriteInts(w, "Dimensions", {2, 2}); });
+  ZnxPatch* patch = ReadPatch([](ZnxFieldStream& w) { SurfaceInts(w, "Dimensions", {2, 2}); });
   ASSERT_TRUE(patch);
   EXPECT_EQ(patch->GetLayerCount(), 1);
 }
