@@ -36,6 +36,7 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
+#include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
@@ -45,6 +46,8 @@
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_file_texture.h"
+#include "sdk/shading/znx_surface_material.h"
 
 namespace {
 
@@ -364,5 +367,37 @@ void BM_LegacyV5TakeRead(benchmark::State& state) {
   std::remove(v7.c_str());
 }
 BENCHMARK(BM_LegacyV5TakeRead)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The merge of duplicate textures and materials after a version-5 read: n file textures and n
+// Phong materials, every second one equal to the one before it, merged by the reader's fix-ups.
+// Only the two merges are timed; `per_item_us` is the time per texture and material. Goal: flat
+// from 10^3 to 10^5 (the merge grows linearly with the count).
+void BM_LegacyV5MergeDuplicates(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZnxManager* manager = ZnxManager::Create();
+    ZnxScene* scene = ZnxScene::Create(manager, "scene");
+    for (int32_t i = 0; i < n; ++i) {
+      ZnxFileTexture::Create(scene, "Tex")->SetFileName(("t" + std::to_string(i / 2) + ".png").c_str());
+      ZnxSurfacePhong::Create(scene, "Mat")->ShininessExponent.Set<double>(i / 2);
+    }
+    ZnxStatus status;
+    ZnxLegacyV5Reader reader(manager, nullptr, 0, &status);
+    state.ResumeTiming();
+    reader.MergeDuplicateTextures(scene);
+    reader.MergeDuplicateMaterials(scene);
+    state.PauseTiming();
+    if (scene->GetMaterialCount() != (n + 1) / 2 || scene->GetSourceObjectCount<ZnxFileTexture>() != (n + 1) / 2) {
+      state.SkipWithError("the merge kept the wrong count");
+    }
+    manager->Destroy();
+    state.ResumeTiming();
+  }
+  // Seconds per item over the timed part, shown in microseconds.
+  state.counters["per_item_us"] =
+      benchmark::Counter(2.0 * n * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LegacyV5MergeDuplicates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

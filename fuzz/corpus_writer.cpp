@@ -325,7 +325,7 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
   const std::string folder = corpus + "/legacy_v5_reader_fuzz";
   bool ok = true;
   for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx",
-                           "old_layout_rig.znx", "new_layout_shading.znx"}) {
+                           "old_layout_rig.znx", "new_layout_shading.znx", "old_layout_sections.znx"}) {
     ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
   }
   auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {

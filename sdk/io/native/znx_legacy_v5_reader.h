@@ -11,11 +11,11 @@
 // The members live in files named for what they read: the driver and the open-time reads
 // here and in znx_legacy_v5_reader_read.cpp, the header sections, the objects, the models,
 // the mesh geometry and its layers, the properties and connections, and the scene fix-ups.
-// Takes, cameras and lights, textures and materials, links and shapes have files of their own;
-// poses, characters, scene settings, media, NURBS and patches have files whose members read
-// nothing yet.
+// Takes, cameras and lights, textures and materials, links and shapes, poses, characters,
+// scene settings, media, NURBS and patches have files of their own.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sdk/foundation/znx_array.h"
@@ -32,6 +32,7 @@ class ZnxCharacter;
 class ZnxCharacterPose;
 class ZnxCluster;
 class ZnxConstraint;
+class ZnxControlSet;
 class ZnxDocumentInfo;
 class ZnxFieldStream;
 class ZnxFileTexture;
@@ -54,6 +55,13 @@ class ZnxSortedSet;
 class ZnxSurfacePhong;
 class ZnxThumbnail;
 class ZnxVideo;
+
+// An old-layout character's input: 0 an actor, 1 a character, 2 a control-set plug, with the
+// index of the actor or character (-1 when none).
+struct ZnxLegacyV5CharacterInput {
+  int32_t mType = -1;
+  int32_t mIndex = -1;
+};
 
 // The object types of the Definitions section, each once, in the order of first occurrence.
 using ZnxLegacyV5TypeList = std::vector<ZnxString>;
@@ -124,43 +132,83 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // corrupt block.
   bool ReadOldLayoutModels(ZnxScene* scene);
 
-  // ---- Poses (znx_legacy_v5_reader_poses.cpp); read nothing yet. A pose whose body is not
-  // read is not kept.
+  // ---- Poses (znx_legacy_v5_reader_poses.cpp)
+  // The entries of a bind or rest pose (the pose's type set); true.
   bool ReadPose(ZnxScene* scene, ZnxPose* pose);
+  // The nested version-5 scene of the current block into the pose's scene; false when that
+  // read failed (its message stays in the status).
   bool ReadCharacterPose(ZnxCharacterPose* pose);
-  // The poses of "SceneGenericPersistence": with characters, and bind and rest poses alone.
+  // The "Pose" fields of "SceneGenericPersistence": with characters (false when a bind or rest
+  // pose was read), and bind and rest poses alone.
   bool ReadCharacterAndBindPoses(ZnxScene* scene);
   bool ReadBindAndRestPoses(ZnxScene* scene);
+  // The remaining "Pose" fields; true when one of them was a bind or rest pose.
+  bool ReadPoseFields(ZnxScene* scene, bool characters);
+  // A bind or rest pose of that name from the entered block, added to the scene; false for
+  // another type.
+  bool ReadOldLayoutPose(ZnxScene* scene, const char* type, const char* name);
 
-  // ---- Characters, control sets and gobos (znx_legacy_v5_reader_characters.cpp); read
-  // nothing yet.
-  void ReadCharacter(ZnxCharacter* character);
+  // ---- Characters, control sets and gobos (znx_legacy_v5_reader_characters.cpp)
+  // The body of an entered character block; the old layout's input (type and index) comes back.
+  ZnxLegacyV5CharacterInput ReadCharacter(ZnxCharacter* character);
+  // One link block as the character's element (the old layout names its model).
+  void ReadCharacterLinkBlock(ZnxCharacter* character, int32_t element);
+  // The "PARAM" blocks of "FILTERSET" onto the character's properties.
+  void ReadFilterSet(ZnxCharacter* character);
+  void ReadControlSet(ZnxControlSet* controlSet);
+  void ReadControlSetLink(ZnxControlSet* controlSet, int32_t element);
+  // The top-level "CHARACTER" fields, then their control-set plugs and inputs.
   void ReadOldLayoutCharacters(ZnxScene* scene);
+  // The entered "GoboManager" block onto the lights it names.
   void ReadGobos(ZnxScene* scene);
+  // The model of the model table with that name, or null.
+  ZnxNode* FindModelByName(const char* name);
 
-  // ---- Scene settings (znx_legacy_v5_reader_settings.cpp); read nothing yet.
+  // ---- Scene settings (znx_legacy_v5_reader_settings.cpp)
+  // The top-level "Switcher" into the scene's camera switcher, when it has one.
   void ReadSwitcher(ZnxScene* scene);
-  void ResetLegacyLightSettings(ZnxScene* scene);
-  void ReadAmbientRenderSettings(ZnxScene* scene);
-  void ReadFogOptions(ZnxScene* scene);
-  void ReadShadowPlanes(ZnxScene* scene);
+  // Reset, then "AmbientRenderSettings", "FogOptions" and "ShadowPlanes" of the current block.
+  void ReadLightSettings(ZnxScene* scene);
+  // The default camera (the scene's too in the new layout) and viewing mode.
   void ReadRendererSetting(ZnxScene* scene);
+  // The old layout's producer cameras, the time settings and the time markers.
   void ReadSettings(ZnxScene* scene);
+  // The text after the first "::", then a producer camera's or the switcher's plain name.
+  static ZnxString NormalizeCameraName(const char* name);
 
-  // ---- Media (znx_legacy_v5_reader_media.cpp); reads nothing yet.
+  // ---- Media (znx_legacy_v5_reader_media.cpp)
+  // Old layout: the clips of "Media", then the textures, camera backgrounds and gobos that
+  // name one take its file.
   void ReadMedia(ZnxScene* scene);
+  // The file of the entered clip block: its embedded content extracted (when allowed), else
+  // the existing local file its names give; empty when none.
+  ZnxString ResolveClipPath();
 
   // ---- Scene fix-ups (znx_legacy_v5_reader_fixups.cpp)
   // Old layout: the children each model names, then look-at and up-vector targets. True.
   bool ResolveOldLayoutRelations(ZnxScene* scene);
   // Old layout: clusters of the first skin of each geometry linked to the models they name.
   void ResolveClusterLinks(ZnxScene* scene);
-  // New layout: producer-camera models and the camera switcher. Nothing yet.
+  // New layout: producer-camera models become the scene's producer cameras (and leave the
+  // scene), a switcher model the scene's camera switcher.
   void AdoptProducerCameras(ZnxScene* scene);
-  // Old layout: camera background textures. Nothing yet; true.
+  // Old layout: each camera's "Background Texture" gets the file texture its name gives. True.
   bool ResolveCameraBackgrounds(ZnxScene* scene);
+  // Equal file textures (materials of one class with equal properties) merge into the first;
+  // the layer elements follow.
   void MergeDuplicateTextures(ZnxScene* scene);
   void MergeDuplicateMaterials(ZnxScene* scene);
+  // Merged objects out of the layer elements of that type (materials, or the first texture
+  // channel), the object table and the scene.
+  void ReplaceMergedObjects(ZnxScene* scene, const std::vector<std::pair<ZnxObject*, ZnxObject*>>& merged,
+                            int32_t layerType);
+  // The scene's textures (or materials) and those its geometries' layers hold, each once, in
+  // that order; the geometries of the scene and of its nodes.
+  std::vector<ZnxObject*> CollectShadingObjects(ZnxScene* scene, bool textures);
+  std::vector<ZnxFileTexture*> CollectFileTextures(ZnxScene* scene);
+  std::vector<ZnxGeometry*> CollectGeometries(ZnxScene* scene);
+  // The object-table entries that hold the object, under its type prefix or bare name.
+  void ForgetObject(ZnxObject* object, const char* typePrefix);
   // The repairs after a good read, in their order.
   void RunSceneFixups(ZnxScene* scene);
 
@@ -184,9 +232,13 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // Old layout: the "GeometryLayer" fields; false when a LayerTextureInfo did not fit.
   bool ReadGeometryLayers(ZnxLayerContainer* geometry);
 
-  // ---- NURBS and patches (znx_legacy_v5_reader_nurbs.cpp); read nothing yet.
+  // ---- NURBS and patches (znx_legacy_v5_reader_nurbs.cpp). A NURBS is false when a check
+  // failed (the last message stays in the status); the caller attaches it all the same.
   bool ReadNurbs(ZnxNurbs* nurbs);
   bool ReadPatch(ZnxPatch* patch);
+  // The layers, materials, textures, links and shapes of a surface; the old layout's layer 0
+  // always exists, its material and first texture elements all same and direct.
+  void ReadSurfaceAttachments(ZnxGeometry* geometry);
 
   // ---- Textures, videos and materials (znx_legacy_v5_reader_shading.cpp). A texture or
   // material is read from its open field in the old layout, from its entered block in the new.

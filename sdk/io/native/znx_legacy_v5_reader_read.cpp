@@ -6,6 +6,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_graph_check.h"
@@ -137,10 +138,8 @@ bool ZnxLegacyV5Reader::ReadSceneSections(ZnxScene* scene) {
 }
 
 void ZnxLegacyV5Reader::ReadOldLayoutGlobalSettings(ZnxScene* scene) {
-  ResetLegacyLightSettings(scene);
-  ReadAmbientRenderSettings(scene);
-  ReadFogOptions(scene);
-  ReadShadowPlanes(scene);
+  ReadLightSettings(scene);
+  if (ZnxGlobalCameraSettings* cameras = scene->GetGlobalCameraSettings()) cameras->RestoreDefaultSettings();
   ReadRendererSetting(scene);
   ReadSettings(scene);
 }
@@ -148,10 +147,7 @@ void ZnxLegacyV5Reader::ReadOldLayoutGlobalSettings(ZnxScene* scene) {
 void ZnxLegacyV5Reader::ReadNewLayoutGlobalSettings(ZnxScene* scene) {
   if (!mStream->OpenField("Version5")) return;
   if (mStream->EnterBlock()) {
-    ResetLegacyLightSettings(scene);
-    ReadAmbientRenderSettings(scene);
-    ReadFogOptions(scene);
-    ReadShadowPlanes(scene);
+    ReadLightSettings(scene);
     ReadSettings(scene);
     ReadRendererSetting(scene);
     mStream->LeaveBlock();

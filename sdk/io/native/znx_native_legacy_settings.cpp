@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_time.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_legacy_settings.h"
 #include "sdk/io/native/znx_native_properties70.h"
 #include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/native/znx_native_reader_b.h"
@@ -38,8 +39,11 @@ void ReadAmbient(ZnxFieldStream* stream, ZnxGlobalLightSettings* light, ZnxGloba
     stream->LeaveBlock();
   }
   stream->CloseField();
+  // The legacy settings hold a colour inside 0..1; the scene's own setting takes the file's.
   const ZnxColor ambient(color[0], color[1], color[2], color[3]);
-  light->SetAmbientColor(ambient);
+  double clamped[4];
+  for (int i = 0; i < 4; ++i) clamped[i] = color[i] < 0.0 ? 0.0 : (color[i] > 1.0 ? 1.0 : color[i]);
+  light->SetAmbientColor(ZnxColor(clamped[0], clamped[1], clamped[2], clamped[3]));
   if (settings) settings->SetAmbientColor(ambient);
 }
 
@@ -94,8 +98,7 @@ void ReadShadows(ZnxFieldStream* stream, ZnxGlobalLightSettings* light) {
 
 }  // namespace
 
-void ZnxNativeReaderA::ReadLegacyLightSettings(ZnxScene* scene) {
-  ZnxFieldStream* stream = mStream;
+void ZnxNativeReadLegacyLightSettings(ZnxFieldStream* stream, ZnxScene* scene) {
   ZnxGlobalLightSettings* light = scene ? scene->GetGlobalLightSettings() : nullptr;
   if (!stream || !light) return;
   light->RestoreDefaultSettings();
@@ -104,14 +107,10 @@ void ZnxNativeReaderA::ReadLegacyLightSettings(ZnxScene* scene) {
   ReadShadows(stream, light);
 }
 
-void ZnxNativeReaderA::ReadLegacyTimeSettings(ZnxScene* scene) {
-  ZnxFieldStream* stream = mStream;
-  ZnxGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
-  if (!stream || !settings || !stream->OpenField("Settings")) return;
-  if (!stream->EnterBlock()) {
-    stream->CloseField();
-    return;
-  }
+void ZnxNativeReaderA::ReadLegacyLightSettings(ZnxScene* scene) { ZnxNativeReadLegacyLightSettings(mStream, scene); }
+
+void ZnxNativeReadLegacyTimeFields(ZnxFieldStream* stream, ZnxGlobalSettings* settings) {
+  if (!stream || !settings) return;
   const ZnxString frameRate(stream->ReadStringField("FrameRate", "0.0"));
   int32_t mode;
   if (frameRate == "0.0") {
@@ -126,6 +125,9 @@ void ZnxNativeReaderA::ReadLegacyTimeSettings(ZnxScene* scene) {
   const int64_t stop = stream->ReadInt64Field("TimeLineStopTime", kOneSecond);
   settings->SetTimelineDefaultTimeSpan(ZnxTimeSpan(ZnxTime(start), ZnxTime(stop)));
 
+  // The index is read once: the markers before the last one would refuse an index past them.
+  const bool hasReference = stream->GetFieldCount("ReferenceTimeIndex") > 0;
+  const int32_t reference = stream->ReadIntField("ReferenceTimeIndex", 0);
   const int32_t markers = stream->GetFieldCount("TimeMarker");
   settings->RemoveAllTimeMarkers();
   for (int32_t i = 0; i < markers; ++i) {
@@ -139,11 +141,18 @@ void ZnxNativeReaderA::ReadLegacyTimeSettings(ZnxScene* scene) {
       settings->AddTimeMarker(marker);
     }
     stream->CloseField();
-    if (settings->GetTimeMarkerCount() > 0) {
-      settings->SetCurrentTimeMarker(stream->ReadIntField("ReferenceTimeIndex", settings->GetCurrentTimeMarker()));
-    }
   }
-  stream->LeaveBlock();
+  if (hasReference && settings->GetTimeMarkerCount() > 0) settings->SetCurrentTimeMarker(reference);
+}
+
+void ZnxNativeReaderA::ReadLegacyTimeSettings(ZnxScene* scene) {
+  ZnxFieldStream* stream = mStream;
+  ZnxGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+  if (!stream || !settings || !stream->OpenField("Settings")) return;
+  if (stream->EnterBlock()) {
+    ZnxNativeReadLegacyTimeFields(stream, settings);
+    stream->LeaveBlock();
+  }
   stream->CloseField();
 }
 

@@ -23,6 +23,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_native_read_context.h"
 #include "sdk/io/native/znx_native_reader_b.h"
+#include "sdk/io/native/znx_native_scene_fixups.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_property.h"
@@ -237,35 +238,6 @@ void FixupsMoveLegacyWeight(ZnxScene* scene, ZnxShape* shape, ZnxGeometry* base,
   old.Destroy();
 }
 
-// The constraint's reference properties that older files connected the wrong way round.
-std::vector<ZnxProperty> FixupsConstraintReferences(ZnxConstraint* constraint) {
-  std::vector<const char*> names;
-  switch (constraint->GetConstraintKind()) {
-    case ZnxConstraint::ePosition:
-    case ZnxConstraint::eRotation:
-    case ZnxConstraint::eScale:
-      if (ZnxObjectCast<ZnxConstraintTransfer>(constraint)) names = {"Constrained Object"};
-      break;
-    case ZnxConstraint::eParent:
-      if (ZnxObjectCast<ZnxConstraintParent>(constraint)) names = {"Constrained object (Child)"};
-      break;
-    case ZnxConstraint::eSingleChainIK:
-      if (ZnxObjectCast<ZnxConstraintSingleChainIK>(constraint)) names = {"First Joint", "End Joint"};
-      break;
-    case ZnxConstraint::eAim:
-      if (ZnxObjectCast<ZnxConstraintAim>(constraint)) names = {"Constrained Object"};
-      break;
-    default:
-      break;
-  }
-  std::vector<ZnxProperty> out;
-  for (const char* name : names) {
-    ZnxProperty property = constraint->FindProperty(name);
-    if (property.IsValid()) out.push_back(property);
-  }
-  return out;
-}
-
 }  // namespace
 
 void ZnxNativeReaderB::AdoptProducerCameras(ZnxScene* scene) {
@@ -379,48 +351,11 @@ void ZnxNativeReaderB::FixLayeredTextureAlphas(ZnxScene* scene) {
   }
 }
 
-void ZnxNativeReaderB::UpgradeLightAngles(ZnxScene* scene) {
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxLight>(); i < n; ++i) {
-    ZnxLight* light = scene->GetSourceObject<ZnxLight>(i);
-    const ZnxProperty hotSpot = light->FindProperty("HotSpot");
-    if (hotSpot.IsValid() && light->InnerAngle.GetValueOrigin() == 1) light->InnerAngle.CopyValue(hotSpot);
-    const ZnxProperty cone = light->FindProperty("Cone angle");
-    if (cone.IsValid() && light->OuterAngle.GetValueOrigin() == 1) light->OuterAngle.CopyValue(cone);
-  }
-}
+void ZnxNativeReaderB::UpgradeLightAngles(ZnxScene* scene) { ZnxNativeUpgradeLightAngles(scene); }
 
-void ZnxNativeReaderB::ReconnectConstraints(ZnxScene* scene) {
-  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxConstraint>(); i < n; ++i) {
-    ZnxConstraint* constraint = scene->GetSourceObject<ZnxConstraint>(i);
-    for (ZnxProperty& property : FixupsConstraintReferences(constraint)) {
-      ZnxObject* target = property.GetDestination(0);
-      if (!target) continue;
-      property.DisconnectDestination(target);
-      if (!property.NotifySetRequest()) continue;
-      property.DisconnectAllSources();
-      if (property.ConnectSource(target)) {
-        property.SetValueOrigin(0);
-        property.NotifySetDone();
-      }
-    }
-  }
-}
+void ZnxNativeReaderB::ReconnectConstraints(ZnxScene* scene) { ZnxNativeReconnectConstraints(scene); }
 
-void ZnxNativeReaderB::BindProducerCameraPositions(ZnxScene* scene) {
-  ZnxGlobalCameraSettings* settings = scene ? scene->GetGlobalCameraSettings() : nullptr;
-  if (!settings) return;
-  ZnxCamera* const cameras[] = {
-      settings->GetCameraProducerPerspective(), settings->GetCameraProducerBack(),
-      settings->GetCameraProducerBottom(),      settings->GetCameraProducerFront(),
-      settings->GetCameraProducerLeft(),        settings->GetCameraProducerRight(),
-      settings->GetCameraProducerTop(),
-  };
-  for (ZnxCamera* camera : cameras) {
-    ZnxNode* node = camera ? camera->GetNode(0) : nullptr;
-    if (!node || node->LclTranslation.GetCurveNode(false)) continue;
-    node->LclTranslation.AssignHandle(camera->Position);
-  }
-}
+void ZnxNativeReaderB::BindProducerCameraPositions(ZnxScene* scene) { ZnxNativeBindProducerCameraPositions(scene); }
 
 void ZnxNativeReaderB::StripDocumentNamespaces(ZnxDocument* document) {
   if (!document) return;
