@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/vm/abc_read.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST_F(AbcFileTest, VariableLengthIntegers) {
   for (const Row& row : rows) {
     const uint8_t* cursor = row.bytes.data();
     uint32_t value = 0;
-    EXPECT_EQ(ReadU30(cursor, row.bytes.data() + row.bytes.size(), value), row.ok);
+    EXPECT_EQ(ReadVarint(cursor, row.bytes.data() + row.bytes.size(), value), row.ok);
     if (row.ok) {
       EXPECT_EQ(value, row.value);
       EXPECT_EQ(size_t(cursor - row.bytes.data()), row.used);
