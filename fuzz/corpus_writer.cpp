@@ -42,6 +42,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
@@ -788,6 +789,33 @@ bool WriteShapeSeeds(const std::string& corpus) {
   return ok;
 }
 
+// ABC files for the reader: the full hand-made fixture, a long chain of type applications each
+// on the next, counts of 2^32 - 1 in a file of twenty bytes, and a body naming method 10^6. The
+// haxe-built payloads are added by tools/fuzz.sh --write-corpus when haxe is installed.
+bool WriteAbcSeeds(const std::string& corpus) {
+  using Calyxa::Orl::AS3::Testing::AbcWriter;
+  const std::string folder = corpus + "/abc_reader_fuzz";
+  auto store = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    return Store(folder, name, std::string(bytes.begin(), bytes.end()));
+  };
+  bool ok = store("full.abc", Calyxa::Orl::AS3::Testing::FullAbcFixture().Build());
+  AbcWriter chain;
+  const uint32_t name = chain.String("x");
+  for (uint32_t i = 1; i < 200; ++i) chain.Multiname(0x1D, {i + 1, 1, 0});
+  chain.QName(0, name);
+  ok = store("type_name_chain.abc", chain.Build()) && ok;
+  std::vector<uint8_t> huge = {0x10, 0x00, 0x2E, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  for (int i = 0; i < 8; ++i) huge.push_back(0);
+  ok = store("huge_count.abc", huge) && ok;
+  AbcWriter far;
+  far.AddEmptyMethod();
+  AbcWriter::Body body;
+  body.method = 1000000;
+  far.AddBody(body);
+  ok = store("body_of_method_1e6.abc", far.Build()) && ok;
+  return ok;
+}
+
 // Path sets for the tessellator, in the record stream its target reads: random self-crossing
 // polygons (float and grid points, 1-5 styles, either side filled) under each fill rule with
 // edge AA off and on, a shape with complex styles, and non-finite coordinates.
@@ -865,6 +893,7 @@ int main(int argc, char** argv) {
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
+  ok = WriteAbcSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -74,6 +74,12 @@ class ArrayBuf {
     return true;
   }
 
+  // Destroys the elements from n on, the last one first, and keeps the capacity.
+  void Truncate(size_t n) {
+    for (size_t i = size_; i-- > n;) data_[i].~T();
+    if (n < size_) size_ = n;
+  }
+
   bool PushBack(const T& value) {
     if (!Resize(size_ + 1)) return false;
     data_[size_ - 1] = value;

@@ -5,6 +5,7 @@
 // ones.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -251,5 +252,136 @@ class AbcWriter {
   std::vector<Script> scripts_;
   std::vector<Body> bodies_;
 };
+
+inline AbcWriter::Trait SlotTrait(uint32_t name, uint32_t id, uint32_t valueIndex = 0, uint8_t valueKind = 0) {
+  AbcWriter::Trait t;
+  t.name = name;
+  t.kind = 0;
+  t.id = id;
+  t.valueIndex = valueIndex;
+  t.valueKind = valueKind;
+  return t;
+}
+
+// Every pool, every multiname kind, a type application before its base, optional parameters and
+// parameter names, metadata, an interface and a class with a protected namespace, every trait
+// kind, a script, and bodies with exceptions and activation traits.
+inline AbcWriter FullAbcFixture() {
+  AbcWriter w;
+  w.Int(-5);
+  w.Int(0x7FFFFFFF);
+  w.UInt(0xFFFFFFFF);
+  w.UInt(7);
+  w.Double(1.5);
+  w.Double(-0.0);
+  w.Double(std::nan(""));
+  const uint32_t empty = w.String("");
+  const uint32_t pkg = w.String("flash.geom");
+  const uint32_t point = w.String("Point");
+  const uint32_t x = w.String("x");
+  const uint32_t utf8 = w.String("\xC3\xA9t\xC3\xA9\\\n");
+  const uint32_t vec = w.String("Vector");
+  const uint32_t meta = w.String("Meta");
+  const uint32_t nsPublic = w.Namespace(0x16, pkg);
+  const uint32_t nsPlain = w.Namespace(0x08, utf8);
+  const uint32_t nsProtected = w.Namespace(0x18, point);
+  const uint32_t nsStaticProtected = w.Namespace(0x1A, point);
+  const uint32_t nsPrivate = w.Namespace(0x05, empty);
+  const uint32_t nsExplicit = w.Namespace(0x19, x);
+  const uint32_t nsInternal = w.Namespace(0x17, pkg);
+  const uint32_t set = w.NamespaceSet({nsPublic, nsInternal, nsPrivate});
+  w.NamespaceSet({nsPlain});
+  // A type application whose base (entry 3) and parameter come later.
+  const uint32_t typeName = w.Multiname(0x1D, {3, 1, 4});
+  const uint32_t pointName = w.QName(nsPublic, point);
+  const uint32_t vecName = w.QName(nsPublic, vec);
+  const uint32_t xName = w.QName(nsPublic, x);
+  w.Multiname(0x0D, {nsExplicit, x});         // QNameA
+  w.Multiname(0x0F, {x});                     // RTQName
+  w.Multiname(0x10, {x});                     // RTQNameA
+  w.Multiname(0x11, {});                      // RTQNameL
+  w.Multiname(0x12, {});                      // RTQNameLA
+  w.Multiname(0x09, {x, set});                // Multiname
+  w.Multiname(0x0E, {x, set});                // MultinameA
+  w.Multiname(0x1B, {set});                   // MultinameL
+  w.Multiname(0x1C, {set});                   // MultinameLA
+  w.Multiname(0x1D, {vecName, 1, xName});     // a type application after its base
+  w.Multiname(0x1D, {15, 1, pointName});      // on itself: stays unresolved
+  w.Multiname(0x1D, {1000, 1, pointName});    // past the pool: stays unresolved
+  (void)typeName;
+  (void)nsStaticProtected;
+
+  AbcWriter::Method withOptions;
+  withOptions.params = {pointName, 0, xName};
+  withOptions.returnType = pointName;
+  withOptions.name = x;
+  withOptions.flags = 0x08 | 0x80 | 0x04;  // optional, named, rest
+  withOptions.options = {{1, 0x03}, {0, 0x0C}};
+  withOptions.paramNames = {x, point, vec};
+  const uint32_t m0 = w.AddMethod(withOptions);
+  const uint32_t bodiless = w.AddMethod(AbcWriter::Method());
+  const uint32_t init = w.AddEmptyMethod();
+  AbcWriter::Metadata md;
+  md.name = meta;
+  md.items = {{x, point}, {0, vec}};
+  const uint32_t mdIndex = w.AddMetadata(md);
+  w.AddMetadata(AbcWriter::Metadata());
+
+  AbcWriter::Instance iface;
+  iface.name = xName;
+  iface.flags = 0x04;
+  iface.init = bodiless;
+  w.AddClass(iface, AbcWriter::ClassEntry{init, {}});
+  AbcWriter::Instance cls;
+  cls.name = pointName;
+  cls.superName = 0;
+  cls.flags = 0x08 | 0x01;
+  cls.protectedNs = nsProtected;
+  cls.interfaces = {xName};
+  cls.init = init;
+  cls.traits.push_back(SlotTrait(xName, 1, 2, 0x06));
+  cls.traits.push_back(SlotTrait(vecName, 2));
+  AbcWriter::Trait constant = SlotTrait(pointName, 3, 1, 0x01);
+  constant.kind = 0x06 | 0x40;
+  constant.metadata = {mdIndex};
+  cls.traits.push_back(constant);
+  for (uint8_t kind : {0x01, 0x02, 0x03, 0x21, 0x12}) {
+    AbcWriter::Trait t;
+    t.name = xName;
+    t.kind = kind;
+    t.id = 0;
+    t.index = m0;
+    cls.traits.push_back(t);
+  }
+  AbcWriter::ClassEntry statics{init, {SlotTrait(xName, 1, 0x01, 0x0B)}};
+  w.AddClass(cls, statics);
+
+  AbcWriter::Script script;
+  script.init = init;
+  AbcWriter::Trait classTrait;
+  classTrait.name = pointName;
+  classTrait.kind = 0x04;
+  classTrait.id = 1;
+  classTrait.index = 1;
+  AbcWriter::Trait functionTrait;
+  functionTrait.name = xName;
+  functionTrait.kind = 0x05;
+  functionTrait.id = 2;
+  functionTrait.index = m0;
+  script.traits = {classTrait, functionTrait, SlotTrait(vecName, 3, 2, 0x0C)};
+  w.AddScript(script);
+
+  AbcWriter::Body body;
+  body.method = m0;
+  body.maxStack = 3;
+  body.locals = 4;
+  body.initScope = 1;
+  body.maxScope = 2;
+  body.code = {0xD0, 0x30, 0x47};
+  body.exceptions = {{0, 2, 2, pointName, xName}, {1, 2, 3, 0, 0}};
+  body.traits = {SlotTrait(xName, 1)};
+  w.AddBody(body);
+  return w;
+}
 
 }  // namespace Calyxa::Orl::AS3::Testing
