@@ -6,7 +6,11 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/test_abc_dump.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vm_test_support.h"
 #include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +84,55 @@ TEST_F(AbcReaderTest, FixturesReadAsTheIndependentDumpSaysTheyShould) {
     ASSERT_FALSE(cpp.empty());
     EXPECT_EQ(cpp, PythonDump(bytes));
   }
+}
+
+using AbcNamesTest = Testing::VMTest;
+
+// Each multiname of the haxe-built file, made into the VM's multiname from its pool entry, prints
+// as the independent dump says it should.
+TEST_F(AbcNamesTest, HaxeMultinamesBecomeTheVMsMultinames) {
+#ifndef VISTREL_HAXE_ABC
+  GTEST_SKIP() << "haxe is not installed";
+#else
+  std::ifstream haxe(VISTREL_HAXE_ABC, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(haxe), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  AbcFile* abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "haxe");
+  AbcReader reader;
+  ASSERT_TRUE(reader.ReadFile(*abc));
+  GcPtr<VMAbcFile> file = GcPtr<VMAbcFile>::AdoptFrom(new (vm->GetHeap()) VMAbcFile(*vm, abc, vm->GetFrontDomain()));
+  abc->Release();
+  auto space = [](const Namespace* ns) {
+    return std::to_string(ns->GetKind()) + ":" + Testing::EscapeAbcText(ns->GetUri().ToCStr(), ns->GetUri().GetSize());
+  };
+  std::string printed;
+  const auto& records = file->GetAbcFile().GetConstPool().multinames;
+  for (size_t i = 1; i < records.GetSize(); ++i) {
+    const Multiname name(*file, records[i]);
+    ASSERT_FALSE(vm->IsExceptionPending()) << i;
+    std::string where = "-";
+    if (name.IsNamespaceSet()) {
+      where = "[";
+      for (size_t j = 0; j < name.GetNamespaceSet()->GetSize(); ++j) where += (j ? "," : "") + space(name.GetNamespaceSet()->Get(j));
+      where += "]";
+    } else if (name.GetNamespace()) {
+      where = space(name.GetNamespace());
+    }
+    std::string text = "-";
+    if (!name.GetName().IsUndefined()) {
+      const ASString s = name.GetName().AsString();
+      text = Testing::EscapeAbcText(s.ToCStr(), s.GetSize());
+    }
+    printed += "name " + std::to_string(i) + " " + std::to_string(name.GetFlags()) + " " + where + " " + text + "\n";
+  }
+  Calyxa::Testing::TestFolder folder("abc_names");
+  const std::string path = folder.PathOf("file.abc");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const Calyxa::Testing::ChildResult python = Calyxa::Testing::RunChildProcess(
+      {Calyxa::Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/abc_dump.py", "--names", path});
+  ASSERT_EQ(python.ExitCode, 0);
+  EXPECT_EQ(printed, python.Output);
+#endif
 }
 
 TEST_F(AbcReaderTest, TypeNamesResolveAgainstTheWholePool) {

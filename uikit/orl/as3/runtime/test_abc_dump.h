@@ -14,6 +14,22 @@
 
 namespace Calyxa::Orl::AS3::Testing {
 
+// Printable ASCII as it is (but for the backslash), every other byte as \xNN.
+inline std::string EscapeAbcText(const char* text, size_t size) {
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 class AbcDumper {
  public:
   explicit AbcDumper(const AbcFile& abc) : abc_(abc), pool_(abc.GetConstPool()), end_(abc.GetDataEnd()) {}
@@ -147,20 +163,7 @@ class AbcDumper {
     failed_ = true;
     return std::string();
   }
-  static std::string Escape(const char* text, size_t size) {
-    std::string out;
-    for (size_t i = 0; i < size; ++i) {
-      const uint8_t c = uint8_t(text[i]);
-      if (c >= 0x20 && c < 0x7F && c != '\\') {
-        out += char(c);
-      } else {
-        char hex[8];
-        std::snprintf(hex, sizeof(hex), "\\x%02x", c);
-        out += hex;
-      }
-    }
-    return out;
-  }
+  static std::string Escape(const char* text, size_t size) { return EscapeAbcText(text, size); }
   bool List(const uint8_t*& p, uint32_t count, std::string& out) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t v = 0;

@@ -17,11 +17,13 @@
 
 namespace Calyxa::Orl::AS3 {
 
-uint64_t LibraryGlobal::KeyHash::operator()(const Key& key) const {
+uint64_t LibraryGlobal::HashClassName(const char* name) {
   uint64_t h = 5381;
-  for (size_t i = std::strlen(key.name); i-- > 0;) h = (h * 33) ^ uint8_t(key.name[i]);
+  for (size_t i = std::strlen(name); i-- > 0;) h = (h * 33) ^ uint8_t(name[i]);
   return h;
 }
+
+uint64_t LibraryGlobal::KeyHash::operator()(const Key& key) const { return HashClassName(key.name); }
 
 bool LibraryGlobal::KeyEqual::operator()(const Key& a, const Key& b) const {
   return std::strcmp(a.name, b.name) == 0 && std::strcmp(a.package, b.package) == 0;

@@ -71,6 +71,9 @@ class LibraryGlobal : public Instance {
   // namespaces only), built on first request; null otherwise.
   ClassTraits* FindClassTraits(const ASString& name, const Namespace& ns);
   size_t GetCreatedClassCount() const { return created_.GetSize(); }
+  // The hash of the class-name index: h = 5381, then for each byte of the name from the last to
+  // the first h = (h * 33) XOR byte, on 64 bits.
+  static uint64_t HashClassName(const char* name);
   // Keeps a class that the library made outside the list (a vector of a native element class)
   // alive as long as the global. False when memory is short.
   bool KeepClass(ClassTraits* traits);

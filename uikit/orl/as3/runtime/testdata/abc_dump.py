@@ -7,7 +7,12 @@ Multiname kinds are the stored ones (bit 0 run-time namespace, bit 1 namespace s
 name, bit 3 attribute, 16 an unresolved type application); namespace kinds the VM's (0 public,
 1 protected, 2 static protected, 3 private, 4 explicit, 5 package internal).
 
-usage: abc_dump.py FILE.abc
+With --names it prints instead each multiname as the VM's multiname built from the entry reads:
+its kind flags (an "@" opening the name moves into the attribute flag), its namespace as
+kind:uri or its namespace set as [kind:uri,...] ("-" when it has none), and its name ("-" when it
+has none, as an unresolved type application).
+
+usage: abc_dump.py [--names] FILE.abc
 """
 import struct
 import sys
@@ -72,7 +77,29 @@ def traits(d, out, indent):
                    % (indent, name, kind, ident, index, vi, vk, joined(meta)))
 
 
-def dump(data):
+def vm_names(strings, namespaces, sets, names):
+    def space(i):
+        kind, uri = namespaces[i]
+        return '%d:%s' % (kind, escape(uri))
+    out = []
+    for i, (ns, _, name, kind) in enumerate(names[1:], 1):
+        if kind & 16:
+            out.append('name %d %d - -' % (i, kind))
+            continue
+        text = strings[name]
+        if text.startswith(b'@'):
+            text = text[1:]
+            kind |= 8
+        where = '-'
+        if kind & 3 == 0 and ns != 0:
+            where = space(ns)
+        elif kind & 3 == 2:
+            where = '[' + ','.join(space(m) for m in sets[ns]) + ']'
+        out.append('name %d %d %s %s' % (i, kind, where, escape(text)))
+    return '\n'.join(out) + '\n'
+
+
+def dump(data, names_only=False):
     d = Data(data)
     out = []
     minor = d.u16()
@@ -99,12 +126,16 @@ def dump(data):
     for i, s in enumerate(strings):
         out.append('string %d %s' % (i, escape(s)))
     out.append('ns 0 0 ')
+    namespaces = [(0, b'')]
     for i in range(1, d.varint()):
         kind = NS_KINDS[d.u8()]
-        out.append('ns %d %d %s' % (i, kind, escape(strings[d.varint()])))
+        namespaces.append((kind, strings[d.varint()]))
+        out.append('ns %d %d %s' % (i, kind, escape(namespaces[i][1])))
     out.append('nsset 0 -')
+    sets = [[]]
     for i in range(1, d.varint()):
-        out.append('nsset %d %s' % (i, joined(d.many(d.varint()))))
+        sets.append(d.many(d.varint()))
+        out.append('nsset %d %s' % (i, joined(sets[i])))
     count = d.varint()
     names = [(0, -1, 0, 0)]
     deferred = []
@@ -141,6 +172,8 @@ def dump(data):
         if b < len(names) and b != i:
             ns, _, name, kind = names[b]
             names[i] = (ns, names[i][1], name, kind)
+    if names_only:
+        return vm_names(strings, namespaces, sets, names)
     for i, (ns, param, name, kind) in enumerate(names):
         out.append('mn %d %d %d %d %d' % (i, kind, signed(ns & 0xFFFFFFFF), signed(param & 0xFFFFFFFF), name))
 
@@ -197,5 +230,6 @@ def dump(data):
 
 
 if __name__ == '__main__':
-    with open(sys.argv[1], 'rb') as f:
-        sys.stdout.write(dump(f.read()))
+    names_only = sys.argv[1] == '--names'
+    with open(sys.argv[-1], 'rb') as f:
+        sys.stdout.write(dump(f.read(), names_only))
