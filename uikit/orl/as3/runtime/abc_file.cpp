@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 
+#include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -8,13 +9,15 @@ AbcFile::AbcFile(const uint8_t* data, uint32_t length, const char* name) : data_
 
 bool AbcFile::GetString(uint32_t index, const char*& text, uint32_t& length) const {
   if (index >= pool_.strings.GetSize()) return false;
-  const uint8_t* cursor = pool_.strings[index];
+  const uint8_t* position = pool_.strings[index];
+  AbcText decoded;
+  // Entry 0 may point at a length byte of its own, outside the data.
   const uint8_t* end = GetDataEnd();
-  if (!cursor || cursor < data_ || cursor >= end) return false;
-  uint32_t size = 0;
-  if (!ReadVarint(cursor, end, size) || size > uint32_t(end - cursor)) return false;
-  text = reinterpret_cast<const char*>(cursor);
-  length = size;
+  if (index == 0 && position && (position < data_ || position >= end)) end = position + 1;
+  if (index != 0 && (!position || position < data_ || position >= end)) return false;
+  if (!DecodeString(position, end, decoded)) return false;
+  text = decoded.text;
+  length = decoded.length;
   return true;
 }
 
