@@ -27,6 +27,7 @@ TEST_F(AbcFileTest, VariableLengthIntegers) {
       // The fifth byte ends the number whatever its top bit, and only its low four bits count.
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true, 0xFFFFFFFF, 5},
       {{0x80, 0x80, 0x80, 0x80, 0x7F}, true, 0xF0000000, 5},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, true, 0, 5},
       {{0x80}, false, 0, 1},
       {{}, false, 0, 0},
   };

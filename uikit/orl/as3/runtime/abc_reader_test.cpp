@@ -305,27 +305,7 @@ TEST_F(AbcReaderTest, DamagedFilesReadOrFailWithinTheirBytes) {
 }
 
 TEST_F(AbcReaderTest, PrimitiveReads) {
-  struct Row {
-    std::vector<uint8_t> bytes;
-    bool ok;
-    uint32_t value;
-    size_t used;
-  };
-  const Row rows[] = {
-      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, true, 0xFFFFFFFF, 5},
-      // Five continuation bytes: the fifth ends the value, the sixth is not read.
-      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, true, 0, 5},
-      {{0x80, 0x80}, false, 0, 0},
-  };
-  for (const Row& row : rows) {
-    const uint8_t* p = row.bytes.data();
-    uint32_t v = 0;
-    ASSERT_EQ(ReadVarint(p, row.bytes.data() + row.bytes.size(), v), row.ok);
-    if (row.ok) {
-      EXPECT_EQ(v, row.value);
-      EXPECT_EQ(size_t(p - row.bytes.data()), row.used);
-    }
-  }
+  // Varints are the abc_file test's rows.
   const uint8_t s24[] = {0xFE, 0xFF, 0xFF, 0x01, 0x00, 0x80};
   const uint8_t* p = s24;
   int32_t s = 0;
