@@ -11,6 +11,7 @@
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
