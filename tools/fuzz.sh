@@ -40,6 +40,13 @@ cmake --build "$build" -j "$workers"
 
 if [[ "$mode" == corpus ]]; then
   "$build/fuzz/fuzz_corpus_writer" fuzz/corpus
+  # The ABC reader's seeds also take the DoABC payloads of the haxe-built test movie.
+  if command -v haxe >/dev/null && command -v python3 >/dev/null; then
+    scratch=$(mktemp -d)
+    haxe -cp uikit/orl/as3/runtime/testdata/haxe -main Main -swf "$scratch/main.swf" -swf-version 10.3
+    python3 uikit/orl/as3/runtime/testdata/abc_from_swf.py "$scratch/main.swf" fuzz/corpus/abc_reader_fuzz/haxe_main
+    rm -rf "$scratch"
+  fi
   echo "seed corpora written to fuzz/corpus/"
   exit 0
 fi

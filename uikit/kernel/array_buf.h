@@ -14,7 +14,8 @@ namespace Calyxa {
 // object itself (for containers embedded in heap-owned objects).
 enum class ContainerHeap { Global, Owner };
 
-template <typename T, ContainerHeap Where = ContainerHeap::Global>
+// StatId names the memory statistic of the storage's first allocation.
+template <typename T, ContainerHeap Where = ContainerHeap::Global, unsigned StatId = Stat_Default_Mem>
 class ArrayBuf {
  public:
   ArrayBuf() = default;
@@ -48,6 +49,7 @@ class ArrayBuf {
       p = GlobalHeap->Realloc(data_, bytes);
     } else {
       AllocInfo info;
+      info.StatId = StatId;
       p = Where == ContainerHeap::Owner ? GlobalHeap->AllocInHeapOf(this, bytes, &info) : GlobalHeap->Alloc(bytes, &info);
     }
     if (!p) return false;
@@ -56,12 +58,12 @@ class ArrayBuf {
     return true;
   }
 
-  // Shrinking destroys the dropped elements and gives memory back below half use; growing past
-  // the capacity reserves a quarter more. New elements are default-initialised (left unset for
-  // plain types): callers write them.
+  // Shrinking destroys the dropped elements, the last one first, and gives memory back below half
+  // use; growing past the capacity reserves a quarter more. New elements are default-initialised
+  // (left unset for plain types): callers write them.
   bool Resize(size_t n) {
     if (n < size_) {
-      for (size_t i = n; i < size_; ++i) data_[i].~T();
+      for (size_t i = size_; i-- > n;) data_[i].~T();
       size_ = n;
       if (n < capacity_ / 2) Reserve(n);
       return true;
@@ -70,6 +72,12 @@ class ArrayBuf {
     for (size_t i = size_; i < n; ++i) new (&data_[i]) T;
     size_ = n;
     return true;
+  }
+
+  // Destroys the elements from n on, the last one first, and keeps the capacity.
+  void Truncate(size_t n) {
+    for (size_t i = size_; i-- > n;) data_[i].~T();
+    if (n < size_) size_ = n;
   }
 
   bool PushBack(const T& value) {

@@ -1,30 +1,23 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 
-namespace Calyxa::Orl::AS3 {
+#include "uikit/orl/as3/runtime/abc_decoders.h"
+#include "uikit/orl/as3/vm/abc_read.h"
 
-bool ReadU30(const uint8_t*& cursor, const uint8_t* end, uint32_t& value) {
-  uint32_t result = 0;
-  for (unsigned i = 0; i < 5; ++i) {
-    if (cursor >= end) return false;
-    const uint8_t byte = *cursor++;
-    result |= uint32_t(byte & 0x7F) << (7 * i);
-    if (!(byte & 0x80)) break;
-  }
-  value = result;
-  return true;
-}
+namespace Calyxa::Orl::AS3 {
 
 AbcFile::AbcFile(const uint8_t* data, uint32_t length, const char* name) : data_(data), dataLength_(length), name_(name) {}
 
 bool AbcFile::GetString(uint32_t index, const char*& text, uint32_t& length) const {
   if (index >= pool_.strings.GetSize()) return false;
-  const uint8_t* cursor = pool_.strings[index];
+  const uint8_t* position = pool_.strings[index];
+  AbcText decoded;
+  // Entry 0 may point at a length byte of its own, outside the data.
   const uint8_t* end = GetDataEnd();
-  if (!cursor || cursor < data_ || cursor >= end) return false;
-  uint32_t size = 0;
-  if (!ReadU30(cursor, end, size) || size > uint32_t(end - cursor)) return false;
-  text = reinterpret_cast<const char*>(cursor);
-  length = size;
+  if (index == 0 && position && (position < data_ || position >= end)) end = position + 1;
+  if (index != 0 && (!position || position < data_ || position >= end)) return false;
+  if (!DecodeString(position, end, decoded)) return false;
+  text = decoded.text;
+  length = decoded.length;
   return true;
 }
 
@@ -37,11 +30,11 @@ bool AbcFile::GetNamespaceSet(uint32_t index, ArrayBuf<uint32_t>& out) const {
   uint32_t count = 0;
   // Each index takes at least one byte: a count the bytes cannot hold is refused before any room
   // is taken for it.
-  if (!ReadU30(cursor, end, count) || count > uint32_t(end - cursor)) return false;
+  if (!ReadVarint(cursor, end, count) || count > uint32_t(end - cursor)) return false;
   if (!out.Reserve(count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t ns = 0;
-    if (!ReadU30(cursor, end, ns) || ns == 0 || ns >= pool_.namespaces.GetSize()) return false;
+    if (!ReadVarint(cursor, end, ns) || ns == 0 || ns >= pool_.namespaces.GetSize()) return false;
     out.PushBack(ns);
   }
   return true;

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/vm/abc_read.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,14 @@ TEST_F(AbcFileTest, VariableLengthIntegers) {
       // The fifth byte ends the number whatever its top bit, and only its low four bits count.
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true, 0xFFFFFFFF, 5},
       {{0x80, 0x80, 0x80, 0x80, 0x7F}, true, 0xF0000000, 5},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, true, 0, 5},
       {{0x80}, false, 0, 1},
       {{}, false, 0, 0},
   };
   for (const Row& row : rows) {
     const uint8_t* cursor = row.bytes.data();
     uint32_t value = 0;
-    EXPECT_EQ(ReadU30(cursor, row.bytes.data() + row.bytes.size(), value), row.ok);
+    EXPECT_EQ(ReadVarint(cursor, row.bytes.data() + row.bytes.size(), value), row.ok);
     if (row.ok) {
       EXPECT_EQ(value, row.value);
       EXPECT_EQ(size_t(cursor - row.bytes.data()), row.used);

@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
@@ -171,7 +172,7 @@ bool VM::GetParamTraits(VMAbcFile& file, const uint8_t*& position, ClassTraits*&
   out = nullptr;
   const AbcFile& abc = file.GetAbcFile();
   uint32_t index = 0;
-  if (position < abc.GetData() || !ReadU30(position, abc.GetDataEnd(), index)) {
+  if (position < abc.GetData() || !ReadVarint(position, abc.GetDataEnd(), index)) {
     ThrowVerifyError(Error(*this, 1014));
     return false;
   }

@@ -219,7 +219,7 @@ TEST_F(ClassLookupTest, AbcTypeNames) {
   const size_t paramsAt = bytes.size();
   for (uint8_t b : {0, 1, 5, 0x80}) bytes.push_back(b);
   MakeFile();
-  ArrayBuf<MultinameRecord>& records = abc->GetConstPool().multinames;
+  auto& records = abc->GetConstPool().multinames;
   // Only the registry has VerifyError until it is first asked for.
   EXPECT_EQ(vm->FindClassTraitsByAbcName(*file, records[7]), nullptr);
   EXPECT_NE(vm->GetClassTraitsForAbcName(*file, records[7]), nullptr);

@@ -165,7 +165,7 @@ void Object::FindDynamicProperty(PropRef& out, const Multiname& name) {
   if (entry >= 0) out.SetDynamic(&dynAttrs_->ValueAt(entry), BorrowedObjectValue(this).Get());
 }
 
-SlotInfo* Object::ResolveSlot(SlotInfo* slot, ASStringNode*, const Namespace*, uint64_t) { return slot; }
+SlotInfo* Object::ResolveSlot(SlotInfo* slot, ASStringNode*, const Namespace*, uint64_t&) { return slot; }
 
 bool Object::AddDynamicAttr(const ASString& name, const Value& value, uint32_t attrFlags) {
   return AddDynamicAttr(name.GetNode(), value, attrFlags);

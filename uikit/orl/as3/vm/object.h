@@ -84,8 +84,10 @@ class Object : public GcObject {
   virtual uint32_t GetNextIndex(uint32_t index);
   virtual void GetValueAt(uint32_t index, Value& out);
   virtual void FindDynamicProperty(PropRef& out, const Multiname& name);
-  // A global object's last word on a slot found in its traits; the base gives it back unchanged.
-  virtual SlotInfo* ResolveSlot(SlotInfo* slot, ASStringNode* name, const Namespace* ns, uint64_t index);
+  // A global object's last word on a lookup in its traits: slot is what was found (null for a
+  // missing name; ns is null for a lookup in any namespace), index its slot index, which a global
+  // that makes the slot sets. The base gives the slot back unchanged.
+  virtual SlotInfo* ResolveSlot(SlotInfo* slot, ASStringNode* name, const Namespace* ns, uint64_t& index);
   // The value array of declared slots of kind 1, when the object has one.
   virtual ValueArray* GetSlotValues() { return nullptr; }
 

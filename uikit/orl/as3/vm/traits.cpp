@@ -221,6 +221,12 @@ bool Traits::AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entr
   return table->SetEntry(size_t(kind == SlotInfo::Bind_Setter ? position + 1 : position), thunk);
 }
 
+int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type) {
+  const int64_t index = AppendBinding(name, ns, uint32_t(SlotInfo::Bind_ValueArray) << SlotInfo::kKindShift, position);
+  if (index >= 0 && type) GetSlotInfo(uint64_t(index))->dataType_.SetPtr(type);
+  return index;
+}
+
 bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) {
   if (!binding.ns_ || !binding.name_) return true;
   if (slots_.FindByName(binding.name_, *binding.ns_) >= 0) return true;
@@ -287,7 +293,8 @@ SlotInfo* Traits::FindSlotByNode(const Multiname& name, ASStringNode* node, uint
       slot = slots_.GetSlotInfo(found);
     }
   }
-  if (slot && typeCode_ == Type_Global && holder) slot = holder->ResolveSlot(slot, node, ns, found);
+  // A global object has the last word, on a name found and on one missing alike.
+  if (typeCode_ == Type_Global && holder) slot = holder->ResolveSlot(slot, node, ns, found);
   if (slot && index) *index = found;
   return slot;
 }

@@ -285,6 +285,9 @@ class Traits : public GcObject {
   // Adds or merges one binding from a native thunk entry. False, with VerifyError 1053 pending,
   // when a data slot already holds the name.
   bool AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entry);
+  // Adds a data slot held in the owner's value array at position, typed by type (null: any).
+  // Its global index, or -1 when memory is short.
+  int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type);
 
   // Adds to this traits a method or accessor binding of an interface (name, namespace, kind) with
   // its method-table entries, unless a binding of that name and namespace is already here. False

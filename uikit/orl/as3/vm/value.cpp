@@ -350,6 +350,38 @@ ASString Value::AsString() const { return ASString(payload_.node); }
 
 bool ValueArray::PushBack(const Value& v) { return values_.PushBack(v); }
 
+bool ValueArray::InsertAt(size_t index, const Value& v) {
+  const size_t n = values_.GetSize();
+  if (index > n) return false;
+  // v may be an element of this very array: copy it before anything moves.
+  Value copy(v);
+  if (!values_.Resize(n + 1)) return false;
+  for (size_t i = n; i > index; --i) values_[i].Swap(values_[i - 1]);
+  values_[index].Swap(copy);
+  return true;
+}
+
+void ValueArray::RemoveAt(size_t index) { RemoveRange(index, 1); }
+
+void ValueArray::RemoveRange(size_t index, size_t count) {
+  const size_t n = values_.GetSize();
+  if (index >= n || count == 0) return;
+  if (count > n - index) count = n - index;
+  if (count == n) {
+    values_.Clear();
+    return;
+  }
+  for (size_t i = index + count; i-- > index;) values_[i].SetUndefined();
+  for (size_t i = index + count; i < n; ++i) values_[i - count].Swap(values_[i]);
+  // What is left past the new end is undefined: nothing to release, and the capacity stays.
+  values_.Truncate(n - count);
+}
+
+void ValueArray::Reverse() {
+  const size_t n = values_.GetSize();
+  for (size_t i = 0; i < n / 2; ++i) values_[i].Swap(values_[n - 1 - i]);
+}
+
 bool ValueArray::Assign(const ValueArray& source) {
   if (&source == this) return true;
   const size_t n = source.GetSize();

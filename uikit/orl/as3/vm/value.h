@@ -304,7 +304,8 @@ bool StrictArrayIndexFromText(const ASStringNode* node, uint32_t& index);
 // Digits, optionally followed by "." and zeros only: the whole number the text names.
 bool IntegralNumberFromText(const ASStringNode* node, double& value);
 
-// A buffer of values with a 64-bit length. Values move as bytes.
+// A buffer of values with a 64-bit length, one reference per value. Values move as bytes. It
+// grows to n + n/4 past its capacity, shrinks to n below half of it, in multiples of 4.
 class ValueArray {
  public:
   ValueArray() = default;
@@ -312,12 +313,21 @@ class ValueArray {
   ValueArray& operator=(const ValueArray&) = delete;
 
   size_t GetSize() const { return values_.GetSize(); }
+  size_t GetCapacity() const { return values_.GetCapacity(); }
   Value& operator[](size_t i) { return values_[i]; }
   const Value& operator[](size_t i) const { return values_[i]; }
   Value* GetData() { return values_.GetData(); }
-  // New elements are undefined. False, with nothing changed, when memory is short.
+  // New elements are undefined; dropped ones are released from the last one down. False, with
+  // nothing changed, when memory is short.
   bool Resize(size_t n) { return values_.Resize(n); }
   bool PushBack(const Value& v);
+  // Moves the elements from index up by one and copies v in; index is at most the length.
+  bool InsertAt(size_t index, const Value& v);
+  // Releases the element and closes the gap; the capacity stays, except that the last element
+  // going frees the storage. Indexes past the end are ignored.
+  void RemoveAt(size_t index);
+  void RemoveRange(size_t index, size_t count);
+  void Reverse();
   // Resizes to the source's length and assigns element by element. False when memory is short.
   bool Assign(const ValueArray& source);
   void Clear() { values_.Clear(); }

@@ -110,7 +110,10 @@ bool VM::Build() {
   classClass->SetRootParent(builtinClasses_[Builtin_Object].Get());
   InstanceTraits* classes = classClass->GetInstanceTraits();
   Class* classObject = classes ? classes->GetClass() : nullptr;
-  return classObject && classObject->GetPrototype() && !IsExceptionPending();
+  if (!classObject || !classObject->GetPrototype() || IsExceptionPending()) return false;
+  // The classes built so far become global properties; every other listed class becomes one the
+  // first time a script names it.
+  return globalObject_->AddBuiltinClasses() && !IsExceptionPending();
 }
 
 VM* VM::Create(MemoryHeap* heap, VMOutput* output, BuiltinStrings* builtins, GcCollector* collector) {

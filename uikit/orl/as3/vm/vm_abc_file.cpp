@@ -66,10 +66,7 @@ void VMAbcFile::RemoveRegisteredName(ASStringNode* name) {
 
 bool VMAbcFile::KeepClass(ClassTraits* traits) { return keptClasses_.PushBack(GcPtr<ClassTraits>(traits)); }
 
-int64_t VMAbcFile::GetMethodBodyIndex(uint32_t) const {
-  // The method-to-body table comes with the reading of method bodies.
-  return -1;
-}
+int64_t VMAbcFile::GetMethodBodyIndex(uint32_t method) const { return abc_->GetMethodBodyIndex(method); }
 
 MethodBodyCode* VMAbcFile::GetMethodBodyCode(int64_t) {
   // No body is translated yet: a bytecode method cannot run, and says so as the method that is

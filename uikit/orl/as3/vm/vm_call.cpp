@@ -308,7 +308,9 @@ void VM::ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Val
       argv[i].Swap(coerced);
     }
   }
-  if (freeArgs || argc == maxArgs) {
+  // Without a fixed maximum there is nothing to complete up to: the thunk gets what was passed
+  // (completing up to 4095 would hand it thousands of made-up arguments).
+  if (freeArgs || argc == maxArgs || maxArgs == MethodThunkEntry::kMaxArgsAny) {
     entry.thunk(entry, *this, *self, result, argc, argv);
     return;
   }

@@ -121,3 +121,32 @@ TEST_F(NativeBindingTest, DefaultValuePools) {
 
 }  // namespace
 }  // namespace Calyxa::Orl::AS3
+
+namespace Calyxa::Orl::AS3 {
+namespace {
+
+TEST_F(NativeBindingTest, NoFixedMaximumPassesTheArgumentsAsGiven) {
+  // Minimum 1, no maximum, arguments not free: the first is still checked and coerced, and the
+  // thunk gets exactly the arguments passed.
+  const MethodThunkEntry open = {&Recorder, kIntThenObject, "push", nullptr, PackMethod(0, 1, 0xFFF), nullptr};
+  EXPECT_EQ(Call(open, {Value(int32_t(1)), Value(int32_t(2)), Value(int32_t(3))}), 3);
+  EXPECT_EQ(Call(open, {}), -1);
+  EXPECT_EQ(TakeErrorId(&kArgumentErrorType), 1063);
+}
+
+TEST_F(NativeBindingTest, AThisThatIsAlsoTheResultIsReadBeforeItIsWritten) {
+  static Value seenThis;
+  const MethodThunkEntry self = {[](const MethodThunkEntry&, VM&, const Value& thisValue, Value& result, unsigned, Value*) {
+                                   seenThis = thisValue;
+                                   result.SetSInt32(7);
+                                 },
+                                 kUntypedPair, "self", nullptr, PackMethod(0, 0, 0), nullptr};
+  Value both(int32_t(42));
+  CallNative(self, *vm, both, both, 0, nullptr);
+  EXPECT_EQ(seenThis.AsInt(), 42);
+  EXPECT_EQ(both.AsInt(), 7);
+  seenThis.SetUndefined();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3
