@@ -189,6 +189,9 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
       mScene->SetName(ZnxPathUtils::GetFileName(path.Buffer(), true).Buffer());
       importer->Destroy();
       if (result && !second.IsEmpty()) result = ImportSecondFile(second.Buffer(), pairSettings);
+      // What a failed read left is no scene to prepare: it may hold half-built objects, or a
+      // hierarchy the read refused. The empty scene takes its place; the error stays.
+      if (!result) ClearScene();
     }
     // The skeleton the motion landed on goes with the options.
     if (pairSettings) pairSettings->Destroy();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
@@ -247,6 +249,74 @@ TEST_F(SceneLoadingTest, ClearingDestroysEveryDisplayObjectOnceAndEmptiesTheList
   EXPECT_EQ(mCore.GetRenderer()->GetCamera(), nullptr);
   EXPECT_EQ(mCore.GetRenderer()->GetDrawList(kDrawListOpaque).GetCount(), 0);
   mCore.ClearScene();  // nothing left to clear
+}
+
+namespace {
+
+// Two models that are each other's parent, one of them below the root, as a 7.x file.
+void WriteLoopingModels(ZnxFieldStream& w) {
+  auto block = [&w](const char* name, const std::function<void()>& body) {
+    w.BeginField(name);
+    w.BeginBlock();
+    body();
+    w.EndBlock();
+    w.EndField();
+  };
+  block("Documents", [&] {
+    w.WriteIntField("Count", 1);
+    w.BeginField("Document");
+    w.WriteInt64(1000);
+    w.WriteString("Scene");
+    w.WriteString("Scene");
+    w.BeginBlock();
+    w.WriteInt64Field("RootNode", 0);
+    w.EndBlock();
+    w.EndField();
+  });
+  block("Definitions", [&] {
+    w.WriteIntField("Version", 100);
+    w.BeginField("ObjectType");
+    w.WriteString("Model");
+    w.BeginBlock();
+    w.WriteIntField("Count", 2);
+    w.EndBlock();
+    w.EndField();
+  });
+  block("Objects", [&] {
+    for (int64_t id : {1, 2}) {
+      w.BeginField("Model");
+      w.WriteInt64(id);
+      w.WriteString(id == 1 ? "Model::A" : "Model::B");
+      w.WriteString("Null");
+      w.BeginBlock();
+      w.EndBlock();
+      w.EndField();
+    }
+  });
+  block("Connections", [&] {
+    for (auto [child, parent] : {std::pair<int64_t, int64_t>{1, 0}, {2, 1}, {1, 2}}) {
+      w.BeginField("C");
+      w.WriteString("OO");
+      w.WriteInt64(child);
+      w.WriteInt64(parent);
+      w.EndField();
+    }
+  });
+}
+
+}  // namespace
+
+// The strict read refuses the loop; what it built is not prepared (a looping hierarchy would
+// never be walked to its end), and the empty scene takes its place with the read's error.
+TEST_F(SceneLoadingTest, AFailedReadIsNotPrepared) {
+  const std::string path = mFolder.Sub("loop.znx");
+  ASSERT_TRUE(WriteNativeTestFile(path, ZnxNativeTestFile{}, WriteLoopingModels));
+  EXPECT_FALSE(mCore.LoadScene(path.c_str()));
+  EXPECT_STREQ(mCore.GetLoadError().Buffer(), "Cycle(s) detected in the scene graph");
+  ASSERT_NE(mCore.GetScene(), nullptr);
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
+  EXPECT_EQ(Node("A"), nullptr);
+  EXPECT_TRUE(mCore.GetSceneFolder().IsEmpty());
 }
 
 TEST_F(SceneLoadingTest, AnInvalidDisplayObjectDropsTheScene) {
