@@ -841,6 +841,78 @@ bool WriteTessellatorSeeds(const std::string& corpus) {
   return ok;
 }
 
+// Little-endian fields for the hand-made image headers below.
+void PutLe(std::string& out, size_t offset, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[offset + size_t(i)] = static_cast<char>(value >> (8 * i));
+}
+
+// A 4 x 4 DDS file of 32-bit RGBA pixels with two levels, and one that uses the DX10 header.
+bool WriteDdsSeeds(const std::string& corpus) {
+  auto dds = [](bool dx10) {
+    std::string out(dx10 ? 148 : 128, '\0');
+    out.replace(0, 4, "DDS ");
+    PutLe(out, 4, 124, 4);
+    PutLe(out, 8, 0x21007, 4);  // caps, height, width, pixel format, mip count
+    PutLe(out, 12, 4, 4);
+    PutLe(out, 16, 4, 4);
+    PutLe(out, 28, 2, 4);
+    PutLe(out, 76, 32, 4);
+    if (dx10) {
+      PutLe(out, 80, 0x4, 4);
+      out.replace(84, 4, "DX10");
+      PutLe(out, 128, 28, 4);  // R8G8B8A8_UNORM
+      PutLe(out, 132, 3, 4);   // 2D
+      PutLe(out, 140, 1, 4);
+    } else {
+      PutLe(out, 80, 0x41, 4);  // RGB with alpha
+      PutLe(out, 88, 32, 4);
+      PutLe(out, 92, 0xFF, 4);
+      PutLe(out, 96, 0xFF00, 4);
+      PutLe(out, 100, 0xFF0000, 4);
+      PutLe(out, 104, 0xFF000000u, 4);
+    }
+    return out + std::string(16 * 4 + 4 * 4, '\x7F');
+  };
+  return Store(corpus + "/dds_texture_fuzz", "rgba_two_levels.dds", dds(false)) &&
+         Store(corpus + "/dds_texture_fuzz", "dx10.dds", dds(true));
+}
+
+// A 2 x 2 BMP (24-bit) and a 2 x 2 TGA (32-bit), the simplest files stb decodes.
+bool WriteImageSeeds(const std::string& corpus) {
+  std::string bmp(54, '\0');
+  bmp.replace(0, 2, "BM");
+  PutLe(bmp, 2, 54 + 16, 4);
+  PutLe(bmp, 10, 54, 4);
+  PutLe(bmp, 14, 40, 4);
+  PutLe(bmp, 18, 2, 4);
+  PutLe(bmp, 22, 2, 4);
+  PutLe(bmp, 26, 1, 2);
+  PutLe(bmp, 28, 24, 2);
+  PutLe(bmp, 34, 16, 4);
+  bmp += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\x00\x00", 16);
+  std::string tga(18, '\0');
+  PutLe(tga, 2, 2, 1);  // uncompressed true colour
+  PutLe(tga, 12, 2, 2);
+  PutLe(tga, 14, 2, 2);
+  PutLe(tga, 16, 32, 1);
+  PutLe(tga, 17, 8, 1);
+  tga += std::string(16, '\x40');
+  return Store(corpus + "/image_decoder_fuzz", "two_by_two.bmp", bmp) &&
+         Store(corpus + "/image_decoder_fuzz", "two_by_two.tga", tga);
+}
+
+bool WriteSettingsSeeds(const std::string& corpus) {
+  return Store(corpus + "/settings_store_fuzz", "values.txt",
+               "ShadingMode=dword:2\nDisplayMode=dword:4294967296\nCameraSpeed=qword:0x3ff0000000000000\n"
+               "# kept as it is\nOther=text\n");
+}
+
+bool WriteMtlSeeds(const std::string& corpus) {
+  return Store(corpus + "/mtl_library_fuzz", "two_materials.mtl",
+               "# two materials\nnewmtl red\nKa 0.1 0 0\nKd 1 0 0\nKs 1 1 1\nNs 20\nd 0.5\nillum 2\n"
+               "map_Kd red.png\n\nnewmtl flat\nKd 0 0 0\nTf 0.2 0.2 0.2\nillum 1\nmap_Kd ../up/climb.png\n");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -865,6 +937,10 @@ int main(int argc, char** argv) {
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
+  ok = WriteDdsSeeds(corpus) && ok;
+  ok = WriteImageSeeds(corpus) && ok;
+  ok = WriteSettingsSeeds(corpus) && ok;
+  ok = WriteMtlSeeds(corpus) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;
