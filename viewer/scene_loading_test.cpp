@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
@@ -255,53 +255,21 @@ namespace {
 
 // Two models that are each other's parent, one of them below the root, as a 7.x file.
 void WriteLoopingModels(ZnxFieldStream& w) {
-  auto block = [&w](const char* name, const std::function<void()>& body) {
-    w.BeginField(name);
-    w.BeginBlock();
-    body();
-    w.EndBlock();
+  NativeTestRecords(w, {"Model"}, [](ZnxFieldStream& objects) {
+    NativeTestRecord(objects, "Model", 1, "A", "Null", [](ZnxFieldStream&) {});
+    NativeTestRecord(objects, "Model", 2, "B", "Null", [](ZnxFieldStream&) {});
+  });
+  w.BeginField("Connections");
+  w.BeginBlock();
+  for (auto [child, parent] : {std::pair<int64_t, int64_t>{1, 0}, {2, 1}, {1, 2}}) {
+    w.BeginField("C");
+    w.WriteString("OO");
+    w.WriteInt64(child);
+    w.WriteInt64(parent);
     w.EndField();
-  };
-  block("Documents", [&] {
-    w.WriteIntField("Count", 1);
-    w.BeginField("Document");
-    w.WriteInt64(1000);
-    w.WriteString("Scene");
-    w.WriteString("Scene");
-    w.BeginBlock();
-    w.WriteInt64Field("RootNode", 0);
-    w.EndBlock();
-    w.EndField();
-  });
-  block("Definitions", [&] {
-    w.WriteIntField("Version", 100);
-    w.BeginField("ObjectType");
-    w.WriteString("Model");
-    w.BeginBlock();
-    w.WriteIntField("Count", 2);
-    w.EndBlock();
-    w.EndField();
-  });
-  block("Objects", [&] {
-    for (int64_t id : {1, 2}) {
-      w.BeginField("Model");
-      w.WriteInt64(id);
-      w.WriteString(id == 1 ? "Model::A" : "Model::B");
-      w.WriteString("Null");
-      w.BeginBlock();
-      w.EndBlock();
-      w.EndField();
-    }
-  });
-  block("Connections", [&] {
-    for (auto [child, parent] : {std::pair<int64_t, int64_t>{1, 0}, {2, 1}, {1, 2}}) {
-      w.BeginField("C");
-      w.WriteString("OO");
-      w.WriteInt64(child);
-      w.WriteInt64(parent);
-      w.EndField();
-    }
-  });
+  }
+  w.EndBlock();
+  w.EndField();
 }
 
 }  // namespace
