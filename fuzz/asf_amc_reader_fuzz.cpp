@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_amc_reader.h"
@@ -45,16 +46,16 @@ void ReadFile(ZnxManager* manager, ZnxIOSettings* settings, ZnxScene* scene, con
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t asfSize = split ? size_t(split - data) : size;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  static ZnxIOSettings* settings = nullptr;
+  FuzzSceneContext& context = FuzzSceneContext::Get(
+      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+  ZnxManager* manager = context.Manager();
+  ZnxScene* scene = context.FreshScene();
   SetAcclaimOptions(settings, "Acclaim_ASF", size);
   SetAcclaimOptions(settings, "Acclaim_AMC", size / 32);
   SetRotationFilterMode(int32_t(size % 3));
   ReadFile<ZnxAsfReader>(manager, settings, scene, data, asfSize);
   if (split) ReadFile<ZnxAmcReader>(manager, settings, scene, split + 1, size - asfSize - 1);
   ResetFilterSettings();
-  manager->Destroy();
   return 0;
 }

@@ -8,29 +8,28 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_bvh_reader.h"
 #include "sdk/io/znx_io_settings.h"
-#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  static ZnxIOSettings* settings = nullptr;
+  FuzzSceneContext& context = FuzzSceneContext::Get(
+      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+  ZnxScene* scene = context.FreshScene();
   settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", (size / 3) % 2 == 0);
   SetRotationFilterMode(int32_t(size % 3));
   ZnxStatus status;
   {
-    ZnxBvhReader reader(manager, 0, &status);
+    ZnxBvhReader reader(context.Manager(), 0, &status);
     reader.SetIOSettings(settings);
     if (reader.FileOpen(input.Path()) && reader.GetReadOptions(true)) reader.Read(scene);
   }
   ResetFilterSettings();
-  manager->Destroy();
   return 0;
 }

@@ -7,28 +7,25 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxf/znx_dxf_reader.h"
 #include "sdk/io/znx_io_settings.h"
-#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  static ZnxIOSettings* settings = nullptr;
+  FuzzSceneContext& context = FuzzSceneContext::Get(
+      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+  ZnxScene* scene = context.FreshScene();
   settings->SetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", int32_t(size % 3));
   settings->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", (size / 3) % 2 == 0);
   ZnxStatus status;
-  {
-    ZnxDxfReader reader(manager, 0, &status);
-    reader.SetIOSettings(settings);
-    reader.SetInsertLimits(2000, int64_t(4) << 20);
-    if (reader.FileOpen(input.Path())) reader.Read(scene);
-  }
-  manager->Destroy();
+  ZnxDxfReader reader(context.Manager(), 0, &status);
+  reader.SetIOSettings(settings);
+  reader.SetInsertLimits(2000, int64_t(4) << 20);
+  if (reader.FileOpen(input.Path())) reader.Read(scene);
   return 0;
 }

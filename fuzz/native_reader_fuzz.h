@@ -7,35 +7,36 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/io/znx_io_settings_defaults.h"
-#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 
 template <typename Reader>
 int FuzzNativeReader(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
-  ZnxManager* manager = ZnxManager::Create();
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  ZnxFillIOSettingsDefaults(settings, true);
-  FillNativeFormatReaderIOSettings(settings, nullptr);
+  static ZnxIOSettings* settings = nullptr;
+  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
+    settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot");
+    ZnxFillIOSettingsDefaults(settings, true);
+    FillNativeFormatReaderIOSettings(settings, nullptr);
+  });
   for (bool relaxed : {false, true}) {
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
     ZnxStatus status;
-    Reader reader(manager, nullptr, 0, &status);
+    ZnxScene* scene = context.FreshScene();
+    Reader reader(context.Manager(), nullptr, 0, &status);
     reader.SetIOSettings(settings);
     if (!reader.FileOpen(input.Path(), ZnxFormatReader::eReadGlobalSettings | ZnxFormatReader::eReadStatistics)) {
       break;
     }
     reader.GetReadOptions(true);
-    ZnxScene* scene = ZnxScene::Create(manager, "scene");
     reader.Read(scene);
     reader.FileClose();
   }
-  manager->Destroy();
   return 0;
 }

@@ -5,20 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  FuzzSceneContext& context = FuzzSceneContext::Get();
+  ZnxScene* scene = context.FreshScene();
   ZnxStatus status;
-  {
-    ZnxObjReader reader(manager, 0, &status);
-    reader.ReadText(std::string_view(reinterpret_cast<const char*>(data), size), scene);
-  }
-  manager->Destroy();
+  ZnxObjReader reader(context.Manager(), 0, &status);
+  reader.ReadText(std::string_view(reinterpret_cast<const char*>(data), size), scene);
   return 0;
 }

@@ -8,20 +8,20 @@
 #include <string>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/yzr/toolkit/yzr_test_writer.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
-#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
 
-bool ImportYzr(ZnxManager* manager, const uint8_t* data, size_t size) {
+bool ImportYzr(FuzzSceneContext& context, const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return false;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxScene* scene = context.FreshScene();
   ZnxStatus status;
-  ZnxYzrReader reader(manager, 0, &status);
+  ZnxYzrReader reader(context.Manager(), 0, &status);
   reader.FileOpen(input.Path());
   const bool ok = reader.Read(scene);
   reader.FileClose();
@@ -40,13 +40,10 @@ const std::string& GoodFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // One manager for both imports: making a manager costs more than reading a small file.
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ImportYzr(manager, data, size);
+  FuzzSceneContext& context = FuzzSceneContext::Get();
+  ImportYzr(context, data, size);
   // Whatever the input did, the next import in this process starts clean.
   const std::string& good = GoodFile();
-  if (!ImportYzr(manager, reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
-  manager->Destroy();
+  if (!ImportYzr(context, reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/zip/znx_zip_reader.h"
@@ -40,16 +41,12 @@ const ScratchFolder gScratch;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen() || gScratch.Path().empty()) return 0;
-  ZnxManager* manager = ZnxManager::Create();
-  if (!manager) return 0;
-  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  FuzzSceneContext& context = FuzzSceneContext::Get();
+  ZnxScene* scene = context.FreshScene();
   ZnxStatus status;
-  {
-    ZnxZipReader reader(manager, 0, &status, gScratch.Path().c_str());
-    if (reader.FileOpen(input.Path())) reader.Read(scene);
-    reader.FileClose();
-    if (*reader.GetPrivateFolder()) ZnxPathUtils::Delete(reader.GetPrivateFolder());
-  }
-  manager->Destroy();
+  ZnxZipReader reader(context.Manager(), 0, &status, gScratch.Path().c_str());
+  if (reader.FileOpen(input.Path())) reader.Read(scene);
+  reader.FileClose();
+  if (*reader.GetPrivateFolder()) ZnxPathUtils::Delete(reader.GetPrivateFolder());
   return 0;
 }

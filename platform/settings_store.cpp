@@ -37,10 +37,13 @@ bool SettingsKeyParts(const char* keyPath, std::vector<std::string>& parts) {
 
 bool SettingsReadFile(const std::string& file, std::string& content) {
   content.clear();
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking until the descriptor is known to be a regular file: a FIFO in the
+  // settings file's place would otherwise hold the open until someone writes to it.
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxSettingsFileBytes) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxSettingsFileBytes ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return false;
   }

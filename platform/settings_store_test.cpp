@@ -132,3 +132,17 @@ TEST(SettingsStoreTest, ReadingNeverWritesAndWritesLeaveNoTemporaryFiles) {
 }
 
 }  // namespace
+
+// A FIFO in the settings file's place is no settings file: the read refuses it at once instead
+// of waiting for a writer that never comes.
+TEST(SettingsStoreTest, AFifoIsRefusedWithoutBlocking) {
+  SettingsTestFolder folder;
+  ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+  std::string file;
+  ASSERT_TRUE(SettingsKey::FileForKey(kSettingsTestKey, file));
+  ASSERT_EQ(mkdir((folder.Path() + "/Quarnell").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder.Path() + "/Quarnell/Vistrel").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  SettingsKey key;
+  EXPECT_FALSE(key.Open(kSettingsTestKey));
+}

@@ -10,6 +10,7 @@
 
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_private_temp_folder.h"
 #include "sdk/foundation/znx_system_unit.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/znx_importer.h"
@@ -155,7 +156,8 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
     ZnxImporter* importer = ZnxImporter::Create(mManager, "");
     if (!importer) return false;
     const ZnxString sceneFolder = MakeSceneFolder();
-    importer->SetMediaFolder(sceneFolder.IsEmpty() ? ZnxPathUtils::GetTempFolder().Buffer() : sceneFolder.CStr());
+    // Never the shared temporary folder: names there can be planted by another user.
+    importer->SetMediaFolder(sceneFolder.IsEmpty() ? ZnxPrivateTempFolder().CStr() : sceneFolder.CStr());
     if (first.IsEmpty() || !importer->Initialize(first.Buffer(), -1, pairSettings)) {
       mLoadError = importer->GetStatus().GetErrorString();
       importer->Destroy();
@@ -189,6 +191,9 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
       mScene->SetName(ZnxPathUtils::GetFileName(path.Buffer(), true).Buffer());
       importer->Destroy();
       if (result && !second.IsEmpty()) result = ImportSecondFile(second.Buffer(), pairSettings);
+      // What a failed read left is no scene to prepare: it may hold half-built objects, or a
+      // hierarchy the read refused. The empty scene takes its place; the error stays.
+      if (!result) ClearScene();
     }
     // The skeleton the motion landed on goes with the options.
     if (pairSettings) pairSettings->Destroy();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
@@ -11,6 +12,7 @@
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/znx_native_test_files.h"
+#include "sdk/io/native/znx_native_test_records.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
@@ -247,6 +249,42 @@ TEST_F(SceneLoadingTest, ClearingDestroysEveryDisplayObjectOnceAndEmptiesTheList
   EXPECT_EQ(mCore.GetRenderer()->GetCamera(), nullptr);
   EXPECT_EQ(mCore.GetRenderer()->GetDrawList(kDrawListOpaque).GetCount(), 0);
   mCore.ClearScene();  // nothing left to clear
+}
+
+namespace {
+
+// Two models that are each other's parent, one of them below the root, as a 7.x file.
+void WriteLoopingModels(ZnxFieldStream& w) {
+  NativeTestRecords(w, {"Model"}, [](ZnxFieldStream& objects) {
+    NativeTestRecord(objects, "Model", 1, "A", "Null", [](ZnxFieldStream&) {});
+    NativeTestRecord(objects, "Model", 2, "B", "Null", [](ZnxFieldStream&) {});
+  });
+  w.BeginField("Connections");
+  w.BeginBlock();
+  for (auto [child, parent] : {std::pair<int64_t, int64_t>{1, 0}, {2, 1}, {1, 2}}) {
+    w.BeginField("C");
+    w.WriteString("OO");
+    w.WriteInt64(child);
+    w.WriteInt64(parent);
+    w.EndField();
+  }
+  w.EndBlock();
+  w.EndField();
+}
+
+}  // namespace
+
+// The strict read refuses the loop; what it built is not prepared (a looping hierarchy would
+// never be walked to its end), and the empty scene takes its place with the read's error.
+TEST_F(SceneLoadingTest, AFailedReadIsNotPrepared) {
+  const std::string path = mFolder.Sub("loop.znx");
+  ASSERT_TRUE(WriteNativeTestFile(path, ZnxNativeTestFile{}, WriteLoopingModels));
+  EXPECT_FALSE(mCore.LoadScene(path.c_str()));
+  EXPECT_STREQ(mCore.GetLoadError().Buffer(), "Cycle(s) detected in the scene graph");
+  ASSERT_NE(mCore.GetScene(), nullptr);
+  EXPECT_STREQ(mCore.GetScene()->GetName(), "Empty Scene");
+  EXPECT_EQ(Node("A"), nullptr);
+  EXPECT_TRUE(mCore.GetSceneFolder().IsEmpty());
 }
 
 TEST_F(SceneLoadingTest, AnInvalidDisplayObjectDropsTheScene) {

@@ -1,6 +1,7 @@
 #include "viewer/wic_texture_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,23 @@ void ScaleToMaximumSize(uint32_t width, uint32_t height, uint32_t maxSize, uint3
   }
   if (outWidth) *outWidth = w;
   if (outHeight) *outHeight = h;
+}
+
+void ScaleToMemoryBudget(uint32_t* width, uint32_t* height, uint32_t bytesPerPixel, uint64_t budget) {
+  if (!width || !height || bytesPerPixel == 0) return;
+  auto bytes = [&] { return uint64_t(*width) * *height * bytesPerPixel; };
+  if (bytes() <= budget) return;
+  const double factor = std::sqrt(double(budget) / double(bytes()));
+  *width = std::max<uint32_t>(1, static_cast<uint32_t>(*width * factor));
+  *height = std::max<uint32_t>(1, static_cast<uint32_t>(*height * factor));
+  // Rounding can leave it a row over; one more step down each side settles it.
+  while (bytes() > budget && (*width > 1 || *height > 1)) {
+    if (*width >= *height && *width > 1) {
+      --*width;
+    } else {
+      --*height;
+    }
+  }
 }
 
 uint32_t ImageOwnTextureFormat(const DecodedImage& layout) {
@@ -96,6 +114,7 @@ int32_t CreateWicTextureFromMemory(GpuDevice* device, GpuContext* context, const
   uint32_t dxgi = ChooseImageTextureFormat(layout, device->SupportsFormat(DxgiToGpuFormat(ImageOwnTextureFormat(layout))));
   GpuFormat format = DxgiToGpuFormat(dxgi);
   if (DxgiBitsPerPixel(dxgi) == 0) return kTextureFail;
+  ScaleToMemoryBudget(&width, &height, std::max<uint32_t>(1, DxgiBitsPerPixel(dxgi) / 8), kMaxTextureUploadBytes);
 
   DecodedImage image;
   ImageDecodeResult decoded = DecodeImage(data, size, &image);

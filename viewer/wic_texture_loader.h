@@ -13,6 +13,15 @@ class GpuTexture;
 // becomes the maximum and the other keeps the aspect ratio (truncated, at least 1).
 void ScaleToMaximumSize(uint32_t width, uint32_t height, uint32_t maxSize, uint32_t* outWidth, uint32_t* outHeight);
 
+// The most bytes one image's top level may take on the device. A small file can decode to a
+// huge image (a 1 MB PNG to 16384 x 16384); uploaded whole, with its mips, it can take the
+// driver down. Larger images are scaled down to fit.
+constexpr uint64_t kMaxTextureUploadBytes = uint64_t{256} << 20;
+
+// Shrinks width and height by one factor, keeping the aspect (truncated, at least 1), until
+// width x height x bytesPerPixel fits the budget; unchanged when it already fits.
+void ScaleToMemoryBudget(uint32_t* width, uint32_t* height, uint32_t bytesPerPixel, uint64_t budget);
+
 // The DXGI format a decoded image is uploaded in; RGBA8 when the device does not support the
 // image's own format as a 2D texture.
 uint32_t ChooseImageTextureFormat(const DecodedImage& layout, bool deviceSupportsOwnFormat);

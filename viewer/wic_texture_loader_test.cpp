@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/image/image_decoder.h"
 #include "viewer/dxgi_formats.h"
 #include "viewer/texture_result_codes.h"
@@ -26,6 +28,33 @@ TEST(WicTextureLoaderTest, ScalesToTheMaximumKeepingTheAspect) {
     EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
     EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
   }
+}
+
+// A 16384 x 16384 image (what a 1 MB PNG can decode to) is not uploaded whole.
+TEST(WicTextureLoaderTest, ScalesDownToTheMemoryBudget) {
+  struct Case {
+    uint32_t w, h, bytesPerPixel;
+    uint64_t budget;
+  } const cases[] = {
+      {16384, 16384, 4, kMaxTextureUploadBytes},
+      {16384, 16384, 16, kMaxTextureUploadBytes},
+      {100000, 3, 4, 1024},
+      {3, 100000, 1, 1000},
+      {64, 64, 4, 64 * 64 * 4},  // fits: unchanged
+  };
+  for (const Case& c : cases) {
+    uint32_t w = c.w, h = c.h;
+    ScaleToMemoryBudget(&w, &h, c.bytesPerPixel, c.budget);
+    EXPECT_LE(uint64_t(w) * h * c.bytesPerPixel, c.budget) << c.w << "x" << c.h;
+    EXPECT_GE(w, 1u);
+    EXPECT_GE(h, 1u);
+    // The aspect stays, within a pixel of rounding.
+    EXPECT_NEAR(double(w) / c.w, double(h) / c.h, 2.0 / std::min(w, h)) << c.w << "x" << c.h;
+  }
+  uint32_t w = 16384, h = 16384;
+  ScaleToMemoryBudget(&w, &h, 4, kMaxTextureUploadBytes);
+  EXPECT_EQ(w, 8192u);
+  EXPECT_EQ(h, 8192u);
 }
 
 TEST(WicTextureLoaderTest, FormatFollowsThePixelsOrFallsBackToRgba8) {

@@ -21,6 +21,10 @@ TEST(ZnxFile, OpenRefusesWhatItCannotOpen) {
   EXPECT_FALSE(ZnxFileUtils::Exist(dir.Sub("missing").c_str()));
   for (int32_t mode = 1; mode <= 5; ++mode)
     EXPECT_FALSE(f.Open(dir.Sub("folder").c_str(), mode, true)) << mode;
+  // A FIFO is refused in every mode at once, without waiting for its other end.
+  ASSERT_EQ(mkfifo(dir.Sub("fifo").c_str(), 0600), 0);
+  for (int32_t mode = 1; mode <= 5; ++mode)
+    EXPECT_FALSE(f.Open(dir.Sub("fifo").c_str(), mode, true)) << mode;
   std::string file = dir.WriteFile("f", "x");
   EXPECT_FALSE(f.Open(file.c_str(), 0, true));
   EXPECT_FALSE(f.Open(file.c_str(), 6, true));

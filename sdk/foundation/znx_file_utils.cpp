@@ -135,10 +135,32 @@ FILE* ZnxFileUtils::OpenStdio(const char* path, const char* mode) {
   ZnxString sys = ZnxPathUtils::ToSystemPath(path);
   if (sys.IsEmpty()) return nullptr;
   ZnxString modeText;
-  for (const char* c = mode; *c; ++c)
-    if (*c != 't') modeText += *c;
-  modeText += 'e';
-  return std::fopen(sys.CStr(), modeText.CStr());
+  bool plus = false;
+  for (const char* c = mode; *c; ++c) {
+    if (*c == '+') plus = true;
+    if (*c != 't' && *c != 'e') modeText += *c;
+  }
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+  }
+  // Opened without blocking and looked at through the descriptor, not the name: a FIFO named
+  // by a file would otherwise hold the open until someone writes to it, and a check by name
+  // before the open could be answered by another file than the one opened.
+  const int fd = open(sys.CStr(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  // Reading takes regular files only (a device can be endless); writing also takes a device
+  // such as /dev/null, never a FIFO, socket or folder.
+  const bool usable = fstat(fd, &st) == 0 &&
+                      (S_ISREG(st.st_mode) || (mode[0] != 'r' && S_ISCHR(st.st_mode)));
+  const int status = usable ? fcntl(fd, F_GETFL) : -1;
+  FILE* file = status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? fdopen(fd, modeText.CStr()) : nullptr;
+  if (!file) close(fd);
+  return file;
 }
 
 char* ZnxFileUtils::ReadLine(char* buffer, int32_t size, FILE* file) {

@@ -37,7 +37,9 @@ class ZnxFileUtils {
   // completed; copying a file onto itself changes nothing.
   static bool Copy(const char* destination, const char* source);
   // fopen of the path with the mode text; a "t" in the mode is dropped (there is no text
-  // mode here) and the descriptor is not inherited by child processes. Null on failure.
+  // mode here) and the descriptor is not inherited by child processes. Only a regular file
+  // opens (for writing, a character device too); a FIFO is refused at once, without waiting
+  // for its other end. Null on failure.
   static FILE* OpenStdio(const char* path, const char* mode);
   // One line like fgets, but a lone CR also ends a line: at most size - 1 bytes, the line end
   // (LF, CR or CR LF) stored with it. Null for a size of 0 or less, or at the end of input

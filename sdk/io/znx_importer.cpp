@@ -16,6 +16,7 @@
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_scene_graph_cycles.h"
 
 ZNX_OBJECT_IMPLEMENT(ZnxImporter)
 
@@ -294,6 +295,9 @@ bool ZnxImporter::ImportNow(ZnxDocument* document) {
   mProgress.Reset();
   if (IsNativeFormat()) CollectImportOptions();
   const bool read = document && mReader->Read(document);
+  // A strict read refuses a hierarchy that loops but may have built it already; whatever the
+  // outcome, no caller is handed a scene whose walks would never end.
+  if (ZnxScene* scene = ZnxObjectCast<ZnxScene>(document)) BreakSceneGraphCycles(scene);
   if (read) {
     ZnxDocumentInfo* info = document->GetDocumentInfo();
     if (!info && GetManager()) {

@@ -12,6 +12,48 @@ struct ViewSlot {
   int32_t mPosition;
 };
 
+// Where an entry was last removed from the few lists most recently shrunk. Teardown removes
+// siblings in the order they were made, from lists where they sit between other kinds of
+// entries (a scene's members: a node, its mesh, the next node...): the next one to go is
+// then beside the last removal, and is found there without searching a long list.
+struct RemovalHint {
+  const void* mList = nullptr;
+  int32_t mIndex = -1;
+};
+thread_local RemovalHint tRemovalHints[4];
+thread_local uint32_t tNextRemovalHint = 0;
+
+// Only long lists are worth a place: the short lists of each object torn down would push the
+// long ones out at once.
+constexpr int32_t kHintedListLength = 64;
+
+void NoteRemoval(const ZnxLinkList<ZnxLinkEntry>& list, int32_t index) {
+  if (list.GetCount() < kHintedListLength) return;
+  for (RemovalHint& hint : tRemovalHints) {
+    if (hint.mList == &list) {
+      hint.mIndex = index;
+      return;
+    }
+  }
+  tRemovalHints[tNextRemovalHint++ % 4] = RemovalHint{&list, index};
+}
+
+int32_t RemovalHintFor(const void* list) {
+  for (const RemovalHint& hint : tRemovalHints) {
+    if (hint.mList == list) return hint.mIndex;
+  }
+  return -1;
+}
+
+// False only when the view cannot list the partner: a built-in filter answers for the
+// connection alone, as it did when the entry was made, so a view it refuses need not be
+// searched. Teardown of a scene otherwise searched every filtered view of the scene (its
+// nodes, its meshes...) for each member that goes, finding nothing in most.
+bool ViewMayList(const ZnxLinkPoint* view, const ZnxLinkPoint* partner, uint32_t type) {
+  const ZnxObjectFilter* filter = view->GetFilter();
+  return !filter || !filter->DependsOnTheConnectionOnly() || filter->MatchPoint(partner, type);
+}
+
 }  // namespace
 
 ZnxLinkPoint::ZnxLinkPoint(ZnxConnectionRecord* owner) : mOwner(owner) {}
@@ -78,6 +120,12 @@ int32_t ZnxLinkPoint::IndexIn(const ZnxLinkList<ZnxLinkEntry>& list, const ZnxLi
       if (list[i].mPoint == point) return i;
     }
     return -1;
+  }
+  // A hint is only where to look first: the entry found there is compared like any other.
+  if (const int32_t hint = RemovalHintFor(&list); hint >= 0) {
+    for (int32_t at = hint - 1; at <= hint + 1; ++at) {
+      if (at >= 0 && at < list.GetCount() && list[at].mPoint == point) return at;
+    }
   }
   for (int32_t lo = 0, hi = list.GetCount() - 1; lo <= hi; ++lo, --hi) {
     if (list[lo].mPoint == point) return lo;
@@ -354,7 +402,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (e >= 0) {
     for (int32_t i = 0; i < D->GetViewCount(); ++i) {
       ZnxLinkPoint* view = D->ViewAt(i);
-      if (IndexIn(view->mSources, S, unique) >= 0) {
+      if (ViewMayList(view, S, t) && IndexIn(view->mSources, S, unique) >= 0) {
         view->NotifyHook(eZnxLinkSourceRemoving, view, -1, S, &toD, nullptr);
       }
     }
@@ -362,7 +410,7 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   if (d >= 0) {
     for (int32_t i = 0; i < S->GetViewCount(); ++i) {
       ZnxLinkPoint* view = S->ViewAt(i);
-      if (IndexIn(view->mDestinations, D, unique) >= 0) {
+      if (ViewMayList(view, D, t) && IndexIn(view->mDestinations, D, unique) >= 0) {
         view->NotifyHook(eZnxLinkDestinationRemoving, view, -1, D, &toS, nullptr);
       }
     }
@@ -376,22 +424,26 @@ bool ZnxLinkPoint::Disconnect(ZnxLinkPoint* S, ZnxLinkPoint* D) {
   const int32_t dNow = IndexIn(S->mDestinations, D, unique);
   if (eNow >= 0) {
     if (D->mSources.RemoveAt(eNow).mType & kOneWayType) --D->mOneWaySources;
+    NoteRemoval(D->mSources, eNow);
     for (int32_t i = 0; i < D->GetViewCount(); ++i) {
       ZnxLinkPoint* view = D->ViewAt(i);
-      const int32_t at = IndexIn(view->mSources, S, unique);
+      const int32_t at = ViewMayList(view, S, t) ? IndexIn(view->mSources, S, unique) : -1;
       if (at >= 0) {
         view->mSources.RemoveAt(at);
+        NoteRemoval(view->mSources, at);
         dViews.Add(ViewSlot{view, at});
       }
     }
   }
   if (dNow >= 0) {
     S->mDestinations.RemoveAt(dNow);
+    NoteRemoval(S->mDestinations, dNow);
     for (int32_t i = 0; i < S->GetViewCount(); ++i) {
       ZnxLinkPoint* view = S->ViewAt(i);
-      const int32_t at = IndexIn(view->mDestinations, D, unique);
+      const int32_t at = ViewMayList(view, D, t) ? IndexIn(view->mDestinations, D, unique) : -1;
       if (at >= 0) {
         view->mDestinations.RemoveAt(at);
+        NoteRemoval(view->mDestinations, at);
         sViews.Add(ViewSlot{view, at});
       }
     }

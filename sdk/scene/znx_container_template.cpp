@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_xml_reader.h"
 #include "sdk/object/znx_data_types.h"
@@ -30,7 +31,7 @@ bool IsElement(const xmlNode* node, const char* name) {
 // The whole file when it is no larger than the limit; the text travels in scene files, so it
 // is read into memory and parsed from there, never reaching out to other files or the network.
 bool ReadBounded(const char* path, std::string& bytes, int64_t limit) {
-  FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
+  FILE* file = path && *path ? ZnxFileUtils::OpenStdio(path, "rb") : nullptr;
   if (!file) return false;
   bool ok = true;
   char chunk[16384];

@@ -5,6 +5,9 @@
 #include "sdk/scene/znx_node_pivot_conversion.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_curve_filter_matrix_converter.h"
@@ -284,41 +287,60 @@ void ConvertPass(ZnxNode* node, ZnxAnimCurveFilterMatrixConverter& converter,
   }
 }
 
+// Pre-order, children in order, with a stack and a visited set of its own: a hierarchy that a
+// file made loop must neither overflow the thread's stack nor be walked forever.
+template <typename Visit>
+void WalkTree(ZnxNode* start, Visit visit) {
+  std::vector<ZnxNode*> pending{start};
+  std::unordered_set<ZnxNode*> visited;
+  while (!pending.empty()) {
+    ZnxNode* node = pending.back();
+    pending.pop_back();
+    if (!node || !visited.insert(node).second) continue;
+    visit(node);
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+  }
+}
+
 void ConvertSubtree(ZnxNode* node, ZnxAnimStack* stack, int32_t targetIndex, double frameRate,
                     bool keyReduction, ZnxPivotConversionSet* processed) {
-  node->ConvertPivotAnimation(stack, targetIndex, frameRate, keyReduction, processed);
-  for (int32_t i = 0; i < node->GetChildCount(); ++i) {
-    if (ZnxNode* child = node->GetChild(i)) {
-      ConvertSubtree(child, stack, targetIndex, frameRate, keyReduction, processed);
-    }
-  }
+  WalkTree(node, [&](ZnxNode* at) {
+    at->ConvertPivotAnimation(stack, targetIndex, frameRate, keyReduction, processed);
+  });
 }
 
 }  // namespace
 
-void ZnxNode::MergePivotsIntoRotationOffset(ZnxNode* node, const ZnxVector4& inherited) {
-  if (!node) return;
-  ZnxVector4 childOffset = kZero;
-  if (node->GetParent()) {
-    const ZnxVector4 rotationPivot = node->GetRotationPivot(eSourcePivot);
-    const ZnxVector4 scalingOffset = node->GetScalingOffset(eSourcePivot);
-    if (!(IsZero(inherited) && IsZero(rotationPivot) && IsZero(scalingOffset))) {
-      const ZnxVector4 d = rotationPivot - scalingOffset;
-      ZnxVector4 offset = node->GetRotationOffset(eSourcePivot) + rotationPivot + inherited;
-      node->SetRotationOffset(eSourcePivot, offset);
-      node->SetRotationPivot(eSourcePivot, kZero);
-      node->SetScalingPivot(eSourcePivot, node->GetScalingPivot(eSourcePivot) - d);
-      node->SetScalingOffset(eSourcePivot, kZero);
-      node->SetGeometricTranslation(eSourcePivot,
-                                    node->GetGeometricTranslation(eSourcePivot) - d);
-      childOffset = -d;
-      const ZnxAffineMatrix shift = Translation(d);
-      if (!node->GetSkeleton()) ShiftLinkingClusters(node, shift);
-      ShiftSkinBindings(node, shift);
+void ZnxNode::MergePivotsIntoRotationOffset(ZnxNode* start, const ZnxVector4& startOffset) {
+  // Each node hands its children the offset it leaves them; the walk keeps it beside the node.
+  std::vector<std::pair<ZnxNode*, ZnxVector4>> pending{{start, startOffset}};
+  std::unordered_set<ZnxNode*> visited;
+  while (!pending.empty()) {
+    auto [node, inherited] = pending.back();
+    pending.pop_back();
+    if (!node || !visited.insert(node).second) continue;
+    ZnxVector4 childOffset = kZero;
+    if (node->GetParent()) {
+      const ZnxVector4 rotationPivot = node->GetRotationPivot(eSourcePivot);
+      const ZnxVector4 scalingOffset = node->GetScalingOffset(eSourcePivot);
+      if (!(IsZero(inherited) && IsZero(rotationPivot) && IsZero(scalingOffset))) {
+        const ZnxVector4 d = rotationPivot - scalingOffset;
+        ZnxVector4 offset = node->GetRotationOffset(eSourcePivot) + rotationPivot + inherited;
+        node->SetRotationOffset(eSourcePivot, offset);
+        node->SetRotationPivot(eSourcePivot, kZero);
+        node->SetScalingPivot(eSourcePivot, node->GetScalingPivot(eSourcePivot) - d);
+        node->SetScalingOffset(eSourcePivot, kZero);
+        node->SetGeometricTranslation(eSourcePivot,
+                                      node->GetGeometricTranslation(eSourcePivot) - d);
+        childOffset = -d;
+        const ZnxAffineMatrix shift = Translation(d);
+        if (!node->GetSkeleton()) ShiftLinkingClusters(node, shift);
+        ShiftSkinBindings(node, shift);
+      }
     }
-  }
-  for (int32_t i = 0; i < node->GetChildCount(); ++i) {
-    MergePivotsIntoRotationOffset(node->GetChild(i), childOffset);
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+      pending.emplace_back(node->GetChild(i), childOffset);
+    }
   }
 }
 

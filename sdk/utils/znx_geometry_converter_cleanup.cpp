@@ -1,5 +1,8 @@
 // Scene-wide clean-up before display: unusable polygons out, far-away content re-centred.
 
+#include <unordered_set>
+#include <vector>
+
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -10,21 +13,27 @@
 
 namespace {
 
-void RemoveBadPolygonsBelow(ZnxNode* node, ZnxArray<ZnxNode*>* nodes) {
-  if (ZnxMesh* mesh = node->GetMesh()) {
-    if (mesh->RemoveBadPolygons() > 0) {
-      bool shortPolygon = false;
-      for (int32_t p = 0, n = mesh->GetPolygonCount(); p < n && !shortPolygon; ++p) {
-        shortPolygon = mesh->GetPolygonSize(p) < 3;
+// A stack and a visited set of its own: the hierarchy a file describes can be deep, and
+// after a failed read it may even loop.
+void RemoveBadPolygonsBelow(ZnxNode* start, ZnxArray<ZnxNode*>* nodes) {
+  std::vector<ZnxNode*> pending{start};
+  std::unordered_set<ZnxNode*> visited;
+  while (!pending.empty()) {
+    ZnxNode* node = pending.back();
+    pending.pop_back();
+    if (!node || !visited.insert(node).second) continue;
+    if (ZnxMesh* mesh = node->GetMesh()) {
+      if (mesh->RemoveBadPolygons() > 0) {
+        bool shortPolygon = false;
+        for (int32_t p = 0, n = mesh->GetPolygonCount(); p < n && !shortPolygon; ++p) {
+          shortPolygon = mesh->GetPolygonSize(p) < 3;
+        }
+        if (mesh->GetPolygonCount() == 0 || shortPolygon) mesh->Destroy();
+        if (nodes) nodes->Add(node);
       }
-      if (mesh->GetPolygonCount() == 0 || shortPolygon) mesh->Destroy();
-      if (nodes) nodes->Add(node);
     }
-  }
-  // The count is read again after each child: nothing here adds or removes nodes, but a
-  // destroyed mesh must not leave a stale bound behind.
-  for (int32_t i = 0; i < node->GetChildCount(); ++i) {
-    if (ZnxNode* child = node->GetChild(i)) RemoveBadPolygonsBelow(child, nodes);
+    // Children in order, so that the nodes are listed as a depth-first walk meets them.
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/utils/znx_renaming_strategy.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_name_escaping.h"
@@ -38,10 +39,12 @@ void WalkSubtree(ZnxNode* node, Visit visit) {
   if (!node) return;
   ZnxArray<ZnxNode*> stack;
   stack.Add(node);
+  // A hierarchy that loops would otherwise be walked round until the cap.
+  std::unordered_set<ZnxNode*> seen;
   int32_t visited = 0;
   while (!stack.IsEmpty() && visited++ < kMaxWalk) {
     ZnxNode* at = stack.RemoveLast();
-    if (!visit(at)) continue;
+    if (!seen.insert(at).second || !visit(at)) continue;
     for (int32_t i = at->GetChildCount(false) - 1; i >= 0; --i) {
       if (ZnxNode* child = at->GetChild(i)) stack.Add(child);
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "sdk/animation/curve/curve_key_attributes.h"
 #include "sdk/animation/znx_anim_curve.h"
@@ -120,6 +121,27 @@ bool ZnxColladaAnimation::ReadChannel(_xmlNode* animation, const ZnxColladaSourc
   if (!input || !output) return true;
   const ZnxColladaSource times(input, ZnxColladaSource::eFloatArray);
   const ZnxColladaSource values(output, ZnxColladaSource::eFloatArray);
+  // Every source's accessor must describe values its array holds: a stride of 0 would index
+  // one value for every key, a count past the array would read beyond it.
+  const std::pair<_xmlNode*, ZnxColladaSource::EArray> accessed[] = {
+      {input, ZnxColladaSource::eFloatArray},
+      {output, ZnxColladaSource::eFloatArray},
+      {FindInputSource(sampler, "INTERPOLATION", sources), ZnxColladaSource::eNameArray},
+      {FindInputSource(sampler, "IN_TANGENT", sources), ZnxColladaSource::eFloatArray},
+      {FindInputSource(sampler, "OUT_TANGENT", sources), ZnxColladaSource::eFloatArray},
+  };
+  for (const auto& [element, array] : accessed) {
+    if (!element) continue;
+    const ZnxColladaSource source(element, array);
+    if (source.IsUsable()) continue;
+    if (mLog) {
+      mLog->LogError((ZnxString("The accessor of animation source \"") + GetAttribute(element, "id") +
+                      "\" has a stride of " + ZnxString(source.GetStride()) + " and a count of " +
+                      ZnxString(source.GetCount()) + ", which its array cannot hold")
+                         .CStr());
+    }
+    return false;
+  }
   bool ok = ReadAllNumbers(times, times.GetCount(), mTimes) &&
             ReadAllNumbers(values, int64_t(values.GetStride()) * values.GetCount(), mOutput);
   mKeyCount = times.GetCount();
@@ -156,7 +178,9 @@ bool ZnxColladaAnimation::ToCurve(ZnxAnimCurve* curve, int32_t a, double x) {
   const int64_t keys = mKeyCount;
   // Times and values for every key; interpolation names, when given, for every key too.
   if (int64_t(mTimes.size()) < keys || int64_t(mOutput.size()) < keys * mOutputStride) return false;
-  if (mInterpolations && int64_t(GetInterpolationCount()) < keys * mInterpolationStride) return false;
+  if (mInterpolations && (mInterpolationStride < 1 || int64_t(GetInterpolationCount()) < keys * mInterpolationStride)) {
+    return false;
+  }
   const bool hasIn = !mInTangents.empty();
   const bool hasOut = !mOutTangents.empty();
   // One value per component, or a (time, value) pair.

@@ -270,6 +270,24 @@ TEST(ColladaSamplerTest, ArraysMustHoldWhatTheirAccessorsSay) {
         {{"INPUT", "in"}, {"OUTPUT", "out"}, {"INTERPOLATION", "names"}}));
     EXPECT_FALSE(sampler.Read("n/x"));
   }
+  // A stride of 0 (found by fuzzing) or below on any source, or a negative count: refused, not
+  // read as one value for every key.
+  for (const char* accessor : {"count=\"2\" stride=\"0\"", "count=\"2\" stride=\"-3\"", "count=\"-2\""}) {
+    for (const char* semantic : {"INTERPOLATION", "OUTPUT"}) {
+      const bool names = std::string(semantic) == "INTERPOLATION";
+      const std::string odd =
+          std::string("<source id=\"odd\"><") + (names ? "Name_array" : "float_array") +
+          " id=\"odd-array\" count=\"2\">" + (names ? "LINEAR LINEAR" : "1 2") + "</" +
+          (names ? "Name_array" : "float_array") + "><technique_common><accessor source=\"#odd-array\" " + accessor +
+          "/></technique_common></source>";
+      const std::string sources = FloatSource("in", "0 1", 2, 1) + FloatSource("out", "1 2", 2, 1) + odd;
+      SamplerFixture sampler(names ? Animation("a", "n/x", sources, {{"INPUT", "in"}, {"OUTPUT", "out"}, {semantic, "odd"}})
+                                   : Animation("a", "n/x", sources, {{"INPUT", "in"}, {semantic, "odd"}}));
+      EXPECT_FALSE(sampler.Read("n/x")) << accessor << " " << semantic;
+      bool converted = true;
+      EXPECT_EQ(sampler.Convert(0, 1.0, &converted)->KeyGetCount(), 0) << accessor << " " << semantic;
+    }
+  }
 }
 
 TEST(ColladaSamplerTest, InterpolationsAndTangents) {

@@ -79,6 +79,7 @@ bool ZnxObjReader::OpenMaterialLibraries(std::string_view rest) {
        name = ZnxObjNextWord(cursor)) {
     ++names;
     const ZnxString path = ResolveSideFile(name);
+    if (!path.IsEmpty() && mLoadedLibraries.count(path.CStr())) continue;
     ZnxFile file;
     if (path.IsEmpty() || !file.Open(path.CStr(), ZnxFile::kRead, false)) {
       all = false;
@@ -91,29 +92,43 @@ bool ZnxObjReader::OpenMaterialLibraries(std::string_view rest) {
     }
     std::string text(size_t(size), '\0');
     text.resize(size_t(file.Read(text.data(), uint64_t(size))));
+    mLoadedLibraries.insert(path.CStr());
     mMaterialLibraries.push_back(std::move(text));
+    IndexMaterialLibrary(mMaterialLibraries.size() - 1);
   }
   return names > 0 && all;
 }
 
-void ZnxObjReader::CloseMaterialLibraries() { mMaterialLibraries.clear(); }
+void ZnxObjReader::IndexMaterialLibrary(size_t library) {
+  ZnxObjStatementReader reader(mMaterialLibraries[library], false);
+  std::string_view keyword;
+  std::string_view rest;
+  while (reader.Next(keyword, rest)) {
+    if (keyword != "newmtl") continue;
+    std::string_view cursor = rest;
+    // The first definition of a name wins, in the order the libraries were listed; names are
+    // matched exactly, with case.
+    mMaterialIndex.emplace(std::string(ZnxObjNextWord(cursor)), std::make_pair(library, reader.Position()));
+  }
+}
+
+void ZnxObjReader::CloseMaterialLibraries() {
+  mMaterialLibraries.clear();
+  mLoadedLibraries.clear();
+  mMaterialIndex.clear();
+}
 
 bool ZnxObjReader::ReadMaterial(const ZnxString& name, ZnxSurfaceMaterial*& material,
                                 ZnxTexture*& texture) {
   material = nullptr;
   texture = nullptr;
-  for (const std::string& library : mMaterialLibraries) {
-    ZnxObjStatementReader reader(library, false);
+  const auto indexed = mMaterialIndex.find(name.CStr());
+  if (indexed != mMaterialIndex.end()) {
+    const auto [library, start] = indexed->second;
+    const std::string_view text = std::string_view(mMaterialLibraries[library]).substr(start);
+    ZnxObjStatementReader reader(text, false);
     std::string_view keyword;
     std::string_view rest;
-    bool found = false;
-    while (!found && reader.Next(keyword, rest)) {
-      if (keyword != "newmtl") continue;
-      std::string_view cursor = rest;
-      // The library's names are matched exactly, with case.
-      found = ZnxObjNextWord(cursor) == std::string_view(name.CStr());
-    }
-    if (!found) continue;
 
     ZnxMtlColor ambient, diffuse, specular;
     double shininess = 0.0;

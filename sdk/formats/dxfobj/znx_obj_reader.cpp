@@ -1,5 +1,7 @@
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -114,11 +116,16 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   mRational = false;
   mDegreeU = 0;
   mDegreeV = 0;
+  mDroppedFaces = 0;
 
   ZnxObjStatementReader reader(text, true);
   std::string_view failed;
   const bool parsed = ParseStatements(reader, scene, failed);
   CloseMaterialLibraries();
+  if (mDroppedFaces > 0) {
+    Notify(ZnxString(static_cast<int32_t>(std::min<int64_t>(mDroppedFaces, INT32_MAX))) +
+           " face(s) with fewer than three corners dropped\n");
+  }
   if (!parsed) {
     FreeGroups();
     // A failed read always says why: the statement that stopped it, cut to a readable length.
@@ -198,7 +205,7 @@ bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scen
       if (read == 0) return false;
       if (keyword == "vt") mUvs.emplace_back(uvw[0], uvw[1]);
     } else if (keyword == "f") {
-      ParseFace(rest);
+      if (!ParseFace(rest)) ++mDroppedFaces;
     } else if (keyword == "g") {
       mGroupName = ZnxObjReaderGroupName(rest);
       mGroup = nullptr;
@@ -247,11 +254,10 @@ bool ZnxObjReader::ParseFace(std::string_view rest) {
   group->BeginFace(mSmoothingGroup, mMaterial, mTexture);
   // Any blank separates corners: faces written with tabs are not lost.
   std::string_view cursor = rest;
-  int tokens = 0;
+  int corners = 0;
   bool ok = true;
   for (std::string_view token = ZnxObjNextWord(cursor); !token.empty();
        token = ZnxObjNextWord(cursor)) {
-    ++tokens;
     ZnxObjVertexRef ref;
     if (!ZnxObjParseVertexRef(token, ref)) {
       ok = false;
@@ -260,9 +266,10 @@ bool ZnxObjReader::ParseFace(std::string_view rest) {
     ref.position = ZnxObjResolveIndex(ref.position, mPositions.size());
     ref.uv = ZnxObjResolveIndex(ref.uv, mUvs.size());
     ref.normal = ZnxObjResolveIndex(ref.normal, mNormals.size());
-    group->AddVertexRef(ref);
+    // A corner whose position is not in the file is left out; the rest must still make a face.
+    if (group->AddVertexRef(ref)) ++corners;
   }
-  ok = ok && tokens >= 3;
+  ok = ok && corners >= 3;
   group->EndFace(ok);
   return ok;
 }

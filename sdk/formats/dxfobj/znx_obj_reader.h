@@ -10,6 +10,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "sdk/foundation/znx_file.h"
@@ -72,6 +75,7 @@ class ZnxObjReader : public ZnxFormatReader {
   // Material libraries.
   bool OpenMaterialLibraries(std::string_view rest);
   bool ReadMaterial(const ZnxString& name, ZnxSurfaceMaterial*& material, ZnxTexture*& texture);
+  void IndexMaterialLibrary(size_t library);
   void CloseMaterialLibraries();
   // A name read from a file, resolved in the OBJ file's folder; empty when it would leave it.
   ZnxString ResolveSideFile(std::string_view name) const;
@@ -82,10 +86,16 @@ class ZnxObjReader : public ZnxFormatReader {
   ZnxNameCounter mRenamer;
   bool mMaterialsInUse = false;
   bool mTexturesSeen = false;
+  // Faces left out of this read: too few corners once unknown positions are left out.
+  int64_t mDroppedFaces = 0;
   ZnxNameMap mGroups;
   ZnxNameMap mMaterials;
   ZnxNameMap mTextures;
   std::vector<std::string> mMaterialLibraries;
+  // Each library is read once however often it is listed, and its names are indexed once:
+  // a name's library and where its statements start.
+  std::unordered_set<std::string> mLoadedLibraries;
+  std::unordered_map<std::string, std::pair<size_t, size_t>> mMaterialIndex;
   std::vector<ZnxVector4> mPositions;
   std::vector<ZnxVector2> mUvs;
   std::vector<ZnxVector4> mNormals;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -141,8 +142,9 @@ TEST_F(ObjReaderTest, IndexResolutionDropsCornersThatReachNothing) {
   const Case cases[] = {
       {"f 1 2 3", {0, 1, 2}},
       {"f -1 -2 -3", {2, 1, 0}},
-      {"f 1 2 9", {0, 1}},
-      {"f 1 -4 3", {0, 2}},  // -4 reaches before the first position
+      {"f 1 2 3 9", {0, 1, 2}},
+      {"f 1 2 9", {}},      // two corners left: no face
+      {"f 1 -4 3", {}},     // -4 reaches before the first position
       {"f 0 1 2", {}},
       {"f 1 2", {}},
       {"f 1 x 3", {}},
@@ -163,6 +165,17 @@ TEST_F(ObjReaderTest, IndexResolutionDropsCornersThatReachNothing) {
       EXPECT_EQ(Polygon(mesh, 0), c.corners) << c.face;
     }
   }
+}
+
+TEST_F(ObjReaderTest, FacesLeftWithFewerThanThreeCornersAreCounted) {
+  ZnxUserNotification* notification = ZnxUserNotification::Create(mManager, "", "");
+  ASSERT_TRUE(Read("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 7\nf 8 9\nf 1 2 3 4\nf 1\n"));
+  ASSERT_NE(Mesh("default"), nullptr);
+  EXPECT_EQ(Mesh("default")->GetPolygonCount(), 2);
+  ZnxUserNotificationEntry* entry = notification->GetEntry(7);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->GetDetailCount(), 1);
+  EXPECT_STREQ(entry->GetDetail(0)->CStr(), "3 face(s) with fewer than three corners dropped\n");
 }
 
 TEST_F(ObjReaderTest, PositionRangeAndNumbersFromTheStatements) {
@@ -450,6 +463,19 @@ TEST_F(ObjReaderTest, EmptyAndFailedInputs) {
   EXPECT_STREQ(status.GetErrorString(), "File not opened");
   EXPECT_FALSE(reader.Read(nullptr));
   EXPECT_STREQ(status.GetErrorString(), "Invalid document handle");
+}
+
+// FIFOs named as the model or as its library are refused at once; nothing waits for a writer.
+TEST_F(ObjReaderTest, FifosAreRefusedWithoutBlocking) {
+  const std::string fifo = mFolder + "/pipe.obj";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ZnxStatus status;
+  ZnxObjReader reader(mManager, 0, &status);
+  EXPECT_FALSE(reader.FileOpen(fifo.c_str()));
+  EXPECT_STREQ(status.GetErrorString(), "File not opened");
+  ASSERT_EQ(mkfifo((mFolder + "/pipe.mtl").c_str(), 0600), 0);
+  ASSERT_TRUE(Read("mtllib pipe.mtl\nv 0 0 0\nusemtl a\nf 1 1 1\n"));
+  EXPECT_STREQ(Node("default")->GetMaterial(0)->GetName(), "defaultMat");
 }
 
 // A public model from a Debian package, against counts made here line by line: positions are

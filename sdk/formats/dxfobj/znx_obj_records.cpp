@@ -54,8 +54,8 @@ bool ZnxObjGroup::AddVertexRef(const ZnxObjVertexRef& resolved) {
 }
 
 void ZnxObjGroup::EndFace(bool keep) {
-  // A face without corners would be an empty polygon: it is dropped with its corners.
-  if (!keep || mOpen.cornerCount == 0) {
+  // A face of fewer than three corners would be no polygon: it is dropped with its corners.
+  if (!keep || mOpen.cornerCount < 3) {
     mCorners.resize(size_t(mOpen.firstCorner));
     return;
   }

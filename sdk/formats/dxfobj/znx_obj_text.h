@@ -32,6 +32,8 @@ class ZnxObjStatementReader {
 
   bool Next(std::string_view& keyword, std::string_view& rest);
   void Rewind() { mPosition = 0; }
+  // Where the next statement starts in the text.
+  size_t Position() const { return mPosition; }
 
  private:
   std::string_view PhysicalLine();

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_number_text.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool ZnxMotionTokenizer::Open(const char* path, const char* mode) {
   if (mFile) Close();
   mLineNumber = 0;
   mOverlongLine = false;
-  mFile = (path && mode && mBuffer) ? std::fopen(path, mode) : nullptr;
+  mFile = (path && mode && mBuffer) ? ZnxFileUtils::OpenStdio(path, mode) : nullptr;
   if (!mFile) {
     mAtEnd = true;
     return false;

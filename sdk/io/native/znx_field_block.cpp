@@ -473,6 +473,7 @@ void ZnxFieldStreamState::ResetForFile() {
   openMode = -1;
   sizedStream = nullptr;
   sizedBytes = 0;
+  inflatedBytes = 0;
   window.Forget();
   folder.Clear();
   givenName.Clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -371,6 +372,36 @@ ZnxStatus* ZnxFieldStream::GetStatus() const { return mStatus; }
 
 void ZnxFieldStream::Corrupted() {
   if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::InvalidFile, kCorrupted, mState->fullPath.CStr());
+}
+
+void ZnxFieldStream::SetInflatedArrayCap(int64_t bytes) { mState->inflatedCap = bytes > 0 ? bytes : 0; }
+
+int64_t ZnxFieldStream::GetInflatedArrayCap() const { return mState->inflatedCap; }
+
+int64_t ZnxFieldStream::GetArrayBudget() {
+  ZnxFieldStreamState* s = mState;
+  // A few megabytes of zlib can declare gigabytes of arrays: what a file may inflate to grows
+  // with its size, so that a small file cannot make the reader ask for more memory than exists.
+  constexpr int64_t kRatio = 256;
+  constexpr int64_t kFloor = int64_t(64) << 20;
+  const int64_t fileBytes = s->active ? ReadStreamSize(s) : 0;
+  int64_t budget = fileBytes > 0 && fileBytes < INT64_MAX / kRatio ? fileBytes * kRatio : kFloor;
+  return std::min(std::max(budget, kFloor), s->inflatedCap);
+}
+
+bool ZnxFieldStream::ChargeInflatedArray(int64_t bytes) {
+  ZnxFieldStreamState* s = mState;
+  const int64_t budget = GetArrayBudget();
+  if (bytes > budget - s->inflatedBytes) {
+    if (mStatus && mStatus->GetCode() != ZnxStatus::InvalidFile) {
+      mStatus->SetCodeFormatted(ZnxStatus::InvalidFile,
+                                "File is corrupted %s: its arrays inflate to more than %lld bytes",
+                                s->fullPath.CStr(), static_cast<long long>(budget));
+    }
+    return false;
+  }
+  s->inflatedBytes += bytes;
+  return true;
 }
 
 bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
@@ -1717,6 +1748,7 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     if (size != stored) return empty;
   } else if (encoding == 1) {
     if (stored <= 0 || size > stored * kMaxInflateRatio + 64) return empty;
+    if (!ChargeInflatedArray(size)) return empty;
   } else {
     return empty;
   }

@@ -77,6 +77,14 @@ class ZnxFieldStream {
   void* GetCrossReferenceManager() const;
   void SetNoDefinitionsFlag(bool on);
   bool GetNoDefinitionsFlag() const;
+  // Reading: the most bytes the compressed arrays of one file may inflate to, all together.
+  // A file's own budget is 256 times its size, at least 64 MiB and at most this cap (2 GiB
+  // unless set); past it the read is corrupted, before anything is allocated.
+  void SetInflatedArrayCap(int64_t bytes);
+  int64_t GetInflatedArrayCap() const;
+  // That budget for the file open for reading: a reader checks sizes that a file declares
+  // (grid dimensions, counts) against it before it allocates for them.
+  int64_t GetArrayBudget();
   bool WasMediaExtracted() const;
   ZnxStatus* GetStatus() const;
 
@@ -293,6 +301,9 @@ class ZnxFieldStream {
   bool CheckSectionAuthenticity(struct ZnxFieldBlock* top);
   void ReadPasswordRecord(struct ZnxFieldBlock* top);
   void Corrupted();
+  // Counts an array about to be inflated against the file's budget; false, with the status
+  // set, when it would go past.
+  bool ChargeInflatedArray(int64_t bytes);
   ZnxFieldValues* Current() const;
   bool NextValue(int64_t* index) const;
   bool ValueBytes(int64_t index, void* out, int32_t size) const;

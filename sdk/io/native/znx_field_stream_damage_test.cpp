@@ -434,3 +434,58 @@ TEST(ZnxFieldStreamDamageTest, AsciiBlockPositionsComeOnlyFromBraces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compressed arrays inflate within the file's budget: a small file cannot make the reader ask
+// for gigabytes. Two arrays that each fit but not together fail the second, with the status.
+TEST(ZnxFieldStreamDamageTest, CompressedArraysStayWithinTheInflateBudget) {
+  ZnxStatus status;
+  ZnxFieldStream w(&status, false);
+  w.SetVersion7Mode(true);
+  w.SetCompression(true);
+  void* block = ZnxMalloc(1);
+  ZnxFileHeaderInfo info;
+  info.mFileVersion = 7400;
+  ASSERT_TRUE(w.CreateMemory(block, 0, nullptr, true, false, &info));
+  const std::vector<double> zeros(1 << 16, 0.0);  // 512 KiB that deflate to a few hundred bytes
+  for (const char* name : {"First", "Second"}) {
+    w.BeginField(name);
+    w.WriteDoubleArray(int32_t(zeros.size()), zeros.data());
+    w.EndField();
+  }
+  void* out = nullptr;
+  int64_t size = 0;
+  ASSERT_TRUE(w.Close(&out, &size));
+  const std::string whole(static_cast<const char*>(out), static_cast<size_t>(size));
+  ZnxFree(out);
+  ASSERT_LT(whole.size(), zeros.size() * sizeof(double) / 64) << "the arrays are compressed";
+
+  {
+    Opened f(whole);
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+    // A small file gets the floor of the budget, 64 MiB; both arrays fit.
+    EXPECT_EQ(f.stream.GetArrayBudget(), int64_t(64) << 20);
+    int32_t n = 0;
+    ASSERT_TRUE(f.stream.OpenField("First"));
+    f.stream.ReadDoubleArray(&n);
+    EXPECT_EQ(n, int32_t(zeros.size()));
+  }
+  Opened f(whole);
+  ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+  f.stream.SetInflatedArrayCap(int64_t(zeros.size() * sizeof(double)) * 3 / 2);
+  int32_t n = 0;
+  ASSERT_TRUE(f.stream.OpenField("First"));
+  f.stream.ReadDoubleArray(&n);
+  EXPECT_EQ(n, int32_t(zeros.size()));
+  f.stream.CloseField();
+  EXPECT_FALSE(f.status.Error());
+  ASSERT_TRUE(f.stream.OpenField("Second"));
+  f.stream.ReadDoubleArray(&n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(f.status.GetCode(), ZnxStatus::InvalidFile);
+  EXPECT_NE(std::string(f.status.GetErrorString()).find("inflate to more than"), std::string::npos)
+      << f.status.GetErrorString();
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -254,6 +255,51 @@ TEST(ZnxFieldStreamMediaTest, MediaGoesIntoTheEmbeddedFileProjectPerScenePath) {
   EXPECT_STREQ(r.GetMediaFolder(true).CStr(), expected.c_str());
   EXPECT_TRUE(Exists(expected));
   EXPECT_FALSE(Exists(folder.Sub("sub/Scene.znm"))) << "nothing beside the scene";
+}
+
+}  // namespace
+
+namespace {
+
+// Without a scene file to put a media folder beside, embedded files go to a folder of the
+// process's own below the temporary folder, never into the shared folder itself: a file another
+// user planted there under the embedded name is neither replaced nor taken for the content.
+TEST(ZnxFieldStreamMediaTest, WithoutAFileMediaGoToAPrivateFolder) {
+  ZnxTestFolder folder;
+  const std::string clip = folder.WriteFile("src/clip.bin", Pattern(3000, 5));
+  std::string bytes;
+  {
+    ZnxStatus status;
+    ZnxFieldStream w(&status, true);
+    w.SetVersion7Mode(true);
+    const std::string scene = folder.Sub("scene.znx");
+    ASSERT_TRUE(w.CreateFileWithHeader(scene.c_str(), nullptr, true, false, nullptr));
+    w.BeginField("Content");
+    EXPECT_TRUE(w.EmbedFile(clip.c_str(), nullptr));
+    w.EndField();
+    ASSERT_TRUE(w.Close());
+    bytes = ReadAll(scene);
+  }
+  const std::string shared = folder.Sub("shared");
+  const std::string planted = folder.WriteFile("shared/clip.bin", "planted by someone else");
+  ASSERT_TRUE(ZnxPathUtils::SetTempFolder((shared + "/").c_str()));
+  ZnxStatus status;
+  ZnxFieldStream r(&status, true);
+  r.SetVersion7Mode(true);
+  ASSERT_TRUE(r.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+  ASSERT_TRUE(r.OpenField("Content"));
+  ZnxString path = clip.c_str(), relative;
+  bool written = false;
+  EXPECT_TRUE(r.ExtractEmbeddedFile(path, relative, nullptr, &written));
+  ZnxPathUtils::SetTempFolder(nullptr);
+  EXPECT_TRUE(written);
+  const std::string target = path.CStr();
+  EXPECT_EQ(target.rfind(shared + "/znx-private-", 0), 0u) << target;
+  EXPECT_EQ(ReadAll(target), Pattern(3000, 5));
+  EXPECT_EQ(ReadAll(planted), "planted by someone else");
+  struct stat info {};
+  ASSERT_EQ(stat(target.substr(0, target.rfind('/')).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_private_temp_folder.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_field_stream.h"
@@ -282,19 +283,21 @@ bool ZnxFieldStream::ExtractEmbeddedFile(ZnxString& path, ZnxString& relativeNam
   } else if (!s->fileName.IsEmpty()) {
     folder = GetMediaFolder(true);
   } else {
-    folder = WithSlash(ZnxPathUtils::GetTempFolder());
+    folder = ZnxPrivateTempFolder();
   }
   ZnxString target;
   bool didWrite = false;
-  if (const char* earlier = static_cast<const char*>(s->embedded.Find(path.CStr()))) {
+  const char* earlier = static_cast<const char*>(s->embedded.Find(path.CStr()));
+  if (earlier && *earlier && ZnxFileUtils::Exist(earlier)) {
     // Extracted earlier during this open: answer the same target.
     target = earlier;
-    if (target.IsEmpty() || !ZnxFileUtils::Exist(target.CStr()))
-      target = WithSlash(ZnxPathUtils::GetTempFolder()) + name;
   } else if (!folder.IsEmpty() && ExtractTo(folder, path, &target, &didWrite)) {
   } else {
+    // The last resort is the process's own folder, never the shared temporary folder, where a
+    // file another user planted under this name would be taken for the embedded one.
     if (mStatus && mStatus->GetCode() != ZnxStatus::InvalidFile) mStatus->Clear();
-    if (!ExtractTo(WithSlash(ZnxPathUtils::GetTempFolder()), path, &target, &didWrite)) return false;
+    const ZnxString own = ZnxPrivateTempFolder();
+    if (own.IsEmpty() || !ExtractTo(own, path, &target, &didWrite)) return false;
   }
   path = target;
   relativeName = GetRelativeToFile(target.CStr());
@@ -332,8 +335,11 @@ ZnxString ZnxFieldStream::GetMediaFolder(bool create, const char* baseFolder) {
   }
   if (folder.IsEmpty() && xref) folder = ProjectMediaFolder(xref, ZnxXRefManager::kTemporaryFileProject);
   if (folder.IsEmpty()) {
-    ZnxString candidate = ZnxPathUtils::Bind(ZnxPathUtils::GetTempFolder().CStr(), mediaName.CStr());
-    if (ZnxPathUtils::Create(candidate.CStr())) folder = candidate;
+    // Below the process's own folder: in the shared one, a folder or link of that name planted
+    // beforehand would receive the media.
+    const ZnxString own = ZnxPrivateTempFolder();
+    ZnxString candidate = own.IsEmpty() ? ZnxString() : ZnxPathUtils::Bind(own.CStr(), mediaName.CStr());
+    if (!candidate.IsEmpty() && ZnxPathUtils::Create(candidate.CStr())) folder = candidate;
   }
   s->mediaFolder = WithSlash(folder);
   return s->mediaFolder;

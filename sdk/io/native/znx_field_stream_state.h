@@ -359,6 +359,9 @@ struct ZnxFieldStreamState {
   // between blocks. The cache outlives every block, which hand their buffers back to it.
   ZnxArrayCompressor inflater;
   ZnxFieldBufferCache buffers;
+  // Reading: bytes the file's compressed arrays inflated to so far, and the cap of their sum.
+  int64_t inflatedBytes = 0;
+  int64_t inflatedCap = int64_t(2) << 30;
   int32_t version = 7500;
   int32_t openMode = -1;  // 0 read, 1 write, 2 read and write; -1 closed
   // Reading: the size of the stream it was measured on, taken once; measuring means seeking to

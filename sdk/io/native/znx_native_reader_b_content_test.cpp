@@ -474,6 +474,27 @@ TEST_F(NativeRead7GeometryTest, NurbsCountErrors) {
   EXPECT_EQ(ZnxObjectCast<ZnxNurbs>(node->GetNodeAttribute())->GetUType(), 0);
 }
 
+// A grid's dimensions are checked against what the small file could hold before anything is
+// allocated for them: 8192 x 8192 points would take 2 GiB.
+TEST_F(NativeRead7GeometryTest, GridsLargerThanTheFileAreRefusedBeforeAllocation) {
+  for (const char* subType : {"NurbsSurface", "Patch"}) {
+    SCOPED_TRACE(subType);
+    ReadShape(subType, [&](ZnxFieldStream& w) {
+      if (std::string(subType) == "Patch") {
+        Geo7Texts(w, "PatchType", "bspline", "Linear");
+      } else {
+        Geo7Values(w, "NurbsSurfaceOrder", {2, 2});
+        Geo7Texts(w, "Form", "Open", "Open");
+      }
+      Geo7Values(w, "Dimensions", {8192, 8192});
+    });
+    EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::InvalidFile);
+    EXPECT_NE(Status().find("a 8192 x 8192 grid of control points is larger than the file can hold"),
+              std::string::npos)
+        << Status();
+  }
+}
+
 TEST_F(NativeRead7GeometryTest, PatchFillsMissingPointsWithTheOrigin) {
   std::vector<double> values;
   for (int i = 0; i < 30; ++i) values.push_back(i + 1);

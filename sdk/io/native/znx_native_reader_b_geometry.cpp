@@ -35,6 +35,18 @@ constexpr const char* kGeometryWeightError = "Weight must be greater than 0 (inv
 constexpr const char* kGeometrySixNurbsWeightError = "Weight must be greater than 0 (invalid data).";
 constexpr const char* kGeometryPointsError = "Control point definition error (wrong number of data)";
 
+// A grid's size comes from the file before its points are read: it may not ask for more than
+// the file's arrays could ever fill, so that a few bytes cannot demand gigabytes.
+bool GeometryGridFits(ZnxFieldStream* stream, const int32_t dimensions[2], ZnxStatus* status) {
+  const int64_t points = int64_t{dimensions[0] > 0 ? dimensions[0] : 0} * (dimensions[1] > 0 ? dimensions[1] : 0);
+  if (points <= INT32_MAX && points * int64_t{sizeof(ZnxVector4)} <= stream->GetArrayBudget()) return true;
+  if (status) {
+    status->SetCodeFormatted(ZnxStatus::InvalidFile, "File is corrupted: a %d x %d grid of control points is larger than the file can hold",
+                             dimensions[0], dimensions[1]);
+  }
+  return false;
+}
+
 // The NURBS and NURBS-surface form names; -1 for an unknown text. `closed` is what "Closed"
 // maps to.
 int32_t GeometrySurfaceForm(const char* text, int32_t closed) {
@@ -214,7 +226,11 @@ static bool ReadNativeNurbsGrid(ZnxFieldStream* stream, ZnxStatus* status, Surfa
   if (GeometryReadInts(stream, "Step", step, 2)) surface->SetStep(step[0], step[1]);
   int32_t dimensions[2] = {0, 0};
   if (GeometryReadInts(stream, "Dimensions", dimensions, 2)) {
-    surface->InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
+    if (GeometryGridFits(stream, dimensions, status)) {
+      surface->InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
+    } else {
+      result = false;
+    }
   }
 
   if (stream->OpenField("Points")) {
@@ -304,6 +320,7 @@ bool ZnxNativeReaderB::ReadPatch(ZnxPatch* patch) {
   }
   int32_t dimensions[2] = {0, 0};
   if (GeometryReadInts(stream, "Dimensions", dimensions, 2)) {
+    if (!GeometryGridFits(stream, dimensions, mStatus)) return false;
     patch->InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
   }
   int32_t display[3] = {0, 0, 0};

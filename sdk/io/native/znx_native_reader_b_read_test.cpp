@@ -325,6 +325,8 @@ TEST_F(NativeRead7Test, CyclesFailTheReadOrAreCutWhenRelaxed) {
   EXPECT_FALSE(Import(path));
   EXPECT_EQ(mImporter->GetStatus().GetCode(), ZnxStatus::MalformedScene);
   EXPECT_STREQ(mImporter->GetStatus().GetErrorString(), "Cycle(s) detected in the scene graph");
+  // The refused read hands back no loop: a caller that walks the scene anyway gets to an end.
+  EXPECT_TRUE(ZnxSceneGraphCheck(mScene, nullptr).Validate());
 
   SetOption("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", true);
   EXPECT_TRUE(Import(path));

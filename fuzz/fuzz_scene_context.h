@@ -1,0 +1,64 @@
+#pragma once
+// One manager and one scene for a whole fuzzing process: making a manager and a scene (with its
+// producer cameras) costs far more than reading a small input, so a target that made them per
+// input ran a few inputs a second. Between reads the scene is cleared and whatever the last
+// read left in the manager outside it is destroyed, so each input starts as from new.
+
+#include <unordered_set>
+
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_scene.h"
+
+class FuzzSceneContext {
+ public:
+  // The process's context; the setup callback adds objects every input shares (settings, a
+  // notification), made once.
+  template <typename Setup>
+  static FuzzSceneContext& Get(Setup setup) {
+    static FuzzSceneContext* context = [&] {
+      auto* made = new FuzzSceneContext();
+      setup(*made);
+      made->Remember();
+      return made;
+    }();
+    return *context;
+  }
+  static FuzzSceneContext& Get() {
+    return Get([](FuzzSceneContext&) {});
+  }
+
+  ZnxManager* Manager() const { return mManager; }
+  // The scene, cleared of the last input's content.
+  ZnxScene* FreshScene() {
+    Reset();
+    return mScene;
+  }
+
+ private:
+  FuzzSceneContext() : mManager(ZnxManager::Create()), mScene(ZnxScene::Create(mManager, "scene")) {}
+
+  void Remember() {
+    mKept.clear();
+    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) mKept.insert(mManager->GetObject(i));
+  }
+
+  void Reset() {
+    mScene->Clear();
+    // Destroying one object can take others with it: the list is read again after each.
+    for (int32_t i = mManager->GetObjectCount() - 1; i >= 0; --i) {
+      if (i >= mManager->GetObjectCount()) {
+        i = mManager->GetObjectCount();
+        continue;
+      }
+      ZnxObject* object = mManager->GetObject(i);
+      if (object && !mKept.count(object)) object->Destroy();
+    }
+    // Clearing makes the scene's settings afresh.
+    Remember();
+  }
+
+  ZnxManager* mManager;
+  ZnxScene* mScene;
+  std::unordered_set<ZnxObject*> mKept;
+};

@@ -1,0 +1,23 @@
+// libFuzzer target: decodes arbitrary bytes as a texture image through stb (PNG, JPEG, BMP,
+// TGA, GIF, PSD, HDR) as the viewer does, reading the layout first, then resamples a small
+// result down.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/image_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DecodedImage layout;
+  if (ReadImageLayout(data, size, &layout) != ImageDecodeResult::kOk) return 0;
+  DecodedImage image;
+  if (DecodeImage(data, size, &image) != ImageDecodeResult::kOk) return 0;
+  if (image.width <= 256 && image.height <= 256) {
+    DecodedImage smaller;
+    if (ResizeDecodedImage(image, image.width / 2 + 1, image.height / 2 + 1, &smaller) == ImageDecodeResult::kOk) {
+      FreeDecodedImage(&smaller);
+    }
+  }
+  FreeDecodedImage(&image);
+  return 0;
+}
