@@ -55,7 +55,7 @@ bool V5NurbsDimensionsFit(ZnxFieldStream* stream, int32_t u, int32_t uType, int3
                           int32_t vOrder) {
   if (u < 0 || v < 0) return false;
   const int64_t points = static_cast<int64_t>(u) * v;
-  if (points > kV5NurbsSmallGrid && points * 4 > V5NurbsValueCount(stream, "Points")) return false;
+  if (points > kV5NurbsSmallGrid && points > V5NurbsValueCount(stream, "Points") / 4) return false;
   const int32_t uKnots = V5NurbsValueCount(stream, "KnotVectorU");
   const int32_t vKnots = V5NurbsValueCount(stream, "KnotVectorV");
   if (uKnots >= 0 && ZnxNurbsKnotCount(u, uOrder, uType == 0, uType == 1) > uKnots) return false;
@@ -221,7 +221,7 @@ bool ZnxLegacyV5Reader::ReadPatch(ZnxPatch* patch) {
     stream->CloseField();
     // A large grid the file holds no points for is never allocated.
     const int64_t points = static_cast<int64_t>(u) * v;
-    if (u >= 0 && v >= 0 && (points <= kV5NurbsSmallGrid || points * 3 <= V5NurbsValueCount(stream, "Points"))) {
+    if (u >= 0 && v >= 0 && (points <= kV5NurbsSmallGrid || points <= V5NurbsValueCount(stream, "Points") / 3)) {
       patch->InitControlPoints(u, types[0], v, types[1]);
     }
   }
