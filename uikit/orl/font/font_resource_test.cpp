@@ -8,6 +8,7 @@
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/resource_binding.h"
 #include "uikit/orl/resource_lib.h"
+#include "uikit/render/image/raw_image.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST_F(FontResourceTest, TextureGlyphsBindPerMovie) {
 
   // A movie's binding supplies the image of index 3: the bound copy takes it, the font keeps none.
   ResourceBinding binding(GlobalHeap);
-  auto* image = new Render::Image;
+  auto* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {1, 1}, 0, nullptr, nullptr);
   auto* imageResource = new ImageResource(image, 1);
   ASSERT_TRUE(binding.SetResourceData(3, ResourceBindData(imageResource, &binding)));
   auto* resource = new FontResource(font, &binding);
