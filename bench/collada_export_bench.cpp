@@ -47,9 +47,11 @@ ZnxScene* GridScene(ZnxManager* manager) {
   for (int y = 0; y < kQuads; ++y) {
     for (int x = 0; x < kQuads; ++x) {
       const int a = y * side + x;
-      for (const int* corners : {std::array<int, 3>{a, a + 1, a + side + 1}.data(), std::array<int, 3>{a, a + side + 1, a + side}.data()}) {
+      // The corner lists live for the whole loop: pointers into temporaries would dangle.
+      const std::array<std::array<int, 3>, 2> triangles{{{a, a + 1, a + side + 1}, {a, a + side + 1, a + side}}};
+      for (const auto& corners : triangles) {
         mesh->BeginPolygon(-1, -1, -1, false);
-        for (int c = 0; c < 3; ++c) mesh->AddPolygon(corners[c]);
+        for (int corner : corners) mesh->AddPolygon(corner);
         mesh->EndPolygon();
       }
     }
