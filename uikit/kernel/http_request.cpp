@@ -96,6 +96,12 @@ bool HttpRequest(ArrayBuf<uint8_t>* output, const String& url, int kind, const v
   curl_slist* headers = nullptr;
   bool headersOk = true;
   auto addHeader = [&](const char* line) {
+    // A line break would end the header and let the rest of the text pose as headers or a
+    // body of its own: such a request is refused, not sent.
+    if (std::strpbrk(line, "\r\n")) {
+      headersOk = false;
+      return;
+    }
     curl_slist* grown = curl_slist_append(headers, line);
     if (!grown) headersOk = false;
     else headers = grown;

@@ -103,6 +103,23 @@ TEST_F(HttpRequestTest, PostSendsItsWholeBodyAndHeadersInOrder) {
   EXPECT_EQ(Text(out), "donedone");
 }
 
+TEST_F(HttpRequestTest, LineBreaksInHeadersRefuseTheRequest) {
+  LoopbackHttpServer server({"HTTP/1.1 200 OK\r\n", {"done"}, false});
+  const struct { const char* extra; const char* type; } cases[] = {
+      {"X-Injected: 1\r\nX-Other: 2", "text/plain"},
+      {"X-Split\n: 1", "text/plain"},
+      {"X-Fine: 1", "text/plain\r\nX-Smuggled: 1"},
+  };
+  for (const auto& c : cases) {
+    ArrayBuf<String> extra;
+    extra.PushBack(String(c.extra));
+    ArrayBuf<uint8_t> out;
+    EXPECT_FALSE(HttpRequest(&out, server.Url("/post").c_str(), HttpRequest_Post, "x", 1, &extra, c.type)) << c.extra;
+    EXPECT_EQ(out.GetSize(), 0u);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(HttpRequestTest, PutUploadsEveryByteInOrder) {
   LoopbackHttpServer server({"HTTP/1.1 201 Created\r\n", {}, false});
   std::string data(40000, '\0');

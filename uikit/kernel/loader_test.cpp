@@ -21,7 +21,8 @@ TEST_F(LoaderTest, DefaultBuildURL) {
   const struct { const char* parent; const char* name; const char* url; } cases[] = {
       {"ui/menu/", "../img/a.png", "ui/img/a.png"},
       {"ui", "x.swf", "ui/x.swf"},
-      {"a", "../../b", "../b"},
+      {"a", "../../b", "b"},  // nothing above the relative parent either
+      {"", "../../etc/x.swf", "../../etc/x.swf"},  // no parent: the name stands as given
       {"ui\\menu\\", "x.swf", "ui\\menu\\x.swf"},
       {"ui/./menu", "./x.swf", "ui/menu/x.swf"},
       {"", "x.swf", "x.swf"},

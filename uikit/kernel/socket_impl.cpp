@@ -149,12 +149,20 @@ bool SocketImpl::Accept(int timeoutSeconds) {
     timeval tv{timeoutSeconds, 0};
     if (select(listening_ + 1, &readable, nullptr, nullptr, &tv) <= 0) return false;
   }
-  socklen_t len = sizeof(address_);
-  const int fd = accept(listening_, reinterpret_cast<sockaddr*>(&address_), &len);
+  sockaddr_in peer{};
+  socklen_t len = sizeof(peer);
+  const int fd = accept(listening_, reinterpret_cast<sockaddr*>(&peer), &len);
   if (fd < 0) {
     lastError_ = errno;
     return false;
   }
+  // Incoming peers pass the host's allow-list as outgoing ones do.
+  if (!SocketImplFactory::IsPeerAddressAllowed(ntohl(peer.sin_addr.s_addr))) {
+    close(fd);
+    lastError_ = EACCES;
+    return false;
+  }
+  address_ = peer;
   Close();
   connection_ = fd;
   return true;
@@ -189,9 +197,20 @@ int SocketImpl::SendTo(const void* bytes, int count) {
 
 int SocketImpl::ReceiveFrom(void* buffer, int size) {
   if (connection_ < 0 || size < 0) return -1;
-  socklen_t len = sizeof(address_);
-  const ssize_t n = recvfrom(connection_, buffer, size_t(size), 0, reinterpret_cast<sockaddr*>(&address_), &len);
-  if (n < 0) lastError_ = errno;
+  sockaddr_in sender{};
+  socklen_t len = sizeof(sender);
+  const ssize_t n = recvfrom(connection_, buffer, size_t(size), 0, reinterpret_cast<sockaddr*>(&sender), &len);
+  if (n < 0) {
+    lastError_ = errno;
+    return -1;
+  }
+  // A datagram from a sender off the allow-list is dropped unread, and the address stays the
+  // last allowed one, so a reply cannot be steered to it either.
+  if (!SocketImplFactory::IsPeerAddressAllowed(ntohl(sender.sin_addr.s_addr))) {
+    lastError_ = EACCES;
+    return -1;
+  }
+  address_ = sender;
   return int(n);
 }
 
@@ -315,6 +334,14 @@ bool SocketImplFactory::IsPeerAllowed(uint32_t address, uint16_t port) {
   std::lock_guard<std::mutex> hold(gSocketPeersMutex);
   for (const SocketAllowedPeer& p : gSocketPeers) {
     if (p.address == address && (p.port == 0 || p.port == port)) return true;
+  }
+  return false;
+}
+
+bool SocketImplFactory::IsPeerAddressAllowed(uint32_t address) {
+  std::lock_guard<std::mutex> hold(gSocketPeersMutex);
+  for (const SocketAllowedPeer& p : gSocketPeers) {
+    if (p.address == address) return true;
   }
   return false;
 }

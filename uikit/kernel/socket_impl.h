@@ -98,6 +98,8 @@ class SocketImplFactory {
   static bool AllowPeer(uint32_t address, uint16_t port);
   static void ClearAllowedPeers();
   static bool IsPeerAllowed(uint32_t address, uint16_t port);
+  // Incoming peers speak from ports of their own choosing: for them the address decides.
+  static bool IsPeerAddressAllowed(uint32_t address);
 };
 
 SocketImplFactory* GetDefaultSocketFactory();

@@ -121,6 +121,38 @@ TEST_F(SocketImplTest, PeersTheHostHasNotAllowedAreRefused) {
   factory->DestroySocket(server);
 }
 
+TEST_F(SocketImplTest, IncomingPeersOffTheAllowListAreDropped) {
+  SocketImplFactory::AllowPeer(0x0A000001, 0);  // 10.0.0.1 only: loopback is not allowed
+  uint16_t port;
+  SocketImpl* server = Listener(&port);
+  // A plain socket stands for a peer the kit does not control.
+  const int raw = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(raw, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+  EXPECT_FALSE(server->Accept(1));
+  EXPECT_EQ(server->GetLastError(), SocketError_Access);
+  EXPECT_FALSE(server->IsValid());
+  close(raw);
+
+  const uint16_t dgramPort = SocketTestFreePort(SOCK_DGRAM);
+  SocketImpl* receiver = factory->CreateSocket();
+  ASSERT_TRUE(receiver->CreateDatagramSocket(true));
+  receiver->SetAddress(dgramPort, "127.0.0.1");
+  ASSERT_TRUE(receiver->Bind());
+  const int rawDgram = socket(AF_INET, SOCK_DGRAM, 0);
+  to.sin_port = htons(dgramPort);
+  ASSERT_EQ(sendto(rawDgram, "spoof", 5, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 5);
+  char buf[16] = {};
+  EXPECT_EQ(receiver->ReceiveFrom(buf, sizeof(buf)), -1);
+  EXPECT_EQ(receiver->GetLastError(), SocketError_Access);
+  close(rawDgram);
+  factory->DestroySocket(receiver);
+  factory->DestroySocket(server);
+}
+
 TEST_F(SocketImplTest, FullSendBufferOnANonBlockingSocketGivesZero) {
   uint16_t port;
   SocketImpl* server = Listener(&port);

@@ -30,7 +30,6 @@ void URLBuilder::DefaultBuildURL(String* out, const LocationInfo& location) {
   const char* text = joined.ToCStr();
   const size_t size = joined.GetSize();
   ArrayBuf<UrlComponent> kept;
-  size_t upLevels = 0;
   size_t begin = 0;
   for (size_t i = 0; i < size; ++i) {
     if (!UrlIsSeparator(text[i])) continue;
@@ -40,11 +39,9 @@ void URLBuilder::DefaultBuildURL(String* out, const LocationInfo& location) {
       const size_t count = kept.GetSize();
       // An empty first component is the root: nothing lies above it.
       const bool atRoot = count == 1 && kept[0].start == text && kept[0].size == 1;
-      if (count > 0 && !atRoot) {
-        kept.Resize(count - 1);
-      } else if (count == 0) {
-        ++upLevels;
-      }
+      // A climb past the first component stops there, as at the root: a movie's relative
+      // names never reach above the folder its parent path starts from.
+      if (count > 0 && !atRoot) kept.Resize(count - 1);
     } else if (!(length == 1 && start[0] == '.')) {
       kept.PushBack(UrlComponent{start, length + 1});
     }
@@ -52,7 +49,6 @@ void URLBuilder::DefaultBuildURL(String* out, const LocationInfo& location) {
   }
 
   StringBuffer result;
-  for (size_t i = 0; i < upLevels; ++i) result.AppendText("../", 3);
   for (size_t i = 0; i < kept.GetSize(); ++i) result.AppendText(kept[i].start, ptrdiff_t(kept[i].size));
   if (begin < size) result.AppendText(text + begin, ptrdiff_t(size - begin));
   *out = result;
