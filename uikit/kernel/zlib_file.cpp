@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,19 +31,19 @@ struct ZlibFile::InflateState {
   File* inner = nullptr;
   z_stream stream{};
   int64_t start = 0;
-  uint32_t produced = 0;
+  uint64_t produced = 0;
   bool ended = false;
   bool failed = false;
-  uint32_t position = 0;
+  uint64_t position = 0;
   uint32_t ringIndex = 0;
   uint32_t ringFill = 0;
-  uint32_t limit = kUnlimited;
+  uint64_t limit = kUnlimited;
   uint32_t restarts = 0;
   uint8_t ring[kHistorySize];
   uint8_t input[kInputSize];
 };
 
-ZlibFile::ZlibFile(File* inner, uint32_t declaredLength) {
+ZlibFile::ZlibFile(File* inner, uint64_t declaredLength) {
   if (!inner || !inner->IsValid()) return;
   AllocInfo info;
   void* memory = GlobalHeap->AllocInHeapOf(this, sizeof(InflateState), &info);
@@ -82,7 +83,7 @@ bool ZlibFile::Close() { return state_ && EndState(true) == Z_OK; }
 
 const char* ZlibFile::GetFilePath() { return state_ ? state_->inner->GetFilePath() : nullptr; }
 
-int32_t ZlibFile::Tell() { return state_ ? int32_t(state_->position) : -1; }
+int64_t ZlibFile::LTell() { return state_ ? int64_t(state_->position) : -1; }
 
 int32_t ZlibFile::GetErrorCode() { return state_ && state_->failed ? 1 : 0; }
 
@@ -91,7 +92,7 @@ uint32_t ZlibFile::GetRestartCount() const { return state_ ? state_->restarts : 
 uint32_t ZlibFile::Inflate(uint8_t* out, uint32_t count) {
   InflateState& s = *state_;
   if (s.failed || s.ended) return 0;
-  if (count > s.limit - s.produced) count = s.limit - s.produced;
+  if (count > s.limit - s.produced) count = uint32_t(s.limit - s.produced);
   if (count == 0) return 0;
   s.stream.next_out = out;
   s.stream.avail_out = count;
@@ -126,7 +127,7 @@ int32_t ZlibFile::Read(uint8_t* buffer, int32_t count) {
   InflateState& s = *state_;
   uint32_t copied = 0;
   if (s.position < s.produced) {
-    const uint32_t behind = s.produced - s.position;
+    const uint32_t behind = uint32_t(s.produced - s.position);  // within the history
     copied = uint32_t(count) < behind ? uint32_t(count) : behind;
     // The youngest history byte sits just before the write index.
     uint32_t from = (s.ringIndex + kHistorySize - behind) % kHistorySize;
@@ -176,65 +177,65 @@ void ZlibFile::Restart() {
   ++s.restarts;
 }
 
-int32_t ZlibFile::MoveTo(int64_t target) {
+int64_t ZlibFile::MoveTo(int64_t target) {
   InflateState& s = *state_;
   if (target < 0) target = 0;
   if (target > int64_t(s.limit)) target = s.limit;
-  const uint32_t t = uint32_t(target);
+  const uint64_t t = uint64_t(target);
   if (t < s.produced) {
     if (t >= s.produced - s.ringFill) {
       s.position = t;
-      return int32_t(s.position);
+      return int64_t(s.position);
     }
     Restart();
   }
   s.position = s.produced;
   uint8_t scratch[kHistorySize];
   while (s.position < t) {
-    const uint32_t step = t - s.position < kHistorySize ? t - s.position : kHistorySize;
+    const uint32_t step = t - s.position < kHistorySize ? uint32_t(t - s.position) : kHistorySize;
     if (Read(scratch, int32_t(step)) <= 0) break;
   }
-  return int32_t(s.position);
+  return int64_t(s.position);
 }
 
 int64_t ZlibFile::LSeek(int64_t offset, int32_t origin) {
   if (!state_) return -1;
   InflateState& s = *state_;
-  if (s.failed) return s.position;
+  if (s.failed) return int64_t(s.position);
   if (origin == Seek_Cur) return MoveTo(int64_t(s.position) + offset);
   if (origin == Seek_End) {
-    MoveTo(s.limit);
+    MoveTo(int64_t(s.limit));
     if (offset != 0) MoveTo(int64_t(s.position) + offset);
-    return s.position;
+    return int64_t(s.position);
   }
   return MoveTo(offset);
 }
 
-int32_t ZlibFile::Seek(int32_t offset, int32_t origin) { return int32_t(LSeek(offset, origin)); }
+int32_t ZlibFile::Seek(int32_t offset, int32_t origin) { return Narrow(LSeek(offset, origin)); }
 
 int32_t ZlibFile::SkipBytes(int32_t count) {
   if (!state_) return -1;
-  const int32_t before = int32_t(state_->position);
-  return Seek(count, Seek_Cur) - before;
+  const int64_t before = int64_t(state_->position);
+  return int32_t(LSeek(count, Seek_Cur) - before);
 }
 
-int32_t ZlibFile::GetLength() {
+int64_t ZlibFile::LGetLength() {
   if (!state_ || state_->failed) return 0;
-  const int32_t saved = int32_t(state_->position);
-  const int32_t length = Seek(0, Seek_End);
-  Seek(saved, Seek_Set);
+  const int64_t saved = int64_t(state_->position);
+  const int64_t length = LSeek(0, Seek_End);
+  LSeek(saved, Seek_Set);
   return length;
 }
 
 int32_t ZlibFile::BytesAvailable() {
   if (!state_ || state_->failed) return 0;
-  const int32_t saved = int32_t(state_->position);
-  const int32_t length = Seek(0, Seek_End);
-  Seek(saved, Seek_Set);
-  return length - saved;
+  const int64_t saved = int64_t(state_->position);
+  const int64_t left = LSeek(0, Seek_End) - saved;
+  LSeek(saved, Seek_Set);
+  return left > INT32_MAX ? INT32_MAX : int32_t(left);
 }
 
-File* ZlibSupport::CreateZlibFile(File* inner, uint32_t declaredLength) {
+File* ZlibSupport::CreateZlibFile(File* inner, uint64_t declaredLength) {
   MemoryHeap* heap = GlobalHeap ? GlobalHeap->GetHeapOf(this) : nullptr;
   return new (heap ? heap : GlobalHeap) ZlibFile(inner, declaredLength);
 }

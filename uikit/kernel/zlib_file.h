@@ -19,20 +19,21 @@ class ZlibFile : public File {
  public:
   static constexpr uint32_t kHistorySize = 4096;
   static constexpr uint32_t kInputSize = 4096;
-  static constexpr uint32_t kUnlimited = 0x7FFFFFFF;
+  // Past 2 GiB positions are counted in 64 bits, as in the other files.
+  static constexpr uint64_t kUnlimited = 0x7FFFFFFFFFFFFFFF;
 
   // Keeps a reference to `inner`, whose position is the start of the compressed data. The
   // inflated data ends at `declaredLength` at the latest (a movie's header declares it), so a
   // seek to the end never inflates more than that.
-  explicit ZlibFile(File* inner, uint32_t declaredLength = kUnlimited);
+  explicit ZlibFile(File* inner, uint64_t declaredLength = kUnlimited);
 
   const char* GetFilePath() override;
   bool IsValid() override { return state_ != nullptr; }
   bool IsWritable() override { return false; }
-  int32_t Tell() override;
-  int64_t LTell() override { return Tell(); }
-  int32_t GetLength() override;
-  int64_t LGetLength() override { return GetLength(); }
+  int32_t Tell() override { return Narrow(LTell()); }
+  int64_t LTell() override;
+  int32_t GetLength() override { return Narrow(LGetLength()); }
+  int64_t LGetLength() override;
   // 1 after a failed initialisation or corrupt data, else 0.
   int32_t GetErrorCode() override;
   int32_t Write(const uint8_t*, int32_t) override { return 0; }
@@ -57,7 +58,7 @@ class ZlibFile : public File {
   struct InflateState;
 
   uint32_t Inflate(uint8_t* out, uint32_t count);
-  int32_t MoveTo(int64_t target);
+  int64_t MoveTo(int64_t target);
   void Restart();
   // Returns zlib's end result.
   int EndState(bool closeInner);
@@ -71,7 +72,7 @@ class ZlibSupport : public State {
 
   // A new ZlibFile over `inner` in the heap that owns this object; not valid when `inner` is
   // missing or not valid.
-  virtual File* CreateZlibFile(File* inner, uint32_t declaredLength = ZlibFile::kUnlimited);
+  virtual File* CreateZlibFile(File* inner, uint64_t declaredLength = ZlibFile::kUnlimited);
   // Inflates the zlib block at the stream's position into `dest` and leaves the stream right
   // after the block. False, with the reason logged to the stream's log, when it failed.
   virtual bool Orl_InflateWrapper(Orl::Stream* stream, void* dest, int32_t destSize);

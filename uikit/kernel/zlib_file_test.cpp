@@ -126,6 +126,38 @@ TEST_F(ZlibFileTest, DeclaredLengthCapsTheData) {
   file->Release();
 }
 
+TEST_F(ZlibFileTest, PositionsPastTwoGibibytesStayPositive) {
+  // 2 GiB and 4 KiB of zeros, deflated a chunk at a time: about 2 MB on disk.
+  constexpr int64_t kSize = (int64_t(1) << 31) + 4096;
+  z_stream zs{};
+  ASSERT_EQ(deflateInit(&zs, 1), Z_OK);
+  std::vector<uint8_t> zeros(1 << 20), chunk(1 << 16), packed;
+  for (int64_t left = kSize; left > 0;) {
+    const int64_t take = left < int64_t(zeros.size()) ? left : int64_t(zeros.size());
+    left -= take;
+    zs.next_in = zeros.data();
+    zs.avail_in = uInt(take);
+    do {
+      zs.next_out = chunk.data();
+      zs.avail_out = uInt(chunk.size());
+      deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      packed.insert(packed.end(), chunk.data(), chunk.data() + (chunk.size() - zs.avail_out));
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  File* inner = OpenWith("large.bin", "", packed, "");
+  File* file = support_->CreateZlibFile(inner);
+  inner->Release();
+  EXPECT_EQ(file->LSeek(0, File::Seek_End), kSize);
+  EXPECT_EQ(file->LTell(), kSize);
+  EXPECT_EQ(file->LGetLength(), kSize);
+  EXPECT_EQ(file->Tell(), -1) << "too far for the 32-bit answer, which says so";
+  EXPECT_EQ(file->LSeek(kSize - 10), kSize - 10);
+  uint8_t tail[32];
+  EXPECT_EQ(file->Read(tail, 32), 10);
+  file->Release();
+}
+
 TEST_F(ZlibFileTest, CorruptDataSetsTheErrorFlag) {
   std::vector<uint8_t> packed = ZlibTestCompress(ZlibTestData(20000));
   for (size_t i = 10; i < 40; ++i) packed[i] ^= 0x5A;
