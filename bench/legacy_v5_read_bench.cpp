@@ -209,21 +209,15 @@ int ImportInChild(const std::string& path) {
   return triangles == int64_t(2) * kGrid * kGrid ? 0 : 2;
 }
 
-void BM_LegacyV5Read(benchmark::State& state) {
-  const std::string base = "/tmp/vistrel_legacy_v5_read_bench_" + std::to_string(getpid());
-  const std::string v5 = base + "_5800.znx", v7 = base + "_7500.znx";
-  {
-    const Grid grid = BuildGrid();
-    if (!WriteVersion5(v5, grid) || !WriteVersion7(v7, grid)) {
-      state.SkipWithError("writing the files failed");
-      return;
-    }
-  }
+// Each iteration imports the version-5 and the 7.x file in children of their own, beside an idle
+// child whose peak is the baseline; the counters give both times, their ratio and the peaks.
+void TimePairedImports(benchmark::State& state, const std::string& v5, const std::string& v7,
+                       int (*import)(const std::string&)) {
   double v5Seconds = 0, v7Seconds = 0, v5Peak = 0, v7Peak = 0, basePeak = 0;
   for (auto _ : state) {
     const ChildRun idle = RunInChild([] { return 0; });
-    const ChildRun five = RunInChild([&] { return ImportInChild(v5); });
-    const ChildRun seven = RunInChild([&] { return ImportInChild(v7); });
+    const ChildRun five = RunInChild([&] { return import(v5); });
+    const ChildRun seven = RunInChild([&] { return import(v7); });
     if (!five.ok || !seven.ok) {
       state.SkipWithError("an import failed");
       break;
@@ -242,6 +236,19 @@ void BM_LegacyV5Read(benchmark::State& state) {
   state.counters["v7_peak_MiB"] = v7Peak - basePeak;
   std::remove(v5.c_str());
   std::remove(v7.c_str());
+}
+
+void BM_LegacyV5Read(benchmark::State& state) {
+  const std::string base = "/tmp/vistrel_legacy_v5_read_bench_" + std::to_string(getpid());
+  const std::string v5 = base + "_5800.znx", v7 = base + "_7500.znx";
+  {
+    const Grid grid = BuildGrid();
+    if (!WriteVersion5(v5, grid) || !WriteVersion7(v7, grid)) {
+      state.SkipWithError("writing the files failed");
+      return;
+    }
+  }
+  TimePairedImports(state, v5, v7, ImportInChild);
 }
 BENCHMARK(BM_LegacyV5Read)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -342,29 +349,7 @@ void BM_LegacyV5TakeRead(benchmark::State& state) {
     state.SkipWithError("writing the files failed");
     return;
   }
-  double v5Seconds = 0, v7Seconds = 0, v5Peak = 0, v7Peak = 0, basePeak = 0;
-  for (auto _ : state) {
-    const ChildRun idle = RunInChild([] { return 0; });
-    const ChildRun five = RunInChild([&] { return ImportTakesInChild(v5); });
-    const ChildRun seven = RunInChild([&] { return ImportTakesInChild(v7); });
-    if (!five.ok || !seven.ok) {
-      state.SkipWithError("an import failed");
-      break;
-    }
-    v5Seconds += five.seconds;
-    v7Seconds += seven.seconds;
-    basePeak = std::max(basePeak, idle.peakMiB);
-    v5Peak = std::max(v5Peak, five.peakMiB);
-    v7Peak = std::max(v7Peak, seven.peakMiB);
-  }
-  const double runs = double(state.iterations());
-  state.counters["v5_ms"] = v5Seconds / runs * 1e3;
-  state.counters["v7_ms"] = v7Seconds / runs * 1e3;
-  state.counters["v5_vs_7x"] = v7Seconds > 0 ? v5Seconds / v7Seconds : 0;
-  state.counters["v5_peak_MiB"] = v5Peak - basePeak;
-  state.counters["v7_peak_MiB"] = v7Peak - basePeak;
-  std::remove(v5.c_str());
-  std::remove(v7.c_str());
+  TimePairedImports(state, v5, v7, ImportTakesInChild);
 }
 BENCHMARK(BM_LegacyV5TakeRead)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
