@@ -197,12 +197,11 @@ void BatchBuilder::Rearrange() {
       p->GetTotals(&vertices, &indices);
       uint64_t totalBytes = uint64_t(vertices) * mergedSize;
       uint32_t totalIndices = indices;
+      // P takes in its neighbours: each is checked as the batch that goes.
       PrimitiveBatch* prev = p->GetPrev();
-      if (p != PreparedEnd && prev != Prim->End()) {
-        if (MergeBatches(prev, p, prev, p, &totalBytes, &totalIndices)) made = prev;
-      }
-      PrimitiveBatch* next = made->GetNext();
-      if (next != Prim->End()) MergeBatches(made, next, made, next, &totalBytes, &totalIndices);
+      if (p != PreparedEnd && prev != Prim->End()) MergeBatches(prev, p, p, prev, &totalBytes, &totalIndices);
+      PrimitiveBatch* next = p->GetNext();
+      if (next != Prim->End()) MergeBatches(p, next, p, next, &totalBytes, &totalIndices);
       if (made->MeshCount == 1) {
         made->Type = PrimitiveBatch::Type_Single;
         made->Format = SingleFormat;

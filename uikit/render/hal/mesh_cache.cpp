@@ -15,7 +15,7 @@ namespace Calyxa::Render {
 
 MeshCache::MeshCache(MemoryHeap* heap, const MeshCacheParams& params) : params_(params), heap_(heap) {}
 
-MeshCache::~MeshCache() { AttachLockRecord(nullptr); }
+MeshCache::~MeshCache() = default;
 
 void MeshCache::AttachLockRecord(QueueLockHolders* record) {
   if (lockRecord_) {

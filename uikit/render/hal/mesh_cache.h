@@ -39,7 +39,8 @@ class MeshCache {
   // Results of AllocCacheItem.
   enum AllocResult : int { Alloc_NoRoom = 0, Alloc_Created = 3, Alloc_Failed = 4 };
 
-  MeshCache(MemoryHeap* heap, const MeshCacheParams& params);
+  // Without a heap, the global heap at the time of use.
+  explicit MeshCache(MemoryHeap* heap = nullptr, const MeshCacheParams& params = MeshCacheParams{});
   MeshCache(const MeshCache&) = delete;
   MeshCache& operator=(const MeshCache&) = delete;
   virtual ~MeshCache();
@@ -89,7 +90,7 @@ class MeshCache {
   void EndFrameLists() { lists_.EndFrameLists(); }
   void EvictAll() { lists_.EvictAll(); }
   StagingBuffer& GetStaging() { return staging_; }
-  MemoryHeap* GetHeap() const { return heap_; }
+  MemoryHeap* GetHeap() const { return heap_ ? heap_ : GlobalHeap; }
 
   // Batches with the same mesh list share one item.
   MeshCacheItem* FindInstanceSet(MeshBase* const* meshes, uint32_t count, uint32_t key) const;
