@@ -6,12 +6,6 @@
 
 namespace Calyxa::Render {
 
-size_t StagingBuffer::GetAllocationCount() const {
-  size_t n = 0;
-  for (MeshBase* m = oldest_; m; m = m->StagingNext) ++n;
-  return n;
-}
-
 bool StagingBuffer::Create(MemoryHeap* heap, uint64_t size) {
   if (data_ && size_ == size) return true;
   Release();
@@ -37,6 +31,7 @@ void StagingBuffer::Append(MeshBase* mesh) {
   if (newest_) newest_->StagingNext = mesh;
   else oldest_ = mesh;
   newest_ = mesh;
+  ++count_;
 }
 
 void StagingBuffer::Unlink(MeshBase* mesh) {
@@ -45,6 +40,7 @@ void StagingBuffer::Unlink(MeshBase* mesh) {
   if (mesh->StagingNext) mesh->StagingNext->StagingPrev = mesh->StagingPrev;
   else newest_ = mesh->StagingPrev;
   mesh->StagingPrev = mesh->StagingNext = nullptr;
+  --count_;
 }
 
 void StagingBuffer::Drop(MeshBase* mesh) {

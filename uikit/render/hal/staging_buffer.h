@@ -39,7 +39,7 @@ class StagingBuffer {
   uint64_t GetSize() const { return size_; }
   MeshBase* GetOldest() const { return oldest_; }
   MeshBase* GetNewest() const { return newest_; }
-  size_t GetAllocationCount() const;
+  size_t GetAllocationCount() const { return count_; }
 
  private:
   void Append(MeshBase* mesh);
@@ -52,6 +52,7 @@ class StagingBuffer {
   uint64_t size_ = 0;
   MeshBase* oldest_ = nullptr;
   MeshBase* newest_ = nullptr;
+  size_t count_ = 0;
 };
 
 }  // namespace Calyxa::Render
