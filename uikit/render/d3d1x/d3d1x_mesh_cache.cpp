@@ -282,6 +282,12 @@ int MeshCache::AllocCacheItem(Render::MeshCacheItem** out, uint32_t kind, const 
   if (!device_) return Alloc_Failed;
   if (!locked_ && !BeginLock()) return Alloc_Failed;
   const uint64_t indexBytes = 2 * uint64_t(indexCount);
+  // A mesh no buffer could ever hold fails for good, rather than asking for room frame after
+  // frame; it is never cut short.
+  if (vertexBytes > std::max(vertices_.SetLimit, VertexPart(params_.ReserveBytes)) ||
+      indexBytes > std::max(indices_.SetLimit, IndexPart(params_.ReserveBytes))) {
+    return Alloc_Failed;
+  }
   const uint64_t vertexAddress = AllocBuffer(vertices_, vertexBytes, wait);
   const uint64_t indexAddress = vertexAddress == kFailed ? kFailed : AllocBuffer(indices_, indexBytes, wait);
   if (vertexAddress == kFailed || indexAddress == kFailed) {

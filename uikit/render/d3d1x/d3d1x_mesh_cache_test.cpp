@@ -72,9 +72,10 @@ std::string SetsAndLimitsScenario() {
     CACHE_CHECK(cache.GetInstanceQuadBuffer() && cache.GetInstanceQuadBuffer()->GetSize() == 1728, "the instancing quads");
     CACHE_CHECK(cache.GetStaging().GetSize() == 0x200000, "staging at least 2 x 16384 + 4 x 6144");
 
-    // Over the set's share of a chunk: no buffer is made for it.
+    // Over the set's share of a chunk: no buffer is made for it, and it fails for good.
     int result = -1;
-    CACHE_CHECK(!Alloc(cache, 0x1AAAA0 + 16, 6, &result) && result == MeshCache::Alloc_NoRoom, "too large for any buffer");
+    CACHE_CHECK(!Alloc(cache, 0x1AAAA0 + 16, 6, &result) && result == MeshCache::Alloc_Failed, "too large for any buffer");
+    CACHE_CHECK(!Alloc(cache, 64, 0x155560 / 2 + 8, &result) && result == MeshCache::Alloc_Failed, "too many indices");
     CACHE_CHECK(cache.GetVertexSet().GetBufferCount() == 1, "and nothing created");
 
     // Two items in one buffer: one map per buffer in a lock period.

@@ -165,6 +165,18 @@ TEST_F(BatchBuilderTest, AFullCacheStopsPrepareAndTheRetrySkipsTheLookupOnce) {
   EXPECT_EQ(hal->Drawn.size(), 1u);
 }
 
+TEST_F(BatchBuilderTest, AMeshPastTheMergeLimitsOnItsOwnIsDrawnAlone) {
+  MeshCacheParams params;
+  params.MergeBatchIndexLimit = 4;  // below one quad's six indices
+  delete cache;
+  cache = new Testing::MemoryMeshCache(params);
+  hal->Cache = cache;
+  Primitive* p = Make("AB");
+  BatchBuilder builder;
+  EXPECT_EQ(Process(p, builder), 0);
+  EXPECT_EQ(Layout(p), "0:1 0:1");
+}
+
 TEST_F(BatchBuilderTest, AMeshThatCannotBeMadeGivesAFailedBatch) {
   provider.Fail = true;
   Primitive* p = Make("AB");
