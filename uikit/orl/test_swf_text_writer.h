@@ -33,7 +33,7 @@ struct SwfEditText {
   std::string initialText;
   bool textWithoutNul = false;  // the initial text runs to the tag's end
 
-  SwfBytes Tag() const {
+  SwfBytes Body() const {
     SwfBitWriter w;
     w.U16(id);
     w.Rect(xMin, xMax, yMin, yMax);
@@ -62,8 +62,9 @@ struct SwfEditText {
         w.String(initialText);
       }
     }
-    return SwfTag(37, w.Data());
+    return w.Take();
   }
+  SwfBytes Tag() const { return SwfTag(37, Body()); }
 };
 
 // One DefineText run: an optional style change, then its glyphs (index, advance).
