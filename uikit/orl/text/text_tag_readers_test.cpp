@@ -7,12 +7,15 @@
 #include "uikit/orl/font/font_test_support.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/text_character.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,33 @@ TEST_F(TextTagReadersTest, TextSettingsFlagTheNamedDefinition) {
 
   LoadTags({e.Tag(), Testing::SwfCSMTextSettingsTag(3)});
   EXPECT_EQ(EditText(3)->TextFlags, EditTextChar::Selectable | EditTextChar::UseDeviceFont | EditTextChar::AdvancedAA);
+}
+
+// "Hello, World" in DejaVu Sans with fonttools' advances, written and read back by a Python
+// script that parses the tag by the published layout on its own.
+TEST_F(TextTagReadersTest, DejaVuRunsMatchAnIndependentReader) {
+  const std::string movie = folder_.PathOf("hello.swf");
+  const Testing::ChildResult made = Testing::RunChildProcess(
+      {Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/text_to_swf.py",
+       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", movie});
+  if (made.ExitCode != 0) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
+  if (def_) def_->Release();
+  def_ = loader_->CreateMovie(movie.c_str(), LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(def_, nullptr) << Messages();
+  TextCharacter* def = Text(2);
+  ASSERT_NE(def, nullptr);
+  std::ostringstream ours;
+  for (size_t i = 0; i < def->Records.GetSize(); ++i) {
+    const TextRecord& r = *def->Records[i];
+    char head[96];
+    std::snprintf(head, sizeof(head), "run %d %d %d %d %u %zu:", int(r.X), int(r.Y), int(r.TextHeight), int(r.FontId),
+                  r.Color, r.Glyphs.GetSize());
+    ours << head;
+    for (size_t g = 0; g < r.Glyphs.GetSize(); ++g) ours << ' ' << r.Glyphs[g].Index << ' ' << int(r.Glyphs[g].Advance);
+    ours << '\n';
+  }
+  EXPECT_EQ(ours.str(), made.Output);
+  EXPECT_EQ(def->Records.GetSize(), 3u) << "the rolled-over run is dropped";
 }
 
 }  // namespace
