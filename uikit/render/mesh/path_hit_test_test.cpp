@@ -23,7 +23,7 @@ namespace Calyxa::Render {
 namespace {
 
 // A flattened outline over plain vectors.
-struct TestOutline {
+struct HitTestOutline {
   std::vector<OutlinePoint> points;
   std::vector<OutlinePath> paths;
   void Add(const std::vector<OutlinePoint>& path) {
@@ -46,7 +46,7 @@ TEST_F(PathHitTest, RandomPathsAgainstIndependentModels) {
   std::uniform_real_distribution<float> coord(-10, 10), width(0.2f, 6);
   std::uniform_int_distribution<int> count(3, 9);
   for (int c = 0; c < 300; ++c) {
-    TestOutline o;
+    HitTestOutline o;
     const int kind = c % 4;
     if (kind < 2) {
       // A star-shaped simple polygon, clockwise or counter-clockwise, closed by its first point.
@@ -102,25 +102,25 @@ TEST_F(PathHitTest, RandomPathsAgainstIndependentModels) {
 }
 
 TEST_F(PathHitTest, SegmentEndsAndStrokeEnds) {
-  TestOutline square;  // (0,0)-(10,10), clockwise in y-down coordinates
+  HitTestOutline square;  // (0,0)-(10,10), clockwise in y-down coordinates
   square.Add({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
-  TestOutline reversed;
+  HitTestOutline reversed;
   reversed.Add({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
-  for (const TestOutline* o : {&square, &reversed}) {
+  for (const HitTestOutline* o : {&square, &reversed}) {
     EXPECT_TRUE(FillHitTest(*o, 5, 5));
     EXPECT_TRUE(FillHitTest(*o, 5, 0)) << "level with the sides' lower ends";
     EXPECT_FALSE(FillHitTest(*o, 5, 10)) << "level with their upper ends";
     EXPECT_FALSE(FillHitTest(*o, 11, 5));
     EXPECT_FALSE(FillHitTest(*o, std::numeric_limits<float>::quiet_NaN(), 5));
   }
-  TestOutline open;  // no closing segment is added
+  HitTestOutline open;  // no closing segment is added
   open.Add({{0, 0}, {10, 0}, {10, 10}});
   EXPECT_TRUE(FillHitTest(open, 11, 5)) << "the one side's winding";
   EXPECT_FALSE(FillHitTest(open, 9, 5));
   open.paths[0].Count = 1;
   EXPECT_FALSE(FillHitTest(open, 11, 5));
 
-  TestOutline line;
+  HitTestOutline line;
   line.Add({{0, 0}, {10, 0}});
   struct Case {
     float x, y;
@@ -128,14 +128,14 @@ TEST_F(PathHitTest, SegmentEndsAndStrokeEnds) {
   } strokes[] = {{5, 2, true}, {5, -2, true}, {5, 2.01f, false}, {12, 0, true}, {12, 0.1f, false},
                  {-1.4f, 1.4f, true}, {11.5f, 1.5f, false}};
   for (const Case& c : strokes) EXPECT_EQ(StrokeHitTest(line, 4, c.x, c.y), c.hit) << c.x << "," << c.y;
-  TestOutline dot;
+  HitTestOutline dot;
   dot.Add({{3, 3}, {3, 3}});
   EXPECT_TRUE(StrokeHitTest(dot, 2, 3.5f, 3.5f)) << "a zero-length segment is its disc";
   EXPECT_FALSE(StrokeHitTest(dot, 2, 4.5f, 3));
 }
 
 // Parity of a point against a closed path of curved edges.
-bool InsideCubics(const std::vector<std::array<OutlinePoint, 4>>& cubics, OutlinePoint p) {
+bool HitInsideCubics(const std::vector<std::array<OutlinePoint, 4>>& cubics, OutlinePoint p) {
   bool parity = false;
   for (const auto& c : cubics) parity = CubicCrossing(parity, c[0], c[1], c[2], c[3], p);
   return parity;
@@ -163,7 +163,7 @@ TEST_F(PathHitTest, CurvedEdgesAgainstACircle) {
     const float d = std::sqrt(p.x * p.x + p.y * p.y);
     if (std::fabs(d - r) < 0.1f) continue;
     ++judged;
-    ASSERT_EQ(InsideCubics(cubics, p), d < r) << p.x << "," << p.y;
+    ASSERT_EQ(HitInsideCubics(cubics, p), d < r) << p.x << "," << p.y;
     bool parity = false;
     for (const auto& q : quads) parity = QuadCrossing(parity, q[0], q[1], q[2], p);
     ASSERT_EQ(parity, d < r) << p.x << "," << p.y;
