@@ -181,6 +181,16 @@ void RebaseIndices(uint16_t* destination, const uint16_t* source, uint32_t count
     if (head > count) head = count;
     for (; i < head; ++i) destination[i] = uint16_t(source[i] + base);
     const __m128i add = _mm_set1_epi16(int16_t(base));
+    for (; i + 32 <= count; i += 32) {
+      const auto* from = reinterpret_cast<const __m128i*>(source + i);
+      auto* to = reinterpret_cast<__m128i*>(destination + i);
+      const __m128i a = _mm_load_si128(from), b = _mm_load_si128(from + 1);
+      const __m128i c = _mm_load_si128(from + 2), e = _mm_load_si128(from + 3);
+      _mm_store_si128(to, _mm_add_epi16(a, add));
+      _mm_store_si128(to + 1, _mm_add_epi16(b, add));
+      _mm_store_si128(to + 2, _mm_add_epi16(c, add));
+      _mm_store_si128(to + 3, _mm_add_epi16(e, add));
+    }
     for (; i + 8 <= count; i += 8) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(source + i));
       _mm_store_si128(reinterpret_cast<__m128i*>(destination + i), _mm_add_epi16(v, add));
