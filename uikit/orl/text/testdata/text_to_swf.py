@@ -8,29 +8,18 @@ writer, and prints each stored run:
 
 usage: text_to_swf.py FONT.ttf OUT.swf
 """
+import os
 import struct
 import sys
 
 from fontTools.ttLib import TTFont
 
+# The font tests' bit writer.
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "font", "testdata"))
+from font_to_swf import Bits  # noqa: E402
+
 HEIGHT = 480  # twips
-
-
-class Bits:
-    def __init__(self):
-        self.data = bytearray()
-        self.n = 0
-
-    def ubits(self, bits, v):
-        for i in range(bits - 1, -1, -1):
-            if self.n == 0:
-                self.data.append(0)
-            if (v >> i) & 1:
-                self.data[-1] |= 0x80 >> self.n
-            self.n = (self.n + 1) & 7
-
-    def sbits(self, bits, v):
-        self.ubits(bits, v & ((1 << bits) - 1))
 
 
 def write(font_path, out):
