@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
+#define VISTREL_VERTEX_SSE 1
 #endif
 
 namespace Calyxa::Render {
@@ -108,9 +110,102 @@ void CopyStrided(const void* source, uint32_t sourceStride, void* destination, u
   }
 }
 
+namespace {
+
+// A conversion that only moves bytes (copies, zeros, the colour byte swap, the position widened
+// by a zero, the batch constant) between vertices of at most 16 bytes: each destination byte is a
+// source byte (From) or, with From -1, the Fill byte.
+struct BytePlan {
+  int8_t From[16];
+  uint8_t Fill[16];
+};
+
+bool MakeBytePlan(const VertexFormat& source, const VertexFormat& destination, uint8_t batch, BytePlan* plan) {
+  if (source.Size > 16 || destination.Size > 16 || destination.Size == 0) return false;
+  for (int i = 0; i < 16; ++i) plan->From[i] = -1, plan->Fill[i] = 0;
+  for (const VertexElement* e = destination.Elements; e->Attribute; ++e) {
+    const uint32_t size = (e->Attribute & 0xF) * VertexComponentSize(e->Attribute);
+    if (size == 0) continue;
+    if (e->Offset + size > destination.Size) return false;
+    const VertexElement* from = FindSource(source, e->Attribute);
+    const uint32_t usage = e->Attribute & 0xF00;
+    const Converter* match = nullptr;
+    for (const Converter& c : kConverters) {
+      if (c.Usage == usage && (e->Attribute & c.Mask) == c.Destination &&
+          ((e->Attribute & VertexAttr_NoSource) || (from && from->Attribute == c.Source))) {
+        match = &c;
+        break;
+      }
+    }
+    const uint32_t have = from ? (from->Attribute & 0xF) * VertexComponentSize(from->Attribute) : 0;
+    if (from && from->Offset + have > source.Size) return false;
+    int8_t* out = plan->From + e->Offset;
+    uint8_t* fill = plan->Fill + e->Offset;
+    for (uint32_t k = 0; k < size; ++k) out[k] = -1, fill[k] = 0;
+    const int8_t at = int8_t(from ? from->Offset : 0);
+    if (!match) {
+      for (uint32_t k = 0; k < size && k < have; ++k) out[k] = int8_t(at + k);
+    } else if (match->Convert == ShortPairToTriple) {
+      for (int k = 0; k < 4; ++k) out[k] = int8_t(at + k);
+    } else if (match->Convert == SwapRedBlue) {
+      out[0] = int8_t(at + 2), out[1] = int8_t(at + 1), out[2] = at, out[3] = int8_t(at + 3);
+    } else if (match->Convert == FillBatch) {
+      fill[0] = batch;
+    } else {
+      return false;  // a conversion of values, not of bytes
+    }
+  }
+  return true;
+}
+
+void ApplyBytePlan(const BytePlan& plan, const uint8_t* src, uint32_t srcStride, uint8_t* dst, uint32_t dstStride,
+                   uint32_t first, uint32_t count) {
+  for (uint32_t i = first; i < count; ++i) {
+    const uint8_t* s = src + size_t(i) * srcStride;
+    uint8_t* d = dst + size_t(i) * dstStride;
+    for (uint32_t k = 0; k < dstStride; ++k) d[k] = plan.From[k] >= 0 ? s[plan.From[k]] : plan.Fill[k];
+  }
+}
+
+#if defined(VISTREL_VERTEX_SSE)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// One shuffle per vertex while a whole 16 bytes can be read and written (a vertex's store runs
+// into the next one, which its own store then overwrites); returns the vertices done.
+__attribute__((target("ssse3"))) uint32_t ShuffleVertices(const BytePlan& plan, const uint8_t* src, uint32_t srcStride,
+                                                          uint8_t* dst, uint32_t dstStride, uint32_t count) {
+  alignas(16) int8_t from[16];
+  for (int k = 0; k < 16; ++k) from[k] = plan.From[k] >= 0 ? plan.From[k] : int8_t(0x80);
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i fill = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.Fill));
+  const uint64_t srcEnd = uint64_t(count) * srcStride, dstEnd = uint64_t(count) * dstStride;
+  uint32_t i = 0;
+  for (; uint64_t(i) * srcStride + 16 <= srcEnd && uint64_t(i) * dstStride + 16 <= dstEnd; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * srcStride));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(i) * dstStride), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), fill));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void ConvertVertices(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
                      void* destinationData, uint32_t count, uint8_t batch) {
   if (!destination.Elements || count == 0) return;
+  if (BytePlan plan; source.Elements && MakeBytePlan(source, destination, batch, &plan)) {
+    const auto* src = static_cast<const uint8_t*>(sourceData);
+    auto* dst = static_cast<uint8_t*>(destinationData);
+    uint32_t done = 0;
+#if defined(VISTREL_VERTEX_SSE)
+    if (HasSsse3()) done = ShuffleVertices(plan, src, source.Size, dst, destination.Size, count);
+#endif
+    ApplyBytePlan(plan, src, source.Size, dst, destination.Size, done, count);
+    return;
+  }
   const auto* src = static_cast<const uint8_t*>(sourceData);
   auto* dst = static_cast<uint8_t*>(destinationData);
   for (const VertexElement* e = destination.Elements; e->Attribute; ++e) {
@@ -173,7 +268,7 @@ void RebaseIndicesScalar(uint16_t* destination, const uint16_t* source, uint32_t
 }
 
 void RebaseIndices(uint16_t* destination, const uint16_t* source, uint32_t count, uint16_t base) {
-#if defined(__SSE2__)
+#if defined(VISTREL_VERTEX_SSE)
   const uintptr_t d = reinterpret_cast<uintptr_t>(destination), s = reinterpret_cast<uintptr_t>(source);
   if ((d & 15) == (s & 15) && (d & 1) == 0) {
     uint32_t i = 0;

@@ -32,7 +32,9 @@ uint32_t VertexComponentSize(uint32_t attribute);
 
 // `count` vertices from the source format into the destination format. A byte copy takes no
 // more than the source element holds; what neither a converter nor a source element fills is
-// zeroed. `batch` is the constant of the
+// zeroed. Conversions that only move bytes between vertices of up to 16 bytes run as one byte
+// shuffle per vertex (SSSE3 where the processor has it), and write the destination's gap bytes
+// as zeros. `batch` is the constant of the
 // batch index element (the mesh's place within its item).
 void ConvertVertices(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
                      void* destinationData, uint32_t count, uint8_t batch);
