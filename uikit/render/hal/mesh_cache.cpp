@@ -2,7 +2,7 @@
 
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/mesh_generation_request.h"
-#include "uikit/render/hal/mesh_vertex_convert.h"
+#include "uikit/render/mesh/vertex_convert.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/mesh_provider.h"
 #include "uikit/render/mesh/primitive.h"
@@ -121,7 +121,8 @@ void MeshCache::DetachItem(MeshCacheItem* item, MeshBase* asking, bool destroy) 
 
 void MeshCache::WriteVertices(const VertexFormat& source, const void* vertices, const VertexFormat& target, uint8_t* destination,
                               uint32_t count, uint8_t batchIndex) {
-  ConvertVertices(source, vertices, target, destination, count, batchIndex);
+  // Item memory may be mapped GPU memory: written in order, never read back.
+  ConvertVerticesChunked(source, vertices, target, destination, count, batchIndex);
 }
 
 void MeshCache::WriteIndices(uint16_t* destination, const uint16_t* indices, uint32_t count, uint16_t base) {

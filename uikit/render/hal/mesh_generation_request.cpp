@@ -1,7 +1,7 @@
 #include "uikit/render/hal/mesh_generation_request.h"
 
 #include "uikit/render/hal/mesh_cache.h"
-#include "uikit/render/hal/mesh_vertex_convert.h"
+#include "uikit/render/mesh/vertex_convert.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/vertex_format.h"
 
