@@ -59,12 +59,12 @@ inline const VertexFormat* TestSingleFormat() {
   return &format;
 }
 inline const VertexFormat* TestBatchFormat() {
-  static const VertexElement elements[] = {{0, 0x162}, {8, 0x214}, {12, 0x411}, {0, 0}};
+  static const VertexElement elements[] = {{0, 0x162}, {8, 0x214}, {12, 0x10411}, {0, 0}};
   static const VertexFormat format{16, elements};
   return &format;
 }
 inline const VertexFormat* TestInstancedFormat() {
-  static const VertexElement elements[] = {{0, 0x162}, {8, 0x214}, {12, 0x411}, {0, 0}};
+  static const VertexElement elements[] = {{0, 0x162}, {8, 0x214}, {12, 0x10411}, {0, 0}};
   static const VertexFormat format{16, elements};
   return &format;
 }
