@@ -184,6 +184,7 @@ void GpuContext::ClearState() {
   GpuContextApplyRasterizer(GpuRasterizerDesc{});
   GpuContextApplyBlend(GpuBlendDesc{});
   mLayout = mVertexBuffer = mIndexBuffer = 0;
+  mIndexFormat = GpuIndexFormat::kUInt32;
   mStride = mOffset = 0;
   mTopology = GpuTopology::kTriangleList;
   for (int32_t i = 0; i < kSamplerSlots; ++i) mSamplers[i] = 0;
@@ -300,7 +301,10 @@ void GpuContext::SetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t of
   mOffset = offset;
 }
 
-void GpuContext::SetIndexBuffer(GpuBuffer* buffer) { mIndexBuffer = buffer ? buffer->GetName() : 0; }
+void GpuContext::SetIndexBuffer(GpuBuffer* buffer, GpuIndexFormat format) {
+  mIndexBuffer = buffer ? buffer->GetName() : 0;
+  mIndexFormat = format;
+}
 
 void GpuContext::SetTopology(GpuTopology topology) { mTopology = topology; }
 
@@ -348,8 +352,9 @@ void GpuContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
                                       uint32_t startIndex, int32_t baseVertex) {
   if (indexCount == 0 || instanceCount == 0 || !mIndexBuffer) return;
   ApplyInput();
-  const void* offset = reinterpret_cast<const void*>(uintptr_t{startIndex} * 4);
-  glDrawElementsInstancedBaseVertex(GlMode(), static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
+  const bool shortIndices = mIndexFormat == GpuIndexFormat::kUInt16;
+  const void* offset = reinterpret_cast<const void*>(uintptr_t{startIndex} * (shortIndices ? 2 : 4));
+  glDrawElementsInstancedBaseVertex(GlMode(), static_cast<GLsizei>(indexCount), shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                     offset, static_cast<GLsizei>(instanceCount), baseVertex);
 }
 
@@ -379,6 +384,19 @@ void GpuContext::Unmap(GpuBuffer* buffer) {
     return;
   }
   glUnmapNamedBuffer(buffer->GetName());
+}
+
+void* GpuContext::MapRange(GpuBuffer* buffer, uint32_t offset, uint32_t size) {
+  if (!buffer || buffer->GetUsage() != GpuUsage::kDynamic || size == 0 || offset > buffer->GetSize() ||
+      size > buffer->GetSize() - offset) {
+    return nullptr;
+  }
+  return glMapNamedBufferRange(buffer->GetName(), offset, size, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+}
+
+void GpuContext::UpdateBufferRange(GpuBuffer* buffer, uint32_t offset, const void* data, uint32_t size) {
+  if (!buffer || !data || size == 0 || offset > buffer->GetSize() || size > buffer->GetSize() - offset) return;
+  glNamedBufferSubData(buffer->GetName(), offset, size, data);
 }
 
 void GpuContext::UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size) {

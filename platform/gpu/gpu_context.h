@@ -42,8 +42,9 @@ class GpuContext {
 
   void SetInputLayout(GpuInputLayout* layout);
   void SetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t offset);
-  // 32-bit indices.
-  void SetIndexBuffer(GpuBuffer* buffer);
+  // 32-bit indices, or those of the format; a draw's first index counts in indices of it.
+  void SetIndexBuffer(GpuBuffer* buffer) { SetIndexBuffer(buffer, GpuIndexFormat::kUInt32); }
+  void SetIndexBuffer(GpuBuffer* buffer, GpuIndexFormat format);
   void SetTopology(GpuTopology topology);
   // Null leaves the stage empty.
   void SetProgram(GpuStage stage, GpuProgram* program);
@@ -57,6 +58,11 @@ class GpuContext {
   // orphaned), otherwise the caller promises not to overwrite what the GPU still reads.
   void* Map(GpuBuffer* buffer, bool discard);
   void Unmap(GpuBuffer* buffer);
+  // Write access to `size` bytes from `offset` of a dynamic buffer, without waiting for the GPU
+  // (the caller writes only ranges no draw in flight reads); null outside the buffer.
+  void* MapRange(GpuBuffer* buffer, uint32_t offset, uint32_t size);
+  // Rewrites `size` bytes from `offset` of a buffer; nothing outside it.
+  void UpdateBufferRange(GpuBuffer* buffer, uint32_t offset, const void* data, uint32_t size);
   // Rewrites the start of a default-usage buffer or a texture's mip level.
   void UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size);
   void UpdateTexture(GpuTexture* texture, int32_t mip, const void* pixels, uint32_t rowPitch);
@@ -85,6 +91,7 @@ class GpuContext {
   uint32_t mStride = 0;
   uint32_t mOffset = 0;
   uint32_t mIndexBuffer = 0;
+  GpuIndexFormat mIndexFormat = GpuIndexFormat::kUInt32;
   GpuTopology mTopology = GpuTopology::kTriangleList;
   uint32_t mSamplers[kSamplerSlots] = {};
   int32_t mUnitSamplerSlot[kTextureSlots] = {};

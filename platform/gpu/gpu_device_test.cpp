@@ -116,6 +116,32 @@ std::string GpuTestTriangleScenario() {
   GpuTestPixels moved = GpuTestRead(device);
   GPU_CHECK(moved.IsRed(32, 52) && !moved.IsRed(32, 20), "the constant buffer's offset applies");
 
+  // Byte ranges: the triangle written through a map of the second half of a dynamic buffer,
+  // and its 16-bit indices from the second half of a buffer updated there.
+  GpuBuffer* halves = nullptr;
+  GPU_CHECK(device.CreateBuffer(GpuBufferKind::kVertex, GpuUsage::kDynamic, 2 * sizeof(triangle), nullptr, &halves), "halves");
+  GPU_CHECK(!context.MapRange(halves, 40, 16), "a range past the end is refused");
+  void* second = context.MapRange(halves, sizeof(triangle), sizeof(triangle));
+  GPU_CHECK(second, "range map");
+  std::memcpy(second, triangle, sizeof(triangle));
+  context.Unmap(halves);
+  GpuBuffer* shortIndices = nullptr;
+  GPU_CHECK(device.CreateBuffer(GpuBufferKind::kIndex, GpuUsage::kDefault, 12, nullptr, &shortIndices), "index buffer");
+  const uint16_t order[3] = {0, 1, 2};
+  context.UpdateBufferRange(shortIndices, 6, order, sizeof(order));
+  context.ClearColor(0, 0, 0, 1);
+  context.ClearDepthStencil(true, 1.0f, false, 0);
+  float noOffset[4] = {0, 0, 0, 0};
+  if (void* mapped = context.Map(constants, true)) std::memcpy(mapped, noOffset, sizeof(noOffset));
+  context.Unmap(constants);
+  context.SetConstantBuffer(GpuStage::kVertex, 0, constants);
+  context.SetVertexBuffer(halves, 8, sizeof(triangle));
+  context.SetIndexBuffer(shortIndices, GpuIndexFormat::kUInt16);
+  context.DrawIndexed(3, 3, 0);
+  GPU_CHECK(GpuTestRead(device).IsRed(32, 20), "drawn from the written ranges, the first index counted in 16-bit indices");
+  GpuRelease(shortIndices);
+  GpuRelease(halves);
+
   // Read-back is bounded by the frame; the rest of a larger destination is untouched.
   std::vector<uint8_t> big(size_t(80) * 80 * 4, 0xCD);
   GPU_CHECK(device.ReadBack(big.data(), 80, 80), "bounded read-back");

@@ -8,6 +8,9 @@ enum class GpuBufferKind : int32_t { kVertex, kIndex, kConstant };
 // without overwrite).
 enum class GpuUsage : int32_t { kDefault, kDynamic };
 
+// The width of the indices of an index buffer.
+enum class GpuIndexFormat : int32_t { kUInt32, kUInt16 };
+
 enum class GpuFormat : int32_t {
   kUnknown,
   kRgba8,        // R8G8B8A8_UNORM

@@ -343,3 +343,68 @@ bool Matrix4x4::operator==(const Matrix4x4& o) const {
 }
 
 }  // namespace Calyxa::Render
+
+namespace Calyxa::Render {
+
+void Matrix2x4::AppendRotation(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  Matrix2x4 r;
+  r.SetIdentity();
+  r.M[0][0] = c;
+  r.M[0][1] = -s;
+  r.M[1][0] = s;
+  r.M[1][1] = c;
+  SetToProduct(*this, r);
+}
+
+void Matrix2x4::SetTriangleMap(const float a[6], const float b[6]) {
+  auto corners = [](Matrix2x4& m, const float t[6]) {
+    m.M[0][0] = t[2] - t[0];
+    m.M[0][1] = t[4] - t[0];
+    m.M[0][2] = 0;
+    m.M[0][3] = t[0];
+    m.M[1][0] = t[3] - t[1];
+    m.M[1][1] = t[5] - t[1];
+    m.M[1][2] = 0;
+    m.M[1][3] = t[1];
+  };
+  Matrix2x4 ma, mb, inverse;
+  corners(ma, a);
+  corners(mb, b);
+  inverse.SetInverse(ma);
+  SetToProduct(inverse, mb);
+}
+
+bool Matrix2x4::GetKeyScale(float out[3], Matrix2x4* canonical) const {
+  const float a = M[0][0], b = M[0][1], c = M[1][0], d = M[1][1];
+  const float sx2 = a * a + c * c, sy2 = b * b + d * d;
+  if (sx2 == 0.0f || sy2 == 0.0f) return false;
+  const float sx = std::sqrt(sx2), sy = std::sqrt(sy2);
+  const float h = std::fabs(a * d - b * c) / sx;
+  if (!(h >= 1e-8f)) return false;
+  const float s = (a * b + c * d) / sx;
+  out[0] = sx;
+  out[1] = sy;
+  out[2] = s >= 0.0f ? s / h + 1.0f : h / (h - s);
+  if (canonical) {
+    const float from[6] = {0, 0, 1, 0, 1, 1};
+    const float to[6] = {0, 0, sx, 0, sx + s, h};
+    canonical->SetTriangleMap(from, to);
+    const float directions[4][2] = {{0, 1.05f}, {1, 0}, {0.70710677f, 0.70710677f}, {-0.70710677f, 0.70710677f}};
+    float bestX = 0, bestY = 0, best = -1.0f;
+    for (const auto& dir : directions) {
+      const float x = canonical->M[0][0] * dir[0] + canonical->M[0][1] * dir[1];
+      const float y = canonical->M[1][0] * dir[0] + canonical->M[1][1] * dir[1];
+      const float length = x * x + y * y;
+      if (length > best) {
+        best = length;
+        bestX = x;
+        bestY = y;
+      }
+    }
+    canonical->AppendRotation(1.5707964f - std::atan2(bestY, bestX));
+  }
+  return true;
+}
+
+}  // namespace Calyxa::Render

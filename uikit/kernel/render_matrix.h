@@ -44,6 +44,16 @@ struct Matrix2x4 {
   // this = the inverse of m, which must be another matrix. A determinant of exactly 0 gives the
   // identity with the negated translation.
   void SetInverse(const Matrix2x4& m);
+  // this = R * this, R the rotation by `angle` radians: (cos, -sin / sin, cos).
+  void AppendRotation(float angle);
+  // The affine map that takes the three corners of triangle `a` to those of `b` (x0, y0, x1,
+  // y1, x2, y2 each).
+  void SetTriangleMap(const float a[6], const float b[6]);
+  // The values of a mesh key: the lengths of the two columns, and the skew ratio of the
+  // sheared unit square (1 unskewed). False for a degenerate 2x2 part. With `canonical`, also
+  // the matrix of the key's scale and shear whose longest stretched direction lies on the y
+  // axis. Exact division: keys must match alike on every processor.
+  bool GetKeyScale(float out[3], Matrix2x4* canonical = nullptr) const;
 
   // Element by element: a NaN differs from everything.
   bool operator==(const Matrix2x4& o) const;

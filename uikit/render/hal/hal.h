@@ -41,6 +41,7 @@ class MatrixQueueItem;
 class MeshCache;
 class MeshKeyManager;
 class Primitive;
+class PrimitiveBatch;
 class RenderBufferManager;
 class RenderSync;
 class RenderTarget;
@@ -133,7 +134,8 @@ class HAL : public RefCountBase, public ContextNotify {
   // Drawing.
   // Emits the items of a draw chain through their handlers, from its first to its last item.
   virtual void DrawBundleEntries(ItemRange* range);
-  virtual void DrawProcessedPrimitive(Primitive* primitive, unsigned firstBatch, unsigned endBatch) = 0;
+  // Draws the batches from `first` up to `end` (not included).
+  virtual void DrawProcessedPrimitive(Primitive* primitive, PrimitiveBatch* first, PrimitiveBatch* end) = 0;
   virtual void DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, unsigned count, unsigned stride, unsigned first) = 0;
   virtual void PushMask_BeginSubmit(MaskPrimitive* primitive) { (void)primitive; }
   virtual void EndMaskSubmit() {}

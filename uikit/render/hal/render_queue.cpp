@@ -57,6 +57,8 @@ void RenderQueue::Commit() {
 
 void RenderQueueProcessor::BeginFrame() {
   deferredUnlock_ = 0;
+  builder_.Reset();
+  cursor_ = BatchCursor{};
   if (MeshCache* cache = hal_->GetMeshCache()) {
     deferredUnlock_ = cache->NeedsDeferredUnlock() ? 1 : 0;
     cache->AttachLockRecord(&lockHolders_);

@@ -4,6 +4,8 @@
 // (issuing the draws) in order: when the buffers must be unlocked, when the ring is full, and at
 // the end of the queue.
 
+#include "uikit/render/hal/batch_builder.h"
+
 #include <cstdint>
 
 namespace Calyxa::Render {
@@ -105,6 +107,9 @@ class RenderQueueProcessor {
   HAL* GetHAL() const { return hal_; }
   QueueLockHolders* GetLockHolders() { return &lockHolders_; }
   uint32_t GetPosition() const { return position_; }
+  // The batch builder's working state and the emit cursor, reset at every frame start.
+  BatchBuilder& GetBatchBuilder() { return builder_; }
+  BatchCursor& GetBatchCursor() { return cursor_; }
 
   // A push or pop item emitted for the same queue entry twice in a row acts once.
   bool IsLastEmitted(const RenderQueueItem* entry) const { return lastEmitted_ == entry; }
@@ -129,6 +134,8 @@ class RenderQueueProcessor {
   RenderQueue* reading_;
   uint32_t position_ = 0;
   const RenderQueueItem* lastEmitted_ = nullptr;
+  BatchBuilder builder_;
+  BatchCursor cursor_;
 };
 
 }  // namespace Calyxa::Render

@@ -45,7 +45,7 @@ class RecordingHal : public HAL {
   void ClearSolidRectangle(const RectI& r, uint32_t color, bool blend) override { Log("ClearSolidRectangle", r.x1, r.y1, r.x2, r.y2, color, blend); }
   TextureManager* GetTextureManager() const override { return nullptr; }
   MeshCache* GetMeshCache() const override { return nullptr; }
-  void DrawProcessedPrimitive(Primitive*, unsigned first, unsigned end) override { Log("DrawProcessedPrimitive", first, end); }
+  void DrawProcessedPrimitive(Primitive*, PrimitiveBatch*, PrimitiveBatch*) override { Log("DrawProcessedPrimitive"); }
   void DrawProcessedComplexMeshes(ComplexMesh*, const void*, unsigned count, unsigned, unsigned first) override {
     Log("DrawProcessedComplexMeshes", count, first);
   }
