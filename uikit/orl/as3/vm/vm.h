@@ -255,6 +255,12 @@ class VM : public HeapObject {
   // A new instance of the class of a type record (front domain, system domain, registry); ok is
   // false when there is no such class.
   void ConstructByTypeRecord(bool& ok, const ClassTypeRecord& type, Value& out, unsigned argc, Value* argv);
+  // Construction for native code: the class object's construct operation, then the new object in
+  // out. Any error is dropped: false, with nothing pending and out null, when the constructor
+  // failed or gave no object.
+  bool ConstructInstance(GcPtr<Object>& out, Object& classObject, unsigned argc, Value* argv);
+  // The same for the class a qualified name text names in the system domain.
+  void ConstructBuiltinInstance(bool& ok, GcPtr<Object>& out, const ASString& className, unsigned argc, Value* argv);
   // The type test of the istype instruction.
   bool IsOfType(const Value& value, const ClassTraits* type);
   bool IsOfTypeName(const Value& value, const ASString& qualifiedName, VMAppDomain* domain);
@@ -297,11 +303,14 @@ class VM : public HeapObject {
   // Pushes and binds the frame of a bytecode method (func, or the method-table slot reached
   // through it) without running it; result is where its return value will go (null: nowhere).
   // False, with the frame popped again and the error pending, when the call could not start.
+  // The arguments are moved out of argv. scopes and global, when given, are the saved scope chain
+  // and global object of a function made from the method.
   bool EnterMethod(const Value& func, const Value& method, const Value& thisValue, Value* result, unsigned argc, Value* argv,
-                   bool coerced, uint32_t argumentsCount);
-  // Runs a bytecode method (func, or the method-table slot reached through it) to its end.
+                   bool coerced, uint32_t argumentsCount, const ValueArray* scopes = nullptr, Object* global = nullptr);
+  // Runs a bytecode method (func, or the method-table slot reached through it) to its end; argv
+  // stays as it was.
   void ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
-                     Value* argv);
+                     Value* argv, const ValueArray* scopes = nullptr, Object* global = nullptr);
   // Converts a value in place to a declared type: the primitive types by the language's
   // conversions, every other class by its Coerce; no type (or the any type) leaves it. False with
   // TypeError 1034 (or the conversion's own error) pending when it is refused.

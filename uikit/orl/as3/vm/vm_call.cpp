@@ -144,7 +144,7 @@ namespace {
 // Steps 1-4 of starting a bytecode method: the frame is pushed and filled; null with an
 // exception pending when the call stack is full or memory is short.
 CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value* result, VMAbcFile*& file,
-                           int64_t& body) {
+                           int64_t& body, const ValueArray* scopes = nullptr, Object* scopeGlobal = nullptr) {
   Traits* owner = static_cast<Traits*>(method.GetOwner());
   file = owner ? owner->GetAbcFile() : nullptr;
   body = file ? file->GetMethodBodyIndex(method.GetIndex()) : -1;
@@ -164,7 +164,8 @@ CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value
   frame->result = result;
   frame->abcFile = file;
   frame->owner = owner;
-  frame->global = global;
+  frame->global = scopeGlobal ? scopeGlobal : global;
+  frame->scopeChain = scopes;
   return frame;
 }
 
@@ -187,10 +188,10 @@ bool StartMethodFrame(VM& vm, CallFrame& frame, VMAbcFile* file, int64_t body, c
 }  // namespace
 
 bool VM::EnterMethod(const Value& func, const Value& method, const Value& thisValue, Value* result, unsigned argc,
-                     Value* argv, bool coerced, uint32_t argumentsCount) {
+                     Value* argv, bool coerced, uint32_t argumentsCount, const ValueArray* scopes, Object* global) {
   VMAbcFile* file = nullptr;
   int64_t body = -1;
-  CallFrame* frame = PushMethodFrame(*this, func, method, result, file, body);
+  CallFrame* frame = PushMethodFrame(*this, func, method, result, file, body, scopes, global);
   if (!frame) return false;
   // this is read before the registers are written: it may be one of the arguments' neighbours.
   const Value self(thisValue);
@@ -200,9 +201,19 @@ bool VM::EnterMethod(const Value& func, const Value& method, const Value& thisVa
 }
 
 void VM::ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
-                       Value* argv) {
+                       Value* argv, const ValueArray* scopes, Object* global) {
+  // Binding moves the arguments into the registers: a native caller keeps its own array (a timer
+  // calls with the same arguments again), so the binding takes copies. Up to eight stay inline.
+  ArgPack copies;
+  if (!copies.Resize(argc)) {
+    ThrowMemoryError(Error(*this, 1000));
+    return;
+  }
+  for (unsigned i = 0; i < argc; ++i) copies.GetArgs()[i].Assign(argv[i]);
   // The interpreter pops the frame when the method ends.
-  if (EnterMethod(func, method, thisValue, &result, argc, argv, false, argc)) Interpreter::Execute(*this, 1);
+  if (EnterMethod(func, method, thisValue, &result, argc, copies.GetArgs(), false, argc, scopes, global)) {
+    Interpreter::Execute(*this, 1);
+  }
 }
 
 void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args, uint32_t argumentsCount) {
