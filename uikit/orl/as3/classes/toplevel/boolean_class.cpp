@@ -64,8 +64,10 @@ const MethodThunkEntry kBooleanMethods[2] = {
 };
 
 void BooleanClass::InitPrototype(Object* prototype) {
-  for (const MethodThunkEntry& entry : kBooleanPrototype) AddPrototypeFunction(*prototype, entry);
+  // After the instance methods, which refuse the prototype object as this: the prototype's own
+  // functions, which read it as false, take their names.
   Class::InitPrototype(prototype);
+  for (const MethodThunkEntry& entry : kBooleanPrototype) AddPrototypeFunction(*prototype, entry);
 }
 
 GcPtr<ClassTraits>& BooleanFactory(GcPtr<ClassTraits>& out, VM& vm) {

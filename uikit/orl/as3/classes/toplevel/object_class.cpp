@@ -74,11 +74,13 @@ void ObjectSetPropertyIsEnumerable(const MethodThunkEntry&, VM& vm, const Value&
 }
 
 const ClassTypeRecord* const kStringArgument[2] = {nullptr, &kStringType};
+const ClassTypeRecord* const kNameAndFlag[3] = {nullptr, &kStringType, &kBooleanType};
+const DefaultValueRef kFlagTrue[1] = {{DefaultValueRef::Kind_True, 0}};
 
 const MethodThunkEntry kObjectPrototype[] = {
     {&ObjectHasOwnProperty, kStringArgument, "hasOwnProperty", nullptr, PackMethod(0, 1, 1), nullptr},
     {&ObjectPropertyIsEnumerable, kUntypedArgs, "propertyIsEnumerable", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
-    {&ObjectSetPropertyIsEnumerable, kUntypedArgs, "setPropertyIsEnumerable", nullptr, PackMethod(0, 1, 2), nullptr},
+    {&ObjectSetPropertyIsEnumerable, kNameAndFlag, "setPropertyIsEnumerable", nullptr, PackMethod(0, 1, 2, false, 1), kFlagTrue},
     {&ObjectIsPrototypeOf, kUntypedArgs, "isPrototypeOf", nullptr, PackMethod(0, 1, 1), nullptr},
     {&ObjectToString, kUntypedArgs, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
     {&ObjectToString, kUntypedArgs, "toLocaleString", nullptr, PackMethod(0, 0, 0), nullptr},
