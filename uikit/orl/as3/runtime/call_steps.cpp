@@ -97,6 +97,12 @@ void ForgetPushedResult(VM& vm, size_t depthBefore) {
   if (vm.GetCallDepth() > depthBefore) vm.GetTopFrame()->result = nullptr;
 }
 
+// Common steps of the calls whose callee or receiver stays on top: the arguments popped, then
+// the top checked for null and undefined. False when the step must stop.
+bool PopArgumentsAndCheckTop(StepContext& cx, uint32_t argc, ArgList& args) {
+  return PopArguments(cx, argc, args) && HasOperands(cx, 1) && !cx.vm.ThrowNullOrUndefinedError(cx.sp[-1]);
+}
+
 enum class PropCall { Keep, Lex, Void };
 
 void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall how) {
@@ -237,9 +243,8 @@ void CallValue(StepContext& cx, uint32_t argc) {
 void ConstructValue(StepContext& cx, uint32_t argc) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Value& top = cx.sp[-1];
-  if (vm.ThrowNullOrUndefinedError(top)) return;
   switch (top.GetKind()) {
     case Value::Kind_VTableInd:
     case Value::Kind_VTableIndClosure:
@@ -260,9 +265,8 @@ void ConstructValue(StepContext& cx, uint32_t argc) {
 void ConstructClass(StepContext& cx, uint32_t argc) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Value& top = cx.sp[-1];
-  if (vm.ThrowNullOrUndefinedError(top)) return;
   // The translator emits this only for a class it found, but the word code is not trusted.
   if (!top.IsObject()) {
     vm.ThrowTypeError(VM::Error(vm, 1115));
@@ -274,16 +278,13 @@ void ConstructClass(StepContext& cx, uint32_t argc) {
 void CallMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint32_t count) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
-  if (vm.ThrowNullOrUndefinedError(cx.sp[-1])) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   CallTableEntry(cx, vm.GetInstanceTraitsOfValue(cx.sp[-1]), method, args, count);
 }
 
 void CallSuperMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint32_t count) {
-  VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
-  if (vm.ThrowNullOrUndefinedError(cx.sp[-1])) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Traits* declaring = cx.GetDeclaringTraits();
   CallTableEntry(cx, declaring ? declaring->GetParent() : nullptr, method, args, count);
 }
@@ -291,16 +292,13 @@ void CallSuperMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint3
 void CallThroughGetter(StepContext& cx, uint32_t method, uint32_t argc) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
-  if (vm.ThrowNullOrUndefinedError(cx.sp[-1])) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   CallGetterResult(cx, vm.GetInstanceTraitsOfValue(cx.sp[-1]), method, args);
 }
 
 void CallThroughSuperGetter(StepContext& cx, uint32_t method, uint32_t argc) {
-  VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
-  if (vm.ThrowNullOrUndefinedError(cx.sp[-1])) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Traits* declaring = cx.GetDeclaringTraits();
   CallGetterResult(cx, declaring ? declaring->GetParent() : nullptr, method, args);
 }
@@ -308,9 +306,8 @@ void CallThroughSuperGetter(StepContext& cx, uint32_t method, uint32_t argc) {
 void CallFunctionObject(StepContext& cx, uint32_t argc) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Value& top = cx.sp[-1];
-  if (vm.ThrowNullOrUndefinedError(top)) return;
   Value function;
   function.Swap(top);
   if (function.IsObject()) {
@@ -392,9 +389,8 @@ void ConstructSuper(StepContext& cx, uint32_t argc) {
 void ApplyType(StepContext& cx, uint32_t argc) {
   VM& vm = cx.vm;
   ArgList args;
-  if (!PopArguments(cx, argc, args) || !HasOperands(cx, 1)) return;
+  if (!PopArgumentsAndCheckTop(cx, argc, args)) return;
   Value& top = cx.sp[-1];
-  if (vm.ThrowNullOrUndefinedError(top)) return;
   Object* object = top.IsObject() ? top.GetObject() : nullptr;
   ClassTraits* generic = object && object->GetTraits()->IsClassTraits() ? static_cast<Class*>(object)->GetClassTraits() : nullptr;
   // Vector is the one generic class: one type argument, a class or null for the any type.

@@ -97,16 +97,22 @@ void PopInto(StepContext& cx, Value& out) {
   --cx.sp;
 }
 
+// The operands of a write (object, run-time name parts, value), popped; the object checked for
+// null and undefined. False when the step must stop.
+bool PopWriteOperands(StepContext& cx, uint32_t multiname, Value& value, Multiname& name, Value& object) {
+  if (!HasOperands(cx, 1)) return false;
+  PopInto(cx, value);
+  if (!TakeMultiname(cx, multiname, name) || !HasOperands(cx, 1)) return false;
+  PopInto(cx, object);
+  return !cx.vm.ThrowNullOrUndefinedError(object);
+}
+
 void SetPropertyAs(StepContext& cx, uint32_t multiname, bool init) {
   VM& vm = cx.vm;
   Value value;
   Value object;
   Multiname name;
-  if (!HasOperands(cx, 1)) return;
-  PopInto(cx, value);
-  if (!TakeMultiname(cx, multiname, name) || !HasOperands(cx, 1)) return;
-  PopInto(cx, object);
-  if (vm.ThrowNullOrUndefinedError(object)) return;
+  if (!PopWriteOperands(cx, multiname, value, name, object)) return;
   if (init) vm.EnterInit();
   SetPropertyOnValue(vm, object, name, value);
   if (init) vm.LeaveInit();
@@ -177,30 +183,18 @@ void SetSuper(StepContext& cx, uint32_t multiname) {
   Value value;
   Value object;
   Multiname name;
-  if (!HasOperands(cx, 1)) return;
-  PopInto(cx, value);
-  if (!TakeMultiname(cx, multiname, name) || !HasOperands(cx, 1)) return;
-  PopInto(cx, object);
-  if (vm.ThrowNullOrUndefinedError(object)) return;
+  if (!PopWriteOperands(cx, multiname, value, name, object)) return;
   if (!SetSuperProperty(vm, cx.GetDeclaringTraits(), object, name, value) && !vm.IsExceptionPending()) {
     vm.ThrowReferenceError(VM::Error(vm, 1035));
   }
 }
 
-void FindPropStrict(StepContext& cx, uint32_t multiname) {
-  VM& vm = cx.vm;
-  Multiname name;
-  if (!TakeMultiname(cx, multiname, name)) return;
-  PropRef ref;
-  Value holder;
-  if (FindHolder(cx, name, ref, holder)) {
-    PushOperand(cx, holder);
-  } else if (!vm.IsExceptionPending()) {
-    vm.ThrowReferenceError(VM::Error(vm, 1065));
-  }
-}
+namespace {
 
-void FindProperty(StepContext& cx, uint32_t multiname) {
+// findpropstrict and findproperty: the holder of the name is pushed; when nothing holds it, the
+// strict form raises ReferenceError 1065 and the other pushes the frame's global object, where a
+// new name goes.
+void FindPropertyAs(StepContext& cx, uint32_t multiname, bool strict) {
   VM& vm = cx.vm;
   Multiname name;
   if (!TakeMultiname(cx, multiname, name)) return;
@@ -208,8 +202,11 @@ void FindProperty(StepContext& cx, uint32_t multiname) {
   Value holder;
   if (FindHolder(cx, name, ref, holder)) {
     PushOperand(cx, holder);
-  } else if (!vm.IsExceptionPending()) {
-    // Nothing holds it: a new name goes to the frame's global object.
+  } else if (vm.IsExceptionPending()) {
+    return;
+  } else if (strict) {
+    vm.ThrowReferenceError(VM::Error(vm, 1065));
+  } else {
     Value global;
     if (cx.frame && cx.frame->global) {
       global.AssignObject(cx.frame->global);
@@ -219,6 +216,11 @@ void FindProperty(StepContext& cx, uint32_t multiname) {
     PushOperand(cx, global);
   }
 }
+
+}  // namespace
+
+void FindPropStrict(StepContext& cx, uint32_t multiname) { FindPropertyAs(cx, multiname, true); }
+void FindProperty(StepContext& cx, uint32_t multiname) { FindPropertyAs(cx, multiname, false); }
 
 void GetLex(StepContext& cx, uint32_t multiname) {
   VM& vm = cx.vm;
