@@ -54,13 +54,14 @@ bool PopArguments(StepContext& cx, uint32_t argc, ArgList& args) {
 bool TakeMultiname(StepContext& cx, uint32_t index, Multiname& out) {
   VM& vm = cx.vm;
   VMAbcFile* file = cx.GetAbcFile();
-  const MultinameRecord* record = file ? file->GetMultinameRecord(index) : nullptr;
-  if (!record) {
+  // The file keeps the multinames it made: a copy counts two references, where making one looks
+  // its name and namespace up again.
+  const Multiname* made = file ? file->GetMultiname(index) : nullptr;
+  if (!made) {
     if (!vm.IsExceptionPending()) vm.ThrowVerifyError(VM::Error(vm, 1032));
     return false;
   }
-  out = Multiname(*file, *record);
-  if (vm.IsExceptionPending()) return false;
+  out = *made;
   const uint32_t flags = out.GetFlags();
   const size_t parts = ((flags & Multiname::Flag_RuntimeName) ? 1 : 0) + ((flags & Multiname::Flag_RuntimeNamespace) ? 1 : 0);
   if (!HasOperands(cx, parts)) return false;
@@ -132,7 +133,15 @@ void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall
     return;
   }
   Value callee;
-  if (!ref.GetValue(vm, callee)) {
+  // A native method of the receiver's class is called with the receiver as this straight from
+  // the method table: the bound closure it would otherwise make says the same at the cost of
+  // counting the receiver twice more. Bytecode methods keep their closure (the callee of their
+  // arguments array).
+  const SlotInfo* trait = ref.GetSlotInfo();
+  bool read = trait && trait->GetKind() == SlotInfo::Bind_Method && ref.GetValue(vm, callee, true) &&
+              callee.GetKind() == Value::Kind_ThunkFunction;
+  if (!read && !vm.IsExceptionPending()) read = ref.GetValue(vm, callee);
+  if (!read) {
     if (!vm.IsExceptionPending()) vm.ThrowTypeError(VM::Error(vm, 1006));
     return;
   }

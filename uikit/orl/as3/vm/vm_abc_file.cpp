@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
@@ -23,6 +24,12 @@ VMAbcFile::VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain) : GcObject(vm.Ge
 }
 
 VMAbcFile::~VMAbcFile() {
+  for (size_t i = 0; i < multinames_.GetSize(); ++i) {
+    if (multinames_[i]) {
+      multinames_[i]->~Multiname();
+      vm_->GetHeap()->Free(multinames_[i]);
+    }
+  }
   Unload();
   vm_->RemoveAbcFile(this);
   for (size_t i = 0; i < strings_.GetSize(); ++i) {
@@ -35,6 +42,9 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   domain_.Visit(collector, visit);
   for (size_t i = 0; i < keptClasses_.GetSize(); ++i) keptClasses_[i].Visit(collector, visit);
   for (size_t i = 0; i < namespaceSets_.GetSize(); ++i) namespaceSets_[i].Visit(collector, visit);
+  for (size_t i = 0; i < multinames_.GetSize(); ++i) {
+    if (multinames_[i]) multinames_[i]->Visit(collector, visit);
+  }
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
 }
 
@@ -246,6 +256,35 @@ const MultinameRecord* VMAbcFile::GetMultinameRecord(uint32_t index) {
     return nullptr;
   }
   return &pool.multinames[index];
+}
+
+const Multiname* VMAbcFile::GetMultiname(uint32_t index) {
+  if (index < multinames_.GetSize() && multinames_[index]) return multinames_[index];
+  const MultinameRecord* record = GetMultinameRecord(index);
+  if (!record) return nullptr;
+  if (index >= multinames_.GetSize()) {
+    const size_t old = multinames_.GetSize();
+    if (!multinames_.Resize(abc_->GetConstPool().multinames.GetSize())) {
+      vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+      return nullptr;
+    }
+    for (size_t i = old; i < multinames_.GetSize(); ++i) multinames_[i] = nullptr;
+  }
+  AllocInfo info;
+  info.StatId = StatMV_VM_VMAbcFile_Mem;
+  void* memory = vm_->GetHeap()->Alloc(sizeof(Multiname), &info);
+  if (!memory) {
+    vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+    return nullptr;
+  }
+  auto* made = new (memory) Multiname(*this, *record);
+  if (vm_->IsExceptionPending()) {
+    made->~Multiname();
+    vm_->GetHeap()->Free(memory);
+    return nullptr;
+  }
+  multinames_[index] = made;
+  return made;
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -16,6 +16,7 @@ namespace Calyxa::Orl::AS3 {
 class AbcFile;
 class ClassTraits;
 class Namespace;
+class Multiname;
 class NsSet;
 class VM;
 class VMAppDomain;
@@ -42,6 +43,9 @@ class VMAbcFile : public GcObject {
   GcPtr<NsSet> GetInternedNamespaceSet(uint32_t index);
   // Null, with VerifyError 1032 pending, for an index outside the pool.
   const MultinameRecord* GetMultinameRecord(uint32_t index);
+  // The multiname of a pool entry, made on first use and kept (the steps name their properties by
+  // it on every run). Null with the error pending for a bad index.
+  const Multiname* GetMultiname(uint32_t index);
 
   ASString MakeString(uint32_t index);
   GcPtr<Namespace> MakeNamespace(uint32_t index);
@@ -85,6 +89,7 @@ class VMAbcFile : public GcObject {
   ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> keptClasses_;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made
   ArrayBuf<MethodBodyCode, ContainerHeap::Owner> bodyCode_;
+  ArrayBuf<Multiname*, ContainerHeap::Owner> multinames_;  // owned; null until made
   ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
   HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>
       namespaces_;
