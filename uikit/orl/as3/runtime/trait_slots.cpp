@@ -1,10 +1,13 @@
 #include "uikit/orl/as3/runtime/trait_slots.h"
 
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
@@ -61,6 +64,25 @@ bool InitTraitSlots(Traits& traits, VMAbcFile& file, const uint8_t* traitList, O
     if (!WriteTrait(vm, traits, file, trait, object)) return false;
   }
   return true;
+}
+
+void Traits::SetMethodByName(ASStringNode* name, const Namespace& ns, const Value& value, SlotInfo::BindingKind kind) {
+  if (ns.GetKind() != NS_Public) return;
+  // The links lead from the binding added last to the earlier ones: the first in table order is
+  // the last public one met.
+  SlotInfo* first = nullptr;
+  unsigned steps = 0;
+  for (int64_t index = slots_.FindFirstByName(name); index >= 0 && steps < kMaxChainDepth; ++steps) {
+    SlotInfo* slot = slots_.GetSlotInfo(uint64_t(index));
+    if (!slot) break;
+    if (slot->GetNamespace() && slot->GetNamespace()->GetKind() == NS_Public) first = slot;
+    index = slots_.GetNextSameName(uint64_t(index));
+  }
+  if (!first || (first->GetKind() == SlotInfo::Bind_Method && kind != SlotInfo::Bind_Method)) return;
+  VTable* table = GetVTable();
+  if (table && first->GetValuePos() >= 0 && size_t(first->GetValuePos()) < table->GetSize()) {
+    table->SetEntry(size_t(first->GetValuePos()), value);
+  }
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -1,6 +1,6 @@
 #pragma once
 // The first values of a new object's slot and constant traits, from the ABC trait list that
-// declared them.
+// declared them; and the placing of a method into a traits' method table by public name.
 
 #include <cstdint>
 

@@ -9,6 +9,8 @@
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,23 @@ TEST_F(ValueOperationTest, TraitSlotsStartWithTheirValues) {
   EXPECT_FALSE(InitTraitSlots(*sealed->GetInstanceTraits(), *file, past, *object.GetObject()));
   vm->ClearException();
   EXPECT_EQ(vm->GetInitCounter(), 0);
+}
+
+TEST_F(ValueOperationTest, MethodsArePlacedByPublicName) {
+  InstanceTraits* traits = sealed->GetInstanceTraits();
+  uint64_t index = 0;
+  const SlotInfo* echo = traits->FindSlotInNamespace(Str("echo").GetNode(), *vm->GetPublicNamespace(), &index);
+  ASSERT_NE(echo, nullptr);
+  const size_t position = size_t(echo->GetValuePos());
+  const Value replacement = Method(Testing::kSealedMethods[1]);
+  // Another binding kind does not replace a method; a private namespace names nothing here.
+  traits->SetMethodByName(Str("echo").GetNode(), *vm->GetPublicNamespace(), replacement, SlotInfo::Bind_Getter);
+  EXPECT_EQ(traits->GetVTable()->GetEntry(position).GetThunk(), &Testing::kSealedMethods[0]);
+  GcPtr<Namespace> hidden = vm->MakeInternedNamespace(NS_Private, "hidden");
+  traits->SetMethodByName(Str("echo").GetNode(), *hidden, replacement, SlotInfo::Bind_Method);
+  EXPECT_EQ(traits->GetVTable()->GetEntry(position).GetThunk(), &Testing::kSealedMethods[0]);
+  traits->SetMethodByName(Str("echo").GetNode(), *vm->GetPublicNamespace(), replacement, SlotInfo::Bind_Method);
+  EXPECT_EQ(traits->GetVTable()->GetEntry(position).GetThunk(), &Testing::kSealedMethods[1]);
 }
 
 }  // namespace
