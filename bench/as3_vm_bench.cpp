@@ -2,8 +2,10 @@
 // std::unordered_map keyed by the same string nodes, namespace interning as the number of URIs
 // grows, value assignment, full cycle collections against a plain breadth-first mark pass over the
 // same objects; property reads by multiname (declared slot, dynamic attribute, a prototype three
-// classes up), number conversions against std::from_chars and std::to_chars, and native calls
-// through VM::ExecuteValue against a call through a function pointer.
+// classes up), number conversions against std::from_chars and std::to_chars, native calls
+// through VM::ExecuteValue against a call through a function pointer, and the interpreter steps:
+// callproperty of a native method, the frame of a bytecode call, setproperty of a slot and of a
+// dynamic property.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
@@ -12,7 +14,13 @@
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/abc_reader.h"
+#include "uikit/orl/as3/runtime/interpreter_steps.h"
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -509,5 +517,141 @@ void BM_FunctionPointerCall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FunctionPointerCall);
+
+// ---- interpreter steps ----
+
+// A sealed class with an int slot "count" and a native method "add" of two int parameters, and an
+// ABC file naming both, with a bytecode method of three typed parameters (int, Number, String).
+const MethodThunkEntry kStepMethods[] = {{&AddInts, kIntArgs, "add", nullptr, PackMethod(0, 2, 2), nullptr}};
+const MemberSlotEntry kStepMembers[] = {{"count", nullptr, PackMember(64, 6)}};
+const ClassTypeRecord kStepType = {ClassTypeRecord::Flag_Present, 72, 0, 0, 1, 1, "Stepped", "bench", &kObjectType, kNoInterfaces};
+const ClassInfoRecord kStepInfo = {&kStepType, &CanonicalFactory<kStepInfo>, nullptr, nullptr, kStepMethods, kStepMembers};
+
+struct StepMachine : Machine {
+  StepMachine() {
+    const uint32_t pub = writer.Namespace(0x16, writer.String(""));
+    add = writer.QName(pub, writer.String("add"));
+    count = writer.QName(pub, writer.String("count"));
+    Calyxa::Orl::AS3::Testing::AbcWriter::Method method;
+    method.params = {writer.QName(pub, writer.String("int")), writer.QName(pub, writer.String("Number")),
+                     writer.QName(pub, writer.String("String"))};
+    threeTyped = writer.AddMethod(method);
+    Calyxa::Orl::AS3::Testing::AbcWriter::Body body;
+    body.method = threeTyped;
+    body.locals = 4;
+    writer.AddBody(body);
+    bytes = writer.Build();
+    abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "bench");
+    AbcReader reader;
+    if (!reader.ReadFile(*abc)) std::abort();
+    file = GcPtr<VMAbcFile>::AdoptFrom(new (vm->GetHeap()) VMAbcFile(*vm, abc, vm->GetFrontDomain()));
+    kStepInfo.factory(stepped, *vm);
+    stepped->GetInstanceTraits()->MakeInstance(instance);
+    frame.abcFile = file.Get();
+  }
+  ~StepMachine() {
+    for (Value& v : stack) v.SetUndefined();
+    instance.SetUndefined();
+    stepped.Reset();
+    file.Reset();
+    abc->Release();
+  }
+  StepContext Context() {
+    StepContext cx{*vm, stack, stack + 16, stack};
+    cx.frame = &frame;
+    return cx;
+  }
+
+  Calyxa::Orl::AS3::Testing::AbcWriter writer;
+  std::vector<uint8_t> bytes;
+  AbcFile* abc = nullptr;
+  GcPtr<VMAbcFile> file;
+  GcPtr<ClassTraits> stepped;
+  Value instance;
+  CallFrame frame;
+  Value stack[16];
+  uint32_t add = 0;
+  uint32_t count = 0;
+  uint32_t threeTyped = 0;
+};
+
+// callproperty of the native "add" with two ints: the arguments and the receiver pushed, the step,
+// the result popped. Against BM_NativeCallTwoInts (VM::ExecuteValue of the same function).
+void BM_StepCallPropertyTwoInts(benchmark::State& state) {
+  StepMachine m;
+  StepContext cx = m.Context();
+  const Value three(int32_t(3));
+  const Value four(int32_t(4));
+  auto once = [&]() {
+    PushOperand(cx, m.instance);
+    PushOperand(cx, three);
+    PushOperand(cx, four);
+    CallProperty(cx, m.add, 2);
+    benchmark::DoNotOptimize(cx.sp[-1].AsInt());
+    (--cx.sp)->SetUndefined();
+  };
+  once();
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  for (auto _ : state) once();
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+}
+BENCHMARK(BM_StepCallPropertyTwoInts);
+
+// call of a bytecode method of three typed parameters: the frame pushed, the arguments coerced and
+// bound into its registers, and the frame popped again.
+void BM_StepFramePushBindPop(benchmark::State& state) {
+  StepMachine m;
+  StepContext cx = m.Context();
+  GcPtr<InstanceTraits> traits = GcPtr<InstanceTraits>::AdoptFrom(
+      NewOnVMHeap<FunctionInstanceTraits>(*m.vm, StatMV_VM_InstanceTraits_Mem, *m.vm, m.file.Get(), m.threeTyped));
+  Value function;
+  function.SetMethodInd(m.threeTyped, traits.Get());
+  const Value number(int32_t(7));
+  const Value real(2.5);
+  const Value text(m.Str("text"));
+  auto once = [&]() {
+    PushOperand(cx, function);
+    PushOperand(cx, m.instance);
+    PushOperand(cx, number);
+    PushOperand(cx, real);
+    PushOperand(cx, text);
+    CallValue(cx, 3);
+    m.vm->GetCallStack().Pop(*m.vm);
+    (--cx.sp)->SetUndefined();
+  };
+  once();
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  for (auto _ : state) once();
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+  function.SetUndefined();
+}
+BENCHMARK(BM_StepFramePushBindPop);
+
+// setproperty of the declared int slot with a Number (coerced to int), and of an existing dynamic
+// property of a plain Object. Against BM_GetProperty… (Object::GetProperty on such objects).
+void StepSetProperty(benchmark::State& state, bool slot) {
+  StepMachine m;
+  StepContext cx = m.Context();
+  Value target = m.instance;
+  if (!slot) {
+    m.vm->GetObjectInstanceTraits()->MakeInstance(target);
+    target.GetObject()->AddDynamicAttr(m.Str("count"), Value(int32_t(0)), 0);
+  }
+  const Value value(3.0);
+  auto once = [&]() {
+    PushOperand(cx, target);
+    PushOperand(cx, value);
+    SetPropertyStep(cx, m.count);
+  };
+  once();
+  const size_t usedBefore = GlobalHeap->GetTotalUsedSpace();
+  for (auto _ : state) once();
+  state.counters["heap_bytes_delta"] = double(GlobalHeap->GetTotalUsedSpace()) - double(usedBefore);
+  target.SetUndefined();
+}
+void BM_StepSetPropertySlot(benchmark::State& state) { StepSetProperty(state, true); }
+void BM_StepSetPropertyDynamic(benchmark::State& state) { StepSetProperty(state, false); }
+BENCHMARK(BM_StepSetPropertySlot);
+BENCHMARK(BM_StepSetPropertyDynamic);
 
 }  // namespace

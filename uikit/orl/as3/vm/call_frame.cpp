@@ -31,27 +31,6 @@ bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
   return true;
 }
 
-bool CallFrame::SetupRegisters(VM& vm, const Value& thisValue, unsigned& argc, Value* argv, bool move) {
-  const size_t count = code ? code->registerCount : 0;
-  if (count == 0) return true;
-  if (thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) {
-    if (global) registers[0].AssignObject(global);
-    else registers[0].Assign(thisValue);
-  } else {
-    registers[0].Assign(thisValue);
-  }
-  for (unsigned i = 0; i < argc && i + 1 < count; ++i) {
-    if (move) {
-      registers[i + 1].Swap(argv[i]);
-      argv[i].SetUndefined();
-    } else {
-      registers[i + 1].Assign(argv[i]);
-    }
-  }
-  (void)vm;
-  return true;
-}
-
 void CallFrame::Teardown(VM& vm) {
   if (active) {
     vm.GetRegisterStack().Restore(saved[0]);

@@ -37,9 +37,6 @@ struct CallFrame {
   // Reserves the body's registers, operands and scopes and takes over the VM's default
   // namespace. False, with MemoryError 1000 pending, when memory is short.
   bool Enter(VM& vm, MethodBodyCode& body);
-  // Register 0 takes this (undefined, null and the null string become the frame's global), the
-  // next registers the arguments, copied or, with move, moved out of argv.
-  bool SetupRegisters(VM& vm, const Value& thisValue, unsigned& argc, Value* argv, bool move);
   // Gives the reservation back, restores the default namespace and releases func.
   void Teardown(VM& vm);
 };

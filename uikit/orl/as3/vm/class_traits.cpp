@@ -110,7 +110,8 @@ bool ClassTraits::Coerce(const Value& value, Value& out) const {
     case Value::Kind_Namespace:
       return acceptIf(toObject || typeCode_ == Type_Namespace);
     case Value::Kind_Object:
-      return acceptIf(value.IsNullObject() || IsParentTypeOf(vm.GetClassTraitsOfValue(value)));
+      // Every object, class objects included, is an Object.
+      return acceptIf(value.IsNullObject() || toObject || IsParentTypeOf(vm.GetClassTraitsOfValue(value)));
     case Value::Kind_ThunkClosure:
     case Value::Kind_VTableIndClosure:
       return acceptIf(true);

@@ -1,6 +1,7 @@
 #pragma once
 // The translated code of one method body: the word code the interpreter runs and the slot counts
-// a call frame reserves for it. The translator fills it on a method's first call.
+// a call frame reserves for it. The counts are read from the body's header on the method's first
+// call; the translator fills the code (until it does, code is null).
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ struct MethodBodyCode {
   uint32_t operandCount = 0;
   uint32_t scopeCount = 0;
   uint32_t activeCalls = 0;  // frames running the body now
+  bool prepared = false;     // the counts are read
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -44,7 +44,8 @@ bool Object::SetProperty(const Multiname& name, const Value& value) {
   VM& vm = GetVM();
   const Value self(this);
   PropRef ref;
-  PropRef::FindOnValue(ref, vm, self, name, PropRef::Mode_Full);
+  // Set mode: the prototypes are not searched, so a write never lands on a prototype's property.
+  PropRef::FindOnValue(ref, vm, self, name, PropRef::Mode_OwnOnly);
   if (vm.IsExceptionPending()) return false;
   if (ref.IsFound()) return ref.SetValue(vm, value);
   if (GetTraits()->IsDynamic() && name.ContainsNamespace(*vm.GetPublicNamespace())) {

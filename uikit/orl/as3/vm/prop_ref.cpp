@@ -238,7 +238,7 @@ void VM::GetPropertyOfValue(bool& ok, const Value& value, const Multiname& name,
   ok = ref.IsFound() && ref.GetValue(*this, out) && !IsExceptionPending();
 }
 
-void VM::GetSuperProperty(bool& ok, Traits* owner, Value& out, const Value& receiver, const Multiname& name) {
+void VM::GetSuperProperty(bool& ok, Traits* owner, Value& out, const Value& receiver, const Multiname& name, bool bind) {
   ok = false;
   Traits* base = owner ? owner : GetInstanceTraitsOfValue(receiver);
   Traits* parent = base ? base->GetParent() : nullptr;
@@ -248,7 +248,7 @@ void VM::GetSuperProperty(bool& ok, Traits* owner, Value& out, const Value& rece
   SlotInfo* slot = parent->FindSlot(name, &index, object);
   if (!slot) return;
   VTable* table = parent->GetVTable();
-  ok = table && slot->GetValue(*this, out, receiver, table) && !IsExceptionPending();
+  ok = table && slot->GetValue(*this, out, receiver, table, !bind) && !IsExceptionPending();
 }
 
 }  // namespace Calyxa::Orl::AS3

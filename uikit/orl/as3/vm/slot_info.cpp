@@ -308,18 +308,15 @@ bool SlotInfo::SetSlotValue(VM& vm, const Value& value, const Value& holder, VTa
     return false;
   }
   Value coerced(value);
-  const bool classObject = value.IsObject() && value.GetObject() && value.GetObject()->GetTraits()->IsClassTraits();
-  if (!classObject && kind <= Bind_Const) {
+  // Class objects are coerced like every other value: stored raw, one would sit in an int,
+  // Number or String slot as an object pointer.
+  if (kind <= Bind_Const) {
     ClassTraits* type = GetDataType(vm);
     if (!type) {
       vm.ThrowVerifyError(VM::Error(vm, 1014));
       return false;
     }
-    // The Class traits stand for the any type, which takes every value as it is.
-    if (type != vm.GetClassClass() && !type->Coerce(value, coerced)) {
-      vm.ThrowTypeError(VM::Error(vm, 1034));
-      return false;
-    }
+    if (!vm.CoerceToType(type, coerced)) return false;
   }
   Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
   auto refuse = [&vm]() {

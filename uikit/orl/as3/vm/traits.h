@@ -307,6 +307,10 @@ class Traits : public GcObject {
   // private only the very same object, the others the same URI.
   static bool NamespacesMatch(const Namespace& a, const Namespace& b);
 
+  // Places a value into the method-table entry of the first public binding of that name (in
+  // slot-table order), unless that binding is a method and the kind given is not; names outside
+  // the public namespace are left alone.
+  void SetMethodByName(ASStringNode* name, const Namespace& ns, const Value& value, SlotInfo::BindingKind kind);
   // The method table, made on first use with the parent's entries; null when memory is short.
   VTable* GetVTable();
   VTable* PeekVTable() const { return vtable_; }

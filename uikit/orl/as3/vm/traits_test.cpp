@@ -273,9 +273,9 @@ TEST_F(TraitsTest, DataSlotsStoreByTheirKind) {
   EXPECT_STREQ(constant.AsString().ToCStr(), "constant");
   EXPECT_FALSE(o->SetProperty(Public("c"), StrValue("no")));
   EXPECT_EQ(TakeErrorId(&kReferenceErrorType), 1074);
-  // The least coercion is strict: an int slot takes ints only.
-  EXPECT_FALSE(o->SetProperty(Public("i"), StrValue("4")));
-  EXPECT_EQ(TakeErrorId(&kTypeErrorType), 1034);
+  // An int slot converts what it is given: the String "4" is stored as 4.
+  EXPECT_TRUE(o->SetProperty(Public("i"), StrValue("4")));
+  EXPECT_EQ(native->i, 4);
   // A null string slot reads null.
   ASSERT_TRUE(o->SetProperty(Public("s"), Value::GetNull()));
   Value out;

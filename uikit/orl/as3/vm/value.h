@@ -191,6 +191,18 @@ class Value {
   // The primitive value of the value (hint 0 none, 1 number, 2 string) into out.
   bool ToPrimitive(ASStringManager& strings, Value& out, int hint) const;
 
+  // The === of the language: different kinds are equal only as numbers of the same value (an int
+  // against a uint as integers); NaN equals nothing; strings and objects by identity.
+  static bool StrictEqual(const Value& a, const Value& b);
+  // Conversions that replace the value with their result; false, with the value as it was and the
+  // conversion's error pending, when a toString or valueOf failed. ToPrimitiveValue leaves
+  // primitives, turns a Namespace into its URI and an object into its default value.
+  bool ToNumberValue();
+  bool ToInt32Value();
+  bool ToUInt32Value();
+  bool ToStringValue(ASStringManager& strings);
+  bool ToPrimitiveValue(ASStringManager& strings);
+
   // The == of the language.
   static bool AbstractEquals(const Value& a, const Value& b, bool& equal);
   // The comparison behind <, <=, > and >=: Compare_Less when a < b holds, Compare_NotLess when

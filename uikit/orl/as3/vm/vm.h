@@ -255,6 +255,12 @@ class VM : public HeapObject {
   // A new instance of the class of a type record (front domain, system domain, registry); ok is
   // false when there is no such class.
   void ConstructByTypeRecord(bool& ok, const ClassTypeRecord& type, Value& out, unsigned argc, Value* argv);
+  // Construction for native code: the class object's construct operation, then the new object in
+  // out. Any error is dropped: false, with nothing pending and out null, when the constructor
+  // failed or gave no object.
+  bool ConstructInstance(GcPtr<Object>& out, Object& classObject, unsigned argc, Value* argv);
+  // The same for the class a qualified name text names in the system domain.
+  void ConstructBuiltinInstance(bool& ok, GcPtr<Object>& out, const ASString& className, unsigned argc, Value* argv);
   // The type test of the istype instruction.
   bool IsOfType(const Value& value, const ClassTraits* type);
   bool IsOfTypeName(const Value& value, const ASString& qualifiedName, VMAppDomain* domain);
@@ -281,24 +287,43 @@ class VM : public HeapObject {
   // ---- properties ----
   // Reads a property of any value; ok false when it is not found or reading failed.
   void GetPropertyOfValue(bool& ok, const Value& value, const Multiname& name, Value& out);
-  // Reads a property through the parent traits of owner (or of the receiver's traits).
-  void GetSuperProperty(bool& ok, Traits* owner, Value& out, const Value& receiver, const Multiname& name);
+  // Reads a property through the parent traits of owner (or of the receiver's traits), with the
+  // parent's method table; with bind, a method comes bound to the receiver. ok is false when
+  // there is no parent or no such trait.
+  void GetSuperProperty(bool& ok, Traits* owner, Value& out, const Value& receiver, const Multiname& name, bool bind = true);
 
   // ---- calls ----
   // Calls a callable value. With pushResult and nativeCall, a result that a thunk, an object or a
-  // closure produced goes onto the operand stack. False with an exception pending on failure.
+  // closure produced goes onto the operand stack. Without nativeCall (a call made by running word
+  // code), a bytecode callee is not run: its frame is pushed and bound, and the running
+  // interpreter goes on in it, with result as the slot its return value goes to. False with an
+  // exception pending on failure.
   bool ExecuteValue(const Value& function, const Value& thisValue, Value& result, unsigned argc, Value* argv,
                     bool pushResult = false, bool nativeCall = true);
-  // Runs a bytecode method (func, or the method-table slot reached through it) to its end.
+  // Pushes and binds the frame of a bytecode method (func, or the method-table slot reached
+  // through it) without running it; result is where its return value will go (null: nowhere).
+  // False, with the frame popped again and the error pending, when the call could not start.
+  // The arguments are moved out of argv. scopes and global, when given, are the saved scope chain
+  // and global object of a function made from the method.
+  bool EnterMethod(const Value& func, const Value& method, const Value& thisValue, Value* result, unsigned argc, Value* argv,
+                   bool coerced, uint32_t argumentsCount, const ValueArray* scopes = nullptr, Object* global = nullptr);
+  // Runs a bytecode method (func, or the method-table slot reached through it) to its end; argv
+  // stays as it was.
   void ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
-                     Value* argv);
+                     Value* argv, const ValueArray* scopes = nullptr, Object* global = nullptr);
+  // Converts a value in place to a declared type: the primitive types by the language's
+  // conversions, every other class by its Coerce; no type (or the any type) leaves it. False with
+  // TypeError 1034 (or the conversion's own error) pending when it is refused.
+  bool CoerceToType(const ClassTraits* type, Value& value);
   // Calls a native method: the argument count is checked, the arguments converted to their
   // declared types and the missing ones completed.
   void ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Value& result, unsigned argc, Value* argv);
   void ExecuteThunkWithArgs(const MethodThunkEntry& entry, ArgPack& args);
   // Calls a method-table slot of the traits: a native method at once, a bytecode method by
-  // pushing its frame for the running interpreter.
-  void CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args);
+  // pushing its frame for the running interpreter, its arguments bound as already coerced and its
+  // arguments array (when it has one) argumentsCount long (the argument count by default).
+  static constexpr uint32_t kArgumentsOfCall = 0xFFFFFFFFu;
+  void CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args, uint32_t argumentsCount = kArgumentsOfCall);
   // Construction that may leave the constructor's frame waiting; true when it did.
   bool ConstructPushingFrame(Object& classObject, Value& result, unsigned argc, Value* argv);
   // Calls the property named by the multiname on any value.

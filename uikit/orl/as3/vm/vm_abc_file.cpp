@@ -1,9 +1,13 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -20,6 +24,12 @@ VMAbcFile::VMAbcFile(VM& vm, AbcFile* abc, VMAppDomain* domain) : GcObject(vm.Ge
 }
 
 VMAbcFile::~VMAbcFile() {
+  for (size_t i = 0; i < multinames_.GetSize(); ++i) {
+    if (multinames_[i]) {
+      multinames_[i]->~Multiname();
+      vm_->GetHeap()->Free(multinames_[i]);
+    }
+  }
   Unload();
   vm_->RemoveAbcFile(this);
   for (size_t i = 0; i < strings_.GetSize(); ++i) {
@@ -32,6 +42,9 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   domain_.Visit(collector, visit);
   for (size_t i = 0; i < keptClasses_.GetSize(); ++i) keptClasses_[i].Visit(collector, visit);
   for (size_t i = 0; i < namespaceSets_.GetSize(); ++i) namespaceSets_[i].Visit(collector, visit);
+  for (size_t i = 0; i < multinames_.GetSize(); ++i) {
+    if (multinames_[i]) multinames_[i]->Visit(collector, visit);
+  }
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
 }
 
@@ -68,11 +81,89 @@ bool VMAbcFile::KeepClass(ClassTraits* traits) { return keptClasses_.PushBack(Gc
 
 int64_t VMAbcFile::GetMethodBodyIndex(uint32_t method) const { return abc_->GetMethodBodyIndex(method); }
 
-MethodBodyCode* VMAbcFile::GetMethodBodyCode(int64_t) {
-  // No body is translated yet: a bytecode method cannot run, and says so as the method that is
-  // not implemented (VerifyError 1001).
-  vm_->ThrowVerifyError(VM::Error(*vm_, 1001));
-  return nullptr;
+MethodBodyCode* VMAbcFile::GetMethodBodyCode(int64_t bodyIndex) {
+  const AbcFile::PositionTable& bodies = abc_->GetMethodBodies();
+  if (bodyIndex < 0 || uint64_t(bodyIndex) >= bodies.GetSize()) {
+    vm_->ThrowVerifyError(VM::Error(*vm_, 1001));
+    return nullptr;
+  }
+  if (bodyCode_.GetSize() != bodies.GetSize()) {
+    // Sized once to the body count, so that the frames' pointers into it stay valid.
+    if (!bodyCode_.Resize(bodies.GetSize())) {
+      vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+      return nullptr;
+    }
+  }
+  MethodBodyCode& body = bodyCode_[size_t(bodyIndex)];
+  if (!body.prepared) {
+    // The counts a frame reserves come from the body's header; a file that announces more than a
+    // method can use is refused rather than reserved.
+    const uint8_t* cursor = bodies[size_t(bodyIndex)];
+    AbcFiveVarints header;
+    if (!DecodeFiveVarints(cursor, abc_->GetDataEnd(), header) || header.values[1] > kMaxBodySlots ||
+        header.values[2] > kMaxBodySlots || header.values[4] > kMaxBodySlots) {
+      vm_->ThrowVerifyError(VM::Error(*vm_, 1107));
+      return nullptr;
+    }
+    body.operandCount = header.values[1];
+    body.registerCount = header.values[2];
+    body.scopeCount = header.values[4];
+    body.prepared = true;
+  }
+  return &body;
+}
+
+bool VMAbcFile::GetConstant(Value& out, uint32_t index, uint32_t kind) {
+  const AbcConstPool& pool = abc_->GetConstPool();
+  switch (kind) {
+    case 0x00:
+      out.SetUndefined();
+      return true;
+    case 0x01:
+      if (index == 0 || index >= pool.strings.GetSize()) break;
+      out.AssignString(GetInternedString(index));
+      return !vm_->IsExceptionPending();
+    case 0x03:
+      if (index == 0 || index >= pool.ints.GetSize()) break;
+      out.SetSInt32(pool.ints[index]);
+      return true;
+    case 0x04:
+      if (index == 0 || index >= pool.uints.GetSize()) break;
+      out.SetUInt32(pool.uints[index]);
+      return true;
+    case 0x06: {
+      if (index == 0 || index >= pool.doubleCount || !pool.firstDouble) break;
+      const uint8_t* at = pool.firstDouble + size_t(index - 1) * 8;
+      double d = 0;
+      if (!ReadDouble(at, abc_->GetDataEnd(), d)) break;
+      out.SetNumber(d);
+      return true;
+    }
+    case 0x0A:
+    case 0x0B:
+      out.SetBool(kind == 0x0B);
+      return true;
+    case 0x0C:
+      out.SetNull();
+      return true;
+    case 0x05:
+    case 0x08:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A: {
+      if (index == 0 || index >= pool.namespaces.GetSize()) break;
+      GcPtr<Namespace> ns = GetInternedNamespace(index);
+      if (!ns) return false;
+      out.PickNamespace(ns.Get());
+      return true;
+    }
+    default:
+      break;
+  }
+  RaiseBadIndex();
+  return false;
 }
 
 VMAppDomain* VMAbcFile::GetDomain() const { return domain_.Get(); }
@@ -165,6 +256,35 @@ const MultinameRecord* VMAbcFile::GetMultinameRecord(uint32_t index) {
     return nullptr;
   }
   return &pool.multinames[index];
+}
+
+const Multiname* VMAbcFile::GetMultiname(uint32_t index) {
+  if (index < multinames_.GetSize() && multinames_[index]) return multinames_[index];
+  const MultinameRecord* record = GetMultinameRecord(index);
+  if (!record) return nullptr;
+  if (index >= multinames_.GetSize()) {
+    const size_t old = multinames_.GetSize();
+    if (!multinames_.Resize(abc_->GetConstPool().multinames.GetSize())) {
+      vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+      return nullptr;
+    }
+    for (size_t i = old; i < multinames_.GetSize(); ++i) multinames_[i] = nullptr;
+  }
+  AllocInfo info;
+  info.StatId = StatMV_VM_VMAbcFile_Mem;
+  void* memory = vm_->GetHeap()->Alloc(sizeof(Multiname), &info);
+  if (!memory) {
+    vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+    return nullptr;
+  }
+  auto* made = new (memory) Multiname(*this, *record);
+  if (vm_->IsExceptionPending()) {
+    made->~Multiname();
+    vm_->GetHeap()->Free(memory);
+    return nullptr;
+  }
+  multinames_[index] = made;
+  return made;
 }
 
 }  // namespace Calyxa::Orl::AS3

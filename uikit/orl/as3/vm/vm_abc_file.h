@@ -7,6 +7,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/hash_table.h"
 #include "uikit/orl/as3/vm/gc_object.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
 
 #include <cstdint>
 
@@ -15,10 +16,11 @@ namespace Calyxa::Orl::AS3 {
 class AbcFile;
 class ClassTraits;
 class Namespace;
+class Multiname;
 class NsSet;
 class VM;
 class VMAppDomain;
-struct MethodBodyCode;
+class Value;
 struct MultinameRecord;
 
 class VMAbcFile : public GcObject {
@@ -41,6 +43,9 @@ class VMAbcFile : public GcObject {
   GcPtr<NsSet> GetInternedNamespaceSet(uint32_t index);
   // Null, with VerifyError 1032 pending, for an index outside the pool.
   const MultinameRecord* GetMultinameRecord(uint32_t index);
+  // The multiname of a pool entry, made on first use and kept (the steps name their properties by
+  // it on every run). Null with the error pending for a bad index.
+  const Multiname* GetMultiname(uint32_t index);
 
   ASString MakeString(uint32_t index);
   GcPtr<Namespace> MakeNamespace(uint32_t index);
@@ -48,9 +53,15 @@ class VMAbcFile : public GcObject {
 
   // The body of a method, by the method-to-body table; -1 when the method has none.
   int64_t GetMethodBodyIndex(uint32_t methodIndex) const;
-  // The translated code of a body, translated on first use. Null with an exception pending when
-  // the body cannot run.
+  // The code of a body with the register, operand and scope counts its frames reserve, prepared on
+  // first use (the word code itself is the translator's). Null with an exception pending when the
+  // body cannot run: no such body (VerifyError 1001) or a header past the limits (1107).
   MethodBodyCode* GetMethodBodyCode(int64_t bodyIndex);
+  // The constant-pool value of a value index and kind (slot values, parameter defaults). False,
+  // with VerifyError 1032 pending, for an index outside its pool or an unknown kind.
+  bool GetConstant(Value& out, uint32_t index, uint32_t kind);
+  // A body may ask for this many registers, operands or scopes at most.
+  static constexpr uint32_t kMaxBodySlots = 0xFFFF;
 
   // Withdraws the file from its VM: its registered class names go. Run by the VM for every
   // listed file before it lets go of its classes.
@@ -77,6 +88,8 @@ class VMAbcFile : public GcObject {
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> registeredNames_;  // counted
   ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> keptClasses_;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made
+  ArrayBuf<MethodBodyCode, ContainerHeap::Owner> bodyCode_;
+  ArrayBuf<Multiname*, ContainerHeap::Owner> multinames_;  // owned; null until made
   ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
   HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>
       namespaces_;

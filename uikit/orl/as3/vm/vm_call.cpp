@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/runtime/bind_arguments.h"
 #include "uikit/orl/as3/vm/arg_pack.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -77,7 +78,11 @@ bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& resu
       ExecuteThunk(*function.GetThunk(), thisValue, result, argc, argv);
       break;
     case Value::Kind_MethodInd:
-      ExecuteMethod(function, function, thisValue, result, argc, argv);
+      if (nativeCall) {
+        ExecuteMethod(function, function, thisValue, result, argc, argv);
+      } else {
+        EnterMethod(function, function, thisValue, &result, argc, argv, false, argc);
+      }
       return !IsExceptionPending();
     case Value::Kind_VTableInd:
     case Value::Kind_VTableIndClosure: {
@@ -91,7 +96,11 @@ bool VM::ExecuteValue(const Value& function, const Value& thisValue, Value& resu
       if (closure) boundThis.AssignObject(bound);
       const Value& self = closure ? boundThis : thisValue;
       if (entry && entry->GetKind() == Value::Kind_MethodInd) {
-        ExecuteMethod(function, *entry, self, result, argc, argv);
+        if (nativeCall) {
+          ExecuteMethod(function, *entry, self, result, argc, argv);
+        } else {
+          EnterMethod(function, *entry, self, &result, argc, argv, false, argc);
+        }
         return !IsExceptionPending();
       }
       if (!entry || entry->GetKind() != Value::Kind_ThunkFunction) {
@@ -135,7 +144,7 @@ namespace {
 // Steps 1-4 of starting a bytecode method: the frame is pushed and filled; null with an
 // exception pending when the call stack is full or memory is short.
 CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value* result, VMAbcFile*& file,
-                           int64_t& body) {
+                           int64_t& body, const ValueArray* scopes = nullptr, Object* scopeGlobal = nullptr) {
   Traits* owner = static_cast<Traits*>(method.GetOwner());
   file = owner ? owner->GetAbcFile() : nullptr;
   body = file ? file->GetMethodBodyIndex(method.GetIndex()) : -1;
@@ -155,13 +164,14 @@ CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value
   frame->result = result;
   frame->abcFile = file;
   frame->owner = owner;
-  frame->global = global;
+  frame->global = scopeGlobal ? scopeGlobal : global;
+  frame->scopeChain = scopes;
   return frame;
 }
 
 // Step 5: the body's code, the frame's slots and its registers. False with an exception pending.
 bool StartMethodFrame(VM& vm, CallFrame& frame, VMAbcFile* file, int64_t body, const Value& thisValue, unsigned argc,
-                      Value* argv, bool move) {
+                      Value* argv, bool coerced, uint32_t argumentsCount, uint32_t methodIndex) {
   MethodBodyCode* code = nullptr;
   if (file) {
     code = file->GetMethodBodyCode(body);
@@ -170,26 +180,43 @@ bool StartMethodFrame(VM& vm, CallFrame& frame, VMAbcFile* file, int64_t body, c
     vm.ThrowVerifyError(VM::Error(vm, 1001));
   }
   if (!code || vm.IsExceptionPending()) return false;
-  return frame.Enter(vm, *code) && frame.SetupRegisters(vm, thisValue, argc, argv, move) && !vm.IsExceptionPending();
+  return frame.Enter(vm, *code) &&
+         BindArguments(vm, frame, thisValue, argc, argumentsCount, argv, coerced, *file, methodIndex) &&
+         !vm.IsExceptionPending();
 }
 
 }  // namespace
 
-void VM::ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
-                       Value* argv) {
+bool VM::EnterMethod(const Value& func, const Value& method, const Value& thisValue, Value* result, unsigned argc,
+                     Value* argv, bool coerced, uint32_t argumentsCount, const ValueArray* scopes, Object* global) {
   VMAbcFile* file = nullptr;
   int64_t body = -1;
-  CallFrame* frame = PushMethodFrame(*this, func, method, &result, file, body);
-  if (!frame) return;
-  if (StartMethodFrame(*this, *frame, file, body, thisValue, argc, argv, false)) {
-    // The interpreter pops the frame when the method ends.
-    Interpreter::Execute(*this, 1);
-    return;
-  }
+  CallFrame* frame = PushMethodFrame(*this, func, method, result, file, body, scopes, global);
+  if (!frame) return false;
+  // this is read before the registers are written: it may be one of the arguments' neighbours.
+  const Value self(thisValue);
+  if (StartMethodFrame(*this, *frame, file, body, self, argc, argv, coerced, argumentsCount, method.GetIndex())) return true;
   callStack_.Pop(*this);
+  return false;
 }
 
-void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args) {
+void VM::ExecuteMethod(const Value& func, const Value& method, const Value& thisValue, Value& result, unsigned argc,
+                       Value* argv, const ValueArray* scopes, Object* global) {
+  // Binding moves the arguments into the registers: a native caller keeps its own array (a timer
+  // calls with the same arguments again), so the binding takes copies. Up to eight stay inline.
+  ArgPack copies;
+  if (!copies.Resize(argc)) {
+    ThrowMemoryError(Error(*this, 1000));
+    return;
+  }
+  for (unsigned i = 0; i < argc; ++i) copies.GetArgs()[i].Assign(argv[i]);
+  // The interpreter pops the frame when the method ends.
+  if (EnterMethod(func, method, thisValue, &result, argc, copies.GetArgs(), false, argc, scopes, global)) {
+    Interpreter::Execute(*this, 1);
+  }
+}
+
+void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args, uint32_t argumentsCount) {
   VTable* table = traits.GetVTable();
   const Value* slot = table && index < table->GetSize() ? &table->GetEntry(index) : nullptr;
   if (slot && slot->GetKind() == Value::Kind_ThunkFunction) {
@@ -207,10 +234,13 @@ void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args) {
   const Value method(*slot);
   VMAbcFile* file = nullptr;
   int64_t body = -1;
+  if (argumentsCount == kArgumentsOfCall) argumentsCount = args.argc;
   CallFrame* frame = PushMethodFrame(*this, func, method, args.receiver, file, body);
   if (!frame) return;
   const Value self(*args.receiver);
-  if (!StartMethodFrame(*this, *frame, file, body, self, args.argc, args.GetArgs(), true)) callStack_.Pop(*this);
+  if (!StartMethodFrame(*this, *frame, file, body, self, args.argc, args.GetArgs(), true, argumentsCount, method.GetIndex())) {
+    callStack_.Pop(*this);
+  }
 }
 
 bool VM::ConstructPushingFrame(Object& classObject, Value& result, unsigned argc, Value* argv) {
@@ -267,6 +297,21 @@ bool ConvertToPrimitiveParameter(VM& vm, const ClassTraits* type, Value& arg, bo
 
 }  // namespace
 
+bool VM::CoerceToType(const ClassTraits* type, Value& value) {
+  // No type, or the Class traits that stand for the any type: every value as it is.
+  if (!type || type == GetClassClass()) return true;
+  bool converted = false;
+  if (!ConvertToPrimitiveParameter(*this, type, value, converted)) return false;
+  if (converted) return true;
+  Value coerced;
+  if (!type->Coerce(value, coerced)) {
+    if (!IsExceptionPending()) ThrowTypeError(Error(*this, 1034));
+    return false;
+  }
+  value.Swap(coerced);
+  return true;
+}
+
 void VM::ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   // The thunk writes the result: when it is this very value, this is read from a copy.
   Value thisCopy;
@@ -296,16 +341,7 @@ void VM::ExecuteThunk(const MethodThunkEntry& entry, const Value& thisValue, Val
         continue;
       }
       ClassTraits* traits = GetClassTraitsForType(*type);
-      if (!traits) continue;
-      bool converted = false;
-      if (!ConvertToPrimitiveParameter(*this, traits, argv[i], converted)) return;
-      if (converted) continue;
-      Value coerced;
-      if (!traits->Coerce(argv[i], coerced)) {
-        ThrowTypeError(Error(*this, 1034));
-        return;
-      }
-      argv[i].Swap(coerced);
+      if (traits && !CoerceToType(traits, argv[i])) return;
     }
   }
   // Without a fixed maximum there is nothing to complete up to: the thunk gets what was passed

@@ -213,7 +213,7 @@ TEST_F(CallTest, PropertiesAreCalledByName) {
   EXPECT_EQ(received.self.GetObject(), instance.GetObject());
   vm->CallProperty(ok, Public("toString"), Value(true), result, 0, nullptr);
   ASSERT_TRUE(ok);
-  EXPECT_STREQ(result.AsString().ToCStr(), "[object Boolean]");
+  EXPECT_STREQ(result.AsString().ToCStr(), "true");
   // call of a function value: the first argument is the callee's this.
   const Multiname call(vm->GetAS3Namespace(), StrValue("call"));
   Value args[2] = {object, Value(int32_t(8))};

@@ -3,6 +3,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/msg_format.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/prop_ref.h"
 #include "uikit/orl/as3/vm/value.h"
@@ -73,7 +74,8 @@ bool ExceptionText(VM& vm, const Value& value, ASString& text) {
       DropSecondException(vm);
       return false;
     }
-    if (!text.IsEmpty()) return true;
+    // The errors' own trace is the text "null": no trace, and the string form says more.
+    if (!text.IsEmpty() && text.GetNode() != vm.GetBuiltin(BuiltinStrings::Str_null).GetNode()) return true;
   }
   if (value.ToString(text)) return true;
   DropSecondException(vm);

@@ -1,6 +1,8 @@
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 
 #include "uikit/orl/as3/classes/system/application_domain.h"
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/boolean_class.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
@@ -37,8 +39,12 @@ GcPtr<ClassTraits>& ObjectFactory(GcPtr<ClassTraits>& out, VM& vm) {
 }
 
 GcPtr<ClassTraits>& FunctionFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, PrimitiveInstanceTraits, FunctionClass>(out, vm, kFunctionClassInfo,
+  return BuildLibraryClass<FunctionClassTraits, PrimitiveInstanceTraits, FunctionClass>(out, vm, kFunctionClassInfo,
                                                                                        Traits::Type_Function);
+}
+
+GcPtr<ClassTraits>& ArrayFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<ArrayInstance>>(out, vm, kArrayClassInfo, Traits::Type_Array);
 }
 
 GcPtr<ClassTraits>& NamespaceFactory(GcPtr<ClassTraits>& out, VM& vm) {
@@ -49,9 +55,11 @@ GcPtr<ClassTraits>& QNameFactory(GcPtr<ClassTraits>& out, VM& vm) {
   return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<QNameInstance>>(out, vm, kQNameClassInfo, Traits::Type_QName);
 }
 
-// Function's instances answer call in the AS3 namespace.
+// Function's instances answer call and apply in the AS3 namespace and their length.
 const MethodThunkEntry kFunctionMethods[] = {
     {&FunctionCall, kUntypedArgs, "call", kAS3NamespaceURI, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+    {&FunctionApply, kUntypedArgs, "apply", kAS3NamespaceURI, PackMethod(0, 0, 2, true), nullptr},
+    {&FunctionLength, kUntypedArgs, "length", nullptr, PackMethod(1, 0, 0), nullptr},
 };
 
 }  // namespace
@@ -59,17 +67,17 @@ const MethodThunkEntry kFunctionMethods[] = {
 const ClassTypeRecord kObjectType = {kDynamic, 64, 0, 0, 0, 0, "Object", "", nullptr, kNoInterfaces};
 const ClassTypeRecord kClassType = {kDynamic, 64, 0, 0, 0, 0, "Class", "", nullptr, kNoInterfaces};
 const ClassTypeRecord kNamespaceType = {kFinal, 64, 0, 0, 0, 0, "Namespace", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kFunctionType = {kDynamic, sizeof(FunctionObject), 0, 0, 1, 0, "Function", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 0, 0, "Boolean", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kFunctionType = {kDynamic, sizeof(FunctionObject), 0, 0, 3, 0, "Function", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 2, 0, "Boolean", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kNumberType = {kFinal, 64, 0, 0, 0, 0, "Number", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kIntType = {kFinal, 64, 0, 0, 0, 0, "int", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kUIntType = {kFinal, 64, 0, 0, 0, 0, "uint", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kStringType = {kFinal, 64, 0, 0, 0, 0, "String", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kArrayType = {kDynamic, 64, 0, 0, 0, 0, "Array", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 0, 0, 0, "Array", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 0, 0, "QName", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kCatchType = {kDynamic, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kCatchType = {kFinal, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kDomainType = {kFinal, 64, 0, 0, 0, 0, "Domain", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kVoidType = {kFinal, 64, 0, 0, 0, 0, "void", "", nullptr, kNoInterfaces};
+const ClassTypeRecord kVoidType = {kFinal, 64, 0, 0, 0, 0, "void", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kXMLType = {kDynamicFinal, 64, 0, 0, 0, 0, "XML", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kXMLListType = {kDynamicFinal, 64, 0, 0, 0, 0, "XMLList", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kGlobalType = {kDynamic, sizeof(LibraryGlobal), 0, 0, 0, LibraryGlobal::kConstantCount, "global", "", nullptr,
@@ -79,16 +87,16 @@ const ClassInfoRecord kObjectClassInfo = {&kObjectType, &ObjectFactory, nullptr,
 const ClassInfoRecord kClassClassInfo = {&kClassType, &ClassFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kNamespaceClassInfo = {&kNamespaceType, &NamespaceFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kFunctionClassInfo = {&kFunctionType, &FunctionFactory, nullptr, nullptr, kFunctionMethods, nullptr};
-const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &PrimitiveFactory<kBooleanClassInfo, Traits::Type_Boolean>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &BooleanFactory, nullptr, nullptr, kBooleanMethods, nullptr};
 const ClassInfoRecord kNumberClassInfo = {&kNumberType, &PrimitiveFactory<kNumberClassInfo, Traits::Type_Number>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kIntClassInfo = {&kIntType, &PrimitiveFactory<kIntClassInfo, Traits::Type_Int>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kUIntClassInfo = {&kUIntType, &PrimitiveFactory<kUIntClassInfo, Traits::Type_UInt>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kStringClassInfo = {&kStringType, &PrimitiveFactory<kStringClassInfo, Traits::Type_String>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kArrayClassInfo = {&kArrayType, &CanonicalFactory<kArrayClassInfo, Traits::Type_Array>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kCatchClassInfo = {&kCatchType, &CanonicalFactory<kCatchClassInfo, Traits::Type_Catch>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kDomainClassInfo = {&kDomainType, &CanonicalFactory<kDomainClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kVoidClassInfo = {&kVoidType, &PrimitiveFactory<kVoidClassInfo, 0>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kVoidClassInfo = {&kVoidType, &CanonicalFactory<kVoidClassInfo>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kXMLClassInfo = {&kXMLType, &CanonicalFactory<kXMLClassInfo, Traits::Type_XML>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kXMLListClassInfo = {&kXMLListType, &CanonicalFactory<kXMLListClassInfo, Traits::Type_XMLList>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kGlobalClassInfo = {&kGlobalType, nullptr, nullptr, nullptr, nullptr, LibraryGlobal::kConstantMembers};

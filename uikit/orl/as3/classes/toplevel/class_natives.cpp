@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/classes/toplevel/object_class.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -31,9 +32,10 @@ void ClassToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
 }  // namespace
 
 const MethodThunkEntry kRootObjectMethods[3] = {
-    {&NotImplementedThunk, kUntypedArgs, "isPrototypeOf", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
-    {&NotImplementedThunk, kUntypedArgs, "hasOwnProperty", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
-    {&NotImplementedThunk, kUntypedArgs, "propertyIsEnumerable", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&ObjectIsPrototypeOf, kUntypedArgs, "isPrototypeOf", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&ObjectHasOwnProperty, kUntypedArgs, "hasOwnProperty", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
+    {&ObjectPropertyIsEnumerable, kUntypedArgs, "propertyIsEnumerable", kAS3NamespaceURI,
+     PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
 };
 
 const MethodThunkEntry kRootClassMethods[3] = {

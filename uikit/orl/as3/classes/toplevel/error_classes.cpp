@@ -64,11 +64,9 @@ void ErrorIdGetter(const MethodThunkEntry&, VM&, const Value& thisValue, Value& 
   if (ErrorInstance* error = ErrorOf(thisValue)) result.SetSInt32(error->GetErrorID());
 }
 
-// No stack is recorded: the trace is the error's own line, so that an uncaught error prints its
-// class and message rather than nothing useful.
-void GetStackTrace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  ErrorInstance* error = ErrorOf(thisValue);
-  result.AssignString(error ? error->ToText() : vm.GetBuiltin(BuiltinStrings::Str_null));
+// No stack is recorded: the trace is the text "null" (not the null value).
+void GetStackTrace(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  result.AssignString(vm.GetBuiltin(BuiltinStrings::Str_null));
 }
 
 void ErrorToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
