@@ -52,8 +52,10 @@ void BM_RectPacker(benchmark::State& state) {
   Calyxa::System kit;
   const std::vector<Size> sizes = RandomSizes(size_t(state.range(0)));
   size_t bins = 0;
+  // One packer packs set after set, as a glyph cache's does.
+  Calyxa::Orl::RectPacker packer;
   for (auto _ : state) {
-    Calyxa::Orl::RectPacker packer;
+    packer.Clear();
     for (uint32_t i = 0; i < sizes.size(); ++i) packer.AddRect(sizes[i].w, sizes[i].h, i);
     packer.Pack();
     bins = packer.GetBinCount();

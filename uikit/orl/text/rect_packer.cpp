@@ -13,17 +13,17 @@ constexpr uint32_t kNoWidth = 0xFFFFFFFFu;
 
 bool RectPacker::AddRect(uint32_t width, uint32_t height, uint32_t id) {
   if (width == 0 || height == 0 || id > kMaxId) return false;
+  // Doubling, so that adding n rectangles copies fewer than n.
+  const size_t size = rects_.GetSize();
+  if (size == rects_.GetCapacity() && !rects_.Reserve(size < 64 ? 64 : 2 * size)) return false;
   return rects_.PushBack({width, height, id});
 }
 
 void RectPacker::Clear() {
-  rects_.Clear();
-  results_.Clear();
-  bins_.Clear();
-  nodes_.Clear();
-  pending_.Clear();
-  widths_.Clear();
-  leftOut_.Clear();
+  rects_.Truncate(0);
+  results_.Truncate(0);
+  bins_.Truncate(0);
+  leftOut_.Truncate(0);
   placedCount_ = 0;
 }
 
@@ -57,8 +57,8 @@ uint32_t RectPacker::FindFit(uint32_t first, uint32_t w, uint32_t h) const {
 
 bool RectPacker::FillBin(bool* placedAny) {
   *placedAny = false;
-  nodes_.Resize(0);
-  pending_.Resize(0);
+  nodes_.Truncate(0);
+  pending_.Truncate(0);
   if (!nodes_.PushBack({0, 0, binWidth_, binHeight_, -1, -1, -1}) || !pending_.PushBack({0, 0})) return false;
   const uint32_t count = uint32_t(rects_.GetSize());
   // The right part of a split is filled before the lower one, from the rectangle just placed on;
@@ -90,17 +90,20 @@ bool RectPacker::FillBin(bool* placedAny) {
 }
 
 bool RectPacker::Pack() {
-  results_.Resize(0);
-  bins_.Resize(0);
-  nodes_.Resize(0);
-  leftOut_.Resize(0);
+  results_.Truncate(0);
+  bins_.Truncate(0);
+  nodes_.Truncate(0);
+  leftOut_.Truncate(0);
   placedCount_ = 0;
   const uint32_t count = uint32_t(rects_.GetSize());
   if (count == 0) return true;
   Rect* rects = rects_.GetData();
   for (uint32_t i = 0; i < count; ++i) rects[i].Id &= ~kPlaced;
-  std::stable_sort(rects, rects + count, [](const Rect& a, const Rect& b) {
-    return a.Height != b.Height ? a.Height > b.Height : a.Width > b.Width;
+  // Equal sizes go by id, so a set packs the same whatever order it came in; the sort itself
+  // needs no memory.
+  std::sort(rects, rects + count, [](const Rect& a, const Rect& b) {
+    if (a.Height != b.Height) return a.Height > b.Height;
+    return a.Width != b.Width ? a.Width > b.Width : a.Id < b.Id;
   });
   smallestWidth_ = kNoWidth;
   for (uint32_t i = 0; i < count; ++i) smallestWidth_ = std::min(smallestWidth_, rects[i].Width);
@@ -108,10 +111,15 @@ bool RectPacker::Pack() {
 
   leaves_ = 1;
   while (leaves_ < count) leaves_ *= 2;
+  widths_.Truncate(0);
   if (!widths_.Resize(2 * size_t(leaves_))) return false;
   for (uint32_t k = 0; k < leaves_; ++k) widths_[leaves_ + k] = k < count ? rects[k].Width : kNoWidth;
   for (uint32_t k = leaves_; --k;) widths_[k] = std::min(widths_[2 * k], widths_[2 * k + 1]);
 
+  // A bin's nodes are its root and two per rectangle placed; the stack holds no more. Reserved
+  // once, they keep their storage from bin to bin.
+  const size_t most = 2 * size_t(count) + 1;
+  if (!results_.Reserve(count) || !nodes_.Reserve(most) || !pending_.Reserve(most)) return false;
   bool ok = true;
   while (placedCount_ < count) {
     bool placedAny = false;
@@ -130,9 +138,6 @@ bool RectPacker::Pack() {
   for (uint32_t i = 0; i < count; ++i) {
     if (!(rects_[i].Id & kPlaced) && !leftOut_.PushBack(rects_[i].Id)) return false;
   }
-  nodes_.Clear();
-  pending_.Clear();
-  widths_.Clear();
   return ok;
 }
 

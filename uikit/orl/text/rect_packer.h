@@ -41,7 +41,8 @@ class RectPacker {
 
   // False, with nothing added, for an empty rectangle, an id above kMaxId or no memory.
   bool AddRect(uint32_t width, uint32_t height, uint32_t id);
-  // Forgets the rectangles and the results.
+  // Forgets the rectangles and the results; the storage stays for the next set (a glyph cache
+  // packs again and again) until the packer goes.
   void Clear();
 
   // Fills bins until every rectangle is placed or a fresh bin takes none of those left. False
