@@ -10,14 +10,14 @@ namespace Calyxa::Render {
 
 namespace {
 
-constexpr float kTinySegment = 1e-10f;
-constexpr float kEndLength = 1e10f;
+constexpr float kDashTinySegment = 1e-10f;
+constexpr float kDashEndLength = 1e10f;
 
-float Distance(const StrokePoint& a, const StrokePoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float DashDistance(const StrokePoint& a, const StrokePoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-bool SamePoint(const StrokePoint& a, const StrokePoint& b) { return a.x == b.x && a.y == b.y; }
+bool CollectorSamePoint(const StrokePoint& a, const StrokePoint& b) { return a.x == b.x && a.y == b.y; }
 
-bool SortLess(float ax, float ay, float bx, float by) { return ax < bx || (ax == bx && ay < by); }
+bool CollectorSortLess(float ax, float ay, float bx, float by) { return ax < bx || (ax == bx && ay < by); }
 
 }  // namespace
 
@@ -40,22 +40,22 @@ bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, Strok
   if (n == 0) return false;
   uint32_t kept = 0;
   for (uint32_t i = 0; i + 1 < n; ++i) {
-    const float d = Distance(p[first + i], p[first + i + 1]);
-    if (!(d >= kTinySegment)) continue;
+    const float d = DashDistance(p[first + i], p[first + i + 1]);
+    if (!(d >= kDashTinySegment)) continue;
     p[first + kept] = p[first + i];
     p[first + kept].len = d;
     ++kept;
   }
   p[first + kept] = p[first + n - 1];
-  p[first + kept].len = kEndLength;
+  p[first + kept].len = kDashEndLength;
   n = kept + 1;
   if (closed && n > 2) {
-    const float d = Distance(p[first + n - 1], p[first]);
-    if (d > kTinySegment) {
+    const float d = DashDistance(p[first + n - 1], p[first]);
+    if (d > kDashTinySegment) {
       p[first + n - 1].len = d;
     } else {
       --n;
-      p[first + n - 1].len = Distance(p[first + n - 1], p[first]);
+      p[first + n - 1].len = DashDistance(p[first + n - 1], p[first]);
     }
   }
   *count = n;
@@ -210,7 +210,7 @@ void StrokePathCollector::ConnectPaths() {
       return;
     }
   }
-  QuickSort(sort_, 0, sort_.Size(), [](const SortEntry& a, const SortEntry& b) { return SortLess(a.x, a.y, b.x, b.y); });
+  QuickSort(sort_, 0, sort_.Size(), [](const SortEntry& a, const SortEntry& b) { return CollectorSortLess(a.x, a.y, b.x, b.y); });
   for (uint32_t s = 0; s < paths; ++s) {
     uint32_t path = sort_[s].path;
     if (inPaths_[path].countFlags & StrokePathRecord::kUsed) continue;
@@ -224,12 +224,12 @@ void StrokePathCollector::ConnectPaths() {
       }
       firstPath = false;
       const StrokePoint end = outPoints_.Back();
-      if (SamePoint(outPoints_[outFirst], end)) break;
+      if (CollectorSamePoint(outPoints_[outFirst], end)) break;
       // The first sorted entry not below the end point, then the first unused one equal to it.
       uint64_t lo = 0, hi = sort_.Size();
       while (lo < hi) {
         const uint64_t mid = (lo + hi) / 2;
-        if (SortLess(sort_[mid].x, sort_[mid].y, end.x, end.y)) {
+        if (CollectorSortLess(sort_[mid].x, sort_[mid].y, end.x, end.y)) {
           lo = mid + 1;
         } else {
           hi = mid;
@@ -246,7 +246,7 @@ void StrokePathCollector::ConnectPaths() {
       path = next;
     }
     const uint32_t count = uint32_t(outPoints_.Size()) - outFirst;
-    const bool closed = SamePoint(outPoints_[outFirst], outPoints_.Back());
+    const bool closed = CollectorSamePoint(outPoints_[outFirst], outPoints_.Back());
     if (count > StrokePathRecord::kCountMask ||
         !outPaths_.PushBack({outFirst, count | (closed ? StrokePathRecord::kClosed : 0)})) {
       outOfMemory_ = true;
