@@ -1,11 +1,18 @@
 #include "uikit/render/mesh/outline_stroker.h"
 
+#include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/test_child_process.h"
 #include "uikit/render/hal/hal_types.h"
+#include "uikit/render/mesh/stroke_path_collector.h"
+#include "uikit/render/mesh/tessellator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -167,6 +174,72 @@ TEST_F(OutlineStrokerTest, RoundJoinsStayBounded) {
   stroker->GenerateSide(sink, true);
   EXPECT_EQ(sink->GetPolygonCount(), 1u);
   EXPECT_EQ(stroker->GetPointCount(), 0u);
+}
+
+// Random polylines through the collector, the stroker and the tessellator in strokes mode, with
+// every join and cap: the union of the triangles against shapely's buffer of the line.
+TEST_F(OutlineStrokerTest, RandomPolylinesMatchShapelyBuffers) {
+  Calyxa::Testing::TestFolder folder("outline");
+  const std::string path = folder.PathOf("outlines.txt");
+  std::ofstream out(path);
+  std::mt19937 rng(13108);
+  std::uniform_real_distribution<float> coord(0.0f, 400.0f), width(1.0f, 20.0f);
+  // Our joins and caps, and shapely's styles for them (joins: 1 round, 2 mitre, 3 bevel; caps:
+  // 1 round, 2 flat, 3 square).
+  const int joins[][2] = {{OutlineStroker::Join_Miter, 2}, {OutlineStroker::Join_Round, 1}, {OutlineStroker::Join_Bevel, 3}};
+  const int caps[][2] = {{OutlineStroker::Cap_Butt, 2}, {OutlineStroker::Cap_Square, 3}, {OutlineStroker::Cap_Round, 1}};
+  LinearArena collectorArena(GlobalHeap, 8192), work(GlobalHeap, 8192), result(GlobalHeap, 8192);
+  StrokePathCollector collector(&collectorArena);
+  Tessellator tess(&work, &result);
+  int caseNo = 0;
+  for (int rep = 0; rep < 200; ++rep, ++caseNo) {
+    const auto& join = joins[rep % 3];
+    const auto& cap = caps[(rep / 3) % 3];
+    const float w = width(rng);
+    collector.Clear();
+    const int n = 2 + rep % 6;
+    std::vector<std::pair<float, float>> line;
+    for (int i = 0; i < n; ++i) {
+      line.emplace_back(coord(rng), coord(rng));
+      collector.AddVertex(line.back().first, line.back().second);
+    }
+    collector.FinalizePath(0, 0, false, false);
+    collector.ConnectPaths();
+    stroker->SetHalfWidth(w);
+    stroker->SetLineJoin(join[0]);
+    stroker->SetCaps(cap[0], cap[0]);
+    stroker->SetMiterLimit(3.0f);
+    tess.Clear();
+    tess.SetFillRule(Tessellator::FillRule_Strokes);
+    tess.SetEdgeAAWidth(0.0f);
+    ASSERT_EQ(collector.GetOutputPathCount(), 1u);
+    const StrokePathRecord& rec = collector.GetOutputPath(0);
+    for (uint32_t i = 0; i < rec.Count(); ++i) stroker->AddVertex(collector.GetOutputPoint(rec.first + i).x, collector.GetOutputPoint(rec.first + i).y);
+    stroker->GenerateStroke(&tess);
+    ASSERT_TRUE(tess.Tessellate()) << "case " << caseNo;
+    out << "case o" << caseNo << "_j" << join[0] << "_c" << cap[0] << " " << join[1] << " " << cap[1] << " 3 3 0 " << w << "\nline";
+    for (const auto& [x, y] : line) out << " " << x << " " << y;
+    out << "\n";
+    for (unsigned m = 0; m < tess.GetMeshCount(); ++m) {
+      TessMesh mesh;
+      tess.GetMesh(m, &mesh);
+      std::vector<TessVertex> vertices(tess.GetMeshVertexCount(m));
+      unsigned got = 0;
+      while (unsigned k = tess.GetVertices(&mesh, vertices.data() + got, unsigned(vertices.size()) - got)) got += k;
+      std::vector<uint16_t> indices(size_t(tess.GetMeshTriCount(m)) * 3);
+      if (!indices.empty()) tess.GetTrianglesI16(m, indices.data(), 0, tess.GetMeshTriCount(m));
+      for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        out << "tri 0";
+        for (int j = 0; j < 3; ++j) out << " " << vertices[indices[t + j]].x << " " << vertices[indices[t + j]].y;
+        out << "\n";
+      }
+    }
+  }
+  out.close();
+  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/mesh/testdata/stroke_check.py";
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, path});
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with shapely is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
 }
 
 TEST_F(OutlineStrokerTest, IntersectLinesAndPolygonCollector) {
