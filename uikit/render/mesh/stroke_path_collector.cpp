@@ -22,7 +22,7 @@ bool CollectorSortLess(float ax, float ay, float bx, float by) { return ax < bx 
 }  // namespace
 
 bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, StrokePointArray* points, uint32_t first,
-                  uint32_t* count, bool closed) {
+                  uint32_t* count, bool closed, double* budget) {
   lengths_ = lengths;
   lengthCount_ = lengthCount;
   points_ = points;
@@ -68,10 +68,12 @@ bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, Strok
   if (closed && n > 2) pathLength += p[first + n - 1].len;
   // A pattern that never moves along the path, or one with more dashes than anything could
   // show, would walk for ever or fill the arena.
-  if (lengthCount < 2 || !(total > kMinPatternLength) || pathLength / total * lengthCount > kMaxDashes) {
+  const double dashes = lengthCount ? pathLength / total * lengthCount + lengthCount : 0;
+  if (lengthCount < 2 || !(total > kMinPatternLength) || !(dashes <= *budget)) {
     state_ = 2;
     return false;
   }
+  *budget -= dashes;
 
   // The phase, taken modulo the pattern, is consumed from dash 0 on.
   double rest = std::fmod(double(phase), total);
@@ -299,11 +301,12 @@ void StrokePathCollector::ApplyDashes(const DashPattern& pattern, const MeshTole
   if (count & 1) {
     for (uint32_t i = 0; i < count; ++i) lengths[used++] = pattern.lengths[i];
   }
+  double budget = Dasher::kMaxDashes;
   for (uint64_t k = 0; k < inPaths_.Size(); ++k) {
     StrokePathRecord rec = inPaths_[k];
     uint32_t n = rec.Count();
     Dasher dasher;
-    if (!dasher.Init(lengths, used, pattern.phase, &inPoints_, rec.first, &n, rec.Closed())) {
+    if (!dasher.Init(lengths, used, pattern.phase, &inPoints_, rec.first, &n, rec.Closed(), &budget)) {
       // No pattern, or one that cannot advance along this path: it is drawn whole.
       const uint32_t outFirst = uint32_t(outPoints_.Size());
       for (uint32_t i = 0; i < n; ++i) {

@@ -104,15 +104,16 @@ class Dasher {
   enum Result : int { Result_Move = 0, Result_Line = 1, Result_Done = 4 };
   // A pattern whose lengths add up to this or less does not move along the path.
   static constexpr float kMinPatternLength = 1e-4f;
-  // More dashes than this on one path are not drawn one by one (see Init).
+  // More dashes than this in one ApplyDashes are not drawn one by one (see Init).
   static constexpr double kMaxDashes = 1e6;
 
   // Drops the path's zero-length segments in place (`count` follows) and stores each point's
   // segment length. The phase is taken modulo the pattern's length. False, and Next finishes at
   // once, for a pattern that cannot advance: fewer than two lengths, lengths adding up to
-  // kMinPatternLength or less, or more than kMaxDashes dashes on the path.
+  // kMinPatternLength or less, or more dashes on the path than *budget; otherwise the path's
+  // dashes are taken from *budget.
   bool Init(const float* lengths, uint32_t lengthCount, float phase, StrokePointArray* points, uint32_t first,
-            uint32_t* count, bool closed);
+            uint32_t* count, bool closed, double* budget);
   // The next point: Result_Move starts a dash (or a gap) there, Result_Line draws to it.
   int Next(float* x, float* y);
 
