@@ -207,7 +207,8 @@ void OutlineStroker::Contour(TessBase* sink, bool backwards) {
 }
 
 void OutlineStroker::Finish(TessBase*) {
-  points_.Reset();
+  // The pages stay for the next path; Clear gives them back with the arena.
+  points_.Clear();
   closed_ = false;
 }
 
@@ -237,8 +238,8 @@ void OutlineStroker::GenerateSide(TessBase* sink, bool reverse) {
 }
 
 void PolygonCollector::Clear() {
-  points_.Reset();
-  polygons_.Reset();
+  points_.Clear();
+  polygons_.Clear();
   start_ = 0;
 }
 
