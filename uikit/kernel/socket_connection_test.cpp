@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/socket_impl.h"
 #include "uikit/kernel/string_buffer.h"
+#include "uikit/kernel/test_loopback_server.h"
 #include "uikit/kernel/test_support.h"
 
 #include <arpa/inet.h>
@@ -58,18 +59,8 @@ class EchoServer {
   std::thread thread_;
 };
 
-// A port nobody listens on: bound by the system, noted, released.
-uint16_t ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+// A port nobody listens on.
+uint16_t ClosedPort() { return Testing::LoopbackFreePort(SOCK_STREAM); }
 
 class SocketConnectionTest : public Testing::KitTest {
  protected:

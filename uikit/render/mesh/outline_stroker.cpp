@@ -27,7 +27,6 @@ void OutlineStroker::Clear() {
   if (arena_) arena_->FreeAll();
 }
 
-void OutlineStroker::StretchTo(Matrix2x4* inverse, float, float, float, float) { inverse->SetIdentity(); }
 
 void OutlineStroker::SetTolerances(const MeshTolerances& tolerances) {
   curveTolerance_ = tolerances.CurveTolerance;
@@ -261,6 +260,5 @@ void PolygonCollector::FinalizePath(uint32_t, uint32_t, bool, bool) {
   start_ = uint32_t(points_.Size());
 }
 
-void PolygonCollector::StretchTo(Matrix2x4* inverse, float, float, float, float) { inverse->SetIdentity(); }
 
 }  // namespace Calyxa::Render

@@ -6,7 +6,7 @@
 
 #include "uikit/render/context/linear_arena.h"
 #include "uikit/render/mesh/array_paged.h"
-#include "uikit/render/mesh/tess_base.h"
+#include "uikit/render/mesh/tess_outline_base.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ namespace Calyxa::Render {
 
 struct MeshTolerances;
 
-class OutlineStroker : public TessBase {
+class OutlineStroker : public TessOutlineBase {
  public:
   enum Join : int32_t { Join_Miter = 0, Join_MiterBevel = 1, Join_Round = 2, Join_Bevel = 3 };
   enum Cap : int32_t { Cap_Butt = 0, Cap_Square = 1, Cap_Round = 2 };
@@ -36,16 +36,6 @@ class OutlineStroker : public TessBase {
   void AddVertex(float x, float y) override;
   // The path is closed from here, joined across its closing segment.
   void ClosePath() override;
-  void FinalizePath(uint32_t, uint32_t, bool, bool) override {}
-  void Transform(const Matrix2x4&) override {}
-  void StretchTo(Matrix2x4* inverse, float, float, float, float) override;
-  unsigned GetVertexCount() const override { return 0; }
-  unsigned GetMeshCount() const override { return 0; }
-  unsigned GetMeshVertexCount(unsigned) const override { return 0; }
-  unsigned GetMeshTriCount(unsigned) const override { return 0; }
-  void GetMesh(unsigned, TessMesh*) const override {}
-  unsigned GetVertices(TessMesh*, TessVertex*, unsigned) const override { return 0; }
-  void GetTrianglesI16(unsigned, uint16_t*, unsigned, unsigned) const override {}
 
   void SetHalfWidth(float w) { halfWidth_ = w; }
   void SetLineJoin(int32_t join) { join_ = join; }
@@ -102,7 +92,7 @@ class OutlineStroker : public TessBase {
 
 // Gathers closed polygons: ClosePath repeats a polygon's first point at its end, FinalizePath
 // keeps polygons of more than two points.
-class PolygonCollector : public TessBase {
+class PolygonCollector : public TessOutlineBase {
  public:
   struct Point {
     float x, y;
@@ -123,15 +113,6 @@ class PolygonCollector : public TessBase {
   void AddVertex(float x, float y) override { points_.PushBack({x, y}); }
   void ClosePath() override;
   void FinalizePath(uint32_t, uint32_t, bool, bool) override;
-  void Transform(const Matrix2x4&) override {}
-  void StretchTo(Matrix2x4* inverse, float, float, float, float) override;
-  unsigned GetVertexCount() const override { return 0; }
-  unsigned GetMeshCount() const override { return 0; }
-  unsigned GetMeshVertexCount(unsigned) const override { return 0; }
-  unsigned GetMeshTriCount(unsigned) const override { return 0; }
-  void GetMesh(unsigned, TessMesh*) const override {}
-  unsigned GetVertices(TessMesh*, TessVertex*, unsigned) const override { return 0; }
-  void GetTrianglesI16(unsigned, uint16_t*, unsigned, unsigned) const override {}
 
   uint32_t GetPolygonCount() const { return uint32_t(polygons_.Size()); }
   const Polygon& GetPolygon(uint32_t i) const { return polygons_[i]; }

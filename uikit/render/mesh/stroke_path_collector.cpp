@@ -158,7 +158,6 @@ void StrokePathCollector::Clear() {
   if (arena_) arena_->FreeAll();
 }
 
-void StrokePathCollector::StretchTo(Matrix2x4* inverse, float, float, float, float) { inverse->SetIdentity(); }
 
 void StrokePathCollector::AddPoint(float x, float y, uint8_t kind) {
   const uint32_t count = uint32_t(inPoints_.Size());

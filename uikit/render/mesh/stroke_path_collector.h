@@ -6,7 +6,7 @@
 
 #include "uikit/render/context/linear_arena.h"
 #include "uikit/render/mesh/array_paged.h"
-#include "uikit/render/mesh/tess_base.h"
+#include "uikit/render/mesh/tess_outline_base.h"
 
 #include <cmath>
 #include <cstdint>
@@ -144,7 +144,7 @@ class StrokePointTransformer {
 // CubicTo. ConnectPaths chains paths that meet end to start into the output; ApplyDashes cuts the
 // output into dashes; TransformOutput, Translate and SnapToPixels move it. The collector makes no
 // meshes: the mesh queries answer nothing.
-class StrokePathCollector : public TessBase {
+class StrokePathCollector : public TessOutlineBase {
  public:
   explicit StrokePathCollector(LinearArena* arena)
       : arena_(arena), inPoints_(arena), inPaths_(arena), outPoints_(arena), outPaths_(arena), sort_(arena) {}
@@ -160,15 +160,6 @@ class StrokePathCollector : public TessBase {
   void AddVertex(float x, float y) override { AddPoint(x, y, 1); }
   void ClosePath() override {}
   void FinalizePath(uint32_t closed, uint32_t, bool, bool) override;
-  void Transform(const Matrix2x4&) override {}
-  void StretchTo(Matrix2x4* inverse, float, float, float, float) override;
-  unsigned GetVertexCount() const override { return 0; }
-  unsigned GetMeshCount() const override { return 0; }
-  unsigned GetMeshVertexCount(unsigned) const override { return 0; }
-  unsigned GetMeshTriCount(unsigned) const override { return 0; }
-  void GetMesh(unsigned, TessMesh*) const override {}
-  unsigned GetVertices(TessMesh*, TessVertex*, unsigned) const override { return 0; }
-  void GetTrianglesI16(unsigned, uint16_t*, unsigned, unsigned) const override {}
 
   // A point that starts a path where the previous path ended reopens that path instead.
   void AddPoint(float x, float y, uint8_t kind);
