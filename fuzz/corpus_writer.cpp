@@ -44,6 +44,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/stroker_seeds.h"
+#include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -1052,6 +1053,7 @@ int main(int argc, char** argv) {
   ok = WriteFilterListSeeds(corpus, Store) && ok;
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
+  ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
