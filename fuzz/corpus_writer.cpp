@@ -43,6 +43,8 @@
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
+#include "fuzz/stroker_seeds.h"
+#include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -1048,6 +1050,9 @@ int main(int argc, char** argv) {
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteFontSeeds(corpus, Store) && ok;
+  ok = WriteFilterListSeeds(corpus, Store) && ok;
+  ok = WriteCompactFontSeeds(corpus, Store) && ok;
+  ok = WriteStrokerSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;

@@ -1,6 +1,7 @@
 #include "uikit/kernel/paged_heap.h"
 
 #include "uikit/kernel/bookkeeping_allocator.h"
+#include "uikit/kernel/granule_map.h"
 #include "uikit/kernel/page_map.h"
 #include "uikit/kernel/segment_bins.h"
 #include "uikit/kernel/segment_granulator.h"
@@ -604,7 +605,8 @@ class PagedHeap final : public MemoryHeap {
       const int kind = PoolKind(n, align);
       if (kind >= 0) return AllocPool(unsigned(kind));
     }
-    if (n < threshold_) return AllocBins(n, align);
+    // The bins' granule map records alignments up to 2^15 granules; a larger one gets a segment.
+    if (n < threshold_ && (!align || PagedLog2(align) - shift_ <= kMaxGranuleAlignCode)) return AllocBins(n, align);
     return AllocOwn(n, align);
   }
 
@@ -667,7 +669,7 @@ class PagedHeap final : public MemoryHeap {
 
   void* AllocBins(size_t n, size_t align) {
     const size_t extra = !align ? 0 : align > kPagedPage ? 2 * align : align;
-    // Aligned blocks are at least nine granules (see SegmentBins), so room is made for that too.
+    // Aligned blocks are at least eight granules (see SegmentBins), so room is made for that too.
     const size_t need = n + extra + (align ? 40 * Granule() : 0);
     for (int added = 0; added < 4; ++added) {
       HeapSegment* seg = nullptr;

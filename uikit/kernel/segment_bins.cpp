@@ -83,13 +83,7 @@ void SegmentBins::PushFree(HeapSegment* seg, uintptr_t address, size_t granules)
 void SegmentBins::EncodeBusy(HeapSegment* seg, size_t n, size_t granules, unsigned alignExtra) {
   unsigned char* map = seg->Map();
   EncodeBusyGranules(map, n, uint32_t(granules));
-  if (alignExtra) {
-    const size_t last = n + granules - 1;
-    SetGranuleCode(map, last, 2);
-    SetGranuleCode(map, last - 3, (alignExtra >> 4) & 3);
-    SetGranuleCode(map, last - 2, (alignExtra >> 2) & 3);
-    SetGranuleCode(map, last - 1, alignExtra & 3);
-  }
+  EncodeAlignCode(map, n, uint32_t(granules), alignExtra);
 }
 
 void SegmentBins::AddSegment(HeapSegment* seg) { PushFree(seg, seg->address, Granules(seg)); }
@@ -149,7 +143,10 @@ void* SegmentBins::Take(size_t n, size_t align, HeapSegment** seg) {
   const size_t g = GetGranule();
   if (align <= g) align = 0;
   size_t a = BinsRoundUp(n < kMinBlock ? kMinBlock : n, g) >> shift_;
-  if (align) a = AlignedMinimum(a);
+  const unsigned alignExtra = align ? BinsLog2(align) - shift_ : 0;
+  // The granule map holds alignment codes up to 15; larger alignments are the caller's to place.
+  if (alignExtra > kMaxGranuleAlignCode) return nullptr;
+  a = AlignedMinimum(a, alignExtra);
   uintptr_t start = 0;
   Block* b = Find(a, align, &start);
   if (!b) return nullptr;
@@ -164,7 +161,7 @@ void* SegmentBins::Take(size_t n, size_t align, HeapSegment** seg) {
   } else {
     a = (end - start) >> shift_;  // a rest too small to be a free block stays with the block
   }
-  EncodeBusy(s, GranuleOf(s, start), a, align ? BinsLog2(align) - shift_ : 0);
+  EncodeBusy(s, GranuleOf(s, start), a, alignExtra);
   *seg = s;
   return reinterpret_cast<void*>(start);
 }
@@ -176,11 +173,8 @@ size_t SegmentBins::UsableSize(const HeapSegment* seg, const void* block) const 
 size_t SegmentBins::AlignmentOf(const HeapSegment* seg, const void* block) const {
   const unsigned char* map = seg->Map();
   const size_t n = GranuleOf(seg, BinsAddr(block));
-  const size_t last = n + DecodeBusyGranules(map, n) - 1;
-  if (GranuleCode(map, last) != 2) return 0;
-  const unsigned extra =
-      (GranuleCode(map, last - 3) << 4) | (GranuleCode(map, last - 2) << 2) | GranuleCode(map, last - 1);
-  return size_t(1) << (shift_ + extra);
+  const unsigned extra = DecodeAlignCode(map, n, DecodeBusyGranules(map, n));
+  return extra ? size_t(1) << (shift_ + extra) : 0;
 }
 
 size_t SegmentBins::Free(HeapSegment* seg, void* block) {
@@ -213,7 +207,7 @@ bool SegmentBins::Resize(HeapSegment* seg, void* block, size_t newBytes) {
   const size_t align = AlignmentOf(seg, block);
   const unsigned alignExtra = align ? BinsLog2(align) - shift_ : 0;
   size_t w = BinsRoundUp(newBytes < kMinBlock ? kMinBlock : newBytes, GetGranule()) >> shift_;
-  if (align) w = AlignedMinimum(w);
+  w = AlignedMinimum(w, alignExtra);
   Block* right = (n + u < Granules(seg) && GranuleCode(map, n + u) == 0)
                      ? reinterpret_cast<Block*>(start + (u << shift_))
                      : nullptr;

@@ -5,6 +5,8 @@
 // ring links, its segment and its size, with the size repeated in its last word so the block
 // after it can merge leftwards.
 
+#include "uikit/kernel/granule_map.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -55,7 +57,7 @@ class SegmentBins {
   // Takes back the whole-area free block of a segment with no live block.
   void RemoveSegment(HeapSegment* seg);
   // A block of n bytes (a multiple of the granule, at least 32) at the alignment (0 = the
-  // granule); *seg is its segment. Null when no free block fits.
+  // granule, at most 2^15 granules); *seg is its segment. Null when no free block fits.
   void* Take(size_t n, size_t align, HeapSegment** seg);
   // Returns the block's bytes.
   size_t Free(HeapSegment* seg, void* block);
@@ -88,8 +90,11 @@ class SegmentBins {
   void EncodeBusy(HeapSegment* seg, size_t n, size_t granules, unsigned alignExtra);
   size_t GranuleOf(const HeapSegment* seg, uintptr_t p) const { return (p - seg->address) >> shift_; }
   size_t Granules(const HeapSegment* seg) const { return seg->size >> shift_; }
-  // Smallest granules an aligned block may have: its alignment codes need room of their own.
-  static size_t AlignedMinimum(size_t granules) { return granules < 9 ? 9 : granules == 38 ? 39 : granules; }
+  // Smallest granules a block may have: its alignment code needs room of its own.
+  static size_t AlignedMinimum(size_t granules, unsigned alignCode) {
+    const size_t least = GranulesForAlignCode(alignCode);
+    return granules < least ? least : granules;
+  }
 
   unsigned shift_;
   uint64_t masks_[3] = {};

@@ -1,5 +1,7 @@
 #include "uikit/kernel/segment_bins.h"
 
+#include "uikit/kernel/granule_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +29,42 @@ struct BinsTestSegment {
   unsigned char* area;
 };
 
+// Lengths and alignment codes in the 2-bit map, with the codes written out by hand.
+TEST(GranuleMap, LengthsAndAlignmentCodes) {
+  struct Case {
+    uint32_t granules;
+    unsigned align;
+    std::vector<unsigned> head, tail;  // codes from the first granule on, and of the last ones
+  } cases[] = {
+      {1, 0, {1}, {1}},
+      {2, 1, {2}, {2}},
+      {4, 2, {3, 1}, {3}},
+      {8, 5, {3, 3, 0, 0, 2}, {0, 2, 3}},
+      {37, 15, {3, 3, 1, 3, 3}, {1, 3, 3}},
+      {38, 0, {3, 3, 3}, {0, 0, 1}},
+      {300, 9, {3, 3, 3}, {1, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    for (size_t at : {size_t(0), size_t(5), size_t(13)}) {
+      std::vector<unsigned char> map(GranuleMapBytes(at + c.granules + 16), 0);
+      EncodeBusyGranules(map.data(), at, c.granules);
+      EncodeAlignCode(map.data(), at, c.granules, c.align);
+      for (size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(GranuleCode(map.data(), at + i), c.head[i]) << c.granules;
+      for (size_t i = 0; i < c.tail.size(); ++i) {
+        EXPECT_EQ(GranuleCode(map.data(), at + c.granules - c.tail.size() + i), c.tail[i]) << c.granules;
+      }
+      EXPECT_EQ(DecodeBusyGranules(map.data(), at), c.granules);
+      EXPECT_EQ(DecodeAlignCode(map.data(), at, c.granules), c.align) << c.granules;
+      EXPECT_EQ(GranuleCode(map.data(), at + c.granules), 0u) << "nothing written past the block";
+      if (c.granules >= 38) {
+        uint32_t word;
+        std::memcpy(&word, map.data() + 4 * ((2 * at + 37) / 32), 4);
+        EXPECT_EQ(word, c.granules);
+      }
+    }
+  }
+}
+
 TEST(SegmentBins, SizesAndAlignmentsSurviveTheGranuleMapAndFreeingMergesBack) {
   BinsTestSegment seg(0x10000, 4);
   SegmentBins bins(4);
@@ -35,11 +73,11 @@ TEST(SegmentBins, SizesAndAlignmentsSurviveTheGranuleMapAndFreeingMergesBack) {
   struct Case {
     size_t bytes;
     size_t align;
-    size_t usable;  // by hand: granules rounded up; aligned blocks at least 9 granules, and 39 for 38
+    size_t usable;  // by hand: granules rounded up; blocks aligned beyond 4 granules at least 8 granules
   } cases[] = {
       {1, 0, 32},      {32, 0, 32},       {48, 0, 48},      {80, 0, 80},       {96, 0, 96},
-      {592, 0, 592},   {608, 0, 608},     {4000, 0, 4000},  {100, 64, 144},    {600, 256, 624},
-      {624, 256, 624}, {2000, 1024, 2000}, {40, 4096, 144},
+      {592, 0, 592},   {608, 0, 608},     {4000, 0, 4000},  {100, 64, 112},    {600, 256, 608},
+      {624, 256, 624}, {2000, 1024, 2000}, {40, 4096, 128},
   };
   std::vector<void*> blocks;
   for (const Case& c : cases) {
@@ -77,7 +115,7 @@ TEST(SegmentBins, ResizeGrowsIntoItsRightNeighbourAndKeepsItsAlignment) {
   EXPECT_EQ(bins.UsableSize(seg.desc, a), 1008u);
   EXPECT_EQ(bins.AlignmentOf(seg.desc, a), 256u);
   ASSERT_TRUE(bins.Resize(seg.desc, a, 32));
-  EXPECT_EQ(bins.UsableSize(seg.desc, a), 144u) << "an aligned block keeps nine granules";
+  EXPECT_EQ(bins.UsableSize(seg.desc, a), 128u) << "an aligned block keeps eight granules";
   EXPECT_EQ(bins.AlignmentOf(seg.desc, a), 256u);
   bins.Free(seg.desc, a);
   EXPECT_EQ(bins.GetFreeGranules(), 0x400u);

@@ -23,10 +23,8 @@ void SegmentGranulator::GetInfo(SysAllocInfo* info) const {
 }
 
 SegmentGranulator::Segment* SegmentGranulator::SegmentOf(uintptr_t p) {
-  for (Segment* s = segments_.next; s != &segments_; s = s->next) {
-    if (p - s->start < s->size) return s;
-  }
-  return nullptr;
+  auto* s = static_cast<Segment*>(starts_.Floor(p));
+  return s && p - s->start < s->size ? s : nullptr;
 }
 
 bool SegmentGranulator::AddSegment(size_t size, size_t align) {
@@ -49,6 +47,7 @@ bool SegmentGranulator::AddSegment(size_t size, size_t align) {
   s->prev = &segments_;
   segments_.next->prev = s;
   segments_.next = s;
+  starts_.Insert(s, s->start);
   ++segmentCount_;
   footprint_ += rawSize;
   pieces_.AddRegion(s, reinterpret_cast<void*>(s->start), s->size);
@@ -59,6 +58,7 @@ void SegmentGranulator::ReleaseSegment(Segment* s) {
   pieces_.TakeRegion(s, reinterpret_cast<void*>(s->start), s->size);
   s->prev->next = s->next;
   s->next->prev = s->prev;
+  starts_.Remove(s);
   --segmentCount_;
   footprint_ -= s->rawSize;
   sys_->Free(reinterpret_cast<void*>(s->raw), s->rawSize, granule_);

@@ -4,6 +4,7 @@
 // 4 KiB-aligned segments and its page-map tables. Each segment keeps its descriptor in its own
 // last bytes and goes back to the system when its last piece is freed.
 
+#include "uikit/kernel/address_trie.h"
 #include "uikit/kernel/free_tree_allocator.h"
 #include "uikit/kernel/sys_alloc.h"
 
@@ -41,7 +42,8 @@ class SegmentGranulator : public SysAllocPaged {
   }
 
  private:
-  struct Segment {
+  // Segments are found from an address through the trie of their starts.
+  struct Segment : AddressTrieNode {
     Segment* next;
     Segment* prev;
     uintptr_t raw;
@@ -59,6 +61,7 @@ class SegmentGranulator : public SysAllocPaged {
   size_t growthStep_;
   FreeTreeAllocator pieces_;
   Segment segments_;
+  AddressTrie starts_;
   size_t segmentCount_ = 0;
   size_t footprint_ = 0;
 };

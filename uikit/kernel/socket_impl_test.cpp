@@ -1,5 +1,6 @@
 #include "uikit/kernel/socket_impl.h"
 
+#include "uikit/kernel/test_loopback_server.h"
 #include "uikit/kernel/test_support.h"
 
 #include <arpa/inet.h>
@@ -16,19 +17,6 @@
 namespace Calyxa {
 namespace {
 
-// A loopback port free a moment ago: bound by the system, noted, released.
-uint16_t SocketTestFreePort(int type) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 class SocketImplTest : public Testing::KitTest {
  protected:
   void SetUp() override {
@@ -43,7 +31,7 @@ class SocketImplTest : public Testing::KitTest {
   // A listening stream socket on 127.0.0.1.
   SocketImpl* Listener(uint16_t* port) {
     SocketImpl* s = factory->CreateSocket();
-    *port = SocketTestFreePort(SOCK_STREAM);
+    *port = Testing::LoopbackFreePort(SOCK_STREAM);
     EXPECT_TRUE(s->CreateStreamSocket(true));
     EXPECT_EQ(s->SetAddress(*port, "127.0.0.1"), 1);
     EXPECT_TRUE(s->Bind());
@@ -137,7 +125,7 @@ TEST_F(SocketImplTest, IncomingPeersOffTheAllowListAreDropped) {
   EXPECT_FALSE(server->IsValid());
   close(raw);
 
-  const uint16_t dgramPort = SocketTestFreePort(SOCK_DGRAM);
+  const uint16_t dgramPort = Testing::LoopbackFreePort(SOCK_DGRAM);
   SocketImpl* receiver = factory->CreateSocket();
   ASSERT_TRUE(receiver->CreateDatagramSocket(true));
   receiver->SetAddress(dgramPort, "127.0.0.1");
@@ -171,7 +159,7 @@ TEST_F(SocketImplTest, FullSendBufferOnANonBlockingSocketGivesZero) {
 }
 
 TEST_F(SocketImplTest, DatagramsGoToTheAddressAndReportTheirSender) {
-  const uint16_t port = SocketTestFreePort(SOCK_DGRAM);
+  const uint16_t port = Testing::LoopbackFreePort(SOCK_DGRAM);
   SocketImpl* receiver = factory->CreateSocket();
   ASSERT_TRUE(receiver->CreateDatagramSocket(true));
   receiver->SetAddress(port, "127.0.0.1");

@@ -1,6 +1,7 @@
 #pragma once
-// Test helper: a tiny HTTP server on 127.0.0.1 (a port the system picks) that records each
-// request and answers with a scripted response, so fetch tests never leave the machine.
+// Test helpers: a free loopback port, and a tiny HTTP server on 127.0.0.1 (a port the system
+// picks) that records each request and answers with a scripted response, so fetch tests never
+// leave the machine.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,19 @@
 #include <vector>
 
 namespace Calyxa::Testing {
+
+// A loopback port free a moment ago: bound by the system, noted, released.
+inline uint16_t LoopbackFreePort(int type) {
+  const int fd = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
 
 class LoopbackHttpServer {
  public:

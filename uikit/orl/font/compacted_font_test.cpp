@@ -269,6 +269,41 @@ TEST_F(CompactedFontTest, CompactorRules) {
   }
 }
 
+// Coordinates beyond the format's 15 bits are clamped, not wrapped; contours beyond its count
+// are dropped.
+TEST_F(CompactedFontTest, CompactorClampsWhatTheFormatCannotHold) {
+  Bytes out;
+  FontCompactor c(&out);
+  c.StartFont("Big", 0, 1024, 0, 0, 0);
+  c.MoveTo(-30000, -70000);
+  c.LineTo(40000, -70000);
+  c.QuadTo(90000, 0, 0, 30000);
+  c.LineTo(-30000, 30000);
+  c.EndGlyph(false);
+  for (int k = 0; k < 0x8000; ++k) {
+    c.MoveTo(0, 0);
+    c.LineTo(10, 0);
+    c.LineTo(10, 10);
+  }
+  c.EndGlyph(false);
+  c.SetGlyphCode(0, 'a');
+  c.SetGlyphCode(1, 'b');
+  c.EndFont();
+  CompactedFont* font = LoadBlock(out);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetGlyphBounds(0), (RectF{-16384, -16384, 16383, 16383}));
+  const auto paths = Decode(font, 0);
+  ASSERT_EQ(paths.size(), 1u);
+  const std::vector<std::vector<int32_t>> expected = {
+      {-16384, -16384}, {16383, -16384}, {16383, 0}, {0, 16383}, {-16384, 16383}, {-16384, -16384}};
+  ASSERT_EQ(paths[0].points.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(paths[0].points[i].x, expected[i][0]) << i;
+    EXPECT_EQ(paths[0].points[i].y, expected[i][1]) << i;
+  }
+  EXPECT_EQ(Decode(font, 1).size(), 0x7FFFu);
+}
+
 TEST_F(CompactedFontTest, DejaVuCompactedAtLoadMatchesTheShapes) {
   const std::string movie = folder_.PathOf("dejavu.swf");
   const Testing::ChildResult made = Testing::RunChildProcess(

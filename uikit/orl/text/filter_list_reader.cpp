@@ -170,7 +170,8 @@ bool ReadList(Source& in, Render::FilterSet* set) {
       for (unsigned i = 0; i < skip && !in.PastEnd(); ++i) in.U8();
       continue;
     }
-    if (id > Record_GradientBevel) continue;
+    // An unknown record's length is unknown too: reading on would take its bytes for records.
+    if (id > Record_GradientBevel) break;
     Filter* f = new (heap) Filter(Filter::Type_Blur);
     // Without memory for the filter the record is still read past.
     ScratchFilter scratch;

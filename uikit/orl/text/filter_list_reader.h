@@ -4,7 +4,7 @@
 // in memory and read the list from there; button records read it from the movie stream.
 //
 // The list is file bytes: a record cut short by the end of the body or tag adds no filter, and
-// nothing is read past that end.
+// nothing is read past that end. A record of an unknown kind ends the list, right after its id.
 
 namespace Calyxa::Render {
 class FilterSet;

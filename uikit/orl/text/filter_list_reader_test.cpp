@@ -5,6 +5,7 @@
 #include "uikit/orl/stream.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/filter_set.h"
+#include "uikit/render/image/gradient_data.h"
 
 #include <gtest/gtest.h>
 
@@ -90,17 +91,74 @@ TEST_F(FilterListTest, ColourMatrixTakesItsSlotsAndScalesOffsets) {
   set->Release();
 }
 
-// An unknown id skips nothing: the next byte is read as the next record's id.
-TEST_F(FilterListTest, UnknownIdsSkipNothing) {
-  SwfBytes list = {2, 9};
+// An unknown record's length is unknown: it ends the list right after its id.
+TEST_F(FilterListTest, UnknownIdEndsTheList) {
   const SwfBytes blur = Testing::SwfBlurFilter(0x40000, 0x40000, 1);
+  SwfBytes list = {3};
+  list.insert(list.end(), blur.begin(), blur.end());
+  list.push_back(9);
   list.insert(list.end(), blur.begin(), blur.end());
   bool ok = false;
-  FilterSet* set = Read(list, &ok);
+  uint32_t end = 0;
+  FilterSet* set = Read(list, &ok, &end);
   EXPECT_TRUE(ok);
   ASSERT_EQ(set->GetFilterCount(), 1u);
-  EXPECT_EQ(set->GetFilter(0)->Type, Filter::Type_Blur);
+  EXPECT_EQ(end, blur.size() + 2);
   set->Release();
+}
+
+TEST_F(FilterListTest, ShadowAtAnAngleAndGradientBevel) {
+  // Drop shadow: blur 4.0 and 4.0, angle pi/4, distance 4, strength 1.0, composite bit clear, 1 pass.
+  const SwfBytes shadow = Testing::SwfDropShadowFilter(0x000000FF, 0x40000, 51472, 0x40000, 0x100, 1);
+  // Gradient bevel: two stops, blur 2 and 2, angle 0, distance 1, strength 2, inner, composite,
+  // on top, 3 passes.
+  const SwfBytes bevel = {7, 2, 0xFF, 0, 0, 0x80, 0, 0, 0xFF, 0xFF, 0, 255, 0, 0, 2, 0, 0, 0, 2, 0,
+                          0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0x80 | 0x20 | 0x10 | 3};
+  bool ok = false;
+  FilterSet* set = Read(Testing::SwfFilterList({shadow, bevel}), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(set->GetFilterCount(), 2u);
+  const Filter* s = set->GetFilter(0);
+  EXPECT_FLOAT_EQ(s->BlurX, 80.0f);
+  EXPECT_FLOAT_EQ(s->BlurY, 80.0f);
+  EXPECT_NEAR(s->OffsetX, 80.0 * std::cos(M_PI / 4), 0.01);
+  EXPECT_NEAR(s->OffsetY, 80.0 * std::sin(M_PI / 4), 0.01);
+  EXPECT_EQ(s->Passes, 1u);
+  EXPECT_EQ(s->Color, 0xFF000000u);
+  EXPECT_EQ(s->Mode, uint32_t(Filter::Type_DropShadow) | Filter::Mode_HideObject);
+  const Filter* b = set->GetFilter(1);
+  EXPECT_EQ(b->Type, Filter::Type_GradientBevel);
+  EXPECT_EQ(b->Mode, uint32_t(Filter::Type_GradientBevel) | Filter::Mode_Inner | Filter::Mode_OnTop);
+  EXPECT_EQ(b->Passes, 3u);
+  EXPECT_FLOAT_EQ(b->Strength, 2.0f);
+  EXPECT_FLOAT_EQ(b->Distance, 20.0f);
+  ASSERT_NE(b->GetGradient(), nullptr);
+  ASSERT_EQ(b->GetGradient()->GetRecordCount(), 2u);
+  EXPECT_EQ(b->GetGradient()->GetRecords()[0].Color, 0x80FF0000u);
+  EXPECT_EQ(b->GetGradient()->GetRecords()[1].Color, 0xFF0000FFu);
+  EXPECT_EQ(b->GetGradient()->GetRecords()[1].Ratio, 255u);
+  set->Release();
+}
+
+// Every prefix of a list of each kind stops cleanly in both forms, never adding the record cut.
+TEST_F(FilterListTest, EveryCutStopsCleanly) {
+  float m[20] = {};
+  const SwfBytes bevel = {3, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0x21};
+  const SwfBytes list = Testing::SwfFilterList(
+      {Testing::SwfBlurFilter(0x40000, 0x40000, 1), Testing::SwfConvolutionFilter(2, 2), bevel,
+       Testing::SwfColorMatrixFilter(m), Testing::SwfDropShadowFilter(0x102030FF, 0x10000, 0, 0, 0x100, 0x21)});
+  bool ok = false;
+  FilterSet* whole = Read(list, &ok);
+  EXPECT_EQ(whole->GetFilterCount(), 4u);
+  whole->Release();
+  for (size_t cut = 0; cut < list.size(); ++cut) {
+    const SwfBytes part(list.begin(), list.begin() + long(cut));
+    uint32_t end = 0;
+    FilterSet* set = Read(part, &ok, &end);
+    EXPECT_LE(end, cut);
+    EXPECT_LT(set->GetFilterCount(), 4u) << "cut at " << cut;
+    set->Release();
+  }
 }
 
 TEST_F(FilterListTest, ARecordCutShortAddsNothing) {

@@ -10,6 +10,16 @@ namespace {
 
 bool Within(int32_t v, int32_t lo, int32_t hiExclusive) { return v >= lo && v < hiExclusive; }
 
+// Start points and bounds are SI15: a coordinate beyond it is clamped, never wrapped. Within it
+// every difference fits the widest edge record too.
+constexpr int32_t kMinCoord = -16384, kMaxCoord = 16383;
+int32_t Clamp15(int32_t v) { return std::clamp(v, kMinCoord, kMaxCoord); }
+
+// The glyph data's contour count is UI15.
+constexpr size_t kMaxContours = 0x7FFF;
+// A contour reference is UI30 of position x 2 + 1.
+constexpr uint32_t kMaxReferencePosition = (uint32_t(1) << 29) - 1;
+
 // Edge record: the 4-bit type, then the operands least significant bit first.
 void PutEdge(std::vector<uint8_t>* out, unsigned type, const int32_t* values, unsigned count, unsigned bits) {
   uint64_t word[2] = {type, 0};
@@ -136,13 +146,17 @@ void FontCompactor::ClearGlyph() {
 
 void FontCompactor::MoveTo(int32_t x, int32_t y) {
   CloseContour();
+  // Contours past what the count can say are dropped, with their edges.
+  if (contours_.size() >= kMaxContours) return;
   contours_.push_back({uint32_t(points_.size()), 1});
-  points_.push_back({x, y, false});
+  points_.push_back({Clamp15(x), Clamp15(y), false});
   contourOpen_ = true;
 }
 
 void FontCompactor::LineTo(int32_t x, int32_t y) {
   if (!contourOpen_) return MoveTo(x, y);
+  x = Clamp15(x);
+  y = Clamp15(y);
   const Point& last = points_.back();
   if (last.X == x && last.Y == y) return;
   points_.push_back({x, y, false});
@@ -151,6 +165,11 @@ void FontCompactor::LineTo(int32_t x, int32_t y) {
 
 void FontCompactor::QuadTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
   if (!contourOpen_) MoveTo(cx, cy);
+  if (!contourOpen_) return;
+  cx = Clamp15(cx);
+  cy = Clamp15(cy);
+  ax = Clamp15(ax);
+  ay = Clamp15(ay);
   const Point& last = points_.back();
   const int64_t cross = int64_t(cx - ax) * (ay - last.Y) - int64_t(cy - ay) * (ax - last.X);
   if (cross >= -5 && cross <= 5) return LineTo(ax, ay);
@@ -298,7 +317,7 @@ void FontCompactor::EndGlyph(bool deduplicate) {
     for (auto it = range.first; it != range.second && !same; ++it) {
       if (SameBytes(it->second, p, length)) same = &it->second;
     }
-    if (same) {
+    if (same && same->Position - start_ <= kMaxReferencePosition) {
       const uint32_t at = same->Position;
       out_->resize(p);
       WriteUI30(out_, (at - start_) * 2 + 1);

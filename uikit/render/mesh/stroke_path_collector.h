@@ -2,16 +2,18 @@
 // Gathers the centre lines of one line style's strokes, joins paths that meet, dashes and snaps
 // them, before the outline stroker outlines them. Its points live in pages of a workspace arena.
 //
-// Only the object and its arena stand so far: collection, dashing and snapping are not built yet.
-// StrokePath, the polyline the strokers walk, is whole.
+// StrokePath is the polyline the strokers walk.
 
 #include "uikit/render/context/linear_arena.h"
 #include "uikit/render/mesh/array_paged.h"
+#include "uikit/render/mesh/tess_outline_base.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace Calyxa::Render {
+
+struct MeshTolerances;
 
 // A polyline whose points each keep the length of the segment to the next point. Points that
 // repeat their predecessor, or are not finite, are dropped as they come.
@@ -66,16 +68,141 @@ class StrokePath {
   ArrayPaged<Point, 16, 16> points_;
 };
 
-class StrokePathCollector {
+// A point of the collector's paths: kind 1 a line end point, 2 a quadratic control or end
+// point, 3 a cubic control or end point; the first point of a path is of kind 1. `len` is the
+// dasher's: the length of the segment to the next point.
+struct StrokePoint {
+  float x, y, len;
+  uint8_t kind;
+  uint8_t spare[3];
+};
+
+struct StrokePathRecord {
+  static constexpr uint32_t kCountMask = 0x0FFFFFFFu;
+  static constexpr uint32_t kClosed = 1u << 29;
+  static constexpr uint32_t kUsed = 1u << 30;
+  uint32_t first;
+  uint32_t countFlags;
+  uint32_t Count() const { return countFlags & kCountMask; }
+  bool Closed() const { return (countFlags & kClosed) != 0; }
+};
+
+// A line style's dashes: lengths alternating on and off, starting with on, and the distance into
+// the pattern at which each path starts.
+struct DashPattern {
+  static constexpr uint32_t kMaxLengths = 16;
+  float lengths[kMaxLengths];
+  float phase;
+  uint32_t count;
+};
+
+using StrokePointArray = ArrayPaged<StrokePoint, 16, 16>;
+
+// Walks one path along a dash pattern, giving the points where dashes start and end.
+class Dasher {
  public:
-  explicit StrokePathCollector(LinearArena* arena) : arena_(arena) {}
+  enum Result : int { Result_Move = 0, Result_Line = 1, Result_Done = 4 };
+  // A pattern whose lengths add up to this or less does not move along the path.
+  static constexpr float kMinPatternLength = 1e-4f;
+  // More dashes than this in one ApplyDashes are not drawn one by one (see Init).
+  static constexpr double kMaxDashes = 1e6;
+
+  // Drops the path's zero-length segments in place (`count` follows) and stores each point's
+  // segment length. The phase is taken modulo the pattern's length. False, and Next finishes at
+  // once, for a pattern that cannot advance: fewer than two lengths, lengths adding up to
+  // kMinPatternLength or less, or more dashes on the path than *budget; otherwise the path's
+  // dashes are taken from *budget.
+  bool Init(const float* lengths, uint32_t lengthCount, float phase, StrokePointArray* points, uint32_t first,
+            uint32_t* count, bool closed, double* budget);
+  // The next point: Result_Move starts a dash (or a gap) there, Result_Line draws to it.
+  int Next(float* x, float* y);
+
+ private:
+  void StartSegment(uint32_t from);
+
+  const float* lengths_ = nullptr;
+  uint32_t lengthCount_ = 0;
+  uint32_t dash_ = 0;
+  float consumed_ = 0;
+  float remaining_ = 0;
+  StrokePointArray* points_ = nullptr;
+  uint32_t first_ = 0, count_ = 0;
+  uint32_t from_ = 0, to_ = 0;
+  bool closed_ = false;
+  int state_ = 0;
+};
+
+// Moves the collector's output points in place.
+class StrokePointTransformer {
+ public:
+  virtual ~StrokePointTransformer() = default;
+  virtual void TransformPoint(float* x, float* y) = 0;
+};
+
+// Collects the centre lines of one line style's strokes through the tessellator's input
+// interface: AddVertex and FinalizePath (whose first argument is the closed flag), plus QuadTo and
+// CubicTo. ConnectPaths chains paths that meet end to start into the output; ApplyDashes cuts the
+// output into dashes; TransformOutput, Translate and SnapToPixels move it. The collector makes no
+// meshes: the mesh queries answer nothing.
+class StrokePathCollector : public TessOutlineBase {
+ public:
+  explicit StrokePathCollector(LinearArena* arena)
+      : arena_(arena), inPoints_(arena), inPaths_(arena), outPoints_(arena), outPaths_(arena), sort_(arena) {}
   StrokePathCollector(const StrokePathCollector&) = delete;
   StrokePathCollector& operator=(const StrokePathCollector&) = delete;
 
   LinearArena* GetArena() const { return arena_; }
 
+  // Empties every array and frees the arena's blocks.
+  void Clear() override;
+  float GetLastX() const override { return inPoints_.IsEmpty() ? 0.0f : inPoints_.Back().x; }
+  float GetLastY() const override { return inPoints_.IsEmpty() ? 0.0f : inPoints_.Back().y; }
+  void AddVertex(float x, float y) override { AddPoint(x, y, 1); }
+  void ClosePath() override {}
+  void FinalizePath(uint32_t closed, uint32_t, bool, bool) override;
+
+  // A point that starts a path where the previous path ended reopens that path instead.
+  void AddPoint(float x, float y, uint8_t kind);
+  void QuadTo(float cx, float cy, float x, float y);
+  void CubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y);
+
+  void ConnectPaths();
+  // Curves are flattened at the tolerances divided by `scale`. No pattern, or one that cannot
+  // advance (see Dasher::Init), leaves a path whole.
+  void ApplyDashes(const DashPattern& pattern, const MeshTolerances& tolerances, float scale);
+  void TransformOutput(StrokePointTransformer* transformer);
+  void Translate(float dx, float dy);
+  // Paths with a vertical segment get their x, paths with a horizontal one their y, rounded to
+  // whole pixels (halves away from zero) and then moved by the offset.
+  void SnapToPixels(float offsetX, float offsetY);
+
+  uint32_t GetInputPathCount() const { return uint32_t(inPaths_.Size()); }
+  const StrokePathRecord& GetInputPath(uint32_t i) const { return inPaths_[i]; }
+  const StrokePoint& GetInputPoint(uint32_t i) const { return inPoints_[i]; }
+  uint32_t GetOutputPathCount() const { return uint32_t(outPaths_.Size()); }
+  const StrokePathRecord& GetOutputPath(uint32_t i) const { return outPaths_[i]; }
+  const StrokePoint& GetOutputPoint(uint32_t i) const { return outPoints_[i]; }
+  // True when the arena ran dry (or a path outgrew its count): the output is incomplete.
+  bool OutOfMemory() const { return outOfMemory_; }
+
  private:
+  struct SortEntry {
+    float x, y;
+    uint32_t path;
+  };
+  bool Push(StrokePointArray* points, const StrokePoint& p);
+  void FlattenOutputIntoInput(const MeshTolerances& tolerances);
+
   LinearArena* arena_;
+  StrokePointArray inPoints_;
+  ArrayPaged<StrokePathRecord, 16, 16> inPaths_;
+  StrokePointArray outPoints_;
+  ArrayPaged<StrokePathRecord, 16, 16> outPaths_;
+  ArrayPaged<SortEntry, 16, 16> sort_;
+  uint32_t pathStart_ = 0;
+  // While ApplyDashes flattens: a path that starts where the last one ended stays separate.
+  bool noReopen_ = false;
+  bool outOfMemory_ = false;
 };
 
 }  // namespace Calyxa::Render

@@ -1,6 +1,7 @@
 #pragma once
 // The TessBase of implementations that only take outlines (the glyph fitter, the cell
-// rasterizer): they produce no meshes, so every mesh operation answers nothing.
+// rasterizer, the stroke path collector, the outline stroker and the polygon collector): they
+// produce no meshes, so every mesh operation answers nothing.
 
 #include "uikit/render/mesh/tess_base.h"
 
