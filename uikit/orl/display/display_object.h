@@ -17,6 +17,7 @@ class Log;
 
 namespace Calyxa::Render {
 class Context;
+class FilterSet;
 class TreeNode;
 }  // namespace Calyxa::Render
 
@@ -134,6 +135,34 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Without making one.
   Render::TreeNode* PeekRenderNode() const { return renderNode_; }
 
+  // ---- render node: matrices, colour, filters, scroll rectangle ----
+  // The scroll rectangle's matrix, the detached matrix, the node's 2D matrix, or identity.
+  Render::Matrix2x4 GetMatrix() const;
+  void SetMatrix(const Render::Matrix2x4& m);
+  Render::Matrix3x4 GetMatrix3D() const;
+  void SetMatrix3D(const Render::Matrix3x4& m);
+  // Parent's world matrix times the object's; the walk up is bounded.
+  void GetWorldMatrix(Render::Matrix2x4* out) const;
+  // The node's colour transform; identity without a node.
+  Render::Cxform GetCxform() const;
+  void SetCxform(const Render::Cxform& cx);
+  const Render::FilterSet* GetFilters() const;
+  void SetFilters(const Render::FilterSet* filters);
+  void SetTimelineControlled(bool on) { SetFlags2(Flag2_TimelineControlled, on); }
+  // A scroll rectangle (x1, y1, x2, y2), twips: the node is shifted by (-x1, -y1) and masked by
+  // a (x2 - x1) x (y2 - y1) rectangle placed at (x1, y1). Null removes it.
+  struct ScrollRectData {
+    double Rect[4];
+    Render::TreeNode* MaskNode;
+    Render::Matrix3x4 Matrix;
+    bool Is3D;
+  };
+  void SetScrollRect(const double* rect);
+  const ScrollRectData* GetScrollRect() const { return scrollRect_; }
+  // Puts the node back into its container after DetachRenderNode; with `reinsert` and a parent
+  // that lists the object, at its place in the parent's render tree.
+  void RestoreDetachedRenderNode(bool reinsert);
+
   // ---- names ----
   DisplayNameHandle* GetNameHandle();
   void GetName(ASString* out);
@@ -153,6 +182,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Makes `mask` (counted) this object's mask, or drops the mask with null. A former mask stops
   // being one; `clip` says whether the change comes from a timeline clip layer.
   virtual void SetMask(DisplayObject* mask, bool clip);
+  // Whether making `mask` this object's mask would close a loop: the mask is this object, one
+  // of its ancestors, or reaches this object through masks and parents (walked with a bound).
+  bool WouldMaskLoop(const DisplayObject* mask) const;
 
   // ---- the operations every display class implements or inherits ----
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
@@ -202,6 +234,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   DisplayObject* parent_;
   Render::TreeNode* renderNode_ = nullptr;
   DetachedMatrix* detachedMatrix_ = nullptr;
+  ScrollRectData* scrollRect_ = nullptr;
   uint16_t clipDepth_ = 0;
   uint16_t flags_ = Flag_Visible;
   uint8_t blendMode_ = 0;
