@@ -102,6 +102,7 @@ class AdvanceProbe : public Orl::InteractiveObject {
   explicit AdvanceProbe(Orl::AS3::MovieRoot* root) : InteractiveObject(nullptr, root, nullptr, 7) {
     SetInteractiveFlags(IFlag_AdvanceEveryTick, true);
   }
+  Orl::CharacterDef* GetCharacterDef() const override { return nullptr; }
   int QueryOrderedAdvance(bool linked) override { return linked ? 0 : 1; }
   void AdvanceFrame(bool newFrame, float fraction) override { steps.push_back({newFrame, fraction}); }
   std::vector<RecordingObject::Step> steps;
