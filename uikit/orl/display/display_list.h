@@ -80,6 +80,11 @@ class DisplayList {
 
   // ---- script and container operations ----
   bool InsertAt(DisplayObject* owner, size_t index, DisplayObject* object);
+  // A script's insertion anywhere: from then on the list may hold depths out of order.
+  bool InsertByScript(DisplayObject* owner, size_t index, DisplayObject* object) {
+    flags_ |= Flag_OutOfOrder | Flag_IndexStale;
+    return InsertAt(owner, index, object);
+  }
   void RemoveAt(DisplayObject* owner, size_t index);
   // False when the child stays (marked, already unloaded, or its unloading deferred).
   bool RemoveEntryWithUnload(DisplayObject* owner, size_t index);
