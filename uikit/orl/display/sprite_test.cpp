@@ -262,3 +262,100 @@ TEST_F(SpriteTest, TheMovieRootNamesItsMainTimeline) {
 
 }  // namespace sprite_test
 }  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace sprite_test {
+
+class SpriteRobustnessTest : public Testing::MovieTestBase {
+ protected:
+  MovieImpl* PlayBytes(const SwfBytes& bytes) {
+    def_ = FromBytes(bytes, LoaderImpl::Load_WaitCompletion);
+    return def_ ? Play(def_) : nullptr;
+  }
+  void TearDown() override {
+    if (def_) def_->Release();
+    MovieTestBase::TearDown();
+  }
+  MovieDefImpl* def_ = nullptr;
+};
+
+TEST_F(SpriteRobustnessTest, ASpriteThatPlacesItselfIsCut) {
+  // Sprite 1 places sprite 1, and sprite 2 places sprite 3 which places sprite 2.
+  Testing::SwfMovie m;
+  m.FrameCount = 1;
+  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+  m.Tags.push_back(Testing::SwfDefineSpriteTag(1, 1, {Place(1, 1, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
+  m.Tags.push_back(Testing::SwfDefineSpriteTag(2, 1, {Place(1, 3, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
+  m.Tags.push_back(Testing::SwfDefineSpriteTag(3, 1, {Place(1, 2, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
+  m.Tags.push_back(Place(1, 1, 0));
+  m.Tags.push_back(Place(2, 2, 0));
+  m.Tags.push_back(Testing::SwfShowFrameTag());
+  m.Tags.push_back(Testing::SwfEndTag());
+  MovieImpl* movie = PlayBytes(m.Bytes());
+  ASSERT_NE(movie, nullptr);
+  for (int i = 0; i < 5; ++i) movie->Advance(0.1f, 0, true);
+  auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+  ASSERT_EQ(main->GetChildCount(), 2u);
+  auto* self = static_cast<Sprite*>(main->GetChildAt(0));
+  EXPECT_EQ(self->GetChildCount(), 0u) << "sprite 1 may not hold sprite 1";
+  auto* two = static_cast<Sprite*>(main->GetChildAt(1));
+  ASSERT_EQ(two->GetChildCount(), 1u);
+  EXPECT_EQ(static_cast<Sprite*>(two->GetChildAt(0))->GetChildCount(), 0u) << "nor 3 hold 2 inside 2";
+  int errors = 0;
+  for (const auto& message : log_->messages) errors += message.text.find("nesting") != std::string::npos;
+  EXPECT_EQ(errors, 2) << "one error per cut sprite, not one per frame";
+  movie->Release();
+}
+
+TEST_F(SpriteRobustnessTest, OrderedAdvanceFollowsPlayAndSounds) {
+  Testing::SwfMovie m = TimelineMovie();
+  MovieImpl* movie = PlayBytes(m.Bytes());
+  ASSERT_NE(movie, nullptr);
+  movie->Advance(0.1f, 0, true);
+  auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+  auto* nested = static_cast<Sprite*>(main->GetDisplayList().GetDisplayObjectAtDepth(2));
+  ASSERT_NE(nested, nullptr);
+  EXPECT_TRUE(nested->IsInCurrentOrderedList());
+  // Stopped with a sound playing: still listed; the sound ends: withdrawn, then unlinked.
+  nested->AddActiveSound();
+  nested->SetPlayState(Sprite::State_Stopped);
+  EXPECT_EQ(nested->QueryOrderedAdvance(true), 0);
+  nested->DropFinishedSounds(1);
+  EXPECT_TRUE(nested->GetInteractiveFlags() & InteractiveObject::IFlag_OrderedWithdrawn);
+  movie->Advance(0.1f, 0, true);
+  EXPECT_FALSE(nested->IsInCurrentOrderedList());
+  EXPECT_TRUE(nested->IsInAdvanceList());
+  nested->SetPlayState(Sprite::State_Playing);
+  EXPECT_TRUE(nested->IsInCurrentOrderedList());
+  // Hidden while the movie stops invisible sprites: out of advancing with its sprites.
+  movie->SetStopInvisible(true);
+  main->SetVisible(false);
+  EXPECT_TRUE(nested->GetInteractiveFlags() & InteractiveObject::IFlag_NoAdvanceGlobal);
+  const uint32_t frame = nested->GetCurrentFrame();
+  movie->Advance(0.1f, 0, true);
+  movie->Advance(0.1f, 0, true);
+  EXPECT_EQ(nested->GetCurrentFrame(), frame);
+  main->SetVisible(true);
+  EXPECT_FALSE(nested->GetInteractiveFlags() & InteractiveObject::IFlag_NoAdvanceGlobal);
+  movie->Advance(0.1f, 0, true);
+  EXPECT_NE(nested->GetCurrentFrame(), frame);
+  movie->Release();
+}
+
+TEST_F(SpriteRobustnessTest, AOneFrameTimelineStops) {
+  Testing::SwfMovie m;
+  m.FrameCount = 1;
+  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+  m.Tags.push_back(Testing::SwfShowFrameTag());
+  m.Tags.push_back(Testing::SwfEndTag());
+  MovieImpl* movie = PlayBytes(m.Bytes());
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(movie->GetPlayState(), Sprite::State_Playing);
+  movie->Advance(0.1f, 0, true);
+  EXPECT_EQ(movie->GetPlayState(), Sprite::State_Stopped);
+  EXPECT_EQ(movie->GetCurrentFrame(), 0u);
+  movie->Release();
+}
+
+}  // namespace sprite_test
+}  // namespace Calyxa::Orl

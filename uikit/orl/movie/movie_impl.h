@@ -241,6 +241,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   bool GetScriptFlag() const { return (flags_ & Flag_Script) != 0; }
   void SetScriptOption(bool on) { SetFlag(Flag_ScriptOption, on); }
   void SetNoInvisibleAdvance(bool on) { SetFlag(Flag_NoInvisibleAdvance, on); }
+  // Hidden sprites (and their interactive children) stop advancing.
+  void SetStopInvisible(bool on) { SetFlag(Flag_StopInvisible, on); }
   void SetObjectOptionsOff(bool on) { SetFlag(Flag_ObjectOptionsOff, on); }
   bool GetSecondaryFlag() const { return (flags2_ & Flag2_Secondary) != 0; }
   KeyboardState* GetKeyboardState(uint32_t i) const { return i < kKeyboardCount ? keyboardStates_[i] : nullptr; }
