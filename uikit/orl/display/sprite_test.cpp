@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/test_folder.h"
 #include "uikit/orl/display/place_data.h"
+#include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -26,43 +27,10 @@ using Testing::SwfBytes;
 using Testing::SwfPlace;
 
 SwfBytes Place(uint16_t depth, int32_t id, int32_t tx, bool move = false) {
-  SwfPlace p;
-  p.depth = depth;
-  p.id = id;
-  p.matrix = true;
-  p.tx = tx;
-  p.move = move;
-  return Testing::SwfPlaceTag(p);
+  return Testing::SwfPlaceAt(depth, id, tx, move);
 }
 
-SwfBytes MoveTo(uint16_t depth, int32_t tx) { return Place(depth, -1, tx, true); }
-
-// Three DefineShape3, a two-frame DefineSprite (id 4) moving a shape, then six frames of the
-// main timeline: place, move, replace by character (frame 2, labelled "intro"), remove,
-// another place, move and remove.
-Testing::SwfMovie TimelineMovie() {
-  Testing::SwfMovie m;
-  m.FrameCount = 6;
-  m.FrameRate = 0x0C00;
-  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
-  for (uint16_t id = 1; id <= 3; ++id) m.Tags.push_back(Testing::SwfSquareShapeTag(id, 0, 0, 100 * id));
-  m.Tags.push_back(Testing::SwfDefineSpriteTag(
-      4, 2, {Place(1, 1, 10), Testing::SwfShowFrameTag(), MoveTo(1, 30), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
-  const std::vector<std::vector<SwfBytes>> frames = {
-      {Place(1, 1, 100), Place(2, 4, 200)},
-      {MoveTo(1, 150), Place(3, 2, 300)},
-      {Testing::SwfFrameLabelTag("intro"), Place(3, 3, 320, true)},
-      {Testing::SwfRemoveObject2Tag(1), Place(5, 1, 50)},
-      {MoveTo(2, 250)},
-      {Testing::SwfRemoveObject2Tag(3)},
-  };
-  for (const auto& frame : frames) {
-    for (const SwfBytes& tag : frame) m.Tags.push_back(tag);
-    m.Tags.push_back(Testing::SwfShowFrameTag());
-  }
-  m.Tags.push_back(Testing::SwfEndTag());
-  return m;
-}
+Testing::SwfMovie TimelineMovie() { return Testing::SwfTimelineMovie(); }
 
 struct Child {
   int depth;
@@ -280,25 +248,17 @@ class SpriteRobustnessTest : public Testing::MovieTestBase {
 };
 
 TEST_F(SpriteRobustnessTest, ASpriteThatPlacesItselfIsCut) {
-  // Sprite 1 places sprite 1, and sprite 2 places sprite 3 which places sprite 2.
-  Testing::SwfMovie m;
-  m.FrameCount = 1;
-  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
-  m.Tags.push_back(Testing::SwfDefineSpriteTag(1, 1, {Place(1, 1, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
-  m.Tags.push_back(Testing::SwfDefineSpriteTag(2, 1, {Place(1, 3, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
-  m.Tags.push_back(Testing::SwfDefineSpriteTag(3, 1, {Place(1, 2, 5), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
-  m.Tags.push_back(Place(1, 1, 0));
-  m.Tags.push_back(Place(2, 2, 0));
-  m.Tags.push_back(Testing::SwfShowFrameTag());
-  m.Tags.push_back(Testing::SwfEndTag());
+  // Sprite 1 places sprite 1, and sprite 2 places sprite 3 which places sprite 2, under a
+  // clip layer that the second frame removes.
+  Testing::SwfMovie m = Testing::SwfNestingMovie();
   MovieImpl* movie = PlayBytes(m.Bytes());
   ASSERT_NE(movie, nullptr);
   for (int i = 0; i < 5; ++i) movie->Advance(0.1f, 0, true);
   auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
-  ASSERT_EQ(main->GetChildCount(), 2u);
-  auto* self = static_cast<Sprite*>(main->GetChildAt(0));
+  auto* self = static_cast<Sprite*>(main->GetDisplayList().GetDisplayObjectAtDepth(2));
+  auto* two = static_cast<Sprite*>(main->GetDisplayList().GetDisplayObjectAtDepth(3));
+  ASSERT_TRUE(self && two);
   EXPECT_EQ(self->GetChildCount(), 0u) << "sprite 1 may not hold sprite 1";
-  auto* two = static_cast<Sprite*>(main->GetChildAt(1));
   ASSERT_EQ(two->GetChildCount(), 1u);
   EXPECT_EQ(static_cast<Sprite*>(two->GetChildAt(0))->GetChildCount(), 0u) << "nor 3 hold 2 inside 2";
   int errors = 0;
