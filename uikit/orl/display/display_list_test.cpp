@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -246,10 +247,34 @@ TEST_F(DisplayListTest, RenderNodeStates) {
   plain->SetVisible(true);
   EXPECT_EQ(plain->PeekRenderNode(), nullptr) << "showing makes no node";
   plain->SetBlendMode(1);
-  EXPECT_EQ(plain->GetBlendMode(), 1);
+  EXPECT_EQ(plain->GetBlendMode(), 0) << "the node's answer";
   ASSERT_NE(plain->PeekRenderNode(), nullptr);
   const auto* data = static_cast<const Render::TreeNodeData*>(plain->PeekRenderNode()->GetData());
   EXPECT_EQ(data->GetStateValue(Render::State_BlendMode), 0u) << "the normal mode is no state";
+  plain->SetAlpha(40);
+  EXPECT_NEAR(plain->GetAlpha(), 40.0, 1e-4);
+  EXPECT_FALSE(plain->IsTimelineControlled());
+  plain->SetAlpha(NAN);
+  EXPECT_NEAR(plain->GetAlpha(), 40.0, 1e-4);
+  plain->SetRendererString("fast");
+  plain->DisableBatching(true);
+  EXPECT_STREQ(plain->GetRendererString(), "fast");
+  EXPECT_TRUE(plain->IsBatchingDisabled());
+
+  // Wrapping a placed child: the wrapper takes its place, transform and colour.
+  Child* wrapped = PlaceAt(6);
+  wrapped->SetBlendMode(3);
+  Render::TreeNode* old = wrapped->PeekRenderNode();
+  Render::TreeNode* wrapper = wrapped->WrapRenderNodeInContainer();
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapped->PeekRenderNode(), wrapper);
+  EXPECT_EQ(old->GetParent(), wrapper);
+  EXPECT_EQ(int(wrapped->GetMatrix().M[0][3]), 6);
+  EXPECT_EQ(static_cast<const Render::TreeNodeData*>(old->GetData())->GetMatrix2D().M[0][3], 0.0f);
+  EXPECT_EQ(wrapped->GetBlendMode(), 3);
+  EXPECT_EQ(Tree(), " 6");
+  ASSERT_NO_FATAL_FAILURE(ExpectIndicesAgree());
+  list().RemoveByDepth(owner_, 6, DisplayObject::kAnyCharacter);
 
   // A scroll rectangle shifts the node and masks it with the rectangle.
   Child* scrolled = PlaceAt(3);

@@ -58,6 +58,7 @@ Render::TreeNode* DisplayObject::GetRenderNode() {
   if (!renderNode_) {
     MovieImpl* movie = GetMovieImpl();
     if (movie && movie->GetRenderContext()) renderNode_ = CreateRenderNode(*movie->GetRenderContext());
+    if (renderNode_ && !(flags_ & Flag_Visible)) renderNode_->SetVisible(false);
   }
   return renderNode_;
 }
@@ -170,6 +171,11 @@ bool DisplayObject::Is3D() const {
   if (!renderNode_) return false;
   const auto* data = static_cast<const Render::TreeNodeData*>(renderNode_->GetData());
   return data && data->Is3D();
+}
+
+uint8_t DisplayObject::GetBlendMode() const {
+  const auto* data = renderNode_ ? static_cast<const Render::TreeNodeData*>(renderNode_->GetData()) : nullptr;
+  return data ? uint8_t(data->GetStateValue(Render::State_BlendMode)) : blendMode_;
 }
 
 void DisplayObject::SetBlendMode(uint8_t mode) {

@@ -149,6 +149,30 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   const Render::FilterSet* GetFilters() const;
   void SetFilters(const Render::FilterSet* filters);
   void SetTimelineControlled(bool on) { SetFlags2(Flag2_TimelineControlled, on); }
+  // The alpha multiplier in percent (100 without a node); NaN is ignored. Setting it takes the
+  // object from the timeline.
+  double GetAlpha() const;
+  void SetAlpha(double percent);
+  // The product of the matrices from the level root down, without the root's own.
+  void GetLevelMatrix(Render::Matrix2x4* out) const;
+  // With `inherit`, also true when an ancestor is 3D (bounded walk).
+  bool Is3DInHierarchy(bool inherit) const;
+  // The node's 3D matrix back to identity, 2D again (the parents' first with `withParents`).
+  void Reset3D(bool withParents);
+  void SetProjectionMatrix3D(const Render::Matrix4x4& m);
+  void ClearProjectionMatrix3D();
+  void SetViewMatrix3D(const Render::Matrix3x4& m);
+  void ClearViewMatrix3D();
+  // Renderer hints, kept in the node's information state.
+  void SetRendererString(const char* text);
+  const char* GetRendererString() const;
+  void SetRendererFloat(float value);
+  float GetRendererFloat() const;
+  void DisableBatching(bool disable);
+  bool IsBatchingDisabled() const;
+  // Puts a new container node in the node's place, moving the transform, colour, visibility,
+  // blend mode and mask to it, with the old node as its only child; the new node, or null.
+  Render::TreeNode* WrapRenderNodeInContainer();
   // A scroll rectangle (x1, y1, x2, y2), twips: the node is shifted by (-x1, -y1) and masked by
   // a (x2 - x1) x (y2 - y1) rectangle placed at (x1, y1). Null removes it.
   struct ScrollRectData {
@@ -190,7 +214,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
   virtual void UpdatePerspective() {}
   virtual bool Is3D() const;
-  virtual uint8_t GetBlendMode() const { return blendMode_; }
+  // The node's blend mode (normal is 0 there); the stored byte only without a node.
+  virtual uint8_t GetBlendMode() const;
   virtual void SetBlendMode(uint8_t mode);
   virtual float GetRatio() const { return 0; }
   virtual void SetRatio(float) {}

@@ -6,6 +6,8 @@
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 
@@ -302,6 +304,137 @@ void DisplayObject::SetScrollRect(const double* rect) {
     SetMatrix(Rows2D(scrollRect_->Matrix));
   }
   if (scrollRect_->MaskNode) node->SetMask(scrollRect_->MaskNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alpha, 3D, renderer hints
+
+double DisplayObject::GetAlpha() const {
+  const TreeNodeData* data = DataOf(renderNode_);
+  return data ? double(data->Cx.M[Render::Cxform::Mult][3]) * 100.0 : 100.0;
+}
+
+void DisplayObject::SetAlpha(double percent) {
+  if (percent != percent) return;
+  Render::Cxform cx = GetCxform();
+  cx.M[Render::Cxform::Mult][3] = float(percent / 100.0);
+  SetCxform(cx);
+  SetTimelineControlled(false);
+}
+
+void DisplayObject::GetLevelMatrix(Matrix2x4* out) const {
+  out->SetIdentity();
+  if (!parent_) return;
+  *out = GetMatrix();
+  int steps = 0;
+  for (const DisplayObject* p = parent_; p->parent_ && steps < kMaxWalk; p = p->parent_, ++steps) {
+    out->Append(p->GetMatrix());
+  }
+}
+
+bool DisplayObject::Is3DInHierarchy(bool inherit) const {
+  if (Is3D()) return true;
+  int steps = 0;
+  for (const DisplayObject* p = parent_; inherit && p && steps < kMaxWalk; p = p->parent_, ++steps) {
+    if (p->Is3D()) return true;
+  }
+  return false;
+}
+
+void DisplayObject::Reset3D(bool withParents) {
+  if (withParents) {
+    int steps = 0;
+    for (DisplayObject* p = parent_; p && steps < kMaxWalk; p = p->parent_, ++steps) {
+      if (p->renderNode_ && DataOf(p->renderNode_)->Is3D()) p->renderNode_->SetMatrix2D(Rows2D(p->GetMatrix3D()));
+    }
+  }
+  if (renderNode_ && DataOf(renderNode_)->Is3D()) renderNode_->SetMatrix2D(Rows2D(GetMatrix3D()));
+  UpdatePerspective();
+}
+
+void DisplayObject::SetProjectionMatrix3D(const Render::Matrix4x4& m) {
+  if (TreeNode* node = GetRenderNode()) node->SetProjectionMatrix(m);
+}
+
+void DisplayObject::ClearProjectionMatrix3D() {
+  if (TreeNode* node = GetRenderNode()) node->ClearProjectionMatrix();
+}
+
+void DisplayObject::SetViewMatrix3D(const Matrix3x4& m) {
+  if (TreeNode* node = GetRenderNode()) node->SetViewMatrix(m);
+}
+
+void DisplayObject::ClearViewMatrix3D() {
+  if (TreeNode* node = GetRenderNode()) node->ClearViewMatrix();
+}
+
+void DisplayObject::SetRendererString(const char* text) {
+  if (TreeNode* node = GetRenderNode()) node->SetInfoString(text);
+}
+
+const char* DisplayObject::GetRendererString() const { return renderNode_ ? renderNode_->GetInfoString() : nullptr; }
+
+void DisplayObject::SetRendererFloat(float value) {
+  if (TreeNode* node = GetRenderNode()) node->SetInfoFloat(value);
+}
+
+float DisplayObject::GetRendererFloat() const { return renderNode_ ? renderNode_->GetInfoFloat() : 0.0f; }
+
+void DisplayObject::DisableBatching(bool disable) {
+  if (TreeNode* node = GetRenderNode()) node->SetInfoInt(disable ? 1 : 0);
+}
+
+bool DisplayObject::IsBatchingDisabled() const { return renderNode_ && renderNode_->GetInfoByte() != 0; }
+
+TreeNode* DisplayObject::WrapRenderNodeInContainer() {
+  TreeNode* node = GetRenderNode();
+  MovieImpl* movie = GetMovieImpl();
+  if (!node || !movie || !movie->GetRenderContext()) return nullptr;
+  TreeNode* wrapper = movie->GetRenderContext()->CreateContainerNode();
+  if (!wrapper) return nullptr;
+  const TreeNodeData* data = DataOf(node);
+  // The old node's place: its container's child list, or the mask slot of the node it masks.
+  if (TreeNode* holder = node->GetParent()) {
+    if (data->Flags & TreeNodeData::Flag_IsMask) {
+      holder->SetMask(wrapper);
+    } else if (const Render::TreeContainer* children = Render::TreeContainer::Of(holder)) {
+      for (size_t i = 0; i < children->Children.GetCount(); ++i) {
+        if (children->Children.Get(i) != node) continue;
+        node->AddRef();
+        Render::TreeContainer::Remove(holder, i, 1);
+        Render::TreeContainer::Insert(holder, i, wrapper);
+        node->Release();
+        break;
+      }
+    }
+  }
+  Matrix3x4 identity3;
+  identity3.SetIdentity();
+  if (data->Is3D()) {
+    wrapper->SetMatrix3D(data->Placement);
+    node->SetMatrix3D(identity3);
+  } else {
+    wrapper->SetMatrix2D(data->GetMatrix2D());
+    node->SetMatrix2D(Rows2D(identity3));
+  }
+  const Render::Cxform cx = data->Cx;
+  if (auto* w = static_cast<TreeNodeData*>(wrapper->GetWritableData(Render::Change_Cxform))) w->Cx = cx;
+  if (auto* w = static_cast<TreeNodeData*>(node->GetWritableData(Render::Change_Cxform))) w->Cx = Render::Cxform();
+  wrapper->SetVisible(DataOf(node)->IsVisible());
+  node->SetVisible(true);
+  const uintptr_t blend = DataOf(node)->GetStateValue(Render::State_BlendMode);
+  wrapper->SetBlendMode(uint32_t(blend));
+  node->SetBlendMode(0);
+  if (auto* mask = reinterpret_cast<TreeNode*>(DataOf(node)->GetStateValue(Render::State_Mask))) {
+    mask->AddRef();
+    node->SetMask(nullptr);
+    wrapper->SetMask(mask);
+    mask->Release();
+  }
+  Render::AppendChildNode(wrapper, node);
+  renderNode_->Release();
+  renderNode_ = wrapper;
+  return wrapper;
 }
 
 }  // namespace Calyxa::Orl
