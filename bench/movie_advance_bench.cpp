@@ -8,6 +8,7 @@
 // - 10,000 stopped sprites (one-frame timelines, which leave the ordered advance list) cost
 //   within 2x of an empty movie's advance (BM_MovieAdvanceStopped against BM_MovieAdvanceEmpty).
 
+#include "bench/kit_counting_heap.h"
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
@@ -52,45 +53,6 @@ namespace {
 
 using namespace Calyxa;
 
-// The global heap with a count of the calls that take memory.
-class MovieAdvanceCountingHeap : public MemoryHeap {
- public:
-  explicit MovieAdvanceCountingHeap(MemoryHeap* inner)
-      : MemoryHeap(nullptr, inner->GetDesc(), "Counting", sizeof(*this)), inner_(inner) {}
-  void CreateArena(size_t a, SysAllocPaged* s) override { inner_->CreateArena(a, s); }
-  void DestroyArena(size_t a) override { inner_->DestroyArena(a); }
-  bool ArenaIsEmpty(size_t a) override { return inner_->ArenaIsEmpty(a); }
-  MemoryHeap* CreateHeap(const char* name, const HeapDesc& desc) override { return inner_->CreateHeap(name, desc); }
-  void SetLimitHandler(HeapLimitHandler* h) override { inner_->SetLimitHandler(h); }
-  void SetLimit(size_t limit) override { inner_->SetLimit(limit); }
-  void* Alloc(size_t size, size_t align, const AllocInfo* info) override { return ++calls, inner_->Alloc(size, align, info); }
-  void* Alloc(size_t size, const AllocInfo* info) override { return ++calls, inner_->Alloc(size, info); }
-  void* Realloc(void* p, size_t size) override { return ++calls, inner_->Realloc(p, size); }
-  void Free(void* p) override { inner_->Free(p); }
-  void* AllocInHeapOf(const void* owner, size_t size, size_t align, const AllocInfo* info) override {
-    return ++calls, inner_->AllocInHeapOf(owner, size, align, info);
-  }
-  void* AllocInHeapOf(const void* owner, size_t size, const AllocInfo* info) override {
-    return ++calls, inner_->AllocInHeapOf(owner, size, info);
-  }
-  MemoryHeap* GetHeapOf(const void* p) override { return inner_->GetHeapOf(p); }
-  size_t GetUsableSize(const void* p) override { return inner_->GetUsableSize(p); }
-  void* AllocDirect(size_t size) override { return ++calls, inner_->AllocDirect(size); }
-  void FreeDirect(void* p, size_t size) override { inner_->FreeDirect(p, size); }
-  size_t GetFootprint() override { return inner_->GetFootprint(); }
-  size_t GetUsedSpace() override { return inner_->GetUsedSpace(); }
-  void GetRootStats(RootStats* stats) override { inner_->GetRootStats(stats); }
-
-  uint64_t calls = 0;
-
- protected:
-  Lock* RootLock() override { return nullptr; }
-  void DestroyHeap(MemoryHeap*) override {}
-  void GetSummary(HeapSummary*) override {}
-
- private:
-  MemoryHeap* inner_;
-};
 
 Testing::SwfBytes MovieAdvancePlace(uint16_t depth, int32_t id, int32_t tx, bool move) {
   Testing::SwfPlace p;
@@ -123,13 +85,7 @@ Testing::SwfBytes MovieAdvanceMovie(int sprites, int spriteFrames) {
   return m.Bytes();
 }
 
-struct MovieAdvanceKit {
-  MovieAdvanceKit() : real(GlobalHeap), counting(real) { GlobalHeap = &counting; }
-  ~MovieAdvanceKit() { GlobalHeap = real; }
-  System system;
-  MemoryHeap* real;
-  MovieAdvanceCountingHeap counting;
-};
+using MovieAdvanceKit = Calyxa::Bench::CountingKit;
 
 void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
   MovieAdvanceKit kit;

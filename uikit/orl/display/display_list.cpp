@@ -339,15 +339,20 @@ void DisplayList::Clear(DisplayObject* owner) {
   Changed();
 }
 
-void DisplayList::GetBounds(RectF* out, const Matrix2x4& m) const {
+namespace {
+
+// The union of every child's bounds (one of the two bound operations) under m times the
+// child's matrix; empty rectangles are left out.
+void UniteChildBounds(const ArrayBuf<DisplayEntry>& entries, RectF* out, const Matrix2x4& m,
+                      void (DisplayObject::*bounds)(RectF*, const Matrix2x4&) const) {
   *out = RectF{0, 0, 0, 0};
   bool any = false;
-  for (size_t i = 0; i < entries_.GetSize(); ++i) {
-    DisplayObject* object = entries_[i].Object;
+  for (size_t i = 0; i < entries.GetSize(); ++i) {
+    DisplayObject* object = entries[i].Object;
     Matrix2x4 child = m;
     child.Prepend(object->GetMatrix());
     RectF r{0, 0, 0, 0};
-    object->GetBounds(&r, child);
+    (object->*bounds)(&r, child);
     if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
     if (!any) {
       *out = r;
@@ -361,26 +366,14 @@ void DisplayList::GetBounds(RectF* out, const Matrix2x4& m) const {
   }
 }
 
+}  // namespace
+
+void DisplayList::GetBounds(RectF* out, const Matrix2x4& m) const {
+  UniteChildBounds(entries_, out, m, &DisplayObject::GetBounds);
+}
+
 void DisplayList::GetRectBounds(RectF* out, const Matrix2x4& m) const {
-  *out = RectF{0, 0, 0, 0};
-  bool any = false;
-  for (size_t i = 0; i < entries_.GetSize(); ++i) {
-    DisplayObject* object = entries_[i].Object;
-    Matrix2x4 child = m;
-    child.Prepend(object->GetMatrix());
-    RectF r{0, 0, 0, 0};
-    object->GetRectBounds(&r, child);
-    if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
-    if (!any) {
-      *out = r;
-      any = true;
-      continue;
-    }
-    out->x1 = r.x1 < out->x1 ? r.x1 : out->x1;
-    out->y1 = r.y1 < out->y1 ? r.y1 : out->y1;
-    out->x2 = r.x2 > out->x2 ? r.x2 : out->x2;
-    out->y2 = r.y2 > out->y2 ? r.y2 : out->y2;
-  }
+  UniteChildBounds(entries_, out, m, &DisplayObject::GetRectBounds);
 }
 
 }  // namespace Calyxa::Orl
