@@ -8,6 +8,7 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/context.h"
