@@ -52,8 +52,8 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
                               uint32_t placeFlags) {
   (void)eventHandlers;
   if (IsRemoved() || data.CharacterId == PlaceData::kNoCharacter) return;
-  CharacterDef* character = LookupChildCharacter(this, data.CharacterId, "Sprite::AddDisplayObject(): unknown cid = %d\n");
-  if (!character || !MayPlace(character)) return;
+  // The character is looked up only when a child is made: a loop's placement usually finds its
+  // occupant again.
   const int32_t id = int32_t(data.CharacterId & 0xFFFF);
   const int32_t frame = createFrame == -1 ? int32_t(currentFrame_) : createFrame;
   DisplayList& list = GetDisplayList();
@@ -86,6 +86,8 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
   } else {
     mode |= DisplayList::Place_ReplaceOccupant;
   }
+  CharacterDef* character = LookupChildCharacter(this, data.CharacterId, "Sprite::AddDisplayObject(): unknown cid = %d\n");
+  if (!character || !MayPlace(character)) return;
   DisplayObject* child =
       AS3::AS3Support::CreateCharacterInstance(GetMovieRoot(), character, GetResourceMovieDef(), this, id, 0);
   if (!child) return;
