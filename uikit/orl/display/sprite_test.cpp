@@ -302,6 +302,26 @@ TEST_F(SpriteRobustnessTest, OrderedAdvanceFollowsPlayAndSounds) {
   movie->Release();
 }
 
+TEST_F(SpriteRobustnessTest, JumpsWithoutFramesDoNothing) {
+  MovieImpl* movie = PlayBytes(TimelineMovie().Bytes());
+  ASSERT_NE(movie, nullptr);
+  // A sprite of no timeline has no loaded frame: a jump neither moves nor stops it.
+  auto* empty = new Sprite(nullptr, def_, movie->GetScriptRoot(), nullptr, 5, false);
+  empty->SetFlags(DisplayObject::Flag_TimelineRuns, true);
+  for (int64_t frame : {int64_t(3), int64_t(-1), int64_t(0x7FFFFFFF)}) empty->GotoFrame(frame);
+  EXPECT_EQ(empty->GetCurrentFrame(), 0u);
+  EXPECT_EQ(empty->GetPlayState(), Sprite::State_Playing);
+  EXPECT_FALSE(empty->GotoLabeledFrame("intro", 0));
+  // Without the movie-clip set-up a timeline does not jump either.
+  auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+  main->SetFlags(DisplayObject::Flag_TimelineRuns, false);
+  main->GotoFrame(4);
+  EXPECT_EQ(main->GetCurrentFrame(), 0u);
+  EXPECT_EQ(main->GetPlayState(), Sprite::State_Stopped) << "a timeline that does not run reads as stopped";
+  empty->Release();
+  movie->Release();
+}
+
 TEST_F(SpriteRobustnessTest, AOneFrameTimelineStops) {
   Testing::SwfMovie m;
   m.FrameCount = 1;
