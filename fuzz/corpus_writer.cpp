@@ -43,6 +43,7 @@
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
+#include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -1062,6 +1063,7 @@ int main(int argc, char** argv) {
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteMoviePlaySeeds(corpus) && ok;
   ok = WriteFontSeeds(corpus, Store) && ok;
+  ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
