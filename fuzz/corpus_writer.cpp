@@ -47,6 +47,7 @@
 #include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
+#include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
@@ -785,6 +786,19 @@ bool WriteSwfSeeds(const std::string& corpus) {
 // Shapes for the shape reader: a selector byte (tag 2, 22, 32, 83, or a glyph outline), then the
 // tag's body: writer-made shapes with every kind of style and record, and damaged ones (a style
 // index past its table, records shorter than the bounds and styles, a record past the end).
+bool WriteMoviePlaySeeds(const std::string& corpus) {
+  using namespace Calyxa::Testing;
+  const std::string folder = corpus + "/movie_play_fuzz";
+  auto store = [&](const char* name, const SwfBytes& bytes) {
+    return Store(folder, name, std::string(bytes.begin(), bytes.end()));
+  };
+  bool ok = store("timeline.swf", SwfTimelineMovie().Bytes());
+  ok = store("nesting.swf", SwfNestingMovie().Bytes()) && ok;
+  SwfMovie compressed = SwfTimelineMovie();
+  compressed.Magic = "CWS";
+  return store("timeline_cws.swf", compressed.Bytes()) && ok;
+}
+
 bool WriteShapeSeeds(const std::string& corpus) {
   using namespace Calyxa::Testing;
   const std::string folder = corpus + "/swf_shape_fuzz";
@@ -1049,6 +1063,7 @@ int main(int argc, char** argv) {
   ok = WriteAcclaimSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
+  ok = WriteMoviePlaySeeds(corpus) && ok;
   ok = WriteFontSeeds(corpus, Store) && ok;
   ok = WriteFilterListSeeds(corpus, Store) && ok;
   ok = WriteCompactFontSeeds(corpus, Store) && ok;

@@ -45,6 +45,10 @@ DisplayObject::~DisplayObject() {
   }
   if (AS3::ScriptPart* part = GetScriptPart()) part->Destroy();
   if (detachedMatrix_) GlobalHeap->Free(detachedMatrix_);
+  if (scrollRect_) {
+    if (scrollRect_->MaskNode) scrollRect_->MaskNode->Release();
+    GlobalHeap->Free(scrollRect_);
+  }
   if (renderNode_) renderNode_->Release();
 }
 
@@ -54,6 +58,7 @@ Render::TreeNode* DisplayObject::GetRenderNode() {
   if (!renderNode_) {
     MovieImpl* movie = GetMovieImpl();
     if (movie && movie->GetRenderContext()) renderNode_ = CreateRenderNode(*movie->GetRenderContext());
+    if (renderNode_ && !(flags_ & Flag_Visible)) renderNode_->SetVisible(false);
   }
   return renderNode_;
 }
@@ -160,27 +165,7 @@ void DisplayObject::SetScriptPartOffset(const AS3::ScriptPart* part) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Masks, visibility, blend mode
-
-void DisplayObject::SetMask(DisplayObject* mask, bool clip) {
-  (void)clip;
-  if (flags2_ & Flag2_UsedAsMask) return;  // a mask has no mask of its own
-  DisplayObject* old = maskLink_;
-  if (old == mask) return;
-  if (mask) {
-    // A mask serves one object: its former owner loses it.
-    if (DisplayObject* owner = mask->GetMaskOwner()) owner->SetMask(nullptr, clip);
-    mask->AddRef();
-    mask->maskLink_ = this;
-    mask->flags2_ |= Flag2_UsedAsMask;
-  }
-  maskLink_ = mask;
-  if (old) {
-    old->maskLink_ = nullptr;
-    old->flags2_ &= uint16_t(~Flag2_UsedAsMask);
-    old->Release();
-  }
-}
+// Visibility, blend mode
 
 bool DisplayObject::Is3D() const {
   if (!renderNode_) return false;
@@ -188,14 +173,22 @@ bool DisplayObject::Is3D() const {
   return data && data->Is3D();
 }
 
+uint8_t DisplayObject::GetBlendMode() const {
+  const auto* data = renderNode_ ? static_cast<const Render::TreeNodeData*>(renderNode_->GetData()) : nullptr;
+  return data ? uint8_t(data->GetStateValue(Render::State_BlendMode)) : blendMode_;
+}
+
 void DisplayObject::SetBlendMode(uint8_t mode) {
   blendMode_ = mode;
-  if (Render::TreeNode* node = GetRenderNode()) node->SetBlendMode(mode);
+  // Mode 1 is the normal mode: the node holds no state for it.
+  if (Render::TreeNode* node = GetRenderNode()) node->SetBlendMode(mode == 1 ? 0 : mode);
 }
 
 void DisplayObject::SetVisible(bool visible) {
   SetFlags(Flag_Visible, visible);
-  if (Render::TreeNode* node = GetRenderNode()) node->SetVisible(visible);
+  // Showing needs no node: a new node is visible.
+  Render::TreeNode* node = visible ? renderNode_ : GetRenderNode();
+  if (node) node->SetVisible(visible);
 }
 
 void DisplayObject::GetBounds(RectF* out, const Matrix2x4&) const { *out = RectF{0, 0, 0, 0}; }

@@ -17,6 +17,7 @@ class Log;
 
 namespace Calyxa::Render {
 class Context;
+class FilterSet;
 class TreeNode;
 }  // namespace Calyxa::Render
 
@@ -134,6 +135,58 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Without making one.
   Render::TreeNode* PeekRenderNode() const { return renderNode_; }
 
+  // ---- render node: matrices, colour, filters, scroll rectangle ----
+  // The scroll rectangle's matrix, the detached matrix, the node's 2D matrix, or identity.
+  Render::Matrix2x4 GetMatrix() const;
+  void SetMatrix(const Render::Matrix2x4& m);
+  Render::Matrix3x4 GetMatrix3D() const;
+  void SetMatrix3D(const Render::Matrix3x4& m);
+  // Parent's world matrix times the object's; the walk up is bounded.
+  void GetWorldMatrix(Render::Matrix2x4* out) const;
+  // The node's colour transform; identity without a node.
+  Render::Cxform GetCxform() const;
+  void SetCxform(const Render::Cxform& cx);
+  const Render::FilterSet* GetFilters() const;
+  void SetFilters(const Render::FilterSet* filters);
+  void SetTimelineControlled(bool on) { SetFlags2(Flag2_TimelineControlled, on); }
+  // The alpha multiplier in percent (100 without a node); NaN is ignored. Setting it takes the
+  // object from the timeline.
+  double GetAlpha() const;
+  void SetAlpha(double percent);
+  // The product of the matrices from the level root down, without the root's own.
+  void GetLevelMatrix(Render::Matrix2x4* out) const;
+  // With `inherit`, also true when an ancestor is 3D (bounded walk).
+  bool Is3DInHierarchy(bool inherit) const;
+  // The node's 3D matrix back to identity, 2D again (the parents' first with `withParents`).
+  void Reset3D(bool withParents);
+  void SetProjectionMatrix3D(const Render::Matrix4x4& m);
+  void ClearProjectionMatrix3D();
+  void SetViewMatrix3D(const Render::Matrix3x4& m);
+  void ClearViewMatrix3D();
+  // Renderer hints, kept in the node's information state.
+  void SetRendererString(const char* text);
+  const char* GetRendererString() const;
+  void SetRendererFloat(float value);
+  float GetRendererFloat() const;
+  void DisableBatching(bool disable);
+  bool IsBatchingDisabled() const;
+  // Puts a new container node in the node's place, moving the transform, colour, visibility,
+  // blend mode and mask to it, with the old node as its only child; the new node, or null.
+  Render::TreeNode* WrapRenderNodeInContainer();
+  // A scroll rectangle (x1, y1, x2, y2), twips: the node is shifted by (-x1, -y1) and masked by
+  // a (x2 - x1) x (y2 - y1) rectangle placed at (x1, y1). Null removes it.
+  struct ScrollRectData {
+    double Rect[4];
+    Render::TreeNode* MaskNode;
+    Render::Matrix3x4 Matrix;
+    bool Is3D;
+  };
+  void SetScrollRect(const double* rect);
+  const ScrollRectData* GetScrollRect() const { return scrollRect_; }
+  // Puts the node back into its container after DetachRenderNode; with `reinsert` and a parent
+  // that lists the object, at its place in the parent's render tree.
+  void RestoreDetachedRenderNode(bool reinsert);
+
   // ---- names ----
   DisplayNameHandle* GetNameHandle();
   void GetName(ASString* out);
@@ -153,12 +206,16 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Makes `mask` (counted) this object's mask, or drops the mask with null. A former mask stops
   // being one; `clip` says whether the change comes from a timeline clip layer.
   virtual void SetMask(DisplayObject* mask, bool clip);
+  // Whether making `mask` this object's mask would close a loop: the mask is this object, one
+  // of its ancestors, or reaches this object through masks and parents (walked with a bound).
+  bool WouldMaskLoop(const DisplayObject* mask) const;
 
   // ---- the operations every display class implements or inherits ----
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
   virtual void UpdatePerspective() {}
   virtual bool Is3D() const;
-  virtual uint8_t GetBlendMode() const { return blendMode_; }
+  // The node's blend mode (normal is 0 there); the stored byte only without a node.
+  virtual uint8_t GetBlendMode() const;
   virtual void SetBlendMode(uint8_t mode);
   virtual float GetRatio() const { return 0; }
   virtual void SetRatio(float) {}
@@ -202,6 +259,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   DisplayObject* parent_;
   Render::TreeNode* renderNode_ = nullptr;
   DetachedMatrix* detachedMatrix_ = nullptr;
+  ScrollRectData* scrollRect_ = nullptr;
   uint16_t clipDepth_ = 0;
   uint16_t flags_ = Flag_Visible;
   uint8_t blendMode_ = 0;

@@ -2,6 +2,7 @@
 #include "uikit/kernel/timer.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/media_support.h"
 #include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/movie/font_state_bag.h"
@@ -241,9 +242,47 @@ float MovieImpl::TickTickers(float limit) {
 
 void MovieImpl::AdvanceDisplayObjects(bool newFrame, float fraction) {
   if (newFrame && scriptRoot_) scriptRoot_->OnNewFrame();
-  // The advance lists hold the objects that want per-frame work; until they come with the
-  // containers, the level roots are the list.
-  for (size_t i = 0; i < levels_.GetSize(); ++i) levels_[i].Root->AdvanceFrame(newFrame, fraction);
+  // Objects may unlink themselves or others while they advance: the walk follows a copy of the
+  // list, each object held meanwhile. The copy's storage stays between frames.
+  ArrayBuf<InteractiveObject*>& walk = walkSnapshot_;
+  walk.Truncate(0);
+  const bool rebuild = (flags_ & Flag_RebuildAdvanceLists) != 0;
+  if (rebuild) {
+    optimizedPlaylist_ = nullptr;
+    flags_ &= ~Flag_RebuildAdvanceLists;
+    flags2_ ^= Flag2_Phase;
+    for (InteractiveObject* o = playlist_; o; o = o->GetAdvanceNext()) {
+      if (!walk.PushBack(o)) break;
+    }
+  } else {
+    for (InteractiveObject* o = optimizedPlaylist_; o; o = o->GetOrderedNext()) {
+      if (!walk.PushBack(o)) break;
+    }
+  }
+  const size_t count = walk.GetSize();
+  for (size_t i = 0; i < count; ++i) walk[i]->AddRef();
+  const bool phase = (flags2_ & Flag2_Phase) != 0;
+  for (size_t i = 0; i < count; ++i) {
+    InteractiveObject* o = walk[i];
+    if (rebuild) {
+      if (!o->IsInCurrentOrderedList()) {
+        o->iflags_ &= ~uint32_t(InteractiveObject::IFlag_Ordered | InteractiveObject::IFlag_Phase);
+        if (phase) o->iflags_ |= InteractiveObject::IFlag_Phase;
+        o->orderedNext_ = nullptr;
+        o->orderedPrev_ = nullptr;
+      }
+    } else if (o->iflags_ & InteractiveObject::IFlag_OrderedWithdrawn) {
+      o->UnlinkFromOrderedList();
+      continue;
+    }
+    if ((o->GetFlags() & DisplayObject::Flag_MarkedForRemove) || (o->GetFlags2() & DisplayObject::Flag2_ListenerFailed)) {
+      continue;
+    }
+    if (rebuild && !o->IsInCurrentOrderedList() && o->QueryOrderedAdvance(false) == 1) o->LinkIntoOrderedAdvanceList();
+    if (newFrame || (o->iflags_ & InteractiveObject::IFlag_AdvanceEveryTick)) o->AdvanceFrame(newFrame, fraction);
+  }
+  for (size_t i = 0; i < count; ++i) walk[i]->Release();
+  walk.Truncate(0);
   flags2_ &= ~Flag2_FontsChanged;
 }
 
@@ -349,6 +388,7 @@ void MovieImpl::SetPause(bool paused) {
     startTimeMs_ += nowMs - pauseStartMs_;
   }
   tickers_.ForEach([paused](MovieTicker* ticker, bool) { ticker->OnPause(paused); });
+  for (InteractiveObject* o = playlist_; o; o = o->GetAdvanceNext()) o->PauseSounds(paused);
 }
 
 }  // namespace Calyxa::Orl

@@ -47,7 +47,9 @@ bool MovieImpl::GotoLabeledFrame(const char* label, int32_t offset) {
   if (!stage_ || !movieDef_ || !label) return false;
   int32_t frame = -1;
   if (movieDef_->GetDataDef()->GetLabeledFrame(label, &frame, false)) {
-    GotoFrame(uint32_t(frame + offset));
+    // Signed: a negative offset past frame 0 goes to frame 0, not to the last frame.
+    const int64_t target = int64_t(frame) + offset;
+    GotoFrame(target > 0 ? uint32_t(target < int64_t(UINT32_MAX) ? target : int64_t(UINT32_MAX)) : 0);
     return true;
   }
   if (LogState* logState = stateBag_.GetLogState()) {

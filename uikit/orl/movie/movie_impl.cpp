@@ -5,7 +5,9 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/timer.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_timer.h"
@@ -121,6 +123,7 @@ bool MovieImpl::AddLevel(int32_t level, DisplayObject* root, MovieDefImpl* movie
     frameInterval_ = FrameIntervalOf(movieDef_->GetFrameRate());
     if (!(flags_ & Flag_ViewportSet)) InstallMovieViewport();
   }
+  if (root->GetFlags() & DisplayObject::Flag_Container) static_cast<DisplayObjContainer*>(root)->OnLevelInsert(level);
   flags_ |= Flag_DisplayChanged;
   return true;
 }
@@ -178,7 +181,10 @@ void MovieImpl::ProcessPendingRemovals() {
     DisplayObject* object = pendingRemovals_[0];
     ArrayRemove(&pendingRemovals_, 0);
     object->OnRemoved();
-    // Taking it out of its parent's display list comes with the containers.
+    DisplayObject* parent = object->GetParent();
+    if (parent && (parent->GetFlags() & DisplayObject::Flag_Container)) {
+      static_cast<DisplayObjContainer*>(parent)->RemoveChildObject(object);
+    }
     object->SetParent(nullptr);
     object->Release();
   }
@@ -193,22 +199,70 @@ void MovieImpl::StopAllTimers() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Root forwarders. A root's timeline comes with sprites; until then the level-0 root answers as
-// a root without frames of its own.
+// Root forwarders: the main timeline answers.
 
-uint32_t MovieImpl::GetCurrentFrame() const { return 0; }
+namespace {
 
-int32_t MovieImpl::GetPlayState() const { return 1; }
+Sprite* MainTimelineOf(const AS3::MovieRoot* root) {
+  DisplayObject* main = root ? root->GetMainTimeline() : nullptr;
+  return main ? static_cast<Sprite*>(main) : nullptr;
+}
 
-void MovieImpl::SetPlayState(int32_t) {}
+}  // namespace
 
-void MovieImpl::GotoFrame(uint32_t) {}
+uint32_t MovieImpl::GetCurrentFrame() const {
+  Sprite* main = MainTimelineOf(scriptRoot_);
+  return main ? main->GetCurrentFrame() : 0;
+}
+
+int32_t MovieImpl::GetPlayState() const {
+  Sprite* main = MainTimelineOf(scriptRoot_);
+  return main ? main->GetPlayState() : 1;
+}
+
+void MovieImpl::SetPlayState(int32_t state) {
+  if (Sprite* main = MainTimelineOf(scriptRoot_)) main->SetPlayState(state);
+}
+
+void MovieImpl::GotoFrame(uint32_t frame) {
+  if (Sprite* main = MainTimelineOf(scriptRoot_)) main->GotoFrame(frame);
+}
 
 void MovieImpl::SetVisible(bool visible) {
   if (stage_) stage_->SetVisible(visible);
 }
 
 bool MovieImpl::GetVisible() const { return stage_ ? stage_->GetVisible() : false; }
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and drags
+
+bool MovieImpl::GetDragState(uint32_t controller, DragState* out) const {
+  if (controller >= kMaxMice || !drags_[controller].Object) return false;
+  *out = drags_[controller];
+  return true;
+}
+
+void MovieImpl::SetDragState(uint32_t controller, const DragState& state) {
+  if (controller < kMaxMice) drags_[controller] = state;
+}
+
+void MovieImpl::ReleaseDragsOf(const DisplayObject* object) {
+  for (DragState& drag : drags_) {
+    if (drag.Object == object) drag = DragState();
+  }
+}
+
+void MovieImpl::GetMousePosition(uint32_t mouse, float* x, float* y) const {
+  *x = mouse < kMaxMice ? mouseX_[mouse] : 0;
+  *y = mouse < kMaxMice ? mouseY_[mouse] : 0;
+}
+
+void MovieImpl::SetMousePosition(uint32_t mouse, float x, float y) {
+  if (mouse >= kMaxMice) return;
+  mouseX_[mouse] = x;
+  mouseY_[mouse] = y;
+}
 
 uint32_t MovieImpl::GetRootLoadingFrame() const { return movieDef_ ? movieDef_->GetLoadingFrame() : 0; }
 

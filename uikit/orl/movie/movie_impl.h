@@ -31,6 +31,7 @@ namespace Calyxa::Orl {
 
 class DisplayObject;
 class FontStateBag;
+class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
@@ -143,6 +144,36 @@ class MovieImpl : public RefCountBase, public StateBag {
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
 
+  // ---- advance lists ----
+  // The head of the advance list (every object that wants per-frame work) and of the ordered
+  // list that the frame walk follows; the objects keep the links.
+  InteractiveObject* GetPlaylist() const { return playlist_; }
+  void SetPlaylist(InteractiveObject* head) { playlist_ = head; }
+  InteractiveObject* GetOptimizedPlaylist() const { return optimizedPlaylist_; }
+  void SetOptimizedPlaylist(InteractiveObject* head) { optimizedPlaylist_ = head; }
+  bool IsRebuildingAdvanceLists() const { return (flags_ & Flag_RebuildAdvanceLists) != 0; }
+  // The next frame walk rebuilds the ordered list from the advance list under a new phase.
+  void RequestAdvanceListRebuild() { flags_ |= Flag_RebuildAdvanceLists; }
+  bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
+
+  // ---- mouse and drags ----
+  // What a controller drags: the object (not counted), the grab offset and an optional bound
+  // rectangle, all in the parent's twips.
+  struct DragState {
+    DisplayObject* Object = nullptr;
+    bool Bound = false;
+    Render::RectF BoundRect{0, 0, 0, 0};
+    float OffsetX = 0;
+    float OffsetY = 0;
+  };
+  bool GetDragState(uint32_t controller, DragState* out) const;
+  void SetDragState(uint32_t controller, const DragState& state);
+  // Clears every drag of the object.
+  void ReleaseDragsOf(const DisplayObject* object);
+  // The mouse's position in movie twips.
+  void GetMousePosition(uint32_t mouse, float* x, float* y) const;
+  void SetMousePosition(uint32_t mouse, float x, float y);
+
   // ---- host interface ----
   bool GetVariable(AS3::HostValue* out, const char* path);
   bool Invoke(const char* path, AS3::HostValue* out, const char* format, ...);
@@ -186,6 +217,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   void SetBackgroundColor(uint32_t color);
   uint32_t GetBackgroundColor() const { return backgroundColor_; }
   void SetBackgroundAlpha(float alpha);
+  // Whether a background tag set the colour already (only the first one counts).
+  bool IsBackgroundSet() const { return (flags_ & Flag_BackgroundSet) != 0; }
+  void MarkBackgroundSet() { flags_ |= Flag_BackgroundSet; }
   float GetBackgroundAlpha() const { return float(backgroundColor_ >> 24) / 255.0f; }
   void SetEdgeAAMode(uint32_t mode);
   uint32_t GetEdgeAAMode() const;
@@ -207,6 +241,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   bool GetScriptFlag() const { return (flags_ & Flag_Script) != 0; }
   void SetScriptOption(bool on) { SetFlag(Flag_ScriptOption, on); }
   void SetNoInvisibleAdvance(bool on) { SetFlag(Flag_NoInvisibleAdvance, on); }
+  // Hidden sprites (and their interactive children) stop advancing.
+  void SetStopInvisible(bool on) { SetFlag(Flag_StopInvisible, on); }
   void SetObjectOptionsOff(bool on) { SetFlag(Flag_ObjectOptionsOff, on); }
   bool GetSecondaryFlag() const { return (flags2_ & Flag2_Secondary) != 0; }
   KeyboardState* GetKeyboardState(uint32_t i) const { return i < kKeyboardCount ? keyboardStates_[i] : nullptr; }
@@ -320,6 +356,13 @@ class MovieImpl : public RefCountBase, public StateBag {
   void* hostContext_ = nullptr;
   uint64_t advanceStartTicks_ = 0;
   uint8_t fontChangeMask_ = 0;
+  InteractiveObject* playlist_ = nullptr;
+  InteractiveObject* optimizedPlaylist_ = nullptr;
+  // The frame walk's copy of a list, kept between frames so that a steady walk allocates nothing.
+  ArrayBuf<InteractiveObject*> walkSnapshot_;
+  DragState drags_[kMaxMice];
+  float mouseX_[kMaxMice] = {};
+  float mouseY_[kMaxMice] = {};
 };
 
 }  // namespace Calyxa::Orl

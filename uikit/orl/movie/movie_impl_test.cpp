@@ -167,8 +167,9 @@ TEST_F(MovieTest, FrameClockAtTwelveFramesASecond) {
     MovieImpl* movie = Play(def);
     ASSERT_NE(movie, nullptr);
     Testing::RecordingRoot* root = support_->root;
-    auto* probe = new RecordingObject(root);
+    auto* probe = new Testing::AdvanceProbe(root);
     ASSERT_TRUE(movie->AddLevel(1, probe, nullptr));
+    probe->LinkIntoAdvanceList();
     const float next = movie->Advance(row.seconds, row.catchUp, true);
     EXPECT_EQ(root->frames, row.frames);
     EXPECT_NEAR(movie->GetFrameTime(), row.frameTime, 1e-7);

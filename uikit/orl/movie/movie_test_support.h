@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_loader_fixture.h"
@@ -92,6 +93,19 @@ class RecordingObject : public Orl::DisplayObject {
   }
   std::vector<Step> steps;
   std::vector<uint32_t> events;
+};
+
+// An interactive object that records its advances: once in the movie's advance list it wants
+// advancing on every tick.
+class AdvanceProbe : public Orl::InteractiveObject {
+ public:
+  explicit AdvanceProbe(Orl::AS3::MovieRoot* root) : InteractiveObject(nullptr, root, nullptr, 7) {
+    SetInteractiveFlags(IFlag_AdvanceEveryTick, true);
+  }
+  Orl::CharacterDef* GetCharacterDef() const override { return nullptr; }
+  int QueryOrderedAdvance(bool linked) override { return linked ? 0 : 1; }
+  void AdvanceFrame(bool newFrame, float fraction) override { steps.push_back({newFrame, fraction}); }
+  std::vector<RecordingObject::Step> steps;
 };
 
 class MovieTestBase : public LoaderTestBase {

@@ -4,6 +4,8 @@
 #include "uikit/kernel/log.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/character_object.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
@@ -111,6 +113,26 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
     task->CountAbcTag();
   }
   blob->Release();
+}
+
+DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
+                                                   DisplayObject* parent, int32_t id, uint32_t kind) {
+  if (!root || !character) return nullptr;
+  MemoryHeap* heap = root->GetHeap();
+  if (kind == 0) kind = character->GetCharacterKind();
+  switch (kind) {
+    case CharacterKind_Sprite: {
+      // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
+      // the timeline run.
+      auto* sprite = new (heap) Sprite(character, owner, root, parent, id, false);
+      if (sprite) sprite->SetFlags(DisplayObject::Flag_TimelineRuns, true);
+      return sprite;
+    }
+    default:
+      // Shapes, texts, buttons and images: a plain object showing the definition, until text
+      // fields and buttons bring objects of their own.
+      return new (heap) CharacterObject(character, root, parent, id);
+  }
 }
 
 }  // namespace Calyxa::Orl::AS3

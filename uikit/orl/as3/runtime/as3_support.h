@@ -14,10 +14,15 @@
 
 namespace Calyxa::Orl {
 
+class CharacterDef;
+class DisplayObject;
+class MovieDefImpl;
 class MovieLoadTask;
 struct TagInfo;
 
 namespace AS3 {
+
+class MovieRoot;
 
 // The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
 class AbcDataBlob : public RefCountBase {
@@ -58,6 +63,11 @@ class AS3Support : public ScriptSupport {
   // string manager and collector) and attaches it; the movie, or null (the movie released) when
   // memory runs out.
   static MovieImpl* AttachScriptRoot(MovieImpl* movie);
+  // The display object for a character (kind 0: the character's own), on the movie's heap,
+  // with `parent` and `id`; `owner` is the definition the character comes from. Sprites are
+  // movie clips: their timelines run. Null for kinds without an object or when memory runs out.
+  static DisplayObject* CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
+                                                DisplayObject* parent, int32_t id, uint32_t kind);
 
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);

@@ -5,7 +5,11 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/context.h"
 
@@ -43,13 +47,13 @@ bool MovieRoot::CreateVM(bool flag) {
 
 namespace {
 
-// The level-0 root of a movie whose scripts do not run yet: a container with nothing in it.
-class LevelRoot : public DisplayObject {
+// The stage: the level-0 root that holds the main timeline. Until scripts run it is a plain
+// container of the movie's definition.
+class StageContainer : public DisplayObjContainer {
  public:
-  LevelRoot(MovieRoot* root) : DisplayObject(root, nullptr, 0) { SetFlags(Flag_Container | Flag_TimelineRuns, true); }
-  Render::TreeNode* CreateRenderNode(Render::Context& context) override { return context.CreateContainerNode(); }
-  CharacterDef* GetCharacterDef() const override { return nullptr; }
-  MovieDefImpl* GetResourceMovieDef() const override { return GetMovieImpl() ? GetMovieImpl()->GetMovieDef() : nullptr; }
+  StageContainer(MovieDefImpl* movieDef, MovieRoot* root) : DisplayObjContainer(movieDef, root, nullptr, 0) {
+    SetFlags(Flag_TimelineRuns, true);
+  }
 };
 
 }  // namespace
@@ -61,11 +65,33 @@ void MovieRoot::AttachMovie(MovieImpl* movie) {
 
 bool MovieRoot::Init(MovieDefImpl* movieDef) {
   if (!movie_ || !movieDef) return false;
-  auto* root = new (heap_) LevelRoot(this);
-  if (!root) return false;
-  const bool added = movie_->AddLevel(0, root, movieDef);
-  root->Release();
-  return added;
+  auto* stage = new (heap_) StageContainer(movieDef, this);
+  if (!stage) return false;
+  const bool added = movie_->AddLevel(0, stage, movieDef);
+  stage->Release();
+  if (!added) return false;
+  // The main timeline: a movie clip of the movie's own definition, named "root1".
+  auto* main = new (heap_) Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true);
+  if (!main) return true;
+  main->SetFlags(DisplayObject::Flag_TimelineRuns, true);
+  if (strings_) main->SetNameAndResetLookup(ASString(strings_->CreateString("root1", 5)));
+  DisplayList& list = stage->GetDisplayList();
+  if (list.InsertAt(stage, list.GetCount(), main)) {
+    main->OnLoaded();
+    main->LinkIntoAdvanceList();
+    main->ExecuteInitialFrame();
+    main->UpdateOrderedAdvance();
+  }
+  main->Release();
+  movie_->RequestAdvanceListRebuild();
+  return true;
+}
+
+DisplayObject* MovieRoot::GetMainTimeline() const {
+  DisplayObject* stage = movie_ ? movie_->GetLevelRoot(0) : nullptr;
+  if (!stage || !(stage->GetFlags() & DisplayObject::Flag_Container)) return nullptr;
+  DisplayObject* main = static_cast<DisplayObjContainer*>(stage)->GetChildAt(0);
+  return main && (main->GetFlags() & DisplayObject::Flag_Sprite) ? main : nullptr;
 }
 
 void MovieRoot::ForceCollect(unsigned flags) {

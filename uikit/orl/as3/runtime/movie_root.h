@@ -21,6 +21,7 @@ class MemoryHeap;
 }  // namespace Calyxa
 
 namespace Calyxa::Orl {
+class DisplayObject;
 class MovieDefImpl;
 class MovieImpl;
 }  // namespace Calyxa::Orl
@@ -66,8 +67,12 @@ class MovieRoot : public RefCountBase {
   // 1 for movies of the first script version, 2 here.
   uint8_t GetScriptVersion() const { return 2; }
 
-  // Starts with the definition played at level 0: adds the level-0 root. False when it cannot.
+  // Starts with the definition played at level 0: adds the stage as the level-0 root and the
+  // movie's main timeline "root1" as its child, which runs its first frame. False when it
+  // cannot.
   virtual bool Init(MovieDefImpl* movieDef);
+  // The main timeline (the stage's first child), or null.
+  DisplayObject* GetMainTimeline() const;
   virtual void Shutdown() {}
   // The movie is being destroyed: nothing may reach it any more.
   virtual void OnMovieGone() { movie_ = nullptr; }

@@ -6,6 +6,8 @@
 # PlaceObject2 with a character and without the move flag places it at the depth; with the move
 # flag it replaces the character at the depth; without a character it moves the object there. A
 # matrix sets the translation; RemoveObject2 empties the depth.
+# The file is either bare tag records or a whole uncompressed SWF file ("FWS"), whose main
+# timeline is read; the tags of a DefineSprite (39) are its own and are skipped with it.
 import sys
 
 
@@ -61,6 +63,11 @@ class Bits:
 def main():
     data = open(sys.argv[1], "rb").read()
     pos, frame, table = 0, 0, {}
+    if data[:3] == b"FWS":
+        # Header: signature, version, length; then the frame RECT (5-bit size, four fields,
+        # byte aligned), the frame rate and the frame count.
+        nbits = data[8] >> 3
+        pos = 8 + (5 + 4 * nbits + 7) // 8 + 4
     while pos + 2 <= len(data):
         code = data[pos] | (data[pos + 1] << 8)
         pos += 2

@@ -1,0 +1,145 @@
+// A movie's frame advance with its capture, Advance(1/60, 0, true) at 60 frames a second, for a
+// main timeline of N sprites (N = 100, 1,000, 10,000), each looping two frames that move its
+// shape, so that every sprite changes every frame. Goals:
+// - the cost per sprite stays flat within 1.5x from 100 to 10,000 (per_sprite);
+// - no heap call per frame in steady state: the calls into the kit's global heap and into
+//   operator new per frame are counted (heap_calls, new_calls), and the movie heap's used
+//   space must not grow (movie_heap_growth, bytes over the whole run);
+// - 10,000 stopped sprites (one-frame timelines, which leave the ordered advance list) cost
+//   within 2x of an empty movie's advance (BM_MovieAdvanceStopped against BM_MovieAdvanceEmpty).
+
+#include "bench/uikit_counting_heap.h"
+#include "uikit/kernel/loader.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/system.h"
+#include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/loader_impl.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/test_swf_shape_writer.h"
+#include "uikit/orl/test_swf_writer.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/test_tree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<uint64_t> gMovieAdvanceNewCalls{0};
+
+void* MovieAdvanceCountedAlloc(size_t size) {
+  gMovieAdvanceNewCalls.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+// Kept out of line: inlined, the compiler would pair operator new with free and warn.
+[[gnu::noinline]] void MovieAdvanceRawFree(void* p) { std::free(p); }
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = MovieAdvanceCountedAlloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { MovieAdvanceRawFree(p); }
+void operator delete(void* p, size_t) noexcept { MovieAdvanceRawFree(p); }
+
+namespace {
+
+using namespace Calyxa;
+
+
+Testing::SwfBytes MovieAdvancePlace(uint16_t depth, int32_t id, int32_t tx, bool move) {
+  Testing::SwfPlace p;
+  p.depth = depth;
+  p.id = id;
+  p.matrix = true;
+  p.tx = tx;
+  p.move = move;
+  return Testing::SwfPlaceTag(p);
+}
+
+// N sprites on the main timeline; each plays `spriteFrames` frames (2: place then move its
+// shape; 1: place it and stop).
+Testing::SwfBytes MovieAdvanceMovie(int sprites, int spriteFrames) {
+  Testing::SwfMovie m;
+  m.FrameRate = 0x3C00;
+  m.FrameCount = 1;
+  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+  m.Tags.push_back(Testing::SwfSquareShapeTag(1, 0, 0, 200));
+  std::vector<Testing::SwfBytes> inner = {MovieAdvancePlace(1, 1, 0, false), Testing::SwfShowFrameTag()};
+  if (spriteFrames == 2) {
+    inner.push_back(MovieAdvancePlace(1, -1, 40, true));
+    inner.push_back(Testing::SwfShowFrameTag());
+  }
+  inner.push_back(Testing::SwfEndTag());
+  m.Tags.push_back(Testing::SwfDefineSpriteTag(2, uint16_t(spriteFrames), inner));
+  for (int i = 0; i < sprites; ++i) m.Tags.push_back(MovieAdvancePlace(uint16_t(1 + i), 2, i % 1000, false));
+  m.Tags.push_back(Testing::SwfShowFrameTag());
+  m.Tags.push_back(Testing::SwfEndTag());
+  return m.Bytes();
+}
+
+using MovieAdvanceKit = Calyxa::BenchSupport::Kit;
+
+void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
+  MovieAdvanceKit kit;
+  auto* zlib = new ZlibSupport;
+  auto* loader = new Loader(nullptr, zlib);
+  auto* support = new Orl::AS3::AS3Support;
+  loader->SetState(State_AS3Support, support);
+  Orl::LoaderImpl* impl = loader->GetLoaderImpl();
+  const Testing::SwfBytes file = MovieAdvanceMovie(sprites, spriteFrames);
+  auto* states = new Orl::LoadStates(impl);
+  Orl::MovieDefImpl* def =
+      impl->CreateMovieFromBytes(states, file.data(), file.size(), Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);
+  states->Release();
+  Orl::MemoryParams params;
+  Orl::MovieImpl* movie = def ? def->CreateInstance(params, false, nullptr, 0) : nullptr;
+  if (!movie) {
+    state.SkipWithError("the movie did not play");
+  } else {
+    Render::Testing::RecordingNotify notify;
+    auto frame = [&] {
+      movie->Advance(1.0f / 60.0f, 0, true);
+      Render::Context::NextCapture(movie->GetDisplayHandle(), &notify);
+      notify.Clear();
+      notify.ClearCaptureHolds();
+    };
+    // Warm-up: the lists, snapshots and capture pages reach their steady sizes.
+    for (int i = 0; i < 8; ++i) frame();
+    const uint64_t heapBefore = kit.counting.calls;
+    const uint64_t newBefore = gMovieAdvanceNewCalls.load();
+    const size_t usedBefore = movie->GetHeap()->GetUsedSpace();
+    for (auto _ : state) frame();
+    const double frames = double(state.iterations());
+    state.counters["heap_calls"] = double(kit.counting.calls - heapBefore) / frames;
+    state.counters["new_calls"] = double(gMovieAdvanceNewCalls.load() - newBefore) / frames;
+    state.counters["movie_heap_growth"] = double(int64_t(movie->GetHeap()->GetUsedSpace()) - int64_t(usedBefore));
+    if (sprites > 0) {
+      state.counters["per_sprite"] =
+          benchmark::Counter(frames * sprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    movie->Release();
+  }
+  if (def) def->Release();
+  loader->SetState(State_AS3Support, nullptr);
+  support->Release();
+  loader->Release();
+  zlib->Release();
+}
+
+void BM_MovieAdvancePlaying(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 2); }
+void BM_MovieAdvanceStopped(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 1); }
+void BM_MovieAdvanceEmpty(benchmark::State& state) { RunMovieAdvance(state, 0, 1); }
+
+}  // namespace
+
+BENCHMARK(BM_MovieAdvancePlaying)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovieAdvanceStopped)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovieAdvanceEmpty)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,67 @@
+// libFuzzer target of a movie in play: the input goes to the UI kit's loader as a byte block
+// (with zlib and the ActionScript 3 support, waiting for completion); a loaded movie becomes a
+// movie instance, which advances 30 frames with a capture each, the drawing side taking every
+// capture, and jumps its main timeline to frames the input's last bytes choose. Timelines place,
+// move, replace and remove through the real display lists, nested sprites included.
+
+#include "uikit/kernel/loader.h"
+#include "uikit/kernel/system.h"
+#include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/loader_impl.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/test_tree.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace Calyxa;
+
+namespace {
+
+Loader* gPlayLoader = nullptr;
+ZlibSupport* gPlayZlib = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static System system;
+  gPlayZlib = new ZlibSupport;
+  gPlayLoader = new Loader(nullptr, gPlayZlib);
+  auto* as3 = new Orl::AS3::AS3Support;
+  gPlayLoader->SetState(State_AS3Support, as3);
+  as3->Release();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Orl::LoaderImpl* impl = gPlayLoader->GetLoaderImpl();
+  auto* states = new Orl::LoadStates(impl);
+  Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data, size, Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);
+  states->Release();
+  if (!def) return 0;
+  Orl::MemoryParams params;
+  Orl::MovieImpl* movie = def->CreateInstance(params, false, nullptr, 0);
+  if (movie) {
+    Render::Testing::RecordingNotify notify;
+    for (int i = 0; i < 30; ++i) {
+      movie->Advance(0.1f, 0, true);
+      Render::Context::NextCapture(movie->GetDisplayHandle(), &notify);
+      notify.Clear();
+      notify.ClearCaptureHolds();
+      // Every third frame a jump: the frame from the input's tail, wild values included.
+      if (i % 3 == 2 && size > 0) {
+        const uint8_t b = data[size - 1 - size_t(i) % size];
+        movie->GotoFrame(b & 0x80 ? 0xFFFFFFF0u + b : uint32_t(b % 16));
+        if (b & 1) movie->SetPlayState(0);
+        if (b & 2) movie->GotoLabeledFrame("a", int32_t(b) - 128);
+      }
+    }
+    movie->Release();
+  }
+  def->Release();
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "uikit/orl/display/character_object.h"
+
+#include "uikit/orl/character_def.h"
+#include "uikit/render/context/context.h"
+
+namespace Calyxa::Orl {
+
+CharacterObject::CharacterObject(CharacterDef* character, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+                                 const int32_t& id)
+    : DisplayObject(movieRoot, parent, id), character_(character) {
+  if (character_) character_->AddRef();
+}
+
+CharacterObject::~CharacterObject() {
+  if (character_) character_->Release();
+}
+
+Render::TreeNode* CharacterObject::CreateRenderNode(Render::Context& context) { return context.CreateContainerNode(); }
+
+void CharacterObject::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
+  *out = Render::RectF{0, 0, 0, 0};
+  if (!character_) return;
+  const Render::RectF local = character_->GetBoundsLocal(ratio_);
+  if (local.x1 < local.x2 && local.y1 < local.y2) m.EncloseTransform(out, local);
+}
+
+void CharacterObject::GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
+  *out = Render::RectF{0, 0, 0, 0};
+  if (!character_) return;
+  const Render::RectF local = character_->GetRectBoundsLocal(ratio_);
+  if (local.x1 < local.x2 && local.y1 < local.y2) m.EncloseTransform(out, local);
+}
+
+bool CharacterObject::HitTestLocalPoint(float x, float y, unsigned flags) const {
+  return character_ && character_->DefPointTestLocal(x, y, (flags & 0x2) != 0);
+}
+
+}  // namespace Calyxa::Orl

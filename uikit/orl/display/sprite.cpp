@@ -1,0 +1,287 @@
+#include "uikit/orl/display/sprite.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/character_def.h"
+#include "uikit/orl/display/execute_tag.h"
+#include "uikit/orl/display/sprite_sound_state.h"
+#include "uikit/orl/display/timeline_snapshot.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+
+#include <new>
+
+namespace Calyxa::Orl {
+
+using Render::Matrix2x4;
+using Render::RectF;
+
+Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+               const int32_t& id, bool isMovieRoot)
+    : DisplayObjContainer(movieDef, movieRoot, parent, id), definition_(definition) {
+  if (definition_) definition_->AddRef();
+  const TimelineDef timeline = GetTimeline();
+  if (timeline.IsSpriteDef()) {
+    const RectF* grid = timeline.GetScale9Grid();
+    SetScale9Grid(grid ? *grid : RectF{0, 0, 0, 0});
+    spriteFlags_ |= SpriteFlag_FromSpriteDefinition;
+  }
+  SetFlags(Flag_Sprite, true);
+  (void)isMovieRoot;
+}
+
+Sprite::~Sprite() {
+  if (soundState_) {
+    soundState_->~SpriteSoundState();
+    GlobalHeap->Free(soundState_);
+  }
+  GetDisplayList().Clear(this);
+  if (definition_) definition_->Release();
+}
+
+DisplayObject* Sprite::GetScriptRoot(bool arg) const {
+  if (!GetParent()) return const_cast<Sprite*>(this);
+  if (GetFlags() & Flag_UnloadEventSent) {
+    MovieImpl* movie = GetMovieImpl();
+    return movie ? movie->GetLevelRoot(0) : nullptr;
+  }
+  return GetParent()->GetScriptRoot(arg);
+}
+
+void Sprite::ClearChildren() {
+  DisplayObjContainer::ClearChildren();
+  UnlinkFromAdvanceLists();
+}
+
+void Sprite::GetBounds(RectF* out, const Matrix2x4& m) const {
+  DisplayObjContainer::GetBounds(out, m);
+  const ScrollRectData* scroll = GetScrollRect();
+  if (!scroll) return;
+  RectF clip{float(scroll->Rect[0]), float(scroll->Rect[1]), float(scroll->Rect[2]), float(scroll->Rect[3])};
+  RectF r;
+  m.EncloseTransform(&r, clip);
+  const RectF in = *out;
+  RectF cut{in.x1 > r.x1 ? in.x1 : r.x1, in.y1 > r.y1 ? in.y1 : r.y1, in.x2 < r.x2 ? in.x2 : r.x2,
+            in.y2 < r.y2 ? in.y2 : r.y2};
+  *out = (cut.x1 < cut.x2 && cut.y1 < cut.y2) ? cut : RectF{0, 0, 0, 0};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void Sprite::ExecuteFrameTags(uint32_t frame) {
+  if (!(GetFlags() & Flag_TimelineRuns) && frame != 0) return;
+  AddRef();
+  const TimelineDef timeline = GetTimeline();
+  if (frame < timeline.GetLoadedFrames()) {
+    const FrameTagList tags = timeline.GetPlaylist(frame);
+    for (uint32_t i = 0; i < tags.Count; ++i) {
+      if (tags.Tags[i]) tags.Tags[i]->Execute(this);
+    }
+  }
+  Release();
+}
+
+void Sprite::ExecuteFrameZero() {
+  ExecuteFrameTags(0);
+  SetFlags(Flag_FrameZeroRan, true);
+}
+
+void Sprite::ExecuteInitialFrame() {
+  if (spriteFlags_ & SpriteFlag_InitialFrameExecuted) return;
+  spriteFlags_ |= SpriteFlag_InitialFrameExecuted;
+  ExecuteFrameTags(0);
+}
+
+void Sprite::IncrementFrameAndCheckForLoop() {
+  ++currentFrame_;
+  const uint32_t loaded = GetLoadingFrame();
+  const uint32_t total = GetFrameCount();
+  if (loaded < total && currentFrame_ >= loaded) {
+    currentFrame_ = loaded > 0 ? loaded - 1 : 0;
+    return;
+  }
+  if (currentFrame_ >= total) {
+    spriteFlags_ |= SpriteFlag_HasLooped;
+    currentFrame_ = 0;
+    if (total > 1) {
+      GetDisplayList().FlagForRemoval(this, 0);
+    } else {
+      SetPlayState(State_Stopped);
+    }
+  }
+}
+
+void Sprite::GotoFrame(int64_t target) {
+  if (!(GetFlags() & Flag_TimelineRuns) || IsRemoved()) return;
+  // Signed all the way: with nothing loaded there is no frame to go to.
+  const int64_t loaded = GetLoadingFrame();
+  if (loaded <= 0) return;
+  if (target > loaded - 1) target = loaded - 1;
+  if (target < 0) target = 0;
+  const uint32_t frame = uint32_t(target);
+  MovieImpl* movie = GetMovieImpl();
+  MemoryHeap* heap = movie ? movie->GetHeap() : nullptr;
+  const TimelineDef timeline = GetTimeline();
+  auto playlist = [&timeline](uint32_t f) { return timeline.GetPlaylist(f); };
+  AddRef();
+  if (frame < currentFrame_) {
+    GetDisplayList().FlagForRemoval(this, frame > 0 ? int32_t(frame) - 1 : 0);
+    if (frame >= 1) {
+      TimelineSnapshot snapshot(heap, 1);
+      snapshot.MakeSnapshotFrom(playlist, 0, frame - 1);
+      currentFrame_ = frame;
+      snapshot.ExecuteSnapshot(this);
+    } else {
+      currentFrame_ = frame;
+    }
+    ExecuteFrameTags(frame);
+    GetDisplayList().RemoveFlagged(this);
+  } else if (frame > currentFrame_) {
+    if (frame > 1 && frame > currentFrame_ + 1) {
+      TimelineSnapshot snapshot(heap, 0);
+      snapshot.MakeSnapshotFrom(playlist, currentFrame_ + 1, frame - 1);
+      currentFrame_ = frame;
+      snapshot.ExecuteSnapshot(this);
+    } else {
+      currentFrame_ = frame;
+    }
+    ExecuteFrameTags(frame);
+  }
+  playState_ = State_Stopped;
+  if (!(GetFlags() & (Flag_Unloaded | Flag_UnloadEventSent)) && GetDepth() >= -1) UpdateOrderedAdvance();
+  Release();
+}
+
+bool Sprite::GotoLabeledFrame(const char* label, int32_t offset) {
+  int32_t frame = -1;
+  if (label && GetLabeledFrame(label, &frame)) {
+    GotoFrame(int64_t(frame) + offset);
+    return true;
+  }
+  Log::LogMessageById(GetLog(), LogMessageId{LogMessageId::Warning}, "MovieImpl::GotoLabeledFrame('%s') unknown label",
+                      label ? label : "");
+  return false;
+}
+
+void Sprite::Restart() {
+  GetDisplayList().FlagForRemoval(this, 0);
+  playState_ = State_Playing;
+  currentFrame_ = 0;
+  SetStateByte(0);
+  spriteFlags_ &= uint8_t(~SpriteFlag_HasLooped);
+  ExecuteFrameTags(0);
+  GetDisplayList().RemoveFlagged(this);
+}
+
+void Sprite::SetPlayState(int32_t state) {
+  playState_ = state;
+  if (!(GetFlags() & (Flag_Unloaded | Flag_UnloadEventSent)) && GetDepth() >= -1) UpdateOrderedAdvance();
+}
+
+void Sprite::AdvanceFrame(bool nextFrame, float framePosition) {
+  (void)framePosition;
+  if ((GetInteractiveFlags() & IFlag_NoAdvance) || IsRemoved()) return;
+  AddRef();
+  StepTimeline(nextFrame);
+  Release();
+}
+
+void Sprite::StepTimeline(bool nextFrame) {
+  if (!nextFrame || GetPlayState() != State_Playing) return;
+  const uint32_t before = currentFrame_;
+  IncrementFrameAndCheckForLoop();
+  if (currentFrame_ != before) ExecuteFrameTags(currentFrame_);
+  if (currentFrame_ == 0 && before != 0) GetDisplayList().RemoveFlagged(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Advance lists
+
+int Sprite::QueryOrderedAdvance(bool linked) {
+  const bool eligible =
+      !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & Flag_MarkedForRemove);
+  const bool sounding = soundState_ && soundState_->ActiveCount > 0;
+  if (eligible && (GetPlayState() == State_Playing || sounding)) return linked ? 0 : 1;
+  // Without a script part nothing else asks for frame work.
+  return linked ? -1 : 0;
+}
+
+void Sprite::AddActiveSound() {
+  if (!soundState_) {
+    void* block = GlobalHeap->Alloc(sizeof(SpriteSoundState));
+    if (!block) return;
+    soundState_ = new (block) SpriteSoundState;
+  }
+  ++soundState_->ActiveCount;
+  UpdateOrderedAdvance();
+}
+
+void Sprite::DropFinishedSounds(uint32_t finished) {
+  if (!soundState_) return;
+  soundState_->ActiveCount = finished < soundState_->ActiveCount ? soundState_->ActiveCount - finished : 0;
+  UpdateOrderedAdvance();
+}
+
+void Sprite::SetVisible(bool visible) {
+  DisplayObjContainer::SetVisible(visible);
+  MovieImpl* movie = GetMovieImpl();
+  const bool noAdvance = !visible && movie && (movie->GetFlags() & MovieImpl::Flag_StopInvisible);
+  if (noAdvance == ((GetInteractiveFlags() & IFlag_NoAdvanceGlobal) != 0)) return;
+  SetInteractiveFlags(IFlag_NoAdvanceGlobal, noAdvance);
+  UpdateOrderedAdvance();
+  PropagateNoAdvanceGlobal();
+}
+
+void Sprite::PropagateNoAdvanceGlobal() { PropagateNoAdvance(IFlag_NoAdvanceGlobal); }
+
+void Sprite::PropagateNoAdvanceLocal() { PropagateNoAdvance(IFlag_NoAdvanceLocal); }
+
+void Sprite::PropagateNoAdvance(uint32_t bit) {
+  const bool on = (GetInteractiveFlags() & bit) != 0;
+  DisplayList& list = GetDisplayList();
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    DisplayObject* child = list.GetDisplayObject(i);
+    if (!(child->GetFlags() & Flag_Interactive)) continue;
+    auto* io = static_cast<InteractiveObject*>(child);
+    io->SetInteractiveFlags(bit, on);
+    if (bit == IFlag_NoAdvanceGlobal) {
+      io->PropagateNoAdvanceGlobal();
+    } else {
+      io->PropagateNoAdvanceLocal();
+    }
+    io->UpdateOrderedAdvance();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+bool Sprite::OnUnloading() { return GetDisplayList().UnloadAll(this); }
+
+void Sprite::OnRemoved() {
+  SetFlags(Flag_Unloaded, true);
+  if (soundState_) {
+    soundState_->~SpriteSoundState();
+    GlobalHeap->Free(soundState_);
+    soundState_ = nullptr;
+  }
+  GetDisplayList().Clear(this);
+  DisplayObjContainer::OnRemoved();
+}
+
+void Sprite::SetNameAndResetLookup(const ASString& name) {
+  SetName(name);
+  GetDisplayList().ResetNameCache();
+}
+
+int Sprite::NestingDepth() const {
+  int depth = 0;
+  for (const DisplayObject* p = this; p && depth <= kMaxNesting; p = p->GetParent()) {
+    if (p->GetFlags() & Flag_Sprite) ++depth;
+  }
+  return depth;
+}
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,113 @@
+#pragma once
+// The display-object container with a timeline: made from a sprite definition, or from a
+// movie's own definition for its main timeline. It plays the definition's frames by running
+// each frame's tags on itself, loops, stops, and jumps to frames by number or label (a jump
+// replays the skipped frames through one timeline snapshot). It is advanced only through the
+// movie's ordered advance list, which it enters while it plays or while a sound of its own is
+// active.
+
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/timeline_container.h"
+#include "uikit/orl/display/timeline_def.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl {
+
+struct SpriteSoundState;
+
+class Sprite : public DisplayObjContainer, public TimelineContainer {
+ public:
+  enum PlayState : int32_t { State_Playing = 0, State_Stopped = 1 };
+  enum SpriteFlags : uint8_t {
+    SpriteFlag_HasLooped = 0x02,
+    SpriteFlag_InitialFrameExecuted = 0x08,
+    SpriteFlag_FromSpriteDefinition = 0x40,
+    // The nesting error was logged for this sprite.
+    SpriteFlag_NestingLogged = 0x80,
+  };
+  // Sprites nested deeper than this place no more children (a sprite that places itself,
+  // directly or through others, ends here).
+  static constexpr int kMaxNesting = 64;
+
+  // `definition` (counted) is a sprite definition or, for a movie's main timeline, the movie's
+  // data; `movieDef` the definition it comes from.
+  Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+         const int32_t& id, bool isMovieRoot);
+
+  // ---- display-object operations ----
+  CharacterDef* GetCharacterDef() const override { return definition_; }
+  int GetType() const override { return Type_Sprite; }
+  DisplayObject* GetScriptRoot(bool arg) const override;
+  void SetVisible(bool visible) override;
+  void ClearChildren() override;
+  void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  void Restart() override;
+  void AdvanceFrame(bool nextFrame, float framePosition) override;
+  bool OnUnloading() override;
+  void OnRemoved() override;
+  int QueryOrderedAdvance(bool linked) override;
+  void PropagateNoAdvanceGlobal() override;
+  void PropagateNoAdvanceLocal() override;
+  void PauseSounds(bool paused) override { (void)paused; }
+
+  // ---- timeline ----
+  TimelineDef GetTimeline() const { return TimelineDef(definition_, GetResourceMovieDef()); }
+  uint32_t GetFrameCount() const { return GetTimeline().GetFrameCount(); }
+  uint32_t GetLoadingFrame() const { return GetTimeline().GetLoadedFrames(); }
+  uint32_t GetCurrentFrame() const { return currentFrame_; }
+  bool GetLabeledFrame(const char* label, int32_t* frame) const { return GetTimeline().GetLabeledFrame(label, frame); }
+  // Stops at `frame` (clamped to the loaded frames); frames between are replayed in one pass.
+  void GotoFrame(int64_t frame);
+  // To the label's frame plus `offset`; false (with a warning) for an unknown label.
+  bool GotoLabeledFrame(const char* label, int32_t offset);
+  void ExecuteInitialFrame();
+  void ExecuteFrameTags(uint32_t frame);
+  void ExecuteFrameZero();
+  // One frame on; loops to frame 0 (or stops a one-frame timeline) and waits on the last
+  // loaded frame while the movie loads.
+  void IncrementFrameAndCheckForLoop();
+  bool HasLooped() const { return (spriteFlags_ & SpriteFlag_HasLooped) != 0; }
+  void SetPlayState(int32_t state);
+  int32_t GetPlayState() const { return (GetFlags() & Flag_TimelineRuns) ? playState_ : int32_t(State_Stopped); }
+  // Runs the one-time actions of every loaded frame of `movieDef`, and of the movies it imports
+  // (each once, however they import each other).
+  void ExecuteInitActions(MovieDefImpl* movieDef);
+  void SetNameAndResetLookup(const ASString& name);
+  // Sounds of the timeline, counted until they play for real.
+  void AddActiveSound();
+  void DropFinishedSounds(uint32_t finished);
+
+  // ---- what the timeline's tags drive ----
+  void AddDisplayObject(const PlaceData& data, const char* name, void* eventHandlers, int32_t createFrame,
+                        uint32_t placeFlags) override;
+  void MoveDisplayObject(const PlaceData& data) override;
+  void ReplaceDisplayObject(const PlaceData& data, const char* name, void* eventHandlers) override;
+  void ReplaceDisplayObject(const PlaceData& rec, const char* name, DisplayObject** out) override;
+  void RemoveDisplayObject(int32_t depth, uint32_t characterId) override;
+  float GetBackgroundAlpha() const override;
+  bool IsBackgroundSet() const override;
+  void SetBackgroundColor(uint32_t color) override;
+
+ protected:
+  ~Sprite() override;
+
+ private:
+  // The least form of the script side's per-frame step for a sprite without a script part.
+  void StepTimeline(bool nextFrame);
+  bool IsRemoved() const { return (GetFlags() & Flag_Unloaded) || GetDepth() < -1; }
+  // The number of sprites from the root down to this one.
+  int NestingDepth() const;
+  // Whether a child of `character` may be made here: nesting is bounded, and a sprite
+  // definition may not contain itself. Logs the refusal once per sprite.
+  bool MayPlace(CharacterDef* character);
+  void PropagateNoAdvance(uint32_t bit);
+
+  CharacterDef* definition_;
+  int32_t playState_ = State_Playing;
+  uint32_t currentFrame_ = 0;
+  SpriteSoundState* soundState_ = nullptr;
+  uint8_t spriteFlags_ = 0;
+};
+
+}  // namespace Calyxa::Orl
