@@ -381,6 +381,9 @@ Image* JpegImageSource::CreateImage(const ImageCreateArgs& args) {
   if (!CanDecodeOnDemand(args)) return ImageSource::CreateImage(args);
   MemoryHeap* heap = args.Heap ? args.Heap : GlobalHeap;
   UpdateQueue* queue = QueueFor(args);
+  // Copying the bytes moves the file under the kept decoder: a later decode starts afresh.
+  delete decoder_;
+  decoder_ = nullptr;
   auto* image = new (heap)
       JpegOnDemandImage(TargetFormat, {Width, Height}, args.Use, queue, File_, DataStart, ByteLength, tables_, tablesFirst_);
   if (image && image->FileBytes.GetSize() == 0) {

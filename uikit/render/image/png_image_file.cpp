@@ -195,6 +195,9 @@ Image* PngImageSource::CreateImage(const ImageCreateArgs& args) {
   if (!CanDecodeOnDemand(args)) return ImageSource::CreateImage(args);
   MemoryHeap* heap = args.Heap ? args.Heap : GlobalHeap;
   UpdateQueue* queue = QueueFor(args);
+  // Copying the bytes moves the file under the kept decoder: a later decode starts afresh.
+  delete decoder_;
+  decoder_ = nullptr;
   auto* image = new (heap) PngOnDemandImage(TargetFormat, {Width, Height}, args.Use, queue, File_, DataStart);
   // An image without its bytes could never decode: report the failure now.
   if (image && image->Format == 0) {
