@@ -11,6 +11,7 @@
 #include "uikit/render/image/jpeg_image_file.h"
 #include "uikit/render/image/png_image_file.h"
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_image_headers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ struct Case {
   int tolerance = 0;
   uint32_t compared = 1;
 };
+
+using Testing::BytesFile;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -156,15 +159,6 @@ TEST_F(ImageFileReaderTest, FilesDecodeAsTheIndependentDecodersDo) {
   registry->Release();
 }
 
-// A file of the given bytes in memory.
-File* BytesFile(const std::vector<uint8_t>& bytes) {
-  auto* buffer = new MemoryBuffer;
-  buffer->Bytes.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(buffer->Bytes.GetData(), bytes.data(), bytes.size());
-  File* file = new MemoryFile("bytes", buffer->GetData(), int32_t(bytes.size()), buffer);
-  buffer->Release();
-  return file;
-}
 
 TEST_F(ImageFileReaderTest, JpegTablesFromASeparateStream) {
   const std::vector<uint8_t> tableBytes = ReadBytes(Path("jpeg_split.tables"));

@@ -1,12 +1,24 @@
 #pragma once
 // Test support: TGA, DDS and YIF files built byte by byte from their header layouts, for the
-// readers' tests and the fuzzers' seeds.
+// readers' tests and the fuzzers' seeds, and kit files over bytes.
+
+#include "uikit/kernel/memory_file.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace Calyxa::Render::Testing {
+
+// A kit file over a copy of the bytes.
+inline File* BytesFile(const std::vector<uint8_t>& bytes) {
+  auto* buffer = new MemoryBuffer;
+  buffer->Bytes.Resize(bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer->Bytes.GetData(), bytes.data(), bytes.size());
+  File* file = new MemoryFile("bytes", buffer->GetData(), int32_t(bytes.size()), buffer);
+  buffer->Release();
+  return file;
+}
 
 inline void Put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
 inline void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
@@ -68,8 +80,8 @@ struct YifHeader {
   uint8_t flags = 0, mips = 1;
   uint16_t planes = 1;
   uint32_t width = 4, height = 4;
-  std::vector<YifPlane> records;  // data bytes are (plane index + 1) * 16 + i
-  std::vector<uint32_t> palette;  // none when empty
+  std::vector<YifPlane> records = {};  // data bytes are (plane index + 1) * 16 + i
+  std::vector<uint32_t> palette = {};  // none when empty
   bool paletteAlpha = false;
 };
 

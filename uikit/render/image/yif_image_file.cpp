@@ -23,7 +23,7 @@ bool YifImageSource::ReadHeader() {
   Height = in.U32();
   if (!in.ok) return false;
   // What a raw image of this header would be is checked before one is made for it.
-  if (GetBitsPerPixel(FileFormat) == 0 || PlaneCount != GetPlaneCount(FileFormat) || !WithinImageBudget(Width, Height) ||
+  if (GetPitch(FileFormat, 64) == 0 || PlaneCount != GetPlaneCount(FileFormat) || !WithinImageBudget(Width, Height) ||
       GetMipmapCount() > MaxMipLevels(Width, Height)) {
     return false;
   }
