@@ -43,6 +43,7 @@
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
+#include "fuzz/image_file_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -1054,6 +1055,7 @@ int main(int argc, char** argv) {
   ok = WriteImageSeeds(corpus) && ok;
   ok = WriteSettingsSeeds(corpus) && ok;
   ok = WriteMtlSeeds(corpus) && ok;
+  ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;
