@@ -1,0 +1,229 @@
+// The UI kit's image file readers on generated 4096 x 4096 files, decoded into R8G8B8A8:
+// - PNG (RGBA, libpng writer) through the handler, against libpng's own read loop with the same
+//   transforms into the same rows (goal: within 1.2x);
+// - baseline and progressive JPEG (libjpeg writer) through the handler, against libjpeg's own
+//   scanline loop giving RGBA rows (goal: within 1.2x);
+// - TGA (32-bit, bottom-up) and DDS (BC3) through the handler, against memcpy of their pixel
+//   bytes (goal: within 1.5x).
+// The files are made in memory at start; nothing is read from or written to disk.
+
+#include "uikit/kernel/memory_file.h"
+#include "uikit/kernel/system.h"
+#include "uikit/render/image/dds_image_file.h"
+#include "uikit/render/image/image_convert.h"
+#include "uikit/render/image/image_file_handler.h"
+#include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_image_headers.h"
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Calyxa;
+using namespace Calyxa::Render;
+
+constexpr uint32_t kSide = 4096;
+
+// A smooth picture with some noise, so that the codecs have work of the usual kind.
+std::vector<uint8_t> Picture(int channels) {
+  std::vector<uint8_t> p(size_t(kSide) * kSide * channels);
+  std::mt19937 rng(7);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      uint8_t* px = &p[(size_t(y) * kSide + x) * channels];
+      for (int c = 0; c < channels; ++c) px[c] = uint8_t((x * (c + 1) + y * (3 - c)) / 16 + (rng() & 7));
+    }
+  }
+  return p;
+}
+
+void AppendPng(png_structp png, png_bytep data, size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+const std::string& PngFile() {
+  static const std::string file = [] {
+    std::string out;
+    const std::vector<uint8_t> pixels = Picture(4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendPng, nullptr);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < kSide; ++y) png_write_row(png, pixels.data() + size_t(y) * kSide * 4);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+  }();
+  return file;
+}
+
+std::string MakeJpeg(bool progressive) {
+  const std::vector<uint8_t> pixels = Picture(3);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = c.image_height = kSide;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    JSAMPROW row[1] = {const_cast<JSAMPLE*>(pixels.data() + size_t(y) * kSide * 3)};
+    jpeg_write_scanlines(&c, row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  jpeg_destroy_compress(&c);
+  return out;
+}
+
+const std::string& JpegFile(bool progressive) {
+  static const std::string base = MakeJpeg(false), prog = MakeJpeg(true);
+  return progressive ? prog : base;
+}
+
+// The handler's decode of the bytes into a raw R8G8B8A8 image, made once.
+void DecodeThroughHandler(benchmark::State& state, const std::string& bytes, ImageFileReader* reader, ImageFormat target,
+                          uint32_t levels) {
+  System kit;
+  RawImage* image = RawImage::Create(target, levels, {kSide, kSide}, 0, nullptr, nullptr);
+  for (auto _ : state) {
+    File* file = new MemoryFile("bench", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+    ImageCreateArgs args;
+    args.Format = target;
+    ImageSource* source = reader->ReadImageSource(file, args);
+    if (!source || !source->Decode(&image->GetData(), CopyScanline, nullptr)) state.SkipWithError("decode failed");
+    if (source) source->Release();
+    file->Release();
+    benchmark::DoNotOptimize(image->GetData().Planes[0].Data[0]);
+  }
+  image->Release();
+}
+
+struct PngMemory {
+  const std::string* bytes;
+  size_t at;
+};
+
+void ReadPngMemory(png_structp png, png_bytep out, size_t n) {
+  auto* m = static_cast<PngMemory*>(png_get_io_ptr(png));
+  if (m->at + n > m->bytes->size()) png_error(png, "short");
+  std::memcpy(out, m->bytes->data() + m->at, n);
+  m->at += n;
+}
+
+void BM_PngHandler(benchmark::State& state) { DecodeThroughHandler(state, PngFile(), GetPngReader(), Format_R8G8B8A8, 1); }
+
+void BM_PngLibpng(benchmark::State& state) {
+  std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+  for (auto _ : state) {
+    PngMemory m{&PngFile(), 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+      state.SkipWithError("libpng failed");
+      break;
+    }
+    png_set_read_fn(png, &m, ReadPngMemory);
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_set_palette_to_rgb(png);
+    png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    for (uint32_t y = 0; y < kSide; ++y) png_read_row(png, out.data() + size_t(y) * kSide * 4, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    benchmark::DoNotOptimize(out[0]);
+  }
+}
+
+void BM_JpegHandler(benchmark::State& state) {
+  DecodeThroughHandler(state, JpegFile(state.range(0) != 0), GetJpegReaderHandler(), Format_R8G8B8A8, 1);
+}
+
+void BM_JpegLibjpeg(benchmark::State& state) {
+  const std::string& bytes = JpegFile(state.range(0) != 0);
+  std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+  for (auto _ : state) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row[1] = {out.data() + size_t(d.output_scanline) * kSide * 4};
+      jpeg_read_scanlines(&d, row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(out[0]);
+  }
+}
+
+const std::string& TgaFile() {
+  static const std::string file = [] {
+    const std::vector<uint8_t> pixels = Picture(4);
+    const std::vector<uint8_t> b =
+        Testing::BuildTga({.depth = 32, .descriptor = 8, .width = uint16_t(kSide), .height = uint16_t(kSide)}, pixels);
+    return std::string(b.begin(), b.end());
+  }();
+  return file;
+}
+
+const std::string& DdsFile() {
+  static const std::string file = [] {
+    std::vector<uint8_t> payload(size_t(kSide) * kSide);
+    std::mt19937 rng(9);
+    for (auto& b : payload) b = uint8_t(rng());
+    const std::vector<uint8_t> b = Testing::BuildDds({.height = kSide, .width = kSide, .fourCC = "DXT5"}, payload);
+    return std::string(b.begin(), b.end());
+  }();
+  return file;
+}
+
+void BM_TgaHandler(benchmark::State& state) { DecodeThroughHandler(state, TgaFile(), GetTgaReader(), Format_R8G8B8A8, 1); }
+void BM_DdsHandler(benchmark::State& state) { DecodeThroughHandler(state, DdsFile(), GetDdsReader(), Format_BC3, 1); }
+
+void BM_Memcpy(benchmark::State& state) {
+  const std::string& bytes = state.range(0) ? DdsFile() : TgaFile();
+  const size_t header = state.range(0) ? 128 : 18;
+  std::vector<uint8_t> out(bytes.size() - header);
+  for (auto _ : state) {
+    std::memcpy(out.data(), bytes.data() + header, out.size());
+    benchmark::DoNotOptimize(out[0]);
+  }
+}
+
+BENCHMARK(BM_PngHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegHandler)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegLibjpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DdsHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
