@@ -14,6 +14,7 @@
 #include "uikit/render/image/image_file_handler.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/test_image_headers.h"
+#include "uikit/render/image/test_image_writers.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -46,58 +47,19 @@ std::vector<uint8_t> Picture(int channels) {
   return p;
 }
 
-void AppendPng(png_structp png, png_bytep data, size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
 const std::string& PngFile() {
   static const std::string file = [] {
-    std::string out;
-    const std::vector<uint8_t> pixels = Picture(4);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, AppendPng, nullptr);
-    png_set_compression_level(png, 3);
-    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < kSide; ++y) png_write_row(png, pixels.data() + size_t(y) * kSide * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    Testing::PngWriteSpec spec;
+    spec.compression = 3;
+    return Testing::WritePng(spec, kSide, kSide, Picture(4));
   }();
   return file;
 }
 
-std::string MakeJpeg(bool progressive) {
-  const std::vector<uint8_t> pixels = Picture(3);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = c.image_height = kSide;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  for (uint32_t y = 0; y < kSide; ++y) {
-    JSAMPROW row[1] = {const_cast<JSAMPLE*>(pixels.data() + size_t(y) * kSide * 3)};
-    jpeg_write_scanlines(&c, row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  jpeg_destroy_compress(&c);
-  return out;
-}
-
 const std::string& JpegFile(bool progressive) {
-  static const std::string base = MakeJpeg(false), prog = MakeJpeg(true);
+  static const std::vector<uint8_t> pixels = Picture(3);
+  static const std::string base = Testing::WriteJpeg(pixels, kSide, kSide, 3, false, 85),
+                           prog = Testing::WriteJpeg(pixels, kSide, kSide, 3, true, 85);
   return progressive ? prog : base;
 }
 
