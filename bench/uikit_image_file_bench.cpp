@@ -3,8 +3,8 @@
 //   transforms into the same rows (goal: within 1.2x);
 // - baseline and progressive JPEG (libjpeg writer) through the handler, against libjpeg's own
 //   scanline loop giving RGBA rows (goal: within 1.2x);
-// - TGA (32-bit, bottom-up) and DDS (BC3) through the handler, against memcpy of their pixel
-//   bytes (goal: within 1.5x).
+// - TGA (32-bit, bottom-up; kept as B8G8R8A8 and swapped to R8G8B8A8) and DDS (BC3) through
+//   the handler, against memcpy of their pixel bytes (goal: within 1.5x).
 // The files are made in memory at start; nothing is read from or written to disk.
 
 #include "uikit/kernel/memory_file.h"
@@ -68,14 +68,20 @@ void DecodeThroughHandler(benchmark::State& state, const std::string& bytes, Ima
                           uint32_t levels) {
   System kit;
   RawImage* image = RawImage::Create(target, levels, {kSide, kSide}, 0, nullptr, nullptr);
-  for (auto _ : state) {
+  auto decode = [&] {
     File* file = new MemoryFile("bench", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
     ImageCreateArgs args;
     args.Format = target;
     ImageSource* source = reader->ReadImageSource(file, args);
-    if (!source || !source->Decode(&image->GetData(), CopyScanline, nullptr)) state.SkipWithError("decode failed");
+    const bool ok = source && source->Decode(&image->GetData(), CopyScanline, nullptr);
     if (source) source->Release();
     file->Release();
+    return ok;
+  };
+  // Once untimed, so that the destination's pages exist before the first timed run.
+  if (!decode()) state.SkipWithError("decode failed");
+  for (auto _ : state) {
+    decode();
     benchmark::DoNotOptimize(image->GetData().Planes[0].Data[0]);
   }
   image->Release();
@@ -166,7 +172,10 @@ const std::string& DdsFile() {
   return file;
 }
 
-void BM_TgaHandler(benchmark::State& state) { DecodeThroughHandler(state, TgaFile(), GetTgaReader(), Format_R8G8B8A8, 1); }
+// Arg 0: the file's own B8G8R8A8 rows; 1: swapped to R8G8B8A8 on the way.
+void BM_TgaHandler(benchmark::State& state) {
+  DecodeThroughHandler(state, TgaFile(), GetTgaReader(), state.range(0) ? Format_R8G8B8A8 : Format_B8G8R8A8, 1);
+}
 void BM_DdsHandler(benchmark::State& state) { DecodeThroughHandler(state, DdsFile(), GetDdsReader(), Format_BC3, 1); }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -183,7 +192,7 @@ BENCHMARK(BM_PngHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegHandler)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLibjpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TgaHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaHandler)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdsHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -94,9 +94,12 @@ bool DdsImageSource::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
     buffer.Init(DdsFormat, w, TargetFormat, stack, sizeof(stack));
     if (!buffer.SourceRow) return false;
     const uint32_t rows = GetRowCount(DdsFormat, h);
+    // Rows kept as they are, with no caller's row function, are read into their place.
+    const bool direct = !buffer.Converter && f == CopyScanline && (!masked || identity) && plane.Pitch >= buffer.SourceBytes;
     for (uint32_t j = 0; j < rows; ++j) {
-      uint8_t* row = buffer.SourceRow;
+      uint8_t* row = direct ? plane.Data + j * plane.Pitch : buffer.SourceRow;
       if (File_->Read(row, int32_t(buffer.SourceBytes)) != int32_t(buffer.SourceBytes)) return false;
+      if (direct) continue;
       if (masked && !identity) {
         for (uint32_t x = 0; x < w; ++x) {
           uint8_t* p = row + x * bytesPerPixel;

@@ -206,6 +206,20 @@ TEST_F(ImageFileReaderTest, JpegStreamEdges) {
     return rows;
   };
 
+  // Asked for RGBA or BGRA, libjpeg writes the rows in that order itself.
+  for (ImageFormat target : {ImageFormat(Format_R8G8B8A8), ImageFormat(Format_B8G8R8A8)}) {
+    File* file = BytesFile(base);
+    ImageCreateArgs args;
+    args.Format = target;
+    std::vector<uint8_t> want;
+    for (size_t i = 0; i < expected.size(); i += 3) {
+      const bool swap = target == Format_B8G8R8A8;
+      want.insert(want.end(), {expected[i + (swap ? 2 : 0)], expected[i + 1], expected[i + (swap ? 0 : 2)], 255});
+    }
+    EXPECT_EQ(decodeSource(GetJpegReader()->ReadImageSource(file, args)), want);
+    file->Release();
+  }
+
   // A stray end marker ahead of the start marker reads as an empty tables stream.
   std::vector<uint8_t> stray = {0xFF, 0xD9, 0xFF, 0xD8};
   stray.insert(stray.end(), base.begin(), base.end());

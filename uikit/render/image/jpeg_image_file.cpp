@@ -118,6 +118,19 @@ void LimitScans(j_common_ptr info) {
 
 void Silent(j_common_ptr) {}
 
+J_COLOR_SPACE OutputSpace(ImageFormat format) {
+#ifdef JCS_EXTENSIONS
+  switch (format) {
+    case Format_R8G8B8A8: return JCS_EXT_RGBA;
+    case Format_B8G8R8A8: return JCS_EXT_BGRA;
+    case Format_B8G8R8: return JCS_EXT_BGR;
+    default: break;
+  }
+#endif
+  (void)format;
+  return JCS_RGB;
+}
+
 }  // namespace
 
 bool JpegDecoder::Construct() {
@@ -166,9 +179,10 @@ bool JpegDecoder::SwitchToFile(File* file) {
   return true;
 }
 
-JpegDecoder* JpegDecoder::CreateFromFile(File* file) {
+JpegDecoder* JpegDecoder::CreateFromFile(File* file, ImageFormat target) {
   auto* d = new JpegDecoder;
   if (!d) return nullptr;
+  d->SetOutputFormat(target);
   if (d->Construct() && d->SwitchToFile(file) && d->StartImage()) d->flags_ |= Flag_HeaderRead;
   return d;
 }
@@ -239,13 +253,22 @@ bool JpegDecoder::StartImage() {
     Fail();
     return false;
   }
-  info_.out_color_space = JCS_RGB;
+  info_.out_color_space = OutputSpace(outputFormat_);
   if (!jpeg_start_decompress(&info_)) {
     Fail();
     return false;
   }
   flags_ |= Flag_Started;
   return true;
+}
+
+void JpegDecoder::SetOutputFormat(ImageFormat target) {
+  outputFormat_ = Format_R8G8B8;
+#ifdef JCS_EXTENSIONS
+  if (target == Format_R8G8B8A8 || target == Format_B8G8R8A8 || target == Format_B8G8R8) outputFormat_ = target;
+#else
+  (void)target;
+#endif
 }
 
 bool JpegDecoder::ReadHeaderOnly() {
@@ -308,7 +331,7 @@ bool DecodeJpegRows(JpegDecoder* decoder, ImageFormat target, ImageData* data, S
   if (ok) {
     uint8_t stack[4096];
     ScanlineBuffer buffer;
-    buffer.Init(Format_R8G8B8, size.Width, target, stack, sizeof(stack));
+    buffer.Init(decoder->GetOutputFormat(), size.Width, target, stack, sizeof(stack));
     ok = buffer.SourceRow != nullptr;
     const bool direct = !buffer.Converter && f == CopyScanline && plane.Pitch >= buffer.SourceBytes;
     for (uint32_t i = 0; ok && i < size.Height; ++i) {
@@ -326,16 +349,18 @@ namespace {
 bool Usable(const JpegDecoder* d) { return d && (d->GetFlags() & JpegDecoder::Flag_HeaderRead) && !d->HasError(); }
 
 // The stream's own header, or the tables first and then the image from `file`.
-JpegDecoder* OpenImage(File* file, JPEGTablesData* tables, bool tablesFirst) {
+JpegDecoder* OpenImage(File* file, JPEGTablesData* tables, bool tablesFirst, ImageFormat target) {
   JpegDecoder* d;
   if (tables && tables->HasData()) {
     d = JpegDecoder::CreateFromMemory(tables->Data, tables->Length);
+    if (d) d->SetOutputFormat(target);
     if (Usable(d) && d->SwitchToFile(file)) d->StartImage();
   } else if (tablesFirst) {
     d = JpegDecoder::CreateFromStream(file);
+    if (d) d->SetOutputFormat(target);
     if (Usable(d)) d->StartImage();
   } else {
-    d = JpegDecoder::CreateFromFile(file);
+    d = JpegDecoder::CreateFromFile(file, target);
   }
   if (Usable(d) && (d->GetFlags() & JpegDecoder::Flag_Started)) return d;
   delete d;
@@ -354,10 +379,12 @@ JpegImageSource::~JpegImageSource() {
   if (tables_) tables_->Release();
 }
 
-JpegDecoder* JpegImageSource::MakeDecoder() const { return File_ ? OpenImage(File_, tables_, tablesFirst_) : nullptr; }
+JpegDecoder* JpegImageSource::MakeDecoder(ImageFormat target) const {
+  return File_ ? OpenImage(File_, tables_, tablesFirst_, target) : nullptr;
+}
 
 bool JpegImageSource::ReadHeader() {
-  decoder_ = MakeDecoder();
+  decoder_ = MakeDecoder(TargetFormat);
   if (!decoder_) return false;
   const ImageSize size = decoder_->GetSize();
   Width = size.Width;
@@ -371,7 +398,7 @@ bool JpegImageSource::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
   decoder_ = nullptr;
   if (!d) {
     if (!RewindToData()) return false;
-    d = MakeDecoder();
+    d = MakeDecoder(TargetFormat);
     if (!d) return false;
   }
   return DecodeJpegRows(d, TargetFormat, dest, f, arg);
@@ -407,7 +434,7 @@ bool JpegOnDemandImage::Decode(ImageData* dest, ScanlineFunc f, void* arg) const
   MemoryFile* file = OpenBytes();
   if (!file) return false;
   // Bytes in memory may hold tables ahead of the image whatever the flag says.
-  JpegDecoder* d = OpenImage(file, tables_, true);
+  JpegDecoder* d = OpenImage(file, tables_, true, Format);
   file->Release();
   return d && DecodeJpegRows(d, Format, dest, f, arg);
 }

@@ -27,8 +27,9 @@ class JpegDecoder : public HeapObject {
  public:
   enum Flags : uint8_t { Flag_Started = 0x1, Flag_Error = 0x2, Flag_HeaderRead = 0x4 };
 
-  // Over a file, started (header read, decompression begun).
-  static JpegDecoder* CreateFromFile(File* file);
+  // Over a file, started (header read, decompression begun) for rows of the target's layout
+  // (see SetOutputFormat).
+  static JpegDecoder* CreateFromFile(File* file, ImageFormat target = 0);
   // Over a file with the first header read, which may be tables only.
   static JpegDecoder* CreateFromStream(File* file);
   // Over bytes that outlive the decoder, with the first header read, which may be tables only.
@@ -49,6 +50,10 @@ class JpegDecoder : public HeapObject {
   virtual jpeg_decompress_struct* GetDecompressRecord() { return &info_; }
   virtual bool HasError() const { return (flags_ & Flag_Error) != 0; }
 
+  // The row layout StartImage asks libjpeg for: R8G8B8 unless the target is one of the byte
+  // orders the library writes itself (RGBA, BGRA, BGR), so rows need no conversion after it.
+  void SetOutputFormat(ImageFormat target);
+  ImageFormat GetOutputFormat() const { return outputFormat_; }
   // Reads the rest of the stream from the file from now on (after tables from memory).
   bool SwitchToFile(File* file);
   uint8_t GetFlags() const { return flags_; }
@@ -67,6 +72,7 @@ class JpegDecoder : public HeapObject {
   JpegSource* source_ = nullptr;
   uint8_t flags_ = 0;
   bool created_ = false;
+  ImageFormat outputFormat_ = Format_R8G8B8;
 };
 
 // Rows of the decoder into the first plane of data, then the decoder is deleted.
@@ -85,7 +91,7 @@ class JpegImageSource : public FileImageSource {
   ~JpegImageSource() override;
 
  private:
-  JpegDecoder* MakeDecoder() const;
+  JpegDecoder* MakeDecoder(ImageFormat target) const;
 
   mutable JpegDecoder* decoder_ = nullptr;
   JPEGTablesData* tables_;

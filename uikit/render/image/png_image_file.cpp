@@ -142,9 +142,9 @@ bool PngDecoder::ReadRows(uint8_t* block, uint64_t pitch, ImageFormat natural, I
   buffer.Init(natural, Width, target, stack, sizeof(stack));
   if (!buffer.SourceRow) return false;
   const ImagePlane& plane = data->Planes[0];
+  if (setjmp(png_jmpbuf(png_))) return false;
   // Rows that need neither conversion nor a caller's row function go straight to their place.
   const bool direct = !buffer.Converter && f == CopyScanline && plane.Pitch >= buffer.SourceBytes;
-  if (setjmp(png_jmpbuf(png_))) return false;
   if (block) {
     auto** rows = reinterpret_cast<png_bytepp>(block);
     uint8_t* pixels = block + sizeof(png_bytep) * Height;

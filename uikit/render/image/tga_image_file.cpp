@@ -72,10 +72,12 @@ bool TgaImageSource::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
   buffer.Init(SourceFormat, Width, TargetFormat, stack, sizeof(stack));
   if (!buffer.SourceRow) return false;
   const bool topDown = (Descriptor & 0x20) != 0;
+  // Rows that need neither conversion nor a caller's row function are read into their place.
+  const bool direct = !buffer.Converter && f == CopyScanline && plane.Pitch >= buffer.SourceBytes;
   for (uint32_t r = 0; r < Height; ++r) {
-    if (File_->Read(buffer.SourceRow, int32_t(buffer.SourceBytes)) != int32_t(buffer.SourceBytes)) return false;
-    const uint32_t row = topDown ? r : Height - 1 - r;
-    buffer.StoreRow(plane.Data + row * plane.Pitch, Pal, f, arg);
+    uint8_t* row = plane.Data + (topDown ? r : Height - 1 - r) * plane.Pitch;
+    if (File_->Read(direct ? row : buffer.SourceRow, int32_t(buffer.SourceBytes)) != int32_t(buffer.SourceBytes)) return false;
+    if (!direct) buffer.StoreRow(row, Pal, f, arg);
   }
   if (TargetFormat == Format_P8) dest->SetPalette(Pal);
   return true;
