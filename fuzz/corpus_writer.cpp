@@ -44,6 +44,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -1048,6 +1049,7 @@ int main(int argc, char** argv) {
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteFontSeeds(corpus, Store) && ok;
+  ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
