@@ -527,25 +527,24 @@ ImageSource* JpegImageFileReader::CreateSourceForImage(OnDemandImage* image) con
   return source;
 }
 
-JpegDecoder* JpegImageFileReader::CreateDecoder(File* file) const {
-  JpegDecoder* d = JpegDecoder::CreateFromFile(file);
+namespace {
+
+JpegDecoder* KeepUsable(JpegDecoder* d) {
   if (Usable(d)) return d;
   delete d;
   return nullptr;
 }
 
+}  // namespace
+
+JpegDecoder* JpegImageFileReader::CreateDecoder(File* file) const { return KeepUsable(JpegDecoder::CreateFromFile(file)); }
+
 JpegDecoder* JpegImageFileReader::CreateDecoderFromMemory(const uint8_t* bytes, uint64_t length) const {
-  JpegDecoder* d = JpegDecoder::CreateFromMemory(bytes, length);
-  if (Usable(d)) return d;
-  delete d;
-  return nullptr;
+  return KeepUsable(JpegDecoder::CreateFromMemory(bytes, length));
 }
 
 JpegDecoder* JpegImageFileReader::CreateDecoderFromStream(File* file) const {
-  JpegDecoder* d = JpegDecoder::CreateFromStream(file);
-  if (Usable(d)) return d;
-  delete d;
-  return nullptr;
+  return KeepUsable(JpegDecoder::CreateFromStream(file));
 }
 
 JpegImageFileReader* GetJpegReader() {
