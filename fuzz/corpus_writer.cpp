@@ -43,6 +43,7 @@
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "fuzz/font_seeds.h"
+#include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
@@ -1076,6 +1077,7 @@ int main(int argc, char** argv) {
   ok = WriteImageSeeds(corpus) && ok;
   ok = WriteSettingsSeeds(corpus) && ok;
   ok = WriteMtlSeeds(corpus) && ok;
+  ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -25,6 +25,9 @@ packages=(
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
   # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
+  # PNG images through libpng; the image readers' tests compare with Pillow, ImageMagick and
+  # djpeg/cjpeg.
+  libpng-dev python3-pil imagemagick libjpeg-turbo-progs
   python3 haxe
   # The ActionScript 3 conversions are checked against ECMAScript's own, run by node.
   nodejs

@@ -192,6 +192,8 @@ Image* ImageSource::CreateImage(const ImageCreateArgs& args) {
   ImageData copy;
   raw->GetImageData(&copy);
   const bool decoded = Decode(&copy, CopyScanline, nullptr);
+  // A palette the decode handed over (TGA and YIF files) belongs to the image, not the copy.
+  if (decoded && copy.Pal != raw->GetData().Pal) raw->GetData().SetPalette(copy.Pal);
   copy.Clear();
   if (!decoded) {
     raw->Release();
