@@ -29,7 +29,10 @@ bool ZnxLegacyV5Writer::WriteNodeAttribute(ZnxNode* node) {
     case ZnxNodeAttribute::eNurbs: return model ? WriteNurbs(static_cast<ZnxNurbs*>(attribute)) : WriteNull(nullptr);
     case ZnxNodeAttribute::ePatch: return model ? WritePatch(static_cast<ZnxPatch*>(attribute)) : WriteNull(nullptr);
     case ZnxNodeAttribute::eCamera: return WriteCamera(static_cast<ZnxCamera*>(attribute), false);
-    case ZnxNodeAttribute::eCameraSwitcher: return WriteCameraSwitcher(static_cast<ZnxCameraSwitcher*>(attribute));
+    case ZnxNodeAttribute::eCameraSwitcher:
+      // Without its type a reader takes the model for a mesh: the kind is named first.
+      mStream->WriteStringField("Type", "CameraSwitcher");
+      return WriteCameraSwitcher(static_cast<ZnxCameraSwitcher*>(attribute));
     case ZnxNodeAttribute::eLight: return WriteLight(static_cast<ZnxLight*>(attribute));
     case ZnxNodeAttribute::eOpticalReference: return WriteOpticalReference(attribute);
     default: return model ? true : WriteNull(nullptr);

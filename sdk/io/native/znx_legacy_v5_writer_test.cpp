@@ -17,6 +17,7 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/foundation/znx_vector2.h"
@@ -55,16 +56,19 @@ std::string V5Num(double value) { return DumpNumber(std::fabs(value) < 1e-9 ? 0.
 
 // What the writer and the reader must agree on: names, polygons, control points, cluster
 // weights and matrices, shapes, materials, textures, lights, cameras and keys.
-std::string V5Dump(ZnxScene* scene) {
+// Nodes below the root only: nodes outside the tree are not part of a version-5 file. Texture
+// files that do not exist come back without a name.
+std::string V5Dump(ZnxScene* scene, bool withMaterials = true) {
   std::string out;
-  std::vector<ZnxNode*> nodes;
-  for (int32_t i = 0; i < scene->GetNodeCount(); ++i) nodes.push_back(scene->GetNode(i));
+  std::vector<ZnxNode*> nodes{scene->GetRootNode()};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (int32_t c = 0; c < nodes[i]->GetChildCount(); ++c) nodes.push_back(nodes[i]->GetChild(c));
   for (ZnxNode* node : nodes) {
     out += std::string("node ") + node->GetName() + " parent " +
            (node->GetParent() ? node->GetParent()->GetName() : "-");
     const ZnxVector4 t = node->LclTranslation.Get<ZnxVector4>();
     out += " t" + V5Num(t[0]) + " " + V5Num(t[1]) + " " + V5Num(t[2]);
-    for (int32_t m = 0; m < node->GetMaterialCount(); ++m) {
+    for (int32_t m = 0; withMaterials && m < node->GetMaterialCount(); ++m) {
       auto* lambert = ZnxObjectCast<ZnxSurfaceLambert>(node->GetMaterial(m));
       out += std::string(" material ") + node->GetMaterial(m)->GetName();
       if (lambert) {
@@ -75,7 +79,10 @@ std::string V5Dump(ZnxScene* scene) {
         // Textures sit on the material's diffuse channel or, unconverted, in the layer.
         for (int32_t t = 0; t < lambert->DiffuseColor.CountSources(); ++t) {
           auto* file = ZnxObjectCast<ZnxFileTexture>(lambert->DiffuseColor.GetSource(t));
-          if (file) out += std::string(" texture ") + file->GetName() + " " + ZnxPathUtils::GetFileName(file->GetFileName()).CStr();
+          if (!file) continue;
+          out += std::string(" texture ") + file->GetName();
+          if (ZnxFileUtils::Exist(file->GetFileName()))
+            out += std::string(" ") + ZnxPathUtils::GetFileName(file->GetFileName()).CStr();
         }
       }
     }
@@ -305,6 +312,18 @@ class LegacyV5WriterTest : public LegacyV5ReaderFixture {
   }
 
   WrittenField Fields() { return ReadWrittenFile(mPath); }
+  // The fields of the file's last section (the Summary's).
+  WrittenField SummaryFields() {
+    WrittenField top;
+    ZnxStatus status;
+    ZnxFieldStream r(&status, false);
+    if (!r.OpenFile(mPath.c_str(), nullptr, false, true, nullptr)) return top;
+    const int32_t sections = r.GetSectionCount();
+    r.CloseSection();
+    if (sections > 1 && r.OpenSection(sections - 1)) ReadWrittenBlock(r, top, 0);
+    r.Close();
+    return top;
+  }
   // The block of the "Model" field of that name.
   static const WrittenField* Model(const WrittenField& top, const std::string& name) {
     for (const WrittenField* model : top.All("Model"))
@@ -334,18 +353,290 @@ TEST_F(LegacyV5WriterTest, AcceptanceSceneComesBackAndStaysAsItWas) {
   EXPECT_EQ(V5Dump(back), expected);
 }
 
-}  // namespace
-namespace {
-void PrintField(const WrittenField& f, int depth) {
-  std::string line(static_cast<size_t>(depth) * 2, ' ');
-  line += f.mName + ":";
-  for (size_t i = 0; i < f.mValues.size() && i < 12; ++i) line += " " + f.mValues[i];
-  printf("%s\n", line.c_str());
-  for (const WrittenField& c : f.mChildren) PrintField(c, depth + 1);
-}
-TEST_F(LegacyV5WriterTest, DISABLED_Print) {
+
+TEST_F(LegacyV5WriterTest, MeshFieldsFollowTheLayout) {
   BuildAcceptanceScene();
-  ASSERT_EQ(Write("first.znx"), "");
-  PrintField(Fields(), 0);
+  ASSERT_EQ(Write("mesh.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* body = Model(top, "body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(WrittenValues(body->Get("PolygonVertexIndex")), "0 1 2 -4 3 2 -5");
+  EXPECT_EQ(WrittenValues(body->Get("MaterialAssignation")), "AllSame");
+  EXPECT_EQ(WrittenValues(body->Get("Materials")), "0");
+  EXPECT_EQ(body->Get("GeometryLayer"), nullptr) << "one texture layer travels in the mesh's own fields";
+  EXPECT_EQ(body->Get("Type"), nullptr) << "a mesh has no type field";
+  const WrittenField* shape = body->Get("Shape");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(WrittenValues(shape->Get("Indexes")), "3");
+  EXPECT_EQ(WrittenValues(shape->Get("Vertices")), "0 0 0.5");
+  EXPECT_EQ(WrittenValues(shape->Get("Normals")), "0 0 0");
+  const WrittenField* material = body->Get("Material");
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(WrittenValues(material->Get("Diffuse")), "0.5 0.25 0");
+  EXPECT_EQ(WrittenValues(material->Get("ShadingModel")), "phong");
+  const WrittenField* texture = body->Get("Texture");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(WrittenValues(texture->Get("Media")), "wood");
+  EXPECT_EQ(WrittenValues(Model(top, "boneA")->Get("Children")), "Model::boneB");
+  EXPECT_EQ(Model(top, "boneB")->Get("Children"), nullptr) << "a leaf names no children";
 }
+
+TEST_F(LegacyV5WriterTest, MaterialsWithoutAnElementAndTextureLayers) {
+  struct Case {
+    int32_t mMaterials;
+    int32_t mTextureLayers;
+    std::string mMaterialValues;
+    std::vector<std::string> mLayerIndices;
+  };
+  const Case cases[] = {{0, 1, "0", {}}, {2, 1, "1", {}}, {0, 3, "0", {"0", "1"}}};
+  for (const Case& c : cases) {
+    mScene->Clear();
+    ZnxMesh* mesh = Mesh("quad", {ZnxVector4(0, 0, 0, 1), ZnxVector4(1, 0, 0, 1), ZnxVector4(1, 1, 0, 1)}, {{0, 1, 2}});
+    ZnxNode* node = AddNode("quad", mesh);
+    for (int32_t m = 0; m < c.mMaterials; ++m)
+      node->AddMaterial(ZnxSurfaceLambert::Create(mManager, ("m" + std::to_string(m)).c_str()));
+    for (int32_t l = 0; l < c.mTextureLayers; ++l) {
+      while (mesh->GetLayerCount() <= l) mesh->CreateLayer();
+      ZnxLayerElementTexture* textures = ZnxLayerElementTexture::Create(mesh, "");
+      mesh->GetLayer(l)->SetTextures(ZnxLayerElement::eTextureDiffuse, textures);
+      textures->SetMappingMode(ZnxLayerElement::eAllSame);
+      textures->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
+      textures->GetDirectArray().Add(ZnxFileTexture::Create(mManager, ("t" + std::to_string(l)).c_str()));
+      textures->GetIndexArray().Add(0);
+    }
+    ASSERT_EQ(Write("layers.znx"), "");
+    const WrittenField top = Fields();
+    const WrittenField* quad = Model(top, "quad");
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(WrittenValues(quad->Get("MaterialAssignation")), "AllSame");
+    EXPECT_EQ(WrittenValues(quad->Get("Materials")), c.mMaterialValues) << c.mMaterials << " materials";
+    const auto layers = quad->All("GeometryLayer");
+    ASSERT_EQ(layers.size(), c.mLayerIndices.size()) << c.mTextureLayers << " texture layers";
+    for (size_t i = 0; i < layers.size(); ++i) {
+      EXPECT_EQ(WrittenValues(layers[i]->Get("LayerIndex")), c.mLayerIndices[i]);
+      ASSERT_NE(layers[i]->Get("LayerTextureInfo"), nullptr);
+      EXPECT_EQ(WrittenValues(layers[i]->Get("LayerTextureInfo")->Get("TextureMode")), "2");
+    }
+  }
+}
+
+TEST_F(LegacyV5WriterTest, LimitsWriteOnlyWhatDiffersFromNeutral) {
+  ZnxNode* free = AddNode("free");
+  ZnxNode* limited = AddNode("limited");
+  ZnxNodeLimitsHelper limits(limited);
+  limits.SetAuto(2, false);
+  limits.SetMin(2, ZnxVector4(0, 2, 1, 0));
+  limits.SetMax(2, ZnxVector4(1, 1, 1, 0));
+  (void)free;
+  ASSERT_EQ(Write("limits.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* freeLimits = Model(top, "free")->Get("Limits");
+  ASSERT_NE(freeLimits, nullptr);
+  std::string names;
+  for (const WrittenField& field : freeLimits->mChildren) names += field.mName + "=" + WrittenValues(&field) + " ";
+  EXPECT_EQ(names, "RAuto=1 SAuto=1 TAuto=1 ");
+  const WrittenField* scaled = Model(top, "limited")->Get("Limits");
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(WrittenValues(scaled->Get("SAuto")), "0");
+  EXPECT_EQ(WrittenValues(scaled->Get("SXMin")), "0");
+  EXPECT_EQ(WrittenValues(scaled->Get("SYMin")), "2");
+  EXPECT_EQ(scaled->Get("SZMin"), nullptr);
+  EXPECT_EQ(scaled->Get("SXMax"), nullptr);
+  EXPECT_EQ(scaled->Get("TXMin"), nullptr);
+}
+
+TEST_F(LegacyV5WriterTest, LinkTransformIsRelativeToTheLinkMatrix) {
+  ZnxMesh* mesh = Mesh("skinned", {ZnxVector4(0, 0, 0, 1), ZnxVector4(1, 0, 0, 1), ZnxVector4(1, 1, 0, 1)}, {{0, 1, 2}});
+  AddNode("skinned", mesh);
+  ZnxNode* bone = AddNode("bone");
+  ZnxSkin* skin = ZnxSkin::Create(mScene, "skin");
+  mesh->AddDeformer(skin);
+  ZnxCluster* cluster = ZnxCluster::Create(mScene, "cluster");
+  cluster->SetLink(bone);
+  cluster->AddControlPointIndex(1, 1.0);
+  ZnxAffineMatrix same;
+  same.SetTRS(ZnxVector4(1, 2, 3, 1), ZnxVector4(10, 20, 30, 0), ZnxVector4(2, 2, 2, 0));
+  cluster->SetTransformMatrix(same);
+  cluster->SetTransformLinkMatrix(same);
+  skin->AddCluster(cluster);
+  ZnxCluster* unlinked = ZnxCluster::Create(mScene, "unlinked");
+  skin->AddCluster(unlinked);
+  ASSERT_EQ(Write("links.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* model = Model(top, "skinned");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->All("Link").size(), 1u) << "a cluster without a link node writes no Link";
+  const WrittenField* link = model->Get("Link");
+  EXPECT_EQ(WrittenValues(link->Get("Transform")), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+  EXPECT_EQ(link->Get("AssociateModel"), nullptr);
+  EXPECT_EQ(link->Get("TransformParent"), nullptr);
+}
+
+TEST_F(LegacyV5WriterTest, TakesNameTheirFilesAndLeaveTheSceneRecords) {
+  ZnxNode* mover = AddNode("mover");
+  ZnxAnimStack* defaultStack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "Default");
+  defaultStack->AddMember(ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "layer"));
+  ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "walk\tfast now");
+  mLayer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "base");
+  stack->AddMember(mLayer);
+  Keys(mover->LclTranslation, "X", {{0.5, 1.0f}, {2.0, 4.0f}});
+  const int32_t takeInfos = mScene->GetTakeInfoCount();
+  ASSERT_EQ(Write("takes.znx"), "");
+  EXPECT_EQ(mScene->GetTakeInfoCount(), takeInfos) << "no take information is added to the scene";
+  const WrittenField top = Fields();
+  const WrittenField* takes = top.Get("Takes");
+  ASSERT_NE(takes, nullptr);
+  ASSERT_EQ(takes->All("Take").size(), 1u) << "the stack named Default is not written";
+  const WrittenField* take = takes->Get("Take");
+  EXPECT_EQ(take->Value(0), "walk\tfast now");
+  EXPECT_EQ(WrittenValues(take->Get("FileName")), "walk_fast_now.tak");
+  ASSERT_NE(take->Get("Model"), nullptr);
+  const WrittenField summary = SummaryFields();
+  const WrittenField* summaryTakes = summary.Get("Summary")->Get("Takes");
+  ASSERT_NE(summaryTakes, nullptr);
+  ASSERT_EQ(summaryTakes->All("Take").size(), 1u);
+  EXPECT_EQ(summaryTakes->Get("Take")->Value(0), "walk\tfast now");
+
+  ZnxScene* back = ReadBack(mPath);
+  EXPECT_NE(V5Dump(back).find("keys mover.Lcl Translation.0 0.5=1 2=4"), std::string::npos) << V5Dump(back);
+}
+
+TEST_F(LegacyV5WriterTest, CharacterWithoutLinksGetsItsForcedLinks) {
+  const int32_t index = mScene->CreateCharacter("hero");
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(Write("character.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* character = top.Get("CHARACTER");
+  ASSERT_NE(character, nullptr);
+  EXPECT_EQ(WrittenValues(character->Get("CONSTRAINT")), mScene->GetCharacter(0)->GetNameWithNameSpacePrefix().CStr());
+  EXPECT_EQ(WrittenValues(character->Get("INPUTOUTPUTTYPE")),
+            std::to_string(mScene->GetCharacter(0)->GetInputType()));
+  const WrittenField* reference = character->Get("REFERENCE");
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->All("TOFFSETX").size(), 2u) << "forced offsets are written twice";
+  EXPECT_EQ(WrittenValues(reference->Get("SOFFSETY")), "1");
+  const WrittenField* base = character->Get("BASE");
+  ASSERT_NE(base, nullptr);
+  EXPECT_FALSE(base->All("LINK").empty());
+  for (const WrittenField* link : base->All("LINK")) EXPECT_EQ(link->All("ROFFSETZ").size(), 2u) << link->Value(0);
+  EXPECT_EQ(character->Get("FILTERSET")->All("PARAM").size(), 243u);
+  const WrittenField* constraints = top.Get("Constraints");
+  ASSERT_NE(constraints, nullptr);
+  EXPECT_EQ(WrittenValues(constraints->Get("Version")), "4");
+  EXPECT_EQ(constraints->Get("Group")->All("Constraint").size(), 1u);
+  const WrittenField summary = SummaryFields();
+  const WrittenField* counts = summary.Get("Summary")->Get("ContentCount");
+  EXPECT_EQ(WrittenValues(counts->Get("Character")), "1");
+  EXPECT_EQ(WrittenValues(counts->Get("Constraint")), "1");
+
+  ZnxScene* back = ReadBack(mPath);
+  EXPECT_EQ(back->GetCharacterCount(), 1);
+}
+
+TEST_F(LegacyV5WriterTest, LightsSharingAGoboShareItsNumber) {
+  const char* files[] = {"spot.png", "spot.png", "other.png"};
+  for (int32_t i = 0; i < 3; ++i) {
+    ZnxLight* light = ZnxLight::Create(mManager, ("lampShape" + std::to_string(i)).c_str());
+    light->FindProperty("FileName").Set(ZnxString(files[i]));
+    AddNode(("lamp" + std::to_string(i)).c_str(), light);
+  }
+  ASSERT_EQ(Write("gobos.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* manager = top.Get("GoboManager");
+  ASSERT_NE(manager, nullptr);
+  const auto gobos = manager->All("Gobo");
+  ASSERT_EQ(gobos.size(), 2u);
+  EXPECT_EQ(WrittenValues(gobos[0]->Get("GoboName")), "gobo-2") << "the last added comes first";
+  EXPECT_EQ(WrittenValues(gobos[1]->Get("GoboName")), "gobo-0");
+  const auto lights = manager->All("LightGobo");
+  ASSERT_EQ(lights.size(), 3u);
+  EXPECT_EQ(lights[0]->Value(1), "gobo-0");
+  EXPECT_EQ(lights[1]->Value(1), "gobo-0");
+  EXPECT_EQ(lights[2]->Value(1), "gobo-2");
+}
+
+TEST_F(LegacyV5WriterTest, MediaNamesAreUniqueAndTheTexturesKeepTheirs) {
+  ZnxMesh* mesh = Mesh("wall", {ZnxVector4(0, 0, 0, 1), ZnxVector4(1, 0, 0, 1), ZnxVector4(1, 1, 0, 1)}, {{0, 1, 2}});
+  ZnxNode* node = AddNode("wall", mesh);
+  ZnxSurfacePhong* material = ZnxSurfacePhong::Create(mManager, "paint");
+  node->AddMaterial(material);
+  std::vector<ZnxFileTexture*> textures;
+  for (const char* folder : {"a", "b", "c/../d"}) {
+    ZnxFileTexture* texture = ZnxFileTexture::Create(mManager, folder);
+    texture->SetFileName((std::string("/maps/") + folder + "/wall.png").c_str());
+    material->DiffuseColor.ConnectSource(texture);
+    texture->SetMediaName("kept");
+    textures.push_back(texture);
+  }
+  ZnxFileTexture* again = ZnxFileTexture::Create(mManager, "again");
+  again->SetFileName("/maps/a/./wall.png");
+  material->DiffuseColor.ConnectSource(again);
+  ASSERT_EQ(Write("media.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* video = top.Get("Media")->Get("Video");
+  ASSERT_NE(video, nullptr);
+  std::string names;
+  for (const WrittenField* clip : video->All("Video")) names += clip->Value(0) + " ";
+  EXPECT_EQ(names, "wall wall1 wall2 ") << "the same file cleaned is listed once";
+  for (ZnxFileTexture* texture : textures) EXPECT_STREQ(texture->GetMediaName().CStr(), "kept");
+  EXPECT_EQ(WrittenValues(SummaryFields().Get("Summary")->Get("ContentCount")->Get("Media")), "3");
+}
+
+TEST_F(LegacyV5WriterTest, SummaryMarksTemplatesAndPasswords) {
+  struct Case {
+    const char* mNode;
+    const char* mPassword;
+    bool mEnabled;
+    const char* mTemplate;
+    const char* mProtected;
+  };
+  const Case cases[] = {{"plain", "", true, "0", "0"},
+                        {"~znxexport~", "", true, "1", "0"},
+                        {"ns:~znxexport~", "secret", false, "1", "0"},
+                        {"plain", "secret", true, "0", "1"}};
+  for (const Case& c : cases) {
+    mScene->Clear();
+    AddNode(c.mNode);
+    mWriteSettings->SetStringProp("Export|AdvOptGrp|Znx|Password", c.mPassword);
+    SetOption("Password_Enable", c.mEnabled);
+    SetOption("Template", false);
+    ASSERT_EQ(Write("summary.znx"), "") << c.mNode;
+    const WrittenField summaryFile = SummaryFields();
+    const WrittenField* summary = summaryFile.Get("Summary");
+    ASSERT_NE(summary, nullptr) << c.mNode;
+    EXPECT_EQ(WrittenValues(summary->Get("Template")), c.mTemplate) << c.mNode;
+    EXPECT_EQ(WrittenValues(summary->Get("PasswordProtection")), c.mProtected) << c.mNode;
+    EXPECT_FALSE(mWriteSettings->GetBoolProp("Export|AdvOptGrp|Znx|Template", true)) << "the caller's option stays";
+    EXPECT_EQ(Fields().Get("NodeId") != nullptr, std::string(c.mProtected) == "1") << "the password step";
+  }
+}
+
+TEST_F(LegacyV5WriterTest, DocumentsThatAreNotScenesAreRefused) {
+  ZnxStatus status;
+  ZnxLegacyV5Writer writer(mManager, nullptr, 0, &status);
+  EXPECT_FALSE(writer.Write(nullptr));
+  EXPECT_STREQ(status.GetErrorString(), "Invalid document handle");
+  EXPECT_FALSE(writer.Write(ZnxDocument::Create(mManager, "document")));
+  EXPECT_STREQ(status.GetErrorString(), "Document not supported");
+  EXPECT_FALSE(writer.Write(mScene));
+  EXPECT_STREQ(status.GetErrorString(), "File not created");
+  EXPECT_FALSE(writer.FileClose());
+  EXPECT_STREQ(status.GetErrorString(), "File not opened");
+}
+
+TEST_F(LegacyV5WriterTest, FixturesComeBackThroughTheWriter) {
+  for (const char* name : {"old_layout_rig.znx", "old_layout_models.znx", "old_layout_sections.znx",
+                           "cube_old_layout.znx", "new_layout_scene.znx", "new_layout_shading.znx"}) {
+    mScene->Clear();
+    ASSERT_TRUE(ReadFile(std::string(VISTREL_TESTDATA_DIR) + "/v5/" + name)) << name << ": " << mStatus.GetErrorString();
+    // Node materials are left out: a mesh whose material element is direct names its last
+    // material only (the acceptance scene checks materials).
+    const std::string read = V5Dump(mScene, false);
+    ASSERT_EQ(Write(std::string(name) + ".5.znx"), "") << name;
+    EXPECT_EQ(V5Dump(mScene, false), read) << name << ": the write changed the scene";
+    ZnxScene* back = ReadBack(mPath);
+    EXPECT_EQ(V5Dump(back, false), read) << name;
+  }
+}
+
 }  // namespace
