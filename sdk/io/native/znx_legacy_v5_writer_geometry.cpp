@@ -129,7 +129,7 @@ bool ZnxLegacyV5Writer::WriteVertices(ZnxMesh* mesh) {
   const int32_t count = mesh->GetControlPointsCount();
   std::vector<double> values(static_cast<size_t>(count) * 3);
   for (int32_t i = 0; i < count; ++i) {
-    const ZnxVector4 p = pivot.MultiplyPoint(ZnxVector4(points[i][0], points[i][1], points[i][2], 1.0));
+    const ZnxVector4 p = ZnxV5TransformPoint(pivot, points[i]);
     for (int32_t k = 0; k < 3; ++k) values[static_cast<size_t>(i) * 3 + k] = ZnxV5Finite(p[k]);
   }
   mStream->WriteDoublesField("Vertices", values.data(), static_cast<int32_t>(values.size()));

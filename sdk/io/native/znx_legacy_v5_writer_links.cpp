@@ -113,7 +113,7 @@ bool ZnxLegacyV5Writer::WriteShape(ZnxShape* shape, const char* name, ZnxGeometr
   const bool offsets = !indices.empty();
   if (!offsets) indices.assign(1, 0);
   const ZnxAffineMatrix pivot = base->GetPivot();
-  auto point = [&](const ZnxVector4& p) { return pivot.MultiplyPoint(ZnxVector4(p[0], p[1], p[2], 1.0)); };
+  auto point = [&](const ZnxVector4& p) { return ZnxV5TransformPoint(pivot, p); };
 
   ZnxFieldStream* s = mStream;
   s->BeginField("Shape");

@@ -9,6 +9,7 @@
 #include "sdk/geometry/znx_patch.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_writer.h"
+#include "sdk/io/native/znx_legacy_v5_writer_geometry.h"
 #include "sdk/io/native/znx_legacy_v5_writer_values.h"
 #include "sdk/io/znx_scene_utility_lookup.h"
 #include "sdk/scene/znx_node.h"
@@ -38,7 +39,7 @@ void NurbsWritePoints(ZnxFieldStream* s, ZnxGeometry* geometry, bool weights) {
   std::vector<double> values;
   values.reserve(static_cast<size_t>(count) * (weights ? 4 : 3));
   for (int32_t i = 0; i < count; ++i) {
-    const ZnxVector4 p = pivot.MultiplyPoint(ZnxVector4(points[i][0], points[i][1], points[i][2], 1.0));
+    const ZnxVector4 p = ZnxV5TransformPoint(pivot, points[i]);
     for (int32_t k = 0; k < 3; ++k) values.push_back(ZnxV5Finite(p[k]));
     if (weights) values.push_back(ZnxV5Finite(points[i][3]));
   }

@@ -25,6 +25,7 @@
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/writer/znx_native_writer_test_scene.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/native/znx_legacy_v5_test_files.h"
 #include "sdk/io/native/znx_legacy_v5_writer.h"
 #include "sdk/io/native/znx_native_container.h"
@@ -622,6 +623,49 @@ TEST_F(LegacyV5WriterTest, DocumentsThatAreNotScenesAreRefused) {
   EXPECT_STREQ(status.GetErrorString(), "File not created");
   EXPECT_FALSE(writer.FileClose());
   EXPECT_STREQ(status.GetErrorString(), "File not opened");
+}
+
+TEST_F(LegacyV5WriterTest, EmbeddedContentLeavesTheHostStreamAsFound) {
+  BuildAcceptanceScene();
+  mPath = mFolder.Sub("host.znx");
+  ZnxStatus status;
+  {
+    ZnxFieldStream host(&status, false);
+    ZnxFileHeaderInfo info;
+    info.mFileVersion = 6100;
+    ASSERT_TRUE(host.CreateFileWithHeader(mPath.c_str(), nullptr, true, false, &info));
+    host.BeginField("Host");
+    host.BeginBlock();
+    host.SetNoDefinitionsFlag(true);
+    ZnxExporter* exporter = ZnxExporter::Create(mManager, "");
+    exporter->SetIOSettings(mWriteSettings);
+    EXPECT_TRUE(exporter->ExportLegacyContent(mScene, &host)) << exporter->GetStatus().GetErrorString();
+    exporter->Destroy();
+    host.WriteIntField("Inside", 1);
+    host.EndBlock();
+    host.EndField();
+    host.WriteIntField("After", 2);
+    ASSERT_TRUE(host.Close()) << status.GetErrorString();
+  }
+  const WrittenField top = Fields();
+  const WrittenField* inner = top.Get("Host");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(Model(*inner, "body"), nullptr);
+  EXPECT_EQ(WrittenValues(inner->Get("Inside")), "1") << "the host's block stays open for its own fields";
+  EXPECT_EQ(WrittenValues(top.Get("After")), "2");
+  EXPECT_EQ(SummaryFields().Get("Summary"), nullptr) << "embedded content has no Summary";
+}
+
+TEST_F(LegacyV5WriterTest, NonFiniteNumbersNeverReachTheFile) {
+  const double nan = std::nan("");
+  ZnxMesh* mesh = Mesh("bad", {ZnxVector4(nan, 1, 2, 1), ZnxVector4(1, HUGE_VAL, 0, 1), ZnxVector4(1, 1, 0, 1)}, {{0, 1, 2}});
+  ZnxNode* node = AddNode("bad", mesh);
+  node->LclTranslation.Set(ZnxVector4(nan, 0, 0, 0));
+  ASSERT_EQ(Write("finite.znx"), "");
+  const WrittenField top = Fields();
+  const WrittenField* model = Model(top, "bad");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(WrittenValues(model->Get("Vertices")), "0 1 2 1 0 0 1 1 0");
 }
 
 TEST_F(LegacyV5WriterTest, FixturesComeBackThroughTheWriter) {
