@@ -46,31 +46,33 @@ ZnxFieldStream* V5WriterNewStream(ZnxStatus* status, ZnxIOSettings* settings) {
 
 }  // namespace
 
-bool ZnxLegacyV5Writer::FileCreate(const char* fileName) {
+// The stream made on first use and the header information stamped for a 5800 file; null when
+// no stream can be made.
+ZnxFileHeaderInfo* ZnxLegacyV5Writer::PrepareCreate(ZnxFileHeaderInfo* local) {
   if (!mStream) {
     mStream = V5WriterNewStream(mStatus, mIOSettings);
     mOwnStream = true;
   }
-  if (!mStream) return false;
-  ZnxFileHeaderInfo local;
-  ZnxFileHeaderInfo* info = mExporter && mExporter->GetFileHeaderInfo() ? mExporter->GetFileHeaderInfo() : &local;
+  if (!mStream) return nullptr;
+  ZnxFileHeaderInfo* info = mExporter && mExporter->GetFileHeaderInfo() ? mExporter->GetFileHeaderInfo() : local;
   info->mFileVersion = kV5WriterFileVersion;
   info->mTimeStampPresent = false;
+  return info;
+}
+
+bool ZnxLegacyV5Writer::FileCreate(const char* fileName) {
+  ZnxFileHeaderInfo local;
+  ZnxFileHeaderInfo* info = PrepareCreate(&local);
+  if (!info) return false;
   mFileName = ZnxNativeOutputPath(fileName);
   return mStream->CreateFileWithHeader(mFileName.CStr(), this, mFileKind == eBinary || mFileKind == eEncrypted,
                                        mFileKind == eEncrypted, info);
 }
 
 bool ZnxLegacyV5Writer::FileCreate(ZnxUserStream* stream, void* streamData) {
-  if (!mStream) {
-    mStream = V5WriterNewStream(mStatus, mIOSettings);
-    mOwnStream = true;
-  }
-  if (!mStream) return false;
   ZnxFileHeaderInfo local;
-  ZnxFileHeaderInfo* info = mExporter && mExporter->GetFileHeaderInfo() ? mExporter->GetFileHeaderInfo() : &local;
-  info->mFileVersion = kV5WriterFileVersion;
-  info->mTimeStampPresent = false;
+  ZnxFileHeaderInfo* info = PrepareCreate(&local);
+  if (!info) return false;
   mFileName = "";
   return mStream->CreateStreamWithHeader(stream, streamData, this, mFileKind == eBinary || mFileKind == eEncrypted,
                                          mFileKind == eEncrypted, info);

@@ -34,6 +34,7 @@ class ZnxDocument;
 class ZnxDocumentInfo;
 class ZnxExporter;
 class ZnxFieldStream;
+class ZnxFileHeaderInfo;
 class ZnxGeometry;
 class ZnxLayerContainer;
 class ZnxLight;
@@ -228,6 +229,7 @@ class ZnxLegacyV5Writer : public ZnxFormatWriter {
   bool Option(const char* name, bool fallback) const;
 
  private:
+  ZnxFileHeaderInfo* PrepareCreate(ZnxFileHeaderInfo* local);
   // The take information the takes section wrote for a stack, completed; null when none.
   const ZnxTakeInfo* WrittenTakeInfo(const char* name) const;
 
