@@ -166,7 +166,7 @@ TEST_F(PagedHeapTest, TinyBlocksComeFromPoolsOfTheirGranuleCount) {
 TEST_F(PagedHeapTest, ConstructionRulesFollowTheSystemAllocator) {
   sys.info.Granularity = 0x10000;
   Start();
-  StatBag bag;
+  LocalStatBag bag;
   // A threshold below 32 system granules is raised: 0x40000 becomes 0x200000, so a block of
   // 0x100000 still comes from the bins and one of 0x200000 gets a segment of its own.
   MemoryHeap* heap = GlobalHeap->CreateHeap("big", Desc(0, 0x10000, 0, 0x40000));
@@ -404,7 +404,7 @@ TEST_F(PagedHeapTest, OwnerIsFoundFromAnyAddressInsideABlock) {
 TEST_F(PagedHeapTest, StatsSummariseAHeapAndItsChildren) {
   Start();
   MemoryHeap* parent = GlobalHeap->CreateHeap("parent", Desc(0, 0x4000, 0x4000));
-  StatBag bag;
+  LocalStatBag bag;
   parent->GetStats(&bag);
   for (unsigned id : {18u, 21u, 26u, 28u, 23u, 25u, 27u, 22u, 17u}) EXPECT_NE(bag.Get(id), nullptr) << id;
   EXPECT_EQ(bag.Get(19), nullptr);
@@ -603,7 +603,7 @@ TEST(StatDescs, TreeHangsEachDescriptorUnderItsGroup) {
 }
 
 TEST(StatBag, SlotsAreMadeOnFirstUseAndSummed) {
-  StatBag bag;
+  LocalStatBag bag;
   EXPECT_TRUE(bag.AddCounter(StatHeap_Segments, 3));
   EXPECT_TRUE(bag.AddCounter(StatHeap_Segments, 4));
   uint64_t v = 0;

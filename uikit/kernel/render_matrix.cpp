@@ -267,6 +267,72 @@ void Matrix4x4::ProjectToViewport(float out[8], const RectF& in, float width, fl
   out[6] = out[7] = 0;
 }
 
+void Matrix4x4::GetInverse(Matrix4x4* out) const {
+  const float* m = &M[0][0];
+  // The adjugate, row by row: inv[i][j] is the cofactor of m[j][i].
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  Matrix4x4 r;
+  if (det == 0) {
+    r.SetIdentity();
+    for (int i = 0; i < 3; ++i) r.M[i][3] = -M[i][3];
+  } else {
+    const float scale = 1.0f / det;
+    for (int i = 0; i < 16; ++i) (&r.M[0][0])[i] = inv[i] * scale;
+  }
+  *out = r;
+}
+
+uint32_t LerpColor(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+    const float v = (cb - ca) * t + ca + 0.5f;
+    // A t outside 0..1 (or NaN) would leave the byte: the channel is held to it.
+    const uint32_t c = v >= 255.0f ? 255u : v > 0.0f ? uint32_t(v) : 0u;
+    out |= c << shift;
+  }
+  return out;
+}
+
+void Matrix4x4::Transform(float out[4], float x, float y, float z, float w) const {
+  float r[4];
+  for (int i = 0; i < 4; ++i) r[i] = M[i][0] * x + M[i][1] * y + M[i][2] * z + M[i][3] * w;
+  for (int i = 0; i < 4; ++i) out[i] = r[i];
+}
+
 bool Matrix4x4::operator==(const Matrix4x4& o) const {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {

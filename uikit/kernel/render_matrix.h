@@ -4,6 +4,8 @@
 // the colour transform that tints what the matrices place. The records are rows of four floats,
 // so that each row can be handled as one four-float vector.
 
+#include <cstdint>
+
 namespace Calyxa::Render {
 
 // An axis-aligned rectangle; empty unless x1 < x2 and y1 < y2 (a NaN makes it empty).
@@ -69,6 +71,10 @@ struct Cxform {
   }
 };
 
+// Two 32-bit colours blended channel by channel: each of the four bytes becomes
+// int((b - a) * t + a + 0.5), computed in float (gradients and colour transforms in between).
+uint32_t LerpColor(uint32_t a, uint32_t b, float t);
+
 // An affine 3D transform, the translation in column 3.
 struct Matrix3x4 {
   float M[3][4];
@@ -106,6 +112,12 @@ struct Matrix4x4 {
   // ((nx + 1) width / 2, (1 - ny) height / 2), as out[0..5]; out[6..7] are left for callers to
   // ignore.
   void ProjectToViewport(float out[8], const RectF& in, float width, float height) const;
+  // The general inverse by cofactors. A determinant of exactly 0 gives the identity with the
+  // translation (elements 3, 7, 11) negated; a NaN determinant inverts as any other.
+  void GetInverse(Matrix4x4* out) const;
+  void SetInverse(const Matrix4x4& m) { m.GetInverse(this); }
+  // The matrix times the column (x, y, z, w).
+  void Transform(float out[4], float x, float y, float z, float w) const;
   bool operator==(const Matrix4x4& o) const;
   bool operator!=(const Matrix4x4& o) const { return !(*this == o); }
 };

@@ -111,7 +111,10 @@ LoaderImpl::LoaderImpl(ResourceLibHolder* holder, bool debugHeap) : debugHeap_(d
   }
   LoaderInstallState(&states_, State_ImageCreator, new Render::ImageCreator(nullptr));
   LoaderInstallState(&states_, State_TextClipboard, new TextClipboard);
-  LoaderInstallState(&states_, State_TextKeyMap, new TextKeyMap);
+  if (auto* keys = new TextKeyMap) {
+    keys->InitDefault();
+    LoaderInstallState(&states_, State_TextKeyMap, keys);
+  }
 }
 
 LoaderImpl::~LoaderImpl() {

@@ -2,6 +2,7 @@
 
 #include "uikit/orl/font/font_tag_readers.h"
 #include "uikit/orl/tag_loaders.h"
+#include "uikit/orl/text/text_tag_readers.h"
 
 #include <array>
 #include <atomic>
@@ -36,6 +37,9 @@ SwfTableHolder::SwfTableHolder() {
   entries[26] = Orl_PlaceObject2Loader;
   entries[28] = RemoveObject2Loader;
   entries[39] = SpriteLoader;
+  entries[11] = entries[33] = DefineTextLoader;
+  entries[37] = EditTextLoader;
+  entries[74] = CSMTextSettingsLoader;
   entries[43] = FrameLabelLoader;
   entries[56] = ExportLoader;
   entries[57] = entries[71] = ImportLoader;

@@ -61,7 +61,7 @@ class SwfBitWriter {
   void UBits(unsigned bits, uint32_t v) {
     for (unsigned i = bits; i-- > 0;) {
       if (bitCount_ == 0) bytes_.push_back(0);
-      if ((v >> i) & 1) bytes_.back() |= uint8_t(0x80 >> bitCount_);
+      if (i < 32 && ((v >> i) & 1)) bytes_.back() |= uint8_t(0x80 >> bitCount_);
       bitCount_ = (bitCount_ + 1) & 7;
     }
   }

@@ -1,14 +1,35 @@
 #pragma once
-// The clipboard that text fields of every movie of a loader share (state 25). The loader
-// installs one; what it keeps and how text fields use it belongs to the text engine.
+// The clipboard that text fields of every movie of a loader share (state 25): the text last
+// copied from a text field or given by a script, as UTF-16 units. It is the kit's own store; the
+// store hook is where a host may mirror it to the desktop.
 
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/orl/state_bag.h"
+
+#include <cstddef>
 
 namespace Calyxa::Orl {
 
 class TextClipboard : public State {
  public:
   TextClipboard() : State(State_TextClipboard) {}
+
+  // Stores `length` units of `text` (null stores the empty text).
+  void SetText(const char16_t* text, size_t length);
+  // Stores UTF-8 text; code points above U+FFFF and malformed sequences become U+FFFD.
+  void SetText(const String& text);
+  // The stored text, zero-terminated; empty before anything was stored.
+  const char16_t* GetText() const { return text_.GetSize() ? text_.GetData() : u""; }
+  size_t GetLength() const { return text_.GetSize() ? text_.GetSize() - 1 : 0; }
+
+ protected:
+  // Called after every change with the new text and its length.
+  virtual void OnTextStore(const char16_t* text, size_t length) { (void)text, (void)length; }
+
+ private:
+  // Units and a zero unit.
+  ArrayBuf<char16_t> text_;
 };
 
 }  // namespace Calyxa::Orl

@@ -202,4 +202,5 @@ def main():
     print("\n".join(expect))
 
 
-main()
+if __name__ == "__main__":
+    main()

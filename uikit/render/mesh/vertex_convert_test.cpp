@@ -1,0 +1,99 @@
+// The vertex converters and the index rebasing on random data against numpy, and the byte copy
+// that never reads past its source element.
+
+#include "uikit/render/mesh/vertex_convert.h"
+
+#include "uikit/kernel/test_folder.h"
+#include "uikit/orl/test_child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+// Three 16-bit positions, colour bytes, the two factors and the batch byte.
+const VertexElement kConvertWideElements[] = {{0, 0x133}, {6, 0x214}, {10, 0x1211}, {11, 0x2211}, {12, 0x10411}, {0, 0}};
+const VertexFormat kConvertWide{16, kConvertWideElements};
+// Float positions, the packed colour and the factors, with a type-7 element conversion skips.
+const VertexElement kConvertFloatElements[] = {{0, 0x162}, {8, 0x251}, {12, 0x1211}, {13, 0x2211}, {14, 0x371}, {0, 0}};
+const VertexFormat kConvertFloat{16, kConvertFloatElements};
+
+void WriteConvertFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+TEST(VertexConvert, ConvertersAndRebasingAgainstNumpy) {
+  Calyxa::Testing::TestFolder folder("vertex_convert");
+  std::ofstream cases(folder.PathOf("cases.txt"));
+  std::mt19937 rng(9);
+  const VertexFormat& base = *GetDefaultVertexFormat();
+  for (uint32_t count : {1u, 7u, 700u, 1500u}) {
+    std::vector<uint8_t> src(size_t(count) * 12);
+    for (uint8_t& b : src) b = uint8_t(rng());
+    std::vector<uint8_t> wide(size_t(count) * 16, 0xEE), floats(size_t(count) * 16, 0xEE), back(src.size(), 0xEE);
+    const uint8_t batch = uint8_t(count);
+    // The chunked form across several 8 KB chunks for the larger counts.
+    if (count > 600) {
+      EXPECT_EQ(ConvertVerticesChunked(base, src.data(), kConvertWide, wide.data(), count, batch), count * 16);
+    } else {
+      ConvertVertices(base, src.data(), kConvertWide, wide.data(), count, batch);
+    }
+    ConvertVertices(base, src.data(), kConvertFloat, floats.data(), count, 0);
+    ConvertVertices(kConvertWide, wide.data(), base, back.data(), count, 0);
+    const std::string n = std::to_string(count);
+    for (auto [kind, out, from] : {std::tuple{"wide", &wide, &src}, {"float", &floats, &src}, {"back", &back, &wide}}) {
+      WriteConvertFile(folder.PathOf((std::string(kind) + n + ".src").c_str()), from->data(), from->size());
+      WriteConvertFile(folder.PathOf((std::string(kind) + n + ".out").c_str()), out->data(), out->size());
+      cases << kind << n << ' ' << kind << ' ' << count << ' ' << int(kind == std::string("wide") ? batch : 0) << '\n';
+    }
+  }
+  // Rebasing: aligned alike, aligned differently, and the plain loop, at several lengths.
+  int c = 0;
+  for (uint32_t count : {0u, 3u, 8u, 13u, 100u, 1001u}) {
+    for (int path = 0; path < 3; ++path, ++c) {
+      alignas(16) static uint16_t src[1100], dst[1100];
+      for (uint16_t& v : src) v = uint16_t(rng());
+      const uint16_t add = uint16_t(rng());
+      const uint32_t srcAt = path == 0 ? 3 : 2, dstAt = 3;  // equal or unequal alignment mod 16
+      if (path == 2) {
+        RebaseIndicesScalar(dst + dstAt, src + srcAt, count, add);
+      } else {
+        RebaseIndices(dst + dstAt, src + srcAt, count, add);
+      }
+      const std::string n = "rebase" + std::to_string(c);
+      WriteConvertFile(folder.PathOf((n + ".src").c_str()), src + srcAt, count * 2 + 2);
+      WriteConvertFile(folder.PathOf((n + ".out").c_str()), dst + dstAt, count * 2 + 2);
+      cases << n << " rebase " << count << ' ' << add << '\n';
+    }
+  }
+  cases.close();
+  const std::string script = std::string(VISTREL_TESTDATA_DIR) + "/vertex_convert_check.py";
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, folder.PathOf("")});
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+TEST(VertexConvert, ByteCopiesStayInsideTheSourceElement) {
+  // A destination wanting four floats of texture coordinates from a source with one 16-bit pair:
+  // four bytes are copied, the other twelve zeroed, and nothing past the 4-byte source is read.
+  const VertexElement srcElements[] = {{0, 0x332}, {0, 0}};
+  const VertexFormat src{4, srcElements};
+  const VertexElement dstElements[] = {{0, 0x364}, {16, 0x251}, {0, 0}};
+  const VertexFormat dst{20, dstElements};
+  const uint8_t in[4] = {1, 2, 3, 4};
+  uint8_t out[20];
+  std::memset(out, 0xEE, sizeof(out));
+  ConvertVertices(src, in, dst, out, 1, 0);
+  const uint8_t want[20] = {1, 2, 3, 4};
+  EXPECT_EQ(std::memcmp(out, want, sizeof(want)), 0) << "and no colour source: zeros";
+  EXPECT_EQ(ConvertVerticesChunked(src, in, dst, out, 0, 0), 8192u / 20);
+}
+
+}  // namespace
+}  // namespace Calyxa::Render
