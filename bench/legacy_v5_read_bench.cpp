@@ -7,6 +7,8 @@
 // and peaks, and `v5_vs_7x`, the version-5 time over the 7.x time of the same run. The goal is
 // a ratio of at most 1.2 with no more peak memory.
 //
+// The write benchmark writes that grid's scene both ways from one process (see below).
+//
 // The second benchmark reads animation the same way: 1,000 nulls whose translation has 100 keys
 // on each axis, in one take of an old-layout 5800 file (each node's channels written by the
 // channel storage, as the version-5 layout keeps them), against the 7.x file the current writer
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +40,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
+#include "sdk/io/native/znx_legacy_v5_writer.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
@@ -160,11 +164,8 @@ bool WriteVersion5(const std::string& path, const Grid& grid) {
   return w.Close() && !status.Error();
 }
 
-bool WriteVersion7(const std::string& path, const Grid& grid) {
-  ZnxManager* manager = ZnxManager::Create();
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  FillNativeFormatWriterIOSettings(settings, nullptr);
-  settings->SetBoolProp("Export|AdvOptGrp|Znx|Compress_Arrays", false);
+// The grid as a scene: one mesh with normals and UVs by control point.
+ZnxScene* BuildGridScene(ZnxManager* manager, const Grid& grid) {
   ZnxScene* scene = ZnxScene::Create(manager, "Bench");
   ZnxMesh* mesh = ZnxMesh::Create(scene, "Grid");
   mesh->InitControlPoints(kSide * kSide);
@@ -188,10 +189,28 @@ bool WriteVersion7(const std::string& path, const Grid& grid) {
   ZnxNode* node = ZnxNode::Create(scene, "GridNode");
   node->SetNodeAttribute(mesh);
   scene->GetRootNode()->AddChild(node);
+  return scene;
+}
+
+// The current writer's binary 7.x form without array compression, which version 5 lacks.
+ZnxIOSettings* UncompressedSettings(ZnxManager* manager) {
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  settings->SetBoolProp("Export|AdvOptGrp|Znx|Compress_Arrays", false);
+  return settings;
+}
+
+bool ExportVersion7(ZnxManager* manager, ZnxScene* scene, ZnxIOSettings* settings, const std::string& path) {
   ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
   const bool written = exporter->Initialize(path.c_str(), 0, settings) && exporter->SetExportVersion("ZNX201600", 0) &&
                        exporter->Export(scene);
   exporter->Destroy();
+  return written;
+}
+
+bool WriteVersion7(const std::string& path, const Grid& grid) {
+  ZnxManager* manager = ZnxManager::Create();
+  const bool written = ExportVersion7(manager, BuildGridScene(manager, grid), UncompressedSettings(manager), path);
   manager->Destroy();
   return written;
 }
@@ -251,6 +270,51 @@ void BM_LegacyV5Read(benchmark::State& state) {
   TimePairedImports(state, v5, v7, ImportInChild);
 }
 BENCHMARK(BM_LegacyV5Read)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writing the same grid: the version-5 writer's file of its own (5800, old layout, with its
+// Summary) against the current writer's binary 7.x file without array compression, both from
+// one scene in this process, one after the other in each iteration. `v5_vs_7x` is the
+// version-5 time over the 7.x time; the goal is at most 1.2.
+void BM_LegacyV5Write(benchmark::State& state) {
+  const std::string base = "/tmp/vistrel_legacy_v5_write_bench_" + std::to_string(getpid());
+  const std::string v5 = base + "_5800.znx", v7 = base + "_7500.znx";
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOSettings* settings = UncompressedSettings(manager);
+  ZnxScene* scene = nullptr;
+  {
+    const Grid grid = BuildGrid();
+    scene = BuildGridScene(manager, grid);
+  }
+  double v5Seconds = 0, v7Seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ZnxStatus status;
+    bool written = false;
+    {
+      ZnxLegacyV5Writer writer(manager, nullptr, 0, &status);
+      writer.SetIOSettings(settings);
+      written = writer.FileCreate(v5.c_str()) && writer.Write(scene);
+      written = writer.FileClose() && written;
+    }
+    const auto middle = std::chrono::steady_clock::now();
+    written = ExportVersion7(manager, scene, settings, v7) && written;
+    const auto end = std::chrono::steady_clock::now();
+    if (!written) {
+      state.SkipWithError("a write failed");
+      break;
+    }
+    v5Seconds += std::chrono::duration<double>(middle - start).count();
+    v7Seconds += std::chrono::duration<double>(end - middle).count();
+  }
+  const double runs = double(state.iterations());
+  state.counters["v5_ms"] = v5Seconds / runs * 1e3;
+  state.counters["v7_ms"] = v7Seconds / runs * 1e3;
+  state.counters["v5_vs_7x"] = v7Seconds > 0 ? v5Seconds / v7Seconds : 0;
+  manager->Destroy();
+  std::remove(v5.c_str());
+  std::remove(v7.c_str());
+}
+BENCHMARK(BM_LegacyV5Write)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Old layout: the nulls at the top level and the take in section 0, each node's "T" channel
 // with its keys (values differ per node and key).

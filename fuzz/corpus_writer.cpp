@@ -19,6 +19,9 @@
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve_channel_data_type.h"
 #include "sdk/animation/curve_channel_node.h"
+#include "sdk/animation/znx_anim_curve.h"
+#include "sdk/animation/znx_anim_layer.h"
+#include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_time.h"
@@ -30,18 +33,24 @@
 #include "sdk/formats/motion/znx_bvh_test_printer.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_shape.h"
 #include "sdk/io/native/curve_channel_storage.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
+#include "sdk/io/native/znx_legacy_v5_writer.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_deformer.h"
+#include "sdk/shading/znx_surface_material.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -323,10 +332,78 @@ bool WriteReader6Seeds(const std::string& corpus) {
   return ok;
 }
 
-// Version-5 files: the hand-written fixtures of the reader's tests, and binary files written
-// field by field (there is no version-5 writer yet): an old-layout mesh with its fixed layer
-// fields, a new-layout one with layer elements, connections and a Summary section, and an
-// old-layout skinned mesh with a shape and takes, one of them in a take file.
+// Version-5 files: the hand-written fixtures of the reader's tests; binary files written field
+// by field for what the version-5 writer never writes (a new-layout mesh with layer elements,
+// connections and a Summary section, old-layout layer fields, pivots, take files); and a scene
+// written by the version-5 writer: a skinned mesh with a shape, a material, a camera, a light,
+// a character and a take, with its Summary.
+// A scene written with the version-5 writer itself.
+bool WriteLegacyV5WriterSeed(const std::string& folder) {
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatWriterIOSettings(settings, nullptr);
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxMesh* mesh = ZnxMesh::Create(manager, "bodyMesh");
+  mesh->InitControlPoints(4);
+  for (int32_t i = 0; i < 4; ++i) mesh->SetControlPointAt(ZnxVector4(i & 1, i >> 1, 0, 1), i);
+  mesh->BeginPolygon();
+  for (int32_t i : {0, 1, 3, 2}) mesh->AddPolygon(i);
+  mesh->EndPolygon();
+  ZnxNode* body = ZnxNode::Create(scene, "body");
+  body->SetNodeAttribute(mesh);
+  body->AddMaterial(ZnxSurfacePhong::Create(manager, "paint"));
+  ZnxNode* bone = ZnxNode::Create(scene, "bone");
+  scene->GetRootNode()->AddChild(body);
+  scene->GetRootNode()->AddChild(bone);
+  ZnxSkin* skin = ZnxSkin::Create(scene, "skin");
+  mesh->AddDeformer(skin);
+  ZnxCluster* cluster = ZnxCluster::Create(scene, "cluster");
+  cluster->SetLink(bone);
+  cluster->AddControlPointIndex(1, 0.5);
+  skin->AddCluster(cluster);
+  ZnxBlendShape* blend = ZnxBlendShape::Create(scene, "blend");
+  mesh->AddDeformer(blend);
+  ZnxBlendShapeChannel* channel = ZnxBlendShapeChannel::Create(scene, "channel");
+  blend->AddBlendShapeChannel(channel);
+  ZnxShape* shape = ZnxShape::Create(scene, "smile");
+  shape->InitControlPoints(4);
+  for (int32_t i = 0; i < 4; ++i) shape->GetControlPoints()[i] = mesh->GetControlPoints()[i];
+  shape->GetControlPoints()[2] = ZnxVector4(0, 1, 0.5, 1);
+  channel->AddTargetShape(shape);
+  ZnxNode* eye = ZnxNode::Create(scene, "eye");
+  eye->SetNodeAttribute(ZnxCamera::Create(manager, "eyeShape"));
+  scene->GetRootNode()->AddChild(eye);
+  ZnxNode* lamp = ZnxNode::Create(scene, "lamp");
+  lamp->SetNodeAttribute(ZnxLight::Create(manager, "lampShape"));
+  scene->GetRootNode()->AddChild(lamp);
+  scene->CreateCharacter("hero");
+  ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(scene), "Take 001");
+  ZnxAnimLayer* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(scene), "base");
+  stack->AddMember(layer);
+  ZnxAnimCurve* curve = bone->LclRotation.GetCurveInLayer(layer, bone->LclRotation.GetName(), "X", true);
+  curve->KeyModifyBegin();
+  for (int32_t k = 0; k < 3; ++k) {
+    const ZnxTime time(k * 46186158000LL);
+    curve->KeySet(curve->KeyAdd(time), time, float(k * 30), 4, 0, 0, 0, 0, 1.0f / 3, 1.0f / 3, 0, 0);
+  }
+  curve->KeyModifyEnd();
+
+  const std::string path = gScratch + "/legacy_v5_written.znx";
+  ZnxStatus status;
+  bool written = false;
+  {
+    ZnxLegacyV5Writer writer(manager, nullptr, 0, &status);
+    writer.SetIOSettings(settings);
+    written = writer.FileCreate(path.c_str()) && writer.Write(scene);
+    written = writer.FileClose() && written;
+  }
+  if (!written) std::fprintf(stderr, "legacy_v5_written.znx: %s\n", status.GetErrorString());
+  manager->Destroy();
+  const bool ok = written && Store(folder, "writer_scene.znx", ReadAll(path));
+  unlink(path.c_str());
+  return ok;
+}
+
 bool WriteLegacyV5Seeds(const std::string& corpus) {
   const std::string folder = corpus + "/legacy_v5_reader_fuzz";
   bool ok = true;
@@ -476,6 +553,7 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
     });
     CurveChannelNode::Destroy(t);
   });
+  ok = WriteLegacyV5WriterSeed(folder) && ok;
   return ok;
 }
 

@@ -376,10 +376,10 @@ TEST_F(ExporterTest, LegacyContentNeedsAStreamAndAScene) {
   EXPECT_FALSE(mExporter->ExportLegacyContent(notAScene, &stream));
   EXPECT_STREQ(mExporter->GetStatus().GetErrorString(), "Out of disk space");
 
-  // Writing the version-5 layout is not available: that reason is kept.
+  // A stream that holds no file refuses the writes: that reason is kept.
   mExporter->Reset();
   EXPECT_FALSE(mExporter->ExportLegacyContent(mScene, &stream));
-  EXPECT_EQ(mExporter->GetStatus().GetCode(), ZnxStatus::UnsupportedFileVersion);
+  EXPECT_STREQ(mExporter->GetStatus().GetErrorString(), "File not opened");
 }
 
 TEST(ZnxExporterVersions, NumbersComeFromTheExactName) {

@@ -3,6 +3,8 @@
 // that the utilities fill when the SDK registers its classes. An entry left empty (before the
 // registration, or in a program without the utilities) makes a reader skip that step.
 
+class ZnxManager;
+class ZnxNurbs;
 class ZnxScene;
 
 struct ZnxSceneUtilityLookup {
@@ -12,6 +14,9 @@ struct ZnxSceneUtilityLookup {
   // Moves the materials and textures that geometries name by layer element to the nodes that
   // use them, the textures onto the materials' channels; false when a texture found no place.
   bool (*mConnectTexturesToMaterials)(ZnxScene* scene) = nullptr;
+  // A new copy of the surface with U and V swapped (and its links' indices remapped) as the
+  // flags ask, for a writer that may not change the caller's surface; null when none is made.
+  ZnxNurbs* (*mMakeFlippedNurbs)(ZnxManager* manager, ZnxNurbs* nurbs, bool flipUV, bool flipLinks) = nullptr;
 };
 
 void ZnxSetSceneUtilityLookup(const ZnxSceneUtilityLookup& lookup);

@@ -2,6 +2,8 @@
 
 #include "sdk/io/znx_scene_utility_lookup.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/utils/znx_geometry_converter.h"
 #include "sdk/utils/znx_legacy_renaming_strategy.h"
 #include "sdk/utils/znx_material_converter.h"
 
@@ -18,11 +20,18 @@ bool ConnectTexturesToMaterials(ZnxScene* scene) {
   return converter.ConnectTexturesToMaterials(scene);
 }
 
+ZnxNurbs* MakeFlippedNurbs(ZnxManager* manager, ZnxNurbs* nurbs, bool flipUV, bool flipLinks) {
+  if (!manager || !nurbs) return nullptr;
+  ZnxGeometryConverter converter(manager);
+  return converter.MakeFlippedNurbs(nurbs, flipUV, flipLinks);
+}
+
 }  // namespace
 
 void ZnxRegisterSceneUtilityLookup() {
   ZnxSceneUtilityLookup lookup;
   lookup.mDecodeLegacyNames = &DecodeLegacyNames;
   lookup.mConnectTexturesToMaterials = &ConnectTexturesToMaterials;
+  lookup.mMakeFlippedNurbs = &MakeFlippedNurbs;
   ZnxSetSceneUtilityLookup(lookup);
 }

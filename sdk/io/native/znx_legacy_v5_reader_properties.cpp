@@ -234,8 +234,16 @@ void ZnxLegacyV5Reader::ReadChannels(ZnxObject* object, bool defaultsOnly) {
 }
 
 void ZnxLegacyV5Reader::ApplyChannels(CurveChannelNode* tree, ZnxProperty& property, bool defaultsOnly) {
-  const int32_t at = tree ? tree->Find(V5PropertiesChannelName(property.GetName())) : -1;
+  const char* channelName = V5PropertiesChannelName(property.GetName());
+  int32_t at = tree ? tree->Find(channelName) : -1;
   CurveChannelNode* channel = at >= 0 ? tree->Get(at) : nullptr;
+  if (!channel && tree && channelName != property.GetName()) {
+    // Model channels keep the three transform channels inside a "Transform" channel.
+    const int32_t transform = tree->Find("Transform");
+    CurveChannelNode* group = transform >= 0 ? tree->Get(transform) : nullptr;
+    at = group ? group->Find(channelName) : -1;
+    channel = at >= 0 ? group->Get(at) : nullptr;
+  }
   if (!channel) return;
   ZnxAnimCurveNode* curveNode =
       !defaultsOnly && mCurrentLayer ? property.GetCurveNodeInLayer(mCurrentLayer, true) : nullptr;

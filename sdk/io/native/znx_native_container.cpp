@@ -7,7 +7,20 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+bool gCreationTimeFrozen = false;
+ZnxCreationTime gFrozenCreationTime;
+
+}  // namespace
+
+void ZnxCreationTime::Freeze(const ZnxCreationTime* time) {
+  gCreationTimeFrozen = time != nullptr;
+  if (time) gFrozenCreationTime = *time;
+}
+
 ZnxCreationTime ZnxCreationTime::Now() {
+  if (gCreationTimeFrozen) return gFrozenCreationTime;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};

@@ -14,8 +14,11 @@
 
 struct ZnxCreationTime {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-  // The local clock now.
+  // The local clock now, or the frozen time while one is set.
   static ZnxCreationTime Now();
+  // Tests freeze the clock so that two writes give the same bytes; null thaws it. Not for
+  // use while another thread writes a file.
+  static void Freeze(const ZnxCreationTime* time);
 };
 
 namespace ZnxNativeContainer {

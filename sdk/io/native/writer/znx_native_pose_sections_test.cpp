@@ -106,7 +106,7 @@ TEST_F(NativePoseSections, ContainersEmbedTemplatesFromBesideTheOutputOnly) {
   }
 }
 
-TEST_F(NativePoseSections, CharacterPoseNodesReadBackAndAFailedEmbeddedPoseSceneFailsTheExport) {
+TEST_F(NativePoseSections, CharacterPoseNodesAndEmbeddedPoseScenesReadBack) {
   ZnxCharacterPose* pose = mScene->GetCharacterPose(mScene->CreateCharacterPose("Stance"));
   ASSERT_NE(pose, nullptr);
   ZnxScene* poseScene = pose->GetPoseScene();
@@ -149,8 +149,8 @@ TEST_F(NativePoseSections, CharacterPoseNodesReadBackAndAFailedEmbeddedPoseScene
   EXPECT_EQ(readHips->LclTranslation.Get<ZnxVector3>(), ZnxVector3(1.0, 2.0, 3.0));
   EXPECT_EQ(readSpine->LclRotation.Get<ZnxVector3>(), ZnxVector3(0.0, 45.0, 0.0));
 
-  // The embedded form (6.x, 7.x before 7300) needs version-5 content, which cannot be written
-  // yet: the export fails with that cause and the options the pose write turned off are back.
+  // The embedded form (6.x, 7.x before 7300): the pose scene as version-5 content, read back
+  // by the same readers; the options the pose write turned off are back.
   SetOption("Model", true);
   const struct {
     int32_t writer;
@@ -158,9 +158,22 @@ TEST_F(NativePoseSections, CharacterPoseNodesReadBackAndAFailedEmbeddedPoseScene
   } embedded[] = {{0, "ZNX201200"}, {3, "ZNX201000"}};
   for (const auto& c : embedded) {
     SCOPED_TRACE(c.version);
-    EXPECT_FALSE(Export(std::string("embedded") + c.version + ".znx", c.writer, c.version));
-    EXPECT_NE(ExportStatus().find("Character pose Stance not written"), std::string::npos) << ExportStatus();
+    ASSERT_TRUE(Export(std::string("embedded") + c.version + ".znx", c.writer, c.version)) << ExportStatus();
     EXPECT_TRUE(mSettings->GetBoolProp("Export|AdvOptGrp|Znx|Model", false));
+    ZnxImporter* again = ZnxImporter::Create(mManager, "again");
+    ZnxScene* back = ZnxScene::Create(mManager, "back");
+    ASSERT_TRUE(again->Initialize(mPath.c_str(), -1, settings)) << again->GetStatus().GetErrorString();
+    ASSERT_TRUE(again->Import(back)) << again->GetStatus().GetErrorString();
+    again->Destroy();
+    ASSERT_EQ(back->GetCharacterPoseCount(), 1);
+    ZnxScene* backPose = back->GetCharacterPose(0)->GetPoseScene();
+    ZnxNode* backHips = backPose ? backPose->FindNodeByName("Hips") : nullptr;
+    ZnxNode* backSpine = backPose ? backPose->FindNodeByName("Spine") : nullptr;
+    ASSERT_NE(backHips, nullptr);
+    ASSERT_NE(backSpine, nullptr);
+    EXPECT_EQ(backSpine->GetParent(), backHips);
+    EXPECT_EQ(backHips->LclTranslation.Get<ZnxVector3>(), ZnxVector3(1.0, 2.0, 3.0));
+    EXPECT_EQ(backSpine->LclRotation.Get<ZnxVector3>(), ZnxVector3(0.0, 45.0, 0.0));
   }
   // Without the character option no pose is written, and nothing fails.
   SetOption("Character", false);
