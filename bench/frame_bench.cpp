@@ -188,7 +188,10 @@ void BM_PlainFrame(benchmark::State& state) {
   device.CreateInputLayout(attributes, 2, &layout);
   uint8_t readBack[4];
   const uint32_t vertexCount = uint32_t(vertices.size() / 6);
-  for (auto _ : state) {
+  // The vertex data is only needed by the device now: freeing it before the timed frames keeps
+  // the process's memory the same from run to run.
+  std::vector<float>().swap(vertices);
+  auto frame = [&] {
     context.ClearState();
     context.ClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     context.ClearDepthStencil(true, 1.0f, false, 0);
@@ -205,7 +208,11 @@ void BM_PlainFrame(benchmark::State& state) {
     context.Draw(vertexCount, 0);
     device.Present(false);
     device.ReadBack(readBack, 1, 1);
-  }
+  };
+  // Timed after three untimed frames, as the viewer's frame is: the first draws upload the
+  // buffer and build the driver's programs.
+  for (int i = 0; i < 3; ++i) frame();
+  for (auto _ : state) frame();
   state.counters["triangles"] = double(vertexCount / 3);
   GpuRelease(layout);
   GpuRelease(pixel);

@@ -1,6 +1,10 @@
 // libFuzzer target: arbitrary bytes as an MTL material library, reached as the viewer reaches
 // one: an OBJ file beside it names it with "mtllib" and takes each material it defines into use
-// ("usemtl") on a face. Both files sit in a folder of this process's own.
+// ("usemtl") on a face. Both files sit in a folder of this process's own, in memory where the
+// system has a memory file system.
+
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +44,13 @@ std::string ObjFor(std::string_view library) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = ZnxPrivateTempFolder().CStr();
+  static const std::string folder = [] {
+    // The side files live in memory where the system offers a memory file system: each input
+    // rewrites both, and a disk folder made that the slowest part of a run.
+    struct stat shm;
+    if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) setenv("TMPDIR", "/dev/shm", 1);
+    return std::string(ZnxPrivateTempFolder().CStr());
+  }();
   if (folder.empty()) return 0;
   const std::string_view library(reinterpret_cast<const char*>(data), size);
   const std::string objPath = folder + "scene.obj";

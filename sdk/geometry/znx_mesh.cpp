@@ -300,6 +300,36 @@ void ZnxMesh::AddPolygon(int32_t index, int32_t uvIndex) {
   mPolygons[GetPolygonCount() - 1].mSize += 1;
 }
 
+bool ZnxMesh::AppendPolygons(int32_t polygons, int32_t corners, PolygonRecord** records, int32_t** vertices) {
+  const int32_t oldPolygons = GetPolygonCount();
+  const int32_t oldCorners = GetPolygonVertexCount();
+  if (polygons < 0 || corners < 0 || polygons > INT32_MAX - oldPolygons || corners > INT32_MAX - oldCorners) {
+    return false;
+  }
+  if (!mPolygons.Resize(oldPolygons + polygons)) return false;
+  if (!mPolygonVertices.Resize(oldCorners + corners)) {
+    mPolygons.Resize(oldPolygons);
+    return false;
+  }
+  *records = mPolygons.GetData() + oldPolygons;
+  *vertices = mPolygonVertices.GetData() + oldCorners;
+  if (polygons == 0) return true;
+  ZnxLayer* layer = GetLayer(0);
+  if (!layer) layer = GetLayer(CreateLayer());
+  if (!layer) return true;
+  const int32_t count = GetPolygonCount();
+  for (ZnxLayerElement* element : {static_cast<ZnxLayerElement*>(layer->GetMaterials()),
+                                   static_cast<ZnxLayerElement*>(layer->GetTextures(ZnxLayerElement::eTextureDiffuse))}) {
+    if (!element || element->GetMappingMode() != ZnxLayerElement::eByPolygon) continue;
+    const int32_t ref = element->GetReferenceMode();
+    if (ref != ZnxLayerElement::eIndex && ref != ZnxLayerElement::eIndexToDirect) continue;
+    ZnxLayerElementArrayTemplate<int32_t>* indices = element->GetIndexArray();
+    indices->SetCount(count);
+    for (int32_t p = oldPolygons; p < count; ++p) indices->SetAt(p, -1);
+  }
+  return true;
+}
+
 // ---- reading --------------------------------------------------------------------------------
 
 int32_t ZnxMesh::GetPolygonSize(int32_t polygon) const {

@@ -43,6 +43,12 @@ class ZnxMesh : public ZnxGeometry {
   // Ignored while no polygon is open.
   void AddPolygon(int32_t index, int32_t uvIndex = -1);
   void EndPolygon() {}
+  // Adds `polygons` polygons with `corners` corners in all in one step, for a reader that knows
+  // its counts: hands out the new records and corners to be filled (contents unset). The mesh
+  // is left as the same polygons begun one by one with BeginPolygon would leave it (a first
+  // layer, -1 in its polygon-mapped material and diffuse-texture indices). False, with nothing
+  // changed, when the arrays cannot grow that far.
+  bool AppendPolygons(int32_t polygons, int32_t corners, PolygonRecord** records, int32_t** vertices);
 
   // ---- polygon reading ----
   int32_t GetPolygonCount() const { return mPolygons.GetCount(); }

@@ -115,6 +115,39 @@ TEST_F(MeshTest, MaterialIndicesAreRecordedOnlyForIndexedByPolygonElements) {
   EXPECT_EQ(IntValues(materials->GetIndexArray()), (std::vector<int32_t>{0}));
 }
 
+// Polygons added in one step leave the mesh as the same polygons begun one by one: records
+// after the existing ones, a first layer, -1 in the polygon-mapped material indices.
+TEST_F(MeshTest, PolygonsAppendedInOneStepMatchPolygonsBegunOneByOne) {
+  ZnxMesh* fresh = ZnxMesh::Create(mManager, "fresh");
+  ZnxMesh::PolygonRecord* records = nullptr;
+  int32_t* corners = nullptr;
+  ASSERT_TRUE(fresh->AppendPolygons(1, 3, &records, &corners));
+  records[0] = {0, 3, -1};
+  for (int32_t i = 0; i < 3; ++i) corners[i] = i;
+  EXPECT_NE(fresh->GetLayer(0), nullptr);
+
+  ZnxMesh* mesh = NewMesh(4, {{0, 1, 2}});
+  ZnxLayerElementMaterial* materials = ZnxLayerElementMaterial::Create(mesh, "");
+  mesh->GetLayer(0)->SetMaterials(materials);
+  materials->SetMappingMode(ZnxLayerElement::eByPolygon);
+  materials->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
+  materials->GetIndexArray().Add(7);
+  ASSERT_TRUE(mesh->AppendPolygons(2, 4, &records, &corners));
+  records[0] = {3, 3, -1};
+  records[1] = {6, 1, -1};
+  for (int32_t i = 0; i < 4; ++i) corners[i] = 3 - i;
+  EXPECT_EQ(mesh->GetPolygonCount(), 3);
+  EXPECT_EQ(mesh->GetPolygonVertexCount(), 7);
+  EXPECT_EQ(mesh->GetPolygonVertex(1, 0), 3);
+  EXPECT_EQ(mesh->GetPolygonVertex(2, 0), 0);
+  EXPECT_EQ(IntValues(materials->GetIndexArray()), (std::vector<int32_t>{7, -1, -1}));
+
+  // Counts past what the arrays can hold change nothing.
+  EXPECT_FALSE(mesh->AppendPolygons(INT32_MAX, 0, &records, &corners));
+  EXPECT_FALSE(mesh->AppendPolygons(-1, 0, &records, &corners));
+  EXPECT_EQ(mesh->GetPolygonCount(), 3);
+}
+
 TEST_F(MeshTest, UVIndicesCreateTheDiffuseSetButAreWrittenOnlyWhenIndexedByCorner) {
   ZnxMesh* mesh = ZnxMesh::Create(mManager, "m");
   mesh->BeginPolygon();

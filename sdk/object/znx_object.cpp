@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_message.h"
@@ -235,33 +236,36 @@ void ZnxObject::Destruct(bool recursive) {
 namespace {
 
 // Copies the values of the template tree into the destination tree, creating what is
-// missing; references are skipped. Depth-first with an explicit stack.
+// missing; references, and what lies below them, are skipped. A parent's id is always below
+// its children's, so walking the template's ids in order meets every parent before its
+// children, and each property is placed under the copy of its parent. Asking each property
+// for its first child instead scanned every later id for a leaf, which made restoring a
+// camera's defaults cost more than reading a small scene.
 void CopyWalk(const ZnxProperty& destinationRoot, const ZnxProperty& templateRoot) {
   if (!templateRoot.IsValid() || !destinationRoot.IsValid()) return;
-  struct Level {
+  struct Placed {
     ZnxPropertyHandle mDestination;
-    ZnxPropertyHandle mTemplateChild;
+    int32_t mDepth;
   };
-  ZnxArray<Level> stack;
-  stack.Add(Level{destinationRoot, templateRoot.GetChild()});
-  while (stack.GetCount() > 0) {
-    Level& top = stack[stack.GetCount() - 1];
-    ZnxProperty child = top.mTemplateChild;
-    if (!child.IsValid()) {
-      stack.RemoveLast();
-      continue;
-    }
-    const ZnxProperty destinationParent = top.mDestination;
-    top.mTemplateChild = child.GetNextSibling();
-    if (child.GetType() == 20) continue;
+  std::unordered_map<int32_t, Placed> placed;
+  placed.emplace(templateRoot.GetId(), Placed{destinationRoot, 0});
+  // Each property is looked up by name under its destination parent: with the name index
+  // instead of a walk over the parent's children.
+  ZnxPropertyHandle indexed = destinationRoot;
+  indexed.BeginNameIndex();
+  for (ZnxProperty child = templateRoot.FirstInSubtree(); child.IsValid();
+       child = templateRoot.NextInSubtree(child)) {
+    const auto parent = placed.find(child.GetParent().GetId());
+    if (parent == placed.end()) continue;  // below a property that was not copied
+    const int32_t depth = parent->second.mDepth + 1;
+    if (depth > kMaxPropertyDepth || child.GetType() == 20) continue;
+    const ZnxProperty destinationParent = parent->second.mDestination;
     ZnxProperty target = ZnxProperty::CreateFromTemplate(destinationParent, child, true);
     if (!target.IsValid()) continue;
     target.CopyValue(child);
-    ZnxProperty grandChild = child.GetChild();
-    if (grandChild.IsValid() && stack.GetCount() < kMaxPropertyDepth) {
-      stack.Add(Level{target, grandChild});
-    }
+    placed.emplace(child.GetId(), Placed{target, depth});
   }
+  indexed.EndNameIndex();
 }
 
 }  // namespace

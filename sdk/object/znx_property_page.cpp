@@ -1034,8 +1034,8 @@ int32_t ZnxPropertyPage::FindChild(int32_t parent, const char* name,
 }
 
 void ZnxPropertyPage::BeginNameIndex() {
-  if (mNameIndexUsers != 0) return;
-  mNameIndexUsers = 1;
+  // Users nest: an index begun inside another's use lasts until the outer user ends it.
+  if (mNameIndexUsers++ != 0) return;
   // Sorting the class's names for every new object cost more than constructing its
   // properties: an object that defines nothing itself shares its template's index.
   if (CanBorrowNameIndex()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -79,16 +81,18 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
     return false;
   }
-  // The whole file in memory: statements are cut out of it without a copy per line.
+  // The whole file in memory: statements are cut out of it without a copy per line. The
+  // buffer is not cleared first: the read writes every byte that is used.
   const int64_t size = mFile.GetSize();
-  std::string text;
   try {
+    std::unique_ptr<char[]> text;
+    uint64_t length = 0;
     if (size > 0) {
-      text.resize(size_t(size));
+      text.reset(new char[size_t(size)]);
       mFile.Seek(0, 0);
-      text.resize(size_t(mFile.Read(text.data(), uint64_t(size))));
+      length = mFile.Read(text.get(), uint64_t(size));
     }
-    return ReadText(text, static_cast<ZnxScene*>(document));
+    return ReadText(std::string_view(text.get(), size_t(length)), static_cast<ZnxScene*>(document));
   } catch (const std::bad_alloc&) {
     // A file larger than the memory at hand fails the read instead of ending the program.
     FreeGroups();
@@ -118,6 +122,7 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   mDegreeV = 0;
   mDroppedFaces = 0;
 
+  ReserveVertexLists(text);
   ZnxObjStatementReader reader(text, true);
   std::string_view failed;
   const bool parsed = ParseStatements(reader, scene, failed);
@@ -140,6 +145,29 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   ZnxMaterialConverter converter(mManager, nullptr);
   converter.ConnectTexturesToMaterials(scene);
   return true;
+}
+
+void ZnxObjReader::ReserveVertexLists(std::string_view text) {
+  // One quick pass over the line starts: growing the lists by doubling copied them and touched
+  // fresh pages over and over. A line cut by a continuation or a statement that fails only
+  // makes a count a little high; each is bounded by the shortest statement that the file's
+  // size could hold, so a hostile file reserves no more than its valid form would fill.
+  size_t positions = 0, uvs = 0, normals = 0;
+  for (size_t at = 0; at < text.size();) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at + 1 < text.size() && text[at] == 'v') {
+      const char next = text[at + 1];
+      if (next == ' ' || next == '\t') ++positions;
+      if (next == 't') ++uvs;
+      if (next == 'n') ++normals;
+    }
+    const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+    if (!end) break;
+    at = size_t(static_cast<const char*>(end) - text.data()) + 1;
+  }
+  mPositions.reserve(mPositions.size() + std::min(positions, text.size() / 8));   // "v 0 0 0\n"
+  mUvs.reserve(mUvs.size() + std::min(uvs, text.size() / 5));               // "vt 0\n"
+  mNormals.reserve(mNormals.size() + std::min(normals, text.size() / 9));       // "vn 0 0 0\n"
 }
 
 void ZnxObjReader::Notify(const ZnxString& text) {

@@ -64,6 +64,8 @@ class ZnxObjReader : public ZnxFormatReader {
   bool ReadSurfaceBlock(ZnxObjStatementReader& reader, std::string_view rest, ZnxScene* scene);
   void SkipCurveBlock(ZnxObjStatementReader& reader);
   ZnxObjGroup* CurrentGroup();
+  // Sizes the position, texture-coordinate and normal lists from a pass over the text.
+  void ReserveVertexLists(std::string_view text);
   void Notify(const ZnxString& text);
 
   // Scene building.

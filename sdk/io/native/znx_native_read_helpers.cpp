@@ -194,22 +194,37 @@ void ZnxNativeReadMeshPolygons(ZnxFieldStream* stream, ZnxMesh* mesh) {
   if (!stream || !mesh || !stream->OpenField("PolygonVertexIndex")) return;
   ZnxNativeValueRuns<int32_t> values(stream);
   const int32_t n = values.Count();
-  if (n > 0) {
-    // Indices are stored as given: a mesh tells its bad polygons itself, and dropping corners
-    // here would shift every per-corner layer value after them.
-    mesh->BeginPolygon(-1, -1, -1, true);
+  ZnxMesh::PolygonRecord* records = nullptr;
+  int32_t* corners = nullptr;
+  // The corners go straight into the mesh, a run at a time, and the closing (negative) indices
+  // are counted on the way; the polygon table is then sized once and filled in one pass.
+  // Indices are stored as given: a mesh tells its bad polygons itself, and dropping corners
+  // here would shift every per-corner layer value after them.
+  if (n > 0 && mesh->AppendPolygons(0, n, &records, &corners)) {
+    const int32_t base = mesh->GetPolygonVertexCount() - n;
+    int32_t closings = 0;
     values.ForEach([&](const int32_t* run, int32_t first, int32_t count) {
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t v = run[k];
-        if (v >= 0) {
-          mesh->AddPolygon(v, -1);
-          continue;
-        }
-        mesh->AddPolygon(ZnxNativeClosingIndex(v), -1);
-        mesh->EndPolygon();
-        if (first + k + 1 < n) mesh->BeginPolygon(-1, -1, -1, true);
-      }
+      std::memcpy(corners + first, run, static_cast<size_t>(count) * sizeof(int32_t));
+      for (int32_t k = 0; k < count; ++k) closings += run[k] < 0;
     });
+    // A list that ends without a closing index leaves its last polygon open.
+    const int32_t polygons = closings + (corners[n - 1] >= 0);
+    int32_t* unused = nullptr;
+    if (!mesh->AppendPolygons(polygons, 0, &records, &unused)) {
+      // Corners without polygons would be no mesh at all; the mesh is the read's own.
+      mesh->ClearPolygonArrays();
+    } else {
+      int32_t start = 0;
+      int32_t polygon = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = corners[i];
+        if (v >= 0) continue;
+        corners[i] = ZnxNativeClosingIndex(v);
+        records[polygon++] = {base + start, i + 1 - start, -1};
+        start = i + 1;
+      }
+      if (start < n) records[polygon] = {base + start, n - start, -1};
+    }
   }
   stream->CloseField();
 }

@@ -1,0 +1,100 @@
+// The project's side of the peer comparisons in bench/peers/: the file named by
+// VISTREL_PEER_FILE imported, or imported and shown by the viewer core offscreen at
+// 1024 x 768, so that a script can time the whole process against another tool's run on the
+// same file. Skipped without the variable.
+//   BM_PeerImport      Initialize and Import through the importer, once, and the teardown.
+//   BM_PeerFirstFrame  the viewer started, the file loaded, one frame drawn and read back, once.
+//   BM_PeerFrame       the steady frame of the loaded file (Update, Render, one-pixel read-back).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "sdk/io/znx_importer.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_scene.h"
+#include "viewer/d3d11_scene_renderer.h"
+#include "viewer/viewer_app.h"
+
+namespace {
+
+const char* PeerFile(benchmark::State& state) {
+  const char* file = std::getenv("VISTREL_PEER_FILE");
+  if (!file || !*file) state.SkipWithError("VISTREL_PEER_FILE names no file");
+  return file;
+}
+
+void BM_PeerImport(benchmark::State& state) {
+  const char* file = PeerFile(state);
+  if (!file) return;
+  for (auto _ : state) {
+    ZnxManager* manager = ZnxManager::Create();
+    ZnxScene* scene = ZnxScene::Create(manager, "scene");
+    ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+    const bool ok = importer->Initialize(file) && importer->Import(scene);
+    if (!ok) state.SkipWithError("the file was not imported");
+    benchmark::DoNotOptimize(ok);
+    // The peer frees its scene before it exits too.
+    manager->Destroy();
+  }
+}
+
+// The viewer offscreen with vertical sync off; null (the benchmark skipped) without a GPU.
+ViewerApp* PeerStartViewer(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ViewerApp* app = ViewerApp::Create();
+  if (!app || app->Initialize("") != 0) {
+    state.SkipWithError("no window or GPU");
+    ViewerApp::Destroy(app);
+    return nullptr;
+  }
+  static_cast<D3D11SceneRenderer*>(app->GetCore().GetRenderer())->GetStartupDescRef().verticalSync = false;
+  return app;
+}
+
+void BM_PeerFirstFrame(benchmark::State& state) {
+  const char* file = PeerFile(state);
+  if (!file) return;
+  uint8_t pixel[4];
+  for (auto _ : state) {
+    ViewerApp* app = PeerStartViewer(state);
+    if (!app) return;
+    ViewerCore& core = app->GetCore();
+    if (!core.LoadScene(file)) state.SkipWithError("the file was not loaded");
+    core.Update();
+    core.Render();
+    static_cast<D3D11SceneRenderer*>(core.GetRenderer())->ReadBack(pixel, 1, 1);
+    state.counters["polygons"] = double(core.GetPolygonCount());
+    ViewerApp::Destroy(app);
+  }
+}
+
+void BM_PeerFrame(benchmark::State& state) {
+  const char* file = PeerFile(state);
+  if (!file) return;
+  ViewerApp* app = PeerStartViewer(state);
+  if (!app) return;
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  if (!core.LoadScene(file)) state.SkipWithError("the file was not loaded");
+  uint8_t pixel[4];
+  for (int i = 0; i < 3; ++i) {  // the display objects and their buffers come with the first frames
+    core.Update();
+    core.Render();
+  }
+  renderer->ReadBack(pixel, 1, 1);
+  for (auto _ : state) {
+    core.Update();
+    core.Render();
+    renderer->ReadBack(pixel, 1, 1);
+  }
+  state.counters["polygons"] = double(core.GetPolygonCount());
+  ViewerApp::Destroy(app);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PeerImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
