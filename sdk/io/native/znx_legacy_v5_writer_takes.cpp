@@ -48,15 +48,15 @@ ZnxAnimStack* TakesFindStack(ZnxScene* scene, const ZnxString& name) {
 // The span the take's animation covers: the root's tree widened by the camera switcher's; one
 // second from 0 when nothing is animated.
 ZnxTimeSpan TakesInterval(ZnxScene* scene, ZnxAnimStack* stack) {
-  ZnxTimeSpan span(ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite));
+  ZnxTimeSpan span{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
   if (ZnxNode* root = scene->GetRootNode()) {
-    ZnxTimeSpan rootSpan(ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite));
+    ZnxTimeSpan rootSpan{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
     if (root->GetAnimationInterval(rootSpan, stack)) span = rootSpan;
   }
   ZnxGlobalCameraSettings* cameras = scene->GetGlobalCameraSettings();
   ZnxCameraSwitcher* switcher = cameras ? cameras->GetCameraSwitcher() : nullptr;
   if (ZnxNode* switcherNode = switcher ? switcher->GetNode() : nullptr) {
-    ZnxTimeSpan switcherSpan(ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite));
+    ZnxTimeSpan switcherSpan{ZnxTime(ZnxTime::kInfinite), ZnxTime(ZnxTime::kMinusInfinite)};
     if (switcherNode->GetAnimationInterval(switcherSpan, stack)) span.UnionAssignment(switcherSpan);
   }
   if (span.GetStop() < span.GetStart()) {
