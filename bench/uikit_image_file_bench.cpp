@@ -49,7 +49,7 @@ std::vector<uint8_t> Picture(int channels) {
 
 const std::string& PngFile() {
   static const std::string file = [] {
-    Testing::PngWriteSpec spec;
+    Testing::PngWriteOptions spec;
     spec.compression = 3;
     return Testing::WritePng(spec, kSide, kSide, Picture(4));
   }();

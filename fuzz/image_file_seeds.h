@@ -13,10 +13,10 @@ namespace ImageFileSeeds {
 
 struct PngSeed {
   const char* name;
-  Calyxa::Render::Testing::PngWriteSpec spec;
+  Calyxa::Render::Testing::PngWriteOptions spec;
 };
 
-inline std::string SeedPng(const Calyxa::Render::Testing::PngWriteSpec& s, uint32_t w, uint32_t h) {
+inline std::string SeedPng(const Calyxa::Render::Testing::PngWriteOptions& s, uint32_t w, uint32_t h) {
   const int channels = s.color == 2 ? 3 : s.color == 4 ? 2 : s.color == 6 ? 4 : 1;
   const size_t rowBytes = (size_t(w) * channels * s.depth + 7) / 8;
   std::vector<uint8_t> rows(rowBytes * h);

@@ -13,7 +13,7 @@
 
 namespace Calyxa::Render::Testing {
 
-struct PngWriteSpec {
+struct PngWriteOptions {
   int color = PNG_COLOR_TYPE_RGB_ALPHA, depth = 8;
   bool interlace = false, trns = false, gamma = false;
   int compression = 6;
@@ -23,8 +23,8 @@ inline void AppendPngBytes(png_structp png, png_bytep data, size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-// `rows` holds h packed rows of the spec's layout; empty on a libpng error.
-inline std::string WritePng(const PngWriteSpec& s, uint32_t w, uint32_t h, const std::vector<uint8_t>& rows) {
+// `rows` holds h packed rows in the layout that `s` describes; empty on a libpng error.
+inline std::string WritePng(const PngWriteOptions& s, uint32_t w, uint32_t h, const std::vector<uint8_t>& rows) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
