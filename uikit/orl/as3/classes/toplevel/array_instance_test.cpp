@@ -19,7 +19,7 @@ namespace {
 class ArrayInstanceTest : public Testing::VMTest {
  protected:
   void TearDown() override {
-    held.SetUndefined();
+    held.clear();
     VMTest::TearDown();
   }
   Class* ArrayClassObject() { return vm->GetArrayClass()->GetInstanceTraits()->GetClass(); }
@@ -30,7 +30,7 @@ class ArrayInstanceTest : public Testing::VMTest {
     } else {
       ArrayClassObject()->Construct(made, unsigned(args.size()), args.data());
     }
-    held = made;
+    held.push_back(made);
     return AsArray(made);
   }
   Value Call(const char* name, ArrayInstance* array, std::vector<Value> args) {
@@ -52,7 +52,7 @@ class ArrayInstanceTest : public Testing::VMTest {
   }
   Multiname Name(const Value& v) { return Multiname(vm->GetPublicNamespace(), v); }
 
-  Value held;
+  std::vector<Value> held;  // keeps every array a test made
 };
 
 TEST_F(ArrayInstanceTest, ConstructorArguments) {
@@ -169,6 +169,15 @@ TEST_F(ArrayInstanceTest, PushJoinAndTheSortConstants) {
   Call("push", full, {Value(int32_t(8))});
   EXPECT_EQ(TakeErrorId(), 1005);
   EXPECT_EQ(full->GetLength(), 4294967295u);
+
+  // The length accessors: shortening drops elements, growing makes holes.
+  ASSERT_TRUE(array->SetProperty(Public("length"), Value(int32_t(2))));
+  EXPECT_EQ(Join(array), "1,b");
+  ASSERT_TRUE(array->SetProperty(Public("length"), Value(int32_t(4))));
+  Value length;
+  ASSERT_TRUE(array->GetProperty(Public("length"), length));
+  EXPECT_EQ(length.AsUInt(), 4u);
+  EXPECT_EQ(Join(array), "1,b,,");
 
   Class* arrayClass = ArrayClassObject();
   const char* const names[] = {"CASEINSENSITIVE", "DESCENDING", "UNIQUESORT", "RETURNINDEXEDARRAY", "NUMERIC"};

@@ -26,6 +26,17 @@ void ArrayPush(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
   result.SetUInt32(array->GetLength());
 }
 
+void ArrayLengthGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (ArrayInstance* array = ArrayOfThis(vm, thisValue)) result.SetUInt32(array->GetLength());
+}
+
+// Shortening drops the elements at and above the new length; growing only makes holes.
+void ArrayLengthSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  ArrayInstance* array = ArrayOfThis(vm, thisValue);
+  uint32_t length = 0;
+  if (array && argv[0].ToUInt32(length)) array->GetStorage().Resize(length);
+}
+
 // Appends count separators; false when the text would pass the cap.
 bool AppendSeparators(StringBuffer& text, const ASString& separator, uint64_t count) {
   if (separator.IsEmpty() || count == 0) return true;
@@ -77,6 +88,8 @@ void ArrayToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
 }  // namespace
 
 const MethodThunkEntry kArrayMethods[kArrayMethodCount] = {
+    {&ArrayLengthGetter, kUntypedArgs, "length", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&ArrayLengthSetter, kUntypedArgs, "length", nullptr, PackMethod(2, 1, 1), nullptr},
     {&ArrayPush, kUntypedArgs, "push", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
     {&ArrayJoin, kUntypedArgs, "join", nullptr, PackMethod(0, 0, 1, true), nullptr},
     {&ArrayPush, kUntypedArgs, "push", kAS3NamespaceURI, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},

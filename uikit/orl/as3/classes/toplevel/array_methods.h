@@ -1,6 +1,6 @@
 #pragma once
-// The methods of Array instances that the kit has so far: push and join, in the public and the
-// AS3 namespaces, and the prototype's toString and toLocaleString.
+// The members of Array instances that the kit has so far: the length accessors, push and join (in
+// the public and the AS3 namespaces), and the prototype's toString and toLocaleString.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 
@@ -12,7 +12,7 @@ namespace Calyxa::Orl::AS3 {
 // bound (an array of 4294967295 holes would otherwise ask for gigabytes of separators).
 inline constexpr size_t kMaxJoinBytes = size_t(1) << 28;
 
-inline constexpr size_t kArrayMethodCount = 4;
+inline constexpr size_t kArrayMethodCount = 6;
 extern const MethodThunkEntry kArrayMethods[kArrayMethodCount];
 extern const MethodThunkEntry kArrayPrototype[2];
 
