@@ -14,37 +14,37 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-constexpr uint32_t kNotAnIndex = 0xFFFFFFFFu;
-
 void ThrowIfShort(VM& vm, bool stored) {
   if (!stored && !vm.IsExceptionPending()) vm.ThrowMemoryError(VM::Error(vm, 1000));
 }
 
 }  // namespace
 
-bool ArrayIndexOfName(const Multiname& name, uint32_t& index) {
+bool ElementIndexOfName(const Multiname& name, uint32_t& index, uint32_t largest) {
   if (name.IsAttribute()) return false;
   const Value& v = name.GetName();
   switch (v.GetKind()) {
     case Value::Kind_Int:
       if (v.AsInt() < 0) return false;
       index = uint32_t(v.AsInt());
-      return true;
+      break;
     case Value::Kind_UInt:
       index = v.AsUInt();
-      return index != kNotAnIndex;
+      break;
     case Value::Kind_Number: {
-      // Only whole numbers name elements: 2.7, -1, NaN and 2^32 - 1 are ordinary names.
+      // Only whole numbers name elements: 2.7, -1 and NaN are ordinary names.
       const double d = v.AsNumber();
-      if (!(d >= 0 && d < double(kNotAnIndex)) || d != std::floor(d)) return false;
+      if (!(d >= 0 && d <= double(largest)) || d != std::floor(d)) return false;
       index = uint32_t(d);
-      return true;
+      break;
     }
     case Value::Kind_String:
-      return !v.IsNullString() && StrictArrayIndexFromText(v.GetStringNode(), index) && index != kNotAnIndex;
+      if (v.IsNullString() || !StrictArrayIndexFromText(v.GetStringNode(), index)) return false;
+      break;
     default:
       return false;
   }
+  return index <= largest;
 }
 
 void ArrayInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {

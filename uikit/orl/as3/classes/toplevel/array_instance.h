@@ -61,8 +61,10 @@ extern const MemberSlotEntry kArrayClassMembers[5];
 // The Array instance behind an Array value, or null for any other value.
 ArrayInstance* AsArray(const Value& v);
 
-// The array index a property name gives: a String of digits without a leading zero, an int or
-// uint, or a whole Number, from 0 to 2^32 - 2. False for an attribute and any other name.
-bool ArrayIndexOfName(const Multiname& name, uint32_t& index);
+// The element index a property name gives: a String of digits without a leading zero, an int or
+// uint, or a whole Number, from 0 to largest. False for an attribute and any other name.
+bool ElementIndexOfName(const Multiname& name, uint32_t& index, uint32_t largest);
+// Array indices run from 0 to 2^32 - 2.
+inline bool ArrayIndexOfName(const Multiname& name, uint32_t& index) { return ElementIndexOfName(name, index, 0xFFFFFFFEu); }
 
 }  // namespace Calyxa::Orl::AS3

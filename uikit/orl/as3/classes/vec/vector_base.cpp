@@ -5,36 +5,13 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 
-#include <cmath>
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
 
 // Vectors take every whole index name up to 4294967295; the range check does the rest.
-bool VectorIndexOfName(const Multiname& name, uint32_t& index) {
-  if (name.IsAttribute()) return false;
-  const Value& v = name.GetName();
-  switch (v.GetKind()) {
-    case Value::Kind_Int:
-      if (v.AsInt() < 0) return false;
-      index = uint32_t(v.AsInt());
-      return true;
-    case Value::Kind_UInt:
-      index = v.AsUInt();
-      return true;
-    case Value::Kind_Number: {
-      const double d = v.AsNumber();
-      if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return false;
-      index = uint32_t(d);
-      return true;
-    }
-    case Value::Kind_String:
-      return !v.IsNullString() && StrictArrayIndexFromText(v.GetStringNode(), index);
-    default:
-      return false;
-  }
-}
+bool VectorIndexOfName(const Multiname& name, uint32_t& index) { return ElementIndexOfName(name, index, 0xFFFFFFFFu); }
 
 }  // namespace
 
@@ -55,16 +32,7 @@ void StringElement::Drop(T& e) {
   e = nullptr;
 }
 
-bool StringElement::Coerce(VM& vm, const Value& in, Value& out) {
-  if (in.IsUndefined() || in.IsNullObject()) {
-    out.AssignString(vm.GetStringManager()->GetNullNode());
-    return true;
-  }
-  ASString text = vm.GetBuiltin(0);
-  if (!in.ToString(text)) return false;
-  out.AssignString(text);
-  return true;
-}
+bool StringElement::Coerce(VM& vm, const Value& in, Value& out) { return vm.GetStringClass()->Coerce(in, out); }
 
 bool VectorBase::CheckFixed() {
   if (!fixed_) return true;
