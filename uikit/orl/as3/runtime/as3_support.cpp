@@ -9,6 +9,7 @@
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
 
@@ -72,11 +73,14 @@ void AS3Support::SymbolClassLoader(MovieLoadTask* task, const TagInfo&) {
     String name;
     stream.ReadString(&name);
     stream.LogParse("       id = %d, symbol = '%s'\n", int(id), name.ToCStr());
+    // Id 0 is the main timeline, which has no resource to look up.
     ResourceHandle handle;
     if (id != 0 && !task->GetDataDef()->GetResourceHandle(id, &handle)) {
       task->GetLoadStates()->LogError("SymbolClassLoader can't find Resource with id = %d, name = '%s'", int(id),
                                       name.ToCStr());
+      continue;
     }
+    task->GetLoadData()->AddSymbolClass(name, id);
   }
 }
 
@@ -113,6 +117,17 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
     task->CountAbcTag();
   }
   blob->Release();
+}
+
+void AbcFrameTag::Execute(TimelineContainer* container) {
+  auto* sprite = dynamic_cast<DisplayObject*>(container);
+  MovieRoot* root = sprite ? sprite->GetMovieRoot() : nullptr;
+  if (!root || root->ExecuteAbc(blob_, sprite)) return;
+  MovieImpl* movie = root->GetMovieImpl();
+  Log* log = movie ? movie->GetLog() : nullptr;
+  MovieDefImpl* def = sprite->GetResourceMovieDef();
+  const char* url = def && def->GetDataDef() ? def->GetDataDef()->GetFileURL() : blob_->URL.ToCStr();
+  if (log) Log::LogError(log, "Can't execute ABC from %s", url);
 }
 
 DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,

@@ -45,6 +45,9 @@ class AbcFrameTag : public ExecuteTag {
   explicit AbcFrameTag(AbcDataBlob* blob) : blob_(blob) { blob_->AddRef(); }
   ~AbcFrameTag() override { blob_->Release(); }
   AbcDataBlob* GetBlob() const { return blob_; }
+  // Hands the code to the script root of the sprite's movie; logs "Can't execute ABC from <url>"
+  // when it cannot run.
+  void Execute(TimelineContainer* container) override;
 
  private:
   AbcDataBlob* blob_;

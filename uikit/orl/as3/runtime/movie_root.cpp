@@ -16,7 +16,13 @@
 namespace Calyxa::Orl::AS3 {
 
 MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log)
-    : heap_(heap), strings_(strings), collector_(collector), log_(log), builtins_(strings), output_(log) {
+    : heap_(heap),
+      strings_(strings),
+      collector_(collector),
+      log_(log),
+      builtins_(strings),
+      output_(log),
+      objectInterface_(heap) {
   heap_->AddRef();
   collector_->AddRef();
   if (log_) log_->AddRef();
@@ -25,6 +31,9 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
 }
 
 MovieRoot::~MovieRoot() {
+  // The host's values and the movie's files let go of the machine's objects before it goes.
+  objectInterface_.DetachAll();
+  abcFiles_.Clear();
   delete vm_;
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
@@ -98,12 +107,6 @@ void MovieRoot::ForceCollect(unsigned flags) {
   if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
 }
 
-bool MovieRoot::GetVariable(HostValue* out, const char* path) {
-  (void)path;
-  out->Clear();
-  return false;
-}
-
 bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va_list args) {
   static constexpr unsigned kMaxArgs = 32;
   HostValue values[kMaxArgs];
@@ -114,28 +117,6 @@ bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va
   va_end(copy);
   if (log) log->Release();
   return InvokeArgs(path, out, values, count);
-}
-
-bool MovieRoot::InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count) {
-  (void)path, (void)out, (void)args, (void)count;
-  return false;
-}
-
-bool MovieRoot::CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count) {
-  (void)className, (void)args, (void)count;
-  out->Clear();
-  return false;
-}
-
-bool MovieRoot::CreateArray(HostValue* out) {
-  out->Clear();
-  return false;
-}
-
-bool MovieRoot::CreateFunction(HostValue* out, FunctionHandler* handler, void* userData) {
-  (void)handler, (void)userData;
-  out->Clear();
-  return false;
 }
 
 unsigned MovieRoot::ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,

@@ -7,9 +7,13 @@
 // movie glue runs scripts, they answer as for a movie without scripts, and the level-0 root
 // that Init adds is a plain container.
 
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -28,6 +32,7 @@ class MovieImpl;
 
 namespace Calyxa::Orl::AS3 {
 
+class AbcDataBlob;
 class GcCollector;
 class MovieVM;
 struct HostValue;
@@ -91,15 +96,51 @@ class MovieRoot : public RefCountBase {
   void SetCollectorMode(uint8_t mode) { collectorMode_ = mode; }
   uint8_t GetCollectorMode() const { return collectorMode_; }
 
-  // Host interface. The output is cleared first; false when the path does not resolve.
+  // ---- ABC code ----
+  // The file key of a blob: its URL, then "[name]" when the name is not empty.
+  static String MakeAbcFileKey(const AbcDataBlob& blob);
+  // Runs one DoABC blob for a display object of the movie: the file of the blob's key in the
+  // movie's domain is found, or read and bound to the VM (made on first need; no script runs),
+  // and the movie keeps it (again each time). False when the reader refuses the bytes or binding
+  // left an exception, which is printed once and dropped.
+  bool ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite);
+  size_t GetAbcFileCount() const { return abcFiles_.GetSize(); }
+  VMAbcFile* GetAbcFile(size_t i) const { return abcFiles_[i].Get(); }
+
+  // ---- host interface ----
+  // The value a path names: a definition of that whole name in the loaded scripts first, else
+  // the path's tokens from the main timeline ("root", "_root", "_level0", "" and ".x"), the Stage
+  // ("stage") or, with no recognised prefix, the Stage's property. False when a token does not
+  // resolve, or names a value that is not an object while tokens follow (logged); an exception
+  // raised on the way is printed and dropped.
+  bool ResolvePath(Value& out, const char* path);
+  // The script object of a display object of the movie: its ActionScript side. Null until the
+  // display classes give display objects one.
+  virtual Object* GetDisplayScriptObject(DisplayObject* object);
+  // The out value is cleared first; false when the path does not resolve.
   virtual bool GetVariable(HostValue* out, const char* path);
   // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
   // `out` may be null and is left alone on failure.
   bool InvokeV(const char* path, HostValue* out, const char* format, va_list args);
+  // Calls the value the path names with this undefined; the result goes to out (when given).
+  // False when the path does not resolve or the call raised (printed once and dropped).
   virtual bool InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count);
+  bool Invoke(const char* path, HostValue* out, const HostValue* args, unsigned count) {
+    return InvokeArgs(path, out, args, count);
+  }
+  // A new instance of the named class (Object when null) in the current domain. A constructor
+  // that raises prints "Exception in CreateObject("name"):" and the exception; out is undefined.
   virtual bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count);
   virtual bool CreateArray(HostValue* out);
+  // A script function that calls the host's handler (counted while the function lives).
   virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
+  // A script value as a host value: the requested type when the value asks for one, else the
+  // value's own; strings, objects and closures come managed. A failed conversion leaves it
+  // undefined.
+  void FromValue(const Value& value, HostValue& out);
+  // A host value as a script value; texts are interned.
+  void ToValue(const HostValue& value, Value& out);
+  ObjectInterface& GetObjectInterface() { return objectInterface_; }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -130,6 +171,8 @@ class MovieRoot : public RefCountBase {
   BuiltinStrings builtins_;
   LogOutput output_;
   MovieVM* vm_ = nullptr;
+  ObjectInterface objectInterface_;
+  ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 
 }  // namespace Calyxa::Orl::AS3

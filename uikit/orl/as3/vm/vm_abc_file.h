@@ -91,7 +91,7 @@ class VMAbcFile : public GcObject {
   // The value of a trait default: undefined for index 0 or an unknown kind.
   void GetDefaultValue(Value& out, uint32_t kind, uint32_t index);
   size_t GetClassCount() const { return classes_.GetSize(); }
-  ClassTraits* GetClass(size_t i) const { return classes_[i].Get(); }
+  ClassTraits* GetClass(size_t i) const;
   size_t GetDependencyCount() const { return dependsOn_.GetSize(); }
   VMAbcFile* GetDependency(size_t i) const { return dependsOn_[i].Get(); }
   size_t GetScriptObjectCount() const { return scriptObjects_.GetSize(); }

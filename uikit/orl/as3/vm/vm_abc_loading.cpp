@@ -49,6 +49,8 @@ bool VMAbcFile::IsKitPackage(const ASString& uri) {
   return uri.GetSize() >= n && std::memcmp(uri.ToCStr(), kKitPackage, n) == 0;
 }
 
+ClassTraits* VMAbcFile::GetClass(size_t i) const { return classes_[i].Get(); }
+
 void VMAbcFile::GetDefaultValue(Value& out, uint32_t kind, uint32_t index) {
   out.SetUndefined();
   if (index < 1 || !IsConstantKind(kind)) return;
