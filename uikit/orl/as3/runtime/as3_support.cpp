@@ -38,7 +38,11 @@ MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& pa
   desc.Limit = params.InitialDynamicLimit == -1 ? 0x20000 : size_t(uint32_t(params.InitialDynamicLimit));
   desc.HeapId = 3;
   MemoryHeap* heap = GlobalHeap->CreateHeap(name, desc);
-  if (heap) heap->SetOwnerThread();
+  if (heap) {
+    heap->SetOwnerThread();
+    // The description's limit is the user's cap; the movie root's limit handler keeps it.
+    heap->SetUserLimit(params.Desc.Limit);
+  }
   return heap;
 }
 

@@ -28,6 +28,7 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
   if (log_) log_->AddRef();
   // The setting the movie root hands its sink.
   output_.Setting = 3;
+  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), 0.25f);
 }
 
 MovieRoot::~MovieRoot() {
@@ -38,6 +39,7 @@ MovieRoot::~MovieRoot() {
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
   collector_->ForceCollect(nullptr, GcCollector::Force_Full);
+  heapLimit_.Detach();
   if (log_) log_->Release();
   collector_->Release();
   heap_->Release();

@@ -10,6 +10,7 @@
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -114,9 +115,10 @@ class MovieRoot : public RefCountBase {
   // resolve, or names a value that is not an object while tokens follow (logged); an exception
   // raised on the way is printed and dropped.
   bool ResolvePath(Value& out, const char* path);
-  // The script object of a display object of the movie: its ActionScript side. Null until the
-  // display classes give display objects one.
-  virtual Object* GetDisplayScriptObject(DisplayObject* object);
+  // The script objects of the Stage and of the main timeline ("root1"): their ActionScript side.
+  // Null until the display classes give display objects one.
+  virtual Object* GetStageScriptObject();
+  virtual Object* GetMainTimelineScriptObject();
   // The out value is cleared first; false when the path does not resolve.
   virtual bool GetVariable(HostValue* out, const char* path);
   // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
@@ -141,6 +143,7 @@ class MovieRoot : public RefCountBase {
   // A host value as a script value; texts are interned.
   void ToValue(const HostValue& value, Value& out);
   ObjectInterface& GetObjectInterface() { return objectInterface_; }
+  MovieHeapLimit& GetHeapLimit() { return heapLimit_; }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -172,6 +175,7 @@ class MovieRoot : public RefCountBase {
   LogOutput output_;
   MovieVM* vm_ = nullptr;
   ObjectInterface objectInterface_;
+  MovieHeapLimit heapLimit_;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 

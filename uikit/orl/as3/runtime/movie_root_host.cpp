@@ -13,7 +13,6 @@
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
-#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 #include <cstdio>
@@ -90,7 +89,9 @@ bool ReadProperty(Object* object, const Multiname& name, Value& out) { return ob
 
 }  // namespace
 
-Object* MovieRoot::GetDisplayScriptObject(DisplayObject*) { return nullptr; }
+Object* MovieRoot::GetStageScriptObject() { return nullptr; }
+
+Object* MovieRoot::GetMainTimelineScriptObject() { return nullptr; }
 
 bool MovieRoot::ResolvePath(Value& out, const char* path) {
   if (!path) return false;
@@ -116,8 +117,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     }
   }
 
-  DisplayObject* stageObject = movie_ ? movie_->GetLevelRoot(0) : nullptr;
-  Object* current = GetDisplayScriptObject(stageObject);
+  Object* current = GetStageScriptObject();
   const char* rest = path;
   bool toMain = *path == '\0' || *path == '.';
   struct Prefix {
@@ -133,7 +133,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     break;
   }
   if (*rest == '.') ++rest;
-  if (toMain) current = GetDisplayScriptObject(GetMainTimeline());
+  if (toMain) current = GetMainTimelineScriptObject();
   if (!current) return false;
   Value value;
   value.AssignObject(current);
@@ -151,7 +151,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     rest = dot ? dot + 1 : rest + length;
     if (*rest && (!next.IsObject() || !next.GetObject())) {
       // A value that cannot hold the next token: the path is wrong, and the host is told so.
-      if (Log* log = movie_ ? movie_->GetLog() : nullptr) {
+      if (Log* log = movie_ ? movie_->GetLog() : log_) {
         const std::string tokenText(tokenStart, length);
         Log::LogMessageById(log, LogMessageId{LogMessageId::ScriptError},
                             "Token '%s' in path '%s' was not resolved to a valid Object! This may be caused by a "
