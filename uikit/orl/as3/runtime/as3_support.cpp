@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/orl/as3/classes/system/ime_manager.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/display/character_object.h"
@@ -117,11 +118,14 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
   blob->Bytes = reinterpret_cast<uint8_t*>(blob + 1);
   if (size > 0) std::memcpy(blob->Bytes, bytes, size);
   if (void* memory = task->GetLoadData()->AllocTagMemory(sizeof(AbcFrameTag))) {
-    task->AddInitActionTag(new (memory) AbcFrameTag(blob));
+    // It runs with the frame's other tags, in their order.
+    task->AddExecuteTag(new (memory) AbcFrameTag(blob));
     task->CountAbcTag();
   }
   blob->Release();
 }
+
+IMEManager* AS3Support::CreateIMEManager() { return new IMEManager; }
 
 void AbcFrameTag::Execute(TimelineContainer* container) {
   auto* sprite = dynamic_cast<DisplayObject*>(container);

@@ -22,6 +22,7 @@ struct TagInfo;
 
 namespace AS3 {
 
+class IMEManager;
 class MovieRoot;
 
 // The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
@@ -72,6 +73,8 @@ class AS3Support : public ScriptSupport {
   static DisplayObject* CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
                                                 DisplayObject* parent, int32_t id, uint32_t kind);
 
+  // A new IME manager on the global heap (one reference for the caller).
+  static IMEManager* CreateIMEManager();
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);
 };

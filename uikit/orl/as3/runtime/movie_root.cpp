@@ -5,6 +5,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
@@ -34,6 +35,9 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
 MovieRoot::~MovieRoot() {
   // The host's values and the movie's files let go of the machine's objects before it goes.
   objectInterface_.DetachAll();
+  actionQueue_.Clear();
+  ReleaseArrayTexts();
+  if (wideBuffer_) heap_->Free(wideBuffer_);
   abcFiles_.Clear();
   delete vm_;
   vm_ = nullptr;
@@ -103,6 +107,17 @@ DisplayObject* MovieRoot::GetMainTimeline() const {
   if (!stage || !(stage->GetFlags() & DisplayObject::Flag_Container)) return nullptr;
   DisplayObject* main = static_cast<DisplayObjContainer*>(stage)->GetChildAt(0);
   return main && (main->GetFlags() & DisplayObject::Flag_Sprite) ? main : nullptr;
+}
+
+void MovieRoot::ProcessFrame() {
+  if (vm_ && framesToRun_ > 0) {
+    const unsigned frames = framesToRun_;
+    framesToRun_ = 0;
+    Interpreter::Execute(*vm_, frames);
+    if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+  }
+  actionQueue_.Run();
+  if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
 }
 
 void MovieRoot::ForceCollect(unsigned flags) {

@@ -10,6 +10,7 @@
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/as3/runtime/action_queue.h"
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
@@ -82,7 +83,13 @@ class MovieRoot : public RefCountBase {
   virtual void Shutdown() {}
   // The movie is being destroyed: nothing may reach it any more.
   virtual void OnMovieGone() { movie_ = nullptr; }
-  virtual void RunQueuedActions() {}
+  // The frame's script work: the call frames still to run, then the action queue's levels in
+  // order. An exception left by either is printed once and dropped.
+  virtual void RunQueuedActions() { ProcessFrame(); }
+  void ProcessFrame();
+  ActionQueue& GetActionQueue() { return actionQueue_; }
+  // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
+  void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   virtual void OnNewFrame() {}
   // After every advance; `frameRan` when it ran a frame.
   virtual void OnAfterAdvance(bool frameRan) { (void)frameRan; }
@@ -121,6 +128,15 @@ class MovieRoot : public RefCountBase {
   virtual Object* GetMainTimelineScriptObject();
   // The out value is cleared first; false when the path does not resolve.
   virtual bool GetVariable(HostValue* out, const char* path);
+  // Element forms of GetVariableArray.
+  enum ArrayForm : uint32_t { Array_Int, Array_Double, Array_Float, Array_String, Array_WideString, Array_Value };
+  // The length of the Array the path names; 0 for anything else.
+  uint32_t GetVariableArraySize(const char* path);
+  // Copies min(count, length - first) elements of the Array the path names into the buffer, each
+  // converted to the form (int32_t, double, float, UTF-8 text pointer, UTF-16 text pointer or
+  // HostValue): undefined gives 0 or null. The texts stay valid until the next such call. False
+  // when the path does not name an Array.
+  bool GetVariableArray(ArrayForm form, const char* path, uint32_t first, void* buffer, uint32_t count);
   // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
   // `out` may be null and is left alone on failure.
   bool InvokeV(const char* path, HostValue* out, const char* format, va_list args);
@@ -176,6 +192,13 @@ class MovieRoot : public RefCountBase {
   MovieVM* vm_ = nullptr;
   ObjectInterface objectInterface_;
   MovieHeapLimit heapLimit_;
+  ActionQueue actionQueue_;
+  // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
+  ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
+  char16_t* wideBuffer_ = nullptr;
+  size_t wideBytes_ = 0;
+  void ReleaseArrayTexts();
+  unsigned framesToRun_ = 0;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 

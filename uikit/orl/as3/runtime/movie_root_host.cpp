@@ -176,6 +176,124 @@ bool MovieRoot::GetVariable(HostValue* out, const char* path) {
   return true;
 }
 
+namespace {
+
+// The Array a path value names: a non-class object of the Array type code.
+Object* AsArray(const Value& value) {
+  Object* object = value.IsObject() ? value.GetObject() : nullptr;
+  if (!object) return nullptr;
+  Traits* traits = object->GetTraits();
+  return !traits->IsClassTraits() && traits->GetTypeCode() == Traits::Type_Array ? object : nullptr;
+}
+
+uint32_t ArrayLength(VM& vm, Object& array) {
+  Value length;
+  uint32_t n = 0;
+  if (!array.GetProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeString("length"))), length) ||
+      !length.ToUInt32(n)) {
+    vm.ClearException();
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+uint32_t MovieRoot::GetVariableArraySize(const char* path) {
+  Value value;
+  Object* array = ResolvePath(value, path) ? AsArray(value) : nullptr;
+  return array ? ArrayLength(*vm_, *array) : 0;
+}
+
+void MovieRoot::ReleaseArrayTexts() {
+  for (size_t i = 0; i < arrayStrings_.GetSize(); ++i) arrayStrings_[i]->Release();
+  arrayStrings_.Clear();
+}
+
+bool MovieRoot::GetVariableArray(ArrayForm form, const char* path, uint32_t first, void* buffer, uint32_t count) {
+  Value value;
+  Object* array = ResolvePath(value, path) ? AsArray(value) : nullptr;
+  if (!array || !buffer) return false;
+  VM& vm = *vm_;
+  const uint32_t length = ArrayLength(vm, *array);
+  const uint32_t n = first >= length ? 0 : (count < length - first ? count : length - first);
+  if (form == Array_String || form == Array_WideString) ReleaseArrayTexts();
+  size_t wideUnits = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    Value element;
+    if (!array->GetProperty(Multiname(vm.GetPublicNamespace(), Value(first + i)), element)) element.SetUndefined();
+    vm.ClearException();
+    // Each element is converted to the form asked for; a conversion that raises gives 0.
+    switch (form) {
+      case Array_Int: {
+        int32_t v = 0;
+        if (!element.IsUndefined() && !element.ToInt32(v)) v = 0;
+        static_cast<int32_t*>(buffer)[i] = v;
+        break;
+      }
+      case Array_Double:
+      case Array_Float: {
+        double d = 0;
+        if (!element.IsUndefined() && !element.ToNumber(d)) d = 0;
+        if (form == Array_Double) static_cast<double*>(buffer)[i] = d;
+        else static_cast<float*>(buffer)[i] = float(d);
+        break;
+      }
+      case Array_String:
+      case Array_WideString: {
+        ASStringNode* node = nullptr;
+        if (!element.IsUndefined()) {
+          const ASString text = vm.ValueToString(element);
+          if (!vm.IsExceptionPending()) node = text.GetNode();
+        }
+        if (node && arrayStrings_.PushBack(node)) {
+          node->AddRef();
+          wideUnits += node->size + 1;
+        } else {
+          node = nullptr;
+        }
+        static_cast<const void**>(buffer)[i] = node ? static_cast<const void*>(node) : nullptr;
+        break;
+      }
+      case Array_Value: {
+        HostValue& out = static_cast<HostValue*>(buffer)[i];
+        out.Clear();
+        FromValue(element, out);
+        break;
+      }
+    }
+    vm.ClearException();
+  }
+  if (form == Array_String) {
+    auto** texts = static_cast<const char**>(buffer);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (texts[i]) texts[i] = reinterpret_cast<const ASStringNode*>(texts[i])->text;
+    }
+  } else if (form == Array_WideString) {
+    // One buffer for every element, sized in 4 KiB steps and made again when it is too small or
+    // more than a step too large.
+    const size_t bytes = (wideUnits * sizeof(char16_t) + 4095) / 4096 * 4096;
+    if (bytes > 0 && (bytes > wideBytes_ || wideBytes_ - bytes > 4096)) {
+      if (wideBuffer_) heap_->Free(wideBuffer_);
+      wideBuffer_ = static_cast<char16_t*>(heap_->Alloc(bytes));
+      wideBytes_ = wideBuffer_ ? bytes : 0;
+    }
+    auto** texts = static_cast<const char16_t**>(buffer);
+    size_t at = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto* node = reinterpret_cast<const ASStringNode*>(texts[i]);
+      if (!node || !wideBuffer_) {
+        texts[i] = nullptr;
+        continue;
+      }
+      const ptrdiff_t units = UTF8::DecodeToWide(wideBuffer_ + at, ptrdiff_t(node->size), node->text, node->size);
+      texts[i] = wideBuffer_ + at;
+      at += size_t(units) + 1;
+    }
+  }
+  return true;
+}
+
 bool MovieRoot::InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count) {
   if (!vm_ && !CreateVM()) return false;
   VM& vm = *vm_;

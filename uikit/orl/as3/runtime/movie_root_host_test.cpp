@@ -147,6 +147,43 @@ TEST_F(MovieRootHostTest, PathsResolveFromTheMainTimelineOrTheStage) {
   EXPECT_EQ(host.GetType(), HostValue::Type_Undefined);
 }
 
+TEST_F(MovieRootHostTest, ArraysAreCopiedElementByElementInTheFormAsked) {
+  root->main = NewObject();
+  GcPtr<Object> list;
+  vm->MakeArray(list);
+  const Value elements[] = {Value(int32_t(1)), Value(vm->MakeString("2")), Value(3.5), Value(), Value(vm->MakeString("x\xC3\xA9"))};
+  for (uint32_t i = 0; i < 5; ++i) ASSERT_TRUE(list->SetProperty(Multiname(vm->GetPublicNamespace(), Value(i)), elements[i]));
+  Value listValue;
+  listValue.AssignObject(list.Get());
+  Set(root->main, "list", listValue);
+  Set(root->main, "notList", Value(int32_t(4)));
+  EXPECT_EQ(root->GetVariableArraySize("root.list"), 5u);
+  EXPECT_EQ(root->GetVariableArraySize("root.notList"), 0u);
+
+  int32_t ints[8] = {};
+  EXPECT_FALSE(root->GetVariableArray(MovieRoot::Array_Int, "root.notList", 0, ints, 8));
+  ASSERT_TRUE(root->GetVariableArray(MovieRoot::Array_Int, "root.list", 0, ints, 8));
+  EXPECT_EQ(std::vector<int32_t>(ints, ints + 6), (std::vector<int32_t>{1, 2, 3, 0, 0, 0})) << "a String is converted, not its bits";
+  double doubles[2] = {};
+  ASSERT_TRUE(root->GetVariableArray(MovieRoot::Array_Double, "root.list", 1, doubles, 2));
+  EXPECT_EQ(doubles[0], 2.0);
+  EXPECT_EQ(doubles[1], 3.5);
+  const char* texts[5] = {};
+  ASSERT_TRUE(root->GetVariableArray(MovieRoot::Array_String, "root.list", 0, texts, 5));
+  EXPECT_STREQ(texts[0], "1") << "a number is converted to its text, never read as one";
+  EXPECT_STREQ(texts[2], "3.5");
+  EXPECT_EQ(texts[3], nullptr);
+  const char16_t* wide[5] = {};
+  ASSERT_TRUE(root->GetVariableArray(MovieRoot::Array_WideString, "root.list", 0, wide, 5));
+  EXPECT_TRUE(std::u16string(wide[4]) == u"x\u00E9");
+  EXPECT_TRUE(std::u16string(wide[1]) == u"2");
+  HostValue values[5];
+  ASSERT_TRUE(root->GetVariableArray(MovieRoot::Array_Value, "root.list", 3, values, 5));
+  EXPECT_EQ(values[0].GetType(), HostValue::Type_Undefined);
+  EXPECT_EQ(values[1].GetType(), HostValue::Type_String);
+  EXPECT_EQ(values[2].GetType(), HostValue::Type_Undefined) << "only the array's length is copied";
+}
+
 TEST_F(MovieRootHostTest, HostValuesRoundTripPerKind) {
   Value array;
   GcPtr<Object> made;
