@@ -4,6 +4,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/host_value.h"
@@ -179,30 +180,24 @@ bool MovieRoot::GetVariable(HostValue* out, const char* path) {
 namespace {
 
 // The Array a path value names: a non-class object of the Array type code.
-Object* AsArray(const Value& value) {
+Object* HostArrayOf(const Value& value) {
   Object* object = value.IsObject() ? value.GetObject() : nullptr;
   if (!object) return nullptr;
   Traits* traits = object->GetTraits();
   return !traits->IsClassTraits() && traits->GetTypeCode() == Traits::Type_Array ? object : nullptr;
 }
 
-uint32_t ArrayLength(VM& vm, Object& array) {
-  Value length;
-  uint32_t n = 0;
-  if (!array.GetProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeString("length"))), length) ||
-      !length.ToUInt32(n)) {
-    vm.ClearException();
-    return 0;
-  }
-  return n;
+uint32_t HostArrayLength(VM&, Object& array) {
+  auto* instance = dynamic_cast<ArrayInstance*>(&array);
+  return instance ? instance->GetLength() : 0;
 }
 
 }  // namespace
 
 uint32_t MovieRoot::GetVariableArraySize(const char* path) {
   Value value;
-  Object* array = ResolvePath(value, path) ? AsArray(value) : nullptr;
-  return array ? ArrayLength(*vm_, *array) : 0;
+  Object* array = ResolvePath(value, path) ? HostArrayOf(value) : nullptr;
+  return array ? HostArrayLength(*vm_, *array) : 0;
 }
 
 void MovieRoot::ReleaseArrayTexts() {
@@ -212,10 +207,10 @@ void MovieRoot::ReleaseArrayTexts() {
 
 bool MovieRoot::GetVariableArray(ArrayForm form, const char* path, uint32_t first, void* buffer, uint32_t count) {
   Value value;
-  Object* array = ResolvePath(value, path) ? AsArray(value) : nullptr;
+  Object* array = ResolvePath(value, path) ? HostArrayOf(value) : nullptr;
   if (!array || !buffer) return false;
   VM& vm = *vm_;
-  const uint32_t length = ArrayLength(vm, *array);
+  const uint32_t length = HostArrayLength(vm, *array);
   const uint32_t n = first >= length ? 0 : (count < length - first ? count : length - first);
   if (form == Array_String || form == Array_WideString) ReleaseArrayTexts();
   size_t wideUnits = 0;
@@ -244,13 +239,11 @@ bool MovieRoot::GetVariableArray(ArrayForm form, const char* path, uint32_t firs
         ASStringNode* node = nullptr;
         if (!element.IsUndefined()) {
           const ASString text = vm.ValueToString(element);
-          if (!vm.IsExceptionPending()) node = text.GetNode();
-        }
-        if (node && arrayStrings_.PushBack(node)) {
-          node->AddRef();
-          wideUnits += node->size + 1;
-        } else {
-          node = nullptr;
+          if (!vm.IsExceptionPending() && arrayStrings_.PushBack(text.GetNode())) {
+            node = text.GetNode();
+            node->AddRef();
+            wideUnits += node->size + 1;
+          }
         }
         static_cast<const void**>(buffer)[i] = node ? static_cast<const void*>(node) : nullptr;
         break;
