@@ -319,6 +319,43 @@ TEST_F(MovieRootHostTest, AbcBlobsLoadOncePerKey) {
   bad->Release();
 }
 
+// Runs once the interpreter translates and runs method bodies (its branch is not merged yet).
+TEST_F(MovieRootHostTest, DISABLED_InvokeRunsAScriptFunction) {
+  AbcWriter w;
+  const uint32_t pub = w.Namespace(0x16, w.String(""));
+  const uint32_t fibName = w.QName(pub, w.String("fib"));
+  AbcWriter::Method m;
+  m.params = {0};
+  const uint32_t fib = w.AddMethod(m);
+  AbcWriter::Body body;
+  body.method = fib;
+  body.maxStack = 4;
+  body.locals = 2;
+  const uint8_t name = uint8_t(fibName);
+  // if (n < 2) return n; return fib(n - 1) + fib(n - 2);
+  body.code = {0xD1, 0x24, 2,    0x18, 2, 0, 0, 0xD1, 0x48, 0x5D, name, 0xD1, 0x93, 0x46, name, 1,
+               0x5D, name, 0xD1, 0x24, 2, 0xA1, 0x46, name, 1, 0xA0, 0x48};
+  w.AddBody(body);
+  AbcWriter::Script script;
+  script.init = w.AddEmptyMethod();
+  AbcWriter::Trait method;
+  method.name = fibName;
+  method.kind = 0x01;
+  method.index = fib;
+  script.traits = {method};
+  w.AddScript(script);
+  std::vector<uint8_t> bytes = w.Build();
+  AbcDataBlob* blob = Blob("file:///fib.swf", "", bytes);
+  ASSERT_TRUE(root->ExecuteAbc(blob, nullptr)) << Logged();
+  HostValue arg;
+  arg.SetInt(10);
+  HostValue out;
+  ASSERT_TRUE(root->Invoke("fib", &out, &arg, 1)) << Logged();
+  EXPECT_EQ(out.GetType(), HostValue::Type_Int);
+  EXPECT_EQ(out.Payload.Int, 55);
+  blob->Release();
+}
+
 class CappedMovieRootTest : public MovieRootHostTest {
  protected:
   void SetUp() override {

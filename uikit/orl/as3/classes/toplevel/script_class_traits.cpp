@@ -141,21 +141,7 @@ ScriptObject::ScriptObject(InstanceTraits* traits, uint32_t valueCount) : Instan
   values_.Resize(valueCount);
 }
 
-void ScriptObject::VisitChildren(GcCollector* collector, GcVisitFn visit) {
-  Instance::VisitChildren(collector, visit);
-  for (size_t i = 0; i < values_.GetSize(); ++i) {
-    if (!values_[i].IsWeak()) Value::VisitChild(collector, values_[i], visit);
-  }
-}
-
 ScriptClass::ScriptClass(ClassTraits* traits, uint32_t valueCount) : Class(traits) { values_.Resize(valueCount); }
-
-void ScriptClass::VisitChildren(GcCollector* collector, GcVisitFn visit) {
-  Class::VisitChildren(collector, visit);
-  for (size_t i = 0; i < values_.GetSize(); ++i) {
-    if (!values_[i].IsWeak()) Value::VisitChild(collector, values_[i], visit);
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -363,9 +349,12 @@ bool ScriptClassTraits::BuildOne(ClassTraits* parent, uint32_t headerFlags, Name
   if (!made->Build()) return false;
   AbcClassInfo info;
   if (!ClassInfo(*file_, classIndex_, info)) return false;
-  // The class side is built once: a retry after a failed instance side finds it done.
-  if (GetSlots().GetOwnCount() == 0 && valueCount_ == 0 && !AddAbcTraitBindings(*this, *file_, info.traits, valueCount_)) {
-    return false;
+  // The class side is built once: a retry after a failed instance side finds it done. Its
+  // values follow the parent class's, so that an inherited binding never names one of them.
+  if (!classSideBuilt_) {
+    if (auto* scriptParent = dynamic_cast<ScriptClassTraits*>(parent)) valueCount_ = scriptParent->valueCount_;
+    if (!AddAbcTraitBindings(*this, *file_, info.traits, valueCount_)) return false;
+    classSideBuilt_ = true;
   }
   SetInstanceTraits(made);
   return true;

@@ -31,8 +31,8 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
 class ScriptObject : public Instance {
  public:
   // valueCount undefined values; HasValues() is false when memory was short.
+  // The collector reaches the values through the traits' value-array bindings.
   ScriptObject(InstanceTraits* traits, uint32_t valueCount);
-  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   ValueArray* GetSlotValues() override { return &values_; }
   bool HasValues() const { return values_.GetSize() == valueCount_; }
 
@@ -45,7 +45,6 @@ class ScriptObject : public Instance {
 class ScriptClass : public Class {
  public:
   ScriptClass(ClassTraits* traits, uint32_t valueCount);
-  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   ValueArray* GetSlotValues() override { return &values_; }
 
  private:
@@ -120,6 +119,7 @@ class ScriptClassTraits : public ClassTraits {
   GcPtr<VMAbcFile> file_;
   uint32_t classIndex_;
   uint32_t valueCount_ = 0;
+  bool classSideBuilt_ = false;
 };
 
 }  // namespace Calyxa::Orl::AS3
