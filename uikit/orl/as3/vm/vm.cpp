@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -122,7 +123,10 @@ bool VM::Build() {
   if (!classObject || !classObject->GetPrototype() || IsExceptionPending()) return false;
   // The classes built so far become global properties; every other listed class becomes one the
   // first time a script names it.
-  return globalObject_->AddBuiltinClasses() && !IsExceptionPending();
+  if (!globalObject_->AddBuiltinClasses() || IsExceptionPending()) return false;
+  // The error raised when the heap reaches its cap must not need room for its own class then:
+  // built later, it would fail and the script would catch a bare message instead of a MemoryError.
+  return GetClassTraitsForType(kMemoryErrorType) && !IsExceptionPending();
 }
 
 VM* VM::Create(MemoryHeap* heap, VMOutput* output, BuiltinStrings* builtins, GcCollector* collector) {
