@@ -126,8 +126,8 @@ GpuDepthStencilDesc HAL::DepthStencilDesc(uint32_t mode) {
   return d;
 }
 
-HAL::HAL(ThreadCommandQueue* queue) : Render::HAL(queue), interface_(&shaders_, this) {
-  meshCache_ = new (GetHeap()) MeshCache(GetHeap(), GetMeshCacheParams());
+HAL::HAL(ThreadCommandQueue* queue)
+    : Render::HAL(queue), interface_(&shaders_, this), meshCache_(GetHeap(), GetMeshCacheParams()) {
   sync_ = new (GetHeap()) RenderSync();
 }
 
@@ -135,8 +135,7 @@ HAL::~HAL() {
   ShutdownHAL();
   if (sync_) sync_->Release();
   sync_ = nullptr;
-  delete meshCache_;
-  meshCache_ = nullptr;
+  meshCache_.Reset();
   shaders_.Reset();
 }
 
@@ -166,7 +165,7 @@ bool HAL::InitHAL(const InitParams& params) {
     ok = device_->CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, kConstantBufferBytes, nullptr, &constants_[i]);
   }
   ok = ok && shaders_.Initialize(this, device_, params.ConfigFlags);
-  ok = ok && meshCache_ && meshCache_->Initialize(device_, shaders_.GetShaderLevel());
+  ok = ok && meshCache_.Initialize(device_, shaders_.GetShaderLevel());
   if (ok) {
     // Textures are the texture manager's; one is taken when the host gives it.
     if (params.TextureMgr) {
@@ -183,7 +182,7 @@ bool HAL::InitHAL(const InitParams& params) {
   if (!ok) {
     ReleaseStates();
     shaders_.Reset();
-    if (meshCache_) meshCache_->Reset();
+    meshCache_.Reset();
     if (sync_) {
       sync_->SetContext(nullptr);
       sync_->SetDevice(nullptr);
@@ -217,7 +216,7 @@ bool HAL::ShutdownHAL() {
   if (textures_) textures_->Release();
   textures_ = nullptr;
   shaders_.Reset();
-  if (meshCache_) meshCache_->Reset();
+  meshCache_.Reset();
   interface_.ResetContext();
   interface_.SetContext(nullptr);
   if (context_) context_->SetStageConstantBase(GpuStage::kPixel, 0);

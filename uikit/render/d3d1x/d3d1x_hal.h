@@ -69,7 +69,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
   TextureManager* GetTextureManager() const override { return textures_; }
-  Render::MeshCache* GetMeshCache() const override { return meshCache_; }
+  Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
   Render::RenderSync* GetRenderSync() const override { return sync_; }
   bool IsRasterModeSupported(uint32_t mode) const override { return mode != 2; }
   unsigned GetBatchLimit(Primitive* primitive) const override;
@@ -136,7 +136,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   ShaderInterface interface_;
   const VertexFormat* quad5_[3] = {};
   const VertexFormat* quad2_[3] = {};
-  MeshCache* meshCache_ = nullptr;
+  MeshCache meshCache_;
   RenderSync* sync_ = nullptr;
   TextureManager* textures_ = nullptr;
   GpuBlendState* blend_[kBlendStates] = {};

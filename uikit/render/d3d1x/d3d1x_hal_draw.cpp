@@ -43,7 +43,7 @@ void HAL::drawIndexedInstanced(uint32_t indexCount, uint32_t vertexCount, uint32
 }
 
 void HAL::setBatchUnitSquareVertexStream() {
-  if (context_ && meshCache_) context_->SetVertexBuffer(meshCache_->GetInstanceQuadBuffer(), 12, 0);
+  if (context_) context_->SetVertexBuffer(meshCache_.GetInstanceQuadBuffer(), 12, 0);
 }
 
 uint32_t HAL::setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* baseItem) {
@@ -118,7 +118,7 @@ void HAL::DrawProcessedPrimitive(Primitive* primitive, PrimitiveBatch* first, Pr
       item->SetFence(fence);
       if (fence) fence->Release();
     }
-    meshCache_->MoveToList(item, MeshCacheLists::List_InUse);
+    meshCache_.MoveToList(item, MeshCacheLists::List_InUse);
   }
   if (sync_) sync_->FlushPendingFence(1);
   GetEvents()->End(9);
@@ -205,7 +205,7 @@ void HAL::DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, u
     if (fence) fence->Release();
     sync_->FlushPendingFence(1);
   }
-  meshCache_->MoveToList(item, MeshCacheLists::List_InUse);
+  meshCache_.MoveToList(item, MeshCacheLists::List_InUse);
   GetEvents()->End(10);
 }
 
