@@ -10,7 +10,13 @@
 #include "platform/window/platform_window.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/test_child_process.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive.h"
 #include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/mesh/test_mesh_provider.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +376,122 @@ std::string PixelsScenario() {
   return h.Close();
 }
 
+// Vertex-colour squares drawn as one merged batch and as one instanced batch, each entry with its
+// own matrix and colour transform; and the batches the HAL must leave out.
+std::string PrimitivesScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    FillManager* fills = new FillManager(GlobalHeap);
+    FillData data(FillData::Kind_FillType);
+    data.FillType = 3;
+    PrimitiveFill* fill = fills->MakeFill(data, nullptr, nullptr, 0);
+    HAL_CHECK(fill && fill->GetType() == 3, "a vertex-colour fill");
+    const VertexFormat *single = nullptr, *batch = nullptr, *instanced = nullptr;
+    hal->MapVertexFormat(3, fill->GetFormat(), &single, &batch, &instanced, 0);
+    HAL_CHECK(single && batch && instanced && batch->Size == 16 && instanced->Size == 12, "colour, position and batch index");
+
+    Testing::TestMeshProvider provider;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    Mesh* meshes[3];
+    for (Mesh*& m : meshes) m = Mesh::Create(&provider, identity, 0, 0, 0);
+    // Where each entry goes and how it is tinted: red kept, green kept, half grey plus blue.
+    const float places[3][2] = {{4, 4}, {24, 4}, {40, 36}};
+    Cxform tints[3];
+    tints[0].M[Cxform::Mult][1] = tints[0].M[Cxform::Mult][2] = 0;
+    tints[1].M[Cxform::Mult][0] = tints[1].M[Cxform::Mult][2] = 0;
+    tints[2].M[Cxform::Mult][0] = tints[2].M[Cxform::Mult][1] = tints[2].M[Cxform::Mult][2] = 0.5f;
+    tints[2].M[Cxform::Add][2] = 0.5f;
+
+    // One square of 16 x 16 white vertices in the format of `f`, with the batch index when asked.
+    auto writeSquares = [&](Render::MeshCacheItem* item, const VertexFormat* f, uint32_t squares) {
+      uint8_t *v = nullptr, *ix = nullptr;
+      if (!hal->GetMeshCache()->LockItemBuffers(item, &v, &ix)) return false;
+      const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+      for (uint32_t s = 0; s < squares; ++s) {
+        for (uint32_t c = 0; c < 4; ++c) {
+          uint8_t* vertex = v + (s * 4 + c) * f->Size;
+          std::memset(vertex, 0xFF, 4);
+          std::memcpy(vertex + 4, corners[c], 8);
+          if (f->Size == 16) std::memset(vertex + 12, int(s), 4);
+        }
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t k = 0; k < 6; ++k) {
+          const uint16_t index = uint16_t(quad[k] + s * 4);
+          std::memcpy(ix + (s * 6 + k) * 2, &index, 2);
+        }
+      }
+      hal->GetMeshCache()->UnlockBuffers();
+      return true;
+    };
+    struct Run {
+      int32_t type;
+      const VertexFormat* format;
+      uint32_t squares;
+      const char* name;
+    } runs[] = {{PrimitiveBatch::Type_Merged, batch, 3, "merged"}, {PrimitiveBatch::Type_Instanced, instanced, 1, "instanced"}};
+    for (const Run& run : runs) {
+      Primitive* primitive = Primitive::Create(fill);
+      for (uint32_t i = 0; i < 3; ++i) {
+        Matrix2x4 m;
+        m.SetIdentity();
+        m.M[0][3] = places[i][0], m.M[1][3] = places[i][1];
+        primitive->Insert(nullptr, i, meshes[i], hal->GetMatrixPool()->CreateMatrix2D(m, tints[i], MatrixElement::Has_Cxform));
+      }
+      while (primitive->First() != primitive->End()) primitive->First()->Destroy();
+      PrimitiveBatch* drawn = PrimitiveBatch::Create(primitive, run.type, 0, 3);
+      drawn->Format = run.format;
+      primitive->LinkBefore(drawn, primitive->End());
+      // A batch without a cache item is left out.
+      PrimitiveBatch* empty = PrimitiveBatch::Create(primitive, run.type, 0, 3);
+      empty->Format = run.format;
+      primitive->LinkBefore(empty, primitive->End());
+      Render::MeshCacheItem* item = nullptr;
+      hal->GetMeshCache()->AllocCacheItem(&item, 0, MeshListView{}, uint64_t(run.format->Size) * 4 * run.squares, 4 * run.squares,
+                                          6 * run.squares, false);
+      HAL_CHECK(item && writeSquares(item, run.format, run.squares), std::string(run.name) + ": the item");
+      drawn->SetCacheItem(item);
+
+      h.device.BeginFrame(0, 0, 0, 1);
+      HAL_CHECK(hal->BeginFrame(), "frame");
+      Viewport view;
+      view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
+      hal->BeginDisplay(0xFF000000, view, false, identity);
+      HAL_CHECK(hal->GetState() & HalState_ViewValid, "a valid view");
+      GpuCallCounts& counts = h.device.GetContext().GetCounts();
+      const uint32_t draws = counts.draws;
+      hal->DrawProcessedPrimitive(primitive, nullptr, nullptr);
+      HAL_CHECK(counts.draws == draws + 1, std::string(run.name) + ": one draw for three entries");
+      HAL_CHECK(item->GetListIndex() == MeshCacheLists::List_InUse && item->GetFence(), std::string(run.name) + ": the item is in use, fenced");
+      HAL_CHECK(hal->GetAlphaSwitch(), "vertex colours blend");
+      HAL_CHECK(h.Read(), "read back");
+      hal->EndDisplay();
+      hal->EndFrame();
+      auto near = [&](int x, int y, int r, int g, int b) {
+        const uint8_t* p = h.At(x, y);
+        return std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1;
+      };
+      for (uint32_t i = 0; i < 3; ++i) {
+        const int x = int(places[i][0]), y = int(places[i][1]);
+        const int want[3][3] = {{255, 0, 0}, {0, 255, 0}, {128, 128, 255}};
+        HAL_CHECK(near(x + 1, y + 1, want[i][0], want[i][1], want[i][2]) && near(x + 14, y + 14, want[i][0], want[i][1], want[i][2]),
+                  std::string(run.name) + ": entry " + std::to_string(i) + " inside, in its tint");
+        HAL_CHECK(near(x - 1, y + 8, 0, 0, 0) && near(x + 17, y + 8, 0, 0, 0) && near(x + 8, y + 17, 0, 0, 0),
+                  std::string(run.name) + ": entry " + std::to_string(i) + " nothing past its edges");
+      }
+      HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+      primitive->Release();
+    }
+    for (Mesh* m : meshes) m->Release();
+    fill->Release();
+    fills->Release();
+  }
+  return h.Close();
+}
+
 void RunHalScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -391,6 +513,11 @@ TEST(GpuHalTest, StatesUploadsAndDrawCounts) {
 TEST(GpuHalTest, RectanglesLandWhereTheirMatricesSayAndMasksLimitFills) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunHalScenario(&PixelsScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GpuHalTest, BatchedAndInstancedEntriesLandWhereTheirMatricesSayInTheirTints) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunHalScenario(&PrimitivesScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GpuHalTest, BlendModesFollowTheBlendTable) {
