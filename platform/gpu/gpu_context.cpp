@@ -384,6 +384,7 @@ void GpuContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
                                       uint32_t startIndex, int32_t baseVertex) {
   if (indexCount == 0 || instanceCount == 0 || !mIndexBuffer) return;
   ++mCounts.draws;
+  mCounts.instances += instanceCount;
   ApplyInput();
   const bool shortIndices = mIndexFormat == GpuIndexFormat::kUInt16;
   const void* offset = reinterpret_cast<const void*>(uintptr_t{startIndex} * (shortIndices ? 2 : 4));

@@ -159,6 +159,7 @@ struct GpuTargetInfo {
 // Calls the context passed on to GL, counted for tests that check what a draw costs.
 struct GpuCallCounts {
   uint32_t draws = 0;
+  uint32_t instances = 0;  // summed over indexed draws (1 for a plain one)
   uint32_t blendStates = 0;
   uint32_t depthStencilStates = 0;
   uint32_t rasterStates = 0;

@@ -492,6 +492,85 @@ std::string PrimitivesScenario() {
   return h.Close();
 }
 
+// A complex mesh of one solid layer drawn at 50 places: instanced in draws of 24, 24 and 2, or
+// one draw a place when there is a single instance.
+std::string ComplexMeshScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    Testing::TestMeshProvider provider;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    ComplexMesh* mesh = ComplexMesh::Create(&provider, hal->GetFillManager(), identity, 0, 0, 0);
+    const ComplexLayerDesc layer{4, 6, GetDefaultVertexFormat(), 1, 0, 0, 0};
+    uint64_t vertexBytes = 0;
+    uint32_t vertexCount = 0, indexCount = 0;
+    HAL_CHECK(mesh && mesh->InitFills(hal, &layer, 1, identity, &vertexBytes, &vertexCount, &indexCount), "the layer");
+    const ComplexFillRecord& record = mesh->GetFillRecord(0);
+    HAL_CHECK(record.MappedFormat && record.MappedCompanion && record.MappedCompanion->Size == record.MappedFormat->Size,
+              "single and instanced formats of one stride");
+    MeshBase* list[1] = {mesh};
+    Render::MeshCacheItem* item = nullptr;
+    hal->GetMeshCache()->AllocCacheItem(&item, Render::MeshCacheItem::Kind_Complex, MeshListView{list, 1, MeshListView::KeyOf(list, 1)},
+                                        vertexBytes, vertexCount, indexCount, false);
+    HAL_CHECK(item && mesh->GetCacheItem() == item, "the mesh's item");
+    uint8_t *v = nullptr, *ix = nullptr;
+    HAL_CHECK(hal->GetMeshCache()->LockItemBuffers(item, &v, &ix), "locked");
+    const float corners[4][2] = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+    for (uint32_t c = 0; c < 4; ++c) std::memcpy(v + c * record.MappedFormat->Size, corners[c], 8);
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(ix, quad, sizeof(quad));
+    hal->GetMeshCache()->UnlockBuffers();
+
+    std::vector<MatrixHandle> places;
+    for (uint32_t i = 0; i < 50; ++i) {
+      Matrix2x4 m;
+      m.SetIdentity();
+      m.M[0][3] = float(i % 8) * 8 + 1, m.M[1][3] = float(i / 8) * 8 + 1;
+      places.push_back(hal->GetMatrixPool()->CreateMatrix2D(m));
+    }
+    const struct {
+      uint32_t count, draws, instances;
+    } runs[] = {{50, 3, 50}, {1, 1, 1}};
+    for (const auto& run : runs) {
+      h.device.BeginFrame(0, 0, 0, 1);
+      HAL_CHECK(hal->BeginFrame(), "frame");
+      Viewport view;
+      view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
+      hal->BeginDisplay(0xFFFFFFFF, view, false, identity);
+      GpuCallCounts& counts = h.device.GetContext().GetCounts();
+      const uint32_t draws = counts.draws, instances = counts.instances;
+      HalStats before;
+      hal->GetStats(&before, false);
+      hal->DrawProcessedComplexMeshes(mesh, places.data(), run.count, sizeof(MatrixHandle), 0);
+      HalStats after;
+      hal->GetStats(&after, false);
+      HAL_CHECK(counts.draws - draws == run.draws, std::to_string(run.count) + " places: draws");
+      HAL_CHECK(counts.instances - instances == run.instances, std::to_string(run.count) + " places: instances");
+      HAL_CHECK(after.Counters[HalStats::Stat_ComplexMeshDraws] - before.Counters[HalStats::Stat_ComplexMeshDraws] == run.draws,
+                "each draw counted");
+      HAL_CHECK(h.Read(), "read back");
+      hal->EndDisplay();
+      hal->EndFrame();
+      // Drawn places are the layer's colour (blue 1), the gaps and the rest the white background.
+      auto dark = [&](int x, int y) { return h.At(x, y)[0] < 2 && h.At(x, y)[2] < 3; };
+      auto white = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 255; };
+      for (uint32_t i = 0; i < 50; ++i) {
+        const int x = int(i % 8) * 8 + 1, y = int(i / 8) * 8 + 1;
+        const bool drawn = i < run.count;
+        HAL_CHECK((drawn ? dark(x + 3, y + 3) : white(x + 3, y + 3)) && white(x + 7, y + 3),
+                  std::to_string(run.count) + " places: place " + std::to_string(i));
+      }
+    }
+    HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+    places.clear();
+    mesh->Release();
+  }
+  return h.Close();
+}
+
 void RunHalScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -518,6 +597,11 @@ TEST(GpuHalTest, RectanglesLandWhereTheirMatricesSayAndMasksLimitFills) {
 TEST(GpuHalTest, BatchedAndInstancedEntriesLandWhereTheirMatricesSayInTheirTints) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunHalScenario(&PrimitivesScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GpuHalTest, ComplexMeshInstancesGoInDrawsOfAtMost24) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunHalScenario(&ComplexMeshScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GpuHalTest, BlendModesFollowTheBlendTable) {
