@@ -374,6 +374,9 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   ++mCounts.draws;
   ApplyInput();
   glDrawArrays(GlMode(), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+#ifndef NDEBUG
+  CheckError("glDrawArrays");
+#endif
 }
 
 void GpuContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
@@ -390,6 +393,9 @@ void GpuContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
   const void* offset = reinterpret_cast<const void*>(uintptr_t{startIndex} * (shortIndices ? 2 : 4));
   glDrawElementsInstancedBaseVertex(GlMode(), static_cast<GLsizei>(indexCount), shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                     offset, static_cast<GLsizei>(instanceCount), baseVertex);
+#ifndef NDEBUG
+  CheckError("glDrawElementsInstancedBaseVertex");
+#endif
 }
 
 void* GpuContext::Map(GpuBuffer* buffer, bool discard) {

@@ -77,7 +77,8 @@ class GpuContext {
   bool GetTargetInfo(GpuTargetInfo* out) const;
   // Test hook: the calls passed on to GL since the counts were last reset.
   GpuCallCounts& GetCounts() { return mCounts; }
-  // Reports (to stderr) and clears pending GL errors; true when there were none.
+  // Reports (to stderr) and clears pending GL errors; true when there were none. Debug builds
+  // check after every draw.
   bool CheckError(const char* where) const;
 
   // Set up by the device once its context exists, and released before the context goes.

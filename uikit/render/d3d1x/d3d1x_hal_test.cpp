@@ -565,6 +565,25 @@ std::string ComplexMeshScenario() {
       }
     }
     HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+
+    // Invert on a 3D instance asks for a solid-colour kind that has no programs: the draw is
+    // left out and counted, and no GL error is left behind.
+    h.device.BeginFrame(0, 0, 0, 1);
+    HAL_CHECK(hal->BeginFrame(), "frame");
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
+    hal->BeginDisplay(0xFFFFFFFF, view, false, identity);
+    hal->applyBlendMode(10, false, false);
+    Matrix3x4 flat;
+    flat.SetIdentity();
+    MatrixHandle placed3D = hal->GetMatrixPool()->CreateMatrix3D(flat);
+    const uint32_t draws = h.device.GetContext().GetCounts().draws;
+    hal->DrawProcessedComplexMeshes(mesh, &placed3D, 1, sizeof(MatrixHandle), 0);
+    HAL_CHECK(h.device.GetContext().GetCounts().draws == draws && hal->GetSkippedDraws() == 1, "skipped and counted");
+    HAL_CHECK(h.device.GetContext().CheckError("a skipped draw"), "no GL error");
+    hal->EndDisplay();
+    hal->EndFrame();
+    placed3D.Release();
     places.clear();
     mesh->Release();
   }
