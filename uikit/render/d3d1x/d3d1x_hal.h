@@ -127,6 +127,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
  private:
   void ReleaseStates();
   void CountSkip() { ++skippedDraws_; }
+  // The item is read by the draws up to the render sync's pending fence.
+  void GivePendingFence(Render::MeshCacheItem* item);
   // The colour as four floats: red, green, blue, alpha in 0..1.
   void SetColorUniform(uint32_t u, uint32_t color, uint32_t slot);
 

@@ -3,6 +3,7 @@
 #include "platform/gpu/gpu_context.h"
 #include "uikit/orl/text/color.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
+#include "uikit/render/image/texture.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/primitive.h"
 #include "uikit/render/mesh/primitive_fill.h"
@@ -23,6 +24,14 @@ void HAL::SetColorUniform(uint32_t u, uint32_t color, uint32_t slot) {
   float c[4];
   Orl::Color(color).GetRGBA(&c[0], &c[1], &c[2], &c[3]);
   interface_.SetUniform(u, c, 4, 0, slot);
+}
+
+void HAL::GivePendingFence(Render::MeshCacheItem* item) {
+  if (!sync_ || !item) return;
+  FenceHandle* fence = nullptr;
+  sync_->GetPendingFence(&fence);
+  item->SetFence(fence);
+  if (fence) fence->Release();
 }
 
 void HAL::drawPrimitive(uint32_t vertexCount, uint32_t batches) {
@@ -48,12 +57,7 @@ void HAL::setBatchUnitSquareVertexStream() {
 
 uint32_t HAL::setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* baseItem) {
   auto* item = static_cast<MeshCacheItem*>(baseItem);
-  if (sync_) {
-    FenceHandle* fence = nullptr;
-    sync_->GetPendingFence(&fence);
-    item->SetFence(fence);
-    if (fence) fence->Release();
-  }
+  GivePendingFence(item);
   if (!context_) return 0;
   context_->SetIndexBuffer(item->IndexBuffer ? item->IndexBuffer->Buffer : nullptr, GpuIndexFormat::kUInt16);
   const uint32_t stride = batch && batch->Format ? batch->Format->Size : 0;
@@ -63,12 +67,7 @@ uint32_t HAL::setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* baseI
 
 uint32_t HAL::setVertexArray(const ComplexFillRecord& record, uint32_t formatIndex, Render::MeshCacheItem* baseItem) {
   auto* item = static_cast<MeshCacheItem*>(baseItem);
-  if (sync_) {
-    FenceHandle* fence = nullptr;
-    sync_->GetPendingFence(&fence);
-    item->SetFence(fence);
-    if (fence) fence->Release();
-  }
+  GivePendingFence(item);
   if (!context_) return 0;
   const VertexFormat* format = formatIndex ? record.MappedCompanion : record.MappedFormat;
   context_->SetVertexBuffer(item->VertexBuffer ? item->VertexBuffer->Buffer : nullptr, format ? format->Size : 0,
@@ -112,12 +111,7 @@ void HAL::DrawProcessedPrimitive(Primitive* primitive, PrimitiveBatch* first, Pr
         CountSkip();
       }
     }
-    if (sync_) {
-      FenceHandle* fence = nullptr;
-      sync_->GetPendingFence(&fence);
-      item->SetFence(fence);
-      if (fence) fence->Release();
-    }
+    GivePendingFence(item);
     meshCache_.MoveToList(item, MeshCacheLists::List_InUse);
   }
   if (sync_) sync_->FlushPendingFence(1);
@@ -198,13 +192,8 @@ void HAL::DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, u
       if (k + 1 < n) interface_.BeginUniforms();
     }
   }
-  if (sync_) {
-    FenceHandle* fence = nullptr;
-    sync_->GetPendingFence(&fence);
-    item->SetFence(fence);
-    if (fence) fence->Release();
-    sync_->FlushPendingFence(1);
-  }
+  GivePendingFence(item);
+  if (sync_) sync_->FlushPendingFence(1);
   meshCache_.MoveToList(item, MeshCacheLists::List_InUse);
   GetEvents()->End(10);
 }

@@ -97,6 +97,21 @@ struct HalHarness {
     hal->drawScreenQuad();
     return true;
   }
+  // A frame with a display of the whole 64 x 64 target over the background.
+  bool BeginDisplay(uint32_t background) {
+    device.BeginFrame(0, 0, 0, 1);
+    if (!hal->BeginFrame()) return false;
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(background, view, false, identity);
+    return (hal->GetState() & HalState_ViewValid) != 0;
+  }
+  void EndDisplay() {
+    hal->EndDisplay();
+    hal->EndFrame();
+  }
   bool Read() {
     pixels.assign(size_t(kSize) * kSize * 4, 0);
     return device.ReadBack(pixels.data(), kSize, kSize);
@@ -455,12 +470,7 @@ std::string PrimitivesScenario() {
       HAL_CHECK(item && writeSquares(item, run.format, run.squares), std::string(run.name) + ": the item");
       drawn->SetCacheItem(item);
 
-      h.device.BeginFrame(0, 0, 0, 1);
-      HAL_CHECK(hal->BeginFrame(), "frame");
-      Viewport view;
-      view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
-      hal->BeginDisplay(0xFF000000, view, false, identity);
-      HAL_CHECK(hal->GetState() & HalState_ViewValid, "a valid view");
+      HAL_CHECK(h.BeginDisplay(0xFF000000), "a frame with a valid view");
       GpuCallCounts& counts = h.device.GetContext().GetCounts();
       const uint32_t draws = counts.draws;
       hal->DrawProcessedPrimitive(primitive, nullptr, nullptr);
@@ -468,8 +478,7 @@ std::string PrimitivesScenario() {
       HAL_CHECK(item->GetListIndex() == MeshCacheLists::List_InUse && item->GetFence(), std::string(run.name) + ": the item is in use, fenced");
       HAL_CHECK(hal->GetAlphaSwitch(), "vertex colours blend");
       HAL_CHECK(h.Read(), "read back");
-      hal->EndDisplay();
-      hal->EndFrame();
+      h.EndDisplay();
       auto near = [&](int x, int y, int r, int g, int b) {
         const uint8_t* p = h.At(x, y);
         return std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1;
@@ -535,11 +544,7 @@ std::string ComplexMeshScenario() {
       uint32_t count, draws, instances;
     } runs[] = {{50, 3, 50}, {1, 1, 1}};
     for (const auto& run : runs) {
-      h.device.BeginFrame(0, 0, 0, 1);
-      HAL_CHECK(hal->BeginFrame(), "frame");
-      Viewport view;
-      view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
-      hal->BeginDisplay(0xFFFFFFFF, view, false, identity);
+      HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
       GpuCallCounts& counts = h.device.GetContext().GetCounts();
       const uint32_t draws = counts.draws, instances = counts.instances;
       HalStats before;
@@ -552,8 +557,7 @@ std::string ComplexMeshScenario() {
       HAL_CHECK(after.Counters[HalStats::Stat_ComplexMeshDraws] - before.Counters[HalStats::Stat_ComplexMeshDraws] == run.draws,
                 "each draw counted");
       HAL_CHECK(h.Read(), "read back");
-      hal->EndDisplay();
-      hal->EndFrame();
+      h.EndDisplay();
       // Drawn places are the layer's colour (blue 1), the gaps and the rest the white background.
       auto dark = [&](int x, int y) { return h.At(x, y)[0] < 2 && h.At(x, y)[2] < 3; };
       auto white = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 255; };
@@ -568,11 +572,7 @@ std::string ComplexMeshScenario() {
 
     // Invert on a 3D instance asks for a solid-colour kind that has no programs: the draw is
     // left out and counted, and no GL error is left behind.
-    h.device.BeginFrame(0, 0, 0, 1);
-    HAL_CHECK(hal->BeginFrame(), "frame");
-    Viewport view;
-    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
-    hal->BeginDisplay(0xFFFFFFFF, view, false, identity);
+    HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
     hal->applyBlendMode(10, false, false);
     Matrix3x4 flat;
     flat.SetIdentity();
@@ -581,8 +581,7 @@ std::string ComplexMeshScenario() {
     hal->DrawProcessedComplexMeshes(mesh, &placed3D, 1, sizeof(MatrixHandle), 0);
     HAL_CHECK(h.device.GetContext().GetCounts().draws == draws && hal->GetSkippedDraws() == 1, "skipped and counted");
     HAL_CHECK(h.device.GetContext().CheckError("a skipped draw"), "no GL error");
-    hal->EndDisplay();
-    hal->EndFrame();
+    h.EndDisplay();
     placed3D.Release();
     places.clear();
     mesh->Release();
@@ -598,32 +597,27 @@ void RunHalScenario(std::string (*scenario)()) {
   std::_Exit(failure.empty() ? 0 : 1);
 }
 
-TEST(GpuHalTest, EveryProgramOfTheLevelCompilesAndProgramsAreShared) {
+struct NamedScenario {
+  const char* name;
+  std::string (*run)();
+};
+
+class GpuHalTest : public ::testing::TestWithParam<NamedScenario> {};
+
+TEST_P(GpuHalTest, Passes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(&ProgramsScenario), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunHalScenario(GetParam().run), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(GpuHalTest, StatesUploadsAndDrawCounts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(&StatesScenario), ::testing::ExitedWithCode(0), "");
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
+                         ::testing::Values(NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
+                                           NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
+                                           NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
+                                           NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
+                                           NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario}),
+                         [](const ::testing::TestParamInfo<NamedScenario>& info) { return std::string(info.param.name); });
 
-TEST(GpuHalTest, RectanglesLandWhereTheirMatricesSayAndMasksLimitFills) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(&PixelsScenario), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(GpuHalTest, BatchedAndInstancedEntriesLandWhereTheirMatricesSayInTheirTints) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(&PrimitivesScenario), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(GpuHalTest, ComplexMeshInstancesGoInDrawsOfAtMost24) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(&ComplexMeshScenario), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(GpuHalTest, BlendModesFollowTheBlendTable) {
+TEST(GpuHalBlendTest, BlendModesFollowTheBlendTable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string cases = ::testing::TempDir() + "hal_blend_cases.txt";
   {

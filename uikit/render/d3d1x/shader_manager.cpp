@@ -21,22 +21,6 @@ void ClearOffsets(ShaderEntry& e) {
   for (int32_t& o : e.Offsets) o = -1;
 }
 
-uint32_t TypeSize(uint32_t code) {
-  switch ((code >> 4) & 0xF) {
-    case 1:
-    case 2:
-      return 1;
-    case 3:
-    case 4:
-      return 2;
-    case 5:
-    case 6:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 uint32_t VertexKindForFill(uint32_t fillType) {
   switch (fillType) {
     case 3: return 0x401;
@@ -342,8 +326,8 @@ void ShaderManager::MapVertexFormatFlags(uint32_t fillType, const VertexFormat* 
       code = (code & ~0xFFu) | 0x14;
     }
     elements[count++] = {offset, code};
-    largest = std::max(largest, TypeSize(code));
-    offset += (code & 0xF) * TypeSize(code);
+    largest = std::max(largest, VertexComponentSize(code));
+    offset += (code & 0xF) * VertexComponentSize(code);
     if (flags & 0x2) offset = (offset + 3) & ~3u;
   }
   auto roundSize = [&](uint32_t size) { return (flags & 0x1) ? (size + largest - 1) / largest * largest : size; };

@@ -6,6 +6,7 @@
 // instanced), keeping every mapped format for the life of the manager.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/render_matrix.h"
 #include "uikit/render/d3d1x/hash_map.h"
 #include "uikit/render/d3d1x/shader_table.h"
 #include "uikit/render/mesh/vertex_format.h"
