@@ -32,7 +32,8 @@ packages=(
   # The ActionScript 3 conversions are checked against ECMAScript's own, run by node.
   nodejs
   # The YZR reader's tests model its geometry with numpy; the HAL's matrix-state test checks its
-  # formulas with it, and the UI kit's image tests their converters and gradient images.
+  # formulas with it, the UI kit's image tests their converters and gradient images, and its GPU
+  # back end's tests its blend states.
   python3-numpy
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gpu/gpu_texture_formats.h"
@@ -49,8 +50,21 @@ GLenum GpuContextBlendFactor(GpuBlendFactor factor) {
     case GpuBlendFactor::kInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
     case GpuBlendFactor::kSrcColor: return GL_SRC_COLOR;
     case GpuBlendFactor::kInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case GpuBlendFactor::kDestColor: return GL_DST_COLOR;
+    case GpuBlendFactor::kInvDestColor: return GL_ONE_MINUS_DST_COLOR;
   }
   return GL_ONE;
+}
+
+GLenum GpuContextBlendOp(GpuBlendOp op) {
+  switch (op) {
+    case GpuBlendOp::kAdd: return GL_FUNC_ADD;
+    case GpuBlendOp::kSubtract: return GL_FUNC_SUBTRACT;
+    case GpuBlendOp::kRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case GpuBlendOp::kMin: return GL_MIN;
+    case GpuBlendOp::kMax: return GL_MAX;
+  }
+  return GL_FUNC_ADD;
 }
 
 void GpuContextApplyDepthStencil(const GpuDepthStencilDesc& d, uint32_t stencilRef) {
@@ -109,7 +123,7 @@ void GpuContextApplyBlend(const GpuBlendDesc& d) {
     return;
   }
   glEnable(GL_BLEND);
-  glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  glBlendEquationSeparate(GpuContextBlendOp(d.op), GpuContextBlendOp(d.opAlpha));
   glBlendFuncSeparate(GpuContextBlendFactor(d.src), GpuContextBlendFactor(d.dest),
                       GpuContextBlendFactor(d.srcAlpha), GpuContextBlendFactor(d.destAlpha));
 }
@@ -193,11 +207,12 @@ void GpuContext::ClearState() {
     glBindTextureUnit(static_cast<GLuint>(i), 0);
     glBindSampler(static_cast<GLuint>(i), 0);
   }
-  for (int32_t i = 0; i < kConstantSlots; ++i) {
+  for (int32_t i = 0; i < kConstantPoints; ++i) {
     glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
     mBoundConstants[i] = nullptr;
   }
+  for (int32_t& base : mStageBase) base = 0;
   if (mPipeline) {
     glUseProgramStages(mPipeline, GL_ALL_SHADER_BITS, 0);
     glBindProgramPipeline(mPipeline);
@@ -236,20 +251,24 @@ void GpuContext::SetRenderTarget(GpuRenderTarget* target) {
 }
 
 void GpuContext::SetViewport(const GpuViewport& viewport) {
+  ++mCounts.viewports;
   mViewport = viewport;
   glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
   glDepthRangeIndexed(0, viewport.minDepth, viewport.maxDepth);
 }
 
 void GpuContext::SetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) {
+  ++mCounts.depthStencilStates;
   GpuContextApplyDepthStencil(state ? state->GetDesc() : GpuDepthStencilDesc{}, stencilRef);
 }
 
 void GpuContext::SetRasterizerState(GpuRasterizerState* state) {
+  ++mCounts.rasterStates;
   GpuContextApplyRasterizer(state ? state->GetDesc() : GpuRasterizerDesc{});
 }
 
 void GpuContext::SetBlendState(GpuBlendState* state) {
+  ++mCounts.blendStates;
   GpuContextApplyBlend(state ? state->GetDesc() : GpuBlendDesc{});
 }
 
@@ -272,10 +291,18 @@ void GpuContext::SetTexture(int32_t slot, GpuTexture* texture) {
   glBindTextureUnit(static_cast<GLuint>(slot), texture ? texture->GetName() : 0);
 }
 
-void GpuContext::SetConstantBuffer(GpuStage, int32_t slot, GpuBuffer* buffer) {
+void GpuContext::SetConstantBuffer(GpuStage stage, int32_t slot, GpuBuffer* buffer) {
   if (slot < 0 || slot >= kConstantSlots) return;
-  mBoundConstants[slot] = buffer;
-  BindConstantSlot(slot, buffer);
+  const int32_t point = mStageBase[static_cast<int32_t>(stage)] + slot;
+  if (point >= kConstantPoints) return;
+  ++mCounts.constantBinds;
+  mBoundConstants[point] = buffer;
+  BindConstantSlot(point, buffer);
+}
+
+void GpuContext::SetStageConstantBase(GpuStage stage, int32_t base) {
+  if (base < 0 || base > kConstantPoints - kConstantSlots) return;
+  mStageBase[static_cast<int32_t>(stage)] = base;
 }
 
 void GpuContext::BindConstantSlot(int32_t slot, GpuBuffer* buffer) {
@@ -293,7 +320,10 @@ void GpuContext::BindConstantSlot(int32_t slot, GpuBuffer* buffer) {
   }
 }
 
-void GpuContext::SetInputLayout(GpuInputLayout* layout) { mLayout = layout ? layout->GetName() : 0; }
+void GpuContext::SetInputLayout(GpuInputLayout* layout) {
+  ++mCounts.inputLayouts;
+  mLayout = layout ? layout->GetName() : 0;
+}
 
 void GpuContext::SetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t offset) {
   mVertexBuffer = buffer ? buffer->GetName() : 0;
@@ -310,6 +340,7 @@ void GpuContext::SetTopology(GpuTopology topology) { mTopology = topology; }
 
 void GpuContext::SetProgram(GpuStage stage, GpuProgram* program) {
   if (!mPipeline) return;
+  ++mCounts.programs;
   GLbitfield bits = 0;
   switch (stage) {
     case GpuStage::kVertex: bits = GL_VERTEX_SHADER_BIT; break;
@@ -340,8 +371,12 @@ uint32_t GpuContext::GlMode() const {
 
 void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (vertexCount == 0) return;
+  ++mCounts.draws;
   ApplyInput();
   glDrawArrays(GlMode(), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+#ifndef NDEBUG
+  CheckError("glDrawArrays");
+#endif
 }
 
 void GpuContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
@@ -351,15 +386,21 @@ void GpuContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t b
 void GpuContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount,
                                       uint32_t startIndex, int32_t baseVertex) {
   if (indexCount == 0 || instanceCount == 0 || !mIndexBuffer) return;
+  ++mCounts.draws;
+  mCounts.instances += instanceCount;
   ApplyInput();
   const bool shortIndices = mIndexFormat == GpuIndexFormat::kUInt16;
   const void* offset = reinterpret_cast<const void*>(uintptr_t{startIndex} * (shortIndices ? 2 : 4));
   glDrawElementsInstancedBaseVertex(GlMode(), static_cast<GLsizei>(indexCount), shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                     offset, static_cast<GLsizei>(instanceCount), baseVertex);
+#ifndef NDEBUG
+  CheckError("glDrawElementsInstancedBaseVertex");
+#endif
 }
 
 void* GpuContext::Map(GpuBuffer* buffer, bool discard) {
   if (!buffer || buffer->GetUsage() != GpuUsage::kDynamic) return nullptr;
+  if (buffer->GetKind() == GpuBufferKind::kConstant) ++mCounts.constantMaps;
   if (discard && buffer->GetKind() == GpuBufferKind::kConstant && mRing) {
     uint32_t offset = 0;
     void* memory = StreamAllocate(buffer->GetSize(), offset);
@@ -378,7 +419,7 @@ void GpuContext::Unmap(GpuBuffer* buffer) {
   if (buffer->IsStreamed() && buffer->GetKind() == GpuBufferKind::kConstant && mRing) {
     // The new contents take effect in every slot the buffer is bound to, as after a
     // Direct3D discard.
-    for (int32_t slot = 0; slot < kConstantSlots; ++slot) {
+    for (int32_t slot = 0; slot < kConstantPoints; ++slot) {
       if (mBoundConstants[slot] == buffer) BindConstantSlot(slot, buffer);
     }
     return;
@@ -431,4 +472,54 @@ void GpuContext::UpdateTexture(GpuTexture* texture, int32_t mip, const void* pix
 
 void GpuContext::GenerateMips(GpuTexture* texture) {
   if (texture && texture->GetMipLevels() > 1) glGenerateTextureMipmap(texture->GetName());
+}
+
+bool GpuContext::GetTargetInfo(GpuTargetInfo* out) const {
+  if (!out) return false;
+  *out = GpuTargetInfo{};
+  const GLuint framebuffer = CurrentFramebuffer();
+  if (!framebuffer) return false;
+  auto size = [framebuffer](GLenum attachment, GLint* width, GLint* height) {
+    GLint type = GL_NONE, name = 0;
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type == GL_NONE) return false;
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    if (type == GL_RENDERBUFFER) {
+      glGetNamedRenderbufferParameteriv(static_cast<GLuint>(name), GL_RENDERBUFFER_WIDTH, width);
+      glGetNamedRenderbufferParameteriv(static_cast<GLuint>(name), GL_RENDERBUFFER_HEIGHT, height);
+    } else {
+      GLint level = 0;
+      glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+      glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_WIDTH, width);
+      glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_HEIGHT, height);
+    }
+    return true;
+  };
+  GLint width = 0, height = 0;
+  if (!size(GL_COLOR_ATTACHMENT0, &width, &height)) return false;
+  out->width = width;
+  out->height = height;
+  GLint w = 0, h = 0;
+  if (size(GL_DEPTH_ATTACHMENT, &w, &h)) {
+    GLint bits = 0, type = GL_NONE;
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &type);
+    out->depthBits = bits;
+    out->depthFloat = type == GL_FLOAT;
+  }
+  if (size(GL_STENCIL_ATTACHMENT, &w, &h)) {
+    GLint bits = 0;
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+    out->stencilBits = bits;
+  }
+  return true;
+}
+
+bool GpuContext::CheckError(const char* where) const {
+  bool clean = true;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    std::fprintf(stderr, "GL error 0x%x after %s\n", error, where ? where : "a call");
+    clean = false;
+  }
+  return clean;
 }

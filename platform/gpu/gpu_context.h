@@ -11,6 +11,8 @@ class GpuContext {
   static constexpr int32_t kTextureSlots = 24;
   static constexpr int32_t kSamplerSlots = 3;
   static constexpr int32_t kConstantSlots = 8;
+  // GL binding points for constant buffers: a stage's slots start at its base among them.
+  static constexpr int32_t kConstantPoints = 16;
 
   // Unbinds everything and returns every state to its default (ClearState). The frame's
   // render target stays the one draws go to, since GL has no "no target".
@@ -36,9 +38,12 @@ class GpuContext {
   void SetSampler(int32_t slot, GpuSampler* sampler);
   void SetUnitSamplerSlot(int32_t unit, int32_t samplerSlot);
   void SetTexture(int32_t slot, GpuTexture* texture);
-  // Constant buffer slot b0..b7. GL binding points are shared by all stages, so the stage
-  // only documents who reads it.
+  // Constant buffer slot b0..b7 of a stage: GL binding point base + slot, where every stage's
+  // base is 0 (the viewer's programs name one binding per buffer for all stages) until a
+  // caller whose programs read different buffers per stage at one slot moves a stage's base
+  // (the UI kit's pixel programs read slot 0 at point 8). ClearState returns the bases to 0.
   void SetConstantBuffer(GpuStage stage, int32_t slot, GpuBuffer* buffer);
+  void SetStageConstantBase(GpuStage stage, int32_t base);
 
   void SetInputLayout(GpuInputLayout* layout);
   void SetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t offset);
@@ -67,6 +72,14 @@ class GpuContext {
   void UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size);
   void UpdateTexture(GpuTexture* texture, int32_t mip, const void* pixels, uint32_t rowPitch);
   void GenerateMips(GpuTexture* texture);
+
+  // The bound render target's size and depth and stencil bits; false without a colour target.
+  bool GetTargetInfo(GpuTargetInfo* out) const;
+  // Test hook: the calls passed on to GL since the counts were last reset.
+  GpuCallCounts& GetCounts() { return mCounts; }
+  // Reports (to stderr) and clears pending GL errors; true when there were none. Debug builds
+  // check after every draw.
+  bool CheckError(const char* where) const;
 
   // Set up by the device once its context exists, and released before the context goes.
   void Attach(uint32_t frameFramebuffer, uint32_t pipeline);
@@ -104,5 +117,7 @@ class GpuContext {
   uint32_t mRingSize = 0;
   uint32_t mRingHead = 0;
   uint32_t mRingAlignment = 256;
-  GpuBuffer* mBoundConstants[kConstantSlots] = {};
+  GpuBuffer* mBoundConstants[kConstantPoints] = {};
+  int32_t mStageBase[4] = {};
+  GpuCallCounts mCounts;
 };

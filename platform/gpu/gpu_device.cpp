@@ -52,6 +52,9 @@ bool GpuDevice::Create(PlatformWindow& window, int32_t width, int32_t height) {
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
   glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &mMaxTextureUnits);
+  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &mMaxUniformBlockSize);
+  // GL guarantees 16 KiB per uniform block; drivers give more (llvmpipe 64 KiB).
+  if (mMaxUniformBlockSize < 16384) mMaxUniformBlockSize = 16384;
   if (mMaxTextureUnits < GpuContext::kTextureSlots) {
     mError = "GL_MAX_TEXTURE_IMAGE_UNITS is below the 24 texture slots the programs use";
     Destroy();
@@ -100,10 +103,11 @@ bool GpuDevice::CreateTargets(int32_t width, int32_t height) {
   glCreateRenderbuffers(1, &mColor);
   glNamedRenderbufferStorage(mColor, GL_RGBA8, width, height);
   glCreateRenderbuffers(1, &mDepth);
-  glNamedRenderbufferStorage(mDepth, GL_DEPTH_COMPONENT32F, width, height);
+  // Depth as the scene needs it, with a stencil the UI kit's masks draw into.
+  glNamedRenderbufferStorage(mDepth, GL_DEPTH32F_STENCIL8, width, height);
   glCreateFramebuffers(1, &mFramebuffer);
   glNamedFramebufferRenderbuffer(mFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mColor);
-  glNamedFramebufferRenderbuffer(mFramebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+  glNamedFramebufferRenderbuffer(mFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mDepth);
   if (glCheckNamedFramebufferStatus(mFramebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     mError = "glCheckNamedFramebufferStatus: the frame target is incomplete";
     ReleaseTargets();
@@ -122,9 +126,11 @@ void GpuDevice::BeginFrame(float red, float green, float blue, float alpha) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
+  glStencilMask(0xFF);
   glClearColor(red, green, blue, alpha);
   glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GpuDevice::ClearDepth() {
@@ -175,8 +181,6 @@ bool GpuDevice::ReadBack(void* destination, uint32_t width, uint32_t height) {
 
 namespace {
 
-// What GL guarantees one uniform block can hold.
-constexpr uint32_t kGpuDeviceUniformBlockLimit = 16384;
 
 GLenum GpuDeviceCompare(GpuCompare func) {
   const GLenum table[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -199,7 +203,7 @@ bool GpuDevice::CreateBuffer(GpuBufferKind kind, GpuUsage usage, uint32_t size, 
     mError = "glNamedBufferStorage: no context or an empty buffer";
     return false;
   }
-  bool storage = kind == GpuBufferKind::kConstant && size > kGpuDeviceUniformBlockLimit;
+  bool storage = kind == GpuBufferKind::kConstant && size > static_cast<uint32_t>(mMaxUniformBlockSize);
   GLuint name = 0;
   glCreateBuffers(1, &name);
   GLbitfield flags = usage == GpuUsage::kDynamic ? GL_MAP_WRITE_BIT | GL_DYNAMIC_STORAGE_BIT

@@ -42,14 +42,16 @@ class GpuDevice {
 
   int32_t GetMaxTextureSize() const { return mMaxTextureSize; }
   int32_t GetMaxTextureUnits() const { return mMaxTextureUnits; }
+  // The largest uniform block, in bytes; constant buffers above it are storage buffers.
+  int32_t GetMaxUniformBlockSize() const { return mMaxUniformBlockSize; }
   // Direct3D's feature level the context stands for: 11_0 (0xb000) on a 4.x context.
   int32_t GetFeatureLevel() const { return mContext ? 0xb000 : 0; }
   const std::string& GetError() const { return mError; }
   GpuContext& GetContext() { return mImmediate; }
 
   // ---- resources; each false with the reason in GetError() and the output left null ----
-  // A constant buffer above 16 KiB (what GL guarantees per uniform block) is made a shader
-  // storage buffer. Data, when given, fills the buffer from its start.
+  // A constant buffer above the largest uniform block (GL_MAX_UNIFORM_BLOCK_SIZE, at least
+  // 16 KiB) is made a shader storage buffer. Data, when given, fills the buffer from its start.
   bool CreateBuffer(GpuBufferKind kind, GpuUsage usage, uint32_t size, const void* data,
                     GpuBuffer** out);
   // Mip levels 0 means the full chain. Pixels, when given, fill mip 0 (rows packed, formats
@@ -86,6 +88,7 @@ class GpuDevice {
   int32_t mSwapInterval = -2;
   int32_t mMaxTextureSize = 0;
   int32_t mMaxTextureUnits = 0;
+  int32_t mMaxUniformBlockSize = 16384;
   uint32_t mPipeline = 0;
   GpuContext mImmediate;
   std::string mError;

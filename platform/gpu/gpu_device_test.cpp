@@ -69,8 +69,15 @@ std::string GpuTestTriangleScenario() {
   GpuBuffer* constants = nullptr;
   GPU_CHECK(device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, 16, nullptr, &constants), "constant buffer");
   GpuBuffer* large = nullptr;
-  GPU_CHECK(device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, 20000, nullptr, &large) && large->IsStorage(),
-            "a constant buffer past 16 KiB is a storage buffer");
+  GPU_CHECK(device.GetMaxUniformBlockSize() >= 16384, "the uniform block limit comes from the driver");
+  const uint32_t pastBlock = uint32_t(device.GetMaxUniformBlockSize()) + 16;
+  GPU_CHECK(device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, pastBlock, nullptr, &large) && large->IsStorage(),
+            "a constant buffer past the largest uniform block is a storage buffer");
+  GpuBuffer* ring = nullptr;
+  GPU_CHECK(device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, 16576, nullptr, &ring) &&
+                ring->IsStorage() == (device.GetMaxUniformBlockSize() < 16576),
+            "a 16576-byte buffer stays a uniform block where the driver allows it");
+  GpuRelease(ring);
   GpuVertexAttribute attribute;
   attribute.location = 0;
   attribute.components = 2;

@@ -72,6 +72,12 @@ bool GpuFence::IsSignalled() const {
   return status == GL_SIGNALED;
 }
 
+bool GpuFence::Wait() const {
+  if (!mSync) return true;
+  const GLenum result = glClientWaitSync(static_cast<GLsync>(mSync), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000000000u);
+  return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+}
+
 GpuFence::~GpuFence() {
   if (mSync) glDeleteSync(static_cast<GLsync>(mSync));
 }

@@ -170,6 +170,9 @@ class GpuFence : public GpuObject {
   explicit GpuFence(void* sync) : mSync(sync) {}
   // True once the GPU passed the point where the fence was set.
   bool IsSignalled() const;
+  // Flushes the commands before the fence and waits (up to ten seconds) for the GPU to pass
+  // it; true once it has.
+  bool Wait() const;
 
  protected:
   ~GpuFence() override;

@@ -101,7 +101,13 @@ struct GpuRasterizerDesc {
   bool scissor = false;
 };
 
-enum class GpuBlendFactor : int32_t { kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestAlpha, kInvDestAlpha, kSrcColor, kInvSrcColor };
+enum class GpuBlendFactor : int32_t {
+  kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestAlpha, kInvDestAlpha, kSrcColor, kInvSrcColor, kDestColor, kInvDestColor
+};
+
+// How the weighted source and destination combine: source + destination, source -
+// destination, destination - source, and the smaller or larger of the two (unweighted).
+enum class GpuBlendOp : int32_t { kAdd, kSubtract, kRevSubtract, kMin, kMax };
 
 struct GpuBlendDesc {
   bool enable = false;
@@ -110,6 +116,8 @@ struct GpuBlendDesc {
   GpuBlendFactor srcAlpha = GpuBlendFactor::kOne;
   GpuBlendFactor destAlpha = GpuBlendFactor::kZero;
   uint8_t writeMask = 0xF;
+  GpuBlendOp op = GpuBlendOp::kAdd;
+  GpuBlendOp opAlpha = GpuBlendOp::kAdd;
 };
 
 enum class GpuFilter : int32_t { kLinear, kAnisotropic, kComparisonLinear, kPoint };
@@ -137,6 +145,30 @@ struct GpuVertexAttribute {
 };
 
 enum class GpuStage : int32_t { kVertex, kHull, kDomain, kPixel };
+
+// The bound render target as the context finds it: its size and the bits of its depth and
+// stencil attachments (0 when absent).
+struct GpuTargetInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depthBits = 0;
+  int32_t stencilBits = 0;
+  bool depthFloat = false;
+};
+
+// Calls the context passed on to GL, counted for tests that check what a draw costs.
+struct GpuCallCounts {
+  uint32_t draws = 0;
+  uint32_t instances = 0;  // summed over indexed draws (1 for a plain one)
+  uint32_t blendStates = 0;
+  uint32_t depthStencilStates = 0;
+  uint32_t rasterStates = 0;
+  uint32_t programs = 0;
+  uint32_t inputLayouts = 0;
+  uint32_t constantMaps = 0;
+  uint32_t constantBinds = 0;
+  uint32_t viewports = 0;
+};
 
 struct GpuViewport {
   float x = 0.0f;

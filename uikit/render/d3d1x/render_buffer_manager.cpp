@@ -10,6 +10,7 @@ RenderTarget::RenderTarget(uint32_t kind, int32_t bufferWidth, int32_t bufferHei
 }
 
 RenderTarget::~RenderTarget() {
+  delete BackEndData;
   if (texture_) texture_->Release();
 }
 

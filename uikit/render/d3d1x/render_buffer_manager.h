@@ -13,6 +13,22 @@ namespace Calyxa::Render {
 
 class Texture;
 
+// What a back end keeps with a render target (its views and depth-stencil buffer): owned by the
+// target, which destroys it. The base keeps the depth-stencil buffer and the primitive that owns
+// the target as a cached result.
+class RenderTargetData : public HeapObject {
+ public:
+  virtual ~RenderTargetData() { RenderTargetData::ReleaseDepthStencil(); }
+  // Drops the depth-stencil buffer (and what the back end keeps of it).
+  virtual void ReleaseDepthStencil() {
+    if (DepthStencil) DepthStencil->Release();
+    DepthStencil = nullptr;
+  }
+
+  RefCountBase* DepthStencil = nullptr;  // counted
+  void* CachedOwner = nullptr;
+};
+
 class RenderTarget : public RefCountBase {
  public:
   enum Kind : uint32_t { Kind_Default = 1, Kind_Temporary = 3 };
@@ -31,8 +47,9 @@ class RenderTarget : public RefCountBase {
   Texture* GetTexture() const { return texture_; }
   void SetInUse(uint32_t use) { use_ = use; }
   uint32_t GetStatus() const { return use_; }
-  // What the back end keeps with the target (its views and depth-stencil buffer).
-  void* BackEndData = nullptr;
+  // What the back end keeps with the target (its views and depth-stencil buffer); destroyed
+  // with the target.
+  RenderTargetData* BackEndData = nullptr;
 
  private:
   uint32_t kind_;

@@ -212,6 +212,8 @@ class HAL : public RefCountBase, public ContextNotify {
     return renderTargets_.GetSize() ? &renderTargets_[renderTargets_.GetSize() - 1] : nullptr;
   }
   uint32_t GetBlendMode() const { return blendMode_; }
+  // The fill flags the blend mode set: 0x1 multiply or screen, 0x2 invert, 0x20 blending.
+  uint32_t GetFillFlags() const { return fillFlags_; }
   uint32_t GetRasterMode() const { return rasterMode_; }
   void SetRasterMode(uint32_t mode) { rasterMode_ = mode; }
   TreeCacheRoot* GetFirstRoot() const { return firstRoot_; }

@@ -206,7 +206,10 @@ bool ComplexMesh::InitFills(HAL* hal, const ComplexLayerDesc* layers, unsigned c
     const VertexFormat* instanced = nullptr;
     if (hal && fill->GetFormat()) hal->MapVertexFormat(fill->GetType(), fill->GetFormat(), &single, &batch, &instanced, 0);
     record.MappedFormat = single ? single : fill->GetFormat();
-    record.MappedCompanion = batch;
+    // The companion is what instanced draws of the layer read: the single layout plus the
+    // instance index, at the single format's stride the layer's vertices are written in.
+    (void)batch;
+    record.MappedCompanion = instanced;
     const uint32_t stride = record.MappedFormat ? record.MappedFormat->Size : 0;
     *vertexBytes += uint64_t(stride) * layer.VertexCount;
     *vertexCount += layer.VertexCount;

@@ -1,0 +1,160 @@
+#pragma once
+// The back end's HAL on the platform GPU layer: it takes the host's device and immediate context,
+// adopts the render target the host has bound, creates every fixed state once (41 blend states,
+// 8 depth-stencil states, 3 raster states and a ring of 8 constant buffers), owns the mesh cache,
+// the render sync and the shader manager, and turns the queue's primitives, complex meshes,
+// clears and mask rectangles into draws.
+//
+// Blend state k + mode: k 0 for ordinary sources, 20 for premultiplied ones; 40 writes nothing
+// (used while a depth-stencil mode that writes no colour is set).
+//
+// Only the immediate context is used: a scene is drawn as it is issued.
+
+#include "uikit/render/d3d1x/d3d1x_mesh_cache.h"
+#include "uikit/render/d3d1x/d3d1x_render_sync.h"
+#include "uikit/render/d3d1x/render_buffer_manager.h"
+#include "uikit/render/d3d1x/shader_interface.h"
+#include "uikit/render/d3d1x/shader_manager.h"
+#include "platform/gpu/gpu_resources.h"
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/mesh/mesh.h"
+
+#include <cstdint>
+
+class GpuContext;
+class GpuDevice;
+
+namespace Calyxa::Render::D3D1x {
+
+struct InitParams : HalInitParams {
+  GpuDevice* Device = nullptr;
+  // The context draws go to; the device's immediate context when none.
+  GpuContext* Context = nullptr;
+};
+
+// A render target's views: the GPU target (none for the host's frame target) and what its
+// depth-stencil attachment allows.
+class RenderTargetViews : public RenderTargetData {
+ public:
+  ~RenderTargetViews() override;
+  void ReleaseDepthStencil() override;
+
+  GpuRenderTarget* Target = nullptr;  // counted; none: the host's frame target
+  int32_t DepthBits = 0;
+  int32_t StencilBits = 0;
+};
+
+class HAL : public Render::HAL, public ConstantBufferSupply {
+ public:
+  static constexpr uint32_t kBlendStates = 41;
+  static constexpr uint32_t kDepthStencilStates = 8;
+  static constexpr uint32_t kRasterStates = 3;
+  static constexpr uint32_t kConstantBuffers = 8;
+  static constexpr uint32_t kConstantBufferBytes = 16576;
+  static constexpr uint32_t kNoWriteBlend = 40;
+
+  explicit HAL(ThreadCommandQueue* queue = nullptr);
+  ~HAL() override;
+
+  bool InitHAL(const InitParams& params);
+  // Without a device there is nothing to draw with.
+  bool InitHAL(const HalInitParams& params) override;
+  bool ShutdownHAL() override;
+  bool PrepareForReset() override;
+  bool RestoreAfterReset() override;
+  bool BeginScene() override;
+  bool EndScene() override;
+  bool ExecuteQueuedCommandList() override { return (GetState() & HalState_InScene) == 0; }
+
+  RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
+  RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
+  TextureManager* GetTextureManager() const override { return textures_; }
+  Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
+  Render::RenderSync* GetRenderSync() const override { return sync_; }
+  bool IsRasterModeSupported(uint32_t mode) const override { return mode != 2; }
+  unsigned GetBatchLimit(Primitive* primitive) const override;
+  bool ShouldRenderFilters(FilterPrimitive* primitive, bool waitFlag) const override;
+  void MapVertexFormat(uint32_t fillType, const VertexFormat* source, const VertexFormat** single, const VertexFormat** batch,
+                       const VertexFormat** instanced, uint32_t flags) override;
+
+  // Drawing.
+  void DrawProcessedPrimitive(Primitive* primitive, PrimitiveBatch* first, PrimitiveBatch* end) override;
+  void DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, unsigned count, unsigned stride, unsigned first) override;
+  void ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) override;
+  void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) override;
+  void drawScreenQuad();
+  void setBatchUnitSquareVertexStream();
+  // The first index of the item's indices.
+  uint32_t setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* item);
+  uint32_t setVertexArray(const ComplexFillRecord& record, uint32_t formatIndex, Render::MeshCacheItem* item);
+  void drawPrimitive(uint32_t vertexCount, uint32_t batches);
+  void drawIndexedPrimitive(uint32_t indexCount, uint32_t vertexCount, uint32_t meshCount, uint32_t firstIndex, int32_t baseVertex);
+  void drawIndexedInstanced(uint32_t indexCount, uint32_t vertexCount, uint32_t meshCount, uint32_t firstIndex, int32_t baseVertex);
+  void setTextureInfoUniform(uint32_t which, uint32_t count, const float* values);
+
+  // State.
+  void updateViewport() override;
+  bool createDefaultRenderBuffer() override;
+  void setRenderTargetImpl(RenderTarget* target, uint32_t flags, uint32_t clearColor) override;
+  void applyBlendModeImpl(uint32_t mode, bool sourcePremultiplied, bool forceAlpha) override;
+  void applyDepthStencilMode(uint32_t mode, uint32_t stencilRef) override;
+  bool checkDepthStencilBufferCaps() override;
+  void applyRasterModeImpl(uint32_t mode) override;
+  void applyAlphaStateSwitch(bool on) override { alphaSwitch_ = on; }
+
+  GpuBuffer* NextConstantBuffer() override;
+
+  // The blend and depth-stencil descriptions of the state tables.
+  static GpuBlendDesc BlendDesc(uint32_t index);
+  static GpuDepthStencilDesc DepthStencilDesc(uint32_t mode);
+  static bool DepthStencilWritesColor(uint32_t mode) { return mode < 8 && mode != 2 && mode != 3 && mode != 4; }
+
+  GpuDevice* GetDevice() const { return device_; }
+  GpuContext* GetContext() const { return context_; }
+  ShaderManager& GetShaderManager() { return shaders_; }
+  ShaderInterface& GetShaderInterface() { return interface_; }
+  uint32_t GetBlendStateIndex() const { return blendIndex_; }
+  uint32_t GetDepthStencilMode() const { return dsMode_; }
+  const GpuViewport& GetLastViewport() const { return lastViewport_; }
+  // Draws left out because their kind has no program at this level or their layout failed.
+  uint32_t GetSkippedDraws() const { return skippedDraws_; }
+  // Whether the last draw was told to blend.
+  bool GetAlphaSwitch() const { return alphaSwitch_; }
+  const VertexFormat* GetScreenQuadFormat(uint32_t fillType, uint32_t index) const {
+    return index < 3 ? (fillType == 5 ? quad5_[index] : quad2_[index]) : nullptr;
+  }
+
+ private:
+  void ReleaseStates();
+  void CountSkip() { ++skippedDraws_; }
+  // The item is read by the draws up to the render sync's pending fence.
+  void GivePendingFence(Render::MeshCacheItem* item);
+  // The colour as four floats: red, green, blue, alpha in 0..1.
+  void SetColorUniform(uint32_t u, uint32_t color, uint32_t slot);
+
+  GpuDevice* device_ = nullptr;
+  GpuContext* context_ = nullptr;
+  ShaderManager shaders_;
+  ShaderInterface interface_;
+  const VertexFormat* quad5_[3] = {};
+  const VertexFormat* quad2_[3] = {};
+  MeshCache meshCache_;
+  RenderSync* sync_ = nullptr;
+  TextureManager* textures_ = nullptr;
+  GpuBlendState* blend_[kBlendStates] = {};
+  GpuDepthStencilState* depthStencil_[kDepthStencilStates] = {};
+  GpuRasterizerState* raster_[kRasterStates] = {};
+  GpuBuffer* constants_[kConstantBuffers] = {};
+  uint32_t ringIndex_ = 0;
+  uint32_t blendIndex_ = 0;
+  uint32_t dsMode_ = 1;
+  uint32_t dsRef_ = 0;
+  uint32_t blendMode_ = 0;
+  bool premultiplied_ = false;
+  bool forceAlpha_ = false;
+  GpuViewport lastViewport_;
+  uint32_t skippedDraws_ = 0;
+  bool alphaSwitch_ = false;
+};
+
+}  // namespace Calyxa::Render::D3D1x

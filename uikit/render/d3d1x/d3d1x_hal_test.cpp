@@ -1,0 +1,635 @@
+// The back end's HAL on the real driver (Mesa's llvmpipe headless): its programs, states, uniform
+// uploads and draws, read back from a 64 x 64 frame. Each scenario runs in a child process with a
+// kit heap of its own, because the driver keeps threads and allocations until the process ends.
+
+#include "uikit/render/d3d1x/d3d1x_hal.h"
+
+#include "platform/gpu/gpu_context.h"
+#include "platform/gpu/gpu_device.h"
+#include "platform/scoped_environment.h"
+#include "platform/window/platform_window.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/test_child_process.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive.h"
+#include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/mesh/test_mesh_provider.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render::D3D1x {
+namespace {
+
+#define HAL_CHECK(condition, message)                                    \
+  do {                                                                   \
+    if (!(condition)) return std::string(message) + " (" #condition ")"; \
+  } while (false)
+
+constexpr int kSize = 64;
+
+// A device on an offscreen window, the kit on its own allocator, and a HAL drawing a scene into
+// the device's frame with pixel coordinates (y down) for the combined matrix.
+struct HalHarness {
+  Calyxa::Testing::CountingSysAlloc sysAlloc;
+  PlatformWindow window;
+  GpuDevice device;
+  HAL* hal = nullptr;
+  std::vector<uint8_t> pixels;
+
+  std::string Open(uint32_t configFlags = ShaderManager::kConfigLazyPrograms) {
+    if (!System::Init(&sysAlloc)) return "kit";
+    if (!window.Create("hal test", kSize, kSize, 16, 16)) return "window: " + window.GetError();
+    if (!device.Create(window, kSize, kSize)) return "device: " + device.GetError();
+    hal = new HAL();
+    InitParams params;
+    params.Device = &device;
+    params.ConfigFlags = configFlags;
+    if (!hal->InitHAL(params)) return "InitHAL";
+    return "";
+  }
+  std::string BeginScene() {
+    device.BeginFrame(0, 0, 0, 1);
+    if (!hal->BeginFrame() || !hal->BeginScene()) return "scene";
+    device.GetContext().SetViewport(GpuViewport{0, 0, float(kSize), float(kSize), 0, 0});
+    Matrix2x4& m = hal->GetMatrixState()->Combined2D;
+    m.SetIdentity();
+    m.M[0][0] = 2.0f / kSize, m.M[0][3] = -1.0f;
+    m.M[1][1] = -2.0f / kSize, m.M[1][3] = 1.0f;
+    return "";
+  }
+  void EndScene() {
+    hal->EndScene();
+    hal->EndFrame();
+  }
+  // The unit square onto the pixel rectangle, then to device coordinates.
+  Matrix2x4 RectMatrix(float x1, float y1, float x2, float y2) const {
+    Matrix2x4 r;
+    r.SetIdentity();
+    r.M[0][0] = x2 - x1, r.M[0][3] = x1;
+    r.M[1][1] = y2 - y1, r.M[1][3] = y1;
+    Matrix2x4 out;
+    out.SetToProduct(r, hal->GetMatrixState()->Combined2D);
+    return out;
+  }
+  // A solid fill of the colour over the rectangle in the current blend mode, as a colour fill
+  // draws: the kind from the HAL's fill flags, one batch slot.
+  bool Fill(const RectI& rect, uint32_t color) {
+    uint32_t flags = hal->GetFillFlags();
+    const uint32_t kind = hal->GetShaderManager().StaticShaderForFill(nullptr, &flags, 1);
+    ShaderInterface& si = hal->GetShaderInterface();
+    if (!si.SetStaticShader(kind, hal->GetScreenQuadFormat(2, 1))) return false;
+    si.BeginUniforms();
+    const Matrix2x4 m = RectMatrix(float(rect.x1), float(rect.y1), float(rect.x2), float(rect.y2));
+    si.SetUniform(Uniform_mvp, &m.M[0][0], 8, 0, 0);
+    const float c[4] = {float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f, float(color & 0xFF) / 255.0f,
+                        float(color >> 24) / 255.0f};
+    si.SetUniform(Uniform_cxmul, c, 4, 0, 0);
+    si.Finish();
+    hal->drawScreenQuad();
+    return true;
+  }
+  // A frame with a display of the whole 64 x 64 target over the background.
+  bool BeginDisplay(uint32_t background) {
+    device.BeginFrame(0, 0, 0, 1);
+    if (!hal->BeginFrame()) return false;
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(background, view, false, identity);
+    return (hal->GetState() & HalState_ViewValid) != 0;
+  }
+  void EndDisplay() {
+    hal->EndDisplay();
+    hal->EndFrame();
+  }
+  bool Read() {
+    pixels.assign(size_t(kSize) * kSize * 4, 0);
+    return device.ReadBack(pixels.data(), kSize, kSize);
+  }
+  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kSize + x) * 4]; }
+  std::string Close() {
+    if (hal) {
+      hal->ShutdownHAL();
+      hal->Release();
+    }
+    hal = nullptr;
+    HAL_CHECK(GpuObject::GetLiveCount() == 0, "every GPU object released");
+    device.Destroy();
+    System::Destroy();
+    return "";
+  }
+};
+
+std::string ProgramsScenario() {
+  HalHarness h;
+  std::string opened = h.Open(0);
+  if (!opened.empty()) return opened;
+  {
+    // Made at initialisation: every distinct program of level 3 compiles on the driver.
+    const ShaderTable& table = ShaderTable::Get();
+    ShaderManager& all = h.hal->GetShaderManager();
+    HAL_CHECK(all.GetShaderLevel() == 3, "a 4.5 context stands for level 3");
+    HAL_CHECK(all.GetProgramCount() == table.CountDistinctSources(3, false) + table.CountDistinctSources(3, true),
+              "one program per distinct text");
+
+    // Made on first use, and shared by text.
+    ShaderManager lazy;
+    HAL_CHECK(lazy.Initialize(nullptr, &h.device, ShaderManager::kConfigLazyPrograms), "lazy initialise");
+    HAL_CHECK(lazy.GetProgramCount() == 0, "nothing made yet");
+    ShaderInterface si(&lazy, nullptr);
+    si.SetContext(&h.device.GetContext());
+    const VertexFormat *single = nullptr, *batch = nullptr, *instanced = nullptr;
+    lazy.MapVertexFormat(2, GetDefaultVertexFormat(), &single, &batch, &instanced);
+    HAL_CHECK(si.SetStaticShader(0x80002, batch) && si.IsComplete() && si.HasInputLayout(), "the screen quad's programs");
+    HAL_CHECK(lazy.GetProgramCount() == 2, "its two programs");
+    HAL_CHECK(si.SetStaticShader(0x80003, batch) && lazy.GetProgramCount() == 3, "the second pixel program shares the vertex one");
+    HAL_CHECK(si.SetStaticShader(0x80002, batch) && lazy.GetProgramCount() == 3, "nothing remade");
+    HAL_CHECK(!si.SetStaticShader(0x200, batch) && !si.IsComplete(), "a kind without programs binds nothing");
+    lazy.Reset();
+  }
+  return h.Close();
+}
+
+std::string StatesScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    std::string scene = h.BeginScene();
+    if (!scene.empty()) return scene;
+    GpuCallCounts& counts = h.device.GetContext().GetCounts();
+
+    // A depth-stencil mode that writes no colour switches to blend state 40 and back.
+    hal->applyBlendMode(3, true, false);
+    HAL_CHECK(hal->GetBlendStateIndex() == 23, "premultiplied multiply");
+    const uint32_t blendCalls = counts.blendStates;
+    const struct {
+      uint32_t mode;
+      uint32_t blend;
+      uint32_t newBlendCalls;
+    } switches[] = {{2, 40, 1}, {3, 40, 0}, {4, 40, 0}, {5, 23, 1}, {0, 23, 0}, {6, 23, 0}, {7, 23, 0}, {2, 40, 1}, {1, 23, 1}};
+    uint32_t before = blendCalls;
+    for (const auto& s : switches) {
+      hal->applyDepthStencilMode(s.mode, 1);
+      HAL_CHECK(hal->GetDepthStencilMode() == s.mode, "mode " + std::to_string(s.mode) + " recorded");
+      HAL_CHECK(hal->GetBlendStateIndex() == s.blend, "mode " + std::to_string(s.mode) + ": blend state");
+      HAL_CHECK(counts.blendStates - before == s.newBlendCalls, "mode " + std::to_string(s.mode) + ": blend re-applied only on a change");
+      before = counts.blendStates;
+    }
+    const uint32_t dsCalls = counts.depthStencilStates;
+    hal->applyDepthStencilMode(1, 1);
+    HAL_CHECK(counts.depthStencilStates == dsCalls, "the same mode and reference set nothing");
+    hal->applyDepthStencilMode(1, 0);
+    HAL_CHECK(counts.depthStencilStates == dsCalls + 1, "a new reference is set");
+
+    // Viewports: without a valid view 1 x 1 (never 0) at depth 0.
+    hal->updateViewport();
+    HAL_CHECK(hal->GetLastViewport().width == 1.0f && hal->GetLastViewport().height == 1.0f, "a width of 0 goes out as 1");
+    HAL_CHECK(hal->GetLastViewport().maxDepth == 0.0f, "depth range 0..0");
+
+    // Depth-stencil caps: the frame's D32F S8 allows both; a D16 target depth masks only.
+    HAL_CHECK(hal->checkDepthStencilBufferCaps(), "the frame has depth and stencil");
+    const RenderTargetStackEntry* top = hal->GetRenderTargetTop();
+    HAL_CHECK(top && top->Caps[0] && top->Caps[1] && top->Caps[3], "stencil and depth");
+    struct CapsRow {
+      int32_t depth, stencil;
+      bool any;
+      uint8_t stencilCap, depthCap;
+    } caps[] = {{16, 0, true, 0, 1}, {32, 0, true, 0, 1}, {24, 8, true, 1, 1}, {0, 0, false, 0, 0}};
+    for (const CapsRow& c : caps) {
+      auto* target = new RenderTarget(RenderTarget::Kind_Default, kSize, kSize);
+      auto* views = new RenderTargetViews;
+      views->DepthBits = c.depth, views->StencilBits = c.stencil;
+      target->BackEndData = views;
+      hal->PushRenderTarget(target, HAL::Push_NoClear, RectI{0, 0, kSize, kSize}, 0);
+      target->Release();
+      const bool any = hal->checkDepthStencilBufferCaps();
+      const RenderTargetStackEntry* e = hal->GetRenderTargetTop();
+      HAL_CHECK(any == c.any && e->Caps[1] == c.stencilCap && e->Caps[3] == c.depthCap,
+                "caps of depth " + std::to_string(c.depth) + " stencil " + std::to_string(c.stencil));
+      hal->PopRenderTarget(0);
+    }
+
+    // Uploads: a uniform both programs read goes to the pixel stage only; nothing written maps
+    // nothing.
+    ShaderInterface& si = hal->GetShaderInterface();
+    ShaderRecord vertexRecord, pixelRecord;
+    vertexRecord.Uniforms[Uniform_cxmul] = UniformRecord{0, 0, 4, 0, 4, 0, 0};
+    pixelRecord.Uniforms[Uniform_cxmul] = UniformRecord{0, int16_t(ShaderTable::kShadowPixelStart), 4, 0, 4, 0, 0};
+    vertexRecord.Uniforms[Uniform_mvp] = UniformRecord{1, 4, 4, 0, 8, 0, 0};
+    ShaderEntry vertexEntry{&vertexRecord, nullptr, {}}, pixelEntry{&pixelRecord, nullptr, {}};
+    for (int32_t& o : vertexEntry.Offsets) o = -1;
+    for (int32_t& o : pixelEntry.Offsets) o = -1;
+    vertexEntry.Offsets[Uniform_cxmul] = 0, vertexEntry.Offsets[Uniform_mvp] = 16, pixelEntry.Offsets[Uniform_cxmul] = 0;
+    si.SetEntriesForTest(&vertexEntry, &pixelEntry);
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    si.BeginUniforms();
+    si.SetUniform(Uniform_cxmul, color, 4, 0, 0);
+    HAL_CHECK(si.GetShadow()[0] == 0.25f && si.GetShadow()[ShaderTable::kShadowPixelStart + 2] == 0.75f, "both shadow copies written");
+    uint32_t maps = counts.constantMaps, binds = counts.constantBinds;
+    si.Finish();
+    HAL_CHECK(counts.constantMaps == maps + 1 && counts.constantBinds == binds + 1, "one buffer, the pixel stage's");
+    HAL_CHECK(!si.IsWritten(Uniform_cxmul), "the flags are cleared");
+    si.BeginUniforms();
+    const float mvp[8] = {1, 0, 0, 0, 0, 1, 0, 0};
+    si.SetUniform(Uniform_mvp, mvp, 8, 0, 0);
+    si.SetUniform(Uniform_cxmul, color, 4, 0, 0);
+    maps = counts.constantMaps, binds = counts.constantBinds;
+    si.Finish();
+    HAL_CHECK(counts.constantMaps == maps + 2 && counts.constantBinds == binds + 2, "one buffer a stage");
+    maps = counts.constantMaps;
+    const uint32_t programs = counts.programs, layouts = counts.inputLayouts;
+    si.Finish();
+    HAL_CHECK(counts.constantMaps == maps && counts.programs == programs && counts.inputLayouts == layouts,
+              "nothing written maps nothing and rebinds nothing");
+    si.ResetContext();
+
+    // Thirty mask rectangles are two draws of 24 and 6 quads.
+    std::vector<Matrix2x4> rects(30, h.RectMatrix(0, 0, 4, 4));
+    const uint32_t draws = counts.draws;
+    hal->drawMaskClearRectangles(rects.data(), uint32_t(rects.size()));
+    HAL_CHECK(counts.draws == draws + 2, "two draws");
+    hal->drawMaskClearRectangles(rects.data(), 24);
+    HAL_CHECK(counts.draws == draws + 3, "24 in one");
+
+    // A colour fill with alpha 255 under the normal mode draws unblended, with 254 blended.
+    hal->applyBlendMode(1, false, false);
+    for (uint32_t alpha : {0xFFu, 0xFEu}) {
+      PrimitiveFillKey key;
+      key.Type = 2;
+      key.Color = (alpha << 24) | 0x336699;
+      PrimitiveFill* fill = new PrimitiveFill(key);
+      uint32_t flags = hal->GetFillFlags();
+      si.BeginUniforms();
+      const bool bound = hal->GetShaderManager().SetFill(fill, &flags, 1, hal->GetScreenQuadFormat(2, 1), 0, hal->GetMatrixState(),
+                                                         nullptr, 0, nullptr, &si);
+      si.Finish();
+      fill->Release();
+      HAL_CHECK(bound, "the colour fill binds");
+      HAL_CHECK(((flags & 0x20) != 0) == (alpha != 0xFF), "blending for alpha " + std::to_string(alpha));
+    }
+    HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+    h.EndScene();
+  }
+  return h.Close();
+}
+
+// Every blend mode, plain and premultiplied, at several alphas over a known background: one
+// 4 x 4 cell a case, the cells' centres written for the numpy model.
+std::string BlendScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  const char* casesPath = std::getenv("VISTREL_BLEND_CASES");
+  HAL_CHECK(casesPath, "a cases file");
+  {
+    std::string scene = h.BeginScene();
+    if (!scene.empty()) return scene;
+    struct Case {
+      uint32_t mode;
+      bool premultiplied;
+      uint32_t src, dst;
+    };
+    std::vector<Case> cases;
+    const uint32_t alphas[] = {0x40, 0x99, 0xFF};
+    const uint32_t backgrounds[] = {0xB428A0DC, 0xFF5A1E78};
+    for (uint32_t mode = 0; mode < 20; ++mode) {
+      for (int premultiplied = 0; premultiplied < 2; ++premultiplied) {
+        for (uint32_t a : alphas) {
+          const uint32_t rgb = premultiplied ? (((0xC8 * a / 255) << 16) | ((0x64 * a / 255) << 8) | (0x1E * a / 255)) : 0xC8641E;
+          cases.push_back({mode, premultiplied != 0, (a << 24) | rgb, backgrounds[(mode + a) & 1]});
+        }
+      }
+    }
+    HAL_CHECK(cases.size() <= 256, "one cell a case");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const int x = int(i % 16) * 4, y = int(i / 16) * 4;
+      const RectI cell{x, y, x + 4, y + 4};
+      // The background overwrites the cell, alpha included (mode 16).
+      h.hal->ClearSolidRectangle(cell, cases[i].dst, false);
+      h.hal->applyBlendMode(cases[i].mode, cases[i].premultiplied, false);
+      HAL_CHECK(h.Fill(cell, cases[i].src), "fill in mode " + std::to_string(cases[i].mode));
+    }
+    HAL_CHECK(h.Read(), "read back");
+    std::ofstream out(casesPath);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      const uint8_t* p = h.At(int(i % 16) * 4 + 2, int(i / 16) * 4 + 2);
+      out << c.mode << ' ' << int(c.premultiplied) << ' ' << ((c.src >> 16) & 0xFF) << ' ' << ((c.src >> 8) & 0xFF) << ' '
+          << (c.src & 0xFF) << ' ' << (c.src >> 24) << ' ' << ((c.dst >> 16) & 0xFF) << ' ' << ((c.dst >> 8) & 0xFF) << ' '
+          << (c.dst & 0xFF) << ' ' << (c.dst >> 24) << ' ' << int(p[0]) << ' ' << int(p[1]) << ' ' << int(p[2]) << ' ' << int(p[3])
+          << '\n';
+    }
+    h.EndScene();
+  }
+  return h.Close();
+}
+
+std::string PixelsScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    std::string scene = h.BeginScene();
+    if (!scene.empty()) return scene;
+    // Batched rectangles land where their matrices say: the mask colour (blue 127, opaque).
+    hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFF000000, false);
+    const Matrix2x4 rects[3] = {h.RectMatrix(2, 2, 10, 10), h.RectMatrix(20, 4, 30, 12), h.RectMatrix(40, 40, 60, 62)};
+    hal->drawMaskClearRectangles(rects, 3);
+    HAL_CHECK(h.Read(), "read back");
+    auto blue = [&](int x, int y) { return h.At(x, y)[2] >= 126 && h.At(x, y)[2] <= 128 && h.At(x, y)[0] == 0; };
+    auto black = [&](int x, int y) { return h.At(x, y)[0] == 0 && h.At(x, y)[1] == 0 && h.At(x, y)[2] == 0; };
+    const struct {
+      int x1, y1, x2, y2;
+    } placed[] = {{2, 2, 10, 10}, {20, 4, 30, 12}, {40, 40, 60, 62}};
+    for (const auto& r : placed) {
+      // Inside one pixel from the edges, outside one pixel beyond them.
+      HAL_CHECK(blue(r.x1 + 1, r.y1 + 1) && blue(r.x2 - 2, r.y2 - 2), "a rectangle's inside");
+      HAL_CHECK(black(r.x1 - 1, r.y1 + 1) && black(r.x2 + 1, r.y2 - 2) && black(r.x1 + 1, r.y2 + 1), "and its outside");
+    }
+    HAL_CHECK(black(15, 30) && black(35, 20), "between them");
+
+    // A clear without blending overwrites alpha too.
+    hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0x80FF0000, false);
+    HAL_CHECK(h.Read() && h.At(5, 5)[0] == 255 && h.At(5, 5)[3] >= 127 && h.At(5, 5)[3] <= 129, "mode 16 writes the colour as it is");
+
+    // A mask rectangle limits a later fill: drawn into the stencil (modes 2 then 5) or the depth
+    // buffer (modes 6 then 7).
+    const struct {
+      uint32_t drawMode, testMode;
+      const char* name;
+    } masks[] = {{2, 5, "stencil"}, {6, 7, "depth"}};
+    for (const auto& m : masks) {
+      hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFF000000, false);
+      h.device.GetContext().ClearDepthStencil(true, 1.0f, true, 0);
+      hal->applyDepthStencilMode(m.drawMode, 1);
+      const Matrix2x4 mask = h.RectMatrix(16, 16, 32, 48);
+      hal->drawMaskClearRectangles(&mask, 1);
+      hal->applyDepthStencilMode(m.testMode, 1);
+      hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFFFF0000, true);
+      hal->applyDepthStencilMode(1, 0);
+      HAL_CHECK(h.Read(), "read back");
+      auto red = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 0; };
+      HAL_CHECK(red(17, 17) && red(30, 46) && red(24, 30), std::string(m.name) + ": the fill inside the mask");
+      HAL_CHECK(black(14, 30) && black(34, 30) && black(24, 50) && black(2, 2) && black(60, 60),
+                std::string(m.name) + ": nothing outside it (the mask itself wrote no colour in the stencil case)");
+    }
+    h.EndScene();
+  }
+  return h.Close();
+}
+
+// Vertex-colour squares drawn as one merged batch and as one instanced batch, each entry with its
+// own matrix and colour transform; and the batches the HAL must leave out.
+std::string PrimitivesScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    FillManager* fills = new FillManager(GlobalHeap);
+    FillData data(FillData::Kind_FillType);
+    data.FillType = 3;
+    PrimitiveFill* fill = fills->MakeFill(data, nullptr, nullptr, 0);
+    HAL_CHECK(fill && fill->GetType() == 3, "a vertex-colour fill");
+    const VertexFormat *single = nullptr, *batch = nullptr, *instanced = nullptr;
+    hal->MapVertexFormat(3, fill->GetFormat(), &single, &batch, &instanced, 0);
+    HAL_CHECK(single && batch && instanced && batch->Size == 16 && instanced->Size == 12, "colour, position and batch index");
+
+    Testing::TestMeshProvider provider;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    Mesh* meshes[3];
+    for (Mesh*& m : meshes) m = Mesh::Create(&provider, identity, 0, 0, 0);
+    // Where each entry goes and how it is tinted: red kept, green kept, half grey plus blue.
+    const float places[3][2] = {{4, 4}, {24, 4}, {40, 36}};
+    Cxform tints[3];
+    tints[0].M[Cxform::Mult][1] = tints[0].M[Cxform::Mult][2] = 0;
+    tints[1].M[Cxform::Mult][0] = tints[1].M[Cxform::Mult][2] = 0;
+    tints[2].M[Cxform::Mult][0] = tints[2].M[Cxform::Mult][1] = tints[2].M[Cxform::Mult][2] = 0.5f;
+    tints[2].M[Cxform::Add][2] = 0.5f;
+
+    // One square of 16 x 16 white vertices in the format of `f`, with the batch index when asked.
+    auto writeSquares = [&](Render::MeshCacheItem* item, const VertexFormat* f, uint32_t squares) {
+      uint8_t *v = nullptr, *ix = nullptr;
+      if (!hal->GetMeshCache()->LockItemBuffers(item, &v, &ix)) return false;
+      const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+      for (uint32_t s = 0; s < squares; ++s) {
+        for (uint32_t c = 0; c < 4; ++c) {
+          uint8_t* vertex = v + (s * 4 + c) * f->Size;
+          std::memset(vertex, 0xFF, 4);
+          std::memcpy(vertex + 4, corners[c], 8);
+          if (f->Size == 16) std::memset(vertex + 12, int(s), 4);
+        }
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t k = 0; k < 6; ++k) {
+          const uint16_t index = uint16_t(quad[k] + s * 4);
+          std::memcpy(ix + (s * 6 + k) * 2, &index, 2);
+        }
+      }
+      hal->GetMeshCache()->UnlockBuffers();
+      return true;
+    };
+    struct Run {
+      int32_t type;
+      const VertexFormat* format;
+      uint32_t squares;
+      const char* name;
+    } runs[] = {{PrimitiveBatch::Type_Merged, batch, 3, "merged"}, {PrimitiveBatch::Type_Instanced, instanced, 1, "instanced"}};
+    for (const Run& run : runs) {
+      Primitive* primitive = Primitive::Create(fill);
+      for (uint32_t i = 0; i < 3; ++i) {
+        Matrix2x4 m;
+        m.SetIdentity();
+        m.M[0][3] = places[i][0], m.M[1][3] = places[i][1];
+        primitive->Insert(nullptr, i, meshes[i], hal->GetMatrixPool()->CreateMatrix2D(m, tints[i], MatrixElement::Has_Cxform));
+      }
+      while (primitive->First() != primitive->End()) primitive->First()->Destroy();
+      PrimitiveBatch* drawn = PrimitiveBatch::Create(primitive, run.type, 0, 3);
+      drawn->Format = run.format;
+      primitive->LinkBefore(drawn, primitive->End());
+      // A batch without a cache item is left out.
+      PrimitiveBatch* empty = PrimitiveBatch::Create(primitive, run.type, 0, 3);
+      empty->Format = run.format;
+      primitive->LinkBefore(empty, primitive->End());
+      Render::MeshCacheItem* item = nullptr;
+      hal->GetMeshCache()->AllocCacheItem(&item, 0, MeshListView{}, uint64_t(run.format->Size) * 4 * run.squares, 4 * run.squares,
+                                          6 * run.squares, false);
+      HAL_CHECK(item && writeSquares(item, run.format, run.squares), std::string(run.name) + ": the item");
+      drawn->SetCacheItem(item);
+
+      HAL_CHECK(h.BeginDisplay(0xFF000000), "a frame with a valid view");
+      GpuCallCounts& counts = h.device.GetContext().GetCounts();
+      const uint32_t draws = counts.draws;
+      hal->DrawProcessedPrimitive(primitive, nullptr, nullptr);
+      HAL_CHECK(counts.draws == draws + 1, std::string(run.name) + ": one draw for three entries");
+      HAL_CHECK(item->GetListIndex() == MeshCacheLists::List_InUse && item->GetFence(), std::string(run.name) + ": the item is in use, fenced");
+      HAL_CHECK(hal->GetAlphaSwitch(), "vertex colours blend");
+      HAL_CHECK(h.Read(), "read back");
+      h.EndDisplay();
+      auto near = [&](int x, int y, int r, int g, int b) {
+        const uint8_t* p = h.At(x, y);
+        return std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1;
+      };
+      for (uint32_t i = 0; i < 3; ++i) {
+        const int x = int(places[i][0]), y = int(places[i][1]);
+        const int want[3][3] = {{255, 0, 0}, {0, 255, 0}, {128, 128, 255}};
+        HAL_CHECK(near(x + 1, y + 1, want[i][0], want[i][1], want[i][2]) && near(x + 14, y + 14, want[i][0], want[i][1], want[i][2]),
+                  std::string(run.name) + ": entry " + std::to_string(i) + " inside, in its tint");
+        HAL_CHECK(near(x - 1, y + 8, 0, 0, 0) && near(x + 17, y + 8, 0, 0, 0) && near(x + 8, y + 17, 0, 0, 0),
+                  std::string(run.name) + ": entry " + std::to_string(i) + " nothing past its edges");
+      }
+      HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+      primitive->Release();
+    }
+    for (Mesh* m : meshes) m->Release();
+    fill->Release();
+    fills->Release();
+  }
+  return h.Close();
+}
+
+// A complex mesh of one solid layer drawn at 50 places: instanced in draws of 24, 24 and 2, or
+// one draw a place when there is a single instance.
+std::string ComplexMeshScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    Testing::TestMeshProvider provider;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    ComplexMesh* mesh = ComplexMesh::Create(&provider, hal->GetFillManager(), identity, 0, 0, 0);
+    const ComplexLayerDesc layer{4, 6, GetDefaultVertexFormat(), 1, 0, 0, 0};
+    uint64_t vertexBytes = 0;
+    uint32_t vertexCount = 0, indexCount = 0;
+    HAL_CHECK(mesh && mesh->InitFills(hal, &layer, 1, identity, &vertexBytes, &vertexCount, &indexCount), "the layer");
+    const ComplexFillRecord& record = mesh->GetFillRecord(0);
+    HAL_CHECK(record.MappedFormat && record.MappedCompanion && record.MappedCompanion->Size == record.MappedFormat->Size,
+              "single and instanced formats of one stride");
+    MeshBase* list[1] = {mesh};
+    Render::MeshCacheItem* item = nullptr;
+    hal->GetMeshCache()->AllocCacheItem(&item, Render::MeshCacheItem::Kind_Complex, MeshListView{list, 1, MeshListView::KeyOf(list, 1)},
+                                        vertexBytes, vertexCount, indexCount, false);
+    HAL_CHECK(item && mesh->GetCacheItem() == item, "the mesh's item");
+    uint8_t *v = nullptr, *ix = nullptr;
+    HAL_CHECK(hal->GetMeshCache()->LockItemBuffers(item, &v, &ix), "locked");
+    const float corners[4][2] = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+    for (uint32_t c = 0; c < 4; ++c) std::memcpy(v + c * record.MappedFormat->Size, corners[c], 8);
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(ix, quad, sizeof(quad));
+    hal->GetMeshCache()->UnlockBuffers();
+
+    std::vector<MatrixHandle> places;
+    for (uint32_t i = 0; i < 50; ++i) {
+      Matrix2x4 m;
+      m.SetIdentity();
+      m.M[0][3] = float(i % 8) * 8 + 1, m.M[1][3] = float(i / 8) * 8 + 1;
+      places.push_back(hal->GetMatrixPool()->CreateMatrix2D(m));
+    }
+    const struct {
+      uint32_t count, draws, instances;
+    } runs[] = {{50, 3, 50}, {1, 1, 1}};
+    for (const auto& run : runs) {
+      HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
+      GpuCallCounts& counts = h.device.GetContext().GetCounts();
+      const uint32_t draws = counts.draws, instances = counts.instances;
+      HalStats before;
+      hal->GetStats(&before, false);
+      hal->DrawProcessedComplexMeshes(mesh, places.data(), run.count, sizeof(MatrixHandle), 0);
+      HalStats after;
+      hal->GetStats(&after, false);
+      HAL_CHECK(counts.draws - draws == run.draws, std::to_string(run.count) + " places: draws");
+      HAL_CHECK(counts.instances - instances == run.instances, std::to_string(run.count) + " places: instances");
+      HAL_CHECK(after.Counters[HalStats::Stat_ComplexMeshDraws] - before.Counters[HalStats::Stat_ComplexMeshDraws] == run.draws,
+                "each draw counted");
+      HAL_CHECK(h.Read(), "read back");
+      h.EndDisplay();
+      // Drawn places are the layer's colour (blue 1), the gaps and the rest the white background.
+      auto dark = [&](int x, int y) { return h.At(x, y)[0] < 2 && h.At(x, y)[2] < 3; };
+      auto white = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 255; };
+      for (uint32_t i = 0; i < 50; ++i) {
+        const int x = int(i % 8) * 8 + 1, y = int(i / 8) * 8 + 1;
+        const bool drawn = i < run.count;
+        HAL_CHECK((drawn ? dark(x + 3, y + 3) : white(x + 3, y + 3)) && white(x + 7, y + 3),
+                  std::to_string(run.count) + " places: place " + std::to_string(i));
+      }
+    }
+    HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+
+    // Invert on a 3D instance asks for a solid-colour kind that has no programs: the draw is
+    // left out and counted, and no GL error is left behind.
+    HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
+    hal->applyBlendMode(10, false, false);
+    Matrix3x4 flat;
+    flat.SetIdentity();
+    MatrixHandle placed3D = hal->GetMatrixPool()->CreateMatrix3D(flat);
+    const uint32_t draws = h.device.GetContext().GetCounts().draws;
+    hal->DrawProcessedComplexMeshes(mesh, &placed3D, 1, sizeof(MatrixHandle), 0);
+    HAL_CHECK(h.device.GetContext().GetCounts().draws == draws && hal->GetSkippedDraws() == 1, "skipped and counted");
+    HAL_CHECK(h.device.GetContext().CheckError("a skipped draw"), "no GL error");
+    h.EndDisplay();
+    placed3D.Release();
+    places.clear();
+    mesh->Release();
+  }
+  return h.Close();
+}
+
+void RunHalScenario(std::string (*scenario)()) {
+  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+  std::string failure = scenario();
+  if (!failure.empty()) std::fprintf(stderr, "HAL scenario: %s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+struct NamedScenario {
+  const char* name;
+  std::string (*run)();
+};
+
+class GpuHalTest : public ::testing::TestWithParam<NamedScenario> {};
+
+TEST_P(GpuHalTest, Passes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunHalScenario(GetParam().run), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
+                         ::testing::Values(NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
+                                           NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
+                                           NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
+                                           NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
+                                           NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario}),
+                         [](const ::testing::TestParamInfo<NamedScenario>& info) { return std::string(info.param.name); });
+
+TEST(GpuHalBlendTest, BlendModesFollowTheBlendTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string cases = ::testing::TempDir() + "hal_blend_cases.txt";
+  {
+    ScopedEnvironment path("VISTREL_BLEND_CASES", cases.c_str());
+    EXPECT_EXIT(RunHalScenario(&BlendScenario), ::testing::ExitedWithCode(0), "");
+  }
+  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/d3d1x/testdata/blend_check.py";
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, cases});
+  std::remove(cases.c_str());
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+}  // namespace
+}  // namespace Calyxa::Render::D3D1x

@@ -1,0 +1,574 @@
+#include "uikit/render/d3d1x/shader_table.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render::D3D1x {
+
+const char* const kUniformNames[Uniform_Count] = {
+    "alphatex", "boundColor", "compx",   "compy",  "cxadd",  "cxmul",       "cxmul1", "dsttex",   "fsize",
+    "gradtex",  "mapScale",   "maptex",  "mipLevels", "mvp", "offset",      "scale",  "scolor",   "scolor2",
+    "srctex",   "srctexscale", "tex",    "texgen", "texscale", "textureDims", "vfuniforms"};
+
+namespace {
+
+// What a kind's programs do.
+enum Family : int {
+  Family_Texture,        // fills of one texture (texture coordinates from "texgen")
+  Family_VertexColor,    // 0x400
+  Family_TwoTextures,    // 0x800
+  Family_ColorTexture,   // 0x2000: vertex colour and one texture mixed by the factor
+  Family_Solid,          // 0x80000
+  Family_ColorTexCoord,  // 0x88000: vertex colour and texture coordinates
+  Family_TexCoord,       // 0x90000
+  Family_ThreePlanes,    // 0x100000
+  Family_FourPlanes,     // 0x120000
+  Family_ColorMatrix,    // 0x180000
+  Family_Blur,           // 0x200000, 0x220000
+  Family_Shadow,         // 0x280000 ...
+  Family_Bevel,          // 0x2c4000 ..., 0x2d0000 ...
+  Family_Displacement,   // 0x300000
+  Family_Drawable,       // 0x380000 ... 0x500000
+  Family_DrawableCx,     // 0x400000
+  Family_DrawableTwo,    // 0x580000
+};
+
+enum Draw : int { Draw_Single, Draw_Batched, Draw_Instanced };
+
+struct KindInfo {
+  int family = Family_Texture;
+  int draw = Draw_Single;
+  bool second = false;
+  bool is3D = false;
+  bool cx = false;
+  bool cxAlpha = false;
+  bool factor = false;
+  bool invert = false;
+  bool mip = false;
+  bool special = false;  // filters and drawable operations: batched, with their own uniforms
+};
+
+KindInfo Decode(uint32_t kind) {
+  KindInfo k;
+  if (kind < 0x180000) {
+    uint32_t variant = kind & 7;
+    if (kind < 0x80000) {
+      variant -= 1;  // fills count their variants from 1
+      k.family = (kind & 0x2000) ? Family_ColorTexture
+                 : (kind & 0x800) ? Family_TwoTextures
+                 : (kind & 0x400) ? Family_VertexColor
+                                  : Family_Texture;
+    } else if (kind < 0x88000) {
+      k.family = Family_Solid;
+    } else if (kind < 0x90000) {
+      k.family = Family_ColorTexCoord;
+    } else if (kind < 0x120000) {
+      k.family = kind < 0x100000 ? Family_TexCoord : Family_ThreePlanes;
+    } else {
+      k.family = Family_FourPlanes;
+    }
+    k.draw = int(variant / 2);
+    k.second = (variant & 1) != 0;
+    k.is3D = (kind & 0x8) != 0;
+    k.cx = (kind & 0x110) != 0;
+    k.cxAlpha = (kind & 0x100) != 0;
+    k.factor = (kind & 0x20) != 0 || k.family == Family_ColorTexture;
+    k.invert = (kind & 0x40) != 0;
+    k.mip = (kind & 0x80) != 0;
+    return k;
+  }
+  k.special = true;
+  k.draw = Draw_Batched;
+  if (kind < 0x200000) k.family = Family_ColorMatrix;
+  else if (kind < 0x280000) k.family = Family_Blur;
+  else if (kind < 0x2c0000) k.family = Family_Shadow;
+  else if (kind < 0x300000) k.family = Family_Bevel;
+  else if (kind < 0x380000) k.family = Family_Displacement;
+  else if (kind == 0x400000) k.family = Family_DrawableCx;
+  else if (kind >= 0x580000) k.family = Family_DrawableTwo;
+  else k.family = Family_Drawable;
+  return k;
+}
+
+bool AvailableAt(uint32_t kind, int level) {
+  if (level >= 2) return true;
+  const KindInfo k = Decode(kind);
+  if (k.draw == Draw_Instanced || k.mip) return false;
+  return !(kind >= 0x200000 && kind < 0x300000);
+}
+
+// Subsets of the bits, in ascending order.
+std::vector<uint32_t> Subsets(std::initializer_list<uint32_t> bits) {
+  std::vector<uint32_t> out{0};
+  for (uint32_t b : bits) {
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i) out.push_back(out[i] | b);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<uint32_t> Without(std::vector<uint32_t> v, std::initializer_list<uint32_t> drop) {
+  v.erase(std::remove_if(v.begin(), v.end(), [&](uint32_t x) { return std::find(drop.begin(), drop.end(), x) != drop.end(); }),
+          v.end());
+  return v;
+}
+
+std::vector<uint32_t> Cross(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  std::vector<uint32_t> out;
+  for (uint32_t x : a) {
+    for (uint32_t y : b) out.push_back(x | y);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every kind that has programs at some level.
+std::vector<uint32_t> AllKinds() {
+  std::vector<uint32_t> features;
+  const std::vector<uint32_t> cx = {0, 0x10, 0x100};
+  auto addFill = [&](uint32_t family, const std::vector<uint32_t>& list) {
+    for (uint32_t f : list) {
+      for (uint32_t v = 1; v <= 6; ++v) features.push_back(family | f | v);
+    }
+  };
+  auto addSpecial = [&](uint32_t family, const std::vector<uint32_t>& list) {
+    for (uint32_t f : list) {
+      for (uint32_t v = 0; v <= 5; ++v) features.push_back(family | f | v);
+    }
+  };
+  // One texture: without the alpha colour transform, EdgeAA, transform, invert and 3D but for
+  // EdgeAA with both transform and invert; with it, all but manual mips with more than invert.
+  std::vector<uint32_t> plain = Without(Subsets({0x8, 0x10, 0x20, 0x40}), {0x70, 0x78});
+  std::vector<uint32_t> alpha = Without(Subsets({0x8, 0x10, 0x20, 0x40, 0x80}), {0xD0, 0xD8, 0xE0, 0xE8, 0xF0, 0xF8});
+  for (uint32_t& a : alpha) a |= 0x100;
+  plain.insert(plain.end(), alpha.begin(), alpha.end());
+  addFill(0, plain);
+  addFill(0x400, Without(Cross(Cross(Subsets({0x8, 0x20, 0x40}), cx), {0}), {0x70, 0x78, 0x160, 0x168, 0x140, 0x148}));
+  std::vector<uint32_t> two = Cross(Subsets({0x8, 0x20, 0x40}), cx);
+  for (uint32_t f : Cross(Subsets({0x8, 0x20}), cx)) two.push_back(f | 0x80);
+  for (uint32_t f : Subsets({0x8, 0x20})) two.push_back(f | 0xC0);
+  std::sort(two.begin(), two.end());
+  addFill(0x800, two);
+  addFill(0x2000, two);
+  addSpecial(0x80000, {0, 0x8, 0x40});
+  addSpecial(0x88000, {0, 0x8, 0x40, 0x48});
+  std::vector<uint32_t> coords = Cross(Subsets({0x8, 0x40}), cx);
+  coords.push_back(0x80);
+  coords.push_back(0x88);
+  std::sort(coords.begin(), coords.end());
+  addSpecial(0x90000, coords);
+  std::vector<uint32_t> planes = Cross(Subsets({0x8, 0x20}), cx);
+  planes.push_back(0x80);
+  planes.push_back(0x88);
+  std::sort(planes.begin(), planes.end());
+  addSpecial(0x100000, planes);
+  std::vector<uint32_t> four;
+  for (uint32_t f : Subsets({0x8, 0x10, 0x20, 0x40, 0x80, 0x100})) {
+    if ((f & 0x110) != 0x110 && four.size() < 34) four.push_back(f);
+  }
+  addSpecial(0x120000, four);
+  for (uint32_t k = 0x180000; k <= 0x180003; ++k) features.push_back(k);
+  for (uint32_t i = 0; i < 16; ++i) features.push_back(0x200000 + i * 0x1000), features.push_back(0x220000 + i * 0x1000);
+  for (uint32_t i = 0; i < 12; ++i) features.push_back(0x280000 + i * 0x1000);
+  for (uint32_t i = 0; i < 4; ++i) features.push_back(0x2c4000 + i * 0x1000), features.push_back(0x2d0000 + i * 0x1000);
+  for (uint32_t k : {0x300000u, 0x300100u, 0x300200u, 0x380000u, 0x380040u, 0x380080u, 0x3800c0u, 0x400000u, 0x480000u,
+                     0x500000u, 0x580010u}) {
+    features.push_back(k);
+  }
+  for (uint32_t k = 0x580000; k <= 0x580006; ++k) features.push_back(k);
+  std::sort(features.begin(), features.end());
+  features.erase(std::unique(features.begin(), features.end()), features.end());
+  return features;
+}
+
+// Fixed input locations of the attributes, by name.
+const ShaderAttribute kAttributes[] = {
+    {"acolor", Attribute_Color, "COLOR", 0, 28, 0},
+    {"afactor", Attribute_Factor, "COLOR", 1, 28, 1},
+    {"atc", Attribute_TexCoord, "TEXCOORD", 0, 16, 2},
+    {"pos", Attribute_Position, "SV_Position", 0, 16, 3},
+    {"vbatch", Attribute_Batch, "COLOR", 2, 62, 4},
+};
+
+int TexgenMatrices(const KindInfo& k) {
+  switch (k.family) {
+    case Family_VertexColor:
+    case Family_Solid:
+    case Family_ColorTexCoord:
+    case Family_TexCoord:
+      return 0;
+    case Family_TwoTextures:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+int TextureCount(const KindInfo& k) {
+  switch (k.family) {
+    case Family_VertexColor:
+    case Family_Solid:
+      return 0;
+    case Family_TwoTextures:
+      return 2;
+    case Family_ThreePlanes:
+      return 3;
+    case Family_FourPlanes:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+bool HasVertexColor(const KindInfo& k) {
+  return k.family == Family_VertexColor || k.family == Family_ColorTexture || k.family == Family_ColorTexCoord;
+}
+
+bool HasTexCoordAttribute(const KindInfo& k) { return k.family == Family_ColorTexCoord || k.family == Family_TexCoord; }
+
+// The pixel uniforms of the filters and drawable operations, one register each but for the
+// colour matrix's multiplier, and their textures.
+struct SpecialUniforms {
+  std::vector<UniformId> registers;
+  std::vector<UniformId> textures;
+};
+
+SpecialUniforms SpecialPixelUniforms(const KindInfo& k, uint32_t kind) {
+  switch (k.family) {
+    case Family_ColorMatrix:
+      return {{Uniform_cxadd, Uniform_cxmul}, {Uniform_tex}};
+    case Family_Blur:
+      return {{Uniform_fsize, Uniform_texscale}, {Uniform_tex}};
+    case Family_Shadow:
+      if (kind >= 0x288000) return {{Uniform_fsize, Uniform_offset, Uniform_srctexscale, Uniform_texscale}, {Uniform_gradtex, Uniform_srctex, Uniform_tex}};
+      return {{Uniform_fsize, Uniform_offset, Uniform_scolor, Uniform_srctexscale, Uniform_texscale}, {Uniform_srctex, Uniform_tex}};
+    case Family_Bevel:
+      if (kind < 0x2d0000) return {{Uniform_fsize, Uniform_offset, Uniform_srctexscale, Uniform_texscale}, {Uniform_gradtex, Uniform_srctex, Uniform_tex}};
+      return {{Uniform_fsize, Uniform_offset, Uniform_scolor, Uniform_scolor2, Uniform_srctexscale, Uniform_texscale}, {Uniform_srctex, Uniform_tex}};
+    case Family_Displacement:
+      if (kind == 0x300100) return {{Uniform_boundColor, Uniform_compx, Uniform_compy, Uniform_mapScale, Uniform_scale}, {Uniform_maptex, Uniform_tex}};
+      return {{Uniform_compx, Uniform_compy, Uniform_mapScale, Uniform_scale}, {Uniform_maptex, Uniform_tex}};
+    case Family_DrawableCx:
+      return {{Uniform_cxmul, Uniform_cxmul1}, {Uniform_tex}};
+    case Family_DrawableTwo:
+      return {{Uniform_cxadd, Uniform_cxmul}, {Uniform_dsttex, Uniform_srctex}};
+    case Family_Drawable:
+      if (kind == 0x500000) return {{}, {Uniform_srctex, Uniform_tex}};
+      return {{}, {Uniform_tex}};
+    default:
+      return {};
+  }
+}
+
+std::string Number(int v) { return std::to_string(v); }
+
+uint64_t RecordFlags(const KindInfo& k, uint32_t kind) {
+  uint64_t flags = 0;
+  if (k.mip) flags |= ShaderRecord::Flag_ManualMip;
+  if (k.draw == Draw_Batched) flags |= ShaderRecord::Flag_Batched;
+  if (k.draw == Draw_Instanced) flags |= ShaderRecord::Flag_Instanced;
+  if (k.family == Family_ThreePlanes || k.family == Family_FourPlanes) flags |= ShaderRecord::Flag_Planes;
+  if (kind >= 0x180000) flags |= ShaderRecord::Flag_Filter;
+  return flags;
+}
+
+// One vertex program: its record (uniforms laid out) and its source.
+ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
+  const KindInfo k = Decode(kind);
+  ShaderRecord r;
+  // The vertex side of a kind: invert and the second pixel program change only the pixel side.
+  r.Type = int32_t(k.special ? kind : kind < 0x80000 ? ((kind & ~0x47u) | (((kind & 7) - 1) & 6u)) + 1 : kind & ~0x41u);
+  r.Level = level;
+  r.Flags = RecordFlags(k, kind);
+  // The per-entry uniforms in the order of their names.
+  struct Member {
+    UniformId id;
+    int registers;
+  };
+  std::vector<Member> members;
+  if (k.cx && !k.special) members.push_back({Uniform_cxadd, 1});
+  if (k.cx && !k.special) members.push_back({Uniform_cxmul, 1});
+  members.push_back({Uniform_mvp, k.is3D ? 4 : 2});
+  const int texgen = TexgenMatrices(k);
+  if (texgen) members.push_back({Uniform_texgen, 2 * texgen});
+  int registers = 0;
+  int location[Uniform_Count];
+  for (int& l : location) l = -1;
+  for (const Member& m : members) location[m.id] = registers, registers += m.registers;
+  const int batch = registers;
+  if (k.draw == Draw_Single) {
+    for (const Member& m : members) {
+      UniformRecord& u = r.Uniforms[m.id];
+      u.Location = int16_t(location[m.id]);
+      u.ShadowOffset = int16_t(location[m.id] * 4);
+      u.ElementSize = 4;
+      u.Size = int16_t(m.registers * 4);
+    }
+  } else {
+    UniformRecord& u = r.Uniforms[Uniform_vfuniforms];
+    u.Location = 0;
+    u.ShadowOffset = 0;
+    u.ElementSize = 4;
+    u.Size = int16_t(ShaderTable::kBatchSlots * batch * 4);
+    u.BatchSize = uint8_t(batch);
+    for (const Member& m : members) r.BatchUniforms[m.id] = {uint8_t(Uniform_vfuniforms), int8_t(location[m.id]), uint8_t(m.registers)};
+    registers = ShaderTable::kBatchSlots * batch;
+  }
+  // Attributes, by name.
+  const bool batchAttribute = k.draw == Draw_Batched;
+  for (const ShaderAttribute& a : kAttributes) {
+    const std::string name = a.Name;
+    const bool used = (name == "acolor" && HasVertexColor(k)) || (name == "afactor" && k.factor) ||
+                      (name == "atc" && HasTexCoordAttribute(k)) || name == "pos" || (name == "vbatch" && batchAttribute);
+    if (!used) continue;
+    ShaderAttribute attribute = a;
+    if (name == "pos" && level < 2) attribute.Semantic = "POSITION";
+    if (name == "vbatch" && level < 2) attribute.Code = Attribute_BatchLow, attribute.Format = 28;
+    if (name == "afactor") attribute.SemanticIndex = HasVertexColor(k) ? 1 : 0;
+    if (name == "vbatch") attribute.SemanticIndex = uint32_t(HasVertexColor(k)) + uint32_t(k.factor);
+    r.Attributes[r.AttributeCount++] = attribute;
+  }
+
+  std::string s = "#version 450 core\n";
+  s += "layout(std140, binding = 0) uniform VertexConstants { vec4 vc[" + Number(registers) + "]; };\n";
+  s += "layout(location = 3) in vec2 pos;\n";
+  if (HasVertexColor(k)) s += "layout(location = 0) in vec4 acolor;\n";
+  if (k.factor) s += "layout(location = 1) in vec4 afactor;\n";
+  if (HasTexCoordAttribute(k)) s += "layout(location = 2) in vec2 atc;\n";
+  if (batchAttribute) s += level < 2 ? "layout(location = 4) in vec4 vbatch;\n" : "layout(location = 4) in uint vbatch;\n";
+  s += "out gl_PerVertex { vec4 gl_Position; };\n";
+  s += "layout(location = 0) out vec4 vColor;\nlayout(location = 1) out vec4 vFactor;\n";
+  s += "layout(location = 2) out vec2 vTc0;\nlayout(location = 3) out vec2 vTc1;\n";
+  s += "layout(location = 4) out vec4 vCxMul;\nlayout(location = 5) out vec4 vCxAdd;\n";
+  s += "void main() {\n";
+  if (k.draw == Draw_Batched) {
+    s += level < 2 ? "  int b = int(vbatch.x * 255.0 + 0.5) * " + Number(batch) + ";\n" : "  int b = int(vbatch) * " + Number(batch) + ";\n";
+  } else if (k.draw == Draw_Instanced) {
+    s += "  int b = gl_InstanceID * " + Number(batch) + ";\n";
+  } else {
+    s += "  int b = 0;\n";
+  }
+  s += "  vec4 p = vec4(pos, 0.0, 1.0);\n";
+  const std::string m = Number(location[Uniform_mvp]);
+  if (k.is3D) {
+    s += "  gl_Position = vec4(dot(vc[b + " + m + "], p), dot(vc[b + " + m + " + 1], p), dot(vc[b + " + m + " + 2], p), dot(vc[b + " + m +
+         " + 3], p));\n";
+  } else {
+    s += "  gl_Position = vec4(dot(vc[b + " + m + "], p), dot(vc[b + " + m + " + 1], p), 0.0, 1.0);\n";
+  }
+  s += HasVertexColor(k) ? "  vColor = acolor;\n" : "  vColor = vec4(1.0);\n";
+  s += k.factor ? "  vFactor = afactor;\n" : "  vFactor = vec4(1.0);\n";
+  if (HasTexCoordAttribute(k)) {
+    s += "  vTc0 = atc;\n  vTc1 = atc;\n";
+  } else if (texgen) {
+    const std::string t = Number(location[Uniform_texgen]);
+    s += "  vTc0 = vec2(dot(vc[b + " + t + "], p), dot(vc[b + " + t + " + 1], p));\n";
+    s += texgen > 1 ? "  vTc1 = vec2(dot(vc[b + " + t + " + 2], p), dot(vc[b + " + t + " + 3], p));\n" : "  vTc1 = vTc0;\n";
+  } else {
+    s += "  vTc0 = vec2(0.0);\n  vTc1 = vec2(0.0);\n";
+  }
+  if (k.cx && !k.special) {
+    s += "  vCxMul = vc[b + " + Number(location[Uniform_cxmul]) + "];\n  vCxAdd = vc[b + " + Number(location[Uniform_cxadd]) + "];\n";
+  } else {
+    s += "  vCxMul = vec4(1.0);\n  vCxAdd = vec4(0.0);\n";
+  }
+  s += "}\n";
+  *source = s;
+  return r;
+}
+
+ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
+  const KindInfo k = Decode(kind);
+  ShaderRecord r;
+  r.Type = int32_t(kind);
+  r.Level = level;
+  r.Flags = RecordFlags(k, kind) & ~uint64_t(ShaderRecord::Flag_Batched | ShaderRecord::Flag_Instanced);
+  int registers = 0;
+  int shadow = ShaderTable::kShadowPixelStart;
+  auto addRegister = [&](UniformId id, int count, int elementSize, int size) {
+    UniformRecord& u = r.Uniforms[id];
+    u.Location = int16_t(registers);
+    u.ShadowOffset = int16_t(shadow);
+    u.ElementSize = uint8_t(elementSize);
+    u.Size = int16_t(size);
+    registers += count;
+    shadow += count * 4;
+  };
+  std::vector<std::pair<UniformId, int>> textures;  // id, count
+  SpecialUniforms special = SpecialPixelUniforms(k, kind);
+  // A solid colour is one pixel uniform, the same for every entry of a batch.
+  const bool singleSolid = k.family == Family_Solid;
+  if (k.special) {
+    for (UniformId id : special.registers) {
+      const bool matrix = k.family == Family_ColorMatrix && id == Uniform_cxmul;
+      addRegister(id, matrix ? 4 : 1, matrix ? 16 : 4, matrix ? 16 : 4);
+    }
+    for (UniformId id : special.textures) textures.push_back({id, 1});
+  } else {
+    if (singleSolid) addRegister(Uniform_cxmul, 1, 4, 4);
+    if (k.mip) {
+      addRegister(Uniform_mipLevels, 1, 1, TextureCount(k));
+      addRegister(Uniform_textureDims, 1, 2, 2 * TextureCount(k));
+    }
+    if (TextureCount(k)) textures.push_back({Uniform_tex, TextureCount(k)});
+  }
+  int slot = 0;
+  for (auto& [id, count] : textures) {
+    UniformRecord& u = r.Uniforms[id];
+    u.Location = int16_t(slot);
+    u.ShadowOffset = int16_t(shadow);
+    u.ElementSize = 1;
+    u.Size = int16_t(count);
+    u.Sampler = 1;
+    slot += count;
+  }
+
+  std::string s = "#version 450 core\n";
+  if (registers) s += "layout(std140, binding = 8) uniform PixelConstants { vec4 pc[" + Number(registers) + "]; };\n";
+  std::string first;
+  for (auto& [id, count] : textures) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string(kUniformNames[id]) + Number(i);
+      if (first.empty()) first = name;
+      s += "layout(binding = " + Number(r.Uniforms[id].Location + i) + ") uniform sampler2D " + name + ";\n";
+    }
+  }
+  s += "layout(location = 0) in vec4 vColor;\nlayout(location = 1) in vec4 vFactor;\n";
+  s += "layout(location = 2) in vec2 vTc0;\nlayout(location = 3) in vec2 vTc1;\n";
+  s += "layout(location = 4) in vec4 vCxMul;\nlayout(location = 5) in vec4 vCxAdd;\n";
+  s += "layout(location = 0) out vec4 fragColor;\n";
+  s += "void main() {\n";
+  switch (k.family) {
+    case Family_Solid:
+      s += "  vec4 c = pc[0];\n";
+      break;
+    case Family_VertexColor:
+      s += "  vec4 c = vColor;\n";
+      break;
+    case Family_TwoTextures:
+      s += k.factor ? "  vec4 c = mix(texture(tex0, vTc0), texture(tex1, vTc1), vFactor.r);\n"
+                    : "  vec4 c = texture(tex0, vTc0) * texture(tex1, vTc1);\n";
+      break;
+    case Family_ColorTexture:
+      s += "  vec4 c = mix(vColor, texture(tex0, vTc0), vFactor.r);\n";
+      break;
+    case Family_ColorTexCoord:
+      s += "  vec4 c = vColor * texture(tex0, vTc0);\n";
+      break;
+    case Family_ColorMatrix:
+      s += "  vec4 t = texture(tex0, vTc0);\n  vec4 c = mat4(pc[1], pc[2], pc[3], pc[4]) * t + pc[0];\n";
+      break;
+    default:
+      s += "  vec4 c = texture(" + first + ", vTc0);\n";
+      break;
+  }
+  if (k.cx) s += "  c = c * vCxMul + vCxAdd;\n";
+  if (k.factor && k.family != Family_ColorTexture && k.family != Family_TwoTextures) s += "  c.a *= vFactor.a;\n";
+  // Invert draws the alpha as white, which its blend state turns into the inverted destination.
+  if (k.invert) s += "  c.rgb = vec3(c.a);\n";
+  // Multiply and screen blend a source premultiplied by its alpha.
+  if (k.second) s += "  c.rgb *= c.a;\n";
+  s += "  fragColor = c;\n}\n";
+  *source = s;
+  return r;
+}
+
+}  // namespace
+
+struct ShaderTable::Data {
+  std::vector<ShaderRecord> vertex{ShaderRecord{}};
+  std::vector<ShaderRecord> pixel{ShaderRecord{}};
+  // Per combination and level: vertex and pixel record indices.
+  std::vector<uint32_t> combos;
+  // The interned source texts; records point into them.
+  std::vector<std::unique_ptr<std::string>> sources;
+  std::map<std::string, const char*> sourceIndex;
+
+  const char* Intern(const std::string& s) {
+    auto found = sourceIndex.find(s);
+    if (found != sourceIndex.end()) return found->second;
+    sources.push_back(std::make_unique<std::string>(s));
+    const char* text = sources.back()->c_str();
+    sourceIndex.emplace(s, text);
+    return text;
+  }
+};
+
+const ShaderTable& ShaderTable::Get() {
+  static const ShaderTable table;
+  return table;
+}
+
+ShaderTable::ShaderTable() : data_(new Data) {
+  const std::vector<uint32_t> kinds = AllKinds();
+  for (size_t i = 0; i < kinds.size() && i < kComboCount; ++i) kinds_[i] = kinds[i];
+  data_->combos.assign((kComboCount + 1) * kLevels * 2, 0);
+  for (int level = 0; level < kLevels; ++level) {
+    std::map<std::string, uint32_t> vertexKeys, pixelKeys;
+    for (uint32_t c = 1; c <= kComboCount; ++c) {
+      const uint32_t kind = kinds_[c - 1];
+      if (!AvailableAt(kind, level)) continue;
+      std::string vs, ps;
+      ShaderRecord v = MakeVertex(kind, level, &vs);
+      ShaderRecord p = MakePixel(kind, level, &ps);
+      // One record per distinct program of the level.
+      auto place = [&](std::map<std::string, uint32_t>& keys, std::vector<ShaderRecord>& records, ShaderRecord& record,
+                       const std::string& text) {
+        const std::string& key = text;
+        auto found = keys.find(key);
+        if (found != keys.end()) return found->second;
+        record.Source = data_->Intern(text);
+        records.push_back(record);
+        keys.emplace(key, uint32_t(records.size() - 1));
+        return uint32_t(records.size() - 1);
+      };
+      data_->combos[(c * kLevels + level) * 2] = place(vertexKeys, data_->vertex, v, vs);
+      data_->combos[(c * kLevels + level) * 2 + 1] = place(pixelKeys, data_->pixel, p, ps);
+    }
+  }
+}
+
+ShaderTable::~ShaderTable() { delete data_; }
+
+uint32_t ShaderTable::GetComboForKind(uint32_t kind) const {
+  const uint32_t* end = kinds_ + kComboCount;
+  const uint32_t* found = std::lower_bound(kinds_, end, kind);
+  return found != end && *found == kind ? uint32_t(found - kinds_) + 1 : 0;
+}
+
+uint32_t ShaderTable::GetVertexIndex(uint32_t combo, int level) const {
+  if (combo == 0 || combo > kComboCount) return 0;
+  level = std::clamp(level, 0, kLevels - 1);
+  return data_->combos[(combo * kLevels + level) * 2];
+}
+
+uint32_t ShaderTable::GetPixelIndex(uint32_t combo, int level) const {
+  if (combo == 0 || combo > kComboCount) return 0;
+  level = std::clamp(level, 0, kLevels - 1);
+  return data_->combos[(combo * kLevels + level) * 2 + 1];
+}
+
+const ShaderRecord* ShaderTable::GetVertexRecord(uint32_t index) const {
+  return index && index < data_->vertex.size() ? &data_->vertex[index] : nullptr;
+}
+
+const ShaderRecord* ShaderTable::GetPixelRecord(uint32_t index) const {
+  return index && index < data_->pixel.size() ? &data_->pixel[index] : nullptr;
+}
+
+uint32_t ShaderTable::GetVertexRecordCount() const { return uint32_t(data_->vertex.size()); }
+uint32_t ShaderTable::GetPixelRecordCount() const { return uint32_t(data_->pixel.size()); }
+
+uint32_t ShaderTable::CountDistinctSources(int level, bool pixel) const {
+  std::vector<const char*> seen;
+  for (const ShaderRecord& r : pixel ? data_->pixel : data_->vertex) {
+    if (r.Source && r.Level == level && std::find(seen.begin(), seen.end(), r.Source) == seen.end()) seen.push_back(r.Source);
+  }
+  return uint32_t(seen.size());
+}
+
+}  // namespace Calyxa::Render::D3D1x
