@@ -43,7 +43,9 @@ bool FormatRunArray::Reserve(size_t count) {
   void* fresh = nullptr;
   if (!runs_) {
     const AllocInfo info{kStatRunStorage};
-    fresh = GlobalHeap->AllocInHeapOf(this, want * sizeof(FormatRun), &info);
+    // The heap that holds the array, or the global heap for an array outside the kit's heaps.
+    fresh = GlobalHeap->GetHeapOf(this) ? GlobalHeap->AllocInHeapOf(this, want * sizeof(FormatRun), &info)
+                                        : GlobalHeap->Alloc(want * sizeof(FormatRun), &info);
   } else {
     fresh = GlobalHeap->Realloc(runs_, want * sizeof(FormatRun));
   }

@@ -63,7 +63,9 @@ char16_t* Paragraph::MakeRoom(int64_t position, int64_t count) {
   const int64_t need = length_ + count;
   if (need > capacity_) {
     const size_t bytes = size_t(need) * sizeof(char16_t);
-    void* fresh = text_ ? GlobalHeap->Realloc(text_, bytes) : GlobalHeap->AllocInHeapOf(this, bytes);
+    void* fresh = text_                           ? GlobalHeap->Realloc(text_, bytes)
+                  : GlobalHeap->GetHeapOf(this) ? GlobalHeap->AllocInHeapOf(this, bytes)
+                                                : GlobalHeap->Alloc(bytes);
     if (!fresh) return nullptr;
     text_ = static_cast<char16_t*>(fresh);
     capacity_ = need;
