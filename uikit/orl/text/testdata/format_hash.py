@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Character-format hashes computed from the format's own definition, independently of the
-code under test. Each argument is one format: colour,spacing_bits,style,size,present,has_handle,
-font_name,url (numbers in decimal). Prints one hash per line in decimal."""
+code under test. Each argument is one format: colour;spacing_bits;style;size;present;has_handle;
+font_name;url (numbers in decimal). Prints one hash per line in decimal."""
 import sys
 
 MASK = (1 << 64) - 1
@@ -41,5 +41,5 @@ def format_hash(colour, spacing_bits, style, size, present, has_handle, name, ur
 
 
 for arg in sys.argv[1:]:
-    f = arg.split(",", 7)
+    f = arg.split(";", 7)
     print(format_hash(*[int(x) for x in f[:6]], f[6], f[7]))
