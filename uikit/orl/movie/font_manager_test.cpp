@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace Calyxa::Orl {
@@ -287,6 +288,32 @@ TEST_F(FontManagerTest, ForcedEmptyAndMovieUnload) {
   manager_ = new FontManager(&registered_, def_, states_, nullptr);
   arial->Release();
   bold->Release();
+}
+
+// A second, real font source: DejaVu Sans as haxe embeds it (DefineFont3 in a compressed movie).
+TEST_F(FontManagerTest, FindsTheFontOfAHaxeMovie) {
+#ifndef VISTREL_HAXE_FONT_MOVIE
+  GTEST_SKIP() << "haxe or DejaVu Sans is not installed";
+#else
+  std::ifstream in(VISTREL_HAXE_FONT_MOVIE, std::ios::binary);
+  ASSERT_TRUE(in) << VISTREL_HAXE_FONT_MOVIE;
+  const SwfBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  MovieDefImpl* def = FromBytes(bytes, LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(def, nullptr) << Messages();
+  FontManager* manager = new FontManager(&registered_, def, states_, nullptr);
+  FontSearchLog log;
+  FontHandle* h = manager->FindFont("dejavu sans", 0x2, false, &log);
+  ASSERT_NE(h, nullptr) << log.GetText().ToCStr();
+  EXPECT_STREQ(h->GetFont()->GetName(), "DejaVu Sans");
+  EXPECT_EQ(h->GetFlags(), 0x2u) << "bold made over the embedded plain face";
+  EXPECT_TRUE(h->GetFont()->HasGlyphs());
+  EXPECT_NE(h->GetFont()->GetGlyphIndex('Q'), 0xFFFF);
+  EXPECT_NE(std::string(log.GetText().ToCStr()).find("Movie resource: \"dejavu sans\"  found."), std::string::npos)
+      << log.GetText().ToCStr();
+  h->Release();
+  manager->Release();
+  def->Release();
+#endif
 }
 
 }  // namespace
