@@ -37,9 +37,7 @@ size_t FormatRunArray::FindRunIndex(int64_t position) const {
   return lo == 0 ? 0 : lo - 1;
 }
 
-bool FormatRunArray::Reserve(size_t count) {
-  if (count <= capacity_) return true;
-  const size_t want = RoundUpTo4(count + count / 4);
+bool FormatRunArray::SetCapacity(size_t want) {
   void* fresh = nullptr;
   if (!runs_) {
     const AllocInfo info{kStatRunStorage};
@@ -53,6 +51,21 @@ bool FormatRunArray::Reserve(size_t count) {
   runs_ = static_cast<FormatRun*>(fresh);
   capacity_ = want;
   return true;
+}
+
+bool FormatRunArray::Grow(size_t count) {
+  if (count <= capacity_) return true;
+  return SetCapacity(RoundUpTo4(count + count / 4));
+}
+
+bool FormatRunArray::Reserve(size_t count) {
+  if (count < count_) count = count_;
+  if (count == 0) {
+    ShrinkIfSparse();
+    return true;
+  }
+  const size_t want = RoundUpTo4(count);
+  return want == capacity_ || SetCapacity(want);
 }
 
 void FormatRunArray::ShrinkIfSparse() {
@@ -71,7 +84,7 @@ void FormatRunArray::ShrinkIfSparse() {
 }
 
 bool FormatRunArray::InsertRunAt(size_t index, const FormatRun& run) {
-  if (index > count_ || !Reserve(count_ + 1)) return false;
+  if (index > count_ || !Grow(count_ + 1)) return false;
   std::memmove(runs_ + index + 1, runs_ + index, (count_ - index) * sizeof(FormatRun));
   runs_[index] = run;
   RunFormatAddRef(run.Format);
@@ -89,7 +102,7 @@ void FormatRunArray::RemoveRunAt(size_t index) {
 
 bool FormatRunArray::AppendRuns(const FormatRun* runs, size_t n) {
   if (n == 0) return true;
-  if (!Reserve(count_ + n)) return false;
+  if (!Grow(count_ + n)) return false;
   for (size_t i = 0; i < n; ++i) {
     runs_[count_ + i] = runs[i];
     RunFormatAddRef(runs[i].Format);
@@ -163,7 +176,7 @@ bool FormatRunArray::SetRun(const FormatRun& r) {
   if (r.Length <= 0) return true;
   if (count_ == 0) return InsertRunAt(0, r);
   // Room for the two runs a split can add, so that no step below fails half-way.
-  if (!Reserve(count_ + 2)) return false;
+  if (!Grow(count_ + 2)) return false;
   const int64_t s = r.Start, rEnd = r.End();
   const size_t d = FindRunIndex(s);
   FormatRun& p = runs_[d];

@@ -45,6 +45,9 @@ class FormatRunArray {
   void RemoveRunAt(size_t index);
   bool AppendRuns(const FormatRun* runs, size_t n);
   void ReleaseAll();
+  // Sets the storage to `count` entries rounded up to 4 (never below the runs held); 0 frees an
+  // empty array's storage. False when the heap refuses.
+  bool Reserve(size_t count);
 
   // Before n units are inserted at the position.
   void ExpandRuns(int64_t position, int64_t n);
@@ -55,7 +58,9 @@ class FormatRunArray {
   bool SetRun(const FormatRun& run);
 
  private:
-  bool Reserve(size_t count);
+  // Room for `count` runs, growing by a quarter.
+  bool Grow(size_t count);
+  bool SetCapacity(size_t capacity);
   void ShrinkIfSparse();
   void RemoveRunRange(size_t from, size_t to);
   // Joins runs index and index + 1 when they touch and share a format; true when joined.

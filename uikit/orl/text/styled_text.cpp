@@ -74,6 +74,7 @@ void StyledText::Clear() {
 }
 
 void StyledText::SetDefaultParagraphFormat(const ParagraphFormat& format) {
+  if (!allocator_) return;
   if (ParagraphFormat* own = allocator_->AllocateParagraphFormat(format)) {
     if (defaultParagraphFormat_) defaultParagraphFormat_->Release();
     defaultParagraphFormat_ = own;
@@ -81,6 +82,7 @@ void StyledText::SetDefaultParagraphFormat(const ParagraphFormat& format) {
 }
 
 void StyledText::SetDefaultTextFormat(const TextFormat& format) {
+  if (!allocator_) return;
   TextFormat* own = nullptr;
   if (format.IsPresent(TextFormat::Present_Image)) {
     // A default stands for text to come, never for an image; the slot stays marked.
@@ -250,6 +252,7 @@ Paragraph* StyledText::PlaceParagraph(size_t index, Paragraph* paragraph) {
 }
 
 Paragraph* StyledText::InsertNewParagraph(size_t index, const ParagraphFormat* format) {
+  if (!allocator_) return nullptr;
   if (index > paragraphs_.GetSize()) index = paragraphs_.GetSize();
   Paragraph* p = PlaceParagraph(index, allocator_->AllocateParagraph());
   if (p) p->SetParagraphFormat(allocator_, format ? format : defaultParagraphFormat_);
@@ -257,6 +260,7 @@ Paragraph* StyledText::InsertNewParagraph(size_t index, const ParagraphFormat* f
 }
 
 Paragraph* StyledText::InsertParagraphCopy(size_t index, const Paragraph& source) {
+  if (!allocator_) return nullptr;
   if (index > paragraphs_.GetSize()) index = paragraphs_.GetSize();
   Paragraph* copy = new (allocator_->GetHeap()) Paragraph(source, allocator_);
   if (copy && !copy->IsComplete()) {
@@ -345,6 +349,8 @@ int64_t StyledText::AppendWideText(const char16_t* text, ptrdiff_t count, int br
   if (n > kMaxTextLength - GetLength()) return 0;
   if (!textFormat) textFormat = defaultTextFormat_;
   if (!paragraphFormat) paragraphFormat = defaultParagraphFormat_;
+  // Without an allocator or its default formats (the heap refused them) nothing can be stored.
+  if (!allocator_ || !textFormat) return 0;
   Paragraph* last = GetLastParagraph();
   OnWideTextInserting(last ? last->GetStartPosition() : 0, n, text);
   const char16_t newline = GetNewlineUnit();
@@ -408,6 +414,7 @@ int64_t StyledText::InsertWideText(const char16_t* text, int64_t position, ptrdi
   if (n == 0 || n > kMaxTextLength - GetLength()) return 0;
   if (!textFormat) textFormat = defaultTextFormat_;
   if (!paragraphFormat) paragraphFormat = defaultParagraphFormat_;
+  if (!allocator_ || !textFormat) return 0;
   const int64_t length = GetLength();
   if (position < 0) position = 0;
   if (position > length) position = length;
@@ -478,7 +485,7 @@ int64_t StyledText::InsertWideText(const char16_t* text, int64_t position, ptrdi
 int64_t StyledText::InsertStyledText(const StyledText& source, int64_t position, int64_t count) {
   int64_t n = source.GetLength();
   if (count >= 0 && count < n) n = count;
-  if (n <= 0 || source.paragraphs_.GetSize() == 0 || n > kMaxTextLength - GetLength()) return 0;
+  if (!allocator_ || n <= 0 || source.paragraphs_.GetSize() == 0 || n > kMaxTextLength - GetLength()) return 0;
   const int64_t length = GetLength();
   if (position < 0) position = 0;
   if (position > length) position = length;
@@ -537,6 +544,7 @@ int64_t StyledText::InsertStyledText(const StyledText& source, int64_t position,
 }
 
 StyledText* StyledText::CopyStyledText(int64_t start, int64_t end) const {
+  if (!allocator_) return nullptr;
   StyledText* copy = new (allocator_->GetHeap()) StyledText(allocator_);
   if (copy) CopyStyledTextInto(copy, start, end);
   return copy;
@@ -614,6 +622,7 @@ void StyledText::RemoveText(int64_t position, int64_t count) {
 }
 
 void StyledText::SetTextFormat(const TextFormat& format, int64_t start, int64_t end) {
+  if (!allocator_) return;
   if (end < 0) end = GetLength();
   int64_t o = 0;
   const int64_t found = end > start ? FindParagraph(start, &o) : -1;
