@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/paragraph_iterators.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/text/text_format.h"
 
@@ -196,6 +197,61 @@ TEST_F(ParagraphTest, TerminatorJoinsTheRunBeforeIt) {
   p->FreeText();
   delete p;
   a->Release();
+  allocator->Release();
+}
+
+TEST_F(ParagraphTest, IteratorsWalkRunsGapsAndUnits) {
+  TextAllocator* allocator = new TextAllocator(GlobalHeap);
+  TextFormat* a = allocator->AllocateTextFormat(TextFormat(nullptr));
+  TextFormat bold(nullptr);
+  bold.SetBold(true);
+  TextFormat* b = allocator->AllocateTextFormat(bold);
+  Paragraph* p = allocator->AllocateParagraph();
+  ASSERT_TRUE(p->InsertText(0, u"0123456789", 10));
+  ASSERT_TRUE(p->GetRuns().SetRun({2, 3, a}));
+  ASSERT_TRUE(p->GetRuns().SetRun({7, 2, b}));
+
+  struct Piece {
+    int64_t start, length;
+    TextFormat* format;
+    bool operator==(const Piece& o) const { return start == o.start && length == o.length && format == o.format; }
+  };
+  const auto walk = [&](int64_t from) {
+    std::vector<Piece> out;
+    for (RunIterator it(*p, from); !it.IsFinished(); it.Next()) {
+      const RunIterator::Piece& piece = it.GetPiece();
+      EXPECT_EQ(piece.Text, p->GetText() + piece.Start);
+      out.push_back({piece.Start, piece.Length, piece.Format});
+    }
+    return out;
+  };
+  const std::vector<Piece> all = {{0, 2, nullptr}, {2, 3, a}, {5, 2, nullptr}, {7, 2, b}, {9, 1, nullptr}};
+  EXPECT_TRUE(walk(0) == all);
+  EXPECT_TRUE(walk(3) == std::vector<Piece>(all.begin() + 1, all.end())) << "from the whole run at 3";
+  EXPECT_TRUE(walk(6) == std::vector<Piece>(all.begin() + 2, all.end())) << "from the gap at 6";
+  EXPECT_TRUE(walk(10).empty());
+
+  CharIterator c(*p, 4);
+  EXPECT_EQ(c.GetFormat(), a);
+  EXPECT_EQ(c.GetUnit(), u'4');
+  c.Advance();
+  EXPECT_EQ(c.GetFormat(), nullptr);
+  c.Advance(2);
+  EXPECT_EQ(c.GetFormat(), b);
+  int64_t left = 0;
+  EXPECT_EQ(c.GetAddress(&left), p->GetText() + 7);
+  EXPECT_EQ(left, 3);
+  c.Advance(100);
+  EXPECT_TRUE(c.IsFinished());
+  EXPECT_EQ(c.GetIndex(), 10);
+  EXPECT_EQ(c.GetUnit(), 0);
+  EXPECT_EQ(c.GetFormat(), nullptr);
+  EXPECT_EQ(c.GetAddress(&left), nullptr);
+
+  p->FreeText();
+  delete p;
+  a->Release();
+  b->Release();
   allocator->Release();
 }
 
