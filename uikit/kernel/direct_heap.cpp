@@ -612,16 +612,19 @@ class DirectHeap final : public MemoryHeap {
     return AllocLarge(RoundUp(size < a ? a : size, 8), a);
   }
 
-  void TellLimit(size_t adding) {
+  // False when the handler refuses the growth.
+  bool TellLimit(size_t adding) {
     if (limit_ && limitHandler_ && footprint_ + adding > limit_) {
       ++limitHandler_->NestingCount;
-      limitHandler_->OnExceedLimit(this, footprint_ + adding - limit_);
+      const bool allowed = limitHandler_->OnExceedLimit(this, footprint_ + adding - limit_);
       --limitHandler_->NestingCount;
+      return allowed || !limitHandler_->Refuses;
     }
+    return true;
   }
 
   bool AddPage() {
-    TellLimit(kPageSize);
+    if (!TellLimit(kPageSize)) return false;
     PageDescriptor* d;
     {
       Lock::Locker root(&gRoot->rootLock);
@@ -767,7 +770,7 @@ class DirectHeap final : public MemoryHeap {
 
   void* AllocLarge(size_t n, size_t align) {
     const size_t h = NodeSize(align);
-    TellLimit(n + h);
+    if (!TellLimit(n + h)) return nullptr;
     unsigned char* block = static_cast<unsigned char*>(sysAlloc_->Alloc(n + h, align));
     if (!block) return nullptr;
     auto* node = reinterpret_cast<LargeBlockNode*>(block + n);
@@ -816,7 +819,7 @@ class DirectHeap final : public MemoryHeap {
     const size_t h = NodeSize(align);
     const size_t oldData = Addr(node) - Addr(ptr);
     const size_t newData = RoundUp(newSize ? newSize : 1, 8);
-    if (newData > oldData) TellLimit(newData - oldData);
+    if (newData > oldData && !TellLimit(newData - oldData)) return nullptr;
     {
       Lock::Locker root(&gRoot->rootLock);
       gRoot->TreeRemove(node);

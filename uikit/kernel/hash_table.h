@@ -34,6 +34,15 @@ struct PointerHash8 {
   }
 };
 
+// Hash of a 64-bit key over its eight bytes, the most significant first.
+struct IntHash8 {
+  uint64_t operator()(uint64_t key) const {
+    uint64_t h = 5381;
+    for (int shift = 56; shift >= 0; shift -= 8) h = h * 65599 + ((key >> shift) & 0xFF);
+    return h;
+  }
+};
+
 template <typename K, typename V, typename HashF, typename EqualF = std::equal_to<K>,
           ContainerHeap Where = ContainerHeap::Global, unsigned StatId = Stat_Default_Mem>
 class HashTable {

@@ -63,6 +63,9 @@ class HeapLimitHandler {
 
   // Raised by the engines around each call, so a handler can tell that it is being re-entered.
   int32_t NestingCount = 0;
+  // A handler that sets this makes its false answer a refusal: the growth does not happen and
+  // the allocation fails (a hard cap). Otherwise the limit is advisory.
+  bool Refuses = false;
 };
 
 struct RootStats {
@@ -197,6 +200,10 @@ class MemoryHeap : protected HeapListNode {
   MemoryHeap* GetParent() const { return parent_; }
   int32_t GetRefCount() const { return refCount_; }
   size_t GetLimit() const { return desc_.Limit; }
+  // A hard cap that the heap's owner keeps through its limit handler (0: none): the heap only
+  // carries it from whoever made the heap to that handler.
+  size_t GetUserLimit() const { return userLimit_; }
+  void SetUserLimit(size_t limit) { userLimit_ = limit; }
   // When exactly this block (allocated from this heap) is later freed through the kit, the heap
   // releases itself once: a creator hands its creation reference to the first object it builds
   // on the heap, which then lives exactly as long as that object. Unchecked, and unlocked: the
@@ -241,6 +248,7 @@ class MemoryHeap : protected HeapListNode {
   uint64_t ownerThread_ = 0;
   const void* releaseOnFree_ = nullptr;
   HeapDesc desc_;
+  size_t userLimit_ = 0;
   MemoryHeap* parent_;
   HeapListNode childList_;
   Lock heapLock_;

@@ -482,11 +482,13 @@ class PagedHeap final : public MemoryHeap {
     return step < g ? g : step > 4 * g ? 4 * g : step;
   }
 
-  void NotifyGrowth(size_t size) {
-    if (!limit_ || !handler_ || footprint_ + size <= limit_) return;
+  // False when the handler refuses the growth.
+  bool NotifyGrowth(size_t size) {
+    if (!limit_ || !handler_ || footprint_ + size <= limit_) return true;
     ++handler_->NestingCount;
-    handler_->OnExceedLimit(this, footprint_ + size - limit_);
+    const bool allowed = handler_->OnExceedLimit(this, footprint_ + size - limit_);
     --handler_->NestingCount;
+    return allowed || !handler_->Refuses;
   }
 
   void Link(HeapSegment* seg) {
@@ -500,7 +502,7 @@ class PagedHeap final : public MemoryHeap {
   }
 
   HeapSegment* NewSegment(uint32_t kind, size_t size, size_t align, size_t descSize) {
-    NotifyGrowth(size);
+    if (!NotifyGrowth(size)) return nullptr;
     Lock::Locker root(&gPagedRoot->rootLock);
     auto* seg = static_cast<HeapSegment*>(gPagedRoot->bookkeeping.Alloc(descSize));
     if (!seg) return nullptr;
@@ -526,7 +528,7 @@ class PagedHeap final : public MemoryHeap {
   // A direct block from the arena's system allocator, placed at the alignment inside what it
   // returns; null when the allocator gives none.
   HeapSegment* NewDirectSegment(size_t n, size_t align) {
-    NotifyGrowth(n);
+    if (!NotifyGrowth(n)) return nullptr;
     Lock::Locker root(&gPagedRoot->rootLock);
     auto* seg = static_cast<HeapSegment*>(gPagedRoot->bookkeeping.Alloc(sizeof(HeapSegment)));
     if (!seg) return nullptr;

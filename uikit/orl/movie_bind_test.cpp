@@ -459,7 +459,7 @@ TEST_F(MovieBindTest, CreateInstanceThroughTheScriptSupport) {
   support->Release();
 }
 
-TEST_F(MovieBindTest, DoAbcLandsInTheFrameInitActions) {
+TEST_F(MovieBindTest, DoAbcLandsInTheFrameTags) {
   // SymbolClass and DoABC through the ActionScript 3 support's loaders.
   auto* support = new AS3::AS3Support;
   loader_->SetState(State_AS3Support, support);
@@ -472,8 +472,7 @@ TEST_F(MovieBindTest, DoAbcLandsInTheFrameInitActions) {
                                     .Bytes(),
                                 LoaderImpl::Load_WaitCompletion);
   ASSERT_NE(def, nullptr);
-  FrameTagList init;
-  ASSERT_TRUE(def->GetDataDef()->GetInitActions(0, &init));
+  const FrameTagList init = def->GetDataDef()->GetLoadData()->GetPlaylist(0);
   ASSERT_EQ(init.Count, 2u);
   auto* first = dynamic_cast<AS3::AbcFrameTag*>(init.Tags[0]);
   auto* second = dynamic_cast<AS3::AbcFrameTag*>(init.Tags[1]);
@@ -499,13 +498,12 @@ TEST_F(MovieBindTest, HaxeMovieLoadsAndBinds) {
   ASSERT_NE(def, nullptr) << Messages();
   EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), MovieLoadData::Load_Finished);
   EXPECT_EQ(def->GetBindState(), 0x302u);
-  FrameTagList init;
-  ASSERT_TRUE(def->GetDataDef()->GetInitActions(0, &init));
+  const FrameTagList tags = def->GetDataDef()->GetLoadData()->GetPlaylist(0);
   bool abc = false;
-  for (uint32_t i = 0; i < init.Count; ++i) {
-    abc = abc || dynamic_cast<AS3::AbcFrameTag*>(init.Tags[i]) != nullptr;
+  for (uint32_t i = 0; i < tags.Count; ++i) {
+    abc = abc || dynamic_cast<AS3::AbcFrameTag*>(tags.Tags[i]) != nullptr;
   }
-  EXPECT_TRUE(abc) << "haxe's DoABC tag is in frame 1's init actions";
+  EXPECT_TRUE(abc) << "haxe's DoABC tag is among frame 1's tags";
   EXPECT_EQ(Messages(), "");
   def->Release();
   loader_->SetState(State_AS3Support, nullptr);

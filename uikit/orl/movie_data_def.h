@@ -109,6 +109,8 @@ class MovieDataDef : public CharacterDef, public ResourceReport {
     return loadData_->AddExport(name, id, handle);
   }
   bool GetResourceHandle(uint32_t id, ResourceHandle* handle) { return loadData_->GetResourceHandle(id, handle); }
+  // The ActionScript class SymbolClass linked to a character id (0: the main timeline).
+  bool GetLinkedClassName(uint32_t id, String* name) { return loadData_->GetLinkedClassName(id, name); }
   // The font of the first font record with the id (the load task alone asks).
   Font* FindFont(uint32_t id);
   void* AllocTagMemory(size_t size) { return loadData_->AllocTagMemory(size); }

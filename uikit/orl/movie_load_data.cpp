@@ -69,6 +69,7 @@ MovieLoadData::~MovieLoadData() {
   playlist_.Clear();
   initActions_.Clear();
   exportNames_.Clear();
+  symbolClasses_.Clear();
   exports_.Clear();
   resources_.Clear();
   shadowed_.Clear();
@@ -228,6 +229,18 @@ bool MovieLoadData::GetExport(const String& name, ResourceHandle* handle) {
 bool MovieLoadData::GetExportName(uint32_t id, String* name) {
   Lock::Locker hold(IsLoading() ? &resourceLock_ : nullptr);
   const String* found = exportNames_.Get(id);
+  if (found) *name = *found;
+  return found != nullptr;
+}
+
+bool MovieLoadData::AddSymbolClass(const String& name, uint32_t id) {
+  Lock::Locker hold(&resourceLock_);
+  return symbolClasses_.Set(id, name);
+}
+
+bool MovieLoadData::GetLinkedClassName(uint32_t id, String* name) {
+  Lock::Locker hold(IsLoading() ? &resourceLock_ : nullptr);
+  const String* found = symbolClasses_.Get(id);
   if (found) *name = *found;
   return found != nullptr;
 }

@@ -132,6 +132,10 @@ class MovieLoadData : public RefCountBase {
   bool GetExport(const String& name, ResourceHandle* handle);
   // The export name of a character; false when it has none.
   bool GetExportName(uint32_t id, String* name);
+  // The ActionScript class linked to a character (id 0: the main timeline) by SymbolClass; a later
+  // entry for the same id replaces it.
+  bool AddSymbolClass(const String& name, uint32_t id);
+  bool GetLinkedClassName(uint32_t id, String* name);
   uint32_t GetNextBindingIndex() const { return nextBindingIndex_; }
   // Calls visit(id, handle) for every entry of the character table, shadowed ones included.
   template <typename F>
@@ -236,6 +240,7 @@ class MovieLoadData : public RefCountBase {
   ArrayBuf<ShadowedEntry> shadowed_;
   ExportTable exports_;
   ExportNameTable exportNames_;
+  ExportNameTable symbolClasses_;
   Lock framesLock_;
   ArrayBuf<FrameTagList> playlist_;
   ArrayBuf<FrameTagList> initActions_;

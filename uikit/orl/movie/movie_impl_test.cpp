@@ -596,10 +596,13 @@ TEST_F(MovieTest, HostInterfaceForwardsToTheScriptRoot) {
   EXPECT_EQ(out.GetType(), uint32_t(HostValue::Type_Undefined));
   EXPECT_TRUE(movie->GetVariable(&out, "root.Known"));
   EXPECT_EQ(out.Payload.Int, 7);
-  // Without scripts nothing can be created.
-  EXPECT_FALSE(movie->CreateObject(&out, nullptr, nullptr, 0));
-  EXPECT_FALSE(movie->CreateArray(&out));
+  // Objects and arrays come from the movie's machine; a function needs a handler.
+  EXPECT_TRUE(movie->CreateObject(&out, nullptr, nullptr, 0));
+  EXPECT_EQ(out.GetType(), uint32_t(HostValue::Type_Object));
+  EXPECT_TRUE(movie->CreateArray(&out));
+  EXPECT_EQ(out.GetType(), uint32_t(HostValue::Type_Array));
   EXPECT_FALSE(movie->CreateFunction(&out, nullptr, nullptr));
+  EXPECT_EQ(out.GetType(), uint32_t(HostValue::Type_Undefined));
 
   // Garbage collection control.
   movie->SuspendGarbageCollection(true);

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/orl/as3/classes/system/ime_manager.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/display/character_object.h"
@@ -9,6 +10,7 @@
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
 
@@ -37,7 +39,11 @@ MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& pa
   desc.Limit = params.InitialDynamicLimit == -1 ? 0x20000 : size_t(uint32_t(params.InitialDynamicLimit));
   desc.HeapId = 3;
   MemoryHeap* heap = GlobalHeap->CreateHeap(name, desc);
-  if (heap) heap->SetOwnerThread();
+  if (heap) {
+    heap->SetOwnerThread();
+    // The description's limit is the user's cap; the movie root's limit handler keeps it.
+    heap->SetUserLimit(params.Desc.Limit);
+  }
   return heap;
 }
 
@@ -72,11 +78,14 @@ void AS3Support::SymbolClassLoader(MovieLoadTask* task, const TagInfo&) {
     String name;
     stream.ReadString(&name);
     stream.LogParse("       id = %d, symbol = '%s'\n", int(id), name.ToCStr());
+    // Id 0 is the main timeline, which has no resource to look up.
     ResourceHandle handle;
     if (id != 0 && !task->GetDataDef()->GetResourceHandle(id, &handle)) {
       task->GetLoadStates()->LogError("SymbolClassLoader can't find Resource with id = %d, name = '%s'", int(id),
                                       name.ToCStr());
+      continue;
     }
+    task->GetLoadData()->AddSymbolClass(name, id);
   }
 }
 
@@ -109,10 +118,24 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
   blob->Bytes = reinterpret_cast<uint8_t*>(blob + 1);
   if (size > 0) std::memcpy(blob->Bytes, bytes, size);
   if (void* memory = task->GetLoadData()->AllocTagMemory(sizeof(AbcFrameTag))) {
-    task->AddInitActionTag(new (memory) AbcFrameTag(blob));
+    // It runs with the frame's other tags, in their order.
+    task->AddExecuteTag(new (memory) AbcFrameTag(blob));
     task->CountAbcTag();
   }
   blob->Release();
+}
+
+IMEManager* AS3Support::CreateIMEManager() { return new IMEManager; }
+
+void AbcFrameTag::Execute(TimelineContainer* container) {
+  auto* sprite = dynamic_cast<DisplayObject*>(container);
+  MovieRoot* root = sprite ? sprite->GetMovieRoot() : nullptr;
+  if (!root || root->ExecuteAbc(blob_, sprite)) return;
+  MovieImpl* movie = root->GetMovieImpl();
+  Log* log = movie ? movie->GetLog() : nullptr;
+  MovieDefImpl* def = sprite->GetResourceMovieDef();
+  const char* url = def && def->GetDataDef() ? def->GetDataDef()->GetFileURL() : blob_->URL.ToCStr();
+  if (log) Log::LogError(log, "Can't execute ABC from %s", url);
 }
 
 DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,

@@ -22,6 +22,7 @@ struct TagInfo;
 
 namespace AS3 {
 
+class IMEManager;
 class MovieRoot;
 
 // The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
@@ -45,6 +46,9 @@ class AbcFrameTag : public ExecuteTag {
   explicit AbcFrameTag(AbcDataBlob* blob) : blob_(blob) { blob_->AddRef(); }
   ~AbcFrameTag() override { blob_->Release(); }
   AbcDataBlob* GetBlob() const { return blob_; }
+  // Hands the code to the script root of the sprite's movie; logs "Can't execute ABC from <url>"
+  // when it cannot run.
+  void Execute(TimelineContainer* container) override;
 
  private:
   AbcDataBlob* blob_;
@@ -69,6 +73,8 @@ class AS3Support : public ScriptSupport {
   static DisplayObject* CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
                                                 DisplayObject* parent, int32_t id, uint32_t kind);
 
+  // A new IME manager on the global heap (one reference for the caller).
+  static IMEManager* CreateIMEManager();
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);
 };

@@ -402,20 +402,27 @@ void ApplyType(StepContext& cx, uint32_t argc) {
   Value& top = cx.sp[-1];
   Object* object = top.IsObject() ? top.GetObject() : nullptr;
   ClassTraits* generic = object && object->GetTraits()->IsClassTraits() ? static_cast<Class*>(object)->GetClassTraits() : nullptr;
-  // Vector is the one generic class: one type argument, a class or null for the any type.
-  ClassTraits* element = nullptr;
-  bool typeOk = argc == 1;
-  if (typeOk) {
-    const Value& type = args.GetArgs()[0];
-    if (type.IsNullObject() || type.IsUndefined()) {
-      element = vm.GetObjectClass();
-    } else if (type.IsObject() && type.GetObject()->GetTraits()->IsClassTraits()) {
-      element = static_cast<Class*>(type.GetObject())->GetClassTraits();
-    } else {
-      typeOk = false;
-    }
+  // Vector is the one generic class: one type argument (TypeError 1128 for another count), a
+  // class or null for the any type (TypeError 1107 for any other value).
+  if (generic != vm.GetVectorClass()) {
+    vm.ThrowTypeError(VM::Error(vm, 1127));
+    return;
   }
-  ClassTraits* specialised = generic == vm.GetVectorClass() && typeOk ? ApplyVectorType(vm, element) : nullptr;
+  if (argc != 1) {
+    vm.ThrowTypeError(VM::Error(vm, 1128));
+    return;
+  }
+  ClassTraits* element = nullptr;
+  const Value& type = args.GetArgs()[0];
+  if (type.IsNullObject() || type.IsUndefined()) {
+    element = vm.GetObjectClass();
+  } else if (type.IsObject() && type.GetObject() && type.GetObject()->GetTraits()->IsClassTraits()) {
+    element = static_cast<Class*>(type.GetObject())->GetClassTraits();
+  } else {
+    vm.ThrowTypeError(VM::Error(vm, 1107));
+    return;
+  }
+  ClassTraits* specialised = ApplyVectorType(vm, element);
   if (vm.IsExceptionPending()) return;
   Class* made = specialised && specialised->GetInstanceTraits() ? specialised->GetInstanceTraits()->GetClass() : nullptr;
   if (!made) {

@@ -188,7 +188,9 @@ TEST_F(ClassLookupTest, ConstructionByName) {
   vm->ConstructByTypeRecord(ok, kVerifyErrorType, made, 0, nullptr);
   EXPECT_TRUE(ok);
   EXPECT_STREQ(made.GetObject()->GetTraits()->GetName().ToCStr(), "VerifyError");
-  vm->ConstructByTypeRecord(ok, kSpriteType, made, 0, nullptr);
+  // A record of no listed class (the library lists flash.display's Sprite now).
+  const ClassTypeRecord absent = {ClassTypeRecord::Flag_Present, 64, 0, 0, 0, 0, "Absent", "flash.display", &kObjectType, kNoInterfaces};
+  vm->ConstructByTypeRecord(ok, absent, made, 0, nullptr);
   EXPECT_FALSE(ok);
 }
 

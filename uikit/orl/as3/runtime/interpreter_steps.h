@@ -35,6 +35,10 @@ struct StepContext {
   const Value* scopes = nullptr;
   size_t scopeCount = 0;
   CallFrame* frame = nullptr;
+  // The scope stack's storage for the steps that push onto it: scopes points into it, and it has
+  // room for scopeLimit entries (none when null).
+  Value* scopeStore = nullptr;
+  size_t scopeLimit = 0;
 
   size_t Depth() const { return size_t(sp - base); }
   VMAbcFile* GetAbcFile() const;
@@ -75,6 +79,17 @@ void SetSlot(StepContext& cx, uint32_t slot);                  // 0x6D
 void InOperator(StepContext& cx);                              // 0xB4
 void SetAbsSlot(StepContext& cx, uint32_t slot);               // 0xB7
 void InitAbsSlot(StepContext& cx, uint32_t slot);              // 0xB8
+
+// ---- object creation, scope and enumeration steps ----
+void PushWith(StepContext& cx);                                       // 0x1C
+void NextName(StepContext& cx);                                       // 0x1E
+void HasNext(StepContext& cx);                                        // 0x1F
+void NextValue(StepContext& cx);                                      // 0x23
+void PushScope(StepContext& cx);                                      // 0x30
+void HasNext2(StepContext& cx, uint32_t objectReg, uint32_t indexReg);  // 0x32
+void NewFunction(StepContext& cx, uint32_t method);                   // 0x40
+void NewObject(StepContext& cx, uint32_t pairs);                      // 0x55
+void NewArray(StepContext& cx, uint32_t count);                       // 0x56
 
 // ---- the shared operations behind them ----
 // Writes a property of any value: an object's own set operation, else a declared trait of the

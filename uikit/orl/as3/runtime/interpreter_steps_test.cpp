@@ -96,6 +96,8 @@ TEST_F(InterpreterStepTest, ErrorsOfTheSteps) {
       {"a missing super property", [&](StepContext& cx) { frame.owner = sealed->GetInstanceTraits(); Push(cx, sealedValue); GetSuper(cx, mnMissing); }, &kReferenceErrorType, 1035},
       {"a super method of a class without parent", [&](StepContext& cx) { frame.owner = vm->GetObjectInstanceTraits(); Push(cx, object); CallSuperMethodIndex(cx, 0, 0, 0); }, &kReferenceErrorType, 1035},
       {"applytype on a plain object", [&](StepContext& cx) { Push(cx, object); Push(cx, Value::GetNull()); ApplyType(cx, 1); }, &kTypeErrorType, 1127},
+      {"Vector applied to two types", [&](StepContext& cx) { Push(cx, VectorClassValue()); Push(cx, Value()); Push(cx, Value()); ApplyType(cx, 2); }, &kTypeErrorType, 1128},
+      {"Vector applied to a number", [&](StepContext& cx) { Push(cx, VectorClassValue()); Push(cx, Value(2.0)); ApplyType(cx, 1); }, &kTypeErrorType, 1107},
       {"descendants without XML support", [&](StepContext& cx) { Push(cx, object); GetDescendantsStep(cx, mnI); }, &kVerifyErrorType, 1001},
       {"a multiname index outside the pool", [&](StepContext& cx) { Push(cx, object); CallProperty(cx, 100000, 0); }, &kVerifyErrorType, 1032},
       {"more arguments than the stack holds", [&](StepContext& cx) { Push(cx, object); CallProperty(cx, mnEcho, 5); }, &kVerifyErrorType, 1024},

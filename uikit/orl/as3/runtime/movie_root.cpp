@@ -5,6 +5,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
@@ -16,19 +17,33 @@
 namespace Calyxa::Orl::AS3 {
 
 MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log)
-    : heap_(heap), strings_(strings), collector_(collector), log_(log), builtins_(strings), output_(log) {
+    : heap_(heap),
+      strings_(strings),
+      collector_(collector),
+      log_(log),
+      builtins_(strings),
+      output_(log),
+      objectInterface_(heap) {
   heap_->AddRef();
   collector_->AddRef();
   if (log_) log_->AddRef();
   // The setting the movie root hands its sink.
   output_.Setting = 3;
+  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), 0.25f);
 }
 
 MovieRoot::~MovieRoot() {
+  // The host's values and the movie's files let go of the machine's objects before it goes.
+  objectInterface_.DetachAll();
+  actionQueue_.Clear();
+  ReleaseArrayTexts();
+  if (wideBuffer_) heap_->Free(wideBuffer_);
+  abcFiles_.Clear();
   delete vm_;
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
   collector_->ForceCollect(nullptr, GcCollector::Force_Full);
+  heapLimit_.Detach();
   if (log_) log_->Release();
   collector_->Release();
   heap_->Release();
@@ -94,14 +109,19 @@ DisplayObject* MovieRoot::GetMainTimeline() const {
   return main && (main->GetFlags() & DisplayObject::Flag_Sprite) ? main : nullptr;
 }
 
-void MovieRoot::ForceCollect(unsigned flags) {
-  if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
+void MovieRoot::ProcessFrame() {
+  if (vm_ && framesToRun_ > 0) {
+    const unsigned frames = framesToRun_;
+    framesToRun_ = 0;
+    Interpreter::Execute(*vm_, frames);
+    if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+  }
+  actionQueue_.Run();
+  if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
 }
 
-bool MovieRoot::GetVariable(HostValue* out, const char* path) {
-  (void)path;
-  out->Clear();
-  return false;
+void MovieRoot::ForceCollect(unsigned flags) {
+  if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
 }
 
 bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va_list args) {
@@ -114,28 +134,6 @@ bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va
   va_end(copy);
   if (log) log->Release();
   return InvokeArgs(path, out, values, count);
-}
-
-bool MovieRoot::InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count) {
-  (void)path, (void)out, (void)args, (void)count;
-  return false;
-}
-
-bool MovieRoot::CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count) {
-  (void)className, (void)args, (void)count;
-  out->Clear();
-  return false;
-}
-
-bool MovieRoot::CreateArray(HostValue* out) {
-  out->Clear();
-  return false;
-}
-
-bool MovieRoot::CreateFunction(HostValue* out, FunctionHandler* handler, void* userData) {
-  (void)handler, (void)userData;
-  out->Clear();
-  return false;
 }
 
 unsigned MovieRoot::ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,

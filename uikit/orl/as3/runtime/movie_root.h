@@ -7,9 +7,15 @@
 // movie glue runs scripts, they answer as for a movie without scripts, and the level-0 root
 // that Init adds is a plain container.
 
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/as3/runtime/action_queue.h"
+#include "uikit/orl/as3/runtime/movie_heap_limit.h"
+#include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -28,6 +34,7 @@ class MovieImpl;
 
 namespace Calyxa::Orl::AS3 {
 
+class AbcDataBlob;
 class GcCollector;
 class MovieVM;
 struct HostValue;
@@ -76,7 +83,13 @@ class MovieRoot : public RefCountBase {
   virtual void Shutdown() {}
   // The movie is being destroyed: nothing may reach it any more.
   virtual void OnMovieGone() { movie_ = nullptr; }
-  virtual void RunQueuedActions() {}
+  // The frame's script work: the call frames still to run, then the action queue's levels in
+  // order. An exception left by either is printed once and dropped.
+  virtual void RunQueuedActions() { ProcessFrame(); }
+  void ProcessFrame();
+  ActionQueue& GetActionQueue() { return actionQueue_; }
+  // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
+  void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   virtual void OnNewFrame() {}
   // After every advance; `frameRan` when it ran a frame.
   virtual void OnAfterAdvance(bool frameRan) { (void)frameRan; }
@@ -91,15 +104,62 @@ class MovieRoot : public RefCountBase {
   void SetCollectorMode(uint8_t mode) { collectorMode_ = mode; }
   uint8_t GetCollectorMode() const { return collectorMode_; }
 
-  // Host interface. The output is cleared first; false when the path does not resolve.
+  // ---- ABC code ----
+  // The file key of a blob: its URL, then "[name]" when the name is not empty.
+  static String MakeAbcFileKey(const AbcDataBlob& blob);
+  // Runs one DoABC blob for a display object of the movie: the file of the blob's key in the
+  // movie's domain is found, or read and bound to the VM (made on first need; no script runs),
+  // and the movie keeps it (again each time). False when the reader refuses the bytes or binding
+  // left an exception, which is printed once and dropped.
+  bool ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite);
+  size_t GetAbcFileCount() const { return abcFiles_.GetSize(); }
+  VMAbcFile* GetAbcFile(size_t i) const { return abcFiles_[i].Get(); }
+
+  // ---- host interface ----
+  // The value a path names: a definition of that whole name in the loaded scripts first, else
+  // the path's tokens from the main timeline ("root", "_root", "_level0", "" and ".x"), the Stage
+  // ("stage") or, with no recognised prefix, the Stage's property. False when a token does not
+  // resolve, or names a value that is not an object while tokens follow (logged); an exception
+  // raised on the way is printed and dropped.
+  bool ResolvePath(Value& out, const char* path);
+  // The script objects of the Stage and of the main timeline ("root1"): their ActionScript side.
+  // Null until the display classes give display objects one.
+  virtual Object* GetStageScriptObject();
+  virtual Object* GetMainTimelineScriptObject();
+  // The out value is cleared first; false when the path does not resolve.
   virtual bool GetVariable(HostValue* out, const char* path);
+  // Element forms of GetVariableArray.
+  enum ArrayForm : uint32_t { Array_Int, Array_Double, Array_Float, Array_String, Array_WideString, Array_Value };
+  // The length of the Array the path names; 0 for anything else.
+  uint32_t GetVariableArraySize(const char* path);
+  // Copies min(count, length - first) elements of the Array the path names into the buffer, each
+  // converted to the form (int32_t, double, float, UTF-8 text pointer, UTF-16 text pointer or
+  // HostValue): undefined gives 0 or null. The texts stay valid until the next such call. False
+  // when the path does not name an Array.
+  bool GetVariableArray(ArrayForm form, const char* path, uint32_t first, void* buffer, uint32_t count);
   // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
   // `out` may be null and is left alone on failure.
   bool InvokeV(const char* path, HostValue* out, const char* format, va_list args);
+  // Calls the value the path names with this undefined; the result goes to out (when given).
+  // False when the path does not resolve or the call raised (printed once and dropped).
   virtual bool InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count);
+  bool Invoke(const char* path, HostValue* out, const HostValue* args, unsigned count) {
+    return InvokeArgs(path, out, args, count);
+  }
+  // A new instance of the named class (Object when null) in the current domain. A constructor
+  // that raises prints "Exception in CreateObject("name"):" and the exception; out is undefined.
   virtual bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count);
   virtual bool CreateArray(HostValue* out);
+  // A script function that calls the host's handler (counted while the function lives).
   virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
+  // A script value as a host value: the requested type when the value asks for one, else the
+  // value's own; strings, objects and closures come managed. A failed conversion leaves it
+  // undefined.
+  void FromValue(const Value& value, HostValue& out);
+  // A host value as a script value; texts are interned.
+  void ToValue(const HostValue& value, Value& out);
+  ObjectInterface& GetObjectInterface() { return objectInterface_; }
+  MovieHeapLimit& GetHeapLimit() { return heapLimit_; }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -130,6 +190,16 @@ class MovieRoot : public RefCountBase {
   BuiltinStrings builtins_;
   LogOutput output_;
   MovieVM* vm_ = nullptr;
+  ObjectInterface objectInterface_;
+  MovieHeapLimit heapLimit_;
+  ActionQueue actionQueue_;
+  // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
+  ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
+  char16_t* wideBuffer_ = nullptr;
+  size_t wideBytes_ = 0;
+  void ReleaseArrayTexts();
+  unsigned framesToRun_ = 0;
+  ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -123,6 +123,7 @@ class StepTest : public VMTest {
     sealed->GetInstanceTraits()->MakeInstance(v);
     return v;
   }
+  Value VectorClassValue() { return Value(static_cast<Object*>(vm->GetVectorClass()->GetInstanceTraits()->GetClass())); }
   // The function value of method m of the file: a method index whose traits reach the file.
   Value MethodFunction(uint32_t m) {
     auto* traits = NewOnVMHeap<FunctionInstanceTraits>(*vm, StatMV_VM_InstanceTraits_Mem, *vm, file.Get(), m);

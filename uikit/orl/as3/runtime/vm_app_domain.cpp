@@ -116,4 +116,19 @@ bool VMAppDomain::AddClassTraits(const ASString& name, Namespace& ns, ClassTrait
   return true;
 }
 
+void VMAppDomain::RemoveClassTraits(ClassTraits* traits) {
+  // Collected first: the table may not change while it is walked.
+  ArrayBuf<Key> keys;
+  classes_.ForEach([&keys, traits](Key& key, GcPtr<ClassTraits>& value) {
+    if (value.Get() == traits) keys.PushBack(key);
+  });
+  for (size_t i = 0; i < keys.GetSize(); ++i) {
+    const Key key = keys[i];
+    if (!classes_.Remove(key)) continue;
+    key.name->Release();
+    GcObject* ns = key.ns;
+    GcReleaseField(ns);
+  }
+}
+
 }  // namespace Calyxa::Orl::AS3

@@ -39,6 +39,8 @@ class VMAppDomain : public GcObject {
   ClassTraits* FindOwnClassTraits(const ASString& name, const Namespace& ns) const;
   // Enters a class (counted). False when memory is short.
   bool AddClassTraits(const ASString& name, Namespace& ns, ClassTraits* traits);
+  // Takes every entry of this domain's own table that names the class out of it.
+  void RemoveClassTraits(ClassTraits* traits);
 
  private:
   // The table's own entries count their name node and namespace; lookups build keys that

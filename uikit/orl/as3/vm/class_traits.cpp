@@ -39,6 +39,11 @@ ClassTraits::ClassTraits(VM& vm, ClassTraits* parent) : Traits(vm, parent, true,
   if (!parent) AddRootBindings();
 }
 
+ClassTraits::ClassTraits(VM& vm, NoParentYet) : Traits(vm, nullptr, true, false) {
+  flags_ |= Flag_ClassTraits | Flag_Abc;
+  classObject_.SetPtr(ClassOfClass(vm));
+}
+
 ClassTraits::~ClassTraits() = default;
 
 void ClassTraits::AddRootBindings() {

@@ -14,6 +14,10 @@ class ClassTraits : public Traits {
   ClassTraits(VM& vm, const ClassInfoRecord& info);
   // A class with a given parent and no members.
   ClassTraits(VM& vm, ClassTraits* parent);
+  // A class defined by bytecode: no parent yet (it is given once the file's classes are all
+  // registered) and no root bindings.
+  struct NoParentYet {};
+  ClassTraits(VM& vm, NoParentYet);
   ~ClassTraits() override;
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
 

@@ -50,7 +50,9 @@ bool Object::SetProperty(const Multiname& name, const Value& value) {
   if (ref.IsFound()) return ref.SetValue(vm, value);
   if (GetTraits()->IsDynamic() && name.ContainsNamespace(*vm.GetPublicNamespace())) {
     if (SetDynamicProperty(name.GetName(), value, 0)) return true;
-    if (vm.IsExceptionPending()) return false;
+    // A dynamic object takes any public name: only memory can refuse it.
+    if (!vm.IsExceptionPending()) vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return false;
   }
   vm.ThrowReferenceError(VM::Error(vm, 1056));
   return false;

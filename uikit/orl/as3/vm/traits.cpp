@@ -51,22 +51,29 @@ bool SlotTable::MatchingNamespace(const GcObject* own, const Namespace& ns) {
 Traits::Traits(VM& vm, Traits* parent, bool dynamic, bool final)
     : GcObject(vm.GetCollector()), vm_(&vm), parent_(parent) {
   SetFreeLate();
-  if (parent) {
-    typeCode_ = parent->typeCode_;
-    flags_ |= parent->flags_ & Flag_IndexedAccess;
-    slots_.firstOwn_ = parent->GetSlotCount();
-    slots_.parent_ = &parent->slots_;
-    // A failed copy leaves inherited names unfound; the table refuses nothing else.
-    if (slots_.names_.SetCapacity(parent->slots_.names_.GetCapacity())) {
-      parent->slots_.names_.ForEach([this](ASStringNode* name, int64_t index) {
-        if (!slots_.names_.Add(name, index)) complete_ = false;
-      });
-    } else if (parent->slots_.names_.GetSize()) {
-      complete_ = false;
-    }
-  }
+  // A failed copy leaves inherited names unfound; the table refuses nothing else.
+  if (parent && !InheritFrom(*parent)) complete_ = false;
   if (dynamic) flags_ |= Flag_Dynamic;
   if (final) flags_ |= Flag_Final;
+}
+
+bool Traits::SetLateParent(Traits* parent) {
+  if (parent_ || vtable_ || slots_.own_.GetSize() || !parent) return parent_.Get() == parent;
+  parent_.SetPtr(parent);
+  return InheritFrom(*parent);
+}
+
+bool Traits::InheritFrom(Traits& parent) {
+  typeCode_ = parent.typeCode_;
+  flags_ |= parent.flags_ & Flag_IndexedAccess;
+  slots_.firstOwn_ = parent.GetSlotCount();
+  slots_.parent_ = &parent.slots_;
+  if (!slots_.names_.SetCapacity(parent.slots_.names_.GetCapacity())) return parent.slots_.names_.GetSize() == 0;
+  bool copied = true;
+  parent.slots_.names_.ForEach([this, &copied](ASStringNode* name, int64_t index) {
+    if (!slots_.names_.Add(name, index)) copied = false;
+  });
+  return copied;
 }
 
 Class* Traits::GetClassObject() const { return classObject_.Get(); }
@@ -185,8 +192,15 @@ bool Traits::AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entr
   if (entry.GetCodeKind() == MethodThunkEntry::Code_Setter) kind = SlotInfo::Bind_Setter;
   Value thunk;
   thunk.SetThunk(&entry);
+  return AddMethodBinding(name.GetNode(), *ns, kind, thunk);
+}
 
-  for (int64_t index = slots_.FindFirstByName(name.GetNode()); index >= 0; index = slots_.GetNextSameName(uint64_t(index))) {
+bool Traits::AddMethodBinding(ASStringNode* name, Namespace& nsRef, SlotInfo::BindingKind kind, const Value& thunk) {
+  VM& vm = *vm_;
+  VTable* table = GetVTable();
+  if (!table) return false;
+  GcPtr<Namespace> ns(&nsRef);
+  for (int64_t index = slots_.FindFirstByName(name); index >= 0; index = slots_.GetNextSameName(uint64_t(index))) {
     SlotInfo* existing = GetSlotInfo(uint64_t(index));
     if (!existing->ns_ || !NamespacesMatch(*existing->ns_, *ns)) continue;
     const SlotInfo::BindingKind was = existing->GetKind();
@@ -208,7 +222,7 @@ bool Traits::AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entr
       existing->SetKind(SlotInfo::Bind_GetterSetter);
       return true;
     }
-    const int64_t own = AppendBinding(name.GetNode(), ns.Get(), existing->bindingWord_, existing->valuePos_);
+    const int64_t own = AppendBinding(name, ns.Get(), existing->bindingWord_, existing->valuePos_);
     if (own < 0) return false;
     GetSlotInfo(uint64_t(own))->SetKind(SlotInfo::Bind_GetterSetter);
     return true;
@@ -216,13 +230,14 @@ bool Traits::AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entr
 
   const int64_t position = table->Append(kind == SlotInfo::Bind_Method ? 1 : 2);
   if (position < 0) return false;
-  const int64_t index = AppendBinding(name.GetNode(), ns.Get(), uint32_t(kind) << SlotInfo::kKindShift, int32_t(position));
+  const int64_t index = AppendBinding(name, ns.Get(), uint32_t(kind) << SlotInfo::kKindShift, int32_t(position));
   if (index < 0) return false;
   return table->SetEntry(size_t(kind == SlotInfo::Bind_Setter ? position + 1 : position), thunk);
 }
 
-int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type) {
-  const int64_t index = AppendBinding(name, ns, uint32_t(SlotInfo::Bind_ValueArray) << SlotInfo::kKindShift, position);
+int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type, bool readOnly) {
+  const uint32_t word = (uint32_t(SlotInfo::Bind_ValueArray) << SlotInfo::kKindShift) | (readOnly ? 1u : 0u);
+  const int64_t index = AppendBinding(name, ns, word, position);
   if (index >= 0 && type) GetSlotInfo(uint64_t(index))->dataType_.SetPtr(type);
   return index;
 }

@@ -287,7 +287,15 @@ class Traits : public GcObject {
   bool AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entry);
   // Adds a data slot held in the owner's value array at position, typed by type (null: any).
   // Its global index, or -1 when memory is short.
-  int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type);
+  int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type, bool readOnly = false);
+  // Adds or merges a method, getter or setter binding whose method-table entry is the value (a
+  // native thunk or a method of an ABC file). False, with VerifyError 1053 pending, when a data
+  // slot already holds the name; false when memory is short.
+  bool AddMethodBinding(ASStringNode* name, Namespace& ns, SlotInfo::BindingKind kind, const Value& method);
+  // Gives traits made without a parent (classes of bytecode, whose parent is known only once
+  // every class of their file is registered) their parent, as the constructor would have. False
+  // when the traits already have bindings, a method table or another parent.
+  bool SetLateParent(Traits* parent);
 
   // Adds to this traits a method or accessor binding of an interface (name, namespace, kind) with
   // its method-table entries, unless a binding of that name and namespace is already here. False
@@ -348,6 +356,9 @@ class Traits : public GcObject {
   // Records a binding that could not be added while building: memory ran out unless the binding
   // was refused with an error of its own (VerifyError 1053), which is pending then.
   void NoteBinding(bool added);
+  // Takes the parent's type code, indexed-access flag and slot names. False when the names could
+  // not all be copied.
+  bool InheritFrom(Traits& parent);
   // Adds a binding at the end of the own table; returns its global index or -1.
   int64_t AppendBinding(ASStringNode* name, Namespace* ns, uint32_t bindingWord, int32_t valuePos);
 

@@ -1,13 +1,17 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/toplevel/toplevel_functions.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
+#include "uikit/orl/as3/classes/utils/utils_functions.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
@@ -92,6 +96,11 @@ bool VM::Build() {
   if (!globalObject_) return false;
   globalValue_.AdoptObject(globalObject_);
   if (!globalObject_->RegisterClassList(kClassRegistrationList, kClassRegistrationCount)) return false;
+  if (!globalObject_->RegisterClassList(kEventClassList, kEventClassCount)) return false;
+  if (!globalObject_->RegisterClassList(kDisplayClassList, kDisplayClassCount)) return false;
+  if (!globalObject_->BindPackageFunctions("", kTopLevelFunctions, kTopLevelFunctionCount)) return false;
+  if (!globalObject_->BindPackageFunctions("flash.utils", kUtilsFunctions, kUtilsFunctionCount)) return false;
+  if (!globalObject_->BindPackageFunctions("avmplus", kUtilsFunctions, kUtilsFunctionCount)) return false;
 
   if (!BuildClass(kByteArrayClassInfo, byteArrayClass_)) return false;
   InitXMLSupport();

@@ -21,6 +21,7 @@ class MemoryHeap;
 
 namespace Calyxa::Orl::AS3 {
 
+class AbcFile;
 class BuiltinStrings;
 class Class;
 class ClassTraits;
@@ -208,6 +209,12 @@ class VM : public HeapObject {
   size_t GetLoadedAbcFiles(ArrayBuf<GcPtr<VMAbcFile>>& out) const;
   // Unloads every listed file in order and empties the list.
   void UnloadAbcFiles();
+  // The listed file of that key (its ABC file's name) in that domain, or null.
+  GcPtr<VMAbcFile> FindAbcFile(const char* key, VMAppDomain* domain) const;
+  // Binds a read ABC file to the machine in the domain (the front domain when null): its classes
+  // registered and completed, its scripts' globals made, and with runLastScript the last script
+  // run. Null when any of it failed; the file then leaves nothing behind.
+  GcPtr<VMAbcFile> LoadAbcFile(AbcFile* abc, VMAppDomain* domain, bool runLastScript);
 
   // ---- application domains and class lookup ----
   VMAppDomain* GetSystemDomain() const;

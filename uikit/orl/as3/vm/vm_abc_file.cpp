@@ -41,6 +41,9 @@ VMAbcFile::~VMAbcFile() {
 void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   domain_.Visit(collector, visit);
   for (size_t i = 0; i < keptClasses_.GetSize(); ++i) keptClasses_[i].Visit(collector, visit);
+  for (size_t i = 0; i < classes_.GetSize(); ++i) classes_[i].Visit(collector, visit);
+  for (size_t i = 0; i < dependsOn_.GetSize(); ++i) dependsOn_[i].Visit(collector, visit);
+  for (size_t i = 0; i < scriptObjects_.GetSize(); ++i) scriptObjects_[i].Visit(collector, visit);
   for (size_t i = 0; i < namespaceSets_.GetSize(); ++i) namespaceSets_[i].Visit(collector, visit);
   for (size_t i = 0; i < multinames_.GetSize(); ++i) {
     if (multinames_[i]) multinames_[i]->Visit(collector, visit);

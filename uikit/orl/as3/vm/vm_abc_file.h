@@ -8,6 +8,7 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/object.h"
 
 #include <cstdint>
 
@@ -18,6 +19,7 @@ class ClassTraits;
 class Namespace;
 class Multiname;
 class NsSet;
+class Object;
 class VM;
 class VMAppDomain;
 class Value;
@@ -75,6 +77,31 @@ class VMAbcFile : public GcObject {
   // Keeps a class made for the file (the vector of one of its classes) as long as the file.
   bool KeepClass(ClassTraits* traits);
 
+  // ---- loading ----
+  // Registers the file's classes in its domain: a class of the kit's own packages is skipped, a
+  // class the domain chain already has is taken as it is (its file becomes a dependency), one the
+  // library implements is bound natively in the system domain, every other one is made from the
+  // file. Then each class made here is completed (parent, slots, interfaces). False when the file
+  // defines no new class although it has some, or when a class could not be completed (its error
+  // printed).
+  bool RegisterClasses();
+  // Makes the global object of each script and links the script's classes to it; with
+  // runLastScript the last script's initialiser runs. False with an exception pending.
+  bool RunScripts(bool runLastScript);
+  // The value of a trait default: undefined for index 0 or an unknown kind.
+  void GetDefaultValue(Value& out, uint32_t kind, uint32_t index);
+  size_t GetClassCount() const { return classes_.GetSize(); }
+  ClassTraits* GetClass(size_t i) const;
+  size_t GetDependencyCount() const { return dependsOn_.GetSize(); }
+  VMAbcFile* GetDependency(size_t i) const { return dependsOn_[i].Get(); }
+  size_t GetScriptObjectCount() const { return scriptObjects_.GetSize(); }
+  Object* GetScriptObject(size_t i) const { return scriptObjects_[i].Get(); }
+  // Takes what a failed load entered out of the machine: the classes out of the domain, the
+  // script globals out of the VM's globals, the registered names; then the file is unloaded.
+  void Withdraw();
+  // The kit's own package prefix: classes declared there are always the library's.
+  static bool IsKitPackage(const ASString& uri);
+
  private:
   struct IndexHash {
     uint64_t operator()(uint64_t key) const;
@@ -87,6 +114,9 @@ class VMAbcFile : public GcObject {
   bool unloaded_ = false;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> registeredNames_;  // counted
   ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> keptClasses_;
+  ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> classes_;  // defined by the file, in order
+  ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> dependsOn_;
+  ArrayBuf<GcPtr<Object>, ContainerHeap::Owner> scriptObjects_;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made
   ArrayBuf<MethodBodyCode, ContainerHeap::Owner> bodyCode_;
   ArrayBuf<Multiname*, ContainerHeap::Owner> multinames_;  // owned; null until made

@@ -194,7 +194,10 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)), nullptr);
+  // Of the cached classes only EventDispatcher exists so far, as the display classes' parent.
+  for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
+    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, i == MovieVM::Cache_EventDispatcher) << i;
+  }
   EXPECT_FALSE(vm->IsExceptionPending());
   // The output writes to the movie's log with the type of its kind.
   VMOutput& output = root->GetOutput();

@@ -2,6 +2,7 @@
 
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/array_methods.h"
 #include "uikit/orl/as3/classes/toplevel/boolean_class.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
@@ -10,6 +11,7 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/object_class.h"
 #include "uikit/orl/as3/classes/toplevel/qname.h"
+#include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -44,7 +46,8 @@ GcPtr<ClassTraits>& FunctionFactory(GcPtr<ClassTraits>& out, VM& vm) {
 }
 
 GcPtr<ClassTraits>& ArrayFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<ArrayInstance>>(out, vm, kArrayClassInfo, Traits::Type_Array);
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<ArrayInstance>, ArrayClass>(out, vm, kArrayClassInfo,
+                                                                                             Traits::Type_Array);
 }
 
 GcPtr<ClassTraits>& NamespaceFactory(GcPtr<ClassTraits>& out, VM& vm) {
@@ -72,8 +75,8 @@ const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 2, 0, "Boolean", "", &kO
 const ClassTypeRecord kNumberType = {kFinal, 64, 0, 0, 0, 0, "Number", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kIntType = {kFinal, 64, 0, 0, 0, 0, "int", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kUIntType = {kFinal, 64, 0, 0, 0, 0, "uint", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kStringType = {kFinal, 64, 0, 0, 0, 0, "String", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 0, 0, 0, "Array", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kStringType = {kFinal, 64, 0, 0, kStringMethodCount, 0, "String", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 5, kArrayMethodCount, 0, "Array", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 0, 0, "QName", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kCatchType = {kFinal, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kDomainType = {kFinal, 64, 0, 0, 0, 0, "Domain", "", &kObjectType, kNoInterfaces};
@@ -91,8 +94,8 @@ const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &BooleanFactory, nullp
 const ClassInfoRecord kNumberClassInfo = {&kNumberType, &PrimitiveFactory<kNumberClassInfo, Traits::Type_Number>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kIntClassInfo = {&kIntType, &PrimitiveFactory<kIntClassInfo, Traits::Type_Int>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kUIntClassInfo = {&kUIntType, &PrimitiveFactory<kUIntClassInfo, Traits::Type_UInt>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kStringClassInfo = {&kStringType, &PrimitiveFactory<kStringClassInfo, Traits::Type_String>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, nullptr, nullptr, kStringMethods, nullptr};
+const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, kArrayClassMembers, kArrayMethods, nullptr};
 const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kCatchClassInfo = {&kCatchType, &CanonicalFactory<kCatchClassInfo, Traits::Type_Catch>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kDomainClassInfo = {&kDomainType, &CanonicalFactory<kDomainClassInfo>, nullptr, nullptr, nullptr, nullptr};

@@ -127,8 +127,9 @@ void ObjectPropertyIsEnumerable(const MethodThunkEntry&, VM& vm, const Value& th
   if (!argv[0].ToString(text)) return;
   uint64_t index = 0;
   if (const SlotInfo* slot = traits->FindSlotInNamespace(text.GetNode(), *vm.GetPublicNamespace(), &index)) {
-    // Slots bound from native member entries are never enumerated.
-    result.SetBool(!slot->IsNative());
+    // Slots bound from native member entries are never enumerated, nor are methods and
+    // accessors (Array's length among them).
+    result.SetBool(!slot->IsNative() && slot->IsDataSlot());
     return;
   }
   const int64_t entry = DynamicEntry(*object, text.GetNode());

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -14,6 +15,42 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 constexpr uint32_t kVectorFlags = ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Final;
+// The typed classes take dynamic properties beside their elements.
+constexpr uint32_t kTypedVectorFlags = kVectorFlags | ClassTypeRecord::Flag_Dynamic;
+
+template <typename V>
+V* VectorOfThis(VM& vm, const Value& thisValue) {
+  auto* vector = dynamic_cast<V*>(AsVector(thisValue));
+  if (!vector) vm.ThrowTypeError(VM::Error(vm, 1034));
+  return vector;
+}
+
+void LengthGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) result.SetUInt32(uint32_t(vector->GetLength()));
+}
+
+void LengthSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue);
+  uint32_t length = 0;
+  if (vector && argv[0].ToUInt32(length)) vector->SetLength(length);
+}
+
+void FixedGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) result.SetBool(vector->IsFixed());
+}
+
+// No check: a fixed vector may be unfixed again.
+void FixedSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) vector->SetFixed(argv[0].ToBoolean());
+}
+
+const MethodThunkEntry kVectorMembers[] = {
+    {&LengthGetter, kUntypedArgs, "length", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&LengthSetter, kUntypedArgs, "length", nullptr, PackMethod(2, 1, 1), nullptr},
+    {&FixedGetter, kUntypedArgs, "fixed", nullptr, PackMethod(1, 0, 0), nullptr},
+    {&FixedSetter, kUntypedArgs, "fixed", nullptr, PackMethod(2, 1, 1), nullptr},
+};
+constexpr uint16_t kVectorMemberCount = uint16_t(std::size(kVectorMembers));
 
 // The instance traits of a vector of an element class: named "Vector.<" + the element's
 // qualified name + ">", builtin kind 16.
@@ -22,7 +59,20 @@ class VectorObjectInstanceTraits : public InstanceTraits {
   VectorObjectInstanceTraits(VM& vm, ClassTraits* element, const ASString& name)
       : InstanceTraits(vm, vm.GetObjectInstanceTraits(), false, true, vm.GetVectorNamespace()), element_(element), name_(name) {
     typeCode_ = Type_VectorObject;
+    SetInstanceSize(sizeof(ObjectVector));
+    for (const MethodThunkEntry& entry : kVectorMembers) NoteBinding(AddMethod(kVectorIntClassInfo, entry));
   }
+  void MakeInstance(Value& out) override {
+    void* memory = AllocInstance();
+    Value made;
+    if (memory) {
+      made.AdoptObject(new (memory) ObjectVector(this));
+    } else {
+      made.SetNull();
+    }
+    out.Swap(made);
+  }
+  ClassTraits* GetElement() const { return element_.Get(); }
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override {
     InstanceTraits::VisitChildren(collector, visit);
     element_.Visit(collector, visit);
@@ -44,27 +94,38 @@ ASString ElementName(ClassTraits& element) {
   return package->GetUri().ConcatText("::", 2).Concat(name);
 }
 
+
+template <const ClassInfoRecord& Info, typename V, uint32_t TypeCode>
+GcPtr<ClassTraits>& TypedVectorFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<V>, VectorClass>(out, vm, Info, TypeCode);
+}
+
 }  // namespace
 
+ClassTraits* VectorElementClass(const Traits* instanceTraits) {
+  auto* traits = dynamic_cast<const VectorObjectInstanceTraits*>(instanceTraits);
+  return traits ? traits->GetElement() : nullptr;
+}
+
 const ClassTypeRecord kVectorType = {kVectorFlags, 64, 0, 0, 0, 0, "Vector", kVectorNamespaceURI, &kObjectType, kNoInterfaces};
-const ClassTypeRecord kVectorIntType = {kVectorFlags, 64, 0, 0, 0, 0, "Vector$int", kVectorNamespaceURI, &kObjectType, kNoInterfaces};
-const ClassTypeRecord kVectorUIntType = {kVectorFlags, 64, 0, 0, 0, 0, "Vector$uint", kVectorNamespaceURI, &kObjectType, kNoInterfaces};
-const ClassTypeRecord kVectorDoubleType = {kVectorFlags, 64, 0, 0, 0, 0, "Vector$double", kVectorNamespaceURI, &kObjectType,
+const ClassTypeRecord kVectorIntType = {kTypedVectorFlags, sizeof(IntVector), 0, 0, kVectorMemberCount, 0, "Vector$int", kVectorNamespaceURI, &kObjectType, kNoInterfaces};
+const ClassTypeRecord kVectorUIntType = {kTypedVectorFlags, sizeof(UIntVector), 0, 0, kVectorMemberCount, 0, "Vector$uint", kVectorNamespaceURI, &kObjectType, kNoInterfaces};
+const ClassTypeRecord kVectorDoubleType = {kTypedVectorFlags, sizeof(NumberVector), 0, 0, kVectorMemberCount, 0, "Vector$double", kVectorNamespaceURI, &kObjectType,
                                            kNoInterfaces};
-const ClassTypeRecord kVectorStringType = {kVectorFlags, 64, 0, 0, 0, 0, "Vector$String", kVectorNamespaceURI, &kObjectType,
+const ClassTypeRecord kVectorStringType = {kTypedVectorFlags, sizeof(StringVector), 0, 0, kVectorMemberCount, 0, "Vector$String", kVectorNamespaceURI, &kObjectType,
                                            kNoInterfaces};
 
 const ClassInfoRecord kVectorClassInfo = {&kVectorType, &CanonicalFactory<kVectorClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kVectorIntClassInfo = {&kVectorIntType, &CanonicalFactory<kVectorIntClassInfo, Traits::Type_VectorInt>,
-                                             nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kVectorUIntClassInfo = {&kVectorUIntType, &CanonicalFactory<kVectorUIntClassInfo, Traits::Type_VectorUInt>,
-                                              nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kVectorIntClassInfo = {&kVectorIntType, &TypedVectorFactory<kVectorIntClassInfo, IntVector, Traits::Type_VectorInt>,
+                                             nullptr, nullptr, kVectorMembers, nullptr};
+const ClassInfoRecord kVectorUIntClassInfo = {&kVectorUIntType, &TypedVectorFactory<kVectorUIntClassInfo, UIntVector, Traits::Type_VectorUInt>,
+                                              nullptr, nullptr, kVectorMembers, nullptr};
 const ClassInfoRecord kVectorDoubleClassInfo = {&kVectorDoubleType,
-                                                &CanonicalFactory<kVectorDoubleClassInfo, Traits::Type_VectorNumber>, nullptr,
-                                                nullptr, nullptr, nullptr};
+                                                &TypedVectorFactory<kVectorDoubleClassInfo, NumberVector, Traits::Type_VectorNumber>,
+                                                nullptr, nullptr, kVectorMembers, nullptr};
 const ClassInfoRecord kVectorStringClassInfo = {&kVectorStringType,
-                                                &CanonicalFactory<kVectorStringClassInfo, Traits::Type_VectorString>, nullptr,
-                                                nullptr, nullptr, nullptr};
+                                                &TypedVectorFactory<kVectorStringClassInfo, StringVector, Traits::Type_VectorString>,
+                                                nullptr, nullptr, kVectorMembers, nullptr};
 
 ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
   if (!element) return nullptr;
@@ -87,6 +148,10 @@ ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
   if (!instances) return nullptr;
   made->SetInstanceTraits(instances);
   instances->Release();
+  // The class object registers itself with the instance traits, which own it from then on.
+  void* classMemory = Class::Allocate(vm, sizeof(VectorClass));
+  if (!classMemory) return nullptr;
+  new (classMemory) VectorClass(made.Get());
   // The element's file keeps its vector as long as the file lives; a native element's vector
   // lives with the library.
   VMAbcFile* file = element->GetAbcFile();

@@ -1,0 +1,386 @@
+#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
+
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/toplevel/script_global.h"
+#include "uikit/orl/as3/runtime/abc_decoders.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/trait_slots.h"
+#include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+
+#include <algorithm>
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+bool Corrupt(VM& vm) {
+  vm.ThrowVerifyError(VM::Error(vm, 1107));
+  return false;
+}
+
+bool OutOfMemory(VM& vm) {
+  if (!vm.IsExceptionPending()) vm.ThrowMemoryError(VM::Error(vm, 1000));
+  return false;
+}
+
+// The namespace and name of a trait or class name: a plain qualified name of the file.
+bool QualifiedName(VMAbcFile& file, uint32_t index, GcPtr<Namespace>& ns, ASString& name) {
+  VM& vm = file.GetVM();
+  const MultinameRecord* record = file.GetMultinameRecord(index);
+  if (!record) return false;
+  if (record->kind != MultinameRecord::Kind_QName) return Corrupt(vm);
+  ns = file.GetInternedNamespace(record->nsIndex);
+  if (!ns) return vm.IsExceptionPending() ? false : OutOfMemory(vm);
+  name = file.GetInternedString(record->nameIndex);
+  return !vm.IsExceptionPending();
+}
+
+// The instance header of class i and the cursor after it (at the interface list).
+bool InstanceHeader(VMAbcFile& file, uint32_t classIndex, AbcInstanceHeader& header, const uint8_t** after = nullptr) {
+  const AbcFile& abc = file.GetAbcFile();
+  if (classIndex >= abc.GetInstanceInfos().GetSize()) return Corrupt(file.GetVM());
+  const uint8_t* cursor = abc.GetInstanceInfos()[classIndex];
+  if (!DecodeInstanceHeader(cursor, abc.GetDataEnd(), header)) return Corrupt(file.GetVM());
+  if (after) *after = cursor;
+  return true;
+}
+
+// After the header: the interface list, the instance initialiser and the trait list.
+struct InstanceTail {
+  const uint8_t* interfaces = nullptr;
+  uint32_t init = 0;
+  const uint8_t* traits = nullptr;
+};
+
+bool DecodeInstanceTail(VMAbcFile& file, const uint8_t* cursor, InstanceTail& out) {
+  const uint8_t* end = file.GetAbcFile().GetDataEnd();
+  out.interfaces = cursor;
+  if (!SkipIndexList(cursor, end) || !ReadVarint(cursor, end, out.init)) return Corrupt(file.GetVM());
+  out.traits = cursor;
+  return true;
+}
+
+bool ClassInfo(VMAbcFile& file, uint32_t classIndex, AbcClassInfo& out) {
+  const AbcFile& abc = file.GetAbcFile();
+  if (classIndex >= abc.GetClassInfos().GetSize()) return Corrupt(file.GetVM());
+  const uint8_t* cursor = abc.GetClassInfos()[classIndex];
+  return DecodeClassInfo(cursor, abc.GetDataEnd(), out) || Corrupt(file.GetVM());
+}
+
+// Runs method `method` of the file with `self` as this and no arguments (initialisers).
+void RunInitialiser(VM& vm, Traits& owner, uint32_t method, Object* self, unsigned argc, const Value* argv) {
+  if (vm.GetCallDepth() >= VM::kMaxCallDepth) {
+    vm.ThrowError(VM::Error(vm, 1023));
+    return;
+  }
+  Value function;
+  function.SetMethodInd(method, &owner);
+  Value receiver;
+  receiver.AssignObject(self);
+  Value result;
+  vm.ExecuteMethod(function, function, receiver, result, argc, const_cast<Value*>(argv));
+}
+
+// Class initialisation walks parents and interfaces of bytecode classes; an untrusted file may
+// make either chain as deep as it likes, so the depth is capped.
+thread_local unsigned gBuildDepth = 0;
+
+}  // namespace
+
+bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount) {
+  VM& vm = file.GetVM();
+  const uint8_t* end = file.GetAbcFile().GetDataEnd();
+  // Data kinds first so that slot ids count from 1 in list order, then the methods.
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint8_t* cursor = traitList;
+    uint32_t count = 0;
+    if (!cursor || !ReadVarint(cursor, end, count)) return Corrupt(vm);
+    for (uint32_t i = 0; i < count; ++i) {
+      AbcTrait trait;
+      if (!DecodeTrait(cursor, end, trait)) return Corrupt(vm);
+      const uint32_t kind = trait.header.kind & 0x0F;
+      const bool data = kind == AbcTraitHeader::Kind_Slot || kind == AbcTraitHeader::Kind_Const ||
+                        kind == AbcTraitHeader::Kind_Class || kind == AbcTraitHeader::Kind_Function;
+      if (kind > AbcTraitHeader::Kind_Const) return Corrupt(vm);
+      if (data != (pass == 0)) continue;
+      GcPtr<Namespace> ns;
+      ASString name = vm.GetBuiltin(0);
+      if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+      if (data) {
+        if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr,
+                                     kind == AbcTraitHeader::Kind_Const) < 0) {
+          return OutOfMemory(vm);
+        }
+        ++valueCount;
+        continue;
+      }
+      if (trait.header.index >= file.GetAbcFile().GetMethodCount()) {
+        vm.ThrowVerifyError(VM::Error(vm, 1032));
+        return false;
+      }
+      Value method;
+      method.SetMethodInd(trait.header.index, &traits);
+      const SlotInfo::BindingKind binding = kind == AbcTraitHeader::Kind_Getter   ? SlotInfo::Bind_Getter
+                                            : kind == AbcTraitHeader::Kind_Setter ? SlotInfo::Bind_Setter
+                                                                                  : SlotInfo::Bind_Method;
+      if (!traits.AddMethodBinding(name.GetNode(), *ns, binding, method)) {
+        return vm.IsExceptionPending() ? false : OutOfMemory(vm);
+      }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ScriptObject::ScriptObject(InstanceTraits* traits, uint32_t valueCount) : Instance(traits), valueCount_(valueCount) {
+  values_.Resize(valueCount);
+}
+
+ScriptClass::ScriptClass(ClassTraits* traits, uint32_t valueCount) : Class(traits) { values_.Resize(valueCount); }
+
+// ---------------------------------------------------------------------------------------------
+
+ScriptInstanceTraits::ScriptInstanceTraits(VM& vm, VMAbcFile& file, uint32_t classIndex, InstanceTraits* parent,
+                                           Namespace* ns, const ASString& name, uint32_t headerFlags)
+    : InstanceTraits(vm, parent, !(headerFlags & AbcInstanceHeader::Flag_Sealed),
+                     (headerFlags & AbcInstanceHeader::Flag_Final) != 0, ns),
+      file_(&file),
+      classIndex_(classIndex),
+      name_(name.GetNode()) {
+  name_->AddRef();
+  flags_ |= Flag_Abc;
+  if (headerFlags & AbcInstanceHeader::Flag_Interface) flags_ |= Flag_Interface;
+  if (auto* scriptParent = dynamic_cast<ScriptInstanceTraits*>(parent)) valueCount_ = scriptParent->valueCount_;
+  SetInstanceSize(std::max<uint32_t>(parent ? parent->GetInstanceSize() : 0, uint32_t(sizeof(ScriptObject))));
+}
+
+void ScriptInstanceTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  InstanceTraits::VisitChildren(collector, visit);
+  file_.Visit(collector, visit);
+  for (size_t i = 0; i < resolvedInterfaces_.GetSize(); ++i) resolvedInterfaces_[i].Visit(collector, visit);
+}
+
+ASString ScriptInstanceTraits::GetName() const { return ASString(name_); }
+
+ASString ScriptInstanceTraits::GetQualifiedName() const {
+  Namespace* ns = GetPackageNamespace();
+  if (!ns || ns->GetUri().GetSize() == 0) return GetName();
+  return ns->GetUri().ConcatText(".", 1).Concat(GetName());
+}
+
+VMAbcFile* ScriptInstanceTraits::GetAbcFile() const { return file_.Get(); }
+
+const InstanceTraits* ScriptInstanceTraits::ResolveInterface(uint32_t i) const {
+  return i < resolvedInterfaces_.GetSize() ? resolvedInterfaces_[i].Get() : nullptr;
+}
+
+bool ScriptInstanceTraits::Build() {
+  VM& vm = GetVM();
+  VMAbcFile& file = *file_;
+  AbcInstanceHeader header;
+  const uint8_t* cursor = nullptr;
+  InstanceTail tail;
+  if (!InstanceHeader(file, classIndex_, header, &cursor) || !DecodeInstanceTail(file, cursor, tail)) return false;
+  if (!AddAbcTraitBindings(*this, file, tail.traits, valueCount_)) return false;
+  const uint8_t* end = file.GetAbcFile().GetDataEnd();
+  const uint8_t* at = tail.interfaces;
+  uint32_t count = 0;
+  if (!ReadVarint(at, end, count)) return Corrupt(vm);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index = 0;
+    if (!ReadVarint(at, end, index)) return Corrupt(vm);
+    const MultinameRecord* record = file.GetMultinameRecord(index);
+    if (!record) return false;
+    ClassTraits* found = vm.GetClassTraitsForAbcName(file, *record);
+    if (vm.IsExceptionPending()) return false;
+    if (auto* script = dynamic_cast<ScriptClassTraits*>(found); script && !script->EnsureInstanceTraits()) return false;
+    InstanceTraits* iface = found ? found->GetInstanceTraits() : nullptr;
+    if (!iface) {
+      vm.ThrowVerifyError(VM::Error(vm, 1014));
+      return false;
+    }
+    if (!resolvedInterfaces_.PushBack(GcPtr<InstanceTraits>(iface))) return OutOfMemory(vm);
+  }
+  return true;
+}
+
+void ScriptInstanceTraits::MakeInstance(Value& out) {
+  VM& vm = GetVM();
+  void* memory = AllocInstance();
+  Value made;
+  auto* object = memory ? new (memory) ScriptObject(this, valueCount_) : nullptr;
+  if (object) made.AdoptObject(object);
+  if (!object || !object->HasValues()) {
+    OutOfMemory(vm);
+    out.SetNull();
+    return;
+  }
+  InitSlots(object);
+  // Each bytecode level of the chain writes its own slots' defaults, the root's first.
+  ArrayBuf<ScriptInstanceTraits*> chain;
+  for (Traits* t = this; t && chain.GetSize() < kMaxChainDepth; t = t->GetParent()) {
+    auto* script = dynamic_cast<ScriptInstanceTraits*>(t);
+    if (!script) break;
+    if (!chain.PushBack(script)) {
+      OutOfMemory(vm);
+      out.SetNull();
+      return;
+    }
+  }
+  for (size_t i = chain.GetSize(); i-- > 0;) {
+    ScriptInstanceTraits& level = *chain[i];
+    AbcInstanceHeader header;
+    const uint8_t* cursor = nullptr;
+    InstanceTail tail;
+    if (!InstanceHeader(*level.file_, level.classIndex_, header, &cursor) ||
+        !DecodeInstanceTail(*level.file_, cursor, tail) || !InitTraitSlots(level, *level.file_, tail.traits, *object)) {
+      out.SetNull();
+      return;
+    }
+  }
+  out.Swap(made);
+}
+
+void ScriptInstanceTraits::RunConstructor(Object* instance, unsigned argc, const Value* argv) {
+  AbcInstanceHeader header;
+  const uint8_t* cursor = nullptr;
+  InstanceTail tail;
+  if (!InstanceHeader(*file_, classIndex_, header, &cursor) || !DecodeInstanceTail(*file_, cursor, tail)) return;
+  RunInitialiser(GetVM(), *this, tail.init, instance, argc, argv);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ScriptClassTraits::ScriptClassTraits(VM& vm, VMAbcFile& file, uint32_t classIndex)
+    : ClassTraits(vm, NoParentYet{}), file_(&file), classIndex_(classIndex) {}
+
+void ScriptClassTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  ClassTraits::VisitChildren(collector, visit);
+  file_.Visit(collector, visit);
+}
+
+ASString ScriptClassTraits::GetName() const {
+  if (GetInstanceTraits()) return ClassTraits::GetName();
+  AbcInstanceHeader header;
+  GcPtr<Namespace> ns;
+  ASString name = GetVM().GetBuiltin(0);
+  if (InstanceHeader(*file_, classIndex_, header) && QualifiedName(*file_, header.name, ns, name)) return name;
+  return GetVM().GetBuiltin(0);
+}
+
+ASString ScriptClassTraits::GetQualifiedName() const {
+  return GetInstanceTraits() ? ClassTraits::GetQualifiedName() : GetName();
+}
+
+VMAbcFile* ScriptClassTraits::GetAbcFile() const { return file_.Get(); }
+
+bool ScriptClassTraits::EnsureInstanceTraits() {
+  if (GetInstanceTraits()) return true;
+  VM& vm = GetVM();
+  if (gBuildDepth >= kMaxChainDepth) {
+    vm.ThrowVerifyError(VM::Error(vm, 1001));
+    return false;
+  }
+  struct DepthGuard {
+    DepthGuard() { ++gBuildDepth; }
+    ~DepthGuard() { --gBuildDepth; }
+  } guard;
+  // The chain of classes still to build, this one first, up to the first complete parent. A
+  // parent already on the chain is a cycle.
+  ArrayBuf<ScriptClassTraits*> chain;
+  ClassTraits* base = nullptr;
+  if (!chain.PushBack(this)) return OutOfMemory(vm);
+  for (;;) {
+    ScriptClassTraits& last = *chain[chain.GetSize() - 1];
+    AbcInstanceHeader header;
+    if (!InstanceHeader(*last.file_, last.classIndex_, header)) return false;
+    if (header.superName == 0) {
+      base = vm.GetObjectClass();
+      break;
+    }
+    const MultinameRecord* record = last.file_->GetMultinameRecord(header.superName);
+    if (!record) return false;
+    ClassTraits* super = vm.GetClassTraitsForAbcName(*last.file_, *record);
+    if (vm.IsExceptionPending()) return false;
+    auto* script = dynamic_cast<ScriptClassTraits*>(super);
+    bool cycle = false;
+    for (size_t i = 0; script && i < chain.GetSize(); ++i) cycle = cycle || chain[i] == script;
+    if (!super || cycle || chain.GetSize() >= kMaxChainDepth) {
+      vm.ThrowVerifyError(VM::Error(vm, 1001));
+      return false;
+    }
+    if (!script || script->GetInstanceTraits()) {
+      base = super;
+      break;
+    }
+    if (!chain.PushBack(script)) return OutOfMemory(vm);
+  }
+  for (size_t i = chain.GetSize(); i-- > 0;) {
+    ScriptClassTraits& c = *chain[i];
+    ClassTraits* parent = i + 1 < chain.GetSize() ? chain[i + 1] : base;
+    AbcInstanceHeader header;
+    GcPtr<Namespace> ns;
+    ASString name = vm.GetBuiltin(0);
+    if (!InstanceHeader(*c.file_, c.classIndex_, header) || !QualifiedName(*c.file_, header.name, ns, name) ||
+        !c.BuildOne(parent, header.flags, ns.Get(), name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScriptClassTraits::BuildOne(ClassTraits* parent, uint32_t headerFlags, Namespace* ns, const ASString& name) {
+  VM& vm = GetVM();
+  InstanceTraits* parentInstances = parent ? parent->GetInstanceTraits() : nullptr;
+  if (!parentInstances || parentInstances->IsInterface()) {
+    vm.ThrowVerifyError(VM::Error(vm, 1001));
+    return false;
+  }
+  if (!GetParent() && !SetLateParent(parent)) return OutOfMemory(vm);
+  auto* made = NewOnVMHeap<ScriptInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, *file_, classIndex_,
+                                                 parentInstances, ns, name, headerFlags);
+  if (!made) return OutOfMemory(vm);
+  GcPtr<InstanceTraits> instances = GcPtr<InstanceTraits>::AdoptFrom(made);
+  if (!made->Build()) return false;
+  AbcClassInfo info;
+  if (!ClassInfo(*file_, classIndex_, info)) return false;
+  // The class side is built once: a retry after a failed instance side finds it done. Its
+  // values follow the parent class's, so that an inherited binding never names one of them.
+  if (!classSideBuilt_) {
+    if (auto* scriptParent = dynamic_cast<ScriptClassTraits*>(parent)) valueCount_ = scriptParent->valueCount_;
+    if (!AddAbcTraitBindings(*this, *file_, info.traits, valueCount_)) return false;
+    classSideBuilt_ = true;
+  }
+  SetInstanceTraits(made);
+  return true;
+}
+
+void ScriptClassTraits::MakeClass() {
+  VM& vm = GetVM();
+  if (!EnsureInstanceTraits()) return;
+  auto* instances = static_cast<ScriptInstanceTraits*>(GetInstanceTraits());
+  if (instances->GetClassObject()) return;
+  // A class first used before its script ran runs the script, which makes the class.
+  if (auto* global = dynamic_cast<ScriptGlobal*>(instances->GetScriptGlobal());
+      global && global->GetState() == ScriptGlobal::State_NotRun) {
+    global->RunScript();
+    if (instances->GetClassObject() || vm.IsExceptionPending()) return;
+  }
+  void* memory = Class::Allocate(vm, sizeof(ScriptClass));
+  if (!memory) {
+    OutOfMemory(vm);
+    return;
+  }
+  auto* classObject = new (memory) ScriptClass(this, valueCount_);
+  InitSlots(classObject);
+  AbcClassInfo info;
+  if (!ClassInfo(*file_, classIndex_, info) || !InitTraitSlots(*this, *file_, info.traits, *classObject)) return;
+  RunInitialiser(vm, *this, info.staticInit, classObject, 0, nullptr);
+}
+
+}  // namespace Calyxa::Orl::AS3

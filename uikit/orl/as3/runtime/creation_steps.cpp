@@ -1,0 +1,241 @@
+// The steps that push scopes, make objects, arrays and functions, and enumerate properties.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/interpreter_steps.h"
+#include "uikit/orl/as3/vm/call_frame.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+// Moves the top operand onto the scope stack, flagged as a with scope or not.
+void PushScopeEntry(StepContext& cx, bool with) {
+  VM& vm = cx.vm;
+  if (!HasOperands(cx, 1)) return;
+  Value& top = cx.sp[-1];
+  if (vm.ThrowNullOrUndefinedError(top)) return;
+  if (!cx.scopeStore || cx.scopes != cx.scopeStore || cx.scopeCount >= cx.scopeLimit) {
+    vm.ThrowVerifyError(VM::Error(vm, 1017));  // scope stack overflow
+    return;
+  }
+  Value& entry = cx.scopeStore[cx.scopeCount];
+  entry.SetUndefined();
+  entry.Swap(top);
+  entry.SetWithScope(with);
+  --cx.sp;
+  ++cx.scopeCount;
+}
+
+// Converts the index on top to an int in place and pops it; false (the index popped) when the
+// conversion failed. The object below stays.
+bool PopEnumerationIndex(StepContext& cx, int32_t& index) {
+  if (!HasOperands(cx, 2)) return false;
+  Value& top = cx.sp[-1];
+  const bool converted = top.ToInt32Value();
+  index = converted ? top.AsInt() : 0;
+  (--cx.sp)->SetUndefined();
+  return converted;
+}
+
+// The object an enumeration step works on, or null for a value that has no properties to name
+// (primitives and namespaces enumerate nothing).
+Object* EnumeratedObject(const Value& v) { return v.IsObject() ? v.GetObject() : nullptr; }
+
+// The class object of a value's type: Class for class objects, the instance traits' class else.
+Class* ClassOfValue(VM& vm, const Value& v) {
+  Traits* traits = vm.GetInstanceTraitsOfValue(v);
+  if (!traits) return nullptr;
+  if (traits->IsClassTraits()) return vm.GetBuiltinClass(VM::Builtin_Class)->GetInstanceTraits()->GetClass();
+  return static_cast<InstanceTraits*>(traits)->GetClass();
+}
+
+// The successor of index in object, then along the prototypes of the class chain of the value's
+// type: the first prototype (other than the object itself) that has a property. The holder of the
+// answer goes to holder (null when none remains); 0 when none.
+uint32_t NextOnChain(VM& vm, Value& holder, uint32_t index) {
+  Object* object = holder.GetObject();
+  uint32_t next = object ? object->GetNextIndex(index) : 0;
+  if (next) return next;
+  // Bounded by the class chain, which Class keeps acyclic: each step moves to a parent.
+  for (Class* c = ClassOfValue(vm, holder); c; c = c->GetParentClass()) {
+    Object* prototype = c->GetPrototype();
+    if (!prototype || prototype == object) continue;
+    next = prototype->GetNextIndex(0);
+    if (next) {
+      holder.AssignObject(prototype);
+      return next;
+    }
+  }
+  holder.SetNull();
+  return 0;
+}
+
+}  // namespace
+
+void PushScope(StepContext& cx) { PushScopeEntry(cx, false); }
+
+void PushWith(StepContext& cx) { PushScopeEntry(cx, true); }
+
+void HasNext(StepContext& cx) {
+  int32_t index = 0;
+  if (!PopEnumerationIndex(cx, index)) return;
+  Value& object = cx.sp[-1];
+  Object* o = EnumeratedObject(object);
+  object.SetUInt32(o ? o->GetNextIndex(uint32_t(index)) : 0);
+}
+
+void NextName(StepContext& cx) {
+  int32_t index = 0;
+  if (!PopEnumerationIndex(cx, index)) return;
+  Value& object = cx.sp[-1];
+  Object* o = EnumeratedObject(object);
+  if (!o) {
+    object.SetUndefined();
+    return;
+  }
+  const ASString name = o->GetNameAt(uint32_t(index));
+  object.AssignString(name);
+}
+
+void NextValue(StepContext& cx) {
+  int32_t index = 0;
+  if (!PopEnumerationIndex(cx, index)) return;
+  Value& object = cx.sp[-1];
+  Object* o = EnumeratedObject(object);
+  Value value;
+  if (o) o->GetValueAt(uint32_t(index), value);
+  object.Swap(value);
+}
+
+void HasNext2(StepContext& cx, uint32_t objectReg, uint32_t indexReg) {
+  VM& vm = cx.vm;
+  if (objectReg == indexReg) {
+    vm.ThrowTypeError(VM::Error(vm, 1124));
+    return;
+  }
+  const uint32_t registers = cx.frame && cx.frame->code ? cx.frame->code->registerCount : 0;
+  if (!cx.frame || !cx.frame->registers || objectReg >= registers || indexReg >= registers) {
+    vm.ThrowVerifyError(VM::Error(vm, 1025));  // register out of range
+    return;
+  }
+  if (cx.sp >= cx.end) {
+    vm.ThrowVerifyError(VM::Error(vm, 1023));
+    return;
+  }
+  Value& holder = cx.frame->registers[objectReg];
+  Value& indexValue = cx.frame->registers[indexReg];
+  bool more = false;
+  if (!holder.IsUndefined() && !holder.IsNullObject()) {
+    uint32_t index = 0;
+    if (!indexValue.ToUInt32(index)) return;
+    uint32_t next = 0;
+    if (holder.IsObject()) {
+      next = NextOnChain(vm, holder, index);
+    } else {
+      // A primitive enumerates the prototypes of its type's class chain.
+      Value chain;
+      chain.SetNull();
+      for (Class* c = ClassOfValue(vm, holder); c && !next; c = c->GetParentClass()) {
+        Object* prototype = c->GetPrototype();
+        next = prototype ? prototype->GetNextIndex(0) : 0;
+        if (next) chain.AssignObject(prototype);
+      }
+      holder.Swap(chain);
+    }
+    indexValue.SetUInt32(next);
+    more = next != 0;
+  }
+  PushOperand(cx, Value(more));
+}
+
+void NewFunction(StepContext& cx, uint32_t method) {
+  VM& vm = cx.vm;
+  VMAbcFile* file = cx.GetAbcFile();
+  if (!file || method >= file->GetAbcFile().GetMethodCount()) {
+    vm.ThrowVerifyError(VM::Error(vm, 1027));  // method index out of range
+    return;
+  }
+  if (cx.sp >= cx.end) {
+    vm.ThrowVerifyError(VM::Error(vm, 1023));
+    return;
+  }
+  auto* traits = NewOnVMHeap<FunctionInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, file, method);
+  GcPtr<InstanceTraits> held = GcPtr<InstanceTraits>::AdoptFrom(traits);
+  void* memory = traits && traits->IsComplete() ? traits->AllocInstance() : nullptr;
+  if (!memory) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return;
+  }
+  Value function;
+  auto* made = new (memory) ScriptFunction(traits);
+  function.AdoptObject(made);
+  // The function sees the scopes its maker saw: the saved chain, then the current scope stack.
+  ValueArray& scopes = made->GetScopes();
+  const ValueArray* chain = cx.frame ? cx.frame->scopeChain : nullptr;
+  const size_t saved = chain ? chain->GetSize() : 0;
+  if (!scopes.Resize(saved + cx.scopeCount)) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return;
+  }
+  for (size_t i = 0; i < saved; ++i) scopes[i].Assign((*chain)[i]);
+  for (size_t i = 0; i < cx.scopeCount; ++i) scopes[saved + i].Assign(cx.scopes[i]);
+  PushOperand(cx, function);
+}
+
+void NewObject(StepContext& cx, uint32_t pairs) {
+  VM& vm = cx.vm;
+  if (!HasOperands(cx, size_t(pairs) * 2)) return;
+  GcPtr<Object> object;
+  vm.MakeObject(object);
+  if (!object) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return;
+  }
+  // From the last pair to the first, so that the first of a repeated name is the one kept.
+  for (uint32_t p = pairs; p-- > 0;) {
+    Value& name = cx.sp[-2];
+    Value& value = cx.sp[-1];
+    ASString key = vm.GetBuiltin(0);
+    const bool named = name.ToString(key);
+    const bool added = named && object->AddDynamicAttr(key, value, 0);
+    value.SetUndefined();
+    name.SetUndefined();
+    cx.sp -= 2;
+    if (!named) return;  // the conversion's error is pending
+    if (!added) {
+      vm.ThrowMemoryError(VM::Error(vm, 1000));
+      return;
+    }
+  }
+  cx.sp->AssignObject(object.Get());
+  ++cx.sp;
+}
+
+void NewArray(StepContext& cx, uint32_t count) {
+  VM& vm = cx.vm;
+  if (!HasOperands(cx, count)) return;
+  GcPtr<Object> made;
+  vm.MakeArray(made);
+  ArrayInstance* array = made ? AsArray(Value(made.Get())) : nullptr;
+  if (!array || !array->GetStorage().AppendFromStack(cx.sp - count, count)) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return;
+  }
+  cx.sp -= count;
+  cx.sp->AssignObject(made.Get());
+  ++cx.sp;
+}
+
+}  // namespace Calyxa::Orl::AS3
