@@ -14,7 +14,10 @@
 namespace Calyxa::Orl {
 
 class Font;
+class FontResource;
 class MovieDataDef;
+class MovieDefImpl;
+class ResourceLib;
 
 // Fonts by address, each counted.
 class FontSet {
@@ -41,6 +44,19 @@ class FontLib : public State {
   bool AddFontsFrom(MovieDataDef* dataDef);
   // Every font of every registered movie, each movie waited for until it has loaded.
   void EnumerateFonts(FontSet* out);
+
+  // What a search of the library answers: the font's resource (counted) and the definition of
+  // the movie that holds it (counted; null when the library has only the movie's data).
+  struct FindResult {
+    FontResource* Resource = nullptr;
+    MovieDefImpl* Movie = nullptr;
+    void Clear();
+  };
+  // The first font of a registered movie with that name (ASCII case aside) and style (bold,
+  // italic, device and, when asked, the kind bits) that is no placeholder itself. The asking
+  // definition, its states and the shared library let a host's library bind what it hands out.
+  virtual bool FindFont(FindResult* out, const char* name, uint32_t flags, MovieDefImpl* requester, StateBag* states,
+                        ResourceLib* lib);
 
  protected:
   ~FontLib() override;

@@ -1,0 +1,110 @@
+#include "uikit/orl/text/text_allocator.h"
+
+#include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/paragraph_format.h"
+
+namespace Calyxa::Orl {
+
+namespace {
+
+uint64_t AllocatorHashText(const void* v) { return static_cast<const TextFormat*>(v)->GetHash(); }
+bool AllocatorEqualText(const void* a, const void* b) {
+  return *static_cast<const TextFormat*>(a) == *static_cast<const TextFormat*>(b);
+}
+uint64_t AllocatorHashParagraph(const void* v) { return static_cast<const ParagraphFormat*>(v)->GetHash(); }
+bool AllocatorEqualParagraph(const void* a, const void* b) {
+  return *static_cast<const ParagraphFormat*>(a) == *static_cast<const ParagraphFormat*>(b);
+}
+
+}  // namespace
+
+TextAllocator::TextAllocator(MemoryHeap* heap, uint8_t flags)
+    : textCache_(heap, AllocatorHashText, AllocatorEqualText),
+      paragraphCache_(heap, AllocatorHashParagraph, AllocatorEqualParagraph),
+      heap_(heap),
+      defaultFormat_(heap),
+      flags_(flags) {}
+
+// The embedded default format is never cached and has no allocator, so its destructor leaves the
+// caches alone; the formats the caches name are not ours to release.
+TextAllocator::~TextAllocator() = default;
+
+TextFormat* TextAllocator::AllocateTextFormat(const TextFormat& format) {
+  const bool hasImage = format.IsPresent(TextFormat::Present_Image);
+  if (!hasImage) {
+    if (format.GetAllocator() == this && textCache_.Find(&format, format.GetHash(), false) >= 0) {
+      TextFormat* owned = const_cast<TextFormat*>(&format);
+      owned->AddRef();
+      return owned;
+    }
+    if (textCache_.GetCount() >= textLimit_) CheckTextFormatCacheLimit(false);
+  }
+  TextFormat* copy = new (heap_) TextFormat(format, this);
+  if (!copy) return nullptr;
+  if ((flags_ & Flag_DropFontHandles) && copy->GetFontHandleField()) copy->ClearFontHandle();
+  if (hasImage) {
+    // Not in the cache, so it must not look for itself there when it dies.
+    copy->allocator_ = nullptr;
+    return copy;
+  }
+  const uint64_t hash = copy->GetHash();
+  const int64_t equal = textCache_.Find(copy, hash, true);
+  if (equal >= 0) {
+    textCache_.SetAt(equal, copy);
+  } else {
+    textCache_.Insert(copy, hash);
+  }
+  return copy;
+}
+
+ParagraphFormat* TextAllocator::AllocateParagraphFormat(const ParagraphFormat& format) {
+  if (format.GetAllocator() == this && paragraphCache_.Find(&format, format.GetHash(), false) >= 0) {
+    ParagraphFormat* owned = const_cast<ParagraphFormat*>(&format);
+    owned->AddRef();
+    return owned;
+  }
+  if (paragraphCache_.GetCount() >= paragraphLimit_) CheckParagraphFormatCacheLimit(false);
+  ParagraphFormat* copy = new (heap_) ParagraphFormat(format, this);
+  if (!copy) return nullptr;
+  const uint64_t hash = copy->GetHash();
+  const int64_t equal = paragraphCache_.Find(copy, hash, true);
+  if (equal >= 0) {
+    paragraphCache_.SetAt(equal, copy);
+  } else {
+    paragraphCache_.Insert(copy, hash);
+  }
+  return copy;
+}
+
+Paragraph* TextAllocator::AllocateParagraph() {
+  Paragraph* p = new (heap_) Paragraph(this);
+  return p;
+}
+
+bool TextAllocator::CheckLimit(FormatCacheSet* cache, uint32_t* limit, bool limitOnly) {
+  const uint64_t n = cache->GetCount();
+  if (!limitOnly && n < ((n * 5) >> 2)) cache->Rehash((n * 5) >> 2);
+  if (n >= *limit) {
+    *limit = uint32_t(n + 10);
+  } else if (!cache->HasTable() || n <= 100) {
+    *limit = 100;
+  }
+  return false;
+}
+
+bool TextAllocator::CheckTextFormatCacheLimit(bool limitOnly) { return CheckLimit(&textCache_, &textLimit_, limitOnly); }
+
+bool TextAllocator::CheckParagraphFormatCacheLimit(bool limitOnly) {
+  return CheckLimit(&paragraphCache_, &paragraphLimit_, limitOnly);
+}
+
+void TextAllocator::OnTextFormatDestroyed(TextFormat* format) {
+  // The first entry of its chain that is this format or equal to it.
+  textCache_.Remove(format, format->GetHash(), true);
+}
+
+void TextAllocator::OnParagraphFormatDestroyed(ParagraphFormat* format) {
+  paragraphCache_.Remove(format, format->GetHash(), true);
+}
+
+}  // namespace Calyxa::Orl
