@@ -270,24 +270,17 @@ bool ZnxLayerElementArray::BeginSizeChange() {
   return true;
 }
 
-void ZnxLayerElementArray::SetCount(int32_t n) {
-  if (!BeginSizeChange()) return;
-  if (n < 0) n = 0;
-  const int32_t count = mHolder->GetCount();
-  if (n > count) {
-    if (!mHolder->AppendZeroed(n - count)) mStatus = eBadValue;
-  } else if (n < count) {
-    mHolder->LowerCount(n);
-  }
-  WriteUnlock();
-}
+void ZnxLayerElementArray::SetCount(int32_t n) { ChangeCount(n, true); }
 
-void ZnxLayerElementArray::SetCountToFill(int32_t n) {
+void ZnxLayerElementArray::SetCountToFill(int32_t n) { ChangeCount(n, false); }
+
+void ZnxLayerElementArray::ChangeCount(int32_t n, bool zeroed) {
   if (!BeginSizeChange()) return;
   if (n < 0) n = 0;
   const int32_t count = mHolder->GetCount();
   if (n > count) {
-    if (!mHolder->AppendUnset(n - count)) mStatus = eBadValue;
+    const bool grown = zeroed ? mHolder->AppendZeroed(n - count) : mHolder->AppendUnset(n - count);
+    if (!grown) mStatus = eBadValue;
   } else if (n < count) {
     mHolder->LowerCount(n);
   }

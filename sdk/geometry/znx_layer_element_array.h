@@ -161,6 +161,8 @@ class ZnxLayerElementArray {
   bool BeginWrite(int32_t index, int32_t limit, const void* pointer, int32_t dataType);
   // The common start of SetCount, Resize, AddMultiple and Clear.
   bool BeginSizeChange();
+  // SetCount and SetCountToFill: values added are zeroed or left for the caller.
+  void ChangeCount(int32_t n, bool zeroed);
   // The first index from `from` on (or down) whose stored bytes equal the value's.
   int32_t Search(int64_t from, bool forward, const void* value, int32_t dataType);
   void FreeCopy(void* copy, int32_t dataType);
