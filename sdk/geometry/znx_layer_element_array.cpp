@@ -88,12 +88,19 @@ bool ZnxLayerElementArrayHolder::InsertOne(int32_t index, const void* value) {
 
 bool ZnxLayerElementArrayHolder::AppendZeroed(int32_t n) {
   const int64_t count = GetCount();
+  if (!AppendUnset(n)) return false;
+  std::memset(GetValues() + count * mStride, 0, size_t(int64_t(n) * mStride));
+  return true;
+}
+
+bool ZnxLayerElementArrayHolder::AppendUnset(int32_t n) {
+  const int64_t count = GetCount();
   const int64_t total = count + n;
   if (n < 0 || total > kMaxCount) return false;
   const int64_t needed = BlocksFor(total);
   if (GetCapacity() < needed && !Reallocate(needed)) return false;
   const int64_t capacity = GetCapacity();
-  std::memset(GetValues() + count * mStride, 0, size_t((capacity * 4 - count) * mStride));
+  std::memset(GetValues() + total * mStride, 0, size_t((capacity * 4 - total) * mStride));
   const auto newCount = int32_t(total);
   std::memcpy(mBuffer, &newCount, 4);
   return true;
@@ -263,12 +270,17 @@ bool ZnxLayerElementArray::BeginSizeChange() {
   return true;
 }
 
-void ZnxLayerElementArray::SetCount(int32_t n) {
+void ZnxLayerElementArray::SetCount(int32_t n) { ChangeCount(n, true); }
+
+void ZnxLayerElementArray::SetCountToFill(int32_t n) { ChangeCount(n, false); }
+
+void ZnxLayerElementArray::ChangeCount(int32_t n, bool zeroed) {
   if (!BeginSizeChange()) return;
   if (n < 0) n = 0;
   const int32_t count = mHolder->GetCount();
   if (n > count) {
-    if (!mHolder->AppendZeroed(n - count)) mStatus = eBadValue;
+    const bool grown = zeroed ? mHolder->AppendZeroed(n - count) : mHolder->AppendUnset(n - count);
+    if (!grown) mStatus = eBadValue;
   } else if (n < count) {
     mHolder->LowerCount(n);
   }

@@ -36,6 +36,9 @@ class ZnxLayerElementArrayHolder {
   bool InsertOne(int32_t index, const void* value);
   // Appends n zeroed values, growing to exactly the blocks needed.
   bool AppendZeroed(int32_t n);
+  // The same with the n values left unset (the storage past them is still zeroed), for a
+  // writer that fills every one of them before anything reads them.
+  bool AppendUnset(int32_t n);
   // Sets the count to n with storage of exactly (n + 3) / 4 blocks (at least one).
   bool ResizeTo(int32_t n);
   void RemoveOne(int32_t index);
@@ -102,6 +105,10 @@ class ZnxLayerElementArray {
   void SetCount(int32_t n);
   void Resize(int32_t n);
   void AddMultiple(int32_t n);
+  // As SetCount, except that values added are left unset: the caller writes each of them
+  // (through a write lock) before the array is read. Large arrays are written once instead of
+  // cleared and then written.
+  void SetCountToFill(int32_t n);
   void Clear();
 
   int32_t Add(const void* value, int32_t dataType);
@@ -154,6 +161,8 @@ class ZnxLayerElementArray {
   bool BeginWrite(int32_t index, int32_t limit, const void* pointer, int32_t dataType);
   // The common start of SetCount, Resize, AddMultiple and Clear.
   bool BeginSizeChange();
+  // SetCount and SetCountToFill: values added are zeroed or left for the caller.
+  void ChangeCount(int32_t n, bool zeroed);
   // The first index from `from` on (or down) whose stored bytes equal the value's.
   int32_t Search(int64_t from, bool forward, const void* value, int32_t dataType);
   void FreeCopy(void* copy, int32_t dataType);

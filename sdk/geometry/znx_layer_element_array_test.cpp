@@ -209,6 +209,25 @@ TEST(LayerElementArray, SizeChangesZeroNewValuesAndRefuseBadSizes) {
   EXPECT_EQ(array.GetCount(), 1);
 }
 
+TEST(LayerElementArray, GrowthToFillKeepsValuesAndLaterGrowthIsZeroed) {
+  Array array;
+  Fill(array, {1, 2, 3});
+  array.SetCountToFill(6);
+  EXPECT_EQ(array.GetStatus(), S::eSuccess);
+  ASSERT_EQ(array.GetCount(), 6);
+  int32_t* values = array.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+  ASSERT_NE(values, nullptr);
+  for (int32_t i = 3; i < 6; ++i) values[i] = i + 1;
+  array.Release(&values);
+  EXPECT_EQ(Values(array), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  array.SetCountToFill(2);  // lowers the count only
+  array.SetCount(4);
+  EXPECT_EQ(Values(array), (std::vector<int32_t>{1, 2, 0, 0}));
+  array.SetCountToFill(ZnxLayerElementArrayHolder::kMaxCount + 1);
+  EXPECT_EQ(array.GetStatus(), S::eBadValue);
+  EXPECT_EQ(array.GetCount(), 4);
+}
+
 // Hands out fresh blocks full of garbage, as recycled heap memory would be, so that a large
 // array made through the large-page path must still zero every value itself.
 void* LayerElementArrayGarbageRealloc(void* block, size_t size) {

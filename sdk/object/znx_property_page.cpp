@@ -145,6 +145,7 @@ void ZnxPropertyPage::DetachHeir(ZnxPropertyPage* heir) {
   // The heir's lookups must not reach into a page it no longer inherits from.
   heir->StopBorrowingNameIndex();
   heir->mLayoutChecked = false;
+  ++heir->mChangeCount;
   const int32_t count = GetIdCount();
   for (int32_t id = 0; id < count; ++id) {
     const ZnxPropertyPage* infoPage = nullptr;
@@ -243,6 +244,7 @@ ZnxConnectionRecord* ZnxPropertyPage::FindConnections(int32_t id,
 }
 
 ZnxPropertyEntry* ZnxPropertyPage::InsertEntry(int32_t id) {
+  ++mChangeCount;
   auto* node = mIds.Insert(id, ZnxPropertyEntry()).first;
   return node ? &node->mValue : nullptr;
 }
@@ -307,6 +309,8 @@ int32_t ZnxPropertyPage::AddCopiedChildren(int32_t id, ZnxPropertyPage* dataType
 }
 
 ZnxPropertyEntry* ZnxPropertyPage::GetOrMakeLocalEntry(int32_t id) {
+  // The caller is about to change the entry.
+  ++mChangeCount;
   if (ZnxPropertyEntry* own = GetLocalEntry(id)) return own;
   const ZnxPropertyEntry* inherited = mTemplate ? mTemplate->FindEntry(id) : nullptr;
   if (!inherited) return nullptr;
@@ -326,6 +330,7 @@ void ZnxPropertyPage::DropIfEmpty(int32_t id) {
 
 bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
   mLayoutChecked = false;
+  ++mChangeCount;
   if (mode == eMakeLocal) {
     const ZnxPropertyPage* where = nullptr;
     switch (aspect) {
@@ -399,6 +404,7 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   if (!node) return false;
   ZnxAdvanceGraphEpoch();
   mLayoutChecked = false;
+  ++mChangeCount;
   // Taken out of the map before it is released, as releasing may call back into this page.
   ZnxPropertyEntry entry = node->mValue;
   if (entry.mInfo && mNameIndex.GetCount() > 0) {
@@ -409,6 +415,15 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
   mIds.Remove(node);
   ReleaseEntry(entry);
   return true;
+}
+
+uint64_t ZnxPropertyPage::GetChangeCount() const {
+  uint64_t count = 0;
+  int guard = 0;
+  for (const ZnxPropertyPage* p = this; p && guard < kMaxChain; p = p->mTemplate, ++guard) {
+    count += p->mChangeCount;
+  }
+  return count;
 }
 
 // ---- walk ----------------------------------------------------------------------------------
@@ -523,6 +538,7 @@ bool ZnxPropertyPage::SetName(int32_t id, const char* name) {
   // borrowing) and this page's own.
   ZnxPropertyPage* holder = const_cast<ZnxPropertyPage*>(where);
   holder->mLayoutChecked = false;
+  ++holder->mChangeCount;
   if (holder->mNameIndexUsers > 0 || holder->mKeepsNameIndex) holder->BuildNameIndex();
   if (holder != this && mNameIndexUsers > 0 && !mBorrowsNameIndex) BuildNameIndex();
   return true;
@@ -534,7 +550,7 @@ const char* ZnxPropertyPage::GetLabel(int32_t id) const {
 }
 
 bool ZnxPropertyPage::SetLabel(int32_t id, const char* label) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info) return false;
   if (label) {
     info->mLabel = ZnxPooledName(label);
@@ -560,7 +576,7 @@ uint32_t ZnxPropertyPage::GetUserTag(int32_t id) const {
 }
 
 bool ZnxPropertyPage::SetUserTag(int32_t id, uint32_t tag) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info) return false;
   info->mUserTag = tag;
   return true;
@@ -572,7 +588,7 @@ void* ZnxPropertyPage::GetUserData(int32_t id) const {
 }
 
 bool ZnxPropertyPage::SetUserData(int32_t id, void* data) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info) return false;
   info->mUserData = data;
   return true;
@@ -590,7 +606,7 @@ bool ZnxPropertyPage::GetLimit(int32_t id, int32_t slot, void* buffer, int32_t t
 }
 
 bool ZnxPropertyPage::SetLimit(int32_t id, int32_t slot, const void* buffer, int32_t typeCode) {
-  ZnxPropertyInfo* info = FindInfo(id);
+  ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || slot < 0 || slot >= 4 || !buffer) return false;
   const int32_t code = info->GetTypeCode();
   if (!info->mLimits[slot]) {
@@ -616,7 +632,11 @@ ZnxPropertyInfo* ZnxPropertyPage::FindInfoToChange(int32_t id) {
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyInfo* info = FindInfo(id, &where);
   // The definition may be a template's, shared with every instance.
-  if (where) const_cast<ZnxPropertyPage*>(where)->mLayoutChecked = false;
+  if (where) {
+    ZnxPropertyPage* holder = const_cast<ZnxPropertyPage*>(where);
+    holder->mLayoutChecked = false;
+    ++holder->mChangeCount;
+  }
   return info;
 }
 
@@ -716,6 +736,7 @@ class PropertyPageScratchValue {
 bool ZnxPropertyPage::SetValue(int32_t id, const void* buffer, int32_t typeCode,
                                bool checkInherit) {
   if (!buffer) return false;
+  ++mChangeCount;
   if (checkInherit) {
     const ZnxPropertyPage* where = nullptr;
     ZnxPropertyValue* nearest = FindValue(id, &where);
@@ -807,6 +828,7 @@ bool ZnxPropertyPage::SetFlag(int32_t id, uint32_t bits, bool state, bool checkI
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
   mLayoutChecked = false;
+  ++mChangeCount;
   const uint32_t wanted = state ? bits : 0;
   if (checkInherit) {
     if (where == this) {
@@ -846,6 +868,7 @@ int32_t ZnxPropertyPage::GetFlagInheritType(int32_t id, uint32_t bits, bool walk
 
 bool ZnxPropertyPage::SetFlagInheritType(int32_t id, uint32_t bits, int32_t mode) {
   mLayoutChecked = false;
+  ++mChangeCount;
   const ZnxPropertyPage* where = nullptr;
   ZnxPropertyEntry* nearest = FindEntry(id, &where);
   if (!nearest) return false;
@@ -896,6 +919,8 @@ bool ZnxPropertyPage::Disconnect(int32_t id, ZnxPropertyPage* sourcePage, int32_
   if (!destination || !source || !destination->mConnections || !source->mConnections) {
     return false;
   }
+  ++mChangeCount;
+  ++sourcePage->mChangeCount;
   return destination->mConnections->mPoint.DisconnectSource(&source->mConnections->mPoint);
 }
 
@@ -952,6 +977,7 @@ bool ZnxPropertyPage::GetDestination(int32_t id, ZnxObjectFilter* filter, int32_
 bool ZnxPropertyPage::ClearConnectCaches(int32_t id) {
   ZnxConnectionRecord* record = FindConnections(id);
   if (!record) return false;
+  ++mChangeCount;
   record->mPoint.ClearViews();
   return true;
 }
@@ -960,6 +986,7 @@ bool ZnxPropertyPage::WipeConnections(int32_t id) {
   // Only this page's own record: a record further up belongs to another object.
   ZnxPropertyEntry* entry = GetLocalEntry(id);
   if (!entry || !entry->mConnections) return false;
+  ++mChangeCount;
   entry->mConnections->mPoint.ClearWithoutNotify();
   return true;
 }
@@ -967,6 +994,7 @@ bool ZnxPropertyPage::WipeConnections(int32_t id) {
 bool ZnxPropertyPage::WipeSourceConnections(int32_t id) {
   ZnxPropertyEntry* entry = GetLocalEntry(id);
   if (!entry || !entry->mConnections) return false;
+  ++mChangeCount;
   entry->mConnections->mPoint.DetachSourcesWithoutNotify();
   return true;
 }
@@ -1158,6 +1186,8 @@ bool ZnxPropertyPage::PushToTemplate() {
     SetAspect(id, eFlags, eRevertIfInherited);
   }
   mTemplate->mLayoutChecked = false;
+  ++mTemplate->mChangeCount;
+  ++mChangeCount;
   // The template's names changed under the index it keeps for its instances.
   if (mTemplate->mKeepsNameIndex) mTemplate->BuildNameIndex();
   return true;

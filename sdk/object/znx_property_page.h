@@ -167,6 +167,11 @@ class ZnxPropertyPage {
   bool IsLayoutChecked() const { return mLayoutChecked; }
   void SetLayoutChecked() { mLayoutChecked = true; }
 
+  // Moves with every change to what the page shows: its own entries, values, flags,
+  // definitions and connections, and those of its templates. What was derived from a page may
+  // be trusted while the count has not moved.
+  uint64_t GetChangeCount() const;
+
  private:
   // One name of the index: a child's name under its parent, and the child.
   struct NameSlot {
@@ -222,4 +227,7 @@ class ZnxPropertyPage {
   // The index stays after the last user: instances borrow it (a class template's).
   bool mKeepsNameIndex = false;
   bool mLayoutChecked = false;
+  // 32 bits fill the padding after the flags, so a page still fits its slot in the page
+  // table; a count that came back to the same value would take 2^32 changes in between.
+  uint32_t mChangeCount = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "sdk/foundation/znx_string.h"
@@ -517,6 +518,39 @@ TEST_F(PageTest, AnHeirsOwnPropertyKeepsEveryValueSet) {
     EXPECT_EQ(own.GetValueOrigin(false), 0);
   }
   EXPECT_DOUBLE_EQ(GetD(root.Find("A", true)), 1.0);
+  root.Destroy();
+  tmpl.Destroy();
+}
+
+TEST_F(PageTest, ChangeCountMovesWithEveryChangeAPageShows) {
+  ZnxPropertyHandle tmpl = MakeTemplate();
+  ZnxPropertyHandle root = ZnxPropertyHandle::CreatePage(tmpl);
+  ZnxPropertyPage* page = root.GetPage();
+  ZnxPropertyHandle a = root.Find("A", true);
+  ZnxPropertyHandle templateA = tmpl.Find("A", true);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } const changes[] = {
+      {"own value", [&] { SetD(a, 2.0); }},
+      {"value set back to the inherited one", [&] { SetD(a, 1.0); }},
+      {"own flag", [&] { a.SetFlag(kHidden, true); }},
+      {"template value", [&] { SetD(templateA, 5.0); }},
+      {"template flag", [&] { templateA.SetFlag(kAnimatable, true); }},
+      {"label of a shared definition", [&] { a.SetLabel("shown"); }},
+      {"name", [&] { page->SetName(a.GetId(), "Renamed"); }},
+      {"new property", [&] { root.Add("C", mDouble); }},
+  };
+  for (const Change& change : changes) {
+    const uint64_t before = page->GetChangeCount();
+    change.apply();
+    EXPECT_NE(page->GetChangeCount(), before) << change.what;
+  }
+  // Reading changes nothing.
+  const uint64_t before = page->GetChangeCount();
+  GetD(a);
+  root.Find("B", true);
+  EXPECT_EQ(page->GetChangeCount(), before);
   root.Destroy();
   tmpl.Destroy();
 }

@@ -4,6 +4,9 @@
 
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property_page.h"
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -73,6 +76,10 @@ void ZnxGlobalCameraSettings::CreateProducerCameras() {
 
 void ZnxGlobalCameraSettings::DestroyProducer(ZnxCamera*& camera) {
   if (!camera) return;
+  // A camera made later at the same address must not pass for this one.
+  for (DefaultsMark& mark : mDefaultsMarks) {
+    if (mark.mCamera == camera) mark = DefaultsMark();
+  }
   // The node goes as the record says; the camera goes with it, so that nothing made here
   // outlives the record.
   ZnxNode* node = camera->GetNode(0);
@@ -98,13 +105,58 @@ void ZnxGlobalCameraSettings::DestroyProducerCameras() {
 void ZnxGlobalCameraSettings::RestoreDefaultSettings() {
   mDefaultCamera = kPerspectiveName;
   mDefaultViewingMode = 0;
-  SetUpProducer(mPerspective, 0, ZnxVector3(0, 75, 300), ZnxVector3(0, 1, 0));
-  SetUpProducer(mFront, 1, ZnxVector3(0, 0, 10000), ZnxVector3(0, 1, 0));
-  SetUpProducer(mBack, 1, ZnxVector3(0, 0, -10000), ZnxVector3(0, 1, 0));
-  SetUpProducer(mLeft, 1, ZnxVector3(-10000, 0, 0), ZnxVector3(0, 1, 0));
-  SetUpProducer(mRight, 1, ZnxVector3(10000, 0, 0), ZnxVector3(0, 1, 0));
-  SetUpProducer(mTop, 1, ZnxVector3(0, 10000, 0), ZnxVector3(0, 0, -1));
-  SetUpProducer(mBottom, 1, ZnxVector3(0, -10000, 0), ZnxVector3(0, 0, -1));
+  struct Producer {
+    ZnxCamera* mCamera;
+    int32_t mProjection;
+    ZnxVector3 mPosition;
+    ZnxVector3 mUp;
+  };
+  const Producer producers[kProducerCount] = {
+      {mPerspective, 0, ZnxVector3(0, 75, 300), ZnxVector3(0, 1, 0)},
+      {mFront, 1, ZnxVector3(0, 0, 10000), ZnxVector3(0, 1, 0)},
+      {mBack, 1, ZnxVector3(0, 0, -10000), ZnxVector3(0, 1, 0)},
+      {mLeft, 1, ZnxVector3(-10000, 0, 0), ZnxVector3(0, 1, 0)},
+      {mRight, 1, ZnxVector3(10000, 0, 0), ZnxVector3(0, 1, 0)},
+      {mTop, 1, ZnxVector3(0, 10000, 0), ZnxVector3(0, 0, -1)},
+      {mBottom, 1, ZnxVector3(0, -10000, 0), ZnxVector3(0, 0, -1)},
+  };
+  for (int32_t i = 0; i < kProducerCount; ++i) {
+    const Producer& producer = producers[i];
+    DefaultsMark& mark = mDefaultsMarks[i];
+    if (producer.mCamera && mark.mCamera == producer.mCamera &&
+        producer.mCamera->GetLastUpDirection() == ZnxVector4(0.0, 1.0, 0.0, 1.0) &&
+        SameMark(mark, MarkOf(producer.mCamera))) {
+      continue;
+    }
+    SetUpProducer(producer.mCamera, producer.mProjection, producer.mPosition, producer.mUp);
+    mark = MarkOf(producer.mCamera);
+  }
+}
+
+ZnxGlobalCameraSettings::DefaultsMark ZnxGlobalCameraSettings::MarkOf(
+    const ZnxCamera* camera) const {
+  DefaultsMark mark;
+  if (!camera) return mark;
+  const auto changes = [](const ZnxPropertyHandle& root) -> uint64_t {
+    const ZnxPropertyPage* page = root.GetPage();
+    return page ? page->GetChangeCount() : 0;
+  };
+  mark.mCamera = camera;
+  mark.mNode = camera->GetNode(0);
+  mark.mCameraChanges = changes(camera->GetRootProperty());
+  if (mark.mNode) mark.mNodeChanges = changes(mark.mNode->GetRootProperty());
+  if (const ZnxPropertyHandle* classRoot =
+          mManager ? mManager->GetClassRootProperty(camera->GetClassId()) : nullptr) {
+    mark.mClassRoot = *classRoot;
+    mark.mClassRootChanges = changes(*classRoot);
+  }
+  return mark;
+}
+
+bool ZnxGlobalCameraSettings::SameMark(const DefaultsMark& a, const DefaultsMark& b) {
+  return a.mCamera == b.mCamera && a.mNode == b.mNode && a.mClassRoot == b.mClassRoot &&
+         a.mCameraChanges == b.mCameraChanges && a.mNodeChanges == b.mNodeChanges &&
+         a.mClassRootChanges == b.mClassRootChanges;
 }
 
 bool ZnxGlobalCameraSettings::SetDefaultCamera(const char* name, ZnxStatus* status) {

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/object/znx_property_handle.h"
 
 class ZnxCamera;
 class ZnxCameraSwitcher;
 class ZnxManager;
+class ZnxNode;
 class ZnxScene;
 class ZnxStatus;
 
@@ -48,8 +50,25 @@ class ZnxGlobalCameraSettings {
   bool CopyProducerCamera(const char* name, const ZnxCamera* camera);
 
  private:
+  // A producer camera as its defaults left it. Restoring them touches only the camera's and
+  // its node's properties (from the camera class's defaults) and the camera's last up
+  // direction: while none of these has changed since, restoring again would change nothing, so
+  // a scene cleared again and again (a fuzzing process's) does not pay for seven cameras each
+  // time.
+  struct DefaultsMark {
+    const ZnxCamera* mCamera = nullptr;
+    const ZnxNode* mNode = nullptr;
+    ZnxPropertyHandle mClassRoot;
+    uint64_t mCameraChanges = 0;
+    uint64_t mNodeChanges = 0;
+    uint64_t mClassRootChanges = 0;
+  };
+  static constexpr int32_t kProducerCount = 7;
+
   ZnxCamera** ProducerSlot(const char* name);
   void DestroyProducer(ZnxCamera*& camera);
+  DefaultsMark MarkOf(const ZnxCamera* camera) const;
+  static bool SameMark(const DefaultsMark& a, const DefaultsMark& b);
 
   ZnxManager* mManager;
   ZnxScene* mScene;
@@ -63,4 +82,6 @@ class ZnxGlobalCameraSettings {
   ZnxCamera* mTop = nullptr;
   ZnxCamera* mBottom = nullptr;
   ZnxCameraSwitcher* mSwitcher = nullptr;
+  // In the order RestoreDefaultSettings sets the producers up.
+  DefaultsMark mDefaultsMarks[kProducerCount];
 };

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "sdk/animation/znx_anim_evaluator.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -150,6 +152,59 @@ TEST_F(SceneLifeTest, DefaultCameraNames) {
     if (c.code == 1) {
       EXPECT_STREQ(status.GetErrorString(), "Unable to find specified camera");
     }
+  }
+}
+
+TEST_F(SceneLifeTest, ClearRestoresAProducerWhateverChangedIt) {
+  // Clear skips producers nothing touched since their last restore; each change below must
+  // still bring the top camera back to its defaults.
+  ZnxGlobalCameraSettings* settings = mScene->GetGlobalCameraSettings();
+  ZnxCamera* top = settings->GetCameraProducerTop();
+  ASSERT_NE(top, nullptr);
+  ZnxNode* node = top->GetNode(0);
+  ASSERT_NE(node, nullptr);
+  ZnxPropertyHandle* classRoot = mManager->GetClassRootProperty(ZnxCamera::ClassId);
+  ASSERT_NE(classRoot, nullptr);
+  ZnxPropertyHandle classRoll = classRoot->Find("Roll", true);
+  ASSERT_TRUE(classRoll.IsValid());
+  double classDefault = 0.0;
+  classRoll.Get(&classDefault, 12);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } const changes[] = {
+      {"camera value", [&] { top->SetNearPlane(42); }},
+      {"node value",
+       [&] {
+         const ZnxVector3 moved(1, 2, 3);
+         node->LclTranslation.Set(&moved, 14, true);
+       }},
+      {"node visibility", [&] { node->SetVisibility(true); }},
+      {"up direction", [&] { top->SetLastUpDirection(ZnxVector4(1, 0, 0, 1)); }},
+      {"camera's own value of a class default",
+       [&] {
+         const double roll = 33;
+         top->Roll.Set(&roll, 12, true);
+       }},
+      {"class default",
+       [&] {
+         classDefault = 7;
+         classRoll.Set(&classDefault, 12, false);
+       }},
+  };
+  for (const Change& change : changes) {
+    mScene->Clear();
+    change.apply();
+    mScene->Clear();
+    EXPECT_DOUBLE_EQ(top->GetNearPlane(), 0.1) << change.what;
+    double roll = -1;
+    top->Roll.Get(&roll, 12);
+    EXPECT_DOUBLE_EQ(roll, classDefault) << change.what;
+    EXPECT_TRUE(top->GetLastUpDirection() == ZnxVector4(0, 1, 0, 1)) << change.what;
+    ZnxVector3 translation;
+    node->LclTranslation.Get(&translation, 14);
+    EXPECT_EQ(translation, ZnxVector3(0, 10000, 0)) << change.what;
+    EXPECT_FALSE(node->GetVisibility()) << change.what;
   }
 }
 

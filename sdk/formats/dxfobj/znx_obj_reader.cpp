@@ -122,7 +122,7 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   mDegreeV = 0;
   mDroppedFaces = 0;
 
-  ReserveVertexLists(text);
+  ReserveLists(text);
   ZnxObjStatementReader reader(text, true);
   std::string_view failed;
   const bool parsed = ParseStatements(reader, scene, failed);
@@ -147,23 +147,47 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
   return true;
 }
 
-void ZnxObjReader::ReserveVertexLists(std::string_view text) {
+void ZnxObjReader::ReserveLists(std::string_view text) {
   // One quick pass over the line starts: growing the lists by doubling copied them and touched
   // fresh pages over and over. A line cut by a continuation or a statement that fails only
   // makes a count a little high; each is bounded by the shortest statement that the file's
   // size could hold, so a hostile file reserves no more than its valid form would fill.
   size_t positions = 0, uvs = 0, normals = 0;
+  mGroupSizes.clear();
+  // Faces and corners by group name, for the groups' own lists.
+  GroupSize* group = &mGroupSizes[kObjReaderDefaultGroup];
   for (size_t at = 0; at < text.size();) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    if (at + 1 < text.size() && text[at] == 'v') {
+    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    const size_t end = found ? size_t(static_cast<const char*>(found) - text.data()) : text.size();
+    if (at + 1 < text.size()) {
+      const char first = text[at];
       const char next = text[at + 1];
-      if (next == ' ' || next == '\t') ++positions;
-      if (next == 't') ++uvs;
-      if (next == 'n') ++normals;
+      const bool blank = next == ' ' || next == '\t';
+      if (first == 'v') {
+        if (blank) ++positions;
+        if (next == 't') ++uvs;
+        if (next == 'n') ++normals;
+      } else if (first == 'f' && blank) {
+        ++group->faces;
+        bool inWord = false;
+        for (size_t i = at + 2; i < end; ++i) {
+          const char c = text[i];
+          const bool word = c != ' ' && c != '\t' && c != '\r';
+          if (word && !inWord) ++group->corners;
+          inWord = word;
+        }
+      } else if (first == 'g' && (blank || next == '\r' || next == '\n')) {
+        std::string_view rest = text.substr(at + 1, end - at - 1);
+        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
+          rest.remove_suffix(1);
+        }
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        group = &mGroupSizes[std::string(ZnxObjReaderGroupName(rest).CStr())];
+      }
     }
-    const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
-    if (!end) break;
-    at = size_t(static_cast<const char*>(end) - text.data()) + 1;
+    if (!found) break;
+    at = end + 1;
   }
   mPositions.reserve(mPositions.size() + std::min(positions, text.size() / 8));   // "v 0 0 0\n"
   mUvs.reserve(mUvs.size() + std::min(uvs, text.size() / 5));               // "vt 0\n"
@@ -193,6 +217,11 @@ ZnxObjGroup* ZnxObjReader::CurrentGroup() {
     if (!mGroups.Add(mGroupName.CStr(), group)) {
       ZnxDelete(group);
       return nullptr;
+    }
+    const auto size = mGroupSizes.find(mGroupName.CStr());
+    if (size != mGroupSizes.end()) {
+      group->Reserve(size->second.faces, size->second.corners);
+      mGroupSizes.erase(size);
     }
   }
   mGroup = group;

@@ -64,8 +64,9 @@ class ZnxObjReader : public ZnxFormatReader {
   bool ReadSurfaceBlock(ZnxObjStatementReader& reader, std::string_view rest, ZnxScene* scene);
   void SkipCurveBlock(ZnxObjStatementReader& reader);
   ZnxObjGroup* CurrentGroup();
-  // Sizes the position, texture-coordinate and normal lists from a pass over the text.
-  void ReserveVertexLists(std::string_view text);
+  // Sizes the position, texture-coordinate and normal lists, and the groups' face and corner
+  // lists, from a pass over the text.
+  void ReserveLists(std::string_view text);
   void Notify(const ZnxString& text);
 
   // Scene building.
@@ -101,6 +102,12 @@ class ZnxObjReader : public ZnxFormatReader {
   std::vector<ZnxVector4> mPositions;
   std::vector<ZnxVector2> mUvs;
   std::vector<ZnxVector4> mNormals;
+  struct GroupSize {
+    size_t faces = 0;
+    size_t corners = 0;
+  };
+  // What the pass over the text counted under each group name; taken when the group is made.
+  std::unordered_map<std::string, GroupSize> mGroupSizes;
 
   // Parser state of one read.
   ZnxString mGroupName;

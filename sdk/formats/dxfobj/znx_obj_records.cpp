@@ -35,6 +35,11 @@ int32_t ZnxObjResolveIndex(int32_t index, size_t count) {
   return -1;
 }
 
+void ZnxObjGroup::Reserve(size_t faces, size_t corners) {
+  mFaces.reserve(mFaces.size() + faces);
+  mCorners.reserve(mCorners.size() + corners);
+}
+
 void ZnxObjGroup::BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material,
                             ZnxTexture* texture) {
   mOpen = ZnxObjFace{};

@@ -42,6 +42,8 @@ class ZnxObjGroup {
  public:
   explicit ZnxObjGroup(const char* name) : mName(name) {}
 
+  // Room for this many faces and corners in all, counted before the faces are read.
+  void Reserve(size_t faces, size_t corners);
   // Opens a face; AddVertexRef appends its corners, EndFace keeps it when it has any.
   void BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material, ZnxTexture* texture);
   // False (corner left out) when the position did not resolve.

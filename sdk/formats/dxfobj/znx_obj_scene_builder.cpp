@@ -1,6 +1,8 @@
 // Turns the groups and surfaces that the OBJ parser read into nodes, meshes and NURBS.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_path_utils.h"
@@ -12,6 +14,7 @@
 #include "sdk/geometry/znx_nurbs.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_surface_material.h"
@@ -20,6 +23,15 @@
 namespace {
 
 constexpr int32_t kObjSceneDiffuse = ZnxLayerElement::eTextureDiffuse;
+
+// The index array a polygon's material or texture is recorded in, as BeginPolygon records it:
+// only for an element mapped by polygon with indices.
+ZnxLayerElementArrayTemplate<int32_t>* PolygonIndices(ZnxLayerElement* element) {
+  if (!element || element->GetMappingMode() != ZnxLayerElement::eByPolygon) return nullptr;
+  const int32_t ref = element->GetReferenceMode();
+  if (ref != ZnxLayerElement::eIndex && ref != ZnxLayerElement::eIndexToDirect) return nullptr;
+  return element->GetIndexArray();
+}
 
 ZnxString ZnxObjSceneUniqueName(ZnxNameCounter& renamer, const char* name) {
   ZnxObjectName objectName(name);
@@ -120,8 +132,9 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
       auto& indices = uvs->GetIndexArray();
       direct.Clear();
       indices.Clear();
-      direct.SetCount(int32_t(cornerCount));
-      indices.SetCount(int32_t(cornerCount));
+      // Every value is written below: no clearing first.
+      direct.SetCountToFill(int32_t(cornerCount));
+      indices.SetCountToFill(int32_t(cornerCount));
       ZnxVector2* uvValues = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
       int32_t* indexValues = indices.GetLocked(ZnxLayerElementArray::eWriteLock);
       if (uvValues && indexValues) {
@@ -170,19 +183,35 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
   ZnxVector4* normalValues = nullptr;
   ZnxLayerElementNormal* normals = nullptr;
   if (group.AllNormals()) {
-    mesh->InitNormals(int32_t(cornerCount));
-    ZnxLayer* normalLayer = mesh->GetLayer(0, ZnxLayerElement::eNormal, false);
-    normals = normalLayer ? normalLayer->GetNormals() : nullptr;
+    // As InitNormals would make them, without clearing values that are all written below.
+    normals = layer->GetNormals();
+    if (!normals) {
+      normals = static_cast<ZnxLayerElementNormal*>(
+          layer->CreateLayerElementOfType(ZnxLayerElement::eNormal));
+      if (normals) normals->SetName("");
+    }
     if (normals) {
       normals->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
       normals->SetReferenceMode(ZnxLayerElement::eDirect);
-      if (normals->GetDirectArray().GetCount() == int32_t(cornerCount)) {
-        normalValues = normals->GetDirectArray().GetLocked(ZnxLayerElementArray::eWriteLock);
+      auto& direct = normals->GetDirectArray();
+      direct.Clear();
+      direct.SetCountToFill(int32_t(cornerCount));
+      if (direct.GetCount() == int32_t(cornerCount)) {
+        normalValues = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
       }
     }
   }
 
+  // The first polygon is begun as one by one, which makes the layer elements its indices
+  // need; the others are added in one step and filled.
+  ZnxMesh::PolygonRecord* records = nullptr;
+  int32_t* vertices = nullptr;
+  // Written once the loop is done: finding a face's material may read the layer elements.
+  std::vector<int32_t> materialValues;
+  std::vector<int32_t> textureValues;
   int32_t vertex = 0;
+  int32_t polygon = 0;
+  int32_t firstCorners = 0;
   for (int32_t f : order) {
     const ZnxObjFace& face = faces[size_t(f)];
     int32_t materialIndex = 0;
@@ -199,17 +228,56 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
         if (textureIndex < 0) textureIndex = 0;
       }
     }
-    mesh->BeginPolygon(materialIndex, textureIndex, -1, true);
+    if (polygon == 0) {
+      mesh->BeginPolygon(materialIndex, textureIndex, -1, true);
+      for (int32_t c = 0; c < face.cornerCount; ++c) {
+        mesh->AddPolygon(corners[size_t(face.firstCorner + c)].position - lowest, -1);
+      }
+      mesh->EndPolygon();
+      firstCorners = face.cornerCount;
+      const int32_t rest = int32_t(faces.size()) - 1;
+      if (rest > 0) {
+        if (!mesh->AppendPolygons(rest, int32_t(cornerCount) - face.cornerCount, &records, &vertices)) {
+          if (normalValues) normals->GetDirectArray().Release(&normalValues);
+          mesh->Destroy();
+          return nullptr;
+        }
+        if (PolygonIndices(layer->GetMaterials())) materialValues.resize(faces.size());
+        if (PolygonIndices(layer->GetTextures(kObjSceneDiffuse))) textureValues.resize(faces.size());
+      }
+    } else {
+      ZnxMesh::PolygonRecord& record = records[polygon - 1];
+      record.mStart = vertex;
+      record.mSize = face.cornerCount;
+      record.mGroup = -1;
+      // The corners handed out start after the first polygon's.
+      int32_t* out = vertices + (vertex - firstCorners);
+      for (int32_t c = 0; c < face.cornerCount; ++c) {
+        out[c] = corners[size_t(face.firstCorner + c)].position - lowest;
+      }
+      if (!materialValues.empty()) materialValues[size_t(polygon)] = materialIndex;
+      if (!textureValues.empty()) textureValues[size_t(polygon)] = textureIndex;
+    }
     for (int32_t c = 0; c < face.cornerCount; ++c) {
       const ZnxObjVertexRef& corner = corners[size_t(face.firstCorner + c)];
       if (normalValues) normalValues[vertex] = mNormals[size_t(corner.normal)];
-      mesh->AddPolygon(corner.position - lowest, -1);
       ++vertex;
     }
-    mesh->EndPolygon();
     if (smoothing) smoothing->GetDirectArray().Add(face.smoothingGroup);
+    ++polygon;
   }
   if (normalValues) normals->GetDirectArray().Release(&normalValues);
+  for (auto [element, values] :
+       {std::pair{static_cast<ZnxLayerElement*>(layer->GetMaterials()), &materialValues},
+        std::pair{static_cast<ZnxLayerElement*>(layer->GetTextures(kObjSceneDiffuse)), &textureValues}}) {
+    ZnxLayerElementArrayTemplate<int32_t>* indices = PolygonIndices(element);
+    if (!indices || values->empty() || indices->GetCount() != int32_t(values->size())) continue;
+    // Read and write: the first polygon's index is kept.
+    int32_t* out = indices->GetLocked(ZnxLayerElementArray::eReadWriteLock);
+    if (!out) continue;
+    std::copy(values->begin() + 1, values->end(), out + 1);
+    indices->Release(&out);
+  }
   return mesh;
 }
 
