@@ -28,7 +28,13 @@ Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot*
     spriteFlags_ |= SpriteFlag_FromSpriteDefinition;
   }
   SetFlags(Flag_Sprite, true);
-  (void)isMovieRoot;
+  // A movie's main timeline, and a sprite made from another definition than its parent's (an
+  // import), start their definition's subtree.
+  if (isMovieRoot) {
+    AcquireMovieDefEntry(false);
+  } else if (parent && parent->GetResourceMovieDef() != movieDef) {
+    AcquireMovieDefEntry(true);
+  }
 }
 
 Sprite::~Sprite() {
