@@ -3,6 +3,7 @@
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
@@ -161,6 +162,56 @@ TEST_F(MovieDefEntryTest, AdvancesRefreshProgressAndClearFontsAfterAFontStateCha
   movie_->Release();
   movie_ = nullptr;
   lib->Release();
+}
+
+// Fonts registered with the movie serve the font manager of every definition: matched by name
+// in any case and by style, and gone from the managers' caches when their definition's fonts
+// are unregistered.
+TEST_F(MovieDefEntryTest, RegisteredFontsServeEveryDefinition) {
+  other_ = FromBytes(FontMovie().Bytes(), LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(other_, nullptr);
+  FontResource* font = other_->GetFontResource("TestFont", 0, nullptr);
+  ASSERT_NE(font, nullptr);
+  FontManager* fonts = main_->GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  FontHandle* before = fonts->FindFont("TestFont", 0);
+  EXPECT_EQ(before, nullptr) << "the timeline movie has no font of that name";
+  if (before) before->Release();
+
+  EXPECT_EQ(movie_->RegisterFont(other_, font), 0);
+  EXPECT_EQ(movie_->RegisterFont(other_, font), 0) << "a pair is registered once";
+  EXPECT_EQ(movie_->GetRegisteredFonts().GetCount(), 1u);
+  EXPECT_TRUE(movie_->GetFlags2() & MovieImpl::Flag2_FontsChanged);
+
+  struct MatchCase {
+    const char* name;
+    uint32_t flags;
+    bool found;
+  } cases[] = {
+      {"TestFont", 0, true},
+      {"TESTFONT", 0, true},
+      {"TestFon", 0, false},
+      {"TestFont", FontStyle_Italic, false},
+      {"TestFont", FontStyle_Bold, false},
+      {"TestFont", FontStyle_Device, false},
+      {"TestFont", 0x200, false},  // a kind the font is not
+  };
+  for (const MatchCase& c : cases) {
+    MovieDefImpl* source = reinterpret_cast<MovieDefImpl*>(1);
+    FontResource* found = movie_->GetRegisteredFonts().FindRegisteredFont(c.name, c.flags, &source);
+    EXPECT_EQ(found != nullptr, c.found) << c.name << " flags " << c.flags;
+    EXPECT_EQ(source, found ? other_ : nullptr) << c.name << " flags " << c.flags;
+    if (found) found->Release();
+  }
+
+  FontHandle* handle = fonts->FindFont("testfont", 0);
+  ASSERT_NE(handle, nullptr) << "found among the registered fonts";
+  EXPECT_EQ(fonts->GetCacheSize(), 1u);
+  movie_->UnregisterFontsOf(other_);
+  EXPECT_EQ(movie_->GetRegisteredFonts().GetCount(), 0u);
+  EXPECT_EQ(fonts->GetCacheSize(), 0u) << "the unregistered definition's fonts left the cache";
+  handle->Release();
+  font->Release();
 }
 
 }  // namespace movie_def_entry_test

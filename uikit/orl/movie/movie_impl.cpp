@@ -82,6 +82,7 @@ MovieImpl::~MovieImpl() {
     entry->SetFontManager(nullptr);
     entry->Unlink();
   }
+  registeredFonts_.Clear();
   if (fontStates_) fontStates_->Release();
   stateBag_.SetParent(nullptr);
   if (movieDef_) movieDef_->Release();
@@ -318,10 +319,25 @@ MovieDefEntry* MovieImpl::AcquireMovieDefEntry(MovieDefImpl* movieDef, bool impo
   auto* entry = new (heap_) MovieDefEntry(movieDef, imported);
   if (!entry) return nullptr;
   LoaderImpl* loader = movieDef ? movieDef->GetLoader() : nullptr;
-  // Fonts registered with the movie are not kept yet: the manager searches without them.
-  entry->SetFontManager(new (heap_) FontManager(nullptr, movieDef, fontStates_, loader ? loader->GetResourceLib() : nullptr));
+  entry->SetFontManager(
+      new (heap_) FontManager(&registeredFonts_, movieDef, fontStates_, loader ? loader->GetResourceLib() : nullptr));
   entry->LinkBefore(&movieDefs_);
   return entry;
+}
+
+int32_t MovieImpl::RegisterFont(MovieDefImpl* movieDef, FontResource* font) {
+  const size_t before = registeredFonts_.GetCount();
+  const int32_t index = registeredFonts_.Register(movieDef, font);
+  if (registeredFonts_.GetCount() != before) flags2_ |= Flag2_FontsChanged;
+  return index;
+}
+
+void MovieImpl::UnregisterFontsOf(MovieDefImpl* movieDef) {
+  registeredFonts_.RemoveFontsOf(movieDef);
+  ForEachMovieDefEntry([movieDef](MovieDefEntry* entry) {
+    if (entry->GetFontManager()) entry->GetFontManager()->RemoveFontsOfMovie(movieDef);
+  });
+  flags2_ |= Flag2_FontsChanged;
 }
 
 FontManager* MovieImpl::FindFontManager(const MovieDefImpl* movieDef) const {

@@ -11,6 +11,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/display/movie_def_entry.h"
+#include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/state_bag.h"
 
@@ -32,6 +33,7 @@ namespace Calyxa::Orl {
 
 class DisplayObject;
 class FontManager;
+class FontResource;
 class FontStateBag;
 class InteractiveObject;
 class MovieDefImpl;
@@ -258,6 +260,12 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The font manager of the first entry that has one and, when a definition is given, belongs
   // to it; null when none.
   FontManager* FindFontManager(const MovieDefImpl* movieDef) const;
+  // Fonts registered by scripts for every definition's text: the pair's index, or -1. A change
+  // reaches the text of every level at the next advance.
+  int32_t RegisterFont(MovieDefImpl* movieDef, FontResource* font);
+  // Also drops the definition's fonts from every font manager's cache.
+  void UnregisterFontsOf(MovieDefImpl* movieDef);
+  RegisteredFonts& GetRegisteredFonts() { return registeredFonts_; }
   // The entries from the first to the last.
   template <typename F>
   void ForEachMovieDefEntry(F&& visit) const {
@@ -351,6 +359,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   FontStateBag* fontStates_ = nullptr;
   // Sentinel of the entries' circular list.
   mutable MovieDefLink movieDefs_;
+  RegisteredFonts registeredFonts_;
   State* frameTimeState_ = nullptr;
   SoundRenderer* frameTimeObject_ = nullptr;
   uint64_t elapsedMicros_ = 0;
