@@ -214,5 +214,26 @@ TEST_F(MovieDefEntryTest, RegisteredFontsServeEveryDefinition) {
   font->Release();
 }
 
+// Only a sprite that starts its definition's subtree hands a forced font to the definition's
+// font manager; a null handle leaves the one set.
+TEST_F(MovieDefEntryTest, ForcedFontsGoThroughTheSpriteThatHoldsTheEntry) {
+  FontManager* fonts = main_->GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  auto* forced = new FontHandle(nullptr, nullptr, "$IMECandidateListFont", 0, nullptr);
+  Sprite* child = MakeSprite(def_, main_, 5, false);
+  ASSERT_NE(child, nullptr);
+  child->SetForcedFont(forced);
+  FontHandle* found = fonts->FindFont("$IMECandidateListFont", 0);
+  EXPECT_NE(found, forced) << "a sprite without an entry passed the font on";
+  if (found) found->Release();
+  main_->SetForcedFont(forced);
+  main_->SetForcedFont(nullptr);
+  found = fonts->FindFont("$imecandidatelistfont", 0);
+  EXPECT_EQ(found, forced);
+  if (found) found->Release();
+  child->Release();
+  forced->Release();
+}
+
 }  // namespace movie_def_entry_test
 }  // namespace Calyxa::Orl
