@@ -118,8 +118,8 @@ class XServer {
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The server and the keymap compilers it starts hold no descriptor of the test: not the test
-    // runner's output pipe, which would otherwise stay open as long as any of them runs.
+    // The server and the keymap compilers it starts hold no descriptor of the test: a server
+    // that outlived its test would otherwise hold the runner's pipe open until its time-out.
     constexpr int kDisplayFd = STDERR_FILENO + 1;
     posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -167,7 +167,12 @@ class XServer {
 // A connection to the test's X server, to look at the windows that the viewer opens.
 class XClient {
  public:
-  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
+  // Windows of the program under test come and go while the tree is walked: a request on one
+  // that just vanished must fail that call, not end the test process through Xlib's default
+  // handler (which exits, leaving the X server behind).
+  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XClient() {
     if (mDisplay) XCloseDisplay(mDisplay);
   }
