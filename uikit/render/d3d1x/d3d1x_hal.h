@@ -40,6 +40,9 @@ class RenderTargetViews : public RenderTargetData {
   void ReleaseDepthStencil() override;
 
   GpuRenderTarget* Target = nullptr;  // counted; none: the host's frame target
+  // The colour-only framebuffer of a target over a texture; Target adds the depth-stencil
+  // buffer to it while one is attached.
+  GpuRenderTarget* ColorTarget = nullptr;  // counted
   int32_t DepthBits = 0;
   int32_t StencilBits = 0;
 };
@@ -68,7 +71,10 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
-  TextureManager* GetTextureManager() const override { return textures_; }
+  // Gives the target its views over its texture and, when asked, a pooled depth-stencil buffer.
+  bool AttachTargetViews(RenderTarget* target, bool needsStencil);
+  void giveRenderTargetFence(RenderTarget* target) override;
+  Render::TextureManager* GetTextureManager() const override { return textures_; }
   Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
   Render::RenderSync* GetRenderSync() const override { return sync_; }
   bool IsRasterModeSupported(uint32_t mode) const override { return mode != 2; }
@@ -126,6 +132,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
  private:
   void ReleaseStates();
+  void ReleaseTextureManager();
   void CountSkip() { ++skippedDraws_; }
   // The item is read by the draws up to the render sync's pending fence.
   void GivePendingFence(Render::MeshCacheItem* item);
@@ -140,7 +147,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   const VertexFormat* quad2_[3] = {};
   MeshCache meshCache_;
   RenderSync* sync_ = nullptr;
-  TextureManager* textures_ = nullptr;
+  Render::TextureManager* textures_ = nullptr;
+  bool ownTextures_ = false;
   GpuBlendState* blend_[kBlendStates] = {};
   GpuDepthStencilState* depthStencil_[kDepthStencilStates] = {};
   GpuRasterizerState* raster_[kRasterStates] = {};

@@ -393,6 +393,9 @@ bool HAL::PopRenderTarget(uint32_t flags) {
   const size_t n = renderTargets_.GetSize();
   if (n == 0 || !renderTargets_[n - 1].Target) return false;
   RenderTargetStackEntry& e = renderTargets_[n - 1];
+  // The GPU must finish with the target's buffers before the pool hands them out again.
+  if (GetRenderSync() && (state_ & HalState_InFrame)) giveRenderTargetFence(e.Target);
+  if (e.Target->GetKind() == RenderTarget::Kind_Temporary && e.Target->BackEndData) e.Target->BackEndData->ReleaseDepthStencil();
   if (matrixState_) matrixState_->CopyFrom(&e.SavedState);
   viewRect_ = e.SavedViewRect;
   viewport_ = e.SavedViewport;
@@ -409,6 +412,12 @@ bool HAL::PopRenderTarget(uint32_t flags) {
   }
   if (!(flags & Push_NoEvent)) GetEvents()->End(11);
   return true;
+}
+
+void HAL::SetRenderBufferManager(RenderBufferManager* manager) {
+  if (manager) manager->AddRef();
+  ReleaseRef(renderBufferManager_);
+  renderBufferManager_ = manager;
 }
 
 bool HAL::SetRenderTarget(RenderTarget* target, bool setState) {

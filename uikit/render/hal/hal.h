@@ -225,6 +225,11 @@ class HAL : public RefCountBase, public ContextNotify {
 
  protected:
   void CountStat(unsigned counter) { ++stats_.Counters[counter]; }
+  // Takes a count of the pool (none drops it).
+  void SetRenderBufferManager(RenderBufferManager* manager);
+  // A popped target's texture and depth-stencil buffer are read by the GPU up to the pending
+  // fence; the back end hands it to them.
+  virtual void giveRenderTargetFence(RenderTarget* target) { (void)target; }
   void SetState(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
   void NotifyNodes(unsigned code);
 
