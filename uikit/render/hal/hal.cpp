@@ -69,6 +69,7 @@ void HAL::DestroyRoots() {
 }
 
 void HAL::ReleaseRenderTargets() {
+  ReleaseLayerStacks();
   ReleaseRef(displayTarget_);
   for (size_t i = renderTargets_.GetSize(); i-- > 0;) ReleaseRef(renderTargets_[i].Target);
   renderTargets_.Clear();
