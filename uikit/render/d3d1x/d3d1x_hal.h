@@ -24,6 +24,10 @@
 class GpuContext;
 class GpuDevice;
 
+namespace Calyxa::Render {
+class Filter;
+}
+
 namespace Calyxa::Render::D3D1x {
 
 struct InitParams : HalInitParams {
@@ -109,6 +113,24 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   void applyAlphaStateSwitch(bool on) override { alphaSwitch_ = on; }
 
   GpuBuffer* NextConstantBuffer() override;
+
+  // Layers: blend modes that need the pixels below, and filters pass by pass.
+  void PushBlendMode(BlendPrimitive* primitive) override;
+  void PopBlendMode() override;
+  void renderUncachedFilter(FilterStackEntry* entry) override;
+  void renderCachedFilter(FilterPrimitive* primitive) override;
+  // One pass: from targets[0] (the source) with targets[2] (the unfiltered base) into the
+  // bound target.
+  void drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter& filter, RenderTarget* const* targets, const uint32_t* kinds,
+                  uint32_t pass, uint32_t passCount, const VertexFormat* format);
+  void drawBlendModeLayer(BlendPrimitive* primitive, Render::Texture* layer, Render::Texture* destination, Render::Texture* alpha);
+  void DrawableCopyback(Render::Texture* texture, const Matrix2x4& matrix, const Matrix2x4& textureMatrix) override;
+  // The display scale of blur sizes and offsets: the display matrix's, or none with
+  // configuration bit 28.
+  Matrix2x4 GetFilterScale() const;
+  // The mode of the blend entry below `index`, or 1.
+  uint32_t GetBlendStackModeBelow(size_t index) const;
+  bool matrixStateOk() const { return GetMatrixState() != nullptr; }
 
   // The blend and depth-stencil descriptions of the state tables.
   static GpuBlendDesc BlendDesc(uint32_t index);

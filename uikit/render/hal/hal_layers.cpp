@@ -14,6 +14,12 @@ namespace {
 
 constexpr unsigned kMaskChunk = 32;
 
+template <typename T>
+void DropStackRef(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
 // Capability bytes of a render-target entry: stencil, multi-bit stencil, depth.
 bool HasStencil(const RenderTargetStackEntry* e) { return e && e->Caps[1]; }
 bool HasMultiBitStencil(const RenderTargetStackEntry* e) { return e && e->Caps[2]; }
@@ -159,9 +165,9 @@ void HAL::PushBlendMode(BlendPrimitive* primitive) {
 void HAL::PopBlendMode() {
   if (!(state_ & HalState_InDisplay) || blends_.GetSize() == 0) return;
   BlendStackEntry& e = blends_[blends_.GetSize() - 1];
-  ReleaseRef(e.Primitive);
-  ReleaseRef(e.Layer);
-  ReleaseRef(e.Second);
+  DropStackRef(e.Primitive);
+  DropStackRef(e.Layer);
+  DropStackRef(e.Second);
   blends_.Resize(blends_.GetSize() - 1);
   applyBlendMode(GetBlendStackMode(), false, (state_ & HalState_InRenderTarget) != 0);
 }
@@ -223,8 +229,8 @@ void HAL::PopFilters() {
     }
     if (filters_.GetSize() == 0) state_ &= ~uint32_t(HalState_FiltersPushed);
   }
-  ReleaseRef(entry.Primitive);
-  ReleaseRef(entry.Target);
+  DropStackRef(entry.Primitive);
+  DropStackRef(entry.Target);
   GetEvents()->End(12);
 }
 
@@ -275,14 +281,14 @@ void HAL::ReleaseLayerStacks() {
   masks_.Clear();
   maskStackTop_ = 0;
   for (size_t i = 0; i < blends_.GetSize(); ++i) {
-    ReleaseRef(blends_[i].Primitive);
-    ReleaseRef(blends_[i].Layer);
-    ReleaseRef(blends_[i].Second);
+    DropStackRef(blends_[i].Primitive);
+    DropStackRef(blends_[i].Layer);
+    DropStackRef(blends_[i].Second);
   }
   blends_.Clear();
   for (size_t i = 0; i < filters_.GetSize(); ++i) {
-    ReleaseRef(filters_[i].Primitive);
-    ReleaseRef(filters_[i].Target);
+    DropStackRef(filters_[i].Primitive);
+    DropStackRef(filters_[i].Target);
   }
   filters_.Clear();
   cachedLayerDepth_ = cachedNesting_ = cachedLevel_ = -1;
