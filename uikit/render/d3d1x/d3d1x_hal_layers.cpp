@@ -195,7 +195,6 @@ void HAL::PopBlendMode() {
   GetEvents()->End(15);
   BlendStackEntry e = blends_[blends_.GetSize() - 1];
   blends_.Resize(blends_.GetSize() - 1);
-  const bool inTarget = (GetState() & HalState_InRenderTarget) != 0;
   const uint32_t caching = GetState() & (HalState_CachingFilter | HalState_CachingBlend);
   if (!(GetState() & HalState_CachingFilter) && (!caching || cachedLayerDepth_ >= int32_t(blends_.GetSize()))) {
     const bool cachedWas = caching != 0;
@@ -230,13 +229,13 @@ void HAL::PopBlendMode() {
               PopRenderTarget(0);
               place = composed;
             }
-          } else {
-            PopRenderTarget(0);
           }
-          if (!composed && (destination || alpha)) {
-            applyBlendMode(a, false, inTarget);
-            place = nullptr;
+          if (!composed) {
+            // The pop above only recorded: the target below is bound, its view is set again.
+            SetState(HalState_ViewValid, true);
+            updateViewport();
           }
+          // Without a composition the layer is still placed, as a plain layer, rather than lost.
         }
       } else if (e.Layer) {
         PopRenderTarget(0);

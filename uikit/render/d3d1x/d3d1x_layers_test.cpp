@@ -51,14 +51,14 @@ struct LayerHarness {
   }
   // A display of the whole frame over an opaque background, drawn through the display's own
   // layer so that blend modes can read what lies below.
-  bool Begin(uint32_t background) {
+  bool Begin(uint32_t background, bool throughLayer = true) {
     device.BeginFrame(0, 0, 0, 1);
     if (!hal->BeginFrame()) return false;
     Viewport view;
     view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSide;
     Matrix2x4 identity;
     identity.SetIdentity();
-    hal->BeginDisplay(background, view, true, identity);
+    hal->BeginDisplay(background, view, throughLayer, identity);
     return (hal->GetState() & HalState_ViewValid) != 0;
   }
   void End() {
@@ -218,6 +218,22 @@ std::string BlendModesScenario() {
     }
     blend->Release();
 
+    // Straight into the host's target there are no pixels below to read: the layer is placed
+    // as a plain one rather than lost, and the target's view comes back.
+    LAYER_CHECK(h.Begin(0xFF000000, false), "a display");
+    h.Fill(0, 0, 64, 64, dest);
+    auto* lighten = new BlendPrimitive(5);
+    lighten->InsertMatrix(0, h.Handle(16, 16, 48, 48));
+    hal->PushBlendMode(lighten);
+    h.Fill(16, 16, 32, 48, layer);
+    hal->PopBlendMode();
+    LAYER_CHECK(hal->GetRenderTargetDepth() == 1 && (hal->GetState() & HalState_ViewValid), "the host's target, its view valid");
+    h.Fill(0, 56, 8, 64, 0xFF00FF00);
+    h.End();
+    LAYER_CHECK(h.At(24, 30)[0] == 0xCC && h.At(40, 30)[0] == 0x33, "the layer's content over the destination");
+    LAYER_CHECK(h.At(4, 60)[1] == 0xFF, "drawing goes on after the layer");
+    lighten->Release();
+
     // Alpha or erase with no enclosing layer draws nothing.
     LAYER_CHECK(h.Begin(0xFF000000), "a display");
     h.Fill(0, 0, 64, 64, dest);
@@ -272,6 +288,21 @@ std::string FiltersScenario() {
       h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
       hal->PopFilters();
       h.End();
+      const std::vector<uint8_t> first = h.pixels;
+      // Later frames draw the kept result: the last pass once more, then the final image, with
+      // the content skipped.
+      for (uint32_t state : {1u, 2u}) {
+        LAYER_CHECK(primitive->Cache.GetValue() == state, "cache state " + std::to_string(state));
+        LAYER_CHECK(h.Begin(0xFF000000), "a display");
+        hal->PrepareCachedPrimitive(primitive, false, false);
+        LAYER_CHECK(primitive->Cache.GetValue() == state, "the kept targets are still valid");
+        hal->PushFilters(primitive);
+        LAYER_CHECK(hal->GetQueueProcessor()->SkipCachedLayer == 1 && hal->GetRenderTargetDepth() == 2, "content skipped, no layer");
+        hal->PopFilters();
+        hal->PrepareCachedPrimitive(primitive, true, false);
+        h.End();
+        LAYER_CHECK(h.pixels == first, "the cached frame shows the same pixels");
+      }
       std::vector<float> square(size_t(kSide) * kSide, 0);
       for (int y = 24; y < 40; ++y) {
         for (int x = 24; x < 40; ++x) square[size_t(y) * kSide + x] = 255;
@@ -292,7 +323,7 @@ std::string FiltersScenario() {
         }
       }
       LAYER_CHECK(std::fabs(total - expectedTotal) <= expectedTotal * 0.01, "the blurred total is kept within 1 %");
-      LAYER_CHECK(primitive->Cache.GetValue() == 1, "the layer and the base are kept for the last pass");
+      LAYER_CHECK(primitive->Cache.GetValue() == 2, "the final image is kept");
       primitive->Release();
       set->Release();
       blur->Release();
