@@ -30,6 +30,12 @@
 #include <new>
 #include <vector>
 
+// The replaced global operators below pair malloc with free themselves; GCC, seeing the new
+// expressions inlined, takes the pairs for mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<uint64_t> g_news{0};
@@ -59,14 +65,13 @@ constexpr uint32_t kSide = 2048;
 struct Device {
   PlatformWindow window;
   GpuDevice device;
+  GpuFence* fence = nullptr;
   bool ok = false;
   Device() { ok = window.Create("texture bench", 256, 256, 0, 0) && device.Create(window, 256, 256); }
+  ~Device() { GpuRelease(fence); }
+  // Waits for the GPU to finish what was issued, with one fence set again each time.
   void Finish() {
-    GpuFence* fence = nullptr;
-    if (device.CreateFence(&fence)) {
-      fence->Wait();
-      fence->Release();
-    }
+    if (fence ? fence->Rearm() : device.CreateFence(&fence)) fence->Wait();
   }
 };
 

@@ -194,7 +194,7 @@ void HAL::PopBlendMode() {
   if (!(GetState() & HalState_InDisplay) || blends_.GetSize() == 0) return;
   GetEvents()->End(15);
   BlendStackEntry e = blends_[blends_.GetSize() - 1];
-  blends_.Resize(blends_.GetSize() - 1);
+  blends_.Truncate(blends_.GetSize() - 1);
   const uint32_t caching = GetState() & (HalState_CachingFilter | HalState_CachingBlend);
   if (!(GetState() & HalState_CachingFilter) && (!caching || cachedLayerDepth_ >= int32_t(blends_.GetSize()))) {
     const bool cachedWas = caching != 0;

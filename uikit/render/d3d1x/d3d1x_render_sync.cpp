@@ -5,18 +5,22 @@
 
 namespace Calyxa::Render::D3D1x {
 
-Fence::~Fence() { Reset(); }
 
 void Fence::End(GpuDevice* device) {
-  Reset();
-  // A fence the device could not set counts as passed.
+  // The GPU fence of an earlier frame is set again rather than made anew. One the device could
+  // not set counts as passed.
+  issued_ = true;
+  if (query_ && query_->Rearm()) return;
+  GpuRelease(query_);
   failed_ = !device || !device->CreateFence(&query_);
 }
 
 void Fence::Reset() {
-  GpuRelease(query_);
+  issued_ = false;
   failed_ = false;
 }
+
+Fence::~Fence() { GpuRelease(query_); }
 
 RenderSync::~RenderSync() {
   ReleaseAll();
@@ -119,7 +123,7 @@ bool RenderSync::IsPendingImpl(int, uint64_t fence, FenceFrame*) {
   // Not set yet: the frame that uses it is still being recorded.
   if (f == current_) return true;
   GpuFence* query = f->GetQuery();
-  return query && !query->IsSignalled();
+  return query && f->IsIssued() && !query->IsSignalled();
 }
 
 bool RenderSync::WaitImpl(int mode, uint64_t fence, FenceFrame* frame) {
@@ -131,11 +135,11 @@ bool RenderSync::WaitImpl(int mode, uint64_t fence, FenceFrame* frame) {
     f->AddRef();
     EndFrame();
     BeginFrame();
-    const bool passed = !f->GetQuery() || f->GetQuery()->Wait();
+    const bool passed = !f->GetQuery() || !f->IsIssued() || f->GetQuery()->Wait();
     f->Release();
     return passed;
   }
-  GpuFence* query = f->GetQuery();
+  GpuFence* query = f->IsIssued() ? f->GetQuery() : nullptr;
   // A wait that times out on a broken driver must not hang the frame: it counts as passed.
   if (query) query->Wait();
   return true;

@@ -20,15 +20,17 @@ class Fence : public RefCountBase {
   ~Fence() override;
   // Sets the GPU fence at this point of the command stream (replacing an earlier one).
   void End(GpuDevice* device);
-  bool IsIssued() const { return query_ != nullptr || failed_; }
+  bool IsIssued() const { return issued_; }
+  // The GPU fence, kept across reuses; it stands for this frame only once issued.
   GpuFence* GetQuery() const { return query_; }
   // The pool's own reference is the only one left.
   bool IsIdle() const { return GetRefCount() == 1; }
-  // Forgets the GPU fence for reuse.
+  // Makes the fence a new frame's, not issued yet.
   void Reset();
 
  private:
   GpuFence* query_ = nullptr;
+  bool issued_ = false;
   bool failed_ = false;
 };
 

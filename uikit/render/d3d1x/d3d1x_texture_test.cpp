@@ -249,9 +249,9 @@ std::string ReleaseListScenario() {
     sync->FlushPendingFence(2);
     Fence* current = sync->GetCurrentFence();
     TEX_CHECK(pending && pending->IsPending(0), "current frame's fence pending without a GPU fence");
-    TEX_CHECK(current && !current->GetQuery(), "no GPU fence yet");
+    TEX_CHECK(current && !current->IsIssued(), "not set yet");
     TEX_CHECK(pending->Wait(1), "the wait passes");
-    TEX_CHECK(sync->GetCurrentFence() != current && current->GetQuery() && sync->IsInFrame(), "a new frame began");
+    TEX_CHECK(sync->GetCurrentFence() != current && current->IsIssued() && sync->IsInFrame(), "a new frame began");
     TEX_CHECK(!pending->IsPending(0), "passed");
     pending->Release();
     h.hal->EndFrame();

@@ -401,7 +401,8 @@ bool HAL::PopRenderTarget(uint32_t flags) {
   viewRect_ = e.SavedViewRect;
   viewport_ = e.SavedViewport;
   ReleaseRef(e.Target);
-  renderTargets_.Resize(n - 1);
+  // The capacity stays: a steady frame pushes and pops the same depths without the heap.
+  renderTargets_.Truncate(n - 1);
   state_ &= ~uint32_t(HalState_InRenderTarget | HalState_ViewValid);
   if (const RenderTargetStackEntry* top = GetRenderTargetTop()) {
     if (top->Flags & Push_TargetViewport) state_ |= HalState_InRenderTarget;

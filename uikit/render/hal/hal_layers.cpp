@@ -168,7 +168,7 @@ void HAL::PopBlendMode() {
   DropStackRef(e.Primitive);
   DropStackRef(e.Layer);
   DropStackRef(e.Second);
-  blends_.Resize(blends_.GetSize() - 1);
+  blends_.Truncate(blends_.GetSize() - 1);
   applyBlendMode(GetBlendStackMode(), false, (state_ & HalState_InRenderTarget) != 0);
 }
 
@@ -215,7 +215,7 @@ void HAL::PopFilters() {
     return;
   }
   FilterStackEntry entry = filters_[n - 1];
-  filters_.Resize(n - 1);
+  filters_.Truncate(n - 1);
   if (entry.Primitive && ShouldRenderFilters(entry.Primitive, false) && !(state_ & HalState_CachingBlend) &&
       (!(state_ & HalState_CachingFilter) || cachedLayerDepth_ >= int32_t(n - 1))) {
     const bool cached = (state_ & HalState_CachingFilter) != 0;

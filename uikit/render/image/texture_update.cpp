@@ -54,6 +54,19 @@ bool Texture::Update() {
   const ImageFormat tempFormat = Render::GetPlaneCount(updateFormat) == planes ? updateFormat : (format | Format_Converted);
   UpdateTemporaries temps;
 
+  // A raw image already in the texture's layout and size goes up as it is: no copy on the way.
+  if (image_->GetImageType() == ImageKind_Raw && canMap && !rescale && !build && converter == CopyScanline) {
+    const ImageData& raw = static_cast<RawImage*>(image_)->GetData();
+    const ImageSize size = GetSize();
+    if (raw.Format == updateFormat && raw.Levels >= levelsToFill && raw.Planes[0].Data && raw.Planes[0].Width == size.Width &&
+        raw.Planes[0].Height == size.Height) {
+      ImageData view = raw;
+      view.Levels = uint8_t(levelsToFill);
+      UploadImageData(view);
+      return true;
+    }
+  }
+
   // The source pixels, and whether they lie in the texture's mapped memory.
   ImageData source;
   ImageFormat sourceFormat = format;
