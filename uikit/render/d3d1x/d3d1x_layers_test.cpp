@@ -329,6 +329,37 @@ std::string FiltersScenario() {
       blur->Release();
     }
 
+    // A black drop shadow 4 pixels to the right, blurred 5 x 5, under a white square on white.
+    {
+      auto* shadow = new Filter(Filter::Type_DropShadow);
+      shadow->Mode = 1;
+      shadow->BlurX = shadow->BlurY = 100;
+      shadow->Color = 0xFF000000;
+      shadow->SetDistanceAngle(80, 0);
+      auto* shadowSet = new FilterSet(shadow);
+      auto* shadowed = new FilterPrimitive(shadowSet);
+      shadowed->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      hal->PushFilters(shadowed);
+      h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
+      hal->PopFilters();
+      h.End();
+      std::vector<float> square(size_t(kSide) * kSide, 0);
+      for (int y = 24; y < 40; ++y) {
+        for (int x = 28; x < 44; ++x) square[size_t(y) * kSide + x] = 1.0f;
+      }
+      const std::vector<float> alpha = Box(square, 2, 2);
+      for (auto [x, y] : {std::pair{30, 30}, {40, 30}, {42, 30}, {44, 30}, {46, 30}, {43, 41}, {30, 42}, {20, 30}}) {
+        const bool inSquare = Inside(x, y, 24, 24, 40, 40);
+        const int want = inSquare ? 255 : int(std::lround(255.0f * (1.0f - alpha[size_t(y) * kSide + x])));
+        LAYER_CHECK(std::abs(int(h.At(x, y)[0]) - want) <= 3, "shadow at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                                                                std::to_string(h.At(x, y)[0]) + " against " + std::to_string(want));
+      }
+      shadowed->Release();
+      shadowSet->Release();
+      shadow->Release();
+    }
+
     // The colour matrix on an opaque colour: the 4 x 5 product.
     auto* matrix = new Filter(Filter::Type_ColorMatrix);
     const float m[20] = {0.5f, 0.25f, 0, 0, 0, 1, 0, 0, 0.2f, 0.2f, 0.2f, 0, 0, 0, 0, 1, 0.1f, 0, 0.3f, 0};
@@ -379,7 +410,7 @@ TEST_P(GpuLayerTest, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
                          ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
                                            LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
-                                           LayerScenario{"BlurredSquareAndColorMatrix", &FiltersScenario}),
+                                           LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario}),
                          [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
