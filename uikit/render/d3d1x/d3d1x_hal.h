@@ -128,6 +128,20 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   // The display scale of blur sizes and offsets: the display matrix's, or none with
   // configuration bit 28.
   Matrix2x4 GetFilterScale() const;
+
+  // Drawable-image operations: one quad over the current target from the textures, the matrix
+  // flipped vertically (flag 0x2) or moved by a pixel (flag 0x1) first.
+  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform);
+  // Rows of `colors` (red, green, blue, alpha; 256 each) replace the identity ramp of every
+  // channel whose bit is set in `channelMask`.
+  void DrawablePaletteMap(Render::Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
+                          uint32_t channelMask, const uint32_t* colors);
+  // The palette texture of DrawablePaletteMap (256 x 4, a colour 0xAARRGGBB per entry); none on
+  // failure.
+  Render::Texture* CreatePaletteTexture(uint32_t channelMask, const uint32_t* colors);
+  // Binds mvp and the textures of a drawable quad; the kind is bound and the uniforms open.
+  void setDrawableQuad(Render::Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, Matrix2x4 matrix,
+                       uint32_t flags);
   // The mode of the blend entry below `index`, or 1.
   uint32_t GetBlendStackModeBelow(size_t index) const;
   bool matrixStateOk() const { return GetMatrixState() != nullptr; }

@@ -12,6 +12,7 @@
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/image/image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Calyxa::Render::D3D1x {
@@ -522,6 +523,93 @@ void HAL::renderCachedFilter(FilterPrimitive* primitive) {
   Render::HAL::applyBlendMode(mode, false, (GetState() & HalState_InRenderTarget) != 0);
   first->SetInUse(RenderTarget::Use_Kept);
   if (sync_) sync_->FlushPendingFence(1);
+}
+
+}  // namespace Calyxa::Render::D3D1x
+
+namespace Calyxa::Render::D3D1x {
+
+void HAL::setDrawableQuad(Render::Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, Matrix2x4 matrix,
+                          uint32_t flags) {
+  const RenderTargetStackEntry* top = GetRenderTargetTop();
+  const RectI r = top && top->Target ? top->Target->GetRect() : RectI{0, 0, 1, 1};
+  const float w = float(std::max(r.x2 - r.x1, 1)), h = float(std::max(r.y2 - r.y1, 1));
+  if (flags & 0x2) {
+    matrix.M[0][3] += matrix.M[0][1];
+    matrix.M[1][3] += matrix.M[1][1];
+    matrix.M[0][1] = -matrix.M[0][1];
+    matrix.M[1][1] = -matrix.M[1][1];
+  }
+  if (flags & 0x1) {
+    matrix.M[0][3] -= 1.0f / w;
+    matrix.M[1][3] += 1.0f / h;
+  }
+  interface_.SetUniform(Uniform_mvp, &matrix.M[0][0], 8, 0, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    interface_.SetTexture(Uniform_tex, textures[i], kSamplerClampPoint, i);
+    interface_.SetUniform(Uniform_texgen, &textureMatrices[i].M[0][0], 8, 2 * i, 0);
+  }
+}
+
+void HAL::DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform) {
+  GetEvents()->Begin(16, "HAL::DrawableCxform");
+  if (!texture || !GetMatrixState() || !interface_.SetStaticShader(0x13, quad5_[1])) {
+    CountSkip();
+    GetEvents()->End(16);
+    return;
+  }
+  interface_.BeginUniforms();
+  setDrawableQuad(&texture, &textureMatrix, 1, GetMatrixState()->GetNormalizedDeviceMatrix(), 0);
+  interface_.SetUniform(Uniform_cxmul, cxform.M[Cxform::Mult], 4, 0, 0);
+  interface_.SetUniform(Uniform_cxadd, cxform.M[Cxform::Add], 4, 0, 0);
+  interface_.Finish();
+  drawScreenQuad();
+  GetEvents()->End(16);
+}
+
+Render::Texture* HAL::CreatePaletteTexture(uint32_t channelMask, const uint32_t* colors) {
+  Render::TextureManager* manager = GetTextureManager();
+  if (!manager) return nullptr;
+  Render::Texture* palette = manager->CreateTexture(manager->GetRenderTargetFormat(), 1, {256, 4}, 0xC0, nullptr, nullptr);
+  if (!palette) return nullptr;
+  ImageData data;
+  if (!palette->Map(&data, 0, 1)) {
+    palette->Release();
+    return nullptr;
+  }
+  ImagePlane plane;
+  data.GetPlane(0, 0, &plane);
+  for (uint32_t row = 0; row < 4; ++row) {
+    // Red, green, blue, alpha: their shifts in a colour word.
+    const uint32_t shift = row == 3 ? 24 : 16 - 8 * row;
+    uint8_t* out = plane.Data + row * plane.Pitch;
+    for (uint32_t i = 0; i < 256; ++i, out += 4) {
+      const uint32_t c = (channelMask & (1u << row)) && colors ? colors[row * 256 + i] : i << shift;
+      out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c), out[3] = uint8_t(c >> 24);
+    }
+  }
+  palette->Unmap();
+  return palette;
+}
+
+void HAL::DrawablePaletteMap(Render::Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
+                             uint32_t channelMask, const uint32_t* colors) {
+  GetEvents()->Begin(16, "HAL::DrawablePaletteMap");
+  Render::Texture* palette = texture ? CreatePaletteTexture(channelMask, colors) : nullptr;
+  if (!palette || !interface_.SetStaticShader(0x500000, quad5_[1])) {
+    if (palette) palette->Release();
+    CountSkip();
+    GetEvents()->End(16);
+    return;
+  }
+  interface_.BeginUniforms();
+  setDrawableQuad(&texture, &textureMatrix, 1, matrix, flags);
+  interface_.SetTexture(Uniform_srctex, palette, kSamplerClampPoint, 0);
+  Render::HAL::applyBlendMode(16, true, true);
+  interface_.Finish();
+  drawScreenQuad();
+  palette->Release();
+  GetEvents()->End(16);
 }
 
 }  // namespace Calyxa::Render::D3D1x

@@ -10,7 +10,9 @@
 #include "platform/window/platform_window.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/context/filter_set.h"
+#include "uikit/render/d3d1x/d3d1x_texture.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/image/raw_image.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,62 @@ std::string FiltersScenario() {
   return h.Close();
 }
 
+std::string DrawableScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    RawImage* image = RawImage::Create(Format_R8G8B8A8, 1, {16, 16}, 0, nullptr, nullptr);
+    ImagePlane& plane = image->GetData().Planes[0];
+    for (uint32_t i = 0; i < plane.Pitch * plane.Height; ++i) plane.Data[i] = uint8_t(i * 7 + 3);
+    Render::Texture* source = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, 0, image, nullptr);
+    LAYER_CHECK(source, "the source texture");
+    Matrix2x4 whole;
+    whole.SetIdentity();
+    uint32_t inverted[4 * 256] = {};
+    for (uint32_t i = 0; i < 256; ++i) inverted[i] = (255 - i) << 16;
+    struct Case {
+      uint32_t mask;
+      bool cxform;
+    } cases[] = {{0, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      RenderTarget* target = hal->CreateTempRenderTarget(16, 16, false);
+      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0), "a target");
+      Cxform half;
+      for (int k = 0; k < 4; ++k) half.M[Cxform::Mult][k] = 0.5f;
+      if (c.cxform) {
+        hal->applyBlendMode(16, true, true);
+        hal->DrawableCxform(source, whole, half);
+      } else {
+        hal->DrawablePaletteMap(source, whole, hal->GetMatrixState()->GetNormalizedDeviceMatrix(), 0, c.mask, inverted);
+      }
+      hal->PopRenderTarget(0);
+      auto* t = static_cast<Texture*>(target->GetTexture());
+      std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
+      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      h.End();
+      for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+          for (uint32_t k = 0; k < 4; ++k) {
+            const int in = plane.Data[y * plane.Pitch + x * 4 + k];
+            const int want = c.cxform ? in / 2 : (c.mask == 1 && k == 0) ? 255 - in : in;
+            const int got = out[(size_t(y) * t->GetWidth() + x) * 4 + k];
+            LAYER_CHECK(std::abs(got - want) <= 1, "mask " + std::to_string(c.mask) + (c.cxform ? " cxform" : "") + " at " + std::to_string(x) +
+                                                       "," + std::to_string(y) + " channel " + std::to_string(k) + ": " + std::to_string(got) +
+                                                       " against " + std::to_string(want));
+          }
+        }
+      }
+      target->Release();
+    }
+    source->Release();
+    image->Release();
+  }
+  return h.Close();
+}
+
 void RunLayerScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -410,7 +468,8 @@ TEST_P(GpuLayerTest, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
                          ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
                                            LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
-                                           LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario}),
+                                           LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
+                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario}),
                          [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -604,6 +604,19 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
     case Family_DrawableTwo:
       s += FilterPixelBody(k, kind, r);
       break;
+    case Family_Drawable:
+      if (kind == 0x500000) {
+        // The palette map: each channel's byte picks a colour from its row of the 256 x 4
+        // palette; the four colours add up.
+        s += "  vec4 t = texture(tex0, vTc0);\n  vec4 c = vec4(0.0);\n";
+        s += "  for (int row = 0; row < 4; ++row) {\n";
+        s += "    float index = floor(t[row] * 255.0 + 0.5);\n";
+        s += "    c += texture(srctex0, vec2((index + 0.5) / 256.0, (float(row) + 0.5) / 4.0));\n  }\n";
+        s += "  c = clamp(c, 0.0, 1.0);\n";
+      } else {
+        s += "  vec4 c = texture(" + first + ", vTc0);\n";
+      }
+      break;
     default:
       s += "  vec4 c = texture(" + first + ", vTc0);\n";
       break;
