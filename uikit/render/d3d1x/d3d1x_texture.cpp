@@ -76,8 +76,8 @@ Texture::Texture(TextureManager* manager, Image* image, const ImageSize& size, u
   planeCount_ = uint8_t(planes < 1 ? 1 : planes > kMaxPlanes ? kMaxPlanes : planes);
 }
 
-Texture::Texture(TextureManager* manager, GpuTexture* existing, const ImageSize& size, Image* image)
-    : Render::Texture(manager->GetLocks(), image, size, 1, 0, nullptr) {
+Texture::Texture(TextureManager* manager, GpuTexture* existing, const ImageSize& size, Image* image, TextureFormat* format)
+    : Render::Texture(manager->GetLocks(), image, size, 1, 0, format) {
   UpdateFlagBits |= Update_WrapsDevice;
   planes_[0].Tex = existing;
   if (existing) existing->AddRef();

@@ -84,7 +84,7 @@ class Texture : public Render::Texture {
 
   Texture(TextureManager* manager, Image* image, const ImageSize& size, uint32_t levels, uint32_t use, TextureFormat* format);
   // Wraps an existing GPU texture as plane 0 (a reference is taken).
-  Texture(TextureManager* manager, GpuTexture* existing, const ImageSize& size, Image* image);
+  Texture(TextureManager* manager, GpuTexture* existing, const ImageSize& size, Image* image, TextureFormat* format);
 
   bool Initialize() override;
   bool Prepare() override { return true; }

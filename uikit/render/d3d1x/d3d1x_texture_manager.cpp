@@ -114,7 +114,13 @@ Render::Texture* TextureManager::CreateTexture(ImageFormat format, uint32_t leve
 
 Render::Texture* TextureManager::CreateTextureFromGpu(GpuTexture* gpuTexture, const ImageSize& size, Image* image) {
   if (!device_ || !gpuTexture) return nullptr;
-  auto* texture = new Texture(this, gpuTexture, size, image);
+  // The image's format when the device has it, else the first row of the texture's own format.
+  TextureFormat* format = image ? FindD3DFormat(FormatCode(image->GetFormat())) : nullptr;
+  for (const TextureFormatMapping* row = GetTextureFormatMappings(); !format && row->Format; ++row) {
+    if (GpuFormatOfDxgi(row->Dxgi) == gpuTexture->GetFormat()) format = FindD3DFormat(row->Format);
+  }
+  if (!format) return nullptr;
+  auto* texture = new Texture(this, gpuTexture, size, image, format);
   return texture ? InitTexture(texture, 0) : nullptr;
 }
 

@@ -321,7 +321,13 @@ std::string UpdateScenario() {
     TEX_CHECK(bare && !bare->Update(), "no image");
     Render::Texture* wrapped = m->CreateTextureFromGpu(bare->GetPlaneTexture(0), {4, 4}, nullptr);
     TEX_CHECK(wrapped && wrapped->GetSize() == (ImageSize{4, 4}) && !wrapped->Update(), "a wrapped texture");
+    TEX_CHECK(wrapped->GetImageFormat() == Format_R8G8B8A8, "its format from the GPU texture's");
     wrapped->Release();
+    // A GPU format no row has is refused.
+    GpuTexture* depth = nullptr;
+    TEX_CHECK(h.device.CreateTexture2D(GpuFormat::kDepth32F, 4, 4, 1, nullptr, &depth), "a depth texture");
+    TEX_CHECK(!m->CreateTextureFromGpu(depth, {4, 4}, nullptr), "no row for its format");
+    GpuRelease(depth);
     bare->Release();
   }
   return h.Close();
