@@ -10,6 +10,8 @@
 #include "uikit/render/d3d1x/d3d1x_texture.h"
 #include "uikit/render/d3d1x/filter_passes.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/gradient_image.h"
 #include "uikit/render/image/image.h"
 
 #include <algorithm>
@@ -287,6 +289,7 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
     return;
   }
   const Matrix2x4 scale = GetFilterScale();
+  GradientImage* gradientImage = nullptr;
   interface_.BeginUniforms();
   interface_.SetUniform(Uniform_mvp, &matrix.M[0][0], 8, 0, 0);
   interface_.SetTexture(Uniform_tex, sourceTexture, kSamplerClampLinear, 0);
@@ -315,6 +318,14 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
       if (filter.Type == Filter::Type_Bevel) {
         ColorFloats(filter.Color2, color);
         interface_.SetUniform(Uniform_scolor2, color, 4, 0, 0);
+      }
+      // The gradient kinds colour their effect from the gradient's ramp. Its image lives for
+      // this pass; its texture goes once the GPU has drawn with it.
+      if ((filter.Type == Filter::Type_GradientGlow || filter.Type == Filter::Type_GradientBevel) && filter.GetGradient()) {
+        gradientImage = new GradientImage(nullptr, filter.GetGradient(), 0);
+        if (Render::Texture* ramp = gradientImage ? gradientImage->GetTexture(GetTextureManager()) : nullptr) {
+          interface_.SetTexture(Uniform_gradtex, ramp, kSamplerClampLinear, 0);
+        }
       }
     }
   } else if (filter.Type == Filter::Type_ColorMatrix) {
@@ -361,6 +372,7 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
   setBatchUnitSquareVertexStream();
   drawPrimitive(6, 1);
   if (sync_) sync_->FlushPendingFence(1);
+  if (gradientImage) gradientImage->Release();
 }
 
 void HAL::renderUncachedFilter(FilterStackEntry* entry) {

@@ -12,6 +12,7 @@
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/d3d1x/d3d1x_texture.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/raw_image.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,38 @@ std::string FiltersScenario() {
       shadowed->Release();
       shadowSet->Release();
       shadow->Release();
+    }
+
+    // A gradient glow takes its colour and alpha from the gradient: from clear to opaque red.
+    {
+      auto* glow = new Filter(Filter::Type_GradientGlow);
+      glow->Mode = 4;
+      glow->BlurX = glow->BlurY = 100;
+      auto* gradient = new GradientData(GradientData::Kind_Linear, 2, false);
+      gradient->GetRecords()[0] = GradientRecord{0, 0x00FF0000};
+      gradient->GetRecords()[1] = GradientRecord{255, 0xFFFF0000};
+      glow->SetGradient(gradient);
+      gradient->Release();
+      auto* glowSet = new FilterSet(glow);
+      auto* glowing = new FilterPrimitive(glowSet);
+      glowing->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      hal->PushFilters(glowing);
+      h.Fill(24, 24, 40, 40, 0xFF0000FF);
+      hal->PopFilters();
+      h.End();
+      LAYER_CHECK(h.At(30, 30)[2] == 255 && h.At(30, 30)[0] == 0, "the square stays blue");
+      // Beside the square the ramp's alpha is the blurred coverage: 2/5 one pixel out, 1/5 two.
+      for (auto [x, coverage] : {std::pair{40, 0.4f}, {41, 0.2f}}) {
+        const uint8_t* p = h.At(x, 30);
+        const int want = int(std::lround(255.0f * (1.0f - coverage)));
+        LAYER_CHECK(p[0] == 255 && std::abs(int(p[1]) - want) <= 4 && std::abs(int(p[2]) - want) <= 4,
+                    "red glow at " + std::to_string(x) + ": " + std::to_string(p[1]) + " against " + std::to_string(want));
+      }
+      LAYER_CHECK(h.At(50, 30)[1] == 255, "white far away");
+      glowing->Release();
+      glowSet->Release();
+      glow->Release();
     }
 
     // The colour matrix on an opaque colour: the 4 x 5 product.
