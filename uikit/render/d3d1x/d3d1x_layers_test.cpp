@@ -395,6 +395,36 @@ std::string FiltersScenario() {
       glow->Release();
     }
 
+    // A displacement map whose red channel is full everywhere moves the picture by half the
+    // scale: 16 gives 8 pixels to the left.
+    {
+      RawImage* map = RawImage::Create(Format_R8G8B8A8, 1, {64, 64}, 0, nullptr, nullptr);
+      ImagePlane& mp = map->GetData().Planes[0];
+      for (uint32_t i = 0; i < mp.Pitch * mp.Height; ++i) mp.Data[i] = (i % 4 == 0 || i % 4 == 3) ? 255 : 128;
+      auto* displace = new Filter(Filter::Type_DisplacementMap);
+      displace->SetDisplacementMap(map);
+      displace->ComponentX = 1;
+      displace->ComponentY = 2;
+      displace->ScaleX = 16;
+      displace->MapMode = 2;
+      auto* displaceSet = new FilterSet(displace);
+      auto* displaced = new FilterPrimitive(displaceSet);
+      displaced->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      hal->PushFilters(displaced);
+      h.Fill(0, 0, 32, 64, 0xFFFFFFFF);
+      hal->PopFilters();
+      h.End();
+      for (auto [x, white] : {std::pair{10, true}, {22, true}, {26, false}, {40, false}}) {
+        LAYER_CHECK((h.At(x, 30)[0] == 255) == white && (h.At(x, 30)[0] == 0) == !white,
+                    "displaced at " + std::to_string(x) + ": " + std::to_string(h.At(x, 30)[0]));
+      }
+      displaced->Release();
+      displaceSet->Release();
+      displace->Release();
+      map->Release();
+    }
+
     // The colour matrix on an opaque colour: the 4 x 5 product.
     auto* matrix = new Filter(Filter::Type_ColorMatrix);
     const float m[20] = {0.5f, 0.25f, 0, 0, 0, 1, 0, 0, 0.2f, 0.2f, 0.2f, 0, 0, 0, 0, 1, 0.1f, 0, 0.3f, 0};
