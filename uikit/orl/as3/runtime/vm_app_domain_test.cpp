@@ -42,10 +42,12 @@ TEST_F(AppDomainTest, AnOuterClassHidesAnInnerOneOfTheSameName) {
 
 TEST_F(AppDomainTest, TheRegistryBuildsAClassOnceAndOnlyInItsPackage) {
   const size_t before = vm->GetGlobalObject()->GetCreatedClassCount();
-  ClassTraits* error = vm->GetClassTraitsForType(kErrorType);
+  // EvalError: no class the machine makes at its start depends on it (Error is MemoryError's
+  // parent).
+  ClassTraits* error = vm->GetClassTraitsForType(kEvalErrorType);
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(vm->GetClassTraitsForType(kErrorType), error);
-  EXPECT_EQ(vm->GetSystemDomain()->GetClassTraitsByName(Str("Error"), *vm->GetPublicNamespace()), error);
+  EXPECT_EQ(vm->GetClassTraitsForType(kEvalErrorType), error);
+  EXPECT_EQ(vm->GetSystemDomain()->GetClassTraitsByName(Str("EvalError"), *vm->GetPublicNamespace()), error);
   EXPECT_EQ(vm->GetGlobalObject()->GetCreatedClassCount(), before + 1);
   // MemoryError lives in flash.errors: another package's namespace does not find it.
   GcPtr<Namespace> flashText = vm->MakeInternedNamespace(NS_Public, "flash.text");

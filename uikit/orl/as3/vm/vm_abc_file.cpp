@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -49,6 +50,16 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
     if (multinames_[i]) multinames_[i]->Visit(collector, visit);
   }
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
+  scopeTraits_.ForEach([collector, visit](uint64_t, GcPtr<InstanceTraits>& t) { t.Visit(collector, visit); });
+}
+
+InstanceTraits* VMAbcFile::GetScopeTraits(uint64_t key) {
+  GcPtr<InstanceTraits>* found = scopeTraits_.Get(key);
+  return found ? found->Get() : nullptr;
+}
+
+bool VMAbcFile::KeepScopeTraits(uint64_t key, InstanceTraits* traits) {
+  return scopeTraits_.Set(key, GcPtr<InstanceTraits>(traits));
 }
 
 void VMAbcFile::Finalize() { Unload(); }

@@ -16,6 +16,7 @@ namespace Calyxa::Orl::AS3 {
 
 class AbcFile;
 class ClassTraits;
+class InstanceTraits;
 class Namespace;
 class Multiname;
 class NsSet;
@@ -76,6 +77,13 @@ class VMAbcFile : public GcObject {
   ASStringNode* GetRegisteredName(size_t i) const { return registeredNames_[i]; }
   // Keeps a class made for the file (the vector of one of its classes) as long as the file.
   bool KeepClass(ClassTraits* traits);
+  // The traits of the scope objects of the file's method bodies (an activation, a catch scope of
+  // one handler), made on first use and kept with the file; null when not made yet.
+  static uint64_t ActivationKey(uint32_t bodyIndex) { return uint64_t(bodyIndex) << 32; }
+  static uint64_t CatchKey(uint32_t bodyIndex, uint32_t handler) { return (uint64_t(bodyIndex) << 32) | (uint64_t(handler) + 1); }
+  InstanceTraits* GetScopeTraits(uint64_t key);
+  // False when memory is short.
+  bool KeepScopeTraits(uint64_t key, InstanceTraits* traits);
 
   // ---- loading ----
   // Registers the file's classes in its domain: a class of the kit's own packages is skipped, a
@@ -123,6 +131,8 @@ class VMAbcFile : public GcObject {
   ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
   HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>
       namespaces_;
+  HashTable<uint64_t, GcPtr<InstanceTraits>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_InstanceTraits_Mem>
+      scopeTraits_;
 };
 
 }  // namespace Calyxa::Orl::AS3

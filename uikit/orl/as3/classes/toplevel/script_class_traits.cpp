@@ -366,21 +366,39 @@ void ScriptClassTraits::MakeClass() {
   auto* instances = static_cast<ScriptInstanceTraits*>(GetInstanceTraits());
   if (instances->GetClassObject()) return;
   // A class first used before its script ran runs the script, which makes the class.
-  if (auto* global = dynamic_cast<ScriptGlobal*>(instances->GetScriptGlobal());
-      global && global->GetState() == ScriptGlobal::State_NotRun) {
-    global->RunScript();
+  Object* global = instances->GetScriptGlobal();
+  if (auto* script = dynamic_cast<ScriptGlobal*>(global); script && script->GetState() == ScriptGlobal::State_NotRun) {
+    script->RunScript();
     if (instances->GetClassObject() || vm.IsExceptionPending()) return;
   }
+  Value scope;
+  if (global) scope.AssignObject(global);
+  MakeClassObject(&scope, global ? 1 : 0);
+}
+
+Class* ScriptClassTraits::MakeClassObject(const Value* scopes, size_t scopeCount) {
+  VM& vm = GetVM();
+  if (!EnsureInstanceTraits()) return nullptr;
+  auto* instances = static_cast<ScriptInstanceTraits*>(GetInstanceTraits());
+  if (Class* made = instances->GetClassObject()) return made;
   void* memory = Class::Allocate(vm, sizeof(ScriptClass));
   if (!memory) {
     OutOfMemory(vm);
-    return;
+    return nullptr;
   }
+  // The instance traits hold the class object from here on.
   auto* classObject = new (memory) ScriptClass(this, valueCount_);
   InitSlots(classObject);
   AbcClassInfo info;
-  if (!ClassInfo(*file_, classIndex_, info) || !InitTraitSlots(*this, *file_, info.traits, *classObject)) return;
+  if (!ClassInfo(*file_, classIndex_, info) || !InitTraitSlots(*this, *file_, info.traits, *classObject)) return nullptr;
+  // Static methods see the scopes of the newclass; instance methods see the class object too.
+  if (!CaptureScope(scopes, scopeCount, 0) || !instances->CaptureScope(scopes, scopeCount, 1) ||
+      !instances->AppendSavedScope(Value(static_cast<Object*>(classObject)))) {
+    OutOfMemory(vm);
+    return nullptr;
+  }
   RunInitialiser(vm, *this, info.staticInit, classObject, 0, nullptr);
+  return vm.IsExceptionPending() ? nullptr : classObject;
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/value.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl::AS3 {
@@ -98,9 +99,14 @@ class ScriptClassTraits : public ClassTraits {
   ASString GetName() const override;
   ASString GetQualifiedName() const override;
   VMAbcFile* GetAbcFile() const override;
-  // The class object, once the instance traits exist; its static slots take their defaults and
-  // the static initialiser runs.
+  // The class object of a class first named before its newclass ran: the defining script runs
+  // first (its newclass makes the class); when that made none, the class is made under its
+  // script's global alone.
   void MakeClass() override;
+  // The class object made by newclass, or the one that exists: its static slots take their
+  // defaults, the class side saves the scope values given and the instance side the same
+  // followed by the class object, then the static initialiser runs. Null with the error pending.
+  Class* MakeClassObject(const Value* scopes, size_t scopeCount);
 
   // Completes the class and every class of its chain that is not complete yet: each parent is
   // looked up by its super name in the file's domain (VerifyError 1001 when none answers, or
