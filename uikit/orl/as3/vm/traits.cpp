@@ -256,6 +256,11 @@ int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t pos
   return index;
 }
 
+int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly) {
+  const uint32_t word = (uint32_t(SlotInfo::Bind_Value) << SlotInfo::kKindShift) | (readOnly ? 1u : 0u);
+  return AppendBinding(name, ns, word, offset);
+}
+
 bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) {
   if (!binding.ns_ || !binding.name_) return true;
   if (slots_.FindByName(binding.name_, *binding.ns_) >= 0) return true;

@@ -288,6 +288,9 @@ class Traits : public GcObject {
   // Adds a data slot held in the owner's value array at position, typed by type (null: any).
   // Its global index, or -1 when memory is short.
   int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type, bool readOnly = false);
+  // Adds a data slot held as a Value inside the object at that byte offset (bytecode slots of a
+  // class whose instances are native objects). Its global index, or -1 when memory is short.
+  int64_t AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly = false);
   // Adds or merges a method, getter or setter binding whose method-table entry is the value (a
   // native thunk or a method of an ABC file). False, with VerifyError 1053 pending, when a data
   // slot already holds the name; false when memory is short.

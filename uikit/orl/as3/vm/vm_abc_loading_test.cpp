@@ -136,6 +136,35 @@ TEST_F(AbcLoadingTest, ClassesThatCannotCompleteWithdrawTheFile) {
   }
 }
 
+TEST_F(AbcLoadingTest, ClassesOverNativeClassesKeepTheNativeFields) {
+  // MyError extends Error; Coded extends MyError. Their slots follow Error's native fields.
+  AddClass(Name("MyError"), Name("Error"), {SlotTrait(Name("code"), 1, w.Int(3), 0x03)});
+  AddClass(Name("Coded"), Name("MyError"), {SlotTrait(Name("detail"), 1, w.String("d"), 0x01)});
+  GcPtr<VMAbcFile> file = Load();
+  ASSERT_TRUE(file) << Printed();
+  InstanceTraits* error = vm->GetClassTraitsForType(kErrorType)->GetInstanceTraits();
+  InstanceTraits& mine = *Find("MyError")->GetInstanceTraits();
+  InstanceTraits& coded = *Find("Coded")->GetInstanceTraits();
+  EXPECT_EQ(mine.GetInstanceSize(), error->GetInstanceSize() + sizeof(Value));
+  EXPECT_EQ(coded.GetInstanceSize(), mine.GetInstanceSize() + sizeof(Value));
+  Value object;
+  coded.MakeInstance(object);
+  auto* instance = dynamic_cast<ErrorInstance*>(object.GetObject());
+  ASSERT_NE(instance, nullptr) << "the native part is an Error";
+  // Writing the native fields leaves the bytecode slots alone, and the other way round.
+  Object& o = *instance;
+  ASSERT_TRUE(o.SetProperty(Public("message"), StrValue("boom")));
+  ASSERT_TRUE(o.SetProperty(Public("code"), Value(int32_t(41))));
+  Value v;
+  ASSERT_TRUE(o.GetProperty(Public("message"), v));
+  EXPECT_STREQ(v.AsString().ToCStr(), "boom");
+  ASSERT_TRUE(o.GetProperty(Public("code"), v));
+  EXPECT_EQ(v.AsInt(), 41);
+  ASSERT_TRUE(o.GetProperty(Public("detail"), v));
+  EXPECT_STREQ(v.AsString().ToCStr(), "d");
+  EXPECT_STREQ(ASString(instance->GetMessage()).ToCStr(), "boom");
+}
+
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {
   // A kit-package class is skipped; a class the library implements is bound natively in the
   // system domain; a class another file defined becomes a dependency. A file of nothing new is

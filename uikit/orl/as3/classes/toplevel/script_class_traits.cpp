@@ -85,13 +85,16 @@ void RunInitialiser(VM& vm, Traits& owner, uint32_t method, Object* self, unsign
   vm.ExecuteMethod(function, function, receiver, result, argc, const_cast<Value*>(argv));
 }
 
+constexpr uint32_t kMaxInlineEnd = 1u << 24;
+
 // Class initialisation walks parents and interfaces of bytecode classes; an untrusted file may
 // make either chain as deep as it likes, so the depth is capped.
 thread_local unsigned gBuildDepth = 0;
 
 }  // namespace
 
-bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount) {
+bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
+                         uint32_t* inlineEnd) {
   VM& vm = file.GetVM();
   const uint8_t* end = file.GetAbcFile().GetDataEnd();
   // Data kinds first so that slot ids count from 1 in list order, then the methods.
@@ -110,6 +113,16 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       GcPtr<Namespace> ns;
       ASString name = vm.GetBuiltin(0);
       if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+      if (data && inlineEnd) {
+        // An instance holds at most a few megabytes of slots; a list that asks for more is refused
+        // before the offset could wrap.
+        if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
+        if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const) < 0) {
+          return OutOfMemory(vm);
+        }
+        *inlineEnd += uint32_t(sizeof(Value));
+        continue;
+      }
       if (data) {
         if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr,
                                      kind == AbcTraitHeader::Kind_Const) < 0) {
@@ -155,8 +168,17 @@ ScriptInstanceTraits::ScriptInstanceTraits(VM& vm, VMAbcFile& file, uint32_t cla
   name_->AddRef();
   flags_ |= Flag_Abc;
   if (headerFlags & AbcInstanceHeader::Flag_Interface) flags_ |= Flag_Interface;
-  if (auto* scriptParent = dynamic_cast<ScriptInstanceTraits*>(parent)) valueCount_ = scriptParent->valueCount_;
-  SetInstanceSize(std::max<uint32_t>(parent ? parent->GetInstanceSize() : 0, uint32_t(sizeof(ScriptObject))));
+  auto* scriptParent = dynamic_cast<ScriptInstanceTraits*>(parent);
+  if (scriptParent) {
+    valueCount_ = scriptParent->valueCount_;
+    native_ = scriptParent->native_;
+  } else if (parent && parent->HasNativeInstances()) {
+    native_ = parent;
+  }
+  // Over a native class the bytecode slots start at its instance size (kept aligned for Values);
+  // otherwise the object is a ScriptObject and the slots are in its value array.
+  const uint32_t parentSize = parent ? parent->GetInstanceSize() : 0;
+  SetInstanceSize(native_ ? (parentSize + 7u) & ~7u : std::max<uint32_t>(parentSize, uint32_t(sizeof(ScriptObject))));
 }
 
 void ScriptInstanceTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
@@ -186,7 +208,19 @@ bool ScriptInstanceTraits::Build() {
   const uint8_t* cursor = nullptr;
   InstanceTail tail;
   if (!InstanceHeader(file, classIndex_, header, &cursor) || !DecodeInstanceTail(file, cursor, tail)) return false;
-  if (!AddAbcTraitBindings(*this, file, tail.traits, valueCount_)) return false;
+  // A library class with native fields whose instances cannot be built for a subclass cannot be
+  // extended: a ScriptObject in its place would overlay those fields.
+  InstanceTraits* library = nullptr;
+  for (Traits* t = GetParent(); t && !library; t = t->GetParent()) {
+    if (!dynamic_cast<ScriptInstanceTraits*>(t)) library = static_cast<InstanceTraits*>(t);
+  }
+  if (!native_ && library && library->GetInstanceSize() > sizeof(ObjectInstance)) {
+    vm.ThrowVerifyError(VM::Error(vm, 1001));
+    return false;
+  }
+  uint32_t inlineEnd = GetInstanceSize();
+  if (!AddAbcTraitBindings(*this, file, tail.traits, valueCount_, native_ ? &inlineEnd : nullptr)) return false;
+  if (native_) SetInstanceSize(inlineEnd);
   const uint8_t* end = file.GetAbcFile().GetDataEnd();
   const uint8_t* at = tail.interfaces;
   uint32_t count = 0;
@@ -209,13 +243,24 @@ bool ScriptInstanceTraits::Build() {
   return true;
 }
 
+Object* ScriptInstanceTraits::ConstructAt(void* memory, InstanceTraits* traits) {
+  return native_ ? native_->ConstructAt(memory, traits) : nullptr;
+}
+
 void ScriptInstanceTraits::MakeInstance(Value& out) {
   VM& vm = GetVM();
   void* memory = AllocInstance();
   Value made;
-  auto* object = memory ? new (memory) ScriptObject(this, valueCount_) : nullptr;
-  if (object) made.AdoptObject(object);
-  if (!object || !object->HasValues()) {
+  Object* object = nullptr;
+  if (native_) {
+    object = memory ? native_->ConstructAt(memory, this) : nullptr;
+    if (object) made.AdoptObject(object);
+  } else {
+    auto* script = memory ? new (memory) ScriptObject(this, valueCount_) : nullptr;
+    if (script) made.AdoptObject(script);
+    object = script && script->HasValues() ? script : nullptr;
+  }
+  if (!object) {
     OutOfMemory(vm);
     out.SetNull();
     return;
