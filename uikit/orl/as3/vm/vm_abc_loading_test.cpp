@@ -102,6 +102,13 @@ TEST_F(AbcLoadingTest, ClassesOfAFileBindInTwoPasses) {
   EXPECT_STREQ(v.AsString().ToCStr(), "p");
   ASSERT_TRUE(object.GetObject()->GetProperty(Public("own"), v));
   EXPECT_EQ(v.AsNumber(), 2.5);
+  // Defaults come from a template the traits keep: a second instance does not see the first's
+  // writes.
+  ASSERT_TRUE(object.GetObject()->SetProperty(Public("count"), Value(int32_t(9))));
+  Value second;
+  instances.MakeInstance(second);
+  ASSERT_TRUE(second.GetObject() && second.GetObject()->GetProperty(Public("count"), v));
+  EXPECT_EQ(v.AsInt(), -7);
   EXPECT_TRUE(instances.IsDynamic()) << "the sealed flag is clear";
   EXPECT_TRUE(childTraits->IsAbcTraits() && instances.IsAbcTraits());
 }
@@ -163,6 +170,11 @@ TEST_F(AbcLoadingTest, ClassesOverNativeClassesKeepTheNativeFields) {
   ASSERT_TRUE(o.GetProperty(Public("detail"), v));
   EXPECT_STREQ(v.AsString().ToCStr(), "d");
   EXPECT_STREQ(ASString(instance->GetMessage()).ToCStr(), "boom");
+  // The next instance starts from the defaults again, not from what the first one holds.
+  Value next;
+  coded.MakeInstance(next);
+  ASSERT_TRUE(next.GetObject() && next.GetObject()->GetProperty(Public("code"), v));
+  EXPECT_EQ(v.AsInt(), 3);
 }
 
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {

@@ -184,6 +184,7 @@ ScriptInstanceTraits::ScriptInstanceTraits(VM& vm, VMAbcFile& file, uint32_t cla
 void ScriptInstanceTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   InstanceTraits::VisitChildren(collector, visit);
   file_.Visit(collector, visit);
+  defaults_.Visit(collector, visit);
   for (size_t i = 0; i < resolvedInterfaces_.GetSize(); ++i) resolvedInterfaces_[i].Visit(collector, visit);
 }
 
@@ -247,10 +248,8 @@ Object* ScriptInstanceTraits::ConstructAt(void* memory, InstanceTraits* traits) 
   return native_ ? native_->ConstructAt(memory, traits) : nullptr;
 }
 
-void ScriptInstanceTraits::MakeInstance(Value& out) {
-  VM& vm = GetVM();
+Object* ScriptInstanceTraits::NewBareInstance(Value& made) {
   void* memory = AllocInstance();
-  Value made;
   Object* object = nullptr;
   if (native_) {
     object = memory ? native_->ConstructAt(memory, this) : nullptr;
@@ -261,21 +260,20 @@ void ScriptInstanceTraits::MakeInstance(Value& out) {
     object = script && script->HasValues() ? script : nullptr;
   }
   if (!object) {
-    OutOfMemory(vm);
-    out.SetNull();
-    return;
+    OutOfMemory(GetVM());
+    return nullptr;
   }
   InitSlots(object);
+  return object;
+}
+
+bool ScriptInstanceTraits::WriteChainDefaults(Object& object) {
   // Each bytecode level of the chain writes its own slots' defaults, the root's first.
   ArrayBuf<ScriptInstanceTraits*> chain;
   for (Traits* t = this; t && chain.GetSize() < kMaxChainDepth; t = t->GetParent()) {
     auto* script = dynamic_cast<ScriptInstanceTraits*>(t);
     if (!script) break;
-    if (!chain.PushBack(script)) {
-      OutOfMemory(vm);
-      out.SetNull();
-      return;
-    }
+    if (!chain.PushBack(script)) return OutOfMemory(GetVM());
   }
   for (size_t i = chain.GetSize(); i-- > 0;) {
     ScriptInstanceTraits& level = *chain[i];
@@ -283,10 +281,45 @@ void ScriptInstanceTraits::MakeInstance(Value& out) {
     const uint8_t* cursor = nullptr;
     InstanceTail tail;
     if (!InstanceHeader(*level.file_, level.classIndex_, header, &cursor) ||
-        !DecodeInstanceTail(*level.file_, cursor, tail) || !InitTraitSlots(level, *level.file_, tail.traits, *object)) {
+        !DecodeInstanceTail(*level.file_, cursor, tail) || !InitTraitSlots(level, *level.file_, tail.traits, object)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScriptInstanceTraits::CopyDefaults(Object& from, Object& to) {
+  if (!native_) return to.GetSlotValues()->Assign(*from.GetSlotValues()) || OutOfMemory(GetVM());
+  // Over a native class the bytecode slots are Values inside the object, level by level.
+  unsigned depth = 0;
+  for (Traits* t = this; t && depth < kMaxChainDepth; t = t->GetParent(), ++depth) {
+    if (!dynamic_cast<ScriptInstanceTraits*>(t)) break;
+    const SlotTable& table = t->GetSlots();
+    for (uint64_t i = table.GetFirstOwnIndex(); i < table.GetSlotCount(); ++i) {
+      const SlotInfo* info = table.GetSlotInfo(i);
+      if (info && info->GetKind() == SlotInfo::Bind_Value && !info->IsNative()) info->CopySlotValue(&from, &to);
+    }
+  }
+  return true;
+}
+
+void ScriptInstanceTraits::MakeInstance(Value& out) {
+  // The defaults are written once, into a template instance that the traits keep; each new
+  // instance copies them from it rather than reading the bytecode again.
+  if (!defaults_) {
+    Value held;
+    Object* made = NewBareInstance(held);
+    if (!made || !WriteChainDefaults(*made)) {
       out.SetNull();
       return;
     }
+    defaults_.SetPtr(made);
+  }
+  Value made;
+  Object* object = NewBareInstance(made);
+  if (!object || !CopyDefaults(*defaults_, *object)) {
+    out.SetNull();
+    return;
   }
   out.Swap(made);
 }

@@ -87,9 +87,15 @@ class ScriptInstanceTraits : public InstanceTraits {
   void SetScriptGlobal(Object* global) { scriptGlobal_ = global; }
 
  private:
+  // A new instance with cleared slots; null with MemoryError 1000 pending.
+  Object* NewBareInstance(Value& made);
+  bool WriteChainDefaults(Object& object);
+  bool CopyDefaults(Object& from, Object& to);
+
   GcPtr<VMAbcFile> file_;
   uint32_t classIndex_;
   ASStringNode* name_;  // counted
+  GcPtr<Object> defaults_;  // the template instance, made on first use
   uint32_t valueCount_ = 0;
   // The nearest library class of the chain whose instances are native objects (held through the
   // parent chain), or null: then instances are ScriptObjects and the slots live in their value
