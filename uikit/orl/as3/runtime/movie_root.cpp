@@ -29,7 +29,7 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
   if (log_) log_->AddRef();
   // The setting the movie root hands its sink.
   output_.Setting = 3;
-  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), 0.25f);
+  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), heap_->GetLimitGrowth());
 }
 
 MovieRoot::~MovieRoot() {
