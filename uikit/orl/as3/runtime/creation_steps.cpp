@@ -177,9 +177,11 @@ void NewFunction(StepContext& cx, uint32_t method) {
     vm.ThrowVerifyError(VM::Error(vm, 1023));
     return;
   }
-  auto* traits = NewOnVMHeap<FunctionInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, file, method);
-  GcPtr<InstanceTraits> held = GcPtr<InstanceTraits>::AdoptFrom(traits);
-  void* memory = traits && traits->IsComplete() ? traits->AllocInstance() : nullptr;
+  // Every function of one method shares its traits, kept with the file.
+  InstanceTraits* shared = file->GetFunctionTraits(method);
+  if (vm.IsExceptionPending()) return;
+  auto* traits = static_cast<FunctionInstanceTraits*>(shared);
+  void* memory = traits->AllocInstance();
   if (!memory) {
     vm.ThrowMemoryError(VM::Error(vm, 1000));
     return;

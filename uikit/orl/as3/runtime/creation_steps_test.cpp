@@ -207,6 +207,13 @@ TEST_F(CreationStepTest, NewFunctionCapturesSavedAndCurrentScopes) {
   EXPECT_STREQ(function->GetScopes()[0].AsString().ToCStr(), "saved");
   EXPECT_EQ(function->GetScopes()[1].GetObject(), scopes[0].GetObject());
   EXPECT_EQ(function->GetCallable().GetIndex(), m);
+  // A second function of the method shares the traits the file keeps, not the scopes.
+  frame.scopeChain = nullptr;
+  NewFunction(cx, m);
+  auto* second = dynamic_cast<ScriptFunction*>(cx.sp[-1].GetObject());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetTraits(), function->GetTraits());
+  EXPECT_EQ(second->GetScopes().GetSize(), 1u);
   Drain(cx);
   NewFunction(cx, m + 1);
   ExpectError(kVerifyErrorType, 1027, "method out of range");

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
@@ -60,6 +61,18 @@ InstanceTraits* VMAbcFile::GetScopeTraits(uint64_t key) {
 
 bool VMAbcFile::KeepScopeTraits(uint64_t key, InstanceTraits* traits) {
   return scopeTraits_.Set(key, GcPtr<InstanceTraits>(traits));
+}
+
+InstanceTraits* VMAbcFile::GetFunctionTraits(uint32_t methodIndex) {
+  const uint64_t key = FunctionKey(methodIndex);
+  if (InstanceTraits* kept = GetScopeTraits(key)) return kept;
+  auto* made = NewOnVMHeap<FunctionInstanceTraits>(*vm_, StatMV_VM_InstanceTraits_Mem, *vm_, this, methodIndex);
+  GcPtr<InstanceTraits> held = made ? GcPtr<InstanceTraits>::AdoptFrom(made) : GcPtr<InstanceTraits>();
+  if (!made || !made->IsComplete() || !KeepScopeTraits(key, made)) {
+    if (!vm_->IsExceptionPending()) vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+    return vm_->GetFunctionTraits();
+  }
+  return made;
 }
 
 void VMAbcFile::Finalize() { Unload(); }

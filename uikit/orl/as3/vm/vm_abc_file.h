@@ -77,13 +77,19 @@ class VMAbcFile : public GcObject {
   ASStringNode* GetRegisteredName(size_t i) const { return registeredNames_[i]; }
   // Keeps a class made for the file (the vector of one of its classes) as long as the file.
   bool KeepClass(ClassTraits* traits);
-  // The traits of the scope objects of the file's method bodies (an activation, a catch scope of
-  // one handler), made on first use and kept with the file; null when not made yet.
+  // Traits made at run time for the file's methods, made on first use and kept with the file:
+  // the scope objects of its method bodies (an activation, a catch scope of one handler) and the
+  // function objects of its methods. Null when not made yet.
   static uint64_t ActivationKey(uint32_t bodyIndex) { return uint64_t(bodyIndex) << 32; }
   static uint64_t CatchKey(uint32_t bodyIndex, uint32_t handler) { return (uint64_t(bodyIndex) << 32) | (uint64_t(handler) + 1); }
+  static uint64_t FunctionKey(uint32_t methodIndex) { return (uint64_t(1) << 63) | methodIndex; }
   InstanceTraits* GetScopeTraits(uint64_t key);
   // False when memory is short.
   bool KeepScopeTraits(uint64_t key, InstanceTraits* traits);
+  // The instance traits of the function objects of a method, shared by every function that
+  // newfunction makes of it; the VM's plain function traits when they cannot be made (with the
+  // error pending).
+  InstanceTraits* GetFunctionTraits(uint32_t methodIndex);
 
   // ---- loading ----
   // Registers the file's classes in its domain: a class of the kit's own packages is skipped, a

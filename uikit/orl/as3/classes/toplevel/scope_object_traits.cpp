@@ -29,7 +29,7 @@ InstanceTraits* NoScopeMemory(VM& vm) {
 class ActivationTraits : public BodyScopeTraits {
  public:
   ActivationTraits(VM& vm, VMAbcFile& file)
-      : BodyScopeTraits(vm, file, vm.GetObjectInstanceTraits(), Type_Activation, "activation") {}
+      : BodyScopeTraits(vm, file, vm.GetObjectInstanceTraits(), Type_Activation, "activation@") {}
 };
 
 class CatchScopeTraits : public BodyScopeTraits {
