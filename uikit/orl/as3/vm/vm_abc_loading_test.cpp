@@ -177,6 +177,24 @@ TEST_F(AbcLoadingTest, ClassesOverNativeClassesKeepTheNativeFields) {
   EXPECT_EQ(v.AsInt(), 3);
 }
 
+TEST_F(AbcLoadingTest, OnlyClassesWithoutTheSealedFlagTakeNewProperties) {
+  AddClass(Name("Open"), 0, {}, {}, 0);
+  AddClass(Name("Sealed"), 0, {}, {}, 0x01);
+  ASSERT_TRUE(Load()) << Printed();
+  struct Row {
+    const char* name;
+    bool takes;
+  };
+  for (const Row& row : {Row{"Open", true}, Row{"Sealed", false}}) {
+    Value object;
+    Find(row.name)->GetInstanceTraits()->MakeInstance(object);
+    ASSERT_TRUE(object.GetObject()) << row.name;
+    EXPECT_EQ(object.GetObject()->SetProperty(Public("added"), Value(int32_t(1))), row.takes) << row.name;
+    if (row.takes) continue;
+    EXPECT_EQ(TakeErrorId(&kReferenceErrorType), 1056) << row.name;
+  }
+}
+
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {
   // A kit-package class is skipped; a class the library implements is bound natively in the
   // system domain; a class another file defined becomes a dependency. A file of nothing new is
