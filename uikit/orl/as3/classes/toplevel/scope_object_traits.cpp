@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/toplevel/scope_object_traits.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
