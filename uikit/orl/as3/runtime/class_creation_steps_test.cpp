@@ -244,6 +244,15 @@ TEST_F(ClassCreationStepTest, CatchScopesNameTheHandlersVariable) {
   NewCatch(cx, 2);
   ExpectError(kVerifyErrorType, 1107, "a handler past the table");
   EXPECT_EQ(cx.Depth(), 0u);
+  // The largest index never reaches the traits kept for another body (the activation of the
+  // next one).
+  NewActivation(cx);
+  Drain(cx);
+  ASSERT_GT(scopeBody, 0u);
+  frame.bodyIndex = scopeBody - 1;
+  NewCatch(cx, UINT32_MAX);
+  ExpectError(kVerifyErrorType, 1107, "the largest handler index");
+  EXPECT_EQ(cx.Depth(), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -121,6 +122,8 @@ InstanceTraits* BodyScopeTraits::GetActivationTraits(VMAbcFile& file, uint32_t b
 
 InstanceTraits* BodyScopeTraits::GetCatchTraits(VMAbcFile& file, uint32_t bodyIndex, uint32_t handler) {
   VM& vm = file.GetVM();
+  // No body has that many handlers, and its key would be the next body's activation key.
+  if (handler == UINT32_MAX) return CorruptBody(vm);
   const uint64_t key = VMAbcFile::CatchKey(bodyIndex, handler);
   if (InstanceTraits* kept = file.GetScopeTraits(key)) return kept;
   AbcBodyParts parts;
