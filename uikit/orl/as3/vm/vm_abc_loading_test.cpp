@@ -195,6 +195,41 @@ TEST_F(AbcLoadingTest, OnlyClassesWithoutTheSealedFlagTakeNewProperties) {
   }
 }
 
+TEST_F(AbcLoadingTest, LongChainsBindWithinTheDepthCapAndStopPastIt) {
+  // Interfaces each extending the next, and classes each extending the next: a chain within the
+  // cap binds, one past it is refused with VerifyError 1001; neither may exhaust the native stack.
+  struct Row {
+    uint32_t length;
+    bool interfaces;
+    bool binds;
+  };
+  const Row rows[] = {{1000, true, true}, {1100, true, false}, {1000, false, true}, {1100, false, false}};
+  for (const Row& row : rows) {
+    w = AbcWriter();
+    empty.reset();
+    pub = w.Namespace(0x16, w.String(""));
+    std::vector<uint32_t> names;
+    // Names of their own per row: the rows share the machine's domain.
+    const std::string prefix = std::string(row.interfaces ? "I" : "C") + std::to_string(row.length) + "_";
+    for (uint32_t i = 0; i < row.length; ++i) names.push_back(Name((prefix + std::to_string(i)).c_str()));
+    for (uint32_t i = 0; i < row.length; ++i) {
+      const bool last = i + 1 == row.length;
+      if (row.interfaces) {
+        AddClass(names[i], 0, {}, last ? std::vector<uint32_t>{} : std::vector<uint32_t>{names[i + 1]}, 0x04);
+      } else {
+        AddClass(names[i], last ? 0 : names[i + 1]);
+      }
+    }
+    output.lines.clear();
+    GcPtr<VMAbcFile> file = Load(("chain" + std::to_string(row.length) + (row.interfaces ? "i" : "c")).c_str());
+    EXPECT_EQ(bool(file), row.binds) << row.length << " " << row.interfaces;
+    if (!row.binds) {
+      EXPECT_NE(Printed().find("Error #1001"), std::string::npos) << Printed();
+    }
+    EXPECT_FALSE(vm->IsExceptionPending());
+  }
+}
+
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {
   // A kit-package class is skipped; a class the library implements is bound natively in the
   // system domain; a class another file defined becomes a dependency. A file of nothing new is
