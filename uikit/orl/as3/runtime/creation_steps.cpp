@@ -16,7 +16,6 @@
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
-#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
