@@ -230,6 +230,25 @@ TEST_F(AbcLoadingTest, LongChainsBindWithinTheDepthCapAndStopPastIt) {
   }
 }
 
+TEST_F(AbcLoadingTest, ConstructorsAndStaticInitialisersStopAtTheCallLimit) {
+  AddClass(Name("Deep"), 0);
+  ASSERT_TRUE(Load()) << Printed();
+  auto* traits = dynamic_cast<ScriptClassTraits*>(Find("Deep"));
+  ASSERT_NE(traits, nullptr);
+  Value object;
+  traits->GetInstanceTraits()->MakeInstance(object);
+  ASSERT_TRUE(object.GetObject());
+  // The call stack at its limit, as a recursive constructor chain leaves it.
+  while (vm->GetCallDepth() < VM::kMaxCallDepth) ASSERT_NE(vm->GetCallStack().Push(vm->GetHeap()), nullptr);
+  traits->GetInstanceTraits()->RunConstructor(object.GetObject(), 0, nullptr);
+  EXPECT_EQ(TakeErrorId(&kErrorType), 1023);
+  const Value none;
+  EXPECT_EQ(traits->MakeClassObject(&none, 0), nullptr);  // its static initialiser cannot run
+  EXPECT_EQ(TakeErrorId(&kErrorType), 1023);
+  EXPECT_EQ(vm->GetCallDepth(), size_t(VM::kMaxCallDepth));
+  while (vm->GetCallDepth()) vm->GetCallStack().Pop(*vm);
+}
+
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {
   // A kit-package class is skipped; a class the library implements is bound natively in the
   // system domain; a class another file defined becomes a dependency. A file of nothing new is
