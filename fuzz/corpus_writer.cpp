@@ -51,6 +51,7 @@
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "fuzz/abc_bind_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -1166,6 +1167,7 @@ int main(int argc, char** argv) {
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
+  ok = WriteAbcBindSeeds(corpus, Store) && ok;
   ok = WriteDdsSeeds(corpus) && ok;
   ok = WriteImageSeeds(corpus) && ok;
   ok = WriteSettingsSeeds(corpus) && ok;
