@@ -1,6 +1,7 @@
 #include "uikit/orl/tag_loader_table.h"
 
 #include "uikit/orl/font/font_tag_readers.h"
+#include "uikit/orl/image/image_tag_loaders.h"
 #include "uikit/orl/tag_loaders.h"
 #include "uikit/orl/text/text_tag_readers.h"
 
@@ -53,6 +54,11 @@ SwfTableHolder::SwfTableHolder() {
   entries[78] = Scale9GridLoader;
   entries[86] = SceneAndFrameLabelDataLoader;
   entries[87] = DefineBinaryDataLoader;
+  entries[6] = DefineBitsLoader;
+  entries[8] = JPEGTablesLoader;
+  entries[21] = Orl_DefineBitsJpeg2Loader;
+  entries[35] = entries[90] = Orl_DefineBitsJpeg3Loader;
+  entries[20] = entries[36] = DefBitsLossless2;
   for (uint32_t i = 0; i < kSwfTagLoaderCount; ++i) Table[i].store(entries[i], std::memory_order_relaxed);
 }
 

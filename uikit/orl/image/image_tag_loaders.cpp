@@ -1,0 +1,151 @@
+#include "uikit/orl/image/image_tag_loaders.h"
+
+#include "uikit/kernel/memory_file.h"
+#include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/image/jpeg_alpha_image.h"
+#include "uikit/orl/image/jpeg_tables_data.h"
+#include "uikit/orl/image/lossless_image.h"
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_load_task.h"
+#include "uikit/render/image/file_bytes.h"
+#include "uikit/render/image/image_file_handler.h"
+#include "uikit/render/image/jpeg_image_file.h"
+
+#include <cstring>
+
+namespace Calyxa::Orl {
+
+using namespace Render;
+
+namespace {
+
+const char kNoRegistry[] = "Image file handler registry is not installed - can't load jpeg image data";
+const char kNoJpeg[] = "Jpeg System is not installed - can't load jpeg image data";
+
+// The JPEG reader, or none with the reason logged.
+JpegImageFileReader* FindJpegReader(MovieLoadTask* task) {
+  auto* registry = static_cast<ImageFileHandlerRegistry*>(task->GetLoadStates()->GetImageFileRegistry());
+  if (!registry) {
+    task->GetLoadStates()->LogError("%s", kNoRegistry);
+    return nullptr;
+  }
+  auto* reader = dynamic_cast<JpegImageFileReader*>(registry->GetReader(Render::FileFormat_JPEG));
+  if (!reader) task->GetLoadStates()->LogError("%s", kNoJpeg);
+  return reader;
+}
+
+// The rest of the open tag, as far as the data holds it; none when it holds nothing.
+MemoryBuffer* ReadRestOfTag(MovieLoadTask* task) {
+  uint32_t got = 0;
+  const uint8_t* bytes = task->ReadTagBytes(task->GetBytesLeftInTag(), &got);
+  if (got == 0 || got > uint32_t(INT32_MAX)) return nullptr;
+  auto* buffer = new MemoryBuffer;
+  if (!buffer) return nullptr;
+  if (!buffer->Bytes.Resize(got)) {
+    buffer->Release();
+    return nullptr;
+  }
+  std::memcpy(buffer->Bytes.GetData(), bytes, got);
+  return buffer;
+}
+
+MemoryHeap* DefinitionHeap(MovieLoadTask* task) {
+  MemoryHeap* heap = task->GetLoadData()->GetHeap();
+  return heap ? heap : GlobalHeap;
+}
+
+void LoadJpeg(MovieLoadTask* task, const TagInfo& info, bool withTables) {
+  const uint32_t id = task->ReadU16();
+  (void)info;
+  JpegImageFileReader* reader = FindJpegReader(task);
+  if (!reader) return;
+  MemoryBuffer* bytes = ReadRestOfTag(task);
+  if (!bytes) return;
+  auto* file = new MemoryFile("", bytes->GetData(), int32_t(bytes->GetSize()), bytes);
+  bytes->Release();
+  if (!file) return;
+  ImageCreateArgs args;
+  args.Heap = DefinitionHeap(task);
+  // DefineBits decodes after the movie's tables; DefineBitsJPEG2 carries its own, which may
+  // come as a tables-only stream ahead of the image.
+  ImageSource* source = withTables ? reader->ReadImageSourceWithTables(file, args, task->GetJpegTables(), 0, false)
+                                   : reader->ReadImageSourceWithTables(file, args, nullptr, 0, true);
+  file->Release();
+  if (!source) return;
+  task->AddImageResource(id, source);
+  source->Release();
+}
+
+}  // namespace
+
+void JPEGTablesLoader(MovieLoadTask* task, const TagInfo& info) {
+  if (!FindJpegReader(task) || info.TagLength == 0) return;
+  uint32_t got = 0;
+  const uint8_t* bytes = task->ReadTagBytes(info.TagLength, &got);
+  if (got == 0) return;
+  JPEGTablesData* tables = JPEGTablesData::Create(got, DefinitionHeap(task));
+  if (!tables) return;
+  std::memcpy(tables->Data, bytes, got);
+  task->SetJpegTables(tables);
+  tables->Release();
+}
+
+void DefineBitsLoader(MovieLoadTask* task, const TagInfo& info) { LoadJpeg(task, info, true); }
+
+void Orl_DefineBitsJpeg2Loader(MovieLoadTask* task, const TagInfo& info) { LoadJpeg(task, info, false); }
+
+void Orl_DefineBitsJpeg3Loader(MovieLoadTask* task, const TagInfo& info) {
+  const uint32_t id = task->ReadU16();
+  const uint32_t alphaOffset = task->ReadU32();
+  if (info.TagType == 90) task->ReadU16();  // DeblockParam, not used
+  auto* registry = static_cast<ImageFileHandlerRegistry*>(task->GetLoadStates()->GetImageFileRegistry());
+  ZlibSupport* zlib = task->GetLoadStates()->GetZlibSupport();
+  if (!registry) {
+    task->GetLoadStates()->LogError("%s", kNoRegistry);
+    return;
+  }
+  if (!zlib) {
+    task->GetLoadStates()->LogError("ZlibState is not set - can't load zipped image data");
+    return;
+  }
+  if (!FindJpegReader(task)) return;
+  MemoryBuffer* bytes = ReadRestOfTag(task);
+  if (!bytes) return;
+  auto* image = new (DefinitionHeap(task)) JpegAlphaImage(zlib, bytes, alphaOffset, 0);
+  bytes->Release();
+  if (!image) return;
+  if (image->GetSize().Width > 0 && image->GetSize().Height > 0) task->AddImageResource(id, image);
+  image->Release();
+}
+
+void DefBitsLossless2(MovieLoadTask* task, const TagInfo& info) {
+  const uint32_t id = task->ReadU16();
+  const uint32_t bitmapFormat = task->ReadU8();
+  const uint32_t width = task->ReadU16();
+  const uint32_t height = task->ReadU16();
+  ZlibSupport* zlib = task->GetLoadStates()->GetZlibSupport();
+  if (!zlib) {
+    task->GetLoadStates()->LogError("Error: OrlZlibState is not set - can't load zipped image data\n");
+    return;
+  }
+  const int32_t variant = LosslessVariantOf(info.TagType, bitmapFormat);
+  if (variant < 0) return;
+  LosslessBitmap bitmap;
+  bitmap.Variant = uint32_t(variant);
+  bitmap.Width = width;
+  bitmap.Height = height;
+  bitmap.Target = info.TagType == 36 ? Format_R8G8B8A8 : Format_R8G8B8;
+  if (bitmapFormat == 3) bitmap.TableSize = uint32_t(task->ReadU8()) + 1;
+  // An empty image, or one past the pixel budget, is refused before anything is allocated.
+  if (!WithinImageBudget(width, height)) return;
+  bitmap.Bytes = ReadRestOfTag(task);
+  if (!bitmap.Bytes) return;
+  auto* source = new LosslessImageSource(zlib, bitmap);
+  bitmap.Bytes->Release();
+  if (!source) return;
+  task->AddImageResource(id, source);
+  source->Release();
+}
+
+}  // namespace Calyxa::Orl
