@@ -71,14 +71,14 @@ SwfTable& TagLoaderSwfTable() {
 const TagLoaderFunc kKitTagLoaders[kKitTagLoaderCount] = {
     NullTagLoader,  // 1000 ExporterInfo: read with the header
     nullptr,
-    nullptr,  // 1002 FontTextureInfo, with the image tags
-    nullptr,  // 1003 DefineExternalGradientImage, with the image tags
+    FontTextureInfo,
+    DefineExternalGradientImage,
     DefineGradientMapLoader,
     FontLoader,  // 1005 DefineCompactedFont
     Orl_DefineExternalSoundLoader,
     Orl_DefineExternalStreamSoundLoader,
-    nullptr,  // 1008 DefineSubImage, with the image tags
-    nullptr,  // 1009 DefineExternalImage, with the image tags
+    DefineSubImageLoader,
+    DefineExternalImage,
 };
 
 }  // namespace

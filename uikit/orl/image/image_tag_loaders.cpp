@@ -2,12 +2,18 @@
 
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/font/texture_glyph_data.h"
+#include "uikit/orl/image/image_data_creators.h"
+#include "uikit/orl/image/image_file_info.h"
+#include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/image/jpeg_alpha_image.h"
 #include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/image/lossless_image.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
+#include "uikit/orl/resource_handle.h"
 #include "uikit/render/image/file_bytes.h"
 #include "uikit/render/image/image_file_handler.h"
 #include "uikit/render/image/jpeg_image_file.h"
@@ -146,6 +152,122 @@ void DefBitsLossless2(MovieLoadTask* task, const TagInfo& info) {
   if (!source) return;
   task->AddImageResource(id, source);
   source->Release();
+}
+
+void DefineExternalImage(MovieLoadTask* task, const TagInfo& info) {
+  (void)info;
+  Stream& in = task->GetStream();
+  const uint32_t id = in.ReadU32() & 0x9FFFF;
+  const uint32_t format = in.ReadU16();
+  const uint16_t targetWidth = in.ReadU16();
+  const uint16_t targetHeight = in.ReadU16();
+  String exportName, fileName;
+  in.ReadStringWithLength(&exportName);
+  in.ReadStringWithLength(&fileName);
+  ResourceHandle handle;
+  CreateImageFileInfo(task, id, fileName.ToCStr(), exportName.ToCStr(), int32_t(format), targetWidth, targetHeight,
+                      &handle);
+}
+
+void DefineExternalGradientImage(MovieLoadTask* task, const TagInfo& info) {
+  (void)info;
+  Stream& in = task->GetStream();
+  const uint32_t id = in.ReadU16();
+  const uint32_t format = in.ReadU16();
+  in.ReadU16();  // GradientSize, not used
+  String fileName;
+  in.ReadStringWithLength(&fileName);
+  ResourceHandle handle;
+  CreateImageFileInfo(task, id | 0x50000, fileName.ToCStr(), "", int32_t(format), 0, 0, &handle);
+}
+
+void DefineSubImageLoader(MovieLoadTask* task, const TagInfo& info) {
+  (void)info;
+  Stream& in = task->GetStream();
+  const uint32_t id = in.ReadU16();
+  const uint32_t imageId = in.ReadU16();
+  auto* sub = new SubImageInfo;
+  if (!sub) return;
+  sub->ImageId = imageId | 0x90000;
+  sub->Left = in.ReadU16();
+  sub->Top = in.ReadU16();
+  sub->Right = in.ReadU16();
+  sub->Bottom = in.ReadU16();
+  ResourceData data;
+  data.Creator = &SubImageCreator::Instance;
+  data.Data = sub;
+  ResourceHandle handle;
+  task->AddDataResource(&handle, id, data);
+  sub->Release();
+}
+
+void FontTextureInfo(MovieLoadTask* task, const TagInfo& info) {
+  (void)info;
+  Stream& in = task->GetStream();
+  const uint32_t textureId = in.ReadU32();
+  const uint32_t textureFormat = in.ReadU16();
+  String fileName;
+  in.ReadStringWithLength(&fileName);
+  const uint16_t textureWidth = in.ReadU16();
+  const uint16_t textureHeight = in.ReadU16();
+  const uint32_t padPixels = in.ReadU8();
+  const uint32_t nominalSize = in.ReadU16();
+  ResourceHandle texture;
+  CreateImageFileInfo(task, textureId, fileName.ToCStr(), "", int32_t(textureFormat), textureWidth, textureHeight,
+                      &texture);
+
+  // The glyph records of the texture; their count bounded by the bytes that can hold them.
+  uint32_t glyphCount = in.ReadU16();
+  const uint32_t fitting = task->GetBytesLeftInTag() / 24;
+  if (glyphCount > fitting) glyphCount = fitting;
+  ArrayBuf<TextureGlyph*> glyphs;
+  if (!glyphs.Resize(glyphCount)) return;
+  for (uint32_t i = 0; i < glyphCount; ++i) {
+    auto* glyph = new TextureGlyph;
+    glyphs[i] = glyph;
+    float values[6];
+    for (float& v : values) v = in.ReadFloat();
+    if (!glyph) continue;
+    std::memcpy(glyph->UvBounds, values, sizeof(glyph->UvBounds));
+    std::memcpy(glyph->UvOrigin, values + 4, sizeof(glyph->UvOrigin));
+    Resource* resource = texture.GetResource();
+    if (resource && (resource->GetResourceTypeCode() & 0xFF00) == ResourceType_Image) {
+      glyph->SetImage(static_cast<ImageResource*>(resource)->GetImage());
+    } else if (texture.IsIndex()) {
+      glyph->ImageResourceIndex = int32_t(texture.GetBindingIndex());
+    }
+  }
+
+  const uint32_t fontCount = in.ReadU16();
+  for (uint32_t f = 0; f < fontCount && !in.HasReadPastEnd(); ++f) {
+    const uint32_t fontId = in.ReadU16();
+    const uint32_t pairCount = in.ReadU16();
+    Font* font = task->GetDataDef()->FindFont(fontId);
+    TextureGlyphData* data = font ? font->GetTextureGlyphData() : nullptr;
+    if (font && !data) {
+      data = new (DefinitionHeap(task)) TextureGlyphData(font->GetGlyphShapeCount(), true);
+      if (data) {
+        data->NominalGlyphSize = nominalSize;
+        data->PadPixels = padPixels;
+        data->TextureWidth = textureWidth;
+        data->TextureHeight = textureHeight;
+        font->SetTextureGlyphData(data);
+        data->Release();
+      }
+    }
+    if (data) data->AddImage(textureId, texture);
+    for (uint32_t p = 0; p < pairCount && !in.HasReadPastEnd(); ++p) {
+      const uint32_t indexInFont = in.ReadU16();
+      const uint32_t indexInTexture = in.ReadU16();
+      // A pair naming no record of this texture, or a glyph the font does not have, is skipped.
+      if (!data || indexInTexture >= glyphCount || !glyphs[indexInTexture]) continue;
+      if (indexInFont >= data->GetGlyphCount()) continue;
+      data->SetTextureGlyph(indexInFont, *glyphs[indexInTexture]);
+    }
+  }
+  for (uint32_t i = 0; i < glyphCount; ++i) {
+    if (glyphs[i]) glyphs[i]->Release();
+  }
 }
 
 }  // namespace Calyxa::Orl
