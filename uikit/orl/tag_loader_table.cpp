@@ -1,8 +1,10 @@
 #include "uikit/orl/tag_loader_table.h"
 
+#include "uikit/orl/display/button_def.h"
 #include "uikit/orl/font/font_tag_readers.h"
 #include "uikit/orl/image/image_tag_loaders.h"
 #include "uikit/orl/tag_loaders.h"
+#include "uikit/orl/shape/morph_character_def.h"
 #include "uikit/orl/text/text_tag_readers.h"
 
 #include <array>
@@ -54,6 +56,8 @@ SwfTableHolder::SwfTableHolder() {
   entries[78] = Scale9GridLoader;
   entries[86] = SceneAndFrameLabelDataLoader;
   entries[87] = DefineBinaryDataLoader;
+  entries[7] = entries[34] = Orl_ButtonLoader;
+  entries[46] = entries[84] = Orl_MorphShapeLoader;
   entries[6] = DefineBitsLoader;
   entries[8] = JPEGTablesLoader;
   entries[21] = Orl_DefineBitsJpeg2Loader;
