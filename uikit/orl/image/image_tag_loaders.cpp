@@ -56,6 +56,13 @@ MemoryBuffer* ReadRestOfTag(MovieLoadTask* task) {
   return buffer;
 }
 
+// A JPEG stream starts with a start-of-image marker, or with the stray end-of-image marker some
+// writers put before it.
+bool LooksLikeJpeg(const MemoryBuffer* bytes) {
+  const uint8_t* b = bytes->GetData();
+  return bytes->GetSize() >= 2 && b[0] == 0xFF && (b[1] == 0xD8 || b[1] == 0xD9);
+}
+
 MemoryHeap* DefinitionHeap(MovieLoadTask* task) {
   MemoryHeap* heap = task->GetLoadData()->GetHeap();
   return heap ? heap : GlobalHeap;
@@ -69,14 +76,27 @@ void LoadJpeg(MovieLoadTask* task, const TagInfo& info, bool withTables) {
   MemoryBuffer* bytes = ReadRestOfTag(task);
   if (!bytes) return;
   auto* file = new MemoryFile("", bytes->GetData(), int32_t(bytes->GetSize()), bytes);
-  bytes->Release();
-  if (!file) return;
+  if (!file) {
+    bytes->Release();
+    return;
+  }
   ImageCreateArgs args;
   args.Heap = DefinitionHeap(task);
-  // DefineBits decodes after the movie's tables; DefineBitsJPEG2 carries its own, which may
-  // come as a tables-only stream ahead of the image.
-  ImageSource* source = withTables ? reader->ReadImageSourceWithTables(file, args, task->GetJpegTables(), 0, false)
-                                   : reader->ReadImageSourceWithTables(file, args, nullptr, 0, true);
+  ImageSource* source = nullptr;
+  if (!withTables && !LooksLikeJpeg(bytes)) {
+    // Movie writers also store PNG (and GIF) files in DefineBitsJPEG2: another reader of the
+    // registry reads them when it knows their format.
+    auto* registry = static_cast<ImageFileHandlerRegistry*>(task->GetLoadStates()->GetImageFileRegistry());
+    ImageFileReader* other = nullptr;
+    registry->DetectFormat(&other, file);
+    if (other && other != reader) source = other->ReadImageSource(file, args);
+  } else {
+    // DefineBits decodes after the movie's tables; DefineBitsJPEG2 carries its own, which may
+    // come as a tables-only stream ahead of the image.
+    source = withTables ? reader->ReadImageSourceWithTables(file, args, task->GetJpegTables(), 0, false)
+                        : reader->ReadImageSourceWithTables(file, args, nullptr, 0, true);
+  }
+  bytes->Release();
   file->Release();
   if (!source) return;
   task->AddImageResource(id, source);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace Calyxa::Testing {
@@ -151,6 +152,42 @@ TEST_F(JpegTagTest, MissingSupportSkipsTheTagsWithTheirMessages) {
     EXPECT_NE(Messages().find(c.message), std::string::npos) << c.what << ": " << Messages();
     def->Release();
   }
+}
+
+}  // namespace
+}  // namespace Calyxa::Testing
+
+namespace Calyxa::Testing {
+namespace {
+
+// haxe embeds a PNG in a DefineBitsJPEG2 tag of its own writing; its pixels are Pillow's.
+TEST_F(JpegTagTest, APngThatHaxeEmbedsDecodesLikePillow) {
+#if defined(VISTREL_HAXE_BITMAP_MOVIE) && defined(VISTREL_HAXE_BITMAP_PNG)
+  std::ifstream in(VISTREL_HAXE_BITMAP_MOVIE, std::ios::binary);
+  const SwfBytes movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(movie.empty());
+  Orl::MovieDefImpl* def = FromBytes(movie, Orl::LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(def, nullptr);
+  DecodedImage img;
+  for (uint32_t id = 1; id < 16 && !img.Ok; ++id) {
+    if (Orl::ImageResource* r = ImageOf(def, id)) img = DecodeImage(r->GetImage());
+  }
+  def->Release();
+  ASSERT_TRUE(img.Ok) << Messages();
+  ASSERT_EQ(img.Channels, 4u);
+  std::ifstream png(VISTREL_HAXE_BITMAP_PNG, std::ios::binary);
+  const std::string pngBytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  WriteFile("haxe.png", pngBytes.data(), pngBytes.size());
+  WriteFile("haxe.out", img.Pixels.data(), img.Pixels.size());
+  cases_ = "png haxe " + std::to_string(img.Width) + " " + std::to_string(img.Height) + " 4\n";
+  WriteFile("cases.txt", cases_.data(), cases_.size());
+  const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/image/testdata/bitmap_model.py";
+  const ChildResult r = RunChildProcess({Python3(), script, folder_.PathOf("")});
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with Pillow and numpy is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+#else
+  GTEST_SKIP() << "haxe is not installed: the haxe bitmap movie was not built";
+#endif
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ NAME.out holds the kit's decoded rows (W x H x CHANNELS bytes). By kind:
   jpeg_alpha  NAME.jpg and NAME.alpha: Pillow's RGB with the alpha plane, straightened.
   exact       NAME.src: the expected rows, byte for byte.
   straight    NAME.src: premultiplied RGBA rows, straightened by the model, byte for byte.
+  png         NAME.png: Pillow's RGBA decode; opaque pixels exact, translucent ones within
+              255 / alpha per channel, transparent ones not compared.
 Exit 77 when Pillow or numpy is missing.
 """
 import io
@@ -48,6 +50,14 @@ def main(folder):
         kind, name, w, h, ch = line.split()
         w, h, ch = int(w), int(h), int(ch)
         got = np.frombuffer(open(f"{folder}/{name}.out", "rb").read(), np.uint8).reshape(h, w, ch).astype(np.int64)
+        if kind == "png":
+            want = np.asarray(Image.open(f"{folder}/{name}.png").convert("RGBA"), np.int64)
+            a = want[..., 3]
+            tol = np.where(a == 255, 0, 255 // np.maximum(a, 1))[..., None]
+            bad = (np.abs(got[..., :3] - want[..., :3]) > tol) & (a > 0)[..., None]
+            if bad.any() or (got[..., 3] != a).any():
+                failures.append(f"{name}: {int(bad.sum())} channels off Pillow, alpha equal {bool((got[..., 3] == a).all())}")
+            continue
         if kind in ("jpeg", "jpeg_alpha"):
             rgb = np.asarray(Image.open(io.BytesIO(open(f"{folder}/{name}.jpg", "rb").read())).convert("RGB"), np.int64)
             if kind == "jpeg":
