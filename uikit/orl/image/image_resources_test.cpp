@@ -4,6 +4,7 @@
 
 #include "uikit/orl/image/image_data_creators.h"
 #include "uikit/orl/image/image_test_support.h"
+#include "uikit/render/image/image_creator.h"
 #include "uikit/render/image/test_image_writers.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,50 @@ TEST_F(ImageResourcesTest, ASubImageShowsARectangleOfItsBoundBaseImage) {
   // A base that is missing leaves the slot empty.
   EXPECT_EQ(ImageOf(def, 5), nullptr);
   def->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Testing
+
+namespace Calyxa::Testing {
+namespace {
+
+// Counts the images it makes from sources.
+class CountingImageCreator : public Render::ImageCreator {
+ public:
+  Render::Image* CreateImage(const Render::ImageCreateInfo& info, Render::ImageSource* source) override {
+    ++made;
+    return Render::ImageCreator::CreateImage(info, source);
+  }
+  int made = 0;
+};
+
+TEST_F(ImageResourcesTest, EachBindingsImageCreatorMakesItsOwnImagesFromImageTags) {
+  // Images wait for the binding (bit 31), and the movie's data is shared whatever the creator
+  // (0x80): two bindings of one load.
+  const uint32_t flags = Orl::LoaderImpl::Load_WaitCompletion | 0x80000000u | Orl::LoaderImpl::Load_NoImageCreatorKey;
+  const SwfBytes body = SwfZlib({0, 1, 2, 3});
+  const std::string path = Write("tagged.swf", SwfMovieOf({SwfDefineBitsLosslessTag(false, 3, 5, 1, 1, 0, body)}));
+  auto* first = new CountingImageCreator;
+  auto* second = new CountingImageCreator;
+  loader_->SetState(State_ImageCreator, first);
+  Orl::MovieDefImpl* a = loader_->CreateMovie(path.c_str(), flags);
+  loader_->SetState(State_ImageCreator, second);
+  Orl::MovieDefImpl* b = loader_->CreateMovie(path.c_str(), flags);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetDataDef(), b->GetDataDef());
+  EXPECT_NE(a, b);
+  Orl::ImageResource* ra = ImageOf(a, 3);
+  Orl::ImageResource* rb = ImageOf(b, 3);
+  ASSERT_TRUE(ra && rb);
+  EXPECT_NE(ra, rb);
+  EXPECT_EQ(first->made, 1);
+  EXPECT_EQ(second->made, 1);
+  EXPECT_EQ(DecodeImage(rb->GetImage()).Pixels, (std::vector<uint8_t>{1, 2, 3}));
+  a->Release();
+  b->Release();
+  first->Release();
+  second->Release();
 }
 
 }  // namespace
