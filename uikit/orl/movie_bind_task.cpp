@@ -253,6 +253,8 @@ void MovieBindTask::BindFonts(const FrameBindRecord& record) {
     Resource* resource = entry.GetResource();
     if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) continue;
     auto* font = static_cast<FontResource*>(resource);
+    // A font taken from a glyph movie was bound, and packed, with that movie.
+    if (font->GetBinding() != &binding) continue;
     font->BindTextureGlyphs();
     font->AddRef();
     if (!fonts.PushBack(font)) font->Release();
