@@ -2,7 +2,7 @@
 // Seeds of the bitmap tag targets, written by the corpus writer: tiny images of every lossless
 // format, JPEG streams from libjpeg in every tag form, and the damaged cases the decoders must
 // refuse safely (a palette index out of range, an alpha offset past the data, a declared
-// 65535 x 65535 image).
+// 65535 x 65535 image), and a PNG file in a DefineBitsJPEG2 tag.
 
 #include "uikit/orl/test_swf_image_writer.h"
 #include "uikit/render/image/test_image_writers.h"
@@ -55,6 +55,10 @@ bool WriteBitmapSeeds(const std::string& corpus, StoreF Store) {
   withTables.insert(withTables.end(), abbreviated.begin(), abbreviated.end());
   ok = put(jpeg, "tables_and_bits", 0, withTables) && ok;
   ok = put(jpeg, "jpeg2", 1, SwfBytes(full.begin(), full.end())) && ok;
+  std::vector<uint8_t> rgba(4 * 4 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 11);
+  const std::string png = Calyxa::Render::Testing::WritePng({}, 4, 4, rgba);
+  ok = put(jpeg, "png_in_jpeg2", 1, SwfBytes(png.begin(), png.end())) && ok;
   const SwfBytes alpha = Calyxa::Testing::SwfZlib(SwfBytes(64, 0x80));
   for (uint8_t form : {uint8_t(2), uint8_t(3)}) {
     SwfBitWriter b;
