@@ -50,8 +50,12 @@ void FoldBytes(uint32_t* h, const void* data, size_t size) {
   for (size_t i = size; i-- > 0;) *h = (*h * 33) ^ b[i];
 }
 
-// The bounds of the paths that fill one side only, with the extreme points of curves.
-bool OutlineBounds(const ShapeData& outline, float box[4]) {
+// The bounds of the paths that fill one side only, with the extreme points of curves; with
+// `hash`, the outline's hash (GlyphShapeHash) from the same walk.
+// With `keep`, every step is appended there as well, so that later passes need not read the
+// outline again.
+bool OutlineBounds(const ShapeData& outline, float box[4], uint32_t* hash = nullptr, ArrayBuf<OutlineStep>* keep = nullptr) {
+  if (hash) *hash = 5381;
   bool any = false;
   float x = 0, y = 0;
   bool counting = false;
@@ -65,6 +69,15 @@ bool OutlineBounds(const ShapeData& outline, float box[4]) {
     box[2] = std::fmax(box[2], px), box[3] = std::fmax(box[3], py);
   };
   WalkOutline(outline, [&](const OutlineStep& s, bool path) {
+    if (keep) keep->PushBack(s);
+    if (hash) {
+      if (path) {
+        FoldBytes(hash, s.Values, 8);
+        FoldBytes(hash, s.Styles, sizeof(s.Styles));
+      } else {
+        FoldBytes(hash, s.Values, s.Result == 10 + ShapeData::Edge_Line ? 8 : 16);
+      }
+    }
     if (path) {
       counting = s.Styles[0] != s.Styles[1];
       x = s.Values[0], y = s.Values[1];
@@ -98,9 +111,23 @@ bool OutlineBounds(const ShapeData& outline, float box[4]) {
   return any && box[2] > box[0] && box[3] > box[1];
 }
 
+// Whether two runs of steps are one outline: the same results, and byte-identical start points,
+// styles and edges.
+bool SameSteps(const OutlineStep* a, const OutlineStep* b, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (a[i].Result != b[i].Result) return false;
+    const bool path = a[i].Result < 10;
+    const size_t bytes = path ? 8 : (a[i].Result == 10 + ShapeData::Edge_Line ? 8 : 16);
+    if (std::memcmp(a[i].Values, b[i].Values, bytes) != 0) return false;
+    if (path && std::memcmp(a[i].Styles, b[i].Styles, sizeof(a[i].Styles)) != 0) return false;
+  }
+  return true;
+}
+
 struct GlyphRecord {
   FontResource* Font;
   uint32_t GlyphIndex;
+  uint32_t StepFirst, StepCount;  // the outline's steps in the packer's step list
   int32_t Source;   // an earlier record of the same font with the same outline, or -1
   int32_t Texture;  // -1 when the packer could not place it
   float Box[4];
@@ -122,6 +149,8 @@ class FontPacker {
       if (Packs(fonts[i])) reserve += fonts[i]->GetFont()->GetGlyphShapeCount();
     }
     records_.Reserve(reserve);
+    // A glyph outline is a few dozen paths and edges: room for them up front saves regrowing.
+    steps_.Reserve(reserve * 32);
     duplicates_.clear();
     for (uint32_t i = 0; i < count; ++i) {
       if (Packs(fonts[i])) CollectGlyphs(fonts[i]);
@@ -155,16 +184,25 @@ class FontPacker {
       if (data->GetTextureGlyph(i)->GetImage()) continue;
       const GlyphShapeData* outline = font->GetGlyphShape(i);
       float b[4];
-      if (!outline || !OutlineBounds(*outline, b)) continue;
-      GlyphRecord r{resource, i, -1, 0, {b[0] * s - float(pad_), b[1] * s - float(pad_), b[2] * s + float(pad_), b[3] * s + float(pad_)}, {0, 0}};
-      if (!(r.Box[2] > r.Box[0] && r.Box[3] > r.Box[1])) continue;
+      uint32_t hash = 0;
+      const size_t firstStep = steps_.GetSize();
+      if (!outline || !OutlineBounds(*outline, b, &hash, &steps_)) {
+        steps_.Truncate(firstStep);
+        continue;
+      }
+      GlyphRecord r{resource, i, uint32_t(firstStep), uint32_t(steps_.GetSize() - firstStep), -1, 0,
+                    {b[0] * s - float(pad_), b[1] * s - float(pad_), b[2] * s + float(pad_), b[3] * s + float(pad_)}, {0, 0}};
+      if (!(r.Box[2] > r.Box[0] && r.Box[3] > r.Box[1])) {
+        steps_.Truncate(firstStep);
+        continue;
+      }
       const uint64_t address = reinterpret_cast<uintptr_t>(resource);
-      const uint64_t key = (address >> 6) ^ GlyphShapeHash(*outline) ^ address;
+      const uint64_t key = (address >> 6) ^ hash ^ address;
       auto range = duplicates_.equal_range(key);
       for (auto it = range.first; it != range.second && r.Source < 0; ++it) {
         const GlyphRecord& other = records_[it->second];
-        const GlyphShapeData* otherOutline = other.Font->GetFont()->GetGlyphShape(other.GlyphIndex);
-        if (other.Font == resource && otherOutline && GlyphShapesEqual(*outline, *otherOutline)) {
+        if (other.Font == resource && other.StepCount == r.StepCount &&
+            SameSteps(&steps_[other.StepFirst], &steps_[r.StepFirst], r.StepCount)) {
           r.Source = int32_t(it->second);
         }
       }
@@ -248,38 +286,40 @@ class FontPacker {
       }
       const uint32_t id = (*idCounter_)++;
       auto* resource = new (heap_) ImageResource(image, 3);
+      // One record object carries each glyph's values into the data, which copies them.
+      auto* glyph = resource ? new TextureGlyph : nullptr;
+      if (glyph) glyph->SetImage(image);
       const float W = float(size.Width), H = float(size.Height);
-      for (size_t j = 0; resource && j < records_.GetSize(); ++j) {
+      TextureGlyphData* lastData = nullptr;
+      for (size_t j = 0; glyph && j < records_.GetSize(); ++j) {
         const GlyphRecord& r = records_[j];
         const GlyphRecord& placed = Placed(r);
         if (placed.Texture != int32_t(t)) continue;
         TextureGlyphData* data = r.Font->GetFont()->GetTextureGlyphData();
         if (!data) continue;
-        auto* glyph = new TextureGlyph;
-        if (!glyph) continue;
-        glyph->SetImage(image);
         glyph->UvBounds[0] = placed.Box[0] / W, glyph->UvBounds[1] = placed.Box[1] / H;
         glyph->UvBounds[2] = placed.Box[2] / W, glyph->UvBounds[3] = placed.Box[3] / H;
         glyph->UvOrigin[0] = placed.Origin[0] / W, glyph->UvOrigin[1] = placed.Origin[1] / H;
         glyph->ImageResourceIndex = -1;
         data->SetTextureGlyph(r.GlyphIndex, *glyph);
-        data->AddImageResource(id, resource);
-        glyph->Release();
+        if (data != lastData && !data->GetImage(id)) data->AddImageResource(id, resource);
+        lastData = data;
       }
+      if (glyph) glyph->Release();
       if (resource) resource->Release();
       image->Release();
     }
   }
 
   void RasterizeGlyph(Render::ImagePlane& plane, const GlyphRecord& r) {
-    const GlyphShapeData* outline = r.Font->GetFont()->GetGlyphShape(r.GlyphIndex);
-    if (!outline || !plane.Data) return;
+    if (!plane.Data || r.StepCount == 0) return;
     raster_.Clear();
     const float s = Scale();
     Render::MeshTolerances tolerances;
     bool open = false;
-    WalkOutline(*outline, [&](const OutlineStep& step, bool path) {
-      if (path) {
+    for (uint32_t k = 0; k < r.StepCount; ++k) {
+      const OutlineStep& step = steps_[r.StepFirst + k];
+      if (step.Result < 10) {
         if (open) raster_.ClosePath();
         raster_.MoveTo(step.Values[0] * s, step.Values[1] * s);
         open = true;
@@ -288,16 +328,21 @@ class FontPacker {
       } else {
         Render::QuadTo(&raster_, tolerances, step.Values[0] * s, step.Values[1] * s, step.Values[2] * s, step.Values[3] * s);
       }
-    });
+    }
     if (open) raster_.ClosePath();
     if (raster_.SortCells()) {
       // Rows go through a scratch row and are clipped to the texture: a glyph whose raster
       // runs a pixel past its box never writes outside the image.
       const int32_t cols = raster_.GetMaxX() - raster_.GetMinX() + 1;
       const int32_t rows = raster_.GetMaxY() - raster_.GetMinY() + 1;
-      if (cols > 0 && rows > 0 && row_.Resize(size_t(cols))) {
-        const int64_t x0 = int64_t(pad_) + int64_t(std::floor(r.Box[0]));
-        const int64_t y0 = int64_t(pad_) + int64_t(std::floor(r.Box[1]));
+      const int64_t x0 = int64_t(pad_) + int64_t(std::floor(r.Box[0]));
+      const int64_t y0 = int64_t(pad_) + int64_t(std::floor(r.Box[1]));
+      const bool inside = x0 >= 0 && y0 >= 0 && x0 + cols <= int64_t(plane.Width) && y0 + rows <= int64_t(plane.Height);
+      if (cols > 0 && rows > 0 && inside) {
+        for (int32_t i = 0; i < rows; ++i) {
+          raster_.RenderRow(i, plane.Data + size_t(y0 + i) * plane.Pitch + size_t(x0), 1, 0);
+        }
+      } else if (cols > 0 && rows > 0 && row_.Resize(size_t(cols))) {
         for (int32_t i = 0; i < rows; ++i) {
           const int64_t y = y0 + i;
           if (y < 0 || y >= int64_t(plane.Height)) continue;
@@ -320,6 +365,7 @@ class FontPacker {
   RectPacker packer_;
   Render::CellRasterizer raster_;
   ArrayBuf<GlyphRecord> records_;
+  ArrayBuf<OutlineStep> steps_;
   ArrayBuf<uint8_t> row_;
   std::unordered_multimap<uint64_t, uint32_t> duplicates_;
 };

@@ -6,6 +6,7 @@
 #include "uikit/render/image/file_image_source.h"
 #include "uikit/render/image/image_convert.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Calyxa::Orl {
@@ -24,6 +25,8 @@ bool ReadExactly(File* file, uint8_t* out, uint64_t count) {
   }
   return true;
 }
+
+static_assert(std::endian::native == std::endian::little, "the ARGB rotation reads pixels as little-endian words");
 
 uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 
@@ -57,24 +60,25 @@ class RowDecoder {
     PremultipliedRows straight;
     if (alpha && !straight.Init(w)) return false;
 
+    // Rows that need no conversion are written where they belong.
+    const bool direct = !buffer.Converter && f == CopyScanline && plane.Pitch >= buffer.SourceBytes;
     uint32_t written = 0;
-    auto emit = [&](const uint8_t* row) {
-      std::memcpy(buffer.SourceRow, row, size_t(uint64_t(w) * 4));
-      buffer.StoreRow(plane.Data + uint64_t(written++) * plane.Pitch, nullptr, f, arg);
+    auto target = [&]() { return direct ? plane.Data + uint64_t(written) * plane.Pitch : buffer.SourceRow; };
+    auto store = [&]() {
+      if (!direct) buffer.StoreRow(plane.Data + uint64_t(written) * plane.Pitch, nullptr, f, arg);
+      ++written;
     };
     for (uint32_t y = 0; y < bitmap_.Height; ++y) {
       if (!ReadExactly(in_, stored.GetData(), packed)) return false;
-      uint8_t* row = alpha ? straight.NextRow() : buffer.SourceRow;
-      Expand(stored.GetData(), row);
       if (!alpha) {
-        buffer.StoreRow(plane.Data + uint64_t(written++) * plane.Pitch, nullptr, f, arg);
-      } else if (const uint8_t* done = straight.Push()) {
-        emit(done);
+        Expand(stored.GetData(), target());
+        store();
+        continue;
       }
+      Expand(stored.GetData(), straight.NextRow());
+      if (straight.Push(target())) store();
     }
-    if (alpha) {
-      if (const uint8_t* done = straight.Finish()) emit(done);
-    }
+    if (alpha && straight.Finish(target())) store();
     return true;
   }
 
@@ -110,16 +114,17 @@ class RowDecoder {
           d[4 * x + 3] = 255;
         }
         break;
-      case Lossless_XRGB32:
+      default: {
+        // (A, R, G, B) to (R, G, B, A) is a rotation of the little-endian word by one byte.
+        const uint32_t opaque = bitmap_.Variant == Lossless_XRGB32 ? 0xFF000000u : 0;
         for (uint32_t x = 0; x < w; ++x) {
-          d[4 * x] = s[4 * x + 1], d[4 * x + 1] = s[4 * x + 2], d[4 * x + 2] = s[4 * x + 3], d[4 * x + 3] = 255;
+          uint32_t v;
+          std::memcpy(&v, s + 4 * x, 4);
+          v = ((v >> 8) | (v << 24)) | opaque;
+          std::memcpy(d + 4 * x, &v, 4);
         }
         break;
-      default:
-        for (uint32_t x = 0; x < w; ++x) {
-          d[4 * x] = s[4 * x + 1], d[4 * x + 1] = s[4 * x + 2], d[4 * x + 2] = s[4 * x + 3], d[4 * x + 3] = s[4 * x];
-        }
-        break;
+      }
     }
   }
 

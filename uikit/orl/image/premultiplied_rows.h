@@ -20,17 +20,18 @@ class PremultipliedRows {
   bool Init(uint32_t width);
   // Where the next row's width × 4 bytes go.
   uint8_t* NextRow();
-  // Takes the row written at NextRow; the straightened row before it, or null for the first.
-  const uint8_t* Push();
+  // Takes the row written at NextRow; the straightened row before it (in `out` when given, else
+  // in a row of its own), or null for the first.
+  const uint8_t* Push(uint8_t* out = nullptr);
   // The straightened last row (a transparent row follows it), or null when none was pushed.
-  const uint8_t* Finish();
+  const uint8_t* Finish(uint8_t* out = nullptr);
 
   // One pixel at p with its eight neighbours `stride` bytes per row apart, each row with a
   // transparent pixel at both ends: the straight colour into out (4 bytes).
   static void FixPixel(const uint8_t* above, const uint8_t* here, const uint8_t* below, uint8_t* out);
 
  private:
-  const uint8_t* FixRow(uint32_t row);
+  const uint8_t* FixRow(uint32_t row, uint8_t* out);
   uint8_t* Slot(uint32_t row) const { return rows_ + uint64_t(row % 3) * stride_; }
 
   uint8_t* rows_ = nullptr;  // three rows of width + 2 pixels
