@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t tag = (data[0] & 1) ? 36 : 20;
   const Calyxa::Testing::SwfBytes body(data + 1, data + size);
   const uint32_t id = size >= 3 ? uint32_t(data[1] | data[2] << 8) : 0;
-  BitmapTagFuzz::LoadAndDecode({Calyxa::Testing::SwfTag(tag, body, true)}, id);
+  BitmapTagFuzz::LoadAndDecode({}, Calyxa::Testing::SwfTag(tag, body, true), id);
   return 0;
 }

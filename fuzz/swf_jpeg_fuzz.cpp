@@ -19,19 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 22)) return 0;
   const uint8_t form = data[0] & 3;
   ++data, --size;
-  std::vector<SwfBytes> tags;
+  std::vector<SwfBytes> before;
   if (form == 0) {
     if (size < 2) return 0;
     size_t length = size_t(data[0] | data[1] << 8);
     data += 2, size -= 2;
     if (length > size) length = size;
-    tags.push_back(SwfTag(8, SwfBytes(data, data + length), true));
+    before.push_back(SwfTag(8, SwfBytes(data, data + length), true));
     data += length, size -= length;
   }
   static const uint32_t kTags[4] = {6, 21, 35, 90};
   SwfBytes body = {1, 0};
   body.insert(body.end(), data, data + size);
-  tags.push_back(SwfTag(kTags[form], body, true));
-  BitmapTagFuzz::LoadAndDecode(tags, 1);
+  BitmapTagFuzz::LoadAndDecode(before, SwfTag(kTags[form], body, true), 1);
   return 0;
 }
