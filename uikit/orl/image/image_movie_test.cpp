@@ -81,6 +81,34 @@ TEST_F(ImageMovieTest, APngFileBecomesAOneFrameMovieShowingIt) {
   def->Release();
 }
 
+TEST_F(ImageMovieTest, AnImageLoadedOnATaskManagerIsWaitedFor) {
+  auto* manager = new LoaderTestThreadManager;
+  loader_->SetState(State_TaskManager, manager);
+  const std::string path = WriteBytes("async.png", Render::Testing::WritePng({}, 8, 4, std::vector<uint8_t>(8 * 4 * 4, 9)));
+  Orl::MovieDefImpl* def = loader_->CreateMovie(path.c_str(), Orl::LoaderImpl::Load_ImageFiles);
+  ASSERT_NE(def, nullptr);
+  def->WaitForLoadFinish(false);
+  manager->Join();
+  EXPECT_EQ(manager->submitted.load(), 1);
+  EXPECT_EQ(def->GetDataDef()->GetLoadData()->GetLoadState(), Orl::MovieLoadData::Load_Finished);
+  EXPECT_EQ(def->GetBindState() & 0x30F, 0x302u);
+  EXPECT_NE(ImageOf(def, 0), nullptr);
+  def->Release();
+  // A file that is no image ends the load as failed: the waiter wakes.
+  const std::string gif = WriteBytes("async.gif", std::string("GIF89a") + std::string(20, '\0'));
+  Orl::MovieDefImpl* failed = loader_->CreateMovie(gif.c_str(), Orl::LoaderImpl::Load_ImageFiles);
+  if (failed) {
+    failed->WaitForLoadFinish(false);
+    manager->Join();
+    EXPECT_EQ(failed->GetDataDef()->GetLoadData()->GetLoadState(), Orl::MovieLoadData::Load_Failed);
+    EXPECT_EQ(failed->GetBindState() & 0xF, 4u);
+    failed->Release();
+  }
+  manager->Join();
+  loader_->SetState(State_TaskManager, nullptr);
+  manager->Release();
+}
+
 TEST_F(ImageMovieTest, ImagesWithoutAReaderFailTheLoad) {
   struct Case {
     const char* what;
