@@ -2,12 +2,16 @@
 // it names, pair by pair.
 
 #include "uikit/orl/font/font.h"
+#include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/font/texture_glyph_data.h"
 #include "uikit/orl/image/image_test_support.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/test_swf_font_writer.h"
+#include "uikit/render/image/test_image_writers.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace Calyxa::Testing {
 namespace {
@@ -54,6 +58,33 @@ TEST_F(FontTextureInfoTest, UnknownFontsAndRecordsPastTheTextureAreSkipped) {
   // The texture file is made per binding: the records name its binding entry.
   EXPECT_GE(d1->GetTextureGlyph(1)->ImageResourceIndex, 0);
   EXPECT_NE(d1->GetImage(0x60007), nullptr);
+  def->Release();
+}
+
+// With the texture file beside the movie, each binding's font takes the bound texture's image.
+TEST_F(FontTextureInfoTest, BoundFontsTakeTheTextureOfTheirBinding) {
+  const std::string png = Render::Testing::WritePng({}, 16, 16, std::vector<uint8_t>(16 * 16 * 4, 0x7F));
+  std::ofstream(folder_.PathOf("glyphs.png"), std::ios::binary).write(png.data(), std::streamsize(png.size()));
+  const SwfBytes tag = SwfFontTextureInfoTag(0x60007, 11, "glyphs.png", 16, 16, 2, 40, {{0, 0, 0.5f, 0.5f, 0, 0.5f}},
+                                             {{1, {{1, 0}}}});
+  const std::string path = Write("textured.swf", SwfMovieOf({ThreeGlyphFont(1), tag}));
+  Orl::MovieDefImpl* def = loader_->CreateMovie(path.c_str(), Orl::LoaderImpl::Load_WaitCompletion);
+  ASSERT_NE(def, nullptr);
+  {
+    Orl::CharacterLookup found;
+    ASSERT_TRUE(def->LookupCharacter(1, &found));
+    Orl::Resource* r = found.Entry.GetResource();
+    ASSERT_TRUE(r && r->GetResourceTypeCode() == Orl::ResourceType_Font);
+    Orl::Font* bound = static_cast<Orl::FontResource*>(r)->GetFont();
+    ASSERT_NE(bound, nullptr);
+    Orl::TextureGlyph* glyph = bound->GetTextureGlyph(1);
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_NE(glyph->GetImage(), nullptr) << Messages();
+    EXPECT_EQ(glyph->GetImage()->GetSize().Width, 16u);
+    EXPECT_EQ(glyph->ImageResourceIndex, -1);
+    // The movie's own font keeps the binding index: another binding binds its own texture.
+    EXPECT_GE(def->GetDataDef()->FindFont(1)->GetTextureGlyphData()->GetTextureGlyph(1)->ImageResourceIndex, 0);
+  }
   def->Release();
 }
 
