@@ -52,6 +52,7 @@
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "fuzz/abc_bind_seeds.h"
+#include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -1173,6 +1174,7 @@ int main(int argc, char** argv) {
   ok = WriteSettingsSeeds(corpus) && ok;
   ok = WriteMtlSeeds(corpus) && ok;
   ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
+  ok = BitmapSeeds::WriteBitmapSeeds(corpus, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;
