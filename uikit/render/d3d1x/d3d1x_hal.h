@@ -131,11 +131,16 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   // Drawable-image operations: one quad over the current target from the textures, the matrix
   // flipped vertically (flag 0x2) or moved by a pixel (flag 0x1) first.
-  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform);
-  // Rows of `colors` (red, green, blue, alpha; 256 each) replace the identity ramp of every
-  // channel whose bit is set in `channelMask`.
+  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform) override;
+  void DrawableCompare(Render::Texture* const* textures, const Matrix2x4* textureMatrices) override;
+  void DrawableMerge(Render::Texture* const* textures, const Matrix2x4* textureMatrices, const float* values) override;
+  void DrawableCopyPixels(Render::Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, const Matrix2x4& matrix,
+                          uint32_t flags, bool mergeAlpha, bool destinationAlpha) override;
+  // The kind of a copy: 0x20 without merging alpha, 0x40 merged over a destination with alpha,
+  // 0x80 with an alpha image.
+  static uint32_t CopyPixelsKind(bool alphaImage, bool mergeAlpha, bool destinationAlpha);
   void DrawablePaletteMap(Render::Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
-                          uint32_t channelMask, const uint32_t* colors);
+                          uint32_t channelMask, const uint32_t* colors) override;
   // The palette texture of DrawablePaletteMap (256 x 4, a colour 0xAARRGGBB per entry); none on
   // failure.
   Render::Texture* CreatePaletteTexture(uint32_t channelMask, const uint32_t* colors);

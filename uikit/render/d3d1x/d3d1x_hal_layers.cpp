@@ -96,8 +96,7 @@ void HAL::drawBlendModeLayer(BlendPrimitive* primitive, Render::Texture* layer, 
     case 5: kind = 0x580000; break;
     case 6: kind = 0x580010; break;
     case 7: kind = 0x580002; break;
-    // The table has no kind of its own for overlay: it has the one combination nothing else uses.
-    case 13: kind = 0x580003; break;
+    case 13: kind = 0x580008; break;
     case 14: kind = 0x580004; break;
     default: break;
   }

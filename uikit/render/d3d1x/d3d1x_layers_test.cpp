@@ -508,6 +508,118 @@ std::string DrawableScenario() {
   return h.Close();
 }
 
+// Bytes of a pixel as the software operations compute them (straight colours, RGBA order).
+struct Rgba {
+  int c[4];
+};
+
+// Compare, merge, copy channel and copy pixels of the drawable images against the byte rules of
+// the software path, on random sources.
+std::string DrawableSourcesScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    constexpr uint32_t kSize = 16;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    RawImage* images[3] = {};
+    Render::Texture* textures[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      images[i] = RawImage::Create(Format_R8G8B8A8, 1, {kSize, kSize}, 0, nullptr, nullptr);
+      ImagePlane& plane = images[i]->GetData().Planes[0];
+      for (uint32_t p = 0; p < plane.Pitch * plane.Height; ++p) plane.Data[p] = uint8_t(next());
+      // Some pixels equal between the first two sources, some equal but for alpha, some with
+      // alpha 0 and 255.
+      if (i == 1) {
+        const ImagePlane& a = images[0]->GetData().Planes[0];
+        for (uint32_t p = 0; p < kSize * kSize; p += 3) std::copy(a.Data + p * 4, a.Data + p * 4 + (p % 2 ? 3 : 4), plane.Data + p * 4);
+        for (uint32_t p = 1; p < kSize * kSize; p += 7) plane.Data[p * 4 + 3] = p % 2 ? 0 : 255;
+      }
+      textures[i] = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {kSize, kSize}, 0, images[i], nullptr);
+      LAYER_CHECK(textures[i], "a source texture");
+    }
+    auto in = [&](int i, uint32_t x, uint32_t y) {
+      const ImagePlane& plane = images[i]->GetData().Planes[0];
+      const uint8_t* b = plane.Data + y * plane.Pitch + x * 4;
+      return Rgba{{b[0], b[1], b[2], b[3]}};
+    };
+    Matrix2x4 whole[3];
+    for (Matrix2x4& m : whole) m.SetIdentity();
+    // Merge factors 0.25, 0.5, 0.75, 1 (multipliers 64, 128, 192, 256); copy channel green to alpha.
+    float merge[32] = {}, copyChannel[32] = {};
+    for (int k = 0; k < 4; ++k) {
+      const float f = float(k + 1) / 4.0f;
+      merge[k * 5] = 1.0f - f, merge[16 + k * 5] = f;
+      copyChannel[k * 5] = k == 3 ? 0.0f : 1.0f;
+    }
+    copyChannel[16 + 3 * 4 + 1] = 1.0f;
+    enum Op { Compare, Merge, CopyChannel, CopyOpaque, CopyNoMerge, CopyDestinationAlpha, CopyWithAlphaImage };
+    for (int op = Compare; op <= CopyWithAlphaImage; ++op) {
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      RenderTarget* target = hal->CreateTempRenderTarget(kSize, kSize, false);
+      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSize, kSize}, 0), "a target");
+      hal->applyBlendMode(16, true, true);
+      const Matrix2x4& ndc = hal->GetMatrixState()->GetNormalizedDeviceMatrix();
+      switch (op) {
+        case Compare: hal->DrawableCompare(textures, whole); break;
+        case Merge: hal->DrawableMerge(textures, whole, merge); break;
+        case CopyChannel: hal->DrawableCopyChannel(textures, whole, copyChannel); break;
+        case CopyOpaque: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, true, false); break;
+        case CopyNoMerge: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, false, true); break;
+        case CopyDestinationAlpha: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, true, true); break;
+        case CopyWithAlphaImage: hal->DrawableCopyPixels(textures, whole, 3, ndc, 0, true, true); break;
+      }
+      hal->PopRenderTarget(0);
+      auto* t = static_cast<Texture*>(target->GetTexture());
+      std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
+      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      h.End();
+      LAYER_CHECK(hal->GetSkippedDraws() == 0, "op " + std::to_string(op) + " was drawn");
+      for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+          const Rgba d = in(0, x, y), s = in(1, x, y), a = in(2, x, y);
+          Rgba want{};
+          if (op == Compare) {
+            const bool sameColor = d.c[0] == s.c[0] && d.c[1] == s.c[1] && d.c[2] == s.c[2];
+            for (int k = 0; k < 4; ++k) want.c[k] = (d.c[k] - s.c[k]) & 0xFF;
+            if (sameColor && d.c[3] != s.c[3]) want = Rgba{{255, 255, 255, (d.c[3] - s.c[3]) & 0xFF}};
+            else want.c[3] = 255;
+          } else if (op == Merge) {
+            for (int k = 0; k < 4; ++k) want.c[k] = (s.c[k] * 64 * (k + 1) + d.c[k] * (256 - 64 * (k + 1))) / 256;
+          } else if (op == CopyChannel) {
+            want = d, want.c[3] = s.c[1];
+          } else {
+            const int u = op == CopyWithAlphaImage ? a.c[3] + 1 : 256;
+            const int v = (s.c[3] * u) >> 8;
+            const bool opaque = op == CopyOpaque;
+            const int w = op == CopyNoMerge ? v : int((255 - v) * (d.c[3] / 255.0) + v);
+            const double factor = opaque ? v / 255.0 : w ? double(v) / w : 0.0;
+            for (int k = 0; k < 3; ++k) want.c[k] = !opaque && w == 0 ? 0 : int(double(s.c[k] - d.c[k]) * factor + d.c[k] + 0.5);
+            want.c[3] = opaque ? 255 : w;
+          }
+          const uint8_t* got = &out[(size_t(y) * t->GetWidth() + x) * 4];
+          for (int k = 0; k < 4; ++k) {
+            LAYER_CHECK(std::abs(int(got[k]) - want.c[k]) <= 1, "op " + std::to_string(op) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                                                                    " channel " + std::to_string(k) + ": " + std::to_string(got[k]) +
+                                                                    " against " + std::to_string(want.c[k]));
+          }
+        }
+      }
+      target->Release();
+    }
+    // A missing source draws nothing and is counted.
+    Render::Texture* partial[2] = {textures[0], nullptr};
+    const uint32_t skipped = hal->GetSkippedDraws();
+    hal->DrawableCompare(partial, whole);
+    hal->DrawableCopyPixels(partial, whole, 2, hal->GetMatrixState()->GetNormalizedDeviceMatrix(), 0, true, true);
+    LAYER_CHECK(hal->GetSkippedDraws() == skipped + 2, "missing sources are skipped");
+    for (int i = 0; i < 3; ++i) textures[i]->Release(), images[i]->Release();
+  }
+  return h.Close();
+}
+
 void RunLayerScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -532,7 +644,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
                          ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
                                            LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
                                            LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
-                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario}),
+                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario},
+                                           LayerScenario{"CompareMergeCopyChannelAndCopyPixelsOfDrawables", &DrawableSourcesScenario}),
                          [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
