@@ -59,6 +59,9 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   static constexpr uint32_t kConstantBuffers = 8;
   static constexpr uint32_t kConstantBufferBytes = 16576;
   static constexpr uint32_t kNoWriteBlend = 40;
+  // Pool types of targets over a host framebuffer and over a texture.
+  static constexpr uint32_t kViewTargetType = 2;
+  static constexpr uint32_t kTextureTargetType = 4;
 
   explicit HAL(ThreadCommandQueue* queue = nullptr);
   ~HAL() override;
@@ -75,8 +78,12 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
-  // Gives the target its views over its texture and, when asked, a pooled depth-stencil buffer.
-  bool AttachTargetViews(RenderTarget* target, bool needsStencil);
+  // A target over a GPU framebuffer the host made (its colour and, when attached, its
+  // depth-stencil texture); none without a size.
+  RenderTarget* CreateRenderTarget(GpuRenderTarget* view);
+  // Gives the target its views over its texture and, when asked, a depth-stencil buffer: a
+  // reusable (pooled) one, or one of its own.
+  bool AttachTargetViews(RenderTarget* target, bool needsStencil, bool reusableStencil);
   void giveRenderTargetFence(RenderTarget* target) override;
   Render::TextureManager* GetTextureManager() const override { return textures_; }
   Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
@@ -93,6 +100,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   void ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) override;
   void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) override;
   void drawScreenQuad();
+  void drawProfileQuad(Primitive* primitive) override;
   void setBatchUnitSquareVertexStream();
   // The first index of the item's indices.
   uint32_t setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* item);

@@ -263,6 +263,23 @@ void HAL::drawScreenQuad() {
   if (sync_) sync_->FlushPendingFence(1);
 }
 
+void HAL::drawProfileQuad(Primitive* primitive) {
+  if (!context_ || !primitive || primitive->GetEntryCount() == 0 || !GetMatrixState() ||
+      !interface_.SetStaticShader(kScreenQuadKind, quad2_[1])) {
+    CountSkip();
+    return;
+  }
+  ProfileModifier* modifier = GetProfileModifier();
+  const uint32_t color = modifier ? modifier->RemapColor(0xFFFFFFFF) : 0xFFFFFFFF;
+  interface_.BeginUniforms();
+  Matrix2x4 mvp;
+  mvp.SetToProduct(primitive->GetEntry(0).Matrix.GetMatrix2D(), GetMatrixState()->Combined2D);
+  interface_.SetUniform(Uniform_mvp, &mvp.M[0][0], 8, 0, 0);
+  SetColorUniform(Uniform_cxmul, color, 0);
+  interface_.Finish();
+  drawScreenQuad();
+}
+
 void HAL::setTextureInfoUniform(uint32_t which, uint32_t count, const float* values) {
   if (which == 0) interface_.SetUniform(Uniform_textureDims, values, count, 0, 0);
   else if (which == 1) interface_.SetUniform(Uniform_mipLevels, values, count, 0, 0);

@@ -233,6 +233,8 @@ class HAL : public RefCountBase, public ContextNotify {
   virtual void applyDepthStencilMode(uint32_t mode, uint32_t stencilRef) = 0;
   virtual bool checkDepthStencilBufferCaps() = 0;
   virtual void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) = 0;
+  // A white quad over the primitive's first entry (where a profile view marks what was drawn).
+  virtual void drawProfileQuad(Primitive* primitive) { (void)primitive; }
   virtual void beginMaskDisplay() { state_ &= ~uint32_t(HalState_DrawingMask); }
   virtual void endMaskDisplay();
   virtual void applyRasterModeImpl(uint32_t mode) { (void)mode; }
