@@ -283,7 +283,8 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
   RenderTarget* source = targets[0];
   RenderTarget* base = targets[2];
   Render::Texture* sourceTexture = source ? source->GetTexture() : nullptr;
-  if (!sourceTexture || !interface_.SetStaticShader(kinds[pass], format)) {
+  const uint32_t program = FilterProgramKind(kinds[pass]);
+  if (!sourceTexture || !interface_.SetStaticShader(program, format)) {
     CountSkip();
     return;
   }
@@ -303,7 +304,7 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
     ComputeBlurSize(filter, kinds[pass], pass, fsize, scale, texscale, passCount);
     interface_.SetUniform(Uniform_fsize, fsize, 4, 0, 0);
     interface_.SetUniform(Uniform_texscale, texscale, 4, 0, 0);
-    if (kinds[pass] >= 0x280000 && kinds[pass] <= 0x2D3001) {
+    if (program >= 0x280000 && program <= 0x2D3000) {
       const float offset[4] = {filter.OffsetX * -0.05f * scale.M[0][0], filter.OffsetY * -0.05f * scale.M[1][1], 0, 0};
       interface_.SetUniform(Uniform_offset, offset, 4, 0, 0);
       if (Render::Texture* baseTexture = base ? base->GetTexture() : nullptr) {

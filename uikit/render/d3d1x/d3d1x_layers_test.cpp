@@ -363,6 +363,52 @@ std::string FiltersScenario() {
       shadow->Release();
     }
 
+    // The options of a drop shadow or glow (a blue square on white, the shadow black 4 pixels to
+    // the right, the glow red): the object hidden, knocked out, and an inner glow.
+    {
+      struct Sample {
+        int x, y;
+        int red, blue;  // -1: below 100
+      };
+      const struct Case {
+        int32_t type;
+        uint32_t mode;
+        const char* name;
+        std::vector<Sample> samples;
+      } cases[] = {
+          {Filter::Type_DropShadow, 1, "plain", {{30, 30, 0, 255}, {20, 30, 255, 255}}},
+          {Filter::Type_DropShadow, 1 | 0x80, "object hidden", {{30, 30, -1, -1}, {20, 30, 255, 255}}},
+          {Filter::Type_DropShadow, 1 | 0x40 | 0x10, "knockout", {{30, 30, 255, 255}, {42, 30, -1, -1}}},
+          {Filter::Type_Glow, 2 | 0x20, "inner glow", {{32, 32, 0, 255}, {24, 30, 102, 153}, {20, 30, 255, 255}}},
+      };
+      for (const Case& c : cases) {
+        auto* effect = new Filter(c.type);
+        effect->Mode = c.mode;
+        effect->BlurX = effect->BlurY = 100;
+        effect->Color = c.type == Filter::Type_Glow ? 0xFFFF0000 : 0xFF000000;
+        if (c.type == Filter::Type_DropShadow) effect->SetDistanceAngle(80, 0);
+        auto* effectSet = new FilterSet(effect);
+        auto* filtered = new FilterPrimitive(effectSet);
+        filtered->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+        const uint32_t skipped = hal->GetSkippedDraws();
+        LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+        hal->PushFilters(filtered);
+        h.Fill(24, 24, 40, 40, 0xFF0000FF);
+        hal->PopFilters();
+        h.End();
+        LAYER_CHECK(hal->GetSkippedDraws() == skipped, std::string(c.name) + ": every pass has a program");
+        for (const Sample& at : c.samples) {
+          const uint8_t* p = h.At(at.x, at.y);
+          auto near = [](int got, int want) { return want < 0 ? got < 100 : std::abs(got - want) <= 8; };
+          LAYER_CHECK(near(p[0], at.red) && near(p[2], at.blue), std::string(c.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                                                                      ": red " + std::to_string(p[0]) + " blue " + std::to_string(p[2]));
+        }
+        filtered->Release();
+        effectSet->Release();
+        effect->Release();
+      }
+    }
+
     // A gradient glow takes its colour and alpha from the gradient: from clear to opaque red.
     {
       auto* glow = new Filter(Filter::Type_GradientGlow);

@@ -445,8 +445,10 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
       // The blurred alpha at the offset, coloured, placed against the unfiltered base.
       const bool gradient = (k.family == Family_Shadow && kind >= 0x288000) || (k.family == Family_Bevel && kind < 0x2d0000);
       const bool bevel = k.family == Family_Bevel;
-      const bool inner = (kind & 0x1800) != 0;
-      const bool hide = (kind & 0x400) != 0;
+      // Options: 0x1000 inner, 0x2000 knockout (the effect outside the object only), and for
+      // the drop shadow and glow 0x4000 the object hidden (the effect alone).
+      const bool inner = (kind & 0x1000) != 0;
+      const bool hide = k.family == Family_Shadow && !gradient && (kind & 0x4000) != 0;
       const bool knockout = (kind & 0x2000) != 0;
       s += box("tex0", "vTc0 + " + Reg(r, Uniform_offset) + ".xy * ts", true);
       s += "  vec4 base = texture(srctex0, vTc0 * " + Reg(r, Uniform_srctexscale) + ".xy);\n";
@@ -473,9 +475,11 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
         }
       }
       if (inner || bevel) s += "  effect *= base.a;\n";
-      if (hide || knockout) {
+      if (knockout) {
+        // An inner effect is already limited to the object.
         s += inner || bevel ? "  vec4 c = effect;\n" : "  vec4 c = effect * (1.0 - base.a);\n";
-        if (knockout && !hide) s += "  c = " + std::string(inner || bevel ? "effect" : "effect * (1.0 - base.a)") + ";\n";
+      } else if (hide) {
+        s += "  vec4 c = effect;\n";
       } else if (inner || bevel) {
         s += "  vec4 c = effect + base * (1.0 - effect.a);\n";
       } else {
