@@ -4,27 +4,10 @@
 
 namespace Calyxa::Orl {
 
-namespace {
-
-ShapeServices& Services() {
-  static ShapeServices services;
-  return services;
-}
-
-}  // namespace
-
-ShapeServices SetShapeServices(const ShapeServices& services) {
-  const ShapeServices old = Services();
-  Services() = services;
-  return old;
-}
-
-const ShapeServices& GetShapeServices() { return Services(); }
-
 ShapeCharacterDef::ShapeCharacterDef(ShapeData* shape) : shape_(shape) {
   if (!shape_) return;
   shape_->AddRef();
-  if (Services().MakeProvider) provider_ = Services().MakeProvider(shape_);
+  if (GetShapeServices().MakeProvider) provider_ = GetShapeServices().MakeProvider(shape_);
 }
 
 ShapeCharacterDef::~ShapeCharacterDef() {
@@ -50,19 +33,19 @@ bool ShapeCharacterDef::PointTestLocal(float x, float y, bool testShape, const R
   const RectF bounds = grid ? grid->TransformBounds(ProviderBounds()) : GetBoundsLocal();
   if (!(x >= bounds.x1 && x <= bounds.x2 && y >= bounds.y1 && y <= bounds.y2)) return false;
   if (!testShape) return true;
-  if (!shape_ || !Services().PointInShape) return true;
-  return Services().PointInShape(*shape_, grid, x, y);
+  if (!shape_ || !GetShapeServices().PointInShape) return true;
+  return GetShapeServices().PointInShape(*shape_, grid, x, y);
 }
 
 ShapeMeshProvider* ShapeCharacterDef::GetMeshProvider(ResourceBinding* binding) const {
-  if (!NeedsResourceBinding() || !binding || !Services().MakeProvider) {
+  if (!NeedsResourceBinding() || !binding || !GetShapeServices().MakeProvider) {
     if (provider_) provider_->AddRef();
     return provider_;
   }
   ShapeData* copy = shape_->Clone();
   if (!copy) return nullptr;
   copy->BindImages(binding);
-  ShapeMeshProvider* provider = Services().MakeProvider(copy);
+  ShapeMeshProvider* provider = GetShapeServices().MakeProvider(copy);
   copy->Release();
   return provider;
 }

@@ -1,0 +1,253 @@
+#include "uikit/orl/shape/shape_mesh_provider.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/shape/shape_morph.h"
+#include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/render/image/paint_fill.h"
+#include "uikit/render/image/raw_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+// The diagonal scale of the identity is a hair below 1: widened bounds are near, not equal.
+void ExpectNear(const RectF& got, const RectF& want) {
+  EXPECT_NEAR(got.x1, want.x1, 1e-3);
+  EXPECT_NEAR(got.y1, want.y1, 1e-3);
+  EXPECT_NEAR(got.x2, want.x2, 1e-3);
+  EXPECT_NEAR(got.y2, want.y2, 1e-3);
+}
+
+class ShapeMeshProviderTest : public Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    shape_ = new ShapePathData();
+  }
+  void TearDown() override {
+    for (RefCountBase* r : owned_) r->Release();
+    shape_->Release();
+    KitTest::TearDown();
+  }
+  void Square(float x, float y, float side, uint32_t fill0, uint32_t fill1, uint32_t line) {
+    shape_->StartPath(fill0, fill1, line);
+    shape_->MoveTo(x, y);
+    shape_->LineTo(x + side, y);
+    shape_->LineTo(x + side, y + side);
+    shape_->LineTo(x, y + side);
+    shape_->CloseFigure();
+  }
+  Render::Image* NewImage() {
+    auto* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {1, 1}, 0, nullptr, nullptr);
+    owned_.push_back(image);
+    return image;
+  }
+  // A bitmap fill: clipped or repeating, rotated by `angle` radians.
+  Render::PaintFill* Bitmap(Render::Image* image, bool clipped, float angle = 0) {
+    auto* fill = new Render::PaintFill();
+    fill->SetImage(image);
+    fill->FillMode = clipped ? Render::PaintFill::Mode_Clamp : 0;
+    fill->FillMatrix.M[0][0] = std::cos(angle);
+    fill->FillMatrix.M[0][1] = -std::sin(angle);
+    fill->FillMatrix.M[1][0] = std::sin(angle);
+    fill->FillMatrix.M[1][1] = std::cos(angle);
+    owned_.push_back(fill);
+    return fill;
+  }
+  Render::PaintFill* Gradient() {
+    auto* fill = new Render::PaintFill();
+    owned_.push_back(fill);
+    return fill;
+  }
+  ShapeMeshProvider* Provider(ShapeData* end = nullptr) {
+    shape_->EndShape();
+    auto* p = new ShapeMeshProvider(shape_, end);
+    owned_.push_back(p);
+    return p;
+  }
+
+  ShapePathData* shape_ = nullptr;
+  std::vector<RefCountBase*> owned_;
+};
+
+TEST_F(ShapeMeshProviderTest, LayerRecordsPerDrawingLayer) {
+  shape_->AddFillStyle(0xFF0000FF);
+  shape_->AddFillStyle(0, Gradient());
+  shape_->AddFillStyle(0xFF00FF00);
+  StrokeStyle line;
+  line.Width = 20;
+  shape_->AddLineStyle(line);
+  shape_->AddLineStyle(line);
+  Square(0, 0, 10, 1, 0, 2);
+  Square(20, 0, 10, 2, 0, 1);
+  Square(40, 0, 10, 3, 0, 2);
+  // The second drawing layer uses both lines as well, in the other order, and a fill of both
+  // sides (not counted as a fill of its own).
+  shape_->BeginLayer();
+  Square(0, 20, 10, 0, 0, 1);
+  Square(20, 20, 10, 3, 3, 2);
+  ShapeMeshProvider* p = Provider();
+
+  ASSERT_EQ(p->GetLayerCount(), 5u);
+  const ShapeLayerRecord& fill = p->GetLayer(0);
+  EXPECT_EQ(fill.LineStyle, 0u);
+  EXPECT_EQ(fill.StyleMapStart, 0u);
+  EXPECT_EQ(fill.StyleCount, 2u);
+  EXPECT_EQ(p->GetStyleMap(), (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(p->GetLayer(1).LineStyle, 2u);
+  EXPECT_EQ(p->GetLayer(2).LineStyle, 1u);
+  EXPECT_EQ(p->GetLayer(3).LineStyle, 1u);
+  EXPECT_EQ(p->GetLayer(4).LineStyle, 2u);
+  EXPECT_TRUE(p->HasStrokeLayers());
+  uint32_t index = 9;
+  EXPECT_EQ(p->GetLayerFill(0, 0, &index), nullptr);
+  EXPECT_NE(p->GetLayerFill(0, 1, &index), nullptr);
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(p->GetLayerFill(0, 2, &index), nullptr) << "past the layer's entries";
+  EXPECT_EQ(p->GetLayerFill(7, 0, &index), nullptr);
+  // Bounds: fills 0..50, strokes widened by 10.
+  ExpectNear(p->GetIdentityBounds(), RectF{-10, -10, 60, 40});
+}
+
+TEST_F(ShapeMeshProviderTest, EmptyPathsGiveNoLayersAndZeroBounds) {
+  shape_->AddFillStyle(1);
+  shape_->StartPath(1, 0, 0);
+  shape_->MoveTo(5, 5);
+  shape_->ClosePath();
+  Square(0, 0, 10, 0, 0, 0);  // edges, but no style
+  Square(0, 0, 10, 7, 0, 0);  // a fill outside the table
+  ShapeMeshProvider* p = Provider();
+  EXPECT_EQ(p->GetLayerCount(), 0u);
+  EXPECT_EQ(p->GetIdentityBounds(), RectF());
+
+  ShapeMeshProvider* none = new ShapeMeshProvider(nullptr);
+  owned_.push_back(none);
+  EXPECT_EQ(none->GetLayerCount(), 0u);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  EXPECT_FALSE(none->HitTest(m, 0, 0, 0, nullptr, true));
+}
+
+TEST_F(ShapeMeshProviderTest, BitmapLayerModes) {
+  Render::Image* image = NewImage();
+  const struct {
+    const char* name;
+    bool clipped;
+    float angle;
+    uint32_t mode;
+  } cases[] = {
+      {"clipped, axis-aligned", true, 0, ShapeLayerRecord::Mode_ClippedBitmap},
+      {"clipped, turned a quarter", true, 1.5707964f, ShapeLayerRecord::Mode_ClippedBitmap},
+      {"repeating", false, 0, ShapeLayerRecord::Mode_Normal},
+      {"clipped, rotated 45 degrees", true, 0.7853982f, ShapeLayerRecord::Mode_Normal},
+  };
+  for (const auto& c : cases) {
+    shape_->Clear();
+    shape_->AddFillStyle(0, Bitmap(image, c.clipped, c.angle));
+    Square(0, 0, 100, 1, 0, 0);
+    ShapeMeshProvider* p = Provider();
+    ASSERT_EQ(p->GetLayerCount(), 1u) << c.name;
+    EXPECT_EQ(p->GetLayer(0).LayerMode, c.mode) << c.name;
+  }
+  // Two paths in the layer: no single bitmap path.
+  shape_->Clear();
+  shape_->AddFillStyle(0, Bitmap(image, true));
+  Square(0, 0, 100, 1, 0, 0);
+  Square(200, 0, 100, 1, 0, 0);
+  EXPECT_EQ(Provider()->GetLayer(0).LayerMode, ShapeLayerRecord::Mode_Normal);
+}
+
+TEST_F(ShapeMeshProviderTest, NineSliceImageCollapsesToOneLayer) {
+  Render::Image* image = NewImage();
+  Render::Image* other = NewImage();
+  const struct {
+    const char* name;
+    int fills;
+    bool secondImage;
+    bool line;
+    uint32_t layers;
+  } cases[] = {
+      {"nine of one image", 9, false, false, 1},
+      {"eight", 8, false, false, 8},
+      {"a second image", 9, true, false, 9},
+      {"a line style", 9, false, true, 10},
+  };
+  for (const auto& c : cases) {
+    shape_->Clear();
+    for (int i = 0; i < c.fills; ++i) shape_->AddFillStyle(0, Bitmap(c.secondImage && i == 4 ? other : image, true));
+    StrokeStyle line;
+    if (c.line) shape_->AddLineStyle(line);
+    for (int i = 0; i < c.fills; ++i) {
+      shape_->BeginLayer();
+      Square(float(i % 3) * 100, float(i / 3) * 100, 100, uint32_t(i + 1), 0, c.line && i == 0 ? 1 : 0);
+    }
+    ShapeMeshProvider* p = Provider();
+    ASSERT_EQ(p->GetLayerCount(), c.layers) << c.name;
+    if (c.layers == 1) {
+      EXPECT_EQ(p->GetLayer(0).LayerMode, ShapeLayerRecord::Mode_SingleFill);
+      EXPECT_EQ(p->GetIdentityBounds(), (RectF{0, 0, 300, 300}));
+    }
+  }
+}
+
+TEST_F(ShapeMeshProviderTest, MorphBoundsAndHitTests) {
+  shape_->AddFillStyle(1);
+  StrokeStyle line;
+  line.Width = 20;
+  shape_->AddLineStyle(line);
+  Square(0, 0, 100, 1, 0, 0);
+  shape_->StartPath(0, 0, 1);
+  shape_->MoveTo(0, 200);
+  shape_->LineTo(100, 200);
+  shape_->ClosePath();
+  shape_->EndShape();
+  ShapePathData* end = new ShapePathData();
+  owned_.push_back(end);
+  end->AddFillStyle(1);
+  end->AddLineStyle(line);
+  end->StartPath(1, 0, 0);
+  end->MoveTo(1000, 0);
+  end->LineTo(1100, 0);
+  end->LineTo(1100, 100);
+  end->LineTo(1000, 100);
+  end->LineTo(1000, 0);
+  end->ClosePath();
+  end->StartPath(0, 0, 1);
+  end->MoveTo(1000, 200);
+  end->LineTo(1100, 200);
+  end->ClosePath();
+  end->EndShape();
+  ShapeMeshProvider* p = Provider(end);
+  ASSERT_NE(p->GetMorphData(), nullptr);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  // Both shapes are covered; at a ratio only the blended one.
+  ExpectNear(p->GetBoundsUnder(m), RectF{-10, 0, 1110, 210});
+  ExpectNear(p->GetCorrectBoundsAt(m, 0.5f), RectF{490, 0, 610, 210});
+  EXPECT_TRUE(p->HitTest(m, 550, 50, 0.5f, nullptr, false));
+  EXPECT_FALSE(p->HitTest(m, 50, 50, 0.5f, nullptr, false));
+  EXPECT_TRUE(p->HitTest(m, 50, 50, 0, nullptr, false));
+  // The stroke only counts when strokes are asked for.
+  EXPECT_FALSE(p->HitTest(m, 550, 205, 0.5f, nullptr, false));
+  EXPECT_TRUE(p->HitTest(m, 550, 205, 0.5f, nullptr, true));
+}
+
+TEST_F(ShapeMeshProviderTest, DefaultServicesMakeTheRealProvider) {
+  const ShapeServices services = GetShapeServices();
+  ASSERT_NE(services.MakeProvider, nullptr);
+  shape_->AddFillStyle(1);
+  Square(0, 0, 100, 1, 0, 0);
+  shape_->EndShape();
+  ShapeMeshProvider* p = services.MakeProvider(shape_);
+  EXPECT_EQ(p->GetLayerCount(), 1u);
+  p->Release();
+  EXPECT_TRUE(services.PointInShape(*shape_, nullptr, 50, 50));
+  EXPECT_FALSE(services.PointInShape(*shape_, nullptr, 150, 50));
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
