@@ -106,6 +106,7 @@ void DrawingContext::LineTo(float x, float y) {
   if (!(flags_ & Draw_PathOpen)) StartPath(penX_, penY_);
   shape_->WriteLine(&encoder_, x, y);
   NoteOverflow();
+  fillDrawn_ = true;
   flags_ = uint8_t((flags_ & ~Draw_LineStylePending) | Draw_Dirty);
   penX_ = x;
   penY_ = y;
@@ -115,6 +116,7 @@ void DrawingContext::CurveTo(float cx, float cy, float ax, float ay) {
   if (!(flags_ & Draw_PathOpen)) StartPath(penX_, penY_);
   shape_->WriteCurve(&encoder_, cx, cy, ax, ay);
   NoteOverflow();
+  fillDrawn_ = true;
   flags_ = uint8_t((flags_ & ~Draw_LineStylePending) | Draw_Dirty);
   penX_ = ax;
   penY_ = ay;
@@ -123,6 +125,9 @@ void DrawingContext::CurveTo(float cx, float cy, float ax, float ay) {
 void DrawingContext::ClosePath() {
   if (!(flags_ & Draw_FillOpen)) return;
   flags_ &= ~Draw_FillOpen;
+  // A fill with no outline yet has nothing to close: a line to the unset start would draw a
+  // stray path at the origin (a dot, with a line style).
+  if (!fillDrawn_) return;
   if (Differ(penX_, penY_, fillStartX_, fillStartY_)) LineTo(fillStartX_, fillStartY_);
 }
 
@@ -138,6 +143,7 @@ void DrawingContext::BeginSolidFill(uint32_t color) {
   currentFill_.SetFill(nullptr);
   fillIndex0_ = shape_->AddFillStyle(currentFill_);
   fillIndex1_ = 0;
+  fillDrawn_ = false;
   flags_ |= Draw_FillOpen | Draw_FillPending;
 }
 
@@ -147,6 +153,7 @@ uint32_t DrawingContext::AddEmptyFillEntry() {
   currentFill_.SetFill(nullptr);
   fillIndex0_ = shape_->AddFillStyle(currentFill_);
   fillIndex1_ = 0;
+  fillDrawn_ = false;
   return fillIndex0_;
 }
 

@@ -114,6 +114,8 @@ class DrawingContext : public RefCountBase {
   float fillStartX_ = kUnset, fillStartY_ = kUnset;
   uint8_t flags_ = 0;
   bool warnedOverflow_ = false;
+  // An edge was drawn since the fill began.
+  bool fillDrawn_ = false;
 };
 
 }  // namespace Calyxa::Orl
