@@ -53,6 +53,7 @@
 #include "sdk/shading/znx_surface_material.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
@@ -1147,6 +1148,7 @@ int main(int argc, char** argv) {
   ok = WriteFilterListSeeds(corpus, Store) && ok;
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
+  ok = WriteShapePathSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;

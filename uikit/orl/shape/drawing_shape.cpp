@@ -184,6 +184,15 @@ void DrawingShape::WriteCurve(Render::PathWriteState* position, float cx, float 
                       ToUnits(ay) - position->Y);
 }
 
+bool DrawingShape::SetBytes(const uint8_t* data, uint32_t size) {
+  if (!writer_) return false;
+  writer_->ClearBytes();
+  overflow_ = false;
+  if (!Room(size)) return false;
+  writer_->AppendBytes(data, size);
+  return !writer_->HasFailed();
+}
+
 void DrawingShape::WriteEndOfPath() {
   if (Room(1)) writer_->EndPath();
 }

@@ -47,6 +47,9 @@ class DrawingShape : public ShapeData {
   void WriteCurve(Render::PathWriteState* position, float cx, float cy, float ax, float ay);
   void WriteEndOfPath();
   void WriteEndOfShape();
+  // Replaces the stream with bytes as they are (stored drawings, fuzzing); false when memory or
+  // the size cap refuses them.
+  bool SetBytes(const uint8_t* data, uint32_t size);
   const uint8_t* GetBytes() const { return writer_ ? writer_->GetBytes() : nullptr; }
   uint32_t GetSize() const { return writer_ ? uint32_t(writer_->GetSize()) : 0; }
 
