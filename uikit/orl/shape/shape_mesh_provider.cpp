@@ -3,6 +3,9 @@
 #include "uikit/orl/shape/shape_bounds.h"
 #include "uikit/orl/shape/shape_morph.h"
 #include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/paint_fill.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
 
 #include <cmath>
@@ -234,6 +237,49 @@ RectF* ShapeMeshProvider::GetBounds(RectF* out, const Render::Matrix2x4& matrix,
 RectF* ShapeMeshProvider::GetCorrectBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) {
   *out = GetCorrectBoundsAt(matrix, float(value) / 65535.0f);
   return out;
+}
+
+void ShapeMeshProvider::GetFillData(Render::FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) {
+  if (value & 0x2) {
+    *out = Render::FillData(Render::FillData::Kind_VertexColor);
+    return;
+  }
+  const Render::PaintFill* fill = GetLayerFill(variant, styleIndex, nullptr);
+  if (!fill) {
+    *out = Render::FillData(Render::FillData::Kind_FillType);
+  } else if (fill->GetGradient()) {
+    *out = Render::FillData::ForGradient(fill->GetGradient());
+  } else {
+    *out = Render::FillData::ForImage(fill->GetImage(), fill->FillMode);
+    const uint32_t mode = variant < layers_.size() ? layers_[variant].LayerMode : 0;
+    // An image layer draws with its own fill type.
+    if ((value & 0x8) && mode != ShapeLayerRecord::Mode_Normal) out->FillType = 11;
+  }
+}
+
+Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio) const {
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  uint32_t index = 0;
+  const Render::PaintFill* fill = GetLayerFill(layer, style, &index);
+  if (!fill) return m;
+  m = fill->FillMatrix;
+  if (!morph_ || ratio == 0 || !morph_->GetEnd() || index == 0) return m;
+  FillStyle end;
+  if (!morph_->GetEnd()->GetFillStyle(index, &end) || !end.Fill) return m;
+  Render::Matrix2x4 a, b, blend;
+  a.SetInverse(fill->FillMatrix);
+  b.SetInverse(end.Fill->FillMatrix);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 4; ++c) blend.M[r][c] = a.M[r][c] * (1 - ratio) + b.M[r][c] * ratio;
+  }
+  m.SetInverse(blend);
+  return m;
+}
+
+void ShapeMeshProvider::GetFillMatrix(Render::HAL*, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant,
+                                      uint32_t index, uint32_t) {
+  *out = GetFillMatrixAt(variant, index, mesh ? mesh->GetParameter() : 0.0f);
 }
 
 namespace {

@@ -89,6 +89,17 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   RectF* GetIdentityBounds(RectF* out, uint32_t value) override;
   RectF* GetBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) override;
   RectF* GetCorrectBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) override;
+  // The fill of entry `styleIndex` of layer `variant`; `value` holds the mesh flags (0x2 every
+  // style as vertex colour, 0x8 an image layer's own format).
+  uint32_t GetFillMatrixCount(uint32_t variant, uint32_t value) override {
+    return (void)value, GetLayerStyleCount(variant);
+  }
+  void GetFillData(Render::FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) override;
+  // The fill's shape-to-fill matrix; for a morph at the mesh's ratio, the blend of the start and
+  // end fills' matrices (blended as their inverses).
+  void GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant, uint32_t index,
+                     uint32_t value) override;
+  Render::Matrix2x4 GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio) const;
 
  protected:
   ~ShapeMeshProvider() override;

@@ -5,6 +5,7 @@
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/image/paint_fill.h"
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/mesh/primitive_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,46 @@ TEST_F(ShapeMeshProviderTest, MorphBoundsAndHitTests) {
   // The stroke only counts when strokes are asked for.
   EXPECT_FALSE(p->HitTest(m, 550, 205, 0.5f, nullptr, false));
   EXPECT_TRUE(p->HitTest(m, 550, 205, 0.5f, nullptr, true));
+}
+
+TEST_F(ShapeMeshProviderTest, FillDataAndFillMatrices) {
+  Render::Image* image = NewImage();
+  shape_->AddFillStyle(0xFF0000FF);
+  shape_->AddFillStyle(0, Bitmap(image, true));
+  shape_->StartPath(1, 2, 0);  // solid one side, the bitmap the other
+  shape_->MoveTo(0, 0);
+  shape_->LineTo(100, 0);
+  shape_->LineTo(0, 100);
+  shape_->CloseFigure();
+  ShapePathData* end = new ShapePathData();
+  owned_.push_back(end);
+  Render::PaintFill* halved = Bitmap(image, true);
+  halved->FillMatrix.M[0][0] = halved->FillMatrix.M[1][1] = 0.5f;
+  end->AddFillStyle(0xFF0000FF);
+  end->AddFillStyle(0, halved);
+  end->StartPath(1, 2, 0);
+  end->MoveTo(0, 0);
+  end->LineTo(100, 0);
+  end->LineTo(0, 100);
+  end->CloseFigure();
+  end->EndShape();
+  ShapeMeshProvider* p = Provider(end);
+  ASSERT_EQ(p->LayerCount(), 1u);
+  ASSERT_EQ(p->GetLayerStyleCount(0), 2u);
+  Render::FillData fill;
+  p->GetFillData(&fill, 0, 0, 0);
+  EXPECT_EQ(fill.Kind, Render::FillData::Kind_FillType) << "solid colours travel in the vertices";
+  p->GetFillData(&fill, 0, 1, 0);
+  EXPECT_EQ(fill.Kind, Render::FillData::Kind_Image);
+  EXPECT_EQ(fill.Source, image);
+  EXPECT_EQ(fill.SamplerFlags, Render::PaintFill::Mode_Clamp);
+  p->GetFillData(&fill, 0, 1, 0x2);
+  EXPECT_EQ(fill.Kind, Render::FillData::Kind_VertexColor);
+  // Inverse scales 1 and 2 blend to 1.5 at the middle.
+  EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 1, 0).M[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 1, 0.5f).M[0][0], 1 / 1.5f);
+  EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 1, 1).M[1][1], 0.5f);
+  EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 0, 0.5f).M[0][0], 1.0f) << "no record: the identity";
 }
 
 TEST_F(ShapeMeshProviderTest, DefaultServicesMakeTheRealProvider) {
