@@ -1,5 +1,8 @@
 #include "uikit/orl/shape/shape_bounds.h"
 
+#include "uikit/orl/shape/shape_stroke_paths.h"
+#include "uikit/render/hal/hal_types.h"
+#include "uikit/render/hal/workspaces.h"
 #include "uikit/render/mesh/path_hit_test.h"
 #include "uikit/render/mesh/scale9_grid.h"
 
@@ -116,7 +119,7 @@ RectF FillBounds(const ShapeData& shape, const Render::Matrix2x4& matrix) {
   return FillBounds(shape, MatrixPointTransformer(matrix));
 }
 
-RectF FillBounds(const ShapeData& shape, const PointTransformer& map) {
+RectF FillBounds(const ShapeData& shape, const PointTransformer& map, bool strokes) {
   RectF out = kEmptyBounds;
   PathBoundsAccumulator acc(map, &out);
   ShapePathState state;
@@ -130,7 +133,7 @@ RectF FillBounds(const ShapeData& shape, const PointTransformer& map) {
     acc.Start(start[0], start[1]);
     for (int kind; (kind = shape.ReadEdge(&state, c)) != ShapeData::Edge_End;) acc.Edge(kind, c);
   }
-  if (shape.GetStrokeStyleCount() != 0) {
+  if (strokes && shape.GetStrokeStyleCount() != 0) {
     shape.Rewind();
     StrokeBoundsSimple(shape, map, &out);
   }
@@ -259,6 +262,103 @@ bool StrokeHitTest(const ShapeData& shape, const PointTransformer& map, float x,
     }
   }
   return false;
+}
+
+namespace {
+
+// The stroker's polygons as the winding test reads them.
+struct PolygonOutline {
+  const Render::PolygonCollector& polygons;
+  uint32_t GetPathCount() const { return polygons.GetPolygonCount(); }
+  Render::OutlinePath GetPath(uint32_t i) const { return {polygons.GetPolygon(i).first, polygons.GetPolygon(i).count}; }
+  Render::OutlinePoint GetPoint(uint32_t i) const { return {polygons.GetPoint(i).x, polygons.GetPoint(i).y}; }
+};
+
+// The outline polygons of stroked paths. The workspace's stroker frees its arena when it is
+// reset, so the polygons live in an arena of their own.
+class OutlinePolygons {
+ public:
+  OutlinePolygons() : arena_(GlobalHeap, Render::kWorkspaceBlockBytes), polygons_(&arena_) {}
+  ~OutlinePolygons() {
+    polygons_.Clear();
+    arena_.FreeAll();
+  }
+  // Strokes the polyline; the polygons of an earlier one are dropped.
+  void Stroke(const StrokePolyline& p, const StrokeStyle& line, float halfWidth, Render::OutlineStroker* stroker,
+              const Render::MeshTolerances& tolerances) {
+    polygons_.Clear();
+    ConfigureStroker(stroker, line, halfWidth, tolerances);
+    for (size_t i = 0; i + 1 < p.Points.size(); i += 2) stroker->AddVertex(p.Points[i], p.Points[i + 1]);
+    if (p.Closed) stroker->ClosePath();
+    stroker->GenerateStroke(&polygons_);
+  }
+  const Render::PolygonCollector& Get() const { return polygons_; }
+
+ private:
+  Render::LinearArena arena_;
+  Render::PolygonCollector polygons_;
+};
+
+}  // namespace
+
+void StrokeBoundsExact(const ShapeData& shape, const PointTransformer& map, Render::StrokeWorkspace* ws,
+                       const Render::MeshTolerances& tolerances, RectF* out) {
+  const std::vector<StrokePolyline> paths =
+      CollectStrokePolylines(shape, ShapePathState(), 0, false, map, tolerances.CurveTolerance);
+  OutlinePolygons outline;
+  for (const StrokePolyline& p : paths) {
+    StrokeStyle line;
+    if (!shape.GetStrokeStyle(p.LineStyle, &line)) continue;
+    const float half = line.Width * LineScale(line.Flags, map) * 0.5f;
+    auto include = [out](float x, float y, float widen) {
+      out->x1 = std::min(out->x1, x - widen);
+      out->y1 = std::min(out->y1, y - widen);
+      out->x2 = std::max(out->x2, x + widen);
+      out->y2 = std::max(out->y2, y + widen);
+    };
+    if (!HasCapsOrJoins(line) || !ws) {
+      for (size_t i = 0; i + 1 < p.Points.size(); i += 2) include(p.Points[i], p.Points[i + 1], half);
+      continue;
+    }
+    outline.Stroke(p, line, half, &ws->Stroker, tolerances);
+    const Render::PolygonCollector& polygons = outline.Get();
+    for (uint32_t k = 0; k < polygons.GetPolygonCount(); ++k) {
+      const auto& polygon = polygons.GetPolygon(k);
+      for (uint32_t i = 0; i < polygon.count; ++i) {
+        const auto& v = polygons.GetPoint(polygon.first + i);
+        include(v.x, v.y, 0);
+      }
+    }
+  }
+  if (ws) ws->Stroker.Clear();
+}
+
+bool StrokeHitTestExact(const ShapeData& shape, const PointTransformer& map, float x, float y,
+                        Render::StrokeWorkspace* ws, const Render::MeshTolerances& tolerances) {
+  const std::vector<StrokePolyline> paths =
+      CollectStrokePolylines(shape, ShapePathState(), 0, false, map, tolerances.CurveTolerance);
+  bool hit = false;
+  OutlinePolygons outline;
+  for (const StrokePolyline& p : paths) {
+    StrokeStyle line;
+    if (!shape.GetStrokeStyle(p.LineStyle, &line)) continue;
+    const double half = line.Width * LineScale(line.Flags, map) * 0.5;
+    if (!HasCapsOrJoins(line) || !ws) {
+      for (size_t i = 0; i + 3 < p.Points.size() && !hit; i += 2) {
+        hit = NearSegment(p.Points[i], p.Points[i + 1], p.Points[i + 2], p.Points[i + 3], x, y, half);
+      }
+      if (p.Closed && !hit && p.Points.size() >= 4) {
+        const size_t n = p.Points.size();
+        hit = NearSegment(p.Points[n - 2], p.Points[n - 1], p.Points[0], p.Points[1], x, y, half);
+      }
+    } else {
+      outline.Stroke(p, line, float(half), &ws->Stroker, tolerances);
+      hit = Render::FillHitTest(PolygonOutline{outline.Get()}, x, y);
+    }
+    if (hit) break;
+  }
+  if (ws) ws->Stroker.Clear();
+  return hit;
 }
 
 }  // namespace Calyxa::Orl

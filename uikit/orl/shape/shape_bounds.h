@@ -10,7 +10,9 @@
 
 namespace Calyxa::Render {
 class Scale9GridMapper;
-}
+struct MeshTolerances;
+struct StrokeWorkspace;
+}  // namespace Calyxa::Render
 
 namespace Calyxa::Orl {
 
@@ -70,9 +72,10 @@ class PathBoundsAccumulator {
 // The scale a line of `flags` (StrokeStyle::Flags) takes from the mapping.
 float LineScale(uint32_t flags, const PointTransformer& map);
 
-// Filled paths, then, when the shape has line styles, the simple stroke bounds.
+// Filled paths, then, when the shape has line styles and `strokes` is set, the simple stroke
+// bounds.
 RectF FillBounds(const ShapeData& shape, const Render::Matrix2x4& matrix);
-RectF FillBounds(const ShapeData& shape, const PointTransformer& map);
+RectF FillBounds(const ShapeData& shape, const PointTransformer& map, bool strokes = true);
 // Extends `out` by every stroked path's bounds widened by half its scaled width.
 void StrokeBoundsSimple(const ShapeData& shape, const PointTransformer& map, RectF* out);
 
@@ -81,5 +84,12 @@ bool FillHitTest(const ShapeData& shape, const Render::Matrix2x4& matrix, float 
 bool FillHitTest(const ShapeData& shape, const PointTransformer& map, float x, float y);
 // Within half the scaled line width of a stroked path's flattened outline.
 bool StrokeHitTest(const ShapeData& shape, const PointTransformer& map, float x, float y);
+
+// The same with the exact outline of lines that have caps or joins (stroked with the workspace's
+// stroker, curves flattened by the tolerances); other lines as above.
+void StrokeBoundsExact(const ShapeData& shape, const PointTransformer& map, Render::StrokeWorkspace* workspace,
+                       const Render::MeshTolerances& tolerances, RectF* out);
+bool StrokeHitTestExact(const ShapeData& shape, const PointTransformer& map, float x, float y,
+                        Render::StrokeWorkspace* workspace, const Render::MeshTolerances& tolerances);
 
 }  // namespace Calyxa::Orl

@@ -1,7 +1,10 @@
 #include "uikit/orl/shape/shape_bounds.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/render/hal/hal_types.h"
+#include "uikit/render/hal/workspaces.h"
 #include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +136,58 @@ TEST_F(ShapeBoundsTest, StrokeHitWithinHalfTheScaledWidth) {
   EXPECT_FALSE(StrokeHitTest(*shape_, map, 50, 50));
   // The fill test ignores a path without fills.
   EXPECT_FALSE(FillHitTest(*shape_, m, 50, 5));
+}
+
+TEST_F(ShapeBoundsTest, CapsAndJoinsByTheirExactOutline) {
+  Render::StrokeWorkspace ws(GlobalHeap);
+  const Render::Matrix2x4 m = Scale(1);
+  const MatrixPointTransformer map(m);
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool hitBeforeStart;  // (-5, 0), left of a line starting at x 0
+  } caps[] = {
+      {"round", 0, true},
+      {"square", 0x80 | 0x200, true},
+      {"none", 0x40 | 0x100, false},
+  };
+  for (const auto& c : caps) {
+    shape_->Clear();
+    StrokeStyle line;
+    line.Width = 20;
+    line.Flags = c.flags;
+    shape_->AddLineStyle(line);
+    shape_->StartPath(0, 0, 1);
+    shape_->MoveTo(0, 0);
+    shape_->LineTo(100, 0);
+    shape_->ClosePath();
+    EXPECT_EQ(StrokeHitTestExact(*shape_, map, -5, 0, &ws, Render::MeshTolerances()), c.hitBeforeStart) << c.name;
+    EXPECT_TRUE(StrokeHitTestExact(*shape_, map, 50, 9, &ws, Render::MeshTolerances())) << c.name;
+    EXPECT_FALSE(StrokeHitTestExact(*shape_, map, 50, 11, &ws, Render::MeshTolerances())) << c.name;
+  }
+  // A sharp mitred corner reaches past the half-width margin: the tip of a 20-twip line
+  // turning back at a tenth of a right angle lies far beyond 10 twips from the corner.
+  shape_->Clear();
+  StrokeStyle miter;
+  miter.Width = 20;
+  miter.Flags = 0x20 | 0x40 | 0x100;  // miter joins, no caps
+  miter.MiterLimit = 100;
+  shape_->AddLineStyle(miter);
+  shape_->StartPath(0, 0, 1);
+  shape_->MoveTo(0, 0);
+  shape_->LineTo(1000, 0);
+  shape_->LineTo(0, 150);
+  shape_->ClosePath();
+  RectF simple = kEmptyBounds, exact = kEmptyBounds;
+  StrokeBoundsSimple(*shape_, map, &simple);
+  StrokeBoundsExact(*shape_, map, &ws, Render::MeshTolerances(), &exact);
+  EXPECT_GT(exact.x2, simple.x2 + 20) << exact.x2 << " against " << simple.x2;
+  // The provider uses the exact outline when given a workspace.
+  shape_->EndShape();
+  auto* provider = new ShapeMeshProvider(shape_);
+  EXPECT_GT(provider->GetCorrectBoundsAt(m, 0, &ws).x2, simple.x2 + 20);
+  EXPECT_NEAR(provider->GetCorrectBoundsAt(m, 0).x2, simple.x2, 1e-3);
+  provider->Release();
 }
 
 // 10,000 points against a self-intersecting star and a square with a square hole, built through

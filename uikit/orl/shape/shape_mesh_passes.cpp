@@ -4,6 +4,7 @@
 #include "uikit/orl/shape/shape_bounds.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_morph.h"
+#include "uikit/orl/shape/shape_stroke_paths.h"
 #include "uikit/render/hal/workspaces.h"
 #include "uikit/render/mesh/curve_flattening.h"
 #include "uikit/render/mesh/vertex_format.h"
@@ -264,77 +265,15 @@ StrokePlan PlanStroke(const StrokeStyle& line, const Render::Matrix2x4& matrix, 
 
 namespace {
 
-// A stroked path in device space.
-struct Polyline {
-  std::vector<float> xy;
-  bool closed = false;
-};
-
-// Pieces a curve is cut into: its deviation from the chord falls under the tolerance.
-int CurvePieces(float bend, float tolerance) {
-  const float t = tolerance > 0 ? tolerance : 1.0f;
-  const float n = std::ceil(std::sqrt(std::fabs(bend) / (4 * t)));
-  return n >= 1 && n <= 256 ? int(n) : n > 256 ? 256 : 1;
-}
-
-void Flatten(Polyline* p, int kind, const float* c, float tolerance) {
-  const float x0 = p->xy[p->xy.size() - 2], y0 = p->xy.back();
-  if (kind == ShapeData::Edge_Line) {
-    p->xy.insert(p->xy.end(), {c[0], c[1]});
-    return;
-  }
-  float bend;
-  if (kind == ShapeData::Edge_Curve) {
-    bend = std::hypot(x0 - 2 * c[0] + c[2], y0 - 2 * c[1] + c[3]);
-  } else {
-    bend = 1.5f * std::max(std::hypot(x0 - 2 * c[0] + c[2], y0 - 2 * c[1] + c[3]),
-                           std::hypot(c[0] - 2 * c[2] + c[4], c[1] - 2 * c[3] + c[5]));
-  }
-  const int n = CurvePieces(bend, tolerance);
-  for (int i = 1; i <= n; ++i) {
-    const float t = float(i) / float(n), u = 1 - t;
-    if (kind == ShapeData::Edge_Curve) {
-      p->xy.push_back(u * u * x0 + 2 * u * t * c[0] + t * t * c[2]);
-      p->xy.push_back(u * u * y0 + 2 * u * t * c[1] + t * t * c[3]);
-    } else {
-      const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-      p->xy.push_back(w0 * x0 + w1 * c[0] + w2 * c[2] + w3 * c[4]);
-      p->xy.push_back(w0 * y0 + w1 * c[1] + w2 * c[3] + w3 * c[5]);
+// The layer's paths of one line style, mapped and flattened; hinted lines snap to whole pixels,
+// and the offset moves every point.
+std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
+                                               const PointTransformer& map, float tolerance, bool snap, float offset) {
+  std::vector<StrokePolyline> paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
+  if (snap || offset != 0) {
+    for (StrokePolyline& p : paths) {
+      for (float& v : p.Points) v = (snap ? std::round(v) : v) + offset;
     }
-  }
-}
-
-// The drawing layer's paths of one line style from `position`, mapped and flattened; hinted
-// lines snap to whole pixels, and the offset moves every point.
-std::vector<Polyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
-                                         const PointTransformer& map, float tolerance, bool snap, float offset) {
-  std::vector<Polyline> paths;
-  ShapePathState state = position;
-  float start[2], c[6];
-  uint32_t styles[3];
-  for (bool first = true;; first = false) {
-    const int r = shape.ReadPathInfo(&state, start, styles);
-    if (r == ShapeData::Path_End || (r == ShapeData::Path_NewStyles && !first)) break;
-    if (styles[2] != lineStyle) {
-      shape.SkipPathData(&state);
-      continue;
-    }
-    Polyline p;
-    map.Transform(&start[0], &start[1]);
-    p.xy = {start[0], start[1]};
-    for (int kind; (kind = shape.ReadEdge(&state, c)) != ShapeData::Edge_End;) {
-      const int n = kind == ShapeData::Edge_Cubic ? 3 : kind == ShapeData::Edge_Curve ? 2 : 1;
-      for (int i = 0; i < n; ++i) map.Transform(&c[2 * i], &c[2 * i + 1]);
-      Flatten(&p, kind, c, tolerance);
-    }
-    if (p.xy.size() < 4) continue;
-    for (float& v : p.xy) v = (snap ? std::round(v) : v) + offset;
-    const size_t n = p.xy.size();
-    if (p.xy[0] == p.xy[n - 2] && p.xy[1] == p.xy[n - 1] && n > 4) {
-      p.closed = true;
-      p.xy.resize(n - 2);
-    }
-    paths.push_back(std::move(p));
   }
   return paths;
 }
@@ -391,7 +330,7 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
   if (!key.Grid && !Invertible(plan.Matrix)) return EmptyMeshPass(out);
   const bool hinted = (line.Flags & StrokeStyle::Flag_PixelHinting) != 0;
   MorphShapeReader reader(provider.GetShape(), provider.GetMorphData(), key.Ratio, layer.Position);
-  std::vector<Polyline> paths;
+  std::vector<StrokePolyline> paths;
   const float offset = hinted ? plan.HintOffset : 0.0f;
   if (key.Grid) {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, Scale9PointTransformer(*key.Grid),
@@ -408,23 +347,10 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
   tess.SetFillRule(Render::Tessellator::FillRule_Strokes);
   const float fringe = plan.StrokeKind == StrokePlan::Kind_SolidEdgeAA ? 2 * plan.Fringe : plan.Fringe;
   tess.SetEdgeAAWidth(fringe * settings.EdgeAAWidth);
-  stroker.Clear();
-  stroker.SetTolerances(settings.Tolerances);
-  stroker.SetHalfWidth(std::max(plan.Width, 0.0f) * 0.5f);
-  const uint32_t join = (line.Flags & StrokeStyle::Flag_JoinMask) >> 4;
-  stroker.SetLineJoin(join == 1 ? Render::OutlineStroker::Join_Bevel
-                      : join == 2 ? Render::OutlineStroker::Join_Miter
-                                  : Render::OutlineStroker::Join_Round);
-  auto cap = [](uint32_t code) {
-    return code == 1 ? Render::OutlineStroker::Cap_Butt
-           : code == 2 ? Render::OutlineStroker::Cap_Square
-                       : Render::OutlineStroker::Cap_Round;
-  };
-  stroker.SetCaps(cap((line.Flags & StrokeStyle::Flag_StartCapMask) >> 6), cap((line.Flags & StrokeStyle::Flag_EndCapMask) >> 8));
-  stroker.SetMiterLimit(line.MiterLimit);
-  for (const Polyline& p : paths) {
-    for (size_t i = 0; i + 1 < p.xy.size(); i += 2) stroker.AddVertex(p.xy[i], p.xy[i + 1]);
-    if (p.closed) stroker.ClosePath();
+  ConfigureStroker(&stroker, line, plan.Width * 0.5f, settings.Tolerances);
+  for (const StrokePolyline& p : paths) {
+    for (size_t i = 0; i + 1 < p.Points.size(); i += 2) stroker.AddVertex(p.Points[i], p.Points[i + 1]);
+    if (p.Closed) stroker.ClosePath();
     stroker.GenerateStroke(&tess);
   }
   tess.Tessellate();

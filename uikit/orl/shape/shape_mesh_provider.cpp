@@ -2,6 +2,7 @@
 
 #include "uikit/orl/shape/shape_bounds.h"
 #include "uikit/orl/shape/shape_morph.h"
+#include "uikit/render/hal/hal_types.h"
 #include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/paint_fill.h"
 #include "uikit/render/mesh/mesh.h"
@@ -174,21 +175,31 @@ RectF ShapeMeshProvider::GetBoundsUnder(const Render::Matrix2x4& matrix) const {
   return a;
 }
 
-RectF ShapeMeshProvider::GetCorrectBoundsAt(const Render::Matrix2x4& matrix, float ratio) const {
+RectF ShapeMeshProvider::GetCorrectBoundsAt(const Render::Matrix2x4& matrix, float ratio,
+                                            Render::StrokeWorkspace* workspace) const {
   if (!shape_) return kEmptyBounds;
   MorphShapeReader reader(shape_, morph_, ratio);
-  return FillBounds(reader, matrix);
+  if (!workspace) return FillBounds(reader, matrix);
+  const MatrixPointTransformer map(matrix);
+  RectF out = FillBounds(reader, map, false);
+  if (reader.GetStrokeStyleCount() != 0) {
+    reader.Rewind();
+    StrokeBoundsExact(reader, map, workspace, Render::MeshTolerances(), &out);
+  }
+  return out;
 }
 
 bool ShapeMeshProvider::HitTest(const Render::Matrix2x4& matrix, float x, float y, float ratio,
-                                const Render::Scale9GridMapper* grid, bool strokes) const {
+                                const Render::Scale9GridMapper* grid, bool strokes,
+                                Render::StrokeWorkspace* workspace) const {
   if (!shape_) return false;
   MorphShapeReader reader(shape_, morph_, ratio);
   auto test = [&](const PointTransformer& map) {
     if (FillHitTest(reader, map, x, y)) return true;
     if (!strokes || reader.GetStrokeStyleCount() == 0) return false;
     reader.Rewind();
-    return StrokeHitTest(reader, map, x, y);
+    return workspace ? StrokeHitTestExact(reader, map, x, y, workspace, Render::MeshTolerances())
+                     : StrokeHitTest(reader, map, x, y);
   };
   if (grid) return test(Scale9PointTransformer(*grid));
   return test(MatrixPointTransformer(matrix));

@@ -21,7 +21,8 @@
 
 namespace Calyxa::Render {
 class Scale9GridMapper;
-}
+struct StrokeWorkspace;
+}  // namespace Calyxa::Render
 
 namespace Calyxa::Orl {
 
@@ -68,11 +69,13 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
 
   // Fill paths, then the simple stroke widening; a morph covers both its shapes.
   RectF GetBoundsUnder(const Render::Matrix2x4& matrix) const;
-  // At a morph ratio: fills, then strokes widened by half their width.
-  RectF GetCorrectBoundsAt(const Render::Matrix2x4& matrix, float ratio) const;
-  // Fills under the matrix; with `grid`, through it, and strokes as well when `strokes` is set.
+  // At a morph ratio: fills, then strokes widened by half their width, or, with a workspace,
+  // lines with caps or joins by their exact outline.
+  RectF GetCorrectBoundsAt(const Render::Matrix2x4& matrix, float ratio, Render::StrokeWorkspace* workspace = nullptr) const;
+  // Fills under the matrix; with `grid`, through it, and strokes as well when `strokes` is set
+  // (by their exact outline with a workspace).
   bool HitTest(const Render::Matrix2x4& matrix, float x, float y, float ratio, const Render::Scale9GridMapper* grid,
-               bool strokes) const;
+               bool strokes, Render::StrokeWorkspace* workspace = nullptr) const;
 
   // The line style at a morph ratio: width, and for a line without a fill its colour, blended.
   bool GetLineStyleAt(uint32_t index, StrokeStyle* out, float ratio) const;
