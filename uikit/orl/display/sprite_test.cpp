@@ -4,6 +4,7 @@
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/test_child_process.h"
@@ -215,6 +216,39 @@ TEST_F(SpriteTest, PlacedShapesShowThroughShapeNodes) {
   }
   EXPECT_NEAR(x1, 0, 1);
   EXPECT_NEAR(x2, 100, 1);
+}
+
+// A script drawing lies beneath the sprite's children; the movie commits it as it advances, and
+// the timeline's placements keep naming their own nodes around it.
+TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
+  DrawingContext* drawing = main_->GetDrawingContext();
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(main_->GetDrawingContext(), drawing);
+  EXPECT_EQ(movie_->GetDrawingContexts().GetSize(), 1u);
+  drawing->BeginSolidFill(0xFF00FF00);
+  drawing->MoveTo(-500, -500);
+  drawing->LineTo(-400, -500);
+  drawing->LineTo(-400, -400);
+  drawing->EndFill();
+  for (int f = 0; f < 8; ++f) {
+    Frame();
+    const auto* data = static_cast<const Render::TreeContainer*>(main_->GetRenderNode()->GetData());
+    ASSERT_GE(data->Children.GetCount(), 1u);
+    EXPECT_EQ(data->Children.Get(0), drawing->GetRenderContainer());
+    const DisplayList& list = main_->GetDisplayList();
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+      const DisplayEntry& e = list.GetEntry(i);
+      if (e.RenderIndex < 0 || e.GroupIndex != -1) continue;
+      ASSERT_LT(size_t(e.RenderIndex), data->Children.GetCount());
+      EXPECT_EQ(data->Children.Get(size_t(e.RenderIndex)), e.Object->PeekRenderNode()) << "frame " << f << " entry " << i;
+    }
+  }
+  EXPECT_FALSE(drawing->IsDirty()) << "committed by the advance";
+  EXPECT_EQ(Render::GetChildCount(drawing->GetRenderContainer()), 1u);
+  RectF b;
+  main_->GetBounds(&b, Render::Matrix2x4{{{1, 0, 0, 0}, {0, 1, 0, 0}}});
+  EXPECT_EQ(b.x1, -500.0f);
+  EXPECT_EQ(b.y1, -500.0f);
 }
 
 TEST_F(SpriteTest, GotoFrameReplaysTheSkippedFrames) {

@@ -31,7 +31,37 @@ DrawingContext::DrawingContext(Render::Context* context) : context_(context) {
   Clear();
 }
 
+void DrawingContextList::Append(DrawingContext* drawing) {
+  if (!drawing || drawing->list_) return;
+  drawing->list_ = this;
+  drawing->prev_ = tail_;
+  drawing->next_ = nullptr;
+  (tail_ ? tail_->next_ : head_) = drawing;
+  tail_ = drawing;
+  ++size_;
+}
+
+void DrawingContextList::Remove(DrawingContext* drawing) {
+  if (!drawing || drawing->list_ != this) return;
+  (drawing->prev_ ? drawing->prev_->next_ : head_) = drawing->next_;
+  (drawing->next_ ? drawing->next_->prev_ : tail_) = drawing->prev_;
+  drawing->list_ = nullptr;
+  drawing->prev_ = drawing->next_ = nullptr;
+  --size_;
+}
+
+void DrawingContextList::UnlinkAll() {
+  while (head_) Remove(head_);
+}
+
+void DrawingContextList::CommitChanged() {
+  for (DrawingContext* d = head_; d; d = d->next_) {
+    if (d->IsDirty()) d->Commit();
+  }
+}
+
 DrawingContext::~DrawingContext() {
+  if (list_) list_->Remove(this);
   if (shape_) shape_->Release();
   if (current_) current_->Release();
   if (container_) container_->Release();

@@ -25,6 +25,30 @@ class TreeNode;
 
 namespace Calyxa::Orl {
 
+class DrawingContext;
+
+// A movie's drawings, which it commits after each advance; not counted: a drawing leaves the
+// list when it goes, and the list lets go of all of them when the movie does.
+class DrawingContextList {
+ public:
+  DrawingContextList() = default;
+  DrawingContextList(const DrawingContextList&) = delete;
+  DrawingContextList& operator=(const DrawingContextList&) = delete;
+  ~DrawingContextList() { UnlinkAll(); }
+
+  void Append(DrawingContext* drawing);
+  void Remove(DrawingContext* drawing);
+  void UnlinkAll();
+  // Commits every drawing that changed since its last commit.
+  void CommitChanged();
+  size_t GetSize() const { return size_; }
+
+ private:
+  DrawingContext* head_ = nullptr;
+  DrawingContext* tail_ = nullptr;
+  size_t size_ = 0;
+};
+
 class DrawingContext : public RefCountBase {
  public:
   enum DrawFlags : uint8_t {
@@ -94,6 +118,8 @@ class DrawingContext : public RefCountBase {
   ~DrawingContext() override;
 
  private:
+  friend class DrawingContextList;
+
   void StartPath(float x, float y);
   void NewShape();
   void EndOpenPath();
@@ -116,6 +142,9 @@ class DrawingContext : public RefCountBase {
   bool warnedOverflow_ = false;
   // An edge was drawn since the fill began.
   bool fillDrawn_ = false;
+  DrawingContextList* list_ = nullptr;
+  DrawingContext* prev_ = nullptr;
+  DrawingContext* next_ = nullptr;
 };
 
 }  // namespace Calyxa::Orl
