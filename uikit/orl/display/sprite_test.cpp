@@ -193,6 +193,10 @@ TEST_F(SpriteTest, PlacedShapesShowThroughShapeNodes) {
   auto* provider = static_cast<ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(data)->Shape);
   ASSERT_NE(provider, nullptr);
   ASSERT_EQ(provider->LayerCount(), 2u);
+  // The node's bounds are the provider's, and its parent space's are placed by its matrix.
+  EXPECT_EQ(data->Bounds, provider->GetIdentityBounds());
+  EXPECT_FALSE(data->Bounds.IsEmpty());
+  EXPECT_EQ(data->ParentBounds.x1, data->Bounds.x1 + square->GetMatrix().M[0][3]);
   EXPECT_EQ(provider->GetLayer(0).LineStyle, 0u);
   EXPECT_EQ(provider->GetLayer(1).LineStyle, 1u);
   Render::Matrix2x4 m;

@@ -21,6 +21,10 @@ class TreeShape : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeShape* copy) const;
+  // Bounds from the shape's mesh provider (its bounds under the identity), widened for the
+  // filters, and mapped into the parent's space; true when they changed and the node shows. A
+  // shape that is no mesh provider keeps its bounds.
+  bool PropagateUp(TreeNode* node) override;
   // A leaf that draws the shape's mesh provider.
   TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
 
