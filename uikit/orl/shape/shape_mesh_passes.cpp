@@ -331,7 +331,8 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
   const bool hinted = (line.Flags & StrokeStyle::Flag_PixelHinting) != 0;
   MorphShapeReader reader(provider.GetShape(), provider.GetMorphData(), key.Ratio, layer.Position);
   std::vector<StrokePolyline> paths;
-  const float offset = hinted ? plan.HintOffset : 0.0f;
+  // Unhinted lines move by a quarter pixel, hinted ones onto the pixel grid and by their offset.
+  const float offset = plan.HintOffset;
   if (key.Grid) {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, Scale9PointTransformer(*key.Grid),
                                settings.Tolerances.CurveTolerance, hinted, offset);
@@ -340,23 +341,64 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
                                settings.Tolerances.CurveTolerance, hinted, offset);
   }
 
-  Render::Tessellator& tess = ws->Tess;
-  Render::OutlineStroker& stroker = ws->Stroker;
-  tess.Clear();
-  tess.SetToleranceParams(settings.Tolerances);
-  tess.SetFillRule(Render::Tessellator::FillRule_Strokes);
-  const float fringe = plan.StrokeKind == StrokePlan::Kind_SolidEdgeAA ? 2 * plan.Fringe : plan.Fringe;
-  tess.SetEdgeAAWidth(fringe * settings.EdgeAAWidth);
-  ConfigureStroker(&stroker, line, plan.Width * 0.5f, settings.Tolerances);
-  for (const StrokePolyline& p : paths) {
-    for (size_t i = 0; i + 1 < p.Points.size(); i += 2) stroker.AddVertex(p.Points[i], p.Points[i + 1]);
-    if (p.Closed) stroker.ClosePath();
-    stroker.GenerateStroke(&tess);
+  auto feed = [&paths](Render::TessBase* target) {
+    for (const StrokePolyline& p : paths) {
+      for (size_t i = 0; i + 1 < p.Points.size(); i += 2) target->AddVertex(p.Points[i], p.Points[i + 1]);
+      if (p.Closed) target->ClosePath();
+      target->FinalizePath(0, 0, false, false);
+    }
+  };
+  const uint32_t join = (line.Flags & StrokeStyle::Flag_JoinMask) >> 4;
+  auto capOf = [](uint32_t code) {
+    return code == 1 ? Render::AntiAliasedStroker::Cap_Butt
+           : code == 2 ? Render::AntiAliasedStroker::Cap_Square
+                       : Render::AntiAliasedStroker::Cap_Round;
+  };
+  bool ok;
+  if (plan.StrokeKind == StrokePlan::Kind_Hairline) {
+    // Thin lines: one graph of every line piece, ringed by a fringe.
+    Render::HairlineTessellator& hair = ws->Hairliner;
+    hair.Clear();
+    hair.SetTolerances(settings.Tolerances);
+    hair.FringeWidth = plan.Width * 0.5f;
+    feed(&hair);
+    hair.Tessellate();
+    ok = BuildShapeMeshes(provider, &hair, plan.Matrix, out, key.Layer, layer.LineStyle, key.Ratio);
+    hair.Clear();
+  } else if (plan.StrokeKind == StrokePlan::Kind_SolidEdgeAA) {
+    // Opaque solid lines: solid bands with fading edges, without the tessellator.
+    Render::AntiAliasedStroker& solid = ws->EdgeAAStroker;
+    solid.Clear();
+    solid.SetTolerances(settings.Tolerances);
+    solid.JoinKind = join == 1 ? Render::AntiAliasedStroker::Join_Bevel
+                     : join == 2 ? Render::AntiAliasedStroker::Join_MiterClip
+                                 : Render::AntiAliasedStroker::Join_Round;
+    solid.StartCap = capOf((line.Flags & StrokeStyle::Flag_StartCapMask) >> 6);
+    solid.EndCap = capOf((line.Flags & StrokeStyle::Flag_EndCapMask) >> 8);
+    solid.MiterLimit = line.MiterLimit;
+    solid.SolidWidth1 = solid.SolidWidth2 = plan.Width * 0.5f;
+    solid.AAWidth1 = solid.AAWidth2 = 2 * plan.Fringe * settings.EdgeAAWidth;
+    feed(&solid);
+    ok = BuildShapeMeshes(provider, &solid, plan.Matrix, out, key.Layer, layer.LineStyle, key.Ratio);
+    solid.Clear();
+  } else {
+    Render::Tessellator& tess = ws->Tess;
+    Render::OutlineStroker& stroker = ws->Stroker;
+    tess.Clear();
+    tess.SetToleranceParams(settings.Tolerances);
+    tess.SetFillRule(Render::Tessellator::FillRule_Strokes);
+    tess.SetEdgeAAWidth(plan.Fringe * settings.EdgeAAWidth);
+    ConfigureStroker(&stroker, line, plan.Width * 0.5f, settings.Tolerances);
+    for (const StrokePolyline& p : paths) {
+      for (size_t i = 0; i + 1 < p.Points.size(); i += 2) stroker.AddVertex(p.Points[i], p.Points[i + 1]);
+      if (p.Closed) stroker.ClosePath();
+      stroker.GenerateStroke(&tess);
+    }
+    tess.Tessellate();
+    ok = BuildShapeMeshes(provider, &tess, plan.Matrix, out, key.Layer, layer.LineStyle, key.Ratio);
+    tess.Clear();
+    stroker.Clear();
   }
-  tess.Tessellate();
-  const bool ok = BuildShapeMeshes(provider, &tess, plan.Matrix, out, key.Layer, layer.LineStyle, key.Ratio);
-  tess.Clear();
-  stroker.Clear();
   return ok;
 }
 

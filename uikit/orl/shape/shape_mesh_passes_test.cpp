@@ -357,6 +357,49 @@ TEST_F(ShapeMeshPassesTest, StrokePlans) {
   EXPECT_EQ(plan.Matrix.M[1][3], 3.0f);
 }
 
+// Each stroker the plan picks gives a mesh in the line's colour; the thin and the solid ones
+// fade their edges with edge AA.
+TEST_F(ShapeMeshPassesTest, StrokeKindsMeshTheirLines) {
+  const struct {
+    const char* name;
+    float width;
+    uint32_t color;
+  } cases[] = {
+      {"hairline", 8, 0x80FF0000},
+      {"solid", 60, 0xFFFF0000},
+      {"outline", 60, 0x80FF0000},
+  };
+  Render::MeshWorkspace ws(GlobalHeap);
+  for (const auto& c : cases) {
+    shape_->Clear();
+    StrokeStyle line;
+    line.Width = c.width;
+    line.Color = c.color;
+    shape_->AddLineStyle(line);
+    shape_->StartPath(0, 0, 1);
+    shape_->MoveTo(0, 0);
+    shape_->LineTo(2000, 0);
+    shape_->LineTo(2000, 1000);
+    shape_->ClosePath();
+    ShapeMeshProvider* p = Provider();
+    ShapeMeshKey key;
+    key.Matrix.SetIdentity();
+    key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;
+    RecordingMeshOutput out;
+    ASSERT_TRUE(CreateShapeMeshData(*p, &ws, ShapeMeshSettings(), key, &out, MeshFlag_EdgeAA)) << c.name;
+    ASSERT_FALSE(out.Empty()) << c.name;
+    bool fades = false;
+    for (size_t m = 0; m < out.records.size(); ++m) {
+      for (const ShapeMeshVertex& v : out.vertices[m]) {
+        EXPECT_EQ(v.Color, c.color) << c.name;
+        fades |= v.FactorA == 0;
+      }
+      for (uint16_t i : out.indices[m]) ASSERT_LT(i, out.records[m].VertexCount) << c.name;
+    }
+    EXPECT_TRUE(fades) << c.name;
+  }
+}
+
 TEST_F(ShapeMeshPassesTest, StrokePassColoursTheLine) {
   StrokeStyle line;
   line.Width = 100;
