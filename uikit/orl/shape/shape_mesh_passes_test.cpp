@@ -3,6 +3,7 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/shape/shape_mesh_key.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/hal/workspaces.h"
@@ -317,6 +318,39 @@ TEST_F(ShapeMeshPassesTest, LargeLayersDropEdgeAAThenGiveUp) {
   ASSERT_TRUE(CreateShapeMeshData(*p, &ws, settings, key, &none, 0));
   EXPECT_TRUE(none.Empty());
   EXPECT_GE(Warnings(), 1u);
+}
+
+TEST_F(ShapeMeshPassesTest, LayerMeshKeys) {
+  shape_->AddFillStyle(0xFF000000);
+  StrokeStyle hinted, fixed;
+  hinted.Width = fixed.Width = 20;
+  hinted.Flags = StrokeStyle::Flag_PixelHinting;
+  fixed.Flags = StrokeStyle::Flag_NoHScale | StrokeStyle::Flag_NoVScale;
+  shape_->AddLineStyle(hinted);
+  shape_->AddLineStyle(fixed);
+  Polygon({0, 0, 100, 0, 100, 100}, 1, 1);
+  Polygon({0, 0, 10, 0, 10, 10}, 0, 2);
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->LayerCount(), 3u);
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 0, m, 0, 0).Flags, 0x01);
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 1, m, 0, 1).Flags, 0x02 | 0x01 | 0x20 | 0x40);
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 2, m, 0, 2).Flags, 0x02 | 0x80);
+  // A move keeps the key; a scale and a ratio change its values.
+  const ShapeMeshKeyData base = ComputeShapeMeshKey(*p, 0, m, 0.25f, 0);
+  Render::Matrix2x4 moved = m;
+  moved.M[0][3] = 123;
+  moved.M[1][3] = -7;
+  const ShapeMeshKeyData again = ComputeShapeMeshKey(*p, 0, moved, 0.25f, 0);
+  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
+  EXPECT_EQ(base.Values[3], 0.25f);
+  Render::Matrix2x4 scaled = m;
+  scaled.M[0][0] *= 3;
+  EXPECT_NE(ComputeShapeMeshKey(*p, 0, scaled, 0.25f, 0).Values[0], base.Values[0]);
+  Render::Matrix2x4 flat = m;
+  flat.M[1][1] = 0;
+  EXPECT_TRUE(ComputeShapeMeshKey(*p, 0, flat, 0, 0).Flags & 0x8000);
 }
 
 TEST_F(ShapeMeshPassesTest, StrokePlans) {
