@@ -106,6 +106,9 @@ class XServer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Neither output stays tied to the test runner's: a server that outlived its test would
+    // otherwise hold the runner's pipe open until its time-out.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
                                      "-screen", "0", "1280x1024x24"};
@@ -149,7 +152,12 @@ class XServer {
 // A connection to the test's X server, to look at the windows that the viewer opens.
 class XClient {
  public:
-  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
+  // Windows of the program under test come and go while the tree is walked: a request on one
+  // that just vanished must fail that call, not end the test process through Xlib's default
+  // handler (which exits, leaving the X server behind).
+  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XClient() {
     if (mDisplay) XCloseDisplay(mDisplay);
   }
