@@ -43,6 +43,11 @@ Sprite::~Sprite() {
   if (drawing_) drawing_->Release();
 }
 
+bool Sprite::HitTestLocalPoint(float x, float y, unsigned flags) const {
+  if (DisplayObjContainer::HitTestLocalPoint(x, y, flags)) return true;
+  return drawing_ && drawing_->HitTest(x, y, (flags & 0x2) != 0);
+}
+
 DrawingContext* Sprite::GetDrawingContext() {
   if (drawing_) return drawing_;
   MovieImpl* movie = GetMovieImpl();

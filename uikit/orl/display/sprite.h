@@ -49,6 +49,9 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // beneath the children. Null without a movie or render context.
   DrawingContext* GetDrawingContext();
   DrawingContext* PeekDrawingContext() const { return drawing_; }
+  // The children's test, then the script drawing's (its shapes exactly with flag 0x2, else
+  // their bounds).
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
   void Restart() override;
   void AdvanceFrame(bool nextFrame, float framePosition) override;
   bool OnUnloading() override;

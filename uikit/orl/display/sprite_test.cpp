@@ -253,6 +253,10 @@ TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
   main_->GetBounds(&b, Render::Matrix2x4{{{1, 0, 0, 0}, {0, 1, 0, 0}}});
   EXPECT_EQ(b.x1, -500.0f);
   EXPECT_EQ(b.y1, -500.0f);
+  // The drawn triangle's corner inside its bounds: a hit by bounds, not by shape.
+  EXPECT_TRUE(main_->HitTestLocalPoint(-490, -410, 0));
+  EXPECT_FALSE(main_->HitTestLocalPoint(-490, -410, 0x2));
+  EXPECT_TRUE(main_->HitTestLocalPoint(-410, -490, 0x2));
 }
 
 TEST_F(SpriteTest, GotoFrameReplaysTheSkippedFrames) {
