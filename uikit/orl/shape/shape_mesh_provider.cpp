@@ -268,23 +268,69 @@ void ShapeMeshProvider::GetFillData(Render::FillData* out, uint32_t variant, uin
   }
 }
 
-Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio) const {
+RectF ShapeMeshProvider::GetLayerFillBounds(uint32_t layer, uint32_t fillStyle) const {
+  RectF out = kEmptyBounds;
+  if (!shape_ || layer >= layers_.size()) return out;
+  Render::Matrix2x4 identity;
+  identity.SetIdentity();
+  const MatrixPointTransformer map(identity);
+  PathBoundsAccumulator acc(map, &out);
+  ShapePathState state = layers_[layer].Position;
+  float start[2], c[6];
+  uint32_t styles[3];
+  for (bool first = true;; first = false) {
+    const int r = shape_->ReadPathInfo(&state, start, styles);
+    if (r == ShapeData::Path_End || (r == ShapeData::Path_NewStyles && !first)) break;
+    const bool filled = fillStyle ? (styles[0] == fillStyle || styles[1] == fillStyle) : (styles[0] || styles[1]);
+    if (!filled) {
+      shape_->SkipPathData(&state);
+      continue;
+    }
+    acc.Start(start[0], start[1]);
+    for (int kind; (kind = shape_->ReadEdge(&state, c)) != ShapeData::Edge_End;) acc.Edge(kind, c);
+  }
+  return out;
+}
+
+Render::Matrix2x4 ShapeMeshProvider::GetFillAdjustmentMatrix(const Render::Scale9GridMapper& grid, uint32_t layer,
+                                                            uint32_t fillStyle) const {
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  const RectF b = GetLayerFillBounds(layer, fillStyle);
+  if (!(b.x2 > b.x1 && b.y2 > b.y1)) return m;
+  const float from[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
+  float to[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
+  for (int i = 0; i < 3; ++i) grid.Transform(&to[2 * i], &to[2 * i + 1]);
+  m.SetTriangleMap(from, to);
+  return m;
+}
+
+Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio,
+                                                     const Render::Scale9GridMapper* grid) const {
   Render::Matrix2x4 m;
   m.SetIdentity();
   uint32_t index = 0;
   const Render::PaintFill* fill = GetLayerFill(layer, style, &index);
   if (!fill) return m;
   m = fill->FillMatrix;
-  if (!morph_ || ratio == 0 || !morph_->GetEnd() || index == 0) return m;
   FillStyle end;
-  if (!morph_->GetEnd()->GetFillStyle(index, &end) || !end.Fill) return m;
-  Render::Matrix2x4 a, b, blend;
-  a.SetInverse(fill->FillMatrix);
-  b.SetInverse(end.Fill->FillMatrix);
-  for (int r = 0; r < 2; ++r) {
-    for (int c = 0; c < 4; ++c) blend.M[r][c] = a.M[r][c] * (1 - ratio) + b.M[r][c] * ratio;
+  if (morph_ && ratio != 0 && morph_->GetEnd() && index != 0 && morph_->GetEnd()->GetFillStyle(index, &end) && end.Fill) {
+    // Blended as inverses (fill space to shape space), where a linear blend stays meaningful.
+    Render::Matrix2x4 a, b, blend;
+    a.SetInverse(fill->FillMatrix);
+    b.SetInverse(end.Fill->FillMatrix);
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 4; ++c) blend.M[r][c] = a.M[r][c] * (1 - ratio) + b.M[r][c] * ratio;
+    }
+    m.SetInverse(blend);
   }
-  m.SetInverse(blend);
+  if (grid) {
+    // Shape space as the grid distorts it, back to the undistorted space, then the fill's map.
+    Render::Matrix2x4 undo, adjusted;
+    undo.SetInverse(GetFillAdjustmentMatrix(*grid, layer, index));
+    adjusted.SetToProduct(undo, m);
+    m = adjusted;
+  }
   return m;
 }
 

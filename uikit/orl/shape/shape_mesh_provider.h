@@ -102,7 +102,15 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   // end fills' matrices (blended as their inverses).
   void GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant, uint32_t index,
                      uint32_t value) override;
-  Render::Matrix2x4 GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio) const;
+  // With `grid`, the fill also follows the grid's distortion of the paths it fills (the inverse
+  // of the fill adjustment below is applied first).
+  Render::Matrix2x4 GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio,
+                                    const Render::Scale9GridMapper* grid = nullptr) const;
+  // Bounds of the layer's paths with a fill side; with `fillStyle`, of those that use it.
+  RectF GetLayerFillBounds(uint32_t layer, uint32_t fillStyle = 0) const;
+  // The affine map that takes those bounds' corners where the grid puts them (identity for
+  // empty bounds).
+  Render::Matrix2x4 GetFillAdjustmentMatrix(const Render::Scale9GridMapper& grid, uint32_t layer, uint32_t fillStyle) const;
 
  protected:
   ~ShapeMeshProvider() override;

@@ -6,14 +6,18 @@
 #include "uikit/render/image/paint_fill.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/mesh/scale9_grid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Orl {
 namespace {
+
+bool IsEmptyBoundsRect(const RectF& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
 // The diagonal scale of the identity is a hair below 1: widened bounds are near, not equal.
 void ExpectNear(const RectF& got, const RectF& want) {
@@ -275,6 +279,32 @@ TEST_F(ShapeMeshProviderTest, FillDataAndFillMatrices) {
   EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 1, 0.5f).M[0][0], 1 / 1.5f);
   EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 1, 1).M[1][1], 0.5f);
   EXPECT_FLOAT_EQ(p->GetFillMatrixAt(0, 0, 0.5f).M[0][0], 1.0f) << "no record: the identity";
+  // The triangle's fill bounds, and under a grid whose owner is stretched three times as wide
+  // the fill's map undoes the grid's distortion of the paths it fills.
+  EXPECT_EQ(p->GetLayerFillBounds(0), (RectF{0, 0, 100, 100}));
+  EXPECT_EQ(p->GetLayerFillBounds(0, 2), (RectF{0, 0, 100, 100}));
+  EXPECT_TRUE(IsEmptyBoundsRect(p->GetLayerFillBounds(0, 3)));
+  Render::Matrix2x4 owner, child;
+  owner.SetIdentity();
+  owner.M[0][0] = 3;
+  child.SetIdentity();
+  auto* grid = new Render::Scale9GridMapper(RectF{50, 50, 150, 150}, owner, child, RectF{0, 0, 400, 400});
+  const Render::Matrix2x4 adjust = p->GetFillAdjustmentMatrix(*grid, 0, 2);
+  for (const auto& corner : {std::pair<float, float>{0, 0}, {100, 0}, {100, 100}}) {
+    float gx = corner.first, gy = corner.second;
+    grid->Transform(&gx, &gy);
+    const float ax = adjust.M[0][0] * corner.first + adjust.M[0][1] * corner.second + adjust.M[0][3];
+    const float ay = adjust.M[1][0] * corner.first + adjust.M[1][1] * corner.second + adjust.M[1][3];
+    EXPECT_NEAR(ax, gx, 1e-3) << corner.first << ", " << corner.second;
+    EXPECT_NEAR(ay, gy, 1e-3) << corner.first << ", " << corner.second;
+  }
+  // The fill under the grid: its map, after the adjustment's inverse (here a horizontal
+  // stretch, so the fill's x factor shrinks by it).
+  const Render::Matrix2x4 under = p->GetFillMatrixAt(0, 1, 0, grid);
+  ASSERT_GT(adjust.M[0][0], 1.01f);
+  EXPECT_NEAR(under.M[0][0], 1 / adjust.M[0][0], 1e-5);
+  EXPECT_NEAR(under.M[1][1], 1, 1e-5);
+  grid->Release();
 }
 
 TEST_F(ShapeMeshProviderTest, DefaultServicesMakeTheRealProvider) {
