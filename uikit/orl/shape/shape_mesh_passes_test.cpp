@@ -6,7 +6,11 @@
 #include "uikit/orl/shape/shape_mesh_key.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/render/hal/mesh_generation_request.h"
+#include "uikit/render/hal/test_memory_mesh_cache.h"
 #include "uikit/render/hal/workspaces.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/tess_base.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +355,34 @@ TEST_F(ShapeMeshPassesTest, LayerMeshKeys) {
   Render::Matrix2x4 flat = m;
   flat.M[1][1] = 0;
   EXPECT_TRUE(ComputeShapeMeshKey(*p, 0, flat, 0, 0).Flags & 0x8000);
+}
+
+// The HAL's mesh cache asks the provider for a layer's meshes: they land in one complex-mesh
+// item, each mesh as a layer with its layer-local styles.
+TEST_F(ShapeMeshPassesTest, LayersGenerateIntoTheMeshCache) {
+  shape_->AddFillStyle(0xFF0000FF);
+  Polygon({0, 0, 2000, 0, 2000, 1000}, 1);
+  ShapeMeshProvider* p = Provider();
+  auto* cache = new Render::Testing::MemoryMeshCache;
+  auto* fills = new Render::FillManager(GlobalHeap);
+  Render::MeshWorkspace ws(GlobalHeap);
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  Render::ComplexMesh* mesh = Render::ComplexMesh::Create(p, fills, m, 0, 0, 0);
+  ASSERT_NE(mesh, nullptr);
+  Render::ComplexMeshRequest request(nullptr, mesh, cache, false);
+  EXPECT_TRUE(p->GenerateMesh(&ws, Render::MeshTolerances(), mesh, &request, 0));
+  ASSERT_NE(mesh->GetCacheItem(), nullptr);
+  EXPECT_EQ(mesh->GetCacheItem()->GetKind(), uint32_t(Render::MeshCacheItem::Kind_Complex));
+  EXPECT_GE(mesh->GetFillCount(), 1u);
+  // Without a HAL, or for a layer the shape lacks, nothing is made.
+  Render::ComplexMeshRequest other(nullptr, mesh, cache, false);
+  EXPECT_FALSE(p->GenerateMesh(&ws, Render::MeshTolerances(), mesh, &other, 5));
+  EXPECT_FALSE(p->GetMeshData(nullptr, mesh, &other, 0));
+  mesh->Release();
+  cache->EvictAll();
+  delete cache;
+  fills->Release();
 }
 
 TEST_F(ShapeMeshPassesTest, StrokePlans) {

@@ -1,7 +1,10 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 
 #include "uikit/orl/shape/shape_bounds.h"
+#include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_morph.h"
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/mesh_generation_request.h"
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/paint_fill.h"
@@ -337,6 +340,66 @@ Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t st
 void ShapeMeshProvider::GetFillMatrix(Render::HAL*, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant,
                                       uint32_t index, uint32_t) {
   *out = GetFillMatrixAt(variant, index, mesh ? mesh->GetParameter() : 0.0f);
+}
+
+namespace {
+
+// Hands the passes' meshes to the HAL's generation request.
+class RequestOutput : public ShapeMeshOutput {
+ public:
+  explicit RequestOutput(Render::MeshGenerationRequest* request)
+      : request_(request), complex_(dynamic_cast<Render::ComplexMeshRequest*>(request)) {}
+
+  bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4& vertexMatrix) override {
+    if (complex_) {
+      // The request keeps the descriptions while the layers are written.
+      layers_.assign(count, Render::ComplexLayerDesc());
+      for (uint32_t i = 0; i < count; ++i) {
+        layers_[i].VertexCount = records[i].VertexCount;
+        layers_[i].IndexCount = records[i].IndexCount;
+        layers_[i].Format = records[i].Format;
+        layers_[i].StyleA = records[i].StyleA;
+        layers_[i].StyleB = records[i].StyleB;
+      }
+      return complex_->Begin(layers_.data(), count, vertexMatrix);
+    }
+    // A plain request has no place for the vertex matrix the box coordinates need.
+    return false;
+  }
+  void SetVertices(uint32_t mesh, uint32_t first, uint32_t count, const ShapeMeshVertex* vertices) override {
+    request_->WriteVertices(vertices, first, count, complex_ ? mesh : 0);
+  }
+  void SetIndices(uint32_t mesh, uint32_t first, uint32_t count, const uint16_t* indices) override {
+    request_->WriteIndices(indices, first, count, complex_ ? mesh : 0);
+  }
+  void End() override {}
+
+ private:
+  Render::MeshGenerationRequest* request_;
+  Render::ComplexMeshRequest* complex_;
+  std::vector<Render::ComplexLayerDesc> layers_;
+};
+
+}  // namespace
+
+bool ShapeMeshProvider::GenerateMesh(Render::MeshWorkspace* workspace, const Render::MeshTolerances& tolerances,
+                                     Render::MeshBase* mesh, Render::MeshGenerationRequest* request,
+                                     uint32_t variant) const {
+  if (!workspace || !mesh || !request || variant >= layers_.size()) return false;
+  ShapeMeshSettings settings;
+  settings.Tolerances = tolerances;
+  ShapeMeshKey key;
+  key.Matrix = mesh->GetCreationMatrix();
+  key.Ratio = mesh->GetParameter();
+  key.Layer = variant;
+  RequestOutput out(request);
+  return CreateShapeMeshData(*this, workspace, settings, key, &out, mesh->GetProviderValue());
+}
+
+bool ShapeMeshProvider::GetMeshData(Render::HAL* hal, Render::MeshBase* mesh, Render::MeshGenerationRequest* request,
+                                    uint32_t variant) {
+  if (!hal) return false;
+  return GenerateMesh(hal->GetFillWorkspace(), hal->GetTolerances(), mesh, request, variant);
 }
 
 namespace {

@@ -21,6 +21,8 @@
 
 namespace Calyxa::Render {
 class Scale9GridMapper;
+struct MeshTolerances;
+struct MeshWorkspace;
 struct StrokeWorkspace;
 }  // namespace Calyxa::Render
 
@@ -85,9 +87,15 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   // A fill style's colour at a morph ratio (solid into solid blends); 0 for an index outside.
   uint32_t GetFillColorAt(uint32_t index, float ratio) const;
 
-  // Render::MeshProvider. `value` carries the morph ratio in 1/65535 steps. Meshes are made by
-  // the passes (shape_mesh_passes.h) from the render side's own request.
-  bool GetMeshData(Render::HAL*, Render::MeshBase*, Render::MeshGenerationRequest*, uint32_t) override { return false; }
+  // Render::MeshProvider. A mesh's variant is the layer, its parameter the morph ratio and its
+  // provider value the mesh flags; it is made by the passes (shape_mesh_passes.h) with the HAL's
+  // fill workspace and tolerances, into a complex-mesh request (which carries the matrix from
+  // the vertices' 16-bit box back to shape space); other requests are refused.
+  bool GetMeshData(Render::HAL* hal, Render::MeshBase* mesh, Render::MeshGenerationRequest* request,
+                   uint32_t variant) override;
+  // The same with a given workspace and tolerances.
+  bool GenerateMesh(Render::MeshWorkspace* workspace, const Render::MeshTolerances& tolerances, Render::MeshBase* mesh,
+                    Render::MeshGenerationRequest* request, uint32_t variant) const;
   using Render::MeshProvider::GetIdentityBounds;
   RectF* GetIdentityBounds(RectF* out, uint32_t value) override;
   RectF* GetBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) override;
