@@ -30,7 +30,7 @@ void ShapeMeshProvider::SetShapes(ShapeData* shape, ShapeData* end) {
   if (end && shape_) {
     auto* morph = new MorphShapeData(end);
     if (morph && morph->IsValid()) {
-      PrepareMorph(*shape_, *end, morph);
+      morphGradientsDiffer_ = PrepareMorph(*shape_, *end, morph);
       if (morph_) morph_->Release();
       morph_ = morph;
     } else if (morph) {

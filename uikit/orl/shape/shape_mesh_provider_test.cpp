@@ -3,6 +3,7 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/shape/shape_morph.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/paint_fill.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/primitive_fill.h"
@@ -305,6 +306,41 @@ TEST_F(ShapeMeshProviderTest, FillDataAndFillMatrices) {
   EXPECT_NEAR(under.M[0][0], 1 / adjust.M[0][0], 1e-5);
   EXPECT_NEAR(under.M[1][1], 1, 1e-5);
   grid->Release();
+}
+
+TEST_F(ShapeMeshProviderTest, MorphGradientsThatDifferAreLinked) {
+  auto gradient = [this](uint32_t color) {
+    auto* g = new Render::GradientData(Render::GradientData::Kind_Linear, 2, false);
+    g->GetRecords()[0] = {0, 0xFF000000};
+    g->GetRecords()[1] = {255, color};
+    auto* fill = new Render::PaintFill();
+    fill->SetGradient(g);
+    g->Release();
+    owned_.push_back(fill);
+    return fill;
+  };
+  for (bool differ : {false, true}) {
+    shape_->Clear();
+    Render::PaintFill* a = gradient(0xFFFFFFFF);
+    shape_->AddFillStyle(0, a);
+    Square(0, 0, 100, 1, 0, 0);
+    auto* end = new ShapePathData();
+    owned_.push_back(end);
+    Render::PaintFill* b = gradient(differ ? 0xFF00FF00 : 0xFFFFFFFF);
+    end->AddFillStyle(0, b);
+    end->StartPath(1, 0, 0);
+    end->MoveTo(0, 0);
+    end->LineTo(50, 0);
+    end->LineTo(50, 50);
+    end->LineTo(0, 50);
+    end->LineTo(0, 0);
+    end->ClosePath();
+    end->EndShape();
+    ShapeMeshProvider* p = Provider(end);
+    EXPECT_EQ(p->MorphGradientsDiffer(), differ);
+    EXPECT_EQ(a->GetGradient()->GetMorphEnd(), differ ? b->GetGradient() : nullptr);
+    a->GetGradient()->SetMorphEnd(nullptr);
+  }
 }
 
 TEST_F(ShapeMeshProviderTest, DefaultServicesMakeTheRealProvider) {

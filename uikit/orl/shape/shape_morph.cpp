@@ -98,8 +98,30 @@ void EmitPair(MorphSide& s, int ks, const float* sc, MorphSide& e, int ke, const
 
 }  // namespace
 
-void PrepareMorph(const ShapeData& start, const ShapeData& end, MorphShapeData* morph) {
-  if (!morph || !morph->IsValid()) return;
+namespace {
+
+// Gives the start gradient the end one as its morph end when the two differ.
+bool LinkGradients(const Render::PaintFill* startFill, const Render::PaintFill* endFill) {
+  Render::GradientData* a = startFill ? startFill->GetGradient() : nullptr;
+  Render::GradientData* b = endFill ? endFill->GetGradient() : nullptr;
+  if (!a || !b || *a == *b) return false;
+  a->SetMorphEnd(b);
+  return true;
+}
+
+}  // namespace
+
+bool PrepareMorph(const ShapeData& start, const ShapeData& end, MorphShapeData* morph) {
+  if (!morph || !morph->IsValid()) return false;
+  bool gradientsDiffer = false;
+  for (uint32_t i = 1; i <= start.GetFillStyleCount(); ++i) {
+    FillStyle a, b;
+    if (start.GetFillStyle(i, &a) && end.GetFillStyle(i, &b)) gradientsDiffer |= LinkGradients(a.Fill, b.Fill);
+  }
+  for (uint32_t i = 1; i <= start.GetStrokeStyleCount(); ++i) {
+    StrokeStyle a, b;
+    if (start.GetStrokeStyle(i, &a) && end.GetStrokeStyle(i, &b)) gradientsDiffer |= LinkGradients(a.Fill, b.Fill);
+  }
   MorphSide s{start, morph->GetA()};
   MorphSide e{end, morph->GetB()};
   s.out->Clear();
@@ -179,6 +201,7 @@ void PrepareMorph(const ShapeData& start, const ShapeData& end, MorphShapeData* 
   }
   s.out->EndShape();
   e.out->EndShape();
+  return gradientsDiffer;
 }
 
 MorphShapeReader::MorphShapeReader(const ShapeData* start, MorphShapeData* morph, float ratio,

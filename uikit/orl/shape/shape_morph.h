@@ -29,8 +29,10 @@ class MorphShapeData : public RefCountBase {
 // Writes `start` into stream A and `end` into stream B in step: a path of one side with more
 // edges than the other's goes on in the other side's next path, a line against a quadratic curve
 // becomes a curve with its control at the line's middle, and any pairing with a cubic is made of
-// two cubics. A takes the start shape's style tables, B the end shape's.
-void PrepareMorph(const ShapeData& start, const ShapeData& end, MorphShapeData* morph);
+// two cubics. A takes the start shape's style tables, B the end shape's. Each gradient of the
+// start shape (fills and line fills) that differs from the end shape's at the same index gets
+// that one as its morph end; the answer tells whether any did.
+bool PrepareMorph(const ShapeData& start, const ShapeData& end, MorphShapeData* morph);
 
 // A walk over a start shape at a ratio: without morph data it is the start shape itself; with
 // it, paths come from both streams, blended as a + (b - a) * ratio, and styles from the start
