@@ -1,0 +1,69 @@
+#include "uikit/orl/shape/shape_cache_node.h"
+
+#include "uikit/orl/shape/shape_mesh_key.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
+#include "uikit/render/context/tree_shape.h"
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/mesh_key.h"
+#include "uikit/render/mesh/mesh_key_manager.h"
+
+namespace Calyxa::Orl {
+
+TreeCacheShapeLayer::TreeCacheShapeLayer(Render::TreeNode* node, uint16_t flags, const Render::RenderItemHandler* handler,
+                                         uintptr_t data, uint32_t layer)
+    : TreeCacheMeshNode(node, flags, handler, data), layer_(layer) {}
+
+TreeCacheShapeLayer::~TreeCacheShapeLayer() {
+  if (key_) key_->Release();
+}
+
+Render::MeshBase* TreeCacheShapeLayer::GetMesh() const { return key_ ? key_->GetMesh() : nullptr; }
+
+uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
+  const uint16_t flags = GetFlags();
+  if (flags & 0x40) return 2;
+  return (flags & 0x0C) == 4 ? 1 : 0;
+}
+
+uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data,
+                                                 Render::TransformState& state, uint32_t passFlags) {
+  const uint32_t childFlags = TreeCacheMeshNode::UpdateOwnTransform(hal, data, state, passFlags);
+  if (hal && data && data->Type == Render::TreeNodeData::Type_Shape) {
+    const auto* shape = static_cast<const Render::TreeShape*>(data);
+    if (auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape)) AcquireMesh(hal, provider, state.M2D, shape->Value);
+  }
+  return childFlags;
+}
+
+bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix,
+                                      float ratio) {
+  if (layer_ >= provider->LayerCount()) return false;
+  const uint32_t meshFlags = GetMeshFlags();
+  const ShapeMeshKeyData key = ComputeShapeMeshKey(*provider, layer_, matrix, ratio, meshFlags);
+  const Render::MeshTolerances& tolerances = hal->GetTolerances();
+  if (key_ && key_->Match(layer_, key.Flags, key.Values, tolerances)) return false;
+  Render::MeshKeyManager* keys = hal->GetMeshKeyManager();
+  if (!keys) return false;
+  Render::MeshKey* found = keys->CreateMatchingKey(provider, layer_, key.Flags, key.Values, tolerances);
+  if (!found) return false;
+  if (!found->GetMesh()) {
+    // A new key: its mesh is made from the provider (through the key set) when first drawn.
+    Render::ComplexMesh* mesh =
+        Render::ComplexMesh::Create(found->GetKeySet(), hal->GetFillManager(), matrix, ratio, layer_, meshFlags);
+    if (!mesh) {
+      found->Release();
+      return false;
+    }
+    found->SetMesh(mesh);
+  }
+  if (found == key_) {
+    found->Release();
+    return false;
+  }
+  if (key_) key_->Release();
+  key_ = found;
+  return true;
+}
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,44 @@
+#pragma once
+// The drawing side's node for one layer of a shape: it keeps the layer's mesh from the HAL's
+// mesh keys valid for the node's matrix, edge AA mode and morph ratio. A move keeps the mesh; a
+// scale out of the key's band, another ratio or another mode looks up (or makes) another one,
+// and a key seen before finds its mesh again.
+
+#include "uikit/render/context/tree_cache.h"
+
+#include <cstdint>
+
+namespace Calyxa::Render {
+class MeshBase;
+class MeshKey;
+}  // namespace Calyxa::Render
+
+namespace Calyxa::Orl {
+
+class ShapeMeshProvider;
+
+class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
+ public:
+  TreeCacheShapeLayer(Render::TreeNode* node, uint16_t flags, const Render::RenderItemHandler* handler, uintptr_t data,
+                      uint32_t layer = 0);
+  ~TreeCacheShapeLayer() override;
+
+  uint32_t GetLayer() const { return layer_; }
+  Render::MeshKey* GetMeshKey() const { return key_; }
+  Render::MeshBase* GetMesh() const;
+  // Mesh flags from the node's flags: 1 with edge AA on (mode 4), 2 when it is inherited off.
+  uint32_t GetMeshFlags() const;
+
+ protected:
+  uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
+                              uint32_t passFlags) override;
+
+ private:
+  // True when another mesh was installed.
+  bool AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix, float ratio);
+
+  uint32_t layer_;
+  Render::MeshKey* key_ = nullptr;
+};
+
+}  // namespace Calyxa::Orl
