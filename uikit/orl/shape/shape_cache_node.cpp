@@ -2,6 +2,7 @@
 
 #include "uikit/orl/shape/shape_mesh_key.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
+#include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/mesh/mesh.h"
@@ -64,6 +65,14 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   if (key_) key_->Release();
   key_ = found;
   return true;
+}
+
+Render::TreeCacheNode* MakeShapeCacheNode(const Render::TreeShape* data, Render::TreeCacheNode* parent,
+                                          Render::TreeNode* node, uint16_t flags) {
+  auto* provider = dynamic_cast<ShapeMeshProvider*>(data->Shape);
+  if (!provider || provider->LayerCount() != 1) return nullptr;
+  return Render::NewTreeCacheObject<TreeCacheShapeLayer>(parent, node, flags, &Render::RenderItemHandler::Shape,
+                                                         reinterpret_cast<uintptr_t>(data->Shape), 0u);
 }
 
 }  // namespace Calyxa::Orl

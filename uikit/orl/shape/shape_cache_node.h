@@ -11,6 +11,7 @@
 namespace Calyxa::Render {
 class MeshBase;
 class MeshKey;
+class TreeShape;
 }  // namespace Calyxa::Render
 
 namespace Calyxa::Orl {
@@ -40,5 +41,10 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   uint32_t layer_;
   Render::MeshKey* key_ = nullptr;
 };
+
+// The render tree's maker of shape cache nodes: a shape of one layer gets its layer node; others
+// (null) keep the plain mesh node for now. Installed when the first provider is made.
+Render::TreeCacheNode* MakeShapeCacheNode(const Render::TreeShape* data, Render::TreeCacheNode* parent,
+                                          Render::TreeNode* node, uint16_t flags);
 
 }  // namespace Calyxa::Orl

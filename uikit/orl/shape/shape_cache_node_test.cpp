@@ -16,21 +16,6 @@
 namespace Calyxa::Orl {
 namespace {
 
-// Shape node data whose drawing-side node is the shape layer node.
-class LayerShape : public Render::TreeShape {
- public:
-  Render::EntryData* Clone(Render::LinearArena* arena) const override { return CloneInArena(arena, *this); }
-  Render::TreeCacheNode* GetCacheNode(Render::HAL* hal, Render::TreeCacheNode* parent, Render::TreeCacheNode* previous,
-                                      Render::TreeNode* node, uint16_t depth) const override {
-    return FindOrMakeCacheNode(hal, parent, previous, node, depth,
-                               [](const Render::TreeNodeData* d, Render::TreeCacheNode* p, Render::TreeNode* n,
-                                  uint16_t flags) -> Render::TreeCacheNode* {
-                                 const auto shape = reinterpret_cast<uintptr_t>(static_cast<const TreeShape*>(d)->Shape);
-                                 return Render::NewTreeCacheObject<TreeCacheShapeLayer>(p, n, flags, &Render::RenderItemHandler::Shape, shape);
-                               });
-  }
-};
-
 class ShapeCacheNodeTest : public Testing::KitTest {
  protected:
   void SetUp() override {
@@ -49,12 +34,10 @@ class ShapeCacheNodeTest : public Testing::KitTest {
     shape->EndShape();
     provider_ = new ShapeMeshProvider(shape);
     shape->Release();
-    auto* data = new (GlobalHeap) LayerShape();
-    data->Shape = static_cast<RefCountBase*>(provider_);
-    provider_->AddRef();
-    node_ = movie_->context->CreateEntry(data);
+    // A plain shape node: the shape code's maker gives it the layer node.
+    node_ = movie_->context->CreateShapeNode();
+    Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider_));
     Render::TreeContainer::Add(movie_->root, node_);
-    node_->AddToUpdateList();
   }
   void TearDown() override {
     node_->Release();
@@ -72,7 +55,7 @@ class ShapeCacheNodeTest : public Testing::KitTest {
     node_->SetMatrix2D(m);
   }
   Render::MeshBase* Mesh() {
-    auto* cache = static_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
+    auto* cache = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
     return cache ? cache->GetMesh() : nullptr;
   }
 

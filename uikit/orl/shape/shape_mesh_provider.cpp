@@ -1,8 +1,10 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 
 #include "uikit/orl/shape/shape_bounds.h"
+#include "uikit/orl/shape/shape_cache_node.h"
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_morph.h"
+#include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/mesh_generation_request.h"
 #include "uikit/render/hal/hal_types.h"
@@ -16,7 +18,12 @@
 
 namespace Calyxa::Orl {
 
-ShapeMeshProvider::ShapeMeshProvider(ShapeData* shape, ShapeData* end) { SetShapes(shape, end); }
+ShapeMeshProvider::ShapeMeshProvider(ShapeData* shape, ShapeData* end) {
+  // The render tree makes the shape layer nodes once providers exist.
+  static const bool makerInstalled = (Render::TreeShape::SetCacheMaker(&MakeShapeCacheNode), true);
+  (void)makerInstalled;
+  SetShapes(shape, end);
+}
 
 ShapeMeshProvider::~ShapeMeshProvider() {
   if (morph_) morph_->Release();

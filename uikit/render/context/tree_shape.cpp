@@ -6,6 +6,8 @@
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/mesh/mesh_provider.h"
 
+#include <atomic>
+
 namespace Calyxa::Render {
 
 namespace {
@@ -35,9 +37,19 @@ void TreeShape::CopyTo(EntryData* target) const {
   t->Value = Value;
 }
 
+namespace {
+std::atomic<TreeShape::ShapeCacheMaker> gShapeCacheMaker{nullptr};
+}  // namespace
+
+void TreeShape::SetCacheMaker(ShapeCacheMaker maker) { gShapeCacheMaker.store(maker, std::memory_order_release); }
+
 TreeCacheNode* TreeShape::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
   return FindOrMakeCacheNode(hal, parent, previous, node, depth, [](const TreeNodeData* data, TreeCacheNode* p, TreeNode* n, uint16_t flags) -> TreeCacheNode* {
-    const uintptr_t shape = reinterpret_cast<uintptr_t>(static_cast<const TreeShape*>(data)->Shape);
+    const auto* shapeData = static_cast<const TreeShape*>(data);
+    if (ShapeCacheMaker maker = gShapeCacheMaker.load(std::memory_order_acquire)) {
+      if (TreeCacheNode* made = maker(shapeData, p, n, flags)) return made;
+    }
+    const uintptr_t shape = reinterpret_cast<uintptr_t>(shapeData->Shape);
     return NewTreeCacheObject<TreeCacheMeshNode>(p, n, flags, &RenderItemHandler::Shape, shape);
   });
 }
