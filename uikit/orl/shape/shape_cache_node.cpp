@@ -67,10 +67,33 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   return true;
 }
 
+TreeCacheShape::~TreeCacheShape() {
+  // Each layer node unlinks itself as it goes.
+  while (Render::TreeCacheNode* child = GetFirstChild()) delete child;
+}
+
+void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
+  TreeCacheContainer::UpdateInsert(hal, data, depth);
+  if (GetFirstChild() || !data || data->Type != Render::TreeNodeData::Type_Shape) return;
+  const auto* shape = static_cast<const Render::TreeShape*>(data);
+  auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape);
+  if (!provider) return;
+  Render::TreeCacheNode* previous = nullptr;
+  const uint16_t childFlags = uint16_t((GetFlags() & Flag_EdgeAAMask) | Flag_Visible);
+  for (uint32_t layer = 0; layer < provider->LayerCount(); ++layer) {
+    auto* child = Render::NewTreeCacheObject<TreeCacheShapeLayer>(this, GetNode(), childFlags, &Render::RenderItemHandler::Shape,
+                                                                  reinterpret_cast<uintptr_t>(shape->Shape), layer);
+    if (!child) break;
+    child->Insert(hal, this, previous, data, depth);
+    previous = child;
+  }
+}
+
 Render::TreeCacheNode* MakeShapeCacheNode(const Render::TreeShape* data, Render::TreeCacheNode* parent,
                                           Render::TreeNode* node, uint16_t flags) {
   auto* provider = dynamic_cast<ShapeMeshProvider*>(data->Shape);
-  if (!provider || provider->LayerCount() != 1) return nullptr;
+  if (!provider || provider->LayerCount() == 0) return nullptr;
+  if (provider->LayerCount() > 1) return Render::NewTreeCacheObject<TreeCacheShape>(parent, node, flags);
   return Render::NewTreeCacheObject<TreeCacheShapeLayer>(parent, node, flags, &Render::RenderItemHandler::Shape,
                                                          reinterpret_cast<uintptr_t>(data->Shape), 0u);
 }

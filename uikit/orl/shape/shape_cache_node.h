@@ -42,8 +42,20 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   Render::MeshKey* key_ = nullptr;
 };
 
-// The render tree's maker of shape cache nodes: a shape of one layer gets its layer node; others
-// (null) keep the plain mesh node for now. Installed when the first provider is made.
+// The drawing side's node for a shape of several layers: one TreeCacheShapeLayer child per
+// layer, in layer order, made when the node enters the tree and owned by it (no tree node
+// holds them).
+class TreeCacheShape : public Render::TreeCacheContainer {
+ public:
+  TreeCacheShape(Render::TreeNode* node, uint16_t flags) : TreeCacheContainer(node, flags) {}
+  ~TreeCacheShape() override;
+
+  void UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) override;
+};
+
+// The render tree's maker of shape cache nodes: a shape of one layer gets its layer node, one of
+// several a TreeCacheShape; shapes without layers keep the plain mesh node (null). Installed
+// when the first provider is made.
 Render::TreeCacheNode* MakeShapeCacheNode(const Render::TreeShape* data, Render::TreeCacheNode* parent,
                                           Render::TreeNode* node, uint16_t flags);
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace Calyxa::Orl {
 namespace {
 
@@ -82,6 +84,60 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Place(1, 0);
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(Mesh(), first) << "the first key, found again";
+}
+
+TEST_F(ShapeCacheNodeTest, AShapeOfSeveralLayersGetsALayerNodeEach) {
+  auto* shape = new ShapePathData();
+  shape->AddFillStyle(0xFF0000FF);
+  StrokeStyle line;
+  line.Width = 40;
+  line.Color = 0xFF00FF00;
+  shape->AddLineStyle(line);
+  shape->AddLineStyle(line);
+  shape->StartPath(1, 0, 1);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->CloseFigure();
+  shape->StartPath(0, 0, 2);
+  shape->MoveTo(0, 3000);
+  shape->LineTo(2000, 3000);
+  shape->ClosePath();
+  shape->EndShape();
+  auto* provider = new ShapeMeshProvider(shape);
+  shape->Release();
+  ASSERT_EQ(provider->LayerCount(), 3u);
+  Render::TreeNode* node = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(node, static_cast<RefCountBase*>(provider));
+  Render::TreeContainer::Add(movie_->root, node);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* cache = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(node));
+  ASSERT_NE(cache, nullptr);
+  std::vector<Render::MeshBase*> meshes;
+  uint32_t expect = 0;
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling()) {
+    auto* layer = dynamic_cast<TreeCacheShapeLayer*>(c);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetLayer(), expect++);
+    EXPECT_NE(layer->GetMesh(), nullptr) << layer->GetLayer();
+    meshes.push_back(layer->GetMesh());
+  }
+  EXPECT_EQ(expect, 3u);
+  Render::Matrix2x4 moved;
+  moved.SetIdentity();
+  moved.M[0][3] = 300;
+  node->SetMatrix2D(moved);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  size_t i = 0;
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling(), ++i) {
+    EXPECT_EQ(static_cast<TreeCacheShapeLayer*>(c)->GetMesh(), meshes[i]) << i;
+  }
+  // Gone from the tree, the node and its layer nodes go with the next frame.
+  Render::TreeContainer::Remove(movie_->root, 1, 1);
+  node->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  provider->Release();
 }
 
 }  // namespace
