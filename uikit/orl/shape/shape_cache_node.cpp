@@ -27,6 +27,11 @@ uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
   return (flags & 0x0C) == 4 ? 1 : 0;
 }
 
+void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
+  TreeCacheMeshNode::UpdateChanges(hal, changeBits);
+  if (changeBits & (Render::Change_Content | Render::Change_Value)) Queue(Update_Transform);
+}
+
 uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data,
                                                  Render::TransformState& state, uint32_t passFlags) {
   const uint32_t childFlags = TreeCacheMeshNode::UpdateOwnTransform(hal, data, state, passFlags);

@@ -29,6 +29,8 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   Render::MeshBase* GetMesh() const;
   // Mesh flags from the node's flags: 1 with edge AA on (mode 4), 2 when it is inherited off.
   uint32_t GetMeshFlags() const;
+  // A new shape or ratio looks the mesh up again at the next transform update.
+  void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
 
  protected:
   uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,

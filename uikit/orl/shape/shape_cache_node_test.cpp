@@ -84,6 +84,12 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Place(1, 0);
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(Mesh(), first) << "the first key, found again";
+  // Another morph ratio is another key.
+  static_cast<Render::TreeShape*>(node_->GetWritableData(Render::Change_Value))->Value = 0.5f;
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_NE(Mesh(), first);
+  EXPECT_EQ(Mesh()->GetParameter(), 0.5f);
 }
 
 TEST_F(ShapeCacheNodeTest, AShapeOfSeveralLayersGetsALayerNodeEach) {
