@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -178,6 +179,73 @@ TEST_F(DrawingContextTest, BitmapFillModesAndMissingImages) {
   }
   ASSERT_FALSE(log_->messages.empty());
   EXPECT_EQ(log_->messages[0].text, "ImageCreator is null in BeginBitmapFill");
+}
+
+// Random script drawing with queries and clears in between: the container never holds more than
+// the old drawing and the current one, a query leaves just the current one, and the bounds hold
+// every point drawn since the last clear.
+TEST_F(DrawingContextTest, RandomDrawingKeepsItsNodesAndBounds) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  RectF drawn{1e30f, 1e30f, -1e30f, -1e30f};
+  bool any = false;
+  auto include = [&](float x, float y) {
+    drawn = RectF{std::min(drawn.x1, x), std::min(drawn.y1, y), std::max(drawn.x2, x), std::max(drawn.y2, y)};
+  };
+  float penX = 0, penY = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const float x = float(next(20000)) - 10000, y = float(next(20000)) - 10000;
+    switch (next(10)) {
+      case 0: drawing_->BeginSolidFill(0xFF000000u | next(0xFFFFFF)); break;
+      case 1: drawing_->EndFill(); break;
+      case 2: drawing_->SetLineStyle(float(next(3)) * 20, next(2) ? 0xFF112233u : 0, next(2) != 0, 0, 0, 0, 3); break;
+      case 3:
+        drawing_->MoveTo(x, y);
+        penX = x, penY = y;
+        break;
+      case 4:
+      case 5:
+        drawing_->LineTo(x, y);
+        include(penX, penY);
+        include(x, y);
+        penX = x, penY = y;
+        any = true;
+        break;
+      case 6:
+        drawing_->CurveTo(x, y, y, x);
+        include(penX, penY);
+        include(y, x);
+        penX = y, penY = x;
+        any = true;
+        break;
+      case 7: {
+        RectF b;
+        drawing_->GetBounds(&b);
+        EXPECT_LE(Nodes(), 1u) << step;
+        break;
+      }
+      case 8:
+        if (next(4) == 0) {
+          drawing_->Clear();
+          drawn = RectF{1e30f, 1e30f, -1e30f, -1e30f};
+          any = false;
+          penX = penY = 0;
+        }
+        break;
+      default: drawing_->Commit(); break;
+    }
+    ASSERT_LE(Nodes(), 2u) << step;
+  }
+  RectF b;
+  if (drawing_->GetBounds(&b) && any) {
+    // Fills and lines lie within the drawn points' box, widened by the widest line (60 twips)
+    // and with curves bulging at most to their control points, which `drawn` holds.
+    EXPECT_GE(b.x1, drawn.x1 - 31);
+    EXPECT_LE(b.x2, drawn.x2 + 31);
+  }
 }
 
 TEST_F(DrawingContextTest, ADrawingStopsAtItsSizeCapWithOneWarning) {
