@@ -139,6 +139,8 @@ TEST_F(MorphDefTest, TheProviderMorphsBetweenTheShapes) {
   const Render::RectF half = provider->GetCorrectBoundsAt(m, 0.5f);
   EXPECT_EQ(half.x2, 150.0f);
   EXPECT_EQ(provider->GetFillColorAt(1, 0.5f), 0xFF808080u);
+  EXPECT_EQ(morph->GetBoundsLocal(0.5f).x2, 150.0f) << "the definition's bounds at a ratio";
+  EXPECT_EQ(morph->GetBoundsLocal(1).y2, 200.0f);
   provider->Release();
 }
 

@@ -15,7 +15,14 @@ ShapeCharacterDef::~ShapeCharacterDef() {
   if (provider_) provider_->Release();
 }
 
-RectF ShapeCharacterDef::GetBoundsLocal(float) const {
+RectF ShapeCharacterDef::GetBoundsLocal(float morphRatio) const {
+  // A morph between its ends: the blended shape's own bounds.
+  if (morphRatio != 0 && provider_ && provider_->GetMorphData()) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    const RectF b = provider_->GetCorrectBoundsAt(identity, morphRatio);
+    if (b.x1 < b.x2 && b.y1 < b.y2) return b;
+  }
   const RectF stored = shape_ ? shape_->GetBounds() : RectF();
   return stored.IsEmpty() ? ProviderBounds() : stored;
 }
