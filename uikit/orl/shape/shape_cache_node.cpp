@@ -9,6 +9,8 @@
 #include "uikit/render/mesh/mesh_key.h"
 #include "uikit/render/mesh/mesh_key_manager.h"
 
+#include <cmath>
+
 namespace Calyxa::Orl {
 
 TreeCacheShapeLayer::TreeCacheShapeLayer(Render::TreeNode* node, uint16_t flags, const Render::RenderItemHandler* handler,
@@ -30,6 +32,28 @@ uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
 void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
   TreeCacheMeshNode::UpdateChanges(hal, changeBits);
   if (changeBits & (Render::Change_Content | Render::Change_Value)) Queue(Update_Transform);
+}
+
+bool TreeCacheShapeLayer::IsHintedStroke() const {
+  const Render::TreeNodeData* data = GetData();
+  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return false;
+  auto* provider = dynamic_cast<ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(data)->Shape);
+  if (!provider || layer_ >= provider->LayerCount() || provider->GetLayer(layer_).LineStyle == 0) return false;
+  StrokeStyle line;
+  return provider->GetLineStyleAt(provider->GetLayer(layer_).LineStyle, &line, 0) &&
+         (line.Flags & StrokeStyle::Flag_PixelHinting);
+}
+
+void TreeCacheShapeLayer::UpdateMatrixHandle(const Render::TransformState& state, Render::MatrixPool* pool,
+                                             uint32_t passFlags) {
+  if ((passFlags & Render::Pass_3DValid) || !IsHintedStroke()) {
+    TreeCacheMeshNode::UpdateMatrixHandle(state, pool, passFlags);
+    return;
+  }
+  Render::TransformState snapped = state;
+  snapped.M2D.M[0][3] = std::round(snapped.M2D.M[0][3]);
+  snapped.M2D.M[1][3] = std::round(snapped.M2D.M[1][3]);
+  TreeCacheMeshNode::UpdateMatrixHandle(snapped, pool, passFlags);
 }
 
 uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data,

@@ -31,12 +31,16 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   uint32_t GetMeshFlags() const;
   // A new shape or ratio looks the mesh up again at the next transform update.
   void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
+  // A pixel-hinted stroke layer in 2D draws with its translation on whole pixels.
+  void UpdateMatrixHandle(const Render::TransformState& state, Render::MatrixPool* pool, uint32_t passFlags) override;
 
  protected:
   uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
                               uint32_t passFlags) override;
 
  private:
+  // Whether the layer is a stroke whose line is pixel-hinted.
+  bool IsHintedStroke() const;
   // True when another mesh was installed.
   bool AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix, float ratio);
 

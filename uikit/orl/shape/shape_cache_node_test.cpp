@@ -92,6 +92,45 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   EXPECT_EQ(Mesh()->GetParameter(), 0.5f);
 }
 
+// A pixel-hinted line draws with its translation on whole pixels, halves away from zero; an
+// unhinted one keeps it.
+TEST_F(ShapeCacheNodeTest, HintedStrokesSnapTheirTranslation) {
+  for (bool hinted : {true, false}) {
+    auto* shape = new ShapePathData();
+    StrokeStyle line;
+    line.Width = 20;
+    line.Flags = hinted ? uint32_t(StrokeStyle::Flag_PixelHinting) : 0u;
+    shape->AddLineStyle(line);
+    shape->StartPath(0, 0, 1);
+    shape->MoveTo(0, 0);
+    shape->LineTo(2000, 0);
+    shape->ClosePath();
+    shape->EndShape();
+    auto* provider = new ShapeMeshProvider(shape);
+    shape->Release();
+    Render::TreeNode* node = movie_->context->CreateShapeNode();
+    Render::TreeShape::SetShape(node, static_cast<RefCountBase*>(provider));
+    Render::Matrix2x4 m;
+    m.SetIdentity();
+    m.M[0][3] = -1.2f;
+    m.M[1][3] = 2.5f;
+    node->SetMatrix2D(m);
+    Render::TreeContainer::Add(movie_->root, node);
+    ASSERT_TRUE(movie_->Frame(hal_));
+    auto* cache = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node));
+    ASSERT_NE(cache, nullptr);
+    ASSERT_FALSE(cache->GetMatrixHandle().IsNull());
+    const float* main = cache->GetMatrixHandle().GetElement()->Part(4);
+    EXPECT_EQ(main[3], hinted ? -1.0f : -1.2f) << hinted;
+    EXPECT_EQ(main[7], hinted ? 3.0f : 2.5f) << hinted;
+    Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+    node->Release();
+    ASSERT_TRUE(movie_->Frame(hal_));
+    ASSERT_TRUE(movie_->Frame(hal_));
+    provider->Release();
+  }
+}
+
 TEST_F(ShapeCacheNodeTest, AShapeOfSeveralLayersGetsALayerNodeEach) {
   auto* shape = new ShapePathData();
   shape->AddFillStyle(0xFF0000FF);
