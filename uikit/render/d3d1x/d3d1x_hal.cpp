@@ -235,6 +235,8 @@ bool HAL::ShutdownHAL() {
   for (const VertexFormat*& f : quad5_) f = nullptr;
   for (const VertexFormat*& f : quad2_) f = nullptr;
   ReleaseStates();
+  if (filterRamp_) filterRamp_->Release();
+  filterRamp_ = nullptr;
   if (sync_) {
     sync_->SetContext(nullptr);
     sync_->SetDevice(nullptr);

@@ -26,6 +26,7 @@ class GpuDevice;
 
 namespace Calyxa::Render {
 class Filter;
+class GradientImage;
 }
 
 namespace Calyxa::Render::D3D1x {
@@ -212,6 +213,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   GpuViewport lastViewport_;
   uint32_t skippedDraws_ = 0;
   bool alphaSwitch_ = false;
+  // The ramp image of the last gradient filter pass (counted).
+  GradientImage* filterRamp_ = nullptr;
 };
 
 }  // namespace Calyxa::Render::D3D1x

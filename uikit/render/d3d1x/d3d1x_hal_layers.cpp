@@ -289,7 +289,6 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
     return;
   }
   const Matrix2x4 scale = GetFilterScale();
-  GradientImage* gradientImage = nullptr;
   interface_.BeginUniforms();
   interface_.SetUniform(Uniform_mvp, &matrix.M[0][0], 8, 0, 0);
   interface_.SetTexture(Uniform_tex, sourceTexture, kSamplerClampLinear, 0);
@@ -319,11 +318,16 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
         ColorFloats(filter.Color2, color);
         interface_.SetUniform(Uniform_scolor2, color, 4, 0, 0);
       }
-      // The gradient kinds colour their effect from the gradient's ramp. Its image lives for
-      // this pass; its texture goes once the GPU has drawn with it.
+      // The gradient kinds colour their effect from the gradient's ramp. The ramp's image is
+      // kept for the next pass of the same gradient (a filter redrawn every frame makes it
+      // once); a replaced one's texture goes once the GPU has drawn with it.
       if ((filter.Type == Filter::Type_GradientGlow || filter.Type == Filter::Type_GradientBevel) && filter.GetGradient()) {
-        gradientImage = new GradientImage(nullptr, filter.GetGradient(), 0);
-        if (Render::Texture* ramp = gradientImage ? gradientImage->GetTexture(GetTextureManager()) : nullptr) {
+        if (filterRamp_ && filterRamp_->GetGradient() != filter.GetGradient()) {
+          filterRamp_->Release();
+          filterRamp_ = nullptr;
+        }
+        if (!filterRamp_) filterRamp_ = new GradientImage(nullptr, filter.GetGradient(), 0);
+        if (Render::Texture* ramp = filterRamp_ ? filterRamp_->GetTexture(GetTextureManager()) : nullptr) {
           interface_.SetTexture(Uniform_gradtex, ramp, kSamplerClampLinear, 0);
         }
       }
@@ -372,7 +376,6 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
   setBatchUnitSquareVertexStream();
   drawPrimitive(6, 1);
   if (sync_) sync_->FlushPendingFence(1);
-  if (gradientImage) gradientImage->Release();
 }
 
 void HAL::renderUncachedFilter(FilterStackEntry* entry) {
