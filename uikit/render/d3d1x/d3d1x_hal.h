@@ -163,7 +163,9 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   // The blend and depth-stencil descriptions of the state tables.
   static GpuBlendDesc BlendDesc(uint32_t index);
   static GpuDepthStencilDesc DepthStencilDesc(uint32_t mode);
-  static bool DepthStencilWritesColor(uint32_t mode) { return mode < 8 && mode != 2 && mode != 3 && mode != 4; }
+  // Mask modes write no colour: the stencil ones (2-4) and the depth mask's (6), whose shapes
+  // and area resets would otherwise show in the picture.
+  static bool DepthStencilWritesColor(uint32_t mode) { return mode < 8 && (mode < 2 || mode == 5 || mode == 7); }
 
   GpuDevice* GetDevice() const { return device_; }
   GpuContext* GetContext() const { return context_; }

@@ -241,6 +241,16 @@ void HAL::drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) {
   }
   interface_.BeginUniforms();
   setBatchUnitSquareVertexStream();
+  // Depth masks (mode 6) compare equal depths and every drawn fragment lies at depth 0. With
+  // reference 0 the rectangles reset a mask's areas (as the stencil's REPLACE 0 does) to the
+  // far depth, so that only the mask shapes drawn afterwards pass, not their whole bounding
+  // rectangles; another reference marks them, as a stencil reference does.
+  const bool depthReset = dsMode_ == 6 && dsRef_ == 0;
+  if (depthReset) {
+    GpuViewport far = lastViewport_;
+    far.minDepth = far.maxDepth = 1.0f;
+    context_->SetViewport(far);
+  }
   ProfileModifier* modifier = GetProfileModifier();
   const uint32_t color = modifier ? modifier->RemapColor(kMaskColor) : kMaskColor;
   for (unsigned start = 0; start < count; start += ShaderTable::kBatchSlots) {
@@ -253,6 +263,7 @@ void HAL::drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) {
     drawPrimitive(6 * n, n);
     if (start + n < count) interface_.BeginUniforms();
   }
+  if (depthReset) context_->SetViewport(lastViewport_);
   if (sync_) sync_->FlushPendingFence(1);
   GetEvents()->End(8);
 }

@@ -179,7 +179,7 @@ std::string StatesScenario() {
       uint32_t mode;
       uint32_t blend;
       uint32_t newBlendCalls;
-    } switches[] = {{2, 40, 1}, {3, 40, 0}, {4, 40, 0}, {5, 23, 1}, {0, 23, 0}, {6, 23, 0}, {7, 23, 0}, {2, 40, 1}, {1, 23, 1}};
+    } switches[] = {{2, 40, 1}, {3, 40, 0}, {4, 40, 0}, {5, 23, 1}, {0, 23, 0}, {6, 40, 1}, {7, 23, 1}, {2, 40, 1}, {1, 23, 1}};
     uint32_t before = blendCalls;
     for (const auto& s : switches) {
       hal->applyDepthStencilMode(s.mode, 1);
@@ -385,7 +385,7 @@ std::string PixelsScenario() {
       auto red = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 0; };
       HAL_CHECK(red(17, 17) && red(30, 46) && red(24, 30), std::string(m.name) + ": the fill inside the mask");
       HAL_CHECK(black(14, 30) && black(34, 30) && black(24, 50) && black(2, 2) && black(60, 60),
-                std::string(m.name) + ": nothing outside it (the mask itself wrote no colour in the stencil case)");
+                std::string(m.name) + ": nothing outside it (the mask itself wrote no colour)");
     }
     h.EndScene();
   }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Calyxa::Render::D3D1x {
@@ -158,6 +159,55 @@ std::string MasksScenario() {
     a->Release();
     b->Release();
     c->Release();
+  }
+  return h.Close();
+}
+
+// On a target with a depth buffer and no stencil, a mask limits fills to its shape, not to the
+// rectangle of its area.
+std::string DepthMaskScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    GpuTexture* color = nullptr;
+    GpuTexture* depth = nullptr;
+    GpuRenderTarget* framebuffer = nullptr;
+    GpuTextureDesc depthDesc;
+    depthDesc.format = GpuFormat::kDepth32F;
+    depthDesc.width = depthDesc.height = kSide;
+    LAYER_CHECK(h.device.CreateTexture2D(GpuFormat::kRgba8, kSide, kSide, 1, nullptr, &color) &&
+                    h.device.CreateTexture(depthDesc, nullptr, &depth) && h.device.CreateRenderTarget(color, depth, &framebuffer),
+                "a framebuffer with a depth buffer only");
+    RenderTarget* target = hal->CreateRenderTarget(framebuffer);
+    LAYER_CHECK(target, "a target over it");
+    auto* mask = new MaskPrimitive;
+    mask->InsertMatrix(0, h.Handle(8, 8, 40, 40));
+    LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+    LAYER_CHECK(hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSide, kSide}, 0xFFFFFFFF), "push");
+    h.device.GetContext().ClearDepthStencil(true, 1.0f, false, 0);
+    LAYER_CHECK(hal->checkDepthStencilBufferCaps(), "depth masks");
+    hal->PushMask_BeginSubmit(mask);
+    // The mask's shape is smaller than its area.
+    h.Fill(16, 16, 32, 32, 0xFFFFFFFF);
+    hal->EndMaskSubmit();
+    h.Fill(0, 0, 64, 64, 0xFFFF0000);
+    hal->PopMask();
+    hal->PopRenderTarget(0);
+    std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+    LAYER_CHECK(h.device.GetContext().ReadTexture(color, 0, out.data(), kSide * 4, out.size()), "read back");
+    h.End();
+    for (auto [x, y, red] : {std::tuple{20, 20, true}, {31, 31, true}, {10, 10, false}, {36, 20, false}, {50, 50, false}}) {
+      const uint8_t* p = &out[(size_t(y) * kSide + x) * 4];
+      LAYER_CHECK((p[0] == 255 && p[1] == 0) == red && (p[1] == 255) == !red,
+                  "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[0]) + " " + std::to_string(p[1]));
+    }
+    mask->Release();
+    target->Release();
+    GpuRelease(framebuffer);
+    GpuRelease(depth);
+    GpuRelease(color);
   }
   return h.Close();
 }
@@ -688,6 +738,7 @@ TEST_P(GpuLayerTest, Passes) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
                          ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
+                                           LayerScenario{"DepthMasksLimitFillsToTheirShapes", &DepthMaskScenario},
                                            LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
                                            LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
                                            LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario},
