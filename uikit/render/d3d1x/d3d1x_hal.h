@@ -12,11 +12,11 @@
 
 #include "uikit/render/d3d1x/d3d1x_mesh_cache.h"
 #include "uikit/render/d3d1x/d3d1x_render_sync.h"
-#include "uikit/render/d3d1x/render_buffer_manager.h"
 #include "uikit/render/d3d1x/shader_interface.h"
 #include "uikit/render/d3d1x/shader_manager.h"
 #include "platform/gpu/gpu_resources.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/mesh/mesh.h"
 
 #include <cstdint>
