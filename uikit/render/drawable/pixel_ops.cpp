@@ -28,8 +28,28 @@ uint32_t TruncLow8(float v) {
   return uint32_t(int32_t(v)) & 0xFF;
 }
 
-// Walks the clipped destination rectangle, calling f(x, y, sx, sy) where the source pixel lies
-// inside the source.
+// Walks the clipped destination rectangle row by row, over the columns whose source pixel lies
+// inside the source. Where both rows are stored as pixel words, row(t, s, x1, x2, sx1) gets
+// them (t from column x1, s from source column sx1, x2 - x1 pixels); else f(x, y, sx, sy) runs
+// per pixel.
+template <class Row, class F>
+void ForEachSourceRow(const SourceClip& clip, PixelSurface& target, PixelSurface& source, Row&& row, F&& f) {
+  const int64_t x1 = std::max<int64_t>(clip.Dest.x1, int64_t(clip.OffsetX));
+  const int64_t x2 = std::min<int64_t>(clip.Dest.x2, int64_t(source.Width()) + clip.OffsetX);
+  if (x1 >= x2) return;
+  for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
+    const int64_t sy = int64_t(y) - clip.OffsetY;
+    if (sy < 0 || sy >= source.Height()) continue;
+    uint32_t* t = target.Words(uint32_t(y));
+    uint32_t* s = source.Words(uint32_t(sy));
+    if (t && s) {
+      row(t + x1, s + (x1 - clip.OffsetX), uint32_t(x2 - x1));
+      continue;
+    }
+    for (int64_t x = x1; x < x2; ++x) f(uint32_t(x), uint32_t(y), uint32_t(x - clip.OffsetX), uint32_t(sy));
+  }
+}
+
 template <class F>
 void ForEachSourcePixel(const SourceClip& clip, const PixelSurface& source, F&& f) {
   for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
@@ -126,23 +146,42 @@ void DrawableColorTransform(PixelSurface& target, PixelSurface& source, const So
     if (v >= 255.0f) return 255;
     return v > 0.0f ? uint32_t(v) : 0;  // a NaN gives 0
   };
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
-    const uint32_t s = source.ReadColor(sx, sy);
-    const uint32_t a = opaque ? 255 : channel(Byte(s, 24), 3);
-    target.Write(x, y, a << 24 | channel(Byte(s, 16), 0) << 16 | channel(Byte(s, 8), 1) << 8 | channel(Byte(s, 0), 2));
-  });
+  // A channel's result depends on its value alone: one table per channel, shifted into place.
+  uint32_t table[4][256];
+  for (uint32_t c = 0; c < 256; ++c) {
+    table[0][c] = channel(c, 0) << 16, table[1][c] = channel(c, 1) << 8, table[2][c] = channel(c, 2);
+    table[3][c] = opaque ? 0xFF000000u : channel(c, 3) << 24;
+  }
+  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
+  auto apply = [&](uint32_t s) {
+    s |= sourceAlpha;
+    return table[3][s >> 24] | table[0][Byte(s, 16)] | table[1][Byte(s, 8)] | table[2][s & 0xFF];
+  };
+  ForEachSourceRow(
+      clip, target, source,
+      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) t[i] = apply(s[i]);
+      },
+      [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, apply(source.Read(sx, sy))); });
 }
 
 void DrawableMerge(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const int32_t multipliers[4]) {
   uint32_t m[4];
   for (int i = 0; i < 4; ++i) m[i] = uint32_t(std::clamp(multipliers[i], 0, 256));
   const bool transparent = target.Transparent();
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
-    const uint32_t s = source.ReadColor(sx, sy), d = target.Read(x, y);
+  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
+  auto merge = [&](uint32_t s, uint32_t d) {
+    s |= sourceAlpha;
     auto mix = [&](int shift, uint32_t k) { return ((k * Byte(s, shift) + (256 - k) * Byte(d, shift)) >> 8) << shift; };
     const uint32_t a = transparent ? mix(24, m[3]) : 0xFF000000u;
-    target.Write(x, y, a | mix(16, m[0]) | mix(8, m[1]) | mix(0, m[2]));
-  });
+    return a | mix(16, m[0]) | mix(8, m[1]) | mix(0, m[2]);
+  };
+  ForEachSourceRow(
+      clip, target, source,
+      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) t[i] = merge(s[i], t[i]);
+      },
+      [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, merge(source.Read(sx, sy), target.Read(x, y))); });
 }
 
 void DrawableCopyChannel(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t sourceChannel, int32_t destChannel) {
@@ -213,15 +252,16 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
     clip.Dest.y2 = int32_t(std::min<int64_t>(clip.Dest.y2, int64_t(alpha->Height()) - ay));
   }
   const bool opaque = !target.Transparent();
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
-    const uint32_t s = source.ReadColor(sx, sy), d = target.Read(x, y);
-    uint32_t u = 256;
-    if (alpha) {
-      const int64_t px = x + ax, py = y + ay;
-      if (!alpha->Contains(px, py)) return;
-      u = Byte(alpha->Read(uint32_t(px), uint32_t(py)), 24) + 1;
-    }
+  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
+  // u: the alpha image's alpha + 1, or 256 without one.
+  auto copy = [&](uint32_t s, uint32_t d, uint32_t u) -> uint32_t {
+    s |= sourceAlpha;
     const uint32_t v = (Byte(s, 24) * u) >> 8;
+    // Factor 1: every byte is the source's (the float formula below gives the same).
+    if (u == 256 && !mergeAlpha) {
+      if (!opaque) return v ? s : 0;
+      if (v == 255) return s;
+    }
     const uint32_t w = mergeAlpha ? uint32_t(float(255 - v) * (float(Byte(d, 24)) / 255.0f) + float(v)) : v;
     uint32_t c = 0;
     if (opaque || w != 0) {
@@ -231,7 +271,22 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
         c |= (uint32_t((sb - db) * factor + db + 0.5f) & 0xFF) << shift;
       }
     }
-    target.Write(x, y, c | (opaque ? 0xFF000000u : (w & 0xFF) << 24));
+    return c | (opaque ? 0xFF000000u : (w & 0xFF) << 24);
+  };
+  if (!alpha) {
+    ForEachSourceRow(
+        clip, target, source,
+        [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+          for (uint32_t i = 0; i < n; ++i) t[i] = copy(s[i], t[i], 256);
+        },
+        [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); });
+    return;
+  }
+  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+    const int64_t px = x + ax, py = y + ay;
+    if (!alpha->Contains(px, py)) return;
+    const uint32_t u = Byte(alpha->Read(uint32_t(px), uint32_t(py)), 24) + 1;
+    target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), u));
   });
 }
 

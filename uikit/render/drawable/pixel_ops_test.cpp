@@ -98,8 +98,10 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
   std::mt19937 rng(71);
   const uint32_t w = 16, h = 8;
   ModelRecords records;
-  for (int opacity = 0; opacity < 4; ++opacity) {
-    const bool tt = (opacity & 1) != 0, st = (opacity & 2) != 0;
+  PixelAccess perPixel;  // not the shared accessor: no rows of words
+  for (int round = 0; round < 8; ++round) {
+    const bool tt = (round & 1) != 0, st = (round & 2) != 0;
+    PixelAccess* access = round & 4 ? &perPixel : nullptr;
     TestPixels src(w, h, RandomWords(rng, w * h)), dst(w, h, RandomWords(rng, w * h)), second(w, h, RandomWords(rng, w * h));
     if (!tt)
       for (uint32_t& p : dst.Words) p |= 0xFF000000u;  // an opaque image only ever holds alpha 255
@@ -108,7 +110,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
     auto run = [&](const char* op, const std::string& params, auto&& body, const std::vector<uint32_t>& secondWords) {
       TestPixels out(dst);
       TestPixels s(src);
-      PixelSurface target = out.Surface(tt), source = s.Surface(st);
+      PixelSurface target = out.Surface(tt, access), source = s.Surface(st, access);
       body(target, source);
       records.Add(op, tt, st, params, src.Words, secondWords, dst.Words, out.Words);
     };
@@ -119,7 +121,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       for (int i = 0; i < 8; ++i) p += (i ? "," : "") + FloatText(cx.M[i / 4][i % 4]);
       // The source is the target itself, as the command issues it.
       TestPixels out(tt == st ? src : dst);
-      PixelSurface target = out.Surface(tt), source = out.Surface(tt);
+      PixelSurface target = out.Surface(tt, access), source = out.Surface(tt, access);
       DrawableColorTransform(target, source, Whole(w, h), cx);
       records.Add("colorTransform", tt, tt, p + "]", tt == st ? src.Words : dst.Words, {}, {}, out.Words);
     }
@@ -129,7 +131,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
           [&](PixelSurface& t, PixelSurface& s) { DrawableMerge(t, s, Whole(w, h), m); }, {});
     {
       TestPixels out(dst), a(src), b(second);
-      PixelSurface target = out.Surface(tt), first = a.Surface(st), sec = b.Surface(st);
+      PixelSurface target = out.Surface(tt, access), first = a.Surface(st, access), sec = b.Surface(st, access);
       DrawableCompare(target, first, sec, Whole(w, h));
       records.Add("compare", tt, st, "[]", src.Words, second.Words, dst.Words, out.Words);
     }
@@ -157,7 +159,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       TestPixels alphaImage(second);
       run("copyPixels", "[" + std::to_string(mergeAlpha) + ",1]",
           [&](PixelSurface& t, PixelSurface& s) {
-            PixelSurface alpha = alphaImage.Surface(true);
+            PixelSurface alpha = alphaImage.Surface(true, access);
             DrawableCopyPixels(t, s, Whole(w, h), Rect{0, 0, int32_t(w), int32_t(h)}, &alpha, 0, 0, mergeAlpha);
           },
           second.Words);

@@ -15,6 +15,9 @@ class PixelSurface {
  public:
   PixelSurface(const ImageData& data, bool transparent, PixelAccess* access = PixelAccess::GetDefault())
       : transparent_(transparent), width_(data.Planes[0].Width), height_(data.Planes[0].Height) {
+    // B8G8R8A8 in memory is the pixel word itself on this (little-endian) system: the bodies
+    // may walk such rows as words.
+    if ((data.Format & ~uint32_t(Format_Converted)) == Format_B8G8R8A8 && access == PixelAccess::GetDefault()) plane_ = &data.Planes[0];
     cursor_.Access = access;
     cursor_.Data = &data;
     access->Begin(&cursor_);
@@ -24,6 +27,9 @@ class PixelSurface {
   uint32_t Height() const { return height_; }
   bool Transparent() const { return transparent_; }
   bool Contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+  // Row y as pixel words, or none when the pixels are stored otherwise.
+  uint32_t* Words(uint32_t y) const { return plane_ ? reinterpret_cast<uint32_t*>(plane_->Data + uint64_t(y) * plane_->Pitch) : nullptr; }
 
   // The word as stored.
   uint32_t Read(uint32_t x, uint32_t y) {
@@ -50,6 +56,7 @@ class PixelSurface {
   }
 
   PixelCursor cursor_;
+  const ImagePlane* plane_ = nullptr;
   bool transparent_;
   uint32_t width_, height_;
   uint32_t row_ = 0xFFFFFFFFu;

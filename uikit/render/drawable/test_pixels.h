@@ -15,7 +15,11 @@ struct TestPixels {
   TestPixels(const TestPixels& o) : Width(o.Width), Height(o.Height), Words(o.Words) { Describe(); }
   TestPixels& operator=(const TestPixels&) = delete;
 
-  PixelSurface Surface(bool transparent = true) { return PixelSurface(Data, transparent); }
+  // Through `access` when given: an accessor other than the shared one makes the bodies touch
+  // every pixel through it rather than walk rows of words.
+  PixelSurface Surface(bool transparent = true, PixelAccess* access = nullptr) {
+    return access ? PixelSurface(Data, transparent, access) : PixelSurface(Data, transparent);
+  }
   uint32_t& At(uint32_t x, uint32_t y) { return Words[size_t(y) * Width + x]; }
 
   uint32_t Width, Height;
