@@ -141,21 +141,20 @@ void DrawableColorTransform(PixelSurface& target, PixelSurface& source, const So
     cx.M[Cxform::Mult][3] = 1;
     cx.M[Cxform::Add][3] = 0;
   }
+  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
   auto channel = [&](uint32_t c, int i) -> uint32_t {
     const float v = (cx.M[Cxform::Add][i] + float(c) / 255.0f * cx.M[Cxform::Mult][i]) * 256.0f;
     if (v >= 255.0f) return 255;
     return v > 0.0f ? uint32_t(v) : 0;  // a NaN gives 0
   };
-  // A channel's result depends on its value alone: one table per channel, shifted into place.
+  // A channel's result depends on its value alone: one table per channel, shifted into place
+  // (an opaque target's alpha row is 1, 0: always 255).
   uint32_t table[4][256];
-  for (uint32_t c = 0; c < 256; ++c) {
-    table[0][c] = channel(c, 0) << 16, table[1][c] = channel(c, 1) << 8, table[2][c] = channel(c, 2);
-    table[3][c] = opaque ? 0xFF000000u : channel(c, 3) << 24;
-  }
-  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
-  auto apply = [&](uint32_t s) {
-    s |= sourceAlpha;
-    return table[3][s >> 24] | table[0][Byte(s, 16)] | table[1][Byte(s, 8)] | table[2][s & 0xFF];
+  for (uint32_t c = 0; c < 256; ++c)
+    table[0][c] = channel(c, 0) << 16, table[1][c] = channel(c, 1) << 8, table[2][c] = channel(c, 2), table[3][c] = channel(c, 3) << 24;
+  auto apply = [&](uint32_t p) {
+    p |= sourceAlpha;
+    return table[3][p >> 24] | table[0][(p >> 16) & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][p & 0xFF];
   };
   ForEachSourceRow(
       clip, target, source,
@@ -170,15 +169,19 @@ void DrawableMerge(PixelSurface& target, PixelSurface& source, const SourceClip&
   for (int i = 0; i < 4; ++i) m[i] = uint32_t(std::clamp(multipliers[i], 0, 256));
   const bool transparent = target.Transparent();
   const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u;
-  auto merge = [&](uint32_t s, uint32_t d) {
+  const uint32_t mr = m[0], mg = m[1], mb = m[2], ma = m[3];
+  const uint32_t alphaMask = transparent ? 0xFFu : 0u, alphaSet = transparent ? 0u : 0xFF000000u;
+  auto merge = [=](uint32_t s, uint32_t d) {
     s |= sourceAlpha;
-    auto mix = [&](int shift, uint32_t k) { return ((k * Byte(s, shift) + (256 - k) * Byte(d, shift)) >> 8) << shift; };
-    const uint32_t a = transparent ? mix(24, m[3]) : 0xFF000000u;
-    return a | mix(16, m[0]) | mix(8, m[1]) | mix(0, m[2]);
+    const uint32_t r = (mr * ((s >> 16) & 0xFF) + (256 - mr) * ((d >> 16) & 0xFF)) >> 8;
+    const uint32_t g = (mg * ((s >> 8) & 0xFF) + (256 - mg) * ((d >> 8) & 0xFF)) >> 8;
+    const uint32_t b = (mb * (s & 0xFF) + (256 - mb) * (d & 0xFF)) >> 8;
+    const uint32_t a = ((ma * (s >> 24) + (256 - ma) * (d >> 24)) >> 8) & alphaMask;
+    return (a << 24 | alphaSet) | r << 16 | g << 8 | b;
   };
   ForEachSourceRow(
       clip, target, source,
-      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+      [merge](uint32_t* t, const uint32_t* s, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) t[i] = merge(s[i], t[i]);
       },
       [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, merge(source.Read(sx, sy), target.Read(x, y))); });
@@ -277,6 +280,14 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
     ForEachSourceRow(
         clip, target, source,
         [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+          if (!opaque && !mergeAlpha) {
+            // A plain copy: the source pixel, or 0 where its alpha is 0.
+            for (uint32_t i = 0; i < n; ++i) {
+              const uint32_t p = s[i] | sourceAlpha;
+              t[i] = (p >> 24) ? p : 0;
+            }
+            return;
+          }
           for (uint32_t i = 0; i < n; ++i) t[i] = copy(s[i], t[i], 256);
         },
         [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); });
