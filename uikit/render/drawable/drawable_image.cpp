@@ -1,6 +1,7 @@
 #include "uikit/render/drawable/drawable_image.h"
 
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,19 +112,42 @@ bool DrawableImage::Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount
 }
 
 bool DrawableImage::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
-  (void)f, (void)arg;
   DrawableImage* self = const_cast<DrawableImage*>(this);
   ImageData view;
-  if (!self->ReadView(&view) || !dest || dest->Planes[0].Width < width_ || dest->Planes[0].Height < height_) return false;
+  if (!dest || !self->ReadView(&view)) return false;
+  ImagePlane d;
+  dest->GetPlane(0, &d);
+  if (d.Width < width_ || d.Height < height_) return false;
+  if (f) {
+    d.ConvertFrom(view.Planes[0], view.Format, f, nullptr, arg);
+    return true;
+  }
   PixelSurface from(view, true), to(*dest, true);
   for (uint32_t y = 0; y < height_; ++y)
     for (uint32_t x = 0; x < width_; ++x) to.Write(x, y, from.Read(x, y));
   return true;
 }
 
+Texture* DrawableImage::GetTexture(TextureManager* manager) {
+  if (delegate_ && delegate_->GetImageType() != ImageKind_Source) return delegate_->GetTexture(manager);
+  Texture* current = PeekTexture();
+  if (current && current->GetManager() == manager) {
+    if (textureStale_ && current->Update()) textureStale_ = false;
+    return current;
+  }
+  if (!manager) return nullptr;
+  DropTexture();
+  // A texture has at least one pixel per side, whatever the image's size.
+  const ImageSize size{std::max<uint32_t>(width_, 1), std::max<uint32_t>(height_, 1)};
+  Texture* texture = manager->CreateTexture(format_, 1, size, 0, this, nullptr);
+  SetTexture(texture);
+  textureStale_ = false;  // a new texture takes the pixels as they are
+  return texture;
+}
+
 template <class F>
 void DrawableImage::WithSource(DrawableImage* source, F&& body) {
-  if (!source || !EnsureOwnPixels()) return;
+  if (!source || !BeginWrite()) return;
   ImageData view;
   if (!source->ReadView(&view)) return;
   PixelSurface target(mapped_, transparent_), from(view, source->transparent_);
@@ -139,13 +163,13 @@ uint32_t DrawableImage::GetPixel32(int32_t x, int32_t y) {
 }
 
 void DrawableImage::SetPixel32(int32_t x, int32_t y, uint32_t color) {
-  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !EnsureOwnPixels()) return;
+  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableSetPixel(t, x, y, transparent_ ? color : color | 0xFF000000u, true);
 }
 
 void DrawableImage::SetPixel(int32_t x, int32_t y, uint32_t color) {
-  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !EnsureOwnPixels()) return;
+  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableSetPixel(t, x, y, color, false);
 }
@@ -162,14 +186,14 @@ bool DrawableImage::GetPixels(const Rect& rect, uint32_t* out, size_t capacity, 
 
 bool DrawableImage::SetPixels(const Rect& rect, const uint32_t* values, size_t count, bool* complete) {
   *complete = false;
-  if (rect.x1 < 0 || rect.y1 < 0 || int64_t(rect.x2) > width_ || int64_t(rect.y2) > height_ || !EnsureOwnPixels()) return false;
+  if (rect.x1 < 0 || rect.y1 < 0 || int64_t(rect.x2) > width_ || int64_t(rect.y2) > height_ || !BeginWrite()) return false;
   PixelSurface t(mapped_, transparent_);
   *complete = DrawableSetPixels(t, rect, values, count);
   return true;
 }
 
 void DrawableImage::FillRect(const Rect& rect, uint32_t color) {
-  if (!EnsureOwnPixels()) return;
+  if (!BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableFillRect(t, rect, color);
 }
@@ -248,7 +272,7 @@ void DrawableImage::Threshold(DrawableImage* source, const Rect& rect, int32_t x
 }
 
 void DrawableImage::Scroll(int32_t dx, int32_t dy) {
-  if (!EnsureOwnPixels()) return;
+  if (!BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableScroll(t, dx, dy);
 }
@@ -281,7 +305,7 @@ bool DrawableImage::HitTest(const Rect& rect, int32_t firstX, int32_t firstY, ui
 }
 
 void DrawableImage::Noise(uint32_t seed, int32_t low, int32_t high, uint32_t channels, bool grey) {
-  if (!EnsureOwnPixels()) return;
+  if (!BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableNoise(t, seed, low, high, channels, grey);
 }
@@ -289,7 +313,7 @@ void DrawableImage::Noise(uint32_t seed, int32_t low, int32_t high, uint32_t cha
 void DrawableImage::PerlinNoise(float baseX, float baseY, int32_t octaves, int32_t seed, bool stitch, bool fractal, uint32_t channels,
                                 bool grey, const float* offsets, uint32_t offsetCount) {
   (void)stitch, (void)fractal;  // neither changes the result
-  if (!EnsureOwnPixels()) return;
+  if (!BeginWrite()) return;
   PerlinParams p;
   p.BaseX = baseX, p.BaseY = baseY, p.Octaves = octaves, p.Seed = seed, p.Channels = channels, p.Grey = grey;
   p.Offsets = offsets;
@@ -308,7 +332,7 @@ int32_t DrawableImage::PixelDissolve(DrawableImage* source, const Rect& rect, in
 }
 
 void DrawableImage::FloodFill(int32_t x, int32_t y, uint32_t color) {
-  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !EnsureOwnPixels()) return;
+  if (x < 0 || y < 0 || uint32_t(x) >= width_ || uint32_t(y) >= height_ || !BeginWrite()) return;
   PixelSurface t(mapped_, transparent_);
   DrawableFloodFill(t, x, y, color);
 }

@@ -39,7 +39,11 @@ class DrawableImage : public Image {
   // A view of the pixels (the delegate's while it stands in); false when there are none.
   bool Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount) override;
   bool Unmap() override { return true; }
+  // The pixels into dest's first plane, through f when given.
   bool Decode(ImageData* dest, ScanlineFunc f, void* arg) const override;
+  // While another image stands in, its texture; else the image's own, made at least 1 x 1 on
+  // first use and brought up to date with the pixels written since the last call.
+  Texture* GetTexture(TextureManager* manager) override;
 
   bool IsTransparent() const { return transparent_; }
   // Whether the pixels are still the delegate's.
@@ -96,6 +100,12 @@ class DrawableImage : public Image {
 
   // The own pixels, copied from the delegate on first need; false when memory is short.
   bool EnsureOwnPixels();
+  // EnsureOwnPixels for a write: the texture is then out of date.
+  bool BeginWrite() {
+    if (!EnsureOwnPixels()) return false;
+    textureStale_ = true;
+    return true;
+  }
   // A read view over the current pixels (own or the delegate's); false when there is none.
   bool ReadView(ImageData* out);
   // Runs a body over this image as target with one source read through its own view.
@@ -108,6 +118,7 @@ class DrawableImage : public Image {
   uint32_t* pixels_ = nullptr;
   Image* delegate_ = nullptr;
   ImageData mapped_;
+  bool textureStale_ = false;
 };
 
 }  // namespace Calyxa::Render

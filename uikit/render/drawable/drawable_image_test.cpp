@@ -2,6 +2,8 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_memory_textures.h"
+#include "uikit/render/image/texture.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,53 @@ TEST_F(DrawableImageTest, OperationsOnItselfAndWithStrayArguments) {
   const int32_t seed = img->PixelDissolve(img.image, Rect{0, 0, 4, 4}, 0, 0, -7, 1 << 20, 0x11111111u);
   EXPECT_GT(seed, 0);
   EXPECT_EQ(img->GetPixel32(1, 2), 0x11111111u);
+}
+
+TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
+  Testing::MemoryTextureManager* manager = new Testing::MemoryTextureManager(0);
+  {
+    // A 0 x N image still gets a texture, of at least one pixel per side.
+    ImageRef empty(DrawableImage::Create(Format_R8G8B8A8, {0, 5}, true, 0));
+    Texture* t = empty->GetTexture(manager);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetSize(), (ImageSize{1, 5}));
+
+    // Over another bitmap and only read: the other bitmap's texture serves, none of its own.
+    RawImage* raw = MakeRaw(2, 2, 0xFF000001u);
+    ImageRef over(DrawableImage::CreateOver(false, raw));
+    Texture* rawTexture = raw->GetTexture(manager);
+    raw->Release();
+    EXPECT_EQ(over->GetPixel32(1, 1), 0xFF000004u);
+    EXPECT_EQ(over->GetTexture(manager), rawTexture);
+    EXPECT_EQ(over->PeekTexture(), nullptr);
+    // Written: a texture of its own, brought up to date once per batch of writes.
+    over->FillRect(Rect{0, 0, 1, 1}, 0x123456u);
+    auto* own = static_cast<Testing::MemoryTexture*>(over->GetTexture(manager));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(static_cast<Texture*>(own), rawTexture);
+    const int updates = own->updates;
+    EXPECT_EQ(over->GetTexture(manager), own);
+    EXPECT_EQ(own->updates, updates);  // nothing written since
+    over->SetPixel32(1, 0, 0);
+    over->SetPixel32(0, 1, 0);
+    over->GetTexture(manager);
+    EXPECT_EQ(own->updates, updates + 1);
+    EXPECT_EQ(over->GetPixel32(0, 0), 0xFF123456u);  // reads never touch the texture
+    EXPECT_EQ(own->updates, updates + 1);
+
+    // Decode hands the pixels to a texture upload, through a converter or as words.
+    ImageRef img(DrawableImage::Create(Format_B8G8R8A8, {2, 1}, true, 0x80112233u));
+    std::vector<uint32_t> words(2, 0);
+    ImageData dest;
+    dest.Format = Format_B8G8R8A8;
+    dest.Levels = 1;
+    dest.InlinePlane = ImagePlane{2, 1, 8, 8, reinterpret_cast<uint8_t*>(words.data())};
+    ASSERT_TRUE(img->Decode(&dest, nullptr, nullptr));
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x80112233u, 0x80112233u}));
+    dest.InlinePlane.Width = 1;
+    EXPECT_FALSE(img->Decode(&dest, nullptr, nullptr));  // too small: nothing written
+  }
+  manager->Release();
 }
 
 }  // namespace
