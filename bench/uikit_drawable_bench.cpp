@@ -75,6 +75,16 @@ void BM_Merge(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
 
+void BM_CopyChannel(benchmark::State& state) {
+  Pixels src(kSide, 1), dst(kSide, 2);
+  PixelSurface t(dst.Data, true), s(src.Data, true);
+  for (auto _ : state) {
+    DrawableCopyChannel(t, s, Whole(), 1, 8);
+    benchmark::DoNotOptimize(dst.Words.data());
+  }
+}
+BENCHMARK(BM_CopyChannel)->Unit(benchmark::kMillisecond);
+
 // A serpentine: rows of walls with a gap alternately at the right and the left end, so the fill
 // winds through the whole image, one corridor after the other.
 void BM_FloodFill(benchmark::State& state) {

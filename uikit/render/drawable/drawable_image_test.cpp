@@ -159,8 +159,7 @@ TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
     // Over another bitmap and only read: the other bitmap's texture serves, none of its own.
     RawImage* raw = MakeRaw(2, 2, 0xFF000001u);
     ImageRef over(DrawableImage::CreateOver(false, raw));
-    Texture* rawTexture = raw->GetTexture(manager);
-    raw->Release();
+    Texture* rawTexture = raw->GetTexture(manager);  // raw stays alive: its texture keeps its address
     EXPECT_EQ(over->GetPixel32(1, 1), 0xFF000004u);
     EXPECT_EQ(over->GetTexture(manager), rawTexture);
     EXPECT_EQ(over->PeekTexture(), nullptr);
@@ -190,6 +189,7 @@ TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
     EXPECT_EQ(words, (std::vector<uint32_t>{0x80112233u, 0x80112233u}));
     dest.InlinePlane.Width = 1;
     EXPECT_FALSE(img->Decode(&dest, nullptr, nullptr));  // too small: nothing written
+    raw->Release();
   }
   manager->Release();
 }

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Calyxa::Render {
 
 namespace {
@@ -181,8 +185,28 @@ void DrawableMerge(PixelSurface& target, PixelSurface& source, const SourceClip&
   };
   ForEachSourceRow(
       clip, target, source,
-      [merge](uint32_t* t, const uint32_t* s, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) t[i] = merge(s[i], t[i]);
+      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time in 16-bit lanes: m x s + (256 - m) x d is at most 256 x 255,
+        // so the sums fit and the shift gives the same bytes as the plain code.
+        const __m128i ms = _mm_setr_epi16(int16_t(mb), int16_t(mg), int16_t(mr), int16_t(ma), int16_t(mb), int16_t(mg), int16_t(mr),
+                                          int16_t(ma));
+        const __m128i md = _mm_sub_epi16(_mm_set1_epi16(256), ms);
+        const __m128i zero = _mm_setzero_si128(), orSource = _mm_set1_epi32(int32_t(sourceAlpha));
+        const __m128i keep = _mm_set1_epi32(int32_t(alphaMask << 24 | 0x00FFFFFFu)), set = _mm_set1_epi32(int32_t(alphaSet));
+        for (; i + 4 <= n; i += 4) {
+          const __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orSource);
+          const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+          const __m128i lo = _mm_srli_epi16(
+              _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), ms), _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), md)), 8);
+          const __m128i hi = _mm_srli_epi16(
+              _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), ms), _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), md)), 8);
+          const __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), keep), set);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), out);
+        }
+#endif
+        for (; i < n; ++i) t[i] = merge(s[i], t[i]);
       },
       [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, merge(source.Read(sx, sy), target.Read(x, y))); });
 }
@@ -190,11 +214,15 @@ void DrawableMerge(PixelSurface& target, PixelSurface& source, const SourceClip&
 void DrawableCopyChannel(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t sourceChannel, int32_t destChannel) {
   const int32_t ss = ChannelShift(sourceChannel), ds = ChannelShift(destChannel);
   if (ss < 0 || ds < 0) return;
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
-    const uint32_t v = Byte(source.ReadColor(sx, sy), ss);
-    const uint32_t d = target.Read(x, y);
-    target.WriteColor(x, y, (d & ~(0xFFu << ds)) | v << ds);
-  });
+  const uint32_t sourceAlpha = source.Transparent() ? 0 : 0xFF000000u, targetAlpha = target.Transparent() ? 0 : 0xFF000000u;
+  const uint32_t keep = ~(0xFFu << ds);
+  auto copy = [=](uint32_t s, uint32_t d) { return (d & keep) | (((s | sourceAlpha) >> ss) & 0xFF) << ds | targetAlpha; };
+  ForEachSourceRow(
+      clip, target, source,
+      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) t[i] = copy(s[i], t[i]);
+      },
+      [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y))); });
 }
 
 void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const uint32_t* table, uint32_t present) {

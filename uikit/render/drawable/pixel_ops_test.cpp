@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -87,6 +88,8 @@ struct ModelRecords {
 };
 
 std::string FloatText(float f) {
+  if (std::isnan(f)) return "NaN";  // as Python's json reads them
+  if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.9g", double(f));  // C locale in the test process
   return buf;
@@ -115,7 +118,8 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       records.Add(op, tt, st, params, src.Words, secondWords, dst.Words, out.Words);
     };
     const Cxform cxforms[] = {Cxform{}, Cxform{{{0.5f, 1.25f, -0.75f, 0.3f}, {0.1f, -0.2f, 0.6f, 0.25f}}},
-                              Cxform{{{2.0f, 0.0f, 1.0f, 0.7f}, {-1.0f, 0.5f, 0.0f, 0.1f}}}};
+                              Cxform{{{2.0f, 0.0f, 1.0f, 0.7f}, {-1.0f, 0.5f, 0.0f, 0.1f}}},
+                              Cxform{{{NAN, INFINITY, -INFINITY, 1.0f}, {0.0f, -INFINITY, INFINITY, NAN}}}};
     for (const Cxform& cx : cxforms) {
       std::string p = "[";
       for (int i = 0; i < 8; ++i) p += (i ? "," : "") + FloatText(cx.M[i / 4][i % 4]);
