@@ -217,8 +217,8 @@ class LineBuffer {
   }
   uint32_t GetHScroll() const { return hScroll_; }
   void SetHScroll(uint32_t twips) { hScroll_ = twips; }
-  const RectF& GetViewRect() const { return viewRect_; }
-  void SetViewRect(const RectF& rect) { viewRect_ = rect; }
+  const Render::RectF& GetViewRect() const { return viewRect_; }
+  void SetViewRect(const Render::RectF& rect) { viewRect_ = rect; }
   uint8_t GetFlags() const { return flags_; }
   void SetFlags(uint8_t flags) { flags_ = flags; }
   bool IsNoCulling() const { return (flags_ & Flag_NoCulling) != 0; }
@@ -249,7 +249,7 @@ class LineBuffer {
 
   ArrayBuf<Line*> lines_;
   uint32_t firstVisible_ = 0;
-  RectF viewRect_;
+  Render::RectF viewRect_;
   uint32_t hScroll_ = 0;
   uint8_t flags_ = 0;
   uint32_t formatMark_ = uint32_t(-1);
