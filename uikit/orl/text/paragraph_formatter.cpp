@@ -1,0 +1,103 @@
+#include "uikit/orl/text/paragraph_formatter.h"
+
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/text/line_formatter.h"
+#include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_view.h"
+
+#include <cmath>
+
+namespace Calyxa::Orl {
+
+namespace {
+
+bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
+
+}  // namespace
+
+bool ParagraphFormatter::Format() {
+  LineBuffer& lines = view_->GetLineBuffer();
+  lines.RemoveLines(0, lines.GetLineCount());
+  const Render::RectF& rect = view_->GetViewRect();
+  lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
+  const float available = rect.x2 - rect.x1 - 80;
+  StyledText* document = view_->GetDocument();
+  view_->SetTextSize(0, 0);
+  if (!document) return true;
+  // The cache is keyed by format identity; a format that died may come back at the same address.
+  view_->GetFontHandleCache().Clear();
+
+  LineFormatter formatter(view_, view_->GetReporter());
+  const TextFormat* defaultFormat = document->GetDefaultTextFormat();
+  const ParagraphFormat* defaultParagraph = document->GetDefaultParagraphFormat();
+  int32_t y = 0;
+  bool ok = true;
+  for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
+    const Paragraph* paragraph = document->GetParagraph(p);
+    const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
+    const float left = pf ? float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20 : 0;
+    const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
+    const float indent = pf ? float(pf->GetIndent()) * 20 : 0;
+    const int32_t leading = pf ? int32_t(pf->GetLeading()) * 20 : 0;
+    const uint8_t align = pf ? uint8_t(pf->GetAlignment()) : 0;
+    formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
+    FormatPosition& position = formatter.GetCurrent();
+    for (;;) {
+      if (position.IsAtEnd()) {
+        if (formatter.GetGlyphCount() > 0) ok = formatter.FinishLine();
+        break;
+      }
+      const FormatPosition::Char& ch = position.GetCurrentChar();
+      const char16_t code = ch.Code;
+      const TextFormat* format = ch.Format ? ch.Format : defaultFormat;
+      FontHandle* handle = format ? view_->ResolveFontHandle(*format) : nullptr;
+      Font* font = handle ? handle->GetFont() : nullptr;
+      const float twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
+      LineFormatter::ScratchGlyph glyph{};
+      glyph.Font = handle;
+      glyph.Color = format ? format->GetColor() : 0xFF000000u;
+      glyph.Ascent = int32_t(std::lround(font ? font->Ascent * twips / 1024.0f : twips * 0.8f));
+      glyph.Descent = int32_t(std::lround(font ? font->Descent * twips / 1024.0f : twips * 0.2f));
+      glyph.Entry.SetSize(twips / 20.0f);
+      glyph.Entry.SetCharCount(1);
+      if (format && format->IsUnderline()) glyph.Entry.Flags |= LineGlyph::Flag_Underline;
+      if (format && format->HasUrl()) glyph.Entry.Flags |= LineGlyph::Flag_Link;
+      if (IsLineEnd(code)) {
+        glyph.Entry.Index = 0xffff;
+        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd | LineGlyph::Flag_Invisible;
+        ok = formatter.AddGlyph(glyph);
+        position.Advance(1);
+        formatter.CountPlaced(1);
+        if (ok) ok = formatter.FinishLine();
+        break;
+      }
+      const int32_t index = font ? font->GetGlyphIndex(code) : -1;
+      float advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f : 0;
+      if (format && format->IsPresent(TextFormat::Present_LetterSpacing)) advance += format->GetLetterSpacing();
+      const int32_t rounded = int32_t(std::lround(advance));
+      formatter.SetExtent(float(rounded));
+      if (formatter.CheckWrap()) continue;
+      glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
+      glyph.Entry.SetAdvance(rounded);
+      if (index < 0 || font->GetGlyphBounds(uint32_t(index)).IsEmpty()) glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+      ok = formatter.AddGlyph(glyph);
+      position.Advance(1);
+      formatter.CountPlaced(1);
+      if (code == u' ') formatter.SaveBreakPoint();
+      if (!ok) break;
+    }
+    y = formatter.GetNextY();
+  }
+  view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
+  const bool fits = float(formatter.GetWidestLine()) <= available && float(y) <= rect.y2 - rect.y1 - 80 &&
+                    lines.GetHScroll() == 0;
+  lines.SetFlags(uint8_t((lines.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0) |
+                         LineBuffer::Flag_ScrollChanged));
+  return ok;
+}
+
+}  // namespace Calyxa::Orl
