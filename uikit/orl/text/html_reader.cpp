@@ -287,7 +287,6 @@ void HtmlReader::Break() {
   Flush();
   const char16_t newline = 10;
   text_->AppendWideText(&newline, 1, StyledText::Break_Each, formats_.back(), &paragraphs_.back().Format);
-  NoteParagraphFormat();
   ++current_;
   NoteParagraphFormat();
   lastWasSpace_ = false;
@@ -439,9 +438,10 @@ void HtmlReader::CloseTag(const std::string& name) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
       paragraphs_.resize(i);
+      // The paragraph ends; the break is written only when more follows.
+      if (name != "textformat") breakPending_ = true;
       break;
     }
-    if (name != "textformat") breakPending_ = true;
   }
   for (size_t i = tags_.size(); i-- > 1;) {
     if (tags_[i] != name) continue;

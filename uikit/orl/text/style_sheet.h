@@ -38,6 +38,10 @@ class StyleTable {
   bool RemoveStyle(int32_t kind, const char* name, ptrdiff_t length = -1);
   void Clear();
   size_t GetCount() const { return entries_.GetSize(); }
+  // The entries in key order.
+  int32_t GetKindAt(size_t i) const { return entries_[i].Kind; }
+  const String& GetNameAt(size_t i) const { return entries_[i].Name; }
+  const Style* GetStyleAt(size_t i) const { return entries_[i].Value; }
 
  private:
   struct Entry {
