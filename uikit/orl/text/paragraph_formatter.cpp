@@ -24,7 +24,9 @@ bool ParagraphFormatter::Format() {
   lines.RemoveLines(0, lines.GetLineCount());
   const Render::RectF& rect = view_->GetViewRect();
   lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
-  const float available = rect.x2 - rect.x1 - 80;
+  // A field whose width follows its text breaks only at line ends.
+  const bool widthFollows = (view_->GetModeA() & TextView::ModeA_AutoSize) && (view_->GetModeA() & TextView::ModeA_AutoSizeWidth);
+  const float available = widthFollows ? 1e30f : rect.x2 - rect.x1 - 80;
   StyledText* document = view_->GetDocument();
   view_->SetTextSize(0, 0);
   if (!document) return true;
@@ -43,7 +45,7 @@ bool ParagraphFormatter::Format() {
     const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
     const float indent = pf ? float(pf->GetIndent()) * 20 : 0;
     const int32_t leading = pf ? int32_t(pf->GetLeading()) * 20 : 0;
-    const uint8_t align = pf ? uint8_t(pf->GetAlignment()) : 0;
+    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
     for (;;) {
@@ -93,7 +95,7 @@ bool ParagraphFormatter::Format() {
     y = formatter.GetNextY();
   }
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
-  const bool fits = float(formatter.GetWidestLine()) <= available && float(y) <= rect.y2 - rect.y1 - 80 &&
+  const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;
   lines.SetFlags(uint8_t((lines.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0) |
                          LineBuffer::Flag_ScrollChanged));

@@ -196,9 +196,16 @@ void TextView::SetPassword(bool on) {
 }
 
 void TextView::SetMultiline(bool on) {
-  if (multiline_ == on) return;
-  multiline_ = on;
+  if (IsMultiline() == on) return;
+  SetModeA(ModeA_Multiline, on);
   SetFormatNeeded();
+}
+
+void TextView::SetAutoSize(bool on, bool width) {
+  const uint8_t before = modeA_;
+  SetModeA(ModeA_AutoSize, on);
+  SetModeA(ModeA_AutoSizeWidth, on && width);
+  if (modeA_ != before) SetFormatNeeded();
 }
 
 void TextView::ClearWordWrap() {
@@ -231,7 +238,7 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
 void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles) {
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
-  document_->ParseHtml(utf8, size, (modeA_ & ModeA_HtmlReaderFlag) != 0, styles);
+  document_->ParseHtml(utf8, size, false, styles);
   OnChanged(Change_Appended);
 }
 
@@ -305,6 +312,12 @@ FontHandle* TextView::ResolveFontHandle(const TextFormat& format) {
 void TextView::Format() {
   if (!NeedsFormat()) return;
   ParagraphFormatter(this).Format();
+  if (modeA_ & ModeA_AutoSize) {
+    // The rectangle follows the text, its 40-twip gutters included; left and top stay.
+    if (modeA_ & ModeA_AutoSizeWidth) viewRect_.x2 = viewRect_.x1 + textWidth_ + 80;
+    viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
+    lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
+  }
   state_ = uint8_t(state_ & ~State_FormatNeeded);
   if (listener_) listener_->OnLayoutChanged(this);
 }

@@ -82,9 +82,12 @@ struct ImageSubstitution {
 class TextView : public RefCountBase {
  public:
   enum ModeA : uint8_t {
-    ModeA_HtmlReaderFlag = 0x04,
+    ModeA_AutoSizeWidth = 0x01,  // with auto-size: the width follows the text too
+    ModeA_AutoSize = 0x02,
+    ModeA_Multiline = 0x04,  // also what the HTML reader is told
     ModeA_WordWrap = 0x08,
     ModeA_Password = 0x10,
+    ModeA_DeviceFont = 0x20,
     ModeA_FilterFlag6 = 0x40,
     ModeA_FilterFlag7 = 0x80,
   };
@@ -137,8 +140,10 @@ class TextView : public RefCountBase {
   void SetWordWrap(bool on);
   bool IsPassword() const { return (modeA_ & ModeA_Password) != 0; }
   void SetPassword(bool on);
-  bool IsMultiline() const { return multiline_; }
+  bool IsMultiline() const { return (modeA_ & ModeA_Multiline) != 0; }
   void SetMultiline(bool on);
+  // Auto-size: the view rectangle follows the text's height, and with `width` its width too.
+  void SetAutoSize(bool on, bool width);
   uint8_t GetState() const { return state_; }
   bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
   void SetFormatNeeded() { state_ |= State_FormatNeeded; }
@@ -197,7 +202,6 @@ class TextView : public RefCountBase {
   uint8_t modeB_ = 0;
   uint8_t modeD_ = 0;
   uint8_t state_ = 0;
-  bool multiline_ = false;
   FontHandleCache fontCache_;
 };
 

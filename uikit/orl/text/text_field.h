@@ -1,0 +1,141 @@
+#pragma once
+// The display object that shows, and optionally edits, styled text in a playing movie: made from
+// an edit-text definition or by scripts. Text, formats, layout and editing live in its text view;
+// the text field translates between display-object concerns (bounds, hit testing, advance,
+// render node) and text-view operations.
+
+#include "uikit/kernel/kit_string.h"
+#include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/text/text_view.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Calyxa::Render {
+class FilterSet;
+}
+
+namespace Calyxa::Orl {
+
+class EditTextChar;
+class ParagraphFormat;
+class StyleTable;
+class TextField;
+class TextFormat;
+
+// The text view's listener inside the text field.
+class TextFieldViewHandler : public TextViewListener {
+ public:
+  enum Flags : uint8_t { Flag_WrapHook = 0x01, Flag_Default = 0x0E, Flag_SubstituteParagraphs = 0x10 };
+
+  explicit TextFieldViewHandler(TextField* field) : field_(field) {}
+  void OnTextChanged(TextView* view) override;
+  void OnLayoutChanged(TextView* view) override;
+  void Detach() { field_ = nullptr; }
+  uint8_t GetHandlerFlags() const { return flags_; }
+
+ private:
+  TextField* field_;
+  uint8_t flags_ = Flag_Default;
+};
+
+class TextField : public InteractiveObject {
+ public:
+  enum Flags : uint32_t {
+    Flag_AutoSizeRequested = 0x1,
+    Flag_Html = 0x2,
+    Flag_Password = 0x4,
+    Flag_NoTranslate = 0x8,
+    Flag_CondenseWhite = 0x10,
+    Flag_OverLink = 0x20,
+    Flag_MouseWheel = 0x80,
+    Flag_RichClipboard = 0x100,
+    Flag_AlwaysShowSelection = 0x200,
+    Flag_NoIME = 0x800,
+    Flag_LastSetWasHtml = 0x1000,
+    Flag_PositionStale = 0x2000,
+    Flag_ReevaluateAdvance = 0x4000,
+    Flag_Changed = 0x10000,
+  };
+
+  // Keeps a reference to the definition (which must not be null).
+  TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent, int32_t id);
+
+  uint32_t GetTextFieldFlags() const { return flags_; }
+  TextView* GetView() const { return view_; }
+  EditTextChar* GetDefinition() const { return def_; }
+
+  // ---- text ----
+  // True when the render node was marked changed (always, unless nothing changed).
+  bool SetText(const char* utf8, bool asHtml, bool notify = true);
+  bool SetTextWide(const char16_t* text, bool asHtml);
+  // HTML: with a style sheet the text as set, else what the view writes; otherwise plain text.
+  String GetText(bool asHtml) const;
+  String GetHtmlText() const;
+  const String& GetStoredText() const { return text_; }
+  void AppendText(const char* utf8);
+  void AppendHtml(const char* utf8);
+  uint32_t GetTextColor() const;
+  void SetTextColor(uint32_t rgb);
+  // Pixels, after a pending format pass.
+  float GetTextWidth();
+  float GetTextHeight();
+  uint64_t GetSelectionBegin() const;
+  uint64_t GetSelectionEnd() const;
+  // Makes the editor when there is none.
+  void SetSelection(uint64_t begin, uint64_t end);
+  void InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph);
+  void ResetDefaultFormats();
+  // What the script companion answers about its style sheet; the field does not own it.
+  void SetStyleSheet(const StyleTable* styles) { styleSheet_ = styles; }
+  const StyleTable* GetStyleSheet() const { return styleSheet_; }
+  // The script runtime makes every field of a script-driven movie together with its script
+  // part: such a field is an HTML field with an editor.
+  void OnScriptPartCreated();
+
+  // ---- colours and options ----
+  void SetBackground(bool on);
+  void SetBackgroundColor(uint32_t rgb);
+  void SetBorder(bool on);
+  void SetBorderColor(uint32_t rgb);
+  bool IsReadOnly() const;
+  bool IsSelectable() const;
+  void SetWordWrap(bool on);
+  void SetMultiline(bool on);
+  void SetAutoSize(bool on);
+  void SetPassword(bool on);
+  // Pixels: only the right (bottom) edge moves.
+  void SetWidth(float pixels);
+  void SetHeight(float pixels);
+  // The text is formatted and laid out again at the next capture.
+  void SetNeedsLayoutUpdate();
+  void SetTextFilters(const Render::FilterSet* filters);
+
+  // ---- display-object operations ----
+  Render::TreeNode* CreateRenderNode(Render::Context& context) override;
+  CharacterDef* GetCharacterDef() const override;
+  void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
+  void AdvanceFrame(bool nextFrame, float framePos) override;
+  void OnLoaded() override;
+  void OnRemoved() override;
+  int GetType() const override { return Type_TextField; }
+  int QueryOrderedAdvance(bool linked) override;
+
+ protected:
+  ~TextField() override;
+
+ private:
+  friend class TextFieldViewHandler;
+  void CreateEditor();
+
+  EditTextChar* def_;
+  TextView* view_ = nullptr;
+  uint32_t flags_ = 0;
+  String text_;
+  const StyleTable* styleSheet_ = nullptr;
+  TextFieldViewHandler* handler_ = nullptr;
+};
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,206 @@
+#include "uikit/orl/text/text_field.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/style_sheet.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_editor.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace Calyxa::Orl {
+namespace {
+
+class TextFieldTest : public Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    auto* font = new Testing::BoxFont;
+    resource_ = new FontResource(font, ResourceKey());
+    font->Release();
+  }
+  void TearDown() override {
+    resource_->Release();
+    KitTest::TearDown();
+  }
+  // A definition in the box font at 12 px over a 200 x 100 pixel rectangle.
+  EditTextChar* Def(uint16_t flags, const char* text = "") {
+    auto* def = new EditTextChar;
+    def->Font = ResourceHandle(resource_);
+    def->FontId = 1;
+    def->TextRect = Render::RectF{0, 0, 4000, 2000};
+    def->TextHeight = 240;
+    def->Color = 0xFF102030;
+    def->TextFlags = flags;
+    def->InitialText = text;
+    return def;
+  }
+  TextField* Field(uint16_t flags, const char* text = "") {
+    EditTextChar* def = Def(flags, text);
+    auto* field = new TextField(def, nullptr, nullptr, nullptr, 5);
+    def->Release();
+    return field;
+  }
+  static std::string Plain(const TextField* f) { return f->GetText(false).ToCStr(); }
+
+  FontResource* resource_ = nullptr;
+};
+
+TEST_F(TextFieldTest, BorderGivesOpaqueFrameColours) {
+  struct Case {
+    uint16_t flags;
+    uint32_t background, border;
+  } cases[] = {{EditTextChar::Border, 0xFFFFFFFF, 0xFF000000}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    TextField* f = Field(c.flags);
+    EXPECT_EQ(f->GetView()->GetBackgroundColor(), c.background);
+    EXPECT_EQ(f->GetView()->GetBorderColor(), c.border);
+    f->SetBackgroundColor(0x123456);
+    EXPECT_EQ(f->GetView()->GetBackgroundColor(), (c.background & 0xFF000000u) | 0x123456);
+    f->SetBorder(true);
+    EXPECT_EQ(f->GetView()->GetBorderColor() >> 24, 0xFFu);
+    f->Release();
+  }
+}
+
+TEST_F(TextFieldTest, EditorOnlyForEditableOrSelectableFields) {
+  struct Case {
+    uint16_t flags;
+    bool editor, readOnly, selectable;
+  } cases[] = {
+      {EditTextChar::ReadOnly, false, true, false},
+      {EditTextChar::ReadOnly | EditTextChar::Selectable, true, true, true},
+      {0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TextField* f = Field(c.flags);
+    EXPECT_EQ(f->GetView()->GetEditor() != nullptr, c.editor) << c.flags;
+    EXPECT_EQ(f->IsReadOnly(), c.readOnly) << c.flags;
+    EXPECT_EQ(f->IsSelectable(), c.selectable) << c.flags;
+    f->Release();
+  }
+}
+
+TEST_F(TextFieldTest, ScriptMadeFieldIsHtmlWithAnEditor) {
+  TextField* f = Field(EditTextChar::ReadOnly, "<b>bold</b> text");
+  f->OnScriptPartCreated();
+  EXPECT_TRUE(f->GetTextFieldFlags() & TextField::Flag_Html);
+  ASSERT_NE(f->GetView()->GetEditor(), nullptr);
+  f->OnLoaded();
+  EXPECT_EQ(Plain(f), "bold text");
+  const std::string html = f->GetText(true).ToCStr();
+  EXPECT_NE(html.find("<B>bold</B>"), std::string::npos) << html;
+  EXPECT_NE(html.find("FACE=\"Box\""), std::string::npos) << html;
+  EXPECT_EQ(html, std::string(f->GetHtmlText().ToCStr()));
+  f->Release();
+}
+
+TEST_F(TextFieldTest, SettingTheSameTextTwiceDoesNothing) {
+  TextField* f = Field(0);
+  EXPECT_TRUE(f->SetText("hello", false));
+  EXPECT_FALSE(f->SetText("hello", false));
+  EXPECT_TRUE(f->SetText("other", false));
+  EXPECT_EQ(Plain(f), "other");
+  // A change of formats in between lets the same text through again.
+  f->SetTextColor(0xFF0000);
+  EXPECT_EQ(f->GetTextColor(), 0xFF0000u);
+  EXPECT_TRUE(f->SetText("other", false));
+  f->Release();
+}
+
+TEST_F(TextFieldTest, WithAStyleSheetTheSourceIsAnswered) {
+  StyleTable styles;
+  const std::string css = ".hot{color:#FF0000}";
+  ASSERT_TRUE(ParseStyleSheet(&styles, css.data(), css.size()));
+  TextField* f = Field(0);
+  f->SetStyleSheet(&styles);
+  const char* source = "<p class=\"hot\">warm</p>";
+  f->SetText(source, false);
+  EXPECT_TRUE(f->GetTextFieldFlags() & TextField::Flag_Html);
+  EXPECT_EQ(std::string(f->GetText(true).ToCStr()), source);
+  EXPECT_EQ(Plain(f), "warm");
+  const TextFormat* format = nullptr;
+  ASSERT_TRUE(f->GetView()->GetDocument()->GetTextAndParagraphFormatAt(0, &format, nullptr));
+  EXPECT_EQ(format->GetColor() & 0xFFFFFF, 0xFF0000u);
+  f->Release();
+  styles.Clear();
+}
+
+TEST_F(TextFieldTest, AutoSizeFollowsTheText) {
+  // "aaaa bbbb" at 12 px is 9 x 120 - 60 = 1020 twips wide; each line 241 twips high.
+  const float lineHeight = std::lround(800 * 240 / 1024.0) + std::lround(224 * 240 / 1024.0);
+  struct Case {
+    uint16_t flags;
+    float width, height;
+  } cases[] = {
+      {EditTextChar::AutoSize, 1020 + 80, lineHeight + 80},
+      {EditTextChar::AutoSize | EditTextChar::WordWrap | EditTextChar::Multiline, 4000, lineHeight + 80},
+  };
+  for (const Case& c : cases) {
+    TextField* f = Field(c.flags, "aaaa bbbb");
+    f->OnLoaded();
+    const Render::RectF& r = f->GetView()->GetViewRect();
+    EXPECT_EQ(r.x1, 0.0f);
+    EXPECT_EQ(r.x2 - r.x1, c.width) << c.flags;
+    EXPECT_EQ(r.y2 - r.y1, c.height) << c.flags;
+    f->Release();
+  }
+}
+
+TEST_F(TextFieldTest, DefinitionFormatsAndAlignment) {
+  EditTextChar* def = Def(EditTextChar::HasLayout, "ab");
+  def->Alignment = 2;  // centre
+  def->LeftMargin = 100;
+  def->Leading = 60;
+  auto* f = new TextField(def, nullptr, nullptr, nullptr, 5);
+  def->Release();
+  f->OnLoaded();
+  const ParagraphFormat* p = f->GetView()->GetDocument()->GetDefaultParagraphFormat();
+  EXPECT_EQ(p->GetAlignment(), ParagraphFormat::Align_Center);
+  EXPECT_EQ(p->GetLeftMargin(), 5);
+  EXPECT_EQ(p->GetLeading(), 3);
+  const TextFormat* t = f->GetView()->GetDocument()->GetDefaultTextFormat();
+  EXPECT_EQ(t->GetFontSizeTwips(), 240);
+  EXPECT_EQ(t->GetColor(), 0xFF102030u);
+  EXPECT_STREQ(t->GetFontName().ToCStr(), "Box");
+  ASSERT_NE(t->GetFontHandle(), nullptr);
+  // 3920 twips available, 100 of left margin: (3920 - 100 - 240) / 2 + 100.
+  EXPECT_EQ(f->GetView()->GetLineBuffer().GetLine(0)->GetX(), 100 + (3920 - 100 - 240) / 2);
+  EXPECT_FLOAT_EQ(f->GetTextWidth(), 12.0f);
+  f->Release();
+}
+
+TEST_F(TextFieldTest, OutOfRangeHeightsAreUnset) {
+  for (float height : {-20.0f, 65536.0f, 1e9f}) {
+    EditTextChar* def = Def(0);
+    def->TextHeight = height;
+    auto* f = new TextField(def, nullptr, nullptr, nullptr, 5);
+    def->Release();
+    EXPECT_EQ(f->GetView()->GetDocument()->GetDefaultTextFormat()->GetFontSizeTwips(), 0xFFFF) << height;
+    f->Release();
+  }
+}
+
+TEST_F(TextFieldTest, WideTextWidthAndHitTest) {
+  TextField* f = Field(0);
+  const char16_t wide[] = u"\U0001F600\u00e9";
+  f->SetTextWide(wide, false);
+  EXPECT_EQ(std::string(f->GetStoredText().ToCStr()), "\xF0\x9F\x98\x80\xC3\xA9");
+  f->SetWidth(50);
+  EXPECT_EQ(f->GetView()->GetViewRect(), (Render::RectF{0, 0, 1000, 2000}));
+  EXPECT_TRUE(f->HitTestLocalPoint(1000, 2000, 0));
+  EXPECT_FALSE(f->HitTestLocalPoint(1001, 0, 0));
+  f->SetInteractiveFlags(InteractiveObject::IFlag_HitTestOff, true);
+  EXPECT_FALSE(f->HitTestLocalPoint(10, 10, 0));
+  EXPECT_EQ(f->GetType(), DisplayObject::Type_TextField);
+  f->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
