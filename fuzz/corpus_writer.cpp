@@ -55,6 +55,7 @@
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
+#include "fuzz/text_field_seeds.h"
 #include "fuzz/text_seeds.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/display/test_timeline_movie.h"
@@ -1148,6 +1149,8 @@ int main(int argc, char** argv) {
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
+  ok = WriteStyleSheetSeeds(corpus, Store) && ok;
+  ok = WriteHtmlTextSeeds(corpus, Store) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
