@@ -489,4 +489,14 @@ bool ParseStyleSheet(StyleTable* table, const char* utf8, size_t length) {
   return ParseStyleSheet(table, wide.GetData(), wide.GetSize());
 }
 
+bool SetStyleText(StyleTable* table, const char* name, const char* declarations) {
+  const std::string text = std::string(name) + "{" + declarations + "}";
+  return ParseStyleSheet(table, text.data(), text.size());
+}
+
+bool RemoveNamedStyle(StyleTable* table, const char* name) {
+  if (name[0] == '.') return table->RemoveStyle(StyleTable::Kind_Class, name + 1);
+  return table->RemoveStyle(StyleTable::Kind_Tag, name);
+}
+
 }  // namespace Calyxa::Orl

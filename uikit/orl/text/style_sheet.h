@@ -61,6 +61,12 @@ class StyleTable {
 bool ParseStyleSheet(StyleTable* table, const char16_t* text, size_t length);
 bool ParseStyleSheet(StyleTable* table, const char* utf8, size_t length);
 
+// The script side's "setStyle": the named style is reset and refilled from the declarations
+// (the text between the braces). False on a syntax error.
+bool SetStyleText(StyleTable* table, const char* name, const char* declarations);
+// "setStyle" with null: removes the tag style of that name, or for ".name" the class style.
+bool RemoveNamedStyle(StyleTable* table, const char* name);
+
 // The tokens of the tokenizer.
 struct StyleSheetToken {
   enum Kind : uint8_t {

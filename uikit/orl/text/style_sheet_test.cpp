@@ -122,6 +122,15 @@ TEST_F(StyleSheetTest, RemoveAndClear) {
   EXPECT_EQ(table_.GetCount(), 0u);
 }
 
+TEST_F(StyleSheetTest, ScriptSetStyleResetsAndRemoves) {
+  ASSERT_TRUE(Parse(".note{color:#000001;font-size:10}"));
+  EXPECT_TRUE(SetStyleText(&table_, ".note", "font-weight:bold"));
+  EXPECT_EQ(Dump(), "1 note font-weight 1");
+  EXPECT_FALSE(RemoveNamedStyle(&table_, "note"));
+  EXPECT_TRUE(RemoveNamedStyle(&table_, ".note"));
+  EXPECT_EQ(table_.GetCount(), 0u);
+}
+
 TEST_F(StyleSheetTest, TokenizerKinds) {
   const std::u16string text = u"a-1 \"s\" /*c*/ -2.5 #0aF ,{};: @ \u4e2d\u0661 / x";
   StyleSheetTokenizer tokenizer(text.data(), text.size());

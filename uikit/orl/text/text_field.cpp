@@ -74,6 +74,7 @@ TextField::~TextField() {
     view_->ReleaseDocument();
     view_->Release();
   }
+  if (filters_) filters_->Release();
   def_->Release();
 }
 
@@ -406,7 +407,37 @@ void TextField::SetTextFilters(const Render::FilterSet* filters) {
   for (size_t i = 0; filters && i < filters->GetFilterCount(); ++i) params.SetFromFilter(*filters->GetFilter(i));
   if (params == view_->GetFilterParams()) return;
   view_->SetFilterParams(params);
+  if (filters_) filters_->Release();
+  filters_ = nullptr;
   SetNeedsLayoutUpdate();
+}
+
+Render::FilterSet* TextField::GetTextFilters() {
+  if (filters_) return filters_;
+  TextFilterDescription descriptions[3];
+  const unsigned count = view_->GetFilterParams().GetDescriptions(descriptions, 3);
+  if (count == 0) return nullptr;
+  auto* set = new Render::FilterSet();
+  for (unsigned i = 0; i < count; ++i) {
+    const TextFilterDescription& d = descriptions[i];
+    int32_t type = Render::Filter::Type_Blur;
+    if (d.FilterType == TextFilterDescription::Type_DropShadow) type = Render::Filter::Type_DropShadow;
+    if (d.FilterType == TextFilterDescription::Type_Glow) type = Render::Filter::Type_Glow;
+    auto* filter = new Render::Filter(type);
+    filter->Passes = 1;
+    filter->BlurX = d.BlurX * 20;
+    filter->BlurY = d.BlurY * 20;
+    filter->Strength = d.Strength / 100.0f;
+    if (type != Render::Filter::Type_Blur) {
+      filter->Color = d.Color;
+      filter->Mode = uint32_t(d.Flags & 0xC0) | ((d.Flags & 0x20) ? uint32_t(Render::Filter::Mode_Knockout) : 0u);
+    }
+    if (type == Render::Filter::Type_DropShadow) filter->SetDistanceAngle(d.Distance * 20, d.Angle * 3.14159265f / 180.0f);
+    set->AddFilter(filter);
+    filter->Release();
+  }
+  filters_ = set;
+  return filters_;
 }
 
 Render::TreeNode* TextField::CreateRenderNode(Render::Context& context) { return TreeTextData::Create(&context, view_); }

@@ -110,6 +110,9 @@ class TextField : public InteractiveObject {
   // The text is formatted and laid out again at the next capture.
   void SetNeedsLayoutUpdate();
   void SetTextFilters(const Render::FilterSet* filters);
+  // The view's blur and shadow as a filter set (kept, not counted for the caller); null when the
+  // view has none.
+  Render::FilterSet* GetTextFilters();
 
   // ---- display-object operations ----
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
@@ -135,6 +138,7 @@ class TextField : public InteractiveObject {
   uint32_t flags_ = 0;
   String text_;
   const StyleTable* styleSheet_ = nullptr;
+  Render::FilterSet* filters_ = nullptr;
   TextFieldViewHandler* handler_ = nullptr;
 };
 

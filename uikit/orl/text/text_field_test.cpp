@@ -8,6 +8,7 @@
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/render/context/filter_set.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,31 @@ TEST_F(TextFieldTest, WideTextWidthAndHitTest) {
   f->SetInteractiveFlags(InteractiveObject::IFlag_HitTestOff, true);
   EXPECT_FALSE(f->HitTestLocalPoint(10, 10, 0));
   EXPECT_EQ(f->GetType(), DisplayObject::Type_TextField);
+  f->Release();
+}
+
+TEST_F(TextFieldTest, FiltersGoIntoTheViewAndComeBackAsAFilterSet) {
+  TextField* f = Field(0);
+  EXPECT_EQ(f->GetTextFilters(), nullptr);
+  auto* set = new Render::FilterSet();
+  auto* shadow = new Render::Filter(Render::Filter::Type_DropShadow);
+  shadow->BlurX = shadow->BlurY = 80;
+  shadow->Color = 0xFF0000FF;
+  shadow->Passes = 1;
+  shadow->SetDistanceAngle(100, 0);
+  set->AddFilter(shadow);
+  shadow->Release();
+  f->SetTextFilters(set);
+  set->Release();
+  EXPECT_EQ(f->GetView()->GetFilterParams().ShadowColor, 0xFF0000FFu);
+  Render::FilterSet* back = f->GetTextFilters();
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetFilterCount(), 1u);
+  const Render::Filter* filter = back->GetFilter(0);
+  EXPECT_EQ(filter->Type, Render::Filter::Type_DropShadow);
+  EXPECT_FLOAT_EQ(filter->BlurX, 80.0f);
+  EXPECT_FLOAT_EQ(filter->Distance, 100.0f);
+  EXPECT_EQ(filter->Color, 0xFF0000FFu);
   f->Release();
 }
 
