@@ -7,6 +7,27 @@
 
 namespace Calyxa::Orl {
 
+ReorderedText::ReorderedText(const Paragraph* paragraph, const char16_t* chars, const int64_t* sources, int64_t count)
+    : paragraph_(paragraph), chars_(chars), sources_(sources), count_(count < 0 ? 0 : count), index_(count > 0 ? 0 : -1),
+      remaining_(count < 0 ? 0 : count) {}
+
+ReorderedText::Char ReorderedText::GetCurrentChar() const {
+  Char c;
+  if (index_ < 0 || index_ >= count_) return c;
+  c.Code = chars_[index_];
+  c.Position = sources_[index_];
+  if (paragraph_ && c.Position >= 0 && c.Position < paragraph_->GetLength()) c.Format = paragraph_->GetTextFormatAt(c.Position);
+  return c;
+}
+
+void ReorderedText::Advance(int64_t n) {
+  if (remaining_ < 0 || n <= 0) return;
+  const int64_t step = n < remaining_ ? n : remaining_;
+  remaining_ -= step;
+  position_ += step;
+  index_ = remaining_ > 0 ? index_ + step : -1;
+}
+
 FormatPosition::FormatPosition(TextView* view, const Paragraph* paragraph, CompositionSource* composition)
     : view_(view), paragraph_(paragraph), composition_(composition) {
   if (composition_) composition_->AddRef();
@@ -18,6 +39,7 @@ FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
   if (other.composition_) other.composition_->AddRef();
   if (composition_) composition_->Release();
   view_ = other.view_;
+  reordered_ = other.reordered_;
   paragraph_ = other.paragraph_;
   composition_ = other.composition_;
   offset_ = other.offset_;
@@ -83,6 +105,11 @@ const FormatPosition::Char& FormatPosition::GetCurrentChar() {
       }
       SetCharFormat(merged, true);
     }
+  } else if (reordered_.IsActive() && reordered_.GetRemaining() > 0) {
+    const ReorderedText::Char c = reordered_.GetCurrentChar();
+    current_.Code = c.Code;
+    current_.Position = c.Position;
+    SetCharFormat(const_cast<TextFormat*>(c.Format), false);
   } else if (offset_ < paragraph_->GetLength()) {
     current_.Code = paragraph_->GetText()[offset_];
     SetCharFormat(paragraph_->GetTextFormatAt(offset_), false);
@@ -109,6 +136,14 @@ void FormatPosition::Advance(int64_t n) {
       absolute_ += inside;
       left -= inside;
     }
+  }
+  if (reordered_.IsActive() && reordered_.GetRemaining() > 0) {
+    // Reordered characters stand for the paragraph's units one for one.
+    const int64_t take = int64_t(left) < reordered_.GetRemaining() ? int64_t(left) : reordered_.GetRemaining();
+    reordered_.Advance(take);
+    offset_ += take;
+    absolute_ += uint64_t(take);
+    left -= uint64_t(take);
   }
   const int64_t room = paragraph_->GetLength() - offset_;
   const uint64_t step = room <= 0 ? 0 : (left > uint64_t(room) ? uint64_t(room) : left);

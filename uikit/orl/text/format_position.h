@@ -26,6 +26,34 @@ class CompositionSource : public RefCountBaseNTS {
   virtual TextAllocator* GetAllocator() const = 0;
 };
 
+// A paragraph's characters in display order, as the text-reordering hook gives them: each with
+// the position it came from. The arrays belong to the caller and must outlive the iterator.
+class ReorderedText {
+ public:
+  struct Char {
+    const TextFormat* Format = nullptr;  // not counted
+    int64_t Position = -1;
+    char16_t Code = 0;
+  };
+
+  ReorderedText() = default;
+  ReorderedText(const Paragraph* paragraph, const char16_t* chars, const int64_t* sources, int64_t count);
+  bool IsActive() const { return remaining_ >= 0; }
+  int64_t GetRemaining() const { return remaining_; }
+  // Empty when the index is -1 or past the characters.
+  Char GetCurrentChar() const;
+  void Advance(int64_t n);
+
+ private:
+  const Paragraph* paragraph_ = nullptr;
+  const char16_t* chars_ = nullptr;
+  const int64_t* sources_ = nullptr;
+  int64_t count_ = 0;
+  int64_t index_ = -1;
+  int64_t remaining_ = -1;
+  int64_t position_ = 0;
+};
+
 class FormatPosition {
  public:
   struct Char {
@@ -51,6 +79,8 @@ class FormatPosition {
   // The current character; its format stays valid until the next call or Advance.
   const Char& GetCurrentChar();
   void Advance(int64_t n = 1);
+  // From here on the characters come in this order (until they run out).
+  void SetReorderedText(const ReorderedText& reordered) { reordered_ = reordered; }
 
  private:
   void SetCharFormat(TextFormat* format, bool owned);
@@ -64,6 +94,7 @@ class FormatPosition {
   uint64_t absolute_ = 0;
   Char current_;
   bool currentOwned_ = false;
+  ReorderedText reordered_;
 };
 
 }  // namespace Calyxa::Orl

@@ -180,6 +180,24 @@ TEST_F(TextViewTest, CompositionIsLaidOutInPlace) {
   EXPECT_EQ(underlined, (std::vector<bool>{false, true, true, false, false, false}));
 }
 
+TEST_F(TextViewTest, ReorderedTextComesInDisplayOrder) {
+  view_->GetDocument()->SetText("abc");
+  const Paragraph* paragraph = view_->GetDocument()->GetParagraph(0);
+  const char16_t chars[] = {u'c', u'b', u'a'};
+  const int64_t sources[] = {2, 1, 0};
+  FormatPosition position(view_, paragraph);
+  position.SetReorderedText(ReorderedText(paragraph, chars, sources, 3));
+  std::u16string codes;
+  std::vector<int64_t> positions;
+  for (; !position.IsAtEnd(); position.Advance(1)) {
+    codes += position.GetCurrentChar().Code;
+    positions.push_back(position.GetCurrentChar().Position);
+  }
+  EXPECT_EQ(codes, std::u16string(u"cba") + char16_t(0));
+  EXPECT_EQ(positions, (std::vector<int64_t>{2, 1, 0, 3}));
+  EXPECT_EQ(ReorderedText().GetCurrentChar().Code, 0);
+}
+
 TEST_F(TextViewTest, CheckWrapAnswers) {
   view_->GetDocument()->SetText("ab cdef");
   view_->SetWordWrap(true);
