@@ -389,7 +389,9 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
       f->SetColor((f->GetColor() & 0xFF000000u) | (color & 0xFFFFFF));
     }
     if (const std::string* a = FindAttribute(attrs, "letterspacing"); a && ReadFloat(*a, &d)) {
-      const double twips = d * 20 < -32768 ? -32768 : d * 20 > 32767 ? 32767 : d * 20;
+      // Written values are whole twips in pixels: a hair of slack keeps 1.3 px at 26 twips.
+      double twips = d * 20 + (d < 0 ? -1e-6 : 1e-6);
+      twips = twips < -32768 ? -32768 : twips > 32767 ? 32767 : twips;
       f->SetLetterSpacing(TruncateLetterSpacing(float(twips)));
     }
     if (const std::string* a = FindAttribute(attrs, "alpha"); a && ReadHexColor(*a, &color)) f->SetAlpha(uint8_t(color));
@@ -515,6 +517,9 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
     AddUnits(code);
   }
   Flush();
+  // A closed paragraph that is empty stays a paragraph of its own: the document's last
+  // paragraph, when empty, is no paragraph to the writer.
+  if (breakPending_ && (!text_->GetLastParagraph() || text_->GetLastParagraph()->IsEmpty())) EmitPendingBreak();
   // Each paragraph takes the format its tags gave it.
   for (size_t i = 0; i < paragraphFormats_.size(); ++i) {
     const size_t index = appliedFrom_ + i;

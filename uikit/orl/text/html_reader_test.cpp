@@ -89,6 +89,25 @@ TEST_F(HtmlReaderTest, WritersOutputReadsBackToItself) {
   image->Release();
 }
 
+// Whatever the reader makes of its input, the writer's HTML of that reads back to itself.
+TEST_F(HtmlReaderTest, OnePassReachesTheFixpoint) {
+  const char* inputs[] = {
+      // An empty paragraph before an unfinished one: found by the HTML-text fuzz target.
+      "<TEXTFORMAT TABSTOPS=\"10,20\"><P A</B></FONT><FONT FACE=\"Times New Roman\" SIZE=\"12\"></FONT></P>"
+      "</TEXTFORMAT><TEXTFORMAT><LI ALIGN=\"LEFT\"><FONT",
+      "<P></P>",
+      "<P></P><P></P>x",
+      "a\r\nb\n",
+      "<FONT LETTERSPACING=\"1.3\" SIZE=\"12.5\" COLOR=\"#123\">s</FONT><FONT LETTERSPACING=\"-0.35\">t</FONT>",
+      "<A HREF=\"x\"><A HREF=\"y\">nested</A></A><IMG SRC=\"p\" WIDTH=\"-3\">",
+      "<LI>one<LI>two</LI>",
+  };
+  for (const char* input : inputs) {
+    const std::string first = Reread(input);
+    EXPECT_EQ(Reread(first), first) << input;
+  }
+}
+
 TEST_F(HtmlReaderTest, TextFormatsAndParagraphs) {
   StyledText* t = NewText();
   const std::string html =

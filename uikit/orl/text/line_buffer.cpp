@@ -43,18 +43,6 @@ unsigned LineGlyph::GetSlotCount() const {
 
 // Line
 
-template <class T>
-T Line::Read(size_t offset) const {
-  T value;
-  std::memcpy(&value, Bytes() + offset, sizeof value);
-  return value;
-}
-
-template <class T>
-void Line::Write(size_t offset, T value) {
-  std::memcpy(Bytes() + offset, &value, sizeof value);
-}
-
 bool Line::NeedsLongForm(uint32_t glyphCount, uint32_t slotCount, int32_t leading, uint32_t height, int32_t width,
                          int64_t textPosition, uint32_t textLength) {
   // The short form's position has 24 bits (all ones meaning none) and its length 8: a line past

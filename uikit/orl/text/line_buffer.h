@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Calyxa::Orl {
 
@@ -131,9 +132,15 @@ class Line {
   unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this); }
   const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
   template <class T>
-  T Read(size_t offset) const;
+  T Read(size_t offset) const {
+    T value;
+    std::memcpy(&value, Bytes() + offset, sizeof value);
+    return value;
+  }
   template <class T>
-  void Write(size_t offset, T value);
+  void Write(size_t offset, T value) {
+    std::memcpy(Bytes() + offset, &value, sizeof value);
+  }
 };
 
 // Walks the glyphs of one line and tells, for each, the font handle, colour, image, underline

@@ -171,13 +171,15 @@ const Style* StyleTable::GetStyle(int32_t kind, const String& name) const {
 
 Style* StyleTable::ResetStyle(int32_t kind, const char* name, size_t length) {
   const size_t at = LowerBound(kind, name, length);
+  if (Matches(at, kind, name, length)) {
+    // Reset in place: a selector list that names the style twice still holds it.
+    Style* style = entries_[at].Value;
+    style->Text = TextFormat();
+    style->Paragraph = ParagraphFormat();
+    return style;
+  }
   Style* fresh = new Style;
   if (!fresh) return nullptr;
-  if (Matches(at, kind, name, length)) {
-    delete entries_[at].Value;
-    entries_[at].Value = fresh;
-    return fresh;
-  }
   const size_t n = entries_.GetSize();
   if (!entries_.Resize(n + 1)) {
     delete fresh;

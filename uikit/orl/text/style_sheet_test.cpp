@@ -83,6 +83,7 @@ TEST_F(StyleSheetTest, RulesAndTheirEffects) {
       {"p{font-weight:}", true, ""},
       {"p{font-weight: }", true, ""},
       {"p:{color:#000001}", false, ""},
+      {".c, .c, p, .c {font-size:12}", true, "0 p font-size 240\n1 c font-size 240"},
   };
   for (const Case& c : cases) {
     table_.Clear();
