@@ -228,6 +228,7 @@ class HtmlReader {
   }
   ~HtmlReader() {
     for (TextFormat* f : formats_) f->Release();
+    SetTrailing(nullptr, false);
   }
 
   int64_t Read(const char* p, size_t size);
@@ -235,12 +236,21 @@ class HtmlReader {
  private:
   void Flush();
   void AddUnits(uint32_t code);
-  void Break();
+  // The break takes `format`, or the current one.
+  void Break(TextFormat* format = nullptr);
+  // A paragraph's break takes the format of what ended the paragraph: its last text, or an
+  // element opened after it (the writer writes the break's own run that way, empty).
   void EmitPendingBreak() {
     if (breakPending_) {
       breakPending_ = false;
-      Break();
+      Break(trailing_);
     }
+  }
+  void SetTrailing(TextFormat* format, bool afterText) {
+    if (format) format->AddRef();
+    if (trailing_) trailing_->Release();
+    trailing_ = format;
+    trailingAfterText_ = afterText;
   }
   void OpenTag(const std::string& name, const std::vector<Attribute>& attributes);
   void CloseTag(const std::string& name);
@@ -263,6 +273,8 @@ class HtmlReader {
   int64_t start_ = 0;
   bool breakPending_ = false;
   bool lastWasSpace_ = false;
+  TextFormat* trailing_ = nullptr;
+  bool trailingAfterText_ = false;
 };
 
 void HtmlReader::Flush() {
@@ -280,13 +292,15 @@ void HtmlReader::AddUnits(uint32_t code) {
   } else {
     pending_ += code > 0xFFFF ? char16_t(0xFFFD) : char16_t(code);
   }
+  SetTrailing(formats_.back(), false);
   NoteParagraphFormat();
 }
 
-void HtmlReader::Break() {
+void HtmlReader::Break(TextFormat* format) {
   Flush();
   const char16_t newline = 10;
-  text_->AppendWideText(&newline, 1, StyledText::Break_Each, formats_.back(), &paragraphs_.back().Format);
+  text_->AppendWideText(&newline, 1, StyledText::Break_Each, format ? format : formats_.back(), &paragraphs_.back().Format);
+  SetTrailing(nullptr, false);
   ++current_;
   NoteParagraphFormat();
   lastWasSpace_ = false;
@@ -321,6 +335,7 @@ void HtmlReader::PushFormat(const std::string& name, TextFormat* format) {
   Flush();
   formats_.push_back(format);
   tags_.push_back(name);
+  SetTrailing(format, true);
 }
 
 void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& attrs) {
@@ -429,6 +444,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     image->Release();
     const char16_t unit = u' ';
     text_->AppendWideText(&unit, 1, StyledText::Break_None, f, &paragraphs_.back().Format);
+    SetTrailing(formats_.back(), false);
     NoteParagraphFormat();
     f->Release();
   }
@@ -519,7 +535,9 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
   Flush();
   // A closed paragraph that is empty stays a paragraph of its own: the document's last
   // paragraph, when empty, is no paragraph to the writer.
-  if (breakPending_ && (!text_->GetLastParagraph() || text_->GetLastParagraph()->IsEmpty())) EmitPendingBreak();
+  if (breakPending_ && (trailingAfterText_ || !text_->GetLastParagraph() || text_->GetLastParagraph()->IsEmpty())) {
+    EmitPendingBreak();
+  }
   // Each paragraph takes the format its tags gave it.
   for (size_t i = 0; i < paragraphFormats_.size(); ++i) {
     const size_t index = appliedFrom_ + i;
