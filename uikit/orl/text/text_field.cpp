@@ -456,6 +456,33 @@ bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
   return r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2;
 }
 
+int TextField::FindTopMostEntityAt(float x, float y, DisplayObject** target) {
+  *target = nullptr;
+  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible()) {
+    return kNoHit;
+  }
+  Render::Matrix2x4 inverse;
+  inverse.SetInverse(GetMatrix());
+  const float lx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
+  const float ly = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+  if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
+    StyledText* document = view_->GetDocument();
+    if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
+      *target = this;
+      return 1;
+    }
+  }
+  return 3;
+}
+
+void TextField::SetChangeMask(uint8_t mask) {
+  InteractiveObject::SetChangeMask(mask);
+  // Font states changed: the field advances between frames until it has laid out again.
+  SetInteractiveFlags(IFlag_AdvanceEveryTick, true);
+  flags_ |= Flag_ReevaluateAdvance;
+  UpdateOrderedAdvance();
+}
+
 void TextField::AdvanceFrame(bool nextFrame, float framePos) {
   (void)nextFrame, (void)framePos;
   const uint8_t mask = GetChangeMask();

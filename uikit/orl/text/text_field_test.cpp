@@ -203,6 +203,30 @@ TEST_F(TextFieldTest, WideTextWidthAndHitTest) {
   f->Release();
 }
 
+TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
+  struct Case {
+    uint16_t flags;
+    const char* text;
+    float x;
+    int answer;
+    bool targeted;
+  } cases[] = {
+      {EditTextChar::Selectable | EditTextChar::ReadOnly, "a", 10, 1, true},
+      {EditTextChar::ReadOnly, "a", 10, 3, false},
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 10, 1, true},
+      {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, 3, false},
+      {EditTextChar::WasStatic | EditTextChar::Selectable, "a", 10, DisplayObject::kNoHit, false},
+  };
+  for (const Case& c : cases) {
+    TextField* f = Field(c.flags, c.text);
+    f->OnLoaded();
+    DisplayObject* target = nullptr;
+    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &target), c.answer) << c.flags << " " << c.text;
+    EXPECT_EQ(target == f, c.targeted) << c.flags;
+    f->Release();
+  }
+}
+
 TEST_F(TextFieldTest, FiltersGoIntoTheViewAndComeBackAsAFilterSet) {
   TextField* f = Field(0);
   EXPECT_EQ(f->GetTextFilters(), nullptr);
