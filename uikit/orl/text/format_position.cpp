@@ -40,6 +40,7 @@ FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
   if (composition_) composition_->Release();
   view_ = other.view_;
   reordered_ = other.reordered_;
+  runHint_ = other.runHint_;
   paragraph_ = other.paragraph_;
   composition_ = other.composition_;
   offset_ = other.offset_;
@@ -112,7 +113,23 @@ const FormatPosition::Char& FormatPosition::GetCurrentChar() {
     SetCharFormat(const_cast<TextFormat*>(c.Format), false);
   } else if (offset_ < paragraph_->GetLength()) {
     current_.Code = paragraph_->GetText()[offset_];
-    SetCharFormat(paragraph_->GetTextFormatAt(offset_), false);
+    // Characters are asked for in order: the run of the last one, or the next, usually holds it.
+    const FormatRunArray& runs = paragraph_->GetRuns();
+    const size_t count = runs.GetCount();
+    TextFormat* format = nullptr;
+    for (size_t k = runHint_; k < count && k < runHint_ + 2; ++k) {
+      if (runs[k].Start <= offset_ && offset_ < runs[k].End()) {
+        format = runs[k].Format;
+        runHint_ = k;
+        break;
+      }
+      if (runs[k].Start > offset_) break;
+    }
+    if (!format) {
+      format = paragraph_->GetTextFormatAt(offset_);
+      if (format && count > 0) runHint_ = runs.FindRunIndex(offset_);
+    }
+    SetCharFormat(format, false);
   }
   if (view_ && view_->IsPassword() && current_.Code != 0) current_.Code = u'*';
   return current_;

@@ -95,6 +95,7 @@ class FormatPosition {
   Char current_;
   bool currentOwned_ = false;
   ReorderedText reordered_;
+  size_t runHint_ = 0;  // the run that held the last character asked for
 };
 
 }  // namespace Calyxa::Orl

@@ -241,10 +241,21 @@ class HtmlReader {
   // A paragraph's break takes the format of what ended the paragraph: its last text, or an
   // element opened after it (the writer writes the break's own run that way, empty).
   void EmitPendingBreak() {
-    if (breakPending_) {
-      breakPending_ = false;
+    if (!breakPending_) return;
+    breakPending_ = false;
+    if (!trailing_ || trailingAfterText_) {
       Break(trailing_);
+      return;
     }
+    // After text the break shows no element of its own: the text's font without its styles
+    // and link, so that it writes nothing and reads back the same.
+    TextFormat* plain = new TextFormat(*trailing_, nullptr);
+    plain->SetBold(false);
+    plain->SetItalic(false);
+    plain->SetUnderline(false);
+    if (plain->HasUrl()) plain->SetUrl("");
+    Break(plain);
+    plain->Release();
   }
   void SetTrailing(TextFormat* format, bool afterText) {
     if (format) format->AddRef();

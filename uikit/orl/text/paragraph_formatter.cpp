@@ -38,6 +38,12 @@ bool ParagraphFormatter::Format() {
   const ParagraphFormat* defaultParagraph = document->GetDefaultParagraphFormat();
   int32_t y = 0;
   bool ok = true;
+  const TextFormat* lastFormat = nullptr;
+  bool haveTemplate = false;
+  FontHandle* handle = nullptr;
+  Font* font = nullptr;
+  float twips = 240, spacing = 0;
+  LineFormatter::ScratchGlyph tmpl{};
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -56,18 +62,28 @@ bool ParagraphFormatter::Format() {
       const FormatPosition::Char& ch = position.GetCurrentChar();
       const char16_t code = ch.Code;
       const TextFormat* format = ch.Format ? ch.Format : defaultFormat;
-      FontHandle* handle = format ? view_->ResolveFontHandle(*format) : nullptr;
-      Font* font = handle ? handle->GetFont() : nullptr;
-      const float twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
-      LineFormatter::ScratchGlyph glyph{};
-      glyph.Font = handle;
-      glyph.Color = format ? format->GetColor() : 0xFF000000u;
-      glyph.Ascent = int32_t(std::lround(font ? font->Ascent * twips / 1024.0f : twips * 0.8f));
-      glyph.Descent = int32_t(std::lround(font ? font->Descent * twips / 1024.0f : twips * 0.2f));
-      glyph.Entry.SetSize(twips / 20.0f);
-      glyph.Entry.SetCharCount(1);
-      if (format && format->IsUnderline()) glyph.Entry.Flags |= LineGlyph::Flag_Underline;
-      if (format && format->HasUrl()) glyph.Entry.Flags |= LineGlyph::Flag_Link;
+      // What a format gives every glyph is worked out once per run of that format.
+      if (format != lastFormat || !haveTemplate) {
+        // Held while it is the cached one, so that its address cannot come back as another.
+        if (format) const_cast<TextFormat*>(format)->AddRef();
+        if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
+        lastFormat = format;
+        haveTemplate = true;
+        handle = format ? view_->ResolveFontHandle(*format) : nullptr;
+        font = handle ? handle->GetFont() : nullptr;
+        twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
+        spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
+        tmpl = LineFormatter::ScratchGlyph{};
+        tmpl.Font = handle;
+        tmpl.Color = format ? format->GetColor() : 0xFF000000u;
+        tmpl.Ascent = int32_t(std::lround(font ? font->Ascent * twips / 1024.0f : twips * 0.8f));
+        tmpl.Descent = int32_t(std::lround(font ? font->Descent * twips / 1024.0f : twips * 0.2f));
+        tmpl.Entry.SetSize(twips / 20.0f);
+        tmpl.Entry.SetCharCount(1);
+        if (format && format->IsUnderline()) tmpl.Entry.Flags |= LineGlyph::Flag_Underline;
+        if (format && format->HasUrl()) tmpl.Entry.Flags |= LineGlyph::Flag_Link;
+      }
+      LineFormatter::ScratchGlyph glyph = tmpl;
       if (IsLineEnd(code)) {
         glyph.Entry.Index = 0xffff;
         glyph.Entry.Flags |= LineGlyph::Flag_LineEnd | LineGlyph::Flag_Invisible;
@@ -78,9 +94,8 @@ bool ParagraphFormatter::Format() {
         break;
       }
       const int32_t index = font ? font->GetGlyphIndex(code) : -1;
-      float advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f : 0;
-      if (format && format->IsPresent(TextFormat::Present_LetterSpacing)) advance += format->GetLetterSpacing();
-      const int32_t rounded = int32_t(std::lround(advance));
+      const float advance = (index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f : 0) + spacing;
+      const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
       formatter.SetExtent(float(rounded));
       if (formatter.CheckWrap()) continue;
       glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
@@ -94,6 +109,7 @@ bool ParagraphFormatter::Format() {
     }
     y = formatter.GetNextY();
   }
+  if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
   const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;

@@ -45,20 +45,28 @@ TextLayout::InlineArray<T, N>::~InlineArray() {
 }
 
 template <class T, size_t N>
-bool TextLayout::InlineArray<T, N>::Append(const T* values, size_t count) {
+T* TextLayout::InlineArray<T, N>::Extend(size_t count) {
   if (count > capacity_ - size_) {
     size_t capacity = capacity_ * 2;
     while (capacity - size_ < count) capacity *= 2;
     MemoryHeap* heap = heap_ ? heap_ : GlobalHeap;
     T* fresh = static_cast<T*>(heap->Alloc(capacity * sizeof(T)));
-    if (!fresh) return false;
+    if (!fresh) return nullptr;
     std::memcpy(fresh, data_, size_ * sizeof(T));
     if (data_ != inline_) GlobalHeap->Free(data_);
     data_ = fresh;
     capacity_ = capacity;
   }
-  std::memcpy(data_ + size_, values, count * sizeof(T));
+  T* at = data_ + size_;
   size_ += count;
+  return at;
+}
+
+template <class T, size_t N>
+bool TextLayout::InlineArray<T, N>::Append(const T* values, size_t count) {
+  T* at = Extend(count);
+  if (!at) return false;
+  std::memcpy(at, values, count * sizeof(T));
   return true;
 }
 
@@ -70,11 +78,12 @@ TextLayout::Builder::Builder(MemoryHeap* heap)
 TextLayout::Builder::~Builder() = default;
 
 uint8_t* TextLayout::Builder::Append(uint8_t type) {
-  uint8_t record[32] = {};
+  const size_t size = RecordSize(type);
+  uint8_t* record = stream_.Extend(size);
+  if (!record) return nullptr;
+  std::memset(record, 0, size);
   record[0] = type;
-  const size_t at = stream_.GetSize();
-  if (!stream_.Append(record, RecordSize(type))) return nullptr;
-  return stream_.GetData() + at;
+  return record;
 }
 
 namespace {

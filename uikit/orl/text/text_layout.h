@@ -58,6 +58,8 @@ class TextLayout : public RefCountBase {
     ~InlineArray();
     // False when the heap refuses (nothing is added then).
     bool Append(const T* values, size_t count);
+    // Room for `count` more entries at the end, left unset; null when the heap refuses.
+    T* Extend(size_t count);
     T* GetData() { return data_; }
     const T* GetData() const { return data_; }
     size_t GetSize() const { return size_; }
