@@ -67,7 +67,7 @@ void BM_TextLayout(benchmark::State& state) {
     benchmark::DoNotOptimize(records);
     view->Release();
   }
-  state.counters["lines_bytes"] = double(records);
+  state.counters["record_bytes"] = double(records);
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
   handle->Release();
 }
