@@ -212,7 +212,12 @@ class HtmlReader {
   HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles)
       : text_(text), condense_(condenseWhite), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
-    formats_.push_back(base ? new TextFormat(*base, nullptr) : new TextFormat());
+    TextFormat* root = base ? new TextFormat(*base, nullptr) : new TextFormat();
+    // Appended text takes its format over the run before it: a link and an image are said to be
+    // absent, so that they end where their elements end.
+    if (!root->HasUrl()) root->SetUrl("");
+    if (!root->GetImageDesc()) root->SetImageDesc(nullptr);
+    formats_.push_back(root);
     tags_.push_back(std::string());
     ParagraphValue initial;
     if (const ParagraphFormat* p = text->GetDefaultParagraphFormat()) initial.Format = *p;
