@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace Calyxa::Orl {
@@ -106,6 +110,23 @@ TEST_F(HtmlReaderTest, OnePassReachesTheFixpoint) {
     const std::string first = Reread(input);
     EXPECT_EQ(Reread(first), first) << input;
   }
+  // Inputs the HTML-text fuzz target found, kept as they were.
+  const std::string folder = std::string(VISTREL_TESTDATA_DIR) + "/html_fixpoint";
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int files = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string input = bytes.str();
+    const std::string first = Reread(std::string(input.c_str()));
+    EXPECT_EQ(Reread(first), first) << entry->d_name;
+    ++files;
+  }
+  closedir(dir);
+  EXPECT_GT(files, 0);
 }
 
 TEST_F(HtmlReaderTest, TextFormatsAndParagraphs) {
