@@ -385,7 +385,8 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
           if (comma == std::string::npos) break;
           i = comma + 1;
         }
-        if (pf.AllocTabStops(uint32_t(stops.size()))) {
+        // A list without a readable stop sets none.
+        if (!stops.empty() && pf.AllocTabStops(uint32_t(stops.size()))) {
           for (size_t k = 0; k < stops.size(); ++k) pf.SetTabStop(uint32_t(k), stops[k]);
           pf.SetFlagsWord(uint16_t(pf.GetFlags() | ParagraphFormat::Present_TabStops));
         }
