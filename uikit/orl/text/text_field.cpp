@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/utf8.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -12,6 +13,10 @@
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_replacement_state.h"
+#include "uikit/orl/movie/font_state_bag.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/kernel/wstring_buffer.h"
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/filter_set.h"
 
@@ -26,6 +31,12 @@ void TextFieldViewHandler::OnTextChanged(TextView* view) {
   if (!field_ || !view->GetDocument()) return;
   field_->text_ = view->GetDocument()->GetText();
   field_->SetNeedsLayoutUpdate();
+}
+
+void TextFieldViewHandler::UpdateFromState(const TextReplacementState* state) {
+  flags_ = Flag_Default;
+  if (state && state->WantsWordWrap) flags_ |= Flag_WrapHook;
+  if (state && (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs)) flags_ |= Flag_SubstituteParagraphs;
 }
 
 void TextFieldViewHandler::OnLayoutChanged(TextView*) {
@@ -44,6 +55,10 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   view_ = new TextView(allocator, nullptr, GetLog());
   allocator->Release();
   handler_ = new TextFieldViewHandler(this);
+  if (TextReplacementState* state = FindTextReplacement()) {
+    handler_->UpdateFromState(state);
+    state->Release();
+  }
   view_->SetListener(handler_);
   handler_->Release();  // the view holds it
   if (view_->GetDocument()) view_->GetDocument()->SetNewlineIsCr(true);
@@ -182,25 +197,19 @@ bool TextField::SetText(const char* utf8, bool asHtml, bool notify) {
   text_ = utf8;
   flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
   StyledText* document = view_->GetDocument();
+  bool replaced = false;
   if (document) {
-    if (asHtml) {
-      TextFormat text;
-      ParagraphFormat paragraph;
-      InitDefaultFormats(&text, &paragraph);
-      if (!(GetFlags2() & Flag2_NameFixed)) {
-        if (const TextFormat* current = document->GetDefaultTextFormat()) {
-          if (TextFormat* merged = text.Merge(*current)) text = *merged, merged->Release();
-        }
-        if (const ParagraphFormat* current = document->GetDefaultParagraphFormat()) {
-          if (ParagraphFormat* merged = paragraph.Merge(*current)) paragraph = *merged, merged->Release();
-        }
+    TextReplacementState* state = (flags_ & Flag_NoTranslate) ? nullptr : FindTextReplacement();
+    if (state) {
+      replaced = OfferToReplacement(state, utf8, asHtml);
+      state->Release();
+    }
+    if (!replaced) {
+      if (asHtml) {
+        ParseHtmlText(utf8, std::strlen(utf8));
+      } else {
+        document->SetText(utf8);
       }
-      document->SetDefaultTextFormat(text);
-      document->SetDefaultParagraphFormat(paragraph);
-      document->Clear();
-      document->ParseHtml(utf8, std::strlen(utf8), (flags_ & Flag_CondenseWhite) != 0, styleSheet_);
-    } else {
-      document->SetText(utf8);
     }
   }
   view_->SetFormatNeeded();
@@ -209,6 +218,83 @@ bool TextField::SetText(const char* utf8, bool asHtml, bool notify) {
   }
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
+  return true;
+}
+
+TextReplacementState* TextField::FindTextReplacement() const {
+  MovieImpl* movie = GetMovieImpl();
+  FontStateBag* states = movie ? movie->GetFontStates() : nullptr;
+  return states ? static_cast<TextReplacementState*>(states->GetStateAddRef(State_TextReplacement)) : nullptr;
+}
+
+void TextField::ParseHtmlText(const char* utf8, size_t size) {
+  StyledText* document = view_->GetDocument();
+  TextFormat text;
+  ParagraphFormat paragraph;
+  InitDefaultFormats(&text, &paragraph);
+  if (!(GetFlags2() & Flag2_NameFixed)) {
+    if (const TextFormat* current = document->GetDefaultTextFormat()) {
+      if (TextFormat* merged = text.Merge(*current)) text = *merged, merged->Release();
+    }
+    if (const ParagraphFormat* current = document->GetDefaultParagraphFormat()) {
+      if (ParagraphFormat* merged = paragraph.Merge(*current)) paragraph = *merged, merged->Release();
+    }
+  }
+  document->SetDefaultTextFormat(text);
+  document->SetDefaultParagraphFormat(paragraph);
+  document->Clear();
+  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_);
+}
+
+bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml) {
+  StyledText* document = view_->GetDocument();
+  const uint32_t capabilities = state->GetCapabilities();
+  std::u16string offered;
+  if (!asHtml || (capabilities & TextReplacementState::Cap_OfferHtml)) {
+    const char* end = utf8 + std::strlen(utf8);
+    for (const char* p = utf8; p < end;) {
+      const uint32_t c = UTF8::DecodeNextChar(&p, end);
+      if (c >= 0x10000 && c <= 0x10FFFF) {
+        offered += char16_t(0xD800 + ((c - 0x10000) >> 10));
+        offered += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        offered += char16_t(c > 0xFFFF ? 0xFFFD : c);
+      }
+    }
+  } else {
+    // The plain text the HTML gives is offered.
+    ParseHtmlText(utf8, std::strlen(utf8));
+    WStringBuffer plain(nullptr, 0);
+    document->GetTextWide(&plain);
+    offered.assign(plain.GetText(), plain.GetLength());
+    if (capabilities & TextReplacementState::Cap_TrimBreaks) {
+      while (!offered.empty() && (offered.back() == 13 || offered.back() == 10)) offered.pop_back();
+    }
+  }
+  TextReplacementOffer offer;
+  offer.Text = offered.c_str();
+  offer.Flags = asHtml ? uint32_t(TextReplacementOffer::In_Html) : 0u;
+  state->Translate(&offer);
+  if (!(offer.Flags & TextReplacementOffer::Out_Replaced)) {
+    // HTML that was parsed for the offer is already in the view.
+    return asHtml && !(capabilities & TextReplacementState::Cap_OfferHtml);
+  }
+  String replacement(offer.Replacement.c_str());
+  if (offer.Flags & TextReplacementOffer::Out_ReplacementIsHtml) {
+    ParseHtmlText(replacement.ToCStr(), replacement.GetSize());
+  } else {
+    // The formats at the start of the text become the defaults of the replacement.
+    const TextFormat* text = nullptr;
+    const ParagraphFormat* paragraph = nullptr;
+    if (document->GetLength() > 0 && document->GetTextAndParagraphFormatAt(0, &text, &paragraph)) {
+      TextFormat keepText(*text, nullptr);
+      ParagraphFormat keepParagraph;
+      if (paragraph) keepParagraph = *paragraph;
+      document->SetDefaultTextFormat(keepText);
+      if (paragraph) document->SetDefaultParagraphFormat(keepParagraph);
+    }
+    document->SetText(replacement.ToCStr(), ptrdiff_t(replacement.GetSize()));
+  }
   return true;
 }
 
@@ -489,7 +575,12 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
   if (mask != 0) {
     view_->SetFormatNeeded();
     flags_ |= Flag_Changed;
-    if (mask & 8) SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+    if (mask & 8) {
+      TextReplacementState* state = FindTextReplacement();
+      handler_->UpdateFromState(state);
+      if (state) state->Release();
+      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+    }
   }
   SetChangeMask(0);
   if (flags_ & Flag_ReevaluateAdvance) flags_ &= ~uint32_t(Flag_ReevaluateAdvance);

@@ -22,6 +22,7 @@ class ParagraphFormat;
 class StyleTable;
 class TextField;
 class TextFormat;
+class TextReplacementState;
 
 // The text view's listener inside the text field.
 class TextFieldViewHandler : public TextViewListener {
@@ -33,6 +34,8 @@ class TextFieldViewHandler : public TextViewListener {
   void OnLayoutChanged(TextView* view) override;
   void Detach() { field_ = nullptr; }
   uint8_t GetHandlerFlags() const { return flags_; }
+  // The word-wrap hook and paragraph substitution bits follow the text replacement state.
+  void UpdateFromState(const TextReplacementState* state);
 
  private:
   TextField* field_;
@@ -104,6 +107,8 @@ class TextField : public InteractiveObject {
   void SetMultiline(bool on);
   void SetAutoSize(bool on);
   void SetPassword(bool on);
+  // "setNoTranslate": the text replacement state is not offered this field's text.
+  void SetNoTranslate(bool on) { flags_ = on ? (flags_ | Flag_NoTranslate) : (flags_ & ~uint32_t(Flag_NoTranslate)); }
   // Pixels: only the right (bottom) edge moves.
   void SetWidth(float pixels);
   void SetHeight(float pixels);
@@ -136,6 +141,13 @@ class TextField : public InteractiveObject {
  private:
   friend class TextFieldViewHandler;
   void CreateEditor();
+  // The movie's text replacement state, with a reference; null without one.
+  TextReplacementState* FindTextReplacement() const;
+  // HTML into the view with the definition's formats under the current defaults.
+  void ParseHtmlText(const char* utf8, size_t size);
+  // Offers the text; true when the view now holds what is to be shown (the replacement, or HTML
+  // parsed for the offer).
+  bool OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml);
 
   EditTextChar* def_;
   TextView* view_ = nullptr;
