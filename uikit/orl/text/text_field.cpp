@@ -208,9 +208,10 @@ bool TextField::SetText(const char* utf8, bool asHtml, bool notify) {
       if (asHtml) {
         ParseHtmlText(utf8, std::strlen(utf8));
       } else {
-        document->SetText(utf8);
+        document->SetText(utf8, ptrdiff_t(BoundedTextBytes(utf8)));
       }
     }
+    ApplyMaxLength();
   }
   view_->SetFormatNeeded();
   if (TextEditor* editor = view_->GetEditor()) {
@@ -219,6 +220,27 @@ bool TextField::SetText(const char* utf8, bool asHtml, bool notify) {
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
   return true;
+}
+
+size_t TextField::BoundedTextBytes(const char* utf8) const {
+  const size_t size = std::strlen(utf8);
+  if (size <= kMaxTextBytes) return size;
+  if (Log* log = GetLog()) {
+    Log::LogMessageById(log, LogMessageId{LogMessageId::Warning}, "Text of text field id = %d is cut to %u bytes",
+                        int(GetId()), unsigned(kMaxTextBytes));
+  }
+  // Cut at a character boundary.
+  size_t cut = kMaxTextBytes;
+  while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+void TextField::ApplyMaxLength() {
+  StyledText* document = view_->GetDocument();
+  const uint32_t limit = view_->GetMaxLength();
+  if (!document || limit == 0) return;
+  const int64_t length = document->GetLength();
+  if (length > int64_t(limit)) document->RemoveText(int64_t(limit), length - int64_t(limit));
 }
 
 TextReplacementState* TextField::FindTextReplacement() const {

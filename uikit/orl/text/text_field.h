@@ -141,6 +141,11 @@ class TextField : public InteractiveObject {
  private:
   friend class TextFieldViewHandler;
   void CreateEditor();
+  // Text longer than this is cut (with a warning) before it is stored.
+  static constexpr size_t kMaxTextBytes = size_t(4) << 20;
+  size_t BoundedTextBytes(const char* utf8) const;
+  // The definition's maximum length, when it has one, bounds the document.
+  void ApplyMaxLength();
   // The movie's text replacement state, with a reference; null without one.
   TextReplacementState* FindTextReplacement() const;
   // HTML into the view with the definition's formats under the current defaults.

@@ -177,6 +177,30 @@ TEST_F(TextFieldTest, DefinitionFormatsAndAlignment) {
   f->Release();
 }
 
+TEST_F(TextFieldTest, MaximumLengthBoundsTheText) {
+  struct Case {
+    int32_t maxLength;
+    const char* text;
+    bool asHtml;
+    const char* plain;
+  } cases[] = {
+      {4, "abcdefgh", false, "abcd"},
+      {4, "<b>ab</b>cdef", true, "abcd"},
+      {0, "abcdefgh", false, "abcdefgh"},
+      {-3, "abc", false, "abc"},
+      {10, "abc", false, "abc"},
+  };
+  for (const Case& c : cases) {
+    EditTextChar* def = Def(0);
+    def->MaxLength = c.maxLength;
+    auto* f = new TextField(def, nullptr, nullptr, nullptr, 5);
+    def->Release();
+    f->SetText(c.text, c.asHtml);
+    EXPECT_EQ(std::string(f->GetText(false).ToCStr()), c.plain) << c.text;
+    f->Release();
+  }
+}
+
 TEST_F(TextFieldTest, OutOfRangeHeightsAreUnset) {
   for (float height : {-20.0f, 65536.0f, 1e9f}) {
     EditTextChar* def = Def(0);
