@@ -501,4 +501,15 @@ bool RemoveNamedStyle(StyleTable* table, const char* name) {
   return table->RemoveStyle(StyleTable::Kind_Tag, name);
 }
 
+bool ScriptStyleSheet::ParseCSS(const char* utf8, size_t size) {
+  const bool ok = ParseStyleSheet(&table_, utf8, size);
+  parseState_ = ok ? Parse_Done : Parse_Failed;
+  return ok;
+}
+
+bool ScriptStyleSheet::SetStyle(const char* name, const char* declarations) {
+  if (!declarations) return RemoveNamedStyle(&table_, name);
+  return SetStyleText(&table_, name, declarations);
+}
+
 }  // namespace Calyxa::Orl

@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/ref_count.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_format.h"
 
@@ -54,6 +55,30 @@ class StyleTable {
   bool Matches(size_t index, int32_t kind, const char* name, size_t length) const;
 
   ArrayBuf<Entry> entries_;
+};
+
+// The script side's style-sheet object: one table and the state of its last parse, which the
+// text fields that show it read and reset.
+class ScriptStyleSheet : public RefCountBaseNTS {
+ public:
+  enum ParseState : uint32_t { Parse_AtRest = 0, Parse_Done = 2, Parse_Failed = 3 };
+
+  StyleTable& GetTable() { return table_; }
+  const StyleTable& GetTable() const { return table_; }
+  uint32_t GetParseState() const { return parseState_; }
+  void ResetParseState() { parseState_ = Parse_AtRest; }
+  // "parseCSS": the state says whether the parse succeeded.
+  bool ParseCSS(const char* utf8, size_t size);
+  // "setStyle": null declarations remove the style.
+  bool SetStyle(const char* name, const char* declarations);
+  void Clear() { table_.Clear(); }
+
+ protected:
+  ~ScriptStyleSheet() override { table_.Clear(); }
+
+ private:
+  StyleTable table_;
+  uint32_t parseState_ = Parse_AtRest;
 };
 
 // Parses the text into the table; true when the parse reached the end of the text without a

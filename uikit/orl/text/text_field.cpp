@@ -9,6 +9,7 @@
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/html_writer.h"
 #include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/text/text_editor.h"
@@ -90,7 +91,16 @@ TextField::~TextField() {
     view_->Release();
   }
   if (filters_) filters_->Release();
+  if (scriptSheet_) scriptSheet_->Release();
   def_->Release();
+}
+
+void TextField::SetScriptStyleSheet(ScriptStyleSheet* sheet) {
+  if (sheet) sheet->AddRef();
+  if (scriptSheet_) scriptSheet_->Release();
+  scriptSheet_ = sheet;
+  styleSheet_ = sheet ? &sheet->GetTable() : nullptr;
+  SetNeedsLayoutUpdate();
 }
 
 CharacterDef* TextField::GetCharacterDef() const { return def_; }
@@ -185,9 +195,11 @@ void TextField::ResetDefaultFormats() {
   flags_ |= Flag_Changed;
 }
 
-bool TextField::SetText(const char* utf8, bool asHtml, bool notify) {
+bool TextField::SetText(const char* text, bool asHtml, bool notify) {
   (void)notify;  // the script companion is told by the script side
-  if (!utf8) utf8 = "";
+  // A copy of its own: the text may be the stored text, which is replaced below.
+  const String source(text ? text : "");
+  const char* utf8 = source.ToCStr();
   if (text_ == utf8 && !(flags_ & Flag_Changed)) return false;
   flags_ &= ~uint32_t(Flag_Changed);
   if (styleSheet_) {
@@ -605,7 +617,20 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
     }
   }
   SetChangeMask(0);
-  if (flags_ & Flag_ReevaluateAdvance) flags_ &= ~uint32_t(Flag_ReevaluateAdvance);
+  if (flags_ & Flag_ReevaluateAdvance) {
+    flags_ &= ~uint32_t(Flag_ReevaluateAdvance);
+    UpdateOrderedAdvance();
+  }
+  const uint32_t parse = scriptSheet_ ? scriptSheet_->GetParseState() : 0;
+  if (parse == ScriptStyleSheet::Parse_Done || parse == ScriptStyleSheet::Parse_Failed) {
+    scriptSheet_->ResetParseState();
+    UpdateOrderedAdvance();
+    if (parse == ScriptStyleSheet::Parse_Done && !(mask & 8)) {
+      // The new styles apply to the text as set.
+      flags_ |= Flag_Changed;
+      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+    }
+  }
   if (flags_ & Flag_Changed) SetNeedsLayoutUpdate();
 }
 
@@ -617,6 +642,7 @@ int TextField::QueryOrderedAdvance(bool linked) {
     if (!linked) return 1;
     linked = false;
   }
+  if (scriptSheet_ && scriptSheet_->GetParseState() == ScriptStyleSheet::Parse_Done) return 1;
   return linked ? -1 : 0;
 }
 

@@ -19,6 +19,7 @@ namespace Calyxa::Orl {
 
 class EditTextChar;
 class ParagraphFormat;
+class ScriptStyleSheet;
 class StyleTable;
 class TextField;
 class TextFormat;
@@ -91,6 +92,9 @@ class TextField : public InteractiveObject {
   void ResetDefaultFormats();
   // What the script companion answers about its style sheet; the field does not own it.
   void SetStyleSheet(const StyleTable* styles) { styleSheet_ = styles; }
+  // The script's style-sheet object (counted): its table, and its parse state, which the
+  // advance reads so that a sheet parsed anew takes effect.
+  void SetScriptStyleSheet(ScriptStyleSheet* sheet);
   const StyleTable* GetStyleSheet() const { return styleSheet_; }
   // The script runtime makes every field of a script-driven movie together with its script
   // part: such a field is an HTML field with an editor.
@@ -160,6 +164,7 @@ class TextField : public InteractiveObject {
   String text_;
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
+  ScriptStyleSheet* scriptSheet_ = nullptr;
   TextFieldViewHandler* handler_ = nullptr;
 };
 

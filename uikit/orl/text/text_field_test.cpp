@@ -133,6 +133,33 @@ TEST_F(TextFieldTest, WithAStyleSheetTheSourceIsAnswered) {
   styles.Clear();
 }
 
+TEST_F(TextFieldTest, ASheetParsedAnewAppliesAtTheNextAdvance) {
+  auto* sheet = new ScriptStyleSheet;
+  TextField* f = Field(0);
+  f->SetScriptStyleSheet(sheet);
+  f->SetText("<p class=\"c\">x</p>", false);
+  const TextFormat* format = nullptr;
+  ASSERT_TRUE(f->GetView()->GetDocument()->GetTextAndParagraphFormatAt(0, &format, nullptr));
+  EXPECT_EQ(format->GetColor() & 0xFFFFFF, 0x102030u);
+  const std::string css = ".c{color:#FF0000}";
+  EXPECT_TRUE(sheet->ParseCSS(css.data(), css.size()));
+  EXPECT_EQ(sheet->GetParseState(), ScriptStyleSheet::Parse_Done);
+  EXPECT_EQ(f->QueryOrderedAdvance(false), 1);
+  f->AdvanceFrame(true, 0);
+  EXPECT_EQ(sheet->GetParseState(), ScriptStyleSheet::Parse_AtRest);
+  ASSERT_TRUE(f->GetView()->GetDocument()->GetTextAndParagraphFormatAt(0, &format, nullptr));
+  EXPECT_EQ(format->GetColor() & 0xFFFFFF, 0xFF0000u);
+  EXPECT_FALSE(sheet->ParseCSS("p{", 2) && false);
+  EXPECT_EQ(sheet->GetParseState(), ScriptStyleSheet::Parse_Done);  // "p{" ends inside a block: success
+  EXPECT_FALSE(sheet->ParseCSS("}", 1));
+  EXPECT_EQ(sheet->GetParseState(), ScriptStyleSheet::Parse_Failed);
+  f->AdvanceFrame(true, 0);
+  EXPECT_EQ(sheet->GetParseState(), ScriptStyleSheet::Parse_AtRest);
+  EXPECT_TRUE(sheet->SetStyle(".c", nullptr));
+  f->Release();
+  sheet->Release();
+}
+
 TEST_F(TextFieldTest, AutoSizeFollowsTheText) {
   // "aaaa bbbb" at 12 px is 9 x 120 - 60 = 1020 twips wide; each line 241 twips high.
   const float lineHeight = std::lround(800 * 240 / 1024.0) + std::lround(224 * 240 / 1024.0);
