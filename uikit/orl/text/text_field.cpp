@@ -21,6 +21,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/filter_set.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -501,6 +502,18 @@ void TextField::SetPassword(bool on) {
   SetNeedsLayoutUpdate();
 }
 
+void TextField::GetTopLeft(float* x, float* y, bool force) {
+  if (force || (flags_ & Flag_PositionStale)) {
+    const Render::Matrix2x4 m = GetMatrix();
+    const Render::RectF& r = view_->GetViewRect();
+    topLeftX_ = std::round(m.M[0][0] * r.x1 + m.M[0][1] * r.y1 + m.M[0][3]);
+    topLeftY_ = std::round(m.M[1][0] * r.x1 + m.M[1][1] * r.y1 + m.M[1][3]);
+    flags_ &= ~uint32_t(Flag_PositionStale);
+  }
+  *x = topLeftX_;
+  *y = topLeftY_;
+}
+
 void TextField::SetWidth(float pixels) {
   Render::RectF rect = view_->GetViewRect();
   rect.x2 = rect.x1 + pixels * 20;
@@ -650,6 +663,8 @@ void TextField::OnLoaded() {
   SetText(def_->InitialText.ToCStr(), (flags_ & Flag_Html) != 0, false);
   view_->Format();
   InteractiveObject::OnLoaded();
+  float x, y;
+  GetTopLeft(&x, &y, true);
 }
 
 void TextField::OnRemoved() {

@@ -113,6 +113,20 @@ class TextField : public InteractiveObject {
   void SetPassword(bool on);
   // "setNoTranslate": the text replacement state is not offered this field's text.
   void SetNoTranslate(bool on) { flags_ = on ? (flags_ | Flag_NoTranslate) : (flags_ & ~uint32_t(Flag_NoTranslate)); }
+  // The view rectangle's top-left corner in the parent's space (twips, rounded half away from
+  // zero); recomputed when forced or when a change made the kept one stale.
+  void GetTopLeft(float* x, float* y, bool force = false);
+  // Pixels.
+  float GetX() {
+    float x, y;
+    GetTopLeft(&x, &y);
+    return x * 0.05f;
+  }
+  float GetY() {
+    float x, y;
+    GetTopLeft(&x, &y);
+    return y * 0.05f;
+  }
   // Pixels: only the right (bottom) edge moves.
   void SetWidth(float pixels);
   void SetHeight(float pixels);
@@ -165,6 +179,7 @@ class TextField : public InteractiveObject {
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
   ScriptStyleSheet* scriptSheet_ = nullptr;
+  float topLeftX_ = 0, topLeftY_ = 0;
   TextFieldViewHandler* handler_ = nullptr;
 };
 

@@ -246,6 +246,13 @@ TEST_F(TextFieldTest, WideTextWidthAndHitTest) {
   EXPECT_EQ(std::string(f->GetStoredText().ToCStr()), "\xF0\x9F\x98\x80\xC3\xA9");
   f->SetWidth(50);
   EXPECT_EQ(f->GetView()->GetViewRect(), (Render::RectF{0, 0, 1000, 2000}));
+  f->GetView()->SetViewRect(Render::RectF{100.4f, -30.5f, 1000, 2000});
+  f->SetHeight(10);
+  EXPECT_EQ(f->GetView()->GetViewRect(), (Render::RectF{100.4f, -30.5f, 1000, 169.5f}));
+  // Only the right edge moved: the left edge is where the field stands.
+  EXPECT_FLOAT_EQ(f->GetX(), 5.0f);
+  EXPECT_FLOAT_EQ(f->GetY(), -31 * 0.05f);
+  f->GetView()->SetViewRect(Render::RectF{0, 0, 1000, 2000});
   EXPECT_TRUE(f->HitTestLocalPoint(1000, 2000, 0));
   EXPECT_FALSE(f->HitTestLocalPoint(1001, 0, 0));
   f->SetInteractiveFlags(InteractiveObject::IFlag_HitTestOff, true);
