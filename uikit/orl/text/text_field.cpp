@@ -17,6 +17,9 @@
 #include "uikit/orl/text/text_replacement_state.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_bind_data.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
 #include "uikit/kernel/wstring_buffer.h"
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/filter_set.h"
@@ -119,12 +122,27 @@ void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph)
   paragraph->InitByDefaultValues();
   Resource* resource = nullptr;
   bool search = false;
+  ResourceBindData bound;
+  MovieDefImpl* movieDef = GetResourceMovieDef();
   if (def_->FontId != 0) {
-    resource = def_->Font.GetResource();
+    if (def_->Font.IsIndex()) {
+      // An index into the binding of the movie that placed the field.
+      if (movieDef && movieDef->GetBindData()) {
+        movieDef->GetBindData()->GetResourceBinding().GetResourceData(&bound, def_->Font.GetBindingIndex());
+      }
+      resource = bound.GetResource();
+    } else {
+      resource = def_->Font.GetResource();
+    }
     search = true;
   } else if (!def_->FontClass.IsEmpty()) {
-    // Exported fonts are found through the movie; without that lookup the class names the font.
-    text->SetFontName(def_->FontClass);
+    if (movieDef && movieDef->GetExportedResource(&bound, def_->FontClass, nullptr) && bound.GetResource()) {
+      resource = bound.GetResource();
+      search = true;
+    } else {
+      // Without an exported font of that name the class names the font.
+      text->SetFontName(def_->FontClass);
+    }
   }
   if (search) {
     Log* log = GetLog();
@@ -138,7 +156,8 @@ void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph)
           text->SetItalic((font->GetFontFlags() & Font::Flag_Italic) != 0);
         }
         if (!(def_->TextFlags & EditTextChar::UseDeviceFont) && !(font->GetFontFlags() & Font::Flag_NotResolved)) {
-          auto* handle = new FontHandle(nullptr, fontResource, font->GetName(), 0, GetResourceMovieDef());
+          MovieDefImpl* source = bound.GetBinding() && bound.GetBinding()->GetOwner() ? bound.GetBinding()->GetOwner() : movieDef;
+          auto* handle = new FontHandle(nullptr, fontResource, font->GetName(), 0, source);
           text->SetFontHandle(handle);
           handle->Release();
         }
@@ -149,8 +168,13 @@ void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph)
                       int(def_->FontId), int(GetId()), def_->InitialText.ToCStr());
       }
     } else if (log) {
-      Log::LogError(log, "Resource for font id = %d is not found in text field id = %d, def text = '%s'",
-                    int(def_->FontId), int(GetId()), def_->InitialText.ToCStr());
+      if (def_->FontId != 0) {
+        Log::LogError(log, "Resource for font id = %d is not found in text field id = %d, def text = '%s'",
+                      int(def_->FontId), int(GetId()), def_->InitialText.ToCStr());
+      } else {
+        Log::LogError(log, "Resource for font class = '%s' is not found in text field id = %d, def text = '%s'",
+                      def_->FontClass.ToCStr(), int(GetId()), def_->InitialText.ToCStr());
+      }
     }
   }
   const float height = def_->TextHeight;
