@@ -97,8 +97,8 @@ TEST_F(HtmlReaderTest, WritersOutputReadsBackToItself) {
 TEST_F(HtmlReaderTest, OnePassReachesTheFixpoint) {
   const char* inputs[] = {
       // An empty paragraph before an unfinished one: found by the HTML-text fuzz target.
-      "<TEXTFORMAT TABSTOPS=\"10,20\"><P A</B></FONT><FONT FACE=\"Times New Roman\" SIZE=\"12\"></FONT></P>"
-      "</TEXTFORMAT><TEXTFORMAT><LI ALIGN=\"LEFT\"><FONT",
+      ("<TEXTFORMAT TABSTOPS=\"10,20\"><P A</B></FONT><FONT FACE=\"Times New Roman\" SIZE=\"12\"></FONT></P>"
+       "</TEXTFORMAT><TEXTFORMAT><LI ALIGN=\"LEFT\"><FONT"),
       "<P></P>",
       "<P></P><P></P>x",
       "a\r\nb\n",

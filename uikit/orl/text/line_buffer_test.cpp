@@ -235,7 +235,7 @@ TEST_F(LineBufferTest, ScaleKeepsSizesInWholeOrSixteenthPixels) {
 
 TEST_F(LineBufferTest, VisibilityTestsAgainstTheViewHeight) {
   LineBuffer lines;
-  lines.SetViewRect(RectF{0, 0, 1000, 500});
+  lines.SetViewRect(Render::RectF{0, 0, 1000, 500});
   AddLine(&lines, 0, 1, 0, 0, 300, 10, 0);
   AddLine(&lines, 1, 1, 0, 300, 300, 10, 1);
   // The first line counts by its top, later lines by their bottom (limit 520).

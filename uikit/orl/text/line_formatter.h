@@ -62,6 +62,8 @@ class LineFormatter {
   // Moves the scratch line into the line buffer; false when the heap refuses.
   bool FinishLine();
   int32_t GetNextY() const { return y_; }
+  // Where reports of missing glyphs go.
+  Log* GetReporter() const { return reporter_; }
   int32_t GetWidestLine() const { return widest_; }
 
  private:

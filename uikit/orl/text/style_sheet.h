@@ -115,11 +115,10 @@ struct StyleSheetToken {
 
 class StyleSheetTokenizer {
  public:
-  StyleSheetTokenizer(const char16_t* text, size_t length) : text_(text), end_(text + length), next_(text) {}
+  StyleSheetTokenizer(const char16_t* text, size_t length) : end_(text + length), next_(text) {}
   StyleSheetToken Next();
 
  private:
-  const char16_t* text_;
   const char16_t* end_;
   const char16_t* next_;
 };

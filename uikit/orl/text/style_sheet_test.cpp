@@ -155,8 +155,8 @@ TEST_F(StyleSheetTest, AgreesWithTinycss2OnWellFormedSheets) {
   const char* sheets[] = {
       "a:hover{color:#FF0000}",
       "p, .c { font-size: 12px; font-weight: bold; text-align: center }",
-      "h1 { font-family: \"Times New Roman\", Arial; color: #00ff80 }\n"
-      ".note{font-style:italic;text-decoration:underline;margin-left:10;margin-right:4;leading:3;text-indent:7}",
+      ("h1 { font-family: \"Times New Roman\", Arial; color: #00ff80 }\n"
+       ".note{font-style:italic;text-decoration:underline;margin-left:10;margin-right:4;leading:3;text-indent:7}"),
       "li{font-weight:normal} li{font-style:normal;text-align:right} /* done */",
   };
   for (const char* css : sheets) {
