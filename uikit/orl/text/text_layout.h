@@ -60,6 +60,14 @@ class TextLayout : public RefCountBase {
     bool Append(const T* values, size_t count);
     // Room for `count` more entries at the end, left unset; null when the heap refuses.
     T* Extend(size_t count);
+    // Capacity for at least `count` entries; false when the heap refuses.
+    bool Reserve(size_t count) {
+      if (count <= capacity_) return true;
+      const size_t size = size_;
+      if (!Extend(count - size_)) return false;
+      size_ = size;
+      return true;
+    }
     T* GetData() { return data_; }
     const T* GetData() const { return data_; }
     size_t GetSize() const { return size_; }
@@ -92,6 +100,8 @@ class TextLayout : public RefCountBase {
     void AddCursor(const Render::RectF& rect, uint32_t argb);
     void AddImage(Render::Image* image, float scaleX, float scaleY, float baselineOffset, float advance);
     void SetFontHandle(FontHandle* handle);
+    // Room for this many bytes of records, so that a known amount is written without regrowing.
+    bool ReserveRecords(size_t bytes) { return stream_.Reserve(bytes); }
 
     const uint8_t* GetRecords() const { return stream_.GetData(); }
     size_t GetRecordsSize() const { return stream_.GetSize(); }

@@ -326,6 +326,13 @@ void TextView::CreateLayout(TextLayout::Builder* builder) {
   if ((frameColors_[0] >> 24) != 0 || (frameColors_[1] >> 24) != 0) builder->SetFrameColors(frameColors_[0], frameColors_[1]);
   TextFilterDesc filter;
   filterParams_.GetDescriptor(&filter);
+  // A glyph record per glyph and a few per line: the stream is sized once.
+  size_t glyphs = 0;
+  for (uint32_t i = lines_.GetFirstVisibleLine(); i < lines_.GetLineCount(); ++i) glyphs += lines_.GetLine(i)->GetGlyphCount();
+  size_t estimate = glyphs * 8 + size_t(lines_.GetLineCount()) * 48;
+  // With culling only the visible lines are written: the estimate stays modest then.
+  if (!lines_.IsNoCulling() && estimate > (size_t(1) << 16)) estimate = size_t(1) << 16;
+  builder->ReserveRecords(estimate);
   TextLayout::Build(lines_, builder, highlighter_, filter, reporter_);
   builder->ViewRect = viewRect_;
 }
