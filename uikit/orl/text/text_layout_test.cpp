@@ -183,6 +183,31 @@ TEST_F(TextLayoutTest, SameColourOtherUnderlineStyleGivesTwoUnderlines) {
   layout->Release();
 }
 
+TEST_F(TextLayoutTest, HighlightUnderlineStylesMapToLayoutStyles) {
+  struct Case {
+    uint8_t highlight;
+    uint16_t layout;
+  } cases[] = {{1, 0}, {2, 1}, {4, 3}, {6, 5}, {7, 0}};
+  for (const Case& c : cases) {
+    LineBuffer lines;
+    lines.SetViewRect(RectF{0, 0, 2000, 1000});
+    AddLine(&lines, {{'a', 100, 0, 0xFF000000, true, true}});
+    Highlighter highlighter;
+    HighlightDesc desc;
+    desc.Flags = c.highlight;
+    highlighter.AddRange(0, 1, desc);
+    TextLayout* layout = BuildLayout(lines, &highlighter);
+    int underlines = 0;
+    for (const Record& r : Records(*layout)) {
+      if (r.type != TextLayout::Record_Underline) continue;
+      ++underlines;
+      EXPECT_EQ(r.At<uint16_t>(2), c.layout) << int(c.highlight);
+    }
+    EXPECT_EQ(underlines, 1) << int(c.highlight);
+    layout->Release();
+  }
+}
+
 TEST_F(TextLayoutTest, HorizontalCullingAndClipping) {
   struct Case {
     float right;
