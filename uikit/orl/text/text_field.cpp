@@ -6,6 +6,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/html_writer.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -57,7 +58,13 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   const uint16_t d = def_->TextFlags;
   flags_ = Flag_MouseWheel | ((d & EditTextChar::Password) ? Flag_Password : 0u) | ((d & EditTextChar::Html) ? Flag_Html : 0u);
   auto* allocator = new TextAllocator(GlobalHeap);
-  view_ = new TextView(allocator, nullptr, GetLog());
+  // The font manager the movie keeps for the definition that placed the field, else its first.
+  FontManager* fontManager = nullptr;
+  if (MovieImpl* movie = GetMovieImpl()) {
+    fontManager = movie->FindFontManager(GetResourceMovieDef());
+    if (!fontManager) fontManager = movie->FindFontManager(nullptr);
+  }
+  view_ = new TextView(allocator, fontManager, GetLog());
   allocator->Release();
   handler_ = new TextFieldViewHandler(this);
   if (TextReplacementState* state = FindTextReplacement()) {

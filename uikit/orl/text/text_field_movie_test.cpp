@@ -95,6 +95,13 @@ TEST_F(TextFieldMovieTest, TheHostsReplacementIsShown) {
   }
 }
 
+TEST_F(TextFieldMovieTest, TheViewSearchesFontsWithTheMoviesFontManager) {
+  ASSERT_NE(movie_->FindFontManager(nullptr), nullptr);
+  TextField* f = Field(EditTextChar::ReadOnly);
+  EXPECT_EQ(f->GetView()->GetFontManager(), movie_->FindFontManager(nullptr));
+  f->Release();
+}
+
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {
   TextField* f = Field(EditTextChar::ReadOnly);
   // "setNoTranslate" of the text-field extension class.
