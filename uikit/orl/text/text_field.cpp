@@ -5,6 +5,7 @@
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -62,6 +63,10 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   FontManager* fontManager = nullptr;
   if (MovieImpl* movie = GetMovieImpl()) {
     fontManager = movie->FindFontManager(GetResourceMovieDef());
+    // Else the one the nearest container uses for its subtree, else the movie's first.
+    for (DisplayObject* up = GetParent(); !fontManager && up; up = up->GetParent()) {
+      if (up->GetFlags() & Flag_Container) fontManager = static_cast<DisplayObjContainer*>(up)->GetFontManager();
+    }
     if (!fontManager) fontManager = movie->FindFontManager(nullptr);
   }
   view_ = new TextView(allocator, fontManager, GetLog());
