@@ -55,6 +55,7 @@
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_field_seeds.h"
@@ -1164,6 +1165,7 @@ int main(int argc, char** argv) {
   ok = WriteFilterListSeeds(corpus, Store) && ok;
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
+  ok = WriteShapePathSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteStyleSheetSeeds(corpus, Store) && ok;
   ok = WriteHtmlTextSeeds(corpus, Store) && ok;
