@@ -123,6 +123,22 @@ TEST_F(DrawableImageTest, AnImageOverAnotherBitmapCopiesOnlyWhenWritten) {
   EXPECT_EQ(over->GetPixel32(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(over->GetPixel32(1, 0), 0x80000011u);
   EXPECT_EQ(copy->GetPixel32(0, 0), 0x80000010u);
+
+  // An opaque image over a bitmap with alpha reads alpha 255 everywhere, before and after its copy.
+  RawImage* faint = MakeRaw(2, 1, 0x40000001u);
+  ImageRef opaque(DrawableImage::CreateOver(false, faint));
+  faint->Release();
+  for (int pass = 0; pass < 2; ++pass) {
+    uint32_t words[2] = {};
+    size_t n = 0;
+    ASSERT_TRUE(opaque->GetPixels(Rect{0, 0, 2, 1}, words, 2, &n));
+    EXPECT_EQ(words[1], 0xFF000002u);
+    opaque->Histogram(nullptr, counts);
+    EXPECT_EQ(counts[768 + 255], 2u);
+    EXPECT_EQ(opaque->GetColorBoundsRect(0xFFFFFFFFu, 0x000002u, true), (Rect{1, 0, 2, 1}));
+    opaque->Scroll(0, 0);  // a write: the second pass reads the copy
+  }
+  EXPECT_FALSE(opaque->HasDelegate());
 }
 
 TEST_F(DrawableImageTest, OperationsOnItselfAndWithStrayArguments) {

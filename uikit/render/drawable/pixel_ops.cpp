@@ -132,7 +132,7 @@ size_t DrawableGetPixels(PixelSurface& target, const Rect& rect, uint32_t* out, 
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return 0;
   size_t n = 0;
   for (int32_t y = r.y1; y < r.y2; ++y)
-    for (int32_t x = r.x1; x < r.x2 && n < capacity; ++x) out[n++] = target.Read(uint32_t(x), uint32_t(y));
+    for (int32_t x = r.x1; x < r.x2 && n < capacity; ++x) out[n++] = target.ReadColor(uint32_t(x), uint32_t(y));
   return n;
 }
 
@@ -361,7 +361,7 @@ void DrawableHistogram(PixelSurface& target, const Rect& rect, uint32_t* counts)
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return;
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) {
-      const uint32_t p = target.Read(uint32_t(x), uint32_t(y));
+      const uint32_t p = target.ReadColor(uint32_t(x), uint32_t(y));
       ++counts[Byte(p, 16)], ++counts[256 + Byte(p, 8)], ++counts[512 + Byte(p, 0)], ++counts[768 + Byte(p, 24)];
     }
 }
