@@ -95,6 +95,18 @@ std::string FloatText(float f) {
   return buf;
 }
 
+// Runs the numpy models on the records; skips without numpy.
+void RunModelCheck(ModelRecords& records) {
+  records.json += "]";
+  const std::string path = std::string(VISTREL_BINARY_DIR) + "/drawable_pixel_ops_cases_" + std::to_string(records.count) + ".json";
+  std::ofstream(path) << records.json;
+  const auto r = Calyxa::Testing::RunChildProcess(
+      {Calyxa::Testing::Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/render/drawable/testdata/pixel_ops_check.py", path});
+  std::remove(path.c_str());
+  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
 // Colour arithmetic of every source command on random images, opaque and transparent, against
 // numpy models written from the commands' rules.
 TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
@@ -169,14 +181,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
           second.Words);
     }
   }
-  records.json += "]";
-  const std::string path = std::string(VISTREL_BINARY_DIR) + "/drawable_pixel_ops_cases.json";
-  std::ofstream(path) << records.json;
-  const auto r = Calyxa::Testing::RunChildProcess(
-      {Calyxa::Testing::Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/render/drawable/testdata/pixel_ops_check.py", path});
-  std::remove(path.c_str());
-  if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  RunModelCheck(records);
 }
 
 TEST(DrawablePixelOpsTest, IdentityColourTransformKeepsEveryChannelValue) {
@@ -364,6 +369,27 @@ TEST(DrawablePixelOpsTest, PerlinNoiseProperties) {
   PerlinParams noOctaves = p;
   noOctaves.Octaves = 0;
   for (uint32_t px : render(noOctaves, true)) EXPECT_EQ(px, 0u);  // no octaves: every channel 0
+  // Exact values against the model (channels within 1: cos may differ in its last bit).
+  ModelRecords records;
+  const struct {
+    float bx, by;
+    int32_t octaves, seed;
+    uint32_t channels;
+    bool grey, transparent;
+    uint32_t offsets;
+  } cases[] = {{7.5f, 5.0f, 3, 3, 15, false, true, 2}, {20.0f, 3.0f, 1, -9, 7, false, false, 0}, {4.0f, 4.0f, 4, 12345, 9, true, true, 4},
+               {-6.0f, 2.5f, 2, 0, 15, true, false, 1}};
+  for (const auto& c : cases) {
+    PerlinParams q;
+    q.BaseX = c.bx, q.BaseY = c.by, q.Octaves = c.octaves, q.Seed = c.seed, q.Channels = c.channels, q.Grey = c.grey;
+    q.Offsets = offsets, q.OffsetCount = c.offsets;
+    std::string params = "[" + FloatText(c.bx) + "," + FloatText(c.by) + "," + std::to_string(c.octaves) + "," + std::to_string(c.seed) +
+                         "," + std::to_string(c.channels) + "," + (c.grey ? "1" : "0") + ",12,9";
+    for (uint32_t i = 0; i < 2 * c.offsets; ++i) params += "," + FloatText(offsets[i]);
+    records.Add("perlin", c.transparent, true, params + "]", {}, {}, {}, render(q, c.transparent));
+  }
+  RunModelCheck(records);
+
   PerlinParams flat = p, huge = p;
   flat.BaseX = 0, flat.BaseY = -0.0f;
   huge.Octaves = INT32_MAX, huge.BaseX = 1e-30f;

@@ -144,7 +144,71 @@ def copy_pixels(rec):
     return join(*out)
 
 
-MODELS = {"colorTransform": color_transform, "merge": merge, "compare": compare, "threshold": threshold,
+PRIMES = [(67, 19937, 178757, 7978189), (97, 21701, 100511, 2200591), (73, 23209, 499321, 9218263),
+          (19, 44497, 422861, 6200351), (59, 43261, 300589, 9299317), (17, 33461, 475333, 1200809),
+          (23, 96557, 457117, 6267011), (43, 28657, 199669, 2299553)]
+M32 = 0xFFFFFFFF
+
+
+def perlin_r(p, x, y):
+    n = (x + p[0] * y) & M32
+    n ^= (n << 13) & M32
+    t = (n * ((n * n * p[1] + p[2]) & M32) + p[3]) & 0x7FFFFFFF
+    return f32(1) - f32(t) / f32(1073741824)
+
+
+def perlin_s(p, x, y):
+    r = lambda dx, dy: perlin_r(p, (x + dx) & M32, (y + dy) & M32)
+    corners = r(-1, -1) + r(1, -1) + r(-1, 1) + r(1, 1)
+    sides = r(-1, 0) + r(1, 0) + r(0, -1) + r(0, 1)
+    return corners / f32(16) + sides / f32(8) + r(0, 0) / f32(4)
+
+
+def perlin_noise(p, X, Y):
+    ix, iy = int(np.trunc(X)) & M32, int(np.trunc(Y)) & M32
+    tx, ty = f32(X - f32(np.trunc(X))), f32(Y - f32(np.trunc(Y)))
+    pi = f32(3.14159265358979)
+    wx = (f32(1) - np.cos(f32(tx * pi))) * f32(0.5)
+    wy = (f32(1) - np.cos(f32(ty * pi))) * f32(0.5)
+    one = f32(1)
+    return (perlin_s(p, ix, iy) * (one - wx) + perlin_s(p, ix + 1, iy) * wx) * (one - wy) + \
+        (perlin_s(p, ix, (iy + 1) & M32) * (one - wx) + perlin_s(p, (ix + 1) & M32, (iy + 1) & M32) * wx) * wy
+
+
+def perlin(rec):
+    """A word per pixel of a width x height image; the caller compares channels within 1 (cos)."""
+    base_x, base_y, octaves, seed, channels, grey, width, height = rec["params"][:8]
+    offsets = rec["params"][8:]
+    base_x, base_y = f32(base_x), f32(base_y)
+    if grey:
+        channels = (channels & 8) | 1
+    if not rec["target_transparent"]:
+        channels &= 7
+    out = []
+    for y in range(height):
+        for x in range(width):
+            value = [0, 0, 0, 255]
+            for k in range(4):
+                if not channels & (1 << k):
+                    continue
+                p = PRIMES[(((k + seed) & M32) * (M32 - 2)) & M32 & 7]
+                fx, fy = f32(2) / base_x, f32(2) / base_y
+                weight, total, acc = f32(1), f32(0), f32(0)
+                for level in range(octaves):
+                    X, Y = f32(f32(x) * fx), f32(f32(y) * fy)
+                    if 2 * level + 1 < len(offsets):
+                        X, Y = f32(X + f32(offsets[2 * level])), f32(Y + f32(offsets[2 * level + 1]))
+                    acc = f32(acc + (perlin_noise(p, X, Y) + f32(1)) * f32(0.5) * weight)
+                    total = f32(total + weight)
+                    fx, fy, weight = f32(fx * 2), f32(fy * 2), f32(weight * f32(0.5))
+                value[k] = int(np.trunc(acc / total * f32(255))) & 0xFF if octaves else 0
+            if grey:
+                value[1] = value[2] = value[0]
+            out.append(value[3] << 24 | value[0] << 16 | value[1] << 8 | value[2])
+    return out
+
+
+MODELS = {"perlin": perlin, "colorTransform": color_transform, "merge": merge, "compare": compare, "threshold": threshold,
           "paletteMap": palette_map, "copyChannel": copy_channel, "copyPixels": copy_pixels}
 
 
@@ -153,9 +217,17 @@ def main():
         records = json.load(f)
     bad = 0
     for n, rec in enumerate(records):
-        want = np.asarray(MODELS[rec["op"]](rec), dtype=np.int64) & 0xFFFFFFFF
+        with np.errstate(all="ignore"):
+            want = np.asarray(MODELS[rec["op"]](rec), dtype=np.int64) & 0xFFFFFFFF
         got = np.array(rec["result"], dtype=np.int64)
-        diff = np.nonzero(want != got)[0]
+        if rec["op"] == "perlin":
+            # cos may differ in its last bit between C libraries: each channel within 1.
+            far = np.zeros(len(got), dtype=bool)
+            for shift in (0, 8, 16, 24):
+                far |= np.abs(((want >> shift) & 0xFF) - ((got >> shift) & 0xFF)) > 1
+            diff = np.nonzero(far)[0]
+        else:
+            diff = np.nonzero(want != got)[0]
         if len(diff):
             i = diff[0]
             print(f"record {n} ({rec['op']}, params {rec['params'][:8]}): pixel {i}: kit {got[i]:08X}, model {want[i]:08X}, "
