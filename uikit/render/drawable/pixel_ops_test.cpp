@@ -471,6 +471,15 @@ TEST(DrawablePixelOpsTest, DissolveVisitsEachPixelOncePerRegionAndContinuesFromI
     EXPECT_EQ(DrawablePixelDissolve(sa, ss, false, whole, 0, 0, half, 1, 0), all);
     EXPECT_EQ(a.Words, src.Words);
   }
+  // The register's steps by hand: 2 x 2 pixels, taps 0x6, from 1: 6 (past 4), 3 → pixel index 2;
+  // then 7, 5, 4 → index 3.
+  TestPixels tiny(2, 2, 0u);
+  PixelSurface ts = tiny.Surface(true);
+  EXPECT_EQ(DrawablePixelDissolve(ts, ts, true, Rect{0, 0, 2, 2}, 0, 0, 1, 1, 9), 3);
+  EXPECT_EQ(tiny.Words, (std::vector<uint32_t>{0, 0, 9, 0}));
+  EXPECT_EQ(DrawablePixelDissolve(ts, ts, true, Rect{0, 0, 2, 2}, 0, 0, 3, 1, 9), 4);
+  EXPECT_EQ(tiny.Words, (std::vector<uint32_t>{0, 0, 9, 9}));
+
   // The rectangle missing the source leaves the seed as it was.
   TestPixels img(4, 4);
   PixelSurface t = img.Surface(true);
