@@ -268,6 +268,8 @@ void D3D11SceneRenderer::Shutdown() {
   GpuRelease(mCbPerUpdateView);
   GpuRelease(mHullProgram);
   GpuRelease(mDomainProgram);
+  mSpecialisedPrograms.Release();
+  mPassPixelProgram = nullptr;
   for (GpuProgram*& p : mPixelPrograms) GpuRelease(p);
   GpuRelease(mUnshadowedPixelProgram);
   for (int32_t i = 0; i < kSceneProgramCount; ++i) {
@@ -347,6 +349,7 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
   if (pass < 0 || pass > 4 || !mDevice.IsCreated()) return;
   SetCurrentPass(pass);
   GpuContext& context = mDevice.GetContext();
+  mPassPixelProgram = nullptr;
   if (pass <= 1) {
     context.SetProgram(GpuStage::kPixel, nullptr);
   } else if (pass <= 3) {
@@ -356,6 +359,7 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
       GpuProgram* program = mPixelPrograms[kPixelByShading[mode]];
       if (mode == 3 && mShadowEntries == 0 && mUnshadowedPixelProgram) program = mUnshadowedPixelProgram;
       context.SetProgram(GpuStage::kPixel, program);
+      mPassPixelProgram = program;
     }
   } else {
     context.SetTopology(GpuTopology::kLineList);
@@ -403,6 +407,7 @@ void D3D11SceneRenderer::UpdateLights() {
   }
   if (filled < kMaxSceneLights) mLightConstants.gLights[filled].Type = -1;
   mShadowEntries = shadowSlot - 16;
+  mLightFeatures = PixelLightFeatures(mLightConstants, GetViewOptions().LightsEnable);
   WriteBuffer(mCbPerUpdateLights, sizeof(mLightConstants), &mLightConstants, &context);
   context.SetConstantBuffer(GpuStage::kPixel, 2, mCbPerUpdateLights);
 }
@@ -435,6 +440,22 @@ void D3D11SceneRenderer::BindDefaultMaterial() {
   material.gShadowMultiplier = 1.0f;
   WriteBuffer(mCbPerMaterial, sizeof(material), &material, &context);
   context.SetConstantBuffer(GpuStage::kPixel, 5, mCbPerMaterial);
+  BindMaterialPixelProgram(PixelMaterialFeatures(material), mDefaultMaterialChoice);
+}
+
+void D3D11SceneRenderer::BindMaterialPixelProgram(uint32_t materialFeatures, PixelProgramChoice& choice) {
+  const int32_t pass = GetCurrentPass();
+  if (!mSpecialisePrograms || !mPassPixelProgram || pass < 2 || pass > 3 || !mDevice.IsCreated()) return;
+  const uint32_t key = PixelProgramKey(GetViewOptions().ShadingMode, mShadowEntries > 0, materialFeatures | mLightFeatures);
+  if (key == 0) return;
+  if (key != choice.key || choice.generation != mSpecialisedPrograms.GetGeneration()) {
+    choice.key = key;
+    choice.generation = mSpecialisedPrograms.GetGeneration();
+    choice.program = mSpecialisedPrograms.Find(&mDevice, key);
+  }
+  // A draw whose program could not be built takes the general one, which an earlier draw of
+  // the pass may have replaced.
+  mDevice.GetContext().SetProgram(GpuStage::kPixel, choice.program ? choice.program : mPassPixelProgram);
 }
 
 void D3D11SceneRenderer::Present() {

@@ -23,6 +23,11 @@ class MeshDrawable : public MeshDisplayObject {
   uint32_t GetAdjacencyIndexCount() const { return mAdjacencyIndexCount; }
   uint32_t GetStride() const { return mStride; }
   bool HasVertexProgram() const { return mVertexProgram != nullptr; }
+  // The uploaded buffers and their layout, for drawing the same data another way (the frame
+  // benchmark's baseline).
+  GpuBuffer* GetVertexBuffer() const { return mVertexBuffer; }
+  GpuBuffer* GetIndexBuffer() const { return mIndexBuffer; }
+  GpuInputLayout* GetInputLayout() const { return mInputLayout; }
 
  private:
   GpuContext* mContext = nullptr;

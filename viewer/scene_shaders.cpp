@@ -1,5 +1,6 @@
 #include "viewer/scene_shaders.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gpu/gpu_device.h"
@@ -59,6 +60,15 @@ bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out
 bool CompileSceneUnshadowedPixelProgram(GpuDevice* device, GpuProgram** out) {
   return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 3\n#define SCENE_SHADOWS 0\n",
                             kShader_mesh_frag, out);
+}
+
+bool CompileSceneSpecialisedPixelProgram(GpuDevice* device, int32_t mode, bool shadows, uint32_t features,
+                                         GpuProgram** out) {
+  if (mode < 1 || mode > 3) return false;
+  char defines[128];
+  std::snprintf(defines, sizeof defines, "#define SCENE_SHADING_MODE %d\n#define SCENE_SHADOWS %d\n#define SCENE_FEATURES %u\n",
+                static_cast<int>(mode), shadows ? 1 : 0, static_cast<unsigned>(features));
+  return SceneShaderCompile(device, GpuStage::kPixel, defines, kShader_mesh_frag, out);
 }
 
 bool CompileSceneHullProgram(GpuDevice* device, GpuProgram** out) {
