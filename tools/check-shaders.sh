@@ -20,6 +20,8 @@ programs=(
   "vertex2|mesh.vert|SCENE_SKINNED 1;SCENE_TANGENTS 0"
   "vertex3|mesh.vert|SCENE_SKINNED 0;SCENE_TANGENTS 1"
   "vertex4|mesh.vert|SCENE_SKINNED 1;SCENE_TANGENTS 1"
+  "vertex1-lean|mesh.vert|SCENE_SKINNED 0;SCENE_TANGENTS 0;SCENE_LEAN_OUTPUTS 1"
+  "vertex4-lean|mesh.vert|SCENE_SKINNED 1;SCENE_TANGENTS 1;SCENE_LEAN_OUTPUTS 1"
   "pixel0|line.frag|"
   "pixel1|mesh.frag|SCENE_SHADING_MODE 1"
   "pixel2|mesh.frag|SCENE_SHADING_MODE 2"

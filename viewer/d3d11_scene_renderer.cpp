@@ -244,6 +244,10 @@ bool D3D11SceneRenderer::CreateSceneShaders() {
   }
   // Optional: without it, frames without shadows use pixel program 3 itself.
   if (!mUnshadowedPixelProgram) CompileSceneUnshadowedPixelProgram(&mDevice, &mUnshadowedPixelProgram);
+  // Optional too: without them every draw computes the full outputs.
+  for (int32_t i = 1; i < kSceneProgramCount; ++i) {
+    if (!mLeanVertexPrograms[i]) CompileSceneLeanVertexProgram(&mDevice, i, &mLeanVertexPrograms[i]);
+  }
   return true;
 }
 
@@ -275,6 +279,7 @@ void D3D11SceneRenderer::Shutdown() {
   for (int32_t i = 0; i < kSceneProgramCount; ++i) {
     GpuRelease(mInputLayouts[i]);
     GpuRelease(mVertexPrograms[i]);
+    GpuRelease(mLeanVertexPrograms[i]);
   }
   GpuRelease(mBlendState);
   for (GpuSampler*& s : mSamplers) GpuRelease(s);
@@ -350,6 +355,9 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
   SetCurrentPass(pass);
   GpuContext& context = mDevice.GetContext();
   mPassPixelProgram = nullptr;
+  // The shadow pass and the wireframe colour read nothing of the surface; a shaded pass's
+  // general program may read everything until a material chooses a specialised one.
+  mSurfaceInputsRead = false;
   if (pass <= 1) {
     context.SetProgram(GpuStage::kPixel, nullptr);
   } else if (pass <= 3) {
@@ -360,6 +368,7 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
       if (mode == 3 && mShadowEntries == 0 && mUnshadowedPixelProgram) program = mUnshadowedPixelProgram;
       context.SetProgram(GpuStage::kPixel, program);
       mPassPixelProgram = program;
+      mSurfaceInputsRead = mode != 0;
     }
   } else {
     context.SetTopology(GpuTopology::kLineList);
@@ -456,6 +465,15 @@ void D3D11SceneRenderer::BindMaterialPixelProgram(uint32_t materialFeatures, Pix
   // A draw whose program could not be built takes the general one, which an earlier draw of
   // the pass may have replaced.
   mDevice.GetContext().SetProgram(GpuStage::kPixel, choice.program ? choice.program : mPassPixelProgram);
+  mSurfaceInputsRead = !choice.program || ((key >> 3) & kPixelTextureFeatures) != 0;
+}
+
+GpuProgram* D3D11SceneRenderer::VertexProgramForDraw(GpuProgram* full, bool patches) const {
+  if (!mSpecialisePrograms || mSurfaceInputsRead || patches || !full) return full;
+  for (int32_t i = 1; i < kSceneProgramCount; ++i) {
+    if (mVertexPrograms[i] == full) return mLeanVertexPrograms[i] ? mLeanVertexPrograms[i] : full;
+  }
+  return full;
 }
 
 void D3D11SceneRenderer::Present() {

@@ -47,6 +47,10 @@ class D3D11SceneRenderer : public SceneRenderer {
   // choice is kept in the caller's record and looked up again only when its key changes.
   // Without a specialised program the pass's general program stays bound.
   void BindMaterialPixelProgram(uint32_t materialFeatures, PixelProgramChoice& choice);
+  // The vertex program a mesh draw binds instead of its format's full one: the lean twin
+  // while the bound pixel program reads no texture coordinates or tangents and the draw is no
+  // patch list, else the full program itself.
+  GpuProgram* VertexProgramForDraw(GpuProgram* full, bool patches) const;
   // Off: every draw takes its pass's general program, as for comparing the two.
   void SetProgramSpecialisation(bool on) { mSpecialisePrograms = on; }
   bool IsProgramSpecialisation() const { return mSpecialisePrograms; }
@@ -82,6 +86,9 @@ class D3D11SceneRenderer : public SceneRenderer {
   // The light kinds of the current frame (PixelLightFeatures) and the pass's general program.
   uint32_t mLightFeatures = 0;
   GpuProgram* mPassPixelProgram = nullptr;
+  // Whether the bound pixel program reads texture coordinates or the tangent frame.
+  bool mSurfaceInputsRead = true;
+  GpuProgram* mLeanVertexPrograms[kSceneProgramCount] = {};
   bool mSpecialisePrograms = true;
   PixelProgramCache mSpecialisedPrograms;
   PixelProgramChoice mDefaultMaterialChoice;

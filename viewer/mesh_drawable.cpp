@@ -9,6 +9,7 @@
 MeshDrawable::MeshDrawable(ZnxMesh* mesh, ViewerCore* core) : MeshDisplayObject(mesh, core) {
   D3D11SceneRenderer* renderer = dynamic_cast<D3D11SceneRenderer*>(GetRenderer());
   if (!renderer || !renderer->GetContext()) return;
+  mRenderer = renderer;
   mContext = renderer->GetContext();
   mCbPerMesh = renderer->GetPerMeshBuffer();
   GpuDevice* device = &renderer->GetDevice();
@@ -66,12 +67,12 @@ bool MeshDrawable::Draw() {
   }
   // A layout that matches no program draws nothing.
   if (!mVertexProgram) return true;
-  mContext->SetInputLayout(mInputLayout);
-  mContext->SetProgram(GpuStage::kVertex, mVertexProgram);
-  mContext->SetVertexBuffer(mVertexBuffer, mStride, 0);
   SceneRenderer* renderer = GetRenderer();
-  CbPerMesh constants{};
   bool patches = renderer && renderer->IsTessellationActive() && mAdjacencyBuffer;
+  mContext->SetInputLayout(mInputLayout);
+  mContext->SetProgram(GpuStage::kVertex, mRenderer->VertexProgramForDraw(mVertexProgram, patches));
+  mContext->SetVertexBuffer(mVertexBuffer, mStride, 0);
+  CbPerMesh constants{};
   constants.gTessellationEnabled = patches ? 1u : 0u;
   WriteBuffer(mCbPerMesh, sizeof(constants), &constants, mContext);
   mContext->SetConstantBuffer(GpuStage::kVertex, 4, mCbPerMesh);

@@ -6,6 +6,7 @@
 
 #include "viewer/mesh_display_object.h"
 
+class D3D11SceneRenderer;
 class GpuBuffer;
 class GpuContext;
 class GpuInputLayout;
@@ -30,6 +31,7 @@ class MeshDrawable : public MeshDisplayObject {
   GpuInputLayout* GetInputLayout() const { return mInputLayout; }
 
  private:
+  D3D11SceneRenderer* mRenderer = nullptr;
   GpuContext* mContext = nullptr;
   GpuBuffer* mCbPerMesh = nullptr;
   GpuProgram* mVertexProgram = nullptr;

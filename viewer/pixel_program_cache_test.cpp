@@ -253,12 +253,12 @@ std::string ProgramsCompare(const ProgramsSetup& setup) {
   const int32_t programs = renderer->GetSpecialisedPrograms().GetCount();
   ViewerApp::Destroy(app);
 
-  RENDER_CHECK(programs > 0, "specialised programs drew the frame");
+  RENDER_CHECK(setup.shading == 0 || programs > 0, "specialised programs drew the frame");
   uint32_t covered = 0;
   for (uint32_t y = 0; y < general.height; ++y) {
     for (uint32_t x = 0; x < general.width; ++x) covered += general.IsBackground(x, y) ? 0 : 1;
   }
-  RENDER_CHECK(covered > general.width * general.height / 4, "the floor fills the view");
+  RENDER_CHECK(setup.shading == 0 || covered > general.width * general.height / 4, "the floor fills the view");
   // Rounding may move a channel by one step; nothing more.
   const uint32_t differing = RenderCountDifferences(specialised, general.pixels, 1);
   if (differing > 0) {
@@ -282,6 +282,8 @@ const ProgramsSetup kProgramsSetups[] = {
     {"all_kinds_unshadowed", false, true, true, true, true, 3, true, false, false},
     {"sun_only", false, true, false, false, true, 3, true, true, false},
     {"all_kinds_flat", true, true, true, true, true, 1, true, true, false},
+    // The wireframe colour reads nothing of the surface: the lean vertex programs draw it.
+    {"wireframe", true, true, true, true, false, 0, true, true, false},
 };
 
 std::string RunProgramComparisons() {

@@ -44,6 +44,18 @@ bool CompileSceneVertexProgram(GpuDevice* device, int32_t index, GpuProgram** ou
                             index == 0 ? kShader_line_vert : kShader_mesh_vert, out);
 }
 
+bool CompileSceneLeanVertexProgram(GpuDevice* device, int32_t index, GpuProgram** out) {
+  static const char* const kDefines[kSceneProgramCount] = {
+      "",
+      "#define SCENE_SKINNED 0\n#define SCENE_TANGENTS 0\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 1\n#define SCENE_TANGENTS 0\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 0\n#define SCENE_TANGENTS 1\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 1\n#define SCENE_TANGENTS 1\n#define SCENE_LEAN_OUTPUTS 1\n",
+  };
+  if (index < 1 || index >= kSceneProgramCount) return false;
+  return SceneShaderCompile(device, GpuStage::kVertex, kDefines[index], kShader_mesh_vert, out);
+}
+
 bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out) {
   switch (index) {
     case 0: return SceneShaderCompile(device, GpuStage::kPixel, "", kShader_line_frag, out);
