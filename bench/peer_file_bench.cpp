@@ -106,5 +106,6 @@ void BM_PeerFrameGeneral(benchmark::State& state) { PeerSteadyFrames(state, fals
 
 BENCHMARK(BM_PeerImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PeerFrameGeneral)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// CPU time of the whole process: the rasteriser's threads do much of a frame's work.
+BENCHMARK(BM_PeerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_PeerFrameGeneral)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);

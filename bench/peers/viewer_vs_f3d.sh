@@ -43,30 +43,34 @@ for moves in "$short" "$long"; do
     echo "LeftButtonReleaseEvent 500 380 0 0 0 0 0"
   } >"$scratch/moves$moves.log"
 done
+# "wall CPU" seconds of one f3d run playing the log of $1 moves (CPU: user and system, of
+# every process of the run).
 f3d_seconds() {
   local out
   out=$(mktemp)
-  /usr/bin/time -f '%e' -o "$out" xvfb-run -a -s "-screen 0 1024x768x24" f3d --resolution=1024,768 \
+  /usr/bin/time -f '%e %U %S' -o "$out" xvfb-run -a -s "-screen 0 1024x768x24" f3d --resolution=1024,768 \
     --interaction-test-play="$scratch/moves$1.log" --output="$scratch/f3d.png" "$file" >/dev/null 2>&1
-  cat "$out"
+  read -r wall user system <"$out"
+  echo "$wall $(echo "$user + $system" | bc -l)"
   rm -f "$out"
 }
-: >"$scratch/ours_frame" && : >"$scratch/general_frame" && : >"$scratch/theirs_frame"
+: >"$scratch/frames"
 for ((i = 1; i <= runs; i++)); do
+  # Wall and whole-process CPU milliseconds per frame, specialised and general programs.
   VISTREL_PEER_FILE=$file "$peers_build/bench/peer_file_bench" --benchmark_filter=BM_PeerFrame \
     --benchmark_format=csv 2>/dev/null >"$scratch/frame.csv"
-  ours=$(grep '^"BM_PeerFrame/' "$scratch/frame.csv" | cut -d, -f3)
-  general=$(grep '^"BM_PeerFrameGeneral/' "$scratch/frame.csv" | cut -d, -f3)
-  a=$(f3d_seconds "$short")
-  b=$(f3d_seconds "$long")
+  read -r ours ourCpu < <(grep '^"BM_PeerFrame/' "$scratch/frame.csv" | cut -d, -f3,4 | tr , ' ')
+  read -r general generalCpu < <(grep '^"BM_PeerFrameGeneral/' "$scratch/frame.csv" | cut -d, -f3,4 | tr , ' ')
+  read -r a aCpu < <(f3d_seconds "$short")
+  read -r b bCpu < <(f3d_seconds "$long")
   theirs=$(echo "($b - $a) * 1000 / ($long - $short)" | bc -l | cut -c1-6)
-  echo "vistrel $ours ms (general programs $general ms), f3d $theirs ms ($short moves $a s, $long moves $b s)"
-  echo "$ours" >>"$scratch/ours_frame"
-  echo "$general" >>"$scratch/general_frame"
-  echo "$theirs" >>"$scratch/theirs_frame"
+  theirCpu=$(echo "($bCpu - $aCpu) * 1000 / ($long - $short)" | bc -l | cut -c1-6)
+  echo "vistrel $ours ms, CPU $ourCpu ms (general programs $general ms, CPU $generalCpu ms);" \
+    "f3d $theirs ms, CPU $theirCpu ms ($short moves $a s, $long moves $b s)"
+  echo "$ours $ourCpu $general $generalCpu $theirs $theirCpu" >>"$scratch/frames"
 done
-ours=$(peers_median <"$scratch/ours_frame")
-theirs=$(peers_median <"$scratch/theirs_frame")
-echo "steady frame median: vistrel $ours ms, general programs $(peers_median <"$scratch/general_frame") ms," \
-  "f3d $theirs ms, ratio $(echo "$ours / $theirs" | bc -l | cut -c1-5)"
+column() { cut -d' ' -f"$1" "$scratch/frames" | peers_median; }
+echo "steady frame median (wall / CPU ms): vistrel $(column 1) / $(column 2)," \
+  "general programs $(column 3) / $(column 4), f3d $(column 5) / $(column 6);" \
+  "ratio $(echo "$(column 1) / $(column 5)" | bc -l | cut -c1-5) / $(echo "$(column 2) / $(column 6)" | bc -l | cut -c1-5)"
 echo "load after: $(peers_load)"
