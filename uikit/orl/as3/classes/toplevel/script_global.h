@@ -16,7 +16,7 @@ class ScriptGlobalTraits : public InstanceTraits {
   ScriptGlobalTraits(VM& vm, VMAbcFile& file, uint32_t initMethod, const uint8_t* traitList);
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   ASString GetName() const override;
-  ASString GetQualifiedName() const override { return GetName(); }
+  ASString GetQualifiedName() const override;
   VMAbcFile* GetAbcFile() const override;
 
   // Adds the script's bindings. False with the error pending.
