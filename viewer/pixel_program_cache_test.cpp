@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_light.h"
@@ -231,6 +232,10 @@ std::string ProgramsCompare(const ProgramsSetup& setup) {
   ZnxCamera* camera = core.GetSelectedCamera();
   camera->GetNode(0)->LclTranslation.Set(ZnxVector3(0, 250, 300));
   camera->InterestPosition.Set(ZnxVector3(0, 0, 0));
+  // The manipulator takes the placement as its own, or it would ease the camera back to where
+  // it was, frame by frame and by the clock.
+  RENDER_CHECK(core.GetCameraManipulator(), "a camera manipulator");
+  core.GetCameraManipulator()->SyncFromCamera();
   ViewOptions& options = renderer->GetViewOptions();
   options.ShowGrid = false;
   options.ShowAxis = false;
@@ -251,7 +256,12 @@ std::string ProgramsCompare(const ProgramsSetup& setup) {
   app->Run(app->GetFrameCount() + 2);
   RenderFrame specialised = RenderRead(renderer);
   const int32_t programs = renderer->GetSpecialisedPrograms().GetCount();
+  // The view stood still: the general programs draw the same frame again.
+  renderer->SetProgramSpecialisation(false);
+  app->Run(app->GetFrameCount() + 2);
+  RenderFrame again = RenderRead(renderer);
   ViewerApp::Destroy(app);
+  RENDER_CHECK(RenderCountDifferences(again, general.pixels, 0) == 0, "the frame is steady");
 
   RENDER_CHECK(setup.shading == 0 || programs > 0, "specialised programs drew the frame");
   uint32_t covered = 0;
