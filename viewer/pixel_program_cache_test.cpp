@@ -304,6 +304,43 @@ std::string RunProgramComparisons() {
   return "";
 }
 
+// Programs are built once per key; a key that cannot be built is asked once and answered
+// null from then on, as is any new key once the cache is full; release empties it and tells
+// remembered choices they are stale.
+std::string RunCacheScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  GpuDevice* device = &static_cast<D3D11SceneRenderer*>(app->GetCore().GetRenderer())->GetDevice();
+  PixelProgramCache cache;
+  const uint32_t lit = PixelProgramKey(3, false, kPixelDiffuseTexture | kPixelLights | kPixelPointLights);
+  GpuProgram* first = cache.Find(device, lit);
+  RENDER_CHECK(first != nullptr && cache.Find(device, lit) == first && cache.GetCount() == 1, "built once");
+  RENDER_CHECK(cache.Find(device, 0) == nullptr && cache.Find(nullptr, lit + 8) == nullptr && cache.GetCount() == 1,
+               "no key or no device: nothing asked");
+  // Mode bits 0: no such program.
+  RENDER_CHECK(cache.Find(device, 4) == nullptr && cache.GetCount() == 2, "a failed build is remembered");
+  RENDER_CHECK(cache.Find(device, 4) == nullptr && cache.GetCount() == 2, "and not tried again");
+  // Every set of textures and faceted shading in mode 3 is a key of its own.
+  for (uint32_t f = 0; f <= (kPixelTextureFeatures | kPixelFaceted) && cache.GetCount() < 64; ++f) {
+    cache.Find(device, PixelProgramKey(3, false, f));
+  }
+  RENDER_CHECK(cache.GetCount() == 64, "the cache filled");
+  RENDER_CHECK(cache.Find(device, PixelProgramKey(3, true, kPixelTextureFeatures | kPixelLights)) == nullptr &&
+                   cache.GetCount() == 64,
+               "a new key once it is full: the general program stays");
+  RENDER_CHECK(cache.Find(device, lit) == first, "old keys still answer");
+  const uint32_t generation = cache.GetGeneration();
+  cache.Release();
+  RENDER_CHECK(cache.GetCount() == 0 && cache.GetGeneration() != generation, "released");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(PixelProgramCacheTest, BuiltOnceFailuresRememberedFullAndReleased) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunCacheScenario), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PixelProgramCacheTest, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunAndExit(&RunProgramComparisons), ::testing::ExitedWithCode(0), "");
