@@ -181,6 +181,29 @@ ZnxSurfacePhong* ProgramsTexturedMaterial(ZnxScene* scene, const std::string& co
   return material;
 }
 
+// A material whose only texture displaces the tessellated surface: the pixel program samples
+// nothing, the domain program reads the texture coordinates.
+ZnxSurfacePhong* ProgramsDisplacedMaterial(ZnxScene* scene, const std::string& heights) {
+  ZnxSurfacePhong* material = ZnxSurfacePhong::Create(scene, "Displaced");
+  ZnxImplementation* implementation = ZnxImplementation::Create(scene, "HlslDisplaced");
+  implementation->RenderAPI.Set(ZnxString("DirectX"));
+  implementation->ShaderLanguage.Set(ZnxString("HLSL"));
+  implementation->RootBindingName.Set(ZnxString("root"));
+  ZnxBindingTable* table = implementation->AddNewTable("root", "shader");
+  ZnxFileTexture* texture = ZnxFileTexture::Create(scene, "Heights");
+  texture->SetFileName(heights.c_str());
+  ZnxProperty::Create(material, ZnxReferenceDT, "DisplacementTexture").ConnectSource(texture);
+  ZnxProperty::Create(material, ZnxBoolDT, "UseDisplacementMap").Set(true);
+  ZnxProperty::Create(material, ZnxFloatDT, "DisplacementHeight").Set(40.0f);
+  for (const char* name : {"DisplacementTexture", "UseDisplacementMap", "DisplacementHeight"}) {
+    ZnxBindingTableEntry& entry = table->AddNewEntry();
+    entry.SetSource(name);
+    entry.SetDestination(name);
+  }
+  material->AttachImplementation(implementation);
+  return material;
+}
+
 // A scene of the comparison: what it holds and the view options it is drawn under.
 struct ProgramsSetup {
   const char* name;
@@ -189,6 +212,8 @@ struct ProgramsSetup {
   bool point, spot, directional;
   int32_t shading;
   bool lights, shadows, faceted;
+  bool tessellation = false;  // patches: the full vertex program feeds the hull program
+  bool displaced = false;     // the floor in a material with a displacement map alone
 };
 
 // Draws the scene twice, with the general programs and with specialised ones, and compares.
@@ -218,6 +243,7 @@ std::string ProgramsCompare(const ProgramsSetup& setup) {
   ZnxScene* scene = core.GetScene();
   ZnxNode* floor = ProgramsAddFloor(scene, "Floor");
   if (setup.textured) floor->AddMaterial(ProgramsTexturedMaterial(scene, colourFile, normalFile));
+  if (setup.displaced) floor->AddMaterial(ProgramsDisplacedMaterial(scene, colourFile));
   if (setup.cube) RenderAddCube(scene, 15.0)->LclTranslation.Set(ZnxVector3(0, 50, 0));
   if (setup.point) {
     // Linear decay over about 100 units: a hundred times the others' intensity.
@@ -242,6 +268,8 @@ std::string ProgramsCompare(const ProgramsSetup& setup) {
   options.ShadingMode = setup.shading;
   options.LightsEnable = setup.lights;
   options.ShadowsEnable = setup.shadows;
+  options.TessellationEnable = setup.tessellation;
+  RENDER_CHECK(renderer->IsTessellationActive() == setup.tessellation, "tessellation as asked");
   if (setup.faceted) {
     auto* display = static_cast<MaterialDisplayObject*>(renderer->GetDisplayObject(floor->GetMaterial(0)));
     RENDER_CHECK(display, "the floor's material");
@@ -294,6 +322,9 @@ const ProgramsSetup kProgramsSetups[] = {
     {"all_kinds_flat", true, true, true, true, true, 1, true, true, false},
     // The wireframe colour reads nothing of the surface: the lean vertex programs draw it.
     {"wireframe", true, true, true, true, false, 0, true, true, false},
+    {"tessellated_head_light", false, true, false, false, false, 3, true, true, false, true},
+    {"tessellated_textures_point", true, true, true, false, false, 3, true, true, false, true},
+    {"displaced", false, false, true, false, false, 3, true, true, false, true, true},
 };
 
 std::string RunProgramComparisons() {
