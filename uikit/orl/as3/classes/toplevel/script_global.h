@@ -3,6 +3,7 @@
 // (its functions, variables, constants and classes), and it runs the script's initialiser once,
 // when the movie's loading asks for it or when one of its classes is first used.
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 
 #include <cstdint>
