@@ -107,8 +107,10 @@ bool DrawableImage::EnsureOwnPixels() {
 
 bool DrawableImage::Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount) {
   (void)levelCount;
-  if (firstLevel != 0) return false;
-  return ReadView(out);
+  if (firstLevel != 0 || !ReadView(out)) return false;
+  // A caller may write through the view of the own pixels: the texture follows at its next use.
+  if (pixels_) textureStale_ = true;
+  return true;
 }
 
 bool DrawableImage::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {

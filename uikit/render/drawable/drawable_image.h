@@ -36,7 +36,8 @@ class DrawableImage : public Image {
   ImageSize GetSize() const override { return {width_, height_}; }
   uint32_t GetMipmapCount() const override { return 1; }
   uint32_t GetUse() const override { return 0; }
-  // A view of the pixels (the delegate's while it stands in); false when there are none.
+  // A view of the pixels (the delegate's while it stands in); false when there are none. A view
+  // of the own pixels may be written: the texture is refreshed at its next use.
   bool Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount) override;
   bool Unmap() override { return true; }
   // The pixels into dest's first plane, through f when given.

@@ -192,7 +192,12 @@ TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
     over->GetTexture(manager);
     EXPECT_EQ(own->updates, updates + 1);
     EXPECT_EQ(over->GetPixel32(0, 0), 0xFF123456u);  // reads never touch the texture
+    EXPECT_EQ(over->GetTexture(manager), own);
     EXPECT_EQ(own->updates, updates + 1);
+    ImageData mapped;
+    ASSERT_TRUE(over->Map(&mapped, 0, 1));  // written through the view: refreshed at the next use
+    over->GetTexture(manager);
+    EXPECT_EQ(own->updates, updates + 2);
 
     // Decode hands the pixels to a texture upload, through a converter or as words.
     ImageRef img(DrawableImage::Create(Format_B8G8R8A8, {2, 1}, true, 0x80112233u));
