@@ -319,8 +319,7 @@ TEST_F(MovieRootHostTest, AbcBlobsLoadOncePerKey) {
   bad->Release();
 }
 
-// Runs once the interpreter translates and runs method bodies (its branch is not merged yet).
-TEST_F(MovieRootHostTest, DISABLED_InvokeRunsAScriptFunction) {
+TEST_F(MovieRootHostTest, InvokeRunsAScriptFunction) {
   AbcWriter w;
   const uint32_t pub = w.Namespace(0x16, w.String(""));
   const uint32_t fibName = w.QName(pub, w.String("fib"));
@@ -351,8 +350,9 @@ TEST_F(MovieRootHostTest, DISABLED_InvokeRunsAScriptFunction) {
   arg.SetInt(10);
   HostValue out;
   ASSERT_TRUE(root->Invoke("fib", &out, &arg, 1)) << Logged();
-  EXPECT_EQ(out.GetType(), HostValue::Type_Int);
-  EXPECT_EQ(out.Payload.Int, 55);
+  // add gives a Number even for two int operands.
+  EXPECT_EQ(out.GetType(), HostValue::Type_Number);
+  EXPECT_EQ(out.Payload.Number, 55.0);
   blob->Release();
 }
 
