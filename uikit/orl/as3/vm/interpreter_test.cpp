@@ -1,0 +1,192 @@
+#include "uikit/orl/as3/vm/script_test_support.h"
+
+#include <cmath>
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class InterpreterTest : public ScriptTest {
+ protected:
+  // The error id of an Error object value; -1 for anything else.
+  static int32_t ErrorIdOf(const Value& v) {
+    auto* error = v.IsObject() ? dynamic_cast<ErrorInstance*>(v.GetObject()) : nullptr;
+    return error ? error->GetErrorID() : -1;
+  }
+};
+
+TEST_F(InterpreterTest, LookupswitchTakesTheDefaultOutsideItsCases) {
+  Function f;
+  f.params = 1;
+  // switch (a) { case 0: return 10; case 1: return 11; default: return 99 }; offsets from the
+  // lookupswitch opcode at 1: default at 12, case 0 at 16, case 1 at 20.
+  f.code = Bytes{0xD1, 0x1B} + S24(11) + Bytes{1} + S24(15) + S24(19) +  // 0..11
+           Bytes{0x24, 99, 0x48, 0x02} +                                   // 12: default
+           Bytes{0x24, 10, 0x48, 0x02} +                                   // 16: case 0
+           Bytes{0x24, 11, 0x48};                                          // 20: case 1
+  Add("sw", f);
+  Load();
+  const struct {
+    Value arg;
+    const char* result;
+  } rows[] = {
+      {Value(int32_t(0)), "int 10"},   {Value(int32_t(1)), "int 11"},     {Value(int32_t(-1)), "int 99"},
+      {Value(int32_t(2)), "int 99"},   {Value(uint32_t(1)), "int 11"},    {Value(1.0), "int 11"},
+      {Value(std::nan("")), "int 10"}, {Value::GetUndefined(), "int 99"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Run("sw", {row.arg}), row.result) << Describe(row.arg);
+}
+
+TEST_F(InterpreterTest, OperatorsOnUntypedValuesFollowTheLanguage) {
+  struct Row {
+    const char* name;
+    uint8_t op;
+    Value a;
+    Value b;
+    const char* result;
+  };
+  const double nan = std::nan("");
+  const std::vector<Row> rows = {
+      {"addStrings", 0xA0, StrValue("a"), Value(int32_t(1)), "String a1"},
+      {"addBoolean", 0xA0, Value(int32_t(1)), Value(true), "Number 2"},
+      {"addNull", 0xA0, Value::GetNull(), Value(int32_t(1)), "Number 1"},
+      {"addInts", 0xA0, Value(int32_t(2)), Value(int32_t(3)), "Number 5"},
+      {"addUndefined", 0xA0, Value::GetUndefined(), Value(int32_t(3)), "Number NaN"},
+      {"subtract", 0xA1, StrValue("7"), Value(int32_t(2)), "Number 5"},
+      {"modulo", 0xA4, Value(-7.5), Value(int32_t(2)), "Number -1.5"},
+      {"urshift", 0xA7, Value(int32_t(-1)), Value(int32_t(28)), "uint 15"},
+      {"rshift", 0xA6, Value(int32_t(-16)), Value(int32_t(2)), "int -4"},
+      {"lshift", 0xA5, Value(int32_t(1)), Value(int32_t(31)), "int -2147483648"},
+      {"addI", 0xC5, Value(int32_t(0x7FFFFFFF)), Value(int32_t(1)), "int -2147483648"},
+      {"multiplyI", 0xC7, Value(int32_t(0x10000)), Value(int32_t(0x10000)), "int 0"},
+      {"bitxor", 0xAA, Value(4.9), Value(int32_t(1)), "int 5"},
+      {"equalsNumbers", 0xAB, Value(int32_t(1)), Value(1.0), "Boolean true"},
+      {"equalsStringNumber", 0xAB, StrValue("1"), Value(int32_t(1)), "Boolean true"},
+      {"equalsNullUndefined", 0xAB, Value::GetNull(), Value::GetUndefined(), "Boolean true"},
+      {"strictNullUndefined", 0xAC, Value::GetNull(), Value::GetUndefined(), "Boolean false"},
+      {"strictIntNumber", 0xAC, Value(int32_t(1)), Value(1.0), "Boolean true"},
+      {"lessNaN", 0xAD, Value(1.0), Value(nan), "Boolean false"},
+      {"greaterEqualsNaN", 0xB0, Value(nan), Value(1.0), "Boolean false"},
+      {"lessStrings", 0xAD, StrValue("a"), StrValue("b"), "Boolean true"},
+      {"lessEqualsMixed", 0xAE, StrValue("10"), Value(int32_t(9)), "Boolean false"},
+  };
+  for (const Row& row : rows) {
+    Function f;
+    f.params = 2;
+    f.code = {0xD1, 0xD2, row.op, 0x48};
+    Add(row.name, f);
+  }
+  Function f;
+  f.params = 1;
+  f.code = {0xD1, 0x95, 0x48};
+  Add("typeOf", f);
+  // NaN: ifnlt branches, iflt falls through.
+  f.params = 2;
+  f.code = Bytes{0xD1, 0xD2, 0x0C} + S24(3) + Bytes{0x24, 0, 0x48, 0x24, 1, 0x48};
+  Add("ifnlt", f);
+  f.code = Bytes{0xD1, 0xD2, 0x15} + S24(3) + Bytes{0x24, 0, 0x48, 0x24, 1, 0x48};
+  Add("iflt", f);
+  Load();
+  for (const Row& row : rows) EXPECT_EQ(Run(row.name, {row.a, row.b}), row.result) << row.name;
+  const struct {
+    Value v;
+    const char* type;
+  } types[] = {{Value::GetUndefined(), "String undefined"}, {Value::GetNull(), "String object"},
+               {Value(true), "String boolean"},             {Value(uint32_t(3)), "String number"},
+               {StrValue("x"), "String string"},            {NewObject(), "String object"}};
+  for (const auto& row : types) EXPECT_EQ(Run("typeOf", {row.v}), row.type) << Describe(row.v);
+  EXPECT_EQ(Run("ifnlt", {Value(1.0), Value(nan)}), "int 1");
+  EXPECT_EQ(Run("iflt", {Value(1.0), Value(nan)}), "int 0");
+  EXPECT_EQ(Run("ifnlt", {Value(1.0), Value(2.0)}), "int 0");
+  EXPECT_EQ(Run("iflt", {Value(1.0), Value(2.0)}), "int 1");
+}
+
+TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {
+  Function f;
+  f.params = 1;
+  // a = int(a); a++ (inclocal_i); return a
+  f.code = {0xD1, 0x73, 0xD5, 0xC2, 1, 0xD1, 0x48};
+  Add("incI", f);
+  // a = Number(a); a-- (declocal); return a
+  f.code = {0xD1, 0x75, 0xD5, 0x94, 1, 0xD1, 0x48};
+  Add("decNumber", f);
+  // inclocal on a String register gives a Number; kill makes it undefined.
+  f.code = {0x92, 1, 0xD1, 0x08, 1, 0x48};
+  Add("incKill", f);
+  Load();
+  EXPECT_EQ(Run("incI", {Value(int32_t(0x7FFFFFFF))}), "int -2147483648");
+  EXPECT_EQ(Run("incI", {Value(uint32_t(0xFFFFFFFF))}), "int 0");
+  EXPECT_EQ(Run("decNumber", {Value(0.5)}), "Number -0.5");
+  EXPECT_EQ(Run("incKill", {StrValue("41")}), "Number 42");
+}
+
+TEST_F(InterpreterTest, ExceptionsFindTheirHandlers) {
+  const uint32_t error = Type("Error");
+  const uint32_t thrower = Name("thrower");
+  Function f;
+  f.params = 1;
+  f.code = {0xD1, 0x03};
+  Add("thrower", f);
+  // try { thrower(a) } catch (e:Error) { return 1 } catch (e) { return 2 }; the typed handler
+  // is first in the table.
+  // 0: findpropstrict thrower  2: getlocal1  3: callproperty thrower 1  6: returnvalue
+  // 7: pop, pushbyte 1, returnvalue  11: pop, pushbyte 2, returnvalue
+  f.code = {0x5D, uint8_t(thrower), 0xD1, 0x46, uint8_t(thrower), 1, 0x48, 0x29, 0x24, 1, 0x48, 0x29, 0x24, 2, 0x48};
+  f.exceptions = {{0, 7, 7, error, 0}, {0, 7, 11, 0, 0}};
+  Add("caller", f);
+  // Only a typed handler: undefined passes it by.
+  f.exceptions = {{0, 7, 7, error, 0}};
+  Add("typedOnly", f);
+  Load();
+  Value made;
+  vm->ThrowError(VM::Error(*vm, 1234));
+  made = vm->GetException();
+  vm->ClearException();
+  EXPECT_EQ(Run("caller", {made}), "int 1");
+  EXPECT_EQ(Run("caller", {Value(int32_t(5))}), "int 2");
+  EXPECT_EQ(Run("caller", {Value::GetUndefined()}), "int 2");
+  Value result;
+  EXPECT_FALSE(Call("typedOnly", {Value::GetUndefined()}, result));
+  ASSERT_TRUE(vm->IsExceptionPending());
+  EXPECT_TRUE(vm->GetException().IsUndefined());
+  vm->ClearException();
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+}
+
+TEST_F(InterpreterTest, DeepRecursionEndsInError1023ForTheOuterHandler) {
+  const uint32_t deep = Name("deep");
+  Function f;
+  f.code = {0x5D, uint8_t(deep), 0x4F, uint8_t(deep), 0, 0x47};
+  Add("deep", f);
+  // try { deep() } catch (e) { return e }
+  f.code = {0x5D, uint8_t(deep), 0x4F, uint8_t(deep), 0, 0x20, 0x48, 0x48};
+  f.exceptions = {{0, 5, 7, 0, 0}};
+  Add("outer", f);
+  Load();
+  Value result;
+  ASSERT_TRUE(Call("outer", {}, result));
+  EXPECT_EQ(ErrorIdOf(result), 1023);
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+}
+
+TEST_F(InterpreterTest, ALoopRunsUnderItsBudgetAndAnEndlessOneIsStopped) {
+  Function f;
+  f.params = 1;
+  // var s = 0, i = 0; while (i < a) { s = s + i; i++ } return s  (int locals, add_i)
+  f.code = Bytes{0x24, 0, 0xD6, 0x24, 0, 0xD7, 0x10} + S24(6) +  // 0..9
+           Bytes{0xD2, 0xD3, 0xC5, 0xD6, 0xC2, 3} +             // 10: s += i; i++
+           Bytes{0xD3, 0xD1, 0x73, 0x15} + S24(-13) +             // 16: if (i < int(a)) loop
+           Bytes{0xD2, 0x48};
+  Add("sum", f);
+  f.code = Bytes{0x10} + S24(-4);
+  Add("endless", f);
+  Load();
+  EXPECT_EQ(Run("sum", {Value(int32_t(1000))}), "int 499500");
+  Interpreter::SetInstructionBudget(100000);
+  EXPECT_EQ(Run("endless"), "error 1502");
+  EXPECT_EQ(Run("sum", {Value(int32_t(10))}), "int 45");
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
