@@ -787,7 +787,9 @@ take_up:
   }
 
 exception : {
-  const int64_t target = FindHandler(vm, *frame, position);
+  // Past the budget no handler may catch: the run unwinds to its caller.
+  const bool overBudget = gBudget && gExecuted > gBudget;
+  const int64_t target = overBudget ? -1 : FindHandler(vm, *frame, position);
   if (target >= 0) {
     for (Value* p = base; p < sp; ++p) p->SetUndefined();
     sp = base;

@@ -332,13 +332,19 @@ void Tracer::Dominators() {
 bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>& locals,
                       const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes,
                       bool handler, bool& changed) {
+  // A handler's block starts with the exception alone on the stack and no scopes, however it is
+  // reached: an ordinary edge into it must bring exactly that.
+  const bool handlerBlock = (target.flags & TracerBlock::kHandler) != 0;
+  if (handlerBlock && !handler) {
+    if (stack.size() != 1) return Fail(1030);
+    if (!scopes.empty()) return Fail(1031);
+  }
   if (!target.entered) {
     target.entered = true;
     target.locals = locals;
     target.stack = stack;
     target.scopes = scopes;
-    if (handler) {
-      // A handler starts with the exception alone on the stack and no scopes.
+    if (handlerBlock) {
       target.stack.assign(1, values_.Any());
       target.scopes.clear();
     }
@@ -346,8 +352,8 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     return true;
   }
   if (target.locals.size() != locals.size()) return Fail(1030);
-  if (!handler && target.stack.size() != stack.size()) return Fail(1030);
-  if (!handler && target.scopes.size() != scopes.size()) return Fail(1031);
+  if (!handlerBlock && target.stack.size() != stack.size()) return Fail(1030);
+  if (!handlerBlock && target.scopes.size() != scopes.size()) return Fail(1031);
   auto joinAll = [&](std::vector<const TracerValue*>& into, const std::vector<const TracerValue*>& from) {
     for (size_t i = 0; i < into.size(); ++i) {
       const TracerValue* joined = into[i];
@@ -360,7 +366,7 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     return true;
   };
   if (!joinAll(target.locals, locals)) return Fail(1068);
-  if (handler) return true;
+  if (handlerBlock) return true;
   if (!joinAll(target.stack, stack) || !joinAll(target.scopes, scopes)) return Fail(1068);
   return true;
 }
@@ -398,14 +404,16 @@ bool Tracer::TranslateBlocks(bool& changed) {
   edges_.clear();
   nodes_.clear();
   outputs_.clear();
-  for (TracerBlock& b : blocks_) b.translated = false;
+  for (TracerBlock& b : blocks_) b.translated = b.passed = false;
   if (!blocks_[0].entered) {
     bool ignored = false;
     if (!JoinInto(blocks_[0], entryLocals_, {}, {}, false, ignored)) return false;
   }
   for (uint32_t b : rpo_) {
     TracerBlock& block = blocks_[b];
-    // A handler no exception edge has reached stays empty.
+    // A handler no exception edge has reached stays empty (unless an edge arrives later in
+    // the pass, which makes another pass).
+    block.passed = true;
     if (!block.entered) continue;
     iterationChanged_ = false;
     if (!TranslateBlock(b)) return false;
@@ -425,7 +433,7 @@ bool Tracer::MakeEdge(uint32_t target) {
   std::vector<const TracerValue*> scopes(scopeDepth_);
   for (size_t i = 0; i < scopeDepth_; ++i) scopes[i] = scopes_[i]->value;
   bool changed = false;
-  const bool wasTranslated = to.translated;
+  const bool wasTranslated = to.passed;
   if (!JoinInto(to, locals, stack, scopes, false, changed)) return false;
   // A state that widens under a block already translated in this pass makes another pass.
   if (changed && (wasTranslated || target == current_)) iterationChanged_ = true;
@@ -443,7 +451,7 @@ bool Tracer::MakeExceptionEdges() {
   for (uint32_t r : block.handlers) {
     TracerBlock& to = blocks_[handlers_[r].block];
     bool changed = false;
-    const bool wasTranslated = to.translated;
+    const bool wasTranslated = to.passed;
     if (!JoinInto(to, locals, {}, {}, true, changed)) return false;
     if (changed && wasTranslated) iterationChanged_ = true;
   }

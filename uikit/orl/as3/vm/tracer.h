@@ -76,6 +76,7 @@ struct TracerBlock {
   // The last translation.
   std::vector<TracerNode*> nodes;
   bool translated = false;
+  bool passed = false;  // its turn in this pass has come
   uint32_t codeStart = 0;
   uint32_t codeEnd = 0;
 };

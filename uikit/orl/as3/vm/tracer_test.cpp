@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
 
 namespace Calyxa::Orl::AS3::Testing {
 namespace {
@@ -228,6 +230,79 @@ TEST_F(TracerTest, LongChainsOfBlocksTranslateWithoutNativeRecursion) {
   Add("chain", f);
   Load();
   EXPECT_EQ(Run("chain"), "undefined");
+}
+
+// Random bodies of whole instructions (branches to random instruction starts, handlers over
+// random ranges, small register, scope and pool indexes): each is refused or runs under the
+// instruction budget, and leaves nothing behind on the call stack, while the sanitizers watch
+// every access of the frames.
+TEST_F(TracerTest, RandomBodiesAreRefusedOrRunInsideTheirFrames) {
+  const uint8_t x = uint8_t(Name("x")), rtName = uint8_t(w.Multiname(0x1B, {w.NamespaceSet({pub})}));
+  const uint8_t error = uint8_t(Type("Error")), i3 = uint8_t(w.Int(3)), half = uint8_t(w.Double(0.5));
+  const uint8_t text = uint8_t(w.String("7"));
+  const std::vector<Bytes> plain = {
+      {0xD0}, {0xD1}, {0xD2}, {0xD3}, {0xD5}, {0xD6}, {0x24, 5}, {0x2D, i3}, {0x2F, half}, {0x2C, text}, {0x20}, {0x21},
+      {0x26}, {0x27}, {0x28}, {0x29}, {0x2A}, {0x2B}, {0x90}, {0x91}, {0x93}, {0x95}, {0x96}, {0x97}, {0xC0}, {0xC4},
+      {0xA0}, {0xA1}, {0xA2}, {0xA3}, {0xA4}, {0xA5}, {0xA7}, {0xA9}, {0xAB}, {0xAC}, {0xAD}, {0xB0}, {0xC5}, {0xC7},
+      {0x70}, {0x73}, {0x74}, {0x75}, {0x76}, {0x82}, {0x85}, {0x77}, {0x92, 2}, {0xC2, 2}, {0xC3, 1}, {0x08, 2},
+      {0x30}, {0x1C}, {0x1D}, {0x65, 0}, {0x64}, {0x66, x}, {0x66, rtName}, {0x61, x}, {0x5D, x}, {0x5E, x}, {0x60, x},
+      {0x46, x, 0}, {0x46, x, 1}, {0x4F, x, 0}, {0x55, 1}, {0x56, 2}, {0x41, 0}, {0x42, 0}, {0x32, 1, 2}, {0x1E},
+      {0x1F}, {0x23}, {0xB2, error}, {0x86, error}, {0x80, error}, {0x87}, {0xB3}, {0x03}, {0x47}, {0x48}};
+  std::mt19937 random(getenv("A6T_SEED") ? unsigned(atoi(getenv("A6T_SEED"))) : 93u);
+  const int kBodies = 500;
+  for (int i = 0; i < kBodies; ++i) {
+    Function f;
+    f.params = 2;
+    f.maxStack = 2 + random() % 5;
+    f.locals = 3 + random() % 3;
+    f.maxScope = random() % 3;
+    const size_t count = 1 + random() % 16;
+    std::vector<Bytes> instructions;
+    std::vector<int> branchTo(count, -1);
+    for (size_t k = 0; k < count; ++k) {
+      const unsigned pick = random() % 10;
+      if (pick == 0) {
+        // A branch, its target fixed once the instruction offsets are known.
+        static const uint8_t kBranches[] = {0x10, 0x11, 0x12, 0x0C, 0x13, 0x15, 0x19};
+        instructions.push_back({kBranches[random() % sizeof(kBranches)], 0, 0, 0});
+        branchTo[k] = int(random() % (count + 1));
+      } else {
+        instructions.push_back(plain[random() % plain.size()]);
+      }
+    }
+    instructions.push_back(random() % 2 ? Bytes{0x48} : Bytes{0x47});
+    std::vector<uint32_t> offsets;
+    uint32_t at = 0;
+    for (const Bytes& b : instructions) {
+      offsets.push_back(at);
+      at += uint32_t(b.size());
+    }
+    for (size_t k = 0; k < count; ++k) {
+      if (branchTo[k] < 0) continue;
+      const int32_t offset = int32_t(offsets[size_t(branchTo[k])]) - int32_t(offsets[k] + 4);
+      instructions[k][1] = uint8_t(offset);
+      instructions[k][2] = uint8_t(offset >> 8);
+      instructions[k][3] = uint8_t(offset >> 16);
+    }
+    for (const Bytes& b : instructions) f.code.insert(f.code.end(), b.begin(), b.end());
+    if (random() % 3 == 0) {
+      const size_t from = random() % instructions.size();
+      const size_t to = from + 1 + random() % (instructions.size() - from);
+      const uint32_t end = to < offsets.size() ? offsets[to] : at;
+      f.exceptions.push_back({offsets[from], end, offsets[random() % offsets.size()], random() % 2 ? 0u : error, 0});
+    }
+    Add(("r" + std::to_string(i)).c_str(), f);
+  }
+  Load();
+  Interpreter::SetInstructionBudget(5000);
+  int ran = 0;
+  for (int i = 0; i < kBodies; ++i) {
+    Value result;
+    if (Call(("r" + std::to_string(i)).c_str(), {Value(int32_t(1)), StrValue("s")}, result)) ++ran;
+    vm->ClearException();
+    ASSERT_EQ(vm->GetCallDepth(), 0u) << i;
+  }
+  EXPECT_GT(ran, 0);
 }
 
 }  // namespace
