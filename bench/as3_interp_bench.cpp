@@ -96,7 +96,11 @@ struct Machine {
     bool ok = false;
     vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global, result, 1,
                      &arg);
-    if (!ok) std::abort();
+    if (!ok) {
+      const Value error = vm->GetException();
+      std::fprintf(stderr, "%s failed: %s\n", name, vm->ValueToString(error).ToCStr());
+      std::abort();
+    }
     return result;
   }
 
@@ -118,11 +122,11 @@ struct Machine {
 Bytes IntLoopCode(AbcWriter& w) {
   const uint8_t a = uint8_t(w.Int(1664525)), c = uint8_t(w.Int(1013904223)), m = uint8_t(w.Int(1000));
   // registers: 1 n, 2 s, 3 x, 4 i
-  return Bytes{0x24, 0, 0xD6, 0x24, 1, 0xD7, 0x24, 0, 0x63, 4, 0x10} + S24(22) +  // 0..13
+  return Bytes{0x24, 0, 0xD6, 0x24, 1, 0xD7, 0x24, 0, 0x63, 4, 0x10} + S24(21) +  // 0..13
          Bytes{0xD3, 0x2D, a, 0xC7, 0x2D, c, 0xC5, 0xD7} +                          // 14: x = x*a + c
          Bytes{0xD2, 0xD3, 0x24, 8, 0xA7, 0x2D, m, 0xA4, 0x73, 0xC5, 0xD6} +        // 22: s += int(...)
          Bytes{0xC2, 4} +                                                           // 33: i++
-         Bytes{0x62, 4, 0xD1, 0x73, 0x15} + S24(-27) +                              // 35: if (i < int(n))
+         Bytes{0x62, 4, 0xD1, 0x73, 0x15} + S24(-29) +                              // 35: if (i < int(n))
          Bytes{0xD2, 0x48};
 }
 
@@ -142,7 +146,10 @@ void IntLoop(benchmark::State& state) {
   m.Add("loop", 1, IntLoopCode(m.w), 6);
   m.Load();
   const Value check = m.Call("loop", Value(int32_t(1000)));
-  if (check.AsInt() != IntLoopCpp(1000)) std::abort();
+  if (check.GetKind() != Value::Kind_Int || check.AsInt() != IntLoopCpp(1000)) {
+    std::fprintf(stderr, "loop gave kind %u value %d, C++ %d\n", unsigned(check.GetKind()), check.AsInt(), IntLoopCpp(1000));
+    std::abort();
+  }
   for (auto _ : state) benchmark::DoNotOptimize(m.Call("loop", Value(n)).AsInt());
   state.SetItemsProcessed(state.iterations() * n);
 }
