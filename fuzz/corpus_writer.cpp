@@ -57,6 +57,7 @@
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
 #include "fuzz/text_seeds.h"
+#include "uikit/kernel/uri_test_corpus.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -1124,6 +1125,19 @@ bool WriteMtlSeeds(const std::string& corpus) {
                "map_Kd red.png\n\nnewmtl flat\nKd 0 0 0\nTf 0.2 0.2 0.2\nillum 1\nmap_Kd ../up/climb.png\n");
 }
 
+// The URI target's seeds: the texts its tests compare with node's URI functions.
+bool WriteUriSeeds(const std::string& corpus) {
+  bool ok = true;
+  const std::vector<std::string> texts = Calyxa::Testing::UriTestCorpus();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "text_%02zu", i);
+    ok = Store(corpus + "/uri_fuzz", name, texts[i]) && ok;
+  }
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1153,6 +1167,7 @@ int main(int argc, char** argv) {
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
+  ok = WriteUriSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;

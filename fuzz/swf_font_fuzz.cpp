@@ -5,15 +5,10 @@
 // bounds, kerning and outline, the character ranges are formatted, and the first glyphs are
 // fitted and rasterized at 16 px.
 
-#include "uikit/kernel/loader.h"
-#include "uikit/kernel/system.h"
-#include "uikit/kernel/zlib_file.h"
+#include "fuzz/swf_tag_fuzz.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_tag_readers.h"
-#include "uikit/orl/load_states.h"
-#include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_data_def.h"
-#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/render/text/cell_rasterizer.h"
@@ -29,7 +24,6 @@ using namespace Calyxa;
 
 namespace {
 
-Loader* gLoader = nullptr;
 constexpr uint32_t kTagTypes[7] = {10, 48, 75, 13, 62, 1005, 48};
 
 // Fits and rasterizes the glyph's outline at 16 px.
@@ -70,10 +64,7 @@ void Rasterize(const Orl::Font& font, uint32_t index, Render::GlyphFitter* fitte
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static System system;
-  auto* zlib = new ZlibSupport;
-  gLoader = new Loader(nullptr, zlib);
-  zlib->Release();
+  SwfTagFuzz::GetLoader();
   return 0;
 }
 
@@ -81,29 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t selector = data[0] % 7;
   const uint32_t tagType = kTagTypes[selector];
-  Testing::SwfMovie movie;
-  movie.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+  std::vector<Testing::SwfBytes> before;
   if (tagType == 13 || tagType == 62) {
     Testing::SwfGlyphRecords a(2), b(2);
     a.Rect(0, -700, 500, 0);
     b.Rect(0, -500, 400, 0);
-    movie.Tags.push_back(Testing::SwfDefineFontTag(1, {a.Finish(), b.Finish()}));
+    before.push_back(Testing::SwfDefineFontTag(1, {a.Finish(), b.Finish()}));
   }
-  movie.Tags.push_back(Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size), true));
-  movie.Tags.push_back(Testing::SwfShowFrameTag());
-  movie.Tags.push_back(Testing::SwfEndTag());
-  const Testing::SwfBytes bytes = movie.Bytes();
-
+  Loader* loader = SwfTagFuzz::GetLoader();
   if (selector == 6) {
     auto* params = new Orl::FontCompactorParams(256, true);
-    gLoader->SetState(State_FontCompactorParams, params);
+    loader->SetState(State_FontCompactorParams, params);
     params->Release();
   }
-  Orl::LoaderImpl* impl = gLoader->GetLoaderImpl();
-  auto* states = new Orl::LoadStates(impl);
-  Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, bytes.data(), bytes.size(), 0, nullptr, 0);
-  states->Release();
-  gLoader->SetState(State_FontCompactorParams, nullptr);
+  Orl::MovieDefImpl* def =
+      SwfTagFuzz::LoadTagMovie(before, Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size), true));
+  loader->SetState(State_FontCompactorParams, nullptr);
   if (!def) return 0;
   const uint32_t id = tagType == 13 || tagType == 62 ? 1 : (size >= 3 ? uint32_t(data[1] | (data[2] << 8)) : 0);
   if (Orl::Font* font = def->GetDataDef()->FindFont(id)) {

@@ -3,11 +3,7 @@
 // outline as DefineFont3 keeps them; the loader reads it inside a one-frame movie. Every path of
 // the shape is then walked, its bounds computed, its styles read, and a clone bound.
 
-#include "uikit/kernel/loader.h"
-#include "uikit/kernel/system.h"
-#include "uikit/kernel/zlib_file.h"
-#include "uikit/orl/load_states.h"
-#include "uikit/orl/loader_impl.h"
+#include "fuzz/swf_tag_fuzz.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_binding.h"
@@ -23,7 +19,6 @@ using namespace Calyxa;
 
 namespace {
 
-Loader* gLoader = nullptr;
 constexpr uint32_t kGlyphTag = 75;
 constexpr uint32_t kTagTypes[4] = {2, 22, 32, 83};
 
@@ -53,10 +48,7 @@ void FuzzGlyphLoader(Orl::MovieLoadTask* task, const Orl::TagInfo& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static System system;
-  auto* zlib = new ZlibSupport;
-  gLoader = new Loader(nullptr, zlib);
-  zlib->Release();
+  SwfTagFuzz::GetLoader();
   Orl::RegisterTagLoader(kGlyphTag, FuzzGlyphLoader);
   return 0;
 }
@@ -65,18 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 22)) return 0;
   const uint8_t selector = data[0] % 5;
   const uint32_t tagType = selector < 4 ? kTagTypes[selector] : kGlyphTag;
-  Testing::SwfMovie movie;
-  movie.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
-  movie.Tags.push_back(Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size)));
-  movie.Tags.push_back(Testing::SwfShowFrameTag());
-  movie.Tags.push_back(Testing::SwfEndTag());
-  const Testing::SwfBytes bytes = movie.Bytes();
-
-  Orl::LoaderImpl* impl = gLoader->GetLoaderImpl();
-  auto* states = new Orl::LoadStates(impl);
-  Orl::MovieDefImpl* def =
-      impl->CreateMovieFromBytes(states, bytes.data(), bytes.size(), 0, nullptr, 0);
-  states->Release();
+  Orl::MovieDefImpl* def = SwfTagFuzz::LoadTagMovie({}, Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size)));
   if (!def) return 0;
   const uint32_t id = size >= 3 ? uint32_t(data[1] | (data[2] << 8)) : 0;
   Orl::CharacterLookup found;

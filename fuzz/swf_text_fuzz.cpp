@@ -4,13 +4,8 @@
 // text is then walked (font id, font handle, glyph indices, advances), and a text field's strings
 // are measured.
 
-#include "uikit/kernel/loader.h"
-#include "uikit/kernel/system.h"
-#include "uikit/kernel/zlib_file.h"
-#include "uikit/orl/load_states.h"
-#include "uikit/orl/loader_impl.h"
+#include "fuzz/swf_tag_fuzz.h"
 #include "uikit/orl/movie_data_def.h"
-#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -24,17 +19,13 @@ using namespace Calyxa;
 
 namespace {
 
-Loader* gLoader = nullptr;
 constexpr uint32_t kTagTypes[3] = {37, 11, 33};
 volatile uint64_t gSink = 0;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static System system;
-  auto* zlib = new ZlibSupport;
-  gLoader = new Loader(nullptr, zlib);
-  zlib->Release();
+  SwfTagFuzz::GetLoader();
   return 0;
 }
 
@@ -42,25 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint32_t tagType = kTagTypes[data[0] % 3];
   const uint32_t id = size >= 3 ? uint32_t(data[1] | (data[2] << 8)) : 0;
-  Testing::SwfMovie movie;
-  movie.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
   Testing::SwfFont2 font;
   font.Codes = {'A'};
   Testing::SwfGlyphRecords glyph(75);
   glyph.Rect(0, -700, 600, 0);
   font.Glyphs = {glyph.Finish()};
   font.Advances = {600};
-  movie.Tags.push_back(font.Tag());
-  movie.Tags.push_back(Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size), true));
-  movie.Tags.push_back(Testing::SwfCSMTextSettingsTag(uint16_t(id)));
-  movie.Tags.push_back(Testing::SwfShowFrameTag());
-  movie.Tags.push_back(Testing::SwfEndTag());
-  const Testing::SwfBytes bytes = movie.Bytes();
-
-  Orl::LoaderImpl* impl = gLoader->GetLoaderImpl();
-  auto* states = new Orl::LoadStates(impl);
-  Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, bytes.data(), bytes.size(), 0, nullptr, 0);
-  states->Release();
+  Orl::MovieDefImpl* def =
+      SwfTagFuzz::LoadTagMovie({font.Tag()}, Testing::SwfTag(tagType, Testing::SwfBytes(data + 1, data + size), true),
+                               {Testing::SwfCSMTextSettingsTag(uint16_t(id))});
   if (!def) return 0;
   // The handle goes before the movie that owns its resource.
   if (Orl::ResourceHandle handle; def->GetDataDef()->GetResourceHandle(id, &handle) && handle.GetResource()) {

@@ -92,6 +92,20 @@ TEST_F(DesktopSessionTest, TerminationEndsTheErrorBox) {
   EXPECT_EQ(mClient.Find("Error"), 0u) << "the box outlived the viewer";
 }
 
+// A viewer killed outright (SIGKILL) while its error box is up takes the box with it: no process
+// of it stays on the display, or holds what the viewer inherited, after it is gone.
+TEST_F(DesktopSessionTest, AKilledViewerTakesItsErrorBoxWithIt) {
+  ViewerProcess& viewer = Start(kMissingScene);
+  ASSERT_NE(WaitForErrorBox(), 0u) << viewer.Output();
+  ASSERT_EQ(kill(viewer.Pid(), SIGKILL), 0);
+  ASSERT_TRUE(viewer.WaitForExit(20.0));
+  const auto start = std::chrono::steady_clock::now();
+  while (mClient.Find("Error") != 0 && SecondsSince(start) < 20.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(mClient.Find("Error"), 0u) << "the box outlived the killed viewer";
+}
+
 // SIGTERM while the Open dialog (Ctrl+O) is up ends the dialog's process and the viewer.
 TEST_F(DesktopSessionTest, TerminationEndsTheOpenDialog) {
   // A dialog that tells its process id and waits for an answer that never comes.

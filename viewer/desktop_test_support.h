@@ -33,8 +33,9 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Starts a program with an argument vector and an environment; its standard output and error go
-// to the given file. -1 when it cannot be started.
+// Starts a program with an argument vector and an environment, in a process group of its own;
+// its standard output and error go to the given file, and no other descriptor of the test (the
+// test runner's output pipe) goes with it. -1 when it cannot be started.
 inline pid_t SpawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                           const std::string& outputPath) {
   std::vector<char*> argv, envp;
@@ -47,8 +48,14 @@ inline pid_t SpawnProgram(const std::vector<std::string>& args, const std::vecto
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? pid : -1;
 }
@@ -72,6 +79,12 @@ inline void KillAndReap(pid_t pid) {
   if (waitpid(pid, &status, WNOHANG) == pid) return;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+}
+
+// Ends what is left of a process group that SpawnProgram started (the processes its leader
+// started and left behind), once the leader is collected.
+inline void KillGroup(pid_t leader) {
+  if (leader > 0) kill(-leader, SIGKILL);
 }
 
 inline std::string ReadTextFile(const std::string& path) {
@@ -105,9 +118,14 @@ class XServer {
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The server and the keymap compilers it starts hold no descriptor of the test: a server
+    // that outlived its test would otherwise hold the runner's pipe open until its time-out.
+    constexpr int kDisplayFd = STDERR_FILENO + 1;
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+    posix_spawn_file_actions_addclosefrom_np(&actions, kDisplayFd + 1);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-nolisten", "tcp",
                                      "-screen", "0", "1280x1024x24"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -149,7 +167,12 @@ class XServer {
 // A connection to the test's X server, to look at the windows that the viewer opens.
 class XClient {
  public:
-  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
+  // Windows of the program under test come and go while the tree is walked: a request on one
+  // that just vanished must fail that call, not end the test process through Xlib's default
+  // handler (which exits, leaving the X server behind).
+  explicit XClient(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XClient() {
     if (mDisplay) XCloseDisplay(mDisplay);
   }
@@ -281,6 +304,7 @@ class ViewerProcess {
   }
   ~ViewerProcess() {
     if (!mExited) KillAndReap(mPid);
+    KillGroup(mPid);
   }
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;

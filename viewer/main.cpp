@@ -1,10 +1,14 @@
 // The vistrel program: a viewer for 3D scene files.
 #include <string>
 
+#include "platform/window/message_box.h"
 #include "viewer/sdk_allocators.h"
 #include "viewer/viewer_app.h"
 
 int main(int argc, char** argv) {
+  // A copy of the program started to show an error box does that alone.
+  int boxCode = 0;
+  if (RunAsMessageBoxProcess(argc, argv, boxCode)) return boxCode;
   // Before any SDK object exists: a block must go back to the allocator that handed it out.
   InstallSdkAllocators();
   ViewerApp* app = ViewerApp::Create();

@@ -64,20 +64,38 @@ void UrlCodec::Escape(const char* bytes, size_t length, StringBuffer* out, const
   const char* end = bytes + length;
   while (p < end) {
     const char* start = p;
-    const uint32_t ch = UTF8::DecodeNextChar(&p, end);
+    uint32_t ch = UTF8::DecodeNextChar(&p, end);
     if (p == start) ++p;  // a zero byte: step over it like any other control byte
     if (ch < 128 && (classTable[ch >> 5] >> (ch & 31)) & 1) {
       out->AppendText(start, 1);
     } else if (ch < 256) {
       UrlCodecAppendEscaped(out, static_cast<unsigned char>(ch));
-    } else if (escapeBytes) {
-      char utf8[8];
-      ptrdiff_t n = 0;
-      UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
-      for (ptrdiff_t i = 0; i < n; ++i) UrlCodecAppendEscaped(out, static_cast<unsigned char>(utf8[i]));
     } else {
-      out->AppendText("%u", 2);
-      out->AppendHex4(ch);
+      // A surrogate pair, as script strings hold it, is the one character it stands for, the
+      // same as its four-byte form.
+      if (ch >= 0xD800 && ch <= 0xDBFF && p < end) {
+        const char* next = p;
+        const uint32_t low = UTF8::DecodeNextChar(&next, end);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          ch = (ch - 0xD800) * 1024 + (low - 0xDC00) + 0x10000;
+          p = next;
+        }
+      }
+      if (escapeBytes) {
+        char utf8[8];
+        ptrdiff_t n = 0;
+        UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
+        for (ptrdiff_t i = 0; i < n; ++i) UrlCodecAppendEscaped(out, static_cast<unsigned char>(utf8[i]));
+      } else if (ch > 0xFFFF && ch <= 0x10FFFF) {
+        // "%uXXXX" holds 16 bits: a character above them goes as its surrogate pair.
+        out->AppendText("%u", 2);
+        out->AppendHex4(0xD800 | ((ch - 0x10000) >> 10));
+        out->AppendText("%u", 2);
+        out->AppendHex4(0xDC00 | ((ch - 0x10000) & 0x3FF));
+      } else {
+        out->AppendText("%u", 2);
+        out->AppendHex4(ch > 0xFFFF ? 0xFFFD : ch);
+      }
     }
   }
 }

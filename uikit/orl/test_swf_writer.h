@@ -20,6 +20,9 @@ using SwfBytes = std::vector<uint8_t>;
 // Bytes and bit fields, as SWF packs them.
 class SwfBitWriter {
  public:
+  // Starting with room also keeps GCC 12's -O3 from misreading the first growth of an empty
+  // vector as an overflow (-Wstringop-overflow).
+  SwfBitWriter() { bytes_.reserve(64); }
   void U8(uint32_t v) {
     Align();
     bytes_.push_back(uint8_t(v));

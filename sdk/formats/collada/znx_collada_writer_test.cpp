@@ -18,6 +18,7 @@
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/animation/znx_test_scene_builder.h"
 #include "sdk/formats/collada/znx_collada_test_support.h"
 #include "sdk/formats/collada/znx_collada_test_tools.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
@@ -82,29 +83,11 @@ class ColladaWriterTest : public ColladaTest {
   }
 
   ZnxNode* AddNode(const char* name, ZnxNodeAttribute* attribute = nullptr, ZnxNode* parent = nullptr) {
-    ZnxNode* node = ZnxNode::Create(mScene, name);
-    (parent ? parent : mScene->GetRootNode())->AddChild(node);
-    if (attribute) node->SetNodeAttribute(attribute);
-    return node;
+    return AddTestNode(mScene, name, attribute, parent);
   }
-  ZnxAnimLayer* Layer() {
-    if (!mLayer) {
-      ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "take");
-      mLayer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "base");
-      stack->AddMember(mLayer);
-    }
-    return mLayer;
-  }
+  ZnxAnimLayer* Layer() { return TestAnimLayer(mScene, "take", mLayer); }
   void Keys(ZnxProperty& property, const char* channel, const std::vector<std::pair<double, float>>& keys) {
-    ZnxAnimCurve* curve = property.GetCurveInLayer(Layer(), property.GetName(), channel, true);
-    curve->KeyModifyBegin();
-    for (const auto& [seconds, value] : keys) {
-      ZnxTime time;
-      time.SetSecondDouble(seconds);
-      const int32_t index = curve->KeyAdd(time);
-      curve->KeySet(index, time, value, 4, 0, 0, 0, 0, 1.0f / 3, 1.0f / 3, 0, 0);
-    }
-    curve->KeyModifyEnd();
+    SetTestKeys(Layer(), property, channel, keys);
   }
 
   // Exports the scene; the written text, or "" when the export failed.

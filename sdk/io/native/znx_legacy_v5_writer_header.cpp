@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_legacy_v5_writer.h"
+#include "sdk/io/native/znx_native_scene_info_fields.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_node.h"
@@ -16,17 +17,9 @@
 
 bool ZnxLegacyV5Writer::WriteThumbnail(ZnxThumbnail* thumbnail) {
   if (!thumbnail || thumbnail->GetSize() == 0) return true;
-  const uint8_t* image = thumbnail->GetThumbnailImage();
-  const int64_t length = image ? static_cast<int64_t>(thumbnail->GetSizeInBytes()) : 0;
   mStream->BeginField("Thumbnail");
   mStream->BeginBlock();
-  mStream->WriteIntField("Version", 100);
-  mStream->WriteIntField("Format", thumbnail->GetDataFormat());
-  mStream->WriteIntField("Size", thumbnail->GetSize());
-  mStream->WriteIntField("ImageEncoding", 0);
-  mStream->BeginField("ImageData");
-  for (int64_t i = 0; i < length; ++i) mStream->WriteInt(image[i]);
-  mStream->EndField();
+  ZnxWriteThumbnailFields(mStream, thumbnail, false);
   mStream->EndBlock();
   mStream->EndField();
   return true;
@@ -40,17 +33,7 @@ void ZnxLegacyV5Writer::WriteSceneInfo(ZnxDocumentInfo* info) {
   mStream->WriteStringField("Type", "UserData");
   mStream->WriteIntField("Version", 100);
   WriteThumbnail(info->GetSceneThumbnail());
-  mStream->BeginField("MetaData");
-  mStream->BeginBlock();
-  mStream->WriteIntField("Version", 100);
-  mStream->WriteStringField("Title", info->mTitle.CStr());
-  mStream->WriteStringField("Subject", info->mSubject.CStr());
-  mStream->WriteStringField("Author", info->mAuthor.CStr());
-  mStream->WriteStringField("Keywords", info->mKeywords.CStr());
-  mStream->WriteStringField("Revision", info->mRevision.CStr());
-  mStream->WriteStringField("Comment", info->mComment.CStr());
-  mStream->EndBlock();
-  mStream->EndField();
+  ZnxWriteDocumentMetaData(mStream, info);
   mStream->EndBlock();
   mStream->EndField();
 }
@@ -112,13 +95,7 @@ bool ZnxLegacyV5Writer::WriteSummary(ZnxScene* scene, int32_t mediaCount) {
     const ZnxTakeInfo* take = WrittenTakeInfo(names[i]->CStr());
     if (!take) take = scene->GetTakeInfo(names[i]->CStr());
     if (!take || !take->mSelected) continue;
-    mStream->BeginField("Take");
-    mStream->WriteZnxString(take->mName);
-    mStream->BeginBlock();
-    if (!take->mDescription.IsEmpty()) mStream->WriteStringField("Comments", take->mDescription.CStr());
-    mStream->WriteTimeSpanField("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
-    mStream->WriteTimeSpanField("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
-                                take->mReferenceTimeSpan.GetStop());
+    ZnxBeginSummaryTake(mStream, take->mName, *take);
     if (info) WriteThumbnail(info->GetSceneThumbnail());
     mStream->EndBlock();
     mStream->EndField();

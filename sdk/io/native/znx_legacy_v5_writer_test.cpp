@@ -16,6 +16,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/animation/znx_test_scene_builder.h"
 #include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
@@ -176,29 +177,11 @@ class LegacyV5WriterTest : public LegacyV5ReaderFixture {
   }
 
   ZnxNode* AddNode(const char* name, ZnxNodeAttribute* attribute = nullptr, ZnxNode* parent = nullptr) {
-    ZnxNode* node = ZnxNode::Create(mScene, name);
-    (parent ? parent : mScene->GetRootNode())->AddChild(node);
-    if (attribute) node->SetNodeAttribute(attribute);
-    return node;
+    return AddTestNode(mScene, name, attribute, parent);
   }
-  ZnxAnimLayer* Layer() {
-    if (!mLayer) {
-      ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(mScene), "Take 001");
-      mLayer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(mScene), "base");
-      stack->AddMember(mLayer);
-    }
-    return mLayer;
-  }
+  ZnxAnimLayer* Layer() { return TestAnimLayer(mScene, "Take 001", mLayer); }
   void Keys(ZnxProperty& property, const char* channel, const std::vector<std::pair<double, float>>& keys) {
-    ZnxAnimCurve* curve = property.GetCurveInLayer(Layer(), property.GetName(), channel, true);
-    curve->KeyModifyBegin();
-    for (const auto& [seconds, value] : keys) {
-      ZnxTime time;
-      time.SetSecondDouble(seconds);
-      const int32_t index = curve->KeyAdd(time);
-      curve->KeySet(index, time, value, 4, 0, 0, 0, 0, 1.0f / 3, 1.0f / 3, 0, 0);
-    }
-    curve->KeyModifyEnd();
+    SetTestKeys(Layer(), property, channel, keys);
   }
   void SetOption(const char* name, bool value) {
     mWriteSettings->SetBoolProp((std::string("Export|AdvOptGrp|Znx|") + name).c_str(), value);

@@ -29,7 +29,10 @@ DisplayObjContainer::DisplayObjContainer(MovieDefImpl* movieDef, AS3::MovieRoot*
   SetFlags(Flag_Container, true);
 }
 
-DisplayObjContainer::~DisplayObjContainer() { list_.Clear(this); }
+DisplayObjContainer::~DisplayObjContainer() {
+  if (defEntry_) defEntry_->ReleaseUse();
+  list_.Clear(this);
+}
 
 void DisplayObjContainer::ClearChildren() { list_.Clear(this); }
 
@@ -243,6 +246,29 @@ uint16_t DisplayObjContainer::OnLevelInsert(int32_t level) {
   if (!IsInAdvanceList()) LinkIntoAdvanceList();
   UpdateOrderedAdvance();
   return InteractiveObject::SetFocusGroupMask(0xFFFF);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Definitions in use
+
+void DisplayObjContainer::AcquireMovieDefEntry(bool imported) {
+  if (defEntry_) return;
+  MovieImpl* movie = GetMovieImpl();
+  if (movie) defEntry_ = movie->AcquireMovieDefEntry(GetResourceMovieDef(), imported);
+}
+
+MovieDefEntry* DisplayObjContainer::FindMovieDefEntry(const DisplayObject* object) {
+  // Parent links never form a cycle, but a tree of any depth is walked without recursion.
+  for (; object; object = object->GetParent()) {
+    if (!(object->GetFlags() & Flag_Container)) continue;
+    if (MovieDefEntry* entry = static_cast<const DisplayObjContainer*>(object)->defEntry_) return entry;
+  }
+  return nullptr;
+}
+
+FontManager* DisplayObjContainer::GetFontManager() const {
+  const MovieDefEntry* entry = FindMovieDefEntry(this);
+  return entry ? entry->GetFontManager() : nullptr;
 }
 
 }  // namespace Calyxa::Orl

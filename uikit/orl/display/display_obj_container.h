@@ -15,6 +15,8 @@ class MemoryHeap;
 
 namespace Calyxa::Orl {
 
+class FontManager;
+class MovieDefEntry;
 struct PlaceData;
 
 // The instance names of a display tree, for the host.
@@ -74,6 +76,18 @@ class DisplayObjContainer : public InteractiveObject {
   // focus group; answers the mask.
   virtual uint16_t OnLevelInsert(int32_t level);
 
+  // ---- definitions in use ----
+  // Makes this container the start of its definition's subtree: it takes the movie's entry of
+  // the definition (imported or not), shared with the other containers that start one. Nothing
+  // when it holds an entry already, or without a movie.
+  void AcquireMovieDefEntry(bool imported);
+  MovieDefEntry* GetMovieDefEntry() const { return defEntry_; }
+  // The entry of the first container from `object` up through its parents that holds one.
+  static MovieDefEntry* FindMovieDefEntry(const DisplayObject* object);
+  // The font manager of this container's definition entry, else the nearest parent's; null at
+  // the top. Not counted.
+  FontManager* GetFontManager() const;
+
  protected:
   ~DisplayObjContainer() override;
 
@@ -84,6 +98,7 @@ class DisplayObjContainer : public InteractiveObject {
 
   DisplayList list_;
   Render::RectF scale9Grid_{0, 0, 0, 0};
+  MovieDefEntry* defEntry_ = nullptr;
 };
 
 // The character a container's definition names by id, or null with the error logged.

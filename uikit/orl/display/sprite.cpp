@@ -5,8 +5,10 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/character_def.h"
 #include "uikit/orl/display/execute_tag.h"
+#include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite_sound_state.h"
 #include "uikit/orl/display/timeline_snapshot.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 
@@ -28,7 +30,13 @@ Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot*
     spriteFlags_ |= SpriteFlag_FromSpriteDefinition;
   }
   SetFlags(Flag_Sprite, true);
-  (void)isMovieRoot;
+  // A movie's main timeline, and a sprite made from another definition than its parent's (an
+  // import), start their definition's subtree.
+  if (isMovieRoot) {
+    AcquireMovieDefEntry(false);
+  } else if (parent && parent->GetResourceMovieDef() != movieDef) {
+    AcquireMovieDefEntry(true);
+  }
 }
 
 Sprite::~Sprite() {
@@ -282,6 +290,11 @@ int Sprite::NestingDepth() const {
     if (p->GetFlags() & Flag_Sprite) ++depth;
   }
   return depth;
+}
+
+void Sprite::SetForcedFont(FontHandle* handle) {
+  MovieDefEntry* entry = GetMovieDefEntry();
+  if (handle && entry && entry->GetFontManager()) entry->GetFontManager()->SetForcedFont(handle);
 }
 
 }  // namespace Calyxa::Orl

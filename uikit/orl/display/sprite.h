@@ -14,6 +14,7 @@
 
 namespace Calyxa::Orl {
 
+class FontHandle;
 struct SpriteSoundState;
 
 class Sprite : public DisplayObjContainer, public TimelineContainer {
@@ -74,6 +75,10 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // (each once, however they import each other).
   void ExecuteInitActions(MovieDefImpl* movieDef);
   void SetNameAndResetLookup(const ASString& name);
+  // The font that text of this sprite's definition gets by that font's name (the input method's
+  // candidate list); passed to the definition's font manager by a sprite that starts the
+  // definition's subtree. A null handle changes nothing.
+  void SetForcedFont(FontHandle* handle);
   // Sounds of the timeline, counted until they play for real.
   void AddActiveSound();
   void DropFinishedSounds(uint32_t finished);

@@ -5,6 +5,7 @@
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/media_support.h"
 #include "uikit/orl/movie/array_edit.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
@@ -78,6 +79,11 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
 
   FetchAdvanceStates();
   const uint8_t changeMask = fontChangeMask_;
+  // The definitions' progress, and fonts searched again once the font states changed.
+  ForEachMovieDefEntry([changeMask](MovieDefEntry* entry) {
+    if (!entry->IsImported()) entry->RefreshProgress();
+    if (changeMask != 0 && entry->GetFontManager()) entry->GetFontManager()->ClearCache();
+  });
   if (changeMask != 0 || (flags2_ & Flag2_FontsChanged)) {
     for (size_t i = 0; i < levels_.GetSize(); ++i) levels_[i].Root->SetChangeMask(changeMask);
   }

@@ -8,7 +8,9 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/array_edit.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -73,6 +75,14 @@ MovieImpl::~MovieImpl() {
     if (state) state->Release();
   }
   if (log_) log_->Release();
+  // Containers that outlive the movie (held elsewhere) keep their entries, out of the list and
+  // without font managers, which read the font states released here.
+  while (movieDefs_.Next != &movieDefs_) {
+    auto* entry = static_cast<MovieDefEntry*>(movieDefs_.Next);
+    entry->SetFontManager(nullptr);
+    entry->Unlink();
+  }
+  registeredFonts_.Clear();
   if (fontStates_) fontStates_->Release();
   stateBag_.SetParent(nullptr);
   if (movieDef_) movieDef_->Release();
@@ -292,6 +302,52 @@ Log* MovieImpl::GetLog() {
     log_ = log;
   }
   return log_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Definitions in use
+
+MovieDefEntry* MovieImpl::AcquireMovieDefEntry(MovieDefImpl* movieDef, bool imported) {
+  MovieDefEntry* found = nullptr;
+  ForEachMovieDefEntry([&](MovieDefEntry* entry) {
+    if (!found && entry->GetMovieDef() == movieDef && entry->IsImported() == imported) found = entry;
+  });
+  if (found) {
+    found->AddUse();
+    return found;
+  }
+  auto* entry = new (heap_) MovieDefEntry(movieDef, imported);
+  if (!entry) return nullptr;
+  LoaderImpl* loader = movieDef ? movieDef->GetLoader() : nullptr;
+  entry->SetFontManager(
+      new (heap_) FontManager(&registeredFonts_, movieDef, fontStates_, loader ? loader->GetResourceLib() : nullptr));
+  entry->LinkBefore(&movieDefs_);
+  return entry;
+}
+
+int32_t MovieImpl::RegisterFont(MovieDefImpl* movieDef, FontResource* font) {
+  const size_t before = registeredFonts_.GetCount();
+  const int32_t index = registeredFonts_.Register(movieDef, font);
+  if (registeredFonts_.GetCount() != before) flags2_ |= Flag2_FontsChanged;
+  return index;
+}
+
+void MovieImpl::UnregisterFontsOf(MovieDefImpl* movieDef) {
+  registeredFonts_.RemoveFontsOf(movieDef);
+  ForEachMovieDefEntry([movieDef](MovieDefEntry* entry) {
+    if (entry->GetFontManager()) entry->GetFontManager()->RemoveFontsOfMovie(movieDef);
+  });
+  flags2_ |= Flag2_FontsChanged;
+}
+
+FontManager* MovieImpl::FindFontManager(const MovieDefImpl* movieDef) const {
+  FontManager* found = nullptr;
+  ForEachMovieDefEntry([&](MovieDefEntry* entry) {
+    if (!found && entry->GetFontManager() && (!movieDef || entry->GetMovieDef() == movieDef)) {
+      found = entry->GetFontManager();
+    }
+  });
+  return found;
 }
 
 }  // namespace Calyxa::Orl

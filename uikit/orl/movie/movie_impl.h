@@ -10,6 +10,8 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/orl/display/movie_def_entry.h"
+#include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/state_bag.h"
 
@@ -30,6 +32,8 @@ class TreeNode;
 namespace Calyxa::Orl {
 
 class DisplayObject;
+class FontManager;
+class FontResource;
 class FontStateBag;
 class InteractiveObject;
 class MovieDefImpl;
@@ -247,6 +251,30 @@ class MovieImpl : public RefCountBase, public StateBag {
   bool GetSecondaryFlag() const { return (flags2_ & Flag2_Secondary) != 0; }
   KeyboardState* GetKeyboardState(uint32_t i) const { return i < kKeyboardCount ? keyboardStates_[i] : nullptr; }
   FontStateBag* GetFontStates() const { return fontStates_; }
+
+  // ---- definitions in use ----
+  // The entry of the definition and kind (imported into another movie's subtree or not), its
+  // use counted: the one in the list, else a new one at the list's tail with the definition's
+  // progress and a font manager of its own. Null when the heap refuses.
+  MovieDefEntry* AcquireMovieDefEntry(MovieDefImpl* movieDef, bool imported);
+  // The font manager of the first entry that has one and, when a definition is given, belongs
+  // to it; null when none.
+  FontManager* FindFontManager(const MovieDefImpl* movieDef) const;
+  // Fonts registered by scripts for every definition's text: the pair's index, or -1. A change
+  // reaches the text of every level at the next advance.
+  int32_t RegisterFont(MovieDefImpl* movieDef, FontResource* font);
+  // Also drops the definition's fonts from every font manager's cache.
+  void UnregisterFontsOf(MovieDefImpl* movieDef);
+  RegisteredFonts& GetRegisteredFonts() { return registeredFonts_; }
+  // The entries from the first to the last.
+  template <typename F>
+  void ForEachMovieDefEntry(F&& visit) const {
+    for (MovieDefLink* link = movieDefs_.Next; link != &movieDefs_;) {
+      MovieDefLink* next = link->Next;
+      visit(static_cast<MovieDefEntry*>(link));
+      link = next;
+    }
+  }
   // The movie's log without a reference: during an advance the one the advance fetched,
   // otherwise looked up in the state bag and kept.
   Log* GetLog();
@@ -329,6 +357,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   State* state5_ = nullptr;
   State* state6_ = nullptr;
   FontStateBag* fontStates_ = nullptr;
+  // Sentinel of the entries' circular list.
+  mutable MovieDefLink movieDefs_;
+  RegisteredFonts registeredFonts_;
   State* frameTimeState_ = nullptr;
   SoundRenderer* frameTimeObject_ = nullptr;
   uint64_t elapsedMicros_ = 0;

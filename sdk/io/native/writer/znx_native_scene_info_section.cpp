@@ -1,5 +1,6 @@
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_scene_info_fields.h"
 #include "sdk/scene/znx_document_info.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_thumbnail.h"
@@ -13,17 +14,7 @@ void ZnxNativeWriteContext::WriteSceneInfo(ZnxDocumentInfo* info) {
   mStream->WriteStringField("Type", "UserData");
   mStream->WriteIntField("Version", 100);
   if (ZnxThumbnail* thumbnail = info->GetSceneThumbnail()) WriteThumbnailField(thumbnail);
-  mStream->BeginField("MetaData");
-  mStream->BeginBlock();
-  mStream->WriteIntField("Version", 100);
-  mStream->WriteStringField("Title", info->mTitle.CStr());
-  mStream->WriteStringField("Subject", info->mSubject.CStr());
-  mStream->WriteStringField("Author", info->mAuthor.CStr());
-  mStream->WriteStringField("Keywords", info->mKeywords.CStr());
-  mStream->WriteStringField("Revision", info->mRevision.CStr());
-  mStream->WriteStringField("Comment", info->mComment.CStr());
-  mStream->EndBlock();
-  mStream->EndField();
+  ZnxWriteDocumentMetaData(mStream, info);
   ProgressStep(info);
   WriteObjectProperties(info);
   mStream->EndBlock();
@@ -32,21 +23,9 @@ void ZnxNativeWriteContext::WriteSceneInfo(ZnxDocumentInfo* info) {
 
 void ZnxNativeWriteContext::WriteThumbnailField(ZnxThumbnail* thumbnail) {
   if (!mStream || !thumbnail || thumbnail->GetSize() == ZnxThumbnail::eNotSet) return;
-  const uint8_t* image = thumbnail->GetThumbnailImage();
-  const int64_t length = image ? static_cast<int64_t>(thumbnail->GetSizeInBytes()) : 0;
   mStream->BeginField("Thumbnail");
   mStream->BeginBlock();
-  mStream->WriteIntField("Version", 100);
-  mStream->WriteIntField("Format", thumbnail->GetDataFormat());
-  mStream->WriteIntField("Size", thumbnail->GetSize());
-  mStream->WriteIntField("ImageEncoding", 0);
-  mStream->BeginField("ImageData");
-  if (mSeven) {
-    mStream->WriteUnsignedCharArray(length, image);
-  } else {
-    for (int64_t i = 0; i < length; ++i) mStream->WriteInt(image[i]);
-  }
-  mStream->EndField();
+  ZnxWriteThumbnailFields(mStream, thumbnail, mSeven);
   ProgressStep(thumbnail);
   WriteObjectProperties(thumbnail);
   mStream->EndBlock();

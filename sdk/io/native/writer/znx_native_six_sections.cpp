@@ -14,6 +14,7 @@
 #include "sdk/io/native/writer/znx_native_write_context.h"
 #include "sdk/io/native/writer/znx_native_write_support.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_native_scene_info_fields.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_container.h"
 #include "sdk/scene/znx_container_template.h"
@@ -302,13 +303,7 @@ bool ZnxNativeWriteContext::WriteSummarySection(ZnxScene* scene, int32_t mediaCo
   for (ZnxString* name : names) {
     const ZnxTakeInfo* take = name && *name != "Default" ? scene->GetTakeInfo(name->CStr()) : nullptr;
     if (!take || !take->mSelected) continue;
-    mStream->BeginField("Take");
-    mStream->WriteZnxString(*name);
-    mStream->BeginBlock();
-    if (!take->mDescription.IsEmpty()) mStream->WriteStringField("Comments", take->mDescription.CStr());
-    mStream->WriteTimeSpanField("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
-    mStream->WriteTimeSpanField("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
-                                take->mReferenceTimeSpan.GetStop());
+    ZnxBeginSummaryTake(mStream, *name, *take);
     if (info && info->GetSceneThumbnail()) WriteThumbnailField(info->GetSceneThumbnail());
     mStream->EndBlock();
     mStream->EndField();

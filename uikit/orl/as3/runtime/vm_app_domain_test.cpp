@@ -42,10 +42,11 @@ TEST_F(AppDomainTest, AnOuterClassHidesAnInnerOneOfTheSameName) {
 
 TEST_F(AppDomainTest, TheRegistryBuildsAClassOnceAndOnlyInItsPackage) {
   const size_t before = vm->GetGlobalObject()->GetCreatedClassCount();
-  ClassTraits* error = vm->GetClassTraitsForType(kErrorType);
+  // Error itself is made with the machine (MemoryError needs it); URIError is made on first use.
+  ClassTraits* error = vm->GetClassTraitsForType(kURIErrorType);
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(vm->GetClassTraitsForType(kErrorType), error);
-  EXPECT_EQ(vm->GetSystemDomain()->GetClassTraitsByName(Str("Error"), *vm->GetPublicNamespace()), error);
+  EXPECT_EQ(vm->GetClassTraitsForType(kURIErrorType), error);
+  EXPECT_EQ(vm->GetSystemDomain()->GetClassTraitsByName(Str("URIError"), *vm->GetPublicNamespace()), error);
   EXPECT_EQ(vm->GetGlobalObject()->GetCreatedClassCount(), before + 1);
   // MemoryError lives in flash.errors: another package's namespace does not find it.
   GcPtr<Namespace> flashText = vm->MakeInternedNamespace(NS_Public, "flash.text");
