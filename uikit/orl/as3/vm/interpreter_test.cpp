@@ -188,5 +188,47 @@ TEST_F(InterpreterTest, ALoopRunsUnderItsBudgetAndAnEndlessOneIsStopped) {
   EXPECT_EQ(Run("sum", {Value(int32_t(10))}), "int 45");
 }
 
+// Frames pushed without running (as constructors' frames wait) run top first when the
+// interpreter is given their count; an exception that leaves the first ends the others before
+// their first instruction and stays pending.
+TEST_F(InterpreterTest, OwnedFramesRunTopFirstAndAnUncaughtExceptionEndsThemAll) {
+  Function f;
+  f.code = {0x24, 1, 0x48};
+  Add("one", f);
+  f.code = {0x24, 2, 0x48};
+  Add("two", f);
+  f.code = {0x24, 3, 0x03};
+  Add("raises", f);
+  Load();
+  const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
+  auto push = [&](const char* name, Value& result) {
+    Value function;
+    bool ok = false;
+    vm->GetPropertyOfValue(ok, global, Public(name), function);
+    ASSERT_TRUE(ok) << name;
+    vm->ExecuteValue(function, global, result, 0, nullptr, false, false);
+    ASSERT_FALSE(vm->IsExceptionPending()) << name;
+  };
+  Value results[3];
+  push("one", results[0]);
+  push("two", results[1]);
+  ASSERT_EQ(vm->GetCallDepth(), 2u);
+  EXPECT_EQ(Interpreter::Execute(*vm, 2), 0u);
+  EXPECT_EQ(Describe(results[0]), "int 1");
+  EXPECT_EQ(Describe(results[1]), "int 2");
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+  for (Value& r : results) r.SetUndefined();
+  push("one", results[0]);
+  push("two", results[1]);
+  push("raises", results[2]);
+  EXPECT_EQ(Interpreter::Execute(*vm, 3), 0u);
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+  ASSERT_TRUE(vm->IsExceptionPending());
+  EXPECT_EQ(Describe(vm->GetException()), "int 3");
+  vm->ClearException();
+  EXPECT_EQ(Describe(results[0]), "undefined");
+  EXPECT_EQ(Describe(results[1]), "undefined");
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
