@@ -357,7 +357,9 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
   auto joinAll = [&](std::vector<const TracerValue*>& into, const std::vector<const TracerValue*>& from) {
     for (size_t i = 0; i < into.size(); ++i) {
       const TracerValue* joined = into[i];
-      if (!values_.Join(into[i], from[i], joined, true)) return false;
+      // An int meeting a Number joins as a Number: the edges convert on the way (the emitter
+      // writes the conversions). Into a handler nothing can convert, so there they stay apart.
+      if (!values_.Join(into[i], from[i], joined, handlerBlock || handler)) return false;
       if (joined != into[i]) {
         into[i] = joined;
         changed = true;
@@ -434,6 +436,8 @@ bool Tracer::MakeEdge(uint32_t target) {
   for (size_t i = 0; i < scopeDepth_; ++i) scopes[i] = scopes_[i]->value;
   bool changed = false;
   const bool wasTranslated = to.passed;
+  blocks_[current_].exitLocals = locals;
+  blocks_[current_].exitStack = stack;
   if (!JoinInto(to, locals, stack, scopes, false, changed)) return false;
   // A state that widens under a block already translated in this pass makes another pass.
   if (changed && (wasTranslated || target == current_)) iterationChanged_ = true;

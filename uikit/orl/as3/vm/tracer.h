@@ -77,6 +77,9 @@ struct TracerBlock {
   std::vector<TracerNode*> nodes;
   bool translated = false;
   bool passed = false;  // its turn in this pass has come
+  // The frame its edges carry (every edge of a block leaves with the same frame).
+  std::vector<const TracerValue*> exitLocals;
+  std::vector<const TracerValue*> exitStack;
   uint32_t codeStart = 0;
   uint32_t codeEnd = 0;
 };

@@ -17,6 +17,7 @@ class TracerEmitter {
 
   void Run(std::vector<uint32_t>& order);
   void Node(const TracerNode& node, uint32_t next);
+  bool NeedsSpareSlot() const { return spareSlot_; }
 
  private:
   void Word(uint64_t w) { words_.push_back(w); }
@@ -28,6 +29,12 @@ class TracerEmitter {
   bool Typed() const { return Tracer::GetOptions().typedForms; }
   uint32_t Tag(const TracerValue* a, const TracerValue* b, bool strings) const;
   void Control(const TracerNode& node, uint32_t next);
+  // The conversions an edge from the current block needs: its int and uint values that arrive
+  // where the target's joined type is Number.
+  bool HasConversions(uint32_t target) const;
+  void Conversions(uint32_t target);
+  // An edge target: the block itself, or a stub that converts and then jumps to it.
+  uint32_t Via(uint32_t target);
 
   struct Fixup {
     uint32_t position;
@@ -38,7 +45,57 @@ class TracerEmitter {
   TracerValueTable& values_;
   std::vector<uint64_t>& words_;
   std::vector<Fixup> fixups_;
+  uint32_t block_ = 0;
+  bool spareSlot_ = false;
+  std::vector<std::pair<uint32_t, uint32_t>> stubs_;  // (from block, to block)
+  std::vector<uint32_t> stubStart_;
 };
+
+bool TracerEmitter::HasConversions(uint32_t target) const {
+  const TracerBlock& from = t_.blocks_[block_];
+  const TracerBlock& to = t_.blocks_[target];
+  auto converts = [&](const TracerValue* have, const TracerValue* want) {
+    return (values_.IsInt(have) || values_.IsUInt(have)) && values_.IsNumber(want);
+  };
+  for (size_t i = 0; i < from.exitLocals.size() && i < to.locals.size(); ++i) {
+    if (converts(from.exitLocals[i], to.locals[i])) return true;
+  }
+  for (size_t i = 0; i < from.exitStack.size() && i < to.stack.size(); ++i) {
+    if (converts(from.exitStack[i], to.stack[i])) return true;
+  }
+  return false;
+}
+
+void TracerEmitter::Conversions(uint32_t target) {
+  const TracerBlock& from = t_.blocks_[block_];
+  const TracerBlock& to = t_.blocks_[target];
+  auto converts = [&](const TracerValue* have, const TracerValue* want) {
+    return (values_.IsInt(have) || values_.IsUInt(have)) && values_.IsNumber(want);
+  };
+  const size_t depth = from.exitStack.size();
+  for (size_t i = 0; i < depth && i < to.stack.size(); ++i) {
+    if (!converts(from.exitStack[i], to.stack[i])) continue;
+    Word(0x75);
+    Word(depth - 1 - i);
+  }
+  for (size_t r = 0; r < from.exitLocals.size() && r < to.locals.size(); ++r) {
+    if (!converts(from.exitLocals[r], to.locals[r])) continue;
+    // Through the one operand slot the frame keeps spare for this.
+    spareSlot_ = true;
+    Word(0x62);
+    Word(r);
+    Word(0x75);
+    Word(0);
+    Word(0x63);
+    Word(r);
+  }
+}
+
+uint32_t TracerEmitter::Via(uint32_t target) {
+  if (!HasConversions(target)) return target;
+  stubs_.emplace_back(block_, target);
+  return uint32_t(t_.blocks_.size() + stubs_.size() - 1);
+}
 
 uint32_t TracerEmitter::Tag(const TracerValue* a, const TracerValue* b, bool strings) const {
   if (!Typed()) return 0;
@@ -53,6 +110,7 @@ void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
   // Branch offsets count from the word after the instruction; the offset word is its last.
   switch (node.op) {
     case 0x10:
+      Conversions(node.targets[0]);
       // An edge to the block emitted next needs no jump.
       if (node.targets[0] != next) {
         Word(0x10);
@@ -63,9 +121,9 @@ void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
       // Offsets from the opcode word itself.
       const uint32_t at = uint32_t(words_.size());
       Word(0x1B);
-      Target(node.targets[0], int64_t(words_.size()) - at);
+      Target(Via(node.targets[0]), int64_t(words_.size()) - at);
       Word(node.targets.size() - 2);
-      for (size_t i = 1; i < node.targets.size(); ++i) Target(node.targets[i], int64_t(words_.size()) - at);
+      for (size_t i = 1; i < node.targets.size(); ++i) Target(Via(node.targets[i]), int64_t(words_.size()) - at);
       return;
     }
     case 0x47:
@@ -98,7 +156,8 @@ void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
     word |= uint64_t(Tag(node.in[0]->value, node.in[1]->value, op == 0x19 || op == 0x1A || op == 0x13 || op == 0x14)) << 8;
   }
   Word(word);
-  Target(taken, -1);
+  Target(Via(taken), -1);
+  Conversions(fall);
   if (fall != next) {
     Word(0x10);
     Target(fall, -1);
@@ -217,6 +276,7 @@ void TracerEmitter::Node(const TracerNode& node, uint32_t next) {
 void TracerEmitter::Run(std::vector<uint32_t>& order) {
   for (size_t k = 0; k < order.size(); ++k) {
     TracerBlock& block = t_.blocks_[order[k]];
+    block_ = order[k];
     const uint32_t next = k + 1 < order.size() ? order[k + 1] : uint32_t(-1);
     block.codeStart = uint32_t(words_.size());
     for (const TracerNode* node : block.nodes) {
@@ -224,8 +284,18 @@ void TracerEmitter::Run(std::vector<uint32_t>& order) {
     }
     block.codeEnd = uint32_t(words_.size());
   }
+  // The stubs of the edges that convert, after every block.
+  for (size_t i = 0; i < stubs_.size(); ++i) {
+    stubStart_.push_back(uint32_t(words_.size()));
+    block_ = stubs_[i].first;
+    Conversions(stubs_[i].second);
+    Word(0x10);
+    Target(stubs_[i].second, -1);
+  }
+  const size_t blocks = t_.blocks_.size();
   for (const Fixup& f : fixups_) {
-    const int64_t offset = int64_t(t_.blocks_[f.block].codeStart) - int64_t(f.position) + f.adjust;
+    const uint32_t start = f.block < blocks ? t_.blocks_[f.block].codeStart : stubStart_[f.block - blocks];
+    const int64_t offset = int64_t(start) - int64_t(f.position) + f.adjust;
     words_[f.position] = uint64_t(uint32_t(int32_t(offset)));
   }
 }
@@ -272,6 +342,8 @@ bool Tracer::Emit() {
   body_.wordCode = code.release();
   body_.code = body_.wordCode->words.data();
   body_.maxDepth = maxStack_;
+  // A local converted on an edge passes through one operand slot past the body's own.
+  if (emitter.NeedsSpareSlot() && body_.operandCount <= maxStack_) body_.operandCount = maxStack_ + 1;
   return true;
 }
 

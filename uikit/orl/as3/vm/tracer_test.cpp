@@ -120,13 +120,27 @@ TEST_F(TracerTest, JoinsWidenUntilEveryPathAgrees) {
            Bytes{0xD2, 0x2F, uint8_t(w.Double(1.5)), 0xA0, 0xD6} +  // 7: i = i + 1.5
            Bytes{0xD2, 0xD1, 0x15} + S24(-11) +                      // 12: if (i < a) loop
            Bytes{0xD2, 0x48};
-  Add("loop", f);
+  const uint32_t loop = Add("loop", f);
+  // x = 2; if (a) goto L; x = 1.5; L: return x + 0.5 (the int arrives over the taken edge).
+  const uint8_t half = uint8_t(w.Double(0.5)), oneHalf = uint8_t(w.Double(1.5));
+  f.code = Bytes{0x24, 2, 0xD6, 0xD1, 0x11} + S24(3) + Bytes{0x2F, oneHalf, 0xD6, 0xD2, 0x2F, half, 0xA0, 0x48};
+  const uint32_t taken = Add("taken", f);
   // Two paths push a pushscope and a pushwith entry into the same scope slot.
   f.code = Bytes{0xD1, 0x11} + S24(7) + Bytes{0x55, 0, 0x30, 0x10} + S24(3) + Bytes{0x55, 0, 0x1C, 0x47};
   Add("withMerge", f);
   Load();
   EXPECT_EQ(Run("loop", {Value(int32_t(3))}), "Number 3");
-  EXPECT_EQ(Run("loop", {Value(int32_t(0))}), "int 0");
+  // The int that meets a Number at the loop head is converted on its edge.
+  EXPECT_EQ(Run("loop", {Value(int32_t(0))}), "Number 0");
+  EXPECT_EQ(Run("taken", {Value(true)}), "Number 2.5");
+  EXPECT_EQ(Run("taken", {Value(false)}), "Number 2");
+  // Where int and Number meet the joined type is Number, so the additions after the joins take
+  // their Number form, and the edges that bring an int convert it.
+  for (uint32_t body : {loop, taken}) {
+    const Words words = WordsOf(body);
+    EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(WordOp::AddD)), words.end()) << body;
+    EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(0x75)), words.end()) << body;
+  }
   EXPECT_EQ(Run("withMerge", {Value(true)}), "error 1068");
   EXPECT_EQ(Run("withMerge", {Value(true)}), "error 1068") << "refused again on every call";
 }
