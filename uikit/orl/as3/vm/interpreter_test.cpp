@@ -51,6 +51,7 @@ TEST_F(InterpreterTest, OperatorsOnUntypedValuesFollowTheLanguage) {
       {"addStrings", 0xA0, StrValue("a"), Value(int32_t(1)), "String a1"},
       {"addBoolean", 0xA0, Value(int32_t(1)), Value(true), "Number 2"},
       {"addNull", 0xA0, Value::GetNull(), Value(int32_t(1)), "Number 1"},
+      {"addNullString", 0xA0, Value::GetNull(), StrValue("a"), "String nulla"},
       {"addInts", 0xA0, Value(int32_t(2)), Value(int32_t(3)), "Number 5"},
       {"addUndefined", 0xA0, Value::GetUndefined(), Value(int32_t(3)), "Number NaN"},
       {"subtract", 0xA1, StrValue("7"), Value(int32_t(2)), "Number 5"},

@@ -50,8 +50,11 @@ bool AddOperandPrimitive(VM& vm, Value& v) {
 bool AddValues(VM& vm, Value& a, const Value& b) {
   Value left(a);
   Value right(b);
-  if (!AddOperandPrimitive(vm, left) || !AddOperandPrimitive(vm, right)) return false;
-  if (left.IsString() || right.IsString()) {
+  // A String on either side concatenates the texts of both as they are (null reads "null");
+  // otherwise both are first reduced to primitives, which may make a String.
+  const bool text = left.IsString() || right.IsString();
+  if (!text && (!AddOperandPrimitive(vm, left) || !AddOperandPrimitive(vm, right))) return false;
+  if (text || left.IsString() || right.IsString()) {
     ASString l = vm.GetBuiltin(BuiltinStrings::Str_Empty);
     ASString r = vm.GetBuiltin(BuiltinStrings::Str_Empty);
     if (!left.ToString(l) || !right.ToString(r)) return false;
