@@ -189,6 +189,19 @@ TEST_F(InterpreterTest, ALoopRunsUnderItsBudgetAndAnEndlessOneIsStopped) {
   EXPECT_EQ(Run("sum", {Value(int32_t(10))}), "int 45");
 }
 
+// Word code the translator never writes: an opcode without an entry is stepped over as one word.
+TEST_F(InterpreterTest, OpcodesWithoutAnEntryAreSteppedOver) {
+  Function f;
+  f.code = {0x47};
+  const uint32_t body = Add("skips", f);
+  Load();
+  MethodBodyCode* code = file->GetMethodBodyCode(body);
+  ASSERT_NE(code, nullptr);
+  code->wordCode->words = {0xD4, 0xF2, 0x00, 0x2D, 5, 0x48};
+  code->code = code->wordCode->words.data();
+  EXPECT_EQ(Run("skips"), "int 5");
+}
+
 // Frames pushed without running (as constructors' frames wait) run top first when the
 // interpreter is given their count; an exception that leaves the first ends the others before
 // their first instruction and stays pending.

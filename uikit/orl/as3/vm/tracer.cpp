@@ -96,6 +96,7 @@ bool Tracer::Prepare() {
   AbcMethodInfo method;
   if (!DecodeMethodInfo(info, end, method)) return Fail(1107);
   methodFlags_ = method.flags;
+  paramCount_ = method.paramCount;
   body_.flags = uint8_t(method.flags & (MethodBodyCode::kNeedArguments | MethodBodyCode::kNeedRest));
   if (localCount_ == 0 || uint64_t(method.paramCount) + 1 + (body_.flags ? 1 : 0) > localCount_) return Fail(1107);
   // this and the parameters: typed forms never rely on them (a call through a method table hands
@@ -473,7 +474,34 @@ bool Tracer::Translate() {
   }
   Dominators();
   if (vm_.IsExceptionPending()) return false;
+  DropUnreadArguments();
   return Emit();
+}
+
+void Tracer::DropUnreadArguments() {
+  if (!body_.flags) return;
+  const uint64_t reg = paramCount_ + 1;
+  for (const TracerBlock& block : blocks_) {
+    if (!block.translated) continue;
+    for (const TracerNode* node : block.nodes) {
+      if (node->removed) continue;
+      switch (node->op) {
+        case 0x62:
+        case 0x92:
+        case 0x94:
+        case 0xC2:
+        case 0xC3:
+          if (node->operands[0] == reg) return;
+          break;
+        case 0x32:
+          if (node->operands[0] == reg || node->operands[1] == reg) return;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  body_.flags = 0;
 }
 
 bool EnsureTranslated(VMAbcFile& file, uint32_t bodyIndex, MethodBodyCode& body) {

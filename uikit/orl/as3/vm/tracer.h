@@ -171,6 +171,8 @@ class Tracer {
                 const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes, bool handler,
                 bool& changed);
   bool Emit();
+  // Clears the body's arguments or rest flag when no instruction reads that register.
+  void DropUnreadArguments();
 
   VM& vm_;
   VMAbcFile& file_;
@@ -184,6 +186,7 @@ class Tracer {
   uint32_t localCount_ = 0;
   uint32_t scopeLimit_ = 0;
   uint32_t methodFlags_ = 0;
+  uint32_t paramCount_ = 0;
   bool done_ = false;
   std::vector<TracerHandler> handlers_;
   std::vector<TracerBlock> blocks_;

@@ -236,6 +236,25 @@ TEST_F(TracerTest, ExceptionTableMergesRangesAndDropsUnreachableHandlers) {
   EXPECT_EQ(WordsOf(unreached), (Words{0x2D, 1, 0x48}));
 }
 
+TEST_F(TracerTest, AnUnreadRestOrArgumentsArrayIsNotBuilt) {
+  Function f;
+  f.flags = 0x04;  // rest
+  f.code = {0x24, 1, 0x48};
+  const uint32_t unread = Add("unread", f);
+  f.code = {0xD1, 0x48};
+  const uint32_t read = Add("read", f);
+  f.flags = 0x01;  // arguments
+  f.code = {0xD1, 0x08, 1, 0x20, 0x48};  // read, then killed
+  const uint32_t arguments = Add("arguments", f);
+  Load();
+  EXPECT_EQ(Run("unread", {Value(int32_t(1)), Value(int32_t(2))}), "int 1");
+  EXPECT_EQ(file->GetMethodBodyCode(unread)->flags, 0u);
+  EXPECT_EQ(Run("read", {Value(int32_t(1))}), "Object");
+  EXPECT_EQ(file->GetMethodBodyCode(read)->flags, MethodBodyCode::kNeedRest);
+  EXPECT_EQ(Run("arguments"), "null");
+  EXPECT_EQ(file->GetMethodBodyCode(arguments)->flags, MethodBodyCode::kNeedArguments);
+}
+
 TEST_F(TracerTest, LongChainsOfBlocksTranslateWithoutNativeRecursion) {
   // 100,000 blocks, each a jump to the next.
   Function f;
