@@ -13,6 +13,15 @@
 // FreeType's outlines, with layout, loaded and bound as shapes (FontData) and compacted while
 // loading (nominal size 256, shared contours), against zlib's uncompress. Goal: within 3x the
 // inflate time either way.
+//
+// Bitmap tags: a 2048 x 2048 picture as DefineBitsLossless2 (32-bit ARGB, premultiplied) and as
+// DefineBitsJPEG2 (quality 90), loaded once, then the image's decode timed against zlib's
+// uncompress of the lossless body alone and libjpeg decoding the same JPEG stream directly.
+// Goals: lossless within 1.3x the inflate, JPEG within 1.2x libjpeg.
+//
+// Font texture packing: the 300 DejaVu glyphs packed at 32 pixels to the em (GenerateFontTextures
+// with the default parameters), against the cell rasterizer run on each glyph one by one at the
+// same scale into a scratch buffer. Goal: within 1.2x the rasterization.
 
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
@@ -25,7 +34,21 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_header.h"
 #include "uikit/orl/stream.h"
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/font/font_packer.h"
+#include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/font/font_tag_readers.h"
+#include "uikit/orl/image/image_resource.h"
+#include "uikit/orl/shape/shape_data.h"
+#include "uikit/orl/test_swf_image_writer.h"
+#include "uikit/render/hal/hal_types.h"
+#include "uikit/render/image/image_convert.h"
+#include "uikit/render/image/image_file_handler.h"
+#include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_image_writers.h"
+#include "uikit/render/image/image_creator.h"
+#include "uikit/render/mesh/curve_flattening.h"
+#include "uikit/render/text/cell_rasterizer.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -325,8 +348,219 @@ void BM_ZlibUncompressFont(benchmark::State& state) {
   MovieLoadBenchUncompress(state, movie);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bitmap tags
+
+constexpr uint32_t kBitmapBenchSide = 2048;
+
+struct BitmapBenchData {
+  Calyxa::Testing::SwfBytes losslessBody;  // the zlib body of the lossless tag
+  std::string jpeg;
+  Calyxa::Testing::SwfBytes file;  // a movie with both tags: id 1 lossless, id 2 JPEG
+};
+
+const BitmapBenchData& BitmapBenchMake() {
+  static BitmapBenchData out;
+  if (!out.file.empty()) return out;
+  const uint32_t n = kBitmapBenchSide;
+  std::vector<uint8_t> argb(size_t(n) * n * 4), rgb(size_t(n) * n * 3);
+  for (uint32_t y = 0; y < n; ++y) {
+    for (uint32_t x = 0; x < n; ++x) {
+      const uint8_t a = uint8_t(255 - (x * 255 / n) / 2);
+      const uint8_t r = uint8_t((x * 3 + y) >> 3), g = uint8_t((y * 5) >> 4), b = uint8_t(((x ^ y) & 0x3F) + 64);
+      uint8_t* p = &argb[(size_t(y) * n + x) * 4];
+      p[0] = a, p[1] = uint8_t(r * a / 255), p[2] = uint8_t(g * a / 255), p[3] = uint8_t(b * a / 255);
+      uint8_t* q = &rgb[(size_t(y) * n + x) * 3];
+      q[0] = r, q[1] = g, q[2] = b;
+    }
+  }
+  using namespace Calyxa::Testing;
+  out.losslessBody = SwfZlib(argb);
+  out.jpeg = Calyxa::Render::Testing::WriteJpeg(rgb, n, n, 3, false, 90);
+  SwfMovie movie;
+  movie.Tags = {SwfDefineBitsLosslessTag(true, 1, 5, uint16_t(n), uint16_t(n), 0, out.losslessBody),
+                SwfDefineBitsTag(21, 2, SwfBytes(out.jpeg.begin(), out.jpeg.end())), SwfShowFrameTag(), SwfEndTag()};
+  out.file = movie.Bytes();
+  return out;
+}
+
+// Arg 1: the lossless image; 2: the JPEG.
+void BM_DecodeBitmapTag(benchmark::State& state) {
+  const BitmapBenchData& data = BitmapBenchMake();
+  auto* zlib = new Calyxa::ZlibSupport;
+  auto* loader = new Calyxa::Loader(nullptr, zlib);
+  auto* registry = new Calyxa::Render::ImageFileHandlerRegistry(true);
+  loader->SetState(Calyxa::State_ImageFileRegistry, registry);
+  registry->Release();
+  Calyxa::Orl::LoaderImpl* impl = loader->GetLoaderImpl();
+  auto* states = new Calyxa::Orl::LoadStates(impl);
+  Calyxa::Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data.file.data(), data.file.size(),
+                                                              Calyxa::Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);
+  states->Release();
+  Calyxa::Render::Image* image = nullptr;
+  {
+    Calyxa::Orl::CharacterLookup found;
+    if (def && def->LookupCharacter(uint32_t(state.range(0)), &found) && found.Entry.GetResource()) {
+      image = static_cast<Calyxa::Orl::ImageResource*>(found.Entry.GetResource())->GetImage();
+    }
+  }
+  Calyxa::Render::RawImage* raw =
+      image ? Calyxa::Render::RawImage::Create(image->GetFormat(), 1, image->GetSize(), 0, nullptr, nullptr) : nullptr;
+  if (!raw) {
+    state.SkipWithError("the image did not load");
+  } else {
+    for (auto _ : state) {
+      if (!image->Decode(&raw->GetData(), Calyxa::Render::CopyScanline, nullptr)) {
+        state.SkipWithError("the decode failed");
+        break;
+      }
+    }
+    raw->Release();
+  }
+  if (def) def->Release();
+  loader->Release();
+  zlib->Release();
+  state.counters["pixels_M"] = double(kBitmapBenchSide) * kBitmapBenchSide / 1e6;
+}
+
+void BM_ZlibUncompressLosslessBody(benchmark::State& state) {
+  const BitmapBenchData& data = BitmapBenchMake();
+  std::vector<uint8_t> out(size_t(kBitmapBenchSide) * kBitmapBenchSide * 4);
+  for (auto _ : state) {
+    uLongf size = uLongf(out.size());
+    if (uncompress(out.data(), &size, data.losslessBody.data(), uLong(data.losslessBody.size())) != Z_OK) {
+      state.SkipWithError("uncompress failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_LibjpegDecode(benchmark::State& state) {
+  const BitmapBenchData& data = BitmapBenchMake();
+  std::vector<uint8_t> row(size_t(kBitmapBenchSide) * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.jpeg.data()), data.jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(row.data());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font texture packing
+
+struct PackBenchFont {
+  Calyxa::Loader* loader = nullptr;
+  Calyxa::Orl::MovieDefImpl* def = nullptr;
+  Calyxa::Orl::Font* font = nullptr;
+};
+
+PackBenchFont PackBenchLoad() {
+  PackBenchFont out;
+  const MovieLoadBenchMovie& movie = MovieLoadBenchMakeFont();
+  if (movie.file.empty()) return out;
+  auto* zlib = new Calyxa::ZlibSupport;
+  out.loader = new Calyxa::Loader(nullptr, zlib);
+  zlib->Release();
+  Calyxa::Orl::LoaderImpl* impl = out.loader->GetLoaderImpl();
+  auto* states = new Calyxa::Orl::LoadStates(impl);
+  out.def = impl->CreateMovieFromBytes(states, movie.file.data(), movie.file.size(),
+                                       Calyxa::Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);
+  states->Release();
+  out.font = out.def ? out.def->GetDataDef()->FindFont(1) : nullptr;
+  return out;
+}
+
+void PackBenchDone(PackBenchFont& f) {
+  if (f.def) f.def->Release();
+  if (f.loader) f.loader->Release();
+}
+
+void BM_PackFontTextures(benchmark::State& state) {
+  PackBenchFont f = PackBenchLoad();
+  if (!f.font) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    PackBenchDone(f);
+    return;
+  }
+  auto* params = new Calyxa::Orl::FontPackParams;
+  auto* creator = new Calyxa::Render::ImageCreator;
+  auto* resource = new Calyxa::Orl::FontResource(f.font, static_cast<Calyxa::Orl::ResourceBinding*>(nullptr));
+  uint32_t ids = 0x90000;
+  for (auto _ : state) {
+    f.font->SetTextureGlyphData(nullptr);
+    Calyxa::Orl::GenerateFontTextures(params, &resource, 1, creator, nullptr, &ids, nullptr);
+  }
+  f.font->SetTextureGlyphData(nullptr);
+  resource->Release();
+  creator->Release();
+  params->Release();
+  state.counters["glyphs"] = f.font->GetGlyphShapeCount();
+  PackBenchDone(f);
+}
+
+void BM_RasterizeGlyphsOneByOne(benchmark::State& state) {
+  PackBenchFont f = PackBenchLoad();
+  if (!f.font) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    PackBenchDone(f);
+    return;
+  }
+  const float s = 48.0f / 1536.0f;
+  Calyxa::Render::CellRasterizer raster;
+  Calyxa::Render::MeshTolerances tol;
+  std::vector<uint8_t> scratch(64 * 64);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < f.font->GetGlyphShapeCount(); ++i) {
+      const Calyxa::Orl::GlyphShapeData* outline = f.font->GetGlyphShape(i);
+      if (!outline) continue;
+      raster.Clear();
+      Calyxa::Orl::ShapePathState path;
+      float start[2], c[4];
+      uint32_t styles[3];
+      bool open = false;
+      while (outline->ReadPathInfo(&path, start, styles) != Calyxa::Orl::ShapeData::Path_End) {
+        if (open) raster.ClosePath();
+        raster.MoveTo(start[0] * s, start[1] * s);
+        open = true;
+        for (int e; (e = outline->ReadEdge(&path, c)) != Calyxa::Orl::ShapeData::Edge_End;) {
+          if (e == Calyxa::Orl::ShapeData::Edge_Line) {
+            raster.LineTo(c[0] * s, c[1] * s);
+          } else {
+            Calyxa::Render::QuadTo(&raster, tol, c[0] * s, c[1] * s, c[2] * s, c[3] * s);
+          }
+        }
+      }
+      if (open) raster.ClosePath();
+      if (!raster.SortCells()) continue;
+      const int32_t cols = raster.GetMaxX() - raster.GetMinX() + 1;
+      if (size_t(cols) > scratch.size()) scratch.resize(size_t(cols));
+      for (int32_t r = 0; r <= raster.GetMaxY() - raster.GetMinY(); ++r) raster.RenderRow(r, scratch.data(), 1, 0);
+    }
+    benchmark::DoNotOptimize(scratch.data());
+  }
+  PackBenchDone(f);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeBitmapTag)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompressLosslessBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackFontTextures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterizeGlyphsOneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFontMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompressFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadShapeMovie)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

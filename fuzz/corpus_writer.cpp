@@ -52,6 +52,8 @@
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "fuzz/abc_method_seeds.h"
+#include "fuzz/abc_bind_seeds.h"
+#include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -1171,11 +1173,13 @@ int main(int argc, char** argv) {
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;
+  ok = WriteAbcBindSeeds(corpus, Store) && ok;
   ok = WriteDdsSeeds(corpus) && ok;
   ok = WriteImageSeeds(corpus) && ok;
   ok = WriteSettingsSeeds(corpus) && ok;
   ok = WriteMtlSeeds(corpus) && ok;
   ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
+  ok = BitmapSeeds::WriteBitmapSeeds(corpus, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -470,6 +470,78 @@ void GpuContext::UpdateTexture(GpuTexture* texture, int32_t mip, const void* pix
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+namespace {
+
+int32_t MipSide(int32_t side, int32_t mip) { return std::max(side >> mip, 1); }
+
+}  // namespace
+
+bool GpuContext::UpdateTextureRegion(GpuTexture* texture, int32_t mip, int32_t x, int32_t y, int32_t width, int32_t height,
+                                     const void* data, uint32_t rowPitch) {
+  if (!texture || !data || mip < 0 || mip >= texture->GetMipLevels() || texture->GetTarget() != GL_TEXTURE_2D) return false;
+  const GpuTextureFormatInfo info = GpuTextureFormat(texture->GetFormat());
+  const int32_t levelWidth = MipSide(texture->GetWidth(), mip), levelHeight = MipSide(texture->GetHeight(), mip);
+  if (info.bytes == 0 || x < 0 || y < 0 || width < 1 || height < 1 || width > levelWidth - x || height > levelHeight - y) return false;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (info.compressed) {
+    const int32_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
+    const uint32_t rowBytes = uint32_t(blocksWide) * info.bytes;
+    if ((x | y) & 3) return false;
+    if (rowPitch == rowBytes) {
+      glCompressedTextureSubImage2D(texture->GetName(), mip, x, y, width, height, info.internalFormat,
+                                    GLsizei(rowBytes * uint32_t(blocksHigh)), data);
+    } else {
+      // GL's compressed unpack row length needs block sizes set; row by row is plainer.
+      const auto* row = static_cast<const uint8_t*>(data);
+      for (int32_t b = 0; b < blocksHigh; ++b, row += rowPitch) {
+        const int32_t top = y + 4 * b;
+        glCompressedTextureSubImage2D(texture->GetName(), mip, x, top, width, std::min(4, levelHeight - top), info.internalFormat,
+                                      GLsizei(rowBytes), row);
+      }
+    }
+    return true;
+  }
+  if (rowPitch % info.bytes != 0) return false;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.bytes));
+  glTextureSubImage2D(texture->GetName(), mip, x, y, width, height, info.pixelFormat, info.pixelType, data);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return true;
+}
+
+bool GpuContext::ReadTexture(GpuTexture* texture, int32_t mip, void* destination, uint32_t rowPitch, uint64_t bytes) {
+  if (!texture || !destination || mip < 0 || mip >= texture->GetMipLevels() || texture->GetTarget() != GL_TEXTURE_2D) return false;
+  const GpuTextureFormatInfo info = GpuTextureFormat(texture->GetFormat());
+  if (info.compressed || info.bytes == 0 || rowPitch % info.bytes != 0) return false;
+  const int32_t width = MipSide(texture->GetWidth(), mip), height = MipSide(texture->GetHeight(), mip);
+  if (rowPitch < uint32_t(width) * info.bytes) return false;
+  const uint64_t need = uint64_t(rowPitch) * uint64_t(height - 1) + uint64_t(width) * info.bytes;
+  if (bytes < need) return false;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.bytes));
+  glGetTextureSubImage(texture->GetName(), mip, 0, 0, 0, width, height, 1, info.pixelFormat, info.pixelType, GLsizei(bytes), destination);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  return true;
+}
+
+bool GpuContext::CopyTexture(GpuTexture* destination, int32_t destinationMip, GpuTexture* source, int32_t sourceMip) {
+  if (!destination || !source || destinationMip < 0 || sourceMip < 0 || destinationMip >= destination->GetMipLevels() ||
+      sourceMip >= source->GetMipLevels()) {
+    return false;
+  }
+  const int32_t width = MipSide(source->GetWidth(), sourceMip), height = MipSide(source->GetHeight(), sourceMip);
+  if (width != MipSide(destination->GetWidth(), destinationMip) || height != MipSide(destination->GetHeight(), destinationMip)) return false;
+  glCopyImageSubData(source->GetName(), source->GetTarget(), sourceMip, 0, 0, 0, destination->GetName(), destination->GetTarget(),
+                     destinationMip, 0, 0, 0, width, height, 1);
+  return true;
+}
+
+void GpuContext::SetTextureSampler(int32_t unit, GpuTexture* texture, GpuSampler* sampler) {
+  if (unit < 0 || unit >= kTextureSlots) return;
+  if (texture || sampler) ++mCounts.textureBinds;
+  glBindTextureUnit(static_cast<GLuint>(unit), texture ? texture->GetName() : 0);
+  glBindSampler(static_cast<GLuint>(unit), sampler ? sampler->GetName() : mSamplers[mUnitSamplerSlot[unit]]);
+}
+
 void GpuContext::GenerateMips(GpuTexture* texture) {
   if (texture && texture->GetMipLevels() > 1) glGenerateTextureMipmap(texture->GetName());
 }

@@ -72,6 +72,20 @@ class GpuContext {
   void UpdateBuffer(GpuBuffer* buffer, const void* data, uint32_t size);
   void UpdateTexture(GpuTexture* texture, int32_t mip, const void* pixels, uint32_t rowPitch);
   void GenerateMips(GpuTexture* texture);
+  // Rewrites a rectangle of a 2D texture's mip level from rows `rowPitch` bytes apart (rows of
+  // 4 x 4 blocks for compressed formats, whose rectangle is in pixels and block-aligned but at
+  // the level's edges). False, writing nothing, for a rectangle outside the level.
+  bool UpdateTextureRegion(GpuTexture* texture, int32_t mip, int32_t x, int32_t y, int32_t width, int32_t height, const void* data,
+                           uint32_t rowPitch);
+  // Reads a 2D texture's mip level (uncompressed colour formats) into rows `rowPitch` bytes
+  // apart, top row first; `bytes` is the room at destination.
+  bool ReadTexture(GpuTexture* texture, int32_t mip, void* destination, uint32_t rowPitch, uint64_t bytes);
+  // Copies the whole of one mip level into another texture's level of the same size and format
+  // class.
+  bool CopyTexture(GpuTexture* destination, int32_t destinationMip, GpuTexture* source, int32_t sourceMip);
+  // Binds a texture and a sampler object together to texture unit `unit`, bypassing the
+  // shader-visible sampler slots (callers that keep one sampler per unit).
+  void SetTextureSampler(int32_t unit, GpuTexture* texture, GpuSampler* sampler);
 
   // The bound render target's size and depth and stencil bits; false without a colour target.
   bool GetTargetInfo(GpuTargetInfo* out) const;

@@ -363,7 +363,10 @@ bool GpuDevice::CreateRenderTarget(GpuTexture* color, GpuTexture* depth, GpuRend
   GLuint framebuffer = 0;
   glCreateFramebuffers(1, &framebuffer);
   if (color) glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, color->GetName(), 0);
-  if (depth) glNamedFramebufferTexture(framebuffer, GL_DEPTH_ATTACHMENT, depth->GetName(), 0);
+  if (depth) {
+    const GLenum point = depth->GetFormat() == GpuFormat::kDepth24Stencil8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glNamedFramebufferTexture(framebuffer, point, depth->GetName(), 0);
+  }
   if (!color) glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
   if (glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     glDeleteFramebuffers(1, &framebuffer);

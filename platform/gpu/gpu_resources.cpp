@@ -78,6 +78,12 @@ bool GpuFence::Wait() const {
   return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
 }
 
+bool GpuFence::Rearm() {
+  if (mSync) glDeleteSync(static_cast<GLsync>(mSync));
+  mSync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  return mSync != nullptr;
+}
+
 GpuFence::~GpuFence() {
   if (mSync) glDeleteSync(static_cast<GLsync>(mSync));
 }

@@ -173,6 +173,9 @@ class GpuFence : public GpuObject {
   // Flushes the commands before the fence and waits (up to ten seconds) for the GPU to pass
   // it; true once it has.
   bool Wait() const;
+  // Sets the fence again at this point of the command stream (the old point is forgotten), so
+  // that a frame fence needs no new object each frame; false when GL gives no fence.
+  bool Rearm();
 
  protected:
   ~GpuFence() override;

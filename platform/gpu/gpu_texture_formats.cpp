@@ -32,6 +32,7 @@ GpuTextureFormatInfo GpuTextureFormat(GpuFormat format) {
     case GpuFormat::kBc5: return {GL_COMPRESSED_RG_RGTC2, 0, 0, true, 16};
     case GpuFormat::kBc5Snorm: return {GL_COMPRESSED_SIGNED_RG_RGTC2, 0, 0, true, 16};
     case GpuFormat::kBc7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, true, 16};
+    case GpuFormat::kDepth24Stencil8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, 4};
     case GpuFormat::kDepth32F: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, 4};
     case GpuFormat::kUnknown: break;
   }

@@ -40,6 +40,7 @@ enum class GpuFormat : int32_t {
   kB5G5R5A1,
   kBc4Snorm,
   kBc5Snorm,
+  kDepth24Stencil8,  // D24_UNORM_S8_UINT: pooled depth-stencil buffers of the UI kit
 };
 
 // How a texture's subresources are arranged. Cube maps have six array items per cube.
@@ -168,6 +169,7 @@ struct GpuCallCounts {
   uint32_t constantMaps = 0;
   uint32_t constantBinds = 0;
   uint32_t viewports = 0;
+  uint32_t textureBinds = 0;  // SetTextureSampler calls that bound something
 };
 
 struct GpuViewport {

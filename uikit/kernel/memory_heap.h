@@ -204,6 +204,10 @@ class MemoryHeap : protected HeapListNode {
   // carries it from whoever made the heap to that handler.
   size_t GetUserLimit() const { return userLimit_; }
   void SetUserLimit(size_t limit) { userLimit_ = limit; }
+  // The share of its footprint by which the owner's limit handler lets the heap grow past its
+  // limit, carried the same way.
+  float GetLimitGrowth() const { return limitGrowth_; }
+  void SetLimitGrowth(float growth) { limitGrowth_ = growth; }
   // When exactly this block (allocated from this heap) is later freed through the kit, the heap
   // releases itself once: a creator hands its creation reference to the first object it builds
   // on the heap, which then lives exactly as long as that object. Unchecked, and unlocked: the
@@ -249,6 +253,7 @@ class MemoryHeap : protected HeapListNode {
   const void* releaseOnFree_ = nullptr;
   HeapDesc desc_;
   size_t userLimit_ = 0;
+  float limitGrowth_ = 0.25f;
   MemoryHeap* parent_;
   HeapListNode childList_;
   Lock heapLock_;

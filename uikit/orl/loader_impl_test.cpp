@@ -137,9 +137,10 @@ TEST_F(LoaderImplTest, FailuresReportTheirTexts) {
   EXPECT_EQ(loader_->CreateMovie(ktxPath.c_str()), nullptr);
   EXPECT_EQ(Messages(), "Unknown file format at URL \"" + ktxPath + "\"|");
   log_->messages.clear();
-  // From a URL with image files accepted, KTX takes the image road (which makes no image yet).
+  // From a URL with image files accepted, KTX takes the image road, which needs a reader.
   EXPECT_EQ(loader_->CreateMovie(ktxPath.c_str(), LoaderImpl::Load_ImageFiles), nullptr);
-  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(Messages(), "Image file handler registry is not installed - can't load image data|");
+  log_->messages.clear();
   // From bytes it is no image format: the text names the block.
   EXPECT_EQ(FromBytes(ktx, LoaderImpl::Load_ImageFiles), nullptr);
   ASSERT_EQ(log_->messages.size(), 1u);

@@ -2,6 +2,8 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/orl/font/font_lib.h"
+#include "uikit/orl/font/font_packer.h"
+#include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/import_visitor.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_bind_data.h"
@@ -126,7 +128,7 @@ uint32_t MovieBindTask::BindNextFrame() {
   if (bindData_->IsCancelled()) return Stop(MovieBindData::Bind_Cancelled);
   if (!BindImports(*record)) return Stop(MovieBindData::Bind_Failed);
   if (!BindResourceData(*record)) return Stop(MovieBindData::Bind_Cancelled);
-  // The frame's fonts get their glyph textures with font texture packing, which builds on this.
+  BindFonts(*record);
 
   lastRecord_ = record;
   const uint32_t frames = bindData_->GetBoundFrames() + 1;
@@ -239,6 +241,32 @@ bool MovieBindTask::BindResourceData(const FrameBindRecord& record) {
     binding.SetResourceData(r->BindingIndex, out);
   }
   return true;
+}
+
+void MovieBindTask::BindFonts(const FrameBindRecord& record) {
+  ResourceBinding& binding = bindData_->GetResourceBinding();
+  ArrayBuf<FontResource*> fonts;
+  const FontRecord* r = record.FirstFont;
+  for (uint32_t i = 0; r && i < record.FontCount; ++i, r = r->Next) {
+    ResourceBindData entry;
+    binding.Resolve(&entry, r->BindingIndex);
+    Resource* resource = entry.GetResource();
+    if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) continue;
+    auto* font = static_cast<FontResource*>(resource);
+    // A font taken from a glyph movie was bound, and packed, with that movie.
+    if (font->GetBinding() != &binding) continue;
+    font->BindTextureGlyphs();
+    font->AddRef();
+    if (!fonts.PushBack(font)) font->Release();
+  }
+  LoadStates* states = GetLoadStates();
+  auto* params = static_cast<FontPackParams*>(states->GetBindStates()->GetState(4));
+  if (fonts.GetSize() > 0 && params) {
+    Log* log = states->GetLog() ? states->GetLog() : Log::GetDefaultLog();
+    GenerateFontTextures(params, fonts.GetData(), uint32_t(fonts.GetSize()), states->GetImageCreator(), log,
+                         &imageIdCounter_, bindData_->GetHeap());
+  }
+  for (size_t i = 0; i < fonts.GetSize(); ++i) fonts[i]->Release();
 }
 
 void MovieBindTask::FinishBinding() { bindData_->GetResourceBinding().Freeze(); }

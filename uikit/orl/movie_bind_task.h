@@ -43,6 +43,9 @@ class MovieBindTask : public LoadTask {
   bool BindImports(const FrameBindRecord& record);
   bool BindImport(const ImportRecord& record, MovieDefImpl* owner);
   bool BindResourceData(const FrameBindRecord& record);
+  // The frame's fonts take their binding's texture glyphs, and are packed into glyph textures
+  // when the load has font packing parameters.
+  void BindFonts(const FrameBindRecord& record);
   void FinishBinding();
 
   MovieBindData* bindData_;
@@ -50,6 +53,8 @@ class MovieBindTask : public LoadTask {
   FrameBindRecord* lastRecord_ = nullptr;
   bool ownVariant_;
   LoaderImpl::ImportStack* importStack_;
+  // The ids of the images the binding makes (glyph textures).
+  uint32_t imageIdCounter_ = 0x90000;
 };
 
 // Two paths name the same file when they agree from their ends back to a separator ('/' or

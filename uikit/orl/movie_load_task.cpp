@@ -6,6 +6,7 @@
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_data_creator.h"
+#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_bind_data.h"
@@ -38,6 +39,8 @@ MovieLoadTask::~MovieLoadTask() {
   if (bindTask_) bindTask_->Release();
   bindTask_ = nullptr;
   // Everything on the movie's heap goes before the waiters wake: the last of them may destroy it.
+  if (jpegTables_) jpegTables_->Release();
+  jpegTables_ = nullptr;
   if (loadData_) DiscardFrameTags();
   for (TagArray& array : lists_) {
     if (array.Tags) GlobalHeap->Free(array.Tags);

@@ -17,10 +17,15 @@ namespace Calyxa {
 
 class File;
 
+namespace Render {
+class ImageBase;
+}
+
 namespace Orl {
 
 class ExecuteTag;
 class Font;
+class JPEGTablesData;
 class MovieBindTask;
 class MovieDataDef;
 class MovieLoadData;
@@ -110,6 +115,13 @@ class MovieLoadTask : public LoadTask {
   bool AddDataResource(ResourceHandle* out, uint32_t id, const ResourceData& data);
   // A font made into a resource per binding, and listed with the movie's fonts.
   bool AddFontResource(ResourceHandle* out, uint32_t id, Font* font);
+  // An image tag's picture (a source or an image; the caller keeps its reference). Made into an
+  // image now by the image creator when there is one, else registered for each binding to make.
+  bool AddImageResource(uint32_t id, Render::ImageBase* image);
+  // The movie's JPEG tables, which DefineBits images decode after; a later JPEGTables tag
+  // replaces them. Counted; null before any.
+  JPEGTablesData* GetJpegTables() const { return jpegTables_; }
+  void SetJpegTables(JPEGTablesData* tables);
   // Numbers the import and lists it with the movie's imports.
   void AddImport(ImportRecord* record);
   // The DoABC tags this load has kept so far (unnamed ones are named by it).
@@ -150,6 +162,7 @@ class MovieLoadTask : public LoadTask {
   TagArray lists_[3];
   Stream* overrideStream_ = nullptr;
   ArrayBuf<uint8_t> scratch_;
+  JPEGTablesData* jpegTables_ = nullptr;
 };
 
 }  // namespace Orl

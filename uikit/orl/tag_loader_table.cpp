@@ -1,7 +1,10 @@
 #include "uikit/orl/tag_loader_table.h"
 
+#include "uikit/orl/display/button_def.h"
 #include "uikit/orl/font/font_tag_readers.h"
+#include "uikit/orl/image/image_tag_loaders.h"
 #include "uikit/orl/tag_loaders.h"
+#include "uikit/orl/shape/morph_character_def.h"
 #include "uikit/orl/text/text_tag_readers.h"
 
 #include <array>
@@ -53,6 +56,13 @@ SwfTableHolder::SwfTableHolder() {
   entries[78] = Scale9GridLoader;
   entries[86] = SceneAndFrameLabelDataLoader;
   entries[87] = DefineBinaryDataLoader;
+  entries[7] = entries[34] = Orl_ButtonLoader;
+  entries[46] = entries[84] = Orl_MorphShapeLoader;
+  entries[6] = DefineBitsLoader;
+  entries[8] = JPEGTablesLoader;
+  entries[21] = Orl_DefineBitsJpeg2Loader;
+  entries[35] = entries[90] = Orl_DefineBitsJpeg3Loader;
+  entries[20] = entries[36] = DefBitsLossless2;
   for (uint32_t i = 0; i < kSwfTagLoaderCount; ++i) Table[i].store(entries[i], std::memory_order_relaxed);
 }
 
@@ -65,14 +75,14 @@ SwfTable& TagLoaderSwfTable() {
 const TagLoaderFunc kKitTagLoaders[kKitTagLoaderCount] = {
     NullTagLoader,  // 1000 ExporterInfo: read with the header
     nullptr,
-    nullptr,  // 1002 FontTextureInfo, with the image tags
-    nullptr,  // 1003 DefineExternalGradientImage, with the image tags
+    FontTextureInfo,
+    DefineExternalGradientImage,
     DefineGradientMapLoader,
     FontLoader,  // 1005 DefineCompactedFont
     Orl_DefineExternalSoundLoader,
     Orl_DefineExternalStreamSoundLoader,
-    nullptr,  // 1008 DefineSubImage, with the image tags
-    nullptr,  // 1009 DefineExternalImage, with the image tags
+    DefineSubImageLoader,
+    DefineExternalImage,
 };
 
 }  // namespace

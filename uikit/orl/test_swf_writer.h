@@ -402,11 +402,15 @@ inline SwfBytes SwfDefineSpriteTag(uint16_t id, uint16_t frames, const std::vect
 
 // DoABC (82): flags, name and the ABC bytes.
 inline SwfBytes SwfDoAbcTag(uint32_t flags, const std::string& name, const SwfBytes& abc) {
-  SwfBitWriter w;
-  w.U32(flags);
-  w.String(name);
-  w.Bytes(abc);
-  return SwfTag(82, w.Data());
+  // Built in one vector sized up front: GCC 12's overflow check misreads the bit writer's growth
+  // here once inlined into a Release build.
+  SwfBytes body;
+  body.reserve(4 + name.size() + 1 + abc.size());
+  for (int shift = 0; shift < 32; shift += 8) body.push_back(uint8_t(flags >> shift));
+  body.insert(body.end(), name.begin(), name.end());
+  body.push_back(0);
+  body.insert(body.end(), abc.begin(), abc.end());
+  return SwfTag(82, body);
 }
 
 // SymbolClass (76): {id, class name} pairs.

@@ -1,18 +1,58 @@
 #pragma once
-// A button's definition: its records of characters per state, read from DefineButton tags. Every
-// movie also holds an empty one for scripts, and a DefineBinaryData tag leaves one in its id's
-// place. Reading buttons belongs to the button loader; the scaling grid is set by a
-// DefineScalingGrid tag.
+// A button's definition: its records of characters per state, read from DefineButton and
+// DefineButton2 tags and kept sorted by depth, with the button's options. Every movie also holds
+// an empty one for scripts, and a DefineBinaryData tag leaves one in its id's place. The scaling
+// grid is set by a DefineScalingGrid tag. ActionScript 2 condition actions and button sounds
+// have no player here: they are read past.
 
+#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/character_def.h"
 
+#include <cstdint>
+
+namespace Calyxa::Render {
+class FilterSet;
+}
+
 namespace Calyxa::Orl {
+
+class MovieLoadTask;
+struct TagInfo;
+
+struct ButtonRecord {
+  enum States : uint8_t { State_HitTest = 0x01, State_Down = 0x02, State_Over = 0x04, State_Up = 0x08 };
+
+  ButtonRecord() { Matrix.SetIdentity(); }
+  ButtonRecord(const ButtonRecord& other) { *this = other; }
+  ButtonRecord& operator=(const ButtonRecord& other);
+  ~ButtonRecord();
+
+  Render::Matrix2x4 Matrix;
+  Render::Cxform ColorTransform;
+  Render::FilterSet* Filters = nullptr;  // counted, or none
+  uint32_t CharacterId = 0x40000;
+  uint16_t Depth = 0;
+  uint32_t BlendMode = 0;  // 0 when the record has none, else 1..14
+  uint8_t States = 0;
+};
 
 class ButtonDef : public CharacterDef {
  public:
   uint32_t GetResourceTypeCode() const override { return ResourceType_ButtonDef; }
   uint32_t GetCharacterKind() const override { return CharacterKind_Button; }
+
+  // The rest of a DefineButton (7), DefineButton2 (34) or DefineButtonSound (17) tag after the id.
+  void Read(MovieLoadTask* task, uint32_t tagType);
+  // One BUTTONRECORD; false at the end of the list.
+  static bool ReadButtonRecord(ButtonRecord* record, MovieLoadTask* task, uint32_t tagType);
+  // After the records of the same depth or below: equal depths keep their file order.
+  bool InsertRecord(const ButtonRecord& record);
+
+  uint32_t GetRecordCount() const { return uint32_t(records_.GetSize()); }
+  const ButtonRecord& GetRecord(uint32_t index) const { return records_[index]; }
+  bool IsTrackAsMenu() const { return trackAsMenu_; }
 
   // The scaling grid in twips, null until set.
   const RectF* GetScale9Grid() const { return scale9Grid_; }
@@ -24,7 +64,15 @@ class ButtonDef : public CharacterDef {
   }
 
  private:
+  // The condition actions that follow the records: read past with the reason logged.
+  void SkipActions(MovieLoadTask* task);
+
+  ArrayBuf<ButtonRecord> records_;
   RectF* scale9Grid_ = nullptr;
+  bool trackAsMenu_ = false;
 };
+
+// DefineButton (7) and DefineButton2 (34): the definition under its id, unless inside a sprite.
+void Orl_ButtonLoader(MovieLoadTask* task, const TagInfo& info);
 
 }  // namespace Calyxa::Orl

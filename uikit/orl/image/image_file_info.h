@@ -5,6 +5,7 @@
 
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/resource.h"
 
 #include <cstdint>
 
@@ -31,9 +32,24 @@ class ImageFileInfoBase : public RefCountBase {
 
 class ImageFileInfo : public ImageFileInfoBase {
  public:
+  ImageFileInfo() = default;
+  // The base of `source`, with the rest default.
+  explicit ImageFileInfo(const ImageFileInfoBase& source) : ImageFileInfoBase(source) {}
+
   uint16_t TargetWidth = 0, TargetHeight = 0;  // 0: the file's own size
   uint32_t Use = 1;
   String ExportName;
+};
+
+// A rectangle, in pixels, of another image of the movie (the kit's DefineSubImage tag).
+class SubImageInfo : public RefCountBase {
+ public:
+  uint32_t ImageId = 0x40000;  // the base image's resource id
+  Resource* Image = nullptr;   // the base image once resolved (counted)
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+ protected:
+  ~SubImageInfo() override;
 };
 
 }  // namespace Calyxa::Orl

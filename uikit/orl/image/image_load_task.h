@@ -1,7 +1,7 @@
 #pragma once
-// Reads an image file (JPEG, PNG, GIF, TGA, DDS and the like) that the loader is to show as a
-// one-frame movie. Decoding belongs to the image layer; until it is there the task makes no
-// image, and the loader answers such a load with null.
+// Reads an image file (JPEG, PNG, TGA, DDS and the like) that the loader is to show as a
+// one-frame movie, through the image file handler registry, and makes the movie that shows it.
+// An image it cannot read (a GIF, a missing reader) fails the load, which then answers null.
 
 #include "uikit/orl/load_task.h"
 

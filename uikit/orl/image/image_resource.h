@@ -1,7 +1,7 @@
 #pragma once
 // A render image held in a movie's resource table or binding (resource type 0x100 | use): the
-// images of image tags, and the images that bitmap fills and texture glyphs show. Making them
-// from image tags and files belongs to the image tag loaders.
+// images of image tags and image files, and the images that bitmap fills and texture glyphs
+// show. A sub-image resource shows a rectangle of another image.
 
 #include "uikit/orl/resource.h"
 #include "uikit/render/image/image.h"
@@ -16,10 +16,21 @@ class ImageResource : public Resource {
   ImageResource(Render::Image* image, uint32_t use) : image_(image), use_(use & 0xFF) {
     if (image_) image_->AddRef();
   }
+  // The same, keyed in a resource library by a copy of `key`.
+  ImageResource(Render::Image* image, const ResourceKey& key, uint32_t use) : ImageResource(image, use) { key_ = key; }
 
+  ResourceKey GetKey() override { return key_; }
   uint32_t GetResourceTypeCode() const override { return ResourceType_Image | use_; }
   uint32_t GetUse() const { return use_; }
   Render::Image* GetImage() const { return image_; }
+  // Shows another image from now on (scripts replace bitmaps through it); the image's texture
+  // goes with the old image.
+  void SetImage(Render::Image* image) {
+    if (image == image_) return;
+    if (image) image->AddRef();
+    if (image_) image_->Release();
+    image_ = image;
+  }
 
  protected:
   ~ImageResource() override {
@@ -29,6 +40,21 @@ class ImageResource : public Resource {
  private:
   Render::Image* image_;
   uint32_t use_;
+  ResourceKey key_;
+};
+
+// A rectangle, in pixels, of a base image.
+class SubImageResource : public ImageResource {
+ public:
+  // Over `view`, the sub-image of the base image that shows the rectangle.
+  SubImageResource(Render::Image* view, const Render::Rect& rect) : ImageResource(view, 1), rect_(rect) {}
+
+  const Render::Rect& GetRect() const { return rect_; }
+  uint32_t GetIndex() const { return index_; }
+
+ private:
+  Render::Rect rect_;
+  uint32_t index_ = 0;
 };
 
 }  // namespace Calyxa::Orl

@@ -75,6 +75,32 @@ bool StyledShapeData::Read(MovieLoadTask* task, uint32_t tagType, uint32_t byteC
   return true;
 }
 
+bool StyledShapeData::SetStyles(const ShapeStyleTables& tables, uint8_t flags) {
+  const uint32_t fills = uint32_t(tables.Fills.GetSize());
+  const uint32_t strokes = uint32_t(tables.Strokes.GetSize());
+  if (!AllocStyles(GlobalHeap, fills, strokes)) return false;
+  auto own = [](Render::PaintFill* source) -> Render::PaintFill* {
+    return source ? new Render::PaintFill(*source) : nullptr;
+  };
+  for (uint32_t i = 0; i < fills; ++i) {
+    Fills()[i].Color = tables.Fills[i].Color;
+    if (Render::PaintFill* fill = own(tables.Fills[i].Fill)) {
+      Fills()[i].SetFill(fill);
+      fill->Release();
+    }
+  }
+  for (uint32_t i = 0; i < strokes; ++i) {
+    Strokes()[i] = tables.Strokes[i];
+    Strokes()[i].SetFill(nullptr);
+    if (Render::PaintFill* fill = own(tables.Strokes[i].Fill)) {
+      Strokes()[i].SetFill(fill);
+      fill->Release();
+    }
+  }
+  flags_ |= flags;
+  return true;
+}
+
 ShapeData* StyledShapeData::Clone() const {
   auto* clone = new StyledShapeData;
   if (!clone) return nullptr;

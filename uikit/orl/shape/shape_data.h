@@ -107,6 +107,9 @@ class StyledShapeData : public ShapeData {
   bool Read(MovieLoadTask* task, uint32_t tagType, uint32_t byteCount, bool withStyles) override;
   ShapeData* Clone() const override;
   void BindImages(ResourceBinding* binding) override;
+  // Styles read apart from the records (a morph's start or end side): each fill a new PaintFill
+  // sharing image and gradient, in a block on the global heap; `flags` are added to the shape's.
+  bool SetStyles(const ShapeStyleTables& tables, uint8_t flags);
 
  protected:
   ~StyledShapeData() override;

@@ -5,6 +5,7 @@
 #include "uikit/orl/text/color.h"
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/d3d1x/d3d1x_texture_manager.h"
 #include "uikit/render/image/texture.h"
 #include "uikit/render/mesh/primitive.h"
 #include "uikit/render/mesh/primitive_fill.h"
@@ -83,11 +84,20 @@ constexpr DepthStencilRow kDepthStencilRows[8] = {
 
 }  // namespace
 
-RenderTargetViews::~RenderTargetViews() { GpuRelease(Target); }
+RenderTargetViews::~RenderTargetViews() {
+  GpuRelease(Target);
+  GpuRelease(ColorTarget);
+}
 
 void RenderTargetViews::ReleaseDepthStencil() {
   RenderTargetData::ReleaseDepthStencil();
   DepthBits = StencilBits = 0;
+  // Back to the colour-only framebuffer.
+  if (ColorTarget && Target != ColorTarget) {
+    GpuRelease(Target);
+    Target = ColorTarget;
+    Target->AddRef();
+  }
 }
 
 GpuBlendDesc HAL::BlendDesc(uint32_t index) {
@@ -150,8 +160,7 @@ bool HAL::InitHAL(const InitParams& params) {
   device_ = params.Device;
   context_ = params.Context ? params.Context : &params.Device->GetContext();
   interface_.SetContext(context_);
-  bool ok = sync_ && sync_->SetContext(this);
-  if (ok) sync_->SetDevice(device_);
+  bool ok = sync_ != nullptr;
   for (uint32_t i = 0; ok && i < kBlendStates; ++i) ok = device_->CreateBlendState(BlendDesc(i), &blend_[i]);
   for (uint32_t i = 0; ok && i < kDepthStencilStates; ++i) ok = device_->CreateDepthStencilState(DepthStencilDesc(i), &depthStencil_[i]);
   for (uint32_t i = 0; ok && i < kRasterStates; ++i) {
@@ -167,17 +176,35 @@ bool HAL::InitHAL(const InitParams& params) {
   ok = ok && shaders_.Initialize(this, device_, params.ConfigFlags);
   ok = ok && meshCache_.Initialize(device_, shaders_.GetShaderLevel());
   if (ok) {
-    // Textures are the texture manager's; one is taken when the host gives it.
+    // The host may hand its own texture manager; otherwise the HAL makes one on its device.
     if (params.TextureMgr) {
       params.TextureMgr->AddRef();
       textures_ = params.TextureMgr;
+    } else {
+      textures_ = new TextureManager(device_, context_, params.RenderThreadId);
+      ownTextures_ = textures_ != nullptr;
     }
+    ok = textures_ != nullptr;
+    // The pool of temporary targets, unless the host hands one.
+    RenderBufferManager* pool = params.RenderBufferMgr;
+    if (!pool && ok) {
+      pool = new (GetHeap()) RenderBufferManager;
+      if (pool) pool->Initialize(textures_);
+      SetRenderBufferManager(pool);
+      if (pool) pool->Release();
+    } else if (pool) {
+      SetRenderBufferManager(pool);
+    }
+    ok = ok && GetRenderBufferManager() != nullptr;
     // The screen quads: two floats a vertex.
     static const VertexElement kQuadElements[] = {{0, 0x162}, {0, 0}};
     static const VertexFormat kQuadFormat{8, kQuadElements};
     shaders_.MapVertexFormat(5, &kQuadFormat, &quad5_[0], &quad5_[1], &quad5_[2]);
     shaders_.MapVertexFormat(2, &kQuadFormat, &quad2_[0], &quad2_[1], &quad2_[2]);
-    ok = quad2_[1] != nullptr && Render::HAL::InitHAL(params);
+    ok = ok && quad2_[1] != nullptr && Render::HAL::InitHAL(params);
+    // The render sync reads the configuration the base has just taken.
+    ok = ok && sync_->SetContext(this);
+    if (ok) sync_->SetDevice(device_);
   }
   if (!ok) {
     ReleaseStates();
@@ -187,8 +214,7 @@ bool HAL::InitHAL(const InitParams& params) {
       sync_->SetContext(nullptr);
       sync_->SetDevice(nullptr);
     }
-    if (textures_) textures_->Release();
-    textures_ = nullptr;
+    ReleaseTextureManager();
     device_ = nullptr;
     context_ = nullptr;
     interface_.SetContext(nullptr);
@@ -213,8 +239,7 @@ bool HAL::ShutdownHAL() {
     sync_->SetContext(nullptr);
     sync_->SetDevice(nullptr);
   }
-  if (textures_) textures_->Release();
-  textures_ = nullptr;
+  ReleaseTextureManager();
   shaders_.Reset();
   meshCache_.Reset();
   interface_.ResetContext();
@@ -223,6 +248,17 @@ bool HAL::ShutdownHAL() {
   device_ = nullptr;
   context_ = nullptr;
   return true;
+}
+
+void HAL::ReleaseTextureManager() {
+  // Pooled targets hold textures of the manager: they go first.
+  if (RenderBufferManager* pool = GetRenderBufferManager()) pool->Shutdown();
+  SetRenderBufferManager(nullptr);
+  // The HAL's own manager lets go of its device objects while the device still stands.
+  if (textures_ && ownTextures_) textures_->DetachAllTextures();
+  if (textures_) textures_->Release();
+  textures_ = nullptr;
+  ownTextures_ = false;
 }
 
 bool HAL::PrepareForReset() {
@@ -361,15 +397,71 @@ bool HAL::checkDepthStencilBufferCaps() {
   return entry->Caps[1] || entry->Caps[3];
 }
 
-RenderTarget* HAL::CreateRenderTarget(Texture* texture, bool needsStencil) {
-  // Render-target textures and their pool are the texture manager's.
-  (void)texture, (void)needsStencil;
-  return nullptr;
+bool HAL::AttachTargetViews(RenderTarget* target, bool needsStencil) {
+  auto* texture = static_cast<Texture*>(target->GetTexture());
+  GpuRenderTarget* color = texture ? texture->GetPlaneTarget(0) : nullptr;
+  if (!color || !device_) return false;
+  auto* views = static_cast<RenderTargetViews*>(target->BackEndData);
+  if (!views) {
+    views = new (GetHeap()) RenderTargetViews;
+    if (!views) return false;
+    target->BackEndData = views;
+  }
+  if (views->ColorTarget != color) {
+    GpuRelease(views->ColorTarget);
+    views->ColorTarget = color;
+    color->AddRef();
+  }
+  if (!views->Target) {
+    views->Target = color;
+    color->AddRef();
+  }
+  RenderBufferManager* pool = GetRenderBufferManager();
+  if (!needsStencil || views->DepthStencil || !pool) return true;
+  DepthStencilEntry* entry = pool->CreateDepthStencilBuffer({uint32_t(target->GetBufferWidth()), uint32_t(target->GetBufferHeight())}, true);
+  auto* surface = entry ? static_cast<DepthStencilSurface*>(entry->GetSurface()) : nullptr;
+  GpuRenderTarget* both = nullptr;
+  if (!surface || !device_->CreateRenderTarget(color->GetColor(), surface->GetTexture(), &both)) {
+    // Masks then do nothing inside this target; its colour still draws.
+    if (entry) entry->Release();
+    return true;
+  }
+  views->DepthStencil = entry;
+  GpuRelease(views->Target);
+  views->Target = both;
+  views->DepthBits = 24;
+  views->StencilBits = 8;
+  return true;
+}
+
+RenderTarget* HAL::CreateRenderTarget(Render::Texture* texture, bool needsStencil) {
+  RenderBufferManager* pool = GetRenderBufferManager();
+  if (!texture || !pool) return nullptr;
+  RenderTarget* target = pool->CreateRenderTarget({texture->GetWidth(), texture->GetHeight()}, 2, texture->GetImageFormat(), texture);
+  if (target && !AttachTargetViews(target, needsStencil)) {
+    target->Release();
+    target = nullptr;
+  }
+  return target;
 }
 
 RenderTarget* HAL::CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) {
-  (void)width, (void)height, (void)needsStencil;
-  return nullptr;
+  RenderBufferManager* pool = GetRenderBufferManager();
+  if (!pool || width <= 0 || height <= 0) return nullptr;
+  RenderTarget* target = pool->CreateTempRenderTarget({uint32_t(width), uint32_t(height)});
+  if (target && !AttachTargetViews(target, needsStencil)) {
+    target->Release();
+    target = nullptr;
+  }
+  return target;
+}
+
+void HAL::giveRenderTargetFence(RenderTarget* target) {
+  if (!target || !sync_) return;
+  if (auto* texture = static_cast<Texture*>(target->GetTexture())) texture->TakePendingFence();
+  auto* views = static_cast<RenderTargetViews*>(target->BackEndData);
+  auto* entry = views ? static_cast<DepthStencilEntry*>(views->DepthStencil) : nullptr;
+  if (auto* surface = entry ? static_cast<DepthStencilSurface*>(entry->GetSurface()) : nullptr) sync_->GetPendingFence(surface->GetFenceSlot());
 }
 
 unsigned HAL::GetBatchLimit(Primitive* primitive) const {

@@ -24,6 +24,10 @@
 class GpuContext;
 class GpuDevice;
 
+namespace Calyxa::Render {
+class Filter;
+}
+
 namespace Calyxa::Render::D3D1x {
 
 struct InitParams : HalInitParams {
@@ -40,6 +44,9 @@ class RenderTargetViews : public RenderTargetData {
   void ReleaseDepthStencil() override;
 
   GpuRenderTarget* Target = nullptr;  // counted; none: the host's frame target
+  // The colour-only framebuffer of a target over a texture; Target adds the depth-stencil
+  // buffer to it while one is attached.
+  GpuRenderTarget* ColorTarget = nullptr;  // counted
   int32_t DepthBits = 0;
   int32_t StencilBits = 0;
 };
@@ -68,7 +75,10 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
-  TextureManager* GetTextureManager() const override { return textures_; }
+  // Gives the target its views over its texture and, when asked, a pooled depth-stencil buffer.
+  bool AttachTargetViews(RenderTarget* target, bool needsStencil);
+  void giveRenderTargetFence(RenderTarget* target) override;
+  Render::TextureManager* GetTextureManager() const override { return textures_; }
   Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
   Render::RenderSync* GetRenderSync() const override { return sync_; }
   bool IsRasterModeSupported(uint32_t mode) const override { return mode != 2; }
@@ -104,6 +114,38 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   GpuBuffer* NextConstantBuffer() override;
 
+  // Layers: blend modes that need the pixels below, and filters pass by pass.
+  void PushBlendMode(BlendPrimitive* primitive) override;
+  void PopBlendMode() override;
+  void renderUncachedFilter(FilterStackEntry* entry) override;
+  void renderCachedFilter(FilterPrimitive* primitive) override;
+  // One pass: from targets[0] (the source) with targets[2] (the unfiltered base) into the
+  // bound target.
+  void drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter& filter, RenderTarget* const* targets, const uint32_t* kinds,
+                  uint32_t pass, uint32_t passCount, const VertexFormat* format);
+  void drawBlendModeLayer(BlendPrimitive* primitive, Render::Texture* layer, Render::Texture* destination, Render::Texture* alpha);
+  void DrawableCopyback(Render::Texture* texture, const Matrix2x4& matrix, const Matrix2x4& textureMatrix) override;
+  // The display scale of blur sizes and offsets: the display matrix's, or none with
+  // configuration bit 28.
+  Matrix2x4 GetFilterScale() const;
+
+  // Drawable-image operations: one quad over the current target from the textures, the matrix
+  // flipped vertically (flag 0x2) or moved by a pixel (flag 0x1) first.
+  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform);
+  // Rows of `colors` (red, green, blue, alpha; 256 each) replace the identity ramp of every
+  // channel whose bit is set in `channelMask`.
+  void DrawablePaletteMap(Render::Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
+                          uint32_t channelMask, const uint32_t* colors);
+  // The palette texture of DrawablePaletteMap (256 x 4, a colour 0xAARRGGBB per entry); none on
+  // failure.
+  Render::Texture* CreatePaletteTexture(uint32_t channelMask, const uint32_t* colors);
+  // Binds mvp and the textures of a drawable quad; the kind is bound and the uniforms open.
+  void setDrawableQuad(Render::Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, Matrix2x4 matrix,
+                       uint32_t flags);
+  // The mode of the blend entry below `index`, or 1.
+  uint32_t GetBlendStackModeBelow(size_t index) const;
+  bool matrixStateOk() const { return GetMatrixState() != nullptr; }
+
   // The blend and depth-stencil descriptions of the state tables.
   static GpuBlendDesc BlendDesc(uint32_t index);
   static GpuDepthStencilDesc DepthStencilDesc(uint32_t mode);
@@ -126,6 +168,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
  private:
   void ReleaseStates();
+  void ReleaseTextureManager();
   void CountSkip() { ++skippedDraws_; }
   // The item is read by the draws up to the render sync's pending fence.
   void GivePendingFence(Render::MeshCacheItem* item);
@@ -140,7 +183,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   const VertexFormat* quad2_[3] = {};
   MeshCache meshCache_;
   RenderSync* sync_ = nullptr;
-  TextureManager* textures_ = nullptr;
+  Render::TextureManager* textures_ = nullptr;
+  bool ownTextures_ = false;
   GpuBlendState* blend_[kBlendStates] = {};
   GpuDepthStencilState* depthStencil_[kDepthStencilStates] = {};
   GpuRasterizerState* raster_[kRasterStates] = {};

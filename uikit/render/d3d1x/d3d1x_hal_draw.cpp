@@ -171,7 +171,7 @@ void HAL::DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, u
       for (uint32_t j = 0; j < textures && fill; ++j) {
         const uint32_t style = j == 0 ? record.StyleA : record.StyleB;
         if (fillMatrices && style < fillMatrixCount) interface_.SetUniform(Uniform_texgen, &fillMatrices[style].M[0][0], 8, 2 * j, v);
-        if (Texture* t = fill->GetTexture(j)) {
+        if (Render::Texture* t = fill->GetTexture(j)) {
           interface_.SetTexture(Uniform_tex, t, fill->GetSamplerFlags(j), stage);
           stage += t->GetPlaneCount();
         }

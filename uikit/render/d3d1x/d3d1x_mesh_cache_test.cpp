@@ -27,7 +27,7 @@ namespace {
   } while (false)
 
 // Fences the test passes by hand.
-class HandSync : public RenderSync {
+class HandSync : public Render::RenderSync {
  public:
   bool IsPendingImpl(int, uint64_t fence, FenceFrame*) override { return fence > completed; }
   bool WaitImpl(int, uint64_t fence, FenceFrame*) override {

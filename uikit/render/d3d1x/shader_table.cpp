@@ -202,6 +202,8 @@ int TexgenMatrices(const KindInfo& k) {
     case Family_TexCoord:
       return 0;
     case Family_TwoTextures:
+    case Family_DrawableTwo:
+      // The layer, and the destination or the alpha target.
       return 2;
     default:
       return 1;
@@ -255,6 +257,9 @@ SpecialUniforms SpecialPixelUniforms(const KindInfo& k, uint32_t kind) {
     case Family_DrawableCx:
       return {{Uniform_cxmul, Uniform_cxmul1}, {Uniform_tex}};
     case Family_DrawableTwo:
+      // The layer mode reads the layer and its alpha target, the others the layer and the
+      // destination below it.
+      if (kind == 0x580001) return {{Uniform_cxadd, Uniform_cxmul}, {Uniform_alphatex, Uniform_srctex}};
       return {{Uniform_cxadd, Uniform_cxmul}, {Uniform_dsttex, Uniform_srctex}};
     case Family_Drawable:
       if (kind == 0x500000) return {{}, {Uniform_srctex, Uniform_tex}};
@@ -381,6 +386,138 @@ ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
   return r;
 }
 
+// The register of a pixel uniform, as GLSL.
+std::string Reg(const ShaderRecord& r, UniformId id, int offset = 0) { return "pc[" + Number(r.Uniforms[id].Location + offset) + "]"; }
+
+// The pixel programs of the filter passes and the layer compositions. Layers hold colours
+// premultiplied by their alpha.
+std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord& r) {
+  std::string s;
+  // A box of taps, `fsize` (x radius, y radius, strength, weight), steps of `texscale`; the
+  // radii may be halves, whose taps fall between texels and average two.
+  auto box = [&](const std::string& tex, const std::string& at, bool alphaOnly) {
+    std::string b = "  vec4 sum = vec4(0.0);\n";
+    b += "  vec4 fs = " + Reg(r, Uniform_fsize) + ";\n  vec2 ts = " + Reg(r, Uniform_texscale) + ".xy;\n";
+    b += "  for (float y = -fs.y; y <= fs.y; y += 1.0) {\n";
+    b += "    for (float x = -fs.x; x <= fs.x; x += 1.0) sum += texture(" + tex + ", " + at + " + vec2(x, y) * ts);\n  }\n";
+    b += alphaOnly ? "  float blurred = sum.a * fs.w;\n" : "  vec4 blurred = sum * fs.w;\n";
+    return b;
+  };
+  switch (k.family) {
+    case Family_ColorMatrix:
+      // Rows of the matrix on the colour without its alpha, then the offsets.
+      s += "  vec4 t = texture(tex0, vTc0);\n  if (t.a > 0.0) t.rgb /= t.a;\n";
+      s += "  vec4 c = clamp(vec4(dot(" + Reg(r, Uniform_cxmul, 0) + ", t), dot(" + Reg(r, Uniform_cxmul, 1) + ", t), dot(" +
+           Reg(r, Uniform_cxmul, 2) + ", t), dot(" + Reg(r, Uniform_cxmul, 3) + ", t)) + " + Reg(r, Uniform_cxadd) + ", 0.0, 1.0);\n";
+      s += "  c.rgb *= c.a;\n";
+      break;
+    case Family_Blur:
+      if (kind < 0x220000) {
+        // One axis: the other axis's step is zero.
+        s += "  vec4 fs = " + Reg(r, Uniform_fsize) + ";\n  vec2 ts = " + Reg(r, Uniform_texscale) + ".xy;\n";
+        s += "  vec4 sum = vec4(0.0);\n  for (float x = -fs.x; x <= fs.x; x += 1.0) sum += texture(tex0, vTc0 + x * ts);\n";
+        s += "  vec4 c = clamp(sum * fs.w * fs.z, 0.0, 1.0);\n";
+      } else {
+        s += box("tex0", "vTc0", false);
+        s += "  vec4 c = clamp(blurred * fs.z, 0.0, 1.0);\n";
+      }
+      break;
+    case Family_Shadow:
+    case Family_Bevel: {
+      // The blurred alpha at the offset, coloured, placed against the unfiltered base.
+      const bool gradient = (k.family == Family_Shadow && kind >= 0x288000) || (k.family == Family_Bevel && kind < 0x2d0000);
+      const bool bevel = k.family == Family_Bevel;
+      const bool inner = (kind & 0x1800) != 0;
+      const bool hide = (kind & 0x400) != 0;
+      const bool knockout = (kind & 0x2000) != 0;
+      s += box("tex0", "vTc0 + " + Reg(r, Uniform_offset) + ".xy * ts", true);
+      s += "  vec4 base = texture(srctex0, vTc0 * " + Reg(r, Uniform_srctexscale) + ".xy);\n";
+      if (bevel) {
+        // Light on the side the offset points from, shadow on the other.
+        s += "  vec4 sum2 = vec4(0.0);\n";
+        s += "  for (float y = -fs.y; y <= fs.y; y += 1.0) {\n";
+        s += "    for (float x = -fs.x; x <= fs.x; x += 1.0) sum2 += texture(tex0, vTc0 - " + Reg(r, Uniform_offset) +
+             ".xy * ts + vec2(x, y) * ts);\n  }\n";
+        s += "  float other = sum2.a * fs.w;\n";
+        s += "  float d = clamp((other - blurred) * fs.z, -1.0, 1.0);\n";
+        if (gradient) {
+          s += "  vec4 effect = texture(gradtex0, vec2(d * 0.5 + 0.5, 0.5));\n  effect.rgb *= effect.a;\n";
+        } else {
+          s += "  vec4 hi = " + Reg(r, Uniform_scolor) + ", lo = " + Reg(r, Uniform_scolor2) + ";\n";
+          s += "  vec4 effect = d > 0.0 ? vec4(hi.rgb * hi.a, hi.a) * d : vec4(lo.rgb * lo.a, lo.a) * -d;\n";
+        }
+      } else {
+        s += "  float amount = clamp((" + std::string(inner ? "1.0 - blurred" : "blurred") + ") * fs.z, 0.0, 1.0);\n";
+        if (gradient) {
+          s += "  vec4 effect = texture(gradtex0, vec2(amount, 0.5));\n  effect.rgb *= effect.a;\n";
+        } else {
+          s += "  vec4 sc = " + Reg(r, Uniform_scolor) + ";\n  vec4 effect = vec4(sc.rgb * sc.a, sc.a) * amount;\n";
+        }
+      }
+      if (inner || bevel) s += "  effect *= base.a;\n";
+      if (hide || knockout) {
+        s += inner || bevel ? "  vec4 c = effect;\n" : "  vec4 c = effect * (1.0 - base.a);\n";
+        if (knockout && !hide) s += "  c = " + std::string(inner || bevel ? "effect" : "effect * (1.0 - base.a)") + ";\n";
+      } else if (inner || bevel) {
+        s += "  vec4 c = effect + base * (1.0 - effect.a);\n";
+      } else {
+        s += "  vec4 c = base + effect * (1.0 - base.a);\n";
+      }
+      break;
+    }
+    case Family_Displacement:
+      // The map's channels move the lookup; outside the source: clamp (0x300200), a colour
+      // (0x300100) or wrap (0x300000).
+      s += "  vec4 ms = " + Reg(r, Uniform_mapScale) + ", sc = " + Reg(r, Uniform_scale) + ";\n";
+      s += "  vec4 m = texture(maptex0, vTc0 * ms.xy - ms.zw);\n";
+      s += "  vec2 shift = vec2(dot(m, " + Reg(r, Uniform_compx) + ") - 0.5, dot(m, " + Reg(r, Uniform_compy) + ") - 0.5) * sc.xy;\n";
+      s += "  vec2 at = vTc0 + shift;\n";
+      if (kind == 0x300200) {
+        s += "  vec4 c = texture(tex0, clamp(at, vec2(0.0), sc.zw));\n";
+      } else if (kind == 0x300100) {
+        s += "  vec4 c = any(lessThan(at, vec2(0.0))) || any(greaterThan(at, sc.zw)) ? " + Reg(r, Uniform_boundColor) + " : texture(tex0, at);\n";
+      } else {
+        s += "  vec4 c = texture(tex0, fract(at));\n";
+      }
+      break;
+    case Family_DrawableTwo: {
+      // s: the layer, d: what lies below it (both premultiplied); B the mode's blend of the
+      // two, then the usual compositing: s (1 - da) + d (1 - sa) + B.
+      s += "  vec4 src = texture(srctex0, vTc0);\n";
+      s += "  src = clamp(src * " + Reg(r, Uniform_cxmul) + " + " + Reg(r, Uniform_cxadd) + " * src.a, 0.0, 1.0);\n";
+      if (kind == 0x580001) {
+        s += "  vec4 c = src * texture(alphatex0, vTc1).a;\n";
+        break;
+      }
+      s += "  vec4 dst = texture(dsttex0, vTc1);\n";
+      s += "  vec3 sd = src.rgb * dst.a, ds = dst.rgb * src.a;\n  vec3 b;\n";
+      switch (kind) {
+        case 0x580000: s += "  b = max(sd, ds);\n"; break;
+        case 0x580010: s += "  b = min(sd, ds);\n"; break;
+        case 0x580002: s += "  b = abs(sd - ds);\n"; break;
+        case 0x580003:
+          // Overlay: hard light with the layers' roles swapped.
+          s += "  vec3 sa = vec3(src.a * dst.a);\n";
+          s += "  b = mix(sa - 2.0 * (vec3(dst.a) - dst.rgb) * (vec3(src.a) - src.rgb), 2.0 * src.rgb * dst.rgb, "
+               "vec3(lessThanEqual(2.0 * dst.rgb, vec3(dst.a))));\n";
+          break;
+        case 0x580004:
+          s += "  vec3 sa = vec3(src.a * dst.a);\n";
+          s += "  b = mix(sa - 2.0 * (vec3(dst.a) - dst.rgb) * (vec3(src.a) - src.rgb), 2.0 * src.rgb * dst.rgb, "
+               "vec3(lessThanEqual(2.0 * src.rgb, vec3(src.a))));\n";
+          break;
+        default: s += "  b = sd;\n"; break;
+      }
+      s += "  vec4 c = vec4(src.rgb * (1.0 - dst.a) + dst.rgb * (1.0 - src.a) + b, src.a + dst.a - src.a * dst.a);\n";
+      break;
+    }
+    default:
+      s += "  vec4 c = vec4(0.0);\n";
+      break;
+  }
+  return s;
+}
+
 ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
   const KindInfo k = Decode(kind);
   ShaderRecord r;
@@ -460,7 +597,25 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
       s += "  vec4 c = vColor * texture(tex0, vTc0);\n";
       break;
     case Family_ColorMatrix:
-      s += "  vec4 t = texture(tex0, vTc0);\n  vec4 c = mat4(pc[1], pc[2], pc[3], pc[4]) * t + pc[0];\n";
+    case Family_Blur:
+    case Family_Shadow:
+    case Family_Bevel:
+    case Family_Displacement:
+    case Family_DrawableTwo:
+      s += FilterPixelBody(k, kind, r);
+      break;
+    case Family_Drawable:
+      if (kind == 0x500000) {
+        // The palette map: each channel's byte picks a colour from its row of the 256 x 4
+        // palette; the four colours add up.
+        s += "  vec4 t = texture(tex0, vTc0);\n  vec4 c = vec4(0.0);\n";
+        s += "  for (int row = 0; row < 4; ++row) {\n";
+        s += "    float index = floor(t[row] * 255.0 + 0.5);\n";
+        s += "    c += texture(srctex0, vec2((index + 0.5) / 256.0, (float(row) + 0.5) / 4.0));\n  }\n";
+        s += "  c = clamp(c, 0.0, 1.0);\n";
+      } else {
+        s += "  vec4 c = texture(" + first + ", vTc0);\n";
+      }
       break;
     default:
       s += "  vec4 c = texture(" + first + ", vTc0);\n";

@@ -69,6 +69,7 @@ void HAL::DestroyRoots() {
 }
 
 void HAL::ReleaseRenderTargets() {
+  ReleaseLayerStacks();
   ReleaseRef(displayTarget_);
   for (size_t i = renderTargets_.GetSize(); i-- > 0;) ReleaseRef(renderTargets_[i].Target);
   renderTargets_.Clear();
@@ -393,11 +394,15 @@ bool HAL::PopRenderTarget(uint32_t flags) {
   const size_t n = renderTargets_.GetSize();
   if (n == 0 || !renderTargets_[n - 1].Target) return false;
   RenderTargetStackEntry& e = renderTargets_[n - 1];
+  // The GPU must finish with the target's buffers before the pool hands them out again.
+  if (GetRenderSync() && (state_ & HalState_InFrame)) giveRenderTargetFence(e.Target);
+  if (e.Target->GetKind() == RenderTarget::Kind_Temporary && e.Target->BackEndData) e.Target->BackEndData->ReleaseDepthStencil();
   if (matrixState_) matrixState_->CopyFrom(&e.SavedState);
   viewRect_ = e.SavedViewRect;
   viewport_ = e.SavedViewport;
   ReleaseRef(e.Target);
-  renderTargets_.Resize(n - 1);
+  // The capacity stays: a steady frame pushes and pops the same depths without the heap.
+  renderTargets_.Truncate(n - 1);
   state_ &= ~uint32_t(HalState_InRenderTarget | HalState_ViewValid);
   if (const RenderTargetStackEntry* top = GetRenderTargetTop()) {
     if (top->Flags & Push_TargetViewport) state_ |= HalState_InRenderTarget;
@@ -409,6 +414,12 @@ bool HAL::PopRenderTarget(uint32_t flags) {
   }
   if (!(flags & Push_NoEvent)) GetEvents()->End(11);
   return true;
+}
+
+void HAL::SetRenderBufferManager(RenderBufferManager* manager) {
+  if (manager) manager->AddRef();
+  ReleaseRef(renderBufferManager_);
+  renderBufferManager_ = manager;
 }
 
 bool HAL::SetRenderTarget(RenderTarget* target, bool setState) {

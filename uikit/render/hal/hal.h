@@ -62,6 +62,25 @@ struct RenderTargetStackEntry {
   uint8_t Caps[4] = {};
 };
 
+// An entry of the blend stack: the primitive, the layer it draws into (none when its mode needs
+// no layer or none could be had), the layer mode's second target for alpha and erase content,
+// whether that target was drawn into, and whether the content is skipped (alpha or erase with no
+// layer to act on).
+struct BlendStackEntry {
+  BlendPrimitive* Primitive = nullptr;  // counted
+  RenderTarget* Layer = nullptr;        // counted
+  RenderTarget* Second = nullptr;       // counted
+  uint8_t AlphaUsed = 0;
+  uint8_t Skip = 0;
+};
+
+// An entry of the filter stack: the primitive and the layer its content is drawn into (none:
+// drawn unfiltered).
+struct FilterStackEntry {
+  FilterPrimitive* Primitive = nullptr;  // counted
+  RenderTarget* Target = nullptr;        // counted
+};
+
 class HAL : public RefCountBase, public ContextNotify {
  public:
   // Push flags of PushRenderTarget.
@@ -137,14 +156,19 @@ class HAL : public RefCountBase, public ContextNotify {
   // Draws the batches from `first` up to `end` (not included).
   virtual void DrawProcessedPrimitive(Primitive* primitive, PrimitiveBatch* first, PrimitiveBatch* end) = 0;
   virtual void DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, unsigned count, unsigned stride, unsigned first) = 0;
-  virtual void PushMask_BeginSubmit(MaskPrimitive* primitive) { (void)primitive; }
-  virtual void EndMaskSubmit() {}
-  virtual void PopMask() {}
-  virtual void PushBlendMode(BlendPrimitive* primitive) { (void)primitive; }
-  virtual void PopBlendMode() {}
-  virtual void PrepareCachedPrimitive(MatrixQueueItem* primitive, bool isEnd, bool waitFlag) { (void)primitive, (void)isEnd, (void)waitFlag; }
-  virtual void PushFilters(FilterPrimitive* primitive) { (void)primitive; }
-  virtual void PopFilters() {}
+  // Masks nest through the stencil (or, on a target with depth only, the depth buffer).
+  virtual void PushMask_BeginSubmit(MaskPrimitive* primitive);
+  virtual void EndMaskSubmit();
+  virtual void PopMask();
+  // The base keeps the stack and the fixed blend states; a shader back end draws layers.
+  virtual void PushBlendMode(BlendPrimitive* primitive);
+  virtual void PopBlendMode();
+  virtual void PrepareCachedPrimitive(MatrixQueueItem* primitive, bool isEnd, bool waitFlag);
+  virtual void PushFilters(FilterPrimitive* primitive);
+  virtual void PopFilters();
+  // Drawing a filter layer's passes, and a cached filter result (a shader back end's).
+  virtual void renderUncachedFilter(FilterStackEntry* entry) { (void)entry; }
+  virtual void renderCachedFilter(FilterPrimitive* primitive) { (void)primitive; }
   virtual void PushUserData(void* data);
   virtual void PopUserData();
   // The render caps the HAL adds for a drawable-image command of this type (-1: no command).
@@ -176,7 +200,7 @@ class HAL : public RefCountBase, public ContextNotify {
   virtual bool checkDepthStencilBufferCaps() = 0;
   virtual void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) = 0;
   virtual void beginMaskDisplay() { state_ &= ~uint32_t(HalState_DrawingMask); }
-  virtual void endMaskDisplay() { maskStackTop_ = 0; }
+  virtual void endMaskDisplay();
   virtual void applyRasterModeImpl(uint32_t mode) { (void)mode; }
 
   // The render context's notifications.
@@ -197,6 +221,14 @@ class HAL : public RefCountBase, public ContextNotify {
   void PopProjection();
 
   uint32_t GetState() const { return state_; }
+  uint32_t GetMaskStackTop() const { return maskStackTop_; }
+  size_t GetMaskStackSize() const { return masks_.GetSize(); }
+  size_t GetBlendStackSize() const { return blends_.GetSize(); }
+  size_t GetFilterStackSize() const { return filters_.GetSize(); }
+  const BlendStackEntry* GetBlendTop() const { return blends_.GetSize() ? &blends_[blends_.GetSize() - 1] : nullptr; }
+  // The mode of the top blend entry, or 1 (normal) when none.
+  uint32_t GetBlendStackMode() const;
+  int32_t GetCachedLayerDepth() const { return cachedLayerDepth_; }
   uint32_t GetConfigFlags() const { return configFlags_; }
   uint32_t GetRenderThreadId() const { return renderThreadId_; }
   MemoryHeap* GetHeap() const { return heap_; }
@@ -225,6 +257,29 @@ class HAL : public RefCountBase, public ContextNotify {
 
  protected:
   void CountStat(unsigned counter) { ++stats_.Counters[counter]; }
+  // Takes a count of the pool (none drops it).
+  void SetRenderBufferManager(RenderBufferManager* manager);
+  // Clears the stencil (or depth) under the primitive's mask areas, in chunks of 32.
+  void drawMaskAreas(const MatrixQueueItem* primitive);
+  // Clears under the whole current target.
+  void drawMaskWholeTarget();
+  // Sets the depth-stencil mode that places a layer under the masks in force.
+  void applyMaskTestForLayer();
+  void SetRasterApplied(uint32_t mode) { appliedRasterMode_ = mode; }
+  uint32_t GetAppliedRasterMode() const { return appliedRasterMode_; }
+  void ReleaseLayerStacks();
+
+  ArrayBuf<MaskPrimitive*, ContainerHeap::Owner> masks_;
+  ArrayBuf<BlendStackEntry, ContainerHeap::Owner> blends_;
+  ArrayBuf<FilterStackEntry, ContainerHeap::Owner> filters_;
+  // The stack size at which a cached layer began (-1 none); the nesting of cached primitives
+  // while preparing and the level that raised CachedPrimitiveActive.
+  int32_t cachedLayerDepth_ = -1;
+  int32_t cachedNesting_ = -1;
+  int32_t cachedLevel_ = -1;
+  // A popped target's texture and depth-stencil buffer are read by the GPU up to the pending
+  // fence; the back end hands it to them.
+  virtual void giveRenderTargetFence(RenderTarget* target) { (void)target; }
   void SetState(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
   void NotifyNodes(unsigned code);
 

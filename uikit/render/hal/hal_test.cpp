@@ -494,7 +494,8 @@ TEST_F(HalTest, ABlendLayerDisplayDrawsThroughATemporaryTarget) {
   // The layer's texture is twice its target's size: the texture matrix halves, and the copy
   // uses the normalised device matrix.
   EXPECT_EQ(hal->Entries("DrawableCopyback"), (std::vector<std::string>{"DrawableCopyback(2,-1,0.5,0.5,0)"}));
-  EXPECT_EQ(hal->GetDisplayRenderTarget()->GetStatus(), RenderTarget::Use_Released);
+  // Released to the pool: available again.
+  EXPECT_EQ(hal->GetDisplayRenderTarget()->GetStatus(), RenderTarget::Status_Available);
   hal->EndFrame();
 }
 

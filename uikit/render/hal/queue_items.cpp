@@ -16,6 +16,18 @@ MatrixQueueItem::~MatrixQueueItem() {
   RemoveMatrices(0, matrices_.GetSize());
 }
 
+Matrix2x4 MatrixQueueItem::GetBoundsMatrix() const {
+  if (matrices_.GetSize() && !matrices_[0].IsNull()) return matrices_[0].GetMatrix2D();
+  Matrix2x4 m;
+  m.SetIdentity();
+  return m;
+}
+
+Cxform MatrixQueueItem::GetBoundsCxform() const {
+  if (matrices_.GetSize() && !matrices_[0].IsNull() && matrices_[0].HasCxform()) return matrices_[0].GetCxform();
+  return Cxform();
+}
+
 void MatrixQueueItem::SetResource(unsigned index, RefCountBase* object) {
   RefCountBase*& slot = resources_[index & 1];
   if (object) object->AddRef();

@@ -16,6 +16,23 @@ namespace Calyxa::Render {
 
 class FilterSet;
 
+// A cached layer's value (0 none, 2 cached and valid) and up to two counted results.
+class CachedResults {
+ public:
+  virtual ~CachedResults();
+  // Told when the value turns 0.
+  virtual void OnCleared() {}
+  void Set(uint32_t value, RefCountBase* const* results, unsigned count);
+  // Copies the first `count` (at most 2) results; returns how many were copied.
+  unsigned Get(RefCountBase** out, unsigned count) const;
+  uint32_t GetValue() const { return value_; }
+  static bool IsCached(uint32_t value) { return value < 3; }
+
+ private:
+  uint32_t value_ = 0;
+  RefCountBase* results_[2] = {nullptr, nullptr};
+};
+
 // Base of the blend and filter items (and the drawable images' items): a counted object with a
 // list of matrix handles, whose queue interface is the object itself.
 class MatrixQueueItem : public RefCountBase, public RenderQueueItem::Interface {
@@ -40,6 +57,15 @@ class MatrixQueueItem : public RefCountBase, public RenderQueueItem::Interface {
   // Resources of the subclass, counted.
   void SetResource(unsigned index, RefCountBase* object);
   RefCountBase* GetResource(unsigned index) const { return resources_[index & 1]; }
+  // The layer's bounds: the 2D matrix of the first handle (the unit square onto the layer).
+  Matrix2x4 GetBoundsMatrix() const;
+  // The bounds element's colour transform, identity without one.
+  Cxform GetBoundsCxform() const;
+
+  // Whether the layer has a mask of its own (its targets then get a stencil).
+  uint8_t HasMask = 0;
+  // The layer's cached results; their value is the cache state (0 none, 2 cached and valid).
+  CachedResults Cache;
 
  private:
   RefCountBase* resources_[2] = {nullptr, nullptr};
@@ -97,23 +123,6 @@ class UserDataItem : public HeapObject, public RenderQueueItem::Interface {
  public:
   void Emit(RenderQueueItem& entry, RenderQueueProcessor* processor) override;
   void* Object = nullptr;
-};
-
-// A cached layer's value (0 none, 2 cached and valid) and up to two counted results.
-class CachedResults {
- public:
-  virtual ~CachedResults();
-  // Told when the value turns 0.
-  virtual void OnCleared() {}
-  void Set(uint32_t value, RefCountBase* const* results, unsigned count);
-  // Copies the first `count` (at most 2) results; returns how many were copied.
-  unsigned Get(RefCountBase** out, unsigned count) const;
-  uint32_t GetValue() const { return value_; }
-  static bool IsCached(uint32_t value) { return value < 3; }
-
- private:
-  uint32_t value_ = 0;
-  RefCountBase* results_[2] = {nullptr, nullptr};
 };
 
 }  // namespace Calyxa::Render

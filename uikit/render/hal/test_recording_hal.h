@@ -114,7 +114,7 @@ class RecordingHal : public HAL {
     return out;
   }
 
- private:
+ protected:
   static std::string Text(bool v) { return v ? "1" : "0"; }
   static std::string Text(float v) {
     std::string s = std::to_string(v);

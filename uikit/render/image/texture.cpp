@@ -9,6 +9,8 @@
 
 namespace Calyxa::Render {
 
+ScanlineFunc TextureFormatEntry::GetUploadConverter() const { return CopyScanline; }
+
 Texture* MappedTexture::Detach() {
   Texture* texture = MappedTex;
   if (texture) texture->SetMapping(nullptr);

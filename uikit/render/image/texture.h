@@ -56,6 +56,20 @@ class TextureFormatEntry {
  public:
   virtual ~TextureFormatEntry() = default;
   virtual ImageFormat GetImageFormat() const = 0;
+  // The row function that brings the image format's rows into the texture's layout; a plain
+  // copy unless the device stores the format otherwise.
+  virtual ScanlineFunc GetUploadConverter() const;
+};
+
+// A rectangle of source pixels for Texture::UpdateRegions: the source plane and where its
+// pixels go in the destination plane.
+struct TextureUpdateDesc {
+  uint32_t Plane = 0;
+  ImagePlane Source;
+  int32_t DestX = 0;
+  int32_t DestY = 0;
+  uint32_t Width = 0;
+  uint32_t Height = 0;
 };
 
 // Told about texture events; the slots do nothing unless overridden.
@@ -132,8 +146,29 @@ class Texture : public RefCountBase {
   virtual void ApplyTexture(uint32_t stage, uint32_t samplerMode) = 0;
   virtual bool Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount);
   virtual bool Unmap();
-  // Re-uploads the image's pixels; the back end's texture update. Nothing in the base.
-  virtual bool Update() { return false; }
+  // Fills the texture from its image: decoded into the texture's own layout (into mapped memory
+  // when it can), rescaled to the planes' size and given software mips when the texture asks.
+  // False without an image or for a texture that wraps a device texture.
+  virtual bool Update();
+  // What the device takes for an update: the resample filter (0: the format's default), the
+  // format the texture takes image data in, and whether image data copies byte for byte.
+  virtual void GetUpdateFormats(bool rescale, bool buildMips, ImageFormat format, uint32_t* filter, ImageFormat* updateFormat,
+                                bool* direct) const {
+    (void)rescale, (void)buildMips;
+    *filter = 0;
+    *updateFormat = format;
+    *direct = true;
+  }
+  // Copies source rectangles into level `level` of the texture.
+  virtual bool UpdateRegions(const TextureUpdateDesc* descs, uint32_t count, uint32_t level) {
+    (void)descs, (void)count, (void)level;
+    return false;
+  }
+  // The size of one device plane (chroma planes are smaller).
+  virtual ImageSize GetPlaneSize(uint32_t plane) const {
+    (void)plane;
+    return GetSize();
+  }
   // Bytes of the image's level 0; *count = 1.
   virtual uint64_t GetSizeInBytes(uint32_t* count) const;
   virtual void UploadImageData(const ImageData& data) { (void)data; }
@@ -161,6 +196,11 @@ class Texture : public RefCountBase {
   ~Texture() override;
   // Clears the image pointer under the texture lock and returns the old one.
   Image* TakeImage();
+  void SetMipLevels(uint32_t levels) { mipLevels_ = uint8_t(levels); }
+  void SetSize(const ImageSize& size) {
+    width_ = size.Width;
+    height_ = size.Height;
+  }
 
   uint8_t planeCount_ = 1;
 
@@ -199,6 +239,11 @@ class TextureManager : public RefCountBase, public UpdateQueue {
   virtual bool IsNonPowerOfTwoSupported(ImageFormat format, uint32_t use) const {
     (void)format, (void)use;
     return true;
+  }
+  // A depth-stencil buffer of the size for the render-target pool; none when the device has none.
+  virtual RefCountBase* CreateDepthStencilSurface(const ImageSize& size) {
+    (void)size;
+    return nullptr;
   }
   virtual bool CanCreateTextureNow() const;
   virtual void ProcessQueues();

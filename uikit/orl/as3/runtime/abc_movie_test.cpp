@@ -95,6 +95,21 @@ TEST_F(AbcMovieTest, AFrameRunsItsAbcAndTheHostReadsTheScript) {
   def->Release();
 }
 
+TEST_F(AbcMovieTest, UnnamedTagsAreNamedByTheCountBeforeThem) {
+  // The first unnamed tag keeps the empty name; a later one takes the count of DoABC tags read
+  // before it, named ones included, so that their file keys differ.
+  Orl::MovieDefImpl* def = LoadMovie({SwfDoAbcTag(1, "", CounterAbc()), SwfDoAbcTag(1, "", CounterAbc()),
+                                      SwfDoAbcTag(1, "named", CounterAbc()), SwfDoAbcTag(1, "", CounterAbc())});
+  ASSERT_NE(def, nullptr) << Messages();
+  std::vector<std::string> names;
+  for (AbcDataBlob* blob : Blobs(def)) {
+    names.push_back(blob->Name.ToCStr());
+    EXPECT_EQ(blob->Flags, 1u);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"", "1", "named", "3"}));
+  def->Release();
+}
+
 TEST_F(AbcMovieTest, RefusedAndShortTagsAreLogged) {
   // Version 47.16 is refused when the frame runs; the frame's other tags still run.
   const SwfBytes refused = {0x10, 0x00, 0x2F, 0x00};

@@ -43,6 +43,7 @@ MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& pa
     heap->SetOwnerThread();
     // The description's limit is the user's cap; the movie root's limit handler keeps it.
     heap->SetUserLimit(params.Desc.Limit);
+    heap->SetLimitGrowth(params.HeapLimitMultiplier);
   }
   return heap;
 }
@@ -125,6 +126,27 @@ void AS3Support::DoAbcLoader(MovieLoadTask* task, const TagInfo& info) {
   blob->Release();
 }
 
+const char* AS3Support::GetDefaultClassName(uint32_t kind) {
+  switch (kind) {
+    case CharacterKind_Shape:
+      return "flash.display.Shape";
+    case CharacterKind_Sprite:
+      return "flash.display.MovieClip";
+    case CharacterKind_TextField:
+      return "flash.text.TextField";
+    case CharacterKind_StaticText:
+      return "flash.text.StaticText";
+    case CharacterKind_Button:
+      return "flash.display.SimpleButton";
+    case kKindImage:
+      return "flash.display.Bitmap";
+    case kKindPlainSprite:
+      return "flash.display.Sprite";
+    default:
+      return nullptr;
+  }
+}
+
 IMEManager* AS3Support::CreateIMEManager() { return new IMEManager; }
 
 void AbcFrameTag::Execute(TimelineContainer* container) {
@@ -151,6 +173,9 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
       if (sprite) sprite->SetFlags(DisplayObject::Flag_TimelineRuns, true);
       return sprite;
     }
+    case kKindPlainSprite:
+      // flash.display.Sprite: the symbol's first frame shows, its timeline does not advance.
+      return new (heap) Sprite(character, owner, root, parent, id, false);
     default:
       // Shapes, texts, buttons and images: a plain object showing the definition, until text
       // fields and buttons bring objects of their own.

@@ -73,6 +73,15 @@ class AS3Support : public ScriptSupport {
   static DisplayObject* CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
                                                 DisplayObject* parent, int32_t id, uint32_t kind);
 
+  // The character kinds that CreateCharacterInstance is asked for beyond the definitions' own: an
+  // image bound to a resource, and a sprite whose timeline is not played.
+  static constexpr uint32_t kKindImage = 8;
+  static constexpr uint32_t kKindPlainSprite = 9;
+  // The ActionScript class a display object of that kind gets when no class is linked to its
+  // character: "flash.display.Shape", ".MovieClip", "flash.text.TextField", ".StaticText",
+  // "flash.display.SimpleButton", ".Bitmap" or ".Sprite"; null for the other kinds.
+  static const char* GetDefaultClassName(uint32_t kind);
+
   // A new IME manager on the global heap (one reference for the caller).
   static IMEManager* CreateIMEManager();
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);

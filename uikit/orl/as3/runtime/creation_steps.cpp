@@ -3,7 +3,12 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
+#include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/toplevel/scope_object_traits.h"
+#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
+#include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/vm/call_frame.h"
@@ -171,9 +176,11 @@ void NewFunction(StepContext& cx, uint32_t method) {
     vm.ThrowVerifyError(VM::Error(vm, 1023));
     return;
   }
-  auto* traits = NewOnVMHeap<FunctionInstanceTraits>(vm, StatMV_VM_InstanceTraits_Mem, vm, file, method);
-  GcPtr<InstanceTraits> held = GcPtr<InstanceTraits>::AdoptFrom(traits);
-  void* memory = traits && traits->IsComplete() ? traits->AllocInstance() : nullptr;
+  // Every function of one method shares its traits, kept with the file.
+  InstanceTraits* shared = file->GetFunctionTraits(method);
+  if (vm.IsExceptionPending()) return;
+  auto* traits = static_cast<FunctionInstanceTraits*>(shared);
+  void* memory = traits->AllocInstance();
   if (!memory) {
     vm.ThrowMemoryError(VM::Error(vm, 1000));
     return;
@@ -236,6 +243,116 @@ void NewArray(StepContext& cx, uint32_t count) {
   cx.sp -= count;
   cx.sp->AssignObject(made.Get());
   ++cx.sp;
+}
+
+namespace {
+
+// A new instance of a scope object's traits pushed; false with the error pending.
+void PushScopeObject(StepContext& cx, InstanceTraits* traits) {
+  if (!traits) return;
+  Value made;
+  traits->MakeInstance(made);
+  if (cx.vm.IsExceptionPending()) return;
+  PushOperand(cx, made);
+}
+
+// The body the running frame executes; VerifyError 1001 when no bytecode body runs.
+bool RunningBody(StepContext& cx, VMAbcFile*& file, uint32_t& body) {
+  file = cx.GetAbcFile();
+  body = cx.frame ? cx.frame->bodyIndex : uint32_t(-1);
+  if (file && body != uint32_t(-1)) return true;
+  cx.vm.ThrowVerifyError(VM::Error(cx.vm, 1001));
+  return false;
+}
+
+// The built-in class that stands for a class of the kit's own package: read from the library's
+// global object. Null with ReferenceError 1069 pending when the library has none of that name.
+Class* KitClass(VM& vm, const Namespace& ns, const ASString& name) {
+  LibraryGlobal* library = vm.GetGlobalObject();
+  ClassTraits* traits = library ? library->FindClassTraits(name, ns) : nullptr;
+  InstanceTraits* instances = traits && !vm.IsExceptionPending() ? traits->GetInstanceTraits() : nullptr;
+  Class* found = instances ? instances->GetClass() : nullptr;
+  if (!found && !vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1069));
+  return vm.IsExceptionPending() ? nullptr : found;
+}
+
+}  // namespace
+
+void NewActivation(StepContext& cx) {
+  VMAbcFile* file = nullptr;
+  uint32_t body = 0;
+  if (!RunningBody(cx, file, body)) return;
+  if (cx.sp >= cx.end) {
+    cx.vm.ThrowVerifyError(VM::Error(cx.vm, 1023));
+    return;
+  }
+  PushScopeObject(cx, BodyScopeTraits::GetActivationTraits(*file, body));
+}
+
+void NewCatch(StepContext& cx, uint32_t handler) {
+  VMAbcFile* file = nullptr;
+  uint32_t body = 0;
+  if (!RunningBody(cx, file, body)) return;
+  if (cx.sp >= cx.end) {
+    cx.vm.ThrowVerifyError(VM::Error(cx.vm, 1023));
+    return;
+  }
+  PushScopeObject(cx, BodyScopeTraits::GetCatchTraits(*file, body, handler));
+}
+
+void NewClass(StepContext& cx, uint32_t classIndex) {
+  VM& vm = cx.vm;
+  VMAbcFile* file = cx.GetAbcFile();
+  if (!HasOperands(cx, 1)) return;
+  const AbcFile* abc = file ? &file->GetAbcFile() : nullptr;
+  AbcInstanceHeader header;
+  const uint8_t* cursor = abc && classIndex < abc->GetInstanceInfos().GetSize() ? abc->GetInstanceInfos()[classIndex] : nullptr;
+  if (!cursor || !DecodeInstanceHeader(cursor, abc->GetDataEnd(), header)) {
+    vm.ThrowVerifyError(VM::Error(vm, 1107));
+    return;
+  }
+  // The base: a class object, or nothing for a class that names no super class.
+  Value& base = cx.sp[-1];
+  Object* baseObject = base.IsObject() ? base.GetObject() : nullptr;
+  const bool isClass = baseObject && baseObject->GetTraits() && baseObject->GetTraits()->IsClassTraits();
+  const bool empty = base.IsUndefined() || base.IsNullObject();
+  if (!isClass && !(empty && header.superName == 0)) {
+    vm.ThrowTypeError(VM::Error(vm, 1009));
+    return;
+  }
+  const MultinameRecord* record = file->GetMultinameRecord(header.name);
+  if (!record) return;
+  if (record->kind != MultinameRecord::Kind_QName) {
+    vm.ThrowVerifyError(VM::Error(vm, 1107));
+    return;
+  }
+  GcPtr<Namespace> ns = file->GetInternedNamespace(record->nsIndex);
+  const ASString name = file->GetInternedString(record->nameIndex);
+  if (vm.IsExceptionPending()) return;
+  if (!ns) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return;
+  }
+  Class* made = nullptr;
+  if (VMAbcFile::IsKitPackage(ns->GetUri())) {
+    // The kit's own classes are the library's, whatever the bytecode says of them.
+    made = KitClass(vm, *ns, name);
+  } else {
+    ClassTraits* traits = vm.GetClassTraitsForAbcName(*file, *record);
+    if (vm.IsExceptionPending()) return;
+    auto* script = dynamic_cast<ScriptClassTraits*>(traits);
+    if (script) {
+      // The class side keeps the scope stack as it is here; the instance side adds the class.
+      made = script->MakeClassObject(cx.scopes, cx.scopeCount);
+    } else if (traits && traits->GetInstanceTraits()) {
+      // A class another file or the library already defined: its class object stands.
+      made = traits->GetInstanceTraits()->GetClass();
+    } else {
+      vm.ThrowVerifyError(VM::Error(vm, 1014));
+    }
+  }
+  if (!made || vm.IsExceptionPending()) return;
+  base.AssignObject(made);
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/vm/dyn_attr_hash.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 
 #include <string>
@@ -99,19 +100,22 @@ TEST_F(CreationStepTest, PushScopeAndPushWith) {
 TEST_F(CreationStepTest, NewObjectKeepsTheFirstOfARepeatedName) {
   Load();
   StepContext cx = Context();
-  const char* const names[] = {"a", "b", "a", "c", "d", "e", "f"};
+  const char* const names[] = {"a", "b", "a", "c", "d", "e", "f", "g"};
   for (size_t i = 0; i < std::size(names); ++i) {
     Push(cx, StrValue(names[i]));
     Push(cx, Value(int32_t(i)));
   }
-  AS3::NewObject(cx, 7);  // the step, not the fixture's helper
+  AS3::NewObject(cx, 8);  // the step, not the fixture's helper
   ASSERT_FALSE(vm->IsExceptionPending());
   ASSERT_EQ(cx.Depth(), 1u);
   Object* made = cx.sp[-1].GetObject();
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->GetDynamicAttrCount(), 6u);
+  EXPECT_EQ(made->GetDynamicAttrCount(), 7u);
   EXPECT_EQ(made->FindDynamicAttr(Str("a").GetNode())->AsInt(), 0);
-  EXPECT_EQ(made->FindDynamicAttr(Str("f").GetNode())->AsInt(), 6);
+  EXPECT_EQ(made->FindDynamicAttr(Str("g").GetNode())->AsInt(), 7);
+  // Capacity 8 holds six entries; the seventh doubles it.
+  EXPECT_EQ(made->GetDynamicAttrs()->GetCapacity(), 16u);
+  EXPECT_EQ(made->GetDynamicAttrs()->GetLimit(), 12u);
   Drain(cx);
   // Too few operands for the pairs: VerifyError 1024 and nothing made.
   Push(cx, StrValue("x"));
@@ -207,6 +211,13 @@ TEST_F(CreationStepTest, NewFunctionCapturesSavedAndCurrentScopes) {
   EXPECT_STREQ(function->GetScopes()[0].AsString().ToCStr(), "saved");
   EXPECT_EQ(function->GetScopes()[1].GetObject(), scopes[0].GetObject());
   EXPECT_EQ(function->GetCallable().GetIndex(), m);
+  // A second function of the method shares the traits the file keeps, not the scopes.
+  frame.scopeChain = nullptr;
+  NewFunction(cx, m);
+  auto* second = dynamic_cast<ScriptFunction*>(cx.sp[-1].GetObject());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetTraits(), function->GetTraits());
+  EXPECT_EQ(second->GetScopes().GetSize(), 1u);
   Drain(cx);
   NewFunction(cx, m + 1);
   ExpectError(kVerifyErrorType, 1027, "method out of range");

@@ -90,6 +90,9 @@ void HasNext2(StepContext& cx, uint32_t objectReg, uint32_t indexReg);  // 0x32
 void NewFunction(StepContext& cx, uint32_t method);                   // 0x40
 void NewObject(StepContext& cx, uint32_t pairs);                      // 0x55
 void NewArray(StepContext& cx, uint32_t count);                       // 0x56
+void NewActivation(StepContext& cx);                                  // 0x57
+void NewClass(StepContext& cx, uint32_t classIndex);                  // 0x58
+void NewCatch(StepContext& cx, uint32_t handler);                     // 0x5A
 
 // ---- the shared operations behind them ----
 // Writes a property of any value: an object's own set operation, else a declared trait of the

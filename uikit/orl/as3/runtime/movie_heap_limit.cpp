@@ -1,8 +1,30 @@
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/text/text_allocator.h"
 
 namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+void ResetTextCacheLimits(TextAllocator* cache) {
+  if (!cache) return;
+  cache->CheckTextFormatCacheLimit(true);
+  cache->CheckParagraphFormatCacheLimit(true);
+}
+
+}  // namespace
+
+MovieHeapLimit::~MovieHeapLimit() {
+  Detach();
+  SetTextCache(nullptr);
+}
+
+void MovieHeapLimit::SetTextCache(TextAllocator* cache) {
+  if (cache) cache->AddRef();
+  if (textCache_) textCache_->Release();
+  textCache_ = cache;
+}
 
 void MovieHeapLimit::Attach(MemoryHeap* heap, GcCollector* collector, size_t userLimit, float growth) {
   Detach();
@@ -42,6 +64,7 @@ bool MovieHeapLimit::OnExceedLimit(MemoryHeap* heap, size_t overLimit) {
     // Grown by the share since the last collection: the collector runs a full collection at its
     // next opportunity rather than inside this allocation.
     if (collector_ && used > lastFootprint_ && used - lastFootprint_ >= grow) {
+      ResetTextCacheLimits(textCache_);
       collector_->SetPendingForceFlags(collector_->GetPendingForceFlags() | GcCollector::Force_Full);
       lastFootprint_ = used;
     }
@@ -53,6 +76,7 @@ bool MovieHeapLimit::OnExceedLimit(MemoryHeap* heap, size_t overLimit) {
     return false;
   }
   busy_ = true;
+  ResetTextCacheLimits(textCache_);
   collector_->ForceCollect(nullptr, GcCollector::Force_Full);
   busy_ = false;
   const size_t after = heap->GetFootprint();

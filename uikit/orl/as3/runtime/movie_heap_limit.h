@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Calyxa::Orl {
+class TextAllocator;
+}
+
 namespace Calyxa::Orl::AS3 {
 
 class GcCollector;
@@ -17,13 +21,18 @@ class GcCollector;
 class MovieHeapLimit : public HeapLimitHandler {
  public:
   MovieHeapLimit() { Refuses = true; }
-  ~MovieHeapLimit() override { Detach(); }
+  ~MovieHeapLimit() override;
   MovieHeapLimit(const MovieHeapLimit&) = delete;
   MovieHeapLimit& operator=(const MovieHeapLimit&) = delete;
 
   // Installs itself as the heap's handler; userLimit 0 is no cap. The collector may be null.
   void Attach(MemoryHeap* heap, GcCollector* collector, size_t userLimit, float growth);
   void Detach();
+  // The text engine's format caches of the movie (counted; null for none): before a collection
+  // their growth limits are recomputed from what they hold, so that caches emptied by the
+  // collection do not keep limits from their largest size.
+  void SetTextCache(TextAllocator* cache);
+  TextAllocator* GetTextCache() const { return textCache_; }
 
   bool OnExceedLimit(MemoryHeap* heap, size_t overLimit) override;
   void OnSegmentFreed(MemoryHeap* heap, size_t freedSize) override;
@@ -34,6 +43,7 @@ class MovieHeapLimit : public HeapLimitHandler {
  private:
   MemoryHeap* heap_ = nullptr;
   GcCollector* collector_ = nullptr;
+  TextAllocator* textCache_ = nullptr;
   size_t userLimit_ = 0;
   size_t lastFootprint_ = 0;
   size_t currentLimit_ = 0;

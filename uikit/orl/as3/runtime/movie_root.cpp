@@ -29,12 +29,14 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
   if (log_) log_->AddRef();
   // The setting the movie root hands its sink.
   output_.Setting = 3;
-  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), 0.25f);
+  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), heap_->GetLimitGrowth());
 }
 
 MovieRoot::~MovieRoot() {
   // The host's values and the movie's files let go of the machine's objects before it goes.
   objectInterface_.DetachAll();
+  hostValue_.SetUndefined();
+  ReleaseCallbacks();
   actionQueue_.Clear();
   ReleaseArrayTexts();
   if (wideBuffer_) heap_->Free(wideBuffer_);
@@ -122,6 +124,22 @@ void MovieRoot::ProcessFrame() {
 
 void MovieRoot::ForceCollect(unsigned flags) {
   if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
+}
+
+void MovieRoot::CollectOnNextFrame(uint32_t kind) {
+  static constexpr unsigned kFlags[] = {GcCollector::Force_Generation0,
+                                        GcCollector::Force_Generation0 | GcCollector::Force_Generation1,
+                                        GcCollector::Force_Generation0 | GcCollector::Force_Generation2};
+  collector_->SetPendingForceFlags(kind < 3 ? kFlags[kind] : kFlags[0]);
+}
+
+void MovieRoot::OnAfterAdvance(bool frameRan) {
+  if (!frameRan || gcSuspendCount_ != 0 || collector_->IsCollecting()) return;
+  if (const unsigned pending = collector_->GetPendingForceFlags()) {
+    collector_->SetPendingForceFlags(0);
+    collector_->ForceCollect(nullptr, pending);
+  }
+  collector_->CheckCollect(collectTicks_, collectNumber_, nullptr);
 }
 
 bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va_list args) {

@@ -91,8 +91,10 @@ class MovieRoot : public RefCountBase {
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   virtual void OnNewFrame() {}
-  // After every advance; `frameRan` when it ran a frame.
-  virtual void OnAfterAdvance(bool frameRan) { (void)frameRan; }
+  // After every advance; `frameRan` when it ran a frame: then the collection asked for since the
+  // last frame (CollectOnNextFrame, the heap's limit handler) runs, and the collector takes its
+  // per-frame step. Nothing is collected while collection is suspended.
+  virtual void OnAfterAdvance(bool frameRan);
   virtual void OnStageResized() {}
   virtual void OnLevelsChanged() {}
 
@@ -102,6 +104,9 @@ class MovieRoot : public RefCountBase {
   // Flags 0x8, 0x10 or 0x20, with 0x1 when the movie has no render root or is restarting.
   virtual void ForceCollect(unsigned flags);
   void SetCollectorMode(uint8_t mode) { collectorMode_ = mode; }
+  // Asks for a collection on the next frame, replacing what was asked before: generation 0 for
+  // kind 0 (and any unknown kind), up to 1 for kind 1, up to 2 for kind 2.
+  void CollectOnNextFrame(uint32_t kind);
   uint8_t GetCollectorMode() const { return collectorMode_; }
 
   // ---- ABC code ----
@@ -116,6 +121,8 @@ class MovieRoot : public RefCountBase {
   VMAbcFile* GetAbcFile(size_t i) const { return abcFiles_[i].Get(); }
 
   // ---- host interface ----
+  // Whether the path resolves.
+  bool IsAvailable(const char* path);
   // The value a path names: a definition of that whole name in the loaded scripts first, else
   // the path's tokens from the main timeline ("root", "_root", "_level0", "" and ".x"), the Stage
   // ("stage") or, with no recognised prefix, the Stage's property. False when a token does not
@@ -150,6 +157,20 @@ class MovieRoot : public RefCountBase {
   // that raises prints "Exception in CreateObject("name"):" and the exception; out is undefined.
   virtual bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count);
   virtual bool CreateArray(HostValue* out);
+  // An interned String of the UTF-8 or UTF-16 text as a host value (out undefined, false, for a
+  // null text).
+  bool CreateString(HostValue* out, const char* text);
+  bool CreateStringW(HostValue* out, const char16_t* text);
+  // Keeps the script value of a host value for the host, in place of the one kept before; the
+  // root releases it when it goes.
+  void SetHostValue(const HostValue& value);
+  const Value& GetHostValue() const { return hostValue_; }
+  // The names that scripts offer the host (ExternalInterface.addCallback): Invoke calls the
+  // callable of such a name before it looks for a path. An undefined or null callable takes the
+  // name out. False when memory is short.
+  bool AddCallback(const ASString& name, const Value& callable);
+  // The callable of a registered name, or false.
+  bool FindCallback(const char* name, Value& out) const;
   // A script function that calls the host's handler (counted while the function lives).
   virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
   // A script value as a host value: the requested type when the value asks for one, else the
@@ -199,6 +220,15 @@ class MovieRoot : public RefCountBase {
   size_t wideBytes_ = 0;
   void ReleaseArrayTexts();
   unsigned framesToRun_ = 0;
+  uint32_t collectTicks_ = 0;
+  uint32_t collectNumber_ = 0;
+  Value hostValue_;
+  struct Callback {
+    ASStringNode* name;  // counted
+    Value callable;
+  };
+  ArrayBuf<Callback, ContainerHeap::Owner> callbacks_;
+  void ReleaseCallbacks();
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 

@@ -169,6 +169,11 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
   return true;
 }
 
+bool MovieRoot::IsAvailable(const char* path) {
+  Value value;
+  return ResolvePath(value, path);
+}
+
 bool MovieRoot::GetVariable(HostValue* out, const char* path) {
   out->Clear();
   Value value;
@@ -292,7 +297,8 @@ bool MovieRoot::InvokeArgs(const char* path, HostValue* out, const HostValue* ar
   VM& vm = *vm_;
   HostArgs values(*this, args, count);
   Value function;
-  if (!ResolvePath(function, path)) return false;
+  // A name a script offered the host comes before any path of the same text.
+  if (!FindCallback(path, function) && !ResolvePath(function, path)) return false;
   Value result;
   vm.ExecuteValue(function, Value(), result, values.GetCount(), values.Get());
   if (vm.IsExceptionPending()) {
@@ -322,6 +328,84 @@ bool MovieRoot::CreateObject(HostValue* out, const char* className, const HostVa
   }
   FromValue(result, *out);
   return out->GetType() != HostValue::Type_Undefined;
+}
+
+bool MovieRoot::CreateString(HostValue* out, const char* text) {
+  out->Clear();
+  if (!text || (!vm_ && !CreateVM())) return false;
+  FromValue(Value(vm_->MakeString(text)), *out);
+  return out->GetType() != HostValue::Type_Undefined;
+}
+
+bool MovieRoot::CreateStringW(HostValue* out, const char16_t* text) {
+  out->Clear();
+  if (!text || (!vm_ && !CreateVM())) return false;
+  HostValue wide;
+  wide.SetWideString(text);
+  Value value;
+  ToValue(wide, value);
+  FromValue(value, *out);
+  return out->GetType() != HostValue::Type_Undefined;
+}
+
+void MovieRoot::SetHostValue(const HostValue& value) {
+  if (!vm_ && !CreateVM()) return;
+  Value converted;
+  ToValue(value, converted);
+  hostValue_.Swap(converted);
+}
+
+namespace {
+
+bool SameText(const ASString& text, const char* name, size_t length) {
+  return text.GetSize() == length && std::memcmp(text.ToCStr(), name, length) == 0;
+}
+
+}  // namespace
+
+bool MovieRoot::AddCallback(const ASString& name, const Value& callable) {
+  const bool remove = callable.IsUndefined() || callable.IsNullObject();
+  for (size_t i = 0; i < callbacks_.GetSize(); ++i) {
+    if (!SameText(ASString(callbacks_[i].name), name.ToCStr(), name.GetSize())) continue;
+    if (!remove) {
+      callbacks_[i].callable.Assign(callable);
+      return true;
+    }
+    // The order of the names does not matter: the last entry takes the place of the removed one.
+    const size_t last = callbacks_.GetSize() - 1;
+    callbacks_[i].name->Release();
+    callbacks_[i].name = callbacks_[last].name;
+    callbacks_[i].callable.Assign(callbacks_[last].callable);
+    callbacks_[last].callable.SetUndefined();
+    callbacks_.Resize(last);
+    return true;
+  }
+  if (remove) return true;
+  Callback entry{name.GetNode(), Value()};
+  if (!callbacks_.PushBack(entry)) return false;
+  name.GetNode()->AddRef();
+  callbacks_[callbacks_.GetSize() - 1].callable.Assign(callable);
+  return true;
+}
+
+bool MovieRoot::FindCallback(const char* name, Value& out) const {
+  if (!name) return false;
+  const size_t length = std::strlen(name);
+  for (size_t i = 0; i < callbacks_.GetSize(); ++i) {
+    if (SameText(ASString(callbacks_[i].name), name, length)) {
+      out.Assign(callbacks_[i].callable);
+      return true;
+    }
+  }
+  return false;
+}
+
+void MovieRoot::ReleaseCallbacks() {
+  for (size_t i = callbacks_.GetSize(); i-- > 0;) {
+    callbacks_[i].callable.SetUndefined();
+    callbacks_[i].name->Release();
+  }
+  callbacks_.Clear();
 }
 
 bool MovieRoot::CreateArray(HostValue* out) {

@@ -284,6 +284,93 @@ TEST_F(MovieRootHostTest, CreatedObjectsArraysAndFunctions) {
   handler->Release();
 }
 
+TEST_F(MovieRootHostTest, StringsHostValuesAndAvailability) {
+  root->main = NewObject();
+  Set(root->main, "a", Value(int32_t(5)));
+  EXPECT_TRUE(root->IsAvailable("root.a"));
+  EXPECT_FALSE(root->IsAvailable("root.b"));
+  EXPECT_FALSE(root->IsAvailable(nullptr));
+
+  HostValue out;
+  ASSERT_TRUE(root->CreateString(&out, "plain"));
+  EXPECT_EQ(out.GetType(), HostValue::Type_String);
+  EXPECT_STREQ(out.Payload.Text, "plain");
+  const char16_t wide[] = {u'\u00e9', u't', u'\u00e9', 0};
+  ASSERT_TRUE(root->CreateStringW(&out, wide));
+  EXPECT_EQ(out.GetType(), HostValue::Type_String);
+  EXPECT_STREQ(out.Payload.Text, "\xC3\xA9t\xC3\xA9");
+  EXPECT_FALSE(root->CreateString(&out, nullptr));
+  EXPECT_EQ(out.GetType(), HostValue::Type_Undefined);
+
+  // The root keeps the host's value until it is replaced.
+  HostValue object;
+  ASSERT_TRUE(root->CreateObject(&object, nullptr, nullptr, 0));
+  root->SetHostValue(object);
+  Value kept;
+  root->ToValue(object, kept);
+  EXPECT_EQ(root->GetHostValue().GetObject(), kept.GetObject());
+  HostValue number;
+  number.SetNumber(2.5);
+  root->SetHostValue(number);
+  EXPECT_EQ(root->GetHostValue().AsNumber(), 2.5);
+}
+
+TEST_F(MovieRootHostTest, RegisteredCallbacksComeBeforePaths) {
+  root->stage = NewObject();
+  Handler* onPath = new Handler;
+  Handler* onName = new Handler;
+  HostValue pathFunction, nameFunction;
+  ASSERT_TRUE(root->CreateFunction(&pathFunction, onPath, nullptr));
+  ASSERT_TRUE(root->CreateFunction(&nameFunction, onName, nullptr));
+  Value pathCallable, nameCallable;
+  root->ToValue(pathFunction, pathCallable);
+  root->ToValue(nameFunction, nameCallable);
+  Set(root->stage, "go", pathCallable);
+  const ASString go = vm->MakeString("go");
+  ASSERT_TRUE(root->AddCallback(go, nameCallable));
+  HostValue arg;
+  arg.SetInt(1);
+  EXPECT_TRUE(root->Invoke("go", nullptr, &arg, 1));
+  EXPECT_EQ(onName->received, 2u);
+  EXPECT_EQ(onPath->received, 0u);
+  // Taken out again: the path answers.
+  ASSERT_TRUE(root->AddCallback(go, Value()));
+  Value none;
+  EXPECT_FALSE(root->FindCallback("go", none));
+  EXPECT_TRUE(root->Invoke("go", nullptr, &arg, 1));
+  EXPECT_EQ(onPath->received, 2u);
+  pathFunction.Clear();
+  nameFunction.Clear();
+  pathCallable.SetUndefined();
+  nameCallable.SetUndefined();
+  onPath->Release();
+  onName->Release();
+}
+
+TEST_F(MovieRootHostTest, CollectionsAskedForRunAfterTheNextFrame) {
+  struct Row {
+    uint32_t kind;
+    unsigned flags;
+  };
+  const Row rows[] = {{0, 0x08}, {1, 0x18}, {2, 0x28}, {7, 0x08}};
+  for (const Row& row : rows) {
+    root->CollectOnNextFrame(row.kind);
+    EXPECT_EQ(collector->GetPendingForceFlags(), row.flags) << row.kind;
+  }
+  // The full collection that the heap's limit handler asks for (the count of full ones shows it).
+  collector->SetPendingForceFlags(GcCollector::Force_Full);
+  const uint32_t before = collector->GetCollectionsRun();
+  root->OnAfterAdvance(false);  // no frame ran: it waits
+  EXPECT_EQ(collector->GetPendingForceFlags(), unsigned(GcCollector::Force_Full));
+  root->SuspendGarbageCollection(true);
+  root->OnAfterAdvance(true);  // suspended: it waits
+  EXPECT_EQ(collector->GetCollectionsRun(), before);
+  root->SuspendGarbageCollection(false);
+  root->OnAfterAdvance(true);
+  EXPECT_EQ(collector->GetPendingForceFlags(), 0u);
+  EXPECT_EQ(collector->GetCollectionsRun(), before + 1);
+}
+
 TEST_F(MovieRootHostTest, AbcBlobsLoadOncePerKey) {
   AbcWriter w;
   const uint32_t pub = w.Namespace(0x16, w.String(""));

@@ -25,6 +25,11 @@ class InstanceTraits : public Traits {
   virtual void RunConstructor(Object* instance, unsigned argc, const Value* argv);
   // Whether construction runs the instance's constructor.
   virtual bool HasPreConstructor() const { return true; }
+  // Classes whose instances are native objects build, for a bytecode subclass, the native object
+  // in memory of the subclass's instance size with the subclass's traits; the subclass's own slots
+  // follow the native ones. Null for classes whose instances are plain objects.
+  virtual bool HasNativeInstances() const { return false; }
+  virtual Object* ConstructAt(void* /*memory*/, InstanceTraits* /*traits*/) { return nullptr; }
   // Registers the methods of the traits' interfaces on the target (the system domain when none
   // is given). False with VerifyError 1014 pending when an interface is not found.
   virtual bool AddInterfaces(VMAppDomain* domain, Traits* target);

@@ -97,7 +97,21 @@ void Traits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   classObject_.Visit(collector, visit);
   parent_.Visit(collector, visit);
   if (vtable_) vtable_->Visit(collector, visit);
+  for (size_t i = 0; i < savedScope_.GetSize(); ++i) Value::VisitChild(collector, savedScope_[i], visit);
 }
+
+bool Traits::CaptureScope(const Value* scopes, size_t count, size_t spare) {
+  if (scopeCaptured_) return true;
+  // The spare entries are reserved with the chain, so that the append that follows a capture
+  // finds its room.
+  if (!savedScope_.Resize(count + spare)) return false;
+  savedScope_.Resize(count);
+  for (size_t i = 0; i < count; ++i) savedScope_[i].Assign(scopes[i]);
+  scopeCaptured_ = true;
+  return true;
+}
+
+bool Traits::AppendSavedScope(const Value& v) { return scopeCaptured_ && savedScope_.PushBack(v); }
 
 bool Traits::NamespacesMatch(const Namespace& a, const Namespace& b) {
   if (&a == &b) return true;
@@ -240,6 +254,11 @@ int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t pos
   const int64_t index = AppendBinding(name, ns, word, position);
   if (index >= 0 && type) GetSlotInfo(uint64_t(index))->dataType_.SetPtr(type);
   return index;
+}
+
+int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly) {
+  const uint32_t word = (uint32_t(SlotInfo::Bind_Value) << SlotInfo::kKindShift) | (readOnly ? 1u : 0u);
+  return AppendBinding(name, ns, word, offset);
 }
 
 bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) {

@@ -288,6 +288,9 @@ class Traits : public GcObject {
   // Adds a data slot held in the owner's value array at position, typed by type (null: any).
   // Its global index, or -1 when memory is short.
   int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type, bool readOnly = false);
+  // Adds a data slot held as a Value inside the object at that byte offset (bytecode slots of a
+  // class whose instances are native objects). Its global index, or -1 when memory is short.
+  int64_t AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly = false);
   // Adds or merges a method, getter or setter binding whose method-table entry is the value (a
   // native thunk or a method of an ABC file). False, with VerifyError 1053 pending, when a data
   // slot already holds the name; false when memory is short.
@@ -351,6 +354,18 @@ class Traits : public GcObject {
   virtual uint32_t GetInterfaceCount() const { return 0; }
   virtual const InstanceTraits* ResolveInterface(uint32_t i) const;
 
+  // The scope chain that the methods bound here run under: a bytecode class's class side keeps
+  // the scopes its newclass saw, its instance side the same followed by the class object. Null
+  // until captured.
+  const ValueArray* GetSavedScope() const { return scopeCaptured_ ? &savedScope_ : nullptr; }
+  // Copies the scope values, with added references, and keeps room for `spare` more
+  // (AppendSavedScope). Only the first call for a traits captures: a class's scopes are those of
+  // its first creation. False when memory is short.
+  bool CaptureScope(const Value* scopes, size_t count, size_t spare);
+  // Appends to the captured chain (the class object for an instance side). False when memory is
+  // short or nothing was captured.
+  bool AppendSavedScope(const Value& v);
+
  protected:
 
   // Records a binding that could not be added while building: memory ran out unless the binding
@@ -372,6 +387,8 @@ class Traits : public GcObject {
   GcPtr<Traits> parent_;
   VTable* vtable_ = nullptr;
   bool complete_ = true;
+  bool scopeCaptured_ = false;
+  ValueArray savedScope_;
 };
 
 }  // namespace Calyxa::Orl::AS3

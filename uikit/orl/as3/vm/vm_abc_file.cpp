@@ -1,12 +1,14 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/tracer.h"
@@ -50,6 +52,28 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
     if (multinames_[i]) multinames_[i]->Visit(collector, visit);
   }
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
+  scopeTraits_.ForEach([collector, visit](uint64_t, GcPtr<InstanceTraits>& t) { t.Visit(collector, visit); });
+}
+
+InstanceTraits* VMAbcFile::GetScopeTraits(uint64_t key) {
+  GcPtr<InstanceTraits>* found = scopeTraits_.Get(key);
+  return found ? found->Get() : nullptr;
+}
+
+bool VMAbcFile::KeepScopeTraits(uint64_t key, InstanceTraits* traits) {
+  return scopeTraits_.Set(key, GcPtr<InstanceTraits>(traits));
+}
+
+InstanceTraits* VMAbcFile::GetFunctionTraits(uint32_t methodIndex) {
+  const uint64_t key = FunctionKey(methodIndex);
+  if (InstanceTraits* kept = GetScopeTraits(key)) return kept;
+  auto* made = NewOnVMHeap<FunctionInstanceTraits>(*vm_, StatMV_VM_InstanceTraits_Mem, *vm_, this, methodIndex);
+  GcPtr<InstanceTraits> held = made ? GcPtr<InstanceTraits>::AdoptFrom(made) : GcPtr<InstanceTraits>();
+  if (!made || !made->IsComplete() || !KeepScopeTraits(key, made)) {
+    if (!vm_->IsExceptionPending()) vm_->ThrowMemoryError(VM::Error(*vm_, 1000));
+    return vm_->GetFunctionTraits();
+  }
+  return made;
 }
 
 void VMAbcFile::Finalize() { Unload(); }

@@ -16,6 +16,7 @@ namespace Calyxa::Orl::AS3 {
 
 class AbcFile;
 class ClassTraits;
+class InstanceTraits;
 class Namespace;
 class Multiname;
 class NsSet;
@@ -76,6 +77,19 @@ class VMAbcFile : public GcObject {
   ASStringNode* GetRegisteredName(size_t i) const { return registeredNames_[i]; }
   // Keeps a class made for the file (the vector of one of its classes) as long as the file.
   bool KeepClass(ClassTraits* traits);
+  // Traits made at run time for the file's methods, made on first use and kept with the file:
+  // the scope objects of its method bodies (an activation, a catch scope of one handler) and the
+  // function objects of its methods. Null when not made yet.
+  static uint64_t ActivationKey(uint32_t bodyIndex) { return uint64_t(bodyIndex) << 32; }
+  static uint64_t CatchKey(uint32_t bodyIndex, uint32_t handler) { return (uint64_t(bodyIndex) << 32) | (uint64_t(handler) + 1); }
+  static uint64_t FunctionKey(uint32_t methodIndex) { return (uint64_t(1) << 63) | methodIndex; }
+  InstanceTraits* GetScopeTraits(uint64_t key);
+  // False when memory is short.
+  bool KeepScopeTraits(uint64_t key, InstanceTraits* traits);
+  // The instance traits of the function objects of a method, shared by every function that
+  // newfunction makes of it; the VM's plain function traits when they cannot be made (with the
+  // error pending).
+  InstanceTraits* GetFunctionTraits(uint32_t methodIndex);
 
   // ---- loading ----
   // Registers the file's classes in its domain: a class of the kit's own packages is skipped, a
@@ -123,6 +137,8 @@ class VMAbcFile : public GcObject {
   ArrayBuf<GcPtr<NsSet>, ContainerHeap::Owner> namespaceSets_;
   HashTable<uint64_t, GcPtr<Namespace>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_IntNamespace_Mem>
       namespaces_;
+  HashTable<uint64_t, GcPtr<InstanceTraits>, IndexHash, std::equal_to<uint64_t>, ContainerHeap::Owner, StatMV_VM_InstanceTraits_Mem>
+      scopeTraits_;
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -102,6 +102,13 @@ TEST_F(AbcLoadingTest, ClassesOfAFileBindInTwoPasses) {
   EXPECT_STREQ(v.AsString().ToCStr(), "p");
   ASSERT_TRUE(object.GetObject()->GetProperty(Public("own"), v));
   EXPECT_EQ(v.AsNumber(), 2.5);
+  // Defaults come from a template the traits keep: a second instance does not see the first's
+  // writes.
+  ASSERT_TRUE(object.GetObject()->SetProperty(Public("count"), Value(int32_t(9))));
+  Value second;
+  instances.MakeInstance(second);
+  ASSERT_TRUE(second.GetObject() && second.GetObject()->GetProperty(Public("count"), v));
+  EXPECT_EQ(v.AsInt(), -7);
   EXPECT_TRUE(instances.IsDynamic()) << "the sealed flag is clear";
   EXPECT_TRUE(childTraits->IsAbcTraits() && instances.IsAbcTraits());
 }
@@ -134,6 +141,112 @@ TEST_F(AbcLoadingTest, ClassesThatCannotCompleteWithdrawTheFile) {
     EXPECT_EQ(Find("A"), nullptr) << row.label << ": the failed file's classes are withdrawn";
     EXPECT_EQ(Find("B"), nullptr) << row.label;
   }
+}
+
+TEST_F(AbcLoadingTest, ClassesOverNativeClassesKeepTheNativeFields) {
+  // MyError extends Error; Coded extends MyError. Their slots follow Error's native fields.
+  AddClass(Name("MyError"), Name("Error"), {SlotTrait(Name("code"), 1, w.Int(3), 0x03)});
+  AddClass(Name("Coded"), Name("MyError"), {SlotTrait(Name("detail"), 1, w.String("d"), 0x01)});
+  GcPtr<VMAbcFile> file = Load();
+  ASSERT_TRUE(file) << Printed();
+  InstanceTraits* error = vm->GetClassTraitsForType(kErrorType)->GetInstanceTraits();
+  InstanceTraits& mine = *Find("MyError")->GetInstanceTraits();
+  InstanceTraits& coded = *Find("Coded")->GetInstanceTraits();
+  EXPECT_EQ(mine.GetInstanceSize(), error->GetInstanceSize() + sizeof(Value));
+  EXPECT_EQ(coded.GetInstanceSize(), mine.GetInstanceSize() + sizeof(Value));
+  Value object;
+  coded.MakeInstance(object);
+  auto* instance = dynamic_cast<ErrorInstance*>(object.GetObject());
+  ASSERT_NE(instance, nullptr) << "the native part is an Error";
+  // Writing the native fields leaves the bytecode slots alone, and the other way round.
+  Object& o = *instance;
+  ASSERT_TRUE(o.SetProperty(Public("message"), StrValue("boom")));
+  ASSERT_TRUE(o.SetProperty(Public("code"), Value(int32_t(41))));
+  Value v;
+  ASSERT_TRUE(o.GetProperty(Public("message"), v));
+  EXPECT_STREQ(v.AsString().ToCStr(), "boom");
+  ASSERT_TRUE(o.GetProperty(Public("code"), v));
+  EXPECT_EQ(v.AsInt(), 41);
+  ASSERT_TRUE(o.GetProperty(Public("detail"), v));
+  EXPECT_STREQ(v.AsString().ToCStr(), "d");
+  EXPECT_STREQ(ASString(instance->GetMessage()).ToCStr(), "boom");
+  // The next instance starts from the defaults again, not from what the first one holds.
+  Value next;
+  coded.MakeInstance(next);
+  ASSERT_TRUE(next.GetObject() && next.GetObject()->GetProperty(Public("code"), v));
+  EXPECT_EQ(v.AsInt(), 3);
+}
+
+TEST_F(AbcLoadingTest, OnlyClassesWithoutTheSealedFlagTakeNewProperties) {
+  AddClass(Name("Open"), 0, {}, {}, 0);
+  AddClass(Name("Sealed"), 0, {}, {}, 0x01);
+  ASSERT_TRUE(Load()) << Printed();
+  struct Row {
+    const char* name;
+    bool takes;
+  };
+  for (const Row& row : {Row{"Open", true}, Row{"Sealed", false}}) {
+    Value object;
+    Find(row.name)->GetInstanceTraits()->MakeInstance(object);
+    ASSERT_TRUE(object.GetObject()) << row.name;
+    EXPECT_EQ(object.GetObject()->SetProperty(Public("added"), Value(int32_t(1))), row.takes) << row.name;
+    if (row.takes) continue;
+    EXPECT_EQ(TakeErrorId(&kReferenceErrorType), 1056) << row.name;
+  }
+}
+
+TEST_F(AbcLoadingTest, LongChainsBindWithinTheDepthCapAndStopPastIt) {
+  // Interfaces each extending the next, and classes each extending the next: a chain within the
+  // cap binds, one past it is refused with VerifyError 1001; neither may exhaust the native stack.
+  struct Row {
+    uint32_t length;
+    bool interfaces;
+    bool binds;
+  };
+  const Row rows[] = {{1000, true, true}, {1100, true, false}, {1000, false, true}, {1100, false, false}};
+  for (const Row& row : rows) {
+    w = AbcWriter();
+    empty.reset();
+    pub = w.Namespace(0x16, w.String(""));
+    std::vector<uint32_t> names;
+    // Names of their own per row: the rows share the machine's domain.
+    const std::string prefix = std::string(row.interfaces ? "I" : "C") + std::to_string(row.length) + "_";
+    for (uint32_t i = 0; i < row.length; ++i) names.push_back(Name((prefix + std::to_string(i)).c_str()));
+    for (uint32_t i = 0; i < row.length; ++i) {
+      const bool last = i + 1 == row.length;
+      if (row.interfaces) {
+        AddClass(names[i], 0, {}, last ? std::vector<uint32_t>{} : std::vector<uint32_t>{names[i + 1]}, 0x04);
+      } else {
+        AddClass(names[i], last ? 0 : names[i + 1]);
+      }
+    }
+    output.lines.clear();
+    GcPtr<VMAbcFile> file = Load(("chain" + std::to_string(row.length) + (row.interfaces ? "i" : "c")).c_str());
+    EXPECT_EQ(bool(file), row.binds) << row.length << " " << row.interfaces;
+    if (!row.binds) {
+      EXPECT_NE(Printed().find("Error #1001"), std::string::npos) << Printed();
+    }
+    EXPECT_FALSE(vm->IsExceptionPending());
+  }
+}
+
+TEST_F(AbcLoadingTest, ConstructorsAndStaticInitialisersStopAtTheCallLimit) {
+  AddClass(Name("Deep"), 0);
+  ASSERT_TRUE(Load()) << Printed();
+  auto* traits = dynamic_cast<ScriptClassTraits*>(Find("Deep"));
+  ASSERT_NE(traits, nullptr);
+  Value object;
+  traits->GetInstanceTraits()->MakeInstance(object);
+  ASSERT_TRUE(object.GetObject());
+  // The call stack at its limit, as a recursive constructor chain leaves it.
+  while (vm->GetCallDepth() < VM::kMaxCallDepth) ASSERT_NE(vm->GetCallStack().Push(vm->GetHeap()), nullptr);
+  traits->GetInstanceTraits()->RunConstructor(object.GetObject(), 0, nullptr);
+  EXPECT_EQ(TakeErrorId(&kErrorType), 1023);
+  const Value none;
+  EXPECT_EQ(traits->MakeClassObject(&none, 0), nullptr);  // its static initialiser cannot run
+  EXPECT_EQ(TakeErrorId(&kErrorType), 1023);
+  EXPECT_EQ(vm->GetCallDepth(), size_t(VM::kMaxCallDepth));
+  while (vm->GetCallDepth()) vm->GetCallStack().Pop(*vm);
 }
 
 TEST_F(AbcLoadingTest, KnownClassesAreNotRedefined) {

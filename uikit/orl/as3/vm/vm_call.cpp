@@ -164,6 +164,12 @@ CallFrame* PushMethodFrame(VM& vm, const Value& func, const Value& method, Value
   frame->result = result;
   frame->abcFile = file;
   frame->owner = owner;
+  // A method of a bytecode class runs under the scopes its class saved at its creation, whose
+  // outermost entry is the global of the class's script.
+  if (!scopes && owner && owner->GetSavedScope()) {
+    scopes = owner->GetSavedScope();
+    if (!scopeGlobal && scopes->GetSize() && (*scopes)[0].IsObject()) scopeGlobal = (*scopes)[0].GetObject();
+  }
   frame->global = scopeGlobal ? scopeGlobal : global;
   frame->scopeChain = scopes;
   return frame;

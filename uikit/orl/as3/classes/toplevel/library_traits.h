@@ -66,6 +66,8 @@ class NativeInstanceTraits : public Base {
     }
     out.Swap(made);
   }
+  bool HasNativeInstances() const override { return true; }
+  Object* ConstructAt(void* memory, InstanceTraits* traits) override { return new (memory) T(traits); }
 };
 
 void* AllocOnVMHeap(VM& vm, size_t size, unsigned statId);

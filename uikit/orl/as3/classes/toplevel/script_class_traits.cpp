@@ -85,13 +85,16 @@ void RunInitialiser(VM& vm, Traits& owner, uint32_t method, Object* self, unsign
   vm.ExecuteMethod(function, function, receiver, result, argc, const_cast<Value*>(argv));
 }
 
+constexpr uint32_t kMaxInlineEnd = 1u << 24;
+
 // Class initialisation walks parents and interfaces of bytecode classes; an untrusted file may
 // make either chain as deep as it likes, so the depth is capped.
 thread_local unsigned gBuildDepth = 0;
 
 }  // namespace
 
-bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount) {
+bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
+                         uint32_t* inlineEnd) {
   VM& vm = file.GetVM();
   const uint8_t* end = file.GetAbcFile().GetDataEnd();
   // Data kinds first so that slot ids count from 1 in list order, then the methods.
@@ -110,6 +113,16 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       GcPtr<Namespace> ns;
       ASString name = vm.GetBuiltin(0);
       if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+      if (data && inlineEnd) {
+        // An instance holds at most a few megabytes of slots; a list that asks for more is refused
+        // before the offset could wrap.
+        if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
+        if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const) < 0) {
+          return OutOfMemory(vm);
+        }
+        *inlineEnd += uint32_t(sizeof(Value));
+        continue;
+      }
       if (data) {
         if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr,
                                      kind == AbcTraitHeader::Kind_Const) < 0) {
@@ -155,13 +168,23 @@ ScriptInstanceTraits::ScriptInstanceTraits(VM& vm, VMAbcFile& file, uint32_t cla
   name_->AddRef();
   flags_ |= Flag_Abc;
   if (headerFlags & AbcInstanceHeader::Flag_Interface) flags_ |= Flag_Interface;
-  if (auto* scriptParent = dynamic_cast<ScriptInstanceTraits*>(parent)) valueCount_ = scriptParent->valueCount_;
-  SetInstanceSize(std::max<uint32_t>(parent ? parent->GetInstanceSize() : 0, uint32_t(sizeof(ScriptObject))));
+  auto* scriptParent = dynamic_cast<ScriptInstanceTraits*>(parent);
+  if (scriptParent) {
+    valueCount_ = scriptParent->valueCount_;
+    native_ = scriptParent->native_;
+  } else if (parent && parent->HasNativeInstances()) {
+    native_ = parent;
+  }
+  // Over a native class the bytecode slots start at its instance size (kept aligned for Values);
+  // otherwise the object is a ScriptObject and the slots are in its value array.
+  const uint32_t parentSize = parent ? parent->GetInstanceSize() : 0;
+  SetInstanceSize(native_ ? (parentSize + 7u) & ~7u : std::max<uint32_t>(parentSize, uint32_t(sizeof(ScriptObject))));
 }
 
 void ScriptInstanceTraits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   InstanceTraits::VisitChildren(collector, visit);
   file_.Visit(collector, visit);
+  defaults_.Visit(collector, visit);
   for (size_t i = 0; i < resolvedInterfaces_.GetSize(); ++i) resolvedInterfaces_[i].Visit(collector, visit);
 }
 
@@ -186,7 +209,19 @@ bool ScriptInstanceTraits::Build() {
   const uint8_t* cursor = nullptr;
   InstanceTail tail;
   if (!InstanceHeader(file, classIndex_, header, &cursor) || !DecodeInstanceTail(file, cursor, tail)) return false;
-  if (!AddAbcTraitBindings(*this, file, tail.traits, valueCount_)) return false;
+  // A library class with native fields whose instances cannot be built for a subclass cannot be
+  // extended: a ScriptObject in its place would overlay those fields.
+  InstanceTraits* library = nullptr;
+  for (Traits* t = GetParent(); t && !library; t = t->GetParent()) {
+    if (!dynamic_cast<ScriptInstanceTraits*>(t)) library = static_cast<InstanceTraits*>(t);
+  }
+  if (!native_ && library && library->GetInstanceSize() > sizeof(ObjectInstance)) {
+    vm.ThrowVerifyError(VM::Error(vm, 1001));
+    return false;
+  }
+  uint32_t inlineEnd = GetInstanceSize();
+  if (!AddAbcTraitBindings(*this, file, tail.traits, valueCount_, native_ ? &inlineEnd : nullptr)) return false;
+  if (native_) SetInstanceSize(inlineEnd);
   const uint8_t* end = file.GetAbcFile().GetDataEnd();
   const uint8_t* at = tail.interfaces;
   uint32_t count = 0;
@@ -209,28 +244,36 @@ bool ScriptInstanceTraits::Build() {
   return true;
 }
 
-void ScriptInstanceTraits::MakeInstance(Value& out) {
-  VM& vm = GetVM();
+Object* ScriptInstanceTraits::ConstructAt(void* memory, InstanceTraits* traits) {
+  return native_ ? native_->ConstructAt(memory, traits) : nullptr;
+}
+
+Object* ScriptInstanceTraits::NewBareInstance(Value& made) {
   void* memory = AllocInstance();
-  Value made;
-  auto* object = memory ? new (memory) ScriptObject(this, valueCount_) : nullptr;
-  if (object) made.AdoptObject(object);
-  if (!object || !object->HasValues()) {
-    OutOfMemory(vm);
-    out.SetNull();
-    return;
+  Object* object = nullptr;
+  if (native_) {
+    object = memory ? native_->ConstructAt(memory, this) : nullptr;
+    if (object) made.AdoptObject(object);
+  } else {
+    auto* script = memory ? new (memory) ScriptObject(this, valueCount_) : nullptr;
+    if (script) made.AdoptObject(script);
+    object = script && script->HasValues() ? script : nullptr;
+  }
+  if (!object) {
+    OutOfMemory(GetVM());
+    return nullptr;
   }
   InitSlots(object);
+  return object;
+}
+
+bool ScriptInstanceTraits::WriteChainDefaults(Object& object) {
   // Each bytecode level of the chain writes its own slots' defaults, the root's first.
   ArrayBuf<ScriptInstanceTraits*> chain;
   for (Traits* t = this; t && chain.GetSize() < kMaxChainDepth; t = t->GetParent()) {
     auto* script = dynamic_cast<ScriptInstanceTraits*>(t);
     if (!script) break;
-    if (!chain.PushBack(script)) {
-      OutOfMemory(vm);
-      out.SetNull();
-      return;
-    }
+    if (!chain.PushBack(script)) return OutOfMemory(GetVM());
   }
   for (size_t i = chain.GetSize(); i-- > 0;) {
     ScriptInstanceTraits& level = *chain[i];
@@ -238,10 +281,45 @@ void ScriptInstanceTraits::MakeInstance(Value& out) {
     const uint8_t* cursor = nullptr;
     InstanceTail tail;
     if (!InstanceHeader(*level.file_, level.classIndex_, header, &cursor) ||
-        !DecodeInstanceTail(*level.file_, cursor, tail) || !InitTraitSlots(level, *level.file_, tail.traits, *object)) {
+        !DecodeInstanceTail(*level.file_, cursor, tail) || !InitTraitSlots(level, *level.file_, tail.traits, object)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScriptInstanceTraits::CopyDefaults(Object& from, Object& to) {
+  if (!native_) return to.GetSlotValues()->Assign(*from.GetSlotValues()) || OutOfMemory(GetVM());
+  // Over a native class the bytecode slots are Values inside the object, level by level.
+  unsigned depth = 0;
+  for (Traits* t = this; t && depth < kMaxChainDepth; t = t->GetParent(), ++depth) {
+    if (!dynamic_cast<ScriptInstanceTraits*>(t)) break;
+    const SlotTable& table = t->GetSlots();
+    for (uint64_t i = table.GetFirstOwnIndex(); i < table.GetSlotCount(); ++i) {
+      const SlotInfo* info = table.GetSlotInfo(i);
+      if (info && info->GetKind() == SlotInfo::Bind_Value && !info->IsNative()) info->CopySlotValue(&from, &to);
+    }
+  }
+  return true;
+}
+
+void ScriptInstanceTraits::MakeInstance(Value& out) {
+  // The defaults are written once, into a template instance that the traits keep; each new
+  // instance copies them from it rather than reading the bytecode again.
+  if (!defaults_) {
+    Value held;
+    Object* made = NewBareInstance(held);
+    if (!made || !WriteChainDefaults(*made)) {
       out.SetNull();
       return;
     }
+    defaults_.SetPtr(made);
+  }
+  Value made;
+  Object* object = NewBareInstance(made);
+  if (!object || !CopyDefaults(*defaults_, *object)) {
+    out.SetNull();
+    return;
   }
   out.Swap(made);
 }
@@ -366,21 +444,39 @@ void ScriptClassTraits::MakeClass() {
   auto* instances = static_cast<ScriptInstanceTraits*>(GetInstanceTraits());
   if (instances->GetClassObject()) return;
   // A class first used before its script ran runs the script, which makes the class.
-  if (auto* global = dynamic_cast<ScriptGlobal*>(instances->GetScriptGlobal());
-      global && global->GetState() == ScriptGlobal::State_NotRun) {
-    global->RunScript();
+  Object* global = instances->GetScriptGlobal();
+  if (auto* script = dynamic_cast<ScriptGlobal*>(global); script && script->GetState() == ScriptGlobal::State_NotRun) {
+    script->RunScript();
     if (instances->GetClassObject() || vm.IsExceptionPending()) return;
   }
+  Value scope;
+  if (global) scope.AssignObject(global);
+  MakeClassObject(&scope, global ? 1 : 0);
+}
+
+Class* ScriptClassTraits::MakeClassObject(const Value* scopes, size_t scopeCount) {
+  VM& vm = GetVM();
+  if (!EnsureInstanceTraits()) return nullptr;
+  auto* instances = static_cast<ScriptInstanceTraits*>(GetInstanceTraits());
+  if (Class* made = instances->GetClassObject()) return made;
   void* memory = Class::Allocate(vm, sizeof(ScriptClass));
   if (!memory) {
     OutOfMemory(vm);
-    return;
+    return nullptr;
   }
+  // The instance traits hold the class object from here on.
   auto* classObject = new (memory) ScriptClass(this, valueCount_);
   InitSlots(classObject);
   AbcClassInfo info;
-  if (!ClassInfo(*file_, classIndex_, info) || !InitTraitSlots(*this, *file_, info.traits, *classObject)) return;
+  if (!ClassInfo(*file_, classIndex_, info) || !InitTraitSlots(*this, *file_, info.traits, *classObject)) return nullptr;
+  // Static methods see the scopes of the newclass; instance methods see the class object too.
+  if (!CaptureScope(scopes, scopeCount, 0) || !instances->CaptureScope(scopes, scopeCount, 1) ||
+      !instances->AppendSavedScope(Value(static_cast<Object*>(classObject)))) {
+    OutOfMemory(vm);
+    return nullptr;
+  }
   RunInitialiser(vm, *this, info.staticInit, classObject, 0, nullptr);
+  return vm.IsExceptionPending() ? nullptr : classObject;
 }
 
 }  // namespace Calyxa::Orl::AS3

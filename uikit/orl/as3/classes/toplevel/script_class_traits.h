@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/value.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl::AS3 {
@@ -20,11 +21,13 @@ namespace Calyxa::Orl::AS3 {
 class VMAbcFile;
 
 // Adds the bindings of an ABC trait list (at its count) to the traits: the data kinds at value
-// positions from valueCount on (which it advances), then the method kinds. False, with the error
-// pending, on a list that runs past the file (VerifyError 1107), a name that is not a plain
+// positions from valueCount on (which it advances), or, with inlineEnd, as Values inside the
+// object from that byte offset on (which it advances); then the method kinds. False, with the
+// error pending, on a list that runs past the file (VerifyError 1107), a name that is not a plain
 // qualified name (1107), a bad pool index (1032), a method index outside the file (1032) or a
 // method over a data slot (1053); false too when memory is short.
-bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount);
+bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
+                         uint32_t* inlineEnd = nullptr);
 
 // An object whose bytecode-declared slots live in its own value array: instances of bytecode
 // classes and the global objects of scripts.
@@ -65,8 +68,11 @@ class ScriptInstanceTraits : public InstanceTraits {
   // interfaces. False with the error pending (VerifyError 1014 for an interface no class
   // answers).
   bool Build();
-  // A ScriptObject with the slot values of the chain's bytecode defaults.
+  // A ScriptObject with the slot values of the chain's bytecode defaults; for a class built on a
+  // native class, the native object with the bytecode slots after its own.
   void MakeInstance(Value& out) override;
+  bool HasNativeInstances() const override { return native_ != nullptr; }
+  Object* ConstructAt(void* memory, InstanceTraits* traits) override;
   // Runs the instance initialiser of the bytecode with the instance as this; Error 1023 at the
   // call limit.
   void RunConstructor(Object* instance, unsigned argc, const Value* argv) override;
@@ -81,10 +87,20 @@ class ScriptInstanceTraits : public InstanceTraits {
   void SetScriptGlobal(Object* global) { scriptGlobal_ = global; }
 
  private:
+  // A new instance with cleared slots; null with MemoryError 1000 pending.
+  Object* NewBareInstance(Value& made);
+  bool WriteChainDefaults(Object& object);
+  bool CopyDefaults(Object& from, Object& to);
+
   GcPtr<VMAbcFile> file_;
   uint32_t classIndex_;
   ASStringNode* name_;  // counted
+  GcPtr<Object> defaults_;  // the template instance, made on first use
   uint32_t valueCount_ = 0;
+  // The nearest library class of the chain whose instances are native objects (held through the
+  // parent chain), or null: then instances are ScriptObjects and the slots live in their value
+  // arrays.
+  InstanceTraits* native_ = nullptr;
   Object* scriptGlobal_ = nullptr;
   ArrayBuf<GcPtr<InstanceTraits>, ContainerHeap::Owner> resolvedInterfaces_;
 };
@@ -98,9 +114,14 @@ class ScriptClassTraits : public ClassTraits {
   ASString GetName() const override;
   ASString GetQualifiedName() const override;
   VMAbcFile* GetAbcFile() const override;
-  // The class object, once the instance traits exist; its static slots take their defaults and
-  // the static initialiser runs.
+  // The class object of a class first named before its newclass ran: the defining script runs
+  // first (its newclass makes the class); when that made none, the class is made under its
+  // script's global alone.
   void MakeClass() override;
+  // The class object made by newclass, or the one that exists: its static slots take their
+  // defaults, the class side saves the scope values given and the instance side the same
+  // followed by the class object, then the static initialiser runs. Null with the error pending.
+  Class* MakeClassObject(const Value* scopes, size_t scopeCount);
 
   // Completes the class and every class of its chain that is not complete yet: each parent is
   // looked up by its super name in the file's domain (VerifyError 1001 when none answers, or

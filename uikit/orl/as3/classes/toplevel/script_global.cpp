@@ -69,6 +69,8 @@ void ScriptGlobalTraits::MakeInstance(Value& out) {
   out.Swap(made);
 }
 
+ASString ScriptGlobalTraits::GetQualifiedName() const { return GetName(); }
+
 void ScriptGlobal::RunScript() {
   if (state_ != State_NotRun) return;
   state_ = State_Running;

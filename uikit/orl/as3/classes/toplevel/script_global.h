@@ -3,6 +3,7 @@
 // (its functions, variables, constants and classes), and it runs the script's initialiser once,
 // when the movie's loading asks for it or when one of its classes is first used.
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class ScriptGlobalTraits : public InstanceTraits {
   ScriptGlobalTraits(VM& vm, VMAbcFile& file, uint32_t initMethod, const uint8_t* traitList);
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   ASString GetName() const override;
-  ASString GetQualifiedName() const override { return GetName(); }
+  ASString GetQualifiedName() const override;
   VMAbcFile* GetAbcFile() const override;
 
   // Adds the script's bindings. False with the error pending.

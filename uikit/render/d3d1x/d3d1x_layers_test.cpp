@@ -1,0 +1,539 @@
+// The back end's layers on the real driver (Mesa's llvmpipe headless), read back from a 64 x 64
+// frame: nested masks, blend modes composed through intermediate targets, and filter passes.
+// Each scenario runs in a child process with a kit heap of its own.
+
+#include "uikit/render/d3d1x/d3d1x_hal.h"
+
+#include "platform/gpu/gpu_context.h"
+#include "platform/gpu/gpu_device.h"
+#include "platform/scoped_environment.h"
+#include "platform/window/platform_window.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/render/context/filter_set.h"
+#include "uikit/render/d3d1x/d3d1x_texture.h"
+#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/raw_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render::D3D1x {
+namespace {
+
+#define LAYER_CHECK(condition, message)                                  \
+  do {                                                                   \
+    if (!(condition)) return std::string(message) + " (" #condition ")"; \
+  } while (false)
+
+constexpr int kSide = 64;
+
+struct LayerHarness {
+  Calyxa::Testing::CountingSysAlloc sysAlloc;
+  PlatformWindow window;
+  GpuDevice device;
+  HAL* hal = nullptr;
+  std::vector<uint8_t> pixels;
+
+  std::string Open() {
+    if (!System::Init(&sysAlloc)) return "kit";
+    if (!window.Create("layer test", kSide, kSide, 16, 16)) return "window: " + window.GetError();
+    if (!device.Create(window, kSide, kSide)) return "device: " + device.GetError();
+    hal = new HAL();
+    InitParams params;
+    params.Device = &device;
+    params.ConfigFlags = ShaderManager::kConfigLazyPrograms;
+    if (!hal->InitHAL(params)) return "InitHAL";
+    return "";
+  }
+  // A display of the whole frame over an opaque background, drawn through the display's own
+  // layer so that blend modes can read what lies below.
+  bool Begin(uint32_t background, bool throughLayer = true) {
+    device.BeginFrame(0, 0, 0, 1);
+    if (!hal->BeginFrame()) return false;
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSide;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(background, view, throughLayer, identity);
+    return (hal->GetState() & HalState_ViewValid) != 0;
+  }
+  void End() {
+    hal->EndDisplay();
+    hal->EndFrame();
+    pixels.assign(size_t(kSide) * kSide * 4, 0);
+    device.ReadBack(pixels.data(), kSide, kSide);
+  }
+  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kSide + x) * 4]; }
+  // The unit square onto a pixel rectangle.
+  static Matrix2x4 Rect(float x1, float y1, float x2, float y2) {
+    Matrix2x4 r;
+    r.SetIdentity();
+    r.M[0][0] = x2 - x1, r.M[0][3] = x1;
+    r.M[1][1] = y2 - y1, r.M[1][3] = y1;
+    return r;
+  }
+  MatrixHandle Handle(float x1, float y1, float x2, float y2) { return hal->GetMatrixPool()->CreateMatrix2D(Rect(x1, y1, x2, y2)); }
+  // A solid fill of the colour (0xAARRGGBB) as a colour fill draws, in the current state.
+  bool Fill(float x1, float y1, float x2, float y2, uint32_t color) {
+    uint32_t flags = hal->GetFillFlags();
+    const uint32_t kind = hal->GetShaderManager().StaticShaderForFill(nullptr, &flags, 1);
+    ShaderInterface& si = hal->GetShaderInterface();
+    if (!si.SetStaticShader(kind, hal->GetScreenQuadFormat(2, 1))) return false;
+    si.BeginUniforms();
+    Matrix2x4 m;
+    m.SetToProduct(Rect(x1, y1, x2, y2), hal->GetMatrixState()->Combined2D);
+    si.SetUniform(Uniform_mvp, &m.M[0][0], 8, 0, 0);
+    const float c[4] = {float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f, float(color & 0xFF) / 255.0f,
+                        float(color >> 24) / 255.0f};
+    si.SetUniform(Uniform_cxmul, c, 4, 0, 0);
+    si.Finish();
+    hal->drawScreenQuad();
+    return true;
+  }
+  std::string Close() {
+    if (hal) {
+      hal->ShutdownHAL();
+      hal->Release();
+    }
+    hal = nullptr;
+    LAYER_CHECK(GpuObject::GetLiveCount() == 0, "every GPU object released");
+    device.Destroy();
+    System::Destroy();
+    return "";
+  }
+};
+
+bool Inside(int x, int y, int x1, int y1, int x2, int y2) { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+
+std::string MasksScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    auto* a = new MaskPrimitive;
+    a->InsertMatrix(0, h.Handle(8, 8, 40, 40));
+    auto* b = new MaskPrimitive;
+    b->InsertMatrix(0, h.Handle(24, 24, 56, 56));
+    auto* c = new MaskPrimitive;
+    c->InsertMatrix(0, h.Handle(0, 0, 16, 16));
+    for (int frame = 0; frame < 2; ++frame) {
+      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      hal->PushMask_BeginSubmit(a);
+      h.Fill(8, 8, 40, 40, 0xFFFFFFFF);
+      hal->EndMaskSubmit();
+      hal->PushMask_BeginSubmit(b);
+      h.Fill(24, 24, 56, 56, 0xFFFFFFFF);
+      hal->EndMaskSubmit();
+      if (frame == 1) {
+        // A sibling of b: what b left is reset first, so b's area does not leak into it.
+        hal->PopMask();
+        hal->PushMask_BeginSubmit(c);
+        h.Fill(0, 0, 16, 16, 0xFFFFFFFF);
+        hal->EndMaskSubmit();
+      }
+      h.Fill(0, 0, 64, 64, 0xFFFF0000);
+      hal->PopMask();
+      hal->PopMask();
+      h.End();
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+          const bool expected = frame == 0 ? Inside(x, y, 24, 24, 40, 40) : Inside(x, y, 8, 8, 16, 16);
+          const uint8_t* p = h.At(x, y);
+          const bool red = p[0] == 255 && p[1] == 0 && p[2] == 0;
+          const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+          LAYER_CHECK(expected ? red : white,
+                      "frame " + std::to_string(frame) + " pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                          std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
+        }
+      }
+    }
+    a->Release();
+    b->Release();
+    c->Release();
+  }
+  return h.Close();
+}
+
+// Opaque colours per channel: what each mode makes of layer s over destination d (0..1).
+float BlendFormula(uint32_t mode, float s, float d) {
+  switch (mode) {
+    case 5: return std::max(s, d);
+    case 6: return std::min(s, d);
+    case 7: return std::fabs(s - d);
+    case 13: return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    case 14: return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    default: return s;
+  }
+}
+
+std::string BlendModesScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    const uint32_t dest = 0xFF3366CC, layer = 0xFFCC9933;
+    const float d[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0xCC / 255.0f}, s[3] = {0xCC / 255.0f, 0x99 / 255.0f, 0x33 / 255.0f};
+    for (uint32_t mode : {2u, 5u, 6u, 7u, 13u, 14u}) {
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      h.Fill(0, 0, 64, 64, dest);
+      auto* blend = new BlendPrimitive(mode);
+      blend->InsertMatrix(0, h.Handle(16, 16, 48, 48));
+      hal->PushBlendMode(blend);
+      LAYER_CHECK(hal->GetRenderTargetDepth() == 3, "mode " + std::to_string(mode) + ": a layer of its own");
+      // Half of the layer is covered: the other half shows the destination unchanged.
+      h.Fill(16, 16, 32, 48, layer);
+      hal->PopBlendMode();
+      LAYER_CHECK(hal->GetRenderTargetDepth() == 2, "back in the display's target");
+      h.End();
+      for (int c = 0; c < 3; ++c) {
+        const int want = int(std::lround(BlendFormula(mode, s[c], d[c]) * 255.0f));
+        const int got = h.At(24, 30)[c];
+        LAYER_CHECK(std::abs(got - want) <= 1, "mode " + std::to_string(mode) + " channel " + std::to_string(c) + ": " +
+                                                   std::to_string(got) + " against " + std::to_string(want));
+        LAYER_CHECK(std::abs(int(h.At(40, 30)[c]) - int(std::lround(d[c] * 255))) <= 1, "uncovered part of the layer");
+        LAYER_CHECK(std::abs(int(h.At(8, 8)[c]) - int(std::lround(d[c] * 255))) <= 1, "outside the layer");
+      }
+      LAYER_CHECK(blend->Cache.GetValue() == 2, "the placed layer is kept as the primitive's result");
+      blend->Release();
+    }
+    // Half-transparent content in layer mode: plain "over" once the layer is placed.
+    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    h.Fill(0, 0, 64, 64, dest);
+    auto* blend = new BlendPrimitive(2);
+    blend->InsertMatrix(0, h.Handle(16, 16, 48, 48));
+    hal->PushBlendMode(blend);
+    h.Fill(16, 16, 48, 48, 0x80CC9933);
+    hal->PopBlendMode();
+    h.End();
+    const float alpha = 128.0f / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+      const int want = int(std::lround((s[c] * alpha + d[c] * (1 - alpha)) * 255.0f));
+      LAYER_CHECK(std::abs(int(h.At(30, 30)[c]) - want) <= 1, "layer over, channel " + std::to_string(c));
+    }
+    blend->Release();
+
+    // Straight into the host's target there are no pixels below to read: the layer is placed
+    // as a plain one rather than lost, and the target's view comes back.
+    LAYER_CHECK(h.Begin(0xFF000000, false), "a display");
+    h.Fill(0, 0, 64, 64, dest);
+    auto* lighten = new BlendPrimitive(5);
+    lighten->InsertMatrix(0, h.Handle(16, 16, 48, 48));
+    hal->PushBlendMode(lighten);
+    h.Fill(16, 16, 32, 48, layer);
+    hal->PopBlendMode();
+    LAYER_CHECK(hal->GetRenderTargetDepth() == 1 && (hal->GetState() & HalState_ViewValid), "the host's target, its view valid");
+    h.Fill(0, 56, 8, 64, 0xFF00FF00);
+    h.End();
+    LAYER_CHECK(h.At(24, 30)[0] == 0xCC && h.At(40, 30)[0] == 0x33, "the layer's content over the destination");
+    LAYER_CHECK(h.At(4, 60)[1] == 0xFF, "drawing goes on after the layer");
+    lighten->Release();
+
+    // Alpha or erase with no enclosing layer draws nothing.
+    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    h.Fill(0, 0, 64, 64, dest);
+    auto* alphaBlend = new BlendPrimitive(11);
+    hal->PushBlendMode(alphaBlend);
+    LAYER_CHECK(hal->GetBlendMode() == 19, "mode 19: nothing is written");
+    h.Fill(0, 0, 64, 64, 0xFF00FF00);
+    hal->PopBlendMode();
+    h.End();
+    LAYER_CHECK(h.At(30, 30)[1] == 0x66, "the destination stays");
+    alphaBlend->Release();
+  }
+  return h.Close();
+}
+
+// The box filter of radius r (taps -r..r) along one axis of a 64 x 64 plane, zero outside.
+std::vector<float> Box(const std::vector<float>& in, int rx, int ry) {
+  std::vector<float> out(in.size(), 0);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      float sum = 0;
+      for (int j = -ry; j <= ry; ++j) {
+        for (int i = -rx; i <= rx; ++i) {
+          const int xx = x + i, yy = y + j;
+          if (xx >= 0 && yy >= 0 && xx < kSide && yy < kSide) sum += in[size_t(yy) * kSide + xx];
+        }
+      }
+      out[size_t(y) * kSide + x] = sum / float((2 * rx + 1) * (2 * ry + 1));
+    }
+  }
+  return out;
+}
+
+std::string FiltersScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    // A white square blurred by 5 x 5 pixels (100 twips: radius 2), at quality 1 and 2; the
+    // second pass of quality 2 walks y only.
+    for (uint32_t quality : {1u, 2u}) {
+      auto* blur = new Filter(Filter::Type_Blur);
+      blur->BlurX = blur->BlurY = 100;
+      blur->Passes = quality;
+      auto* set = new FilterSet(blur);
+      auto* primitive = new FilterPrimitive(set);
+      primitive->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      hal->PushFilters(primitive);
+      LAYER_CHECK(hal->GetRenderTargetDepth() == 3, "the filter's layer");
+      h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
+      hal->PopFilters();
+      h.End();
+      const std::vector<uint8_t> first = h.pixels;
+      // Later frames draw the kept result: the last pass once more, then the final image, with
+      // the content skipped.
+      for (uint32_t state : {1u, 2u}) {
+        LAYER_CHECK(primitive->Cache.GetValue() == state, "cache state " + std::to_string(state));
+        LAYER_CHECK(h.Begin(0xFF000000), "a display");
+        hal->PrepareCachedPrimitive(primitive, false, false);
+        LAYER_CHECK(primitive->Cache.GetValue() == state, "the kept targets are still valid");
+        hal->PushFilters(primitive);
+        LAYER_CHECK(hal->GetQueueProcessor()->SkipCachedLayer == 1 && hal->GetRenderTargetDepth() == 2, "content skipped, no layer");
+        hal->PopFilters();
+        hal->PrepareCachedPrimitive(primitive, true, false);
+        h.End();
+        LAYER_CHECK(h.pixels == first, "the cached frame shows the same pixels");
+      }
+      std::vector<float> square(size_t(kSide) * kSide, 0);
+      for (int y = 24; y < 40; ++y) {
+        for (int x = 24; x < 40; ++x) square[size_t(y) * kSide + x] = 255;
+      }
+      std::vector<float> want = Box(square, 2, 2);
+      if (quality == 2) want = Box(want, 0, 2);
+      double total = 0, expectedTotal = 0;
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+          const float w = want[size_t(y) * kSide + x];
+          const int got = h.At(x, y)[0];
+          LAYER_CHECK(std::fabs(float(got) - w) <= 3.0f, "quality " + std::to_string(quality) + " pixel " + std::to_string(x) + "," +
+                                                              std::to_string(y) + ": " + std::to_string(got) + " against " +
+                                                              std::to_string(w));
+          LAYER_CHECK(got == h.At(kSide - 1 - x, y)[0] && got == h.At(x, kSide - 1 - y)[0], "symmetric");
+          total += got;
+          expectedTotal += w;
+        }
+      }
+      LAYER_CHECK(std::fabs(total - expectedTotal) <= expectedTotal * 0.01, "the blurred total is kept within 1 %");
+      LAYER_CHECK(primitive->Cache.GetValue() == 2, "the final image is kept");
+      primitive->Release();
+      set->Release();
+      blur->Release();
+    }
+
+    // A black drop shadow 4 pixels to the right, blurred 5 x 5, under a white square on white.
+    {
+      auto* shadow = new Filter(Filter::Type_DropShadow);
+      shadow->Mode = 1;
+      shadow->BlurX = shadow->BlurY = 100;
+      shadow->Color = 0xFF000000;
+      shadow->SetDistanceAngle(80, 0);
+      auto* shadowSet = new FilterSet(shadow);
+      auto* shadowed = new FilterPrimitive(shadowSet);
+      shadowed->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      hal->PushFilters(shadowed);
+      h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
+      hal->PopFilters();
+      h.End();
+      std::vector<float> square(size_t(kSide) * kSide, 0);
+      for (int y = 24; y < 40; ++y) {
+        for (int x = 28; x < 44; ++x) square[size_t(y) * kSide + x] = 1.0f;
+      }
+      const std::vector<float> alpha = Box(square, 2, 2);
+      for (auto [x, y] : {std::pair{30, 30}, {40, 30}, {42, 30}, {44, 30}, {46, 30}, {43, 41}, {30, 42}, {20, 30}}) {
+        const bool inSquare = Inside(x, y, 24, 24, 40, 40);
+        const int want = inSquare ? 255 : int(std::lround(255.0f * (1.0f - alpha[size_t(y) * kSide + x])));
+        LAYER_CHECK(std::abs(int(h.At(x, y)[0]) - want) <= 3, "shadow at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                                                                std::to_string(h.At(x, y)[0]) + " against " + std::to_string(want));
+      }
+      shadowed->Release();
+      shadowSet->Release();
+      shadow->Release();
+    }
+
+    // A gradient glow takes its colour and alpha from the gradient: from clear to opaque red.
+    {
+      auto* glow = new Filter(Filter::Type_GradientGlow);
+      glow->Mode = 4;
+      glow->BlurX = glow->BlurY = 100;
+      auto* gradient = new GradientData(GradientData::Kind_Linear, 2, false);
+      gradient->GetRecords()[0] = GradientRecord{0, 0x00FF0000};
+      gradient->GetRecords()[1] = GradientRecord{255, 0xFFFF0000};
+      glow->SetGradient(gradient);
+      gradient->Release();
+      auto* glowSet = new FilterSet(glow);
+      auto* glowing = new FilterPrimitive(glowSet);
+      glowing->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      hal->PushFilters(glowing);
+      h.Fill(24, 24, 40, 40, 0xFF0000FF);
+      hal->PopFilters();
+      h.End();
+      LAYER_CHECK(h.At(30, 30)[2] == 255 && h.At(30, 30)[0] == 0, "the square stays blue");
+      // Beside the square the ramp's alpha is the blurred coverage: 2/5 one pixel out, 1/5 two.
+      for (auto [x, coverage] : {std::pair{40, 0.4f}, {41, 0.2f}}) {
+        const uint8_t* p = h.At(x, 30);
+        const int want = int(std::lround(255.0f * (1.0f - coverage)));
+        LAYER_CHECK(p[0] == 255 && std::abs(int(p[1]) - want) <= 4 && std::abs(int(p[2]) - want) <= 4,
+                    "red glow at " + std::to_string(x) + ": " + std::to_string(p[1]) + " against " + std::to_string(want));
+      }
+      LAYER_CHECK(h.At(50, 30)[1] == 255, "white far away");
+      glowing->Release();
+      glowSet->Release();
+      glow->Release();
+    }
+
+    // A displacement map whose red channel is full everywhere moves the picture by half the
+    // scale: 16 gives 8 pixels to the left.
+    {
+      RawImage* map = RawImage::Create(Format_R8G8B8A8, 1, {64, 64}, 0, nullptr, nullptr);
+      ImagePlane& mp = map->GetData().Planes[0];
+      for (uint32_t i = 0; i < mp.Pitch * mp.Height; ++i) mp.Data[i] = (i % 4 == 0 || i % 4 == 3) ? 255 : 128;
+      auto* displace = new Filter(Filter::Type_DisplacementMap);
+      displace->SetDisplacementMap(map);
+      displace->ComponentX = 1;
+      displace->ComponentY = 2;
+      displace->ScaleX = 16;
+      displace->MapMode = 2;
+      auto* displaceSet = new FilterSet(displace);
+      auto* displaced = new FilterPrimitive(displaceSet);
+      displaced->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      hal->PushFilters(displaced);
+      h.Fill(0, 0, 32, 64, 0xFFFFFFFF);
+      hal->PopFilters();
+      h.End();
+      for (auto [x, white] : {std::pair{10, true}, {22, true}, {26, false}, {40, false}}) {
+        LAYER_CHECK((h.At(x, 30)[0] == 255) == white && (h.At(x, 30)[0] == 0) == !white,
+                    "displaced at " + std::to_string(x) + ": " + std::to_string(h.At(x, 30)[0]));
+      }
+      displaced->Release();
+      displaceSet->Release();
+      displace->Release();
+      map->Release();
+    }
+
+    // The colour matrix on an opaque colour: the 4 x 5 product.
+    auto* matrix = new Filter(Filter::Type_ColorMatrix);
+    const float m[20] = {0.5f, 0.25f, 0, 0, 0, 1, 0, 0, 0.2f, 0.2f, 0.2f, 0, 0, 0, 0, 1, 0.1f, 0, 0.3f, 0};
+    std::copy(m, m + 20, matrix->ColorMatrix);
+    auto* set = new FilterSet(matrix);
+    auto* primitive = new FilterPrimitive(set);
+    primitive->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    hal->PushFilters(primitive);
+    h.Fill(0, 0, 64, 64, 0xFF4080C0);
+    hal->PopFilters();
+    h.End();
+    const float in[4] = {0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f, 1.0f};
+    for (int row = 0; row < 3; ++row) {
+      float v = m[16 + row];
+      for (int k = 0; k < 4; ++k) v += m[row * 4 + k] * in[k];
+      const int want = int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+      LAYER_CHECK(std::abs(int(h.At(30, 30)[row]) - want) <= 1,
+                  "colour matrix row " + std::to_string(row) + ": " + std::to_string(h.At(30, 30)[row]) + " against " + std::to_string(want));
+    }
+    primitive->Release();
+    set->Release();
+    matrix->Release();
+  }
+  return h.Close();
+}
+
+std::string DrawableScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    RawImage* image = RawImage::Create(Format_R8G8B8A8, 1, {16, 16}, 0, nullptr, nullptr);
+    ImagePlane& plane = image->GetData().Planes[0];
+    for (uint32_t i = 0; i < plane.Pitch * plane.Height; ++i) plane.Data[i] = uint8_t(i * 7 + 3);
+    Render::Texture* source = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, 0, image, nullptr);
+    LAYER_CHECK(source, "the source texture");
+    Matrix2x4 whole;
+    whole.SetIdentity();
+    uint32_t inverted[4 * 256] = {};
+    for (uint32_t i = 0; i < 256; ++i) inverted[i] = (255 - i) << 16;
+    struct Case {
+      uint32_t mask;
+      bool cxform;
+    } cases[] = {{0, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      RenderTarget* target = hal->CreateTempRenderTarget(16, 16, false);
+      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0), "a target");
+      Cxform half;
+      for (int k = 0; k < 4; ++k) half.M[Cxform::Mult][k] = 0.5f;
+      if (c.cxform) {
+        hal->applyBlendMode(16, true, true);
+        hal->DrawableCxform(source, whole, half);
+      } else {
+        hal->DrawablePaletteMap(source, whole, hal->GetMatrixState()->GetNormalizedDeviceMatrix(), 0, c.mask, inverted);
+      }
+      hal->PopRenderTarget(0);
+      auto* t = static_cast<Texture*>(target->GetTexture());
+      std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
+      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      h.End();
+      for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+          for (uint32_t k = 0; k < 4; ++k) {
+            const int in = plane.Data[y * plane.Pitch + x * 4 + k];
+            const int want = c.cxform ? in / 2 : (c.mask == 1 && k == 0) ? 255 - in : in;
+            const int got = out[(size_t(y) * t->GetWidth() + x) * 4 + k];
+            LAYER_CHECK(std::abs(got - want) <= 1, "mask " + std::to_string(c.mask) + (c.cxform ? " cxform" : "") + " at " + std::to_string(x) +
+                                                       "," + std::to_string(y) + " channel " + std::to_string(k) + ": " + std::to_string(got) +
+                                                       " against " + std::to_string(want));
+          }
+        }
+      }
+      target->Release();
+    }
+    source->Release();
+    image->Release();
+  }
+  return h.Close();
+}
+
+void RunLayerScenario(std::string (*scenario)()) {
+  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+  std::string failure = scenario();
+  if (!failure.empty()) std::fprintf(stderr, "layer scenario: %s\n", failure.c_str());
+  std::fflush(stderr);
+  std::_Exit(failure.empty() ? 0 : 1);
+}
+
+struct LayerScenario {
+  const char* name;
+  std::string (*run)();
+};
+
+class GpuLayerTest : public ::testing::TestWithParam<LayerScenario> {};
+
+TEST_P(GpuLayerTest, Passes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunLayerScenario(GetParam().run), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
+                         ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
+                                           LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
+                                           LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
+                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario}),
+                         [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace Calyxa::Render::D3D1x
