@@ -748,6 +748,9 @@ take_up:
       case 0x50: STEP(ConstructClass(cx, uint32_t(*ip++)));
       case 0x53: STEP(ApplyType(cx, uint32_t(*ip++)));
       case 0x55: STEP(NewObject(cx, uint32_t(*ip++)));
+      case 0x57: STEP(NewActivation(cx));
+      case 0x58: STEP(NewClass(cx, uint32_t(*ip++)));
+      case 0x5A: STEP(NewCatch(cx, uint32_t(*ip++)));
       case 0x56: STEP(NewArray(cx, uint32_t(*ip++)));
       case 0x59: STEP(GetDescendantsStep(cx, uint32_t(*ip++)));
       case 0x5D: STEP(FindPropStrict(cx, uint32_t(*ip++)));

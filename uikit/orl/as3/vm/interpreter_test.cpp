@@ -155,6 +155,20 @@ TEST_F(InterpreterTest, ExceptionsFindTheirHandlers) {
   EXPECT_EQ(vm->GetCallDepth(), 0u);
 }
 
+// The handler of a compiled catch block keeps the exception in a catch scope's slot.
+TEST_F(InterpreterTest, ACatchScopeHoldsTheException) {
+  Function f;
+  f.params = 1;
+  // try { throw a } catch (e) { return e }: newcatch, dup, pushscope, swap, setslot 1,
+  // getscopeobject 0, getslot 1, returnvalue.
+  f.code = {0xD1, 0x03, 0x5A, 0, 0x2A, 0x30, 0x2B, 0x6D, 1, 0x65, 0, 0x6C, 1, 0x48};
+  f.exceptions = {{0, 2, 2, 0, Name("e")}};
+  Add("caught", f);
+  Load();
+  EXPECT_EQ(Run("caught", {Value(int32_t(42))}), "int 42");
+  EXPECT_EQ(Run("caught", {StrValue("boom")}), "String boom");
+}
+
 TEST_F(InterpreterTest, DeepRecursionEndsInError1023ForTheOuterHandler) {
   const uint32_t deep = Name("deep");
   Function f;

@@ -115,6 +115,7 @@ class Tracer {
   const TracerBlock& GetBlock(uint32_t i) const { return blocks_[i]; }
   uint32_t GetLocalCount() const { return localCount_; }
   uint32_t GetScopeLimit() const { return scopeLimit_; }
+  size_t GetHandlerCount() const { return handlers_.size(); }
 
   // Raises VerifyError id and stops the translation.
   bool Fail(int32_t id);

@@ -378,6 +378,16 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (a >= t.GetFile().GetAbcFile().GetMethodCount()) return t.Fail(1032);
       return Consume(t, 0x40, 0, v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull), {a}, 3, 2);
     }
+    case 0x57:
+      return Consume(t, 0x57, 0, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {}, 3, 3);
+    case 0x5A:
+      if (!r.U30(a)) return false;
+      if (a >= t.GetHandlerCount()) return t.Fail(1107);
+      return Consume(t, 0x5A, 0, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {a}, 3, 5);
+    case 0x58:
+      if (!r.U30(a)) return false;
+      if (a >= t.GetFile().GetAbcFile().GetInstanceInfos().GetSize()) return t.Fail(1107);
+      return Consume(t, 0x58, 1, v.Any(), {a}, 10, 3);
     case 0x41:
       return r.U30(a) && Consume(t, 0x41, a + 2, v.Any(), {a}, 8, 6);
     case 0x42:
