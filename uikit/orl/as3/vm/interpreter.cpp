@@ -92,6 +92,20 @@ int64_t FindHandler(VM& vm, CallFrame& frame, int64_t position) {
   return -1;
 }
 
+// The global object of a running frame: the one it was started with, else the outermost entry of
+// its saved scope chain, else its this when the method belongs to that very object's traits (a
+// script's function called on the script's global object).
+Object* GlobalOf(const CallFrame& frame) {
+  if (frame.global) return frame.global;
+  if (frame.scopeChain && frame.scopeChain->GetSize()) {
+    const Value& outer = (*frame.scopeChain)[0];
+    if (outer.IsObject() && outer.GetObject()) return outer.GetObject();
+  }
+  const Value& self = frame.registers[0];
+  if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
+  return nullptr;
+}
+
 }  // namespace
 
 void Interpreter::SetInstructionBudget(uint64_t budget) { gBudget = budget; }
@@ -160,6 +174,10 @@ take_up:
       position = int64_t(ip - code);
       goto exception;
     }
+#ifndef NDEBUG
+    // The translator proved the depths: a frame never leaves its reservation.
+    if (sp < base || sp > end || scopeDepth > scopeLimit) __builtin_trap();
+#endif
     const uint64_t word = *ip++;
     const uint32_t op = uint32_t(word & 0xFF);
     switch (op) {
@@ -644,8 +662,8 @@ take_up:
         scopes[--scopeDepth].SetUndefined();
         continue;
       case 0x64:
-        if (frame->global) {
-          (sp++)->AssignObject(frame->global);
+        if (Object* global = GlobalOf(*frame)) {
+          (sp++)->AssignObject(global);
         } else {
           (sp++)->SetNull();
         }
@@ -660,14 +678,14 @@ take_up:
       // ---- global slots ----
       case 0x6E: {
         const uint32_t slot = uint32_t(*ip++);
-        (sp++)->AssignObject(frame->global);
+        (sp++)->AssignObject(GlobalOf(*frame));
         STEP(GetSlot(cx, slot));
       }
       case 0x6F: {
         const uint32_t slot = uint32_t(*ip++);
         Value value;
         value.Swap(sp[-1]);
-        sp[-1].AssignObject(frame->global);
+        sp[-1].AssignObject(GlobalOf(*frame));
         (sp++)->Swap(value);
         STEP(SetSlot(cx, slot));
       }

@@ -155,6 +155,18 @@ TEST_F(InterpreterTest, ExceptionsFindTheirHandlers) {
   EXPECT_EQ(vm->GetCallDepth(), 0u);
 }
 
+// setglobalslot on a full stack holds the global object in the frame's one spare slot.
+TEST_F(InterpreterTest, GlobalSlotsOnAFullStack) {
+  Function f;
+  f.params = 1;
+  f.maxStack = 1;
+  f.code = {0xD1, 0x6F, 1, 0x6E, 1, 0x48};
+  Add("global", f);
+  traits.push_back(SlotTrait(Name("g"), 1));
+  Load();
+  EXPECT_EQ(Run("global", {StrValue("kept")}), "String kept");
+}
+
 // The handler of a compiled catch block keeps the exception in a catch scope's slot.
 TEST_F(InterpreterTest, ACatchScopeHoldsTheException) {
   Function f;

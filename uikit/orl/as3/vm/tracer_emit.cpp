@@ -17,7 +17,6 @@ class TracerEmitter {
 
   void Run(std::vector<uint32_t>& order);
   void Node(const TracerNode& node, uint32_t next);
-  bool NeedsSpareSlot() const { return spareSlot_; }
 
  private:
   void Word(uint64_t w) { words_.push_back(w); }
@@ -46,7 +45,6 @@ class TracerEmitter {
   std::vector<uint64_t>& words_;
   std::vector<Fixup> fixups_;
   uint32_t block_ = 0;
-  bool spareSlot_ = false;
   std::vector<std::pair<uint32_t, uint32_t>> stubs_;  // (from block, to block)
   std::vector<uint32_t> stubStart_;
 };
@@ -80,8 +78,7 @@ void TracerEmitter::Conversions(uint32_t target) {
   }
   for (size_t r = 0; r < from.exitLocals.size() && r < to.locals.size(); ++r) {
     if (!converts(from.exitLocals[r], to.locals[r])) continue;
-    // Through the one operand slot the frame keeps spare for this.
-    spareSlot_ = true;
+    // Through the one operand slot the frame keeps spare.
     Word(0x62);
     Word(r);
     Word(0x75);
@@ -342,8 +339,9 @@ bool Tracer::Emit() {
   body_.wordCode = code.release();
   body_.code = body_.wordCode->words.data();
   body_.maxDepth = maxStack_;
-  // A local converted on an edge passes through one operand slot past the body's own.
-  if (emitter.NeedsSpareSlot() && body_.operandCount <= maxStack_) body_.operandCount = maxStack_ + 1;
+  // One operand slot past the body's own: a local converted on an edge passes through it, and
+  // setglobalslot holds the global object there for a moment.
+  if (body_.operandCount <= maxStack_) body_.operandCount = maxStack_ + 1;
   return true;
 }
 
