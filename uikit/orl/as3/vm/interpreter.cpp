@@ -281,6 +281,28 @@ take_up:
       case 0xEF:
         ip += 4;
         continue;
+      case WordOp::RecordType: {
+        // Counts the traits the register holds; the second value of the same traits asks for a
+        // translation that knows them.
+        auto* record = reinterpret_cast<TypeProbeRecord*>(uintptr_t(ip[0]));
+        Traits* traits = vm.GetInstanceTraitsOfValue(regs[ip[1]]);
+        ip += 2;
+        TypeProbeRecord* match = nullptr;
+        TypeProbeRecord* last = nullptr;
+        unsigned records = 0;
+        for (TypeProbeRecord* r = record; r && !match; r = r->next) {
+          ++records;
+          last = r;
+          if (!r->traits) r->traits = traits;
+          if (r->traits == traits) match = r;
+        }
+        if (!match && last && records < 6) {
+          frame->code->wordCode->probes.push_back(TypeProbeRecord{0, traits, nullptr});
+          match = last->next = &frame->code->wordCode->probes.back();
+        }
+        if (match && match->count != 0xFFFFFFFFu && ++match->count == 2) frame->code->retranslate = true;
+        continue;
+      }
       case 0xF0:
       case 0xF1:
         ++ip;

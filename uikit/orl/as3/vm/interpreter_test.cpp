@@ -228,6 +228,38 @@ TEST_F(InterpreterTest, OpcodesWithoutAnEntryAreSteppedOver) {
   EXPECT_EQ(Run("skips"), "int 5");
 }
 
+// A type probe counts the traits its register holds; the second value of the same traits asks
+// for another translation, once; six records at most.
+TEST_F(InterpreterTest, TypeProbesAskForARetranslationOnce) {
+  Function f;
+  f.params = 1;
+  f.code = {0x47};
+  const uint32_t body = Add("probed", f);
+  Load();
+  MethodBodyCode* code = file->GetMethodBodyCode(body);
+  ASSERT_NE(code, nullptr);
+  TypeProbeRecord first;
+  code->wordCode->words = {WordOp::RecordType, reinterpret_cast<uintptr_t>(&first), 1, 0x47};
+  code->code = code->wordCode->words.data();
+  EXPECT_EQ(Run("probed", {Value(int32_t(1))}), "undefined");
+  EXPECT_EQ(first.count, 1u);
+  EXPECT_FALSE(code->retranslate);
+  EXPECT_EQ(Run("probed", {Value(int32_t(2))}), "undefined");
+  EXPECT_EQ(first.count, 2u);
+  EXPECT_TRUE(code->retranslate);
+  code->retranslate = false;
+  EXPECT_EQ(Run("probed", {Value(int32_t(3))}), "undefined");
+  EXPECT_EQ(first.count, 3u);
+  EXPECT_FALSE(code->retranslate) << "only the second hit asks";
+  // Other traits get records of their own, up to six.
+  for (const Value& v : {StrValue("a"), Value(true), Value(1.5), NewObject(), Value(uint32_t(1)), Value::GetNull()}) {
+    Run("probed", {v});
+  }
+  unsigned records = 0;
+  for (const TypeProbeRecord* r = &first; r; r = r->next) ++records;
+  EXPECT_EQ(records, 6u);
+}
+
 // Frames pushed without running (as constructors' frames wait) run top first when the
 // interpreter is given their count; an exception that leaves the first ends the others before
 // their first instruction and stays pending.

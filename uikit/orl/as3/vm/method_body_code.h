@@ -6,6 +6,7 @@
 #include "uikit/kernel/as_string.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -19,12 +20,22 @@ struct WordCodeHandler {
   uint32_t nameIndex;
 };
 
+class Traits;
+
+// One record of a type probe: how often the probed register held values of these traits.
+struct TypeProbeRecord {
+  uint32_t count = 0;  // 0xFFFFFFFF stops counting
+  Traits* traits = nullptr;
+  TypeProbeRecord* next = nullptr;
+};
+
 // What a translation leaves behind: the words, the handlers, and the strings the words point at
 // (kept counted as long as the code lives).
 struct WordCode {
   std::vector<uint64_t> words;
   std::vector<WordCodeHandler> handlers;
   std::vector<ASString> strings;
+  std::deque<TypeProbeRecord> probes;  // records the probes add as they meet new traits
 };
 
 struct MethodBodyCode {
