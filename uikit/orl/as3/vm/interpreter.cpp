@@ -257,6 +257,18 @@ take_up:
         ip = holds != negate ? ip + 1 + int32_t(uint32_t(*ip)) : ip + 1;
         continue;
       }
+      case WordOp::IfIsType: {
+        const ClassTraits* type = reinterpret_cast<const ClassTraits*>(uintptr_t(ip[0]));
+        const bool is = vm.IsOfType(sp[-1], type);
+        (--sp)->SetUndefined();
+        if (vm.IsExceptionPending()) {
+          position = int64_t(ip - code) + 1;
+          ip += 2;
+          goto exception;
+        }
+        ip = is ? ip + 2 + int32_t(uint32_t(ip[1])) : ip + 2;
+        continue;
+      }
       case 0x1B: {
         // Offsets count from the opcode word.
         const uint64_t* at = ip - 1;

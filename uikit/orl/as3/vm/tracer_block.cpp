@@ -453,6 +453,20 @@ bool Tracer::FoldBranch(uint32_t op, uint32_t taken, uint32_t fall) {
       if (!Push(operand)) return false;
       return FoldBranch(op == 0x11 ? 0x12 : 0x11, taken, fall);
     }
+    if (fold && producer && !producer->removed && producer->kind == 19 && producer->op == 0xB2 && c->uses == 0 &&
+        producer == blocks_[current_].nodes.back()) {
+      // A type test that only decides a branch: one node that tests and branches, with no
+      // Boolean in between; it goes to the block reached on success and falls to the other.
+      producer->removed = true;
+      NodeOutput* operand = producer->inputs[0];
+      --operand->uses;
+      const uint32_t success = op == 0x11 ? taken : fall;
+      const uint32_t failure = op == 0x11 ? fall : taken;
+      TracerNode* node = Emit(0x52, {operand}, nullptr, {producer->operands[0]}, 7, 2);
+      node->targets = {success, failure};
+      ended_ = true;
+      return MakeEdge(success) && MakeEdge(failure);
+    }
     TracerNode* node = Emit(op, {c}, nullptr, {}, 7, op == 0x11 ? 0 : 1);
     node->targets = {taken, fall};
     ended_ = true;

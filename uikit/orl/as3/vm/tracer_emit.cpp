@@ -134,6 +134,18 @@ void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
   uint32_t op = node.op;
   uint32_t taken = node.targets[0];
   uint32_t fall = node.targets[1];
+  if (op == WordOp::IfIsType) {
+    // No negated form: it branches on success.
+    Word(op);
+    Word(node.operands[0]);
+    Target(Via(taken), -1);
+    Conversions(fall);
+    if (fall != next) {
+      Word(0x10);
+      Target(fall, -1);
+    }
+    return;
+  }
   if (taken == next && fall != next) {
     // Negated, the branch goes where the fall-through went and falls into the next block.
     static const uint8_t kNegation[][2] = {{0x11, 0x12}, {0x0C, 0x15}, {0x0D, 0x16}, {0x0E, 0x17},

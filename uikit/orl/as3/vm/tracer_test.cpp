@@ -88,6 +88,10 @@ TEST_F(TracerTest, TypedFormsFollowProvenTypes) {
   // if (int(a) == true): 2 == true is false, while iftrue on 2 would be taken.
   f.code = Bytes{0xD1, 0x73, 0x26, 0x13} + S24(3) + Bytes{0x24, 2, 0x48, 0x24, 1, 0x48};
   const uint32_t intEq = Add("intEq", f);
+  // if (!(a is Error)) return 2 else return 1: istype and iffalse become one type-test branch.
+  const uint32_t error = Type("Error");
+  f.code = Bytes{0xD1, 0xB2, uint8_t(error), 0x12} + S24(3) + Bytes{0x24, 1, 0x48, 0x24, 2, 0x48};
+  const uint32_t isType = Add("isType", f);
   // Number(a) < Number(b) as a branch with the Number tag.
   f.code = Bytes{0xD1, 0x75, 0xD2, 0x75, 0x15} + S24(3) + Bytes{0x24, 2, 0x48, 0x24, 1, 0x48};
   const uint32_t numLt = Add("numLt", f);
@@ -104,6 +108,15 @@ TEST_F(TracerTest, TypedFormsFollowProvenTypes) {
   EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(0x13)), words.end()) << "stays a compare";
   EXPECT_EQ(Run("intEq", {Value(int32_t(2))}), "int 2");
   EXPECT_EQ(Run("intEq", {Value(int32_t(1))}), "int 1");
+  words = WordsOf(isType);
+  EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(WordOp::IfIsType)), words.end());
+  EXPECT_EQ(std::find(words.begin(), words.end(), uint64_t(0xB2)), words.end()) << "no Boolean in between";
+  Value made;
+  vm->ThrowError(VM::Error(*vm, 1234));
+  made = vm->GetException();
+  vm->ClearException();
+  EXPECT_EQ(Run("isType", {made}), "int 1");
+  EXPECT_EQ(Run("isType", {Value(int32_t(3))}), "int 2");
   words = WordsOf(numLt);
   EXPECT_EQ(words[6], uint64_t(0x15 | (WordOp::TagNumber << 8))) << "iflt with the Number tag";
   const double nan = std::nan("");
