@@ -478,5 +478,38 @@ TEST_F(CappedMovieRootTest, AllocationPastTheUserLimitIsAMemoryError) {
   head.SetUndefined();
 }
 
+// A script that nests arrays without end runs into the limit as MemoryError 1000, which ends
+// the call.
+TEST_F(CappedMovieRootTest, AScriptThatAllocatesWithoutEndEndsInAMemoryError) {
+  AbcWriter w;
+  const uint32_t pub = w.Namespace(0x16, w.String(""));
+  const uint32_t growName = w.QName(pub, w.String("grow"));
+  const uint32_t grow = w.AddMethod(AbcWriter::Method());
+  AbcWriter::Body body;
+  body.method = grow;
+  body.maxStack = 2;
+  body.locals = 2;
+  // var a = []; for (;;) a = [a];
+  body.code = {0x56, 0, 0xD5, 0xD1, 0x56, 1, 0xD5, 0x10, 0xF8, 0xFF, 0xFF};
+  w.AddBody(body);
+  AbcWriter::Script script;
+  script.init = w.AddEmptyMethod();
+  AbcWriter::Trait method;
+  method.name = growName;
+  method.kind = 0x01;
+  method.index = grow;
+  script.traits = {method};
+  w.AddScript(script);
+  std::vector<uint8_t> bytes = w.Build();
+  AbcDataBlob* blob = Blob("file:///grow.swf", "", bytes);
+  ASSERT_TRUE(root->ExecuteAbc(blob, nullptr)) << Logged();
+  HostValue out;
+  EXPECT_FALSE(root->Invoke("grow", &out, nullptr, 0));
+  EXPECT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+  EXPECT_LE(heap->GetFootprint(), userLimit);
+  blob->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
