@@ -478,6 +478,16 @@ bool Tracer::Translate() {
   return Emit();
 }
 
+bool Tracer::KeepType(const ClassTraits* type) {
+  if (!type || std::find(keptTypes_.begin(), keptTypes_.end(), type) != keptTypes_.end()) return true;
+  if (!file_.KeepClass(const_cast<ClassTraits*>(type))) {
+    vm_.ThrowMemoryError(VM::Error(vm_, 1000));
+    return false;
+  }
+  keptTypes_.push_back(type);
+  return true;
+}
+
 void Tracer::DropUnreadArguments() {
   if (!body_.flags) return;
   const uint64_t reg = paramCount_ + 1;

@@ -116,6 +116,9 @@ class Tracer {
   uint32_t GetLocalCount() const { return localCount_; }
   uint32_t GetScopeLimit() const { return scopeLimit_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
+  // A class the word code names by pointer lives as long as the file (false when memory is
+  // short, with MemoryError 1000 pending).
+  bool KeepType(const ClassTraits* type);
 
   // Raises VerifyError id and stops the translation.
   bool Fail(int32_t id);
@@ -203,6 +206,7 @@ class Tracer {
   std::vector<NodeOutput*> stack_;
   std::vector<NodeOutput*> scopes_;
   uint32_t scopeDepth_ = 0;
+  std::vector<const ClassTraits*> keptTypes_;
   std::deque<TracerNode> nodes_;
   std::deque<NodeOutput> outputs_;
 };

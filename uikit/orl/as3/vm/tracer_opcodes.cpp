@@ -50,7 +50,7 @@ bool LookUpType(Tracer& t, uint32_t index, const ClassTraits*& out) {
   if (t.GetVM().IsExceptionPending()) return false;
   if (!found) return t.Fail(1014);
   out = found == t.GetVM().GetClassClass() ? nullptr : found;
-  return true;
+  return t.KeepType(out);
 }
 
 // A conversion to one of the value types or String, in place on the top; none when the value
