@@ -129,6 +129,7 @@ unsigned Interpreter::Execute(VM& vm, unsigned owned) {
   size_t scopeDepth = 0;
   size_t scopeLimit = 0;
   int64_t position = -1;  // of the last word of the instruction that raised
+  size_t frameDepth = 0;  // the call stack's depth with the running frame on top
 
   auto context = [&]() {
     StepContext cx{vm, base, end, sp};
@@ -142,6 +143,7 @@ unsigned Interpreter::Execute(VM& vm, unsigned owned) {
 
 take_up:
   frame = stack.Top();
+  frameDepth = stack.GetDepth();
   if (!frame->code || !frame->code->code) {
     // A frame with nothing to run ends as if its body had returned at once.
     if (frame->result && !vm.IsExceptionPending()) frame->result->SetUndefined();
@@ -350,6 +352,12 @@ take_up:
       case 0x2C:
         (sp++)->AssignString(reinterpret_cast<ASStringNode*>(uintptr_t(*ip++)));
         continue;
+      case 0x31: {
+        Value& v = *sp++;
+        v.SetUndefined();
+        v.PickNamespace(reinterpret_cast<Namespace*>(uintptr_t(*ip++)));
+        continue;
+      }
       case 0x29:
         (--sp)->SetUndefined();
         continue;
@@ -831,12 +839,13 @@ take_up:
       position = int64_t(ip - code) - 1;
       goto exception;
     }
-    if (stack.Top() != frame) {
-      // The step pushed a bytecode callee: this frame waits at the next instruction.
+    if (stack.GetDepth() > frameDepth) {
+      // The step pushed bytecode frames (a callee, or constructors waiting one on another): this
+      // frame waits at the next instruction, and the new frames run first, the topmost first.
       frame->ip = ip;
       frame->sp = sp;
       frame->scopeDepth = uint32_t(scopeDepth);
-      ++owned;
+      owned += unsigned(stack.GetDepth() - frameDepth);
       goto take_up;
     }
   }

@@ -103,6 +103,22 @@ TEST_F(InterpreterTest, OperatorsOnUntypedValuesFollowTheLanguage) {
   EXPECT_EQ(Run("iflt", {Value(1.0), Value(2.0)}), "int 1");
 }
 
+TEST_F(InterpreterTest, PushnamespacePushesTheFilesNamespace) {
+  Function f;
+  f.code = {0x31, uint8_t(pub), 0x48};
+  Add("ns", f);
+  f.code = {0x31, uint8_t(pub), 0x95, 0x48};
+  Add("nsType", f);
+  f.code = {0x31, 90, 0x48};
+  Add("badIndex", f);
+  Load();
+  Value result;
+  ASSERT_TRUE(Call("ns", {}, result));
+  EXPECT_EQ(result.GetKind(), Value::Kind_Namespace);
+  EXPECT_EQ(Run("nsType"), "String object");
+  EXPECT_EQ(Run("badIndex"), "error 1032");
+}
+
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {
   Function f;
   f.params = 1;

@@ -2,6 +2,7 @@
 // node, with the stack, register, scope and pool checks that make the translator the verifier.
 // An opcode the interpreter does not run is refused with VerifyError 1001.
 
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
@@ -176,6 +177,17 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       Value d;
       if (!t.GetFile().GetConstant(d, a, 0x06)) return false;
       return t.PushValueConstant(d);
+    }
+    case 0x31: {
+      // The file keeps the namespaces it makes: the word code names it by pointer.
+      if (!r.U30(a)) return false;
+      GcPtr<Namespace> ns = t.GetFile().GetInternedNamespace(a);
+      if (vm.IsExceptionPending()) return false;
+      if (!ns) return t.Fail(1032);
+      TracerNode* node = t.Emit(0x31, {}, v.OfType(vm.GetNamespaceClass(), TracerValue::NeverNull),
+                                {reinterpret_cast<uintptr_t>(ns.Get())}, 2, 8);
+      node->pure = true;
+      return t.Push(&node->out[0]);
     }
     case 0x2C: {
       if (!r.U30(a)) return false;
