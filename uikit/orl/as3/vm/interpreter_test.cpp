@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Calyxa::Orl::AS3::Testing {
@@ -117,6 +118,27 @@ TEST_F(InterpreterTest, PushnamespacePushesTheFilesNamespace) {
   EXPECT_EQ(result.GetKind(), Value::Kind_Namespace);
   EXPECT_EQ(Run("nsType"), "String object");
   EXPECT_EQ(Run("badIndex"), "error 1032");
+}
+
+// Two Strings compare by node under the String tag: texts made at run time are the same node as
+// the constant of the same text.
+TEST_F(InterpreterTest, StringTaggedComparisonsSeeEqualTexts) {
+  const uint8_t a = uint8_t(w.String("a")), ab = uint8_t(w.String("ab"));
+  Function f;
+  f.params = 1;
+  // if ("a" + String(x) == "ab") return 1; return 2
+  f.code = Bytes{0x2C, a, 0xD1, 0x70, 0xA0, 0x2C, ab, 0x13} + S24(3) + Bytes{0x24, 2, 0x48, 0x24, 1, 0x48};
+  const uint32_t eq = Add("eq", f);
+  // ("a" + String(x)) === "ab"
+  f.code = {0x2C, a, 0xD1, 0x70, 0xA0, 0x2C, ab, 0xAC, 0x48};
+  Add("strict", f);
+  Load();
+  const std::vector<uint64_t> words = WordsOf(eq);
+  EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(0x13 | (WordOp::TagString << 8))), words.end());
+  EXPECT_EQ(Run("eq", {StrValue("b")}), "int 1");
+  EXPECT_EQ(Run("eq", {StrValue("c")}), "int 2");
+  EXPECT_EQ(Run("strict", {StrValue("b")}), "Boolean true");
+  EXPECT_EQ(Run("strict", {Value(int32_t(1))}), "Boolean false");
 }
 
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {
