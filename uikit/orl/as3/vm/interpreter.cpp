@@ -6,6 +6,7 @@
 
 #include "uikit/orl/as3/vm/interpreter.h"
 
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/vm/call_frame.h"
@@ -710,6 +711,22 @@ take_up:
           (sp++)->SetNull();
         }
         continue;
+      case 0x06:
+      case 0x07: {
+        // The default XML namespace of the running frame (the frame restores its caller's).
+        ASString uri = vm.GetBuiltin(0);
+        if (op == 0x06) {
+          uri = frame->abcFile->GetInternedString(uint32_t(*ip++));
+        } else {
+          const bool ok = sp[-1].ToString(uri);
+          (--sp)->SetUndefined();
+          if (!ok) RAISED_AT_LAST_WORD();
+        }
+        RAISED_AT_LAST_WORD();
+        GcPtr<Namespace> ns = vm.MakeInternedNamespace(NS_Public, uri);
+        vm.SetDefaultNamespace(ns.Get());
+        continue;
+      }
       case 0x65: {
         Value& v = *sp++;
         v.Assign(scopes[*ip++]);

@@ -141,6 +141,22 @@ TEST_F(InterpreterTest, StringTaggedComparisonsSeeEqualTexts) {
   EXPECT_EQ(Run("strict", {Value(int32_t(1))}), "Boolean false");
 }
 
+// dxns and dxnslate set the default XML namespace of the running frame only.
+TEST_F(InterpreterTest, DefaultXmlNamespaceLastsForTheFrame) {
+  const uint8_t uri = uint8_t(w.String("http://example.org/ns"));
+  Function f;
+  f.params = 1;
+  f.code = {0x06, uri, 0x24, 1, 0x48};
+  Add("dxns", f);
+  f.code = {0xD1, 0x07, 0x24, 2, 0x48};
+  Add("dxnslate", f);
+  Load();
+  EXPECT_EQ(Run("dxns", {Value::GetUndefined()}), "int 1");
+  EXPECT_EQ(vm->GetDefaultNamespace(), nullptr);
+  EXPECT_EQ(Run("dxnslate", {StrValue("urn:x")}), "int 2");
+  EXPECT_EQ(vm->GetDefaultNamespace(), nullptr);
+}
+
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {
   Function f;
   f.params = 1;

@@ -344,6 +344,15 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     }
     case 0x67:
       return r.U30(a) && Consume(t, 0x67, 0, v.Any(), {a}, 3, 4);
+    case 0x06: {
+      if (!r.U30(a)) return false;
+      if (a == 0) return t.Fail(1032);
+      t.GetFile().GetInternedString(a);
+      if (vm.IsExceptionPending()) return false;
+      return Consume(t, 0x06, 0, nullptr, {a}, 22);
+    }
+    case 0x07:
+      return Consume(t, 0x07, 1, nullptr, {}, 12, 0);
 
     // ---- properties, names and slots ----
     case 0x66: case 0x04: case 0x59: case 0x6A: {

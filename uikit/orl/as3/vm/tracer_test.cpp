@@ -182,7 +182,7 @@ TEST_F(TracerTest, DamagedBodiesAreRefusedWithTheirVerifyError) {
       {"getscopeobjectOutOfRange", {0x65, 0, 0x48}, 1019},
       {"unknownOpcode", {0xFF, 0x47}, 1001},
       {"alchemyOpcode", {0x24, 0, 0x35, 0x48}, 1001},
-      {"dxnsNotRun", {0x06, 1, 0x47}, 1001},
+      {"dxnsStringIndex", {0x06, 120, 0x47}, 1032},
       {"stringPoolIndex", {0x2C, 120, 0x48}, 1032},
       {"multinamePoolIndex", {0x5D, 120, 0x48}, 1032},
       {"depthsDiffer", Bytes{0xD1, 0x11} + S24(2) + Bytes{0x24, 1, 0x24, 2, 0x48}, 1030},
