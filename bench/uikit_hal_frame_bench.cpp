@@ -25,6 +25,12 @@
 #include <new>
 #include <vector>
 
+// The replaced global operators below pair malloc with free themselves; GCC, seeing the new
+// expressions inlined, takes the pairs for mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<uint64_t> g_news{0};
