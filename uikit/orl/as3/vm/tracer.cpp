@@ -404,7 +404,6 @@ bool Tracer::TranslateBlock(uint32_t index) {
 
 bool Tracer::TranslateBlocks(bool& changed) {
   changed = false;
-  edges_.clear();
   nodes_.clear();
   outputs_.clear();
   for (TracerBlock& b : blocks_) b.translated = b.passed = false;

@@ -47,14 +47,6 @@ struct TracerNode {
   std::vector<uint32_t> targets;          // control nodes: blocks (taken first, then fall-through)
 };
 
-// A snapshot of the frame at the end of a block, for one edge.
-struct TracerEdgeState {
-  uint32_t from = 0;
-  uint32_t to = 0;
-  std::vector<const TracerValue*> locals;
-  std::vector<const TracerValue*> stack;
-};
-
 struct TracerBlock {
   static constexpr uint32_t kTryStart = 0x02;
   static constexpr uint32_t kHandler = 0x04;
@@ -112,7 +104,6 @@ class Tracer {
   VM& GetVM() const { return vm_; }
   VMAbcFile& GetFile() const { return file_; }
   TracerValueTable& Values() { return values_; }
-  const TracerBlock& GetBlock(uint32_t i) const { return blocks_[i]; }
   uint32_t GetLocalCount() const { return localCount_; }
   uint32_t GetScopeLimit() const { return scopeLimit_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
@@ -197,7 +188,6 @@ class Tracer {
   std::vector<uint8_t> instructionStart_;  // 1 at every offset an instruction starts
   std::vector<uint32_t> rpo_;
   std::vector<const TracerValue*> entryLocals_;
-  std::vector<TracerEdgeState> edges_;  // of the last pass
   // The frame of the block being translated.
   uint32_t current_ = 0;
   bool ended_ = false;

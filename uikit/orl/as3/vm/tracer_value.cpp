@@ -237,7 +237,7 @@ bool TracerValueTable::HoldsNoReference(const TracerValue* v) const {
       k == TracerValue::Kind_Int || k == TracerValue::Kind_UInt) {
     return true;
   }
-  return k == TracerValue::Kind_Type && IsNumeric(v) | IsBoolean(v);
+  return k == TracerValue::Kind_Type && (IsNumeric(v) || IsBoolean(v));
 }
 
 bool TracerValueTable::Join(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers) {
