@@ -56,6 +56,18 @@ bool LookUpType(Tracer& t, uint32_t index, const ClassTraits*& out) {
 
 // A conversion to one of the value types or String, in place on the top; none when the value
 // already has the type; a constant converts at once.
+// A register read of reg's current value that nothing else holds (no use, not on the stack
+// again after a dup), so that it can be dropped.
+bool IsReadOfCurrentLocal(Tracer& t, NodeOutput* x, uint32_t reg) {
+  const TracerNode* node = x->node;
+  if (!node || node->removed || !node->pure || node->kind != 16 || node->sub != 7 || node->operands[0] != reg) return false;
+  if (x->uses != 0 || node->in[0] != t.Local(reg)) return false;
+  for (uint32_t depth = 0; NodeOutput* held = t.Peek(depth); ++depth) {
+    if (held == x) return false;
+  }
+  return true;
+}
+
 bool Convert(Tracer& t, uint32_t op) {
   TracerValueTable& v = t.Values();
   NodeOutput* x = t.Peek();
@@ -245,6 +257,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (!t.Local(a)) return false;
       NodeOutput* x = t.Pop();
       if (!x) return false;
+      if (IsReadOfCurrentLocal(t, x, a)) {
+        // getlocal r; setlocal r: the register already holds the value, nothing is written.
+        t.RemoveNode(x);
+        return true;
+      }
       TracerNode* node = t.Emit(0x63, {x}, x->value, {a}, 16, 6);
       return t.SetLocal(a, &node->out[0]);
     }
