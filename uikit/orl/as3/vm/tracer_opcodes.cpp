@@ -349,8 +349,22 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       t.Emit(0x1D, {}, nullptr, {}, 12, 3);
       return true;
     }
-    case 0x64:
+    case 0x64: {
+      // getglobalscope; getslot n and getglobalscope; swap; setslot n are the global slot forms.
+      // The sequence must lie in this block, and the global must have had room on the stack.
+      const uint8_t* const blockEnd = t.GetBlockEnd();
+      if (t.HasStackRoom() && blockEnd && pc < blockEnd) {
+        if (pc[0] == 0x6C) {
+          ++pc;
+          return r.U30(a) && Consume(t, 0x6E, 0, v.Any(), {a}, 3, 1);
+        }
+        if (pc[0] == 0x2B && pc + 1 < blockEnd && pc[1] == 0x6D && t.Peek()) {
+          pc += 2;
+          return r.U30(a) && Consume(t, 0x6F, 1, nullptr, {a}, 12, 1);
+        }
+      }
       return Consume(t, 0x64, 0, v.Any(), {}, 3, 0);
+    }
     case 0x65: {
       if (!r.U30(a)) return false;
       if (!t.ScopeIndexOk(a)) return t.Fail(1019);

@@ -47,5 +47,43 @@ TEST_F(TracerRulesTest, ARegisterWrittenBackUnchangedWritesNothing) {
   }
 }
 
+
+// getglobalscope followed by getslot, or by swap and setslot, becomes the global slot form, with the
+// same words as a body that names the form; a full stack is refused as before.
+TEST_F(TracerRulesTest, GlobalScopeSlotSequencesBecomeGlobalSlotForms) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Bytes same;
+    uint32_t maxStack;
+    const char* result;
+  } rows[] = {
+      {"read", {0x64, 0x6C, 1, 0x48}, {0x6E, 1, 0x48}, 2, "String start"},
+      {"write", {0xD1, 0x64, 0x2B, 0x6D, 1, 0x64, 0x6C, 1, 0x48}, {0xD1, 0x6F, 1, 0x6E, 1, 0x48}, 2, "int 9"},
+      {"full", {0xD1, 0x64, 0x2B, 0x6D, 1, 0x6E, 1, 0x48}, {}, 1, "error 1023"},
+  };
+  const char* sameNames[] = {"same0", "same1", "same2"};
+  std::vector<uint32_t> bodies;
+  std::vector<uint32_t> sames;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Function f;
+    f.params = 1;
+    f.maxStack = rows[i].maxStack;
+    f.code = rows[i].code;
+    bodies.push_back(Add(rows[i].name, f));
+    f.code = rows[i].same.empty() ? Bytes{0xD1, 0x48} : rows[i].same;
+    sames.push_back(Add(sameNames[i], f));
+  }
+  traits.push_back(SlotTrait(Name("g"), 1, w.String("start"), 0x01));
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {Value(int32_t(9))}), rows[i].result);
+    if (!rows[i].same.empty()) {
+      EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
