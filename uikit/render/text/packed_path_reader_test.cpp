@@ -13,7 +13,7 @@
 namespace Calyxa::Render {
 namespace {
 
-class PackedPathReaderTest : public Testing::KitTest {};
+class PackedPathReaderTest : public Calyxa::Testing::KitTest {};
 
 struct Written {
   PackedPath Path;

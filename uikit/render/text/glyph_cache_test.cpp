@@ -1,0 +1,345 @@
+// The glyph cache: texture sizes and update modes, snapped raster sizes, raster glyphs in their
+// slots and textures, and the effect glyphs.
+
+#include "uikit/render/text/glyph_cache.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_memory_textures.h"
+#include "uikit/render/text/packed_path_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+class CapturingLog : public Log {
+ public:
+  void LogMessageVarg(const LogMessageId& id, const char* format, va_list args) override {
+    char text[256];
+    vsnprintf(text, sizeof(text), format, args);
+    messages.push_back(std::to_string(id.Id) + " " + text);
+  }
+  std::vector<std::string> messages;
+};
+
+// A closed polygon of font units, fill styles 1 and 0 (or equal ones, which draw nothing).
+void AddPolygon(ShapeData* s, const std::vector<std::pair<int32_t, int32_t>>& pts, bool first, uint32_t fill1 = 0) {
+  PathWriteState st;
+  s->StartPath(&st, first ? 2 : 1, 1, fill1, 0, float(pts[0].first), float(pts[0].second));
+  for (size_t i = 1; i < pts.size(); ++i) s->WriteLine(&st, pts[i].first - st.X, pts[i].second - st.Y);
+  s->WriteClosingLine(&st);
+  s->EndPath();
+}
+
+ShapeData* Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  auto* s = new ShapeData;
+  AddPolygon(s, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, true);
+  s->EndShape();
+  return s;
+}
+
+GlyphKey KeyOf(float pixelSize, uint16_t glyph = 1, uint16_t flags = 0) {
+  static int font;
+  GlyphKey k;
+  k.FontHandle = &font;
+  k.GlyphIndex = glyph;
+  k.RasterHeight = uint16_t(pixelSize * 16);
+  k.Flags = flags;
+  return k;
+}
+
+class GlyphCacheTest : public Calyxa::Testing::KitTest {
+ protected:
+  void SetUp() override {
+    Calyxa::Testing::KitTest::SetUp();
+    manager = new Render::Testing::MemoryTextureManager;
+    cache = new GlyphCache(nullptr);
+    cache->SetLog(&log);
+  }
+  void TearDown() override {
+    cache->Release();
+    manager->Release();
+    Calyxa::Testing::KitTest::TearDown();
+  }
+  void Init(const GlyphCacheParams& p) {
+    cache->SetParams(p);
+    cache->InitializeWith(manager, &holders, tolerances);
+  }
+  // Texture pixel of mode 0 (the memory texture's level 0).
+  uint8_t TexturePixel(uint32_t texture, uint32_t x, uint32_t y) {
+    Texture* t = cache->GetTextureImage(texture)->GetTexture(manager);
+    auto* m = static_cast<Render::Testing::MemoryTexture*>(t);
+    return m->levels[0][size_t(y) * m->GetWidth() + x];
+  }
+
+  Render::Testing::MemoryTextureManager* manager;
+  GlyphCache* cache;
+  QueueLockHolders holders;
+  MeshTolerances tolerances;
+  CapturingLog log;
+};
+
+TEST_F(GlyphCacheTest, TextureSizesAndCounts) {
+  struct Case {
+    uint32_t width, count, textureWidth, active;
+  } cases[] = {{1000, 1, 1024, 1}, {10, 2, 64, 2}, {64, 40, 64, 32}, {65, 0, 128, 0}};
+  for (const Case& c : cases) {
+    GlyphCacheParams p;
+    p.CacheWidth = c.width;
+    p.CacheHeight = 100;
+    p.TextureCount = c.count;
+    Init(p);
+    EXPECT_EQ(cache->GetTextureWidth(), c.textureWidth) << c.width;
+    EXPECT_EQ(cache->GetTextureHeight(), 128u);
+    EXPECT_EQ(cache->GetActiveTextures(), c.active);
+    for (uint32_t i = 0; i < c.active; ++i) EXPECT_TRUE(cache->IsTextureCreated(i));
+    EXPECT_EQ(holders.Holders[1] != nullptr, true);
+  }
+  // No textures: every raster glyph fails with 4.
+  ShapeData* s = Rectangle(0, 0, 10, 10);
+  GlyphRequest req;
+  req.Shape = s;
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_NoTextures);
+  EXPECT_EQ(cache->CreateEffectGlyph(req, KeyOf(16), 16), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_NoTextures);
+  s->Release();
+  // The queue packs within the requested width, not the texture's.
+  GlyphCacheParams p;
+  p.CacheWidth = 10;
+  Init(p);
+  EXPECT_EQ(cache->GetPacker().Allocate(KeyOf(16, 7), 11, 5), nullptr);
+  EXPECT_NE(cache->GetPacker().Allocate(KeyOf(16, 8), 10, 5), nullptr);
+}
+
+TEST_F(GlyphCacheTest, SetParamsBeforeTheHalOnlyStores) {
+  GlyphCacheParams p;
+  p.CacheWidth = 300;
+  p.TextureCount = 3;
+  EXPECT_TRUE(cache->SetParams(p));
+  EXPECT_FALSE(cache->IsInitialized());
+  EXPECT_EQ(cache->GetActiveTextures(), 0u);
+  EXPECT_EQ(cache->GetParams().CacheWidth, 300u);
+  cache->InitializeWith(manager, &holders, tolerances);
+  EXPECT_EQ(cache->GetTextureWidth(), 512u);
+  EXPECT_EQ(cache->GetActiveTextures(), 3u);
+  cache->Reset();
+  EXPECT_EQ(holders.Holders[1], nullptr);
+}
+
+TEST_F(GlyphCacheTest, RasterSizes) {
+  Init(GlyphCacheParams());
+  struct Case {
+    float size;
+    uint16_t flags;
+    bool bitmap;
+    float want;
+  } cases[] = {
+      {12, 0, false, 16},    {24, 0, false, 32},   {48, 0, false, 64},  {30, 0, false, 40},
+      {205, 0, false, 255},  {1000, 0, false, 255}, {0, 0, false, 2},   {12.3f, 1, false, 12.25f},
+      {12.3f, 0, true, 12.3f}, {-5, 0, false, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(cache->GetRasterSize(KeyOf(1, 1, c.flags), c.size, c.bitmap), c.want) << c.size;
+  }
+  // Within the scale limit above the largest raster size, the largest is taken.
+  GlyphCacheParams p;
+  p.RasterScaleLimit = 2;
+  Init(p);
+  EXPECT_FLOAT_EQ(cache->GetRasterSize(KeyOf(1), 48, false), 44);
+  EXPECT_FLOAT_EQ(cache->GetRasterSize(KeyOf(1), 100, false), 128);
+  EXPECT_FLOAT_EQ(cache->GetEffectRasterSize(30, nullptr), 32);
+  EXPECT_FLOAT_EQ(cache->GetEffectRasterSize(60, nullptr), 44);
+  GlyphBitmap bm;
+  bm.Size = 70;
+  EXPECT_FLOAT_EQ(cache->GetEffectRasterSize(60, &bm), 70);
+}
+
+TEST_F(GlyphCacheTest, RasterGlyphPixelsSlotAndTexture) {
+  Init(GlyphCacheParams());
+  // Font units at reference size 16 and 16 pixels: one unit a pixel. The rectangle covers
+  // columns 3..12 and rows -10..-1 (y grows downwards).
+  ShapeData* s = Rectangle(3, -10, 13, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[0] = 3, req.Bounds[1] = -10, req.Bounds[2] = 13, req.Bounds[3] = 0;
+  GlyphNode* node = cache->CreateRasterGlyph(req, KeyOf(16));
+  ASSERT_NE(node, nullptr);
+  // The cells on the far edges (x = 13, y = 0) count in the bounds, with no coverage.
+  EXPECT_EQ(node->Width, 11 + 4);
+  EXPECT_EQ(node->Height, 11 + 4);
+  EXPECT_EQ(node->OriginX, 16 * (3 - 2));
+  EXPECT_EQ(node->OriginY, 16 * (-10 - 2));
+  EXPECT_FLOAT_EQ(node->Scale, 1);
+  EXPECT_EQ(holders.Mask & 2, 2u);
+  for (uint32_t y = 0; y < node->Height; ++y) {
+    for (uint32_t x = 0; x < node->Width; ++x) {
+      const bool inside = x >= 2 && x < 12 && y >= 2 && y < 12;
+      ASSERT_EQ(TexturePixel(0, node->X + x, node->Y + y), inside ? 255 : 0) << x << "," << y;
+    }
+  }
+  cache->CommitTextures();
+  EXPECT_EQ(holders.Mask & 2, 0u);
+  EXPECT_EQ(cache->FindRasterGlyph(KeyOf(16)), node);
+  s->Release();
+}
+
+TEST_F(GlyphCacheTest, HeightLimitAndEmptyOutline) {
+  Init(GlyphCacheParams());
+  // 44 rows plus padding reach the slot height of 48: refused; 43 rows fit.
+  for (int rows : {44, 43}) {
+    ShapeData* s = Rectangle(0, -rows, 5, 0);
+    GlyphRequest req;
+    req.NominalSize = 16;
+    req.Shape = s;
+    req.Bounds[1] = float(-rows);
+    req.Bounds[3] = 0;
+    GlyphNode* node = cache->CreateRasterGlyph(req, KeyOf(16, uint16_t(rows)));
+    if (rows == 44) {
+      EXPECT_EQ(node, nullptr);
+      EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_TooTall);
+    } else {
+      ASSERT_NE(node, nullptr);
+      EXPECT_LE(node->Height, 48);
+    }
+    s->Release();
+  }
+  // Paths with equal fill styles draw nothing: a 1 x 1 slot with origin 0 and one zero pixel.
+  auto* s = new ShapeData;
+  AddPolygon(s, {{0, 0}, {10, 0}, {10, -10}}, true, 1);
+  s->EndShape();
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  GlyphNode* node = cache->CreateRasterGlyph(req, KeyOf(16, 99));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Width, 1);
+  EXPECT_EQ(node->Height, 1);
+  EXPECT_EQ(node->OriginX, 0);
+  EXPECT_EQ(node->OriginY, 0);
+  EXPECT_EQ(TexturePixel(0, node->X, node->Y), 0);
+  // No outline at all: failure 2.
+  req.Shape = nullptr;
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 98)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_NoOutline);
+  s->Release();
+}
+
+TEST_F(GlyphCacheTest, FullCacheWarnsOnce) {
+  GlyphCacheParams p;
+  p.CacheWidth = 64;
+  p.CacheHeight = 48;
+  Init(p);
+  ShapeData* s = Rectangle(0, -30, 50, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -30;
+  // Glyphs in use by a text cannot be evicted: the slot pins them.
+  GlyphNode* first = cache->CreateRasterGlyph(req, KeyOf(16, 1));
+  ASSERT_NE(first, nullptr);
+  first->Slot->UseCount = 1;
+  for (uint16_t g = 2; g < 5; ++g) {
+    EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, g)), nullptr);
+    EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_CacheFull);
+  }
+  ASSERT_EQ(log.messages.size(), 1u);
+  EXPECT_EQ(log.messages[0], std::to_string(0x23000) + " Warning: Increase raster glyph cache capacity - see GlyphCacheParams");
+  first->Slot->UseCount = 0;
+  s->Release();
+}
+
+TEST_F(GlyphCacheTest, StagingFlushesMidFrameAndRefusesOversizedGlyphs) {
+  manager->support = 0x20;
+  GlyphCacheParams p;
+  p.StagingWidth = 32;
+  p.StagingHeight = 32;
+  Init(p);
+  ASSERT_EQ(cache->GetUpdateMode(), 1u);
+  ShapeData* s = Rectangle(0, -10, 10, 0);  // 14 x 14 with padding
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -10;
+  // Two shelves of two fit 28 x 28; the fifth glyph flushes and starts again at (0, 0).
+  for (uint16_t g = 1; g <= 4; ++g) ASSERT_NE(cache->CreateRasterGlyph(req, KeyOf(16, g)), nullptr);
+  EXPECT_EQ(cache->GetStagedCount(), 4u);
+  EXPECT_EQ(cache->GetPendingUpdates(0), 4u);
+  ASSERT_NE(cache->CreateRasterGlyph(req, KeyOf(16, 5)), nullptr);
+  EXPECT_EQ(cache->GetStagedCount(), 1u);
+  EXPECT_EQ(cache->GetPendingUpdates(0), 1u);
+  cache->CommitTextures();
+  EXPECT_EQ(cache->GetStagedCount(), 0u);
+  s->Release();
+
+  // Wider than the staging image: not uploaded, and the glyph is not kept on a stale slot.
+  ShapeData* wide = Rectangle(0, -10, 40, 0);
+  req.Shape = wide;
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 6)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_UpdateFailed);
+  EXPECT_EQ(cache->FindRasterGlyph(KeyOf(16, 6)), nullptr);
+  wide->Release();
+}
+
+TEST_F(GlyphCacheTest, LostTextureDropsOnlyItsGlyphs) {
+  manager->support = 0x20;
+  GlyphCacheParams p;
+  p.CacheWidth = 64;
+  p.CacheHeight = 48;
+  p.TextureCount = 2;
+  Init(p);
+  ShapeData* s = Rectangle(0, -40, 50, 0);  // 55 x 45 with padding: one per texture
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -40;
+  GlyphNode* a = cache->CreateRasterGlyph(req, KeyOf(16, 1));
+  GlyphNode* b = cache->CreateRasterGlyph(req, KeyOf(16, 2));
+  ASSERT_TRUE(a && b);
+  const uint32_t ta = a->Slot->GetTextureIndex(), tb = b->Slot->GetTextureIndex();
+  ASSERT_NE(ta, tb);
+  EXPECT_EQ(cache->GetStagedCount(), 2u);
+  cache->GetTextureImage(ta)->TextureLost(0);
+  EXPECT_FALSE(cache->IsTextureCreated(ta));
+  EXPECT_TRUE(cache->IsTextureCreated(tb));
+  EXPECT_EQ(cache->GetStagedCount(), 1u);
+  EXPECT_EQ(cache->GetPendingUpdates(ta), 0u);
+  EXPECT_EQ(cache->GetPendingUpdates(tb), 1u);
+  EXPECT_EQ(cache->FindRasterGlyph(KeyOf(16, 1)), nullptr);
+  EXPECT_NE(cache->FindRasterGlyph(KeyOf(16, 2)), nullptr);
+  // The next glyph for the lost texture creates it anew.
+  ASSERT_NE(cache->CreateRasterGlyph(req, KeyOf(16, 3)), nullptr);
+  EXPECT_TRUE(cache->IsTextureCreated(ta));
+  s->Release();
+}
+
+TEST_F(GlyphCacheTest, RawImageModeUploadsAtCommit) {
+  manager->support = 0;
+  Init(GlyphCacheParams());
+  ASSERT_EQ(cache->GetUpdateMode(), 2u);
+  ShapeData* s = Rectangle(0, -4, 4, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -4;
+  GlyphNode* node = cache->CreateRasterGlyph(req, KeyOf(16));
+  ASSERT_NE(node, nullptr);
+  auto* raw = static_cast<RawImage*>(cache->GetTextureImage(0));
+  const ImagePlane& plane = raw->GetData().Planes[0];
+  EXPECT_EQ(plane.Data[size_t(node->Y + 2) * plane.Pitch + node->X + 2], 255);
+  EXPECT_EQ(plane.Data[size_t(node->Y) * plane.Pitch + node->X], 0);
+  cache->CommitTextures();
+  auto* texture = static_cast<Render::Testing::MemoryTexture*>(raw->GetTexture(manager));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->updates, 1);
+  s->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Render
