@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,156 @@ TEST_F(GlyphCacheTest, RawImageModeUploadsAtCommit) {
   auto* texture = static_cast<Render::Testing::MemoryTexture*>(raw->GetTexture(manager));
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->updates, 1);
+  s->Release();
+}
+
+
+TEST_F(GlyphCacheTest, EffectGlyphs) {
+  Init(GlyphCacheParams());
+  ShapeData* s = Rectangle(0, -20, 20, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -20;
+  req.Bounds[2] = 20;
+  auto pixels = [&](GlyphNode* n) {
+    std::vector<uint8_t> v;
+    for (uint32_t y = 0; y < n->Height; ++y)
+      for (uint32_t x = 0; x < n->Width; ++x) v.push_back(TexturePixel(0, n->X + x, n->Y + y));
+    return v;
+  };
+  // Strength 1.0 (16) without blur is the plain glyph; strength 0 clears it.
+  GlyphNode* plain = cache->CreateRasterGlyph(req, KeyOf(16, 1));
+  ASSERT_NE(plain, nullptr);
+  GlyphKey k = KeyOf(16, 2);
+  k.FilterValue = 16;
+  GlyphNode* same = cache->CreateEffectGlyph(req, k, 16);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(pixels(same), pixels(plain));
+  k = KeyOf(16, 3);
+  k.FilterValue = 0;
+  GlyphNode* cleared = cache->CreateEffectGlyph(req, k, 16);
+  ASSERT_NE(cleared, nullptr);
+  const std::vector<uint8_t> none = pixels(cleared);
+  EXPECT_EQ(none, std::vector<uint8_t>(none.size(), 0));
+
+  // Knockout with blur: inside the glyph nothing, around it the blur.
+  k = KeyOf(16, 4, GlyphKey_Knockout);
+  k.BlurX = k.BlurY = 3 * 16;
+  k.FilterValue = 16;
+  GlyphNode* ko = cache->CreateEffectGlyph(req, k, 16);
+  ASSERT_NE(ko, nullptr);
+  // Blur 3 widens by ceil(3) + padding 2 on every side of the covered cells.
+  EXPECT_EQ(ko->OriginX, 16 * -5);
+  EXPECT_EQ(ko->OriginY, 16 * (-20 - 5));
+  const uint32_t cx = 5 + 10, cy = 5 + 10;
+  EXPECT_EQ(TexturePixel(0, ko->X + cx, ko->Y + cy), 0);
+  EXPECT_GT(TexturePixel(0, ko->X + 4, ko->Y + cy), 0) << "the blur just outside the left edge";
+  EXPECT_FLOAT_EQ(ko->Scale, 1);
+
+  // Too tall for the effect limit (48 - 4): drawn smaller, the quad enlarged back.
+  ShapeData* tall = Rectangle(0, -60, 10, 0);
+  req.Shape = tall;
+  req.Bounds[1] = -60;
+  k = KeyOf(16, 5);
+  k.BlurY = 2 * 16;
+  k.FilterValue = 16;
+  GlyphNode* shrunk = cache->CreateEffectGlyph(req, k, 16);
+  ASSERT_NE(shrunk, nullptr);
+  const float r = 44.0f / 64.0f;
+  EXPECT_FLOAT_EQ(shrunk->Scale, 1 / r);
+  EXPECT_LE(shrunk->Height, 48);
+  // Without effects the same glyph is refused as too tall.
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 6)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_TooTall);
+  tall->Release();
+  s->Release();
+}
+
+TEST_F(GlyphCacheTest, BitmapGlyphs) {
+  Init(GlyphCacheParams());
+  std::vector<uint8_t> rows(6 * 60);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(1 + i % 250);
+  GlyphBitmap bm;
+  bm.Data = rows.data();
+  bm.Width = 6;
+  bm.Height = 8;
+  bm.OriginX = -1;
+  bm.OriginY = 7;
+  bm.Size = 12;
+  GlyphRequest req;
+  req.BitmapSize = 12;
+  req.Bitmap = &bm;
+  GlyphNode* n = cache->CreateRasterGlyph(req, KeyOf(12, 1));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->Width, 6 + 4 + 1);
+  EXPECT_EQ(n->Height, 8 + 4 + 1);
+  EXPECT_EQ(n->OriginX, -16 * (-1 + 2));
+  EXPECT_EQ(n->OriginY, -16 * (7 + 2));
+  EXPECT_EQ(TexturePixel(0, n->X + 2, n->Y + 2), rows[0]);
+  EXPECT_EQ(TexturePixel(0, n->X + 7, n->Y + 9), rows[7 * 6 + 5]);
+  EXPECT_EQ(TexturePixel(0, n->X + 1, n->Y + 2), 0);
+
+  // Taller than a slot: refused while the outline can stand in, else cut with one warning.
+  bm.Height = 60;
+  ShapeData* outline = Rectangle(0, -10, 5, 0);
+  req.Shape = outline;
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(12, 2)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_TooTall);
+  auto* empty = new ShapeData;  // no bytes at all
+  req.Shape = empty;
+  for (uint16_t g = 3; g < 5; ++g) {
+    GlyphNode* cut = cache->CreateRasterGlyph(req, KeyOf(12, g));
+    ASSERT_NE(cut, nullptr) << g << " failure " << cache->GetLastFailure();
+    EXPECT_EQ(cut->Height, 48);
+  }
+  ASSERT_EQ(log.messages.size(), 1u);
+  EXPECT_NE(log.messages[0].find("Warning: Raster glyph is too big - increase GlyphCacheParams.MaxSlotHeight"), std::string::npos);
+
+  // With a blur the bitmap is shrunk to the effect limit and the quad enlarged back.
+  GlyphKey k = KeyOf(12, 5);
+  k.BlurX = k.BlurY = 16;
+  k.FilterValue = 16;
+  GlyphNode* scaled = cache->CreateEffectGlyph(req, k, 12);
+  ASSERT_NE(scaled, nullptr);
+  const float r = 44.0f / 62.0f;
+  const uint32_t w0 = 6 + 2 * 3 + 1, h0 = 60 + 2 * 3 + 1;
+  EXPECT_EQ(scaled->Width, uint32_t(std::ceil(float(w0) * r)));
+  EXPECT_EQ(scaled->Height, std::min(uint32_t(std::ceil(float(h0) * r)), 48u));
+  EXPECT_NEAR(scaled->Scale, (float(w0) / scaled->Width + float(h0) / scaled->Height) / 2, 1e-5);
+  outline->Release();
+  empty->Release();
+}
+
+TEST_F(GlyphCacheTest, FittingSnapsFlatTopsAndSkipsBelowAPixel) {
+  Init(GlyphCacheParams());
+  // Reference size 1024 at 16 px: 64 units a pixel. A top at -700 units lies at -10.9 px.
+  ShapeData* s = Rectangle(64, -700, 640, 0);
+  GlyphRequest req;
+  req.NominalSize = 1024;
+  req.Shape = s;
+  req.Bounds[0] = 64, req.Bounds[1] = -700, req.Bounds[2] = 640, req.Bounds[3] = 0;
+  req.FitHeight1 = 700;
+  req.FitHeight2 = 500;
+  auto topRow = [&](GlyphNode* n, uint32_t row) { return TexturePixel(0, n->X + n->Width / 2, n->Y + row); };
+  GlyphNode* soft = cache->CreateRasterGlyph(req, KeyOf(16, 1));
+  ASSERT_NE(soft, nullptr);
+  const uint8_t partial = topRow(soft, 2);
+  EXPECT_GT(partial, 0);
+  EXPECT_LT(partial, 255);
+  GlyphNode* fitted = cache->CreateRasterGlyph(req, KeyOf(16, 2, GlyphKey_Fit));
+  ASSERT_NE(fitted, nullptr);
+  // Every row of the fitted glyph is fully covered or empty in the middle column.
+  for (uint32_t y = 0; y < fitted->Height; ++y) {
+    const uint8_t v = topRow(fitted, y);
+    EXPECT_TRUE(v == 0 || v == 255) << "row " << y << ": " << int(v);
+  }
+  // Below one pixel fitting has no grid to snap to: the glyph is made unfitted.
+  EXPECT_NE(cache->CreateRasterGlyph(req, KeyOf(0.5f, 3, GlyphKey_Fit)), nullptr);
+  // Oversampled: the glyph is 2.5 times as wide.
+  GlyphNode* wide = cache->CreateRasterGlyph(req, KeyOf(16, 4, GlyphKey_Oversample));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_NEAR(float(wide->Width - 4), 2.5f * float(soft->Width - 4), 2);
   s->Release();
 }
 
