@@ -52,7 +52,7 @@ class GlyphTextureImage : public TextureImage {
 };
 
 GlyphCache::GlyphCache(MemoryHeap* heap)
-    : heap_(heap ? heap : GlobalHeap), packer_(heap_, this), rasterizer_(new CellRasterizer), fitter_(new GlyphFitter(1024)) {
+    : heap_(heap ? heap : GlobalHeap), packer_(heap_, this), shapes_(heap_, &params_), rasterizer_(new CellRasterizer), fitter_(new GlyphFitter(1024)) {
   size_t k = 0;
   for (uint32_t n = 0; n < 256; ++n) {
     while (k + 1 < kRasterSizeCount && kRasterSizes[k] < n) ++k;
@@ -126,6 +126,7 @@ void GlyphCache::Reset() {
   }
   cursorX_ = cursorY_ = rowHeight_ = 0;
   updates_.clear();
+  shapes_.Clear();
   if (lockHolders_ && lockHolders_->Holders[1] == this) lockHolders_->Holders[1] = nullptr;
   lockHolders_ = nullptr;
   initialized_ = false;
@@ -149,6 +150,12 @@ void GlyphCache::ClearCache() {
   cursorX_ = cursorY_ = rowHeight_ = 0;
   updates_.clear();
   for (GlyphTexture& t : textures_) t.PendingUpdates = 0;
+  shapes_.Clear();
+}
+
+void GlyphCache::RemoveFont(const void* fontHandle, const GlyphOutlineSource* font) {
+  packer_.RemoveFont(fontHandle);
+  shapes_.RemoveFont(font);
 }
 
 void GlyphCache::ReleaseTexture(uint32_t index) {
