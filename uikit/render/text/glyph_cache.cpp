@@ -6,6 +6,9 @@
 #include "uikit/render/image/image.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/texture.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/mesh/vertex_format.h"
 #include "uikit/render/text/cell_rasterizer.h"
 #include "uikit/render/text/glyph_fitter.h"
 
@@ -25,6 +28,10 @@ void ReleaseRef(T*& object) {
   if (object) object->Release();
   object = nullptr;
 }
+
+// Glyph quads: position, texture coordinates, colour.
+const VertexElement kGlyphElements[] = {{0, 0x162}, {8, 0x251}, {12, 0x362}, {0, 0}};
+const VertexFormat kGlyphFormat{20, kGlyphElements};
 
 uint32_t PowerOfTwoAtLeast(uint32_t v) {
   uint32_t p = 64;
@@ -64,6 +71,8 @@ GlyphCache::~GlyphCache() {
   Reset();
   for (uint32_t i = 0; i < kMaxTextures; ++i) ReleaseTexture(i);
   ReleaseRef(staging_);
+  ReleaseRef(solidFill_);
+  ReleaseRef(altFill_);
   delete rasterizer_;
   delete fitter_;
 }
@@ -76,11 +85,13 @@ void GlyphCache::AttachHal(HAL* hal, FillManager* fills) {
 
 void GlyphCache::Initialize() {
   if (!hal_) return;
-  InitializeWith(hal_->GetTextureManager(), hal_->GetQueueLockHolders(), hal_->GetTolerances());
+  InitializeWith(hal_->GetTextureManager(), hal_->GetQueueLockHolders(), hal_->GetTolerances(), fills_);
 }
 
-void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* holders, const MeshTolerances& tolerances) {
+void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* holders, const MeshTolerances& tolerances,
+                                FillManager* fills) {
   Reset();
+  if (fills) fills_ = fills;
   textureManager_ = textures;
   tolerances_ = tolerances;
   textureWidth_ = PowerOfTwoAtLeast(params_.CacheWidth);
@@ -107,6 +118,18 @@ void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* hold
       updateMode_ = 2;
     }
     for (uint32_t i = 0; i < activeTextures_; ++i) CreateGlyphTexture(i);
+  }
+  ReleaseRef(solidFill_);
+  ReleaseRef(altFill_);
+  if (fills_) {
+    PrimitiveFillKey solid;
+    solid.Type = 4;
+    solid.Format = GetDefaultVertexFormat();
+    solidFill_ = fills_->GetFill(solid);
+    PrimitiveFillKey alt;
+    alt.Type = 1;
+    alt.Format = GetPositionVertexFormat();
+    altFill_ = fills_->GetFill(alt);
   }
   lockHolders_ = holders;
   if (lockHolders_) lockHolders_->Holders[1] = this;
@@ -160,6 +183,7 @@ void GlyphCache::RemoveFont(const void* fontHandle, const GlyphOutlineSource* fo
 
 void GlyphCache::ReleaseTexture(uint32_t index) {
   GlyphTexture& t = textures_[index];
+  ReleaseRef(t.Fill);
   if (t.Tex) t.Tex->Detach();
   ReleaseRef(t.Tex);
   ReleaseRef(t.Raw);
@@ -183,6 +207,9 @@ void GlyphCache::CreateGlyphTexture(uint32_t index) {
       std::memset(p.Data, 0, size_t(p.Pitch) * p.Height);
     }
     t.Created = t.Raw != nullptr;
+    // Drawing needs a fill of the raw image's texture as much as in the other modes.
+    ReleaseRef(t.Fill);
+    if (t.Raw && textureManager_) MakeTextureFill(index, t.Raw->GetTexture(textureManager_));
     return;
   }
   ReleaseRef(t.Raw);
@@ -200,6 +227,39 @@ void GlyphCache::CreateGlyphTexture(uint32_t index) {
   image->Attach(texture);
   t.Tex = image;
   t.Created = true;
+  ReleaseRef(t.Fill);
+  MakeTextureFill(index, texture);
+}
+
+void GlyphCache::MakeTextureFill(uint32_t index, Texture* texture) {
+  if (!fills_ || !texture) return;
+  PrimitiveFillKey key;
+  key.Type = 12;
+  key.SamplerFlags[0] = 3;
+  key.Textures[0] = texture;
+  key.Format = &kGlyphFormat;
+  textures_[index].Fill = fills_->GetFill(key);
+}
+
+PrimitiveFill* GlyphCache::GetFill(uint32_t layerKind, uint32_t textureIndex) const {
+  switch (layerKind) {
+    case 2:
+    case 3:
+    case 4:
+      return textureIndex < kMaxTextures ? textures_[textureIndex].Fill : nullptr;
+    case 11:
+      return altFill_;
+    case 0:
+    case 1:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+      return solidFill_;
+    default:
+      return nullptr;
+  }
 }
 
 Image* GlyphCache::GetTextureImage(uint32_t index) const {
@@ -332,6 +392,8 @@ void GlyphCache::OnTextureLost(uint32_t index) {
   t.Created = false;
   t.Mapped = false;
   t.PendingUpdates = 0;
+  // The fill names the lost texture; the next one gets a fill of its own.
+  ReleaseRef(t.Fill);
 }
 
 void GlyphCache::LogWarning(uint8_t* flag, const char* text) {

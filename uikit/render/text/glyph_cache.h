@@ -31,8 +31,10 @@ class GlyphFitter;
 class GlyphTextureImage;
 class HAL;
 class Image;
+class PrimitiveFill;
 class RawImage;
 class ShapeData;
+class Texture;
 class TextureManager;
 
 class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLockHolder {
@@ -53,7 +55,8 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   // Initialises from the attached HAL (its texture manager, tolerances and lock holders).
   void Initialize();
   // The same with the parts given (a cache without a HAL: tests, tools).
-  void InitializeWith(TextureManager* textures, QueueLockHolders* holders, const MeshTolerances& tolerances);
+  void InitializeWith(TextureManager* textures, QueueLockHolders* holders, const MeshTolerances& tolerances,
+                      FillManager* fills = nullptr);
   // Drops every glyph and texture (rendering stops, or the device is about to be reset).
   void Reset();
   void OnBeginFrame();
@@ -88,6 +91,9 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   void CommitTextures();
   // The device lost the texture: its glyphs and staged rectangles go.
   void OnTextureLost(uint32_t textureIndex);
+  // The fill of a text layer kind: 2-4 sample the glyph texture, 11 the plain position fill,
+  // 0, 1, 8-10, 12 and 13 the solid one; the others none. Not counted.
+  PrimitiveFill* GetFill(uint32_t layerKind, uint32_t textureIndex) const;
   // The texture's raw image in mode 2, else its texture image.
   Image* GetTextureImage(uint32_t textureIndex) const;
 
@@ -116,6 +122,7 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
     ImagePlane MapPlane;
     RawImage* Raw = nullptr;
     GlyphTextureImage* Tex = nullptr;
+    PrimitiveFill* Fill = nullptr;
     uint32_t PendingUpdates = 0;
   };
   struct UpdateRecord {
@@ -132,6 +139,7 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
 
   void CreateGlyphTexture(uint32_t index);
   void ReleaseTexture(uint32_t index);
+  void MakeTextureFill(uint32_t index, Texture* texture);
   uint8_t* MapTexture(uint32_t index, uint64_t* pitch);
   void FlushUpdates();
   bool StagingPlace(uint32_t w, uint32_t h, uint32_t* x, uint32_t* y);
@@ -152,6 +160,8 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   HAL* hal_ = nullptr;
   FillManager* fills_ = nullptr;
   TextureManager* textureManager_ = nullptr;
+  PrimitiveFill* solidFill_ = nullptr;
+  PrimitiveFill* altFill_ = nullptr;
   QueueLockHolders* lockHolders_ = nullptr;
   MeshTolerances tolerances_;
   Log* log_ = nullptr;

@@ -7,6 +7,8 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/test_memory_textures.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/text/packed_path_data.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,7 @@ class GlyphCacheTest : public Calyxa::Testing::KitTest {
   }
   void TearDown() override {
     cache->Release();
+    if (fills) fills->Release();
     manager->Release();
     Calyxa::Testing::KitTest::TearDown();
   }
@@ -81,6 +84,7 @@ class GlyphCacheTest : public Calyxa::Testing::KitTest {
 
   Render::Testing::MemoryTextureManager* manager;
   GlyphCache* cache;
+  FillManager* fills = nullptr;
   QueueLockHolders holders;
   MeshTolerances tolerances;
   CapturingLog log;
@@ -117,6 +121,33 @@ TEST_F(GlyphCacheTest, TextureSizesAndCounts) {
   Init(p);
   EXPECT_EQ(cache->GetPacker().Allocate(KeyOf(16, 7), 11, 5), nullptr);
   EXPECT_NE(cache->GetPacker().Allocate(KeyOf(16, 8), 10, 5), nullptr);
+}
+
+TEST_F(GlyphCacheTest, FillsByLayerKind) {
+  fills = new FillManager(nullptr);
+  GlyphCacheParams p;
+  p.TextureCount = 2;
+  cache->SetParams(p);
+  cache->InitializeWith(manager, &holders, tolerances, fills);
+  PrimitiveFill* solid = cache->GetFill(0, 0);
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->GetType(), 4u);
+  for (uint32_t kind : {1u, 8u, 9u, 10u, 12u, 13u}) EXPECT_EQ(cache->GetFill(kind, 0), solid) << kind;
+  ASSERT_NE(cache->GetFill(11, 0), nullptr);
+  EXPECT_EQ(cache->GetFill(11, 0)->GetType(), 1u);
+  for (uint32_t kind : {5u, 6u, 7u, 14u, 200u}) EXPECT_EQ(cache->GetFill(kind, 0), nullptr) << kind;
+  for (uint32_t kind : {2u, 3u, 4u}) {
+    PrimitiveFill* f = cache->GetFill(kind, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetType(), 12u);
+    EXPECT_EQ(f->GetTexture(0), cache->GetTextureImage(1)->GetTexture(manager));
+    EXPECT_EQ(f->GetSamplerFlags(0), 3);
+  }
+  EXPECT_NE(cache->GetFill(2, 0), cache->GetFill(2, 1));
+  EXPECT_EQ(cache->GetFill(2, 40), nullptr);
+  // A lost texture's fill goes with it.
+  cache->GetTextureImage(1)->TextureLost(0);
+  EXPECT_EQ(cache->GetFill(2, 1), nullptr);
 }
 
 TEST_F(GlyphCacheTest, SetParamsBeforeTheHalOnlyStores) {
