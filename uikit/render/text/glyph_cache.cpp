@@ -131,6 +131,7 @@ void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* hold
     alt.Format = GetPositionVertexFormat();
     altFill_ = fills_->GetFill(alt);
   }
+  if (!fontHandles_) fontHandles_ = new (heap_) FontRegistry(heap_, this);
   lockHolders_ = holders;
   if (lockHolders_) lockHolders_->Holders[1] = this;
   initialized_ = true;
@@ -150,13 +151,20 @@ void GlyphCache::Reset() {
   cursorX_ = cursorY_ = rowHeight_ = 0;
   updates_.clear();
   shapes_.Clear();
+  if (fontHandles_) {
+    // The fonts let go of this cache; their handles go with the manager.
+    fontHandles_->Clear();
+    fontHandles_->Release();
+    fontHandles_ = nullptr;
+  }
   if (lockHolders_ && lockHolders_->Holders[1] == this) lockHolders_->Holders[1] = nullptr;
   lockHolders_ = nullptr;
   initialized_ = false;
 }
 
 void GlyphCache::OnBeginFrame() {
-  if (!initialized_ && hal_ && hal_->IsInitialized()) Initialize();
+  if ((!initialized_ || !fontHandles_) && hal_ && hal_->IsInitialized()) Initialize();
+  if (fontHandles_) fontHandles_->PurgeDeadFonts();
 }
 
 bool GlyphCache::SetParams(const GlyphCacheParams& params) {
@@ -176,9 +184,14 @@ void GlyphCache::ClearCache() {
   shapes_.Clear();
 }
 
-void GlyphCache::RemoveFont(const void* fontHandle, const GlyphOutlineSource* font) {
+void GlyphCache::RemoveFont(const void* fontHandle) {
   packer_.RemoveFont(fontHandle);
-  shapes_.RemoveFont(font);
+  shapes_.RemoveFont(fontHandle);
+}
+
+FontRegistryNode* GlyphCache::GetFontHandle(Orl::Font* font) {
+  OnBeginFrame();
+  return fontHandles_ && font ? fontHandles_->Register(font) : nullptr;
 }
 
 void GlyphCache::ReleaseTexture(uint32_t index) {

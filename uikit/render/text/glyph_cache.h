@@ -13,6 +13,7 @@
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/hal/render_queue.h"
 #include "uikit/render/image/image_format.h"
+#include "uikit/render/text/font_registry.h"
 #include "uikit/render/text/glyph_cache_types.h"
 #include "uikit/render/text/glyph_raster_filters.h"
 #include "uikit/render/text/glyph_shape_cache.h"
@@ -37,7 +38,7 @@ class ShapeData;
 class Texture;
 class TextureManager;
 
-class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLockHolder {
+class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLockHolder, private FontRegistryClient {
  public:
   static constexpr uint32_t kMaxTextures = 32;
   // The pixel sizes glyphs are rasterized at when the text asks for no finer steps.
@@ -77,13 +78,18 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   uint32_t GetLastFailure() const { return lastFailure_; }
 
   // Vector glyph shapes (see GlyphShapeCache::GetGlyphShape).
-  GlyphShape* GetGlyphShape(GlyphRequest* request, const GlyphOutlineSource* font, uint16_t glyphIndex, float size,
-                            bool bold, bool italic, uint16_t outlineLevel) {
-    return shapes_.GetGlyphShape(request, font, tolerances_, glyphIndex, size, bold, italic, outlineLevel);
+  GlyphShape* GetGlyphShape(GlyphRequest* request, const void* fontHandle, const GlyphOutlineSource* font,
+                            uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel) {
+    return shapes_.GetGlyphShape(request, fontHandle, font, tolerances_, glyphIndex, size, bold, italic, outlineLevel);
   }
   GlyphShapeCache& GetShapes() { return shapes_; }
   // A font goes: its raster glyphs and shapes with it.
-  void RemoveFont(const void* fontHandle, const GlyphOutlineSource* font);
+  void RemoveFont(const void* fontHandle);
+
+  // The font's handle, which glyph and shape keys name: made on first use (initialising the
+  // cache first when its HAL is ready); none without a handle manager.
+  FontRegistryNode* GetFontHandle(Orl::Font* font);
+  FontRegistry* GetFontHandles() const { return fontHandles_; }
 
   // Copies the node's pixels from the raster buffer into its texture.
   bool UpdateTexture(const GlyphNode& node);
@@ -136,6 +142,9 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   void ReleaseIdlePinnedTexts() override {}
   // QueueLockHolder.
   void Unlock() override { CommitTextures(); }
+  // FontRegistryClient: fonts that died since the last frame.
+  void RemoveFontGlyphs(FontRegistryNode* node) override { RemoveFont(node); }
+  void EndFontRemoval() override { packer_.MergeFreeSlots(); }
 
   void CreateGlyphTexture(uint32_t index);
   void ReleaseTexture(uint32_t index);
@@ -177,6 +186,7 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   RawImage* staging_ = nullptr;
   std::vector<UpdateRecord> updates_;
   GlyphShapeCache shapes_;
+  FontRegistry* fontHandles_ = nullptr;
 
   uint8_t sizeBuckets_[256];
   uint32_t lastFailure_ = 0;

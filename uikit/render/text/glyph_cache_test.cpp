@@ -4,6 +4,7 @@
 #include "uikit/render/text/glyph_cache.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/orl/font/font.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/test_memory_textures.h"
@@ -148,6 +149,44 @@ TEST_F(GlyphCacheTest, FillsByLayerKind) {
   // A lost texture's fill goes with it.
   cache->GetTextureImage(1)->TextureLost(0);
   EXPECT_EQ(cache->GetFill(2, 1), nullptr);
+}
+
+TEST_F(GlyphCacheTest, DeadFontsLoseTheirGlyphsAtTheNextFrame) {
+  EXPECT_EQ(cache->GetFontHandle(nullptr), nullptr);
+  Init(GlyphCacheParams());
+  auto* font = new Orl::FontData("A", 0);
+  auto* other = new Orl::FontData("B", 0);
+  FontRegistryNode* handle = cache->GetFontHandle(font);
+  FontRegistryNode* otherHandle = cache->GetFontHandle(other);
+  ASSERT_TRUE(handle && otherHandle);
+  EXPECT_EQ(cache->GetFontHandle(font), handle);
+  ShapeData* s = Rectangle(0, -10, 10, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -10;
+  GlyphKey a = KeyOf(16, 1), b = KeyOf(16, 1);
+  a.FontHandle = handle;
+  b.FontHandle = otherHandle;
+  ASSERT_NE(cache->CreateRasterGlyph(req, a), nullptr);
+  // Slots are dropped whole: the other font's glyph is too tall to share the first one's.
+  ShapeData* tall = Rectangle(0, -40, 10, 0);
+  req.Shape = tall;
+  req.Bounds[1] = -40;
+  ASSERT_NE(cache->CreateRasterGlyph(req, b), nullptr);
+  tall->Release();
+  font->Release();  // dies: its handle waits for the next frame
+  EXPECT_NE(cache->FindRasterGlyph(a), nullptr);
+  cache->OnBeginFrame();
+  EXPECT_EQ(cache->FindRasterGlyph(a), nullptr);
+  EXPECT_NE(cache->FindRasterGlyph(b), nullptr);
+  // Reset lets go of the live fonts too; they can register again afterwards.
+  cache->Reset();
+  EXPECT_EQ(cache->GetFontHandles(), nullptr);
+  Init(GlyphCacheParams());
+  EXPECT_NE(cache->GetFontHandle(other), nullptr);
+  other->Release();
+  s->Release();
 }
 
 TEST_F(GlyphCacheTest, SetParamsBeforeTheHalOnlyStores) {

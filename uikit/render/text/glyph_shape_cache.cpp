@@ -111,10 +111,10 @@ void GlyphShapeCache::Clear() {
   table_.Clear();
 }
 
-void GlyphShapeCache::RemoveFont(const GlyphOutlineSource* font) {
+void GlyphShapeCache::RemoveFont(const void* fontHandle) {
   for (GlyphShape* s = head_; s;) {
     GlyphShape* next = s->Next;
-    if (s->Key.Font == font) Drop(s);
+    if (s->Key.Font == fontHandle) Drop(s);
     s = next;
   }
 }
@@ -128,8 +128,8 @@ void GlyphShapeCache::CopyOut(const GlyphShape* s, GlyphRequest* r) const {
   r->ShapeNominalSize = s->Outline->NominalSize;
 }
 
-GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const GlyphOutlineSource* font, const MeshTolerances& tol,
-                                           uint16_t glyphIndex, float size, bool bold, bool italic,
+GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHandle, const GlyphOutlineSource* font,
+                                           const MeshTolerances& tol, uint16_t glyphIndex, float size, bool bold, bool italic,
                                            uint16_t outlineLevel) {
   r->HintedShapeSize = r->BitmapSize = r->ShapeNominalSize = 0;
   r->Shape = nullptr;
@@ -140,7 +140,7 @@ GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const GlyphOutlineSo
   if (glyphIndex == 0xFFFF) return nullptr;
 
   GlyphShapeKey key;
-  key.Font = font;
+  key.Font = fontHandle ? fontHandle : font;
   key.GlyphIndex = glyphIndex;
   if (font->MakesSizedGlyphs() && size >= 1 && size < 256) {
     const uint32_t n = uint32_t(size);

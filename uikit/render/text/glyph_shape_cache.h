@@ -22,7 +22,7 @@ namespace Calyxa::Render {
 class ShapeData;
 struct GlyphCacheParams;
 
-// What a font offers the shape cache. The source's address is the font's handle in keys.
+// What a font offers the shape cache. Shapes are keyed by the font's handle, not by this.
 class GlyphOutlineSource {
  public:
   // Units of the outline coordinates per em (1024 in the usual fonts).
@@ -46,7 +46,7 @@ class GlyphOutlineSource {
 };
 
 struct GlyphShapeKey {
-  const GlyphOutlineSource* Font = nullptr;
+  const void* Font = nullptr;  // the font's handle
   uint16_t GlyphIndex = 0;
   uint8_t HintedSize = 0, BitmapSize = 0;
   uint16_t Style = 0, OutlineLevel = 0;
@@ -95,8 +95,8 @@ class GlyphShapeCache {
   // The shape of a glyph at a pixel size with synthesized styles; fills the request's outline
   // fields. A plain glyph of a font with its own outline gives none (the request's Shape is the
   // font's outline); otherwise a new reference, or none for glyph 0xFFFF.
-  GlyphShape* GetGlyphShape(GlyphRequest* request, const GlyphOutlineSource* font, const MeshTolerances& tolerances,
-                            uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel);
+  GlyphShape* GetGlyphShape(GlyphRequest* request, const void* fontHandle, const GlyphOutlineSource* font,
+                            const MeshTolerances& tolerances, uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel);
   // Writes the shape's outline from a source outline.
   void BuildGlyphShape(GlyphShape* shape, const MeshTolerances& tolerances, const ShapeData& source, bool bold,
                        bool italic, uint16_t outlineLevel, float descent, float referenceSize);
@@ -105,7 +105,7 @@ class GlyphShapeCache {
   // The bounds of an outline with curve extremes; empty (1e30, 1e30, -1e30, -1e30) without paths.
   static RectF ComputeOutlineBounds(const ShapeData& outline);
 
-  void RemoveFont(const GlyphOutlineSource* font);
+  void RemoveFont(const void* fontHandle);
   void Clear();
   size_t GetCount() const { return table_.GetSize(); }
   GlyphShape* GetOldest() const { return head_; }

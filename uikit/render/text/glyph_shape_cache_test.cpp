@@ -85,7 +85,7 @@ class GlyphShapeCacheTest : public Calyxa::Testing::KitTest {
     Calyxa::Testing::KitTest::TearDown();
   }
   GlyphShape* Get(uint16_t glyph, bool bold, bool italic = false, uint16_t outline = 0, float size = 16) {
-    return cache->GetGlyphShape(&request, fontPtr, tolerances, glyph, size, bold, italic, outline);
+    return cache->GetGlyphShape(&request, fontPtr, fontPtr, tolerances, glyph, size, bold, italic, outline);
   }
   // The outline's paths as point lists (curves' control points included).
   static std::vector<std::vector<std::pair<int32_t, int32_t>>> Paths(const ShapeData& s) {
