@@ -47,6 +47,14 @@ class GlyphTextureImage : public TextureImage {
   GlyphTextureImage(GlyphCache* cache, uint32_t index, const ImageSize& size, uint32_t use)
       : TextureImage(Format_A8, size, use, nullptr, nullptr), cache_(cache), index_(index) {}
   void Attach(Texture* texture) { SetTexture(texture); }
+  // A new glyph texture is blank: the device fills it from here when it is made.
+  bool Decode(ImageData* dest, ScanlineFunc, void*) const override {
+    for (uint32_t i = 0; i < dest->PlaneCount; ++i) {
+      const ImagePlane& p = dest->Planes[i];
+      if (p.Data) std::memset(p.Data, 0, size_t(std::min<uint64_t>(p.DataSize, p.Pitch * p.Height)));
+    }
+    return true;
+  }
   void TextureLost(uint32_t keep) override {
     TextureImage::TextureLost(keep);
     if (cache_) cache_->OnTextureLost(index_);
