@@ -55,8 +55,10 @@
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
+#include "fuzz/text_field_seeds.h"
 #include "fuzz/text_seeds.h"
 #include "uikit/kernel/uri_test_corpus.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
@@ -1163,7 +1165,10 @@ int main(int argc, char** argv) {
   ok = WriteFilterListSeeds(corpus, Store) && ok;
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
+  ok = WriteShapePathSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
+  ok = WriteStyleSheetSeeds(corpus, Store) && ok;
+  ok = WriteHtmlTextSeeds(corpus, Store) && ok;
   ok = WriteUriSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;

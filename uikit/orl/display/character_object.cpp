@@ -1,7 +1,9 @@
 #include "uikit/orl/display/character_object.h"
 
 #include "uikit/orl/character_def.h"
+#include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_shape.h"
 
 namespace Calyxa::Orl {
 
@@ -15,7 +17,19 @@ CharacterObject::~CharacterObject() {
   if (character_) character_->Release();
 }
 
-Render::TreeNode* CharacterObject::CreateRenderNode(Render::Context& context) { return context.CreateContainerNode(); }
+Render::TreeNode* CharacterObject::CreateRenderNode(Render::Context& context) {
+  auto* shape = dynamic_cast<ShapeCharacterDef*>(character_);
+  if (!shape) return context.CreateContainerNode();
+  // A shape shows through a shape node holding the definition's mesh provider.
+  Render::TreeNode* node = context.CreateShapeNode();
+  if (!node) return nullptr;
+  ShapeMeshProvider* provider = shape->GetMeshProvider(nullptr);
+  if (provider) {
+    Render::TreeShape::SetShape(node, provider);
+    provider->Release();
+  }
+  return node;
+}
 
 void CharacterObject::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
   *out = Render::RectF{0, 0, 0, 0};

@@ -1,7 +1,8 @@
 #pragma once
 // A plain display object that shows one character definition (a shape, a static text, an
-// image): it answers bounds and point tests from the definition. Its render node is an empty
-// container until shapes and texts bring nodes of their own.
+// image): it answers bounds and point tests from the definition. A shape's render node is a
+// shape node holding the definition's mesh provider; other characters get an empty container
+// until texts and images bring nodes of their own.
 
 #include "uikit/orl/display/display_object.h"
 

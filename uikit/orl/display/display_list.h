@@ -95,6 +95,9 @@ class DisplayList {
 
   // ---- render tree ----
   void InsertIntoRenderTree(DisplayObject* owner, size_t index);
+  // The owner put `count` nodes of its own (its script drawing) before the children's in its
+  // render container: every child's node index moves by that much.
+  void ReserveRenderSlots(int32_t count);
   void RemoveFromRenderTree(DisplayObject* owner, size_t index);
   bool SwapRenderNodes(DisplayObject* owner, size_t a, size_t b);
 
@@ -118,6 +121,8 @@ class DisplayList {
   bool UnloadEntry(DisplayObject* owner, size_t index);
 
   ArrayBuf<DisplayEntry> entries_;
+  // Index of the first child node in the owner's render container.
+  int32_t renderBase_ = 0;
   ArrayBuf<DepthPair> depthIndex_;
   DisplayObject* cachedByName_ = nullptr;
   uint16_t changeCount_ = 0;

@@ -40,6 +40,13 @@ TreeNode* DisplayList::NodeOf(DisplayObject* object) {
   return object->GetRenderNode();
 }
 
+void DisplayList::ReserveRenderSlots(int32_t count) {
+  renderBase_ += count;
+  for (size_t i = 0; i < entries_.GetSize(); ++i) {
+    if (entries_[i].RenderIndex >= 0) entries_[i].RenderIndex += count;
+  }
+}
+
 void DisplayList::InsertIntoRenderTree(DisplayObject* owner, size_t index) {
   if (index >= entries_.GetSize()) return;
   DisplayEntry& e = entries_[index];
@@ -55,7 +62,7 @@ void DisplayList::InsertIntoRenderTree(DisplayObject* owner, size_t index) {
       break;
     }
   }
-  int32_t position = 0;
+  int32_t position = renderBase_;
   if (prev >= 0) {
     const DisplayEntry& p = entries_[size_t(prev)];
     position = p.RenderIndex + 1;

@@ -11,6 +11,8 @@
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/shape/drawing_context.h"
+#include "uikit/render/context/tree_container.h"
 
 #include <new>
 
@@ -46,6 +48,25 @@ Sprite::~Sprite() {
   }
   GetDisplayList().Clear(this);
   if (definition_) definition_->Release();
+  if (drawing_) drawing_->Release();
+}
+
+bool Sprite::HitTestLocalPoint(float x, float y, unsigned flags) const {
+  if (DisplayObjContainer::HitTestLocalPoint(x, y, flags)) return true;
+  return drawing_ && drawing_->HitTest(x, y, (flags & 0x2) != 0);
+}
+
+DrawingContext* Sprite::GetDrawingContext() {
+  if (drawing_) return drawing_;
+  MovieImpl* movie = GetMovieImpl();
+  Render::TreeNode* node = GetRenderNode();
+  if (!movie || !node) return nullptr;
+  drawing_ = movie->CreateDrawingContext();
+  // Beneath the children: drawn first.
+  if (drawing_ && drawing_->GetRenderContainer() && Render::TreeContainer::Insert(node, 0, drawing_->GetRenderContainer())) {
+    GetDisplayList().ReserveRenderSlots(1);
+  }
+  return drawing_;
 }
 
 DisplayObject* Sprite::GetScriptRoot(bool arg) const {
@@ -64,6 +85,16 @@ void Sprite::ClearChildren() {
 
 void Sprite::GetBounds(RectF* out, const Matrix2x4& m) const {
   DisplayObjContainer::GetBounds(out, m);
+  RectF drawn;
+  if (drawing_ && drawing_->GetBounds(&drawn) && !drawn.IsEmpty()) {
+    RectF mapped;
+    m.EncloseTransform(&mapped, drawn);
+    if (out->IsEmpty()) {
+      *out = mapped;
+    } else {
+      out->Union(mapped);
+    }
+  }
   const ScrollRectData* scroll = GetScrollRect();
   if (!scroll) return;
   RectF clip{float(scroll->Rect[0]), float(scroll->Rect[1]), float(scroll->Rect[2]), float(scroll->Rect[3])};

@@ -14,6 +14,7 @@
 
 namespace Calyxa::Orl {
 
+class DrawingContext;
 class FontHandle;
 struct SpriteSoundState;
 
@@ -42,7 +43,15 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   DisplayObject* GetScriptRoot(bool arg) const override;
   void SetVisible(bool visible) override;
   void ClearChildren() override;
+  // The children's bounds and the script drawing's, cut by the scroll rectangle.
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  // The sprite's script drawing, made on first use through the movie; its render container goes
+  // beneath the children. Null without a movie or render context.
+  DrawingContext* GetDrawingContext();
+  DrawingContext* PeekDrawingContext() const { return drawing_; }
+  // The children's test, then the script drawing's (its shapes exactly with flag 0x2, else
+  // their bounds).
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
   void Restart() override;
   void AdvanceFrame(bool nextFrame, float framePosition) override;
   bool OnUnloading() override;
@@ -112,6 +121,7 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   int32_t playState_ = State_Playing;
   uint32_t currentFrame_ = 0;
   SpriteSoundState* soundState_ = nullptr;
+  DrawingContext* drawing_ = nullptr;
   uint8_t spriteFlags_ = 0;
 };
 

@@ -4,6 +4,9 @@
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/shape/drawing_context.h"
+#include "uikit/orl/shape/shape_mesh_passes.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -12,6 +15,8 @@
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/context/tree_shape.h"
+#include "uikit/render/hal/workspaces.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +159,104 @@ TEST_F(SpriteTest, TheMainTimelinePlaysAsTheFileSays) {
   Frame();
   const int after = int(nested->GetChildAt(0)->GetMatrix().M[0][3]);
   EXPECT_EQ(before + after, 40) << before << " then " << after;
+}
+
+// Records what the mesh passes hand over.
+class MeshRecord : public ShapeMeshOutput {
+ public:
+  bool Begin(const ShapeMeshRecord* r, uint32_t count, const Render::Matrix2x4& m) override {
+    records.assign(r, r + count);
+    matrix = m;
+    return true;
+  }
+  void SetVertices(uint32_t, uint32_t, uint32_t count, const ShapeMeshVertex* v) override {
+    vertices.insert(vertices.end(), v, v + count);
+  }
+  void SetIndices(uint32_t, uint32_t, uint32_t, const uint16_t*) override {}
+  void End() override {}
+
+  std::vector<ShapeMeshRecord> records;
+  std::vector<ShapeMeshVertex> vertices;
+  Render::Matrix2x4 matrix;
+};
+
+// A placed shape shows through a shape node that holds its definition's mesh provider, whose
+// layers mesh from the loaded records: the red square of 100 twips and its outline.
+TEST_F(SpriteTest, PlacedShapesShowThroughShapeNodes) {
+  movie_->Capture(false);
+  TakeCapture();
+  DisplayObject* square = main_->GetDisplayList().GetDisplayObjectAtDepth(1);
+  ASSERT_NE(square, nullptr);
+  const auto* data = static_cast<const Render::TreeNodeData*>(square->GetRenderNode()->GetDisplayData());
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->Type, Render::TreeNodeData::Type_Shape);
+  auto* provider = static_cast<ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(data)->Shape);
+  ASSERT_NE(provider, nullptr);
+  ASSERT_EQ(provider->LayerCount(), 2u);
+  // The node's bounds are the provider's, and its parent space's are placed by its matrix.
+  EXPECT_EQ(data->Bounds, provider->GetIdentityBounds());
+  EXPECT_FALSE(data->Bounds.IsEmpty());
+  EXPECT_EQ(data->ParentBounds.x1, data->Bounds.x1 + square->GetMatrix().M[0][3]);
+  EXPECT_EQ(provider->GetLayer(0).LineStyle, 0u);
+  EXPECT_EQ(provider->GetLayer(1).LineStyle, 1u);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  EXPECT_TRUE(provider->HitTest(m, 50, 50, 0, nullptr, false));
+  EXPECT_FALSE(provider->HitTest(m, 150, 50, 0, nullptr, false));
+
+  Render::MeshWorkspace workspace(GlobalHeap);
+  ShapeMeshKey key;
+  key.Matrix.SetIdentity();
+  key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;
+  MeshRecord out;
+  ASSERT_TRUE(CreateShapeMeshData(*provider, &workspace, ShapeMeshSettings(), key, &out, 0));
+  ASSERT_FALSE(out.vertices.empty());
+  float x1 = 1e30f, x2 = -1e30f;
+  for (const ShapeMeshVertex& v : out.vertices) {
+    EXPECT_EQ(v.Color, 0xFFFF0000u);
+    const float x = out.matrix.M[0][0] * v.X + out.matrix.M[0][1] * v.Y + out.matrix.M[0][3];
+    x1 = std::min(x1, x);
+    x2 = std::max(x2, x);
+  }
+  EXPECT_NEAR(x1, 0, 1);
+  EXPECT_NEAR(x2, 100, 1);
+}
+
+// A script drawing lies beneath the sprite's children; the movie commits it as it advances, and
+// the timeline's placements keep naming their own nodes around it.
+TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
+  DrawingContext* drawing = main_->GetDrawingContext();
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(main_->GetDrawingContext(), drawing);
+  EXPECT_EQ(movie_->GetDrawingContexts().GetSize(), 1u);
+  drawing->BeginSolidFill(0xFF00FF00);
+  drawing->MoveTo(-500, -500);
+  drawing->LineTo(-400, -500);
+  drawing->LineTo(-400, -400);
+  drawing->EndFill();
+  for (int f = 0; f < 8; ++f) {
+    Frame();
+    const auto* data = static_cast<const Render::TreeContainer*>(main_->GetRenderNode()->GetData());
+    ASSERT_GE(data->Children.GetCount(), 1u);
+    EXPECT_EQ(data->Children.Get(0), drawing->GetRenderContainer());
+    const DisplayList& list = main_->GetDisplayList();
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+      const DisplayEntry& e = list.GetEntry(i);
+      if (e.RenderIndex < 0 || e.GroupIndex != -1) continue;
+      ASSERT_LT(size_t(e.RenderIndex), data->Children.GetCount());
+      EXPECT_EQ(data->Children.Get(size_t(e.RenderIndex)), e.Object->PeekRenderNode()) << "frame " << f << " entry " << i;
+    }
+  }
+  EXPECT_FALSE(drawing->IsDirty()) << "committed by the advance";
+  EXPECT_EQ(Render::GetChildCount(drawing->GetRenderContainer()), 1u);
+  RectF b;
+  main_->GetBounds(&b, Render::Matrix2x4{{{1, 0, 0, 0}, {0, 1, 0, 0}}});
+  EXPECT_EQ(b.x1, -500.0f);
+  EXPECT_EQ(b.y1, -500.0f);
+  // The drawn triangle's corner inside its bounds: a hit by bounds, not by shape.
+  EXPECT_TRUE(main_->HitTestLocalPoint(-490, -410, 0));
+  EXPECT_FALSE(main_->HitTestLocalPoint(-490, -410, 0x2));
+  EXPECT_TRUE(main_->HitTestLocalPoint(-410, -490, 0x2));
 }
 
 TEST_F(SpriteTest, GotoFrameReplaysTheSkippedFrames) {

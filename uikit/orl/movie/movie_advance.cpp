@@ -141,6 +141,8 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
   const float spent = frequency ? float(double(Timer::GetCounter() - advanceStartTicks_) / double(frequency)) : 0;
   limit -= spent;
   if (limit < 0) limit = 0;
+  // Script drawings reach the render tree once per advance.
+  drawings_.CommitChanged();
   if (capture) Capture(true);
   float result = frameInterval_ - frameTime_;
   if (result > limit) result = limit;
@@ -341,6 +343,13 @@ void MovieImpl::Publish() {
   if (scriptRoot_) scriptRoot_->SuspendGarbageCollection(true);
   renderContext_->Capture();
   if (scriptRoot_) scriptRoot_->SuspendGarbageCollection(false);
+}
+
+DrawingContext* MovieImpl::CreateDrawingContext() {
+  if (!renderContext_) return nullptr;
+  auto* drawing = new (heap_) DrawingContext(renderContext_);
+  if (drawing) drawings_.Append(drawing);
+  return drawing;
 }
 
 void MovieImpl::ForceCapture() {

@@ -49,6 +49,7 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
 }
 
 MovieImpl::~MovieImpl() {
+  drawings_.UnlinkAll();
   ProcessPendingRemovals();
   StopAllTimers();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });

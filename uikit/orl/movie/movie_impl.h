@@ -13,6 +13,7 @@
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/state_bag.h"
 
 #include <cstdint>
@@ -119,6 +120,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   // more after the last change).
   virtual void Capture(bool onlyIfChanged);
   void ForceCapture();
+  // A new script drawing on the movie's render context (count 1 for the caller), which the
+  // movie commits after each advance while it lives.
+  DrawingContext* CreateDrawingContext();
+  const DrawingContextList& GetDrawingContexts() const { return drawings_; }
   bool GetDirtyFlag(bool clear);
   // A counted timer under a new id (ids are never reused); ClearTimer stops it.
   uint32_t AddTimer(MovieTimer* timer);
@@ -289,6 +294,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   ~MovieImpl() override;
 
  private:
+  DrawingContextList drawings_;
   struct LevelEntry {
     int32_t Level;
     DisplayObject* Root;

@@ -204,6 +204,11 @@ void ReadMorphStrokeStyles(MovieLoadTask* task, uint32_t tagType, MorphStyleTabl
 
 MorphCharacterDef::MorphCharacterDef(ShapeData* start, ShapeData* end) : ShapeCharacterDef(start), end_(end) {
   if (end_) end_->AddRef();
+  // The provider made over the start shape morphs towards the end one.
+  if (ShapeMeshProvider* provider = end_ && start ? GetMeshProvider(nullptr) : nullptr) {
+    provider->SetShapes(start, end_);
+    provider->Release();
+  }
 }
 
 MorphCharacterDef::~MorphCharacterDef() {

@@ -3,7 +3,9 @@
 
 #include "uikit/orl/shape/morph_character_def.h"
 
+
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_button_morph_writer.h"
 #include "uikit/orl/test_swf_image_writer.h"
@@ -115,6 +117,31 @@ TEST_F(MorphDefTest, TheGradientCountByteDependsOnTheTag) {
     EXPECT_EQ(PathCount(*morph->GetEndShape()), 1u);
     EXPECT_FALSE(morph->NeedsResourceBinding());
   }
+}
+
+// The definition's mesh provider morphs from the start square to the end square.
+TEST_F(MorphDefTest, TheProviderMorphsBetweenTheShapes) {
+  SwfBitWriter s;
+  s.U8(1);  // one fill: solid, start and end colours
+  s.U8(0x00);
+  WriteRgba(s, 0xFF000000u);
+  WriteRgba(s, 0xFFFFFFFFu);
+  s.U8(0);  // no line styles
+  MorphCharacterDef* morph = Load({SwfDefineMorphShapeTag(false, 1, s.Data(), StartEdges(46, 1, 0), EndEdges(46))});
+  ASSERT_NE(morph, nullptr);
+  Orl::ShapeMeshProvider* provider = morph->GetMeshProvider(nullptr);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_NE(provider->GetMorphData(), nullptr);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  const Render::RectF both = provider->GetBoundsUnder(m);
+  EXPECT_EQ(both.x2, 200.0f);
+  const Render::RectF half = provider->GetCorrectBoundsAt(m, 0.5f);
+  EXPECT_EQ(half.x2, 150.0f);
+  EXPECT_EQ(provider->GetFillColorAt(1, 0.5f), 0xFF808080u);
+  EXPECT_EQ(morph->GetBoundsLocal(0.5f).x2, 150.0f) << "the definition's bounds at a ratio";
+  EXPECT_EQ(morph->GetBoundsLocal(1).y2, 200.0f);
+  provider->Release();
 }
 
 TEST_F(MorphDefTest, LineStylesOfEachTag) {

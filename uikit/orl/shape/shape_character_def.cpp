@@ -4,27 +4,10 @@
 
 namespace Calyxa::Orl {
 
-namespace {
-
-ShapeServices& Services() {
-  static ShapeServices services;
-  return services;
-}
-
-}  // namespace
-
-ShapeServices SetShapeServices(const ShapeServices& services) {
-  const ShapeServices old = Services();
-  Services() = services;
-  return old;
-}
-
-const ShapeServices& GetShapeServices() { return Services(); }
-
 ShapeCharacterDef::ShapeCharacterDef(ShapeData* shape) : shape_(shape) {
   if (!shape_) return;
   shape_->AddRef();
-  if (Services().MakeProvider) provider_ = Services().MakeProvider(shape_);
+  if (GetShapeServices().MakeProvider) provider_ = GetShapeServices().MakeProvider(shape_);
 }
 
 ShapeCharacterDef::~ShapeCharacterDef() {
@@ -32,7 +15,14 @@ ShapeCharacterDef::~ShapeCharacterDef() {
   if (provider_) provider_->Release();
 }
 
-RectF ShapeCharacterDef::GetBoundsLocal(float) const {
+RectF ShapeCharacterDef::GetBoundsLocal(float morphRatio) const {
+  // A morph between its ends: the blended shape's own bounds.
+  if (morphRatio != 0 && provider_ && provider_->GetMorphData()) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    const RectF b = provider_->GetCorrectBoundsAt(identity, morphRatio);
+    if (b.x1 < b.x2 && b.y1 < b.y2) return b;
+  }
   const RectF stored = shape_ ? shape_->GetBounds() : RectF();
   return stored.IsEmpty() ? ProviderBounds() : stored;
 }
@@ -50,19 +40,19 @@ bool ShapeCharacterDef::PointTestLocal(float x, float y, bool testShape, const R
   const RectF bounds = grid ? grid->TransformBounds(ProviderBounds()) : GetBoundsLocal();
   if (!(x >= bounds.x1 && x <= bounds.x2 && y >= bounds.y1 && y <= bounds.y2)) return false;
   if (!testShape) return true;
-  if (!shape_ || !Services().PointInShape) return true;
-  return Services().PointInShape(*shape_, grid, x, y);
+  if (!shape_ || !GetShapeServices().PointInShape) return true;
+  return GetShapeServices().PointInShape(*shape_, grid, x, y);
 }
 
 ShapeMeshProvider* ShapeCharacterDef::GetMeshProvider(ResourceBinding* binding) const {
-  if (!NeedsResourceBinding() || !binding || !Services().MakeProvider) {
+  if (!NeedsResourceBinding() || !binding || !GetShapeServices().MakeProvider) {
     if (provider_) provider_->AddRef();
     return provider_;
   }
   ShapeData* copy = shape_->Clone();
   if (!copy) return nullptr;
   copy->BindImages(binding);
-  ShapeMeshProvider* provider = Services().MakeProvider(copy);
+  ShapeMeshProvider* provider = GetShapeServices().MakeProvider(copy);
   copy->Release();
   return provider;
 }

@@ -25,7 +25,8 @@ class ShapeCharacterDef : public CharacterDef {
   uint32_t GetCharacterKind() const override { return CharacterKind_Shape; }
   ShapeData* GetShape() const { return shape_; }
 
-  // The shape's stored bounds, or the provider's when they are empty.
+  // The shape's stored bounds, or the provider's when they are empty; for a morph at a ratio
+  // other than 0, the blended shape's bounds.
   RectF GetBoundsLocal(float morphRatio = 0) const override;
   // The stored edge bounds, or GetBoundsLocal when they are empty.
   RectF GetRectBoundsLocal(float morphRatio = 0) const override;

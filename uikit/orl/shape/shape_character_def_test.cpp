@@ -13,7 +13,7 @@ namespace shape_def_test {
 // Stands in for the movie layer's mesh provider: fixed bounds, and a count of those made.
 class FakeProvider : public ShapeMeshProvider {
  public:
-  explicit FakeProvider(RectF bounds) : bounds_(bounds) {}
+  explicit FakeProvider(RectF bounds) : ShapeMeshProvider(nullptr), bounds_(bounds) {}
   RectF GetIdentityBounds() const override { return bounds_; }
 
  private:

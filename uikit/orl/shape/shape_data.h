@@ -40,7 +40,8 @@ class ShapeData : public RefCountBase {
     Flag_WithStyles = 0x10,
   };
   enum PathResult : int { Path_End = 0, Path_Next = 1, Path_NewStyles = 2 };
-  enum EdgeResult : int { Edge_End = 0, Edge_Line = 1, Edge_Curve = 2 };
+  // Loaded records give lines and quadratic curves only; run-time paths also give cubics.
+  enum EdgeResult : int { Edge_End = 0, Edge_Line = 1, Edge_Curve = 2, Edge_Cubic = 3 };
   // The longest record block: a byte offset takes 21 bits of the packed position.
   static constexpr uint32_t kMaxRecordBytes = 0x1FFFFF;
 
@@ -57,10 +58,13 @@ class ShapeData : public RefCountBase {
   // The next path: its start point and styles (fill 0, fill 1, line). Path_End when no path
   // remains; Path_NewStyles when the path starts a new layer of styles.
   virtual int ReadPathInfo(ShapePathState* state, float start[2], uint32_t styles[3]) const;
-  // The next edge of the path, absolute: Edge_Line (x, y) or Edge_Curve (control x, y, anchor
-  // x, y); Edge_End when the path has ended.
+  // The next edge of the path, absolute: Edge_Line (x, y), Edge_Curve (control x, y, anchor
+  // x, y) or Edge_Cubic (two controls, anchor); Edge_End when the path has ended. Callers that
+  // may meet run-time paths pass room for six floats.
   virtual int ReadEdge(ShapePathState* state, float coords[4]) const;
   virtual void SkipPathData(ShapePathState* state) const;
+  // Returns a walk's private state to the shape's start (readers that keep one: the morph reader).
+  virtual void Rewind() const {}
 
   virtual RectF GetBounds() const { return RectF(); }
   virtual void SetBounds(const RectF& rect) { (void)rect; }

@@ -122,7 +122,7 @@ int ShapeData::ReadEdge(ShapePathState* state, float coords[4]) const {
 }
 
 void ShapeData::SkipPathData(ShapePathState* state) const {
-  float coords[4];
+  float coords[6];
   while (ReadEdge(state, coords) != Edge_End) {
   }
 }
@@ -138,10 +138,15 @@ RectF ComputeBounds(const ShapeData& shape) {
       continue;
     }
     bounds.StartPath(start[0], start[1]);
-    float c[4];
+    float c[6];
     for (int edge; (edge = shape.ReadEdge(&state, c)) != ShapeData::Edge_End;) {
       if (edge == ShapeData::Edge_Line) {
         bounds.LineTo(c[0], c[1]);
+      } else if (edge == ShapeData::Edge_Cubic) {
+        // The hull holds the curve; the exact extremes come from the shape bounds.
+        bounds.LineTo(c[0], c[1]);
+        bounds.LineTo(c[2], c[3]);
+        bounds.LineTo(c[4], c[5]);
       } else {
         bounds.QuadTo(c[0], c[1], c[2], c[3]);
       }

@@ -1,10 +1,21 @@
 #include "uikit/orl/text/image_desc.h"
 
 #include "uikit/orl/text/format_hash.h"
+#include "uikit/render/image/image.h"
 
 #include <cstring>
 
 namespace Calyxa::Orl {
+
+ImageDesc::~ImageDesc() {
+  if (renderImage_) renderImage_->Release();
+}
+
+void ImageDesc::SetRenderImage(Render::Image* image) {
+  if (image) image->AddRef();
+  if (renderImage_) renderImage_->Release();
+  renderImage_ = image;
+}
 
 bool ImageDesc::Equals(const ImageDesc& other) const {
   return Source == other.Source && Id == other.Id && VSpace == other.VSpace && HSpace == other.HSpace &&

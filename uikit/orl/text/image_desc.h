@@ -4,8 +4,13 @@
 
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
 
 #include <cstdint>
+
+namespace Calyxa::Render {
+class Image;
+}
 
 namespace Calyxa::Orl {
 
@@ -19,10 +24,25 @@ class ImageDesc : public RefCountBaseNTS {
   String Source;
   String Id;
   uint8_t Alignment = Align_Baseline;
+  // Where the layout places the render image: the baseline offset and the placement matrix that
+  // scales the image to the descriptor's size.
+  float BaselineOffset = 0;
+  Render::Matrix2x4 Matrix;
+
+  ImageDesc() { Matrix.SetIdentity(); }
+  // Counted; null allowed.
+  void SetRenderImage(Render::Image* image);
+  Render::Image* GetRenderImage() const { return renderImage_; }
 
   // Width and height take no part: an image resized by layout is still the same image.
   bool Equals(const ImageDesc& other) const;
   uint64_t GetHash() const;
+
+ protected:
+  ~ImageDesc() override;
+
+ private:
+  Render::Image* renderImage_ = nullptr;
 };
 
 }  // namespace Calyxa::Orl

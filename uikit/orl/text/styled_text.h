@@ -20,6 +20,7 @@ namespace Calyxa::Orl {
 
 class Paragraph;
 class ParagraphFormat;
+class StyleTable;
 class TextAllocator;
 class TextFormat;
 
@@ -80,6 +81,10 @@ class StyledText : public RefCountBaseNTS {
   void SetTextFormat(const TextFormat& format, int64_t start, int64_t end = -1);
   void SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end = -1);
   void EnsureTerminator();
+  // Appends HTML text: the tags the HTML writer writes, BR and SPAN, with formats from the
+  // defaults and, when given, the style sheet's tag and class styles. With condenseWhite, runs of
+  // white space become one space and line breaks come only from tags. The units appended.
+  int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const StyleTable* styles = nullptr);
 
   Paragraph* AppendNewParagraph(const ParagraphFormat* format = nullptr);
   Paragraph* AppendParagraphCopy(const Paragraph& paragraph);

@@ -11,6 +11,10 @@
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/text_character.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/text/text_field.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/line_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,44 @@ class TextTagReadersTest : public Testing::FontLoaderTest {
     return handle.IsIndex() ? handle.GetBindingIndex() : ~0u;
   }
 };
+
+// A text field made from the writer's DefineEditText: its font comes through the movie's binding,
+// its text is laid out in that font, centred.
+TEST_F(TextTagReadersTest, TextFieldFromAWrittenDefinition) {
+  SwfEditText e;
+  e.id = 5;
+  e.fontId = 1;
+  e.fontHeight = 400;
+  e.color = 0x336699FF;
+  e.hasLayout = true;
+  e.align = 2;  // centre
+  e.readOnly = true;
+  e.useOutlines = true;  // the embedded font, not a device font
+  e.hasText = true;
+  e.initialText = "AA";
+  LoadTags({FontTag(), e.Tag()});
+  EditTextChar* t = EditText(5);
+  ASSERT_NE(t, nullptr);
+  auto* field = new TextField(t, def_, nullptr, nullptr, 5);
+  field->OnLoaded();
+  EXPECT_STREQ(field->GetText(false).ToCStr(), "AA");
+  const TextFormat* format = field->GetView()->GetDocument()->GetDefaultTextFormat();
+  ASSERT_NE(format->GetFontHandle(), nullptr);
+  EXPECT_EQ(format->GetFontHandle()->GetFont(), FontOf(1));
+  EXPECT_EQ(format->GetFontSizeTwips(), 400);
+  EXPECT_EQ(format->GetColor(), 0xFF336699u);
+  const LineBuffer& lines = field->GetView()->GetLineBuffer();
+  ASSERT_EQ(lines.GetLineCount(), 1u);
+  const Line* line = lines.GetLine(0);
+  // Two glyphs of the font's advance at 20 px, centred in the 2000-twip rectangle less its gutters.
+  const int32_t advance = int32_t(FontOf(1)->GetAdvance(0) * 400 / 1024.0f + 0.5f);
+  EXPECT_EQ(line->GetGlyphs()[0].GetAdvance(), advance);
+  EXPECT_EQ(line->GetWidth(), 2 * advance);
+  EXPECT_EQ(line->GetX(), int32_t((1920 - 2 * advance) / 2.0f));
+  EXPECT_EQ(field->IsReadOnly(), true);
+  field->Release();
+  EXPECT_EQ(Messages(), "");
+}
 
 TEST_F(TextTagReadersTest, EditTextFieldOrder) {
   struct Case {

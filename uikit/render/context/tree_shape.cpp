@@ -1,7 +1,12 @@
 #include "uikit/render/context/tree_shape.h"
 
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
+#include "uikit/render/mesh/mesh_provider.h"
+
+#include <atomic>
 
 namespace Calyxa::Render {
 
@@ -32,11 +37,56 @@ void TreeShape::CopyTo(EntryData* target) const {
   t->Value = Value;
 }
 
+namespace {
+std::atomic<TreeShape::ShapeCacheMaker> gShapeCacheMaker{nullptr};
+}  // namespace
+
+void TreeShape::SetCacheMaker(ShapeCacheMaker maker) { gShapeCacheMaker.store(maker, std::memory_order_release); }
+
 TreeCacheNode* TreeShape::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
   return FindOrMakeCacheNode(hal, parent, previous, node, depth, [](const TreeNodeData* data, TreeCacheNode* p, TreeNode* n, uint16_t flags) -> TreeCacheNode* {
-    const uintptr_t shape = reinterpret_cast<uintptr_t>(static_cast<const TreeShape*>(data)->Shape);
+    const auto* shapeData = static_cast<const TreeShape*>(data);
+    if (ShapeCacheMaker maker = gShapeCacheMaker.load(std::memory_order_acquire)) {
+      if (TreeCacheNode* made = maker(shapeData, p, n, flags)) return made;
+    }
+    const uintptr_t shape = reinterpret_cast<uintptr_t>(shapeData->Shape);
     return NewTreeCacheObject<TreeCacheMeshNode>(p, n, flags, &RenderItemHandler::Shape, shape);
   });
+}
+
+bool TreeShape::PropagateUp(TreeNode* node) {
+  // The shape is counted through its RefCountBase; the bounds come from its provider side. A
+  // shape that is no mesh provider keeps the bounds it was given.
+  auto* provider = dynamic_cast<MeshProvider*>(Shape);
+  if (!provider) return false;
+  RectF unfiltered;
+  provider->GetIdentityBounds(&unfiltered, 0);
+  RectF local, parent;
+  const bool any = !unfiltered.IsEmpty();
+  if (any) {
+    local = unfiltered;
+    ExpandBoundsForFilters(&local);
+    if (Is3D()) {
+      Placement.EncloseTransform(&parent, local);
+    } else {
+      GetMatrix2D().EncloseTransform(&parent, local);
+    }
+  }
+  if (local == Bounds && parent == ParentBounds) return false;
+  auto* w = static_cast<TreeShape*>(node->GetWritableData(Change_Placement | Change_Bounds));
+  if (!w) return false;
+  w->Bounds = local;
+  w->ParentBounds = parent;
+  bool statesOk;
+  if (any && unfiltered != local) {
+    auto* kept = new (node->GetContext()->GetHeap()) RectState(unfiltered);
+    statesOk = kept && w->States.Set(State_UnfilteredBounds, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(kept)));
+    if (kept) kept->Release();
+  } else {
+    statesOk = w->States.Remove(State_UnfilteredBounds);
+  }
+  if (!statesOk) node->GetContext()->CountWriteFailure();
+  return w->IsVisible();
 }
 
 bool TreeShape::SetShape(TreeNode* node, RefCountBase* shape) {

@@ -21,8 +21,16 @@ class TreeShape : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeShape* copy) const;
-  // A leaf that draws the shape's mesh provider.
+  // Bounds from the shape's mesh provider (its bounds under the identity), widened for the
+  // filters, and mapped into the parent's space; true when they changed and the node shows. A
+  // shape that is no mesh provider keeps its bounds.
+  bool PropagateUp(TreeNode* node) override;
+  // A leaf that draws the shape's mesh provider: the shape code's own node when it installed a
+  // maker and the maker takes the shape, else a plain mesh node.
   TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
+  // The shape code's cache-node maker: null for a shape it leaves to the plain mesh node.
+  using ShapeCacheMaker = TreeCacheNode* (*)(const TreeShape* data, TreeCacheNode* parent, TreeNode* node, uint16_t flags);
+  static void SetCacheMaker(ShapeCacheMaker maker);
 
   // Replaces the node's shape (change bit Change_Content); false when the node is no shape or
   // memory runs out.

@@ -49,7 +49,7 @@ class Texture;
 class TextureManager;
 class TreeCacheRoot;
 class TreeNode;
-class VertexFormat;
+struct VertexFormat;
 
 // An entry of the render-target stack: the target and what its push saved of the HAL.
 struct RenderTargetStackEntry {

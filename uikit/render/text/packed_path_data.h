@@ -58,6 +58,10 @@ class ShapeData : public RefCountBase {
   void WriteCurve(PathWriteState* state, int32_t cx, int32_t cy, int32_t ax, int32_t ay);
   // The line back to the start point when the current point is elsewhere.
   void WriteClosingLine(PathWriteState* state);
+  // Bytes of another stream of this format, as they are (copies of a recorded shape).
+  void AppendBytes(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size && !failed_; ++i) Put(data[i]);
+  }
   void EndPath() { Put(kEndOfPath); }
   void EndShape() { Put(kEndOfShape); }
 

@@ -1,0 +1,112 @@
+// A text field's text from SetText to the layout record stream: a document of N characters
+// (words of 2 to 12 letters, a format change every 50 characters) in a 400-pixel-wide view with
+// word wrap, formatted into lines and laid out (without culling) into records. The baseline is a
+// naive greedy word wrap over the same per-character advance table into a vector of line records
+// (no formats, no runs, no fonts).
+
+#include "uikit/kernel/system.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_layout.h"
+#include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/text_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Calyxa;
+
+namespace {
+
+std::string MakeText(size_t n) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> length(2, 12), letter(0, 25);
+  std::string text;
+  while (text.size() < n) {
+    const int k = length(random);
+    for (int i = 0; i < k && text.size() < n; ++i) text += char('a' + letter(random));
+    if (text.size() < n) text += ' ';
+  }
+  return text;
+}
+
+constexpr float kWidthTwips = 400 * 20;
+constexpr float kSizeTwips = 240;
+
+void BM_TextLayout(benchmark::State& state) {
+  System system;
+  const std::string text = MakeText(size_t(state.range(0)));
+  Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
+  Orl::TextFormat plain;
+  plain.InitByDefaultValues();
+  plain.SetFontHandle(handle);
+  plain.SetFontSizeTwips(uint16_t(kSizeTwips));
+  Orl::TextFormat bold(plain, nullptr);
+  bold.SetBold(true);
+  bold.SetColor(0xFF336699);
+  size_t records = 0;
+  for (auto _ : state) {
+    auto* view = new Orl::TextView(nullptr, nullptr, nullptr);
+    view->GetDocument()->SetDefaultTextFormat(plain);
+    view->SetViewRect(Render::RectF{0, 0, kWidthTwips + 80, 2000});
+    view->SetWordWrap(true);
+    view->GetLineBuffer().SetFlags(Orl::LineBuffer::Flag_NoCulling);
+    view->GetDocument()->SetText(text.c_str(), ptrdiff_t(text.size()));
+    for (size_t at = 50; at < text.size(); at += 100) {
+      view->GetDocument()->SetTextFormat(bold, int64_t(at), int64_t(at + 50 < text.size() ? at + 50 : text.size()));
+    }
+    view->Format();
+    Orl::TextLayout::Builder builder;
+    view->CreateLayout(&builder);
+    records = builder.GetRecordsSize();
+    benchmark::DoNotOptimize(records);
+    view->Release();
+  }
+  state.counters["record_bytes"] = double(records);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+  handle->Release();
+}
+
+struct NaiveLine {
+  size_t start, length;
+  float width;
+};
+
+void BM_NaiveWrap(benchmark::State& state) {
+  const std::string text = MakeText(size_t(state.range(0)));
+  float advance[256];
+  for (int c = 0; c < 256; ++c) advance[c] = Testing::BoxFont::AdvanceOf(uint32_t(c)) * kSizeTwips / 1024.0f;
+  for (auto _ : state) {
+    std::vector<NaiveLine> lines;
+    size_t lineStart = 0, lastBreak = 0;
+    float pen = 0, atBreak = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const float a = advance[uint8_t(text[i])];
+      if (pen + a > kWidthTwips && i > lineStart) {
+        const size_t end = lastBreak > lineStart ? lastBreak : i;
+        lines.push_back({lineStart, end - lineStart, lastBreak > lineStart ? atBreak : pen});
+        pen = lastBreak > lineStart ? pen - atBreak : 0;
+        lineStart = end;
+        lastBreak = lineStart;
+      }
+      pen += a;
+      if (text[i] == ' ') {
+        lastBreak = i + 1;
+        atBreak = pen;
+      }
+    }
+    lines.push_back({lineStart, text.size() - lineStart, pen});
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_TextLayout)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaiveWrap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

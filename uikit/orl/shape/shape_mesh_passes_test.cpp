@@ -1,0 +1,501 @@
+#include "uikit/orl/shape/shape_mesh_passes.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/recording_log.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/shape/shape_mesh_key.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
+#include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/render/hal/mesh_generation_request.h"
+#include "uikit/render/hal/test_memory_mesh_cache.h"
+#include "uikit/render/hal/workspaces.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/tess_base.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+// Keeps what the passes hand over.
+class RecordingMeshOutput : public ShapeMeshOutput {
+ public:
+  bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4& vertexMatrix) override {
+    ++begins;
+    if (refuse) return false;
+    this->records.assign(records, records + count);
+    matrix = vertexMatrix;
+    vertices.assign(count, {});
+    indices.assign(count, {});
+    for (uint32_t i = 0; i < count; ++i) {
+      vertices[i].resize(records[i].VertexCount);
+      indices[i].resize(records[i].IndexCount);
+    }
+    return true;
+  }
+  void SetVertices(uint32_t mesh, uint32_t first, uint32_t count, const ShapeMeshVertex* v) override {
+    ASSERT_LE(first + count, vertices[mesh].size());
+    std::copy(v, v + count, vertices[mesh].begin() + first);
+  }
+  void SetIndices(uint32_t mesh, uint32_t first, uint32_t count, const uint16_t* i) override {
+    ASSERT_LE(first + count, indices[mesh].size());
+    std::copy(i, i + count, indices[mesh].begin() + first);
+  }
+  void End() override { ++ends; }
+
+  bool Empty() const { return records.size() == 1 && records[0].MeshKind == ShapeMeshRecord::Kind_Empty; }
+  uint32_t TotalVertices() const {
+    uint32_t n = 0;
+    for (const auto& r : records) n += r.VertexCount;
+    return n;
+  }
+
+  bool refuse = false;
+  int begins = 0, ends = 0;
+  std::vector<ShapeMeshRecord> records;
+  Render::Matrix2x4 matrix;
+  std::vector<std::vector<ShapeMeshVertex>> vertices;
+  std::vector<std::vector<uint16_t>> indices;
+};
+
+// A tessellator result given by the test: meshes of given vertices, each with one triangle per
+// three vertices (or a claimed count, for the limits).
+class FakeTess : public Render::TessBase {
+ public:
+  struct FakeMesh {
+    uint32_t style1 = 1, style2 = 0, flags1 = 0;
+    std::vector<Render::TessVertex> vertices;
+    uint32_t claimedVertices = 0;  // when set, the count reported
+  };
+  void Clear() override {}
+  float GetLastX() const override { return 0; }
+  float GetLastY() const override { return 0; }
+  void AddVertex(float, float) override {}
+  void ClosePath() override {}
+  void FinalizePath(uint32_t, uint32_t, bool, bool) override {}
+  void Transform(const Render::Matrix2x4&) override {}
+  void StretchTo(Render::Matrix2x4* inverse, float, float, float, float) override { inverse->SetIdentity(); }
+  unsigned GetVertexCount() const override {
+    unsigned n = 0;
+    for (unsigned i = 0; i < meshes.size(); ++i) n += GetMeshVertexCount(i);
+    return n;
+  }
+  unsigned GetMeshCount() const override { return unsigned(meshes.size()); }
+  unsigned GetMeshVertexCount(unsigned i) const override {
+    return meshes[i].claimedVertices ? meshes[i].claimedVertices : unsigned(meshes[i].vertices.size());
+  }
+  unsigned GetMeshTriCount(unsigned i) const override { return std::max(1u, GetMeshVertexCount(i) / 3); }
+  void GetMesh(unsigned i, Render::TessMesh* mesh) const override {
+    *mesh = {};
+    mesh->MeshIdx = i;
+    mesh->Style1 = meshes[i].style1;
+    mesh->Style2 = meshes[i].style2;
+    mesh->Flags1 = meshes[i].flags1;
+    mesh->VertexCount = GetMeshVertexCount(i);
+  }
+  unsigned GetVertices(Render::TessMesh* mesh, Render::TessVertex* out, unsigned num) const override {
+    const auto& v = meshes[mesh->MeshIdx].vertices;
+    unsigned n = 0;
+    while (n < num && mesh->StartVertex < v.size()) out[n++] = v[mesh->StartVertex++];
+    return n;
+  }
+  void GetTrianglesI16(unsigned, uint16_t* indices, unsigned start, unsigned num) const override {
+    for (unsigned t = 0; t < num; ++t) {
+      for (unsigned k = 0; k < 3; ++k) indices[3 * t + k] = uint16_t(3 * (start + t) + k);
+    }
+  }
+
+  std::vector<FakeMesh> meshes;
+};
+
+Render::TessVertex Vertex(float x, float y, uint16_t s0, uint16_t s1, uint16_t flags) {
+  Render::TessVertex v{};
+  v.x = x;
+  v.y = y;
+  v.Styles[0] = s0;
+  v.Styles[1] = s1;
+  v.Flags = flags;
+  return v;
+}
+
+class ShapeMeshPassesTest : public Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    log_ = new Testing::RecordingLog;
+    oldLog_ = Log::GetGlobalLog();
+    Log::SetGlobalLog(log_);
+    shape_ = new ShapePathData();
+    identity_.SetIdentity();
+  }
+  void TearDown() override {
+    if (provider_) provider_->Release();
+    shape_->Release();
+    Log::SetGlobalLog(oldLog_);
+    log_->Release();
+    KitTest::TearDown();
+  }
+  ShapeMeshProvider* Provider() {
+    shape_->EndShape();
+    if (provider_) provider_->Release();
+    provider_ = new ShapeMeshProvider(shape_);
+    return provider_;
+  }
+  void Polygon(const std::vector<float>& xy, uint32_t fill, uint32_t line = 0) {
+    shape_->StartPath(fill, 0, line);
+    shape_->MoveTo(xy[0], xy[1]);
+    for (size_t i = 2; i < xy.size(); i += 2) shape_->LineTo(xy[i], xy[i + 1]);
+    shape_->CloseFigure();
+  }
+  // A regular polygon of n corners round (cx, cy).
+  std::vector<float> Circle(float cx, float cy, float r, int n) {
+    std::vector<float> xy;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * 3.14159265358979 * i / n;
+      xy.push_back(float(cx + r * std::cos(a)));
+      xy.push_back(float(cy + r * std::sin(a)));
+    }
+    return xy;
+  }
+  size_t Warnings() const {
+    size_t n = 0;
+    for (const auto& m : log_->messages) n += m.id == LogMessageId::Warning && m.text.find("More than 65535") != std::string::npos;
+    return n;
+  }
+
+  Testing::RecordingLog* log_ = nullptr;
+  Log* oldLog_ = nullptr;
+  ShapePathData* shape_ = nullptr;
+  ShapeMeshProvider* provider_ = nullptr;
+  Render::Matrix2x4 identity_;
+};
+
+TEST_F(ShapeMeshPassesTest, VertexLimitAndEmptyMesh) {
+  shape_->AddFillStyle(0xFF112233);
+  Polygon({0, 0, 10, 0, 10, 10}, 1);
+  ShapeMeshProvider* p = Provider();
+  for (uint32_t total : {65535u, 65536u}) {
+    FakeTess tess;
+    tess.meshes.resize(2);
+    tess.meshes[0].vertices = {Vertex(0, 0, 1, 0, 0)};
+    tess.meshes[0].claimedVertices = 60000;
+    tess.meshes[1].vertices = {Vertex(0, 0, 1, 0, 0)};
+    tess.meshes[1].claimedVertices = total - 60000;
+    RecordingMeshOutput out;
+    const size_t before = Warnings();
+    ASSERT_TRUE(BuildShapeMeshes(*p, &tess, identity_, &out, 0, 0, 0)) << total;
+    EXPECT_EQ(out.Empty(), total > 65535) << total;
+    EXPECT_EQ(Warnings() - before, total > 65535 ? 1u : 0u) << total;
+    if (!out.Empty()) {
+      EXPECT_EQ(out.TotalVertices(), total);
+    }
+  }
+  // A refusing output: false, nothing written.
+  FakeTess tess;
+  tess.meshes.resize(1);
+  tess.meshes[0].vertices = {Vertex(0, 0, 1, 0, 0), Vertex(1, 0, 1, 0, 0), Vertex(0, 1, 1, 0, 0)};
+  RecordingMeshOutput refusing;
+  refusing.refuse = true;
+  EXPECT_FALSE(BuildShapeMeshes(*p, &tess, identity_, &refusing, 0, 0, 0));
+  EXPECT_EQ(refusing.ends, 0);
+  // No meshes at all: the empty mesh, one zero vertex and a degenerate triangle.
+  FakeTess none;
+  RecordingMeshOutput empty;
+  ASSERT_TRUE(BuildShapeMeshes(*p, &none, identity_, &empty, 0, 0, 0));
+  ASSERT_TRUE(empty.Empty());
+  EXPECT_EQ(empty.vertices[0][0].X, 0);
+  EXPECT_EQ(empty.indices[0], (std::vector<uint16_t>{0, 0, 0}));
+}
+
+TEST_F(ShapeMeshPassesTest, VertexRoundingColoursAndFactors) {
+  const uint32_t a = 0xFF8040C0, b = 0x80FF0102;
+  shape_->AddFillStyle(a);
+  shape_->AddFillStyle(b);
+  StrokeStyle line;
+  line.Color = 0xFF00FF00;
+  shape_->AddLineStyle(line);
+  Polygon({0, 0, 10, 0, 10, 10}, 1, 1);
+  Polygon({20, 0, 30, 0, 30, 10}, 2);
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->LayerCount(), 2u);
+  FakeTess tess;
+  tess.meshes.resize(1);
+  tess.meshes[0].style2 = 2;
+  tess.meshes[0].vertices = {
+      Vertex(-0.5f, 0.49f, 1, 2, 0x0),                   // style 1, no coverage
+      Vertex(-0.2f, 1.5f, 1, 2, 0x20 | 0x2 | 0x4),      // the second style, full / half
+      Vertex(-1.5f, 32767.6f, 1, 2, 0x10 | 0x3 | 0xC),  // the mean of both
+      Vertex(2, 2, 1, 2, 0x8000),                       // no colour
+  };
+  RecordingMeshOutput out;
+  ASSERT_TRUE(BuildShapeMeshes(*p, &tess, identity_, &out, 0, 0, 0));
+  ASSERT_EQ(out.records.size(), 1u);
+  const auto& v = out.vertices[0];
+  const struct {
+    int16_t x, y;
+    uint32_t color;
+    uint8_t fa, fb;
+  } expect[] = {
+      {-1, 0, a, 0, 0},
+      {0, 2, b, 255, 127},
+      {-2, 32767, ((a | b) >> 1) & 0x7f7f7f7fu, 255, 255},
+      {2, 2, 0, 0, 0},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(v[i].X, expect[i].x) << i;
+    EXPECT_EQ(v[i].Y, expect[i].y) << i;
+    EXPECT_EQ(v[i].Color, expect[i].color) << i;
+    EXPECT_EQ(v[i].FactorA, expect[i].fa) << i;
+    EXPECT_EQ(v[i].FactorB, expect[i].fb) << i;
+  }
+  // Both styles are solid: they share the layer's entry 0.
+  EXPECT_EQ(out.records[0].StyleA, 0u);
+  EXPECT_EQ(out.records[0].StyleB, 0u);
+
+  // A stroke layer colours every vertex with its line, whatever the flags.
+  RecordingMeshOutput stroke;
+  ASSERT_TRUE(BuildShapeMeshes(*p, &tess, identity_, &stroke, 1, 1, 0));
+  for (const auto& s : stroke.vertices[0]) EXPECT_EQ(s.Color, 0xFF00FF00u);
+}
+
+TEST_F(ShapeMeshPassesTest, FillPassMeshesAndMapsBack) {
+  shape_->AddFillStyle(0xFF0000FF);
+  Polygon({0, 0, 2000, 0, 2000, 1000, 0, 1000}, 1);
+  ShapeMeshProvider* p = Provider();
+  Render::MeshWorkspace ws(GlobalHeap);
+  ShapeMeshSettings settings;
+  ShapeMeshKey key;
+  key.Matrix.SetIdentity();
+  key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;  // twips to pixels
+  for (uint32_t flags : {0u, uint32_t(MeshFlag_EdgeAA)}) {
+    RecordingMeshOutput out;
+    ASSERT_TRUE(CreateShapeMeshData(*p, &ws, settings, key, &out, flags));
+    ASSERT_FALSE(out.Empty());
+    bool fringe = false;
+    for (size_t m = 0; m < out.records.size(); ++m) {
+      for (const ShapeMeshVertex& v : out.vertices[m]) {
+        // Box coordinates go back to shape space through the output matrix.
+        const float x = out.matrix.M[0][0] * v.X + out.matrix.M[0][1] * v.Y + out.matrix.M[0][3];
+        const float y = out.matrix.M[1][0] * v.X + out.matrix.M[1][1] * v.Y + out.matrix.M[1][3];
+        EXPECT_GE(x, -30.0f);
+        EXPECT_LE(x, 2030.0f);
+        EXPECT_GE(y, -30.0f);
+        EXPECT_LE(y, 1030.0f);
+        fringe |= v.FactorA == 0;
+        if (v.FactorA != 0) {
+          EXPECT_EQ(v.Color, 0xFF0000FFu);
+        }
+      }
+      for (uint16_t i : out.indices[m]) EXPECT_LT(i, out.records[m].VertexCount);
+    }
+    EXPECT_EQ(fringe, flags != 0) << "edge AA gives fading vertices";
+  }
+}
+
+TEST_F(ShapeMeshPassesTest, LargeLayersDropEdgeAAThenGiveUp) {
+  shape_->AddFillStyle(0xFF0000FF);
+  Polygon(Circle(0, 0, 100000, 40000), 1);
+  ShapeMeshProvider* p = Provider();
+  Render::MeshWorkspace ws(GlobalHeap);
+  ShapeMeshSettings settings;
+  ShapeMeshKey key;
+  key.Matrix.SetIdentity();
+  RecordingMeshOutput out;
+  ASSERT_TRUE(CreateShapeMeshData(*p, &ws, settings, key, &out, MeshFlag_EdgeAA));
+  ASSERT_FALSE(out.Empty());
+  EXPECT_LE(out.TotalVertices(), 65535u);
+  for (const auto& mesh : out.vertices) {
+    for (const ShapeMeshVertex& v : mesh) ASSERT_EQ(v.FactorA, 255) << "meshed without edge AA";
+  }
+  EXPECT_EQ(Warnings(), 0u);
+
+  // Past the limit however coarse the curves: nothing, with a warning.
+  shape_->Clear();
+  shape_->AddFillStyle(0xFF0000FF);
+  Polygon(Circle(0, 0, 100000, 70000), 1);
+  p = Provider();
+  RecordingMeshOutput none;
+  ASSERT_TRUE(CreateShapeMeshData(*p, &ws, settings, key, &none, 0));
+  EXPECT_TRUE(none.Empty());
+  EXPECT_GE(Warnings(), 1u);
+}
+
+TEST_F(ShapeMeshPassesTest, LayerMeshKeys) {
+  shape_->AddFillStyle(0xFF000000);
+  StrokeStyle hinted, fixed;
+  hinted.Width = fixed.Width = 20;
+  hinted.Flags = StrokeStyle::Flag_PixelHinting;
+  fixed.Flags = StrokeStyle::Flag_NoHScale | StrokeStyle::Flag_NoVScale;
+  shape_->AddLineStyle(hinted);
+  shape_->AddLineStyle(fixed);
+  Polygon({0, 0, 100, 0, 100, 100}, 1, 1);
+  Polygon({0, 0, 10, 0, 10, 10}, 0, 2);
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->LayerCount(), 3u);
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 0, m, 0, 0).Flags, 0x01);
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 1, m, 0, 1).Flags, 0x02 | 0x01 | 0x20 | 0x40);
+  EXPECT_EQ(ComputeShapeMeshKey(*p, 2, m, 0, 2).Flags, 0x02 | 0x80);
+  // A move keeps the key; a scale and a ratio change its values.
+  const ShapeMeshKeyData base = ComputeShapeMeshKey(*p, 0, m, 0.25f, 0);
+  Render::Matrix2x4 moved = m;
+  moved.M[0][3] = 123;
+  moved.M[1][3] = -7;
+  const ShapeMeshKeyData again = ComputeShapeMeshKey(*p, 0, moved, 0.25f, 0);
+  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
+  EXPECT_EQ(base.Values[3], 0.25f);
+  Render::Matrix2x4 scaled = m;
+  scaled.M[0][0] *= 3;
+  EXPECT_NE(ComputeShapeMeshKey(*p, 0, scaled, 0.25f, 0).Values[0], base.Values[0]);
+  Render::Matrix2x4 flat = m;
+  flat.M[1][1] = 0;
+  EXPECT_TRUE(ComputeShapeMeshKey(*p, 0, flat, 0, 0).Flags & 0x8000);
+}
+
+// The HAL's mesh cache asks the provider for a layer's meshes: they land in one complex-mesh
+// item, each mesh as a layer with its layer-local styles.
+TEST_F(ShapeMeshPassesTest, LayersGenerateIntoTheMeshCache) {
+  shape_->AddFillStyle(0xFF0000FF);
+  Polygon({0, 0, 2000, 0, 2000, 1000}, 1);
+  ShapeMeshProvider* p = Provider();
+  auto* cache = new Render::Testing::MemoryMeshCache;
+  auto* fills = new Render::FillManager(GlobalHeap);
+  Render::MeshWorkspace ws(GlobalHeap);
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  Render::ComplexMesh* mesh = Render::ComplexMesh::Create(p, fills, m, 0, 0, 0);
+  ASSERT_NE(mesh, nullptr);
+  Render::ComplexMeshRequest request(nullptr, mesh, cache, false);
+  EXPECT_TRUE(p->GenerateMesh(&ws, Render::MeshTolerances(), mesh, &request, 0));
+  ASSERT_NE(mesh->GetCacheItem(), nullptr);
+  EXPECT_EQ(mesh->GetCacheItem()->GetKind(), uint32_t(Render::MeshCacheItem::Kind_Complex));
+  EXPECT_GE(mesh->GetFillCount(), 1u);
+  // Without a HAL, or for a layer the shape lacks, nothing is made.
+  Render::ComplexMeshRequest other(nullptr, mesh, cache, false);
+  EXPECT_FALSE(p->GenerateMesh(&ws, Render::MeshTolerances(), mesh, &other, 5));
+  EXPECT_FALSE(p->GetMeshData(nullptr, mesh, &other, 0));
+  mesh->Release();
+  cache->EvictAll();
+  delete cache;
+  fills->Release();
+}
+
+TEST_F(ShapeMeshPassesTest, StrokePlans) {
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  const struct {
+    const char* name;
+    float width;  // twips
+    uint32_t color, lineFlags, meshFlags;
+    uint32_t kind;
+    float planWidth;
+  } cases[] = {
+      {"0.4 px, translucent, edge AA: hairline", 8, 0x80000000, 0, MeshFlag_EdgeAA, StrokePlan::Kind_Hairline, 1.0f},
+      {"3 px opaque, edge AA: solid stroker", 60, 0xFF000000, 0, MeshFlag_EdgeAA, StrokePlan::Kind_SolidEdgeAA, 2.0f},
+      {"3 px translucent, edge AA: outline", 60, 0x80000000, 0, MeshFlag_EdgeAA, StrokePlan::Kind_Outline, 2.0f},
+      {"2.5 px without edge AA: whole pixels plus one", 50, 0xFF000000, 0, 0, StrokePlan::Kind_SolidEdgeAA, 3.0f},
+      {"40 twips unscaled: the line's units", 40, 0x80000000, StrokeStyle::Flag_NoHScale | StrokeStyle::Flag_NoVScale,
+       MeshFlag_EdgeAA, StrokePlan::Kind_Outline, 1.0f},
+  };
+  for (const auto& c : cases) {
+    StrokeStyle line;
+    line.Width = c.width;
+    line.Color = c.color;
+    line.Flags = c.lineFlags;
+    const StrokePlan plan = PlanStroke(line, m, false, c.meshFlags);
+    EXPECT_EQ(plan.StrokeKind, c.kind) << c.name;
+    EXPECT_NEAR(plan.Width, c.planWidth, 1e-4) << c.name;
+  }
+  // Pixel hinting rounds the translation, halves away from zero.
+  StrokeStyle hinted;
+  hinted.Width = 20;
+  hinted.Flags = StrokeStyle::Flag_PixelHinting;
+  m.M[0][3] = -1.2f;
+  m.M[1][3] = 2.5f;
+  const StrokePlan plan = PlanStroke(hinted, m, false, MeshFlag_EdgeAA);
+  EXPECT_EQ(plan.Matrix.M[0][3], -1.0f);
+  EXPECT_EQ(plan.Matrix.M[1][3], 3.0f);
+}
+
+// Each stroker the plan picks gives a mesh in the line's colour; the thin and the solid ones
+// fade their edges with edge AA.
+TEST_F(ShapeMeshPassesTest, StrokeKindsMeshTheirLines) {
+  const struct {
+    const char* name;
+    float width;
+    uint32_t color;
+  } cases[] = {
+      {"hairline", 8, 0x80FF0000},
+      {"solid", 60, 0xFFFF0000},
+      {"outline", 60, 0x80FF0000},
+  };
+  Render::MeshWorkspace ws(GlobalHeap);
+  for (const auto& c : cases) {
+    shape_->Clear();
+    StrokeStyle line;
+    line.Width = c.width;
+    line.Color = c.color;
+    shape_->AddLineStyle(line);
+    shape_->StartPath(0, 0, 1);
+    shape_->MoveTo(0, 0);
+    shape_->LineTo(2000, 0);
+    shape_->LineTo(2000, 1000);
+    shape_->ClosePath();
+    ShapeMeshProvider* p = Provider();
+    ShapeMeshKey key;
+    key.Matrix.SetIdentity();
+    key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;
+    RecordingMeshOutput out;
+    ASSERT_TRUE(CreateShapeMeshData(*p, &ws, ShapeMeshSettings(), key, &out, MeshFlag_EdgeAA)) << c.name;
+    ASSERT_FALSE(out.Empty()) << c.name;
+    bool fades = false;
+    for (size_t m = 0; m < out.records.size(); ++m) {
+      for (const ShapeMeshVertex& v : out.vertices[m]) {
+        EXPECT_EQ(v.Color, c.color) << c.name;
+        fades |= v.FactorA == 0;
+      }
+      for (uint16_t i : out.indices[m]) ASSERT_LT(i, out.records[m].VertexCount) << c.name;
+    }
+    EXPECT_TRUE(fades) << c.name;
+  }
+}
+
+TEST_F(ShapeMeshPassesTest, StrokePassColoursTheLine) {
+  StrokeStyle line;
+  line.Width = 100;
+  line.Color = 0xFFFF0000;
+  shape_->AddLineStyle(line);
+  shape_->StartPath(0, 0, 1);
+  shape_->MoveTo(0, 0);
+  shape_->LineTo(2000, 0);
+  shape_->CurveTo(3000, 500, 2000, 1000);
+  shape_->ClosePath();
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->LayerCount(), 1u);
+  Render::MeshWorkspace ws(GlobalHeap);
+  ShapeMeshKey key;
+  key.Matrix.SetIdentity();
+  key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;
+  RecordingMeshOutput out;
+  ASSERT_TRUE(CreateShapeMeshData(*p, &ws, ShapeMeshSettings(), key, &out, 0));
+  ASSERT_FALSE(out.Empty());
+  float maxX = -1e30f;
+  for (size_t m = 0; m < out.records.size(); ++m) {
+    for (const ShapeMeshVertex& v : out.vertices[m]) {
+      EXPECT_EQ(v.Color, 0xFFFF0000u);
+      maxX = std::max(maxX, out.matrix.M[0][0] * v.X + out.matrix.M[0][3]);
+    }
+  }
+  // The curve's apex is at x 2500; the stroke reaches about half its width further.
+  EXPECT_GT(maxX, 2500.0f);
+  EXPECT_LT(maxX, 2600.0f);
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl

@@ -1,0 +1,98 @@
+#pragma once
+// Breaks one paragraph into lines: glyphs go onto a scratch line as the formatter places them,
+// and CheckWrap decides, glyph by glyph, whether the line must end before the glyph being placed,
+// going back to the last break point (after a space) when there is one. Finished lines go into
+// the text view's line buffer.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/orl/text/format_position.h"
+#include "uikit/orl/text/line_buffer.h"
+
+#include <cstdint>
+
+namespace Calyxa {
+class Log;
+}
+
+namespace Calyxa::Orl {
+
+class FontHandle;
+class Paragraph;
+class TextView;
+
+class LineFormatter {
+ public:
+  enum State : uint8_t { State_Placing = 1, State_ForcedBreak = 2 };
+
+  // One glyph of the scratch line with what its slots will say.
+  struct ScratchGlyph {
+    LineGlyph Entry;
+    FontHandle* Font;  // not counted: the view's font cache holds it
+    uint32_t Color;
+    int32_t Ascent;  // twips, of the glyph's font at its size
+    int32_t Descent;
+  };
+
+  LineFormatter(TextView* view, Log* reporter);
+  LineFormatter(const LineFormatter&) = delete;
+  LineFormatter& operator=(const LineFormatter&) = delete;
+
+  // Starts a paragraph whose first line begins at y; margins in twips.
+  void BeginParagraph(const Paragraph* paragraph, int32_t y, float availableWidth, float leftMargin,
+                      float rightMargin, float indent, int32_t leading, uint8_t alignment);
+  FormatPosition& GetCurrent() { return current_; }
+  // Appends a glyph for the current character to the scratch line.
+  bool AddGlyph(const ScratchGlyph& glyph);
+  // The current character can end a line after itself (after a space).
+  void SaveBreakPoint();
+  size_t GetGlyphCount() const { return glyphs_.GetSize(); }
+  float GetPenX() const { return penX_; }
+  void SetExtent(float extent) { extent_ = extent; }
+  void ForceBreakAt(uint32_t characters) {
+    state_ = State_ForcedBreak;
+    forcedCount_ = characters;
+  }
+  void CountPlaced(uint32_t n) { placed_ += n; }
+
+  // True when the line was broken at the saved break point: the current position went back
+  // there and the caller lays out from it again. False otherwise, also when the line ended just
+  // before the glyph being placed (a word longer than the line) or did not end at all; the
+  // caller tells the two apart with GetGlyphCount.
+  bool CheckWrap();
+  // Moves the scratch line into the line buffer; false when the heap refuses.
+  bool FinishLine();
+  int32_t GetNextY() const { return y_; }
+  // Where reports of missing glyphs go.
+  Log* GetReporter() const { return reporter_; }
+  int32_t GetWidestLine() const { return widest_; }
+
+ private:
+  void ResetLine();
+
+  TextView* view_;
+  Log* reporter_;
+  ArrayBuf<ScratchGlyph> glyphs_;
+  FormatPosition current_;
+  FormatPosition breakPoint_;
+  size_t breakGlyphs_ = 0;
+  float breakPenX_ = 0;
+  bool forcedBreakPending_ = false;
+  float penX_ = 0;
+  float extent_ = 0;
+  float leftMargin_ = 0;
+  float indent_ = 0;
+  float rightMargin_ = 0;
+  float available_ = 0;
+  uint8_t state_ = State_Placing;
+  uint32_t forcedCount_ = 0;
+  uint32_t placed_ = 0;
+  const Paragraph* paragraph_ = nullptr;
+  int64_t lineStart_ = 0;  // paragraph offset of the line's first character
+  int32_t y_ = 0;
+  int32_t leading_ = 0;
+  int32_t widest_ = 0;
+  uint8_t alignment_ = 0;
+  bool firstLine_ = true;
+};
+
+}  // namespace Calyxa::Orl

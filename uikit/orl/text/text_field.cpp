@@ -1,0 +1,712 @@
+#include "uikit/orl/text/text_field.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/utf8.h"
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
+#include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/html_writer.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/style_sheet.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_allocator.h"
+#include "uikit/orl/text/text_editor.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_replacement_state.h"
+#include "uikit/orl/movie/font_state_bag.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_bind_data.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
+#include "uikit/kernel/wstring_buffer.h"
+#include "uikit/orl/text/tree_text_data.h"
+#include "uikit/render/context/filter_set.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Calyxa::Orl {
+
+// TextFieldViewHandler
+
+void TextFieldViewHandler::OnTextChanged(TextView* view) {
+  if (!field_ || !view->GetDocument()) return;
+  field_->text_ = view->GetDocument()->GetText();
+  field_->SetNeedsLayoutUpdate();
+}
+
+void TextFieldViewHandler::UpdateFromState(const TextReplacementState* state) {
+  flags_ = Flag_Default;
+  if (state && state->WantsWordWrap) flags_ |= Flag_WrapHook;
+  if (state && (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs)) flags_ |= Flag_SubstituteParagraphs;
+}
+
+void TextFieldViewHandler::OnLayoutChanged(TextView*) {
+  if (field_) field_->SetNeedsLayoutUpdate();
+}
+
+// TextField
+
+TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+                     int32_t id)
+    : InteractiveObject(movieDef, movieRoot, parent, id), def_(def) {
+  def_->AddRef();
+  const uint16_t d = def_->TextFlags;
+  flags_ = Flag_MouseWheel | ((d & EditTextChar::Password) ? Flag_Password : 0u) | ((d & EditTextChar::Html) ? Flag_Html : 0u);
+  auto* allocator = new TextAllocator(GlobalHeap);
+  // The font manager the movie keeps for the definition that placed the field, else its first.
+  FontManager* fontManager = nullptr;
+  if (MovieImpl* movie = GetMovieImpl()) {
+    fontManager = movie->FindFontManager(GetResourceMovieDef());
+    // Else the one the nearest container uses for its subtree, else the movie's first.
+    for (DisplayObject* up = GetParent(); !fontManager && up; up = up->GetParent()) {
+      if (up->GetFlags() & Flag_Container) fontManager = static_cast<DisplayObjContainer*>(up)->GetFontManager();
+    }
+    if (!fontManager) fontManager = movie->FindFontManager(nullptr);
+  }
+  view_ = new TextView(allocator, fontManager, GetLog());
+  allocator->Release();
+  handler_ = new TextFieldViewHandler(this);
+  if (TextReplacementState* state = FindTextReplacement()) {
+    handler_->UpdateFromState(state);
+    state->Release();
+  }
+  view_->SetListener(handler_);
+  handler_->Release();  // the view holds it
+  if (view_->GetDocument()) view_->GetDocument()->SetNewlineIsCr(true);
+  if (d & EditTextChar::Border) {
+    view_->SetBackgroundColor(0xFFFFFFFFu);
+    view_->SetBorderColor(0xFF000000u);
+  }
+  ResetDefaultFormats();
+  if (def_->MaxLength > 0) view_->SetMaxLength(uint32_t(def_->MaxLength));
+  view_->SetViewRect(def_->TextRect);
+  if (d & EditTextChar::UseDeviceFont) view_->SetModeA(TextView::ModeA_DeviceFont | TextView::ModeA_FilterFlag6, true);
+  view_->SetMultiline((d & EditTextChar::Multiline) != 0);
+  if (d & EditTextChar::AutoSize) {
+    const bool heightOnly = (d & EditTextChar::WordWrap) && (d & EditTextChar::Multiline);
+    view_->SetAutoSize(true, !heightOnly);
+  }
+  if (d & EditTextChar::WordWrap) view_->SetWordWrap(true);
+  if (flags_ & Flag_Password) view_->SetPassword(true);
+  if (d & EditTextChar::AdvancedAA) view_->SetModeA(TextView::ModeA_FilterFlag6, true);
+  if (!IsReadOnly() || (d & EditTextChar::Selectable)) CreateEditor();
+  flags_ |= Flag_Changed;
+}
+
+TextField::~TextField() {
+  if (view_) {
+    view_->ClearImageSubstitutions();
+    handler_->Detach();
+    view_->ReleaseDocument();
+    view_->Release();
+  }
+  if (filters_) filters_->Release();
+  if (scriptSheet_) scriptSheet_->Release();
+  def_->Release();
+}
+
+void TextField::SetScriptStyleSheet(ScriptStyleSheet* sheet) {
+  if (sheet) sheet->AddRef();
+  if (scriptSheet_) scriptSheet_->Release();
+  scriptSheet_ = sheet;
+  styleSheet_ = sheet ? &sheet->GetTable() : nullptr;
+  SetNeedsLayoutUpdate();
+}
+
+CharacterDef* TextField::GetCharacterDef() const { return def_; }
+
+void TextField::CreateEditor() {
+  if (view_->GetEditor()) return;
+  auto* editor = new TextEditor((def_->TextFlags & EditTextChar::ReadOnly) != 0,
+                                (def_->TextFlags & EditTextChar::Selectable) != 0);
+  view_->SetEditor(editor);
+  editor->Release();
+}
+
+void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph) {
+  text->InitByDefaultValues();
+  paragraph->InitByDefaultValues();
+  Resource* resource = nullptr;
+  bool search = false;
+  ResourceBindData bound;
+  MovieDefImpl* movieDef = GetResourceMovieDef();
+  if (def_->FontId != 0) {
+    if (def_->Font.IsIndex()) {
+      // An index into the binding of the movie that placed the field.
+      if (movieDef && movieDef->GetBindData()) {
+        movieDef->GetBindData()->GetResourceBinding().GetResourceData(&bound, def_->Font.GetBindingIndex());
+      }
+      resource = bound.GetResource();
+    } else {
+      resource = def_->Font.GetResource();
+    }
+    search = true;
+  } else if (!def_->FontClass.IsEmpty()) {
+    if (movieDef && movieDef->GetExportedResource(&bound, def_->FontClass, nullptr) && bound.GetResource()) {
+      resource = bound.GetResource();
+      search = true;
+    } else {
+      // Without an exported font of that name the class names the font.
+      text->SetFontName(def_->FontClass);
+    }
+  }
+  if (search) {
+    Log* log = GetLog();
+    const uint32_t type = resource ? resource->GetResourceTypeCode() : 0;
+    if (resource && type >= 512 && type <= 767) {
+      auto* fontResource = static_cast<FontResource*>(resource);
+      if (Font* font = fontResource->GetFont()) {
+        if (const char* name = font->GetName()) text->SetFontName(name);
+        if (!(def_->TextFlags & EditTextChar::Html) || !def_->FontClass.IsEmpty()) {
+          text->SetBold((font->GetFontFlags() & Font::Flag_Bold) != 0);
+          text->SetItalic((font->GetFontFlags() & Font::Flag_Italic) != 0);
+        }
+        if (!(def_->TextFlags & EditTextChar::UseDeviceFont) && !(font->GetFontFlags() & Font::Flag_NotResolved)) {
+          MovieDefImpl* source = bound.GetBinding() && bound.GetBinding()->GetOwner() ? bound.GetBinding()->GetOwner() : movieDef;
+          auto* handle = new FontHandle(nullptr, fontResource, font->GetName(), 0, source);
+          text->SetFontHandle(handle);
+          handle->Release();
+        }
+      }
+    } else if (resource) {
+      if (log) {
+        Log::LogError(log, "Font id = %d is referring to non-font resource in text field id = %d, def text = '%s'",
+                      int(def_->FontId), int(GetId()), def_->InitialText.ToCStr());
+      }
+    } else if (log) {
+      if (def_->FontId != 0) {
+        Log::LogError(log, "Resource for font id = %d is not found in text field id = %d, def text = '%s'",
+                      int(def_->FontId), int(GetId()), def_->InitialText.ToCStr());
+      } else {
+        Log::LogError(log, "Resource for font class = '%s' is not found in text field id = %d, def text = '%s'",
+                      def_->FontClass.ToCStr(), int(GetId()), def_->InitialText.ToCStr());
+      }
+    }
+  }
+  const float height = def_->TextHeight;
+  text->SetFontSizeTwips(height >= 0 && height < 65536.0f ? uint16_t(height) : uint16_t(0xFFFF));
+  text->SetColor(def_->Color);
+  paragraph->SetAlignment(ParagraphFormat::FromDefinitionAlign(uint8_t(def_->Alignment)));
+  if (def_->TextFlags & EditTextChar::HasLayout) {
+    paragraph->SetLeftMargin(uint16_t(def_->LeftMargin * 0.05f));
+    paragraph->SetRightMargin(uint16_t(def_->RightMargin * 0.05f));
+    paragraph->SetIndent(int16_t(def_->Indent * 0.05f));
+    paragraph->SetLeading(int16_t(def_->Leading * 0.05f));
+  }
+}
+
+void TextField::ResetDefaultFormats() {
+  StyledText* document = view_->GetDocument();
+  if (!document) return;
+  TextFormat text;
+  ParagraphFormat paragraph;
+  const TextFormat* currentText = document->GetDefaultTextFormat();
+  const ParagraphFormat* currentParagraph = document->GetDefaultParagraphFormat();
+  if (def_->TextFlags & EditTextChar::DefaultDefinition) {
+    text.InitByDefaultValues();
+    paragraph.InitByDefaultValues();
+    if (currentText) {
+      if (TextFormat* merged = text.Merge(*currentText)) text = *merged, merged->Release();
+    }
+    if (currentParagraph) {
+      if (ParagraphFormat* merged = paragraph.Merge(*currentParagraph)) paragraph = *merged, merged->Release();
+    }
+  } else {
+    InitDefaultFormats(&text, &paragraph);
+    if (currentText) {
+      if (TextFormat* merged = currentText->Merge(text)) text = *merged, merged->Release();
+    }
+    if (currentParagraph) {
+      if (ParagraphFormat* merged = currentParagraph->Merge(paragraph)) paragraph = *merged, merged->Release();
+    }
+  }
+  document->SetDefaultTextFormat(text);
+  flags_ |= Flag_Changed;
+  document->SetDefaultParagraphFormat(paragraph);
+  flags_ |= Flag_Changed;
+}
+
+bool TextField::SetText(const char* text, bool asHtml, bool notify) {
+  (void)notify;  // the script companion is told by the script side
+  // A copy of its own: the text may be the stored text, which is replaced below.
+  const String source(text ? text : "");
+  const char* utf8 = source.ToCStr();
+  if (text_ == utf8 && !(flags_ & Flag_Changed)) return false;
+  flags_ &= ~uint32_t(Flag_Changed);
+  if (styleSheet_) {
+    flags_ |= Flag_Html;
+    asHtml = true;
+  }
+  text_ = utf8;
+  flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
+  StyledText* document = view_->GetDocument();
+  bool replaced = false;
+  if (document) {
+    TextReplacementState* state = (flags_ & Flag_NoTranslate) ? nullptr : FindTextReplacement();
+    if (state) {
+      replaced = OfferToReplacement(state, utf8, asHtml);
+      state->Release();
+    }
+    if (!replaced) {
+      if (asHtml) {
+        ParseHtmlText(utf8, std::strlen(utf8));
+      } else {
+        document->SetText(utf8, ptrdiff_t(BoundedTextBytes(utf8)));
+      }
+    }
+    ApplyMaxLength();
+  }
+  view_->SetFormatNeeded();
+  if (TextEditor* editor = view_->GetEditor()) {
+    if (!editor->IsReadOnly() && document) editor->Clamp(uint64_t(document->GetLength()));
+  }
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  return true;
+}
+
+size_t TextField::BoundedTextBytes(const char* utf8) const {
+  const size_t size = std::strlen(utf8);
+  if (size <= kMaxTextBytes) return size;
+  if (Log* log = GetLog()) {
+    Log::LogMessageById(log, LogMessageId{LogMessageId::Warning}, "Text of text field id = %d is cut to %u bytes",
+                        int(GetId()), unsigned(kMaxTextBytes));
+  }
+  // Cut at a character boundary.
+  size_t cut = kMaxTextBytes;
+  while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+void TextField::ApplyMaxLength() {
+  StyledText* document = view_->GetDocument();
+  const uint32_t limit = view_->GetMaxLength();
+  if (!document || limit == 0) return;
+  const int64_t length = document->GetLength();
+  if (length > int64_t(limit)) document->RemoveText(int64_t(limit), length - int64_t(limit));
+}
+
+TextReplacementState* TextField::FindTextReplacement() const {
+  MovieImpl* movie = GetMovieImpl();
+  FontStateBag* states = movie ? movie->GetFontStates() : nullptr;
+  return states ? static_cast<TextReplacementState*>(states->GetStateAddRef(State_TextReplacement)) : nullptr;
+}
+
+void TextField::ParseHtmlText(const char* utf8, size_t size) {
+  StyledText* document = view_->GetDocument();
+  TextFormat text;
+  ParagraphFormat paragraph;
+  InitDefaultFormats(&text, &paragraph);
+  if (!(GetFlags2() & Flag2_NameFixed)) {
+    if (const TextFormat* current = document->GetDefaultTextFormat()) {
+      if (TextFormat* merged = text.Merge(*current)) text = *merged, merged->Release();
+    }
+    if (const ParagraphFormat* current = document->GetDefaultParagraphFormat()) {
+      if (ParagraphFormat* merged = paragraph.Merge(*current)) paragraph = *merged, merged->Release();
+    }
+  }
+  document->SetDefaultTextFormat(text);
+  document->SetDefaultParagraphFormat(paragraph);
+  document->Clear();
+  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_);
+}
+
+bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml) {
+  StyledText* document = view_->GetDocument();
+  const uint32_t capabilities = state->GetCapabilities();
+  std::u16string offered;
+  if (!asHtml || (capabilities & TextReplacementState::Cap_OfferHtml)) {
+    const char* end = utf8 + std::strlen(utf8);
+    for (const char* p = utf8; p < end;) {
+      const uint32_t c = UTF8::DecodeNextChar(&p, end);
+      if (c >= 0x10000 && c <= 0x10FFFF) {
+        offered += char16_t(0xD800 + ((c - 0x10000) >> 10));
+        offered += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        offered += char16_t(c > 0xFFFF ? 0xFFFD : c);
+      }
+    }
+  } else {
+    // The plain text the HTML gives is offered.
+    ParseHtmlText(utf8, std::strlen(utf8));
+    WStringBuffer plain(nullptr, 0);
+    document->GetTextWide(&plain);
+    offered.assign(plain.GetText(), plain.GetLength());
+    if (capabilities & TextReplacementState::Cap_TrimBreaks) {
+      while (!offered.empty() && (offered.back() == 13 || offered.back() == 10)) offered.pop_back();
+    }
+  }
+  TextReplacementOffer offer;
+  offer.Text = offered.c_str();
+  offer.Flags = asHtml ? uint32_t(TextReplacementOffer::In_Html) : 0u;
+  state->Translate(&offer);
+  if (!(offer.Flags & TextReplacementOffer::Out_Replaced)) {
+    // HTML that was parsed for the offer is already in the view.
+    return asHtml && !(capabilities & TextReplacementState::Cap_OfferHtml);
+  }
+  String replacement(offer.Replacement.c_str());
+  if (offer.Flags & TextReplacementOffer::Out_ReplacementIsHtml) {
+    ParseHtmlText(replacement.ToCStr(), replacement.GetSize());
+  } else {
+    // The formats at the start of the text become the defaults of the replacement.
+    const TextFormat* text = nullptr;
+    const ParagraphFormat* paragraph = nullptr;
+    if (document->GetLength() > 0 && document->GetTextAndParagraphFormatAt(0, &text, &paragraph)) {
+      TextFormat keepText(*text, nullptr);
+      ParagraphFormat keepParagraph;
+      if (paragraph) keepParagraph = *paragraph;
+      document->SetDefaultTextFormat(keepText);
+      if (paragraph) document->SetDefaultParagraphFormat(keepParagraph);
+    }
+    document->SetText(replacement.ToCStr(), ptrdiff_t(replacement.GetSize()));
+  }
+  return true;
+}
+
+bool TextField::SetTextWide(const char16_t* text, bool asHtml) {
+  // Up to 4 bytes per code point, in a buffer of this call's own.
+  size_t units = 0;
+  while (text && text[units]) ++units;
+  std::vector<char> utf8;
+  utf8.reserve(units * 4 + 1);
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      utf8.push_back(char(c));
+    } else if (c < 0x800) {
+      utf8.push_back(char(0xC0 | (c >> 6)));
+      utf8.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      utf8.push_back(char(0xE0 | (c >> 12)));
+      utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      utf8.push_back(char(0xF0 | (c >> 18)));
+      utf8.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  utf8.push_back(0);
+  flags_ = asHtml ? (flags_ | Flag_Html) : (flags_ & ~uint32_t(Flag_Html));
+  return SetText(utf8.data(), asHtml, true);
+}
+
+String TextField::GetText(bool asHtml) const {
+  StyledText* document = view_->GetDocument();
+  if (asHtml && styleSheet_) return text_;
+  if (!document) return String();
+  if (asHtml && (flags_ & Flag_Html)) return GetHtml(*document);
+  return document->GetText();
+}
+
+String TextField::GetHtmlText() const {
+  StyledText* document = view_->GetDocument();
+  return document ? GetHtml(*document) : String();
+}
+
+void TextField::AppendText(const char* utf8) {
+  if (styleSheet_) return;
+  view_->AppendText(utf8);
+  flags_ |= Flag_Changed;
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::AppendHtml(const char* utf8) {
+  if (styleSheet_) return;
+  view_->AppendHtml(utf8);
+  flags_ |= Flag_Changed;
+  SetNeedsLayoutUpdate();
+}
+
+uint32_t TextField::GetTextColor() const {
+  StyledText* document = view_->GetDocument();
+  const TextFormat* format = document ? document->GetDefaultTextFormat() : nullptr;
+  return format ? format->GetColor() & 0xFFFFFF : 0;
+}
+
+void TextField::SetTextColor(uint32_t rgb) {
+  StyledText* document = view_->GetDocument();
+  if (!document) return;
+  TextFormat color;
+  color.SetColor(0xFF000000u | (rgb & 0xFFFFFF));
+  document->SetTextFormat(color, 0, -1);
+  if (const TextFormat* current = document->GetDefaultTextFormat()) {
+    TextFormat copy(*current, nullptr);
+    copy.SetColor((current->GetColor() & 0xFF000000u) | (rgb & 0xFFFFFF));
+    document->SetDefaultTextFormat(copy);
+  }
+  view_->SetFormatNeeded();
+  flags_ |= Flag_Changed;
+  SetNeedsLayoutUpdate();
+}
+
+float TextField::GetTextWidth() {
+  view_->Format();
+  return view_->GetTextWidth() * 0.05f;
+}
+
+float TextField::GetTextHeight() {
+  view_->Format();
+  return view_->GetTextHeight() * 0.05f;
+}
+
+uint64_t TextField::GetSelectionBegin() const {
+  const TextEditor* e = view_->GetEditor();
+  if (!e) return 0;
+  return e->GetSelectionStart() < e->GetSelectionEnd() ? e->GetSelectionStart() : e->GetSelectionEnd();
+}
+
+uint64_t TextField::GetSelectionEnd() const {
+  const TextEditor* e = view_->GetEditor();
+  if (!e) return 0;
+  return e->GetSelectionStart() > e->GetSelectionEnd() ? e->GetSelectionStart() : e->GetSelectionEnd();
+}
+
+void TextField::SetSelection(uint64_t begin, uint64_t end) {
+  CreateEditor();
+  if (TextEditor* editor = view_->GetEditor()) editor->SetSelection(begin, end);
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::OnScriptPartCreated() {
+  flags_ |= Flag_Html;
+  SetSelection(0, 0);
+}
+
+void TextField::SetBackground(bool on) {
+  view_->SetBackgroundColor((view_->GetBackgroundColor() & 0xFFFFFF) | (on ? 0xFF000000u : 0u));
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetBackgroundColor(uint32_t rgb) {
+  view_->SetBackgroundColor((view_->GetBackgroundColor() & 0xFF000000u) | (rgb & 0xFFFFFF));
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetBorder(bool on) {
+  view_->SetBorderColor((view_->GetBorderColor() & 0xFFFFFF) | (on ? 0xFF000000u : 0u));
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetBorderColor(uint32_t rgb) {
+  view_->SetBorderColor((view_->GetBorderColor() & 0xFF000000u) | (rgb & 0xFFFFFF));
+  SetNeedsLayoutUpdate();
+}
+
+bool TextField::IsReadOnly() const {
+  if (const TextEditor* e = view_->GetEditor()) return e->IsReadOnly();
+  return (def_->TextFlags & EditTextChar::ReadOnly) != 0;
+}
+
+bool TextField::IsSelectable() const {
+  if (const TextEditor* e = view_->GetEditor()) return e->IsSelectable();
+  return (def_->TextFlags & EditTextChar::Selectable) != 0;
+}
+
+void TextField::SetWordWrap(bool on) {
+  view_->SetWordWrap(on);
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetMultiline(bool on) {
+  view_->SetMultiline(on);
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetAutoSize(bool on) {
+  flags_ = on ? (flags_ | Flag_AutoSizeRequested | Flag_PositionStale) : (flags_ & ~uint32_t(Flag_AutoSizeRequested));
+  view_->SetAutoSize(on, !(view_->IsWordWrap() && view_->IsMultiline()));
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetPassword(bool on) {
+  flags_ = on ? (flags_ | Flag_Password) : (flags_ & ~uint32_t(Flag_Password));
+  view_->SetPassword(on);
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::GetTopLeft(float* x, float* y, bool force) {
+  if (force || (flags_ & Flag_PositionStale)) {
+    const Render::Matrix2x4 m = GetMatrix();
+    const Render::RectF& r = view_->GetViewRect();
+    topLeftX_ = std::round(m.M[0][0] * r.x1 + m.M[0][1] * r.y1 + m.M[0][3]);
+    topLeftY_ = std::round(m.M[1][0] * r.x1 + m.M[1][1] * r.y1 + m.M[1][3]);
+    flags_ &= ~uint32_t(Flag_PositionStale);
+  }
+  *x = topLeftX_;
+  *y = topLeftY_;
+}
+
+void TextField::SetWidth(float pixels) {
+  Render::RectF rect = view_->GetViewRect();
+  rect.x2 = rect.x1 + pixels * 20;
+  view_->SetViewRect(rect);
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetHeight(float pixels) {
+  Render::RectF rect = view_->GetViewRect();
+  rect.y2 = rect.y1 + pixels * 20;
+  view_->SetViewRect(rect);
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::SetNeedsLayoutUpdate() {
+  if (Render::TreeNode* node = GetRenderNode()) TreeTextData::InvalidateLayout(node);
+}
+
+void TextField::SetTextFilters(const Render::FilterSet* filters) {
+  TextFilterParams params;
+  params.SetDefaults();
+  for (size_t i = 0; filters && i < filters->GetFilterCount(); ++i) params.SetFromFilter(*filters->GetFilter(i));
+  if (params == view_->GetFilterParams()) return;
+  view_->SetFilterParams(params);
+  if (filters_) filters_->Release();
+  filters_ = nullptr;
+  SetNeedsLayoutUpdate();
+}
+
+Render::FilterSet* TextField::GetTextFilters() {
+  if (filters_) return filters_;
+  TextFilterDescription descriptions[3];
+  const unsigned count = view_->GetFilterParams().GetDescriptions(descriptions, 3);
+  if (count == 0) return nullptr;
+  auto* set = new Render::FilterSet();
+  for (unsigned i = 0; i < count; ++i) {
+    const TextFilterDescription& d = descriptions[i];
+    int32_t type = Render::Filter::Type_Blur;
+    if (d.FilterType == TextFilterDescription::Type_DropShadow) type = Render::Filter::Type_DropShadow;
+    if (d.FilterType == TextFilterDescription::Type_Glow) type = Render::Filter::Type_Glow;
+    auto* filter = new Render::Filter(type);
+    filter->Passes = 1;
+    filter->BlurX = d.BlurX * 20;
+    filter->BlurY = d.BlurY * 20;
+    filter->Strength = d.Strength / 100.0f;
+    if (type != Render::Filter::Type_Blur) {
+      filter->Color = d.Color;
+      filter->Mode = uint32_t(d.Flags & 0xC0) | ((d.Flags & 0x20) ? uint32_t(Render::Filter::Mode_Knockout) : 0u);
+    }
+    if (type == Render::Filter::Type_DropShadow) filter->SetDistanceAngle(d.Distance * 20, d.Angle * 3.14159265f / 180.0f);
+    set->AddFilter(filter);
+    filter->Release();
+  }
+  filters_ = set;
+  return filters_;
+}
+
+Render::TreeNode* TextField::CreateRenderNode(Render::Context& context) { return TreeTextData::Create(&context, view_); }
+
+void TextField::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
+  view_->Format();
+  m.EncloseTransform(out, view_->GetViewRect());
+}
+
+void TextField::GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const { GetBounds(out, m); }
+
+bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
+  if (GetInteractiveFlags() & IFlag_HitTestOff) return false;
+  if ((flags & 4) && !GetVisible()) return false;
+  const Render::RectF& r = view_->GetViewRect();
+  return r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2;
+}
+
+int TextField::FindTopMostEntityAt(float x, float y, DisplayObject** target) {
+  *target = nullptr;
+  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible()) {
+    return kNoHit;
+  }
+  Render::Matrix2x4 inverse;
+  inverse.SetInverse(GetMatrix());
+  const float lx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
+  const float ly = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+  if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
+    StyledText* document = view_->GetDocument();
+    if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
+      *target = this;
+      return 1;
+    }
+  }
+  return 3;
+}
+
+void TextField::SetChangeMask(uint8_t mask) {
+  InteractiveObject::SetChangeMask(mask);
+  // Font states changed: the field advances between frames until it has laid out again.
+  SetInteractiveFlags(IFlag_AdvanceEveryTick, true);
+  flags_ |= Flag_ReevaluateAdvance;
+  UpdateOrderedAdvance();
+}
+
+void TextField::AdvanceFrame(bool nextFrame, float framePos) {
+  (void)nextFrame, (void)framePos;
+  const uint8_t mask = GetChangeMask();
+  if (mask != 0) {
+    view_->SetFormatNeeded();
+    flags_ |= Flag_Changed;
+    if (mask & 8) {
+      TextReplacementState* state = FindTextReplacement();
+      handler_->UpdateFromState(state);
+      if (state) state->Release();
+      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+    }
+  }
+  SetChangeMask(0);
+  if (flags_ & Flag_ReevaluateAdvance) {
+    flags_ &= ~uint32_t(Flag_ReevaluateAdvance);
+    UpdateOrderedAdvance();
+  }
+  const uint32_t parse = scriptSheet_ ? scriptSheet_->GetParseState() : 0;
+  if (parse == ScriptStyleSheet::Parse_Done || parse == ScriptStyleSheet::Parse_Failed) {
+    scriptSheet_->ResetParseState();
+    UpdateOrderedAdvance();
+    if (parse == ScriptStyleSheet::Parse_Done && !(mask & 8)) {
+      // The new styles apply to the text as set.
+      flags_ |= Flag_Changed;
+      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+    }
+  }
+  if (flags_ & Flag_Changed) SetNeedsLayoutUpdate();
+}
+
+int TextField::QueryOrderedAdvance(bool linked) {
+  const bool static_ = (def_->TextFlags & EditTextChar::WasStatic) != 0;
+  const bool needs = !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & 0x0040) && !static_ &&
+                     (flags_ & Flag_ReevaluateAdvance);
+  if (needs) {
+    if (!linked) return 1;
+    linked = false;
+  }
+  if (scriptSheet_ && scriptSheet_->GetParseState() == ScriptStyleSheet::Parse_Done) return 1;
+  return linked ? -1 : 0;
+}
+
+void TextField::OnLoaded() {
+  SetText(def_->InitialText.ToCStr(), (flags_ & Flag_Html) != 0, false);
+  view_->Format();
+  InteractiveObject::OnLoaded();
+  float x, y;
+  GetTopLeft(&x, &y, true);
+}
+
+void TextField::OnRemoved() {
+  SetFlags(Flag_Unloaded, true);
+  SetNeedsLayoutUpdate();
+  InteractiveObject::OnRemoved();
+}
+
+}  // namespace Calyxa::Orl

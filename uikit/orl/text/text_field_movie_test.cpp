@@ -1,0 +1,116 @@
+#include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/text_field.h"
+#include "uikit/orl/text/text_replacement_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+// Replaces "hello" with a plain or an HTML translation, and records what it was offered.
+class Translator : public TextReplacementState {
+ public:
+  uint32_t GetCapabilities() const override { return capabilities; }
+  void Translate(TextReplacementOffer* offer) override {
+    offered.push_back(std::u16string(offer->Text));
+    offeredFlags.push_back(offer->Flags);
+    if (std::u16string(offer->Text) != u"hello") return;
+    offer->Replacement = html ? u"<b>bonjour</b>" : u"bonjour";
+    offer->Flags |= TextReplacementOffer::Out_Replaced | (html ? TextReplacementOffer::Out_ReplacementIsHtml : 0u);
+  }
+  uint32_t capabilities = 0;
+  bool html = false;
+  std::vector<std::u16string> offered;
+  std::vector<uint32_t> offeredFlags;
+};
+
+class TextFieldMovieTest : public Testing::MovieTestBase {
+ protected:
+  void SetUp() override {
+    MovieTestBase::SetUp();
+    def_ = Load();
+    ASSERT_NE(def_, nullptr);
+    movie_ = Play(def_);
+    ASSERT_NE(movie_, nullptr);
+    translator_ = new Translator;
+    movie_->SetState(State_TextReplacement, translator_);
+    movie_->Advance(0.0f, 0, false);  // the font states are taken from the bag at an advance
+  }
+  void TearDown() override {
+    translator_->Release();
+    movie_->Release();
+    def_->Release();
+    MovieTestBase::TearDown();
+  }
+  TextField* Field(uint16_t flags) {
+    auto* def = new EditTextChar;
+    def->SetBuiltInDefaults();
+    def->TextFlags = flags;
+    def->TextRect = Render::RectF{0, 0, 4000, 2000};
+    auto* field = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 3);
+    def->Release();
+    return field;
+  }
+
+  MovieDefImpl* def_ = nullptr;
+  MovieImpl* movie_ = nullptr;
+  Translator* translator_ = nullptr;
+};
+
+TEST_F(TextFieldMovieTest, TheHostsReplacementIsShown) {
+  struct Case {
+    const char* text;
+    bool asHtml;
+    uint32_t capabilities;
+    bool replacementHtml;
+    const char* plain;
+    const char16_t* offered;
+    uint32_t offeredFlags;
+  } cases[] = {
+      {"hello", false, 0, false, "bonjour", u"hello", 0},
+      {"hello", false, 0, true, "bonjour", u"hello", 0},
+      {"<p>hello</p>", true, TextReplacementState::Cap_TrimBreaks, false, "bonjour", u"hello", 4},
+      {"<p>hello</p>", true, TextReplacementState::Cap_OfferHtml, false, "hello", u"<p>hello</p>", 4},
+      {"other", false, 0, false, "other", u"other", 0},
+  };
+  for (const Case& c : cases) {
+    translator_->capabilities = c.capabilities;
+    translator_->html = c.replacementHtml;
+    translator_->offered.clear();
+    translator_->offeredFlags.clear();
+    TextField* f = Field(EditTextChar::ReadOnly);
+    f->SetText(c.text, c.asHtml);
+    EXPECT_EQ(std::string(f->GetText(false).ToCStr()), c.plain) << c.text;
+    ASSERT_EQ(translator_->offered.size(), 1u) << c.text;
+    EXPECT_EQ(translator_->offered[0], c.offered) << c.text;
+    EXPECT_EQ(translator_->offeredFlags[0], c.offeredFlags) << c.text;
+    if (c.replacementHtml) {
+      EXPECT_NE(std::string(f->GetHtmlText().ToCStr()).find("<B>bonjour</B>"), std::string::npos);
+    }
+    f->Release();
+  }
+}
+
+TEST_F(TextFieldMovieTest, TheViewSearchesFontsWithTheMoviesFontManager) {
+  ASSERT_NE(movie_->FindFontManager(nullptr), nullptr);
+  TextField* f = Field(EditTextChar::ReadOnly);
+  EXPECT_EQ(f->GetView()->GetFontManager(), movie_->FindFontManager(nullptr));
+  f->Release();
+}
+
+TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {
+  TextField* f = Field(EditTextChar::ReadOnly);
+  // "setNoTranslate" of the text-field extension class.
+  f->SetNoTranslate(true);
+  f->SetText("hello", false);
+  EXPECT_TRUE(translator_->offered.empty());
+  EXPECT_EQ(std::string(f->GetText(false).ToCStr()), "hello");
+  f->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl

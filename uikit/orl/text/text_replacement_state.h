@@ -1,0 +1,38 @@
+#pragma once
+// The host's text replacement: installed as state 1 and kept with the movie's font states, it is
+// offered the text of every text field that a movie or script sets, and may hand back a
+// replacement (a translation), plain or as HTML.
+
+#include "uikit/orl/state_bag.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Calyxa::Orl {
+
+constexpr StateType State_TextReplacement = StateType(1);
+
+struct TextReplacementOffer {
+  enum Flags : uint32_t { Out_Replaced = 1, Out_ReplacementIsHtml = 2, In_Html = 4 };
+  const char16_t* Text = nullptr;  // zero-terminated
+  const char* InstanceName = "";  // empty when the name was made up, not given
+  uint32_t Flags = 0;
+  std::u16string Replacement;
+};
+
+class TextReplacementState : public State {
+ public:
+  enum Capabilities : uint32_t {
+    Cap_OfferHtml = 0x02,  // HTML is offered as it is, not as the plain text it gives
+    Cap_TrimBreaks = 0x04,  // trailing CR and LF are cut from that plain text
+    Cap_SubstituteParagraphs = 0x10,
+  };
+
+  TextReplacementState() : State(State_TextReplacement) {}
+  virtual uint32_t GetCapabilities() const { return 0; }
+  virtual void Translate(TextReplacementOffer* offer) { (void)offer; }
+  // Whether the formatter should offer its line breaks to the state.
+  bool WantsWordWrap = false;
+};
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,345 @@
+#include "uikit/orl/text/text_view.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
+#include "uikit/orl/text/highlighter.h"
+#include "uikit/orl/text/image_desc.h"
+#include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/paragraph_formatter.h"
+#include "uikit/orl/text/text_editor.h"
+#include "uikit/orl/text/text_format.h"
+
+#include <cstring>
+#include <new>
+
+namespace Calyxa::Orl {
+
+// The view's document tells the view of every change.
+class TextView::Document : public StyledText {
+ public:
+  Document(TextAllocator* allocator, TextView* view) : StyledText(allocator), view_(view) {}
+  void Detach() { view_ = nullptr; }
+
+ protected:
+  void OnTextInserting(int64_t, int64_t, const char*) override { Notify(); }
+  void OnWideTextInserting(int64_t, int64_t, const char16_t*) override { Notify(); }
+  void OnTextRemoving(int64_t, int64_t) override { Notify(); }
+  void OnParagraphRemoving(Paragraph*) override { Notify(); }
+
+ private:
+  void Notify() {
+    if (view_) view_->SetFormatNeeded();
+  }
+  TextView* view_;
+};
+
+StyledText* TextView::GetDocument() const { return document_; }
+
+// FontHandleCache
+
+bool FontHandleCache::Rebuild(size_t capacity) {
+  Entry* old = entries_;
+  const size_t oldCapacity = GetCapacity();
+  auto* fresh = static_cast<Entry*>(GlobalHeap->Alloc(capacity * sizeof(Entry)));
+  if (!fresh) return false;
+  for (size_t i = 0; i < capacity; ++i) fresh[i] = Entry{-2, nullptr, nullptr};
+  entries_ = fresh;
+  mask_ = capacity - 1;
+  count_ = 0;
+  for (size_t i = 0; i < oldCapacity; ++i) {
+    if (old[i].Next != -2) Place(old[i].Key, old[i].Value);
+  }
+  GlobalHeap->Free(old);
+  return true;
+}
+
+bool FontHandleCache::Reserve(size_t capacity) {
+  size_t want = 8;
+  while (want < capacity) want *= 2;
+  return want <= GetCapacity() || Rebuild(want);
+}
+
+// Takes over the caller's reference.
+void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
+  const size_t home = Home(key);
+  Entry& at = entries_[home];
+  ++count_;
+  if (at.Next == -2) {
+    at = Entry{-1, key, handle};
+    return;
+  }
+  size_t free = (home + 1) & mask_;
+  while (entries_[free].Next != -2) free = (free + 1) & mask_;
+  if (Home(at.Key) == home) {
+    // Same chain: the new entry follows the head.
+    entries_[free] = Entry{at.Next, key, handle};
+    at.Next = int64_t(free);
+    return;
+  }
+  // The slot holds an entry of another chain: move it out, then take the slot.
+  size_t previous = Home(at.Key);
+  while (entries_[previous].Next != int64_t(home)) previous = size_t(entries_[previous].Next);
+  entries_[free] = at;
+  entries_[previous].Next = int64_t(free);
+  at = Entry{-1, key, handle};
+}
+
+bool FontHandleCache::Insert(const TextFormat* key, FontHandle* handle) {
+  if (!entries_) {
+    if (!Rebuild(8)) return false;
+  } else if (count_ * 5 > GetCapacity() * 4 && !Rebuild(GetCapacity() * 2)) {
+    return false;
+  }
+  if (handle) handle->AddRef();
+  Place(key, handle);
+  return true;
+}
+
+int64_t FontHandleCache::Find(const TextFormat* key) const {
+  if (!entries_) return -1;
+  const size_t home = Home(key);
+  if (entries_[home].Next == -2 || Home(entries_[home].Key) != home) return -1;
+  for (int64_t i = int64_t(home); i != -1; i = entries_[i].Next) {
+    if (entries_[i].Key == key) return i;
+  }
+  return -1;
+}
+
+void FontHandleCache::Clear() {
+  if (!entries_) return;
+  for (size_t i = 0; i <= mask_; ++i) {
+    if (entries_[i].Next != -2 && entries_[i].Value) entries_[i].Value->Release();
+  }
+  GlobalHeap->Free(entries_);
+  entries_ = nullptr;
+  count_ = 0;
+  mask_ = 0;
+}
+
+// TextView
+
+TextView::TextView(TextAllocator* allocator, FontManager* fontManager, Log* reporter)
+    : fontManager_(fontManager), reporter_(reporter) {
+  MemoryHeap* heap = GlobalHeap->GetHeapOf(this);
+  document_ = heap ? new (heap) Document(allocator, this) : new Document(allocator, this);
+  if (fontManager_) fontManager_->AddRef();
+  if (reporter_) reporter_->AddRef();
+  filterParams_.SetDefaults();
+  modeB_ = uint8_t(modeB_ & 0xC0);
+  filterParams_.SetDefaults();
+}
+
+TextView::~TextView() {
+  ReleaseDocument();
+  ClearImageSubstitutions();
+  delete highlighter_;
+  if (reporter_) reporter_->Release();
+  filterParams_.SetGradient(nullptr);
+  if (editor_) editor_->Release();
+  editor_ = nullptr;
+  lines_.Destroy();
+  if (listener_) listener_->Release();
+  if (fontManager_) fontManager_->Release();
+  fontCache_.Clear();
+}
+
+void TextView::ReleaseDocument() {
+  if (!document_) return;
+  document_->Detach();
+  document_->Release();
+  document_ = nullptr;
+  if (listener_) listener_->Release();
+  listener_ = nullptr;
+  if (editor_) editor_->Release();
+  editor_ = nullptr;
+  lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  lines_.RemoveLines(0, lines_.GetLineCount());
+}
+
+void TextView::SetListener(TextViewListener* listener) {
+  if (listener) listener->AddRef();
+  if (listener_) listener_->Release();
+  listener_ = listener;
+}
+
+Highlighter* TextView::GetHighlighter() {
+  if (!highlighter_) highlighter_ = new Highlighter;
+  return highlighter_;
+}
+
+void TextView::SetEditor(TextEditor* editor) {
+  if (editor) editor->AddRef();
+  if (editor_) editor_->Release();
+  editor_ = editor;
+}
+
+void TextView::SetViewRect(const Render::RectF& rect) {
+  if (rect == viewRect_) return;
+  viewRect_ = rect;
+  SetFormatNeeded();
+}
+
+void TextView::SetWordWrap(bool on) {
+  if (IsWordWrap() == on) return;
+  SetModeA(ModeA_WordWrap, on);
+  SetFormatNeeded();
+}
+
+void TextView::SetPassword(bool on) {
+  if (IsPassword() == on) return;
+  SetModeA(ModeA_Password, on);
+  SetFormatNeeded();
+}
+
+void TextView::SetMultiline(bool on) {
+  if (IsMultiline() == on) return;
+  SetModeA(ModeA_Multiline, on);
+  SetFormatNeeded();
+}
+
+void TextView::SetAutoSize(bool on, bool width) {
+  const uint8_t before = modeA_;
+  SetModeA(ModeA_AutoSize, on);
+  SetModeA(ModeA_AutoSizeWidth, on && width);
+  if (modeA_ != before) SetFormatNeeded();
+}
+
+void TextView::ClearWordWrap() {
+  if (!IsWordWrap()) return;
+  SetModeA(ModeA_WordWrap, false);
+  state_ |= 2;
+}
+
+void TextView::OnChanged(int kind) {
+  (void)kind;
+  SetFormatNeeded();
+  if (listener_) listener_->OnTextChanged(this);
+}
+
+void TextView::AppendText(const char* utf8, ptrdiff_t length) {
+  if (!document_) return;
+  const TextFormat* textFormat = nullptr;
+  const ParagraphFormat* paragraphFormat = nullptr;
+  const int64_t size = document_->GetLength();
+  const bool continued = size > 0 && document_->GetTextAndParagraphFormatAt(size - 1, &textFormat, &paragraphFormat);
+  const int mode = (modeD_ & ModeD_KeepBreaks) ? int(StyledText::Break_CrLfAsOne) : int(StyledText::Break_Each);
+  if (continued) {
+    document_->AppendText(utf8, length, mode, textFormat, paragraphFormat);
+  } else {
+    document_->AppendText(utf8, length, mode);
+  }
+  OnChanged(Change_Appended);
+}
+
+void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles) {
+  if (!document_) return;
+  const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
+  document_->ParseHtml(utf8, size, false, styles);
+  OnChanged(Change_Appended);
+}
+
+namespace {
+
+// Code units in order; a prefix sorts before the longer text.
+int CompareUnits(const char16_t* a, size_t an, const char16_t* b, size_t bn) {
+  const size_t n = an < bn ? an : bn;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return an == bn ? 0 : (an < bn ? -1 : 1);
+}
+
+}  // namespace
+
+bool TextView::AddImageSubstitution(const ImageSubstitution& entry) {
+  if (entry.Length == 0 || entry.Length > 15) return false;
+  size_t at = 0;
+  while (at < substitutions_.GetSize()) {
+    const ImageSubstitution& s = substitutions_[at];
+    const int c = CompareUnits(s.Text, s.Length, entry.Text, entry.Length);
+    if (c == 0) return false;
+    if (c > 0) break;
+    ++at;
+  }
+  const size_t n = substitutions_.GetSize();
+  if (!substitutions_.Resize(n + 1)) return false;
+  ImageSubstitution* data = substitutions_.GetData();
+  std::memmove(static_cast<void*>(data + at + 1), data + at, (n - at) * sizeof(ImageSubstitution));
+  data[at] = entry;
+  if (entry.Image) entry.Image->AddRef();
+  SetFormatNeeded();
+  return true;
+}
+
+bool TextView::RemoveImageSubstitution(const char16_t* text, size_t length) {
+  for (size_t i = 0; i < substitutions_.GetSize(); ++i) {
+    ImageSubstitution& s = substitutions_[i];
+    if (CompareUnits(s.Text, s.Length, text, length) != 0) continue;
+    if (s.Image) s.Image->Release();
+    ImageSubstitution* data = substitutions_.GetData();
+    std::memmove(static_cast<void*>(data + i), data + i + 1, (substitutions_.GetSize() - i - 1) * sizeof(ImageSubstitution));
+    substitutions_.Resize(substitutions_.GetSize() - 1);
+    SetFormatNeeded();
+    return true;
+  }
+  return false;
+}
+
+void TextView::ClearImageSubstitutions() {
+  for (size_t i = 0; i < substitutions_.GetSize(); ++i) {
+    if (substitutions_[i].Image) substitutions_[i].Image->Release();
+  }
+  substitutions_.Clear();
+}
+
+FontHandle* TextView::ResolveFontHandle(const TextFormat& format) {
+  if (FontHandle* own = format.GetFontHandle()) return own;
+  const int64_t found = fontCache_.Find(&format);
+  if (found >= 0) return fontCache_.GetValue(found);
+  if (!fontManager_) return nullptr;
+  const uint32_t flags = (format.IsBold() ? uint32_t(Font::Flag_Bold) : 0u) | (format.IsItalic() ? uint32_t(Font::Flag_Italic) : 0u);
+  FontHandle* handle = fontManager_->FindFont(format.GetFontName().ToCStr(), flags, true);
+  if (!handle) return nullptr;
+  const bool cached = fontCache_.Insert(&format, handle);
+  handle->Release();
+  return cached ? handle : nullptr;
+}
+
+void TextView::Format() {
+  if (!NeedsFormat()) return;
+  ParagraphFormatter(this).Format();
+  if (modeA_ & ModeA_AutoSize) {
+    // The rectangle follows the text, its 40-twip gutters included; left and top stay.
+    if (modeA_ & ModeA_AutoSizeWidth) viewRect_.x2 = viewRect_.x1 + textWidth_ + 80;
+    viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
+    lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
+  }
+  state_ = uint8_t(state_ & ~State_FormatNeeded);
+  if (listener_) listener_->OnLayoutChanged(this);
+}
+
+void TextView::CreateLayout(TextLayout::Builder* builder) {
+  if ((frameColors_[0] >> 24) != 0 || (frameColors_[1] >> 24) != 0) builder->SetFrameColors(frameColors_[0], frameColors_[1]);
+  TextFilterDesc filter;
+  filterParams_.GetDescriptor(&filter);
+  // A glyph record per glyph and a few per line: the stream is sized once.
+  size_t glyphs = 0;
+  for (uint32_t i = lines_.GetFirstVisibleLine(); i < lines_.GetLineCount(); ++i) glyphs += lines_.GetLine(i)->GetGlyphCount();
+  size_t estimate = glyphs * 8 + size_t(lines_.GetLineCount()) * 48;
+  // With culling only the visible lines are written: the estimate stays modest then.
+  if (!lines_.IsNoCulling() && estimate > (size_t(1) << 16)) estimate = size_t(1) << 16;
+  builder->ReserveRecords(estimate);
+  TextLayout::Build(lines_, builder, highlighter_, filter, reporter_);
+  builder->ViewRect = viewRect_;
+}
+
+void* TextView::AllocateOnHeap(size_t size, const void* owner) {
+  MemoryHeap* heap = owner ? GlobalHeap->GetHeapOf(owner) : nullptr;
+  return heap ? heap->Alloc(size) : GlobalHeap->Alloc(size);
+}
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,208 @@
+#pragma once
+// The text engine's object behind every text field: the styled text document, its formatted
+// lines, the highlighter, the text filter parameters, the view rectangle and the mode bits. The
+// text render node formats and lays it out when the render tree is captured.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_filter_params.h"
+#include "uikit/orl/text/text_layout.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Calyxa {
+class Log;
+class MemoryHeap;
+}  // namespace Calyxa
+
+namespace Calyxa::Orl {
+
+class FontHandle;
+class FontManager;
+class Highlighter;
+class ImageDesc;
+class StyleTable;
+class TextAllocator;
+class TextEditor;
+class TextFormat;
+class TextView;
+
+// What the view tells its owner, and the hooks the formatter offers it. Every answer has a
+// default, so an owner overrides only what it needs.
+class TextViewListener : public RefCountBaseNTS {
+ public:
+  virtual void OnTextChanged(TextView*) {}
+  virtual void OnLayoutChanged(TextView*) {}
+};
+
+// From a text format (by identity) to the font handle the font search found for it.
+class FontHandleCache {
+ public:
+  FontHandleCache() = default;
+  FontHandleCache(const FontHandleCache&) = delete;
+  FontHandleCache& operator=(const FontHandleCache&) = delete;
+  ~FontHandleCache() { Clear(); }
+
+  // Takes a reference to the handle; false when the heap refuses.
+  bool Insert(const TextFormat* key, FontHandle* handle);
+  // The entry's index, or -1.
+  int64_t Find(const TextFormat* key) const;
+  FontHandle* GetValue(int64_t index) const { return entries_[index].Value; }
+  bool Reserve(size_t capacity);
+  void Clear();
+  size_t GetCount() const { return count_; }
+  size_t GetCapacity() const { return entries_ ? mask_ + 1 : 0; }
+
+ private:
+  struct Entry {
+    int64_t Next;  // -2 free, -1 end of chain
+    const TextFormat* Key;
+    FontHandle* Value;
+  };
+  size_t Home(const TextFormat* key) const { return size_t(reinterpret_cast<uintptr_t>(key)) & mask_; }
+  bool Rebuild(size_t capacity);
+  void Place(const TextFormat* key, FontHandle* handle);
+
+  Entry* entries_ = nullptr;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+};
+
+// A marker string of the text that an image replaces.
+struct ImageSubstitution {
+  char16_t Text[15] = {};
+  uint8_t Length = 0;
+  ImageDesc* Image = nullptr;  // counted by the table
+};
+
+class TextView : public RefCountBase {
+ public:
+  enum ModeA : uint8_t {
+    ModeA_AutoSizeWidth = 0x01,  // with auto-size: the width follows the text too
+    ModeA_AutoSize = 0x02,
+    ModeA_Multiline = 0x04,  // also what the HTML reader is told
+    ModeA_WordWrap = 0x08,
+    ModeA_Password = 0x10,
+    ModeA_DeviceFont = 0x20,
+    ModeA_FilterFlag6 = 0x40,
+    ModeA_FilterFlag7 = 0x80,
+  };
+  enum ModeB : uint8_t { ModeB_LongForm = 0x30 };
+  enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
+  enum State : uint8_t { State_FormatNeeded = 0x03 };
+  // Change kinds of the notification.
+  enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6 };
+
+  // Keeps references to the allocator (through the document), the font manager and the
+  // reporter; any may be null.
+  TextView(TextAllocator* allocator, FontManager* fontManager, Log* reporter);
+
+  StyledText* GetDocument() const;
+  FontManager* GetFontManager() const { return fontManager_; }
+  Log* GetReporter() const { return reporter_; }
+  void SetListener(TextViewListener* listener);
+  TextViewListener* GetListener() const { return listener_; }
+  // Made on first use.
+  Highlighter* GetHighlighter();
+  Highlighter* FindHighlighter() const { return highlighter_; }
+  TextEditor* GetEditor() const { return editor_; }
+  void SetEditor(TextEditor* editor);
+  LineBuffer& GetLineBuffer() { return lines_; }
+  const LineBuffer& GetLineBuffer() const { return lines_; }
+  TextFilterParams& GetFilterParams() { return filterParams_; }
+  void SetFilterParams(const TextFilterParams& params) { filterParams_ = params; }
+
+  const Render::RectF& GetViewRect() const { return viewRect_; }
+  void SetViewRect(const Render::RectF& rect);
+  float GetTextWidth() const { return textWidth_; }
+  float GetTextHeight() const { return textHeight_; }
+  void SetTextSize(float width, float height) {
+    textWidth_ = width;
+    textHeight_ = height;
+  }
+  uint32_t GetMaxLength() const { return maxLength_; }
+  void SetMaxLength(uint32_t length) { maxLength_ = length; }
+  uint32_t GetBackgroundColor() const { return frameColors_[0]; }
+  void SetBackgroundColor(uint32_t argb) { frameColors_[0] = argb; }
+  uint32_t GetBorderColor() const { return frameColors_[1]; }
+  void SetBorderColor(uint32_t argb) { frameColors_[1] = argb; }
+
+  uint8_t GetModeA() const { return modeA_; }
+  void SetModeA(uint8_t bits, bool on) { modeA_ = on ? uint8_t(modeA_ | bits) : uint8_t(modeA_ & ~bits); }
+  uint8_t GetModeB() const { return modeB_; }
+  void SetModeB(uint8_t bits, bool on) { modeB_ = on ? uint8_t(modeB_ | bits) : uint8_t(modeB_ & ~bits); }
+  uint8_t GetModeD() const { return modeD_; }
+  bool IsWordWrap() const { return (modeA_ & ModeA_WordWrap) != 0; }
+  void SetWordWrap(bool on);
+  bool IsPassword() const { return (modeA_ & ModeA_Password) != 0; }
+  void SetPassword(bool on);
+  bool IsMultiline() const { return (modeA_ & ModeA_Multiline) != 0; }
+  void SetMultiline(bool on);
+  // Auto-size: the view rectangle follows the text's height, and with `width` its width too.
+  void SetAutoSize(bool on, bool width);
+  uint8_t GetState() const { return state_; }
+  bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
+  void SetFormatNeeded() { state_ |= State_FormatNeeded; }
+
+  // Drops the document, the listener and the editor; the lines go too. Nothing the second time.
+  void ReleaseDocument();
+  // Length -1: up to the NUL. Continues in the formats of the document's last character.
+  void AppendText(const char* utf8, ptrdiff_t length = -1);
+  // Through the HTML reader, with the style sheet when one is given.
+  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const StyleTable* styles = nullptr);
+  // Word wrap off (when it was on) and a new format pass.
+  void ClearWordWrap();
+  // Nothing when the text is already there; the table takes a reference to the image.
+  bool AddImageSubstitution(const ImageSubstitution& entry);
+  bool RemoveImageSubstitution(const char16_t* text, size_t length);
+  size_t GetImageSubstitutionCount() const { return substitutions_.GetSize(); }
+  const ImageSubstitution& GetImageSubstitution(size_t i) const { return substitutions_[i]; }
+  void ClearImageSubstitutions();
+
+  // The font handle for a format: its own, the cached one, or the font manager's answer.
+  // Not counted; null when no font can be had.
+  FontHandle* ResolveFontHandle(const TextFormat& format);
+  FontHandleCache& GetFontHandleCache() { return fontCache_; }
+
+  // Lays the document out into the lines when a format pass is due.
+  void Format();
+  // Writes the layout records of the visible lines into the builder.
+  void CreateLayout(TextLayout::Builder* builder);
+
+  // The change notification: text, formats or appended text mark the view for a new format
+  // pass and tell the listener.
+  virtual void OnChanged(int kind);
+
+  static void* AllocateOnHeap(size_t size, const void* owner);
+
+ protected:
+  ~TextView() override;
+
+ private:
+  class Document;
+
+  Document* document_ = nullptr;
+  FontManager* fontManager_ = nullptr;
+  TextViewListener* listener_ = nullptr;
+  Highlighter* highlighter_ = nullptr;
+  ArrayBuf<ImageSubstitution> substitutions_;
+  LineBuffer lines_;
+  Render::RectF viewRect_;
+  float textWidth_ = 0, textHeight_ = 0;
+  uint32_t maxLength_ = 0;
+  TextEditor* editor_ = nullptr;
+  TextFilterParams filterParams_;
+  Log* reporter_ = nullptr;
+  uint32_t frameColors_[2] = {0, 0};
+  uint8_t modeA_ = 0x80;
+  uint8_t modeB_ = 0;
+  uint8_t modeD_ = 0;
+  uint8_t state_ = 0;
+  FontHandleCache fontCache_;
+};
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,297 @@
+#include "uikit/orl/text/text_view.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/kernel/wstring_buffer.h"
+#include "uikit/orl/text/format_position.h"
+#include "uikit/orl/text/highlighter.h"
+#include "uikit/orl/text/image_desc.h"
+#include "uikit/orl/text/line_formatter.h"
+#include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/text_allocator.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+class TextViewTest : public Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    handle_ = Testing::MakeBoxFontHandle();
+    view_ = new TextView(nullptr, nullptr, nullptr);
+    TextFormat format;
+    format.InitByDefaultValues();
+    format.SetFontHandle(handle_);
+    format.SetFontSizeTwips(240);
+    view_->GetDocument()->SetDefaultTextFormat(format);
+    ParagraphFormat paragraph;
+    paragraph.InitByDefaultValues();
+    view_->GetDocument()->SetDefaultParagraphFormat(paragraph);
+  }
+  void TearDown() override {
+    view_->Release();
+    handle_->Release();
+    KitTest::TearDown();
+  }
+  // The view is `width` twips wide: 80 less are available to the text.
+  void SetWidth(float width) { view_->SetViewRect(Render::RectF{0, 0, width, 2000}); }
+  // Each line's characters, '|' after a glyph that ends a wrapped line.
+  std::vector<std::string> Lines() {
+    view_->SetFormatNeeded();
+    view_->Format();
+    std::vector<std::string> out;
+    const LineBuffer& lines = view_->GetLineBuffer();
+    for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+      const Line* line = lines.GetLine(i);
+      std::string s;
+      for (uint32_t k = 0; k < line->GetGlyphCount(); ++k) {
+        const LineGlyph& g = line->GetGlyphs()[k];
+        if (g.Flags & LineGlyph::Flag_LineEnd) continue;
+        s += char(g.Index);
+        if (g.Flags & LineGlyph::Flag_WordWrapBreak) s += '|';
+      }
+      out.push_back(s);
+    }
+    return out;
+  }
+
+  FontHandle* handle_ = nullptr;
+  TextView* view_ = nullptr;
+};
+
+TEST_F(TextViewTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
+  // 12 px: 'W' is 240 twips, other letters 120, spaces 60.
+  struct Case {
+    const char* text;
+    float width;
+    bool wrap;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"WWWWWWW", 1080, true, {"WWWW|", "WWW"}},
+      {"aaa bbb ccc", 80 + 7 * 120 + 60, true, {"aaa bbb |", "ccc"}},
+      {"aaa bbb ccc", 80 + 7 * 120 + 60, false, {"aaa bbb ccc"}},
+      {"aa\nbb", 1000, true, {"aa", "bb"}},
+      {"W", 10, true, {"W"}},
+      {"aaaaaaaa bb", 80 + 3 * 120, true, {"aaa|", "aaa|", "aa |", "bb"}},
+  };
+  for (const Case& c : cases) {
+    view_->GetDocument()->SetText(c.text);
+    view_->SetWordWrap(c.wrap);
+    SetWidth(c.width);
+    EXPECT_EQ(Lines(), c.lines) << c.text;
+  }
+}
+
+TEST_F(TextViewTest, LineRecordsHoldPositionsMetricsAndSlots) {
+  view_->GetDocument()->SetText("ab\ncd");
+  SetWidth(2000);
+  Lines();
+  const LineBuffer& lines = view_->GetLineBuffer();
+  ASSERT_EQ(lines.GetLineCount(), 2u);
+  const int32_t ascent = int32_t(std::lround(800 * 240 / 1024.0));
+  const int32_t descent = int32_t(std::lround(224 * 240 / 1024.0));
+  const Line* second = lines.GetLine(1);
+  EXPECT_EQ(second->GetTextPosition(), 3);
+  EXPECT_EQ(second->GetTextLength(), 3u);  // c, d and the terminator
+  EXPECT_EQ(second->GetY(), ascent + descent);
+  EXPECT_EQ(second->GetAscent(), uint32_t(ascent));
+  EXPECT_EQ(second->GetWidth(), 240);
+  EXPECT_EQ(lines.GetViewRect(), (Render::RectF{40, 40, 1960, 1960}));
+  EXPECT_EQ(view_->GetTextWidth(), 240.0f);
+  EXPECT_EQ(lines.GetFirstFontHandle(), handle_);
+  GlyphIterator it(second, nullptr);
+  EXPECT_EQ(it.GetFontHandle(), handle_);
+  EXPECT_EQ(it.GetColor(), 0xFF000000u);
+  EXPECT_TRUE(lines.GetFlags() & LineBuffer::Flag_TextFits);
+}
+
+TEST_F(TextViewTest, AlignmentPlacesTheLine) {
+  struct Case {
+    ParagraphFormat::Align align;
+    int32_t x;
+  } cases[] = {{ParagraphFormat::Align_Left, 0}, {ParagraphFormat::Align_Right, 1000 - 240}, {ParagraphFormat::Align_Center, 380}};
+  for (const Case& c : cases) {
+    view_->GetDocument()->SetText("ab");
+    ParagraphFormat format;
+    format.SetAlignment(c.align);
+    view_->GetDocument()->SetParagraphFormat(format, 0);
+    SetWidth(1080);
+    Lines();
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetX(), c.x) << int(c.align);
+  }
+}
+
+TEST_F(TextViewTest, PasswordMasksEveryNonZeroUnit) {
+  view_->GetDocument()->SetText("a b\nc");
+  view_->SetPassword(true);
+  std::u16string seen;
+  for (size_t p = 0; p < view_->GetDocument()->GetParagraphCount(); ++p) {
+    FormatPosition position(view_, view_->GetDocument()->GetParagraph(p));
+    for (; !position.IsAtEnd(); position.Advance(1)) seen += position.GetCurrentChar().Code;
+  }
+  EXPECT_EQ(seen, std::u16string(u"*****") + char16_t(0));
+}
+
+class TwoUnitComposition : public CompositionSource {
+ public:
+  explicit TwoUnitComposition(const TextFormat* format) : format_(format) {}
+  uint64_t GetStart() const override { return 1; }
+  uint64_t GetLength() const override { return 2; }
+  char16_t GetChar(uint64_t offset) const override { return offset == 0 ? u'X' : u'Y'; }
+  const TextFormat* GetFormatAt(uint64_t) const override { return format_; }
+  const TextFormat* GetBaseFormat() const override { return format_; }
+  TextAllocator* GetAllocator() const override { return nullptr; }
+
+ private:
+  const TextFormat* format_;
+};
+
+TEST_F(TextViewTest, CompositionIsLaidOutInPlace) {
+  view_->GetDocument()->SetText("abc");
+  TextFormat underline;
+  underline.SetUnderline(true);
+  auto* composition = new TwoUnitComposition(&underline);
+  std::u16string codes;
+  std::vector<int64_t> positions;
+  std::vector<bool> underlined;
+  {
+    FormatPosition position(view_, view_->GetDocument()->GetParagraph(0), composition);
+    FormatPosition copy;
+    for (; !position.IsAtEnd(); position.Advance(1)) {
+      const FormatPosition::Char& ch = position.GetCurrentChar();
+      codes += ch.Code;
+      positions.push_back(ch.Position);
+      underlined.push_back(ch.Format && ch.Format->IsUnderline());
+      copy = position;
+    }
+    EXPECT_EQ(copy.GetCurrentChar().Code, 0);
+  }
+  composition->Release();
+  EXPECT_EQ(codes, std::u16string(u"aXYbc") + char16_t(0));
+  EXPECT_EQ(positions, (std::vector<int64_t>{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(underlined, (std::vector<bool>{false, true, true, false, false, false}));
+}
+
+TEST_F(TextViewTest, ReorderedTextComesInDisplayOrder) {
+  view_->GetDocument()->SetText("abc");
+  const Paragraph* paragraph = view_->GetDocument()->GetParagraph(0);
+  const char16_t chars[] = {u'c', u'b', u'a'};
+  const int64_t sources[] = {2, 1, 0};
+  FormatPosition position(view_, paragraph);
+  position.SetReorderedText(ReorderedText(paragraph, chars, sources, 3));
+  std::u16string codes;
+  std::vector<int64_t> positions;
+  for (; !position.IsAtEnd(); position.Advance(1)) {
+    codes += position.GetCurrentChar().Code;
+    positions.push_back(position.GetCurrentChar().Position);
+  }
+  EXPECT_EQ(codes, std::u16string(u"cba") + char16_t(0));
+  EXPECT_EQ(positions, (std::vector<int64_t>{2, 1, 0, 3}));
+  EXPECT_EQ(ReorderedText().GetCurrentChar().Code, 0);
+}
+
+TEST_F(TextViewTest, CheckWrapAnswers) {
+  view_->GetDocument()->SetText("ab cdef");
+  view_->SetWordWrap(true);
+  const Paragraph* paragraph = view_->GetDocument()->GetParagraph(0);
+  LineFormatter formatter(view_, nullptr);
+  formatter.BeginParagraph(paragraph, 0, 500, 0, 0, 0, 0, 0);
+  LineFormatter::ScratchGlyph glyph{};
+  glyph.Entry.SetAdvance(100);
+  glyph.Entry.SetCharCount(1);
+  // "ab " fits, with a break point after the space.
+  for (int i = 0; i < 3; ++i) {
+    formatter.SetExtent(100);
+    EXPECT_FALSE(formatter.CheckWrap());
+    formatter.AddGlyph(glyph);
+    formatter.GetCurrent().Advance(1);
+  }
+  formatter.SaveBreakPoint();
+  formatter.AddGlyph(glyph);
+  formatter.GetCurrent().Advance(1);
+  formatter.AddGlyph(glyph);
+  formatter.GetCurrent().Advance(1);
+  // The sixth glyph would pass 500: back to the break point.
+  formatter.SetExtent(100);
+  EXPECT_TRUE(formatter.CheckWrap());
+  EXPECT_EQ(formatter.GetCurrent().GetOffset(), 3);
+  EXPECT_EQ(formatter.GetGlyphCount(), 0u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetGlyphCount(), 3u);
+  // No break point on the new line: the line ends before the overflowing glyph.
+  for (int i = 0; i < 5; ++i) formatter.AddGlyph(glyph);
+  formatter.SetExtent(100);
+  EXPECT_FALSE(formatter.CheckWrap());
+  EXPECT_EQ(formatter.GetGlyphCount(), 0u);
+  const Line* second = view_->GetLineBuffer().GetLine(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetGlyphCount(), 5u);
+  EXPECT_TRUE(second->GetGlyphs()[4].Flags & LineGlyph::Flag_WordWrapBreak);
+}
+
+TEST_F(TextViewTest, AppendContinuesTheLastFormats) {
+  view_->AppendText("plain");
+  const TextFormat* first = nullptr;
+  ASSERT_TRUE(view_->GetDocument()->GetTextAndParagraphFormatAt(0, &first, nullptr));
+  EXPECT_FALSE(first->IsBold());
+  TextFormat bold;
+  bold.SetBold(true);
+  view_->GetDocument()->SetTextFormat(bold, 2, 5);
+  view_->AppendText(" more");
+  const TextFormat* appended = nullptr;
+  ASSERT_TRUE(view_->GetDocument()->GetTextAndParagraphFormatAt(8, &appended, nullptr));
+  EXPECT_TRUE(appended->IsBold());
+  EXPECT_TRUE(view_->NeedsFormat());
+}
+
+TEST_F(TextViewTest, ImageSubstitutionsAndDocumentRelease) {
+  auto* image = new ImageDesc;
+  ImageSubstitution entry;
+  entry.Text[0] = u':', entry.Text[1] = u')';
+  entry.Length = 2;
+  entry.Image = image;
+  EXPECT_TRUE(view_->AddImageSubstitution(entry));
+  EXPECT_FALSE(view_->AddImageSubstitution(entry));
+  ImageSubstitution shorter = entry;
+  shorter.Length = 1;
+  EXPECT_TRUE(view_->AddImageSubstitution(shorter));
+  ASSERT_EQ(view_->GetImageSubstitutionCount(), 2u);
+  EXPECT_EQ(view_->GetImageSubstitution(0).Length, 1);  // a prefix sorts first
+  EXPECT_EQ(image->GetRefCount(), 3);
+  view_->ReleaseDocument();
+  EXPECT_EQ(view_->GetDocument(), nullptr);
+  view_->ReleaseDocument();
+  view_->AppendText("ignored");
+  view_->ClearImageSubstitutions();
+  EXPECT_EQ(image->GetRefCount(), 1);
+  image->Release();
+}
+
+TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
+  FontHandleCache cache;
+  TextFormat keys[9];
+  const int32_t before = handle_->GetRefCount();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(cache.Insert(&keys[i], handle_));
+  EXPECT_EQ(cache.GetCapacity(), 8u);
+  ASSERT_TRUE(cache.Insert(&keys[7], handle_));  // seven present: 35 > 32
+  EXPECT_EQ(cache.GetCapacity(), 16u);
+  for (int i = 0; i < 8; ++i) {
+    const int64_t found = cache.Find(&keys[i]);
+    ASSERT_GE(found, 0) << i;
+    EXPECT_EQ(cache.GetValue(found), handle_);
+  }
+  EXPECT_EQ(cache.Find(&keys[8]), -1);
+  EXPECT_EQ(handle_->GetRefCount(), before + 8);
+  cache.Clear();
+  EXPECT_EQ(handle_->GetRefCount(), before);
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl

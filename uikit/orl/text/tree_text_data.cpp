@@ -1,0 +1,134 @@
+#include "uikit/orl/text/tree_text_data.h"
+
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/text/text_view.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_node.h"
+
+namespace Calyxa::Orl {
+
+namespace {
+
+template <class T>
+void HoldCounted(T*& slot, T* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
+void HoldLayout(RefCountBase*& slot, RefCountBase* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
+TreeTextData* TextData(Render::TreeNode* node) {
+  auto* data = node ? static_cast<Render::TreeNodeData*>(node->GetData()) : nullptr;
+  return data && data->Type == Render::TreeNodeData::Type_Text ? static_cast<TreeTextData*>(data) : nullptr;
+}
+
+}  // namespace
+
+TreeTextData::~TreeTextData() { HoldCounted(View, static_cast<TextView*>(nullptr)); }
+
+bool TreeTextData::CopyInto(TreeTextData* copy) const {
+  if (!TreeText::CopyInto(copy)) return false;
+  HoldCounted(copy->View, View);
+  copy->Flags8 = Flags8;
+  return true;
+}
+
+Render::EntryData* TreeTextData::Clone(Render::LinearArena* arena) const { return CloneInArena(arena, *this); }
+
+void TreeTextData::CopyTo(Render::EntryData* target) const {
+  TreeText::CopyTo(target);
+  auto* t = static_cast<TreeTextData*>(target);
+  HoldCounted(t->View, View);
+  t->Flags8 = Flags8;
+}
+
+Render::TreeNode* TreeTextData::Create(Render::Context* context, TextView* view) {
+  auto* data = new (GlobalHeap) TreeTextData();
+  if (!data) return nullptr;
+  HoldCounted(data->View, view);
+  data->Flags8 = Flag_RebuildLayout;
+  return context->CreateEntry(data);
+}
+
+bool TreeTextData::SetTextView(Render::TreeNode* node, TextView* view) {
+  if (!TextData(node)) return false;
+  auto* w = static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content));
+  if (!w) return false;
+  HoldCounted(w->View, view);
+  return true;
+}
+
+bool TreeTextData::SetLayout(Render::TreeNode* node, const TextLayout::Builder& builder) {
+  if (!TextData(node)) return false;
+  auto* layout = new (GlobalHeap) TextLayout(builder);
+  if (!layout) return false;
+  auto* w = static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content));
+  if (w) HoldLayout(w->Layout, layout);
+  layout->Release();
+  if (!w) return false;
+  if (!node->IsInUpdateList()) node->AddToUpdateList();
+  return true;
+}
+
+TreeTextData* TreeTextData::InvalidateLayout(Render::TreeNode* node) {
+  if (!TextData(node)) return nullptr;
+  auto* w = static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content));
+  if (!w) return nullptr;
+  w->Flags8 |= Flag_RebuildLayout;
+  if (!node->IsInUpdateList()) node->AddToUpdateList();
+  return w;
+}
+
+bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
+  TreeTextData* data = TextData(node);
+  if (!data) return false;
+  if (TextView* view = data->View) {
+    if (view->NeedsFormat()) view->Format();
+    if (data->Flags8 & Flag_RebuildLayout) {
+      TextLayout::Builder builder(GlobalHeap);
+      view->CreateLayout(&builder);
+      auto* layout = new (GlobalHeap) TextLayout(builder);
+      auto* w = layout ? static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content)) : nullptr;
+      if (w) {
+        HoldLayout(w->Layout, layout);
+        w->Flags8 = uint8_t(w->Flags8 & ~Flag_RebuildLayout);
+        data = w;
+      }
+      if (layout) layout->Release();
+    }
+  }
+  Render::RectF local, parent;
+  if (const TextLayout* layout = data->GetLayout()) {
+    local = layout->GetViewRect();
+    data->ExpandBoundsForFilters(&local);
+    if (data->Is3D()) {
+      data->Placement.EncloseTransform(&parent, local);
+    } else {
+      data->GetMatrix2D().EncloseTransform(&parent, local);
+    }
+  }
+  // Both stored rectangles are compared with their new values: a moved text whose local bounds
+  // did not change reports nothing.
+  if (local == data->Bounds && parent == data->ParentBounds) return false;
+  auto* w = static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Bounds));
+  if (!w) return false;
+  w->Bounds = local;
+  w->ParentBounds = parent;
+  if (Render::TreeNode* up = node->GetParent()) {
+    if (!up->IsInUpdateList()) up->AddToUpdateList();
+  }
+  return true;
+}
+
+unsigned TreeTextData::GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity) {
+  const TreeTextData* data = TextData(node);
+  if (!data || !data->View) return 0;
+  return data->View->GetFilterParams().GetDescriptions(out, capacity);
+}
+
+}  // namespace Calyxa::Orl

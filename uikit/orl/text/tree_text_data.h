@@ -1,0 +1,48 @@
+#pragma once
+// A text field's node in the render tree: the text node data with the text view it shows and a
+// rebuild-layout flag. When the render tree is captured, UpdateBounds formats the view if needed,
+// rebuilds the layout when it was invalidated, and reports the bounds.
+
+#include "uikit/render/context/tree_shape.h"
+#include "uikit/orl/text/text_filter_params.h"
+#include "uikit/orl/text/text_layout.h"
+
+namespace Calyxa::Render {
+class Context;
+class TreeNode;
+}  // namespace Calyxa::Render
+
+namespace Calyxa::Orl {
+
+class TextView;
+
+class TreeTextData : public Render::TreeText {
+ public:
+  enum TextFlags : uint8_t { Flag_RebuildLayout = 0x01 };
+
+  TreeTextData() = default;
+  ~TreeTextData() override;
+
+  // Counted.
+  TextView* View = nullptr;
+  uint8_t Flags8 = 0;
+
+  TextLayout* GetLayout() const { return static_cast<TextLayout*>(Layout); }
+  EntryData* Clone(Render::LinearArena* arena) const override;
+  void CopyTo(Render::EntryData* target) const override;
+  bool CopyInto(TreeTextData* copy) const;
+
+  // A text node in the context showing the view; a reference for the caller, or null.
+  static Render::TreeNode* Create(Render::Context* context, TextView* view);
+  static bool SetTextView(Render::TreeNode* node, TextView* view);
+  // A new layout from the builder replaces the node's.
+  static bool SetLayout(Render::TreeNode* node, const TextLayout::Builder& builder);
+  // The layout is rebuilt at the next UpdateBounds; the writable data, or null.
+  static TreeTextData* InvalidateLayout(Render::TreeNode* node);
+  // True when the bounds changed.
+  static bool UpdateBounds(Render::TreeNode* node);
+  // The view's blur and shadow as script filters; the count written (0 without a view).
+  static unsigned GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity);
+};
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,94 @@
+#include "uikit/orl/text/tree_text_data.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/text_view.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_container.h"
+#include "uikit/render/context/tree_node.h"
+
+#include <gtest/gtest.h>
+
+namespace Calyxa::Orl {
+namespace {
+
+class TreeTextDataTest : public Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    context_ = Render::Context::Create(GlobalHeap);
+    root_ = context_->CreateEntry(new (GlobalHeap) Render::TreeRoot());
+    handle_ = Testing::MakeBoxFontHandle();
+    view_ = new TextView(nullptr, nullptr, nullptr);
+    TextFormat format;
+    format.InitByDefaultValues();
+    format.SetFontHandle(handle_);
+    view_->GetDocument()->SetDefaultTextFormat(format);
+    view_->GetDocument()->SetText("text");
+    view_->SetViewRect(Render::RectF{0, 0, 2000, 400});
+    node_ = TreeTextData::Create(context_, view_);
+    ASSERT_NE(node_, nullptr);
+    ASSERT_TRUE(Render::TreeContainer::Add(root_, node_));
+  }
+  void TearDown() override {
+    node_->Release();
+    root_->Release();
+    context_->Release();
+    view_->Release();
+    handle_->Release();
+    KitTest::TearDown();
+  }
+  const TreeTextData* Data() const { return static_cast<const TreeTextData*>(node_->GetData()); }
+
+  Render::Context* context_ = nullptr;
+  Render::TreeNode* root_ = nullptr;
+  Render::TreeNode* node_ = nullptr;
+  FontHandle* handle_ = nullptr;
+  TextView* view_ = nullptr;
+};
+
+TEST_F(TreeTextDataTest, LayoutIsBuiltOnceAndRebuiltWhenInvalidated) {
+  EXPECT_TRUE(TreeTextData::UpdateBounds(node_));
+  const TextLayout* first = Data()->GetLayout();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(view_->NeedsFormat());
+  EXPECT_EQ(Data()->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  EXPECT_GT(first->GetRecordsSize(), 0u);
+  // Nothing to format, nothing to rebuild: the same layout object.
+  EXPECT_FALSE(TreeTextData::UpdateBounds(node_));
+  EXPECT_EQ(Data()->GetLayout(), first);
+  ASSERT_NE(TreeTextData::InvalidateLayout(node_), nullptr);
+  TreeTextData::UpdateBounds(node_);
+  EXPECT_NE(Data()->GetLayout(), nullptr);
+  EXPECT_FALSE(Data()->Flags8 & TreeTextData::Flag_RebuildLayout);
+}
+
+TEST_F(TreeTextDataTest, AMovedTextReportsItsBoundsOnce) {
+  TreeTextData::UpdateBounds(node_);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][3] = 100;
+  ASSERT_TRUE(node_->SetMatrix2D(m));
+  // Local bounds unchanged, parent-space bounds moved: a change, then none.
+  EXPECT_TRUE(TreeTextData::UpdateBounds(node_));
+  EXPECT_EQ(Data()->ParentBounds, (Render::RectF{100, 0, 2100, 400}));
+  EXPECT_FALSE(TreeTextData::UpdateBounds(node_));
+}
+
+TEST_F(TreeTextDataTest, FilterDescriptionsComeFromTheView) {
+  TextFilterDescription out[3];
+  EXPECT_EQ(TreeTextData::GetFilterDescriptions(node_, out, 3), 0u);
+  TextFilterParams params;
+  params.BlurX = 40;
+  view_->SetFilterParams(params);
+  ASSERT_EQ(TreeTextData::GetFilterDescriptions(node_, out, 3), 1u);
+  EXPECT_EQ(out[0].FilterType, TextFilterDescription::Type_Blur);
+  EXPECT_FLOAT_EQ(out[0].BlurX, 2.0f);
+  EXPECT_EQ(TreeTextData::GetFilterDescriptions(root_, out, 3), 0u);
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
