@@ -420,7 +420,8 @@ void GlyphCache::OnTextureLost(uint32_t index) {
 void GlyphCache::LogWarning(uint8_t* flag, const char* text) {
   if (!*flag) return;
   *flag = 0;
-  Log* log = log_ ? log_ : Log::GetDefaultLog();
+  Log* log = log_ ? log_ : Log::GetGlobalLog();
+  if (!log) log = Log::GetDefaultLog();
   if (log) Log::LogMessageById(log, LogMessageId{0x23000}, "%s", text);
 }
 
