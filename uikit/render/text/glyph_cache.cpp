@@ -198,7 +198,9 @@ void GlyphCache::RemoveFont(const void* fontHandle) {
 }
 
 FontRegistryNode* GlyphCache::GetFontHandle(Orl::Font* font) {
-  OnBeginFrame();
+  // Dead fonts are purged on the render thread only (OnBeginFrame): the handle may be asked for
+  // from another thread, and the registry locks only its own lists.
+  if ((!initialized_ || !fontHandles_) && hal_ && hal_->IsInitialized()) Initialize();
   return fontHandles_ && font ? fontHandles_->Register(font) : nullptr;
 }
 
