@@ -147,6 +147,8 @@ void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* hold
 
 void GlyphCache::Reset() {
   packer_.Reset();
+  // Until the next Initialize there is no queue to place glyphs in: they fail as without textures.
+  activeTextures_ = 0;
   for (GlyphTexture& t : textures_) {
     if (t.Mapped) {
       if (t.Tex) t.Tex->Unmap();

@@ -196,6 +196,7 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   std::vector<uint8_t> raster_, work_, knockout_, blurBytes_;
   std::vector<float> blurFloats_;
   uint32_t rasterPitch_ = 0;
+  float gamma1_ = 1.0f;  // the exponent of the rasterizer's second gamma table
   uint8_t warnCapacity_ = 1, warnTooBig_ = 1;
 };
 

@@ -202,6 +202,14 @@ TEST_F(GlyphCacheTest, SetParamsBeforeTheHalOnlyStores) {
   EXPECT_EQ(cache->GetActiveTextures(), 3u);
   cache->Reset();
   EXPECT_EQ(holders.Holders[1], nullptr);
+  // Between a reset and the next initialisation no glyph can be made.
+  auto* s = new ShapeData;
+  s->EndShape();
+  GlyphRequest req;
+  req.Shape = s;
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_NoTextures);
+  s->Release();
 }
 
 TEST_F(GlyphCacheTest, RasterSizes) {

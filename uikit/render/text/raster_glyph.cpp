@@ -253,7 +253,10 @@ GlyphNode* GlyphCache::CreateEffectGlyph(const GlyphRequest& req, const GlyphKey
   rasterPitch_ = w;
   if (w > 1 && h > 1) {
     const float gamma = key.BlurX || key.BlurY ? 0.4f : 1.0f;
-    rasterizer_->SetGamma(1, gamma);
+    if (gamma != gamma1_) {
+      rasterizer_->SetGamma(1, gamma);
+      gamma1_ = gamma;
+    }
     for (uint32_t i = 0; int32_t(i) + py < int32_t(h) && int32_t(i) <= rasterizer_->GetMaxY() - rasterizer_->GetMinY(); ++i)
       rasterizer_->RenderRow(int32_t(i), raster_.data() + size_t(i + uint32_t(py)) * w + px, 1, 1);
     ApplyEffects(raster_.data(), w, h, key, bx, by);
