@@ -84,6 +84,14 @@ std::string GlyphTextureScenario() {
         GLYPH_CHECK(v == (inside ? 255 : 0), "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(v));
       }
     }
+    // New parameters on a ready HAL take effect at once, and the old glyphs go.
+    GlyphCacheParams changed = cache->GetParams();
+    changed.TextureCount = 2;
+    changed.CacheWidth = 200;
+    GLYPH_CHECK(cache->SetParams(changed), "set params");
+    GLYPH_CHECK(cache->GetActiveTextures() == 2 && cache->GetTextureWidth() == 256, "re-initialised");
+    GLYPH_CHECK(cache->IsTextureCreated(1), "the second texture");
+    GLYPH_CHECK(!cache->FindRasterGlyph(key), "the glyph went with the old textures");
     shape->Release();
   }
   hal->ShutdownHAL();
