@@ -481,6 +481,18 @@ TEST_F(GlyphCacheTest, EffectGlyphs) {
   EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 6)), nullptr);
   EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_TooTall);
   tall->Release();
+
+  // Blur factors from a broken text scale blur nothing or are bounded; the glyph is still made.
+  req.Shape = s;
+  req.Bounds[1] = -20;
+  uint16_t g = 10;
+  for (float factor : {std::nanf(""), -3.0f, 1e30f, 0.0f}) {
+    req.ScaleFactor = factor;
+    k = KeyOf(16, g++);
+    k.BlurX = k.BlurY = 4 * 16;
+    k.FilterValue = 16;
+    EXPECT_NE(cache->CreateEffectGlyph(req, k, 16), nullptr) << factor;
+  }
   s->Release();
 }
 

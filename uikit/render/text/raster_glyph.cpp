@@ -25,6 +25,14 @@ struct PixelBounds {
   int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
 
+// A key's blur radius (1/16 pixel) in raster pixels. The factor comes from the text's scale: a
+// factor that is not a finite positive number blurs nothing, and no radius passes the largest
+// texture side, so the margins stay in integer range.
+float BlurRadius(uint16_t radius16, float factor) {
+  const float r = float(radius16) / 16 * factor;
+  return r > 0 ? std::min(r, 4096.0f) : 0.0f;
+}
+
 PixelBounds Widened(const CellRasterizer& r, bool any, int32_t px, int32_t py) {
   if (!any) return {};
   return {r.GetMinX() - px, r.GetMinY() - py, r.GetMaxX() + px, r.GetMaxY() + py};
@@ -217,8 +225,8 @@ GlyphNode* GlyphCache::CreateEffectGlyph(const GlyphRequest& req, const GlyphKey
 
   const float p = float(key.RasterHeight) / 16;
   const float k = textSize > 0 ? p / textSize : 1.0f;
-  float bx = float(key.BlurX) / 16 * k * req.ScaleFactor;
-  float by = float(key.BlurY) / 16 * k * req.ScaleFactor;
+  float bx = BlurRadius(key.BlurX, k * req.ScaleFactor);
+  float by = BlurRadius(key.BlurY, k * req.ScaleFactor);
   const float d = req.ShapeNominalSize ? float(req.ShapeNominalSize) : req.NominalSize;
   if (!(d > 0)) return lastFailure_ = GlyphFailure_NoOutline, nullptr;
   float s = p / d;
@@ -290,8 +298,8 @@ GlyphNode* GlyphCache::CreateScaledImageGlyph(const GlyphRequest& req, const Gly
   const GlyphBitmap& bm = *req.Bitmap;
   const float p = float(key.RasterHeight) / 16;
   const float k = textSize > 0 ? p / textSize : 1.0f;
-  float bx = float(key.BlurX) / 16 * k * req.ScaleFactor;
-  float by = float(key.BlurY) / 16 * k * req.ScaleFactor;
+  float bx = BlurRadius(key.BlurX, k * req.ScaleFactor);
+  float by = BlurRadius(key.BlurY, k * req.ScaleFactor);
   const float limit = float(slotHeight_) * slotHeightFactor_ - 2 * float(padding_);
   const float need = 2 * by + float(bm.Height);
   float r = 1;
