@@ -399,6 +399,27 @@ TEST_F(GlyphCacheTest, LostTextureDropsOnlyItsGlyphs) {
   s->Release();
 }
 
+TEST_F(GlyphCacheTest, TextureThatFailsIsTriedAgainAtTheNextGlyph) {
+  manager->failNextInitialize = true;
+  Init(GlyphCacheParams());
+  EXPECT_FALSE(cache->IsTextureCreated(0));
+  ShapeData* s = Rectangle(0, -4, 4, 0);
+  GlyphRequest req;
+  req.NominalSize = 16;
+  req.Shape = s;
+  req.Bounds[1] = -4;
+  // Still failing: the glyph fails rather than sit in a slot no texture backs.
+  EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 1)), nullptr);
+  EXPECT_EQ(cache->GetLastFailure(), GlyphFailure_UpdateFailed);
+  EXPECT_EQ(cache->FindRasterGlyph(KeyOf(16, 1)), nullptr);
+  manager->failNextInitialize = false;
+  GlyphNode* node = cache->CreateRasterGlyph(req, KeyOf(16, 1));
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(cache->IsTextureCreated(0));
+  EXPECT_EQ(TexturePixel(0, node->X + 3, node->Y + 3), 255);
+  s->Release();
+}
+
 TEST_F(GlyphCacheTest, RawImageModeUploadsAtCommit) {
   manager->support = 0;
   Init(GlyphCacheParams());
