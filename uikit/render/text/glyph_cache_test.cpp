@@ -304,6 +304,14 @@ TEST_F(GlyphCacheTest, HeightLimitAndEmptyOutline) {
   EXPECT_EQ(node->OriginX, 0);
   EXPECT_EQ(node->OriginY, 0);
   EXPECT_EQ(TexturePixel(0, node->X, node->Y), 0);
+  // An outline far from its origin: the 16-bit origin stops at its range instead of wrapping.
+  ShapeData* far = Rectangle(3000, -5, 3005, 0);
+  req.Shape = far;
+  GlyphNode* farNode = cache->CreateRasterGlyph(req, KeyOf(16, 97));
+  ASSERT_NE(farNode, nullptr);
+  EXPECT_EQ(farNode->OriginX, 32767);
+  far->Release();
+  req.Shape = s;
   // No outline at all: failure 2.
   req.Shape = nullptr;
   EXPECT_EQ(cache->CreateRasterGlyph(req, KeyOf(16, 98)), nullptr);

@@ -33,6 +33,12 @@ float BlurRadius(uint16_t radius16, float factor) {
   return r > 0 ? std::min(r, 4096.0f) : 0.0f;
 }
 
+// A slot corner relative to the glyph origin in 1/16 pixel, held in 16 bits: an outline more than
+// 2048 pixels from its origin is placed at the edge of that range instead of wrapping round.
+int16_t Origin16(double sixteenths) {
+  return int16_t(std::clamp(sixteenths, -32768.0, 32767.0));
+}
+
 PixelBounds Widened(const CellRasterizer& r, bool any, int32_t px, int32_t py) {
   if (!any) return {};
   return {r.GetMinX() - px, r.GetMinY() - py, r.GetMaxX() + px, r.GetMaxY() + py};
@@ -186,8 +192,8 @@ GlyphNode* GlyphCache::CreateRasterGlyph(const GlyphRequest& req, const GlyphKey
   GlyphNode* node = Allocate(key, w, h);
   if (!node) return rasterizer_->Clear(), nullptr;
   node->Scale = 1;
-  node->OriginX = int16_t(16 * b.X1);
-  node->OriginY = int16_t(16 * b.Y1);
+  node->OriginX = Origin16(16.0 * b.X1);
+  node->OriginY = Origin16(16.0 * b.Y1);
   raster_.assign(size_t(w) * h, 0);
   rasterPitch_ = w;
   if (rasterizer_->GetGammaTable(0)[128] != 128) rasterizer_->SetGamma(0, 1.0f);
@@ -255,8 +261,8 @@ GlyphNode* GlyphCache::CreateEffectGlyph(const GlyphRequest& req, const GlyphKey
   GlyphNode* node = Allocate(key, w, h);
   if (!node) return rasterizer_->Clear(), nullptr;
   node->Scale = scale;
-  node->OriginX = int16_t(16 * b.X1);
-  node->OriginY = int16_t(16 * b.Y1);
+  node->OriginX = Origin16(16.0 * b.X1);
+  node->OriginY = Origin16(16.0 * b.Y1);
   raster_.assign(size_t(w) * h, 0);
   rasterPitch_ = w;
   if (w > 1 && h > 1) {
@@ -284,8 +290,8 @@ GlyphNode* GlyphCache::CreateImageGlyph(const GlyphRequest& req, const GlyphKey&
   }
   GlyphNode* node = Allocate(key, w, h);
   if (!node) return nullptr;
-  node->OriginX = int16_t(-16 * (bm.OriginX + int32_t(padding_)));
-  node->OriginY = int16_t(-16 * (bm.OriginY + int32_t(padding_)));
+  node->OriginX = Origin16(-16.0 * (double(bm.OriginX) + padding_));
+  node->OriginY = Origin16(-16.0 * (double(bm.OriginY) + padding_));
   node->Scale = 1;
   raster_.assign(size_t(w) * h, 0);
   rasterPitch_ = w;
@@ -314,8 +320,8 @@ GlyphNode* GlyphCache::CreateScaledImageGlyph(const GlyphRequest& req, const Gly
   const uint32_t h1 = std::min(uint32_t(std::ceil(float(h0) * r)), slotHeight_);
   GlyphNode* node = Allocate(key, w1, h1);
   if (!node) return nullptr;
-  node->OriginX = int16_t(-16.0f * float(bm.OriginX + int32_t(px)) * float(w1) / float(w0));
-  node->OriginY = int16_t(-16.0f * float(bm.OriginY + int32_t(py)) * float(h1) / float(h0));
+  node->OriginX = Origin16(std::trunc(-16.0 * (double(bm.OriginX) + px) * w1 / w0));
+  node->OriginY = Origin16(std::trunc(-16.0 * (double(bm.OriginY) + py) * h1 / h0));
   node->Scale = (float(w0) / float(w1) + float(h0) / float(h1)) / 2;
   work_.assign(size_t(w0) * h0, 0);
   if (w0 > 1 && h0 > 1) {
