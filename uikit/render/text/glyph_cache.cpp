@@ -127,18 +127,10 @@ void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* hold
     }
     for (uint32_t i = 0; i < activeTextures_; ++i) CreateGlyphTexture(i);
   }
+  // The solid and position-only fills are taken when a layer first asks for them: a cache that
+  // draws no text holds none of the fill manager's shared fills.
   ReleaseRef(solidFill_);
   ReleaseRef(altFill_);
-  if (fills_) {
-    PrimitiveFillKey solid;
-    solid.Type = 4;
-    solid.Format = GetDefaultVertexFormat();
-    solidFill_ = fills_->GetFill(solid);
-    PrimitiveFillKey alt;
-    alt.Type = 1;
-    alt.Format = GetPositionVertexFormat();
-    altFill_ = fills_->GetFill(alt);
-  }
   if (!fontHandles_) fontHandles_ = new (heap_) FontRegistry(heap_, this);
   lockHolders_ = holders;
   if (lockHolders_) lockHolders_->Holders[1] = this;
@@ -273,6 +265,12 @@ PrimitiveFill* GlyphCache::GetFill(uint32_t layerKind, uint32_t textureIndex) co
     case 4:
       return textureIndex < kMaxTextures ? textures_[textureIndex].Fill : nullptr;
     case 11:
+      if (!altFill_ && fills_) {
+        PrimitiveFillKey alt;
+        alt.Type = 1;
+        alt.Format = GetPositionVertexFormat();
+        altFill_ = fills_->GetFill(alt);
+      }
       return altFill_;
     case 0:
     case 1:
@@ -281,6 +279,12 @@ PrimitiveFill* GlyphCache::GetFill(uint32_t layerKind, uint32_t textureIndex) co
     case 10:
     case 12:
     case 13:
+      if (!solidFill_ && fills_) {
+        PrimitiveFillKey solid;
+        solid.Type = 4;
+        solid.Format = GetDefaultVertexFormat();
+        solidFill_ = fills_->GetFill(solid);
+      }
       return solidFill_;
     default:
       return nullptr;

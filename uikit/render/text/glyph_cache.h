@@ -169,8 +169,8 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   HAL* hal_ = nullptr;
   FillManager* fills_ = nullptr;
   TextureManager* textureManager_ = nullptr;
-  PrimitiveFill* solidFill_ = nullptr;
-  PrimitiveFill* altFill_ = nullptr;
+  mutable PrimitiveFill* solidFill_ = nullptr;  // taken on first use
+  mutable PrimitiveFill* altFill_ = nullptr;
   QueueLockHolders* lockHolders_ = nullptr;
   MeshTolerances tolerances_;
   Log* log_ = nullptr;
