@@ -121,6 +121,7 @@ class Tracer {
   // as one instruction must not run into the next block.
   bool HasStackRoom() const { return stack_.size() < maxStack_; }
   const uint8_t* GetBlockEnd() const { return blockEnd_; }
+  const uint8_t* GetCodeEnd() const { return code_ + codeLength_; }
   NodeOutput* Local(uint32_t reg);
   bool SetLocal(uint32_t reg, NodeOutput* out);
   NodeOutput* NewOutput(const TracerValue* v);

@@ -68,6 +68,51 @@ bool IsReadOfCurrentLocal(Tracer& t, NodeOutput* x, uint32_t reg) {
   return true;
 }
 
+// getlocal r; increment (or decrement, or their _i forms); setlocal r, after getlocal r's
+// operand: one increment of the register, when the sequence lies in this block and means exactly
+// that. A convert_i may follow an _i form (it changes nothing) or a generic form on an int register
+// (the Number result wraps as int); a convert_d may follow a generic form (already a Number).
+// Anything else declines. 1 when fused (pc moved past the sequence), -1 on failure, 0 declined.
+int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
+  const uint8_t* const end = t.GetBlockEnd();
+  if (!end || !t.HasStackRoom()) return 0;
+  const uint8_t* p = pc;
+  if (p >= end) return 0;
+  const uint32_t step = *p++;
+  const bool intStep = step == 0xC0 || step == 0xC1;
+  if (!intStep && step != 0x91 && step != 0x93) return 0;
+  uint32_t convert = 0;
+  if (p < end && (*p == 0x73 || *p == 0x75)) convert = *p++;
+  if (p >= end) return 0;
+  const uint32_t set = *p++;
+  uint32_t target = 0;
+  if (set >= 0xD4 && set <= 0xD7) {
+    target = set - 0xD4;
+  } else if (set != 0x63 || !ReadVarint(p, t.GetCodeEnd(), target)) {
+    return 0;
+  }
+  if (target != reg) return 0;
+  NodeOutput* local = t.Local(reg);
+  if (!local) return -1;
+  TracerValueTable& v = t.Values();
+  bool asInt = false;
+  if (intStep) {
+    if (convert == 0x75) return 0;
+    asInt = true;
+  } else if (convert == 0x73) {
+    if (!v.IsInt(local->value)) return 0;
+    asInt = true;
+  }
+  const bool up = step == 0xC0 || step == 0x91;
+  const uint32_t op = asInt ? (up ? 0xC2 : 0xC3) : (up ? 0x92 : 0x94);
+  if (!t.MakeExceptionEdges()) return -1;
+  TracerNode* node = t.Emit(op, {}, asInt ? v.IntType() : v.NumberType(), {reg}, 16, asInt ? (up ? 1 : 4) : (up ? 0 : 3));
+  node->in[0] = local;
+  if (!t.SetLocal(reg, &node->out[0])) return -1;
+  pc = p;
+  return 1;
+}
+
 bool Convert(Tracer& t, uint32_t op) {
   TracerValueTable& v = t.Values();
   NodeOutput* x = t.Peek();
@@ -244,6 +289,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (op == 0x62 && !r.U30(a)) return false;
       NodeOutput* local = t.Local(a);
       if (!local) return false;
+      if (const int fused = FuseLocalIncrement(t, a, pc)) return fused > 0;
       TracerNode* node = t.Emit(0x62, {}, local->value, {a}, 16, 7);
       node->in[0] = local;
       node->pure = true;

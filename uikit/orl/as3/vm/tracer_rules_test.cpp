@@ -1,5 +1,7 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
+#include <string>
+
 namespace Calyxa::Orl::AS3::Testing {
 namespace {
 
@@ -80,6 +82,50 @@ TEST_F(TracerRulesTest, GlobalScopeSlotSequencesBecomeGlobalSlotForms) {
     SCOPED_TRACE(rows[i].name);
     EXPECT_EQ(Run(rows[i].name, {Value(int32_t(9))}), rows[i].result);
     if (!rows[i].same.empty()) {
+      EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
+    }
+  }
+}
+
+// getlocal r, an increment or decrement, and setlocal r become one increment of the register where
+// that means the same; a generic step with convert_i on a register that may hold a fraction, or a
+// write to another register, is translated instruction by instruction.
+TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Bytes same;  // empty: must not fuse (the words differ from "plain")
+    Value arg;
+    const char* result;
+  } rows[] = {
+      {"inci", {0xD1, 0xC0, 0xD5, 0xD1, 0x48}, {0xC2, 1, 0xD1, 0x48}, Value(int32_t(2147483647)), "int -2147483648"},
+      {"deci", {0xD1, 0xC1, 0x73, 0x63, 1, 0xD1, 0x48}, {0xC3, 1, 0xD1, 0x48}, Value(2.5), "int 1"},
+      {"inc", {0xD1, 0x91, 0xD5, 0xD1, 0x48}, {0x92, 1, 0xD1, 0x48}, Value(int32_t(7)), "Number 8"},
+      {"decd", {0xD1, 0x93, 0x75, 0xD5, 0xD1, 0x48}, {0x94, 1, 0xD1, 0x48}, Value(0.5), "Number -0.5"},
+      {"intreg", {0xD1, 0x73, 0xD6, 0xD2, 0x91, 0x73, 0xD6, 0xD2, 0x48}, {0xD1, 0x73, 0xD6, 0xC2, 2, 0xD2, 0x48},
+       Value(int32_t(2147483647)), "int -2147483648"},
+      {"anyreg", {0xD1, 0x91, 0x73, 0xD5, 0xD1, 0x48}, {}, Value(-0.5), "int 0"},
+      {"other", {0xD1, 0xC0, 0xD6, 0xD2, 0x48}, {}, Value(int32_t(7)), "int 8"},
+  };
+  std::vector<uint32_t> bodies;
+  std::vector<uint32_t> sames;
+  std::vector<std::string> sameNames;
+  for (const auto& row : rows) sameNames.push_back(std::string(row.name) + "_same");
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Function f;
+    f.params = 1;
+    f.code = rows[i].code;
+    bodies.push_back(Add(rows[i].name, f));
+    f.code = rows[i].same.empty() ? Bytes{0xD1, 0x48} : rows[i].same;
+    sames.push_back(Add(sameNames[i].c_str(), f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {rows[i].arg}), rows[i].result);
+    if (rows[i].same.empty()) {
+      EXPECT_NE(WordsOf(bodies[i]), WordsOf(sames[i]));
+    } else {
       EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
     }
   }
