@@ -1,5 +1,6 @@
 #include "uikit/orl/text/paragraph_formatter.h"
 
+#include "uikit/kernel/line_break.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/line_formatter.h"
@@ -16,6 +17,48 @@ namespace Calyxa::Orl {
 namespace {
 
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
+
+// Combining marks sit on the character before them and take no room of their own.
+bool IsNonSpacingMark(char16_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+         (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) ||
+         (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0x302A && c <= 0x302F) || (c >= 0x3099 && c <= 0x309A) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Ascent and descent of a font that gives none: 960 and 64 units of the 1024-unit em.
+LineFormatter::ScratchGlyph MakeTemplate(FontHandle* handle, const TextFormat& format) {
+  Font* font = handle ? handle->GetFont() : nullptr;
+  const float twips = float(format.GetFontSizeTwips());
+  LineFormatter::ScratchGlyph tmpl{};
+  tmpl.Font = handle;
+  tmpl.Color = format.GetColor();
+  const float ascent = font && font->Ascent != 0 ? font->Ascent : 960.0f;
+  const float descent = font && font->Descent != 0 ? font->Descent : 64.0f;
+  tmpl.Ascent = int32_t(std::lround(ascent * twips / 1024.0f));
+  tmpl.Descent = int32_t(std::lround(descent * twips / 1024.0f));
+  tmpl.Leading = font ? int32_t(std::lround(font->Leading * twips / 1024.0f)) : 0;
+  tmpl.Entry.SetSize(twips / 20.0f);
+  tmpl.Entry.SetCharCount(1);
+  if (format.IsUnderline()) tmpl.Entry.Flags |= LineGlyph::Flag_Underline;
+  if (format.HasUrl()) tmpl.Entry.Flags |= LineGlyph::Flag_Link;
+  return tmpl;
+}
+
+// A tab reaches the paragraph's next unused tab stop, or else the next multiple of the default
+// interval (about two ems) strictly past the pen.
+float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t count, float twips) {
+  const float pen = formatter.GetPenX();
+  const uint32_t used = formatter.GetTabsUsed();
+  if (stops && used < count) {
+    const float to = float(stops[used]) * 20 - pen;
+    return to > 0 ? to : 0;
+  }
+  const float pixels = twips / 20.0f;
+  const float interval = 8.0f * std::floor((2.0f * pixels + 8.0f) / 8.0f) * 20.0f;
+  if (interval <= 0) return 0;
+  return (std::floor(pen / interval) + 1) * interval - pen;
+}
 
 }  // namespace
 
@@ -43,18 +86,44 @@ bool ParagraphFormatter::Format() {
   FontHandle* handle = nullptr;
   Font* font = nullptr;
   float twips = 240, spacing = 0;
+  bool kerning = false;
   LineFormatter::ScratchGlyph tmpl{};
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
-    const float left = pf ? float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20 : 0;
+    const bool bullet = pf && pf->IsBullet();
+    // A bullet hangs 300 twips left of the text, which starts 700 twips in.
+    float left = bullet ? 700.0f : 0.0f;
+    if (pf) left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
     const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
-    const float indent = pf ? float(pf->GetIndent()) * 20 : 0;
-    const int32_t leading = pf ? int32_t(pf->GetLeading()) * 20 : 0;
+    const float indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
+    const int32_t leading =
+        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
     const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    uint32_t tabCount = 0;
+    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
-    for (;;) {
+    char16_t previous = 0;
+    bool previousKerning = false;
+    if (bullet && !position.IsAtEnd()) {
+      const FormatPosition::Char& first = position.GetCurrentChar();
+      const TextFormat* format = first.Format ? first.Format : defaultFormat;
+      FontHandle* bulletHandle = format ? view_->ResolveFontHandle(*format) : nullptr;
+      Font* bulletFont = bulletHandle ? bulletHandle->GetFont() : nullptr;
+      if (bulletFont) {
+        const float size = float(format->GetFontSizeTwips()) / 20.0f;
+        LineFormatter::ScratchGlyph glyph = MakeTemplate(bulletHandle, *format);
+        const int32_t index = bulletFont->GetGlyphIndex(0x2022);
+        glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
+        glyph.Entry.SetSize(size * 2.0f / 3.0f);
+        glyph.Entry.SetCharCount(0);
+        glyph.Entry.SetAdvance(300);
+        if (index < 0) glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+        ok = formatter.AddGlyph(glyph);
+      }
+    }
+    for (; ok;) {
       if (position.IsAtEnd()) {
         if (formatter.GetGlyphCount() > 0) ok = formatter.FinishLine();
         break;
@@ -73,39 +142,68 @@ bool ParagraphFormatter::Format() {
         font = handle ? handle->GetFont() : nullptr;
         twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
         spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
-        tmpl = LineFormatter::ScratchGlyph{};
-        tmpl.Font = handle;
-        tmpl.Color = format ? format->GetColor() : 0xFF000000u;
-        tmpl.Ascent = int32_t(std::lround(font ? font->Ascent * twips / 1024.0f : twips * 0.8f));
-        tmpl.Descent = int32_t(std::lround(font ? font->Descent * twips / 1024.0f : twips * 0.2f));
-        tmpl.Entry.SetSize(twips / 20.0f);
-        tmpl.Entry.SetCharCount(1);
-        if (format && format->IsUnderline()) tmpl.Entry.Flags |= LineGlyph::Flag_Underline;
-        if (format && format->HasUrl()) tmpl.Entry.Flags |= LineGlyph::Flag_Link;
+        kerning = format && format->IsKerning();
+        if (format) {
+          tmpl = MakeTemplate(handle, *format);
+        } else {
+          tmpl = LineFormatter::ScratchGlyph{};
+          tmpl.Entry.SetCharCount(1);
+        }
       }
+      // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
+      if (view_->IsWordWrap() && LineBreak::CanBreakBetween(LineBreak::Mode_NoBreakRules, previous, code))
+        formatter.SaveBreakPoint();
       LineFormatter::ScratchGlyph glyph = tmpl;
-      if (IsLineEnd(code)) {
-        glyph.Entry.Index = 0xffff;
-        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd | LineGlyph::Flag_Invisible;
-        ok = formatter.AddGlyph(glyph);
-        position.Advance(1);
-        formatter.CountPlaced(1);
-        if (ok) ok = formatter.FinishLine();
-        break;
+      const bool lineEnd = IsLineEnd(code);
+      int32_t index = -1;
+      float advance = 0;
+      if (lineEnd) {
+        // The terminator is half a blank wide, so that a caret after the text has room.
+        index = font ? font->GetGlyphIndex(u' ') : -1;
+        advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
+      } else if (code == u'\t') {
+        advance = TabAdvance(formatter, tabStops, tabCount, twips);
+        glyph.Tab = formatter.GetTabsUsed() < tabCount;
+      } else if (font) {
+        index = font->GetGlyphIndex(code);
+        // A no-break space is drawn as a blank when the font has no glyph of its own.
+        if (index < 0 && code == 0xA0) index = font->GetGlyphIndex(u' ');
+        if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
       }
-      const int32_t index = font ? font->GetGlyphIndex(code) : -1;
-      const float advance = (index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f : 0) + spacing;
+      if (!lineEnd) advance += spacing;
       const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
+      // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
+      if (previousKerning && font && previous != 0 && !lineEnd) {
+        const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
+        formatter.AdjustLastAdvance(int32_t(std::lround(k)));
+      }
       formatter.SetExtent(float(rounded));
-      if (formatter.CheckWrap()) continue;
+      if (!lineEnd && formatter.CheckWrap()) {
+        previous = 0;
+        previousKerning = false;
+        continue;
+      }
       glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
       glyph.Entry.SetAdvance(rounded);
-      if (index < 0 || font->GetGlyphBounds(uint32_t(index)).IsEmpty()) glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+      const bool blank = code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code);
+      glyph.Whitespace = blank;
+      glyph.Breakable = blank && code != 0xA0;
+      if (index < 0 || font->GetGlyphBounds(uint32_t(index)).IsEmpty() || lineEnd || code == u'\t')
+        glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+      if (lineEnd) {
+        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd;
+        // Only an empty paragraph takes its height from the terminator's font.
+        if (formatter.GetGlyphCount() > 0) glyph.Ascent = glyph.Descent = glyph.Leading = 0;
+      }
       ok = formatter.AddGlyph(glyph);
       position.Advance(1);
       formatter.CountPlaced(1);
-      if (code == u' ') formatter.SaveBreakPoint();
-      if (!ok) break;
+      if (lineEnd) {
+        if (ok) ok = formatter.FinishLine();
+        break;
+      }
+      previous = code;
+      previousKerning = kerning;
     }
     y = formatter.GetNextY();
   }
