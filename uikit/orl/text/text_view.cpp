@@ -238,7 +238,7 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
 void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles) {
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
-  document_->ParseHtml(utf8, size, false, styles);
+  document_->ParseHtml(utf8, size, false, styles, IsMultiline());
   OnChanged(Change_Appended);
 }
 
