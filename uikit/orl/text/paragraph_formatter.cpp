@@ -27,9 +27,8 @@ bool IsNonSpacingMark(char16_t c) {
 }
 
 // Ascent and descent of a font that gives none: 960 and 64 units of the 1024-unit em.
-LineFormatter::ScratchGlyph MakeTemplate(FontHandle* handle, const TextFormat& format) {
+LineFormatter::ScratchGlyph MakeTemplate(FontHandle* handle, const TextFormat& format, float twips) {
   Font* font = handle ? handle->GetFont() : nullptr;
-  const float twips = float(format.GetFontSizeTwips());
   LineFormatter::ScratchGlyph tmpl{};
   tmpl.Font = handle;
   tmpl.Color = format.GetColor();
@@ -87,6 +86,7 @@ bool ParagraphFormatter::Format() {
   Font* font = nullptr;
   float twips = 240, spacing = 0;
   bool kerning = false;
+  FontSlot slot;
   LineFormatter::ScratchGlyph tmpl{};
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
@@ -109,11 +109,11 @@ bool ParagraphFormatter::Format() {
     if (bullet && !position.IsAtEnd()) {
       const FormatPosition::Char& first = position.GetCurrentChar();
       const TextFormat* format = first.Format ? first.Format : defaultFormat;
-      FontHandle* bulletHandle = format ? view_->ResolveFontHandle(*format) : nullptr;
+      FontHandle* bulletHandle = format ? view_->ResolveFont(&slot, *format) : nullptr;
       Font* bulletFont = bulletHandle ? bulletHandle->GetFont() : nullptr;
       if (bulletFont) {
-        const float size = float(format->GetFontSizeTwips()) / 20.0f;
-        LineFormatter::ScratchGlyph glyph = MakeTemplate(bulletHandle, *format);
+        const float size = view_->GetFontSize(*format, bulletHandle);
+        LineFormatter::ScratchGlyph glyph = MakeTemplate(bulletHandle, *format, size * 20.0f);
         const int32_t index = bulletFont->GetGlyphIndex(0x2022);
         glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
         glyph.Entry.SetSize(size * 2.0f / 3.0f);
@@ -138,13 +138,14 @@ bool ParagraphFormatter::Format() {
         if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
         lastFormat = format;
         haveTemplate = true;
-        handle = format ? view_->ResolveFontHandle(*format) : nullptr;
+        // A NUL draws nothing: its run's font is not worth a report.
+        handle = format ? view_->ResolveFont(&slot, *format, code == 0) : nullptr;
         font = handle ? handle->GetFont() : nullptr;
-        twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
+        twips = format ? view_->GetFontSize(*format, handle) * 20.0f : 240.0f;
         spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
         kerning = format && format->IsKerning();
         if (format) {
-          tmpl = MakeTemplate(handle, *format);
+          tmpl = MakeTemplate(handle, *format, twips);
         } else {
           tmpl = LineFormatter::ScratchGlyph{};
           tmpl.Entry.SetCharCount(1);
@@ -168,6 +169,7 @@ bool ParagraphFormatter::Format() {
         index = font->GetGlyphIndex(code);
         // A no-break space is drawn as a blank when the font has no glyph of its own.
         if (index < 0 && code == 0xA0) index = font->GetGlyphIndex(u' ');
+        if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
         if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
       }
       if (!lineEnd) advance += spacing;

@@ -102,6 +102,8 @@ class StyledText : public RefCountBaseNTS {
   virtual void OnWideTextInserting(int64_t, int64_t, const char16_t*) {}
   virtual void OnTextRemoving(int64_t, int64_t) {}
   virtual void OnParagraphRemoving(Paragraph*) {}
+  // A text format is about to be applied to [start, end).
+  virtual void OnTextFormatApplying(int64_t, int64_t) {}
 
  private:
   Paragraph* PlaceParagraph(size_t index, Paragraph* paragraph);

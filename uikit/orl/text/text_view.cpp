@@ -16,6 +16,8 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
+
 namespace Calyxa::Orl {
 
 // The view's document tells the view of every change.
@@ -29,6 +31,10 @@ class TextView::Document : public StyledText {
   void OnWideTextInserting(int64_t, int64_t, const char16_t*) override { Notify(); }
   void OnTextRemoving(int64_t, int64_t) override { Notify(); }
   void OnParagraphRemoving(Paragraph*) override { Notify(); }
+  // New formats may name fonts or glyphs that are missing too: they are worth one more report.
+  void OnTextFormatApplying(int64_t, int64_t) override {
+    if (view_) view_->SetFontReported(false);
+  }
 
  private:
   void Notify() {
@@ -296,17 +302,101 @@ void TextView::ClearImageSubstitutions() {
   substitutions_.Clear();
 }
 
-FontHandle* TextView::ResolveFontHandle(const TextFormat& format) {
-  if (FontHandle* own = format.GetFontHandle()) return own;
+namespace {
+
+uint32_t SearchFlags(const TextFormat& format, bool deviceFont) {
+  return (format.IsBold() ? uint32_t(Font::Flag_Bold) : 0u) | (format.IsItalic() ? uint32_t(Font::Flag_Italic) : 0u) |
+         (deviceFont ? uint32_t(Font::Flag_DeviceFont) : 0u);
+}
+
+bool NamesSameFont(const TextFormat& a, const TextFormat& b) {
+  if (a.IsBold() != b.IsBold() || a.IsItalic() != b.IsItalic()) return false;
+  if (a.GetFontHandle() || b.GetFontHandle()) return a.GetFontHandle() == b.GetFontHandle();
+  if (!a.IsPresent(TextFormat::Present_FontName) || !b.IsPresent(TextFormat::Present_FontName)) return false;
+  return strcasecmp(a.GetFontName().ToCStr(), b.GetFontName().ToCStr()) == 0;
+}
+
+}  // namespace
+
+FontSlot::~FontSlot() { Reset(); }
+
+void FontSlot::Reset() {
+  if (Handle) Handle->Release();
+  if (ResolvedFor) const_cast<TextFormat*>(ResolvedFor)->Release();
+  Handle = nullptr;
+  ResolvedFor = nullptr;
+}
+
+FontHandle* TextView::ResolveFont(FontSlot* slot, const TextFormat& format, bool quiet) {
+  // Runs that differ in size or colour only keep the font of the run before them.
+  if (slot->Handle && slot->ResolvedFor && NamesSameFont(*slot->ResolvedFor, format)) return slot->Handle;
+  FontHandle* handle = ResolveFontHandle(format, quiet);
+  if (handle) handle->AddRef();
+  const_cast<TextFormat&>(format).AddRef();
+  slot->Reset();
+  slot->Handle = handle;
+  slot->ResolvedFor = &format;
+  return handle;
+}
+
+FontHandle* TextView::ResolveFontHandle(const TextFormat& format, bool quiet) {
+  // A format keeps the handle first found for it for the whole pass.
   const int64_t found = fontCache_.Find(&format);
   if (found >= 0) return fontCache_.GetValue(found);
-  if (!fontManager_) return nullptr;
-  const uint32_t flags = (format.IsBold() ? uint32_t(Font::Flag_Bold) : 0u) | (format.IsItalic() ? uint32_t(Font::Flag_Italic) : 0u);
-  FontHandle* handle = fontManager_->FindFont(format.GetFontName().ToCStr(), flags, true);
-  if (!handle) return nullptr;
+  FontHandle* handle = format.GetFontHandle();
+  if (handle) {
+    handle->AddRef();
+  } else if (fontManager_ && format.IsPresent(TextFormat::Present_FontName)) {
+    handle = fontManager_->FindFont(format.GetFontName().ToCStr(), SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                    !format.IsPresent(TextFormat::Present_SingleFace));
+  }
+  if (!handle) {
+    if (!quiet && !fontReported_ && reporter_) {
+      const char* name = format.IsPresent(TextFormat::Present_FontName) ? format.GetFontName().ToCStr() : "";
+      FontSearchLog log;
+      if (fontManager_) {
+        if (FontHandle* again = fontManager_->FindFont(name, SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                                       !format.IsPresent(TextFormat::Present_SingleFace), &log)) {
+          again->Release();
+        }
+      }
+      Log::LogError(reporter_, "Missing font \"%s\" in \"%s\". Search log:\n%s", name, GetResourceName(),
+                    log.GetText().ToCStr());
+      fontReported_ = true;
+    }
+    if (fontManager_) handle = fontManager_->GetEmptyFont();
+    if (!handle) return nullptr;
+  }
   const bool cached = fontCache_.Insert(&format, handle);
   handle->Release();
   return cached ? handle : nullptr;
+}
+
+void TextView::ReportMissingGlyph(const TextFormat& format, FontHandle* handle, char16_t code) {
+  if (fontReported_ || !reporter_) return;
+  const char* name = format.IsPresent(TextFormat::Present_FontName) ? format.GetFontName().ToCStr() : "";
+  FontSearchLog log;
+  if (fontManager_) {
+    if (FontHandle* again = fontManager_->FindFont(name, SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                                   !format.IsPresent(TextFormat::Present_SingleFace), &log)) {
+      again->Release();
+    }
+  }
+  Font* font = handle ? handle->GetFont() : nullptr;
+  const String ranges = font ? font->GetCharRanges() : String();
+  Log::LogError(reporter_, "Missing \"%s\" glyph '%c' (0x%x) in \"%s\".\nFont has %u glyphs, ranges %s.\nSearch log: \n%s", name,
+                char(code & 0xFF), unsigned(code), GetResourceName(), font ? font->GetGlyphShapeCount() : 0u,
+                ranges.ToCStr(), log.GetText().ToCStr());
+  fontReported_ = true;
+}
+
+const char* TextView::GetResourceName() const { return listener_ ? listener_->GetResourceName() : ""; }
+
+float TextView::GetFontSize(const TextFormat& format, const FontHandle* handle) const {
+  float size = float(format.GetFontSizeTwips()) * 0.05f;
+  if (handle && handle->GetScale() != 1.0f) size *= handle->GetScale();
+  if (fontScale_ != 20) size *= float(fontScale_) * 0.05f;
+  return size;
 }
 
 void TextView::Format() {

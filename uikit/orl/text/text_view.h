@@ -37,6 +37,19 @@ class TextViewListener : public RefCountBaseNTS {
  public:
   virtual void OnTextChanged(TextView*) {}
   virtual void OnLayoutChanged(TextView*) {}
+  // The name of the movie resource the text comes from, for reports.
+  virtual const char* GetResourceName() const { return ""; }
+};
+
+// The font of the run being formatted: kept while the runs after it name the same font.
+struct FontSlot {
+  FontSlot() = default;
+  FontSlot(const FontSlot&) = delete;
+  FontSlot& operator=(const FontSlot&) = delete;
+  ~FontSlot();
+  void Reset();
+  const TextFormat* ResolvedFor = nullptr;  // counted
+  FontHandle* Handle = nullptr;             // counted
 };
 
 // From a text format (by identity) to the font handle the font search found for it.
@@ -163,9 +176,21 @@ class TextView : public RefCountBase {
   const ImageSubstitution& GetImageSubstitution(size_t i) const { return substitutions_[i]; }
   void ClearImageSubstitutions();
 
-  // The font handle for a format: its own, the cached one, or the font manager's answer.
-  // Not counted; null when no font can be had.
-  FontHandle* ResolveFontHandle(const TextFormat& format);
+  // The font handle for a format: the one cached for it in this pass, its own, the font
+  // manager's answer, or else the manager's empty font, reporting the missing font once (unless
+  // quiet) until formats are applied again. Not counted; null when no font can be had.
+  FontHandle* ResolveFontHandle(const TextFormat& format, bool quiet = false);
+  // As above, but the slot's font when the format names the same font as the slot's format.
+  FontHandle* ResolveFont(FontSlot* slot, const TextFormat& format, bool quiet = false);
+  // One report of a glyph the run's font lacks, under the same once-only rule.
+  void ReportMissingGlyph(const TextFormat& format, FontHandle* handle, char16_t code);
+  bool IsFontReported() const { return fontReported_; }
+  void SetFontReported(bool on) { fontReported_ = on; }
+  const char* GetResourceName() const;
+  // The pixel size a run is drawn in: with the font's own scale and the view's font scale.
+  float GetFontSize(const TextFormat& format, const FontHandle* handle) const;
+  // In twentieths: 20 draws fonts at their size.
+  void SetFontScale(uint16_t twentieths) { fontScale_ = twentieths; }
   FontHandleCache& GetFontHandleCache() { return fontCache_; }
 
   // Lays the document out into the lines when a format pass is due.
@@ -202,6 +227,8 @@ class TextView : public RefCountBase {
   uint8_t modeB_ = 0;
   uint8_t modeD_ = 0;
   uint8_t state_ = 0;
+  bool fontReported_ = false;
+  uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
 };
 
