@@ -25,7 +25,7 @@ class GappyBoxFont : public Testing::BoxFont {
   }
 };
 
-FontHandle* MakeHandle(const char* name, float scale = 1.0f) {
+FontHandle* MakeGappyHandle(const char* name, float scale = 1.0f) {
   auto* font = new GappyBoxFont;
   auto* resource = new FontResource(font, ResourceKey());
   font->Release();
@@ -38,9 +38,9 @@ FontHandle* MakeHandle(const char* name, float scale = 1.0f) {
 class CountingFontManager : public FontManager {
  public:
   CountingFontManager() : FontManager(nullptr, nullptr, nullptr, nullptr) {
-    box_ = MakeHandle("Box");
-    other_ = MakeHandle("Other");
-    fallback_ = MakeHandle("Fallback");
+    box_ = MakeGappyHandle("Box");
+    other_ = MakeGappyHandle("Other");
+    fallback_ = MakeGappyHandle("Fallback");
   }
   FontHandle* FindFont(const char* name, uint32_t flags, bool nameIsList, FontSearchLog* log) override {
     ++finds;
@@ -210,8 +210,8 @@ TEST_F(FontResolutionTest, FormatWithoutNameTakesTheDefaultFontAndReportsAnEmpty
 TEST_F(FontResolutionTest, PixelSizeWithFontAndViewScales) {
   TextFormat format;
   format.SetFontSizeTwips(240);
-  FontHandle* plain = MakeHandle("Box");
-  FontHandle* mapped = MakeHandle("Box", 1.5f);
+  FontHandle* plain = MakeGappyHandle("Box");
+  FontHandle* mapped = MakeGappyHandle("Box", 1.5f);
   EXPECT_FLOAT_EQ(view_->GetFontSize(format, plain), 12.0f);
   EXPECT_FLOAT_EQ(view_->GetFontSize(format, mapped), 18.0f);
   view_->SetFontScale(20);

@@ -31,7 +31,7 @@ class KernBoxFont : public Testing::BoxFont {
   float GetKerningAdjustment(uint16_t a, uint16_t b) const override { return a == 'A' && b == 'V' ? -128.0f : 0.0f; }
 };
 
-FontHandle* MakeHandle(float ascent, float descent, float leading) {
+FontHandle* MakeKernHandle(float ascent, float descent, float leading) {
   auto* font = new KernBoxFont(ascent, descent, leading);
   auto* resource = new FontResource(font, ResourceKey());
   font->Release();
@@ -57,7 +57,7 @@ class ParagraphFormatterTest : public Testing::KitTest {
   }
   // A view 80 twips wider than `available`, text of `pixels` size over the given font metrics.
   void Make(float available, float pixels = 12, float ascent = 800, float descent = 224, float leading = 0) {
-    handle_ = MakeHandle(ascent, descent, leading);
+    handle_ = MakeKernHandle(ascent, descent, leading);
     view_ = new TextView(nullptr, nullptr, nullptr);
     TextFormat format;
     format.InitByDefaultValues();

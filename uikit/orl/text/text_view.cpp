@@ -403,8 +403,20 @@ void TextView::Format() {
   if (!NeedsFormat()) return;
   ParagraphFormatter(this).Format();
   if (modeA_ & ModeA_AutoSize) {
-    // The rectangle follows the text, its 40-twip gutters included; left and top stay.
-    if (modeA_ & ModeA_AutoSizeWidth) viewRect_.x2 = viewRect_.x1 + textWidth_ + 80;
+    // The rectangle follows the text, its 40-twip gutters included; the top stays, and the left
+    // edge, the right edge or the centre as the auto-size alignment says.
+    if (modeA_ & ModeA_AutoSizeWidth) {
+      const float width = textWidth_ + 80;
+      if (autoSizeAlign_ == AutoSizeAlign_Right) {
+        viewRect_.x1 = viewRect_.x2 - width;
+      } else if (autoSizeAlign_ == AutoSizeAlign_Center) {
+        const float centre = (viewRect_.x1 + viewRect_.x2) / 2;
+        viewRect_.x1 = centre - width / 2;
+        viewRect_.x2 = centre + width / 2;
+      } else {
+        viewRect_.x2 = viewRect_.x1 + width;
+      }
+    }
     viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
     lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
   }

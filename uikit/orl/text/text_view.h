@@ -202,6 +202,66 @@ class TextView : public RefCountBase {
   // pass and tell the listener.
   virtual void OnChanged(int kind);
 
+  // Geometry behind the script's text-field members. Every query formats first when a pass is
+  // due. Points are in the field's space, twips; boundaries come back without scrolling.
+  struct LineMetrics {
+    int32_t Width, Height, Ascent, Descent, X, Leading;
+  };
+  // An editor that is not read-only.
+  bool IsEditable() const;
+  // Formats when a pass is due; true when it did.
+  bool EnsureFormatted();
+  uint32_t GetNumLines();
+  int64_t GetLineOffset(int64_t line);
+  int64_t GetLineLength(int64_t line, bool* endsParagraph = nullptr);
+  bool GetLineMetrics(int64_t line, LineMetrics* out);
+  int64_t GetLineIndexOfChar(int64_t position);
+  int64_t GetLineIndexAtPoint(float x, float y);
+  bool GetCharBoundaries(int64_t position, Render::RectF* out);
+  int64_t GetCharIndexAtPoint(float x, float y);
+  int64_t GetFirstCharInParagraph(int64_t position);
+  int64_t GetParagraphLength(int64_t position);
+  uint32_t GetHScroll();
+  uint32_t GetMaxHScroll();
+  bool SetHScroll(uint32_t twips);
+  uint32_t GetVScroll();
+  uint32_t GetMaxVScroll();
+  bool SetVScroll(uint32_t line);
+  uint32_t GetBottomVScroll();
+  // Where an auto-sized field's rectangle stays put as its width follows the text.
+  enum AutoSizeAlign : uint8_t { AutoSizeAlign_Left = 0, AutoSizeAlign_Right = 1, AutoSizeAlign_Center = 2 };
+  void SetAutoSizeAlignment(AutoSizeAlign align) { autoSizeAlign_ = align; }
+
+  // Edits keep within the maximum length: an insert is cut to what the limit leaves, a single
+  // character is refused. The result is the characters inserted, the length of a deleted range,
+  // 1 for one deleted character, 0 when nothing changed.
+  enum EditKind : uint8_t {
+    Edit_InsertChar = 0,
+    Edit_InsertText = 1,
+    Edit_InsertStyled = 2,
+    Edit_DeleteChar = 3,
+    Edit_DeleteRange = 4,
+    Edit_ReplaceWithChar = 5,
+    Edit_ReplaceWithText = 6,
+    Edit_ReplaceWithStyled = 7,
+    // At a paragraph's start: first its bullet goes, then its indents, then the break before it.
+    Edit_Backspace = 8,
+  };
+  struct EditArgs {
+    int64_t Position = 0;
+    int64_t End = 0;  // ranges: either order
+    char16_t Char = 0;
+    const char16_t* Text = nullptr;
+    ptrdiff_t Count = -1;  // -1: up to the NUL
+    const StyledText* Styled = nullptr;
+  };
+  int64_t EditCommand(EditKind kind, const EditArgs& args);
+  // The document's length (its final terminator not counted).
+  int64_t GetTextLength() const;
+  // Through the document; the next pass may report a missing font again.
+  void SetTextFormat(const TextFormat& format, int64_t start, int64_t end);
+  void SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end);
+
   static void* AllocateOnHeap(size_t size, const void* owner);
 
  protected:
@@ -228,6 +288,7 @@ class TextView : public RefCountBase {
   uint8_t modeD_ = 0;
   uint8_t state_ = 0;
   bool fontReported_ = false;
+  uint8_t autoSizeAlign_ = AutoSizeAlign_Left;
   uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
 };
