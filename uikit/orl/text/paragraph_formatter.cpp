@@ -180,7 +180,9 @@ bool ParagraphFormatter::Format() {
         formatter.AdjustLastAdvance(int32_t(std::lround(k)));
       }
       formatter.SetExtent(float(rounded));
-      if (!lineEnd && formatter.CheckWrap()) {
+      const size_t placedOnLine = formatter.GetGlyphCount();
+      // A new line takes the character again: a tab's advance depends on the pen.
+      if (!lineEnd && (formatter.CheckWrap() || formatter.GetGlyphCount() < placedOnLine)) {
         previous = 0;
         previousKerning = false;
         continue;
