@@ -13,6 +13,7 @@
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -420,8 +421,35 @@ void TextView::Format() {
     viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
     lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
   }
+  ApplyAutoFit();
   state_ = uint8_t(state_ & ~State_FormatNeeded);
   if (listener_) listener_->OnLayoutChanged(this);
+}
+
+void TextView::ApplyAutoFit() {
+  const uint8_t mode = uint8_t((modeB_ >> 4) & 3);
+  if (mode != AutoFit_Shrink && mode != AutoFit_Fit) return;
+  const float width = viewRect_.x2 - viewRect_.x1 - 80, height = viewRect_.y2 - viewRect_.y1 - 80;
+  float factor = 1;
+  if (mode == AutoFit_Shrink) {
+    // Text that fits a dimension leaves it alone.
+    if (textWidth_ > width && textWidth_ > 0) factor = std::min(factor, width / textWidth_);
+    if (textHeight_ > height && textHeight_ > 0) factor = std::min(factor, height / textHeight_);
+  } else {
+    // Fit also grows; a dimension of almost no text sets no bound.
+    bool bounded = false;
+    factor = 1e30f;
+    if (textWidth_ >= 20) factor = std::min(factor, width / textWidth_), bounded = true;
+    if (textHeight_ >= 20) factor = std::min(factor, height / textHeight_), bounded = true;
+    if (!bounded) return;
+  }
+  if (factor == 1 || factor <= 0) return;
+  // The smallest line stays readable: 6 pixels.
+  const uint32_t least = lines_.GetMinLineHeight();
+  if (least > 0 && float(least) * factor < 120) factor = 120.0f / float(least);
+  textWidth_ *= factor;
+  textHeight_ *= factor;
+  lines_.Scale(factor);
 }
 
 void TextView::CreateLayout(TextLayout::Builder* builder) {

@@ -104,7 +104,13 @@ class TextView : public RefCountBase {
     ModeA_FilterFlag6 = 0x40,
     ModeA_FilterFlag7 = 0x80,
   };
-  enum ModeB : uint8_t { ModeB_LongForm = 0x30 };
+  // Auto-fit scales the laid-out text into the rectangle; its lines take the long form.
+  enum ModeB : uint8_t { ModeB_AutoFitShrink = 0x10, ModeB_AutoFitFit = 0x20, ModeB_LongForm = 0x30 };
+  enum AutoFit : uint8_t { AutoFit_None = 0, AutoFit_Shrink = 1, AutoFit_Fit = 2 };
+  void SetAutoFit(AutoFit mode) {
+    modeB_ = uint8_t((modeB_ & ~ModeB_LongForm) | (uint8_t(mode & 3) << 4));
+    SetFormatNeeded();
+  }
   enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
   enum State : uint8_t { State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
@@ -195,6 +201,8 @@ class TextView : public RefCountBase {
 
   // Lays the document out into the lines when a format pass is due.
   void Format();
+  // Scales the laid-out text into the text area as the auto-fit mode says.
+  void ApplyAutoFit();
   // Writes the layout records of the visible lines into the builder.
   void CreateLayout(TextLayout::Builder* builder);
 

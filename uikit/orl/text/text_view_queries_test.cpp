@@ -208,5 +208,28 @@ TEST_F(TextViewQueriesTest, AutoSizeKeepsTheEdgeItsAlignmentNames) {
   }
 }
 
+TEST_F(TextViewQueriesTest, AutoFitShrinksButKeepsLinesReadable) {
+  struct Case {
+    TextView::AutoFit mode;
+    float areaWidth;
+    float textWidth;  // after the pass
+    uint32_t lineHeight;
+  } cases[] = {
+      {TextView::AutoFit_Shrink, 1200, 1200, uint32_t(kLine * 0.5f)},  // twice too wide: halved
+      {TextView::AutoFit_Shrink, 600, 2400 * (120.0f / kLine), 120},    // a quarter would pass 120 twips
+      {TextView::AutoFit_Shrink, 3000, 2400, kLine},                    // fits: untouched
+      {TextView::AutoFit_None, 1200, 2400, kLine},
+  };
+  for (const Case& c : cases) {
+    view_->GetDocument()->SetText("aaaaaaaaaaaaaaaaaaaa");
+    Area(c.areaWidth, 2000);
+    view_->SetAutoFit(c.mode);
+    view_->EnsureFormatted();
+    EXPECT_FLOAT_EQ(view_->GetTextWidth(), c.textWidth) << c.areaWidth;
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetHeight(), c.lineHeight) << c.areaWidth;
+    EXPECT_GE(view_->GetLineBuffer().GetMinLineHeight(), c.mode == TextView::AutoFit_None ? 0u : 120u);
+  }
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl
