@@ -209,7 +209,9 @@ bool ParagraphFormatter::Format() {
       previous = code;
       previousKerning = kerning;
     }
-    y = formatter.GetNextY();
+    // The empty paragraph after a final break gets its line (the caret goes there) but no
+    // height of a read-only field's text.
+    if (!paragraph->IsEmpty() || view_->IsEditable()) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));

@@ -133,6 +133,14 @@ TEST_F(TextViewQueriesTest, MaximumScrolls) {
   EXPECT_EQ(view_->GetBottomVScroll(), 2u);
   Editable();
   EXPECT_EQ(view_->GetMaxVScroll(), 2u);
+  // The final empty line adds height only where a caret can go to it.
+  view_->SetFormatNeeded();
+  view_->EnsureFormatted();
+  EXPECT_EQ(view_->GetTextHeight(), 4.0f * kLine);
+  view_->SetEditor(nullptr);
+  view_->SetFormatNeeded();
+  view_->EnsureFormatted();
+  EXPECT_EQ(view_->GetTextHeight(), 3.0f * kLine);
 }
 
 TEST_F(TextViewQueriesTest, LinesAndCharacters) {
