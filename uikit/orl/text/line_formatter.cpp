@@ -147,8 +147,9 @@ bool LineFormatter::FinishLine() {
   LineBuffer& lines = view_->GetLineBuffer();
   const bool longForm = (view_->GetModeB() & TextView::ModeB_LongForm) ||
                         Line::NeedsLongForm(uint32_t(n), slots, lineLeading, height, lineWidth, position, textLength);
-  Line* line = lines.InsertLine(lines.GetLineCount(), uint32_t(n), slots, longForm);
+  Line* line = lines.InsertLine(insertAt_, uint32_t(n), slots, longForm);
   if (!line) return false;
+  ++insertAt_;
   line->SetParagraphId(uint32_t(paragraph_->GetId()));
   line->SetModCount(uint16_t(paragraph_->GetModCounter()));
   line->SetTextPosition(position);

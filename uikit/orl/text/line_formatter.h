@@ -76,6 +76,10 @@ class LineFormatter {
   // Where reports of missing glyphs go.
   Log* GetReporter() const { return reporter_; }
   int32_t GetWidestLine() const { return widest_; }
+  void Widen(int32_t reach) { widest_ = reach > widest_ ? reach : widest_; }
+  // Where the next finished line goes in the line buffer.
+  void SetInsertIndex(uint32_t index) { insertAt_ = index; }
+  uint32_t GetInsertIndex() const { return insertAt_; }
 
  private:
   void ResetLine();
@@ -103,6 +107,7 @@ class LineFormatter {
   int32_t leading_ = 0;
   int32_t widest_ = 0;
   uint32_t tabsBeforeLine_ = 0;
+  uint32_t insertAt_ = 0;
   uint8_t alignment_ = 0;
   bool firstLine_ = true;
 };

@@ -10,7 +10,9 @@
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Calyxa::Orl {
 
@@ -59,17 +61,45 @@ float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t
   return (std::floor(pen / interval) + 1) * interval - pen;
 }
 
+// Removes the lines of paragraphs the document no longer has; false (nothing kept) when the
+// paragraphs' ids cannot tell them apart.
+bool DropLinesOfLostParagraphs(const StyledText& document, LineBuffer* lines) {
+  std::vector<uint32_t> ids;
+  ids.reserve(document.GetParagraphCount());
+  for (size_t i = 0; i < document.GetParagraphCount(); ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
+  for (uint32_t i = 0; i < lines->GetLineCount();) {
+    uint32_t lost = 0;
+    while (i + lost < lines->GetLineCount() &&
+           !std::binary_search(ids.begin(), ids.end(), lines->GetLine(i + lost)->GetParagraphId())) {
+      ++lost;
+    }
+    if (lost > 0) {
+      lines->RemoveLines(i, lost);
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParagraphFormatter::Format() {
   LineBuffer& lines = view_->GetLineBuffer();
-  lines.RemoveLines(0, lines.GetLineCount());
+  StyledText* document = view_->GetDocument();
+  // Lines of paragraphs that did not change since the last pass are kept (moved to where their
+  // paragraph now starts) unless a setting of the view changed them all; auto-fit scales lines in
+  // place, so they never outlive its pass.
+  const bool keepLines = document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 &&
+                         DropLinesOfLostParagraphs(*document, &lines);
+  if (!keepLines) lines.RemoveLines(0, lines.GetLineCount());
   const Render::RectF& rect = view_->GetViewRect();
   lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
   // A field whose width follows its text breaks only at line ends.
   const bool widthFollows = (view_->GetModeA() & TextView::ModeA_AutoSize) && (view_->GetModeA() & TextView::ModeA_AutoSizeWidth);
   const float available = widthFollows ? 1e30f : rect.x2 - rect.x1 - 80;
-  StyledText* document = view_->GetDocument();
   view_->SetTextSize(0, 0);
   if (!document) return true;
   // The cache is keyed by format identity; a format that died may come back at the same address.
@@ -102,6 +132,33 @@ bool ParagraphFormatter::Format() {
     const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
+    const uint16_t mod = uint16_t(paragraph->GetModCounter());
+    const uint32_t id = uint32_t(paragraph->GetId());
+    uint32_t at = formatter.GetInsertIndex();
+    if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
+      if (lines.GetLine(at)->GetModCount() == mod) {
+        // Unchanged: the lines move with their paragraph's start and the running height.
+        const int64_t shift = paragraph->GetStartPosition() - lines.GetLine(at)->GetTextPosition();
+        int32_t lineY = y;
+        bool first = true;
+        for (; at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id; ++at) {
+          Line* line = lines.GetLine(at);
+          line->SetTextPosition(line->GetTextPosition() + shift);
+          line->SetY(lineY);
+          lineY += int32_t(line->GetHeight()) + line->GetLeading();
+          const bool aligned = line->GetAlignment() != Line::Align(0);
+          formatter.Widen(aligned ? int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth()
+                                  : line->GetX() + line->GetWidth());
+          first = false;
+        }
+        formatter.SetInsertIndex(at);
+        if (!paragraph->IsEmpty() || view_->IsEditable()) y = lineY;
+        continue;
+      }
+      uint32_t stale = 0;
+      while (at + stale < lines.GetLineCount() && lines.GetLine(at + stale)->GetParagraphId() == id) ++stale;
+      lines.RemoveLines(at, stale);
+    }
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
@@ -214,6 +271,9 @@ bool ParagraphFormatter::Format() {
     if (!paragraph->IsEmpty() || view_->IsEditable()) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
+  if (formatter.GetInsertIndex() < lines.GetLineCount()) {
+    lines.RemoveLines(formatter.GetInsertIndex(), lines.GetLineCount() - formatter.GetInsertIndex());
+  }
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
   const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;

@@ -38,8 +38,9 @@ class TextView::Document : public StyledText {
   }
 
  private:
+  // The paragraphs that changed say so by their modification counters.
   void Notify() {
-    if (view_) view_->SetFormatNeeded();
+    if (view_) view_->SetPartialFormatNeeded();
   }
   TextView* view_;
 };
@@ -223,7 +224,7 @@ void TextView::ClearWordWrap() {
 
 void TextView::OnChanged(int kind) {
   (void)kind;
-  SetFormatNeeded();
+  SetPartialFormatNeeded();
   if (listener_) listener_->OnTextChanged(this);
 }
 

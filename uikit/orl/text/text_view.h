@@ -112,7 +112,7 @@ class TextView : public RefCountBase {
     SetFormatNeeded();
   }
   enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
-  enum State : uint8_t { State_FormatNeeded = 0x03 };
+  enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
   enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6 };
 
@@ -165,7 +165,11 @@ class TextView : public RefCountBase {
   void SetAutoSize(bool on, bool width);
   uint8_t GetState() const { return state_; }
   bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
+  // Every line is rebuilt at the next pass.
   void SetFormatNeeded() { state_ |= State_FormatNeeded; }
+  // Only the lines of paragraphs that changed are rebuilt at the next pass.
+  void SetPartialFormatNeeded() { state_ |= State_PartialFormat; }
+  bool NeedsFullFormat() const { return (state_ & State_FullFormat) != 0; }
 
   // Drops the document, the listener and the editor; the lines go too. Nothing the second time.
   void ReleaseDocument();

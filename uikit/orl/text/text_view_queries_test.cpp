@@ -239,5 +239,51 @@ TEST_F(TextViewQueriesTest, AutoFitShrinksButKeepsLinesReadable) {
   }
 }
 
+// A pass after edits rebuilds only the changed paragraphs' lines, and gives the lines a full pass
+// gives.
+TEST_F(TextViewQueriesTest, PartialPassesMatchFullPasses) {
+  auto dump = [&]() {
+    std::string out;
+    const LineBuffer& lines = view_->GetLineBuffer();
+    for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+      const Line* l = lines.GetLine(i);
+      out += std::to_string(l->GetTextPosition()) + ' ' + std::to_string(l->GetTextLength()) + ' ' +
+             std::to_string(l->GetX()) + ' ' + std::to_string(l->GetY()) + ' ' + std::to_string(l->GetWidth()) + '\n';
+    }
+    return out + std::to_string(view_->GetTextWidth()) + ' ' + std::to_string(view_->GetTextHeight());
+  };
+  view_->GetDocument()->SetText("one two three\nfour five six seven\neight\nnine ten eleven twelve\n");
+  ParagraphFormat centred;
+  centred.SetAlignment(ParagraphFormat::Align_Center);
+  centred.SetLeftMargin(3);
+  view_->GetDocument()->SetParagraphFormat(centred, 14, 15);
+  Area(8 * 120, 5000);
+  view_->SetWordWrap(true);
+  view_->EnsureFormatted();
+  using Args = TextView::EditArgs;
+  const struct {
+    TextView::EditKind kind;
+    Args args;
+  } edits[] = {
+      {TextView::Edit_InsertText, Args{20, 20, 0, u"xx yy zz "}},  // the second paragraph grows
+      {TextView::Edit_DeleteRange, Args{0, 4}},                    // the first shrinks
+      {TextView::Edit_InsertText, Args{5, 5, 0, u"\nnew\n"}},      // paragraphs come
+      {TextView::Edit_DeleteRange, Args{2, 30}},                   // and go
+      {TextView::Edit_Backspace, Args{3}},
+  };
+  for (const auto& e : edits) {
+    const Line* last = view_->GetLineBuffer().GetLine(view_->GetLineBuffer().GetLineCount() - 1);
+    view_->EditCommand(e.kind, e.args);
+    EXPECT_FALSE(view_->NeedsFullFormat());
+    view_->EnsureFormatted();
+    // The last paragraph did not change: its line is the one kept from before.
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(view_->GetLineBuffer().GetLineCount() - 1), last) << int(e.kind);
+    const std::string partial = dump();
+    view_->SetFormatNeeded();
+    view_->EnsureFormatted();
+    EXPECT_EQ(partial, dump()) << int(e.kind);
+  }
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl
