@@ -222,6 +222,42 @@ void BM_SetPlainText(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// One character typed into the middle paragraph of a field of N paragraphs (60 characters each),
+// then the next format pass: only that paragraph is laid out again.
+void BM_TypeAndFormat(benchmark::State& state) {
+  System system;
+  const size_t paragraphs = size_t(state.range(0));
+  std::string text;
+  const std::string words = MakeText(60);
+  for (size_t i = 0; i < paragraphs; ++i) text += words + '\n';
+  Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
+  Orl::TextFormat plain;
+  plain.InitByDefaultValues();
+  plain.SetFontHandle(handle);
+  plain.SetFontSizeTwips(uint16_t(kSizeTwips));
+  auto* view = new Orl::TextView(nullptr, nullptr, nullptr);
+  view->GetDocument()->SetDefaultTextFormat(plain);
+  view->SetViewRect(Render::RectF{0, 0, kWidthTwips + 80, 2000});
+  view->SetWordWrap(true);
+  view->SetMultiline(true);
+  view->GetDocument()->SetText(text.c_str(), ptrdiff_t(text.size()));
+  view->EnsureFormatted();
+  Orl::TextView::EditArgs args;
+  args.Position = int64_t(paragraphs / 2 * 61 + 10);
+  args.End = args.Position;
+  args.Char = u'x';
+  bool insert = true;
+  for (auto _ : state) {
+    // Typing and deleting in turn keeps the document the same size.
+    view->EditCommand(insert ? Orl::TextView::Edit_InsertChar : Orl::TextView::Edit_DeleteChar, args);
+    insert = !insert;
+    view->EnsureFormatted();
+    benchmark::DoNotOptimize(view->GetLineBuffer().GetLineCount());
+  }
+  view->Release();
+  handle->Release();
+}
+
 }  // namespace
 
 BENCHMARK(BM_TextLayout)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -230,3 +266,4 @@ BENCHMARK(BM_FormatPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_UnbreakableParagraph)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetHtmlText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetPlainText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAndFormat)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

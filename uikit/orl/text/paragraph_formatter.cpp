@@ -11,6 +11,7 @@
 #include "uikit/orl/text/text_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,20 @@ namespace Calyxa::Orl {
 namespace {
 
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
+
+// The line-break test, with the common case of two ASCII characters answered from a table (no
+// ASCII character has a kinsoku rule or breaks anywhere).
+bool CanBreakBetween(char16_t previous, char16_t next) {
+  static const auto kAsciiSpace = [] {
+    std::array<bool, 128> t{};
+    for (uint32_t c = 0; c < 128; ++c) t[c] = LineBreak::IsBreakSpace(c);
+    return t;
+  }();
+  if (previous < 128 && next < 128) {
+    return previous != 0 && (kAsciiSpace[previous] || previous == '-') && !kAsciiSpace[next];
+  }
+  return LineBreak::CanBreakBetween(LineBreak::Mode_NoBreakRules, previous, next);
+}
 
 // Combining marks sit on the character before them and take no room of their own.
 bool IsNonSpacingMark(char16_t c) {
@@ -116,6 +131,7 @@ bool ParagraphFormatter::Format() {
   Font* font = nullptr;
   float twips = 240, spacing = 0;
   bool kerning = false;
+  const bool wordWrap = view_->IsWordWrap();
   FontSlot slot;
   LineFormatter::ScratchGlyph tmpl{};
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
@@ -209,7 +225,7 @@ bool ParagraphFormatter::Format() {
         }
       }
       // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
-      if (view_->IsWordWrap() && LineBreak::CanBreakBetween(LineBreak::Mode_NoBreakRules, previous, code))
+      if (wordWrap && CanBreakBetween(previous, code))
         formatter.SaveBreakPoint();
       LineFormatter::ScratchGlyph glyph = tmpl;
       const bool lineEnd = IsLineEnd(code);
