@@ -270,6 +270,20 @@ class TextView : public RefCountBase {
   int64_t EditCommand(EditKind kind, const EditArgs& args);
   // The document's length (its final terminator not counted).
   int64_t GetTextLength() const;
+  // The selection highlight: the highlighter's entry of this id spans the selection.
+  static constexpr int32_t kSelectionHighlightId = 0x7FFFFFFF;
+  void SetSelection(int64_t anchor, int64_t end, bool update = true);
+  int64_t GetSelectionAnchor() const { return selectionAnchor_; }
+  int64_t GetSelectionEnd() const { return selectionEnd_; }
+  void SetSelectionBackground(uint32_t argb);
+  void SetSelectionTextColor(uint32_t argb);
+  // The link under a point of the field: the characters of the run of its URL.
+  bool GetLinkAtPoint(float x, float y, int64_t* start, int64_t* length);
+  // Any paragraph aligned other than left.
+  bool HasAlignedParagraphs() const;
+  // What typing at the position gets: the formats of the character before it, or of the one at
+  // it when it starts a paragraph.
+  void UpdateTypingFormat(int64_t position);
   // Through the document; the next pass may report a missing font again.
   void SetTextFormat(const TextFormat& format, int64_t start, int64_t end);
   void SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end);
@@ -301,6 +315,8 @@ class TextView : public RefCountBase {
   uint8_t state_ = 0;
   bool fontReported_ = false;
   uint8_t autoSizeAlign_ = AutoSizeAlign_Left;
+  int64_t selectionAnchor_ = 0, selectionEnd_ = 0;
+  uint32_t selectionColors_[2] = {0xFF000000u, 0xFFFFFFFFu};  // background, text
   uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
 };

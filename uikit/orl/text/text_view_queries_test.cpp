@@ -1,5 +1,6 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/wstring_buffer.h"
+#include "uikit/orl/text/highlighter.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -283,6 +284,43 @@ TEST_F(TextViewQueriesTest, PartialPassesMatchFullPasses) {
     view_->EnsureFormatted();
     EXPECT_EQ(partial, dump()) << int(e.kind);
   }
+}
+
+TEST_F(TextViewQueriesTest, SelectionLinksAndTypingFormats) {
+  view_->GetDocument()->SetText("see here now\nnext");
+  Area(5000, 2000);
+  TextFormat link;
+  link.SetUrl("http://a/");
+  view_->GetDocument()->SetTextFormat(link, 4, 8);
+  TextFormat boldLink;
+  boldLink.SetBold(true);
+  view_->GetDocument()->SetTextFormat(boldLink, 6, 8);  // the same URL in a second run
+  int64_t start = -1, length = -1;
+  ASSERT_TRUE(view_->GetLinkAtPoint(40 + 4 * 120 + 10, 50, &start, &length));
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(length, 4);
+  EXPECT_FALSE(view_->GetLinkAtPoint(40 + 10, 50, &start, &length));
+
+  view_->SetSelection(7, 2);
+  const HighlightDesc* selection = view_->GetHighlighter()->Find(TextView::kSelectionHighlightId);
+  ASSERT_TRUE(selection);
+  EXPECT_EQ(selection->Start, 2u);
+  EXPECT_EQ(selection->Length, 5u);
+  view_->SetSelectionBackground(0xFF00FF00u);
+  EXPECT_EQ(view_->GetHighlighter()->Find(TextView::kSelectionHighlightId)->BackgroundColor, 0xFF00FF00u);
+
+  EXPECT_FALSE(view_->HasAlignedParagraphs());
+  ParagraphFormat right;
+  right.SetAlignment(ParagraphFormat::Align_Right);
+  view_->GetDocument()->SetParagraphFormat(right, 13, 14);
+  EXPECT_TRUE(view_->HasAlignedParagraphs());
+
+  // Typing after the link continues it; at the next paragraph's start it takes that paragraph's.
+  view_->UpdateTypingFormat(8);
+  EXPECT_TRUE(view_->GetDocument()->GetDefaultTextFormat()->IsBold());
+  view_->UpdateTypingFormat(13);
+  EXPECT_FALSE(view_->GetDocument()->GetDefaultTextFormat()->IsBold());
+  EXPECT_EQ(view_->GetDocument()->GetDefaultParagraphFormat()->GetAlignment(), ParagraphFormat::Align_Right);
 }
 
 }  // namespace
