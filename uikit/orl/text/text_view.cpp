@@ -424,6 +424,19 @@ void TextView::Format() {
   }
   ApplyAutoFit();
   state_ = uint8_t(state_ & ~State_FormatNeeded);
+  // Scrolls past the new text come back to its end.
+  const uint32_t maxV = GetMaxVScroll();
+  if (lines_.GetFirstVisibleLine() > maxV) {
+    lines_.SetFirstVisibleLine(maxV);
+    lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  }
+  const uint32_t maxH = GetMaxHScroll();
+  if (lines_.GetHScroll() > maxH) {
+    lines_.SetHScroll(maxH);
+    lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  }
+  // An editable field is never all visible: its caret may need room past the text.
+  if (IsEditable()) lines_.SetFlags(uint8_t(lines_.GetFlags() & ~LineBuffer::Flag_TextFits));
   if (listener_) listener_->OnLayoutChanged(this);
 }
 

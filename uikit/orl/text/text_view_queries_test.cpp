@@ -132,6 +132,10 @@ TEST_F(TextViewQueriesTest, MaximumScrolls) {
   EXPECT_TRUE(view_->SetVScroll(9));
   EXPECT_EQ(view_->GetVScroll(), 1u);
   EXPECT_EQ(view_->GetBottomVScroll(), 2u);
+  // Text that shrinks brings the scroll back within its end.
+  view_->GetDocument()->SetText("a");
+  EXPECT_EQ(view_->GetVScroll(), 0u);
+  view_->GetDocument()->SetText("a\nb\nc\n");
   Editable();
   EXPECT_EQ(view_->GetMaxVScroll(), 2u);
   // The final empty line adds height only where a caret can go to it.
