@@ -231,6 +231,11 @@ class TextView : public RefCountBase {
   int64_t GetLineIndexAtPoint(float x, float y);
   bool GetCharBoundaries(int64_t position, Render::RectF* out);
   int64_t GetCharIndexAtPoint(float x, float y);
+  // The caret position nearest to x (field space, scrolled) on the line: past a glyph when x
+  // lies beyond half its advance, never past a paragraph's end; -1 for no such line.
+  int64_t GetCursorPosInLine(int64_t line, float x);
+  // As above on the line at y: the first line above the text, the last below it.
+  int64_t GetCursorPosAtPoint(float x, float y);
   int64_t GetFirstCharInParagraph(int64_t position);
   int64_t GetParagraphLength(int64_t position);
   uint32_t GetHScroll();

@@ -134,6 +134,39 @@ int64_t TextView::GetCharIndexAtPoint(float x, float y) {
   return -1;
 }
 
+int64_t TextView::GetCursorPosInLine(int64_t line, float x) {
+  EnsureFormatted();
+  if (line < 0 || line >= int64_t(lines_.GetLineCount())) return -1;
+  const Line* l = lines_.GetLine(uint32_t(line));
+  const float lx = x - (viewRect_.x1 + kGutter) + float(lines_.GetHScroll());
+  float left = float(l->GetX());
+  int64_t at = l->GetTextPosition();
+  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
+    const LineGlyph& g = l->GetGlyphs()[i];
+    if (g.Flags & LineGlyph::Flag_LineEnd) break;
+    const float advance = float(g.GetAdvance());
+    if (lx <= left + advance / 2) break;
+    at += g.GetCharCount();
+    left += advance;
+  }
+  return at;
+}
+
+int64_t TextView::GetCursorPosAtPoint(float x, float y) {
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  if (n == 0) return 0;
+  const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
+  const float ly = y - (viewRect_.y1 + kGutter) + float(lines_.GetLine(first)->GetY());
+  uint32_t line = 0;
+  while (line + 1 < n) {
+    const Line* l = lines_.GetLine(line);
+    if (ly < float(l->GetY()) + float(l->GetHeight()) + float(l->GetLeading())) break;
+    ++line;
+  }
+  return GetCursorPosInLine(line, x);
+}
+
 int64_t TextView::GetFirstCharInParagraph(int64_t position) {
   if (!document_ || position < 0) return -1;
   int64_t offset = 0;

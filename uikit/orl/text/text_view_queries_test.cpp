@@ -199,6 +199,15 @@ TEST_F(TextViewQueriesTest, LinesAndCharacters) {
                 {40, 40 + 3 * kLine, -1}};
   for (const Point& p : points) EXPECT_EQ(view_->GetCharIndexAtPoint(p.x, p.y), p.index) << p.x << ", " << p.y;
   EXPECT_EQ(view_->GetLineIndexAtPoint(0, 40 + kLine + 1), 1);
+
+  // Carets: past a glyph beyond half its advance, never past the paragraph's end.
+  struct Caret {
+    float x, y;
+    int64_t position;
+  } carets[] = {{0, 0, 0},         {40 + 59, 40, 0},          {40 + 61, 40, 1},     {40 + 5000, 40, 3},
+                {40 + 5000, 40 + kLine, 5}, {40 + 5000, -500, 3}, {40 + 200, 99999, 8}, {40 + 130, 40 + kLine, 4}};
+  for (const Caret& c : carets) EXPECT_EQ(view_->GetCursorPosAtPoint(c.x, c.y), c.position) << c.x << ", " << c.y;
+  EXPECT_EQ(view_->GetCursorPosInLine(7, 0), -1);
 }
 
 TEST_F(TextViewQueriesTest, AutoSizeKeepsTheEdgeItsAlignmentNames) {
