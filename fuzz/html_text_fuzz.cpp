@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_field.h"
@@ -34,6 +35,17 @@ std::string HtmlOf(Orl::EditTextChar* def, const std::string& html) {
   std::string out = field->GetHtmlText().ToCStr();
   field->Release();
   return out;
+}
+
+std::string LinesOf(Orl::TextView* view) {
+  std::string out;
+  const Orl::LineBuffer& lines = view->GetLineBuffer();
+  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+    const Orl::Line* l = lines.GetLine(i);
+    out += std::to_string(l->GetTextPosition()) + ',' + std::to_string(l->GetTextLength()) + ',' +
+           std::to_string(l->GetX()) + ',' + std::to_string(l->GetY()) + ',' + std::to_string(l->GetWidth()) + ';';
+  }
+  return out + std::to_string(view->GetTextWidth()) + ',' + std::to_string(view->GetTextHeight());
 }
 
 void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
@@ -75,6 +87,21 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
       const int64_t at = view->GetCharIndexAtPoint(x, y);
       if (at >= length + 1) std::abort();
     }
+  }
+  // Edits from the input's last bytes; the partial pass after each must give the full pass's lines.
+  for (size_t k = 3; k + 2 < size && k < 3 + 3 * 8; k += 3) {
+    const int64_t len = view->GetTextLength();
+    Orl::TextView::EditArgs args;
+    args.Position = len > 0 ? int64_t(data[size - k] % (len + 1)) : 0;
+    args.End = len > 0 ? int64_t(data[size - k - 1] % (len + 1)) : 0;
+    args.Char = char16_t(data[size - k - 2] % 3 == 0 ? '\n' : 'a' + data[size - k - 2] % 26);
+    args.Text = u"xy z\nw";
+    view->EditCommand(Orl::TextView::EditKind(data[size - k - 2] % 9), args);
+    view->EnsureFormatted();
+    const std::string partial = LinesOf(view);
+    view->SetFormatNeeded();
+    view->EnsureFormatted();
+    if (partial != LinesOf(view)) std::abort();
   }
   view->SetVScroll(view->GetMaxVScroll());
   view->SetHScroll(view->GetMaxHScroll());
