@@ -226,6 +226,9 @@ class TextView : public RefCountBase {
   uint32_t GetNumLines();
   int64_t GetLineOffset(int64_t line);
   int64_t GetLineLength(int64_t line, bool* endsParagraph = nullptr);
+  // The line's characters inside its paragraph's text (not copied), without the final
+  // terminator; null for no such line.
+  const char16_t* GetLineText(int64_t line, int64_t* count);
   bool GetLineMetrics(int64_t line, LineMetrics* out);
   int64_t GetLineIndexOfChar(int64_t position);
   int64_t GetLineIndexAtPoint(float x, float y);

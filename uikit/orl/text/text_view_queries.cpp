@@ -56,6 +56,18 @@ int64_t TextView::GetLineLength(int64_t line, bool* endsParagraph) {
   return std::max<int64_t>(0, std::min<int64_t>(l->GetTextLength(), rest));
 }
 
+const char16_t* TextView::GetLineText(int64_t line, int64_t* count) {
+  const int64_t length = GetLineLength(line);
+  if (length < 0 || !document_) return nullptr;
+  const int64_t position = lines_.GetLine(uint32_t(line))->GetTextPosition();
+  int64_t offset = 0;
+  const int64_t found = document_->FindParagraph(position, &offset);
+  if (found < 0) return nullptr;
+  const Paragraph* paragraph = document_->GetParagraph(size_t(found));
+  *count = std::min(length, paragraph->GetLength() - offset);
+  return paragraph->GetText() + offset;
+}
+
 bool TextView::GetLineMetrics(int64_t line, LineMetrics* out) {
   EnsureFormatted();
   if (line < 0 || line >= int64_t(lines_.GetLineCount())) return false;

@@ -170,6 +170,15 @@ TEST_F(TextViewQueriesTest, LinesAndCharacters) {
     int64_t position, line;
   } chars[] = {{0, 0}, {2, 0}, {3, 1}, {5, 1}, {6, 2}, {7, 2}, {99, -1}, {-1, -1}};
   for (const Char& c : chars) EXPECT_EQ(view_->GetLineIndexOfChar(c.position), c.line) << c.position;
+  const std::u16string texts[] = {u"ab ", u"cd\n", u"ef"};
+  for (int64_t i = 0; i < 3; ++i) {
+    int64_t n = 0;
+    const char16_t* text = view_->GetLineText(i, &n);
+    ASSERT_TRUE(text) << i;
+    EXPECT_EQ(std::u16string(text, size_t(n)), texts[i]) << i;
+  }
+  int64_t none = 0;
+  EXPECT_EQ(view_->GetLineText(3, &none), nullptr);
   EXPECT_EQ(view_->GetFirstCharInParagraph(4), 0);
   EXPECT_EQ(view_->GetFirstCharInParagraph(7), 6);
   EXPECT_EQ(view_->GetParagraphLength(1), 6);
