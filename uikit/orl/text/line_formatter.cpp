@@ -101,6 +101,7 @@ bool LineFormatter::FinishLine() {
     const ScratchGlyph& g = glyphs_[i];
     if (i == 0 || g.Font != glyphs_[i - 1].Font) ++slots;
     if (i == 0 || g.Color != glyphs_[i - 1].Color) ++slots;
+    if (g.Image) ++slots;
     if (g.Ascent > ascent) ascent = g.Ascent;
     if (g.Descent > descent) descent = g.Descent;
     if (g.Leading > fontLeading) fontLeading = g.Leading;
@@ -181,7 +182,7 @@ bool LineFormatter::FinishLine() {
     LineGlyph entry = g.Entry;
     const bool font = i == 0 || g.Font != glyphs_[i - 1].Font;
     const bool color = i == 0 || g.Color != glyphs_[i - 1].Color;
-    if (font || color) entry.Flags |= LineGlyph::Flag_HasSlots;
+    if (font || color || g.Image) entry.Flags |= LineGlyph::Flag_HasSlots;
     if (font) {
       entry.Flags |= LineGlyph::Flag_FontSlot;
       *slot++ = Line::MakeFontSlot(g.Font);
@@ -189,6 +190,10 @@ bool LineFormatter::FinishLine() {
     if (color) {
       entry.Flags |= LineGlyph::Flag_ColorSlot;
       *slot++ = Line::MakeColorSlot(g.Color);
+    }
+    if (g.Image) {
+      entry.Flags |= LineGlyph::Flag_ImageSlot;
+      *slot++ = Line::MakeImageSlot(g.Image);
     }
     entries[i] = entry;
   }

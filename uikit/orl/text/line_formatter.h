@@ -17,6 +17,7 @@ class Log;
 namespace Calyxa::Orl {
 
 class FontHandle;
+class ImageDesc;
 class Paragraph;
 class TextView;
 
@@ -37,6 +38,7 @@ class LineFormatter {
     bool Whitespace;  // counts for justification
     bool Breakable;   // whitespace a line may end in: takes no width at the line's end
     bool Tab;         // used one of the paragraph's tab stops
+    ImageDesc* Image;  // an inline image (not counted: its format holds it)
   };
 
   LineFormatter(TextView* view, Log* reporter);

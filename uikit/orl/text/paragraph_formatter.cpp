@@ -3,6 +3,7 @@
 #include "uikit/kernel/line_break.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/line_formatter.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -235,6 +236,13 @@ bool ParagraphFormatter::Format() {
         // The terminator is half a blank wide, so that a caret after the text has room.
         index = font ? font->GetGlyphIndex(u' ') : -1;
         advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
+      } else if (ImageDesc* image = format && code != 0 ? format->GetImageDesc() : nullptr) {
+        // An inline image: no glyph, its width and 40 twips of room.
+        glyph.Image = image;
+        advance = std::round(image->Width) + 40;
+        const float imageAscent = -image->Matrix.M[1][3];
+        glyph.Ascent = std::max(glyph.Ascent, int32_t(std::lround(imageAscent)));
+        glyph.Descent = std::max(glyph.Descent, int32_t(std::lround(image->Height - imageAscent)));
       } else if (code == u'\t') {
         advance = TabAdvance(formatter, tabStops, tabCount, twips);
         glyph.Tab = formatter.GetTabsUsed() < tabCount;
@@ -245,10 +253,10 @@ bool ParagraphFormatter::Format() {
         if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
         if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
       }
-      if (!lineEnd) advance += spacing;
+      if (!lineEnd && !glyph.Image) advance += spacing;
       const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
       // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
-      if (previousKerning && font && previous != 0 && !lineEnd) {
+      if (previousKerning && font && previous != 0 && !lineEnd && !glyph.Image) {
         const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
         formatter.AdjustLastAdvance(int32_t(std::lround(k)));
       }
@@ -262,10 +270,12 @@ bool ParagraphFormatter::Format() {
       }
       glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
       glyph.Entry.SetAdvance(rounded);
-      const bool blank = code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code);
+      // An image stands on a blank of the text but is no blank of the line.
+      const bool blank = !glyph.Image && (code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code));
       glyph.Whitespace = blank;
       glyph.Breakable = blank && code != 0xA0;
-      if (index < 0 || font->GetGlyphBounds(uint32_t(index)).IsEmpty() || lineEnd || code == u'\t')
+      if ((index < 0 && !glyph.Image) || (index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty()) || lineEnd ||
+          code == u'\t')
         glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
       if (lineEnd) {
         glyph.Entry.Flags |= LineGlyph::Flag_LineEnd;
@@ -280,7 +290,7 @@ bool ParagraphFormatter::Format() {
         break;
       }
       previous = code;
-      previousKerning = kerning;
+      previousKerning = kerning && !glyph.Image;
     }
     // The empty paragraph after a final break gets its line (the caret goes there) but no
     // height of a read-only field's text.

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -292,6 +293,31 @@ TEST_F(ParagraphFormatterTest, BulletsHangLeftOfTheText) {
   EXPECT_EQ(lines.GetLine(0)->GetTextPosition(), 0);
   EXPECT_EQ(lines.GetLine(1)->GetX(), 700);
   EXPECT_EQ(Glyphs(1)[0].index, uint32_t('b'));
+}
+
+TEST_F(ParagraphFormatterTest, InlineImagesTakeTheirWidthAndHeight) {
+  Make(10000);
+  SetText(u"a b");
+  auto* image = new ImageDesc;
+  image->Width = 400;
+  image->Height = 600;
+  image->Matrix.M[1][3] = -500;  // 500 twips above the baseline
+  TextFormat withImage;
+  withImage.SetImageDesc(image);
+  view_->GetDocument()->SetTextFormat(withImage, 1, 2);
+  const LineBuffer& lines = Format();
+  ASSERT_EQ(lines.GetLineCount(), 1u);
+  const std::vector<Placed> line = Glyphs(0);
+  ASSERT_EQ(line.size(), 3u);
+  EXPECT_EQ(line[1].index, 0xffffu);
+  EXPECT_EQ(line[1].advance, 440);
+  EXPECT_EQ(lines.GetLine(0)->GetWidth(), 120 + 440 + 120);
+  EXPECT_EQ(lines.GetLine(0)->GetAscent(), 500u);
+  EXPECT_EQ(lines.GetLine(0)->GetHeight(), 500u + 100u);
+  GlyphIterator it(lines.GetLine(0), nullptr);
+  it.Next();
+  EXPECT_EQ(it.GetImage(), image);
+  image->Release();
 }
 
 }  // namespace
