@@ -4,6 +4,7 @@
 #include "uikit/render/context/owner_list.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/hal/queue_items.h"
@@ -141,6 +142,23 @@ TEST_F(OwnerListTest, RunsOfEqualMeshesAreOneDrawEach) {
   EXPECT_EQ(b->GetRefCount(), 1);
   a->Release();
   b->Release();
+}
+
+TEST_F(OwnerListTest, UserDataIsTheSameOnlyForOneObjectThatLetsChildrenJoin) {
+  auto* plain = new NodeInfo();
+  auto* apart = new NodeInfo();
+  apart->Flags = NodeInfo::Has_Int;
+  apart->Int = 1;
+  const auto value = [](NodeInfo* i) { return reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(i)); };
+  EXPECT_TRUE(H::SameUserData(0, 0));
+  EXPECT_TRUE(H::SameUserData(value(plain), value(plain)));
+  EXPECT_FALSE(H::SameUserData(value(plain), 0));
+  EXPECT_FALSE(H::SameUserData(value(plain), value(apart)));
+  EXPECT_FALSE(H::SameUserData(value(apart), value(apart)));
+  apart->Int = 0;
+  EXPECT_TRUE(H::SameUserData(value(apart), value(apart)));
+  plain->Release();
+  apart->Release();
 }
 
 TEST_F(OwnerListTest, PreparingAnItemWithAListMakesNoOther) {

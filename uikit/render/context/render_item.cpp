@@ -140,6 +140,12 @@ bool H::PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) con
   return ok && item->Owner;
 }
 
+bool H::SameUserData(uintptr_t a, uintptr_t b) {
+  if (a != b) return false;
+  const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
+  return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
+}
+
 void H::Emit(HAL* hal, RenderItem* item) const {
   if (!hal || !item) return;
   if (id_ == Id_MaskEnd) {

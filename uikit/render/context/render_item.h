@@ -61,6 +61,9 @@ class RenderItemHandler {
   virtual bool PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) const;
   // Queues the item's push, pop or draw in the HAL's render queue.
   virtual void Emit(HAL* hal, RenderItem* item) const;
+  // For user-data items: the same object, which (when set) does not keep the items of its
+  // node's children apart.
+  static bool SameUserData(uintptr_t a, uintptr_t b);
 
   static const RenderItemHandler& Shape;
   // Shapes that carry their separate-batch flag: never merged with the others.
