@@ -363,6 +363,12 @@ bool ZnxNativeReaderB::ReadConnections(ZnxDocument* document) {
     }
     stream->CloseField();
     if (!known) continue;
+    // The scene's root node is nobody's child: under a parent it would go with that parent when
+    // the scene is cleared, leaving the scene without its root.
+    if (const ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
+        scene && sourceObject && sourceObject == scene->GetRootNode() && destinationObject) {
+      continue;
+    }
     if (sourceProperty.IsValid()) {
       ZnxProperty target = destinationProperty.IsValid()
                                ? destinationProperty
