@@ -41,5 +41,6 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
     // the hierarchy; elsewhere it would run the same code again and double each input's cost.
     if (relaxed || read || status.GetCode() != ZnxStatus::MalformedScene) break;
   }
+  context.Finish();
   return 0;
 }
