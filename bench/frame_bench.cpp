@@ -1,8 +1,11 @@
 // The time of one frame of the viewer, drawn offscreen at 1024 x 768 on the platform's GPU
 // (Mesa's llvmpipe when headless) in the default shading mode, for a torus of 10^4 to 10^6
-// triangles. The baseline draws the same triangles with one plain program and no per-object
-// work: what a minimal viewer on the same driver cannot beat. Both read one pixel back per
-// frame, so that the GPU's work is inside the timed loop.
+// triangles: with the pixel programs specialised per draw (BM_ViewerFrame) and with the
+// general programs alone (BM_ViewerFrameGeneral), in the same run. The baseline draws the
+// viewer's own vertex and index buffers of the same torus, under the viewer's depth and cull
+// states, with one plain program and no per-object work: what a minimal viewer on the same
+// driver cannot beat. All read one pixel back per frame, so that the GPU's work is inside the
+// timed loop.
 //
 // Counters: allocs/frame counts the allocations made through the SDK's allocator (which every
 // viewer object, vertex block and SDK object uses) while frames are drawn; the steady state
@@ -15,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/gpu/gpu_device.h"
 #include "sdk/foundation/znx_alloc.h"
@@ -25,6 +27,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
+#include "viewer/mesh_drawable.h"
 #include "viewer/viewer_app.h"
 
 namespace {
@@ -88,20 +91,32 @@ ViewerApp* FrameBenchStartViewer(benchmark::State& state) {
   return app;
 }
 
-void BM_ViewerFrame(benchmark::State& state) {
+// The viewer showing the torus, after the first frames have made its display objects, buffers
+// and programs; null (the benchmark skipped) without a GPU.
+ViewerApp* FrameBenchShowTorus(benchmark::State& state, bool specialised) {
   ViewerApp* app = FrameBenchStartViewer(state);
-  if (!app) return;
+  if (!app) return nullptr;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
   renderer->GetStartupDescRef().verticalSync = false;
+  renderer->SetProgramSpecialisation(specialised);
   FrameBenchAddTorus(core.GetScene(), FrameBenchQuadsPerSide(state.range(0)));
   core.OnSceneLoaded();
   uint8_t pixel[4];
-  for (int i = 0; i < 3; ++i) {  // the display objects and their buffers come with the first frames
+  for (int i = 0; i < 3; ++i) {
     core.Update();
     core.Render();
   }
   renderer->ReadBack(pixel, 1, 1);
+  return app;
+}
+
+void FrameBenchViewerFrames(benchmark::State& state, bool specialised) {
+  ViewerApp* app = FrameBenchShowTorus(state, specialised);
+  if (!app) return;
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  uint8_t pixel[4];
   ZnxSetMallocHandler(&FrameBenchMalloc);
   ZnxSetCallocHandler(&FrameBenchCalloc);
   ZnxSetReallocHandler(&FrameBenchRealloc);
@@ -117,8 +132,12 @@ void BM_ViewerFrame(benchmark::State& state) {
   ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
   state.counters["triangles"] = double(core.GetPolygonCount());
   state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+  state.counters["programs"] = double(renderer->GetSpecialisedPrograms().GetCount());
   ViewerApp::Destroy(app);
 }
+
+void BM_ViewerFrame(benchmark::State& state) { FrameBenchViewerFrames(state, true); }
+void BM_ViewerFrameGeneral(benchmark::State& state) { FrameBenchViewerFrames(state, false); }
 
 const char* const kFrameBenchVertex = R"(#version 450 core
 layout(std140, binding = 0) uniform cbView { mat4 gViewProj; };
@@ -135,20 +154,20 @@ layout(location = 0) out vec4 outColor;
 void main() { outColor = vec4(vec3(0.4) * (0.25 + 0.75 * abs(normalize(vNormal).z)), 1.0); }
 )";
 
-// The same triangles (unindexed, position and normal) with one program and one draw.
+// The viewer's own buffers of the same torus, drawn under the viewer's target, depth and cull
+// states with one plain program and one draw call. Every timed frame sets the same state and
+// draws the same buffers, after three untimed frames (the first draws build the driver's
+// programs and touch the buffers).
 void BM_PlainFrame(benchmark::State& state) {
-  ViewerApp* app = FrameBenchStartViewer(state);
+  ViewerApp* app = FrameBenchShowTorus(state, true);
   if (!app) return;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
-  // The viewer's own camera for the same scene, so that both draw the same pixels.
-  FrameBenchAddTorus(core.GetScene(), 8);
-  core.OnSceneLoaded();
-  core.Update();
-  core.Render();
   auto* camera = dynamic_cast<CameraDisplayObject*>(FindDisplayObject(core.GetSelectedCamera()));
-  if (!camera) {
-    state.SkipWithError("no camera");
+  ZnxNode* torus = core.GetScene()->FindNodeByName("Torus");
+  auto* mesh = dynamic_cast<MeshDrawable*>(torus ? FindDisplayObject(torus->GetNodeAttribute()) : nullptr);
+  if (!camera || !mesh || !mesh->GetVertexBuffer()) {
+    state.SkipWithError("no camera or no mesh buffers");
     ViewerApp::Destroy(app);
     return;
   }
@@ -159,70 +178,50 @@ void BM_PlainFrame(benchmark::State& state) {
   }
   GpuDevice& device = renderer->GetDevice();
   GpuContext& context = device.GetContext();
-  const int32_t n = FrameBenchQuadsPerSide(state.range(0));
-  const double pi = std::acos(-1.0);
-  std::vector<float> vertices;
-  vertices.reserve(size_t(n) * n * 6 * 6);
-  auto put = [&](int32_t i, int32_t j) {
-    const double u = 2 * pi * i / n, v = 2 * pi * j / n;
-    vertices.insert(vertices.end(), {float(20 * (2 + 0.5 * std::cos(v)) * std::cos(u)), float(10 * std::sin(v)),
-                                     float(20 * (2 + 0.5 * std::cos(v)) * std::sin(u)), float(std::cos(v) * std::cos(u)),
-                                     float(std::sin(v)), float(std::cos(v) * std::sin(u))});
-  };
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = 0; j < n; ++j) {
-      put(i, j), put(i, j + 1), put(i + 1, j + 1);
-      put(i, j), put(i + 1, j + 1), put(i + 1, j);
-    }
-  }
-  GpuBuffer* buffer = nullptr;
   GpuBuffer* constants = nullptr;
   GpuProgram* vertex = nullptr;
   GpuProgram* pixel = nullptr;
-  GpuInputLayout* layout = nullptr;
-  GpuVertexAttribute attributes[2] = {{0, 3, GpuAttribType::kFloat, 0}, {1, 3, GpuAttribType::kFloat, 12}};
-  device.CreateBuffer(GpuBufferKind::kVertex, GpuUsage::kDefault, uint32_t(vertices.size() * 4), vertices.data(), &buffer);
   device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, 64, nullptr, &constants);
   device.CreateProgram(GpuStage::kVertex, &kFrameBenchVertex, 1, &vertex);
   device.CreateProgram(GpuStage::kPixel, &kFrameBenchPixel, 1, &pixel);
-  device.CreateInputLayout(attributes, 2, &layout);
   uint8_t readBack[4];
-  const uint32_t vertexCount = uint32_t(vertices.size() / 6);
-  // The vertex data is only needed by the device now: freeing it before the timed frames keeps
-  // the process's memory the same from run to run.
-  std::vector<float>().swap(vertices);
   auto frame = [&] {
     context.ClearState();
     context.ClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     context.ClearDepthStencil(true, 1.0f, false, 0);
-    context.SetViewport(GpuViewport{0, 0, 1024, 768, 0, 1});
+    renderer->BindMainTarget();
+    renderer->SetDepthState(0);
+    renderer->SetRasterizerState(0);
     void* mapped = context.Map(constants, true);
     if (mapped) std::memcpy(mapped, viewProj, sizeof viewProj);
     context.Unmap(constants);
     context.SetConstantBuffer(GpuStage::kVertex, 0, constants);
     context.SetProgram(GpuStage::kVertex, vertex);
     context.SetProgram(GpuStage::kPixel, pixel);
-    context.SetInputLayout(layout);
-    context.SetVertexBuffer(buffer, 24, 0);
+    context.SetInputLayout(mesh->GetInputLayout());
+    context.SetVertexBuffer(mesh->GetVertexBuffer(), mesh->GetStride(), 0);
     context.SetTopology(GpuTopology::kTriangleList);
-    context.Draw(vertexCount, 0);
+    if (mesh->GetIndexBuffer()) {
+      context.SetIndexBuffer(mesh->GetIndexBuffer());
+      context.DrawIndexed(mesh->GetIndexCount(), 0, 0);
+    } else {
+      context.SetIndexBuffer(nullptr);
+      context.Draw(mesh->GetVertexCount(), 0);
+    }
     device.Present(false);
     device.ReadBack(readBack, 1, 1);
   };
-  // Timed after three untimed frames, as the viewer's frame is: the first draws upload the
-  // buffer and build the driver's programs.
   for (int i = 0; i < 3; ++i) frame();
   for (auto _ : state) frame();
-  state.counters["triangles"] = double(vertexCount / 3);
-  GpuRelease(layout);
+  state.counters["triangles"] = double(core.GetPolygonCount());
   GpuRelease(pixel);
   GpuRelease(vertex);
   GpuRelease(constants);
-  GpuRelease(buffer);
   ViewerApp::Destroy(app);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ViewerFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerFrameGeneral)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 // - 10,000 stopped sprites (one-frame timelines, which leave the ordered advance list) cost
 //   within 2x of an empty movie's advance (BM_MovieAdvanceStopped against BM_MovieAdvanceEmpty).
 
+#include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_heap.h"
@@ -25,29 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-namespace {
-
-std::atomic<uint64_t> gMovieAdvanceNewCalls{0};
-
-void* MovieAdvanceCountedAlloc(size_t size) {
-  gMovieAdvanceNewCalls.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-// Kept out of line: inlined, the compiler would pair operator new with free and warn.
-[[gnu::noinline]] void MovieAdvanceRawFree(void* p) { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = MovieAdvanceCountedAlloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { MovieAdvanceRawFree(p); }
-void operator delete(void* p, size_t) noexcept { MovieAdvanceRawFree(p); }
 
 namespace {
 
@@ -114,12 +93,12 @@ void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
     // Warm-up: the lists, snapshots and capture pages reach their steady sizes.
     for (int i = 0; i < 8; ++i) frame();
     const uint64_t heapBefore = kit.counting.calls;
-    const uint64_t newBefore = gMovieAdvanceNewCalls.load();
+    const uint64_t newBefore = BenchSupport::NewCalls();
     const size_t usedBefore = movie->GetHeap()->GetUsedSpace();
     for (auto _ : state) frame();
     const double frames = double(state.iterations());
     state.counters["heap_calls"] = double(kit.counting.calls - heapBefore) / frames;
-    state.counters["new_calls"] = double(gMovieAdvanceNewCalls.load() - newBefore) / frames;
+    state.counters["new_calls"] = double(BenchSupport::NewCalls() - newBefore) / frames;
     state.counters["movie_heap_growth"] = double(int64_t(movie->GetHeap()->GetUsedSpace()) - int64_t(usedBefore));
     if (sprites > 0) {
       state.counters["per_sprite"] =

@@ -3,8 +3,11 @@
 // 1024 x 768, so that a script can time the whole process against another tool's run on the
 // same file. Skipped without the variable.
 //   BM_PeerImport      Initialize and Import through the importer, once, and the teardown.
-//   BM_PeerFirstFrame  the viewer started, the file loaded, one frame drawn and read back, once.
-//   BM_PeerFrame       the steady frame of the loaded file (Update, Render, one-pixel read-back).
+//   BM_PeerFirstFrame  the viewer started, the file loaded and framed, one frame drawn and read
+//                      back, once.
+//   BM_PeerFrame       the steady frame of the loaded file, framed as the A key frames it (the
+//                      peer frames what it opens), Update, Render, one-pixel read-back;
+//                      BM_PeerFrameGeneral the same with the general pixel programs alone.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +65,7 @@ void BM_PeerFirstFrame(benchmark::State& state) {
     if (!app) return;
     ViewerCore& core = app->GetCore();
     if (!core.LoadScene(file)) state.SkipWithError("the file was not loaded");
+    core.FrameScene();
     core.Update();
     core.Render();
     static_cast<D3D11SceneRenderer*>(core.GetRenderer())->ReadBack(pixel, 1, 1);
@@ -70,14 +74,16 @@ void BM_PeerFirstFrame(benchmark::State& state) {
   }
 }
 
-void BM_PeerFrame(benchmark::State& state) {
+void PeerSteadyFrames(benchmark::State& state, bool specialised) {
   const char* file = PeerFile(state);
   if (!file) return;
   ViewerApp* app = PeerStartViewer(state);
   if (!app) return;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  renderer->SetProgramSpecialisation(specialised);
   if (!core.LoadScene(file)) state.SkipWithError("the file was not loaded");
+  core.FrameScene();
   uint8_t pixel[4];
   for (int i = 0; i < 3; ++i) {  // the display objects and their buffers come with the first frames
     core.Update();
@@ -93,8 +99,13 @@ void BM_PeerFrame(benchmark::State& state) {
   ViewerApp::Destroy(app);
 }
 
+void BM_PeerFrame(benchmark::State& state) { PeerSteadyFrames(state, true); }
+void BM_PeerFrameGeneral(benchmark::State& state) { PeerSteadyFrames(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_PeerImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// CPU time of the whole process: the rasteriser's threads do much of a frame's work.
+BENCHMARK(BM_PeerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_PeerFrameGeneral)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);

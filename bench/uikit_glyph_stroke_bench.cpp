@@ -5,6 +5,11 @@
 // square, half width 4, for each of miter, round and bevel joins with the matching caps; no
 // edge AA fringe, which Clipper does not make.
 // The goal is 2x Clipper's time or less.
+//
+// Raster glyphs against FreeType: the 95 printable ASCII characters of DejaVu Sans at 12, 32
+// and 64 pixels, made by the glyph cache (outline walk, rasterizer, slot, texture copy) from
+// outlines decoded beforehand, the cache cleared between rounds; FreeType's FT_Load_Glyph and
+// FT_Render_Glyph (normal mode, no hinting) on the same glyphs. The goal is 2x FreeType's time.
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
@@ -12,9 +17,16 @@
 #include "uikit/render/mesh/outline_stroker.h"
 #include "uikit/render/mesh/stroke_path_collector.h"
 #include "uikit/render/mesh/tessellator.h"
+#include "uikit/render/image/test_memory_textures.h"
+#include "uikit/render/text/glyph_cache.h"
+#include "uikit/render/text/packed_path_data.h"
 
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdint>
 #include <random>
@@ -110,5 +122,126 @@ void BM_ClipperOffset(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Polylines().size()));
 }
 BENCHMARK(BM_ClipperOffset)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct OutlineWriter {
+  ShapeData* shape;
+  PathWriteState state;
+  bool open = false, first = true;
+  void Close() {
+    if (!open) return;
+    shape->WriteClosingLine(&state);
+    shape->EndPath();
+    open = false;
+  }
+};
+
+int WriteMove(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWriter*>(user);
+  w->Close();
+  w->shape->StartPath(&w->state, w->first ? 2 : 1, 1, 0, 0, float(to->x), float(-to->y));
+  w->first = false;
+  w->open = true;
+  return 0;
+}
+int WriteLineTo(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWriter*>(user);
+  w->shape->WriteLine(&w->state, int32_t(to->x) - w->state.X, int32_t(-to->y) - w->state.Y);
+  return 0;
+}
+int WriteConic(const FT_Vector* c, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWriter*>(user);
+  w->shape->WriteCurve(&w->state, int32_t(c->x) - w->state.X, int32_t(-c->y) - w->state.Y, int32_t(to->x) - w->state.X,
+                       int32_t(-to->y) - w->state.Y);
+  return 0;
+}
+int WriteCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; }
+
+void BM_GlyphCacheRaster(benchmark::State& state) {
+  Calyxa::System kit;
+  const float size = float(state.range(0));
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kDejaVu, 0, &face)) {
+    state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is needed");
+    return;
+  }
+  std::vector<ShapeData*> shapes;
+  std::vector<GlyphRequest> requests;
+  for (FT_ULong code = 0x20; code < 0x7F; ++code) {
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+    auto* shape = new ShapeData;
+    OutlineWriter w{shape, {}};
+    FT_Outline_Funcs funcs = {WriteMove, WriteLineTo, WriteConic, WriteCubic, 0, 0};
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &w);
+    w.Close();
+    shape->EndShape();
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    GlyphRequest r;
+    r.NominalSize = float(face->units_per_EM);
+    r.Shape = shape;
+    r.Bounds[1] = float(-box.yMax);
+    r.Bounds[3] = float(-box.yMin);
+    shapes.push_back(shape);
+    requests.push_back(r);
+  }
+  auto* manager = new Testing::MemoryTextureManager;
+  auto* cache = new GlyphCache(Calyxa::GlobalHeap);
+  GlyphCacheParams params;
+  params.MaxSlotHeight = 96;  // 64-pixel glyphs fit a slot
+  cache->SetParams(params);
+  QueueLockHolders holders;
+  cache->InitializeWith(manager, &holders, MeshTolerances());
+  size_t made = 0;
+  for (auto _ : state) {
+    cache->ClearCache();
+    made = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      GlyphKey key;
+      key.FontHandle = face;
+      key.GlyphIndex = uint16_t(i);
+      key.RasterHeight = uint16_t(size * 16);
+      made += cache->CreateRasterGlyph(requests[i], key) != nullptr;
+    }
+    cache->CommitTextures();
+    benchmark::DoNotOptimize(made);
+  }
+  state.counters["glyphs"] = double(made);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(requests.size()));
+  cache->Release();
+  manager->Release();
+  for (ShapeData* s : shapes) s->Release();
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_GlyphCacheRaster)->Arg(12)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_FreeTypeRender(benchmark::State& state) {
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kDejaVu, 0, &face)) {
+    state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is needed");
+    return;
+  }
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));
+  std::vector<FT_UInt> indices;
+  for (FT_ULong code = 0x20; code < 0x7F; ++code) indices.push_back(FT_Get_Char_Index(face, code));
+  size_t pixels = 0;
+  for (auto _ : state) {
+    pixels = 0;
+    for (FT_UInt index : indices) {
+      FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+      pixels += face->glyph->bitmap.rows * face->glyph->bitmap.width;
+    }
+    benchmark::DoNotOptimize(pixels);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(indices.size()));
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_FreeTypeRender)->Arg(12)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

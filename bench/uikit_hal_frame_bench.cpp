@@ -7,6 +7,7 @@
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench/bench/uikit_hal_frame_bench
 
+#include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
@@ -19,30 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
-namespace {
-
-std::atomic<uint64_t> g_news{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  ++g_news;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  ++g_news;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -171,13 +151,13 @@ void BM_HalFrame(benchmark::State& state) {
       return;
     }
     scene.Frame();
-    const uint64_t heapCalls = kit.counting.calls, news = g_news;
+    const uint64_t heapCalls = kit.counting.calls, news = BenchSupport::NewCalls();
     uint64_t frames = 0;
     for (auto _ : state) {
       scene.Frame();
       ++frames;
     }
-    state.counters["allocs/frame"] = double(kit.counting.calls - heapCalls + (g_news - news)) / double(frames ? frames : 1);
+    state.counters["allocs/frame"] = double(kit.counting.calls - heapCalls + (BenchSupport::NewCalls() - news)) / double(frames ? frames : 1);
     state.counters["draws"] = double(scene.primitives.size());
   }
 }

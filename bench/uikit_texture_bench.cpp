@@ -9,6 +9,7 @@
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench/bench/uikit_texture_bench
 
+#include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
@@ -25,35 +26,8 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-// The replaced global operators below pair malloc with free themselves; GCC, seeing the new
-// expressions inlined, takes the pairs for mismatched.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-
-std::atomic<uint64_t> g_news{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  ++g_news;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  ++g_news;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -190,14 +164,14 @@ void BM_BlurFrame(benchmark::State& state) {
       d.Finish();
     };
     frame();
-    const uint64_t heapCalls = kit.counting.calls, news = g_news;
+    const uint64_t heapCalls = kit.counting.calls, news = BenchSupport::NewCalls();
     const size_t textures = hal->GetTextureManager()->GetLiveTextureCount();
     uint64_t frames = 0;
     for (auto _ : state) {
       frame();
       ++frames;
     }
-    state.counters["allocs/frame"] = double(kit.counting.calls - heapCalls + (g_news - news)) / double(frames ? frames : 1);
+    state.counters["allocs/frame"] = double(kit.counting.calls - heapCalls + (BenchSupport::NewCalls() - news)) / double(frames ? frames : 1);
     state.counters["targets made"] = double(hal->GetTextureManager()->GetLiveTextureCount()) - double(textures);
     primitive->Release();
     set->Release();

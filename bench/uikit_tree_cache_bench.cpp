@@ -6,6 +6,7 @@
 //   containers): its time per moved shape should hardly grow with the tree;
 // - the matrix pool in a steady state of handles set and released: no new page after warm-up.
 
+#include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/system.h"
 #include "uikit/render/context/capture.h"
@@ -18,30 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
-namespace {
-std::atomic<uint64_t> g_newCalls{0};
-
-void* CountedAlloc(size_t size) {
-  g_newCalls.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-// Kept out of line: inlined, the compiler would pair operator new with free and warn.
-[[gnu::noinline]] void RawFree(void* p) { std::free(p); }
-}  // namespace
-
-// Every operator new is counted (the array forms come through these).
-void* operator new(size_t size) {
-  if (void* p = CountedAlloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { RawFree(p); }
-void operator delete(void* p, size_t) noexcept { RawFree(p); }
 
 namespace {
 
@@ -126,14 +106,14 @@ void BM_FrameWithoutChange(benchmark::State& state) {
   const uint64_t passes = scene.Passes();
   uint64_t halHeap = 0, halNew = 0, frameHeap = 0, frameNew = 0;
   for (auto _ : state) {
-    const uint64_t heap0 = kit.counting.calls, new0 = g_newCalls.load();
+    const uint64_t heap0 = kit.counting.calls, new0 = BenchSupport::NewCalls();
     scene.context->Capture();
-    const uint64_t heap1 = kit.counting.calls, new1 = g_newCalls.load();
+    const uint64_t heap1 = kit.counting.calls, new1 = BenchSupport::NewCalls();
     scene.DrawFrame();
     halHeap += kit.counting.calls - heap1;
-    halNew += g_newCalls.load() - new1;
+    halNew += BenchSupport::NewCalls() - new1;
     frameHeap += kit.counting.calls - heap0;
-    frameNew += g_newCalls.load() - new0;
+    frameNew += BenchSupport::NewCalls() - new0;
   }
   const double n = double(state.iterations());
   state.counters["passes"] = double(scene.Passes() - passes) / n;

@@ -51,6 +51,7 @@
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "fuzz/abc_method_seeds.h"
 #include "fuzz/abc_bind_seeds.h"
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
@@ -959,6 +960,10 @@ bool WriteAbcSeeds(const std::string& corpus) {
   body.method = 1000000;
   far.AddBody(body);
   ok = store("body_of_method_1e6.abc", far.Build()) && ok;
+  // The method-body target's inputs.
+  for (const auto& [seed, input] : Calyxa::Orl::AS3::Testing::AbcMethodFuzzSeeds()) {
+    ok = Store(corpus + "/abc_method_fuzz", seed, std::string(input.begin(), input.end())) && ok;
+  }
   return ok;
 }
 

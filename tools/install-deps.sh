@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache mold
+  cmake ninja-build g++ pkg-config ccache lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev zlib1g-dev
   # Zip archives that carry a scene.

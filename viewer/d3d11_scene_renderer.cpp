@@ -244,6 +244,10 @@ bool D3D11SceneRenderer::CreateSceneShaders() {
   }
   // Optional: without it, frames without shadows use pixel program 3 itself.
   if (!mUnshadowedPixelProgram) CompileSceneUnshadowedPixelProgram(&mDevice, &mUnshadowedPixelProgram);
+  // Optional too: without them every draw computes the full outputs.
+  for (int32_t i = 1; i < kSceneProgramCount; ++i) {
+    if (!mLeanVertexPrograms[i]) CompileSceneLeanVertexProgram(&mDevice, i, &mLeanVertexPrograms[i]);
+  }
   return true;
 }
 
@@ -268,11 +272,14 @@ void D3D11SceneRenderer::Shutdown() {
   GpuRelease(mCbPerUpdateView);
   GpuRelease(mHullProgram);
   GpuRelease(mDomainProgram);
+  mSpecialisedPrograms.Release();
+  mPassPixelProgram = nullptr;
   for (GpuProgram*& p : mPixelPrograms) GpuRelease(p);
   GpuRelease(mUnshadowedPixelProgram);
   for (int32_t i = 0; i < kSceneProgramCount; ++i) {
     GpuRelease(mInputLayouts[i]);
     GpuRelease(mVertexPrograms[i]);
+    GpuRelease(mLeanVertexPrograms[i]);
   }
   GpuRelease(mBlendState);
   for (GpuSampler*& s : mSamplers) GpuRelease(s);
@@ -347,6 +354,10 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
   if (pass < 0 || pass > 4 || !mDevice.IsCreated()) return;
   SetCurrentPass(pass);
   GpuContext& context = mDevice.GetContext();
+  mPassPixelProgram = nullptr;
+  // The shadow pass and the wireframe colour read nothing of the surface; a shaded pass's
+  // general program may read everything until a material chooses a specialised one.
+  mSurfaceInputsRead = false;
   if (pass <= 1) {
     context.SetProgram(GpuStage::kPixel, nullptr);
   } else if (pass <= 3) {
@@ -356,6 +367,8 @@ void D3D11SceneRenderer::SetPass(int32_t pass) {
       GpuProgram* program = mPixelPrograms[kPixelByShading[mode]];
       if (mode == 3 && mShadowEntries == 0 && mUnshadowedPixelProgram) program = mUnshadowedPixelProgram;
       context.SetProgram(GpuStage::kPixel, program);
+      mPassPixelProgram = program;
+      mSurfaceInputsRead = mode != 0;
     }
   } else {
     context.SetTopology(GpuTopology::kLineList);
@@ -403,6 +416,7 @@ void D3D11SceneRenderer::UpdateLights() {
   }
   if (filled < kMaxSceneLights) mLightConstants.gLights[filled].Type = -1;
   mShadowEntries = shadowSlot - 16;
+  mLightFeatures = PixelLightFeatures(mLightConstants, GetViewOptions().LightsEnable);
   WriteBuffer(mCbPerUpdateLights, sizeof(mLightConstants), &mLightConstants, &context);
   context.SetConstantBuffer(GpuStage::kPixel, 2, mCbPerUpdateLights);
 }
@@ -435,6 +449,31 @@ void D3D11SceneRenderer::BindDefaultMaterial() {
   material.gShadowMultiplier = 1.0f;
   WriteBuffer(mCbPerMaterial, sizeof(material), &material, &context);
   context.SetConstantBuffer(GpuStage::kPixel, 5, mCbPerMaterial);
+  BindMaterialPixelProgram(PixelMaterialFeatures(material), mDefaultMaterialChoice);
+}
+
+void D3D11SceneRenderer::BindMaterialPixelProgram(uint32_t materialFeatures, PixelProgramChoice& choice) {
+  const int32_t pass = GetCurrentPass();
+  if (!mSpecialisePrograms || !mPassPixelProgram || pass < 2 || pass > 3 || !mDevice.IsCreated()) return;
+  const uint32_t key = PixelProgramKey(GetViewOptions().ShadingMode, mShadowEntries > 0, materialFeatures | mLightFeatures);
+  if (key == 0) return;
+  if (key != choice.key || choice.generation != mSpecialisedPrograms.GetGeneration()) {
+    choice.key = key;
+    choice.generation = mSpecialisedPrograms.GetGeneration();
+    choice.program = mSpecialisedPrograms.Find(&mDevice, key);
+  }
+  // A draw whose program could not be built takes the general one, which an earlier draw of
+  // the pass may have replaced.
+  mDevice.GetContext().SetProgram(GpuStage::kPixel, choice.program ? choice.program : mPassPixelProgram);
+  mSurfaceInputsRead = !choice.program || ((key >> 3) & kPixelTextureFeatures) != 0;
+}
+
+GpuProgram* D3D11SceneRenderer::VertexProgramForDraw(GpuProgram* full, bool patches) const {
+  if (!mSpecialisePrograms || mSurfaceInputsRead || patches || !full) return full;
+  for (int32_t i = 1; i < kSceneProgramCount; ++i) {
+    if (mVertexPrograms[i] == full) return mLeanVertexPrograms[i] ? mLeanVertexPrograms[i] : full;
+  }
+  return full;
 }
 
 void D3D11SceneRenderer::Present() {

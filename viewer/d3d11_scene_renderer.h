@@ -3,6 +3,7 @@
 // fixed pipeline states, the scene programs, the constant buffers, the grid and axis buffers,
 // and the operations the frame's passes drive.
 #include "platform/gpu/gpu_device.h"
+#include "viewer/pixel_program_cache.h"
 #include "viewer/scene_constant_buffers.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/scene_shaders.h"
@@ -41,6 +42,20 @@ class D3D11SceneRenderer : public SceneRenderer {
   // the format is none of the five.
   bool SelectVertexProgram(const VertexFormat& format, GpuProgram** program, GpuInputLayout** layout) const;
 
+  // In passes 2 and 3 of a shaded frame, binds the pixel program specialised for a draw with
+  // these material features (PixelMaterialFeatures) under the frame's lights and shadows; the
+  // choice is kept in the caller's record and looked up again only when its key changes.
+  // Without a specialised program the pass's general program stays bound.
+  void BindMaterialPixelProgram(uint32_t materialFeatures, PixelProgramChoice& choice);
+  // The vertex program a mesh draw binds instead of its format's full one: the lean twin
+  // while the bound pixel program reads no texture coordinates or tangents and the draw is no
+  // patch list, else the full program itself.
+  GpuProgram* VertexProgramForDraw(GpuProgram* full, bool patches) const;
+  // Off: every draw takes its pass's general program, as for comparing the two.
+  void SetProgramSpecialisation(bool on) { mSpecialisePrograms = on; }
+  bool IsProgramSpecialisation() const { return mSpecialisePrograms; }
+  const PixelProgramCache& GetSpecialisedPrograms() const { return mSpecialisedPrograms; }
+
   GpuDevice& GetDevice() { return mDevice; }
   GpuContext* GetContext() { return mDevice.IsCreated() ? &mDevice.GetContext() : nullptr; }
   GpuProgram* GetHullProgram() const { return mHullProgram; }
@@ -68,6 +83,15 @@ class D3D11SceneRenderer : public SceneRenderer {
   GpuProgram* mUnshadowedPixelProgram = nullptr;
   // Light entries of the current frame that read a shadow map.
   int32_t mShadowEntries = 0;
+  // The light kinds of the current frame (PixelLightFeatures) and the pass's general program.
+  uint32_t mLightFeatures = 0;
+  GpuProgram* mPassPixelProgram = nullptr;
+  // Whether the bound pixel program reads texture coordinates or the tangent frame.
+  bool mSurfaceInputsRead = true;
+  GpuProgram* mLeanVertexPrograms[kSceneProgramCount] = {};
+  bool mSpecialisePrograms = true;
+  PixelProgramCache mSpecialisedPrograms;
+  PixelProgramChoice mDefaultMaterialChoice;
   GpuProgram* mHullProgram = nullptr;
   GpuProgram* mDomainProgram = nullptr;
   GpuBuffer* mCbPerUpdateView = nullptr;

@@ -443,6 +443,7 @@ MaterialDrawable::MaterialDrawable(ZnxSurfaceMaterial* material, ViewerCore* cor
     : MaterialDisplayObject(material, core) {
   D3D11SceneRenderer* renderer = dynamic_cast<D3D11SceneRenderer*>(GetRenderer());
   if (!renderer) return;
+  mRenderer = renderer;
   mContext = renderer->GetContext();
   mCbPerMaterial = renderer->GetPerMaterialBuffer();
 }
@@ -455,5 +456,6 @@ bool MaterialDrawable::Draw() {
   WriteBuffer(mCbPerMaterial, sizeof(constants), &constants, mContext);
   // GL binding points serve every stage, so the hull stage sees these constants as well.
   mContext->SetConstantBuffer(GpuStage::kPixel, 5, mCbPerMaterial);
+  mRenderer->BindMaterialPixelProgram(PixelMaterialFeatures(constants), mPixelProgram);
   return true;
 }

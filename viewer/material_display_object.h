@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "viewer/display_object.h"
+#include "viewer/pixel_program_cache.h"
 #include "viewer/scene_constant_buffers.h"
 
+class D3D11SceneRenderer;
 class GpuBuffer;
 class GpuContext;
 class TextureDisplayObject;
@@ -65,8 +67,10 @@ class MaterialDrawable : public MaterialDisplayObject {
   bool Draw() override;
 
  private:
+  D3D11SceneRenderer* mRenderer = nullptr;
   GpuContext* mContext = nullptr;
   GpuBuffer* mCbPerMaterial = nullptr;
+  PixelProgramChoice mPixelProgram;
 };
 
 // The first texture among the property's sources, or null.

@@ -6,6 +6,7 @@
 
 #include "viewer/mesh_display_object.h"
 
+class D3D11SceneRenderer;
 class GpuBuffer;
 class GpuContext;
 class GpuInputLayout;
@@ -23,8 +24,14 @@ class MeshDrawable : public MeshDisplayObject {
   uint32_t GetAdjacencyIndexCount() const { return mAdjacencyIndexCount; }
   uint32_t GetStride() const { return mStride; }
   bool HasVertexProgram() const { return mVertexProgram != nullptr; }
+  // The uploaded buffers and their layout, for drawing the same data another way (the frame
+  // benchmark's baseline).
+  GpuBuffer* GetVertexBuffer() const { return mVertexBuffer; }
+  GpuBuffer* GetIndexBuffer() const { return mIndexBuffer; }
+  GpuInputLayout* GetInputLayout() const { return mInputLayout; }
 
  private:
+  D3D11SceneRenderer* mRenderer = nullptr;
   GpuContext* mContext = nullptr;
   GpuBuffer* mCbPerMesh = nullptr;
   GpuProgram* mVertexProgram = nullptr;

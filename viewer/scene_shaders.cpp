@@ -1,5 +1,6 @@
 #include "viewer/scene_shaders.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gpu/gpu_device.h"
@@ -43,6 +44,18 @@ bool CompileSceneVertexProgram(GpuDevice* device, int32_t index, GpuProgram** ou
                             index == 0 ? kShader_line_vert : kShader_mesh_vert, out);
 }
 
+bool CompileSceneLeanVertexProgram(GpuDevice* device, int32_t index, GpuProgram** out) {
+  static const char* const kDefines[kSceneProgramCount] = {
+      "",
+      "#define SCENE_SKINNED 0\n#define SCENE_TANGENTS 0\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 1\n#define SCENE_TANGENTS 0\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 0\n#define SCENE_TANGENTS 1\n#define SCENE_LEAN_OUTPUTS 1\n",
+      "#define SCENE_SKINNED 1\n#define SCENE_TANGENTS 1\n#define SCENE_LEAN_OUTPUTS 1\n",
+  };
+  if (index < 1 || index >= kSceneProgramCount) return false;
+  return SceneShaderCompile(device, GpuStage::kVertex, kDefines[index], kShader_mesh_vert, out);
+}
+
 bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out) {
   switch (index) {
     case 0: return SceneShaderCompile(device, GpuStage::kPixel, "", kShader_line_frag, out);
@@ -59,6 +72,15 @@ bool CompileScenePixelProgram(GpuDevice* device, int32_t index, GpuProgram** out
 bool CompileSceneUnshadowedPixelProgram(GpuDevice* device, GpuProgram** out) {
   return SceneShaderCompile(device, GpuStage::kPixel, "#define SCENE_SHADING_MODE 3\n#define SCENE_SHADOWS 0\n",
                             kShader_mesh_frag, out);
+}
+
+bool CompileSceneSpecialisedPixelProgram(GpuDevice* device, int32_t mode, bool shadows, uint32_t features,
+                                         GpuProgram** out) {
+  if (mode < 1 || mode > 3) return false;
+  char defines[128];
+  std::snprintf(defines, sizeof defines, "#define SCENE_SHADING_MODE %d\n#define SCENE_SHADOWS %d\n#define SCENE_FEATURES %u\n",
+                static_cast<int>(mode), shadows ? 1 : 0, static_cast<unsigned>(features));
+  return SceneShaderCompile(device, GpuStage::kPixel, defines, kShader_mesh_frag, out);
 }
 
 bool CompileSceneHullProgram(GpuDevice* device, GpuProgram** out) {

@@ -1,4 +1,10 @@
 // Meshes; SCENE_SKINNED adds bone indices and weights, SCENE_TANGENTS tangents and binormals.
+// SCENE_LEAN_OUTPUTS leaves out the tangent frame and texture coordinates, for draws whose
+// pixel program reads neither (and no tessellation): the vertex pass of a software rasteriser
+// then computes and stores less per vertex.
+#ifndef SCENE_LEAN_OUTPUTS
+#define SCENE_LEAN_OUTPUTS 0
+#endif
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord0;
@@ -16,11 +22,13 @@ layout(location = 8) in vec4 inBlendWeights;
 out gl_PerVertex { vec4 gl_Position; };
 layout(location = 0) out vec4 vWorldPosition;  // w: the clipping value
 layout(location = 1) out vec3 vNormal;
+#if !SCENE_LEAN_OUTPUTS
 layout(location = 2) out vec3 vTangent;
 layout(location = 3) out vec3 vBinormal;
 layout(location = 4) out vec2 vTexCoord0;
 layout(location = 5) out vec2 vTexCoord1;
 layout(location = 6) out vec2 vTexCoord2;
+#endif
 
 void main() {
   vec4 position = vec4(inPosition, 1.0);
@@ -62,11 +70,13 @@ void main() {
   vec4 world = position * gWorldMatrix;
   mat3 rotation = mat3(gWorldMatrix);
   vNormal = normalize(normal * rotation);
+#if !SCENE_LEAN_OUTPUTS
   vTangent = tangent * rotation;
   vBinormal = binormal * rotation;
   vTexCoord0 = inTexCoord0;
   vTexCoord1 = inTexCoord1;
   vTexCoord2 = inTexCoord2;
+#endif
   vec4 clip = world * gViewProjMatrix;
   // Clipping value: how far outside the view the vertex lies, for the hull program's culling.
   float clipped = max(abs(clip.x) - clip.w, abs(clip.y) - clip.w);

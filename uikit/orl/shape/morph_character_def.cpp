@@ -4,43 +4,14 @@
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
+#include "uikit/orl/shape/shape_style_reader.h"
 #include "uikit/render/image/gradient_data.h"
-
-#include <cmath>
 
 namespace Calyxa::Orl {
 
 namespace {
 
 constexpr uint32_t kMorphTag2 = 84;
-
-void MorphInvert(const Render::Matrix2x4& m, Render::Matrix2x4* out) {
-  const double a = m.M[0][0], b = m.M[0][1], c = m.M[1][0], d = m.M[1][1];
-  const double tx = m.M[0][3], ty = m.M[1][3];
-  const double det = a * d - b * c;
-  out->SetIdentity();
-  if (det == 0 || !std::isfinite(det)) {
-    out->M[0][3] = float(-tx);
-    out->M[1][3] = float(-ty);
-    return;
-  }
-  const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-  out->M[0][0] = float(ia), out->M[0][1] = float(ib), out->M[1][0] = float(ic), out->M[1][1] = float(id);
-  out->M[0][3] = float(-(ia * tx + ib * ty));
-  out->M[1][3] = float(-(ic * tx + id * ty));
-}
-
-// The gradient fill matrix: the gradient square (-16384..16384) to 0..1 after the inverse of m.
-void MorphGradientMatrix(const Render::Matrix2x4& m, uint32_t type, Render::Matrix2x4* out) {
-  Render::Matrix2x4 unit;
-  unit.SetIdentity();
-  unit.M[0][0] = unit.M[1][1] = 1.0f / 32768.0f;
-  unit.M[0][3] = 0.5f;
-  unit.M[1][3] = type == 0x10 ? 0.0f : 0.5f;
-  Render::Matrix2x4 inverse;
-  MorphInvert(m, &inverse);
-  out->SetToProduct(inverse, unit);
-}
 
 uint32_t MorphBytesLeft(MovieLoadTask* task) { return task->GetBytesLeftInTag(); }
 
@@ -73,8 +44,8 @@ void MorphReadFill(MovieLoadTask* task, uint32_t tagType, FillStyle* start, Fill
     auto* gs = new (heap) Render::GradientData(kind, count, linear);
     auto* ge = new (heap) Render::GradientData(kind, count, linear);
     if (fs && fe && gs && ge) {
-      MorphGradientMatrix(ms, type, &fs->FillMatrix);
-      MorphGradientMatrix(me, type, &fe->FillMatrix);
+      fs->FillMatrix = GradientFillMatrix(ms, type);
+      fe->FillMatrix = GradientFillMatrix(me, type);
       Render::GradientRecord* rs = gs->GetRecords();
       Render::GradientRecord* re = ge->GetRecords();
       for (uint16_t i = 0; rs && re && i < count && !in.HasReadPastEnd(); ++i) {
@@ -118,8 +89,8 @@ void MorphReadFill(MovieLoadTask* task, uint32_t tagType, FillStyle* start, Fill
                                         Render::PaintFill::Mode_Smooth | Render::PaintFill::Mode_Clamp, 0,
                                         Render::PaintFill::Mode_Clamp};
       const uint8_t mode = type >= 0x40 && type <= 0x43 ? kModes[type - 0x40] : 0;
-      MorphInvert(ms, &fs->FillMatrix);
-      MorphInvert(me, &fe->FillMatrix);
+      InvertFillMatrix(ms, &fs->FillMatrix);
+      InvertFillMatrix(me, &fe->FillMatrix);
       fs->FillMode = fe->FillMode = mode;
       if (handle.IsIndex()) {
         start->Color = end->Color = kMissingImageColor;

@@ -12,12 +12,7 @@
 
 namespace Calyxa::Orl {
 
-namespace {
-
-constexpr uint32_t kNoBitmapId = 0xFFFF;
-
-// The inverse of an affine matrix; a singular one gives the identity with negated translation.
-void ShapeInvertMatrix(const Render::Matrix2x4& m, Render::Matrix2x4* out) {
+void InvertFillMatrix(const Render::Matrix2x4& m, Render::Matrix2x4* out) {
   const double a = m.M[0][0], b = m.M[0][1], c = m.M[1][0], d = m.M[1][1];
   const double tx = m.M[0][3], ty = m.M[1][3];
   const double det = a * d - b * c;
@@ -36,6 +31,25 @@ void ShapeInvertMatrix(const Render::Matrix2x4& m, Render::Matrix2x4* out) {
   out->M[1][3] = float(-(ic * tx + id * ty));
 }
 
+Render::Matrix2x4 GradientFillMatrix(const Render::Matrix2x4& m, uint32_t type) {
+  // The gradient square (-16384 to 16384 in gradient space) maps to 0..1.
+  Render::Matrix2x4 unit;
+  unit.SetIdentity();
+  unit.M[0][0] = unit.M[1][1] = 1.0f / 32768.0f;
+  unit.M[0][3] = 0.5f;
+  unit.M[1][3] = type == 0x10 ? 0.0f : 0.5f;
+  Render::Matrix2x4 inverse;
+  InvertFillMatrix(m, &inverse);
+  Render::Matrix2x4 out;
+  out.SetToProduct(inverse, unit);
+  return out;
+}
+
+namespace {
+
+constexpr uint32_t kNoBitmapId = 0xFFFF;
+
+
 // Bytes the stream has left before the end of its tag or of its data.
 uint32_t ShapeStreamBytesLeft(Stream& stream) {
   const int32_t end = stream.GetTagDepth() > 0 ? stream.GetTagEndPosition() : stream.GetDataLimit();
@@ -53,15 +67,7 @@ void ShapeReadGradient(MovieLoadTask* task, uint32_t tagType, uint32_t type, Ren
   Stream& stream = task->GetStream();
   Render::Matrix2x4 matrix;
   stream.ReadMatrix(&matrix);
-  // The gradient square (-16384 to 16384 in gradient space) maps to 0..1.
-  Render::Matrix2x4 unit;
-  unit.SetIdentity();
-  unit.M[0][0] = unit.M[1][1] = 1.0f / 32768.0f;
-  unit.M[0][3] = 0.5f;
-  unit.M[1][3] = type == 0x10 ? 0.0f : 0.5f;
-  Render::Matrix2x4 inverse;
-  ShapeInvertMatrix(matrix, &inverse);
-  fill->FillMatrix.SetToProduct(inverse, unit);
+  fill->FillMatrix = GradientFillMatrix(matrix, type);
   const uint8_t head = stream.ReadU8();
   const uint8_t kind = type == 0x12 ? Render::GradientData::Kind_Radial
                        : type == 0x13 ? Render::GradientData::Kind_Focal
@@ -84,7 +90,7 @@ void ShapeReadBitmap(MovieLoadTask* task, uint32_t type, FillStyle* style, Rende
   const uint32_t id = stream.ReadU16();
   Render::Matrix2x4 matrix;
   stream.ReadMatrix(&matrix);
-  ShapeInvertMatrix(matrix, &fill->FillMatrix);
+  InvertFillMatrix(matrix, &fill->FillMatrix);
   static const uint8_t kModes[4] = {Render::PaintFill::Mode_Smooth,
                                     Render::PaintFill::Mode_Smooth | Render::PaintFill::Mode_Clamp, 0,
                                     Render::PaintFill::Mode_Clamp};

@@ -4,6 +4,7 @@
 // the records are validated.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/shape/shape_styles.h"
 
 #include <cstdint>
@@ -21,6 +22,13 @@ struct ShapeStyleTables {
 
 // Each appends the array's styles to the tables; `afterCount` receives the stream position after
 // the count bytes. A count is never taken beyond what the data left could hold.
+// The inverse of a fill's affine matrix in double precision (gradient matrices scale by as little
+// as 1/32768); a singular one gives the identity with negated translation.
+void InvertFillMatrix(const Render::Matrix2x4& m, Render::Matrix2x4* out);
+// The fill matrix of a gradient placed by m: the gradient square (-16384..16384) to 0..1; type
+// 0x10 (linear) keeps v at 0.
+Render::Matrix2x4 GradientFillMatrix(const Render::Matrix2x4& m, uint32_t type);
+
 void ReadFillStyles(MovieLoadTask* task, uint32_t tagType, ShapeStyleTables* tables, int32_t* afterCount);
 void ReadStrokeStyles(MovieLoadTask* task, uint32_t tagType, ShapeStyleTables* tables, int32_t* afterCount);
 

@@ -235,6 +235,8 @@ bool HAL::ShutdownHAL() {
   for (const VertexFormat*& f : quad5_) f = nullptr;
   for (const VertexFormat*& f : quad2_) f = nullptr;
   ReleaseStates();
+  if (filterRamp_) filterRamp_->Release();
+  filterRamp_ = nullptr;
   if (sync_) {
     sync_->SetContext(nullptr);
     sync_->SetDevice(nullptr);
@@ -397,7 +399,7 @@ bool HAL::checkDepthStencilBufferCaps() {
   return entry->Caps[1] || entry->Caps[3];
 }
 
-bool HAL::AttachTargetViews(RenderTarget* target, bool needsStencil) {
+bool HAL::AttachTargetViews(RenderTarget* target, bool needsStencil, bool reusableStencil) {
   auto* texture = static_cast<Texture*>(target->GetTexture());
   GpuRenderTarget* color = texture ? texture->GetPlaneTarget(0) : nullptr;
   if (!color || !device_) return false;
@@ -418,7 +420,8 @@ bool HAL::AttachTargetViews(RenderTarget* target, bool needsStencil) {
   }
   RenderBufferManager* pool = GetRenderBufferManager();
   if (!needsStencil || views->DepthStencil || !pool) return true;
-  DepthStencilEntry* entry = pool->CreateDepthStencilBuffer({uint32_t(target->GetBufferWidth()), uint32_t(target->GetBufferHeight())}, true);
+  DepthStencilEntry* entry =
+      pool->CreateDepthStencilBuffer({uint32_t(target->GetBufferWidth()), uint32_t(target->GetBufferHeight())}, reusableStencil);
   auto* surface = entry ? static_cast<DepthStencilSurface*>(entry->GetSurface()) : nullptr;
   GpuRenderTarget* both = nullptr;
   if (!surface || !device_->CreateRenderTarget(color->GetColor(), surface->GetTexture(), &both)) {
@@ -437,8 +440,10 @@ bool HAL::AttachTargetViews(RenderTarget* target, bool needsStencil) {
 RenderTarget* HAL::CreateRenderTarget(Render::Texture* texture, bool needsStencil) {
   RenderBufferManager* pool = GetRenderBufferManager();
   if (!texture || !pool) return nullptr;
-  RenderTarget* target = pool->CreateRenderTarget({texture->GetWidth(), texture->GetHeight()}, 2, texture->GetImageFormat(), texture);
-  if (target && !AttachTargetViews(target, needsStencil)) {
+  RenderTarget* target =
+      pool->CreateRenderTarget({texture->GetWidth(), texture->GetHeight()}, kTextureTargetType, texture->GetImageFormat(), texture);
+  // Only a texture made for drawing into has the views; its depth-stencil buffer is its own.
+  if (target && !AttachTargetViews(target, needsStencil, false)) {
     target->Release();
     target = nullptr;
   }
@@ -449,10 +454,33 @@ RenderTarget* HAL::CreateTempRenderTarget(int32_t width, int32_t height, bool ne
   RenderBufferManager* pool = GetRenderBufferManager();
   if (!pool || width <= 0 || height <= 0) return nullptr;
   RenderTarget* target = pool->CreateTempRenderTarget({uint32_t(width), uint32_t(height)});
-  if (target && !AttachTargetViews(target, needsStencil)) {
+  if (target && !AttachTargetViews(target, needsStencil, true)) {
     target->Release();
     target = nullptr;
   }
+  return target;
+}
+
+RenderTarget* HAL::CreateRenderTarget(GpuRenderTarget* view) {
+  RenderBufferManager* pool = GetRenderBufferManager();
+  if (!view || !pool || view->GetWidth() <= 0 || view->GetHeight() <= 0) return nullptr;
+  RenderTarget* target =
+      pool->CreateRenderTarget({uint32_t(view->GetWidth()), uint32_t(view->GetHeight())}, kViewTargetType, Format_R8G8B8A8, nullptr);
+  if (!target) return nullptr;
+  auto* views = new (GetHeap()) RenderTargetViews;
+  if (!views) {
+    target->Release();
+    return nullptr;
+  }
+  views->Target = view;
+  view->AddRef();
+  // The host's depth-stencil attachment, when it has one, decides which masks work.
+  if (GpuTexture* depth = view->GetDepth()) {
+    const GpuFormat format = depth->GetFormat();
+    views->DepthBits = format == GpuFormat::kDepth32F ? 32 : 24;
+    views->StencilBits = format == GpuFormat::kDepth32F ? 0 : 8;
+  }
+  target->BackEndData = views;
   return target;
 }
 

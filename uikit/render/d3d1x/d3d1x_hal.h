@@ -12,11 +12,11 @@
 
 #include "uikit/render/d3d1x/d3d1x_mesh_cache.h"
 #include "uikit/render/d3d1x/d3d1x_render_sync.h"
-#include "uikit/render/d3d1x/render_buffer_manager.h"
 #include "uikit/render/d3d1x/shader_interface.h"
 #include "uikit/render/d3d1x/shader_manager.h"
 #include "platform/gpu/gpu_resources.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/mesh/mesh.h"
 
 #include <cstdint>
@@ -26,6 +26,7 @@ class GpuDevice;
 
 namespace Calyxa::Render {
 class Filter;
+class GradientImage;
 }
 
 namespace Calyxa::Render::D3D1x {
@@ -59,6 +60,9 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   static constexpr uint32_t kConstantBuffers = 8;
   static constexpr uint32_t kConstantBufferBytes = 16576;
   static constexpr uint32_t kNoWriteBlend = 40;
+  // Pool types of targets over a host framebuffer and over a texture.
+  static constexpr uint32_t kViewTargetType = 2;
+  static constexpr uint32_t kTextureTargetType = 4;
 
   explicit HAL(ThreadCommandQueue* queue = nullptr);
   ~HAL() override;
@@ -75,8 +79,12 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   RenderTarget* CreateRenderTarget(Texture* texture, bool needsStencil) override;
   RenderTarget* CreateTempRenderTarget(int32_t width, int32_t height, bool needsStencil) override;
-  // Gives the target its views over its texture and, when asked, a pooled depth-stencil buffer.
-  bool AttachTargetViews(RenderTarget* target, bool needsStencil);
+  // A target over a GPU framebuffer the host made (its colour and, when attached, its
+  // depth-stencil texture); none without a size.
+  RenderTarget* CreateRenderTarget(GpuRenderTarget* view);
+  // Gives the target its views over its texture and, when asked, a depth-stencil buffer: a
+  // reusable (pooled) one, or one of its own.
+  bool AttachTargetViews(RenderTarget* target, bool needsStencil, bool reusableStencil);
   void giveRenderTargetFence(RenderTarget* target) override;
   Render::TextureManager* GetTextureManager() const override { return textures_; }
   Render::MeshCache* GetMeshCache() const override { return const_cast<MeshCache*>(&meshCache_); }
@@ -93,6 +101,7 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   void ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) override;
   void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) override;
   void drawScreenQuad();
+  void drawProfileQuad(Primitive* primitive) override;
   void setBatchUnitSquareVertexStream();
   // The first index of the item's indices.
   uint32_t setVertexArray(PrimitiveBatch* batch, Render::MeshCacheItem* item);
@@ -131,11 +140,16 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
 
   // Drawable-image operations: one quad over the current target from the textures, the matrix
   // flipped vertically (flag 0x2) or moved by a pixel (flag 0x1) first.
-  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform);
-  // Rows of `colors` (red, green, blue, alpha; 256 each) replace the identity ramp of every
-  // channel whose bit is set in `channelMask`.
+  void DrawableCxform(Render::Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform) override;
+  void DrawableCompare(Render::Texture* const* textures, const Matrix2x4* textureMatrices) override;
+  void DrawableMerge(Render::Texture* const* textures, const Matrix2x4* textureMatrices, const float* values) override;
+  void DrawableCopyPixels(Render::Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, const Matrix2x4& matrix,
+                          uint32_t flags, bool mergeAlpha, bool destinationAlpha) override;
+  // The kind of a copy: 0x20 without merging alpha, 0x40 merged over a destination with alpha,
+  // 0x80 with an alpha image.
+  static uint32_t CopyPixelsKind(bool alphaImage, bool mergeAlpha, bool destinationAlpha);
   void DrawablePaletteMap(Render::Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
-                          uint32_t channelMask, const uint32_t* colors);
+                          uint32_t channelMask, const uint32_t* colors) override;
   // The palette texture of DrawablePaletteMap (256 x 4, a colour 0xAARRGGBB per entry); none on
   // failure.
   Render::Texture* CreatePaletteTexture(uint32_t channelMask, const uint32_t* colors);
@@ -149,7 +163,9 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   // The blend and depth-stencil descriptions of the state tables.
   static GpuBlendDesc BlendDesc(uint32_t index);
   static GpuDepthStencilDesc DepthStencilDesc(uint32_t mode);
-  static bool DepthStencilWritesColor(uint32_t mode) { return mode < 8 && mode != 2 && mode != 3 && mode != 4; }
+  // Mask modes write no colour: the stencil ones (2-4) and the depth mask's (6), whose shapes
+  // and area resets would otherwise show in the picture.
+  static bool DepthStencilWritesColor(uint32_t mode) { return mode < 8 && (mode < 2 || mode == 5 || mode == 7); }
 
   GpuDevice* GetDevice() const { return device_; }
   GpuContext* GetContext() const { return context_; }
@@ -199,6 +215,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   GpuViewport lastViewport_;
   uint32_t skippedDraws_ = 0;
   bool alphaSwitch_ = false;
+  // The ramp image of the last gradient filter pass (counted).
+  GradientImage* filterRamp_ = nullptr;
 };
 
 }  // namespace Calyxa::Render::D3D1x

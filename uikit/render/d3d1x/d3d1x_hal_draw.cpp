@@ -241,6 +241,16 @@ void HAL::drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) {
   }
   interface_.BeginUniforms();
   setBatchUnitSquareVertexStream();
+  // Depth masks (mode 6) compare equal depths and every drawn fragment lies at depth 0. With
+  // reference 0 the rectangles reset a mask's areas (as the stencil's REPLACE 0 does) to the
+  // far depth, so that only the mask shapes drawn afterwards pass, not their whole bounding
+  // rectangles; another reference marks them, as a stencil reference does.
+  const bool depthReset = dsMode_ == 6 && dsRef_ == 0;
+  if (depthReset) {
+    GpuViewport far = lastViewport_;
+    far.minDepth = far.maxDepth = 1.0f;
+    context_->SetViewport(far);
+  }
   ProfileModifier* modifier = GetProfileModifier();
   const uint32_t color = modifier ? modifier->RemapColor(kMaskColor) : kMaskColor;
   for (unsigned start = 0; start < count; start += ShaderTable::kBatchSlots) {
@@ -253,6 +263,7 @@ void HAL::drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) {
     drawPrimitive(6 * n, n);
     if (start + n < count) interface_.BeginUniforms();
   }
+  if (depthReset) context_->SetViewport(lastViewport_);
   if (sync_) sync_->FlushPendingFence(1);
   GetEvents()->End(8);
 }
@@ -261,6 +272,23 @@ void HAL::drawScreenQuad() {
   setBatchUnitSquareVertexStream();
   drawPrimitive(6, 1);
   if (sync_) sync_->FlushPendingFence(1);
+}
+
+void HAL::drawProfileQuad(Primitive* primitive) {
+  if (!context_ || !primitive || primitive->GetEntryCount() == 0 || !GetMatrixState() ||
+      !interface_.SetStaticShader(kScreenQuadKind, quad2_[1])) {
+    CountSkip();
+    return;
+  }
+  ProfileModifier* modifier = GetProfileModifier();
+  const uint32_t color = modifier ? modifier->RemapColor(0xFFFFFFFF) : 0xFFFFFFFF;
+  interface_.BeginUniforms();
+  Matrix2x4 mvp;
+  mvp.SetToProduct(primitive->GetEntry(0).Matrix.GetMatrix2D(), GetMatrixState()->Combined2D);
+  interface_.SetUniform(Uniform_mvp, &mvp.M[0][0], 8, 0, 0);
+  SetColorUniform(Uniform_cxmul, color, 0);
+  interface_.Finish();
+  drawScreenQuad();
 }
 
 void HAL::setTextureInfoUniform(uint32_t which, uint32_t count, const float* values) {

@@ -96,8 +96,7 @@ void HAL::drawBlendModeLayer(BlendPrimitive* primitive, Render::Texture* layer, 
     case 5: kind = 0x580000; break;
     case 6: kind = 0x580010; break;
     case 7: kind = 0x580002; break;
-    // The table has no kind of its own for overlay: it has the one combination nothing else uses.
-    case 13: kind = 0x580003; break;
+    case 13: kind = 0x580008; break;
     case 14: kind = 0x580004; break;
     default: break;
   }
@@ -284,12 +283,12 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
   RenderTarget* source = targets[0];
   RenderTarget* base = targets[2];
   Render::Texture* sourceTexture = source ? source->GetTexture() : nullptr;
-  if (!sourceTexture || !interface_.SetStaticShader(kinds[pass], format)) {
+  const uint32_t program = FilterProgramKind(kinds[pass]);
+  if (!sourceTexture || !interface_.SetStaticShader(program, format)) {
     CountSkip();
     return;
   }
   const Matrix2x4 scale = GetFilterScale();
-  GradientImage* gradientImage = nullptr;
   interface_.BeginUniforms();
   interface_.SetUniform(Uniform_mvp, &matrix.M[0][0], 8, 0, 0);
   interface_.SetTexture(Uniform_tex, sourceTexture, kSamplerClampLinear, 0);
@@ -304,7 +303,7 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
     ComputeBlurSize(filter, kinds[pass], pass, fsize, scale, texscale, passCount);
     interface_.SetUniform(Uniform_fsize, fsize, 4, 0, 0);
     interface_.SetUniform(Uniform_texscale, texscale, 4, 0, 0);
-    if (kinds[pass] >= 0x280000 && kinds[pass] <= 0x2D3001) {
+    if (program >= 0x280000 && program <= 0x2D3000) {
       const float offset[4] = {filter.OffsetX * -0.05f * scale.M[0][0], filter.OffsetY * -0.05f * scale.M[1][1], 0, 0};
       interface_.SetUniform(Uniform_offset, offset, 4, 0, 0);
       if (Render::Texture* baseTexture = base ? base->GetTexture() : nullptr) {
@@ -319,11 +318,16 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
         ColorFloats(filter.Color2, color);
         interface_.SetUniform(Uniform_scolor2, color, 4, 0, 0);
       }
-      // The gradient kinds colour their effect from the gradient's ramp. Its image lives for
-      // this pass; its texture goes once the GPU has drawn with it.
+      // The gradient kinds colour their effect from the gradient's ramp. The ramp's image is
+      // kept for the next pass of the same gradient (a filter redrawn every frame makes it
+      // once); a replaced one's texture goes once the GPU has drawn with it.
       if ((filter.Type == Filter::Type_GradientGlow || filter.Type == Filter::Type_GradientBevel) && filter.GetGradient()) {
-        gradientImage = new GradientImage(nullptr, filter.GetGradient(), 0);
-        if (Render::Texture* ramp = gradientImage ? gradientImage->GetTexture(GetTextureManager()) : nullptr) {
+        if (filterRamp_ && filterRamp_->GetGradient() != filter.GetGradient()) {
+          filterRamp_->Release();
+          filterRamp_ = nullptr;
+        }
+        if (!filterRamp_) filterRamp_ = new GradientImage(nullptr, filter.GetGradient(), 0);
+        if (Render::Texture* ramp = filterRamp_ ? filterRamp_->GetTexture(GetTextureManager()) : nullptr) {
           interface_.SetTexture(Uniform_gradtex, ramp, kSamplerClampLinear, 0);
         }
       }
@@ -372,7 +376,6 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
   setBatchUnitSquareVertexStream();
   drawPrimitive(6, 1);
   if (sync_) sync_->FlushPendingFence(1);
-  if (gradientImage) gradientImage->Release();
 }
 
 void HAL::renderUncachedFilter(FilterStackEntry* entry) {

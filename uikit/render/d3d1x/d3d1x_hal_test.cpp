@@ -3,6 +3,7 @@
 // kit heap of its own, because the driver keeps threads and allocations until the process ends.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
+#include "uikit/render/d3d1x/d3d1x_texture.h"
 
 #include "platform/gpu/gpu_context.h"
 #include "platform/gpu/gpu_device.h"
@@ -178,7 +179,7 @@ std::string StatesScenario() {
       uint32_t mode;
       uint32_t blend;
       uint32_t newBlendCalls;
-    } switches[] = {{2, 40, 1}, {3, 40, 0}, {4, 40, 0}, {5, 23, 1}, {0, 23, 0}, {6, 23, 0}, {7, 23, 0}, {2, 40, 1}, {1, 23, 1}};
+    } switches[] = {{2, 40, 1}, {3, 40, 0}, {4, 40, 0}, {5, 23, 1}, {0, 23, 0}, {6, 40, 1}, {7, 23, 1}, {2, 40, 1}, {1, 23, 1}};
     uint32_t before = blendCalls;
     for (const auto& s : switches) {
       hal->applyDepthStencilMode(s.mode, 1);
@@ -384,7 +385,7 @@ std::string PixelsScenario() {
       auto red = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 0; };
       HAL_CHECK(red(17, 17) && red(30, 46) && red(24, 30), std::string(m.name) + ": the fill inside the mask");
       HAL_CHECK(black(14, 30) && black(34, 30) && black(24, 50) && black(2, 2) && black(60, 60),
-                std::string(m.name) + ": nothing outside it (the mask itself wrote no colour in the stencil case)");
+                std::string(m.name) + ": nothing outside it (the mask itself wrote no colour)");
     }
     h.EndScene();
   }
@@ -494,6 +495,27 @@ std::string PrimitivesScenario() {
       HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
       primitive->Release();
     }
+    // The profile quad: white over the unit square placed by the first entry's matrix.
+    {
+      Primitive* primitive = Primitive::Create(fill);
+      Matrix2x4 m;
+      m.SetIdentity();
+      m.M[0][0] = m.M[1][1] = 16, m.M[0][3] = 8, m.M[1][3] = 40;
+      primitive->Insert(nullptr, 0, meshes[0], hal->GetMatrixPool()->CreateMatrix2D(m, Cxform(), 0));
+      HAL_CHECK(h.BeginDisplay(0xFF000000), "a frame for the profile quad");
+      hal->drawProfileQuad(primitive);
+      HAL_CHECK(h.Read(), "read back");
+      h.EndDisplay();
+      auto white = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[1] == 255 && h.At(x, y)[2] == 255; };
+      HAL_CHECK(white(9, 41) && white(22, 54), "the profile quad covers its entry");
+      HAL_CHECK(!white(7, 48) && !white(25, 48) && !white(16, 39) && !white(16, 57), "nothing past the entry's edges");
+      const uint32_t skipped = hal->GetSkippedDraws();
+      Primitive* none = Primitive::Create(fill);
+      hal->drawProfileQuad(none);
+      HAL_CHECK(hal->GetSkippedDraws() == skipped + 1, "a primitive without entries is skipped");
+      none->Release();
+      primitive->Release();
+    }
     for (Mesh* m : meshes) m->Release();
     fill->Release();
     fills->Release();
@@ -589,6 +611,63 @@ std::string ComplexMeshScenario() {
   return h.Close();
 }
 
+// Targets over textures and over a framebuffer of the host: which can be made, their pool type,
+// their depth-stencil buffers and what masks they allow; a target over a texture draws into it.
+std::string RenderTargetsScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    Render::TextureManager* manager = hal->GetTextureManager();
+    Render::Texture* plain = manager->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, ImageUse_MapRead | ImageUse_MapWrite, nullptr, nullptr);
+    Render::Texture* drawable = manager->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, ImageUse_Bit10, nullptr, nullptr);
+    HAL_CHECK(plain && drawable, "textures");
+    HAL_CHECK(!hal->CreateRenderTarget(plain, false) && !hal->CreateRenderTarget(static_cast<Render::Texture*>(nullptr), false),
+              "only a texture made for drawing into becomes a target");
+    RenderTarget* colorOnly = hal->CreateRenderTarget(drawable, false);
+    RenderTarget* withStencil = hal->CreateRenderTarget(drawable, true);
+    HAL_CHECK(colorOnly && withStencil && colorOnly->GetKind() == HAL::kTextureTargetType, "targets over the texture");
+    auto* colorViews = static_cast<RenderTargetViews*>(colorOnly->BackEndData);
+    auto* stencilViews = static_cast<RenderTargetViews*>(withStencil->BackEndData);
+    HAL_CHECK(colorViews->StencilBits == 0 && !colorViews->DepthStencil, "no depth-stencil buffer unless asked");
+    auto* entry = static_cast<DepthStencilEntry*>(stencilViews->DepthStencil);
+    HAL_CHECK(entry && entry->GetType() == DepthStencilEntry::Type_SingleUse && stencilViews->StencilBits == 8,
+              "a depth-stencil buffer of its own");
+
+    // Over the host's framebuffers: the colour-only one allows no masks, the one with the
+    // depth-stencil texture both kinds.
+    HAL_CHECK(!hal->CreateRenderTarget(static_cast<GpuRenderTarget*>(nullptr)), "no framebuffer, no target");
+    RenderTarget* hostColor = hal->CreateRenderTarget(colorViews->Target);
+    RenderTarget* hostBoth = hal->CreateRenderTarget(stencilViews->Target);
+    HAL_CHECK(hostColor && hostBoth && hostColor->GetKind() == HAL::kViewTargetType && hostColor->GetBufferWidth() == 16,
+              "targets over host framebuffers");
+    HAL_CHECK(h.BeginDisplay(0xFF000000), "a display");
+    struct Case {
+      RenderTarget* target;
+      bool masks;
+      const char* name;
+    } cases[] = {{hostColor, false, "colour only"}, {hostBoth, true, "with depth and stencil"}};
+    for (const Case& c : cases) {
+      HAL_CHECK(hal->PushRenderTarget(c.target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF00FF00), c.name);
+      HAL_CHECK(hal->checkDepthStencilBufferCaps() == c.masks, std::string(c.name) + ": masks");
+      hal->PopRenderTarget(0);
+    }
+    // A clear pushed onto the texture's own target lands in the texture.
+    HAL_CHECK(hal->PushRenderTarget(colorOnly, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF3366CC), "push the texture's target");
+    hal->PopRenderTarget(0);
+    h.EndDisplay();
+    std::vector<uint8_t> out(16 * 16 * 4);
+    auto* texture = static_cast<Texture*>(drawable);
+    HAL_CHECK(h.device.GetContext().ReadTexture(texture->GetPlaneTexture(0), 0, out.data(), 16 * 4, out.size()), "read back");
+    HAL_CHECK(out[0] == 0x33 && out[1] == 0x66 && out[2] == 0xCC && out[3] == 0xFF && out[out.size() - 3] == 0x66, "the texture holds the clear");
+    for (RenderTarget* t : {colorOnly, withStencil, hostColor, hostBoth}) t->Release();
+    plain->Release();
+    drawable->Release();
+  }
+  return h.Close();
+}
+
 void RunHalScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -614,7 +693,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
                                            NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
                                            NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
                                            NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
-                                           NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario}),
+                                           NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario},
+                                           NamedScenario{"TargetsOverTexturesAndHostFramebuffers", &RenderTargetsScenario}),
                          [](const ::testing::TestParamInfo<NamedScenario>& info) { return std::string(info.param.name); });
 
 TEST(GpuHalBlendTest, BlendModesFollowTheBlendTable) {

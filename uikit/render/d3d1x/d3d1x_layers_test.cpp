@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Calyxa::Render::D3D1x {
@@ -158,6 +159,55 @@ std::string MasksScenario() {
     a->Release();
     b->Release();
     c->Release();
+  }
+  return h.Close();
+}
+
+// On a target with a depth buffer and no stencil, a mask limits fills to its shape, not to the
+// rectangle of its area.
+std::string DepthMaskScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    GpuTexture* color = nullptr;
+    GpuTexture* depth = nullptr;
+    GpuRenderTarget* framebuffer = nullptr;
+    GpuTextureDesc depthDesc;
+    depthDesc.format = GpuFormat::kDepth32F;
+    depthDesc.width = depthDesc.height = kSide;
+    LAYER_CHECK(h.device.CreateTexture2D(GpuFormat::kRgba8, kSide, kSide, 1, nullptr, &color) &&
+                    h.device.CreateTexture(depthDesc, nullptr, &depth) && h.device.CreateRenderTarget(color, depth, &framebuffer),
+                "a framebuffer with a depth buffer only");
+    RenderTarget* target = hal->CreateRenderTarget(framebuffer);
+    LAYER_CHECK(target, "a target over it");
+    auto* mask = new MaskPrimitive;
+    mask->InsertMatrix(0, h.Handle(8, 8, 40, 40));
+    LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+    LAYER_CHECK(hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSide, kSide}, 0xFFFFFFFF), "push");
+    h.device.GetContext().ClearDepthStencil(true, 1.0f, false, 0);
+    LAYER_CHECK(hal->checkDepthStencilBufferCaps(), "depth masks");
+    hal->PushMask_BeginSubmit(mask);
+    // The mask's shape is smaller than its area.
+    h.Fill(16, 16, 32, 32, 0xFFFFFFFF);
+    hal->EndMaskSubmit();
+    h.Fill(0, 0, 64, 64, 0xFFFF0000);
+    hal->PopMask();
+    hal->PopRenderTarget(0);
+    std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+    LAYER_CHECK(h.device.GetContext().ReadTexture(color, 0, out.data(), kSide * 4, out.size()), "read back");
+    h.End();
+    for (auto [x, y, red] : {std::tuple{20, 20, true}, {31, 31, true}, {10, 10, false}, {36, 20, false}, {50, 50, false}}) {
+      const uint8_t* p = &out[(size_t(y) * kSide + x) * 4];
+      LAYER_CHECK((p[0] == 255 && p[1] == 0) == red && (p[1] == 255) == !red,
+                  "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[0]) + " " + std::to_string(p[1]));
+    }
+    mask->Release();
+    target->Release();
+    GpuRelease(framebuffer);
+    GpuRelease(depth);
+    GpuRelease(color);
   }
   return h.Close();
 }
@@ -363,6 +413,52 @@ std::string FiltersScenario() {
       shadow->Release();
     }
 
+    // The options of a drop shadow or glow (a blue square on white, the shadow black 4 pixels to
+    // the right, the glow red): the object hidden, knocked out, and an inner glow.
+    {
+      struct Sample {
+        int x, y;
+        int red, blue;  // -1: below 100
+      };
+      const struct Case {
+        int32_t type;
+        uint32_t mode;
+        const char* name;
+        std::vector<Sample> samples;
+      } cases[] = {
+          {Filter::Type_DropShadow, 1, "plain", {{30, 30, 0, 255}, {20, 30, 255, 255}}},
+          {Filter::Type_DropShadow, 1 | 0x80, "object hidden", {{30, 30, -1, -1}, {20, 30, 255, 255}}},
+          {Filter::Type_DropShadow, 1 | 0x40 | 0x10, "knockout", {{30, 30, 255, 255}, {42, 30, -1, -1}}},
+          {Filter::Type_Glow, 2 | 0x20, "inner glow", {{32, 32, 0, 255}, {24, 30, 102, 153}, {20, 30, 255, 255}}},
+      };
+      for (const Case& c : cases) {
+        auto* effect = new Filter(c.type);
+        effect->Mode = c.mode;
+        effect->BlurX = effect->BlurY = 100;
+        effect->Color = c.type == Filter::Type_Glow ? 0xFFFF0000 : 0xFF000000;
+        if (c.type == Filter::Type_DropShadow) effect->SetDistanceAngle(80, 0);
+        auto* effectSet = new FilterSet(effect);
+        auto* filtered = new FilterPrimitive(effectSet);
+        filtered->InsertMatrix(0, h.Handle(0, 0, 64, 64));
+        const uint32_t skipped = hal->GetSkippedDraws();
+        LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+        hal->PushFilters(filtered);
+        h.Fill(24, 24, 40, 40, 0xFF0000FF);
+        hal->PopFilters();
+        h.End();
+        LAYER_CHECK(hal->GetSkippedDraws() == skipped, std::string(c.name) + ": every pass has a program");
+        for (const Sample& at : c.samples) {
+          const uint8_t* p = h.At(at.x, at.y);
+          auto near = [](int got, int want) { return want < 0 ? got < 100 : std::abs(got - want) <= 8; };
+          LAYER_CHECK(near(p[0], at.red) && near(p[2], at.blue), std::string(c.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                                                                      ": red " + std::to_string(p[0]) + " blue " + std::to_string(p[2]));
+        }
+        filtered->Release();
+        effectSet->Release();
+        effect->Release();
+      }
+    }
+
     // A gradient glow takes its colour and alpha from the gradient: from clear to opaque red.
     {
       auto* glow = new Filter(Filter::Type_GradientGlow);
@@ -508,6 +604,118 @@ std::string DrawableScenario() {
   return h.Close();
 }
 
+// Bytes of a pixel as the software operations compute them (straight colours, RGBA order).
+struct Rgba {
+  int c[4];
+};
+
+// Compare, merge, copy channel and copy pixels of the drawable images against the byte rules of
+// the software path, on random sources.
+std::string DrawableSourcesScenario() {
+  LayerHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    constexpr uint32_t kSize = 16;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    RawImage* images[3] = {};
+    Render::Texture* textures[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      images[i] = RawImage::Create(Format_R8G8B8A8, 1, {kSize, kSize}, 0, nullptr, nullptr);
+      ImagePlane& plane = images[i]->GetData().Planes[0];
+      for (uint32_t p = 0; p < plane.Pitch * plane.Height; ++p) plane.Data[p] = uint8_t(next());
+      // Some pixels equal between the first two sources, some equal but for alpha, some with
+      // alpha 0 and 255.
+      if (i == 1) {
+        const ImagePlane& a = images[0]->GetData().Planes[0];
+        for (uint32_t p = 0; p < kSize * kSize; p += 3) std::copy(a.Data + p * 4, a.Data + p * 4 + (p % 2 ? 3 : 4), plane.Data + p * 4);
+        for (uint32_t p = 1; p < kSize * kSize; p += 7) plane.Data[p * 4 + 3] = p % 2 ? 0 : 255;
+      }
+      textures[i] = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {kSize, kSize}, 0, images[i], nullptr);
+      LAYER_CHECK(textures[i], "a source texture");
+    }
+    auto in = [&](int i, uint32_t x, uint32_t y) {
+      const ImagePlane& plane = images[i]->GetData().Planes[0];
+      const uint8_t* b = plane.Data + y * plane.Pitch + x * 4;
+      return Rgba{{b[0], b[1], b[2], b[3]}};
+    };
+    Matrix2x4 whole[3];
+    for (Matrix2x4& m : whole) m.SetIdentity();
+    // Merge factors 0.25, 0.5, 0.75, 1 (multipliers 64, 128, 192, 256); copy channel green to alpha.
+    float merge[32] = {}, copyChannel[32] = {};
+    for (int k = 0; k < 4; ++k) {
+      const float f = float(k + 1) / 4.0f;
+      merge[k * 5] = 1.0f - f, merge[16 + k * 5] = f;
+      copyChannel[k * 5] = k == 3 ? 0.0f : 1.0f;
+    }
+    copyChannel[16 + 3 * 4 + 1] = 1.0f;
+    enum Op { Compare, Merge, CopyChannel, CopyOpaque, CopyNoMerge, CopyDestinationAlpha, CopyWithAlphaImage };
+    for (int op = Compare; op <= CopyWithAlphaImage; ++op) {
+      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      RenderTarget* target = hal->CreateTempRenderTarget(kSize, kSize, false);
+      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSize, kSize}, 0), "a target");
+      hal->applyBlendMode(16, true, true);
+      const Matrix2x4& ndc = hal->GetMatrixState()->GetNormalizedDeviceMatrix();
+      switch (op) {
+        case Compare: hal->DrawableCompare(textures, whole); break;
+        case Merge: hal->DrawableMerge(textures, whole, merge); break;
+        case CopyChannel: hal->DrawableCopyChannel(textures, whole, copyChannel); break;
+        case CopyOpaque: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, true, false); break;
+        case CopyNoMerge: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, false, true); break;
+        case CopyDestinationAlpha: hal->DrawableCopyPixels(textures, whole, 2, ndc, 0, true, true); break;
+        case CopyWithAlphaImage: hal->DrawableCopyPixels(textures, whole, 3, ndc, 0, true, true); break;
+      }
+      hal->PopRenderTarget(0);
+      auto* t = static_cast<Texture*>(target->GetTexture());
+      std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
+      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      h.End();
+      LAYER_CHECK(hal->GetSkippedDraws() == 0, "op " + std::to_string(op) + " was drawn");
+      for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+          const Rgba d = in(0, x, y), s = in(1, x, y), a = in(2, x, y);
+          Rgba want{};
+          if (op == Compare) {
+            const bool sameColor = d.c[0] == s.c[0] && d.c[1] == s.c[1] && d.c[2] == s.c[2];
+            for (int k = 0; k < 4; ++k) want.c[k] = (d.c[k] - s.c[k]) & 0xFF;
+            if (sameColor && d.c[3] != s.c[3]) want = Rgba{{255, 255, 255, (d.c[3] - s.c[3]) & 0xFF}};
+            else want.c[3] = 255;
+          } else if (op == Merge) {
+            for (int k = 0; k < 4; ++k) want.c[k] = (s.c[k] * 64 * (k + 1) + d.c[k] * (256 - 64 * (k + 1))) / 256;
+          } else if (op == CopyChannel) {
+            want = d, want.c[3] = s.c[1];
+          } else {
+            const int u = op == CopyWithAlphaImage ? a.c[3] + 1 : 256;
+            const int v = (s.c[3] * u) >> 8;
+            const bool opaque = op == CopyOpaque;
+            const int w = op == CopyNoMerge ? v : int((255 - v) * (d.c[3] / 255.0) + v);
+            const double factor = opaque ? v / 255.0 : w ? double(v) / w : 0.0;
+            for (int k = 0; k < 3; ++k) want.c[k] = !opaque && w == 0 ? 0 : int(double(s.c[k] - d.c[k]) * factor + d.c[k] + 0.5);
+            want.c[3] = opaque ? 255 : w;
+          }
+          const uint8_t* got = &out[(size_t(y) * t->GetWidth() + x) * 4];
+          for (int k = 0; k < 4; ++k) {
+            LAYER_CHECK(std::abs(int(got[k]) - want.c[k]) <= 1, "op " + std::to_string(op) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                                                                    " channel " + std::to_string(k) + ": " + std::to_string(got[k]) +
+                                                                    " against " + std::to_string(want.c[k]));
+          }
+        }
+      }
+      target->Release();
+    }
+    // A missing source draws nothing and is counted.
+    Render::Texture* partial[2] = {textures[0], nullptr};
+    const uint32_t skipped = hal->GetSkippedDraws();
+    hal->DrawableCompare(partial, whole);
+    hal->DrawableCopyPixels(partial, whole, 2, hal->GetMatrixState()->GetNormalizedDeviceMatrix(), 0, true, true);
+    LAYER_CHECK(hal->GetSkippedDraws() == skipped + 2, "missing sources are skipped");
+    for (int i = 0; i < 3; ++i) textures[i]->Release(), images[i]->Release();
+  }
+  return h.Close();
+}
+
 void RunLayerScenario(std::string (*scenario)()) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string failure = scenario();
@@ -530,9 +738,11 @@ TEST_P(GpuLayerTest, Passes) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
                          ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
+                                           LayerScenario{"DepthMasksLimitFillsToTheirShapes", &DepthMaskScenario},
                                            LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
                                            LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
-                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario}),
+                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario},
+                                           LayerScenario{"CompareMergeCopyChannelAndCopyPixelsOfDrawables", &DrawableSourcesScenario}),
                          [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,4 +81,15 @@ void ComputeBlurSize(const Filter& filter, uint32_t kind, uint32_t pass, float* 
   out[1] = std::max(out[1], 1e-12f);
 }
 
+uint32_t FilterProgramKind(uint32_t kind) {
+  if (kind < 0x200000 || kind >= 0x300000) return kind;
+  const uint32_t options = kind & 0xC00u;
+  kind &= ~(0xC00u | 0x1u);
+  if (kind >= 0x280000 && kind < 0x288000) {
+    if (options & 0x800) kind |= 0x1000;
+    if (options & 0x400) kind |= 0x4000;
+  }
+  return kind;
+}
+
 }  // namespace Calyxa::Render::D3D1x

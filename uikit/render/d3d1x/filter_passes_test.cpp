@@ -2,6 +2,8 @@
 
 #include "uikit/render/d3d1x/filter_passes.h"
 
+#include "uikit/render/d3d1x/shader_table.h"
+
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/context/filter_set.h"
 
@@ -69,6 +71,41 @@ TEST_F(FilterPassesTest, KindsByTypeModeAndOptions) {
   wild->Passes = 1000;
   EXPECT_EQ(Passes(*wild).size(), kMaxFilterPasses);
   wild->Release();
+}
+
+TEST_F(FilterPassesTest, EveryPassOfEveryOptionHasAProgram) {
+  // The options a pass kind carries onto the program that draws them.
+  const struct {
+    uint32_t pass, program;
+  } mapped[] = {
+      {0x280800, 0x281000},  // inner glow or shadow
+      {0x280400, 0x284000},  // object hidden
+      {0x282C01, 0x287000},  // inner, knockout, hidden, multiply
+      {0x289401, 0x289000},  // gradient glow: no program for 0x400
+      {0x2D3400, 0x2D3000},  // bevel on top, likewise
+      {0x200001, 0x200000},  // a blur under multiply
+      {0x180001, 0x180001},  // the colour matrix keeps its own
+      {0x300200, 0x300200},
+  };
+  for (const auto& m : mapped) EXPECT_EQ(FilterProgramKind(m.pass), m.program) << std::hex << m.pass;
+  const ShaderTable& table = ShaderTable::Get();
+  const std::pair<int32_t, uint32_t> typeModes[] = {{Filter::Type_Blur, 0}, {Filter::Type_DropShadow, 1}, {Filter::Type_Glow, 2},
+                                                    {Filter::Type_Bevel, 3}, {Filter::Type_GradientGlow, 4}, {Filter::Type_GradientBevel, 5}};
+  for (auto [type, mode] : typeModes) {
+    for (uint32_t options = 0; options < 16; ++options) {
+      for (uint32_t fillFlags : {0u, 1u}) {
+        auto* f = new Filter(type);
+        f->Mode = mode | (options << 4);
+        f->BlurX = f->BlurY = 100;
+        f->Passes = 2;
+        for (uint32_t kind : Passes(*f, fillFlags)) {
+          const uint32_t combo = table.GetComboForKind(FilterProgramKind(kind));
+          EXPECT_NE(table.GetPixelIndex(combo, 3), 0u) << "type " << type << " options " << std::hex << (options << 4) << " kind " << kind;
+        }
+        f->Release();
+      }
+    }
+  }
 }
 
 TEST_F(FilterPassesTest, BlurSizesPerPass) {

@@ -28,7 +28,7 @@ bool ShaderManager::FillNeedsBlending(const PrimitiveFill* fill) {
   if (type == 2) return (fill->GetColor() >> 24) != 0xFF;
   if (type == 5 || type == 9 || type == 11) {
     for (unsigned i = 0; i < 2; ++i) {
-      const Texture* t = fill->GetTexture(i);
+      const Render::Texture* t = fill->GetTexture(i);
       if (!t) continue;
       const uint32_t f = uint32_t(t->GetFormat()) & Format_CodeMask;
       if (f != Format_R8G8B8 && f != Format_B8G8R8 && f != Format_Packed4 && f != Format_Packed2 && f != Format_Block8 &&
@@ -67,7 +67,7 @@ bool ShaderManager::SetFill(const PrimitiveFill* fill, uint32_t* flags, int32_t 
     ColorFloats(modifier ? modifier->RemapColor(fill->GetColor()) : fill->GetColor(), values);
     shaders->SetUniform(Uniform_cxmul, values, 4, 0, 0);
   } else if (f > 4 && fill) {
-    if (Texture* t0 = fill->GetTexture(0)) {
+    if (Render::Texture* t0 = fill->GetTexture(0)) {
       shaders->SetTexture(Uniform_tex, t0, fill->GetSamplerFlags(0), 0);
       if ((f == 9 || f == 10) && fill->GetTexture(1)) {
         shaders->SetTexture(Uniform_tex, fill->GetTexture(1), fill->GetSamplerFlags(1), t0->GetPlaneCount());

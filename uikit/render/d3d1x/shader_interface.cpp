@@ -167,7 +167,7 @@ void ShaderInterface::SetUserDataUniforms(const MatrixHandle& instance, uint32_t
   }
 }
 
-void ShaderInterface::SetTexture(uint32_t u, Texture* texture, uint32_t samplerMode, uint32_t index) {
+void ShaderInterface::SetTexture(uint32_t u, Render::Texture* texture, uint32_t samplerMode, uint32_t index) {
   if (!texture || !pixel_ || !pixel_->Record || u >= Uniform_Count) return;
   const UniformRecord& r = pixel_->Record->Uniforms[u];
   if (r.Location < 0 || !r.Sampler) return;

@@ -64,7 +64,7 @@ class ShaderInterface {
                         uint32_t e, uint32_t i);
   // The instance's user data for the uniforms the programs keep per batch slot.
   void SetUserDataUniforms(const MatrixHandle& instance, uint32_t i);
-  void SetTexture(uint32_t u, Texture* texture, uint32_t samplerMode, uint32_t index);
+  void SetTexture(uint32_t u, Render::Texture* texture, uint32_t samplerMode, uint32_t index);
   // Uploads the written uniforms, then binds programs and layout.
   void Finish();
   // Forgets what was bound (the context's state may have been changed by others).

@@ -160,7 +160,7 @@ uint32_t ShaderManager::StaticShaderForFill(const PrimitiveFill* fill, uint32_t*
   const uint32_t f = modifier ? modifier->RemapFillType(type) : type;
   uint32_t fl = *flags;
   const uint32_t batchAdd = batchType == 1 ? 2 : batchType == 2 ? 4 : 0;
-  const Texture* texture = fill && f > 4 ? fill->GetTexture(0) : nullptr;
+  const Render::Texture* texture = fill && f > 4 ? fill->GetTexture(0) : nullptr;
   if (texture && uint32_t(texture->GetPlaneCount()) * GetPlaneCount(texture->GetFormat()) > 1) {
     const uint32_t format = uint32_t(texture->GetFormat()) & Format_CodeMask;
     uint32_t base = 0;

@@ -31,8 +31,10 @@ enum Family : int {
   Family_Shadow,         // 0x280000 ...
   Family_Bevel,          // 0x2c4000 ..., 0x2d0000 ...
   Family_Displacement,   // 0x300000
-  Family_Drawable,       // 0x380000 ... 0x500000
-  Family_DrawableCx,     // 0x400000
+  Family_Drawable,       // 0x500000: palette map
+  Family_CopyPixels,     // 0x380000 ... 0x3800c0
+  Family_DrawableCx,     // 0x400000: merge and copy channel, two colour matrices
+  Family_Compare,        // 0x480000
   Family_DrawableTwo,    // 0x580000
 };
 
@@ -49,6 +51,7 @@ struct KindInfo {
   bool invert = false;
   bool mip = false;
   bool special = false;  // filters and drawable operations: batched, with their own uniforms
+  bool alphaImage = false;
 };
 
 KindInfo Decode(uint32_t kind) {
@@ -82,12 +85,16 @@ KindInfo Decode(uint32_t kind) {
   }
   k.special = true;
   k.draw = Draw_Batched;
+  // Copy pixels with an alpha image: a third texture.
+  k.alphaImage = kind >= 0x380000 && kind < 0x400000 && (kind & 0x80) != 0;
   if (kind < 0x200000) k.family = Family_ColorMatrix;
   else if (kind < 0x280000) k.family = Family_Blur;
   else if (kind < 0x2c0000) k.family = Family_Shadow;
   else if (kind < 0x300000) k.family = Family_Bevel;
   else if (kind < 0x380000) k.family = Family_Displacement;
+  else if (kind < 0x400000) k.family = Family_CopyPixels;
   else if (kind == 0x400000) k.family = Family_DrawableCx;
+  else if (kind == 0x480000) k.family = Family_Compare;
   else if (kind >= 0x580000) k.family = Family_DrawableTwo;
   else k.family = Family_Drawable;
   return k;
@@ -175,11 +182,12 @@ std::vector<uint32_t> AllKinds() {
   for (uint32_t i = 0; i < 16; ++i) features.push_back(0x200000 + i * 0x1000), features.push_back(0x220000 + i * 0x1000);
   for (uint32_t i = 0; i < 12; ++i) features.push_back(0x280000 + i * 0x1000);
   for (uint32_t i = 0; i < 4; ++i) features.push_back(0x2c4000 + i * 0x1000), features.push_back(0x2d0000 + i * 0x1000);
-  for (uint32_t k : {0x300000u, 0x300100u, 0x300200u, 0x380000u, 0x380040u, 0x380080u, 0x3800c0u, 0x400000u, 0x480000u,
-                     0x500000u, 0x580010u}) {
+  // Copy pixels: 0x20 without merging alpha, 0x40 over a destination with alpha, 0x80 with an
+  // alpha image. The compositions: lighten, layer, difference, hard light, overlay, darken.
+  for (uint32_t k : {0x300000u, 0x300100u, 0x300200u, 0x380000u, 0x380020u, 0x380040u, 0x380080u, 0x3800a0u, 0x3800c0u, 0x400000u,
+                     0x480000u, 0x500000u, 0x580000u, 0x580001u, 0x580002u, 0x580004u, 0x580008u, 0x580010u}) {
     features.push_back(k);
   }
-  for (uint32_t k = 0x580000; k <= 0x580006; ++k) features.push_back(k);
   std::sort(features.begin(), features.end());
   features.erase(std::unique(features.begin(), features.end()), features.end());
   return features;
@@ -205,6 +213,11 @@ int TexgenMatrices(const KindInfo& k) {
     case Family_DrawableTwo:
       // The layer, and the destination or the alpha target.
       return 2;
+    case Family_DrawableCx:
+    case Family_Compare:
+      return 2;
+    case Family_CopyPixels:
+      return k.alphaImage ? 3 : 2;
     default:
       return 1;
   }
@@ -256,6 +269,9 @@ SpecialUniforms SpecialPixelUniforms(const KindInfo& k, uint32_t kind) {
       return {{Uniform_compx, Uniform_compy, Uniform_mapScale, Uniform_scale}, {Uniform_maptex, Uniform_tex}};
     case Family_DrawableCx:
       return {{Uniform_cxmul, Uniform_cxmul1}, {Uniform_tex}};
+    case Family_Compare:
+    case Family_CopyPixels:
+      return {{}, {Uniform_tex}};
     case Family_DrawableTwo:
       // The layer mode reads the layer and its alpha target, the others the layer and the
       // destination below it.
@@ -349,6 +365,7 @@ ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
   s += "layout(location = 0) out vec4 vColor;\nlayout(location = 1) out vec4 vFactor;\n";
   s += "layout(location = 2) out vec2 vTc0;\nlayout(location = 3) out vec2 vTc1;\n";
   s += "layout(location = 4) out vec4 vCxMul;\nlayout(location = 5) out vec4 vCxAdd;\n";
+  s += "layout(location = 6) out vec2 vTc2;\n";
   s += "void main() {\n";
   if (k.draw == Draw_Batched) {
     s += level < 2 ? "  int b = int(vbatch.x * 255.0 + 0.5) * " + Number(batch) + ";\n" : "  int b = int(vbatch) * " + Number(batch) + ";\n";
@@ -368,13 +385,14 @@ ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
   s += HasVertexColor(k) ? "  vColor = acolor;\n" : "  vColor = vec4(1.0);\n";
   s += k.factor ? "  vFactor = afactor;\n" : "  vFactor = vec4(1.0);\n";
   if (HasTexCoordAttribute(k)) {
-    s += "  vTc0 = atc;\n  vTc1 = atc;\n";
+    s += "  vTc0 = atc;\n  vTc1 = atc;\n  vTc2 = atc;\n";
   } else if (texgen) {
     const std::string t = Number(location[Uniform_texgen]);
     s += "  vTc0 = vec2(dot(vc[b + " + t + "], p), dot(vc[b + " + t + " + 1], p));\n";
     s += texgen > 1 ? "  vTc1 = vec2(dot(vc[b + " + t + " + 2], p), dot(vc[b + " + t + " + 3], p));\n" : "  vTc1 = vTc0;\n";
+    s += texgen > 2 ? "  vTc2 = vec2(dot(vc[b + " + t + " + 4], p), dot(vc[b + " + t + " + 5], p));\n" : "  vTc2 = vTc1;\n";
   } else {
-    s += "  vTc0 = vec2(0.0);\n  vTc1 = vec2(0.0);\n";
+    s += "  vTc0 = vec2(0.0);\n  vTc1 = vec2(0.0);\n  vTc2 = vec2(0.0);\n";
   }
   if (k.cx && !k.special) {
     s += "  vCxMul = vc[b + " + Number(location[Uniform_cxmul]) + "];\n  vCxAdd = vc[b + " + Number(location[Uniform_cxadd]) + "];\n";
@@ -427,8 +445,10 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
       // The blurred alpha at the offset, coloured, placed against the unfiltered base.
       const bool gradient = (k.family == Family_Shadow && kind >= 0x288000) || (k.family == Family_Bevel && kind < 0x2d0000);
       const bool bevel = k.family == Family_Bevel;
-      const bool inner = (kind & 0x1800) != 0;
-      const bool hide = (kind & 0x400) != 0;
+      // Options: 0x1000 inner, 0x2000 knockout (the effect outside the object only), and for
+      // the drop shadow and glow 0x4000 the object hidden (the effect alone).
+      const bool inner = (kind & 0x1000) != 0;
+      const bool hide = k.family == Family_Shadow && !gradient && (kind & 0x4000) != 0;
       const bool knockout = (kind & 0x2000) != 0;
       s += box("tex0", "vTc0 + " + Reg(r, Uniform_offset) + ".xy * ts", true);
       s += "  vec4 base = texture(srctex0, vTc0 * " + Reg(r, Uniform_srctexscale) + ".xy);\n";
@@ -455,9 +475,11 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
         }
       }
       if (inner || bevel) s += "  effect *= base.a;\n";
-      if (hide || knockout) {
+      if (knockout) {
+        // An inner effect is already limited to the object.
         s += inner || bevel ? "  vec4 c = effect;\n" : "  vec4 c = effect * (1.0 - base.a);\n";
-        if (knockout && !hide) s += "  c = " + std::string(inner || bevel ? "effect" : "effect * (1.0 - base.a)") + ";\n";
+      } else if (hide) {
+        s += "  vec4 c = effect;\n";
       } else if (inner || bevel) {
         s += "  vec4 c = effect + base * (1.0 - effect.a);\n";
       } else {
@@ -495,7 +517,7 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
         case 0x580000: s += "  b = max(sd, ds);\n"; break;
         case 0x580010: s += "  b = min(sd, ds);\n"; break;
         case 0x580002: s += "  b = abs(sd - ds);\n"; break;
-        case 0x580003:
+        case 0x580008:
           // Overlay: hard light with the layers' roles swapped.
           s += "  vec3 sa = vec3(src.a * dst.a);\n";
           s += "  b = mix(sa - 2.0 * (vec3(dst.a) - dst.rgb) * (vec3(src.a) - src.rgb), 2.0 * src.rgb * dst.rgb, "
@@ -541,10 +563,12 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
   const bool singleSolid = k.family == Family_Solid;
   if (k.special) {
     for (UniformId id : special.registers) {
-      const bool matrix = k.family == Family_ColorMatrix && id == Uniform_cxmul;
+      const bool matrix = (k.family == Family_ColorMatrix && id == Uniform_cxmul) || k.family == Family_DrawableCx;
       addRegister(id, matrix ? 4 : 1, matrix ? 16 : 4, matrix ? 16 : 4);
     }
-    for (UniformId id : special.textures) textures.push_back({id, 1});
+    // The drawable operations read their sources as one texture array.
+    const bool sources = k.family == Family_Compare || k.family == Family_CopyPixels || k.family == Family_DrawableCx;
+    for (UniformId id : special.textures) textures.push_back({id, id == Uniform_tex && sources ? TexgenMatrices(k) : 1});
   } else {
     if (singleSolid) addRegister(Uniform_cxmul, 1, 4, 4);
     if (k.mip) {
@@ -577,6 +601,7 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
   s += "layout(location = 0) in vec4 vColor;\nlayout(location = 1) in vec4 vFactor;\n";
   s += "layout(location = 2) in vec2 vTc0;\nlayout(location = 3) in vec2 vTc1;\n";
   s += "layout(location = 4) in vec4 vCxMul;\nlayout(location = 5) in vec4 vCxAdd;\n";
+  s += "layout(location = 6) in vec2 vTc2;\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
   s += "void main() {\n";
   switch (k.family) {
@@ -604,6 +629,40 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
     case Family_DrawableTwo:
       s += FilterPixelBody(k, kind, r);
       break;
+    case Family_Compare:
+      // Byte differences with 8-bit wrap: colours that differ give their differences at alpha
+      // 255; equal colours with different alphas give white at the alphas' difference.
+      s += "  vec4 a = floor(texture(tex0, vTc0) * 255.0 + 0.5), b = floor(texture(tex1, vTc1) * 255.0 + 0.5);\n";
+      s += "  vec4 d = mod(a - b + 256.0, 256.0) / 255.0;\n";
+      s += "  vec4 c = all(equal(a.rgb, b.rgb)) && a.a != b.a ? vec4(1.0, 1.0, 1.0, d.a) : vec4(d.rgb, 1.0);\n";
+      break;
+    case Family_DrawableCx:
+      // Merge and copy channel: one colour matrix on the destination (tex0), one on the source
+      // (tex1), rows by channel.
+      s += "  vec4 d = texture(tex0, vTc0), s = texture(tex1, vTc1);\n";
+      s += "  vec4 c = clamp(vec4(dot(pc[0], d), dot(pc[1], d), dot(pc[2], d), dot(pc[3], d)) + "
+           "vec4(dot(pc[4], s), dot(pc[5], s), dot(pc[6], s), dot(pc[7], s)), 0.0, 1.0);\n";
+      break;
+    case Family_CopyPixels: {
+      // Bytes as the software copy computes them: v = source alpha scaled by the alpha image's
+      // alpha + 1 (256 without one), w the alpha written, the colour moved from destination to
+      // source by v / w (v / 255 over an opaque destination).
+      const bool merge = (kind & 0x20) == 0;
+      const bool destinationAlpha = (kind & 0x40) != 0;
+      s += "  vec4 d = floor(texture(tex0, vTc0) * 255.0 + 0.5), s = floor(texture(tex1, vTc1) * 255.0 + 0.5);\n";
+      s += k.alphaImage ? "  float u = floor(texture(tex2, vTc2).a * 255.0 + 0.5) + 1.0;\n" : "  float u = 256.0;\n";
+      s += "  float v = floor(s.a * u / 256.0);\n";
+      if (!merge) {
+        s += "  vec4 c = v > 0.0 ? vec4(s.rgb / 255.0, v / 255.0) : vec4(0.0);\n";
+      } else if (destinationAlpha) {
+        s += "  float w = floor((255.0 - v) * (d.a / 255.0) + v);\n";
+        s += "  vec3 rgb = w > 0.0 ? floor((s.rgb - d.rgb) * (v / w) + d.rgb + 0.5) : vec3(0.0);\n";
+        s += "  vec4 c = vec4(rgb / 255.0, w / 255.0);\n";
+      } else {
+        s += "  vec4 c = vec4(floor((s.rgb - d.rgb) * (v / 255.0) + d.rgb + 0.5) / 255.0, 1.0);\n";
+      }
+      break;
+    }
     case Family_Drawable:
       if (kind == 0x500000) {
         // The palette map: each channel's byte picks a colour from its row of the 256 x 4

@@ -31,8 +31,16 @@ TEST(ShaderTableRecords, KindsMapToCombinationsInAscendingOrder) {
       ASSERT_LT(table.GetKind(c - 1), table.GetKind(c));
     }
   }
-  for (uint32_t none : {0x0u, 0x7u, 0x200u, 0x201u, 0x1001u, 0x4001u, 0xC0000u, 0x140000u, 0x580011u, 0xFFFFFFFFu}) {
+  for (uint32_t none : {0x0u, 0x7u, 0x200u, 0x201u, 0x1001u, 0x4001u, 0xC0000u, 0x140000u, 0x580003u, 0x580011u, 0xFFFFFFFFu}) {
     EXPECT_EQ(table.GetComboForKind(none), 0u) << std::hex << none;
+  }
+  // Every kind the layer compositions and drawable operations ask for has a combination: the
+  // six copies (with and without an alpha image), merge, compare, palette map and six
+  // compositions fill 1302..1316.
+  uint32_t combo = 1302;
+  for (uint32_t kind : {0x380000u, 0x380020u, 0x380040u, 0x380080u, 0x3800A0u, 0x3800C0u, 0x400000u, 0x480000u, 0x500000u, 0x580000u,
+                        0x580001u, 0x580002u, 0x580004u, 0x580008u, 0x580010u}) {
+    EXPECT_EQ(table.GetComboForKind(kind), combo++) << std::hex << kind;
   }
 }
 
@@ -107,6 +115,25 @@ TEST(ShaderTableRecords, RecordsShareProgramsAndLayTheirUniformsOut) {
   EXPECT_EQ(tex.Sampler, 1);
   EXPECT_EQ(tex.Size, 1);
   EXPECT_EQ(pixel(0x801)->Uniforms[Uniform_tex].Size, 2);
+  // The drawable operations: one texture matrix per source (a copy with an alpha image has
+  // three), their sources one "tex" array, merge's two colour matrices of 16 floats each.
+  const struct {
+    uint32_t kind;
+    int sources;
+  } drawables[] = {{0x380000, 2}, {0x3800C0, 3}, {0x400000, 2}, {0x480000, 2}, {0x580008, 2}};
+  for (const auto& d : drawables) {
+    EXPECT_EQ(vertex(d.kind)->BatchUniforms[Uniform_texgen].Size, 2 * d.sources) << std::hex << d.kind;
+    if (d.kind < 0x580000) {
+      EXPECT_EQ(pixel(d.kind)->Uniforms[Uniform_tex].Size, d.sources) << std::hex << d.kind;
+    }
+  }
+  EXPECT_EQ(pixel(0x580008)->Uniforms[Uniform_dsttex].Sampler, 1);
+  const UniformRecord& merge0 = pixel(0x400000)->Uniforms[Uniform_cxmul];
+  const UniformRecord& merge1 = pixel(0x400000)->Uniforms[Uniform_cxmul1];
+  EXPECT_EQ(merge0.ElementSize, 16);
+  EXPECT_EQ(merge0.Size, 16);
+  EXPECT_EQ(merge1.Location, merge0.Location + 4);
+  EXPECT_EQ(merge1.ShadowOffset, merge0.ShadowOffset + 16);
   // Attributes in the order of their names, at fixed locations.
   const ShaderRecord* edge = vertex(0x23);
   ASSERT_EQ(edge->AttributeCount, 3);

@@ -177,6 +177,40 @@ class HAL : public RefCountBase, public ContextNotify {
   virtual void DrawableCopyback(Texture* texture, const Matrix2x4& matrix, const Matrix2x4& textureMatrix) {
     (void)texture, (void)matrix, (void)textureMatrix;
   }
+  // The drawable-image operations: each draws one quad over the current target from its
+  // textures (sampled through their texture matrices). The base draws nothing.
+  //
+  // Matrix flags of the operations with a matrix of their own: 0x2 flips the quad vertically,
+  // 0x1 moves it by one pixel left and down.
+  //
+  // The colour transform of one texture.
+  virtual void DrawableCxform(Texture* texture, const Matrix2x4& textureMatrix, const Cxform& cxform) {
+    (void)texture, (void)textureMatrix, (void)cxform;
+  }
+  // textures[0] - textures[1] per byte (8-bit wrap): alpha 255 where the colours differ, white
+  // at the alphas' difference where only the alphas do.
+  virtual void DrawableCompare(Texture* const* textures, const Matrix2x4* textureMatrices) { (void)textures, (void)textureMatrices; }
+  // values[0..15] (a 4 x 4 matrix, rows by output channel) times textures[0] (the destination)
+  // plus values[16..31] times textures[1] (the source). Copy channel is the same operation with
+  // other matrices.
+  virtual void DrawableCopyChannel(Texture* const* textures, const Matrix2x4* textureMatrices, const float* values) {
+    DrawableMerge(textures, textureMatrices, values);
+  }
+  virtual void DrawableMerge(Texture* const* textures, const Matrix2x4* textureMatrices, const float* values) {
+    (void)textures, (void)textureMatrices, (void)values;
+  }
+  // textures[1] (the source) over textures[0] (the destination); textures[2], when count is 3,
+  // is the alpha image whose alpha scales the source's.
+  virtual void DrawableCopyPixels(Texture* const* textures, const Matrix2x4* textureMatrices, uint32_t count, const Matrix2x4& matrix,
+                                  uint32_t flags, bool mergeAlpha, bool destinationAlpha) {
+    (void)textures, (void)textureMatrices, (void)count, (void)matrix, (void)flags, (void)mergeAlpha, (void)destinationAlpha;
+  }
+  // Rows of `colors` (red, green, blue, alpha; 256 each) replace the identity ramp of every
+  // channel whose bit is set in `channelMask`.
+  virtual void DrawablePaletteMap(Texture* texture, const Matrix2x4& textureMatrix, const Matrix2x4& matrix, uint32_t flags,
+                                  uint32_t channelMask, const uint32_t* colors) {
+    (void)texture, (void)textureMatrix, (void)matrix, (void)flags, (void)channelMask, (void)colors;
+  }
   virtual void MapVertexFormat(uint32_t fillType, const VertexFormat* source, const VertexFormat** single, const VertexFormat** batch,
                                const VertexFormat** instanced, uint32_t flags) = 0;
   virtual unsigned GetBatchLimit(Primitive* primitive) const = 0;
@@ -199,6 +233,8 @@ class HAL : public RefCountBase, public ContextNotify {
   virtual void applyDepthStencilMode(uint32_t mode, uint32_t stencilRef) = 0;
   virtual bool checkDepthStencilBufferCaps() = 0;
   virtual void drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) = 0;
+  // A white quad over the primitive's first entry (where a profile view marks what was drawn).
+  virtual void drawProfileQuad(Primitive* primitive) { (void)primitive; }
   virtual void beginMaskDisplay() { state_ &= ~uint32_t(HalState_DrawingMask); }
   virtual void endMaskDisplay();
   virtual void applyRasterModeImpl(uint32_t mode) { (void)mode; }

@@ -5,8 +5,8 @@
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
-#include "uikit/render/d3d1x/render_buffer_manager.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/image/texture.h"
 
 #include <utility>

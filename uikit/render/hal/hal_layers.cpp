@@ -4,9 +4,9 @@
 // level; a sibling at the same level first resets what the previous sibling left.
 
 #include "uikit/render/context/viewport.h"
-#include "uikit/render/d3d1x/render_buffer_manager.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 
 namespace Calyxa::Render {
 

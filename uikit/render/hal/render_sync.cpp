@@ -3,13 +3,52 @@
 #include "uikit/render/hal/hal.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
 
 namespace Calyxa::Render {
 namespace {
 
 std::atomic<bool> g_TooManyFrames{false};
 
+// Free blocks of FenceHandle's size, linked through their first word. Bounded, so a burst of
+// handles gives its memory back.
+struct FreeHandleBlock {
+  FreeHandleBlock* Next;
+};
+constexpr size_t kMaxFreeHandleBlocks = 4096;
+std::mutex g_FreeHandleLock;
+FreeHandleBlock* g_FreeHandleBlocks = nullptr;
+size_t g_FreeHandleCount = 0;
+
 }  // namespace
+
+void* FenceHandle::operator new(size_t size) noexcept {
+  if (size == sizeof(FenceHandle)) {
+    std::lock_guard<std::mutex> lock(g_FreeHandleLock);
+    if (FreeHandleBlock* block = g_FreeHandleBlocks) {
+      g_FreeHandleBlocks = block->Next;
+      --g_FreeHandleCount;
+      return block;
+    }
+  }
+  return std::malloc(size);
+}
+
+void FenceHandle::operator delete(void* block, size_t size) noexcept {
+  if (!block) return;
+  if (size == sizeof(FenceHandle)) {
+    std::lock_guard<std::mutex> lock(g_FreeHandleLock);
+    if (g_FreeHandleCount < kMaxFreeHandleBlocks) {
+      auto* free = static_cast<FreeHandleBlock*>(block);
+      free->Next = g_FreeHandleBlocks;
+      g_FreeHandleBlocks = free;
+      ++g_FreeHandleCount;
+      return;
+    }
+  }
+  std::free(block);
+}
 
 bool Fence::IsPending(int mode) const {
   if (!Frame) return false;

@@ -6,13 +6,13 @@
 // GPU. A platform subclass supplies the GPU side: the fence of the current point of the command
 // stream, its test, its wait and its release.
 //
-// Handles are counted objects so that holders on any thread may keep them; fence records and
-// frames are recycled through free lists, so a steady frame allocates nothing but its handles'
-// first blocks.
+// Handles are counted objects so that holders on any thread may keep them; handles, fence
+// records and frames are recycled through free lists, so a steady frame allocates nothing.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/ref_count.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Render {
@@ -47,6 +47,11 @@ struct Fence {
 class FenceHandle : public RefCountBase {
  public:
   FenceHandle() = default;
+  // Frames hand out a handle or two each, and holders on any thread drop them: blocks of a
+  // handle's size are kept on a process-wide free list (not the kit heap, whose restarts they
+  // outlive), so a steady frame allocates none.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block, size_t size) noexcept;
   // The GPU has not passed the fence yet (mode 1: the fence is flushed first).
   virtual bool IsPending(int mode) const { return fence_ && fence_->IsPending(mode); }
   // Waits for the fence; true once it has passed.

@@ -5,9 +5,9 @@
 
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
-#include "uikit/render/d3d1x/render_buffer_manager.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/queue_items.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/image/texture.h"
 
 #include <string>

@@ -113,8 +113,8 @@ TEST(CellRasterizerTest, GammaTables) {
 }
 
 TEST(CellRasterizerTest, RandomPolygonsAgainstShapely) {
-  const Testing::ChildResult made = Testing::RunChildProcess(
-      {Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/polygon_coverage.py", "200", "20261214"});
+  const Calyxa::Testing::ChildResult made = Calyxa::Testing::RunChildProcess(
+      {Calyxa::Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/polygon_coverage.py", "200", "20261214"});
   if (made.ExitCode != 0) GTEST_SKIP() << "python3 with shapely is needed";
   std::istringstream in(made.Output);
   std::string word;

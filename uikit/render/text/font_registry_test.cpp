@@ -26,7 +26,7 @@ class RecordingClient : public FontRegistryClient {
   int ends = 0;
 };
 
-class FontRegistryTest : public Testing::KitTest {};
+class FontRegistryTest : public Calyxa::Testing::KitTest {};
 
 TEST_F(FontRegistryTest, RegisterDetachPurgeAndClear) {
   RecordingClient client;

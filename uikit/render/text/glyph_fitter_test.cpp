@@ -83,7 +83,7 @@ TEST(GlyphFitterTest, FlatTopNearCapHeightGoesToTheSnappedCap) {
   EXPECT_EQ(f.FitY(0), 0);
 }
 
-class FontHintingTest : public Testing::KitTest {};
+class FontHintingTest : public Calyxa::Testing::KitTest {};
 
 Orl::FontData* MakeFont(const char* name, uint32_t flags, const std::vector<std::pair<uint16_t, int16_t>>& tops) {
   auto* font = new Orl::FontData(name, flags);
@@ -100,7 +100,7 @@ Orl::FontData* MakeFont(const char* name, uint32_t flags, const std::vector<std:
 }
 
 TEST_F(FontHintingTest, HeightsAndWarnings) {
-  auto* log = new Testing::RecordingLog;
+  auto* log = new Calyxa::Testing::RecordingLog;
   Orl::FontData* font = MakeFont("Plain", 0, {{'T', 700}, {'x', 500}, {'y', 510}});
   EXPECT_EQ(GlyphTopHeight(*font, 'T'), 700);
   EXPECT_EQ(GlyphTopHeight(*font, 'H'), 0);

@@ -119,6 +119,10 @@ class GlyphSlotPacker {
   GlyphNode* Allocate(const GlyphKey& key, uint32_t width, uint32_t height);
   void RemoveFont(const void* fontHandle);
   void CleanUpTexture(uint32_t textureIndex);
+  // Joins neighbouring empty slots in every band (after fonts were removed).
+  void MergeFreeSlots() {
+    for (uint32_t i = 0; i < bandsOpened_; ++i) MergeEmptyNeighbours(&bands_[i]);
+  }
   void ReleaseFences();
   void Remove(GlyphNode* node);
   // Gives the slot the fence of a draw that used it (counted; the previous one released).

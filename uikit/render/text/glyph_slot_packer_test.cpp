@@ -40,7 +40,7 @@ GlyphKey Key(const void* font, uint16_t glyph) {
   return k;
 }
 
-class GlyphSlotPackerTest : public Testing::KitTest {
+class GlyphSlotPackerTest : public Calyxa::Testing::KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();

@@ -11,7 +11,7 @@
 namespace Calyxa::Render {
 namespace {
 
-class PackedPathDataTest : public Testing::KitTest {
+class PackedPathDataTest : public Calyxa::Testing::KitTest {
  protected:
   std::vector<uint8_t> Bytes(ShapeData* s) { return std::vector<uint8_t>(s->GetBytes(), s->GetBytes() + s->GetSize()); }
 };

@@ -120,15 +120,17 @@ bool BindArguments(VM& vm, CallFrame& frame, const Value& thisValue, uint32_t ar
     }
   }
 
-  // 3. The rest array, or the arguments array with its callee.
+  // 3. The rest array, or the arguments array with its callee; none when the translated body
+  // never reads it (the translator cleared the flag).
+  const uint32_t extraFlags = frame.code && frame.code->code ? uint32_t(frame.code->flags) : info.flags;
   Value& extraRegister = registers[std::min<uint64_t>(uint64_t(n) + 1, registerCount - 1)];
-  if (info.flags & kNeedRest) {
+  if (extraFlags & kNeedRest) {
     ArrayInstance* rest = nullptr;
     if (!MakeArrayValue(vm, extraRegister, rest)) return false;
     for (uint32_t i = n; i < argc; ++i) {
       if (!AppendOrFail(vm, *rest, argv[i], true)) return false;
     }
-  } else if (info.flags & kNeedArguments) {
+  } else if (extraFlags & kNeedArguments) {
     ArrayInstance* arguments = nullptr;
     if (!MakeArrayValue(vm, extraRegister, arguments)) return false;
     // The count comes with the word code; it never reaches past what was passed or declared.

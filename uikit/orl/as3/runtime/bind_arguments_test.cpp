@@ -23,8 +23,9 @@ class BindTest : public Testing::StepTest {
     mDefault = AddMethod({intType, stringType}, 0, {{writer.String("dflt"), 0x01}});
     mInt = AddMethod({intType});
     mAny = AddMethod({0});
-    mRest = AddMethod({}, 0x04);
-    mArguments = AddMethod({intType}, 0x01);
+    // Their bodies read the array (a body that never does gets none).
+    mRest = AddMethod({}, 0x04, {}, {0xD1, 0x48});
+    mArguments = AddMethod({intType}, 0x01, {}, {0xD2, 0x48});
     mUnknown = AddMethod({Name("NoSuchClass")});
     mBadDefault = AddMethod({intType}, 0, {{writer.String("x"), 0x05}});
     mNamespace = AddMethod({Name("Namespace")});

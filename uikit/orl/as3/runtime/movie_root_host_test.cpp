@@ -406,8 +406,7 @@ TEST_F(MovieRootHostTest, AbcBlobsLoadOncePerKey) {
   bad->Release();
 }
 
-// Runs once the interpreter translates and runs method bodies (its branch is not merged yet).
-TEST_F(MovieRootHostTest, DISABLED_InvokeRunsAScriptFunction) {
+TEST_F(MovieRootHostTest, InvokeRunsAScriptFunction) {
   AbcWriter w;
   const uint32_t pub = w.Namespace(0x16, w.String(""));
   const uint32_t fibName = w.QName(pub, w.String("fib"));
@@ -438,8 +437,9 @@ TEST_F(MovieRootHostTest, DISABLED_InvokeRunsAScriptFunction) {
   arg.SetInt(10);
   HostValue out;
   ASSERT_TRUE(root->Invoke("fib", &out, &arg, 1)) << Logged();
-  EXPECT_EQ(out.GetType(), HostValue::Type_Int);
-  EXPECT_EQ(out.Payload.Int, 55);
+  // add gives a Number even for two int operands.
+  EXPECT_EQ(out.GetType(), HostValue::Type_Number);
+  EXPECT_EQ(out.Payload.Number, 55.0);
   blob->Release();
 }
 
@@ -476,6 +476,39 @@ TEST_F(CappedMovieRootTest, AllocationPastTheUserLimitIsAMemoryError) {
   EXPECT_LE(heap->GetFootprint(), userLimit);
   EXPECT_GT(root->GetHeapLimit().GetRefusals(), 0u);
   head.SetUndefined();
+}
+
+// A script that nests arrays without end runs into the limit as MemoryError 1000, which ends
+// the call.
+TEST_F(CappedMovieRootTest, AScriptThatAllocatesWithoutEndEndsInAMemoryError) {
+  AbcWriter w;
+  const uint32_t pub = w.Namespace(0x16, w.String(""));
+  const uint32_t growName = w.QName(pub, w.String("grow"));
+  const uint32_t grow = w.AddMethod(AbcWriter::Method());
+  AbcWriter::Body body;
+  body.method = grow;
+  body.maxStack = 2;
+  body.locals = 2;
+  // var a = []; for (;;) a = [a];
+  body.code = {0x56, 0, 0xD5, 0xD1, 0x56, 1, 0xD5, 0x10, 0xF8, 0xFF, 0xFF};
+  w.AddBody(body);
+  AbcWriter::Script script;
+  script.init = w.AddEmptyMethod();
+  AbcWriter::Trait method;
+  method.name = growName;
+  method.kind = 0x01;
+  method.index = grow;
+  script.traits = {method};
+  w.AddScript(script);
+  std::vector<uint8_t> bytes = w.Build();
+  AbcDataBlob* blob = Blob("file:///grow.swf", "", bytes);
+  ASSERT_TRUE(root->ExecuteAbc(blob, nullptr)) << Logged();
+  HostValue out;
+  EXPECT_FALSE(root->Invoke("grow", &out, nullptr, 0));
+  EXPECT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+  EXPECT_LE(heap->GetFootprint(), userLimit);
+  blob->Release();
 }
 
 }  // namespace

@@ -92,7 +92,9 @@ class StepTest : public VMTest {
   }
   uint32_t Name(const char* name) { return writer.QName(pub, writer.String(name)); }
   // A method of the given parameter types (0: untyped) and flags, with a body of enough registers.
-  uint32_t AddMethod(std::vector<uint32_t> params, uint8_t flags = 0, std::vector<std::pair<uint32_t, uint8_t>> options = {}) {
+  // The body returns at once unless code is given.
+  uint32_t AddMethod(std::vector<uint32_t> params, uint8_t flags = 0, std::vector<std::pair<uint32_t, uint8_t>> options = {},
+                     std::vector<uint8_t> code = {0x47}) {
     AbcWriter::Method method;
     method.params = params;
     method.flags = uint8_t(flags | (options.empty() ? 0 : 0x08));
@@ -102,6 +104,7 @@ class StepTest : public VMTest {
     body.method = m;
     body.locals = uint32_t(params.size() + 2);
     body.maxStack = 4;
+    body.code = std::move(code);
     writer.AddBody(body);
     return m;
   }

@@ -21,6 +21,8 @@ bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
       return false;
     }
     if (i == 0) registers = slots;
+    if (i == 1) operands = slots;
+    if (i == 2) scopes = slots;
   }
   savedDefaultNs.SetPtr(vm.GetDefaultNamespace());
   vm.SetDefaultNamespace(nullptr);

@@ -32,6 +32,12 @@ struct CallFrame {
   GcPtr<Namespace> savedDefaultNs;
   ValueStack::Position saved[3];
   Value* registers = nullptr;
+  Value* operands = nullptr;  // the first operand slot
+  Value* scopes = nullptr;    // the first scope slot
+  // Where a suspended frame's operand and scope stacks stand (the running frame's are the
+  // interpreter's own); sp is null until the interpreter first takes the frame up.
+  Value* sp = nullptr;
+  uint32_t scopeDepth = 0;
   Value func;
 
   // Reserves the body's registers, operands and scopes and takes over the VM's default

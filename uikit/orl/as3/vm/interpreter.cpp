@@ -1,16 +1,904 @@
-// The entry of the interpreter. Word code does not run yet: no method body is translated (the
-// ABC file refuses every body), so no frame with code reaches here. A frame that does is ended
-// as if its body had returned at once, so that the call stack stays balanced.
+// The run loop of the interpreter: word code of the frames on top of the call stack, one
+// instruction at a time. A call that pushes a bytecode callee's frame switches to that frame in
+// this same loop (the caller's position is kept in its frame), so bytecode calls bytecode without
+// native recursion; exceptions are matched against each frame's handler table and unwind the
+// frames this run owns.
 
 #include "uikit/orl/as3/vm/interpreter.h"
 
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/interpreter_steps.h"
+#include "uikit/orl/as3/vm/call_frame.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/value.h"
+#include "uikit/orl/as3/vm/value_arithmetic.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/word_code.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
-void Interpreter::Execute(VM& vm, unsigned ownedFrames) {
-  CallStack& frames = vm.GetCallStack();
-  for (; ownedFrames && frames.GetDepth(); --ownedFrames) frames.Pop(vm);
+namespace {
+
+uint64_t gBudget = 0;
+uint64_t gExecuted = 0;
+unsigned gRunDepth = 0;
+
+double WordToDouble(uint64_t w) {
+  double d;
+  std::memcpy(&d, &w, sizeof(d));
+  return d;
+}
+
+// The relation kinds of the comparisons: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 ===.
+bool Relate(VM& vm, uint64_t word, unsigned kind, const Value& a, const Value& b, bool& holds) {
+  switch (word >> 8) {
+    case WordOp::TagInt:
+    case WordOp::TagUInt: {
+      const bool u = (word >> 8) == WordOp::TagUInt;
+      const int64_t x = u ? int64_t(a.AsUInt()) : int64_t(a.AsInt());
+      const int64_t y = u ? int64_t(b.AsUInt()) : int64_t(b.AsInt());
+      holds = kind == 0 ? x < y : kind == 1 ? x <= y : kind == 2 ? x > y : kind == 3 ? x >= y : x == y;
+      return true;
+    }
+    case WordOp::TagNumber: {
+      const double x = a.AsNumber();
+      const double y = b.AsNumber();
+      holds = kind == 0 ? x < y : kind == 1 ? x <= y : kind == 2 ? x > y : kind == 3 ? x >= y : x == y;
+      return true;
+    }
+    case WordOp::TagString:
+      if (kind >= 4) {
+        holds = a.GetStringNode() == b.GetStringNode();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (kind == 5) {
+    holds = Value::StrictEqual(a, b);
+    return true;
+  }
+  if (kind == 4) return EqualValues(vm, a, b, holds);
+  return RelateValues(a, b, kind, holds);
+}
+
+// The handler of a frame's body that catches the pending exception at a word position: its
+// target, or -1.
+int64_t FindHandler(VM& vm, CallFrame& frame, int64_t position) {
+  const WordCode* code = frame.code ? frame.code->wordCode : nullptr;
+  if (!code || position < 0) return -1;
+  for (const WordCodeHandler& h : code->handlers) {
+    if (position < h.from || position >= h.to) continue;
+    if (h.typeIndex == 0) return h.target;
+    const Value exception = vm.GetException();
+    if (exception.IsUndefined() || !frame.abcFile) continue;
+    // The lookup runs with nothing pending; the exception is pending again afterwards.
+    vm.ClearException();
+    ClassTraits* type = vm.GetClassTraitsForAbcIndex(*frame.abcFile, h.typeIndex);
+    vm.ClearException();
+    ClassTraits* thrown = vm.GetClassTraitsOfValue(exception);
+    vm.Throw(exception);
+    if (type && thrown && (type == thrown || type->IsParentTypeOf(thrown))) return h.target;
+  }
+  return -1;
+}
+
+// The global object of a running frame: the one it was started with, else the outermost entry of
+// its saved scope chain, else its this when the method belongs to that very object's traits (a
+// script's function called on the script's global object).
+Object* GlobalOf(const CallFrame& frame) {
+  if (frame.global) return frame.global;
+  if (frame.scopeChain && frame.scopeChain->GetSize()) {
+    const Value& outer = (*frame.scopeChain)[0];
+    if (outer.IsObject() && outer.GetObject()) return outer.GetObject();
+  }
+  const Value& self = frame.registers[0];
+  if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
+  return nullptr;
+}
+
+}  // namespace
+
+void Interpreter::SetInstructionBudget(uint64_t budget) { gBudget = budget; }
+
+unsigned Interpreter::Execute(VM& vm, unsigned owned) {
+  CallStack& stack = vm.GetCallStack();
+  if (!stack.GetDepth() || !owned) return owned;
+  if (gRunDepth++ == 0) gExecuted = 0;
+  struct DepthGuard {
+    ~DepthGuard() { --gRunDepth; }
+  } depthGuard;
+
+  CallFrame* frame = nullptr;
+  const uint64_t* code = nullptr;
+  const uint64_t* ip = nullptr;
+  Value* regs = nullptr;
+  Value* base = nullptr;
+  Value* end = nullptr;
+  Value* sp = nullptr;
+  Value* scopes = nullptr;
+  size_t scopeDepth = 0;
+  size_t scopeLimit = 0;
+  int64_t position = -1;  // of the last word of the instruction that raised
+  size_t frameDepth = 0;  // the call stack's depth with the running frame on top
+
+  auto context = [&]() {
+    StepContext cx{vm, base, end, sp};
+    cx.scopes = scopes;
+    cx.scopeCount = scopeDepth;
+    cx.frame = frame;
+    cx.scopeStore = scopes;
+    cx.scopeLimit = scopeLimit;
+    return cx;
+  };
+
+take_up:
+  frame = stack.Top();
+  frameDepth = stack.GetDepth();
+  if (!frame->code || !frame->code->code) {
+    // A frame with nothing to run ends as if its body had returned at once.
+    if (frame->result && !vm.IsExceptionPending()) frame->result->SetUndefined();
+    goto end_frame;
+  }
+  code = frame->code->code;
+  regs = frame->registers;
+  base = frame->operands;
+  end = base + frame->code->operandCount;
+  scopes = frame->scopes;
+  scopeLimit = frame->code->scopeCount;
+  if (!frame->sp) {
+    ip = code;
+    sp = base;
+    scopeDepth = 0;
+    frame->sp = base;
+  } else {
+    ip = frame->ip;
+    sp = frame->sp;
+    scopeDepth = frame->scopeDepth;
+  }
+  if (vm.IsExceptionPending()) {
+    position = int64_t(ip - code) - 1;
+    goto exception;
+  }
+
+  for (;;) {
+    if (gBudget && ++gExecuted > gBudget) {
+      vm.ThrowError(VM::Error(vm, 1502));
+      position = int64_t(ip - code);
+      goto exception;
+    }
+#ifndef NDEBUG
+    // The translator proved the depths: a frame never leaves its reservation.
+    if (sp < base || sp > end || scopeDepth > scopeLimit) __builtin_trap();
+#endif
+    const uint64_t word = *ip++;
+    const uint32_t op = uint32_t(word & 0xFF);
+    switch (op) {
+#define RAISED_AT_LAST_WORD()              \
+  do {                                     \
+    if (vm.IsExceptionPending()) {         \
+      position = int64_t(ip - code) - 1;   \
+      goto exception;                      \
+    }                                      \
+  } while (0)
+#define STEP(call)                        \
+  do {                                    \
+    StepContext cx = context();           \
+    call;                                 \
+    sp = cx.sp;                           \
+    scopeDepth = cx.scopeCount;           \
+    goto after_step;                      \
+  } while (0)
+
+      // ---- control ----
+      case 0x03:
+        vm.Throw(sp[-1]);
+        (--sp)->SetUndefined();
+        position = int64_t(ip - code) - 1;
+        goto exception;
+      case 0x10:
+        ip = ip + 1 + int32_t(uint32_t(*ip));
+        continue;
+      case 0x11:
+      case 0x12: {
+        const bool truth = sp[-1].ToBoolean();
+        (--sp)->SetUndefined();
+        ip = truth == (op == 0x11) ? ip + 1 + int32_t(uint32_t(*ip)) : ip + 1;
+        continue;
+      }
+      case WordOp::IfTrueB:
+      case WordOp::IfFalseB: {
+        const bool truth = (--sp)->AsBool();
+        ip = truth == (op == WordOp::IfTrueB) ? ip + 1 + int32_t(uint32_t(*ip)) : ip + 1;
+        continue;
+      }
+      case 0x0C:
+      case 0x0D:
+      case 0x0E:
+      case 0x0F:
+      case 0x13:
+      case 0x14:
+      case 0x15:
+      case 0x16:
+      case 0x17:
+      case 0x18:
+      case 0x19:
+      case 0x1A: {
+        unsigned kind = 0;
+        bool negate = false;
+        if (op <= 0x0F) {
+          kind = op - 0x0C;
+          negate = true;
+        } else if (op <= 0x14) {
+          kind = 4;
+          negate = op == 0x14;
+        } else if (op <= 0x18) {
+          kind = op - 0x15;
+        } else {
+          kind = 5;
+          negate = op == 0x1A;
+        }
+        bool holds = false;
+        const bool ok = Relate(vm, op >= 0x19 ? op : word, kind, sp[-2], sp[-1], holds);
+        (--sp)->SetUndefined();
+        (--sp)->SetUndefined();
+        if (!ok) {
+          position = int64_t(ip - code);
+          ++ip;
+          goto exception;
+        }
+        ip = holds != negate ? ip + 1 + int32_t(uint32_t(*ip)) : ip + 1;
+        continue;
+      }
+      case WordOp::IfIsType: {
+        const ClassTraits* type = reinterpret_cast<const ClassTraits*>(uintptr_t(ip[0]));
+        const bool is = vm.IsOfType(sp[-1], type);
+        (--sp)->SetUndefined();
+        if (vm.IsExceptionPending()) {
+          position = int64_t(ip - code) + 1;
+          ip += 2;
+          goto exception;
+        }
+        ip = is ? ip + 2 + int32_t(uint32_t(ip[1])) : ip + 2;
+        continue;
+      }
+      case 0x1B: {
+        // Offsets count from the opcode word.
+        const uint64_t* at = ip - 1;
+        const Value& top = sp[-1];
+        int64_t index = -1;
+        if (top.GetKind() == Value::Kind_Int) index = top.AsInt();
+        if (top.GetKind() == Value::Kind_UInt) index = top.AsUInt();
+        if (top.GetKind() == Value::Kind_Number) index = DoubleToInt32(top.AsNumber());
+        (--sp)->SetUndefined();
+        const uint64_t highest = ip[1];
+        const uint64_t offset = index < 0 || uint64_t(index) > highest ? ip[0] : ip[2 + index];
+        ip = at + int32_t(uint32_t(offset));
+        continue;
+      }
+      case 0x47:
+        if (frame->result) frame->result->SetUndefined();
+        goto end_frame;
+      case 0x48:
+        if (frame->result) frame->result->Swap(sp[-1]);
+        (--sp)->SetUndefined();
+        goto end_frame;
+      case 0xEF:
+        ip += 4;
+        continue;
+      case WordOp::RecordType: {
+        // Counts the traits the register holds; the second value of the same traits asks for a
+        // translation that knows them.
+        auto* record = reinterpret_cast<TypeProbeRecord*>(uintptr_t(ip[0]));
+        Traits* traits = vm.GetInstanceTraitsOfValue(regs[ip[1]]);
+        ip += 2;
+        TypeProbeRecord* match = nullptr;
+        TypeProbeRecord* last = nullptr;
+        unsigned records = 0;
+        for (TypeProbeRecord* r = record; r && !match; r = r->next) {
+          ++records;
+          last = r;
+          if (!r->traits) r->traits = traits;
+          if (r->traits == traits) match = r;
+        }
+        if (!match && last && records < 6) {
+          frame->code->wordCode->probes.push_back(TypeProbeRecord{0, traits, nullptr});
+          match = last->next = &frame->code->wordCode->probes.back();
+        }
+        if (match && match->count != 0xFFFFFFFFu && ++match->count == 2) frame->code->retranslate = true;
+        continue;
+      }
+      case 0xF0:
+      case 0xF1:
+        ++ip;
+        continue;
+
+      // ---- constants and the stack ----
+      case 0x20:
+        (sp++)->SetNull();
+        continue;
+      case 0x21:
+        (sp++)->SetUndefined();
+        continue;
+      case 0x26:
+      case 0x27:
+        (sp++)->SetBool(op == 0x26);
+        continue;
+      case 0x28:
+        (sp++)->SetNumber(std::nan(""));
+        continue;
+      case 0x24:
+        (sp++)->SetSInt32(int8_t(*ip++));
+        continue;
+      case 0x25:
+      case 0x2D:
+        (sp++)->SetSInt32(int32_t(uint32_t(*ip++)));
+        continue;
+      case 0x2E:
+        (sp++)->SetUInt32(uint32_t(*ip++));
+        continue;
+      case 0x2F:
+        (sp++)->SetNumber(WordToDouble(*ip++));
+        continue;
+      case 0x2C:
+        (sp++)->AssignString(reinterpret_cast<ASStringNode*>(uintptr_t(*ip++)));
+        continue;
+      case 0x31: {
+        Value& v = *sp++;
+        v.SetUndefined();
+        v.PickNamespace(reinterpret_cast<Namespace*>(uintptr_t(*ip++)));
+        continue;
+      }
+      case 0x29:
+        (--sp)->SetUndefined();
+        continue;
+      case WordOp::PopNrc:
+        --sp;
+        continue;
+      case 0x2A:
+        sp->Assign(sp[-1]);
+        ++sp;
+        continue;
+      case WordOp::DupNrc:
+        sp->Assign(sp[-1]);
+        ++sp;
+        continue;
+      case 0x2B:
+        sp[-1].Swap(sp[-2]);
+        continue;
+
+      // ---- registers ----
+      case 0xD0:
+      case 0xD1:
+      case 0xD2:
+      case 0xD3:
+        (sp++)->Assign(regs[op - 0xD0]);
+        continue;
+      case 0x62:
+        (sp++)->Assign(regs[*ip++]);
+        continue;
+      case 0xD5:
+      case 0xD6:
+      case 0xD7:
+        regs[op - 0xD4].Swap(sp[-1]);
+        (--sp)->SetUndefined();
+        continue;
+      case 0x63:
+        regs[*ip++].Swap(sp[-1]);
+        (--sp)->SetUndefined();
+        continue;
+      case 0x08:
+        regs[*ip++].SetUndefined();
+        continue;
+      case 0x92:
+      case 0x94: {
+        Value& r = regs[*ip++];
+        double d = 0;
+        if (!r.ToNumber(d)) {
+          RAISED_AT_LAST_WORD();
+        }
+        r.SetNumber(op == 0x92 ? d + 1 : d - 1);
+        continue;
+      }
+      case 0xC2:
+      case 0xC3: {
+        Value& r = regs[*ip++];
+        const int32_t step = op == 0xC2 ? 1 : -1;
+        if (r.GetKind() == Value::Kind_UInt) {
+          r.SetSInt32(int32_t(r.AsUInt() + uint32_t(step)));
+          continue;
+        }
+        int32_t i = 0;
+        if (!r.ToInt32(i)) {
+          RAISED_AT_LAST_WORD();
+        }
+        r.SetSInt32(int32_t(uint32_t(i) + uint32_t(step)));
+        continue;
+      }
+      case WordOp::IncLocalTi:
+      case WordOp::DecLocalTi: {
+        Value& r = regs[*ip++];
+        r.SetSInt32(int32_t(uint32_t(r.AsInt()) + (op == WordOp::IncLocalTi ? 1u : uint32_t(-1))));
+        continue;
+      }
+      case WordOp::IncLocalD:
+      case WordOp::DecLocalD: {
+        Value& r = regs[*ip++];
+        r.SetNumber(r.AsNumber() + (op == WordOp::IncLocalD ? 1.0 : -1.0));
+        continue;
+      }
+
+      // ---- arithmetic ----
+      case 0x90:
+      case 0x91:
+      case 0x93: {
+        double d = 0;
+        if (!sp[-1].ToNumber(d)) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        sp[-1].SetNumber(op == 0x90 ? -d : op == 0x91 ? d + 1 : d - 1);
+        continue;
+      }
+      case 0xC0:
+      case 0xC1:
+      case 0xC4:
+      case 0x97: {
+        int32_t i = 0;
+        if (!sp[-1].ToInt32(i)) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        const uint32_t u = uint32_t(i);
+        sp[-1].SetSInt32(int32_t(op == 0xC0 ? u + 1 : op == 0xC1 ? u - 1 : op == 0xC4 ? 0u - u : ~u));
+        continue;
+      }
+      case WordOp::IncrementD:
+        sp[-1].SetNumber(sp[-1].AsNumber() + 1);
+        continue;
+      case WordOp::DecrementD:
+        sp[-1].SetNumber(sp[-1].AsNumber() - 1);
+        continue;
+      case WordOp::NegateD:
+        sp[-1].SetNumber(-sp[-1].AsNumber());
+        continue;
+      case WordOp::NegateTi:
+        sp[-1].SetSInt32(int32_t(0u - uint32_t(sp[-1].AsInt())));
+        continue;
+      case WordOp::IncrementTi:
+        sp[-1].SetSInt32(int32_t(uint32_t(sp[-1].AsInt()) + 1));
+        continue;
+      case WordOp::DecrementTi:
+        sp[-1].SetSInt32(int32_t(uint32_t(sp[-1].AsInt()) - 1));
+        continue;
+      case 0x96:
+        sp[-1].SetBool(!sp[-1].ToBoolean());
+        continue;
+      case WordOp::NotB:
+        sp[-1].SetBool(!sp[-1].AsBool());
+        continue;
+      case 0x95: {
+        ASString text = TypeOfValue(vm, sp[-1]);
+        sp[-1].AssignString(text);
+        continue;
+      }
+      case 0xA0:
+        if (!AddValues(vm, sp[-2], sp[-1])) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        (--sp)->SetUndefined();
+        continue;
+      case 0xA1:
+      case 0xA2:
+      case 0xA3:
+      case 0xA4: {
+        double x = 0;
+        double y = 0;
+        if (!sp[-1].ToNumber(y) || !sp[-2].ToNumber(x)) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        (--sp)->SetUndefined();
+        sp[-1].SetNumber(op == 0xA1 ? x - y : op == 0xA2 ? x * y : op == 0xA3 ? x / y : ModuloNumbers(x, y));
+        continue;
+      }
+      case 0xA5:
+      case 0xA6:
+      case 0xA7:
+      case 0xA8:
+      case 0xA9:
+      case 0xAA:
+      case 0xC5:
+      case 0xC6:
+      case 0xC7: {
+        uint32_t right = 0;
+        int32_t left = 0;
+        bool ok = true;
+        if (op == 0xA5 || op == 0xA6 || op == 0xA7) {
+          uint32_t l = 0;
+          ok = sp[-1].ToUInt32(right) && (op == 0xA7 ? sp[-2].ToUInt32(l) : sp[-2].ToInt32(left));
+          if (op == 0xA7) left = int32_t(l);
+        } else {
+          int32_t r = 0;
+          ok = sp[-1].ToInt32(r) && sp[-2].ToInt32(left);
+          right = uint32_t(r);
+        }
+        if (!ok) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        (--sp)->SetUndefined();
+        const uint32_t l = uint32_t(left);
+        switch (op) {
+          case 0xA5:
+            sp[-1].SetSInt32(int32_t(l << (right & 31)));
+            break;
+          case 0xA6:
+            sp[-1].SetSInt32(left >> (right & 31));
+            break;
+          case 0xA7:
+            sp[-1].SetUInt32(l >> (right & 31));
+            break;
+          case 0xA8:
+            sp[-1].SetSInt32(int32_t(l & right));
+            break;
+          case 0xA9:
+            sp[-1].SetSInt32(int32_t(l | right));
+            break;
+          case 0xAA:
+            sp[-1].SetSInt32(int32_t(l ^ right));
+            break;
+          case 0xC5:
+            sp[-1].SetSInt32(int32_t(l + right));
+            break;
+          case 0xC6:
+            sp[-1].SetSInt32(int32_t(l - right));
+            break;
+          default:
+            sp[-1].SetSInt32(int32_t(l * right));
+            break;
+        }
+        continue;
+      }
+      case WordOp::AddTi:
+      case WordOp::SubtractTi:
+      case WordOp::MultiplyTi: {
+        const uint32_t l = uint32_t(sp[-2].AsInt());
+        const uint32_t r = uint32_t(sp[-1].AsInt());
+        --sp;
+        sp[-1].SetSInt32(int32_t(op == WordOp::AddTi ? l + r : op == WordOp::SubtractTi ? l - r : l * r));
+        continue;
+      }
+      case WordOp::AddD:
+      case WordOp::SubtractD:
+      case WordOp::MultiplyD:
+      case WordOp::DivideD: {
+        const double x = sp[-2].AsNumber();
+        const double y = sp[-1].AsNumber();
+        --sp;
+        sp[-1].SetNumber(op == WordOp::AddD ? x + y : op == WordOp::SubtractD ? x - y : op == WordOp::MultiplyD ? x * y : x / y);
+        continue;
+      }
+      case 0xAB:
+      case 0xAC:
+      case 0xAD:
+      case 0xAE:
+      case 0xAF:
+      case 0xB0: {
+        const unsigned kind = op == 0xAB ? 4 : op == 0xAC ? 5 : op - 0xAD;
+        bool holds = false;
+        if (!Relate(vm, word, kind, sp[-2], sp[-1], holds)) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        (--sp)->SetUndefined();
+        sp[-1].SetBool(holds);
+        continue;
+      }
+
+      // ---- conversions and types ----
+      case 0x70:
+        if (!sp[-1].ToStringValue(*vm.GetStringManager())) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        continue;
+      case 0x73:
+      case 0x74:
+      case 0x75:
+      case 0x76:
+      case 0x85: {
+        Value& v = sp[-1 - int64_t(*ip++ & 0xFFFF)];
+        bool ok = true;
+        if (op == 0x73) ok = v.ToInt32Value();
+        if (op == 0x74) ok = v.ToUInt32Value();
+        if (op == 0x75) ok = v.ToNumberValue();
+        if (op == 0x76) v.SetBool(v.ToBoolean());
+        if (op == 0x85) {
+          if (v.IsUndefined()) {
+            v.SetNull();
+          } else if (!v.IsString() && !v.IsNullObject()) {
+            ok = v.ToStringValue(*vm.GetStringManager());
+          }
+        }
+        if (!ok) RAISED_AT_LAST_WORD();
+        continue;
+      }
+      case 0x77:
+        if (sp[-1].IsUndefined() || sp[-1].IsNullObject() || sp[-1].IsNullString()) {
+          vm.ThrowTypeError(VM::Error(vm, 1009));
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        continue;
+      case 0x80: {
+        const ClassTraits* type = reinterpret_cast<const ClassTraits*>(uintptr_t(*ip++));
+        Value& v = sp[-1 - int64_t(*ip++ & 0xFFFF)];
+        if (!type) {
+          vm.ThrowReferenceError(VM::Error(vm, 1069));
+        } else {
+          vm.CoerceToType(type, v);
+        }
+        RAISED_AT_LAST_WORD();
+        continue;
+      }
+      case 0x86:
+      case 0xB2: {
+        const ClassTraits* type = reinterpret_cast<const ClassTraits*>(uintptr_t(*ip++));
+        const bool is = vm.IsOfType(sp[-1], type);
+        RAISED_AT_LAST_WORD();
+        if (op == 0xB2) {
+          sp[-1].SetBool(is);
+        } else if (!is) {
+          sp[-1].SetNull();
+        }
+        continue;
+      }
+      case 0x87:
+      case 0xB3:
+      case 0xB1: {
+        const Value& t = sp[-1];
+        Object* typeObject = t.IsObject() ? t.GetObject() : nullptr;
+        if (op == 0xB1) {
+          // instanceof: the prototype chain of the value against the type's prototype.
+          bool holds = false;
+          if (!typeObject) {
+            vm.ThrowTypeError(VM::Error(vm, 1040));
+            position = int64_t(ip - code) - 1;
+            goto exception;
+          }
+          ClassTraits* cls = typeObject->GetTraits()->IsClassTraits() ? static_cast<ClassTraits*>(typeObject->GetTraits()) : nullptr;
+          holds = cls && vm.IsOfType(sp[-2], cls);
+          (--sp)->SetUndefined();
+          sp[-1].SetBool(holds);
+          continue;
+        }
+        if (!typeObject || !typeObject->GetTraits()->IsClassTraits()) {
+          vm.ThrowTypeError(VM::Error(vm, 1041));
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        const bool is = vm.IsOfType(sp[-2], static_cast<ClassTraits*>(typeObject->GetTraits()));
+        (--sp)->SetUndefined();
+        if (op == 0xB3) {
+          sp[-1].SetBool(is);
+        } else if (!is) {
+          sp[-1].SetNull();
+        }
+        RAISED_AT_LAST_WORD();
+        continue;
+      }
+
+      // ---- scopes ----
+      case 0x1D:
+        scopes[--scopeDepth].SetUndefined();
+        continue;
+      case 0x64:
+        if (Object* global = GlobalOf(*frame)) {
+          (sp++)->AssignObject(global);
+        } else {
+          (sp++)->SetNull();
+        }
+        continue;
+      case 0x06:
+      case 0x07: {
+        // The default XML namespace of the running frame (the frame restores its caller's).
+        ASString uri = vm.GetBuiltin(0);
+        if (op == 0x06) {
+          uri = frame->abcFile->GetInternedString(uint32_t(*ip++));
+        } else {
+          const bool ok = sp[-1].ToString(uri);
+          (--sp)->SetUndefined();
+          if (!ok) RAISED_AT_LAST_WORD();
+        }
+        RAISED_AT_LAST_WORD();
+        GcPtr<Namespace> ns = vm.MakeInternedNamespace(NS_Public, uri);
+        vm.SetDefaultNamespace(ns.Get());
+        continue;
+      }
+      case 0x65: {
+        Value& v = *sp++;
+        v.Assign(scopes[*ip++]);
+        v.SetWithScope(false);
+        continue;
+      }
+
+      // ---- global slots ----
+      case 0x6E: {
+        const uint32_t slot = uint32_t(*ip++);
+        (sp++)->AssignObject(GlobalOf(*frame));
+        STEP(GetSlot(cx, slot));
+      }
+      case 0x6F: {
+        const uint32_t slot = uint32_t(*ip++);
+        Value value;
+        value.Swap(sp[-1]);
+        sp[-1].AssignObject(GlobalOf(*frame));
+        (sp++)->Swap(value);
+        STEP(SetSlot(cx, slot));
+      }
+
+      // ---- the VM operations ----
+      case 0x66: {
+        const uint32_t name = uint32_t(*ip);
+        ip += 5;
+        StepContext cx = context();
+        Multiname multiname;
+        if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
+          Value& object = cx.sp[-1];
+          Value result;
+          bool ok = false;
+          vm.GetPropertyOfValue(ok, object, multiname, result);
+          if (!ok && !vm.IsExceptionPending()) {
+            const Traits* traits = vm.GetInstanceTraitsOfValue(object);
+            if (!object.IsPrimitive() && traits && !traits->IsDynamic()) vm.ThrowReferenceError(VM::Error(vm, 1069));
+          }
+          object.Swap(result);
+        }
+        sp = cx.sp;
+        goto after_step;
+      }
+      case 0x04: STEP(GetSuper(cx, uint32_t(*ip++)));
+      case 0x05: STEP(SetSuper(cx, uint32_t(*ip++)));
+      case 0x1C: STEP(PushWith(cx));
+      case 0x30: STEP(PushScope(cx));
+      case 0x1E: STEP(NextName(cx));
+      case 0x1F: STEP(HasNext(cx));
+      case 0x23: STEP(NextValue(cx));
+      case 0x32: {
+        const uint32_t objectReg = uint32_t(ip[0]);
+        const uint32_t indexReg = uint32_t(ip[1]);
+        ip += 2;
+        STEP(HasNext2(cx, objectReg, indexReg));
+      }
+      case 0x40: STEP(NewFunction(cx, uint32_t(*ip++)));
+      case 0x41: STEP(CallValue(cx, uint32_t(*ip++)));
+      case 0x42: STEP(ConstructValue(cx, uint32_t(*ip++)));
+      case 0x43: {
+        const uint32_t method = uint32_t(ip[0]);
+        const uint32_t argc = uint32_t(ip[1]);
+        const uint32_t count = uint32_t(ip[2]);
+        ip += 3;
+        STEP(CallMethodIndex(cx, method, argc, count));
+      }
+      case 0xB9: {
+        const uint32_t method = uint32_t(ip[0]);
+        const uint32_t argc = uint32_t(ip[1]);
+        const uint32_t count = uint32_t(ip[2]);
+        ip += 3;
+        STEP(CallSuperMethodIndex(cx, method, argc, count));
+      }
+      case 0x45:
+      case 0x46:
+      case 0x4A:
+      case 0x4C:
+      case 0x4E:
+      case 0x4F:
+      case 0xBA:
+      case 0xBB: {
+        const uint32_t first = uint32_t(ip[0]);
+        const uint32_t argc = uint32_t(ip[1]);
+        ip += 2;
+        switch (op) {
+          case 0x45: STEP(CallSuper(cx, first, argc));
+          case 0x46: STEP(CallProperty(cx, first, argc));
+          case 0x4A: STEP(ConstructProp(cx, first, argc));
+          case 0x4C: STEP(CallPropLex(cx, first, argc));
+          case 0x4E: STEP(CallSuperVoid(cx, first, argc));
+          case 0x4F: STEP(CallPropVoid(cx, first, argc));
+          case 0xBA: STEP(CallThroughGetter(cx, first, argc));
+          default: STEP(CallThroughSuperGetter(cx, first, argc));
+        }
+      }
+      case 0x49: STEP(ConstructSuper(cx, uint32_t(*ip++)));
+      case 0x50: STEP(ConstructClass(cx, uint32_t(*ip++)));
+      case 0x53: STEP(ApplyType(cx, uint32_t(*ip++)));
+      case 0x55: STEP(NewObject(cx, uint32_t(*ip++)));
+      case 0x57: STEP(NewActivation(cx));
+      case 0x58: STEP(NewClass(cx, uint32_t(*ip++)));
+      case 0x5A: STEP(NewCatch(cx, uint32_t(*ip++)));
+      case 0x56: STEP(NewArray(cx, uint32_t(*ip++)));
+      case 0x59: STEP(GetDescendantsStep(cx, uint32_t(*ip++)));
+      case 0x5D: STEP(FindPropStrict(cx, uint32_t(*ip++)));
+      case 0x5E: STEP(FindProperty(cx, uint32_t(*ip++)));
+      case 0x60: STEP(GetLex(cx, uint32_t(*ip++)));
+      case 0x61: STEP(SetPropertyStep(cx, uint32_t(*ip++)));
+      case 0x67: STEP(GetOuterScope(cx, uint32_t(*ip++)));
+      case 0x68: STEP(InitProperty(cx, uint32_t(*ip++)));
+      case 0x6A: STEP(DeletePropertyStep(cx, uint32_t(*ip++)));
+      case 0x6C: STEP(GetSlot(cx, uint32_t(*ip++)));
+      case 0x6D: STEP(SetSlot(cx, uint32_t(*ip++)));
+      case 0xB4: STEP(InOperator(cx));
+      case 0xB7: STEP(SetAbsSlot(cx, uint32_t(*ip++)));
+      case 0xB8: STEP(InitAbsSlot(cx, uint32_t(*ip++)));
+      case 0xCE: STEP(CallFunctionObject(cx, uint32_t(*ip++)));
+#undef STEP
+#undef RAISED_AT_LAST_WORD
+
+      default:
+        // An opcode without an entry is stepped over as one word.
+        continue;
+    }
+
+  after_step:
+    if (vm.IsExceptionPending()) {
+      position = int64_t(ip - code) - 1;
+      goto exception;
+    }
+    if (stack.GetDepth() > frameDepth) {
+      // The step pushed bytecode frames (a callee, or constructors waiting one on another): this
+      // frame waits at the next instruction, and the new frames run first, the topmost first.
+      frame->ip = ip;
+      frame->sp = sp;
+      frame->scopeDepth = uint32_t(scopeDepth);
+      owned += unsigned(stack.GetDepth() - frameDepth);
+      goto take_up;
+    }
+  }
+
+exception : {
+  // Past the budget no handler may catch: the run unwinds to its caller.
+  const bool overBudget = gBudget && gExecuted > gBudget;
+  const int64_t target = overBudget ? -1 : FindHandler(vm, *frame, position);
+  if (target >= 0) {
+    for (Value* p = base; p < sp; ++p) p->SetUndefined();
+    sp = base;
+    for (size_t i = 0; i < scopeDepth; ++i) scopes[i].SetUndefined();
+    scopeDepth = 0;
+    Value exception(vm.GetException());
+    vm.ClearException();
+    (sp++)->Swap(exception);
+    ip = code + target;
+    goto resume;
+  }
+}
+
+end_frame:
+  stack.Pop(vm);
+  if (--owned == 0 || !stack.GetDepth()) return owned;
+  goto take_up;
+
+resume:
+  // Continues the loop after a handler was found.
+  for (;;) {
+    // Re-entering the loop body through take_up keeps one copy of the dispatch: the frame's
+    // state is saved and loaded again.
+    frame->ip = ip;
+    frame->sp = sp;
+    frame->scopeDepth = uint32_t(scopeDepth);
+    goto take_up;
+  }
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -1,19 +1,70 @@
 #pragma once
-// The translated code of one method body: the word code the interpreter runs and the slot counts
-// a call frame reserves for it. The counts are read from the body's header on the method's first
-// call; the translator fills the code (until it does, code is null).
+// The translated code of one method body: the word code the interpreter runs, its exception
+// table, and the slot counts a call frame reserves for it. The counts are read from the body's
+// header on the method's first call; the translator fills the code (until it does, code is null).
+
+#include "uikit/kernel/as_string.h"
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
+// One entry of a translated body's exception table; positions are word indexes.
+struct WordCodeHandler {
+  uint32_t from;
+  uint32_t to;
+  uint32_t target;
+  uint32_t typeIndex;  // a multiname index of the body's file; 0 catches everything
+  uint32_t nameIndex;
+};
+
+class Traits;
+
+// One record of a type probe: how often the probed register held values of these traits.
+struct TypeProbeRecord {
+  uint32_t count = 0;  // 0xFFFFFFFF stops counting
+  Traits* traits = nullptr;
+  TypeProbeRecord* next = nullptr;
+};
+
+// What a translation leaves behind: the words, the handlers, and the strings the words point at
+// (kept counted as long as the code lives).
+struct WordCode {
+  std::vector<uint64_t> words;
+  std::vector<WordCodeHandler> handlers;
+  std::vector<ASString> strings;
+  std::deque<TypeProbeRecord> probes;  // records the probes add as they meet new traits
+};
+
 struct MethodBodyCode {
+  // The method flags the interpreter reads: an arguments array (0x01) or a rest array (0x04).
+  static constexpr uint8_t kNeedArguments = 0x01;
+  static constexpr uint8_t kNeedRest = 0x04;
+
   const uint64_t* code = nullptr;  // the first instruction
+  WordCode* wordCode = nullptr;    // owned; null until translated
   uint32_t registerCount = 0;
   uint32_t operandCount = 0;
   uint32_t scopeCount = 0;
   uint32_t activeCalls = 0;  // frames running the body now
+  uint32_t maxDepth = 0;     // the deepest operand stack the word code reaches
+  uint8_t flags = 0;
   bool prepared = false;     // the counts are read
+  bool retranslate = false;  // a type probe asks for a new translation
+
+  MethodBodyCode() = default;
+  MethodBodyCode(const MethodBodyCode&) = delete;
+  MethodBodyCode& operator=(const MethodBodyCode&) = delete;
+  ~MethodBodyCode() { Discard(); }
+  bool IsTranslated() const { return code != nullptr; }
+  // Drops the word code (a failed or superseded translation).
+  void Discard() {
+    delete wordCode;
+    wordCode = nullptr;
+    code = nullptr;
+  }
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -11,6 +11,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <cstring>
@@ -137,6 +138,9 @@ MethodBodyCode* VMAbcFile::GetMethodBodyCode(int64_t bodyIndex) {
     body.scopeCount = header.values[4];
     body.prepared = true;
   }
+  // Translated on first use; a body that fails translation stays untranslated, so every call
+  // fails again with the same error.
+  if (!EnsureTranslated(*this, uint32_t(bodyIndex), body)) return nullptr;
   return &body;
 }
 

@@ -1,4 +1,4 @@
-#include "uikit/render/d3d1x/render_buffer_manager.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 
 #include "uikit/render/image/image.h"
 #include "uikit/render/image/texture.h"

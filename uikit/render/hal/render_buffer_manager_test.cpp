@@ -1,7 +1,7 @@
 // The render-target pool on a texture manager that keeps its textures in memory: size rounding,
 // matching, the lists through frames, eviction past the reserve and the hard limit.
 
-#include "uikit/render/d3d1x/render_buffer_manager.h"
+#include "uikit/render/hal/render_buffer_manager.h"
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/image/test_memory_textures.h"

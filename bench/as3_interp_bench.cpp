@@ -1,0 +1,210 @@
+// The ActionScript 3 interpreter and translator: hand-assembled methods run through the VM
+// beside the same algorithm in plain C++ (inputs at run time, results through DoNotOptimize): an
+// int loop (congruential step, modulo, sum), recursive fib(25), and the first-call translation
+// of bodies of 10^3 to 10^5 instructions.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/system.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/abc_reader.h"
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace Calyxa;
+using namespace Calyxa::Orl::AS3;
+using Calyxa::Orl::AS3::Testing::AbcWriter;
+using Bytes = std::vector<uint8_t>;
+
+class NullOutput : public VMOutput {
+ public:
+  void Output(int, const char*) override {}
+};
+
+Bytes S24(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}; }
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A machine with one ABC file whose script holds the benchmark's functions.
+struct Machine {
+  Machine() {
+    strings = new ASStringManager(GlobalHeap);
+    builtins.emplace(strings);
+    collector = new GcCollector;
+    vm = new VM(&output, &*builtins, collector);
+    pub = w.Namespace(0x16, w.String(""));
+  }
+  ~Machine() {
+    file.Reset();
+    if (abc) abc->Release();
+    delete vm;
+    collector->Release();
+    builtins.reset();
+    strings->Release();
+  }
+  uint32_t Name(const char* name) { return w.QName(pub, w.String(name)); }
+  uint32_t Add(const char* name, uint32_t params, Bytes code, uint32_t locals, uint32_t maxStack = 8) {
+    AbcWriter::Method m;
+    m.params.assign(params, 0);
+    const uint32_t method = w.AddMethod(m);
+    AbcWriter::Body body;
+    body.method = method;
+    body.maxStack = maxStack;
+    body.locals = locals;
+    body.code = std::move(code);
+    const uint32_t index = w.AddBody(body);
+    AbcWriter::Trait t;
+    t.name = Name(name);
+    t.kind = 0x01;
+    t.index = method;
+    traits.push_back(t);
+    return index;
+  }
+  void Load() {
+    AbcWriter::Script script;
+    script.init = w.AddEmptyMethod();
+    script.traits = traits;
+    w.AddScript(script);
+    bytes = w.Build();
+    abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "bench.swf");
+    AbcReader reader;
+    if (!reader.ReadFile(*abc)) std::abort();
+    file = vm->LoadAbcFile(abc, nullptr, true);
+    if (!file) std::abort();
+  }
+  Value Call(const char* name, Value arg) {
+    const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
+    Value result;
+    bool ok = false;
+    vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global, result, 1,
+                     &arg);
+    if (!ok) {
+      const Value error = vm->GetException();
+      std::fprintf(stderr, "%s failed: %s\n", name, vm->ValueToString(error).ToCStr());
+      std::abort();
+    }
+    return result;
+  }
+
+  System system;
+  NullOutput output;
+  ASStringManager* strings;
+  std::optional<BuiltinStrings> builtins;
+  GcCollector* collector;
+  VM* vm;
+  AbcWriter w;
+  uint32_t pub = 0;
+  std::vector<AbcWriter::Trait> traits;
+  Bytes bytes;
+  AbcFile* abc = nullptr;
+  GcPtr<VMAbcFile> file;
+};
+
+// s = 0, x = 1, i = 0; while (i < n) { x = x * 1664525 + 1013904223 (int); s += int((x >>> 8) % 1000); i++ }
+Bytes IntLoopCode(AbcWriter& w) {
+  const uint8_t a = uint8_t(w.Int(1664525)), c = uint8_t(w.Int(1013904223)), m = uint8_t(w.Int(1000));
+  // registers: 1 n, 2 s, 3 x, 4 i
+  return Bytes{0x24, 0, 0xD6, 0x24, 1, 0xD7, 0x24, 0, 0x63, 4, 0x10} + S24(21) +  // 0..13
+         Bytes{0xD3, 0x2D, a, 0xC7, 0x2D, c, 0xC5, 0xD7} +                          // 14: x = x*a + c
+         Bytes{0xD2, 0xD3, 0x24, 8, 0xA7, 0x2D, m, 0xA4, 0x73, 0xC5, 0xD6} +        // 22: s += int(...)
+         Bytes{0xC2, 4} +                                                           // 33: i++
+         Bytes{0x62, 4, 0xD1, 0x73, 0x15} + S24(-29) +                              // 35: if (i < int(n))
+         Bytes{0xD2, 0x48};
+}
+
+int32_t IntLoopCpp(int32_t n) {
+  int32_t s = 0;
+  int32_t x = 1;
+  for (int32_t i = 0; i < n; ++i) {
+    x = int32_t(uint32_t(x) * 1664525u + 1013904223u);
+    s = int32_t(uint32_t(s) + uint32_t(int32_t(std::fmod(double(uint32_t(x) >> 8), 1000.0))));
+  }
+  return s;
+}
+
+void IntLoop(benchmark::State& state) {
+  const int32_t n = int32_t(state.range(0));
+  Machine m;
+  m.Add("loop", 1, IntLoopCode(m.w), 6);
+  m.Load();
+  const Value check = m.Call("loop", Value(int32_t(1000)));
+  if (check.GetKind() != Value::Kind_Int || check.AsInt() != IntLoopCpp(1000)) {
+    std::fprintf(stderr, "loop gave kind %u value %d, C++ %d\n", unsigned(check.GetKind()), check.AsInt(), IntLoopCpp(1000));
+    std::abort();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(m.Call("loop", Value(n)).AsInt());
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(IntLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void IntLoopBaseline(benchmark::State& state) {
+  volatile int32_t input = int32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(IntLoopCpp(input));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(IntLoopBaseline)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+int32_t FibCpp(int32_t n) { return n < 2 ? n : FibCpp(n - 1) + FibCpp(n - 2); }
+
+void Fib(benchmark::State& state) {
+  Machine m;
+  const uint8_t name = uint8_t(m.Name("fib"));
+  // if (n < 2) return n; return fib(n - 1) + fib(n - 2)
+  m.Add("fib", 1,
+        {0xD1, 0x24, 2, 0x18, 2, 0, 0, 0xD1, 0x48, 0x5D, name, 0xD1, 0x93, 0x46, name, 1, 0x5D, name, 0xD1, 0x24, 2, 0xA1, 0x46,
+         name, 1, 0xA0, 0x48},
+        2, 4);
+  m.Load();
+  for (auto _ : state) benchmark::DoNotOptimize(m.Call("fib", Value(int32_t(25))).AsNumber());
+}
+BENCHMARK(Fib)->Unit(benchmark::kMillisecond);
+
+void FibBaseline(benchmark::State& state) {
+  volatile int32_t input = 25;
+  for (auto _ : state) benchmark::DoNotOptimize(FibCpp(input));
+}
+BENCHMARK(FibBaseline)->Unit(benchmark::kMillisecond);
+
+// Straight-line code of n instructions cut into blocks of 16: getlocal1, increment_i, setlocal1
+// with a jump to the next block after each fifth triple.
+void Translate(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  Bytes code;
+  size_t instructions = 0;
+  while (instructions < n) {
+    for (int k = 0; k < 5; ++k) code.insert(code.end(), {0xD1, 0xC0, 0xD5});
+    code.insert(code.end(), {0x10, 0, 0, 0});
+    instructions += 16;
+  }
+  code.insert(code.end(), {0xD1, 0x48});
+  Machine m;
+  const uint32_t body = m.Add("big", 1, std::move(code), 3);
+  m.Load();
+  for (auto _ : state) {
+    MethodBodyCode* translated = m.file->GetMethodBodyCode(body);
+    if (!translated || !translated->code) std::abort();
+    translated->retranslate = true;
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(instructions));
+}
+BENCHMARK(Translate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+// libFuzzer target of the method-body translator and the interpreter: the input becomes one
+// method body (header values, exception records, code) wrapped with fixed pools into an ABC file,
+// which is loaded into a fresh VM and called with three arguments under an instruction budget.
+// The translator is the verifier: a body it accepts must run without reading or writing outside
+// its frame.
+
+#include "fuzz/abc_method_seeds.h"
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/system.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/runtime/abc_reader.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/interpreter.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+using namespace Calyxa;
+using namespace Calyxa::Orl::AS3;
+
+namespace {
+
+class QuietOutput : public VMOutput {
+ public:
+  void Output(int, const char*) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static System system;
+  Interpreter::SetInstructionBudget(20000);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  std::vector<uint8_t> bytes = Testing::AbcMethodFuzzFile(data, size);
+  QuietOutput output;
+  ASStringManager* strings = new ASStringManager(GlobalHeap);
+  std::optional<BuiltinStrings> builtins(strings);
+  GcCollector* collector = new GcCollector;
+  VM* vm = new VM(&output, &*builtins, collector);
+  AbcFile* abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "fuzz.swf");
+  AbcReader reader;
+  if (reader.ReadFile(*abc)) {
+    GcPtr<VMAbcFile> file = vm->LoadAbcFile(abc, nullptr, true);
+    vm->ClearException();
+    if (file && file->GetScriptObjectCount()) {
+      const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
+      Value args[3] = {Value(int32_t(3)), Value(2.5), Value(ASString(strings->CreateString("s")))};
+      Value result;
+      bool ok = false;
+      vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString("f")))), global, result,
+                       3, args);
+      vm->ClearException();
+    }
+  }
+  abc->Release();
+  delete vm;
+  collector->Release();
+  builtins.reset();
+  strings->Release();
+  return 0;
+}

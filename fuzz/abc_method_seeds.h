@@ -1,0 +1,69 @@
+#pragma once
+// The input of the method-body fuzz target and its seeds: byte 0 the largest stack, byte 1 the
+// register count, byte 2 the largest scope depth, byte 3 the exception count (at most 8), then
+// five bytes per exception record (from, to, target, type, name), then the code. The body is
+// wrapped with fixed pools (ints, a double, strings, names with run-time parts, a type name) into
+// an ABC file whose script defines it as the function "f" of three parameters.
+
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Calyxa::Orl::AS3::Testing {
+
+inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) {
+  AbcWriter w;
+  w.Int(5);
+  w.Int(-1);
+  w.UInt(7);
+  w.Double(2.5);
+  const uint32_t pub = w.Namespace(0x16, w.String(""));
+  const uint32_t f = w.QName(pub, w.String("f"));
+  w.QName(pub, w.String("Error"));
+  w.QName(pub, w.String("x"));
+  w.Multiname(0x1B, {w.NamespaceSet({pub})});  // a run-time name
+  w.Multiname(0x0F, {w.String("y")});          // a run-time namespace
+  AbcWriter::Method method;
+  method.params = {0, 0, 0};
+  const uint32_t m = w.AddMethod(method);
+  AbcWriter::Body body;
+  body.method = m;
+  size_t at = 0;
+  auto next = [&]() -> uint32_t { return at < size ? data[at++] : 0; };
+  body.maxStack = next();
+  body.locals = next();
+  body.maxScope = next();
+  const uint32_t records = next() % 9;
+  for (uint32_t i = 0; i < records; ++i) body.exceptions.push_back({next(), next(), next(), next(), next()});
+  body.code.assign(data + std::min(at, size), data + size);
+  w.AddBody(body);
+  AbcWriter::Script script;
+  script.init = w.AddEmptyMethod();
+  AbcWriter::Trait trait;
+  trait.name = f;
+  trait.kind = 0x01;
+  trait.index = m;
+  script.traits = {trait};
+  w.AddScript(script);
+  return w.Build();
+}
+
+// Seeds in the target's input form: arithmetic and a loop, a switch, a handler around a throw,
+// property access by name, and a body that branches into itself.
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSeeds() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  seeds.push_back({"arithmetic", {4, 5, 1, 0, 0xD1, 0xD2, 0xA0, 0xD3, 0xA2, 0x2D, 1, 0xC5, 0x48}});
+  seeds.push_back({"loop", {4, 6, 1, 0, 0x24, 0, 0xD5, 0x10, 4, 0, 0, 0xC2, 1, 0xD1, 0x24, 10, 0x15, 0xF7, 0xFF, 0xFF, 0xD1, 0x48}});
+  seeds.push_back({"switch", {4, 5, 1, 0, 0xD1, 0x1B, 11, 0, 0, 1, 15, 0, 0, 19, 0, 0, 0x24, 9, 0x48, 0x02, 0x24, 1, 0x48, 0x02,
+                              0x24, 2, 0x48}});
+  seeds.push_back({"handler", {4, 5, 1, 2, 0, 2, 2, 6, 0, 0, 2, 3, 0, 0, 0xD1, 0x03, 0x48, 0x29, 0x24, 7, 0x48}});
+  seeds.push_back({"names", {6, 5, 2, 0, 0xD0, 0x30, 0x5D, 2, 0xD1, 0x46, 2, 1, 0x5E, 4, 0xD2, 0x2C, 4, 0x61, 5, 0x47}});
+  seeds.push_back({"selfLoop", {1, 4, 1, 0, 0x10, 0xFC, 0xFF, 0xFF}});
+  return seeds;
+}
+
+}  // namespace Calyxa::Orl::AS3::Testing

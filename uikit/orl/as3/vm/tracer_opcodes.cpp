@@ -1,0 +1,457 @@
+// The per-opcode rule of the translator: each ABC instruction the interpreter runs becomes its
+// node, with the stack, register, scope and pool checks that make the translator the verifier.
+// An opcode the interpreter does not run is refused with VerifyError 1001.
+
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_file.h"
+#include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/tracer.h"
+#include "uikit/orl/as3/vm/value.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/word_code.h"
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+struct Reader {
+  Tracer& t;
+  const uint8_t*& pc;
+  const uint8_t* end;
+  bool U30(uint32_t& v) { return ReadVarint(pc, end, v) || t.Fail(1020); }
+  bool S24(int32_t& v) { return ReadS24(pc, end, v) || t.Fail(1020); }
+  bool U8(uint32_t& v) { return ReadU8(pc, end, v) || t.Fail(1020); }
+};
+
+// Pops n values and makes a node of them (the first popped deepest), with a result when
+// result is set. The node raises exception edges first when its opcode may throw.
+bool Consume(Tracer& t, uint32_t op, uint32_t n, const TracerValue* result, std::initializer_list<uint64_t> operands,
+             uint8_t kind, uint8_t sub = 0) {
+  if (!t.Require(n)) return false;
+  std::vector<NodeOutput*> in(n);
+  for (uint32_t i = n; i-- > 0;) in[i] = t.Pop();
+  if (WordOp::MayThrow(op) && !t.MakeExceptionEdges()) return false;
+  TracerNode* node = t.Emit(op, {}, result, operands, kind, sub);
+  for (uint32_t i = 0; i < n; ++i) {
+    t.Use(node, in[i]);
+    if (i < 2) node->in[i] = in[i];
+  }
+  return !result || t.Push(&node->out[0]);
+}
+
+// The class a multiname names, for coerce, astype and istype: null for the any type.
+bool LookUpType(Tracer& t, uint32_t index, const ClassTraits*& out) {
+  out = nullptr;
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(index);
+  if (!record) return t.Fail(1032);
+  if (index == 0) return true;
+  const ClassTraits* found = t.GetVM().GetClassTraitsForAbcIndex(t.GetFile(), index);
+  if (t.GetVM().IsExceptionPending()) return false;
+  if (!found) return t.Fail(1014);
+  out = found == t.GetVM().GetClassClass() ? nullptr : found;
+  return t.KeepType(out);
+}
+
+// A conversion to one of the value types or String, in place on the top; none when the value
+// already has the type; a constant converts at once.
+bool Convert(Tracer& t, uint32_t op) {
+  TracerValueTable& v = t.Values();
+  NodeOutput* x = t.Peek();
+  if (!x) return t.Fail(1024);
+  const TracerValue* type = op == 0x73 ? v.IntType() : op == 0x74 ? v.UIntType() : op == 0x75 ? v.NumberType()
+                            : op == 0x76 ? v.BooleanType() : v.OfType(t.GetVM().GetStringClass());
+  if (type == v.IntType() ? v.IsInt(x->value) : type == v.UIntType() ? v.IsUInt(x->value)
+      : type == v.NumberType() ? v.IsNumber(x->value) : type == v.BooleanType() ? v.IsBoolean(x->value)
+                               : v.IsString(x->value) || x->value->type == t.GetVM().GetStringClass()) {
+    return true;
+  }
+  t.Pop();
+  if (Tracer::GetOptions().fold && x->value->IsConstant()) {
+    Value a;
+    TracerValueTable::ToValue(*x->value, t.GetVM(), a);
+    const TracerValue* c = nullptr;
+    int32_t i = 0;
+    uint32_t u = 0;
+    double d = 0;
+    switch (op) {
+      case 0x73:
+        if (!a.ToInt32(i)) return false;
+        c = v.OfInt(i);
+        break;
+      case 0x74:
+        if (!a.ToUInt32(u)) return false;
+        c = v.OfUInt(u);
+        break;
+      case 0x75:
+        if (!a.ToNumber(d)) return false;
+        c = v.OfNumber(d);
+        break;
+      case 0x76:
+        c = v.OfBool(a.ToBoolean());
+        break;
+      default:
+        if (a.IsUndefined() || a.IsNullObject()) {
+          c = v.Null();
+        } else {
+          if (!a.ToStringValue(*t.GetVM().GetStringManager())) return false;
+          c = v.OfString(a.GetStringNode());
+        }
+        break;
+    }
+    t.RemoveNode(x);
+    return t.PushConstant(c);
+  }
+  if (WordOp::MayThrow(op) && !t.MakeExceptionEdges()) return false;
+  TracerNode* node = t.Emit(op, {x}, type, {0}, 19, 2);
+  return t.Push(&node->out[0]);
+}
+
+}  // namespace
+
+bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, const uint8_t* end) {
+  Reader r{t, pc, end};
+  TracerValueTable& v = t.Values();
+  VM& vm = t.GetVM();
+  uint32_t a = 0;
+  uint32_t b = 0;
+  int32_t s = 0;
+  switch (op) {
+    // ---- no effect ----
+    case 0x02:  // nop
+    case 0x09:  // label
+      return true;
+    case 0xEF:  // debug
+      return r.U8(a) && r.U30(a) && r.U8(a) && r.U30(a);
+    case 0xF0:
+    case 0xF1:
+    case 0xF2:
+      return r.U30(a);
+
+    // ---- control ----
+    case 0x03:
+      return t.EndWithThrow();
+    case 0x47:
+      return t.EndWithReturn(false);
+    case 0x48:
+      return t.EndWithReturn(true);
+    case 0x10:
+      if (!r.S24(s)) return false;
+      return t.EndWithJump(t.BlockAt(uint32_t(int64_t(offset) + 4 + s)));
+    case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15:
+    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
+      break;  // below, with the code base
+    case 0x1B:
+      break;
+
+    // ---- constants ----
+    case 0x20:
+      return t.PushSpecial(0);
+    case 0x21:
+      return t.PushSpecial(1);
+    case 0x26:
+      return t.PushSpecial(2);
+    case 0x27:
+      return t.PushSpecial(3);
+    case 0x28:
+      return t.PushConstant(v.OfNumber(__builtin_nan("")));
+    case 0x24:
+      return r.U8(a) && t.PushConstant(v.OfInt(int8_t(a)));
+    case 0x25:
+      return r.U30(a) && t.PushConstant(v.OfInt(int16_t(a)));
+    case 0x2D: {
+      if (!r.U30(a)) return false;
+      const AbcConstPool& pool = t.GetFile().GetAbcFile().GetConstPool();
+      if (a == 0 || a >= pool.ints.GetSize()) return t.Fail(1032);
+      return t.PushConstant(v.OfInt(pool.ints[a]));
+    }
+    case 0x2E: {
+      if (!r.U30(a)) return false;
+      const AbcConstPool& pool = t.GetFile().GetAbcFile().GetConstPool();
+      if (a == 0 || a >= pool.uints.GetSize()) return t.Fail(1032);
+      return t.PushConstant(v.OfUInt(pool.uints[a]));
+    }
+    case 0x2F: {
+      if (!r.U30(a)) return false;
+      Value d;
+      if (!t.GetFile().GetConstant(d, a, 0x06)) return false;
+      return t.PushValueConstant(d);
+    }
+    case 0x31: {
+      // The file keeps the namespaces it makes: the word code names it by pointer.
+      if (!r.U30(a)) return false;
+      GcPtr<Namespace> ns = t.GetFile().GetInternedNamespace(a);
+      if (vm.IsExceptionPending()) return false;
+      if (!ns) return t.Fail(1032);
+      TracerNode* node = t.Emit(0x31, {}, v.OfType(vm.GetNamespaceClass(), TracerValue::NeverNull),
+                                {reinterpret_cast<uintptr_t>(ns.Get())}, 2, 8);
+      node->pure = true;
+      return t.Push(&node->out[0]);
+    }
+    case 0x2C: {
+      if (!r.U30(a)) return false;
+      if (a == 0) return t.Fail(1032);
+      ASString text = t.GetFile().GetInternedString(a);
+      if (vm.IsExceptionPending()) return false;
+      return t.PushConstant(v.OfString(text.GetNode()));
+    }
+
+    // ---- stack ----
+    case 0x29: {
+      NodeOutput* x = t.Pop();
+      if (!x) return false;
+      t.RemoveNode(x);
+      return true;
+    }
+    case 0x2A: {
+      NodeOutput* x = t.Peek();
+      if (!x) return t.Fail(1024);
+      TracerNode* node = t.Emit(0x2A, {x}, x->value, {}, 15, 11);
+      node->pure = true;
+      return t.Push(&node->out[0]);
+    }
+    case 0x2B: {
+      if (!t.Require(2)) return false;
+      NodeOutput* top = t.Pop();
+      NodeOutput* under = t.Pop();
+      TracerNode* node = t.Emit(0x2B, {under, top}, nullptr, {}, 20);
+      node->out[0].node = node;
+      node->out[0].value = top->value;
+      node->out[1].node = node;
+      node->out[1].value = under->value;
+      node->outCount = 2;
+      return t.Push(&node->out[0]) && t.Push(&node->out[1]);
+    }
+
+    // ---- registers ----
+    case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+      a = op - 0xD0;
+      [[fallthrough]];
+    case 0x62: {
+      if (op == 0x62 && !r.U30(a)) return false;
+      NodeOutput* local = t.Local(a);
+      if (!local) return false;
+      TracerNode* node = t.Emit(0x62, {}, local->value, {a}, 16, 7);
+      node->in[0] = local;
+      node->pure = true;
+      return t.Push(&node->out[0]);
+    }
+    case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+      a = op - 0xD4;
+      [[fallthrough]];
+    case 0x63: {
+      if (op == 0x63 && !r.U30(a)) return false;
+      if (!t.Local(a)) return false;
+      NodeOutput* x = t.Pop();
+      if (!x) return false;
+      TracerNode* node = t.Emit(0x63, {x}, x->value, {a}, 16, 6);
+      return t.SetLocal(a, &node->out[0]);
+    }
+    case 0x08: {
+      if (!r.U30(a) || !t.Local(a)) return false;
+      TracerNode* node = t.Emit(0x08, {}, v.Undefined(), {a}, 16, 8);
+      return t.SetLocal(a, &node->out[0]);
+    }
+    case 0x92: case 0x94: case 0xC2: case 0xC3: {
+      if (!r.U30(a)) return false;
+      NodeOutput* local = t.Local(a);
+      if (!local) return false;
+      if (!t.MakeExceptionEdges()) return false;
+      const bool isInt = op == 0xC2 || op == 0xC3;
+      TracerNode* node = t.Emit(op, {}, isInt ? v.IntType() : v.NumberType(), {a}, 16,
+                                op == 0x92 ? 0 : op == 0xC2 ? 1 : op == 0x94 ? 3 : 4);
+      node->in[0] = local;
+      return t.SetLocal(a, &node->out[0]);
+    }
+
+    // ---- operators ----
+    case 0x96: case 0x90: case 0xC4: case 0x91: case 0xC0: case 0x93: case 0xC1: case 0x77: case 0x95:
+    case 0x97:
+      return t.FoldUnary(op);
+    case 0x70:
+      return t.FoldUnary(op);
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA6: case 0xA7: case 0xA8:
+    case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF: case 0xB0: case 0xB1:
+    case 0xB3: case 0xB4: case 0xC5: case 0xC6: case 0xC7: case 0x87: case 0x1E: case 0x1F: case 0x23:
+      return t.FoldBinary(op);
+
+    // ---- conversions ----
+    case 0x73: case 0x74: case 0x75: case 0x76:
+      return Convert(t, op);
+    case 0x83:
+      return Convert(t, 0x73);
+    case 0x88:
+      return Convert(t, 0x74);
+    case 0x84:
+      return Convert(t, 0x75);
+    case 0x81:
+      return Convert(t, 0x76);
+    case 0x85:
+      return Convert(t, 0x85);
+    case 0x82:  // coerce_a: any value as it is
+      return t.Require(1);
+    case 0x89:  // coerce_o
+    case 0x80: {
+      const ClassTraits* type = vm.GetObjectClass();
+      if (op == 0x80 && (!r.U30(a) || !LookUpType(t, a, type))) return false;
+      if (!type) return t.Require(1);
+      if (type == vm.GetIntClass()) return Convert(t, 0x73);
+      if (type == vm.GetUIntClass()) return Convert(t, 0x74);
+      if (type == vm.GetNumberClass()) return Convert(t, 0x75);
+      if (type == vm.GetBooleanClass()) return Convert(t, 0x76);
+      if (type == vm.GetStringClass()) return Convert(t, 0x85);
+      NodeOutput* x = t.Pop();
+      if (!x) return false;
+      if (!t.MakeExceptionEdges()) return false;
+      TracerNode* node = t.Emit(0x80, {x}, v.OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
+      return t.Push(&node->out[0]);
+    }
+    case 0x86:
+    case 0xB2: {
+      const ClassTraits* type = nullptr;
+      if (!r.U30(a) || !LookUpType(t, a, type)) return false;
+      if (!type) type = vm.GetObjectClass();
+      const bool valueType = type == vm.GetIntClass() || type == vm.GetUIntClass() || type == vm.GetNumberClass() ||
+                             type == vm.GetBooleanClass();
+      const TracerValue* result = op == 0xB2 ? v.BooleanType() : v.OfType(valueType ? vm.GetObjectClass() : type);
+      return Consume(t, op, 1, result, {reinterpret_cast<uintptr_t>(type)}, 19, op == 0x86 ? 0 : 4);
+    }
+
+    // ---- scopes ----
+    case 0x30:
+    case 0x1C: {
+      NodeOutput* x = t.Pop();
+      if (!x) return false;
+      if (!t.MakeExceptionEdges()) return false;
+      TracerNode* node = t.Emit(op, {x}, v.WithFlag(x->value, op == 0x1C), {}, 15, op == 0x30 ? 12 : 13);
+      return t.PushScope(&node->out[0]);
+    }
+    case 0x1D: {
+      if (!t.PopScope()) return false;
+      t.Emit(0x1D, {}, nullptr, {}, 12, 3);
+      return true;
+    }
+    case 0x64:
+      return Consume(t, 0x64, 0, v.Any(), {}, 3, 0);
+    case 0x65: {
+      if (!r.U30(a)) return false;
+      if (!t.ScopeIndexOk(a)) return t.Fail(1019);
+      const TracerValue* value = v.WithFlag(t.ScopeAt(a)->value, false);
+      TracerNode* node = t.Emit(0x65, {}, value, {a}, 19, 5);
+      node->pure = true;
+      return t.Push(&node->out[0]);
+    }
+    case 0x67:
+      return r.U30(a) && Consume(t, 0x67, 0, v.Any(), {a}, 3, 4);
+    case 0x06: {
+      if (!r.U30(a)) return false;
+      if (a == 0) return t.Fail(1032);
+      t.GetFile().GetInternedString(a);
+      if (vm.IsExceptionPending()) return false;
+      return Consume(t, 0x06, 0, nullptr, {a}, 22);
+    }
+    case 0x07:
+      return Consume(t, 0x07, 1, nullptr, {}, 12, 0);
+
+    // ---- properties, names and slots ----
+    case 0x66: case 0x04: case 0x59: case 0x6A: {
+      uint32_t parts = 0;
+      if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
+      if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
+      return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
+    }
+    case 0x61: case 0x05: case 0x68: {
+      uint32_t parts = 0;
+      if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      return Consume(t, op, 2 + parts, nullptr, {a}, 14, op == 0x61 ? 0 : op == 0x05 ? 1 : 2);
+    }
+    case 0x5D: case 0x5E: case 0x60: {
+      uint32_t parts = 0;
+      if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      return Consume(t, op, parts, v.Any(), {a}, 10, op == 0x5E ? 0 : op == 0x5D ? 1 : 2);
+    }
+    case 0x6C:
+      return r.U30(a) && Consume(t, 0x6C, 1, v.Any(), {a}, 19, 1);
+    case 0x6D:
+      return r.U30(a) && Consume(t, 0x6D, 2, nullptr, {a}, 13, 0);
+    case 0x6E:
+      return r.U30(a) && Consume(t, 0x6E, 0, v.Any(), {a}, 3, 1);
+    case 0x6F:
+      return r.U30(a) && Consume(t, 0x6F, 1, nullptr, {a}, 12, 1);
+    case 0x32: {
+      if (!r.U30(a) || !r.U30(b)) return false;
+      if (!t.Local(a) || !t.Local(b) || a == b) return t.Fail(1025);
+      if (!t.MakeExceptionEdges()) return false;
+      TracerNode* node = t.Emit(0x32, {}, v.BooleanType(), {a, b}, 21);
+      if (!t.Push(&node->out[0])) return false;
+      return t.SetLocal(a, t.NewOutput(v.Any())) && t.SetLocal(b, t.NewOutput(v.IntType()));
+    }
+
+    // ---- calls and creation ----
+    case 0x40: {
+      if (!r.U30(a)) return false;
+      if (a >= t.GetFile().GetAbcFile().GetMethodCount()) return t.Fail(1032);
+      return Consume(t, 0x40, 0, v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull), {a}, 3, 2);
+    }
+    case 0x57:
+      return Consume(t, 0x57, 0, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {}, 3, 3);
+    case 0x5A:
+      if (!r.U30(a)) return false;
+      if (a >= t.GetHandlerCount()) return t.Fail(1107);
+      return Consume(t, 0x5A, 0, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {a}, 3, 5);
+    case 0x58:
+      if (!r.U30(a)) return false;
+      if (a >= t.GetFile().GetAbcFile().GetInstanceInfos().GetSize()) return t.Fail(1107);
+      return Consume(t, 0x58, 1, v.Any(), {a}, 10, 3);
+    case 0x41:
+      return r.U30(a) && Consume(t, 0x41, a + 2, v.Any(), {a}, 8, 6);
+    case 0x42:
+      return r.U30(a) && Consume(t, 0x42, a + 1, v.Any(), {a}, 8, 2);
+    case 0x49:
+      return r.U30(a) && Consume(t, 0x49, a + 1, nullptr, {a}, 8, 4);
+    case 0x53:
+      return r.U30(a) && Consume(t, 0x53, a + 1, v.Any(), {a}, 8, 11);
+    case 0x55:
+      if (!r.U30(a)) return false;
+      if (uint64_t(a) * 2 > 0xFFFF) return t.Fail(1024);
+      return Consume(t, 0x55, a * 2, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {a}, 8, 0);
+    case 0x56:
+      return r.U30(a) && Consume(t, 0x56, a, v.OfType(vm.GetArrayClass(), TracerValue::NeverNull), {a}, 8, 1);
+    case 0x43: {
+      if (!r.U30(a) || !r.U30(b)) return false;
+      return Consume(t, 0x43, b + 1, v.Any(), {a, b, b}, 8, 7);
+    }
+    case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E: case 0x4F: {
+      uint32_t parts = 0;
+      if (!r.U30(a) || !r.U30(b) || !t.RuntimeParts(a, parts)) return false;
+      const bool isVoid = op == 0x4E || op == 0x4F;
+      const uint8_t sub = op == 0x4A ? 0 : op == 0x4C ? 1 : op == 0x4F ? 2 : op == 0x46 ? 3 : op == 0x45 ? 4 : 5;
+      return Consume(t, op, uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1,
+                     isVoid ? nullptr : v.Any(), {a, b}, 9, sub);
+    }
+
+    default:
+      return t.Fail(1001);
+  }
+  // Branches and switches: their targets are blocks made when the body was cut.
+  const uint32_t base = offset;
+  if (op == 0x1B) {
+    int32_t fallback = 0;
+    uint32_t cases = 0;
+    if (!r.S24(fallback) || !r.U30(cases)) return false;
+    std::vector<uint32_t> targets{t.BlockAt(uint32_t(int64_t(base) + fallback))};
+    for (uint64_t i = 0; i <= cases; ++i) {
+      if (!r.S24(s)) return false;
+      targets.push_back(t.BlockAt(uint32_t(int64_t(base) + s)));
+    }
+    NodeOutput* index = t.Pop();
+    if (!index) return false;
+    return t.EndWithSwitch(index, targets);
+  }
+  if (!r.S24(s)) return false;
+  return t.FoldBranch(op, t.BlockAt(uint32_t(int64_t(offset) + 4 + s)), t.BlockAt(offset + 4));
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,125 @@
+#pragma once
+// A render image whose pixels a movie changes at run time (a script's bitmap data). This form
+// keeps its pixels in memory and runs every operation at once on them, on the calling thread;
+// an image made over another image reads that image's pixels until it is first written, and
+// only then takes a copy of its own.
+//
+// Sizes, rectangles, points, counts and seeds come from scripts: every operation clips to the
+// images it touches and never reads or writes past them.
+
+#include "uikit/kernel/render_matrix.h"
+#include "uikit/render/drawable/pixel_ops.h"
+#include "uikit/render/image/image.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Calyxa::Render {
+
+class DrawableImage : public Image {
+ public:
+  // Limits checked before any allocation: a side of at most 16384 pixels and at most 2^26
+  // pixels in all (256 MiB).
+  static constexpr uint32_t kMaxSide = 16384;
+  static constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+  static bool IsSizeAllowed(const ImageSize& size);
+
+  // An image filled with `fill` (alpha 255 when not transparent). Formats other than the two
+  // 32-bit ones hold R8G8B8A8 pixels. None when the size is not allowed or memory is short.
+  static DrawableImage* Create(ImageFormat format, const ImageSize& size, bool transparent, uint32_t fill);
+  // An image that shows `delegate` (counted) until it is first written. None without a
+  // delegate or when its size is not allowed.
+  static DrawableImage* CreateOver(bool transparent, Image* delegate);
+
+  uint32_t GetImageType() const override { return ImageKind_Drawable; }
+  ImageFormat GetFormat() const override { return format_; }
+  ImageSize GetSize() const override { return {width_, height_}; }
+  uint32_t GetMipmapCount() const override { return 1; }
+  uint32_t GetUse() const override { return 0; }
+  // A view of the pixels (the delegate's while it stands in); false when there are none. A view
+  // of the own pixels may be written: the texture is refreshed at its next use.
+  bool Map(ImageData* out, uint32_t firstLevel, uint32_t levelCount) override;
+  bool Unmap() override { return true; }
+  // The pixels into dest's first plane, through f when given.
+  bool Decode(ImageData* dest, ScanlineFunc f, void* arg) const override;
+  // While another image stands in, its texture; else the image's own, made at least 1 x 1 on
+  // first use and brought up to date with the pixels written since the last call.
+  Texture* GetTexture(TextureManager* manager) override;
+
+  bool IsTransparent() const { return transparent_; }
+  // Whether the pixels are still the delegate's.
+  bool HasDelegate() const { return delegate_ != nullptr; }
+
+  // Pixel reads and writes.
+  uint32_t GetPixel32(int32_t x, int32_t y);
+  uint32_t GetPixel(int32_t x, int32_t y) { return GetPixel32(x, y) & 0x00FFFFFFu; }
+  void SetPixel32(int32_t x, int32_t y, uint32_t color);
+  void SetPixel(int32_t x, int32_t y, uint32_t color);
+  // False when the rectangle does not lie inside the image; else the words row by row.
+  bool GetPixels(const Rect& rect, uint32_t* out, size_t capacity, size_t* written);
+  // False when the rectangle reaches past the right or bottom or starts before the image;
+  // *complete tells whether the input covered the (clamped) rectangle.
+  bool SetPixels(const Rect& rect, const uint32_t* values, size_t count, bool* complete);
+
+  // Fills and colour operations.
+  void FillRect(const Rect& rect, uint32_t color);
+  void ColorTransform(const Rect& rect, const Cxform& cx);
+  void CopyChannel(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t sourceChannel, int32_t destChannel);
+  // alpha: an alpha image or none, whose (alphaX, alphaY) lies under the rectangle's top-left.
+  void CopyPixels(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, DrawableImage* alpha = nullptr, int32_t alphaX = 0,
+                  int32_t alphaY = 0, bool mergeAlpha = false);
+  void Merge(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, const int32_t multipliers[4]);
+  // Arrays of 256 words each, any of them absent.
+  void PaletteMap(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, const uint32_t* red, const uint32_t* green,
+                  const uint32_t* blue, const uint32_t* alpha);
+  // Writes into this image the difference of first and second.
+  void Compare(DrawableImage* first, DrawableImage* second);
+  // operation: 0 "<", 1 "<=", 2 ">", 3 ">=", 4 "==", 5 "!=" (the caller maps the text).
+  void Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold, uint32_t color,
+                 uint32_t mask, bool copySource);
+  void Scroll(int32_t dx, int32_t dy);
+
+  // Searches and counts.
+  Rect GetColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
+  // counts: 1024 entries, zeroed first; the whole image without a rectangle.
+  void Histogram(const Rect* rect, uint32_t* counts);
+  bool HitTest(const Rect& rect, int32_t firstX, int32_t firstY, uint32_t firstThreshold, DrawableImage* second = nullptr,
+               int32_t secondX = 0, int32_t secondY = 0, uint32_t secondThreshold = 0);
+
+  // Noise and effects.
+  void Noise(uint32_t seed, int32_t low, int32_t high, uint32_t channels, bool grey);
+  // offsets: pairs of floats; at most 16 pairs are used.
+  void PerlinNoise(float baseX, float baseY, int32_t octaves, int32_t seed, bool stitch, bool fractal, uint32_t channels, bool grey,
+                   const float* offsets, uint32_t offsetCount);
+  // The seed to continue with; unchanged when the rectangle misses the source.
+  int32_t PixelDissolve(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t seed, int32_t pixelCount, uint32_t color);
+  void FloodFill(int32_t x, int32_t y, uint32_t color);
+
+ private:
+  DrawableImage(ImageFormat format, uint32_t w, uint32_t h, bool transparent);
+  ~DrawableImage() override;
+
+  // The own pixels, copied from the delegate on first need; false when memory is short.
+  bool EnsureOwnPixels();
+  // EnsureOwnPixels for a write: the texture is then out of date.
+  bool BeginWrite() {
+    if (!EnsureOwnPixels()) return false;
+    textureStale_ = true;
+    return true;
+  }
+  // A read view over the current pixels (own or the delegate's); false when there is none.
+  bool ReadView(ImageData* out);
+  // Runs a body over this image as target with one source read through its own view.
+  template <class F>
+  void WithSource(DrawableImage* source, F&& body);
+
+  ImageFormat format_;
+  uint32_t width_, height_;
+  bool transparent_;
+  uint32_t* pixels_ = nullptr;
+  Image* delegate_ = nullptr;
+  ImageData mapped_;
+  bool textureStale_ = false;
+};
+
+}  // namespace Calyxa::Render

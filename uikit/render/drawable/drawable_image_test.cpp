@@ -1,0 +1,219 @@
+#include "uikit/render/drawable/drawable_image.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/test_memory_textures.h"
+#include "uikit/render/image/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+using DrawableImageTest = Calyxa::Testing::KitTest;
+
+struct ImageRef {
+  explicit ImageRef(DrawableImage* i) : image(i) {}
+  ~ImageRef() {
+    if (image) image->Release();
+  }
+  DrawableImage* operator->() const { return image; }
+  DrawableImage* image;
+};
+
+TEST_F(DrawableImageTest, SizesAreBoundedBeforeAnyAllocation) {
+  struct Case {
+    uint32_t w, h;
+    bool ok;
+  } cases[] = {{0, 5, true}, {5, 0, true}, {16384, 1, true}, {16385, 1, false}, {1, 0xFFFFFFFFu, false},
+               {8192, 8192, true}, {16384, 16384, false}, {0xFFFFFFFFu, 0xFFFFFFFFu, false}};
+  for (const Case& c : cases) EXPECT_EQ(DrawableImage::IsSizeAllowed({c.w, c.h}), c.ok) << c.w << "x" << c.h;
+  EXPECT_EQ(DrawableImage::Create(Format_R8G8B8A8, {16385, 1}, true, 0), nullptr);
+  EXPECT_EQ(DrawableImage::Create(Format_R8G8B8A8, {0xFFFFFFFFu, 0xFFFFFFFFu}, true, 0), nullptr);
+  DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {16384, 1}, true, 0);
+  ASSERT_NE(image, nullptr);
+  image->Release();
+}
+
+TEST_F(DrawableImageTest, PixelReadsAndWritesAtTheEdges) {
+  ImageRef opaque(DrawableImage::Create(Format_B8G8R8A8, {4, 3}, false, 0x10203040u));
+  ASSERT_TRUE(opaque.image);
+  EXPECT_EQ(opaque->GetImageType(), uint32_t(ImageKind_Drawable));
+  EXPECT_EQ(opaque->GetPixel32(0, 0), 0xFF203040u);  // an opaque image reads alpha 255, whatever the fill said
+  EXPECT_EQ(opaque->GetPixel(3, 2), 0x00203040u);
+  struct Probe {
+    int32_t x, y;
+  } outside[] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 0}};
+  for (const Probe& p : outside) {
+    EXPECT_EQ(opaque->GetPixel32(p.x, p.y), 0u);
+    opaque->SetPixel32(p.x, p.y, 0x12345678u);  // nothing written anywhere
+  }
+  opaque->SetPixel32(1, 1, 0x00ABCDEFu);
+  EXPECT_EQ(opaque->GetPixel32(1, 1), 0xFFABCDEFu);
+
+  ImageRef clear(DrawableImage::Create(Format_R8G8B8A8, {3, 2}, true, 0x80000000u));
+  clear->SetPixel(0, 0, 0xFF112233u);  // keeps the alpha it had
+  clear->SetPixel32(1, 0, 0x40445566u);
+  EXPECT_EQ(clear->GetPixel32(0, 0), 0x80112233u);
+  EXPECT_EQ(clear->GetPixel32(1, 0), 0x40445566u);
+
+  const uint32_t in[] = {1, 2, 3, 4};
+  bool complete = true;
+  EXPECT_FALSE(clear->SetPixels(Rect{0, 0, 4, 2}, in, 4, &complete));  // past the right edge
+  EXPECT_FALSE(clear->SetPixels(Rect{-1, 0, 2, 2}, in, 4, &complete));
+  EXPECT_TRUE(clear->SetPixels(Rect{0, 0, 3, 2}, in, 4, &complete));
+  EXPECT_FALSE(complete);  // four words for six pixels
+  uint32_t out[6] = {};
+  size_t written = 0;
+  EXPECT_FALSE(clear->GetPixels(Rect{0, 0, 3, 3}, out, 6, &written));
+  EXPECT_TRUE(clear->GetPixels(Rect{0, 0, 3, 2}, out, 6, &written));
+  EXPECT_EQ(written, 6u);
+  EXPECT_EQ(std::vector<uint32_t>(out, out + 6), (std::vector<uint32_t>{1, 2, 3, 4, 0x80000000u, 0x80000000u}));
+}
+
+TEST_F(DrawableImageTest, AnEmptyImageTakesEveryOperation) {
+  ImageRef empty(DrawableImage::Create(Format_R8G8B8A8, {0, 7}, true, 0xFFFFFFFFu));
+  ASSERT_TRUE(empty.image);
+  ImageRef other(DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFFFFFFFFu));
+  const int32_t m[4] = {128, 128, 128, 128};
+  empty->FillRect(Rect{0, 0, 5, 5}, 1);
+  empty->CopyPixels(other.image, Rect{0, 0, 4, 4}, 0, 0);
+  empty->Merge(other.image, Rect{0, 0, 4, 4}, 0, 0, m);
+  empty->Scroll(1, 1);
+  empty->FloodFill(0, 0, 5);
+  EXPECT_EQ(empty->PixelDissolve(empty.image, Rect{0, 0, 4, 4}, 0, 0, 9, 100, 1), 9);
+  EXPECT_EQ(empty->GetColorBoundsRect(0xFFFFFFFFu, 0, false), (Rect{}));
+  other->CopyPixels(empty.image, Rect{0, 0, 4, 4}, 0, 0);  // an empty source copies nothing
+  EXPECT_EQ(other->GetPixel32(0, 0), 0xFFFFFFFFu);
+}
+
+RawImage* MakeRaw(uint32_t w, uint32_t h, uint32_t first) {
+  RawImage* raw = RawImage::Create(Format_B8G8R8A8, 1, {w, h}, 0, nullptr, nullptr);
+  ImagePlane& p = raw->GetData().Planes[0];
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t v = first + y * w + x;
+      std::memcpy(p.Data + y * p.Pitch + 4 * x, &v, 4);
+    }
+  return raw;
+}
+
+TEST_F(DrawableImageTest, AnImageOverAnotherBitmapCopiesOnlyWhenWritten) {
+  RawImage* raw = MakeRaw(3, 2, 0x80000010u);
+  ImageRef over(DrawableImage::CreateOver(true, raw));
+  raw->Release();
+  ASSERT_TRUE(over.image);
+  // Reads, searches and use as a source keep the other bitmap's pixels in place.
+  EXPECT_EQ(over->GetPixel32(2, 1), 0x80000015u);
+  uint32_t counts[1024];
+  over->Histogram(nullptr, counts);
+  EXPECT_EQ(counts[768 + 0x80], 6u);
+  EXPECT_TRUE(over->HitTest(Rect{0, 0, 3, 2}, 0, 0, 0x80));
+  ImageRef copy(DrawableImage::Create(Format_R8G8B8A8, {3, 2}, true, 0));
+  copy->CopyPixels(over.image, Rect{0, 0, 3, 2}, 0, 0);
+  EXPECT_EQ(copy->GetPixel32(1, 1), 0x80000014u);
+  over->CopyChannel(copy.image, Rect{0, 0, 3, 2}, 0, 0, 3, 1);  // channel 3 selects nothing
+  EXPECT_TRUE(over->HasDelegate());
+  // The first write takes a copy; the other bitmap stays as it was.
+  over->SetPixel32(0, 0, 0xFFFFFFFFu);
+  EXPECT_FALSE(over->HasDelegate());
+  EXPECT_EQ(over->GetPixel32(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(over->GetPixel32(1, 0), 0x80000011u);
+  EXPECT_EQ(copy->GetPixel32(0, 0), 0x80000010u);
+
+  // An opaque image over a bitmap with alpha reads alpha 255 everywhere, before and after its copy.
+  RawImage* faint = MakeRaw(2, 1, 0x40000001u);
+  ImageRef opaque(DrawableImage::CreateOver(false, faint));
+  faint->Release();
+  for (int pass = 0; pass < 2; ++pass) {
+    uint32_t words[2] = {};
+    size_t n = 0;
+    ASSERT_TRUE(opaque->GetPixels(Rect{0, 0, 2, 1}, words, 2, &n));
+    EXPECT_EQ(words[1], 0xFF000002u);
+    opaque->Histogram(nullptr, counts);
+    EXPECT_EQ(counts[768 + 255], 2u);
+    EXPECT_EQ(opaque->GetColorBoundsRect(0xFFFFFFFFu, 0x000002u, true), (Rect{1, 0, 2, 1}));
+    opaque->Scroll(0, 0);  // a write: the second pass reads the copy
+  }
+  EXPECT_FALSE(opaque->HasDelegate());
+}
+
+TEST_F(DrawableImageTest, OperationsOnItselfAndWithStrayArguments) {
+  ImageRef img(DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF000000u));
+  img->FillRect(Rect{0, 0, 2, 4}, 0xFFFF0000u);
+  img->CopyPixels(img.image, Rect{0, 0, 2, 4}, 2, 0);  // left half onto the right half
+  EXPECT_EQ(img->GetPixel32(3, 3), 0xFFFF0000u);
+  img->CopyPixels(img.image, Rect{0, 0, 4, 4}, 4, 0);  // wholly outside: nothing
+  img->CopyPixels(nullptr, Rect{0, 0, 4, 4}, 0, 0);
+  img->FillRect(Rect{0, 0, 4, 4}, 0xFF00FF00u);
+  img->FloodFill(0, 0, 0xFF00FF00u);  // its own colour: nothing
+  img->FloodFill(1, 1, 0xFF0000FFu);
+  EXPECT_EQ(img->GetPixel32(3, 3), 0xFF0000FFu);
+  img->ColorTransform(Rect{0, 0, 2, 2}, Cxform{{{0, 0, 0, 1}, {1, 0, 0, 0}}});  // red offset 1 = 256/256
+  EXPECT_EQ(img->GetPixel32(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(img->GetPixel32(2, 2), 0xFF0000FFu);
+  float offsets[40] = {};
+  img->PerlinNoise(0, 0, 1000000, 1, false, false, 15, false, offsets, 20);
+  img->PerlinNoise(8, 8, 3, 1, false, false, 15, true, nullptr, 5);  // a count without points
+  const int32_t seed = img->PixelDissolve(img.image, Rect{0, 0, 4, 4}, 0, 0, -7, 1 << 20, 0x11111111u);
+  EXPECT_GT(seed, 0);
+  EXPECT_EQ(img->GetPixel32(1, 2), 0x11111111u);
+}
+
+TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
+  Testing::MemoryTextureManager* manager = new Testing::MemoryTextureManager(0);
+  {
+    // A 0 x N image still gets a texture, of at least one pixel per side.
+    ImageRef empty(DrawableImage::Create(Format_R8G8B8A8, {0, 5}, true, 0));
+    Texture* t = empty->GetTexture(manager);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetSize(), (ImageSize{1, 5}));
+
+    // Over another bitmap and only read: the other bitmap's texture serves, none of its own.
+    RawImage* raw = MakeRaw(2, 2, 0xFF000001u);
+    ImageRef over(DrawableImage::CreateOver(false, raw));
+    Texture* rawTexture = raw->GetTexture(manager);  // raw stays alive: its texture keeps its address
+    EXPECT_EQ(over->GetPixel32(1, 1), 0xFF000004u);
+    EXPECT_EQ(over->GetTexture(manager), rawTexture);
+    EXPECT_EQ(over->PeekTexture(), nullptr);
+    // Written: a texture of its own, brought up to date once per batch of writes.
+    over->FillRect(Rect{0, 0, 1, 1}, 0x123456u);
+    auto* own = static_cast<Testing::MemoryTexture*>(over->GetTexture(manager));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(static_cast<Texture*>(own), rawTexture);
+    const int updates = own->updates;
+    EXPECT_EQ(over->GetTexture(manager), own);
+    EXPECT_EQ(own->updates, updates);  // nothing written since
+    over->SetPixel32(1, 0, 0);
+    over->SetPixel32(0, 1, 0);
+    over->GetTexture(manager);
+    EXPECT_EQ(own->updates, updates + 1);
+    EXPECT_EQ(over->GetPixel32(0, 0), 0xFF123456u);  // reads never touch the texture
+    EXPECT_EQ(over->GetTexture(manager), own);
+    EXPECT_EQ(own->updates, updates + 1);
+    ImageData mapped;
+    ASSERT_TRUE(over->Map(&mapped, 0, 1));  // written through the view: refreshed at the next use
+    over->GetTexture(manager);
+    EXPECT_EQ(own->updates, updates + 2);
+
+    // Decode hands the pixels to a texture upload, through a converter or as words.
+    ImageRef img(DrawableImage::Create(Format_B8G8R8A8, {2, 1}, true, 0x80112233u));
+    std::vector<uint32_t> words(2, 0);
+    ImageData dest;
+    dest.Format = Format_B8G8R8A8;
+    dest.Levels = 1;
+    dest.InlinePlane = ImagePlane{2, 1, 8, 8, reinterpret_cast<uint8_t*>(words.data())};
+    ASSERT_TRUE(img->Decode(&dest, nullptr, nullptr));
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x80112233u, 0x80112233u}));
+    dest.InlinePlane.Width = 1;
+    EXPECT_FALSE(img->Decode(&dest, nullptr, nullptr));  // too small: nothing written
+    raw->Release();
+  }
+  manager->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Render

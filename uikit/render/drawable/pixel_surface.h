@@ -1,0 +1,65 @@
+#pragma once
+// The pixels a drawable-image command reads or writes on the CPU: mapped image data of one
+// plane, read and written as 32-bit ARGB words through the kit's pixel accessor, together with
+// the image's opacity. An opaque image has no alpha of its own: its pixels read as alpha 255
+// where the commands say so, and the commands write alpha 255 into it.
+
+#include "uikit/render/image/image_convert.h"
+#include "uikit/render/image/image_format.h"
+
+#include <cstdint>
+
+namespace Calyxa::Render {
+
+class PixelSurface {
+ public:
+  PixelSurface(const ImageData& data, bool transparent, PixelAccess* access = PixelAccess::GetDefault())
+      : transparent_(transparent), width_(data.Planes[0].Width), height_(data.Planes[0].Height) {
+    // B8G8R8A8 in memory is the pixel word itself on this (little-endian) system: the bodies
+    // may walk such rows as words.
+    if ((data.Format & ~uint32_t(Format_Converted)) == Format_B8G8R8A8 && access == PixelAccess::GetDefault()) plane_ = &data.Planes[0];
+    cursor_.Access = access;
+    cursor_.Data = &data;
+    access->Begin(&cursor_);
+  }
+
+  uint32_t Width() const { return width_; }
+  uint32_t Height() const { return height_; }
+  bool Transparent() const { return transparent_; }
+  bool Contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+  // Row y as pixel words, or none when the pixels are stored otherwise.
+  uint32_t* Words(uint32_t y) const { return plane_ ? reinterpret_cast<uint32_t*>(plane_->Data + uint64_t(y) * plane_->Pitch) : nullptr; }
+
+  // The word as stored.
+  uint32_t Read(uint32_t x, uint32_t y) {
+    SelectRow(y);
+    uint32_t c = 0;
+    cursor_.Access->ReadPixel(&c, &cursor_, x);
+    return c;
+  }
+  // The word with alpha 255 when the image is opaque.
+  uint32_t ReadColor(uint32_t x, uint32_t y) { return transparent_ ? Read(x, y) : Read(x, y) | 0xFF000000u; }
+  void Write(uint32_t x, uint32_t y, uint32_t c) {
+    SelectRow(y);
+    cursor_.Access->WritePixel(&cursor_, x, c);
+  }
+  // Alpha 255 when the image is opaque.
+  void WriteColor(uint32_t x, uint32_t y, uint32_t c) { Write(x, y, transparent_ ? c : c | 0xFF000000u); }
+
+ private:
+  void SelectRow(uint32_t y) {
+    if (y != row_) {
+      cursor_.Access->SetRow(&cursor_, y);
+      row_ = y;
+    }
+  }
+
+  PixelCursor cursor_;
+  const ImagePlane* plane_ = nullptr;
+  bool transparent_;
+  uint32_t width_, height_;
+  uint32_t row_ = 0xFFFFFFFFu;
+};
+
+}  // namespace Calyxa::Render

@@ -1,0 +1,130 @@
+#pragma once
+// Glyph outlines in the form text needs them: the font's own outline, an outline the font made
+// for one pixel size, or one derived here with synthesized italic (a shear about the descent
+// line), bold (strokes widened horizontally) or an outline stroke. Derived shapes are kept in
+// a table with a least-recently-used list; they are mesh providers, so the mesh cache can keep
+// their tessellated meshes, and a shape a mesh still uses is not dropped for room.
+
+#include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/render_matrix.h"
+#include "uikit/render/context/linear_arena.h"
+#include "uikit/render/hal/hal_types.h"
+#include "uikit/render/mesh/mesh_provider.h"
+#include "uikit/render/mesh/outline_stroker.h"
+#include "uikit/render/text/glyph_cache_types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Calyxa::Render {
+
+class ShapeData;
+struct GlyphCacheParams;
+
+// What a font offers the shape cache. Shapes are keyed by the font's handle, not by this.
+class GlyphOutlineSource {
+ public:
+  // Units of the outline coordinates per em (1024 in the usual fonts).
+  virtual float GetReferenceSize() const = 0;
+  virtual float GetDescent() const = 0;
+  // The font's own outline of the glyph; none when it has none.
+  virtual const ShapeData* GetGlyphOutline(uint16_t index) const = 0;
+  virtual RectF GetGlyphBounds(uint16_t index) const = 0;
+  // Fonts that make outlines or bitmaps for given pixel sizes.
+  virtual bool MakesSizedGlyphs() const { return false; }
+  virtual bool HasSizedOutline(uint16_t index, uint32_t size) const { return (void)index, (void)size, false; }
+  virtual bool HasSizedBitmap(uint16_t index, uint32_t size) const { return (void)index, (void)size, false; }
+  virtual void WriteSizedOutline(uint16_t index, uint32_t size, ShapeData* out) const { (void)index, (void)size, (void)out; }
+  // Fills the rows (width x height bytes) and the rest of the bitmap's fields.
+  virtual void WriteSizedBitmap(uint16_t index, uint32_t size, std::vector<uint8_t>* rows, GlyphBitmap* out) const {
+    (void)index, (void)size, (void)rows, (void)out;
+  }
+
+ protected:
+  ~GlyphOutlineSource() = default;
+};
+
+struct GlyphShapeKey {
+  const void* Font = nullptr;  // the font's handle
+  uint16_t GlyphIndex = 0;
+  uint8_t HintedSize = 0, BitmapSize = 0;
+  uint16_t Style = 0, OutlineLevel = 0;
+  bool operator==(const GlyphShapeKey& o) const {
+    return Font == o.Font && GlyphIndex == o.GlyphIndex && HintedSize == o.HintedSize && BitmapSize == o.BitmapSize &&
+           Style == o.Style && OutlineLevel == o.OutlineLevel;
+  }
+};
+
+struct GlyphShapeKeyHash {
+  uint64_t operator()(const GlyphShapeKey& k) const {
+    const uint64_t font = uint64_t(reinterpret_cast<uintptr_t>(k.Font));
+    return uint64_t(k.GlyphIndex) ^ k.Style ^ k.OutlineLevel ^ k.BitmapSize ^ k.HintedSize ^ (font >> 6) ^ font;
+  }
+};
+
+class GlyphShape : public RefCountBase, public MeshProvider {
+ public:
+  enum Style : uint16_t { Style_Italic = 1, Style_Bold = 2 };
+
+  explicit GlyphShape(const GlyphShapeKey& key);
+  ~GlyphShape() override;
+
+  // The glyph's mesh is made by the text side, which knows its layers.
+  bool GetMeshData(HAL*, MeshBase*, MeshGenerationRequest*, uint32_t) override { return false; }
+  // A mesh still uses the shape.
+  bool IsInUse() const;
+
+  GlyphShapeKey Key;
+  GlyphShape* Prev = nullptr;
+  GlyphShape* Next = nullptr;
+  ShapeData* Outline;
+  std::vector<uint8_t> BitmapRows;
+  GlyphBitmap Bitmap;
+  bool HasBitmap = false;
+  float Bounds[4] = {0, 0, 0, 0};
+};
+
+class GlyphShapeCache {
+ public:
+  GlyphShapeCache(MemoryHeap* heap, const GlyphCacheParams* params);
+  ~GlyphShapeCache();
+  GlyphShapeCache(const GlyphShapeCache&) = delete;
+  GlyphShapeCache& operator=(const GlyphShapeCache&) = delete;
+
+  // The shape of a glyph at a pixel size with synthesized styles; fills the request's outline
+  // fields. A plain glyph of a font with its own outline gives none (the request's Shape is the
+  // font's outline); otherwise a new reference, or none for glyph 0xFFFF.
+  GlyphShape* GetGlyphShape(GlyphRequest* request, const void* fontHandle, const GlyphOutlineSource* font,
+                            const MeshTolerances& tolerances, uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel);
+  // Writes the shape's outline from a source outline.
+  void BuildGlyphShape(GlyphShape* shape, const MeshTolerances& tolerances, const ShapeData& source, bool bold,
+                       bool italic, uint16_t outlineLevel, float descent, float referenceSize);
+  // True when the first sub-shape's outermost path turns positively (y down).
+  static bool GetOutlineOrientation(const ShapeData& outline);
+  // The bounds of an outline with curve extremes; empty (1e30, 1e30, -1e30, -1e30) without paths.
+  static RectF ComputeOutlineBounds(const ShapeData& outline);
+
+  void RemoveFont(const void* fontHandle);
+  void Clear();
+  size_t GetCount() const { return table_.GetSize(); }
+  GlyphShape* GetOldest() const { return head_; }
+
+ private:
+  void Unlink(GlyphShape* s);
+  void Append(GlyphShape* s);
+  void Drop(GlyphShape* s);
+  void CopyOut(const GlyphShape* s, GlyphRequest* request) const;
+  void ComputeShapeBounds(GlyphShape* shape, const ShapeData& outline, const GlyphOutlineSource* font) const;
+
+  MemoryHeap* heap_;
+  const GlyphCacheParams* params_;
+  HashTable<GlyphShapeKey, GlyphShape*, GlyphShapeKeyHash> table_;
+  GlyphShape* head_ = nullptr;  // oldest
+  GlyphShape* tail_ = nullptr;  // newest
+  LinearArena strokerArena_, firstArena_, secondArena_;
+  OutlineStroker stroker_;
+  PolygonCollector first_, second_;
+};
+
+}  // namespace Calyxa::Render
