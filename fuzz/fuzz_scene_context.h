@@ -31,8 +31,16 @@ class FuzzSceneContext {
   ZnxManager* Manager() const { return mManager; }
   // The scene, cleared of the last input's content.
   ZnxScene* FreshScene() {
-    Reset();
+    if (mUsed) Reset();
+    mUsed = true;
     return mScene;
+  }
+  // Clears what the input left, before the input ends: libFuzzer runs an input a second time,
+  // and then a leak check over the whole heap, whenever the input made more blocks than it
+  // freed, as every input did that left its scene for the next one to clear.
+  void Finish() {
+    if (mUsed) Reset();
+    mUsed = false;
   }
 
  private:
@@ -61,4 +69,5 @@ class FuzzSceneContext {
   ZnxManager* mManager;
   ZnxScene* mScene;
   std::unordered_set<ZnxObject*> mKept;
+  bool mUsed = true;
 };

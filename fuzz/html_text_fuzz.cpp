@@ -1,10 +1,18 @@
 // libFuzzer target of the HTML reader and writer: the input is set as HTML text on a text field,
 // whose HTML is read back into a second field; the two HTML texts must be equal (the writer's
-// output reads back to itself).
+// output reads back to itself). The same input is also read into a text view of the box test
+// font, laid out (width, alignment and wrap from the input's first bytes) and asked every
+// geometry question the script can ask.
 
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_field.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/text_view.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +37,79 @@ std::string HtmlOf(Orl::EditTextChar* def, const std::string& html) {
   return out;
 }
 
+std::string LinesOf(Orl::TextView* view) {
+  std::string out;
+  const Orl::LineBuffer& lines = view->GetLineBuffer();
+  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+    const Orl::Line* l = lines.GetLine(i);
+    out += std::to_string(l->GetTextPosition()) + ',' + std::to_string(l->GetTextLength()) + ',' +
+           std::to_string(l->GetX()) + ',' + std::to_string(l->GetY()) + ',' + std::to_string(l->GetWidth()) + ';';
+  }
+  return out + std::to_string(view->GetTextWidth()) + ',' + std::to_string(view->GetTextHeight());
+}
+
+void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
+  if (size < 3) return;
+  Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
+  auto* view = new Orl::TextView(nullptr, nullptr, nullptr);
+  Orl::TextFormat format;
+  format.InitByDefaultValues();
+  format.SetFontHandle(handle);
+  format.SetFontSizeTwips(uint16_t(200 + data[0] % 40 * 10));
+  view->GetDocument()->SetDefaultTextFormat(format);
+  Orl::ParagraphFormat paragraph;
+  paragraph.InitByDefaultValues();
+  paragraph.SetAlignment(Orl::ParagraphFormat::Align(data[1] & 3));
+  view->GetDocument()->SetDefaultParagraphFormat(paragraph);
+  view->SetMultiline(true);
+  view->SetWordWrap((data[1] & 4) != 0);
+  view->SetViewRect(Render::RectF{0, 0, float(100 + data[2] * 40), 4000});
+  view->AppendHtml(html.c_str(), ptrdiff_t(html.size()));
+  const uint32_t lines = view->GetNumLines();
+  const int64_t length = view->GetTextLength();
+  for (int64_t p = -1; p <= length + 1; ++p) {
+    Render::RectF box;
+    const bool has = view->GetCharBoundaries(p, &box);
+    const int64_t line = view->GetLineIndexOfChar(p);
+    if (has && (line < 0 || line >= int64_t(lines))) std::abort();
+    view->GetFirstCharInParagraph(p);
+    view->GetParagraphLength(p);
+  }
+  for (int64_t l = -1; l <= int64_t(lines); ++l) {
+    Orl::TextView::LineMetrics m;
+    view->GetLineMetrics(l, &m);
+    const int64_t offset = view->GetLineOffset(l);
+    const int64_t count = view->GetLineLength(l);
+    if (offset >= 0 && (offset > length || count < 0)) std::abort();
+  }
+  for (float y = 0; y < 4000; y += 173) {
+    for (float x = 0; x < 12000; x += 211) {
+      const int64_t at = view->GetCharIndexAtPoint(x, y);
+      if (at >= length + 1) std::abort();
+    }
+  }
+  // Edits from the input's last bytes; the partial pass after each must give the full pass's lines.
+  for (size_t k = 3; k + 2 < size && k < 3 + 3 * 8; k += 3) {
+    const int64_t len = view->GetTextLength();
+    Orl::TextView::EditArgs args;
+    args.Position = len > 0 ? int64_t(data[size - k] % (len + 1)) : 0;
+    args.End = len > 0 ? int64_t(data[size - k - 1] % (len + 1)) : 0;
+    args.Char = char16_t(data[size - k - 2] % 3 == 0 ? '\n' : 'a' + data[size - k - 2] % 26);
+    args.Text = u"xy z\nw";
+    view->EditCommand(Orl::TextView::EditKind(data[size - k - 2] % 9), args);
+    view->EnsureFormatted();
+    const std::string partial = LinesOf(view);
+    view->SetFormatNeeded();
+    view->EnsureFormatted();
+    if (partial != LinesOf(view)) std::abort();
+  }
+  view->SetVScroll(view->GetMaxVScroll());
+  view->SetHScroll(view->GetMaxHScroll());
+  if (view->GetBottomVScroll() < view->GetVScroll()) std::abort();
+  view->Release();
+  handle->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,10 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* def = new Orl::EditTextChar;
   def->SetBuiltInDefaults();
   def->TextRect = Render::RectF{0, 0, 4000, 2000};
+  // A single-line field takes no breaks from tags, so only a multiline one reads its own
+  // paragraphs back.
+  def->TextFlags |= Orl::EditTextChar::Multiline;
   const std::string input(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
   const std::string first = HtmlOf(def, input);
   const std::string second = HtmlOf(def, first);
   def->Release();
   if (first != second) std::abort();
+  FormatAndQuery(data, size, input);
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The body both native-reader fuzz targets run: opens the input as a file with the open-time
-// reads, collects the read options and reads it into a scene, once with the strict scene-graph
-// check and once relaxed.
+// reads, collects the read options and reads it into a scene with the strict scene-graph check,
+// and again relaxed when that check refused a loop.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +35,12 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
       break;
     }
     reader.GetReadOptions(true);
-    reader.Read(scene);
+    const bool read = reader.Read(scene);
     reader.FileClose();
+    // The relaxed read differs from the strict one only where the strict one found a loop in
+    // the hierarchy; elsewhere it would run the same code again and double each input's cost.
+    if (relaxed || read || status.GetCode() != ZnxStatus::MalformedScene) break;
   }
+  context.Finish();
   return 0;
 }

@@ -12,8 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSceneContext& context = FuzzSceneContext::Get();
   ZnxScene* scene = context.FreshScene();
-  ZnxStatus status;
-  ZnxObjReader reader(context.Manager(), 0, &status);
-  reader.ReadText(std::string_view(reinterpret_cast<const char*>(data), size), scene);
+  {
+    ZnxStatus status;
+    ZnxObjReader reader(context.Manager(), 0, &status);
+    reader.ReadText(std::string_view(reinterpret_cast<const char*>(data), size), scene);
+  }
+  context.Finish();
   return 0;
 }

@@ -61,6 +61,15 @@ bool WriteHtmlTextSeeds(const std::string& corpus, StoreF Store) {
   text->AppendWideText(u" ", -1, Orl::StyledText::Break_Each, &withImage);
   bool ok = Store(folder, "writer_document", std::string(Orl::GetHtml(*text).ToCStr()));
   ok = Store(folder, "hand_tags", "<p align='right'>a<br>b<font size='20' color='#102030'>c</font><span>d</span></p>") && ok;
+  // The reader's forgiving cases: entities, stray and malformed tags, comments, numbers.
+  ok = Store(folder, "entities", "&QUOT;&Nbsp;&#65;&#x41;&#6a;&copy;&lt;b&gt;&#65") && ok;
+  ok = Store(folder, "unquoted_value", "a<font color=#ff0000>x</font><font color='#ff0000'>y</font>") && ok;
+  ok = Store(folder, "stray_end", "<b>bold<i>both</b>italic</i></b >z") && ok;
+  ok = Store(folder, "paragraphs", "<p>one<p>two<li>three</li><SBR>four<br/><tab>five") && ok;
+  ok = Store(folder, "comments", "<!-- note -->x  <p> a   b </p><!DOCTYPE html>y") && ok;
+  ok = Store(folder, "numbers",
+             "<TEXTFORMAT TABSTOPS=\"[ 50, 100 ]\" INDENT=\"-99999999999\"><FONT LETTERSPACING=\"1,5\" "
+             "SIZE=\"99999999999999999999\">q\tr s-t</FONT></TEXTFORMAT>") && ok;
   text->Release();
   image->Release();
   return ok;

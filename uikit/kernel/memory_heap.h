@@ -19,6 +19,7 @@ class SysAllocPaged;
 // Memory statistics ids carried with an allocation; the engines accept and ignore them.
 enum MemoryStatId : unsigned {
   Stat_Default_Mem = 2,         // "General"
+  StatRender_OwnerList_Mem = 67, // "OwnerList"
   StatRender_MeshCacheMgmt_Mem = 68, // "MeshCacheManagement"
   StatRender_Context_Mem = 69,  // "Context"
   StatRender_NodeData_Mem = 70, // "NodeData"

@@ -205,11 +205,17 @@ bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t
 // positions of the braces actually found go to `braces`, in increasing order: only those may
 // become block positions, so that a number followed by "@" in the file's own text can never
 // send the reader elsewhere, and nested blocks always lie inside their parent.
-bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxVec<char>* text, ZnxVec<int64_t>* braces) {
+// The caller's chunk buffer, kAsciiChunk bytes, is made on first use and kept.
+constexpr int32_t kAsciiChunk = 65536;
+// Up to this many bytes of a block's text stay with the stream for the next block.
+constexpr size_t kKeptAsciiText = size_t{1} << 20;
+
+bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePtr* chunkBlock, ZnxVec<char>* text,
+                        ZnxVec<int64_t>* braces) {
   s->Seek(start, 0);
-  static constexpr int32_t kChunk = 65536;
-  ZnxAutoFreePtr chunkBlock(ZnxMalloc(kChunk));
-  char* chunk = chunkBlock.As<char>();
+  static constexpr int32_t kChunk = kAsciiChunk;
+  if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk));
+  char* chunk = chunkBlock->As<char>();
   int64_t chunkPos = start;
   int32_t have = 0, at = 0;
   int32_t depth = 0;
@@ -845,13 +851,18 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
   ZnxFieldBlock* block = s->NewBlock();
   block->start = start;
   if (!s->binary) {
-    ZnxVec<char> text;
-    ZnxVec<int64_t> braces;
-    if (!ReadAsciiBlockText(in, start, topLevel, &text, &braces)) {
+    ZnxVec<char>& text = s->asciiText;
+    ZnxVec<int64_t>& braces = s->asciiBraces;
+    text.clear();
+    braces.clear();
+    if (!ReadAsciiBlockText(in, start, topLevel, &s->asciiChunk, &text, &braces)) {
       s->RecycleBlock(block);
       return false;
     }
     TokenizeAscii(text, braces, block);
+    // The room of a large block's text goes back at once rather than staying with the stream.
+    if (text.capacity() > kKeptAsciiText) ZnxVec<char>().swap(text);
+    if (braces.capacity() > kKeptAsciiText / sizeof(int64_t)) ZnxVec<int64_t>().swap(braces);
     block->FinishParse(true);
     *out = block;
     return true;

@@ -371,6 +371,11 @@ struct ZnxFieldStreamState {
   // Reading: the file's bytes around the last block read, and blocks kept for reuse.
   ZnxFieldReadWindow window;
   ZnxVec<ZnxFieldBlock*> spareBlocks;
+  // Reading ASCII: the read buffer and the text of the block being parsed, kept for the next
+  // block; a file of many small blocks took a fresh 64 KiB buffer for each.
+  ZnxAutoFreePtr asciiChunk;
+  ZnxVec<char> asciiText;
+  ZnxVec<int64_t> asciiBraces;
   bool sideDataRedirect = false;
   bool callerFile = false;  // the plain stream sits on a caller's ZnxFile, which stays open
 

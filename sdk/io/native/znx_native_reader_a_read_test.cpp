@@ -197,6 +197,26 @@ TEST_F(NativeRead6Test, DocumentNameAndConnectionKinds) {
   EXPECT_EQ(b->LclTranslation.GetSourcePropertyCount(), 1);
 }
 
+// "Model::Scene" names the root node: as a child of a node of the file it went with that node
+// when the scene was cleared.
+TEST_F(NativeRead6Test, TheRootNodeIsNeverMadeAChild) {
+  const std::string path = Write("root_child.znx", [](ZnxFieldStream& w) {
+    Read6Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read6Declare(w, "Model", "A", "Null");
+    w.EndBlock();
+    w.EndField();
+    Read6Connections(w, {{"OO", "Model::A", "Model::Scene"}, {"OO", "Model::Scene", "Model::A"}});
+  });
+  ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+  ZnxNode* root = mScene->GetRootNode();
+  EXPECT_EQ(root->GetParent(), nullptr);
+  ASSERT_TRUE(mScene->Clear());
+  EXPECT_EQ(mScene->GetRootNode(), root);
+  EXPECT_EQ(root->GetChildCount(), 0);
+}
+
 TEST_F(NativeRead6Test, CyclesFailStrictAndAreCutWhenRelaxed) {
   const std::string path = Write("cycle.znx", [](ZnxFieldStream& w) {
     Read6Definitions(w, {"Model"});

@@ -334,6 +334,36 @@ TEST_F(NativeRead7Test, CyclesFailTheReadOrAreCutWhenRelaxed) {
   EXPECT_EQ(mScene->GetRootNode()->GetChildCount(true), 3);
 }
 
+// Links naming the root node (id 0) or the document (its id, 1000) as a child put them under a
+// node of the file; clearing the scene then destroyed that node with its children, the root or
+// the scene itself among them.
+TEST_F(NativeRead7Test, TheRootNodeAndTheDocumentAreNeverMadeChildren) {
+  const std::string path = Write("root_child.znx", [](ZnxFieldStream& w) {
+    Read7Documents(w);
+    Read7Definitions(w, {"Model"});
+    w.BeginField("Objects");
+    w.BeginBlock();
+    Read7Object(w, "Model", 1, "A", "Null");
+    w.EndBlock();
+    w.EndField();
+    Read7Connections(w, {{"OO", 1, 0}, {"OO", 0, 1}, {"OO", 1000, 1}});
+  }, 7300, false);
+  const int32_t documents = mManager->GetDocumentCount();
+  for (bool relaxed : {false, true}) {
+    SetOption("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
+    ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+    ZnxNode* root = mScene->GetRootNode();
+    EXPECT_EQ(root->GetParent(), nullptr);
+    ASSERT_NE(mScene->FindNodeByName("A"), nullptr);
+    EXPECT_EQ(mScene->FindNodeByName("A")->GetParent(), root);
+    EXPECT_FALSE(mScene->FindNodeByName("A")->GetRootProperty().IsConnectedSource(mScene));
+    ASSERT_TRUE(mScene->Clear());
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    EXPECT_EQ(root->GetChildCount(), 0);
+    EXPECT_EQ(mManager->GetDocumentCount(), documents);
+  }
+}
+
 TEST_F(NativeRead7Test, DamagedRecordsEndTheReadWithTheFormatsStatus) {
   const std::string path = Write("damaged.znx", [](ZnxFieldStream& w) {
     w.BeginField("Documents");

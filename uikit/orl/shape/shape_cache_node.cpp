@@ -23,6 +23,8 @@ TreeCacheShapeLayer::~TreeCacheShapeLayer() {
 
 Render::MeshBase* TreeCacheShapeLayer::GetMesh() const { return key_ ? key_->GetMesh() : nullptr; }
 
+Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const { return dynamic_cast<Render::ComplexMesh*>(GetMesh()); }
+
 uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
   const uint16_t flags = GetFlags();
   if (flags & 0x40) return 2;
@@ -110,7 +112,7 @@ void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* 
   Render::TreeCacheNode* previous = nullptr;
   const uint16_t childFlags = uint16_t((GetFlags() & Flag_EdgeAAMask) | Flag_Visible);
   for (uint32_t layer = 0; layer < provider->LayerCount(); ++layer) {
-    auto* child = Render::NewTreeCacheObject<TreeCacheShapeLayer>(this, GetNode(), childFlags, &Render::RenderItemHandler::Shape,
+    auto* child = Render::NewTreeCacheObject<TreeCacheShapeLayer>(this, GetNode(), childFlags, &Render::RenderItemHandler::ComplexShape,
                                                                   reinterpret_cast<uintptr_t>(shape->Shape), layer);
     if (!child) break;
     child->Insert(hal, this, previous, data, depth);
@@ -123,7 +125,7 @@ Render::TreeCacheNode* MakeShapeCacheNode(const Render::TreeShape* data, Render:
   auto* provider = dynamic_cast<ShapeMeshProvider*>(data->Shape);
   if (!provider || provider->LayerCount() == 0) return nullptr;
   if (provider->LayerCount() > 1) return Render::NewTreeCacheObject<TreeCacheShape>(parent, node, flags);
-  return Render::NewTreeCacheObject<TreeCacheShapeLayer>(parent, node, flags, &Render::RenderItemHandler::Shape,
+  return Render::NewTreeCacheObject<TreeCacheShapeLayer>(parent, node, flags, &Render::RenderItemHandler::ComplexShape,
                                                          reinterpret_cast<uintptr_t>(data->Shape), 0u);
 }
 

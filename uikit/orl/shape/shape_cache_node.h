@@ -9,6 +9,7 @@
 #include <cstdint>
 
 namespace Calyxa::Render {
+class ComplexMesh;
 class MeshBase;
 class MeshKey;
 class TreeShape;
@@ -27,6 +28,7 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   uint32_t GetLayer() const { return layer_; }
   Render::MeshKey* GetMeshKey() const { return key_; }
   Render::MeshBase* GetMesh() const;
+  Render::ComplexMesh* GetComplexMesh() const override;
   // Mesh flags from the node's flags: 1 with edge AA on (mode 4), 2 when it is inherited off.
   uint32_t GetMeshFlags() const;
   // A new shape or ratio looks the mesh up again at the next transform update.

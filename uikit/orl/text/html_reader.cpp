@@ -1,5 +1,8 @@
-// The least form of the HTML reader: enough of the vocabulary for the HTML writer's output to
-// read back to itself, and for text fields to take HTML text from movies and scripts.
+// The HTML reader of text fields: a forgiving reader of the subset movies and scripts give
+// htmlText. Unknown tags and attributes and values that do not parse are passed over; stray end
+// tags are ignored; input it cannot read (an unquoted or unterminated attribute value, a "/" in a
+// start tag not followed by ">", an end tag with more than its name, a NUL) ends the reading and
+// keeps what came before. The HTML writer's output reads back to itself.
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
@@ -38,44 +41,50 @@ void AppendUtf8(std::string* out, uint32_t c) {
   out->append(bytes, size_t(n));
 }
 
-// The entity at p (just after '&'): its code point and length up to and with ';', or 0.
+bool MatchFold(const char* p, const char* end, const char* word) {
+  for (; *word; ++word, ++p) {
+    if (p >= end || LowerAscii(*p) != *word) return false;
+  }
+  return true;
+}
+
+// The entity at p (just after '&'): its code point and the units it takes after '&', or 0 when
+// the '&' is an ordinary character. Named entities fold case; a numeric one may end the input
+// without its ';'.
 size_t ReadEntity(const char* p, const char* end, uint32_t* code) {
-  const char* semi = p;
-  while (semi < end && semi - p < 12 && *semi != ';') ++semi;
-  if (semi >= end || *semi != ';') return 0;
-  const std::string name(p, size_t(semi - p));
   static const struct {
     const char* name;
     uint32_t code;
-  } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
+  } named[] = {{"quot;", '"'}, {"apos;", '\''}, {"nbsp;", 0xA0}, {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}};
   for (const auto& e : named) {
-    if (name == e.name) {
+    if (MatchFold(p, end, e.name)) {
       *code = e.code;
-      return name.size() + 1;
+      return std::strlen(e.name);
     }
   }
-  if (name.size() >= 2 && name[0] == '#') {
-    uint32_t value = 0;
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    size_t i = hex ? 2 : 1;
-    if (i >= name.size()) return 0;
-    for (; i < name.size(); ++i) {
-      const char c = LowerAscii(name[i]);
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = uint32_t(c - '0');
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = uint32_t(c - 'a' + 10);
-      } else {
-        return 0;
-      }
-      value = value * (hex ? 16 : 10) + digit;
-      if (value > 0x10FFFF) return 0;
+  if (end - p < 2 || p[0] != '#') return 0;
+  const bool hex = p[1] == 'x' || p[1] == 'X';
+  if (!hex && (p[1] < '0' || p[1] > '9')) return 0;
+  const char* q = p + (hex ? 2 : 1);
+  uint64_t value = 0;
+  for (; q < end && *q != ';'; ++q) {
+    const char c = LowerAscii(*q);
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = uint32_t(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = uint32_t(c - 'a' + 10);
+    } else {
+      return 0;
     }
-    *code = value;
-    return name.size() + 1;
+    // Saturates: no reference wraps around into a valid character.
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
   }
-  return 0;
+  if (value == 0xFFFFFFFFu) return 0;
+  if (q < end) ++q;  // the ';'
+  *code = uint32_t(value);
+  return size_t(q - p);
 }
 
 std::string DecodeEntities(const char* p, const char* end) {
@@ -84,7 +93,7 @@ std::string DecodeEntities(const char* p, const char* end) {
     uint32_t code;
     size_t n;
     if (*p == '&' && (n = ReadEntity(p + 1, end, &code)) != 0) {
-      AppendUtf8(&out, code);
+      if (code != 0) AppendUtf8(&out, code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code);
       p += n + 1;
     } else {
       out += *p++;
@@ -95,43 +104,49 @@ std::string DecodeEntities(const char* p, const char* end) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Parses "<name attr=value ...>" from just after '<' up to '>' (exclusive).
-void ParseTag(const char* p, const char* end, std::string* name, bool* closing, std::vector<Attribute>* attributes) {
+// Parses "<name attr="value" ...>" from just after '<' up to '>' (exclusive). False when the tag
+// cannot be read: an unquoted or unterminated value, a "/" not right before the '>', an end tag
+// with anything after its name. A start tag ending in "/>" is self-closing.
+bool ParseTag(const char* p, const char* end, std::string* name, bool* closing, bool* selfClosing,
+              std::vector<Attribute>* attributes) {
   *closing = false;
+  *selfClosing = false;
   name->clear();
   attributes->clear();
-  while (p < end && IsSpace(*p)) ++p;
   if (p < end && *p == '/') {
     *closing = true;
     ++p;
   }
-  while (p < end && !IsSpace(*p) && *p != '/') *name += LowerAscii(*p++);
+  while (p < end && !IsSpace(*p) && *p != '/' && *p != '=') *name += LowerAscii(*p++);
+  if (*closing) return p == end;
   while (p < end) {
-    while (p < end && (IsSpace(*p) || *p == '/')) ++p;
+    while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
+    if (*p == '/') {
+      if (p + 1 != end) return false;
+      *selfClosing = true;
+      break;
+    }
     Attribute a;
     while (p < end && !IsSpace(*p) && *p != '=' && *p != '/') a.Name += LowerAscii(*p++);
     while (p < end && IsSpace(*p)) ++p;
     if (p < end && *p == '=') {
       ++p;
       while (p < end && IsSpace(*p)) ++p;
-      const char* start;
-      const char* stop;
-      if (p < end && (*p == '"' || *p == '\'')) {
-        const char quote = *p++;
-        start = p;
-        while (p < end && *p != quote) ++p;
-        stop = p;
-        if (p < end) ++p;
-      } else {
-        start = p;
-        while (p < end && !IsSpace(*p)) ++p;
-        stop = p;
-      }
-      a.Value = DecodeEntities(start, stop);
+      if (p >= end || (*p != '"' && *p != '\'')) return false;
+      const char quote = *p++;
+      const char* start = p;
+      while (p < end && *p != quote) ++p;
+      if (p >= end) return false;
+      a.Value = DecodeEntities(start, p);
+      ++p;
+    } else if (a.Name.empty()) {
+      ++p;  // a stray '=' or other character that starts no name
+      continue;
     }
     if (!a.Name.empty()) attributes->push_back(std::move(a));
   }
+  return true;
 }
 
 const std::string* FindAttribute(const std::vector<Attribute>& attributes, const char* name) {
@@ -141,49 +156,59 @@ const std::string* FindAttribute(const std::vector<Attribute>& attributes, const
   return nullptr;
 }
 
-// A leading integer (optionally signed); false when none.
+// An optionally signed decimal integer and nothing else; saturates rather than overflows.
 bool ReadInt(const std::string& text, int64_t* out) {
   size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  if (i >= text.size()) return false;
   int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
     if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
   }
   *out = negative ? -value : value;
   return true;
 }
 
+// An optionally signed decimal number whose fraction follows "." or ",".
 bool ReadFloat(const std::string& text, double* out) {
-  int64_t whole;
-  if (!ReadInt(text, &whole)) return false;
-  double value = double(whole < 0 ? -whole : whole);
-  const size_t dot = text.find('.');
-  if (dot != std::string::npos) {
-    double scale = 0.1;
-    for (size_t i = dot + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale *= 0.1) {
-      value += (text[i] - '0') * scale;
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  double value = 0, scale = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '.' || c == ',') && scale == 0) {
+      scale = 0.1;
+    } else if (c >= '0' && c <= '9') {
+      if (scale == 0) {
+        if (value < 1e12) value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale *= 0.1;
+      }
+    } else {
+      return false;
     }
   }
-  *out = (text.find('-') != std::string::npos && text.find('-') < text.find_first_of("0123456789")) ? -value : value;
+  *out = negative ? -value : value;
   return true;
 }
 
+// "#" and hexadecimal digits, accumulated into 32 bits.
 bool ReadHexColor(const std::string& text, uint32_t* out) {
-  size_t i = 0;
-  if (i < text.size() && text[i] == '#') ++i;
-  if (i >= text.size()) return false;
+  if (text.size() < 2 || text[0] != '#') return false;
   uint32_t value = 0;
-  for (; i < text.size(); ++i) {
+  for (size_t i = 1; i < text.size(); ++i) {
     const char c = LowerAscii(text[i]);
     if (c >= '0' && c <= '9') {
       value = value * 16 + uint32_t(c - '0');
     } else if (c >= 'a' && c <= 'f') {
       value = value * 16 + uint32_t(c - 'a' + 10);
     } else {
-      break;
+      return false;
     }
   }
   *out = value;
@@ -209,8 +234,8 @@ struct ParagraphValue {
 
 class HtmlReader {
  public:
-  HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles)
-      : text_(text), condense_(condenseWhite), styles_(styles) {
+  HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles, bool multiline)
+      : text_(text), condense_(condenseWhite), multiline_(multiline), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
     TextFormat* root = base ? new TextFormat(*base, nullptr) : new TextFormat();
     // Appended text takes its format over the run before it: a link and an image are said to be
@@ -248,6 +273,7 @@ class HtmlReader {
   void EmitPendingBreak() {
     if (!breakPending_) return;
     breakPending_ = false;
+    if (!multiline_) return;
     if (!trailing_ || trailingAfterText_) {
       Break(trailing_);
       return;
@@ -269,7 +295,16 @@ class HtmlReader {
     trailingAfterText_ = afterText;
   }
   void OpenTag(const std::string& name, const std::vector<Attribute>& attributes);
-  void CloseTag(const std::string& name);
+  void CloseTag(const std::string& name, bool selfClosing);
+  // A break that a tag asks for: a single-line field takes none.
+  void TagBreak() {
+    if (multiline_) Break();
+  }
+  size_t OpenParagraphs() const {
+    size_t n = 0;
+    for (const std::string& tag : paragraphTags_) n += tag == "p" ? 1 : 0;
+    return n;
+  }
   void PushFormat(const std::string& name, TextFormat* format);
   TextFormat* WithStyles(const TextFormat& base, const std::string& name, const std::vector<Attribute>& attributes,
                          ParagraphFormat* paragraph);
@@ -277,6 +312,7 @@ class HtmlReader {
 
   StyledText* text_;
   bool condense_;
+  bool multiline_;
   const StyleTable* styles_;
   std::vector<TextFormat*> formats_;
   std::vector<std::string> tags_;
@@ -360,13 +396,21 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
   double d;
   uint32_t color;
   const TextFormat& top = *formats_.back();
-  if (name == "br") {
+  if (name == "br" || name == "sbr") {
     EmitPendingBreak();
-    Break();
+    TagBreak();
+    return;
+  }
+  if (name == "tab") {
+    AddUnits('\t');
     return;
   }
   if (name == "textformat" || name == "p" || name == "li") {
+    // A paragraph or list item opened inside an open paragraph, or after text, starts a new one.
+    const bool breakFirst = !breakPending_ && ((name == "p" && OpenParagraphs() > 0) ||
+                                               (name == "li" && (!pending_.empty() || (text_->GetLastParagraph() && !text_->GetLastParagraph()->IsEmpty()))));
     EmitPendingBreak();
+    if (breakFirst) TagBreak();
     ParagraphValue value = paragraphs_.back();
     ParagraphFormat& pf = value.Format;
     if (name == "textformat") {
@@ -380,7 +424,10 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
         size_t i = 0;
         while (i <= a->size() && stops.size() < 1024) {
           const size_t comma = a->find(',', i);
-          const std::string item = a->substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+          std::string item = a->substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+          // Blanks around a stop and the list's brackets are allowed.
+          while (!item.empty() && (IsSpace(item.front()) || item.front() == '[')) item.erase(0, 1);
+          while (!item.empty() && (IsSpace(item.back()) || item.back() == ']')) item.pop_back();
           if (ReadInt(item, &v)) stops.push_back(ClampInt<uint32_t>(v, 0, 0xFFFFFFFF));
           if (comma == std::string::npos) break;
           i = comma + 1;
@@ -467,25 +514,35 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
   }
 }
 
-void HtmlReader::CloseTag(const std::string& name) {
+void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
+  if (tags_.size() <= 1) return;  // nothing open: a stray end tag
+  if (tags_.back() != name) {
+    // Only a paragraph or list item closes the elements opened inside it; any other stray end
+    // tag is ignored, so that it cannot end an element it does not name.
+    if ((name != "p" && name != "li") || OpenParagraphs() == 0) return;
+    size_t i = tags_.size();
+    while (--i > 0 && tags_[i] != name) {
+    }
+    if (i == 0) return;
+    Flush();
+    for (size_t k = i + 1; k < formats_.size(); ++k) formats_[k]->Release();
+    formats_.resize(i + 1);
+    tags_.resize(i + 1);
+  }
   if (name == "p" || name == "li" || name == "textformat") {
     for (size_t i = paragraphTags_.size(); i-- > 1;) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
       paragraphs_.resize(i);
       // The paragraph ends; the break is written only when more follows.
-      if (name != "textformat") breakPending_ = true;
+      if (name != "textformat" && !selfClosing) breakPending_ = true;
       break;
     }
   }
-  for (size_t i = tags_.size(); i-- > 1;) {
-    if (tags_[i] != name) continue;
-    Flush();
-    for (size_t k = i; k < formats_.size(); ++k) formats_[k]->Release();
-    formats_.resize(i);
-    tags_.resize(i);
-    break;
-  }
+  Flush();
+  formats_.back()->Release();
+  formats_.pop_back();
+  tags_.pop_back();
 }
 
 int64_t HtmlReader::Read(const char* p, size_t size) {
@@ -510,16 +567,23 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
         }
         ++q;
       }
-      if (q >= end) break;  // an unfinished tag ends the text
-      if (p + 1 < q && p[1] == '!') {
-        p = q + 1;
+      if (p + 1 < end && p[1] == '!') {
+        // A comment, or a declaration, runs to "-->", or else to the end of the input.
+        const char* close = p + 2;
+        while (close + 3 <= end && std::memcmp(close, "-->", 3) != 0) ++close;
+        p = close + 3 <= end ? close + 3 : end;
         continue;
       }
-      ParseTag(p + 1, q, &name, &closing, &attributes);
+      if (q >= end) break;  // an unfinished tag ends the text
+      bool selfClosing;
+      if (!ParseTag(p + 1, q, &name, &closing, &selfClosing, &attributes)) break;
       if (closing) {
-        CloseTag(name);
+        CloseTag(name, false);
       } else {
+        const size_t depth = tags_.size();
         OpenTag(name, attributes);
+        // "<x/>" closes what it opened; an empty element opened nothing.
+        if (selfClosing && tags_.size() > depth) CloseTag(name, true);
       }
       p = q + 1;
       continue;
@@ -529,13 +593,24 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
       const size_t n = ReadEntity(p + 1, end, &code);
       if (n != 0) {
         p += n + 1;
-        AddUnits(code);
+        // A reference to NUL would end the paragraph where the text does not.
+        if (code != 0) AddUnits(code);
         lastWasSpace_ = false;
         continue;
       }
     }
+    if (condense_ && IsSpace(*p) && pending_.empty() && !breakPending_ &&
+        (!text_->GetLastParagraph() || text_->GetLastParagraph()->IsEmpty())) {
+      // Blank text between tags before the paragraph has any text is no text at all.
+      const char* q = p;
+      while (q < end && IsSpace(*q)) ++q;
+      if (q == end || *q == '<') {
+        p = q;
+        continue;
+      }
+    }
     code = UTF8::DecodeNextChar(&p, end);
-    if (code == 0) continue;
+    if (code == 0) break;  // a NUL ends the text
     if (condense_ && (code == ' ' || code == '\t' || code == '\n' || code == '\r')) {
       if (!lastWasSpace_) AddUnits(' ');
       lastWasSpace_ = true;
@@ -567,9 +642,10 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
 
 }  // namespace
 
-int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles) {
+int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles,
+                              bool multiline) {
   if (!utf8) return 0;
-  HtmlReader reader(this, condenseWhite, styles);
+  HtmlReader reader(this, condenseWhite, styles, multiline);
   return reader.Read(utf8, size);
 }
 

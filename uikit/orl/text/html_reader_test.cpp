@@ -192,5 +192,97 @@ TEST_F(HtmlReaderTest, StylesAndCondensedWhiteSpace) {
   styles.Clear();
 }
 
+TEST_F(HtmlReaderTest, ForgivingReadingTable) {
+  struct Case {
+    std::string html;
+    std::u16string plain;
+    bool multiline;
+    bool condense;
+  } cases[] = {
+      // Entities fold case; numeric ones may end the input without ';'; others stay text.
+      {"&QUOT;&Nbsp;&aMp;", u"\"\u00A0&", true, false},
+      {"&#65;&#x41;&#X41;", u"AAA", true, false},
+      {"x&#65", u"xA", true, false},
+      {"&#6a;&copy;&#;&#x1F600;", u"&#6a;&copy;&#;\U0001F600", true, false},
+      {"a&#0;b&#x;c", u"abc", true, false},  // a reference to NUL adds nothing
+      {"&lt;b&gt;", u"<b>", true, false},
+      // An unquoted value or a value without its closing quote stops the reading.
+      {"a<font color=#ff0000>x</font>", u"a", true, false},
+      {"a<font color='#ff0000'>x</font>", u"ax", true, false},
+      {"a<font face=\"x>y</font>", u"a", true, false},
+      // A "/" must end the start tag; an end tag holds only its name.
+      {"a<b / >x", u"a", true, false},
+      {"a<b>x</b >y", u"ax", true, false},
+      {"a<br/>b", u"a\nb", true, false},
+      // A P inside an open P starts a paragraph; a single-line field takes no breaks from tags.
+      {"<p>one<p>two", u"one\ntwo", true, false},
+      {"<p>one<p>two", u"onetwo", false, false},
+      {"a<br>b<SBR>c", u"a\nb\nc", true, false},
+      {"a<br>b<sbr>c", u"abc", false, false},
+      {"<li>a</li><li>b</li>", u"a\nb", true, false},
+      {"x<li>a", u"x\na", true, false},
+      {"a<tab>b", u"a\tb", true, false},
+      // Condensed white space: blank text before any text is dropped, the rest keeps one blank.
+      {"  <p> a   b </p>", u" a b ", true, true},
+      {"<!-- note -->x", u"x", true, false},
+      {"<!DOCTYPE html>x", u"", true, false},
+      {std::string("a\0b", 3), u"a", true, false},
+      {"", u"", true, false},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = NewText();
+    t->ParseHtml(c.html.data(), c.html.size(), c.condense, nullptr, c.multiline);
+    EXPECT_EQ(Plain(t), c.plain) << c.html << (c.multiline ? " (multiline)" : " (single line)");
+    EXPECT_GE(t->GetParagraphCount(), 1u) << c.html;
+    t->Release();
+  }
+}
+
+TEST_F(HtmlReaderTest, StrayEndTagsEndNothing) {
+  StyledText* t = NewText();
+  const std::string html = "<b>bold<i>both</b>italic</i>after";
+  t->ParseHtml(html.data(), html.size());
+  ASSERT_EQ(Plain(t), u"boldbothitalicafter");
+  const Paragraph* p = t->GetParagraph(0);
+  // "</b>" does not name the innermost element and is ignored: "italic" stays bold and italic;
+  // "</i>" closes the inner element and the outer "<b>" stays open to the end.
+  EXPECT_TRUE(p->GetTextFormatAt(9)->IsBold());
+  EXPECT_TRUE(p->GetTextFormatAt(9)->IsItalic());
+  EXPECT_TRUE(p->GetTextFormatAt(15)->IsBold());
+  EXPECT_FALSE(p->GetTextFormatAt(15)->IsItalic());
+  t->Release();
+}
+
+TEST_F(HtmlReaderTest, AttributeNumbers) {
+  struct Case {
+    std::string attributes;
+    float letterSpacing;  // twips
+    uint16_t size;        // twips
+    uint32_t color;
+  } cases[] = {
+      {"LETTERSPACING=\"1,5\"", 30, 240, 0xFF000000u},
+      {"LETTERSPACING=\"1.5\"", 30, 240, 0xFF000000u},
+      {"LETTERSPACING=\"1.25\"", 25, 240, 0xFF000000u},
+      {"LETTERSPACING=\"1.5px\"", 0, 240, 0xFF000000u},  // not a number: ignored
+      {"SIZE=\"99999999999999999999\"", 0, 0xFFFF, 0xFF000000u},
+      {"SIZE=\"12px\"", 0, 240, 0xFF000000u},
+      {"COLOR=\"#0a0B0c\"", 0, 240, 0xFF0A0B0Cu},
+      {"COLOR=\"0a0b0c\"", 0, 240, 0xFF000000u},  // a colour needs its '#'
+      {"COLOR=\"#12345678\"", 0, 240, 0xFF345678u},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = NewText();
+    const std::string html = "<FONT " + c.attributes + ">x</FONT>";
+    t->ParseHtml(html.data(), html.size());
+    const TextFormat* f = t->GetParagraph(0)->GetTextFormatAt(0);
+    ASSERT_TRUE(f) << c.attributes;
+    EXPECT_FLOAT_EQ(f->IsPresent(TextFormat::Present_LetterSpacing) ? f->GetLetterSpacing() : 0.0f, c.letterSpacing)
+        << c.attributes;
+    EXPECT_EQ(f->GetFontSizeTwips(), c.size) << c.attributes;
+    EXPECT_EQ(f->GetColor(), c.color) << c.attributes;
+    t->Release();
+  }
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl

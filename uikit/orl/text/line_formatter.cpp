@@ -5,6 +5,7 @@
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Calyxa::Orl {
@@ -28,6 +29,7 @@ void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float 
   forcedBreakPending_ = false;
   state_ = State_Placing;
   placed_ = 0;
+  tabsBeforeLine_ = 0;
   ResetLine();
 }
 
@@ -41,6 +43,19 @@ bool LineFormatter::AddGlyph(const ScratchGlyph& glyph) {
   if (!glyphs_.PushBack(glyph)) return false;
   penX_ += float(glyph.Entry.GetAdvance());
   return true;
+}
+
+void LineFormatter::AdjustLastAdvance(int32_t delta) {
+  if (glyphs_.GetSize() == 0 || delta == 0) return;
+  LineGlyph& entry = glyphs_[glyphs_.GetSize() - 1].Entry;
+  entry.SetAdvance(entry.GetAdvance() + delta);
+  penX_ += float(delta);
+}
+
+uint32_t LineFormatter::GetTabsUsed() const {
+  uint32_t n = tabsBeforeLine_;
+  for (size_t i = 0; i < glyphs_.GetSize(); ++i) n += glyphs_[i].Tab ? 1 : 0;
+  return n;
 }
 
 void LineFormatter::SaveBreakPoint() {
@@ -78,30 +93,64 @@ bool LineFormatter::CheckWrap() {
 bool LineFormatter::FinishLine() {
   const size_t n = glyphs_.GetSize();
   uint32_t slots = 0;
-  int32_t ascent = 0, descent = 0;
+  int32_t ascent = 0, descent = 0, fontLeading = 0;
   uint32_t textLength = 0;
   float width = 0, trailing = 0;
+  uint32_t blanks = 0, trailingBlanks = 0, tabs = 0;
   for (size_t i = 0; i < n; ++i) {
     const ScratchGlyph& g = glyphs_[i];
     if (i == 0 || g.Font != glyphs_[i - 1].Font) ++slots;
     if (i == 0 || g.Color != glyphs_[i - 1].Color) ++slots;
+    if (g.Image) ++slots;
     if (g.Ascent > ascent) ascent = g.Ascent;
     if (g.Descent > descent) descent = g.Descent;
+    if (g.Leading > fontLeading) fontLeading = g.Leading;
     textLength += g.Entry.GetCharCount();
-    // Trailing spaces and the line end take no width.
-    const bool blank = (g.Entry.Flags & LineGlyph::Flag_LineEnd) || g.Entry.Index == ' ';
+    tabs += g.Tab ? 1 : 0;
+    // Trailing blanks and the line end take no width and are never stretched.
+    const bool lineEnd = (g.Entry.Flags & LineGlyph::Flag_LineEnd) != 0;
+    const bool blank = lineEnd || g.Breakable;
+    if (g.Whitespace && !lineEnd) ++blanks;
     trailing = blank ? trailing + float(g.Entry.GetAdvance()) : 0;
+    trailingBlanks = g.Breakable && !lineEnd ? trailingBlanks + 1 : (lineEnd ? trailingBlanks : 0);
     width += float(g.Entry.GetAdvance());
   }
+  tabsBeforeLine_ += tabs;
   width -= trailing;
+  const bool endsParagraph = n > 0 && (glyphs_[n - 1].Entry.Flags & LineGlyph::Flag_LineEnd);
+  const float indent = firstLine_ ? indent_ : 0;
+  // Justification widens the inner blanks so that the line reaches the right margin; the
+  // paragraph's last line and the trailing blanks keep their widths.
+  int32_t extra = 0;
+  if (alignment_ == ParagraphFormat::Align_Justify && view_->IsWordWrap() && !endsParagraph && blanks > trailingBlanks) {
+    const float room = available_ - 30 - rightMargin_ - leftMargin_ - indent - std::round(width);
+    if (room > 0) extra = int32_t(room);
+  }
+  if (extra > 0) {
+    const int32_t each = extra / int32_t(blanks - trailingBlanks);
+    uint32_t seen = 0;
+    for (size_t i = 0; i < n && seen < blanks - trailingBlanks; ++i) {
+      ScratchGlyph& g = glyphs_[i];
+      if (!g.Whitespace || (g.Entry.Flags & LineGlyph::Flag_LineEnd)) continue;
+      ++seen;
+      g.Entry.SetAdvance(g.Entry.GetAdvance() + each);
+      g.Entry.Flags |= LineGlyph::Flag_JustifyPoint;
+    }
+    width += float(extra);
+  }
+  // Right and centred lines keep their right margin inside their width.
+  if (alignment_ == ParagraphFormat::Align_Right || alignment_ == ParagraphFormat::Align_Center) width += rightMargin_;
+  if (width < 0) width = 0;
   const int32_t lineWidth = int32_t(std::lround(width));
+  const int32_t lineLeading = leading_ != kFontLeading ? leading_ : fontLeading;
   const uint32_t height = uint32_t(ascent + descent);
   const int64_t position = paragraph_->GetStartPosition() + lineStart_;
   LineBuffer& lines = view_->GetLineBuffer();
   const bool longForm = (view_->GetModeB() & TextView::ModeB_LongForm) ||
-                        Line::NeedsLongForm(uint32_t(n), slots, leading_, height, lineWidth, position, textLength);
-  Line* line = lines.InsertLine(lines.GetLineCount(), uint32_t(n), slots, longForm);
+                        Line::NeedsLongForm(uint32_t(n), slots, lineLeading, height, lineWidth, position, textLength);
+  Line* line = lines.InsertLine(insertAt_, uint32_t(n), slots, longForm);
   if (!line) return false;
+  ++insertAt_;
   line->SetParagraphId(uint32_t(paragraph_->GetId()));
   line->SetModCount(uint16_t(paragraph_->GetModCounter()));
   line->SetTextPosition(position);
@@ -110,17 +159,17 @@ bool LineFormatter::FinishLine() {
   line->SetWidth(lineWidth);
   line->SetHeight(height);
   line->SetAscent(uint32_t(ascent));
-  line->SetLeading(leading_);
-  const float indent = firstLine_ ? indent_ : 0;
+  line->SetLeading(lineLeading);
   float x = leftMargin_ + indent;
   switch (alignment_) {
     case ParagraphFormat::Align_Right:
       line->SetAlignment(Line::Align_Right);
-      x = available_ - rightMargin_ - width;
+      x = std::max(0.0f, std::round(available_) - float(lineWidth));
       break;
     case ParagraphFormat::Align_Center:
       line->SetAlignment(Line::Align_Center);
-      x = leftMargin_ + indent + (available_ - leftMargin_ - indent - rightMargin_ - width) / 2;
+      // A line wider than the field starts at its left edge.
+      x = std::max(0.0f, leftMargin_ + std::round((available_ - leftMargin_) * 0.5f - float(lineWidth / 2)));
       break;
     default:
       break;
@@ -133,7 +182,7 @@ bool LineFormatter::FinishLine() {
     LineGlyph entry = g.Entry;
     const bool font = i == 0 || g.Font != glyphs_[i - 1].Font;
     const bool color = i == 0 || g.Color != glyphs_[i - 1].Color;
-    if (font || color) entry.Flags |= LineGlyph::Flag_HasSlots;
+    if (font || color || g.Image) entry.Flags |= LineGlyph::Flag_HasSlots;
     if (font) {
       entry.Flags |= LineGlyph::Flag_FontSlot;
       *slot++ = Line::MakeFontSlot(g.Font);
@@ -142,10 +191,15 @@ bool LineFormatter::FinishLine() {
       entry.Flags |= LineGlyph::Flag_ColorSlot;
       *slot++ = Line::MakeColorSlot(g.Color);
     }
+    if (g.Image) {
+      entry.Flags |= LineGlyph::Flag_ImageSlot;
+      *slot++ = Line::MakeImageSlot(g.Image);
+    }
     entries[i] = entry;
   }
-  if (lineWidth > widest_) widest_ = lineWidth;
-  y_ += int32_t(height) + leading_;
+  const int32_t reach = int32_t(std::lround(leftMargin_ + indent)) + lineWidth;
+  if (reach > widest_) widest_ = reach;
+  y_ += int32_t(height) + lineLeading;
   firstLine_ = false;
   ResetLine();
   return true;

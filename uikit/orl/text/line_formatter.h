@@ -17,12 +17,15 @@ class Log;
 namespace Calyxa::Orl {
 
 class FontHandle;
+class ImageDesc;
 class Paragraph;
 class TextView;
 
 class LineFormatter {
  public:
   enum State : uint8_t { State_Placing = 1, State_ForcedBreak = 2 };
+  // A paragraph leading that says: each line takes its fonts' own leading.
+  static constexpr int32_t kFontLeading = INT32_MIN;
 
   // One glyph of the scratch line with what its slots will say.
   struct ScratchGlyph {
@@ -31,6 +34,11 @@ class LineFormatter {
     uint32_t Color;
     int32_t Ascent;  // twips, of the glyph's font at its size
     int32_t Descent;
+    int32_t Leading;  // the font's own leading, twips
+    bool Whitespace;  // counts for justification
+    bool Breakable;   // whitespace a line may end in: takes no width at the line's end
+    bool Tab;         // used one of the paragraph's tab stops
+    ImageDesc* Image;  // an inline image (not counted: its format holds it)
   };
 
   LineFormatter(TextView* view, Log* reporter);
@@ -47,6 +55,11 @@ class LineFormatter {
   void SaveBreakPoint();
   size_t GetGlyphCount() const { return glyphs_.GetSize(); }
   float GetPenX() const { return penX_; }
+  // Kerning lands on the glyph before the one being placed.
+  void AdjustLastAdvance(int32_t delta);
+  const ScratchGlyph* GetLastGlyph() const { return glyphs_.GetSize() ? &glyphs_[glyphs_.GetSize() - 1] : nullptr; }
+  // Tab stops used so far in the paragraph, the current line's included.
+  uint32_t GetTabsUsed() const;
   void SetExtent(float extent) { extent_ = extent; }
   void ForceBreakAt(uint32_t characters) {
     state_ = State_ForcedBreak;
@@ -65,6 +78,10 @@ class LineFormatter {
   // Where reports of missing glyphs go.
   Log* GetReporter() const { return reporter_; }
   int32_t GetWidestLine() const { return widest_; }
+  void Widen(int32_t reach) { widest_ = reach > widest_ ? reach : widest_; }
+  // Where the next finished line goes in the line buffer.
+  void SetInsertIndex(uint32_t index) { insertAt_ = index; }
+  uint32_t GetInsertIndex() const { return insertAt_; }
 
  private:
   void ResetLine();
@@ -91,6 +108,8 @@ class LineFormatter {
   int32_t y_ = 0;
   int32_t leading_ = 0;
   int32_t widest_ = 0;
+  uint32_t tabsBeforeLine_ = 0;
+  uint32_t insertAt_ = 0;
   uint8_t alignment_ = 0;
   bool firstLine_ = true;
 };

@@ -1,7 +1,9 @@
 #include "uikit/orl/text/paragraph_formatter.h"
 
+#include "uikit/kernel/line_break.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/line_formatter.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -9,7 +11,10 @@
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_view.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace Calyxa::Orl {
 
@@ -17,17 +22,100 @@ namespace {
 
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
 
+// The line-break test, with the common case of two ASCII characters answered from a table (no
+// ASCII character has a kinsoku rule or breaks anywhere).
+bool CanBreakBetween(char16_t previous, char16_t next) {
+  static const auto kAsciiSpace = [] {
+    std::array<bool, 128> t{};
+    for (uint32_t c = 0; c < 128; ++c) t[c] = LineBreak::IsBreakSpace(c);
+    return t;
+  }();
+  if (previous < 128 && next < 128) {
+    return previous != 0 && (kAsciiSpace[previous] || previous == '-') && !kAsciiSpace[next];
+  }
+  return LineBreak::CanBreakBetween(LineBreak::Mode_NoBreakRules, previous, next);
+}
+
+// Combining marks sit on the character before them and take no room of their own.
+bool IsNonSpacingMark(char16_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+         (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) ||
+         (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0x302A && c <= 0x302F) || (c >= 0x3099 && c <= 0x309A) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Ascent and descent of a font that gives none: 960 and 64 units of the 1024-unit em.
+LineFormatter::ScratchGlyph MakeTemplate(FontHandle* handle, const TextFormat& format, float twips) {
+  Font* font = handle ? handle->GetFont() : nullptr;
+  LineFormatter::ScratchGlyph tmpl{};
+  tmpl.Font = handle;
+  tmpl.Color = format.GetColor();
+  const float ascent = font && font->Ascent != 0 ? font->Ascent : 960.0f;
+  const float descent = font && font->Descent != 0 ? font->Descent : 64.0f;
+  tmpl.Ascent = int32_t(std::lround(ascent * twips / 1024.0f));
+  tmpl.Descent = int32_t(std::lround(descent * twips / 1024.0f));
+  tmpl.Leading = font ? int32_t(std::lround(font->Leading * twips / 1024.0f)) : 0;
+  tmpl.Entry.SetSize(twips / 20.0f);
+  tmpl.Entry.SetCharCount(1);
+  if (format.IsUnderline()) tmpl.Entry.Flags |= LineGlyph::Flag_Underline;
+  if (format.HasUrl()) tmpl.Entry.Flags |= LineGlyph::Flag_Link;
+  return tmpl;
+}
+
+// A tab reaches the paragraph's next unused tab stop, or else the next multiple of the default
+// interval (about two ems) strictly past the pen.
+float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t count, float twips) {
+  const float pen = formatter.GetPenX();
+  const uint32_t used = formatter.GetTabsUsed();
+  if (stops && used < count) {
+    const float to = float(stops[used]) * 20 - pen;
+    return to > 0 ? to : 0;
+  }
+  const float pixels = twips / 20.0f;
+  const float interval = 8.0f * std::floor((2.0f * pixels + 8.0f) / 8.0f) * 20.0f;
+  if (interval <= 0) return 0;
+  return (std::floor(pen / interval) + 1) * interval - pen;
+}
+
+// Removes the lines of paragraphs the document no longer has; false (nothing kept) when the
+// paragraphs' ids cannot tell them apart.
+bool DropLinesOfLostParagraphs(const StyledText& document, LineBuffer* lines) {
+  std::vector<uint32_t> ids;
+  ids.reserve(document.GetParagraphCount());
+  for (size_t i = 0; i < document.GetParagraphCount(); ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
+  for (uint32_t i = 0; i < lines->GetLineCount();) {
+    uint32_t lost = 0;
+    while (i + lost < lines->GetLineCount() &&
+           !std::binary_search(ids.begin(), ids.end(), lines->GetLine(i + lost)->GetParagraphId())) {
+      ++lost;
+    }
+    if (lost > 0) {
+      lines->RemoveLines(i, lost);
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParagraphFormatter::Format() {
   LineBuffer& lines = view_->GetLineBuffer();
-  lines.RemoveLines(0, lines.GetLineCount());
+  StyledText* document = view_->GetDocument();
+  // Lines of paragraphs that did not change since the last pass are kept (moved to where their
+  // paragraph now starts) unless a setting of the view changed them all; auto-fit scales lines in
+  // place, so they never outlive its pass.
+  const bool keepLines = document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 &&
+                         DropLinesOfLostParagraphs(*document, &lines);
+  if (!keepLines) lines.RemoveLines(0, lines.GetLineCount());
   const Render::RectF& rect = view_->GetViewRect();
   lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
   // A field whose width follows its text breaks only at line ends.
   const bool widthFollows = (view_->GetModeA() & TextView::ModeA_AutoSize) && (view_->GetModeA() & TextView::ModeA_AutoSizeWidth);
   const float available = widthFollows ? 1e30f : rect.x2 - rect.x1 - 80;
-  StyledText* document = view_->GetDocument();
   view_->SetTextSize(0, 0);
   if (!document) return true;
   // The cache is keyed by format identity; a format that died may come back at the same address.
@@ -43,18 +131,73 @@ bool ParagraphFormatter::Format() {
   FontHandle* handle = nullptr;
   Font* font = nullptr;
   float twips = 240, spacing = 0;
+  bool kerning = false;
+  const bool wordWrap = view_->IsWordWrap();
+  FontSlot slot;
   LineFormatter::ScratchGlyph tmpl{};
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
-    const float left = pf ? float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20 : 0;
+    const bool bullet = pf && pf->IsBullet();
+    // A bullet hangs 300 twips left of the text, which starts 700 twips in.
+    float left = bullet ? 700.0f : 0.0f;
+    if (pf) left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
     const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
-    const float indent = pf ? float(pf->GetIndent()) * 20 : 0;
-    const int32_t leading = pf ? int32_t(pf->GetLeading()) * 20 : 0;
+    const float indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
+    const int32_t leading =
+        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
     const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    uint32_t tabCount = 0;
+    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
+    const uint16_t mod = uint16_t(paragraph->GetModCounter());
+    const uint32_t id = uint32_t(paragraph->GetId());
+    uint32_t at = formatter.GetInsertIndex();
+    if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
+      if (lines.GetLine(at)->GetModCount() == mod) {
+        // Unchanged: the lines move with their paragraph's start and the running height.
+        const int64_t shift = paragraph->GetStartPosition() - lines.GetLine(at)->GetTextPosition();
+        int32_t lineY = y;
+        bool first = true;
+        for (; at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id; ++at) {
+          Line* line = lines.GetLine(at);
+          line->SetTextPosition(line->GetTextPosition() + shift);
+          line->SetY(lineY);
+          lineY += int32_t(line->GetHeight()) + line->GetLeading();
+          const bool aligned = line->GetAlignment() != Line::Align(0);
+          formatter.Widen(aligned ? int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth()
+                                  : line->GetX() + line->GetWidth());
+          first = false;
+        }
+        formatter.SetInsertIndex(at);
+        if (!paragraph->IsEmpty() || view_->IsEditable()) y = lineY;
+        continue;
+      }
+      uint32_t stale = 0;
+      while (at + stale < lines.GetLineCount() && lines.GetLine(at + stale)->GetParagraphId() == id) ++stale;
+      lines.RemoveLines(at, stale);
+    }
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
-    for (;;) {
+    char16_t previous = 0;
+    bool previousKerning = false;
+    if (bullet && !position.IsAtEnd()) {
+      const FormatPosition::Char& first = position.GetCurrentChar();
+      const TextFormat* format = first.Format ? first.Format : defaultFormat;
+      FontHandle* bulletHandle = format ? view_->ResolveFont(&slot, *format) : nullptr;
+      Font* bulletFont = bulletHandle ? bulletHandle->GetFont() : nullptr;
+      if (bulletFont) {
+        const float size = view_->GetFontSize(*format, bulletHandle);
+        LineFormatter::ScratchGlyph glyph = MakeTemplate(bulletHandle, *format, size * 20.0f);
+        const int32_t index = bulletFont->GetGlyphIndex(0x2022);
+        glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
+        glyph.Entry.SetSize(size * 2.0f / 3.0f);
+        glyph.Entry.SetCharCount(0);
+        glyph.Entry.SetAdvance(300);
+        if (index < 0) glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+        ok = formatter.AddGlyph(glyph);
+      }
+    }
+    for (; ok;) {
       if (position.IsAtEnd()) {
         if (formatter.GetGlyphCount() > 0) ok = formatter.FinishLine();
         break;
@@ -69,47 +212,94 @@ bool ParagraphFormatter::Format() {
         if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
         lastFormat = format;
         haveTemplate = true;
-        handle = format ? view_->ResolveFontHandle(*format) : nullptr;
+        // A NUL draws nothing: its run's font is not worth a report.
+        handle = format ? view_->ResolveFont(&slot, *format, code == 0) : nullptr;
         font = handle ? handle->GetFont() : nullptr;
-        twips = format ? float(format->GetFontSizeTwips()) : 240.0f;
+        twips = format ? view_->GetFontSize(*format, handle) * 20.0f : 240.0f;
         spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
-        tmpl = LineFormatter::ScratchGlyph{};
-        tmpl.Font = handle;
-        tmpl.Color = format ? format->GetColor() : 0xFF000000u;
-        tmpl.Ascent = int32_t(std::lround(font ? font->Ascent * twips / 1024.0f : twips * 0.8f));
-        tmpl.Descent = int32_t(std::lround(font ? font->Descent * twips / 1024.0f : twips * 0.2f));
-        tmpl.Entry.SetSize(twips / 20.0f);
-        tmpl.Entry.SetCharCount(1);
-        if (format && format->IsUnderline()) tmpl.Entry.Flags |= LineGlyph::Flag_Underline;
-        if (format && format->HasUrl()) tmpl.Entry.Flags |= LineGlyph::Flag_Link;
+        kerning = format && format->IsKerning();
+        if (format) {
+          tmpl = MakeTemplate(handle, *format, twips);
+        } else {
+          tmpl = LineFormatter::ScratchGlyph{};
+          tmpl.Entry.SetCharCount(1);
+        }
       }
+      // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
+      if (wordWrap && CanBreakBetween(previous, code))
+        formatter.SaveBreakPoint();
       LineFormatter::ScratchGlyph glyph = tmpl;
-      if (IsLineEnd(code)) {
-        glyph.Entry.Index = 0xffff;
-        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd | LineGlyph::Flag_Invisible;
-        ok = formatter.AddGlyph(glyph);
-        position.Advance(1);
-        formatter.CountPlaced(1);
-        if (ok) ok = formatter.FinishLine();
-        break;
+      const bool lineEnd = IsLineEnd(code);
+      int32_t index = -1;
+      float advance = 0;
+      if (lineEnd) {
+        // The terminator is half a blank wide, so that a caret after the text has room.
+        index = font ? font->GetGlyphIndex(u' ') : -1;
+        advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
+      } else if (ImageDesc* image = format && code != 0 ? format->GetImageDesc() : nullptr) {
+        // An inline image: no glyph, its width and 40 twips of room.
+        glyph.Image = image;
+        advance = std::round(image->Width) + 40;
+        const float imageAscent = -image->Matrix.M[1][3];
+        glyph.Ascent = std::max(glyph.Ascent, int32_t(std::lround(imageAscent)));
+        glyph.Descent = std::max(glyph.Descent, int32_t(std::lround(image->Height - imageAscent)));
+      } else if (code == u'\t') {
+        advance = TabAdvance(formatter, tabStops, tabCount, twips);
+        glyph.Tab = formatter.GetTabsUsed() < tabCount;
+      } else if (font) {
+        index = font->GetGlyphIndex(code);
+        // A no-break space is drawn as a blank when the font has no glyph of its own.
+        if (index < 0 && code == 0xA0) index = font->GetGlyphIndex(u' ');
+        if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
+        if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
       }
-      const int32_t index = font ? font->GetGlyphIndex(code) : -1;
-      const float advance = (index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f : 0) + spacing;
+      if (!lineEnd && !glyph.Image) advance += spacing;
       const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
+      // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
+      if (previousKerning && font && previous != 0 && !lineEnd && !glyph.Image) {
+        const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
+        formatter.AdjustLastAdvance(int32_t(std::lround(k)));
+      }
       formatter.SetExtent(float(rounded));
-      if (formatter.CheckWrap()) continue;
+      const size_t placedOnLine = formatter.GetGlyphCount();
+      // A new line takes the character again: a tab's advance depends on the pen.
+      if (!lineEnd && (formatter.CheckWrap() || formatter.GetGlyphCount() < placedOnLine)) {
+        previous = 0;
+        previousKerning = false;
+        continue;
+      }
       glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
       glyph.Entry.SetAdvance(rounded);
-      if (index < 0 || font->GetGlyphBounds(uint32_t(index)).IsEmpty()) glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+      // An image stands on a blank of the text but is no blank of the line.
+      const bool blank = !glyph.Image && (code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code));
+      glyph.Whitespace = blank;
+      glyph.Breakable = blank && code != 0xA0;
+      if ((index < 0 && !glyph.Image) || (index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty()) || lineEnd ||
+          code == u'\t')
+        glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
+      if (lineEnd) {
+        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd;
+        // Only an empty paragraph takes its height from the terminator's font.
+        if (formatter.GetGlyphCount() > 0) glyph.Ascent = glyph.Descent = glyph.Leading = 0;
+      }
       ok = formatter.AddGlyph(glyph);
       position.Advance(1);
       formatter.CountPlaced(1);
-      if (code == u' ') formatter.SaveBreakPoint();
-      if (!ok) break;
+      if (lineEnd) {
+        if (ok) ok = formatter.FinishLine();
+        break;
+      }
+      previous = code;
+      previousKerning = kerning && !glyph.Image;
     }
-    y = formatter.GetNextY();
+    // The empty paragraph after a final break gets its line (the caret goes there) but no
+    // height of a read-only field's text.
+    if (!paragraph->IsEmpty() || view_->IsEditable()) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
+  if (formatter.GetInsertIndex() < lines.GetLineCount()) {
+    lines.RemoveLines(formatter.GetInsertIndex(), lines.GetLineCount() - formatter.GetInsertIndex());
+  }
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
   const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;

@@ -1,8 +1,10 @@
 #pragma once
-// The least form of the text view's format pass: every paragraph laid out from the left margin
-// (or right-aligned or centred), broken at spaces when word wrap is on, into the view's line
-// buffer. Justification, tab stops, bullets, images and text reordering come with the full
-// formatter.
+// The text view's format pass: every paragraph laid out into the view's line buffer with
+// kerning, letter spacing, tab stops and bullets, broken where word wrap finds a break
+// opportunity (after blanks and hyphens, around ideographs) or inside a word wider than the
+// line, and placed left, right, centred or justified; inline images take their width and height.
+// Lines of paragraphs that did not change since the last pass are kept. The host's wrap and
+// reordering hooks and image substitutions are not offered yet.
 
 namespace Calyxa::Orl {
 

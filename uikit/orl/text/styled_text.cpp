@@ -624,6 +624,7 @@ void StyledText::RemoveText(int64_t position, int64_t count) {
 void StyledText::SetTextFormat(const TextFormat& format, int64_t start, int64_t end) {
   if (!allocator_) return;
   if (end < 0) end = GetLength();
+  OnTextFormatApplying(start, end);
   int64_t o = 0;
   const int64_t found = end > start ? FindParagraph(start, &o) : -1;
   if (found < 0) return;

@@ -84,7 +84,9 @@ class StyledText : public RefCountBaseNTS {
   // Appends HTML text: the tags the HTML writer writes, BR and SPAN, with formats from the
   // defaults and, when given, the style sheet's tag and class styles. With condenseWhite, runs of
   // white space become one space and line breaks come only from tags. The units appended.
-  int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const StyleTable* styles = nullptr);
+  // A single-line field (multiline false) takes no breaks from tags.
+  int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const StyleTable* styles = nullptr,
+                    bool multiline = true);
 
   Paragraph* AppendNewParagraph(const ParagraphFormat* format = nullptr);
   Paragraph* AppendParagraphCopy(const Paragraph& paragraph);
@@ -100,6 +102,8 @@ class StyledText : public RefCountBaseNTS {
   virtual void OnWideTextInserting(int64_t, int64_t, const char16_t*) {}
   virtual void OnTextRemoving(int64_t, int64_t) {}
   virtual void OnParagraphRemoving(Paragraph*) {}
+  // A text format is about to be applied to [start, end).
+  virtual void OnTextFormatApplying(int64_t, int64_t) {}
 
  private:
   Paragraph* PlaceParagraph(size_t index, Paragraph* paragraph);

@@ -314,7 +314,7 @@ void TextField::ParseHtmlText(const char* utf8, size_t size) {
   document->SetDefaultTextFormat(text);
   document->SetDefaultParagraphFormat(paragraph);
   document->Clear();
-  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_);
+  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_, view_->IsMultiline());
 }
 
 bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml) {

@@ -200,7 +200,8 @@ TEST_F(TextFieldTest, DefinitionFormatsAndAlignment) {
   ASSERT_NE(t->GetFontHandle(), nullptr);
   // 3920 twips available, 100 of left margin: (3920 - 100 - 240) / 2 + 100.
   EXPECT_EQ(f->GetView()->GetLineBuffer().GetLine(0)->GetX(), 100 + (3920 - 100 - 240) / 2);
-  EXPECT_FLOAT_EQ(f->GetTextWidth(), 12.0f);
+  // The text width reaches from the field's left edge: the margin counts.
+  EXPECT_FLOAT_EQ(f->GetTextWidth(), 17.0f);
   f->Release();
 }
 

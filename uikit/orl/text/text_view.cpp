@@ -13,8 +13,11 @@
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include <strings.h>
 
 namespace Calyxa::Orl {
 
@@ -29,10 +32,15 @@ class TextView::Document : public StyledText {
   void OnWideTextInserting(int64_t, int64_t, const char16_t*) override { Notify(); }
   void OnTextRemoving(int64_t, int64_t) override { Notify(); }
   void OnParagraphRemoving(Paragraph*) override { Notify(); }
+  // New formats may name fonts or glyphs that are missing too: they are worth one more report.
+  void OnTextFormatApplying(int64_t, int64_t) override {
+    if (view_) view_->SetFontReported(false);
+  }
 
  private:
+  // The paragraphs that changed say so by their modification counters.
   void Notify() {
-    if (view_) view_->SetFormatNeeded();
+    if (view_) view_->SetPartialFormatNeeded();
   }
   TextView* view_;
 };
@@ -216,7 +224,7 @@ void TextView::ClearWordWrap() {
 
 void TextView::OnChanged(int kind) {
   (void)kind;
-  SetFormatNeeded();
+  SetPartialFormatNeeded();
   if (listener_) listener_->OnTextChanged(this);
 }
 
@@ -238,7 +246,7 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
 void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles) {
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
-  document_->ParseHtml(utf8, size, false, styles);
+  document_->ParseHtml(utf8, size, false, styles, IsMultiline());
   OnChanged(Change_Appended);
 }
 
@@ -296,30 +304,166 @@ void TextView::ClearImageSubstitutions() {
   substitutions_.Clear();
 }
 
-FontHandle* TextView::ResolveFontHandle(const TextFormat& format) {
-  if (FontHandle* own = format.GetFontHandle()) return own;
+namespace {
+
+uint32_t SearchFlags(const TextFormat& format, bool deviceFont) {
+  return (format.IsBold() ? uint32_t(Font::Flag_Bold) : 0u) | (format.IsItalic() ? uint32_t(Font::Flag_Italic) : 0u) |
+         (deviceFont ? uint32_t(Font::Flag_DeviceFont) : 0u);
+}
+
+bool NamesSameFont(const TextFormat& a, const TextFormat& b) {
+  if (a.IsBold() != b.IsBold() || a.IsItalic() != b.IsItalic()) return false;
+  if (a.GetFontHandle() || b.GetFontHandle()) return a.GetFontHandle() == b.GetFontHandle();
+  if (!a.IsPresent(TextFormat::Present_FontName) || !b.IsPresent(TextFormat::Present_FontName)) return false;
+  return strcasecmp(a.GetFontName().ToCStr(), b.GetFontName().ToCStr()) == 0;
+}
+
+}  // namespace
+
+FontSlot::~FontSlot() { Reset(); }
+
+void FontSlot::Reset() {
+  if (Handle) Handle->Release();
+  if (ResolvedFor) const_cast<TextFormat*>(ResolvedFor)->Release();
+  Handle = nullptr;
+  ResolvedFor = nullptr;
+}
+
+FontHandle* TextView::ResolveFont(FontSlot* slot, const TextFormat& format, bool quiet) {
+  // Runs that differ in size or colour only keep the font of the run before them.
+  if (slot->Handle && slot->ResolvedFor && NamesSameFont(*slot->ResolvedFor, format)) return slot->Handle;
+  FontHandle* handle = ResolveFontHandle(format, quiet);
+  if (handle) handle->AddRef();
+  const_cast<TextFormat&>(format).AddRef();
+  slot->Reset();
+  slot->Handle = handle;
+  slot->ResolvedFor = &format;
+  return handle;
+}
+
+FontHandle* TextView::ResolveFontHandle(const TextFormat& format, bool quiet) {
+  // A format keeps the handle first found for it for the whole pass.
   const int64_t found = fontCache_.Find(&format);
   if (found >= 0) return fontCache_.GetValue(found);
-  if (!fontManager_) return nullptr;
-  const uint32_t flags = (format.IsBold() ? uint32_t(Font::Flag_Bold) : 0u) | (format.IsItalic() ? uint32_t(Font::Flag_Italic) : 0u);
-  FontHandle* handle = fontManager_->FindFont(format.GetFontName().ToCStr(), flags, true);
-  if (!handle) return nullptr;
+  FontHandle* handle = format.GetFontHandle();
+  if (handle) {
+    handle->AddRef();
+  } else if (fontManager_ && format.IsPresent(TextFormat::Present_FontName)) {
+    handle = fontManager_->FindFont(format.GetFontName().ToCStr(), SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                    !format.IsPresent(TextFormat::Present_SingleFace));
+  }
+  if (!handle) {
+    if (!quiet && !fontReported_ && reporter_) {
+      const char* name = format.IsPresent(TextFormat::Present_FontName) ? format.GetFontName().ToCStr() : "";
+      FontSearchLog log;
+      if (fontManager_) {
+        if (FontHandle* again = fontManager_->FindFont(name, SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                                       !format.IsPresent(TextFormat::Present_SingleFace), &log)) {
+          again->Release();
+        }
+      }
+      Log::LogError(reporter_, "Missing font \"%s\" in \"%s\". Search log:\n%s", name, GetResourceName(),
+                    log.GetText().ToCStr());
+      fontReported_ = true;
+    }
+    if (fontManager_) handle = fontManager_->GetEmptyFont();
+    if (!handle) return nullptr;
+  }
   const bool cached = fontCache_.Insert(&format, handle);
   handle->Release();
   return cached ? handle : nullptr;
+}
+
+void TextView::ReportMissingGlyph(const TextFormat& format, FontHandle* handle, char16_t code) {
+  if (fontReported_ || !reporter_) return;
+  const char* name = format.IsPresent(TextFormat::Present_FontName) ? format.GetFontName().ToCStr() : "";
+  FontSearchLog log;
+  if (fontManager_) {
+    if (FontHandle* again = fontManager_->FindFont(name, SearchFlags(format, modeA_ & ModeA_DeviceFont),
+                                                   !format.IsPresent(TextFormat::Present_SingleFace), &log)) {
+      again->Release();
+    }
+  }
+  Font* font = handle ? handle->GetFont() : nullptr;
+  const String ranges = font ? font->GetCharRanges() : String();
+  Log::LogError(reporter_, "Missing \"%s\" glyph '%c' (0x%x) in \"%s\".\nFont has %u glyphs, ranges %s.\nSearch log: \n%s", name,
+                char(code & 0xFF), unsigned(code), GetResourceName(), font ? font->GetGlyphShapeCount() : 0u,
+                ranges.ToCStr(), log.GetText().ToCStr());
+  fontReported_ = true;
+}
+
+const char* TextView::GetResourceName() const { return listener_ ? listener_->GetResourceName() : ""; }
+
+float TextView::GetFontSize(const TextFormat& format, const FontHandle* handle) const {
+  float size = float(format.GetFontSizeTwips()) * 0.05f;
+  if (handle && handle->GetScale() != 1.0f) size *= handle->GetScale();
+  if (fontScale_ != 20) size *= float(fontScale_) * 0.05f;
+  return size;
 }
 
 void TextView::Format() {
   if (!NeedsFormat()) return;
   ParagraphFormatter(this).Format();
   if (modeA_ & ModeA_AutoSize) {
-    // The rectangle follows the text, its 40-twip gutters included; left and top stay.
-    if (modeA_ & ModeA_AutoSizeWidth) viewRect_.x2 = viewRect_.x1 + textWidth_ + 80;
+    // The rectangle follows the text, its 40-twip gutters included; the top stays, and the left
+    // edge, the right edge or the centre as the auto-size alignment says.
+    if (modeA_ & ModeA_AutoSizeWidth) {
+      const float width = textWidth_ + 80;
+      if (autoSizeAlign_ == AutoSizeAlign_Right) {
+        viewRect_.x1 = viewRect_.x2 - width;
+      } else if (autoSizeAlign_ == AutoSizeAlign_Center) {
+        const float centre = (viewRect_.x1 + viewRect_.x2) / 2;
+        viewRect_.x1 = centre - width / 2;
+        viewRect_.x2 = centre + width / 2;
+      } else {
+        viewRect_.x2 = viewRect_.x1 + width;
+      }
+    }
     viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
     lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
   }
+  ApplyAutoFit();
   state_ = uint8_t(state_ & ~State_FormatNeeded);
+  // Scrolls past the new text come back to its end.
+  const uint32_t maxV = GetMaxVScroll();
+  if (lines_.GetFirstVisibleLine() > maxV) {
+    lines_.SetFirstVisibleLine(maxV);
+    lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  }
+  const uint32_t maxH = GetMaxHScroll();
+  if (lines_.GetHScroll() > maxH) {
+    lines_.SetHScroll(maxH);
+    lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  }
+  // An editable field is never all visible: its caret may need room past the text.
+  if (IsEditable()) lines_.SetFlags(uint8_t(lines_.GetFlags() & ~LineBuffer::Flag_TextFits));
   if (listener_) listener_->OnLayoutChanged(this);
+}
+
+void TextView::ApplyAutoFit() {
+  const uint8_t mode = uint8_t((modeB_ >> 4) & 3);
+  if (mode != AutoFit_Shrink && mode != AutoFit_Fit) return;
+  const float width = viewRect_.x2 - viewRect_.x1 - 80, height = viewRect_.y2 - viewRect_.y1 - 80;
+  float factor = 1;
+  if (mode == AutoFit_Shrink) {
+    // Text that fits a dimension leaves it alone.
+    if (textWidth_ > width && textWidth_ > 0) factor = std::min(factor, width / textWidth_);
+    if (textHeight_ > height && textHeight_ > 0) factor = std::min(factor, height / textHeight_);
+  } else {
+    // Fit also grows; a dimension of almost no text sets no bound.
+    bool bounded = false;
+    factor = 1e30f;
+    if (textWidth_ >= 20) factor = std::min(factor, width / textWidth_), bounded = true;
+    if (textHeight_ >= 20) factor = std::min(factor, height / textHeight_), bounded = true;
+    if (!bounded) return;
+  }
+  if (factor == 1 || factor <= 0) return;
+  // The smallest line stays readable: 6 pixels.
+  const uint32_t least = lines_.GetMinLineHeight();
+  if (least > 0 && float(least) * factor < 120) factor = 120.0f / float(least);
+  textWidth_ *= factor;
+  textHeight_ *= factor;
+  lines_.Scale(factor);
 }
 
 void TextView::CreateLayout(TextLayout::Builder* builder) {

@@ -37,6 +37,19 @@ class TextViewListener : public RefCountBaseNTS {
  public:
   virtual void OnTextChanged(TextView*) {}
   virtual void OnLayoutChanged(TextView*) {}
+  // The name of the movie resource the text comes from, for reports.
+  virtual const char* GetResourceName() const { return ""; }
+};
+
+// The font of the run being formatted: kept while the runs after it name the same font.
+struct FontSlot {
+  FontSlot() = default;
+  FontSlot(const FontSlot&) = delete;
+  FontSlot& operator=(const FontSlot&) = delete;
+  ~FontSlot();
+  void Reset();
+  const TextFormat* ResolvedFor = nullptr;  // counted
+  FontHandle* Handle = nullptr;             // counted
 };
 
 // From a text format (by identity) to the font handle the font search found for it.
@@ -91,9 +104,15 @@ class TextView : public RefCountBase {
     ModeA_FilterFlag6 = 0x40,
     ModeA_FilterFlag7 = 0x80,
   };
-  enum ModeB : uint8_t { ModeB_LongForm = 0x30 };
+  // Auto-fit scales the laid-out text into the rectangle; its lines take the long form.
+  enum ModeB : uint8_t { ModeB_AutoFitShrink = 0x10, ModeB_AutoFitFit = 0x20, ModeB_LongForm = 0x30 };
+  enum AutoFit : uint8_t { AutoFit_None = 0, AutoFit_Shrink = 1, AutoFit_Fit = 2 };
+  void SetAutoFit(AutoFit mode) {
+    modeB_ = uint8_t((modeB_ & ~ModeB_LongForm) | (uint8_t(mode & 3) << 4));
+    SetFormatNeeded();
+  }
   enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
-  enum State : uint8_t { State_FormatNeeded = 0x03 };
+  enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
   enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6 };
 
@@ -146,7 +165,11 @@ class TextView : public RefCountBase {
   void SetAutoSize(bool on, bool width);
   uint8_t GetState() const { return state_; }
   bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
+  // Every line is rebuilt at the next pass.
   void SetFormatNeeded() { state_ |= State_FormatNeeded; }
+  // Only the lines of paragraphs that changed are rebuilt at the next pass.
+  void SetPartialFormatNeeded() { state_ |= State_PartialFormat; }
+  bool NeedsFullFormat() const { return (state_ & State_FullFormat) != 0; }
 
   // Drops the document, the listener and the editor; the lines go too. Nothing the second time.
   void ReleaseDocument();
@@ -163,19 +186,115 @@ class TextView : public RefCountBase {
   const ImageSubstitution& GetImageSubstitution(size_t i) const { return substitutions_[i]; }
   void ClearImageSubstitutions();
 
-  // The font handle for a format: its own, the cached one, or the font manager's answer.
-  // Not counted; null when no font can be had.
-  FontHandle* ResolveFontHandle(const TextFormat& format);
+  // The font handle for a format: the one cached for it in this pass, its own, the font
+  // manager's answer, or else the manager's empty font, reporting the missing font once (unless
+  // quiet) until formats are applied again. Not counted; null when no font can be had.
+  FontHandle* ResolveFontHandle(const TextFormat& format, bool quiet = false);
+  // As above, but the slot's font when the format names the same font as the slot's format.
+  FontHandle* ResolveFont(FontSlot* slot, const TextFormat& format, bool quiet = false);
+  // One report of a glyph the run's font lacks, under the same once-only rule.
+  void ReportMissingGlyph(const TextFormat& format, FontHandle* handle, char16_t code);
+  bool IsFontReported() const { return fontReported_; }
+  void SetFontReported(bool on) { fontReported_ = on; }
+  const char* GetResourceName() const;
+  // The pixel size a run is drawn in: with the font's own scale and the view's font scale.
+  float GetFontSize(const TextFormat& format, const FontHandle* handle) const;
+  // In twentieths: 20 draws fonts at their size.
+  void SetFontScale(uint16_t twentieths) { fontScale_ = twentieths; }
   FontHandleCache& GetFontHandleCache() { return fontCache_; }
 
   // Lays the document out into the lines when a format pass is due.
   void Format();
+  // Scales the laid-out text into the text area as the auto-fit mode says.
+  void ApplyAutoFit();
   // Writes the layout records of the visible lines into the builder.
   void CreateLayout(TextLayout::Builder* builder);
 
   // The change notification: text, formats or appended text mark the view for a new format
   // pass and tell the listener.
   virtual void OnChanged(int kind);
+
+  // Geometry behind the script's text-field members. Every query formats first when a pass is
+  // due. Points are in the field's space, twips; boundaries come back without scrolling.
+  struct LineMetrics {
+    int32_t Width, Height, Ascent, Descent, X, Leading;
+  };
+  // An editor that is not read-only.
+  bool IsEditable() const;
+  // Formats when a pass is due; true when it did.
+  bool EnsureFormatted();
+  uint32_t GetNumLines();
+  int64_t GetLineOffset(int64_t line);
+  int64_t GetLineLength(int64_t line, bool* endsParagraph = nullptr);
+  // The line's characters inside its paragraph's text (not copied), without the final
+  // terminator; null for no such line.
+  const char16_t* GetLineText(int64_t line, int64_t* count);
+  bool GetLineMetrics(int64_t line, LineMetrics* out);
+  int64_t GetLineIndexOfChar(int64_t position);
+  int64_t GetLineIndexAtPoint(float x, float y);
+  bool GetCharBoundaries(int64_t position, Render::RectF* out);
+  int64_t GetCharIndexAtPoint(float x, float y);
+  // The caret position nearest to x (field space, scrolled) on the line: past a glyph when x
+  // lies beyond half its advance, never past a paragraph's end; -1 for no such line.
+  int64_t GetCursorPosInLine(int64_t line, float x);
+  // As above on the line at y: the first line above the text, the last below it.
+  int64_t GetCursorPosAtPoint(float x, float y);
+  int64_t GetFirstCharInParagraph(int64_t position);
+  int64_t GetParagraphLength(int64_t position);
+  uint32_t GetHScroll();
+  uint32_t GetMaxHScroll();
+  bool SetHScroll(uint32_t twips);
+  uint32_t GetVScroll();
+  uint32_t GetMaxVScroll();
+  bool SetVScroll(uint32_t line);
+  uint32_t GetBottomVScroll();
+  // Where an auto-sized field's rectangle stays put as its width follows the text.
+  enum AutoSizeAlign : uint8_t { AutoSizeAlign_Left = 0, AutoSizeAlign_Right = 1, AutoSizeAlign_Center = 2 };
+  void SetAutoSizeAlignment(AutoSizeAlign align) { autoSizeAlign_ = align; }
+
+  // Edits keep within the maximum length: an insert is cut to what the limit leaves, a single
+  // character is refused. The result is the characters inserted, the length of a deleted range,
+  // 1 for one deleted character, 0 when nothing changed.
+  enum EditKind : uint8_t {
+    Edit_InsertChar = 0,
+    Edit_InsertText = 1,
+    Edit_InsertStyled = 2,
+    Edit_DeleteChar = 3,
+    Edit_DeleteRange = 4,
+    Edit_ReplaceWithChar = 5,
+    Edit_ReplaceWithText = 6,
+    Edit_ReplaceWithStyled = 7,
+    // At a paragraph's start: first its bullet goes, then its indents, then the break before it.
+    Edit_Backspace = 8,
+  };
+  struct EditArgs {
+    int64_t Position = 0;
+    int64_t End = 0;  // ranges: either order
+    char16_t Char = 0;
+    const char16_t* Text = nullptr;
+    ptrdiff_t Count = -1;  // -1: up to the NUL
+    const StyledText* Styled = nullptr;
+  };
+  int64_t EditCommand(EditKind kind, const EditArgs& args);
+  // The document's length (its final terminator not counted).
+  int64_t GetTextLength() const;
+  // The selection highlight: the highlighter's entry of this id spans the selection.
+  static constexpr int32_t kSelectionHighlightId = 0x7FFFFFFF;
+  void SetSelection(int64_t anchor, int64_t end, bool update = true);
+  int64_t GetSelectionAnchor() const { return selectionAnchor_; }
+  int64_t GetSelectionEnd() const { return selectionEnd_; }
+  void SetSelectionBackground(uint32_t argb);
+  void SetSelectionTextColor(uint32_t argb);
+  // The link under a point of the field: the characters of the run of its URL.
+  bool GetLinkAtPoint(float x, float y, int64_t* start, int64_t* length);
+  // Any paragraph aligned other than left.
+  bool HasAlignedParagraphs() const;
+  // What typing at the position gets: the formats of the character before it, or of the one at
+  // it when it starts a paragraph.
+  void UpdateTypingFormat(int64_t position);
+  // Through the document; the next pass may report a missing font again.
+  void SetTextFormat(const TextFormat& format, int64_t start, int64_t end);
+  void SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end);
 
   static void* AllocateOnHeap(size_t size, const void* owner);
 
@@ -202,6 +321,11 @@ class TextView : public RefCountBase {
   uint8_t modeB_ = 0;
   uint8_t modeD_ = 0;
   uint8_t state_ = 0;
+  bool fontReported_ = false;
+  uint8_t autoSizeAlign_ = AutoSizeAlign_Left;
+  int64_t selectionAnchor_ = 0, selectionEnd_ = 0;
+  uint32_t selectionColors_[2] = {0xFF000000u, 0xFFFFFFFFu};  // background, text
+  uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
 };
 

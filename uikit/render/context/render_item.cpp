@@ -1,6 +1,14 @@
 #include "uikit/render/context/render_item.h"
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/render/context/filter_set.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/owner_list.h"
+#include "uikit/render/hal/hal.h"
+
+#include <new>
+#include <utility>
 
 namespace Calyxa::Render {
 
@@ -9,6 +17,8 @@ using H = RenderItemHandler;
 namespace {
 const CountedItemHandler kShape{H::Id_Shape, 0x6000};
 const CountedItemHandler kShapeSeparate{H::Id_Shape, 0x6000};
+const CountedItemHandler kComplexShape{H::Id_ComplexShape, 0x2000};
+const CountedItemHandler kComplexShapeSeparate{H::Id_ComplexShape, 0x2000};
 const CountedItemHandler kFilterBegin{H::Id_FilterBegin, 0x3000};
 const CountedItemHandler kViewMatrixBegin{H::Id_ViewMatrixBegin, 0x3000};
 const CountedItemHandler kProjectionBegin{H::Id_ProjectionBegin, 0x3000};
@@ -17,6 +27,8 @@ const CountedItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
 
 const H& H::Shape = kShape;
 const H& H::ShapeSeparate = kShapeSeparate;
+const H& H::ComplexShape = kComplexShape;
+const H& H::ComplexShapeSeparate = kComplexShapeSeparate;
 const H H::MaskBegin{Id_MaskBegin, 0x3000};
 const H H::MaskEnd{Id_MaskEnd, 0x2000};
 const H H::BlendBegin{Id_BlendBegin, 0x3000};
@@ -57,13 +69,114 @@ int H::CheckScope(const RenderItem* next) const {
   }
 }
 
-void H::Emit(HAL* hal, RenderItem* item) const { (void)hal, (void)item; }
+namespace {
+
+// The end items of a mask have no list: they end the mask's submission (1) or pop it (2).
+class MaskCommand : public RenderQueueItem::Interface {
+ public:
+  void Emit(RenderQueueItem& entry, RenderQueueProcessor* processor) override {
+    if (processor->SkipCachedLayer) return;
+    const uintptr_t value = reinterpret_cast<uintptr_t>(entry.Data);
+    if (value == 1) {
+      processor->GetHAL()->EndMaskSubmit();
+    } else if (value == 2) {
+      processor->GetHAL()->PopMask();
+    }
+  }
+};
+MaskCommand gMaskCommand;
+
+// A list allocated in the heap that holds the item's node.
+template <typename T, typename... Args>
+T* NewOwnerList(const RenderItem* item, Args&&... args) {
+  AllocInfo info{StatRender_OwnerList_Mem};
+  void* memory = item->Node ? GlobalHeap->AllocInHeapOf(item->Node, sizeof(T), &info) : GlobalHeap->Alloc(sizeof(T), &info);
+  return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+}
+
+OwnerList* MakeOwnerList(const RenderItem* item) {
+  const uintptr_t data = item->Data;
+  switch (item->GetHandlerId()) {
+    case H::Id_ComplexShape:
+      return NewOwnerList<ComplexShapeOwnerList>(item);
+    case H::Id_MaskBegin:
+      return NewOwnerList<MaskOwnerList>(item);
+    case H::Id_BlendBegin:
+      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), (item->Handler->GetFlags() & H::Handler_NeverMerges) && HasMaskDirectlyInside(item));
+    case H::Id_BlendEnd:
+      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), false);
+    case H::Id_FilterBegin:
+      return NewOwnerList<FilterOwnerList>(item, const_cast<FilterSet*>(StateObject<FilterSet>(data)), HasMaskDirectlyInside(item));
+    case H::Id_FilterEnd:
+      return NewOwnerList<FilterOwnerList>(item, nullptr, false);
+    case H::Id_ViewMatrixBegin:
+      return NewOwnerList<ViewMatrixOwnerList>(item, data ? &StateObject<Matrix3x4State>(data)->M : nullptr);
+    case H::Id_ViewMatrixEnd:
+      return NewOwnerList<ViewMatrixOwnerList>(item, nullptr);
+    case H::Id_ProjectionBegin:
+      return NewOwnerList<ProjectionOwnerList>(item, data ? &StateObject<Matrix4x4State>(data)->M : nullptr);
+    case H::Id_ProjectionEnd:
+      return NewOwnerList<ProjectionOwnerList>(item, nullptr);
+    case H::Id_UserDataBegin:
+      return NewOwnerList<UserDataOwnerList>(item, const_cast<NodeInfo*>(StateObject<NodeInfo>(data)));
+    case H::Id_UserDataEnd:
+      return NewOwnerList<UserDataOwnerList>(item, nullptr);
+    default:
+      // Simple shape meshes have no list yet; mask ends need none.
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool H::PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) const {
+  (void)range;
+  if (!item || item->Handler != this) return false;
+  if (item->Owner) return true;
+  OwnerList* list = MakeOwnerList(item);
+  if (!list) return false;
+  const bool ok = item->SetOwner(hal, list, 0);
+  list->Release();
+  return ok && item->Owner;
+}
+
+bool H::SameUserData(uintptr_t a, uintptr_t b) {
+  if (a != b) return false;
+  const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
+  return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
+}
+
+void H::Emit(HAL* hal, RenderItem* item) const {
+  if (!hal || !item) return;
+  if (id_ == Id_MaskEnd) {
+    hal->Draw(&gMaskCommand, reinterpret_cast<void*>(item->Data));
+    return;
+  }
+  if (!item->Owner && !PrepareOwnerList(hal, item, nullptr)) return;
+  item->Owner->Emit(hal, item);
+}
 
 void RenderItem::Set(const RenderItemHandler* handler, uintptr_t data) {
+  if (handler != Handler || data != Data) SetOwner(nullptr, nullptr, 0);
   if (handler) handler->AddRef(data);
   if (Handler) Handler->Release(Data);
   Handler = handler;
   Data = data;
+}
+
+bool RenderItem::SetOwner(HAL* hal, OwnerList* list, uint32_t index) {
+  if (Owner) {
+    OwnerList* old = Owner;
+    const int32_t at = old->FindItem(this);
+    if (at >= 0) old->RemoveItems(uint32_t(at), 1);
+    Owner = nullptr;
+    old->Release();
+  }
+  if (!list) return true;
+  if (!list->InsertItem(hal, index, this)) return false;
+  list->AddRef();
+  Owner = list;
+  return true;
 }
 
 void AppendRange(ItemRange* to, const ItemRange& tail) {

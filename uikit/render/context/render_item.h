@@ -5,15 +5,18 @@
 // Shape items carry what a shape draws; the begin and end items of a node's effects (blend
 // mode, filters, mask, 3D view, projection, user data) wrap the items of its subtree.
 //
-// Owner lists and batching are not built yet: items are emitted through their handlers, which
-// for now queue nothing.
+// Emitting an item queues, in the HAL's render queue, the push, pop or draw of the owner list
+// the item shares with the items merged with it; an item without a list gets one of its own
+// when first emitted.
 
 #include <cstdint>
 
 namespace Calyxa::Render {
 
 class HAL;
+class OwnerList;
 class TreeCacheNode;
+struct ItemRange;
 struct RenderItem;
 
 class RenderItemHandler {
@@ -52,11 +55,22 @@ class RenderItemHandler {
   virtual void AddRef(uintptr_t data) const { (void)data; }
   virtual void Release(uintptr_t data) const { (void)data; }
   virtual int CheckScope(const RenderItem* next) const;
+  // Gives the item a list of the handler's kind at index 0 unless it has one; true when the
+  // item has a list afterwards. `range` is the run the item starts, for the lists that look at
+  // what the item's scope holds (null: the items linked after it).
+  virtual bool PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) const;
+  // Queues the item's push, pop or draw in the HAL's render queue.
   virtual void Emit(HAL* hal, RenderItem* item) const;
+  // For user-data items: the same object, which (when set) does not keep the items of its
+  // node's children apart.
+  static bool SameUserData(uintptr_t a, uintptr_t b);
 
   static const RenderItemHandler& Shape;
   // Shapes that carry their separate-batch flag: never merged with the others.
   static const RenderItemHandler& ShapeSeparate;
+  // Shapes of several fills whose mesh the node keeps (the item's data is the mesh source).
+  static const RenderItemHandler& ComplexShape;
+  static const RenderItemHandler& ComplexShapeSeparate;
   static const RenderItemHandler MaskBegin;
   static const RenderItemHandler MaskEnd;
   static const RenderItemHandler BlendBegin;
@@ -92,13 +106,19 @@ struct RenderItem {
   ~RenderItem() { Set(nullptr, 0); }
 
   // Holds the data through the new handler and lets go of the old data through the old one.
+  // Another handler or data leaves the item's owner list, which was made for the old ones.
   void Set(const RenderItemHandler* handler, uintptr_t data);
   uint32_t GetHandlerId() const { return Handler ? Handler->GetId() : 0; }
+  // Puts the item in `list` at `index` (leaving any list it was in); null only leaves.
+  bool SetOwner(HAL* hal, OwnerList* list, uint32_t index);
 
   RenderItem* Next = nullptr;
   const RenderItemHandler* Handler = nullptr;
   uintptr_t Data = 0;
   TreeCacheNode* Node = nullptr;
+  // The list the item is in (counted), and its index there (kept by the list).
+  OwnerList* Owner = nullptr;
+  uint32_t Index = 0;
   uint16_t Depth = 0;
 };
 

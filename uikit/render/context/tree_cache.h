@@ -24,6 +24,7 @@
 
 namespace Calyxa::Render {
 
+class ComplexMesh;
 class HAL;
 class MatrixPool;
 class TreeCacheContainer;
@@ -253,6 +254,8 @@ class TreeCacheMeshNode : public TreeCacheNode {
   virtual void UpdateMatrixHandle(const TransformState& state, MatrixPool* pool, uint32_t passFlags);
   const MatrixHandle& GetMatrixHandle() const { return handle_; }
   RenderItem* GetItem() { return &item_; }
+  // The mesh a complex shape item of the node draws now (none by default).
+  virtual ComplexMesh* GetComplexMesh() const { return nullptr; }
 
  protected:
   uint32_t UpdateOwnTransform(HAL* hal, const TreeNodeData* data, TransformState& state, uint32_t passFlags) override;

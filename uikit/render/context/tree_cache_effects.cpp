@@ -8,6 +8,7 @@
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/hal_types.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Calyxa::Render {
@@ -75,14 +76,62 @@ bool MatrixEffect::MakeHandle(HAL* hal, const Matrix2x4& area, const Cxform& cx)
   return true;
 }
 
+namespace {
+
+constexpr float kMatrixSlack = 0.0001f;
+
+// How `b` differs from `a`: moved, turned or scaled by more than the slack.
+void CompareMatrices(const Matrix2x4& a, const Matrix2x4& b, bool* translated, bool* rotated, bool* scaled) {
+  *translated |= std::fabs(a.M[0][3] - b.M[0][3]) > kMatrixSlack || std::fabs(a.M[1][3] - b.M[1][3]) > kMatrixSlack;
+  const float sxa = std::hypot(a.M[0][0], a.M[1][0]), sxb = std::hypot(b.M[0][0], b.M[1][0]);
+  const float sya = std::hypot(a.M[0][1], a.M[1][1]), syb = std::hypot(b.M[0][1], b.M[1][1]);
+  *scaled |= std::fabs(sxa - sxb) > kMatrixSlack || std::fabs(sya - syb) > kMatrixSlack;
+  *rotated |= std::fabs(std::atan2(a.M[1][0], a.M[0][0]) - std::atan2(b.M[1][0], b.M[0][0])) > kMatrixSlack;
+}
+
+bool IsZero(const Matrix2x4& m) {
+  for (const auto& row : m.M) {
+    for (float v : row) {
+      if (v != 0.0f) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MatrixEffect::CheckMatrix(const Matrix2x4& target, const Matrix2x4& reference, bool force) {
-  (void)force;
-  // Every change of the node's matrix rebuilds the layer at the new place.
+  if (Handle.IsNull()) return true;
+  const uint8_t* stored = Handle.GetUserData();
+  if (!force && Handle.HasTextureMatrix(1) && stored) {
+    const Matrix2x4 lastReference = Handle.GetTextureMatrix(1);
+    if (!IsZero(lastReference)) {
+      bool translated = false, rotated = false, scaled = false;
+      CompareMatrices(lastReference, reference, &translated, &rotated, &scaled);
+      CompareMatrices(Handle.GetMatrix2D(), target, &translated, &rotated, &scaled);
+      if (CanFollowMatrixChange(translated, rotated, scaled)) {
+        // The cached layer moves with the node: the target at the rebuild, taken out of the
+        // reference then, into the reference now.
+        Matrix2x4 lastTarget, inverse, drawn;
+        std::memcpy(lastTarget.M, stored, sizeof(lastTarget.M));
+        inverse.SetInverse(lastReference);
+        drawn.SetToProduct3(lastTarget, inverse, reference);
+        Handle.SetMatrix2D(drawn);
+        Handle.SetTextureMatrix(target, 0);
+        return false;
+      }
+    }
+  }
   Handle.SetTextureMatrix(reference, 1);
   Handle.SetUserData(target.M, sizeof(target.M));
   Handle.SetMatrix2D(target);
   Handle.SetTextureMatrix(target, 0);
   return true;
+}
+
+bool FilterEffect::CanFollowMatrixChange(bool translated, bool rotated, bool scaled) const {
+  const auto* filters = StateObject<FilterSet>(begin_.Data);
+  return filters && filters->CanCacheAcross(translated, rotated, scaled);
 }
 
 bool BlendEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mode) {

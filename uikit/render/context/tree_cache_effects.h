@@ -61,8 +61,14 @@ class MatrixEffect : public TreeCacheEffect {
  public:
   MatrixEffect(TreeCacheNode* node, TreeCacheEffect* next) : TreeCacheEffect(node, next) {}
   // Takes the node's new target matrix and the accumulated matrix; true when the layer must be
-  // rebuilt.
+  // rebuilt. A change the layer can follow (CanFollowMatrixChange) moves the drawn matrix along
+  // with the reference instead.
   bool CheckMatrix(const Matrix2x4& target, const Matrix2x4& reference, bool force);
+  // Whether a cached layer stays valid across such a change of the node's matrix.
+  virtual bool CanFollowMatrixChange(bool translated, bool rotated, bool scaled) const {
+    (void)translated, (void)rotated, (void)scaled;
+    return true;
+  }
   void SetColorTransform(const Cxform& cx) { Handle.SetCxform(cx); }
   MatrixHandle Handle;
 
@@ -88,6 +94,8 @@ class FilterEffect : public MatrixEffect {
   unsigned GetType() const override { return Effect_Filter; }
   bool Update(HAL* hal, const TreeNodeData* data, uintptr_t filters) override;
   void Wrap(ItemRange* range, const ItemRange* mask) override;
+  // As the filter set allows.
+  bool CanFollowMatrixChange(bool translated, bool rotated, bool scaled) const override;
   bool IsActive() const { return active_; }
 
  private:

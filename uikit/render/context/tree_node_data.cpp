@@ -50,6 +50,19 @@ void TreeNodeData::CopyTo(EntryData* target) const {
   t->States.Assign(States);
 }
 
+void TreeNodeData::CopyWithMatrix(TreeNodeData* target, const Matrix2x4& m) const {
+  CopyTo(target);
+  target->Placement.SetIdentity();
+  std::memcpy(target->Placement.M, m.M, sizeof(m.M));
+  target->Flags = uint16_t(target->Flags & ~Flag_3D);
+}
+
+void TreeNodeData::CopyWithMatrix(TreeNodeData* target, const Matrix3x4& m) const {
+  CopyTo(target);
+  target->Placement = m;
+  target->Flags = uint16_t(target->Flags | Flag_3D);
+}
+
 void TreeNodeData::CopyCloneFieldsTo(TreeNodeData* data) const {
   data->Type = Type;
   data->Flags = Flags & ~(Flag_HasMask | Flag_IsMask);

@@ -82,6 +82,10 @@ class TreeNodeData : public EntryData {
   void ExpandBoundsForFilters(RectF* r) const;
 
   void CopyTo(EntryData* target) const override;
+  // Copies every field into `target` (of the same kind) but the placement, which becomes `m`:
+  // a 2D matrix leaves the copy without a 3D one, a 3D matrix makes the copy 3D.
+  void CopyWithMatrix(TreeNodeData* target, const Matrix2x4& m) const;
+  void CopyWithMatrix(TreeNodeData* target, const Matrix3x4& m) const;
   void ReleaseNodes() override;
   // With this data being `target`'s writable data: takes `source`'s placement properties.
   virtual bool CopyProperties(TreeNode* target, TreeNode* source);

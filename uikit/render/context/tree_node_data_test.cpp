@@ -61,6 +61,47 @@ class TreeNodeDataTest : public Calyxa::Testing::KitTest {
   Testing::RecordingNotify notify;
 };
 
+TEST_F(TreeNodeDataTest, ACopyWithAnotherMatrixKeepsEverythingElse) {
+  auto* source = new (GlobalHeap) TreeShape();
+  source->Flags = uint16_t(source->Flags | TreeNodeData::Flag_3D | TreeNodeData::Flag_HasFilters);
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k) source->Placement.M[r][k] = float(r * 4 + k + 1);
+  source->Cx.M[Cxform::Mult][0] = 0.5f;
+  source->Bounds = RectF{1, 2, 3, 4};
+  source->ParentBounds = RectF{5, 6, 7, 8};
+  source->Value = 0.25f;
+  ASSERT_TRUE(source->States.Set(State_BlendMode, 3));
+
+  Matrix2x4 m2;
+  m2.SetIdentity();
+  m2.M[0][3] = 40, m2.M[1][1] = 2;
+  Matrix3x4 m3;
+  m3.SetIdentity();
+  m3.M[2][3] = 7;
+  for (bool threeD : {false, true}) {
+    auto* copy = new (GlobalHeap) TreeShape();
+    if (threeD) {
+      source->CopyWithMatrix(copy, m3);
+    } else {
+      source->CopyWithMatrix(copy, m2);
+    }
+    EXPECT_EQ(copy->Is3D(), threeD);
+    EXPECT_TRUE(copy->Flags & TreeNodeData::Flag_HasFilters);
+    const Matrix2x4 placed = copy->GetMatrix2D();
+    EXPECT_EQ(placed.M[0][3], threeD ? 0.0f : 40.0f);
+    EXPECT_EQ(placed.M[1][1], threeD ? 1.0f : 2.0f);
+    EXPECT_EQ(copy->Placement.M[2][3], threeD ? 7.0f : 0.0f);
+    EXPECT_EQ(copy->Placement.M[2][2], 1.0f);
+    EXPECT_EQ(copy->Cx.M[Cxform::Mult][0], 0.5f);
+    EXPECT_EQ(copy->Bounds, source->Bounds);
+    EXPECT_EQ(copy->ParentBounds, source->ParentBounds);
+    EXPECT_EQ(copy->Value, 0.25f);
+    EXPECT_EQ(copy->GetStateValue(State_BlendMode), 3u);
+    delete copy;
+  }
+  delete source;
+}
+
 TEST_F(TreeNodeDataTest, ChildListsGrowIntoArraysAndBack) {
   TreeNode* a = Child(root);
   TreeNode* b = Child(root);

@@ -127,7 +127,8 @@ void HAL::DrawProcessedComplexMeshes(ComplexMesh* mesh, const void* instances, u
   }
   const auto* entries = static_cast<const uint8_t*>(instances) + size_t(first) * stride;
   const uint32_t n = count - first;
-  const Matrix2x4 meshMatrix = mesh->GetCreationMatrix();
+  // The vertices sit in the provider's vertex box; the node's matrix places the shape.
+  const Matrix2x4 meshMatrix = mesh->GetMeshMatrix();
   const Matrix2x4* fillMatrices = mesh->GetFillMatrices();
   const size_t fillMatrixCount = mesh->GetFillMatrixCount();
   ProfileModifier* modifier = GetProfileModifier();

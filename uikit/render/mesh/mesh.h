@@ -161,6 +161,8 @@ class ComplexMesh : public MeshBase {
   const ComplexFillRecord& GetFillRecord(size_t i) const { return fills_[i]; }
   size_t GetFillMatrixCount() const { return matrices_.GetSize(); }
   const Matrix2x4* GetFillMatrices() const { return matrices_.GetData(); }
+  // Maps the layers' vertex coordinates into the shape's space (the provider's vertex box).
+  const Matrix2x4& GetMeshMatrix() const { return meshMatrix_; }
   // Resizes the records (new ones without fill); the dropped records' fills are released first.
   bool ResizeFills(size_t n);
   // New entries are the identity.

@@ -1,0 +1,269 @@
+// The text view's geometry queries: lines, characters and scrolling, in the terms the script's
+// text-field members use.
+
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/paragraph.h"
+#include "uikit/orl/text/text_editor.h"
+#include "uikit/orl/text/text_view.h"
+
+#include <algorithm>
+
+namespace Calyxa::Orl {
+
+namespace {
+
+// The gutter between the view's rectangle and its text area.
+constexpr float kGutter = 40;
+
+bool IsBlankLine(const Line* line) {
+  for (uint32_t i = 0; i < line->GetGlyphCount(); ++i) {
+    if (!(line->GetGlyphs()[i].Flags & LineGlyph::Flag_LineEnd)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TextView::IsEditable() const { return editor_ && !editor_->IsReadOnly(); }
+
+bool TextView::EnsureFormatted() {
+  if (!NeedsFormat()) return false;
+  Format();
+  return true;
+}
+
+uint32_t TextView::GetNumLines() {
+  EnsureFormatted();
+  return lines_.GetLineCount();
+}
+
+int64_t TextView::GetLineOffset(int64_t line) {
+  EnsureFormatted();
+  if (line < 0 || line >= int64_t(lines_.GetLineCount())) return -1;
+  return lines_.GetLine(uint32_t(line))->GetTextPosition();
+}
+
+int64_t TextView::GetLineLength(int64_t line, bool* endsParagraph) {
+  EnsureFormatted();
+  if (line < 0 || line >= int64_t(lines_.GetLineCount())) return -1;
+  const Line* l = lines_.GetLine(uint32_t(line));
+  if (endsParagraph) {
+    const uint32_t n = l->GetGlyphCount();
+    *endsParagraph = n > 0 && (l->GetGlyphs()[n - 1].Flags & LineGlyph::Flag_LineEnd);
+  }
+  // The document's final terminator is no character.
+  const int64_t rest = (document_ ? document_->GetLength() : 0) - l->GetTextPosition();
+  return std::max<int64_t>(0, std::min<int64_t>(l->GetTextLength(), rest));
+}
+
+const char16_t* TextView::GetLineText(int64_t line, int64_t* count) {
+  const int64_t length = GetLineLength(line);
+  if (length < 0 || !document_) return nullptr;
+  const int64_t position = lines_.GetLine(uint32_t(line))->GetTextPosition();
+  int64_t offset = 0;
+  const int64_t found = document_->FindParagraph(position, &offset);
+  if (found < 0) return nullptr;
+  const Paragraph* paragraph = document_->GetParagraph(size_t(found));
+  *count = std::min(length, paragraph->GetLength() - offset);
+  return paragraph->GetText() + offset;
+}
+
+bool TextView::GetLineMetrics(int64_t line, LineMetrics* out) {
+  EnsureFormatted();
+  if (line < 0 || line >= int64_t(lines_.GetLineCount())) return false;
+  const Line* l = lines_.GetLine(uint32_t(line));
+  out->Width = l->GetWidth();
+  out->Height = int32_t(l->GetHeight());
+  out->Ascent = int32_t(l->GetAscent());
+  out->Descent = out->Height - out->Ascent;
+  out->X = l->GetX();
+  out->Leading = l->GetLeading();
+  return true;
+}
+
+int64_t TextView::GetLineIndexOfChar(int64_t position) {
+  EnsureFormatted();
+  if (position < 0) return -1;
+  for (uint32_t i = 0; i < lines_.GetLineCount(); ++i) {
+    const Line* l = lines_.GetLine(i);
+    if (position >= l->GetTextPosition() && position < l->GetTextPosition() + int64_t(l->GetTextLength())) return i;
+  }
+  return -1;
+}
+
+int64_t TextView::GetLineIndexAtPoint(float x, float y) {
+  (void)x;
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  if (n == 0) return -1;
+  const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
+  const float ly = y - (viewRect_.y1 + kGutter) + float(lines_.GetLine(first)->GetY());
+  for (uint32_t i = 0; i < n; ++i) {
+    const Line* l = lines_.GetLine(i);
+    const float top = float(l->GetY());
+    if (ly >= top && ly < top + float(l->GetHeight()) + float(l->GetLeading())) return i;
+  }
+  return -1;
+}
+
+bool TextView::GetCharBoundaries(int64_t position, Render::RectF* out) {
+  const int64_t index = GetLineIndexOfChar(position);
+  if (index < 0) return false;
+  const Line* l = lines_.GetLine(uint32_t(index));
+  int64_t at = l->GetTextPosition();
+  int32_t x = l->GetX();
+  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
+    const LineGlyph& g = l->GetGlyphs()[i];
+    const int64_t covers = g.GetCharCount();
+    if (covers > 0 && position < at + covers) {
+      // A paragraph's end is no character of its own.
+      if (g.Flags & LineGlyph::Flag_LineEnd) return false;
+      *out = Render::RectF{float(x) + kGutter, float(l->GetY()) + kGutter, float(x + g.GetAdvance()) + kGutter,
+                           float(l->GetY() + int32_t(l->GetHeight())) + kGutter};
+      return true;
+    }
+    at += covers;
+    x += g.GetAdvance();
+  }
+  return false;
+}
+
+int64_t TextView::GetCharIndexAtPoint(float x, float y) {
+  const int64_t index = GetLineIndexAtPoint(x, y);
+  if (index < 0) return -1;
+  const Line* l = lines_.GetLine(uint32_t(index));
+  const float lx = x - (viewRect_.x1 + kGutter);
+  float left = float(l->GetX());
+  if (lx < left || lx >= left + float(l->GetWidth())) return -1;
+  int64_t at = l->GetTextPosition();
+  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
+    const LineGlyph& g = l->GetGlyphs()[i];
+    const float right = left + float(g.GetAdvance());
+    if (g.GetCharCount() > 0 && lx >= left && lx < right) return (g.Flags & LineGlyph::Flag_LineEnd) ? -1 : at;
+    at += g.GetCharCount();
+    left = right;
+  }
+  return -1;
+}
+
+int64_t TextView::GetCursorPosInLine(int64_t line, float x) {
+  EnsureFormatted();
+  if (line < 0 || line >= int64_t(lines_.GetLineCount())) return -1;
+  const Line* l = lines_.GetLine(uint32_t(line));
+  const float lx = x - (viewRect_.x1 + kGutter) + float(lines_.GetHScroll());
+  float left = float(l->GetX());
+  int64_t at = l->GetTextPosition();
+  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
+    const LineGlyph& g = l->GetGlyphs()[i];
+    if (g.Flags & LineGlyph::Flag_LineEnd) break;
+    const float advance = float(g.GetAdvance());
+    if (lx <= left + advance / 2) break;
+    at += g.GetCharCount();
+    left += advance;
+  }
+  return at;
+}
+
+int64_t TextView::GetCursorPosAtPoint(float x, float y) {
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  if (n == 0) return 0;
+  const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
+  const float ly = y - (viewRect_.y1 + kGutter) + float(lines_.GetLine(first)->GetY());
+  uint32_t line = 0;
+  while (line + 1 < n) {
+    const Line* l = lines_.GetLine(line);
+    if (ly < float(l->GetY()) + float(l->GetHeight()) + float(l->GetLeading())) break;
+    ++line;
+  }
+  return GetCursorPosInLine(line, x);
+}
+
+int64_t TextView::GetFirstCharInParagraph(int64_t position) {
+  if (!document_ || position < 0) return -1;
+  int64_t offset = 0;
+  const int64_t found = document_->FindParagraph(position, &offset);
+  if (found < 0) return -1;
+  return document_->GetParagraph(size_t(found))->GetStartPosition();
+}
+
+int64_t TextView::GetParagraphLength(int64_t position) {
+  if (!document_ || position < 0) return -1;
+  int64_t offset = 0;
+  const int64_t found = document_->FindParagraph(position, &offset);
+  if (found < 0) return -1;
+  return document_->GetParagraph(size_t(found))->GetLength();
+}
+
+uint32_t TextView::GetHScroll() {
+  EnsureFormatted();
+  return lines_.GetHScroll();
+}
+
+uint32_t TextView::GetMaxHScroll() {
+  EnsureFormatted();
+  if (IsWordWrap()) return 0;
+  // An editable field scrolls 60 pixels past its text, so that the caret shows at the end.
+  const float area = viewRect_.x2 - viewRect_.x1 - 2 * kGutter;
+  const float max = textWidth_ - area + (IsEditable() ? 1200.0f : 0.0f);
+  return max > 0 ? uint32_t(max) : 0;
+}
+
+bool TextView::SetHScroll(uint32_t twips) {
+  const uint32_t value = std::min(twips, GetMaxHScroll());
+  if (value == lines_.GetHScroll()) return false;
+  lines_.SetHScroll(value);
+  lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  return true;
+}
+
+uint32_t TextView::GetVScroll() {
+  EnsureFormatted();
+  return lines_.GetFirstVisibleLine();
+}
+
+uint32_t TextView::GetMaxVScroll() {
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  if (n == 0) return 0;
+  const float area = viewRect_.y2 - viewRect_.y1 - 2 * kGutter;
+  int64_t last = int64_t(n) - 1;
+  uint32_t fit = 0;
+  // A read-only field need not scroll to show the empty line after a final break.
+  if (!IsEditable() && last > 0 && IsBlankLine(lines_.GetLine(uint32_t(last)))) {
+    ++fit;
+    --last;
+  }
+  const Line* bottomLine = lines_.GetLine(uint32_t(last));
+  const float bottom = float(bottomLine->GetY()) + float(bottomLine->GetHeight());
+  for (int64_t i = last; i >= 0; --i) {
+    if (float(lines_.GetLine(uint32_t(i))->GetY()) < bottom - area) break;
+    ++fit;
+  }
+  return fit >= n ? 0 : n - fit;
+}
+
+bool TextView::SetVScroll(uint32_t line) {
+  const uint32_t value = std::min(line, GetMaxVScroll());
+  if (value == lines_.GetFirstVisibleLine()) return false;
+  lines_.SetFirstVisibleLine(value);
+  return true;
+}
+
+uint32_t TextView::GetBottomVScroll() {
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  const uint32_t first = lines_.GetFirstVisibleLine();
+  if (first >= n) return first;
+  const float area = viewRect_.y2 - viewRect_.y1 - 2 * kGutter;
+  const int32_t top = lines_.GetLine(first)->GetY();
+  uint32_t bottom = first;
+  for (uint32_t i = first + 1; i < n; ++i) {
+    const Line* l = lines_.GetLine(i);
+    if (float(l->GetY() - top) + float(l->GetHeight()) > area + 20) break;
+    bottom = i;
+  }
+  return bottom;
+}
+
+}  // namespace Calyxa::Orl

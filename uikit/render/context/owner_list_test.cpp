@@ -1,0 +1,232 @@
+// Render items reaching the HAL: the handlers' scope answers, the owner lists they make and
+// what those queue, on a recording back end.
+
+#include "uikit/render/context/owner_list.h"
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/render_item.h"
+#include "uikit/render/context/tree_cache.h"
+#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/hal/test_recording_hal.h"
+#include "uikit/render/mesh/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+using H = RenderItemHandler;
+
+class MaskLoggingHal : public Testing::RecordingHal {
+ public:
+  void EndMaskSubmit() override { Log("EndMaskSubmit"); }
+  void PopMask() override { Log("PopMask"); }
+};
+
+// A leaf whose complex mesh the test picks.
+class MeshLeaf : public TreeCacheMeshNode {
+ public:
+  MeshLeaf() : TreeCacheMeshNode(nullptr, Flag_Visible, &H::ComplexShape, 0) {}
+  ComplexMesh* GetComplexMesh() const override { return mesh; }
+  ComplexMesh* mesh = nullptr;
+};
+
+class OwnerListTest : public Calyxa::Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    hal = new MaskLoggingHal();
+    HalInitParams params;
+    ASSERT_TRUE(hal->InitHAL(params));
+    ASSERT_TRUE(hal->BeginFrame());
+    Matrix2x4 m;
+    m.SetIdentity();
+    Viewport v;
+    v.BufferWidth = v.Width = 64, v.BufferHeight = v.Height = 64;
+    hal->BeginDisplay(0, v, false, m);
+    hal->log.clear();
+  }
+  void TearDown() override {
+    hal->EndDisplay();
+    hal->EndFrame();
+    hal->ShutdownHAL();
+    hal->Release();
+    KitTest::TearDown();
+  }
+  // Emits the linked items from `first` and draws what they queued.
+  std::vector<std::string> EmitChain(RenderItem* first) {
+    hal->log.clear();
+    for (RenderItem* i = first; i; i = i->Next) i->Handler->Emit(hal, i);
+    hal->FinishQueue();
+    return hal->log;
+  }
+  static void Link(std::initializer_list<RenderItem*> items) {
+    RenderItem* prev = nullptr;
+    for (RenderItem* i : items) {
+      if (prev) prev->Next = i;
+      prev = i;
+    }
+    if (prev) prev->Next = nullptr;
+  }
+
+  MaskLoggingHal* hal = nullptr;
+};
+
+TEST(RenderItemHandlerTest, ScopeAnswersFollowTheItemAfterTheScopesTop) {
+  RenderItem maskEnd1, maskEnd2, blendEnd, filterEnd, shape;
+  maskEnd1.Set(&H::MaskEnd, 1);
+  maskEnd2.Set(&H::MaskEnd, 2);
+  blendEnd.Set(&H::BlendEnd, 20);
+  filterEnd.Set(&H::FilterEnd, 0);
+  shape.Set(&H::ComplexShape, 0);
+  struct Case {
+    const H* top;
+    const RenderItem* next;
+    int scope;
+  };
+  const Case cases[] = {
+      {&H::MaskBegin, &maskEnd1, H::Scope_NewTop}, {&H::MaskEnd, &maskEnd2, H::Scope_Closes},
+      {&H::MaskBegin, &shape, H::Scope_Inside},    {&H::BlendBegin, &blendEnd, H::Scope_Closes},
+      {&H::BlendBegin, &filterEnd, H::Scope_Inside}, {&H::BlendBeginLayer, &blendEnd, H::Scope_Closes},
+      {&H::BlendEnd, &blendEnd, H::Scope_Inside},  {&H::FilterBegin, &filterEnd, H::Scope_Closes},
+      {&H::ComplexShape, &shape, H::Scope_Inside},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.top->CheckScope(c.next), c.scope) << c.top->GetId() << " then " << c.next->GetHandlerId();
+}
+
+TEST_F(OwnerListTest, RunsOfEqualMeshesAreOneDrawEach) {
+  Matrix2x4 m;
+  m.SetIdentity();
+  ComplexMesh* a = ComplexMesh::Create(nullptr, nullptr, m, 0, 0, 0);
+  ComplexMesh* b = ComplexMesh::Create(nullptr, nullptr, m, 0, 0, 0);
+  std::vector<std::unique_ptr<MeshLeaf>> leaves;
+  for (ComplexMesh* mesh : {a, a, b, a}) {
+    leaves.push_back(std::make_unique<MeshLeaf>());
+    leaves.back()->mesh = mesh;
+    TransformState state;
+    leaves.back()->UpdateMatrixHandle(state, hal->GetMatrixPool(), Pass_2DValid);
+  }
+  auto* list = new ComplexShapeOwnerList();
+  for (uint32_t i = 0; i < 4; ++i) ASSERT_TRUE(leaves[i]->GetItem()->SetOwner(hal, list, i));
+  list->Release();
+  ASSERT_EQ(list->GetPairCount(), 4u);
+  EXPECT_EQ(a->GetRefCount(), 4);  // the test's and three pairs'
+
+  hal->log.clear();
+  H::ComplexShape.Emit(hal, leaves[0]->GetItem());
+  hal->FinishQueue();
+  // Each draw names the pairs up to the run's end and the run's first pair.
+  EXPECT_EQ(hal->Entries("DrawProcessedComplexMeshes"),
+            (std::vector<std::string>{"DrawProcessedComplexMeshes(2,0)", "DrawProcessedComplexMeshes(3,2)", "DrawProcessedComplexMeshes(4,3)"}));
+
+  // A node that changes its mesh is followed at the next emit: B, B, B, A is two runs.
+  leaves[0]->mesh = b;
+  leaves[1]->mesh = b;
+  hal->log.clear();
+  H::ComplexShape.Emit(hal, leaves[0]->GetItem());
+  hal->FinishQueue();
+  EXPECT_EQ(hal->Entries("DrawProcessedComplexMeshes"),
+            (std::vector<std::string>{"DrawProcessedComplexMeshes(3,0)", "DrawProcessedComplexMeshes(4,3)"}));
+
+  // An item leaving the list takes its pair; the others keep their places.
+  leaves.erase(leaves.begin() + 1);
+  ASSERT_EQ(list->GetPairCount(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(leaves[i]->GetItem()->Index, i);
+  leaves.clear();
+  EXPECT_EQ(a->GetRefCount(), 1);
+  EXPECT_EQ(b->GetRefCount(), 1);
+  a->Release();
+  b->Release();
+}
+
+TEST_F(OwnerListTest, UserDataIsTheSameOnlyForOneObjectThatLetsChildrenJoin) {
+  auto* plain = new NodeInfo();
+  auto* apart = new NodeInfo();
+  apart->Flags = NodeInfo::Has_Int;
+  apart->Int = 1;
+  const auto value = [](NodeInfo* i) { return reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(i)); };
+  EXPECT_TRUE(H::SameUserData(0, 0));
+  EXPECT_TRUE(H::SameUserData(value(plain), value(plain)));
+  EXPECT_FALSE(H::SameUserData(value(plain), 0));
+  EXPECT_FALSE(H::SameUserData(value(plain), value(apart)));
+  EXPECT_FALSE(H::SameUserData(value(apart), value(apart)));
+  apart->Int = 0;
+  EXPECT_TRUE(H::SameUserData(value(apart), value(apart)));
+  plain->Release();
+  apart->Release();
+}
+
+TEST_F(OwnerListTest, PreparingAnItemWithAListMakesNoOther) {
+  RenderItem item;
+  item.Set(&H::FilterEnd, 0);
+  ASSERT_TRUE(H::FilterEnd.PrepareOwnerList(hal, &item, nullptr));
+  OwnerList* first = item.Owner;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetRefCount(), 1);
+  EXPECT_TRUE(H::FilterEnd.PrepareOwnerList(hal, &item, nullptr));
+  EXPECT_EQ(item.Owner, first);
+  EXPECT_EQ(first->GetRefCount(), 1);
+  // Another handler or data leaves the list made for the old ones; the same keeps it.
+  item.Set(&H::FilterEnd, 0);
+  EXPECT_EQ(item.Owner, first);
+  item.Set(&H::BlendEnd, 20);
+  EXPECT_EQ(item.Owner, nullptr);
+  // Mask ends draw through a fixed command, with no list.
+  RenderItem maskEnd;
+  maskEnd.Set(&H::MaskEnd, 2);
+  EXPECT_FALSE(H::MaskEnd.PrepareOwnerList(hal, &maskEnd, nullptr));
+}
+
+TEST_F(OwnerListTest, MaskDirectlyInsideALayerOnlyAtTheLayersOwnDepth) {
+  RenderItem begin, innerBegin, mask, maskEnd, innerEnd, end, shape;
+  begin.Set(&H::BlendBeginLayer, 2);
+  innerBegin.Set(&H::BlendBeginLayer, 2);
+  mask.Set(&H::MaskBegin, 0);
+  maskEnd.Set(&H::MaskEnd, 2);
+  innerEnd.Set(&H::BlendEnd, 21);
+  end.Set(&H::BlendEnd, 21);
+  shape.Set(&H::ComplexShape, 0);
+
+  Link({&begin, &mask, &maskEnd, &end});
+  EXPECT_TRUE(HasMaskDirectlyInside(&begin));
+  Link({&begin, &innerBegin, &mask, &maskEnd, &innerEnd, &end});
+  EXPECT_FALSE(HasMaskDirectlyInside(&begin));
+  EXPECT_TRUE(HasMaskDirectlyInside(&innerBegin));
+  // A mask after the scope's end is not inside it.
+  Link({&begin, &shape, &end, &mask});
+  EXPECT_FALSE(HasMaskDirectlyInside(&begin));
+
+  // The flag reaches the layer's primitive; a blend mode without a layer never sets it.
+  Link({&begin, &mask, &maskEnd, &end});
+  ASSERT_TRUE(begin.Handler->PrepareOwnerList(hal, &begin, nullptr));
+  EXPECT_EQ(static_cast<BlendOwnerList*>(begin.Owner)->GetBlendPrimitive()->HasMask, 1);
+  RenderItem plain;
+  plain.Set(&H::BlendBegin, 3);
+  Link({&plain, &mask, &maskEnd, &end});
+  ASSERT_TRUE(plain.Handler->PrepareOwnerList(hal, &plain, nullptr));
+  EXPECT_EQ(static_cast<BlendOwnerList*>(plain.Owner)->GetBlendPrimitive()->HasMask, 0);
+}
+
+TEST_F(OwnerListTest, EffectItemsPushAndPopAroundTheirContent) {
+  RenderItem blendBegin, maskBegin, maskEnd1, maskEnd2, blendEnd;
+  blendBegin.Set(&H::BlendBegin, 3);
+  maskBegin.Set(&H::MaskBegin, 0);
+  maskEnd1.Set(&H::MaskEnd, 1);
+  maskEnd2.Set(&H::MaskEnd, 2);
+  blendEnd.Set(&H::BlendEnd, 20);
+  Link({&blendBegin, &maskBegin, &maskEnd1, &maskEnd2, &blendEnd});
+  EXPECT_EQ(EmitChain(&blendBegin),
+            (std::vector<std::string>{"PushBlendMode(3)", "PushMask_BeginSubmit", "EndMaskSubmit", "PopMask", "PopBlendMode"}));
+  // A second frame reuses the lists.
+  OwnerList* list = blendBegin.Owner;
+  EXPECT_EQ(EmitChain(&blendBegin).size(), 5u);
+  EXPECT_EQ(blendBegin.Owner, list);
+}
+
+}  // namespace
+}  // namespace Calyxa::Render
