@@ -183,6 +183,38 @@ void FibBaseline(benchmark::State& state) {
 }
 BENCHMARK(FibBaseline)->Unit(benchmark::kMillisecond);
 
+// s += o.length, 10^5 times, on an Array (a declared getter: the read goes through the
+// getproperty cache after the first turn) and on a dynamic Object holding length (looked up by
+// name every turn).
+constexpr int32_t kReads = 100000;
+
+void PropertyRead(benchmark::State& state) {
+  Machine m;
+  const uint8_t length = uint8_t(m.Name("length"));
+  const uint8_t count = uint8_t(m.w.Int(kReads));
+  m.Add("reads", 1,
+        Bytes{0x24, 0, 0xD6, 0x24, 0, 0xD7, 0x10} + S24(8) +      // 0: s = 0, i = 0, to the test
+            Bytes{0xD2, 0xD1, 0x66, length, 0xA0, 0xD6, 0xC2, 3} +  // 10: s += o.length; i++
+            Bytes{0xD3, 0x2D, count, 0x15} + S24(-15) +             // 18: if (i < n)
+            Bytes{0xD2, 0x48},
+        4);
+  const uint8_t key = uint8_t(m.w.String("length"));
+  m.Add("array", 1, {0x24, 1, 0x24, 2, 0x24, 3, 0x56, 3, 0x48}, 2);
+  m.Add("object", 1, {0x2C, key, 0x24, 3, 0x55, 1, 0x48}, 2);
+  m.Load();
+  const Value o = m.Call(state.range(0) ? "object" : "array", Value(int32_t(0)));
+  const Value check = m.Call("reads", o);
+  const double sum = check.GetKind() == Value::Kind_Number ? check.AsNumber() : check.GetKind() == Value::Kind_Int ? check.AsInt() : -1;
+  if (sum != 3.0 * kReads) {
+    std::fprintf(stderr, "reads gave kind %u, %g\n", unsigned(check.GetKind()), sum);
+    std::abort();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(m.Call("reads", o).GetKind());
+  state.SetItemsProcessed(state.iterations() * kReads);
+  state.SetLabel(state.range(0) ? "dynamic Object" : "Array");
+}
+BENCHMARK(PropertyRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Straight-line code of n instructions cut into blocks of 16: getlocal1, increment_i, setlocal1
 // with a jump to the next block after each fifth triple.
 void Translate(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/property_cache.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/value_arithmetic.h"
@@ -751,20 +752,17 @@ take_up:
 
       // ---- the VM operations ----
       case 0x66: {
+        // The cache words follow the name; they are written only while the body runs.
         const uint32_t name = uint32_t(*ip);
+        uint64_t* cache = const_cast<uint64_t*>(ip + 1);
         ip += 5;
+        // A filled entry means a fixed name: the object alone is on the stack, and a hit builds no
+        // multiname and looks nothing up.
+        if (cache[0] && ReadCachedProperty(vm, cache, sp[-1])) goto after_step;
         StepContext cx = context();
         Multiname multiname;
         if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
-          Value& object = cx.sp[-1];
-          Value result;
-          bool ok = false;
-          vm.GetPropertyOfValue(ok, object, multiname, result);
-          if (!ok && !vm.IsExceptionPending()) {
-            const Traits* traits = vm.GetInstanceTraitsOfValue(object);
-            if (!object.IsPrimitive() && traits && !traits->IsDynamic()) vm.ThrowReferenceError(VM::Error(vm, 1069));
-          }
-          object.Swap(result);
+          GetPropertyCached(vm, cache, frame->code->wordCode, cx.sp[-1], multiname, cx.sp == sp);
         }
         sp = cx.sp;
         goto after_step;

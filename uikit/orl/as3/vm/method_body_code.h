@@ -4,6 +4,7 @@
 // header on the method's first call; the translator fills the code (until it does, code is null).
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/vm/gc_object.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,13 +30,14 @@ struct TypeProbeRecord {
   TypeProbeRecord* next = nullptr;
 };
 
-// What a translation leaves behind: the words, the handlers, and the strings the words point at
-// (kept counted as long as the code lives).
+// What a translation leaves behind: the words, the handlers, and the strings and traits the words
+// point at (kept counted as long as the code lives).
 struct WordCode {
   std::vector<uint64_t> words;
   std::vector<WordCodeHandler> handlers;
   std::vector<ASString> strings;
   std::deque<TypeProbeRecord> probes;  // records the probes add as they meet new traits
+  std::vector<GcPtrBase> cachedTraits;  // the traits the getproperty cache entries name
 };
 
 struct MethodBodyCode {

@@ -388,6 +388,7 @@ bool Tracer::TranslateBlock(uint32_t index) {
   scopeDepth_ = uint32_t(scopes_.size());
   const uint8_t* pc = code_ + block.start;
   const uint8_t* const end = code_ + block.end;
+  blockEnd_ = end;
   while (pc < end && !ended_) {
     const uint32_t offset = uint32_t(pc - code_);
     const uint32_t op = *pc++;

@@ -117,6 +117,11 @@ class Tracer {
   NodeOutput* Peek(uint32_t depth = 0);
   bool Push(NodeOutput* out);
   bool Require(uint32_t n);
+  // Room for one more operand, and the end of the block being translated: a sequence read ahead
+  // as one instruction must not run into the next block.
+  bool HasStackRoom() const { return stack_.size() < maxStack_; }
+  const uint8_t* GetBlockEnd() const { return blockEnd_; }
+  const uint8_t* GetCodeEnd() const { return code_ + codeLength_; }
   NodeOutput* Local(uint32_t reg);
   bool SetLocal(uint32_t reg, NodeOutput* out);
   NodeOutput* NewOutput(const TracerValue* v);
@@ -178,6 +183,7 @@ class Tracer {
   const uint8_t* code_ = nullptr;
   uint32_t codeLength_ = 0;
   uint32_t maxStack_ = 0;
+  const uint8_t* blockEnd_ = nullptr;
   uint32_t localCount_ = 0;
   uint32_t scopeLimit_ = 0;
   uint32_t methodFlags_ = 0;

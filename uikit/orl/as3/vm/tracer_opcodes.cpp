@@ -56,6 +56,63 @@ bool LookUpType(Tracer& t, uint32_t index, const ClassTraits*& out) {
 
 // A conversion to one of the value types or String, in place on the top; none when the value
 // already has the type; a constant converts at once.
+// A register read of reg's current value that nothing else holds (no use, not on the stack
+// again after a dup), so that it can be dropped.
+bool IsReadOfCurrentLocal(Tracer& t, NodeOutput* x, uint32_t reg) {
+  const TracerNode* node = x->node;
+  if (!node || node->removed || !node->pure || node->kind != 16 || node->sub != 7 || node->operands[0] != reg) return false;
+  if (x->uses != 0 || node->in[0] != t.Local(reg)) return false;
+  for (uint32_t depth = 0; NodeOutput* held = t.Peek(depth); ++depth) {
+    if (held == x) return false;
+  }
+  return true;
+}
+
+// getlocal r; increment (or decrement, or their _i forms); setlocal r, after getlocal r's
+// operand: one increment of the register, when the sequence lies in this block and means exactly
+// that. A convert_i may follow an _i form (it changes nothing) or a generic form on an int register
+// (the Number result wraps as int); a convert_d may follow a generic form (already a Number).
+// Anything else declines. 1 when fused (pc moved past the sequence), -1 on failure, 0 declined.
+int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
+  const uint8_t* const end = t.GetBlockEnd();
+  if (!end || !t.HasStackRoom()) return 0;
+  const uint8_t* p = pc;
+  if (p >= end) return 0;
+  const uint32_t step = *p++;
+  const bool intStep = step == 0xC0 || step == 0xC1;
+  if (!intStep && step != 0x91 && step != 0x93) return 0;
+  uint32_t convert = 0;
+  if (p < end && (*p == 0x73 || *p == 0x75)) convert = *p++;
+  if (p >= end) return 0;
+  const uint32_t set = *p++;
+  uint32_t target = 0;
+  if (set >= 0xD4 && set <= 0xD7) {
+    target = set - 0xD4;
+  } else if (set != 0x63 || !ReadVarint(p, t.GetCodeEnd(), target)) {
+    return 0;
+  }
+  if (target != reg) return 0;
+  NodeOutput* local = t.Local(reg);
+  if (!local) return -1;
+  TracerValueTable& v = t.Values();
+  bool asInt = false;
+  if (intStep) {
+    if (convert == 0x75) return 0;
+    asInt = true;
+  } else if (convert == 0x73) {
+    if (!v.IsInt(local->value)) return 0;
+    asInt = true;
+  }
+  const bool up = step == 0xC0 || step == 0x91;
+  const uint32_t op = asInt ? (up ? 0xC2 : 0xC3) : (up ? 0x92 : 0x94);
+  if (!t.MakeExceptionEdges()) return -1;
+  TracerNode* node = t.Emit(op, {}, asInt ? v.IntType() : v.NumberType(), {reg}, 16, asInt ? (up ? 1 : 4) : (up ? 0 : 3));
+  node->in[0] = local;
+  if (!t.SetLocal(reg, &node->out[0])) return -1;
+  pc = p;
+  return 1;
+}
+
 bool Convert(Tracer& t, uint32_t op) {
   TracerValueTable& v = t.Values();
   NodeOutput* x = t.Peek();
@@ -232,6 +289,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (op == 0x62 && !r.U30(a)) return false;
       NodeOutput* local = t.Local(a);
       if (!local) return false;
+      if (const int fused = FuseLocalIncrement(t, a, pc)) return fused > 0;
       TracerNode* node = t.Emit(0x62, {}, local->value, {a}, 16, 7);
       node->in[0] = local;
       node->pure = true;
@@ -245,6 +303,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (!t.Local(a)) return false;
       NodeOutput* x = t.Pop();
       if (!x) return false;
+      if (IsReadOfCurrentLocal(t, x, a)) {
+        // getlocal r; setlocal r: the register already holds the value, nothing is written.
+        t.RemoveNode(x);
+        return true;
+      }
       TracerNode* node = t.Emit(0x63, {x}, x->value, {a}, 16, 6);
       return t.SetLocal(a, &node->out[0]);
     }
@@ -332,8 +395,22 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       t.Emit(0x1D, {}, nullptr, {}, 12, 3);
       return true;
     }
-    case 0x64:
+    case 0x64: {
+      // getglobalscope; getslot n and getglobalscope; swap; setslot n are the global slot forms.
+      // The sequence must lie in this block, and the global must have had room on the stack.
+      const uint8_t* const blockEnd = t.GetBlockEnd();
+      if (t.HasStackRoom() && blockEnd && pc < blockEnd) {
+        if (pc[0] == 0x6C) {
+          ++pc;
+          return r.U30(a) && Consume(t, 0x6E, 0, v.Any(), {a}, 3, 1);
+        }
+        if (pc[0] == 0x2B && pc + 1 < blockEnd && pc[1] == 0x6D && t.Peek()) {
+          pc += 2;
+          return r.U30(a) && Consume(t, 0x6F, 1, nullptr, {a}, 12, 1);
+        }
+      }
       return Consume(t, 0x64, 0, v.Any(), {}, 3, 0);
+    }
     case 0x65: {
       if (!r.U30(a)) return false;
       if (!t.ScopeIndexOk(a)) return t.Fail(1019);

@@ -53,6 +53,12 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   }
   namespaces_.ForEach([collector, visit](uint64_t, GcPtr<Namespace>& ns) { ns.Visit(collector, visit); });
   scopeTraits_.ForEach([collector, visit](uint64_t, GcPtr<InstanceTraits>& t) { t.Visit(collector, visit); });
+  // The traits named by property caches in the word code, often the file's own.
+  for (size_t i = 0; i < bodyCode_.GetSize(); ++i) {
+    if (WordCode* code = bodyCode_[i].wordCode) {
+      for (GcPtrBase& traits : code->cachedTraits) traits.Visit(collector, visit);
+    }
+  }
 }
 
 InstanceTraits* VMAbcFile::GetScopeTraits(uint64_t key) {

@@ -1,0 +1,135 @@
+#include "uikit/orl/as3/vm/script_test_support.h"
+
+#include <string>
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class TracerRulesTest : public ScriptTest {};
+
+// Writing a register back with the value just read from it writes nothing: the words are those of
+// the body without the pair. A read that is also held elsewhere (dup, a second read) still writes.
+TEST_F(TracerRulesTest, ARegisterWrittenBackUnchangedWritesNothing) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Bytes same;  // a body with the same words; empty when the words must differ from "plain"
+    const char* result;
+  } rows[] = {
+      {"pair", {0xD1, 0xD5, 0xD1, 0x48}, {0xD1, 0x48}, "int 7"},
+      {"pairs", {0xD1, 0xD5, 0xD2, 0xD6, 0xD1, 0xD2, 0xA0, 0x48}, {0xD1, 0xD2, 0xA0, 0x48}, "Number 12"},
+      {"dup", {0xD1, 0x2A, 0xD5, 0x48}, {}, "int 7"},
+      {"other", {0xD1, 0xD6, 0xD2, 0x48}, {}, "int 7"},
+      {"reread", {0xD1, 0xD1, 0xD5, 0x48}, {0xD1, 0x48}, "int 7"},
+  };
+  std::vector<uint32_t> bodies;
+  std::vector<uint32_t> sames;
+  const char* sameNames[] = {"same0", "same1", "same2", "same3", "same4"};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Function f;
+    f.params = 2;
+    f.code = rows[i].code;
+    bodies.push_back(Add(rows[i].name, f));
+    f.code = rows[i].same.empty() ? Bytes{0xD1, 0x48} : rows[i].same;
+    sames.push_back(Add(sameNames[i], f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {Value(int32_t(7)), Value(int32_t(5))}), rows[i].result);
+    const std::vector<uint64_t> words = WordsOf(bodies[i]);
+    ASSERT_FALSE(words.empty());
+    if (rows[i].same.empty()) {
+      EXPECT_NE(words, WordsOf(sames[i]));
+    } else {
+      EXPECT_EQ(words, WordsOf(sames[i]));
+    }
+  }
+}
+
+
+// getglobalscope followed by getslot, or by swap and setslot, becomes the global slot form, with the
+// same words as a body that names the form; a full stack is refused as before.
+TEST_F(TracerRulesTest, GlobalScopeSlotSequencesBecomeGlobalSlotForms) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Bytes same;
+    uint32_t maxStack;
+    const char* result;
+  } rows[] = {
+      {"read", {0x64, 0x6C, 1, 0x48}, {0x6E, 1, 0x48}, 2, "String start"},
+      {"write", {0xD1, 0x64, 0x2B, 0x6D, 1, 0x64, 0x6C, 1, 0x48}, {0xD1, 0x6F, 1, 0x6E, 1, 0x48}, 2, "int 9"},
+      {"full", {0xD1, 0x64, 0x2B, 0x6D, 1, 0x6E, 1, 0x48}, {}, 1, "error 1023"},
+  };
+  const char* sameNames[] = {"same0", "same1", "same2"};
+  std::vector<uint32_t> bodies;
+  std::vector<uint32_t> sames;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Function f;
+    f.params = 1;
+    f.maxStack = rows[i].maxStack;
+    f.code = rows[i].code;
+    bodies.push_back(Add(rows[i].name, f));
+    f.code = rows[i].same.empty() ? Bytes{0xD1, 0x48} : rows[i].same;
+    sames.push_back(Add(sameNames[i], f));
+  }
+  traits.push_back(SlotTrait(Name("g"), 1, w.String("start"), 0x01));
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {Value(int32_t(9))}), rows[i].result);
+    if (!rows[i].same.empty()) {
+      EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
+    }
+  }
+}
+
+// getlocal r, an increment or decrement, and setlocal r become one increment of the register where
+// that means the same; a generic step with convert_i on a register that may hold a fraction, or a
+// write to another register, is translated instruction by instruction.
+TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Bytes same;  // empty: must not fuse (the words differ from "plain")
+    Value arg;
+    const char* result;
+  } rows[] = {
+      {"inci", {0xD1, 0xC0, 0xD5, 0xD1, 0x48}, {0xC2, 1, 0xD1, 0x48}, Value(int32_t(2147483647)), "int -2147483648"},
+      {"deci", {0xD1, 0xC1, 0x73, 0x63, 1, 0xD1, 0x48}, {0xC3, 1, 0xD1, 0x48}, Value(2.5), "int 1"},
+      {"inc", {0xD1, 0x91, 0xD5, 0xD1, 0x48}, {0x92, 1, 0xD1, 0x48}, Value(int32_t(7)), "Number 8"},
+      {"decd", {0xD1, 0x93, 0x75, 0xD5, 0xD1, 0x48}, {0x94, 1, 0xD1, 0x48}, Value(0.5), "Number -0.5"},
+      {"intreg", {0xD1, 0x73, 0xD6, 0xD2, 0x91, 0x73, 0xD6, 0xD2, 0x48}, {0xD1, 0x73, 0xD6, 0xC2, 2, 0xD2, 0x48},
+       Value(int32_t(2147483647)), "int -2147483648"},
+      {"anyreg", {0xD1, 0x91, 0x73, 0xD5, 0xD1, 0x48}, {}, Value(-0.5), "int 0"},
+      {"other", {0xD1, 0xC0, 0xD6, 0xD2, 0x48}, {}, Value(int32_t(7)), "int 8"},
+  };
+  std::vector<uint32_t> bodies;
+  std::vector<uint32_t> sames;
+  std::vector<std::string> sameNames;
+  for (const auto& row : rows) sameNames.push_back(std::string(row.name) + "_same");
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Function f;
+    f.params = 1;
+    f.code = rows[i].code;
+    bodies.push_back(Add(rows[i].name, f));
+    f.code = rows[i].same.empty() ? Bytes{0xD1, 0x48} : rows[i].same;
+    sames.push_back(Add(sameNames[i].c_str(), f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {rows[i].arg}), rows[i].result);
+    if (rows[i].same.empty()) {
+      EXPECT_NE(WordsOf(bodies[i]), WordsOf(sames[i]));
+    } else {
+      EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
