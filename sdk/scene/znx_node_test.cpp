@@ -208,6 +208,22 @@ TEST_F(NodeTest, TheRootNodeAndDocumentsAreNobodysChild) {
   EXPECT_EQ(mManager->GetDocumentCount(), documents);
 }
 
+// Files link the scene itself to a node's property: that link stays allowed, makes no child,
+// and clearing the scene keeps both the scene and its root node.
+TEST_F(NodeTest, TheSceneAndItsRootMayFeedANodesProperty) {
+  ZnxScene* scene = ZnxScene::Create(mManager, "scene");
+  ZnxNode* root = scene->GetRootNode();
+  ZnxNode* a = ZnxNode::Create(scene, "a");
+  ASSERT_TRUE(root->AddChild(a));
+  const int32_t documents = mManager->GetDocumentCount();
+  for (ZnxObject* source : {static_cast<ZnxObject*>(scene), static_cast<ZnxObject*>(root)}) {
+    EXPECT_TRUE(a->Visibility.ConnectSource(source));
+  }
+  ASSERT_TRUE(scene->Clear());
+  EXPECT_EQ(scene->GetRootNode(), root);
+  EXPECT_EQ(mManager->GetDocumentCount(), documents);
+}
+
 TEST_F(NodeTest, WalksEndOnALoopBuiltByRawConnections) {
   // A file can connect nodes into a loop without AddChild.
   ZnxNode* a = NewNode("a");
