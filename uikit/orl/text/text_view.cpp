@@ -12,6 +12,7 @@
 #include "uikit/orl/text/paragraph_formatter.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_view_document.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,30 +21,6 @@
 #include <strings.h>
 
 namespace Calyxa::Orl {
-
-// The view's document tells the view of every change.
-class TextView::Document : public StyledText {
- public:
-  Document(TextAllocator* allocator, TextView* view) : StyledText(allocator), view_(view) {}
-  void Detach() { view_ = nullptr; }
-
- protected:
-  void OnTextInserting(int64_t, int64_t, const char*) override { Notify(); }
-  void OnWideTextInserting(int64_t, int64_t, const char16_t*) override { Notify(); }
-  void OnTextRemoving(int64_t, int64_t) override { Notify(); }
-  void OnParagraphRemoving(Paragraph*) override { Notify(); }
-  // New formats may name fonts or glyphs that are missing too: they are worth one more report.
-  void OnTextFormatApplying(int64_t, int64_t) override {
-    if (view_) view_->SetFontReported(false);
-  }
-
- private:
-  // The paragraphs that changed say so by their modification counters.
-  void Notify() {
-    if (view_) view_->SetPartialFormatNeeded();
-  }
-  TextView* view_;
-};
 
 StyledText* TextView::GetDocument() const { return document_; }
 

@@ -5,6 +5,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_view.h"
+#include "uikit/orl/text/text_view_document.h"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/prop_ref.h"
+#include "uikit/orl/as3/vm/property_cache.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
@@ -106,7 +107,35 @@ bool PopArgumentsAndCheckTop(StepContext& cx, uint32_t argc, ArgList& args) {
 
 enum class PropCall { Keep, Lex, Void };
 
-void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall how) {
+// The callee's binding in the receiver's own traits, through the instruction's cache when an entry
+// names those traits; otherwise looked up, and a binding of the receiver's traits found by a fixed
+// name is written into the cache. A hit gives exactly the binding the lookup would give: the
+// lookup of a fixed name in the same traits finds the same one. A global object's traits can gain
+// classes later, which could change what a name in several namespaces finds, so there only a name
+// with one namespace is cached.
+void FindCallee(VM& vm, PropRef& ref, const Value& receiver, const Multiname& name, uint64_t* cache, WordCode* code) {
+  Object* object = receiver.IsObject() ? receiver.GetObject() : nullptr;
+  Traits* traits = object ? object->GetTraits() : nullptr;
+  if (cache && traits) {
+    const uint64_t binding = FindCachedBinding(cache, traits);
+    if (SlotInfo* slot = binding ? traits->GetSlotInfo(binding - 1) : nullptr) {
+      ref.SetSlot(slot, binding - 1, receiver);
+      return;
+    }
+  }
+  PropRef::FindOnValue(ref, vm, receiver, name, PropRef::Mode_MethodCall);
+  if (!cache || !traits || vm.IsExceptionPending() || !ref.GetSlotInfo()) return;
+  const uint32_t parts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace | Multiname::Flag_UnresolvedTypeName;
+  if (name.GetFlags() & parts) return;
+  if (traits->GetTypeCode() == Traits::Type_Global && !name.GetNamespace()) return;
+  const Value& holder = ref.GetHolder();
+  const bool own = holder.IsObject() && holder.GetObject() == object;
+  if (own && traits->GetSlotInfo(ref.GetSlotIndex()) == ref.GetSlotInfo()) {
+    FillPropertyCache(cache, code, traits, ref.GetSlotIndex());
+  }
+}
+
+void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall how, uint64_t* cache, WordCode* code) {
   VM& vm = cx.vm;
   ArgList args;
   Multiname name;
@@ -121,7 +150,7 @@ void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall
   }
   if (vm.ThrowNullOrUndefinedError(receiver)) return;
   PropRef ref;
-  PropRef::FindOnValue(ref, vm, receiver, name, PropRef::Mode_MethodCall);
+  FindCallee(vm, ref, receiver, name, cache, code);
   if (vm.IsExceptionPending()) return;
   if (!ref.IsFound()) {
     const bool typeError = IsDynamicValue(vm, receiver) || (how == PropCall::Keep && IsPrimitiveReceiver(receiver));
@@ -326,9 +355,15 @@ void CallFunctionObject(StepContext& cx, uint32_t argc) {
   }
 }
 
-void CallProperty(StepContext& cx, uint32_t multiname, uint32_t argc) { CallPropertyAs(cx, multiname, argc, PropCall::Keep); }
-void CallPropLex(StepContext& cx, uint32_t multiname, uint32_t argc) { CallPropertyAs(cx, multiname, argc, PropCall::Lex); }
-void CallPropVoid(StepContext& cx, uint32_t multiname, uint32_t argc) { CallPropertyAs(cx, multiname, argc, PropCall::Void); }
+void CallProperty(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache, WordCode* code) {
+  CallPropertyAs(cx, multiname, argc, PropCall::Keep, cache, code);
+}
+void CallPropLex(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache, WordCode* code) {
+  CallPropertyAs(cx, multiname, argc, PropCall::Lex, cache, code);
+}
+void CallPropVoid(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache, WordCode* code) {
+  CallPropertyAs(cx, multiname, argc, PropCall::Void, cache, code);
+}
 void CallSuper(StepContext& cx, uint32_t multiname, uint32_t argc) { CallSuperAs(cx, multiname, argc, true); }
 void CallSuperVoid(StepContext& cx, uint32_t multiname, uint32_t argc) { CallSuperAs(cx, multiname, argc, false); }
 

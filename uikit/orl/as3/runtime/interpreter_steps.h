@@ -20,6 +20,7 @@ class Traits;
 class VM;
 class VMAbcFile;
 struct CallFrame;
+struct WordCode;
 
 // The argument list of a call step: up to eight values inline, more on the heap.
 using ArgList = ArgPack;
@@ -50,12 +51,12 @@ void CallValue(StepContext& cx, uint32_t argc);                                 
 void ConstructValue(StepContext& cx, uint32_t argc);                                       // 0x42
 void CallMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint32_t count);     // 0x43
 void CallSuper(StepContext& cx, uint32_t multiname, uint32_t argc);                        // 0x45
-void CallProperty(StepContext& cx, uint32_t multiname, uint32_t argc);                     // 0x46
+void CallProperty(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache = nullptr, WordCode* code = nullptr);  // 0x46
 void ConstructSuper(StepContext& cx, uint32_t argc);                                       // 0x49
 void ConstructProp(StepContext& cx, uint32_t multiname, uint32_t argc);                    // 0x4A
-void CallPropLex(StepContext& cx, uint32_t multiname, uint32_t argc);                      // 0x4C
+void CallPropLex(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache = nullptr, WordCode* code = nullptr);  // 0x4C
 void CallSuperVoid(StepContext& cx, uint32_t multiname, uint32_t argc);                    // 0x4E
-void CallPropVoid(StepContext& cx, uint32_t multiname, uint32_t argc);                     // 0x4F
+void CallPropVoid(StepContext& cx, uint32_t multiname, uint32_t argc, uint64_t* cache = nullptr, WordCode* code = nullptr);  // 0x4F
 void ConstructClass(StepContext& cx, uint32_t argc);                                       // 0x50
 void ApplyType(StepContext& cx, uint32_t argc);                                            // 0x53
 void CallSuperMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint32_t count);  // 0xB9

@@ -807,14 +807,19 @@ take_up:
       case 0xBB: {
         const uint32_t first = uint32_t(ip[0]);
         const uint32_t argc = uint32_t(ip[1]);
+        // callproperty, callproplex and callpropvoid carry two cache entries after their operands,
+        // written only while the body runs.
+        uint64_t* cache = const_cast<uint64_t*>(ip + 2);
+        WordCode* code = frame->code->wordCode;
         ip += 2;
+        if (op == 0x46 || op == 0x4C || op == 0x4F) ip += 4;
         switch (op) {
           case 0x45: STEP(CallSuper(cx, first, argc));
-          case 0x46: STEP(CallProperty(cx, first, argc));
+          case 0x46: STEP(CallProperty(cx, first, argc, cache, code));
           case 0x4A: STEP(ConstructProp(cx, first, argc));
-          case 0x4C: STEP(CallPropLex(cx, first, argc));
+          case 0x4C: STEP(CallPropLex(cx, first, argc, cache, code));
           case 0x4E: STEP(CallSuperVoid(cx, first, argc));
-          case 0x4F: STEP(CallPropVoid(cx, first, argc));
+          case 0x4F: STEP(CallPropVoid(cx, first, argc, cache, code));
           case 0xBA: STEP(CallThroughGetter(cx, first, argc));
           default: STEP(CallThroughSuperGetter(cx, first, argc));
         }

@@ -19,7 +19,15 @@ bool SkipsTraits(uint32_t type) {
   return type == Traits::Type_Dictionary || type == Traits::Type_XML || type == Traits::Type_XMLList;
 }
 
-void Fill(uint64_t* cache, WordCode* code, Traits* traits, uint64_t index) {
+}  // namespace
+
+uint64_t FindCachedBinding(const uint64_t* cache, const Traits* traits) {
+  const uint64_t key = reinterpret_cast<uint64_t>(traits);
+  if (!key) return 0;
+  return cache[0] == key ? cache[1] : cache[2] == key ? cache[3] : 0;
+}
+
+void FillPropertyCache(uint64_t* cache, WordCode* code, Traits* traits, uint64_t index) {
   const int entry = cache[0] == 0 ? 0 : cache[2] == 0 ? 2 : -1;
   if (entry < 0 || !code) return;
   try {
@@ -31,8 +39,6 @@ void Fill(uint64_t* cache, WordCode* code, Traits* traits, uint64_t index) {
   cache[entry] = reinterpret_cast<uint64_t>(traits);
   cache[entry + 1] = index + 1;
 }
-
-}  // namespace
 
 bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object) {
   if (!object.IsObject()) return false;
@@ -61,7 +67,7 @@ void GetPropertyCached(VM& vm, uint64_t* cache, WordCode* code, Value& object, c
     uint64_t index = 0;
     slot = traits->FindSlot(name, &index, holder);
     if (slot) {
-      if (fixedName && traits->GetTypeCode() != Traits::Type_Global) Fill(cache, code, traits, index);
+      if (fixedName && traits->GetTypeCode() != Traits::Type_Global) FillPropertyCache(cache, code, traits, index);
       ok = slot->GetValue(vm, result, object) && !vm.IsExceptionPending();
     } else if (vm.IsExceptionPending()) {
       return;

@@ -8,9 +8,18 @@
 namespace Calyxa::Orl::AS3 {
 
 class Multiname;
+class Traits;
 class Value;
 class VM;
 struct WordCode;
+
+// The binding index + 1 that an entry holds for traits; 0 when neither entry names them.
+uint64_t FindCachedBinding(const uint64_t* cache, const Traits* traits);
+
+// Writes {traits, index + 1} into the first empty entry (nothing when both are filled). The code
+// keeps the traits alive, so that no other traits can take their address while the entry names
+// them.
+void FillPropertyCache(uint64_t* cache, WordCode* code, Traits* traits, uint64_t index);
 
 // Reads the property through the entry that names the object's traits, replacing the object by
 // the value; false (nothing read) when neither entry does or the value is not an object.

@@ -505,8 +505,12 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (!r.U30(a) || !r.U30(b) || !t.RuntimeParts(a, parts)) return false;
       const bool isVoid = op == 0x4E || op == 0x4F;
       const uint8_t sub = op == 0x4A ? 0 : op == 0x4C ? 1 : op == 0x4F ? 2 : op == 0x46 ? 3 : op == 0x45 ? 4 : 5;
-      return Consume(t, op, uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1,
-                     isVoid ? nullptr : v.Any(), {a, b}, 9, sub);
+      // Calls by name on the receiver keep two cache entries of {traits, binding index + 1}.
+      const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
+      const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
+      const TracerValue* result = isVoid ? nullptr : v.Any();
+      if (cached) return Consume(t, op, n, result, {a, b, 0, 0, 0, 0}, 9, sub);
+      return Consume(t, op, n, result, {a, b}, 9, sub);
     }
 
     default:
