@@ -8,6 +8,7 @@
 #include "sdk/foundation/znx_set.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_string_list.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_character.h"
@@ -156,6 +157,30 @@ ZnxNode* ZnxNode::CloneWithTargetsAndAttributes() const {
 }
 
 // ---- hierarchy -----------------------------------------------------------------------------
+
+namespace {
+
+// A document, or the root node of the scene that holds it: objects no node may own.
+bool IsNeverAChild(ZnxObject* object) {
+  if (ZnxObjectCast<ZnxDocument>(object)) return true;
+  if (ZnxNode* node = ZnxObjectCast<ZnxNode>(object)) {
+    const ZnxScene* scene = node->GetScene();
+    return scene && scene->GetRootNode() == node;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ZnxNode::ConnectNotify(const ZnxConnectEvent& event) {
+  // Only a link to the node itself makes a child; links to its other properties own nothing.
+  if (event.mKind == ZnxConnectEvent::eConnectRequest && event.mSource && event.mDestination &&
+      *event.mDestination == GetRootProperty()) {
+    ZnxObject* source = event.mSource->GetOwner();
+    if (source && *event.mSource == source->GetRootProperty() && IsNeverAChild(source)) return false;
+  }
+  return ZnxObject::ConnectNotify(event);
+}
 
 ZnxNode* ZnxNode::GetParent() const { return GetDestinationObject<ZnxNode>(0); }
 

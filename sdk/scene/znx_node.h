@@ -71,6 +71,9 @@ class ZnxNode : public ZnxObject {
   // A copy of the default attribute's type flags, or the single item "Null".
   ZnxStringList GetKindFlags() const override;
   bool PropertyNotify(int32_t kind, const ZnxProperty& property) override;
+  // Refuses a document or a scene's root node as a child: a node takes its children with it
+  // when it is destroyed, so the scene would lose its root or be destroyed by its own clear.
+  bool ConnectNotify(const ZnxConnectEvent& event) override;
   // Clones the node, its targets and its attributes; null when the node cannot be cloned.
   ZnxNode* CloneWithTargetsAndAttributes() const;
 

@@ -10,6 +10,7 @@
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/object/znx_string_list.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_scene_test_support.h"
 #include "sdk/shading/znx_surface_material.h"
@@ -165,6 +166,62 @@ TEST_F(NodeTest, AddChildRefusesCycles) {
   EXPECT_EQ(middle->GetParent(), root);
   EXPECT_EQ(leaf->GetParent(), middle);
   EXPECT_EQ(root->GetChildCount(true), 2);
+}
+
+// A node owns its children: had a file or a caller made the scene's root node or a document
+// one, clearing the scene would destroy the root or the scene itself through that node.
+TEST_F(NodeTest, TheRootNodeAndDocumentsAreNobodysChild) {
+  ZnxScene* scene = ZnxScene::Create(mManager, "scene");
+  ZnxScene* other = ZnxScene::Create(mManager, "other");
+  ZnxDocument* document = ZnxDocument::Create(mManager, "document");
+  ZnxNode* root = scene->GetRootNode();
+  ZnxNode* a = ZnxNode::Create(scene, "a");
+  ASSERT_TRUE(root->AddChild(a));
+  const int32_t documents = mManager->GetDocumentCount();
+
+  EXPECT_FALSE(a->AddChild(root));
+  EXPECT_FALSE(a->AddChild(other->GetRootNode()));
+  struct Case {
+    const char* what;
+    ZnxObject* source;
+  };
+  for (const Case& c : {Case{"root node", root}, Case{"other scene's root node", other->GetRootNode()},
+                        Case{"own scene", scene}, Case{"other scene", other},
+                        Case{"document", document}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(a->GetRootProperty().ConnectSource(c.source));
+    EXPECT_FALSE(c.source->GetRootProperty().ConnectDestination(a));
+    EXPECT_FALSE(a->GetRootProperty().IsConnectedSource(c.source));
+  }
+  EXPECT_EQ(root->GetParent(), nullptr);
+  EXPECT_EQ(other->GetRootNode()->GetParent(), nullptr);
+
+  // An ordinary node of the other scene may still come under this scene's nodes.
+  ZnxNode* b = ZnxNode::Create(other, "b");
+  ASSERT_TRUE(other->GetRootNode()->AddChild(b));
+  EXPECT_TRUE(a->AddChild(b));
+  EXPECT_EQ(b->GetParent(), a);
+
+  ASSERT_TRUE(scene->Clear());
+  EXPECT_EQ(scene->GetRootNode(), root);
+  EXPECT_EQ(root->GetChildCount(), 0);
+  EXPECT_EQ(mManager->GetDocumentCount(), documents);
+}
+
+// Files link the scene itself to a node's property: that link stays allowed, makes no child,
+// and clearing the scene keeps both the scene and its root node.
+TEST_F(NodeTest, TheSceneAndItsRootMayFeedANodesProperty) {
+  ZnxScene* scene = ZnxScene::Create(mManager, "scene");
+  ZnxNode* root = scene->GetRootNode();
+  ZnxNode* a = ZnxNode::Create(scene, "a");
+  ASSERT_TRUE(root->AddChild(a));
+  const int32_t documents = mManager->GetDocumentCount();
+  for (ZnxObject* source : {static_cast<ZnxObject*>(scene), static_cast<ZnxObject*>(root)}) {
+    EXPECT_TRUE(a->Visibility.ConnectSource(source));
+  }
+  ASSERT_TRUE(scene->Clear());
+  EXPECT_EQ(scene->GetRootNode(), root);
+  EXPECT_EQ(mManager->GetDocumentCount(), documents);
 }
 
 TEST_F(NodeTest, WalksEndOnALoopBuiltByRawConnections) {

@@ -45,8 +45,9 @@ TEST_F(SceneGraphCheckTest, ATreeAndASharedChildPass) {
 
 TEST_F(SceneGraphCheckTest, ALoopIsReportedWithOrWithoutAStatus) {
   ZnxNode* deep = Node("deep");
+  // Below the root: the root node itself is never anybody's child.
   Link(mB, deep);
-  Link(deep, mScene->GetRootNode());
+  Link(deep, mB);
   ZnxStatus status;
   EXPECT_FALSE(ZnxSceneGraphCheck(mScene, &status).Validate());
   EXPECT_EQ(status.GetCode(), ZnxStatus::MalformedScene);
