@@ -3,6 +3,7 @@
 // kit heap of its own, because the driver keeps threads and allocations until the process ends.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
+#include "uikit/render/d3d1x/test_gpu_scenario.h"
 #include "uikit/render/d3d1x/d3d1x_texture.h"
 
 #include "platform/gpu/gpu_context.h"
@@ -30,32 +31,13 @@
 namespace Calyxa::Render::D3D1x {
 namespace {
 
-#define HAL_CHECK(condition, message)                                    \
-  do {                                                                   \
-    if (!(condition)) return std::string(message) + " (" #condition ")"; \
-  } while (false)
-
 constexpr int kSize = 64;
 
 // A device on an offscreen window, the kit on its own allocator, and a HAL drawing a scene into
 // the device's frame with pixel coordinates (y down) for the combined matrix.
-struct HalHarness {
-  Calyxa::Testing::CountingSysAlloc sysAlloc;
-  PlatformWindow window;
-  GpuDevice device;
-  HAL* hal = nullptr;
-  std::vector<uint8_t> pixels;
-
+struct HalHarness : Testing::GpuHarness {
   std::string Open(uint32_t configFlags = ShaderManager::kConfigLazyPrograms) {
-    if (!System::Init(&sysAlloc)) return "kit";
-    if (!window.Create("hal test", kSize, kSize, 16, 16)) return "window: " + window.GetError();
-    if (!device.Create(window, kSize, kSize)) return "device: " + device.GetError();
-    hal = new HAL();
-    InitParams params;
-    params.Device = &device;
-    params.ConfigFlags = configFlags;
-    if (!hal->InitHAL(params)) return "InitHAL";
-    return "";
+    return GpuHarness::Open("hal test", kSize, configFlags);
   }
   std::string BeginScene() {
     device.BeginFrame(0, 0, 0, 1);
@@ -118,17 +100,6 @@ struct HalHarness {
     return device.ReadBack(pixels.data(), kSize, kSize);
   }
   const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kSize + x) * 4]; }
-  std::string Close() {
-    if (hal) {
-      hal->ShutdownHAL();
-      hal->Release();
-    }
-    hal = nullptr;
-    HAL_CHECK(GpuObject::GetLiveCount() == 0, "every GPU object released");
-    device.Destroy();
-    System::Destroy();
-    return "";
-  }
 };
 
 std::string ProgramsScenario() {
@@ -139,23 +110,23 @@ std::string ProgramsScenario() {
     // Made at initialisation: every distinct program of level 3 compiles on the driver.
     const ShaderTable& table = ShaderTable::Get();
     ShaderManager& all = h.hal->GetShaderManager();
-    HAL_CHECK(all.GetShaderLevel() == 3, "a 4.5 context stands for level 3");
-    HAL_CHECK(all.GetProgramCount() == table.CountDistinctSources(3, false) + table.CountDistinctSources(3, true),
+    GPU_CHECK(all.GetShaderLevel() == 3, "a 4.5 context stands for level 3");
+    GPU_CHECK(all.GetProgramCount() == table.CountDistinctSources(3, false) + table.CountDistinctSources(3, true),
               "one program per distinct text");
 
     // Made on first use, and shared by text.
     ShaderManager lazy;
-    HAL_CHECK(lazy.Initialize(nullptr, &h.device, ShaderManager::kConfigLazyPrograms), "lazy initialise");
-    HAL_CHECK(lazy.GetProgramCount() == 0, "nothing made yet");
+    GPU_CHECK(lazy.Initialize(nullptr, &h.device, ShaderManager::kConfigLazyPrograms), "lazy initialise");
+    GPU_CHECK(lazy.GetProgramCount() == 0, "nothing made yet");
     ShaderInterface si(&lazy, nullptr);
     si.SetContext(&h.device.GetContext());
     const VertexFormat *single = nullptr, *batch = nullptr, *instanced = nullptr;
     lazy.MapVertexFormat(2, GetDefaultVertexFormat(), &single, &batch, &instanced);
-    HAL_CHECK(si.SetStaticShader(0x80002, batch) && si.IsComplete() && si.HasInputLayout(), "the screen quad's programs");
-    HAL_CHECK(lazy.GetProgramCount() == 2, "its two programs");
-    HAL_CHECK(si.SetStaticShader(0x80003, batch) && lazy.GetProgramCount() == 3, "the second pixel program shares the vertex one");
-    HAL_CHECK(si.SetStaticShader(0x80002, batch) && lazy.GetProgramCount() == 3, "nothing remade");
-    HAL_CHECK(!si.SetStaticShader(0x200, batch) && !si.IsComplete(), "a kind without programs binds nothing");
+    GPU_CHECK(si.SetStaticShader(0x80002, batch) && si.IsComplete() && si.HasInputLayout(), "the screen quad's programs");
+    GPU_CHECK(lazy.GetProgramCount() == 2, "its two programs");
+    GPU_CHECK(si.SetStaticShader(0x80003, batch) && lazy.GetProgramCount() == 3, "the second pixel program shares the vertex one");
+    GPU_CHECK(si.SetStaticShader(0x80002, batch) && lazy.GetProgramCount() == 3, "nothing remade");
+    GPU_CHECK(!si.SetStaticShader(0x200, batch) && !si.IsComplete(), "a kind without programs binds nothing");
     lazy.Reset();
   }
   return h.Close();
@@ -173,7 +144,7 @@ std::string StatesScenario() {
 
     // A depth-stencil mode that writes no colour switches to blend state 40 and back.
     hal->applyBlendMode(3, true, false);
-    HAL_CHECK(hal->GetBlendStateIndex() == 23, "premultiplied multiply");
+    GPU_CHECK(hal->GetBlendStateIndex() == 23, "premultiplied multiply");
     const uint32_t blendCalls = counts.blendStates;
     const struct {
       uint32_t mode;
@@ -183,26 +154,26 @@ std::string StatesScenario() {
     uint32_t before = blendCalls;
     for (const auto& s : switches) {
       hal->applyDepthStencilMode(s.mode, 1);
-      HAL_CHECK(hal->GetDepthStencilMode() == s.mode, "mode " + std::to_string(s.mode) + " recorded");
-      HAL_CHECK(hal->GetBlendStateIndex() == s.blend, "mode " + std::to_string(s.mode) + ": blend state");
-      HAL_CHECK(counts.blendStates - before == s.newBlendCalls, "mode " + std::to_string(s.mode) + ": blend re-applied only on a change");
+      GPU_CHECK(hal->GetDepthStencilMode() == s.mode, "mode " + std::to_string(s.mode) + " recorded");
+      GPU_CHECK(hal->GetBlendStateIndex() == s.blend, "mode " + std::to_string(s.mode) + ": blend state");
+      GPU_CHECK(counts.blendStates - before == s.newBlendCalls, "mode " + std::to_string(s.mode) + ": blend re-applied only on a change");
       before = counts.blendStates;
     }
     const uint32_t dsCalls = counts.depthStencilStates;
     hal->applyDepthStencilMode(1, 1);
-    HAL_CHECK(counts.depthStencilStates == dsCalls, "the same mode and reference set nothing");
+    GPU_CHECK(counts.depthStencilStates == dsCalls, "the same mode and reference set nothing");
     hal->applyDepthStencilMode(1, 0);
-    HAL_CHECK(counts.depthStencilStates == dsCalls + 1, "a new reference is set");
+    GPU_CHECK(counts.depthStencilStates == dsCalls + 1, "a new reference is set");
 
     // Viewports: without a valid view 1 x 1 (never 0) at depth 0.
     hal->updateViewport();
-    HAL_CHECK(hal->GetLastViewport().width == 1.0f && hal->GetLastViewport().height == 1.0f, "a width of 0 goes out as 1");
-    HAL_CHECK(hal->GetLastViewport().maxDepth == 0.0f, "depth range 0..0");
+    GPU_CHECK(hal->GetLastViewport().width == 1.0f && hal->GetLastViewport().height == 1.0f, "a width of 0 goes out as 1");
+    GPU_CHECK(hal->GetLastViewport().maxDepth == 0.0f, "depth range 0..0");
 
     // Depth-stencil caps: the frame's D32F S8 allows both; a D16 target depth masks only.
-    HAL_CHECK(hal->checkDepthStencilBufferCaps(), "the frame has depth and stencil");
+    GPU_CHECK(hal->checkDepthStencilBufferCaps(), "the frame has depth and stencil");
     const RenderTargetStackEntry* top = hal->GetRenderTargetTop();
-    HAL_CHECK(top && top->Caps[0] && top->Caps[1] && top->Caps[3], "stencil and depth");
+    GPU_CHECK(top && top->Caps[0] && top->Caps[1] && top->Caps[3], "stencil and depth");
     struct CapsRow {
       int32_t depth, stencil;
       bool any;
@@ -217,7 +188,7 @@ std::string StatesScenario() {
       target->Release();
       const bool any = hal->checkDepthStencilBufferCaps();
       const RenderTargetStackEntry* e = hal->GetRenderTargetTop();
-      HAL_CHECK(any == c.any && e->Caps[1] == c.stencilCap && e->Caps[3] == c.depthCap,
+      GPU_CHECK(any == c.any && e->Caps[1] == c.stencilCap && e->Caps[3] == c.depthCap,
                 "caps of depth " + std::to_string(c.depth) + " stencil " + std::to_string(c.stencil));
       hal->PopRenderTarget(0);
     }
@@ -237,22 +208,22 @@ std::string StatesScenario() {
     const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     si.BeginUniforms();
     si.SetUniform(Uniform_cxmul, color, 4, 0, 0);
-    HAL_CHECK(si.GetShadow()[0] == 0.25f && si.GetShadow()[ShaderTable::kShadowPixelStart + 2] == 0.75f, "both shadow copies written");
+    GPU_CHECK(si.GetShadow()[0] == 0.25f && si.GetShadow()[ShaderTable::kShadowPixelStart + 2] == 0.75f, "both shadow copies written");
     uint32_t maps = counts.constantMaps, binds = counts.constantBinds;
     si.Finish();
-    HAL_CHECK(counts.constantMaps == maps + 1 && counts.constantBinds == binds + 1, "one buffer, the pixel stage's");
-    HAL_CHECK(!si.IsWritten(Uniform_cxmul), "the flags are cleared");
+    GPU_CHECK(counts.constantMaps == maps + 1 && counts.constantBinds == binds + 1, "one buffer, the pixel stage's");
+    GPU_CHECK(!si.IsWritten(Uniform_cxmul), "the flags are cleared");
     si.BeginUniforms();
     const float mvp[8] = {1, 0, 0, 0, 0, 1, 0, 0};
     si.SetUniform(Uniform_mvp, mvp, 8, 0, 0);
     si.SetUniform(Uniform_cxmul, color, 4, 0, 0);
     maps = counts.constantMaps, binds = counts.constantBinds;
     si.Finish();
-    HAL_CHECK(counts.constantMaps == maps + 2 && counts.constantBinds == binds + 2, "one buffer a stage");
+    GPU_CHECK(counts.constantMaps == maps + 2 && counts.constantBinds == binds + 2, "one buffer a stage");
     maps = counts.constantMaps;
     const uint32_t programs = counts.programs, layouts = counts.inputLayouts;
     si.Finish();
-    HAL_CHECK(counts.constantMaps == maps && counts.programs == programs && counts.inputLayouts == layouts,
+    GPU_CHECK(counts.constantMaps == maps && counts.programs == programs && counts.inputLayouts == layouts,
               "nothing written maps nothing and rebinds nothing");
     si.ResetContext();
 
@@ -260,9 +231,9 @@ std::string StatesScenario() {
     std::vector<Matrix2x4> rects(30, h.RectMatrix(0, 0, 4, 4));
     const uint32_t draws = counts.draws;
     hal->drawMaskClearRectangles(rects.data(), uint32_t(rects.size()));
-    HAL_CHECK(counts.draws == draws + 2, "two draws");
+    GPU_CHECK(counts.draws == draws + 2, "two draws");
     hal->drawMaskClearRectangles(rects.data(), 24);
-    HAL_CHECK(counts.draws == draws + 3, "24 in one");
+    GPU_CHECK(counts.draws == draws + 3, "24 in one");
 
     // A colour fill with alpha 255 under the normal mode draws unblended, with 254 blended.
     hal->applyBlendMode(1, false, false);
@@ -277,10 +248,10 @@ std::string StatesScenario() {
                                                          nullptr, 0, nullptr, &si);
       si.Finish();
       fill->Release();
-      HAL_CHECK(bound, "the colour fill binds");
-      HAL_CHECK(((flags & 0x20) != 0) == (alpha != 0xFF), "blending for alpha " + std::to_string(alpha));
+      GPU_CHECK(bound, "the colour fill binds");
+      GPU_CHECK(((flags & 0x20) != 0) == (alpha != 0xFF), "blending for alpha " + std::to_string(alpha));
     }
-    HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+    GPU_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
     h.EndScene();
   }
   return h.Close();
@@ -293,7 +264,7 @@ std::string BlendScenario() {
   std::string opened = h.Open();
   if (!opened.empty()) return opened;
   const char* casesPath = std::getenv("VISTREL_BLEND_CASES");
-  HAL_CHECK(casesPath, "a cases file");
+  GPU_CHECK(casesPath, "a cases file");
   {
     std::string scene = h.BeginScene();
     if (!scene.empty()) return scene;
@@ -313,16 +284,16 @@ std::string BlendScenario() {
         }
       }
     }
-    HAL_CHECK(cases.size() <= 256, "one cell a case");
+    GPU_CHECK(cases.size() <= 256, "one cell a case");
     for (size_t i = 0; i < cases.size(); ++i) {
       const int x = int(i % 16) * 4, y = int(i / 16) * 4;
       const RectI cell{x, y, x + 4, y + 4};
       // The background overwrites the cell, alpha included (mode 16).
       h.hal->ClearSolidRectangle(cell, cases[i].dst, false);
       h.hal->applyBlendMode(cases[i].mode, cases[i].premultiplied, false);
-      HAL_CHECK(h.Fill(cell, cases[i].src), "fill in mode " + std::to_string(cases[i].mode));
+      GPU_CHECK(h.Fill(cell, cases[i].src), "fill in mode " + std::to_string(cases[i].mode));
     }
-    HAL_CHECK(h.Read(), "read back");
+    GPU_CHECK(h.Read(), "read back");
     std::ofstream out(casesPath);
     for (size_t i = 0; i < cases.size(); ++i) {
       const Case& c = cases[i];
@@ -349,7 +320,7 @@ std::string PixelsScenario() {
     hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFF000000, false);
     const Matrix2x4 rects[3] = {h.RectMatrix(2, 2, 10, 10), h.RectMatrix(20, 4, 30, 12), h.RectMatrix(40, 40, 60, 62)};
     hal->drawMaskClearRectangles(rects, 3);
-    HAL_CHECK(h.Read(), "read back");
+    GPU_CHECK(h.Read(), "read back");
     auto blue = [&](int x, int y) { return h.At(x, y)[2] >= 126 && h.At(x, y)[2] <= 128 && h.At(x, y)[0] == 0; };
     auto black = [&](int x, int y) { return h.At(x, y)[0] == 0 && h.At(x, y)[1] == 0 && h.At(x, y)[2] == 0; };
     const struct {
@@ -357,14 +328,14 @@ std::string PixelsScenario() {
     } placed[] = {{2, 2, 10, 10}, {20, 4, 30, 12}, {40, 40, 60, 62}};
     for (const auto& r : placed) {
       // Inside one pixel from the edges, outside one pixel beyond them.
-      HAL_CHECK(blue(r.x1 + 1, r.y1 + 1) && blue(r.x2 - 2, r.y2 - 2), "a rectangle's inside");
-      HAL_CHECK(black(r.x1 - 1, r.y1 + 1) && black(r.x2 + 1, r.y2 - 2) && black(r.x1 + 1, r.y2 + 1), "and its outside");
+      GPU_CHECK(blue(r.x1 + 1, r.y1 + 1) && blue(r.x2 - 2, r.y2 - 2), "a rectangle's inside");
+      GPU_CHECK(black(r.x1 - 1, r.y1 + 1) && black(r.x2 + 1, r.y2 - 2) && black(r.x1 + 1, r.y2 + 1), "and its outside");
     }
-    HAL_CHECK(black(15, 30) && black(35, 20), "between them");
+    GPU_CHECK(black(15, 30) && black(35, 20), "between them");
 
     // A clear without blending overwrites alpha too.
     hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0x80FF0000, false);
-    HAL_CHECK(h.Read() && h.At(5, 5)[0] == 255 && h.At(5, 5)[3] >= 127 && h.At(5, 5)[3] <= 129, "mode 16 writes the colour as it is");
+    GPU_CHECK(h.Read() && h.At(5, 5)[0] == 255 && h.At(5, 5)[3] >= 127 && h.At(5, 5)[3] <= 129, "mode 16 writes the colour as it is");
 
     // A mask rectangle limits a later fill: drawn into the stencil (modes 2 then 5) or the depth
     // buffer (modes 6 then 7).
@@ -381,10 +352,10 @@ std::string PixelsScenario() {
       hal->applyDepthStencilMode(m.testMode, 1);
       hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFFFF0000, true);
       hal->applyDepthStencilMode(1, 0);
-      HAL_CHECK(h.Read(), "read back");
+      GPU_CHECK(h.Read(), "read back");
       auto red = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[2] == 0; };
-      HAL_CHECK(red(17, 17) && red(30, 46) && red(24, 30), std::string(m.name) + ": the fill inside the mask");
-      HAL_CHECK(black(14, 30) && black(34, 30) && black(24, 50) && black(2, 2) && black(60, 60),
+      GPU_CHECK(red(17, 17) && red(30, 46) && red(24, 30), std::string(m.name) + ": the fill inside the mask");
+      GPU_CHECK(black(14, 30) && black(34, 30) && black(24, 50) && black(2, 2) && black(60, 60),
                 std::string(m.name) + ": nothing outside it (the mask itself wrote no colour)");
     }
     h.EndScene();
@@ -404,10 +375,10 @@ std::string PrimitivesScenario() {
     FillData data(FillData::Kind_FillType);
     data.FillType = 3;
     PrimitiveFill* fill = fills->MakeFill(data, nullptr, nullptr, 0);
-    HAL_CHECK(fill && fill->GetType() == 3, "a vertex-colour fill");
+    GPU_CHECK(fill && fill->GetType() == 3, "a vertex-colour fill");
     const VertexFormat *single = nullptr, *batch = nullptr, *instanced = nullptr;
     hal->MapVertexFormat(3, fill->GetFormat(), &single, &batch, &instanced, 0);
-    HAL_CHECK(single && batch && instanced && batch->Size == 16 && instanced->Size == 12, "colour, position and batch index");
+    GPU_CHECK(single && batch && instanced && batch->Size == 16 && instanced->Size == 12, "colour, position and batch index");
 
     Testing::TestMeshProvider provider;
     Matrix2x4 identity;
@@ -468,17 +439,17 @@ std::string PrimitivesScenario() {
       Render::MeshCacheItem* item = nullptr;
       hal->GetMeshCache()->AllocCacheItem(&item, 0, MeshListView{}, uint64_t(run.format->Size) * 4 * run.squares, 4 * run.squares,
                                           6 * run.squares, false);
-      HAL_CHECK(item && writeSquares(item, run.format, run.squares), std::string(run.name) + ": the item");
+      GPU_CHECK(item && writeSquares(item, run.format, run.squares), std::string(run.name) + ": the item");
       drawn->SetCacheItem(item);
 
-      HAL_CHECK(h.BeginDisplay(0xFF000000), "a frame with a valid view");
+      GPU_CHECK(h.BeginDisplay(0xFF000000), "a frame with a valid view");
       GpuCallCounts& counts = h.device.GetContext().GetCounts();
       const uint32_t draws = counts.draws;
       hal->DrawProcessedPrimitive(primitive, nullptr, nullptr);
-      HAL_CHECK(counts.draws == draws + 1, std::string(run.name) + ": one draw for three entries");
-      HAL_CHECK(item->GetListIndex() == MeshCacheLists::List_InUse && item->GetFence(), std::string(run.name) + ": the item is in use, fenced");
-      HAL_CHECK(hal->GetAlphaSwitch(), "vertex colours blend");
-      HAL_CHECK(h.Read(), "read back");
+      GPU_CHECK(counts.draws == draws + 1, std::string(run.name) + ": one draw for three entries");
+      GPU_CHECK(item->GetListIndex() == MeshCacheLists::List_InUse && item->GetFence(), std::string(run.name) + ": the item is in use, fenced");
+      GPU_CHECK(hal->GetAlphaSwitch(), "vertex colours blend");
+      GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
       auto near = [&](int x, int y, int r, int g, int b) {
         const uint8_t* p = h.At(x, y);
@@ -487,12 +458,12 @@ std::string PrimitivesScenario() {
       for (uint32_t i = 0; i < 3; ++i) {
         const int x = int(places[i][0]), y = int(places[i][1]);
         const int want[3][3] = {{255, 0, 0}, {0, 255, 0}, {128, 128, 255}};
-        HAL_CHECK(near(x + 1, y + 1, want[i][0], want[i][1], want[i][2]) && near(x + 14, y + 14, want[i][0], want[i][1], want[i][2]),
+        GPU_CHECK(near(x + 1, y + 1, want[i][0], want[i][1], want[i][2]) && near(x + 14, y + 14, want[i][0], want[i][1], want[i][2]),
                   std::string(run.name) + ": entry " + std::to_string(i) + " inside, in its tint");
-        HAL_CHECK(near(x - 1, y + 8, 0, 0, 0) && near(x + 17, y + 8, 0, 0, 0) && near(x + 8, y + 17, 0, 0, 0),
+        GPU_CHECK(near(x - 1, y + 8, 0, 0, 0) && near(x + 17, y + 8, 0, 0, 0) && near(x + 8, y + 17, 0, 0, 0),
                   std::string(run.name) + ": entry " + std::to_string(i) + " nothing past its edges");
       }
-      HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+      GPU_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
       primitive->Release();
     }
     // The profile quad: white over the unit square placed by the first entry's matrix.
@@ -502,17 +473,17 @@ std::string PrimitivesScenario() {
       m.SetIdentity();
       m.M[0][0] = m.M[1][1] = 16, m.M[0][3] = 8, m.M[1][3] = 40;
       primitive->Insert(nullptr, 0, meshes[0], hal->GetMatrixPool()->CreateMatrix2D(m, Cxform(), 0));
-      HAL_CHECK(h.BeginDisplay(0xFF000000), "a frame for the profile quad");
+      GPU_CHECK(h.BeginDisplay(0xFF000000), "a frame for the profile quad");
       hal->drawProfileQuad(primitive);
-      HAL_CHECK(h.Read(), "read back");
+      GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
       auto white = [&](int x, int y) { return h.At(x, y)[0] == 255 && h.At(x, y)[1] == 255 && h.At(x, y)[2] == 255; };
-      HAL_CHECK(white(9, 41) && white(22, 54), "the profile quad covers its entry");
-      HAL_CHECK(!white(7, 48) && !white(25, 48) && !white(16, 39) && !white(16, 57), "nothing past the entry's edges");
+      GPU_CHECK(white(9, 41) && white(22, 54), "the profile quad covers its entry");
+      GPU_CHECK(!white(7, 48) && !white(25, 48) && !white(16, 39) && !white(16, 57), "nothing past the entry's edges");
       const uint32_t skipped = hal->GetSkippedDraws();
       Primitive* none = Primitive::Create(fill);
       hal->drawProfileQuad(none);
-      HAL_CHECK(hal->GetSkippedDraws() == skipped + 1, "a primitive without entries is skipped");
+      GPU_CHECK(hal->GetSkippedDraws() == skipped + 1, "a primitive without entries is skipped");
       none->Release();
       primitive->Release();
     }
@@ -538,17 +509,17 @@ std::string ComplexMeshScenario() {
     const ComplexLayerDesc layer{4, 6, GetDefaultVertexFormat(), 1, 0, 0, 0};
     uint64_t vertexBytes = 0;
     uint32_t vertexCount = 0, indexCount = 0;
-    HAL_CHECK(mesh && mesh->InitFills(hal, &layer, 1, identity, &vertexBytes, &vertexCount, &indexCount), "the layer");
+    GPU_CHECK(mesh && mesh->InitFills(hal, &layer, 1, identity, &vertexBytes, &vertexCount, &indexCount), "the layer");
     const ComplexFillRecord& record = mesh->GetFillRecord(0);
-    HAL_CHECK(record.MappedFormat && record.MappedCompanion && record.MappedCompanion->Size == record.MappedFormat->Size,
+    GPU_CHECK(record.MappedFormat && record.MappedCompanion && record.MappedCompanion->Size == record.MappedFormat->Size,
               "single and instanced formats of one stride");
     MeshBase* list[1] = {mesh};
     Render::MeshCacheItem* item = nullptr;
     hal->GetMeshCache()->AllocCacheItem(&item, Render::MeshCacheItem::Kind_Complex, MeshListView{list, 1, MeshListView::KeyOf(list, 1)},
                                         vertexBytes, vertexCount, indexCount, false);
-    HAL_CHECK(item && mesh->GetCacheItem() == item, "the mesh's item");
+    GPU_CHECK(item && mesh->GetCacheItem() == item, "the mesh's item");
     uint8_t *v = nullptr, *ix = nullptr;
-    HAL_CHECK(hal->GetMeshCache()->LockItemBuffers(item, &v, &ix), "locked");
+    GPU_CHECK(hal->GetMeshCache()->LockItemBuffers(item, &v, &ix), "locked");
     const float corners[4][2] = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
     for (uint32_t c = 0; c < 4; ++c) std::memcpy(v + c * record.MappedFormat->Size, corners[c], 8);
     const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
@@ -566,7 +537,7 @@ std::string ComplexMeshScenario() {
       uint32_t count, draws, instances;
     } runs[] = {{50, 3, 50}, {1, 1, 1}};
     for (const auto& run : runs) {
-      HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
+      GPU_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
       GpuCallCounts& counts = h.device.GetContext().GetCounts();
       const uint32_t draws = counts.draws, instances = counts.instances;
       HalStats before;
@@ -574,11 +545,11 @@ std::string ComplexMeshScenario() {
       hal->DrawProcessedComplexMeshes(mesh, places.data(), run.count, sizeof(MatrixHandle), 0);
       HalStats after;
       hal->GetStats(&after, false);
-      HAL_CHECK(counts.draws - draws == run.draws, std::to_string(run.count) + " places: draws");
-      HAL_CHECK(counts.instances - instances == run.instances, std::to_string(run.count) + " places: instances");
-      HAL_CHECK(after.Counters[HalStats::Stat_ComplexMeshDraws] - before.Counters[HalStats::Stat_ComplexMeshDraws] == run.draws,
+      GPU_CHECK(counts.draws - draws == run.draws, std::to_string(run.count) + " places: draws");
+      GPU_CHECK(counts.instances - instances == run.instances, std::to_string(run.count) + " places: instances");
+      GPU_CHECK(after.Counters[HalStats::Stat_ComplexMeshDraws] - before.Counters[HalStats::Stat_ComplexMeshDraws] == run.draws,
                 "each draw counted");
-      HAL_CHECK(h.Read(), "read back");
+      GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
       // Drawn places are the layer's colour (blue 1), the gaps and the rest the white background.
       auto dark = [&](int x, int y) { return h.At(x, y)[0] < 2 && h.At(x, y)[2] < 3; };
@@ -586,23 +557,23 @@ std::string ComplexMeshScenario() {
       for (uint32_t i = 0; i < 50; ++i) {
         const int x = int(i % 8) * 8 + 1, y = int(i / 8) * 8 + 1;
         const bool drawn = i < run.count;
-        HAL_CHECK((drawn ? dark(x + 3, y + 3) : white(x + 3, y + 3)) && white(x + 7, y + 3),
+        GPU_CHECK((drawn ? dark(x + 3, y + 3) : white(x + 3, y + 3)) && white(x + 7, y + 3),
                   std::to_string(run.count) + " places: place " + std::to_string(i));
       }
     }
-    HAL_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
+    GPU_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
 
     // Invert on a 3D instance asks for a solid-colour kind that has no programs: the draw is
     // left out and counted, and no GL error is left behind.
-    HAL_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
+    GPU_CHECK(h.BeginDisplay(0xFFFFFFFF), "a frame with a valid view");
     hal->applyBlendMode(10, false, false);
     Matrix3x4 flat;
     flat.SetIdentity();
     MatrixHandle placed3D = hal->GetMatrixPool()->CreateMatrix3D(flat);
     const uint32_t draws = h.device.GetContext().GetCounts().draws;
     hal->DrawProcessedComplexMeshes(mesh, &placed3D, 1, sizeof(MatrixHandle), 0);
-    HAL_CHECK(h.device.GetContext().GetCounts().draws == draws && hal->GetSkippedDraws() == 1, "skipped and counted");
-    HAL_CHECK(h.device.GetContext().CheckError("a skipped draw"), "no GL error");
+    GPU_CHECK(h.device.GetContext().GetCounts().draws == draws && hal->GetSkippedDraws() == 1, "skipped and counted");
+    GPU_CHECK(h.device.GetContext().CheckError("a skipped draw"), "no GL error");
     h.EndDisplay();
     placed3D.Release();
     places.clear();
@@ -622,45 +593,45 @@ std::string RenderTargetsScenario() {
     Render::TextureManager* manager = hal->GetTextureManager();
     Render::Texture* plain = manager->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, ImageUse_MapRead | ImageUse_MapWrite, nullptr, nullptr);
     Render::Texture* drawable = manager->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, ImageUse_Bit10, nullptr, nullptr);
-    HAL_CHECK(plain && drawable, "textures");
-    HAL_CHECK(!hal->CreateRenderTarget(plain, false) && !hal->CreateRenderTarget(static_cast<Render::Texture*>(nullptr), false),
+    GPU_CHECK(plain && drawable, "textures");
+    GPU_CHECK(!hal->CreateRenderTarget(plain, false) && !hal->CreateRenderTarget(static_cast<Render::Texture*>(nullptr), false),
               "only a texture made for drawing into becomes a target");
     RenderTarget* colorOnly = hal->CreateRenderTarget(drawable, false);
     RenderTarget* withStencil = hal->CreateRenderTarget(drawable, true);
-    HAL_CHECK(colorOnly && withStencil && colorOnly->GetKind() == HAL::kTextureTargetType, "targets over the texture");
+    GPU_CHECK(colorOnly && withStencil && colorOnly->GetKind() == HAL::kTextureTargetType, "targets over the texture");
     auto* colorViews = static_cast<RenderTargetViews*>(colorOnly->BackEndData);
     auto* stencilViews = static_cast<RenderTargetViews*>(withStencil->BackEndData);
-    HAL_CHECK(colorViews->StencilBits == 0 && !colorViews->DepthStencil, "no depth-stencil buffer unless asked");
+    GPU_CHECK(colorViews->StencilBits == 0 && !colorViews->DepthStencil, "no depth-stencil buffer unless asked");
     auto* entry = static_cast<DepthStencilEntry*>(stencilViews->DepthStencil);
-    HAL_CHECK(entry && entry->GetType() == DepthStencilEntry::Type_SingleUse && stencilViews->StencilBits == 8,
+    GPU_CHECK(entry && entry->GetType() == DepthStencilEntry::Type_SingleUse && stencilViews->StencilBits == 8,
               "a depth-stencil buffer of its own");
 
     // Over the host's framebuffers: the colour-only one allows no masks, the one with the
     // depth-stencil texture both kinds.
-    HAL_CHECK(!hal->CreateRenderTarget(static_cast<GpuRenderTarget*>(nullptr)), "no framebuffer, no target");
+    GPU_CHECK(!hal->CreateRenderTarget(static_cast<GpuRenderTarget*>(nullptr)), "no framebuffer, no target");
     RenderTarget* hostColor = hal->CreateRenderTarget(colorViews->Target);
     RenderTarget* hostBoth = hal->CreateRenderTarget(stencilViews->Target);
-    HAL_CHECK(hostColor && hostBoth && hostColor->GetKind() == HAL::kViewTargetType && hostColor->GetBufferWidth() == 16,
+    GPU_CHECK(hostColor && hostBoth && hostColor->GetKind() == HAL::kViewTargetType && hostColor->GetBufferWidth() == 16,
               "targets over host framebuffers");
-    HAL_CHECK(h.BeginDisplay(0xFF000000), "a display");
+    GPU_CHECK(h.BeginDisplay(0xFF000000), "a display");
     struct Case {
       RenderTarget* target;
       bool masks;
       const char* name;
     } cases[] = {{hostColor, false, "colour only"}, {hostBoth, true, "with depth and stencil"}};
     for (const Case& c : cases) {
-      HAL_CHECK(hal->PushRenderTarget(c.target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF00FF00), c.name);
-      HAL_CHECK(hal->checkDepthStencilBufferCaps() == c.masks, std::string(c.name) + ": masks");
+      GPU_CHECK(hal->PushRenderTarget(c.target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF00FF00), c.name);
+      GPU_CHECK(hal->checkDepthStencilBufferCaps() == c.masks, std::string(c.name) + ": masks");
       hal->PopRenderTarget(0);
     }
     // A clear pushed onto the texture's own target lands in the texture.
-    HAL_CHECK(hal->PushRenderTarget(colorOnly, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF3366CC), "push the texture's target");
+    GPU_CHECK(hal->PushRenderTarget(colorOnly, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0xFF3366CC), "push the texture's target");
     hal->PopRenderTarget(0);
     h.EndDisplay();
     std::vector<uint8_t> out(16 * 16 * 4);
     auto* texture = static_cast<Texture*>(drawable);
-    HAL_CHECK(h.device.GetContext().ReadTexture(texture->GetPlaneTexture(0), 0, out.data(), 16 * 4, out.size()), "read back");
-    HAL_CHECK(out[0] == 0x33 && out[1] == 0x66 && out[2] == 0xCC && out[3] == 0xFF && out[out.size() - 3] == 0x66, "the texture holds the clear");
+    GPU_CHECK(h.device.GetContext().ReadTexture(texture->GetPlaneTexture(0), 0, out.data(), 16 * 4, out.size()), "read back");
+    GPU_CHECK(out[0] == 0x33 && out[1] == 0x66 && out[2] == 0xCC && out[3] == 0xFF && out[out.size() - 3] == 0x66, "the texture holds the clear");
     for (RenderTarget* t : {colorOnly, withStencil, hostColor, hostBoth}) t->Release();
     plain->Release();
     drawable->Release();
@@ -668,41 +639,28 @@ std::string RenderTargetsScenario() {
   return h.Close();
 }
 
-void RunHalScenario(std::string (*scenario)()) {
-  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  std::string failure = scenario();
-  if (!failure.empty()) std::fprintf(stderr, "HAL scenario: %s\n", failure.c_str());
-  std::fflush(stderr);
-  std::_Exit(failure.empty() ? 0 : 1);
-}
-
-struct NamedScenario {
-  const char* name;
-  std::string (*run)();
-};
-
-class GpuHalTest : public ::testing::TestWithParam<NamedScenario> {};
+class GpuHalTest : public ::testing::TestWithParam<Testing::NamedScenario> {};
 
 TEST_P(GpuHalTest, Passes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunHalScenario(GetParam().run), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Testing::RunScenarioAndExit("HAL scenario", GetParam().run), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
-                         ::testing::Values(NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
-                                           NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
-                                           NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
-                                           NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
-                                           NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario},
-                                           NamedScenario{"TargetsOverTexturesAndHostFramebuffers", &RenderTargetsScenario}),
-                         [](const ::testing::TestParamInfo<NamedScenario>& info) { return std::string(info.param.name); });
+                         ::testing::Values(Testing::NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
+                                           Testing::NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
+                                           Testing::NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
+                                           Testing::NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
+                                           Testing::NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario},
+                                           Testing::NamedScenario{"TargetsOverTexturesAndHostFramebuffers", &RenderTargetsScenario}),
+                         Testing::ScenarioName);
 
 TEST(GpuHalBlendTest, BlendModesFollowTheBlendTable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string cases = ::testing::TempDir() + "hal_blend_cases.txt";
   {
     ScopedEnvironment path("VISTREL_BLEND_CASES", cases.c_str());
-    EXPECT_EXIT(RunHalScenario(&BlendScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Testing::RunScenarioAndExit("HAL scenario", &BlendScenario), ::testing::ExitedWithCode(0), "");
   }
   const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/render/d3d1x/testdata/blend_check.py";
   const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, cases});

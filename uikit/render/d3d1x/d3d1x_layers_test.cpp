@@ -3,6 +3,7 @@
 // Each scenario runs in a child process with a kit heap of its own.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
+#include "uikit/render/d3d1x/test_gpu_scenario.h"
 
 #include "platform/gpu/gpu_context.h"
 #include "platform/gpu/gpu_device.h"
@@ -28,31 +29,10 @@
 namespace Calyxa::Render::D3D1x {
 namespace {
 
-#define LAYER_CHECK(condition, message)                                  \
-  do {                                                                   \
-    if (!(condition)) return std::string(message) + " (" #condition ")"; \
-  } while (false)
-
 constexpr int kSide = 64;
 
-struct LayerHarness {
-  Calyxa::Testing::CountingSysAlloc sysAlloc;
-  PlatformWindow window;
-  GpuDevice device;
-  HAL* hal = nullptr;
-  std::vector<uint8_t> pixels;
-
-  std::string Open() {
-    if (!System::Init(&sysAlloc)) return "kit";
-    if (!window.Create("layer test", kSide, kSide, 16, 16)) return "window: " + window.GetError();
-    if (!device.Create(window, kSide, kSide)) return "device: " + device.GetError();
-    hal = new HAL();
-    InitParams params;
-    params.Device = &device;
-    params.ConfigFlags = ShaderManager::kConfigLazyPrograms;
-    if (!hal->InitHAL(params)) return "InitHAL";
-    return "";
-  }
+struct LayerHarness : Testing::GpuHarness {
+  std::string Open() { return GpuHarness::Open("layer test", kSide, ShaderManager::kConfigLazyPrograms); }
   // A display of the whole frame over an opaque background, drawn through the display's own
   // layer so that blend modes can read what lies below.
   bool Begin(uint32_t background, bool throughLayer = true) {
@@ -98,17 +78,6 @@ struct LayerHarness {
     hal->drawScreenQuad();
     return true;
   }
-  std::string Close() {
-    if (hal) {
-      hal->ShutdownHAL();
-      hal->Release();
-    }
-    hal = nullptr;
-    LAYER_CHECK(GpuObject::GetLiveCount() == 0, "every GPU object released");
-    device.Destroy();
-    System::Destroy();
-    return "";
-  }
 };
 
 bool Inside(int x, int y, int x1, int y1, int x2, int y2) { return x >= x1 && x < x2 && y >= y1 && y < y2; }
@@ -126,7 +95,7 @@ std::string MasksScenario() {
     auto* c = new MaskPrimitive;
     c->InsertMatrix(0, h.Handle(0, 0, 16, 16));
     for (int frame = 0; frame < 2; ++frame) {
-      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      GPU_CHECK(h.Begin(0xFFFFFFFF), "a display");
       hal->PushMask_BeginSubmit(a);
       h.Fill(8, 8, 40, 40, 0xFFFFFFFF);
       hal->EndMaskSubmit();
@@ -150,7 +119,7 @@ std::string MasksScenario() {
           const uint8_t* p = h.At(x, y);
           const bool red = p[0] == 255 && p[1] == 0 && p[2] == 0;
           const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
-          LAYER_CHECK(expected ? red : white,
+          GPU_CHECK(expected ? red : white,
                       "frame " + std::to_string(frame) + " pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
                           std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
         }
@@ -177,17 +146,17 @@ std::string DepthMaskScenario() {
     GpuTextureDesc depthDesc;
     depthDesc.format = GpuFormat::kDepth32F;
     depthDesc.width = depthDesc.height = kSide;
-    LAYER_CHECK(h.device.CreateTexture2D(GpuFormat::kRgba8, kSide, kSide, 1, nullptr, &color) &&
+    GPU_CHECK(h.device.CreateTexture2D(GpuFormat::kRgba8, kSide, kSide, 1, nullptr, &color) &&
                     h.device.CreateTexture(depthDesc, nullptr, &depth) && h.device.CreateRenderTarget(color, depth, &framebuffer),
                 "a framebuffer with a depth buffer only");
     RenderTarget* target = hal->CreateRenderTarget(framebuffer);
-    LAYER_CHECK(target, "a target over it");
+    GPU_CHECK(target, "a target over it");
     auto* mask = new MaskPrimitive;
     mask->InsertMatrix(0, h.Handle(8, 8, 40, 40));
-    LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
-    LAYER_CHECK(hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSide, kSide}, 0xFFFFFFFF), "push");
+    GPU_CHECK(h.Begin(0xFFFFFFFF), "a display");
+    GPU_CHECK(hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSide, kSide}, 0xFFFFFFFF), "push");
     h.device.GetContext().ClearDepthStencil(true, 1.0f, false, 0);
-    LAYER_CHECK(hal->checkDepthStencilBufferCaps(), "depth masks");
+    GPU_CHECK(hal->checkDepthStencilBufferCaps(), "depth masks");
     hal->PushMask_BeginSubmit(mask);
     // The mask's shape is smaller than its area.
     h.Fill(16, 16, 32, 32, 0xFFFFFFFF);
@@ -196,11 +165,11 @@ std::string DepthMaskScenario() {
     hal->PopMask();
     hal->PopRenderTarget(0);
     std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
-    LAYER_CHECK(h.device.GetContext().ReadTexture(color, 0, out.data(), kSide * 4, out.size()), "read back");
+    GPU_CHECK(h.device.GetContext().ReadTexture(color, 0, out.data(), kSide * 4, out.size()), "read back");
     h.End();
     for (auto [x, y, red] : {std::tuple{20, 20, true}, {31, 31, true}, {10, 10, false}, {36, 20, false}, {50, 50, false}}) {
       const uint8_t* p = &out[(size_t(y) * kSide + x) * 4];
-      LAYER_CHECK((p[0] == 255 && p[1] == 0) == red && (p[1] == 255) == !red,
+      GPU_CHECK((p[0] == 255 && p[1] == 0) == red && (p[1] == 255) == !red,
                   "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[0]) + " " + std::to_string(p[1]));
     }
     mask->Release();
@@ -233,30 +202,30 @@ std::string BlendModesScenario() {
     const uint32_t dest = 0xFF3366CC, layer = 0xFFCC9933;
     const float d[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0xCC / 255.0f}, s[3] = {0xCC / 255.0f, 0x99 / 255.0f, 0x33 / 255.0f};
     for (uint32_t mode : {2u, 5u, 6u, 7u, 13u, 14u}) {
-      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      GPU_CHECK(h.Begin(0xFF000000), "a display");
       h.Fill(0, 0, 64, 64, dest);
       auto* blend = new BlendPrimitive(mode);
       blend->InsertMatrix(0, h.Handle(16, 16, 48, 48));
       hal->PushBlendMode(blend);
-      LAYER_CHECK(hal->GetRenderTargetDepth() == 3, "mode " + std::to_string(mode) + ": a layer of its own");
+      GPU_CHECK(hal->GetRenderTargetDepth() == 3, "mode " + std::to_string(mode) + ": a layer of its own");
       // Half of the layer is covered: the other half shows the destination unchanged.
       h.Fill(16, 16, 32, 48, layer);
       hal->PopBlendMode();
-      LAYER_CHECK(hal->GetRenderTargetDepth() == 2, "back in the display's target");
+      GPU_CHECK(hal->GetRenderTargetDepth() == 2, "back in the display's target");
       h.End();
       for (int c = 0; c < 3; ++c) {
         const int want = int(std::lround(BlendFormula(mode, s[c], d[c]) * 255.0f));
         const int got = h.At(24, 30)[c];
-        LAYER_CHECK(std::abs(got - want) <= 1, "mode " + std::to_string(mode) + " channel " + std::to_string(c) + ": " +
+        GPU_CHECK(std::abs(got - want) <= 1, "mode " + std::to_string(mode) + " channel " + std::to_string(c) + ": " +
                                                    std::to_string(got) + " against " + std::to_string(want));
-        LAYER_CHECK(std::abs(int(h.At(40, 30)[c]) - int(std::lround(d[c] * 255))) <= 1, "uncovered part of the layer");
-        LAYER_CHECK(std::abs(int(h.At(8, 8)[c]) - int(std::lround(d[c] * 255))) <= 1, "outside the layer");
+        GPU_CHECK(std::abs(int(h.At(40, 30)[c]) - int(std::lround(d[c] * 255))) <= 1, "uncovered part of the layer");
+        GPU_CHECK(std::abs(int(h.At(8, 8)[c]) - int(std::lround(d[c] * 255))) <= 1, "outside the layer");
       }
-      LAYER_CHECK(blend->Cache.GetValue() == 2, "the placed layer is kept as the primitive's result");
+      GPU_CHECK(blend->Cache.GetValue() == 2, "the placed layer is kept as the primitive's result");
       blend->Release();
     }
     // Half-transparent content in layer mode: plain "over" once the layer is placed.
-    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    GPU_CHECK(h.Begin(0xFF000000), "a display");
     h.Fill(0, 0, 64, 64, dest);
     auto* blend = new BlendPrimitive(2);
     blend->InsertMatrix(0, h.Handle(16, 16, 48, 48));
@@ -267,36 +236,36 @@ std::string BlendModesScenario() {
     const float alpha = 128.0f / 255.0f;
     for (int c = 0; c < 3; ++c) {
       const int want = int(std::lround((s[c] * alpha + d[c] * (1 - alpha)) * 255.0f));
-      LAYER_CHECK(std::abs(int(h.At(30, 30)[c]) - want) <= 1, "layer over, channel " + std::to_string(c));
+      GPU_CHECK(std::abs(int(h.At(30, 30)[c]) - want) <= 1, "layer over, channel " + std::to_string(c));
     }
     blend->Release();
 
     // Straight into the host's target there are no pixels below to read: the layer is placed
     // as a plain one rather than lost, and the target's view comes back.
-    LAYER_CHECK(h.Begin(0xFF000000, false), "a display");
+    GPU_CHECK(h.Begin(0xFF000000, false), "a display");
     h.Fill(0, 0, 64, 64, dest);
     auto* lighten = new BlendPrimitive(5);
     lighten->InsertMatrix(0, h.Handle(16, 16, 48, 48));
     hal->PushBlendMode(lighten);
     h.Fill(16, 16, 32, 48, layer);
     hal->PopBlendMode();
-    LAYER_CHECK(hal->GetRenderTargetDepth() == 1 && (hal->GetState() & HalState_ViewValid), "the host's target, its view valid");
+    GPU_CHECK(hal->GetRenderTargetDepth() == 1 && (hal->GetState() & HalState_ViewValid), "the host's target, its view valid");
     h.Fill(0, 56, 8, 64, 0xFF00FF00);
     h.End();
-    LAYER_CHECK(h.At(24, 30)[0] == 0xCC && h.At(40, 30)[0] == 0x33, "the layer's content over the destination");
-    LAYER_CHECK(h.At(4, 60)[1] == 0xFF, "drawing goes on after the layer");
+    GPU_CHECK(h.At(24, 30)[0] == 0xCC && h.At(40, 30)[0] == 0x33, "the layer's content over the destination");
+    GPU_CHECK(h.At(4, 60)[1] == 0xFF, "drawing goes on after the layer");
     lighten->Release();
 
     // Alpha or erase with no enclosing layer draws nothing.
-    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    GPU_CHECK(h.Begin(0xFF000000), "a display");
     h.Fill(0, 0, 64, 64, dest);
     auto* alphaBlend = new BlendPrimitive(11);
     hal->PushBlendMode(alphaBlend);
-    LAYER_CHECK(hal->GetBlendMode() == 19, "mode 19: nothing is written");
+    GPU_CHECK(hal->GetBlendMode() == 19, "mode 19: nothing is written");
     h.Fill(0, 0, 64, 64, 0xFF00FF00);
     hal->PopBlendMode();
     h.End();
-    LAYER_CHECK(h.At(30, 30)[1] == 0x66, "the destination stays");
+    GPU_CHECK(h.At(30, 30)[1] == 0x66, "the destination stays");
     alphaBlend->Release();
   }
   return h.Close();
@@ -335,9 +304,9 @@ std::string FiltersScenario() {
       auto* set = new FilterSet(blur);
       auto* primitive = new FilterPrimitive(set);
       primitive->InsertMatrix(0, h.Handle(0, 0, 64, 64));
-      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      GPU_CHECK(h.Begin(0xFF000000), "a display");
       hal->PushFilters(primitive);
-      LAYER_CHECK(hal->GetRenderTargetDepth() == 3, "the filter's layer");
+      GPU_CHECK(hal->GetRenderTargetDepth() == 3, "the filter's layer");
       h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
       hal->PopFilters();
       h.End();
@@ -345,16 +314,16 @@ std::string FiltersScenario() {
       // Later frames draw the kept result: the last pass once more, then the final image, with
       // the content skipped.
       for (uint32_t state : {1u, 2u}) {
-        LAYER_CHECK(primitive->Cache.GetValue() == state, "cache state " + std::to_string(state));
-        LAYER_CHECK(h.Begin(0xFF000000), "a display");
+        GPU_CHECK(primitive->Cache.GetValue() == state, "cache state " + std::to_string(state));
+        GPU_CHECK(h.Begin(0xFF000000), "a display");
         hal->PrepareCachedPrimitive(primitive, false, false);
-        LAYER_CHECK(primitive->Cache.GetValue() == state, "the kept targets are still valid");
+        GPU_CHECK(primitive->Cache.GetValue() == state, "the kept targets are still valid");
         hal->PushFilters(primitive);
-        LAYER_CHECK(hal->GetQueueProcessor()->SkipCachedLayer == 1 && hal->GetRenderTargetDepth() == 2, "content skipped, no layer");
+        GPU_CHECK(hal->GetQueueProcessor()->SkipCachedLayer == 1 && hal->GetRenderTargetDepth() == 2, "content skipped, no layer");
         hal->PopFilters();
         hal->PrepareCachedPrimitive(primitive, true, false);
         h.End();
-        LAYER_CHECK(h.pixels == first, "the cached frame shows the same pixels");
+        GPU_CHECK(h.pixels == first, "the cached frame shows the same pixels");
       }
       std::vector<float> square(size_t(kSide) * kSide, 0);
       for (int y = 24; y < 40; ++y) {
@@ -367,16 +336,16 @@ std::string FiltersScenario() {
         for (int x = 0; x < kSide; ++x) {
           const float w = want[size_t(y) * kSide + x];
           const int got = h.At(x, y)[0];
-          LAYER_CHECK(std::fabs(float(got) - w) <= 3.0f, "quality " + std::to_string(quality) + " pixel " + std::to_string(x) + "," +
+          GPU_CHECK(std::fabs(float(got) - w) <= 3.0f, "quality " + std::to_string(quality) + " pixel " + std::to_string(x) + "," +
                                                               std::to_string(y) + ": " + std::to_string(got) + " against " +
                                                               std::to_string(w));
-          LAYER_CHECK(got == h.At(kSide - 1 - x, y)[0] && got == h.At(x, kSide - 1 - y)[0], "symmetric");
+          GPU_CHECK(got == h.At(kSide - 1 - x, y)[0] && got == h.At(x, kSide - 1 - y)[0], "symmetric");
           total += got;
           expectedTotal += w;
         }
       }
-      LAYER_CHECK(std::fabs(total - expectedTotal) <= expectedTotal * 0.01, "the blurred total is kept within 1 %");
-      LAYER_CHECK(primitive->Cache.GetValue() == 2, "the final image is kept");
+      GPU_CHECK(std::fabs(total - expectedTotal) <= expectedTotal * 0.01, "the blurred total is kept within 1 %");
+      GPU_CHECK(primitive->Cache.GetValue() == 2, "the final image is kept");
       primitive->Release();
       set->Release();
       blur->Release();
@@ -392,7 +361,7 @@ std::string FiltersScenario() {
       auto* shadowSet = new FilterSet(shadow);
       auto* shadowed = new FilterPrimitive(shadowSet);
       shadowed->InsertMatrix(0, h.Handle(0, 0, 64, 64));
-      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      GPU_CHECK(h.Begin(0xFFFFFFFF), "a display");
       hal->PushFilters(shadowed);
       h.Fill(24, 24, 40, 40, 0xFFFFFFFF);
       hal->PopFilters();
@@ -405,7 +374,7 @@ std::string FiltersScenario() {
       for (auto [x, y] : {std::pair{30, 30}, {40, 30}, {42, 30}, {44, 30}, {46, 30}, {43, 41}, {30, 42}, {20, 30}}) {
         const bool inSquare = Inside(x, y, 24, 24, 40, 40);
         const int want = inSquare ? 255 : int(std::lround(255.0f * (1.0f - alpha[size_t(y) * kSide + x])));
-        LAYER_CHECK(std::abs(int(h.At(x, y)[0]) - want) <= 3, "shadow at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+        GPU_CHECK(std::abs(int(h.At(x, y)[0]) - want) <= 3, "shadow at " + std::to_string(x) + "," + std::to_string(y) + ": " +
                                                                 std::to_string(h.At(x, y)[0]) + " against " + std::to_string(want));
       }
       shadowed->Release();
@@ -441,16 +410,16 @@ std::string FiltersScenario() {
         auto* filtered = new FilterPrimitive(effectSet);
         filtered->InsertMatrix(0, h.Handle(0, 0, 64, 64));
         const uint32_t skipped = hal->GetSkippedDraws();
-        LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+        GPU_CHECK(h.Begin(0xFFFFFFFF), "a display");
         hal->PushFilters(filtered);
         h.Fill(24, 24, 40, 40, 0xFF0000FF);
         hal->PopFilters();
         h.End();
-        LAYER_CHECK(hal->GetSkippedDraws() == skipped, std::string(c.name) + ": every pass has a program");
+        GPU_CHECK(hal->GetSkippedDraws() == skipped, std::string(c.name) + ": every pass has a program");
         for (const Sample& at : c.samples) {
           const uint8_t* p = h.At(at.x, at.y);
           auto near = [](int got, int want) { return want < 0 ? got < 100 : std::abs(got - want) <= 8; };
-          LAYER_CHECK(near(p[0], at.red) && near(p[2], at.blue), std::string(c.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+          GPU_CHECK(near(p[0], at.red) && near(p[2], at.blue), std::string(c.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
                                                                       ": red " + std::to_string(p[0]) + " blue " + std::to_string(p[2]));
         }
         filtered->Release();
@@ -472,20 +441,20 @@ std::string FiltersScenario() {
       auto* glowSet = new FilterSet(glow);
       auto* glowing = new FilterPrimitive(glowSet);
       glowing->InsertMatrix(0, h.Handle(0, 0, 64, 64));
-      LAYER_CHECK(h.Begin(0xFFFFFFFF), "a display");
+      GPU_CHECK(h.Begin(0xFFFFFFFF), "a display");
       hal->PushFilters(glowing);
       h.Fill(24, 24, 40, 40, 0xFF0000FF);
       hal->PopFilters();
       h.End();
-      LAYER_CHECK(h.At(30, 30)[2] == 255 && h.At(30, 30)[0] == 0, "the square stays blue");
+      GPU_CHECK(h.At(30, 30)[2] == 255 && h.At(30, 30)[0] == 0, "the square stays blue");
       // Beside the square the ramp's alpha is the blurred coverage: 2/5 one pixel out, 1/5 two.
       for (auto [x, coverage] : {std::pair{40, 0.4f}, {41, 0.2f}}) {
         const uint8_t* p = h.At(x, 30);
         const int want = int(std::lround(255.0f * (1.0f - coverage)));
-        LAYER_CHECK(p[0] == 255 && std::abs(int(p[1]) - want) <= 4 && std::abs(int(p[2]) - want) <= 4,
+        GPU_CHECK(p[0] == 255 && std::abs(int(p[1]) - want) <= 4 && std::abs(int(p[2]) - want) <= 4,
                     "red glow at " + std::to_string(x) + ": " + std::to_string(p[1]) + " against " + std::to_string(want));
       }
-      LAYER_CHECK(h.At(50, 30)[1] == 255, "white far away");
+      GPU_CHECK(h.At(50, 30)[1] == 255, "white far away");
       glowing->Release();
       glowSet->Release();
       glow->Release();
@@ -506,13 +475,13 @@ std::string FiltersScenario() {
       auto* displaceSet = new FilterSet(displace);
       auto* displaced = new FilterPrimitive(displaceSet);
       displaced->InsertMatrix(0, h.Handle(0, 0, 64, 64));
-      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      GPU_CHECK(h.Begin(0xFF000000), "a display");
       hal->PushFilters(displaced);
       h.Fill(0, 0, 32, 64, 0xFFFFFFFF);
       hal->PopFilters();
       h.End();
       for (auto [x, white] : {std::pair{10, true}, {22, true}, {26, false}, {40, false}}) {
-        LAYER_CHECK((h.At(x, 30)[0] == 255) == white && (h.At(x, 30)[0] == 0) == !white,
+        GPU_CHECK((h.At(x, 30)[0] == 255) == white && (h.At(x, 30)[0] == 0) == !white,
                     "displaced at " + std::to_string(x) + ": " + std::to_string(h.At(x, 30)[0]));
       }
       displaced->Release();
@@ -528,7 +497,7 @@ std::string FiltersScenario() {
     auto* set = new FilterSet(matrix);
     auto* primitive = new FilterPrimitive(set);
     primitive->InsertMatrix(0, h.Handle(0, 0, 64, 64));
-    LAYER_CHECK(h.Begin(0xFF000000), "a display");
+    GPU_CHECK(h.Begin(0xFF000000), "a display");
     hal->PushFilters(primitive);
     h.Fill(0, 0, 64, 64, 0xFF4080C0);
     hal->PopFilters();
@@ -538,7 +507,7 @@ std::string FiltersScenario() {
       float v = m[16 + row];
       for (int k = 0; k < 4; ++k) v += m[row * 4 + k] * in[k];
       const int want = int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-      LAYER_CHECK(std::abs(int(h.At(30, 30)[row]) - want) <= 1,
+      GPU_CHECK(std::abs(int(h.At(30, 30)[row]) - want) <= 1,
                   "colour matrix row " + std::to_string(row) + ": " + std::to_string(h.At(30, 30)[row]) + " against " + std::to_string(want));
     }
     primitive->Release();
@@ -558,7 +527,7 @@ std::string DrawableScenario() {
     ImagePlane& plane = image->GetData().Planes[0];
     for (uint32_t i = 0; i < plane.Pitch * plane.Height; ++i) plane.Data[i] = uint8_t(i * 7 + 3);
     Render::Texture* source = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {16, 16}, 0, image, nullptr);
-    LAYER_CHECK(source, "the source texture");
+    GPU_CHECK(source, "the source texture");
     Matrix2x4 whole;
     whole.SetIdentity();
     uint32_t inverted[4 * 256] = {};
@@ -568,9 +537,9 @@ std::string DrawableScenario() {
       bool cxform;
     } cases[] = {{0, false}, {1, false}, {0, true}};
     for (const Case& c : cases) {
-      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      GPU_CHECK(h.Begin(0xFF000000), "a display");
       RenderTarget* target = hal->CreateTempRenderTarget(16, 16, false);
-      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0), "a target");
+      GPU_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, 16, 16}, 0), "a target");
       Cxform half;
       for (int k = 0; k < 4; ++k) half.M[Cxform::Mult][k] = 0.5f;
       if (c.cxform) {
@@ -582,7 +551,7 @@ std::string DrawableScenario() {
       hal->PopRenderTarget(0);
       auto* t = static_cast<Texture*>(target->GetTexture());
       std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
-      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      GPU_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
       h.End();
       for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {
@@ -590,7 +559,7 @@ std::string DrawableScenario() {
             const int in = plane.Data[y * plane.Pitch + x * 4 + k];
             const int want = c.cxform ? in / 2 : (c.mask == 1 && k == 0) ? 255 - in : in;
             const int got = out[(size_t(y) * t->GetWidth() + x) * 4 + k];
-            LAYER_CHECK(std::abs(got - want) <= 1, "mask " + std::to_string(c.mask) + (c.cxform ? " cxform" : "") + " at " + std::to_string(x) +
+            GPU_CHECK(std::abs(got - want) <= 1, "mask " + std::to_string(c.mask) + (c.cxform ? " cxform" : "") + " at " + std::to_string(x) +
                                                        "," + std::to_string(y) + " channel " + std::to_string(k) + ": " + std::to_string(got) +
                                                        " against " + std::to_string(want));
           }
@@ -634,7 +603,7 @@ std::string DrawableSourcesScenario() {
         for (uint32_t p = 1; p < kSize * kSize; p += 7) plane.Data[p * 4 + 3] = p % 2 ? 0 : 255;
       }
       textures[i] = hal->GetTextureManager()->CreateTexture(Format_R8G8B8A8, 1, {kSize, kSize}, 0, images[i], nullptr);
-      LAYER_CHECK(textures[i], "a source texture");
+      GPU_CHECK(textures[i], "a source texture");
     }
     auto in = [&](int i, uint32_t x, uint32_t y) {
       const ImagePlane& plane = images[i]->GetData().Planes[0];
@@ -653,9 +622,9 @@ std::string DrawableSourcesScenario() {
     copyChannel[16 + 3 * 4 + 1] = 1.0f;
     enum Op { Compare, Merge, CopyChannel, CopyOpaque, CopyNoMerge, CopyDestinationAlpha, CopyWithAlphaImage };
     for (int op = Compare; op <= CopyWithAlphaImage; ++op) {
-      LAYER_CHECK(h.Begin(0xFF000000), "a display");
+      GPU_CHECK(h.Begin(0xFF000000), "a display");
       RenderTarget* target = hal->CreateTempRenderTarget(kSize, kSize, false);
-      LAYER_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSize, kSize}, 0), "a target");
+      GPU_CHECK(target && hal->PushRenderTarget(target, HAL::Push_TargetViewport, RectI{0, 0, kSize, kSize}, 0), "a target");
       hal->applyBlendMode(16, true, true);
       const Matrix2x4& ndc = hal->GetMatrixState()->GetNormalizedDeviceMatrix();
       switch (op) {
@@ -670,9 +639,9 @@ std::string DrawableSourcesScenario() {
       hal->PopRenderTarget(0);
       auto* t = static_cast<Texture*>(target->GetTexture());
       std::vector<uint8_t> out(size_t(t->GetWidth()) * t->GetHeight() * 4);
-      LAYER_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
+      GPU_CHECK(h.device.GetContext().ReadTexture(t->GetPlaneTexture(0), 0, out.data(), t->GetWidth() * 4, out.size()), "read back");
       h.End();
-      LAYER_CHECK(hal->GetSkippedDraws() == 0, "op " + std::to_string(op) + " was drawn");
+      GPU_CHECK(hal->GetSkippedDraws() == 0, "op " + std::to_string(op) + " was drawn");
       for (uint32_t y = 0; y < kSize; ++y) {
         for (uint32_t x = 0; x < kSize; ++x) {
           const Rgba d = in(0, x, y), s = in(1, x, y), a = in(2, x, y);
@@ -697,7 +666,7 @@ std::string DrawableSourcesScenario() {
           }
           const uint8_t* got = &out[(size_t(y) * t->GetWidth() + x) * 4];
           for (int k = 0; k < 4; ++k) {
-            LAYER_CHECK(std::abs(int(got[k]) - want.c[k]) <= 1, "op " + std::to_string(op) + " at " + std::to_string(x) + "," + std::to_string(y) +
+            GPU_CHECK(std::abs(int(got[k]) - want.c[k]) <= 1, "op " + std::to_string(op) + " at " + std::to_string(x) + "," + std::to_string(y) +
                                                                     " channel " + std::to_string(k) + ": " + std::to_string(got[k]) +
                                                                     " against " + std::to_string(want.c[k]));
           }
@@ -710,40 +679,27 @@ std::string DrawableSourcesScenario() {
     const uint32_t skipped = hal->GetSkippedDraws();
     hal->DrawableCompare(partial, whole);
     hal->DrawableCopyPixels(partial, whole, 2, hal->GetMatrixState()->GetNormalizedDeviceMatrix(), 0, true, true);
-    LAYER_CHECK(hal->GetSkippedDraws() == skipped + 2, "missing sources are skipped");
+    GPU_CHECK(hal->GetSkippedDraws() == skipped + 2, "missing sources are skipped");
     for (int i = 0; i < 3; ++i) textures[i]->Release(), images[i]->Release();
   }
   return h.Close();
 }
 
-void RunLayerScenario(std::string (*scenario)()) {
-  ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  std::string failure = scenario();
-  if (!failure.empty()) std::fprintf(stderr, "layer scenario: %s\n", failure.c_str());
-  std::fflush(stderr);
-  std::_Exit(failure.empty() ? 0 : 1);
-}
-
-struct LayerScenario {
-  const char* name;
-  std::string (*run)();
-};
-
-class GpuLayerTest : public ::testing::TestWithParam<LayerScenario> {};
+class GpuLayerTest : public ::testing::TestWithParam<Testing::NamedScenario> {};
 
 TEST_P(GpuLayerTest, Passes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunLayerScenario(GetParam().run), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Testing::RunScenarioAndExit("layer scenario", GetParam().run), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, GpuLayerTest,
-                         ::testing::Values(LayerScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
-                                           LayerScenario{"DepthMasksLimitFillsToTheirShapes", &DepthMaskScenario},
-                                           LayerScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
-                                           LayerScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
-                                           LayerScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario},
-                                           LayerScenario{"CompareMergeCopyChannelAndCopyPixelsOfDrawables", &DrawableSourcesScenario}),
-                         [](const ::testing::TestParamInfo<LayerScenario>& info) { return std::string(info.param.name); });
+                         ::testing::Values(Testing::NamedScenario{"NestedMasksCoverTheirIntersectionAndSiblingsDoNotLeak", &MasksScenario},
+                                           Testing::NamedScenario{"DepthMasksLimitFillsToTheirShapes", &DepthMaskScenario},
+                                           Testing::NamedScenario{"BlendModesComposedThroughLayers", &BlendModesScenario},
+                                           Testing::NamedScenario{"BlurredSquareDropShadowAndColorMatrix", &FiltersScenario},
+                                           Testing::NamedScenario{"PaletteMapAndColorTransformOfADrawable", &DrawableScenario},
+                                           Testing::NamedScenario{"CompareMergeCopyChannelAndCopyPixelsOfDrawables", &DrawableSourcesScenario}),
+                         Testing::ScenarioName);
 
 }  // namespace
 }  // namespace Calyxa::Render::D3D1x
