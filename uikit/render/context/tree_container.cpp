@@ -1,7 +1,6 @@
 #include "uikit/render/context/tree_container.h"
 
 #include "uikit/render/context/context.h"
-#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
 
@@ -70,15 +69,7 @@ bool TreeContainer::PropagateUp(TreeNode* node) {
   if (!w) return false;
   w->Bounds = local;
   w->ParentBounds = parent;
-  bool statesOk;
-  if (any && unfiltered != local) {
-    auto* kept = new (node->GetContext()->GetHeap()) RectState(unfiltered);
-    statesOk = kept && w->States.Set(State_UnfilteredBounds, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(kept)));
-    if (kept) kept->Release();
-  } else {
-    statesOk = w->States.Remove(State_UnfilteredBounds);
-  }
-  if (!statesOk) node->GetContext()->CountWriteFailure();
+  w->SetUnfilteredBoundsState(node, any, unfiltered);
   w->Children.MarkShared();
   return w->IsVisible();
 }

@@ -162,4 +162,16 @@ bool TreeNodeData::CopyStatesAndChildren(TreeNode* clone, Context* context) cons
   return ok;
 }
 
+void TreeNodeData::SetUnfilteredBoundsState(TreeNode* node, bool filtered, const RectF& unfiltered) {
+  bool statesOk;
+  if (filtered && unfiltered != Bounds) {
+    auto* kept = new (node->GetContext()->GetHeap()) RectState(unfiltered);
+    statesOk = kept && States.Set(State_UnfilteredBounds, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(kept)));
+    if (kept) kept->Release();
+  } else {
+    statesOk = States.Remove(State_UnfilteredBounds);
+  }
+  if (!statesOk) node->GetContext()->CountWriteFailure();
+}
+
 }  // namespace Calyxa::Render

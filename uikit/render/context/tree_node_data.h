@@ -106,6 +106,10 @@ class TreeNodeData : public EntryData {
   uint16_t CacheFlags(const TreeCacheNode* parent) const;
   // Makes a cache node of the data's kind with those flags, from the parent's heap; or null.
   using CacheNodeMaker = TreeCacheNode* (*)(const TreeNodeData* data, TreeCacheNode* parent, TreeNode* node, uint16_t flags);
+  // With this data being `node`'s writable data: keeps `unfiltered` as the node's unfiltered
+  // bounds state when its filters widened them (`filtered`), or drops the state; a write the
+  // context cannot make is counted as its write failure.
+  void SetUnfilteredBoundsState(TreeNode* node, bool filtered, const RectF& unfiltered);
   // The node's cache node (made when it has none), inserted.
   TreeCacheNode* FindOrMakeCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth, CacheNodeMaker make) const;
   // Copies the base fields into `copy` (the state bag with arrays of its own).
