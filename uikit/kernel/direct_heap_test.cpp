@@ -163,9 +163,17 @@ TEST_F(DirectHeapTest, OwnerFoundFromInteriorPointers) {
 
 TEST_F(DirectHeapTest, SmallBlockGrowsInPlaceOnlyIntoAFreeRightNeighbour) {
   MemoryHeap* heap = GlobalHeap->CreateHeap("inplace", HeapDesc());
-  auto* x = static_cast<char*>(heap->Alloc(32));
-  auto* y = static_cast<char*>(heap->Alloc(32));
-  auto* z = static_cast<char*>(heap->Alloc(32));
+  // A small-block page is split by the page header at whatever 4 KiB boundary the system's
+  // allocation happens to straddle, so the first blocks need not be neighbours: take blocks
+  // until three lie side by side, holding the others so they stay out of the way.
+  std::vector<char*> held;
+  char *x = nullptr, *y = nullptr, *z = nullptr;
+  for (int i = 0; i < 256 && !(z && y == x + 32 && z == y + 32); ++i) {
+    if (x) held.push_back(x);
+    x = y;
+    y = z;
+    z = static_cast<char*>(heap->Alloc(32));
+  }
   ASSERT_EQ(y, x + 32);
   ASSERT_EQ(z, y + 32);
   std::memset(x, 'x', 32);
@@ -183,6 +191,7 @@ TEST_F(DirectHeapTest, SmallBlockGrowsInPlaceOnlyIntoAFreeRightNeighbour) {
   heap->Free(w);
   heap->Free(z);
   heap->Free(moved);
+  for (char* p : held) heap->Free(p);
   EXPECT_EQ(heap->GetFootprint(), 0u);
   heap->Release();
 }
