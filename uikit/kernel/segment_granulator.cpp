@@ -1,5 +1,7 @@
 #include "uikit/kernel/segment_granulator.h"
 
+#include <cstdint>
+
 namespace Calyxa {
 
 namespace {
@@ -28,10 +30,13 @@ SegmentGranulator::Segment* SegmentGranulator::SegmentOf(uintptr_t p) {
 }
 
 bool SegmentGranulator::AddSegment(size_t size, size_t align) {
-  // Room for the piece at its alignment, for the segment's own alignment and for its descriptor.
-  const size_t lead = align > granule_ ? align : 0;
-  const size_t need = GranulatorRoundUp(size, granule_) + lead + granule_ + sizeof(Segment);
-  if (need < size) return false;
+  // Room for the piece as the free tree rounds it (to its alignment), for the lead up to that
+  // alignment, and for the segment's start rounded up to a granule and its descriptor rounded
+  // down: the system's pages need not be aligned at all.
+  const size_t unit = align > granule_ ? align : granule_;
+  if (size > SIZE_MAX / 2 - unit) return false;
+  const size_t lead = align > granule_ ? align - granule_ : 0;
+  const size_t need = GranulatorRoundUp(size, unit) + lead + 2 * granule_ + sizeof(Segment);
   const size_t rawSize = GranulatorRoundUp(need, growthStep_);
   void* mem = sys_->Alloc(rawSize, granule_);
   if (!mem) return false;

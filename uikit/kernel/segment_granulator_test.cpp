@@ -23,6 +23,51 @@ TEST(SegmentGranulator, TheOnlyPieceFreedGivesTheSegmentBack) {
   EXPECT_EQ(sys.GetFootprint(), 0u);
 }
 
+// Pages that start just past a 64 KiB boundary, as malloc may place them: the segment loses
+// almost a whole granule to rounding its start, and its first granule is as far as it can be
+// from any larger alignment.
+class SysAllocJustPastAGranule : public SysAllocPagedMalloc {
+ public:
+  static constexpr size_t kOffset = 16;
+  static constexpr size_t kSlack = 0x10000 + kOffset;
+  void* Alloc(size_t size, size_t align) override {
+    auto* raw = static_cast<unsigned char*>(SysAllocPagedMalloc::Alloc(size + kSlack, align));
+    if (!raw) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + 0xFFFF) / 0x10000 * 0x10000 + kOffset;
+    starts_[at] = raw;
+    return reinterpret_cast<void*>(at);
+  }
+  bool Free(void* ptr, size_t size, size_t align) override {
+    auto it = starts_.find(reinterpret_cast<uintptr_t>(ptr));
+    if (it == starts_.end()) return false;
+    void* raw = it->second;
+    starts_.erase(it);
+    return SysAllocPagedMalloc::Free(raw, size + kSlack, align);
+  }
+
+ private:
+  std::map<uintptr_t, void*> starts_;
+};
+
+TEST(SegmentGranulator, AFreshSegmentHoldsItsPieceWhereverMallocPutsIt) {
+  // Each piece is the largest a segment of one growth step is made for at its alignment; the
+  // segment's start rounding, the alignment lead and the piece rounded to its alignment all
+  // have to fit.
+  const struct {
+    size_t size, align;
+  } cases[] = {{40000, 16384}, {32769, 16384}, {49152, 4096}, {20000, 8192}, {1, 32768}};
+  for (const auto& c : cases) {
+    SysAllocJustPastAGranule sys;
+    SegmentGranulator g(&sys, 4096, 0x10000);
+    void* p = g.Alloc(c.size, c.align);
+    ASSERT_NE(p, nullptr) << c.size << " at " << c.align;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.align, 0u);
+    std::memset(p, 1, c.size);
+    EXPECT_TRUE(g.Free(p, c.size, c.align));
+    EXPECT_EQ(sys.GetFootprint(), 0u);
+  }
+}
+
 // Random allocations, frees and in-place resizes over many segments against a plain model: each
 // piece keeps its fill byte, none overlaps another, and all segments go back at the end.
 TEST(SegmentGranulator, RandomUseMatchesAModel) {
