@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,34 @@ ZnxString ZnxObjReaderText(std::string_view text) {
 }
 
 // The whole "g" rest is one name; spaces become underscores.
+// The words (runs of anything but blanks, tabs and carriage returns) in [begin, end), eight
+// bytes at a time: the reserve pass walks every face line of the file.
+size_t ZnxObjReaderCountWords(const char* begin, const char* end) {
+  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  // 0x80 in each byte of v that is zero, and nowhere else.
+  auto zeroBytes = [](uint64_t v) { return ~(((v & kLow) + kLow) | v | kLow); };
+  size_t words = 0;
+  bool inWord = false;
+  const char* at = begin;
+  for (; end - at >= 8; at += 8) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);  // little-endian: byte i of the text is byte i of v
+    const uint64_t blank = zeroBytes(v ^ (kOnes * ' ')) | zeroBytes(v ^ (kOnes * '\t')) | zeroBytes(v ^ (kOnes * '\r'));
+    const uint64_t word = ~blank & (kOnes << 7);
+    // A word starts at a word byte whose previous byte (the last chunk's last one first) is not.
+    const uint64_t previous = (word << 8) | (inWord ? 0x80u : 0u);
+    words += size_t(__builtin_popcountll(word & ~previous));
+    inWord = (word >> 63) != 0;
+  }
+  for (; at < end; ++at) {
+    const bool word = *at != ' ' && *at != '\t' && *at != '\r';
+    if (word && !inWord) ++words;
+    inWord = word;
+  }
+  return words;
+}
+
 ZnxString ZnxObjReaderGroupName(std::string_view rest) {
   if (rest.empty()) return ZnxString(kObjReaderDefaultGroup);
   ZnxString name = ZnxObjReaderText(rest);
@@ -92,7 +121,12 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
       mFile.Seek(0, 0);
       length = mFile.Read(text.get(), uint64_t(size));
     }
-    return ReadText(std::string_view(text.get(), size_t(length)), static_cast<ZnxScene*>(document));
+    auto* scene = static_cast<ZnxScene*>(document);
+    if (!ParseText(std::string_view(text.get(), size_t(length)), scene)) return false;
+    // The statements are all in the reader's lists now: the text goes before the meshes are
+    // built, so the two never take memory at the same time.
+    text.reset();
+    return BuildScene(scene);
   } catch (const std::bad_alloc&) {
     // A file larger than the memory at hand fails the read instead of ending the program.
     FreeGroups();
@@ -103,6 +137,10 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
 }
 
 bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
+  return ParseText(text, scene) && BuildScene(scene);
+}
+
+bool ZnxObjReader::ParseText(std::string_view text, ZnxScene* scene) {
   if (!scene) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");
     return false;
@@ -141,6 +179,10 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
     }
     return false;
   }
+  return true;
+}
+
+bool ZnxObjReader::BuildScene(ZnxScene* scene) {
   if (!BuildNodes(scene)) return false;
   ZnxMaterialConverter converter(mManager, nullptr);
   converter.ConnectTexturesToMaterials(scene);
@@ -170,13 +212,7 @@ void ZnxObjReader::ReserveLists(std::string_view text) {
         if (next == 'n') ++normals;
       } else if (first == 'f' && blank) {
         ++group->faces;
-        bool inWord = false;
-        for (size_t i = at + 2; i < end; ++i) {
-          const char c = text[i];
-          const bool word = c != ' ' && c != '\t' && c != '\r';
-          if (word && !inWord) ++group->corners;
-          inWord = word;
-        }
+        group->corners += ZnxObjReaderCountWords(text.data() + at + 2, text.data() + end);
       } else if (first == 'g' && (blank || next == '\r' || next == '\n')) {
         std::string_view rest = text.substr(at + 1, end - at - 1);
         while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
