@@ -31,34 +31,6 @@ ZnxString ZnxObjReaderText(std::string_view text) {
 }
 
 // The whole "g" rest is one name; spaces become underscores.
-// The words (runs of anything but blanks, tabs and carriage returns) in [begin, end), eight
-// bytes at a time: the reserve pass walks every face line of the file.
-size_t ZnxObjReaderCountWords(const char* begin, const char* end) {
-  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  // 0x80 in each byte of v that is zero, and nowhere else.
-  auto zeroBytes = [](uint64_t v) { return ~(((v & kLow) + kLow) | v | kLow); };
-  size_t words = 0;
-  bool inWord = false;
-  const char* at = begin;
-  for (; end - at >= 8; at += 8) {
-    uint64_t v;
-    std::memcpy(&v, at, 8);  // little-endian: byte i of the text is byte i of v
-    const uint64_t blank = zeroBytes(v ^ (kOnes * ' ')) | zeroBytes(v ^ (kOnes * '\t')) | zeroBytes(v ^ (kOnes * '\r'));
-    const uint64_t word = ~blank & (kOnes << 7);
-    // A word starts at a word byte whose previous byte (the last chunk's last one first) is not.
-    const uint64_t previous = (word << 8) | (inWord ? 0x80u : 0u);
-    words += size_t(__builtin_popcountll(word & ~previous));
-    inWord = (word >> 63) != 0;
-  }
-  for (; at < end; ++at) {
-    const bool word = *at != ' ' && *at != '\t' && *at != '\r';
-    if (word && !inWord) ++words;
-    inWord = word;
-  }
-  return words;
-}
-
 ZnxString ZnxObjReaderGroupName(std::string_view rest) {
   if (rest.empty()) return ZnxString(kObjReaderDefaultGroup);
   ZnxString name = ZnxObjReaderText(rest);
@@ -200,8 +172,8 @@ void ZnxObjReader::ReserveLists(std::string_view text) {
   GroupSize* group = &mGroupSizes[kObjReaderDefaultGroup];
   for (size_t at = 0; at < text.size();) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
-    const size_t end = found ? size_t(static_cast<const char*>(found) - text.data()) : text.size();
+    const size_t end = at + ZnxObjLineLength(text.data() + at, text.data() + text.size());
+    const bool found = end < text.size();
     if (at + 1 < text.size()) {
       const char first = text[at];
       const char next = text[at + 1];
@@ -212,7 +184,7 @@ void ZnxObjReader::ReserveLists(std::string_view text) {
         if (next == 'n') ++normals;
       } else if (first == 'f' && blank) {
         ++group->faces;
-        group->corners += ZnxObjReaderCountWords(text.data() + at + 2, text.data() + end);
+        group->corners += ZnxObjCountWords(text.data() + at + 2, text.data() + end);
       } else if (first == 'g' && (blank || next == '\r' || next == '\n')) {
         std::string_view rest = text.substr(at + 1, end - at - 1);
         while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
