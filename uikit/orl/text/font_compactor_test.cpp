@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace Calyxa::Orl {
-namespace {
+namespace font_compactor_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -333,5 +333,5 @@ TEST(FontCompactor, NumberEncodingLengths) {
   }
 }
 
-}  // namespace
+}  // namespace font_compactor_test
 }  // namespace Calyxa::Orl

@@ -16,24 +16,24 @@ namespace {
 
 using Render::HAL;
 
-MemoryHeap* HeapOf(const void* object) {
+MemoryHeap* BundleHeap(const void* object) {
   MemoryHeap* heap = GlobalHeap->GetHeapOf(object);
   return heap ? heap : GlobalHeap;
 }
 
-bool KeyBefore(const Render::PrimitiveFill* a, const Render::PrimitiveFill* b) {
+bool FillKeyBefore(const Render::PrimitiveFill* a, const Render::PrimitiveFill* b) {
   return std::less<const Render::PrimitiveFill*>()(a, b);
 }
 
 // (kind, key) of a layer against those of an entry: <0 before, 0 the same, >0 after.
-int Compare(uint32_t kind, const Render::PrimitiveFill* key, uint32_t entryKind, const Render::PrimitiveFill* entryKey) {
+int LayerOrder(uint32_t kind, const Render::PrimitiveFill* key, uint32_t entryKind, const Render::PrimitiveFill* entryKey) {
   if (kind != entryKind) return kind < entryKind ? -1 : 1;
   if (key == entryKey) return 0;
-  return KeyBefore(key, entryKey) ? -1 : 1;
+  return FillKeyBefore(key, entryKey) ? -1 : 1;
 }
 
 template <typename T>
-bool InsertAt(ArrayBuf<T>* a, size_t at, const T& value) {
+bool InsertEntry(ArrayBuf<T>* a, size_t at, const T& value) {
   const size_t n = a->GetSize();
   if (!a->Resize(n + 1)) return false;
   T* data = a->GetData();
@@ -43,7 +43,7 @@ bool InsertAt(ArrayBuf<T>* a, size_t at, const T& value) {
 }
 
 template <typename T>
-void EraseAt(ArrayBuf<T>* a, size_t at) {
+void EraseEntry(ArrayBuf<T>* a, size_t at) {
   const size_t n = a->GetSize();
   T* data = a->GetData();
   std::memmove(static_cast<void*>(data + at), static_cast<const void*>(data + at + 1), (n - at - 1) * sizeof(T));
@@ -52,7 +52,7 @@ void EraseAt(ArrayBuf<T>* a, size_t at) {
 
 // The ends of a mask's submission and of the mask itself, as queue items: the data is 1 to end
 // the submission, 2 to pop.
-class MaskStep : public Render::RenderQueueItem::Interface {
+class BundleMaskStep : public Render::RenderQueueItem::Interface {
  public:
   void Emit(Render::RenderQueueItem& entry, Render::RenderQueueProcessor* processor) override {
     if (processor->SkipCachedLayer) return;
@@ -60,19 +60,19 @@ class MaskStep : public Render::RenderQueueItem::Interface {
     if (entry.Data == reinterpret_cast<void*>(2)) processor->GetHAL()->PopMask();
   }
 };
-MaskStep gMaskStep;
+BundleMaskStep gBundleMaskStep;
 
 // Through the render queue: each layer's primitive prepares its batches before it is drawn.
-struct QueueSink {
+struct BundleQueueSink {
   HAL* hal;
   void Push(Render::MaskPrimitive* mask) { hal->Draw(mask, nullptr); }
-  void EndSubmit() { hal->Draw(&gMaskStep, reinterpret_cast<void*>(1)); }
-  void Pop() { hal->Draw(&gMaskStep, reinterpret_cast<void*>(2)); }
+  void EndSubmit() { hal->Draw(&gBundleMaskStep, reinterpret_cast<void*>(1)); }
+  void Pop() { hal->Draw(&gBundleMaskStep, reinterpret_cast<void*>(2)); }
   void Draw(Render::Primitive* batch) { hal->Draw(batch, batch); }
 };
 
 // At once, with batches already prepared.
-struct DirectSink {
+struct BundleDirectSink {
   HAL* hal;
   void Push(Render::MaskPrimitive* mask) { hal->PushMask_BeginSubmit(mask); }
   void EndSubmit() { hal->EndMaskSubmit(); }
@@ -95,10 +95,10 @@ TextPrimitiveBundle::~TextPrimitiveBundle() { Clear(); }
 TextPrimitiveBundle::Layer* TextPrimitiveBundle::LayerAt(size_t* at, uint32_t kind, Render::PrimitiveFill* key) {
   size_t i = *at;
   int order = -1;
-  while (i < layers_.GetSize() && (order = Compare(layers_[i]->kind_, layers_[i]->key_, kind, key)) < 0) ++i;
+  while (i < layers_.GetSize() && (order = LayerOrder(layers_[i]->kind_, layers_[i]->key_, kind, key)) < 0) ++i;
   *at = i;
   if (i < layers_.GetSize() && order == 0) return layers_[i];
-  MemoryHeap* heap = HeapOf(this);
+  MemoryHeap* heap = BundleHeap(this);
   Render::Primitive* batch = Render::Primitive::Create(key, heap);
   if (!batch) return nullptr;
   auto* layer = new (heap) Layer(kind, key, batch);
@@ -106,7 +106,7 @@ TextPrimitiveBundle::Layer* TextPrimitiveBundle::LayerAt(size_t* at, uint32_t ki
     batch->Release();
     return nullptr;
   }
-  if (!InsertAt(&layers_, i, layer)) {
+  if (!InsertEntry(&layers_, i, layer)) {
     layer->Release();
     return nullptr;
   }
@@ -131,7 +131,7 @@ bool TextPrimitiveBundle::AddItem(HAL* hal, TextBundleItem* item) {
     if (!entry.Key || !entry.Mesh) continue;
     // The walk goes on from the previous entry's layer; an entry out of order starts it afresh,
     // so the list stays sorted whatever the item gives.
-    if (e && Compare(entry.Kind, entry.Key, prevKind, prevKey) < 0) at = 0;
+    if (e && LayerOrder(entry.Kind, entry.Key, prevKind, prevKey) < 0) at = 0;
     prevKind = entry.Kind;
     prevKey = entry.Key;
     Layer* layer = LayerAt(&at, entry.Kind, entry.Key);
@@ -151,7 +151,7 @@ bool TextPrimitiveBundle::AddItem(HAL* hal, TextBundleItem* item) {
     }
   }
   if (ok && item->HasMask()) {
-    if (!maskList_) maskList_ = new (HeapOf(this)) Render::MaskPrimitive();
+    if (!maskList_) maskList_ = new (BundleHeap(this)) Render::MaskPrimitive();
     ok = maskList_ && maskOwners_.PushBack(item);
     if (ok && !maskList_->InsertMatrix(maskList_->GetMatrixCount(), item->GetMaskArea())) {
       maskOwners_.Truncate(maskOwners_.GetSize() - 1);
@@ -166,7 +166,7 @@ bool TextPrimitiveBundle::AddItem(HAL* hal, TextBundleItem* item) {
 
 void TextPrimitiveBundle::EraseLayer(size_t i) {
   Layer* layer = layers_[i];
-  EraseAt(&layers_, i);
+  EraseEntry(&layers_, i);
   layer->Release();
 }
 
@@ -176,14 +176,14 @@ void TextPrimitiveBundle::Withdraw(TextBundleItem* item) {
     for (size_t i = layer->items_.GetSize(); i-- > 0;) {
       if (layer->items_[i] != item) continue;
       layer->batch_->RemoveRange(uint32_t(i), 1);
-      EraseAt(&layer->items_, i);
+      EraseEntry(&layer->items_, i);
       item->Release();
     }
     if (layer->items_.GetSize() == 0) EraseLayer(l);
   }
   for (size_t i = maskOwners_.GetSize(); i-- > 0;) {
     if (maskOwners_[i] != item) continue;
-    EraseAt(&maskOwners_, i);
+    EraseEntry(&maskOwners_, i);
     if (maskList_) maskList_->RemoveMatrices(i, 1);
   }
   if (maskList_ && maskOwners_.GetSize() == 0) {
@@ -199,7 +199,7 @@ void TextPrimitiveBundle::RemoveItem(TextBundleItem* item) {
   Withdraw(item);
   for (size_t i = attached_.GetSize(); i-- > 0;) {
     if (attached_[i] != item) continue;
-    EraseAt(&attached_, i);
+    EraseEntry(&attached_, i);
     item->Release();
   }
   if (item->bundle_ == this) item->bundle_ = nullptr;
@@ -260,13 +260,13 @@ void TextPrimitiveBundle::Walk(Sink& sink) {
 
 void TextPrimitiveBundle::Draw(HAL* hal) {
   if (!hal) return;
-  QueueSink sink{hal};
+  BundleQueueSink sink{hal};
   Walk(sink);
 }
 
 void TextPrimitiveBundle::DrawWithMasks(HAL* hal) {
   if (!hal) return;
-  DirectSink sink{hal};
+  BundleDirectSink sink{hal};
   Walk(sink);
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace Calyxa::Orl {
-namespace {
+namespace text_bundle_test {
 
 using Render::MatrixHandle;
 using Render::PrimitiveFill;
@@ -223,5 +223,5 @@ TEST_F(TextPrimitiveBundleTest, EntriesJoinOnTheNextDrawThroughTheQueue) {
   hal->ShutdownHAL();
 }
 
-}  // namespace
+}  // namespace text_bundle_test
 }  // namespace Calyxa::Orl
