@@ -301,7 +301,7 @@ void DisplayObject::SetScrollRect(const double* rect) {
   if (scrollRect_->Is3D) {
     SetMatrix3D(scrollRect_->Matrix);
   } else {
-    SetMatrix(Rows2D(scrollRect_->Matrix));
+    DisplayObject::SetMatrix(Rows2D(scrollRect_->Matrix));  // the node's own matrix, as it was
   }
   if (scrollRect_->MaskNode) node->SetMask(scrollRect_->MaskNode);
 }

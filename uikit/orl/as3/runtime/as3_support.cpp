@@ -13,6 +13,8 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
+#include "uikit/orl/text/static_text_character.h"
+#include "uikit/orl/text/text_character.h"
 
 #include <cstdio>
 #include <cstring>
@@ -176,6 +178,11 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
     case kKindPlainSprite:
       // flash.display.Sprite: the symbol's first frame shows, its timeline does not advance.
       return new (heap) Sprite(character, owner, root, parent, id, false);
+    case CharacterKind_StaticText:
+      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
+        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     default:
       // Shapes, texts, buttons and images: a plain object showing the definition, until text
       // fields and buttons bring objects of their own.
