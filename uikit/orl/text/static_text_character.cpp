@@ -19,6 +19,7 @@
 #include "uikit/render/context/filter_set.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -26,8 +27,14 @@ namespace Calyxa::Orl {
 
 namespace {
 
-// Halves away from zero, as positions and heights are rounded.
-int32_t RoundHalfAway(float v) { return int32_t(std::lround(double(v))); }
+// Halves away from zero, as positions and heights are rounded; held to the 32-bit range, which
+// runs of wide advances can leave.
+int32_t RoundHalfAway(float v) {
+  const double r = std::round(double(v));
+  if (std::isnan(r)) return 0;
+  if (r <= double(INT32_MIN)) return INT32_MIN;
+  return r < double(INT32_MAX) ? int32_t(r) : INT32_MAX;
+}
 
 // The font resource the run's handle names, counted; null for an empty handle or a resource that
 // is no font.
@@ -155,10 +162,11 @@ void StaticTextCharacter::BuildLines(MovieDefImpl* movieDef) {
         line->SetWidth(w);
         line->SetHeight(uint32_t(h));
         line->SetTextLength(count);
-        rect.x1 = std::min(rect.x1, float(x + w));
-        rect.y1 = std::min(rect.y1, float(y + h));
-        rect.x2 = std::max(rect.x2, float(x + w));
-        rect.y2 = std::max(rect.y2, float(y + h));
+        const float farX = float(int64_t(x) + w), farY = float(int64_t(y) + h);
+        rect.x1 = std::min(rect.x1, farX);
+        rect.y1 = std::min(rect.y1, farY);
+        rect.x2 = std::max(rect.x2, farX);
+        rect.y2 = std::max(rect.y2, farY);
       }
     }
     if (handle) handle->Release();

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -270,6 +271,26 @@ TEST_F(StaticTextTest, FontsWithLayoutMetricsMeasureTheirLines) {
   EXPECT_EQ(b->GetTextPosition(), 2);
   // The first line's far corner (800, 1201) lies beyond the tag's rectangle.
   EXPECT_EQ(lines.GetViewRect(), (Render::RectF{0, -100, 800, 1201}));
+  text->Release();
+}
+
+// Advances of 32 bits carry the next run far beyond what a line's 32-bit position holds: the
+// position and the rectangle stay at the range's end instead of wrapping.
+TEST_F(StaticTextTest, HugeAdvancesStayInRange) {
+  SwfText t;
+  SwfTextRun next;  // no style: starts where the first run's advances end
+  next.styleBits = 0x80;
+  next.glyphs = {{0, INT32_MAX}};
+  t.runs = {StyledRun(1, 240, 0, 100, {{0, INT32_MAX}, {0, INT32_MAX}}), next};
+  LoadTags({FontTag(1, true), t.Tag()});
+  StaticTextCharacter* text = Make(2);
+  ASSERT_NE(text, nullptr);
+  const LineBuffer& lines = text->GetLineBuffer();
+  ASSERT_EQ(lines.GetLineCount(), 2u);
+  EXPECT_EQ(lines.GetLine(0)->GetWidth(), INT32_MAX);
+  EXPECT_EQ(lines.GetLine(0)->GetGlyphs()[0].Advance, 0xFFFF);
+  EXPECT_EQ(lines.GetLine(1)->GetX(), INT32_MAX);
+  EXPECT_GT(lines.GetViewRect().x2, 4.0e9f) << "the far corner of the second line, unwrapped";
   text->Release();
 }
 
