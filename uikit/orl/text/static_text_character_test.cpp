@@ -55,7 +55,8 @@ SwfBytes FontTag(uint16_t id, bool layout, int16_t descent = 0) {
   return f.Tag();
 }
 
-SwfTextRun StyledRun(int32_t fontId, uint16_t height, int32_t x, int32_t y, std::vector<std::pair<uint32_t, int32_t>> glyphs,
+SwfTextRun StyledRun(int32_t fontId, uint16_t height, int32_t x, int32_t y,
+                     std::vector<std::pair<uint32_t, int32_t>> glyphs,
                int64_t color = 0x112233FF) {
   SwfTextRun r;
   r.fontId = fontId;
@@ -168,7 +169,8 @@ TEST_F(StaticTextTest, SizeWordsFollowTheTextHeight) {
     uint16_t height;
     uint16_t size;  // the size word with its one-character count
     bool sixteenths;
-  } cases[] = {{240, 12 | 0x1000, false}, {250, 200 | 0x1000, true}, {5200, 260 | 0x1000, false}, {20, 1 | 0x1000, false}};
+  } cases[] = {
+      {240, 12 | 0x1000, false}, {250, 200 | 0x1000, true}, {5200, 260 | 0x1000, false}, {20, 1 | 0x1000, false}};
   SwfText t;
   for (const auto& c : cases) t.runs.push_back(StyledRun(1, c.height, 0, 100, Glyphs(2)));
   LoadTags({FontTag(1, false), t.Tag()});
@@ -305,7 +307,8 @@ TEST_F(StaticTextTest, ARunWithoutAFontStopsTheText) {
     SCOPED_TRACE(c.what);
     log_->messages.clear();
     SwfText t;
-    t.runs = {StyledRun(1, 240, 0, 100, Glyphs(2)), StyledRun(c.fontId, 240, 0, 400, Glyphs(2)), StyledRun(1, 240, 0, 700, Glyphs(2))};
+    t.runs = {StyledRun(1, 240, 0, 100, Glyphs(2)), StyledRun(c.fontId, 240, 0, 400, Glyphs(2)),
+              StyledRun(1, 240, 0, 700, Glyphs(2))};
     t.id = 3;
     SwfText named;  // id 2, before the runs that name it
     LoadTags({FontTag(1, false), named.Tag(), t.Tag()});
@@ -372,8 +375,8 @@ TEST_F(StaticTextTest, TheLayoutDrawsTheLines) {
   const TextLayout* layout = LayoutOf(text);
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(LayoutRecords(layout),
-            (std::vector<std::string>{"start 100 300", "color FF112233", "font 400", "g 0 250", "g 0 250", "start 100 800",
-                                      "color FF00FF00", "g 0 250"}));
+            (std::vector<std::string>{"start 100 300", "color FF112233", "font 400", "g 0 250", "g 0 250",
+                                      "start 100 800", "color FF00FF00", "g 0 250"}));
   EXPECT_EQ(layout->GetViewRect(), (Render::RectF{0, -400, 4000, 1000}));
   EXPECT_EQ(layout->GetFilter().GetU16(TextFilterDesc::BlurFlags) & 3, 0);
 
@@ -507,8 +510,8 @@ TEST_F(StaticTextTest, DejaVuLinesMatchAnIndependentModel) {
          << line->GetAscent() << ' ' << line->GetTextPosition() << ' ' << line->GetGlyphCount() << ':';
     for (uint32_t k = 0; k < line->GetGlyphCount(); ++k) {
       const LineGlyph& g = line->GetGlyphs()[k];
-      ours << ' ' << g.Index << ' ' << g.Advance << ' ' << (g.Flags & (LineGlyph::Flag_NegativeAdvance | LineGlyph::Flag_SizeInSixteenths))
-           << ' ' << g.SizeAndCount;
+      const unsigned flags = g.Flags & (LineGlyph::Flag_NegativeAdvance | LineGlyph::Flag_SizeInSixteenths);
+      ours << ' ' << g.Index << ' ' << g.Advance << ' ' << flags << ' ' << g.SizeAndCount;
     }
     ours << '\n';
   }
