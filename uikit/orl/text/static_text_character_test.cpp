@@ -459,14 +459,19 @@ TEST_F(StaticTextTest, MatricesBoundsAndHits) {
 }
 
 // Placed by the timeline, a DefineText becomes a static text in the display list and shows as a
-// text node with its layout in the captured tree.
+// text node with its layout in the captured tree. The placement's matrix is the object's own, the
+// node draws with the definition's scale too, and the placement's blur goes into the layout.
 TEST_F(StaticTextTest, TheTimelinePlacesStaticTexts) {
   SwfText t;
+  t.scaleX = t.scaleY = 0x20000;
+  t.xMin = 0, t.xMax = 8000, t.yMin = -800, t.yMax = 400;  // in glyph space (0, -400, 4000, 200)
   t.runs = {StyledRun(1, 240, 0, 100, Glyphs(3))};
   Testing::SwfPlace place;
+  place.placeObject3 = true;
   place.id = 2;
   place.matrix = true;
   place.tx = 300;
+  place.filters = Testing::SwfFilterList({Testing::SwfBlurFilter(2 << 16, 2 << 16, 1)});
   LoadTags({FontTag(1, false), t.Tag(), Testing::SwfPlaceTag(place)});
   movie_->Capture(false);
   Render::Testing::RecordingNotify notify;
@@ -479,12 +484,19 @@ TEST_F(StaticTextTest, TheTimelinePlacesStaticTexts) {
   ASSERT_EQ(object->GetType(), DisplayObject::Type_StaticText);
   auto* text = static_cast<StaticTextCharacter*>(object);
   EXPECT_EQ(text->GetMatrix().M[0][3], 300.0f);
+  EXPECT_EQ(text->GetMatrix().M[0][0], 1.0f);
   const auto* shown = static_cast<const TreeTextData*>(text->GetRenderNode()->GetDisplayData());
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->Type, Render::TreeNodeData::Type_Text);
-  ASSERT_NE(shown->GetLayout(), nullptr);
-  EXPECT_EQ(LayoutRecords(shown->GetLayout()).size(), 6u) << "start, colour, font and three glyphs";
-  EXPECT_EQ(shown->Bounds, (Render::RectF{0, -400, 4000, 200}));
+  EXPECT_EQ(shown->GetMatrix2D().M[0][0], 2.0f);
+  EXPECT_EQ(shown->GetMatrix2D().M[0][3], 300.0f);
+  EXPECT_EQ(shown->GetStateValue(Render::State_Filters), 0u) << "the blur is the text's own";
+  const TextLayout* layout = shown->GetLayout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(LayoutRecords(layout).size(), 6u) << "start, colour, font and three glyphs";
+  EXPECT_EQ(layout->GetFilter().GetU16(TextFilterDesc::BlurX), 40 * 16) << "2 pixels in sixteenths of twips";
+  EXPECT_EQ(shown->Bounds.x1, 0.0f);
+  EXPECT_EQ(shown->Bounds.x2, 4000.0f);
   EXPECT_EQ(Errors(), "");
 }
 
