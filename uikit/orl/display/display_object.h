@@ -140,6 +140,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Virtual: an object may draw with more than the matrix it is placed with.
   virtual Render::Matrix2x4 GetMatrix() const;
   virtual void SetMatrix(const Render::Matrix2x4& m);
+  // What SetFilters does with the filters: they go to the node, unless the object (a text) takes
+  // them into its own drawing.
+  virtual void ApplyFilters(const Render::FilterSet* filters);
   Render::Matrix3x4 GetMatrix3D() const;
   void SetMatrix3D(const Render::Matrix3x4& m);
   // Parent's world matrix times the object's; the walk up is bounded.
@@ -148,8 +151,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   Render::Cxform GetCxform() const;
   void SetCxform(const Render::Cxform& cx);
   const Render::FilterSet* GetFilters() const;
-  // Virtual: texts take filters into their own layout.
-  virtual void SetFilters(const Render::FilterSet* filters);
+  void SetFilters(const Render::FilterSet* filters);
   void SetTimelineControlled(bool on) { SetFlags2(Flag2_TimelineControlled, on); }
   // The alpha multiplier in percent (100 without a node); NaN is ignored. Setting it takes the
   // object from the timeline.

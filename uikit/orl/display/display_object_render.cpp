@@ -151,7 +151,9 @@ const Render::FilterSet* DisplayObject::GetFilters() const {
   return data ? reinterpret_cast<const Render::FilterSet*>(data->GetStateValue(Render::State_Filters)) : nullptr;
 }
 
-void DisplayObject::SetFilters(const Render::FilterSet* filters) {
+void DisplayObject::SetFilters(const Render::FilterSet* filters) { ApplyFilters(filters); }
+
+void DisplayObject::ApplyFilters(const Render::FilterSet* filters) {
   TreeNode* node = GetRenderNode();
   if (node && (filters || GetFilters())) node->SetFilters(filters);
 }

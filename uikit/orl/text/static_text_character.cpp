@@ -191,7 +191,7 @@ void StaticTextCharacter::SetMatrix(const Render::Matrix2x4& m) {
   DisplayObject::SetMatrix(drawn);
 }
 
-void StaticTextCharacter::SetFilters(const Render::FilterSet* filters) {
+void StaticTextCharacter::ApplyFilters(const Render::FilterSet* filters) {
   if (!filters) return;
   TextFilterParams params;
   params.SetDefaults();

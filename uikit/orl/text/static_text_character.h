@@ -40,7 +40,7 @@ class StaticTextCharacter : public DisplayObject {
   Render::Matrix2x4 GetMatrix() const override { return placement_; }
   void SetMatrix(const Render::Matrix2x4& m) override;
   // The filters become the text's own blur and shadow; without a set nothing changes.
-  void SetFilters(const Render::FilterSet* filters) override;
+  void ApplyFilters(const Render::FilterSet* filters) override;
   void SetTextFilters(const TextFilterParams& filter);
 
   // Rebuilds the node's layout from the lines, the highlighter and the text filter.

@@ -168,6 +168,11 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
   MemoryHeap* heap = root->GetHeap();
   if (kind == 0) kind = character->GetCharacterKind();
   switch (kind) {
+    case CharacterKind_StaticText:
+      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
+        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     case CharacterKind_Sprite: {
       // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
       // the timeline run.
@@ -178,11 +183,6 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
     case kKindPlainSprite:
       // flash.display.Sprite: the symbol's first frame shows, its timeline does not advance.
       return new (heap) Sprite(character, owner, root, parent, id, false);
-    case CharacterKind_StaticText:
-      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
-        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
-      }
-      return new (heap) CharacterObject(character, root, parent, id);
     default:
       // Shapes, texts, buttons and images: a plain object showing the definition, until text
       // fields and buttons bring objects of their own.
