@@ -88,6 +88,17 @@ class Panel : public Orl::DisplayObjContainer {
     }
     return kNoHit;
   }
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override {
+    for (size_t i = GetChildCount(); i-- > 0;) {
+      const DisplayObject* child = GetChildAt(i);
+      Render::Matrix2x4 inverse;
+      inverse.SetInverse(child->GetMatrix());
+      const float cx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
+      const float cy = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+      if (child->HitTestLocalPoint(cx, cy, flags)) return true;
+    }
+    return false;
+  }
   // Places `child` (counted by the list) at the depth, translated to (x, y) twips.
   void Place(Orl::DisplayObject* child, int32_t depth, float x, float y) {
     Orl::PlaceData rec;
