@@ -29,7 +29,6 @@ void AddBand(ShapePathData* shape, float x1, float y1, float x2, float y2) {
   shape->LineTo(x2, y2);
   shape->LineTo(x1, y2);
   shape->CloseFigure();
-  shape->ClosePath();
 }
 
 // A shape node drawing the four bands of the frame, or null.
