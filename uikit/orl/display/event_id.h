@@ -28,6 +28,8 @@ struct EventId {
   uint32_t AsciiCode = 0;
   uint8_t Controller = 0;
   uint8_t Modifiers = 0;
+  // Set when the event must not move a button between its states.
+  uint8_t NoStateChange = 0;
 };
 
 }  // namespace Calyxa::Orl

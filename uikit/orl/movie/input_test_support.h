@@ -5,6 +5,7 @@
 
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/movie/movie_test_support.h"
@@ -34,11 +35,12 @@ class Box : public Orl::InteractiveObject {
   bool HitTestLocalPoint(float x, float y, unsigned) const override {
     return x >= rect_.x1 && x <= rect_.x2 && y >= rect_.y1 && y <= rect_.y2;
   }
-  int FindTopMostEntityAt(float x, float y, Orl::DisplayObject** target) override {
+  int FindTopMostEntityAt(float x, float y, Orl::TopMostResult* result) override {
     float lx, ly;
     ToLocal(this, x, y, &lx, &ly);
-    *target = GetVisible() && HitTestLocalPoint(lx, ly, 0) ? this : nullptr;
-    return *target ? 1 : kNoHit;
+    const bool hit = GetVisible() && result->Ignore != this && HitTestLocalPoint(lx, ly, 0);
+    result->Target = hit ? this : nullptr;
+    return hit ? Orl::TopMost_Found : Orl::TopMost_Nothing;
   }
   bool OnEvent(const Orl::EventId& event) override {
     Log("event " + std::to_string(event.Id) + " c" + std::to_string(event.Controller));
@@ -76,29 +78,10 @@ class Box : public Orl::InteractiveObject {
   std::string name_;
 };
 
-// Searches its children from the top for the mouse target.
+// The display tree's own container, with a way to place boxes.
 class Panel : public Orl::DisplayObjContainer {
  public:
   explicit Panel(Orl::AS3::MovieRoot* root) : DisplayObjContainer(nullptr, root, nullptr, 4) {}
-  int FindTopMostEntityAt(float x, float y, Orl::DisplayObject** target) override {
-    *target = nullptr;
-    if (!GetVisible()) return kNoHit;
-    for (size_t i = GetChildCount(); i-- > 0;) {
-      if (GetChildAt(i)->FindTopMostEntityAt(x, y, target) == 1) return 1;
-    }
-    return kNoHit;
-  }
-  bool HitTestLocalPoint(float x, float y, unsigned flags) const override {
-    for (size_t i = GetChildCount(); i-- > 0;) {
-      const DisplayObject* child = GetChildAt(i);
-      Render::Matrix2x4 inverse;
-      inverse.SetInverse(child->GetMatrix());
-      const float cx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
-      const float cy = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
-      if (child->HitTestLocalPoint(cx, cy, flags)) return true;
-    }
-    return false;
-  }
   // Places `child` (counted by the list) at the depth, translated to (x, y) twips.
   void Place(Orl::DisplayObject* child, int32_t depth, float x, float y) {
     Orl::PlaceData rec;

@@ -2,6 +2,7 @@
 
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/view_3d.h"
 
@@ -16,14 +17,12 @@ namespace {
 // nothing under the point, 3 something under it that takes no mouse input.
 int SearchTopMost(DisplayObject* object, float x, float y, uint32_t controller, bool testAll, const DisplayObject* ignore,
                   DisplayObject** target) {
-  (void)controller, (void)testAll;
-  *target = nullptr;
-  if (object == ignore) return DisplayObject::kNoHit;
-  const int code = object->FindTopMostEntityAt(x, y, target);
-  if (code == 1 && ignore && *target == ignore) {
-    *target = nullptr;
-    return DisplayObject::kNoHit;
-  }
+  TopMostResult result;
+  result.Controller = controller;
+  result.TestAll = testAll;
+  result.Ignore = ignore;
+  const int code = object->FindTopMostEntityAt(x, y, &result);
+  *target = code == TopMost_Found ? result.Target : nullptr;
   return code;
 }
 

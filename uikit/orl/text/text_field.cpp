@@ -6,6 +6,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -620,28 +621,30 @@ void TextField::GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) co
 
 bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
   if (GetInteractiveFlags() & IFlag_HitTestOff) return false;
-  if ((flags & 4) && !GetVisible()) return false;
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
   const Render::RectF& r = view_->GetViewRect();
   return r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2;
 }
 
-int TextField::FindTopMostEntityAt(float x, float y, DisplayObject** target) {
-  *target = nullptr;
-  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible()) {
+int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
+  result->Target = nullptr;
+  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible() ||
+      result->Ignore == this) {
     return kNoHit;
   }
-  Render::Matrix2x4 inverse;
-  inverse.SetInverse(GetMatrix());
-  const float lx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
-  const float ly = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+  float lx = 0, ly = 0;
+  if (!GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
   if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
+    result->LocalX = lx;
+    result->LocalY = ly;
     StyledText* document = view_->GetDocument();
     if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
-      *target = this;
-      return 1;
+      result->Target = this;
+      return TopMost_Found;
     }
+    return TopMost_NotInteractive;
   }
-  return 3;
+  return kNoHit;
 }
 
 void TextField::SetChangeMask(uint8_t mask) {

@@ -145,7 +145,7 @@ class TextField : public InteractiveObject {
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
   // The point in the parent's space: 1 with this field as target, 2 for nothing under the point,
   // 3 for a point over the field that takes no mouse input (not selectable, no link there).
-  int FindTopMostEntityAt(float x, float y, DisplayObject** target) override;
+  int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
   void SetChangeMask(uint8_t mask) override;
   void AdvanceFrame(bool nextFrame, float framePos) override;
   void OnLoaded() override;
