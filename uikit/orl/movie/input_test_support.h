@@ -62,11 +62,13 @@ class Box : public Orl::InteractiveObject {
     return true;
   }
   int32_t QueryCompanionTabIndex() const override { return tabIndex; }
+  int32_t GetCursorType() const override { return cursor; }
   int GetType() const override { return type; }
   void SetRect(const Render::RectF& rect) { rect_ = rect; }
 
   bool refuseToLose = false;
   int32_t tabIndex = 0;
+  int32_t cursor = 0;
   int type = Type_General;
 
  private:

@@ -172,6 +172,37 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   EXPECT_EQ(log.back(), "a losing c0 k1");
 }
 
+TEST_F(MovieInputTest, CursorsFollowTheTargetUnlessForced) {
+  Testing::Box* a = AddBox("a", 200, 200, 400, 400);
+  a->cursor = 2;
+  Mouse(InputEvent::MouseMove, 15, 15);
+  movie_->ProcessInput();
+  EXPECT_EQ(movie_->GetMouse(0)->Cursor, 2);
+  Mouse(InputEvent::MouseMove, 16, 15);
+  movie_->ProcessInput();  // the same target: nothing to tell
+  movie_->GetMouse(0)->ForcedCursor = 5;
+  Mouse(InputEvent::MouseMove, 1, 1);
+  movie_->ProcessInput();
+  EXPECT_EQ(movie_->GetMouse(0)->Cursor, 5) << "a forced cursor wins";
+  EXPECT_EQ(support_->root->input, (Strings{"cursor 0 2", "mouse 0", "mouse 0", "cursor 0 0", "mouse 0"}));
+}
+
+TEST_F(MovieInputTest, HostRecordsReachTheScriptRootInOrder) {
+  InputEvent e;
+  e.EventType = InputEvent::TouchB;
+  e.TouchBData.Id = 4;
+  e.TouchBData.Values[7] = 2.5;
+  EXPECT_EQ(movie_->HandleEvent(e), 3u);
+  EXPECT_EQ(Queue().Pop()->TouchBData.Values[7], 2.5) << "copied unchanged";
+  for (uint32_t type : {InputEvent::Analog, InputEvent::TouchC, InputEvent::TouchA}) {
+    InputEvent h;
+    h.EventType = type;
+    EXPECT_EQ(movie_->HandleEvent(h), 3u);
+  }
+  movie_->ProcessInput();
+  EXPECT_EQ(support_->root->input, (Strings{"host 4", "host 7", "host 5"}));
+}
+
 TEST_F(MovieInputTest, CharactersGoToTheFocusedObjectOfTheKeyboardsGroup) {
   Testing::Box* a = AddBox("a", 0, 0, 400, 400);
   Testing::Box* b = AddBox("b", 1000, 0, 400, 400);
