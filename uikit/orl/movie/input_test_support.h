@@ -46,6 +46,10 @@ class Box : public Orl::InteractiveObject {
     Log("event " + std::to_string(event.Id) + " c" + std::to_string(event.Controller));
     return false;
   }
+  bool DeliverMouseEvent(const Orl::EventId& event) override {
+    Log("mouse " + std::to_string(event.Id) + " c" + std::to_string(event.Controller));
+    return false;
+  }
   void OnGotFocus(uint32_t controller, int32_t kind) override {
     Log("got c" + std::to_string(controller) + " k" + std::to_string(kind));
   }
