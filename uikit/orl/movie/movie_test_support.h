@@ -41,6 +41,24 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
     if (out) out->SetBoolean(true);
     return true;
   }
+  // Input and focus, one line per call.
+  void OnMovieFocus(bool focused) override { input.push_back(focused ? "focus on" : "focus off"); }
+  void ProcessMouse(uint32_t mouse, const Orl::InputRecord&, Orl::MouseState*) override {
+    input.push_back("mouse " + std::to_string(mouse));
+  }
+  void OnMouseReevaluated(uint32_t mouse) override { input.push_back("again " + std::to_string(mouse)); }
+  void HandleHostRecord(const Orl::InputRecord& record) override {
+    input.push_back("host " + std::to_string(record.RecordKind));
+  }
+  bool ApproveFocusChange(Orl::DisplayObject* from, Orl::DisplayObject* to, uint32_t controller, int32_t kind,
+                          Orl::FocusMoveRequest* request) override {
+    (void)from, (void)to, (void)request;
+    input.push_back("approve " + std::to_string(controller) + " " + std::to_string(kind));
+    return approveFocus;
+  }
+  void OnFocusChanged(uint32_t controller, Orl::DisplayObject*, Orl::DisplayObject* to) override {
+    input.push_back("focused " + std::to_string(controller) + (to ? " object" : " none"));
+  }
   static std::string Describe(const Orl::AS3::HostValue& v) {
     using V = Orl::AS3::HostValue;
     switch (v.GetType()) {
@@ -57,6 +75,8 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   int frames = 0, queuedRuns = 0, resizes = 0;
   std::vector<bool> afterAdvance;
   std::vector<std::string> calls;
+  std::vector<std::string> input;
+  bool approveFocus = true;
 };
 
 // Makes each movie with a recording root.
