@@ -32,6 +32,8 @@ class InputField : public TextField {
  protected:
   uint32_t GetMouseButtons(uint32_t) const override { return buttons; }
   DisplayObject* GetMouseEngaged(uint32_t) const override { return engaged ? const_cast<InputField*>(this) : nullptr; }
+  // The focus as the field last heard of it (the movie's focus is the movie tests' business).
+  bool HasKeyboardFocus(uint32_t controller) const override { return GetFocusController() == int32_t(controller); }
 };
 
 class TextFieldInputTest : public Testing::MovieTestBase {
