@@ -80,6 +80,7 @@ class ButtonDisplayObject : public InteractiveObject {
   // Keyboard focus shows the over state (a roll-over with the Tab key); losing it the up state.
   void OnGotFocus(uint32_t controller, int32_t kind) override;
   bool OnLosingFocus(DisplayObject* newFocus, uint32_t controller, int32_t kind) override;
+  bool IsTabEnabled() const override { return TakesTabFocus(); }
 
  protected:
   ~ButtonDisplayObject() override;

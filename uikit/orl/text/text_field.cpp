@@ -101,6 +101,7 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
 }
 
 TextField::~TextField() {
+  ClearLinks();
   if (view_) {
     view_->ClearImageSubstitutions();
     handler_->Detach();
@@ -117,18 +118,18 @@ void TextField::SetScriptStyleSheet(ScriptStyleSheet* sheet) {
   if (scriptSheet_) scriptSheet_->Release();
   scriptSheet_ = sheet;
   styleSheet_ = sheet ? &sheet->GetTable() : nullptr;
+  // Text under a style sheet is not edited.
+  if (sheet) {
+    if (TextEditor* editor = view_->GetEditor()) editor->SetReadOnly(true);
+  }
+  CollectLinkRanges();
+  ApplyLinkStyles();
+  flags_ |= Flag_Changed;
   SetNeedsLayoutUpdate();
 }
 
 CharacterDef* TextField::GetCharacterDef() const { return def_; }
 
-void TextField::CreateEditor() {
-  if (view_->GetEditor()) return;
-  auto* editor = new TextEditor((def_->TextFlags & EditTextChar::ReadOnly) != 0,
-                                (def_->TextFlags & EditTextChar::Selectable) != 0);
-  view_->SetEditor(editor);
-  editor->Release();
-}
 
 void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph) {
   text->InitByDefaultValues();
@@ -262,6 +263,13 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
       }
     }
     ApplyMaxLength();
+  }
+  // Links are found anew in the new text (styled only under a style sheet).
+  if (styleSheet_) {
+    CollectLinkRanges();
+    ApplyLinkStyles();
+  } else {
+    ClearLinks();
   }
   view_->SetFormatNeeded();
   if (TextEditor* editor = view_->GetEditor()) {
