@@ -270,6 +270,13 @@ TEST_F(MovieInputTest, HitTestsForTheHost) {
   const Case cases[] = {{10.5f, 10.5f, 0, true},  {30, 30, 3, true}, {30.05f, 30, 3, false}, {9.9f, 20, 1, false},
                         {20, 20, 2, true},  {5, 5, 2, false},  {20, 20, 4, false}};
   for (const Case& c : cases) EXPECT_EQ(movie_->HitTest(c.x, c.y, c.kind, 0), c.expect) << c.x << " " << c.kind;
+  // The point is kept in normalised device coordinates for 3D objects: the stage's centre is 0.
+  movie_->HitTest(275, 200, 0, 0);
+  EXPECT_NEAR(movie_->GetView3DBlock().NdcX, 0, 1e-6);
+  EXPECT_NEAR(movie_->GetView3DBlock().NdcY, 0, 1e-6);
+  movie_->HitTest(0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcX, -1);
+  EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcY, 1);
   panel_->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
   boxes_[0]->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
   EXPECT_TRUE(movie_->HitTest(20, 20, 2, 0)) << "the panel above the box takes mouse input";
