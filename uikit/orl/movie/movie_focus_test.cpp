@@ -77,6 +77,28 @@ TEST_F(FocusTest, TabIndicesOrderBeforePositions) {
   EXPECT_EQ(Order(), "BCA");
 }
 
+TEST_F(FocusTest, ATabScopeKeepsNavigationInsideItsSubtree) {
+  Add("A", 0, 0, 100, 100);
+  auto* dialog = new Testing::Panel(root_);
+  panel_->Place(dialog, 50, 0, 1000);
+  dialog->SetFocusGroupMask(0xFFFF);
+  for (const char* name : {"X", "Y"}) {
+    auto* box = new Box(root_, Render::RectF{0, 0, 100, 100}, &log_, name);
+    dialog->Place(box, int32_t(dialog->GetChildCount()) + 1, float(dialog->GetChildCount()) * 200, 0);
+    names_.push_back(name);
+    boxes_.push_back(box);
+  }
+  movie_->SetTabScope(dialog, 0);
+  EXPECT_EQ(movie_->GetModalClip(0), dialog);
+  Press(9);
+  EXPECT_EQ(Order(), "XY");
+  EXPECT_EQ(movie_->GetFocusedObject(0), boxes_[1]);
+  movie_->SetTabScope(nullptr, 0);
+  Press(9);
+  EXPECT_EQ(Order(), "AXY");
+  dialog->Release();
+}
+
 TEST_F(FocusTest, RightArrowPrefersTheSmallerGapInLine) {
   Box* f = Add("F", 0, 0, 400, 400);
   Add("A", 1000, 0, 400, 400);            // in line, 30 pixels away
