@@ -1,3 +1,4 @@
+#include "uikit/kernel/keyboard_state.h"
 #include "uikit/orl/movie/input_test_support.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
@@ -65,8 +66,12 @@ TEST_F(FocusTest, TabFollowsRowsAndShiftTabWrapsToTheLast) {
   Press(65);
   EXPECT_EQ(movie_->GetFocusedObject(0), r2);
   movie_->SetFlagField(MovieImpl::Flag_FieldKeysNoFocus, 1);
+  TakeLog();
   Press(9);
   EXPECT_EQ(movie_->GetFocusedObject(0), r2);
+  const Strings log = TakeLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "A event 64 c0"), log.end()) << "the key still reaches the objects";
+  EXPECT_TRUE(movie_->GetKeyboardState(0)->GetQueuedCount() > 0);
 }
 
 TEST_F(FocusTest, TabIndicesOrderBeforePositions) {
