@@ -277,6 +277,18 @@ TEST_F(MovieInputTest, HitTestsForTheHost) {
   movie_->HitTest(0, 0, 0, 0);
   EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcX, -1);
   EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcY, 1);
+  // The mouse search also takes the main timeline's own projection, identity without one.
+  DisplayObject* main = root_->GetMainTimeline();
+  ASSERT_NE(main, nullptr);
+  movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
+  EXPECT_EQ(movie_->GetView3DBlock().Projection.M[3][2], 0);
+  Render::Matrix4x4 projection;
+  projection.SetIdentity();
+  projection.M[3][2] = -1;
+  main->SetProjectionMatrix3D(projection);
+  movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
+  EXPECT_EQ(movie_->GetView3DBlock().Projection, projection);
+  EXPECT_EQ(movie_->GetView3DBlock().View.M[0][0], 1);
   panel_->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
   boxes_[0]->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
   EXPECT_TRUE(movie_->HitTest(20, 20, 2, 0)) << "the panel above the box takes mouse input";
