@@ -155,11 +155,19 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
                                 "a event 32 c0", "a mouse 32 c0", "a wheel -2"}));
   EXPECT_EQ(movie_->GetFocusedObject(0), a);
 
-  // The right button sends no button event, but hides the focus rectangle.
+  // The right button sends no button event, but hides the focus rectangle, telling the focused
+  // object first; an object that refuses keeps it.
   movie_->GetFocusGroup(0).FocusRectShown = true;
+  a->refuseToLose = true;
+  Mouse(InputEvent::MouseDown, 15, 15, 1);
+  Mouse(InputEvent::MouseUp, 15, 15, 1);
+  movie_->ProcessInput();
+  EXPECT_TRUE(movie_->IsFocusRectShown(0));
+  a->refuseToLose = false;
+  TakeLog();
   Mouse(InputEvent::MouseDown, 15, 15, 1);
   movie_->ProcessInput();
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeLog(), (Strings{"a losing c0 k2"}));
   EXPECT_FALSE(movie_->IsFocusRectShown(0));
   EXPECT_EQ(movie_->GetMouse(0)->Buttons, 2u);
 

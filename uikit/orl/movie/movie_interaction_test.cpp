@@ -133,6 +133,7 @@ TEST_F(InteractionTest, TabFocusesTheButtonWithARectangleAndEnterPressesIt) {
   Step();
   EXPECT_FALSE(movie_->IsFocusRectShown(0));
   EXPECT_EQ(Render::GetChildCount(layer), 0u);
+  EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Up) << "the keyboard highlight went with it";
 }
 
 }  // namespace
