@@ -358,7 +358,12 @@ class TestInputMethod : public InputMethodState {
  public:
   uint32_t HandleEvent(MovieImpl*, const InputEvent& event) override { return event.EventType == 30 ? 7 : 0; }
   void SetActiveMovie(MovieImpl* movie) override { active = movie; }
+  bool HasFocusHandler() const override { return redirect != nullptr; }
+  DisplayObject* ReplaceFocus(MovieImpl*, DisplayObject*, DisplayObject* next, DisplayObject*) override {
+    return next ? redirect : nullptr;
+  }
   MovieImpl* active = nullptr;
+  DisplayObject* redirect = nullptr;
 };
 
 TEST_F(MovieInputTest, InputMethodEventsGoWholeToTheManager) {
@@ -372,6 +377,16 @@ TEST_F(MovieInputTest, InputMethodEventsGoWholeToTheManager) {
   EXPECT_EQ(manager->active, movie_);
   movie_->SetMovieFocus(false);
   EXPECT_EQ(manager->active, nullptr);
+
+  // Its focus handler may send the focus elsewhere, or keep it where it is.
+  Testing::Box* a = AddBox("a", 0, 0, 100, 100);
+  Testing::Box* b = AddBox("b", 200, 0, 100, 100);
+  manager->redirect = b;
+  EXPECT_TRUE(movie_->SetFocusWithEvents(a, a, 0, MovieImpl::Focus_Mouse, nullptr));
+  EXPECT_EQ(movie_->GetFocusedObject(0), b);
+  EXPECT_FALSE(movie_->SetFocusWithEvents(a, a, 0, MovieImpl::Focus_Mouse, nullptr)) << "redirected to the focus";
+  movie_->SetFocusFromScript(a, 0, MovieImpl::Focus_Keyboard);
+  EXPECT_EQ(movie_->GetFocusedObject(0), b);
   movie_->GetStateBag()->SetState(State_InputMethod, nullptr);
   manager->Release();
 }
