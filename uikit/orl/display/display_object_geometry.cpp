@@ -174,13 +174,21 @@ double DisplayObject::GetYRotation() const { return ReadGeom(this).YRotation; }
 
 double DisplayObject::GetWidth() const {
   RectF r;
-  GetBounds(&r, GetMatrix());
+  if (Is3D()) {
+    GetProjectedBounds(&r);
+  } else {
+    GetBounds(&r, GetMatrix());
+  }
   return std::floor(double(r.x2) - r.x1 + 0.5) * 0.05;
 }
 
 double DisplayObject::GetHeight() const {
   RectF r;
-  GetBounds(&r, GetMatrix());
+  if (Is3D()) {
+    GetProjectedBounds(&r);
+  } else {
+    GetBounds(&r, GetMatrix());
+  }
   return std::floor(double(r.y2) - r.y1 + 0.5) * 0.05;
 }
 
@@ -337,12 +345,14 @@ void DisplayObject::UpdateTransform3D() {
 // Points
 
 void DisplayObject::LocalToGlobal(float x, float y, float* ox, float* oy) const {
+  if (Is3DInHierarchy(true) && LocalToGlobal3D(x, y, ox, oy)) return;
   Matrix2x4 world;
   GetWorldMatrix(&world);
   MapPoint(world, x, y, ox, oy);
 }
 
 bool DisplayObject::GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel, const Matrix2x4* m) const {
+  if ((oneLevel ? Is3D() : Is3DInHierarchy(true))) return GlobalToLocal3D(x, y, ox, oy);
   Matrix2x4 from;
   if (oneLevel) {
     from = m ? *m : GetMatrix();
