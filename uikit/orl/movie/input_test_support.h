@@ -46,6 +46,10 @@ class Box : public Orl::InteractiveObject {
     Log("event " + std::to_string(event.Id) + " c" + std::to_string(event.Controller));
     return false;
   }
+  bool DeliverMouseEvent(const Orl::EventId& event) override {
+    Log("mouse " + std::to_string(event.Id) + " c" + std::to_string(event.Controller));
+    return false;
+  }
   void OnGotFocus(uint32_t controller, int32_t kind) override {
     Log("got c" + std::to_string(controller) + " k" + std::to_string(kind));
   }
@@ -62,11 +66,13 @@ class Box : public Orl::InteractiveObject {
     return true;
   }
   int32_t QueryCompanionTabIndex() const override { return tabIndex; }
+  int32_t GetCursorType() const override { return cursor; }
   int GetType() const override { return type; }
   void SetRect(const Render::RectF& rect) { rect_ = rect; }
 
   bool refuseToLose = false;
   int32_t tabIndex = 0;
+  int32_t cursor = 0;
   int type = Type_General;
 
  private:

@@ -316,6 +316,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // before the view matrix.
   Render::RectF LocalToViewportRect(const Render::RectF& in, const Render::Matrix2x4* extra) const;
   void LocalToViewportPoint(float out[2], const float in[2], const Render::Matrix2x4* extra) const;
+  // A point of the display object a script path names (its own twips) to viewport pixels; false
+  // when the path names no display object.
+  bool PathPointToViewport(const char* path, const float in[2], float out[2], const Render::Matrix2x4* extra);
   // Changes the view so that the content rectangle (movie pixels) shows in the frame rectangle
   // (viewport pixels): 1 pans only, 2 may zoom in to half the frame's area, 4 aligns the min
   // edges instead of centring. Lasts until the view matrix is rebuilt.

@@ -7,7 +7,6 @@
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/movie/view_3d.h"
 
 #include <cmath>
 
@@ -85,7 +84,7 @@ uint32_t MovieImpl::HandleEvent(const InputEvent& event) {
       const InputEvent::MouseFields& m = event.Mouse;
       if (m.Mouse < 0 || uint32_t(m.Mouse) >= mouseCount_) return 0;
       float p[2];
-      TransformByInverse(viewMatrix_, p, m.X, m.Y);
+      viewMatrix_.TransformByInverse(p, m.X, m.Y);
       if (event.EventType == InputEvent::MouseMove) {
         inputQueue_.SetMousePosition(uint32_t(m.Mouse), p[0], p[1]);
       } else if (event.EventType == InputEvent::MouseWheel) {
@@ -168,7 +167,7 @@ uint32_t MovieImpl::HandleEvent(const InputEvent& event) {
 void MovieImpl::NotifyMouseState(float x, float y, uint32_t buttons, uint32_t mouse) {
   if (mouse >= mouseCount_) return;
   float p[2];
-  TransformByInverse(viewMatrix_, p, x, y);
+  viewMatrix_.TransformByInverse(p, x, y);
   PushMouseRecord(mouse, p[0], p[1], 0, 0, InputRecord::Action_Move);
   const uint32_t current = mice_[mouse].Buttons;
   for (uint32_t bit = 0; bit < 16; ++bit) {
@@ -247,7 +246,7 @@ void MovieImpl::ComputeDragOffset(DragState* drag, bool lockCenter, uint32_t con
   parentWorld.SetIdentity();
   if (DisplayObject* parent = drag->Object->GetParent()) parent->GetWorldMatrix(&parentWorld);
   float p[2];
-  TransformByInverse(parentWorld, p, mice_[controller].X, mice_[controller].Y);
+  parentWorld.TransformByInverse(p, mice_[controller].X, mice_[controller].Y);
   const Matrix2x4 m = drag->Object->GetMatrix();
   drag->OffsetX = m.M[0][3] - p[0];
   drag->OffsetY = m.M[1][3] - p[1];

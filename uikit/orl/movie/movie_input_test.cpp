@@ -144,14 +144,15 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   movie_->ProcessInput();
   EXPECT_EQ(movie_->GetMouse(0)->GetTarget(), a);
   // The move reaches every interactive object of the level; the roll-over only the target.
-  EXPECT_EQ(TakeLog(), (Strings{"b event 8 c0", "a event 8 c0", "a event 8192 c0"}));
+  EXPECT_EQ(TakeLog(), (Strings{"b event 8 c0", "a event 8 c0", "a mouse 8192 c0"}));
 
   Mouse(InputEvent::MouseDown, 15, 15);
   Mouse(InputEvent::MouseUp, 15, 15);
   Mouse(InputEvent::MouseWheel, 15, 15, 0, 0, -2);
   movie_->ProcessInput();
-  EXPECT_EQ(TakeLog(), (Strings{"b event 16 c0", "a event 16 c0", "a got c0 k1", "b event 32 c0", "a event 32 c0",
-                                "a wheel -2"}));
+  // The levels hear of the press and release; the script side hands them to the target.
+  EXPECT_EQ(TakeLog(), (Strings{"b event 16 c0", "a event 16 c0", "a mouse 16 c0", "a got c0 k1", "b event 32 c0",
+                                "a event 32 c0", "a mouse 32 c0", "a wheel -2"}));
   EXPECT_EQ(movie_->GetFocusedObject(0), a);
 
   // The right button sends no button event, but hides the focus rectangle.
@@ -162,6 +163,19 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   EXPECT_FALSE(movie_->IsFocusRectShown(0));
   EXPECT_EQ(movie_->GetMouse(0)->Buttons, 2u);
 
+  // Released away from the object it was pressed on: a release outside.
+  Mouse(InputEvent::MouseUp, 15, 15, 1);
+  Mouse(InputEvent::MouseDown, 15, 15);
+  Mouse(InputEvent::MouseMove, 40, 15);
+  Mouse(InputEvent::MouseUp, 40, 15);
+  movie_->ProcessInput();
+  // The move is spent by the release, which carries the position: the release outside comes first,
+  // then the roll-out.
+  const Strings outside = TakeLog();
+  ASSERT_GE(outside.size(), 2u);
+  EXPECT_EQ(outside[outside.size() - 2], "a mouse 4096 c0");
+  EXPECT_EQ(outside.back(), "a mouse 16384 c0");
+
   // Leaving: roll-out; a click on nothing takes the focus away.
   Mouse(InputEvent::MouseMove, 1, 1);
   Mouse(InputEvent::MouseDown, 1, 1);
@@ -170,6 +184,37 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   const Strings log = TakeLog();
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(log.back(), "a losing c0 k1");
+}
+
+TEST_F(MovieInputTest, CursorsFollowTheTargetUnlessForced) {
+  Testing::Box* a = AddBox("a", 200, 200, 400, 400);
+  a->cursor = 2;
+  Mouse(InputEvent::MouseMove, 15, 15);
+  movie_->ProcessInput();
+  EXPECT_EQ(movie_->GetMouse(0)->Cursor, 2);
+  Mouse(InputEvent::MouseMove, 16, 15);
+  movie_->ProcessInput();  // the same target: nothing to tell
+  movie_->GetMouse(0)->ForcedCursor = 5;
+  Mouse(InputEvent::MouseMove, 1, 1);
+  movie_->ProcessInput();
+  EXPECT_EQ(movie_->GetMouse(0)->Cursor, 5) << "a forced cursor wins";
+  EXPECT_EQ(support_->root->input, (Strings{"cursor 0 2", "mouse 0", "mouse 0", "cursor 0 0", "mouse 0"}));
+}
+
+TEST_F(MovieInputTest, HostRecordsReachTheScriptRootInOrder) {
+  InputEvent e;
+  e.EventType = InputEvent::TouchB;
+  e.TouchBData.Id = 4;
+  e.TouchBData.Values[7] = 2.5;
+  EXPECT_EQ(movie_->HandleEvent(e), 3u);
+  EXPECT_EQ(Queue().Pop()->TouchBData.Values[7], 2.5) << "copied unchanged";
+  for (uint32_t type : {InputEvent::Analog, InputEvent::TouchC, InputEvent::TouchA}) {
+    InputEvent h;
+    h.EventType = type;
+    EXPECT_EQ(movie_->HandleEvent(h), 3u);
+  }
+  movie_->ProcessInput();
+  EXPECT_EQ(support_->root->input, (Strings{"host 4", "host 7", "host 5"}));
 }
 
 TEST_F(MovieInputTest, CharactersGoToTheFocusedObjectOfTheKeyboardsGroup) {
@@ -207,7 +252,7 @@ TEST_F(MovieInputTest, AMouseWithoutRecordsIsReevaluatedWhenTheTreeChanged) {
   EXPECT_EQ(movie_->GetMouse(0)->GetTarget(), a);
   EXPECT_EQ(support_->root->input, (Strings{"mouse 0", "again 1"}));
   const Strings log = TakeLog();
-  EXPECT_EQ(log.back(), "a event 16384 c1") << "mouse 1 rolled out";
+  EXPECT_EQ(log.back(), "a mouse 16384 c1") << "mouse 1 rolled out";
   // Without a change no mouse is evaluated again.
   support_->root->input.clear();
   Mouse(InputEvent::MouseMove, 3, 3, 0, 0);

@@ -4,7 +4,6 @@
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/movie/view_3d.h"
 
 namespace Calyxa::Orl {
 
@@ -37,7 +36,7 @@ void MovieImpl::StoreDevicePoint(float x, float y) {
 
 bool MovieImpl::HitTest(float x, float y, int32_t kind, uint32_t controller) {
   float p[2];
-  TransformByInverse(viewMatrix_, p, x, y);
+  viewMatrix_.TransformByInverse(p, x, y);
   StoreDevicePoint(p[0], p[1]);
   for (size_t level = levels_.GetSize(); level-- > 0;) {
     DisplayObject* root = levels_[level].Root;
@@ -46,7 +45,7 @@ bool MovieImpl::HitTest(float x, float y, int32_t kind, uint32_t controller) {
     RectF bounds;
     root->GetBounds(&bounds, identity);
     float local[2];
-    TransformByInverse(root->GetMatrix(), local, p[0], p[1]);
+    if (!root->GlobalToLocal(p[0], p[1], &local[0], &local[1])) continue;
     const bool inside = local[0] >= bounds.x1 && local[0] <= bounds.x2 && local[1] >= bounds.y1 && local[1] <= bounds.y2;
     if (!inside && !root->Is3D()) continue;
     if (kind == 0 || kind == 1 || kind == 3) {

@@ -29,6 +29,11 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   void OnStageResized() override { ++resizes; }
   bool GetVariable(Orl::AS3::HostValue* out, const char* path) override {
     MovieRoot::GetVariable(out, path);
+    if (std::string(path) == "root.Clip" && clip) {
+      out->TypeWord = Orl::AS3::HostValue::Type_DisplayObject | Orl::AS3::HostValue::Flag_Managed;
+      out->Interface = clip;
+      return true;
+    }
     if (std::string(path) != "root.Known") return false;
     out->SetInt(7);
     return true;
@@ -43,8 +48,12 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   }
   // Input and focus, one line per call.
   void OnMovieFocus(bool focused) override { input.push_back(focused ? "focus on" : "focus off"); }
-  void ProcessMouse(uint32_t mouse, const Orl::InputRecord&, Orl::MouseState*) override {
+  void ProcessMouse(uint32_t mouse, const Orl::InputRecord& record, Orl::MouseState* state) override {
     input.push_back("mouse " + std::to_string(mouse));
+    MovieRoot::ProcessMouse(mouse, record, state);
+  }
+  void SetMouseCursor(uint32_t mouse, int32_t cursor) override {
+    input.push_back("cursor " + std::to_string(mouse) + " " + std::to_string(cursor));
   }
   void OnMouseReevaluated(uint32_t mouse) override { input.push_back("again " + std::to_string(mouse)); }
   void HandleHostRecord(const Orl::InputRecord& record) override {
@@ -77,6 +86,8 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   std::vector<std::string> calls;
   std::vector<std::string> input;
   bool approveFocus = true;
+  // What "root.Clip" answers with, when set.
+  Orl::AS3::HostValueInterface* clip = nullptr;
 };
 
 // Makes each movie with a recording root.

@@ -1,6 +1,7 @@
 // Points and rectangles of the root movie to viewport pixels, and moving the view so that a
 // rectangle of the movie comes into sight.
 
+#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/view_3d.h"
@@ -42,6 +43,23 @@ void MovieImpl::LocalToViewportPoint(float out[2], const float in[2], const Matr
   const float x = in[0] * 20, y = in[1] * 20;
   out[0] = view.M[0][0] * x + view.M[0][1] * y + view.M[0][3];
   out[1] = view.M[1][0] * x + view.M[1][1] * y + view.M[1][3];
+}
+
+bool MovieImpl::PathPointToViewport(const char* path, const float in[2], float out[2], const Matrix2x4* extra) {
+  // The value gives its reference back when it goes, whatever the answer.
+  AS3::HostValue value;
+  if (!GetVariable(&value, path) || !value.Interface) return false;
+  Matrix2x4 display;
+  if (!value.Interface->GetDisplayMatrix(value, &display)) return false;
+  Matrix2x4 view = viewMatrix_;
+  for (auto& row : view.M) {
+    for (float& v : row) v *= 20.0f;
+  }
+  if (extra) view.Prepend(*extra);
+  view.Prepend(display);
+  out[0] = view.M[0][0] * in[0] + view.M[0][1] * in[1] + view.M[0][3];
+  out[1] = view.M[1][0] * in[0] + view.M[1][1] * in[1] + view.M[1][3];
+  return true;
 }
 
 void MovieImpl::FitRectToView(const RectF& frame, const RectF& content, uint32_t flags) {

@@ -4,7 +4,6 @@
 
 namespace Calyxa::Orl {
 
-using Render::Matrix2x4;
 using Render::Matrix3x4;
 using Render::Matrix4x4;
 using Render::RectF;
@@ -27,30 +26,6 @@ Vec3 Normalised(const Vec3& v) {
 constexpr float kParallel = 1.0f / 70368744177664.0f;  // 2^-46
 
 }  // namespace
-
-void TransformByInverse(const Matrix2x4& m, float out[2], float x, float y) {
-  Matrix2x4 inverse;
-  inverse.SetInverse(m);
-  out[0] = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
-  out[1] = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
-}
-
-void IntersectRect(RectF* r, const RectF& other) {
-  if (other.y1 <= r->y2 && other.y2 >= r->y1 && other.x2 >= r->x1 && other.x1 <= r->x2) {
-    r->x1 = std::fmax(r->x1, other.x1);
-    r->y1 = std::fmax(r->y1, other.y1);
-    r->x2 = std::fmin(r->x2, other.x2);
-    r->y2 = std::fmin(r->y2, other.y2);
-  } else {
-    *r = RectF{0, 0, 0, 0};
-  }
-}
-
-void PrependMatrix3x4(Matrix3x4* self, const Matrix3x4& m) {
-  const Matrix3x4 first = m;
-  const Matrix3x4 copy = *self;
-  self->SetProduct(copy, first);
-}
 
 bool MakeLookMatrix(Matrix3x4* out, const Vec3& eye, const Vec3& direction, const Vec3& up) {
   const Vec3 right = Normalised(Cross(up, direction));

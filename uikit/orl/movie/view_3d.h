@@ -1,7 +1,6 @@
 #pragma once
 // The movie's 3D viewing: the eye and projection matrices that display objects drawn in 3D use,
-// the look-at matrix they are built from, and the small point and rectangle operations that the
-// input and view code share.
+// and the look-at matrix they are built from.
 
 #include "uikit/kernel/render_matrix.h"
 
@@ -18,17 +17,6 @@ struct View3DBlock {
 struct Vec3 {
   float X, Y, Z;
 };
-
-// out = inverse(m) × in; a singular m gives the identity with negated translation.
-void TransformByInverse(const Render::Matrix2x4& m, float out[2], float x, float y);
-
-// When the rectangles overlap (touching edges count), r becomes their intersection; otherwise
-// (0, 0, 0, 0).
-void IntersectRect(Render::RectF* r, const Render::RectF& other);
-inline bool RectIsPoint(const Render::RectF& r) { return r.x1 == r.x2 && r.y1 == r.y2; }
-
-// this = this × m (m applied first); m may be `self`.
-void PrependMatrix3x4(Render::Matrix3x4* self, const Render::Matrix3x4& m);
 
 // Rows (right, −right·eye), (up', −up'·eye), (direction, −direction·eye) with right = up ×
 // direction (normalised) and up' = direction × right. False, with `out` untouched, when up and

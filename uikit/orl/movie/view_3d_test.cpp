@@ -103,24 +103,24 @@ TEST(View3DTest, LookMatrixRefusesParallelUpAndDirection) {
 
 TEST(View3DTest, RectangleIntersectionKeepsTouchingEdges) {
   RectF r{0, 0, 10, 10};
-  IntersectRect(&r, RectF{10, 2, 20, 5});
+  r.Intersect(RectF{10, 2, 20, 5});
   EXPECT_EQ(r, (RectF{10, 2, 10, 5}));
-  EXPECT_FALSE(RectIsPoint(r));
+  EXPECT_FALSE(r.IsPoint());
   RectF p{0, 0, 10, 10};
-  IntersectRect(&p, RectF{10, 10, 20, 20});
-  EXPECT_TRUE(RectIsPoint(p));
+  p.Intersect(RectF{10, 10, 20, 20});
+  EXPECT_TRUE(p.IsPoint());
   RectF d{0, 0, 10, 10};
-  IntersectRect(&d, RectF{11, 0, 20, 10});
+  d.Intersect(RectF{11, 0, 20, 10});
   EXPECT_EQ(d, (RectF{0, 0, 0, 0}));
   Matrix3x4 a, b;
   a.SetIdentity();
   a.M[0][3] = 5;
   b.SetIdentity();
   b.M[0][0] = 2;
-  PrependMatrix3x4(&a, b);  // scale first, then move
+  a.Prepend(b);  // scale first, then move
   EXPECT_EQ(a.M[0][0], 2);
   EXPECT_EQ(a.M[0][3], 5);
-  PrependMatrix3x4(&a, a);
+  a.Prepend(a);
   EXPECT_EQ(a.M[0][0], 4);
   EXPECT_EQ(a.M[0][3], 15);
 }
@@ -160,6 +160,33 @@ TEST_F(ViewMappingTest, RootPixelsToViewportPixels) {
   movie_->LocalToViewportPoint(out, in, &extra);
   EXPECT_FLOAT_EQ(out[0], 30);
   EXPECT_EQ(movie_->LocalToViewportRect(RectF{1, 2, 3, 4}, nullptr), (RectF{2, 4, 6, 8}));
+}
+
+TEST_F(ViewMappingTest, PathPointsGoThroughTheObjectsDisplayMatrix) {
+  struct Clip : AS3::HostValueInterface {
+    bool GetDisplayMatrix(const AS3::HostValue&, Matrix2x4* out) override {
+      out->SetIdentity();
+      out->M[0][0] = 2;  // twice the size, 100 twips right
+      out->M[0][3] = 100;
+      return hasMatrix;
+    }
+    void ReleaseValue(AS3::HostValue*) override { ++releases; }
+    bool hasMatrix = true;
+    int releases = 0;
+  } clip;
+  support_->root->clip = &clip;
+  const float in[2] = {10, 10};  // twips of the clip
+  float out[2] = {-1, -1};
+  ASSERT_TRUE(movie_->PathPointToViewport("root.Clip", in, out, nullptr));
+  // The view's coefficients times 20 make the identity here: only the clip's matrix moves the
+  // point, which is not scaled to twips first.
+  EXPECT_FLOAT_EQ(out[0], 120);
+  EXPECT_FLOAT_EQ(out[1], 10);
+  clip.hasMatrix = false;
+  EXPECT_FALSE(movie_->PathPointToViewport("root.Clip", in, out, nullptr));
+  EXPECT_FALSE(movie_->PathPointToViewport("root.Known", in, out, nullptr)) << "a number is no display object";
+  EXPECT_EQ(clip.releases, 2) << "the value is given back in every case";
+  support_->root->clip = nullptr;
 }
 
 TEST_F(ViewMappingTest, FitRectToViewScalesPansAndAligns) {

@@ -104,10 +104,10 @@ class MovieRoot : public RefCountBase {
   // ---- input and focus (movie_root_input.cpp) ----
   // The movie gained or lost the window focus.
   virtual void OnMovieFocus(bool focused) { (void)focused; }
-  // A mouse record after the movie updated the mouse's state and target.
-  virtual void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state) {
-    (void)mouse, (void)record, (void)state;
-  }
+  // A mouse record after the movie updated the mouse's state and target. A press of the primary
+  // button goes to the target, which the mouse then tracks; the release goes to the tracked
+  // object, as a release outside when the mouse left it.
+  virtual void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state);
   // When the object under the mouse changed: roll-out to the one before, roll-over to the new.
   virtual void ProcessRollOver(uint32_t mouse, MouseState* state);
   // A mouse that saw no record was re-evaluated after the display tree changed.

@@ -17,6 +17,27 @@ void Deliver(DisplayObject* object, uint32_t kind, uint32_t mouse) {
 
 }  // namespace
 
+void MovieRoot::ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state) {
+  constexpr uint32_t kReleaseOutside = 0x1000;
+  if (!state || record.RecordKind != InputRecord::Kind_Mouse) return;
+  if (!((state->Buttons ^ state->PreviousButtons) & 1)) return;
+  if (state->Buttons & 1) {
+    DisplayObject* target = state->GetTarget();
+    state->GetTracked().Set(target);
+    if (target) target->AddRef();
+    Deliver(target, EventId::Event_MouseDown, mouse);
+    if (target) target->Release();
+    return;
+  }
+  DisplayObject* tracked = state->GetTracked().Get();
+  const bool inside = tracked == state->GetTarget();
+  state->GetTracked().Clear();
+  if (!tracked) return;
+  tracked->AddRef();
+  Deliver(tracked, inside ? EventId::Event_MouseUp : kReleaseOutside, mouse);
+  tracked->Release();
+}
+
 void MovieRoot::ProcessRollOver(uint32_t mouse, MouseState* state) {
   if (!state || !state->TargetChanged()) return;
   // The objects may go while they hear of it.
