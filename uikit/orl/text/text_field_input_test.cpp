@@ -1,7 +1,9 @@
 #include "uikit/orl/text/text_field.h"
 
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/style_sheet.h"
@@ -333,6 +335,70 @@ TEST_F(TextFieldLinkTest, RollingOverALinkWithTheButtonHeldMakesItActive) {
   f->DeliverMouseEvent(move);
   EXPECT_EQ(ColorAt(f, 1), 0x0000FFu);
   f->Release();
+}
+
+// A field on the main timeline, driven by host input through the movie: a click focuses it and
+// places the caret, typed keys edit it, Tab selects all, the wheel scrolls it.
+TEST_F(TextFieldInputTest, HostInputEditsAFieldOnTheTimeline) {
+  auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+  ASSERT_NE(main, nullptr);
+  auto* def = new EditTextChar;
+  def->Font = ResourceHandle(resource_);
+  def->FontId = 1;
+  def->TextRect = Render::RectF{0, 0, 4000, 600};
+  def->TextHeight = 240;
+  def->TextFlags = EditTextChar::Selectable | EditTextChar::Multiline;
+  def->InitialText = "ab";
+  auto* field = new TextField(def, nullptr, movie_->GetScriptRoot(), main, 3);
+  def->Release();
+  field->SetDepth(5);
+  ASSERT_TRUE(main->GetDisplayList().InsertAt(main, main->GetChildCount(), field));
+  field->OnLoaded();
+  auto send = [&](InputEvent e) {
+    movie_->HandleEvent(e);
+    movie_->Advance(0.01f, 0, true);
+  };
+  auto mouse = [&](uint32_t type, float px, float py, float wheel = 0) {
+    InputEvent e;
+    e.EventType = type;
+    e.Mouse = InputEvent::MouseFields{px, py, wheel, 0, 0};
+    send(e);
+  };
+  auto key = [&](uint32_t code, uint32_t character) {
+    InputEvent e;
+    e.EventType = InputEvent::KeyDown;
+    e.Key = InputEvent::KeyFields{code, 0, character, 0};
+    send(e);
+    e.EventType = InputEvent::KeyUp;
+    send(e);
+  };
+  // Between the two letters (the gutter is 2 pixels, a letter 6).
+  mouse(InputEvent::MouseMove, 8, 5);
+  mouse(InputEvent::MouseDown, 8, 5);
+  mouse(InputEvent::MouseUp, 8, 5);
+  ASSERT_EQ(movie_->GetFocusedObject(0), field);
+  EXPECT_EQ(field->GetCaretIndex(), 1);
+  key('X', 'x');
+  EXPECT_EQ(Plain(field), "axb");
+  key(8, 8);  // Backspace queues no character of its own
+  EXPECT_EQ(Plain(field), "ab");
+
+  // Tab from nothing focuses the field by keyboard: all its text is selected.
+  movie_->ResetFocus(0);
+  key(9, 9);
+  ASSERT_EQ(movie_->GetFocusedObject(0), field);
+  EXPECT_EQ(field->GetSelectionBegin(), 0u);
+  EXPECT_EQ(field->GetSelectionEnd(), 2u);
+
+  // The wheel over the field scrolls it, never above the first line.
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line\r";
+  field->SetText(lines.c_str(), false);
+  field->GetView()->SetVScroll(2);
+  mouse(InputEvent::MouseWheel, 8, 5, 5);
+  EXPECT_EQ(field->GetView()->GetVScroll(), 0u);
+  main->RemoveChildObject(field);
+  field->Release();
 }
 
 }  // namespace
