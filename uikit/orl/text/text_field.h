@@ -21,6 +21,7 @@ namespace Calyxa::Orl {
 class EditTextChar;
 class ParagraphFormat;
 class ScriptStyleSheet;
+class Sprite;
 class StyleTable;
 class TextField;
 class TextFormat;
@@ -178,6 +179,11 @@ class TextField : public InteractiveObject {
   int64_t GetCaretIndex() const;
   void ReplaceText(const char16_t* text, int64_t begin, int64_t end);
   void SetOverwriteMode(bool on);
+  // "type": "input" makes the field editable (not under a style sheet), "dynamic" read-only.
+  void SetInputType(bool input);
+  // The font of the text at the caret for the input method's candidate list, forced on the
+  // sprite's definition as "$IMECandidateListFont".
+  void SetIMECandidateListFont(Sprite* candidateList);
   // "alwaysShowSelection": losing focus keeps the selection.
   void SetAlwaysShowSelection(bool on) {
     flags_ = on ? (flags_ | Flag_AlwaysShowSelection) : (flags_ & ~uint32_t(Flag_AlwaysShowSelection));

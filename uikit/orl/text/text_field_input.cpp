@@ -1,7 +1,11 @@
 // A text field's interactive side: the editor that typing, keys and the mouse go through, focus,
 // the mouse wheel, and links that follow the mouse with their "a:hover" and "a:active" styles.
 
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -9,6 +13,7 @@
 #include "uikit/orl/text/text_clipboard.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_field.h"
+#include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_key_map.h"
 
 #include <algorithm>
@@ -105,6 +110,41 @@ void TextField::SetEditorFocus(bool focused, bool showSelection) {
   if (!editor || editor->IsReadOnly()) return;
   editor->SetFocused(focused);
   SetNeedsLayoutUpdate();
+}
+
+void TextField::SetInputType(bool input) {
+  if (input) {
+    if (!styleSheet_) CreateTextEditor()->SetReadOnly(false);
+  } else if (TextEditor* editor = view_->GetEditor()) {
+    editor->SetReadOnly(true);
+  }
+}
+
+void TextField::SetIMECandidateListFont(Sprite* candidateList) {
+  const StyledText* document = view_->GetDocument();
+  if (!candidateList || !document) return;
+  const TextEditor* editor = view_->GetEditor();
+  const TextFormat* format = nullptr;
+  const ParagraphFormat* paragraph = nullptr;
+  if (!editor || !document->GetTextAndParagraphFormatAt(int64_t(editor->GetCaret()), &format, &paragraph)) {
+    format = document->GetDefaultTextFormat();
+  }
+  if (!format) return;
+  FontManager* manager = nullptr;
+  for (DisplayObject* up = GetParent(); up && !manager; up = up->GetParent()) {
+    if (up->GetFlags() & Flag_Container) manager = static_cast<DisplayObjContainer*>(up)->GetFontManager();
+  }
+  if (!manager) return;
+  // The search flags name bold and italic the other way round from the format.
+  const uint32_t flags = (format->IsBold() ? 2u : 0u) | (format->IsItalic() ? 1u : 0u);
+  FontHandle* found = manager->FindFont(format->GetFontName().ToCStr(), flags, true);
+  if (!found) return;
+  MovieDefImpl* source = found->GetSource() ? found->GetSource() : manager->GetMovieDef();
+  auto* handle = new FontHandle(nullptr, found->GetResource(), "$IMECandidateListFont", found->GetFlags(), source);
+  found->Release();
+  if (!handle) return;
+  candidateList->SetForcedFont(handle);
+  handle->Release();
 }
 
 // ---------------------------------------------------------------------------------------------

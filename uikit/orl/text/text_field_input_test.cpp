@@ -3,6 +3,8 @@
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -397,6 +399,17 @@ TEST_F(TextFieldInputTest, HostInputEditsAFieldOnTheTimeline) {
   field->GetView()->SetVScroll(2);
   mouse(InputEvent::MouseWheel, 8, 5, 5);
   EXPECT_EQ(field->GetView()->GetVScroll(), 0u);
+
+  // The input method's candidate list gets the font at the caret, under its own name.
+  movie_->RegisterFont(def_, resource_);
+  field->SetIMECandidateListFont(main);
+  FontManager* manager = main->GetFontManager();
+  ASSERT_NE(manager, nullptr);
+  FontHandle* forced = manager->FindFont("$IMECandidateListFont", 0);
+  ASSERT_NE(forced, nullptr);
+  EXPECT_EQ(forced->GetResource(), resource_);
+  EXPECT_EQ(forced->GetManager(), nullptr);
+  forced->Release();
   main->RemoveChildObject(field);
   field->Release();
 }
