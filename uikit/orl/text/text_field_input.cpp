@@ -9,6 +9,7 @@
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_clipboard.h"
 #include "uikit/orl/text/text_editor.h"
