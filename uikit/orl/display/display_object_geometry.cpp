@@ -338,7 +338,10 @@ void DisplayObject::UpdateTransform3D() {
     product.SetProduct(m, step);
     m = product;
   }
-  if (IsFiniteMatrix3D(m)) SetMatrix3D(m);
+  if (!IsFiniteMatrix3D(m)) return;
+  SetMatrix3D(m);
+  // The record stays the truth for the values it gave.
+  geom_->Applied = GetMatrix();
 }
 
 // ---------------------------------------------------------------------------------------------

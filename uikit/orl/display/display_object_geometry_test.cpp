@@ -172,6 +172,11 @@ TEST_F(GeometryTest, TheThreeDimensionalTransformComposesInOrder) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.M[r][c], expected[r][c], 1e-5) << r << "," << c;
   }
+  // The getters still answer what was set, not what the 3D matrix shows from the front.
+  EXPECT_DOUBLE_EQ(box_->GetXScale(), 200);
+  EXPECT_DOUBLE_EQ(box_->GetRotation(), 90);
+  EXPECT_DOUBLE_EQ(box_->GetYRotation(), 90);
+  EXPECT_DOUBLE_EQ(box_->GetX(), 20);
   // Infinite z counts as 0; an infinite z scale is ignored.
   box_->SetZ(kInf);
   box_->SetZScale(kInf);

@@ -637,7 +637,7 @@ bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
 int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   result->Target = nullptr;
   if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible() ||
-      result->Ignore == this) {
+      result->Ignore == this || IsUsedAsMask() || !IsFocusAllowed(GetMovieImpl(), result->Controller)) {
     return kNoHit;
   }
   float lx = 0, ly = 0;

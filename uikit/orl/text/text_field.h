@@ -156,8 +156,9 @@ class TextField : public InteractiveObject {
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
-  // The point in the parent's space: 1 with this field as target, 2 for nothing under the point,
-  // 3 for a point over the field that takes no mouse input (not selectable, no link there).
+  // The point in movie space: 1 with this field as target, 2 for nothing under the point (or a
+  // field outside the controller's focus group), 3 for a point over the field that takes no
+  // mouse input (not selectable, no link there).
   int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
   void SetChangeMask(uint8_t mask) override;
   void AdvanceFrame(bool nextFrame, float framePos) override;
