@@ -235,6 +235,11 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   double GetMouseX(uint32_t controller = 0) const;
   double GetMouseY(uint32_t controller = 0) const;
   static bool IsAncestor(const DisplayObject* candidate, const DisplayObject* object);
+  // When (x, y), in the parent's space, hits `hitShape` in this object's space: the nearest sprite
+  // from the parent up whose companion takes mouse input (`exclude` skipped); else null. Null too
+  // for an invisible object or a clip layer.
+  DisplayObject* FindMouseHandlingAncestor(const DisplayObject* hitShape, float x, float y, unsigned flags,
+                                           const DisplayObject* exclude) const;
   // The product of the 3D matrices from the root down to this object's (bounded walk).
   void GetWorldMatrix3D(Render::Matrix3x4* out) const;
   // The node's projection or view matrix, with `inherit` the nearest ancestor's; false when none.

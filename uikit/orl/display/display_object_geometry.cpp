@@ -396,6 +396,20 @@ double DisplayObject::GetMouseY(uint32_t controller) const {
   return std::floor(double(ly) + 0.5) * 0.05;
 }
 
+DisplayObject* DisplayObject::FindMouseHandlingAncestor(const DisplayObject* hitShape, float x, float y, unsigned flags,
+                                                        const DisplayObject* exclude) const {
+  if (!GetVisible() || GetClipDepth() != 0 || !hitShape) return nullptr;
+  float lx = 0, ly = 0;
+  if (!GlobalToLocal(x, y, &lx, &ly, true) || !hitShape->HitTestLocalPoint(lx, ly, flags)) return nullptr;
+  AS3::MovieRoot* root = GetMovieRoot();
+  int steps = 0;
+  for (DisplayObject* p = GetParent(); p && (p->GetFlags() & Flag_Sprite) && steps < kGeometryMaxWalk;
+       p = p->GetParent(), ++steps) {
+    if (p != exclude && root && root->TakesMouseInput(p)) return p;
+  }
+  return nullptr;
+}
+
 bool DisplayObject::IsAncestor(const DisplayObject* candidate, const DisplayObject* object) {
   int steps = 0;
   for (const DisplayObject* p = object ? object->GetParent() : nullptr; p && steps < kGeometryMaxWalk;
