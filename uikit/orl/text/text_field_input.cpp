@@ -16,6 +16,7 @@
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_key_map.h"
+#include "uikit/orl/text/virtual_keyboard_state.h"
 
 #include <algorithm>
 
@@ -151,6 +152,16 @@ void TextField::SetIMECandidateListFont(Sprite* candidateList) {
 // ---------------------------------------------------------------------------------------------
 // Focus, keys, characters, wheel
 
+namespace {
+
+// The host's on-screen keyboard, with a reference; null without one.
+VirtualKeyboardState* FindVirtualKeyboard(MovieImpl* movie) {
+  FontStateBag* states = movie ? movie->GetFontStates() : nullptr;
+  return states ? static_cast<VirtualKeyboardState*>(states->GetStateAddRef(State_VirtualKeyboard)) : nullptr;
+}
+
+}  // namespace
+
 void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t controller, int32_t kind) {
   (void)other;
   if (def_->TextFlags & EditTextChar::WasStatic) return;
@@ -162,6 +173,17 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
     if (editor) {
       editor->SetFocused(true);
       SetNeedsLayoutUpdate();
+      if (!editor->IsReadOnly()) {
+        if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {
+          Render::Matrix2x4 world;
+          GetWorldMatrix(&world);
+          Render::RectF twips;
+          world.EncloseTransform(&twips, view_->GetViewRect());
+          const Render::RectF pixels{twips.x1 * 0.05f, twips.y1 * 0.05f, twips.x2 * 0.05f, twips.y2 * 0.05f};
+          keyboard->ShowKeyboard(view_->IsMultiline(), pixels);
+          keyboard->Release();
+        }
+      }
     }
   } else {
     focusController_ = -1;
@@ -169,6 +191,12 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
       if (IsSelectable() && !(flags_ & Flag_AlwaysShowSelection)) editor->SetSelection(0, 0);
       editor->SetFocused(false);
       SetNeedsLayoutUpdate();
+      if (!editor->IsReadOnly()) {
+        if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {
+          keyboard->HideKeyboard();
+          keyboard->Release();
+        }
+      }
     }
   }
   if (IsReadOnly() && !IsSelectable()) return;

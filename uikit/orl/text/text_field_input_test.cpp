@@ -14,6 +14,7 @@
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/virtual_keyboard_state.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,38 @@ class TextFieldInputTest : public Testing::MovieTestBase {
   TextClipboard* clipboard_ = nullptr;
   FontResource* resource_ = nullptr;
 };
+
+class RecordingKeyboard : public VirtualKeyboardState {
+ public:
+  void ShowKeyboard(bool multiline, const Render::RectF& pixels) override {
+    log += "show " + std::to_string(multiline) + " " + std::to_string(int(pixels.x1)) + "," + std::to_string(int(pixels.y1)) +
+           " " + std::to_string(int(pixels.x2)) + "," + std::to_string(int(pixels.y2)) + ";";
+  }
+  void HideKeyboard() override { log += "hide;"; }
+  std::string log;
+};
+
+TEST_F(TextFieldInputTest, EditableFieldsAskForTheOnScreenKeyboard) {
+  auto* keyboard = new RecordingKeyboard;
+  movie_->SetState(State_VirtualKeyboard, keyboard);
+  InputField* input = Field(EditTextChar::Multiline);
+  input->SetMatrix(Render::Matrix2x4{{{1, 0, 0, 200}, {0, 1, 0, 100}}});
+  input->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  input->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  EXPECT_EQ(keyboard->log, "show 1 10,5 210,105;hide;");
+  // A read-only field never asks.
+  keyboard->log.clear();
+  InputField* shown = Field(EditTextChar::ReadOnly | EditTextChar::Selectable);
+  shown->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  shown->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  EXPECT_EQ(keyboard->log, "");
+  shown->OnRemoved();
+  shown->Release();
+  input->OnRemoved();
+  input->Release();
+  movie_->SetState(State_VirtualKeyboard, nullptr);
+  keyboard->Release();
+}
 
 TEST_F(TextFieldInputTest, FocusSelectsByKeyboardAndLosingItClears) {
   InputField* f = Field(EditTextChar::Selectable, "hello");
