@@ -145,6 +145,10 @@ TEST_F(TextFieldInputTest, FocusSelectsByKeyboardAndLosingItClears) {
   EXPECT_EQ(f->GetSelectionEnd(), 0u);
   EXPECT_EQ(f->GetFocusController(), -1);
   EXPECT_FALSE(f->GetView()->GetEditor()->IsFocused());
+  // Script selections stay inside the text.
+  f->SetSelection(2, 100);
+  EXPECT_EQ(f->GetSelectionBegin(), 2u);
+  EXPECT_EQ(f->GetSelectionEnd(), 5u);
   // With "alwaysShowSelection" the selection stays.
   f->SetAlwaysShowSelection(true);
   f->NotifyCompanionFocus(true, nullptr, 0, kByKeyboard);
