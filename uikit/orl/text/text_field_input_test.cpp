@@ -421,6 +421,9 @@ TEST_F(TextFieldInputTest, HostInputEditsAFieldOnTheTimeline) {
   EXPECT_EQ(Plain(field), "axb");
   key(8, 8);  // Backspace queues no character of its own
   EXPECT_EQ(Plain(field), "ab");
+  key(13, 13);  // Enter: one line break, from its character
+  EXPECT_EQ(Plain(field), "a\rb");
+  key(8, 8);
 
   // Tab from nothing focuses the field by keyboard: all its text is selected.
   movie_->ResetFocus(0);
