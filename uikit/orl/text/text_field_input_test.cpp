@@ -209,6 +209,103 @@ TEST_F(TextFieldInputTest, KeysAndCharactersEditAtTheCaret) {
   f->Release();
 }
 
+// Random keys and characters against a plain model of a one-line field: the text, the anchor and
+// the caret after every step.
+TEST_F(TextFieldInputTest, EditingMatchesAPlainModel) {
+  InputField* f = Field(EditTextChar::Selectable, "");
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  std::u16string text;
+  size_t anchor = 0, caret = 0;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto low = [&] { return std::min(anchor, caret); };
+  auto high = [&] { return std::max(anchor, caret); };
+  auto removeSelection = [&] {
+    text.erase(low(), high() - low());
+    caret = anchor = low();
+  };
+  for (int step = 0; step < 600; ++step) {
+    const uint32_t op = next(9);
+    const bool shift = next(3) == 0;
+    std::string what;
+    switch (op) {
+      case 0:
+      case 1:
+      case 2: {
+        const char c = char('a' + next(26));
+        what = std::string("char ") + c;
+        Type(f, std::string(1, c).c_str());
+        if (anchor != caret) removeSelection();
+        text.insert(caret, 1, char16_t(c));
+        anchor = ++caret;
+        break;
+      }
+      case 3:
+        what = shift ? "shift left" : "left";
+        Press(f, 37, shift ? kShift : 0);
+        if (anchor != caret && !shift) {
+          caret = anchor = low();
+        } else {
+          caret = caret > 0 ? caret - 1 : 0;
+          if (!shift) anchor = caret;
+        }
+        break;
+      case 4:
+        what = shift ? "shift right" : "right";
+        Press(f, 39, shift ? kShift : 0);
+        if (anchor != caret && !shift) {
+          caret = anchor = high();
+        } else {
+          caret = std::min(caret + 1, text.size());
+          if (!shift) anchor = caret;
+        }
+        break;
+      case 5: {
+        const bool home = next(2) == 0;
+        what = std::string(shift ? "shift " : "") + (home ? "home" : "end");
+        Press(f, home ? 36 : 35, shift ? kShift : 0);
+        caret = home ? 0 : text.size();
+        if (!shift) anchor = caret;
+        break;
+      }
+      case 6:
+        what = "backspace";
+        Press(f, 8);
+        if (anchor != caret) {
+          removeSelection();
+        } else if (caret > 0) {
+          text.erase(--caret, 1);
+          anchor = caret;
+        }
+        break;
+      case 7:
+        what = "delete";
+        Press(f, 46);
+        if (anchor != caret) {
+          removeSelection();
+        } else if (caret < text.size()) {
+          text.erase(caret, 1);
+        }
+        break;
+      default:
+        what = "select all";
+        Press(f, 65, kCtrl);
+        anchor = 0;
+        caret = text.size();
+        break;
+    }
+    const TextEditor* editor = f->GetView()->GetEditor();
+    ASSERT_EQ(f->GetText(false).ToCStr(), std::string(text.begin(), text.end())) << "step " << step << " " << what;
+    ASSERT_EQ(editor->GetSelectionStart(), anchor) << "step " << step << " " << what;
+    ASSERT_EQ(editor->GetCaret(), caret) << "step " << step << " " << what;
+  }
+  f->OnRemoved();
+  f->Release();
+}
+
 TEST_F(TextFieldInputTest, RestrictTextTable) {
   struct Case {
     const char16_t* restrict;
