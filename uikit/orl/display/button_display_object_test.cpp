@@ -4,6 +4,7 @@
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/display/test_timeline_movie.h"
+#include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/test_swf_button_morph_writer.h"
 #include "uikit/render/context/tree_container.h"
@@ -287,6 +288,61 @@ TEST_F(ButtonMovieTest, APlacedButtonBuildsItsStatesFromItsDefinition) {
   EXPECT_EQ(over.Target, button);
   main->FindTopMostEntityAt(900, 50, &beside);
   EXPECT_NE(beside.Target, button);
+
+  // Host input through the movie: the mouse rolls over, presses, releases and leaves; the
+  // shown state's node is the button node's child.
+  auto mouse = [&](uint32_t type, float px, float py) {
+    InputEvent e;
+    e.EventType = type;
+    e.Mouse = InputEvent::MouseFields{px, py, 0, 0, 0};
+    movie->HandleEvent(e);
+    movie->Advance(0.01f, 0, true);
+  };
+  auto shown = [&]() {
+    Render::TreeNode* node = button->PeekRenderNode();
+    return node && Render::GetChildCount(node) == 1 ? Render::TreeContainer::Of(node)->Children.Get(0) : nullptr;
+  };
+  struct Step {
+    uint32_t type;
+    float px;
+    int32_t state;
+  } steps[] = {
+      {InputEvent::MouseMove, 52.5f, ButtonDisplayObject::State_Over},
+      {InputEvent::MouseDown, 52.5f, ButtonDisplayObject::State_Down},
+      {InputEvent::MouseUp, 52.5f, ButtonDisplayObject::State_Over},
+      {InputEvent::MouseDown, 52.5f, ButtonDisplayObject::State_Down},
+      {InputEvent::MouseMove, 20, ButtonDisplayObject::State_Up},  // dragged off while down
+      {InputEvent::MouseUp, 20, ButtonDisplayObject::State_Up},
+      {InputEvent::MouseMove, 52.5f, ButtonDisplayObject::State_Over},
+      {InputEvent::MouseMove, 20, ButtonDisplayObject::State_Up},
+  };
+  for (const Step& s : steps) {
+    mouse(s.type, s.px, 2.5f);
+    EXPECT_EQ(button->GetState(), s.state) << s.type << " at " << s.px;
+    EXPECT_EQ(shown(), button->PeekStateNode(ButtonDisplayObject::ListOfState(s.state))) << s.type;
+  }
+
+  // The keyboard: Tab brings the focus (and the over state), Enter presses at once and the
+  // release follows with the next frame.
+  auto key = [&](uint32_t type, uint32_t code, uint32_t character) {
+    InputEvent e;
+    e.EventType = type;
+    e.Key = InputEvent::KeyFields{code, 0, character, 0};
+    movie->HandleEvent(e);
+  };
+  EXPECT_EQ(movie->GetFocusedObject(0), button) << "the click focused it";
+  movie->ResetFocus(0);
+  key(InputEvent::KeyDown, 9, 0);
+  key(InputEvent::KeyUp, 9, 0);
+  movie->Advance(0.01f, 0, true);
+  ASSERT_EQ(movie->GetFocusedObject(0), button);
+  EXPECT_EQ(button->GetState(), ButtonDisplayObject::State_Over);
+  key(InputEvent::KeyDown, 13, 13);
+  movie->Advance(0.01f, 0, true);
+  const int32_t afterPress = button->GetState();
+  movie->Advance(0.1f, 0, true);
+  EXPECT_EQ(afterPress, ButtonDisplayObject::State_Down);
+  EXPECT_EQ(button->GetState(), ButtonDisplayObject::State_Over);
   movie->Release();
   def->Release();
 }

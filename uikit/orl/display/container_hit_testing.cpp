@@ -152,7 +152,11 @@ int DisplayObjContainer::FindTopMostEntityAt(float x, float y, TopMostResult* re
   float lx = 0, ly = 0;
   if (!GlobalToLocal(x, y, &lx, &ly)) return TopMost_Nothing;
   if (const DisplayObject* mask = ActiveMask(this)) {
-    if (!PassesMask(this, mask, lx, ly, HitTest_Shape)) {
+    // A mask shown in 3D takes the movie point onto its own plane.
+    float mx = 0, my = 0;
+    const bool passes = mask->Is3D() ? mask->GlobalToLocal(x, y, &mx, &my) && mask->HitTestLocalPoint(mx, my, HitTest_Shape)
+                                     : PassesMask(this, mask, lx, ly, HitTest_Shape);
+    if (!passes) {
       result->Target = nullptr;
       return TopMost_Nothing;
     }

@@ -269,6 +269,26 @@ TEST_F(ContainerHitTest, ClipMasksHideChildrenFromTheMouse) {
   covered->GetDisplayList().Clear(covered);
 }
 
+TEST_F(ContainerHitTest, TheNearestSpriteThatTakesTheMouseHandlesAShapesHit) {
+  top_->SetFlags(DisplayObject::Flag_Sprite, true);
+  Container* inner = Add(top_, new Container(root_), 1);
+  inner->SetFlags(DisplayObject::Flag_Sprite, true);
+  Box* box = Add(inner, new Box(root_, RectF{0, 0, 100, 100}), 1);
+  box->SetMatrix(Translation(50, 0));
+  // (60, 90) in the parent's space is (10, 90) in the box: inside its shape.
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, nullptr), inner);
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, inner), top_);
+  inner->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, nullptr), top_);
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 140, 10, HitTest_Shape, nullptr), nullptr) << "outside the shape";
+  box->SetVisible(false);
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, nullptr), nullptr);
+  box->SetVisible(true);
+  box->SetClipDepth(4);
+  EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, nullptr), nullptr) << "a clip layer";
+  inner->GetDisplayList().Clear(inner);
+}
+
 TEST_F(ContainerHitTest, DeepScriptTreesEndTheSearch) {
   // Deeper than the tree bound: the search stops answering rather than following the stack.
   DisplayObjContainer* parent = top_;

@@ -45,6 +45,7 @@ DisplayObject::~DisplayObject() {
     nameHandle_->Release();
   }
   FreeGeomData();
+  FreePerspective();
   if (AS3::ScriptPart* part = GetScriptPart()) part->Destroy();
   if (detachedMatrix_) GlobalHeap->Free(detachedMatrix_);
   if (scrollRect_) {

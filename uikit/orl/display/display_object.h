@@ -29,6 +29,7 @@ class MovieDefImpl;
 class MovieImpl;
 struct EventId;
 struct GeomData;
+struct PerspectiveData;
 struct TopMostResult;
 
 namespace AS3 {
@@ -234,6 +235,29 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   double GetMouseX(uint32_t controller = 0) const;
   double GetMouseY(uint32_t controller = 0) const;
   static bool IsAncestor(const DisplayObject* candidate, const DisplayObject* object);
+  // When (x, y), in the parent's space, hits `hitShape` in this object's space: the nearest sprite
+  // from the parent up whose companion takes mouse input (`exclude` skipped); else null. Null too
+  // for an invisible object or a clip layer.
+  DisplayObject* FindMouseHandlingAncestor(const DisplayObject* hitShape, float x, float y, unsigned flags,
+                                           const DisplayObject* exclude) const;
+  // The product of the 3D matrices from the root down to this object's (bounded walk).
+  void GetWorldMatrix3D(Render::Matrix3x4* out) const;
+  // The node's projection or view matrix, with `inherit` the nearest ancestor's; false when none.
+  bool GetProjectionMatrix3D(Render::Matrix4x4* out, bool inherit) const;
+  bool GetViewMatrix3D(Render::Matrix3x4* out, bool inherit) const;
+  // The corners of the local bounds through LocalToGlobal and back into the parent's space,
+  // unordered.
+  void GetProjectedBounds(Render::RectF* out) const;
+
+  // ---- perspective: degrees, twips ----
+  // 0 (and a centre of (0, 0)) without a perspective record.
+  double GetFieldOfView() const;
+  double GetFocalLength() const;
+  void GetProjectionCenter(float* x, float* y) const;
+  // NaN is ignored, an infinity counts as 0; the view is set up again only on a change.
+  void SetFieldOfView(double degrees);
+  void SetFocalLength(double twips);
+  void SetProjectionCenter(float x, float y);
 
   // ---- names ----
   DisplayNameHandle* GetNameHandle();
@@ -260,7 +284,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
 
   // ---- the operations every display class implements or inherits ----
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
-  virtual void UpdatePerspective() {}
+  // Builds the node's view and projection matrices from the perspective record and the movie's
+  // visible frame; nothing without a record or a frame.
+  virtual void UpdatePerspective();
   virtual bool Is3D() const;
   // The node's blend mode (normal is 0 there); the stored byte only without a node.
   virtual uint8_t GetBlendMode() const;
@@ -312,6 +338,10 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void SetScale(double percent, int axis);
   void SetExtent(double pixels, int axis);
   void Set3DValue(double value, double GeomData::*field, bool infinityIsZero, bool angle);
+  PerspectiveData* EnsurePerspective();
+  bool LocalToGlobal3D(float x, float y, float* ox, float* oy) const;
+  bool GlobalToLocal3D(float x, float y, float* ox, float* oy) const;
+  void FreePerspective();
 
   AS3::MovieRoot* movieRoot_;
   int32_t id_;
@@ -328,6 +358,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   DisplayNameHandle* nameHandle_ = nullptr;
   DisplayObject* maskLink_ = nullptr;
   GeomData* geom_ = nullptr;
+  PerspectiveData* perspective_ = nullptr;
   uint16_t flags2_ = Flag2_NoInstanceName | Flag2_TimelineControlled;
 };
 

@@ -174,13 +174,21 @@ double DisplayObject::GetYRotation() const { return ReadGeom(this).YRotation; }
 
 double DisplayObject::GetWidth() const {
   RectF r;
-  GetBounds(&r, GetMatrix());
+  if (Is3D()) {
+    GetProjectedBounds(&r);
+  } else {
+    GetBounds(&r, GetMatrix());
+  }
   return std::floor(double(r.x2) - r.x1 + 0.5) * 0.05;
 }
 
 double DisplayObject::GetHeight() const {
   RectF r;
-  GetBounds(&r, GetMatrix());
+  if (Is3D()) {
+    GetProjectedBounds(&r);
+  } else {
+    GetBounds(&r, GetMatrix());
+  }
   return std::floor(double(r.y2) - r.y1 + 0.5) * 0.05;
 }
 
@@ -330,19 +338,24 @@ void DisplayObject::UpdateTransform3D() {
     product.SetProduct(m, step);
     m = product;
   }
-  if (IsFiniteMatrix3D(m)) SetMatrix3D(m);
+  if (!IsFiniteMatrix3D(m)) return;
+  SetMatrix3D(m);
+  // The record stays the truth for the values it gave.
+  geom_->Applied = GetMatrix();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Points
 
 void DisplayObject::LocalToGlobal(float x, float y, float* ox, float* oy) const {
+  if (Is3DInHierarchy(true) && LocalToGlobal3D(x, y, ox, oy)) return;
   Matrix2x4 world;
   GetWorldMatrix(&world);
   MapPoint(world, x, y, ox, oy);
 }
 
 bool DisplayObject::GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel, const Matrix2x4* m) const {
+  if ((oneLevel ? Is3D() : Is3DInHierarchy(true))) return GlobalToLocal3D(x, y, ox, oy);
   Matrix2x4 from;
   if (oneLevel) {
     from = m ? *m : GetMatrix();
@@ -381,6 +394,20 @@ double DisplayObject::GetMouseY(uint32_t controller) const {
   if (movie) movie->GetMousePosition(controller, &x, &y);
   if (!GlobalToLocal(x, y, &lx, &ly)) return 0;
   return std::floor(double(ly) + 0.5) * 0.05;
+}
+
+DisplayObject* DisplayObject::FindMouseHandlingAncestor(const DisplayObject* hitShape, float x, float y, unsigned flags,
+                                                        const DisplayObject* exclude) const {
+  if (!GetVisible() || GetClipDepth() != 0 || !hitShape) return nullptr;
+  float lx = 0, ly = 0;
+  if (!GlobalToLocal(x, y, &lx, &ly, true) || !hitShape->HitTestLocalPoint(lx, ly, flags)) return nullptr;
+  AS3::MovieRoot* root = GetMovieRoot();
+  int steps = 0;
+  for (DisplayObject* p = GetParent(); p && (p->GetFlags() & Flag_Sprite) && steps < kGeometryMaxWalk;
+       p = p->GetParent(), ++steps) {
+    if (p != exclude && root && root->TakesMouseInput(p)) return p;
+  }
+  return nullptr;
 }
 
 bool DisplayObject::IsAncestor(const DisplayObject* candidate, const DisplayObject* object) {

@@ -2,6 +2,7 @@
 
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/movie/view_3d.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,11 @@ TEST_F(GeometryTest, TheThreeDimensionalTransformComposesInOrder) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.M[r][c], expected[r][c], 1e-5) << r << "," << c;
   }
+  // The getters still answer what was set, not what the 3D matrix shows from the front.
+  EXPECT_DOUBLE_EQ(box_->GetXScale(), 200);
+  EXPECT_DOUBLE_EQ(box_->GetRotation(), 90);
+  EXPECT_DOUBLE_EQ(box_->GetYRotation(), 90);
+  EXPECT_DOUBLE_EQ(box_->GetX(), 20);
   // Infinite z counts as 0; an infinite z scale is ignored.
   box_->SetZ(kInf);
   box_->SetZScale(kInf);
@@ -198,6 +204,73 @@ TEST_F(GeometryTest, PointsMapThroughTheParentChain) {
   // A flattened object has no local point.
   box_->SetXScale(0);
   EXPECT_FALSE(box_->GlobalToLocal(gx, gy, &lx, &ly));
+  box_->SetParent(nullptr);
+  parent->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+TEST_F(GeometryTest, PerspectiveSetsUpTheNodesViewOnce) {
+  const RectF frame = movie_->GetVisibleFrame();
+  ASSERT_GT(frame.x2 - frame.x1, 0) << "the test movie shows a frame";
+  Render::Matrix4x4 projection;
+  EXPECT_FALSE(box_->GetProjectionMatrix3D(&projection, false));
+  EXPECT_EQ(box_->GetFieldOfView(), 0);
+  // A focal length alone: the field of view is taken as 55 degrees, the centre as the frame's.
+  box_->SetFocalLength(kNaN);
+  EXPECT_FALSE(box_->GetProjectionMatrix3D(&projection, false));
+  box_->SetFocalLength(3000);
+  ASSERT_TRUE(box_->GetProjectionMatrix3D(&projection, false));
+  Render::Matrix4x4 expected;
+  Render::Matrix3x4 eye, expectedEye;
+  SetupView3D(&expectedEye, &expected, frame, (frame.x1 + frame.x2) / 2, (frame.y1 + frame.y2) / 2, 55, 3000, false);
+  EXPECT_EQ(projection, expected);
+  ASSERT_TRUE(box_->GetViewMatrix3D(&eye, false));
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(eye.M[r][c], expectedEye.M[r][c]);
+  }
+  // The same value again changes nothing: the update does not run.
+  box_->ClearProjectionMatrix3D();
+  box_->SetFocalLength(3000);
+  EXPECT_FALSE(box_->GetProjectionMatrix3D(&projection, false));
+  box_->SetFieldOfView(kInf);  // counts as 0, which it already is
+  EXPECT_FALSE(box_->GetProjectionMatrix3D(&projection, false));
+  box_->SetFieldOfView(70);
+  EXPECT_TRUE(box_->GetProjectionMatrix3D(&projection, false));
+  EXPECT_EQ(box_->GetFieldOfView(), 70);
+}
+
+TEST_F(GeometryTest, PointsRoundTripThroughThreeDimensions) {
+  // A turned child seen straight on, then through its parent's perspective.
+  auto* parent = new GeomBox(root_, RectF{0, 0, 10, 10});
+  box_->SetParent(parent);
+  box_->SetX(100);
+  box_->SetY(50);
+  box_->SetYRotation(40);
+  box_->SetXRotation(-25);
+  ASSERT_TRUE(box_->Is3D());
+  for (bool perspective : {false, true}) {
+    if (perspective) parent->SetFieldOfView(60);
+    const float points[3][2] = {{0, 0}, {500, 200}, {-300, 900}};
+    for (const auto& p : points) {
+      float gx = 0, gy = 0, lx = 0, ly = 0;
+      box_->LocalToGlobal(p[0], p[1], &gx, &gy);
+      ASSERT_TRUE(box_->GlobalToLocal(gx, gy, &lx, &ly)) << perspective;
+      EXPECT_NEAR(lx, p[0], 0.5) << perspective;
+      EXPECT_NEAR(ly, p[1], 0.5) << perspective;
+    }
+  }
+  // Under the perspective a point off the centre lands elsewhere than straight on.
+  float straightX = 0, straightY = 0, seenX = 0, seenY = 0;
+  parent->ClearProjectionMatrix3D();
+  box_->LocalToGlobal(900, 900, &straightX, &straightY);
+  parent->SetFieldOfView(30);
+  box_->LocalToGlobal(900, 900, &seenX, &seenY);
+  EXPECT_GT(std::fabs(seenX - straightX) + std::fabs(seenY - straightY), 1);
   box_->SetParent(nullptr);
   parent->Release();
 }

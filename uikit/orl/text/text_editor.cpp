@@ -14,16 +14,6 @@ namespace {
 
 constexpr char16_t kNewline = u'\r';
 
-// The key map used when the movie installs none: built once, never changed.
-const TextKeyMap& DefaultKeyMap() {
-  static TextKeyMap* map = [] {
-    auto* m = new TextKeyMap;
-    m->InitDefault();
-    return m;
-  }();
-  return *map;
-}
-
 }  // namespace
 
 TextEditor::TextEditor(bool readOnly, bool selectable) {
@@ -251,7 +241,9 @@ bool TextEditor::RunAction(uint32_t action, uint32_t modifiers) {
       return true;
     }
     case TextKey_NewLine:
-      return OnChar(kNewline);
+      // The break itself arrives as the character 13 that the same key queues: inserting it
+      // here too would break the line twice.
+      return false;
     case TextKey_Copy:
       return Copy();
     case TextKey_Cut:
@@ -268,16 +260,26 @@ bool TextEditor::RunAction(uint32_t action, uint32_t modifiers) {
   }
 }
 
+const TextKeyMap* TextEditor::GetKeyMap() {
+  if (!keyMap_) {
+    // The movie installs none: the default one, the editor's own (kit heaps do not outlive
+    // their system, so nothing is shared between editors).
+    keyMap_ = new TextKeyMap;
+    if (keyMap_) keyMap_->InitDefault();
+  }
+  return keyMap_;
+}
+
 bool TextEditor::OnKeyDown(uint32_t keyCode, uint32_t modifiers) {
   if (!IsSelectable() && IsReadOnly()) return false;
-  const TextKeyMap& map = keyMap_ ? *keyMap_ : DefaultKeyMap();
-  const TextKeyMapEntry* entry = map.FindEntry(keyCode, modifiers & (Mod_Shift | Mod_Ctrl), TextKeyEvent_Down);
+  const TextKeyMap* map = GetKeyMap();
+  const TextKeyMapEntry* entry = !map ? nullptr : map->FindEntry(keyCode, modifiers & (Mod_Shift | Mod_Ctrl), TextKeyEvent_Down);
   return entry && RunAction(entry->Action, modifiers);
 }
 
 bool TextEditor::OnKeyUp(uint32_t keyCode, uint32_t modifiers) {
-  const TextKeyMap& map = keyMap_ ? *keyMap_ : DefaultKeyMap();
-  const TextKeyMapEntry* entry = map.FindEntry(keyCode, modifiers & (Mod_Shift | Mod_Ctrl), TextKeyEvent_Up);
+  const TextKeyMap* map = GetKeyMap();
+  const TextKeyMapEntry* entry = !map ? nullptr : map->FindEntry(keyCode, modifiers & (Mod_Shift | Mod_Ctrl), TextKeyEvent_Up);
   return entry && RunAction(entry->Action, modifiers);
 }
 

@@ -91,6 +91,8 @@ class TextEditor : public RefCountBase {
   bool Copy();
   bool Paste();
   bool RunAction(uint32_t action, uint32_t modifiers);
+  // The movie's key map, else a default one made on first use.
+  const TextKeyMap* GetKeyMap();
 
   TextView* view_ = nullptr;
   TextClipboard* clipboard_ = nullptr;

@@ -27,6 +27,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/filter_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -486,7 +487,8 @@ uint64_t TextField::GetSelectionEnd() const {
 
 void TextField::SetSelection(uint64_t begin, uint64_t end) {
   CreateEditor();
-  if (TextEditor* editor = view_->GetEditor()) editor->SetSelection(begin, end);
+  const auto length = uint64_t(std::max<int64_t>(view_->GetTextLength(), 0));
+  if (TextEditor* editor = view_->GetEditor()) editor->SetSelection(std::min(begin, length), std::min(end, length));
   SetNeedsLayoutUpdate();
 }
 
@@ -637,7 +639,7 @@ bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
 int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   result->Target = nullptr;
   if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible() ||
-      result->Ignore == this) {
+      result->Ignore == this || IsUsedAsMask() || !IsFocusAllowed(GetMovieImpl(), result->Controller)) {
     return kNoHit;
   }
   float lx = 0, ly = 0;

@@ -21,6 +21,7 @@ namespace Calyxa::Orl {
 class EditTextChar;
 class ParagraphFormat;
 class ScriptStyleSheet;
+class Sprite;
 class StyleTable;
 class TextField;
 class TextFormat;
@@ -155,8 +156,9 @@ class TextField : public InteractiveObject {
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
-  // The point in the parent's space: 1 with this field as target, 2 for nothing under the point,
-  // 3 for a point over the field that takes no mouse input (not selectable, no link there).
+  // The point in movie space: 1 with this field as target, 2 for nothing under the point (or a
+  // field outside the controller's focus group), 3 for a point over the field that takes no
+  // mouse input (not selectable, no link there).
   int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
   void SetChangeMask(uint8_t mask) override;
   void AdvanceFrame(bool nextFrame, float framePos) override;
@@ -178,6 +180,11 @@ class TextField : public InteractiveObject {
   int64_t GetCaretIndex() const;
   void ReplaceText(const char16_t* text, int64_t begin, int64_t end);
   void SetOverwriteMode(bool on);
+  // "type": "input" makes the field editable (not under a style sheet), "dynamic" read-only.
+  void SetInputType(bool input);
+  // The font of the text at the caret for the input method's candidate list, forced on the
+  // sprite's definition as "$IMECandidateListFont".
+  void SetIMECandidateListFont(Sprite* candidateList);
   // "alwaysShowSelection": losing focus keeps the selection.
   void SetAlwaysShowSelection(bool on) {
     flags_ = on ? (flags_ | Flag_AlwaysShowSelection) : (flags_ & ~uint32_t(Flag_AlwaysShowSelection));

@@ -1,15 +1,22 @@
 // A text field's interactive side: the editor that typing, keys and the mouse go through, focus,
 // the mouse wheel, and links that follow the mouse with their "a:hover" and "a:active" styles.
 
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_clipboard.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_field.h"
+#include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_key_map.h"
+#include "uikit/orl/text/virtual_keyboard_state.h"
 
 #include <algorithm>
 
@@ -107,8 +114,53 @@ void TextField::SetEditorFocus(bool focused, bool showSelection) {
   SetNeedsLayoutUpdate();
 }
 
+void TextField::SetInputType(bool input) {
+  if (input) {
+    if (!styleSheet_) CreateTextEditor()->SetReadOnly(false);
+  } else if (TextEditor* editor = view_->GetEditor()) {
+    editor->SetReadOnly(true);
+  }
+}
+
+void TextField::SetIMECandidateListFont(Sprite* candidateList) {
+  const StyledText* document = view_->GetDocument();
+  if (!candidateList || !document) return;
+  const TextEditor* editor = view_->GetEditor();
+  const TextFormat* format = nullptr;
+  const ParagraphFormat* paragraph = nullptr;
+  if (!editor || !document->GetTextAndParagraphFormatAt(int64_t(editor->GetCaret()), &format, &paragraph)) {
+    format = document->GetDefaultTextFormat();
+  }
+  if (!format) return;
+  FontManager* manager = nullptr;
+  for (DisplayObject* up = GetParent(); up && !manager; up = up->GetParent()) {
+    if (up->GetFlags() & Flag_Container) manager = static_cast<DisplayObjContainer*>(up)->GetFontManager();
+  }
+  if (!manager) return;
+  // The search flags name bold and italic the other way round from the format.
+  const uint32_t flags = (format->IsBold() ? 2u : 0u) | (format->IsItalic() ? 1u : 0u);
+  FontHandle* found = manager->FindFont(format->GetFontName().ToCStr(), flags, true);
+  if (!found) return;
+  MovieDefImpl* source = found->GetSource() ? found->GetSource() : manager->GetMovieDef();
+  auto* handle = new FontHandle(nullptr, found->GetResource(), "$IMECandidateListFont", found->GetFlags(), source);
+  found->Release();
+  if (!handle) return;
+  candidateList->SetForcedFont(handle);
+  handle->Release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Focus, keys, characters, wheel
+
+namespace {
+
+// The host's on-screen keyboard, with a reference; null without one.
+VirtualKeyboardState* FindVirtualKeyboard(MovieImpl* movie) {
+  FontStateBag* states = movie ? movie->GetFontStates() : nullptr;
+  return states ? static_cast<VirtualKeyboardState*>(states->GetStateAddRef(State_VirtualKeyboard)) : nullptr;
+}
+
+}  // namespace
 
 void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t controller, int32_t kind) {
   (void)other;
@@ -121,6 +173,17 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
     if (editor) {
       editor->SetFocused(true);
       SetNeedsLayoutUpdate();
+      if (!editor->IsReadOnly()) {
+        if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {
+          Render::Matrix2x4 world;
+          GetWorldMatrix(&world);
+          Render::RectF twips;
+          world.EncloseTransform(&twips, view_->GetViewRect());
+          const Render::RectF pixels{twips.x1 * 0.05f, twips.y1 * 0.05f, twips.x2 * 0.05f, twips.y2 * 0.05f};
+          keyboard->ShowKeyboard(view_->IsMultiline(), pixels);
+          keyboard->Release();
+        }
+      }
     }
   } else {
     focusController_ = -1;
@@ -128,6 +191,12 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
       if (IsSelectable() && !(flags_ & Flag_AlwaysShowSelection)) editor->SetSelection(0, 0);
       editor->SetFocused(false);
       SetNeedsLayoutUpdate();
+      if (!editor->IsReadOnly()) {
+        if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {
+          keyboard->HideKeyboard();
+          keyboard->Release();
+        }
+      }
     }
   }
   if (IsReadOnly() && !IsSelectable()) return;

@@ -1,7 +1,11 @@
 #include "uikit/orl/text/text_field.h"
 
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/movie/font_manager.h"
+#include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/style_sheet.h"
@@ -10,6 +14,7 @@
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/virtual_keyboard_state.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,38 @@ class TextFieldInputTest : public Testing::MovieTestBase {
   FontResource* resource_ = nullptr;
 };
 
+class RecordingKeyboard : public VirtualKeyboardState {
+ public:
+  void ShowKeyboard(bool multiline, const Render::RectF& pixels) override {
+    log += "show " + std::to_string(multiline) + " " + std::to_string(int(pixels.x1)) + "," + std::to_string(int(pixels.y1)) +
+           " " + std::to_string(int(pixels.x2)) + "," + std::to_string(int(pixels.y2)) + ";";
+  }
+  void HideKeyboard() override { log += "hide;"; }
+  std::string log;
+};
+
+TEST_F(TextFieldInputTest, EditableFieldsAskForTheOnScreenKeyboard) {
+  auto* keyboard = new RecordingKeyboard;
+  movie_->SetState(State_VirtualKeyboard, keyboard);
+  InputField* input = Field(EditTextChar::Multiline);
+  input->SetMatrix(Render::Matrix2x4{{{1, 0, 0, 200}, {0, 1, 0, 100}}});
+  input->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  input->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  EXPECT_EQ(keyboard->log, "show 1 10,5 210,105;hide;");
+  // A read-only field never asks.
+  keyboard->log.clear();
+  InputField* shown = Field(EditTextChar::ReadOnly | EditTextChar::Selectable);
+  shown->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  shown->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  EXPECT_EQ(keyboard->log, "");
+  shown->OnRemoved();
+  shown->Release();
+  input->OnRemoved();
+  input->Release();
+  movie_->SetState(State_VirtualKeyboard, nullptr);
+  keyboard->Release();
+}
+
 TEST_F(TextFieldInputTest, FocusSelectsByKeyboardAndLosingItClears) {
   InputField* f = Field(EditTextChar::Selectable, "hello");
   f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
@@ -108,6 +145,10 @@ TEST_F(TextFieldInputTest, FocusSelectsByKeyboardAndLosingItClears) {
   EXPECT_EQ(f->GetSelectionEnd(), 0u);
   EXPECT_EQ(f->GetFocusController(), -1);
   EXPECT_FALSE(f->GetView()->GetEditor()->IsFocused());
+  // Script selections stay inside the text.
+  f->SetSelection(2, 100);
+  EXPECT_EQ(f->GetSelectionBegin(), 2u);
+  EXPECT_EQ(f->GetSelectionEnd(), 5u);
   // With "alwaysShowSelection" the selection stays.
   f->SetAlwaysShowSelection(true);
   f->NotifyCompanionFocus(true, nullptr, 0, kByKeyboard);
@@ -164,6 +205,103 @@ TEST_F(TextFieldInputTest, KeysAndCharactersEditAtTheCaret) {
   f->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
   Press(f, 8);
   EXPECT_EQ(Plain(f), "xyxyk");
+  f->OnRemoved();
+  f->Release();
+}
+
+// Random keys and characters against a plain model of a one-line field: the text, the anchor and
+// the caret after every step.
+TEST_F(TextFieldInputTest, EditingMatchesAPlainModel) {
+  InputField* f = Field(EditTextChar::Selectable, "");
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  std::u16string text;
+  size_t anchor = 0, caret = 0;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto low = [&] { return std::min(anchor, caret); };
+  auto high = [&] { return std::max(anchor, caret); };
+  auto removeSelection = [&] {
+    text.erase(low(), high() - low());
+    caret = anchor = low();
+  };
+  for (int step = 0; step < 600; ++step) {
+    const uint32_t op = next(9);
+    const bool shift = next(3) == 0;
+    std::string what;
+    switch (op) {
+      case 0:
+      case 1:
+      case 2: {
+        const char c = char('a' + next(26));
+        what = std::string("char ") + c;
+        Type(f, std::string(1, c).c_str());
+        if (anchor != caret) removeSelection();
+        text.insert(caret, 1, char16_t(c));
+        anchor = ++caret;
+        break;
+      }
+      case 3:
+        what = shift ? "shift left" : "left";
+        Press(f, 37, shift ? kShift : 0);
+        if (anchor != caret && !shift) {
+          caret = anchor = low();
+        } else {
+          caret = caret > 0 ? caret - 1 : 0;
+          if (!shift) anchor = caret;
+        }
+        break;
+      case 4:
+        what = shift ? "shift right" : "right";
+        Press(f, 39, shift ? kShift : 0);
+        if (anchor != caret && !shift) {
+          caret = anchor = high();
+        } else {
+          caret = std::min(caret + 1, text.size());
+          if (!shift) anchor = caret;
+        }
+        break;
+      case 5: {
+        const bool home = next(2) == 0;
+        what = std::string(shift ? "shift " : "") + (home ? "home" : "end");
+        Press(f, home ? 36 : 35, shift ? kShift : 0);
+        caret = home ? 0 : text.size();
+        if (!shift) anchor = caret;
+        break;
+      }
+      case 6:
+        what = "backspace";
+        Press(f, 8);
+        if (anchor != caret) {
+          removeSelection();
+        } else if (caret > 0) {
+          text.erase(--caret, 1);
+          anchor = caret;
+        }
+        break;
+      case 7:
+        what = "delete";
+        Press(f, 46);
+        if (anchor != caret) {
+          removeSelection();
+        } else if (caret < text.size()) {
+          text.erase(caret, 1);
+        }
+        break;
+      default:
+        what = "select all";
+        Press(f, 65, kCtrl);
+        anchor = 0;
+        caret = text.size();
+        break;
+    }
+    const TextEditor* editor = f->GetView()->GetEditor();
+    ASSERT_EQ(f->GetText(false).ToCStr(), std::string(text.begin(), text.end())) << "step " << step << " " << what;
+    ASSERT_EQ(editor->GetSelectionStart(), anchor) << "step " << step << " " << what;
+    ASSERT_EQ(editor->GetCaret(), caret) << "step " << step << " " << what;
+  }
   f->OnRemoved();
   f->Release();
 }
@@ -333,6 +471,84 @@ TEST_F(TextFieldLinkTest, RollingOverALinkWithTheButtonHeldMakesItActive) {
   f->DeliverMouseEvent(move);
   EXPECT_EQ(ColorAt(f, 1), 0x0000FFu);
   f->Release();
+}
+
+// A field on the main timeline, driven by host input through the movie: a click focuses it and
+// places the caret, typed keys edit it, Tab selects all, the wheel scrolls it.
+TEST_F(TextFieldInputTest, HostInputEditsAFieldOnTheTimeline) {
+  auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+  ASSERT_NE(main, nullptr);
+  auto* def = new EditTextChar;
+  def->Font = ResourceHandle(resource_);
+  def->FontId = 1;
+  def->TextRect = Render::RectF{0, 0, 4000, 600};
+  def->TextHeight = 240;
+  def->TextFlags = EditTextChar::Selectable | EditTextChar::Multiline;
+  def->InitialText = "ab";
+  auto* field = new TextField(def, nullptr, movie_->GetScriptRoot(), main, 3);
+  def->Release();
+  field->SetDepth(5);
+  ASSERT_TRUE(main->GetDisplayList().InsertAt(main, main->GetChildCount(), field));
+  field->OnLoaded();
+  auto send = [&](InputEvent e) {
+    movie_->HandleEvent(e);
+    movie_->Advance(0.01f, 0, true);
+  };
+  auto mouse = [&](uint32_t type, float px, float py, float wheel = 0) {
+    InputEvent e;
+    e.EventType = type;
+    e.Mouse = InputEvent::MouseFields{px, py, wheel, 0, 0};
+    send(e);
+  };
+  auto key = [&](uint32_t code, uint32_t character) {
+    InputEvent e;
+    e.EventType = InputEvent::KeyDown;
+    e.Key = InputEvent::KeyFields{code, 0, character, 0};
+    send(e);
+    e.EventType = InputEvent::KeyUp;
+    send(e);
+  };
+  // Between the two letters (the gutter is 2 pixels, a letter 6).
+  mouse(InputEvent::MouseMove, 8, 5);
+  mouse(InputEvent::MouseDown, 8, 5);
+  mouse(InputEvent::MouseUp, 8, 5);
+  ASSERT_EQ(movie_->GetFocusedObject(0), field);
+  EXPECT_EQ(field->GetCaretIndex(), 1);
+  key('X', 'x');
+  EXPECT_EQ(Plain(field), "axb");
+  key(8, 8);  // Backspace queues no character of its own
+  EXPECT_EQ(Plain(field), "ab");
+  key(13, 13);  // Enter: one line break, from its character
+  EXPECT_EQ(Plain(field), "a\rb");
+  key(8, 8);
+
+  // Tab from nothing focuses the field by keyboard: all its text is selected.
+  movie_->ResetFocus(0);
+  key(9, 9);
+  ASSERT_EQ(movie_->GetFocusedObject(0), field);
+  EXPECT_EQ(field->GetSelectionBegin(), 0u);
+  EXPECT_EQ(field->GetSelectionEnd(), 2u);
+
+  // The wheel over the field scrolls it, never above the first line.
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line\r";
+  field->SetText(lines.c_str(), false);
+  field->GetView()->SetVScroll(2);
+  mouse(InputEvent::MouseWheel, 8, 5, 5);
+  EXPECT_EQ(field->GetView()->GetVScroll(), 0u);
+
+  // The input method's candidate list gets the font at the caret, under its own name.
+  movie_->RegisterFont(def_, resource_);
+  field->SetIMECandidateListFont(main);
+  FontManager* manager = main->GetFontManager();
+  ASSERT_NE(manager, nullptr);
+  FontHandle* forced = manager->FindFont("$IMECandidateListFont", 0);
+  ASSERT_NE(forced, nullptr);
+  EXPECT_EQ(forced->GetResource(), resource_);
+  EXPECT_EQ(forced->GetManager(), nullptr);
+  forced->Release();
+  main->RemoveChildObject(field);
+  field->Release();
 }
 
 }  // namespace

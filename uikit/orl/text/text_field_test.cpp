@@ -280,6 +280,7 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
   for (const Case& c : cases) {
     TextField* f = Field(c.flags, c.text);
     f->OnLoaded();
+    f->SetFocusGroupMask(1);
     TopMostResult result;
     EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &result), c.answer) << c.flags << " " << c.text;
     EXPECT_EQ(result.Target == f, c.targeted) << c.flags;
