@@ -70,6 +70,12 @@ bool TextLayout::InlineArray<T, N>::Append(const T* values, size_t count) {
   return true;
 }
 
+// The arrays the builder uses, made here: callers in other files see only the declarations.
+template class TextLayout::InlineArray<uint8_t, 1024>;
+template class TextLayout::InlineArray<FontResource*, 32>;
+template class TextLayout::InlineArray<Render::Image*, 32>;
+template class TextLayout::InlineArray<FontHandle*, 32>;
+
 // Builder
 
 TextLayout::Builder::Builder(MemoryHeap* heap)
