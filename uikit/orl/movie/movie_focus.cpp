@@ -188,6 +188,13 @@ bool MovieImpl::IsFocusedAnywhere(DisplayObject* object) {
 void MovieImpl::HideFocusRect(uint32_t controller) {
   FocusGroup& group = focusGroups_[GetControllerFocusGroup(controller)];
   if (!group.FocusRectShown) return;
+  // The focused object hears that its keyboard highlight goes (a button leaves its over state);
+  // only an object that refuses keeps the rectangle.
+  DisplayObject* focused = group.Focused.Get();
+  if (InteractiveObject* interactive = AsInteractive(focused); interactive && interactive->GetParent()) {
+    Hold hold(focused);
+    if (!interactive->OnLosingFocus(nullptr, controller, Focus_Keyboard)) return;
+  }
   group.FocusRectShown = false;
   focusRectsDirty_ = true;
 }

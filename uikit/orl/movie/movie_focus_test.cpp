@@ -1,3 +1,4 @@
+#include "uikit/kernel/keyboard_state.h"
 #include "uikit/orl/movie/input_test_support.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
@@ -65,8 +66,12 @@ TEST_F(FocusTest, TabFollowsRowsAndShiftTabWrapsToTheLast) {
   Press(65);
   EXPECT_EQ(movie_->GetFocusedObject(0), r2);
   movie_->SetFlagField(MovieImpl::Flag_FieldKeysNoFocus, 1);
+  TakeLog();
   Press(9);
   EXPECT_EQ(movie_->GetFocusedObject(0), r2);
+  const Strings log = TakeLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "A event 64 c0"), log.end()) << "the key still reaches the objects";
+  EXPECT_TRUE(movie_->GetKeyboardState(0)->GetQueuedCount() > 0);
 }
 
 TEST_F(FocusTest, TabIndicesOrderBeforePositions) {
@@ -75,6 +80,28 @@ TEST_F(FocusTest, TabIndicesOrderBeforePositions) {
   Add("C", 400, 0, 100, 100)->tabIndex = 2;
   Press(9);
   EXPECT_EQ(Order(), "BCA");
+}
+
+TEST_F(FocusTest, ATabScopeKeepsNavigationInsideItsSubtree) {
+  Add("A", 0, 0, 100, 100);
+  auto* dialog = new Testing::Panel(root_);
+  panel_->Place(dialog, 50, 0, 1000);
+  dialog->SetFocusGroupMask(0xFFFF);
+  for (const char* name : {"X", "Y"}) {
+    auto* box = new Box(root_, Render::RectF{0, 0, 100, 100}, &log_, name);
+    dialog->Place(box, int32_t(dialog->GetChildCount()) + 1, float(dialog->GetChildCount()) * 200, 0);
+    names_.push_back(name);
+    boxes_.push_back(box);
+  }
+  movie_->SetTabScope(dialog, 0);
+  EXPECT_EQ(movie_->GetModalClip(0), dialog);
+  Press(9);
+  EXPECT_EQ(Order(), "XY");
+  EXPECT_EQ(movie_->GetFocusedObject(0), boxes_[1]);
+  movie_->SetTabScope(nullptr, 0);
+  Press(9);
+  EXPECT_EQ(Order(), "AXY");
+  dialog->Release();
 }
 
 TEST_F(FocusTest, RightArrowPrefersTheSmallerGapInLine) {

@@ -76,13 +76,21 @@ class MovieImpl : public RefCountBase, public StateBag {
     Flag_RebuildAdvanceLists = 0x80000,
     Flag_Paused = 0x100000,
     Flag_Script = 0x200000,
-    // Two-bit settings of the script side; a field reads as -1 when both its bits are set.
-    Flag_FieldMoveKeepsFocusRect = 22,
-    Flag_FieldArrowsWithoutRect = 24,
-    Flag_FieldEnterPresses = 26,
-    Flag_FieldFocusRectMode = 28,
-    Flag_FieldKeysNoFocus = 30,
     Flag_OptionBits = Flag_NoInvisibleAdvance | Flag_Option8 | Flag_Option10 | Flag_Option20 | Flag_ObjectOptionsOff,
+  };
+  // Two-bit settings of the script side in the flags word, by the shift of their low bit; a field
+  // reads as -1 when both its bits are set.
+  enum FlagField : uint32_t {
+    // 1: mouse moves leave the focus rectangle shown.
+    Flag_FieldMoveKeepsFocusRect = 22,
+    // 1: arrow keys move the focus also without a shown rectangle.
+    Flag_FieldArrowsWithoutRect = 24,
+    // 1: Enter and Space press a focused sprite that is not a button.
+    Flag_FieldEnterPresses = 26,
+    // 1: keyboard focus sends no roll-over or roll-out.
+    Flag_FieldFocusRectMode = 28,
+    // Not 0: keys do not move the focus.
+    Flag_FieldKeysNoFocus = 30,
   };
   enum Flag2Bits : uint32_t {
     Flag2_Secondary = 0x1,

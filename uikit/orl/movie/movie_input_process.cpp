@@ -39,12 +39,13 @@ void MovieImpl::ProcessInput() {
     }
   }
   const uint32_t all = (1u << mouseCount_) - 1;
+  const bool version2 = !scriptRoot_ || scriptRoot_->GetScriptVersion() != 1;
   if ((flags_ & Flag_DisplayChanged) && (seen & all) != all) {
     for (uint32_t i = 0; i < mouseCount_; ++i) {
       MouseState& mouse = mice_[i];
       if ((seen & (1u << i)) || !(mouse.Flags & MouseState::Flag_HasPosition)) continue;
       mouse.PreviousButtons = mouse.Buttons;
-      DisplayObject* target = FindTopMostEntity(mouse.X, mouse.Y, i, true, nullptr);
+      DisplayObject* target = FindTopMostEntity(mouse.X, mouse.Y, i, version2, nullptr);
       mouse.SetTarget(target);
       UpdateCursor(i, target);
       if (scriptRoot_) {
@@ -74,8 +75,7 @@ void MovieImpl::ProcessMouseRecord(const InputRecord::MouseFields& record, uint3
     if (InteractiveObject* dragged = AsInteractive(drags_[i].Object)) dragged->DoDrag(i);
   }
   const uint32_t changed = mouse.Buttons ^ mouse.PreviousButtons;
-  const bool press = record.Action != InputRecord::Action_Move && !(record.Action & InputRecord::Action_Up) &&
-                     record.Action != InputRecord::Action_Wheel;
+  const bool press = record.Action == InputRecord::Action_Down;
   if (changed) {
     if (InputMethodState* manager = static_cast<InputMethodState*>(stateBag_.GetStateAddRef(State_InputMethod))) {
       if (press && manager->IsActiveMovie(this)) manager->OnMousePress(this, mouse.Buttons, target);

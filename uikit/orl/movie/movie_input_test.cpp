@@ -155,11 +155,19 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
                                 "a event 32 c0", "a mouse 32 c0", "a wheel -2"}));
   EXPECT_EQ(movie_->GetFocusedObject(0), a);
 
-  // The right button sends no button event, but hides the focus rectangle.
+  // The right button sends no button event, but hides the focus rectangle, telling the focused
+  // object first; an object that refuses keeps it.
   movie_->GetFocusGroup(0).FocusRectShown = true;
+  a->refuseToLose = true;
+  Mouse(InputEvent::MouseDown, 15, 15, 1);
+  Mouse(InputEvent::MouseUp, 15, 15, 1);
+  movie_->ProcessInput();
+  EXPECT_TRUE(movie_->IsFocusRectShown(0));
+  a->refuseToLose = false;
+  TakeLog();
   Mouse(InputEvent::MouseDown, 15, 15, 1);
   movie_->ProcessInput();
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeLog(), (Strings{"a losing c0 k2"}));
   EXPECT_FALSE(movie_->IsFocusRectShown(0));
   EXPECT_EQ(movie_->GetMouse(0)->Buttons, 2u);
 
@@ -270,6 +278,25 @@ TEST_F(MovieInputTest, HitTestsForTheHost) {
   const Case cases[] = {{10.5f, 10.5f, 0, true},  {30, 30, 3, true}, {30.05f, 30, 3, false}, {9.9f, 20, 1, false},
                         {20, 20, 2, true},  {5, 5, 2, false},  {20, 20, 4, false}};
   for (const Case& c : cases) EXPECT_EQ(movie_->HitTest(c.x, c.y, c.kind, 0), c.expect) << c.x << " " << c.kind;
+  // The point is kept in normalised device coordinates for 3D objects: the stage's centre is 0.
+  movie_->HitTest(275, 200, 0, 0);
+  EXPECT_NEAR(movie_->GetView3DBlock().NdcX, 0, 1e-6);
+  EXPECT_NEAR(movie_->GetView3DBlock().NdcY, 0, 1e-6);
+  movie_->HitTest(0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcX, -1);
+  EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcY, 1);
+  // The mouse search also takes the main timeline's own projection, identity without one.
+  DisplayObject* main = root_->GetMainTimeline();
+  ASSERT_NE(main, nullptr);
+  movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
+  EXPECT_EQ(movie_->GetView3DBlock().Projection.M[3][2], 0);
+  Render::Matrix4x4 projection;
+  projection.SetIdentity();
+  projection.M[3][2] = -1;
+  main->SetProjectionMatrix3D(projection);
+  movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
+  EXPECT_EQ(movie_->GetView3DBlock().Projection, projection);
+  EXPECT_EQ(movie_->GetView3DBlock().View.M[0][0], 1);
   panel_->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
   boxes_[0]->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
   EXPECT_TRUE(movie_->HitTest(20, 20, 2, 0)) << "the panel above the box takes mouse input";
@@ -331,7 +358,12 @@ class TestInputMethod : public InputMethodState {
  public:
   uint32_t HandleEvent(MovieImpl*, const InputEvent& event) override { return event.EventType == 30 ? 7 : 0; }
   void SetActiveMovie(MovieImpl* movie) override { active = movie; }
+  bool HasFocusHandler() const override { return redirect != nullptr; }
+  DisplayObject* ReplaceFocus(MovieImpl*, DisplayObject*, DisplayObject* next, DisplayObject*) override {
+    return next ? redirect : nullptr;
+  }
   MovieImpl* active = nullptr;
+  DisplayObject* redirect = nullptr;
 };
 
 TEST_F(MovieInputTest, InputMethodEventsGoWholeToTheManager) {
@@ -345,6 +377,16 @@ TEST_F(MovieInputTest, InputMethodEventsGoWholeToTheManager) {
   EXPECT_EQ(manager->active, movie_);
   movie_->SetMovieFocus(false);
   EXPECT_EQ(manager->active, nullptr);
+
+  // Its focus handler may send the focus elsewhere, or keep it where it is.
+  Testing::Box* a = AddBox("a", 0, 0, 100, 100);
+  Testing::Box* b = AddBox("b", 200, 0, 100, 100);
+  manager->redirect = b;
+  EXPECT_TRUE(movie_->SetFocusWithEvents(a, a, 0, MovieImpl::Focus_Mouse, nullptr));
+  EXPECT_EQ(movie_->GetFocusedObject(0), b);
+  EXPECT_FALSE(movie_->SetFocusWithEvents(a, a, 0, MovieImpl::Focus_Mouse, nullptr)) << "redirected to the focus";
+  movie_->SetFocusFromScript(a, 0, MovieImpl::Focus_Keyboard);
+  EXPECT_EQ(movie_->GetFocusedObject(0), b);
   movie_->GetStateBag()->SetState(State_InputMethod, nullptr);
   manager->Release();
 }

@@ -4,6 +4,10 @@
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/tree_node_data.h"
 
 namespace Calyxa::Orl {
 
@@ -23,6 +27,19 @@ int SearchTopMost(DisplayObject* object, float x, float y, uint32_t controller, 
   const int code = object->FindTopMostEntityAt(x, y, &result);
   *target = code == TopMost_Found ? result.Target : nullptr;
   return code;
+}
+
+// The main timeline's own projection and view matrices, where it has them.
+void CopyRootMatrices(const DisplayObject* main, View3DBlock* block) {
+  const Render::TreeNode* node = main ? main->PeekRenderNode() : nullptr;
+  if (!node) return;
+  const auto* data = static_cast<const Render::TreeNodeData*>(node->GetData());
+  if (const auto* p = Render::StateObject<Render::Matrix4x4State>(data->GetStateValue(Render::State_ProjectionMatrix))) {
+    block->Projection = p->M;
+  }
+  if (const auto* v = Render::StateObject<Render::Matrix3x4State>(data->GetStateValue(Render::State_ViewMatrix))) {
+    block->View = v->M;
+  }
 }
 
 }  // namespace
@@ -70,8 +87,8 @@ bool MovieImpl::HitTest(float x, float y, int32_t kind, uint32_t controller) {
 DisplayObject* MovieImpl::FindTopMostEntity(float x, float y, uint32_t controller, bool testAll,
                                             const DisplayObject* ignore) {
   StoreDevicePoint(x, y);
-  // The main timeline has no projection or view of its own yet: the identity stands for both.
   view3D_ = View3DBlock{view3D_.NdcX, view3D_.NdcY};
+  if (scriptRoot_) CopyRootMatrices(scriptRoot_->GetMainTimeline(), &view3D_);
   for (size_t i = topmostObjects_.GetSize(); i-- > 0;) {
     DisplayObject* object = topmostObjects_[i];
     // The search maps the movie point into the object itself, as it does for the levels.
