@@ -266,15 +266,15 @@ void StaticTextCharacter::GetRectBounds(Render::RectF* out, const Render::Matrix
 }
 
 bool StaticTextCharacter::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  return def_->DefPointTestLocal(x, y, (flags & 1) != 0);
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
+  return def_->DefPointTestLocal(x, y, (flags & HitTest_Shape) != 0);
 }
 
 int StaticTextCharacter::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   result->Target = nullptr;
-  if (!GetVisible() || result->Ignore == this) return TopMost_Nothing;
   float lx = 0, ly = 0;
-  MapPointByInverse(placement_, x, y, &lx, &ly);
-  if (!HitTestLocalPoint(lx, ly, 0)) return TopMost_Nothing;
+  if (!GetVisible() || result->Ignore == this || !GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
+  if (!HitTestLocalPoint(lx, ly, 0)) return kNoHit;
   result->Target = this;
   result->LocalX = lx;
   result->LocalY = ly;

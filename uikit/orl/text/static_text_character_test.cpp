@@ -7,7 +7,6 @@
 #include "uikit/orl/text/static_text_character.h"
 
 #include "uikit/orl/display/hit_test.h"
-
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
@@ -452,7 +451,7 @@ TEST_F(StaticTextTest, MatricesBoundsAndHits) {
   for (const auto& p : points) {
     TopMostResult result;
     result.Target = reinterpret_cast<DisplayObject*>(1);
-    EXPECT_EQ(text->FindTopMostEntityAt(p.x, p.y, &result), p.hit ? TopMost_Found : TopMost_Nothing) << p.x << "," << p.y;
+    EXPECT_EQ(text->FindTopMostEntityAt(p.x, p.y, &result), p.hit ? 1 : DisplayObject::kNoHit) << p.x << "," << p.y;
     EXPECT_EQ(result.Target, p.hit ? text : nullptr);
     EXPECT_EQ(text->HitTestLocalPoint(p.x - 1000, p.y, 0), p.hit);
   }
