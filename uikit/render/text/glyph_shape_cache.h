@@ -70,8 +70,15 @@ class GlyphShape : public RefCountBase, public MeshProvider {
   explicit GlyphShape(const GlyphShapeKey& key);
   ~GlyphShape() override;
 
-  // The glyph's mesh is made by the text side, which knows its layers.
-  bool GetMeshData(HAL*, MeshBase*, MeshGenerationRequest*, uint32_t) override { return false; }
+  // The outline tessellated (see glyph_shape_mesh.h); its bounds whatever the matrix.
+  bool GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) override;
+  RectF* GetIdentityBounds(RectF* out, uint32_t) override;
+  RectF* GetBounds(RectF* out, const Matrix2x4&, uint32_t) override;
+  RectF* GetCorrectBounds(RectF* out, const Matrix2x4&, uint32_t) override;
+  uint32_t GetLayerCount() override { return 1; }
+  uint32_t GetFillMatrixCount(uint32_t, uint32_t) override { return 1; }
+  void GetFillData(FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) override;
+  void GetFillMatrix(HAL*, MeshBase*, Matrix2x4* out, uint32_t, uint32_t, uint32_t) override { out->SetIdentity(); }
   // A mesh still uses the shape.
   bool IsInUse() const;
 

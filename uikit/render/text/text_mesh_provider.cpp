@@ -1,0 +1,689 @@
+#include "uikit/render/text/text_mesh_provider.h"
+
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/mesh_cache.h"
+#include "uikit/render/hal/mesh_cache_item.h"
+#include "uikit/render/hal/render_sync.h"
+#include "uikit/render/image/image.h"
+#include "uikit/render/mesh/fill_manager.h"
+#include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/mesh_key.h"
+#include "uikit/render/mesh/mesh_key_manager.h"
+#include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/text/glyph_cache.h"
+#include "uikit/render/text/glyph_shape_mesh.h"
+#include "uikit/render/text/packed_path_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Calyxa::Render {
+
+// What the build carries from record to record.
+struct TextMeshProvider::RunState {
+  const TextMeshParams* Params = nullptr;
+  TextMeshFont* Font = nullptr;
+  const void* Handle = nullptr;
+  float Size = 0;
+  float TextureGlyphHeight = 0;
+  uint32_t Color = 0xFF000000u;
+  float X = 0, Y = 0;
+  uint32_t BuildFlags = 0;
+};
+
+namespace {
+
+template <typename T>
+void ReleaseRef(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+uint32_t FontFlags(const TextMeshFont* font) { return font ? font->GetFlags() : 0; }
+
+}  // namespace
+
+TextMeshProvider::TextMeshProvider(GlyphCache* owner) : owner_(owner) {
+  matrix_.SetIdentity();
+  inverse_.SetIdentity();
+}
+
+TextMeshProvider::~TextMeshProvider() {
+  Clear();
+  users_.Clear();
+  entries_.Clear();
+  layers_.Clear();
+}
+
+float TextMeshProvider::ComputePixelScale(const Matrix2x4& m) {
+  const float ax = m.M[0][0], ay = m.M[1][0];
+  const float bx = m.M[0][1], by = m.M[1][1];
+  const float length = std::sqrt(ax * ax + ay * ay);
+  float s = length > 0 ? std::fabs(ax * by - ay * bx) / length : std::sqrt(bx * bx + by * by);
+  if (!(s >= 1e-8f)) s = 1e-8f;
+  return s;
+}
+
+bool TextMeshProvider::NeedsRebuild(const MatrixHandle& matrix, const TextMeshParams& params) const {
+  const float s = ComputePixelScale(matrix.GetMatrix2D());
+  const float f = (params.Flags & TextMeshParams::Flag_FineSize) ? 0.99f : 0.85f;
+  return !(s >= pixelScale_ * f && s <= pixelScale_ / f);
+}
+
+void TextMeshProvider::AddSlotUser(GlyphSlotUser* user) {
+  if (!user || !users_.PushBack(user)) return;
+  ++user->Slot->UseCount;
+}
+
+void TextMeshProvider::PinSlots() {
+  for (size_t i = 0; i < users_.GetSize(); ++i) ++users_[i]->Slot->UseCount;
+}
+
+void TextMeshProvider::UnpinSlots() {
+  for (size_t i = 0; i < users_.GetSize(); ++i) {
+    GlyphSlot* slot = users_[i]->Slot;
+    if (slot->UseCount) --slot->UseCount;
+  }
+}
+
+void TextMeshProvider::OnSlotLost() {
+  // The users are given up at once (the packer frees them); a build in progress goes on but
+  // ends unbuilt, to be made again.
+  const bool building = (flags_ & Flag_Building) != 0;
+  Clear();
+  if (building) {
+    flags_ |= Flag_Building;
+    lostSlot_ = true;
+  }
+}
+
+void TextMeshProvider::OfferFences() {
+  if (!owner_) return;
+  FenceHandle* newest = nullptr;
+  for (size_t i = 0; i < layers_.GetSize(); ++i) {
+    MeshBase* mesh = layers_[i].Mesh;
+    MeshCacheItem* item = mesh ? mesh->GetCacheItem() : nullptr;
+    FenceHandle* fence = item ? item->GetFence() : nullptr;
+    if (fence && (!newest || fence->IsLaterThan(*newest))) newest = fence;
+  }
+  if (!newest) return;
+  for (size_t i = 0; i < users_.GetSize(); ++i) {
+    GlyphSlot* slot = users_[i]->Slot;
+    if (!slot->Fence || newest->IsLaterThan(*slot->Fence)) owner_->GetPacker().SetFence(slot, newest);
+  }
+}
+
+void TextMeshProvider::LinkToFrame() {
+  if (owner_) owner_->LinkFrameText(this);
+}
+
+uint32_t TextMeshProvider::UseState() const {
+  if (BatchUseCount) return 5;
+  uint32_t state = 0;
+  for (size_t i = 0; i < layers_.GetSize(); ++i) {
+    const Layer& layer = layers_[i];
+    if (layer.Type > Layer_Raster) break;
+    if (layer.Type < Layer_Shadow) continue;
+    MeshCacheItem* item = layer.Mesh ? layer.Mesh->GetCacheItem() : nullptr;
+    if (item && item->GetCache()) state = std::max(state, item->GetCache()->GetListRank(item));
+  }
+  return state;
+}
+
+void TextMeshProvider::ReleaseSlotUsers() {
+  for (size_t i = 0; i < users_.GetSize(); ++i) {
+    if (owner_) owner_->GetPacker().RemoveUser(users_[i]);
+  }
+  users_.Truncate(0);
+}
+
+void TextMeshProvider::ReleaseEntries(ArrayBuf<Entry>& entries) {
+  for (size_t i = 0; i < entries.GetSize(); ++i) {
+    Entry& e = entries[i];
+    ReleaseRef(e.Fill);
+    ReleaseRef(e.Picture);
+    ReleaseRef(e.Font);
+  }
+  entries.Truncate(0);
+}
+
+void TextMeshProvider::ReleaseLayers() {
+  for (size_t i = 0; i < layers_.GetSize(); ++i) {
+    Layer& l = layers_[i];
+    ReleaseRef(l.Fill);
+    ReleaseRef(l.Mesh);
+    if (l.Key) l.Key->Release();
+    l.Key = nullptr;
+    ReleaseRef(l.Shape);
+    ReleaseRef(l.Outline);
+    l.Matrix.Release();
+  }
+  layers_.Truncate(0);
+}
+
+void TextMeshProvider::Clear() {
+  if (owner_ && (flags_ & (Flag_FrameList | Flag_PinnedList))) {
+    if (flags_ & Flag_PinnedList) {
+      OfferFences();
+      UnpinSlots();
+    }
+    owner_->UnlinkText(this);
+  }
+  flags_ &= ~uint32_t(Flag_FrameList | Flag_PinnedList);
+  BatchUseCount = 0;
+  // A build holds its slots until it ends.
+  if (flags_ & Flag_Building) UnpinSlots();
+  ReleaseSlotUsers();
+  ReleaseEntries(entries_);
+  ReleaseLayers();
+  maskMatrix_.Release();
+  flags_ &= ~uint32_t(Flag_Built | Flag_VectorGlyphs | Flag_Underlines | Flag_Bounds | Flag_Building);
+}
+
+TextMeshProvider::Entry* TextMeshProvider::NewEntry(uint16_t type, PrimitiveFill* fill) {
+  if (!entries_.Resize(entries_.GetSize() + 1)) return nullptr;
+  Entry* e = &entries_[entries_.GetSize() - 1];
+  *e = Entry();
+  e->Type = type;
+  e->Fill = fill;
+  if (fill) fill->AddRef();
+  e->Sequence = sequence_++;
+  return e;
+}
+
+void TextMeshProvider::SnapBaseline(RunState& run) {
+  const Matrix2x4& m = matrix_;
+  const float sx = m.M[0][0] * run.X + m.M[0][1] * run.Y + m.M[0][3];
+  const float sy = std::floor(m.M[1][0] * run.X + m.M[1][1] * run.Y + m.M[1][3] + 0.5f);
+  run.Y = inverse_.M[1][0] * sx + inverse_.M[1][1] * sy + inverse_.M[1][3];
+}
+
+float TextMeshProvider::SnapX(const RunState& run, float x) const {
+  const Matrix2x4& m = matrix_;
+  const float sx = std::floor(m.M[0][0] * x + m.M[0][1] * run.Y + m.M[0][3] + 0.5f);
+  const float sy = m.M[1][0] * x + m.M[1][1] * run.Y + m.M[1][3];
+  return inverse_.M[0][0] * sx + inverse_.M[0][1] * sy + inverse_.M[0][3];
+}
+
+bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const MatrixHandle& matrix, uint32_t buildFlags) {
+  if (flags_ & Flag_Built) return true;
+  Clear();
+  matrix_ = matrix.GetMatrix2D();
+  inverse_.SetInverse(matrix_);
+  pixelScale_ = ComputePixelScale(matrix_);
+  snap_ = !matrix.Is3D() && (std::fabs(matrix_.M[0][0]) <= 1e-6f || std::fabs(matrix_.M[1][0]) <= 1e-6f);
+  layoutRect_ = layout.GetRect();
+  clipRect_ = layout.GetClipRect();
+  if (clipRect_.x2 - clipRect_.x1 > 0 && clipRect_.y2 - clipRect_.y1 > 0) flags_ |= Flag_Clipped;
+  else flags_ &= ~uint32_t(Flag_Clipped);
+  flags_ |= Flag_Building;
+  lostSlot_ = false;
+  sequence_ = 0;
+  bounds_ = RectF();
+
+  RunState run;
+  run.Params = &layout.GetParams();
+  run.BuildFlags = buildFlags;
+  TextMeshRecord record;
+  for (size_t position = 0;;) {
+    record = TextMeshRecord();
+    position = layout.ReadRecord(position, &record);
+    switch (record.Type) {
+      case TextMeshRecord::Kind_Glyph:
+        if (!(record.GlyphFlagBits & TextMeshRecord::Glyph_Invisible)) AddGlyph(run, record);
+        run.X += record.Advance;
+        break;
+      case TextMeshRecord::Kind_Color: run.Color = record.Color; break;
+      case TextMeshRecord::Kind_Background:
+        if (Entry* e = NewEntry(Layer_Background, owner_ ? owner_->GetFill(Layer_Background, 0) : nullptr)) {
+          e->X1 = layoutRect_.x1, e->Y1 = layoutRect_.y1, e->X2 = layoutRect_.x2, e->Y2 = layoutRect_.y2;
+          e->Color = record.Color;
+          e->BorderColor = record.BorderColor;
+        }
+        break;
+      case TextMeshRecord::Kind_Position:
+        run.X = record.X, run.Y = record.Y;
+        if (snap_ && ((FontFlags(run.Font) & TextMeshFont::Flag_SnapHint) || (run.Params->Flags & TextMeshParams::Flag_FineSize))) {
+          SnapBaseline(run);
+        }
+        break;
+      case TextMeshRecord::Kind_Font:
+        run.Font = record.Font;
+        run.Handle = record.Font && owner_ ? record.Font->GetHandle(owner_) : nullptr;
+        run.Size = record.Size;
+        run.TextureGlyphHeight = record.Font ? record.Font->GetTextureGlyphHeight() : 0;
+        if (snap_ && (FontFlags(run.Font) & TextMeshFont::Flag_SnapHint)) SnapBaseline(run);
+        break;
+      case TextMeshRecord::Kind_Selection:
+      case TextMeshRecord::Kind_Cursor: {
+        const uint16_t type = record.Type == TextMeshRecord::Kind_Selection ? Layer_Selection : Layer_Cursor;
+        if (Entry* e = NewEntry(type, owner_ ? owner_->GetFill(type, 0) : nullptr)) {
+          e->X1 = record.Rect.x1, e->Y1 = record.Rect.y1, e->X2 = record.Rect.x2, e->Y2 = record.Rect.y2;
+          e->Color = record.Color;
+        }
+        break;
+      }
+      case TextMeshRecord::Kind_Underline:
+        if (Entry* e = NewEntry(Layer_Underline, owner_ ? owner_->GetFill(Layer_Underline, 0) : nullptr)) {
+          e->Color = record.Color;
+          e->UnderlineStyle = record.UnderlineStyle;
+          e->X1 = record.X, e->Y1 = record.Y, e->X2 = record.Length;
+          flags_ |= Flag_Underlines;
+        }
+        break;
+      case TextMeshRecord::Kind_Image:
+        AddImage(run, record);
+        run.X += record.Advance;
+        break;
+    }
+    if (position == 0) break;
+  }
+
+  FinishClipAndBounds();
+  // The build's hold on the slots ends; no layer has a mesh yet, so no fence is offered.
+  for (size_t i = 0; i < users_.GetSize(); ++i) {
+    GlyphSlot* slot = users_[i]->Slot;
+    if (slot->UseCount) --slot->UseCount;
+  }
+  flags_ &= ~uint32_t(Flag_Building);
+  std::sort(entries_.GetData(), entries_.GetData() + entries_.GetSize(), [](const Entry& a, const Entry& b) {
+    if (a.Type != b.Type) return a.Type < b.Type;
+    if (a.Fill != b.Fill) return std::less<const PrimitiveFill*>()(a.Fill, b.Fill);
+    return a.Sequence < b.Sequence;
+  });
+  if (lostSlot_) {
+    lostSlot_ = false;
+    Clear();
+    return false;
+  }
+  MakeLayers();
+  MakeMeshes(hal, matrix, buildFlags);
+  flags_ |= Flag_Built;
+  return true;
+}
+
+GlyphNode* TextMeshProvider::FindOrMakeGlyph(const GlyphKey& key, const GlyphRequest& request, float size, bool effect) {
+  if (!owner_) return nullptr;
+  GlyphNode* node = owner_->FindRasterGlyph(key);
+  if (!node) {
+    const bool blurred = effect || key.BlurX || key.BlurY;
+    node = blurred ? owner_->CreateEffectGlyph(request, key, size) : owner_->CreateRasterGlyph(request, key);
+  }
+  if (node) AddSlotUser(owner_->GetPacker().AddUser(node, this));
+  return node;
+}
+
+void TextMeshProvider::AddGlyph(RunState& run, const TextMeshRecord& record) {
+  TextMeshFont* font = run.Font;
+  if (!font) return;
+  const TextMeshParams& params = *run.Params;
+  const uint32_t fontFlags = font->GetFlags();
+  const uint16_t index = record.GlyphIndex;
+  const float e = pixelScale_ * run.Size;
+  const bool bold = (record.GlyphFlagBits & TextMeshRecord::Glyph_Bold) != 0;
+  const bool italic = (record.GlyphFlagBits & TextMeshRecord::Glyph_Italic) != 0;
+
+  // Prerendered glyphs draw small text; larger text is drawn as outlines, without shadow.
+  bool vector = false;
+  bool textureFallback = false;
+  TextureGlyphInfo texture;
+  if (font->GetTextureGlyph(index, &texture)) {
+    const float factor = owner_ ? owner_->GetParams().TextureGlyphFactor : 1.0f;
+    if ((fontFlags & TextMeshFont::Flag_NoGlyphShapes) || e <= factor * run.TextureGlyphHeight) {
+      if (texture.Texture) AddTextureGlyph(run, texture);
+      return;
+    }
+    vector = textureFallback = true;
+  }
+  if (run.BuildFlags & Build_Solid) vector = true;
+
+  GlyphRequest request;
+  GlyphShape* shape = nullptr;
+  const uint16_t outlineLevel = uint16_t((params.Flags >> 12) & 0xF);
+  if (owner_) {
+    shape = owner_->GetGlyphShape(&request, run.Handle, font->GetOutlineSource(), index, e,
+                                  bold || (params.Flags & TextMeshParams::Flag_Bold), italic || (params.Flags & TextMeshParams::Flag_Italic),
+                                  outlineLevel);
+  }
+  if (shape) request.Shape = shape->Outline;
+
+  GlyphKey key;
+  key.FontHandle = run.Handle;
+  key.GlyphIndex = index;
+  uint16_t flags = params.Text.Flags;
+  flags = uint16_t(flags & ~(0x8 | 0x10 | 0x200 | 0x4));
+  if (bold || (params.Text.Flags & 0x8)) flags |= 0x8;
+  if (italic || (params.Text.Flags & 0x10)) flags |= 0x10;
+  key.Flags = flags;
+  key.BlurX = params.Text.BlurX;
+  key.BlurY = params.Text.BlurY;
+  key.FilterValue = params.Text.Strength;
+  const bool hasBitmap = request.Bitmap && request.BitmapSize;
+  if (owner_) key.RasterHeight = uint16_t(std::clamp(std::floor(16 * owner_->GetRasterSize(key, e, hasBitmap)), 0.0f, 65535.0f));
+  if (key.Flags & 0x400) vector = true;
+  if ((key.Flags & 0x1) && !(key.Flags & 0x100) && !(fontFlags & TextMeshFont::Flag_SnapHint) && !key.BlurX && !key.BlurY) {
+    const float slot = owner_ ? float(owner_->GetParams().MaxSlotHeight) : 48.0f;
+    const float nominal = font->GetNominalGlyphHeight();
+    if (nominal > 0 && 3 * font->GetGlyphWidth(index) * e / nominal < slot) key.Flags |= 0x4;
+  }
+  const bool fitAllowed = owner_ && owner_->GetParams().EnableFitting && snap_ && !(key.Flags & 0xF000) &&
+                          (key.Flags & 0x3) == 0x3 && e > 6 && (fontFlags & (TextMeshFont::Flag_HasLayout | TextMeshFont::Flag_DeviceFont));
+  if (!fitAllowed) key.Flags &= uint16_t(~0x2);
+
+  bool drawShadow = true;
+  if (!vector && !params.ShadowOnly) {
+    GlyphNode* node = FindOrMakeGlyph(key, request, e, false);
+    if (node) {
+      AddRasterEntry(run, node, Layer_Raster, (key.Flags & 0x4) ? 2.5f : 1.0f, 0, 0, run.Color);
+    } else {
+      const uint32_t mode = owner_ ? owner_->GetParams().FallbackMode : 1;
+      switch (mode) {
+        case 1: drawShadow = false; break;
+        case 2:
+          drawShadow = false;
+          if (Entry* box = NewEntry(Layer_Selection, owner_ ? owner_->GetFill(Layer_Selection, 0) : nullptr)) {
+            box->Color = run.Color;
+            box->X1 = run.X + 0.125f * run.Size, box->X2 = run.X + 0.375f * run.Size;
+            box->Y1 = run.Y - 0.625f * run.Size, box->Y2 = run.Y - 0.125f * run.Size;
+          }
+          break;
+        case 3:
+        case 4: vector = true; break;
+        case 5:
+          if (owner_ && owner_->GetParams().VectorFallback) vector = true;
+          else drawShadow = false;
+          break;
+        default: break;
+      }
+    }
+  }
+  if (vector) {
+    if (OutlineHasPaths(request.Shape)) AddVectorEntry(run, index, key.Flags);
+  }
+  if (drawShadow && params.ShadowColor && !textureFallback && owner_) {
+    GlyphKey shadow = key;
+    shadow.Flags = uint16_t(params.Shadow.Flags & ~(0x1 | 0x2 | 0x8 | 0x10));
+    if (bold || (params.Shadow.Flags & 0x8)) shadow.Flags |= 0x8;
+    if (italic || (params.Shadow.Flags & 0x10)) shadow.Flags |= 0x10;
+    shadow.BlurX = params.Shadow.BlurX;
+    shadow.BlurY = params.Shadow.BlurY;
+    shadow.FilterValue = params.Shadow.Strength;
+    shadow.RasterHeight = uint16_t(std::clamp(std::floor(16 * owner_->GetEffectRasterSize(e, request.Bitmap)), 0.0f, 65535.0f));
+    if (GlyphNode* node = FindOrMakeGlyph(shadow, request, e, true)) {
+      AddRasterEntry(run, node, Layer_Shadow, 1.0f, params.ShadowOffsetX, params.ShadowOffsetY, params.ShadowColor);
+    }
+  }
+  ReleaseRef(shape);
+}
+
+bool TextMeshProvider::AddRasterEntry(RunState& run, GlyphNode* node, uint16_t type, float factor, float dx, float dy,
+                                      uint32_t color) {
+  float x = run.X;
+  const uint32_t fontFlags = FontFlags(run.Font);
+  if (snap_ && ((fontFlags & TextMeshFont::Flag_SnapHint) || ((node->Key.Flags & 0x1) && !(node->Key.Flags & 0x4)))) {
+    x = SnapX(run, x);
+  }
+  const float w = node->Width, h = node->Height;
+  if (w < 2 || h < 2) return false;
+  const float e = pixelScale_ * run.Size;
+  const float k = e * node->Scale / std::max(float(node->Key.RasterHeight) / 16.0f, 1e-5f) / pixelScale_;
+  const float kx = k / factor;
+  const float ox = float(node->OriginX) / 16.0f, oy = float(node->OriginY) / 16.0f;
+  Entry* entry = NewEntry(type, owner_ ? owner_->GetFill(type, node->Slot->GetTextureIndex()) : nullptr);
+  if (!entry) return false;
+  entry->X1 = (ox + 1) * kx + dx + x;
+  entry->Y1 = (oy + 1) * k + dy + run.Y;
+  entry->X2 = (w + ox + 1 - 2) * kx + dx + x;
+  entry->Y2 = (h + oy + 1 - 2) * k + dy + run.Y;
+  entry->TextureIndex = node->Slot->GetTextureIndex();
+  entry->Color = color;
+  entry->Node = node;
+  return true;
+}
+
+void TextMeshProvider::AddTextureGlyph(RunState& run, const TextureGlyphInfo& glyph) {
+  const bool own = (FontFlags(run.Font) & TextMeshFont::Flag_TextureGlyphFill) != 0;
+  const uint16_t type = own ? Layer_TextureGlyphFill : Layer_TextureGlyph;
+  PrimitiveFill* fill = nullptr;
+  FillManager* fills = owner_ ? owner_->GetFillManager() : nullptr;
+  HAL* hal = owner_ ? owner_->GetHal() : nullptr;
+  if (fills && hal && glyph.Texture) {
+    FillData data = FillData::ForImage(glyph.Texture, 3);
+    data.FillType = (own || glyph.AlphaOnly) ? 12 : 11;
+    data.Format = (own || glyph.AlphaOnly) ? GetGlyphVertexFormat() : GetTexturedVertexFormat();
+    PrimitiveFillKey key;
+    key.Type = data.FillType;
+    key.SamplerFlags[0] = 3;
+    key.Textures[0] = glyph.Texture->GetTexture(hal->GetTextureManager());
+    key.Format = data.Format;
+    if (key.Textures[0]) fill = fills->GetFill(key);
+  }
+  if (own) flags_ |= Flag_TextureGlyphFill;
+  const float r = run.TextureGlyphHeight > 0 ? run.Size / run.TextureGlyphHeight : 0.0f;
+  const float W = float(glyph.Width), H = float(glyph.Height);
+  Entry* e = NewEntry(type, fill);
+  if (fill) fill->Release();
+  if (!e) return;
+  e->X1 = (glyph.U1 - glyph.OriginU) * W * r + run.X;
+  e->Y1 = (glyph.V1 - glyph.OriginV) * H * r + run.Y;
+  e->X2 = (glyph.U2 - glyph.OriginU) * W * r + run.X;
+  e->Y2 = (glyph.V2 - glyph.OriginV) * H * r + run.Y;
+  e->Color = run.Color;
+  e->TexGlyph = glyph;
+}
+
+void TextMeshProvider::AddVectorEntry(RunState& run, uint16_t glyphIndex, uint16_t keyFlags) {
+  Entry* e = NewEntry(Layer_Vector, owner_ ? owner_->GetFill(Layer_Vector, 0) : nullptr);
+  if (!e) return;
+  e->Color = run.Color;
+  e->Font = run.Font;
+  run.Font->AddRef();
+  e->GlyphIndex = glyphIndex;
+  e->KeyFlags = keyFlags;
+  e->FontSize = run.Size;
+  e->PenX = run.X, e->PenY = run.Y;
+  flags_ |= Flag_VectorGlyphs;
+}
+
+void TextMeshProvider::AddImage(RunState& run, const TextMeshRecord& record) {
+  Image* image = record.Picture;
+  if (!image) return;
+  PrimitiveFill* fill = nullptr;
+  FillManager* fills = owner_ ? owner_->GetFillManager() : nullptr;
+  HAL* hal = owner_ ? owner_->GetHal() : nullptr;
+  if (fills && hal) {
+    PrimitiveFillKey key;
+    key.Type = 11;
+    key.SamplerFlags[0] = 3;
+    key.Textures[0] = image->GetTexture(hal->GetTextureManager());
+    key.Format = GetTexturedVertexFormat();
+    if (key.Textures[0]) fill = fills->GetFill(key);
+  }
+  Entry* e = NewEntry(Layer_Image, fill);
+  if (fill) fill->Release();
+  if (!e) return;
+  const float x = snap_ ? SnapX(run, run.X) : run.X;
+  const ImageSize size = image->GetSize();
+  e->X1 = x;
+  e->Y1 = run.Y - record.ScaleY * record.BaselineOffset;
+  e->X2 = e->X1 + float(size.Width) * record.ScaleX;
+  e->Y2 = e->Y1 + float(size.Height) * record.ScaleY;
+  e->Picture = image;
+  image->AddRef();
+}
+
+void TextMeshProvider::FinishClipAndBounds() {
+  if (!(flags_ & Flag_Clipped) || !(flags_ & (Flag_VectorGlyphs | Flag_Underlines))) return;
+  if (Entry* mask = NewEntry(Layer_Mask, owner_ ? owner_->GetFill(Layer_Mask, 0) : nullptr)) {
+    mask->X1 = clipRect_.x1, mask->Y1 = clipRect_.y1, mask->X2 = clipRect_.x2, mask->Y2 = clipRect_.y2;
+  }
+  bool any = false;
+  RectF bounds;
+  auto add = [&](const RectF& r) {
+    if (!any) bounds = r;
+    else bounds.Union(r);
+    any = true;
+  };
+  for (size_t i = 0; i < entries_.GetSize(); ++i) {
+    Entry& e = entries_[i];
+    switch (e.Type) {
+      case Layer_Raster:
+      case Layer_TextureGlyph:
+      case Layer_Image: add(RectF{e.X1, e.Y1, e.X2, e.Y2}); break;
+      case Layer_Vector: {
+        const RectF g = e.Font->GetGlyphBounds(e.GlyphIndex);
+        const float nominal = e.Font->GetNominalGlyphHeight();
+        const float k = nominal > 0 ? e.FontSize / nominal : 0.0f;
+        add(RectF{g.x1 * k + e.PenX, g.y1 * k + e.PenY, g.x2 * k + e.PenX, g.y2 * k + e.PenY});
+        e.Type = Layer_ClippedVector;
+        break;
+      }
+      case Layer_Underline: e.Type = Layer_ClippedUnderline; break;
+      default: break;
+    }
+  }
+  const float grow = 1.0f / pixelScale_;
+  bounds.x1 -= grow, bounds.y1 -= grow, bounds.x2 += grow, bounds.y2 += grow;
+  bounds_ = bounds;
+  flags_ |= Flag_Bounds;
+}
+
+void TextMeshProvider::MakeLayers() {
+  for (size_t i = 0; i < entries_.GetSize();) {
+    const Entry& first = entries_[i];
+    size_t end = i + 1;
+    while (end < entries_.GetSize() && entries_[end].Type == first.Type && entries_[end].Fill == first.Fill) ++end;
+    const bool single = first.Type == Layer_Image || first.Type == Layer_Vector || first.Type == Layer_ClippedVector;
+    const size_t cut = single ? 1 : kMaxLayerEntries;
+    for (size_t start = i; start < end; start += cut) {
+      if (!layers_.Resize(layers_.GetSize() + 1)) return;
+      Layer& layer = layers_[layers_.GetSize() - 1];
+      layer = Layer();
+      layer.Type = first.Type;
+      layer.First = uint32_t(start);
+      layer.Count = uint32_t(std::min(end - start, cut));
+      layer.Fill = first.Fill;
+      if (layer.Fill) layer.Fill->AddRef();
+    }
+    i = end;
+  }
+}
+
+void TextMeshProvider::MakeMeshes(HAL* hal, const MatrixHandle& matrix, uint32_t buildFlags) {
+  if (!hal) return;
+  for (size_t i = 0; i < layers_.GetSize(); ++i) {
+    Layer& layer = layers_[i];
+    if (layer.Type == Layer_Vector || layer.Type == Layer_ClippedVector) {
+      MakeVectorLayerMesh(hal, layer, entries_[layer.First], matrix, buildFlags);
+      flags_ |= Flag_VectorGlyphs;
+      continue;
+    }
+    layer.Matrix = matrix;
+    layer.Mesh = ComplexMesh::Create(this, hal->GetFillManager(), matrix_, 0, buildFlags, uint32_t(i), owner_ ? owner_->GetHeap() : nullptr);
+  }
+}
+
+void TextMeshProvider::MakeVectorLayerMesh(HAL* hal, Layer& layer, const Entry& entry, const MatrixHandle& matrix,
+                                           uint32_t buildFlags) {
+  if (!owner_ || !entry.Font) return;
+  GlyphRequest request;
+  const void* handle = entry.Font->GetHandle(owner_);
+  const float nominal = entry.Font->GetNominalGlyphHeight();
+  layer.Shape = owner_->GetGlyphShape(&request, handle, entry.Font->GetOutlineSource(), entry.GlyphIndex, nominal,
+                                      (entry.KeyFlags & 0x8) != 0, (entry.KeyFlags & 0x10) != 0, uint16_t(entry.KeyFlags >> 12));
+  MeshProvider* source = layer.Shape;
+  float outlineSize = request.ShapeNominalSize ? float(request.ShapeNominalSize) : request.NominalSize;
+  if (!layer.Shape) {
+    if (!request.Shape) return;
+    layer.Outline = new (owner_->GetHeap()) GlyphShapeMeshProvider(request.Shape, request.Bounds);
+    if (!layer.Outline) return;
+    source = layer.Outline;
+  }
+  if (!(outlineSize > 0)) outlineSize = 1024;
+  const float h = entry.FontSize / outlineSize;
+  layer.Scale = h;
+  Matrix2x4 place;
+  place.SetIdentity();
+  place.M[0][0] = place.M[1][1] = h;
+  place.M[0][3] = entry.PenX, place.M[1][3] = entry.PenY;
+  Matrix2x4 m;
+  m.SetToProduct(place, matrix_);
+  Cxform cx = matrix.GetCxform();
+  Cxform tint;
+  for (int c = 0; c < 4; ++c) tint.M[Cxform::Mult][c] = float((entry.Color >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF) / 255.0f;
+  cx.Append(tint);
+  MatrixPool* pool = hal->GetMatrixPool();
+  if (!pool) return;
+  layer.Matrix = pool->CreateMatrix2D(m, cx, MatrixElement::Has_Cxform);
+
+  const float scale = h * pixelScale_;
+  const float values[MeshKey::kValues2D] = {scale, scale, 0, 0};
+  MeshKeyManager* keys = hal->GetMeshKeyManager();
+  if (!keys) return;
+  layer.Key = keys->CreateMatchingKey(source, buildFlags, MeshKey::Kind_Fill | MeshKey::Key_ScaleBand, values, hal->GetTolerances());
+  if (!layer.Key) return;
+  if (!layer.Key->GetMesh()) {
+    Matrix2x4 meshMatrix;
+    meshMatrix.SetIdentity();
+    meshMatrix.M[0][0] = meshMatrix.M[1][1] = scale;
+    ComplexMesh* mesh = ComplexMesh::Create(layer.Key->GetKeySet(), hal->GetFillManager(), meshMatrix, 0, buildFlags, 0);
+    if (!mesh) return;
+    layer.Key->SetMesh(mesh);
+  }
+  layer.Mesh = layer.Key->GetMesh();
+  layer.Mesh->AddRef();
+}
+
+MatrixHandle TextMeshProvider::GetMaskMatrix(MatrixPool* pool, const MatrixHandle& textMatrix) {
+  Matrix2x4 unit;
+  unit.SetIdentity();
+  unit.M[0][0] = bounds_.x2 - bounds_.x1;
+  unit.M[1][1] = bounds_.y2 - bounds_.y1;
+  unit.M[0][3] = bounds_.x1;
+  unit.M[1][3] = bounds_.y1;
+  if (textMatrix.Is3D()) {
+    Matrix3x4 product;
+    product.SetProductWith2D(textMatrix.GetMatrix3D(), unit);
+    if (maskMatrix_.IsNull() || !maskMatrix_.Is3D()) {
+      if (pool) maskMatrix_ = pool->CreateMatrix3D(product);
+    } else {
+      maskMatrix_.SetMatrix3D(product);
+    }
+  } else {
+    Matrix2x4 product;
+    product.SetToProduct(unit, textMatrix.GetMatrix2D());
+    if (maskMatrix_.IsNull() || maskMatrix_.Is3D()) {
+      if (pool) maskMatrix_ = pool->CreateMatrix2D(product);
+    } else {
+      maskMatrix_.SetMatrix2D(product);
+    }
+  }
+  return maskMatrix_;
+}
+
+RectF* TextMeshProvider::GetIdentityBounds(RectF* out, uint32_t value) {
+  Matrix2x4 identity;
+  identity.SetIdentity();
+  return GetBounds(out, identity, value);
+}
+
+RectF* TextMeshProvider::GetBounds(RectF* out, const Matrix2x4&, uint32_t) {
+  *out = RectF();
+  return out;
+}
+
+RectF* TextMeshProvider::GetCorrectBounds(RectF* out, const Matrix2x4&, uint32_t) {
+  *out = RectF();
+  return out;
+}
+
+void TextMeshProvider::GetFillData(FillData* out, uint32_t variant, uint32_t, uint32_t value) {
+  const VertexFormat* format = nullptr;
+  PrimitiveFill* fill = GetLayerFill(value, variant, &format);
+  *out = FillData::ForReadyFill(fill);
+  out->Format = format;
+}
+
+void TextMeshProvider::GetFillMatrix(HAL*, MeshBase*, Matrix2x4* out, uint32_t, uint32_t, uint32_t) { out->SetIdentity(); }
+
+}  // namespace Calyxa::Render
