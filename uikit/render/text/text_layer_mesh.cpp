@@ -109,50 +109,6 @@ class QuadWriter {
   uint16_t indices_[kQuadBatch * 6];
 };
 
-// The colours of a tessellated layer's styles: style n is element n - 1; 16 in place, then a
-// heap array that doubles.
-class StyleColors {
- public:
-  StyleColors() = default;
-  StyleColors(const StyleColors&) = delete;
-  StyleColors& operator=(const StyleColors&) = delete;
-  ~StyleColors() {
-    if (heap_) GlobalHeap->Free(heap_);
-  }
-  void Add(uint32_t color) {
-    if (count_ == capacity_) {
-      auto* grown = static_cast<uint32_t*>(GlobalHeap->Alloc(sizeof(uint32_t) * capacity_ * 2));
-      if (!grown) return;
-      std::memcpy(grown, data_, sizeof(uint32_t) * count_);
-      if (heap_) GlobalHeap->Free(heap_);
-      heap_ = data_ = grown;
-      capacity_ *= 2;
-    }
-    data_[count_++] = color;
-  }
-  // Style 0 and styles past the table are transparent.
-  uint32_t Get(uint32_t style) const { return style >= 1 && style <= count_ ? data_[style - 1] : 0; }
-  uint32_t GetCount() const { return count_; }
-  bool IsInPlace() const { return heap_ == nullptr; }
-
-  static uint32_t VertexColor(const void* context, uint16_t flags, const uint16_t styles[2]) {
-    const auto* table = static_cast<const StyleColors*>(context);
-    const uint32_t c1 = table->Get(styles[0]);
-    if (flags & TessVertex::Flag_MeanOfStyles) {
-      const uint32_t c2 = table->Get(styles[1]);
-      return ((c1 >> 1) | (c2 >> 1)) & 0x7F7F7F7Fu;
-    }
-    if (flags & TessVertex::Flag_SecondStyle) return table->Get(styles[1]);
-    return c1;
-  }
-
- private:
-  uint32_t inPlace_[16];
-  uint32_t* data_ = inPlace_;
-  uint32_t* heap_ = nullptr;
-  uint32_t count_ = 0, capacity_ = 16;
-};
-
 // The corner B of A -> B -> C moved inward by d along both edges' normals (dy, -dx).
 void InsetCorner(float ax, float ay, float bx, float by, float cx, float cy, float d, float* x, float* y) {
   auto offset = [d](float x1, float y1, float x2, float y2, float* o) {
@@ -285,7 +241,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
       tess.Clear();
       tess.SetToleranceParams(tolerances);
       tess.SetEdgeAAWidth(aa ? kLayerEdgeAAScale * 0.5f : 0.0f);
-      StyleColors styles;
+      TextStyleColors styles;
       auto addRect = [&](float x1, float y1, float x2, float y2, uint32_t left, uint32_t right) {
         tess.AddVertex(x1, y1);
         tess.AddVertex(x2, y1);
@@ -335,7 +291,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
       Matrix2x4 back;
       back.SetIdentity();
       back.M[0][0] = back.M[1][1] = 1.0f / s;
-      const bool written = WriteTessellation(&tess, back, out, kQuadBatch, StyleColors::VertexColor, &styles);
+      const bool written = WriteTessellation(&tess, back, out, kQuadBatch, TextStyleColors::VertexColor, &styles);
       tess.Clear();
       return written;
     }
@@ -347,7 +303,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
       stroker.SetTolerances(tolerances);
       stroker.JoinKind = AntiAliasedStroker::Join_MiterClip;
       stroker.StartCap = stroker.EndCap = AntiAliasedStroker::Cap_Butt;
-      StyleColors styles;
+      TextStyleColors styles;
       for (uint32_t i = 0; i < layer.Count; ++i) {
         const Entry& e = entries[i];
         const uint16_t style = e.UnderlineStyle;
@@ -390,7 +346,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
       Matrix2x4 back;
       back.SetIdentity();
       back.M[0][0] = back.M[1][1] = 1.0f / s;
-      const bool written = WriteTessellation(&stroker, back, out, kQuadBatch, StyleColors::VertexColor, &styles);
+      const bool written = WriteTessellation(&stroker, back, out, kQuadBatch, TextStyleColors::VertexColor, &styles);
       stroker.Clear();
       return written;
     }

@@ -1,5 +1,6 @@
 #include "uikit/render/text/text_mesh_output.h"
 
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/render/hal/mesh_generation_request.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/tess_base.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Calyxa::Render {
 
@@ -26,6 +28,30 @@ void ComplexMeshOutput::WriteVertices(uint32_t first, const void* vertices, uint
 
 void ComplexMeshOutput::WriteIndices(uint32_t first, const uint16_t* indices, uint32_t count) {
   request_->WriteIndices(indices, first, count, 0);
+}
+
+TextStyleColors::~TextStyleColors() {
+  if (heap_) GlobalHeap->Free(heap_);
+}
+
+bool TextStyleColors::Add(uint32_t color) {
+  if (count_ == capacity_) {
+    auto* grown = static_cast<uint32_t*>(GlobalHeap->Alloc(sizeof(uint32_t) * capacity_ * 2));
+    if (!grown) return false;
+    std::memcpy(grown, data_, sizeof(uint32_t) * count_);
+    if (heap_) GlobalHeap->Free(heap_);
+    heap_ = data_ = grown;
+    capacity_ *= 2;
+  }
+  data_[count_++] = color;
+  return true;
+}
+
+uint32_t TextStyleColors::VertexColor(const void* context, uint16_t flags, const uint16_t styles[2]) {
+  const auto* table = static_cast<const TextStyleColors*>(context);
+  if (flags & TessVertex::Flag_MeanOfStyles) return Between(table->Get(styles[0]), table->Get(styles[1]));
+  if (flags & TessVertex::Flag_SecondStyle) return table->Get(styles[1]);
+  return table->Get(styles[0]);
 }
 
 int16_t RoundToShort(float v) {

@@ -51,6 +51,33 @@ int16_t RoundToShort(float v);
 // The edge factor byte of a 2-bit edge field.
 uint8_t EdgeFactor(uint32_t field);
 
+// The colours of a tessellated layer's fill styles: style n is element n - 1, style 0 and
+// styles past the table are transparent. Sixteen are kept in place, then a heap array that
+// doubles.
+class TextStyleColors {
+ public:
+  TextStyleColors() = default;
+  TextStyleColors(const TextStyleColors&) = delete;
+  TextStyleColors& operator=(const TextStyleColors&) = delete;
+  ~TextStyleColors();
+  // False when the heap refuses (the style then reads as transparent).
+  bool Add(uint32_t color);
+  uint32_t Get(uint32_t style) const { return style >= 1 && style <= count_ ? data_[style - 1] : 0; }
+  uint32_t GetCount() const { return count_; }
+  bool IsInPlace() const { return heap_ == nullptr; }
+  // A tessellated vertex's colour from its flags (bit 4: between its two styles, bit 5: its
+  // second style) and styles.
+  static uint32_t VertexColor(const void* table, uint16_t flags, const uint16_t styles[2]);
+  // Between two styles: each colour halved, rounded down, and the halves OR-ed (not added).
+  static uint32_t Between(uint32_t c1, uint32_t c2) { return ((c1 >> 1) | (c2 >> 1)) & 0x7F7F7F7Fu; }
+
+ private:
+  uint32_t inPlace_[16];
+  uint32_t* data_ = inPlace_;
+  uint32_t* heap_ = nullptr;
+  uint32_t count_ = 0, capacity_ = 16;
+};
+
 // The empty mesh: one vertex of zeros and one triangle of it.
 bool WriteEmptyMesh(TextMeshOutput* out, const VertexFormat* format);
 
