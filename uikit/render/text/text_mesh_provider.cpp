@@ -151,6 +151,8 @@ void TextMeshProvider::ReleaseLayers() {
   for (size_t i = 0; i < layers_.GetSize(); ++i) {
     Layer& l = layers_[i];
     ReleaseRef(l.Fill);
+    // A cache item may keep the mesh past the text: it must not call back.
+    if (l.Mesh && l.Mesh->GetProvider() == this) l.Mesh->DetachProvider();
     ReleaseRef(l.Mesh);
     if (l.Key) l.Key->Release();
     l.Key = nullptr;
