@@ -64,8 +64,19 @@ float TextMeshProvider::ComputePixelScale(const Matrix2x4& m) {
   return s;
 }
 
-bool TextMeshProvider::NeedsRebuild(const MatrixHandle& matrix, const TextMeshParams& params) const {
-  const float s = ComputePixelScale(matrix.GetMatrix2D());
+float TextMeshProvider::ComputePixelScale(const MatrixHandle& m, const TextMeshView* view) {
+  if (!m.Is3D() || !view) return ComputePixelScale(m.GetMatrix2D());
+  Matrix4x4 full;
+  full.SetProduct(view->ViewProjection, m.GetMatrix3D());
+  float p[8];
+  full.ProjectToViewport(p, RectF{0, 0, 1, 1}, view->Width, view->Height);
+  const float a = std::hypot(p[2] - p[0], p[3] - p[1]), b = std::hypot(p[4] - p[2], p[5] - p[3]);
+  const float s = std::max(a, b);
+  return s >= 1e-5f ? s : 1e-5f;
+}
+
+bool TextMeshProvider::NeedsRebuild(const MatrixHandle& matrix, const TextMeshParams& params, const TextMeshView* view) const {
+  const float s = ComputePixelScale(matrix, view);
   const float f = (params.Flags & TextMeshParams::Flag_FineSize) ? 0.99f : 0.85f;
   return !(s >= pixelScale_ * f && s <= pixelScale_ / f);
 }
@@ -207,12 +218,13 @@ float TextMeshProvider::SnapX(const RunState& run, float x) const {
   return inverse_.M[0][0] * sx + inverse_.M[0][1] * sy + inverse_.M[0][3];
 }
 
-bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const MatrixHandle& matrix, uint32_t buildFlags) {
+bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const MatrixHandle& matrix, uint32_t buildFlags,
+                             const TextMeshView* view) {
   if (flags_ & Flag_Built) return true;
   Clear();
   matrix_ = matrix.GetMatrix2D();
   inverse_.SetInverse(matrix_);
-  pixelScale_ = ComputePixelScale(matrix_);
+  pixelScale_ = ComputePixelScale(matrix, view);
   snap_ = !matrix.Is3D() && (std::fabs(matrix_.M[0][0]) <= 1e-6f || std::fabs(matrix_.M[1][0]) <= 1e-6f);
   layoutRect_ = layout.GetRect();
   clipRect_ = layout.GetClipRect();
@@ -616,7 +628,13 @@ void TextMeshProvider::MakeVectorLayerMesh(HAL* hal, Layer& layer, const Entry& 
   cx.Append(tint);
   MatrixPool* pool = hal->GetMatrixPool();
   if (!pool) return;
-  layer.Matrix = pool->CreateMatrix2D(m, cx, MatrixElement::Has_Cxform);
+  if (matrix.Is3D()) {
+    Matrix3x4 m3;
+    m3.SetProductWith2D(matrix.GetMatrix3D(), place);
+    layer.Matrix = pool->CreateMatrix3D(m3, cx, uint8_t(MatrixElement::Has_3D | MatrixElement::Has_Cxform));
+  } else {
+    layer.Matrix = pool->CreateMatrix2D(m, cx, MatrixElement::Has_Cxform);
+  }
 
   const float scale = h * pixelScale_;
   const float values[MeshKey::kValues2D] = {scale, scale, 0, 0};

@@ -35,6 +35,12 @@ struct GlyphRequest;
 struct MeshTolerances;
 struct VertexFormat;
 
+// Where a text in 3D lands: the view and projection matrix and the viewport's size in pixels.
+struct TextMeshView {
+  Matrix4x4 ViewProjection;
+  float Width = 0, Height = 0;
+};
+
 class TextMeshProvider : public MeshProvider {
  public:
   enum Flags : uint32_t {
@@ -108,15 +114,20 @@ class TextMeshProvider : public MeshProvider {
   // Walks the layout into entries and layers, and makes the layers' meshes when a HAL is given.
   // `matrix` places the text on screen. Only while not built; false when a slot of the text
   // was emptied during the build (the provider stays unbuilt).
-  bool Build(HAL* hal, const TextMeshLayout& layout, const MatrixHandle& matrix, uint32_t buildFlags);
+  // `view` places a text whose matrix is 3D.
+  bool Build(HAL* hal, const TextMeshLayout& layout, const MatrixHandle& matrix, uint32_t buildFlags,
+             const TextMeshView* view = nullptr);
   // Whether the text's pixel scale under `matrix` left the band the provider was built for.
-  bool NeedsRebuild(const MatrixHandle& matrix, const TextMeshParams& params) const;
+  bool NeedsRebuild(const MatrixHandle& matrix, const TextMeshParams& params, const TextMeshView* view = nullptr) const;
   // Forgets everything built, gives the glyph slots up and leaves the cache's text lists.
   void Clear();
 
   // The pixel scale of layout units under the matrix (the distance of the image of (0, 1) from
   // the image of the x axis); at least 1e-8.
   static float ComputePixelScale(const Matrix2x4& m);
+  // The same for a handle: a 3D one with a view projects the unit square's corners (0, 0),
+  // (1, 0), (1, 1) onto the viewport and takes the longer of its two edges (at least 1e-5).
+  static float ComputePixelScale(const MatrixHandle& m, const TextMeshView* view);
 
   // Glyph slot bookkeeping with the cache.
   void AddSlotUser(GlyphSlotUser* user);

@@ -75,6 +75,26 @@ TEST_F(TextMeshProviderTest, PixelScaleIsTheHeightOfTheUnitSquareAcrossItsBase) 
   }
 }
 
+TEST_F(TextMeshProviderTest, PixelScaleOfATextIn3D) {
+  // The identity view: x and y from -1..1 onto a 200 x 100 viewport.
+  TextMeshView view;
+  view.ViewProjection.SetIdentity();
+  view.Width = 200, view.Height = 100;
+  Matrix3x4 m;
+  m.SetIdentity();
+  struct Case {
+    float sx, sy, scale;
+  } cases[] = {{1, 1, 100}, {0.01f, 0.01f, 1}, {0.01f, 0.04f, 2}, {0, 0, 1e-5f}};
+  for (const Case& c : cases) {
+    m.M[0][0] = c.sx, m.M[1][1] = c.sy;
+    const MatrixHandle h = pool->CreateMatrix3D(m);
+    EXPECT_NEAR(TextMeshProvider::ComputePixelScale(h, &view), c.scale, 1e-4f * c.scale) << c.sx << " " << c.sy;
+  }
+  // Without a view the 2D part counts.
+  m.M[0][0] = m.M[1][1] = 3;
+  EXPECT_FLOAT_EQ(TextMeshProvider::ComputePixelScale(pool->CreateMatrix3D(m), nullptr), 3);
+}
+
 TEST_F(TextMeshProviderTest, NeedsRebuildOutsideTheBand) {
   Init();
   RecordLayout layout;
