@@ -74,17 +74,24 @@ void ClipQuad(Quad* q, const RectF& clip) {
   q->U1 = u1, q->U2 = u2, q->V1 = v1, q->V2 = v2;
 }
 
-// Collects quads and writes them in batches.
+// Collects quads and writes them in batches: glyph vertices (with colour), textured vertices,
+// or, for solid drawing, 16-bit positions spread by `fit` over the 16-bit range.
 class QuadWriter {
  public:
-  QuadWriter(TextMeshOutput* out, bool colored) : out_(out), colored_(colored) {}
+  enum Mode { Colored, Textured, Solid };
+  QuadWriter(TextMeshOutput* out, Mode mode, const Matrix2x4& fit) : out_(out), mode_(mode), fit_(fit) {}
   void Add(const Quad& q) {
     const float xs[4] = {q.X1, q.X2, q.X2, q.X1}, ys[4] = {q.Y1, q.Y1, q.Y2, q.Y2};
     const float us[4] = {q.U1, q.U2, q.U2, q.U1}, vs[4] = {q.V1, q.V1, q.V2, q.V2};
     for (int c = 0; c < 4; ++c) {
       const uint32_t i = count_ * 4 + uint32_t(c);
-      if (colored_) glyph_[i] = GlyphVertex{xs[c], ys[c], q.Color, us[c], vs[c]};
-      else textured_[i] = TexturedVertex{xs[c], ys[c], us[c], vs[c]};
+      if (mode_ == Colored) {
+        glyph_[i] = GlyphVertex{xs[c], ys[c], q.Color, us[c], vs[c]};
+      } else if (mode_ == Textured) {
+        textured_[i] = TexturedVertex{xs[c], ys[c], us[c], vs[c]};
+      } else {
+        solid_[i] = MaskVertex{RoundToShort(fit_.M[0][0] * xs[c] + fit_.M[0][3]), RoundToShort(fit_.M[1][1] * ys[c] + fit_.M[1][3])};
+      }
     }
     const uint16_t b = uint16_t((written_ + count_) * 4);
     const uint16_t pattern[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 3), b};
@@ -93,7 +100,9 @@ class QuadWriter {
   }
   void Flush() {
     if (!count_) return;
-    const void* vertices = colored_ ? static_cast<const void*>(glyph_) : static_cast<const void*>(textured_);
+    const void* vertices = mode_ == Colored    ? static_cast<const void*>(glyph_)
+                           : mode_ == Textured ? static_cast<const void*>(textured_)
+                                               : static_cast<const void*>(solid_);
     out_->WriteVertices(written_ * 4, vertices, count_ * 4);
     out_->WriteIndices(written_ * 6, indices_, count_ * 6);
     written_ += count_;
@@ -102,12 +111,45 @@ class QuadWriter {
 
  private:
   TextMeshOutput* out_;
-  bool colored_;
+  Mode mode_;
+  Matrix2x4 fit_;
   uint32_t count_ = 0, written_ = 0;
   GlyphVertex glyph_[kQuadBatch * 4];
   TexturedVertex textured_[kQuadBatch * 4];
+  MaskVertex solid_[kQuadBatch * 4];
   uint16_t indices_[kQuadBatch * 6];
 };
+
+// Writes `count` quads made by `make`: for solid drawing in 16-bit positions spread over the
+// quads' bounds (the vertex matrix maps them back), else in the layer's own format.
+template <typename MakeQuad>
+bool WriteQuads(TextMeshOutput* out, uint32_t count, bool solid, bool colored, MakeQuad make) {
+  Matrix2x4 fit, vertexMatrix;
+  fit.SetIdentity();
+  vertexMatrix.SetIdentity();
+  QuadWriter::Mode mode = colored ? QuadWriter::Colored : QuadWriter::Textured;
+  const VertexFormat* format = colored ? &kQuadGlyphFormat : &kQuadTexturedFormat;
+  if (solid) {
+    mode = QuadWriter::Solid;
+    format = GetPositionVertexFormat();
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Quad q = make(i);
+      if (i == 0) x1 = q.X1, y1 = q.Y1, x2 = q.X2, y2 = q.Y2;
+      x1 = std::min(x1, q.X1), y1 = std::min(y1, q.Y1), x2 = std::max(x2, q.X2), y2 = std::max(y2, q.Y2);
+    }
+    const float sx = x2 > x1 ? 65528.0f / (x2 - x1) : 1.0f, sy = y2 > y1 ? 65528.0f / (y2 - y1) : 1.0f;
+    fit.M[0][0] = sx, fit.M[0][3] = -32764.0f - x1 * sx;
+    fit.M[1][1] = sy, fit.M[1][3] = -32764.0f - y1 * sy;
+    vertexMatrix.SetInverse(fit);
+  }
+  if (!out->Begin(4 * count, 6 * count, format, vertexMatrix)) return false;
+  QuadWriter writer(out, mode, fit);
+  for (uint32_t i = 0; i < count; ++i) writer.Add(make(i));
+  writer.Flush();
+  out->End();
+  return true;
+}
 
 // The corner B of A -> B -> C moved inward by d along both edges' normals (dy, -dx).
 void InsetCorner(float ax, float ay, float bx, float by, float cx, float cy, float d, float* x, float* y) {
@@ -166,7 +208,8 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
   Matrix2x4 identity;
   identity.SetIdentity();
   const float s = pixelScale_;
-  const bool aa = (flags & Build_EdgeAA) && !(flags & Build_Solid);
+  const bool solid = (flags & Build_Solid) != 0;
+  const bool aa = (flags & Build_EdgeAA) && !solid;
 
   switch (layer.Type) {
     case Layer_Shadow:
@@ -176,11 +219,9 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
     case Layer_TextureGlyphFill: {
       const bool raster = layer.Type <= Layer_Raster;
       const bool colored = raster || layer.Type == Layer_TextureGlyphFill || entries[0].TexGlyph.AlphaOnly;
-      if (!out->Begin(4 * layer.Count, 6 * layer.Count, colored ? &kQuadGlyphFormat : &kQuadTexturedFormat, identity)) return false;
       const float tw = owner_ && owner_->GetTextureWidth() ? 1.0f / float(owner_->GetTextureWidth()) : 0.0f;
       const float th = owner_ && owner_->GetTextureHeight() ? 1.0f / float(owner_->GetTextureHeight()) : 0.0f;
-      QuadWriter writer(out, colored);
-      for (uint32_t i = 0; i < layer.Count; ++i) {
+      return WriteQuads(out, layer.Count, solid, colored, [&](uint32_t i) {
         const Entry& e = entries[i];
         Quad q{e.X1, e.Y1, e.X2, e.Y2, 0, 0, 0, 0, e.Color};
         if (raster && e.Node) {
@@ -192,11 +233,8 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
           q.U1 = e.TexGlyph.U1, q.V1 = e.TexGlyph.V1, q.U2 = e.TexGlyph.U2, q.V2 = e.TexGlyph.V2;
         }
         if (clipped) ClipQuad(&q, clipRect_);
-        writer.Add(q);
-      }
-      writer.Flush();
-      out->End();
-      return true;
+        return q;
+      });
     }
     case Layer_Image: {
       const Entry& e = entries[0];
@@ -209,13 +247,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
       auto ty = [&](float x, float y) { return t.M[1][0] * x + t.M[1][1] * y + t.M[1][3]; };
       Quad q{e.X1 + tx(0, 0), e.Y1 + ty(0, 0), e.X1 + tx(w, h), e.Y1 + ty(w, h), tx(0, 0), ty(0, 0), tx(1, 1), ty(1, 1), 0};
       if (clipped) ClipQuad(&q, clipRect_);
-      if (!out->Begin(4, 6, &kQuadTexturedFormat, identity)) return false;
-      const TexturedVertex v[4] = {{q.X1, q.Y1, q.U1, q.V1}, {q.X2, q.Y1, q.U2, q.V1}, {q.X2, q.Y2, q.U2, q.V2}, {q.X1, q.Y2, q.U1, q.V2}};
-      const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-      out->WriteVertices(0, v, 4);
-      out->WriteIndices(0, indices, 6);
-      out->End();
-      return true;
+      return WriteQuads(out, 1, solid, false, [&](uint32_t) { return q; });
     }
     case Layer_Mask: {
       const Entry& e = entries[0];

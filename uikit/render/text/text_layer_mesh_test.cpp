@@ -183,6 +183,28 @@ TEST_F(TextLayerMeshTest, ClippedQuadsCutTheirTextureAndOutsideOnesCollapse) {
   EXPECT_EQ(out.Indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
 }
 
+TEST_F(TextLayerMeshTest, SolidDrawingWritesQuadsAsPositionsOnly) {
+  RecordLayout layout;
+  layout.Font(font, 20);
+  layout.At(3, 30);
+  layout.Glyph(1, 40);
+  layout.Glyph(1, 0);
+  Build(layout);
+  ASSERT_TRUE(Write(TextMeshProvider::Layer_Raster, TextMeshProvider::Build_Solid));
+  ASSERT_EQ(out.Stride, 4u);
+  ASSERT_EQ(out.VertexCount, 8u);
+  for (uint32_t q = 0; q < 2; ++q) {
+    const TextMeshProvider::Entry& e = provider->GetEntry(q);
+    const float xs[4] = {e.X1, e.X2, e.X2, e.X1}, ys[4] = {e.Y1, e.Y1, e.Y2, e.Y2};
+    for (uint32_t c = 0; c < 4; ++c) {
+      float x, y;
+      out.Position16(4 * q + c, &x, &y);
+      EXPECT_NEAR(x, xs[c], 0.01f) << q << " " << c;
+      EXPECT_NEAR(y, ys[c], 0.01f) << q << " " << c;
+    }
+  }
+}
+
 TEST_F(TextLayerMeshTest, BackgroundRingAndFill) {
   struct Case {
     uint32_t fill, border;
