@@ -44,6 +44,8 @@ uint32_t FontFlags(const TextMeshFont* font) { return font ? font->GetFlags() : 
 }  // namespace
 
 TextMeshProvider::TextMeshProvider(GlyphCache* owner) : owner_(owner) {
+  // Held, so that a text outliving its HAL's cache (which resets it) still finds it.
+  if (owner_) owner_->AddRef();
   matrix_.SetIdentity();
   inverse_.SetIdentity();
 }
@@ -53,6 +55,7 @@ TextMeshProvider::~TextMeshProvider() {
   users_.Clear();
   entries_.Clear();
   layers_.Clear();
+  if (owner_) owner_->Release();
 }
 
 float TextMeshProvider::ComputePixelScale(const Matrix2x4& m) {
@@ -303,6 +306,8 @@ bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const Matri
   std::sort(entries_.GetData(), entries_.GetData() + entries_.GetSize(), [](const Entry& a, const Entry& b) {
     if (a.Type != b.Type) return a.Type < b.Type;
     if (a.Fill != b.Fill) return std::less<const PrimitiveFill*>()(a.Fill, b.Fill);
+    // Entries without a fill (none could be made) still keep their textures apart.
+    if (a.TextureIndex != b.TextureIndex) return a.TextureIndex < b.TextureIndex;
     return a.Sequence < b.Sequence;
   });
   if (lostSlot_) {
@@ -462,14 +467,13 @@ void TextMeshProvider::AddTextureGlyph(RunState& run, const TextureGlyphInfo& gl
   FillManager* fills = owner_ ? owner_->GetFillManager() : nullptr;
   HAL* hal = owner_ ? owner_->GetHal() : nullptr;
   if (fills && hal && glyph.Texture) {
-    FillData data = FillData::ForImage(glyph.Texture, 3);
-    data.FillType = (own || glyph.AlphaOnly) ? 12 : 11;
-    data.Format = (own || glyph.AlphaOnly) ? GetGlyphVertexFormat() : GetTexturedVertexFormat();
+    // Alpha-only textures (and the font's own fill) tint by the vertex colour.
+    const bool tinted = own || glyph.AlphaOnly;
     PrimitiveFillKey key;
-    key.Type = data.FillType;
+    key.Type = tinted ? 12 : 11;
     key.SamplerFlags[0] = 3;
     key.Textures[0] = glyph.Texture->GetTexture(hal->GetTextureManager());
-    key.Format = data.Format;
+    key.Format = tinted ? GetGlyphVertexFormat() : GetTexturedVertexFormat();
     if (key.Textures[0]) fill = fills->GetFill(key);
   }
   if (own) flags_ |= Flag_TextureGlyphFill;
@@ -566,7 +570,10 @@ void TextMeshProvider::MakeLayers() {
   for (size_t i = 0; i < entries_.GetSize();) {
     const Entry& first = entries_[i];
     size_t end = i + 1;
-    while (end < entries_.GetSize() && entries_[end].Type == first.Type && entries_[end].Fill == first.Fill) ++end;
+    while (end < entries_.GetSize() && entries_[end].Type == first.Type && entries_[end].Fill == first.Fill &&
+           entries_[end].TextureIndex == first.TextureIndex) {
+      ++end;
+    }
     const bool single = first.Type == Layer_Image || first.Type == Layer_Vector || first.Type == Layer_ClippedVector;
     const size_t cut = single ? 1 : kMaxLayerEntries;
     for (size_t start = i; start < end; start += cut) {
