@@ -4,6 +4,7 @@
 
 #include "uikit/render/text/text_mesh_provider.h"
 
+#include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/matrix_pool.h"
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/text/text_mesh_test_support.h"
@@ -363,6 +364,45 @@ TEST_F(TextMeshProviderTest, PrerenderedGlyphsBySize) {
   font->Flags = TextMeshFont::Flag_NoGlyphShapes;
   Build(layout, Place(3, 0, 0, 3, 0, 0));
   EXPECT_TRUE(Types().empty());
+}
+
+TEST_F(TextMeshProviderTest, PrerenderedGlyphsAndImagesPlacedFromThePen) {
+  Init();
+  RawImage* picture = RawImage::Create(1, 1, ImageSize{40, 20}, 0, nullptr, nullptr);
+  ASSERT_NE(picture, nullptr);
+  TextureGlyphInfo glyph;
+  glyph.Texture = picture;
+  glyph.Width = 256, glyph.Height = 128;
+  glyph.U1 = 0.25f, glyph.V1 = 0.5f, glyph.U2 = 0.375f, glyph.V2 = 0.75f;
+  glyph.OriginU = 0.25f, glyph.OriginV = 0.75f;
+  font->Textures[1] = glyph;
+  font->TextureHeight = 24;
+  RecordLayout layout;
+  layout.Font(font, 12);
+  layout.At(5.25f, 40);
+  layout.Glyph(1, 10);
+  TextMeshRecord image;
+  image.Type = TextMeshRecord::Kind_Image;
+  image.Picture = picture;
+  image.ScaleX = 0.5f, image.ScaleY = 2, image.BaselineOffset = 15, image.Advance = 30;
+  layout.Records.push_back(image);
+  layout.Glyph(1, 10);
+  Build(layout, Place(1, 0, 0, 1, 0, 0));
+  ASSERT_EQ(Types(), (std::vector<uint16_t>{TextMeshProvider::Layer_TextureGlyph, TextMeshProvider::Layer_TextureGlyph,
+                                            TextMeshProvider::Layer_Image}));
+  // Half the rendered height: the texture's pixels at half size from the origin.
+  const auto& first = provider->GetEntry(0);
+  EXPECT_EQ(RectF({first.X1, first.Y1, first.X2, first.Y2}), RectF({5.25f, 40 - 16, 5.25f + 16, 40}));
+  const auto& second = provider->GetEntry(1);
+  EXPECT_FLOAT_EQ(second.X1, 5.25f + 10 + 30);
+  // The image: its pen snapped to a whole pixel, sized by its scales, raised by its baseline.
+  const auto& pictured = provider->GetEntry(2);
+  EXPECT_EQ(RectF({pictured.X1, pictured.Y1, pictured.X2, pictured.Y2}), RectF({15, 40 - 30, 15 + 20, 40 - 30 + 40}));
+  EXPECT_EQ(pictured.Picture, picture);
+  EXPECT_EQ(picture->GetRefCount(), 2);
+  provider->Clear();
+  EXPECT_EQ(picture->GetRefCount(), 1);
+  picture->Release();
 }
 
 TEST_F(TextMeshProviderTest, RecordsBecomeTheirEntries) {
