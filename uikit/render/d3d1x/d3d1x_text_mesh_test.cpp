@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -273,6 +274,16 @@ std::string HelloScenario() {
       h.EndDisplay();
       failure = check(pass);
       if (!failure.empty()) return failure;
+      if (vector) {
+        // Drawn meshes stay with their glyphs' keys: the text made again finds them.
+        std::vector<MeshBase*> drawn;
+        for (uint32_t i = 0; i < text.GetLayerCount(); ++i) drawn.push_back(text.GetLayer(i).Mesh);
+        text.Clear();
+        GPU_CHECK(text.Build(hal, layout, placed, buildFlags), "vector: built again");
+        for (uint32_t i = 0; i < text.GetLayerCount(); ++i) {
+          GPU_CHECK(std::find(drawn.begin(), drawn.end(), text.GetLayer(i).Mesh) != drawn.end(), "vector: layer " + std::to_string(i) + " found its mesh again");
+        }
+      }
     }
 
     // Clipped below the x-height, with a background: the text's lower part and the

@@ -82,6 +82,9 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
                             uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel) {
     return shapes_.GetGlyphShape(request, fontHandle, font, tolerances_, glyphIndex, size, bold, italic, outlineLevel);
   }
+  GlyphShape* GetPlainShape(const void* fontHandle, const GlyphOutlineSource* font, uint16_t glyphIndex) {
+    return shapes_.GetPlainShape(fontHandle, font, glyphIndex);
+  }
   GlyphShapeCache& GetShapes() { return shapes_; }
   // A font goes: its raster glyphs and shapes with it.
   void RemoveFont(const void* fontHandle);

@@ -65,7 +65,8 @@ struct GlyphShapeKeyHash {
 
 class GlyphShape : public RefCountBase, public MeshProvider {
  public:
-  enum Style : uint16_t { Style_Italic = 1, Style_Bold = 2 };
+  // Style_Plain: the font's own outline, kept so that its meshes last across texts.
+  enum Style : uint16_t { Style_Italic = 1, Style_Bold = 2, Style_Plain = 4 };
 
   explicit GlyphShape(const GlyphShapeKey& key);
   ~GlyphShape() override;
@@ -104,6 +105,9 @@ class GlyphShapeCache {
   // font's outline); otherwise a new reference, or none for glyph 0xFFFF.
   GlyphShape* GetGlyphShape(GlyphRequest* request, const void* fontHandle, const GlyphOutlineSource* font,
                             const MeshTolerances& tolerances, uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel);
+  // The font's own outline of a glyph as a shape (counted; none without an outline), for the
+  // meshes of vector text: kept in the table like derived shapes.
+  GlyphShape* GetPlainShape(const void* fontHandle, const GlyphOutlineSource* font, uint16_t glyphIndex);
   // Writes the shape's outline from a source outline.
   void BuildGlyphShape(GlyphShape* shape, const MeshTolerances& tolerances, const ShapeData& source, bool bold,
                        bool italic, uint16_t outlineLevel, float descent, float referenceSize);
@@ -118,6 +122,8 @@ class GlyphShapeCache {
   GlyphShape* GetOldest() const { return head_; }
 
  private:
+  // Drops unused shapes from the oldest end while the table is over its limit.
+  void Trim();
   void Unlink(GlyphShape* s);
   void Append(GlyphShape* s);
   void Drop(GlyphShape* s);

@@ -81,25 +81,10 @@ bool GenerateGlyphOutlineMesh(const ShapeData* outline, HAL* hal, MeshBase* mesh
   return WriteGlyphOutlineMesh(outline, mesh->GetCreationMatrix(), &hal->GetFillWorkspace()->Tess, hal->GetTolerances(), flags, &out);
 }
 
-GlyphShapeMeshProvider::GlyphShapeMeshProvider(const ShapeData* outline, const float bounds[4]) : outline_(outline) {
-  if (outline_) const_cast<ShapeData*>(outline_)->AddRef();
-  bounds_ = RectF{bounds[0], bounds[1], bounds[2], bounds[3]};
-}
-
-GlyphShapeMeshProvider::~GlyphShapeMeshProvider() {
-  if (outline_) const_cast<ShapeData*>(outline_)->Release();
-}
-
-bool GlyphShapeMeshProvider::GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) {
-  return GenerateGlyphOutlineMesh(outline_, hal, mesh, request, variant);
-}
-
 void GetGlyphOutlineFillData(FillData* out) {
   *out = FillData(FillData::Kind_FillType);
   out->Format = GetDefaultVertexFormat();
 }
-
-void GlyphShapeMeshProvider::GetFillData(FillData* out, uint32_t, uint32_t, uint32_t) { GetGlyphOutlineFillData(out); }
 
 bool GlyphShape::GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) {
   return GenerateGlyphOutlineMesh(Outline, hal, mesh, request, variant);

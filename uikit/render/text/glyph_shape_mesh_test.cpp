@@ -5,6 +5,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/hal/workspaces.h"
+#include "uikit/render/text/glyph_shape_cache.h"
 #include "uikit/render/text/packed_path_data.h"
 #include "uikit/render/text/text_mesh_test_support.h"
 
@@ -132,10 +133,9 @@ TEST_F(GlyphShapeMeshTest, AntiAliasingAddsAFringeOfHalfAPixel) {
 }
 
 TEST_F(GlyphShapeMeshTest, BoundsIgnoreTheMatrix) {
-  AddRect(100, -700, 500, 0, 2);
-  outline->EndShape();
+  auto* provider = new (GlobalHeap) GlyphShape(GlyphShapeKey{});
   const float bounds[4] = {100, -700, 500, 0};
-  auto* provider = new (GlobalHeap) GlyphShapeMeshProvider(outline, bounds);
+  std::copy(bounds, bounds + 4, provider->Bounds);
   Matrix2x4 m;
   m.SetIdentity();
   m.M[0][0] = 3, m.M[0][3] = 50;
@@ -147,9 +147,7 @@ TEST_F(GlyphShapeMeshTest, BoundsIgnoreTheMatrix) {
   EXPECT_EQ(b, a);
   EXPECT_EQ(c, a);
   EXPECT_EQ(provider->GetLayerCount(), 1u);
-  EXPECT_EQ(outline->GetRefCount(), 2);
   provider->Release();
-  EXPECT_EQ(outline->GetRefCount(), 1);
 }
 
 }  // namespace

@@ -171,7 +171,6 @@ void TextMeshProvider::ReleaseLayers() {
     if (l.Key) l.Key->Release();
     l.Key = nullptr;
     ReleaseRef(l.Shape);
-    ReleaseRef(l.Outline);
     l.Matrix.Release();
   }
   layers_.Truncate(0);
@@ -612,14 +611,12 @@ void TextMeshProvider::MakeVectorLayerMesh(HAL* hal, Layer& layer, const Entry& 
   const float nominal = entry.Font->GetNominalGlyphHeight();
   layer.Shape = owner_->GetGlyphShape(&request, handle, entry.Font->GetOutlineSource(), entry.GlyphIndex, nominal,
                                       (entry.KeyFlags & 0x8) != 0, (entry.KeyFlags & 0x10) != 0, uint16_t(entry.KeyFlags >> 12));
-  MeshProvider* source = layer.Shape;
   float outlineSize = request.ShapeNominalSize ? float(request.ShapeNominalSize) : request.NominalSize;
-  if (!layer.Shape) {
-    if (!request.Shape) return;
-    layer.Outline = new (owner_->GetHeap()) GlyphShapeMeshProvider(request.Shape, request.Bounds);
-    if (!layer.Outline) return;
-    source = layer.Outline;
-  }
+  // A plain glyph's outline is the font's: its shape is kept too, so that its meshes (and their
+  // keys) last from one build of the text to the next.
+  if (!layer.Shape) layer.Shape = owner_->GetPlainShape(handle, entry.Font->GetOutlineSource(), entry.GlyphIndex);
+  if (!layer.Shape) return;
+  MeshProvider* source = layer.Shape;
   if (!(outlineSize > 0)) outlineSize = 1024;
   const float h = entry.FontSize / outlineSize;
   layer.Scale = h;

@@ -24,7 +24,6 @@ namespace Calyxa::Render {
 class GlyphCache;
 struct GlyphNode;
 class GlyphShape;
-class GlyphShapeMeshProvider;
 class HAL;
 class MeshBase;
 class MeshKey;
@@ -101,8 +100,7 @@ class TextMeshProvider : public MeshProvider {
     PrimitiveFill* Fill = nullptr;  // counted
     MeshBase* Mesh = nullptr;       // counted
     MeshKey* Key = nullptr;         // vector glyphs: one use of the shape's key
-    GlyphShape* Shape = nullptr;    // counted, a derived outline
-    GlyphShapeMeshProvider* Outline = nullptr;  // counted, a font's own outline
+    GlyphShape* Shape = nullptr;    // counted
     MatrixHandle Matrix;
     float Scale = 1.0f;
   };
