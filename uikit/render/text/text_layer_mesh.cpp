@@ -31,6 +31,8 @@ const VertexFormat kQuadTexturedFormat{16, kQuadTexturedElements};
 // The width of the edge fringe of anti-aliased layers, in pixels, before halving.
 constexpr float kLayerEdgeAAScale = 1.0f;
 constexpr uint32_t kQuadBatch = 64;
+// Dots or waves of one underline at most.
+constexpr uint32_t kMaxPatternSteps = 65536;
 
 struct GlyphVertex {
   float X, Y;
@@ -352,25 +354,42 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
         stroker.SolidWidth1 = stroker.SolidWidth2 = solid;
         stroker.AAWidth1 = stroker.AAWidth2 = fringe;
         const float X1 = e.X1 * s, Y1 = e.Y1 * s, X2 = (e.X1 + e.X2) * s, Y2 = e.Y1 * s;
+        if (!std::isfinite(X1) || !std::isfinite(X2) || !std::isfinite(Y1)) continue;  // keeps its style number
         auto segment = [&](float ax, float ay, float bx, float by) {
           stroker.AddVertex(ax, ay);
           stroker.AddVertex(bx, by);
           stroker.FinalizePath(0, 0, false, false);
         };
+        // The steps of a pattern that starts at `start` and repeats every `period` pixels up to
+        // `last`: only those that can be seen (within the clip or layout rectangle), and never
+        // more than kMaxPatternSteps, however long the line.
+        auto steps = [&](double start, double period, double last, auto&& step) {
+          double first = start;
+          const RectF& limit = clipped ? clipRect_ : layoutRect_;
+          if (limit.x2 > limit.x1) {
+            const double visible = double(limit.x1) * s - period;
+            if (visible > first) first = start + std::floor((visible - start) / period) * period;
+            last = std::min(last, double(limit.x2) * s + period);
+          }
+          for (uint32_t n = 0; n < kMaxPatternSteps; ++n) {
+            const double at = first + double(n) * period;
+            if (!(at <= last)) break;
+            step(float(at));
+          }
+        };
         if (style <= 1) {
           segment(X1, std::floor(Y1) + 0.5f, X2, std::floor(Y2) + 0.5f);
         } else if (style <= 3) {
-          for (float u = std::floor(X1) - 0.5f; u <= std::floor(X2) + 0.5f; u += 5) {
-            segment(u, std::floor(Y1) + 0.5f, u + 2, std::floor(Y2) + 0.5f);
-          }
+          steps(std::floor(X1) - 0.5, 5, std::floor(X2) + 0.5,
+                [&](float u) { segment(u, std::floor(Y1) + 0.5f, u + 2, std::floor(Y2) + 0.5f); });
         } else {
           const float a = style == 4 ? 0.75f : 1.25f, p = style == 4 ? 4.0f : 6.0f;
           bool started = false;
-          for (float t = std::floor(X1); t <= std::floor(X2) + 1; t += p) {
+          steps(std::floor(X1), p, std::floor(X2) + 1.0, [&](float t) {
             stroker.AddVertex(t, std::floor(Y1) + a);
             stroker.AddVertex(t + p / 2, std::floor(Y2) - a);
             started = true;
-          }
+          });
           if (started) stroker.FinalizePath(0, 0, false, false);
         }
       }

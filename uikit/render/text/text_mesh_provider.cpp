@@ -338,6 +338,8 @@ void TextMeshProvider::AddGlyph(RunState& run, const TextMeshRecord& record) {
   const uint32_t fontFlags = font->GetFlags();
   const uint16_t index = record.GlyphIndex;
   const float e = pixelScale_ * run.Size;
+  // A size that is not a finite positive number draws nothing (the advance still counts).
+  if (!(e > 0) || !std::isfinite(e) || !std::isfinite(run.X) || !std::isfinite(run.Y)) return;
   const bool bold = (record.GlyphFlagBits & TextMeshRecord::Glyph_Bold) != 0;
   const bool italic = (record.GlyphFlagBits & TextMeshRecord::Glyph_Italic) != 0;
 

@@ -4,6 +4,7 @@
 
 #include "uikit/render/text/text_mesh_provider.h"
 
+#include "uikit/render/hal/workspaces.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/matrix_pool.h"
 #include "uikit/render/mesh/primitive_fill.h"
@@ -319,6 +320,37 @@ TEST_F(TextMeshProviderTest, GlyphsWithoutASlotFollowTheFallbackMode) {
       EXPECT_EQ(v.FontSize, 16);
       EXPECT_EQ(v.PenX, 4);
       EXPECT_TRUE(provider->GetFlags() & TextMeshProvider::Flag_VectorGlyphs);
+    }
+  }
+}
+
+TEST_F(TextMeshProviderTest, SizesFromOddLayoutsBuildSafely) {
+  // Zero, negative, not-a-number and huge sizes and matrices: whatever is drawn stays finite.
+  Init();
+  for (float size : {0.0f, -12.0f, std::nanf(""), 1e30f, 3e4f}) {
+    for (float scale : {1.0f, 0.0f, std::nanf(""), 1e20f}) {
+      RecordLayout layout;
+      layout.Params.ShadowColor = 0xFF000000u;
+      layout.Font(font, size);
+      layout.At(1, 2);
+      layout.Glyph(1, 5);
+      layout.Underline(0, 4, size, 4, 0xFF000000u);
+      layout.Underline(0, 6, size, 2, 0xFF000000u);
+      Build(layout, Place(scale, 0, 0, scale, 0, 0));
+      EXPECT_TRUE(provider->IsBuilt());
+      // Underline patterns of any length end (within the layout rectangle).
+      for (uint32_t i = 0; i < provider->GetLayerCount(); ++i) {
+        Testing::RecordingOutput out;
+        MeshWorkspace workspace(GlobalHeap);
+        provider->WriteLayer(i, &workspace, tolerances, 0, &out);
+        EXPECT_LE(out.VertexCount, 65536u);
+      }
+      for (size_t i = 0; i < provider->GetEntryCount(); ++i) {
+        const auto& e = provider->GetEntry(i);
+        if (e.Type == TextMeshProvider::Layer_Raster || e.Type == TextMeshProvider::Layer_Shadow) {
+          EXPECT_TRUE(std::isfinite(e.X1) && std::isfinite(e.X2) && std::isfinite(e.Y1) && std::isfinite(e.Y2)) << size << " " << scale;
+        }
+      }
     }
   }
 }
