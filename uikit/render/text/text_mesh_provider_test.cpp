@@ -196,6 +196,31 @@ TEST_F(TextMeshProviderTest, OneLayerPerTextureUsedAndShadowLayers) {
   }
 }
 
+TEST_F(TextMeshProviderTest, RastersOfOnePixelGiveNoQuad) {
+  // Without padding, a hairline glyph rasterizes one pixel wide: it is cached but draws nothing;
+  // its neighbour is drawn.
+  GlyphCacheParams params;
+  params.GlyphPadding = 0;
+  Init(params);
+  font->SetBox(1, {0, -700, 8, 0});
+  font->SetBox(2, {0, -700, 400, 0});
+  RecordLayout layout;
+  layout.Font(font, 20);
+  layout.At(0.5f, 30);
+  layout.Glyph(1, 10);
+  layout.Glyph(2, 10);
+  Build(layout, Place(1, 0, 0, 1, 0, 0));
+  ASSERT_EQ(provider->GetEntryCount(), 1u);
+  EXPECT_GT(provider->GetEntry(0).X1, 10);
+  EXPECT_EQ(provider->GetEntry(0).Node->Width > 1, true);
+  // The hairline's raster is in the cache all the same.
+  GlyphKey hairline = provider->GetEntry(0).Node->Key;
+  hairline.GlyphIndex = 1;
+  const GlyphNode* thin = cache->FindRasterGlyph(hairline);
+  ASSERT_NE(thin, nullptr);
+  EXPECT_LT(std::min(thin->Width, thin->Height), 2);
+}
+
 TEST_F(TextMeshProviderTest, TooManyQuadsForOneLayerAreCut) {
   Init();
   RecordLayout layout;
