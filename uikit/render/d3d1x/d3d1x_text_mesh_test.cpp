@@ -2,7 +2,8 @@
 // "Hello" in DejaVu Sans, its glyph outlines read with FreeType, made into raster glyphs by the
 // HAL's glyph cache and into layer meshes by the text mesh provider, drawn and read back. Ink
 // must lie inside each glyph's box as FreeType gives it, and every box must hold ink. A second
-// frame draws the same text as vector glyphs, and a third clips it with a background.
+// frame draws the same text as anti-aliased vector glyphs, and a third clips it with a
+// bordered background.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 #include "uikit/render/d3d1x/test_gpu_scenario.h"
@@ -256,9 +257,11 @@ std::string HelloScenario() {
       return "";
     };
 
-    for (uint32_t buildFlags : {uint32_t(TextMeshProvider::Build_EdgeAA), uint32_t(TextMeshProvider::Build_EdgeAA | TextMeshProvider::Build_Solid)}) {
-      const bool vector = buildFlags & TextMeshProvider::Build_Solid;
+    const uint32_t buildFlags = TextMeshProvider::Build_EdgeAA;
+    for (bool vector : {false, true}) {
       const char* pass = vector ? "vector" : "raster";
+      // Key flag 0x400 asks for outlines instead of rasters.
+      layout.Params.Text.Flags = vector ? 0x400 : 0;
       TextMeshProvider text(cache);
       GPU_CHECK(text.Build(hal, layout, placed, buildFlags), std::string(pass) + ": built");
       uint32_t raster = 0, vectors = 0;
@@ -289,6 +292,7 @@ std::string HelloScenario() {
     // Clipped below the x-height, with a background: the text's lower part and the
     // background's border within the layout rectangle.
     {
+      layout.Params.Text.Flags = 0;
       Layout clipped = layout;
       clipped.Rect = RectF{2, 2, 90, 60};
       clipped.Clip = RectF{0, 30, float(kTextSide), float(kTextSide)};

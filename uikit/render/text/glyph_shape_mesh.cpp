@@ -81,9 +81,9 @@ bool GenerateGlyphOutlineMesh(const ShapeData* outline, HAL* hal, MeshBase* mesh
   return WriteGlyphOutlineMesh(outline, mesh->GetCreationMatrix(), &hal->GetFillWorkspace()->Tess, hal->GetTolerances(), flags, &out);
 }
 
-void GetGlyphOutlineFillData(FillData* out) {
-  *out = FillData(FillData::Kind_FillType);
-  out->Format = GetDefaultVertexFormat();
+void GetGlyphOutlineFillData(FillData* out, uint32_t flags) {
+  // Solid drawing (text as a mask) needs positions only.
+  *out = FillData((flags & 2) ? FillData::Kind_VertexColor : FillData::Kind_FillType);
 }
 
 bool GlyphShape::GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) {
@@ -93,6 +93,6 @@ bool GlyphShape::GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* re
 RectF* GlyphShape::GetIdentityBounds(RectF* out, uint32_t) { return *out = RectF{Bounds[0], Bounds[1], Bounds[2], Bounds[3]}, out; }
 RectF* GlyphShape::GetBounds(RectF* out, const Matrix2x4&, uint32_t v) { return GetIdentityBounds(out, v); }
 RectF* GlyphShape::GetCorrectBounds(RectF* out, const Matrix2x4&, uint32_t v) { return GetIdentityBounds(out, v); }
-void GlyphShape::GetFillData(FillData* out, uint32_t, uint32_t, uint32_t) { GetGlyphOutlineFillData(out); }
+void GlyphShape::GetFillData(FillData* out, uint32_t variant, uint32_t, uint32_t) { GetGlyphOutlineFillData(out, variant); }
 
 }  // namespace Calyxa::Render

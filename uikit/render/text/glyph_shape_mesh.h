@@ -29,7 +29,8 @@ bool WriteGlyphOutlineMesh(const ShapeData* outline, const Matrix2x4& meshMatrix
 bool GenerateGlyphOutlineMesh(const ShapeData* outline, HAL* hal, MeshBase* mesh, MeshGenerationRequest* request,
                               uint32_t flags);
 
-// The fill of glyph outline meshes: vertex colours in the tessellated format.
-void GetGlyphOutlineFillData(FillData* out);
+// The fill of glyph outline meshes: vertex colours in the tessellated format, or for solid
+// drawing (flags bit 1) the plain fill of positions.
+void GetGlyphOutlineFillData(FillData* out, uint32_t flags);
 
 }  // namespace Calyxa::Render
