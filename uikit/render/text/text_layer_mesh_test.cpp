@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 namespace Calyxa::Render {
@@ -346,6 +347,57 @@ TEST_F(TextLayerMeshTest, UnderlinePatterns) {
   auto smooth = extent(1, 30, TextMeshProvider::Build_EdgeAA);
   EXPECT_GE(smooth.first, 10.2f - 1.0f);
   EXPECT_LE(smooth.second, 40.2f + 1.0f);
+}
+
+TEST_F(TextLayerMeshTest, RandomLayoutsGiveWellFormedLayers) {
+  // Random records, sizes, clips and flags: the layers cover the entries in order, each of one
+  // type and fill, and every written layer's indices stay within its vertices.
+  std::mt19937 rng(11);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int round = 0; round < 150; ++round) {
+    RecordLayout layout;
+    layout.Rect = {0, 0, uniform(0, 300), uniform(0, 100)};
+    if (rng() % 2) layout.Clip = {uniform(-10, 100), uniform(-10, 40), uniform(50, 300), uniform(20, 100)};
+    layout.Params.ShadowColor = rng() % 3 ? 0 : 0x80000000u;
+    layout.Params.Text.Flags = uint16_t(rng() % 4 == 0 ? 0x400 : rng() % 8);
+    const uint32_t records = rng() % 60;
+    for (uint32_t i = 0; i < records; ++i) {
+      switch (rng() % 9) {
+        case 0: layout.Font(font, uniform(-2, 60)); break;
+        case 1: layout.At(uniform(-20, 300), uniform(-20, 120)); break;
+        case 2: layout.Color(uint32_t(rng())); break;
+        case 3: layout.Background(rng() % 2 ? uint32_t(rng()) : 0, rng() % 2 ? uint32_t(rng()) : 0); break;
+        case 4: layout.Box(TextMeshRecord::Kind_Selection, {uniform(-10, 200), uniform(-10, 50), uniform(0, 300), uniform(0, 100)}, uint32_t(rng())); break;
+        case 5: layout.Box(TextMeshRecord::Kind_Cursor, {uniform(0, 200), uniform(0, 50), uniform(0, 300), uniform(0, 100)}, uint32_t(rng())); break;
+        case 6: layout.Underline(uniform(-20, 200), uniform(0, 100), uniform(-5, 400), uint16_t(rng() % 7), uint32_t(rng())); break;
+        default: layout.Glyph(uint16_t(rng() % 5), uniform(-5, 20), uint8_t(rng() % 8)); break;
+      }
+    }
+    const float scale = uniform(0.3f, 4);
+    const uint32_t flags = rng() % 4;
+    Build(layout, scale, flags);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < provider->GetLayerCount(); ++i) {
+      const TextMeshProvider::Layer& layer = provider->GetLayer(i);
+      ASSERT_EQ(layer.First, next) << round;
+      ASSERT_GE(layer.Count, 1u);
+      ASSERT_LE(layer.Count, TextMeshProvider::kMaxLayerEntries);
+      for (uint32_t k = 0; k < layer.Count; ++k) {
+        ASSERT_EQ(provider->GetEntry(layer.First + k).Type, layer.Type);
+        ASSERT_EQ(provider->GetEntry(layer.First + k).Fill, layer.Fill);
+      }
+      next += layer.Count;
+      out = RecordingOutput();
+      if (!provider->WriteLayer(i, workspace, tolerances, flags, &out)) {
+        ASSERT_TRUE(layer.Type == TextMeshProvider::Layer_Vector || layer.Type == TextMeshProvider::Layer_ClippedVector) << layer.Type;
+        continue;
+      }
+      ASSERT_EQ(out.Ends, 1);
+      ASSERT_EQ(out.IndexCount % 3, 0u);
+      for (uint16_t index : out.Indices) ASSERT_LT(index, out.VertexCount) << round << " layer type " << layer.Type;
+    }
+    ASSERT_EQ(next, provider->GetEntryCount());
+  }
 }
 
 TEST_F(TextLayerMeshTest, RefusedOutputsAndLayersWithoutGeneration) {
