@@ -158,10 +158,10 @@ class Paragraph final : public TextMeshLayout {
       records_.push_back(r);
     }
   }
-  size_t ReadRecord(size_t position, TextMeshRecord* out) const override {
-    if (position >= records_.size()) return 0;
-    *out = records_[position];
-    return position + 1 < records_.size() ? position + 1 : 0;
+  bool ReadRecord(size_t* position, TextMeshRecord* out) const override {
+    if (*position >= records_.size()) return false;
+    *out = records_[(*position)++];
+    return true;
   }
   const TextMeshParams& GetParams() const override { return params_; }
   RectF GetRect() const override { return RectF{0, 0, 800, 2000}; }

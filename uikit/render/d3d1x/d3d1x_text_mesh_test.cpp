@@ -127,10 +127,10 @@ class FreeTypeFont final : public TextMeshFont, public GlyphOutlineSource {
 
 class Layout final : public TextMeshLayout {
  public:
-  size_t ReadRecord(size_t position, TextMeshRecord* out) const override {
-    if (position >= Records.size()) return 0;
-    *out = Records[position];
-    return position + 1 < Records.size() ? position + 1 : 0;
+  bool ReadRecord(size_t* position, TextMeshRecord* out) const override {
+    if (*position >= Records.size()) return false;
+    *out = Records[(*position)++];
+    return true;
   }
   const TextMeshParams& GetParams() const override { return Params; }
   RectF GetRect() const override { return Rect; }

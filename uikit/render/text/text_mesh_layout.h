@@ -104,8 +104,9 @@ struct TextMeshRecord {
 
 class TextMeshLayout {
  public:
-  // The record at `position` (0 for the first); the position of the next one, or 0 at the end.
-  virtual size_t ReadRecord(size_t position, TextMeshRecord* out) const = 0;
+  // The record at *position (0 for the first), moving *position on to the next one; false,
+  // with nothing read, at the end.
+  virtual bool ReadRecord(size_t* position, TextMeshRecord* out) const = 0;
   virtual const TextMeshParams& GetParams() const = 0;
   // The rectangle of backgrounds, which also limits selections of an unclipped text.
   virtual RectF GetRect() const = 0;

@@ -241,9 +241,10 @@ bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const Matri
   run.Params = &layout.GetParams();
   run.BuildFlags = buildFlags;
   TextMeshRecord record;
-  for (size_t position = 0;;) {
+  size_t position = 0;
+  while (true) {
     record = TextMeshRecord();
-    position = layout.ReadRecord(position, &record);
+    if (!layout.ReadRecord(&position, &record)) break;
     switch (record.Type) {
       case TextMeshRecord::Kind_Glyph:
         if (!(record.GlyphFlagBits & TextMeshRecord::Glyph_Invisible)) AddGlyph(run, record);
@@ -292,7 +293,6 @@ bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const Matri
         run.X += record.Advance;
         break;
     }
-    if (position == 0) break;
   }
 
   FinishClipAndBounds();
