@@ -12,6 +12,7 @@
 #include "uikit/render/hal/mesh_cache.h"
 #include "uikit/render/mesh/matrix_pool.h"
 #include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive.h"
 #include "uikit/render/text/glyph_cache.h"
 #include "uikit/render/text/glyph_shape_cache.h"
 #include "uikit/render/text/packed_path_data.h"
@@ -162,14 +163,16 @@ struct TextHarness : Testing::GpuHarness {
   const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kTextSide + x) * 4]; }
 };
 
-// Draws every layer of the built text with its own matrix; false when a layer has no mesh or
-// its mesh could not be made.
-std::string DrawText(HAL* hal, TextMeshProvider& text) {
+// Draws every layer of the built text: plain meshes (the quad layers) in a primitive of the
+// layer's fill through the render queue, which makes their batch items; complex meshes made
+// ready in the mesh cache and drawn with the layer's matrix.
+std::string DrawText(HAL* hal, TextMeshProvider& text, std::vector<Primitive*>* primitives) {
   GPU_CHECK(text.GetLayerCount() > 0, "layers");
   for (uint32_t i = 0; i < text.GetLayerCount(); ++i) {
     const TextMeshProvider::Layer& layer = text.GetLayer(i);
+    GPU_CHECK(layer.Mesh, "layer " + std::to_string(i) + " has a mesh");
+    if (layer.Simple) continue;
     auto* mesh = static_cast<ComplexMesh*>(layer.Mesh);
-    GPU_CHECK(mesh, "layer " + std::to_string(i) + " has a mesh");
     GPU_CHECK(hal->GetMeshCache()->PrepareComplexMesh(hal, mesh, false) && mesh->GetCacheItem() && !mesh->IsFailed(),
               "layer " + std::to_string(i) + " generated");
   }
@@ -177,8 +180,17 @@ std::string DrawText(HAL* hal, TextMeshProvider& text) {
   hal->GetGlyphCache()->CommitTextures();
   for (uint32_t i = 0; i < text.GetLayerCount(); ++i) {
     const TextMeshProvider::Layer& layer = text.GetLayer(i);
-    hal->DrawProcessedComplexMeshes(static_cast<ComplexMesh*>(layer.Mesh), &layer.Matrix, 1, sizeof(MatrixHandle), 0);
+    if (layer.Simple) {
+      GPU_CHECK(layer.Fill, "layer " + std::to_string(i) + " has a fill");
+      Primitive* primitive = Primitive::Create(layer.Fill);
+      GPU_CHECK(primitive && primitive->Insert(hal, 0, static_cast<Mesh*>(layer.Mesh), layer.Matrix), "a primitive");
+      primitives->push_back(primitive);
+      hal->Draw(primitive, primitive);
+    } else {
+      hal->DrawProcessedComplexMeshes(static_cast<ComplexMesh*>(layer.Mesh), &layer.Matrix, 1, sizeof(MatrixHandle), 0);
+    }
   }
+  hal->FinishQueue();
   text.LinkToFrame();
   GPU_CHECK(hal->GetSkippedDraws() == 0, "nothing skipped");
   return "";
@@ -271,10 +283,15 @@ std::string HelloScenario() {
       }
       GPU_CHECK(vector ? vectors == 5 : raster == 5, std::string(pass) + ": five glyphs");
       GPU_CHECK(h.BeginDisplay(0xFF000000), "a frame");
-      failure = DrawText(hal, text);
+      std::vector<Primitive*> primitives;
+      failure = DrawText(hal, text, &primitives);
       if (!failure.empty()) return failure;
       GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
+      for (Primitive* p : primitives) p->Release();
+      uint32_t simple = 0;
+      for (uint32_t i = 0; i < text.GetLayerCount(); ++i) simple += text.GetLayer(i).Simple;
+      GPU_CHECK(vector ? simple == 0 : simple == text.GetLayerCount(), std::string(pass) + ": glyph quads in plain meshes");
       failure = check(pass);
       if (!failure.empty()) return failure;
       if (vector) {
@@ -302,10 +319,12 @@ std::string HelloScenario() {
       TextMeshProvider text(cache);
       GPU_CHECK(text.Build(hal, clipped, placed, 0), "clipped: built");
       GPU_CHECK(h.BeginDisplay(0xFF000000), "a frame");
-      failure = DrawText(hal, text);
+      std::vector<Primitive*> primitives;
+      failure = DrawText(hal, text, &primitives);
       if (!failure.empty()) return failure;
       GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
+      for (Primitive* p : primitives) p->Release();
       // The border: green on the rectangle's edge, nothing just inside it.
       GPU_CHECK(h.At(40, 2)[1] > 200 && h.At(2, 30)[1] > 200 && h.At(89, 30)[1] > 200 && h.At(40, 59)[1] > 200, "the border ring");
       GPU_CHECK(h.At(40, 4)[1] < 24 && h.At(4, 45)[1] < 24, "nothing inside the ring");

@@ -197,8 +197,14 @@ PrimitiveFill* TextMeshProvider::GetLayerFill(uint32_t index, uint32_t flags, co
 
 bool TextMeshProvider::GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) {
   if (!hal || !mesh || !request) return false;
+  const uint32_t index = mesh->GetProviderValue();
+  if (index >= layers_.GetSize() || layers_[index].Mesh != mesh) return false;
+  if (layers_[index].Simple) {
+    PlainMeshOutput out(static_cast<MeshRequest*>(request));
+    return WriteLayer(index, hal->GetFillWorkspace(), hal->GetTolerances(), variant, &out);
+  }
   ComplexMeshOutput out(static_cast<ComplexMeshRequest*>(request));
-  return WriteLayer(mesh->GetProviderValue(), hal->GetFillWorkspace(), hal->GetTolerances(), variant, &out);
+  return WriteLayer(index, hal->GetFillWorkspace(), hal->GetTolerances(), variant, &out);
 }
 
 bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, const MeshTolerances& tolerances, uint32_t flags,

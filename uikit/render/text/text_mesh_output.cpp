@@ -30,6 +30,24 @@ void ComplexMeshOutput::WriteIndices(uint32_t first, const uint16_t* indices, ui
   request_->WriteIndices(indices, first, count, 0);
 }
 
+bool PlainMeshOutput::Begin(uint32_t vertexCount, uint32_t indexCount, const VertexFormat* format, const Matrix2x4& vertexMatrix) {
+  Matrix2x4 identity;
+  identity.SetIdentity();
+  const bool plain = std::memcmp(&vertexMatrix, &identity, sizeof(identity)) == 0;
+  if (!plain || !format || !request_->SourceFormat || !format->Equals(*request_->SourceFormat) || format->Size != request_->SourceFormat->Size) {
+    return false;
+  }
+  return request_->Begin(vertexCount, indexCount);
+}
+
+void PlainMeshOutput::WriteVertices(uint32_t first, const void* vertices, uint32_t count) {
+  request_->WriteVertices(vertices, first, count, 0);
+}
+
+void PlainMeshOutput::WriteIndices(uint32_t first, const uint16_t* indices, uint32_t count) {
+  request_->WriteIndices(indices, first, count, 0);
+}
+
 TextStyleColors::~TextStyleColors() {
   if (heap_) GlobalHeap->Free(heap_);
 }

@@ -12,6 +12,7 @@
 namespace Calyxa::Render {
 
 class ComplexMeshRequest;
+class MeshRequest;
 class TessBase;
 struct VertexFormat;
 
@@ -36,6 +37,20 @@ class ComplexMeshOutput final : public TextMeshOutput {
  private:
   ComplexMeshRequest* request_;
   ComplexLayerDesc layer_;
+};
+
+// Writes into a plain mesh's request, which keeps no vertex matrix: the layer's format must be
+// the one its primitive's fill reads, and its vertex matrix the identity; otherwise Begin
+// refuses and nothing is written.
+class PlainMeshOutput final : public TextMeshOutput {
+ public:
+  explicit PlainMeshOutput(MeshRequest* request) : request_(request) {}
+  bool Begin(uint32_t vertexCount, uint32_t indexCount, const VertexFormat* format, const Matrix2x4& vertexMatrix) override;
+  void WriteVertices(uint32_t first, const void* vertices, uint32_t count) override;
+  void WriteIndices(uint32_t first, const uint16_t* indices, uint32_t count) override;
+
+ private:
+  MeshRequest* request_;
 };
 
 // One vertex of the tessellated format: 16-bit position, packed colour, two edge factors.

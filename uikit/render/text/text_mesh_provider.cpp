@@ -114,11 +114,19 @@ void TextMeshProvider::OnSlotLost() {
 void TextMeshProvider::OfferFences() {
   if (!owner_) return;
   FenceHandle* newest = nullptr;
-  for (size_t i = 0; i < layers_.GetSize(); ++i) {
-    MeshBase* mesh = layers_[i].Mesh;
-    MeshCacheItem* item = mesh ? mesh->GetCacheItem() : nullptr;
+  auto consider = [&](const MeshCacheItem* item) {
     FenceHandle* fence = item ? item->GetFence() : nullptr;
     if (fence && (!newest || fence->IsLaterThan(*newest))) newest = fence;
+  };
+  for (size_t i = 0; i < layers_.GetSize(); ++i) {
+    MeshBase* mesh = layers_[i].Mesh;
+    if (!mesh) continue;
+    if (layers_[i].Simple) {
+      // Batch items that merged the mesh with others, or an item of its own.
+      const auto* simple = static_cast<const Mesh*>(mesh);
+      for (size_t k = 0; k < simple->GetHolderCount(); ++k) consider(simple->GetHolder(k));
+    }
+    consider(mesh->GetCacheItem());
   }
   if (!newest) return;
   for (size_t i = 0; i < users_.GetSize(); ++i) {
@@ -138,6 +146,10 @@ uint32_t TextMeshProvider::UseState() const {
     const Layer& layer = layers_[i];
     if (layer.Type > Layer_Raster) break;
     if (layer.Type < Layer_Shadow) continue;
+    if (layer.Simple) {
+      state = std::max(state, static_cast<const Mesh*>(layer.Mesh)->GetMaxHolderValue());
+      continue;
+    }
     MeshCacheItem* item = layer.Mesh ? layer.Mesh->GetCacheItem() : nullptr;
     if (item && item->GetCache()) state = std::max(state, item->GetCache()->GetListRank(item));
   }
@@ -601,7 +613,13 @@ void TextMeshProvider::MakeMeshes(HAL* hal, const MatrixHandle& matrix, uint32_t
       continue;
     }
     layer.Matrix = matrix;
-    layer.Mesh = ComplexMesh::Create(this, hal->GetFillManager(), matrix_, 0, buildFlags, uint32_t(i), owner_ ? owner_->GetHeap() : nullptr);
+    MemoryHeap* heap = owner_ ? owner_->GetHeap() : nullptr;
+    layer.Simple = HasSimpleMesh(layer.Type, buildFlags);
+    if (layer.Simple) {
+      layer.Mesh = Mesh::Create(this, matrix_, 0, buildFlags, uint32_t(i), heap);
+    } else {
+      layer.Mesh = ComplexMesh::Create(this, hal->GetFillManager(), matrix_, 0, buildFlags, uint32_t(i), heap);
+    }
   }
 }
 

@@ -98,7 +98,11 @@ class TextMeshProvider : public MeshProvider {
     uint32_t Type = 0;
     uint32_t First = 0, Count = 0;
     PrimitiveFill* Fill = nullptr;  // counted
-    MeshBase* Mesh = nullptr;       // counted
+    // Counted: a plain `Mesh` for the quad layers (2-7) of a text not drawn solid, drawn in
+    // primitives with the layer's fill and batched across texts; a `ComplexMesh` for the others,
+    // whose vertices need a vertex matrix.
+    MeshBase* Mesh = nullptr;
+    bool Simple = false;
     MeshKey* Key = nullptr;         // vector glyphs: one use of the shape's key
     GlyphShape* Shape = nullptr;    // counted
     MatrixHandle Matrix;
@@ -158,6 +162,10 @@ class TextMeshProvider : public MeshProvider {
   // The layer's fill and the vertex format its vertices are written in (solid requests: the
   // glyph cache's mask fill and the position format). The fill is not counted.
   PrimitiveFill* GetLayerFill(uint32_t layer, uint32_t flags, const VertexFormat** format) const;
+  // Whether a layer of the type gets a plain mesh under the build flags.
+  static bool HasSimpleMesh(uint32_t type, uint32_t buildFlags) {
+    return type >= Layer_Shadow && type <= Layer_Image && !(buildFlags & Build_Solid);
+  }
   static const VertexFormat* GetGlyphVertexFormat();
   static const VertexFormat* GetTexturedVertexFormat();
 
