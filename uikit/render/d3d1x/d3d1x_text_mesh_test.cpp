@@ -286,6 +286,14 @@ std::string HelloScenario() {
       std::vector<Primitive*> primitives;
       failure = DrawText(hal, text, &primitives);
       if (!failure.empty()) return failure;
+      if (!vector) {
+        // The drawn glyph layers are in use this frame; their slots take the draws' fence.
+        GPU_CHECK(text.UseState() >= 3, "raster: in use");
+        text.OfferFences();
+        for (uint32_t i = 0; i < text.GetEntryCount(); ++i) {
+          GPU_CHECK(text.GetEntry(i).Node && text.GetEntry(i).Node->Slot->Fence, "raster: glyph " + std::to_string(i) + " slot fenced");
+        }
+      }
       GPU_CHECK(h.Read(), "read back");
       h.EndDisplay();
       for (Primitive* p : primitives) p->Release();
