@@ -300,6 +300,18 @@ TEST_F(TextMeshProviderTest, ClippedVectorsAndUnderlinesGetAMaskAndBounds) {
   EXPECT_FLOAT_EQ(mm.M[0][0], 2 * (b.x2 - b.x1));
   EXPECT_FLOAT_EQ(mm.M[1][1] + mm.M[1][3], 2 * b.y2);
 
+  EXPECT_EQ(provider->MaskMatrixHandle(), maskMatrix);
+  // Drawn in 3D: the text's 3x4 matrix times the square onto the bounds, in a 3D handle.
+  Matrix3x4 m3;
+  m3.SetIdentity();
+  m3.M[0][0] = 2, m3.M[1][1] = 2, m3.M[2][3] = 7;
+  const MatrixHandle mask3D = provider->GetMaskMatrix(pool, pool->CreateMatrix3D(m3));
+  ASSERT_TRUE(mask3D.Is3D());
+  const Matrix3x4 got = mask3D.GetMatrix3D();
+  EXPECT_FLOAT_EQ(got.M[0][3], 2 * b.x1);
+  EXPECT_FLOAT_EQ(got.M[0][0], 2 * (b.x2 - b.x1));
+  EXPECT_FLOAT_EQ(got.M[2][3], 7);
+
   // Without underlines or vector glyphs a clipped text needs no mask.
   layout.Records.pop_back();
   Build(layout, m);
