@@ -192,7 +192,18 @@ class TextMeshProvider : public MeshProvider {
   GlyphCache* GetOwner() const { return owner_; }
 
  private:
-  struct RunState;
+  // What the build carries from record to record.
+  struct RunState {
+    const TextMeshParams* Params = nullptr;
+    TextMeshFont* Font = nullptr;
+    const void* Handle = nullptr;
+    float Size = 0;
+    float TextureGlyphHeight = 0;
+    uint32_t Color = 0xFF000000u;
+    float X = 0, Y = 0;
+    uint32_t BuildFlags = 0;
+  };
+  static uint32_t FontFlagsOf(const TextMeshFont* font) { return font ? font->GetFlags() : 0; }
 
   void AddGlyph(RunState& run, const TextMeshRecord& record);
   bool AddRasterEntry(RunState& run, GlyphNode* node, uint16_t type, float factor, float dx, float dy, uint32_t color);
