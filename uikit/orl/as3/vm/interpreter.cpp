@@ -833,8 +833,32 @@ take_up:
       case 0x5A: STEP(NewCatch(cx, uint32_t(*ip++)));
       case 0x56: STEP(NewArray(cx, uint32_t(*ip++)));
       case 0x59: STEP(GetDescendantsStep(cx, uint32_t(*ip++)));
-      case 0x5D: STEP(FindPropStrict(cx, uint32_t(*ip++)));
-      case 0x5E: STEP(FindProperty(cx, uint32_t(*ip++)));
+      case 0x5D:
+      case 0x5E: {
+        // The holder cache words follow the name; they are written only while the body runs.
+        const uint32_t name = uint32_t(*ip);
+        uint64_t* cache = const_cast<uint64_t*>(ip + 1);
+        ip += 1 + kHolderCacheWords;
+        if (cache[0]) {
+          if (Object* holder = FindCachedHolder(cache, *frame, scopes, scopeDepth)) {
+            (sp++)->AssignObject(holder);
+            continue;
+          }
+        }
+        StepContext cx = context();
+        if (op == 0x5D) {
+          FindPropStrict(cx, name);
+        } else {
+          FindProperty(cx, name);
+        }
+        sp = cx.sp;
+        if (!cache[0] && !vm.IsExceptionPending() && sp > base) {
+          if (const Multiname* multiname = frame->abcFile ? frame->abcFile->GetMultiname(name) : nullptr) {
+            FillHolderCache(cache, frame->code->wordCode, *frame, *multiname, scopes, scopeDepth, sp[-1]);
+          }
+        }
+        goto after_step;
+      }
       case 0x60: STEP(GetLex(cx, uint32_t(*ip++)));
       case 0x61: STEP(SetPropertyStep(cx, uint32_t(*ip++)));
       case 0x67: STEP(GetOuterScope(cx, uint32_t(*ip++)));

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
 #include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/property_cache.h"
 
 namespace Calyxa::Orl::AS3::Testing {
 namespace {
@@ -283,6 +284,143 @@ TEST_F(PropertyCacheTest, NamespaceSetCallsOnTheGlobalAreLookedUp) {
   const Value global = Make("self");
   for (int turn = 0; turn < 2; ++turn) EXPECT_EQ(Run("call", {global}), "int 7");
   EXPECT_EQ(CallCacheOf(Code(callBody), 0x46, anyM), (std::vector<uint64_t>{0, 0, 0, 0}));
+}
+
+// findpropstrict keeps its holder when the same search from the same place must find it again:
+// with no scope, or one plain scope object (whose declared slots alone are searched), the global
+// that declares the name is pushed on a hit. A with scope or a run-time name is searched every
+// time, so an object that gains the name is found; a missing name fills nothing.
+TEST_F(PropertyCacheTest, FindPropStrictKeepsAHolderOnlyWhereTheSearchCannotChange) {
+  const uint32_t x = Name("x");
+  const uint32_t missing = Name("missing");
+  const uint32_t late = w.Multiname(0x1B, {w.NamespaceSet({pub})});
+  Function seven;
+  seven.code = {0x24, 7, 0x48};
+  Add("x", seven);
+  Function self;
+  self.code = {0x64, 0x48};
+  Add("self", self);
+  Function find;
+  find.code = {0x5D, uint8_t(x), 0x48};
+  const uint32_t findBody = Add("find", find);
+  Function activation;
+  activation.flags = 0x02;
+  activation.code = {0x57, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t activationBody = Add("activation", activation);
+  Function within;
+  within.params = 1;
+  within.code = {0xD1, 0x1C, 0x5D, uint8_t(x), 0x48};
+  const uint32_t withinBody = Add("within", within);
+  Function scoped;
+  scoped.params = 1;
+  scoped.code = {0xD1, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t scopedBody = Add("scoped", scoped);
+  Function lateFind;
+  lateFind.params = 1;
+  lateFind.code = {0xD1, 0x5D, uint8_t(late), 0x48};
+  const uint32_t lateBody = Add("late", lateFind);
+  Function absent;
+  absent.code = {0x5D, uint8_t(missing), 0x48};
+  const uint32_t absentBody = Add("absent", absent);
+  Function holding;
+  holding.code = Bytes{0x2C, uint8_t(w.String("x")), 0x24, 1, 0x55, 1, 0x48};  // {x: 1}
+  Add("holding", holding);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};  // {}
+  Add("empty", empty);
+  Load();
+
+  const Value global = Make("self");
+  const Value holder = Make("holding");
+  const Value plain = Make("empty");
+  ASSERT_TRUE(global.IsObject() && holder.IsObject() && plain.IsObject());
+  auto found = [&](const char* name, std::vector<Value> args) -> Object* {
+    Value v;
+    EXPECT_TRUE(Call(name, std::move(args), v)) << name << ": error " << TakeErrorId();
+    return v.IsObject() ? v.GetObject() : nullptr;
+  };
+  auto cacheOf = [&](uint32_t body, uint32_t name) {
+    const WordCode* code = Code(body);
+    std::vector<uint64_t> words;
+    for (size_t i = 0; code && i + 1 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x5D && code->words[i + 1] == name) {
+        words.assign(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 2 + kHolderCacheWords);
+        break;
+      }
+    }
+    return words;
+  };
+  const std::vector<uint64_t> empty5(kHolderCacheWords, 0);
+  const uint64_t globalWord = reinterpret_cast<uint64_t>(global.GetObject());
+
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(found("find", {}), global.GetObject()) << turn;
+    EXPECT_EQ(found("activation", {}), global.GetObject()) << turn;
+    // The with scope and the dynamic scope object hold x or not from call to call.
+    EXPECT_EQ(found("within", {holder}), holder.GetObject()) << turn;
+    EXPECT_EQ(found("within", {plain}), global.GetObject()) << turn;
+    EXPECT_EQ(found("scoped", {plain}), global.GetObject()) << turn;
+    // A plain scope entry shows its declared slots only, not the dynamic x.
+    EXPECT_EQ(found("scoped", {holder}), global.GetObject()) << turn;
+    EXPECT_EQ(found("late", {StrValue("x")}), global.GetObject()) << turn;
+    EXPECT_EQ(Run("absent"), "error 1065") << turn;
+  }
+  const std::vector<uint64_t> filled = cacheOf(findBody, x);
+  ASSERT_EQ(filled.size(), kHolderCacheWords);
+  EXPECT_EQ(filled[0], globalWord);
+  EXPECT_NE(filled[1], 0u);  // the owner traits
+  EXPECT_EQ(filled[4], 0u);  // no scope object
+  const std::vector<uint64_t> underActivation = cacheOf(activationBody, x);
+  ASSERT_EQ(underActivation.size(), kHolderCacheWords);
+  EXPECT_EQ(underActivation[0], globalWord);
+  EXPECT_NE(underActivation[4], 0u);  // the activation's traits
+  EXPECT_EQ(cacheOf(withinBody, x), empty5);
+  const std::vector<uint64_t> underObject = cacheOf(scopedBody, x);
+  ASSERT_EQ(underObject.size(), kHolderCacheWords);
+  EXPECT_EQ(underObject[0], globalWord);
+  EXPECT_EQ(underObject[4], reinterpret_cast<uint64_t>(plain.GetObject()->GetTraits()));
+  EXPECT_EQ(cacheOf(lateBody, late), empty5);
+  EXPECT_EQ(cacheOf(absentBody, missing), empty5);
+}
+
+// Calls by name that reach a bytecode method of the receiver's own traits enter it from the method
+// table: this is the receiver, an arguments array still has its callee and every argument, and
+// callpropvoid keeps nothing of the result; the second turn goes through the cache.
+TEST_F(PropertyCacheTest, CallsIntoOwnBytecodeMethodsBindAsTheGenericCall) {
+  const uint32_t me = Name("me");
+  const uint32_t count = Name("count");
+  const uint32_t callee = Name("callee");
+  const uint32_t length = Name("length");
+  Function self;
+  self.code = {0xD0, 0x48};
+  Add("me", self);
+  Function counted;
+  counted.flags = 0x01;  // an arguments array
+  counted.params = 1;
+  // arguments.length * 10 + (arguments.callee === undefined ? 1 : 0)
+  counted.code = {0xD2, 0x66, uint8_t(length), 0x24, 10, 0xA2, 0xD2, 0x66, uint8_t(callee), 0x21, 0xAC, 0xA0, 0x48};
+  Add("count", counted);
+  Function caller;
+  caller.code = {0x5D, uint8_t(me), 0x46, uint8_t(me), 0, 0x48};
+  Add("caller", caller);
+  Function counter;
+  counter.code = {0x5D, uint8_t(count), 0x24, 1, 0x24, 2, 0x24, 3, 0x46, uint8_t(count), 3, 0x48};
+  Add("counter", counter);
+  Function quiet;
+  quiet.code = {0x5D, uint8_t(me), 0x4F, uint8_t(me), 0, 0x24, 5, 0x48};
+  Add("quiet", quiet);
+  Load();
+  const Value global = Make("me");
+  ASSERT_TRUE(global.IsObject());
+  for (int turn = 0; turn < 2; ++turn) {
+    Value v;
+    ASSERT_TRUE(Call("caller", {}, v)) << TakeErrorId();
+    EXPECT_TRUE(v.IsObject() && v.GetObject() == global.GetObject()) << turn;
+    EXPECT_EQ(Run("counter"), "Number 30") << turn;  // three arguments, and a callee
+    EXPECT_EQ(Run("count", {Value(int32_t(4)), Value(int32_t(5))}), "Number 20") << turn;
+    EXPECT_EQ(Run("quiet"), "int 5") << turn;
+    EXPECT_EQ(vm->GetCallDepth(), 0u);
+  }
 }
 
 }  // namespace
