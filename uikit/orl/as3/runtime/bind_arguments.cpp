@@ -69,6 +69,23 @@ bool BindArguments(VM& vm, CallFrame& frame, const Value& thisValue, uint32_t ar
                    bool coerced, VMAbcFile& file, uint32_t methodIndex) {
   const AbcFile& abc = file.GetAbcFile();
   const uint32_t registerCount = frame.code ? frame.code->registerCount : 0;
+  MethodBodyCode* body = frame.code;
+  if (body && body->boundMethod == methodIndex && body->plainParams && body->code) {
+    // Untyped parameters without defaults, read before for this method (and checked against the
+    // registers then): the arguments move in as they are, the rest stay undefined.
+    Value* registers = frame.registers;
+    if ((thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) && frame.global) {
+      registers[0].AssignObject(frame.global);
+    } else {
+      registers[0].Assign(thisValue);
+    }
+    const uint32_t n = body->boundParams;
+    if (!(body->flags & (kNeedRest | kNeedArguments))) {
+      for (uint32_t i = 0; i < std::min(n, argc); ++i) registers[i + 1].Swap(argv[i]);
+      for (uint32_t i = 0; i < argc; ++i) argv[i].SetUndefined();
+      return true;
+    }
+  }
   if (methodIndex >= abc.GetMethodCount() || registerCount == 0) return CorruptMethod(vm);
   const uint8_t* cursor = abc.GetMethodInfos()[methodIndex];
   AbcMethodInfo info;
@@ -78,6 +95,17 @@ bool BindArguments(VM& vm, CallFrame& frame, const Value& thisValue, uint32_t ar
   // Every register written lies inside the frame's reservation, whatever the file announces.
   if (uint64_t(n) + 1 + (extra ? 1 : 0) > registerCount) return CorruptMethod(vm);
   Value* registers = frame.registers;
+  if (body && body->code && body->boundMethod != methodIndex) {
+    bool plain = info.optionCount == 0;
+    const uint8_t* types = info.paramTypes;
+    for (uint32_t i = 0; i < n && plain; ++i) {
+      uint32_t type = 0;
+      plain = ReadVarint(types, abc.GetDataEnd(), type) && type == 0;
+    }
+    body->boundMethod = methodIndex;
+    body->boundParams = n;
+    body->plainParams = plain;
+  }
 
   // 1. this.
   if ((thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) && frame.global) {

@@ -160,7 +160,12 @@ void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall
   VM& vm = cx.vm;
   ArgList args;
   Multiname name;
-  if (!PopArguments(cx, argc, args) || !TakeMultiname(cx, multiname, name) || !HasOperands(cx, 1)) return;
+  if (!PopArguments(cx, argc, args)) return;
+  // A cache entry for the receiver's traits means a fixed name that is not needed: nothing of it
+  // is on the stack, and the binding comes from the entry.
+  const bool hit = cache && cx.Depth() >= 1 && cx.sp[-1].IsObject() && cx.sp[-1].GetObject() &&
+                   FindCachedBinding(cache, cx.sp[-1].GetObject()->GetTraits()) != 0;
+  if ((!hit && !TakeMultiname(cx, multiname, name)) || !HasOperands(cx, 1)) return;
   Value receiver;
   Value* slot = cx.sp - 1;
   if (how == PropCall::Void) {

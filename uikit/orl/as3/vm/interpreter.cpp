@@ -20,6 +20,7 @@
 #include "uikit/orl/as3/vm/value_arithmetic.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
 #include <cmath>
@@ -37,6 +38,21 @@ double WordToDouble(uint64_t w) {
   double d;
   std::memcpy(&d, &w, sizeof(d));
   return d;
+}
+
+// A copy of a value: values that own nothing (both the copy and the value it replaces) move as
+// their bits, without the counting Assign does.
+inline void CopyValue(Value& to, const Value& from) {
+  if (from.GetKind() < Value::Kind_String && to.GetKind() < Value::Kind_String && !from.IsWeak() && !to.IsWeak()) {
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(Value));
+    return;
+  }
+  to.Assign(from);
+}
+
+// The number of an int, uint or Number value.
+inline double NumberOf(const Value& v) {
+  return v.GetKind() == Value::Kind_Int ? double(v.AsInt()) : v.GetKind() == Value::Kind_UInt ? double(v.AsUInt()) : v.AsNumber();
 }
 
 // The relation kinds of the comparisons: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 ===.
@@ -64,6 +80,13 @@ bool Relate(VM& vm, uint64_t word, unsigned kind, const Value& a, const Value& b
       break;
     default:
       break;
+  }
+  if (a.IsNumeric() && b.IsNumeric()) {
+    // Numbers of any of the three kinds compare as their values, as the generic rules say.
+    const double x = NumberOf(a);
+    const double y = NumberOf(b);
+    holds = kind == 0 ? x < y : kind == 1 ? x <= y : kind == 2 ? x > y : kind == 3 ? x >= y : x == y;
+    return true;
   }
   if (kind == 5) {
     holds = Value::StrictEqual(a, b);
@@ -106,6 +129,34 @@ Object* GlobalOf(const CallFrame& frame) {
   const Value& self = frame.registers[0];
   if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
   return nullptr;
+}
+
+// A call by a fixed name whose cache entry names the receiver's traits and whose binding there is
+// a bytecode method: the callee's frame is pushed with the arguments taken straight from the
+// operand stack (what the call step does through its argument list and the bound method), and the
+// receiver's slot takes the result (callpropvoid pops the receiver and keeps none). False when the
+// entry does not apply; the call step then runs.
+bool EnterCachedMethod(VM& vm, const uint64_t* cache, Value*& sp, uint32_t argc, bool discard) {
+  Value* receiver = sp - 1 - int64_t(argc);
+  Object* object = receiver->IsObject() ? receiver->GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint64_t binding = FindCachedBinding(cache, traits);
+  const SlotInfo* slot = binding ? traits->GetSlotInfo(binding - 1) : nullptr;
+  if (!slot || slot->GetKind() != SlotInfo::Bind_Method) return false;
+  const VTable* table = traits->GetVTable();
+  const int32_t index = slot->GetValuePos();
+  if (!table || index < 0 || size_t(index) >= table->GetSize()) return false;
+  const Value& method = table->GetEntry(size_t(index));
+  if (method.GetKind() != Value::Kind_MethodInd) return false;
+  Value func;
+  func.SetVTableInd(uint32_t(index), traits);
+  Value* args = sp - argc;
+  vm.EnterMethod(func, method, *receiver, discard ? nullptr : receiver, argc, args, false, argc);
+  // Binding moved the arguments out; a call that failed before binding leaves them to release.
+  while (sp > args) (--sp)->SetUndefined();
+  if (discard) (--sp)->SetUndefined();
+  return true;
 }
 
 }  // namespace
@@ -383,10 +434,10 @@ take_up:
       case 0xD1:
       case 0xD2:
       case 0xD3:
-        (sp++)->Assign(regs[op - 0xD0]);
+        CopyValue(*sp++, regs[op - 0xD0]);
         continue;
       case 0x62:
-        (sp++)->Assign(regs[*ip++]);
+        CopyValue(*sp++, regs[*ip++]);
         continue;
       case 0xD5:
       case 0xD6:
@@ -494,6 +545,13 @@ take_up:
         continue;
       }
       case 0xA0:
+        if (sp[-2].IsNumeric() && sp[-1].IsNumeric()) {
+          // Numbers of any kind add as Numbers (two ints too: the sum may pass the int range).
+          const double sum = NumberOf(sp[-2]) + NumberOf(sp[-1]);
+          (--sp)->SetUndefined();
+          sp[-1].SetNumber(sum);
+          continue;
+        }
         if (!AddValues(vm, sp[-2], sp[-1])) {
           position = int64_t(ip - code) - 1;
           goto exception;
@@ -506,7 +564,10 @@ take_up:
       case 0xA4: {
         double x = 0;
         double y = 0;
-        if (!sp[-1].ToNumber(y) || !sp[-2].ToNumber(x)) {
+        if (sp[-1].IsNumeric() && sp[-2].IsNumeric()) {
+          y = NumberOf(sp[-1]);
+          x = NumberOf(sp[-2]);
+        } else if (!sp[-1].ToNumber(y) || !sp[-2].ToNumber(x)) {
           position = int64_t(ip - code) - 1;
           goto exception;
         }
@@ -812,7 +873,10 @@ take_up:
         uint64_t* cache = const_cast<uint64_t*>(ip + 2);
         WordCode* code = frame->code->wordCode;
         ip += 2;
-        if (op == 0x46 || op == 0x4C || op == 0x4F) ip += 4;
+        if (op == 0x46 || op == 0x4C || op == 0x4F) {
+          ip += 4;
+          if (cache[0] && EnterCachedMethod(vm, cache, sp, argc, op == 0x4F)) goto after_step;
+        }
         switch (op) {
           case 0x45: STEP(CallSuper(cx, first, argc));
           case 0x46: STEP(CallProperty(cx, first, argc, cache, code));

@@ -53,6 +53,13 @@ struct MethodBodyCode {
   uint32_t activeCalls = 0;  // frames running the body now
   uint32_t maxDepth = 0;     // the deepest operand stack the word code reaches
   uint8_t flags = 0;
+  // What binding a call's arguments needs, read from the method's header on its first call: the
+  // method it was read for, its parameter count, and whether every parameter is untyped and none
+  // optional (the arguments then move into the registers as they are).
+  static constexpr uint32_t kNoMethod = 0xFFFFFFFFu;
+  uint32_t boundMethod = kNoMethod;
+  uint32_t boundParams = 0;
+  bool plainParams = false;
   bool prepared = false;     // the counts are read
   bool retranslate = false;  // a type probe asks for a new translation
 
