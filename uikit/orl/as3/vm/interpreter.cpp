@@ -6,7 +6,9 @@
 
 #include "uikit/orl/as3/vm/interpreter.h"
 
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/vm/call_frame.h"
@@ -129,6 +131,62 @@ Object* GlobalOf(const CallFrame& frame) {
   const Value& self = frame.registers[0];
   if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
   return nullptr;
+}
+
+// The name of a getproperty comes from the stack without a namespace from it.
+bool IsRuntimeNameOnly(const CallFrame& frame, uint32_t index) {
+  const MultinameRecord* record = frame.abcFile ? frame.abcFile->GetMultinameRecord(index) : nullptr;
+  if (!record) return false;
+  const uint32_t kind = record->kind & (MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs |
+                                        MultinameRecord::Kind_Attribute | MultinameRecord::Kind_TypeName);
+  return kind == MultinameRecord::Kind_RuntimeName;
+}
+
+// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
+// that is an element index of that kind of object, read without building a name or looking it
+// up. The object below the index is replaced by the element (a Vector past its length raises
+// RangeError 1125, as its read by name does). False when this does not apply (another object, an
+// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
+// changed then.
+bool ReadIndexed(VM& vm, Value*& sp) {
+  const Value& name = sp[-1];
+  Value& holder = sp[-2];
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint32_t type = traits->GetTypeCode();
+  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
+  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
+  if (!array && !vector) return false;
+  const uint32_t largest = array ? 0xFFFFFFFEu : 0xFFFFFFFFu;
+  uint32_t index = 0;
+  switch (name.GetKind()) {
+    case Value::Kind_Int:
+      if (name.AsInt() < 0) return false;
+      index = uint32_t(name.AsInt());
+      break;
+    case Value::Kind_UInt:
+      index = name.AsUInt();
+      break;
+    case Value::Kind_Number: {
+      const double d = name.AsNumber();
+      if (!(d >= 0 && d <= double(largest)) || d != std::floor(d)) return false;
+      index = uint32_t(d);
+      break;
+    }
+    default:
+      return false;
+  }
+  if (index > largest) return false;
+  Value element;
+  if (array) {
+    element.Assign(static_cast<ArrayInstance*>(object)->At(index));
+  } else {
+    static_cast<VectorBase*>(object)->Get(index, element);
+  }
+  (--sp)->SetUndefined();
+  holder.Swap(element);
+  return true;
 }
 
 // A call by a fixed name whose cache entry names the receiver's traits and whose binding there is
@@ -820,10 +878,25 @@ take_up:
         // A filled entry means a fixed name: the object alone is on the stack, and a hit builds no
         // multiname and looks nothing up.
         if (cache[0] && ReadCachedProperty(vm, cache, sp[-1])) goto after_step;
+        // A name from the stack alone (no namespace from it) may be an element index.
+        if (!cache[0] && sp - base >= 2 && IsRuntimeNameOnly(*frame, name) && ReadIndexed(vm, sp)) goto after_step;
         StepContext cx = context();
         Multiname multiname;
         if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
           GetPropertyCached(vm, cache, frame->code->wordCode, cx.sp[-1], multiname, cx.sp == sp);
+        }
+        sp = cx.sp;
+        goto after_step;
+      }
+      case WordOp::GetIndex: {
+        // The translator writes it for a Vector read by a numeric name; the multiname stays for
+        // the index that names no element (the read by name then runs, as getproperty's would).
+        const uint32_t name = uint32_t(*ip++);
+        if (ReadIndexed(vm, sp)) goto after_step;
+        StepContext cx = context();
+        Multiname multiname;
+        if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
+          GetPropertyCached(vm, nullptr, nullptr, cx.sp[-1], multiname, false);
         }
         sp = cx.sp;
         goto after_step;

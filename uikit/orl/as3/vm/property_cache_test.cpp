@@ -423,5 +423,71 @@ TEST_F(PropertyCacheTest, CallsIntoOwnBytecodeMethodsBindAsTheGenericCall) {
   }
 }
 
+// A name from the stack that is a number reads what its text names: an element for an element
+// index of an Array or a Vector (read without building a name), an ordinary property otherwise (2.7
+// is the property "2.7", not element 2). A read of a Vector typed as such by a numeric index is
+// written as getindex, with the same results.
+TEST_F(PropertyCacheTest, NumericNamesReadWhatTheirTextNames) {
+  const uint32_t late = w.Multiname(0x1B, {w.NamespaceSet({pub})});
+  const uint32_t vecNs = w.Namespace(0x16, w.String("__AS3__.vec"));
+  const uint32_t vector = w.QName(vecNs, w.String("Vector"));
+  const uint32_t intName = Name("int");
+  const uint32_t vectorOfInt = w.Multiname(0x1D, {vector, 1, intName});
+  Function get;
+  get.params = 2;
+  get.code = {0xD1, 0xD2, 0x66, uint8_t(late), 0x48};
+  Add("get", get);
+  Function set;
+  set.params = 3;
+  set.code = {0xD1, 0xD2, 0xD3, 0x61, uint8_t(late), 0x47};
+  Add("set", set);
+  Function array;
+  array.code = {0x24, 10, 0x24, 20, 0x24, 30, 0x56, 3, 0x48};
+  Add("array", array);
+  // new Vector.<int>(3), elements 1 and 2 set to 20 and 30, in register 2 typed as the vector;
+  // returned, or read at int(index) with index the argument.
+  const Bytes make = {0x60, uint8_t(vector), 0x60, uint8_t(intName), 0x53, 1, 0x24, 3, 0x42, 1, 0x80, uint8_t(vectorOfInt), 0xD6,
+                      0xD2, 0x24, 1, 0x24, 20, 0x61, uint8_t(late), 0xD2, 0x24, 2, 0x24, 30, 0x61, uint8_t(late)};
+  Function makeVector;
+  makeVector.params = 1;
+  makeVector.code = make + Bytes{0xD2, 0x48};
+  Add("vector", makeVector);
+  Function at;
+  at.params = 1;
+  at.code = make + Bytes{0xD2, 0xD1, 0x73, 0x66, uint8_t(late), 0x48};
+  const uint32_t atBody = Add("at", at);
+  Load();
+
+  const Value a = Make("array");
+  Value v;
+  ASSERT_TRUE(Call("vector", {Value(int32_t(0))}, v)) << TakeErrorId();
+  ASSERT_TRUE(a.IsObject() && v.IsObject());
+  EXPECT_EQ(Run("set", {a, Value(2.7), Value(int32_t(99))}), "undefined");
+  const struct {
+    Value name;
+    const char* text;
+  } names[] = {
+      {Value(int32_t(1)), "1"},           {Value(uint32_t(2)), "2"},          {Value(2.0), "2"},
+      {Value(2.7), "2.7"},                {Value(int32_t(-1)), "-1"},         {Value(int32_t(7)), "7"},
+      {Value(uint32_t(0xFFFFFFFFu)), "4294967295"}, {Value(4294967294.0), "4294967294"}, {Value(-0.0), "0"},
+  };
+  for (const Value& object : {a, v}) {
+    for (const auto& row : names) {
+      EXPECT_EQ(Run("get", {object, row.name}), Run("get", {object, StrValue(row.text)}))
+          << row.text << (&object == &a ? " on the Array" : " on the Vector");
+    }
+  }
+  EXPECT_EQ(Run("get", {a, Value(2.7)}), "int 99");
+  EXPECT_EQ(Run("get", {a, Value(2.0)}), "int 30");
+  EXPECT_EQ(Run("get", {v, Value(uint32_t(2))}), "int 30");
+
+  const std::vector<uint64_t> words = WordsOf(atBody);
+  EXPECT_NE(std::find_if(words.begin(), words.end(), [](uint64_t w) { return (w & 0xFF) == WordOp::GetIndex; }), words.end());
+  EXPECT_EQ(Run("at", {Value(int32_t(1))}), "int 20");
+  EXPECT_EQ(Run("at", {Value(2.9)}), "int 30");
+  EXPECT_EQ(Run("at", {Value(int32_t(3))}), "error 1125");
+  EXPECT_EQ(Run("at", {Value(int32_t(-1))}), Run("get", {v, StrValue("-1")}));
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing

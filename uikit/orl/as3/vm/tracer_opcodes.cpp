@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -111,6 +112,23 @@ int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
   if (!t.SetLocal(reg, &node->out[0])) return -1;
   pc = p;
   return 1;
+}
+
+// A getproperty whose name is a number from the stack (no namespace from it) on a value typed as
+// one of the Vector classes: written as getindex, which reads the element without a name.
+bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
+  if (!Tracer::GetOptions().typedForms || parts != 1) return false;
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  if (!record || (record->kind & mask) != MultinameRecord::Kind_RuntimeName) return false;
+  NodeOutput* index = t.Peek(0);
+  NodeOutput* object = t.Peek(1);
+  if (!index || !object || !t.Values().IsNumeric(index->value)) return false;
+  const ClassTraits* type = t.Values().StaticType(object->value);
+  const Traits* instances = type ? type->GetInstanceTraits() : nullptr;
+  const uint32_t code = instances ? instances->GetTypeCode() : 0;
+  return code >= Traits::Type_VectorInt && code <= Traits::Type_VectorObject;
 }
 
 bool Convert(Tracer& t, uint32_t op) {
@@ -436,6 +454,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
+      if (op == 0x66 && IsIndexRead(t, a, parts)) return Consume(t, WordOp::GetIndex, 2, result, {a}, 18, 0);
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
       return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
     }
