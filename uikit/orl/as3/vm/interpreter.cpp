@@ -133,6 +133,18 @@ Object* GlobalOf(const CallFrame& frame) {
   return nullptr;
 }
 
+// A search of the scopes that runs no script code and that a holder cache entry could stand for:
+// at most one scope entry, and no with scope there or in the frame's own scope chain.
+bool QuietSearch(const CallFrame& frame, const Value* scopes, size_t scopeCount) {
+  if (scopeCount > 1 || (scopeCount == 1 && scopes[0].IsWithScope())) return false;
+  const ValueArray* chain = frame.scopeChain;
+  if (!frame.owner || (chain && chain != static_cast<const Traits*>(frame.owner)->GetSavedScope())) return false;
+  for (size_t i = 0; chain && i < chain->GetSize(); ++i) {
+    if ((*chain)[i].IsWithScope()) return false;
+  }
+  return true;
+}
+
 // The name of a getproperty comes from the stack without a namespace from it.
 bool IsRuntimeNameOnly(const CallFrame& frame, uint32_t index) {
   const MultinameRecord* record = frame.abcFile ? frame.abcFile->GetMultinameRecord(index) : nullptr;
@@ -996,7 +1008,39 @@ take_up:
         }
         goto after_step;
       }
-      case 0x60: STEP(GetLex(cx, uint32_t(*ip++)));
+      case 0x60: {
+        // The holder cache words and the binding word follow the name.
+        const uint32_t name = uint32_t(*ip);
+        uint64_t* cache = const_cast<uint64_t*>(ip + 1);
+        ip += 2 + kHolderCacheWords;
+        if (!cache[kHolderCacheWords]) {
+          // The first run finds the holder as findpropstrict does, to fill the entry; the read below
+          // then takes its usual way.
+          cache[kHolderCacheWords] = kGetLexUncached;
+          const Multiname* multiname = frame->abcFile ? frame->abcFile->GetMultiname(name) : nullptr;
+          if (multiname && sp < end && QuietSearch(*frame, scopes, scopeDepth)) {
+            StepContext cx = context();
+            FindPropStrict(cx, name);
+            uint64_t binding = 0;
+            if (!vm.IsExceptionPending() && cx.sp > sp &&
+                FillHolderCache(cache, frame->code->wordCode, *frame, *multiname, scopes, scopeDepth, cx.sp[-1], &binding)) {
+              cache[kHolderCacheWords] = binding + 1;
+            }
+            while (cx.sp > sp) (--cx.sp)->SetUndefined();
+            vm.ClearException();
+          }
+        }
+        if (cache[0] && cache[kHolderCacheWords] != kGetLexUncached) {
+          if (Object* holder = FindCachedHolder(cache, *frame, scopes, scopeDepth)) {
+            SlotInfo* slot = holder->GetTraits()->GetSlotInfo(cache[kHolderCacheWords] - 1);
+            const Value self(holder);
+            if (!slot || !slot->GetValue(vm, *sp, self)) sp->SetUndefined();
+            ++sp;
+            goto after_step;
+          }
+        }
+        STEP(GetLex(cx, name));
+      }
       case 0x61: STEP(SetPropertyStep(cx, uint32_t(*ip++)));
       case 0x67: STEP(GetOuterScope(cx, uint32_t(*ip++)));
       case 0x68: STEP(InitProperty(cx, uint32_t(*ip++)));

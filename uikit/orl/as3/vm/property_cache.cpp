@@ -111,40 +111,40 @@ Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Va
   return reinterpret_cast<Object*>(cache[0]);
 }
 
-void FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
-                     size_t scopeCount, const Value& holder) {
-  if (cache[0] || !code || !frame.owner) return;
+bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
+                     size_t scopeCount, const Value& holder, uint64_t* binding) {
+  if (cache[0] || !code || !frame.owner) return false;
   const uint32_t parts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace | Multiname::Flag_UnresolvedTypeName;
-  if (name.GetFlags() & parts) return;
+  if (name.GetFlags() & parts) return false;
   Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
-  if (!object || !object->GetTraits()) return;
+  if (!object || !object->GetTraits()) return false;
   uint64_t index = 0;
-  if (!object->GetTraits()->FindSlot(name, &index, object)) return;
+  if (!object->GetTraits()->FindSlot(name, &index, object)) return false;
   // The scope stack: none, or one plain entry that is not the holder, whose traits alone decide
   // what it shows (a global object would show its dynamic properties).
   Traits* scopeTraits = nullptr;
-  if (scopeCount > 1) return;
+  if (scopeCount > 1) return false;
   if (scopeCount == 1) {
-    if (!HoldsNoNewNames(scopes[0]) || scopes[0].GetObject() == object) return;
+    if (!HoldsNoNewNames(scopes[0]) || scopes[0].GetObject() == object) return false;
     scopeTraits = scopes[0].GetObject()->GetTraits();
-    if (scopeTraits->GetTypeCode() == Traits::Type_Global) return;
+    if (scopeTraits->GetTypeCode() == Traits::Type_Global) return false;
   }
   // The scope chain: the owner's own, whose entries live as long as the owner; searched from its
   // innermost entry.
   const ValueArray* chain = frame.scopeChain;
   Traits* owner = static_cast<Traits*>(frame.owner);
-  if (chain && chain != owner->GetSavedScope()) return;
+  if (chain && chain != owner->GetSavedScope()) return false;
   if (chain) {
     for (size_t i = chain->GetSize(); i-- > 0;) {
       const Value& entry = (*chain)[i];
       if (entry.IsObject() && entry.GetObject() == object) break;
-      if (!HoldsNoNewNames(entry)) return;
+      if (!HoldsNoNewNames(entry)) return false;
     }
   }
   try {
     code->cachedTraits.reserve(code->cachedTraits.size() + 3);
   } catch (const std::bad_alloc&) {
-    return;  // the search still happens, uncached
+    return false;  // the search still happens, uncached
   }
   for (GcObject* kept : {static_cast<GcObject*>(object), static_cast<GcObject*>(owner), static_cast<GcObject*>(scopeTraits)}) {
     if (!kept) continue;
@@ -156,6 +156,8 @@ void FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, co
   cache[2] = reinterpret_cast<uint64_t>(chain);
   cache[3] = chain ? chain->GetSize() : 0;
   cache[4] = reinterpret_cast<uint64_t>(scopeTraits);
+  if (binding) *binding = index;
+  return true;
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -48,7 +48,12 @@ Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Va
 // scope stack; the scope stack holds at most one plain object (not a with scope, not a global); the
 // frame's scope chain is its owner's saved one (or none), with no with scope searched before the
 // holder. The code keeps the holder, owner and scope traits alive.
-void FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
-                     size_t scopeCount, const Value& holder);
+// True when filled, with the index of the binding the holder's traits give the name in binding.
+bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
+                     size_t scopeCount, const Value& holder, uint64_t* binding = nullptr);
+
+// getlex keeps the holder entry and, in the word after it, the binding index + 1 of the name on
+// the holder (all ones once a first search could not fill the entry). A hit reads that binding.
+constexpr uint64_t kGetLexUncached = ~uint64_t(0);
 
 }  // namespace Calyxa::Orl::AS3

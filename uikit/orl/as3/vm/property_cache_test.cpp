@@ -489,5 +489,64 @@ TEST_F(PropertyCacheTest, NumericNamesReadWhatTheirTextNames) {
   EXPECT_EQ(Run("at", {Value(int32_t(-1))}), Run("get", {v, StrValue("-1")}));
 }
 
+// getlex keeps its holder and the binding there like findpropstrict: a hit reads the binding's
+// current value. A with scope is searched every time, and a missing name fills nothing.
+TEST_F(PropertyCacheTest, GetLexReadsTheCurrentValueOfItsCachedBinding) {
+  const uint32_t counter = Name("counter");
+  const uint32_t missing = Name("missing");
+  AbcWriter::Trait slot;
+  slot.name = counter;
+  slot.kind = 0x00;
+  traits.push_back(slot);
+  Function store;
+  store.params = 1;
+  store.code = {0x5E, uint8_t(counter), 0xD1, 0x61, uint8_t(counter), 0x47};
+  Add("store", store);
+  Function read;
+  read.code = {0x60, uint8_t(counter), 0x48};
+  const uint32_t readBody = Add("read", read);
+  Function within;
+  within.params = 1;
+  within.code = {0xD1, 0x1C, 0x60, uint8_t(counter), 0x48};
+  const uint32_t withinBody = Add("within", within);
+  Function absent;
+  absent.code = {0x60, uint8_t(missing), 0x48};
+  const uint32_t absentBody = Add("absent", absent);
+  Function holding;
+  holding.code = Bytes{0x2C, uint8_t(w.String("counter")), 0x24, 1, 0x55, 1, 0x48};  // {counter: 1}
+  Add("holding", holding);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};
+  Add("empty", empty);
+  Load();
+  const Value holder = Make("holding");
+  const Value plain = Make("empty");
+  auto entryOf = [&](uint32_t body, uint32_t name) {
+    const WordCode* code = Code(body);
+    std::vector<uint64_t> words;
+    for (size_t i = 0; code && i + 2 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x60 && code->words[i + 1] == name) {
+        words.assign(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 3 + kHolderCacheWords);
+        break;
+      }
+    }
+    return words;
+  };
+  for (int32_t turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(Run("store", {Value(int32_t(40 + turn))}), "undefined");
+    EXPECT_EQ(Run("read"), "int " + std::to_string(40 + turn)) << turn;
+    EXPECT_EQ(Run("within", {holder}), "int 1") << turn;
+    EXPECT_EQ(Run("within", {plain}), "int " + std::to_string(40 + turn)) << turn;
+    EXPECT_EQ(Run("absent"), "error 1065") << turn;
+  }
+  const std::vector<uint64_t> filled = entryOf(readBody, counter);
+  ASSERT_EQ(filled.size(), kHolderCacheWords + 1);
+  EXPECT_NE(filled[0], 0u);
+  EXPECT_NE(filled[kHolderCacheWords], 0u);
+  EXPECT_NE(filled[kHolderCacheWords], kGetLexUncached);
+  EXPECT_EQ(entryOf(withinBody, counter)[0], 0u);
+  EXPECT_EQ(entryOf(absentBody, missing)[0], 0u);
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing

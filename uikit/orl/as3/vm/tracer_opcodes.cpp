@@ -466,9 +466,10 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x5D: case 0x5E: case 0x60: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
-      // findpropstrict and findproperty keep a holder cache entry after the name.
+      // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
+      // binding it reads on the holder.
       if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
-      return Consume(t, op, parts, v.Any(), {a}, 10, 2);
+      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
     }
     case 0x6C:
       return r.U30(a) && Consume(t, 0x6C, 1, v.Any(), {a}, 19, 1);
