@@ -97,6 +97,7 @@ bool Tracer::Prepare() {
   if (!DecodeMethodInfo(info, end, method)) return Fail(1107);
   methodFlags_ = method.flags;
   paramCount_ = method.paramCount;
+  returnType_ = method.returnType;
   body_.flags = uint8_t(method.flags & (MethodBodyCode::kNeedArguments | MethodBodyCode::kNeedRest));
   if (localCount_ == 0 || uint64_t(method.paramCount) + 1 + (body_.flags ? 1 : 0) > localCount_) return Fail(1107);
   // this and the parameters: typed forms never rely on them (a call through a method table hands

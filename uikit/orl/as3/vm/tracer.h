@@ -106,6 +106,8 @@ class Tracer {
   TracerValueTable& Values() { return values_; }
   uint32_t GetLocalCount() const { return localCount_; }
   uint32_t GetScopeLimit() const { return scopeLimit_; }
+  // The multiname index of the method's declared return type (0: any).
+  uint32_t GetReturnType() const { return returnType_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
   // A class the word code names by pointer lives as long as the file (false when memory is
   // short, with MemoryError 1000 pending).
@@ -188,6 +190,7 @@ class Tracer {
   uint32_t scopeLimit_ = 0;
   uint32_t methodFlags_ = 0;
   uint32_t paramCount_ = 0;
+  uint32_t returnType_ = 0;
   bool done_ = false;
   std::vector<TracerHandler> handlers_;
   std::vector<TracerBlock> blocks_;

@@ -131,6 +131,42 @@ bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
   return code >= Traits::Type_VectorInt && code <= Traits::Type_VectorObject;
 }
 
+bool Convert(Tracer& t, uint32_t op);
+
+// The top value as a value of the class (none: the any type): the conversions of the value types
+// and String, or a coerce node.
+bool CoerceTop(Tracer& t, const ClassTraits* type) {
+  VM& vm = t.GetVM();
+  if (!type) return t.Require(1);
+  if (type == vm.GetIntClass()) return Convert(t, 0x73);
+  if (type == vm.GetUIntClass()) return Convert(t, 0x74);
+  if (type == vm.GetNumberClass()) return Convert(t, 0x75);
+  if (type == vm.GetBooleanClass()) return Convert(t, 0x76);
+  if (type == vm.GetStringClass()) return Convert(t, 0x85);
+  NodeOutput* x = t.Pop();
+  if (!x) return false;
+  if (!t.MakeExceptionEdges()) return false;
+  TracerNode* node = t.Emit(0x80, {x}, t.Values().OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
+  return t.Push(&node->out[0]);
+}
+
+// returnvalue gives a value of the method's declared return type, converted as coerce converts;
+// a type that names no class is ReferenceError 1014. Object and void take every value as it is.
+bool CoerceReturnValue(Tracer& t) {
+  const uint32_t index = t.GetReturnType();
+  if (index == 0) return t.Require(1);
+  VM& vm = t.GetVM();
+  if (!t.GetFile().GetMultinameRecord(index)) return vm.IsExceptionPending() ? false : t.Fail(1032);
+  const ClassTraits* type = vm.GetClassTraitsForAbcIndex(t.GetFile(), index);
+  if (vm.IsExceptionPending()) return false;
+  if (!type) {
+    vm.ThrowReferenceError(VM::Error(vm, 1014));
+    return false;
+  }
+  if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) return t.Require(1);
+  return t.KeepType(type) && CoerceTop(t, type);
+}
+
 bool Convert(Tracer& t, uint32_t op) {
   TracerValueTable& v = t.Values();
   NodeOutput* x = t.Peek();
@@ -210,7 +246,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x47:
       return t.EndWithReturn(false);
     case 0x48:
-      return t.EndWithReturn(true);
+      return CoerceReturnValue(t) && t.EndWithReturn(true);
     case 0x10:
       if (!r.S24(s)) return false;
       return t.EndWithJump(t.BlockAt(uint32_t(int64_t(offset) + 4 + s)));
@@ -376,17 +412,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x80: {
       const ClassTraits* type = vm.GetObjectClass();
       if (op == 0x80 && (!r.U30(a) || !LookUpType(t, a, type))) return false;
-      if (!type) return t.Require(1);
-      if (type == vm.GetIntClass()) return Convert(t, 0x73);
-      if (type == vm.GetUIntClass()) return Convert(t, 0x74);
-      if (type == vm.GetNumberClass()) return Convert(t, 0x75);
-      if (type == vm.GetBooleanClass()) return Convert(t, 0x76);
-      if (type == vm.GetStringClass()) return Convert(t, 0x85);
-      NodeOutput* x = t.Pop();
-      if (!x) return false;
-      if (!t.MakeExceptionEdges()) return false;
-      TracerNode* node = t.Emit(0x80, {x}, v.OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
-      return t.Push(&node->out[0]);
+      return CoerceTop(t, type);
     }
     case 0x86:
     case 0xB2: {

@@ -97,6 +97,7 @@ TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
     Bytes same;  // empty: must not fuse (the words differ from "plain")
     Value arg;
     const char* result;
+    const char* text = nullptr;  // the argument is this String instead
   } rows[] = {
       {"inci", {0xD1, 0xC0, 0xD5, 0xD1, 0x48}, {0xC2, 1, 0xD1, 0x48}, Value(int32_t(2147483647)), "int -2147483648"},
       {"deci", {0xD1, 0xC1, 0x73, 0x63, 1, 0xD1, 0x48}, {0xC3, 1, 0xD1, 0x48}, Value(2.5), "int 1"},
@@ -127,6 +128,41 @@ TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
       EXPECT_NE(WordsOf(bodies[i]), WordsOf(sames[i]));
     } else {
       EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
+    }
+  }
+}
+
+// returnvalue gives a value of the declared return type, converted as coerce converts it; a type
+// that names no class refuses the method with ReferenceError 1014, on every call.
+TEST_F(TracerRulesTest, ReturnValuesTakeTheDeclaredReturnType) {
+  const struct {
+    const char* name;
+    const char* type;  // null: the any type
+    Value arg;
+    const char* result;
+    const char* text = nullptr;  // the argument is this String instead
+  } rows[] = {
+      {"toInt", "int", Value(2.7), "int 2"},
+      {"toIntFromText", "int", Value::GetUndefined(), "int 0", "x"},
+      {"toNumber", "Number", Value(int32_t(5)), "Number 5"},
+      {"toText", "String", Value(int32_t(5)), "String 5"},
+      {"toTextNull", "String", Value::GetUndefined(), "null"},
+      {"toBoolean", "Boolean", Value(int32_t(2)), "Boolean true"},
+      {"anyType", nullptr, Value(2.7), "Number 2.7"},
+      {"objectType", "Object", Value::GetUndefined(), "undefined"},
+      {"missingType", "NoSuchClass", Value(int32_t(1)), "error 1014"},
+  };
+  for (const auto& row : rows) {
+    Function f;
+    f.params = 1;
+    f.code = {0xD1, 0x48};
+    f.returnType = row.type ? Type(row.type) : 0;
+    Add(row.name, f);
+  }
+  Load();
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const auto& row : rows) {
+      EXPECT_EQ(Run(row.name, {row.text ? StrValue(row.text) : row.arg}), row.result) << row.name;
     }
   }
 }
