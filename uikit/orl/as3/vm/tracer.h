@@ -173,6 +173,8 @@ class Tracer {
                 const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes, bool handler,
                 bool& changed);
   bool Emit();
+  // The value a parameter of that declared type holds when the body starts.
+  const TracerValue* ParameterValue(uint32_t typeIndex);
   // Clears the body's arguments or rest flag when no instruction reads that register.
   void DropUnreadArguments();
 

@@ -167,5 +167,45 @@ TEST_F(TracerRulesTest, ReturnValuesTakeTheDeclaredReturnType) {
   }
 }
 
+// Every call binds its arguments converted to the declared parameter types, so a parameter holds a
+// value of its type and the typed forms read it: x < 5 on an int parameter is the int comparison.
+TEST_F(TracerRulesTest, ParametersHoldTheirDeclaredTypes) {
+  Function less;
+  less.params = 1;
+  less.paramTypes = {Type("int")};
+  less.code = {0xD1, 0x24, 5, 0xAD, 0x48};
+  const uint32_t lessBody = Add("less", less);
+  Function text;
+  text.params = 1;
+  text.paramTypes = {Type("String")};
+  text.code = {0xD1, 0x48};
+  Add("text", text);
+  // less(x) called from a bytecode caller, by name on the global object.
+  Function caller;
+  caller.params = 1;
+  caller.code = {0x5D, uint8_t(Name("less")), 0xD1, 0x46, uint8_t(Name("less")), 1, 0x48};
+  Add("caller", caller);
+  Load();
+  const std::vector<uint64_t> words = WordsOf(lessBody);
+  EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(0xAD | (WordOp::TagInt << 8))), words.end());
+  const struct {
+    Value arg;
+    const char* text;
+    const char* result;
+  } rows[] = {
+      {Value(int32_t(3)), nullptr, "Boolean true"}, {Value(5.9), nullptr, "Boolean false"},
+      {Value(-0.5), nullptr, "Boolean true"},      {Value(), "4", "Boolean true"},
+      {Value(), "x", "Boolean true"},              {Value(4294967296.0 + 7), nullptr, "Boolean false"},
+  };
+  for (const auto& row : rows) {
+    const Value arg = row.text ? StrValue(row.text) : row.arg;
+    EXPECT_EQ(Run("less", {arg}), row.result) << (row.text ? row.text : Describe(row.arg));
+    EXPECT_EQ(Run("caller", {arg}), row.result) << (row.text ? row.text : Describe(row.arg));
+  }
+  EXPECT_EQ(Run("less"), "error 1063");
+  EXPECT_EQ(Run("text", {Value::GetUndefined()}), "null");
+  EXPECT_EQ(Run("text", {Value(int32_t(7))}), "String 7");
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
