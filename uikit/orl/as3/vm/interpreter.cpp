@@ -900,6 +900,22 @@ take_up:
         sp = cx.sp;
         goto after_step;
       }
+      case WordOp::GetSlotKnown: {
+        // A binding of the object's class found when the body was translated, read by its number.
+        const uint64_t binding = *ip++;
+        Value& top = sp[-1];
+        if (vm.ThrowNullOrUndefinedError(top)) RAISED_AT_LAST_WORD();
+        Object* object = top.IsObject() ? top.GetObject() : nullptr;
+        SlotInfo* slot = object ? object->GetTraits()->GetSlotInfo(binding - 1) : nullptr;
+        if (!slot) {
+          vm.ThrowVerifyError(VM::Error(vm, 1026));
+          RAISED_AT_LAST_WORD();
+        }
+        const Value self(top);
+        if (!slot->GetValue(vm, top, self) && !vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1069));
+        RAISED_AT_LAST_WORD();
+        continue;
+      }
       case WordOp::GetIndex: {
         // The translator writes it for a Vector read by a numeric name; the multiname stays for
         // the index that names no element (the read by name then runs, as getproperty's would).

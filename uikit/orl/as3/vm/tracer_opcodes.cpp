@@ -7,6 +7,8 @@
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -132,6 +134,56 @@ bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
 }
 
 bool Convert(Tracer& t, uint32_t op);
+
+// A fixed name on a receiver (the value at depth) whose class the translation knows: the binding
+// index, in that class's instance traits, of a data slot (or, for a read, a method). Every instance
+// of the class and of its subclasses has that binding at that index, so it is read or written by
+// number. A read's type is the slot's declared type (Function for a method). -1 when this does not
+// apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
+// names their own way, a name that is no such binding, or a constant written.
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result) {
+  if (!Tracer::GetOptions().typedForms) return -1;
+  VM& vm = t.GetVM();
+  TracerValueTable& v = t.Values();
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  if (!record || (record->kind & mask)) return -1;
+  NodeOutput* receiver = t.Peek(depth);
+  const ClassTraits* type = receiver ? v.StaticType(receiver->value) : nullptr;
+  if (!type || type == vm.GetClassClass() || type == vm.GetIntClass() || type == vm.GetUIntClass() ||
+      type == vm.GetNumberClass() || type == vm.GetBooleanClass() || type == vm.GetStringClass() ||
+      type == vm.GetNamespaceClass() || type == vm.GetVoidClass() || type->IsInterface()) {
+    return -1;
+  }
+  InstanceTraits* instances = type->GetInstanceTraits();
+  if (!instances || instances->IsInterface()) return -1;
+  switch (instances->GetTypeCode()) {
+    case Traits::Type_Dictionary:
+    case Traits::Type_XML:
+    case Traits::Type_XMLList:
+    case Traits::Type_Proxy:
+    case Traits::Type_Global:
+      return -1;
+    default:
+      break;
+  }
+  const Multiname* name = t.GetFile().GetMultiname(multiname);
+  if (!name) return -1;
+  uint64_t index = 0;
+  SlotInfo* slot = instances->FindSlot(*name, &index, nullptr);
+  if (!slot) return -1;
+  if (!read) return slot->IsDataSlot() && !slot->IsReadOnly() ? int64_t(index) : -1;
+  if (slot->GetKind() == SlotInfo::Bind_Method) {
+    result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
+    return int64_t(index);
+  }
+  if (!slot->IsDataSlot()) return -1;
+  const ClassTraits* declared = slot->GetDataType(vm);
+  if (vm.IsExceptionPending()) return -1;
+  result = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass() ? v.Any() : v.OfType(declared);
+  return int64_t(index);
+}
 
 // The top value as a value of the class (none: the any type): the conversions of the value types
 // and String, or a coerce node.
@@ -481,12 +533,26 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
       if (op == 0x66 && IsIndexRead(t, a, parts)) return Consume(t, WordOp::GetIndex, 2, result, {a}, 18, 0);
+      if (op == 0x66 && parts == 0) {
+        const TracerValue* type = nullptr;
+        const int64_t binding = KnownBinding(t, a, 0, true, type);
+        if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
+        if (vm.IsExceptionPending()) return false;
+      }
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
       return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
     }
     case 0x61: case 0x05: case 0x68: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      if (op != 0x05 && parts == 0) {
+        // A data slot of the receiver's known class is written by its number.
+        const TracerValue* type = nullptr;
+        const int64_t binding = KnownBinding(t, a, 1, false, type);
+        const uint32_t slotOp = op == 0x61 ? WordOp::SetPropertySlot : WordOp::InitPropertySlot;
+        if (binding >= 0) return Consume(t, slotOp, 2, nullptr, {uint64_t(binding) + 1}, 13, op == 0x61 ? 1 : 2);
+        if (vm.IsExceptionPending()) return false;
+      }
       return Consume(t, op, 2 + parts, nullptr, {a}, 14, op == 0x61 ? 0 : op == 0x05 ? 1 : 2);
     }
     case 0x5D: case 0x5E: case 0x60: {

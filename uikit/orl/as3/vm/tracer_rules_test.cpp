@@ -207,5 +207,69 @@ TEST_F(TracerRulesTest, ParametersHoldTheirDeclaredTypes) {
   EXPECT_EQ(Run("text", {Value(int32_t(7))}), "String 7");
 }
 
+// A fixed name of a receiver whose class the translation knows (here a parameter typed Error) is
+// read and written by its binding number: getslot_known and setproperty_slot. Instances of a
+// subclass hold the binding at the same number; null and undefined fail as the read by name does.
+// Every row gives what the same code translated without typed forms gives.
+TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
+  const uint32_t message = Name("message");
+  const uint32_t toText = Name("toString");
+  Function read;
+  read.params = 1;
+  read.paramTypes = {Type("Error")};
+  read.code = {0xD1, 0x66, uint8_t(message), 0x48};
+  Function write;  // e.message = text; return e.message + e.toString()
+  write.params = 2;
+  write.paramTypes = {Type("Error"), 0};
+  write.code = {0xD1, 0xD2, 0x61, uint8_t(message), 0xD1, 0x66, uint8_t(message), 0xD1, 0x46, uint8_t(toText), 0, 0xA0, 0x48};
+  const uint32_t readBody = Add("read", read);
+  const uint32_t writeBody = Add("write", write);
+  Add("readGeneric", read);
+  Add("writeGeneric", write);
+  Function make;  // new Error(text), or new TypeError(text) with a second argument
+  make.params = 2;
+  const uint32_t error = Name("Error");
+  const uint32_t typeError = Name("TypeError");
+  make.code = Bytes{0xD2, 0x12} + S24(7) + Bytes{0x5D, uint8_t(error), 0xD1, 0x4A, uint8_t(error), 1, 0x48} +
+              Bytes{0x5D, uint8_t(typeError), 0xD1, 0x4A, uint8_t(typeError), 1, 0x48};
+  Add("make", make);
+  Load();
+  Tracer::GetOptions().typedForms = false;
+  EXPECT_EQ(Run("readGeneric", {Value::GetNull()}), "error 1009");
+  EXPECT_EQ(Run("writeGeneric", {Value::GetNull(), Value::GetUndefined()}), "error 1009");
+  Tracer::GetOptions().typedForms = true;
+  auto has = [&](uint32_t body, uint32_t op) {
+    const std::vector<uint64_t> words = WordsOf(body);
+    return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return (w & 0xFF) == op; });
+  };
+  EXPECT_TRUE(has(readBody, WordOp::GetSlotKnown));
+  EXPECT_TRUE(has(writeBody, WordOp::SetPropertySlot));
+  Value plain;
+  Value sub;
+  ASSERT_TRUE(Call("make", {StrValue("first"), Value(false)}, plain)) << TakeErrorId();
+  ASSERT_TRUE(Call("make", {StrValue("second"), Value(true)}, sub)) << TakeErrorId();
+  const struct {
+    const char* what;
+    Value error;
+    Value text;
+  } rows[] = {
+      {"Error", plain, StrValue("changed")},
+      {"TypeError", sub, Value(int32_t(12))},
+      {"null", Value::GetNull(), StrValue("x")},
+      {"undefined", Value::GetUndefined(), StrValue("x")},
+      {"not an Error", StrValue("text"), StrValue("x")},
+  };
+  for (const auto& row : rows) {
+    const std::string before = Run("readGeneric", {row.error});
+    EXPECT_EQ(Run("read", {row.error}), before) << row.what;
+    const std::string written = Run("write", {row.error, row.text});
+    EXPECT_EQ(Run("writeGeneric", {row.error, row.text}), written) << row.what;
+    EXPECT_EQ(Run("read", {row.error}), Run("readGeneric", {row.error})) << row.what;
+  }
+  EXPECT_EQ(Run("read", {plain}), "String changed");
+  EXPECT_EQ(Run("read", {sub}), "String 12");
+  EXPECT_EQ(Run("read", {Value::GetNull()}), "error 1009");
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
