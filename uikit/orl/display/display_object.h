@@ -137,8 +137,12 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
 
   // ---- render node: matrices, colour, filters, scroll rectangle ----
   // The scroll rectangle's matrix, the detached matrix, the node's 2D matrix, or identity.
-  Render::Matrix2x4 GetMatrix() const;
-  void SetMatrix(const Render::Matrix2x4& m);
+  // Virtual: an object may draw with more than the matrix it is placed with.
+  virtual Render::Matrix2x4 GetMatrix() const;
+  virtual void SetMatrix(const Render::Matrix2x4& m);
+  // What SetFilters does with the filters: they go to the node, unless the object (a text) takes
+  // them into its own drawing.
+  virtual void ApplyFilters(const Render::FilterSet* filters);
   Render::Matrix3x4 GetMatrix3D() const;
   void SetMatrix3D(const Render::Matrix3x4& m);
   // Parent's world matrix times the object's; the walk up is bounded.

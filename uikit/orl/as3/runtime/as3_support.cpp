@@ -13,6 +13,8 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
+#include "uikit/orl/text/static_text_character.h"
+#include "uikit/orl/text/text_character.h"
 
 #include <cstdio>
 #include <cstring>
@@ -166,6 +168,11 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
   MemoryHeap* heap = root->GetHeap();
   if (kind == 0) kind = character->GetCharacterKind();
   switch (kind) {
+    case CharacterKind_StaticText:
+      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
+        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     case CharacterKind_Sprite: {
       // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
       // the timeline run.
