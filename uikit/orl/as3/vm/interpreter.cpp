@@ -193,8 +193,10 @@ bool ReadIndexed(VM& vm, Value*& sp) {
   Value element;
   if (array) {
     element.Assign(static_cast<ArrayInstance*>(object)->At(index));
+  } else if (auto* elements = dynamic_cast<VectorBase*>(object)) {
+    elements->Get(index, element);
   } else {
-    static_cast<VectorBase*>(object)->Get(index, element);
+    return false;
   }
   (--sp)->SetUndefined();
   holder.Swap(element);
@@ -1030,11 +1032,13 @@ take_up:
         uint64_t* cache = const_cast<uint64_t*>(ip + 1);
         ip += 2 + kHolderCacheWords;
         if (!cache[kHolderCacheWords]) {
-          // The first run finds the holder as findpropstrict does, to fill the entry; the read below
-          // then takes its usual way.
+          // The first run finds the holder as findpropstrict does (getlex's own search, which
+          // fails the same way: ReferenceError 1065 when nothing holds the name), to fill the
+          // entry; the read below then takes its usual way.
           cache[kHolderCacheWords] = kGetLexUncached;
           const Multiname* multiname = frame->abcFile ? frame->abcFile->GetMultiname(name) : nullptr;
-          if (multiname && sp < end && QuietSearch(*frame, scopes, scopeDepth)) {
+          const uint32_t stackParts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace;
+          if (multiname && !(multiname->GetFlags() & stackParts) && sp < end && QuietSearch(*frame, scopes, scopeDepth)) {
             StepContext cx = context();
             FindPropStrict(cx, name);
             uint64_t binding = 0;
@@ -1043,7 +1047,7 @@ take_up:
               cache[kHolderCacheWords] = binding + 1;
             }
             while (cx.sp > sp) (--cx.sp)->SetUndefined();
-            vm.ClearException();
+            if (vm.IsExceptionPending()) goto after_step;
           }
         }
         if (cache[0] && cache[kHolderCacheWords] != kGetLexUncached) {
