@@ -1,0 +1,258 @@
+// Drawable images of a context with the GPU back end on the real driver (Mesa's llvmpipe
+// headless): each operation runs on images whose commands go through the queue and the GPU, and
+// on images without a context that run every command on the CPU; the pixels read back agree.
+// Each scenario runs in a child process with a kit heap of its own.
+
+#include "uikit/render/context/context.h"
+#include "uikit/render/d3d1x/test_gpu_scenario.h"
+#include "uikit/render/drawable/drawable_image.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/drawable/drawable_image_queue.h"
+#include "uikit/render/hal/render_buffer_manager.h"
+#include "uikit/render/image/raw_image.h"
+#include "uikit/render/image/render_interfaces.h"
+#include "uikit/render/image/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Render {
+namespace {
+
+constexpr uint32_t kW = 19, kH = 13;  // not square, not a power of two
+
+struct DrawableHarness : Testing::GpuHarness {
+  RenderInterfaceProvider provider;
+  Context* movie = nullptr;
+  DrawableImageContext* images = nullptr;
+
+  std::string Open() {
+    std::string opened = GpuHarness::Open("drawable test", 32, D3D1x::ShaderManager::kConfigLazyPrograms);
+    if (!opened.empty()) return opened;
+    provider.SetHal(hal);
+    movie = Context::Create(GlobalHeap);
+    images = movie ? DrawableImageContext::Create(movie, &provider) : nullptr;
+    return images ? "" : "a drawable image context";
+  }
+  std::string Close() {
+    if (movie) movie->Shutdown(true);
+    if (images) images->Release();
+    if (movie) movie->Release();
+    return GpuHarness::Close();
+  }
+};
+
+// Random pixel words; some alphas 0 and 255.
+std::vector<uint32_t> RandomWords(uint32_t seed, size_t n) {
+  std::vector<uint32_t> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    out[i] = seed ^ (seed >> 13);
+    if (i % 7 == 0) out[i] &= 0x00FFFFFFu;
+    if (i % 11 == 0) out[i] |= 0xFF000000u;
+  }
+  return out;
+}
+
+DrawableImage* Filled(DrawableImageContext* context, bool transparent, uint32_t seed, uint32_t w = kW, uint32_t h = kH) {
+  DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {w, h}, transparent, 0x80402010u, context);
+  if (!image) return nullptr;
+  const std::vector<uint32_t> words = RandomWords(seed, size_t(w) * h);
+  bool complete = false;
+  image->SetPixels(Rect{0, 0, int32_t(w), int32_t(h)}, words.data(), words.size(), &complete);
+  return image;
+}
+
+std::vector<uint32_t> Pixels(DrawableImage* image) {
+  const ImageSize s = image->GetSize();
+  std::vector<uint32_t> out(size_t(s.Width) * s.Height);
+  size_t written = 0;
+  image->GetPixels(Rect{0, 0, int32_t(s.Width), int32_t(s.Height)}, out.data(), out.size(), &written);
+  return out;
+}
+
+// The first channel that differs by more than `tolerance`, or nothing.
+std::string Differ(const std::vector<uint32_t>& gpu, const std::vector<uint32_t>& cpu, int tolerance) {
+  for (size_t i = 0; i < gpu.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int g = int(gpu[i] >> shift & 0xFF), c = int(cpu[i] >> shift & 0xFF);
+      if (std::abs(g - c) > tolerance) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "pixel %zu (%zu,%zu): GPU %08X, CPU %08X", i, i % kW, i / kW, gpu[i], cpu[i]);
+        return text;
+      }
+    }
+  }
+  return "";
+}
+
+struct Operation {
+  const char* name;
+  bool transparent;
+  int tolerance;
+  std::function<void(DrawableImage* target, DrawableImage* source, DrawableImage* other)> run;
+};
+
+std::string GpuAndCpuAgreeScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    uint32_t palette[4][256];
+    for (uint32_t i = 0; i < 256; ++i) {
+      palette[0][i] = (255 - i) << 16;
+      palette[1][i] = (i / 2) << 8;
+      palette[2][i] = (i * 7) & 0xFF;
+      palette[3][i] = uint32_t(i | 0x80) << 24;
+    }
+    Cxform cx;
+    cx.M[Cxform::Mult][0] = 0.5f, cx.M[Cxform::Mult][1] = 1.25f, cx.M[Cxform::Mult][2] = 0.0f, cx.M[Cxform::Mult][3] = 0.75f;
+    cx.M[Cxform::Add][0] = 0.1f, cx.M[Cxform::Add][2] = 0.3f, cx.M[Cxform::Add][3] = 0.05f;
+    const int32_t merge[4] = {64, 256, 0, 200};
+    const std::vector<Operation> operations = {
+        {"creation fill and fillRect", true, 1, [](DrawableImage* t, DrawableImage*, DrawableImage*) { t->FillRect(Rect{-3, 2, 7, 40}, 0x40FF8000u); }},
+        {"fillRect on an opaque image", false, 1, [](DrawableImage* t, DrawableImage*, DrawableImage*) { t->FillRect(Rect{5, 5, 9, 9}, 0x00123456u); }},
+        {"colorTransform", true, 1, [&](DrawableImage* t, DrawableImage*, DrawableImage*) { t->ColorTransform(Rect{2, 1, 15, 12}, cx); }},
+        {"colorTransform on an opaque image", false, 1, [&](DrawableImage* t, DrawableImage*, DrawableImage*) { t->ColorTransform(Rect{0, 0, 40, 40}, cx); }},
+        {"merge", true, 1, [&](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->Merge(s, Rect{1, 2, 12, 11}, 4, -1, merge); }},
+        {"merge into an opaque image", false, 1, [&](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->Merge(s, Rect{0, 0, 19, 13}, 0, 0, merge); }},
+        {"copyChannel green to alpha", true, 0, [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyChannel(s, Rect{0, 0, 10, 10}, 3, 2, 2, 8); }},
+        {"copyChannel red to blue", true, 0, [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyChannel(s, Rect{4, 0, 19, 13}, 0, 0, 1, 4); }},
+        {"copyPixels merging alpha", true, 1, [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyPixels(s, Rect{2, 3, 17, 12}, 1, 0, nullptr, 0, 0, true); }},
+        {"copyPixels", true, 1, [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyPixels(s, Rect{0, 0, 19, 13}, 5, 4); }},
+        {"copyPixels with an alpha image", true, 1,
+         [](DrawableImage* t, DrawableImage* s, DrawableImage* a) { t->CopyPixels(s, Rect{1, 1, 15, 10}, 2, 2, a, 3, 1, true); }},
+        {"copyPixels into an opaque image", false, 1,
+         [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyPixels(s, Rect{0, 0, 19, 13}, -2, 3, nullptr, 0, 0, false); }},
+        {"compare", true, 0, [](DrawableImage* t, DrawableImage* s, DrawableImage* o) { t->Compare(s, o); }},
+        {"paletteMap", true, 0,
+         [&](DrawableImage* t, DrawableImage* s, DrawableImage*) {
+           t->PaletteMap(s, Rect{0, 0, 12, 13}, 3, 0, palette[0], nullptr, palette[2], palette[3]);
+         }},
+        {"scroll", true, 0, [](DrawableImage* t, DrawableImage*, DrawableImage*) { t->Scroll(3, -2); }},
+        {"GPU and CPU commands in turn", true, 1,
+         [&](DrawableImage* t, DrawableImage* s, DrawableImage*) {
+           t->FillRect(Rect{0, 0, 6, 6}, 0xFF00FF00u);
+           t->Threshold(s, Rect{0, 0, 19, 13}, 0, 0, 2, 0x80000000u, 0xFF0000FFu, 0xFF000000u, false);
+           t->ColorTransform(Rect{0, 0, 19, 13}, cx);
+           t->SetPixel32(1, 1, 0x11223344u);
+           t->Scroll(-1, 1);
+           t->FloodFill(10, 10, 0xFFABCDEFu);
+         }},
+    };
+    for (const Operation& op : operations) {
+      DrawableImage* gpu[3] = {Filled(h.images, op.transparent, 1), Filled(h.images, true, 2), Filled(h.images, true, 3)};
+      DrawableImage* cpu[3] = {Filled(nullptr, op.transparent, 1), Filled(nullptr, true, 2), Filled(nullptr, true, 3)};
+      for (int i = 0; i < 3; ++i) GPU_CHECK(gpu[i] && cpu[i], std::string(op.name) + ": images");
+      const uint64_t executed = h.images->GetQueue()->GetExecutedCount();
+      const uint32_t skipped = h.hal->GetSkippedDraws();
+      op.run(gpu[0], gpu[1], gpu[2]);
+      op.run(cpu[0], cpu[1], cpu[2]);
+      const std::vector<uint32_t> g = Pixels(gpu[0]), c = Pixels(cpu[0]);
+      GPU_CHECK(gpu[0]->GetRenderTarget() != nullptr, std::string(op.name) + ": the image has a render target");
+      GPU_CHECK(h.images->GetQueue()->GetExecutedCount() > executed, std::string(op.name) + ": the queue ran the commands");
+      GPU_CHECK(h.hal->GetSkippedDraws() == skipped, std::string(op.name) + ": every draw was made");
+      const std::string differ = Differ(g, c, op.tolerance);
+      GPU_CHECK(differ.empty(), std::string(op.name) + ": " + differ);
+      for (int i = 0; i < 3; ++i) gpu[i]->Release(), cpu[i]->Release();
+    }
+  }
+  return h.Close();
+}
+
+std::string QueueAndLifetimeScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    DrawableImageQueue* queue = h.images->GetQueue();
+    // A fresh opaque image reads its fill with alpha 255, after the fill ran on the GPU.
+    DrawableImage* opaque = DrawableImage::Create(Format_R8G8B8A8, {5, 4}, false, 0x10203040u, h.images);
+    GPU_CHECK(opaque && opaque->GetRenderTarget(), "an opaque image with a render target");
+    GPU_CHECK(queue->GetWaitingBlockCount() == 1, "the fill waits in the queue");
+    GPU_CHECK(opaque->GetPixel32(4, 3) == 0xFF203040u, "the fill read back with alpha 255");
+    GPU_CHECK(queue->GetWaitingBlockCount() == 0, "the read ran the queue");
+    GPU_CHECK(opaque->GetPixel32(5, 0) == 0 && queue->GetExecutedCount() == 2, "a read outside issues nothing");
+
+    // A 0 x N image still has a texture of at least one pixel per side.
+    DrawableImage* empty = DrawableImage::Create(Format_R8G8B8A8, {0, 3}, true, 0xFFFFFFFFu, h.images);
+    GPU_CHECK(empty && empty->GetRenderTarget() && empty->PeekTexture(), "an empty image's render target");
+    GPU_CHECK(empty->PeekTexture()->GetWidth() >= 1 && empty->PeekTexture()->GetHeight() >= 1, "at least 1 x 1");
+    GPU_CHECK(empty->GetPixel32(0, 0) == 0, "nothing to read");
+
+    // An image over another bitmap that is only read keeps no texture of its own.
+    RawImage* raw = RawImage::Create(Format_B8G8R8A8, 1, {3, 2}, 0, nullptr, nullptr);
+    GPU_CHECK(raw, "a raw image");
+    reinterpret_cast<uint32_t*>(raw->GetData().Planes[0].Data)[4] = 0x7F0000FFu;
+    DrawableImage* over = DrawableImage::CreateOver(true, raw, h.images);
+    GPU_CHECK(over && over->GetPixel32(1, 1) == 0x7F0000FFu, "the delegate's pixel");
+    GPU_CHECK(over->PeekTexture() == nullptr && over->GetRenderTarget() == nullptr && over->HasDelegate(), "no texture of its own");
+    // Its first GPU write takes the pixels over.
+    over->FillRect(Rect{0, 0, 1, 1}, 0xFF00FF00u);
+    GPU_CHECK(over->GetPixel32(0, 0) == 0xFF00FF00u && over->GetPixel32(1, 1) == 0x7F0000FFu, "written over the delegate's pixels");
+    GPU_CHECK(!over->HasDelegate() && over->GetRenderTarget(), "its own render target now");
+
+    // Commands that wait are bounded: issuing runs the queue before it passes 16 blocks.
+    DrawableImage* busy = DrawableImage::Create(Format_R8G8B8A8, {8, 8}, true, 0, h.images);
+    uint32_t most = 0;
+    for (int i = 0; i < 1000; ++i) {
+      busy->FillRect(Rect{i % 8, 0, i % 8 + 1, 8}, 0xFF000000u | uint32_t(i));
+      most = std::max(most, queue->GetWaitingBlockCount());
+    }
+    GPU_CHECK(most <= DrawableImageQueue::kFlushAtBlocks && most > 1, "at most 16 blocks wait");
+    GPU_CHECK(busy->GetPixel32(7, 3) == (0xFF000000u | 999u), "the last fill wins");
+    GPU_CHECK(queue->GetFreeBlockCount() <= DrawableImageQueue::kKeptFreeBlocks, "at most three spare blocks");
+
+    // The movie's capture carries queued commands; taking it runs them.
+    busy->FillRect(Rect{0, 0, 8, 8}, 0xFF0000FFu);
+    GPU_CHECK(queue->GetWaitingBlockCount() == 1, "queued");
+    GPU_CHECK(h.movie->Capture(), "a capture");
+    h.images->OnTakeCapture(h.hal);
+    GPU_CHECK(queue->GetWaitingBlockCount() == 0, "ran with the capture");
+    GPU_CHECK(busy->GetPixel32(2, 2) == 0xFF0000FFu, "the captured fill");
+
+    for (DrawableImage* image : {opaque, empty, over, busy}) image->Release();
+    raw->Release();
+  }
+  return h.Close();
+}
+
+std::string ShutdownScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF112233u, h.images);
+    GPU_CHECK(image && image->GetPixel32(0, 0) == 0xFF112233u, "filled");
+    image->FillRect(Rect{0, 0, 4, 4}, 0xFF445566u);
+    // Shut down without waiting: the queued fill is dropped unexecuted; later commands run at
+    // once on the CPU copy of the pixels.
+    h.movie->Shutdown(false);
+    GPU_CHECK(h.images->IsShutDown(), "shut down");
+    GPU_CHECK(image->GetPixel32(1, 1) == 0xFF112233u, "the dropped fill never ran");
+    image->FillRect(Rect{0, 0, 4, 4}, 0xFF778899u);
+    GPU_CHECK(image->GetPixel32(1, 1) == 0xFF778899u, "later commands run on the CPU");
+    image->Release();
+  }
+  return h.Close();
+}
+
+class DrawableGpuTest : public ::testing::TestWithParam<Testing::NamedScenario> {};
+
+TEST_P(DrawableGpuTest, Passes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(Testing::RunScenarioAndExit("drawable scenario", GetParam().run), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
+                         ::testing::Values(Testing::NamedScenario{"GpuAndCpuBodiesAgree", &GpuAndCpuAgreeScenario},
+                                           Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
+                                           Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario}),
+                         Testing::ScenarioName);
+
+}  // namespace
+}  // namespace Calyxa::Render
