@@ -144,6 +144,25 @@ class DICreateRenderTarget : public DICommand {
   void ExecuteHW(HAL* hal) override;
 };
 
+// A display tree drawn into the image: the root of a private tree in the context's own render
+// context (with the image's viewport and the draw's matrix) over a copy of the movie's tree.
+class DIDraw : public DICommand {
+ public:
+  DIDraw(DrawableImage* image, TreeNode* root, const Rect& clip, bool hasClip);
+  DIDraw(const DIDraw& o);
+  ~DIDraw() override;
+  CALYXA_DI_COMMAND(DIDraw, DI_Draw, 0)
+  void ExecuteHW(HAL* hal) override;
+  // The tree goes to the context's drawn-tree list, released at the next capture.
+  void OnDiscard() override;
+  TreeNode* GetRoot() const { return root_; }
+
+ private:
+  TreeNode* root_;  // counted
+  Rect clip_;
+  bool hasClip_;
+};
+
 class DIClear : public DICommand {
  public:
   DIClear(DrawableImage* image, uint32_t color) : DICommand(image), color_(color) {}

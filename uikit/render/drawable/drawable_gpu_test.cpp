@@ -241,6 +241,44 @@ std::string ShutdownScenario() {
   return h.Close();
 }
 
+std::string DrawScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {6, 5}, true, 0xFF102030u, h.images);
+    TreeNode* tree = h.movie->CreateContainerNode();
+    GPU_CHECK(image && tree, "an image and a tree");
+    Matrix2x4 m;
+    m.SetIdentity();
+    m.M[0][3] = 2;
+    const Rect clip{1, 1, 4, 4};
+    image->Draw(tree, m, Cxform(), 1, &clip);
+    GPU_CHECK(h.images->GetQueue()->GetWaitingBlockCount() == 1, "the draw waits for the render thread");
+    const uint32_t skipped = h.hal->GetSkippedDraws();
+    // A read runs the draw: the private tree is published and displayed into the image.
+    GPU_CHECK(image->GetPixel32(2, 2) == 0xFF102030u, "an empty tree leaves the pixels");
+    GPU_CHECK(h.hal->GetFirstRoot() != nullptr, "the private tree was displayed");
+    GPU_CHECK(h.hal->GetSkippedDraws() == skipped, "nothing skipped");
+    GPU_CHECK(h.images->GetDrawnTreeCount() == 1, "the drawn tree waits for the next capture");
+    image->FillRect(Rect{0, 0, 6, 5}, 0xFF00FF00u);
+    GPU_CHECK(image->GetPixel32(5, 4) == 0xFF00FF00u, "GPU commands after a draw");
+    h.movie->Capture();
+    GPU_CHECK(h.images->GetDrawnTreeCount() == 0, "released with the capture");
+
+    // A draw still queued when the movie stops without waiting hands its tree to the list; a
+    // draw after the shutdown is ignored.
+    image->Draw(tree, m, Cxform(), 1, nullptr);
+    h.movie->Shutdown(false);
+    GPU_CHECK(h.images->GetDrawnTreeCount() == 0, "the discarded draw's tree released with the shutdown");
+    image->Draw(tree, m, Cxform(), 1, nullptr);
+    GPU_CHECK(h.images->GetDrawnTreeCount() == 0 && image->GetPixel32(5, 4) == 0xFF00FF00u, "a draw after the shutdown is ignored");
+    tree->Release();
+    image->Release();
+  }
+  return h.Close();
+}
+
 class DrawableGpuTest : public ::testing::TestWithParam<Testing::NamedScenario> {};
 
 TEST_P(DrawableGpuTest, Passes) {
@@ -251,7 +289,8 @@ TEST_P(DrawableGpuTest, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                          ::testing::Values(Testing::NamedScenario{"GpuAndCpuBodiesAgree", &GpuAndCpuAgreeScenario},
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
-                                           Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario}),
+                                           Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
+                                           Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario}),
                          Testing::ScenarioName);
 
 }  // namespace

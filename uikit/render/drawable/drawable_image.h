@@ -25,6 +25,7 @@ class DrawableImageContext;
 class DrawableImageQueue;
 class FenceHandle;
 class RenderTarget;
+class TreeNode;
 
 class DrawableImage : public Image {
  public:
@@ -97,6 +98,11 @@ class DrawableImage : public Image {
   void Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold, uint32_t color,
                  uint32_t mask, bool copySource);
   void Scroll(int32_t dx, int32_t dy);
+
+  // Draws a display tree of the movie's render context into the image through `matrix`, with
+  // the colour transform and blend mode, inside the clip rectangle when one is given. Nothing
+  // happens without a context, or once the context was shut down.
+  void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
 
   // Searches and counts.
   Rect GetColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
