@@ -225,6 +225,11 @@ bool DrawableImageQueue::ExecuteOnCPU(DICommand& command) {
 // Running the queue
 
 void DrawableImageQueue::Flush() {
+  {
+    // Nothing waits: no trip to the render thread.
+    Mutex::Locker locker(&mutex_);
+    if (!queued_.head && !captured_.head && !executingList_.head) return;
+  }
   uint32_t renderThread = 0;
   GetInterfaces(nullptr, nullptr, &renderThread);
   ThreadCommandQueue* threads = nullptr;
@@ -321,7 +326,8 @@ void DrawableImageQueue::Discard() {
 // Modified lists
 
 void DrawableImageQueue::SetCPUModified(DrawableImage* image) {
-  if (IsDetached()) return;
+  // Only a render target needs the upload; another texture follows the pixels by itself.
+  if (!image->renderTarget_ || IsDetached()) return;
   Lock::Locker lock(&lock_);
   if (image->state_ & 8) return;
   image->state_ |= 8;

@@ -1,6 +1,10 @@
 #include "uikit/render/drawable/drawable_image.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/thread.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/drawable/drawable_image_queue.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/test_memory_textures.h"
 #include "uikit/render/image/texture.h"
@@ -213,6 +217,56 @@ TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
     raw->Release();
   }
   manager->Release();
+}
+
+// A host queue that keeps what it is given for a render thread that is not this one.
+class HeldCommands : public RenderInterfaceProvider {
+ public:
+  void PushThreadCommand(ThreadCommand* command) override {
+    command->AddRef();
+    held.push_back(command);
+  }
+  void GetRenderInterfaces(RenderInterfaces* out) const override {
+    *out = RenderInterfaces();
+    out->RenderThreadId = renderThread;
+  }
+  void RunAll() {
+    for (ThreadCommand* c : held) c->Execute(), c->Release();
+    held.clear();
+  }
+  uint32_t renderThread = 0;
+  std::vector<ThreadCommand*> held;
+};
+
+TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTexturesToTheRenderThread) {
+  HeldCommands host;
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  Testing::MemoryTextureManager textures;
+  for (bool elsewhere : {false, true}) {
+    host.renderThread = elsewhere ? Thread::CurrentId() + 1 : Thread::CurrentId();
+    DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {3, 3}, false, 0x00112233u, images);
+    ASSERT_TRUE(image);
+    image->FillRect(Rect{1, 1, 2, 2}, 0x00445566u);
+    EXPECT_EQ(image->GetPixel32(1, 1), 0xFF445566u);
+    EXPECT_EQ(image->GetPixel32(0, 0), 0xFF112233u);
+    EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 0u);  // nothing waited for a render thread
+    Texture* texture = image->GetTexture(&textures);
+    ASSERT_TRUE(texture);
+    texture->AddRef();
+    const int32_t held = texture->GetRefCount();
+    image->Release();
+    // Off the render thread the texture outlives the image until the render thread runs.
+    EXPECT_EQ(host.held.size(), elsewhere ? 1u : 0u);
+    EXPECT_EQ(texture->GetRefCount(), elsewhere ? held : held - 1);
+    host.RunAll();
+    EXPECT_EQ(texture->GetRefCount(), held - 1);
+    texture->Release();
+  }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
 }
 
 }  // namespace
