@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CALYXA_DRAWABLE_AVX2 1
+#endif
 
 namespace Calyxa::Render {
 
@@ -31,6 +35,43 @@ uint32_t TruncLow8(float v) {
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
   return uint32_t(int32_t(v)) & 0xFF;
 }
+
+// A row of pixel words through four per-channel tables of words already shifted into place
+// (red, green, blue, alpha), each source word first ORed with `orSource`.
+void LookUpRow(uint32_t* t, const uint32_t* s, uint32_t n, const uint32_t (*table)[256], uint32_t orSource) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t p = s[i] | orSource;
+    t[i] = table[3][p >> 24] | table[0][(p >> 16) & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][p & 0xFF];
+  }
+}
+
+#if CALYXA_DRAWABLE_AVX2
+// The same eight pixels at a time with the processor's gathers, where it has them: the four
+// lookups of a pixel are independent, so the gathers overlap.
+__attribute__((target("avx2"))) void LookUpRowAvx2(uint32_t* t, const uint32_t* s, uint32_t n, const uint32_t (*table)[256],
+                                                   uint32_t orSource) {
+  uint32_t i = 0;
+  const __m256i low = _mm256_set1_epi32(0xFF), orS = _mm256_set1_epi32(int32_t(orSource));
+  const int* red = reinterpret_cast<const int*>(table[0]);
+  const int* green = reinterpret_cast<const int*>(table[1]);
+  const int* blue = reinterpret_cast<const int*>(table[2]);
+  const int* alpha = reinterpret_cast<const int*>(table[3]);
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), orS);
+    const __m256i r = _mm256_i32gather_epi32(red, _mm256_and_si256(_mm256_srli_epi32(p, 16), low), 4);
+    const __m256i g = _mm256_i32gather_epi32(green, _mm256_and_si256(_mm256_srli_epi32(p, 8), low), 4);
+    const __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(p, low), 4);
+    const __m256i a = _mm256_i32gather_epi32(alpha, _mm256_srli_epi32(p, 24), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, a)));
+  }
+  LookUpRow(t + i, s + i, n - i, table, orSource);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 // Walks the clipped destination rectangle row by row, over the columns whose source pixel lies
 // inside the source. Where both rows are stored as pixel words, row(t, s, x1, x2, sx1) gets
@@ -160,11 +201,13 @@ void DrawableColorTransform(PixelSurface& target, PixelSurface& source, const So
     p |= sourceAlpha;
     return table[3][p >> 24] | table[0][(p >> 16) & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][p & 0xFF];
   };
+#if CALYXA_DRAWABLE_AVX2
+  auto* rowFunction = HasAvx2() ? &LookUpRowAvx2 : &LookUpRow;
+#else
+  auto* rowFunction = &LookUpRow;
+#endif
   ForEachSourceRow(
-      clip, target, source,
-      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) t[i] = apply(s[i]);
-      },
+      clip, target, source, [&](uint32_t* t, const uint32_t* s, uint32_t n) { rowFunction(t, s, n, table, sourceAlpha); },
       [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, apply(source.Read(sx, sy))); });
 }
 
