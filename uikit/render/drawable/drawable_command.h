@@ -17,7 +17,7 @@
 namespace Calyxa::Render {
 
 class DrawableImage;
-class FilterSet;
+class Filter;
 class HAL;
 class Texture;
 class TextureManager;
@@ -161,6 +161,20 @@ class DIDraw : public DICommand {
   TreeNode* root_;  // counted
   Rect clip_;
   bool hasClip_;
+};
+
+// A filter applied to a source rectangle, drawn at the destination point over the area the
+// filter reaches. GPU only.
+class DIApplyFilter : public DICommandWithSource {
+ public:
+  DIApplyFilter(DrawableImage* target, DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Filter* filter);
+  DIApplyFilter(const DIApplyFilter& o);
+  ~DIApplyFilter() override;
+  CALYXA_DI_COMMAND(DIApplyFilter, DI_ApplyFilter, 0)
+  void ExecuteHW(HAL* hal) override;
+
+ private:
+  Filter* filter_;  // counted
 };
 
 class DIClear : public DICommand {

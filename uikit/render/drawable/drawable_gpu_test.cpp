@@ -4,6 +4,7 @@
 // Each scenario runs in a child process with a kit heap of its own.
 
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/d3d1x/test_gpu_scenario.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -279,6 +280,36 @@ std::string DrawScenario() {
   return h.Close();
 }
 
+std::string ApplyFilterScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    DrawableImage* source = DrawableImage::Create(Format_R8G8B8A8, {32, 32}, true, 0, h.images);
+    DrawableImage* target = DrawableImage::Create(Format_R8G8B8A8, {32, 32}, true, 0xFF0000FFu, h.images);
+    GPU_CHECK(source && target, "images");
+    source->FillRect(Rect{12, 12, 20, 20}, 0xFFFFFFFFu);
+    auto* blur = new Filter(Filter::Type_Blur);
+    blur->BlurX = blur->BlurY = 100;  // 5 x 5 pixels
+    blur->Passes = 1;
+    // The square's part of the source, blurred in place over the blue target: the blur reaches
+    // two pixels out; the red channel shows how much of the white lies over the blue.
+    target->ApplyFilter(source, Rect{8, 8, 24, 24}, 8, 8, blur);
+    const uint32_t red[] = {0, 0, 0x33, 0x66, 0x99, 0xCC, 0xFF, 0xFF};  // x = 8 ... 15 of row 16
+    for (int x = 8; x < 16; ++x) {
+      const uint32_t p = target->GetPixel32(x, 16);
+      GPU_CHECK(std::abs(int(p >> 16 & 0xFF) - int(red[x - 8])) <= 2 && (p & 0xFF) == 0xFF && (p >> 24) == 0xFF,
+                "blurred at x " + std::to_string(x) + ": " + std::to_string(p >> 16 & 0xFF));
+      GPU_CHECK(p == target->GetPixel32(31 - x, 16) && p == target->GetPixel32(16, x), "symmetric");
+    }
+    GPU_CHECK(target->GetPixel32(0, 0) == 0xFF0000FFu && target->GetPixel32(31, 31) == 0xFF0000FFu, "outside it the target stays");
+    blur->Release();
+    source->Release();
+    target->Release();
+  }
+  return h.Close();
+}
+
 class DrawableGpuTest : public ::testing::TestWithParam<Testing::NamedScenario> {};
 
 TEST_P(DrawableGpuTest, Passes) {
@@ -290,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                          ::testing::Values(Testing::NamedScenario{"GpuAndCpuBodiesAgree", &GpuAndCpuAgreeScenario},
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
                                            Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
-                                           Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario}),
+                                           Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
+                                           Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario}),
                          Testing::ScenarioName);
 
 }  // namespace

@@ -24,6 +24,7 @@ class DICommand;
 class DrawableImageContext;
 class DrawableImageQueue;
 class FenceHandle;
+class Filter;
 class RenderTarget;
 class TreeNode;
 
@@ -103,6 +104,10 @@ class DrawableImage : public Image {
   // the colour transform and blend mode, inside the clip rectangle when one is given. Nothing
   // happens without a context, or once the context was shut down.
   void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
+
+  // The filter applied to the source rectangle, drawn with its top-left at (x, y) over the area
+  // the filter reaches (GPU only: nothing happens without a HAL).
+  void ApplyFilter(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Render::Filter* filter);
 
   // Searches and counts.
   Rect GetColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
