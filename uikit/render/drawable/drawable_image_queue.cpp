@@ -28,6 +28,11 @@ class DrawableImageQueue::ExecuteCommand : public ThreadCommand {
   Event done_{false};
 };
 
+// Every record fits a block (a larger one could never be queued, and would be dropped).
+static_assert(sizeof(DIPerlinNoise) <= DrawableImageQueue::kBlockBytes && sizeof(DIHitTest) <= DrawableImageQueue::kBlockBytes &&
+              sizeof(DICopyPixels) <= DrawableImageQueue::kBlockBytes && sizeof(DIColorTransform) <= DrawableImageQueue::kBlockBytes &&
+              sizeof(DIThreshold) <= DrawableImageQueue::kBlockBytes && sizeof(DIDraw) <= DrawableImageQueue::kBlockBytes);
+
 // Block lists
 
 void DrawableImageQueue::BlockList::Push(Block* b) {
