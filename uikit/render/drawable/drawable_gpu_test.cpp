@@ -135,6 +135,14 @@ std::string GpuAndCpuAgreeScenario() {
            t->PaletteMap(s, Rect{0, 0, 12, 13}, 3, 0, palette[0], nullptr, palette[2], palette[3]);
          }},
         {"scroll", true, 0, [](DrawableImage* t, DrawableImage*, DrawableImage*) { t->Scroll(3, -2); }},
+        {"noise, perlinNoise and pixelDissolve after a GPU fill", true, 0,
+         [](DrawableImage* t, DrawableImage* s, DrawableImage*) {
+           t->FillRect(Rect{0, 0, 19, 13}, 0x80FF0000u);
+           t->Noise(7, 10, 200, 5, false);
+           const float offsets[4] = {1.5f, 2.0f, -3.0f, 0.25f};
+           t->PerlinNoise(8.0f, 5.0f, 2, 3, false, true, 7, false, offsets, 2);
+           t->PixelDissolve(s, Rect{2, 2, 17, 11}, 2, 2, 12345, 60, 0);
+         }},
         {"GPU and CPU commands in turn", true, 1,
          [&](DrawableImage* t, DrawableImage* s, DrawableImage*) {
            t->FillRect(Rect{0, 0, 6, 6}, 0xFF00FF00u);
@@ -161,6 +169,26 @@ std::string GpuAndCpuAgreeScenario() {
       GPU_CHECK(differ.empty(), std::string(op.name) + ": " + differ);
       for (int i = 0; i < 3; ++i) gpu[i]->Release(), cpu[i]->Release();
     }
+
+    // Reads after exact GPU writes: the searches and counts see what the CPU images hold.
+    DrawableImage* gpu[2] = {Filled(h.images, true, 4), Filled(h.images, true, 5)};
+    DrawableImage* cpu[2] = {Filled(nullptr, true, 4), Filled(nullptr, true, 5)};
+    for (DrawableImage** pair : {gpu, cpu}) {
+      pair[0]->FillRect(Rect{3, 2, 9, 8}, 0xFF00FF00u);
+      pair[0]->Scroll(2, 1);
+      pair[1]->CopyChannel(pair[0], Rect{0, 0, 19, 13}, 0, 0, 2, 8);
+    }
+    const Rect found[2] = {gpu[0]->GetColorBoundsRect(0xFFFFFFFFu, 0xFF00FF00u, true), cpu[0]->GetColorBoundsRect(0xFFFFFFFFu, 0xFF00FF00u, true)};
+    GPU_CHECK(found[0].x1 == 5 && found[0].y1 == 3 && found[0].x2 == 11 && found[0].y2 == 9, "the filled square, scrolled");
+    GPU_CHECK(found[0].x1 == found[1].x1 && found[0].y2 == found[1].y2, "bounds agree");
+    std::vector<uint32_t> counts[2] = {std::vector<uint32_t>(1024), std::vector<uint32_t>(1024)};
+    gpu[1]->Histogram(nullptr, counts[0].data());
+    cpu[1]->Histogram(nullptr, counts[1].data());
+    GPU_CHECK(counts[0] == counts[1], "histograms agree");
+    const bool hits[2] = {gpu[1]->HitTest(Rect{0, 0, 19, 13}, 0, 0, 0xFF, gpu[0], 0, 0, 0x80),
+                          cpu[1]->HitTest(Rect{0, 0, 19, 13}, 0, 0, 0xFF, cpu[0], 0, 0, 0x80)};
+    GPU_CHECK(hits[0] == hits[1], "hit tests agree");
+    for (int i = 0; i < 2; ++i) gpu[i]->Release(), cpu[i]->Release();
   }
   return h.Close();
 }
