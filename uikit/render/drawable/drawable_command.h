@@ -163,6 +163,27 @@ class DIDraw : public DICommand {
   bool hasClip_;
 };
 
+// An image drawn into the image through a matrix, with a colour transform and a blend mode,
+// inside a clip rectangle when one is given. GPU only.
+class DIDrawImage : public DICommand {
+ public:
+  DIDrawImage(DrawableImage* image, DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect& clip,
+              bool hasClip);
+  DIDrawImage(const DIDrawImage& o);
+  ~DIDrawImage() override;
+  CALYXA_DI_COMMAND(DIDrawImage, DI_Draw, 0)
+  uint32_t GetSourceImages(DrawableImage** out) const override;
+  void ExecuteHW(HAL* hal) override;
+
+ private:
+  DrawableImage* source_;  // counted
+  Matrix2x4 matrix_;
+  Cxform cx_;
+  uint32_t blendMode_;
+  Rect clip_;
+  bool hasClip_;
+};
+
 // A filter applied to a source rectangle, drawn at the destination point over the area the
 // filter reaches. GPU only.
 class DIApplyFilter : public DICommandWithSource {

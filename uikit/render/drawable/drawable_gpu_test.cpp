@@ -308,6 +308,47 @@ std::string DrawScenario() {
   return h.Close();
 }
 
+std::string DrawImageScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    // An opaque 6 x 4 image, twice its size at (3, 2), its red halved, over an opaque target.
+    DrawableImage* source = Filled(h.images, false, 9, 6, 4);
+    DrawableImage* target = DrawableImage::Create(Format_R8G8B8A8, {kW, kH}, false, 0xFF204060u, h.images);
+    GPU_CHECK(source && target, "images");
+    const std::vector<uint32_t> in = Pixels(source);
+    Matrix2x4 m;
+    m.SetIdentity();
+    m.M[0][0] = m.M[1][1] = 2.0f;
+    m.M[0][3] = 3.0f, m.M[1][3] = 2.0f;
+    Cxform halfRed;
+    halfRed.M[Cxform::Mult][0] = 0.5f;
+    const Rect clip{0, 0, 13, 13};  // the right column of the drawn image is clipped away
+    target->DrawImage(source, m, halfRed, 1, &clip);
+    const std::vector<uint32_t> out = Pixels(target);
+    std::string map;
+    for (uint32_t y = 0; y < kH; ++y) {
+      map += "\n";
+      for (uint32_t x = 0; x < kW; ++x) map += out[size_t(y) * kW + x] == 0xFF204060u ? '.' : 'X';
+    }
+    for (uint32_t y = 0; y < kH; ++y) {
+      for (uint32_t x = 0; x < kW; ++x) {
+        uint32_t want = 0xFF204060u;
+        if (x >= 3 && x < 13 && y >= 2 && y < 10) {
+          const uint32_t p = in[size_t((y - 2) / 2) * 6 + (x - 3) / 2];
+          want = (p & 0xFF00FFFFu) | (((p >> 16 & 0xFF) / 2) << 16) | 0xFF000000u;
+        }
+        const std::string differ = Differ({out[size_t(y) * kW + x]}, {want}, 1);
+        GPU_CHECK(differ.empty(), "at " + std::to_string(x) + "," + std::to_string(y) + ": " + differ + map);
+      }
+    }
+    source->Release();
+    target->Release();
+  }
+  return h.Close();
+}
+
 std::string ApplyFilterScenario() {
   DrawableHarness h;
   std::string opened = h.Open();
@@ -350,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
                                            Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
                                            Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
-                                           Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario}),
+                                           Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario},
+                                           Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario}),
                          Testing::ScenarioName);
 
 }  // namespace

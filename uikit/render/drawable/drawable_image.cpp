@@ -247,9 +247,10 @@ bool DrawableImage::EnsureOwnPixels() {
     else
       viewed = mapped = delegate->Map(&view, 0, 1);
     if (viewed && view.Planes[0].Width >= width_ && view.Planes[0].Height >= height_) {
-      PixelSurface from(view, true), to(mapped_, true);
+      // An opaque image stores alpha 255 whatever the delegate holds.
+      PixelSurface from(view, true), to(mapped_, transparent_);
       for (uint32_t y = 0; y < height_; ++y)
-        for (uint32_t x = 0; x < width_; ++x) to.Write(x, y, from.Read(x, y));
+        for (uint32_t x = 0; x < width_; ++x) to.WriteColor(x, y, from.Read(x, y));
     } else if (!viewed && delegate->GetFormat() == format_) {
       delegate->Decode(&mapped_, nullptr, nullptr);
     }

@@ -104,6 +104,8 @@ class DrawableImage : public Image {
   // the colour transform and blend mode, inside the clip rectangle when one is given. Nothing
   // happens without a context, or once the context was shut down.
   void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
+  // The same for another drawable image (GPU only: nothing happens without a HAL).
+  void DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
 
   // The filter applied to the source rectangle, drawn with its top-left at (x, y) over the area
   // the filter reaches (GPU only: nothing happens without a HAL).

@@ -175,4 +175,111 @@ void DIApplyFilter::ExecuteHW(HAL* hal) {
   set->Release();
 }
 
+void DrawableImage::DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
+  if (!source || !context_ || context_->IsShutDown()) return;
+  Issue(DIDrawImage(this, source, matrix, cx, blendMode, clip ? *clip : Rect{}, clip != nullptr));
+}
+
+DIDrawImage::DIDrawImage(DrawableImage* image, DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode,
+                         const Rect& clip, bool hasClip)
+    : DICommand(image), source_(source), matrix_(matrix), cx_(cx), blendMode_(blendMode), clip_(clip), hasClip_(hasClip) {
+  if (source_) source_->AddRef();
+}
+DIDrawImage::DIDrawImage(const DIDrawImage& o)
+    : DICommand(o), source_(o.source_), matrix_(o.matrix_), cx_(o.cx_), blendMode_(o.blendMode_), clip_(o.clip_), hasClip_(o.hasClip_) {
+  if (source_) source_->AddRef();
+}
+DIDrawImage::~DIDrawImage() {
+  if (source_) source_->Release();
+}
+
+uint32_t DIDrawImage::GetSourceImages(DrawableImage** out) const {
+  if (!source_) return 0;
+  out[0] = source_;
+  return 1;
+}
+
+void DIDrawImage::ExecuteHW(HAL* hal) {
+  TextureManager* manager = hal->GetTextureManager();
+  Texture* texture = manager && source_ ? source_->GetTexture(manager) : nullptr;
+  if (!texture || !hal->GetMatrixState()) return;
+  const ImageSize t = image_->GetSize(), s = source_->GetSize();
+  // The part of the image (or of its clip) that the transformed source covers.
+  double l = 0, top = 0, r = t.Width, b = t.Height;
+  if (hasClip_) l = std::max<double>(l, clip_.x1), top = std::max<double>(top, clip_.y1), r = std::min<double>(r, clip_.x2), b = std::min<double>(b, clip_.y2);
+  const float(&m)[4] = matrix_.M[0];
+  const float(&n)[4] = matrix_.M[1];
+  double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+  for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
+    const double x = m[0] * u * s.Width + m[1] * v * s.Height + m[3], y = n[0] * u * s.Width + n[1] * v * s.Height + n[3];
+    minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+  }
+  if (!(minX < maxX) || !(minY < maxY)) return;  // also NaN matrices
+  l = std::max(l, std::floor(minX)), top = std::max(top, std::floor(minY)), r = std::min(r, std::ceil(maxX)), b = std::min(b, std::ceil(maxY));
+  if (!(r > l && b > top)) return;
+  const Rect area{int32_t(l), int32_t(top), int32_t(r), int32_t(b)};
+  const int32_t w = area.x2 - area.x1, h = area.y2 - area.y1;
+  const float fw = float(w), fh = float(h);
+
+  // The source through the matrix into a cleared target of the area's size.
+  RenderTarget* drawn = hal->CreateTempRenderTarget(w, h, false);
+  if (!drawn) return;
+  if (!hal->PushRenderTarget(drawn, HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+    drawn->Release();
+    return;
+  }
+  Matrix2x4 place;
+  place.SetIdentity();
+  place.M[0][0] = 2.0f * m[0] * float(s.Width) / fw, place.M[0][1] = 2.0f * m[1] * float(s.Height) / fw;
+  place.M[0][3] = 2.0f * (m[3] - float(area.x1)) / fw - 1.0f;
+  place.M[1][0] = -2.0f * n[0] * float(s.Width) / fh, place.M[1][1] = -2.0f * n[1] * float(s.Height) / fh;
+  place.M[1][3] = 1.0f - 2.0f * (n[3] - float(area.y1)) / fh;
+  Matrix2x4 texels;
+  texels.SetIdentity();
+  texels.M[0][0] = float(s.Width) / float(std::max<uint32_t>(texture->GetWidth(), 1));
+  texels.M[1][1] = float(s.Height) / float(std::max<uint32_t>(texture->GetHeight(), 1));
+  hal->applyBlendMode(16, true, true);
+  hal->DrawableCopyback(texture, place, texels);
+  hal->PopRenderTarget(0);
+
+  Matrix2x4 whole;
+  whole.SetIdentity();
+  whole.M[0][0] = fw / float(std::max<uint32_t>(drawn->GetTexture()->GetWidth(), 1));
+  whole.M[1][1] = fh / float(std::max<uint32_t>(drawn->GetTexture()->GetHeight(), 1));
+  RenderTarget* result = drawn;
+  // An opaque source counts as alpha 255 whatever its texture holds (a delegate's may have any).
+  Cxform cx = cx_;
+  if (!source_->IsTransparent()) {
+    cx.M[Cxform::Add][3] += cx.M[Cxform::Mult][3];
+    cx.M[Cxform::Mult][3] = 0.0f;
+  }
+  if (!cx.IsIdentity()) {
+    RenderTarget* tinted = hal->CreateTempRenderTarget(w, h, false);
+    if (tinted && hal->PushRenderTarget(tinted, HAL::Push_NoClear | HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+      hal->applyBlendMode(16, true, true);
+      hal->DrawableCxform(drawn->GetTexture(), whole, cx);
+      hal->PopRenderTarget(0);
+      result = tinted;
+    } else if (tinted) {
+      tinted->Release();
+    }
+  }
+  // Composed onto the image with the blend mode (straight colours).
+  Matrix2x4 onto;
+  onto.SetIdentity();
+  onto.M[0][0] = 2.0f * fw / float(std::max<uint32_t>(t.Width, 1));
+  onto.M[0][3] = 2.0f * float(area.x1) / float(std::max<uint32_t>(t.Width, 1)) - 1.0f;
+  onto.M[1][1] = -2.0f * fh / float(std::max<uint32_t>(t.Height, 1));
+  onto.M[1][3] = 1.0f - 2.0f * float(area.y1) / float(std::max<uint32_t>(t.Height, 1));
+  Matrix2x4 texelsOfResult;
+  texelsOfResult.SetIdentity();
+  texelsOfResult.M[0][0] = fw / float(std::max<uint32_t>(result->GetTexture()->GetWidth(), 1));
+  texelsOfResult.M[1][1] = fh / float(std::max<uint32_t>(result->GetTexture()->GetHeight(), 1));
+  hal->applyBlendMode(blendMode_ ? blendMode_ : 1, false, false);
+  hal->DrawableCopyback(result->GetTexture(), onto, texelsOfResult);
+  hal->applyBlendMode(0, false, false);
+  if (result != drawn) result->Release();
+  drawn->Release();
+}
+
 }  // namespace Calyxa::Render

@@ -163,7 +163,7 @@ bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* v
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) {
       if (next == count) return false;
-      target.Write(uint32_t(x), uint32_t(y), values[next++]);
+      target.WriteColor(uint32_t(x), uint32_t(y), values[next++]);
     }
   return true;
 }
