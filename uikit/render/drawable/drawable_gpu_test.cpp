@@ -93,9 +93,10 @@ std::string Differ(const std::vector<uint32_t>& gpu, const std::vector<uint32_t>
 
 struct Operation {
   const char* name;
-  bool transparent;
+  bool transparent;  // the target
   int tolerance;
   std::function<void(DrawableImage* target, DrawableImage* source, DrawableImage* other)> run;
+  bool opaqueSource = false;
 };
 
 std::string GpuAndCpuAgreeScenario() {
@@ -129,6 +130,12 @@ std::string GpuAndCpuAgreeScenario() {
          [](DrawableImage* t, DrawableImage* s, DrawableImage* a) { t->CopyPixels(s, Rect{1, 1, 15, 10}, 2, 2, a, 3, 1, true); }},
         {"copyPixels into an opaque image", false, 1,
          [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyPixels(s, Rect{0, 0, 19, 13}, -2, 3, nullptr, 0, 0, false); }},
+        {"merge from an opaque source", true, 1,
+         [&](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->Merge(s, Rect{0, 0, 19, 13}, 0, 0, merge); }, true},
+        {"copyPixels from an opaque source", true, 1,
+         [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyPixels(s, Rect{0, 0, 19, 13}, 3, 3, nullptr, 0, 0, true); }, true},
+        {"copyChannel alpha from an opaque source", true, 0,
+         [](DrawableImage* t, DrawableImage* s, DrawableImage*) { t->CopyChannel(s, Rect{0, 0, 19, 13}, 0, 0, 8, 1); }, true},
         {"compare", true, 0, [](DrawableImage* t, DrawableImage* s, DrawableImage* o) { t->Compare(s, o); }},
         {"paletteMap", true, 0,
          [&](DrawableImage* t, DrawableImage* s, DrawableImage*) {
@@ -154,8 +161,8 @@ std::string GpuAndCpuAgreeScenario() {
          }},
     };
     for (const Operation& op : operations) {
-      DrawableImage* gpu[3] = {Filled(h.images, op.transparent, 1), Filled(h.images, true, 2), Filled(h.images, true, 3)};
-      DrawableImage* cpu[3] = {Filled(nullptr, op.transparent, 1), Filled(nullptr, true, 2), Filled(nullptr, true, 3)};
+      DrawableImage* gpu[3] = {Filled(h.images, op.transparent, 1), Filled(h.images, !op.opaqueSource, 2), Filled(h.images, true, 3)};
+      DrawableImage* cpu[3] = {Filled(nullptr, op.transparent, 1), Filled(nullptr, !op.opaqueSource, 2), Filled(nullptr, true, 3)};
       for (int i = 0; i < 3; ++i) GPU_CHECK(gpu[i] && cpu[i], std::string(op.name) + ": images");
       const uint64_t executed = h.images->GetQueue()->GetExecutedCount();
       const uint32_t skipped = h.hal->GetSkippedDraws();
