@@ -10,12 +10,13 @@ DrawableImageContext::DrawableImageContext(Context* movieContext, RenderInterfac
     : movieContext_(movieContext), threadQueue_(queue) {}
 
 DrawableImageContext::~DrawableImageContext() {
-  ReleaseDrawnTrees();
+  // Discarded draws hand their trees to the list: the queue goes first.
   if (queue_) {
     queue_->Discard();
     queue_->Detach();
     queue_->Release();
   }
+  ReleaseDrawnTrees();
   if (ownContext_) ownContext_->Release();
 }
 

@@ -145,10 +145,7 @@ void* DrawableImageQueue::Reserve(size_t size) {
   if (!b) b = new Block;
   if (!b) return nullptr;
   b->used = uint32_t(size);
-  {
-    Mutex::Locker locker(&mutex_);
-    queued_.Push(b);
-  }
+  queued_.Push(b);
   return b->storage;
 }
 
@@ -167,11 +164,10 @@ void DrawableImageQueue::Issue(const DICommand& command) {
   // The queue is bounded: past the limit it runs before it takes another block.
   if (GetWaitingBlockCount() >= kFlushAtBlocks) Flush();
   {
+    // The mutex (the block lists) before the lock (placement and the free blocks).
+    Mutex::Locker locker(&mutex_);
+    if (!context_) return;  // the movie is gone: nothing runs any more
     Lock::Locker lock(&lock_);
-    {
-      Mutex::Locker locker(&mutex_);
-      if (!context_) return;  // the movie is gone: nothing runs any more
-    }
     void* place = Reserve(command.GetSize());
     if (!place) return;  // no memory: the command is dropped
     command.CopyInto(place);

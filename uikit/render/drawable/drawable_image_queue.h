@@ -90,6 +90,7 @@ class DrawableImageQueue : public RefCountBase {
   };
   class ExecuteCommand;
 
+  // With the mutex and the lock held: room in the newest queued block, or a new block.
   void* Reserve(size_t size);
   void GiveBack(Block* block);
   // Counts a queued command's use of its images (delta +1 when queued, -1 when gone).
