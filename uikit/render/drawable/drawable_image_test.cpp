@@ -9,7 +9,16 @@
 #include "uikit/render/image/test_memory_textures.h"
 #include "uikit/render/image/texture.h"
 
+#include "uikit/render/hal/test_recording_hal.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <cstring>
 #include <vector>
@@ -267,6 +276,101 @@ TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTe
   movie->Shutdown(true);
   images->Release();
   movie->Release();
+}
+
+// A render thread of its own: commands pushed from other threads run there, in order; it runs
+// what it was given before it stops.
+class RenderThreadHost : public RenderInterfaceProvider {
+ public:
+  explicit RenderThreadHost(HAL* hal) : hal_(hal) {
+    std::promise<void> started;
+    worker_ = std::thread([this, &started] {
+      id_ = Thread::CurrentId();
+      started.set_value();
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !commands_.empty(); });
+        if (commands_.empty()) return;
+        ThreadCommand* c = commands_.front();
+        commands_.pop_front();
+        lock.unlock();
+        c->Execute();
+        c->Release();
+        ++ran;
+        lock.lock();
+      }
+    });
+    started.get_future().wait();
+  }
+  ~RenderThreadHost() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  void PushThreadCommand(ThreadCommand* command) override {
+    command->AddRef();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(command);
+    }
+    wake_.notify_all();
+  }
+  void GetRenderInterfaces(RenderInterfaces* out) const override {
+    out->Textures = textures;
+    out->Hal = hal_;
+    out->RenderThreadId = id_;
+  }
+  uint32_t Id() const { return id_; }
+
+  TextureManager* textures = nullptr;
+  std::atomic<int> ran{0};
+
+ private:
+  HAL* hal_;
+  uint32_t id_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<ThreadCommand*> commands_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+TEST_F(DrawableImageTest, AMovieThreadWaitsForTheRenderThreadToRunWhatItNeeds) {
+  auto* hal = new Testing::RecordingHal();
+  ASSERT_TRUE(hal->InitHAL(HalInitParams()));
+  auto* host = new RenderThreadHost(hal);
+  // Textures belong to the render thread: the image asks for its render target by a command.
+  auto* textures = new Testing::MemoryTextureManager(host->Id());
+  host->textures = textures;
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, host);
+  ASSERT_TRUE(images);
+  DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF123456u, images);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetRenderTarget(), nullptr);
+  EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 1u);  // the render target and the fill
+  // A read waits for the render thread: the render target is made and the fill drawn there.
+  image->GetPixel32(0, 0);
+  EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 0u);
+  EXPECT_EQ(images->GetQueue()->GetExecutedCount(), 3u);
+  EXPECT_EQ(host->ran.load(), 1);
+  ASSERT_TRUE(image->GetRenderTarget());
+  EXPECT_EQ(static_cast<Testing::MemoryTexture*>(image->PeekTexture())->initializedOn.load(), host->Id());
+  EXPECT_EQ(hal->Count("ClearSolidRectangle(-1,-1,5,5," + std::to_string(0xFF123456u) + ",0)"), 1u);
+  // The last release here leaves the texture and the render target to the render thread.
+  image->Release();
+  for (int i = 0; i < 1000 && host->ran.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(host->ran.load(), 2);
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+  delete host;  // runs the release first
+  textures->Release();
+  hal->ShutdownHAL();
+  hal->Release();
 }
 
 }  // namespace
