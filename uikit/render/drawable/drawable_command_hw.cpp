@@ -84,7 +84,7 @@ void DIFillRect::ExecuteHW(HAL* hal) {
 
 uint32_t DICommandWithSource::GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures,
                                                 int32_t* origins) const {
-  textures[0] = source_ ? source_->GetTexture(manager) : nullptr;
+  textures[0] = source_ ? source_->GetSourceTexture(manager) : nullptr;
   origins[0] = clip.Dest.x1 - clip.OffsetX;
   origins[1] = clip.Dest.y1 - clip.OffsetY;
   return textures[0] ? 1 : 0;
@@ -141,7 +141,7 @@ uint32_t DICopyChannel::GetSourceTextures(TextureManager* manager, const SourceC
   textures[0] = image_->GetTexture(manager);
   origins[0] = clip.Dest.x1;
   origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetTexture(manager);
+  textures[1] = source_->GetSourceTexture(manager);
   origins[2] = clip.Dest.x1 - clip.OffsetX;
   origins[3] = clip.Dest.y1 - clip.OffsetY;
   return textures[0] && textures[1] ? 2 : 0;
@@ -161,7 +161,7 @@ uint32_t DIMerge::GetSourceTextures(TextureManager* manager, const SourceClip& c
   textures[0] = image_->GetTexture(manager);
   origins[0] = clip.Dest.x1;
   origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetTexture(manager);
+  textures[1] = source_->GetSourceTexture(manager);
   origins[2] = clip.Dest.x1 - clip.OffsetX;
   origins[3] = clip.Dest.y1 - clip.OffsetY;
   return textures[0] && textures[1] ? 2 : 0;
@@ -182,13 +182,13 @@ uint32_t DICopyPixels::GetSourceTextures(TextureManager* manager, const SourceCl
   textures[0] = image_->GetTexture(manager);
   origins[0] = clip.Dest.x1;
   origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetTexture(manager);
+  textures[1] = source_->GetSourceTexture(manager);
   const int32_t sx = clip.Dest.x1 - clip.OffsetX, sy = clip.Dest.y1 - clip.OffsetY;
   origins[2] = sx;
   origins[3] = sy;
   if (!textures[0] || !textures[1]) return 0;
   if (!alpha_) return 2;
-  textures[2] = alpha_->GetTexture(manager);
+  textures[2] = alpha_->GetSourceTexture(manager);
   origins[4] = int32_t(int64_t(sx) - rect_.x1 + alphaX_);
   origins[5] = int32_t(int64_t(sy) - rect_.y1 + alphaY_);
   return textures[2] ? 3 : 0;
@@ -214,8 +214,8 @@ void DIColorTransform::DrawHW(HAL* hal, Texture* const* textures, const Matrix2x
 }
 
 uint32_t DICompare::GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures, int32_t* origins) const {
-  textures[0] = source_->GetTexture(manager);
-  textures[1] = second_ ? second_->GetTexture(manager) : nullptr;
+  textures[0] = source_->GetSourceTexture(manager);
+  textures[1] = second_ ? second_->GetSourceTexture(manager) : nullptr;
   origins[0] = origins[2] = clip.Dest.x1 - clip.OffsetX;
   origins[1] = origins[3] = clip.Dest.y1 - clip.OffsetY;
   return textures[0] && textures[1] ? 2 : 0;

@@ -232,6 +232,14 @@ std::string QueueAndLifetimeScenario() {
     GPU_CHECK(over->GetPixel32(0, 0) == 0xFF00FF00u && over->GetPixel32(1, 1) == 0x7F0000FFu, "written over the delegate's pixels");
     GPU_CHECK(!over->HasDelegate() && over->GetRenderTarget(), "its own render target now");
 
+    // An opaque image over a bitmap with alpha is drawn from with alpha 255.
+    DrawableImage* opaqueOver = DrawableImage::CreateOver(false, raw, h.images);
+    DrawableImage* copy = DrawableImage::Create(Format_R8G8B8A8, {3, 2}, true, 0, h.images);
+    copy->CopyPixels(opaqueOver, Rect{0, 0, 3, 2}, 0, 0, nullptr, 0, 0, true);
+    GPU_CHECK(copy->GetPixel32(1, 1) == 0xFF0000FFu, "the opaque source's pixel with alpha 255");
+    opaqueOver->Release();
+    copy->Release();
+
     // Commands that wait are bounded: issuing runs the queue before it passes 16 blocks.
     DrawableImage* busy = DrawableImage::Create(Format_R8G8B8A8, {8, 8}, true, 0, h.images);
     uint32_t most = 0;

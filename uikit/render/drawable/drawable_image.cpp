@@ -308,6 +308,13 @@ Texture* DrawableImage::GetTexture(TextureManager* manager) {
   return texture;
 }
 
+Texture* DrawableImage::GetSourceTexture(TextureManager* manager) {
+  // The GPU bodies read the stored alpha: an opaque image over a bitmap with alpha takes its
+  // pixels (with alpha 255) first, as the CPU bodies read it.
+  if (delegate_ && !transparent_) EnsureOwnPixels();
+  return GetTexture(manager);
+}
+
 // Issuing
 
 void DrawableImage::Issue(const DICommand& command) {

@@ -59,6 +59,8 @@ class DrawableImage : public Image {
   // While another image stands in, its texture; else the image's own, made at least 1 x 1 on
   // first use and brought up to date with the pixels written since the last call.
   Texture* GetTexture(TextureManager* manager) override;
+  // The texture a GPU command samples as its source.
+  Texture* GetSourceTexture(TextureManager* manager);
   // Keep 1: the texture lost its contents, and the render target over it goes.
   void TextureLost(uint32_t keep) override;
   RenderTarget* GetRenderTarget() const { return renderTarget_; }

@@ -131,7 +131,7 @@ void DIApplyFilter::ExecuteHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
   SourceClip clip;
   if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;
-  Texture* texture = source_->GetTexture(manager);
+  Texture* texture = source_->GetSourceTexture(manager);
   if (!texture) return;
   // The source part that lands in the image, and the area the filter reaches around it (in
   // twips, as the filters count, widened by half a pixel and rounded out to whole pixels).
@@ -201,7 +201,7 @@ uint32_t DIDrawImage::GetSourceImages(DrawableImage** out) const {
 
 void DIDrawImage::ExecuteHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
-  Texture* texture = manager && source_ ? source_->GetTexture(manager) : nullptr;
+  Texture* texture = manager && source_ ? source_->GetSourceTexture(manager) : nullptr;
   if (!texture || !hal->GetMatrixState()) return;
   const ImageSize t = image_->GetSize(), s = source_->GetSize();
   // The part of the image (or of its clip) that the transformed source covers.

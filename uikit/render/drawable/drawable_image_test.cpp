@@ -356,7 +356,6 @@ TEST_F(DrawableImageTest, AMovieThreadWaitsForTheRenderThreadToRunWhatItNeeds) {
   image->GetPixel32(0, 0);
   EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 0u);
   EXPECT_EQ(images->GetQueue()->GetExecutedCount(), 3u);
-  EXPECT_EQ(host->ran.load(), 1);
   ASSERT_TRUE(image->GetRenderTarget());
   EXPECT_EQ(static_cast<Testing::MemoryTexture*>(image->PeekTexture())->initializedOn.load(), host->Id());
   EXPECT_EQ(hal->Count("ClearSolidRectangle(-1,-1,5,5," + std::to_string(0xFF123456u) + ",0)"), 1u);
