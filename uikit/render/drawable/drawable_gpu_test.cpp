@@ -200,6 +200,62 @@ std::string GpuAndCpuAgreeScenario() {
   return h.Close();
 }
 
+// Random sequences of exact commands (GPU and CPU bodies, reads in between) over three images
+// that name each other: the queue must keep their order and the two copies of the pixels in step.
+std::string RandomSequencesScenario() {
+  DrawableHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = (255 - i) << 8;
+    for (int round = 0; round < 10; ++round) {
+      DrawableImage* gpu[3];
+      DrawableImage* cpu[3];
+      for (uint32_t i = 0; i < 3; ++i) {
+        gpu[i] = Filled(h.images, i != 1, 20 + uint32_t(round) * 3 + i);
+        cpu[i] = Filled(nullptr, i != 1, 20 + uint32_t(round) * 3 + i);
+      }
+      std::string steps;
+      for (int step = 0; step < 50; ++step) {
+        const uint32_t t = next(3), s = next(3), op = next(9);
+        const Rect r{int32_t(next(10)) - 2, int32_t(next(8)) - 2, int32_t(next(12)) + 8, int32_t(next(8)) + 6};
+        const int32_t x = int32_t(next(12)) - 3, y = int32_t(next(8)) - 3;
+        const uint32_t color = 0xFF000000u | next(0xFFFFFF);
+        const int32_t from = 1 << next(4), to = 1 << next(4);
+        steps += " " + std::to_string(op) + ":" + std::to_string(t) + "<" + std::to_string(s);
+        for (DrawableImage** images : {gpu, cpu}) {
+          DrawableImage* target = images[t];
+          DrawableImage* source = images[s];
+          switch (op) {
+            case 0: target->FillRect(r, color); break;
+            case 1: target->CopyChannel(source, r, x, y, from, to); break;
+            case 2: target->Scroll(x, y); break;
+            case 3: target->SetPixel32(x + 3, y + 3, color); break;
+            case 4: target->CopyPixels(source, r, x, y); break;
+            case 5: target->Threshold(source, r, x, y, 2, 0x80000000u, color, 0xFF000000u, false); break;
+            case 6: target->PaletteMap(source, r, x, y, nullptr, palette, nullptr, nullptr); break;
+            case 7: target->FloodFill(x + 3, y + 3, color); break;
+            default: (void)target->GetPixel32(x + 3, y + 3); break;
+          }
+        }
+
+      }
+      for (uint32_t i = 0; i < 3; ++i) {
+        const std::string differ = Differ(Pixels(gpu[i]), Pixels(cpu[i]), 0);
+        GPU_CHECK(differ.empty(), "round " + std::to_string(round) + " image " + std::to_string(i) + ": " + differ + " after" + steps);
+      }
+      for (uint32_t i = 0; i < 3; ++i) gpu[i]->Release(), cpu[i]->Release();
+    }
+  }
+  return h.Close();
+}
+
 std::string QueueAndLifetimeScenario() {
   DrawableHarness h;
   std::string opened = h.Open();
@@ -407,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                                            Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
                                            Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
                                            Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario},
-                                           Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario}),
+                                           Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario},
+                                           Testing::NamedScenario{"RandomSequencesOfExactCommandsAgree", &RandomSequencesScenario}),
                          Testing::ScenarioName);
 
 }  // namespace

@@ -73,33 +73,58 @@ bool HasAvx2() {
 }
 #endif
 
+// When the source is the target itself, each destination pixel must read the source as it was
+// before the command: rows go bottom up when the destination lies below the source, pixels of a
+// row right to left when it lies to the right, and a row read by the row function is copied
+// first when it overlaps the row written.
+struct WalkOrder {
+  WalkOrder(const SourceClip& clip, const PixelSurface& target, const PixelSurface& source)
+      : same(target.Memory() && target.Memory() == source.Memory()), up(same && clip.OffsetY > 0), left(same && clip.OffsetX > 0) {}
+  bool same, up, left;
+};
+
 // Walks the clipped destination rectangle row by row, over the columns whose source pixel lies
-// inside the source. Where both rows are stored as pixel words, row(t, s, x1, x2, sx1) gets
-// them (t from column x1, s from source column sx1, x2 - x1 pixels); else f(x, y, sx, sy) runs
-// per pixel.
+// inside the source. Where both rows are stored as pixel words, row(t, s, n) gets them (t from
+// the first column, s from its source column, n pixels); else f(x, y, sx, sy) runs per pixel.
 template <class Row, class F>
 void ForEachSourceRow(const SourceClip& clip, PixelSurface& target, PixelSurface& source, Row&& row, F&& f) {
   const int64_t x1 = std::max<int64_t>(clip.Dest.x1, int64_t(clip.OffsetX));
   const int64_t x2 = std::min<int64_t>(clip.Dest.x2, int64_t(source.Width()) + clip.OffsetX);
   if (x1 >= x2) return;
-  for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
+  const WalkOrder order(clip, target, source);
+  std::vector<uint32_t> copy;
+  const int32_t rows = clip.Dest.y2 - clip.Dest.y1;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t y = order.up ? clip.Dest.y2 - 1 - i : clip.Dest.y1 + i;
     const int64_t sy = int64_t(y) - clip.OffsetY;
     if (sy < 0 || sy >= source.Height()) continue;
     uint32_t* t = target.Words(uint32_t(y));
     uint32_t* s = source.Words(uint32_t(sy));
     if (t && s) {
-      row(t + x1, s + (x1 - clip.OffsetX), uint32_t(x2 - x1));
+      const uint32_t* from = s + (x1 - clip.OffsetX);
+      if (order.same && sy == y && clip.OffsetX != 0) {
+        copy.assign(from, from + (x2 - x1));
+        from = copy.data();
+      }
+      row(t + x1, from, uint32_t(x2 - x1));
       continue;
     }
-    for (int64_t x = x1; x < x2; ++x) f(uint32_t(x), uint32_t(y), uint32_t(x - clip.OffsetX), uint32_t(sy));
+    for (int64_t k = 0; k < x2 - x1; ++k) {
+      const int64_t x = order.left ? x2 - 1 - k : x1 + k;
+      f(uint32_t(x), uint32_t(y), uint32_t(x - clip.OffsetX), uint32_t(sy));
+    }
   }
 }
 
 template <class F>
-void ForEachSourcePixel(const SourceClip& clip, const PixelSurface& source, F&& f) {
-  for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
+void ForEachSourcePixel(const SourceClip& clip, const PixelSurface& target, const PixelSurface& source, F&& f) {
+  const WalkOrder order(clip, target, source);
+  const int32_t rows = clip.Dest.y2 - clip.Dest.y1, columns = clip.Dest.x2 - clip.Dest.x1;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t y = order.up ? clip.Dest.y2 - 1 - i : clip.Dest.y1 + i;
     const int64_t sy = int64_t(y) - clip.OffsetY;
-    for (int32_t x = clip.Dest.x1; x < clip.Dest.x2; ++x) {
+    for (int32_t k = 0; k < columns; ++k) {
+      const int32_t x = order.left ? clip.Dest.x2 - 1 - k : clip.Dest.x1 + k;
       const int64_t sx = int64_t(x) - clip.OffsetX;
       if (source.Contains(sx, sy)) f(uint32_t(x), uint32_t(y), uint32_t(sx), uint32_t(sy));
     }
@@ -269,7 +294,7 @@ void DrawableCopyChannel(PixelSurface& target, PixelSurface& source, const Sourc
 }
 
 void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const uint32_t* table, uint32_t present) {
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const uint32_t s = source.ReadColor(sx, sy);
     const uint32_t r = Byte(s, 16), g = Byte(s, 8), b = Byte(s, 0), a = Byte(s, 24);
     const uint32_t sum = ((present & 1) ? table[r] : r << 16) + ((present & 2) ? table[256 + g] : g << 8) +
@@ -279,7 +304,7 @@ void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const Source
 }
 
 void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& second, const SourceClip& clip) {
-  ForEachSourcePixel(clip, first, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, result, first, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     if (!second.Contains(sx, sy)) return;
     const uint32_t p = first.ReadColor(sx, sy), q = second.ReadColor(sx, sy);
     uint32_t c;
@@ -296,7 +321,7 @@ void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& se
 void DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
                        uint32_t color, uint32_t mask) {
   const uint32_t t = threshold & mask;
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const uint32_t s = source.ReadColor(sx, sy);
     const uint32_t v = s & mask;
     bool pass;
@@ -364,7 +389,7 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
         [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); });
     return;
   }
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const int64_t px = x + ax, py = y + ay;
     if (!alpha->Contains(px, py)) return;
     const uint32_t u = Byte(alpha->Read(uint32_t(px), uint32_t(py)), 24) + 1;
