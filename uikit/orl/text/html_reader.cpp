@@ -308,7 +308,14 @@ class HtmlReader {
   void PushFormat(const std::string& name, TextFormat* format);
   TextFormat* WithStyles(const TextFormat& base, const std::string& name, const std::vector<Attribute>& attributes,
                          ParagraphFormat* paragraph);
-  void NoteParagraphFormat() { paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back()), paragraphFormats_.back() = paragraphs_.back(); }
+  // Called for every character: the copy is made only when the paragraph or its format changed.
+  void NoteParagraphFormat() {
+    if (notedParagraph_ == current_ && notedVersion_ == paragraphsVersion_) return;
+    paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back());
+    paragraphFormats_.back() = paragraphs_.back();
+    notedParagraph_ = current_;
+    notedVersion_ = paragraphsVersion_;
+  }
 
   StyledText* text_;
   bool condense_;
@@ -319,6 +326,9 @@ class HtmlReader {
   std::vector<ParagraphValue> paragraphs_;
   std::vector<std::string> paragraphTags_;
   std::vector<ParagraphValue> paragraphFormats_;  // from appliedFrom_ on
+  uint64_t paragraphsVersion_ = 0;  // changes with paragraphs_
+  size_t notedParagraph_ = size_t(-1);
+  uint64_t notedVersion_ = 0;
   std::u16string pending_;
   size_t current_ = 0;
   size_t appliedFrom_ = 0;
@@ -452,6 +462,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     Flush();
     TextFormat* styled = WithStyles(top, name, attrs, &pf);
     paragraphs_.push_back(value);
+    ++paragraphsVersion_;
     paragraphTags_.push_back(name);
     NoteParagraphFormat();
     PushFormat(name, styled);
@@ -534,6 +545,7 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
       paragraphs_.resize(i);
+      ++paragraphsVersion_;
       // The paragraph ends; the break is written only when more follows.
       if (name != "textformat" && !selfClosing) breakPending_ = true;
       break;

@@ -39,12 +39,6 @@ void LineFormatter::ResetLine() {
   lineStart_ = current_.GetOffset();
 }
 
-bool LineFormatter::AddGlyph(const ScratchGlyph& glyph) {
-  if (!glyphs_.PushBack(glyph)) return false;
-  penX_ += float(glyph.Entry.GetAdvance());
-  return true;
-}
-
 void LineFormatter::AdjustLastAdvance(int32_t delta) {
   if (glyphs_.GetSize() == 0 || delta == 0) return;
   LineGlyph& entry = glyphs_[glyphs_.GetSize() - 1].Entry;
@@ -64,7 +58,7 @@ void LineFormatter::SaveBreakPoint() {
   breakPenX_ = penX_;
 }
 
-bool LineFormatter::CheckWrap() {
+bool LineFormatter::CheckWrapSlow() {
   const float indent = firstLine_ ? indent_ : 0;
   bool needed = false;
   if (state_ == State_Placing) {

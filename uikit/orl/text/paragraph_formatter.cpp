@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -22,14 +23,71 @@ namespace {
 
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
 
-// The line-break test, with the common case of two ASCII characters answered from a table (no
-// ASCII character has a kinsoku rule or breaks anywhere).
-bool CanBreakBetween(char16_t previous, char16_t next) {
-  static const auto kAsciiSpace = [] {
+// What a font at a size gives the ASCII characters (glyph, advance, whether it draws anything),
+// asked of the font once per character code rather than once per character of the text. A few
+// font-and-size pairs are kept, so that runs switching between two formats keep theirs.
+class AsciiMetrics {
+ public:
+  struct Glyph {
+    int32_t Index;
+    float Advance;  // twips at the size
+    bool Empty;  // no outline: drawn invisible
+  };
+
+  void Select(Font* font, float twips) {
+    for (Table& t : tables_) {
+      if (t.Face == font && t.Twips == twips && t.Face) {
+        current_ = &t;
+        return;
+      }
+    }
+    current_ = &tables_[next_];
+    next_ = (next_ + 1) % kTables;
+    current_->Face = font;
+    current_->Twips = twips;
+    current_->Known.fill(false);
+  }
+  // Only for a code below 128 while a font is selected.
+  const Glyph& Get(char16_t code) {
+    Table& t = *current_;
+    if (!t.Known[code]) {
+      Glyph& g = t.Glyphs[code];
+      g.Index = t.Face->GetGlyphIndex(code);
+      g.Advance = g.Index >= 0 ? t.Face->GetAdvance(uint32_t(g.Index)) * t.Twips / 1024.0f : 0;
+      g.Empty = g.Index >= 0 && t.Face->GetGlyphBounds(uint32_t(g.Index)).IsEmpty();
+      t.Known[code] = true;
+    }
+    return t.Glyphs[code];
+  }
+
+ private:
+  static constexpr size_t kTables = 4;
+  struct Table {
+    Font* Face = nullptr;
+    float Twips = 0;
+    std::array<bool, 128> Known{};
+    std::array<Glyph, 128> Glyphs;
+  };
+  std::array<Table, kTables> tables_;
+  Table* current_ = nullptr;
+  size_t next_ = 0;
+};
+
+const std::array<bool, 128>& AsciiBreakSpaces() {
+  static const auto table = [] {
     std::array<bool, 128> t{};
     for (uint32_t c = 0; c < 128; ++c) t[c] = LineBreak::IsBreakSpace(c);
     return t;
   }();
+  return table;
+}
+
+bool IsBreakSpace(char16_t c) { return c < 128 ? AsciiBreakSpaces()[c] : LineBreak::IsBreakSpace(c); }
+
+// The line-break test, with the common case of two ASCII characters answered from a table (no
+// ASCII character has a kinsoku rule or breaks anywhere).
+bool CanBreakBetween(char16_t previous, char16_t next) {
+  static const std::array<bool, 128>& kAsciiSpace = AsciiBreakSpaces();
   if (previous < 128 && next < 128) {
     return previous != 0 && (kAsciiSpace[previous] || previous == '-') && !kAsciiSpace[next];
   }
@@ -78,19 +136,49 @@ float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t
 }
 
 // Removes the lines of paragraphs the document no longer has; false (nothing kept) when the
-// paragraphs' ids cannot tell them apart.
+// paragraphs' ids cannot tell them apart. Ids come from a counter, so they usually span a range
+// not much wider than the paragraphs: a bit per id in that range answers each line in constant
+// time. Ids spread wider fall back to a sorted list.
 bool DropLinesOfLostParagraphs(const StyledText& document, LineBuffer* lines) {
+  const size_t count = document.GetParagraphCount();
+  if (count == 0) {
+    lines->RemoveLines(0, lines->GetLineCount());
+    return true;
+  }
+  uint32_t low = UINT32_MAX, high = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t id = uint32_t(document.GetParagraph(i)->GetId());
+    low = std::min(low, id);
+    high = std::max(high, id);
+  }
+  const uint64_t span = uint64_t(high) - low + 1;
+  std::vector<uint64_t> bits;
   std::vector<uint32_t> ids;
-  ids.reserve(document.GetParagraphCount());
-  for (size_t i = 0; i < document.GetParagraphCount(); ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
-  std::sort(ids.begin(), ids.end());
-  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
+  const bool dense = span / 64 <= 4 * uint64_t(count) + 64;
+  if (dense) {
+    bits.assign(size_t(span / 64 + 1), 0);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t at = uint32_t(document.GetParagraph(i)->GetId()) - low;
+      uint64_t& word = bits[at >> 6];
+      const uint64_t bit = uint64_t(1) << (at & 63);
+      if (word & bit) return false;
+      word |= bit;
+    }
+  } else {
+    ids.reserve(count);
+    for (size_t i = 0; i < count; ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
+  }
+  const auto known = [&](uint32_t id) {
+    if (!dense) return std::binary_search(ids.begin(), ids.end(), id);
+    if (id < low || id > high) return false;
+    const uint32_t at = id - low;
+    return (bits[at >> 6] >> (at & 63) & 1) != 0;
+  };
   for (uint32_t i = 0; i < lines->GetLineCount();) {
     uint32_t lost = 0;
-    while (i + lost < lines->GetLineCount() &&
-           !std::binary_search(ids.begin(), ids.end(), lines->GetLine(i + lost)->GetParagraphId())) {
-      ++lost;
-    }
+    while (i + lost < lines->GetLineCount() && !known(lines->GetLine(i + lost)->GetParagraphId())) ++lost;
     if (lost > 0) {
       lines->RemoveLines(i, lost);
     } else {
@@ -134,7 +222,11 @@ bool ParagraphFormatter::Format() {
   bool kerning = false;
   const bool wordWrap = view_->IsWordWrap();
   FontSlot slot;
-  LineFormatter::ScratchGlyph tmpl{};
+  auto ascii = std::make_unique<AsciiMetrics>();
+  // On the heap, not in registers: the per-glyph copy of it then reads memory written long
+  // before rather than a stack copy whose fields were just spilled (a stalled store forward).
+  auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
+  LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -218,6 +310,7 @@ bool ParagraphFormatter::Format() {
         twips = format ? view_->GetFontSize(*format, handle) * 20.0f : 240.0f;
         spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
         kerning = format && format->IsKerning();
+        if (font) ascii->Select(font, twips);
         if (format) {
           tmpl = MakeTemplate(handle, *format, twips);
         } else {
@@ -228,35 +321,45 @@ bool ParagraphFormatter::Format() {
       // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
       if (wordWrap && CanBreakBetween(previous, code))
         formatter.SaveBreakPoint();
-      LineFormatter::ScratchGlyph glyph = tmpl;
+      // The glyph is written straight into the scratch line once it is known to stay there.
+      ImageDesc* image = nullptr;
+      int32_t ascent = tmpl.Ascent, descent = tmpl.Descent;
+      bool tab = false;
       const bool lineEnd = IsLineEnd(code);
       int32_t index = -1;
       float advance = 0;
+      bool emptyGlyph = false;
       if (lineEnd) {
         // The terminator is half a blank wide, so that a caret after the text has room.
         index = font ? font->GetGlyphIndex(u' ') : -1;
         advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
-      } else if (ImageDesc* image = format && code != 0 ? format->GetImageDesc() : nullptr) {
+      } else if ((image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
         // An inline image: no glyph, its width and 40 twips of room.
-        glyph.Image = image;
         advance = std::round(image->Width) + 40;
         const float imageAscent = -image->Matrix.M[1][3];
-        glyph.Ascent = std::max(glyph.Ascent, int32_t(std::lround(imageAscent)));
-        glyph.Descent = std::max(glyph.Descent, int32_t(std::lround(image->Height - imageAscent)));
+        ascent = std::max(ascent, int32_t(std::lround(imageAscent)));
+        descent = std::max(descent, int32_t(std::lround(image->Height - imageAscent)));
       } else if (code == u'\t') {
         advance = TabAdvance(formatter, tabStops, tabCount, twips);
-        glyph.Tab = formatter.GetTabsUsed() < tabCount;
+        tab = formatter.GetTabsUsed() < tabCount;
+      } else if (font && code < 128) {
+        const AsciiMetrics::Glyph& g = ascii->Get(code);
+        index = g.Index;
+        if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
+        advance = g.Advance;
+        emptyGlyph = g.Empty;
       } else if (font) {
         index = font->GetGlyphIndex(code);
         // A no-break space is drawn as a blank when the font has no glyph of its own.
         if (index < 0 && code == 0xA0) index = font->GetGlyphIndex(u' ');
         if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
         if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
+        emptyGlyph = index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty();
       }
-      if (!lineEnd && !glyph.Image) advance += spacing;
+      if (!lineEnd && !image) advance += spacing;
       const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
       // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
-      if (previousKerning && font && previous != 0 && !lineEnd && !glyph.Image) {
+      if (previousKerning && font && previous != 0 && !lineEnd && !image) {
         const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
         formatter.AdjustLastAdvance(int32_t(std::lround(k)));
       }
@@ -268,21 +371,26 @@ bool ParagraphFormatter::Format() {
         previousKerning = false;
         continue;
       }
-      glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
-      glyph.Entry.SetAdvance(rounded);
-      // An image stands on a blank of the text but is no blank of the line.
-      const bool blank = !glyph.Image && (code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code));
-      glyph.Whitespace = blank;
-      glyph.Breakable = blank && code != 0xA0;
-      if ((index < 0 && !glyph.Image) || (index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty()) || lineEnd ||
-          code == u'\t')
-        glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
-      if (lineEnd) {
-        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd;
-        // Only an empty paragraph takes its height from the terminator's font.
-        if (formatter.GetGlyphCount() > 0) glyph.Ascent = glyph.Descent = glyph.Leading = 0;
+      // Only an empty paragraph takes its height from the terminator's font.
+      const bool noHeight = lineEnd && formatter.GetGlyphCount() > 0;
+      LineFormatter::ScratchGlyph* glyph = formatter.AppendGlyph(tmpl);
+      ok = glyph != nullptr;
+      if (glyph) {
+        glyph->Image = image;
+        glyph->Tab = tab;
+        glyph->Ascent = noHeight ? 0 : ascent;
+        glyph->Descent = noHeight ? 0 : descent;
+        if (noHeight) glyph->Leading = 0;
+        glyph->Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
+        glyph->Entry.SetAdvance(rounded);
+        // An image stands on a blank of the text but is no blank of the line.
+        const bool blank = !image && (code == u'\t' || code == 0xA0 || IsBreakSpace(code));
+        glyph->Whitespace = blank;
+        glyph->Breakable = blank && code != 0xA0;
+        if ((index < 0 && !image) || emptyGlyph || lineEnd || code == u'\t') glyph->Entry.Flags |= LineGlyph::Flag_Invisible;
+        if (lineEnd) glyph->Entry.Flags |= LineGlyph::Flag_LineEnd;
+        formatter.CommitGlyph();
       }
-      ok = formatter.AddGlyph(glyph);
       position.Advance(1);
       formatter.CountPlaced(1);
       if (lineEnd) {
@@ -290,7 +398,7 @@ bool ParagraphFormatter::Format() {
         break;
       }
       previous = code;
-      previousKerning = kerning && !glyph.Image;
+      previousKerning = kerning && !image;
     }
     // The empty paragraph after a final break gets its line (the caret goes there) but no
     // height of a read-only field's text.
