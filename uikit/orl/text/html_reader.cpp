@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -258,6 +259,10 @@ class HtmlReader {
   }
   ~HtmlReader() {
     for (TextFormat* f : formats_) f->Release();
+    for (TagFormat& t : tagFormats_) {
+      t.Parent->Release();
+      t.Result->Release();
+    }
     SetTrailing(nullptr, false);
   }
 
@@ -294,7 +299,29 @@ class HtmlReader {
     trailing_ = format;
     trailingAfterText_ = afterText;
   }
-  void OpenTag(const std::string& name, const std::vector<Attribute>& attributes);
+  // `raw` is the tag's text between "<" and ">".
+  void OpenTag(const std::string& name, const std::vector<Attribute>& attributes, std::string_view raw);
+  // The format an inline tag made last time inside the same format (text between tags often
+  // opens the same few tags again and again): counted, or null.
+  TextFormat* FindTagFormat(const TextFormat* parent, std::string_view raw) const {
+    for (const TagFormat& t : tagFormats_) {
+      if (t.Parent == parent && t.Raw == raw) {
+        t.Result->AddRef();
+        return t.Result;
+      }
+    }
+    return nullptr;
+  }
+  void KeepTagFormat(TextFormat* parent, std::string_view raw, TextFormat* result) {
+    if (tagFormats_.size() >= kTagFormats) {
+      tagFormats_.front().Parent->Release();
+      tagFormats_.front().Result->Release();
+      tagFormats_.erase(tagFormats_.begin());
+    }
+    parent->AddRef();
+    result->AddRef();
+    tagFormats_.push_back(TagFormat{parent, std::string(raw), result});
+  }
   void CloseTag(const std::string& name, bool selfClosing);
   // A break that a tag asks for: a single-line field takes none.
   void TagBreak() {
@@ -322,6 +349,13 @@ class HtmlReader {
   bool multiline_;
   const StyleTable* styles_;
   std::vector<TextFormat*> formats_;
+  struct TagFormat {
+    TextFormat* Parent;  // counted, so that its address stays its own
+    std::string Raw;
+    TextFormat* Result;  // counted
+  };
+  static constexpr size_t kTagFormats = 16;
+  std::vector<TagFormat> tagFormats_;
   std::vector<std::string> tags_;
   std::vector<ParagraphValue> paragraphs_;
   std::vector<std::string> paragraphTags_;
@@ -400,7 +434,7 @@ void HtmlReader::PushFormat(const std::string& name, TextFormat* format) {
   SetTrailing(format, true);
 }
 
-void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& attrs) {
+void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& attrs, std::string_view raw) {
   if (formats_.size() + paragraphs_.size() > kMaxHtmlDepth) return;
   int64_t v;
   double d;
@@ -468,6 +502,13 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     PushFormat(name, styled);
     return;
   }
+  const bool inlineTag = name == "font" || name == "b" || name == "i" || name == "u" || name == "a" || name == "span";
+  if (inlineTag) {
+    if (TextFormat* known = FindTagFormat(&top, raw)) {
+      PushFormat(name, known);
+      return;
+    }
+  }
   if (name == "font") {
     TextFormat* f = WithStyles(top, name, attrs, nullptr);
     if (const std::string* a = FindAttribute(attrs, "face")) f->SetFontName(a->c_str(), ptrdiff_t(a->size()));
@@ -486,6 +527,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     }
     if (const std::string* a = FindAttribute(attrs, "alpha"); a && ReadHexColor(*a, &color)) f->SetAlpha(uint8_t(color));
     if (const std::string* a = FindAttribute(attrs, "kerning"); a && ReadInt(*a, &v)) f->SetKerning(v != 0);
+    KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
     return;
   }
@@ -497,6 +539,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (name == "a") {
       if (const std::string* a = FindAttribute(attrs, "href")) f->SetUrl(a->c_str(), ptrdiff_t(a->size()));
     }
+    KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
     return;
   }
@@ -593,7 +636,7 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
         CloseTag(name, false);
       } else {
         const size_t depth = tags_.size();
-        OpenTag(name, attributes);
+        OpenTag(name, attributes, std::string_view(p + 1, size_t(q - p - 1)));
         // "<x/>" closes what it opened; an empty element opened nothing.
         if (selfClosing && tags_.size() > depth) CloseTag(name, true);
       }
