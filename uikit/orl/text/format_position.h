@@ -74,22 +74,34 @@ class FormatPosition {
   int64_t GetOffset() const { return offset_; }
   uint64_t GetCompositionOffset() const { return compositionOffset_; }
   uint64_t GetAbsolutePosition() const { return absolute_; }
-  // Past the paragraph's last unit and the composition.
-  bool IsAtEnd() const;
+  // Past the paragraph's last unit and the composition. The paragraph must not change while a
+  // cursor over it is in use (its length is taken once).
+  bool IsAtEnd() const { return paragraph_ == nullptr || (offset_ >= length_ && IsAtEndPastText()); }
   // The current character; its format stays valid until the next call or Advance.
   const Char& GetCurrentChar();
-  void Advance(int64_t n = 1);
+  void Advance(int64_t n = 1) {
+    // One unit of plain text, the formatter's usual step.
+    if (n == 1 && composition_ == nullptr && !reordered_.IsActive() && offset_ < length_) {
+      ++offset_;
+      ++absolute_;
+      return;
+    }
+    AdvanceAny(n);
+  }
   // From here on the characters come in this order (until they run out).
   void SetReorderedText(const ReorderedText& reordered) { reordered_ = reordered; }
 
  private:
   void SetCharFormat(TextFormat* format, bool owned);
+  bool IsAtEndPastText() const;
+  void AdvanceAny(int64_t n);
   uint64_t CompositionLength() const;
 
   TextView* view_ = nullptr;
   const Paragraph* paragraph_ = nullptr;
   CompositionSource* composition_ = nullptr;
   int64_t offset_ = 0;
+  int64_t length_ = 0;  // the paragraph's
   uint64_t compositionOffset_ = 0;
   uint64_t absolute_ = 0;
   Char current_;
