@@ -35,6 +35,7 @@ FormatPosition::FormatPosition(TextView* view, const Paragraph* paragraph, Compo
     absolute_ = uint64_t(paragraph_->GetStartPosition());
     length_ = paragraph_->GetLength();
   }
+  password_ = view_ && view_->IsPassword();
 }
 
 FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
@@ -48,6 +49,7 @@ FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
   composition_ = other.composition_;
   offset_ = other.offset_;
   length_ = other.length_;
+  password_ = other.password_;
   compositionOffset_ = other.compositionOffset_;
   absolute_ = other.absolute_;
   SetCharFormat(nullptr, false);
@@ -80,7 +82,7 @@ bool FormatPosition::IsAtEndPastText() const {
          compositionOffset_ >= n;
 }
 
-const FormatPosition::Char& FormatPosition::GetCurrentChar() {
+const FormatPosition::Char& FormatPosition::GetCurrentCharAny() {
   SetCharFormat(nullptr, false);
   current_.Code = 0;
   current_.Position = offset_;
