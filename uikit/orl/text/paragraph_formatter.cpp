@@ -135,58 +135,66 @@ float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t
   return (std::floor(pen / interval) + 1) * interval - pen;
 }
 
-// Removes the lines of paragraphs the document no longer has; false (nothing kept) when the
-// paragraphs' ids cannot tell them apart. Ids come from a counter, so they usually span a range
-// not much wider than the paragraphs: a bit per id in that range answers each line in constant
-// time. Ids spread wider fall back to a sorted list.
-bool DropLinesOfLostParagraphs(const StyledText& document, LineBuffer* lines) {
-  const size_t count = document.GetParagraphCount();
-  if (count == 0) {
-    lines->RemoveLines(0, lines->GetLineCount());
-    return true;
-  }
-  uint32_t low = UINT32_MAX, high = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t id = uint32_t(document.GetParagraph(i)->GetId());
-    low = std::min(low, id);
-    high = std::max(high, id);
-  }
-  const uint64_t span = uint64_t(high) - low + 1;
-  std::vector<uint64_t> bits;
-  std::vector<uint32_t> ids;
-  const bool dense = span / 64 <= 4 * uint64_t(count) + 64;
-  if (dense) {
-    bits.assign(size_t(span / 64 + 1), 0);
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t at = uint32_t(document.GetParagraph(i)->GetId()) - low;
-      uint64_t& word = bits[at >> 6];
-      const uint64_t bit = uint64_t(1) << (at & 63);
-      if (word & bit) return false;
-      word |= bit;
-    }
-  } else {
-    ids.reserve(count);
-    for (size_t i = 0; i < count; ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
-    std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
-  }
-  const auto known = [&](uint32_t id) {
-    if (!dense) return std::binary_search(ids.begin(), ids.end(), id);
-    if (id < low || id > high) return false;
-    const uint32_t at = id - low;
-    return (bits[at >> 6] >> (at & 63) & 1) != 0;
-  };
-  for (uint32_t i = 0; i < lines->GetLineCount();) {
-    uint32_t lost = 0;
-    while (i + lost < lines->GetLineCount() && !known(lines->GetLine(i + lost)->GetParagraphId())) ++lost;
-    if (lost > 0) {
-      lines->RemoveLines(i, lost);
-    } else {
-      ++i;
-    }
-  }
-  return true;
+// Where a paragraph's text starts and how far its first line is indented, in twips. A bullet
+// hangs 300 twips left of the text, which starts 700 twips in.
+void Margins(const ParagraphFormat* pf, float* left, float* indent) {
+  const bool bullet = pf && pf->IsBullet();
+  *left = bullet ? 700.0f : 0.0f;
+  if (pf) *left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
+  *indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
 }
+
+// The ids of the document's paragraphs, to tell the lines of paragraphs it no longer has. Ids
+// come from a counter, so they usually span a range not much wider than the paragraphs: a bit per
+// id in that range answers each line in constant time. Ids spread wider fall back to a sorted
+// list.
+class ParagraphIdSet {
+ public:
+  // False when the paragraphs' ids cannot tell them apart (then no line is kept).
+  bool Build(const StyledText& document) {
+    const size_t count = document.GetParagraphCount();
+    if (count == 0) {
+      empty_ = true;
+      return true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t id = uint32_t(document.GetParagraph(i)->GetId());
+      low_ = std::min(low_, id);
+      high_ = std::max(high_, id);
+    }
+    const uint64_t span = uint64_t(high_) - low_ + 1;
+    dense_ = span / 64 <= 4 * uint64_t(count) + 64;
+    if (dense_) {
+      bits_.assign(size_t(span / 64 + 1), 0);
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t at = uint32_t(document.GetParagraph(i)->GetId()) - low_;
+        uint64_t& word = bits_[at >> 6];
+        const uint64_t bit = uint64_t(1) << (at & 63);
+        if (word & bit) return false;
+        word |= bit;
+      }
+      return true;
+    }
+    ids_.reserve(count);
+    for (size_t i = 0; i < count; ++i) ids_.push_back(uint32_t(document.GetParagraph(i)->GetId()));
+    std::sort(ids_.begin(), ids_.end());
+    return std::adjacent_find(ids_.begin(), ids_.end()) == ids_.end();
+  }
+  bool Contains(uint32_t id) const {
+    if (empty_) return false;
+    if (!dense_) return std::binary_search(ids_.begin(), ids_.end(), id);
+    if (id < low_ || id > high_) return false;
+    const uint32_t at = id - low_;
+    return (bits_[at >> 6] >> (at & 63) & 1) != 0;
+  }
+
+ private:
+  uint32_t low_ = UINT32_MAX, high_ = 0;
+  bool empty_ = false;
+  bool dense_ = false;
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> ids_;
+};
 
 }  // namespace
 
@@ -196,8 +204,10 @@ bool ParagraphFormatter::Format() {
   // Lines of paragraphs that did not change since the last pass are kept (moved to where their
   // paragraph now starts) unless a setting of the view changed them all; auto-fit scales lines in
   // place, so they never outlive its pass.
-  const bool keepLines = document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 &&
-                         DropLinesOfLostParagraphs(*document, &lines);
+  // The lines of paragraphs the document no longer has go as the pass meets them.
+  ParagraphIdSet known;
+  const bool keepLines =
+      document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 && known.Build(*document);
   if (!keepLines) lines.RemoveLines(0, lines.GetLineCount());
   const Render::RectF& rect = view_->GetViewRect();
   lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
@@ -227,23 +237,19 @@ bool ParagraphFormatter::Format() {
   // before rather than a stack copy whose fields were just spilled (a stalled store forward).
   auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
   LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
+  const bool editable = view_->IsEditable();
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
-    const bool bullet = pf && pf->IsBullet();
-    // A bullet hangs 300 twips left of the text, which starts 700 twips in.
-    float left = bullet ? 700.0f : 0.0f;
-    if (pf) left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
-    const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
-    const float indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
-    const int32_t leading =
-        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
-    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
-    uint32_t tabCount = 0;
-    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
+    // Lines of an unchanged paragraph are kept without a look at its settings.
     const uint16_t mod = uint16_t(paragraph->GetModCounter());
     const uint32_t id = uint32_t(paragraph->GetId());
     uint32_t at = formatter.GetInsertIndex();
+    if (keepLines) {
+      uint32_t lost = 0;
+      while (at + lost < lines.GetLineCount() && !known.Contains(lines.GetLine(at + lost)->GetParagraphId())) ++lost;
+      if (lost > 0) lines.RemoveLines(at, lost);
+    }
     if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
       if (lines.GetLine(at)->GetModCount() == mod) {
         // Unchanged: the lines move with their paragraph's start and the running height.
@@ -256,18 +262,32 @@ bool ParagraphFormatter::Format() {
           line->SetY(lineY);
           lineY += int32_t(line->GetHeight()) + line->GetLeading();
           const bool aligned = line->GetAlignment() != Line::Align(0);
-          formatter.Widen(aligned ? int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth()
-                                  : line->GetX() + line->GetWidth());
+          if (aligned) {
+            float left, indent;
+            Margins(pf, &left, &indent);
+            formatter.Widen(int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth());
+          } else {
+            formatter.Widen(line->GetX() + line->GetWidth());
+          }
           first = false;
         }
         formatter.SetInsertIndex(at);
-        if (!paragraph->IsEmpty() || view_->IsEditable()) y = lineY;
+        if (!paragraph->IsEmpty() || editable) y = lineY;
         continue;
       }
       uint32_t stale = 0;
       while (at + stale < lines.GetLineCount() && lines.GetLine(at + stale)->GetParagraphId() == id) ++stale;
       lines.RemoveLines(at, stale);
     }
+    const bool bullet = pf && pf->IsBullet();
+    float left, indent;
+    Margins(pf, &left, &indent);
+    const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
+    const int32_t leading =
+        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
+    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    uint32_t tabCount = 0;
+    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
@@ -402,7 +422,7 @@ bool ParagraphFormatter::Format() {
     }
     // The empty paragraph after a final break gets its line (the caret goes there) but no
     // height of a read-only field's text.
-    if (!paragraph->IsEmpty() || view_->IsEditable()) y = formatter.GetNextY();
+    if (!paragraph->IsEmpty() || editable) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
   if (formatter.GetInsertIndex() < lines.GetLineCount()) {
