@@ -105,6 +105,13 @@ std::string DecodeEntities(const char* p, const char* end) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A character that stands for itself in the text: no markup, no entity, no line break, no blank
+// that condensing would fold.
+bool IsPlainAscii(char c, bool condense) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x80 && c != '<' && c != '&' && !(condense && c == ' ');
+}
+
 // Parses "<name attr="value" ...>" from just after '<' up to '>' (exclusive). False when the tag
 // cannot be read: an unquoted or unterminated value, a "/" not right before the '>', an end tag
 // with anything after its name. A start tag ending in "/>" is self-closing.
@@ -294,6 +301,7 @@ class HtmlReader {
     plain->Release();
   }
   void SetTrailing(TextFormat* format, bool afterText) {
+    if (format == trailing_ && afterText == trailingAfterText_) return;
     if (format) format->AddRef();
     if (trailing_) trailing_->Release();
     trailing_ = format;
@@ -663,6 +671,19 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
         p = q;
         continue;
       }
+    }
+    // A stretch of printable ASCII that needs no decoding and no decision per character goes
+    // into the pending text at once, as AddUnits would have put it there one by one.
+    if (IsPlainAscii(*p, condense_)) {
+      const char* q = p + 1;
+      while (q < end && IsPlainAscii(*q, condense_)) ++q;
+      EmitPendingBreak();
+      pending_.append(p, q);
+      SetTrailing(formats_.back(), false);
+      NoteParagraphFormat();
+      lastWasSpace_ = false;
+      p = q;
+      continue;
     }
     code = UTF8::DecodeNextChar(&p, end);
     if (code == 0) break;  // a NUL ends the text
