@@ -135,6 +135,10 @@ float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t
   return (std::floor(pen / interval) + 1) * interval - pen;
 }
 
+// More than a terminator. A paragraph of two or more units has text without a look at the text
+// itself (one cache miss less per kept paragraph).
+bool HasText(const Paragraph& paragraph) { return paragraph.GetLength() > 1 || !paragraph.IsEmpty(); }
+
 // Where a paragraph's text starts and how far its first line is indented, in twips. A bullet
 // hangs 300 twips left of the text, which starts 700 twips in.
 void Margins(const ParagraphFormat* pf, float* left, float* indent) {
@@ -272,7 +276,7 @@ bool ParagraphFormatter::Format() {
           first = false;
         }
         formatter.SetInsertIndex(at);
-        if (!paragraph->IsEmpty() || editable) y = lineY;
+        if (HasText(*paragraph) || editable) y = lineY;
         continue;
       }
       uint32_t stale = 0;
@@ -422,7 +426,7 @@ bool ParagraphFormatter::Format() {
     }
     // The empty paragraph after a final break gets its line (the caret goes there) but no
     // height of a read-only field's text.
-    if (!paragraph->IsEmpty() || editable) y = formatter.GetNextY();
+    if (HasText(*paragraph) || editable) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
   if (formatter.GetInsertIndex() < lines.GetLineCount()) {
