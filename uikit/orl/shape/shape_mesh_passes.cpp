@@ -2,11 +2,13 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/orl/shape/shape_bounds.h"
+#include "uikit/orl/shape/shape_image_layer.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_morph.h"
 #include "uikit/orl/shape/shape_stroke_paths.h"
 #include "uikit/render/hal/workspaces.h"
 #include "uikit/render/mesh/curve_flattening.h"
+#include "uikit/render/mesh/scale9_grid.h"
 #include "uikit/render/mesh/vertex_format.h"
 
 #include <algorithm>
@@ -407,6 +409,18 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
 bool CreateShapeMeshData(const ShapeMeshProvider& provider, Render::MeshWorkspace* workspace,
                          const ShapeMeshSettings& settings, const ShapeMeshKey& key, ShapeMeshOutput* out, uint32_t flags) {
   if (!provider.GetShape() || key.Layer >= provider.LayerCount()) return EmptyMeshPass(out);
+  if (key.Scale9 && !key.Grid) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    if (provider.GetLayer(key.Layer).LayerMode != ShapeLayerRecord::Mode_Normal) {
+      const Render::Scale9GridMapper inShape(*key.Scale9, identity);
+      return ImageLayerPass(provider, inShape, out, key.Layer);
+    }
+    const Render::Scale9GridMapper toDevice(*key.Scale9, key.Matrix);
+    ShapeMeshKey gridKey = key;
+    gridKey.Grid = &toDevice;
+    return CreateShapeMeshData(provider, workspace, settings, gridKey, out, flags);
+  }
   if (provider.GetLayer(key.Layer).LineStyle != 0) return StrokePass(provider, workspace, settings, key, out, flags);
   if (key.Grid) return FillPass(provider, workspace, settings, Scale9PointTransformer(*key.Grid), key, out, flags);
   if (!Invertible(key.Matrix)) return EmptyMeshPass(out);

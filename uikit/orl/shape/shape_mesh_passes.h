@@ -17,6 +17,7 @@
 namespace Calyxa::Render {
 class Scale9GridMapper;
 class TessBase;
+struct Scale9Data;
 struct MeshWorkspace;
 struct VertexFormat;
 }  // namespace Calyxa::Render
@@ -63,7 +64,11 @@ struct ShapeMeshKey {
   Render::Matrix2x4 Matrix;  // shape space to device pixels
   float Ratio = 0;
   uint32_t Layer = 0;
+  // A grid that maps shape points to device pixels as the scale-9 grid distorts them.
   const Render::Scale9GridMapper* Grid = nullptr;
+  // Or the scale-9 record the mesh was keyed with: image layers are cut along its grid, other
+  // layers go through a grid made from it and the matrix.
+  const Render::Scale9Data* Scale9 = nullptr;
 };
 
 struct ShapeMeshSettings {
@@ -75,6 +80,7 @@ struct ShapeMeshSettings {
 enum ShapeMeshFlags : uint32_t {
   MeshFlag_EdgeAA = 0x1,
   MeshFlag_NoEdgeAA = 0x2,
+  MeshFlag_Scale9 = 0x8,  // the node is under a scale-9 grid
 };
 
 // The vertex limit of one layer: 16-bit indices.

@@ -347,7 +347,7 @@ TEST_F(ShapeMeshPassesTest, LayerMeshKeys) {
   moved.M[0][3] = 123;
   moved.M[1][3] = -7;
   const ShapeMeshKeyData again = ComputeShapeMeshKey(*p, 0, moved, 0.25f, 0);
-  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
+  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount2D; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
   EXPECT_EQ(base.Values[3], 0.25f);
   Render::Matrix2x4 scaled = m;
   scaled.M[0][0] *= 3;
