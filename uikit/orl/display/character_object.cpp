@@ -46,7 +46,7 @@ void CharacterObject::GetRectBounds(Render::RectF* out, const Render::Matrix2x4&
 }
 
 bool CharacterObject::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  return character_ && character_->DefPointTestLocal(x, y, (flags & 0x2) != 0);
+  return character_ && character_->DefPointTestLocalAt(x, y, (flags & 0x2) != 0, ratio_);
 }
 
 }  // namespace Calyxa::Orl

@@ -265,13 +265,27 @@ StrokePlan PlanStroke(const StrokeStyle& line, const Render::Matrix2x4& matrix, 
   return plan;
 }
 
-namespace {
-
-// The layer's paths of one line style, mapped and flattened; hinted lines snap to whole pixels,
-// and the offset moves every point.
 std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
-                                               const PointTransformer& map, float tolerance, bool snap, float offset) {
-  std::vector<StrokePolyline> paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
+                                               const PointTransformer& map, float tolerance, bool snap, float offset,
+                                               const StrokePathModifier* modifier) {
+  std::vector<StrokePolyline> paths;
+  if (modifier) {
+    // The modifier sees shape space: collected unmapped, curves as fine there as they will be
+    // on screen, mapped afterwards. Its points are not snapped.
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    const float scale = map.GetScale();
+    const float shapeTolerance = scale > 0 && std::isfinite(scale) ? tolerance / scale : tolerance;
+    paths = CollectStrokePolylines(shape, position, lineStyle, true, MatrixPointTransformer(identity), shapeTolerance);
+    modifier->Modify(&paths, shapeTolerance);
+    for (StrokePolyline& p : paths) {
+      for (size_t i = 0; i + 1 < p.Points.size(); i += 2) map.Transform(&p.Points[i], &p.Points[i + 1]);
+    }
+    snap = false;
+    if (!(offset > 0)) offset = 0;
+  } else {
+    paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
+  }
   if (snap || offset != 0) {
     for (StrokePolyline& p : paths) {
       for (float& v : p.Points) v = (snap ? std::round(v) : v) + offset;
@@ -279,6 +293,8 @@ std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const Sha
   }
   return paths;
 }
+
+namespace {
 
 bool Invertible(const Render::Matrix2x4& m) {
   const float det = m.M[0][0] * m.M[1][1] - m.M[0][1] * m.M[1][0];
@@ -331,16 +347,17 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
   const StrokePlan plan = PlanStroke(line, key.Matrix, key.Grid != nullptr, flags);
   if (!key.Grid && !Invertible(plan.Matrix)) return EmptyMeshPass(out);
   const bool hinted = (line.Flags & StrokeStyle::Flag_PixelHinting) != 0;
+  const auto* modifier = dynamic_cast<const StrokePathModifier*>(line.Second);
   MorphShapeReader reader(provider.GetShape(), provider.GetMorphData(), key.Ratio, layer.Position);
   std::vector<StrokePolyline> paths;
   // Unhinted lines move by a quarter pixel, hinted ones onto the pixel grid and by their offset.
   const float offset = plan.HintOffset;
   if (key.Grid) {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, Scale9PointTransformer(*key.Grid),
-                               settings.Tolerances.CurveTolerance, hinted, offset);
+                               settings.Tolerances.CurveTolerance, hinted, offset, modifier);
   } else {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, MatrixPointTransformer(plan.Matrix),
-                               settings.Tolerances.CurveTolerance, hinted, offset);
+                               settings.Tolerances.CurveTolerance, hinted, offset, modifier);
   }
 
   auto feed = [&paths](Render::TessBase* target) {

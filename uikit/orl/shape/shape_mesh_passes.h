@@ -13,6 +13,7 @@
 #include "uikit/render/hal/hal_types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Calyxa::Render {
 class Scale9GridMapper;
@@ -27,7 +28,9 @@ namespace Calyxa::Orl {
 class PointTransformer;
 class ShapeData;
 class ShapeMeshProvider;
+class StrokePathModifier;
 struct ShapePathState;
+struct StrokePolyline;
 struct StrokeStyle;
 
 struct ShapeMeshVertex {
@@ -97,6 +100,14 @@ bool EmptyMeshPass(ShapeMeshOutput* out);
 // ratio for morphs), mapped, curves flattened.
 void AddFillPaths(Render::TessBase* tess, const Render::MeshTolerances& tol, const PointTransformer& map,
                   const ShapeData& shape, const ShapePathState& position);
+
+// The layer's paths of one line style (from `position`), mapped and flattened; hinted lines
+// (`snap`) go onto whole pixels, and `offset` moves every point. With a modifier the paths are
+// rewritten in shape space first and then mapped, neither snapped nor moved by a hinted line's
+// offset.
+std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
+                                               const PointTransformer& map, float tolerance, bool snap, float offset,
+                                               const StrokePathModifier* modifier = nullptr);
 
 // How a stroke is drawn, from its width in pixels and the mesh flags.
 struct StrokePlan {
