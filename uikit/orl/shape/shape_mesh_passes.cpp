@@ -281,8 +281,9 @@ std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const Sha
     for (StrokePolyline& p : paths) {
       for (size_t i = 0; i + 1 < p.Points.size(); i += 2) map.Transform(&p.Points[i], &p.Points[i + 1]);
     }
+    // A hinted line's points stay where the modifier put them; others move by the offset.
+    if (snap || !(offset > 0)) offset = 0;
     snap = false;
-    if (!(offset > 0)) offset = 0;
   } else {
     paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
   }
