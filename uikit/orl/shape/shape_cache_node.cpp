@@ -300,7 +300,11 @@ TreeCacheShape::~TreeCacheShape() {
 
 void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
   TreeCacheContainer::UpdateInsert(hal, data, depth);
-  if (GetFirstChild() || !data || data->Type != Render::TreeNodeData::Type_Shape) return;
+  if (!GetFirstChild()) MakeLayerNodes(hal, data, depth);
+}
+
+void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
+  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return;
   const auto* shape = static_cast<const Render::TreeShape*>(data);
   auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape);
   if (!provider) return;
@@ -312,6 +316,18 @@ void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* 
     if (!child) break;
     child->Insert(hal, this, previous, data, depth);
     previous = child;
+  }
+}
+
+void TreeCacheShape::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
+  TreeCacheContainer::UpdateChanges(hal, changeBits);
+  if (changeBits & Render::Change_Content) {
+    const uint16_t depth = GetFirstChild() ? GetFirstChild()->GetDepth() : GetDepth();
+    while (Render::TreeCacheNode* child = GetFirstChild()) delete child;
+    if (GetRoot()) MakeLayerNodes(hal, GetData(), depth);
+    Queue(Update_DrawChain | Update_Transform);
+  } else if (changeBits & Render::Change_Value) {
+    for (Render::TreeCacheNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->UpdateChanges(hal, changeBits);
   }
 }
 

@@ -109,6 +109,12 @@ class TreeCacheShape : public Render::TreeCacheContainer {
   ~TreeCacheShape() override;
 
   void UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) override;
+  // A new ratio goes to every layer node; a new shape makes the layer nodes anew (its layers
+  // may differ).
+  void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
+
+ private:
+  void MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth);
 };
 
 // The render tree's maker of shape cache nodes: a shape of one layer gets its layer node, one of

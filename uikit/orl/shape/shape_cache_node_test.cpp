@@ -181,6 +181,32 @@ TEST_F(ShapeCacheNodeTest, AShapeOfSeveralLayersGetsALayerNodeEach) {
   size_t i = 0;
   for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling(), ++i) {
     EXPECT_EQ(static_cast<TreeCacheShapeLayer*>(c)->GetMesh(), meshes[i]) << i;
+    // The layer nodes stand for the shape's node: its matrix applies once.
+    EXPECT_EQ(static_cast<TreeCacheShapeLayer*>(c)->GetMatrixHandle().GetMatrix2D().M[0][3], 300.0f) << i;
+  }
+  // A new ratio reaches every layer node.
+  ShapePathData* end = new ShapePathData();
+  end->AddFillStyle(0xFF0000FF);
+  end->AddLineStyle(line);
+  end->AddLineStyle(line);
+  end->StartPath(1, 0, 1);
+  end->MoveTo(0, 0);
+  end->LineTo(4000, 0);
+  end->LineTo(4000, 4000);
+  end->CloseFigure();
+  end->StartPath(0, 0, 2);
+  end->MoveTo(0, 6000);
+  end->LineTo(4000, 6000);
+  end->ClosePath();
+  end->EndShape();
+  provider->SetShapes(provider->GetShape(), end);
+  end->Release();
+  static_cast<Render::TreeShape*>(node->GetWritableData(Render::Change_Value))->Value = 0.5f;
+  ASSERT_TRUE(movie_->Frame(hal_));
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling()) {
+    Render::MeshBase* mesh = static_cast<TreeCacheShapeLayer*>(c)->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetParameter(), 0.5f) << static_cast<TreeCacheShapeLayer*>(c)->GetLayer();
   }
   // Gone from the tree, the node and its layer nodes go with the next frame.
   Render::TreeContainer::Remove(movie_->root, 1, 1);
