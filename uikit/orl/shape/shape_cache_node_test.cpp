@@ -262,6 +262,23 @@ TEST_F(ShapeCacheNodeTest, ShapesUnderAGridAreKeyedByItsRecord) {
   owner->Release();
 }
 
+// The edge AA mode is part of the key: turning it off on the node fetches a mesh without.
+TEST_F(ShapeCacheNodeTest, EdgeAAModeChangesTheKey) {
+  ASSERT_TRUE(node_->SetEdgeAAMode(4));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* cache = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(cache, nullptr);
+  ASSERT_NE(cache->GetMeshKey(), nullptr);
+  EXPECT_TRUE(cache->GetMeshKey()->GetFlags() & 0x40);
+  Render::MeshBase* aa = Mesh();
+  ASSERT_TRUE(node_->SetEdgeAAMode(8));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(cache->GetMeshKey(), nullptr);
+  EXPECT_FALSE(cache->GetMeshKey()->GetFlags() & 0x40);
+  EXPECT_NE(Mesh(), aa);
+  EXPECT_EQ(Mesh()->GetProviderValue() & 1, 0u) << "meshed without edge AA";
+}
+
 // The 2D map a projected shape is keyed by: the projection of three corners of its bounds;
 // seen edge-on, or for a stroke, a uniform scale of the diagonal instead.
 TEST_F(ShapeCacheNodeTest, ProjectedKeyMatrices) {
