@@ -45,11 +45,10 @@ void PrepareForFullWrite(void* block, size_t size) {
   const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
   if (end <= start) return;
-  void* first = reinterpret_cast<void*>(start);
-  const size_t length = end - start;
-  // Large pages first, so that the population below already takes them.
-  madvise(first, length, MADV_HUGEPAGE);
-  madvise(first, length, MADV_POPULATE_WRITE);
+  // Small pages: asking for large ones here makes the kernel compact memory to find them
+  // (the usual "defrag on advice" setting), which on a machine that has run a while stalled
+  // imports by up to half their time; the population alone already saves the faults.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 }  // namespace platform

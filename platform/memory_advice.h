@@ -22,8 +22,8 @@ bool AdviseLargePages(void* address, size_t size);
 char* StartOnLargePage(void* block, size_t size);
 
 // The caller is about to write every byte of [block, block + size) of a fresh, large block:
-// map its pages now, in large pages where the system allows them, instead of taking one fault
-// per small page on first touch. Only the whole pages inside the block are touched.
+// map its pages now, in one call, instead of taking one fault per page on first touch. Only the
+// whole pages inside the block are touched.
 void PrepareForFullWrite(void* block, size_t size);
 
 }  // namespace platform

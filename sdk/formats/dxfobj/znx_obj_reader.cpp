@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -92,7 +93,12 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
       mFile.Seek(0, 0);
       length = mFile.Read(text.get(), uint64_t(size));
     }
-    return ReadText(std::string_view(text.get(), size_t(length)), static_cast<ZnxScene*>(document));
+    auto* scene = static_cast<ZnxScene*>(document);
+    if (!ParseText(std::string_view(text.get(), size_t(length)), scene)) return false;
+    // The statements are all in the reader's lists now: the text goes before the meshes are
+    // built, so the two never take memory at the same time.
+    text.reset();
+    return BuildScene(scene);
   } catch (const std::bad_alloc&) {
     // A file larger than the memory at hand fails the read instead of ending the program.
     FreeGroups();
@@ -103,6 +109,10 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
 }
 
 bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
+  return ParseText(text, scene) && BuildScene(scene);
+}
+
+bool ZnxObjReader::ParseText(std::string_view text, ZnxScene* scene) {
   if (!scene) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");
     return false;
@@ -141,6 +151,10 @@ bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
     }
     return false;
   }
+  return true;
+}
+
+bool ZnxObjReader::BuildScene(ZnxScene* scene) {
   if (!BuildNodes(scene)) return false;
   ZnxMaterialConverter converter(mManager, nullptr);
   converter.ConnectTexturesToMaterials(scene);
@@ -158,8 +172,8 @@ void ZnxObjReader::ReserveLists(std::string_view text) {
   GroupSize* group = &mGroupSizes[kObjReaderDefaultGroup];
   for (size_t at = 0; at < text.size();) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
-    const size_t end = found ? size_t(static_cast<const char*>(found) - text.data()) : text.size();
+    const size_t end = at + ZnxObjLineLength(text.data() + at, text.data() + text.size());
+    const bool found = end < text.size();
     if (at + 1 < text.size()) {
       const char first = text[at];
       const char next = text[at + 1];
@@ -170,13 +184,7 @@ void ZnxObjReader::ReserveLists(std::string_view text) {
         if (next == 'n') ++normals;
       } else if (first == 'f' && blank) {
         ++group->faces;
-        bool inWord = false;
-        for (size_t i = at + 2; i < end; ++i) {
-          const char c = text[i];
-          const bool word = c != ' ' && c != '\t' && c != '\r';
-          if (word && !inWord) ++group->corners;
-          inWord = word;
-        }
+        group->corners += ZnxObjCountWords(text.data() + at + 2, text.data() + end);
       } else if (first == 'g' && (blank || next == '\r' || next == '\n')) {
         std::string_view rest = text.substr(at + 1, end - at - 1);
         while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {

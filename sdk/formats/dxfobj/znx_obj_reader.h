@@ -54,6 +54,10 @@ class ZnxObjReader : public ZnxFormatReader {
 
  private:
   friend struct ZnxObjSurface;
+  // ReadText's two halves: the statements into the reader's lists (nothing of the text is
+  // kept), then the nodes and meshes from those lists.
+  bool ParseText(std::string_view text, ZnxScene* scene);
+  bool BuildScene(ZnxScene* scene);
 
   // Statement parsing.
   // False at a statement that fails the read; `failed` is then its keyword.

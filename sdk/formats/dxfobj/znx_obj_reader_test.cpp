@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
+#include "sdk/formats/dxfobj/znx_obj_text.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs.h"
 #include "sdk/io/znx_importer.h"
@@ -500,6 +504,30 @@ TEST_F(ObjReaderTest, PackagedModelsMatchTheirLineCounts) {
   EXPECT_EQ(mesh->GetControlPointsCount(), positions);
   EXPECT_EQ(mesh->GetPolygonCount(), polygons);
   EXPECT_EQ(mesh->GetPolygonVertexCount(), corners);
+}
+
+// Numbers are read to the same double, and end at the same character, as the C library's strtod
+// reads them: short plain decimals take a quicker road than the rest.
+TEST(ObjText, NumbersReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> cases = {"0.1", "-0.000001", "123456789012345", "1234567890123456", "1.", ".5",
+                                    "1e3", "2.5E-3", "0.30000000000000004", "+7", "-0", "1.5.3", "12abc",
+                                    "999999999999999.9", "0.000000000000001", "4.", "00000000000000001.25"};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(rng() % 1000000000) + std::to_string(rng() % 1000000);
+    digits.resize(1 + rng() % digits.size());
+    digits.insert(rng() % (digits.size() + 1), ".");
+    cases.push_back((rng() % 2 ? "-" : "") + digits);
+  }
+  for (const std::string& text : cases) {
+    std::string_view cursor(text);
+    double value = 0;
+    ASSERT_TRUE(ZnxObjScanDouble(cursor, value)) << text;
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+    EXPECT_EQ(text.size() - cursor.size(), size_t(end - text.c_str())) << text;
+  }
 }
 
 }  // namespace

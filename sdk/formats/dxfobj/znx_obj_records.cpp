@@ -77,8 +77,10 @@ void ZnxObjGroup::EndFace(bool keep) {
 std::vector<int32_t> ZnxObjGroup::PolygonOrder() const {
   std::vector<int32_t> order(mFaces.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
-  std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+  auto before = [this](int32_t a, int32_t b) {
     return mFaces[size_t(a)].smoothingGroup < mFaces[size_t(b)].smoothingGroup;
-  });
+  };
+  // Most files give a group one smoothing group, or none: their faces are in order already.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
   return order;
 }

@@ -132,11 +132,12 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
       auto& indices = uvs->GetIndexArray();
       direct.Clear();
       indices.Clear();
-      // Every value is written below: no clearing first.
+      // Every value is written below: no clearing first. A write-only lock would hand back a
+      // freshly cleared array in place of the one just sized; reading and writing keeps it.
       direct.SetCountToFill(int32_t(cornerCount));
       indices.SetCountToFill(int32_t(cornerCount));
-      ZnxVector2* uvValues = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
-      int32_t* indexValues = indices.GetLocked(ZnxLayerElementArray::eWriteLock);
+      ZnxVector2* uvValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+      int32_t* indexValues = indices.GetLocked(ZnxLayerElementArray::eReadWriteLock);
       if (uvValues && indexValues) {
         // A corner without a texture coordinate takes the one before it in polygon order.
         ZnxVector2 carried(0.0, 0.0);
@@ -197,7 +198,7 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
       direct.Clear();
       direct.SetCountToFill(int32_t(cornerCount));
       if (direct.GetCount() == int32_t(cornerCount)) {
-        normalValues = direct.GetLocked(ZnxLayerElementArray::eWriteLock);
+        normalValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
       }
     }
   }

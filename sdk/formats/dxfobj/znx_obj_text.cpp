@@ -1,6 +1,8 @@
 #include "sdk/formats/dxfobj/znx_obj_text.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 std::string_view ZnxObjTrim(std::string_view text) {
@@ -12,6 +14,14 @@ std::string_view ZnxObjTrim(std::string_view text) {
 }
 
 namespace {
+
+constexpr uint64_t kObjTextLow = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kObjTextOnes = 0x0101010101010101ull;
+
+// 0x80 in each byte of v that is zero, and nowhere else.
+inline uint64_t ZnxObjTextZeroBytes(uint64_t v) { return ~(((v & kObjTextLow) + kObjTextLow) | v | kObjTextLow); }
+// 0x80 in each byte of v that equals c.
+inline uint64_t ZnxObjTextBytesEqual(uint64_t v, char c) { return ZnxObjTextZeroBytes(v ^ (kObjTextOnes * uint8_t(c))); }
 
 size_t ZnxObjTextSkipBlanks(std::string_view text) {
   size_t i = 0;
@@ -31,6 +41,27 @@ const char* ZnxObjTextNumberStart(std::string_view text, bool& negative) {
   return begin;
 }
 
+// Plain decimals ("0.125000", "-3", "12.") of at most 15 digits: the digits as an integer are
+// exact in a double, and so is any power of ten up to 10^22, so one division is the correctly
+// rounded value, the same one from_chars gives. Null for anything else (exponents, more digits,
+// no digit at all), which from_chars then reads.
+const char* ZnxObjTextPlainDecimal(const char* p, const char* end, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  for (; p < end && unsigned(*p - '0') < 10; ++p, ++count) digits = digits * 10 + unsigned(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && unsigned(*p - '0') < 10; ++p, ++count, ++fraction) {
+      digits = digits * 10 + unsigned(*p - '0');
+    }
+  }
+  if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return nullptr;
+  value = double(digits) / kPowersOfTen[fraction];
+  return p;
+}
+
 }  // namespace
 
 bool ZnxObjScanDouble(std::string_view& text, double& value) {
@@ -40,6 +71,11 @@ bool ZnxObjScanDouble(std::string_view& text, double& value) {
   // A second sign is not a number; from_chars would take "-" after "+" as its own.
   if (begin < end && (*begin == '+' || *begin == '-')) return false;
   double parsed = 0.0;
+  if (const char* plain = ZnxObjTextPlainDecimal(begin, end, parsed)) {
+    value = negative ? -parsed : parsed;
+    text.remove_prefix(size_t(plain - text.data()));
+    return true;
+  }
   auto [next, error] = std::from_chars(begin, end, parsed, std::chars_format::general);
   if (next == begin) return false;
   if (error == std::errc::result_out_of_range) {
@@ -65,7 +101,12 @@ bool ZnxObjScanInt(std::string_view& text, int32_t& value) {
   if (begin == end || *begin < '0' || *begin > '9') return false;
   int64_t parsed = 0;
   const char* p = begin;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+  // Ten digits cannot pass 2^34 and need no check; a longer number stops growing past 2^32,
+  // which saturates it below.
+  for (const char* quick = end - p > 10 ? p + 10 : end; p < quick && unsigned(*p - '0') < 10; ++p) {
+    parsed = parsed * 10 + (*p - '0');
+  }
+  for (; p < end && unsigned(*p - '0') < 10; ++p) {
     if (parsed <= int64_t(1) << 32) parsed = parsed * 10 + (*p - '0');
   }
   if (negative) parsed = -parsed;
@@ -85,10 +126,46 @@ std::string_view ZnxObjNextWord(std::string_view& text) {
   return word;
 }
 
+// Eight bytes at a time, read little-endian: the lowest byte of a word is the first in the text.
+size_t ZnxObjLineLength(const char* begin, const char* end) {
+  const char* at = begin;
+  for (; end - at >= 8; at += 8) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    const uint64_t found = ZnxObjTextBytesEqual(v, '\n') | ZnxObjTextBytesEqual(v, '\r');
+    if (found) return size_t(at - begin) + size_t(__builtin_ctzll(found) / 8);
+  }
+  while (at < end && *at != '\n' && *at != '\r') ++at;
+  return size_t(at - begin);
+}
+
+size_t ZnxObjCountWords(const char* begin, const char* end) {
+  size_t words = 0;
+  bool inWord = false;
+  const char* at = begin;
+  for (; end - at >= 8; at += 8) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    const uint64_t blank = ZnxObjTextBytesEqual(v, ' ') | ZnxObjTextBytesEqual(v, '\t') | ZnxObjTextBytesEqual(v, '\r');
+    const uint64_t word = ~blank & (kObjTextOnes << 7);
+    // A word starts at a word byte whose previous byte (the last word's last one first) is not.
+    const uint64_t starts = word & ~((word << 8) | (inWord ? 0x80u : 0u));
+    // One bit per byte, at bit 7: gathered into the top byte by the multiply (the baseline
+    // instruction set has no population count).
+    words += size_t(((starts >> 7) * kObjTextOnes) >> 56);
+    inWord = (word >> 63) != 0;
+  }
+  for (; at < end; ++at) {
+    const bool word = *at != ' ' && *at != '\t' && *at != '\r';
+    if (word && !inWord) ++words;
+    inWord = word;
+  }
+  return words;
+}
+
 std::string_view ZnxObjStatementReader::PhysicalLine() {
   size_t start = mPosition;
-  size_t i = start;
-  while (i < mText.size() && mText[i] != '\n' && mText[i] != '\r') ++i;
+  size_t i = start + ZnxObjLineLength(mText.data() + start, mText.data() + mText.size());
   std::string_view line = mText.substr(start, i - start);
   if (i < mText.size()) {
     if (mText[i] == '\r' && i + 1 < mText.size() && mText[i + 1] == '\n') ++i;

@@ -19,6 +19,10 @@ bool ZnxObjScanDouble(std::string_view& text, double& value);
 bool ZnxObjScanInt(std::string_view& text, int32_t& value);
 // The next blank-delimited word of the text (empty at its end); advances past it.
 std::string_view ZnxObjNextWord(std::string_view& text);
+// The bytes before the first '\n' or '\r' in [begin, end), all of them when there is none.
+size_t ZnxObjLineLength(const char* begin, const char* end);
+// The runs of characters other than space, tab and carriage return in [begin, end).
+size_t ZnxObjCountWords(const char* begin, const char* end);
 
 // Cuts statements out of a text: the keyword is the next white-space-delimited word of at
 // most 20 characters (a longer word goes on in the rest), the rest is the remainder of its

@@ -89,6 +89,10 @@ TEST_F(MovieDefEntryTest, TheMainTimelineHoldsItsDefinitionsFontManager) {
   EXPECT_EQ(child->GetMovieDefEntry(), nullptr);
   EXPECT_EQ(child->GetFontManager(), fonts);
   EXPECT_EQ(DisplayObjContainer::FindMovieDefEntry(child), entry);
+  // Frames to play: the entry's count for the timeline that holds it, the whole timeline for
+  // one without an entry.
+  EXPECT_EQ(main_->GetLoadingFrame(), uint32_t(entry->GetLoadedFrames()));
+  EXPECT_EQ(child->GetLoadingFrame(), child->GetFrameCount());
   child->Release();
   // Above the main timeline there is none.
   EXPECT_EQ(static_cast<DisplayObjContainer*>(movie_->GetStage())->GetFontManager(), nullptr);

@@ -144,6 +144,12 @@ void Sprite::ExecuteInitialFrame() {
   ExecuteFrameTags(0);
 }
 
+uint32_t Sprite::GetLoadingFrame() const {
+  const MovieDefEntry* entry = GetMovieDefEntry();
+  if (entry && !entry->IsImported()) return uint32_t(entry->GetLoadedFrames() > 0 ? entry->GetLoadedFrames() : 0);
+  return GetFrameCount();
+}
+
 void Sprite::IncrementFrameAndCheckForLoop() {
   ++currentFrame_;
   const uint32_t loaded = GetLoadingFrame();

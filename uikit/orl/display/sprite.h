@@ -64,7 +64,10 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // ---- timeline ----
   TimelineDef GetTimeline() const { return TimelineDef(definition_, GetResourceMovieDef()); }
   uint32_t GetFrameCount() const { return GetTimeline().GetFrameCount(); }
-  uint32_t GetLoadingFrame() const { return GetTimeline().GetLoadedFrames(); }
+  // Frames a timeline may play: a definition still loading counts what its entry saw at the
+  // last advance, so every sprite of the definition agrees within a frame; anything else
+  // (nested or imported) is complete when used.
+  uint32_t GetLoadingFrame() const;
   uint32_t GetCurrentFrame() const { return currentFrame_; }
   bool GetLabeledFrame(const char* label, int32_t* frame) const { return GetTimeline().GetLabeledFrame(label, frame); }
   // Stops at `frame` (clamped to the loaded frames); frames between are replayed in one pass.
