@@ -15,6 +15,7 @@
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
+#include "uikit/render/image/image_creator.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,9 @@ Testing::SwfMovie GridMovie() {
 
 class ShapeGridDrawnTest : public Testing::MovieTestBase {
  protected:
-  std::string Scenario() {
+  // With `hostCreator` the host's image creator makes the bitmaps' images for the HAL's
+  // textures at once; without, they decode when first drawn.
+  std::string Scenario(bool hostCreator) {
     PlatformWindow window;
     GpuDevice device;
     GRID_CHECK(window.Create("grid shapes", kSize, kSize, 16, 16), "window: " + window.GetError());
@@ -115,6 +118,11 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
     params.Device = &device;
     GRID_CHECK(hal->InitHAL(params), "InitHAL");
 
+    if (hostCreator) {
+      auto* creator = new Render::ImageCreator(nullptr, hal->GetTextureManager());
+      loader_->SetState(State_ImageCreator, creator);
+      creator->Release();
+    }
     MovieDefImpl* def = FromBytes(GridMovie().Bytes(), LoaderImpl::Load_WaitCompletion);
     GRID_CHECK(def, "movie loaded");
     MovieImpl* movie = Play(def);
@@ -193,15 +201,18 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
 
 TEST_F(ShapeGridDrawnTest, BitmapFillsAndScaleNineGridsAreDrawnWhereTheGridPutsThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-        const std::string failure = Scenario();
-        if (!failure.empty()) std::fprintf(stderr, "grid shapes: %s\n", failure.c_str());
-        std::fflush(stderr);
-        std::_Exit(failure.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (bool hostCreator : {false, true}) {
+    EXPECT_EXIT(
+        {
+          ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+          const std::string failure = Scenario(hostCreator);
+          if (!failure.empty()) std::fprintf(stderr, "grid shapes: %s\n", failure.c_str());
+          std::fflush(stderr);
+          std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (hostCreator ? "images made by the host's creator" : "images decoded when drawn");
+  }
 }
 
 }  // namespace grid_drawn
