@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   auto* fromMemory = new Render::FilterSet();
   Orl::MemoryBitReader reader(data, uint32_t(size));
-  const bool memoryResult = Orl::ReadFilterList(&reader, fromMemory);
+  const bool memoryResult = Orl::FilterListReader::ReadFilters(&reader, fromMemory);
   if (reader.GetByteOffset() > size) std::abort();
   auto* fromStream = new Render::FilterSet();
   Orl::Stream stream(data, uint32_t(size), nullptr);
-  const bool streamResult = Orl::ReadFilterList(&stream, fromStream);
+  const bool streamResult = Orl::FilterListReader::ReadFilters(&stream, fromStream);
   if (memoryResult != streamResult || fromMemory->GetFilterCount() != fromStream->GetFilterCount()) std::abort();
   for (size_t i = 0; i < fromMemory->GetFilterCount(); ++i) {
     const Render::Filter* f = fromMemory->GetFilter(i);
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fromStream->Release();
   // Without a set the list is only read past.
   Orl::MemoryBitReader again(data, uint32_t(size));
-  Orl::ReadFilterList(&again, nullptr);
+  Orl::FilterListReader::ReadFilters(&again, nullptr);
   return 0;
 }

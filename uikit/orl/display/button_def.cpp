@@ -39,7 +39,7 @@ bool ButtonDef::ReadButtonRecord(ButtonRecord* record, MovieLoadTask* task, uint
   if (tagType == 34) in.ReadCxformRgba(&record->ColorTransform);
   if (flags & 0x10) {
     auto* set = new Render::FilterSet;
-    if (set && ReadFilterList(&in, set)) {
+    if (set && FilterListReader::ReadFilters(&in, set)) {
       if (record->Filters) record->Filters->Release();
       record->Filters = set;
     } else if (set) {

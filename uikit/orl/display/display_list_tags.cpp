@@ -212,7 +212,7 @@ bool PlaceObject23Tag::Unpack(PlaceData* out) const {
     if (g & 0x01) {
       auto* filters = new Render::FilterSet();
       if (filters) {
-        if (ReadFilterList(&reader, filters)) {
+        if (FilterListReader::ReadFilters(&reader, filters)) {
           out->SetFilters(filters);
           out->Flags |= PlaceData::Has_Filters;
         }

@@ -216,12 +216,12 @@ bool ReadList(Source& in, Render::FilterSet* set) {
 
 }  // namespace
 
-bool ReadFilterList(MemoryBitReader* reader, Render::FilterSet* set) {
+bool FilterListReader::ReadFilters(MemoryBitReader* reader, Render::FilterSet* set) {
   MemorySource in(reader);
   return ReadList(in, set);
 }
 
-bool ReadFilterList(Stream* stream, Render::FilterSet* set) {
+bool FilterListReader::ReadFilters(Stream* stream, Render::FilterSet* set) {
   StreamSource in(stream);
   return ReadList(in, set);
 }

@@ -15,10 +15,12 @@ namespace Calyxa::Orl {
 class MemoryBitReader;
 class Stream;
 
-// Reads the count byte and that many records from the current position (byte-aligned first),
-// adding each filter made to `set` (which takes its own reference). True when at least one
-// filter was added; with no set the list is only read past.
-bool ReadFilterList(MemoryBitReader* reader, Render::FilterSet* set);
-bool ReadFilterList(Stream* stream, Render::FilterSet* set);
+struct FilterListReader {
+  // Reads the count byte and that many records from the current position (byte-aligned
+  // first), adding each filter made to `set` (which takes its own reference). True when at
+  // least one filter was added; with no set the list is only read past.
+  static bool ReadFilters(MemoryBitReader* reader, Render::FilterSet* set);
+  static bool ReadFilters(Stream* stream, Render::FilterSet* set);
+};
 
 }  // namespace Calyxa::Orl

@@ -25,11 +25,11 @@ class FilterListTest : public Calyxa::Testing::KitTest {
   FilterSet* Read(const SwfBytes& bytes, bool* result, uint32_t* endOffset = nullptr) {
     auto* set = new FilterSet();
     MemoryBitReader reader(bytes.data(), uint32_t(bytes.size()));
-    *result = ReadFilterList(&reader, set);
+    *result = FilterListReader::ReadFilters(&reader, set);
     if (endOffset) *endOffset = reader.GetByteOffset();
     auto* streamSet = new FilterSet();
     Stream stream(bytes.data(), uint32_t(bytes.size()), nullptr);
-    EXPECT_EQ(ReadFilterList(&stream, streamSet), *result);
+    EXPECT_EQ(FilterListReader::ReadFilters(&stream, streamSet), *result);
     EXPECT_EQ(streamSet->GetFilterCount(), set->GetFilterCount());
     for (size_t i = 0; i < set->GetFilterCount() && i < streamSet->GetFilterCount(); ++i) {
       EXPECT_EQ(streamSet->GetFilter(i)->Type, set->GetFilter(i)->Type);

@@ -17,6 +17,10 @@ int32_t Clamp15(int32_t v) { return std::clamp(v, kMinCoord, kMaxCoord); }
 
 // The glyph data's contour count is UI15.
 constexpr size_t kMaxContours = 0x7FFF;
+// The header's metrics, advances and kerning adjustments are S16.
+int16_t Clamp16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+// The kerning section counts its pairs in UI30.
+constexpr size_t kMaxPairs = (size_t(1) << 30) - 1;
 // A contour reference is UI30 of position x 2 + 1.
 constexpr uint32_t kMaxReferencePosition = (uint32_t(1) << 29) - 1;
 
@@ -120,7 +124,7 @@ void FontCompactor::StartFont(const char* name, uint32_t flags, uint32_t nominal
   header_ = uint32_t(out_->size());
   out_->resize(out_->size() + 18, 0);
   Put16(header_, flags & 0xFFFF);
-  Put16(header_ + 2, nominalSize);
+  Put16(header_ + 2, std::min<uint32_t>(nominalSize, 0xFFFF));
   SetFontMetrics(ascent, descent, leading);
   codes_.clear();
   glyphs_.clear();
@@ -133,9 +137,9 @@ void FontCompactor::StartFont(const char* name, uint32_t flags, uint32_t nominal
 }
 
 void FontCompactor::SetFontMetrics(int32_t ascent, int32_t descent, int32_t leading) {
-  Put16(header_ + 4, uint32_t(ascent) & 0xFFFF);
-  Put16(header_ + 6, uint32_t(descent) & 0xFFFF);
-  Put16(header_ + 8, uint32_t(leading) & 0xFFFF);
+  Put16(header_ + 4, uint16_t(Clamp16(ascent)));
+  Put16(header_ + 6, uint16_t(Clamp16(descent)));
+  Put16(header_ + 8, uint16_t(Clamp16(leading)));
 }
 
 void FontCompactor::ClearGlyph() {
@@ -206,9 +210,9 @@ void FontCompactor::CloseContour() {
   rotated.reserve(c.Count);
   for (uint32_t k = 0; k < c.Count; ++k) {
     const Point& p = points_[c.First + (best - c.First + k) % c.Count];
-    if (!rotated.empty() && !p.Curve && !rotated.back().Curve && rotated.back().X == p.X && rotated.back().Y == p.Y) {
-      continue;
-    }
+    // A curve's control point always follows its start, so only an on-curve point is dropped,
+    // also the one that repeats the anchor of a curve closing the contour.
+    if (!rotated.empty() && !p.Curve && rotated.back().X == p.X && rotated.back().Y == p.Y) continue;
     rotated.push_back(p);
   }
   std::copy(rotated.begin(), rotated.end(), points_.begin() + c.First);
@@ -339,12 +343,12 @@ void FontCompactor::SetGlyphCode(uint32_t index, uint16_t code) {
 }
 
 void FontCompactor::SetGlyphAdvance(uint32_t index, int32_t advance) {
-  if (index < glyphs_.size()) glyphs_[index].Advance = int16_t(advance);
+  if (index < glyphs_.size()) glyphs_[index].Advance = Clamp16(advance);
 }
 
 void FontCompactor::AddKerningPair(uint16_t code1, uint16_t code2, int32_t adjustment) {
-  if (!codes_.count(code1) || !codes_.count(code2)) return;
-  pairs_.push_back({code1, code2, int16_t(adjustment)});
+  if (!codes_.count(code1) || !codes_.count(code2) || pairs_.size() >= kMaxPairs) return;
+  pairs_.push_back({code1, code2, Clamp16(adjustment)});
 }
 
 void FontCompactor::EndFont() {

@@ -3,8 +3,9 @@
 // header, each glyph's outline as packed edge records with identical contours and glyphs
 // optionally stored once, the glyph table and the sorted kerning pairs. The loader streams the
 // outlines of a DefineFont2/3 tag through it; coordinates arrive already scaled to the nominal
-// size. Coordinates beyond the format's signed 15 bits are clamped to it, and contours past the
-// 32767 a glyph can count are dropped.
+// size. Coordinates beyond the format's signed 15 bits are clamped to it, and so are metrics,
+// advances and kerning adjustments to their 16 bits; contours past the 32767 a glyph can count
+// are dropped.
 
 #include "uikit/kernel/ref_count.h"
 

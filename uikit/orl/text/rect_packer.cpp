@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint32_t kPlaced = 0x80000000u;
 constexpr uint32_t kNoWidth = 0xFFFFFFFFu;
+// Bins up to this height find their first fitting rectangle through a table by height.
+constexpr uint32_t kMaxTabledHeight = 1u << 16;
 
 }  // namespace
 
@@ -32,16 +34,69 @@ void RectPacker::MarkPlaced(uint32_t i) {
   ++placedCount_;
   uint32_t k = leaves_ + i;
   widths_[k] = kNoWidth;
-  for (k >>= 1; k; k >>= 1) widths_[k] = std::min(widths_[2 * k], widths_[2 * k + 1]);
+  // An ancestor whose least width stays the same leaves those above it as they are.
+  for (k >>= 1; k; k >>= 1) {
+    const uint32_t least = std::min(widths_[2 * k], widths_[2 * k + 1]);
+    if (widths_[k] == least) break;
+    widths_[k] = least;
+  }
+}
+
+bool RectPacker::Before(const Rect& a, const Rect& b) {
+  if (a.Height != b.Height) return a.Height > b.Height;
+  return a.Width != b.Width ? a.Width > b.Width : a.Id < b.Id;
+}
+
+void RectPacker::SortRects() {
+  const size_t count = rects_.GetSize();
+  Rect* rects = rects_.GetData();
+  // Small sets, and a set with no memory for the radix sort's second array, sort in place.
+  if (count < 256 || !scratch_.Resize(count)) {
+    std::sort(rects, rects + count, Before);
+    return;
+  }
+  // Least significant digit first, each pass stable: the id's bytes rising, then the width's and
+  // the height's falling. Linear in the count, so the time per rectangle stays flat as sets grow;
+  // a digit every rectangle shares (the high bytes of small sizes and ids) costs no pass.
+  auto digit = [](const Rect& r, unsigned k) -> unsigned {
+    if (k < 4) return (r.Id >> (8 * k)) & 255;
+    if (k < 8) return 255 - ((r.Width >> (8 * (k - 4))) & 255);
+    return 255 - ((r.Height >> (8 * (k - 8))) & 255);
+  };
+  constexpr unsigned kDigits = 12;
+  uint32_t counts[kDigits][256] = {};
+  for (size_t i = 0; i < count; ++i) {
+    for (unsigned k = 0; k < kDigits; ++k) ++counts[k][digit(rects[i], k)];
+  }
+  Rect* from = rects;
+  Rect* to = scratch_.GetData();
+  for (unsigned k = 0; k < kDigits; ++k) {
+    uint32_t* c = counts[k];
+    if (c[digit(from[0], k)] == count) continue;
+    uint32_t at = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      const uint32_t n = c[d];
+      c[d] = at;
+      at += n;
+    }
+    for (size_t i = 0; i < count; ++i) to[c[digit(from[i], k)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != rects) std::copy(from, from + count, rects);
 }
 
 uint32_t RectPacker::FindFit(uint32_t first, uint32_t w, uint32_t h) const {
   const uint32_t count = uint32_t(rects_.GetSize());
   // Heights fall with the index: skip those too tall for the node.
-  const Rect* rects = rects_.GetData();
-  const Rect* low = std::lower_bound(rects + first, rects + count, h,
-                                     [](const Rect& r, uint32_t height) { return r.Height > height; });
-  const uint32_t start = uint32_t(low - rects);
+  uint32_t start;
+  if (h < heightStart_.GetSize()) {
+    start = std::max(first, heightStart_[h]);
+  } else {
+    const Rect* rects = rects_.GetData();
+    const Rect* low = std::lower_bound(rects + first, rects + count, h,
+                                       [](const Rect& r, uint32_t height) { return r.Height > height; });
+    start = uint32_t(low - rects);
+  }
   if (start >= count) return count;
   // Leftmost leaf from `start` on whose width fits: climb to the first subtree with one, then
   // descend into it.
@@ -65,7 +120,7 @@ bool RectPacker::FillBin(bool* placedAny) {
   // an explicit stack keeps the depth off the call stack.
   while (pending_.GetSize()) {
     const Pending p = pending_[pending_.GetSize() - 1];
-    pending_.Resize(pending_.GetSize() - 1);
+    pending_.Truncate(pending_.GetSize() - 1);
     const Node n = nodes_[p.Node];
     if (n.Width < smallestWidth_ || n.Height < smallestHeight_) continue;
     const uint32_t i = FindFit(p.First, n.Width, n.Height);
@@ -99,15 +154,20 @@ bool RectPacker::Pack() {
   if (count == 0) return true;
   Rect* rects = rects_.GetData();
   for (uint32_t i = 0; i < count; ++i) rects[i].Id &= ~kPlaced;
-  // Equal sizes go by id, so a set packs the same whatever order it came in; the sort itself
-  // needs no memory.
-  std::sort(rects, rects + count, [](const Rect& a, const Rect& b) {
-    if (a.Height != b.Height) return a.Height > b.Height;
-    return a.Width != b.Width ? a.Width > b.Width : a.Id < b.Id;
-  });
+  // Equal sizes go by id, so a set packs the same whatever order it came in.
+  SortRects();
   smallestWidth_ = kNoWidth;
   for (uint32_t i = 0; i < count; ++i) smallestWidth_ = std::min(smallestWidth_, rects[i].Width);
   smallestHeight_ = rects[count - 1].Height;
+  // Where the rectangles no taller than each node height start, for bins of ordinary heights.
+  heightStart_.Truncate(0);
+  if (binHeight_ <= kMaxTabledHeight && heightStart_.Resize(size_t(binHeight_) + 1)) {
+    uint32_t i = count;
+    for (uint32_t h = 0; h <= binHeight_; ++h) {
+      while (i > 0 && rects[i - 1].Height <= h) --i;
+      heightStart_[h] = i;
+    }
+  }
 
   leaves_ = 1;
   while (leaves_ < count) leaves_ *= 2;

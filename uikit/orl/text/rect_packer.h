@@ -67,6 +67,9 @@ class RectPacker {
     uint32_t Node, First;
   };
 
+  // Tallest first, widest first among equal heights, then by id.
+  static bool Before(const Rect& a, const Rect& b);
+  void SortRects();
   bool FillBin(bool* placedAny);
   // The first unplaced rectangle at or after `first` that fits w x h; rects_.GetSize() when none.
   uint32_t FindFit(uint32_t first, uint32_t w, uint32_t h) const;
@@ -78,6 +81,7 @@ class RectPacker {
   uint32_t smallestWidth_ = 0;
   uint32_t smallestHeight_ = 0;
   ArrayBuf<Rect> rects_;
+  ArrayBuf<Rect> scratch_;  // the radix sort's second array
   ArrayBuf<Placement> results_;
   ArrayBuf<Bin> bins_;
   ArrayBuf<Node> nodes_;
@@ -86,6 +90,8 @@ class RectPacker {
   // leaves_ on), so a fit is found in logarithmic time even when none exists.
   ArrayBuf<uint32_t> widths_;
   uint32_t leaves_ = 0;
+  // The first rectangle no taller than each height (heights fall with the index).
+  ArrayBuf<uint32_t> heightStart_;
   ArrayBuf<uint32_t> leftOut_;
 };
 

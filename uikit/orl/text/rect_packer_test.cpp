@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -99,9 +100,11 @@ TEST_F(RectPackerTest, RandomSetsKeepTheInvariants) {
   std::mt19937 rng(86);
   for (int set = 0; set < 1000; ++set) {
     RectPacker p;
-    const uint32_t binW = 64 + rng() % 192, binH = 64 + rng() % 192;
+    // Now and then a bin too tall for the packer's table of heights, and a set large enough
+    // for its radix sort.
+    const uint32_t binW = 64 + rng() % 192, binH = set % 97 == 3 ? 70000 + rng() % 1000 : 64 + rng() % 192;
     p.SetBinSize(binW, binH);
-    const uint32_t n = 1 + rng() % 60;
+    const uint32_t n = set % 50 == 7 ? 300 + rng() % 500 : 1 + rng() % 60;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> sizes;
     for (uint32_t id = 0; id < n; ++id) {
       const uint32_t w = 1 + rng() % (binW + 20), h = 1 + rng() % (binH / 2 + 20);
@@ -125,6 +128,31 @@ TEST_F(RectPackerTest, RandomSetsKeepTheInvariants) {
     EXPECT_EQ(placed.size(), fitting) << "set " << set;
     EXPECT_EQ(p.GetLeftOutCount(), n - fitting) << "set " << set;
     for (size_t i = 0; i < p.GetLeftOutCount(); ++i) EXPECT_EQ(placed.count(p.GetLeftOut(i)), 0u);
+  }
+}
+
+// Rectangles that fit no bin are all left out, in the packing order: tallest first, widest first
+// among equal heights, then by id. Large sets are sorted another way than small ones.
+TEST_F(RectPackerTest, LeftOutRectanglesComeInThePackingOrder) {
+  std::mt19937 rng(128);
+  for (uint32_t n : {5u, 255u, 256u, 3000u}) {
+    RectPacker p;
+    p.SetBinSize(10, 10);
+    std::vector<RectPacker::Rect> rects;
+    for (uint32_t i = 0; i < n; ++i) {
+      // Sizes and ids across several bytes, with many ties.
+      const uint32_t w = 11 + rng() % 3 * 300, h = 1 + rng() % 4 * 70000, id = rng() % 2 ? rng() % 0x7FFFFFFF : rng() % 8;
+      rects.push_back({w, h, id});
+      ASSERT_TRUE(p.AddRect(w, h, id));
+    }
+    ASSERT_TRUE(p.Pack());
+    EXPECT_EQ(p.GetBinCount(), 0u);
+    std::sort(rects.begin(), rects.end(), [](const RectPacker::Rect& a, const RectPacker::Rect& b) {
+      if (a.Height != b.Height) return a.Height > b.Height;
+      return a.Width != b.Width ? a.Width > b.Width : a.Id < b.Id;
+    });
+    ASSERT_EQ(p.GetLeftOutCount(), n);
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(p.GetLeftOut(i), rects[i].Id) << n << " rectangles, at " << i;
   }
 }
 
