@@ -208,6 +208,15 @@ TEST_F(ShapeCacheNodeTest, AShapeOfSeveralLayersGetsALayerNodeEach) {
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetParameter(), 0.5f) << static_cast<TreeCacheShapeLayer*>(c)->GetLayer();
   }
+  // Another shape, of one layer: the layer nodes are made anew for it.
+  Render::TreeShape::SetShape(node, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_EQ(Render::CacheNodeOf(node), cache);
+  ASSERT_NE(cache->GetFirstChild(), nullptr);
+  EXPECT_EQ(cache->GetFirstChild()->GetNextSibling(), nullptr);
+  auto* only = static_cast<TreeCacheShapeLayer*>(cache->GetFirstChild());
+  ASSERT_NE(only->GetMesh(), nullptr);
+  EXPECT_EQ(only->GetMesh()->GetProvider(), provider_->KeySet);
   // Gone from the tree, the node and its layer nodes go with the next frame.
   Render::TreeContainer::Remove(movie_->root, 1, 1);
   node->Release();
