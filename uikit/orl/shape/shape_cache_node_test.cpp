@@ -1,5 +1,6 @@
 #include "uikit/orl/shape/shape_cache_node.h"
 
+#include "uikit/orl/shape/drawing_context.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
@@ -370,6 +371,44 @@ TEST_F(ShapeCacheNodeTest, ShapeNodesCloneIntoAnotherContext) {
   EXPECT_EQ(data->Value, 0.25f);
   EXPECT_EQ(data->GetMatrix2D().M[0][3], 70.0f);
   clone->Release();
+}
+
+// A script drawing's node gets a new shape at every commit: when a line joins the fill, both
+// layers are drawn, not only the first.
+TEST_F(ShapeCacheNodeTest, ADrawingThatGainsALayerDrawsEveryLayer) {
+  auto* drawing = new DrawingContext(movie_->context);
+  ASSERT_NE(drawing->GetRenderContainer(), nullptr);
+  Render::TreeContainer::Add(movie_->root, drawing->GetRenderContainer());
+  drawing->BeginSolidFill(0xFF00FF00);
+  drawing->MoveTo(0, 0);
+  drawing->LineTo(1000, 0);
+  drawing->LineTo(1000, 1000);
+  drawing->EndFill();
+  drawing->Commit();
+  ASSERT_TRUE(movie_->Frame(hal_));
+  drawing->SetLineStyle(40, 0xFF0000FF, false, 0, 0, 0, 3);
+  drawing->MoveTo(0, 2000);
+  drawing->LineTo(1000, 2000);
+  drawing->Commit();
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_EQ(Render::GetChildCount(drawing->GetRenderContainer()), 1u);
+  Render::TreeNode* node = Render::TreeContainer::Of(drawing->GetRenderContainer())->Children.Get(0);
+  const auto* data = static_cast<const Render::TreeShape*>(node->GetData());
+  auto* provider = dynamic_cast<ShapeMeshProvider*>(data->Shape);
+  ASSERT_NE(provider, nullptr);
+  ASSERT_EQ(provider->LayerCount(), 2u);
+  std::vector<uint32_t> drawn;
+  Render::TreeCacheNode* cache = Render::CacheNodeOf(node);
+  ASSERT_NE(cache, nullptr);
+  auto note = [&](Render::TreeCacheNode* c) {
+    if (auto* layer = dynamic_cast<TreeCacheShapeLayer*>(c); layer && layer->GetMesh()) drawn.push_back(layer->GetLayer());
+  };
+  note(cache);
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling()) note(c);
+  EXPECT_EQ(drawn, (std::vector<uint32_t>{0, 1}));
+  Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+  drawing->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
 }
 
 }  // namespace
