@@ -76,8 +76,8 @@ Testing::SwfBytes Place(uint16_t depth, uint16_t id, int32_t x, int32_t y, int32
   return Testing::SwfTag(26, w.Data());
 }
 
-// Ids: bitmap 9, bitmap square 10, red square 11, blue corner 12, solid grid sprite 20, bitmap
-// grid sprite 21.
+// Ids: bitmap 9, bitmap square 10, red square 11, blue corner 12, outlined square 13, solid grid
+// sprite 20, bitmap grid sprite 21.
 Testing::SwfMovie GridMovie() {
   Testing::SwfMovie m;
   m.XMax = kSize * kTwips;
@@ -99,6 +99,9 @@ Testing::SwfMovie GridMovie() {
   m.Tags.push_back(Place(1, 10, 4, 4));
   m.Tags.push_back(Place(2, 20, 24, 4, 0x20000));
   m.Tags.push_back(Place(3, 21, 4, 28, 0x20000));
+  // A red square with a black outline (two layers) at (44, 28), 12 pixels.
+  m.Tags.push_back(Testing::SwfSquareShapeTag(13, 0, 0, 12 * kTwips));
+  m.Tags.push_back(Place(4, 13, 44, 28));
   m.Tags.push_back(Testing::SwfShowFrameTag());
   m.Tags.push_back(Testing::SwfEndTag());
   return m;
@@ -181,6 +184,10 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
         {25, 41, kBlue, "cut bitmap, stretched blue"},
         {33, 41, kYellow, "cut bitmap, bottom right"},
         {40, 36, kWhite, "right of the cut bitmap"},
+        // The outlined square: both layers where it is placed, once.
+        {50, 34, kRed, "outlined square's fill"},
+        {44, 34, 0x000000, "outlined square's outline"},
+        {58, 34, kWhite, "right of the outlined square"},
     };
     std::string failures;
     for (const Expect& e : expected) {
