@@ -71,8 +71,21 @@ void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
 
 bool TreeCacheShapeLayer::ApplyEdgeAAMode(unsigned mode) {
   const bool changed = TreeCacheMeshNode::ApplyEdgeAAMode(mode);
-  // The mesh flags follow the mode: the key changes at the next transform update.
-  if (changed) Queue(Update_Transform);
+  // The mesh flags follow the mode: the key and the binding change at the next transform update.
+  if (changed) {
+    bound_ = false;
+    Queue(Update_Transform);
+  }
+  return changed;
+}
+
+bool TreeCacheShapeLayer::ApplyScissorFlag(uint16_t value) {
+  const bool changed = TreeCacheMeshNode::ApplyScissorFlag(value);
+  // Into or out of a scale-9 grid: another key, and an image layer is filled per piece.
+  if (changed) {
+    bound_ = false;
+    Queue(Update_Transform);
+  }
   return changed;
 }
 

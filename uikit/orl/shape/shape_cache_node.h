@@ -80,6 +80,7 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
                               uint32_t passFlags) override;
   bool ApplyEdgeAAMode(unsigned mode) override;
+  bool ApplyScissorFlag(uint16_t value) override;
 
  private:
   ShapeMeshProvider* GetProvider(float* ratio = nullptr) const;

@@ -11,6 +11,7 @@
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/test_recording_hal.h"
 #include "uikit/render/image/paint_fill.h"
+#include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/mesh_key.h"
 #include "uikit/render/mesh/primitive_fill.h"
@@ -287,6 +288,48 @@ TEST_F(ShapeCacheNodeTest, EdgeAAModeChangesTheKey) {
   EXPECT_FALSE(cache->GetMeshKey()->GetFlags() & 0x40);
   EXPECT_NE(Mesh(), aa);
   EXPECT_EQ(Mesh()->GetProviderValue() & 1, 0u) << "meshed without edge AA";
+}
+
+// A clipped bitmap is filled by its one fill until a grid comes over it; under the grid it is
+// drawn in pieces, each filled on its own.
+TEST_F(ShapeCacheNodeTest, AClippedBitmapUnderAGridIsFilledPerPiece) {
+  auto* shape = new ShapePathData();
+  Render::RawImage* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {2, 2}, 0, nullptr, nullptr);
+  auto* bitmap = new Render::PaintFill();
+  bitmap->SetImage(image);
+  bitmap->FillMode = Render::PaintFill::Mode_Clamp;
+  shape->AddFillStyle(0, bitmap);
+  bitmap->Release();
+  image->Release();
+  shape->StartPath(1, 0, 0);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->LineTo(0, 2000);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* provider = new ShapeMeshProvider(shape);
+  shape->Release();
+  ASSERT_EQ(provider->GetLayer(0).LayerMode, ShapeLayerRecord::Mode_ClippedBitmap);
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider));
+  Render::TreeNode* owner = movie_->context->CreateContainerNode();
+  Render::TreeContainer::Remove(movie_->root, 0, 1);
+  Render::TreeContainer::Add(owner, node_);
+  Render::TreeContainer::Add(movie_->root, owner);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* cache = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(cache, nullptr);
+  EXPECT_FALSE(cache->GetFillBinding().PerStyle);
+  ASSERT_TRUE(owner->SetScissorRect(RectF{200, 200, 1800, 1800}));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_TRUE(cache->GetFillBinding().PerStyle);
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_NE(Mesh()->GetScale9(), nullptr);
+  ASSERT_TRUE(owner->SetScissorRect(RectF{0, 0, 0, 0}));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_FALSE(cache->GetFillBinding().PerStyle);
+  owner->Release();
+  provider->Release();
 }
 
 // The 2D map a projected shape is keyed by: the projection of three corners of its bounds;
