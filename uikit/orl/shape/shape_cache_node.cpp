@@ -96,10 +96,9 @@ bool TreeCacheShapeLayer::IsStroke() const {
 
 bool TreeCacheShapeLayer::IsHintedStroke() const {
   ShapeMeshProvider* provider = GetProvider();
-  if (!provider || layer_ >= provider->LayerCount() || provider->GetLayer(layer_).LineStyle == 0) return false;
-  StrokeStyle line;
-  return provider->GetLineStyleAt(provider->GetLayer(layer_).LineStyle, &line, 0) &&
-         (line.Flags & StrokeStyle::Flag_PixelHinting);
+  if (!provider || layer_ >= provider->LayerCount()) return false;
+  const ShapeLayerRecord& layer = provider->GetLayer(layer_);
+  return layer.LineStyle != 0 && (layer.LineFlags & StrokeStyle::Flag_PixelHinting);
 }
 
 void TreeCacheShapeLayer::UpdateMatrixHandle(const Render::TransformState& state, Render::MatrixPool* pool,

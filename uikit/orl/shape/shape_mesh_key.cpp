@@ -34,16 +34,14 @@ uint32_t Digest(const float* values, unsigned count, uint32_t h) {
 ShapeMeshKeyData ComputeShapeMeshKey(const ShapeMeshProvider& provider, uint32_t layer, const Render::Matrix2x4& matrix,
                                      float ratio, uint32_t meshFlags) {
   ShapeMeshKeyData key;
-  const uint32_t line = layer < provider.LayerCount() ? provider.GetLayer(layer).LineStyle : 0;
+  const bool stroke = layer < provider.LayerCount() && provider.GetLayer(layer).LineStyle != 0;
   uint32_t flags = 0x01;
-  if (line != 0) {
+  if (stroke) {
     flags = 0x02;
-    // Widths and hinting come from the line as loaded: a morph's blend does not change them.
-    StrokeStyle style;
-    if (provider.GetLineStyleAt(line, &style, 0)) {
-      if (style.Flags & StrokeStyle::Flag_PixelHinting) flags |= 0x01;
-      if (!(style.Flags & (StrokeStyle::Flag_NoHScale | StrokeStyle::Flag_NoVScale))) flags |= 0x20;
-    }
+    // Hinting and scaling come from the line as loaded: a morph's blend does not change them.
+    const uint32_t line = provider.GetLayer(layer).LineFlags;
+    if (line & StrokeStyle::Flag_PixelHinting) flags |= 0x01;
+    if (!(line & (StrokeStyle::Flag_NoHScale | StrokeStyle::Flag_NoVScale))) flags |= 0x20;
   }
   if (!matrix.GetKeyScale(key.Values)) flags |= 0x8000;
   flags |= CommonFlags(provider, meshFlags);

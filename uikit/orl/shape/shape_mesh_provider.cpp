@@ -140,6 +140,8 @@ void ShapeMeshProvider::AddLayerRecords(const std::vector<PathRecord>& records, 
     ShapeLayerRecord stroke;
     stroke.Position = position;
     stroke.LineStyle = line;
+    StrokeStyle style;
+    if (GetLineStyleAt(line, &style, 0)) stroke.LineFlags = style.Flags;
     layers_.push_back(stroke);
     lines[line] = 0;
     hasStrokeLayers_ = true;

@@ -45,6 +45,9 @@ struct ShapeLayerRecord {
   uint32_t StyleCount = 1;
   uint32_t LineStyle = 0;  // 0 for a fill layer
   uint32_t LayerMode = Mode_Normal;
+  // A stroke layer's line flags as loaded (a morph does not blend them): what the layer's mesh
+  // key and matrix hinting ask every frame.
+  uint32_t LineFlags = 0;
 };
 
 class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
