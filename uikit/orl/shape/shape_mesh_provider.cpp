@@ -16,7 +16,9 @@
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Calyxa::Orl {
 
@@ -33,6 +35,9 @@ ShapeMeshProvider::~ShapeMeshProvider() {
 }
 
 void ShapeMeshProvider::SetShapes(ShapeData* shape, ShapeData* end) {
+  // Never 0, never repeated: a provider at a freed one's address is another.
+  static std::atomic<uint64_t> stamps{0};
+  stamp_ = ++stamps;
   if (shape) shape->AddRef();
   if (shape_) shape_->Release();
   shape_ = shape;
@@ -368,15 +373,34 @@ void ShapeMeshProvider::GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, 
   const Render::Scale9Data* scale9 = mesh ? mesh->GetScale9() : nullptr;
   const Render::PaintFill* fill = nullptr;
   if (scale9 && IsImageLayer(variant, value)) {
-    // Triangle `index` of the cut image: back to the unstretched rectangle, then the bitmap.
-    Render::Matrix2x4 identity;
-    identity.SetIdentity();
-    const Render::Scale9GridMapper grid(*scale9, identity);
-    ImageLayerMesh cut;
+    // Triangle `index` of the cut image: back to the unstretched rectangle, then the bitmap. A
+    // mesh's matrices are asked one after the other: the cut is made once for them (and only its
+    // plain results are kept, no heap block outlives the call).
+    struct LastCut {
+      uint64_t stamp = 0;
+      uint32_t layer = 0;
+      Render::Scale9Data record;
+      uint32_t count = 0;
+      uint32_t fillIndex = 0;
+      Render::Matrix2x4 back[kMaxImageLayerTriangles];
+    };
+    thread_local LastCut last;
+    if (last.stamp != stamp_ || last.layer != variant || std::memcmp(&last.record, scale9, sizeof(*scale9)) != 0) {
+      Render::Matrix2x4 identity;
+      identity.SetIdentity();
+      const Render::Scale9GridMapper grid(*scale9, identity);
+      ImageLayerMesh cut;
+      last.stamp = stamp_;
+      last.layer = variant;
+      last.record = *scale9;
+      last.count = cut.Build(*this, grid, variant) ? cut.GetTriangleCount() : 0;
+      last.fillIndex = cut.GetFillIndex();
+      for (uint32_t t = 0; t < last.count; ++t) last.back[t] = cut.GetUndistortMatrix(t);
+    }
     out->SetIdentity();
-    if (!cut.Build(*this, grid, variant) || index >= cut.GetTriangleCount()) return;
-    fill = cut.GetFill();
-    out->SetToProduct(cut.GetUndistortMatrix(index), GetFillMatrixAt(variant, 0, ratio, nullptr, cut.GetFillIndex()));
+    if (index >= last.count) return;
+    fill = GetImageLayerFill(*this, variant, nullptr);
+    out->SetToProduct(last.back[index], GetFillMatrixAt(variant, 0, ratio, nullptr, last.fillIndex));
   } else if (scale9) {
     Render::Matrix2x4 identity;
     identity.SetIdentity();

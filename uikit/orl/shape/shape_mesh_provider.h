@@ -151,6 +151,8 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   RectF bounds_;
   bool morphGradientsDiffer_ = false;
   bool hasStrokeLayers_ = false;
+  // Names the provider's current shapes among all providers ever made.
+  uint64_t stamp_ = 0;
 };
 
 struct ShapeServices {
