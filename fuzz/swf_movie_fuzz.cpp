@@ -1,7 +1,8 @@
 // libFuzzer target of the UI kit's movie loader: the input goes to the loader as a byte block
 // (with zlib support and the ActionScript 3 support, waiting for completion), which loads and
 // binds it; then every shape of the movie has its bounds computed and its paths walked, and the
-// binding's lookups run over every character. The header check then runs again over the bytes
+// binding's lookups run over every character, every static text definition made into a static
+// text's lines and every text field definition into a text field. The header check then runs again over the bytes
 // and every tag is walked, nested tags of DefineSprite included, with the stream's record
 // readers and a MemoryBitReader run over each body. Every stored place tag, of the root and of
 // every sprite, is unpacked, and a timeline snapshot over all frames is replayed into a
@@ -26,6 +27,10 @@
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/orl/stream.h"
+#include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/static_text_character.h"
+#include "uikit/orl/text/text_character.h"
+#include "uikit/orl/text/text_field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +131,20 @@ void FuzzBoundMovie(Orl::MovieDefImpl* def) {
     if (found.Def->GetResourceTypeCode() == Orl::ResourceType_SpriteDef) {
       auto* sprite = static_cast<Orl::SpriteDef*>(found.Def);
       FuzzTimeline([sprite](uint32_t f) { return sprite->GetPlaylist(f); }, sprite->GetFrameTableSize());
+      continue;
+    }
+    if (found.Def->GetResourceTypeCode() == Orl::ResourceType_TextDef) {
+      auto* text = new Orl::StaticTextCharacter(static_cast<Orl::TextCharacter*>(found.Def),
+                                                found.Owner ? found.Owner : def, nullptr, nullptr, int32_t(id));
+      text->Release();
+      continue;
+    }
+    if (found.Def->GetResourceTypeCode() == Orl::ResourceType_EditTextDef) {
+      auto* field = new Orl::TextField(static_cast<Orl::EditTextChar*>(found.Def), found.Owner ? found.Owner : def,
+                                       nullptr, nullptr, int32_t(id));
+      field->OnLoaded();
+      field->GetText(true);
+      field->Release();
       continue;
     }
     if (found.Def->GetResourceTypeCode() != Orl::ResourceType_ShapeDef) continue;

@@ -1,15 +1,17 @@
 // libFuzzer target of the UI kit's text tag readers. The first byte picks the tag the rest is
 // read as: DefineEditText (37), DefineText (11) or DefineText2 (33), loaded in a movie after a
 // font with id 1 and followed by a CSMTextSettings naming the definition. Every run of a static
-// text is then walked (font id, font handle, glyph indices, advances), and a text field's strings
-// are measured.
+// text is then walked (font id, font handle, glyph indices, advances), the runs are made into a
+// static text's lines and those laid out, and a text field's strings are measured.
 
 #include "fuzz/swf_tag_fuzz.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/static_text_character.h"
 #include "uikit/orl/text/text_character.h"
+#include "uikit/orl/text/text_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Orl::ResourceHandle handle; def->GetDataDef()->GetResourceHandle(id, &handle) && handle.GetResource()) {
     Orl::Resource* r = handle.GetResource();
     if (r->GetResourceTypeCode() == Orl::ResourceType_TextDef) {
-      const auto* text = static_cast<Orl::TextCharacter*>(r);
+      auto* text = static_cast<Orl::TextCharacter*>(r);
       for (size_t i = 0; i < text->Records.GetSize(); ++i) {
         const Orl::TextRecord& run = *text->Records[i];
         uint64_t sum = run.FontId + (run.RunFont.IsIndex() ? run.RunFont.GetBindingIndex() : 0);
@@ -58,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gSink = gSink + sum;
       }
       text->DefPointTestLocal(0, 0, false);
+      // Without a movie the static text has no node: its lines are laid out here instead.
+      auto* shown = new Orl::StaticTextCharacter(text, def, nullptr, nullptr, 2);
+      Orl::TextLayout::Builder builder;
+      Orl::TextFilterDesc params;
+      shown->GetLayoutParams(&params);
+      Orl::TextLayout::Build(shown->GetLineBuffer(), &builder, nullptr, params);
+      gSink = gSink + builder.GetRecordsSize() + shown->GetLineBuffer().GetLineCount();
+      shown->Release();
     } else if (r->GetResourceTypeCode() == Orl::ResourceType_EditTextDef) {
       const auto* field = static_cast<Orl::EditTextChar*>(r);
       gSink = gSink + std::strlen(field->InitialText.ToCStr()) + std::strlen(field->VariableName.ToCStr()) +

@@ -1,8 +1,10 @@
 #pragma once
 // The text target's seeds, written by the corpus writer: writer-made text fields and static
 // texts, and the damage the readers bound (glyph fields of 33 bits, a run past the tag end, HTML
-// initial text without its NUL).
+// initial text without its NUL). The movie target gets a movie that places both kinds of text in
+// a font with layout metrics.
 
+#include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 
 #include <string>
@@ -56,5 +58,31 @@ bool WriteTextSeeds(const std::string& corpus, StoreF Store) {
     cut.resize(cut.size() - 3);
     ok = store("run_past_end_" + n, selector, cut) && ok;
   }
+
+  SwfFont2 font;
+  font.Codes = {'A'};
+  SwfGlyphRecords glyph(75);
+  glyph.Rect(0, -700, 600, 0);
+  font.Glyphs = {glyph.Finish()};
+  font.Advances = {600};
+  font.Descent = 4000;
+  SwfText text;
+  text.id = 3;
+  text.tagType = 33;
+  text.scaleX = text.scaleY = 0x18000;
+  SwfTextRun run;
+  run.fontId = 1;
+  run.height = 250;
+  run.color = 0x80402010;
+  run.x = -20;
+  run.y = 150;
+  run.glyphs = {{0, 600}, {0, -120}, {0, 600}};
+  text.runs = {run, run};
+  SwfMovie movie;
+  movie.Tags = {SwfFileAttributesTag(0x08), font.Tag(), field.Tag(), text.Tag(), SwfCSMTextSettingsTag(text.id),
+                SwfPlaceObject2Tag(1, text.id, 100, 100), SwfPlaceObject2Tag(2, field.id, 0, 400), SwfShowFrameTag(),
+                SwfEndTag()};
+  const SwfBytes bytes = movie.Bytes();
+  ok = Store(corpus + "/swf_movie_fuzz", "texts.swf", std::string(bytes.begin(), bytes.end())) && ok;
   return ok;
 }

@@ -32,6 +32,24 @@ void RectF::Union(const RectF& r) {
   y2 = std::max(y2, r.y2);
 }
 
+void RectF::Intersect(const RectF& r) {
+  if (r.y1 <= y2 && r.y2 >= y1 && r.x2 >= x1 && r.x1 <= x2) {
+    x1 = std::fmax(x1, r.x1);
+    y1 = std::fmax(y1, r.y1);
+    x2 = std::fmin(x2, r.x2);
+    y2 = std::fmin(y2, r.y2);
+  } else {
+    *this = RectF{0, 0, 0, 0};
+  }
+}
+
+void Matrix2x4::TransformByInverse(float out[2], float x, float y) const {
+  Matrix2x4 inverse;
+  inverse.SetInverse(*this);
+  out[0] = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
+  out[1] = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+}
+
 void Matrix2x4::SetIdentity() {
   for (auto& row : M) row[0] = row[1] = row[2] = row[3] = 0;
   M[0][0] = M[1][1] = 1;
@@ -141,6 +159,12 @@ void Matrix3x4::SetProduct(const Matrix3x4& a, const Matrix3x4& b) {
     r.M[i][3] += a.M[i][3];
   }
   *this = r;
+}
+
+void Matrix3x4::Prepend(const Matrix3x4& m) {
+  const Matrix3x4 first = m;
+  const Matrix3x4 copy = *this;
+  SetProduct(copy, first);
 }
 
 void Matrix3x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }

@@ -17,6 +17,10 @@ struct RectF {
   bool operator!=(const RectF& o) const { return !(*this == o); }
   // Grows this rectangle to hold `r` as well.
   void Union(const RectF& r);
+  // When the two overlap (touching edges count) this becomes their intersection, else
+  // (0, 0, 0, 0).
+  void Intersect(const RectF& r);
+  bool IsPoint() const { return x1 == x2 && y1 == y2; }
 };
 
 // Rows (a, b, 0, tx) and (c, d, 0, ty): (x, y) maps to (a x + b y + tx, c x + d y + ty).
@@ -44,6 +48,8 @@ struct Matrix2x4 {
   // this = the inverse of m, which must be another matrix. A determinant of exactly 0 gives the
   // identity with the negated translation.
   void SetInverse(const Matrix2x4& m);
+  // out = inverse(this) × (x, y), the inverse as SetInverse makes it.
+  void TransformByInverse(float out[2], float x, float y) const;
   // this = R * this, R the rotation by `angle` radians: (cos, -sin / sin, cos).
   void AppendRotation(float angle);
   // The affine map that takes the three corners of triangle `a` to those of `b` (x0, y0, x1,
@@ -92,6 +98,8 @@ struct Matrix3x4 {
   void SetIdentity();
   // this = a * b: b applies to a point first.
   void SetProduct(const Matrix3x4& a, const Matrix3x4& b);
+  // this = this * m: m applies to a point first. m may be this matrix.
+  void Prepend(const Matrix3x4& m);
   // A times B widened to 4x4 with rows (0, 0, 1, 0) and (0, 0, 0, 1).
   void SetProductWith2D(const Matrix3x4& a, const Matrix2x4& b);
   // M widened as above times P widened with the row (0, 0, 0, 1).

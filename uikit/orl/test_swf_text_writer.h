@@ -84,6 +84,7 @@ struct SwfText {
   uint32_t tagType = 11;
   int32_t xMin = 0, xMax = 4000, yMin = -400, yMax = 200;
   int32_t translateX = 0, translateY = 0;
+  int32_t scaleX = 0x10000, scaleY = 0x10000;  // 16.16; written only when not 1
   std::vector<SwfTextRun> runs;
   int32_t glyphBits = -1, advanceBits = -1;
   bool endByte = true;  // the 0 that ends the records
@@ -108,7 +109,7 @@ struct SwfText {
     SwfBitWriter w;
     w.U16(id);
     w.Rect(xMin, xMax, yMin, yMax);
-    w.Matrix(false, 0, 0, false, 0, 0, translateX, translateY);
+    w.Matrix(scaleX != 0x10000 || scaleY != 0x10000, scaleX, scaleY, false, 0, 0, translateX, translateY);
     const unsigned gb = GlyphBits(), ab = AdvanceBits();
     w.U8(gb);
     w.U8(ab);

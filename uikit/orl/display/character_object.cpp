@@ -1,6 +1,7 @@
 #include "uikit/orl/display/character_object.h"
 
 #include "uikit/orl/character_def.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_shape.h"
@@ -46,7 +47,8 @@ void CharacterObject::GetRectBounds(Render::RectF* out, const Render::Matrix2x4&
 }
 
 bool CharacterObject::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  return character_ && character_->DefPointTestLocalAt(x, y, (flags & 0x2) != 0, ratio_);
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
+  return character_ && character_->DefPointTestLocalAt(x, y, (flags & HitTest_Shape) != 0, ratio_);
 }
 
 }  // namespace Calyxa::Orl

@@ -16,8 +16,10 @@ class MemoryHeap;
 namespace Calyxa::Orl {
 
 class FontManager;
+class MaskCoverage;
 class MovieDefEntry;
 struct PlaceData;
+struct TopMostResult;
 
 // The instance names of a display tree, for the host.
 class DisplayNameNode : public RefCountBaseNTS {
@@ -53,6 +55,19 @@ class DisplayObjContainer : public InteractiveObject {
   bool PropagateEvent(const EventId& event) override;
   void VisitTree(const EventId& event, bool* handled) override;
   uint16_t SetFocusGroupMask(uint16_t mask) override;
+
+  // ---- hit testing ----
+  // The container's mask, then its children topmost first (skipping those whose clip-depth
+  // mask misses the point), then its own content.
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
+  // Null for the container itself when invisible, a mask, ignored or outside the controller's
+  // focus group; else the first child under the point decides. A child that takes no mouse
+  // input itself (a shape, a plain text) makes the container the target.
+  int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
+  // One byte per child for the local point; left empty when no child is a clip-depth mask.
+  void ComputeMaskCoverage(MaskCoverage* coverage, float x, float y) const;
+  // The object whose hit area this container is, for a sprite; null for a plain container.
+  virtual DisplayObject* GetHitAreaHolder() const { return nullptr; }
 
   // ---- scale-9 grid ----
   void SetScale9Grid(const Render::RectF& rect);
@@ -90,6 +105,14 @@ class DisplayObjContainer : public InteractiveObject {
 
  protected:
   ~DisplayObjContainer() override;
+  // Content of the container's own beneath its children (a sprite's drawing).
+  virtual bool HitTestOwnContent(float x, float y, unsigned flags) const { return (void)x, (void)y, (void)flags, false; }
+  // Hit testing off, outside the bounds (unless a scale-9 grid applies), or invisible when asked.
+  bool PassesHitPrecheck(float x, float y, unsigned flags) const;
+  bool TakesMouseInput(const TopMostResult& result) const;
+  // The walk over the children that decides the mouse target; (x, y) in movie space, (lx, ly)
+  // in the container's.
+  int SearchChildren(float x, float y, float lx, float ly, TopMostResult* result, const MaskCoverage& coverage);
 
  private:
   void BuildNameTreeAt(DisplayNameNode* node, MemoryHeap* heap, int depth);

@@ -4,6 +4,7 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
@@ -43,6 +44,8 @@ DisplayObject::~DisplayObject() {
     nameHandle_->Object = nullptr;
     nameHandle_->Release();
   }
+  FreeGeomData();
+  FreePerspective();
   if (AS3::ScriptPart* part = GetScriptPart()) part->Destroy();
   if (detachedMatrix_) GlobalHeap->Free(detachedMatrix_);
   if (scrollRect_) {
@@ -197,8 +200,8 @@ void DisplayObject::GetRectBounds(RectF* out, const Matrix2x4&) const { *out = R
 
 bool DisplayObject::HitTestLocalPoint(float, float, unsigned) const { return false; }
 
-int DisplayObject::FindTopMostEntityAt(float, float, DisplayObject** target) {
-  *target = nullptr;
+int DisplayObject::FindTopMostEntityAt(float, float, TopMostResult* result) {
+  result->Target = nullptr;
   return kNoHit;
 }
 

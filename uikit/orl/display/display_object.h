@@ -28,6 +28,9 @@ class DisplayObject;
 class MovieDefImpl;
 class MovieImpl;
 struct EventId;
+struct GeomData;
+struct PerspectiveData;
+struct TopMostResult;
 
 namespace AS3 {
 class MovieRoot;
@@ -137,8 +140,12 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
 
   // ---- render node: matrices, colour, filters, scroll rectangle ----
   // The scroll rectangle's matrix, the detached matrix, the node's 2D matrix, or identity.
-  Render::Matrix2x4 GetMatrix() const;
-  void SetMatrix(const Render::Matrix2x4& m);
+  // Virtual: an object may draw with more than the matrix it is placed with.
+  virtual Render::Matrix2x4 GetMatrix() const;
+  virtual void SetMatrix(const Render::Matrix2x4& m);
+  // What SetFilters does with the filters: they go to the node, unless the object (a text) takes
+  // them into its own drawing.
+  virtual void ApplyFilters(const Render::FilterSet* filters);
   Render::Matrix3x4 GetMatrix3D() const;
   void SetMatrix3D(const Render::Matrix3x4& m);
   // Parent's world matrix times the object's; the walk up is bounded.
@@ -148,7 +155,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void SetCxform(const Render::Cxform& cx);
   const Render::FilterSet* GetFilters() const;
   void SetFilters(const Render::FilterSet* filters);
-  void SetTimelineControlled(bool on) { SetFlags2(Flag2_TimelineControlled, on); }
+  // Takes the object from the timeline or gives it back; the geometry record is made first
+  // (and dropped again when the movie lets objects return to the timeline).
+  void SetTimelineControlled(bool on);
   // The alpha multiplier in percent (100 without a node); NaN is ignored. Setting it takes the
   // object from the timeline.
   double GetAlpha() const;
@@ -187,6 +196,73 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // that lists the object, at its place in the parent's render tree.
   void RestoreDetachedRenderNode(bool reinsert);
 
+  // ---- script geometry: pixels, percent and degrees ----
+  // The record when there is one; else taken from the matrix (the caller's z, zScale and x/y
+  // rotations stay).
+  void GetGeomData(GeomData* out) const;
+  void SetGeomData(const GeomData& data);
+  void EnsureGeomData();
+  const GeomData* PeekGeomData() const { return geom_; }
+  double GetX() const;
+  double GetY() const;
+  double GetZ() const;
+  double GetXScale() const;
+  double GetYScale() const;
+  double GetZScale() const;
+  double GetRotation() const;
+  double GetXRotation() const;
+  double GetYRotation() const;
+  double GetWidth() const;
+  double GetHeight() const;
+  void SetX(double pixels);
+  void SetY(double pixels);
+  void SetZ(double twips);
+  void SetXScale(double percent);
+  void SetYScale(double percent);
+  void SetZScale(double percent);
+  void SetRotation(double degrees);
+  void SetXRotation(double degrees);
+  void SetYRotation(double degrees);
+  void SetWidth(double pixels);
+  void SetHeight(double pixels);
+  // The record's 3D transform into the node's 3D matrix (when all its values are finite).
+  void UpdateTransform3D();
+  // Local twips to movie twips and back. With `oneLevel` only the step from the parent's space
+  // (through `m`, or the object's matrix without one). False when the point cannot be mapped.
+  void LocalToGlobal(float x, float y, float* ox, float* oy) const;
+  bool GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel = false,
+                     const Render::Matrix2x4* m = nullptr) const;
+  // GlobalToLocal shifted by the scroll rectangle; false when the point falls outside it.
+  bool GlobalToLocalWithScroll(float x, float y, float* ox, float* oy, bool oneLevel = false,
+                               const Render::Matrix2x4* m = nullptr) const;
+  // The mouse position of `controller` in local pixels, rounded to whole twips.
+  double GetMouseX(uint32_t controller = 0) const;
+  double GetMouseY(uint32_t controller = 0) const;
+  static bool IsAncestor(const DisplayObject* candidate, const DisplayObject* object);
+  // When (x, y), in the parent's space, hits `hitShape` in this object's space: the nearest sprite
+  // from the parent up whose companion takes mouse input (`exclude` skipped); else null. Null too
+  // for an invisible object or a clip layer.
+  DisplayObject* FindMouseHandlingAncestor(const DisplayObject* hitShape, float x, float y, unsigned flags,
+                                           const DisplayObject* exclude) const;
+  // The product of the 3D matrices from the root down to this object's (bounded walk).
+  void GetWorldMatrix3D(Render::Matrix3x4* out) const;
+  // The node's projection or view matrix, with `inherit` the nearest ancestor's; false when none.
+  bool GetProjectionMatrix3D(Render::Matrix4x4* out, bool inherit) const;
+  bool GetViewMatrix3D(Render::Matrix3x4* out, bool inherit) const;
+  // The corners of the local bounds through LocalToGlobal and back into the parent's space,
+  // unordered.
+  void GetProjectedBounds(Render::RectF* out) const;
+
+  // ---- perspective: degrees, twips ----
+  // 0 (and a centre of (0, 0)) without a perspective record.
+  double GetFieldOfView() const;
+  double GetFocalLength() const;
+  void GetProjectionCenter(float* x, float* y) const;
+  // NaN is ignored, an infinity counts as 0; the view is set up again only on a change.
+  void SetFieldOfView(double degrees);
+  void SetFocalLength(double twips);
+  void SetProjectionCenter(float x, float y);
+
   // ---- names ----
   DisplayNameHandle* GetNameHandle();
   void GetName(ASString* out);
@@ -212,7 +288,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
 
   // ---- the operations every display class implements or inherits ----
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;
-  virtual void UpdatePerspective() {}
+  // Builds the node's view and projection matrices from the perspective record and the movie's
+  // visible frame; nothing without a record or a frame.
+  virtual void UpdatePerspective();
   virtual bool Is3D() const;
   // The node's blend mode (normal is 0 there); the stored byte only without a node.
   virtual uint8_t GetBlendMode() const;
@@ -226,8 +304,11 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   virtual void ClearChildren() {}
   virtual void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const;
   virtual void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const;
+  // Whether (x, y), local twips, lies in the object's visible content; flags are HitTestFlags.
   virtual bool HitTestLocalPoint(float x, float y, unsigned flags) const;
-  virtual int FindTopMostEntityAt(float x, float y, DisplayObject** target);
+  // The object under (x, y), movie twips, that takes mouse input: a TopMostCode, with the
+  // target in the result.
+  virtual int FindTopMostEntityAt(float x, float y, TopMostResult* result);
   virtual CharacterDef* GetCharacterDef() const = 0;
   virtual MovieDefImpl* GetResourceMovieDef() const;
   virtual DisplayObject* GetScriptRoot(bool arg) const;
@@ -252,6 +333,20 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   ~DisplayObject() override;
 
  private:
+  // Script geometry steps (axis 0 is x, 1 is y).
+  void FreeGeomData();
+  void ApplyGeomMatrix(const Render::Matrix2x4& m);
+  Render::Matrix2x4 GeomBaseMatrix() const;
+  void ApplyScaleRotation(double xScale, double yScale, double degrees);
+  void SetPosition(double pixels, int axis);
+  void SetScale(double percent, int axis);
+  void SetExtent(double pixels, int axis);
+  void Set3DValue(double value, double GeomData::*field, bool infinityIsZero, bool angle);
+  PerspectiveData* EnsurePerspective();
+  bool LocalToGlobal3D(float x, float y, float* ox, float* oy) const;
+  bool GlobalToLocal3D(float x, float y, float* ox, float* oy) const;
+  void FreePerspective();
+
   AS3::MovieRoot* movieRoot_;
   int32_t id_;
   int32_t depth_ = -1;
@@ -266,6 +361,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   uint8_t scriptPartOffset_ = 0;
   DisplayNameHandle* nameHandle_ = nullptr;
   DisplayObject* maskLink_ = nullptr;
+  GeomData* geom_ = nullptr;
+  PerspectiveData* perspective_ = nullptr;
   uint16_t flags2_ = Flag2_NoInstanceName | Flag2_TimelineControlled;
 };
 

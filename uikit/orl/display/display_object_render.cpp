@@ -151,7 +151,9 @@ const Render::FilterSet* DisplayObject::GetFilters() const {
   return data ? reinterpret_cast<const Render::FilterSet*>(data->GetStateValue(Render::State_Filters)) : nullptr;
 }
 
-void DisplayObject::SetFilters(const Render::FilterSet* filters) {
+void DisplayObject::SetFilters(const Render::FilterSet* filters) { ApplyFilters(filters); }
+
+void DisplayObject::ApplyFilters(const Render::FilterSet* filters) {
   TreeNode* node = GetRenderNode();
   if (node && (filters || GetFilters())) node->SetFilters(filters);
 }
@@ -301,7 +303,7 @@ void DisplayObject::SetScrollRect(const double* rect) {
   if (scrollRect_->Is3D) {
     SetMatrix3D(scrollRect_->Matrix);
   } else {
-    SetMatrix(Rows2D(scrollRect_->Matrix));
+    DisplayObject::SetMatrix(Rows2D(scrollRect_->Matrix));  // the node's own matrix, as it was
   }
   if (scrollRect_->MaskNode) node->SetMask(scrollRect_->MaskNode);
 }

@@ -1,6 +1,7 @@
 #include "uikit/orl/display/display_object.h"
 
 #include "uikit/orl/as3/runtime/script_part.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
@@ -76,9 +77,10 @@ TEST_F(DisplayObjectTest, ANewObject) {
   identity.SetIdentity();
   object->GetBounds(&bounds, identity);
   EXPECT_EQ(bounds, (Render::RectF{0, 0, 0, 0}));
-  DisplayObject* target = object;
-  EXPECT_EQ(object->FindTopMostEntityAt(0, 0, &target), DisplayObject::kNoHit);
-  EXPECT_EQ(target, nullptr);
+  TopMostResult result;
+  result.Target = object;
+  EXPECT_EQ(object->FindTopMostEntityAt(0, 0, &result), DisplayObject::kNoHit);
+  EXPECT_EQ(result.Target, nullptr);
   EXPECT_EQ(object->GetResourceMovieDef(), nullptr);
 
   // The render node is made on first need and follows visibility and blend mode.

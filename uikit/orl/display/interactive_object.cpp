@@ -27,7 +27,10 @@ Render::TreeNode* InteractiveObject::CreateRenderNode(Render::Context& context) 
 void InteractiveObject::OnRemoved() {
   SetFlags(Flag_Unloaded, true);
   UnlinkFromAdvanceLists();
-  if (MovieImpl* movie = GetMovieImpl()) movie->ReleaseDragsOf(this);
+  if (MovieImpl* movie = GetMovieImpl()) {
+    movie->ReleaseDragsOf(this);
+    movie->ReleaseFocusOf(this);
+  }
   DisplayObject::OnRemoved();
 }
 

@@ -79,6 +79,26 @@ class InteractiveObject : public DisplayObject {
   // Event operations: without containers or script parts, each hands the event to OnEvent.
   virtual bool PropagateEvent(const EventId& event) { return OnEvent(event); }
   virtual void VisitTree(const EventId& event, bool* handled);
+  // Focus moving to or from the object (controller, change kind: 1 mouse, 2 keyboard, 3 host).
+  // OnLosingFocus may refuse; NotifyCompanionFocus tells the script companion.
+  virtual void OnGotFocus(uint32_t controller, int32_t kind) { (void)controller, (void)kind; }
+  virtual bool OnLosingFocus(DisplayObject* newFocus, uint32_t controller, int32_t kind) {
+    return (void)newFocus, (void)controller, (void)kind, true;
+  }
+  virtual void NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t controller, int32_t kind) {
+    (void)gained, (void)other, (void)controller, (void)kind;
+  }
+  // Whether Tab stops at the object: the tab-enabled setting when one was made, else false.
+  virtual bool IsTabEnabled() const {
+    return (iflags_ & IFlag_TabEnabledSet) ? (iflags_ & IFlag_TabEnabledValue) != 0 : false;
+  }
+  // A character typed while the object has the focus; true when taken.
+  virtual bool OnCharEvent(uint32_t character, uint32_t controller) { return (void)character, (void)controller, false; }
+  virtual bool OnMouseWheel(int32_t delta) { return (void)delta, false; }
+  // Roll-over, roll-out and other mouse events from the movie and the script runtime.
+  virtual bool DeliverMouseEvent(const EventId& event) { return OnEvent(event); }
+  // The cursor the object wants under the mouse (0 the arrow).
+  virtual int32_t GetCursorType() const { return 0; }
   // Follows the controller's drag: moves the object to the mouse (plus the grab offset, within
   // the bound rectangle) in its parent's space, and takes it from the timeline.
   void DoDrag(uint32_t controller);

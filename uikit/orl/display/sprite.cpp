@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/character_def.h"
 #include "uikit/orl/display/execute_tag.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite_sound_state.h"
 #include "uikit/orl/display/timeline_snapshot.h"
@@ -51,9 +52,8 @@ Sprite::~Sprite() {
   if (drawing_) drawing_->Release();
 }
 
-bool Sprite::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  if (DisplayObjContainer::HitTestLocalPoint(x, y, flags)) return true;
-  return drawing_ && drawing_->HitTest(x, y, (flags & 0x2) != 0);
+bool Sprite::HitTestOwnContent(float x, float y, unsigned flags) const {
+  return drawing_ && drawing_->HitTest(x, y, (flags & HitTest_Shape) != 0);
 }
 
 DrawingContext* Sprite::GetDrawingContext() {

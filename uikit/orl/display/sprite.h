@@ -49,9 +49,6 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // beneath the children. Null without a movie or render context.
   DrawingContext* GetDrawingContext();
   DrawingContext* PeekDrawingContext() const { return drawing_; }
-  // The children's test, then the script drawing's (its shapes exactly with flag 0x2, else
-  // their bounds).
-  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
   void Restart() override;
   void AdvanceFrame(bool nextFrame, float framePosition) override;
   bool OnUnloading() override;
@@ -108,6 +105,10 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
 
  protected:
   ~Sprite() override;
+
+ protected:
+  // The script drawing's test: its shapes exactly with HitTest_Shape, else their bounds.
+  bool HitTestOwnContent(float x, float y, unsigned flags) const override;
 
  private:
   // The least form of the script side's per-frame step for a sprite without a script part.

@@ -1,6 +1,7 @@
 #include "uikit/orl/display/sprite.h"
 
 #include "uikit/kernel/test_folder.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
@@ -295,8 +296,8 @@ TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
   EXPECT_EQ(b.y1, -500.0f);
   // The drawn triangle's corner inside its bounds: a hit by bounds, not by shape.
   EXPECT_TRUE(main_->HitTestLocalPoint(-490, -410, 0));
-  EXPECT_FALSE(main_->HitTestLocalPoint(-490, -410, 0x2));
-  EXPECT_TRUE(main_->HitTestLocalPoint(-410, -490, 0x2));
+  EXPECT_FALSE(main_->HitTestLocalPoint(-490, -410, HitTest_Shape));
+  EXPECT_TRUE(main_->HitTestLocalPoint(-410, -490, HitTest_Shape));
 }
 
 TEST_F(SpriteTest, GotoFrameReplaysTheSkippedFrames) {

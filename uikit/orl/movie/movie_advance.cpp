@@ -110,6 +110,9 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
     const float next = frameTimeObject_->GetTimeToNext();
     if (next < limit) limit = next;
   }
+  // Input never runs scripts at once: what the host queued since the last advance acts here,
+  // before the timeline.
+  ProcessInput();
 
   if (frameTime_ >= frameInterval_) {
     if (scriptRoot_) scriptRoot_->RunQueuedActions();
@@ -143,6 +146,8 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
   if (limit < 0) limit = 0;
   // Script drawings reach the render tree once per advance.
   drawings_.CommitChanged();
+  if (focusRectsDirty_) DrawFocusRects();
+  ResetTabOrders();
   if (capture) Capture(true);
   float result = frameInterval_ - frameTime_;
   if (result > limit) result = limit;

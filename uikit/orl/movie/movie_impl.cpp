@@ -30,6 +30,7 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
   heap_->AddRef();
   heap_->SetReleaseOnFree(this);
   viewMatrix_.SetIdentity();
+  for (MouseState& mouse : mice_) mouse.Clear();
   for (uint32_t i = 0; i < kKeyboardCount; ++i) keyboardStates_[i] = new (heap_) KeyboardState;
   // The render context lives on the global heap: the drawing side may hold its pages past the
   // movie's own heap.
@@ -61,6 +62,11 @@ MovieImpl::~MovieImpl() {
   topmostObjects_.Clear();
   ClearLevels();
   if (scriptRoot_) scriptRoot_->OnMovieGone();
+  // Focus rectangles are render nodes: they go before the render context.
+  for (FocusGroup& group : focusGroups_) group.Clear();
+  for (MouseState& mouse : mice_) mouse.Clear();
+  if (focusRectLayer_) focusRectLayer_->Release();
+  focusRectLayer_ = nullptr;
   if (topmostLayer_) topmostLayer_->Release();
   if (renderContext_) renderContext_->Shutdown(true);
   if (displayHandle_) displayHandle_->Release();
@@ -245,36 +251,6 @@ void MovieImpl::SetVisible(bool visible) {
 
 bool MovieImpl::GetVisible() const { return stage_ ? stage_->GetVisible() : false; }
 
-// ---------------------------------------------------------------------------------------------
-// Mouse and drags
-
-bool MovieImpl::GetDragState(uint32_t controller, DragState* out) const {
-  if (controller >= kMaxMice || !drags_[controller].Object) return false;
-  *out = drags_[controller];
-  return true;
-}
-
-void MovieImpl::SetDragState(uint32_t controller, const DragState& state) {
-  if (controller < kMaxMice) drags_[controller] = state;
-}
-
-void MovieImpl::ReleaseDragsOf(const DisplayObject* object) {
-  for (DragState& drag : drags_) {
-    if (drag.Object == object) drag = DragState();
-  }
-}
-
-void MovieImpl::GetMousePosition(uint32_t mouse, float* x, float* y) const {
-  *x = mouse < kMaxMice ? mouseX_[mouse] : 0;
-  *y = mouse < kMaxMice ? mouseY_[mouse] : 0;
-}
-
-void MovieImpl::SetMousePosition(uint32_t mouse, float x, float y) {
-  if (mouse >= kMaxMice) return;
-  mouseX_[mouse] = x;
-  mouseY_[mouse] = y;
-}
-
 uint32_t MovieImpl::GetRootLoadingFrame() const { return movieDef_ ? movieDef_->GetLoadingFrame() : 0; }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,7 +261,7 @@ uint32_t MovieImpl::SetMouseCount(uint32_t n) { return mouseCount_ = n < kMaxMic
 uint32_t MovieImpl::SetControllerCount(uint32_t n) { return controllerCount_ = n < kMaxMice ? n : kMaxMice; }
 
 uint32_t MovieImpl::GetControllerFocusGroup(uint32_t controller) const {
-  return controller < 16 ? controllerToFocusGroup_[controller] : 0;
+  return controller < 16 ? controllerToFocusGroup_[controller] & 15 : 0;
 }
 
 void MovieImpl::GetSafeRect(int32_t out[4]) const {

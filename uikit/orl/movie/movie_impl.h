@@ -11,8 +11,12 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/display/movie_def_entry.h"
-#include "uikit/orl/movie/registered_fonts.h"
+#include "uikit/orl/movie/focus_group.h"
+#include "uikit/orl/movie/input_queue.h"
+#include "uikit/orl/movie/mouse_state.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie/registered_fonts.h"
+#include "uikit/orl/movie/view_3d.h"
 #include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/state_bag.h"
 
@@ -65,12 +69,28 @@ class MovieImpl : public RefCountBase, public StateBag {
     Flag_Dirty = 0x400,
     Flag_StopInvisible = 0x800,
     Flag_ScriptOption = 0x4000,
+    // A button press leaves the focus rectangle shown.
+    Flag_PressKeepsFocusRect = 0x10000,
     Flag_BackgroundSet = 0x20000,
     Flag_Focused = 0x40000,
     Flag_RebuildAdvanceLists = 0x80000,
     Flag_Paused = 0x100000,
     Flag_Script = 0x200000,
     Flag_OptionBits = Flag_NoInvisibleAdvance | Flag_Option8 | Flag_Option10 | Flag_Option20 | Flag_ObjectOptionsOff,
+  };
+  // Two-bit settings of the script side in the flags word, by the shift of their low bit; a field
+  // reads as -1 when both its bits are set.
+  enum FlagField : uint32_t {
+    // 1: mouse moves leave the focus rectangle shown.
+    Flag_FieldMoveKeepsFocusRect = 22,
+    // 1: arrow keys move the focus also without a shown rectangle.
+    Flag_FieldArrowsWithoutRect = 24,
+    // 1: Enter and Space press a focused sprite that is not a button.
+    Flag_FieldEnterPresses = 26,
+    // 1: keyboard focus sends no roll-over or roll-out.
+    Flag_FieldFocusRectMode = 28,
+    // Not 0: keys do not move the focus.
+    Flag_FieldKeysNoFocus = 30,
   };
   enum Flag2Bits : uint32_t {
     Flag2_Secondary = 0x1,
@@ -166,22 +186,99 @@ class MovieImpl : public RefCountBase, public StateBag {
   bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
 
   // ---- mouse and drags ----
-  // What a controller drags: the object (not counted), the grab offset and an optional bound
-  // rectangle, all in the parent's twips.
+  // What a mouse drags: the object (not counted), the grab offset and an optional bound
+  // rectangle, all in the parent's twips. There is one record per mouse; a mouse is the
+  // controller of the same number, so "per controller" and "per mouse" name the same six slots.
   struct DragState {
     DisplayObject* Object = nullptr;
+    void* Owner = nullptr;  // the script runtime's reference
+    bool LockCenter = false;
     bool Bound = false;
     Render::RectF BoundRect{0, 0, 0, 0};
     float OffsetX = 0;
     float OffsetY = 0;
+    int32_t Controller = -1;
   };
   bool GetDragState(uint32_t controller, DragState* out) const;
   void SetDragState(uint32_t controller, const DragState& state);
+  // A plain copy into the slot of the record's controller (0 to 5); the object is not counted.
+  void StartDrag(const DragState& state);
+  bool IsDragging(uint32_t mouse) const { return mouse < kMaxMice && drags_[mouse].Object; }
+  void SetDragOwner(uint32_t mouse, void* owner);
+  void StopDrag(uint32_t mouse);
   // Clears every drag of the object.
   void ReleaseDragsOf(const DisplayObject* object);
+  // Stores lockCenter and the controller; without lockCenter also the grab offset: the object's
+  // translation minus the mouse position in the parent's twips.
+  void ComputeDragOffset(DragState* drag, bool lockCenter, uint32_t controller) const;
   // The mouse's position in movie twips.
   void GetMousePosition(uint32_t mouse, float* x, float* y) const;
   void SetMousePosition(uint32_t mouse, float x, float y);
+
+  // ---- input ----
+  // Queues host input for the next advance: 0 not taken, 1 focus event taken, 3 queued; an
+  // input-method event answers what the input-method manager answers.
+  uint32_t HandleEvent(const InputEvent& event);
+  // Whether the movie takes the point (viewport pixels): kinds 0, 1 and 3 test the levels'
+  // shapes with those test flags, kind 2 looks for a mouse target.
+  bool HitTest(float x, float y, int32_t kind, uint32_t controller);
+  // The object that takes mouse input at the point (twips): the top-most layer first, then the
+  // levels from the last; never `ignore`.
+  DisplayObject* FindTopMostEntity(float x, float y, uint32_t controller, bool testAll, const DisplayObject* ignore);
+  // Viewport pixels and buttons of a mouse below the mouse count; false (nothing written) else.
+  bool GetMouseState(uint32_t mouse, float* x, float* y, uint32_t* buttons) const;
+  // A mouse's whole state as the host sees it: a move, then a press or release per changed bit.
+  virtual void NotifyMouseState(float x, float y, uint32_t buttons, uint32_t mouse);
+  void SetMovieFocus(bool focused);
+  MouseState* GetMouse(uint32_t mouse) { return mouse < kMaxMice ? &mice_[mouse] : nullptr; }
+  InputQueue& GetInputQueue() { return inputQueue_; }
+  // Drains the input queue (called by Advance before the frames run).
+  void ProcessInput();
+  void UpdateCursor(uint32_t mouse, DisplayObject* entity);
+  void SetCursorType(uint32_t mouse, int32_t type);
+  // The normalised device point of the last hit test and the main timeline's 3D matrices.
+  const View3DBlock& GetView3DBlock() const { return view3D_; }
+
+  // ---- focus ----
+  enum FocusKind : int32_t { Focus_Mouse = 1, Focus_Keyboard = 2, Focus_Host = 3 };
+  static constexpr uint32_t kFocusGroups = 16;
+  // False when either is above 15.
+  bool SetControllerFocusGroup(uint32_t controller, uint32_t group);
+  uint32_t GetFocusGroupCount() const { return focusGroupCount_; }
+  FocusGroup& GetFocusGroup(uint32_t group) { return focusGroups_[group & 15]; }
+  // Bit c set for every controller c of the group.
+  uint32_t GetControllersOfGroup(uint32_t group) const;
+  // The focused object of the controller's group, or null.
+  DisplayObject* GetFocusedObject(uint32_t controller);
+  bool SetFocus(DisplayObject* object, uint32_t controller, int32_t kind);
+  bool SetFocusWithEvents(DisplayObject* object, DisplayObject* source, uint32_t controller, int32_t kind,
+                          FocusMoveRequest* request);
+  void SetFocusFromScript(DisplayObject* object, uint32_t controller, int32_t kind);
+  void ResetFocus(uint32_t controller) { SetFocus(nullptr, controller, Focus_Host); }
+  // The script root's side of a focus change: stores the new focus and notifies both objects.
+  void ApplyFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind);
+  // Drops the object's focus in every group (it leaves the display tree).
+  void ReleaseFocusOf(DisplayObject* object);
+  void SetTabScope(DisplayObject* object, uint32_t controller);
+  DisplayObject* GetModalClip(uint32_t controller);
+  bool IsFocusedIn(uint32_t group, DisplayObject* object);
+  bool IsFocusedAnywhere(DisplayObject* object);
+  void HideFocusRect(uint32_t controller);
+  bool IsFocusRectShown(uint32_t controller) { return focusGroups_[GetControllerFocusGroup(controller)].FocusRectShown; }
+  bool AreFocusRectsDirty() const { return focusRectsDirty_; }
+  // Tab and arrow navigation: fills the request with the candidate for the key press.
+  void NavigateByKey(uint32_t keyCode, uint8_t modifiers, uint32_t keyboard, FocusMoveRequest* request);
+  void BuildTabOrder(FocusMoveRequest* request);
+  void BeginTabNavigation(FocusMoveRequest* request, uint32_t keyCode, uint32_t controller, uint8_t modifiers,
+                          bool includeAll, FocusGroup* group);
+  void ApplyTabNavigation(FocusMoveRequest* request);
+  // Redraws the focus rectangles into their own layer above the levels.
+  void DrawFocusRects();
+  void FlushDrawing();
+  Render::TreeNode* GetFocusRectLayer() const { return focusRectLayer_; }
+  // A two-bit setting of the flags word (-1 when both bits are set).
+  int32_t GetFlagField(uint32_t shift) const;
+  void SetFlagField(uint32_t shift, uint32_t value) { flags_ = (flags_ & ~(3u << shift)) | ((value & 3u) << shift); }
 
   // ---- host interface ----
   bool GetVariable(AS3::HostValue* out, const char* path);
@@ -223,6 +320,17 @@ class MovieImpl : public RefCountBase, public StateBag {
   float GetViewOffsetY() const { return viewOffsetY_; }
   float GetViewZoom() const { return viewZoom_; }
   void ResetViewMatrix();
+  // Movie pixels of the root to viewport pixels, through an optional extra matrix applied
+  // before the view matrix.
+  Render::RectF LocalToViewportRect(const Render::RectF& in, const Render::Matrix2x4* extra) const;
+  void LocalToViewportPoint(float out[2], const float in[2], const Render::Matrix2x4* extra) const;
+  // A point of the display object a script path names (its own twips) to viewport pixels; false
+  // when the path names no display object.
+  bool PathPointToViewport(const char* path, const float in[2], float out[2], const Render::Matrix2x4* extra);
+  // Changes the view so that the content rectangle (movie pixels) shows in the frame rectangle
+  // (viewport pixels): 1 pans only, 2 may zoom in to half the frame's area, 4 aligns the min
+  // edges instead of centring. Lasts until the view matrix is rebuilt.
+  void FitRectToView(const Render::RectF& frame, const Render::RectF& content, uint32_t flags);
   void SetBackgroundColor(uint32_t color);
   uint32_t GetBackgroundColor() const { return backgroundColor_; }
   void SetBackgroundAlpha(float alpha);
@@ -398,8 +506,23 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The frame walk's copy of a list, kept between frames so that a steady walk allocates nothing.
   ArrayBuf<InteractiveObject*> walkSnapshot_;
   DragState drags_[kMaxMice];
-  float mouseX_[kMaxMice] = {};
-  float mouseY_[kMaxMice] = {};
+  InputQueue inputQueue_;
+  MouseState mice_[kMaxMice];
+  FocusGroup focusGroups_[kFocusGroups];
+  uint32_t focusGroupCount_ = 1;
+  bool focusRectsDirty_ = false;
+  Render::TreeNode* focusRectLayer_ = nullptr;
+  View3DBlock view3D_;
+
+  void PushMouseRecord(uint32_t mouse, float x, float y, uint16_t buttons, int8_t wheel, uint8_t action);
+  void PushKeyRecord(uint32_t charCode, uint32_t keyCode, uint8_t ascii, uint8_t modifiers, uint8_t keyboard, bool down);
+  void ApplyLockBits(uint32_t keyboard, uint8_t bits);
+  void ProcessMouseRecord(const InputRecord::MouseFields& record, uint32_t* seen);
+  void ProcessKeyRecord(const InputRecord::KeyFields& record, FocusMoveRequest* request);
+  void ResetTabOrders();
+  void StoreDevicePoint(float x, float y);
+  // The object in movie twips: bounds under the level matrix for navigation.
+  bool FocusBoundsOf(DisplayObject* object, Render::RectF* out) const;
 };
 
 }  // namespace Calyxa::Orl

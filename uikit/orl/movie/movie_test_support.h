@@ -29,6 +29,11 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   void OnStageResized() override { ++resizes; }
   bool GetVariable(Orl::AS3::HostValue* out, const char* path) override {
     MovieRoot::GetVariable(out, path);
+    if (std::string(path) == "root.Clip" && clip) {
+      out->TypeWord = Orl::AS3::HostValue::Type_DisplayObject | Orl::AS3::HostValue::Flag_Managed;
+      out->Interface = clip;
+      return true;
+    }
     if (std::string(path) != "root.Known") return false;
     out->SetInt(7);
     return true;
@@ -40,6 +45,28 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
     if (call.rfind("root.Resize", 0) != 0) return false;
     if (out) out->SetBoolean(true);
     return true;
+  }
+  // Input and focus, one line per call.
+  void OnMovieFocus(bool focused) override { input.push_back(focused ? "focus on" : "focus off"); }
+  void ProcessMouse(uint32_t mouse, const Orl::InputRecord& record, Orl::MouseState* state) override {
+    input.push_back("mouse " + std::to_string(mouse));
+    MovieRoot::ProcessMouse(mouse, record, state);
+  }
+  void SetMouseCursor(uint32_t mouse, int32_t cursor) override {
+    input.push_back("cursor " + std::to_string(mouse) + " " + std::to_string(cursor));
+  }
+  void OnMouseReevaluated(uint32_t mouse) override { input.push_back("again " + std::to_string(mouse)); }
+  void HandleHostRecord(const Orl::InputRecord& record) override {
+    input.push_back("host " + std::to_string(record.RecordKind));
+  }
+  bool ApproveFocusChange(Orl::DisplayObject* from, Orl::DisplayObject* to, uint32_t controller, int32_t kind,
+                          Orl::FocusMoveRequest* request) override {
+    (void)from, (void)to, (void)request;
+    input.push_back("approve " + std::to_string(controller) + " " + std::to_string(kind));
+    return approveFocus;
+  }
+  void OnFocusChanged(uint32_t controller, Orl::DisplayObject*, Orl::DisplayObject* to) override {
+    input.push_back("focused " + std::to_string(controller) + (to ? " object" : " none"));
   }
   static std::string Describe(const Orl::AS3::HostValue& v) {
     using V = Orl::AS3::HostValue;
@@ -57,6 +84,10 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   int frames = 0, queuedRuns = 0, resizes = 0;
   std::vector<bool> afterAdvance;
   std::vector<std::string> calls;
+  std::vector<std::string> input;
+  bool approveFocus = true;
+  // What "root.Clip" answers with, when set.
+  Orl::AS3::HostValueInterface* clip = nullptr;
 };
 
 // Makes each movie with a recording root.

@@ -1,43 +1,109 @@
 #pragma once
-// The least form of a text view's editor: what the text field asks of it (read-only, selectable,
-// the selection and the caret). Keys, mouse, clipboard and the caret's blinking come with the
-// editor kit.
+// A text view's editor: the caret and the selection, and what keys, typed characters, the mouse
+// and focus do to them. Keys go through the key map (the movie's, else the default one), copy
+// and paste through the shared clipboard when there is one. The caret's blinking is the text
+// field's.
 
+#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/ref_count.h"
 
 #include <cstdint>
 
 namespace Calyxa::Orl {
 
+class TextClipboard;
+class TextKeyMap;
+class TextView;
+
 class TextEditor : public RefCountBase {
  public:
-  TextEditor(bool readOnly, bool selectable) : readOnly_(readOnly), selectable_(selectable) {}
+  enum Flags : uint32_t {
+    Flag_ReadOnly = 0x1,
+    Flag_Selectable = 0x2,
+    Flag_CopyRich = 0x4,
+    // A selection drag: the mouse went down in the field and is not up yet.
+    Flag_MouseHeld = 0x20,
+    Flag_Overwrite = 0x80,
+    Flag_Focused = 0x400,
+  };
+  // Modifier bits of key events.
+  enum Modifiers : uint32_t { Mod_Shift = 0x1, Mod_Ctrl = 0x2 };
 
-  bool IsReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool on) { readOnly_ = on; }
-  bool IsSelectable() const { return selectable_; }
-  void SetSelectable(bool on) { selectable_ = on; }
+  TextEditor(bool readOnly, bool selectable);
+
+  // The view the editor edits (not counted: the view holds the editor).
+  void Attach(TextView* view) { view_ = view; }
+  // Counted; null drops them.
+  void SetClipboard(TextClipboard* clipboard);
+  void SetKeyMap(TextKeyMap* map);
+
+  uint32_t GetFlags() const { return flags_; }
+  bool IsReadOnly() const { return (flags_ & Flag_ReadOnly) != 0; }
+  void SetReadOnly(bool on) { SetFlag(Flag_ReadOnly, on); }
+  bool IsSelectable() const { return (flags_ & Flag_Selectable) != 0; }
+  void SetSelectable(bool on) { SetFlag(Flag_Selectable, on); }
+  void SetCopyRich(bool on) { SetFlag(Flag_CopyRich, on); }
+  bool IsOverwrite() const { return (flags_ & Flag_Overwrite) != 0; }
+  void SetOverwrite(bool on) { SetFlag(Flag_Overwrite, on); }
+  bool IsFocused() const { return (flags_ & Flag_Focused) != 0; }
+  bool IsMouseHeld() const { return (flags_ & Flag_MouseHeld) != 0; }
+
+  // The selection runs from its anchor (start) to its end, where the caret is; either order.
   uint64_t GetSelectionStart() const { return selectionStart_; }
   uint64_t GetSelectionEnd() const { return selectionEnd_; }
-  void SetSelection(uint64_t start, uint64_t end) {
-    selectionStart_ = start;
-    selectionEnd_ = end;
-  }
+  void SetSelection(uint64_t start, uint64_t end);
   uint64_t GetCaret() const { return caret_; }
-  void SetCaret(uint64_t position) { caret_ = position; }
+  void SetCaret(uint64_t position) { SetSelection(position, position); }
   // The caret and the selection stay inside a document of this length.
-  void Clamp(uint64_t length) {
-    if (caret_ > length) caret_ = length;
-    if (selectionStart_ > length) selectionStart_ = length;
-    if (selectionEnd_ > length) selectionEnd_ = length;
-  }
+  void Clamp(uint64_t length);
+
+  // The characters typing may enter: ranges "a-z", single characters, "^" excluding what
+  // follows (again including after a second "^"), "\" taking the next character as it is.
+  // Null or empty: any character.
+  void SetRestrict(const char16_t* text);
+  const char16_t* GetRestrict() const { return restrict_.GetSize() ? restrict_.GetData() : nullptr; }
+  bool IsAllowed(uint32_t character) const;
+
+  // ---- events ----
+  // Keys through the key map; true when the key did something.
+  bool OnKeyDown(uint32_t keyCode, uint32_t modifiers);
+  bool OnKeyUp(uint32_t keyCode, uint32_t modifiers);
+  // A typed character: replaces the selection (or, in overwrite mode, the next character).
+  bool OnChar(uint32_t character);
+  // Field-space points.
+  void OnMouseDown(float x, float y, uint32_t buttons, uint32_t modifiers = 0);
+  void OnMouseMove(float x, float y);
+  void OnMouseUp(uint32_t buttons);
+  void SetFocused(bool focused);
+
+ protected:
+  ~TextEditor() override;
 
  private:
-  bool readOnly_;
-  bool selectable_;
+  void SetFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+  int64_t Length() const;
+  bool HasSelection() const { return selectionStart_ != selectionEnd_; }
+  uint64_t SelectionLow() const { return selectionStart_ < selectionEnd_ ? selectionStart_ : selectionEnd_; }
+  uint64_t SelectionHigh() const { return selectionStart_ < selectionEnd_ ? selectionEnd_ : selectionStart_; }
+  // Moves the caret, extending the selection when `extend`.
+  void MoveTo(int64_t position, bool extend);
+  bool DeleteSelection();
+  bool Copy();
+  bool Paste();
+  bool RunAction(uint32_t action, uint32_t modifiers);
+  // The movie's key map, else a default one made on first use.
+  const TextKeyMap* GetKeyMap();
+
+  TextView* view_ = nullptr;
+  TextClipboard* clipboard_ = nullptr;
+  TextKeyMap* keyMap_ = nullptr;
+  uint32_t flags_ = 0;
   uint64_t selectionStart_ = 0;
   uint64_t selectionEnd_ = 0;
   uint64_t caret_ = 0;
+  // Shift held, as the key map's select-on and select-off entries say.
+  bool selecting_ = false;
+  ArrayBuf<char16_t> restrict_;
 };
 
 }  // namespace Calyxa::Orl

@@ -6,6 +6,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -26,6 +27,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/filter_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -100,6 +102,7 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
 }
 
 TextField::~TextField() {
+  ClearLinks();
   if (view_) {
     view_->ClearImageSubstitutions();
     handler_->Detach();
@@ -116,18 +119,18 @@ void TextField::SetScriptStyleSheet(ScriptStyleSheet* sheet) {
   if (scriptSheet_) scriptSheet_->Release();
   scriptSheet_ = sheet;
   styleSheet_ = sheet ? &sheet->GetTable() : nullptr;
+  // Text under a style sheet is not edited.
+  if (sheet) {
+    if (TextEditor* editor = view_->GetEditor()) editor->SetReadOnly(true);
+  }
+  CollectLinkRanges();
+  ApplyLinkStyles();
+  flags_ |= Flag_Changed;
   SetNeedsLayoutUpdate();
 }
 
 CharacterDef* TextField::GetCharacterDef() const { return def_; }
 
-void TextField::CreateEditor() {
-  if (view_->GetEditor()) return;
-  auto* editor = new TextEditor((def_->TextFlags & EditTextChar::ReadOnly) != 0,
-                                (def_->TextFlags & EditTextChar::Selectable) != 0);
-  view_->SetEditor(editor);
-  editor->Release();
-}
 
 void TextField::InitDefaultFormats(TextFormat* text, ParagraphFormat* paragraph) {
   text->InitByDefaultValues();
@@ -261,6 +264,13 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
       }
     }
     ApplyMaxLength();
+  }
+  // Links are found anew in the new text (styled only under a style sheet).
+  if (styleSheet_) {
+    CollectLinkRanges();
+    ApplyLinkStyles();
+  } else {
+    ClearLinks();
   }
   view_->SetFormatNeeded();
   if (TextEditor* editor = view_->GetEditor()) {
@@ -477,7 +487,8 @@ uint64_t TextField::GetSelectionEnd() const {
 
 void TextField::SetSelection(uint64_t begin, uint64_t end) {
   CreateEditor();
-  if (TextEditor* editor = view_->GetEditor()) editor->SetSelection(begin, end);
+  const auto length = uint64_t(std::max<int64_t>(view_->GetTextLength(), 0));
+  if (TextEditor* editor = view_->GetEditor()) editor->SetSelection(std::min(begin, length), std::min(end, length));
   SetNeedsLayoutUpdate();
 }
 
@@ -620,28 +631,30 @@ void TextField::GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) co
 
 bool TextField::HitTestLocalPoint(float x, float y, unsigned flags) const {
   if (GetInteractiveFlags() & IFlag_HitTestOff) return false;
-  if ((flags & 4) && !GetVisible()) return false;
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
   const Render::RectF& r = view_->GetViewRect();
   return r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2;
 }
 
-int TextField::FindTopMostEntityAt(float x, float y, DisplayObject** target) {
-  *target = nullptr;
-  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible()) {
+int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
+  result->Target = nullptr;
+  if ((def_->TextFlags & EditTextChar::WasStatic) || (GetInteractiveFlags() & IFlag_HitTestOff) || !GetVisible() ||
+      result->Ignore == this || IsUsedAsMask() || !IsFocusAllowed(GetMovieImpl(), result->Controller)) {
     return kNoHit;
   }
-  Render::Matrix2x4 inverse;
-  inverse.SetInverse(GetMatrix());
-  const float lx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
-  const float ly = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+  float lx = 0, ly = 0;
+  if (!GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
   if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
+    result->LocalX = lx;
+    result->LocalY = ly;
     StyledText* document = view_->GetDocument();
     if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
-      *target = this;
-      return 1;
+      result->Target = this;
+      return TopMost_Found;
     }
+    return TopMost_NotInteractive;
   }
-  return 3;
+  return kNoHit;
 }
 
 void TextField::SetChangeMask(uint8_t mask) {

@@ -4,6 +4,7 @@
 // the text field translates between display-object concerns (bounds, hit testing, advance,
 // render node) and text-view operations.
 
+#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/text/text_view.h"
@@ -20,10 +21,22 @@ namespace Calyxa::Orl {
 class EditTextChar;
 class ParagraphFormat;
 class ScriptStyleSheet;
+class Sprite;
 class StyleTable;
 class TextField;
 class TextFormat;
 class TextReplacementState;
+class StyledText;
+
+// A run of linked text (one URL over adjacent runs) and how it is styled now.
+struct LinkRange {
+  int64_t Start = 0;
+  int64_t Length = 0;
+  // The range's text as it was with the link style applied (counted).
+  StyledText* Saved = nullptr;
+  int32_t PressCount = 0;
+  int32_t HoverCount = 0;
+};
 
 // The text view's listener inside the text field.
 class TextFieldViewHandler : public TextViewListener {
@@ -143,9 +156,10 @@ class TextField : public InteractiveObject {
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
-  // The point in the parent's space: 1 with this field as target, 2 for nothing under the point,
-  // 3 for a point over the field that takes no mouse input (not selectable, no link there).
-  int FindTopMostEntityAt(float x, float y, DisplayObject** target) override;
+  // The point in movie space: 1 with this field as target, 2 for nothing under the point (or a
+  // field outside the controller's focus group), 3 for a point over the field that takes no
+  // mouse input (not selectable, no link there).
+  int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
   void SetChangeMask(uint8_t mask) override;
   void AdvanceFrame(bool nextFrame, float framePos) override;
   void OnLoaded() override;
@@ -153,8 +167,65 @@ class TextField : public InteractiveObject {
   int GetType() const override { return Type_TextField; }
   int QueryOrderedAdvance(bool linked) override;
 
+  // ---- input ----
+  static constexpr uint32_t kControllerCount = 6;
+  // The view's editor, made when missing (read-only, selectable and rich-copy flags from the
+  // definition and the field; the movie's clipboard and key map).
+  TextEditor* CreateTextEditor();
+  void SetSelectable(bool on);
+  // False when the editor refuses (never: kept for the script's answer); null clears.
+  bool SetRestrict(const char16_t* text);
+  const char16_t* GetRestrict() const;
+  // -1 without an editor, or for a read-only field that is not selectable.
+  int64_t GetCaretIndex() const;
+  void ReplaceText(const char16_t* text, int64_t begin, int64_t end);
+  void SetOverwriteMode(bool on);
+  // "type": "input" makes the field editable (not under a style sheet), "dynamic" read-only.
+  void SetInputType(bool input);
+  // The font of the text at the caret for the input method's candidate list, forced on the
+  // sprite's definition as "$IMECandidateListFont".
+  void SetIMECandidateListFont(Sprite* candidateList);
+  // "alwaysShowSelection": losing focus keeps the selection.
+  void SetAlwaysShowSelection(bool on) {
+    flags_ = on ? (flags_ | Flag_AlwaysShowSelection) : (flags_ & ~uint32_t(Flag_AlwaysShowSelection));
+  }
+  void SetEditorFocus(bool focused, bool showSelection);
+  int32_t GetFocusController() const { return focusController_; }
+  void NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t controller, int32_t kind) override;
+  // Key events for the focused field go to the editor; the controller's keyboard slot is
+  // marked in `handled` so no other object takes the same key.
+  bool OnKeyEvent(const EventId& event, uint32_t* handled);
+  void VisitTree(const EventId& event, bool* handled) override;
+  bool OnCharEvent(uint32_t character, uint32_t controller) override;
+  bool OnMouseWheel(int32_t delta) override;
+  bool PropagateEvent(const EventId& event) override;
+  bool DeliverMouseEvent(const EventId& event) override;
+  bool IsTabEnabled() const override;
+  // 1 the link cursor, 2 the text cursor.
+  int32_t GetCursorType() const override;
+
+  // ---- links ----
+  enum LinkUpdate : int { Link_Press = 0, Link_Release = 1, Link_RollOver = 2, Link_RollOut = 3 };
+  // Rebuilds the link ranges from the document's runs (the per-controller state too).
+  void CollectLinkRanges();
+  // "a" then "a:link" over every link range, keeping each range's styled text.
+  void ApplyLinkStyles();
+  // True when the text's formatting changed.
+  bool UpdateLinkState(int kind, uint32_t controller, int64_t start, int64_t length);
+  size_t GetLinkCount() const { return links_.GetSize(); }
+  const LinkRange& GetLink(size_t i) const { return links_[i]; }
+
  protected:
   ~TextField() override;
+
+  // What the field asks of the movie's mouse and focus state (overridable for hosts and tests).
+  virtual uint32_t GetMouseButtons(uint32_t controller) const;
+  // The object the controller's mouse is engaged with (not counted), or null.
+  virtual DisplayObject* GetMouseEngaged(uint32_t controller) const;
+  virtual bool HasKeyboardFocus(uint32_t controller) const;
+  virtual void SetMouseCursor(uint32_t controller, int32_t cursor);
+  // Whether the companion lets the character in.
+  virtual bool AllowsTextInput(uint32_t character, uint32_t controller) const;
 
  private:
   friend class TextFieldViewHandler;
@@ -181,6 +252,21 @@ class TextField : public InteractiveObject {
   ScriptStyleSheet* scriptSheet_ = nullptr;
   float topLeftX_ = 0, topLeftY_ = 0;
   TextFieldViewHandler* handler_ = nullptr;
+
+  // Input.
+  struct ControllerLink {
+    int32_t Tracked = 0;  // 1-based index into links_, 0 none
+    uint8_t Hovered = 0;
+    uint8_t Pressed = 0;
+  };
+  bool ShowsLinks() const;
+  // The link under the controller's mouse.
+  bool LinkUnderMouse(uint32_t controller, int64_t* start, int64_t* length) const;
+  bool ReleaseTrackedLink(uint32_t controller, bool rollOut);
+  void ClearLinks();
+  int32_t focusController_ = -1;
+  ArrayBuf<LinkRange> links_;
+  ControllerLink controllerLinks_[kControllerCount];
 };
 
 }  // namespace Calyxa::Orl

@@ -1,6 +1,7 @@
 #include "uikit/orl/text/text_field.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/style_sheet.h"
@@ -273,15 +274,16 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
       {EditTextChar::Selectable | EditTextChar::ReadOnly, "a", 10, 1, true},
       {EditTextChar::ReadOnly, "a", 10, 3, false},
       {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 10, 1, true},
-      {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, 3, false},
+      {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, DisplayObject::kNoHit, false},
       {EditTextChar::WasStatic | EditTextChar::Selectable, "a", 10, DisplayObject::kNoHit, false},
   };
   for (const Case& c : cases) {
     TextField* f = Field(c.flags, c.text);
     f->OnLoaded();
-    DisplayObject* target = nullptr;
-    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &target), c.answer) << c.flags << " " << c.text;
-    EXPECT_EQ(target == f, c.targeted) << c.flags;
+    f->SetFocusGroupMask(1);
+    TopMostResult result;
+    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &result), c.answer) << c.flags << " " << c.text;
+    EXPECT_EQ(result.Target == f, c.targeted) << c.flags;
     f->Release();
   }
 }

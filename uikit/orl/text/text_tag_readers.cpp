@@ -37,6 +37,9 @@ void ReadEditTextChar(EditTextChar* def, Stream& s, MovieDataDef* resources) {
   flags = SetFlag(flags, EditTextChar::Multiline, s.ReadUInt1());
   flags = SetFlag(flags, EditTextChar::Password, s.ReadUInt1());
   flags = SetFlag(flags, EditTextChar::ReadOnly, s.ReadUInt1());
+  s.LogParse("  WordWrap = %d, Multiline = %d, Password = %d, ReadOnly = %d\n", (flags & EditTextChar::WordWrap) != 0,
+             (flags & EditTextChar::Multiline) != 0, (flags & EditTextChar::Password) != 0,
+             (flags & EditTextChar::ReadOnly) != 0);
   const bool hasColor = s.ReadUInt1();
   const bool hasMaxLength = s.ReadUInt1();
   const bool hasFont = s.ReadUInt1();
@@ -49,6 +52,10 @@ void ReadEditTextChar(EditTextChar* def, Stream& s, MovieDataDef* resources) {
   flags = SetFlag(flags, EditTextChar::Html, s.ReadUInt1());
   flags = SetFlag(flags, EditTextChar::UseDeviceFont, !s.ReadUInt1());
   def->TextFlags = flags;
+  s.LogParse("  AutoSize = %d, Selectable = %d, Border = %d, Html = %d, UseDeviceFont = %d\n",
+             (flags & EditTextChar::AutoSize) != 0, (flags & EditTextChar::Selectable) != 0,
+             (flags & EditTextChar::Border) != 0, (flags & EditTextChar::Html) != 0,
+             (flags & EditTextChar::UseDeviceFont) != 0);
   if (hasFont) {
     def->FontId = s.ReadU16();
     s.LogParse("  HasFont: font id = %d\n", int(def->FontId));
@@ -61,8 +68,14 @@ void ReadEditTextChar(EditTextChar* def, Stream& s, MovieDataDef* resources) {
     def->TextHeight = float(s.ReadU16());
     s.LogParse("  FontHeight = %f\n", double(def->TextHeight) * 0.05);
   }
-  if (hasColor) def->Color = s.ReadRgba();
-  if (hasMaxLength) def->MaxLength = s.ReadU16();
+  if (hasColor) {
+    def->Color = s.ReadRgba();
+    s.LogParse("  HasColor\n");
+  }
+  if (hasMaxLength) {
+    def->MaxLength = s.ReadU16();
+    s.LogParse("  HasMaxLength: len = %d\n", int(def->MaxLength));
+  }
   if (hasLayout) {
     def->TextFlags |= EditTextChar::HasLayout;
     def->Alignment = s.ReadU8();
@@ -70,6 +83,9 @@ void ReadEditTextChar(EditTextChar* def, Stream& s, MovieDataDef* resources) {
     def->RightMargin = float(s.ReadU16());
     def->Indent = float(s.ReadS16());
     def->Leading = float(s.ReadS16());
+    s.LogParse("  HasLayout: alignment = %d, leftmarg = %f, rightmarg = %f, indent = %f, leading = %f\n",
+               int(def->Alignment), double(def->LeftMargin), double(def->RightMargin), double(def->Indent),
+               double(def->Leading));
   }
   s.ReadString(&def->VariableName);
   if (hasText) s.ReadString(&def->InitialText);
@@ -78,9 +94,13 @@ void ReadEditTextChar(EditTextChar* def, Stream& s, MovieDataDef* resources) {
 
 void ReadTextRecords(TextCharacter* def, Stream& s, uint32_t tagType, MovieDataDef* resources, MemoryHeap* heap) {
   s.ReadRect(&def->TextRect);
+  s.LogParse("  TextRect = { l: %f, t: %f, r: %f, b: %f }\n", double(def->TextRect.x1), double(def->TextRect.y1),
+             double(def->TextRect.x2), double(def->TextRect.y2));
   s.ReadMatrix(&def->Matrix);
+  s.LogParse("  mat:\n");
   const unsigned glyphBits = s.ReadU8();
   const unsigned advanceBits = s.ReadU8();
+  s.LogParse("begin text records\n");
   // The bit reader holds at most 32 bits a field: wider fields are damage, and nothing that
   // follows them can be read in step.
   if (glyphBits > 32 || advanceBits > 32) return;
@@ -94,16 +114,33 @@ void ReadTextRecords(TextCharacter* def, Stream& s, uint32_t tagType, MovieDataD
   bool styleNext = true;
   for (;;) {
     const uint8_t byte = s.ReadU8();
-    if (byte == 0) break;
+    if (byte == 0) {
+      s.LogParse("end text records\n");
+      break;
+    }
     if (styleNext) {
+      s.LogParse("  text style change\n");
       if (byte & 0x08) {
         fontId = s.ReadU16();
+        s.LogParse("  HasFont: font id = %d\n", int(fontId));
         font = LookUpFont(resources, fontId);
       }
-      if (byte & 0x04) color = tagType == 11 ? s.ReadRgb() : s.ReadRgba();
-      if (byte & 0x01) x = float(s.ReadS16());
-      if (byte & 0x02) y = float(s.ReadS16());
-      if (byte & 0x08) height = float(s.ReadU16());
+      if (byte & 0x04) {
+        color = tagType == 11 ? s.ReadRgb() : s.ReadRgba();
+        s.LogParse("  HasColor\n");
+      }
+      if (byte & 0x01) {
+        x = float(s.ReadS16());
+        s.LogParse("  XOffset = %g\n", double(x));
+      }
+      if (byte & 0x02) {
+        y = float(s.ReadS16());
+        s.LogParse("  YOffset = %g\n", double(y));
+      }
+      if (byte & 0x08) {
+        height = float(s.ReadU16());
+        s.LogParse("  TextHeight = %g\n", double(height));
+      }
       styleNext = false;
       continue;
     }
@@ -113,6 +150,7 @@ void ReadTextRecords(TextCharacter* def, Stream& s, uint32_t tagType, MovieDataD
     if (BytesForBits(count * entryBits) > end - s.GetPosition()) break;
     if (y < 0 && lastY > 0) {
       // A 16-bit offset that rolled over: the run is read past and dropped.
+      s.LogParse("  Negative Y-offset, 16-bit value rollover, skipping the line...\n");
       for (uint32_t i = 0; i < count; ++i) {
         s.ReadUInt(glyphBits);
         s.ReadSInt(advanceBits);
@@ -133,6 +171,7 @@ void ReadTextRecords(TextCharacter* def, Stream& s, uint32_t tagType, MovieDataD
       x += record->Glyphs[i].Advance;
     }
     lastY = y;
+    s.LogParse("  GlyphRecords: count = %d\n", int(count));
   }
 }
 

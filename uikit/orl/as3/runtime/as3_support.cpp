@@ -5,6 +5,8 @@
 #include "uikit/orl/as3/classes/system/ime_manager.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/button_def.h"
+#include "uikit/orl/display/button_display_object.h"
 #include "uikit/orl/display/character_object.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/load_states.h"
@@ -13,6 +15,8 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
+#include "uikit/orl/text/static_text_character.h"
+#include "uikit/orl/text/text_character.h"
 
 #include <cstdio>
 #include <cstring>
@@ -166,6 +170,11 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
   MemoryHeap* heap = root->GetHeap();
   if (kind == 0) kind = character->GetCharacterKind();
   switch (kind) {
+    case CharacterKind_StaticText:
+      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
+        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     case CharacterKind_Sprite: {
       // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
       // the timeline run.
@@ -176,6 +185,13 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
     case kKindPlainSprite:
       // flash.display.Sprite: the symbol's first frame shows, its timeline does not advance.
       return new (heap) Sprite(character, owner, root, parent, id, false);
+    case CharacterKind_Button:
+      if (character->GetResourceTypeCode() == ResourceType_ButtonDef) {
+        auto* button = new (heap) ButtonDisplayObject(static_cast<ButtonDef*>(character), owner, root, parent, id);
+        if (button) button->BuildStatesFromDefinition();
+        return button;
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     default:
       // Shapes, texts, buttons and images: a plain object showing the definition, until text
       // fields and buttons bring objects of their own.

@@ -28,8 +28,11 @@ class MemoryHeap;
 
 namespace Calyxa::Orl {
 class DisplayObject;
+class MouseState;
 class MovieDefImpl;
 class MovieImpl;
+struct FocusMoveRequest;
+struct InputRecord;
 }  // namespace Calyxa::Orl
 
 namespace Calyxa::Orl::AS3 {
@@ -97,6 +100,34 @@ class MovieRoot : public RefCountBase {
   virtual void OnAfterAdvance(bool frameRan);
   virtual void OnStageResized() {}
   virtual void OnLevelsChanged() {}
+
+  // ---- input and focus (movie_root_input.cpp) ----
+  // The movie gained or lost the window focus.
+  virtual void OnMovieFocus(bool focused) { (void)focused; }
+  // A mouse record after the movie updated the mouse's state and target. A press of the primary
+  // button goes to the target, which the mouse then tracks; the release goes to the tracked
+  // object, as a release outside when the mouse left it.
+  virtual void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state);
+  // When the object under the mouse changed: roll-out to the one before, roll-over to the new.
+  virtual void ProcessRollOver(uint32_t mouse, MouseState* state);
+  // A mouse that saw no record was re-evaluated after the display tree changed.
+  virtual void OnMouseReevaluated(uint32_t mouse) { (void)mouse; }
+  virtual void OnMouseProcessed(uint32_t mouse) { (void)mouse; }
+  virtual void SetMouseCursor(uint32_t mouse, int32_t cursor) { (void)mouse, (void)cursor; }
+  // Gamepad and multitouch records, as queued.
+  virtual void HandleHostRecord(const InputRecord& record) { (void)record; }
+  // Whether a focus change may happen; the request is the navigation step that asked, or null.
+  virtual bool ApproveFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind,
+                                  FocusMoveRequest* request) {
+    return (void)from, (void)to, (void)controller, (void)kind, (void)request, true;
+  }
+  // Sets the focus of the controller: the movie applies the change and notifies both objects.
+  virtual void SetFocusTo(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind);
+  virtual void OnFocusChanged(uint32_t controller, DisplayObject* from, DisplayObject* to) {
+    (void)controller, (void)from, (void)to;
+  }
+  // Whether the object takes mouse input (the mouse-target test of the script version 2 movies).
+  virtual bool TakesMouseInput(DisplayObject* object);
 
   // An 8-bit nesting count: while it is not 0 no collection runs.
   void SuspendGarbageCollection(bool suspend) { gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1)); }

@@ -120,8 +120,9 @@ class SwfPen(BasePen):
         return bytes(self.b.data)
 
 
-def main():
-    font = TTFont(sys.argv[1])
+def font_body(path):
+    """The DefineFont3 body (id 1) and the expected lines."""
+    font = TTFont(path)
     upem = font["head"].unitsPerEm
     scale = 20.0 * 1024.0 / upem
     cmap = font.getBestCmap()
@@ -186,6 +187,11 @@ def main():
             rb.sbits(1, 0)
         body += rb.data
     body += struct.pack("<H", 0)
+    return body, upem, expect
+
+
+def main():
+    body, upem, expect = font_body(sys.argv[1])
 
     def tag(t, data):
         return struct.pack("<HI", (t << 6) | 0x3F, len(data)) + bytes(data)

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
-"""Writes a SWF movie with one DefineText2 (id 2) of "Hello, World" set in DejaVu Sans at 24 points
-with fonttools' advances (glyph index = code - 0x20, the order the font tests write the font in),
-then reads the tag back from the file by the published DefineText layout, independently of the
-writer, and prints each stored run:
+"""Writes a SWF movie with the font tests' DefineFont3 of DejaVu Sans (id 1) and one DefineText2
+(id 2) of "Hello, World" set in it at 24 points with fonttools' advances (glyph index = code -
+0x20, the order the font tests write the font in), then reads the tags back from the file by the
+published DefineFont3 and DefineText layouts, independently of the writer, and prints each stored
+run:
   run <x> <y> <height> <font id> <ARGB colour> <glyph count>: <index> <advance> ...
 (twips). A run whose Y offset rolled over below 0 after a positive one is not stored.
 
-usage: text_to_swf.py FONT.ttf OUT.swf
+With --lines it prints instead the lines a static text makes of the runs, in a font with layout
+metrics: the text rectangle (the tag's, taking in the origin, grown by each line's far corner),
+then per run its position relative to the rectangle, width, height, baseline, text position and
+glyphs as (index, advance magnitude, flags 0x40 negative and 0x10 size in sixteenths, size word
+with its character count):
+  rect <left> <top> <right> <bottom>
+  line <x> <y> <width> <height> <baseline> <text position> <count>: <index> <advance> <flags> <size> ...
+
+usage: text_to_swf.py FONT.ttf OUT.swf [--lines]
 """
 import os
 import struct
@@ -17,7 +26,7 @@ from fontTools.ttLib import TTFont
 # The font tests' bit writer.
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "font", "testdata"))
-from font_to_swf import Bits  # noqa: E402
+from font_to_swf import Bits, font_body  # noqa: E402
 
 HEIGHT = 480  # twips
 
@@ -79,7 +88,8 @@ def write(font_path, out):
     for v in (0, 11000, 0, 8000):
         frame.sbits(16, v)
     movie = bytes(frame.data) + struct.pack("<HH", 0x1800, 1)
-    movie += tag(69, struct.pack("<I", 0x08)) + tag(33, body) + tag(1, b"") + tag(0, b"")
+    font_tag, _, _ = font_body(font_path)
+    movie += tag(69, struct.pack("<I", 0x08)) + tag(75, font_tag) + tag(33, body) + tag(1, b"") + tag(0, b"")
     with open(out, "wb") as f:
         f.write(b"FWS" + bytes([10]) + struct.pack("<I", 8 + len(movie)) + movie)
 
@@ -117,7 +127,30 @@ class Reader:
         return v - (1 << n) if n and v & (1 << (n - 1)) else v
 
 
-def read(path):
+def font_descent(r, length):
+    """The descent of a DefineFont3 with layout, in 1024ths of the em (the tag keeps 20 times that)."""
+    start = r.p
+    r.u16()
+    flags = r.u8()
+    r.u8()
+    name_length = r.u8()
+    r.p += name_length
+    count = r.u16()
+    wide_offsets, wide_codes = flags & 0x08, flags & 0x04
+    offsets = [r.u16() | (r.u16() << 16) if wide_offsets else r.u16() for _ in range(count + 1)]
+    r.p = start + 7 + name_length + offsets[-1]  # the code table
+    r.p += count * (2 if wide_codes else 1)
+    if not flags & 0x80:
+        return None
+    r.s16()
+    return r.s16() / 20.0
+
+
+def round_half_away(v):
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def read(path, lines):
     data = open(path, "rb").read()
     r = Reader(data, 8)
     n = r.ubits(5)
@@ -125,6 +158,7 @@ def read(path):
         r.sbits(n)
     r.bit = 0
     r.p += 4
+    descents = {}
     while True:
         code = r.u16()
         t, length = code >> 6, code & 0x3F
@@ -133,11 +167,13 @@ def read(path):
         start = r.p
         if t == 33:
             break
+        if t == 75:
+            font_id = r.d[start] | (r.d[start + 1] << 8)
+            descents[font_id] = font_descent(r, length)
         r.p = start + length
     r.u16()
     n = r.ubits(5)
-    for _ in range(4):
-        r.sbits(n)
+    rect = [r.sbits(n) for _ in range(4)]  # xmin, xmax, ymin, ymax
     r.bit = 0
     for _ in range(2):  # scale, rotate
         if r.ubits(1):
@@ -146,6 +182,11 @@ def read(path):
     gbits, abits = r.u8(), r.u8()
     font = color = 0
     x = y = height = last_y = 0
+    # The writer's matrix is a translation of 0: the rectangle stays as the tag has it.
+    left, right = min(rect[0], 0), max(rect[1], 0)
+    top, bottom = min(rect[2], 0), max(rect[3], 0)
+    out = []
+    position = 0
     while True:
         flags = r.u8()
         if flags == 0:
@@ -167,12 +208,34 @@ def read(path):
         entries = [(r.ubits(gbits), r.sbits(abits)) for _ in range(count)]
         if y < 0 and last_y > 0:
             continue
-        print("run %d %d %d %d %u %d:%s" % (x, y, height, font, color, count,
-                                           "".join(" %d %d" % e for e in entries)))
+        if not lines:
+            out.append("run %d %d %d %d %u %d:%s" % (x, y, height, font, color, count,
+                                                    "".join(" %d %d" % e for e in entries)))
+        else:
+            descent = descents[font]  # the font has layout metrics
+            lx, ly = round_half_away(x - left), round_half_away(y - height - top)
+            width = max(0, sum(a for _, a in entries))
+            line_height = round_half_away(descent * height / 1024.0 + height)
+            points = height * 0.05
+            sixteenths = int(points * 16)
+            if points < 256 and sixteenths % 16:
+                size, size_flag = 0x1000 | sixteenths, 0x10
+            else:
+                size, size_flag = 0x1000 | int(points), 0
+            glyph_text = "".join(" %d %d %d %d" % (i, abs(a), size_flag | (0x40 if a < 0 else 0), size)
+                                 for i, a in entries)
+            out.append("line %d %d %d %d %d %d %d:%s" % (lx, ly, width, line_height, height, position, count,
+                                                         glyph_text))
+            left, top = min(left, lx + width), min(top, ly + line_height)
+            right, bottom = max(right, lx + width), max(bottom, ly + line_height)
+            position += count
         x += sum(a for _, a in entries)
         last_y = y
+    if lines:
+        out.insert(0, "rect %d %d %d %d" % (left, top, right, bottom))
+    print("\n".join(out))
 
 
 if __name__ == "__main__":
     write(sys.argv[1], sys.argv[2])
-    read(sys.argv[2])
+    read(sys.argv[2], "--lines" in sys.argv[3:])
