@@ -5,6 +5,7 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
@@ -93,7 +94,16 @@ void ButtonDisplayObject::BuildStatesFromDefinition() {
       if (record.BlendMode != 0) child->SetBlendMode(uint8_t(record.BlendMode));
       if (record.Filters) child->SetFilters(record.Filters);
       if (child->GetType() == Type_Button) static_cast<ButtonDisplayObject*>(child)->BuildStatesFromDefinition();
-      AddStateChild(list, child);
+      if (AddStateChild(list, child)) {
+        child->OnLoaded();
+        // A sprite of a state plays its timeline like one placed on a timeline.
+        if (child->GetFlags() & Flag_Sprite) {
+          auto* sprite = static_cast<Sprite*>(child);
+          sprite->ExecuteInitialFrame();
+          if (!sprite->IsInAdvanceList()) sprite->LinkIntoAdvanceList();
+          sprite->UpdateOrderedAdvance();
+        }
+      }
       child->Release();
     }
   }

@@ -255,13 +255,18 @@ TEST_F(ButtonMovieTest, APlacedButtonBuildsItsStatesFromItsDefinition) {
   m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
   m.Tags.push_back(Testing::SwfSquareShapeTag(1, 0, 0, 100));
   m.Tags.push_back(Testing::SwfSquareShapeTag(2, 0, 0, 300));
-  // Shape 1 shows up and over and is the hit area; shape 2 shows down.
-  std::vector<SwfButtonRecord> records(2);
+  // A sprite of shape 1 (id 4).
+  m.Tags.push_back(Testing::SwfDefineSpriteTag(4, 1, {Testing::SwfPlaceAt(1, 1, 0), Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
+  // Shape 1 shows up and over and is the hit area; shape 2 shows down; the sprite shows over.
+  std::vector<SwfButtonRecord> records(3);
   records[0].States = 0x08 | 0x02 | 0x01;
   records[0].Id = 1;
   records[1].States = 0x04;
   records[1].Id = 2;
   records[1].Depth = 2;
+  records[2].States = 0x02;
+  records[2].Id = 4;
+  records[2].Depth = 3;
   m.Tags.push_back(Testing::SwfDefineButton2Tag(3, true, records, false));
   m.Tags.push_back(Testing::SwfPlaceAt(1, 3, 1000));
   m.Tags.push_back(Testing::SwfShowFrameTag());
@@ -278,7 +283,10 @@ TEST_F(ButtonMovieTest, APlacedButtonBuildsItsStatesFromItsDefinition) {
   ASSERT_EQ(child->GetType(), DisplayObject::Type_Button);
   auto* button = static_cast<ButtonDisplayObject*>(child);
   EXPECT_EQ(button->GetStateChildCount(ButtonDisplayObject::List_Up), 1u);
-  EXPECT_EQ(button->GetStateChildCount(ButtonDisplayObject::List_Over), 1u);
+  ASSERT_EQ(button->GetStateChildCount(ButtonDisplayObject::List_Over), 2u);
+  DisplayObject* overSprite = button->GetStateChild(ButtonDisplayObject::List_Over, 1);
+  ASSERT_EQ(overSprite->GetType(), DisplayObject::Type_Sprite);
+  EXPECT_EQ(static_cast<Sprite*>(overSprite)->GetChildCount(), 1u) << "its first frame ran";
   EXPECT_EQ(button->GetStateChildCount(ButtonDisplayObject::List_Down), 1u);
   EXPECT_EQ(button->GetStateChildCount(ButtonDisplayObject::List_HitTest), 1u);
   EXPECT_TRUE(button->GetInteractiveFlags() & InteractiveObject::IFlag_TrackAsMenu);

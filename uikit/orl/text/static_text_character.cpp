@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -265,19 +266,19 @@ void StaticTextCharacter::GetRectBounds(Render::RectF* out, const Render::Matrix
 }
 
 bool StaticTextCharacter::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  return def_->DefPointTestLocal(x, y, (flags & 1) != 0);
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
+  return def_->DefPointTestLocal(x, y, (flags & HitTest_Shape) != 0);
 }
 
-int StaticTextCharacter::FindTopMostEntityAt(float x, float y, DisplayObject** target) {
-  *target = nullptr;
-  if (!GetVisible()) return kNoHit;
-  Render::Matrix2x4 inverse;
-  inverse.SetInverse(placement_);
-  const float lx = inverse.M[0][0] * x + inverse.M[0][1] * y + inverse.M[0][3];
-  const float ly = inverse.M[1][0] * x + inverse.M[1][1] * y + inverse.M[1][3];
+int StaticTextCharacter::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
+  result->Target = nullptr;
+  float lx = 0, ly = 0;
+  if (!GetVisible() || result->Ignore == this || !GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
   if (!HitTestLocalPoint(lx, ly, 0)) return kNoHit;
-  *target = this;
-  return 1;
+  result->Target = this;
+  result->LocalX = lx;
+  result->LocalY = ly;
+  return TopMost_Found;
 }
 
 CharacterDef* StaticTextCharacter::GetCharacterDef() const { return def_; }

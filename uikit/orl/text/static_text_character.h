@@ -56,7 +56,7 @@ class StaticTextCharacter : public DisplayObject {
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
-  int FindTopMostEntityAt(float x, float y, DisplayObject** target) override;
+  int FindTopMostEntityAt(float x, float y, TopMostResult* result) override;
   CharacterDef* GetCharacterDef() const override;
   int GetType() const override { return Type_StaticText; }
 

@@ -6,6 +6,7 @@
 
 #include "uikit/orl/text/static_text_character.h"
 
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
@@ -448,9 +449,10 @@ TEST_F(StaticTextTest, MatricesBoundsAndHits) {
     bool hit;
   } points[] = {{-1, -400, true}, {3000, 200, true}, {3000.5f, 0, false}, {500, 201, false}};
   for (const auto& p : points) {
-    DisplayObject* target = reinterpret_cast<DisplayObject*>(1);
-    EXPECT_EQ(text->FindTopMostEntityAt(p.x, p.y, &target), p.hit ? 1 : DisplayObject::kNoHit) << p.x << "," << p.y;
-    EXPECT_EQ(target, p.hit ? text : nullptr);
+    TopMostResult result;
+    result.Target = reinterpret_cast<DisplayObject*>(1);
+    EXPECT_EQ(text->FindTopMostEntityAt(p.x, p.y, &result), p.hit ? 1 : DisplayObject::kNoHit) << p.x << "," << p.y;
+    EXPECT_EQ(result.Target, p.hit ? text : nullptr);
     EXPECT_EQ(text->HitTestLocalPoint(p.x - 1000, p.y, 0), p.hit);
   }
   EXPECT_EQ(text->GetType(), DisplayObject::Type_StaticText);

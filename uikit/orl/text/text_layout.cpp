@@ -70,6 +70,13 @@ bool TextLayout::InlineArray<T, N>::Append(const T* values, size_t count) {
   return true;
 }
 
+// The header's inline members call these; an optimised build keeps no copy of a template it
+// inlined everywhere here, so every array the builder holds is instantiated once.
+template class TextLayout::InlineArray<uint8_t, 1024>;
+template class TextLayout::InlineArray<FontResource*, 32>;
+template class TextLayout::InlineArray<Render::Image*, 32>;
+template class TextLayout::InlineArray<FontHandle*, 32>;
+
 // Builder
 
 TextLayout::Builder::Builder(MemoryHeap* heap)
