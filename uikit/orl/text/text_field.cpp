@@ -441,7 +441,10 @@ void TextField::AppendText(const char* utf8) {
 
 void TextField::AppendHtml(const char* utf8) {
   if (styleSheet_) return;
-  view_->AppendHtml(utf8);
+  ArrayBuf<ImageDesc*> images;
+  view_->AppendHtml(utf8, -1, nullptr, &images);
+  if (images.GetSize() > 0) ProcessImageTags(images);
+  for (size_t i = images.GetSize(); i-- > 0;) images[i]->Release();
   flags_ |= Flag_Changed;
   SetNeedsLayoutUpdate();
 }

@@ -14,6 +14,7 @@
 
 namespace Calyxa::Render {
 class FilterSet;
+class Image;
 }
 
 namespace Calyxa::Orl {
@@ -159,6 +160,12 @@ class TextField : public InteractiveObject {
   void ClearImageSubstitutions();
   // Not counted for the caller; null for an unknown name.
   ImageDesc* FindImageSubstitution(const String& name) const;
+  // A script's substitution: registered under `id` when it has one, handed to the view, and
+  // laid out again. False when the view refuses it (no text, or text it already has).
+  bool AddImageSubstitution(const ImageSubstitution& entry, const String& id);
+  // The substitution registered under `id` shows `image`; a null image takes it out of the view
+  // and the table. False for an unknown id.
+  bool UpdateImageSubstitution(const String& id, Render::Image* image);
   size_t GetImageSubstitutionCount() const;
   void SetTextFilters(const Render::FilterSet* filters);
   // The view's blur and shadow as a filter set (kept, not counted for the caller); null when the

@@ -148,6 +148,31 @@ ImageDesc* TextField::FindImageSubstitution(const String& name) const {
   return present ? *present : nullptr;
 }
 
+bool TextField::AddImageSubstitution(const ImageSubstitution& entry, const String& id) {
+  if (!entry.Image || !view_->AddImageSubstitution(entry)) return false;
+  if (!id.IsEmpty()) SetImageSubstitution(id, entry.Image);
+  SetNeedsLayoutUpdate();
+  return true;
+}
+
+bool TextField::UpdateImageSubstitution(const String& id, Render::Image* image) {
+  ImageDesc* desc = FindImageSubstitution(id);
+  if (!desc) return false;
+  if (image) {
+    desc->SetRenderImage(image);
+  } else {
+    for (size_t i = 0; i < view_->GetImageSubstitutionCount(); ++i) {
+      const ImageSubstitution& s = view_->GetImageSubstitution(i);
+      if (s.Image != desc) continue;
+      view_->RemoveImageSubstitution(s.Text, s.Length);
+      break;
+    }
+    RemoveImageSubstitution(id);
+  }
+  SetNeedsLayoutUpdate();
+  return true;
+}
+
 size_t TextField::GetImageSubstitutionCount() const {
   return imageSubstitutions_ ? imageSubstitutions_->Map.GetSize() : 0;
 }

@@ -10,6 +10,7 @@
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_view.h"
 #include "uikit/render/image/image_creator.h"
 #include "uikit/render/image/raw_image.h"
 
@@ -203,18 +204,22 @@ TEST_F(TextFieldImagesTest, AnEmptyImageIsSkipped) {
 
 TEST_F(TextFieldImagesTest, HtmlTextResolvesItsImageTags) {
   ASSERT_TRUE(field_->SetText("<p>a<img src=\"pic\" width=\"8\">b</p>", true));
+  field_->AppendHtml("<img src=\"pic\">");
   StyledText* document = field_->GetView()->GetDocument();
-  ImageDesc* found = nullptr;
-  for (size_t p = 0; p < document->GetParagraphCount() && !found; ++p) {
+  std::vector<ImageDesc*> found;
+  for (size_t p = 0; p < document->GetParagraphCount(); ++p) {
     const FormatRunArray& runs = document->GetParagraph(p)->GetRuns();
-    for (size_t i = 0; i < runs.GetCount() && !found; ++i) {
-      if (runs[i].Format) found = runs[i].Format->GetImageDesc();
+    for (size_t i = 0; i < runs.GetCount(); ++i) {
+      ImageDesc* d = runs[i].Format ? runs[i].Format->GetImageDesc() : nullptr;
+      if (d && (found.empty() || found.back() != d)) found.push_back(d);
     }
   }
-  ASSERT_NE(found, nullptr);
-  EXPECT_NE(found->GetRenderImage(), nullptr);
-  EXPECT_FLOAT_EQ(found->Width, 160);
-  EXPECT_FLOAT_EQ(found->Height, 60);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NE(found[0]->GetRenderImage(), nullptr);
+  EXPECT_FLOAT_EQ(found[0]->Width, 160);
+  EXPECT_FLOAT_EQ(found[0]->Height, 60);
+  EXPECT_NE(found[1]->GetRenderImage(), nullptr) << "appended HTML resolves its images too";
+  EXPECT_FLOAT_EQ(found[1]->Width, 80);
 }
 
 TEST_F(TextFieldImagesTest, SubstitutionsByName) {
@@ -238,6 +243,28 @@ TEST_F(TextFieldImagesTest, SubstitutionsByName) {
   first->Release();
   second->Release();
   other->Release();
+}
+
+TEST_F(TextFieldImagesTest, ScriptSubstitutionsUpdateAndGo) {
+  ImageDesc* desc = Tag("pic");
+  ImageSubstitution entry;
+  entry.Text[0] = u':';
+  entry.Text[1] = u')';
+  entry.Length = 2;
+  entry.Image = desc;
+  ASSERT_TRUE(field_->AddImageSubstitution(entry, String("smile")));
+  EXPECT_FALSE(field_->AddImageSubstitution(entry, String("again"))) << "the view has that text already";
+  EXPECT_EQ(field_->GetImageSubstitutionCount(), 1u);
+  Render::RawImage* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {2, 2}, 0, nullptr, nullptr);
+  EXPECT_TRUE(field_->UpdateImageSubstitution(String("smile"), image));
+  EXPECT_EQ(desc->GetRenderImage(), image);
+  EXPECT_FALSE(field_->UpdateImageSubstitution(String("frown"), image));
+  EXPECT_TRUE(field_->UpdateImageSubstitution(String("smile"), nullptr));
+  EXPECT_EQ(field_->GetView()->GetImageSubstitutionCount(), 0u);
+  EXPECT_EQ(field_->FindImageSubstitution(String("smile")), nullptr);
+  EXPECT_EQ(desc->GetRefCount(), 1);
+  image->Release();
+  desc->Release();
 }
 
 }  // namespace text_field_images_test
