@@ -62,6 +62,8 @@ void Sprite::SetStreamSound(SoundChannel* channel) {
   if (!channel && !soundState_) return;
   if (!EnsureSoundState()) return;
   SoundChannel* old = soundState_->StreamSound;
+  // The stream set again goes on playing.
+  if (channel == old) return;
   if (old) old->Stop();
   if (channel) channel->AddRef();
   soundState_->StreamSound = channel;

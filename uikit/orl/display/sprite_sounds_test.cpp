@@ -245,6 +245,8 @@ TEST_F(SpriteSoundsTest, AJumpOrAStopEndsTheStream) {
   Channels ch;
   TestSoundChannel* first = ch.Make();
   main_->SetStreamSound(first);
+  main_->SetStreamSound(first);
+  EXPECT_TRUE(first->Playing) << "the same stream again goes on";
   TestSoundChannel* second = ch.Make();
   main_->SetStreamSound(second);
   EXPECT_FALSE(first->Playing) << "a new stream stops the old one";
