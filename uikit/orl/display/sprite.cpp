@@ -48,6 +48,7 @@ Sprite::~Sprite() {
     GlobalHeap->Free(soundState_);
   }
   GetDisplayList().Clear(this);
+  DropHitArea();
   if (definition_) definition_->Release();
   if (drawing_) drawing_->Release();
 }
@@ -312,6 +313,7 @@ void Sprite::OnRemoved() {
     GlobalHeap->Free(soundState_);
     soundState_ = nullptr;
   }
+  DropHitArea();
   GetDisplayList().Clear(this);
   DisplayObjContainer::OnRemoved();
 }

@@ -58,6 +58,17 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   void PropagateNoAdvanceLocal() override;
   void PauseSounds(bool paused) override { (void)paused; }
 
+  // ---- hit area ----
+  // Another sprite (or none) that takes the mouse for this one: found under the mouse wherever
+  // it sits, it makes this sprite the target, and this sprite's own content no longer does.
+  void SetHitArea(Sprite* area);
+  // Resolved through the area's name handle each time: null once the area is gone.
+  Sprite* GetHitArea() const;
+  DisplayObject* GetHitAreaHolder() const override { return hitAreaHolder_; }
+  bool HasHitArea() const override { return GetHitArea() != nullptr; }
+  // With a hit area, the area's focus bounds in this sprite's space.
+  void GetFocusBounds(Render::RectF* out) const override;
+
   // ---- timeline ----
   TimelineDef GetTimeline() const { return TimelineDef(definition_, GetResourceMovieDef()); }
   uint32_t GetFrameCount() const { return GetTimeline().GetFrameCount(); }
@@ -120,6 +131,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // definition may not contain itself. Logs the refusal once per sprite.
   bool MayPlace(CharacterDef* character);
   void PropagateNoAdvance(uint32_t bit);
+  // Unlinks the hit area (its holder link too, when it is still this sprite's).
+  void DropHitArea();
 
   CharacterDef* definition_;
   int32_t playState_ = State_Playing;
@@ -127,6 +140,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   SpriteSoundState* soundState_ = nullptr;
   DrawingContext* drawing_ = nullptr;
   uint8_t spriteFlags_ = 0;
+  DisplayNameHandle* hitArea_ = nullptr;  // counted
+  Sprite* hitAreaHolder_ = nullptr;       // the sprite whose hit area this one is
 };
 
 }  // namespace Calyxa::Orl
