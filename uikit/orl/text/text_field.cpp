@@ -37,8 +37,10 @@ namespace Calyxa::Orl {
 // TextFieldViewHandler
 
 void TextFieldViewHandler::OnTextChanged(TextView* view) {
-  if (!field_ || !view->GetDocument()) return;
+  if (!field_ || !view->GetDocument() || field_->reshaping_) return;
   field_->text_ = view->GetDocument()->GetText();
+  field_->NotifyTextChanged();
+  field_->NotifyScrollChanged();
   field_->SetNeedsLayoutUpdate();
 }
 
@@ -236,7 +238,6 @@ void TextField::ResetDefaultFormats() {
 }
 
 bool TextField::SetText(const char* text, bool asHtml, bool notify) {
-  (void)notify;  // the script companion is told by the script side
   // A copy of its own: the text may be the stored text, which is replaced below.
   const String source(text ? text : "");
   const char* utf8 = source.ToCStr();
@@ -248,6 +249,7 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
   }
   text_ = utf8;
   flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
+  ++reshaping_;
   StyledText* document = view_->GetDocument();
   bool replaced = false;
   if (document) {
@@ -277,6 +279,9 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
     if (!editor->IsReadOnly() && document) editor->Clamp(uint64_t(document->GetLength()));
   }
   flags_ |= Flag_PositionStale;
+  --reshaping_;
+  if (notify) NotifyTextChanged();
+  if (replaced) NotifyScrollChanged();
   SetNeedsLayoutUpdate();
   return true;
 }

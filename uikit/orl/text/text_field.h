@@ -226,6 +226,14 @@ class TextField : public InteractiveObject {
   virtual void SetMouseCursor(uint32_t controller, int32_t cursor);
   // Whether the companion lets the character in.
   virtual bool AllowsTextInput(uint32_t character, uint32_t controller) const;
+  // What the field tells its script companion: the text changed, the scroll state may have
+  // changed, a controller's mouse came over (or left) the link starting at `linkStart`. Nothing
+  // without a companion.
+  virtual void NotifyTextChanged() {}
+  virtual void NotifyScrollChanged() {}
+  virtual void NotifyLinkHover(bool over, int64_t linkStart, uint32_t controller) {
+    (void)over, (void)linkStart, (void)controller;
+  }
 
  private:
   friend class TextFieldViewHandler;
@@ -265,6 +273,9 @@ class TextField : public InteractiveObject {
   bool ReleaseTrackedLink(uint32_t controller, bool rollOut);
   void ClearLinks();
   int32_t focusController_ = -1;
+  // Set while the field itself reshapes its view (setting text, styling links): the view's
+  // change callbacks are then no edits to tell the companion of.
+  uint8_t reshaping_ = 0;
   ArrayBuf<LinkRange> links_;
   ControllerLink controllerLinks_[kControllerCount];
 };

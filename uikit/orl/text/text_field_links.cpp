@@ -32,6 +32,18 @@ TextFormat* LinkFormat(const StyleTable& styles, const char* extra, bool* found)
   return format;
 }
 
+// Counts a reshaping of the field's view for as long as it lives.
+class Reshaping {
+ public:
+  explicit Reshaping(uint8_t& count) : count_(count) { ++count_; }
+  ~Reshaping() { --count_; }
+  Reshaping(const Reshaping&) = delete;
+  Reshaping& operator=(const Reshaping&) = delete;
+
+ private:
+  uint8_t& count_;
+};
+
 }  // namespace
 
 void TextField::ClearLinks() {
@@ -80,6 +92,7 @@ void TextField::CollectLinkRanges() {
 void TextField::ApplyLinkStyles() {
   StyledText* document = view_->GetDocument();
   if (!styleSheet_ || styleSheet_->GetCount() == 0 || !document) return;
+  Reshaping reshaping(reshaping_);
   for (size_t i = 0; i < links_.GetSize(); ++i) {
     LinkRange& link = links_[i];
     bool found = false;
@@ -142,6 +155,8 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
         if (c.Hovered) return false;
         c.Hovered = 1;
         link = &links_[size_t(c.Tracked - 1)];
+        // Each controller's arrival is told, whether or not it changes the style.
+        NotifyLinkHover(true, link->Start, controller);
         if (link->HoverCount > 0) {
           ++link->HoverCount;
           return false;
@@ -150,6 +165,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
         if (!(c.Tracked = overlapping())) return false;
         c.Hovered = 1;
         link = &links_[size_t(c.Tracked - 1)];
+        NotifyLinkHover(true, link->Start, controller);
       }
       // A pressed link keeps its active style.
       if (link->PressCount > 0) return false;
@@ -162,6 +178,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
       link = &links_[size_t(c.Tracked - 1)];
       c.Hovered = 0;
       if (!c.Pressed) c.Tracked = 0;
+      NotifyLinkHover(false, link->Start, controller);
       if (link->HoverCount > 0) {
         if (--link->HoverCount != 0) return false;
         style = link->PressCount > 0 ? "a:active" : nullptr;
@@ -172,6 +189,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
       return false;
   }
   // Back to the link's own styled text, then the chosen style over it.
+  Reshaping reshaping(reshaping_);
   bool changed = false;
   if (link->Saved) {
     TextView::EditArgs args;
