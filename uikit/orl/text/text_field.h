@@ -4,9 +4,9 @@
 // the text field translates between display-object concerns (bounds, hit testing, advance,
 // render node) and text-view operations.
 
-#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/text/link_range_list.h"
 #include "uikit/orl/text/text_view.h"
 
 #include <cstddef>
@@ -27,16 +27,6 @@ class TextField;
 class TextFormat;
 class TextReplacementState;
 class StyledText;
-
-// A run of linked text (one URL over adjacent runs) and how it is styled now.
-struct LinkRange {
-  int64_t Start = 0;
-  int64_t Length = 0;
-  // The range's text as it was with the link style applied (counted).
-  StyledText* Saved = nullptr;
-  int32_t PressCount = 0;
-  int32_t HoverCount = 0;
-};
 
 // The text view's listener inside the text field.
 class TextFieldViewHandler : public TextViewListener {
@@ -276,7 +266,7 @@ class TextField : public InteractiveObject {
   // Set while the field itself reshapes its view (setting text, styling links): the view's
   // change callbacks are then no edits to tell the companion of.
   uint8_t reshaping_ = 0;
-  ArrayBuf<LinkRange> links_;
+  LinkRangeList links_;
   ControllerLink controllerLinks_[kControllerCount];
 };
 

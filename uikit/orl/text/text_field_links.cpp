@@ -47,10 +47,7 @@ class Reshaping {
 }  // namespace
 
 void TextField::ClearLinks() {
-  for (size_t i = 0; i < links_.GetSize(); ++i) {
-    if (links_[i].Saved) links_[i].Saved->Release();
-  }
-  links_.Resize(0);
+  links_.Clear();
   for (ControllerLink& c : controllerLinks_) c = ControllerLink();
 }
 
@@ -63,7 +60,7 @@ void TextField::CollectLinkRanges() {
   auto flush = [&]() {
     if (!pendingUrl) return;
     pending.Saved = document->CopyStyledText(pending.Start, pending.Start + pending.Length);
-    if (!links_.PushBack(pending) && pending.Saved) pending.Saved->Release();
+    links_.Insert(pending);
     pending = LinkRange();
     pendingUrl = nullptr;
   };
@@ -112,16 +109,8 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
   // The first link overlapping [start, start + length) (a point when length is 0).
   auto overlapping = [&]() -> int32_t {
     const int64_t end = start + (length > 0 ? length : 1);
-    size_t lo = 0, hi = links_.GetSize();
-    while (lo < hi) {  // the first link ending after start
-      const size_t mid = lo + (hi - lo) / 2;
-      if (links_[mid].Start + links_[mid].Length <= start) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo < links_.GetSize() && links_[lo].Start < end ? int32_t(lo + 1) : 0;
+    const size_t first = links_.FindFirstEndingAfter(start);
+    return first < links_.GetSize() && links_[first].Start < end ? int32_t(first + 1) : 0;
   };
   if (c.Tracked > int32_t(links_.GetSize())) c = ControllerLink();
   const char* style = nullptr;
