@@ -318,6 +318,9 @@ TEST_F(ContainerHitTest, AHitAreaAnswersForItsHolder) {
   EXPECT_EQ(find(220, 90, &owner), holder);
   EXPECT_EQ(owner, area);
   EXPECT_EQ(find(20, 90), nullptr) << "the holder's own shape";
+  // A shape of the area is handled by the holder.
+  Box* areaShape = static_cast<Box*>(area->GetDisplayList().GetDisplayObject(0));
+  EXPECT_EQ(areaShape->FindMouseHandlingAncestor(areaShape, 20, 90, HitTest_Shape, nullptr), holder);
   RectF focus;
   holder->GetFocusBounds(&focus);
   EXPECT_EQ(focus, (RectF{200, 0, 300, 100}));
