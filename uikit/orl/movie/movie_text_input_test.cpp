@@ -16,6 +16,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/test_tree.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,15 @@ class InterfaceMovieTest : public Testing::MovieTestBase {
     if (!shown || shown->Type != Render::TreeNodeData::Type_Text) return nullptr;
     return shown->GetLayout();
   }
+  // The state list whose node the button shows in the render tree.
+  int ShownList() {
+    Render::TreeNode* node = button_->PeekRenderNode();
+    if (!node || Render::GetChildCount(node) != 1) return -1;
+    for (int list = 0; list < 3; ++list) {
+      if (button_->PeekStateNode(list) && button_->PeekStateNode(list)->GetParent() == node) return list;
+    }
+    return -1;
+  }
   size_t FocusRectCount() {
     Render::TreeNode* layer = movie_->GetFocusRectLayer();
     return layer ? Render::GetChildCount(layer) : 0;
@@ -179,10 +189,13 @@ TEST_F(InterfaceMovieTest, TheTimelinePlacesAnEditableTextField) {
 
 TEST_F(InterfaceMovieTest, HostInputDrivesTheButtonAndTypesIntoTheField) {
   // Over, then down, then over again, and the viewer's consumed test over both objects.
+  EXPECT_EQ(ShownList(), ButtonDisplayObject::List_Up);
   Mouse(InputEvent::MouseMove, 60, 10);
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Over);
+  EXPECT_EQ(ShownList(), ButtonDisplayObject::List_Over);
   Mouse(InputEvent::MouseDown, 60, 10);
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Down);
+  EXPECT_EQ(ShownList(), ButtonDisplayObject::List_Down);
   Mouse(InputEvent::MouseUp, 60, 10);
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Over);
   EXPECT_TRUE(movie_->HitTest(60, 10, 2, 0));
@@ -215,6 +228,16 @@ TEST_F(InterfaceMovieTest, TabMovesTheFocusRectangleFromTheButtonToTheField) {
   EXPECT_TRUE(movie_->IsFocusRectShown(0));
   EXPECT_EQ(FocusRectCount(), 1u);
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Over) << "keyboard focus shows over";
+  // Captured, the rectangle frames the button where it stands (20 pixels from 50 across), give
+  // or take the half pixel its edges are widened by for smoothing.
+  CapturedLayout();
+  Render::TreeNode* frame = Render::TreeContainer::Of(movie_->GetFocusRectLayer())->Children.Get(0);
+  const auto* shown = static_cast<const Render::TreeNodeData*>(frame->GetDisplayData());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NEAR(shown->Bounds.x1, 1000, 10);
+  EXPECT_NEAR(shown->Bounds.y1, 0, 10);
+  EXPECT_NEAR(shown->Bounds.x2, 1400, 10);
+  EXPECT_NEAR(shown->Bounds.y2, 400, 10);
   InputEvent enter;
   enter.EventType = InputEvent::KeyDown;
   enter.Key = InputEvent::KeyFields{kEnter, 0, kEnter, 0};
