@@ -324,6 +324,15 @@ TEST_F(ContainerHitTest, AHitAreaAnswersForItsHolder) {
   RectF focus;
   holder->GetFocusBounds(&focus);
   EXPECT_EQ(focus, (RectF{200, 0, 300, 100}));
+  // Areas linked into a ring end: each answers with its own extent, and neither one's content
+  // takes the mouse, having an area of its own.
+  area->SetHitArea(holder);
+  area->GetFocusBounds(&focus);
+  EXPECT_EQ(focus, (RectF{0, 0, 100, 100}));
+  EXPECT_EQ(find(220, 90), nullptr);
+  area->SetHitArea(nullptr);
+  EXPECT_EQ(find(220, 90), holder);
+  EXPECT_EQ(area->GetHitAreaHolder(), holder);
 
   // A holder that takes no mouse leaves its area nothing to answer; interactive children of
   // the holder still take the mouse.

@@ -34,8 +34,9 @@ void Sprite::GetFocusBounds(Render::RectF* out) const {
     DisplayObjContainer::GetFocusBounds(out);
     return;
   }
+  // The area's own extent, not its own hit area's: scripts may link areas into a ring.
   Render::RectF own;
-  area->GetFocusBounds(&own);
+  area->DisplayObjContainer::GetFocusBounds(&own);
   area->GetMatrix().EncloseTransform(out, own);
 }
 
