@@ -714,7 +714,9 @@ int TextField::QueryOrderedAdvance(bool linked) {
 }
 
 void TextField::OnLoaded() {
-  SetText(def_->InitialText.ToCStr(), (flags_ & Flag_Html) != 0, false);
+  // Read as its definition says: a script field is HTML from the start, but a plain
+  // definition's "a < b" is text, not markup.
+  SetText(def_->InitialText.ToCStr(), (def_->TextFlags & EditTextChar::Html) != 0, false);
   view_->Format();
   InteractiveObject::OnLoaded();
   float x, y;
