@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace Calyxa::Orl {
@@ -56,6 +57,37 @@ TEST_F(LinkRangeListTest, InsertsKeepOrderAndTakeOverWhatTheyCover) {
     ASSERT_TRUE(list.Insert(Range(0, "abcdef")));
     ASSERT_TRUE(list.Insert(Range(c.start, c.text))) << c.name;
     EXPECT_EQ(Dump(list), c.expected) << c.name;
+  }
+}
+
+// Random inserts against a painted model: every position keeps the character of the last range
+// that covered it, read through the saved text of the piece that holds it now.
+TEST_F(LinkRangeListTest, RandomInsertsMatchAPaintedModel) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    LinkRangeList list;
+    std::string model(72, ' ');
+    for (int i = 0; i < 30; ++i) {
+      const int64_t start = int64_t(random() % 60);
+      const size_t length = 1 + random() % 12;
+      std::string text;
+      for (size_t k = 0; k < length; ++k) text += char('a' + random() % 26);
+      ASSERT_TRUE(list.Insert(Range(start, text.c_str())));
+      model.replace(size_t(start), length, text);
+    }
+    std::string seen(model.size(), ' ');
+    int64_t lastEnd = -1;
+    for (size_t r = 0; r < list.GetSize(); ++r) {
+      const LinkRange& range = list[r];
+      ASSERT_GT(range.Length, 0);
+      ASSERT_GE(range.Start, lastEnd) << "sorted and apart";
+      lastEnd = range.End();
+      ASSERT_NE(range.Saved, nullptr);
+      const std::string saved = range.Saved->GetText().ToCStr();
+      ASSERT_EQ(int64_t(saved.size()), range.Length);
+      for (int64_t k = 0; k < range.Length; ++k) seen[size_t(range.Start + k)] = saved[size_t(k)];
+    }
+    EXPECT_EQ(seen, model) << round;
   }
 }
 
