@@ -208,7 +208,7 @@ int DisplayObjContainer::TakeContentHit(float lx, float ly, TopMostResult* resul
   DisplayObject* holder = GetHitAreaHolder();
   if (holder && (holder->GetFlags() & Flag_Interactive) && holder->GetVisible()) {
     auto* owner = static_cast<DisplayObjContainer*>(holder);
-    if (owner->TakesMouseInput(*result)) {
+    if (owner->TakesMouseInput(*result) && owner->IsFocusAllowed(GetMovieImpl(), result->Controller)) {
       result->Target = owner;
       result->HitAreaOwner = this;
       return TopMost_Found;

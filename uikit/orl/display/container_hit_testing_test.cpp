@@ -339,6 +339,9 @@ TEST_F(ContainerHitTest, AHitAreaAnswersForItsHolder) {
   holder->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
   EXPECT_EQ(find(220, 90), nullptr);
   holder->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
+  holder->SetFocusGroupMask(0x2);  // outside controller 0's group
+  EXPECT_EQ(find(220, 90), nullptr);
+  holder->SetFocusGroupMask(0xFFFF);
   Container* button = Add(holder, new Container(root_), 2);
   button->SetFocusGroupMask(0xFFFF);
   Add(button, new Box(root_, RectF{0, 0, 100, 100}), 1);
