@@ -113,6 +113,7 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
   // Input never runs scripts at once: what the host queued since the last advance acts here,
   // before the timeline.
   ProcessInput();
+  ProcessLoadQueue();
 
   if (frameTime_ >= frameInterval_) {
     if (scriptRoot_) scriptRoot_->RunQueuedActions();

@@ -51,6 +51,7 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
 
 MovieImpl::~MovieImpl() {
   drawings_.UnlinkAll();
+  CancelLoads();
   ProcessPendingRemovals();
   StopAllTimers();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
@@ -167,6 +168,7 @@ bool MovieImpl::RemoveLevel(int32_t level) {
     root->Release();
     return true;
   }
+  for (DragState& drag : drags_) drag = DragState();
   StopAllTimers();
   ClearLevels();
   frameInterval_ = kDefaultFrameInterval;

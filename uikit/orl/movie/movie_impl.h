@@ -8,6 +8,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/display/movie_def_entry.h"
@@ -44,7 +45,9 @@ class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
+class LoadCompletion;
 class Resource;
+class ScriptLoadRequest;
 class SoundRenderer;
 
 namespace AS3 {
@@ -172,6 +175,28 @@ class MovieImpl : public RefCountBase, public StateBag {
   DisplayObject* GetTopmostObject(size_t i) const { return topmostObjects_[i]; }
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
+  // Plays the level-0 definition again from its first frame: every level, script timer, pending
+  // load, queued input, mouse and keyboard state and focus goes; with advanceAfter the first
+  // frame runs at once.
+  virtual void Restart(bool advanceAfter);
+
+  // ---- script loads ----
+  // Queues a load (counted) that the advance `delay` advances from now starts; false when the
+  // request cannot be stored.
+  bool QueueScriptLoad(ScriptLoadRequest* request, uint32_t delay = 0);
+  // Starts the loads that are due and hands over the finished ones (called by Advance).
+  void ProcessLoadQueue();
+  size_t GetQueuedLoadCount() const { return loadQueue_.GetSize(); }
+  size_t GetLoadCompletionCount() const { return completions_.GetSize(); }
+  // Cancels every load and waits for the running ones at most the load wait limit; a fetch still
+  // running then finishes on its own, holding nothing of the movie.
+  void CancelLoads();
+  void SetLoadWaitLimit(uint32_t milliseconds) { loadWaitLimitMs_ = milliseconds; }
+  // The folder of the level-0 definition's file, up to and with its last "/" or "\"; false and
+  // empty without a root or a separator. Script loads resolve against it.
+  bool GetMovieDirectory(String* out) const;
+  // "instance1", "instance2", ... for objects that scripts create without a name.
+  String MakeDefaultInstanceName();
 
   // ---- advance lists ----
   // The head of the advance list (every object that wants per-frame work) and of the ordered
@@ -494,6 +519,14 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t timerCounter_ = 0;
   uint8_t controllerToFocusGroup_[16] = {};
   ArrayBuf<DisplayObject*> pendingRemovals_;
+  struct QueuedLoad {
+    ScriptLoadRequest* Request;
+    uint32_t Due;
+  };
+  ArrayBuf<QueuedLoad> loadQueue_;
+  ArrayBuf<LoadCompletion*> completions_;
+  uint32_t loadCounter_ = 0;
+  uint32_t loadWaitLimitMs_ = 5000;
   uint32_t flags_ = 0;
   uint32_t flags2_ = 0;
   ArrayBuf<KeptResource> keepAlive_;
