@@ -45,7 +45,9 @@ class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
+class ImageResource;
 class LoadCompletion;
+class ResourceBindData;
 class Resource;
 class ScriptLoadRequest;
 class SoundRenderer;
@@ -195,6 +197,13 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The folder of the level-0 definition's file, up to and with its last "/" or "\"; false and
   // empty without a root or a separator. Script loads resolve against it.
   bool GetMovieDirectory(String* out) const;
+  // The export of that name in the definition, else in the loaded definitions that import it,
+  // directly or through a chain of imports, in the order they were first used.
+  bool FindExportedResource(MovieDefImpl* movieDef, ResourceBindData* out, const String& name);
+  // An image for a script or an HTML image tag (counted), or null: "img://" and "imgps://" names
+  // through the image creator, confined to the movie's folder; other names as image exports of
+  // the definition (a font or other export answers null).
+  ImageResource* GetImageResource(MovieDefImpl* movieDef, const char* url);
   // "instance1", "instance2", ... for objects that scripts create without a name.
   String MakeDefaultInstanceName();
 

@@ -72,8 +72,6 @@ class ScriptLoadTask : public LoadTask {
   ~ScriptLoadTask() override;
 
  private:
-  // The file or fetched bytes of a confined URL, or null.
-  File* Open(const String& url);
   MovieDefImpl* LoadMovieFrom(const String& url);
   void SetDone();
 

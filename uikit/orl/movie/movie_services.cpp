@@ -1,0 +1,57 @@
+#include "uikit/kernel/file_opener.h"
+#include "uikit/orl/image/image_resource.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
+#include "uikit/render/image/image_creator.h"
+
+#include <cstring>
+
+namespace Calyxa::Orl {
+
+bool MovieImpl::FindExportedResource(MovieDefImpl* movieDef, ResourceBindData* out, const String& name) {
+  if (!movieDef) return false;
+  if (movieDef->GetExportedResource(out, name, nullptr)) return true;
+  MovieDefImpl* importee = movieDef;
+  bool found = false;
+  ForEachMovieDefEntry([&](MovieDefEntry* entry) {
+    MovieDefImpl* importer = entry->GetMovieDef();
+    if (found || !importer || importer == movieDef || !importer->IsImport(importee)) return;
+    // The importee was searched already: its exports are not searched twice.
+    if (importer->GetExportedResource(out, name, importee)) found = true;
+    else importee = importer;
+  });
+  return found;
+}
+
+ImageResource* MovieImpl::GetImageResource(MovieDefImpl* movieDef, const char* url) {
+  if (!movieDef || !url) return nullptr;
+  const bool imageProtocol = std::strncmp(url, "img://", 6) == 0 || std::strncmp(url, "imgps://", 8) == 0;
+  if (imageProtocol) {
+    auto* creator = static_cast<Render::ImageCreator*>(stateBag_.GetStateAddRef(State_ImageCreator));
+    if (!creator) return nullptr;
+    Render::ImageCreateInfo info;
+    info.Heap = heap_;
+    info.Use = 1;
+    auto* opener = static_cast<FileOpener*>(stateBag_.GetStateAddRef(State_FileOpener));
+    info.Opener = opener;
+    // Names stay inside the movie's folder; without one nothing local is reachable.
+    if (!GetMovieDirectory(&info.BaseFolder)) info.BaseFolder = String("/nonexistent/");
+    const char* path = std::strchr(url, ':') + 3;
+    Render::Image* image = creator->LoadImage(info, String(path));
+    if (opener) opener->Release();
+    creator->Release();
+    if (!image) return nullptr;
+    auto* resource = new (heap_) ImageResource(image, 1);
+    image->Release();
+    return resource;
+  }
+  ResourceBindData bound;
+  if (!FindExportedResource(movieDef, &bound, String(url))) return nullptr;
+  Resource* resource = bound.GetResource();
+  if (!resource || (resource->GetResourceTypeCode() & 0xFF00) != ResourceType_Image) return nullptr;
+  resource->AddRef();
+  return static_cast<ImageResource*>(resource);
+}
+
+}  // namespace Calyxa::Orl
