@@ -52,6 +52,7 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
 MovieImpl::~MovieImpl() {
   drawings_.UnlinkAll();
   CancelLoads();
+  FreeIMEStyle();
   ProcessPendingRemovals();
   StopAllTimers();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });

@@ -204,6 +204,22 @@ class MovieImpl : public RefCountBase, public StateBag {
   // through the image creator, confined to the movie's folder; other names as image exports of
   // the definition (a font or other export answers null).
   ImageResource* GetImageResource(MovieDefImpl* movieDef, const char* url);
+  // ---- platform services (0 or null without the host's state) ----
+  // The movie keeps the mode when the multitouch state takes it.
+  bool SetMultitouchInputMode(int32_t mode);
+  int32_t GetMultitouchMode() const { return multitouchMode_; }
+  uint32_t GetMaxTouchPoints();
+  uint32_t GetSupportedGestures();
+  bool ExtensionCall(const char* extensionId, const char* contextType, const char* function, uint32_t argCount,
+                     const AS3::HostValue* args, AS3::HostValue* result);
+  String ExtensionGetDirectory(const char* extensionId);
+  void ExtensionDispose(const char* extensionId, const char* contextType);
+  void ExtensionCreateContext(const char* extensionId, const char* contextType);
+  void* ExtensionGetData(const char* extensionId, const char* contextType);
+  // The input-method candidate list's ten style values and the mask of those given; kept until
+  // a restart. GetIMEStyle writes the ten values and the mask, or eleven zeros.
+  void SetIMECandidateListStyle(const int32_t values[10], int32_t presentMask);
+  void GetIMEStyle(int32_t out[11]) const;
   // "instance1", "instance2", ... for objects that scripts create without a name.
   String MakeDefaultInstanceName();
 
@@ -477,6 +493,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   void UnloadLevelRoot(DisplayObject* root, int32_t level);
   void ClearLevels();
   void StopAllTimers();
+  void FreeIMEStyle();
 
   AS3::MovieRoot* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
@@ -536,6 +553,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   ArrayBuf<LoadCompletion*> completions_;
   uint32_t loadCounter_ = 0;
   uint32_t loadWaitLimitMs_ = 5000;
+  int32_t multitouchMode_ = 0;
+  // Ten style values and the presence mask, made on first use.
+  int32_t* imeStyle_ = nullptr;
   uint32_t flags_ = 0;
   uint32_t flags2_ = 0;
   ArrayBuf<KeptResource> keepAlive_;

@@ -29,6 +29,7 @@ void MovieImpl::Restart(bool advanceAfter) {
   const bool wasActive = inputMethod && inputMethod->IsActiveMovie(this);
   if (wasActive) inputMethod->SetActiveMovie(nullptr);
 
+  FreeIMEStyle();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
   tickers_.Clear();
   if (scriptRoot_) scriptRoot_->GetActionQueue().Clear();

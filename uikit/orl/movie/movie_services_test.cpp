@@ -1,6 +1,7 @@
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/movie/platform_states.h"
 #include "uikit/orl/resource_binding.h"
 #include "uikit/orl/test_swf_image_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
@@ -68,6 +69,70 @@ TEST_F(MovieServicesTest, ExportsAreFoundThroughTheDefinitionsThatImportTheMovie
   for (MovieDefEntry* e : entries) e->ReleaseUse();
   movie->Release();
   for (MovieDefImpl* d : {lib, user, other}) d->Release();
+}
+
+TEST_F(MovieServicesTest, PlatformServicesAnswerNothingWithoutTheHostsStates) {
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_FALSE(movie->SetMultitouchInputMode(2));
+  EXPECT_EQ(movie->GetMultitouchMode(), 0);
+  EXPECT_EQ(movie->GetMaxTouchPoints(), 0u);
+  EXPECT_FALSE(movie->ExtensionCall("ext", "ctx", "fn", 0, nullptr, nullptr));
+  EXPECT_TRUE(movie->ExtensionGetDirectory("ext").IsEmpty());
+  EXPECT_EQ(movie->ExtensionGetData("ext", "ctx"), nullptr);
+
+  struct Touch : MultitouchState {
+    bool SetInputMode(int32_t mode) override { return mode != 9; }
+    uint32_t GetMaxTouchPoints() const override { return 10; }
+    uint32_t GetSupportedGestures() const override { return 0x5; }
+  };
+  struct Extensions : NativeExtensionHandler {
+    std::vector<std::string> calls;
+    bool Call(const char* id, const char* ctx, const char* fn, uint32_t n, const AS3::HostValue*,
+              AS3::HostValue*) override {
+      calls.push_back(std::string(id) + " " + ctx + " " + fn + " " + std::to_string(n));
+      return true;
+    }
+    String GetDirectory(const char* id) override { return String(id); }
+    void Dispose(const char* id, const char*) override { calls.push_back(std::string("dispose ") + id); }
+    void CreateContext(const char* id, const char*) override { calls.push_back(std::string("create ") + id); }
+    void* GetData(const char*, const char*) override { return this; }
+  };
+  auto* touch = new Touch;
+  auto* extensions = new Extensions;
+  movie->SetState(State_Multitouch, touch);
+  movie->SetState(State_NativeExtension, extensions);
+  EXPECT_TRUE(movie->SetMultitouchInputMode(2));
+  EXPECT_FALSE(movie->SetMultitouchInputMode(9));
+  EXPECT_EQ(movie->GetMultitouchMode(), 2) << "a refused mode is not kept";
+  EXPECT_EQ(movie->GetMaxTouchPoints(), 10u);
+  EXPECT_EQ(movie->GetSupportedGestures(), 5u);
+  movie->ExtensionCreateContext("a.b", "ctx");
+  EXPECT_TRUE(movie->ExtensionCall("a.b", "ctx", "run", 2, nullptr, nullptr));
+  movie->ExtensionDispose("a.b", "ctx");
+  EXPECT_EQ(extensions->calls, (std::vector<std::string>{"create a.b", "a.b ctx run 2", "dispose a.b"}));
+  EXPECT_STREQ(movie->ExtensionGetDirectory("dir").ToCStr(), "dir");
+  EXPECT_EQ(movie->ExtensionGetData("a", "b"), extensions);
+  movie->SetState(State_Multitouch, nullptr);
+  movie->SetState(State_NativeExtension, nullptr);
+  touch->Release();
+  extensions->Release();
+
+  // The candidate-list style lasts until a restart.
+  int32_t style[11];
+  movie->GetIMEStyle(style);
+  EXPECT_EQ(style[10], 0);
+  const int32_t values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  movie->SetIMECandidateListStyle(values, 0x3FF);
+  movie->GetIMEStyle(style);
+  EXPECT_EQ(style[9], 10);
+  EXPECT_EQ(style[10], 0x3FF);
+  movie->Restart(false);
+  movie->GetIMEStyle(style);
+  EXPECT_EQ(style[0], 0);
+  movie->Release();
+  def->Release();
 }
 
 }  // namespace
