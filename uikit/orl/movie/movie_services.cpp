@@ -28,15 +28,15 @@ ImageResource* MovieImpl::GetImageResource(MovieDefImpl* movieDef, const char* u
   if (!movieDef || !url) return nullptr;
   const bool imageProtocol = std::strncmp(url, "img://", 6) == 0 || std::strncmp(url, "imgps://", 8) == 0;
   if (imageProtocol) {
+    Render::ImageCreateInfo info;
+    // Names stay inside the movie's folder; a movie without one reaches no image file.
+    if (!GetMovieDirectory(&info.BaseFolder)) return nullptr;
     auto* creator = static_cast<Render::ImageCreator*>(stateBag_.GetStateAddRef(State_ImageCreator));
     if (!creator) return nullptr;
-    Render::ImageCreateInfo info;
     info.Heap = heap_;
     info.Use = 1;
     auto* opener = static_cast<FileOpener*>(stateBag_.GetStateAddRef(State_FileOpener));
     info.Opener = opener;
-    // Names stay inside the movie's folder; without one nothing local is reachable.
-    if (!GetMovieDirectory(&info.BaseFolder)) info.BaseFolder = String("/nonexistent/");
     const char* path = std::strchr(url, ':') + 3;
     Render::Image* image = creator->LoadImage(info, String(path));
     if (opener) opener->Release();
