@@ -325,6 +325,16 @@ void MovieImpl::ClearTimer(uint32_t id) {
   }
 }
 
+void MovieImpl::DropTimersOf(const MovieDefImpl* movieDef) {
+  for (size_t i = timers_.GetSize(); i-- > 0;) {
+    MovieTimer* timer = timers_[i];
+    if (!timer->BelongsTo(movieDef)) continue;
+    ArrayRemove(&timers_, i);
+    timer->Stop();
+    timer->Release();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Capture
 

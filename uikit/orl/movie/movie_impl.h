@@ -154,6 +154,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t AddTimer(MovieTimer* timer);
   void ClearTimer(uint32_t id);
   size_t GetTimerCount() const { return timers_.GetSize(); }
+  // Stops and drops the timers of scripts of that definition.
+  void DropTimersOf(const MovieDefImpl* movieDef);
   void AddTicker(MovieTicker* ticker);
   void RemoveTicker(MovieTicker* ticker);
   size_t GetTickerCount() const { return tickers_.GetSize(); }

@@ -201,6 +201,20 @@ TEST_F(ScriptLoadMovieTest, CancelledAndStalledLoads) {
   manager->Release();
 }
 
+// A script timer of one definition, which counts its stops.
+struct OwnedTimer : MovieTimer {
+  explicit OwnedTimer(const MovieDefImpl* def) : owner(def) {}
+  void Start(MovieImpl*) override {}
+  void Tick(MovieImpl*, float) override {}
+  bool IsActive() const override { return stops == 0; }
+  void Stop() override { ++stops; }
+  void StopIfOwnedBy(const void*) override {}
+  uint64_t GetNextTime() const override { return ~uint64_t(0); }
+  bool BelongsTo(const MovieDefImpl* def) const override { return def == owner; }
+  const MovieDefImpl* owner;
+  int stops = 0;
+};
+
 struct UserEvents : UserEventHandler {
   std::vector<std::string> seen;
   void HandleEvent(MovieImpl*, const UserEvent& e) override {
@@ -218,6 +232,13 @@ TEST_F(ScriptLoadMovieTest, RestartPlaysTheRootAgainWithNothingOfTheOldRun) {
   ASSERT_TRUE(movie->AddLevel(3, level, nullptr));
   auto* pending = new RecordingRequest(ScriptLoadRequest::Kind_Data, "main.swf");
   movie->QueueScriptLoad(pending, 5);
+  auto* mine = new OwnedTimer(def_);
+  auto* theirs = new OwnedTimer(nullptr);
+  movie->AddTimer(mine);
+  movie->AddTimer(theirs);
+  movie->DropTimersOf(def_);
+  EXPECT_EQ(movie->GetTimerCount(), 1u);
+  EXPECT_EQ(mine->stops, 1);
   // Input queued and a mouse over the stage.
   movie->NotifyMouseState(10, 10, 1, 0);
   EXPECT_GT(movie->GetInputQueue().GetCount() + movie->GetInputQueue().GetPendingMoves(), 0u);
@@ -229,6 +250,8 @@ TEST_F(ScriptLoadMovieTest, RestartPlaysTheRootAgainWithNothingOfTheOldRun) {
   EXPECT_EQ(movie->GetLevelCount(), 1u) << "only the root comes back";
   EXPECT_EQ(level->events, std::vector<uint32_t>{EventId::Event_Unload});
   EXPECT_EQ(movie->GetQueuedLoadCount(), 0u);
+  EXPECT_EQ(movie->GetTimerCount(), 0u);
+  EXPECT_EQ(theirs->stops, 1);
   EXPECT_EQ(movie->GetInputQueue().GetCount(), 0u);
   EXPECT_EQ(movie->GetInputQueue().GetPendingMoves(), 0u);
   EXPECT_FALSE(movie->GetMouse(0)->Flags & MouseState::Flag_HasPosition);
@@ -248,6 +271,8 @@ TEST_F(ScriptLoadMovieTest, RestartPlaysTheRootAgainWithNothingOfTheOldRun) {
   events->Release();
   level->Release();
   pending->Release();
+  mine->Release();
+  theirs->Release();
   movie->Release();
 }
 
