@@ -1,10 +1,12 @@
 #include "uikit/kernel/keyboard_state.h"
+#include "uikit/kernel/test_loopback_server.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie/script_load.h"
+#include "uikit/orl/movie/script_url.h"
 #include "uikit/orl/task_manager.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,29 @@ TEST_F(ScriptLoadMovieTest, TextAndDataFromTheMovieFolderOnAWorkerThread) {
   for (auto* r : {text, data, later, escape, missing}) r->Release();
   movie->Release();
   manager->Release();
+}
+
+TEST_F(ScriptLoadMovieTest, HttpReachesOnlyHostsTheHostAllowed) {
+  Testing::LoopbackHttpServer server({"HTTP/1.1 200 OK\r\n", {"a=1%20b"}, false});
+  MovieImpl* movie = PlayFromFile();
+  ASSERT_NE(movie, nullptr);
+  auto* refused = new RecordingRequest(ScriptLoadRequest::Kind_Text, server.Url("/vars.txt").c_str());
+  movie->QueueScriptLoad(refused);
+  movie->Advance(0.001f, 0, false);
+  EXPECT_EQ(refused->heard, std::vector<std::string>{"failed  0"});
+  EXPECT_TRUE(server.Requests().empty()) << "nothing left the movie";
+
+  ScriptUrl::AllowHost("127.0.0.1");
+  auto* allowed = new RecordingRequest(ScriptLoadRequest::Kind_Text, server.Url("/vars.txt").c_str());
+  allowed->UrlDecode = true;
+  movie->QueueScriptLoad(allowed);
+  movie->Advance(0.001f, 0, false);
+  ScriptUrl::ClearAllowedHosts();
+  EXPECT_EQ(allowed->heard, std::vector<std::string>{"text a=1 b 5"});
+  EXPECT_EQ(server.Requests().size(), 1u);
+  refused->Release();
+  allowed->Release();
+  movie->Release();
 }
 
 TEST_F(ScriptLoadMovieTest, MoviesPreferTheirOrlSibling) {
