@@ -61,9 +61,11 @@ struct Machine {
     strings->Release();
   }
   uint32_t Name(const char* name) { return w.QName(pub, w.String(name)); }
-  uint32_t Add(const char* name, uint32_t params, Bytes code, uint32_t locals, uint32_t maxStack = 8) {
+  uint32_t Add(const char* name, uint32_t params, Bytes code, uint32_t locals, uint32_t maxStack = 8, uint32_t paramType = 0,
+               uint32_t returnType = 0) {
     AbcWriter::Method m;
-    m.params.assign(params, 0);
+    m.params.assign(params, paramType);
+    m.returnType = returnType;
     const uint32_t method = w.AddMethod(m);
     AbcWriter::Body body;
     body.method = method;
@@ -176,6 +178,23 @@ void Fib(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(m.Call("fib", Value(int32_t(25))).AsNumber());
 }
 BENCHMARK(Fib)->Unit(benchmark::kMillisecond);
+
+// The same with n declared int and an int result: the comparison and the subtractions read n as
+// an int, and each call converts its argument and its result.
+void FibTyped(benchmark::State& state) {
+  Machine m;
+  const uint8_t name = uint8_t(m.Name("fib"));
+  const uint32_t intType = m.Name("int");
+  m.Add("fib", 1,
+        {0xD1, 0x24, 2, 0x18, 2, 0, 0, 0xD1, 0x48, 0x5D, name, 0xD1, 0x93, 0x46, name, 1, 0x5D, name, 0xD1, 0x24, 2, 0xA1, 0x46,
+         name, 1, 0xA0, 0x48},
+        2, 4, intType, intType);
+  m.Load();
+  const Value check = m.Call("fib", Value(int32_t(20)));
+  if (check.GetKind() != Value::Kind_Int || check.AsInt() != FibCpp(20)) std::abort();
+  for (auto _ : state) benchmark::DoNotOptimize(m.Call("fib", Value(int32_t(25))).AsInt());
+}
+BENCHMARK(FibTyped)->Unit(benchmark::kMillisecond);
 
 void FibBaseline(benchmark::State& state) {
   volatile int32_t input = 25;

@@ -56,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file && file->GetScriptObjectCount()) {
       const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
       Value args[3] = {Value(int32_t(3)), Value(2.5), Value(ASString(strings->CreateString("s")))};
-      Value result;
-      bool ok = false;
-      vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString("f")))), global, result,
-                       3, args);
-      vm->ClearException();
+      for (const char* name : {"f", "g"}) {
+        Value result;
+        bool ok = false;
+        Value copies[3] = {args[0], args[1], args[2]};
+        vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global,
+                         result, 3, copies);
+        vm->ClearException();
+      }
     }
   }
   abc->Release();

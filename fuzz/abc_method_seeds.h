@@ -3,7 +3,8 @@
 // register count, byte 2 the largest scope depth, byte 3 the exception count (at most 8), then
 // five bytes per exception record (from, to, target, type, name), then the code. The body is
 // wrapped with fixed pools (ints, a double, strings, names with run-time parts, a type name) into
-// an ABC file whose script defines it as the function "f" of three parameters.
+// an ABC file whose script defines it twice: as the function "f" of three untyped parameters, and
+// as "g", whose parameters are declared int, Number and String and whose result is declared int.
 
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 
@@ -27,9 +28,17 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   w.QName(pub, w.String("x"));
   w.Multiname(0x1B, {w.NamespaceSet({pub})});  // a run-time name
   w.Multiname(0x0F, {w.String("y")});          // a run-time namespace
+  const uint32_t intName = w.QName(pub, w.String("int"));
+  const uint32_t numberName = w.QName(pub, w.String("Number"));
+  const uint32_t stringName = w.QName(pub, w.String("String"));
+  const uint32_t g = w.QName(pub, w.String("g"));
   AbcWriter::Method method;
   method.params = {0, 0, 0};
   const uint32_t m = w.AddMethod(method);
+  AbcWriter::Method typed;
+  typed.params = {intName, numberName, stringName};
+  typed.returnType = intName;
+  const uint32_t mt = w.AddMethod(typed);
   AbcWriter::Body body;
   body.method = m;
   size_t at = 0;
@@ -41,13 +50,19 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   for (uint32_t i = 0; i < records; ++i) body.exceptions.push_back({next(), next(), next(), next(), next()});
   body.code.assign(data + std::min(at, size), data + size);
   w.AddBody(body);
+  AbcWriter::Body typedBody = body;
+  typedBody.method = mt;
+  w.AddBody(typedBody);
   AbcWriter::Script script;
   script.init = w.AddEmptyMethod();
   AbcWriter::Trait trait;
   trait.name = f;
   trait.kind = 0x01;
   trait.index = m;
-  script.traits = {trait};
+  AbcWriter::Trait typedTrait = trait;
+  typedTrait.name = g;
+  typedTrait.index = mt;
+  script.traits = {trait, typedTrait};
   w.AddScript(script);
   return w.Build();
 }
@@ -63,6 +78,12 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSe
   seeds.push_back({"handler", {4, 5, 1, 2, 0, 2, 2, 6, 0, 0, 2, 3, 0, 0, 0xD1, 0x03, 0x48, 0x29, 0x24, 7, 0x48}});
   seeds.push_back({"names", {6, 5, 2, 0, 0xD0, 0x30, 0x5D, 2, 0xD1, 0x46, 2, 1, 0x5E, 4, 0xD2, 0x2C, 4, 0x61, 5, 0x47}});
   seeds.push_back({"selfLoop", {1, 4, 1, 0, 0x10, 0xFC, 0xFF, 0xFF}});
+  // The same name found and called twice (the second time through the caches), and an element of
+  // an array read by a number from the stack.
+  // if (a < 1) return a; f; f(0, 0, 0); f(0, 0, 0); return a
+  seeds.push_back({"cachedCalls", {6, 5, 1, 0, 0xD1, 0x24, 1, 0x15, 25, 0, 0, 0x60, 1, 0x29, 0x5D, 1, 0x24, 0, 0x24, 0, 0x24, 0,
+                                   0x4F, 1, 3, 0x5D, 1, 0x24, 0, 0x24, 0, 0x24, 0, 0x4F, 1, 3, 0xD1, 0x48}});
+  seeds.push_back({"elements", {6, 5, 1, 0, 0xD1, 0xD2, 0x56, 2, 0x24, 1, 0x66, 4, 0x48}});
   return seeds;
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/kernel/direct_heap.h"
 
+#include "uikit/kernel/free_bins.h"
 #include "uikit/kernel/granule_map.h"
 #include "uikit/kernel/sys_alloc.h"
 
@@ -89,104 +90,10 @@ struct PageGeometry {
   unsigned DecodeBusy(unsigned n) const { return DecodeBusyGranules(map, n); }
 };
 
-// Free block: word 0 = next link | low four size bits, word 1 = previous link | high four size
-// bits, the same two words again in the block's last 16 bytes, and the page descriptor in word 2
-// for blocks longer than two granules.
-struct FreeBlock {
-  uintptr_t w0;
-  uintptr_t w1;
-  PageDescriptor* desc;
-};
-
-inline unsigned BlockSize(const FreeBlock* b) { return unsigned((b->w0 & 15) | ((b->w1 & 15) << 4)); }
-inline FreeBlock* Next(const FreeBlock* b) { return Ptr<FreeBlock>(b->w0 & ~uintptr_t(15)); }
-inline FreeBlock* Prev(const FreeBlock* b) { return Ptr<FreeBlock>(b->w1 & ~uintptr_t(15)); }
-inline void SetNext(FreeBlock* b, FreeBlock* n) { b->w0 = Addr(n) | (b->w0 & 15); }
-inline void SetPrev(FreeBlock* b, FreeBlock* p) { b->w1 = Addr(p) | (b->w1 & 15); }
-
-void WriteFreeTags(uintptr_t start, unsigned size, PageDescriptor* desc) {
-  FreeBlock* head = Ptr<FreeBlock>(start);
-  head->w0 = size & 15;
-  head->w1 = size >> 4;
-  if (size > 2) head->desc = desc;
-  FreeBlock* tail = Ptr<FreeBlock>(start + 16 * uintptr_t(size - 1));
-  tail->w0 = size & 15;
-  tail->w1 = size >> 4;
-}
-
-inline unsigned ListOf(unsigned size) { return (size < 64 ? size : 64) - 1; }
-
-struct BlockBins {
-  uint64_t mask = 0;
-  FreeBlock* heads[64] = {};
-
-  void Push(FreeBlock* b) {
-    const unsigned i = ListOf(BlockSize(b));
-    FreeBlock* h = heads[i];
-    if (!h) {
-      SetNext(b, b);
-      SetPrev(b, b);
-    } else {
-      FreeBlock* last = Prev(h);
-      SetNext(b, h);
-      SetPrev(b, last);
-      SetNext(last, b);
-      SetPrev(h, b);
-    }
-    heads[i] = b;
-    mask |= uint64_t(1) << i;
-  }
-
-  void Pull(FreeBlock* b) {
-    const unsigned i = ListOf(BlockSize(b));
-    FreeBlock* n = Next(b);
-    if (n == b) {
-      heads[i] = nullptr;
-      mask &= ~(uint64_t(1) << i);
-      return;
-    }
-    FreeBlock* p = Prev(b);
-    SetNext(p, n);
-    SetPrev(n, p);
-    if (heads[i] == b) heads[i] = n;
-  }
-
-  FreeBlock* FindFirst(unsigned u) {
-    const uint64_t m = mask & (~uint64_t(0) << ListOf(u));
-    if (!m) return nullptr;
-    const unsigned i = unsigned(__builtin_ctzll(m));
-    FreeBlock* b = heads[i];
-    FreeBlock* n = Next(b);
-    if (n == b) {
-      heads[i] = nullptr;
-      mask &= ~(uint64_t(1) << i);
-    } else {
-      FreeBlock* p = Prev(b);
-      SetNext(p, n);
-      SetPrev(n, p);
-      heads[i] = p;
-    }
-    return b;
-  }
-
-  FreeBlock* FindAligned(unsigned u, size_t align) {
-    uint64_t m = mask & (~uint64_t(0) << ListOf(u));
-    while (m) {
-      const unsigned i = unsigned(__builtin_ctzll(m));
-      m &= m - 1;
-      FreeBlock* b = heads[i];
-      do {
-        const uintptr_t aligned = RoundUp(Addr(b), align);
-        if (Addr(b) + 16 * uintptr_t(BlockSize(b)) >= aligned + 16 * uintptr_t(u)) {
-          Pull(b);
-          return b;
-        }
-        b = Next(b);
-      } while (b != heads[i]);
-    }
-    return nullptr;
-  }
-};
+// Free blocks of a small-block page live in the heap's FreeBins: links and size in their first
+// two words, the size again in their last 16 bytes, and the page descriptor in word 2 for blocks
+// longer than two granules.
+inline unsigned BlockSize(const void* b) { return unsigned(FreeBins::SizeOf(b)); }
 
 // Written right after a large block's data. The heap word carries the alignment code in bits
 // 0-1: 8 -> 1, 16 -> 2, anything larger -> 3 with the alignment in the fifth word.
@@ -347,9 +254,9 @@ struct DirectHeapRoot {
     }
   }
 
-  void TreeRemove(LargeBlockNode* node) {
-    LargeBlockNode* leaf = node;
-    while (leaf->child[0] || leaf->child[1]) leaf = leaf->child[1] ? leaf->child[1] : leaf->child[0];
+  // `leaf` is a node without children in `node`'s subtree (or `node` itself): it takes the
+  // removed node's place, which keeps every other node on its own key's path.
+  void TreeRemove(LargeBlockNode* node, LargeBlockNode* leaf) {
     LargeBlockNode** leafLink =
         leaf->parent ? &leaf->parent->child[leaf->parent->child[1] == leaf ? 1 : 0] : &treeRoot;
     *leafLink = nullptr;
@@ -367,29 +274,70 @@ struct DirectHeapRoot {
     node->parent = node->child[0] = node->child[1] = nullptr;
   }
 
-  // The node with the smallest address at or above p.
-  LargeBlockNode* TreeFindAtOrAbove(uintptr_t p) const {
+  void TreeRemove(LargeBlockNode* node) { TreeRemove(node, LowestLeaf(node)); }
+
+  static LargeBlockNode* LowestLeaf(LargeBlockNode* n) {
+    while (n->child[0] || n->child[1]) n = n->child[1] ? n->child[1] : n->child[0];
+    return n;
+  }
+
+  struct Found {
+    LargeBlockNode* node;
+    LargeBlockNode* leaf;  // a leaf of node's subtree
+  };
+
+  // The node with the smallest address at or above p. Each level of the walk is a load from
+  // another block, so the walk visits every node once: down p's path, then down the nearest
+  // subtree above p, and it hands back a leaf below the answer from the nodes it already has,
+  // for a removal that needs no walk of its own. Candidates are kept without branches: which
+  // node wins is as random as the addresses.
+  Found TreeFind(uintptr_t p) const {
+    if (!treeRoot) return {nullptr, nullptr};
     LargeBlockNode* best = nullptr;
-    auto consider = [&](LargeBlockNode* n) {
-      if (Addr(n) >= p && (!best || Addr(n) < Addr(best))) best = n;
+    uintptr_t bestDistance = ~uintptr_t(0);  // address - p: nodes below p wrap to the top
+    bool bestOnPath = false;
+    auto consider = [&](LargeBlockNode* n, bool onPath) {
+      const uintptr_t distance = Addr(n) - p;
+      const bool better = distance < bestDistance;
+      best = better ? n : best;
+      bestOnPath = better ? onPath : bestOnPath;
+      bestDistance = better ? distance : bestDistance;
     };
     LargeBlockNode* untaken = nullptr;
-    if (!treeRoot) return nullptr;
+    LargeBlockNode* pathEnd = nullptr;
     if (((p ^ treePrefix) >> treeTopBit) >> 1) {
-      if (p > treePrefix) return nullptr;  // above every node
-      untaken = treeRoot;                  // below every node: the smallest one
+      if (p > treePrefix) return {nullptr, nullptr};  // above every node
+      untaken = treeRoot;                             // below every node: the smallest one
     } else {
       uintptr_t key = p << (63 - treeTopBit);
       for (LargeBlockNode* cur = treeRoot; cur;) {
-        consider(cur);
+        consider(cur, true);
+        pathEnd = cur;
         const unsigned bit = unsigned(key >> 63);
         key <<= 1;
-        if (bit == 0 && cur->child[1]) untaken = cur->child[1];
+        LargeBlockNode* right = cur->child[1];
+        untaken = (bit == 0 && right) ? right : untaken;
         cur = cur->child[bit];
       }
     }
-    for (LargeBlockNode* n = untaken; n; n = n->child[0] ? n->child[0] : n->child[1]) consider(n);
-    return best;
+    LargeBlockNode* walkEnd = nullptr;
+    for (LargeBlockNode* n = untaken; n; n = n->child[0] ? n->child[0] : n->child[1]) {
+      consider(n, false);
+      walkEnd = n;
+    }
+    if (!best || Addr(best) < p) return {nullptr, nullptr};
+    // Below a path node lie the rest of the path and whatever hangs off its end; below a node of
+    // the second walk, that walk's end, which is a leaf.
+    return {best, bestOnPath ? LowestLeaf(pathEnd) : walkEnd};
+  }
+
+  LargeBlockNode* TreeFindAtOrAbove(uintptr_t p) const { return TreeFind(p).node; }
+
+  // Finds the node at or above p and takes it out of the tree.
+  LargeBlockNode* TreeTakeAtOrAbove(uintptr_t p) {
+    const Found f = TreeFind(p);
+    if (f.node) TreeRemove(f.node, f.leaf);
+    return f.node;
   }
 
   LargeBlockNode* TreeFindOfHeap(const DirectHeap* heap) const {
@@ -416,16 +364,26 @@ DirectHeapRoot* gRoot = nullptr;
 // That foreign memory may be another block's or freed, even written by another thread while we
 // look: whatever the probe reads, a wrong candidate fails the descriptor check. So neither
 // sanitizer instruments the probe (ThreadSanitizer would report it as a use after free).
+//
+// Both markers are read before either is trusted: which slot holds the page's header depends on
+// where the page began, so a guess would miss half the time, and the two reads then overlap
+// instead of waiting on each other.
 __attribute__((no_sanitize("address", "thread"))) PageDescriptor* FindSmallPage(const void* ptr) {
   const uintptr_t p = Addr(ptr);
   const uintptr_t q = p & ~uintptr_t(kPageSize - 1);
-  for (const uintptr_t slot : {q, q + kPageSize - 16}) {
-    const auto* h = Ptr<const volatile PageHeader>(slot);
-    if (h->marker != kPageMarker) continue;
+  const auto* atStart = Ptr<const volatile PageHeader>(q);
+  const auto* atEnd = Ptr<const volatile PageHeader>(q + kPageSize - 16);
+  const bool startMarked = atStart->marker == kPageMarker;
+  const bool endMarked = atEnd->marker == kPageMarker;
+  if (!(startMarked | endMarked)) return nullptr;
+  auto check = [p](const volatile PageHeader* h) -> PageDescriptor* {
     PageDescriptor* d = gRoot->FromCode(h->code);
-    if (d && d->heap && p - Addr(d->page) < kPageSize) return d;
-  }
-  return nullptr;
+    return d && d->heap && p - Addr(d->page) < kPageSize ? d : nullptr;
+  };
+  PageDescriptor* d = check(startMarked ? atStart : atEnd);
+  // Block data may look like a marker; the other slot may then hold the real header.
+  if (!d && startMarked && endMarked) d = check(atEnd);
+  return d;
 }
 
 class DirectHeap final : public MemoryHeap {
@@ -508,9 +466,8 @@ class DirectHeap final : public MemoryHeap {
       LargeBlockNode* node;
       {
         Lock::Locker root(&gRoot->rootLock);
-        node = gRoot->TreeFindAtOrAbove(Addr(ptr));
+        node = gRoot->TreeTakeAtOrAbove(Addr(ptr));
         if (!node) return;
-        gRoot->TreeRemove(node);
       }
       owner = NodeHeap(node);
       owner->FreeLarge(ptr, node);
@@ -651,8 +608,7 @@ class DirectHeap final : public MemoryHeap {
   void PushFree(const PageGeometry& g, PageDescriptor* d, unsigned n, unsigned size) {
     g.SetCode(n, 0);
     g.SetCode(n + size - 1, 0);
-    WriteFreeTags(g.AddressOf(n), size, d);
-    bins_.Push(Ptr<FreeBlock>(g.AddressOf(n)));
+    bins_.InsertUnchecked(Ptr<void>(g.AddressOf(n)), size, d);
   }
 
   static void AddCount(const PageGeometry& g, int delta) {
@@ -664,15 +620,15 @@ class DirectHeap final : public MemoryHeap {
 
   void* AllocSmall(unsigned u, size_t align) {
     const bool aligned = align > 16;
-    FreeBlock* b;
-    for (int pagesAdded = 0; !(b = aligned ? bins_.FindAligned(u, align) : bins_.FindFirst(u)); ++pagesAdded) {
+    void* b;
+    for (int pagesAdded = 0; !(b = aligned ? bins_.FindFit(u, align - 1) : bins_.PopAtLeast(u)); ++pagesAdded) {
       // A fresh page always fits any small block at the alignments sent here; should it not,
       // the block is made a large one rather than growing the heap page by page.
       if (pagesAdded == 1) return AllocLarge(RoundUp(16 * size_t(u) < align ? align : 16 * size_t(u), 8), align);
       if (!AddPage()) return nullptr;
     }
     unsigned size = BlockSize(b);
-    PageDescriptor* d = size > 2 ? b->desc : FindSmallPage(b);
+    PageDescriptor* d = size > 2 ? static_cast<PageDescriptor*>(FreeBins::PageOf(b)) : FindSmallPage(b);
     const PageGeometry g(d->page);
     unsigned n = g.GranuleOf(Addr(b));
     if (aligned) {
@@ -697,20 +653,10 @@ class DirectHeap final : public MemoryHeap {
     const unsigned s = g.DecodeBusy(n);
     g.SetCode(n, 0);
     g.SetCode(n + s - 1, 0);
-    unsigned start = n, size = s;
-    if (n >= 1 && g.Code(n - 1) == 0) {
-      FreeBlock* left = Ptr<FreeBlock>(Addr(ptr) - 16);
-      const unsigned leftSize = BlockSize(left);
-      start -= leftSize;
-      size += leftSize;
-      bins_.Pull(Ptr<FreeBlock>(g.AddressOf(start)));
-    }
-    if (n + s < g.Granules() && g.Code(n + s) == 0) {
-      FreeBlock* right = Ptr<FreeBlock>(g.AddressOf(n + s));
-      size += BlockSize(right);
-      bins_.Pull(right);
-    }
-    PushFree(g, d, start, size);
+    // A free neighbour already has code 0 at its outer end, so the merged block's ends are set.
+    const bool leftFree = n >= 1 && g.Code(n - 1) == 0;
+    const bool rightFree = n + s < g.Granules() && g.Code(n + s) == 0;
+    bins_.FreeAndMerge(ptr, s, leftFree, rightFree, d);
     used_ -= 16 * size_t(s);
     AddCount(g, -1);
     --liveBlocks_;
@@ -719,7 +665,7 @@ class DirectHeap final : public MemoryHeap {
 
   void ReleaseSmallPage(const PageGeometry& g, PageDescriptor* d) {
     for (uintptr_t start : {g.lowStart, g.highStart}) {
-      if (start < (start == g.lowStart ? g.lowEnd : g.highEnd)) bins_.Pull(Ptr<FreeBlock>(start));
+      if (start < (start == g.lowStart ? g.lowEnd : g.highEnd)) bins_.Remove(Ptr<void>(start));
     }
     ListUnlink(d);
     footprint_ -= kPageSize;
@@ -739,9 +685,9 @@ class DirectHeap final : public MemoryHeap {
       if (want < s) {
         unsigned tail = s - want;
         if (rightFree) {
-          FreeBlock* right = Ptr<FreeBlock>(g.AddressOf(n + s));
+          void* right = Ptr<void>(g.AddressOf(n + s));
           tail += BlockSize(right);
-          bins_.Pull(right);
+          bins_.Remove(right);
         }
         g.EncodeBusy(n, want);
         PushFree(g, d, n + want, tail);
@@ -749,10 +695,10 @@ class DirectHeap final : public MemoryHeap {
         return ptr;
       }
       if (rightFree) {
-        FreeBlock* right = Ptr<FreeBlock>(g.AddressOf(n + s));
+        void* right = Ptr<void>(g.AddressOf(n + s));
         const unsigned total = s + BlockSize(right);
         if (total >= want) {
-          bins_.Pull(right);
+          bins_.Remove(right);
           g.EncodeBusy(n, want);
           if (total > want) PushFree(g, d, n + want, total - want);
           used_ += 16 * size_t(want - s);
@@ -841,7 +787,7 @@ class DirectHeap final : public MemoryHeap {
   HeapLimitHandler* limitHandler_ = nullptr;
   size_t minAlign_;
   size_t limit_;
-  BlockBins bins_;
+  FreeBins bins_;
   PageDescriptor pages_;
   size_t footprint_ = 0;
   size_t used_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -238,6 +239,32 @@ TEST_F(DirectHeapTest, LargeBlocksFarApartAreAllFound) {
       }
     }
     blocks[i].first = nullptr;
+  }
+  EXPECT_EQ(heap->GetFootprint(), 0u);
+  heap->Release();
+}
+
+// A freed large block's node leaves the address trie in the same walk that finds it, replaced by
+// a leaf that walk passed: after every free in a random order, each survivor is still found with
+// its size, from its first and its last byte.
+TEST_F(DirectHeapTest, LargeBlocksFreedInAnyOrderLeaveTheOthersFound) {
+  MemoryHeap* heap = GlobalHeap->CreateHeap("order", HeapDesc());
+  std::mt19937 rng(86);
+  std::vector<std::pair<char*, size_t>> blocks;
+  for (int i = 0; i < 300; ++i) {
+    const size_t size = 520 + 8 * (rng() % 2000);
+    auto* p = static_cast<char*>(heap->Alloc(size));
+    ASSERT_NE(p, nullptr);
+    blocks.emplace_back(p, size);
+  }
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  while (!blocks.empty()) {
+    heap->Free(blocks.back().first);
+    blocks.pop_back();
+    for (auto [p, size] : blocks) {
+      ASSERT_EQ(heap->GetUsableSize(p), size);
+      ASSERT_EQ(GlobalHeap->GetHeapOf(p + size - 1), heap);
+    }
   }
   EXPECT_EQ(heap->GetFootprint(), 0u);
   heap->Release();

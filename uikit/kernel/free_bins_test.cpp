@@ -32,11 +32,12 @@ std::map<size_t, size_t> CheckBins(const FreeBins& bins, const BinsArena& arena)
     do {
       const size_t units = FreeBins::SizeOf(b);
       EXPECT_EQ(FreeBins::BinOf(units), bin);
-      // The boundary tag repeats the first two words.
+      // The boundary tag repeats the size bits of the first two words.
       const auto* w = static_cast<const uintptr_t*>(b);
       const auto* tail = reinterpret_cast<const uintptr_t*>(static_cast<const unsigned char*>(b) + (units - 1) * 16);
-      EXPECT_EQ(tail[0], w[0]);
-      EXPECT_EQ(tail[1], w[1]);
+      EXPECT_EQ(tail[0] & 15, w[0] & 15);
+      EXPECT_EQ(tail[1] & 15, w[1] & 15);
+      EXPECT_EQ(FreeBins::SizeBefore(static_cast<const unsigned char*>(b) + units * 16), units);
       blocks[arena.UnitOf(b)] = units;
       b = FreeBins::NextOf(b);
     } while (b != head && ++guard < 100000);

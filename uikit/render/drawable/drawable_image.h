@@ -1,8 +1,11 @@
 #pragma once
-// A render image whose pixels a movie changes at run time (a script's bitmap data). This form
-// keeps its pixels in memory and runs every operation at once on them, on the calling thread;
-// an image made over another image reads that image's pixels until it is first written, and
-// only then takes a copy of its own.
+// A render image whose pixels a movie changes at run time (a script's bitmap data). Every
+// operation is a command (drawable_command.h). An image without a context keeps its pixels in
+// memory and runs every command at once on the CPU. An image of a DrawableImageContext whose
+// render interfaces have a HAL also has a render target: its commands go through the context's
+// queue, run on the GPU or on the CPU copy of the pixels, and the modified lists of the queue
+// keep the two in step. An image made over another image reads that image's pixels until it
+// is first written, and only then takes a copy of its own.
 //
 // Sizes, rectangles, points, counts and seeds come from scripts: every operation clips to the
 // images it touches and never reads or writes past them.
@@ -10,11 +13,20 @@
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/render/drawable/pixel_ops.h"
 #include "uikit/render/image/image.h"
+#include "uikit/render/image/render_interfaces.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Render {
+
+class DICommand;
+class DrawableImageContext;
+class DrawableImageQueue;
+class FenceHandle;
+class Filter;
+class RenderTarget;
+class TreeNode;
 
 class DrawableImage : public Image {
  public:
@@ -26,10 +38,12 @@ class DrawableImage : public Image {
 
   // An image filled with `fill` (alpha 255 when not transparent). Formats other than the two
   // 32-bit ones hold R8G8B8A8 pixels. None when the size is not allowed or memory is short.
-  static DrawableImage* Create(ImageFormat format, const ImageSize& size, bool transparent, uint32_t fill);
+  // With a context, the image's commands go through its queue.
+  static DrawableImage* Create(ImageFormat format, const ImageSize& size, bool transparent, uint32_t fill,
+                               DrawableImageContext* context = nullptr);
   // An image that shows `delegate` (counted) until it is first written. None without a
   // delegate or when its size is not allowed.
-  static DrawableImage* CreateOver(bool transparent, Image* delegate);
+  static DrawableImage* CreateOver(bool transparent, Image* delegate, DrawableImageContext* context = nullptr);
 
   uint32_t GetImageType() const override { return ImageKind_Drawable; }
   ImageFormat GetFormat() const override { return format_; }
@@ -45,6 +59,15 @@ class DrawableImage : public Image {
   // While another image stands in, its texture; else the image's own, made at least 1 x 1 on
   // first use and brought up to date with the pixels written since the last call.
   Texture* GetTexture(TextureManager* manager) override;
+  // The texture a GPU command samples as its source.
+  Texture* GetSourceTexture(TextureManager* manager);
+  // Keep 1: the texture lost its contents, and the render target over it goes.
+  void TextureLost(uint32_t keep) override;
+  RenderTarget* GetRenderTarget() const { return renderTarget_; }
+  // Render thread: a render target for the GPU commands (a delegate's pixels become the
+  // image's own first).
+  bool EnsureRenderTarget(HAL* hal, TextureManager* manager);
+  DrawableImageContext* GetContext() const { return context_; }
 
   bool IsTransparent() const { return transparent_; }
   // Whether the pixels are still the delegate's.
@@ -79,6 +102,17 @@ class DrawableImage : public Image {
                  uint32_t mask, bool copySource);
   void Scroll(int32_t dx, int32_t dy);
 
+  // Draws a display tree of the movie's render context into the image through `matrix`, with
+  // the colour transform and blend mode, inside the clip rectangle when one is given. Nothing
+  // happens without a context, or once the context was shut down.
+  void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
+  // The same for another drawable image (GPU only: nothing happens without a HAL).
+  void DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
+
+  // The filter applied to the source rectangle, drawn with its top-left at (x, y) over the area
+  // the filter reaches (GPU only: nothing happens without a HAL).
+  void ApplyFilter(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Render::Filter* filter);
+
   // Searches and counts.
   Rect GetColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
   // counts: 1024 entries, zeroed first; the whole image without a rectangle.
@@ -96,22 +130,34 @@ class DrawableImage : public Image {
   void FloodFill(int32_t x, int32_t y, uint32_t color);
 
  private:
+  friend class DrawableImageQueue;
+
   DrawableImage(ImageFormat format, uint32_t w, uint32_t h, bool transparent);
   ~DrawableImage() override;
 
+  // Takes the context's queue and, with a HAL, makes the render target (now, or by a command
+  // when this thread may not create textures).
+  void Initialize(DrawableImageContext* context);
+  // Runs the command at once on the CPU without a queue, else hands it to the queue.
+  void Issue(const DICommand& command);
+  // The texture (at least 1 x 1, both sides rounded up to powers of two when the manager wants
+  // them) and a render target over it; the CPU pixels, when there are any, go up into it.
+  bool CreateRenderTarget(HAL* hal, TextureManager* manager);
+  // Whether the CPU copy (or the delegate's pixels) is current, so that a CPU command can run
+  // without the render thread.
+  bool IsMapped() const;
+  // The pixels for a CPU command: brought back from the render target when the GPU wrote last
+  // (render thread only), the own copy for a write. False when there are none.
+  bool MapForCPU(bool write, ImageData* out);
+  // The CPU pixels go up into the render target's texture.
+  void UploadPixels();
+  // After a GPU write: the CPU copy is out of date until brought back.
+  void MarkGPUWritten() { cpuStale_ = true; }
+  void SetFence(FenceHandle* fence);
   // The own pixels, copied from the delegate on first need; false when memory is short.
   bool EnsureOwnPixels();
-  // EnsureOwnPixels for a write: the texture is then out of date.
-  bool BeginWrite() {
-    if (!EnsureOwnPixels()) return false;
-    textureStale_ = true;
-    return true;
-  }
-  // A read view over the current pixels (own or the delegate's); false when there is none.
+  // A read view over the current CPU pixels (own or the delegate's); false when there is none.
   bool ReadView(ImageData* out);
-  // Runs a body over this image as target with one source read through its own view.
-  template <class F>
-  void WithSource(DrawableImage* source, F&& body);
 
   ImageFormat format_;
   uint32_t width_, height_;
@@ -120,6 +166,18 @@ class DrawableImage : public Image {
   Image* delegate_ = nullptr;
   ImageData mapped_;
   bool textureStale_ = false;
+
+  // The queue's side (guarded by its lock): modified-list bits and links, and how many queued
+  // commands name the image.
+  DrawableImageContext* context_ = nullptr;  // counted
+  DrawableImageQueue* queue_ = nullptr;      // counted
+  RenderTarget* renderTarget_ = nullptr;     // counted
+  FenceHandle* fence_ = nullptr;             // counted
+  DrawableImage* nextCPUModified_ = nullptr;
+  DrawableImage* nextGPUModified_ = nullptr;
+  uint32_t state_ = 0;
+  uint32_t queuedUses_ = 0;
+  bool cpuStale_ = false;
 };
 
 }  // namespace Calyxa::Render

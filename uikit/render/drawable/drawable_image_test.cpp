@@ -1,11 +1,24 @@
 #include "uikit/render/drawable/drawable_image.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/thread.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/drawable/drawable_image_queue.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/test_memory_textures.h"
 #include "uikit/render/image/texture.h"
 
+#include "uikit/render/hal/test_recording_hal.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <cstring>
 #include <vector>
@@ -213,6 +226,150 @@ TEST_F(DrawableImageTest, TexturesFollowTheWrittenPixels) {
     raw->Release();
   }
   manager->Release();
+}
+
+// A host queue that keeps what it is given for a render thread that is not this one.
+class HeldCommands : public RenderInterfaceProvider {
+ public:
+  void PushThreadCommand(ThreadCommand* command) override {
+    command->AddRef();
+    held.push_back(command);
+  }
+  void GetRenderInterfaces(RenderInterfaces* out) const override {
+    *out = RenderInterfaces();
+    out->RenderThreadId = renderThread;
+  }
+  void RunAll() {
+    for (ThreadCommand* c : held) c->Execute(), c->Release();
+    held.clear();
+  }
+  uint32_t renderThread = 0;
+  std::vector<ThreadCommand*> held;
+};
+
+TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTexturesToTheRenderThread) {
+  HeldCommands host;
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  Testing::MemoryTextureManager textures;
+  for (bool elsewhere : {false, true}) {
+    host.renderThread = elsewhere ? Thread::CurrentId() + 1 : Thread::CurrentId();
+    DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {3, 3}, false, 0x00112233u, images);
+    ASSERT_TRUE(image);
+    image->FillRect(Rect{1, 1, 2, 2}, 0x00445566u);
+    EXPECT_EQ(image->GetPixel32(1, 1), 0xFF445566u);
+    EXPECT_EQ(image->GetPixel32(0, 0), 0xFF112233u);
+    EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 0u);  // nothing waited for a render thread
+    Texture* texture = image->GetTexture(&textures);
+    ASSERT_TRUE(texture);
+    texture->AddRef();
+    const int32_t held = texture->GetRefCount();
+    image->Release();
+    // Off the render thread the texture outlives the image until the render thread runs.
+    EXPECT_EQ(host.held.size(), elsewhere ? 1u : 0u);
+    EXPECT_EQ(texture->GetRefCount(), elsewhere ? held : held - 1);
+    host.RunAll();
+    EXPECT_EQ(texture->GetRefCount(), held - 1);
+    texture->Release();
+  }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+}
+
+// A render thread of its own: commands pushed from other threads run there, in order; it runs
+// what it was given before it stops.
+class RenderThreadHost : public RenderInterfaceProvider {
+ public:
+  explicit RenderThreadHost(HAL* hal) : hal_(hal) {
+    std::promise<void> started;
+    worker_ = std::thread([this, &started] {
+      id_ = Thread::CurrentId();
+      started.set_value();
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !commands_.empty(); });
+        if (commands_.empty()) return;
+        ThreadCommand* c = commands_.front();
+        commands_.pop_front();
+        lock.unlock();
+        c->Execute();
+        c->Release();
+        ++ran;
+        lock.lock();
+      }
+    });
+    started.get_future().wait();
+  }
+  ~RenderThreadHost() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  void PushThreadCommand(ThreadCommand* command) override {
+    command->AddRef();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(command);
+    }
+    wake_.notify_all();
+  }
+  void GetRenderInterfaces(RenderInterfaces* out) const override {
+    out->Textures = textures;
+    out->Hal = hal_;
+    out->RenderThreadId = id_;
+  }
+  uint32_t Id() const { return id_; }
+
+  TextureManager* textures = nullptr;
+  std::atomic<int> ran{0};
+
+ private:
+  HAL* hal_;
+  uint32_t id_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<ThreadCommand*> commands_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+TEST_F(DrawableImageTest, AMovieThreadWaitsForTheRenderThreadToRunWhatItNeeds) {
+  auto* hal = new Testing::RecordingHal();
+  ASSERT_TRUE(hal->InitHAL(HalInitParams()));
+  auto* host = new RenderThreadHost(hal);
+  // Textures belong to the render thread: the image asks for its render target by a command.
+  auto* textures = new Testing::MemoryTextureManager(host->Id());
+  host->textures = textures;
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, host);
+  ASSERT_TRUE(images);
+  DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF123456u, images);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetRenderTarget(), nullptr);
+  EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 1u);  // the render target and the fill
+  // A read waits for the render thread: the render target is made and the fill drawn there.
+  image->GetPixel32(0, 0);
+  EXPECT_EQ(images->GetQueue()->GetWaitingBlockCount(), 0u);
+  EXPECT_EQ(images->GetQueue()->GetExecutedCount(), 3u);
+  ASSERT_TRUE(image->GetRenderTarget());
+  EXPECT_EQ(static_cast<Testing::MemoryTexture*>(image->PeekTexture())->initializedOn.load(), host->Id());
+  EXPECT_EQ(hal->Count("ClearSolidRectangle(-1,-1,5,5," + std::to_string(0xFF123456u) + ",0)"), 1u);
+  // The last release here leaves the texture and the render target to the render thread.
+  image->Release();
+  for (int i = 0; i < 1000 && host->ran.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(host->ran.load(), 2);
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+  delete host;  // runs the release first
+  textures->Release();
+  hal->ShutdownHAL();
+  hal->Release();
 }
 
 }  // namespace

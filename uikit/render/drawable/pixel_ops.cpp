@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CALYXA_DRAWABLE_AVX2 1
+#endif
 
 namespace Calyxa::Render {
 
@@ -32,33 +36,95 @@ uint32_t TruncLow8(float v) {
   return uint32_t(int32_t(v)) & 0xFF;
 }
 
+// A row of pixel words through four per-channel tables of words already shifted into place
+// (red, green, blue, alpha), each source word first ORed with `orSource`.
+void LookUpRow(uint32_t* t, const uint32_t* s, uint32_t n, const uint32_t (*table)[256], uint32_t orSource) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t p = s[i] | orSource;
+    t[i] = table[3][p >> 24] | table[0][(p >> 16) & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][p & 0xFF];
+  }
+}
+
+#if CALYXA_DRAWABLE_AVX2
+// The same eight pixels at a time with the processor's gathers, where it has them: the four
+// lookups of a pixel are independent, so the gathers overlap.
+__attribute__((target("avx2"))) void LookUpRowAvx2(uint32_t* t, const uint32_t* s, uint32_t n, const uint32_t (*table)[256],
+                                                   uint32_t orSource) {
+  uint32_t i = 0;
+  const __m256i low = _mm256_set1_epi32(0xFF), orS = _mm256_set1_epi32(int32_t(orSource));
+  const int* red = reinterpret_cast<const int*>(table[0]);
+  const int* green = reinterpret_cast<const int*>(table[1]);
+  const int* blue = reinterpret_cast<const int*>(table[2]);
+  const int* alpha = reinterpret_cast<const int*>(table[3]);
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), orS);
+    const __m256i r = _mm256_i32gather_epi32(red, _mm256_and_si256(_mm256_srli_epi32(p, 16), low), 4);
+    const __m256i g = _mm256_i32gather_epi32(green, _mm256_and_si256(_mm256_srli_epi32(p, 8), low), 4);
+    const __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(p, low), 4);
+    const __m256i a = _mm256_i32gather_epi32(alpha, _mm256_srli_epi32(p, 24), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, a)));
+  }
+  LookUpRow(t + i, s + i, n - i, table, orSource);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// When the source is the target itself, each destination pixel must read the source as it was
+// before the command: rows go bottom up when the destination lies below the source, pixels of a
+// row right to left when it lies to the right, and a row read by the row function is copied
+// first when it overlaps the row written.
+struct WalkOrder {
+  WalkOrder(const SourceClip& clip, const PixelSurface& target, const PixelSurface& source)
+      : same(target.Memory() && target.Memory() == source.Memory()), up(same && clip.OffsetY > 0), left(same && clip.OffsetX > 0) {}
+  bool same, up, left;
+};
+
 // Walks the clipped destination rectangle row by row, over the columns whose source pixel lies
-// inside the source. Where both rows are stored as pixel words, row(t, s, x1, x2, sx1) gets
-// them (t from column x1, s from source column sx1, x2 - x1 pixels); else f(x, y, sx, sy) runs
-// per pixel.
+// inside the source. Where both rows are stored as pixel words, row(t, s, n) gets them (t from
+// the first column, s from its source column, n pixels); else f(x, y, sx, sy) runs per pixel.
 template <class Row, class F>
 void ForEachSourceRow(const SourceClip& clip, PixelSurface& target, PixelSurface& source, Row&& row, F&& f) {
   const int64_t x1 = std::max<int64_t>(clip.Dest.x1, int64_t(clip.OffsetX));
   const int64_t x2 = std::min<int64_t>(clip.Dest.x2, int64_t(source.Width()) + clip.OffsetX);
   if (x1 >= x2) return;
-  for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
+  const WalkOrder order(clip, target, source);
+  std::vector<uint32_t> copy;
+  const int32_t rows = clip.Dest.y2 - clip.Dest.y1;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t y = order.up ? clip.Dest.y2 - 1 - i : clip.Dest.y1 + i;
     const int64_t sy = int64_t(y) - clip.OffsetY;
     if (sy < 0 || sy >= source.Height()) continue;
     uint32_t* t = target.Words(uint32_t(y));
     uint32_t* s = source.Words(uint32_t(sy));
     if (t && s) {
-      row(t + x1, s + (x1 - clip.OffsetX), uint32_t(x2 - x1));
+      const uint32_t* from = s + (x1 - clip.OffsetX);
+      if (order.same && sy == y && clip.OffsetX != 0) {
+        copy.assign(from, from + (x2 - x1));
+        from = copy.data();
+      }
+      row(t + x1, from, uint32_t(x2 - x1));
       continue;
     }
-    for (int64_t x = x1; x < x2; ++x) f(uint32_t(x), uint32_t(y), uint32_t(x - clip.OffsetX), uint32_t(sy));
+    for (int64_t k = 0; k < x2 - x1; ++k) {
+      const int64_t x = order.left ? x2 - 1 - k : x1 + k;
+      f(uint32_t(x), uint32_t(y), uint32_t(x - clip.OffsetX), uint32_t(sy));
+    }
   }
 }
 
 template <class F>
-void ForEachSourcePixel(const SourceClip& clip, const PixelSurface& source, F&& f) {
-  for (int32_t y = clip.Dest.y1; y < clip.Dest.y2; ++y) {
+void ForEachSourcePixel(const SourceClip& clip, const PixelSurface& target, const PixelSurface& source, F&& f) {
+  const WalkOrder order(clip, target, source);
+  const int32_t rows = clip.Dest.y2 - clip.Dest.y1, columns = clip.Dest.x2 - clip.Dest.x1;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t y = order.up ? clip.Dest.y2 - 1 - i : clip.Dest.y1 + i;
     const int64_t sy = int64_t(y) - clip.OffsetY;
-    for (int32_t x = clip.Dest.x1; x < clip.Dest.x2; ++x) {
+    for (int32_t k = 0; k < columns; ++k) {
+      const int32_t x = order.left ? clip.Dest.x2 - 1 - k : clip.Dest.x1 + k;
       const int64_t sx = int64_t(x) - clip.OffsetX;
       if (source.Contains(sx, sy)) f(uint32_t(x), uint32_t(y), uint32_t(sx), uint32_t(sy));
     }
@@ -122,7 +188,7 @@ bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* v
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) {
       if (next == count) return false;
-      target.Write(uint32_t(x), uint32_t(y), values[next++]);
+      target.WriteColor(uint32_t(x), uint32_t(y), values[next++]);
     }
   return true;
 }
@@ -160,11 +226,13 @@ void DrawableColorTransform(PixelSurface& target, PixelSurface& source, const So
     p |= sourceAlpha;
     return table[3][p >> 24] | table[0][(p >> 16) & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][p & 0xFF];
   };
+#if CALYXA_DRAWABLE_AVX2
+  auto* rowFunction = HasAvx2() ? &LookUpRowAvx2 : &LookUpRow;
+#else
+  auto* rowFunction = &LookUpRow;
+#endif
   ForEachSourceRow(
-      clip, target, source,
-      [&](uint32_t* t, const uint32_t* s, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) t[i] = apply(s[i]);
-      },
+      clip, target, source, [&](uint32_t* t, const uint32_t* s, uint32_t n) { rowFunction(t, s, n, table, sourceAlpha); },
       [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, apply(source.Read(sx, sy))); });
 }
 
@@ -226,7 +294,7 @@ void DrawableCopyChannel(PixelSurface& target, PixelSurface& source, const Sourc
 }
 
 void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const uint32_t* table, uint32_t present) {
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const uint32_t s = source.ReadColor(sx, sy);
     const uint32_t r = Byte(s, 16), g = Byte(s, 8), b = Byte(s, 0), a = Byte(s, 24);
     const uint32_t sum = ((present & 1) ? table[r] : r << 16) + ((present & 2) ? table[256 + g] : g << 8) +
@@ -236,7 +304,7 @@ void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const Source
 }
 
 void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& second, const SourceClip& clip) {
-  ForEachSourcePixel(clip, first, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, result, first, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     if (!second.Contains(sx, sy)) return;
     const uint32_t p = first.ReadColor(sx, sy), q = second.ReadColor(sx, sy);
     uint32_t c;
@@ -253,7 +321,7 @@ void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& se
 void DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
                        uint32_t color, uint32_t mask) {
   const uint32_t t = threshold & mask;
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const uint32_t s = source.ReadColor(sx, sy);
     const uint32_t v = s & mask;
     bool pass;
@@ -321,7 +389,7 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
         [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); });
     return;
   }
-  ForEachSourcePixel(clip, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
+  ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const int64_t px = x + ax, py = y + ay;
     if (!alpha->Contains(px, py)) return;
     const uint32_t u = Byte(alpha->Read(uint32_t(px), uint32_t(py)), 24) + 1;

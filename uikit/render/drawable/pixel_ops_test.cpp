@@ -272,6 +272,58 @@ TEST(DrawablePixelOpsTest, ScrollAgainstACopyingModel) {
   EXPECT_EQ(opaque.At(1, 0), 0xFF000001u);
 }
 
+// A command whose source is its own target reads every source pixel as it was before the
+// command, wherever the destination lies: the same result as from a copy of the image.
+TEST(DrawablePixelOpsTest, CommandsOnThemselvesReadTheSourceAsItWas) {
+  const uint32_t w = 7, h = 6;
+  std::mt19937 rng(5);
+  std::vector<uint32_t> base(w * h);
+  for (uint32_t& p : base) p = rng();
+  uint32_t table[1024];
+  for (uint32_t i = 0; i < 1024; ++i) table[i] = (i * 2654435761u) & (0xFFu << (i < 768 ? 16 - 8 * (i / 256) : 24));
+  const int32_t merge[4] = {100, 200, 256, 30};
+  using Body = void (*)(PixelSurface&, PixelSurface&, const SourceClip&, const Rect&, const uint32_t*, const int32_t*);
+  const struct {
+    const char* name;
+    Body run;
+  } bodies[] = {
+      {"copyPixels", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect& r, const uint32_t*, const int32_t*) {
+         DrawableCopyPixels(t, s, c, r, nullptr, 0, 0, false);
+       }},
+      {"copyPixels merging alpha", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect& r, const uint32_t*, const int32_t*) {
+         DrawableCopyPixels(t, s, c, r, nullptr, 0, 0, true);
+       }},
+      {"copyChannel", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect&, const uint32_t*, const int32_t*) {
+         DrawableCopyChannel(t, s, c, 2, 1);
+       }},
+      {"paletteMap", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect&, const uint32_t* p, const int32_t*) {
+         DrawablePaletteMap(t, s, c, p, 15);
+       }},
+      {"merge", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect&, const uint32_t*, const int32_t* m) {
+         DrawableMerge(t, s, c, m);
+       }},
+      {"threshold", [](PixelSurface& t, PixelSurface& s, const SourceClip& c, const Rect&, const uint32_t*, const int32_t*) {
+         DrawableThreshold(t, s, c, 2, 0x80000000u, 0xFF00FF00u, 0xFF000000u);
+       }},
+  };
+  PixelAccess perPixel;  // not the shared accessor: no rows of words
+  const Rect rect{1, 1, 6, 5};
+  for (const auto& body : bodies) {
+    for (bool words : {true, false}) {
+      for (auto [dx, dy] : {std::pair{3, 2}, {-1, -1}, {2, 1}, {0, 1}, {2, 0}, {-2, 0}, {0, -1}, {1, -1}}) {
+        TestPixels self(w, h, base), viaCopy(w, h, base), original(w, h, base);
+        PixelSurface t = self.Surface(true, words ? nullptr : &perPixel);
+        PixelSurface u = viaCopy.Surface(true, words ? nullptr : &perPixel), o = original.Surface(true, words ? nullptr : &perPixel);
+        SourceClip clip;
+        ASSERT_TRUE(ClipSourceRects(w, h, w, h, rect, rect.x1 + dx, rect.y1 + dy, &clip));
+        body.run(t, t, clip, rect, table, merge);
+        body.run(u, o, clip, rect, table, merge);
+        EXPECT_EQ(self.Words, viaCopy.Words) << body.name << (words ? " by rows" : " by pixels") << " moved by " << dx << "," << dy;
+      }
+    }
+  }
+}
+
 TEST(DrawablePixelOpsTest, SearchesAndCounts) {
   TestPixels img(5, 4, 0x00000000u);
   img.At(1, 2) = 0x80FF0000u;

@@ -26,6 +26,8 @@ class PixelSurface {
   uint32_t Width() const { return width_; }
   uint32_t Height() const { return height_; }
   bool Transparent() const { return transparent_; }
+  // The first byte of the pixels: two surfaces over the same pixels answer the same.
+  const uint8_t* Memory() const { return cursor_.Data && cursor_.Data->Planes ? cursor_.Data->Planes[0].Data : nullptr; }
   bool Contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
   // Row y as pixel words, or none when the pixels are stored otherwise.

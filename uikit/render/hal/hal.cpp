@@ -183,6 +183,8 @@ void HAL::EndFrame() {
   if (renderBufferManager_) renderBufferManager_->EndFrame();
   if (MeshCache* cache = GetMeshCache()) cache->EndFrame();
   if (TextureManager* textures = GetTextureManager()) textures->EndFrame();
+  // The frame's texts no longer pin their glyph slots.
+  if (glyphCache_) glyphCache_->EndFrameTexts();
   ClearCaptureHolds();
   state_ &= ~uint32_t(HalState_InFrame);
   GetEvents()->End(1);

@@ -46,6 +46,13 @@ FillData FillData::ForColor(uint32_t color) {
   return data;
 }
 
+FillData FillData::ForReadyFill(PrimitiveFill* fill) {
+  FillData data;
+  data.Kind = Kind_Ready;
+  data.Ready = fill;
+  return data;
+}
+
 uint32_t PrimitiveFillKey::Hash() const {
   const uint32_t formatSize = Format ? Format->Size : 0;
   const uint32_t t0 = uint32_t(reinterpret_cast<uintptr_t>(Textures[0]) >> 2);
@@ -174,6 +181,9 @@ PrimitiveFill* FillManager::MakeFill(const FillData& data, GradientImage** gradi
       }
       break;
     }
+    case FillData::Kind_Ready:
+      if (data.Ready) data.Ready->AddRef();
+      return data.Ready;
     case FillData::Kind_Gradient: {
       GradientImage* image = RefreshGradientSlot(this, data.Gradient, morphRatio, gradientSlot);
       if (!image) return nullptr;
@@ -213,6 +223,11 @@ PrimitiveFill* FillManager::MakeMergedFill(uint32_t mergeFlags, const VertexForm
     }
     return true;
   };
+  if (a.Kind == FillData::Kind_Ready) {
+    // The provider made the fill, format included.
+    if (a.Ready) a.Ready->AddRef();
+    return a.Ready;
+  }
   Style sa{}, sb{};
   PrimitiveFill* fill = nullptr;
   if (resolve(a, slotA, &sa) && resolve(b, slotB, &sb)) {

@@ -12,6 +12,7 @@ namespace Calyxa::Render {
 class FillManager;
 class GradientData;
 class Image;
+class PrimitiveFill;
 class Texture;
 struct VertexFormat;
 
@@ -24,6 +25,7 @@ struct FillData {
     Kind_Image = 4,
     Kind_Gradient = 5,
     Kind_FillTypeColor = 6,  // the fill type plus a colour
+    Kind_Ready = 7,          // a fill the provider made itself (Ready)
   };
 
   FillData() = default;
@@ -33,11 +35,14 @@ struct FillData {
   static FillData ForGradient(GradientData* gradient);
   static FillData ForImage(Image* image, uint8_t samplerFlags);
   static FillData ForColor(uint32_t color);
+  // Not counted: the fill must live until the mesh's fills are made.
+  static FillData ForReadyFill(PrimitiveFill* fill);
 
   uint32_t Kind = 0;
   uint32_t Color = 0;                    // kinds 2 and 6
   Image* Source = nullptr;               // kind 4
   GradientData* Gradient = nullptr;      // kind 5
+  PrimitiveFill* Ready = nullptr;        // kind 7
   uint32_t FillType = 4;                 // kinds 3-6
   uint8_t SamplerFlags = 0;
   const VertexFormat* Format = nullptr;

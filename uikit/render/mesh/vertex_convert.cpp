@@ -114,15 +114,25 @@ namespace {
 
 // A conversion that only moves bytes (copies, zeros, the colour byte swap, the position widened
 // by a zero, the batch constant) between vertices of at most 16 bytes: each destination byte is a
-// source byte (From) or, with From -1, the Fill byte.
+// source byte (From) or, with From -1, the Fill byte. One 16-bit position pair may also become
+// two floats (FloatTo, from FloatFrom), written after the bytes.
 struct BytePlan {
   int8_t From[16];
   uint8_t Fill[16];
+  int8_t FloatTo = -1, FloatFrom = -1;
 };
+
+inline void PairToFloats(const uint8_t* s, uint8_t* d) {
+  int16_t v[2];
+  std::memcpy(v, s, 4);
+  const float f[2] = {float(v[0]), float(v[1])};
+  std::memcpy(d, f, 8);
+}
 
 bool MakeBytePlan(const VertexFormat& source, const VertexFormat& destination, uint8_t batch, BytePlan* plan) {
   if (source.Size > 16 || destination.Size > 16 || destination.Size == 0) return false;
   for (int i = 0; i < 16; ++i) plan->From[i] = -1, plan->Fill[i] = 0;
+  plan->FloatTo = plan->FloatFrom = -1;
   for (const VertexElement* e = destination.Elements; e->Attribute; ++e) {
     const uint32_t size = (e->Attribute & 0xF) * VertexComponentSize(e->Attribute);
     if (size == 0) continue;
@@ -151,6 +161,9 @@ bool MakeBytePlan(const VertexFormat& source, const VertexFormat& destination, u
       out[0] = int8_t(at + 2), out[1] = int8_t(at + 1), out[2] = at, out[3] = int8_t(at + 3);
     } else if (match->Convert == FillBatch) {
       fill[0] = batch;
+    } else if (match->Convert == ShortPairToFloats && plan->FloatTo < 0) {
+      plan->FloatTo = int8_t(e->Offset);
+      plan->FloatFrom = at;
     } else {
       return false;  // a conversion of values, not of bytes
     }
@@ -164,6 +177,7 @@ void ApplyBytePlan(const BytePlan& plan, const uint8_t* src, uint32_t srcStride,
     const uint8_t* s = src + size_t(i) * srcStride;
     uint8_t* d = dst + size_t(i) * dstStride;
     for (uint32_t k = 0; k < dstStride; ++k) d[k] = plan.From[k] >= 0 ? s[plan.From[k]] : plan.Fill[k];
+    if (plan.FloatTo >= 0) PairToFloats(s + plan.FloatFrom, d + plan.FloatTo);
   }
 }
 
@@ -186,6 +200,8 @@ __attribute__((target("ssse3"))) uint32_t ShuffleVertices(const BytePlan& plan, 
   for (; uint64_t(i) * srcStride + 16 <= srcEnd && uint64_t(i) * dstStride + 16 <= dstEnd; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * srcStride));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(i) * dstStride), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), fill));
+    // Within the vertex's own bytes, which the next vertex's store does not reach back into.
+    if (plan.FloatTo >= 0) PairToFloats(src + size_t(i) * srcStride + plan.FloatFrom, dst + size_t(i) * dstStride + plan.FloatTo);
   }
   return i;
 }

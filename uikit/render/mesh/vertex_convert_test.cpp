@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <string>
@@ -77,6 +79,27 @@ TEST(VertexConvert, ConvertersAndRebasingAgainstNumpy) {
   const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, folder.PathOf("")});
   if (r.ExitCode == 77 || r.ExitCode == -1) GTEST_SKIP() << "python3 with numpy is not available: " << r.Output;
   EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+TEST(VertexConvert, RebasingEqualsThePlainLoopAtEveryAlignmentAndLength) {
+  // Every head and tail the vector path can take: source and destination at each even byte
+  // offset within 16, lengths around the 8- and 32-index steps, bases that wrap.
+  std::mt19937 rng(3);
+  alignas(16) uint16_t src[96], fast[96], plain[96];
+  for (uint16_t& v : src) v = uint16_t(rng());
+  for (uint32_t s = 0; s < 8; ++s) {
+    for (uint32_t d = 0; d < 8; ++d) {
+      for (uint32_t count = 0; count <= 72; ++count) {
+        const uint16_t base = uint16_t(rng());
+        std::fill(std::begin(fast), std::end(fast), uint16_t(0xABCD));
+        std::fill(std::begin(plain), std::end(plain), uint16_t(0xABCD));
+        RebaseIndices(fast + d, src + s, count, base);
+        RebaseIndicesScalar(plain + d, src + s, count, base);
+        ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << s << " " << d << " " << count;
+        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(plain[d + i], uint16_t(src[s + i] + base));
+      }
+    }
+  }
 }
 
 TEST(VertexConvert, ByteCopiesStayInsideTheSourceElement) {

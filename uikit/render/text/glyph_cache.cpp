@@ -138,6 +138,7 @@ void GlyphCache::InitializeWith(TextureManager* textures, QueueLockHolders* hold
 }
 
 void GlyphCache::Reset() {
+  EndFrameTexts();
   packer_.Reset();
   // Until the next Initialize there is no queue to place glyphs in: they fail as without textures.
   activeTextures_ = 0;

@@ -82,6 +82,9 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
                             uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel) {
     return shapes_.GetGlyphShape(request, fontHandle, font, tolerances_, glyphIndex, size, bold, italic, outlineLevel);
   }
+  GlyphShape* GetPlainShape(const void* fontHandle, const GlyphOutlineSource* font, uint16_t glyphIndex) {
+    return shapes_.GetPlainShape(fontHandle, font, glyphIndex);
+  }
   GlyphShapeCache& GetShapes() { return shapes_; }
   // A font goes: its raster glyphs and shapes with it.
   void RemoveFont(const void* fontHandle);
@@ -102,6 +105,14 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   PrimitiveFill* GetFill(uint32_t layerKind, uint32_t textureIndex) const;
   // The texture's raw image in mode 2, else its texture image.
   Image* GetTextureImage(uint32_t textureIndex) const;
+
+  // The texts drawn this frame, and those whose slots are pinned (TextMeshProvider flags 0x2
+  // and 0x4). Ending the frame empties both and lets the slots' passed fences go.
+  void LinkFrameText(TextMeshProvider* provider);
+  void UnlinkText(TextMeshProvider* provider);
+  void EndFrameTexts();
+  size_t GetFrameTextCount() const { return frameTexts_.Count; }
+  size_t GetPinnedTextCount() const { return pinnedTexts_.Count; }
 
   MemoryHeap* GetHeap() const { return heap_; }
   HAL* GetHal() const { return hal_; }
@@ -136,10 +147,11 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   };
   friend class GlyphTextureImage;
 
-  // GlyphSlotClient: no text mesh provider yet holds glyphs here.
-  void RebuildProvider(TextMeshProvider*) override {}
-  void PinCurrentFrameTexts() override {}
-  void ReleaseIdlePinnedTexts() override {}
+  // GlyphSlotClient: texts that lose a slot are cleared (their node rebuilds them); texts of
+  // the current frame pin their slots before any is evicted.
+  void RebuildProvider(TextMeshProvider* provider) override;
+  void PinCurrentFrameTexts() override;
+  void ReleaseIdlePinnedTexts() override;
   // QueueLockHolder.
   void Unlock() override { CommitTextures(); }
   // FontRegistryClient: fonts that died since the last frame.
@@ -187,6 +199,14 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   std::vector<UpdateRecord> updates_;
   GlyphShapeCache shapes_;
   FontRegistry* fontHandles_ = nullptr;
+  struct TextList {
+    TextMeshProvider* Head = nullptr;
+    TextMeshProvider* Tail = nullptr;
+    size_t Count = 0;
+  };
+  static void ListAppend(TextList* list, TextMeshProvider* provider);
+  static void ListUnlink(TextList* list, TextMeshProvider* provider);
+  TextList frameTexts_, pinnedTexts_;
 
   uint8_t sizeBuckets_[256];
   uint32_t lastFailure_ = 0;

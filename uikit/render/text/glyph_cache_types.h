@@ -23,6 +23,11 @@ struct GlyphCacheParams {
   float EffectHeightFactor = 1.0f;
   uint8_t EnableFitting = 1;
   uint8_t VectorFallback = 1;
+  // What a text does with a glyph that gets no slot: 1 skip it and its shadow, 2 draw a box,
+  // 3 and 4 draw its outline, 5 its outline when VectorFallback allows, else nothing.
+  uint8_t FallbackMode = 5;
+  // Prerendered font glyphs are drawn up to this many times their rendered height.
+  float TextureGlyphFactor = 1.0f;
   uint8_t QueueFlag = 1;
 };
 

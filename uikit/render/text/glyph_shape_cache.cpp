@@ -128,6 +128,48 @@ void GlyphShapeCache::CopyOut(const GlyphShape* s, GlyphRequest* r) const {
   r->ShapeNominalSize = s->Outline->NominalSize;
 }
 
+void GlyphShapeCache::Trim() {
+  const size_t limit = params_->ShapeCacheLimit;
+  if (table_.GetSize() > limit) {
+    size_t visits = std::min(table_.GetSize() - limit, limit);
+    for (GlyphShape* s = head_; s && visits; --visits) {
+      GlyphShape* next = s->Next;
+      if (!s->IsInUse()) Drop(s);
+      s = next;
+    }
+  }
+}
+
+GlyphShape* GlyphShapeCache::GetPlainShape(const void* fontHandle, const GlyphOutlineSource* font, uint16_t glyphIndex) {
+  if (!font || glyphIndex == 0xFFFF) return nullptr;
+  const ShapeData* own = font->GetGlyphOutline(glyphIndex);
+  if (!own) return nullptr;
+  GlyphShapeKey key;
+  key.Font = fontHandle ? fontHandle : font;
+  key.GlyphIndex = glyphIndex;
+  key.Style = GlyphShape::Style_Plain;
+  if (GlyphShape** found = table_.Get(key)) {
+    GlyphShape* s = *found;
+    Unlink(s);
+    Append(s);
+    s->AddRef();
+    return s;
+  }
+  Trim();
+  auto* shape = new (heap_) GlyphShape(key);
+  if (!shape) return nullptr;
+  // The font's own outline, shared.
+  if (shape->Outline) shape->Outline->Release();
+  shape->Outline = const_cast<ShapeData*>(own);
+  shape->Outline->AddRef();
+  const RectF b = font->GetGlyphBounds(glyphIndex);
+  shape->Bounds[0] = b.x1, shape->Bounds[1] = b.y1, shape->Bounds[2] = b.x2, shape->Bounds[3] = b.y2;
+  if (!table_.Add(key, shape)) return shape;
+  Append(shape);
+  shape->AddRef();
+  return shape;
+}
+
 GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHandle, const GlyphOutlineSource* font,
                                            const MeshTolerances& tol, uint16_t glyphIndex, float size, bool bold, bool italic,
                                            uint16_t outlineLevel) {
@@ -169,15 +211,7 @@ GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHand
     return s;
   }
 
-  const size_t limit = params_->ShapeCacheLimit;
-  if (table_.GetSize() > limit) {
-    size_t visits = std::min(table_.GetSize() - limit, limit);
-    for (GlyphShape* s = head_; s && visits; --visits) {
-      GlyphShape* next = s->Next;
-      if (!s->IsInUse()) Drop(s);
-      s = next;
-    }
-  }
+  Trim();
 
   auto* shape = new (heap_) GlyphShape(key);
   if (!shape) return nullptr;

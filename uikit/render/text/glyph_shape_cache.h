@@ -65,13 +65,21 @@ struct GlyphShapeKeyHash {
 
 class GlyphShape : public RefCountBase, public MeshProvider {
  public:
-  enum Style : uint16_t { Style_Italic = 1, Style_Bold = 2 };
+  // Style_Plain: the font's own outline, kept so that its meshes last across texts.
+  enum Style : uint16_t { Style_Italic = 1, Style_Bold = 2, Style_Plain = 4 };
 
   explicit GlyphShape(const GlyphShapeKey& key);
   ~GlyphShape() override;
 
-  // The glyph's mesh is made by the text side, which knows its layers.
-  bool GetMeshData(HAL*, MeshBase*, MeshGenerationRequest*, uint32_t) override { return false; }
+  // The outline tessellated (see glyph_shape_mesh.h); its bounds whatever the matrix.
+  bool GetMeshData(HAL* hal, MeshBase* mesh, MeshGenerationRequest* request, uint32_t variant) override;
+  RectF* GetIdentityBounds(RectF* out, uint32_t) override;
+  RectF* GetBounds(RectF* out, const Matrix2x4&, uint32_t) override;
+  RectF* GetCorrectBounds(RectF* out, const Matrix2x4&, uint32_t) override;
+  uint32_t GetLayerCount() override { return 1; }
+  uint32_t GetFillMatrixCount(uint32_t, uint32_t) override { return 1; }
+  void GetFillData(FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) override;
+  void GetFillMatrix(HAL*, MeshBase*, Matrix2x4* out, uint32_t, uint32_t, uint32_t) override { out->SetIdentity(); }
   // A mesh still uses the shape.
   bool IsInUse() const;
 
@@ -97,6 +105,9 @@ class GlyphShapeCache {
   // font's outline); otherwise a new reference, or none for glyph 0xFFFF.
   GlyphShape* GetGlyphShape(GlyphRequest* request, const void* fontHandle, const GlyphOutlineSource* font,
                             const MeshTolerances& tolerances, uint16_t glyphIndex, float size, bool bold, bool italic, uint16_t outlineLevel);
+  // The font's own outline of a glyph as a shape (counted; none without an outline), for the
+  // meshes of vector text: kept in the table like derived shapes.
+  GlyphShape* GetPlainShape(const void* fontHandle, const GlyphOutlineSource* font, uint16_t glyphIndex);
   // Writes the shape's outline from a source outline.
   void BuildGlyphShape(GlyphShape* shape, const MeshTolerances& tolerances, const ShapeData& source, bool bold,
                        bool italic, uint16_t outlineLevel, float descent, float referenceSize);
@@ -111,6 +122,8 @@ class GlyphShapeCache {
   GlyphShape* GetOldest() const { return head_; }
 
  private:
+  // Drops unused shapes from the oldest end while the table is over its limit.
+  void Trim();
   void Unlink(GlyphShape* s);
   void Append(GlyphShape* s);
   void Drop(GlyphShape* s);

@@ -179,11 +179,7 @@ GlyphSlot* GlyphSlotPacker::NewSlot(GlyphBand* band, uint32_t x, uint32_t w) {
 void GlyphSlotPacker::EmptySlot(GlyphSlot* slot) {
   FreeTree(slot->Root);
   slot->Root = nullptr;
-  while (GlyphSlotUser* user = slot->FirstUser) {
-    TextMeshProvider* provider = user->Provider;
-    RemoveUser(user);
-    if (client_) client_->RebuildProvider(provider);
-  }
+  DropUsers(slot);
   GlyphBand* band = slot->Band;
   if (band->LastSlot == slot) {
     slot->Width = uint16_t(slot->Width + band->FreeWidth);
@@ -200,11 +196,7 @@ void GlyphSlotPacker::EmptySlot(GlyphSlot* slot) {
 
 void GlyphSlotPacker::DestroySlot(GlyphSlot* slot) {
   FreeTree(slot->Root);
-  while (GlyphSlotUser* user = slot->FirstUser) {
-    TextMeshProvider* provider = user->Provider;
-    RemoveUser(user);
-    if (client_) client_->RebuildProvider(provider);
-  }
+  DropUsers(slot);
   if (slot->Fence) slot->Fence->Release();
   LruUnlink(slot);
   ActiveUnlink(slot);
@@ -252,9 +244,7 @@ void GlyphSlotPacker::Init(uint32_t firstTexture, uint32_t textureCount, uint32_
 
 void GlyphSlotPacker::Reset() {
   for (GlyphSlot* s = lruHead_; s; s = s->LruNext) {
-    for (GlyphSlotUser* u = s->FirstUser; u; u = u->Next) {
-      if (client_) client_->RebuildProvider(u->Provider);
-    }
+    DropUsers(s);
     if (s->Fence) s->Fence->Release();
   }
   hash_.Clear();
@@ -294,6 +284,15 @@ void GlyphSlotPacker::RemoveUser(GlyphSlotUser* user) {
   (user->Prev ? user->Prev->Next : slot->FirstUser) = user->Next;
   (user->Next ? user->Next->Prev : slot->LastUser) = user->Prev;
   userPool_.Put(user);
+}
+
+void GlyphSlotPacker::DropUsers(GlyphSlot* slot) {
+  // A provider told to rebuild gives up all its users, this one among them; the user is
+  // removed here only when it did not.
+  while (GlyphSlotUser* user = slot->FirstUser) {
+    if (client_) client_->RebuildProvider(user->Provider);
+    if (slot->FirstUser == user) RemoveUser(user);
+  }
 }
 
 void GlyphSlotPacker::SetFence(GlyphSlot* slot, FenceHandle* fence) {

@@ -90,7 +90,8 @@ struct GlyphSlot {
 // What the packer asks of the glyph cache.
 class GlyphSlotClient {
  public:
-  // The provider's texts lose their glyphs: it rebuilds (and drops its slot users).
+  // The provider's text loses its glyphs: it rebuilds, giving up its slot users (the packer
+  // removes any it keeps).
   virtual void RebuildProvider(TextMeshProvider* provider) = 0;
   // Texts of the current frame pin their slots.
   virtual void PinCurrentFrameTexts() = 0;
@@ -166,6 +167,8 @@ class GlyphSlotPacker {
   static bool IsUntouched(const GlyphNode* node) { return !node->Key.FontHandle && !node->First && !node->Second; }
   GlyphSlot* NewSlot(GlyphBand* band, uint32_t x, uint32_t w);
   void EmptySlot(GlyphSlot* slot);
+  // Tells every user's provider to rebuild and removes the users.
+  void DropUsers(GlyphSlot* slot);
   void DestroySlot(GlyphSlot* slot);
   bool IsFreeForReuse(GlyphSlot* slot);
   GlyphNode* EvictionPass(uint32_t w, uint32_t h, bool secondTry);

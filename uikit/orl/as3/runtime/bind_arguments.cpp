@@ -12,6 +12,7 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -69,6 +70,36 @@ bool BindArguments(VM& vm, CallFrame& frame, const Value& thisValue, uint32_t ar
                    bool coerced, VMAbcFile& file, uint32_t methodIndex) {
   const AbcFile& abc = file.GetAbcFile();
   const uint32_t registerCount = frame.code ? frame.code->registerCount : 0;
+  MethodBodyCode* body = frame.code;
+  if (body && body->boundMethod == methodIndex && body->code && !(body->flags & (kNeedRest | kNeedArguments)) &&
+      (body->plainParams || (body->typedParams && !coerced))) {
+    // Parameters without defaults whose types were read before for this method (and checked
+    // against the registers then): untyped ones move in as they are, typed ones converted; a
+    // missing typed one is an ArgumentError, a missing untyped one stays undefined.
+    Value* registers = frame.registers;
+    if ((thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) && frame.global) {
+      registers[0].AssignObject(frame.global);
+    } else {
+      registers[0].Assign(thisValue);
+    }
+    const uint32_t n = body->boundParams;
+    if (body->plainParams) {
+      for (uint32_t i = 0; i < std::min(n, argc); ++i) registers[i + 1].Swap(argv[i]);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        ClassTraits* type = body->boundTypes[i];
+        if (i < argc) {
+          if (!vm.CoerceToType(type, argv[i])) return false;
+          registers[i + 1].Swap(argv[i]);
+        } else if (type) {
+          vm.ThrowArgumentError(VM::Error(vm, 1063));
+          return false;
+        }
+      }
+    }
+    for (uint32_t i = 0; i < argc; ++i) argv[i].SetUndefined();
+    return true;
+  }
   if (methodIndex >= abc.GetMethodCount() || registerCount == 0) return CorruptMethod(vm);
   const uint8_t* cursor = abc.GetMethodInfos()[methodIndex];
   AbcMethodInfo info;
@@ -78,6 +109,29 @@ bool BindArguments(VM& vm, CallFrame& frame, const Value& thisValue, uint32_t ar
   // Every register written lies inside the frame's reservation, whatever the file announces.
   if (uint64_t(n) + 1 + (extra ? 1 : 0) > registerCount) return CorruptMethod(vm);
   Value* registers = frame.registers;
+  if (body && body->code && body->boundMethod != methodIndex && info.optionCount == 0) {
+    // The declared types, resolved once; a type that does not resolve leaves the binding to the
+    // full way below, which raises its error in its turn.
+    std::vector<ClassTraits*> resolved;
+    bool typed = false;
+    const uint8_t* types = info.paramTypes;
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; ++i) {
+      ClassTraits* type = nullptr;
+      ok = ReadParameterType(vm, file, types, type);
+      resolved.push_back(type);
+      typed = typed || type;
+    }
+    if (ok) {
+      body->boundMethod = methodIndex;
+      body->boundParams = n;
+      body->plainParams = !typed;
+      body->typedParams = typed;
+      body->boundTypes = std::move(resolved);
+    } else {
+      vm.ClearException();
+    }
+  }
 
   // 1. this.
   if ((thisValue.IsUndefined() || thisValue.IsNullObject() || thisValue.IsNullString()) && frame.global) {

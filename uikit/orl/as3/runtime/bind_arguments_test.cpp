@@ -131,14 +131,15 @@ TEST_F(BindTest, RestAndArgumentsArrays) {
   PopFrame(cx);
 }
 
-TEST_F(BindTest, MethodTableCallsBindAsCoercedWithTheirCount) {
+TEST_F(BindTest, MethodTableCallsConvertTheirArgumentsAndKeepTheirCount) {
   // A sealed instance whose first method-table entry is the bytecode method of one int parameter.
   InstanceTraits* traits = sealed->GetInstanceTraits();
   const Value method = MethodFunction(mArguments);
   ASSERT_TRUE(traits->GetVTable()->SetEntry(0, method));
   receiver = NewSealed();
   StepContext cx = Context();
-  // Already coerced: the String stays as it is; the arguments array is as long as the count.
+  // Converted to the declared type as every call converts (the translated body relies on it); the
+  // arguments array is as long as the count.
   Push(cx, receiver);
   Push(cx, StrValue("5"));
   Push(cx, Value(int32_t(6)));
@@ -146,7 +147,8 @@ TEST_F(BindTest, MethodTableCallsBindAsCoercedWithTheirCount) {
   ASSERT_FALSE(vm->IsExceptionPending());
   ASSERT_EQ(vm->GetCallDepth(), 1u);
   CallFrame* called = vm->GetTopFrame();
-  EXPECT_TRUE(called->registers[1].IsString());
+  ASSERT_EQ(called->registers[1].GetKind(), Value::Kind_Int);
+  EXPECT_EQ(called->registers[1].AsInt(), 5);
   ArrayInstance* arguments = AsArray(called->registers[2]);
   ASSERT_NE(arguments, nullptr);
   EXPECT_EQ(arguments->GetLength(), 1u);
@@ -155,12 +157,11 @@ TEST_F(BindTest, MethodTableCallsBindAsCoercedWithTheirCount) {
   ASSERT_NE(callee, nullptr);
   EXPECT_EQ(callee->GetKind(), Value::Kind_VTableIndClosure);
   PopFrame(cx);
-  // Fewer values than parameters: nothing is read past what was passed.
+  // Fewer values than required parameters: ArgumentError 1063, and no frame.
   Push(cx, receiver);
   CallMethodIndex(cx, 0, 0, 0);
-  ASSERT_EQ(vm->GetCallDepth(), 1u);
-  EXPECT_TRUE(vm->GetTopFrame()->registers[1].IsUndefined());
-  PopFrame(cx);
+  EXPECT_EQ(TakeErrorId(), 1063);
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
 }
 
 }  // namespace

@@ -113,33 +113,59 @@ enum class PropCall { Keep, Lex, Void };
 // lookup of a fixed name in the same traits finds the same one. A global object's traits can gain
 // classes later, which could change what a name in several namespaces finds, so there only a name
 // with one namespace is cached.
-void FindCallee(VM& vm, PropRef& ref, const Value& receiver, const Multiname& name, uint64_t* cache, WordCode* code) {
+// own tells that the binding belongs to the receiver's own traits.
+void FindCallee(VM& vm, PropRef& ref, const Value& receiver, const Multiname& name, uint64_t* cache, WordCode* code,
+                bool& own) {
+  own = false;
   Object* object = receiver.IsObject() ? receiver.GetObject() : nullptr;
   Traits* traits = object ? object->GetTraits() : nullptr;
   if (cache && traits) {
     const uint64_t binding = FindCachedBinding(cache, traits);
     if (SlotInfo* slot = binding ? traits->GetSlotInfo(binding - 1) : nullptr) {
       ref.SetSlot(slot, binding - 1, receiver);
+      own = true;
       return;
     }
   }
   PropRef::FindOnValue(ref, vm, receiver, name, PropRef::Mode_MethodCall);
-  if (!cache || !traits || vm.IsExceptionPending() || !ref.GetSlotInfo()) return;
+  if (!traits || vm.IsExceptionPending() || !ref.GetSlotInfo()) return;
+  const Value& holder = ref.GetHolder();
+  own = holder.IsObject() && holder.GetObject() == object && traits->GetSlotInfo(ref.GetSlotIndex()) == ref.GetSlotInfo();
+  if (!cache || !own) return;
   const uint32_t parts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace | Multiname::Flag_UnresolvedTypeName;
   if (name.GetFlags() & parts) return;
   if (traits->GetTypeCode() == Traits::Type_Global && !name.GetNamespace()) return;
-  const Value& holder = ref.GetHolder();
-  const bool own = holder.IsObject() && holder.GetObject() == object;
-  if (own && traits->GetSlotInfo(ref.GetSlotIndex()) == ref.GetSlotInfo()) {
-    FillPropertyCache(cache, code, traits, ref.GetSlotIndex());
-  }
+  FillPropertyCache(cache, code, traits, ref.GetSlotIndex());
+}
+
+// The bytecode method that a method binding of the receiver's own traits names, entered straight
+// from the receiver's method table: what reading the bound method and calling it does, without
+// making the bound closure (the frame's callee stands for it; an arguments array binds it). False
+// when the binding is no bytecode method, and the generic call must run.
+bool EnterOwnMethod(VM& vm, const SlotInfo& trait, const Value& receiver, Value* result, ArgList& args) {
+  if (trait.GetKind() != SlotInfo::Bind_Method) return false;
+  Traits* traits = receiver.GetObject()->GetTraits();
+  VTable* table = traits->GetVTable();
+  const int32_t index = trait.GetValuePos();
+  if (!table || index < 0 || size_t(index) >= table->GetSize()) return false;
+  const Value& method = table->GetEntry(size_t(index));
+  if (method.GetKind() != Value::Kind_MethodInd) return false;
+  Value func;
+  func.SetVTableInd(uint32_t(index), traits);
+  vm.EnterMethod(func, method, receiver, result, args.argc, args.GetArgs(), false, args.argc);
+  return true;
 }
 
 void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall how, uint64_t* cache, WordCode* code) {
   VM& vm = cx.vm;
   ArgList args;
   Multiname name;
-  if (!PopArguments(cx, argc, args) || !TakeMultiname(cx, multiname, name) || !HasOperands(cx, 1)) return;
+  if (!PopArguments(cx, argc, args)) return;
+  // A cache entry for the receiver's traits means a fixed name that is not needed: nothing of it
+  // is on the stack, and the binding comes from the entry.
+  const bool hit = cache && cx.Depth() >= 1 && cx.sp[-1].IsObject() && cx.sp[-1].GetObject() &&
+                   FindCachedBinding(cache, cx.sp[-1].GetObject()->GetTraits()) != 0;
+  if ((!hit && !TakeMultiname(cx, multiname, name)) || !HasOperands(cx, 1)) return;
   Value receiver;
   Value* slot = cx.sp - 1;
   if (how == PropCall::Void) {
@@ -150,8 +176,11 @@ void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall
   }
   if (vm.ThrowNullOrUndefinedError(receiver)) return;
   PropRef ref;
-  FindCallee(vm, ref, receiver, name, cache, code);
+  bool own = false;
+  FindCallee(vm, ref, receiver, name, cache, code, own);
   if (vm.IsExceptionPending()) return;
+  // A bound method's this is its receiver whatever the form, and callpropvoid keeps no result.
+  if (own && EnterOwnMethod(vm, *ref.GetSlotInfo(), receiver, how == PropCall::Void ? nullptr : slot, args)) return;
   if (!ref.IsFound()) {
     const bool typeError = IsDynamicValue(vm, receiver) || (how == PropCall::Keep && IsPrimitiveReceiver(receiver));
     if (typeError) {

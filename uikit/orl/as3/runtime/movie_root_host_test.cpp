@@ -506,6 +506,9 @@ TEST_F(CappedMovieRootTest, AScriptThatAllocatesWithoutEndEndsInAMemoryError) {
   HostValue out;
   EXPECT_FALSE(root->Invoke("grow", &out, nullptr, 0));
   EXPECT_FALSE(vm->IsExceptionPending());
+  // The error is printed once, as any uncaught error is, though the heap is still at its limit.
+  ASSERT_EQ(log->messages.size(), 1u) << Logged();
+  EXPECT_EQ(log->messages[0].text, "MemoryError: Error #1000") << Logged();
   EXPECT_EQ(vm->GetCallDepth(), 0u);
   EXPECT_LE(heap->GetFootprint(), userLimit);
   blob->Release();

@@ -11,19 +11,17 @@
 namespace Calyxa::Orl::AS3 {
 
 bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
-  ValueStack* stacks[3] = {&vm.GetRegisterStack(), &vm.GetOperandStack(), &vm.GetScopeStack()};
-  const uint32_t counts[3] = {body.registerCount, body.operandCount, body.scopeCount};
-  for (int i = 0; i < 3; ++i) {
-    Value* slots = stacks[i]->Reserve(counts[i], saved[i]);
-    if (!slots) {
-      for (int k = i; k-- > 0;) stacks[k]->Restore(saved[k]);
-      vm.ThrowMemoryError(VM::Error(vm, 1000));
-      return false;
-    }
-    if (i == 0) registers = slots;
-    if (i == 1) operands = slots;
-    if (i == 2) scopes = slots;
+  // One reservation holds the registers, then the operands, then the scopes: one step to take and
+  // one to give back per call.
+  const size_t count = size_t(body.registerCount) + body.operandCount + body.scopeCount;
+  Value* slots = vm.GetOperandStack().Reserve(count, saved[1]);
+  if (!slots) {
+    vm.ThrowMemoryError(VM::Error(vm, 1000));
+    return false;
   }
+  registers = slots;
+  operands = slots + body.registerCount;
+  scopes = operands + body.operandCount;
   savedDefaultNs.SetPtr(vm.GetDefaultNamespace());
   vm.SetDefaultNamespace(nullptr);
   code = &body;
@@ -35,9 +33,7 @@ bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
 
 void CallFrame::Teardown(VM& vm) {
   if (active) {
-    vm.GetRegisterStack().Restore(saved[0]);
     vm.GetOperandStack().Restore(saved[1]);
-    vm.GetScopeStack().Restore(saved[2]);
     vm.SetDefaultNamespace(savedDefaultNs.Get());
     savedDefaultNs.Reset();
     if (code && code->activeCalls) --code->activeCalls;

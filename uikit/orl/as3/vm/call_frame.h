@@ -1,7 +1,7 @@
 #pragma once
 // One active call of a bytecode method, and the VM's paged stack of them (64 frames a page, 1,024
-// frames at most). A frame reserves its registers, operands and scopes on the VM's value stacks
-// when its body starts and gives them back when it is popped.
+// frames at most). A frame reserves its registers, operands and scopes as one block of the VM's
+// operand stack when its body starts and gives it back when it is popped.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/orl/as3/vm/gc_object.h"
@@ -30,7 +30,7 @@ struct CallFrame {
   Object* global = nullptr;
   Value* result = nullptr;
   GcPtr<Namespace> savedDefaultNs;
-  ValueStack::Position saved[3];
+  ValueStack::Position saved[3];  // [1]: the operand stack before the frame's one reservation
   Value* registers = nullptr;
   Value* operands = nullptr;  // the first operand slot
   Value* scopes = nullptr;    // the first scope slot

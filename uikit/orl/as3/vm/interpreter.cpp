@@ -6,7 +6,9 @@
 
 #include "uikit/orl/as3/vm/interpreter.h"
 
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/vm/call_frame.h"
@@ -20,6 +22,7 @@
 #include "uikit/orl/as3/vm/value_arithmetic.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
 #include <cmath>
@@ -37,6 +40,21 @@ double WordToDouble(uint64_t w) {
   double d;
   std::memcpy(&d, &w, sizeof(d));
   return d;
+}
+
+// A copy of a value: values that own nothing (both the copy and the value it replaces) move as
+// their bits, without the counting Assign does.
+inline void CopyValue(Value& to, const Value& from) {
+  if (from.GetKind() < Value::Kind_String && to.GetKind() < Value::Kind_String && !from.IsWeak() && !to.IsWeak()) {
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(Value));
+    return;
+  }
+  to.Assign(from);
+}
+
+// The number of an int, uint or Number value.
+inline double NumberOf(const Value& v) {
+  return v.GetKind() == Value::Kind_Int ? double(v.AsInt()) : v.GetKind() == Value::Kind_UInt ? double(v.AsUInt()) : v.AsNumber();
 }
 
 // The relation kinds of the comparisons: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 ===.
@@ -64,6 +82,13 @@ bool Relate(VM& vm, uint64_t word, unsigned kind, const Value& a, const Value& b
       break;
     default:
       break;
+  }
+  if (a.IsNumeric() && b.IsNumeric()) {
+    // Numbers of any of the three kinds compare as their values, as the generic rules say.
+    const double x = NumberOf(a);
+    const double y = NumberOf(b);
+    holds = kind == 0 ? x < y : kind == 1 ? x <= y : kind == 2 ? x > y : kind == 3 ? x >= y : x == y;
+    return true;
   }
   if (kind == 5) {
     holds = Value::StrictEqual(a, b);
@@ -106,6 +131,104 @@ Object* GlobalOf(const CallFrame& frame) {
   const Value& self = frame.registers[0];
   if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
   return nullptr;
+}
+
+// A search of the scopes that runs no script code and that a holder cache entry could stand for:
+// at most one scope entry, and no with scope there or in the frame's own scope chain.
+bool QuietSearch(const CallFrame& frame, const Value* scopes, size_t scopeCount) {
+  if (scopeCount > 1 || (scopeCount == 1 && scopes[0].IsWithScope())) return false;
+  const ValueArray* chain = frame.scopeChain;
+  if (!frame.owner || (chain && chain != static_cast<const Traits*>(frame.owner)->GetSavedScope())) return false;
+  for (size_t i = 0; chain && i < chain->GetSize(); ++i) {
+    if ((*chain)[i].IsWithScope()) return false;
+  }
+  return true;
+}
+
+// The name of a getproperty comes from the stack without a namespace from it.
+bool IsRuntimeNameOnly(const CallFrame& frame, uint32_t index) {
+  const MultinameRecord* record = frame.abcFile ? frame.abcFile->GetMultinameRecord(index) : nullptr;
+  if (!record) return false;
+  const uint32_t kind = record->kind & (MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs |
+                                        MultinameRecord::Kind_Attribute | MultinameRecord::Kind_TypeName);
+  return kind == MultinameRecord::Kind_RuntimeName;
+}
+
+// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
+// that is an element index of that kind of object, read without building a name or looking it
+// up. The object below the index is replaced by the element (a Vector past its length raises
+// RangeError 1125, as its read by name does). False when this does not apply (another object, an
+// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
+// changed then.
+bool ReadIndexed(VM& vm, Value*& sp) {
+  const Value& name = sp[-1];
+  Value& holder = sp[-2];
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint32_t type = traits->GetTypeCode();
+  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
+  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
+  if (!array && !vector) return false;
+  const uint32_t largest = array ? 0xFFFFFFFEu : 0xFFFFFFFFu;
+  uint32_t index = 0;
+  switch (name.GetKind()) {
+    case Value::Kind_Int:
+      if (name.AsInt() < 0) return false;
+      index = uint32_t(name.AsInt());
+      break;
+    case Value::Kind_UInt:
+      index = name.AsUInt();
+      break;
+    case Value::Kind_Number: {
+      const double d = name.AsNumber();
+      if (!(d >= 0 && d <= double(largest)) || d != std::floor(d)) return false;
+      index = uint32_t(d);
+      break;
+    }
+    default:
+      return false;
+  }
+  if (index > largest) return false;
+  Value element;
+  if (array) {
+    element.Assign(static_cast<ArrayInstance*>(object)->At(index));
+  } else if (auto* elements = dynamic_cast<VectorBase*>(object)) {
+    elements->Get(index, element);
+  } else {
+    return false;
+  }
+  (--sp)->SetUndefined();
+  holder.Swap(element);
+  return true;
+}
+
+// A call by a fixed name whose cache entry names the receiver's traits and whose binding there is
+// a bytecode method: the callee's frame is pushed with the arguments taken straight from the
+// operand stack (what the call step does through its argument list and the bound method), and the
+// receiver's slot takes the result (callpropvoid pops the receiver and keeps none). False when the
+// entry does not apply; the call step then runs.
+bool EnterCachedMethod(VM& vm, const uint64_t* cache, Value*& sp, uint32_t argc, bool discard) {
+  Value* receiver = sp - 1 - int64_t(argc);
+  Object* object = receiver->IsObject() ? receiver->GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint64_t binding = FindCachedBinding(cache, traits);
+  const SlotInfo* slot = binding ? traits->GetSlotInfo(binding - 1) : nullptr;
+  if (!slot || slot->GetKind() != SlotInfo::Bind_Method) return false;
+  const VTable* table = traits->GetVTable();
+  const int32_t index = slot->GetValuePos();
+  if (!table || index < 0 || size_t(index) >= table->GetSize()) return false;
+  const Value& method = table->GetEntry(size_t(index));
+  if (method.GetKind() != Value::Kind_MethodInd) return false;
+  Value func;
+  func.SetVTableInd(uint32_t(index), traits);
+  Value* args = sp - argc;
+  vm.EnterMethod(func, method, *receiver, discard ? nullptr : receiver, argc, args, false, argc);
+  // Binding moved the arguments out; a call that failed before binding leaves them to release.
+  while (sp > args) (--sp)->SetUndefined();
+  if (discard) (--sp)->SetUndefined();
+  return true;
 }
 
 }  // namespace
@@ -383,10 +506,10 @@ take_up:
       case 0xD1:
       case 0xD2:
       case 0xD3:
-        (sp++)->Assign(regs[op - 0xD0]);
+        CopyValue(*sp++, regs[op - 0xD0]);
         continue;
       case 0x62:
-        (sp++)->Assign(regs[*ip++]);
+        CopyValue(*sp++, regs[*ip++]);
         continue;
       case 0xD5:
       case 0xD6:
@@ -494,6 +617,13 @@ take_up:
         continue;
       }
       case 0xA0:
+        if (sp[-2].IsNumeric() && sp[-1].IsNumeric()) {
+          // Numbers of any kind add as Numbers (two ints too: the sum may pass the int range).
+          const double sum = NumberOf(sp[-2]) + NumberOf(sp[-1]);
+          (--sp)->SetUndefined();
+          sp[-1].SetNumber(sum);
+          continue;
+        }
         if (!AddValues(vm, sp[-2], sp[-1])) {
           position = int64_t(ip - code) - 1;
           goto exception;
@@ -506,7 +636,10 @@ take_up:
       case 0xA4: {
         double x = 0;
         double y = 0;
-        if (!sp[-1].ToNumber(y) || !sp[-2].ToNumber(x)) {
+        if (sp[-1].IsNumeric() && sp[-2].IsNumeric()) {
+          y = NumberOf(sp[-1]);
+          x = NumberOf(sp[-2]);
+        } else if (!sp[-1].ToNumber(y) || !sp[-2].ToNumber(x)) {
           position = int64_t(ip - code) - 1;
           goto exception;
         }
@@ -759,10 +892,41 @@ take_up:
         // A filled entry means a fixed name: the object alone is on the stack, and a hit builds no
         // multiname and looks nothing up.
         if (cache[0] && ReadCachedProperty(vm, cache, sp[-1])) goto after_step;
+        // A name from the stack alone (no namespace from it) may be an element index.
+        if (!cache[0] && sp - base >= 2 && IsRuntimeNameOnly(*frame, name) && ReadIndexed(vm, sp)) goto after_step;
         StepContext cx = context();
         Multiname multiname;
         if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
           GetPropertyCached(vm, cache, frame->code->wordCode, cx.sp[-1], multiname, cx.sp == sp);
+        }
+        sp = cx.sp;
+        goto after_step;
+      }
+      case WordOp::GetSlotKnown: {
+        // A binding of the object's class found when the body was translated, read by its number.
+        const uint64_t binding = *ip++;
+        Value& top = sp[-1];
+        if (vm.ThrowNullOrUndefinedError(top)) RAISED_AT_LAST_WORD();
+        Object* object = top.IsObject() ? top.GetObject() : nullptr;
+        SlotInfo* slot = object ? object->GetTraits()->GetSlotInfo(binding - 1) : nullptr;
+        if (!slot) {
+          vm.ThrowVerifyError(VM::Error(vm, 1026));
+          RAISED_AT_LAST_WORD();
+        }
+        const Value self(top);
+        if (!slot->GetValue(vm, top, self) && !vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1069));
+        RAISED_AT_LAST_WORD();
+        continue;
+      }
+      case WordOp::GetIndex: {
+        // The translator writes it for a Vector read by a numeric name; the multiname stays for
+        // the index that names no element (the read by name then runs, as getproperty's would).
+        const uint32_t name = uint32_t(*ip++);
+        if (ReadIndexed(vm, sp)) goto after_step;
+        StepContext cx = context();
+        Multiname multiname;
+        if (TakeMultiname(cx, name, multiname) && HasOperands(cx, 1) && !vm.ThrowNullOrUndefinedError(cx.sp[-1])) {
+          GetPropertyCached(vm, nullptr, nullptr, cx.sp[-1], multiname, false);
         }
         sp = cx.sp;
         goto after_step;
@@ -812,7 +976,10 @@ take_up:
         uint64_t* cache = const_cast<uint64_t*>(ip + 2);
         WordCode* code = frame->code->wordCode;
         ip += 2;
-        if (op == 0x46 || op == 0x4C || op == 0x4F) ip += 4;
+        if (op == 0x46 || op == 0x4C || op == 0x4F) {
+          ip += 4;
+          if (cache[0] && EnterCachedMethod(vm, cache, sp, argc, op == 0x4F)) goto after_step;
+        }
         switch (op) {
           case 0x45: STEP(CallSuper(cx, first, argc));
           case 0x46: STEP(CallProperty(cx, first, argc, cache, code));
@@ -833,9 +1000,67 @@ take_up:
       case 0x5A: STEP(NewCatch(cx, uint32_t(*ip++)));
       case 0x56: STEP(NewArray(cx, uint32_t(*ip++)));
       case 0x59: STEP(GetDescendantsStep(cx, uint32_t(*ip++)));
-      case 0x5D: STEP(FindPropStrict(cx, uint32_t(*ip++)));
-      case 0x5E: STEP(FindProperty(cx, uint32_t(*ip++)));
-      case 0x60: STEP(GetLex(cx, uint32_t(*ip++)));
+      case 0x5D:
+      case 0x5E: {
+        // The holder cache words follow the name; they are written only while the body runs.
+        const uint32_t name = uint32_t(*ip);
+        uint64_t* cache = const_cast<uint64_t*>(ip + 1);
+        ip += 1 + kHolderCacheWords;
+        if (cache[0]) {
+          if (Object* holder = FindCachedHolder(cache, *frame, scopes, scopeDepth)) {
+            (sp++)->AssignObject(holder);
+            continue;
+          }
+        }
+        StepContext cx = context();
+        if (op == 0x5D) {
+          FindPropStrict(cx, name);
+        } else {
+          FindProperty(cx, name);
+        }
+        sp = cx.sp;
+        if (!cache[0] && !vm.IsExceptionPending() && sp > base) {
+          if (const Multiname* multiname = frame->abcFile ? frame->abcFile->GetMultiname(name) : nullptr) {
+            FillHolderCache(cache, frame->code->wordCode, *frame, *multiname, scopes, scopeDepth, sp[-1]);
+          }
+        }
+        goto after_step;
+      }
+      case 0x60: {
+        // The holder cache words and the binding word follow the name.
+        const uint32_t name = uint32_t(*ip);
+        uint64_t* cache = const_cast<uint64_t*>(ip + 1);
+        ip += 2 + kHolderCacheWords;
+        if (!cache[kHolderCacheWords]) {
+          // The first run finds the holder as findpropstrict does (getlex's own search, which
+          // fails the same way: ReferenceError 1065 when nothing holds the name), to fill the
+          // entry; the read below then takes its usual way.
+          cache[kHolderCacheWords] = kGetLexUncached;
+          const Multiname* multiname = frame->abcFile ? frame->abcFile->GetMultiname(name) : nullptr;
+          const uint32_t stackParts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace;
+          if (multiname && !(multiname->GetFlags() & stackParts) && sp < end && QuietSearch(*frame, scopes, scopeDepth)) {
+            StepContext cx = context();
+            FindPropStrict(cx, name);
+            uint64_t binding = 0;
+            if (!vm.IsExceptionPending() && cx.sp > sp &&
+                FillHolderCache(cache, frame->code->wordCode, *frame, *multiname, scopes, scopeDepth, cx.sp[-1], &binding)) {
+              cache[kHolderCacheWords] = binding + 1;
+            }
+            while (cx.sp > sp) (--cx.sp)->SetUndefined();
+            if (vm.IsExceptionPending()) goto after_step;
+          }
+        }
+        if (cache[0] && cache[kHolderCacheWords] != kGetLexUncached) {
+          if (Object* holder = FindCachedHolder(cache, *frame, scopes, scopeDepth)) {
+            SlotInfo* slot = holder->GetTraits()->GetSlotInfo(cache[kHolderCacheWords] - 1);
+            const Value self(holder);
+            if (!slot || !slot->GetValue(vm, *sp, self)) sp->SetUndefined();
+            ++sp;
+            goto after_step;
+          }
+        }
+        STEP(GetLex(cx, name));
+      }
       case 0x61: STEP(SetPropertyStep(cx, uint32_t(*ip++)));
       case 0x67: STEP(GetOuterScope(cx, uint32_t(*ip++)));
       case 0x68: STEP(InitProperty(cx, uint32_t(*ip++)));

@@ -21,6 +21,7 @@ struct WordCodeHandler {
   uint32_t nameIndex;
 };
 
+class ClassTraits;
 class Traits;
 
 // One record of a type probe: how often the probed register held values of these traits.
@@ -53,6 +54,16 @@ struct MethodBodyCode {
   uint32_t activeCalls = 0;  // frames running the body now
   uint32_t maxDepth = 0;     // the deepest operand stack the word code reaches
   uint8_t flags = 0;
+  // What binding a call's arguments needs, read from the method's header on its first call: the
+  // method it was read for, its parameter count and, when no parameter is optional, their declared
+  // types (null: any); plainParams when every one is untyped (the arguments then move into the
+  // registers as they are).
+  static constexpr uint32_t kNoMethod = 0xFFFFFFFFu;
+  uint32_t boundMethod = kNoMethod;
+  uint32_t boundParams = 0;
+  bool plainParams = false;
+  bool typedParams = false;
+  std::vector<ClassTraits*> boundTypes;
   bool prepared = false;     // the counts are read
   bool retranslate = false;  // a type probe asks for a new translation
 

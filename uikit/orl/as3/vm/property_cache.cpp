@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/vm/property_cache.h"
 
+#include "uikit/orl/as3/vm/call_frame.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -80,6 +81,83 @@ void GetPropertyCached(VM& vm, uint64_t* cache, WordCode* code, Value& object, c
     if (object.IsPrimitive() || (own && !own->IsDynamic())) vm.ThrowReferenceError(VM::Error(vm, 1069));
   }
   object.Swap(result);
+}
+
+namespace {
+
+// A scope entry that cannot come to show a name it lacks now: a plain entry shows the declared
+// slots of its traits alone. A global object shows its dynamic properties too; it counts as well,
+// since the definitions it holds are fixed once its scripts are loaded (the binding the translator
+// makes of names defined by scripts). A with scope shows everything its object gains.
+bool HoldsNoNewNames(const Value& v) {
+  if (!v.IsObject() || v.IsWithScope()) return false;
+  const Object* object = v.GetObject();
+  return object && object->GetTraits();
+}
+
+}  // namespace
+
+Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount) {
+  if (cache[1] != reinterpret_cast<uint64_t>(frame.owner)) return nullptr;
+  if (cache[2] != reinterpret_cast<uint64_t>(frame.scopeChain)) return nullptr;
+  if (frame.scopeChain && cache[3] != frame.scopeChain->GetSize()) return nullptr;
+  if (cache[4]) {
+    if (scopeCount != 1 || !scopes[0].IsObject() || scopes[0].IsWithScope()) return nullptr;
+    const Object* only = scopes[0].GetObject();
+    if (!only || reinterpret_cast<uint64_t>(only->GetTraits()) != cache[4]) return nullptr;
+  } else if (scopeCount != 0) {
+    return nullptr;
+  }
+  return reinterpret_cast<Object*>(cache[0]);
+}
+
+bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
+                     size_t scopeCount, const Value& holder, uint64_t* binding) {
+  if (cache[0] || !code || !frame.owner) return false;
+  const uint32_t parts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace | Multiname::Flag_UnresolvedTypeName;
+  if (name.GetFlags() & parts) return false;
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object || !object->GetTraits()) return false;
+  uint64_t index = 0;
+  if (!object->GetTraits()->FindSlot(name, &index, object)) return false;
+  // The scope stack: none, or one plain entry that is not the holder, whose traits alone decide
+  // what it shows (a global object would show its dynamic properties).
+  Traits* scopeTraits = nullptr;
+  if (scopeCount > 1) return false;
+  if (scopeCount == 1) {
+    if (!HoldsNoNewNames(scopes[0]) || scopes[0].GetObject() == object) return false;
+    scopeTraits = scopes[0].GetObject()->GetTraits();
+    if (scopeTraits->GetTypeCode() == Traits::Type_Global) return false;
+  }
+  // The scope chain: the owner's own, whose entries live as long as the owner; searched from its
+  // innermost entry.
+  const ValueArray* chain = frame.scopeChain;
+  Traits* owner = static_cast<Traits*>(frame.owner);
+  if (chain && chain != owner->GetSavedScope()) return false;
+  if (chain) {
+    for (size_t i = chain->GetSize(); i-- > 0;) {
+      const Value& entry = (*chain)[i];
+      if (entry.IsObject() && entry.GetObject() == object) break;
+      if (!HoldsNoNewNames(entry)) return false;
+    }
+  }
+  try {
+    code->cachedTraits.reserve(code->cachedTraits.size() + 3);
+  } catch (const std::bad_alloc&) {
+    return false;  // the search still happens, uncached
+  }
+  for (GcObject* kept : {static_cast<GcObject*>(object), static_cast<GcObject*>(owner), static_cast<GcObject*>(scopeTraits)}) {
+    if (!kept) continue;
+    code->cachedTraits.emplace_back();
+    code->cachedTraits.back().SetRaw(kept);
+  }
+  cache[0] = reinterpret_cast<uint64_t>(object);
+  cache[1] = reinterpret_cast<uint64_t>(owner);
+  cache[2] = reinterpret_cast<uint64_t>(chain);
+  cache[3] = chain ? chain->GetSize() : 0;
+  cache[4] = reinterpret_cast<uint64_t>(scopeTraits);
+  if (binding) *binding = index;
+  return true;
 }
 
 }  // namespace Calyxa::Orl::AS3

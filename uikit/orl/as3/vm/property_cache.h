@@ -3,12 +3,15 @@
 // two words {traits, binding index + 1}; a traits word of 0 marks it empty. Entries are filled
 // once and never replaced: a third kind of object keeps looking its property up.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl::AS3 {
 
 class Multiname;
+class Object;
 class Traits;
+struct CallFrame;
 class Value;
 class VM;
 struct WordCode;
@@ -30,5 +33,27 @@ bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object);
 // the name is fixed (nothing of it came from the stack); code keeps those traits alive, so that
 // no other traits can take their address while the entry names them.
 void GetPropertyCached(VM& vm, uint64_t* cache, WordCode* code, Value& object, const Multiname& name, bool fixedName);
+
+// findpropstrict and findproperty keep one entry of five words after their name: {holder object,
+// owner traits, scope chain, chain size, traits of the one scope-stack entry or 0}. A hit pushes
+// the holder without searching the scopes and the globals.
+constexpr unsigned kHolderCacheWords = 5;
+
+// The cached holder when the entry was filled for this frame's owner, scope chain and scope stack;
+// null otherwise.
+Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount);
+
+// Fills the entry after a search of a fixed name found holder, when the same search from the same
+// place must find it again: the holder declares the name in its own traits and lies outside the
+// scope stack; the scope stack holds at most one plain object (not a with scope, not a global); the
+// frame's scope chain is its owner's saved one (or none), with no with scope searched before the
+// holder. The code keeps the holder, owner and scope traits alive.
+// True when filled, with the index of the binding the holder's traits give the name in binding.
+bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
+                     size_t scopeCount, const Value& holder, uint64_t* binding = nullptr);
+
+// getlex keeps the holder entry and, in the word after it, the binding index + 1 of the name on
+// the holder (all ones once a first search could not fill the entry). A hit reads that binding.
+constexpr uint64_t kGetLexUncached = ~uint64_t(0);
 
 }  // namespace Calyxa::Orl::AS3

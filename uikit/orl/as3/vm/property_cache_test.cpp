@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
 #include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/as3/vm/property_cache.h"
 
 namespace Calyxa::Orl::AS3::Testing {
 namespace {
@@ -283,6 +284,268 @@ TEST_F(PropertyCacheTest, NamespaceSetCallsOnTheGlobalAreLookedUp) {
   const Value global = Make("self");
   for (int turn = 0; turn < 2; ++turn) EXPECT_EQ(Run("call", {global}), "int 7");
   EXPECT_EQ(CallCacheOf(Code(callBody), 0x46, anyM), (std::vector<uint64_t>{0, 0, 0, 0}));
+}
+
+// findpropstrict keeps its holder when the same search from the same place must find it again:
+// with no scope, or one plain scope object (whose declared slots alone are searched), the global
+// that declares the name is pushed on a hit. A with scope or a run-time name is searched every
+// time, so an object that gains the name is found; a missing name fills nothing.
+TEST_F(PropertyCacheTest, FindPropStrictKeepsAHolderOnlyWhereTheSearchCannotChange) {
+  const uint32_t x = Name("x");
+  const uint32_t missing = Name("missing");
+  const uint32_t late = w.Multiname(0x1B, {w.NamespaceSet({pub})});
+  Function seven;
+  seven.code = {0x24, 7, 0x48};
+  Add("x", seven);
+  Function self;
+  self.code = {0x64, 0x48};
+  Add("self", self);
+  Function find;
+  find.code = {0x5D, uint8_t(x), 0x48};
+  const uint32_t findBody = Add("find", find);
+  Function activation;
+  activation.flags = 0x02;
+  activation.code = {0x57, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t activationBody = Add("activation", activation);
+  Function within;
+  within.params = 1;
+  within.code = {0xD1, 0x1C, 0x5D, uint8_t(x), 0x48};
+  const uint32_t withinBody = Add("within", within);
+  Function scoped;
+  scoped.params = 1;
+  scoped.code = {0xD1, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t scopedBody = Add("scoped", scoped);
+  Function lateFind;
+  lateFind.params = 1;
+  lateFind.code = {0xD1, 0x5D, uint8_t(late), 0x48};
+  const uint32_t lateBody = Add("late", lateFind);
+  Function absent;
+  absent.code = {0x5D, uint8_t(missing), 0x48};
+  const uint32_t absentBody = Add("absent", absent);
+  Function holding;
+  holding.code = Bytes{0x2C, uint8_t(w.String("x")), 0x24, 1, 0x55, 1, 0x48};  // {x: 1}
+  Add("holding", holding);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};  // {}
+  Add("empty", empty);
+  Load();
+
+  const Value global = Make("self");
+  const Value holder = Make("holding");
+  const Value plain = Make("empty");
+  ASSERT_TRUE(global.IsObject() && holder.IsObject() && plain.IsObject());
+  auto found = [&](const char* name, std::vector<Value> args) -> Object* {
+    Value v;
+    EXPECT_TRUE(Call(name, std::move(args), v)) << name << ": error " << TakeErrorId();
+    return v.IsObject() ? v.GetObject() : nullptr;
+  };
+  auto cacheOf = [&](uint32_t body, uint32_t name) {
+    const WordCode* code = Code(body);
+    std::vector<uint64_t> words;
+    for (size_t i = 0; code && i + 1 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x5D && code->words[i + 1] == name) {
+        words.assign(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 2 + kHolderCacheWords);
+        break;
+      }
+    }
+    return words;
+  };
+  const std::vector<uint64_t> empty5(kHolderCacheWords, 0);
+  const uint64_t globalWord = reinterpret_cast<uint64_t>(global.GetObject());
+
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(found("find", {}), global.GetObject()) << turn;
+    EXPECT_EQ(found("activation", {}), global.GetObject()) << turn;
+    // The with scope and the dynamic scope object hold x or not from call to call.
+    EXPECT_EQ(found("within", {holder}), holder.GetObject()) << turn;
+    EXPECT_EQ(found("within", {plain}), global.GetObject()) << turn;
+    EXPECT_EQ(found("scoped", {plain}), global.GetObject()) << turn;
+    // A plain scope entry shows its declared slots only, not the dynamic x.
+    EXPECT_EQ(found("scoped", {holder}), global.GetObject()) << turn;
+    EXPECT_EQ(found("late", {StrValue("x")}), global.GetObject()) << turn;
+    EXPECT_EQ(Run("absent"), "error 1065") << turn;
+  }
+  const std::vector<uint64_t> filled = cacheOf(findBody, x);
+  ASSERT_EQ(filled.size(), kHolderCacheWords);
+  EXPECT_EQ(filled[0], globalWord);
+  EXPECT_NE(filled[1], 0u);  // the owner traits
+  EXPECT_EQ(filled[4], 0u);  // no scope object
+  const std::vector<uint64_t> underActivation = cacheOf(activationBody, x);
+  ASSERT_EQ(underActivation.size(), kHolderCacheWords);
+  EXPECT_EQ(underActivation[0], globalWord);
+  EXPECT_NE(underActivation[4], 0u);  // the activation's traits
+  EXPECT_EQ(cacheOf(withinBody, x), empty5);
+  const std::vector<uint64_t> underObject = cacheOf(scopedBody, x);
+  ASSERT_EQ(underObject.size(), kHolderCacheWords);
+  EXPECT_EQ(underObject[0], globalWord);
+  EXPECT_EQ(underObject[4], reinterpret_cast<uint64_t>(plain.GetObject()->GetTraits()));
+  EXPECT_EQ(cacheOf(lateBody, late), empty5);
+  EXPECT_EQ(cacheOf(absentBody, missing), empty5);
+}
+
+// Calls by name that reach a bytecode method of the receiver's own traits enter it from the method
+// table: this is the receiver, an arguments array still has its callee and every argument, and
+// callpropvoid keeps nothing of the result; the second turn goes through the cache.
+TEST_F(PropertyCacheTest, CallsIntoOwnBytecodeMethodsBindAsTheGenericCall) {
+  const uint32_t me = Name("me");
+  const uint32_t count = Name("count");
+  const uint32_t callee = Name("callee");
+  const uint32_t length = Name("length");
+  Function self;
+  self.code = {0xD0, 0x48};
+  Add("me", self);
+  Function counted;
+  counted.flags = 0x01;  // an arguments array
+  counted.params = 1;
+  // arguments.length * 10 + (arguments.callee === undefined ? 1 : 0)
+  counted.code = {0xD2, 0x66, uint8_t(length), 0x24, 10, 0xA2, 0xD2, 0x66, uint8_t(callee), 0x21, 0xAC, 0xA0, 0x48};
+  Add("count", counted);
+  Function caller;
+  caller.code = {0x5D, uint8_t(me), 0x46, uint8_t(me), 0, 0x48};
+  Add("caller", caller);
+  Function counter;
+  counter.code = {0x5D, uint8_t(count), 0x24, 1, 0x24, 2, 0x24, 3, 0x46, uint8_t(count), 3, 0x48};
+  Add("counter", counter);
+  Function quiet;
+  quiet.code = {0x5D, uint8_t(me), 0x4F, uint8_t(me), 0, 0x24, 5, 0x48};
+  Add("quiet", quiet);
+  Load();
+  const Value global = Make("me");
+  ASSERT_TRUE(global.IsObject());
+  for (int turn = 0; turn < 2; ++turn) {
+    Value v;
+    ASSERT_TRUE(Call("caller", {}, v)) << TakeErrorId();
+    EXPECT_TRUE(v.IsObject() && v.GetObject() == global.GetObject()) << turn;
+    EXPECT_EQ(Run("counter"), "Number 30") << turn;  // three arguments, and a callee
+    EXPECT_EQ(Run("count", {Value(int32_t(4)), Value(int32_t(5))}), "Number 20") << turn;
+    EXPECT_EQ(Run("quiet"), "int 5") << turn;
+    EXPECT_EQ(vm->GetCallDepth(), 0u);
+  }
+}
+
+// A name from the stack that is a number reads what its text names: an element for an element
+// index of an Array or a Vector (read without building a name), an ordinary property otherwise (2.7
+// is the property "2.7", not element 2). A read of a Vector typed as such by a numeric index is
+// written as getindex, with the same results.
+TEST_F(PropertyCacheTest, NumericNamesReadWhatTheirTextNames) {
+  const uint32_t late = w.Multiname(0x1B, {w.NamespaceSet({pub})});
+  const uint32_t vecNs = w.Namespace(0x16, w.String("__AS3__.vec"));
+  const uint32_t vector = w.QName(vecNs, w.String("Vector"));
+  const uint32_t intName = Name("int");
+  const uint32_t vectorOfInt = w.Multiname(0x1D, {vector, 1, intName});
+  Function get;
+  get.params = 2;
+  get.code = {0xD1, 0xD2, 0x66, uint8_t(late), 0x48};
+  Add("get", get);
+  Function set;
+  set.params = 3;
+  set.code = {0xD1, 0xD2, 0xD3, 0x61, uint8_t(late), 0x47};
+  Add("set", set);
+  Function array;
+  array.code = {0x24, 10, 0x24, 20, 0x24, 30, 0x56, 3, 0x48};
+  Add("array", array);
+  // new Vector.<int>(3), elements 1 and 2 set to 20 and 30, in register 2 typed as the vector;
+  // returned, or read at int(index) with index the argument.
+  const Bytes make = {0x60, uint8_t(vector), 0x60, uint8_t(intName), 0x53, 1, 0x24, 3, 0x42, 1, 0x80, uint8_t(vectorOfInt), 0xD6,
+                      0xD2, 0x24, 1, 0x24, 20, 0x61, uint8_t(late), 0xD2, 0x24, 2, 0x24, 30, 0x61, uint8_t(late)};
+  Function makeVector;
+  makeVector.params = 1;
+  makeVector.code = make + Bytes{0xD2, 0x48};
+  Add("vector", makeVector);
+  Function at;
+  at.params = 1;
+  at.code = make + Bytes{0xD2, 0xD1, 0x73, 0x66, uint8_t(late), 0x48};
+  const uint32_t atBody = Add("at", at);
+  Load();
+
+  const Value a = Make("array");
+  Value v;
+  ASSERT_TRUE(Call("vector", {Value(int32_t(0))}, v)) << TakeErrorId();
+  ASSERT_TRUE(a.IsObject() && v.IsObject());
+  EXPECT_EQ(Run("set", {a, Value(2.7), Value(int32_t(99))}), "undefined");
+  const struct {
+    Value name;
+    const char* text;
+  } names[] = {
+      {Value(int32_t(1)), "1"},           {Value(uint32_t(2)), "2"},          {Value(2.0), "2"},
+      {Value(2.7), "2.7"},                {Value(int32_t(-1)), "-1"},         {Value(int32_t(7)), "7"},
+      {Value(uint32_t(0xFFFFFFFFu)), "4294967295"}, {Value(4294967294.0), "4294967294"}, {Value(-0.0), "0"},
+  };
+  for (const Value& object : {a, v}) {
+    for (const auto& row : names) {
+      EXPECT_EQ(Run("get", {object, row.name}), Run("get", {object, StrValue(row.text)}))
+          << row.text << (&object == &a ? " on the Array" : " on the Vector");
+    }
+  }
+  EXPECT_EQ(Run("get", {a, Value(2.7)}), "int 99");
+  EXPECT_EQ(Run("get", {a, Value(2.0)}), "int 30");
+  EXPECT_EQ(Run("get", {v, Value(uint32_t(2))}), "int 30");
+
+  const std::vector<uint64_t> words = WordsOf(atBody);
+  EXPECT_NE(std::find_if(words.begin(), words.end(), [](uint64_t w) { return (w & 0xFF) == WordOp::GetIndex; }), words.end());
+  EXPECT_EQ(Run("at", {Value(int32_t(1))}), "int 20");
+  EXPECT_EQ(Run("at", {Value(2.9)}), "int 30");
+  EXPECT_EQ(Run("at", {Value(int32_t(3))}), "error 1125");
+  EXPECT_EQ(Run("at", {Value(int32_t(-1))}), Run("get", {v, StrValue("-1")}));
+}
+
+// getlex keeps its holder and the binding there like findpropstrict: a hit reads the binding's
+// current value. A with scope is searched every time, and a missing name fills nothing.
+TEST_F(PropertyCacheTest, GetLexReadsTheCurrentValueOfItsCachedBinding) {
+  const uint32_t counter = Name("counter");
+  const uint32_t missing = Name("missing");
+  AbcWriter::Trait slot;
+  slot.name = counter;
+  slot.kind = 0x00;
+  traits.push_back(slot);
+  Function store;
+  store.params = 1;
+  store.code = {0x5E, uint8_t(counter), 0xD1, 0x61, uint8_t(counter), 0x47};
+  Add("store", store);
+  Function read;
+  read.code = {0x60, uint8_t(counter), 0x48};
+  const uint32_t readBody = Add("read", read);
+  Function within;
+  within.params = 1;
+  within.code = {0xD1, 0x1C, 0x60, uint8_t(counter), 0x48};
+  const uint32_t withinBody = Add("within", within);
+  Function absent;
+  absent.code = {0x60, uint8_t(missing), 0x48};
+  const uint32_t absentBody = Add("absent", absent);
+  Function holding;
+  holding.code = Bytes{0x2C, uint8_t(w.String("counter")), 0x24, 1, 0x55, 1, 0x48};  // {counter: 1}
+  Add("holding", holding);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};
+  Add("empty", empty);
+  Load();
+  const Value holder = Make("holding");
+  const Value plain = Make("empty");
+  auto entryOf = [&](uint32_t body, uint32_t name) {
+    const WordCode* code = Code(body);
+    std::vector<uint64_t> words;
+    for (size_t i = 0; code && i + 2 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x60 && code->words[i + 1] == name) {
+        words.assign(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 3 + kHolderCacheWords);
+        break;
+      }
+    }
+    return words;
+  };
+  for (int32_t turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(Run("store", {Value(int32_t(40 + turn))}), "undefined");
+    EXPECT_EQ(Run("read"), "int " + std::to_string(40 + turn)) << turn;
+    EXPECT_EQ(Run("within", {holder}), "int 1") << turn;
+    EXPECT_EQ(Run("within", {plain}), "int " + std::to_string(40 + turn)) << turn;
+    EXPECT_EQ(Run("absent"), "error 1065") << turn;
+  }
+  const std::vector<uint64_t> filled = entryOf(readBody, counter);
+  ASSERT_EQ(filled.size(), kHolderCacheWords + 1);
+  EXPECT_NE(filled[0], 0u);
+  EXPECT_NE(filled[kHolderCacheWords], 0u);
+  EXPECT_NE(filled[kHolderCacheWords], kGetLexUncached);
+  EXPECT_EQ(entryOf(withinBody, counter)[0], 0u);
+  EXPECT_EQ(entryOf(absentBody, missing)[0], 0u);
 }
 
 }  // namespace

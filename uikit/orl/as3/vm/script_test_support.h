@@ -30,6 +30,7 @@ class ScriptTest : public VMTest {
     std::vector<std::array<uint32_t, 5>> exceptions;
     std::vector<uint32_t> paramTypes;  // multiname indexes; untyped when empty
     uint8_t flags = 0;
+    uint32_t returnType = 0;  // a multiname index; 0 for the any type
   };
 
   void SetUp() override {
@@ -50,6 +51,7 @@ class ScriptTest : public VMTest {
     AbcWriter::Method m;
     m.params = f.paramTypes.empty() ? std::vector<uint32_t>(f.params, 0) : f.paramTypes;
     m.flags = f.flags;
+    m.returnType = f.returnType;
     const uint32_t method = w.AddMethod(m);
     AbcWriter::Body body;
     body.method = method;

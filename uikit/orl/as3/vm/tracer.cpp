@@ -97,14 +97,38 @@ bool Tracer::Prepare() {
   if (!DecodeMethodInfo(info, end, method)) return Fail(1107);
   methodFlags_ = method.flags;
   paramCount_ = method.paramCount;
+  returnType_ = method.returnType;
   body_.flags = uint8_t(method.flags & (MethodBodyCode::kNeedArguments | MethodBodyCode::kNeedRest));
   if (localCount_ == 0 || uint64_t(method.paramCount) + 1 + (body_.flags ? 1 : 0) > localCount_) return Fail(1107);
-  // this and the parameters: typed forms never rely on them (a call through a method table hands
-  // its arguments over as they are).
+  // this is any value; every call binds the parameters converted to their declared types (or fails
+  // first), so a parameter holds a value of its type.
   entryLocals_.assign(localCount_, values_.Undefined());
-  for (uint32_t i = 0; i <= method.paramCount; ++i) entryLocals_[i] = values_.Any();
+  entryLocals_[0] = values_.Any();
+  const uint8_t* types = method.paramTypes;
+  for (uint32_t i = 1; i <= method.paramCount; ++i) {
+    uint32_t type = 0;
+    if (!ReadVarint(types, end, type)) return Fail(1107);
+    entryLocals_[i] = ParameterValue(type);
+    if (vm_.IsExceptionPending()) return false;
+  }
   if (body_.flags) entryLocals_[method.paramCount + 1] = values_.OfType(vm_.GetArrayClass(), TracerValue::NeverNull);
   return true;
+}
+
+const TracerValue* Tracer::ParameterValue(uint32_t typeIndex) {
+  if (typeIndex == 0 || !file_.GetMultinameRecord(typeIndex)) {
+    vm_.ClearException();
+    return values_.Any();
+  }
+  const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, typeIndex);
+  // A type that names no class fails the call when it binds; nothing runs then.
+  if (vm_.IsExceptionPending() || !type || type == vm_.GetClassClass() || !KeepType(type)) {
+    vm_.ClearException();
+    return values_.Any();
+  }
+  const bool valueType = type == vm_.GetIntClass() || type == vm_.GetUIntClass() || type == vm_.GetNumberClass() ||
+                         type == vm_.GetBooleanClass();
+  return values_.OfType(type, valueType ? TracerValue::NeverNull : TracerValue::MayBeNull);
 }
 
 bool Tracer::FindBlocks() {

@@ -39,7 +39,7 @@ struct TracerNode {
   bool pure = false;  // pushes without touching anything: may be dropped when its output is unused
   uint32_t op = 0;
   uint32_t operandCount = 0;
-  uint64_t operands[6] = {};
+  uint64_t operands[7] = {};
   NodeOutput* in[2] = {};                 // the inputs the typed forms look at
   std::vector<NodeOutput*> inputs;        // every input, counted as a use
   NodeOutput out[2];
@@ -106,6 +106,8 @@ class Tracer {
   TracerValueTable& Values() { return values_; }
   uint32_t GetLocalCount() const { return localCount_; }
   uint32_t GetScopeLimit() const { return scopeLimit_; }
+  // The multiname index of the method's declared return type (0: any).
+  uint32_t GetReturnType() const { return returnType_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
   // A class the word code names by pointer lives as long as the file (false when memory is
   // short, with MemoryError 1000 pending).
@@ -171,6 +173,8 @@ class Tracer {
                 const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes, bool handler,
                 bool& changed);
   bool Emit();
+  // The value a parameter of that declared type holds when the body starts.
+  const TracerValue* ParameterValue(uint32_t typeIndex);
   // Clears the body's arguments or rest flag when no instruction reads that register.
   void DropUnreadArguments();
 
@@ -188,6 +192,7 @@ class Tracer {
   uint32_t scopeLimit_ = 0;
   uint32_t methodFlags_ = 0;
   uint32_t paramCount_ = 0;
+  uint32_t returnType_ = 0;
   bool done_ = false;
   std::vector<TracerHandler> handlers_;
   std::vector<TracerBlock> blocks_;

@@ -6,6 +6,9 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -113,6 +116,109 @@ int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
   return 1;
 }
 
+// A getproperty whose name is a number from the stack (no namespace from it) on a value typed as
+// one of the Vector classes: written as getindex, which reads the element without a name.
+bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
+  if (!Tracer::GetOptions().typedForms || parts != 1) return false;
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  if (!record || (record->kind & mask) != MultinameRecord::Kind_RuntimeName) return false;
+  NodeOutput* index = t.Peek(0);
+  NodeOutput* object = t.Peek(1);
+  if (!index || !object || !t.Values().IsNumeric(index->value)) return false;
+  const ClassTraits* type = t.Values().StaticType(object->value);
+  const Traits* instances = type ? type->GetInstanceTraits() : nullptr;
+  const uint32_t code = instances ? instances->GetTypeCode() : 0;
+  return code >= Traits::Type_VectorInt && code <= Traits::Type_VectorObject;
+}
+
+bool Convert(Tracer& t, uint32_t op);
+
+// A fixed name on a receiver (the value at depth) whose class the translation knows: the binding
+// index, in that class's instance traits, of a data slot (or, for a read, a method). Every instance
+// of the class and of its subclasses has that binding at that index, so it is read or written by
+// number. A read's type is the slot's declared type (Function for a method). -1 when this does not
+// apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
+// names their own way, a name that is no such binding, or a constant written.
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result) {
+  if (!Tracer::GetOptions().typedForms) return -1;
+  VM& vm = t.GetVM();
+  TracerValueTable& v = t.Values();
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  if (!record || (record->kind & mask)) return -1;
+  NodeOutput* receiver = t.Peek(depth);
+  const ClassTraits* type = receiver ? v.StaticType(receiver->value) : nullptr;
+  if (!type || type == vm.GetClassClass() || type == vm.GetIntClass() || type == vm.GetUIntClass() ||
+      type == vm.GetNumberClass() || type == vm.GetBooleanClass() || type == vm.GetStringClass() ||
+      type == vm.GetNamespaceClass() || type == vm.GetVoidClass() || type->IsInterface()) {
+    return -1;
+  }
+  InstanceTraits* instances = type->GetInstanceTraits();
+  if (!instances || instances->IsInterface()) return -1;
+  switch (instances->GetTypeCode()) {
+    case Traits::Type_Dictionary:
+    case Traits::Type_XML:
+    case Traits::Type_XMLList:
+    case Traits::Type_Proxy:
+    case Traits::Type_Global:
+      return -1;
+    default:
+      break;
+  }
+  const Multiname* name = t.GetFile().GetMultiname(multiname);
+  if (!name) return -1;
+  uint64_t index = 0;
+  SlotInfo* slot = instances->FindSlot(*name, &index, nullptr);
+  if (!slot) return -1;
+  if (!read) return slot->IsDataSlot() && !slot->IsReadOnly() ? int64_t(index) : -1;
+  if (slot->GetKind() == SlotInfo::Bind_Method) {
+    result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
+    return int64_t(index);
+  }
+  if (!slot->IsDataSlot()) return -1;
+  const ClassTraits* declared = slot->GetDataType(vm);
+  if (vm.IsExceptionPending()) return -1;
+  result = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass() ? v.Any() : v.OfType(declared);
+  return int64_t(index);
+}
+
+// The top value as a value of the class (none: the any type): the conversions of the value types
+// and String, or a coerce node.
+bool CoerceTop(Tracer& t, const ClassTraits* type) {
+  VM& vm = t.GetVM();
+  if (!type) return t.Require(1);
+  if (type == vm.GetIntClass()) return Convert(t, 0x73);
+  if (type == vm.GetUIntClass()) return Convert(t, 0x74);
+  if (type == vm.GetNumberClass()) return Convert(t, 0x75);
+  if (type == vm.GetBooleanClass()) return Convert(t, 0x76);
+  if (type == vm.GetStringClass()) return Convert(t, 0x85);
+  NodeOutput* x = t.Pop();
+  if (!x) return false;
+  if (!t.MakeExceptionEdges()) return false;
+  TracerNode* node = t.Emit(0x80, {x}, t.Values().OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
+  return t.Push(&node->out[0]);
+}
+
+// returnvalue gives a value of the method's declared return type, converted as coerce converts;
+// a type that names no class is ReferenceError 1014. Object and void take every value as it is.
+bool CoerceReturnValue(Tracer& t) {
+  const uint32_t index = t.GetReturnType();
+  if (index == 0) return t.Require(1);
+  VM& vm = t.GetVM();
+  if (!t.GetFile().GetMultinameRecord(index)) return vm.IsExceptionPending() ? false : t.Fail(1032);
+  const ClassTraits* type = vm.GetClassTraitsForAbcIndex(t.GetFile(), index);
+  if (vm.IsExceptionPending()) return false;
+  if (!type) {
+    vm.ThrowReferenceError(VM::Error(vm, 1014));
+    return false;
+  }
+  if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) return t.Require(1);
+  return t.KeepType(type) && CoerceTop(t, type);
+}
+
 bool Convert(Tracer& t, uint32_t op) {
   TracerValueTable& v = t.Values();
   NodeOutput* x = t.Peek();
@@ -192,7 +298,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x47:
       return t.EndWithReturn(false);
     case 0x48:
-      return t.EndWithReturn(true);
+      return CoerceReturnValue(t) && t.EndWithReturn(true);
     case 0x10:
       if (!r.S24(s)) return false;
       return t.EndWithJump(t.BlockAt(uint32_t(int64_t(offset) + 4 + s)));
@@ -358,17 +464,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x80: {
       const ClassTraits* type = vm.GetObjectClass();
       if (op == 0x80 && (!r.U30(a) || !LookUpType(t, a, type))) return false;
-      if (!type) return t.Require(1);
-      if (type == vm.GetIntClass()) return Convert(t, 0x73);
-      if (type == vm.GetUIntClass()) return Convert(t, 0x74);
-      if (type == vm.GetNumberClass()) return Convert(t, 0x75);
-      if (type == vm.GetBooleanClass()) return Convert(t, 0x76);
-      if (type == vm.GetStringClass()) return Convert(t, 0x85);
-      NodeOutput* x = t.Pop();
-      if (!x) return false;
-      if (!t.MakeExceptionEdges()) return false;
-      TracerNode* node = t.Emit(0x80, {x}, v.OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
-      return t.Push(&node->out[0]);
+      return CoerceTop(t, type);
     }
     case 0x86:
     case 0xB2: {
@@ -436,18 +532,36 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
+      if (op == 0x66 && IsIndexRead(t, a, parts)) return Consume(t, WordOp::GetIndex, 2, result, {a}, 18, 0);
+      if (op == 0x66 && parts == 0) {
+        const TracerValue* type = nullptr;
+        const int64_t binding = KnownBinding(t, a, 0, true, type);
+        if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
+        if (vm.IsExceptionPending()) return false;
+      }
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
       return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
     }
     case 0x61: case 0x05: case 0x68: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      if (op != 0x05 && parts == 0) {
+        // A data slot of the receiver's known class is written by its number.
+        const TracerValue* type = nullptr;
+        const int64_t binding = KnownBinding(t, a, 1, false, type);
+        const uint32_t slotOp = op == 0x61 ? WordOp::SetPropertySlot : WordOp::InitPropertySlot;
+        if (binding >= 0) return Consume(t, slotOp, 2, nullptr, {uint64_t(binding) + 1}, 13, op == 0x61 ? 1 : 2);
+        if (vm.IsExceptionPending()) return false;
+      }
       return Consume(t, op, 2 + parts, nullptr, {a}, 14, op == 0x61 ? 0 : op == 0x05 ? 1 : 2);
     }
     case 0x5D: case 0x5E: case 0x60: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
-      return Consume(t, op, parts, v.Any(), {a}, 10, op == 0x5E ? 0 : op == 0x5D ? 1 : 2);
+      // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
+      // binding it reads on the holder.
+      if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
+      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
     }
     case 0x6C:
       return r.U30(a) && Consume(t, 0x6C, 1, v.Any(), {a}, 19, 1);

@@ -97,6 +97,7 @@ TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
     Bytes same;  // empty: must not fuse (the words differ from "plain")
     Value arg;
     const char* result;
+    const char* text = nullptr;  // the argument is this String instead
   } rows[] = {
       {"inci", {0xD1, 0xC0, 0xD5, 0xD1, 0x48}, {0xC2, 1, 0xD1, 0x48}, Value(int32_t(2147483647)), "int -2147483648"},
       {"deci", {0xD1, 0xC1, 0x73, 0x63, 1, 0xD1, 0x48}, {0xC3, 1, 0xD1, 0x48}, Value(2.5), "int 1"},
@@ -129,6 +130,145 @@ TEST_F(TracerRulesTest, LocalIncrementSequencesBecomeOneIncrement) {
       EXPECT_EQ(WordsOf(bodies[i]), WordsOf(sames[i]));
     }
   }
+}
+
+// returnvalue gives a value of the declared return type, converted as coerce converts it; a type
+// that names no class refuses the method with ReferenceError 1014, on every call.
+TEST_F(TracerRulesTest, ReturnValuesTakeTheDeclaredReturnType) {
+  const struct {
+    const char* name;
+    const char* type;  // null: the any type
+    Value arg;
+    const char* result;
+    const char* text = nullptr;  // the argument is this String instead
+  } rows[] = {
+      {"toInt", "int", Value(2.7), "int 2"},
+      {"toIntFromText", "int", Value::GetUndefined(), "int 0", "x"},
+      {"toNumber", "Number", Value(int32_t(5)), "Number 5"},
+      {"toText", "String", Value(int32_t(5)), "String 5"},
+      {"toTextNull", "String", Value::GetUndefined(), "null"},
+      {"toBoolean", "Boolean", Value(int32_t(2)), "Boolean true"},
+      {"anyType", nullptr, Value(2.7), "Number 2.7"},
+      {"objectType", "Object", Value::GetUndefined(), "undefined"},
+      {"missingType", "NoSuchClass", Value(int32_t(1)), "error 1014"},
+  };
+  for (const auto& row : rows) {
+    Function f;
+    f.params = 1;
+    f.code = {0xD1, 0x48};
+    f.returnType = row.type ? Type(row.type) : 0;
+    Add(row.name, f);
+  }
+  Load();
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const auto& row : rows) {
+      EXPECT_EQ(Run(row.name, {row.text ? StrValue(row.text) : row.arg}), row.result) << row.name;
+    }
+  }
+}
+
+// Every call binds its arguments converted to the declared parameter types, so a parameter holds a
+// value of its type and the typed forms read it: x < 5 on an int parameter is the int comparison.
+TEST_F(TracerRulesTest, ParametersHoldTheirDeclaredTypes) {
+  Function less;
+  less.params = 1;
+  less.paramTypes = {Type("int")};
+  less.code = {0xD1, 0x24, 5, 0xAD, 0x48};
+  const uint32_t lessBody = Add("less", less);
+  Function text;
+  text.params = 1;
+  text.paramTypes = {Type("String")};
+  text.code = {0xD1, 0x48};
+  Add("text", text);
+  // less(x) called from a bytecode caller, by name on the global object.
+  Function caller;
+  caller.params = 1;
+  caller.code = {0x5D, uint8_t(Name("less")), 0xD1, 0x46, uint8_t(Name("less")), 1, 0x48};
+  Add("caller", caller);
+  Load();
+  const std::vector<uint64_t> words = WordsOf(lessBody);
+  EXPECT_NE(std::find(words.begin(), words.end(), uint64_t(0xAD | (WordOp::TagInt << 8))), words.end());
+  const struct {
+    Value arg;
+    const char* text;
+    const char* result;
+  } rows[] = {
+      {Value(int32_t(3)), nullptr, "Boolean true"}, {Value(5.9), nullptr, "Boolean false"},
+      {Value(-0.5), nullptr, "Boolean true"},      {Value(), "4", "Boolean true"},
+      {Value(), "x", "Boolean true"},              {Value(4294967296.0 + 7), nullptr, "Boolean false"},
+  };
+  for (const auto& row : rows) {
+    const Value arg = row.text ? StrValue(row.text) : row.arg;
+    EXPECT_EQ(Run("less", {arg}), row.result) << (row.text ? row.text : Describe(row.arg));
+    EXPECT_EQ(Run("caller", {arg}), row.result) << (row.text ? row.text : Describe(row.arg));
+  }
+  EXPECT_EQ(Run("less"), "error 1063");
+  EXPECT_EQ(Run("text", {Value::GetUndefined()}), "null");
+  EXPECT_EQ(Run("text", {Value(int32_t(7))}), "String 7");
+}
+
+// A fixed name of a receiver whose class the translation knows (here a parameter typed Error) is
+// read and written by its binding number: getslot_known and setproperty_slot. Instances of a
+// subclass hold the binding at the same number; null and undefined fail as the read by name does.
+// Every row gives what the same code translated without typed forms gives.
+TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
+  const uint32_t message = Name("message");
+  const uint32_t toText = Name("toString");
+  Function read;
+  read.params = 1;
+  read.paramTypes = {Type("Error")};
+  read.code = {0xD1, 0x66, uint8_t(message), 0x48};
+  Function write;  // e.message = text; return e.message + e.toString()
+  write.params = 2;
+  write.paramTypes = {Type("Error"), 0};
+  write.code = {0xD1, 0xD2, 0x61, uint8_t(message), 0xD1, 0x66, uint8_t(message), 0xD1, 0x46, uint8_t(toText), 0, 0xA0, 0x48};
+  const uint32_t readBody = Add("read", read);
+  const uint32_t writeBody = Add("write", write);
+  Add("readGeneric", read);
+  Add("writeGeneric", write);
+  Function make;  // new Error(text), or new TypeError(text) with a second argument
+  make.params = 2;
+  const uint32_t error = Name("Error");
+  const uint32_t typeError = Name("TypeError");
+  make.code = Bytes{0xD2, 0x12} + S24(7) + Bytes{0x5D, uint8_t(error), 0xD1, 0x4A, uint8_t(error), 1, 0x48} +
+              Bytes{0x5D, uint8_t(typeError), 0xD1, 0x4A, uint8_t(typeError), 1, 0x48};
+  Add("make", make);
+  Load();
+  Tracer::GetOptions().typedForms = false;
+  EXPECT_EQ(Run("readGeneric", {Value::GetNull()}), "error 1009");
+  EXPECT_EQ(Run("writeGeneric", {Value::GetNull(), Value::GetUndefined()}), "error 1009");
+  Tracer::GetOptions().typedForms = true;
+  auto has = [&](uint32_t body, uint32_t op) {
+    const std::vector<uint64_t> words = WordsOf(body);
+    return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return (w & 0xFF) == op; });
+  };
+  EXPECT_TRUE(has(readBody, WordOp::GetSlotKnown));
+  EXPECT_TRUE(has(writeBody, WordOp::SetPropertySlot));
+  Value plain;
+  Value sub;
+  ASSERT_TRUE(Call("make", {StrValue("first"), Value(false)}, plain)) << TakeErrorId();
+  ASSERT_TRUE(Call("make", {StrValue("second"), Value(true)}, sub)) << TakeErrorId();
+  const struct {
+    const char* what;
+    Value error;
+    Value text;
+  } rows[] = {
+      {"Error", plain, StrValue("changed")},
+      {"TypeError", sub, Value(int32_t(12))},
+      {"null", Value::GetNull(), StrValue("x")},
+      {"undefined", Value::GetUndefined(), StrValue("x")},
+      {"not an Error", StrValue("text"), StrValue("x")},
+  };
+  for (const auto& row : rows) {
+    const std::string before = Run("readGeneric", {row.error});
+    EXPECT_EQ(Run("read", {row.error}), before) << row.what;
+    const std::string written = Run("write", {row.error, row.text});
+    EXPECT_EQ(Run("writeGeneric", {row.error, row.text}), written) << row.what;
+    EXPECT_EQ(Run("read", {row.error}), Run("readGeneric", {row.error})) << row.what;
+  }
+  EXPECT_EQ(Run("read", {plain}), "String changed");
+  EXPECT_EQ(Run("read", {sub}), "String 12");
+  EXPECT_EQ(Run("read", {Value::GetNull()}), "error 1009");
 }
 
 }  // namespace

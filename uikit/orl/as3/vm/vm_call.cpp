@@ -244,7 +244,9 @@ void VM::CallMethodByIndex(uint32_t index, Traits& traits, ArgPack& args, uint32
   CallFrame* frame = PushMethodFrame(*this, func, method, args.receiver, file, body);
   if (!frame) return;
   const Value self(*args.receiver);
-  if (!StartMethodFrame(*this, *frame, file, body, self, args.argc, args.GetArgs(), true, argumentsCount, method.GetIndex())) {
+  // Bound as every call binds (converted to the declared parameter types, missing ones completed or
+  // refused): the translated body relies on its parameters' declared types.
+  if (!StartMethodFrame(*this, *frame, file, body, self, args.argc, args.GetArgs(), false, argumentsCount, method.GetIndex())) {
     callStack_.Pop(*this);
   }
 }

@@ -2,12 +2,15 @@
 // undefined operands, and the printing of an exception that nobody caught.
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/kernel/msg_format.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/prop_ref.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
+
+#include <string>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -82,6 +85,19 @@ bool ExceptionText(VM& vm, const Value& value, ASString& text) {
   return false;
 }
 
+// The text of an error from what it holds, made outside the VM's heap: its class name, ": " and
+// its message. Empty for other values.
+std::string HeldErrorText(const Value& value) {
+  const auto* error = value.IsObject() ? dynamic_cast<const ErrorInstance*>(value.GetObject()) : nullptr;
+  if (!error) return {};
+  std::string text = error->GetTraits()->GetName().ToCStr();
+  if (ASStringNode* message = error->GetMessage()) {
+    const ASString held(message);
+    if (!held.IsEmpty()) text.append(": ").append(held.ToCStr());
+  }
+  return text;
+}
+
 }  // namespace
 
 void VM::OutputException(const Value& exception) {
@@ -94,8 +110,20 @@ void VM::OutputException(const Value& exception) {
     exceptionPending_ = 0;
   }
   const Value value(exception);
-  ASString text = GetBuiltin(0);
-  if (ExceptionText(*this, value, text) && output_) output_->Output(VMOutput::Kind_Error, text.ToCStr());
+  // A MemoryError is printed from what it holds: its usual text, and any script code that
+  // getStackTrace would run, need the memory that ran out.
+  const auto* error = value.IsObject() ? dynamic_cast<const ErrorInstance*>(value.GetObject()) : nullptr;
+  if (error && error->GetErrorID() == 1000) {
+    if (output_) output_->Output(VMOutput::Kind_Error, HeldErrorText(value).c_str());
+  } else {
+    ASString text = GetBuiltin(0);
+    if (ExceptionText(*this, value, text)) {
+      if (output_) output_->Output(VMOutput::Kind_Error, text.ToCStr());
+    } else if (error && output_) {
+      // The usual text could not be made: the error still shows what it holds.
+      output_->Output(VMOutput::Kind_Error, HeldErrorText(value).c_str());
+    }
+  }
   if (wasPending) {
     exception_.Swap(aside);
     exceptionPending_ = 1;

@@ -1,0 +1,285 @@
+// Drawing display trees and filters into a drawable image: the issuing side builds a private
+// tree in the context's own render context; the render thread displays it into the image's
+// render target. Filters draw the source through the HAL's filter layers.
+
+#include "uikit/kernel/thread.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_container.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/drawable/drawable_command.h"
+#include "uikit/render/drawable/drawable_image.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/context/filter_set.h"
+#include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/matrix_state.h"
+#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/image/texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Calyxa::Render {
+
+void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
+  if (!node || !context_ || context_->IsShutDown()) return;
+  Context* own = context_->GetOwnContext();
+  if (!own) return;
+  // The viewport: the image, or the clip rectangle's part of it.
+  Viewport view;
+  view.BufferWidth = int32_t(width_);
+  view.BufferHeight = int32_t(height_);
+  view.Flags = Viewport::View_IsRenderTarget;
+  int64_t l = 0, t = 0, r = width_, b = height_;
+  if (clip) {
+    l = std::max<int64_t>(l, clip->x1), t = std::max<int64_t>(t, clip->y1);
+    r = std::min<int64_t>(r, clip->x2), b = std::min<int64_t>(b, clip->y2);
+    if (r <= l || b <= t) return;
+  }
+  view.Left = int32_t(l), view.Top = int32_t(t), view.Width = int32_t(r - l), view.Height = int32_t(b - t);
+  auto* data = new (own->GetHeap()) TreeRoot();
+  if (!data) return;
+  data->View = view;
+  TreeNode* root = own->CreateEntry(data);
+  if (!root) return;
+  TreeNode* wrapped = node->CloneInto(own);
+  if (wrapped && AppendChildNode(root, wrapped)) {
+    root->SetMatrix2D(matrix);
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    wrapped->SetMatrix2D(identity);
+    wrapped->SetVisible(true);
+    if (auto* d = static_cast<TreeNodeData*>(wrapped->GetWritableData(Change_Cxform))) d->Cx = cx;
+    wrapped->SetBlendMode(blendMode);
+    Issue(DIDraw(this, root, clip ? *clip : Rect{}, clip != nullptr));
+  }
+  if (wrapped) wrapped->Release();
+  root->Release();
+}
+
+DIDraw::DIDraw(DrawableImage* image, TreeNode* root, const Rect& clip, bool hasClip)
+    : DICommand(image), root_(root), clip_(clip), hasClip_(hasClip) {
+  if (root_) root_->AddRef();
+}
+DIDraw::DIDraw(const DIDraw& o) : DICommand(o), root_(o.root_), clip_(o.clip_), hasClip_(o.hasClip_) {
+  if (root_) root_->AddRef();
+}
+DIDraw::~DIDraw() {
+  if (root_) root_->Release();
+}
+
+void DIDraw::OnDiscard() {
+  if (DrawableImageContext* context = image_ ? image_->GetContext() : nullptr) context->AddDrawnTree(root_);
+}
+
+void DIDraw::ExecuteHW(HAL* hal) {
+  DrawableImageContext* context = image_->GetContext();
+  Context* own = context ? context->GetOwnContext() : nullptr;
+  if (!own || !root_) return;
+  // On the movie's own thread (the viewer's one thread) the tree is published here, so that a
+  // draw run early by a read of the pixels sees it.
+  if (Thread::CurrentId() == own->GetOwnerThread()) own->Capture();
+  context->TakeOwnCapture(hal->GetContextNotify());
+  const bool inDisplay = (hal->GetState() & HalState_InDisplay) != 0;
+  hal->FinishQueue();
+  if (inDisplay) hal->EndDisplay();
+  hal->applyBlendMode(1, true, true);
+  hal->Display(root_);
+  hal->FinishQueue();
+  if (inDisplay) {
+    const ImageSize s = image_->GetSize();
+    Viewport view;
+    view.BufferWidth = view.Width = int32_t(s.Width);
+    view.BufferHeight = view.Height = int32_t(s.Height);
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(0, view, false, identity);
+  }
+  context->AddDrawnTree(root_);
+}
+
+void DrawableImage::ApplyFilter(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Render::Filter* filter) {
+  if (!source || !filter) return;
+  Issue(DIApplyFilter(this, source, rect, x, y, filter));
+}
+
+DIApplyFilter::DIApplyFilter(DrawableImage* target, DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Filter* filter)
+    : DICommandWithSource(target, source, rect, x, y), filter_(filter) {
+  if (filter_) filter_->AddRef();
+}
+DIApplyFilter::DIApplyFilter(const DIApplyFilter& o) : DICommandWithSource(o), filter_(o.filter_) {
+  if (filter_) filter_->AddRef();
+}
+DIApplyFilter::~DIApplyFilter() {
+  if (filter_) filter_->Release();
+}
+
+namespace {
+
+// The unit square onto a pixel rectangle.
+Matrix2x4 UnitTo(float x1, float y1, float x2, float y2) {
+  Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][0] = x2 - x1, m.M[0][3] = x1;
+  m.M[1][1] = y2 - y1, m.M[1][3] = y1;
+  return m;
+}
+
+}  // namespace
+
+void DIApplyFilter::ExecuteHW(HAL* hal) {
+  TextureManager* manager = hal->GetTextureManager();
+  SourceClip clip;
+  if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;
+  Texture* texture = source_->GetSourceTexture(manager);
+  if (!texture) return;
+  // The source part that lands in the image, and the area the filter reaches around it (in
+  // twips, as the filters count, widened by half a pixel and rounded out to whole pixels).
+  const Rect& d = clip.Dest;
+  RectF reach{float(d.x1) * 20.0f, float(d.y1) * 20.0f, float(d.x2) * 20.0f, float(d.y2) * 20.0f};
+  filter_->ExpandBounds(&reach);
+  const float l = std::floor((reach.x1 - 10.0f) / 20.0f), t = std::floor((reach.y1 - 10.0f) / 20.0f);
+  const float r = std::ceil((reach.x2 + 10.0f) / 20.0f), b = std::ceil((reach.y2 + 10.0f) / 20.0f);
+  if (!(r > l && b > t)) return;
+
+  auto* set = new FilterSet(filter_);
+  auto* filters = set ? new FilterPrimitive(set) : nullptr;
+  auto* blend = new BlendPrimitive(16);
+  if (!filters || !blend || !filters->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(UnitTo(l, t, r, b))) ||
+      !blend->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(UnitTo(l, t, r, b)))) {
+    if (filters) filters->Release();
+    if (blend) blend->Release();
+    if (set) set->Release();
+    return;
+  }
+  // The filter's layer is composed over the image: the HAL's layers hold premultiplied colours,
+  // and the image straight ones, so a plain replacement would darken every partly transparent
+  // pixel.
+  hal->PushBlendMode(blend);
+  hal->PushFilters(filters);
+  // The source pixels at the destination, in the layer's coordinates.
+  Matrix2x4 place;
+  place.SetToProduct(UnitTo(float(d.x1), float(d.y1), float(d.x2), float(d.y2)), hal->GetMatrixState()->Combined2D);
+  Matrix2x4 texels;
+  texels.SetIdentity();
+  texels.M[0][0] = float(d.x2 - d.x1) / float(std::max<uint32_t>(texture->GetWidth(), 1));
+  texels.M[1][1] = float(d.y2 - d.y1) / float(std::max<uint32_t>(texture->GetHeight(), 1));
+  texels.M[0][3] = float(d.x1 - clip.OffsetX) / float(std::max<uint32_t>(texture->GetWidth(), 1));
+  texels.M[1][3] = float(d.y1 - clip.OffsetY) / float(std::max<uint32_t>(texture->GetHeight(), 1));
+  hal->applyBlendMode(1, false, false);
+  hal->DrawableCopyback(texture, place, texels);
+  hal->PopFilters();
+  hal->PopBlendMode();
+  filters->Release();
+  blend->Release();
+  set->Release();
+}
+
+void DrawableImage::DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
+  if (!source || !context_ || context_->IsShutDown()) return;
+  Issue(DIDrawImage(this, source, matrix, cx, blendMode, clip ? *clip : Rect{}, clip != nullptr));
+}
+
+DIDrawImage::DIDrawImage(DrawableImage* image, DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode,
+                         const Rect& clip, bool hasClip)
+    : DICommand(image), source_(source), matrix_(matrix), cx_(cx), blendMode_(blendMode), clip_(clip), hasClip_(hasClip) {
+  if (source_) source_->AddRef();
+}
+DIDrawImage::DIDrawImage(const DIDrawImage& o)
+    : DICommand(o), source_(o.source_), matrix_(o.matrix_), cx_(o.cx_), blendMode_(o.blendMode_), clip_(o.clip_), hasClip_(o.hasClip_) {
+  if (source_) source_->AddRef();
+}
+DIDrawImage::~DIDrawImage() {
+  if (source_) source_->Release();
+}
+
+uint32_t DIDrawImage::GetSourceImages(DrawableImage** out) const {
+  if (!source_) return 0;
+  out[0] = source_;
+  return 1;
+}
+
+void DIDrawImage::ExecuteHW(HAL* hal) {
+  TextureManager* manager = hal->GetTextureManager();
+  Texture* texture = manager && source_ ? source_->GetSourceTexture(manager) : nullptr;
+  if (!texture || !hal->GetMatrixState()) return;
+  const ImageSize t = image_->GetSize(), s = source_->GetSize();
+  // The part of the image (or of its clip) that the transformed source covers.
+  double l = 0, top = 0, r = t.Width, b = t.Height;
+  if (hasClip_) l = std::max<double>(l, clip_.x1), top = std::max<double>(top, clip_.y1), r = std::min<double>(r, clip_.x2), b = std::min<double>(b, clip_.y2);
+  const float(&m)[4] = matrix_.M[0];
+  const float(&n)[4] = matrix_.M[1];
+  double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+  for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
+    const double x = m[0] * u * s.Width + m[1] * v * s.Height + m[3], y = n[0] * u * s.Width + n[1] * v * s.Height + n[3];
+    minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+  }
+  if (!(minX < maxX) || !(minY < maxY)) return;  // also NaN matrices
+  l = std::max(l, std::floor(minX)), top = std::max(top, std::floor(minY)), r = std::min(r, std::ceil(maxX)), b = std::min(b, std::ceil(maxY));
+  if (!(r > l && b > top)) return;
+  const Rect area{int32_t(l), int32_t(top), int32_t(r), int32_t(b)};
+  const int32_t w = area.x2 - area.x1, h = area.y2 - area.y1;
+  const float fw = float(w), fh = float(h);
+
+  // The source through the matrix into a cleared target of the area's size.
+  RenderTarget* drawn = hal->CreateTempRenderTarget(w, h, false);
+  if (!drawn) return;
+  if (!hal->PushRenderTarget(drawn, HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+    drawn->Release();
+    return;
+  }
+  Matrix2x4 place;
+  place.SetIdentity();
+  place.M[0][0] = 2.0f * m[0] * float(s.Width) / fw, place.M[0][1] = 2.0f * m[1] * float(s.Height) / fw;
+  place.M[0][3] = 2.0f * (m[3] - float(area.x1)) / fw - 1.0f;
+  place.M[1][0] = -2.0f * n[0] * float(s.Width) / fh, place.M[1][1] = -2.0f * n[1] * float(s.Height) / fh;
+  place.M[1][3] = 1.0f - 2.0f * (n[3] - float(area.y1)) / fh;
+  Matrix2x4 texels;
+  texels.SetIdentity();
+  texels.M[0][0] = float(s.Width) / float(std::max<uint32_t>(texture->GetWidth(), 1));
+  texels.M[1][1] = float(s.Height) / float(std::max<uint32_t>(texture->GetHeight(), 1));
+  hal->applyBlendMode(16, true, true);
+  hal->DrawableCopyback(texture, place, texels);
+  hal->PopRenderTarget(0);
+
+  Matrix2x4 whole;
+  whole.SetIdentity();
+  whole.M[0][0] = fw / float(std::max<uint32_t>(drawn->GetTexture()->GetWidth(), 1));
+  whole.M[1][1] = fh / float(std::max<uint32_t>(drawn->GetTexture()->GetHeight(), 1));
+  RenderTarget* result = drawn;
+  // An opaque source counts as alpha 255 whatever its texture holds (a delegate's may have any).
+  Cxform cx = cx_;
+  if (!source_->IsTransparent()) {
+    cx.M[Cxform::Add][3] += cx.M[Cxform::Mult][3];
+    cx.M[Cxform::Mult][3] = 0.0f;
+  }
+  if (!cx.IsIdentity()) {
+    RenderTarget* tinted = hal->CreateTempRenderTarget(w, h, false);
+    if (tinted && hal->PushRenderTarget(tinted, HAL::Push_NoClear | HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+      hal->applyBlendMode(16, true, true);
+      hal->DrawableCxform(drawn->GetTexture(), whole, cx);
+      hal->PopRenderTarget(0);
+      result = tinted;
+    } else if (tinted) {
+      tinted->Release();
+    }
+  }
+  // Composed onto the image with the blend mode (straight colours).
+  Matrix2x4 onto;
+  onto.SetIdentity();
+  onto.M[0][0] = 2.0f * fw / float(std::max<uint32_t>(t.Width, 1));
+  onto.M[0][3] = 2.0f * float(area.x1) / float(std::max<uint32_t>(t.Width, 1)) - 1.0f;
+  onto.M[1][1] = -2.0f * fh / float(std::max<uint32_t>(t.Height, 1));
+  onto.M[1][3] = 1.0f - 2.0f * float(area.y1) / float(std::max<uint32_t>(t.Height, 1));
+  Matrix2x4 texelsOfResult;
+  texelsOfResult.SetIdentity();
+  texelsOfResult.M[0][0] = fw / float(std::max<uint32_t>(result->GetTexture()->GetWidth(), 1));
+  texelsOfResult.M[1][1] = fh / float(std::max<uint32_t>(result->GetTexture()->GetHeight(), 1));
+  hal->applyBlendMode(blendMode_ ? blendMode_ : 1, false, false);
+  hal->DrawableCopyback(result->GetTexture(), onto, texelsOfResult);
+  hal->applyBlendMode(0, false, false);
+  if (result != drawn) result->Release();
+  drawn->Release();
+}
+
+}  // namespace Calyxa::Render
