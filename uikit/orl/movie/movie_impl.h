@@ -45,6 +45,7 @@ class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
+class DisplayNameNode;
 class ImageResource;
 class LoadCompletion;
 class ResourceBindData;
@@ -206,6 +207,13 @@ class MovieImpl : public RefCountBase, public StateBag {
   // through the image creator, confined to the movie's folder; other names as image exports of
   // the definition (a font or other export answers null).
   ImageResource* GetImageResource(MovieDefImpl* movieDef, const char* url);
+  // The instance names of the root's display tree (counted, on the heap or the global heap), or
+  // null without a root.
+  DisplayNameNode* GetDisplayNameTree(MemoryHeap* heap);
+  // The main timeline's 3D view and projection; nothing without one.
+  void SetRootViewMatrix3D(const Render::Matrix3x4& m);
+  void SetRootProjectionMatrix3D(const Render::Matrix4x4& m);
+
   // ---- platform services (0 or null without the host's state) ----
   // The movie keeps the mode when the multitouch state takes it.
   bool SetMultitouchInputMode(int32_t mode);

@@ -1,4 +1,6 @@
 #include "uikit/kernel/file_opener.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -52,6 +54,21 @@ ImageResource* MovieImpl::GetImageResource(MovieDefImpl* movieDef, const char* u
   if (!resource || (resource->GetResourceTypeCode() & 0xFF00) != ResourceType_Image) return nullptr;
   resource->AddRef();
   return static_cast<ImageResource*>(resource);
+}
+
+DisplayNameNode* MovieImpl::GetDisplayNameTree(MemoryHeap* heap) {
+  if (!stage_ || !(stage_->GetFlags() & DisplayObject::Flag_Container)) return nullptr;
+  auto* root = new (heap ? heap : GlobalHeap) DisplayNameNode;
+  if (root) static_cast<DisplayObjContainer*>(stage_)->BuildNameTree(root, heap);
+  return root;
+}
+
+void MovieImpl::SetRootViewMatrix3D(const Render::Matrix3x4& m) {
+  if (DisplayObject* main = scriptRoot_ ? scriptRoot_->GetMainTimeline() : nullptr) main->SetViewMatrix3D(m);
+}
+
+void MovieImpl::SetRootProjectionMatrix3D(const Render::Matrix4x4& m) {
+  if (DisplayObject* main = scriptRoot_ ? scriptRoot_->GetMainTimeline() : nullptr) main->SetProjectionMatrix3D(m);
 }
 
 }  // namespace Calyxa::Orl

@@ -1,3 +1,4 @@
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
@@ -69,6 +70,33 @@ TEST_F(MovieServicesTest, ExportsAreFoundThroughTheDefinitionsThatImportTheMovie
   for (MovieDefEntry* e : entries) e->ReleaseUse();
   movie->Release();
   for (MovieDefImpl* d : {lib, user, other}) d->Release();
+}
+
+TEST_F(MovieServicesTest, NameTreeAndRootMatricesReachTheMainTimeline) {
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  DisplayNameNode* names = movie->GetDisplayNameTree(nullptr);
+  ASSERT_NE(names, nullptr);
+  ASSERT_EQ(names->Children.GetSize(), 1u);
+  EXPECT_STREQ(names->Children[0]->Name.ToCStr(), "root1");
+  names->Release();
+
+  Render::Matrix3x4 view;
+  view.SetIdentity();
+  view.M[0][3] = 42;
+  movie->SetRootViewMatrix3D(view);
+  DisplayObject* main = support_->root->GetMainTimeline();
+  ASSERT_NE(main, nullptr);
+  Render::Matrix3x4 back;
+  ASSERT_TRUE(main->GetViewMatrix3D(&back, false));
+  EXPECT_EQ(back.M[0][3], 42);
+
+  ASSERT_TRUE(movie->RemoveLevel(0));
+  EXPECT_EQ(movie->GetDisplayNameTree(nullptr), nullptr);
+  movie->SetRootViewMatrix3D(view);  // no main timeline: nothing happens
+  movie->Release();
+  def->Release();
 }
 
 TEST_F(MovieServicesTest, PlatformServicesAnswerNothingWithoutTheHostsStates) {
