@@ -325,6 +325,41 @@ void MovieImpl::ClearTimer(uint32_t id) {
   }
 }
 
+namespace {
+
+// The object's ancestor right below its level's root, or the root itself.
+const DisplayObject* TopLevelOf(const DisplayObject* object) {
+  const DisplayObject* top = object;
+  for (int depth = 0; top->GetParent() && top->GetParent()->GetParent() && depth < 4096; ++depth) {
+    top = top->GetParent();
+  }
+  return top;
+}
+
+}  // namespace
+
+void MovieImpl::RegroupAdvanceList() {
+  // A copy of its own: scripts may ask for this in the middle of the frame walk, which keeps
+  // the walk's copy.
+  ArrayBuf<InteractiveObject*> order;
+  for (InteractiveObject* o = playlist_; o; o = o->GetAdvanceNext()) {
+    if (!order.PushBack(o)) return;
+  }
+  bool moved = false;
+  for (size_t i = 1; i < order.GetSize(); ++i) {
+    InteractiveObject* entry = order[i];
+    const DisplayObject* top = TopLevelOf(entry);
+    InteractiveObject* before = entry->GetAdvancePrev();
+    InteractiveObject* match = before;
+    while (match && TopLevelOf(match) != top) match = match->GetAdvancePrev();
+    if (!match || match == before) continue;
+    entry->UnlinkFromAdvanceLists();
+    entry->LinkIntoAdvanceListAfter(match);
+    moved = true;
+  }
+  if (moved) RequestAdvanceListRebuild();
+}
+
 void MovieImpl::DropTimersOf(const MovieDefImpl* movieDef) {
   for (size_t i = timers_.GetSize(); i-- > 0;) {
     MovieTimer* timer = timers_[i];

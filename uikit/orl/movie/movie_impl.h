@@ -244,6 +244,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The next frame walk rebuilds the ordered list from the advance list under a new phase.
   void RequestAdvanceListRebuild() { flags_ |= Flag_RebuildAdvanceLists; }
   bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
+  // After scripts add or move children: each object of the advance list moves up to just after
+  // the nearest earlier object under the same top-level object (the child of a level's root),
+  // so that each top-level subtree advances together. The ordered list is rebuilt after a move.
+  void RegroupAdvanceList();
 
   // ---- mouse and drags ----
   // What a mouse drags: the object (not counted), the grab offset and an optional bound

@@ -1,5 +1,6 @@
 #include "uikit/kernel/keyboard_state.h"
 #include "uikit/kernel/test_loopback_server.h"
+#include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
@@ -298,6 +299,39 @@ TEST_F(ScriptLoadMovieTest, RestartPlaysTheRootAgainWithNothingOfTheOldRun) {
   pending->Release();
   mine->Release();
   theirs->Release();
+  movie->Release();
+}
+
+TEST_F(ScriptLoadMovieTest, RegroupingKeepsEachTopLevelSubtreeTogether) {
+  MovieImpl* movie = PlayFromFile();
+  ASSERT_NE(movie, nullptr);
+  struct Probe : InteractiveObject {
+    Probe(AS3::MovieRoot* root, DisplayObject* parent) : InteractiveObject(nullptr, root, parent, 7) {}
+    CharacterDef* GetCharacterDef() const override { return nullptr; }
+  };
+  AS3::MovieRoot* root = support_->root;
+  auto* level = new Probe(root, nullptr);
+  auto* top1 = new Probe(root, level);
+  auto* top2 = new Probe(root, level);
+  auto* leaf2 = new Probe(root, top2);
+  auto* leaf1 = new Probe(root, top1);
+  // Linked at the head: the list reads top1, top2, leaf1 (under top1), leaf2, then the movie's own.
+  for (Probe* p : {leaf2, leaf1, top2, top1}) p->LinkIntoAdvanceList();
+  auto order = [&] {
+    std::vector<InteractiveObject*> seen;
+    for (InteractiveObject* o = movie->GetPlaylist(); o && seen.size() < 4; o = o->GetAdvanceNext()) seen.push_back(o);
+    return seen;
+  };
+  ASSERT_EQ(order(), (std::vector<InteractiveObject*>{top1, top2, leaf1, leaf2}));
+  movie->Advance(0.001f, 0, false);
+  EXPECT_FALSE(movie->IsRebuildingAdvanceLists());
+  movie->RegroupAdvanceList();
+  EXPECT_EQ(order(), (std::vector<InteractiveObject*>{top1, leaf1, top2, leaf2}));
+  EXPECT_TRUE(movie->IsRebuildingAdvanceLists()) << "the ordered list follows at the next walk";
+  for (Probe* p : {leaf1, leaf2, top1, top2, level}) {
+    p->UnlinkFromAdvanceLists();
+    p->Release();
+  }
   movie->Release();
 }
 
