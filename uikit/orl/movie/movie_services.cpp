@@ -1,6 +1,7 @@
 #include "uikit/kernel/file_opener.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/image/image_movie.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -28,8 +29,7 @@ bool MovieImpl::FindExportedResource(MovieDefImpl* movieDef, ResourceBindData* o
 
 ImageResource* MovieImpl::GetImageResource(MovieDefImpl* movieDef, const char* url) {
   if (!movieDef || !url) return nullptr;
-  const bool imageProtocol = std::strncmp(url, "img://", 6) == 0 || std::strncmp(url, "imgps://", 8) == 0;
-  if (imageProtocol) {
+  if (IsProtocolImage(url, nullptr, nullptr)) {
     Render::ImageCreateInfo info;
     // Names stay inside the movie's folder; a movie without one reaches no image file.
     if (!GetMovieDirectory(&info.BaseFolder)) return nullptr;
@@ -39,7 +39,7 @@ ImageResource* MovieImpl::GetImageResource(MovieDefImpl* movieDef, const char* u
     info.Use = 1;
     auto* opener = static_cast<FileOpener*>(stateBag_.GetStateAddRef(State_FileOpener));
     info.Opener = opener;
-    const char* path = std::strchr(url, ':') + 3;
+    const char* path = std::strstr(url, "://") + 3;
     Render::Image* image = creator->LoadImage(info, String(path));
     if (opener) opener->Release();
     creator->Release();
