@@ -4,6 +4,8 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/platform_states.h"
 #include "uikit/orl/resource_binding.h"
+#include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_image_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 
@@ -70,6 +72,46 @@ TEST_F(MovieServicesTest, ExportsAreFoundThroughTheDefinitionsThatImportTheMovie
   for (MovieDefEntry* e : entries) e->ReleaseUse();
   movie->Release();
   for (MovieDefImpl* d : {lib, user, other}) d->Release();
+}
+
+TEST_F(MovieServicesTest, RegisteredFontsMatchNameWithoutCaseAndTheAskedStyle) {
+  // Two fonts named Sans, plain and italic (bit 0x04 of the info flags), both exported.
+  MovieDefImpl* def = LoadFile("fonts.swf", {Testing::SwfDefineFontTag(1, {}), Testing::SwfDefineFontInfoTag(13, 1, "Sans", 0, {}),
+                                             Testing::SwfDefineFontTag(2, {}), Testing::SwfDefineFontInfoTag(13, 2, "Sans", 0x04, {}),
+                                             Testing::SwfExportAssetsTag({{1, "Plain"}, {2, "Slanted"}})});
+  ASSERT_NE(def, nullptr);
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  auto* plain = static_cast<FontResource*>(def->GetResource("Plain"));
+  auto* slanted = static_cast<FontResource*>(def->GetResource("Slanted"));
+  ASSERT_TRUE(plain && slanted);
+  EXPECT_EQ(movie->GetImageResource(def, "Plain"), nullptr) << "a font is not an image";
+  EXPECT_EQ(movie->RegisterFont(def, plain), 0);
+  EXPECT_EQ(movie->RegisterFont(def, slanted), 1);
+  EXPECT_EQ(movie->RegisterFont(def, plain), 0) << "a pair is kept once";
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    FontResource* found;
+  };
+  const Case cases[] = {{"sans", 0x1, slanted}, {"SANS", 0, plain}, {"Serif", 0, nullptr}};
+  for (const Case& c : cases) {
+    MovieDefImpl* source = nullptr;
+    FontResource* got = movie->GetRegisteredFonts().FindRegisteredFont(c.name, c.flags, &source);
+    EXPECT_EQ(got, c.found) << c.name << " " << c.flags;
+    EXPECT_EQ(source, got ? def : nullptr);
+    if (got) got->Release();
+  }
+  // Only the italic one is registered now: a plain request finds nothing.
+  movie->UnregisterFontsOf(def);
+  EXPECT_EQ(movie->RegisterFont(def, slanted), 0);
+  MovieDefImpl* source = nullptr;
+  EXPECT_EQ(movie->GetRegisteredFonts().FindRegisteredFont("Sans", 0, &source), nullptr);
+  EXPECT_NE(movie->GetFlags2() & MovieImpl::Flag2_FontsChanged, 0u);
+  plain->Release();
+  slanted->Release();
+  movie->Release();
+  def->Release();
 }
 
 TEST_F(MovieServicesTest, NameTreeAndRootMatricesReachTheMainTimeline) {
