@@ -61,10 +61,21 @@ DrawingContext* Sprite::GetDrawingContext() {
   MovieImpl* movie = GetMovieImpl();
   Render::TreeNode* node = GetRenderNode();
   if (!movie || !node) return nullptr;
+  // A mask among the children is out of the render tree while it masks: it goes back into its
+  // place while the children's places shift, and masks again afterwards.
+  DisplayObject* mask = GetMask();
+  if (mask) {
+    mask->AddRef();
+    SetMask(nullptr, false);
+  }
   drawing_ = movie->CreateDrawingContext();
   // Beneath the children: drawn first.
   if (drawing_ && drawing_->GetRenderContainer() && Render::TreeContainer::Insert(node, 0, drawing_->GetRenderContainer())) {
     GetDisplayList().ReserveRenderSlots(1);
+  }
+  if (mask) {
+    SetMask(mask, false);
+    mask->Release();
   }
   return drawing_;
 }

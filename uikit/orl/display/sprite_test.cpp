@@ -223,6 +223,46 @@ TEST_F(SpriteTest, PlacedShapesShowThroughShapeNodes) {
   EXPECT_NEAR(x2, 100, 1);
 }
 
+// A sprite masked by a sibling keeps its mask when its drawing arrives, and the mask stays out
+// of its parent's render children, whose places still match the display list.
+TEST_F(SpriteTest, ADrawingKeepsTheSpritesMask) {
+  Sprite* sprite = nullptr;
+  DisplayObject* mask = nullptr;
+  const DisplayList& list = main_->GetDisplayList();
+  for (int f = 0; f < 6 && !(sprite && mask); ++f) {
+    Frame();
+    sprite = nullptr;
+    mask = nullptr;
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+      DisplayObject* o = list.GetEntry(i).Object;
+      if (!sprite && (o->GetFlags() & DisplayObject::Flag_Sprite)) {
+        sprite = static_cast<Sprite*>(o);
+      } else if (!mask && o->GetRenderNode()) {
+        mask = o;
+      }
+    }
+  }
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(mask, nullptr);
+  sprite->SetMask(mask, false);
+  ASSERT_EQ(sprite->GetMask(), mask);
+  DrawingContext* drawing = sprite->GetDrawingContext();
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(sprite->GetMask(), mask);
+  const auto* own = static_cast<const Render::TreeContainer*>(sprite->GetRenderNode()->GetData());
+  EXPECT_EQ(reinterpret_cast<Render::TreeNode*>(own->GetStateValue(Render::State_Mask)), mask->PeekRenderNode());
+  ASSERT_GE(own->Children.GetCount(), 1u);
+  EXPECT_EQ(own->Children.Get(0), drawing->GetRenderContainer());
+  const auto* parent = static_cast<const Render::TreeContainer*>(main_->GetRenderNode()->GetData());
+  for (size_t i = 0; i < parent->Children.GetCount(); ++i) EXPECT_NE(parent->Children.Get(i), mask->PeekRenderNode()) << i;
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    const DisplayEntry& e = list.GetEntry(i);
+    if (e.Object == mask || e.RenderIndex < 0 || e.GroupIndex != -1) continue;
+    ASSERT_LT(size_t(e.RenderIndex), parent->Children.GetCount());
+    EXPECT_EQ(parent->Children.Get(size_t(e.RenderIndex)), e.Object->PeekRenderNode()) << "entry " << i;
+  }
+}
+
 // A script drawing lies beneath the sprite's children; the movie commits it as it advances, and
 // the timeline's placements keep naming their own nodes around it.
 TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
