@@ -565,6 +565,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   };
   ArrayBuf<QueuedLoad> loadQueue_;
   ArrayBuf<LoadCompletion*> completions_;
+  // The results ProcessLoadQueue is handing over, while it does.
+  ArrayBuf<LoadCompletion*>* delivering_ = nullptr;
   uint32_t loadCounter_ = 0;
   uint32_t loadWaitLimitMs_ = 5000;
   int32_t multitouchMode_ = 0;

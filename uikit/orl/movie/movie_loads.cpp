@@ -48,21 +48,31 @@ void MovieImpl::ProcessLoadQueue() {
   for (size_t i = 0; i < completions_.GetSize(); ++i) {
     if (!completions_[i]->IsReady()) return;
   }
-  for (size_t i = 0; i < completions_.GetSize();) {
-    LoadCompletion* completion = completions_[i];
-    if (!completion->Process()) {
-      ++i;
-      continue;
-    }
-    ArrayRemove(&completions_, i);
-    delete completion;
+  // Every one is ready, so every one finishes now. They leave the list first: a handler may
+  // queue loads, cancel others or restart the movie, which empties the list.
+  ArrayBuf<LoadCompletion*> ready;
+  if (!ready.Resize(completions_.GetSize())) return;
+  for (size_t i = 0; i < completions_.GetSize(); ++i) ready[i] = completions_[i];
+  completions_.Clear();
+  delivering_ = &ready;
+  for (size_t i = 0; i < ready.GetSize(); ++i) {
+    ready[i]->Process();
+    delete ready[i];
+    ready[i] = nullptr;
   }
+  delivering_ = nullptr;
 }
 
 void MovieImpl::CancelLoads() {
   for (size_t i = 0; i < loadQueue_.GetSize(); ++i) loadQueue_[i].Request->Release();
   loadQueue_.Clear();
   for (size_t i = 0; i < completions_.GetSize(); ++i) completions_[i]->Cancel();
+  // Results being handed over right now (a handler restarts the movie): the rest go unheard.
+  if (delivering_) {
+    for (size_t i = 0; i < delivering_->GetSize(); ++i) {
+      if ((*delivering_)[i]) (*delivering_)[i]->Cancel();
+    }
+  }
   // One deadline for them all: a stalled fetch holds up neither a restart nor the movie's end
   // longer than the limit.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(loadWaitLimitMs_);

@@ -197,6 +197,32 @@ TEST_F(ScriptLoadMovieTest, MoviesPreferTheirOrlSibling) {
   movie->Release();
 }
 
+TEST_F(ScriptLoadMovieTest, AHandlerThatRestartsTheMovieSilencesTheRest) {
+  MovieImpl* movie = PlayFromFile();
+  ASSERT_NE(movie, nullptr);
+  Write("blob.bin", Testing::SwfBytes{1});
+  struct Restarting : RecordingRequest {
+    using RecordingRequest::RecordingRequest;
+    void OnDataLoaded(const uint8_t* data, size_t length, bool success) override {
+      RecordingRequest::OnDataLoaded(data, length, success);
+      movie->Restart(false);
+    }
+    MovieImpl* movie = nullptr;
+  };
+  auto* first = new Restarting(ScriptLoadRequest::Kind_Data, "blob.bin");
+  first->movie = movie;
+  auto* second = new RecordingRequest(ScriptLoadRequest::Kind_Data, "blob.bin");
+  movie->QueueScriptLoad(first);
+  movie->QueueScriptLoad(second);
+  movie->Advance(0.001f, 0, false);
+  EXPECT_EQ(first->heard, std::vector<std::string>{"data 1 1"});
+  EXPECT_TRUE(second->heard.empty()) << "a result of the old run after the restart";
+  EXPECT_EQ(movie->GetLoadCompletionCount(), 0u);
+  first->Release();
+  second->Release();
+  movie->Release();
+}
+
 TEST_F(ScriptLoadMovieTest, CancelledAndStalledLoads) {
   auto* manager = new ThreadTaskManager(true);
   loader_->SetState(State_TaskManager, manager);
