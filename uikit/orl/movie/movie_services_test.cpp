@@ -89,6 +89,12 @@ TEST_F(MovieServicesTest, RegisteredFontsMatchNameWithoutCaseAndTheAskedStyle) {
   EXPECT_EQ(movie->RegisterFont(def, plain), 0);
   EXPECT_EQ(movie->RegisterFont(def, slanted), 1);
   EXPECT_EQ(movie->RegisterFont(def, plain), 0) << "a pair is kept once";
+  EXPECT_EQ(movie->RegisterFont(nullptr, plain), 2) << "the same font from no definition is another pair";
+  ArrayBuf<FontResource*> listed;
+  ASSERT_TRUE(movie->GetRegisteredFonts().CollectFonts(&listed));
+  ASSERT_EQ(listed.GetSize(), 2u) << "each font once";
+  EXPECT_EQ(listed[0], plain);
+  EXPECT_EQ(listed[1], slanted);
   struct Case {
     const char* name;
     uint32_t flags;
@@ -103,6 +109,7 @@ TEST_F(MovieServicesTest, RegisteredFontsMatchNameWithoutCaseAndTheAskedStyle) {
     if (got) got->Release();
   }
   // Only the italic one is registered now: a plain request finds nothing.
+  movie->UnregisterFontsOf(nullptr);
   movie->UnregisterFontsOf(def);
   EXPECT_EQ(movie->RegisterFont(def, slanted), 0);
   MovieDefImpl* source = nullptr;
