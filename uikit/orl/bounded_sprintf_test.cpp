@@ -7,29 +7,30 @@
 namespace Calyxa {
 namespace {
 
-TEST(BoundedSprintfTest, TruncatesToSizeMinusOneWithATerminator) {
+TEST(FormatToBufferTest, TruncatesAtTheLastByte) {
   struct Case {
     size_t size;
     const char* text;
-    size_t answer;
-    const char* written;
+    size_t result;
+    const char* kept;
   };
   const Case cases[] = {
-      {8, "abcdefghijklmnopqrst", 7, "abcdefg"},  // 20 characters into 8 bytes
-      {21, "abcdefghijklmnopqrst", 20, "abcdefghijklmnopqrst"},
-      {20, "abcdefghijklmnopqrst", 19, "abcdefghijklmnopqrs"},
-      {1, "x", 0, ""},
+      {8, "01234567890123456789", 7, "0123456"},  // 20 characters into 8 bytes
+      {8, "0123456", 7, "0123456"},               // fits exactly
+      {8, "01234567", 7, "0123456"},              // one too many
+      {1, "abc", 0, ""},
+      {16, "", 0, ""},
   };
   for (const Case& c : cases) {
     char buffer[32];
-    std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(BoundedSprintf(buffer, c.size, "%s", c.text), c.answer) << c.size;
-    EXPECT_STREQ(buffer, c.written);
-    EXPECT_EQ(buffer[c.size], '#') << "nothing written past the buffer";
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(FormatToBuffer(buffer, c.size, "%s", c.text), c.result) << c.text << " into " << c.size;
+    EXPECT_STREQ(buffer, c.kept);
+    EXPECT_EQ(buffer[c.size], 'x') << "nothing written past the buffer";
   }
-  char untouched = '#';
-  EXPECT_EQ(BoundedSprintf(&untouched, 0, "%d", 12345), 0u);
-  EXPECT_EQ(untouched, '#');
+  char untouched = 'x';
+  EXPECT_EQ(FormatToBuffer(&untouched, 0, "%d", 5), 0u);
+  EXPECT_EQ(untouched, 'x');
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "uikit/kernel/test_folder.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/place_data.h"
+#include "uikit/orl/display/test_sound_channel.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/shape/drawing_context.h"
@@ -421,10 +422,13 @@ TEST_F(SpriteRobustnessTest, OrderedAdvanceFollowsPlayAndSounds) {
   ASSERT_NE(nested, nullptr);
   EXPECT_TRUE(nested->IsInCurrentOrderedList());
   // Stopped with a sound playing: still listed; the sound ends: withdrawn, then unlinked.
-  nested->AddActiveSound();
+  auto* channel = new Testing::TestSoundChannel;
+  nested->AddActiveSound(channel, nullptr, nullptr);
   nested->SetPlayState(Sprite::State_Stopped);
   EXPECT_EQ(nested->QueryOrderedAdvance(true), 0);
-  nested->DropFinishedSounds(1);
+  channel->Playing = false;
+  nested->UpdateActiveSounds();
+  channel->Release();
   EXPECT_TRUE(nested->GetInteractiveFlags() & InteractiveObject::IFlag_OrderedWithdrawn);
   movie->Advance(0.1f, 0, true);
   EXPECT_FALSE(nested->IsInCurrentOrderedList());

@@ -104,27 +104,7 @@ class Layout final : public TextMeshLayout {
   RectF Rect, Clip;
 };
 
-struct TextHarness : Testing::GpuHarness {
-  bool BeginDisplay(uint32_t background) {
-    device.BeginFrame(0, 0, 0, 1);
-    if (!hal->BeginFrame()) return false;
-    Viewport view;
-    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kTextSide;
-    Matrix2x4 identity;
-    identity.SetIdentity();
-    hal->BeginDisplay(background, view, false, identity);
-    return (hal->GetState() & HalState_ViewValid) != 0;
-  }
-  void EndDisplay() {
-    hal->EndDisplay();
-    hal->EndFrame();
-  }
-  bool Read() {
-    pixels.assign(size_t(kTextSide) * kTextSide * 4, 0);
-    return device.ReadBack(pixels.data(), kTextSide, kTextSide);
-  }
-  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kTextSide + x) * 4]; }
-};
+using TextHarness = Testing::GpuHarness;
 
 // Draws every layer of the built text: plain meshes (the quad layers) in a primitive of the
 // layer's fill through the render queue, which makes their batch items; complex meshes made
