@@ -268,11 +268,13 @@ bool CoerceReturnValue(Tracer& t) {
 bool ReturnVoid(Tracer& t) {
   const uint32_t index = t.GetReturnType();
   VM& vm = t.GetVM();
-  const ClassTraits* type = index ? vm.GetClassTraitsForAbcIndex(t.GetFile(), index) : nullptr;
-  if (vm.IsExceptionPending()) return false;
-  if (!type || type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) {
+  if (index == 0) return t.EndWithReturn(false);
+  const ClassTraits* type = t.GetFile().GetMultinameRecord(index) ? vm.GetClassTraitsForAbcIndex(t.GetFile(), index) : nullptr;
+  if (vm.IsExceptionPending()) vm.ClearException();
+  if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) {
     return t.EndWithReturn(false);
   }
+  // A type that names no class fails as returnvalue does.
   if (!t.HasStackRoom()) t.AllowSpareSlot();
   return t.PushConstant(t.Values().Undefined()) && CoerceReturnValue(t) && t.EndWithReturn(true);
 }

@@ -278,7 +278,7 @@ TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
 
 
 // returnvoid in a method of a declared type gives undefined converted to it; with no room left on
-// the stack (max stack 0) as well.
+// the stack (max stack 0) as well. A type that names no class fails as returnvalue does.
 TEST_F(TracerRulesTest, ReturnVoidGivesUndefinedConvertedToTheDeclaredType) {
   const struct {
     const char* name;
@@ -286,7 +286,8 @@ TEST_F(TracerRulesTest, ReturnVoidGivesUndefinedConvertedToTheDeclaredType) {
     const char* result;
   } rows[] = {{"i", "int", "int 0"},     {"u", "uint", "uint 0"},     {"n", "Number", "Number NaN"},
               {"b", "Boolean", "Boolean false"}, {"s", "String", "null"}, {"e", "Error", "null"},
-              {"o", "Object", "undefined"},      {"any", nullptr, "undefined"}};
+              {"o", "Object", "undefined"},      {"any", nullptr, "undefined"},
+              {"unknown", "Nowhere", "error 1014"}};
   for (const auto& row : rows) {
     Function f;
     f.code = {0x47};
