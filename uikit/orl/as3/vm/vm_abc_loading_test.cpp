@@ -153,7 +153,7 @@ TEST_F(AbcLoadingTest, OverridesKeepWhatTheyReplace) {
   const Row rows[] = {{"same return type", 0},       {"statics are not inherited", 0}, {"final class", 1103},
                       {"final native class", 1103},  {"final method", 1053},           {"other return type", 1053},
                       {"typed over untyped", 1053},  {"method over getter", 1053},     {"getter over method", 1053},
-                      {"final override, then again", 1053}};
+                      {"final override, then again", 1053}, {"same unknown type", 0}, {"other unknown types", 1053}};
   for (const Row& row : rows) {
     w = AbcWriter();
     empty.reset();
@@ -175,8 +175,11 @@ TEST_F(AbcLoadingTest, OverridesKeepWhatTheyReplace) {
     };
     const bool getterOverMethod = label == "getter over method";
     const uint8_t parentKind = label == "method over getter" ? 0x02 : label == "final method" ? 0x11 : 0x01;
-    const char* parentType = label == "typed over untyped" ? nullptr : "int";
-    const char* childType = label == "other return type" ? "Number" : "int";
+    const char* parentType = label == "typed over untyped" ? nullptr : label.find("unknown") != std::string::npos ? "Later" : "int";
+    const char* childType = label == "other return type"     ? "Number"
+                            : label == "other unknown types" ? "Sooner"
+                            : label == "same unknown type"   ? "Later"
+                                                             : "int";
     const uint8_t childKind = getterOverMethod ? 0x22 : label == "final override, then again" ? 0x31 : 0x21;
     const uint32_t super = label == "final native class" ? Name("int") : b;
     if (label == "statics are not inherited") {

@@ -8,10 +8,12 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/trait_slots.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -116,7 +118,19 @@ bool ReturnTypesFit(const Value& inherited, const Value& added) {
   VM& vm = newFile->GetVM();
   const ClassTraits* was = vm.GetClassTraitsForAbcIndex(*oldFile, oldType);
   const ClassTraits* now = vm.GetClassTraitsForAbcIndex(*newFile, newType);
-  return !vm.IsExceptionPending() && was && was == now;
+  if (vm.IsExceptionPending()) return false;
+  if (was || now) return was == now;
+  // Neither names a class yet (one defined by a file still to come): the same qualified name.
+  const MultinameRecord* oldRecord = oldFile->GetMultinameRecord(oldType);
+  const MultinameRecord* newRecord = newFile->GetMultinameRecord(newType);
+  if (!oldRecord || !newRecord) return false;
+  const Multiname a(*oldFile, *oldRecord);
+  const Multiname b(*newFile, *newRecord);
+  const Namespace* nsA = a.GetNamespace();
+  const Namespace* nsB = b.GetNamespace();
+  return !vm.IsExceptionPending() && nsA && nsB && a.GetName().IsString() && b.GetName().IsString() &&
+         nsA->GetKind() == nsB->GetKind() && std::strcmp(nsA->GetUri().ToCStr(), nsB->GetUri().ToCStr()) == 0 &&
+         std::strcmp(a.GetName().AsString().ToCStr(), b.GetName().AsString().ToCStr()) == 0;
 }
 
 // Class initialisation walks parents and interfaces of bytecode classes; an untrusted file may
