@@ -143,7 +143,8 @@ bool Convert(Tracer& t, uint32_t op);
 // number. A read's type is the slot's declared type (Function for a method). -1 when this does not
 // apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
 // names their own way, a name that is no such binding, or a constant written.
-int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result) {
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
+                     bool accessors = false) {
   if (!Tracer::GetOptions().typedForms) return -1;
   VM& vm = t.GetVM();
   TracerValueTable& v = t.Values();
@@ -180,6 +181,7 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
     result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
     return int64_t(index);
   }
+  if (accessors && slot->IsAccessor()) return int64_t(index);
   if (!slot->IsDataSlot()) return -1;
   const ClassTraits* declared = slot->GetDataType(vm);
   if (vm.IsExceptionPending()) return -1;
@@ -187,25 +189,28 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   return int64_t(index);
 }
 
-// The value a call by a fixed name gives when the receiver's class is known and the name finds a
-// bytecode method of it: the method's declared return type. Overrides must declare the same type
-// (checked when classes are built) and every return converts to it, so the result holds a value of
-// that type whichever subclass the receiver is. Null when nothing is known.
-const TracerValue* KnownCallResult(Tracer& t, uint32_t multiname, uint32_t argc) {
+// The value a call by a fixed name (or a read through a getter) gives when the receiver's class is
+// known and the name finds a bytecode method (getter) of it: the method's declared return type.
+// Overrides must declare the same type (checked when classes are built) and every return converts
+// to it, so the result holds a value of that type whichever subclass the receiver is. Null when
+// nothing is known.
+const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bool getter) {
   if (!Tracer::GetOptions().typedForms) return nullptr;
   VM& vm = t.GetVM();
   TracerValueTable& v = t.Values();
   const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
   // One namespace only: a set could find another binding that a subclass adds.
   if (!record || record->kind != MultinameRecord::Kind_QName) return nullptr;
-  const TracerValue* result = nullptr;
-  const int64_t binding = KnownBinding(t, multiname, argc, true, result);
+  const TracerValue* ignored = nullptr;
+  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, getter);
   if (binding < 0) return nullptr;
-  NodeOutput* receiver = t.Peek(argc);
+  NodeOutput* receiver = t.Peek(depth);
   InstanceTraits* instances = v.StaticType(receiver->value)->GetInstanceTraits();
   const SlotInfo* slot = instances->GetSlotInfo(uint64_t(binding));
   VTable* table = instances->GetVTable();
-  if (!slot || slot->GetKind() != SlotInfo::Bind_Method || !table) return nullptr;
+  const bool fits = slot && (getter ? slot->GetKind() == SlotInfo::Bind_Getter || slot->GetKind() == SlotInfo::Bind_GetterSetter
+                                    : slot->GetKind() == SlotInfo::Bind_Method);
+  if (!fits || !table) return nullptr;
   const size_t position = size_t(slot->GetValuePos());
   if (position >= table->GetSize()) return nullptr;
   const Value& method = table->GetEntry(position);
@@ -598,6 +603,9 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const int64_t binding = KnownBinding(t, a, 0, true, type);
         if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
         if (vm.IsExceptionPending()) return false;
+        // A getter of a known class: read by name as before, its result of the declared type.
+        if (const TracerValue* known = KnownResult(t, a, 0, true)) result = known;
+        if (vm.IsExceptionPending()) return false;
       }
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
       return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
@@ -684,7 +692,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
       if (cached && !isVoid && parts == 0) {
-        if (const TracerValue* known = KnownCallResult(t, a, b)) result = known;
+        if (const TracerValue* known = KnownResult(t, a, b, false)) result = known;
         if (vm.IsExceptionPending()) return false;
       }
       if (cached) return Consume(t, op, n, result, {a, b, 0, 0, 0, 0}, 9, sub);

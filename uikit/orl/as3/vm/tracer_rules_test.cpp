@@ -299,13 +299,15 @@ TEST_F(TracerRulesTest, ReturnVoidGivesUndefinedConvertedToTheDeclaredType) {
   for (const auto& row : rows) EXPECT_EQ(Run(row.name), row.result) << row.name;
 }
 
-// A call by a fixed name on a receiver of a known bytecode class gives the method's declared
-// type, so a return of it to the same type needs no conversion. The subclass's override (which
-// must declare the same type) runs for its instances; null fails as before.
+// A call by a fixed name, or a read through a getter, on a receiver of a known bytecode class gives
+// the method's declared type, so a return of it to the same type needs no conversion. The
+// subclass's overrides (which must declare the same type) run for its instances; null fails as
+// before.
 TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
   const uint32_t m = Name("m");
+  const uint32_t g = Name("g");
   const uint32_t intType = Type("int");
-  auto method = [&](uint8_t value) {
+  auto method = [&](uint32_t name, uint8_t kind, uint8_t value) {
     AbcWriter::Method made;
     made.returnType = intType;
     const uint32_t index = w.AddMethod(made);
@@ -315,35 +317,43 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
     body.code = {0x24, value, 0x48};
     w.AddBody(body);
     AbcWriter::Trait t;
-    t.name = m;
-    t.kind = 0x01;
+    t.name = name;
+    t.kind = kind;
     t.index = index;
     return t;
   };
-  auto addClass = [&](const char* name, uint32_t super, AbcWriter::Trait trait) {
+  auto addClass = [&](const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
     AbcWriter::Instance instance;
     instance.name = Name(name);
     instance.superName = super;
     instance.init = w.AddEmptyMethod();
-    instance.traits = {trait};
+    instance.traits = std::move(traits);
     w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
   };
-  addClass("P", 0, method(7));
-  AbcWriter::Trait over = method(9);
-  over.kind = 0x21;
-  addClass("Q", Name("P"), over);
-  Function typed;  // function(p:P):int { return p.m(); }
-  typed.params = 1;
-  typed.paramTypes = {Type("P")};
-  typed.returnType = intType;
-  typed.code = {0xD1, 0x46, uint8_t(m), 0, 0x48};
-  Function untyped = typed;  // the same, its result of any type
-  untyped.returnType = 0;
-  const uint32_t typedBody = Add("typed", typed);
-  const uint32_t untypedBody = Add("untyped", untyped);
+  addClass("P", 0, {method(m, 0x01, 7), method(g, 0x02, 3)});
+  addClass("Q", Name("P"), {method(m, 0x21, 9), method(g, 0x22, 5)});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> code;
+    const char* onP;
+    const char* onQ;
+  } rows[] = {
+      {"call", {0xD1, 0x46, uint8_t(m), 0, 0x48}, "int 7", "int 9"},  // return p.m()
+      {"getter", {0xD1, 0x66, uint8_t(g), 0x48}, "int 3", "int 5"},   // return p.g
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    Function typed;  // function(p:P):int
+    typed.params = 1;
+    typed.paramTypes = {Type("P")};
+    typed.returnType = intType;
+    typed.code = row.code;
+    Function untyped = typed;  // the same, its result of any type
+    untyped.returnType = 0;
+    const uint32_t typedBody = Add(row.name, typed);
+    bodies.emplace_back(typedBody, Add((std::string(row.name) + "Untyped").c_str(), untyped));
+  }
   Load();
-  EXPECT_EQ(WordsOf(typedBody), WordsOf(untypedBody)) << "the result is an int already";
-
   // Instances of classes whose class objects exist (the class side holds no script code here).
   auto make = [&](const char* name) {
     auto* cls = dynamic_cast<ScriptClassTraits*>(
@@ -355,9 +365,13 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
   const Value p = make("P");
   const Value q = make("Q");
   ASSERT_TRUE(p.IsObject() && p.GetObject() && q.IsObject() && q.GetObject());
-  EXPECT_EQ(Run("typed", {p}), "int 7");
-  EXPECT_EQ(Run("typed", {q}), "int 9");
-  EXPECT_EQ(Run("typed", {Value::GetNull()}), "error 1009");
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(WordsOf(bodies[i].first), WordsOf(bodies[i].second)) << "the result is an int already";
+    EXPECT_EQ(Run(rows[i].name, {p}), rows[i].onP);
+    EXPECT_EQ(Run(rows[i].name, {q}), rows[i].onQ);
+    EXPECT_EQ(Run(rows[i].name, {Value::GetNull()}), "error 1009");
+  }
 }
 
 }  // namespace
