@@ -85,6 +85,17 @@ TreeTextData* TreeTextData::InvalidateLayout(Render::TreeNode* node) {
 }
 
 bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
+  if (!Refresh(node)) return false;
+  if (Render::TreeNode* up = node->GetParent()) {
+    if (!up->IsInUpdateList()) up->AddToUpdateList();
+  }
+  return true;
+}
+
+// The capture's update pass asks the parent itself when this answers true.
+bool TreeTextData::PropagateUp(Render::TreeNode* node) { return Refresh(node); }
+
+bool TreeTextData::Refresh(Render::TreeNode* node) {
   TreeTextData* data = TextData(node);
   if (!data) return false;
   if (TextView* view = data->View) {
@@ -119,9 +130,6 @@ bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
   if (!w) return false;
   w->Bounds = local;
   w->ParentBounds = parent;
-  if (Render::TreeNode* up = node->GetParent()) {
-    if (!up->IsInUpdateList()) up->AddToUpdateList();
-  }
   return true;
 }
 
