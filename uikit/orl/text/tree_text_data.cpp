@@ -88,6 +88,20 @@ TreeTextData* TreeTextData::InvalidateLayout(Render::TreeNode* node) {
 }
 
 bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
+  if (!LayOutAndBound(node)) return false;
+  if (Render::TreeNode* up = node->GetParent()) {
+    if (!up->IsInUpdateList()) up->AddToUpdateList();
+  }
+  return true;
+}
+
+bool TreeTextData::PropagateUp(Render::TreeNode* node) {
+  // Text fields are formatted and laid out here, on the thread that captures; the parent's
+  // bounds follow in the same pass.
+  return LayOutAndBound(node) && TextData(node) && TextData(node)->IsVisible();
+}
+
+bool TreeTextData::LayOutAndBound(Render::TreeNode* node) {
   TreeTextData* data = TextData(node);
   if (!data) return false;
   if (TextView* view = data->View) {
@@ -122,9 +136,6 @@ bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
   if (!w) return false;
   w->Bounds = local;
   w->ParentBounds = parent;
-  if (Render::TreeNode* up = node->GetParent()) {
-    if (!up->IsInUpdateList()) up->AddToUpdateList();
-  }
   return true;
 }
 

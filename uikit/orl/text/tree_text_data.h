@@ -41,8 +41,15 @@ class TreeTextData : public Render::TreeText {
   static TreeTextData* InvalidateLayout(Render::TreeNode* node);
   // True when the bounds changed.
   static bool UpdateBounds(Render::TreeNode* node);
+  // The capture's pass over changed nodes: lays the text out as UpdateBounds does; true when the
+  // parent's bounds are to follow.
+  bool PropagateUp(Render::TreeNode* node) override;
   // The view's blur and shadow as script filters; the count written (0 without a view).
   static unsigned GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity);
+
+ private:
+  // Formats and lays out as needed and stores the bounds; true when they changed.
+  static bool LayOutAndBound(Render::TreeNode* node);
 };
 
 }  // namespace Calyxa::Orl
