@@ -1,9 +1,11 @@
 // Movie text drawn on the real driver (Mesa's llvmpipe, headless): the font tests' DefineFont3 of
 // DejaVu Sans and a DefineText2 of "Hello, World" / "Hello" (written by the text tests' Python
-// writer) are placed by a timeline, played and displayed through the OpenGL back end, and the
-// frame is read back. Ink must lie inside the glyphs' boxes (the font's bounds at the layout's
-// pen positions, under the text node's matrix) and every glyph with a box must show ink. The
-// scenario runs in a child process: the driver keeps threads and allocations until it ends.
+// writer) are placed by a timeline, a text field of "Hi" in the same font is added beside them,
+// and the movie is played and displayed through the OpenGL back end, and the frame read back.
+// Ink must lie inside the glyphs' boxes (the font's bounds at the layout's pen positions, under
+// the text node's matrix) and every glyph with a box must show ink; a second frame moves the
+// field. The scenario runs in a child process: the driver keeps threads and allocations until it
+// ends.
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
@@ -15,8 +17,12 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/test_child_process.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
+#include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/static_text_character.h"
+#include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/context.h"
@@ -82,6 +88,18 @@ class TextDrawnTest : public Testing::MovieTestBase {
     m->Tags.push_back(Testing::SwfFileAttributesTag(0x08));
     m->Tags.push_back(fonts[0]);
     m->Tags.push_back(texts[0]);
+    Testing::SwfEditText field;
+    field.id = 3;
+    field.xMax = 880;
+    field.yMax = 600;
+    field.fontId = 1;
+    field.fontHeight = 400;
+    field.color = 0x000000FF;
+    field.readOnly = true;
+    field.useOutlines = true;
+    field.hasText = true;
+    field.initialText = "Hi";
+    m->Tags.push_back(field.Tag());
     Testing::SwfPlace place;
     place.depth = 1;
     place.id = 2;
@@ -93,10 +111,10 @@ class TextDrawnTest : public Testing::MovieTestBase {
   }
 
   // Each glyph's box in pixels: the font's bounds at the layout's pen, under the node's matrix.
-  static std::vector<Render::RectF> GlyphBoxes(const TreeTextData& data) {
-    std::vector<Render::RectF> boxes;
+  static void AddGlyphBoxes(const TreeTextData& data, std::vector<Render::RectF>* out) {
+    std::vector<Render::RectF>& boxes = *out;
     const TextLayout* layout = data.GetLayout();
-    if (!layout) return boxes;
+    if (!layout) return;
     const Render::Matrix2x4 m = data.GetMatrix2D();
     float x = 0, y = 0, scale = 0;
     Font* font = nullptr;
@@ -133,7 +151,6 @@ class TextDrawnTest : public Testing::MovieTestBase {
           break;
       }
     }
-    return boxes;
   }
 
   std::string Scenario(const Testing::SwfMovie& swf) {
@@ -156,49 +173,75 @@ class TextDrawnTest : public Testing::MovieTestBase {
     movie->SetViewport(view);
     movie->SetBackgroundColor(0xFFFFFFFFu);
 
-    std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4, 0);
-    movie->Advance(0.0f, 0, true);
-    device.BeginFrame(0, 0, 0, 1);
-    DRAWN_CHECK(hal->BeginFrame(), "frame");
-    const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
-    if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
-    DRAWN_CHECK(captured, "a capture to draw");
-    hal->EndFrame();
-    DRAWN_CHECK(device.ReadBack(px.data(), kWidth, kHeight), "read back");
-
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
     DRAWN_CHECK(main, "a main timeline");
+    movie->Advance(0.0f, 0, true);
     DisplayObject* object = main->GetDisplayList().GetDisplayObjectAtDepth(1);
     DRAWN_CHECK(object && object->GetType() == DisplayObject::Type_StaticText, "the static text placed");
-    const auto* shown = static_cast<const TreeTextData*>(object->GetRenderNode()->GetDisplayData());
-    DRAWN_CHECK(shown && shown->Type == Render::TreeNodeData::Type_Text, "a text node");
-    const std::vector<Render::RectF> boxes = GlyphBoxes(*shown);
-    DRAWN_CHECK(boxes.size() == 16, "a box per visible glyph of \"Hello, World\" and \"Hello\": " + std::to_string(boxes.size()));
+    TextField* field = nullptr;
+    {
+      ResourceHandle handle;
+      DRAWN_CHECK(def->GetDataDef()->GetResourceHandle(3, &handle), "the field's definition");
+      field = new TextField(static_cast<EditTextChar*>(handle.GetResource()), def, movie->GetScriptRoot(), main, 3);
+    }
+    field->OnLoaded();
+    Render::Matrix2x4 at;
+    at.SetIdentity();
+    at.M[0][3] = 180 * 20;
+    field->SetMatrix(at);
+    DRAWN_CHECK(main->GetDisplayList().InsertByScript(main, main->GetDisplayList().GetCount(), field), "the field added");
 
-    // Ink: any channel clearly below the white background. The text is dark blue, then red at
-    // half alpha.
-    std::vector<int> ink(boxes.size(), 0);
-    int total = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
-        if (std::min({p[0], p[1], p[2]}) > 200) continue;
-        ++total;
-        bool inside = false;
-        for (size_t g = 0; g < boxes.size(); ++g) {
-          const Render::RectF& b = boxes[g];
-          if (x + 1 > b.x1 - 1.5f && x < b.x2 + 1.5f && y + 1 > b.y1 - 1.5f && y < b.y2 + 1.5f) {
-            inside = true;
-            ++ink[g];
-          }
-        }
-        DRAWN_CHECK(inside, "ink at " + std::to_string(x) + ", " + std::to_string(y) + " outside every glyph");
+    std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4, 0);
+    auto frame = [&](const std::string& pass) -> std::string {
+      movie->Capture(false);
+      device.BeginFrame(0, 0, 0, 1);
+      DRAWN_CHECK(hal->BeginFrame(), pass + ": frame");
+      const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
+      if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
+      DRAWN_CHECK(captured, pass + ": a capture to draw");
+      hal->EndFrame();
+      DRAWN_CHECK(device.ReadBack(px.data(), kWidth, kHeight), pass + ": read back");
+
+      std::vector<Render::RectF> boxes;
+      for (DisplayObject* text : {object, static_cast<DisplayObject*>(field)}) {
+        const auto* shown = static_cast<const TreeTextData*>(text->GetRenderNode()->GetDisplayData());
+        DRAWN_CHECK(shown && shown->Type == Render::TreeNodeData::Type_Text, pass + ": a text node");
+        AddGlyphBoxes(*shown, &boxes);
       }
-    }
-    for (size_t g = 0; g < boxes.size(); ++g) {
-      const float area = (boxes[g].x2 - boxes[g].x1) * (boxes[g].y2 - boxes[g].y1);
-      DRAWN_CHECK(ink[g] > area / 8, "glyph " + std::to_string(g) + " drawn: " + std::to_string(ink[g]));
-    }
+      DRAWN_CHECK(boxes.size() == 18, pass + ": a box per visible glyph of \"Hello, World\", \"Hello\" and \"Hi\": " +
+                                          std::to_string(boxes.size()));
+      // Ink: any channel clearly below the white background. The texts are dark blue, red at
+      // half alpha and black.
+      std::vector<int> ink(boxes.size(), 0);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
+          if (std::min({p[0], p[1], p[2]}) > 200) continue;
+          bool inside = false;
+          for (size_t g = 0; g < boxes.size(); ++g) {
+            const Render::RectF& b = boxes[g];
+            if (x + 1 > b.x1 - 1.5f && x < b.x2 + 1.5f && y + 1 > b.y1 - 1.5f && y < b.y2 + 1.5f) {
+              inside = true;
+              ++ink[g];
+            }
+          }
+          DRAWN_CHECK(inside, pass + ": ink at " + std::to_string(x) + ", " + std::to_string(y) + " outside every glyph");
+        }
+      }
+      for (size_t g = 0; g < boxes.size(); ++g) {
+        const float area = (boxes[g].x2 - boxes[g].x1) * (boxes[g].y2 - boxes[g].y1);
+        DRAWN_CHECK(ink[g] > area / 8, pass + ": glyph " + std::to_string(g) + " drawn: " + std::to_string(ink[g]));
+      }
+      return "";
+    };
+    std::string failure = frame("first frame");
+    if (!failure.empty()) return failure;
+    // The field moved down: its glyphs are built again where it now is.
+    at.M[1][3] = 20 * 20;
+    field->SetMatrix(at);
+    failure = frame("moved");
+    if (!failure.empty()) return failure;
+    field->Release();
 
     movie->Release();
     def->Release();
