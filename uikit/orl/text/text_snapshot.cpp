@@ -72,13 +72,20 @@ uint64_t TextSnapshotData::GetCharCount() const {
   return n;
 }
 
+int64_t TextSnapshotData::Clamp(int64_t position) const {
+  const int64_t count = int64_t(GetCharCount());
+  return position < 0 ? 0 : position > count ? count : position;
+}
+
 String TextSnapshotData::GetText(int64_t begin, int64_t end, bool lineBreaks) const {
   String out;
+  begin = Clamp(begin), end = Clamp(end);
   size_t i = 0;
   int64_t position = 0;
   for (; i < text_.size() && position < begin; ++i) {
     if (text_[i] != kLineBreak) ++position;
   }
+  // Line breaks take no position: a range of the whole text holds all of it, breaks or not.
   for (; i < text_.size() && position < end; ++i) {
     if (text_[i] == kLineBreak) {
       if (lineBreaks) out.AppendChar(kLineBreak);
@@ -118,6 +125,7 @@ bool TextSnapshotData::Overlaps(int64_t begin, int64_t end, int64_t offset, uint
 }
 
 bool TextSnapshotData::IsSelected(int64_t begin, int64_t end) const {
+  begin = Clamp(begin), end = Clamp(end);
   int64_t offset = 0;
   for (const Entry& e : entries_) {
     const Highlighter* h = e.Text->PeekHighlighter();
@@ -162,6 +170,7 @@ String TextSnapshotData::GetSelectedText(bool lineBreaks) const {
 }
 
 void TextSnapshotData::SetSelected(int64_t begin, int64_t end, bool select) {
+  begin = Clamp(begin), end = Clamp(end);
   int64_t remaining = end - begin;
   int64_t offset = 0;
   for (const Entry& e : entries_) {
@@ -238,6 +247,8 @@ void TextSnapshotData::GetTextRunInfo(int64_t begin, int64_t end, TextRunSink* s
 }
 
 int64_t TextSnapshotData::HitTestTextNearPos(float x, float y, float limit) const {
+  // A limit that is no number finds nothing near.
+  if (!(limit == limit)) limit = 0;
   const Entry* chosen = nullptr;
   int64_t chosenOffset = 0;
   float point[2] = {0, 0};

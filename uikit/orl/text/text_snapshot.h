@@ -50,14 +50,15 @@ class TextSnapshotData {
 
   size_t GetEntryCount() const { return entries_.size(); }
   uint64_t GetCharCount() const;
-  // Positions [begin, end); line breaks inside are copied only with `lineBreaks`.
+  // Positions [begin, end) (held to the text); line breaks inside are copied only with
+  // `lineBreaks` and take no position.
   String GetText(int64_t begin, int64_t end, bool lineBreaks) const;
   // The first position at or after `begin` where `pattern` starts (line breaks in the text are
   // passed over while comparing); -1 when there is none or the pattern is empty.
   int64_t FindText(int64_t begin, const String& pattern, bool caseSensitive) const;
   bool IsSelected(int64_t begin, int64_t end) const;
   String GetSelectedText(bool lineBreaks) const;
-  // Adds [begin, end) to the texts' highlights in the select colour, or cuts it out of them;
+  // Adds [begin, end) (held to the text) to the texts' highlights in the select colour, or cuts it out of them;
   // each text touched lays its text out again.
   void SetSelected(int64_t begin, int64_t end, bool select);
   void SetSelectColor(uint32_t argb);
@@ -73,6 +74,8 @@ class TextSnapshotData {
     StaticTextCharacter* Text;
     uint64_t Count;
   };
+  // Script positions held to [0, character count].
+  int64_t Clamp(int64_t position) const;
   // Whether [begin, end) meets the entry's positions starting at `offset`.
   static bool Overlaps(int64_t begin, int64_t end, int64_t offset, uint64_t count);
 

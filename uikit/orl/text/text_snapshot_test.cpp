@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,14 +95,14 @@ TEST_F(TextSnapshotTest, LineBreaksStandBetweenRowsAndAreNotCounted) {
   EXPECT_EQ(one.GetCharCount(), 6u);
   EXPECT_EQ(Str(one.GetText(0, 100, true)), "ab\ncdef");
   EXPECT_EQ(Str(two.GetText(0, 100, true)), "abcd\ne");
-  // Positions a 0, b 1, c 2, d 3, e 4, f 5. A copied line break takes no position: [1, 5) is
-  // b to e with or without it.
+  // Positions a 0, b 1, c 2, d 3, e 4, f 5. A line break takes no position, copied or not, so
+  // the whole text's range holds all of it; ranges from scripts are held to the text.
   const struct {
     int64_t begin, end;
     bool breaks;
     const char* text;
   } ranges[] = {{2, 5, false, "cde"}, {1, 5, true, "b\ncde"}, {1, 5, false, "bcde"}, {4, 100, false, "ef"},
-                {-3, 1, true, "a"},   {6, 9, true, ""},      {3, 2, true, ""}};
+                {-3, 1, true, "a"},  {6, 9, true, ""},      {3, 2, true, ""},      {INT64_MIN, INT64_MAX, false, "abcdef"}, {0, 6, true, "ab\ncdef"}};
   for (const auto& r : ranges) EXPECT_EQ(Str(one.GetText(r.begin, r.end, r.breaks)), r.text) << r.begin << ".." << r.end;
 }
 
@@ -146,6 +148,12 @@ TEST_F(TextSnapshotTest, SelectionsSpanTexts) {
   s.SetSelected(4, 6, false);
   for (int64_t p = 0; p < 10; ++p) EXPECT_EQ(s.IsSelected(p, p + 1), p == 3 || p == 6) << p;
   EXPECT_EQ(Str(s.GetSelectedText(false)), "dg");
+
+  // Ranges beyond the text select up to its end, without overflowing.
+  s.SetSelected(9, INT64_MAX, true);
+  EXPECT_TRUE(s.IsSelected(9, 10));
+  EXPECT_TRUE(s.IsSelected(INT64_MIN, INT64_MAX));
+  s.SetSelected(9, 10, false);
 
   s.SetSelectColor(0xFF00FF00u);
   EXPECT_EQ(texts_[0]->PeekHighlighter()->GetDesc(0).BackgroundColor, 0xFF00FF00u);
@@ -209,6 +217,7 @@ TEST_F(TextSnapshotTest, HitTestNearAPoint) {
   EXPECT_EQ(s.HitTestTextNearPos(x0 + 150, y, 1), 1) << "over the second glyph";
   EXPECT_EQ(s.HitTestTextNearPos(5000 + x0 + 250, y, 1), 4 + 2) << "the second text's third glyph";
   EXPECT_EQ(s.HitTestTextNearPos(x0 + 50, r.y2 + 5000, 100), -1) << "far below every text";
+  EXPECT_EQ(s.HitTestTextNearPos(x0 + 50, r.y2 + 5000, std::nanf("")), -1) << "a limit that is no number";
   EXPECT_EQ(s.HitTestTextNearPos(x0 + 50, r.y1 - 50, 100), s.HitTestTextNearPos(x0 + 50, r.y1, 1))
       << "near: the nearest point of the text's rectangle";
 }
