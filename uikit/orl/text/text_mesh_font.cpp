@@ -1,6 +1,7 @@
 #include "uikit/orl/text/text_mesh_font.h"
 
 #include "uikit/orl/font/font.h"
+#include "uikit/orl/font/texture_glyph_data.h"
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/render/text/font_hinting.h"
 #include "uikit/render/text/glyph_cache.h"
@@ -108,6 +109,22 @@ const Render::GlyphOutlineSource* TextMeshFontSource::GetOutlineSource() const {
 
 const void* TextMeshFontSource::GetHandle(Render::GlyphCache* cache) {
   return cache && font_ ? static_cast<const void*>(cache->GetFontHandle(font_)) : nullptr;
+}
+
+float TextMeshFontSource::GetTextureGlyphHeight() const { return font_ ? font_->GetTextureGlyphHeight() : 0; }
+
+bool TextMeshFontSource::GetTextureGlyph(uint16_t index, Render::TextureGlyphInfo* out) const {
+  const TextureGlyphData* data = font_ ? font_->GetTextureGlyphData() : nullptr;
+  const TextureGlyph* glyph = data ? font_->GetTextureGlyph(index) : nullptr;
+  if (!glyph || !glyph->GetImage()) return false;
+  *out = Render::TextureGlyphInfo();
+  out->Texture = glyph->GetImage();
+  out->Width = data->TextureWidth;
+  out->Height = data->TextureHeight;
+  out->U1 = glyph->UvBounds[0], out->V1 = glyph->UvBounds[1];
+  out->U2 = glyph->UvBounds[2], out->V2 = glyph->UvBounds[3];
+  out->OriginU = glyph->UvOrigin[0], out->OriginV = glyph->UvOrigin[1];
+  return true;
 }
 
 float TextMeshFontSource::GetReferenceSize() const { return GetNominalGlyphHeight(); }

@@ -2,7 +2,7 @@
 // A movie font as the text mesh provider and the glyph shape cache read it: its flags, metrics
 // and glyph bounds in em units (1024 to the em, y down), its glyph outlines turned from the
 // font's own records into the glyph cache's packed paths (made once per glyph, on first use),
-// and its key in the glyph cache's font registry.
+// its prerendered texture glyphs, and its key in the glyph cache's font registry.
 
 #include "uikit/render/text/glyph_shape_cache.h"
 #include "uikit/render/text/text_mesh_layout.h"
@@ -27,6 +27,10 @@ class TextMeshFontSource final : public Render::TextMeshFont, public Render::Gly
   Render::RectF GetGlyphBounds(uint16_t index) const override;
   const Render::GlyphOutlineSource* GetOutlineSource() const override;
   const void* GetHandle(Render::GlyphCache* cache) override;
+  // Glyphs the font brings in textures (packed or read from the movie), at the height they were
+  // rendered for; none without an image.
+  float GetTextureGlyphHeight() const override;
+  bool GetTextureGlyph(uint16_t index, Render::TextureGlyphInfo* out) const override;
 
   float GetReferenceSize() const override;
   float GetDescent() const override;

@@ -11,6 +11,8 @@
 #include "uikit/orl/shape/shape_data.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/text/text_mesh_font.h"
+#include "uikit/orl/font/texture_glyph_data.h"
+#include "uikit/render/image/raw_image.h"
 #include "uikit/render/text/packed_path_data.h"
 #include "uikit/render/text/packed_path_reader.h"
 
@@ -149,6 +151,44 @@ TEST_F(TextMeshSourceTest, FontFlagsAndShapelessFonts) {
   source->GetFitHeights(&capitals, &lowerCase);
   EXPECT_EQ(capitals, 0) << "no reference glyphs: no fitting";
   EXPECT_EQ(lowerCase, 0);
+  source->Release();
+}
+
+// Prerendered glyphs come with their texture, its size and their normalised rectangle and
+// origin; a glyph whose image is missing (or past the records) is none.
+TEST_F(TextMeshSourceTest, TextureGlyphsOfAFont) {
+  Font* font = LoadFont();
+  ASSERT_NE(font, nullptr) << Messages();
+  auto* source = new TextMeshFontSource(font);
+  Render::TextureGlyphInfo info;
+  EXPECT_FALSE(source->GetTextureGlyph(0, &info)) << "no texture glyphs yet";
+  EXPECT_EQ(source->GetTextureGlyphHeight(), 0.0f);
+
+  auto* data = new TextureGlyphData(2, false);
+  data->TextureWidth = 256, data->TextureHeight = 128;
+  auto* glyph = new TextureGlyph;
+  Render::RawImage* image = Render::RawImage::Create(Render::Format_A8, 1, {256, 128}, 0, nullptr, nullptr);
+  ASSERT_NE(image, nullptr);
+  glyph->SetImage(image);
+  glyph->UvBounds[0] = 0.25f, glyph->UvBounds[1] = 0.5f, glyph->UvBounds[2] = 0.5f, glyph->UvBounds[3] = 0.75f;
+  glyph->UvOrigin[0] = 0.3f, glyph->UvOrigin[1] = 0.7f;
+  ASSERT_TRUE(data->SetTextureGlyph(0, *glyph));
+  glyph->Release();
+  font->SetTextureGlyphData(data);
+  data->Release();
+
+  ASSERT_TRUE(source->GetTextureGlyph(0, &info));
+  EXPECT_EQ(info.Texture, image);
+  EXPECT_EQ(info.Width, 256u);
+  EXPECT_EQ(info.Height, 128u);
+  EXPECT_EQ(info.U1, 0.25f);
+  EXPECT_EQ(info.V2, 0.75f);
+  EXPECT_EQ(info.OriginU, 0.3f);
+  EXPECT_EQ(info.OriginV, 0.7f);
+  EXPECT_EQ(source->GetTextureGlyphHeight(), 48 * 1024 / 1536.0f);
+  EXPECT_FALSE(source->GetTextureGlyph(1, &info)) << "a record without an image";
+  EXPECT_FALSE(source->GetTextureGlyph(7, &info)) << "past the records";
+  image->Release();
   source->Release();
 }
 
