@@ -26,6 +26,7 @@ namespace Calyxa {
 class KeyboardState;
 class Log;
 class MemoryHeap;
+class StatBag;
 }  // namespace Calyxa
 
 namespace Calyxa::Render {
@@ -44,6 +45,7 @@ class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
+class ProfileStats;
 class Resource;
 class SoundRenderer;
 
@@ -398,6 +400,12 @@ class MovieImpl : public RefCountBase, public StateBag {
   Render::TreeNode* GetRenderRoot() const { return renderRoot_; }
   Render::TreeNode* GetTopmostLayer() const { return topmostLayer_; }
 
+  // ---- profile statistics ----
+  // Null only when out of memory at construction.
+  ProfileStats* GetProfileStats() const { return profileStats_; }
+  // Sums the profile markers into `bag` (when given); `reset` forgets them.
+  void GetStats(StatBag* bag, bool reset);
+
  protected:
   ~MovieImpl() override;
 
@@ -512,6 +520,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t focusGroupCount_ = 1;
   bool focusRectsDirty_ = false;
   Render::TreeNode* focusRectLayer_ = nullptr;
+  ProfileStats* profileStats_ = nullptr;
   View3DBlock view3D_;
 
   void PushMouseRecord(uint32_t mouse, float x, float y, uint16_t buttons, int8_t wheel, uint8_t action);

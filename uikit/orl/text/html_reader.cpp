@@ -234,6 +234,9 @@ struct ParagraphValue {
 
 class HtmlReader {
  public:
+  // When set, every image tag's descriptor is added here with a reference.
+  ArrayBuf<ImageDesc*>* Images = nullptr;
+
   HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles, bool multiline)
       : text_(text), condense_(condenseWhite), multiline_(multiline), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
@@ -505,6 +508,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     Flush();
     TextFormat* f = new TextFormat(top, nullptr);
     f->SetImageDesc(image);
+    if (Images && Images->PushBack(image)) image->AddRef();
     image->Release();
     const char16_t unit = u' ';
     text_->AppendWideText(&unit, 1, StyledText::Break_None, f, &paragraphs_.back().Format);
@@ -643,9 +647,10 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
 }  // namespace
 
 int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles,
-                              bool multiline) {
+                              bool multiline, ArrayBuf<ImageDesc*>* images) {
   if (!utf8) return 0;
   HtmlReader reader(this, condenseWhite, styles, multiline);
+  reader.Images = images;
   return reader.Read(utf8, size);
 }
 

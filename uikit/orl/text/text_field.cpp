@@ -11,6 +11,7 @@
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/html_writer.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
@@ -103,6 +104,7 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
 
 TextField::~TextField() {
   ClearLinks();
+  ClearImageSubstitutions();
   if (view_) {
     view_->ClearImageSubstitutions();
     handler_->Detach();
@@ -324,7 +326,10 @@ void TextField::ParseHtmlText(const char* utf8, size_t size) {
   document->SetDefaultTextFormat(text);
   document->SetDefaultParagraphFormat(paragraph);
   document->Clear();
-  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_, view_->IsMultiline());
+  ArrayBuf<ImageDesc*> images;
+  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_, view_->IsMultiline(), &images);
+  if (images.GetSize() > 0) ProcessImageTags(images);
+  for (size_t i = images.GetSize(); i-- > 0;) images[i]->Release();
 }
 
 bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml) {
@@ -436,7 +441,10 @@ void TextField::AppendText(const char* utf8) {
 
 void TextField::AppendHtml(const char* utf8) {
   if (styleSheet_) return;
-  view_->AppendHtml(utf8);
+  ArrayBuf<ImageDesc*> images;
+  view_->AppendHtml(utf8, -1, nullptr, &images);
+  if (images.GetSize() > 0) ProcessImageTags(images);
+  for (size_t i = images.GetSize(); i-- > 0;) images[i]->Release();
   flags_ |= Flag_Changed;
   SetNeedsLayoutUpdate();
 }

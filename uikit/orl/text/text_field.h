@@ -14,11 +14,14 @@
 
 namespace Calyxa::Render {
 class FilterSet;
+class Image;
 }
 
 namespace Calyxa::Orl {
 
 class EditTextChar;
+class ImageDesc;
+class ImageSubstitutionTable;
 class ParagraphFormat;
 class ScriptStyleSheet;
 class Sprite;
@@ -145,6 +148,25 @@ class TextField : public InteractiveObject {
   void SetHeight(float pixels);
   // The text is formatted and laid out again at the next capture.
   void SetNeedsLayoutUpdate();
+
+  // ---- images in the text ----
+  // Finds or creates the render image of every image tag the HTML reader met and sizes its
+  // descriptor; a tag that cannot be resolved keeps its empty descriptor.
+  void ProcessImageTags(const ArrayBuf<ImageDesc*>& tags);
+  // Registers (referenced) or replaces the descriptor of a substitution name; names compare
+  // byte for byte. False when out of memory.
+  bool SetImageSubstitution(const String& name, ImageDesc* desc);
+  void RemoveImageSubstitution(const String& name);
+  void ClearImageSubstitutions();
+  // Not counted for the caller; null for an unknown name.
+  ImageDesc* FindImageSubstitution(const String& name) const;
+  // A script's substitution: registered under `id` when it has one, handed to the view, and
+  // laid out again. False when the view refuses it (no text, or text it already has).
+  bool AddImageSubstitution(const ImageSubstitution& entry, const String& id);
+  // The substitution registered under `id` shows `image`; a null image takes it out of the view
+  // and the table. False for an unknown id.
+  bool UpdateImageSubstitution(const String& id, Render::Image* image);
+  size_t GetImageSubstitutionCount() const;
   void SetTextFilters(const Render::FilterSet* filters);
   // The view's blur and shadow as a filter set (kept, not counted for the caller); null when the
   // view has none.
@@ -252,6 +274,8 @@ class TextField : public InteractiveObject {
   ScriptStyleSheet* scriptSheet_ = nullptr;
   float topLeftX_ = 0, topLeftY_ = 0;
   TextFieldViewHandler* handler_ = nullptr;
+  // Made on the first registered substitution.
+  ImageSubstitutionTable* imageSubstitutions_ = nullptr;
 
   // Input.
   struct ControllerLink {
