@@ -65,10 +65,11 @@ void TreeCacheText::UpdateChanges(HAL* hal, uint32_t changeBits) {
 
 void TreeCacheText::UpdateMatrixHandle(const TransformState& state, MatrixPool* pool, uint32_t passFlags) {
   TreeCacheMeshNode::UpdateMatrixHandle(state, pool, passFlags);
-  // Glyph positions are snapped to pixels and vector glyphs placed under the matrix the meshes
-  // were built with: another matrix builds them again.
-  if (!(state.M2D == builtMatrix_)) stale_ = true;
+  // Glyph positions are snapped to pixels and vector glyphs placed and tinted under the matrix
+  // and colour transform the meshes were built with: others build them again.
+  if (!(state.M2D == builtMatrix_) || !(state.Cx == builtCx_)) stale_ = true;
   builtMatrix_ = state.M2D;
+  builtCx_ = state.Cx;
 }
 
 void TreeCacheText::ApplyReleaseRenderData() {

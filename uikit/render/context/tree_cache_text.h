@@ -1,10 +1,11 @@
 #pragma once
 // The drawing side's node for a text: it keeps the text's meshes (a text mesh provider over the
-// layout the text code hands it), builds them when first drawn, again when the layout or the
-// text's matrix changed or its scale left the band they were made for, and queues each layer's
-// draw: quad layers in primitives of their fill, the other layers as complex meshes with the
-// layer's own matrix. The text code installs a maker (TreeText::SetCacheMaker) whose nodes
-// turn the tree's layout object into the render side's layout.
+// layout the text code hands it), builds them when first drawn, again when the layout, the
+// text's matrix or its colour transform changed or its scale left the band they were made for,
+// and queues each layer's draw: quad layers in primitives of their fill, the other layers as
+// complex meshes with the layer's own matrix. The text code installs a maker
+// (TreeText::SetCacheMaker) whose nodes turn the tree's layout object into the render side's
+// layout.
 
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/hal/render_queue.h"
@@ -59,6 +60,7 @@ class TreeCacheText : public TreeCacheMeshNode {
   // Per layer: the primitive of a quad layer, null for the others.
   std::vector<Primitive*> primitives_;
   Matrix2x4 builtMatrix_;
+  Cxform builtCx_;
   bool stale_ = true;
   ComplexLayerDraw complexDraw_;
 };
