@@ -1,5 +1,7 @@
 #include "uikit/orl/text/text_snapshot.h"
 
+#include "uikit/orl/character_def.h"
+#include "uikit/orl/display/display_list.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -64,6 +66,16 @@ void TextSnapshotData::AddStaticText(StaticTextCharacter* text) {
   }
   text->AddRef();
   entries_.push_back(Entry{text, count});
+}
+
+void TextSnapshotData::AddStaticTexts(const DisplayList& children) {
+  for (size_t i = 0; i < children.GetCount(); ++i) {
+    DisplayObject* child = children.GetDisplayObject(i);
+    if (!child || child->GetType() != DisplayObject::Type_StaticText) continue;
+    const CharacterDef* def = child->GetCharacterDef();
+    if (!def || (def->GetResourceTypeCode() >> 8) != 0x82) continue;
+    AddStaticText(static_cast<StaticTextCharacter*>(child));
+  }
 }
 
 uint64_t TextSnapshotData::GetCharCount() const {

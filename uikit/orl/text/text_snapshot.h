@@ -12,6 +12,7 @@
 
 namespace Calyxa::Orl {
 
+class DisplayList;
 class Font;
 class StaticTextCharacter;
 
@@ -47,6 +48,9 @@ class TextSnapshotData {
 
   // Appends the text's characters (keeps a reference to it).
   void AddStaticText(StaticTextCharacter* text);
+  // Appends every static text child of a container's list, in display-list order: the children
+  // whose definition is a static text definition (resource type 0x82xx).
+  void AddStaticTexts(const DisplayList& children);
 
   size_t GetEntryCount() const { return entries_.size(); }
   uint64_t GetCharCount() const;

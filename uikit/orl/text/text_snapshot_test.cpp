@@ -4,6 +4,7 @@
 
 #include "uikit/orl/text/text_snapshot.h"
 
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/test_swf_font_writer.h"
@@ -46,8 +47,9 @@ class TextSnapshotTest : public Testing::MovieTestBase {
     if (def_) def_->Release();
     MovieTestBase::TearDown();
   }
-  // A font of the letters (id 1) and the texts as definitions 2, 3, ..., played.
-  void Load(const std::vector<std::vector<SwfTextRun>>& texts) {
+  // A font of the letters (id 1) and the texts as definitions 2, 3, ..., played; `depths`
+  // places text i at depths[i] on the main timeline.
+  void Load(const std::vector<std::vector<SwfTextRun>>& texts, const std::vector<uint16_t>& depths = {}) {
     Testing::SwfFont2 f;
     for (uint32_t i = 0; i < kSnapshotLetters; ++i) {
       f.Codes.push_back(uint16_t('a' + i));
@@ -64,6 +66,13 @@ class TextSnapshotTest : public Testing::MovieTestBase {
       t.id = id++;
       t.runs = runs;
       movie.Tags.push_back(t.Tag());
+    }
+    for (size_t i = 0; i < depths.size(); ++i) {
+      Testing::SwfPlace place;
+      place.depth = depths[i];
+      place.id = int32_t(2 + i);
+      place.matrix = true;
+      movie.Tags.push_back(Testing::SwfPlaceTag(place));
     }
     movie.Tags.push_back(Testing::SwfShowFrameTag());
     movie.Tags.push_back(Testing::SwfEndTag());
@@ -220,6 +229,17 @@ TEST_F(TextSnapshotTest, HitTestNearAPoint) {
   EXPECT_EQ(s.HitTestTextNearPos(x0 + 50, r.y2 + 5000, std::nanf("")), -1) << "a limit that is no number";
   EXPECT_EQ(s.HitTestTextNearPos(x0 + 50, r.y1 - 50, 100), s.HitTestTextNearPos(x0 + 50, r.y1, 1))
       << "near: the nearest point of the text's rectangle";
+}
+
+// A container's snapshot takes its static text children in display-list (depth) order.
+TEST_F(TextSnapshotTest, AContainersStaticTextsInDisplayOrder) {
+  Load({{LetterRun(0, 100, "ab")}, {LetterRun(0, 100, "cd")}}, {2, 1});
+  auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+  ASSERT_NE(main, nullptr);
+  TextSnapshotData s;
+  s.AddStaticTexts(main->GetDisplayList());
+  EXPECT_EQ(s.GetEntryCount(), 2u);
+  EXPECT_EQ(Str(s.GetText(0, 4, true)), "cdab");
 }
 
 }  // namespace
