@@ -45,6 +45,7 @@ Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot*
 Sprite::~Sprite() {
   FreeSoundState();
   GetDisplayList().Clear(this);
+  DropHitArea();
   if (definition_) definition_->Release();
   if (drawing_) drawing_->Release();
 }
@@ -305,6 +306,7 @@ bool Sprite::OnUnloading() { return GetDisplayList().UnloadAll(this); }
 void Sprite::OnRemoved() {
   SetFlags(Flag_Unloaded, true);
   FreeSoundState();
+  DropHitArea();
   GetDisplayList().Clear(this);
   DisplayObjContainer::OnRemoved();
 }

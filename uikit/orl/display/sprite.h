@@ -62,6 +62,17 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // Pauses or resumes this sprite's sounds and those of every interactive descendant.
   void PauseSounds(bool paused) override;
 
+  // ---- hit area ----
+  // Another sprite (or none) that takes the mouse for this one: found under the mouse wherever
+  // it sits, it makes this sprite the target, and this sprite's own content no longer does.
+  void SetHitArea(Sprite* area);
+  // Resolved through the area's name handle each time: null once the area is gone.
+  Sprite* GetHitArea() const;
+  DisplayObject* GetHitAreaHolder() const override { return hitAreaHolder_; }
+  bool HasHitArea() const override { return GetHitArea() != nullptr; }
+  // With a hit area, the area's focus bounds in this sprite's space.
+  void GetFocusBounds(Render::RectF* out) const override;
+
   // ---- timeline ----
   TimelineDef GetTimeline() const { return TimelineDef(definition_, GetResourceMovieDef()); }
   uint32_t GetFrameCount() const { return GetTimeline().GetFrameCount(); }
@@ -154,6 +165,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // definition may not contain itself. Logs the refusal once per sprite.
   bool MayPlace(CharacterDef* character);
   void PropagateNoAdvance(uint32_t bit);
+  // Unlinks the hit area (its holder link too, when it is still this sprite's).
+  void DropHitArea();
   // Null only when out of memory.
   SpriteSoundState* EnsureSoundState();
   void FreeSoundState();
@@ -166,6 +179,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   SpriteSoundState* soundState_ = nullptr;
   DrawingContext* drawing_ = nullptr;
   uint8_t spriteFlags_ = 0;
+  DisplayNameHandle* hitArea_ = nullptr;  // counted
+  Sprite* hitAreaHolder_ = nullptr;       // the sprite whose hit area this one is
 };
 
 }  // namespace Calyxa::Orl

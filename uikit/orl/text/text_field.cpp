@@ -38,8 +38,10 @@ namespace Calyxa::Orl {
 // TextFieldViewHandler
 
 void TextFieldViewHandler::OnTextChanged(TextView* view) {
-  if (!field_ || !view->GetDocument()) return;
+  if (!field_ || !view->GetDocument() || field_->reshaping_) return;
   field_->text_ = view->GetDocument()->GetText();
+  field_->NotifyTextChanged();
+  field_->NotifyScrollChanged();
   field_->SetNeedsLayoutUpdate();
 }
 
@@ -238,7 +240,6 @@ void TextField::ResetDefaultFormats() {
 }
 
 bool TextField::SetText(const char* text, bool asHtml, bool notify) {
-  (void)notify;  // the script companion is told by the script side
   // A copy of its own: the text may be the stored text, which is replaced below.
   const String source(text ? text : "");
   const char* utf8 = source.ToCStr();
@@ -250,6 +251,7 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
   }
   text_ = utf8;
   flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
+  ++reshaping_;
   StyledText* document = view_->GetDocument();
   bool replaced = false;
   if (document) {
@@ -279,6 +281,9 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
     if (!editor->IsReadOnly() && document) editor->Clamp(uint64_t(document->GetLength()));
   }
   flags_ |= Flag_PositionStale;
+  --reshaping_;
+  if (notify) NotifyTextChanged();
+  if (replaced) NotifyScrollChanged();
   SetNeedsLayoutUpdate();
   return true;
 }
@@ -717,7 +722,9 @@ int TextField::QueryOrderedAdvance(bool linked) {
 }
 
 void TextField::OnLoaded() {
-  SetText(def_->InitialText.ToCStr(), (flags_ & Flag_Html) != 0, false);
+  // Read as its definition says: a script field is HTML from the start, but a plain
+  // definition's "a < b" is text, not markup.
+  SetText(def_->InitialText.ToCStr(), (def_->TextFlags & EditTextChar::Html) != 0, false);
   view_->Format();
   InteractiveObject::OnLoaded();
   float x, y;

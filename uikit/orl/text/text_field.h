@@ -4,9 +4,9 @@
 // the text field translates between display-object concerns (bounds, hit testing, advance,
 // render node) and text-view operations.
 
-#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/text/link_range_list.h"
 #include "uikit/orl/text/text_view.h"
 
 #include <cstddef>
@@ -30,16 +30,6 @@ class TextField;
 class TextFormat;
 class TextReplacementState;
 class StyledText;
-
-// A run of linked text (one URL over adjacent runs) and how it is styled now.
-struct LinkRange {
-  int64_t Start = 0;
-  int64_t Length = 0;
-  // The range's text as it was with the link style applied (counted).
-  StyledText* Saved = nullptr;
-  int32_t PressCount = 0;
-  int32_t HoverCount = 0;
-};
 
 // The text view's listener inside the text field.
 class TextFieldViewHandler : public TextViewListener {
@@ -248,6 +238,14 @@ class TextField : public InteractiveObject {
   virtual void SetMouseCursor(uint32_t controller, int32_t cursor);
   // Whether the companion lets the character in.
   virtual bool AllowsTextInput(uint32_t character, uint32_t controller) const;
+  // What the field tells its script companion: the text changed, the scroll state may have
+  // changed, a controller's mouse came over (or left) the link starting at `linkStart`. Nothing
+  // without a companion.
+  virtual void NotifyTextChanged() {}
+  virtual void NotifyScrollChanged() {}
+  virtual void NotifyLinkHover(bool over, int64_t linkStart, uint32_t controller) {
+    (void)over, (void)linkStart, (void)controller;
+  }
 
  private:
   friend class TextFieldViewHandler;
@@ -289,7 +287,10 @@ class TextField : public InteractiveObject {
   bool ReleaseTrackedLink(uint32_t controller, bool rollOut);
   void ClearLinks();
   int32_t focusController_ = -1;
-  ArrayBuf<LinkRange> links_;
+  // Set while the field itself reshapes its view (setting text, styling links): the view's
+  // change callbacks are then no edits to tell the companion of.
+  uint8_t reshaping_ = 0;
+  LinkRangeList links_;
   ControllerLink controllerLinks_[kControllerCount];
 };
 

@@ -88,20 +88,17 @@ TreeTextData* TreeTextData::InvalidateLayout(Render::TreeNode* node) {
 }
 
 bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
-  if (!LayOutAndBound(node)) return false;
+  if (!Refresh(node)) return false;
   if (Render::TreeNode* up = node->GetParent()) {
     if (!up->IsInUpdateList()) up->AddToUpdateList();
   }
   return true;
 }
 
-bool TreeTextData::PropagateUp(Render::TreeNode* node) {
-  // Text fields are formatted and laid out here, on the thread that captures; the parent's
-  // bounds follow in the same pass.
-  return LayOutAndBound(node) && TextData(node) && TextData(node)->IsVisible();
-}
+// The capture's update pass asks the parent itself when this answers true.
+bool TreeTextData::PropagateUp(Render::TreeNode* node) { return Refresh(node); }
 
-bool TreeTextData::LayOutAndBound(Render::TreeNode* node) {
+bool TreeTextData::Refresh(Render::TreeNode* node) {
   TreeTextData* data = TextData(node);
   if (!data) return false;
   if (TextView* view = data->View) {

@@ -1,14 +1,13 @@
-// A text field's node laid out by the capture: the capture formats its view, builds the layout
-// and sets the bounds the drawing side culls against, without anyone asking beforehand.
-
 #include "uikit/orl/text/tree_text_data.h"
 
-#include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/text/edit_text_char.h"
-#include "uikit/orl/text/text_field.h"
-#include "uikit/orl/text/text_layout.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
+#include "uikit/orl/text/text_view.h"
 #include "uikit/render/context/context.h"
-#include "uikit/render/context/test_tree.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 
 #include <gtest/gtest.h>
@@ -16,54 +15,96 @@
 namespace Calyxa::Orl {
 namespace {
 
-class TreeTextDataTest : public Testing::MovieTestBase {
+class TreeTextDataTest : public Testing::KitTest {
  protected:
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
+  void SetUp() override {
+    KitTest::SetUp();
+    context_ = Render::Context::Create(GlobalHeap);
+    root_ = context_->CreateEntry(new (GlobalHeap) Render::TreeRoot());
+    handle_ = Testing::MakeBoxFontHandle();
+    view_ = new TextView(nullptr, nullptr, nullptr);
+    TextFormat format;
+    format.InitByDefaultValues();
+    format.SetFontHandle(handle_);
+    view_->GetDocument()->SetDefaultTextFormat(format);
+    view_->GetDocument()->SetText("text");
+    view_->SetViewRect(Render::RectF{0, 0, 2000, 400});
+    node_ = TreeTextData::Create(context_, view_);
+    ASSERT_NE(node_, nullptr);
+    ASSERT_TRUE(Render::TreeContainer::Add(root_, node_));
   }
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
+  void TearDown() override {
+    node_->Release();
+    root_->Release();
+    context_->Release();
+    view_->Release();
+    handle_->Release();
+    KitTest::TearDown();
+  }
+  const TreeTextData* Data() const { return static_cast<const TreeTextData*>(node_->GetData()); }
+
+  Render::Context* context_ = nullptr;
+  Render::TreeNode* root_ = nullptr;
+  Render::TreeNode* node_ = nullptr;
+  FontHandle* handle_ = nullptr;
+  TextView* view_ = nullptr;
 };
 
-TEST_F(TreeTextDataTest, TheCaptureLaysTextFieldsOut) {
-  def_ = Load();
-  ASSERT_NE(def_, nullptr);
-  movie_ = Play(def_);
-  ASSERT_NE(movie_, nullptr);
-  movie_->Advance(0.0f, 0, false);
-  auto* def = new EditTextChar;
-  def->SetBuiltInDefaults();
-  def->TextFlags = EditTextChar::ReadOnly;
-  def->TextRect = Render::RectF{0, 0, 4000, 2000};
-  auto* field = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 3);
-  def->Release();
-  field->SetText("hello", false);
-  Render::TreeNode* node = field->GetRenderNode();
-  ASSERT_NE(node, nullptr);
+TEST_F(TreeTextDataTest, LayoutIsBuiltOnceAndRebuiltWhenInvalidated) {
+  EXPECT_TRUE(TreeTextData::UpdateBounds(node_));
+  const TextLayout* first = Data()->GetLayout();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(view_->NeedsFormat());
+  EXPECT_EQ(Data()->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  EXPECT_GT(first->GetRecordsSize(), 0u);
+  // Nothing to format, nothing to rebuild: the same layout object.
+  EXPECT_FALSE(TreeTextData::UpdateBounds(node_));
+  EXPECT_EQ(Data()->GetLayout(), first);
+  ASSERT_NE(TreeTextData::InvalidateLayout(node_), nullptr);
+  TreeTextData::UpdateBounds(node_);
+  EXPECT_NE(Data()->GetLayout(), nullptr);
+  EXPECT_FALSE(Data()->Flags8 & TreeTextData::Flag_RebuildLayout);
+}
 
-  Render::Testing::RecordingNotify notify;
-  auto capture = [&] {
-    movie_->Capture(false);
-    Render::Context::NextCapture(movie_->GetDisplayHandle(), &notify);
-    notify.ClearCaptureHolds();
-  };
-  capture();
-  const auto* shown = static_cast<const TreeTextData*>(node->GetDisplayData());
-  ASSERT_NE(shown, nullptr);
-  ASSERT_NE(shown->GetLayout(), nullptr) << "laid out by the capture";
-  EXPECT_FALSE(shown->Bounds.IsEmpty());
-  EXPECT_EQ(shown->Bounds, shown->GetLayout()->GetViewRect());
-  const TextLayout* first = shown->GetLayout();
+// The capture's update pass builds what was invalidated, so that nobody has to call
+// UpdateBounds for a text shown in a movie; the parent learns the new bounds in the same pass.
+TEST_F(TreeTextDataTest, TheCaptureBuildsAnInvalidatedLayout) {
+  ASSERT_NE(TreeTextData::InvalidateLayout(node_), nullptr);
+  ASSERT_TRUE(context_->Capture());
+  const TextLayout* first = Data()->GetLayout();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Data()->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  EXPECT_EQ(static_cast<const Render::TreeNodeData*>(root_->GetData())->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  view_->GetDocument()->SetText("longer text");
+  view_->SetFormatNeeded();
+  TreeTextData::InvalidateLayout(node_);
+  ASSERT_TRUE(context_->Capture());
+  EXPECT_NE(Data()->GetLayout(), first);
+  EXPECT_FALSE(Data()->Flags8 & TreeTextData::Flag_RebuildLayout);
+}
 
-  // A change lays it out again at the next capture.
-  field->SetText("hello again", false);
-  capture();
-  shown = static_cast<const TreeTextData*>(node->GetDisplayData());
-  ASSERT_NE(shown->GetLayout(), nullptr);
-  EXPECT_NE(shown->GetLayout(), first);
-  field->Release();
+TEST_F(TreeTextDataTest, AMovedTextReportsItsBoundsOnce) {
+  TreeTextData::UpdateBounds(node_);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][3] = 100;
+  ASSERT_TRUE(node_->SetMatrix2D(m));
+  // Local bounds unchanged, parent-space bounds moved: a change, then none.
+  EXPECT_TRUE(TreeTextData::UpdateBounds(node_));
+  EXPECT_EQ(Data()->ParentBounds, (Render::RectF{100, 0, 2100, 400}));
+  EXPECT_FALSE(TreeTextData::UpdateBounds(node_));
+}
+
+TEST_F(TreeTextDataTest, FilterDescriptionsComeFromTheView) {
+  TextFilterDescription out[3];
+  EXPECT_EQ(TreeTextData::GetFilterDescriptions(node_, out, 3), 0u);
+  TextFilterParams params;
+  params.BlurX = 40;
+  view_->SetFilterParams(params);
+  ASSERT_EQ(TreeTextData::GetFilterDescriptions(node_, out, 3), 1u);
+  EXPECT_EQ(out[0].FilterType, TextFilterDescription::Type_Blur);
+  EXPECT_FLOAT_EQ(out[0].BlurX, 2.0f);
+  EXPECT_EQ(TreeTextData::GetFilterDescriptions(root_, out, 3), 0u);
 }
 
 }  // namespace
