@@ -1,11 +1,11 @@
 // Movie text drawn on the real driver (Mesa's llvmpipe, headless): the font tests' DefineFont3 of
 // DejaVu Sans and a DefineText2 of "Hello, World" / "Hello" (written by the text tests' Python
-// writer) are placed by a timeline, a text field of "Hi" in the same font is added beside them,
-// and the movie is played and displayed through the OpenGL back end, and the frame read back.
-// Ink must lie inside the glyphs' boxes (the font's bounds at the layout's pen positions, under
-// the text node's matrix) and every glyph with a box must show ink; a second frame moves the
-// field. The scenario runs in a child process: the driver keeps threads and allocations until it
-// ends.
+// writer) and a DefineEditText field of "Hi" in the same font beside them are placed by a
+// timeline; the movie is played and displayed through the OpenGL back end, and the frame read
+// back. Ink must lie inside the glyphs' boxes (the font's bounds at the layout's pen positions,
+// under the text node's matrix) and every glyph with a box must show ink; a second frame moves
+// the field. The scenario runs in a child process: the driver keeps threads and allocations until
+// it ends.
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
@@ -17,12 +17,8 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/test_child_process.h"
-#include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
-#include "uikit/orl/text/edit_text_char.h"
-#include "uikit/orl/text/static_text_character.h"
-#include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/tree_text_data.h"
 #include "uikit/render/context/context.h"
@@ -31,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +102,10 @@ class TextDrawnTest : public Testing::MovieTestBase {
     place.id = 2;
     place.matrix = true;
     m->Tags.push_back(Testing::SwfPlaceTag(place));
+    place.depth = 2;
+    place.id = 3;
+    place.tx = 180 * 20;
+    m->Tags.push_back(Testing::SwfPlaceTag(place));
     m->Tags.push_back(Testing::SwfShowFrameTag());
     m->Tags.push_back(Testing::SwfEndTag());
     return true;
@@ -178,18 +179,9 @@ class TextDrawnTest : public Testing::MovieTestBase {
     movie->Advance(0.0f, 0, true);
     DisplayObject* object = main->GetDisplayList().GetDisplayObjectAtDepth(1);
     DRAWN_CHECK(object && object->GetType() == DisplayObject::Type_StaticText, "the static text placed");
-    TextField* field = nullptr;
-    {
-      ResourceHandle handle;
-      DRAWN_CHECK(def->GetDataDef()->GetResourceHandle(3, &handle), "the field's definition");
-      field = new TextField(static_cast<EditTextChar*>(handle.GetResource()), def, movie->GetScriptRoot(), main, 3);
-    }
-    field->OnLoaded();
-    Render::Matrix2x4 at;
-    at.SetIdentity();
-    at.M[0][3] = 180 * 20;
-    field->SetMatrix(at);
-    DRAWN_CHECK(main->GetDisplayList().InsertByScript(main, main->GetDisplayList().GetCount(), field), "the field added");
+    DisplayObject* field = main->GetDisplayList().GetDisplayObjectAtDepth(2);
+    DRAWN_CHECK(field && field->GetType() == DisplayObject::Type_TextField, "the text field placed");
+    Render::Matrix2x4 at = field->GetMatrix();
 
     std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4, 0);
     auto frame = [&](const std::string& pass) -> std::string {
@@ -241,7 +233,6 @@ class TextDrawnTest : public Testing::MovieTestBase {
     field->SetMatrix(at);
     failure = frame("moved");
     if (!failure.empty()) return failure;
-    field->Release();
 
     movie->Release();
     def->Release();
