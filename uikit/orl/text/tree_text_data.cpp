@@ -1,6 +1,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/text/text_cache_node.h"
 #include "uikit/orl/text/text_view.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_node.h"
@@ -48,6 +49,8 @@ void TreeTextData::CopyTo(Render::EntryData* target) const {
 }
 
 Render::TreeNode* TreeTextData::Create(Render::Context* context, TextView* view) {
+  // The render tree draws text nodes once a text exists.
+  InstallTextCacheMaker();
   auto* data = new (GlobalHeap) TreeTextData();
   if (!data) return nullptr;
   HoldCounted(data->View, view);

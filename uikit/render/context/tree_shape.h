@@ -51,6 +51,11 @@ class TreeText : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeText* copy) const;
+  // A leaf that draws the text's layout: the text code's node when it installed a maker (in
+  // tree_cache_text.cpp); none otherwise.
+  TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
+  using TextCacheMaker = TreeCacheNode* (*)(const TreeText* data, TreeCacheNode* parent, TreeNode* node, uint16_t flags);
+  static void SetCacheMaker(TextCacheMaker maker);
 };
 
 }  // namespace Calyxa::Render
