@@ -458,10 +458,14 @@ bool ButtonDisplayObject::DeliverMouseEvent(const EventId& event) {
       default:
         break;
     }
+    // The pointer presses with mouse down and up; Enter and Space with press and release. Both
+    // play the same transition sounds, or a clicked button would stay silent.
     switch (event.Id) {
+      case EventId::Event_MouseDown:
       case EventId::Event_Press:
         PlayTransitionSound(2);
         break;
+      case EventId::Event_MouseUp:
       case EventId::Event_Release:
         PlayTransitionSound(3);
         break;

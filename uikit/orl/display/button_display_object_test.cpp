@@ -424,7 +424,8 @@ TEST_F(ButtonSoundTest, EachTransitionStartsItsOwnSoundOnce) {
     std::vector<uint16_t> started;
   } cases[] = {
       {EventId::Event_RollOver, false, {11}},  {EventId::Event_Press, false, {12}},   {EventId::Event_Release, false, {13}},
-      {EventId::Event_RollOut, false, {10}},   {EventId::Event_MouseDown, false, {}}, {EventId::Event_MouseUp, false, {}},
+      {EventId::Event_RollOut, false, {10}},   {EventId::Event_MouseDown, false, {12}}, {EventId::Event_MouseUp, false, {13}},
+      {0x1000, false, {}},  // released outside: down to up has no sound
       {EventId::Event_Press, true, {}},
   };
   for (const auto& c : cases) {
