@@ -53,6 +53,8 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
 
 MovieImpl::~MovieImpl() {
   drawings_.UnlinkAll();
+  CancelLoads();
+  FreeIMEStyle();
   ProcessPendingRemovals();
   StopAllTimers();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
@@ -170,6 +172,7 @@ bool MovieImpl::RemoveLevel(int32_t level) {
     root->Release();
     return true;
   }
+  for (DragState& drag : drags_) drag = DragState();
   StopAllTimers();
   ClearLevels();
   frameInterval_ = kDefaultFrameInterval;
