@@ -5,6 +5,8 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/state_bag.h"
 
+#include "uikit/orl/event_sound.h"
+
 namespace Calyxa::Orl {
 
 class MovieLoadTask;
@@ -38,6 +40,8 @@ class AudioSupport : public State {
   virtual SoundTagLoader* GetSoundTagLoader() = 0;
   // The renderer with a reference, or null.
   virtual SoundRenderer* GetRenderer() { return nullptr; }
+  // What starts the sounds of button transitions, or null.
+  virtual EventSoundStarter* GetEventSoundStarter() { return nullptr; }
 };
 
 class VideoSupport : public State {

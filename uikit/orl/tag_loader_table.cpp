@@ -33,7 +33,7 @@ SwfTableHolder::SwfTableHolder() {
   entries[12] = Orl_DoActionLoader;
   entries[14] = Orl_DefineSoundLoader;
   entries[15] = Orl_StartSoundLoader;
-  entries[17] = Orl_ButtonSoundLoader;
+  entries[17] = Orl_ButtonSoundDefLoader;
   entries[18] = entries[45] = Orl_SoundStreamHeadLoader;
   entries[19] = Orl_SoundStreamBlockLoader;
   entries[24] = NullTagLoader;  // Protect

@@ -1,10 +1,11 @@
 #pragma once
-// Test support: DefineButton (7), DefineButton2 (34), DefineMorphShape (46) and
-// DefineMorphShape2 (84), written from their public layouts. Morph style arrays and edge records
+// Test support: DefineButton (7), DefineButton2 (34), DefineButtonSound (17), DefineSound (14),
+// DefineMorphShape (46) and DefineMorphShape2 (84), written from their public layouts. Morph style arrays and edge records
 // are given as bytes the test writes (SwfBitWriter, SwfShapeRecords).
 
 #include "uikit/orl/test_swf_writer.h"
 
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Testing {
@@ -59,6 +60,52 @@ inline SwfBytes SwfDefineButton2Tag(uint16_t id, bool trackAsMenu, const std::ve
     w.U8(0);        // ActionEndFlag
   }
   return SwfTag(34, w.Data(), true);
+}
+
+// One transition's sound of a DefineButtonSound: id 0 writes no SOUNDINFO.
+struct SwfButtonSound {
+  SwfButtonSound() = default;
+  explicit SwfButtonSound(uint16_t id, uint8_t flags = 0, uint32_t in = 0, uint32_t out = 0, uint16_t loops = 0,
+                          std::vector<uint32_t> envelope = {})
+      : SoundId(id), Flags(flags), InPoint(in), OutPoint(out), Loops(loops), Envelope(std::move(envelope)) {}
+  uint16_t SoundId = 0;
+  uint8_t Flags = 0;  // SOUNDINFO flags: 0x01 in point, 0x02 out point, 0x04 loops, 0x08 envelope, 0x10, 0x20
+  uint32_t InPoint = 0, OutPoint = 0;
+  uint16_t Loops = 0;
+  std::vector<uint32_t> Envelope;  // per point: position, then the two levels as one u32 (left low)
+};
+
+inline void SwfWriteSoundInfo(SwfBitWriter& w, const SwfButtonSound& s) {
+  w.U8(s.Flags);
+  if (s.Flags & 0x01) w.U32(s.InPoint);
+  if (s.Flags & 0x02) w.U32(s.OutPoint);
+  if (s.Flags & 0x04) w.U16(s.Loops);
+  if (s.Flags & 0x08) {
+    w.U8(uint32_t(s.Envelope.size() / 2));
+    for (uint32_t v : s.Envelope) w.U32(v);
+  }
+}
+
+// DefineButtonSound: the sounds of roll out, roll over, press and release, in that order.
+inline SwfBytes SwfDefineButtonSoundTag(uint16_t buttonId, const std::vector<SwfButtonSound>& sounds) {
+  SwfBitWriter w;
+  w.U16(buttonId);
+  for (const SwfButtonSound& s : sounds) {
+    w.U16(s.SoundId);
+    if (s.SoundId) SwfWriteSoundInfo(w, s);
+  }
+  return SwfTag(17, w.Data());
+}
+
+// DefineSound: `format` (4 bits), rate (2), 16-bit flag, stereo flag, then the sample count and data.
+inline SwfBytes SwfDefineSoundTag(uint16_t id, uint32_t format, uint32_t rate, bool bits16, bool stereo,
+                                  uint32_t sampleCount, const SwfBytes& data) {
+  SwfBitWriter w;
+  w.U16(id);
+  w.U8((format & 15) << 4 | (rate & 3) << 2 | (bits16 ? 2 : 0) | (stereo ? 1 : 0));
+  w.U32(sampleCount);
+  w.Bytes(data);
+  return SwfTag(14, w.Data(), true);
 }
 
 // DefineMorphShape (46) or DefineMorphShape2 (84). `styles` holds both style arrays; the end

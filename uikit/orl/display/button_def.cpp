@@ -3,6 +3,7 @@
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
+#include "uikit/orl/resource_handle.h"
 #include "uikit/orl/text/filter_list_reader.h"
 #include "uikit/render/context/filter_set.h"
 
@@ -91,23 +92,62 @@ void ButtonDef::Read(MovieLoadTask* task, uint32_t tagType) {
     return;
   }
   if (tagType == 17) {
-    if (task->GetLoadStates()->GetAudio()) return;
-    // The four state sounds, read past.
-    for (int i = 0; i < 4 && !in.HasReadPastEnd(); ++i) {
-      if (in.ReadU16() == 0) continue;
-      const uint32_t flags = in.ReadU8();
-      if (flags & 0x01) in.ReadU32();
-      if (flags & 0x02) in.ReadU32();
-      if (flags & 0x04) in.ReadU16();
-      if (flags & 0x08) {
-        const uint32_t points = in.ReadU8();
-        for (uint32_t p = 0; p < points && !in.HasReadPastEnd(); ++p) {
-          in.ReadU32();
-          in.ReadU32();
-        }
+    ReadSounds(task);
+    if (!task->GetLoadStates()->GetAudio()) {
+      task->GetLoadStates()->LogMessage(0x24000, "ButtonDef::Read - Audio library is not set. Skipping sound definitions.");
+    }
+  }
+}
+
+void ButtonDef::ReadSounds(MovieLoadTask* task) {
+  Stream& in = task->GetStream();
+  // Each part is read only when the tag still holds it, so that a cut-short entry never takes
+  // bytes of the next tag or a garbage envelope count.
+  auto has = [task](uint32_t bytes) { return task->GetBytesLeftInTag() >= bytes; };
+  for (int i = 0; i < kSoundCount; ++i) {
+    EventSound& sound = sounds_[i];
+    sound.SoundId = 0;
+    sound.Info.Envelope.Resize(0);
+  }
+  for (int i = 0; i < kSoundCount; ++i) {
+    if (!has(2)) return;
+    const uint16_t id = in.ReadU16();
+    if (id == 0) continue;
+    if (!has(1)) return;
+    EventSound& sound = sounds_[i];
+    SoundInfo& info = sound.Info;
+    info.Flags = in.ReadU8() & 0x3F;
+    if (info.Flags & SoundInfo::Flag_HasInPoint) {
+      if (!has(4)) return;
+      info.InPoint = in.ReadU32();
+    }
+    if (info.Flags & SoundInfo::Flag_HasOutPoint) {
+      if (!has(4)) return;
+      info.OutPoint = in.ReadU32();
+    }
+    if (info.Flags & SoundInfo::Flag_HasLoops) {
+      if (!has(2)) return;
+      info.LoopCount = in.ReadU16();
+    }
+    if (info.Flags & SoundInfo::Flag_HasEnvelope) {
+      if (!has(1)) return;
+      const uint32_t points = in.ReadU8();
+      if (!has(points * 8) || !info.Envelope.Resize(points)) {
+        info.Envelope.Resize(0);
+        return;
+      }
+      for (uint32_t p = 0; p < points; ++p) {
+        info.Envelope[p].Position44 = in.ReadU32();
+        info.Envelope[p].LeftLevel = in.ReadU16();
+        info.Envelope[p].RightLevel = in.ReadU16();
       }
     }
-    task->GetLoadStates()->LogMessage(0x24000, "ButtonDef::Read - Audio library is not set. Skipping sound definitions.");
+    if (in.HasReadPastEnd()) {
+      info.Envelope.Resize(0);
+      return;
+    }
+    // Complete: only now does the transition have a sound.
+    sound.SoundId = id;
   }
 }
 
@@ -119,6 +159,20 @@ void Orl_ButtonLoader(MovieLoadTask* task, const TagInfo& info) {
   def->Read(task, info.TagType);
   if (task->GetTagListSelector() == MovieLoadTask::List_Root) task->GetDataDef()->AddResource(id, def);
   def->Release();
+}
+
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+
+void Orl_ButtonSoundDefLoader(MovieLoadTask* task, const TagInfo& info) {
+  if (task->GetBytesLeftInTag() < 2) return;
+  const uint32_t id = task->ReadU16();
+  ResourceHandle handle;
+  if (!task->GetDataDef()->GetResourceHandle(id, &handle)) return;
+  Resource* resource = handle.GetResource();
+  if (!resource || resource->GetResourceTypeCode() != ResourceType_ButtonDef) return;
+  static_cast<ButtonDef*>(resource)->Read(task, info.TagType);
 }
 
 }  // namespace Calyxa::Orl

@@ -2,13 +2,14 @@
 // A button's definition: its records of characters per state, read from DefineButton and
 // DefineButton2 tags and kept sorted by depth, with the button's options. Every movie also holds
 // an empty one for scripts, and a DefineBinaryData tag leaves one in its id's place. The scaling
-// grid is set by a DefineScalingGrid tag. ActionScript 2 condition actions and button sounds
-// have no player here: they are read past.
+// grid is set by a DefineScalingGrid tag; a DefineButtonSound tag gives the sounds of the four
+// state transitions. ActionScript 2 condition actions have no player here: they are read past.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/character_def.h"
+#include "uikit/orl/event_sound.h"
 
 #include <cstdint>
 
@@ -54,6 +55,12 @@ class ButtonDef : public CharacterDef {
   const ButtonRecord& GetRecord(uint32_t index) const { return records_[index]; }
   bool IsTrackAsMenu() const { return trackAsMenu_; }
 
+  // The transitions that have a sound: over to up, up to over, over to down, down to over.
+  enum SoundTransition : int { Sound_RollOut = 0, Sound_RollOver = 1, Sound_Press = 2, Sound_Release = 3, kSoundCount = 4 };
+  // The transition's sound (id 0 when it has none).
+  const EventSound& GetSound(int transition) const { return sounds_[transition & 3]; }
+  EventSound& EditSound(int transition) { return sounds_[transition & 3]; }
+
   // The scaling grid in twips, null until set.
   const RectF* GetScale9Grid() const { return scale9Grid_; }
   void SetScale9Grid(const RectF& grid) { StoreScale9Grid(&scale9Grid_, grid); }
@@ -66,13 +73,20 @@ class ButtonDef : public CharacterDef {
  private:
   // The condition actions that follow the records: read past with the reason logged.
   void SkipActions(MovieLoadTask* task);
+  // The four sounds of a DefineButtonSound; an entry cut short by the tag's end is dropped with
+  // all that follow it.
+  void ReadSounds(MovieLoadTask* task);
 
   ArrayBuf<ButtonRecord> records_;
   RectF* scale9Grid_ = nullptr;
+  EventSound sounds_[kSoundCount];
   bool trackAsMenu_ = false;
 };
 
 // DefineButton (7) and DefineButton2 (34): the definition under its id, unless inside a sprite.
 void Orl_ButtonLoader(MovieLoadTask* task, const TagInfo& info);
+// DefineButtonSound (17): the sounds into the button defined under the tag's id; a tag naming no
+// button is read past.
+void Orl_ButtonSoundDefLoader(MovieLoadTask* task, const TagInfo& info);
 
 }  // namespace Calyxa::Orl

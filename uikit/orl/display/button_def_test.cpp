@@ -1,5 +1,6 @@
 // Buttons read from DefineButton and DefineButton2: records sorted by depth, states, colour
-// transforms, filters and blend modes, and the messages for the actions that are not played.
+// transforms, filters and blend modes, and the messages for the actions that are not played;
+// their transition sounds from DefineButtonSound.
 
 #include "uikit/orl/display/button_def.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -8,6 +9,8 @@
 #include "uikit/render/context/filter_set.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace Calyxa::Testing {
 namespace {
@@ -126,6 +129,75 @@ TEST_F(ButtonDefTest, ARecordListCutShortEndsAtTheTag) {
   Orl::ButtonDef* button = Load({SwfTag(7, w.Data(), true)});
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetRecordCount(), 0u);
+}
+
+TEST_F(ButtonDefTest, SoundsOfTheFourTransitions) {
+  SwfButtonSound plain{7};
+  SwfButtonSound full{9, 0x3F, 100, 2000, 3, {44100, 0x80004000u, 88200, 0x00010002u}};
+  Orl::ButtonDef* button = Load({SwfDefineButtonTag(1, {SwfButtonRecord{}}),
+                                 SwfDefineButtonSoundTag(1, {plain, SwfButtonSound{}, full, SwfButtonSound{}}),
+                                 SwfDefineButtonTag(2, {SwfButtonRecord{}})});
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetSound(Orl::ButtonDef::Sound_RollOut).SoundId, 7);
+  EXPECT_EQ(button->GetSound(Orl::ButtonDef::Sound_RollOut).Info.Flags, 0);
+  EXPECT_EQ(button->GetSound(Orl::ButtonDef::Sound_RollOver).SoundId, 0);
+  EXPECT_EQ(button->GetSound(Orl::ButtonDef::Sound_Release).SoundId, 0);
+  const Orl::EventSound& press = button->GetSound(Orl::ButtonDef::Sound_Press);
+  EXPECT_EQ(press.SoundId, 9);
+  EXPECT_EQ(press.Info.Flags, 0x3F);
+  EXPECT_EQ(press.Info.InPoint, 100u);
+  EXPECT_EQ(press.Info.OutPoint, 2000u);
+  EXPECT_EQ(press.Info.LoopCount, 3);
+  ASSERT_EQ(press.Info.Envelope.GetSize(), 2u);
+  EXPECT_EQ(press.Info.Envelope[0].Position44, 44100u);
+  EXPECT_EQ(press.Info.Envelope[0].LeftLevel, 0x4000);
+  EXPECT_EQ(press.Info.Envelope[0].RightLevel, 0x8000);
+  EXPECT_EQ(press.Info.Envelope[1].Position44, 88200u);
+  // The tag after the sounds still reads as itself.
+  Orl::CharacterLookup next;
+  EXPECT_TRUE(def_->LookupCharacter(2, &next) && next.Def);
+}
+
+// Each cut leaves the sounds complete before it; the entry it falls in and all after it have
+// none, and the next tag is untouched.
+TEST_F(ButtonDefTest, ASoundTagCutShortKeepsOnlyCompleteEntries) {
+  SwfButtonSound first{7};
+  SwfButtonSound second{8, 0x0F, 1, 2, 3, {10, 20, 30, 40}};
+  const SwfBytes whole = SwfDefineButtonSoundTag(1, {first, second, SwfButtonSound{9}, SwfButtonSound{}});
+  const SwfBytes body(whole.begin() + 2, whole.end());  // short header: two bytes
+  const struct {
+    size_t length;
+    uint16_t firstId, secondId;
+  } cases[] = {
+      {1, 0, 0},   // the button id itself cut
+      {4, 0, 0},   // the first sound's id, its flags missing
+      {5, 7, 0},   // first complete, second id cut
+      {8, 7, 0},   // second's flags but no in point
+      {14, 7, 0},  // into the out point
+      {18, 7, 0},  // loops read, envelope count missing
+      {27, 7, 0},  // envelope's second point cut
+      {37, 7, 8},  // the third sound's flags missing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const SwfBytes cut(body.begin(), body.begin() + std::min(c.length, body.size()));
+    Orl::ButtonDef* button = Load({SwfDefineButtonTag(1, {SwfButtonRecord{}}), SwfTag(17, cut), SwfDefineButtonTag(2, {})});
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetSound(0).SoundId, c.firstId);
+    EXPECT_EQ(button->GetSound(1).SoundId, c.secondId);
+    EXPECT_EQ(button->GetSound(1).SoundId ? button->GetSound(1).Info.Envelope.GetSize() : 2u, 2u);
+    EXPECT_EQ(button->GetSound(2).SoundId, 0);
+    Orl::CharacterLookup next;
+    EXPECT_TRUE(def_->LookupCharacter(2, &next) && next.Def);
+  }
+}
+
+TEST_F(ButtonDefTest, ASoundTagForNoButtonIsReadPast) {
+  Orl::ButtonDef* button = Load({SwfDefineSoundTag(5, 0, 3, true, false, 2, SwfBytes(4, 0)),
+                                 SwfDefineButtonSoundTag(5, {SwfButtonSound{7}}), SwfDefineButtonSoundTag(6, {SwfButtonSound{7}}),
+                                 SwfDefineButtonTag(1, {SwfButtonRecord{}})});
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetSound(0).SoundId, 0);
 }
 
 }  // namespace

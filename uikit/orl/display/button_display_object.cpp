@@ -6,6 +6,8 @@
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/media_support.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
@@ -456,6 +458,26 @@ bool ButtonDisplayObject::DeliverMouseEvent(const EventId& event) {
       default:
         break;
     }
+    // The pointer presses with mouse down and up; Enter and Space with press and release. Both
+    // play the same transition sounds, or a clicked button would stay silent.
+    switch (event.Id) {
+      case EventId::Event_MouseDown:
+      case EventId::Event_Press:
+        PlayTransitionSound(2);
+        break;
+      case EventId::Event_MouseUp:
+      case EventId::Event_Release:
+        PlayTransitionSound(3);
+        break;
+      case EventId::Event_RollOver:
+        PlayTransitionSound(1);
+        break;
+      case EventId::Event_RollOut:
+        PlayTransitionSound(0);
+        break;
+      default:
+        break;
+    }
     SetState(state);
     NotifyStateChanged(state);
   }
@@ -464,6 +486,29 @@ bool ButtonDisplayObject::DeliverMouseEvent(const EventId& event) {
     return false;
   }
   return OnEvent(event);
+}
+
+EventSoundStarter* ButtonDisplayObject::GetEventSoundStarter(RefCountBase** holder) const {
+  *holder = nullptr;
+  MovieDefImpl* movieDef = GetResourceMovieDef();
+  if (!movieDef) return nullptr;
+  Calyxa::State* state = movieDef->GetStateAddRef(State_Audio);
+  if (!state) return nullptr;
+  *holder = state;
+  return static_cast<AudioSupport*>(state)->GetEventSoundStarter();
+}
+
+void ButtonDisplayObject::PlayTransitionSound(int transition) {
+  if (!definition_) return;
+  const EventSound& sound = definition_->GetSound(transition);
+  if (sound.SoundId == 0) return;
+  RefCountBase* holder = nullptr;
+  EventSoundStarter* starter = GetEventSoundStarter(&holder);
+  // The channel plays on by itself; the button has no further use for it.
+  if (starter) {
+    if (SoundChannel* channel = starter->StartEventSound(GetResourceMovieDef(), sound)) channel->Release();
+  }
+  if (holder) holder->Release();
 }
 
 bool ButtonDisplayObject::PropagateEvent(const EventId& event) {

@@ -12,6 +12,7 @@
 namespace Calyxa::Orl {
 
 class ButtonDef;
+class EventSoundStarter;
 
 class ButtonDisplayObject : public InteractiveObject {
  public:
@@ -93,6 +94,9 @@ class ButtonDisplayObject : public InteractiveObject {
   virtual bool TakesTabFocus() const;
   // Tells the script companion the state a mouse event chose (nothing without one).
   virtual void NotifyStateChanged(int32_t state) { (void)state; }
+  // What starts the definition's transition sounds: the movie's audio support's, or null. The
+  // caller holds `*holder` (a counted reference, possibly null) while it uses the answer.
+  virtual EventSoundStarter* GetEventSoundStarter(RefCountBase** holder) const;
 
  private:
   struct StateRecord {
@@ -100,6 +104,8 @@ class ButtonDisplayObject : public InteractiveObject {
     ArrayBuf<DisplayObject*> Children;
   };
   void SetState(int32_t state);
+  // Starts the definition's sound of a transition (0 roll out, 1 roll over, 2 press, 3 release).
+  void PlayTransitionSound(int transition);
   // Puts the shown list's node (made when missing) into the button's node.
   void ShowList(int list);
   int NestingDepth() const;

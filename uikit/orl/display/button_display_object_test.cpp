@@ -1,8 +1,12 @@
 #include "uikit/orl/display/button_display_object.h"
 
+#include "uikit/orl/display/button_def.h"
+
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/display/test_sound_channel.h"
+#include "uikit/orl/media_support.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_test_support.h"
@@ -361,6 +365,97 @@ TEST_F(ButtonMovieTest, APlacedButtonBuildsItsStatesFromItsDefinition) {
   EXPECT_EQ(button->GetState(), ButtonDisplayObject::State_Over);
   movie->Release();
   def->Release();
+}
+
+// An audio support that plays nothing: it records the sounds asked for and hands back a new
+// channel each time (which the button must release).
+class RecordingAudio : public AudioSupport, public EventSoundStarter {
+ public:
+  SoundTagLoader* GetSoundTagLoader() override { return nullptr; }
+  EventSoundStarter* GetEventSoundStarter() override { return this; }
+  SoundChannel* StartEventSound(MovieDefImpl* movieDef, const EventSound& sound) override {
+    started.push_back(sound.SoundId);
+    movieDefs.push_back(movieDef);
+    return new Testing::TestSoundChannel;
+  }
+  std::vector<uint16_t> started;
+  std::vector<MovieDefImpl*> movieDefs;
+};
+
+// A button of a definition, in the fixture's movie, reaching the audio through the movie.
+class SoundButton : public ButtonDisplayObject {
+ public:
+  SoundButton(ButtonDef* def, MovieDefImpl* movieDef, AS3::MovieRoot* root) : ButtonDisplayObject(def, movieDef, root, nullptr, 5) {}
+  bool OnEvent(const EventId&) override { return true; }
+
+ protected:
+  uint32_t GetMouseButtons(uint32_t, bool) const override { return 0; }
+};
+
+class ButtonSoundTest : public ButtonTest {
+ protected:
+  // A button whose definition has the given sound ids (0 none) for roll out, roll over, press, release.
+  SoundButton* Make(const uint16_t (&ids)[4]) {
+    auto* definition = new ButtonDef;
+    for (int i = 0; i < 4; ++i) definition->EditSound(i).SoundId = ids[i];
+    auto* button = new SoundButton(definition, def_, root_);
+    definition->Release();
+    return button;
+  }
+  void Drop(SoundButton* button) {
+    button->OnRemoved();
+    button->Release();
+  }
+  bool Send(SoundButton* button, uint32_t kind, bool noStateChange = false) {
+    EventId e;
+    e.Id = kind;
+    e.NoStateChange = noStateChange;
+    return button->DeliverMouseEvent(e);
+  }
+};
+
+TEST_F(ButtonSoundTest, EachTransitionStartsItsOwnSoundOnce) {
+  auto* audio = new RecordingAudio;
+  def_->SetState(State_Audio, audio);
+  SoundButton* button = Make({10, 11, 12, 13});
+  const struct {
+    uint32_t event;
+    bool noStateChange;
+    std::vector<uint16_t> started;
+  } cases[] = {
+      {EventId::Event_RollOver, false, {11}},  {EventId::Event_Press, false, {12}},   {EventId::Event_Release, false, {13}},
+      {EventId::Event_RollOut, false, {10}},   {EventId::Event_MouseDown, false, {12}}, {EventId::Event_MouseUp, false, {13}},
+      {0x1000, false, {}},  // released outside: down to up has no sound
+      {EventId::Event_Press, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    audio->started.clear();
+    audio->movieDefs.clear();
+    Send(button, c.event, c.noStateChange);
+    EXPECT_EQ(audio->started, c.started);
+    for (MovieDefImpl* m : audio->movieDefs) EXPECT_EQ(m, def_);
+  }
+  Drop(button);
+  def_->SetState(State_Audio, nullptr);
+  audio->Release();
+}
+
+TEST_F(ButtonSoundTest, NoSoundIdOrNoAudioPlaysNothing) {
+  SoundButton* button = Make({0, 0, 12, 0});
+  // Without an audio support the press changes state quietly.
+  EXPECT_TRUE(Send(button, EventId::Event_Press));
+  EXPECT_EQ(button->GetState(), ButtonDisplayObject::State_Down);
+
+  auto* audio = new RecordingAudio;
+  def_->SetState(State_Audio, audio);
+  for (uint32_t event : {EventId::Event_RollOver, EventId::Event_Release, EventId::Event_RollOut}) Send(button, event);
+  EXPECT_TRUE(audio->started.empty());
+  Send(button, EventId::Event_Press);
+  EXPECT_EQ(audio->started, std::vector<uint16_t>{12});
+  Drop(button);
+  def_->SetState(State_Audio, nullptr);
+  audio->Release();
 }
 
 }  // namespace
