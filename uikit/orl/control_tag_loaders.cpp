@@ -241,12 +241,6 @@ void Orl_StartSoundLoader(MovieLoadTask* task, const TagInfo& info) {
   }
 }
 
-void Orl_ButtonSoundLoader(MovieLoadTask* task, const TagInfo& info) {
-  if (SoundTagLoader* l = ControlSoundLoader(task, "Orl_ButtonSoundLoader: Audio library is not set.\n")) {
-    l->ButtonSound(task, info);
-  }
-}
-
 void Orl_SoundStreamHeadLoader(MovieLoadTask* task, const TagInfo& info) {
   if (SoundTagLoader* l = ControlSoundLoader(task, "Orl_SoundStreamHeadLoader: Audio library is not set.\n")) {
     l->SoundStreamHead(task, info);

@@ -27,7 +27,6 @@ void Orl_DoActionLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_DoInitActionLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_DefineSoundLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_StartSoundLoader(MovieLoadTask* task, const TagInfo& info);
-void Orl_ButtonSoundLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_SoundStreamHeadLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_SoundStreamBlockLoader(MovieLoadTask* task, const TagInfo& info);
 void Orl_DefineExternalSoundLoader(MovieLoadTask* task, const TagInfo& info);
