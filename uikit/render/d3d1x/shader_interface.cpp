@@ -191,7 +191,7 @@ void ShaderInterface::Finish() {
       }
       if (stage < 0) continue;
       if (!buffers[stage]) {
-        buffers[stage] = supply_ ? supply_->NextConstantBuffer() : nullptr;
+        buffers[stage] = supply_ ? supply_->NextConstantBuffer(entry->ConstantBytes) : nullptr;
         mapped[stage] = buffers[stage] ? static_cast<uint8_t*>(context_->Map(buffers[stage], true)) : nullptr;
       }
       if (!mapped[stage]) continue;

@@ -67,11 +67,11 @@ bool ShaderManager::Initialize(HAL* hal, GpuDevice* device, uint32_t configFlags
   const ShaderTable& table = ShaderTable::Get();
   if (!vertex_.Resize(table.GetVertexRecordCount()) || !pixel_.Resize(table.GetPixelRecordCount())) return false;
   for (uint32_t i = 0; i < vertex_.GetSize(); ++i) {
-    vertex_[i] = ShaderEntry{table.GetVertexRecord(i), nullptr, {}};
+    vertex_[i] = ShaderEntry{table.GetVertexRecord(i), nullptr, {}, 0};
     ClearOffsets(vertex_[i]);
   }
   for (uint32_t i = 0; i < pixel_.GetSize(); ++i) {
-    pixel_[i] = ShaderEntry{table.GetPixelRecord(i), nullptr, {}};
+    pixel_[i] = ShaderEntry{table.GetPixelRecord(i), nullptr, {}, 0};
     ClearOffsets(pixel_[i]);
   }
   if (configFlags & kConfigLazyPrograms) return true;
@@ -147,9 +147,14 @@ bool ShaderManager::CreateProgram(ShaderEntry* entry, bool pixel) {
   }
   program->AddRef();
   entry->Program = program;
+  entry->ConstantBytes = 0;
   for (uint32_t u = 0; u < Uniform_Count; ++u) {
     const UniformRecord& r = entry->Record->Uniforms[u];
     entry->Offsets[u] = r.Location >= 0 && r.Size > 0 ? r.Location * 16 : -1;
+    if (entry->Offsets[u] < 0 || r.Sampler) continue;
+    // Registers are whole vec4s in the std140 block.
+    const uint32_t end = uint32_t(entry->Offsets[u]) + (uint32_t(r.Size) + 3) / 4 * 16;
+    entry->ConstantBytes = std::max(entry->ConstantBytes, end);
   }
   return true;
 }

@@ -32,6 +32,9 @@ struct ShaderEntry {
   GpuProgram* Program = nullptr;  // counted
   // Uniform byte offsets in the constant buffer (Location x 16), -1 when absent.
   int32_t Offsets[Uniform_Count];
+  // Bytes of the program's constant block: the upload takes a buffer of at least this size, so
+  // the driver copies no more than the program reads.
+  uint32_t ConstantBytes = 0;
 };
 
 class ShaderManager {
