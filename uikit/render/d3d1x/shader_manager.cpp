@@ -147,16 +147,22 @@ bool ShaderManager::CreateProgram(ShaderEntry* entry, bool pixel) {
   }
   program->AddRef();
   entry->Program = program;
-  entry->ConstantBytes = 0;
   for (uint32_t u = 0; u < Uniform_Count; ++u) {
     const UniformRecord& r = entry->Record->Uniforms[u];
     entry->Offsets[u] = r.Location >= 0 && r.Size > 0 ? r.Location * 16 : -1;
-    if (entry->Offsets[u] < 0 || r.Sampler) continue;
-    // Registers are whole vec4s in the std140 block.
-    const uint32_t end = uint32_t(entry->Offsets[u]) + (uint32_t(r.Size) + 3) / 4 * 16;
-    entry->ConstantBytes = std::max(entry->ConstantBytes, end);
   }
+  entry->ConstantBytes = ConstantBlockBytes(*entry->Record);
   return true;
+}
+
+uint32_t ShaderManager::ConstantBlockBytes(const ShaderRecord& record) {
+  uint32_t bytes = 0;
+  for (const UniformRecord& r : record.Uniforms) {
+    if (r.Location < 0 || r.Size <= 0 || r.Sampler) continue;
+    // Registers are whole vec4s in the std140 block.
+    bytes = std::max(bytes, uint32_t(r.Location) * 16 + (uint32_t(r.Size) + 3) / 4 * 16);
+  }
+  return bytes;
 }
 
 uint32_t ShaderManager::StaticShaderForFill(const PrimitiveFill* fill, uint32_t* flags, int32_t batchType) const {

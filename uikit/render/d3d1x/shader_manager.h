@@ -39,6 +39,10 @@ struct ShaderEntry {
 
 class ShaderManager {
  public:
+  // Bytes of a record's constant block as its program declares it (whole vec4 registers of the
+  // non-sampler uniforms); 0 for a program without one.
+  static uint32_t ConstantBlockBytes(const ShaderRecord& record);
+
   // Configuration bit: programs are made on first use rather than all at Initialize.
   static constexpr uint32_t kConfigLazyPrograms = 0x04000000;
 
