@@ -7,6 +7,11 @@
 //   space must not grow (movie_heap_growth, bytes over the whole run);
 // - 10,000 stopped sprites (one-frame timelines, which leave the ordered advance list) cost
 //   within 2x of an empty movie's advance (BM_MovieAdvanceStopped against BM_MovieAdvanceEmpty).
+// BM_MovieAdvanceDrawn adds the drawing side: every frame the capture goes to the tests'
+// recording back end (its log off), whose shape cache nodes keep their layer meshes from the
+// mesh keys. After the first frame no layer is meshed again: the moved shapes keep their key
+// (meshes counts the meshes the shape nodes hold at the end, made_after_warmup the ones that
+// came after the warm-up).
 
 #include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
@@ -18,11 +23,18 @@
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/context.h"
+#include "uikit/orl/shape/shape_cache_node.h"
 #include "uikit/render/context/test_tree.h"
+#include "uikit/render/context/tree_cache.h"
+#include "uikit/render/context/tree_container.h"
+#include "uikit/render/hal/test_recording_hal.h"
+
+#include <set>
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +78,23 @@ Testing::SwfBytes MovieAdvanceMovie(int sprites, int spriteFrames) {
 
 using MovieAdvanceKit = Calyxa::BenchSupport::Kit;
 
-void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
+// The meshes the shape nodes below `node` hold now (a shape of several layers holds one per
+// layer node).
+void CollectShapeMeshes(const Render::TreeNode* node, std::set<const void*>* out) {
+  Render::TreeCacheNode* cache = Render::CacheNodeOf(node);
+  if (const auto* layer = dynamic_cast<const Orl::TreeCacheShapeLayer*>(cache)) {
+    if (layer->GetMesh()) out->insert(layer->GetMesh());
+  } else if (dynamic_cast<const Orl::TreeCacheShape*>(cache)) {
+    for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling()) {
+      if (const auto* part = dynamic_cast<const Orl::TreeCacheShapeLayer*>(c); part && part->GetMesh()) out->insert(part->GetMesh());
+    }
+  }
+  const Render::TreeContainer* children = Render::TreeContainer::Of(node);
+  if (!children) return;
+  for (size_t i = 0; i < children->Children.GetCount(); ++i) CollectShapeMeshes(children->Children.Get(i), out);
+}
+
+void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames, bool drawn = false) {
   MovieAdvanceKit kit;
   auto* zlib = new ZlibSupport;
   auto* loader = new Loader(nullptr, zlib);
@@ -84,14 +112,35 @@ void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
     state.SkipWithError("the movie did not play");
   } else {
     Render::Testing::RecordingNotify notify;
+    Render::Testing::RecordingHal* hal = nullptr;
+    if (drawn) {
+      Orl::MovieViewport view;
+      view.BufferWidth = view.Width = 800;
+      view.BufferHeight = view.Height = 600;
+      movie->SetViewport(view);
+      hal = new Render::Testing::RecordingHal();
+      hal->logging = false;
+      Render::HalInitParams halParams;
+      hal->InitHAL(halParams);
+    }
     auto frame = [&] {
       movie->Advance(1.0f / 60.0f, 0, true);
+      if (hal) {
+        if (!hal->BeginFrame()) return;
+        if (Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify())) {
+          hal->Display(movie->GetDisplayHandle()->GetRoot());
+        }
+        hal->EndFrame();
+        return;
+      }
       Render::Context::NextCapture(movie->GetDisplayHandle(), &notify);
       notify.Clear();
       notify.ClearCaptureHolds();
     };
     // Warm-up: the lists, snapshots and capture pages reach their steady sizes.
     for (int i = 0; i < 8; ++i) frame();
+    std::set<const void*> warm;
+    if (hal) CollectShapeMeshes(movie->GetDisplayHandle()->GetRoot(), &warm);
     const uint64_t heapBefore = kit.counting.calls;
     const uint64_t newBefore = BenchSupport::NewCalls();
     const size_t usedBefore = movie->GetHeap()->GetUsedSpace();
@@ -104,7 +153,19 @@ void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
       state.counters["per_sprite"] =
           benchmark::Counter(frames * sprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
+    if (hal) {
+      std::set<const void*> end;
+      CollectShapeMeshes(movie->GetDisplayHandle()->GetRoot(), &end);
+      size_t fresh = 0;
+      for (const void* m : end) fresh += warm.count(m) == 0;
+      state.counters["meshes"] = double(end.size());
+      state.counters["made_after_warmup"] = double(fresh);
+    }
     movie->Release();
+    if (hal) {
+      hal->ShutdownHAL();
+      hal->Release();
+    }
   }
   if (def) def->Release();
   loader->SetState(State_AS3Support, nullptr);
@@ -116,9 +177,11 @@ void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames) {
 void BM_MovieAdvancePlaying(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 2); }
 void BM_MovieAdvanceStopped(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 1); }
 void BM_MovieAdvanceEmpty(benchmark::State& state) { RunMovieAdvance(state, 0, 1); }
+void BM_MovieAdvanceDrawn(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 2, true); }
 
 }  // namespace
 
 BENCHMARK(BM_MovieAdvancePlaying)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceStopped)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceEmpty)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovieAdvanceDrawn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

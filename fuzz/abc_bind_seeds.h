@@ -1,7 +1,7 @@
 #pragma once
 // The ABC binding target's seeds, written by the corpus writer: the reader's full fixture, classes
-// whose chains reach a native class, an interface and a cycle, and a method body with activation
-// slots and two exception handlers.
+// whose chains reach a native class, an interface and a cycle, a method body with activation
+// slots and two exception handlers, and a chain of classes overriding methods and a getter.
 
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 
@@ -70,5 +70,34 @@ bool WriteAbcBindSeeds(const std::string& corpus, StoreF Store) {
     cycle.AddClass(instance, AbcWriter::ClassEntry{cycleInit, {}});
   }
   ok = store("parent_cycle.abc", cycle.Build()) && ok;
+
+  // Overrides that keep what they replace: a final method, a typed method overridden with the same
+  // type, a getter overridden by a getter, and a final class at the end of the chain.
+  AbcWriter over;
+  const uint32_t overPub = over.Namespace(0x16, over.String(""));
+  auto overName = [&](const char* text) { return over.QName(overPub, over.String(text)); };
+  const uint32_t overInit = over.AddEmptyMethod();
+  auto member = [&](const char* text, uint8_t kind, const char* returns) {
+    AbcWriter::Method method;
+    method.returnType = returns ? overName(returns) : 0;
+    AbcWriter::Trait t;
+    t.name = overName(text);
+    t.kind = kind;
+    t.index = over.AddMethod(method);
+    return t;
+  };
+  auto overClass = [&](const char* text, const char* parent, std::vector<AbcWriter::Trait> traits, uint8_t flags) {
+    AbcWriter::Instance instance;
+    instance.name = overName(text);
+    instance.superName = parent ? overName(parent) : 0;
+    instance.flags = flags;
+    instance.init = overInit;
+    instance.traits = std::move(traits);
+    over.AddClass(instance, AbcWriter::ClassEntry{overInit, {member("make", 0x01, "Number")}});
+  };
+  overClass("Top", nullptr, {member("fixed", 0x11, "int"), member("m", 0x01, "int"), member("g", 0x02, "String")}, 0);
+  overClass("Middle", "Top", {member("m", 0x21, "int"), member("g", 0x22, "String")}, 0);
+  overClass("Bottom", "Middle", {member("m", 0x31, "int")}, 0x02);
+  ok = store("overrides.abc", over.Build()) && ok;
   return ok;
 }

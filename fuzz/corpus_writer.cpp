@@ -1142,6 +1142,17 @@ bool WriteUriSeeds(const std::string& corpus) {
   return ok;
 }
 
+// The text-file target's seeds: each byte-order mark, odd UTF-16 lengths and percent escapes.
+bool WriteTextFileSeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/text_file_fuzz";
+  bool ok = Store(folder, "utf16le", std::string("\xFF\xFEh\0i\0=\xD8\0\xDE", 10));
+  ok = Store(folder, "utf16be_odd", std::string("\xFE\xFF\0h\xD8", 5)) && ok;
+  ok = Store(folder, "utf8_mark", "\xEF\xBB\xBF" "a%20b%u00e9") && ok;
+  ok = Store(folder, "plain", "caf%E9&x=100%") && ok;
+  ok = Store(folder, "one_byte", "\xFF") && ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1154,6 +1165,7 @@ int main(int argc, char** argv) {
   mkdir(corpus.c_str(), 0755);
   bool ok = WriteNativeSeeds(corpus);
   ok = WriteReader7Seeds(corpus) && ok;
+  ok = WriteTextFileSeeds(corpus) && ok;
   ok = WriteReader6Seeds(corpus) && ok;
   ok = WriteLegacyV5Seeds(corpus) && ok;
   ok = WriteXliffSeeds(corpus) && ok;

@@ -35,20 +35,8 @@ constexpr UriSet kUriReserved = UriMakeSet(false, "#$&+,/:;=?@");
 constexpr UriSet kUriEscape = UriMakeSet(true, "*+-./@_");
 constexpr UriSet kUriWord = UriMakeSet(true, "@_");
 
-int UriHexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of the escape at p ("%XX", either case), or -1 when p does not start one.
-int UriReadEscape(const char* p, const char* end) {
-  if (end - p < 3 || p[0] != '%') return -1;
-  const int high = UriHexValue(p[1]);
-  const int low = UriHexValue(p[2]);
-  return (high < 0 || low < 0) ? -1 : high * 16 + low;
-}
+int UriReadEscape(const char* p, const char* end) { return UrlCodec::ReadEscape(p, end); }
 
 // The code point of the UTF-8 sequence whose lead byte is the escape at p, written as escapes
 // throughout; -1 when it is not a whole, well-formed sequence. `escapes` gets its byte count.

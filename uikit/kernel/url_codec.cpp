@@ -132,6 +132,43 @@ bool UrlCodec::EncodeURI(const char* bytes, size_t length, StringBuffer* out, bo
   return true;
 }
 
+int UrlCodec::ReadEscape(const char* p, const char* end) {
+  if (end - p < 3 || p[0] != '%') return -1;
+  const char* digits = p + 1;
+  const uint16_t value = ReadHexDigits(&digits, end, 2);
+  return digits == p + 3 ? int(value) : -1;
+}
+
+bool UrlCodec::Unescape(const char* bytes, size_t length, StringBuffer* out, EscapeMode mode) {
+  const char* p = bytes;
+  const char* end = bytes + length;
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '%') ++p;
+    if (p > run && !out->AppendText(run, p - run)) return false;
+    if (p == end) break;
+    if (end - p >= 6 && p[1] == 'u') {
+      const char* digits = p + 2;
+      const uint16_t value = ReadHexDigits(&digits, end, 4);
+      if (digits == p + 6) {
+        if (!out->AppendChar(value)) return false;
+        p += 6;
+        continue;
+      }
+    }
+    const int byte = ReadEscape(p, end);
+    if (byte < 0) return false;
+    // The byte is unsigned throughout: 0x80 and above are U+0080..U+00FF or the raw byte, never a
+    // negative character code.
+    const char raw = char(byte);
+    if (!(mode == EscapeMode::Bytes || byte < 0x80 ? out->AppendText(&raw, 1) : out->AppendChar(uint32_t(byte)))) {
+      return false;
+    }
+    p += 3;
+  }
+  return true;
+}
+
 void UrlCodec::DecodeUrl(const char* bytes, size_t length, String* out) {
   UrlCodecChunker chunker(out);
   const char* end = bytes + length;
@@ -140,9 +177,8 @@ void UrlCodec::DecodeUrl(const char* bytes, size_t length, String* out) {
       chunker.Put(*p++);
       continue;
     }
-    const char* digits = p + 1;
-    const uint16_t value = ReadHexDigits(&digits, end, 2);
-    if (digits == p + 3) chunker.Put(char(value));
+    const int value = ReadEscape(p, end);
+    if (value >= 0) chunker.Put(char(value));
     // Drop the escape and what followed it, but never step past the end of the input.
     p = (end - p < 3) ? end : p + 3;
   }

@@ -31,6 +31,11 @@ class CharacterDef : public Resource {
     (void)x, (void)y, (void)testShape;
     return false;
   }
+  // The same for a morph shown at a ratio; definitions that do not morph test as above.
+  virtual bool DefPointTestLocalAt(float x, float y, bool testShape, float morphRatio) const {
+    (void)morphRatio;
+    return DefPointTestLocal(x, y, testShape);
+  }
   virtual RectF GetBoundsLocal(float morphRatio = 0) const { return (void)morphRatio, RectF(); }
   virtual RectF GetRectBoundsLocal(float morphRatio = 0) const { return (void)morphRatio, RectF(); }
 };

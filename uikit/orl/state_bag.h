@@ -20,6 +20,8 @@ enum StateType : uint32_t {
   State_ActionControl = 3,
   State_UserEventHandler = 4,
   State_ExternalInterface = 6,
+  State_Multitouch = 7,
+  State_NativeExtension = 8,
   State_VirtualKeyboard = 9,
   State_FileOpener = 12,
   State_URLBuilder = 13,

@@ -457,6 +457,7 @@ bool ButtonDisplayObject::DeliverMouseEvent(const EventId& event) {
         break;
     }
     SetState(state);
+    NotifyStateChanged(state);
   }
   if (GetFocusMode() == 1 && event.KeyCode != 0 &&
       (event.Id == EventId::Event_RollOver || event.Id == EventId::Event_RollOut)) {

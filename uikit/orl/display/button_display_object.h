@@ -91,6 +91,8 @@ class ButtonDisplayObject : public InteractiveObject {
   virtual bool IsFocusRectShown(uint32_t controller) const;
   virtual int32_t GetFocusMode() const;
   virtual bool TakesTabFocus() const;
+  // Tells the script companion the state a mouse event chose (nothing without one).
+  virtual void NotifyStateChanged(int32_t state) { (void)state; }
 
  private:
   struct StateRecord {

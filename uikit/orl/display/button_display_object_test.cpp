@@ -53,6 +53,10 @@ class TestButton : public ButtonDisplayObject {
   uint32_t GetMouseButtons(uint32_t, bool previous) const override { return previous ? previousButtons : buttons; }
   bool HasKeyboardFocus(uint32_t) const override { return focused; }
   bool IsFocusRectShown(uint32_t) const override { return rectShown; }
+  void NotifyStateChanged(int32_t state) override { told.push_back(state); }
+
+ public:
+  std::vector<int32_t> told;
 };
 
 class ButtonTest : public Testing::MovieTestBase {
@@ -115,8 +119,10 @@ TEST_F(ButtonTest, MouseEventsMoveTheButtonBetweenStatesAndItsBoundsFollow) {
       {EventId::Event_RollOut, ButtonDisplayObject::State_Up, 100},
   };
   for (const Step& s : steps) {
+    button_->told.clear();
     EXPECT_TRUE(Send(s.kind)) << s.kind;
     EXPECT_EQ(button_->GetState(), s.state) << s.kind;
+    EXPECT_EQ(button_->told, std::vector<int32_t>{s.state}) << "the companion hears the new state";
     EXPECT_EQ(Width(), s.width) << s.kind;
     // The shown list's node is the button's only child node.
     Render::TreeNode* node = button_->PeekRenderNode();
@@ -130,9 +136,11 @@ TEST_F(ButtonTest, MouseEventsMoveTheButtonBetweenStatesAndItsBoundsFollow) {
   quiet.Id = EventId::Event_MouseDown;
   quiet.NoStateChange = 1;
   button_->heard.clear();
+  button_->told.clear();
   EXPECT_TRUE(button_->DeliverMouseEvent(quiet));
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Up);
   EXPECT_EQ(button_->heard, std::vector<uint32_t>{EventId::Event_MouseDown});
+  EXPECT_TRUE(button_->told.empty());
 }
 
 TEST_F(ButtonTest, RollingOverWithTheButtonHeld) {

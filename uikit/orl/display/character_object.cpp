@@ -48,7 +48,7 @@ void CharacterObject::GetRectBounds(Render::RectF* out, const Render::Matrix2x4&
 
 bool CharacterObject::HitTestLocalPoint(float x, float y, unsigned flags) const {
   if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
-  return character_ && character_->DefPointTestLocal(x, y, (flags & HitTest_Shape) != 0);
+  return character_ && character_->DefPointTestLocalAt(x, y, (flags & HitTest_Shape) != 0, ratio_);
 }
 
 }  // namespace Calyxa::Orl

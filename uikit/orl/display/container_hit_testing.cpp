@@ -168,6 +168,9 @@ int DisplayObjContainer::FindTopMostEntityAt(float x, float y, TopMostResult* re
 
 int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, TopMostResult* result,
                                         const MaskCoverage& coverage) {
+  // With a hit area, the container's own content (its plain children, its drawing) takes no
+  // mouse: its interactive children still do, and the area answers for it wherever it sits.
+  const bool hasArea = HasHitArea();
   // Topmost first; the first child under the point decides, whatever lies beneath it.
   const DisplayList& list = GetDisplayList();
   for (size_t i = list.GetCount(); i-- > 0;) {
@@ -176,8 +179,9 @@ int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, To
     int code = TopMost_Nothing;
     if (child->GetFlags() & Flag_Interactive) {
       code = child->FindTopMostEntityAt(x, y, result);
-      if (code == TopMost_Found && (GetInteractiveFlags() & IFlag_MouseChildrenOff)) {
-        // Children do not take the mouse: the container takes it for them.
+      if (code == TopMost_Found && result->Target != this && (GetInteractiveFlags() & IFlag_MouseChildrenOff)) {
+        // Children do not take the mouse: the container takes it for them (a child hit area
+        // that answered for the container keeps its answer).
         code = TopMost_NotInteractive;
       }
       if (code == TopMost_Found) return code;
@@ -187,29 +191,40 @@ int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, To
       if (child->HitTestLocalPoint(cx, cy, HitTest_Shape | HitTest_IgnoreInvisible)) code = TopMost_NotInteractive;
     }
     if (code == TopMost_NotInteractive) {
-      result->LocalX = lx;
-      result->LocalY = ly;
-      if (TakesMouseInput(*result)) {
-        result->Target = this;
-        return TopMost_Found;
-      }
-      result->Target = nullptr;
-      return TopMost_NotInteractive;
+      if (hasArea) continue;
+      return TakeContentHit(lx, ly, result);
     }
   }
   // The script drawing lies beneath every child.
-  if (HitTestOwnContent(lx, ly, HitTest_Shape)) {
-    result->LocalX = lx;
-    result->LocalY = ly;
-    if (TakesMouseInput(*result)) {
-      result->Target = this;
-      return TopMost_Found;
-    }
-    result->Target = nullptr;
-    return TopMost_NotInteractive;
-  }
+  if (!hasArea && HitTestOwnContent(lx, ly, HitTest_Shape)) return TakeContentHit(lx, ly, result);
   result->Target = nullptr;
   return TopMost_Nothing;
+}
+
+int DisplayObjContainer::TakeContentHit(float lx, float ly, TopMostResult* result) {
+  result->LocalX = lx;
+  result->LocalY = ly;
+  // A hit area answers for the sprite it serves, when that sprite takes the mouse.
+  DisplayObject* holder = GetHitAreaHolder();
+  if (holder && (holder->GetFlags() & Flag_Interactive) && holder->GetVisible()) {
+    auto* owner = static_cast<DisplayObjContainer*>(holder);
+    if (owner->TakesMouseInput(*result) && owner->IsFocusAllowed(GetMovieImpl(), result->Controller)) {
+      result->Target = owner;
+      result->HitAreaOwner = this;
+      return TopMost_Found;
+    }
+  }
+  if (holder && !GetVisible()) {
+    // An area kept out of sight answers for its holder only.
+    result->Target = nullptr;
+    return TopMost_Nothing;
+  }
+  if (TakesMouseInput(*result)) {
+    result->Target = this;
+    return TopMost_Found;
+  }
+  result->Target = nullptr;
+  return TopMost_NotInteractive;
 }
 
 }  // namespace Calyxa::Orl

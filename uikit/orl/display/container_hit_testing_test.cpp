@@ -1,6 +1,7 @@
 #include "uikit/orl/display/display_obj_container.h"
 
 #include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_test_support.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,86 @@ TEST_F(ContainerHitTest, TheNearestSpriteThatTakesTheMouseHandlesAShapesHit) {
   box->SetClipDepth(4);
   EXPECT_EQ(box->FindMouseHandlingAncestor(box, 60, 90, HitTest_Shape, nullptr), nullptr) << "a clip layer";
   inner->GetDisplayList().Clear(inner);
+}
+
+// A hit area answers for its holder wherever it sits, even out of sight; the holder's own content
+// no longer takes the mouse, its interactive children still do.
+TEST_F(ContainerHitTest, AHitAreaAnswersForItsHolder) {
+  auto* holder = Add(top_, new Sprite(nullptr, def_, root_, top_, 1, false), 1);
+  Add(holder, new Box(root_, RectF{0, 0, 100, 100}), 1);
+  auto* area = Add(top_, new Sprite(nullptr, def_, root_, top_, 2, false), 2);
+  area->SetMatrix(Translation(200, 0));
+  Add(area, new Box(root_, RectF{0, 0, 100, 100}), 1);
+  area->SetVisible(false);
+  for (DisplayObject* s : {static_cast<DisplayObject*>(holder), static_cast<DisplayObject*>(area)}) {
+    static_cast<InteractiveObject*>(s)->SetFocusGroupMask(0xFFFF);
+  }
+  auto find = [&](float x, float y, DisplayObject** owner = nullptr) {
+    TopMostResult result;
+    top_->FindTopMostEntityAt(x, y, &result);
+    if (owner) *owner = result.HitAreaOwner;
+    return result.Target;
+  };
+  EXPECT_EQ(find(20, 90), holder);
+  EXPECT_EQ(find(220, 90), nullptr) << "an invisible sprite";
+
+  holder->SetHitArea(area);
+  EXPECT_EQ(holder->GetHitArea(), area);
+  EXPECT_EQ(area->GetHitAreaHolder(), holder);
+  DisplayObject* owner = nullptr;
+  EXPECT_EQ(find(220, 90, &owner), holder);
+  EXPECT_EQ(owner, area);
+  EXPECT_EQ(find(20, 90), nullptr) << "the holder's own shape";
+  // A shape of the area is handled by the holder.
+  Box* areaShape = static_cast<Box*>(area->GetDisplayList().GetDisplayObject(0));
+  EXPECT_EQ(areaShape->FindMouseHandlingAncestor(areaShape, 20, 90, HitTest_Shape, nullptr), holder);
+  RectF focus;
+  holder->GetFocusBounds(&focus);
+  EXPECT_EQ(focus, (RectF{200, 0, 300, 100}));
+  // Areas linked into a ring end: each answers with its own extent, and neither one's content
+  // takes the mouse, having an area of its own.
+  area->SetHitArea(holder);
+  area->GetFocusBounds(&focus);
+  EXPECT_EQ(focus, (RectF{0, 0, 100, 100}));
+  EXPECT_EQ(find(220, 90), nullptr);
+  area->SetHitArea(nullptr);
+  EXPECT_EQ(find(220, 90), holder);
+  EXPECT_EQ(area->GetHitAreaHolder(), holder);
+
+  // A holder that takes no mouse leaves its area nothing to answer; interactive children of
+  // the holder still take the mouse.
+  holder->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
+  EXPECT_EQ(find(220, 90), nullptr);
+  holder->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
+  holder->SetFocusGroupMask(0x2);  // outside controller 0's group
+  EXPECT_EQ(find(220, 90), nullptr);
+  holder->SetFocusGroupMask(0xFFFF);
+  Container* button = Add(holder, new Container(root_), 2);
+  button->SetFocusGroupMask(0xFFFF);
+  Add(button, new Box(root_, RectF{0, 0, 100, 100}), 1);
+  EXPECT_EQ(find(20, 90), button);
+
+  // Another holder takes the area over; the first one letting go leaves it linked.
+  auto* second = Add(top_, new Sprite(nullptr, def_, root_, top_, 3, false), 3);
+  second->SetHitArea(area);
+  holder->SetHitArea(nullptr);
+  EXPECT_EQ(area->GetHitAreaHolder(), second);
+  EXPECT_EQ(holder->GetHitArea(), nullptr);
+  EXPECT_EQ(find(20, 90), button);
+  second->SetFocusGroupMask(0xFFFF);
+  EXPECT_EQ(find(220, 90), second);
+
+  // The holder going unlinks the area; an area that went leaves its holder without one.
+  second->AddRef();
+  top_->RemoveChildObject(second);
+  second->OnRemoved();
+  second->Release();
+  EXPECT_EQ(area->GetHitAreaHolder(), nullptr);
+  holder->SetHitArea(area);
+  top_->RemoveChildObject(area);
+  EXPECT_EQ(holder->GetHitArea(), nullptr);
+  button->GetDisplayList().Clear(button);
+  holder->GetDisplayList().Clear(holder);
 }
 
 TEST_F(ContainerHitTest, DeepScriptTreesEndTheSearch) {

@@ -128,6 +128,10 @@ void DisplayObjContainer::SetScale9Grid(const RectF& rect) {
   SetFlags(Flag_Scale9, !IsEmptyGrid(rect));
   // An unordered comparison (a NaN) counts as a change.
   const bool same = old.x1 == rect.x1 && old.y1 == rect.y1 && old.x2 == rect.x2 && old.y2 == rect.y2;
+  // The drawing side finds the grid on the render node (an empty one removes it).
+  if (!same && !(IsEmptyGrid(old) && IsEmptyGrid(rect))) {
+    if (Render::TreeNode* node = GetRenderNode()) node->SetScissorRect(scale9Grid_);
+  }
   if (!same) PropagateScale9Grid();
 }
 

@@ -68,6 +68,8 @@ class DisplayObjContainer : public InteractiveObject {
   void ComputeMaskCoverage(MaskCoverage* coverage, float x, float y) const;
   // The object whose hit area this container is, for a sprite; null for a plain container.
   virtual DisplayObject* GetHitAreaHolder() const { return nullptr; }
+  // Whether another object takes the mouse for this container (a sprite's hit area).
+  virtual bool HasHitArea() const { return false; }
 
   // ---- scale-9 grid ----
   void SetScale9Grid(const Render::RectF& rect);
@@ -113,6 +115,9 @@ class DisplayObjContainer : public InteractiveObject {
   // The walk over the children that decides the mouse target; (x, y) in movie space, (lx, ly)
   // in the container's.
   int SearchChildren(float x, float y, float lx, float ly, TopMostResult* result, const MaskCoverage& coverage);
+  // The answer when the container's own content lies under the point: the container, or, for a
+  // hit area, the object it serves.
+  int TakeContentHit(float lx, float ly, TopMostResult* result);
 
  private:
   void BuildNameTreeAt(DisplayNameNode* node, MemoryHeap* heap, int depth);

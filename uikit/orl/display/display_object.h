@@ -232,6 +232,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void LocalToGlobal(float x, float y, float* ox, float* oy) const;
   bool GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel = false,
                      const Render::Matrix2x4* m = nullptr) const;
+  // The script's 3D mapping: the point of the object's z = 0 plane that a movie point shows
+  // (through the nearest perspective, else straight on), in 2D and 3D trees alike; z is 0.
+  bool GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const;
   // GlobalToLocal shifted by the scroll rectangle; false when the point falls outside it.
   bool GlobalToLocalWithScroll(float x, float y, float* ox, float* oy, bool oneLevel = false,
                                const Render::Matrix2x4* m = nullptr) const;

@@ -3,6 +3,7 @@
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/display/hit_test.h"
@@ -405,6 +406,9 @@ DisplayObject* DisplayObject::FindMouseHandlingAncestor(const DisplayObject* hit
   int steps = 0;
   for (DisplayObject* p = GetParent(); p && (p->GetFlags() & Flag_Sprite) && steps < kGeometryMaxWalk;
        p = p->GetParent(), ++steps) {
+    // A hit area's shape is its holder's: the holder handles the mouse when it takes it.
+    DisplayObject* holder = static_cast<DisplayObjContainer*>(p)->GetHitAreaHolder();
+    if (holder && holder != exclude && root && root->TakesMouseInput(holder)) return holder;
     if (p != exclude && root && root->TakesMouseInput(p)) return p;
   }
   return nullptr;

@@ -199,11 +199,17 @@ TEST_F(GeometryTest, PointsMapThroughTheParentChain) {
   ASSERT_TRUE(box_->GlobalToLocal(15, 25, &lx, &ly, true));  // one level: the parent's space
   EXPECT_FLOAT_EQ(lx, 5);
   EXPECT_FLOAT_EQ(ly, 5);
+  float lz = 1;
+  ASSERT_TRUE(box_->GlobalToLocalPoint(gx, gy, &lx, &ly, &lz));  // the 3D mapping of a flat tree
+  EXPECT_FLOAT_EQ(lx, 5);
+  EXPECT_FLOAT_EQ(ly, 5);
+  EXPECT_EQ(lz, 0);
   EXPECT_TRUE(DisplayObject::IsAncestor(parent, box_));
   EXPECT_FALSE(DisplayObject::IsAncestor(box_, parent));
   // A flattened object has no local point.
   box_->SetXScale(0);
   EXPECT_FALSE(box_->GlobalToLocal(gx, gy, &lx, &ly));
+  EXPECT_FALSE(box_->GlobalToLocalPoint(gx, gy, &lx, &ly, &lz));
   box_->SetParent(nullptr);
   parent->Release();
 }
@@ -262,6 +268,11 @@ TEST_F(GeometryTest, PointsRoundTripThroughThreeDimensions) {
       ASSERT_TRUE(box_->GlobalToLocal(gx, gy, &lx, &ly)) << perspective;
       EXPECT_NEAR(lx, p[0], 0.5) << perspective;
       EXPECT_NEAR(ly, p[1], 0.5) << perspective;
+      float px = 0, py = 0, pz = 1;
+      ASSERT_TRUE(box_->GlobalToLocalPoint(gx, gy, &px, &py, &pz)) << perspective;
+      EXPECT_EQ(px, lx);
+      EXPECT_EQ(py, ly);
+      EXPECT_EQ(pz, 0);
     }
   }
   // Under the perspective a point off the centre lands elsewhere than straight on.

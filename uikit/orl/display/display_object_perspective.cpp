@@ -214,6 +214,11 @@ bool DisplayObject::LocalToGlobal3D(float x, float y, float* ox, float* oy) cons
   return std::isfinite(*ox) && std::isfinite(*oy);
 }
 
+bool DisplayObject::GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const {
+  *oz = 0;
+  return GlobalToLocal3D(x, y, ox, oy);
+}
+
 bool DisplayObject::GlobalToLocal3D(float x, float y, float* ox, float* oy) const {
   Matrix3x4 world;
   GetWorldMatrix3D(&world);

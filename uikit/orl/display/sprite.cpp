@@ -43,11 +43,9 @@ Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot*
 }
 
 Sprite::~Sprite() {
-  if (soundState_) {
-    soundState_->~SpriteSoundState();
-    GlobalHeap->Free(soundState_);
-  }
+  FreeSoundState();
   GetDisplayList().Clear(this);
+  DropHitArea();
   if (definition_) definition_->Release();
   if (drawing_) drawing_->Release();
 }
@@ -61,10 +59,21 @@ DrawingContext* Sprite::GetDrawingContext() {
   MovieImpl* movie = GetMovieImpl();
   Render::TreeNode* node = GetRenderNode();
   if (!movie || !node) return nullptr;
+  // A mask among the children is out of the render tree while it masks: it goes back into its
+  // place while the children's places shift, and masks again afterwards.
+  DisplayObject* mask = GetMask();
+  if (mask) {
+    mask->AddRef();
+    SetMask(nullptr, false);
+  }
   drawing_ = movie->CreateDrawingContext();
   // Beneath the children: drawn first.
   if (drawing_ && drawing_->GetRenderContainer() && Render::TreeContainer::Insert(node, 0, drawing_->GetRenderContainer())) {
     GetDisplayList().ReserveRenderSlots(1);
+  }
+  if (mask) {
+    SetMask(mask, false);
+    mask->Release();
   }
   return drawing_;
 }
@@ -166,6 +175,8 @@ void Sprite::GotoFrame(int64_t target) {
   if (target > loaded - 1) target = loaded - 1;
   if (target < 0) target = 0;
   const uint32_t frame = uint32_t(target);
+  // A jump ends the timeline's stream: its blocks belong to the frames left.
+  SetStreamSound(nullptr);
   MovieImpl* movie = GetMovieImpl();
   MemoryHeap* heap = movie ? movie->GetHeap() : nullptr;
   const TimelineDef timeline = GetTimeline();
@@ -221,6 +232,7 @@ void Sprite::Restart() {
 }
 
 void Sprite::SetPlayState(int32_t state) {
+  if (state == State_Stopped) SetStreamSound(nullptr);
   playState_ = state;
   if (!(GetFlags() & (Flag_Unloaded | Flag_UnloadEventSent)) && GetDepth() >= -1) UpdateOrderedAdvance();
 }
@@ -234,7 +246,9 @@ void Sprite::AdvanceFrame(bool nextFrame, float framePosition) {
 }
 
 void Sprite::StepTimeline(bool nextFrame) {
-  if (!nextFrame || GetPlayState() != State_Playing) return;
+  if (!nextFrame) return;
+  UpdateActiveSounds();
+  if (IsRemoved() || GetPlayState() != State_Playing) return;
   const uint32_t before = currentFrame_;
   IncrementFrameAndCheckForLoop();
   if (currentFrame_ != before) ExecuteFrameTags(currentFrame_);
@@ -247,26 +261,10 @@ void Sprite::StepTimeline(bool nextFrame) {
 int Sprite::QueryOrderedAdvance(bool linked) {
   const bool eligible =
       !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & Flag_MarkedForRemove);
-  const bool sounding = soundState_ && soundState_->ActiveCount > 0;
+  const bool sounding = GetActiveSoundCount() > 0;
   if (eligible && (GetPlayState() == State_Playing || sounding)) return linked ? 0 : 1;
   // Without a script part nothing else asks for frame work.
   return linked ? -1 : 0;
-}
-
-void Sprite::AddActiveSound() {
-  if (!soundState_) {
-    void* block = GlobalHeap->Alloc(sizeof(SpriteSoundState));
-    if (!block) return;
-    soundState_ = new (block) SpriteSoundState;
-  }
-  ++soundState_->ActiveCount;
-  UpdateOrderedAdvance();
-}
-
-void Sprite::DropFinishedSounds(uint32_t finished) {
-  if (!soundState_) return;
-  soundState_->ActiveCount = finished < soundState_->ActiveCount ? soundState_->ActiveCount - finished : 0;
-  UpdateOrderedAdvance();
 }
 
 void Sprite::SetVisible(bool visible) {
@@ -307,11 +305,8 @@ bool Sprite::OnUnloading() { return GetDisplayList().UnloadAll(this); }
 
 void Sprite::OnRemoved() {
   SetFlags(Flag_Unloaded, true);
-  if (soundState_) {
-    soundState_->~SpriteSoundState();
-    GlobalHeap->Free(soundState_);
-    soundState_ = nullptr;
-  }
+  FreeSoundState();
+  DropHitArea();
   GetDisplayList().Clear(this);
   DisplayObjContainer::OnRemoved();
 }

@@ -16,6 +16,9 @@ namespace Calyxa::Orl {
 
 class DrawingContext;
 class FontHandle;
+class SoundChannel;
+class SoundResource;
+class SpriteSoundClient;
 struct SpriteSoundState;
 
 class Sprite : public DisplayObjContainer, public TimelineContainer {
@@ -56,7 +59,19 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   int QueryOrderedAdvance(bool linked) override;
   void PropagateNoAdvanceGlobal() override;
   void PropagateNoAdvanceLocal() override;
-  void PauseSounds(bool paused) override { (void)paused; }
+  // Pauses or resumes this sprite's sounds and those of every interactive descendant.
+  void PauseSounds(bool paused) override;
+
+  // ---- hit area ----
+  // Another sprite (or none) that takes the mouse for this one: found under the mouse wherever
+  // it sits, it makes this sprite the target, and this sprite's own content no longer does.
+  void SetHitArea(Sprite* area);
+  // Resolved through the area's name handle each time: null once the area is gone.
+  Sprite* GetHitArea() const;
+  DisplayObject* GetHitAreaHolder() const override { return hitAreaHolder_; }
+  bool HasHitArea() const override { return GetHitArea() != nullptr; }
+  // With a hit area, the area's focus bounds in this sprite's space.
+  void GetFocusBounds(Render::RectF* out) const override;
 
   // ---- timeline ----
   TimelineDef GetTimeline() const { return TimelineDef(definition_, GetResourceMovieDef()); }
@@ -88,9 +103,39 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // candidate list); passed to the definition's font manager by a sprite that starts the
   // definition's subtree. A null handle changes nothing.
   void SetForcedFont(FontHandle* handle);
-  // Sounds of the timeline, counted until they play for real.
-  void AddActiveSound();
-  void DropFinishedSounds(uint32_t finished);
+
+  // ---- sounds ----
+  // Registers a started sound; a channel already listed moves to the new key and resource.
+  void AddActiveSound(SoundChannel* channel, SpriteSoundClient* key, SoundResource* resource);
+  // Sets (null: clears) the timeline's streaming sound; the previous one stops.
+  void SetStreamSound(SoundChannel* channel);
+  // Drops the sounds that have finished, telling their keys; run on every new frame.
+  void UpdateActiveSounds();
+  size_t GetActiveSoundCount() const;
+  void AddSoundListener(SpriteSoundClient* listener);
+  // Clears the listener as the key of its sounds and forgets it.
+  void RemoveSoundListener(SpriteSoundClient* listener);
+  // Detaches and forgets the listeners made by that definition's scripts.
+  void DetachSoundListenersOf(MovieDefImpl* movieDef);
+  // Seconds into the first active sound of that key; 0 without one.
+  float GetSoundPosition(SpriteSoundClient* key) const;
+  // Percent; 100 and 0 for a sprite that never had a sound.
+  int32_t GetVolume() const;
+  int32_t GetPan() const;
+  // Store only: the caller mixes again with UpdateVolume / UpdatePan.
+  void SetVolume(int32_t volume);
+  void SetPan(int32_t pan);
+  // The sprite's volume (1.0 full) and pan (-1..1) combined with its ancestor sprites'.
+  float GetEffectiveVolume() const;
+  float GetEffectivePan() const;
+  // Mixes every active sound again, here and in descendant sprites; a key with its own sound
+  // transform keeps it.
+  void UpdateVolume();
+  void UpdatePan();
+  // Stop and drop the matching sounds here and in descendant sprites.
+  virtual void StopActiveSounds(SpriteSoundClient* key);
+  virtual void StopActiveSoundsOf(SoundResource* resource);
+  virtual void StopAllSounds();
 
   // ---- what the timeline's tags drive ----
   void AddDisplayObject(const PlaceData& data, const char* name, void* eventHandlers, int32_t createFrame,
@@ -120,6 +165,13 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   // definition may not contain itself. Logs the refusal once per sprite.
   bool MayPlace(CharacterDef* character);
   void PropagateNoAdvance(uint32_t bit);
+  // Unlinks the hit area (its holder link too, when it is still this sprite's).
+  void DropHitArea();
+  // Null only when out of memory.
+  SpriteSoundState* EnsureSoundState();
+  void FreeSoundState();
+  template <typename Match>
+  void StopSoundsWhere(const Match& match);
 
   CharacterDef* definition_;
   int32_t playState_ = State_Playing;
@@ -127,6 +179,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   SpriteSoundState* soundState_ = nullptr;
   DrawingContext* drawing_ = nullptr;
   uint8_t spriteFlags_ = 0;
+  DisplayNameHandle* hitArea_ = nullptr;  // counted
+  Sprite* hitAreaHolder_ = nullptr;       // the sprite whose hit area this one is
 };
 
 }  // namespace Calyxa::Orl

@@ -3,6 +3,7 @@
 #include "uikit/kernel/test_folder.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/place_data.h"
+#include "uikit/orl/display/test_sound_channel.h"
 #include "uikit/orl/display/test_timeline_movie.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/shape/drawing_context.h"
@@ -223,6 +224,46 @@ TEST_F(SpriteTest, PlacedShapesShowThroughShapeNodes) {
   EXPECT_NEAR(x2, 100, 1);
 }
 
+// A sprite masked by a sibling keeps its mask when its drawing arrives, and the mask stays out
+// of its parent's render children, whose places still match the display list.
+TEST_F(SpriteTest, ADrawingKeepsTheSpritesMask) {
+  Sprite* sprite = nullptr;
+  DisplayObject* mask = nullptr;
+  const DisplayList& list = main_->GetDisplayList();
+  for (int f = 0; f < 6 && !(sprite && mask); ++f) {
+    Frame();
+    sprite = nullptr;
+    mask = nullptr;
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+      DisplayObject* o = list.GetEntry(i).Object;
+      if (!sprite && (o->GetFlags() & DisplayObject::Flag_Sprite)) {
+        sprite = static_cast<Sprite*>(o);
+      } else if (!mask && o->GetRenderNode()) {
+        mask = o;
+      }
+    }
+  }
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(mask, nullptr);
+  sprite->SetMask(mask, false);
+  ASSERT_EQ(sprite->GetMask(), mask);
+  DrawingContext* drawing = sprite->GetDrawingContext();
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(sprite->GetMask(), mask);
+  const auto* own = static_cast<const Render::TreeContainer*>(sprite->GetRenderNode()->GetData());
+  EXPECT_EQ(reinterpret_cast<Render::TreeNode*>(own->GetStateValue(Render::State_Mask)), mask->PeekRenderNode());
+  ASSERT_GE(own->Children.GetCount(), 1u);
+  EXPECT_EQ(own->Children.Get(0), drawing->GetRenderContainer());
+  const auto* parent = static_cast<const Render::TreeContainer*>(main_->GetRenderNode()->GetData());
+  for (size_t i = 0; i < parent->Children.GetCount(); ++i) EXPECT_NE(parent->Children.Get(i), mask->PeekRenderNode()) << i;
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    const DisplayEntry& e = list.GetEntry(i);
+    if (e.Object == mask || e.RenderIndex < 0 || e.GroupIndex != -1) continue;
+    ASSERT_LT(size_t(e.RenderIndex), parent->Children.GetCount());
+    EXPECT_EQ(parent->Children.Get(size_t(e.RenderIndex)), e.Object->PeekRenderNode()) << "entry " << i;
+  }
+}
+
 // A script drawing lies beneath the sprite's children; the movie commits it as it advances, and
 // the timeline's placements keep naming their own nodes around it.
 TEST_F(SpriteTest, ADrawingLiesBeneathTheChildren) {
@@ -381,10 +422,13 @@ TEST_F(SpriteRobustnessTest, OrderedAdvanceFollowsPlayAndSounds) {
   ASSERT_NE(nested, nullptr);
   EXPECT_TRUE(nested->IsInCurrentOrderedList());
   // Stopped with a sound playing: still listed; the sound ends: withdrawn, then unlinked.
-  nested->AddActiveSound();
+  auto* channel = new Testing::TestSoundChannel;
+  nested->AddActiveSound(channel, nullptr, nullptr);
   nested->SetPlayState(Sprite::State_Stopped);
   EXPECT_EQ(nested->QueryOrderedAdvance(true), 0);
-  nested->DropFinishedSounds(1);
+  channel->Playing = false;
+  nested->UpdateActiveSounds();
+  channel->Release();
   EXPECT_TRUE(nested->GetInteractiveFlags() & InteractiveObject::IFlag_OrderedWithdrawn);
   movie->Advance(0.1f, 0, true);
   EXPECT_FALSE(nested->IsInCurrentOrderedList());

@@ -3,6 +3,7 @@
 // images of image tags and image files, and the images that bitmap fills and texture glyphs
 // show. A sub-image resource shows a rectangle of another image.
 
+#include "uikit/orl/image/proxy_image.h"
 #include "uikit/orl/resource.h"
 #include "uikit/render/image/image.h"
 
@@ -31,14 +32,29 @@ class ImageResource : public Resource {
     if (image_) image_->Release();
     image_ = image;
   }
+  // Shows `image` through the resource's proxy from now on: the first call makes the proxy the
+  // resource's image, so that what holds it follows every later swap. The wrapped image keeps
+  // exactly one reference from the proxy however often it is set.
+  void SetProxyTarget(Render::Image* image) {
+    if (!proxy_) {
+      proxy_ = new ProxyImage(image);
+      if (!proxy_) return;
+    } else {
+      proxy_->SetTarget(image);
+    }
+    SetImage(proxy_);
+  }
+  ProxyImage* GetProxy() const { return proxy_; }
 
  protected:
   ~ImageResource() override {
     if (image_) image_->Release();
+    if (proxy_) proxy_->Release();
   }
 
  private:
   Render::Image* image_;
+  ProxyImage* proxy_ = nullptr;
   uint32_t use_;
   ResourceKey key_;
 };

@@ -113,6 +113,7 @@ float MovieImpl::Advance(float seconds, uint32_t catchUpFrames, bool capture) {
   // Input never runs scripts at once: what the host queued since the last advance acts here,
   // before the timeline.
   ProcessInput();
+  ProcessLoadQueue();
 
   if (frameTime_ >= frameInterval_) {
     if (scriptRoot_) scriptRoot_->RunQueuedActions();
@@ -321,6 +322,51 @@ void MovieImpl::ClearTimer(uint32_t id) {
       timers_[i]->Stop();
       return;
     }
+  }
+}
+
+namespace {
+
+// The object's ancestor right below its level's root, or the root itself.
+const DisplayObject* TopLevelOf(const DisplayObject* object) {
+  const DisplayObject* top = object;
+  for (int depth = 0; top->GetParent() && top->GetParent()->GetParent() && depth < 4096; ++depth) {
+    top = top->GetParent();
+  }
+  return top;
+}
+
+}  // namespace
+
+void MovieImpl::RegroupAdvanceList() {
+  // A copy of its own: scripts may ask for this in the middle of the frame walk, which keeps
+  // the walk's copy.
+  ArrayBuf<InteractiveObject*> order;
+  for (InteractiveObject* o = playlist_; o; o = o->GetAdvanceNext()) {
+    if (!order.PushBack(o)) return;
+  }
+  bool moved = false;
+  for (size_t i = 1; i < order.GetSize(); ++i) {
+    InteractiveObject* entry = order[i];
+    const DisplayObject* top = TopLevelOf(entry);
+    InteractiveObject* before = entry->GetAdvancePrev();
+    InteractiveObject* match = before;
+    while (match && TopLevelOf(match) != top) match = match->GetAdvancePrev();
+    if (!match || match == before) continue;
+    entry->UnlinkFromAdvanceLists();
+    entry->LinkIntoAdvanceListAfter(match);
+    moved = true;
+  }
+  if (moved) RequestAdvanceListRebuild();
+}
+
+void MovieImpl::DropTimersOf(const MovieDefImpl* movieDef) {
+  for (size_t i = timers_.GetSize(); i-- > 0;) {
+    MovieTimer* timer = timers_[i];
+    if (!timer->BelongsTo(movieDef)) continue;
+    ArrayRemove(&timers_, i);
+    timer->Stop();
+    timer->Release();
   }
 }
 

@@ -71,7 +71,9 @@ uint64_t MovieImpl::GetTimer() {
     recording->Release();
     return value;
   }
-  const uint64_t value = Timer::GetTicks() / 1000 - startTimeMs_;
+  // While paused the clock stands where the pause began.
+  const uint64_t now = IsPaused() ? pauseStartMs_ : Timer::GetTicks() / 1000;
+  const uint64_t value = now - startTimeMs_;
   if (recording) {
     char text[24];
     std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value));

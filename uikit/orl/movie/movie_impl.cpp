@@ -13,6 +13,7 @@
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_timer.h"
+#include "uikit/orl/movie/profile_stats.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
@@ -29,6 +30,7 @@ uint64_t MovieImpl::PointerHash::operator()(MovieTicker* p) const { return Point
 MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
   heap_->AddRef();
   heap_->SetReleaseOnFree(this);
+  profileStats_ = new ProfileStats;
   viewMatrix_.SetIdentity();
   for (MouseState& mouse : mice_) mouse.Clear();
   for (uint32_t i = 0; i < kKeyboardCount; ++i) keyboardStates_[i] = new (heap_) KeyboardState;
@@ -51,6 +53,8 @@ MovieImpl::MovieImpl(MemoryHeap* heap) : heap_(heap) {
 
 MovieImpl::~MovieImpl() {
   drawings_.UnlinkAll();
+  CancelLoads();
+  FreeIMEStyle();
   ProcessPendingRemovals();
   StopAllTimers();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
@@ -78,6 +82,7 @@ MovieImpl::~MovieImpl() {
     if (state) state->Release();
   }
   ReleaseAdvanceStates();
+  if (profileStats_) profileStats_->Release();
   for (State* state : {userEventHandler_, state5_, state6_}) {
     if (state) state->Release();
   }
@@ -167,6 +172,7 @@ bool MovieImpl::RemoveLevel(int32_t level) {
     root->Release();
     return true;
   }
+  for (DragState& drag : drags_) drag = DragState();
   StopAllTimers();
   ClearLevels();
   frameInterval_ = kDefaultFrameInterval;

@@ -8,6 +8,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/display/movie_def_entry.h"
@@ -26,6 +27,7 @@ namespace Calyxa {
 class KeyboardState;
 class Log;
 class MemoryHeap;
+class StatBag;
 }  // namespace Calyxa
 
 namespace Calyxa::Render {
@@ -44,7 +46,13 @@ class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
 class MovieTimer;
+class DisplayNameNode;
+class ImageResource;
+class LoadCompletion;
+class ProfileStats;
+class ResourceBindData;
 class Resource;
+class ScriptLoadRequest;
 class SoundRenderer;
 
 namespace AS3 {
@@ -149,6 +157,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t AddTimer(MovieTimer* timer);
   void ClearTimer(uint32_t id);
   size_t GetTimerCount() const { return timers_.GetSize(); }
+  // Stops and drops the timers of scripts of that definition.
+  void DropTimersOf(const MovieDefImpl* movieDef);
   void AddTicker(MovieTicker* ticker);
   void RemoveTicker(MovieTicker* ticker);
   size_t GetTickerCount() const { return tickers_.GetSize(); }
@@ -172,6 +182,58 @@ class MovieImpl : public RefCountBase, public StateBag {
   DisplayObject* GetTopmostObject(size_t i) const { return topmostObjects_[i]; }
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
+  // Plays the level-0 definition again from its first frame: every level, script timer, pending
+  // load, queued input, mouse and keyboard state and focus goes; with advanceAfter the first
+  // frame runs at once.
+  virtual void Restart(bool advanceAfter);
+
+  // ---- script loads ----
+  // Queues a load (counted) that the advance `delay` advances from now starts; false when the
+  // request cannot be stored.
+  bool QueueScriptLoad(ScriptLoadRequest* request, uint32_t delay = 0);
+  // Starts the loads that are due and hands over the finished ones (called by Advance).
+  void ProcessLoadQueue();
+  size_t GetQueuedLoadCount() const { return loadQueue_.GetSize(); }
+  size_t GetLoadCompletionCount() const { return completions_.GetSize(); }
+  // Cancels every load and waits for the running ones at most the load wait limit; a fetch still
+  // running then finishes on its own, holding nothing of the movie.
+  void CancelLoads();
+  void SetLoadWaitLimit(uint32_t milliseconds) { loadWaitLimitMs_ = milliseconds; }
+  // The folder of the level-0 definition's file, up to and with its last "/" or "\"; false and
+  // empty without a root or a separator. Script loads resolve against it.
+  bool GetMovieDirectory(String* out) const;
+  // The export of that name in the definition, else in the loaded definitions that import it,
+  // directly or through a chain of imports, in the order they were first used.
+  bool FindExportedResource(MovieDefImpl* movieDef, ResourceBindData* out, const String& name);
+  // An image for a script or an HTML image tag (counted), or null: "img://" and "imgps://" names
+  // through the image creator, confined to the movie's folder; other names as image exports of
+  // the definition (a font or other export answers null).
+  ImageResource* GetImageResource(MovieDefImpl* movieDef, const char* url);
+  // The instance names of the root's display tree (counted, on the heap or the global heap), or
+  // null without a root.
+  DisplayNameNode* GetDisplayNameTree(MemoryHeap* heap);
+  // The main timeline's 3D view and projection; nothing without one.
+  void SetRootViewMatrix3D(const Render::Matrix3x4& m);
+  void SetRootProjectionMatrix3D(const Render::Matrix4x4& m);
+
+  // ---- platform services (0 or null without the host's state) ----
+  // The movie keeps the mode when the multitouch state takes it.
+  bool SetMultitouchInputMode(int32_t mode);
+  int32_t GetMultitouchMode() const { return multitouchMode_; }
+  uint32_t GetMaxTouchPoints();
+  uint32_t GetSupportedGestures();
+  bool ExtensionCall(const char* extensionId, const char* contextType, const char* function, uint32_t argCount,
+                     const AS3::HostValue* args, AS3::HostValue* result);
+  String ExtensionGetDirectory(const char* extensionId);
+  void ExtensionDispose(const char* extensionId, const char* contextType);
+  void ExtensionCreateContext(const char* extensionId, const char* contextType);
+  void* ExtensionGetData(const char* extensionId, const char* contextType);
+  // The input-method candidate list's ten style values and the mask of those given; kept until
+  // a restart. GetIMEStyle writes the ten values and the mask, or eleven zeros.
+  void SetIMECandidateListStyle(const int32_t values[10], int32_t presentMask);
+  void GetIMEStyle(int32_t out[11]) const;
+  // "instance1", "instance2", ... for objects that scripts create without a name.
+  String MakeDefaultInstanceName();
 
   // ---- advance lists ----
   // The head of the advance list (every object that wants per-frame work) and of the ordered
@@ -184,6 +246,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The next frame walk rebuilds the ordered list from the advance list under a new phase.
   void RequestAdvanceListRebuild() { flags_ |= Flag_RebuildAdvanceLists; }
   bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
+  // After scripts add or move children: each object of the advance list moves up to just after
+  // the nearest earlier object under the same top-level object (the child of a level's root),
+  // so that each top-level subtree advances together. The ordered list is rebuilt after a move.
+  void RegroupAdvanceList();
 
   // ---- mouse and drags ----
   // What a mouse drags: the object (not counted), the grab offset and an optional bound
@@ -398,6 +464,12 @@ class MovieImpl : public RefCountBase, public StateBag {
   Render::TreeNode* GetRenderRoot() const { return renderRoot_; }
   Render::TreeNode* GetTopmostLayer() const { return topmostLayer_; }
 
+  // ---- profile statistics ----
+  // Null only when out of memory at construction.
+  ProfileStats* GetProfileStats() const { return profileStats_; }
+  // Sums the profile markers into `bag` (when given); `reset` forgets them.
+  void GetStats(StatBag* bag, bool reset);
+
  protected:
   ~MovieImpl() override;
 
@@ -443,6 +515,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   void UnloadLevelRoot(DisplayObject* root, int32_t level);
   void ClearLevels();
   void StopAllTimers();
+  void FreeIMEStyle();
 
   AS3::MovieRoot* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
@@ -494,6 +567,19 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t timerCounter_ = 0;
   uint8_t controllerToFocusGroup_[16] = {};
   ArrayBuf<DisplayObject*> pendingRemovals_;
+  struct QueuedLoad {
+    ScriptLoadRequest* Request;
+    uint32_t Due;
+  };
+  ArrayBuf<QueuedLoad> loadQueue_;
+  ArrayBuf<LoadCompletion*> completions_;
+  // The results ProcessLoadQueue is handing over, while it does.
+  ArrayBuf<LoadCompletion*>* delivering_ = nullptr;
+  uint32_t loadCounter_ = 0;
+  uint32_t loadWaitLimitMs_ = 5000;
+  int32_t multitouchMode_ = 0;
+  // Ten style values and the presence mask, made on first use.
+  int32_t* imeStyle_ = nullptr;
   uint32_t flags_ = 0;
   uint32_t flags2_ = 0;
   ArrayBuf<KeptResource> keepAlive_;
@@ -512,6 +598,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t focusGroupCount_ = 1;
   bool focusRectsDirty_ = false;
   Render::TreeNode* focusRectLayer_ = nullptr;
+  ProfileStats* profileStats_ = nullptr;
   View3DBlock view3D_;
 
   void PushMouseRecord(uint32_t mouse, float x, float y, uint16_t buttons, int8_t wheel, uint8_t action);

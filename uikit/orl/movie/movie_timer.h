@@ -9,6 +9,7 @@
 
 namespace Calyxa::Orl {
 
+class MovieDefImpl;
 class MovieImpl;
 
 class MovieTimer : public RefCountBase {
@@ -23,6 +24,8 @@ class MovieTimer : public RefCountBase {
   virtual void StopIfOwnedBy(const void* owner) = 0;
   // Absolute fire time in microseconds of movie time.
   virtual uint64_t GetNextTime() const = 0;
+  // Whether the timer came from a script of that definition (dropped when it unloads).
+  virtual bool BelongsTo(const MovieDefImpl* movieDef) const { return (void)movieDef, false; }
   void SetId(uint32_t id) { id_ = id; }
   uint32_t GetId() const { return id_; }
 

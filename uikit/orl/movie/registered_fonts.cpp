@@ -43,6 +43,17 @@ void RegisteredFonts::Clear() {
   pairs_.Clear();
 }
 
+bool RegisteredFonts::CollectFonts(ArrayBuf<FontResource*>* out) const {
+  const size_t before = out->GetSize();
+  for (size_t i = 0; i < pairs_.GetSize(); ++i) {
+    FontResource* font = pairs_[i].Font;
+    bool seen = false;
+    for (size_t k = before; k < out->GetSize() && !seen; ++k) seen = (*out)[k] == font;
+    if (!seen && !out->PushBack(font)) return false;
+  }
+  return true;
+}
+
 FontResource* RegisteredFonts::FindRegisteredFont(const char* name, uint32_t flags, MovieDefImpl** source) {
   // Italic, bold and device always count; the kind bits only when the request names a kind.
   const uint32_t mask = ((flags & FontStyle_KindMask) ? uint32_t(FontStyle_KindMask) : 0u) | (flags & FontStyle_Device) | 3u;

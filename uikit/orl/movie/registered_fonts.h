@@ -28,6 +28,9 @@ class RegisteredFonts : public RegisteredFontSource {
   size_t RemoveFontsOf(MovieDefImpl* movieDef);
   void Clear();
   size_t GetCount() const { return pairs_.GetSize(); }
+  // Appends each registered font once (not counted), for scripts that list the fonts; false
+  // when `out` cannot grow.
+  bool CollectFonts(ArrayBuf<FontResource*>* out) const;
 
   // The first pair whose font has the name (ASCII case ignored) and the requested italic, bold
   // and device bits (the kind bits too when the request carries one); counted, with its

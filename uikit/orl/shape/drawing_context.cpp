@@ -275,6 +275,39 @@ Render::PaintFill* DrawingContext::SetLineFill() {
   return fill;
 }
 
+namespace {
+
+// The drawing side makes a shape node's cache node once, by the layers of the node's first
+// shape: one layer gets a layer node, several a node with one layer node each, none a plain
+// node. A later shape that the kind made first cannot show (more layers than one, or layers
+// where there were none) needs a node of its own.
+bool NeedsNewNode(const Render::TreeNode* node, ShapeMeshProvider* next) {
+  const auto* data = static_cast<const Render::TreeShape*>(node->GetData());
+  const auto* shown = data ? dynamic_cast<ShapeMeshProvider*>(data->Shape) : nullptr;
+  if (!shown) return false;
+  const uint32_t before = shown->LayerCount(), after = next->LayerCount();
+  return before <= 1 && after > before;
+}
+
+}  // namespace
+
+void DrawingContext::ReplaceCurrentNode() {
+  const Render::TreeContainer* data = Render::TreeContainer::Of(container_);
+  for (size_t i = data ? data->Children.GetCount() : 0; i-- > 0;) {
+    if (data->Children.Get(i) != current_) continue;
+    Render::TreeNode* node = context_->CreateShapeNode();
+    if (!node) return;
+    if (!Render::TreeContainer::Insert(container_, i, node)) {
+      node->Release();
+      return;
+    }
+    Render::TreeContainer::Remove(container_, i + 1, 1);
+    current_->Release();
+    current_ = node;
+    return;
+  }
+}
+
 void DrawingContext::Commit() {
   flags_ &= ~Draw_Dirty;
   if (pendingRemovalCount_ && container_) {
@@ -300,6 +333,7 @@ void DrawingContext::Commit() {
       node->Release();
     }
   }
+  if (current_ && NeedsNewNode(current_, provider)) ReplaceCurrentNode();
   if (current_) Render::TreeShape::SetShape(current_, provider);
   provider->Release();
   if (fillActive) flags_ |= Draw_FillOpen | Draw_FillPending;

@@ -124,6 +124,8 @@ class DrawingContext : public RefCountBase {
   void NewShape();
   void EndOpenPath();
   void NoteOverflow();
+  // Puts a new shape node in the current one's place (its cache node cannot show the next shape).
+  void ReplaceCurrentNode();
   uint32_t AddEmptyFillEntry();
 
   Render::Context* context_;

@@ -141,6 +141,14 @@ TEST_F(MorphDefTest, TheProviderMorphsBetweenTheShapes) {
   EXPECT_EQ(provider->GetFillColorAt(1, 0.5f), 0xFF808080u);
   EXPECT_EQ(morph->GetBoundsLocal(0.5f).x2, 150.0f) << "the definition's bounds at a ratio";
   EXPECT_EQ(morph->GetBoundsLocal(1).y2, 200.0f);
+  // Points are tested against the shape at the ratio shown: the square reaches 150 halfway.
+  const struct {
+    float ratio, at;
+    bool hit;
+  } points[] = {{0, 50, true}, {0, 140, false}, {0.5f, 140, true}, {0.5f, 160, false}, {1, 190, true}};
+  for (const auto& c : points) {
+    EXPECT_EQ(morph->DefPointTestLocalAt(c.at, c.at, true, c.ratio), c.hit) << c.ratio << " " << c.at;
+  }
   provider->Release();
 }
 

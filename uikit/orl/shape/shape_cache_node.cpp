@@ -1,24 +1,40 @@
 #include "uikit/orl/shape/shape_cache_node.h"
 
 #include "uikit/orl/shape/shape_mesh_key.h"
+#include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
+#include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/image/gradient_image.h"
+#include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/mesh_key.h"
 #include "uikit/render/mesh/mesh_key_manager.h"
+#include "uikit/render/mesh/primitive_fill.h"
+#include "uikit/render/mesh/scale9_grid.h"
 
 #include <cmath>
 
 namespace Calyxa::Orl {
+
+namespace {
+
+// Ancestors walked for a scale-9 grid at most: a tree shaped by a movie may be deep, and a
+// grid that far up is not worth the walk.
+constexpr int kMaxGridWalk = 1024;
+
+}  // namespace
 
 TreeCacheShapeLayer::TreeCacheShapeLayer(Render::TreeNode* node, uint16_t flags, const Render::RenderItemHandler* handler,
                                          uintptr_t data, uint32_t layer)
     : TreeCacheMeshNode(node, flags, handler, data), layer_(layer) {}
 
 TreeCacheShapeLayer::~TreeCacheShapeLayer() {
-  if (key_) key_->Release();
+  ReleaseMesh();
+  Install(ShapeFillBinding(), nullptr);
 }
 
 Render::MeshBase* TreeCacheShapeLayer::GetMesh() const { return key_ ? key_->GetMesh() : nullptr; }
@@ -27,23 +43,62 @@ Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const { return dynami
 
 uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
   const uint16_t flags = GetFlags();
-  if (flags & 0x40) return 2;
-  return (flags & 0x0C) == 4 ? 1 : 0;
+  uint32_t mesh = (flags & 0x40) ? 2u : (flags & 0x0C) == 4 ? 1u : 0u;
+  if (flags & Flag_InScissor) mesh |= MeshFlag_Scale9;
+  return mesh;
+}
+
+ShapeMeshProvider* TreeCacheShapeLayer::GetProvider(float* ratio) const {
+  const Render::TreeNodeData* data = GetData();
+  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return nullptr;
+  const auto* shape = static_cast<const Render::TreeShape*>(data);
+  if (ratio) *ratio = shape->Value;
+  return dynamic_cast<ShapeMeshProvider*>(shape->Shape);
 }
 
 void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
   TreeCacheMeshNode::UpdateChanges(hal, changeBits);
-  if (changeBits & (Render::Change_Content | Render::Change_Value)) Queue(Update_Transform);
+  if (!(changeBits & (Render::Change_Content | Render::Change_Value))) return;
+  if (changeBits & Render::Change_Content) {
+    // Another provider: bound again at the next transform update.
+    bound_ = false;
+  } else if (ShapeMeshProvider* provider = GetProvider(); provider && provider->MorphGradientsDiffer()) {
+    // The morph's gradient differs at the new ratio.
+    Rekey(hal);
+  }
+  Queue(Update_Transform);
+}
+
+bool TreeCacheShapeLayer::ApplyEdgeAAMode(unsigned mode) {
+  const bool changed = TreeCacheMeshNode::ApplyEdgeAAMode(mode);
+  // The mesh flags follow the mode: the key and the binding change at the next transform update.
+  if (changed) {
+    bound_ = false;
+    Queue(Update_Transform);
+  }
+  return changed;
+}
+
+bool TreeCacheShapeLayer::ApplyScissorFlag(uint16_t value) {
+  const bool changed = TreeCacheMeshNode::ApplyScissorFlag(value);
+  // Into or out of a scale-9 grid: another key, and an image layer is filled per piece.
+  if (changed) {
+    bound_ = false;
+    Queue(Update_Transform);
+  }
+  return changed;
+}
+
+bool TreeCacheShapeLayer::IsStroke() const {
+  ShapeMeshProvider* provider = GetProvider();
+  return provider && layer_ < provider->LayerCount() && provider->GetLayer(layer_).LineStyle != 0;
 }
 
 bool TreeCacheShapeLayer::IsHintedStroke() const {
-  const Render::TreeNodeData* data = GetData();
-  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return false;
-  auto* provider = dynamic_cast<ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(data)->Shape);
-  if (!provider || layer_ >= provider->LayerCount() || provider->GetLayer(layer_).LineStyle == 0) return false;
-  StrokeStyle line;
-  return provider->GetLineStyleAt(provider->GetLayer(layer_).LineStyle, &line, 0) &&
-         (line.Flags & StrokeStyle::Flag_PixelHinting);
+  ShapeMeshProvider* provider = GetProvider();
+  if (!provider || layer_ >= provider->LayerCount()) return false;
+  const ShapeLayerRecord& layer = provider->GetLayer(layer_);
+  return layer.LineStyle != 0 && (layer.LineFlags & StrokeStyle::Flag_PixelHinting);
 }
 
 void TreeCacheShapeLayer::UpdateMatrixHandle(const Render::TransformState& state, Render::MatrixPool* pool,
@@ -58,21 +113,169 @@ void TreeCacheShapeLayer::UpdateMatrixHandle(const Render::TransformState& state
   TreeCacheMeshNode::UpdateMatrixHandle(snapped, pool, passFlags);
 }
 
+Render::Matrix2x4 TreeCacheShapeLayer::ComputeProjectedMatrix(const Render::Matrix4x4& projection, const Render::RectF& bounds,
+                                                              float width, float height, bool stroke,
+                                                              float minDeterminant, float minStrokeScale) {
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  if (bounds.x2 > bounds.x1 && bounds.y2 > bounds.y1) {
+    float projected[8];
+    projection.ProjectToViewport(projected, bounds, width, height);
+    const float corners[6] = {bounds.x1, bounds.y1, bounds.x2, bounds.y1, bounds.x2, bounds.y2};
+    m.SetTriangleMap(corners, projected);
+  }
+  const float det = m.M[0][0] * m.M[1][1] - m.M[0][1] * m.M[1][0];
+  if (stroke || !(std::fabs(det) >= minDeterminant)) {
+    // Seen edge-on the map would flatten the shape to nothing: tessellate at the scale of the
+    // diagonal instead.
+    constexpr float k = 0.70710677f;
+    const float dx = (m.M[0][0] + m.M[0][1]) * k, dy = (m.M[1][0] + m.M[1][1]) * k;
+    float s = std::sqrt(dx * dx + dy * dy);
+    if (!(s == s)) s = 0;
+    if (stroke && s < minStrokeScale) s = minStrokeScale;
+    m.SetIdentity();
+    m.M[0][0] = m.M[1][1] = s;
+  }
+  return m;
+}
+
+bool TreeCacheShapeLayer::FindScale9Record(const Render::Matrix2x4& matrix, Render::Scale9Data* out) const {
+  Render::Matrix2x4 accumulated;
+  accumulated.SetIdentity();
+  const Render::TreeNode* previous = nullptr;
+  int walked = 0;
+  for (const Render::TreeCacheNode* n = this; n && walked < kMaxGridWalk; n = n->GetParent(), ++walked) {
+    // A layer child stands for the same tree node as its TreeCacheShape.
+    if (n != this && n->GetNode() == previous) continue;
+    previous = n->GetNode();
+    const Render::TreeNodeData* data = n->GetData();
+    if (!data) return false;
+    const auto* grid = Render::StateObject<Render::RectState>(data->GetStateValue(Render::State_ScissorRect));
+    if (grid && !grid->Rect.IsEmpty()) {
+      out->Grid = grid->Rect;
+      const auto* unfiltered = Render::StateObject<Render::RectState>(data->GetStateValue(Render::State_UnfilteredBounds));
+      out->Bounds = unfiltered ? unfiltered->Rect : data->Bounds;
+      out->ChildToOwner = accumulated;
+      out->Owner = data->GetMatrix2D();
+      out->Third = matrix;
+      return true;
+    }
+    Render::Matrix2x4 next;
+    next.SetToProduct(accumulated, data->GetMatrix2D());
+    accumulated = next;
+  }
+  return false;
+}
+
 uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data,
                                                  Render::TransformState& state, uint32_t passFlags) {
   const uint32_t childFlags = TreeCacheMeshNode::UpdateOwnTransform(hal, data, state, passFlags);
-  if (hal && data && data->Type == Render::TreeNodeData::Type_Shape) {
-    const auto* shape = static_cast<const Render::TreeShape*>(data);
-    if (auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape)) AcquireMesh(hal, provider, state.M2D, shape->Value);
+  if (!hal || !data || data->Type != Render::TreeNodeData::Type_Shape) return childFlags;
+  const auto* shape = static_cast<const Render::TreeShape*>(data);
+  auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape);
+  if (!provider) return childFlags;
+  if (!bound_) RefreshBinding(hal);
+  Render::Matrix2x4 matrix = state.M2D;
+  if ((passFlags & Render::Pass_3DValid) && state.Projection && GetRoot()) {
+    // Keyed by the 2D map the projection gives the shape's bounds on the viewport.
+    Render::Matrix3x4 m3;
+    state.GetMatrix3D(passFlags, &m3);
+    Render::Matrix4x4 full;
+    full.SetProduct(state.GetViewProjection(), m3);
+    const Render::Viewport& view = GetRoot()->View;
+    const Render::MeshTolerances& tol = hal->GetTolerances();
+    matrix = ComputeProjectedMatrix(full, provider->GetIdentityBounds(), float(view.Width), float(view.Height), IsStroke(),
+                                    tol.Reserved17, tol.Reserved18);
+  } else if (!(passFlags & Render::Pass_2DValid) && (passFlags & Render::Pass_3DValid)) {
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 4; ++c) matrix.M[r][c] = state.M3D.M[r][c];
+    }
   }
+  if (AcquireMesh(hal, provider, matrix, shape->Value) && shape->Value != 0) UpdateFillMatrix(hal);
   return childFlags;
+}
+
+ShapeFillBinding TreeCacheShapeLayer::MakeFillBinding(Render::HAL* hal, ShapeMeshProvider* provider, float ratio,
+                                                      Render::GradientImage** gradient) const {
+  ShapeFillBinding binding;
+  const uint32_t meshFlags = GetMeshFlags();
+  if (!provider) return binding;
+  if (provider->GetLayerStyleCount(layer_) > 1 || provider->IsImageLayer(layer_, meshFlags)) {
+    binding.PerStyle = true;
+    return binding;
+  }
+  Render::FillManager* fills = hal ? hal->GetFillManager() : nullptr;
+  if (!fills) return binding;
+  Render::FillData data;
+  provider->GetFillData(&data, layer_, 0, meshFlags);
+  binding.Fill = fills->MakeFill(data, gradient, hal->GetTextureManager(), ratio);
+  return binding;
+}
+
+void TreeCacheShapeLayer::Install(const ShapeFillBinding& binding, Render::GradientImage* gradient) {
+  // The new binding's references are the caller's, handed over.
+  if (binding_.Fill) binding_.Fill->Release();
+  binding_ = binding;
+  if (gradient_) gradient_->Release();
+  gradient_ = gradient;
+}
+
+uintptr_t TreeCacheShapeLayer::RefreshBinding(Render::HAL* hal) {
+  float ratio = 0;
+  ShapeMeshProvider* provider = GetProvider(&ratio);
+  Render::GradientImage* gradient = nullptr;
+  const ShapeFillBinding binding = MakeFillBinding(hal, provider, ratio, &gradient);
+  if (!bound_ || binding != binding_) {
+    const bool rebind = bound_;
+    Install(binding, gradient);
+    bound_ = true;
+    if (rebind) {
+      ReleaseMesh();
+      if (GetRoot() && GetParent()) QueueParent(Update_DrawChain | Update_Placement);
+    }
+  } else {
+    if (binding.Fill) binding.Fill->Release();
+    if (gradient) gradient->Release();
+    if (GetMesh()) UpdateFillMatrix(hal);
+  }
+  return binding_.PerStyle ? reinterpret_cast<uintptr_t>(static_cast<Render::MeshProvider*>(provider))
+                           : reinterpret_cast<uintptr_t>(binding_.Fill);
+}
+
+void TreeCacheShapeLayer::Rekey(Render::HAL* hal) {
+  float ratio = 0;
+  ShapeMeshProvider* provider = GetProvider(&ratio);
+  Render::GradientImage* gradient = nullptr;
+  Install(MakeFillBinding(hal, provider, ratio, &gradient), gradient);
+  bound_ = hal != nullptr;
+  ReleaseMesh();
+  if (GetRoot() && GetParent()) QueueParent(Update_DrawChain | Update_Placement);
+}
+
+void TreeCacheShapeLayer::UpdateFillMatrix(Render::HAL* hal) {
+  Render::MeshBase* mesh = GetMesh();
+  ShapeMeshProvider* provider = GetProvider();
+  if (binding_.PerStyle || !binding_.Fill || !binding_.Fill->GetTexture(0) || !mesh || !provider || handle_.IsNull()) return;
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  provider->GetFillMatrix(hal, mesh, &m, layer_, 0, GetMeshFlags());
+  handle_.SetTextureMatrix(m, 0);
+}
+
+void TreeCacheShapeLayer::ReleaseMesh() {
+  if (key_) key_->Release();
+  key_ = nullptr;
 }
 
 bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix,
                                       float ratio) {
   if (layer_ >= provider->LayerCount()) return false;
-  const uint32_t meshFlags = GetMeshFlags();
-  const ShapeMeshKeyData key = ComputeShapeMeshKey(*provider, layer_, matrix, ratio, meshFlags);
+  uint32_t meshFlags = GetMeshFlags();
+  Render::Scale9Data record;
+  const bool scale9 = (meshFlags & MeshFlag_Scale9) && FindScale9Record(matrix, &record);
+  if (!scale9) meshFlags &= ~uint32_t(MeshFlag_Scale9);
+  const ShapeMeshKeyData key = scale9 ? ComputeScale9MeshKey(*provider, record, ratio, meshFlags)
+                                      : ComputeShapeMeshKey(*provider, layer_, matrix, ratio, meshFlags);
   const Render::MeshTolerances& tolerances = hal->GetTolerances();
   if (key_ && key_->Match(layer_, key.Flags, key.Values, tolerances)) return false;
   Render::MeshKeyManager* keys = hal->GetMeshKeyManager();
@@ -83,6 +286,10 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
     // A new key: its mesh is made from the provider (through the key set) when first drawn.
     Render::ComplexMesh* mesh =
         Render::ComplexMesh::Create(found->GetKeySet(), hal->GetFillManager(), matrix, ratio, layer_, meshFlags);
+    if (mesh && scale9 && !mesh->SetScale9(record)) {
+      mesh->Release();
+      mesh = nullptr;
+    }
     if (!mesh) {
       found->Release();
       return false;
@@ -105,7 +312,11 @@ TreeCacheShape::~TreeCacheShape() {
 
 void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
   TreeCacheContainer::UpdateInsert(hal, data, depth);
-  if (GetFirstChild() || !data || data->Type != Render::TreeNodeData::Type_Shape) return;
+  if (!GetFirstChild()) MakeLayerNodes(hal, data, depth);
+}
+
+void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
+  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return;
   const auto* shape = static_cast<const Render::TreeShape*>(data);
   auto* provider = dynamic_cast<ShapeMeshProvider*>(shape->Shape);
   if (!provider) return;
@@ -117,6 +328,18 @@ void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* 
     if (!child) break;
     child->Insert(hal, this, previous, data, depth);
     previous = child;
+  }
+}
+
+void TreeCacheShape::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
+  TreeCacheContainer::UpdateChanges(hal, changeBits);
+  if (changeBits & Render::Change_Content) {
+    const uint16_t depth = GetFirstChild() ? GetFirstChild()->GetDepth() : GetDepth();
+    while (Render::TreeCacheNode* child = GetFirstChild()) delete child;
+    if (GetRoot()) MakeLayerNodes(hal, GetData(), depth);
+    Queue(Update_DrawChain | Update_Transform);
+  } else if (changeBits & Render::Change_Value) {
+    for (Render::TreeCacheNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->UpdateChanges(hal, changeBits);
   }
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // The drawing side's node for one layer of a shape: it keeps the layer's mesh from the HAL's
-// mesh keys valid for the node's matrix, edge AA mode and morph ratio. A move keeps the mesh; a
-// scale out of the key's band, another ratio or another mode looks up (or makes) another one,
-// and a key seen before finds its mesh again.
+// mesh keys valid for the node's matrix, edge AA mode, morph ratio and scale-9 grid. A move
+// keeps the mesh; a scale out of the key's band, another ratio or another mode looks up (or
+// makes) another one, and a key seen before finds its mesh again. Under a scale-9 grid the key
+// comes from the grid's record, which the new mesh keeps for its generation. A node drawn in 3D
+// is keyed by the 2D map its projection gives its bounds.
+//
+// The node also keeps its fill binding: a layer of several styles is filled per style (the
+// mesh asks the provider for each), a layer of one style by the fill manager's shared fill for
+// it (for a morph's gradient, at the ratio).
 
 #include "uikit/render/context/tree_cache.h"
 
@@ -10,14 +16,25 @@
 
 namespace Calyxa::Render {
 class ComplexMesh;
+class GradientImage;
 class MeshBase;
 class MeshKey;
+class PrimitiveFill;
 class TreeShape;
+struct Scale9Data;
 }  // namespace Calyxa::Render
 
 namespace Calyxa::Orl {
 
 class ShapeMeshProvider;
+
+struct ShapeFillBinding {
+  bool PerStyle = false;
+  Render::PrimitiveFill* Fill = nullptr;  // counted; single-fill bindings only
+
+  bool operator==(const ShapeFillBinding& o) const { return PerStyle == o.PerStyle && Fill == o.Fill; }
+  bool operator!=(const ShapeFillBinding& o) const { return !(*this == o); }
+};
 
 class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
  public:
@@ -29,25 +46,59 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   Render::MeshKey* GetMeshKey() const { return key_; }
   Render::MeshBase* GetMesh() const;
   Render::ComplexMesh* GetComplexMesh() const override;
-  // Mesh flags from the node's flags: 1 with edge AA on (mode 4), 2 when it is inherited off.
+  // Mesh flags from the node's flags: 1 with edge AA on (mode 4), 2 when it is inherited off,
+  // 8 under a scale-9 grid.
   uint32_t GetMeshFlags() const;
-  // A new shape or ratio looks the mesh up again at the next transform update.
+  // A new shape or ratio looks the mesh up again at the next transform update; a morph whose
+  // gradients differ also binds its fill anew.
   void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
   // A pixel-hinted stroke layer in 2D draws with its translation on whole pixels.
   void UpdateMatrixHandle(const Render::TransformState& state, Render::MatrixPool* pool, uint32_t passFlags) override;
 
+  const ShapeFillBinding& GetFillBinding() const { return binding_; }
+  Render::GradientImage* GetInterpolatedGradient() const { return gradient_; }
+  // Binds the fill for the current state; a binding that changed is installed and the mesh let
+  // go, an unchanged one refreshes the fill matrix. The binding's data word: the provider for a
+  // per-style binding, the fill for a single one.
+  uintptr_t RefreshBinding(Render::HAL* hal);
+  // Binds the fill anew and lets the mesh go (the parent is queued to draw again).
+  void Rekey(Render::HAL* hal);
+  // The fill matrix of a single textured fill, into the matrix handle's first texture matrix.
+  void UpdateFillMatrix(Render::HAL* hal);
+
+  // The 2D map that the projection gives the three corners (left-top, right-top, right-bottom)
+  // of `bounds` on a viewport of `width` x `height`: seen nearly edge-on (absolute determinant
+  // below `minDeterminant`), or for a stroke, a uniform scale of the diagonal's length instead
+  // (for a stroke at least `minStrokeScale`).
+  static Render::Matrix2x4 ComputeProjectedMatrix(const Render::Matrix4x4& projection, const Render::RectF& bounds, float width,
+                                                  float height, bool stroke, float minDeterminant, float minStrokeScale);
+  // The scale-9 record of the grid above the node: the first ancestor (the node itself
+  // included) whose data carries a grid; false when none does.
+  bool FindScale9Record(const Render::Matrix2x4& matrix, Render::Scale9Data* out) const;
+
  protected:
   uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
                               uint32_t passFlags) override;
+  bool ApplyEdgeAAMode(unsigned mode) override;
+  bool ApplyScissorFlag(uint16_t value) override;
 
  private:
+  ShapeMeshProvider* GetProvider(float* ratio = nullptr) const;
   // Whether the layer is a stroke whose line is pixel-hinted.
   bool IsHintedStroke() const;
+  bool IsStroke() const;
+  ShapeFillBinding MakeFillBinding(Render::HAL* hal, ShapeMeshProvider* provider, float ratio,
+                                   Render::GradientImage** gradient) const;
+  void Install(const ShapeFillBinding& binding, Render::GradientImage* gradient);
   // True when another mesh was installed.
   bool AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix, float ratio);
+  void ReleaseMesh();
 
   uint32_t layer_;
   Render::MeshKey* key_ = nullptr;
+  ShapeFillBinding binding_;
+  bool bound_ = false;
+  Render::GradientImage* gradient_ = nullptr;  // counted
 };
 
 // The drawing side's node for a shape of several layers: one TreeCacheShapeLayer child per
@@ -59,6 +110,12 @@ class TreeCacheShape : public Render::TreeCacheContainer {
   ~TreeCacheShape() override;
 
   void UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) override;
+  // A new ratio goes to every layer node; a new shape makes the layer nodes anew (its layers
+  // may differ).
+  void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
+
+ private:
+  void MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth);
 };
 
 // The render tree's maker of shape cache nodes: a shape of one layer gets its layer node, one of

@@ -36,10 +36,16 @@ void ShapeCharacterDef::SetRectBoundsLocal(const RectF& rect) {
   if (shape_) shape_->SetEdgeBounds(rect);
 }
 
-bool ShapeCharacterDef::PointTestLocal(float x, float y, bool testShape, const Render::Scale9GridMapper* grid) const {
-  const RectF bounds = grid ? grid->TransformBounds(ProviderBounds()) : GetBoundsLocal();
+bool ShapeCharacterDef::PointTestLocal(float x, float y, bool testShape, const Render::Scale9GridMapper* grid,
+                                       float morphRatio) const {
+  const RectF bounds = grid ? grid->TransformBounds(ProviderBounds()) : GetBoundsLocal(morphRatio);
   if (!(x >= bounds.x1 && x <= bounds.x2 && y >= bounds.y1 && y <= bounds.y2)) return false;
   if (!testShape) return true;
+  if (morphRatio != 0 && provider_ && provider_->GetMorphData()) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    return provider_->HitTest(identity, x, y, morphRatio, grid, true);
+  }
   if (!shape_ || !GetShapeServices().PointInShape) return true;
   return GetShapeServices().PointInShape(*shape_, grid, x, y);
 }

@@ -34,9 +34,13 @@ class ShapeCharacterDef : public CharacterDef {
   bool DefPointTestLocal(float x, float y, bool testShape) const override {
     return PointTestLocal(x, y, testShape, nullptr);
   }
+  bool DefPointTestLocalAt(float x, float y, bool testShape, float morphRatio) const override {
+    return PointTestLocal(x, y, testShape, nullptr, morphRatio);
+  }
   // With the display object's scale9 grid (null without one): the bounds are mapped through it
-  // and so is the precise test. Points on the bounds' edges are inside.
-  bool PointTestLocal(float x, float y, bool testShape, const Render::Scale9GridMapper* grid) const;
+  // and so is the precise test. Points on the bounds' edges are inside. A morph at a ratio
+  // other than 0 is tested as the blended shape.
+  bool PointTestLocal(float x, float y, bool testShape, const Render::Scale9GridMapper* grid, float morphRatio = 0) const;
 
   // Whether a fill's image is bound per movie.
   bool NeedsResourceBinding() const { return shape_ && (shape_->GetFlags() & ShapeData::Flag_ImageToBind); }

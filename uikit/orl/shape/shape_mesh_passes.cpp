@@ -2,11 +2,13 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/orl/shape/shape_bounds.h"
+#include "uikit/orl/shape/shape_image_layer.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_morph.h"
 #include "uikit/orl/shape/shape_stroke_paths.h"
 #include "uikit/render/hal/workspaces.h"
 #include "uikit/render/mesh/curve_flattening.h"
+#include "uikit/render/mesh/scale9_grid.h"
 #include "uikit/render/mesh/vertex_format.h"
 
 #include <algorithm>
@@ -263,13 +265,28 @@ StrokePlan PlanStroke(const StrokeStyle& line, const Render::Matrix2x4& matrix, 
   return plan;
 }
 
-namespace {
-
-// The layer's paths of one line style, mapped and flattened; hinted lines snap to whole pixels,
-// and the offset moves every point.
 std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
-                                               const PointTransformer& map, float tolerance, bool snap, float offset) {
-  std::vector<StrokePolyline> paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
+                                               const PointTransformer& map, float tolerance, bool snap, float offset,
+                                               const StrokePathModifier* modifier) {
+  std::vector<StrokePolyline> paths;
+  if (modifier) {
+    // The modifier sees shape space: collected unmapped, curves as fine there as they will be
+    // on screen, mapped afterwards. Its points are not snapped.
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    const float scale = map.GetScale();
+    const float shapeTolerance = scale > 0 && std::isfinite(scale) ? tolerance / scale : tolerance;
+    paths = CollectStrokePolylines(shape, position, lineStyle, true, MatrixPointTransformer(identity), shapeTolerance);
+    modifier->Modify(&paths, shapeTolerance);
+    for (StrokePolyline& p : paths) {
+      for (size_t i = 0; i + 1 < p.Points.size(); i += 2) map.Transform(&p.Points[i], &p.Points[i + 1]);
+    }
+    // A hinted line's points stay where the modifier put them; others move by the offset.
+    if (snap || !(offset > 0)) offset = 0;
+    snap = false;
+  } else {
+    paths = CollectStrokePolylines(shape, position, lineStyle, true, map, tolerance);
+  }
   if (snap || offset != 0) {
     for (StrokePolyline& p : paths) {
       for (float& v : p.Points) v = (snap ? std::round(v) : v) + offset;
@@ -277,6 +294,8 @@ std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const Sha
   }
   return paths;
 }
+
+namespace {
 
 bool Invertible(const Render::Matrix2x4& m) {
   const float det = m.M[0][0] * m.M[1][1] - m.M[0][1] * m.M[1][0];
@@ -329,16 +348,17 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
   const StrokePlan plan = PlanStroke(line, key.Matrix, key.Grid != nullptr, flags);
   if (!key.Grid && !Invertible(plan.Matrix)) return EmptyMeshPass(out);
   const bool hinted = (line.Flags & StrokeStyle::Flag_PixelHinting) != 0;
+  const auto* modifier = dynamic_cast<const StrokePathModifier*>(line.Second);
   MorphShapeReader reader(provider.GetShape(), provider.GetMorphData(), key.Ratio, layer.Position);
   std::vector<StrokePolyline> paths;
   // Unhinted lines move by a quarter pixel, hinted ones onto the pixel grid and by their offset.
   const float offset = plan.HintOffset;
   if (key.Grid) {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, Scale9PointTransformer(*key.Grid),
-                               settings.Tolerances.CurveTolerance, hinted, offset);
+                               settings.Tolerances.CurveTolerance, hinted, offset, modifier);
   } else {
     paths = CollectStrokePaths(reader, layer.Position, layer.LineStyle, MatrixPointTransformer(plan.Matrix),
-                               settings.Tolerances.CurveTolerance, hinted, offset);
+                               settings.Tolerances.CurveTolerance, hinted, offset, modifier);
   }
 
   auto feed = [&paths](Render::TessBase* target) {
@@ -407,6 +427,18 @@ bool StrokePass(const ShapeMeshProvider& provider, Render::MeshWorkspace* ws, co
 bool CreateShapeMeshData(const ShapeMeshProvider& provider, Render::MeshWorkspace* workspace,
                          const ShapeMeshSettings& settings, const ShapeMeshKey& key, ShapeMeshOutput* out, uint32_t flags) {
   if (!provider.GetShape() || key.Layer >= provider.LayerCount()) return EmptyMeshPass(out);
+  if (key.Scale9 && !key.Grid) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    if (provider.GetLayer(key.Layer).LayerMode != ShapeLayerRecord::Mode_Normal) {
+      const Render::Scale9GridMapper inShape(*key.Scale9, identity);
+      return ImageLayerPass(provider, inShape, out, key.Layer);
+    }
+    const Render::Scale9GridMapper toDevice(*key.Scale9, key.Matrix);
+    ShapeMeshKey gridKey = key;
+    gridKey.Grid = &toDevice;
+    return CreateShapeMeshData(provider, workspace, settings, gridKey, out, flags);
+  }
   if (provider.GetLayer(key.Layer).LineStyle != 0) return StrokePass(provider, workspace, settings, key, out, flags);
   if (key.Grid) return FillPass(provider, workspace, settings, Scale9PointTransformer(*key.Grid), key, out, flags);
   if (!Invertible(key.Matrix)) return EmptyMeshPass(out);

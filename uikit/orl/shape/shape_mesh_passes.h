@@ -13,10 +13,12 @@
 #include "uikit/render/hal/hal_types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Calyxa::Render {
 class Scale9GridMapper;
 class TessBase;
+struct Scale9Data;
 struct MeshWorkspace;
 struct VertexFormat;
 }  // namespace Calyxa::Render
@@ -26,7 +28,9 @@ namespace Calyxa::Orl {
 class PointTransformer;
 class ShapeData;
 class ShapeMeshProvider;
+class StrokePathModifier;
 struct ShapePathState;
+struct StrokePolyline;
 struct StrokeStyle;
 
 struct ShapeMeshVertex {
@@ -63,7 +67,11 @@ struct ShapeMeshKey {
   Render::Matrix2x4 Matrix;  // shape space to device pixels
   float Ratio = 0;
   uint32_t Layer = 0;
+  // A grid that maps shape points to device pixels as the scale-9 grid distorts them.
   const Render::Scale9GridMapper* Grid = nullptr;
+  // Or the scale-9 record the mesh was keyed with: image layers are cut along its grid, other
+  // layers go through a grid made from it and the matrix.
+  const Render::Scale9Data* Scale9 = nullptr;
 };
 
 struct ShapeMeshSettings {
@@ -75,6 +83,7 @@ struct ShapeMeshSettings {
 enum ShapeMeshFlags : uint32_t {
   MeshFlag_EdgeAA = 0x1,
   MeshFlag_NoEdgeAA = 0x2,
+  MeshFlag_Scale9 = 0x8,  // the node is under a scale-9 grid
 };
 
 // The vertex limit of one layer: 16-bit indices.
@@ -91,6 +100,14 @@ bool EmptyMeshPass(ShapeMeshOutput* out);
 // ratio for morphs), mapped, curves flattened.
 void AddFillPaths(Render::TessBase* tess, const Render::MeshTolerances& tol, const PointTransformer& map,
                   const ShapeData& shape, const ShapePathState& position);
+
+// The layer's paths of one line style (from `position`), mapped and flattened; hinted lines
+// (`snap`) go onto whole pixels, and `offset` moves every point. With a modifier the paths are
+// rewritten in shape space first and then mapped, neither snapped nor moved by a hinted line's
+// offset.
+std::vector<StrokePolyline> CollectStrokePaths(const ShapeData& shape, const ShapePathState& position, uint32_t lineStyle,
+                                               const PointTransformer& map, float tolerance, bool snap, float offset,
+                                               const StrokePathModifier* modifier = nullptr);
 
 // How a stroke is drawn, from its width in pixels and the mesh flags.
 struct StrokePlan {

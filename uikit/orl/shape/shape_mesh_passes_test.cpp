@@ -3,14 +3,20 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/shape/shape_bounds.h"
+#include "uikit/orl/shape/shape_image_layer.h"
 #include "uikit/orl/shape/shape_mesh_key.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/orl/shape/shape_stroke_paths.h"
 #include "uikit/render/hal/mesh_generation_request.h"
 #include "uikit/render/hal/test_memory_mesh_cache.h"
 #include "uikit/render/hal/workspaces.h"
+#include "uikit/render/image/paint_fill.h"
+#include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/scale9_grid.h"
 #include "uikit/render/mesh/tess_base.h"
 
 #include <gtest/gtest.h>
@@ -347,7 +353,7 @@ TEST_F(ShapeMeshPassesTest, LayerMeshKeys) {
   moved.M[0][3] = 123;
   moved.M[1][3] = -7;
   const ShapeMeshKeyData again = ComputeShapeMeshKey(*p, 0, moved, 0.25f, 0);
-  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
+  for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount2D; ++i) EXPECT_EQ(again.Values[i], base.Values[i]) << i;
   EXPECT_EQ(base.Values[3], 0.25f);
   Render::Matrix2x4 scaled = m;
   scaled.M[0][0] *= 3;
@@ -495,6 +501,176 @@ TEST_F(ShapeMeshPassesTest, StrokePassColoursTheLine) {
   // The curve's apex is at x 2500; the stroke reaches about half its width further.
   EXPECT_GT(maxX, 2500.0f);
   EXPECT_LT(maxX, 2600.0f);
+}
+
+// A grid with margins of 10 and 40 (of 100) under an owner twice as wide: in the shape's space
+// the left corner cell is drawn 5 wide, the right one 20, the middle stretched from 50 to 75.
+Render::Scale9Data WideGrid() {
+  Render::Scale9Data record;
+  record.Grid = RectF{10, 10, 60, 60};
+  record.Bounds = RectF{0, 0, 100, 100};
+  record.ChildToOwner.SetIdentity();
+  record.Owner.SetIdentity();
+  record.Owner.M[0][0] = 2;
+  record.Third.SetIdentity();
+  return record;
+}
+
+// Where the grid draws the unstretched x of the wide grid (y is left alone).
+float WideGridX(float x) { return x <= 10 ? x / 2 : x <= 60 ? 5 + (x - 10) * 1.5f : 80 + (x - 60) / 2; }
+
+// A clipped bitmap square under a grid is cut into triangles whose fill matrices take each
+// point back to where it lies in the unstretched image; a layer of another kind keeps its pass.
+TEST_F(ShapeMeshPassesTest, ImageLayersAreCutAlongTheGrid) {
+  Render::RawImage* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {1, 1}, 0, nullptr, nullptr);
+  auto* bitmap = new Render::PaintFill();
+  bitmap->SetImage(image);
+  bitmap->FillMode = Render::PaintFill::Mode_Clamp;
+  shape_->AddFillStyle(0, bitmap);
+  bitmap->Release();
+  image->Release();
+  Polygon({0, 0, 100, 0, 100, 100, 0, 100}, 1);
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->LayerCount(), 1u);
+  ASSERT_EQ(p->GetLayer(0).LayerMode, ShapeLayerRecord::Mode_ClippedBitmap);
+
+  const Render::Scale9Data record = WideGrid();
+  Render::MeshWorkspace ws(GlobalHeap);
+  ShapeMeshKey key;
+  key.Matrix = identity_;
+  key.Scale9 = &record;
+  RecordingMeshOutput out;
+  ASSERT_TRUE(CreateShapeMeshData(*p, &ws, ShapeMeshSettings(), key, &out, 0));
+  ASSERT_GE(out.records.size(), 2u);
+  const Render::Scale9GridMapper grid(record, identity_);
+  ImageLayerMesh cut;
+  ASSERT_TRUE(cut.Build(*p, grid, 0));
+  ASSERT_EQ(cut.GetTriangleCount(), out.records.size());
+  double area = 0;
+  for (uint32_t t = 0; t < out.records.size(); ++t) {
+    ASSERT_EQ(out.records[t].VertexCount, 3u);
+    EXPECT_EQ(out.records[t].StyleA, t);
+    float xy[6];
+    for (int k = 0; k < 3; ++k) {
+      const ShapeMeshVertex& v = out.vertices[t][k];
+      xy[2 * k] = out.matrix.M[0][0] * v.X + out.matrix.M[0][3];
+      xy[2 * k + 1] = out.matrix.M[1][1] * v.Y + out.matrix.M[1][3];
+    }
+    area += std::fabs((xy[2] - xy[0]) * (xy[5] - xy[1]) - (xy[4] - xy[0]) * (xy[3] - xy[1])) / 2;
+    // Each drawn corner, taken back by the triangle's map, is the unstretched point the grid
+    // draws there.
+    const Render::Matrix2x4 back = cut.GetUndistortMatrix(t);
+    for (int k = 0; k < 3; ++k) {
+      const float ux = back.M[0][0] * xy[2 * k] + back.M[0][1] * xy[2 * k + 1] + back.M[0][3];
+      const float uy = back.M[1][0] * xy[2 * k] + back.M[1][1] * xy[2 * k + 1] + back.M[1][3];
+      EXPECT_NEAR(WideGridX(ux), xy[2 * k], 0.02) << "triangle " << t << " corner " << k;
+      EXPECT_NEAR(uy, xy[2 * k + 1], 0.02) << "triangle " << t << " corner " << k;
+    }
+  }
+  EXPECT_NEAR(area, 100.0 * 100.0, 1.0) << "the triangles cover the square once";
+
+  // A solid square inside the left corner cell goes through the fill pass and keeps its size
+  // in the owner's parent: 10 wide there, 5 in the shape's space.
+  ShapePathData* solid = new ShapePathData();
+  solid->AddFillStyle(0xFF00FF00);
+  solid->StartPath(1, 0, 0);
+  solid->MoveTo(0, 0);
+  solid->LineTo(10, 0);
+  solid->LineTo(10, 10);
+  solid->LineTo(0, 10);
+  solid->CloseFigure();
+  solid->EndShape();
+  auto* q = new ShapeMeshProvider(solid);
+  solid->Release();
+  RecordingMeshOutput fill;
+  ASSERT_TRUE(CreateShapeMeshData(*q, &ws, ShapeMeshSettings(), key, &fill, 0));
+  ASSERT_FALSE(fill.Empty());
+  float maxX = -1e30f;
+  for (const auto& mesh : fill.vertices) {
+    for (const ShapeMeshVertex& v : mesh) maxX = std::max(maxX, fill.matrix.M[0][0] * v.X + fill.matrix.M[0][3]);
+  }
+  EXPECT_NEAR(maxX, 5.0f, 0.05f);
+  // Without a bitmap there is nothing to cut: the image pass draws nothing.
+  RecordingMeshOutput none;
+  ASSERT_TRUE(ImageLayerPass(*q, grid, &none, 0));
+  EXPECT_TRUE(none.Empty());
+  q->Release();
+}
+
+// A scale-9 key names the grid, the owner's bounds and the layer's place: moving the owner
+// keeps it, moving the layer inside the owner or another grid does not.
+TEST_F(ShapeMeshPassesTest, ScaleNineKeys) {
+  shape_->AddFillStyle(0xFF000000);
+  Polygon({0, 0, 100, 0, 100, 100}, 1);
+  ShapeMeshProvider* p = Provider();
+  const Render::Scale9Data base = WideGrid();
+  const ShapeMeshKeyData key = ComputeScale9MeshKey(*p, base, 0.5f, 1);
+  EXPECT_EQ(key.Flags, 0x11 | 0x40);
+  EXPECT_EQ(key.Values[0], 10.0f);
+  EXPECT_EQ(key.Values[6], 100.0f);
+  EXPECT_EQ(key.Values[ShapeMeshKeyData::kValueCount - 1], 0.5f);
+  auto same = [&](const Render::Scale9Data& r) {
+    const ShapeMeshKeyData other = ComputeScale9MeshKey(*p, r, 0.5f, 1);
+    for (unsigned i = 0; i < ShapeMeshKeyData::kValueCount; ++i) {
+      if (other.Values[i] != key.Values[i]) return false;
+    }
+    return other.Flags == key.Flags;
+  };
+  Render::Scale9Data ownerMoved = base;
+  ownerMoved.Owner.M[0][3] = 400;
+  ownerMoved.Third.M[1][3] = -30;
+  EXPECT_TRUE(same(ownerMoved));
+  Render::Scale9Data childMoved = base;
+  childMoved.ChildToOwner.M[0][3] = 15;
+  EXPECT_FALSE(same(childMoved));
+  Render::Scale9Data ownerScaled = base;
+  ownerScaled.Owner.M[0][0] = 3;
+  EXPECT_FALSE(same(ownerScaled));
+  Render::Scale9Data otherGrid = base;
+  otherGrid.Grid.x1 = 20;
+  EXPECT_FALSE(same(otherGrid));
+}
+
+// Records what a line's modifier is given and moves the paths by 1000 shape units.
+class ShiftingModifier : public StrokePathModifier {
+ public:
+  void Modify(std::vector<StrokePolyline>* paths, float tol) const override {
+    tolerance = tol;
+    for (StrokePolyline& p : *paths) {
+      seen.insert(seen.end(), p.Points.begin(), p.Points.end());
+      for (size_t i = 0; i < p.Points.size(); i += 2) p.Points[i] += 1000;
+    }
+  }
+  mutable float tolerance = 0;
+  mutable std::vector<float> seen;
+};
+
+// A modifier rewrites the paths in shape space, with the curve tolerance in shape units; the
+// result is mapped afterwards and, hinted or not, not snapped.
+TEST_F(ShapeMeshPassesTest, StrokePathModifiersWorkInShapeSpace) {
+  StrokeStyle line;
+  line.Width = 20;
+  shape_->AddLineStyle(line);
+  shape_->StartPath(0, 0, 1);
+  shape_->MoveTo(10, 10);
+  shape_->LineTo(110, 10);
+  ShapeMeshProvider* p = Provider();
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.25f;
+  m.M[0][3] = 0.3f;
+  auto* modifier = new ShiftingModifier();
+  const std::vector<StrokePolyline> paths = CollectStrokePaths(*p->GetShape(), p->GetLayer(0).Position, 1,
+                                                               MatrixPointTransformer(m), 1.0f, true, 0.5f, modifier);
+  EXPECT_EQ(modifier->seen, (std::vector<float>{10, 10, 110, 10}));
+  EXPECT_NEAR(modifier->tolerance, 1.0f / MatrixPointTransformer(m).GetScale(), 1e-5);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].Points, (std::vector<float>{1010 * 0.25f + 0.3f, 2.5f, 1110 * 0.25f + 0.3f, 2.5f}));
+  // Without one the hinted points go onto whole units and move by the offset.
+  const std::vector<StrokePolyline> plain =
+      CollectStrokePaths(*p->GetShape(), p->GetLayer(0).Position, 1, MatrixPointTransformer(m), 1.0f, true, 0.5f);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].Points, (std::vector<float>{3.5f, 3.5f, 28.5f, 3.5f}));
+  modifier->Release();
 }
 
 }  // namespace

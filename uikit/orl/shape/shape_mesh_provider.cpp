@@ -2,6 +2,7 @@
 
 #include "uikit/orl/shape/shape_bounds.h"
 #include "uikit/orl/shape/shape_cache_node.h"
+#include "uikit/orl/shape/shape_image_layer.h"
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_morph.h"
 #include "uikit/render/context/tree_shape.h"
@@ -9,12 +10,15 @@
 #include "uikit/render/hal/mesh_generation_request.h"
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/image.h"
 #include "uikit/render/image/paint_fill.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Calyxa::Orl {
 
@@ -31,6 +35,9 @@ ShapeMeshProvider::~ShapeMeshProvider() {
 }
 
 void ShapeMeshProvider::SetShapes(ShapeData* shape, ShapeData* end) {
+  // Never 0, never repeated: a provider at a freed one's address is another.
+  static std::atomic<uint64_t> stamps{0};
+  stamp_ = ++stamps;
   if (shape) shape->AddRef();
   if (shape_) shape_->Release();
   shape_ = shape;
@@ -138,6 +145,8 @@ void ShapeMeshProvider::AddLayerRecords(const std::vector<PathRecord>& records, 
     ShapeLayerRecord stroke;
     stroke.Position = position;
     stroke.LineStyle = line;
+    StrokeStyle style;
+    if (GetLineStyleAt(line, &style, 0)) stroke.LineFlags = style.Flags;
     layers_.push_back(stroke);
     lines[line] = 0;
     hasStrokeLayers_ = true;
@@ -260,21 +269,28 @@ RectF* ShapeMeshProvider::GetCorrectBounds(RectF* out, const Render::Matrix2x4& 
   return out;
 }
 
+bool ShapeMeshProvider::IsImageLayer(uint32_t layer, uint32_t meshFlags) const {
+  return (meshFlags & MeshFlag_Scale9) && layer < layers_.size() && layers_[layer].LayerMode != ShapeLayerRecord::Mode_Normal;
+}
+
+uint32_t ShapeMeshProvider::GetFillMatrixCount(uint32_t variant, uint32_t value) {
+  // An image layer under a grid: one style per triangle of the cut image.
+  return IsImageLayer(variant, value) ? kMaxImageLayerTriangles : GetLayerStyleCount(variant);
+}
+
 void ShapeMeshProvider::GetFillData(Render::FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) {
   if (value & 0x2) {
     *out = Render::FillData(Render::FillData::Kind_VertexColor);
     return;
   }
-  const Render::PaintFill* fill = GetLayerFill(variant, styleIndex, nullptr);
+  const Render::PaintFill* fill =
+      IsImageLayer(variant, value) ? GetImageLayerFill(*this, variant, nullptr) : GetLayerFill(variant, styleIndex, nullptr);
   if (!fill) {
     *out = Render::FillData(Render::FillData::Kind_FillType);
   } else if (fill->GetGradient()) {
     *out = Render::FillData::ForGradient(fill->GetGradient());
   } else {
     *out = Render::FillData::ForImage(fill->GetImage(), fill->FillMode);
-    const uint32_t mode = variant < layers_.size() ? layers_[variant].LayerMode : 0;
-    // An image layer draws with its own fill type.
-    if ((value & 0x8) && mode != ShapeLayerRecord::Mode_Normal) out->FillType = 11;
   }
 }
 
@@ -316,11 +332,18 @@ Render::Matrix2x4 ShapeMeshProvider::GetFillAdjustmentMatrix(const Render::Scale
 }
 
 Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio,
-                                                     const Render::Scale9GridMapper* grid) const {
+                                                     const Render::Scale9GridMapper* grid, uint32_t fillIndex) const {
   Render::Matrix2x4 m;
   m.SetIdentity();
   uint32_t index = 0;
-  const Render::PaintFill* fill = GetLayerFill(layer, style, &index);
+  const Render::PaintFill* fill = nullptr;
+  FillStyle named;
+  if (fillIndex != 0) {
+    if (shape_ && shape_->GetFillStyle(fillIndex, &named)) fill = named.Fill;
+    index = fillIndex;
+  } else {
+    fill = GetLayerFill(layer, style, &index);
+  }
   if (!fill) return m;
   m = fill->FillMatrix;
   FillStyle end;
@@ -344,9 +367,56 @@ Render::Matrix2x4 ShapeMeshProvider::GetFillMatrixAt(uint32_t layer, uint32_t st
   return m;
 }
 
-void ShapeMeshProvider::GetFillMatrix(Render::HAL*, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant,
-                                      uint32_t index, uint32_t) {
-  *out = GetFillMatrixAt(variant, index, mesh ? mesh->GetParameter() : 0.0f);
+void ShapeMeshProvider::GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant,
+                                      uint32_t index, uint32_t value) {
+  const float ratio = mesh ? mesh->GetParameter() : 0.0f;
+  const Render::Scale9Data* scale9 = mesh ? mesh->GetScale9() : nullptr;
+  const Render::PaintFill* fill = nullptr;
+  if (scale9 && IsImageLayer(variant, value)) {
+    // Triangle `index` of the cut image: back to the unstretched rectangle, then the bitmap. A
+    // mesh's matrices are asked one after the other: the cut is made once for them (and only its
+    // plain results are kept, no heap block outlives the call).
+    struct LastCut {
+      uint64_t stamp = 0;
+      uint32_t layer = 0;
+      Render::Scale9Data record;
+      uint32_t count = 0;
+      uint32_t fillIndex = 0;
+      Render::Matrix2x4 back[kMaxImageLayerTriangles];
+    };
+    thread_local LastCut last;
+    if (last.stamp != stamp_ || last.layer != variant || std::memcmp(&last.record, scale9, sizeof(*scale9)) != 0) {
+      Render::Matrix2x4 identity;
+      identity.SetIdentity();
+      const Render::Scale9GridMapper grid(*scale9, identity);
+      ImageLayerMesh cut;
+      last.stamp = stamp_;
+      last.layer = variant;
+      last.record = *scale9;
+      last.count = cut.Build(*this, grid, variant) ? cut.GetTriangleCount() : 0;
+      last.fillIndex = cut.GetFillIndex();
+      for (uint32_t t = 0; t < last.count; ++t) last.back[t] = cut.GetUndistortMatrix(t);
+    }
+    out->SetIdentity();
+    if (index >= last.count) return;
+    fill = GetImageLayerFill(*this, variant, nullptr);
+    out->SetToProduct(last.back[index], GetFillMatrixAt(variant, 0, ratio, nullptr, last.fillIndex));
+  } else if (scale9) {
+    Render::Matrix2x4 identity;
+    identity.SetIdentity();
+    const Render::Scale9GridMapper grid(*scale9, identity);
+    *out = GetFillMatrixAt(variant, index, ratio, &grid);
+    fill = GetLayerFill(variant, index, nullptr);
+  } else {
+    *out = GetFillMatrixAt(variant, index, ratio);
+    fill = GetLayerFill(variant, index, nullptr);
+  }
+  // Bitmap pixels on to the image's texture coordinates in this renderer.
+  Render::Image* image = fill && !fill->GetGradient() ? fill->GetImage() : nullptr;
+  if (image && hal) {
+    Render::Matrix2x4 uv, shapeToPixels = *out;
+    if (image->GetUVGenMatrix(&uv, hal->GetTextureManager())) out->SetToProduct(shapeToPixels, uv);
+  }
 }
 
 namespace {
@@ -399,6 +469,7 @@ bool ShapeMeshProvider::GenerateMesh(Render::MeshWorkspace* workspace, const Ren
   key.Matrix = mesh->GetCreationMatrix();
   key.Ratio = mesh->GetParameter();
   key.Layer = variant;
+  key.Scale9 = mesh->GetScale9();
   RequestOutput out(request);
   return CreateShapeMeshData(*this, workspace, settings, key, &out, mesh->GetProviderValue());
 }

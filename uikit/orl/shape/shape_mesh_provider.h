@@ -45,6 +45,9 @@ struct ShapeLayerRecord {
   uint32_t StyleCount = 1;
   uint32_t LineStyle = 0;  // 0 for a fill layer
   uint32_t LayerMode = Mode_Normal;
+  // A stroke layer's line flags as loaded (a morph does not blend them): what the layer's mesh
+  // key and matrix hinting ask every frame.
+  uint32_t LineFlags = 0;
 };
 
 class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
@@ -101,19 +104,22 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   RectF* GetBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) override;
   RectF* GetCorrectBounds(RectF* out, const Render::Matrix2x4& matrix, uint32_t value) override;
   // The fill of entry `styleIndex` of layer `variant`; `value` holds the mesh flags (0x2 every
-  // style as vertex colour, 0x8 an image layer's own format).
-  uint32_t GetFillMatrixCount(uint32_t variant, uint32_t value) override {
-    return (void)value, GetLayerStyleCount(variant);
-  }
+  // style as vertex colour, 0x8 under a scale-9 grid).
+  uint32_t GetFillMatrixCount(uint32_t variant, uint32_t value) override;
   void GetFillData(Render::FillData* out, uint32_t variant, uint32_t styleIndex, uint32_t value) override;
   // The fill's shape-to-fill matrix; for a morph at the mesh's ratio, the blend of the start and
-  // end fills' matrices (blended as their inverses).
+  // end fills' matrices (blended as their inverses). A mesh made under a scale-9 grid follows the
+  // grid; a bitmap's matrix goes on to the image's texture coordinates in the HAL.
   void GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, Render::Matrix2x4* out, uint32_t variant, uint32_t index,
                      uint32_t value) override;
   // With `grid`, the fill also follows the grid's distortion of the paths it fills (the inverse
   // of the fill adjustment below is applied first).
+  // `fillIndex`, when not 0, names the fill style instead of the layer's entry.
   Render::Matrix2x4 GetFillMatrixAt(uint32_t layer, uint32_t style, float ratio,
-                                    const Render::Scale9GridMapper* grid = nullptr) const;
+                                    const Render::Scale9GridMapper* grid = nullptr, uint32_t fillIndex = 0) const;
+  // Whether meshes of the layer with these mesh flags are drawn by the image-layer pass: a
+  // clipped bitmap or nine-slice image layer under a scale-9 grid.
+  bool IsImageLayer(uint32_t layer, uint32_t meshFlags) const;
   // Bounds of the layer's paths with a fill side; with `fillStyle`, of those that use it.
   RectF GetLayerFillBounds(uint32_t layer, uint32_t fillStyle = 0) const;
   // The affine map that takes those bounds' corners where the grid puts them (identity for
@@ -145,6 +151,8 @@ class ShapeMeshProvider : public RefCountBase, public Render::MeshProvider {
   RectF bounds_;
   bool morphGradientsDiffer_ = false;
   bool hasStrokeLayers_ = false;
+  // Names the provider's current shapes among all providers ever made.
+  uint64_t stamp_ = 0;
 };
 
 struct ShapeServices {

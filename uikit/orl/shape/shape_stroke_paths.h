@@ -3,6 +3,7 @@
 // point by point and its curves flattened, for the stroke mesh pass, the exact stroke bounds
 // and the stroke hit test.
 
+#include "uikit/kernel/ref_count.h"
 #include "uikit/orl/shape/shape_data.h"
 
 #include <cstdint>
@@ -23,6 +24,14 @@ struct StrokePolyline {
   std::vector<float> Points;  // x, y pairs
   // The path ends where it starts (the repeated end point is dropped).
   bool Closed = false;
+};
+
+// Rewrites a line's paths before they are stroked (a line style's second reference; nothing
+// loaded from a file carries one). It works in shape space, its curves flattened to
+// `tolerance` shape units.
+class StrokePathModifier : public RefCountBase {
+ public:
+  virtual void Modify(std::vector<StrokePolyline>* paths, float tolerance) const = 0;
 };
 
 // Pieces of a flattened curve stray from it by at most `tolerance`.

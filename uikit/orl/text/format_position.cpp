@@ -31,7 +31,11 @@ void ReorderedText::Advance(int64_t n) {
 FormatPosition::FormatPosition(TextView* view, const Paragraph* paragraph, CompositionSource* composition)
     : view_(view), paragraph_(paragraph), composition_(composition) {
   if (composition_) composition_->AddRef();
-  if (paragraph_) absolute_ = uint64_t(paragraph_->GetStartPosition());
+  if (paragraph_) {
+    absolute_ = uint64_t(paragraph_->GetStartPosition());
+    length_ = paragraph_->GetLength();
+  }
+  password_ = view_ && view_->IsPassword();
 }
 
 FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
@@ -44,6 +48,8 @@ FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
   paragraph_ = other.paragraph_;
   composition_ = other.composition_;
   offset_ = other.offset_;
+  length_ = other.length_;
+  password_ = other.password_;
   compositionOffset_ = other.compositionOffset_;
   absolute_ = other.absolute_;
   SetCharFormat(nullptr, false);
@@ -69,16 +75,14 @@ void FormatPosition::SetCharFormat(TextFormat* format, bool owned) {
 
 uint64_t FormatPosition::CompositionLength() const { return composition_ ? composition_->GetLength() : 0; }
 
-bool FormatPosition::IsAtEnd() const {
-  if (!paragraph_) return true;
-  if (offset_ < paragraph_->GetLength()) return false;
+bool FormatPosition::IsAtEndPastText() const {
   // A composition at the very end of the paragraph still has characters to show.
   const uint64_t n = CompositionLength();
   return n == 0 || uint64_t(paragraph_->GetStartPosition() + offset_) != composition_->GetStart() ||
          compositionOffset_ >= n;
 }
 
-const FormatPosition::Char& FormatPosition::GetCurrentChar() {
+const FormatPosition::Char& FormatPosition::GetCurrentCharAny() {
   SetCharFormat(nullptr, false);
   current_.Code = 0;
   current_.Position = offset_;
@@ -135,7 +139,7 @@ const FormatPosition::Char& FormatPosition::GetCurrentChar() {
   return current_;
 }
 
-void FormatPosition::Advance(int64_t n) {
+void FormatPosition::AdvanceAny(int64_t n) {
   if (!paragraph_ || n <= 0) return;
   uint64_t left = uint64_t(n);
   const uint64_t length = CompositionLength();

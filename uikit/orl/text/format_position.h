@@ -4,12 +4,12 @@
 // non-zero character as '*'. Copies are independent cursors.
 
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/text/paragraph.h"
 
 #include <cstdint>
 
 namespace Calyxa::Orl {
 
-class Paragraph;
 class TextAllocator;
 class TextFormat;
 class TextView;
@@ -74,22 +74,49 @@ class FormatPosition {
   int64_t GetOffset() const { return offset_; }
   uint64_t GetCompositionOffset() const { return compositionOffset_; }
   uint64_t GetAbsolutePosition() const { return absolute_; }
-  // Past the paragraph's last unit and the composition.
-  bool IsAtEnd() const;
+  // Past the paragraph's last unit and the composition. The paragraph must not change while a
+  // cursor over it is in use (its length is taken once).
+  bool IsAtEnd() const { return paragraph_ == nullptr || (offset_ >= length_ && IsAtEndPastText()); }
   // The current character; its format stays valid until the next call or Advance.
-  const Char& GetCurrentChar();
-  void Advance(int64_t n = 1);
+  const Char& GetCurrentChar() {
+    // Plain text inside the run of the last character: the formatter's usual case.
+    if (composition_ == nullptr && !reordered_.IsActive() && !currentOwned_ && offset_ < length_) {
+      const FormatRunArray& runs = paragraph_->GetRuns();
+      if (runHint_ < runs.GetCount() && runs[runHint_].Start <= offset_ && offset_ < runs[runHint_].End()) {
+        const char16_t code = paragraph_->GetText()[offset_];
+        current_.Code = password_ && code != 0 ? u'*' : code;
+        current_.Position = offset_;
+        current_.Format = runs[runHint_].Format;
+        return current_;
+      }
+    }
+    return GetCurrentCharAny();
+  }
+  void Advance(int64_t n = 1) {
+    // One unit of plain text, the formatter's usual step.
+    if (n == 1 && composition_ == nullptr && !reordered_.IsActive() && offset_ < length_) {
+      ++offset_;
+      ++absolute_;
+      return;
+    }
+    AdvanceAny(n);
+  }
   // From here on the characters come in this order (until they run out).
   void SetReorderedText(const ReorderedText& reordered) { reordered_ = reordered; }
 
  private:
   void SetCharFormat(TextFormat* format, bool owned);
+  bool IsAtEndPastText() const;
+  const Char& GetCurrentCharAny();
+  void AdvanceAny(int64_t n);
   uint64_t CompositionLength() const;
 
   TextView* view_ = nullptr;
   const Paragraph* paragraph_ = nullptr;
   CompositionSource* composition_ = nullptr;
   int64_t offset_ = 0;
+  int64_t length_ = 0;  // the paragraph's
+  bool password_ = false;  // the view's, taken once
   uint64_t compositionOffset_ = 0;
   uint64_t absolute_ = 0;
   Char current_;

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -103,6 +104,13 @@ std::string DecodeEntities(const char* p, const char* end) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A character that stands for itself in the text: no markup, no entity, no line break, no blank
+// that condensing would fold.
+bool IsPlainAscii(char c, bool condense) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x80 && c != '<' && c != '&' && !(condense && c == ' ');
+}
 
 // Parses "<name attr="value" ...>" from just after '<' up to '>' (exclusive). False when the tag
 // cannot be read: an unquoted or unterminated value, a "/" not right before the '>', an end tag
@@ -234,6 +242,9 @@ struct ParagraphValue {
 
 class HtmlReader {
  public:
+  // When set, every image tag's descriptor is added here with a reference.
+  ArrayBuf<ImageDesc*>* Images = nullptr;
+
   HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles, bool multiline)
       : text_(text), condense_(condenseWhite), multiline_(multiline), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
@@ -258,6 +269,10 @@ class HtmlReader {
   }
   ~HtmlReader() {
     for (TextFormat* f : formats_) f->Release();
+    for (TagFormat& t : tagFormats_) {
+      t.Parent->Release();
+      t.Result->Release();
+    }
     SetTrailing(nullptr, false);
   }
 
@@ -289,12 +304,35 @@ class HtmlReader {
     plain->Release();
   }
   void SetTrailing(TextFormat* format, bool afterText) {
+    if (format == trailing_ && afterText == trailingAfterText_) return;
     if (format) format->AddRef();
     if (trailing_) trailing_->Release();
     trailing_ = format;
     trailingAfterText_ = afterText;
   }
-  void OpenTag(const std::string& name, const std::vector<Attribute>& attributes);
+  // `raw` is the tag's text between "<" and ">".
+  void OpenTag(const std::string& name, const std::vector<Attribute>& attributes, std::string_view raw);
+  // The format an inline tag made last time inside the same format (text between tags often
+  // opens the same few tags again and again): counted, or null.
+  TextFormat* FindTagFormat(const TextFormat* parent, std::string_view raw) const {
+    for (const TagFormat& t : tagFormats_) {
+      if (t.Parent == parent && t.Raw == raw) {
+        t.Result->AddRef();
+        return t.Result;
+      }
+    }
+    return nullptr;
+  }
+  void KeepTagFormat(TextFormat* parent, std::string_view raw, TextFormat* result) {
+    if (tagFormats_.size() >= kTagFormats) {
+      tagFormats_.front().Parent->Release();
+      tagFormats_.front().Result->Release();
+      tagFormats_.erase(tagFormats_.begin());
+    }
+    parent->AddRef();
+    result->AddRef();
+    tagFormats_.push_back(TagFormat{parent, std::string(raw), result});
+  }
   void CloseTag(const std::string& name, bool selfClosing);
   // A break that a tag asks for: a single-line field takes none.
   void TagBreak() {
@@ -308,17 +346,34 @@ class HtmlReader {
   void PushFormat(const std::string& name, TextFormat* format);
   TextFormat* WithStyles(const TextFormat& base, const std::string& name, const std::vector<Attribute>& attributes,
                          ParagraphFormat* paragraph);
-  void NoteParagraphFormat() { paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back()), paragraphFormats_.back() = paragraphs_.back(); }
+  // Called for every character: the copy is made only when the paragraph or its format changed.
+  void NoteParagraphFormat() {
+    if (notedParagraph_ == current_ && notedVersion_ == paragraphsVersion_) return;
+    paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back());
+    paragraphFormats_.back() = paragraphs_.back();
+    notedParagraph_ = current_;
+    notedVersion_ = paragraphsVersion_;
+  }
 
   StyledText* text_;
   bool condense_;
   bool multiline_;
   const StyleTable* styles_;
   std::vector<TextFormat*> formats_;
+  struct TagFormat {
+    TextFormat* Parent;  // counted, so that its address stays its own
+    std::string Raw;
+    TextFormat* Result;  // counted
+  };
+  static constexpr size_t kTagFormats = 16;
+  std::vector<TagFormat> tagFormats_;
   std::vector<std::string> tags_;
   std::vector<ParagraphValue> paragraphs_;
   std::vector<std::string> paragraphTags_;
   std::vector<ParagraphValue> paragraphFormats_;  // from appliedFrom_ on
+  uint64_t paragraphsVersion_ = 0;  // changes with paragraphs_
+  size_t notedParagraph_ = size_t(-1);
+  uint64_t notedVersion_ = 0;
   std::u16string pending_;
   size_t current_ = 0;
   size_t appliedFrom_ = 0;
@@ -390,7 +445,7 @@ void HtmlReader::PushFormat(const std::string& name, TextFormat* format) {
   SetTrailing(format, true);
 }
 
-void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& attrs) {
+void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& attrs, std::string_view raw) {
   if (formats_.size() + paragraphs_.size() > kMaxHtmlDepth) return;
   int64_t v;
   double d;
@@ -452,10 +507,18 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     Flush();
     TextFormat* styled = WithStyles(top, name, attrs, &pf);
     paragraphs_.push_back(value);
+    ++paragraphsVersion_;
     paragraphTags_.push_back(name);
     NoteParagraphFormat();
     PushFormat(name, styled);
     return;
+  }
+  const bool inlineTag = name == "font" || name == "b" || name == "i" || name == "u" || name == "a" || name == "span";
+  if (inlineTag) {
+    if (TextFormat* known = FindTagFormat(&top, raw)) {
+      PushFormat(name, known);
+      return;
+    }
   }
   if (name == "font") {
     TextFormat* f = WithStyles(top, name, attrs, nullptr);
@@ -475,6 +538,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     }
     if (const std::string* a = FindAttribute(attrs, "alpha"); a && ReadHexColor(*a, &color)) f->SetAlpha(uint8_t(color));
     if (const std::string* a = FindAttribute(attrs, "kerning"); a && ReadInt(*a, &v)) f->SetKerning(v != 0);
+    KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
     return;
   }
@@ -486,6 +550,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (name == "a") {
       if (const std::string* a = FindAttribute(attrs, "href")) f->SetUrl(a->c_str(), ptrdiff_t(a->size()));
     }
+    KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
     return;
   }
@@ -505,6 +570,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     Flush();
     TextFormat* f = new TextFormat(top, nullptr);
     f->SetImageDesc(image);
+    if (Images && Images->PushBack(image)) image->AddRef();
     image->Release();
     const char16_t unit = u' ';
     text_->AppendWideText(&unit, 1, StyledText::Break_None, f, &paragraphs_.back().Format);
@@ -534,6 +600,7 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
       paragraphs_.resize(i);
+      ++paragraphsVersion_;
       // The paragraph ends; the break is written only when more follows.
       if (name != "textformat" && !selfClosing) breakPending_ = true;
       break;
@@ -581,7 +648,7 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
         CloseTag(name, false);
       } else {
         const size_t depth = tags_.size();
-        OpenTag(name, attributes);
+        OpenTag(name, attributes, std::string_view(p + 1, size_t(q - p - 1)));
         // "<x/>" closes what it opened; an empty element opened nothing.
         if (selfClosing && tags_.size() > depth) CloseTag(name, true);
       }
@@ -608,6 +675,19 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
         p = q;
         continue;
       }
+    }
+    // A stretch of printable ASCII that needs no decoding and no decision per character goes
+    // into the pending text at once, as AddUnits would have put it there one by one.
+    if (IsPlainAscii(*p, condense_)) {
+      const char* q = p + 1;
+      while (q < end && IsPlainAscii(*q, condense_)) ++q;
+      EmitPendingBreak();
+      pending_.append(p, q);
+      SetTrailing(formats_.back(), false);
+      NoteParagraphFormat();
+      lastWasSpace_ = false;
+      p = q;
+      continue;
     }
     code = UTF8::DecodeNextChar(&p, end);
     if (code == 0) break;  // a NUL ends the text
@@ -643,9 +723,10 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
 }  // namespace
 
 int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles,
-                              bool multiline) {
+                              bool multiline, ArrayBuf<ImageDesc*>* images) {
   if (!utf8) return 0;
   HtmlReader reader(this, condenseWhite, styles, multiline);
+  reader.Images = images;
   return reader.Read(utf8, size);
 }
 

@@ -148,6 +148,32 @@ TEST_F(HtmlReaderTest, TextFormatsAndParagraphs) {
   t->Release();
 }
 
+// The same tag text opened again reuses its format only inside the same enclosing format.
+TEST_F(HtmlReaderTest, RepeatedTagsTakeTheirEnclosingFormat) {
+  StyledText* t = NewText();
+  const std::string html =
+      "<FONT COLOR=\"#FF0000\">a</FONT><I><FONT COLOR=\"#FF0000\">b</FONT></I><FONT COLOR=\"#FF0000\">c</FONT>"
+      "<FONT SIZE=\"30\"><B>d</B></FONT><B>e</B><I><B>f</B></I>";
+  t->ParseHtml(html.data(), html.size());
+  ASSERT_EQ(Plain(t), u"abcdef");
+  struct Expect {
+    bool italic, bold;
+    uint32_t color;
+    uint16_t twips;
+  } expect[] = {{false, false, 0xFF0000, 240}, {true, false, 0xFF0000, 240}, {false, false, 0xFF0000, 240},
+                {false, true, 0, 600}, {false, true, 0, 240}, {true, true, 0, 240}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const TextFormat* f = t->GetParagraph(0)->GetTextFormatAt(i);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->IsItalic(), expect[i].italic);
+    EXPECT_EQ(f->IsBold(), expect[i].bold);
+    EXPECT_EQ(f->GetColor() & 0xFFFFFF, expect[i].color);
+    EXPECT_EQ(f->GetFontSizeTwips(), expect[i].twips);
+  }
+  t->Release();
+}
+
 TEST_F(HtmlReaderTest, HostileInputStaysBounded) {
   struct Case {
     const char* name;

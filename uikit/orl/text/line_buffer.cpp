@@ -11,12 +11,6 @@ namespace Calyxa::Orl {
 
 // LineGlyph
 
-void LineGlyph::SetAdvance(int32_t advance) {
-  const int64_t magnitude = advance < 0 ? -int64_t(advance) : int64_t(advance);
-  Advance = uint16_t(magnitude > 0xFFFF ? 0xFFFF : magnitude);
-  Flags = advance < 0 ? uint16_t(Flags | Flag_NegativeAdvance) : uint16_t(Flags & ~Flag_NegativeAdvance);
-}
-
 float LineGlyph::GetSize() const {
   const float size = float(SizeAndCount & 0x0FFF);
   return (Flags & Flag_SizeInSixteenths) ? size / 16.0f : size;

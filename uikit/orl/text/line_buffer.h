@@ -42,7 +42,11 @@ struct LineGlyph {
   int32_t GetIndex() const { return Index == 0xffff ? -1 : Index; }
   int32_t GetAdvance() const { return (Flags & Flag_NegativeAdvance) ? -int32_t(Advance) : int32_t(Advance); }
   // Stores the magnitude (up to 0xFFFF) and the sign flag.
-  void SetAdvance(int32_t advance);
+  void SetAdvance(int32_t advance) {
+    const int64_t magnitude = advance < 0 ? -int64_t(advance) : int64_t(advance);
+    Advance = uint16_t(magnitude > 0xFFFF ? 0xFFFF : magnitude);
+    Flags = advance < 0 ? uint16_t(Flags | Flag_NegativeAdvance) : uint16_t(Flags & ~Flag_NegativeAdvance);
+  }
   // Pixels.
   float GetSize() const;
   // Whole pixels, or sixteenths when the size is below 256 pixels and not whole.

@@ -39,12 +39,6 @@ void LineFormatter::ResetLine() {
   lineStart_ = current_.GetOffset();
 }
 
-bool LineFormatter::AddGlyph(const ScratchGlyph& glyph) {
-  if (!glyphs_.PushBack(glyph)) return false;
-  penX_ += float(glyph.Entry.GetAdvance());
-  return true;
-}
-
 void LineFormatter::AdjustLastAdvance(int32_t delta) {
   if (glyphs_.GetSize() == 0 || delta == 0) return;
   LineGlyph& entry = glyphs_[glyphs_.GetSize() - 1].Entry;
@@ -64,7 +58,7 @@ void LineFormatter::SaveBreakPoint() {
   breakPenX_ = penX_;
 }
 
-bool LineFormatter::CheckWrap() {
+bool LineFormatter::CheckWrapSlow() {
   const float indent = firstLine_ ? indent_ : 0;
   bool needed = false;
   if (state_ == State_Placing) {
@@ -95,7 +89,11 @@ bool LineFormatter::FinishLine() {
   uint32_t slots = 0;
   int32_t ascent = 0, descent = 0, fontLeading = 0;
   uint32_t textLength = 0;
+  // Advances are whole numbers below 2^16: up to 255 of them add up exactly in a float, so an
+  // integer sum gives the same width with no float add per glyph.
+  const bool exact = n <= 255;
   float width = 0, trailing = 0;
+  int32_t widthSum = 0, trailingSum = 0;
   uint32_t blanks = 0, trailingBlanks = 0, tabs = 0;
   for (size_t i = 0; i < n; ++i) {
     const ScratchGlyph& g = glyphs_[i];
@@ -111,9 +109,19 @@ bool LineFormatter::FinishLine() {
     const bool lineEnd = (g.Entry.Flags & LineGlyph::Flag_LineEnd) != 0;
     const bool blank = lineEnd || g.Breakable;
     if (g.Whitespace && !lineEnd) ++blanks;
-    trailing = blank ? trailing + float(g.Entry.GetAdvance()) : 0;
     trailingBlanks = g.Breakable && !lineEnd ? trailingBlanks + 1 : (lineEnd ? trailingBlanks : 0);
-    width += float(g.Entry.GetAdvance());
+    const int32_t advance = g.Entry.GetAdvance();
+    if (exact) {
+      trailingSum = blank ? trailingSum + advance : 0;
+      widthSum += advance;
+    } else {
+      trailing = blank ? trailing + float(advance) : 0;
+      width += float(advance);
+    }
+  }
+  if (exact) {
+    width = float(widthSum);
+    trailing = float(trailingSum);
   }
   tabsBeforeLine_ += tabs;
   width -= trailing;

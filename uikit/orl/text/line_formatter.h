@@ -7,6 +7,7 @@
 #include "uikit/kernel/array_buf.h"
 #include "uikit/orl/text/format_position.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/text_view.h"
 
 #include <cstdint>
 
@@ -50,13 +51,24 @@ class LineFormatter {
                       float rightMargin, float indent, int32_t leading, uint8_t alignment);
   FormatPosition& GetCurrent() { return current_; }
   // Appends a glyph for the current character to the scratch line.
-  bool AddGlyph(const ScratchGlyph& glyph);
+  bool AddGlyph(const ScratchGlyph& glyph) {
+    if (!glyphs_.PushBack(glyph)) return false;
+    penX_ += float(glyph.Entry.GetAdvance());
+    return true;
+  }
   // The current character can end a line after itself (after a space).
   void SaveBreakPoint();
   size_t GetGlyphCount() const { return glyphs_.GetSize(); }
   float GetPenX() const { return penX_; }
   // Kerning lands on the glyph before the one being placed.
   void AdjustLastAdvance(int32_t delta);
+  // Appends a copy of `glyph` for the caller to finish in place, then CommitGlyph moves the pen
+  // past it; null when the heap refuses.
+  ScratchGlyph* AppendGlyph(const ScratchGlyph& glyph) {
+    if (!glyphs_.PushBack(glyph)) return nullptr;
+    return &glyphs_[glyphs_.GetSize() - 1];
+  }
+  void CommitGlyph() { penX_ += float(glyphs_[glyphs_.GetSize() - 1].Entry.GetAdvance()); }
   const ScratchGlyph* GetLastGlyph() const { return glyphs_.GetSize() ? &glyphs_[glyphs_.GetSize() - 1] : nullptr; }
   // Tab stops used so far in the paragraph, the current line's included.
   uint32_t GetTabsUsed() const;
@@ -71,7 +83,15 @@ class LineFormatter {
   // there and the caller lays out from it again. False otherwise, also when the line ended just
   // before the glyph being placed (a word longer than the line) or did not end at all; the
   // caller tells the two apart with GetGlyphCount.
-  bool CheckWrap();
+  bool CheckWrap() {
+    // Most glyphs fit: that answer needs no call.
+    if (state_ == State_Placing &&
+        !(view_->IsWordWrap() && !forcedBreakPending_ &&
+          penX_ + extent_ + leftMargin_ + (firstLine_ ? indent_ : 0) > available_ - rightMargin_)) {
+      return false;
+    }
+    return CheckWrapSlow();
+  }
   // Moves the scratch line into the line buffer; false when the heap refuses.
   bool FinishLine();
   int32_t GetNextY() const { return y_; }
@@ -85,6 +105,7 @@ class LineFormatter {
 
  private:
   void ResetLine();
+  bool CheckWrapSlow();
 
   TextView* view_;
   Log* reporter_;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -22,14 +23,71 @@ namespace {
 
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
 
-// The line-break test, with the common case of two ASCII characters answered from a table (no
-// ASCII character has a kinsoku rule or breaks anywhere).
-bool CanBreakBetween(char16_t previous, char16_t next) {
-  static const auto kAsciiSpace = [] {
+// What a font at a size gives the ASCII characters (glyph, advance, whether it draws anything),
+// asked of the font once per character code rather than once per character of the text. A few
+// font-and-size pairs are kept, so that runs switching between two formats keep theirs.
+class AsciiMetrics {
+ public:
+  struct Glyph {
+    int32_t Index;
+    float Advance;  // twips at the size
+    bool Empty;  // no outline: drawn invisible
+  };
+
+  void Select(Font* font, float twips) {
+    for (Table& t : tables_) {
+      if (t.Face == font && t.Twips == twips && t.Face) {
+        current_ = &t;
+        return;
+      }
+    }
+    current_ = &tables_[next_];
+    next_ = (next_ + 1) % kTables;
+    current_->Face = font;
+    current_->Twips = twips;
+    current_->Known.fill(false);
+  }
+  // Only for a code below 128 while a font is selected.
+  const Glyph& Get(char16_t code) {
+    Table& t = *current_;
+    if (!t.Known[code]) {
+      Glyph& g = t.Glyphs[code];
+      g.Index = t.Face->GetGlyphIndex(code);
+      g.Advance = g.Index >= 0 ? t.Face->GetAdvance(uint32_t(g.Index)) * t.Twips / 1024.0f : 0;
+      g.Empty = g.Index >= 0 && t.Face->GetGlyphBounds(uint32_t(g.Index)).IsEmpty();
+      t.Known[code] = true;
+    }
+    return t.Glyphs[code];
+  }
+
+ private:
+  static constexpr size_t kTables = 4;
+  struct Table {
+    Font* Face = nullptr;
+    float Twips = 0;
+    std::array<bool, 128> Known{};
+    std::array<Glyph, 128> Glyphs;
+  };
+  std::array<Table, kTables> tables_;
+  Table* current_ = nullptr;
+  size_t next_ = 0;
+};
+
+const std::array<bool, 128>& AsciiBreakSpaces() {
+  static const auto table = [] {
     std::array<bool, 128> t{};
     for (uint32_t c = 0; c < 128; ++c) t[c] = LineBreak::IsBreakSpace(c);
     return t;
   }();
+  return table;
+}
+
+bool IsBreakSpace(char16_t c) { return c < 128 ? AsciiBreakSpaces()[c] : LineBreak::IsBreakSpace(c); }
+
+// The line-break test, with the common case of two ASCII characters answered from a table (no
+// ASCII character has a kinsoku rule or breaks anywhere).
+bool CanBreakBetween(char16_t previous, char16_t next) {
+  static const std::array<bool, 128>& kAsciiSpace = AsciiBreakSpaces();
   if (previous < 128 && next < 128) {
     return previous != 0 && (kAsciiSpace[previous] || previous == '-') && !kAsciiSpace[next];
   }
@@ -77,28 +135,70 @@ float TabAdvance(const LineFormatter& formatter, const uint32_t* stops, uint32_t
   return (std::floor(pen / interval) + 1) * interval - pen;
 }
 
-// Removes the lines of paragraphs the document no longer has; false (nothing kept) when the
-// paragraphs' ids cannot tell them apart.
-bool DropLinesOfLostParagraphs(const StyledText& document, LineBuffer* lines) {
-  std::vector<uint32_t> ids;
-  ids.reserve(document.GetParagraphCount());
-  for (size_t i = 0; i < document.GetParagraphCount(); ++i) ids.push_back(uint32_t(document.GetParagraph(i)->GetId()));
-  std::sort(ids.begin(), ids.end());
-  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
-  for (uint32_t i = 0; i < lines->GetLineCount();) {
-    uint32_t lost = 0;
-    while (i + lost < lines->GetLineCount() &&
-           !std::binary_search(ids.begin(), ids.end(), lines->GetLine(i + lost)->GetParagraphId())) {
-      ++lost;
-    }
-    if (lost > 0) {
-      lines->RemoveLines(i, lost);
-    } else {
-      ++i;
-    }
-  }
-  return true;
+// More than a terminator. A paragraph of two or more units has text without a look at the text
+// itself (one cache miss less per kept paragraph).
+bool HasText(const Paragraph& paragraph) { return paragraph.GetLength() > 1 || !paragraph.IsEmpty(); }
+
+// Where a paragraph's text starts and how far its first line is indented, in twips. A bullet
+// hangs 300 twips left of the text, which starts 700 twips in.
+void Margins(const ParagraphFormat* pf, float* left, float* indent) {
+  const bool bullet = pf && pf->IsBullet();
+  *left = bullet ? 700.0f : 0.0f;
+  if (pf) *left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
+  *indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
 }
+
+// The ids of the document's paragraphs, to tell the lines of paragraphs it no longer has. Ids
+// come from a counter, so they usually span a range not much wider than the paragraphs: a bit per
+// id in that range answers each line in constant time. Ids spread wider fall back to a sorted
+// list.
+class ParagraphIdSet {
+ public:
+  // False when the paragraphs' ids cannot tell them apart (then no line is kept).
+  bool Build(const StyledText& document) {
+    const size_t count = document.GetParagraphCount();
+    if (count == 0) {
+      empty_ = true;
+      return true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t id = uint32_t(document.GetParagraph(i)->GetId());
+      low_ = std::min(low_, id);
+      high_ = std::max(high_, id);
+    }
+    const uint64_t span = uint64_t(high_) - low_ + 1;
+    dense_ = span / 64 <= 4 * uint64_t(count) + 64;
+    if (dense_) {
+      bits_.assign(size_t(span / 64 + 1), 0);
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t at = uint32_t(document.GetParagraph(i)->GetId()) - low_;
+        uint64_t& word = bits_[at >> 6];
+        const uint64_t bit = uint64_t(1) << (at & 63);
+        if (word & bit) return false;
+        word |= bit;
+      }
+      return true;
+    }
+    ids_.reserve(count);
+    for (size_t i = 0; i < count; ++i) ids_.push_back(uint32_t(document.GetParagraph(i)->GetId()));
+    std::sort(ids_.begin(), ids_.end());
+    return std::adjacent_find(ids_.begin(), ids_.end()) == ids_.end();
+  }
+  bool Contains(uint32_t id) const {
+    if (empty_) return false;
+    if (!dense_) return std::binary_search(ids_.begin(), ids_.end(), id);
+    if (id < low_ || id > high_) return false;
+    const uint32_t at = id - low_;
+    return (bits_[at >> 6] >> (at & 63) & 1) != 0;
+  }
+
+ private:
+  uint32_t low_ = UINT32_MAX, high_ = 0;
+  bool empty_ = false;
+  bool dense_ = false;
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> ids_;
+};
 
 }  // namespace
 
@@ -108,8 +208,10 @@ bool ParagraphFormatter::Format() {
   // Lines of paragraphs that did not change since the last pass are kept (moved to where their
   // paragraph now starts) unless a setting of the view changed them all; auto-fit scales lines in
   // place, so they never outlive its pass.
-  const bool keepLines = document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 &&
-                         DropLinesOfLostParagraphs(*document, &lines);
+  // The lines of paragraphs the document no longer has go as the pass meets them.
+  ParagraphIdSet known;
+  const bool keepLines =
+      document && !view_->NeedsFullFormat() && ((view_->GetModeB() >> 4) & 3) == 0 && known.Build(*document);
   if (!keepLines) lines.RemoveLines(0, lines.GetLineCount());
   const Render::RectF& rect = view_->GetViewRect();
   lines.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
@@ -134,24 +236,24 @@ bool ParagraphFormatter::Format() {
   bool kerning = false;
   const bool wordWrap = view_->IsWordWrap();
   FontSlot slot;
-  LineFormatter::ScratchGlyph tmpl{};
+  auto ascii = std::make_unique<AsciiMetrics>();
+  // On the heap, not in registers: the per-glyph copy of it then reads memory written long
+  // before rather than a stack copy whose fields were just spilled (a stalled store forward).
+  auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
+  LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
+  const bool editable = view_->IsEditable();
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
-    const bool bullet = pf && pf->IsBullet();
-    // A bullet hangs 300 twips left of the text, which starts 700 twips in.
-    float left = bullet ? 700.0f : 0.0f;
-    if (pf) left += float(pf->GetLeftMargin() + pf->GetBlockIndent()) * 20;
-    const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
-    const float indent = bullet ? -300.0f : pf ? float(pf->GetIndent()) * 20 : 0;
-    const int32_t leading =
-        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
-    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
-    uint32_t tabCount = 0;
-    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
+    // Lines of an unchanged paragraph are kept without a look at its settings.
     const uint16_t mod = uint16_t(paragraph->GetModCounter());
     const uint32_t id = uint32_t(paragraph->GetId());
     uint32_t at = formatter.GetInsertIndex();
+    if (keepLines) {
+      uint32_t lost = 0;
+      while (at + lost < lines.GetLineCount() && !known.Contains(lines.GetLine(at + lost)->GetParagraphId())) ++lost;
+      if (lost > 0) lines.RemoveLines(at, lost);
+    }
     if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
       if (lines.GetLine(at)->GetModCount() == mod) {
         // Unchanged: the lines move with their paragraph's start and the running height.
@@ -164,18 +266,32 @@ bool ParagraphFormatter::Format() {
           line->SetY(lineY);
           lineY += int32_t(line->GetHeight()) + line->GetLeading();
           const bool aligned = line->GetAlignment() != Line::Align(0);
-          formatter.Widen(aligned ? int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth()
-                                  : line->GetX() + line->GetWidth());
+          if (aligned) {
+            float left, indent;
+            Margins(pf, &left, &indent);
+            formatter.Widen(int32_t(std::lround(left + (first ? indent : 0))) + line->GetWidth());
+          } else {
+            formatter.Widen(line->GetX() + line->GetWidth());
+          }
           first = false;
         }
         formatter.SetInsertIndex(at);
-        if (!paragraph->IsEmpty() || view_->IsEditable()) y = lineY;
+        if (HasText(*paragraph) || editable) y = lineY;
         continue;
       }
       uint32_t stale = 0;
       while (at + stale < lines.GetLineCount() && lines.GetLine(at + stale)->GetParagraphId() == id) ++stale;
       lines.RemoveLines(at, stale);
     }
+    const bool bullet = pf && pf->IsBullet();
+    float left, indent;
+    Margins(pf, &left, &indent);
+    const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
+    const int32_t leading =
+        pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
+    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    uint32_t tabCount = 0;
+    const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
@@ -218,6 +334,7 @@ bool ParagraphFormatter::Format() {
         twips = format ? view_->GetFontSize(*format, handle) * 20.0f : 240.0f;
         spacing = format && format->IsPresent(TextFormat::Present_LetterSpacing) ? format->GetLetterSpacing() : 0;
         kerning = format && format->IsKerning();
+        if (font) ascii->Select(font, twips);
         if (format) {
           tmpl = MakeTemplate(handle, *format, twips);
         } else {
@@ -228,35 +345,45 @@ bool ParagraphFormatter::Format() {
       // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
       if (wordWrap && CanBreakBetween(previous, code))
         formatter.SaveBreakPoint();
-      LineFormatter::ScratchGlyph glyph = tmpl;
+      // The glyph is written straight into the scratch line once it is known to stay there.
+      ImageDesc* image = nullptr;
+      int32_t ascent = tmpl.Ascent, descent = tmpl.Descent;
+      bool tab = false;
       const bool lineEnd = IsLineEnd(code);
       int32_t index = -1;
       float advance = 0;
+      bool emptyGlyph = false;
       if (lineEnd) {
         // The terminator is half a blank wide, so that a caret after the text has room.
         index = font ? font->GetGlyphIndex(u' ') : -1;
         advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
-      } else if (ImageDesc* image = format && code != 0 ? format->GetImageDesc() : nullptr) {
+      } else if ((image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
         // An inline image: no glyph, its width and 40 twips of room.
-        glyph.Image = image;
         advance = std::round(image->Width) + 40;
         const float imageAscent = -image->Matrix.M[1][3];
-        glyph.Ascent = std::max(glyph.Ascent, int32_t(std::lround(imageAscent)));
-        glyph.Descent = std::max(glyph.Descent, int32_t(std::lround(image->Height - imageAscent)));
+        ascent = std::max(ascent, int32_t(std::lround(imageAscent)));
+        descent = std::max(descent, int32_t(std::lround(image->Height - imageAscent)));
       } else if (code == u'\t') {
         advance = TabAdvance(formatter, tabStops, tabCount, twips);
-        glyph.Tab = formatter.GetTabsUsed() < tabCount;
+        tab = formatter.GetTabsUsed() < tabCount;
+      } else if (font && code < 128) {
+        const AsciiMetrics::Glyph& g = ascii->Get(code);
+        index = g.Index;
+        if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
+        advance = g.Advance;
+        emptyGlyph = g.Empty;
       } else if (font) {
         index = font->GetGlyphIndex(code);
         // A no-break space is drawn as a blank when the font has no glyph of its own.
         if (index < 0 && code == 0xA0) index = font->GetGlyphIndex(u' ');
         if (index < 0 && format) view_->ReportMissingGlyph(*format, handle, code);
         if (index >= 0 && !IsNonSpacingMark(code)) advance = font->GetAdvance(uint32_t(index)) * twips / 1024.0f;
+        emptyGlyph = index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty();
       }
-      if (!lineEnd && !glyph.Image) advance += spacing;
+      if (!lineEnd && !image) advance += spacing;
       const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
       // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
-      if (previousKerning && font && previous != 0 && !lineEnd && !glyph.Image) {
+      if (previousKerning && font && previous != 0 && !lineEnd && !image) {
         const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
         formatter.AdjustLastAdvance(int32_t(std::lround(k)));
       }
@@ -268,21 +395,26 @@ bool ParagraphFormatter::Format() {
         previousKerning = false;
         continue;
       }
-      glyph.Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
-      glyph.Entry.SetAdvance(rounded);
-      // An image stands on a blank of the text but is no blank of the line.
-      const bool blank = !glyph.Image && (code == u'\t' || code == 0xA0 || LineBreak::IsBreakSpace(code));
-      glyph.Whitespace = blank;
-      glyph.Breakable = blank && code != 0xA0;
-      if ((index < 0 && !glyph.Image) || (index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty()) || lineEnd ||
-          code == u'\t')
-        glyph.Entry.Flags |= LineGlyph::Flag_Invisible;
-      if (lineEnd) {
-        glyph.Entry.Flags |= LineGlyph::Flag_LineEnd;
-        // Only an empty paragraph takes its height from the terminator's font.
-        if (formatter.GetGlyphCount() > 0) glyph.Ascent = glyph.Descent = glyph.Leading = 0;
+      // Only an empty paragraph takes its height from the terminator's font.
+      const bool noHeight = lineEnd && formatter.GetGlyphCount() > 0;
+      LineFormatter::ScratchGlyph* glyph = formatter.AppendGlyph(tmpl);
+      ok = glyph != nullptr;
+      if (glyph) {
+        glyph->Image = image;
+        glyph->Tab = tab;
+        glyph->Ascent = noHeight ? 0 : ascent;
+        glyph->Descent = noHeight ? 0 : descent;
+        if (noHeight) glyph->Leading = 0;
+        glyph->Entry.Index = index < 0 ? uint16_t(0xffff) : uint16_t(index);
+        glyph->Entry.SetAdvance(rounded);
+        // An image stands on a blank of the text but is no blank of the line.
+        const bool blank = !image && (code == u'\t' || code == 0xA0 || IsBreakSpace(code));
+        glyph->Whitespace = blank;
+        glyph->Breakable = blank && code != 0xA0;
+        if ((index < 0 && !image) || emptyGlyph || lineEnd || code == u'\t') glyph->Entry.Flags |= LineGlyph::Flag_Invisible;
+        if (lineEnd) glyph->Entry.Flags |= LineGlyph::Flag_LineEnd;
+        formatter.CommitGlyph();
       }
-      ok = formatter.AddGlyph(glyph);
       position.Advance(1);
       formatter.CountPlaced(1);
       if (lineEnd) {
@@ -290,11 +422,11 @@ bool ParagraphFormatter::Format() {
         break;
       }
       previous = code;
-      previousKerning = kerning && !glyph.Image;
+      previousKerning = kerning && !image;
     }
     // The empty paragraph after a final break gets its line (the caret goes there) but no
     // height of a read-only field's text.
-    if (!paragraph->IsEmpty() || view_->IsEditable()) y = formatter.GetNextY();
+    if (HasText(*paragraph) || editable) y = formatter.GetNextY();
   }
   if (lastFormat) const_cast<TextFormat*>(lastFormat)->Release();
   if (formatter.GetInsertIndex() < lines.GetLineCount()) {

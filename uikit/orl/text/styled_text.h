@@ -18,6 +18,7 @@ class WStringBuffer;
 
 namespace Calyxa::Orl {
 
+class ImageDesc;
 class Paragraph;
 class ParagraphFormat;
 class StyleTable;
@@ -84,9 +85,10 @@ class StyledText : public RefCountBaseNTS {
   // Appends HTML text: the tags the HTML writer writes, BR and SPAN, with formats from the
   // defaults and, when given, the style sheet's tag and class styles. With condenseWhite, runs of
   // white space become one space and line breaks come only from tags. The units appended.
-  // A single-line field (multiline false) takes no breaks from tags.
+  // A single-line field (multiline false) takes no breaks from tags. With `images`, the
+  // descriptor of every image tag is added to it with a reference.
   int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const StyleTable* styles = nullptr,
-                    bool multiline = true);
+                    bool multiline = true, ArrayBuf<ImageDesc*>* images = nullptr);
 
   Paragraph* AppendNewParagraph(const ParagraphFormat* format = nullptr);
   Paragraph* AppendParagraphCopy(const Paragraph& paragraph);

@@ -11,6 +11,7 @@
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/html_writer.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
@@ -37,8 +38,10 @@ namespace Calyxa::Orl {
 // TextFieldViewHandler
 
 void TextFieldViewHandler::OnTextChanged(TextView* view) {
-  if (!field_ || !view->GetDocument()) return;
+  if (!field_ || !view->GetDocument() || field_->reshaping_) return;
   field_->text_ = view->GetDocument()->GetText();
+  field_->NotifyTextChanged();
+  field_->NotifyScrollChanged();
   field_->SetNeedsLayoutUpdate();
 }
 
@@ -103,6 +106,7 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
 
 TextField::~TextField() {
   ClearLinks();
+  ClearImageSubstitutions();
   if (view_) {
     view_->ClearImageSubstitutions();
     handler_->Detach();
@@ -236,7 +240,6 @@ void TextField::ResetDefaultFormats() {
 }
 
 bool TextField::SetText(const char* text, bool asHtml, bool notify) {
-  (void)notify;  // the script companion is told by the script side
   // A copy of its own: the text may be the stored text, which is replaced below.
   const String source(text ? text : "");
   const char* utf8 = source.ToCStr();
@@ -248,6 +251,7 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
   }
   text_ = utf8;
   flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
+  ++reshaping_;
   StyledText* document = view_->GetDocument();
   bool replaced = false;
   if (document) {
@@ -277,6 +281,9 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
     if (!editor->IsReadOnly() && document) editor->Clamp(uint64_t(document->GetLength()));
   }
   flags_ |= Flag_PositionStale;
+  --reshaping_;
+  if (notify) NotifyTextChanged();
+  if (replaced) NotifyScrollChanged();
   SetNeedsLayoutUpdate();
   return true;
 }
@@ -324,7 +331,10 @@ void TextField::ParseHtmlText(const char* utf8, size_t size) {
   document->SetDefaultTextFormat(text);
   document->SetDefaultParagraphFormat(paragraph);
   document->Clear();
-  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_, view_->IsMultiline());
+  ArrayBuf<ImageDesc*> images;
+  document->ParseHtml(utf8, size, (flags_ & Flag_CondenseWhite) != 0, styleSheet_, view_->IsMultiline(), &images);
+  if (images.GetSize() > 0) ProcessImageTags(images);
+  for (size_t i = images.GetSize(); i-- > 0;) images[i]->Release();
 }
 
 bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8, bool asHtml) {
@@ -436,7 +446,10 @@ void TextField::AppendText(const char* utf8) {
 
 void TextField::AppendHtml(const char* utf8) {
   if (styleSheet_) return;
-  view_->AppendHtml(utf8);
+  ArrayBuf<ImageDesc*> images;
+  view_->AppendHtml(utf8, -1, nullptr, &images);
+  if (images.GetSize() > 0) ProcessImageTags(images);
+  for (size_t i = images.GetSize(); i-- > 0;) images[i]->Release();
   flags_ |= Flag_Changed;
   SetNeedsLayoutUpdate();
 }
@@ -709,7 +722,9 @@ int TextField::QueryOrderedAdvance(bool linked) {
 }
 
 void TextField::OnLoaded() {
-  SetText(def_->InitialText.ToCStr(), (flags_ & Flag_Html) != 0, false);
+  // Read as its definition says: a script field is HTML from the start, but a plain
+  // definition's "a < b" is text, not markup.
+  SetText(def_->InitialText.ToCStr(), (def_->TextFlags & EditTextChar::Html) != 0, false);
   view_->Format();
   InteractiveObject::OnLoaded();
   float x, y;

@@ -4,9 +4,9 @@
 // the text field translates between display-object concerns (bounds, hit testing, advance,
 // render node) and text-view operations.
 
-#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/text/link_range_list.h"
 #include "uikit/orl/text/text_view.h"
 
 #include <cstddef>
@@ -14,11 +14,14 @@
 
 namespace Calyxa::Render {
 class FilterSet;
+class Image;
 }
 
 namespace Calyxa::Orl {
 
 class EditTextChar;
+class ImageDesc;
+class ImageSubstitutionTable;
 class ParagraphFormat;
 class ScriptStyleSheet;
 class Sprite;
@@ -27,16 +30,6 @@ class TextField;
 class TextFormat;
 class TextReplacementState;
 class StyledText;
-
-// A run of linked text (one URL over adjacent runs) and how it is styled now.
-struct LinkRange {
-  int64_t Start = 0;
-  int64_t Length = 0;
-  // The range's text as it was with the link style applied (counted).
-  StyledText* Saved = nullptr;
-  int32_t PressCount = 0;
-  int32_t HoverCount = 0;
-};
 
 // The text view's listener inside the text field.
 class TextFieldViewHandler : public TextViewListener {
@@ -145,6 +138,25 @@ class TextField : public InteractiveObject {
   void SetHeight(float pixels);
   // The text is formatted and laid out again at the next capture.
   void SetNeedsLayoutUpdate();
+
+  // ---- images in the text ----
+  // Finds or creates the render image of every image tag the HTML reader met and sizes its
+  // descriptor; a tag that cannot be resolved keeps its empty descriptor.
+  void ProcessImageTags(const ArrayBuf<ImageDesc*>& tags);
+  // Registers (referenced) or replaces the descriptor of a substitution name; names compare
+  // byte for byte. False when out of memory.
+  bool SetImageSubstitution(const String& name, ImageDesc* desc);
+  void RemoveImageSubstitution(const String& name);
+  void ClearImageSubstitutions();
+  // Not counted for the caller; null for an unknown name.
+  ImageDesc* FindImageSubstitution(const String& name) const;
+  // A script's substitution: registered under `id` when it has one, handed to the view, and
+  // laid out again. False when the view refuses it (no text, or text it already has).
+  bool AddImageSubstitution(const ImageSubstitution& entry, const String& id);
+  // The substitution registered under `id` shows `image`; a null image takes it out of the view
+  // and the table. False for an unknown id.
+  bool UpdateImageSubstitution(const String& id, Render::Image* image);
+  size_t GetImageSubstitutionCount() const;
   void SetTextFilters(const Render::FilterSet* filters);
   // The view's blur and shadow as a filter set (kept, not counted for the caller); null when the
   // view has none.
@@ -226,6 +238,14 @@ class TextField : public InteractiveObject {
   virtual void SetMouseCursor(uint32_t controller, int32_t cursor);
   // Whether the companion lets the character in.
   virtual bool AllowsTextInput(uint32_t character, uint32_t controller) const;
+  // What the field tells its script companion: the text changed, the scroll state may have
+  // changed, a controller's mouse came over (or left) the link starting at `linkStart`. Nothing
+  // without a companion.
+  virtual void NotifyTextChanged() {}
+  virtual void NotifyScrollChanged() {}
+  virtual void NotifyLinkHover(bool over, int64_t linkStart, uint32_t controller) {
+    (void)over, (void)linkStart, (void)controller;
+  }
 
  private:
   friend class TextFieldViewHandler;
@@ -252,6 +272,8 @@ class TextField : public InteractiveObject {
   ScriptStyleSheet* scriptSheet_ = nullptr;
   float topLeftX_ = 0, topLeftY_ = 0;
   TextFieldViewHandler* handler_ = nullptr;
+  // Made on the first registered substitution.
+  ImageSubstitutionTable* imageSubstitutions_ = nullptr;
 
   // Input.
   struct ControllerLink {
@@ -265,7 +287,10 @@ class TextField : public InteractiveObject {
   bool ReleaseTrackedLink(uint32_t controller, bool rollOut);
   void ClearLinks();
   int32_t focusController_ = -1;
-  ArrayBuf<LinkRange> links_;
+  // Set while the field itself reshapes its view (setting text, styling links): the view's
+  // change callbacks are then no edits to tell the companion of.
+  uint8_t reshaping_ = 0;
+  LinkRangeList links_;
   ControllerLink controllerLinks_[kControllerCount];
 };
 

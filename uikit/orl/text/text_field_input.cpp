@@ -373,7 +373,10 @@ bool TextField::PropagateEvent(const EventId& event) {
         break;
     }
   }
-  if (changed) SetNeedsLayoutUpdate();
+  if (changed) {
+    NotifyScrollChanged();
+    SetNeedsLayoutUpdate();
+  }
   return OnEvent(event);
 }
 

@@ -39,6 +39,15 @@ class InputField : public TextField {
   DisplayObject* GetMouseEngaged(uint32_t) const override { return engaged ? const_cast<InputField*>(this) : nullptr; }
   // The focus as the field last heard of it (the movie's focus is the movie tests' business).
   bool HasKeyboardFocus(uint32_t controller) const override { return GetFocusController() == int32_t(controller); }
+  // What a script companion would be told.
+  void NotifyTextChanged() override { told += "text;"; }
+  void NotifyScrollChanged() override { told += "scroll;"; }
+  void NotifyLinkHover(bool over, int64_t linkStart, uint32_t controller) override {
+    told += (over ? "over " : "out ") + std::to_string(linkStart) + " " + std::to_string(controller) + ";";
+  }
+
+ public:
+  std::string told;
 };
 
 class TextFieldInputTest : public Testing::MovieTestBase {
@@ -444,6 +453,45 @@ TEST_F(TextFieldLinkTest, HoverAndPressStylesFollowEveryController) {
   EXPECT_FALSE(f->UpdateLinkState(TextField::Link_RollOver, 0, 6, 0));
   EXPECT_EQ(ColorAt(f, 1), 0x0000FFu);
   f->Release();
+}
+
+// The companion hears of edits and scrolls, and of each controller coming over or leaving a
+// link; the field's own restyling of its links is no edit.
+TEST_F(TextFieldLinkTest, TheCompanionIsToldOfEditsAndLinkHovers) {
+  InputField* f = Field(EditTextChar::Html | EditTextChar::ReadOnly);
+  f->SetStyleSheet(styles_);
+  f->told.clear();
+  f->SetText("<a href=\"u\">link</a> <a href=\"v\">next</a>", true);
+  EXPECT_EQ(f->told, "text;");
+  f->told.clear();
+  f->SetText("<a href=\"u\">link</a> <a href=\"v\">more</a>", true, false);
+  EXPECT_EQ(f->told, "") << "set without notification";
+  f->UpdateLinkState(TextField::Link_RollOver, 0, 1, 0);
+  f->UpdateLinkState(TextField::Link_RollOver, 1, 1, 0);
+  f->UpdateLinkState(TextField::Link_RollOut, 0, 0, 0);
+  f->UpdateLinkState(TextField::Link_Press, 2, 6, 0);  // a press alone is no hover
+  f->UpdateLinkState(TextField::Link_RollOver, 2, 6, 0);
+  f->UpdateLinkState(TextField::Link_RollOut, 1, 0, 0);
+  EXPECT_EQ(f->told, "over 0 0;over 0 1;out 0 0;over 5 2;out 0 1;");
+  f->Release();
+
+  // Typing is an edit that may scroll; a mouse move that restyles a link may scroll.
+  InputField* e = Field(0, "ab");
+  e->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  e->told.clear();
+  Type(e, "x");
+  EXPECT_EQ(e->told, "text;scroll;");
+  e->Release();
+  InputField* l = Field(EditTextChar::Html | EditTextChar::ReadOnly);
+  l->SetStyleSheet(styles_);
+  l->SetText("<a href=\"u\">link</a> text", true);
+  l->told.clear();
+  EventId move;
+  move.Id = EventId::Event_MouseMove;
+  movie_->SetMousePosition(0, 40 + 120, 100);
+  l->DeliverMouseEvent(move);
+  EXPECT_EQ(l->told, "over 0 0;scroll;");
+  l->Release();
 }
 
 TEST_F(TextFieldLinkTest, RollingOverALinkWithTheButtonHeldMakesItActive) {

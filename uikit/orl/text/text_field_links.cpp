@@ -32,13 +32,22 @@ TextFormat* LinkFormat(const StyleTable& styles, const char* extra, bool* found)
   return format;
 }
 
+// Counts a reshaping of the field's view for as long as it lives.
+class Reshaping {
+ public:
+  explicit Reshaping(uint8_t& count) : count_(count) { ++count_; }
+  ~Reshaping() { --count_; }
+  Reshaping(const Reshaping&) = delete;
+  Reshaping& operator=(const Reshaping&) = delete;
+
+ private:
+  uint8_t& count_;
+};
+
 }  // namespace
 
 void TextField::ClearLinks() {
-  for (size_t i = 0; i < links_.GetSize(); ++i) {
-    if (links_[i].Saved) links_[i].Saved->Release();
-  }
-  links_.Resize(0);
+  links_.Clear();
   for (ControllerLink& c : controllerLinks_) c = ControllerLink();
 }
 
@@ -51,7 +60,7 @@ void TextField::CollectLinkRanges() {
   auto flush = [&]() {
     if (!pendingUrl) return;
     pending.Saved = document->CopyStyledText(pending.Start, pending.Start + pending.Length);
-    if (!links_.PushBack(pending) && pending.Saved) pending.Saved->Release();
+    links_.Insert(pending);
     pending = LinkRange();
     pendingUrl = nullptr;
   };
@@ -80,6 +89,7 @@ void TextField::CollectLinkRanges() {
 void TextField::ApplyLinkStyles() {
   StyledText* document = view_->GetDocument();
   if (!styleSheet_ || styleSheet_->GetCount() == 0 || !document) return;
+  Reshaping reshaping(reshaping_);
   for (size_t i = 0; i < links_.GetSize(); ++i) {
     LinkRange& link = links_[i];
     bool found = false;
@@ -99,16 +109,8 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
   // The first link overlapping [start, start + length) (a point when length is 0).
   auto overlapping = [&]() -> int32_t {
     const int64_t end = start + (length > 0 ? length : 1);
-    size_t lo = 0, hi = links_.GetSize();
-    while (lo < hi) {  // the first link ending after start
-      const size_t mid = lo + (hi - lo) / 2;
-      if (links_[mid].Start + links_[mid].Length <= start) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo < links_.GetSize() && links_[lo].Start < end ? int32_t(lo + 1) : 0;
+    const size_t first = links_.FindFirstEndingAfter(start);
+    return first < links_.GetSize() && links_[first].Start < end ? int32_t(first + 1) : 0;
   };
   if (c.Tracked > int32_t(links_.GetSize())) c = ControllerLink();
   const char* style = nullptr;
@@ -142,6 +144,8 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
         if (c.Hovered) return false;
         c.Hovered = 1;
         link = &links_[size_t(c.Tracked - 1)];
+        // Each controller's arrival is told, whether or not it changes the style.
+        NotifyLinkHover(true, link->Start, controller);
         if (link->HoverCount > 0) {
           ++link->HoverCount;
           return false;
@@ -150,6 +154,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
         if (!(c.Tracked = overlapping())) return false;
         c.Hovered = 1;
         link = &links_[size_t(c.Tracked - 1)];
+        NotifyLinkHover(true, link->Start, controller);
       }
       // A pressed link keeps its active style.
       if (link->PressCount > 0) return false;
@@ -162,6 +167,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
       link = &links_[size_t(c.Tracked - 1)];
       c.Hovered = 0;
       if (!c.Pressed) c.Tracked = 0;
+      NotifyLinkHover(false, link->Start, controller);
       if (link->HoverCount > 0) {
         if (--link->HoverCount != 0) return false;
         style = link->PressCount > 0 ? "a:active" : nullptr;
@@ -172,6 +178,7 @@ bool TextField::UpdateLinkState(int kind, uint32_t controller, int64_t start, in
       return false;
   }
   // Back to the link's own styled text, then the chosen style over it.
+  Reshaping reshaping(reshaping_);
   bool changed = false;
   if (link->Saved) {
     TextView::EditArgs args;

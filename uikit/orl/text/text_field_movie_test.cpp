@@ -102,6 +102,33 @@ TEST_F(TextFieldMovieTest, TheViewSearchesFontsWithTheMoviesFontManager) {
   f->Release();
 }
 
+// A field made with its script part is an HTML field from the start; the text its definition
+// gives is still read the way the definition says, so a plain "a < b" is not taken for markup.
+TEST_F(TextFieldMovieTest, AScriptFieldKeepsItsDefinitionsPlainText) {
+  struct Case {
+    uint16_t flags;
+    const char* initial;
+    const char* plain;
+  } cases[] = {
+      {EditTextChar::ReadOnly, "a < b & c", "a < b & c"},
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<b>a</b> &amp; b", "a & b"},
+  };
+  for (const Case& c : cases) {
+    auto* def = new EditTextChar;
+    def->SetBuiltInDefaults();
+    def->TextFlags = c.flags;
+    def->TextRect = Render::RectF{0, 0, 4000, 2000};
+    def->InitialText = c.initial;
+    auto* field = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 3);
+    def->Release();
+    field->OnScriptPartCreated();
+    field->OnLoaded();
+    EXPECT_EQ(std::string(field->GetText(false).ToCStr()), c.plain) << c.initial;
+    EXPECT_NE(field->GetTextFieldFlags() & TextField::Flag_Html, 0u) << c.initial;
+    field->Release();
+  }
+}
+
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {
   TextField* f = Field(EditTextChar::ReadOnly);
   // "setNoTranslate" of the text-field extension class.

@@ -90,7 +90,8 @@ TEST_F(TextFieldTest, EditorOnlyForEditableOrSelectableFields) {
 }
 
 TEST_F(TextFieldTest, ScriptMadeFieldIsHtmlWithAnEditor) {
-  TextField* f = Field(EditTextChar::ReadOnly, "<b>bold</b> text");
+  // The definition's text is HTML (a plain one stays plain: TextFieldMovieTest).
+  TextField* f = Field(EditTextChar::ReadOnly | EditTextChar::Html, "<b>bold</b> text");
   f->OnScriptPartCreated();
   EXPECT_TRUE(f->GetTextFieldFlags() & TextField::Flag_Html);
   ASSERT_NE(f->GetView()->GetEditor(), nullptr);

@@ -45,18 +45,16 @@ TextLayout::InlineArray<T, N>::~InlineArray() {
 }
 
 template <class T, size_t N>
-T* TextLayout::InlineArray<T, N>::Extend(size_t count) {
-  if (count > capacity_ - size_) {
-    size_t capacity = capacity_ * 2;
-    while (capacity - size_ < count) capacity *= 2;
-    MemoryHeap* heap = heap_ ? heap_ : GlobalHeap;
-    T* fresh = static_cast<T*>(heap->Alloc(capacity * sizeof(T)));
-    if (!fresh) return nullptr;
-    std::memcpy(fresh, data_, size_ * sizeof(T));
-    if (data_ != inline_) GlobalHeap->Free(data_);
-    data_ = fresh;
-    capacity_ = capacity;
-  }
+T* TextLayout::InlineArray<T, N>::Grow(size_t count) {
+  size_t capacity = capacity_ * 2;
+  while (capacity - size_ < count) capacity *= 2;
+  MemoryHeap* heap = heap_ ? heap_ : GlobalHeap;
+  T* fresh = static_cast<T*>(heap->Alloc(capacity * sizeof(T)));
+  if (!fresh) return nullptr;
+  std::memcpy(fresh, data_, size_ * sizeof(T));
+  if (data_ != inline_) GlobalHeap->Free(data_);
+  data_ = fresh;
+  capacity_ = capacity;
   T* at = data_ + size_;
   size_ += count;
   return at;

@@ -59,7 +59,12 @@ class TextLayout : public RefCountBase {
     // False when the heap refuses (nothing is added then).
     bool Append(const T* values, size_t count);
     // Room for `count` more entries at the end, left unset; null when the heap refuses.
-    T* Extend(size_t count);
+    T* Extend(size_t count) {
+      if (count > capacity_ - size_) return Grow(count);
+      T* at = data_ + size_;
+      size_ += count;
+      return at;
+    }
     // Capacity for at least `count` entries; false when the heap refuses.
     bool Reserve(size_t count) {
       if (count <= capacity_) return true;
@@ -74,6 +79,8 @@ class TextLayout : public RefCountBase {
     bool IsInline() const { return data_ == inline_; }
 
    private:
+    T* Grow(size_t count);
+
     T inline_[N];
     T* data_ = inline_;
     size_t size_ = 0;

@@ -220,10 +220,11 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
   OnChanged(Change_Appended);
 }
 
-void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles) {
+void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles,
+                          ArrayBuf<ImageDesc*>* images) {
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
-  document_->ParseHtml(utf8, size, false, styles, IsMultiline());
+  document_->ParseHtml(utf8, size, false, styles, IsMultiline(), images);
   OnChanged(Change_Appended);
 }
 

@@ -176,7 +176,9 @@ class TextView : public RefCountBase {
   // Length -1: up to the NUL. Continues in the formats of the document's last character.
   void AppendText(const char* utf8, ptrdiff_t length = -1);
   // Through the HTML reader, with the style sheet when one is given.
-  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const StyleTable* styles = nullptr);
+  // With `images`, the descriptors of the image tags met are added to it with a reference.
+  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const StyleTable* styles = nullptr,
+                  ArrayBuf<ImageDesc*>* images = nullptr);
   // Word wrap off (when it was on) and a new format pass.
   void ClearWordWrap();
   // Nothing when the text is already there; the table takes a reference to the image.

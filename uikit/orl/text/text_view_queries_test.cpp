@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
@@ -305,6 +307,40 @@ TEST_F(TextViewQueriesTest, PartialPassesMatchFullPasses) {
     view_->SetFormatNeeded();
     view_->EnsureFormatted();
     EXPECT_EQ(partial, dump()) << int(e.kind);
+  }
+}
+
+// Paragraph ids spread far wider than the paragraphs (most of many paragraphs deleted): kept
+// lines are still told from lost ones.
+TEST_F(TextViewQueriesTest, PartialPassesWithSpreadParagraphIds) {
+  std::string text = "first words here\n";
+  for (int i = 0; i < 20000; ++i) text += "x\n";
+  text += "last words here\n";
+  view_->GetDocument()->SetText(text.c_str());
+  Area(8 * 120, 5000);
+  view_->SetWordWrap(true);
+  view_->EnsureFormatted();
+  view_->EditCommand(TextView::Edit_DeleteRange, TextView::EditArgs{17, 17 + 2 * 20000});
+  view_->EnsureFormatted();
+  ASSERT_EQ(view_->GetDocument()->GetParagraphCount(), 3u);
+  for (const int64_t at : {int64_t(3), int64_t(20)}) {
+    SCOPED_TRACE(at);
+    const Line* last = view_->GetLineBuffer().GetLine(view_->GetLineBuffer().GetLineCount() - 1);
+    view_->EditCommand(TextView::Edit_InsertText, TextView::EditArgs{at, at, 0, u"ab\ncd "});
+    view_->EnsureFormatted();
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(view_->GetLineBuffer().GetLineCount() - 1), last);
+    std::vector<std::pair<int64_t, int32_t>> partial;
+    for (uint32_t i = 0; i < view_->GetLineBuffer().GetLineCount(); ++i) {
+      const Line* l = view_->GetLineBuffer().GetLine(i);
+      partial.emplace_back(l->GetTextPosition(), l->GetY());
+    }
+    view_->SetFormatNeeded();
+    view_->EnsureFormatted();
+    ASSERT_EQ(partial.size(), view_->GetLineBuffer().GetLineCount());
+    for (uint32_t i = 0; i < partial.size(); ++i) {
+      EXPECT_EQ(partial[i].first, view_->GetLineBuffer().GetLine(i)->GetTextPosition()) << i;
+      EXPECT_EQ(partial[i].second, view_->GetLineBuffer().GetLine(i)->GetY()) << i;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "uikit/orl/text/tree_text_data.h"
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/text/text_cache_node.h"
 #include "uikit/orl/text/text_view.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_node.h"
@@ -48,6 +49,8 @@ void TreeTextData::CopyTo(Render::EntryData* target) const {
 }
 
 Render::TreeNode* TreeTextData::Create(Render::Context* context, TextView* view) {
+  // The render tree draws text nodes once a text exists.
+  InstallTextCacheMaker();
   auto* data = new (GlobalHeap) TreeTextData();
   if (!data) return nullptr;
   HoldCounted(data->View, view);
@@ -85,6 +88,17 @@ TreeTextData* TreeTextData::InvalidateLayout(Render::TreeNode* node) {
 }
 
 bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
+  if (!Refresh(node)) return false;
+  if (Render::TreeNode* up = node->GetParent()) {
+    if (!up->IsInUpdateList()) up->AddToUpdateList();
+  }
+  return true;
+}
+
+// The capture's update pass asks the parent itself when this answers true.
+bool TreeTextData::PropagateUp(Render::TreeNode* node) { return Refresh(node); }
+
+bool TreeTextData::Refresh(Render::TreeNode* node) {
   TreeTextData* data = TextData(node);
   if (!data) return false;
   if (TextView* view = data->View) {
@@ -119,9 +133,6 @@ bool TreeTextData::UpdateBounds(Render::TreeNode* node) {
   if (!w) return false;
   w->Bounds = local;
   w->ParentBounds = parent;
-  if (Render::TreeNode* up = node->GetParent()) {
-    if (!up->IsInUpdateList()) up->AddToUpdateList();
-  }
   return true;
 }
 

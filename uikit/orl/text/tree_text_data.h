@@ -39,10 +39,17 @@ class TreeTextData : public Render::TreeText {
   static bool SetLayout(Render::TreeNode* node, const TextLayout::Builder& builder);
   // The layout is rebuilt at the next UpdateBounds; the writable data, or null.
   static TreeTextData* InvalidateLayout(Render::TreeNode* node);
-  // True when the bounds changed.
+  // True when the bounds changed; the parent is then put on the update list.
   static bool UpdateBounds(Render::TreeNode* node);
+  // The capture's update pass: the layout rebuilt and the bounds refreshed as by UpdateBounds, so
+  // that what a field changed between captures is what the capture shows.
+  bool PropagateUp(Render::TreeNode* node) override;
   // The view's blur and shadow as script filters; the count written (0 without a view).
   static unsigned GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity);
+
+ private:
+  // Format, layout and bounds; true when the bounds changed.
+  static bool Refresh(Render::TreeNode* node);
 };
 
 }  // namespace Calyxa::Orl

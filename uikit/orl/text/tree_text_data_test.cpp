@@ -66,6 +66,23 @@ TEST_F(TreeTextDataTest, LayoutIsBuiltOnceAndRebuiltWhenInvalidated) {
   EXPECT_FALSE(Data()->Flags8 & TreeTextData::Flag_RebuildLayout);
 }
 
+// The capture's update pass builds what was invalidated, so that nobody has to call
+// UpdateBounds for a text shown in a movie; the parent learns the new bounds in the same pass.
+TEST_F(TreeTextDataTest, TheCaptureBuildsAnInvalidatedLayout) {
+  ASSERT_NE(TreeTextData::InvalidateLayout(node_), nullptr);
+  ASSERT_TRUE(context_->Capture());
+  const TextLayout* first = Data()->GetLayout();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Data()->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  EXPECT_EQ(static_cast<const Render::TreeNodeData*>(root_->GetData())->Bounds, (Render::RectF{0, 0, 2000, 400}));
+  view_->GetDocument()->SetText("longer text");
+  view_->SetFormatNeeded();
+  TreeTextData::InvalidateLayout(node_);
+  ASSERT_TRUE(context_->Capture());
+  EXPECT_NE(Data()->GetLayout(), first);
+  EXPECT_FALSE(Data()->Flags8 & TreeTextData::Flag_RebuildLayout);
+}
+
 TEST_F(TreeTextDataTest, AMovedTextReportsItsBoundsOnce) {
   TreeTextData::UpdateBounds(node_);
   Render::Matrix2x4 m;

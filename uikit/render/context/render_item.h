@@ -36,6 +36,7 @@ class RenderItemHandler {
     Id_ProjectionEnd = 13,
     Id_UserDataBegin = 14,
     Id_UserDataEnd = 15,
+    Id_Text = 16,
   };
   enum Flags : uint32_t {
     Handler_OpensScope = 0x1000,

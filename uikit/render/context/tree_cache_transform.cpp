@@ -150,7 +150,11 @@ uint32_t TreeCacheNode::AccumulateToRoot(TransformState* state, bool markLayers)
   state->View = ViewStateOf(data);
   state->Projection = ProjectionStateOf(data);
   state->ViewProjectionDirty = true;
+  const TreeNode* below = node_;
   for (TreeCacheNode* a = parent_; a; a = a->parent_) {
+    // Parts of one node (a shape and its layers) count it once.
+    if (a->node_ == below) continue;
+    below = a->node_;
     const TreeNodeData* ad = a->GetData();
     if (!ad) break;
     if (!a->IsDrawable()) flags &= ~uint32_t(Pass_Drawable);
@@ -330,6 +334,10 @@ void TreeCacheNode::UpdateTransform(HAL* hal, const TreeNodeData* data, Transfor
     uint32_t kflags;
     if (isMask) {
       DeriveMaskState(f, kd, &ks, &kflags);
+    } else if (kid->node_ == f.Node->node_) {
+      // A part of its parent's node (a shape's layer): the node's state, not applied twice.
+      ks = f.State;
+      kflags = f.ChildFlags;
     } else {
       DeriveChildState(f, kd, &ks, &kflags);
     }

@@ -29,6 +29,15 @@ bool TreeShape::CopyInto(TreeShape* copy) const {
 
 EntryData* TreeShape::Clone(LinearArena* arena) const { return CloneInArena(arena, *this); }
 
+TreeNode* TreeShape::CloneIntoContext(Context* context) const {
+  auto* data = new (context->GetHeap()) TreeShape();
+  if (!data) return nullptr;
+  CopyCloneFieldsTo(data);
+  Hold(data->Shape, Shape);
+  data->Value = Value;
+  return context->CreateEntry(data);
+}
+
 void TreeShape::CopyTo(EntryData* target) const {
   TreeNodeData::CopyTo(target);
   auto* t = static_cast<TreeShape*>(target);

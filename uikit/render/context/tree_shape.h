@@ -21,6 +21,9 @@ class TreeShape : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeShape* copy) const;
+  // A shape node of `context` with this data's fields, the same shape (counted once more) and
+  // value; null for want of memory.
+  TreeNode* CloneIntoContext(Context* context) const override;
   // Bounds from the shape's mesh provider (its bounds under the identity), widened for the
   // filters, and mapped into the parent's space; true when they changed and the node shows. A
   // shape that is no mesh provider keeps its bounds.
@@ -48,6 +51,11 @@ class TreeText : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeText* copy) const;
+  // A leaf that draws the text's layout: the text code's node when it installed a maker (in
+  // tree_cache_text.cpp); none otherwise.
+  TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;
+  using TextCacheMaker = TreeCacheNode* (*)(const TreeText* data, TreeCacheNode* parent, TreeNode* node, uint16_t flags);
+  static void SetCacheMaker(TextCacheMaker maker);
 };
 
 }  // namespace Calyxa::Render

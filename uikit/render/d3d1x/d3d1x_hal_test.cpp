@@ -80,26 +80,6 @@ struct HalHarness : Testing::GpuHarness {
     hal->drawScreenQuad();
     return true;
   }
-  // A frame with a display of the whole 64 x 64 target over the background.
-  bool BeginDisplay(uint32_t background) {
-    device.BeginFrame(0, 0, 0, 1);
-    if (!hal->BeginFrame()) return false;
-    Viewport view;
-    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
-    Matrix2x4 identity;
-    identity.SetIdentity();
-    hal->BeginDisplay(background, view, false, identity);
-    return (hal->GetState() & HalState_ViewValid) != 0;
-  }
-  void EndDisplay() {
-    hal->EndDisplay();
-    hal->EndFrame();
-  }
-  bool Read() {
-    pixels.assign(size_t(kSize) * kSize * 4, 0);
-    return device.ReadBack(pixels.data(), kSize, kSize);
-  }
-  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kSize + x) * 4]; }
 };
 
 std::string ProgramsScenario() {

@@ -35,23 +35,11 @@ struct LayerHarness : Testing::GpuHarness {
   std::string Open() { return GpuHarness::Open("layer test", kSide, ShaderManager::kConfigLazyPrograms); }
   // A display of the whole frame over an opaque background, drawn through the display's own
   // layer so that blend modes can read what lies below.
-  bool Begin(uint32_t background, bool throughLayer = true) {
-    device.BeginFrame(0, 0, 0, 1);
-    if (!hal->BeginFrame()) return false;
-    Viewport view;
-    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSide;
-    Matrix2x4 identity;
-    identity.SetIdentity();
-    hal->BeginDisplay(background, view, throughLayer, identity);
-    return (hal->GetState() & HalState_ViewValid) != 0;
-  }
+  bool Begin(uint32_t background, bool throughLayer = true) { return BeginDisplay(background, throughLayer); }
   void End() {
-    hal->EndDisplay();
-    hal->EndFrame();
-    pixels.assign(size_t(kSide) * kSide * 4, 0);
-    device.ReadBack(pixels.data(), kSide, kSide);
+    EndDisplay();
+    Read();
   }
-  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kSide + x) * 4]; }
   // The unit square onto a pixel rectangle.
   static Matrix2x4 Rect(float x1, float y1, float x2, float y2) {
     Matrix2x4 r;

@@ -16,6 +16,7 @@
 #include "uikit/render/text/glyph_cache.h"
 #include "uikit/render/text/glyph_shape_cache.h"
 #include "uikit/render/text/packed_path_data.h"
+#include "uikit/render/text/test_freetype_outline.h"
 #include "uikit/render/text/text_mesh_provider.h"
 
 #include <gtest/gtest.h>
@@ -37,40 +38,6 @@ namespace {
 constexpr int kTextSide = 96;
 constexpr const char* kTextFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// FreeType's outline (font units, y up) as packed paths with y down.
-struct OutlineWriter {
-  ShapeData* Shape;
-  PathWriteState State;
-  bool Open = false;
-  bool First = true;
-  void Close() {
-    if (!Open) return;
-    Shape->WriteClosingLine(&State);
-    Shape->EndPath();
-    Open = false;
-  }
-};
-
-int MoveTo(const FT_Vector* to, void* user) {
-  auto* w = static_cast<OutlineWriter*>(user);
-  w->Close();
-  w->Shape->StartPath(&w->State, w->First ? 2 : 1, 1, 0, 0, float(to->x), float(-to->y));
-  w->First = false;
-  w->Open = true;
-  return 0;
-}
-int LineTo(const FT_Vector* to, void* user) {
-  auto* w = static_cast<OutlineWriter*>(user);
-  w->Shape->WriteLine(&w->State, int32_t(to->x) - w->State.X, int32_t(-to->y) - w->State.Y);
-  return 0;
-}
-int ConicTo(const FT_Vector* c, const FT_Vector* to, void* user) {
-  auto* w = static_cast<OutlineWriter*>(user);
-  w->Shape->WriteCurve(&w->State, int32_t(c->x) - w->State.X, int32_t(-c->y) - w->State.Y, int32_t(to->x) - w->State.X,
-                       int32_t(-to->y) - w->State.Y);
-  return 0;
-}
-int CubicTo(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; }
 
 // The glyphs of a few characters of DejaVu Sans, indexed by character code.
 class FreeTypeFont final : public TextMeshFont, public GlyphOutlineSource {
@@ -85,11 +52,7 @@ class FreeTypeFont final : public TextMeshFont, public GlyphOutlineSource {
       if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
       Glyph g;
       g.Outline = new ShapeData;
-      OutlineWriter writer{g.Outline, {}};
-      FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-      if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &writer) != 0) return false;
-      writer.Close();
-      g.Outline->EndShape();
+      if (!Testing::WriteFreeTypeOutline(face->glyph->outline, g.Outline)) return false;
       FT_BBox box;
       FT_Outline_Get_CBox(&face->glyph->outline, &box);
       g.Bounds = RectF{float(box.xMin), float(-box.yMax), float(box.xMax), float(-box.yMin)};
@@ -141,27 +104,7 @@ class Layout final : public TextMeshLayout {
   RectF Rect, Clip;
 };
 
-struct TextHarness : Testing::GpuHarness {
-  bool BeginDisplay(uint32_t background) {
-    device.BeginFrame(0, 0, 0, 1);
-    if (!hal->BeginFrame()) return false;
-    Viewport view;
-    view.BufferWidth = view.BufferHeight = view.Width = view.Height = kTextSide;
-    Matrix2x4 identity;
-    identity.SetIdentity();
-    hal->BeginDisplay(background, view, false, identity);
-    return (hal->GetState() & HalState_ViewValid) != 0;
-  }
-  void EndDisplay() {
-    hal->EndDisplay();
-    hal->EndFrame();
-  }
-  bool Read() {
-    pixels.assign(size_t(kTextSide) * kTextSide * 4, 0);
-    return device.ReadBack(pixels.data(), kTextSide, kTextSide);
-  }
-  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * kTextSide + x) * 4]; }
-};
+using TextHarness = Testing::GpuHarness;
 
 // Draws every layer of the built text: plain meshes (the quad layers) in a primitive of the
 // layer's fill through the render queue, which makes their batch items; complex meshes made

@@ -108,8 +108,24 @@ Render::Texture* TextureManager::CreateTexture(ImageFormat format, uint32_t leve
   auto* entry = static_cast<TextureFormat*>(SelectTextureFormat(format, use, source));
   if (!entry) return nullptr;
   Image* image = source ? source->GetAsImage() : nullptr;
+  // A source that is no image is made into a texture at once: its pixels, decoded into a raw
+  // image that stands for it while the texture is made, fill the texture, which then keeps no
+  // image.
+  Image* decoded = nullptr;
+  if (source && !image && source->GetImageType() == ImageKind_Source && CanCreateTextureNow()) {
+    ImageCreateArgs args;
+    args.Format = format;
+    decoded = static_cast<ImageSource*>(source)->ImageSource::CreateImage(args);
+    if (!decoded) return nullptr;
+    image = decoded;
+  }
   auto* texture = new Texture(this, image, size, levels, use, entry);
-  return texture ? InitTexture(texture, use) : nullptr;
+  Render::Texture* made = texture ? InitTexture(texture, use) : nullptr;
+  if (decoded) {
+    if (made) made->ImageLost();
+    decoded->Release();
+  }
+  return made;
 }
 
 Render::Texture* TextureManager::CreateTextureFromGpu(GpuTexture* gpuTexture, const ImageSize& size, Image* image) {

@@ -35,7 +35,10 @@ struct GpuHarness {
   D3D1x::HAL* hal = nullptr;
   std::vector<uint8_t> pixels;
 
-  std::string Open(const char* title, int side, uint32_t configFlags) {
+  int side = 0;
+
+  std::string Open(const char* title, int targetSide, uint32_t configFlags) {
+    side = targetSide;
     if (!System::Init(&sysAlloc)) return "kit";
     if (!window.Create(title, side, side, 16, 16)) return "window: " + window.GetError();
     if (!device.Create(window, side, side)) return "device: " + device.GetError();
@@ -46,6 +49,27 @@ struct GpuHarness {
     if (!hal->InitHAL(params)) return "InitHAL";
     return "";
   }
+  // A frame with a display of the whole square target over the background, drawn through the
+  // display's own layer when asked (blend modes read what lies below through it).
+  bool BeginDisplay(uint32_t background, bool throughLayer = false) {
+    device.BeginFrame(0, 0, 0, 1);
+    if (!hal->BeginFrame()) return false;
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = view.Width = view.Height = side;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(background, view, throughLayer, identity);
+    return (hal->GetState() & HalState_ViewValid) != 0;
+  }
+  void EndDisplay() {
+    hal->EndDisplay();
+    hal->EndFrame();
+  }
+  bool Read() {
+    pixels.assign(size_t(side) * side * 4, 0);
+    return device.ReadBack(pixels.data(), side, side);
+  }
+  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * side + x) * 4]; }
   // Ends the HAL and the kit; every GPU object must be gone by then.
   std::string Close() {
     if (hal) {

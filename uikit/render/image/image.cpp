@@ -99,8 +99,12 @@ bool Image::Update() {
 }
 
 Texture* Image::GetTexture(TextureManager* manager) {
-  (void)manager;
-  return PeekTexture();
+  Texture* current = PeekTexture();
+  if (current || !manager || !GetDecodeSource()) return current;
+  // An image that decodes when first needed gets its texture now, filled from its pixels.
+  Texture* texture = manager->CreateTexture(GetFormat(), GetMipmapCount(), GetSize(), GetUse(), this, nullptr);
+  SetTexture(texture);
+  return texture;
 }
 
 void Image::TextureLost(uint32_t keep) {

@@ -89,7 +89,8 @@ class Image : public ImageBase {
   virtual bool QueueUpdate(UpdateObject* update);
   // Queues this image for upload to its texture on the render thread; false without a queue.
   virtual bool Update();
-  // The image's texture for `manager`, made when needed; none without a manager.
+  // The image's texture for `manager`, made when needed; none without a manager. An image that
+  // decodes on demand (it has a decode source) makes its texture from its pixels.
   virtual Texture* GetTexture(TextureManager* manager);
   // Image pixel coordinates to texture coordinates; false (identity) without a texture.
   virtual bool GetUVGenMatrix(Matrix2x4* out, TextureManager* manager);

@@ -263,6 +263,9 @@ ScanlineFunc GetScanlineConverter(ImageFormat target, ImageFormat source) {
 
 void ScanlineBuffer::Init(ImageFormat source, uint32_t width, ImageFormat target, void* buffer, uint64_t bufferSize) {
   Free();
+  // Rows for a converted buffer are laid out in its format; the caller's scanline function
+  // converts them on.
+  target &= ~uint32_t(Format_Converted);
   if (target == 0) target = source;
   SourceFormat = source;
   TargetFormat = target;

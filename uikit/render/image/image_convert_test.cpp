@@ -89,6 +89,13 @@ TEST_F(ImageConvertTest, ScanlineBufferUsesTheCallersBufferWhenItFits) {
   EXPECT_EQ(small.SourceRow, stack);
   EXPECT_FALSE(small.OwnsMemory);
   EXPECT_EQ(small.Converter, nullptr);
+  // A converted buffer takes rows in its own format (the caller's scanline function converts
+  // them on): RGBA rows into an RGB buffer marked converted drop their alpha as into RGB.
+  ScanlineBuffer converted;
+  converted.Init(1, 10, 3 | Format_Converted, stack, sizeof stack);
+  ASSERT_NE(converted.SourceRow, nullptr);
+  EXPECT_EQ(converted.ConvertedBytes, 30u);
+  EXPECT_NE(converted.Converter, nullptr);
   // No converter into a palette format: no row memory.
   ScanlineBuffer none;
   none.Init(1, 100, 100, stack, sizeof stack);

@@ -44,6 +44,12 @@ class ImageCreator : public State {
   // LoadImageFile, then once more with the extension replaced by ".dds" unless it was that.
   virtual Image* LoadImage(const ImageCreateInfo& info, const String& path);
   virtual Image* CreateImage(const ImageCreateInfo& info, ImageSource* source);
+  // Image-protocol URLs ("img://...", "imgps://...") in movie text name images only the host
+  // knows how to open; scripts set that text, so none is allowed unless the host says so.
+  virtual bool AllowsImageProtocol(const String& url) const { return (void)url, false; }
+  virtual Image* LoadProtocolImage(const ImageCreateInfo& info, const String& url) {
+    return (void)info, (void)url, nullptr;
+  }
 
  protected:
   ~ImageCreator() override;

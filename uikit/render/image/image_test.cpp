@@ -236,6 +236,34 @@ TEST_F(ImageTest, SourcesMakeRawImagesOrTextureImages) {
   manager->Release();
 }
 
+// An image that decodes when first needed: it has no pixels of its own, only a decode source.
+class OnDemandImage : public Image {
+ public:
+  ImageFormat GetFormat() const override { return Format_R8G8B8A8; }
+  ImageSize GetSize() const override { return {4, 2}; }
+  uint32_t GetMipmapCount() const override { return 1; }
+  uint32_t GetUse() const override { return 0; }
+  Image* GetDecodeSource() override { return this; }
+};
+
+// Drawing asks such an image for its texture: it is made once, for the manager asked, and
+// none without a manager.
+TEST_F(ImageTest, ImagesThatDecodeOnDemandMakeTheirTexture) {
+  auto* image = new OnDemandImage;
+  EXPECT_EQ(image->GetTexture(nullptr), nullptr);
+  auto* manager = new MemoryTextureManager;
+  Texture* texture = image->GetTexture(manager);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetImage(), image);
+  EXPECT_EQ(image->GetTexture(manager), texture);
+  EXPECT_EQ(manager->created, 1);
+  Matrix2x4 uv;
+  ASSERT_TRUE(image->GetUVGenMatrix(&uv, manager));
+  EXPECT_EQ(uv, M(0.25f, 0, 0, 0, 0.5f, 0));
+  image->Release();
+  manager->Release();
+}
+
 TEST_F(ImageTest, UvMatricesMapPixelsIntoTheTexture) {
   auto* manager = new MemoryTextureManager;
   RawImage* image = RawImage::Create(1, 1, {64, 32}, 0, nullptr, manager);

@@ -5,6 +5,7 @@
 #include "uikit/render/image/gradient_image.h"
 #include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh_provider.h"
+#include "uikit/render/mesh/scale9_grid.h"
 #include "uikit/render/mesh/vertex_format.h"
 
 namespace Calyxa::Render {
@@ -34,7 +35,22 @@ MeshBase::MeshBase(MeshProvider* provider, const Matrix2x4& matrix, float parame
   if (provider_) provider_->OnMeshCreated(matrix, parameter);
 }
 
-MeshBase::~MeshBase() = default;
+MeshBase::~MeshBase() {
+  if (scale9_) {
+    scale9_->~Scale9Data();
+    GlobalHeap->Free(scale9_);
+  }
+}
+
+bool MeshBase::SetScale9(const Scale9Data& record) {
+  if (!scale9_) {
+    void* block = GlobalHeap->Alloc(sizeof(Scale9Data));
+    if (!block) return false;
+    scale9_ = new (block) Scale9Data;
+  }
+  *scale9_ = record;
+  return true;
+}
 
 void MeshBase::DetachProvider() {
   if (MeshProvider* provider = provider_) {

@@ -20,6 +20,7 @@ class MeshCacheItem;
 class MeshProvider;
 class PrimitiveFill;
 class StagingBuffer;
+struct Scale9Data;
 struct VertexFormat;
 
 // What the GPU mesh cache keeps with a mesh.
@@ -66,6 +67,10 @@ class MeshBase : public RefCountBase, public MeshCacheListener {
   uint32_t GetVariant() const { return variant_; }
   uint32_t GetProviderValue() const { return providerValue_; }
   void SetStagingReference(RefCountBase* object);
+  // The scale-9 record a mesh made under a scale-9 grid was keyed with (a copy is kept); null
+  // for others. False when memory runs out.
+  bool SetScale9(const Scale9Data& record);
+  const Scale9Data* GetScale9() const { return scale9_; }
 
   // The staging ring's list of live allocations, oldest first.
   MeshBase* StagingPrev = nullptr;
@@ -81,6 +86,7 @@ class MeshBase : public RefCountBase, public MeshCacheListener {
   MeshCacheData cacheData_;
   MeshProvider* provider_;
   RefCountBase* stagingReference_ = nullptr;
+  Scale9Data* scale9_ = nullptr;
   Matrix2x4 creationMatrix_;
   float parameter_;
   uint32_t variant_;

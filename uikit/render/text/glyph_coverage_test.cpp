@@ -17,47 +17,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "uikit/render/text/test_freetype_outline.h"
+
 namespace Calyxa::Render {
 namespace {
 
-// Writes FreeType's outline (font units, y up) as packed paths with y down.
-struct PackedOutlineWriter {
-  ShapeData* Shape;
-  PathWriteState State;
-  bool Open = false;
-  bool First = true;
-
-  void Close() {
-    if (!Open) return;
-    Shape->WriteClosingLine(&State);
-    Shape->EndPath();
-    Open = false;
-  }
-};
-
-int PackMove(const FT_Vector* to, void* user) {
-  auto* w = static_cast<PackedOutlineWriter*>(user);
-  w->Close();
-  w->Shape->StartPath(&w->State, w->First ? 2 : 1, 1, 0, 0, float(to->x), float(-to->y));
-  w->First = false;
-  w->Open = true;
-  return 0;
-}
-
-int PackLine(const FT_Vector* to, void* user) {
-  auto* w = static_cast<PackedOutlineWriter*>(user);
-  w->Shape->WriteLine(&w->State, int32_t(to->x) - w->State.X, int32_t(-to->y) - w->State.Y);
-  return 0;
-}
-
-int PackConic(const FT_Vector* c, const FT_Vector* to, void* user) {
-  auto* w = static_cast<PackedOutlineWriter*>(user);
-  w->Shape->WriteCurve(&w->State, int32_t(c->x) - w->State.X, int32_t(-c->y) - w->State.Y, int32_t(to->x) - w->State.X,
-                       int32_t(-to->y) - w->State.Y);
-  return 0;
-}
-
-int PackCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; }  // not in TrueType
 
 class GlyphCoverageTest : public Calyxa::Testing::KitTest {};
 
@@ -86,11 +50,7 @@ TEST_F(GlyphCoverageTest, DejaVuGlyphsAgainstFreeType) {
     const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(ch));
     ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
     auto* shape = new ShapeData;
-    PackedOutlineWriter writer{shape, {}};
-    FT_Outline_Funcs funcs = {PackMove, PackLine, PackConic, PackCubic, 0, 0};
-    ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &writer), 0);
-    writer.Close();
-    shape->EndShape();
+    ASSERT_TRUE(Testing::WriteFreeTypeOutline(face->glyph->outline, shape));
     FT_BBox box;
     FT_Outline_Get_CBox(&face->glyph->outline, &box);
 

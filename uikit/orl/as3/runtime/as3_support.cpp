@@ -15,8 +15,10 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/tag_loader_table.h"
+#include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/static_text_character.h"
 #include "uikit/orl/text/text_character.h"
+#include "uikit/orl/text/text_field.h"
 
 #include <cstdio>
 #include <cstring>
@@ -175,6 +177,15 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
         return new (heap) StaticTextCharacter(text, owner, root, parent, id);
       }
       return new (heap) CharacterObject(character, root, parent, id);
+    case CharacterKind_TextField:
+      if (auto* edit = dynamic_cast<EditTextChar*>(character)) {
+        auto* field = new (heap) TextField(edit, owner, root, parent, id);
+        // The field's script part comes with it: an HTML field with an editor from the start,
+        // whatever its definition says.
+        if (field) field->OnScriptPartCreated();
+        return field;
+      }
+      return new (heap) CharacterObject(character, root, parent, id);
     case CharacterKind_Sprite: {
       // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
       // the timeline run.
@@ -193,8 +204,7 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
       }
       return new (heap) CharacterObject(character, root, parent, id);
     default:
-      // Shapes, texts, buttons and images: a plain object showing the definition, until text
-      // fields and buttons bring objects of their own.
+      // Shapes and images: a plain object showing the definition.
       return new (heap) CharacterObject(character, root, parent, id);
   }
 }

@@ -122,6 +122,8 @@ class Tracer {
   // Room for one more operand, and the end of the block being translated: a sequence read ahead
   // as one instruction must not run into the next block.
   bool HasStackRoom() const { return stack_.size() < maxStack_; }
+  // One operand more than the header declares (the frame's spare slot becomes one of its own).
+  void AllowSpareSlot() { ++maxStack_; }
   const uint8_t* GetBlockEnd() const { return blockEnd_; }
   const uint8_t* GetCodeEnd() const { return code_ + codeLength_; }
   NodeOutput* Local(uint32_t reg);

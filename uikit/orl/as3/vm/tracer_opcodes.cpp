@@ -3,6 +3,7 @@
 // An opcode the interpreter does not run is refused with VerifyError 1001.
 
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/class_traits.h"
@@ -13,6 +14,7 @@
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -141,7 +143,8 @@ bool Convert(Tracer& t, uint32_t op);
 // number. A read's type is the slot's declared type (Function for a method). -1 when this does not
 // apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
 // names their own way, a name that is no such binding, or a constant written.
-int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result) {
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
+                     bool accessors = false) {
   if (!Tracer::GetOptions().typedForms) return -1;
   VM& vm = t.GetVM();
   TracerValueTable& v = t.Values();
@@ -178,11 +181,56 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
     result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
     return int64_t(index);
   }
+  if (accessors && slot->IsAccessor()) return int64_t(index);
   if (!slot->IsDataSlot()) return -1;
   const ClassTraits* declared = slot->GetDataType(vm);
   if (vm.IsExceptionPending()) return -1;
   result = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass() ? v.Any() : v.OfType(declared);
   return int64_t(index);
+}
+
+// The value a call by a fixed name (or a read through a getter) gives when the receiver's class is
+// known and the name finds a bytecode method (getter) of it: the method's declared return type.
+// Overrides must declare the same type (checked when classes are built) and every return converts
+// to it, so the result holds a value of that type whichever subclass the receiver is. Null when
+// nothing is known.
+const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bool getter) {
+  if (!Tracer::GetOptions().typedForms) return nullptr;
+  VM& vm = t.GetVM();
+  TracerValueTable& v = t.Values();
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  // One namespace only: a set could find another binding that a subclass adds.
+  if (!record || record->kind != MultinameRecord::Kind_QName) return nullptr;
+  const TracerValue* ignored = nullptr;
+  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, getter);
+  if (binding < 0) return nullptr;
+  NodeOutput* receiver = t.Peek(depth);
+  InstanceTraits* instances = v.StaticType(receiver->value)->GetInstanceTraits();
+  const SlotInfo* slot = instances->GetSlotInfo(uint64_t(binding));
+  VTable* table = instances->GetVTable();
+  const bool fits = slot && (getter ? slot->GetKind() == SlotInfo::Bind_Getter || slot->GetKind() == SlotInfo::Bind_GetterSetter
+                                    : slot->GetKind() == SlotInfo::Bind_Method);
+  if (!fits || !table) return nullptr;
+  const size_t position = size_t(slot->GetValuePos());
+  if (position >= table->GetSize()) return nullptr;
+  const Value& method = table->GetEntry(position);
+  auto* owner = method.GetKind() == Value::Kind_MethodInd ? static_cast<Traits*>(method.GetOwner()) : nullptr;
+  VMAbcFile* file = owner ? owner->GetAbcFile() : nullptr;
+  if (!file || method.AsUInt() >= file->GetAbcFile().GetMethodCount()) return nullptr;
+  const uint8_t* cursor = file->GetAbcFile().GetMethodInfos()[method.AsUInt()];
+  AbcMethodInfo info;
+  if (!DecodeMethodInfo(cursor, file->GetAbcFile().GetDataEnd(), info) || info.returnType == 0) return nullptr;
+  const ClassTraits* type = vm.GetClassTraitsForAbcIndex(*file, info.returnType);
+  if (vm.IsExceptionPending()) {
+    vm.ClearException();
+    return nullptr;
+  }
+  if (!type || type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) return nullptr;
+  if (type == vm.GetIntClass()) return v.IntType();
+  if (type == vm.GetUIntClass()) return v.UIntType();
+  if (type == vm.GetNumberClass()) return v.NumberType();
+  if (type == vm.GetBooleanClass()) return v.BooleanType();
+  return t.KeepType(type) ? v.OfType(type) : nullptr;
 }
 
 // The top value as a value of the class (none: the any type): the conversions of the value types
@@ -217,6 +265,23 @@ bool CoerceReturnValue(Tracer& t) {
   }
   if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) return t.Require(1);
   return t.KeepType(type) && CoerceTop(t, type);
+}
+
+// returnvoid in a method of a declared type gives undefined converted to it (0, NaN, false or
+// null), so that a call typed by the declaration holds a value of that type. The stack is dead
+// here; the constant may take the one spare operand slot every frame keeps.
+bool ReturnVoid(Tracer& t) {
+  const uint32_t index = t.GetReturnType();
+  VM& vm = t.GetVM();
+  if (index == 0) return t.EndWithReturn(false);
+  const ClassTraits* type = t.GetFile().GetMultinameRecord(index) ? vm.GetClassTraitsForAbcIndex(t.GetFile(), index) : nullptr;
+  if (vm.IsExceptionPending()) vm.ClearException();
+  if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) {
+    return t.EndWithReturn(false);
+  }
+  // A type that names no class fails as returnvalue does.
+  if (!t.HasStackRoom()) t.AllowSpareSlot();
+  return t.PushConstant(t.Values().Undefined()) && CoerceReturnValue(t) && t.EndWithReturn(true);
 }
 
 bool Convert(Tracer& t, uint32_t op) {
@@ -296,7 +361,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x03:
       return t.EndWithThrow();
     case 0x47:
-      return t.EndWithReturn(false);
+      return ReturnVoid(t);
     case 0x48:
       return CoerceReturnValue(t) && t.EndWithReturn(true);
     case 0x10:
@@ -538,6 +603,9 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const int64_t binding = KnownBinding(t, a, 0, true, type);
         if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
         if (vm.IsExceptionPending()) return false;
+        // A getter of a known class: read by name as before, its result of the declared type.
+        if (const TracerValue* known = KnownResult(t, a, 0, true)) result = known;
+        if (vm.IsExceptionPending()) return false;
       }
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
       return Consume(t, op, 1 + parts, result, {a}, 18, op == 0x04 ? 1 : op == 0x59 ? 2 : 3);
@@ -623,6 +691,10 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
+      if (cached && !isVoid && parts == 0) {
+        if (const TracerValue* known = KnownResult(t, a, b, false)) result = known;
+        if (vm.IsExceptionPending()) return false;
+      }
       if (cached) return Consume(t, op, n, result, {a, b, 0, 0, 0, 0}, 9, sub);
       return Consume(t, op, n, result, {a, b}, 9, sub);
     }

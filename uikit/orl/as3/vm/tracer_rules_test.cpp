@@ -1,5 +1,10 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
+#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+
 #include <string>
 
 namespace Calyxa::Orl::AS3::Testing {
@@ -269,6 +274,104 @@ TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
   EXPECT_EQ(Run("read", {plain}), "String changed");
   EXPECT_EQ(Run("read", {sub}), "String 12");
   EXPECT_EQ(Run("read", {Value::GetNull()}), "error 1009");
+}
+
+
+// returnvoid in a method of a declared type gives undefined converted to it; with no room left on
+// the stack (max stack 0) as well. A type that names no class fails as returnvalue does.
+TEST_F(TracerRulesTest, ReturnVoidGivesUndefinedConvertedToTheDeclaredType) {
+  const struct {
+    const char* name;
+    const char* type;  // null: untyped
+    const char* result;
+  } rows[] = {{"i", "int", "int 0"},     {"u", "uint", "uint 0"},     {"n", "Number", "Number NaN"},
+              {"b", "Boolean", "Boolean false"}, {"s", "String", "null"}, {"e", "Error", "null"},
+              {"o", "Object", "undefined"},      {"any", nullptr, "undefined"},
+              {"unknown", "Nowhere", "error 1014"}};
+  for (const auto& row : rows) {
+    Function f;
+    f.code = {0x47};
+    f.maxStack = 0;
+    f.returnType = row.type ? Type(row.type) : 0;
+    Add(row.name, f);
+  }
+  Load();
+  for (const auto& row : rows) EXPECT_EQ(Run(row.name), row.result) << row.name;
+}
+
+// A call by a fixed name, or a read through a getter, on a receiver of a known bytecode class gives
+// the method's declared type, so a return of it to the same type needs no conversion. The
+// subclass's overrides (which must declare the same type) run for its instances; null fails as
+// before.
+TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
+  const uint32_t m = Name("m");
+  const uint32_t g = Name("g");
+  const uint32_t intType = Type("int");
+  auto method = [&](uint32_t name, uint8_t kind, uint8_t value) {
+    AbcWriter::Method made;
+    made.returnType = intType;
+    const uint32_t index = w.AddMethod(made);
+    AbcWriter::Body body;
+    body.method = index;
+    body.maxStack = 1;
+    body.code = {0x24, value, 0x48};
+    w.AddBody(body);
+    AbcWriter::Trait t;
+    t.name = name;
+    t.kind = kind;
+    t.index = index;
+    return t;
+  };
+  auto addClass = [&](const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
+    AbcWriter::Instance instance;
+    instance.name = Name(name);
+    instance.superName = super;
+    instance.init = w.AddEmptyMethod();
+    instance.traits = std::move(traits);
+    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  };
+  addClass("P", 0, {method(m, 0x01, 7), method(g, 0x02, 3)});
+  addClass("Q", Name("P"), {method(m, 0x21, 9), method(g, 0x22, 5)});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> code;
+    const char* onP;
+    const char* onQ;
+  } rows[] = {
+      {"call", {0xD1, 0x46, uint8_t(m), 0, 0x48}, "int 7", "int 9"},  // return p.m()
+      {"getter", {0xD1, 0x66, uint8_t(g), 0x48}, "int 3", "int 5"},   // return p.g
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    Function typed;  // function(p:P):int
+    typed.params = 1;
+    typed.paramTypes = {Type("P")};
+    typed.returnType = intType;
+    typed.code = row.code;
+    Function untyped = typed;  // the same, its result of any type
+    untyped.returnType = 0;
+    const uint32_t typedBody = Add(row.name, typed);
+    bodies.emplace_back(typedBody, Add((std::string(row.name) + "Untyped").c_str(), untyped));
+  }
+  Load();
+  // Instances of classes whose class objects exist (the class side holds no script code here).
+  auto make = [&](const char* name) {
+    auto* cls = dynamic_cast<ScriptClassTraits*>(
+        vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));
+    Value object;
+    if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(object);
+    return object;
+  };
+  const Value p = make("P");
+  const Value q = make("Q");
+  ASSERT_TRUE(p.IsObject() && p.GetObject() && q.IsObject() && q.GetObject());
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(WordsOf(bodies[i].first), WordsOf(bodies[i].second)) << "the result is an int already";
+    EXPECT_EQ(Run(rows[i].name, {p}), rows[i].onP);
+    EXPECT_EQ(Run(rows[i].name, {q}), rows[i].onQ);
+    EXPECT_EQ(Run(rows[i].name, {Value::GetNull()}), "error 1009");
+  }
 }
 
 }  // namespace

@@ -209,11 +209,13 @@ bool Traits::AddMethod(const ClassInfoRecord& info, const MethodThunkEntry& entr
   return AddMethodBinding(name.GetNode(), *ns, kind, thunk);
 }
 
-bool Traits::AddMethodBinding(ASStringNode* name, Namespace& nsRef, SlotInfo::BindingKind kind, const Value& thunk) {
+bool Traits::AddMethodBinding(ASStringNode* name, Namespace& nsRef, SlotInfo::BindingKind kind, const Value& thunk,
+                              const OverrideRules* rules) {
   VM& vm = *vm_;
   VTable* table = GetVTable();
   if (!table) return false;
   GcPtr<Namespace> ns(&nsRef);
+  const uint32_t finalBit = rules && rules->final ? SlotInfo::kFinalMask : 0;
   for (int64_t index = slots_.FindFirstByName(name); index >= 0; index = slots_.GetNextSameName(uint64_t(index))) {
     SlotInfo* existing = GetSlotInfo(uint64_t(index));
     if (!existing->ns_ || !NamespacesMatch(*existing->ns_, *ns)) continue;
@@ -223,28 +225,53 @@ bool Traits::AddMethodBinding(ASStringNode* name, Namespace& nsRef, SlotInfo::Bi
       return false;
     }
     const size_t position = size_t(existing->valuePos_);
+    const bool inherited = uint64_t(index) < slots_.firstOwn_;
+    if (rules && inherited) {
+      // Calls typed by a class's declared signature stay true only when no subclass can put a
+      // method of another kind or signature in its place.
+      const bool wasMethod = was == SlotInfo::Bind_Method;
+      const size_t entry = kind == SlotInfo::Bind_Setter ? position + 1 : position;
+      const bool sameKind = wasMethod == (kind == SlotInfo::Bind_Method);
+      if (existing->IsFinalMethod() || !sameKind ||
+          (rules->fits && entry < table->GetSize() && !rules->fits(table->GetEntry(entry), thunk))) {
+        vm.ThrowVerifyError(VM::Error(vm, 1053));
+        return false;
+      }
+    }
     if (kind == SlotInfo::Bind_Method) {
       // An override of a method; a method never replaces an accessor.
-      return was != SlotInfo::Bind_Method || table->SetEntry(position, thunk);
+      if (was != SlotInfo::Bind_Method) return true;
+      if (!table->SetEntry(position, thunk)) return false;
+      if (!finalBit) return true;
+      if (!inherited) {
+        existing->bindingWord_ |= finalBit;
+        return true;
+      }
+      // The inherited binding is the parent's: a final override gets its own, which lookups find
+      // first.
+      return AppendBinding(name, ns.Get(), existing->bindingWord_ | finalBit, existing->valuePos_) >= 0;
     }
     if (was == SlotInfo::Bind_Method) return true;  // an accessor never replaces a method
     if (!table->SetEntry(kind == SlotInfo::Bind_Getter ? position : position + 1, thunk)) return false;
-    if (was == kind || was == SlotInfo::Bind_GetterSetter) return true;
+    if ((was == kind || was == SlotInfo::Bind_GetterSetter) && !finalBit) return true;
+    const SlotInfo::BindingKind merged = was == kind ? was : SlotInfo::Bind_GetterSetter;
     // A getter meeting a setter, or a setter a getter: one binding of both. An inherited binding
     // is the parent's: this traits gets its own copy rather than changing the parent's.
     if (uint64_t(index) >= slots_.firstOwn_) {
-      existing->SetKind(SlotInfo::Bind_GetterSetter);
+      existing->SetKind(merged);
+      existing->bindingWord_ |= finalBit;
       return true;
     }
-    const int64_t own = AppendBinding(name, ns.Get(), existing->bindingWord_, existing->valuePos_);
+    const int64_t own = AppendBinding(name, ns.Get(), existing->bindingWord_ | finalBit, existing->valuePos_);
     if (own < 0) return false;
-    GetSlotInfo(uint64_t(own))->SetKind(SlotInfo::Bind_GetterSetter);
+    GetSlotInfo(uint64_t(own))->SetKind(merged);
     return true;
   }
 
   const int64_t position = table->Append(kind == SlotInfo::Bind_Method ? 1 : 2);
   if (position < 0) return false;
-  const int64_t index = AppendBinding(name, ns.Get(), uint32_t(kind) << SlotInfo::kKindShift, int32_t(position));
+  const int64_t index =
+      AppendBinding(name, ns.Get(), (uint32_t(kind) << SlotInfo::kKindShift) | finalBit, int32_t(position));
   if (index < 0) return false;
   return table->SetEntry(size_t(kind == SlotInfo::Bind_Setter ? position + 1 : position), thunk);
 }

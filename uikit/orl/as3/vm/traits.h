@@ -57,11 +57,13 @@ class SlotInfo {
     Bind_GetterSetter = 14,
   };
   // Binding-word bits: 0-1 read-only; native members start as 20 (21 read-only), so bits 4-5
-  // mark a member whose storage its native class owns; bits 6-10 the kind.
+  // mark a member whose storage its native class owns; bits 6-10 the kind; bit 11 a method,
+  // getter or setter that no subclass may override.
   static constexpr uint32_t kReadOnlyMask = 0x3;
   static constexpr uint32_t kNativeMask = 0x30;
   static constexpr uint32_t kKindShift = 6;
   static constexpr uint32_t kKindMask = 0x1F << kKindShift;
+  static constexpr uint32_t kFinalMask = 1u << 11;
 
   SlotInfo() = default;
   SlotInfo(const SlotInfo&) = delete;
@@ -73,6 +75,7 @@ class SlotInfo {
   uint32_t GetBindingWord() const { return bindingWord_; }
   bool IsReadOnly() const { return (bindingWord_ & kReadOnlyMask) != 0; }
   bool IsNative() const { return (bindingWord_ & kNativeMask) != 0; }
+  bool IsFinalMethod() const { return (bindingWord_ & kFinalMask) != 0; }
   bool IsDataSlot() const { return GetKind() >= Bind_ValueArray && GetKind() <= Bind_Const; }
   bool IsAccessor() const { return GetKind() >= Bind_Getter && GetKind() <= Bind_GetterSetter; }
   int32_t GetValuePos() const { return valuePos_; }
@@ -291,10 +294,19 @@ class Traits : public GcObject {
   // Adds a data slot held as a Value inside the object at that byte offset (bytecode slots of a
   // class whose instances are native objects). Its global index, or -1 when memory is short.
   int64_t AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly = false);
+  // How a binding from bytecode may replace an inherited one. Native bindings follow no rules.
+  struct OverrideRules {
+    bool final = false;  // the new binding is final itself
+    // Whether the inherited method-table entry's signature allows the new entry in its place.
+    bool (*fits)(const Value& inherited, const Value& added) = nullptr;
+  };
   // Adds or merges a method, getter or setter binding whose method-table entry is the value (a
   // native thunk or a method of an ABC file). False, with VerifyError 1053 pending, when a data
-  // slot already holds the name; false when memory is short.
-  bool AddMethodBinding(ASStringNode* name, Namespace& ns, SlotInfo::BindingKind kind, const Value& method);
+  // slot already holds the name; with rules, also when the inherited binding is final, of another
+  // kind (a method over an accessor or the reverse) or of a signature that does not fit. False
+  // when memory is short.
+  bool AddMethodBinding(ASStringNode* name, Namespace& ns, SlotInfo::BindingKind kind, const Value& method,
+                        const OverrideRules* rules = nullptr);
   // Gives traits made without a parent (classes of bytecode, whose parent is known only once
   // every class of their file is registered) their parent, as the constructor would have. False
   // when the traits already have bindings, a method table or another parent.

@@ -143,6 +143,66 @@ TEST_F(AbcLoadingTest, ClassesThatCannotCompleteWithdrawTheFile) {
   }
 }
 
+TEST_F(AbcLoadingTest, OverridesKeepWhatTheyReplace) {
+  // B is the parent; A (and C below A) override its m. Calls typed by a class's signature rely on
+  // every override keeping the kind and return type, and on final classes and methods staying so.
+  struct Row {
+    const char* label;
+    int32_t error;  // 0: the file loads
+  };
+  const Row rows[] = {{"same return type", 0},       {"statics are not inherited", 0}, {"final class", 1103},
+                      {"final native class", 1103},  {"final method", 1053},           {"other return type", 1053},
+                      {"typed over untyped", 1053},  {"method over getter", 1053},     {"getter over method", 1053},
+                      {"final override, then again", 1053}, {"same unknown type", 0}, {"other unknown types", 1053}};
+  for (const Row& row : rows) {
+    w = AbcWriter();
+    empty.reset();
+    pub = w.Namespace(0x16, w.String(""));
+    // Names of their own per row: a file that loads keeps its classes.
+    const std::string label = row.label;
+    const uint32_t a = Name(("A " + label).c_str()), b = Name(("B " + label).c_str()), m = Name("m");
+    auto method = [&](const char* returns) {
+      AbcWriter::Method made;
+      made.returnType = returns ? Name(returns) : 0;
+      return w.AddMethod(made);
+    };
+    auto trait = [&](uint8_t kind, uint32_t index) {
+      AbcWriter::Trait t;
+      t.name = m;
+      t.kind = kind;
+      t.index = index;
+      return t;
+    };
+    const bool getterOverMethod = label == "getter over method";
+    const uint8_t parentKind = label == "method over getter" ? 0x02 : label == "final method" ? 0x11 : 0x01;
+    const char* parentType = label == "typed over untyped" ? nullptr : label.find("unknown") != std::string::npos ? "Later" : "int";
+    const char* childType = label == "other return type"     ? "Number"
+                            : label == "other unknown types" ? "Sooner"
+                            : label == "same unknown type"   ? "Later"
+                                                             : "int";
+    const uint8_t childKind = getterOverMethod ? 0x22 : label == "final override, then again" ? 0x31 : 0x21;
+    const uint32_t super = label == "final native class" ? Name("int") : b;
+    if (label == "statics are not inherited") {
+      AddClass(b, 0, {}, {}, 0, {trait(0x01, method("int"))});
+      AddClass(a, b, {}, {}, 0, {trait(0x01, method("Number"))});
+    } else {
+      AddClass(a, super, {trait(childKind, method(childType))});
+      AddClass(b, 0, {trait(parentKind, method(parentType))}, {}, label == "final class" ? 0x02 : 0);
+    }
+    if (label == "final override, then again") AddClass(Name(("C " + label).c_str()), a, {trait(0x21, method("int"))});
+    output.lines.clear();
+    GcPtr<VMAbcFile> file = Load();
+    EXPECT_FALSE(vm->IsExceptionPending()) << row.label;
+    if (row.error == 0) {
+      EXPECT_TRUE(file) << row.label << ": " << Printed();
+      continue;
+    }
+    EXPECT_FALSE(file) << row.label;
+    EXPECT_NE(Printed().find("VerifyError: Error #" + std::to_string(row.error)), std::string::npos)
+        << row.label << ": " << Printed();
+  }
+}
+
 TEST_F(AbcLoadingTest, ClassesOverNativeClassesKeepTheNativeFields) {
   // MyError extends Error; Coded extends MyError. Their slots follow Error's native fields.
   AddClass(Name("MyError"), Name("Error"), {SlotTrait(Name("code"), 1, w.Int(3), 0x03)});

@@ -8,10 +8,12 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/trait_slots.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -87,6 +89,50 @@ void RunInitialiser(VM& vm, Traits& owner, uint32_t method, Object* self, unsign
 
 constexpr uint32_t kMaxInlineEnd = 1u << 24;
 
+// The declared return type of a method of an ABC file: 0 for any, else the multiname index.
+bool ReturnTypeOf(const Value& method, VMAbcFile*& file, uint32_t& type) {
+  if (method.GetKind() != Value::Kind_MethodInd) return false;
+  auto* owner = static_cast<Traits*>(method.GetOwner());
+  file = owner ? owner->GetAbcFile() : nullptr;
+  if (!file) return false;
+  const AbcFile& abc = file->GetAbcFile();
+  if (method.AsUInt() >= abc.GetMethodCount()) return false;
+  const uint8_t* cursor = abc.GetMethodInfos()[method.AsUInt()];
+  AbcMethodInfo info;
+  if (!DecodeMethodInfo(cursor, abc.GetDataEnd(), info)) return false;
+  type = info.returnType;
+  return true;
+}
+
+// An override of a bytecode method declares the same return type: the same name of the same file,
+// or names that find the same class. Native methods are never typed by their signature.
+bool ReturnTypesFit(const Value& inherited, const Value& added) {
+  VMAbcFile* oldFile = nullptr;
+  VMAbcFile* newFile = nullptr;
+  uint32_t oldType = 0;
+  uint32_t newType = 0;
+  if (!ReturnTypeOf(inherited, oldFile, oldType)) return true;
+  if (!ReturnTypeOf(added, newFile, newType)) return false;
+  if (oldFile == newFile && oldType == newType) return true;
+  if (oldType == 0 || newType == 0) return false;
+  VM& vm = newFile->GetVM();
+  const ClassTraits* was = vm.GetClassTraitsForAbcIndex(*oldFile, oldType);
+  const ClassTraits* now = vm.GetClassTraitsForAbcIndex(*newFile, newType);
+  if (vm.IsExceptionPending()) return false;
+  if (was || now) return was == now;
+  // Neither names a class yet (one defined by a file still to come): the same qualified name.
+  const MultinameRecord* oldRecord = oldFile->GetMultinameRecord(oldType);
+  const MultinameRecord* newRecord = newFile->GetMultinameRecord(newType);
+  if (!oldRecord || !newRecord) return false;
+  const Multiname a(*oldFile, *oldRecord);
+  const Multiname b(*newFile, *newRecord);
+  const Namespace* nsA = a.GetNamespace();
+  const Namespace* nsB = b.GetNamespace();
+  return !vm.IsExceptionPending() && nsA && nsB && a.GetName().IsString() && b.GetName().IsString() &&
+         nsA->GetKind() == nsB->GetKind() && std::strcmp(nsA->GetUri().ToCStr(), nsB->GetUri().ToCStr()) == 0 &&
+         std::strcmp(a.GetName().AsString().ToCStr(), b.GetName().AsString().ToCStr()) == 0;
+}
+
 // Class initialisation walks parents and interfaces of bytecode classes; an untrusted file may
 // make either chain as deep as it likes, so the depth is capped.
 thread_local unsigned gBuildDepth = 0;
@@ -140,7 +186,11 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       const SlotInfo::BindingKind binding = kind == AbcTraitHeader::Kind_Getter   ? SlotInfo::Bind_Getter
                                             : kind == AbcTraitHeader::Kind_Setter ? SlotInfo::Bind_Setter
                                                                                   : SlotInfo::Bind_Method;
-      if (!traits.AddMethodBinding(name.GetNode(), *ns, binding, method)) {
+      Traits::OverrideRules rules;
+      rules.final = (trait.header.kind & AbcTraitHeader::Attr_Final) != 0;
+      rules.fits = ReturnTypesFit;
+      // Statics are not inherited in the language: a class may declare one its parent has.
+      if (!traits.AddMethodBinding(name.GetNode(), *ns, binding, method, traits.IsClassTraits() ? nullptr : &rules)) {
         return vm.IsExceptionPending() ? false : OutOfMemory(vm);
       }
     }
@@ -417,6 +467,11 @@ bool ScriptClassTraits::BuildOne(ClassTraits* parent, uint32_t headerFlags, Name
   InstanceTraits* parentInstances = parent ? parent->GetInstanceTraits() : nullptr;
   if (!parentInstances || parentInstances->IsInterface()) {
     vm.ThrowVerifyError(VM::Error(vm, 1001));
+    return false;
+  }
+  // A final class has no subclasses: code typed by it may rely on its exact layout and methods.
+  if (parentInstances->IsFinal()) {
+    vm.ThrowVerifyError(VM::Error(vm, 1103));
     return false;
   }
   if (!GetParent() && !SetLateParent(parent)) return OutOfMemory(vm);

@@ -24,8 +24,9 @@ class VMAbcFile;
 // positions from valueCount on (which it advances), or, with inlineEnd, as Values inside the
 // object from that byte offset on (which it advances); then the method kinds. False, with the
 // error pending, on a list that runs past the file (VerifyError 1107), a name that is not a plain
-// qualified name (1107), a bad pool index (1032), a method index outside the file (1032) or a
-// method over a data slot (1053); false too when memory is short.
+// qualified name (1107), a bad pool index (1032), a method index outside the file (1032), a
+// method over a data slot (1053) or, on instance traits, an override of a final binding, of
+// another kind or of another return type (1053); false too when memory is short.
 bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
                          uint32_t* inlineEnd = nullptr);
 
@@ -134,7 +135,8 @@ class ScriptClassTraits : public ClassTraits {
   uint32_t GetValueCount() const { return valueCount_; }
 
  private:
-  // This class alone, its parent complete.
+  // This class alone, its parent complete. VerifyError 1001 over an interface or a native class
+  // whose instances a subclass cannot build, 1103 over a final class.
   bool BuildOne(ClassTraits* parent, uint32_t headerFlags, Namespace* ns, const ASString& name);
 
   GcPtr<VMAbcFile> file_;

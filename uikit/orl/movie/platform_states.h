@@ -1,0 +1,40 @@
+#pragma once
+// Optional platform services a host may install for a movie's scripts: multitouch (state 7) and
+// native extensions (state 8). Without them the scripts see no touch support and no extension.
+// The movie passes a script's extension id, context type, function name and arguments to the
+// handler unchanged: a handler must accept only the extensions and functions it knows. The viewer
+// installs none.
+
+#include "uikit/kernel/kit_string.h"
+#include "uikit/orl/state_bag.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl {
+
+namespace AS3 {
+struct HostValue;
+}
+
+class MultitouchState : public State {
+ public:
+  MultitouchState() : State(State_Multitouch) {}
+  // Whether the platform takes the input mode.
+  virtual bool SetInputMode(int32_t mode) = 0;
+  virtual uint32_t GetMaxTouchPoints() const = 0;
+  virtual uint32_t GetSupportedGestures() const = 0;
+};
+
+class NativeExtensionHandler : public State {
+ public:
+  NativeExtensionHandler() : State(State_NativeExtension) {}
+  virtual bool Call(const char* extensionId, const char* contextType, const char* function, uint32_t argCount,
+                    const AS3::HostValue* args, AS3::HostValue* result) = 0;
+  virtual String GetDirectory(const char* extensionId) = 0;
+  virtual void Dispose(const char* extensionId, const char* contextType) = 0;
+  virtual void CreateContext(const char* extensionId, const char* contextType) = 0;
+  // An object the caller turns into a script value, or null.
+  virtual void* GetData(const char* extensionId, const char* contextType) = 0;
+};
+
+}  // namespace Calyxa::Orl

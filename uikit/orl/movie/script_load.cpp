@@ -1,0 +1,130 @@
+#include "uikit/orl/movie/script_load.h"
+
+#include "uikit/kernel/file.h"
+#include "uikit/kernel/http_request.h"
+#include "uikit/orl/load_states.h"
+#include "uikit/orl/loader_impl.h"
+#include "uikit/orl/movie/file_readers.h"
+#include "uikit/orl/movie/script_url.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/task_manager.h"
+
+#include <chrono>
+
+namespace Calyxa::Orl {
+
+ScriptLoadTask::ScriptLoadTask(LoadStates* loadStates, ScriptLoadRequest::Kind kind, const String& baseUrl,
+                               const String& url, bool urlDecode, bool tryAlternative)
+    : LoadTask(Type_MovieLoad, loadStates), kind_(kind), baseUrl_(baseUrl), url_(url), urlDecode_(urlDecode) {
+  if (kind == ScriptLoadRequest::Kind_Movie && tryAlternative) alternativeUrl_ = ScriptUrl::OrlAlternative(url.ToCStr());
+}
+
+ScriptLoadTask::~ScriptLoadTask() {
+  if (movieDef_) movieDef_->Release();
+}
+
+bool ScriptLoadTask::IsDone() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return done_;
+}
+
+bool ScriptLoadTask::WaitDone(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return doneSignal_.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return done_; });
+}
+
+void ScriptLoadTask::SetDone() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    done_ = true;
+  }
+  doneSignal_.notify_all();
+}
+
+void ScriptLoadTask::OnAbandon(bool started) {
+  // A task that never ran fails; one that runs finishes by itself.
+  if (!started) SetDone();
+}
+
+MovieDefImpl* ScriptLoadTask::LoadMovieFrom(const String& url) {
+  String resolved;
+  if (ScriptUrl::Resolve(baseUrl_.ToCStr(), url.ToCStr(), &resolved) == ScriptUrl::Refused) return nullptr;
+  LoaderImpl* loader = GetLoadStates()->GetLoader();
+  return loader ? loader->CreateMovie(resolved.ToCStr(), LoaderImpl::Load_WaitCompletion | LoaderImpl::Load_ImageFiles)
+                : nullptr;
+}
+
+void ScriptLoadTask::Execute() {
+  if (kind_ == ScriptLoadRequest::Kind_Movie) {
+    if (!alternativeUrl_.IsEmpty()) movieDef_ = LoadMovieFrom(alternativeUrl_);
+    if (!movieDef_) movieDef_ = LoadMovieFrom(url_);
+    success_ = movieDef_ != nullptr;
+    SetDone();
+    return;
+  }
+  String resolved;
+  const ScriptUrl::Kind where = ScriptUrl::Resolve(baseUrl_.ToCStr(), url_.ToCStr(), &resolved);
+  ArrayBuf<uint8_t> textBytes;
+  // Data is read straight into the result.
+  ArrayBuf<uint8_t>& bytes = kind_ == ScriptLoadRequest::Kind_Data ? data_ : textBytes;
+  size_t size = 0;
+  if (where == ScriptUrl::Remote) {
+    HttpRequestLimits limits;
+    limits.MaxBodyBytes = FileReaders::MaxFileBytes();
+    success_ = HttpRequest(&bytes, resolved, HttpRequest_Get, nullptr, 0, nullptr, nullptr, limits) && bytes.GetSize() > 0;
+    size = bytes.GetSize();
+  } else if (where == ScriptUrl::LocalFile) {
+    if (File* file = GetLoadStates()->OpenFile(resolved.ToCStr(), 0)) {
+      success_ = FileReaders::ReadWholeFile(file, &bytes, &size);
+      if (!success_ && size_t(file->LGetLength()) > FileReaders::MaxFileBytes()) {
+        GetLoadStates()->LogError("Script load of '%s' refused: larger than %zu bytes", url_.ToCStr(),
+                                  FileReaders::MaxFileBytes());
+      }
+      file->Release();
+    }
+  } else {
+    GetLoadStates()->LogError("Script load of '%s' refused: outside the movie's folder and the allowed hosts",
+                              url_.ToCStr());
+  }
+  if (!success_) data_.Clear();
+  if (success_) {
+    if (kind_ == ScriptLoadRequest::Kind_Text) {
+      FileReaders::DecodeText(bytes.GetData(), size, &text_, urlDecode_);
+      length_ = text_.GetSize();
+    } else {
+      length_ = size;
+    }
+  }
+  SetDone();
+}
+
+LoadCompletion::LoadCompletion(ScriptLoadRequest* request, ScriptLoadTask* task) : request_(request), task_(task) {
+  request_->AddRef();
+  task_->AddRef();
+}
+
+LoadCompletion::~LoadCompletion() {
+  // Nobody waits for the result any more: a task not yet started is dropped by its manager, a
+  // running one ends on its own.
+  if (!task_->IsDone()) {
+    if (TaskManager* manager = task_->GetLoadStates()->GetTaskManager()) manager->AbandonTask(task_);
+  }
+  task_->Release();
+  request_->Release();
+}
+
+bool LoadCompletion::Process() {
+  if (request_->IsCancelled()) return true;
+  if (!task_->IsDone()) return false;
+  const bool ok = task_->GetSuccess();
+  switch (task_->GetKind()) {
+    case ScriptLoadRequest::Kind_Movie: request_->OnMovieLoaded(task_->GetMovieDef()); break;
+    case ScriptLoadRequest::Kind_Text: request_->OnTextLoaded(task_->GetText(), task_->GetLength(), ok); break;
+    case ScriptLoadRequest::Kind_Data:
+      request_->OnDataLoaded(ok ? task_->GetData().GetData() : nullptr, task_->GetLength(), ok);
+      break;
+  }
+  return true;
+}
+
+}  // namespace Calyxa::Orl

@@ -1,0 +1,262 @@
+// Movie text drawn on the real driver (Mesa's llvmpipe, headless): the font tests' DefineFont3 of
+// DejaVu Sans and a DefineText2 of "Hello, World" / "Hello" (written by the text tests' Python
+// writer) and a DefineEditText field of "Hi" in the same font beside them are placed by a
+// timeline; the movie is played and displayed through the OpenGL back end, and the frame read
+// back. Ink must lie inside the glyphs' boxes (the font's bounds at the layout's pen positions,
+// under the text node's matrix) and every glyph with a box must show ink; a second frame moves
+// the field. The scenario runs in a child process: the driver keeps threads and allocations until
+// it ends.
+
+#include "platform/gpu/gpu_device.h"
+#include "platform/scoped_environment.h"
+#include "platform/window/platform_window.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/test_child_process.h"
+#include "uikit/orl/test_swf_text_writer.h"
+#include "uikit/orl/test_swf_writer.h"
+#include "uikit/orl/text/text_layout.h"
+#include "uikit/orl/text/tree_text_data.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/d3d1x/d3d1x_hal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+#define DRAWN_CHECK(condition, message)                                  \
+  do {                                                                   \
+    if (!(condition)) return std::string(message) + " (" #condition ")"; \
+  } while (false)
+
+constexpr int kWidth = 224, kHeight = 64;
+
+// The whole records (header and body) of the tags of `type` in an uncompressed SWF file.
+std::vector<Testing::SwfBytes> TagsOfType(const std::vector<uint8_t>& file, uint16_t type) {
+  std::vector<Testing::SwfBytes> found;
+  if (file.size() < 9 || std::memcmp(file.data(), "FWS", 3) != 0) return found;
+  const size_t rectBits = 5 + 4 * size_t(file[8] >> 3);
+  size_t p = 8 + (rectBits + 7) / 8 + 4;
+  while (p + 2 <= file.size()) {
+    const uint16_t code = uint16_t(file[p] | (file[p + 1] << 8));
+    size_t header = 2, length = code & 0x3F;
+    if (length == 0x3F) {
+      if (p + 6 > file.size()) break;
+      length = size_t(file[p + 2]) | size_t(file[p + 3]) << 8 | size_t(file[p + 4]) << 16 | size_t(file[p + 5]) << 24;
+      header = 6;
+    }
+    if (length > file.size() - p - header) break;
+    if ((code >> 6) == type) found.emplace_back(file.begin() + long(p), file.begin() + long(p + header + length));
+    if ((code >> 6) == 0) break;
+    p += header + length;
+  }
+  return found;
+}
+
+class TextDrawnTest : public Testing::MovieTestBase {
+ protected:
+  // The font and text tags of the Python writer's movie, placed at depth 1 on a small stage.
+  bool MakeMovie(Testing::SwfMovie* m) {
+    const std::string path = folder_.PathOf("hello.swf");
+    const Testing::ChildResult made = Testing::RunChildProcess(
+        {Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/text_to_swf.py", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
+    if (made.ExitCode != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<Testing::SwfBytes> fonts = TagsOfType(file, 75), texts = TagsOfType(file, 33);
+    if (fonts.size() != 1 || texts.size() != 1) return false;
+    m->XMax = kWidth * 20;
+    m->YMax = kHeight * 20;
+    m->Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+    m->Tags.push_back(fonts[0]);
+    m->Tags.push_back(texts[0]);
+    Testing::SwfEditText field;
+    field.id = 3;
+    field.xMax = 880;
+    field.yMax = 600;
+    field.fontId = 1;
+    field.fontHeight = 400;
+    field.color = 0x000000FF;
+    field.readOnly = true;
+    field.useOutlines = true;
+    field.hasText = true;
+    field.initialText = "Hi";
+    m->Tags.push_back(field.Tag());
+    Testing::SwfPlace place;
+    place.depth = 1;
+    place.id = 2;
+    place.matrix = true;
+    m->Tags.push_back(Testing::SwfPlaceTag(place));
+    place.depth = 2;
+    place.id = 3;
+    place.tx = 180 * 20;
+    m->Tags.push_back(Testing::SwfPlaceTag(place));
+    m->Tags.push_back(Testing::SwfShowFrameTag());
+    m->Tags.push_back(Testing::SwfEndTag());
+    return true;
+  }
+
+  // Each glyph's box in pixels: the font's bounds at the layout's pen, under the node's matrix.
+  static void AddGlyphBoxes(const TreeTextData& data, std::vector<Render::RectF>* out) {
+    std::vector<Render::RectF>& boxes = *out;
+    const TextLayout* layout = data.GetLayout();
+    if (!layout) return;
+    const Render::Matrix2x4 m = data.GetMatrix2D();
+    float x = 0, y = 0, scale = 0;
+    Font* font = nullptr;
+    uint8_t record[32];
+    for (const uint8_t* at = layout->GetRecords(); (at = layout->ReadRecord(at, record)) != nullptr;) {
+      float a, b;
+      switch (record[0]) {
+        case TextLayout::Record_LineStart:
+          std::memcpy(&x, record + 4, 4);
+          std::memcpy(&y, record + 8, 4);
+          break;
+        case TextLayout::Record_Font: {
+          FontResource* resource;
+          std::memcpy(&a, record + 4, 4);
+          std::memcpy(&resource, record + 8, sizeof resource);
+          font = resource ? resource->GetFont() : nullptr;
+          scale = font ? a / font->GetNominalGlyphHeight() : 0;
+          break;
+        }
+        case TextLayout::Record_Glyph: {
+          uint16_t index;
+          std::memcpy(&index, record + 2, 2);
+          std::memcpy(&b, record + 4, 4);
+          const Render::RectF g = font ? font->GetGlyphBounds(index) : Render::RectF();
+          if (g.x2 > g.x1 && g.y2 > g.y1) {
+            Render::RectF box;
+            m.EncloseTransform(&box, Render::RectF{x + g.x1 * scale, y + g.y1 * scale, x + g.x2 * scale, y + g.y2 * scale});
+            boxes.push_back(Render::RectF{box.x1 / 20, box.y1 / 20, box.x2 / 20, box.y2 / 20});
+          }
+          x += b;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  std::string Scenario(const Testing::SwfMovie& swf) {
+    PlatformWindow window;
+    GpuDevice device;
+    DRAWN_CHECK(window.Create("drawn text", kWidth, kHeight, 16, 16), "window: " + window.GetError());
+    DRAWN_CHECK(device.Create(window, kWidth, kHeight), "device: " + device.GetError());
+    auto* hal = new Render::D3D1x::HAL();
+    Render::D3D1x::InitParams params;
+    params.Device = &device;
+    DRAWN_CHECK(hal->InitHAL(params), "InitHAL");
+
+    MovieDefImpl* def = FromBytes(swf.Bytes(), LoaderImpl::Load_WaitCompletion);
+    DRAWN_CHECK(def, "movie loaded");
+    MovieImpl* movie = Play(def);
+    DRAWN_CHECK(movie, "movie made");
+    MovieViewport view;
+    view.BufferWidth = view.Width = kWidth;
+    view.BufferHeight = view.Height = kHeight;
+    movie->SetViewport(view);
+    movie->SetBackgroundColor(0xFFFFFFFFu);
+
+    auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+    DRAWN_CHECK(main, "a main timeline");
+    movie->Advance(0.0f, 0, true);
+    DisplayObject* object = main->GetDisplayList().GetDisplayObjectAtDepth(1);
+    DRAWN_CHECK(object && object->GetType() == DisplayObject::Type_StaticText, "the static text placed");
+    DisplayObject* field = main->GetDisplayList().GetDisplayObjectAtDepth(2);
+    DRAWN_CHECK(field && field->GetType() == DisplayObject::Type_TextField, "the text field placed");
+    Render::Matrix2x4 at = field->GetMatrix();
+
+    std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4, 0);
+    auto frame = [&](const std::string& pass) -> std::string {
+      movie->Capture(false);
+      device.BeginFrame(0, 0, 0, 1);
+      DRAWN_CHECK(hal->BeginFrame(), pass + ": frame");
+      const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
+      if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
+      DRAWN_CHECK(captured, pass + ": a capture to draw");
+      hal->EndFrame();
+      DRAWN_CHECK(device.ReadBack(px.data(), kWidth, kHeight), pass + ": read back");
+
+      std::vector<Render::RectF> boxes;
+      for (DisplayObject* text : {object, static_cast<DisplayObject*>(field)}) {
+        const auto* shown = static_cast<const TreeTextData*>(text->GetRenderNode()->GetDisplayData());
+        DRAWN_CHECK(shown && shown->Type == Render::TreeNodeData::Type_Text, pass + ": a text node");
+        AddGlyphBoxes(*shown, &boxes);
+      }
+      DRAWN_CHECK(boxes.size() == 18, pass + ": a box per visible glyph of \"Hello, World\", \"Hello\" and \"Hi\": " +
+                                          std::to_string(boxes.size()));
+      // Ink: any channel clearly below the white background. The texts are dark blue, red at
+      // half alpha and black.
+      std::vector<int> ink(boxes.size(), 0);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
+          if (std::min({p[0], p[1], p[2]}) > 200) continue;
+          bool inside = false;
+          for (size_t g = 0; g < boxes.size(); ++g) {
+            const Render::RectF& b = boxes[g];
+            if (x + 1 > b.x1 - 1.5f && x < b.x2 + 1.5f && y + 1 > b.y1 - 1.5f && y < b.y2 + 1.5f) {
+              inside = true;
+              ++ink[g];
+            }
+          }
+          DRAWN_CHECK(inside, pass + ": ink at " + std::to_string(x) + ", " + std::to_string(y) + " outside every glyph");
+        }
+      }
+      for (size_t g = 0; g < boxes.size(); ++g) {
+        const float area = (boxes[g].x2 - boxes[g].x1) * (boxes[g].y2 - boxes[g].y1);
+        DRAWN_CHECK(ink[g] > area / 8, pass + ": glyph " + std::to_string(g) + " drawn: " + std::to_string(ink[g]));
+      }
+      return "";
+    };
+    std::string failure = frame("first frame");
+    if (!failure.empty()) return failure;
+    // The field moved down: its glyphs are built again where it now is.
+    at.M[1][3] = 20 * 20;
+    field->SetMatrix(at);
+    failure = frame("moved");
+    if (!failure.empty()) return failure;
+
+    movie->Release();
+    def->Release();
+    hal->ShutdownHAL();
+    hal->Release();
+    device.Destroy();
+    return "";
+  }
+};
+
+TEST_F(TextDrawnTest, StaticTextInDejaVuInksInsideItsGlyphBoxes) {
+  Testing::SwfMovie swf;
+  if (!MakeMovie(&swf)) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+        const std::string failure = Scenario(swf);
+        if (!failure.empty()) std::fprintf(stderr, "drawn text: %s\n", failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
