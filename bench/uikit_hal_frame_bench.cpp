@@ -3,7 +3,9 @@
 // vertex-colour rectangles with colour transforms in instanced batches of 24, each batch one
 // draw with its uniforms uploaded. BM_PlainHalFrame is the baseline: the same triangles in the
 // same number of draw calls straight through platform/gpu from prebuilt buffers, one trivial
-// program pair. `allocs/frame` counts the kit's heap calls and operator new during the frames.
+// program pair (BM_PlainHalFrameTwoPrograms: two pixel programs in turn, as the kit's scene
+// switches programs every draw). `allocs/frame` counts the kit's heap calls and operator new
+// during the frames.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench/bench/uikit_hal_frame_bench
 
@@ -162,8 +164,10 @@ void BM_HalFrame(benchmark::State& state) {
   }
 }
 
-// The same triangles in as many draws, from prebuilt buffers, through the GPU layer alone.
-void BM_PlainHalFrame(benchmark::State& state) {
+// The same triangles in as many draws, from prebuilt buffers, through the GPU layer alone. With
+// `alternate`, every other draw takes a second trivial program pair, as the kit's scene switches
+// between its solid and its vertex-colour programs: the baseline's cost for that switch alone.
+void PlainFrame(benchmark::State& state, bool alternate) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   PlatformWindow window;
   GpuDevice device;
@@ -185,12 +189,14 @@ void BM_PlainHalFrame(benchmark::State& state) {
   const char* vs = "#version 450 core\nlayout(location = 0) in vec2 pos;\nout gl_PerVertex { vec4 gl_Position; };\n"
                    "void main() { gl_Position = vec4(pos, 0.0, 1.0); }\n";
   const char* ps = "#version 450 core\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(0.2, 0.4, 0.8, 1.0); }\n";
-  GpuProgram *vertex = nullptr, *pixel = nullptr;
+  const char* ps2 = "#version 450 core\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(0.4, 0.2, 0.8, 1.0); }\n";
+  GpuProgram *vertex = nullptr, *pixel = nullptr, *pixel2 = nullptr;
   GpuBuffer *vb = nullptr, *ib = nullptr;
   GpuInputLayout* layout = nullptr;
   GpuVertexAttribute attribute;
   attribute.components = 2;
   if (!device.CreateProgram(GpuStage::kVertex, &vs, 1, &vertex) || !device.CreateProgram(GpuStage::kPixel, &ps, 1, &pixel) ||
+      !device.CreateProgram(GpuStage::kPixel, &ps2, 1, &pixel2) ||
       !device.CreateBuffer(GpuBufferKind::kVertex, GpuUsage::kDefault, uint32_t(vertices.size() * 4), vertices.data(), &vb) ||
       !device.CreateBuffer(GpuBufferKind::kIndex, GpuUsage::kDefault, uint32_t(indices.size() * 4), indices.data(), &ib) ||
       !device.CreateInputLayout(&attribute, 1, &layout)) {
@@ -206,7 +212,10 @@ void BM_PlainHalFrame(benchmark::State& state) {
     context.SetInputLayout(layout);
     context.SetVertexBuffer(vb, 8, 0);
     context.SetIndexBuffer(ib);
-    for (uint32_t d = 0; d < draws; ++d) context.DrawIndexed(kPerBatch * 6, d * kPerBatch * 6, 0);
+    for (uint32_t d = 0; d < draws; ++d) {
+      if (alternate) context.SetProgram(GpuStage::kPixel, (d & 1) ? pixel2 : pixel);
+      context.DrawIndexed(kPerBatch * 6, d * kPerBatch * 6, 0);
+    }
     uint8_t p[4];
     device.ReadBack(p, 1, 1);
   }
@@ -214,12 +223,17 @@ void BM_PlainHalFrame(benchmark::State& state) {
   GpuRelease(layout);
   GpuRelease(ib);
   GpuRelease(vb);
+  GpuRelease(pixel2);
   GpuRelease(pixel);
   GpuRelease(vertex);
   device.Destroy();
 }
 
+void BM_PlainHalFrame(benchmark::State& state) { PlainFrame(state, false); }
+void BM_PlainHalFrameTwoPrograms(benchmark::State& state) { PlainFrame(state, true); }
+
 BENCHMARK(BM_HalFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHalFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainHalFrameTwoPrograms)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -170,8 +170,10 @@ bool HAL::InitHAL(const InitParams& params) {
     d.depthClip = true;
     ok = device_->CreateRasterizerState(d, &raster_[i]);
   }
-  for (uint32_t i = 0; ok && i < kConstantBuffers; ++i) {
-    ok = device_->CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, kConstantBufferBytes, nullptr, &constants_[i]);
+  for (uint32_t c = 0; ok && c < kConstantSizeClasses; ++c) {
+    for (uint32_t i = 0; ok && i < kConstantBuffers; ++i) {
+      ok = device_->CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDynamic, kConstantClassBytes[c], nullptr, &constants_[c][i]);
+    }
   }
   ok = ok && shaders_.Initialize(this, device_, params.ConfigFlags);
   ok = ok && meshCache_.Initialize(device_, shaders_.GetShaderLevel());
@@ -226,7 +228,9 @@ void HAL::ReleaseStates() {
   for (GpuBlendState*& s : blend_) GpuRelease(s);
   for (GpuDepthStencilState*& s : depthStencil_) GpuRelease(s);
   for (GpuRasterizerState*& s : raster_) GpuRelease(s);
-  for (GpuBuffer*& b : constants_) GpuRelease(b);
+  for (auto& sizeClass : constants_) {
+    for (GpuBuffer*& b : sizeClass) GpuRelease(b);
+  }
 }
 
 bool HAL::ShutdownHAL() {
@@ -285,7 +289,7 @@ bool HAL::BeginScene() {
     // The kit's pixel programs read their constants at binding point 8, its vertex ones at 0.
     context_->SetStageConstantBase(GpuStage::kPixel, GpuContext::kConstantSlots);
     context_->SetTopology(GpuTopology::kTriangleList);
-    ringIndex_ = 0;
+    for (uint32_t& index : ringIndex_) index = 0;
   }
   GetEvents()->End(3);
   return ok;
@@ -298,9 +302,11 @@ bool HAL::EndScene() {
   return ok;
 }
 
-GpuBuffer* HAL::NextConstantBuffer() {
-  ringIndex_ = (ringIndex_ + 1) % kConstantBuffers;
-  return constants_[ringIndex_];
+GpuBuffer* HAL::NextConstantBuffer(uint32_t bytes) {
+  uint32_t c = 0;
+  while (c + 1 < kConstantSizeClasses && kConstantClassBytes[c] < bytes) ++c;
+  ringIndex_[c] = (ringIndex_[c] + 1) % kConstantBuffers;
+  return constants_[c][ringIndex_[c]];
 }
 
 void HAL::applyBlendModeImpl(uint32_t mode, bool sourcePremultiplied, bool forceAlpha) {

@@ -59,6 +59,11 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   static constexpr uint32_t kRasterStates = 3;
   static constexpr uint32_t kConstantBuffers = 8;
   static constexpr uint32_t kConstantBufferBytes = 16576;
+  // Constant buffers come in these sizes (the last the largest block); a program's upload takes
+  // the smallest that holds its block. Drivers that copy the bound range per draw (llvmpipe's
+  // pixel constants) then copy a batch's few hundred bytes, not the largest block.
+  static constexpr uint32_t kConstantSizeClasses = 4;
+  static constexpr uint32_t kConstantClassBytes[kConstantSizeClasses] = {256, 1024, 4096, kConstantBufferBytes};
   static constexpr uint32_t kNoWriteBlend = 40;
   // Pool types of targets over a host framebuffer and over a texture.
   static constexpr uint32_t kViewTargetType = 2;
@@ -121,7 +126,10 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   void applyRasterModeImpl(uint32_t mode) override;
   void applyAlphaStateSwitch(bool on) override { alphaSwitch_ = on; }
 
-  GpuBuffer* NextConstantBuffer() override;
+  GpuBuffer* NextConstantBuffer(uint32_t bytes) override;
+  // True when a solid rectangle placed by m (unit square to clip space) in `color` may be a
+  // clear of the whole target: the pixels come out the same as from the quad.
+  bool clearsWholeTarget(const Matrix2x4& m, uint32_t color) const;
 
   // Layers: blend modes that need the pixels below, and filters pass by pass.
   void PushBlendMode(BlendPrimitive* primitive) override;
@@ -204,8 +212,8 @@ class HAL : public Render::HAL, public ConstantBufferSupply {
   GpuBlendState* blend_[kBlendStates] = {};
   GpuDepthStencilState* depthStencil_[kDepthStencilStates] = {};
   GpuRasterizerState* raster_[kRasterStates] = {};
-  GpuBuffer* constants_[kConstantBuffers] = {};
-  uint32_t ringIndex_ = 0;
+  GpuBuffer* constants_[kConstantSizeClasses][kConstantBuffers] = {};
+  uint32_t ringIndex_[kConstantSizeClasses] = {};
   uint32_t blendIndex_ = 0;
   uint32_t dsMode_ = 1;
   uint32_t dsRef_ = 0;

@@ -210,16 +210,22 @@ void HAL::ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) {
   const bool premultiplied = premultiplied_, forceAlpha = forceAlpha_;
   applyBlendMode(blend ? 1 : 16, false, blend);
   if (ProfileModifier* modifier = GetProfileModifier()) color = modifier->RemapColor(color);
-  if (interface_.SetStaticShader(kScreenQuadKind, quad2_[1])) {
+  Matrix2x4 r;
+  r.SetIdentity();
+  r.M[0][0] = float(int64_t(rect.x2) - rect.x1);
+  r.M[0][3] = float(rect.x1);
+  r.M[1][1] = float(int64_t(rect.y2) - rect.y1);
+  r.M[1][3] = float(rect.y1);
+  Matrix2x4 m;
+  m.SetToProduct(r, GetMatrixState() ? GetMatrixState()->Combined2D : r);
+  if (clearsWholeTarget(m, color)) {
+    // The frame's background: a tile clear costs a software rasteriser next to nothing,
+    // where the quad would shade and blend every pixel of the target.
+    float c[4];
+    Orl::Color(color).GetRGBA(&c[0], &c[1], &c[2], &c[3]);
+    context_->ClearColor(c[0], c[1], c[2], c[3]);
+  } else if (interface_.SetStaticShader(kScreenQuadKind, quad2_[1])) {
     interface_.BeginUniforms();
-    Matrix2x4 r;
-    r.SetIdentity();
-    r.M[0][0] = float(int64_t(rect.x2) - rect.x1);
-    r.M[0][3] = float(rect.x1);
-    r.M[1][1] = float(int64_t(rect.y2) - rect.y1);
-    r.M[1][3] = float(rect.y1);
-    Matrix2x4 m;
-    m.SetToProduct(r, GetMatrixState() ? GetMatrixState()->Combined2D : r);
     interface_.SetUniform(Uniform_mvp, &m.M[0][0], 8, 0, 0);
     SetColorUniform(Uniform_cxmul, color, 0);
     interface_.Finish();
@@ -231,6 +237,24 @@ void HAL::ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) {
   applyBlendMode(mode, premultiplied, forceAlpha);
   applyRasterMode(GetRasterMode());
   GetEvents()->End(5);
+}
+
+bool HAL::clearsWholeTarget(const Matrix2x4& m, uint32_t color) const {
+  // Only where the quad would leave exactly its colour in every pixel of the target: opaque,
+  // under a blend row that then writes the source unchanged, without depth or stencil (a
+  // clear neither tests nor writes them), over the whole target (a clear knows no viewport).
+  if ((color >> 24) != 0xFF || dsMode_ != 1 || blendIndex_ >= kNoWriteBlend) return false;
+  const uint32_t row = blendIndex_ % 20;
+  const bool sourceKept = row == 0 || row == 1 || row == 18 || row == 5 || row == 6 || row == 7 || row == 13 || row == 14 ||
+                          row == 16;
+  if (!sourceKept || m.M[0][1] != 0.0f || m.M[1][0] != 0.0f) return false;
+  // The unit square's corners in clip space must reach past both edges on each axis.
+  const float x0 = m.M[0][3], x1 = m.M[0][0] + m.M[0][3], y0 = m.M[1][3], y1 = m.M[1][1] + m.M[1][3];
+  if (std::min(x0, x1) > -1.0f || std::max(x0, x1) < 1.0f || std::min(y0, y1) > -1.0f || std::max(y0, y1) < 1.0f) return false;
+  GpuTargetInfo info;
+  if (!context_->GetTargetInfo(&info)) return false;
+  const GpuViewport& v = lastViewport_;
+  return v.x == 0.0f && v.y == 0.0f && v.width == float(info.width) && v.height == float(info.height);
 }
 
 void HAL::drawMaskClearRectangles(const Matrix2x4* matrices, unsigned count) {

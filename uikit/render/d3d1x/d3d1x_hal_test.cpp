@@ -343,6 +343,50 @@ std::string PixelsScenario() {
   return h.Close();
 }
 
+// Opaque rectangles over the whole target may become clears: they must still keep to the
+// display's viewport, to their own rectangle, and to the exact colour.
+std::string BackgroundClearsScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    auto is = [&](int x, int y, uint32_t argb) {
+      const uint8_t* p = h.At(x, y);
+      return p[0] == ((argb >> 16) & 0xFF) && p[1] == ((argb >> 8) & 0xFF) && p[2] == (argb & 0xFF) && p[3] == (argb >> 24);
+    };
+    // A display over the middle of the target: its background stays inside the view.
+    h.device.BeginFrame(0, 0, 0, 1);
+    GPU_CHECK(hal->BeginFrame(), "a frame");
+    Viewport view;
+    view.BufferWidth = view.BufferHeight = kSize;
+    view.Left = view.Top = 16;
+    view.Width = view.Height = 32;
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    hal->BeginDisplay(0xFF00FF00, view, false, identity);
+    GPU_CHECK(h.Read(), "read back");
+    GPU_CHECK(is(20, 20, 0xFF00FF00) && is(47, 47, 0xFF00FF00), "the background inside the view");
+    GPU_CHECK(is(8, 8, 0xFF000000) && is(50, 30, 0xFF000000) && is(30, 60, 0xFF000000), "nothing outside it");
+    h.EndDisplay();
+
+    GPU_CHECK(h.BeginDisplay(0xFF123456), "a display of the whole target");
+    GPU_CHECK(h.Read() && is(0, 0, 0xFF123456) && is(63, 63, 0xFF123456), "its background everywhere, exactly");
+    // Blending or not, an opaque colour over the whole target is written as it is; a part
+    // of the target or a translucent colour is not.
+    hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFFFF8000, true);
+    GPU_CHECK(h.Read() && is(5, 60, 0xFFFF8000), "opaque with blending");
+    hal->ClearSolidRectangle(RectI{0, 0, kSize / 2, kSize}, 0xFF0000FF, true);
+    GPU_CHECK(h.Read() && is(10, 10, 0xFF0000FF) && is(40, 10, 0xFFFF8000), "the left half only");
+    hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0x80FFFFFF, true);
+    const uint8_t* blended = (h.Read(), h.At(40, 10));
+    GPU_CHECK(blended[0] == 255 && blended[1] >= 190 && blended[1] <= 193 && blended[2] >= 127 && blended[2] <= 129,
+              "a translucent colour blends over what is there");
+    h.EndDisplay();
+  }
+  return h.Close();
+}
+
 // Vertex-colour squares drawn as one merged batch and as one instanced batch, each entry with its
 // own matrix and colour transform; and the batches the HAL must leave out.
 std::string PrimitivesScenario() {
@@ -630,6 +674,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
                          ::testing::Values(Testing::NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
                                            Testing::NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
                                            Testing::NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
+                                           Testing::NamedScenario{"OpaqueBackgroundsKeepToTheirViewAndColour", &BackgroundClearsScenario},
                                            Testing::NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
                                            Testing::NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario},
                                            Testing::NamedScenario{"TargetsOverTexturesAndHostFramebuffers", &RenderTargetsScenario}),

@@ -191,8 +191,12 @@ void ShaderInterface::Finish() {
       }
       if (stage < 0) continue;
       if (!buffers[stage]) {
-        buffers[stage] = supply_ ? supply_->NextConstantBuffer() : nullptr;
+        buffers[stage] = supply_ ? supply_->NextConstantBuffer(entry->ConstantBytes) : nullptr;
         mapped[stage] = buffers[stage] ? static_cast<uint8_t*>(context_->Map(buffers[stage], true)) : nullptr;
+        // Ring memory holds whatever was written there before. A software rasteriser keeps
+        // the pixel constants with its per-draw state and compares the whole bound range: left
+        // over bytes would make equal constants look new and cost a fresh state every draw.
+        if (stage == 1 && mapped[stage]) std::memset(mapped[stage], 0, buffers[stage]->GetSize());
       }
       if (!mapped[stage]) continue;
       const UniformRecord& r = entry->Record->Uniforms[u];

@@ -40,7 +40,8 @@ class InputLayoutHolder : public HeapObject {
 class ConstantBufferSupply {
  public:
   virtual ~ConstantBufferSupply() = default;
-  virtual GpuBuffer* NextConstantBuffer() = 0;
+  // A buffer of at least `bytes` (the largest there is when none is that big).
+  virtual GpuBuffer* NextConstantBuffer(uint32_t bytes) = 0;
 };
 
 class ShaderInterface {

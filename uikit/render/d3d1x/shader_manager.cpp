@@ -67,11 +67,11 @@ bool ShaderManager::Initialize(HAL* hal, GpuDevice* device, uint32_t configFlags
   const ShaderTable& table = ShaderTable::Get();
   if (!vertex_.Resize(table.GetVertexRecordCount()) || !pixel_.Resize(table.GetPixelRecordCount())) return false;
   for (uint32_t i = 0; i < vertex_.GetSize(); ++i) {
-    vertex_[i] = ShaderEntry{table.GetVertexRecord(i), nullptr, {}};
+    vertex_[i] = ShaderEntry{table.GetVertexRecord(i), nullptr, {}, 0};
     ClearOffsets(vertex_[i]);
   }
   for (uint32_t i = 0; i < pixel_.GetSize(); ++i) {
-    pixel_[i] = ShaderEntry{table.GetPixelRecord(i), nullptr, {}};
+    pixel_[i] = ShaderEntry{table.GetPixelRecord(i), nullptr, {}, 0};
     ClearOffsets(pixel_[i]);
   }
   if (configFlags & kConfigLazyPrograms) return true;
@@ -151,7 +151,18 @@ bool ShaderManager::CreateProgram(ShaderEntry* entry, bool pixel) {
     const UniformRecord& r = entry->Record->Uniforms[u];
     entry->Offsets[u] = r.Location >= 0 && r.Size > 0 ? r.Location * 16 : -1;
   }
+  entry->ConstantBytes = ConstantBlockBytes(*entry->Record);
   return true;
+}
+
+uint32_t ShaderManager::ConstantBlockBytes(const ShaderRecord& record) {
+  uint32_t bytes = 0;
+  for (const UniformRecord& r : record.Uniforms) {
+    if (r.Location < 0 || r.Size <= 0 || r.Sampler) continue;
+    // Registers are whole vec4s in the std140 block.
+    bytes = std::max(bytes, uint32_t(r.Location) * 16 + (uint32_t(r.Size) + 3) / 4 * 16);
+  }
+  return bytes;
 }
 
 uint32_t ShaderManager::StaticShaderForFill(const PrimitiveFill* fill, uint32_t* flags, int32_t batchType) const {

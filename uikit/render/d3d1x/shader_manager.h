@@ -32,10 +32,17 @@ struct ShaderEntry {
   GpuProgram* Program = nullptr;  // counted
   // Uniform byte offsets in the constant buffer (Location x 16), -1 when absent.
   int32_t Offsets[Uniform_Count];
+  // Bytes of the program's constant block: the upload takes a buffer of at least this size, so
+  // the driver copies no more than the program reads.
+  uint32_t ConstantBytes = 0;
 };
 
 class ShaderManager {
  public:
+  // Bytes of a record's constant block as its program declares it (whole vec4 registers of the
+  // non-sampler uniforms); 0 for a program without one.
+  static uint32_t ConstantBlockBytes(const ShaderRecord& record);
+
   // Configuration bit: programs are made on first use rather than all at Initialize.
   static constexpr uint32_t kConfigLazyPrograms = 0x04000000;
 

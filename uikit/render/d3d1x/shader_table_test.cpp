@@ -16,6 +16,32 @@ namespace {
 
 using ShaderTableTest = Calyxa::Testing::KitTest;
 
+// A constant upload takes a buffer of the record's block size: smaller than the declared block
+// would leave the program reading past the bound range, smaller than a uniform's values would
+// drop them. (The manual-mip texture sizes of three textures are 6 floats in a record of one
+// register, which no program reads: the size covers them anyway.)
+TEST(ShaderTableRecords, ConstantBlockSizesCoverTheBlocksAndTheirUniforms) {
+  const ShaderTable& table = ShaderTable::Get();
+  for (bool pixel : {false, true}) {
+    const uint32_t count = pixel ? table.GetPixelRecordCount() : table.GetVertexRecordCount();
+    for (uint32_t i = 1; i < count; ++i) {
+      const ShaderRecord* r = pixel ? table.GetPixelRecord(i) : table.GetVertexRecord(i);
+      ASSERT_TRUE(r && r->Source);
+      const std::string source = r->Source;
+      const std::string array = pixel ? "vec4 pc[" : "vec4 vc[";
+      const size_t at = source.find(array);
+      const uint32_t declared = at == std::string::npos ? 0 : uint32_t(std::stoul(source.substr(at + array.size()))) * 16;
+      const uint32_t bytes = ShaderManager::ConstantBlockBytes(*r);
+      EXPECT_GE(bytes, declared) << (pixel ? "pixel " : "vertex ") << i << "\n" << source;
+      EXPECT_LE(bytes, declared + 16) << (pixel ? "pixel " : "vertex ") << i;
+      for (const UniformRecord& u : r->Uniforms) {
+        if (u.Location < 0 || u.Size <= 0 || u.Sampler) continue;
+        EXPECT_GE(bytes, uint32_t(u.Location) * 16 + uint32_t(u.Size) * 4);
+      }
+    }
+  }
+}
+
 TEST(ShaderTableRecords, KindsMapToCombinationsInAscendingOrder) {
   const ShaderTable& table = ShaderTable::Get();
   const struct {
