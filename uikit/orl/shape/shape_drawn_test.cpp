@@ -3,15 +3,12 @@
 // back. The scenario runs in a child process: the driver keeps threads and allocations until
 // the process ends.
 
-#include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
-#include "platform/window/platform_window.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/test_swf_shape_writer.h"
-#include "uikit/render/context/context.h"
-#include "uikit/render/d3d1x/d3d1x_hal.h"
 
 #include <gtest/gtest.h>
 
@@ -90,29 +87,10 @@ Testing::SwfMovie DrawnMovie() {
 
 class ShapeDrawnTest : public Testing::MovieTestBase {
  protected:
-  // Advances the movie by `seconds`, draws it into the device's frame and reads that back.
-  std::string Frame(float seconds, MovieImpl* movie, Render::HAL* hal, GpuDevice& device, std::vector<uint8_t>* pixels) {
-    movie->Advance(seconds, 0, true);
-    device.BeginFrame(0, 0, 0, 1);
-    DRAWN_CHECK(hal->BeginFrame(), "frame");
-    const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
-    if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
-    DRAWN_CHECK(captured, "a capture to draw");
-    hal->EndFrame();
-    pixels->assign(size_t(kSize) * kSize * 4, 0);
-    DRAWN_CHECK(device.ReadBack(pixels->data(), kSize, kSize), "read back");
-    return "";
-  }
-
   std::string Scenario() {
-    PlatformWindow window;
-    GpuDevice device;
-    DRAWN_CHECK(window.Create("drawn shapes", kSize, kSize, 16, 16), "window: " + window.GetError());
-    DRAWN_CHECK(device.Create(window, kSize, kSize), "device: " + device.GetError());
-    auto* hal = new Render::D3D1x::HAL();
-    Render::D3D1x::InitParams params;
-    params.Device = &device;
-    DRAWN_CHECK(hal->InitHAL(params), "InitHAL");
+    Testing::DrawnMovieTarget target;
+    const std::string opened = target.Open("drawn shapes", kSize, kSize);
+    if (!opened.empty()) return opened;
 
     MovieDefImpl* def = FromBytes(DrawnMovie().Bytes(), LoaderImpl::Load_WaitCompletion);
     DRAWN_CHECK(def, "movie loaded");
@@ -122,28 +100,14 @@ class ShapeDrawnTest : public Testing::MovieTestBase {
     view.BufferWidth = view.BufferHeight = view.Width = view.Height = kSize;
     movie->SetViewport(view);
     movie->SetBackgroundColor(0xFFFFFFFFu);
-
-    std::vector<uint8_t> px;
-    auto at = [&](int x, int y) {
-      const uint8_t* p = &px[(size_t(y) * kSize + x) * 4];
-      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    };
-    auto near = [&](int x, int y, uint32_t rgb) {
-      const uint32_t c = at(x, y);
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int((c >> shift) & 0xFF) - int((rgb >> shift) & 0xFF);
-        if (d > 2 || d < -2) return false;
-      }
-      return true;
-    };
-    auto where = [&](int x, int y) {
-      char text[64];
-      std::snprintf(text, sizeof(text), " at (%d, %d): %06X", x, y, at(x, y));
-      return std::string(text);
+    // Advances the movie by `seconds` and draws it.
+    auto frame = [&](float seconds) {
+      movie->Advance(seconds, 0, true);
+      return target.Draw(movie);
     };
 
     // The movie shows its first frame once made.
-    std::string f = Frame(0.0f, movie, hal, device, &px);
+    std::string f = frame(0.0f);
     if (!f.empty()) return f;
     struct Expect {
       int x, y;
@@ -151,20 +115,18 @@ class ShapeDrawnTest : public Testing::MovieTestBase {
     };
     const Expect first[] = {{14, 14, 0xFF0000}, {5, 5, 0xFF0000}, {22, 22, 0xFF0000}, {46, 14, 0x00FF00}, {30, 14, 0xFFFFFF},
                             {2, 2, 0xFFFFFF},   {46, 46, 0xFFFFFF}, {14, 46, 0xFFFFFF}};
-    for (const Expect& e : first) DRAWN_CHECK(near(e.x, e.y, e.rgb), "frame 1" + where(e.x, e.y));
+    for (const Expect& e : first) DRAWN_CHECK(target.Near(e.x, e.y, e.rgb), "frame 1" + target.Where(e.x, e.y));
 
-    f = Frame(0.1f, movie, hal, device, &px);
+    f = frame(0.1f);
     if (!f.empty()) return f;
     // Multiply: red x grey 0x80 = 0x80 0 0; the masked blue only inside the mask's square.
     const Expect second[] = {{14, 14, 0x800000}, {46, 46, 0x00FF00}, {46, 14, 0xFFFFFF}, {12, 44, 0x0000FF},
                              {16, 48, 0x0000FF}, {6, 38, 0xFFFFFF},  {22, 52, 0xFFFFFF}, {30, 46, 0xFFFFFF}};
-    for (const Expect& e : second) DRAWN_CHECK(near(e.x, e.y, e.rgb), "frame 2" + where(e.x, e.y));
+    for (const Expect& e : second) DRAWN_CHECK(target.Near(e.x, e.y, e.rgb), "frame 2" + target.Where(e.x, e.y));
 
     movie->Release();
     def->Release();
-    hal->ShutdownHAL();
-    hal->Release();
-    device.Destroy();
+    target.Close();
     return "";
   }
 };

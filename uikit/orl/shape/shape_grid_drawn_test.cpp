@@ -5,15 +5,13 @@
 // colour than the grid does. The scenario runs in a child process: the driver keeps threads and
 // allocations until the process ends.
 
-#include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
-#include "platform/window/platform_window.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/test_swf_image_writer.h"
 #include "uikit/orl/test_swf_shape_writer.h"
-#include "uikit/render/context/context.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 #include "uikit/render/image/image_creator.h"
 
@@ -112,14 +110,10 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
   // With `hostCreator` the host's image creator makes the bitmaps' images for the HAL's
   // textures at once; without, they decode when first drawn.
   std::string Scenario(bool hostCreator) {
-    PlatformWindow window;
-    GpuDevice device;
-    GRID_CHECK(window.Create("grid shapes", kSize, kSize, 16, 16), "window: " + window.GetError());
-    GRID_CHECK(device.Create(window, kSize, kSize), "device: " + device.GetError());
-    auto* hal = new Render::D3D1x::HAL();
-    Render::D3D1x::InitParams params;
-    params.Device = &device;
-    GRID_CHECK(hal->InitHAL(params), "InitHAL");
+    Testing::DrawnMovieTarget target;
+    const std::string opened = target.Open("grid shapes", kSize, kSize);
+    if (!opened.empty()) return opened;
+    Render::D3D1x::HAL* hal = target.GetHal();
 
     if (hostCreator) {
       auto* creator = new Render::ImageCreator(nullptr, hal->GetTextureManager());
@@ -136,27 +130,9 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
     movie->SetBackgroundColor(0xFFFFFFFFu);
 
     movie->Advance(0.0f, 0, true);
-    device.BeginFrame(0, 0, 0, 1);
-    GRID_CHECK(hal->BeginFrame(), "frame");
-    const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
-    if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
-    GRID_CHECK(captured, "a capture to draw");
-    hal->EndFrame();
-    std::vector<uint8_t> px(size_t(kSize) * kSize * 4, 0);
-    GRID_CHECK(device.ReadBack(px.data(), kSize, kSize), "read back");
+    const std::string drawn = target.Draw(movie);
+    if (!drawn.empty()) return drawn;
 
-    auto at = [&](int x, int y) {
-      const uint8_t* p = &px[(size_t(y) * kSize + x) * 4];
-      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    };
-    auto near = [&](int x, int y, uint32_t rgb) {
-      const uint32_t c = at(x, y);
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int((c >> shift) & 0xFF) - int((rgb >> shift) & 0xFF);
-        if (d > 2 || d < -2) return false;
-      }
-      return true;
-    };
     struct Expect {
       int x, y;
       uint32_t rgb;
@@ -191,17 +167,15 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
     };
     std::string failures;
     for (const Expect& e : expected) {
-      if (near(e.x, e.y, e.rgb)) continue;
+      if (target.Near(e.x, e.y, e.rgb)) continue;
       char text[128];
-      std::snprintf(text, sizeof(text), "%s at (%d, %d): %06X, expected %06X; ", e.what, e.x, e.y, at(e.x, e.y), e.rgb);
+      std::snprintf(text, sizeof(text), "%s at (%d, %d): %06X, expected %06X; ", e.what, e.x, e.y, unsigned(target.At(e.x, e.y)), e.rgb);
       failures += text;
     }
 
     movie->Release();
     def->Release();
-    hal->ShutdownHAL();
-    hal->Release();
-    device.Destroy();
+    target.Close();
     return failures;
   }
 };

@@ -7,23 +7,20 @@
 // the field. The scenario runs in a child process: the driver keeps threads and allocations until
 // it ends.
 
-#include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
-#include "platform/window/platform_window.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/tree_text_data.h"
-#include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_node.h"
-#include "uikit/render/d3d1x/d3d1x_hal.h"
 
 #include <gtest/gtest.h>
 
@@ -155,14 +152,9 @@ class TextDrawnTest : public Testing::MovieTestBase {
   }
 
   std::string Scenario(const Testing::SwfMovie& swf) {
-    PlatformWindow window;
-    GpuDevice device;
-    DRAWN_CHECK(window.Create("drawn text", kWidth, kHeight, 16, 16), "window: " + window.GetError());
-    DRAWN_CHECK(device.Create(window, kWidth, kHeight), "device: " + device.GetError());
-    auto* hal = new Render::D3D1x::HAL();
-    Render::D3D1x::InitParams params;
-    params.Device = &device;
-    DRAWN_CHECK(hal->InitHAL(params), "InitHAL");
+    Testing::DrawnMovieTarget target;
+    const std::string opened = target.Open("drawn text", kWidth, kHeight);
+    if (!opened.empty()) return opened;
 
     MovieDefImpl* def = FromBytes(swf.Bytes(), LoaderImpl::Load_WaitCompletion);
     DRAWN_CHECK(def, "movie loaded");
@@ -183,16 +175,10 @@ class TextDrawnTest : public Testing::MovieTestBase {
     DRAWN_CHECK(field && field->GetType() == DisplayObject::Type_TextField, "the text field placed");
     Render::Matrix2x4 at = field->GetMatrix();
 
-    std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4, 0);
     auto frame = [&](const std::string& pass) -> std::string {
       movie->Capture(false);
-      device.BeginFrame(0, 0, 0, 1);
-      DRAWN_CHECK(hal->BeginFrame(), pass + ": frame");
-      const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify());
-      if (captured) hal->Display(movie->GetDisplayHandle()->GetRoot());
-      DRAWN_CHECK(captured, pass + ": a capture to draw");
-      hal->EndFrame();
-      DRAWN_CHECK(device.ReadBack(px.data(), kWidth, kHeight), pass + ": read back");
+      const std::string drawn = target.Draw(movie);
+      if (!drawn.empty()) return pass + ": " + drawn;
 
       std::vector<Render::RectF> boxes;
       for (DisplayObject* text : {object, static_cast<DisplayObject*>(field)}) {
@@ -207,7 +193,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
       std::vector<int> ink(boxes.size(), 0);
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-          const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
+          const uint8_t* p = target.PixelAt(x, y);
           if (std::min({p[0], p[1], p[2]}) > 200) continue;
           bool inside = false;
           for (size_t g = 0; g < boxes.size(); ++g) {
@@ -236,9 +222,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
 
     movie->Release();
     def->Release();
-    hal->ShutdownHAL();
-    hal->Release();
-    device.Destroy();
+    target.Close();
     return "";
   }
 };

@@ -1,0 +1,93 @@
+#pragma once
+// For tests that draw a movie headless through the kit's OpenGL back end and read the frame
+// back: a window, device and back end of one frame size, and the pixels of the last frame.
+// Run it in a child process (the driver keeps threads and allocations until the process ends,
+// and a scenario that fails half-way leaves its movie and back end to the process's end).
+
+#include "platform/gpu/gpu_device.h"
+#include "platform/window/platform_window.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/d3d1x/d3d1x_hal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+
+class DrawnMovieTarget {
+ public:
+  DrawnMovieTarget() = default;
+  DrawnMovieTarget(const DrawnMovieTarget&) = delete;
+  DrawnMovieTarget& operator=(const DrawnMovieTarget&) = delete;
+
+  // Empty when the window, device and back end are up; otherwise what failed.
+  std::string Open(const char* title, int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (!window_.Create(title, width, height, 16, 16)) return "window: " + window_.GetError();
+    if (!device_.Create(window_, width, height)) return "device: " + device_.GetError();
+    hal_ = new Render::D3D1x::HAL();
+    Render::D3D1x::InitParams params;
+    params.Device = &device_;
+    if (!hal_->InitHAL(params)) return "InitHAL";
+    return "";
+  }
+
+  // Draws the movie's newest capture (an advance or `Capture` makes one) and reads it back.
+  std::string Draw(Orl::MovieImpl* movie) {
+    device_.BeginFrame(0, 0, 0, 1);
+    if (!hal_->BeginFrame()) return "frame";
+    const bool captured = Render::Context::NextCapture(movie->GetDisplayHandle(), hal_->GetContextNotify());
+    if (captured) hal_->Display(movie->GetDisplayHandle()->GetRoot());
+    hal_->EndFrame();
+    if (!captured) return "a capture to draw";
+    pixels_.assign(size_t(width_) * height_ * 4, 0);
+    if (!device_.ReadBack(pixels_.data(), width_, height_)) return "read back";
+    return "";
+  }
+
+  Render::D3D1x::HAL* GetHal() const { return hal_; }
+  const uint8_t* PixelAt(int x, int y) const { return &pixels_[(size_t(y) * width_ + x) * 4]; }
+  // 0xRRGGBB of the pixel.
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = PixelAt(x, y);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
+  // Every channel within `tolerance` steps of the colour's.
+  bool Near(int x, int y, uint32_t rgb, int tolerance = 2) const {
+    const uint32_t c = At(x, y);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((c >> shift) & 0xFF) - int((rgb >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+  }
+  // " at (x, y): RRGGBB", for failure messages.
+  std::string Where(int x, int y) const {
+    char text[64];
+    std::snprintf(text, sizeof(text), " at (%d, %d): %06X", x, y, unsigned(At(x, y)));
+    return text;
+  }
+
+  // Ends the back end and the device; the movies drawn must be released first.
+  void Close() {
+    if (hal_) {
+      hal_->ShutdownHAL();
+      hal_->Release();
+      hal_ = nullptr;
+      device_.Destroy();
+    }
+  }
+
+ private:
+  PlatformWindow window_;
+  GpuDevice device_;
+  Render::D3D1x::HAL* hal_ = nullptr;
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> pixels_;
+};
+
+}  // namespace Calyxa::Testing
