@@ -23,6 +23,11 @@ constexpr int kMaxDepth = 256;
 // Tops, bottoms or centres this close (twips) put two objects in one row.
 constexpr float kRowSlack = 20;
 
+bool IsCandidate(DisplayObject* object, MovieImpl* movie, uint32_t keyboard, bool includeAll) {
+  InteractiveObject* interactive = AsInteractive(object);
+  return interactive && (includeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(movie, keyboard);
+}
+
 struct Collector {
   MovieImpl* Movie;
   uint32_t Controller;
@@ -33,7 +38,7 @@ struct Collector {
   void Visit(DisplayObject* object, int depth) {
     InteractiveObject* interactive = AsInteractive(object);
     if (!interactive || !object->GetVisible() || depth > kMaxDepth) return;
-    if ((IncludeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(Movie, Controller)) {
+    if (IsCandidate(object, Movie, Controller, IncludeAll)) {
       Out->PushBack(object);
       if (interactive->QueryCompanionTabIndex() > 0) AnyTabIndex = true;
     }
@@ -60,11 +65,6 @@ RectF WorldBounds(DisplayObject* object) {
 bool SameRow(const RectF& a, const RectF& b) {
   return std::fabs(a.y1 - b.y1) <= kRowSlack || std::fabs(a.y2 - b.y2) <= kRowSlack ||
          std::fabs((a.y1 + a.y2) / 2 - (b.y1 + b.y2) / 2) <= kRowSlack;
-}
-
-bool IsCandidate(DisplayObject* object, MovieImpl* movie, uint32_t keyboard, bool includeAll) {
-  InteractiveObject* interactive = AsInteractive(object);
-  return interactive && (includeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(movie, keyboard);
 }
 
 // An arrow's view of two rectangles: along = the key's axis, across = the other one, sign = +1
