@@ -4,6 +4,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/display/sprite_sound_state.h"
+#include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/sound_channel.h"
 
 #include <new>
@@ -122,8 +123,7 @@ void Sprite::RemoveSoundListener(SpriteSoundClient* listener) {
   ArrayBuf<SpriteSoundClient*>& listeners = soundState_->Listeners;
   for (size_t i = 0; i < listeners.GetSize(); ++i) {
     if (listeners[i] != listener) continue;
-    for (size_t j = i + 1; j < listeners.GetSize(); ++j) listeners[j - 1] = listeners[j];
-    listeners.Resize(listeners.GetSize() - 1);
+    ArrayRemove(&listeners, i);
     return;
   }
 }
