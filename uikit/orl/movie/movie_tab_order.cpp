@@ -122,11 +122,22 @@ void MovieImpl::BuildTabOrder(FocusMoveRequest* request) {
         return uint16_t(AsInteractive(a)->QueryCompanionTabIndex()) < uint16_t(AsInteractive(b)->QueryCompanionTabIndex());
       });
     } else {
-      std::stable_sort(begin, end, [](DisplayObject* a, DisplayObject* b) {
-        const RectF ra = WorldBounds(a), rb = WorldBounds(b);
+      // Bounds walk the object's subtree: taken once per object, not once per comparison.
+      struct Placed {
+        DisplayObject* Object;
+        RectF Bounds;
+      };
+      ArrayBuf<Placed> placed;
+      // Without memory for the bounds the collection order stays.
+      const size_t count = placed.Resize(size_t(end - begin)) ? size_t(end - begin) : 0;
+      for (size_t i = 0; i < count; ++i) placed[i] = Placed{begin[i], WorldBounds(begin[i])};
+      Placed* first = placed.GetData();
+      std::stable_sort(first, first + count, [](const Placed& a, const Placed& b) {
+        const RectF &ra = a.Bounds, &rb = b.Bounds;
         if (!SameRow(ra, rb)) return (ra.y1 + ra.y2) / 2 < (rb.y1 + rb.y2) / 2;
         return (ra.x1 + ra.x2) / 2 < (rb.x1 + rb.x2) / 2;
       });
+      for (size_t i = 0; i < count; ++i) begin[i] = placed[i].Object;
     }
   }
   group->TabOrderState = uint8_t(FocusGroup::Tab_Built | (request->IncludeAll ? FocusGroup::Tab_BuiltWithAll : 0));
