@@ -240,28 +240,25 @@ void ButtonDisplayObject::SetVisible(bool visible) {
   if (!parentHidden) PropagateNoAdvanceGlobal();
 }
 
-void ButtonDisplayObject::GetBounds(RectF* out, const Matrix2x4& m) const {
+void ButtonDisplayObject::ListBounds(int list, const Matrix2x4& m, bool rect, RectF* out) const {
   *out = RectF{0, 0, 0, 0};
-  const StateRecord& s = states_[ListOfState(state_)];
+  const StateRecord& s = states_[list];
   for (size_t i = 0; i < s.Children.GetSize(); ++i) {
     Matrix2x4 combined = s.Children[i]->GetMatrix();
     combined.Append(m);
     RectF r;
-    s.Children[i]->GetBounds(&r, combined);
+    if (rect) s.Children[i]->GetRectBounds(&r, combined);
+    else s.Children[i]->GetBounds(&r, combined);
     UniteBounds(out, r);
   }
 }
 
+void ButtonDisplayObject::GetBounds(RectF* out, const Matrix2x4& m) const {
+  ListBounds(ListOfState(state_), m, false, out);
+}
+
 void ButtonDisplayObject::GetRectBounds(RectF* out, const Matrix2x4& m) const {
-  *out = RectF{0, 0, 0, 0};
-  const StateRecord& s = states_[ListOfState(state_)];
-  for (size_t i = 0; i < s.Children.GetSize(); ++i) {
-    Matrix2x4 combined = s.Children[i]->GetMatrix();
-    combined.Append(m);
-    RectF r;
-    s.Children[i]->GetRectBounds(&r, combined);
-    UniteBounds(out, r);
-  }
+  ListBounds(ListOfState(state_), m, true, out);
 }
 
 bool ButtonDisplayObject::HitTestLocalPoint(float x, float y, unsigned flags) const {
@@ -370,18 +367,8 @@ void ButtonDisplayObject::GetFocusBounds(RectF* out) const {
   identity.SetIdentity();
   static constexpr int kOrder[4] = {List_HitTest, List_Down, List_Over, List_Up};
   for (int list : kOrder) {
-    RectF bounds{0, 0, 0, 0};
-    const StateRecord& s = states_[list];
-    for (size_t i = 0; i < s.Children.GetSize(); ++i) {
-      Matrix2x4 m = s.Children[i]->GetMatrix();
-      RectF r;
-      s.Children[i]->GetBounds(&r, m);
-      UniteBounds(&bounds, r);
-    }
-    if (!bounds.IsEmpty()) {
-      *out = bounds;
-      return;
-    }
+    ListBounds(list, identity, false, out);
+    if (!out->IsEmpty()) return;
   }
   GetBounds(out, identity);
 }

@@ -109,6 +109,8 @@ class ButtonDisplayObject : public InteractiveObject {
   // Puts the shown list's node (made when missing) into the button's node.
   void ShowList(int list);
   int NestingDepth() const;
+  // The union of a list's children's bounds under m (rectangle bounds with `rect`).
+  void ListBounds(int list, const Render::Matrix2x4& m, bool rect, Render::RectF* out) const;
 
   ButtonDef* definition_;
   StateRecord states_[kListCount];

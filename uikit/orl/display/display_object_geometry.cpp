@@ -28,16 +28,9 @@ constexpr uint32_t kMovieOptionReturnToTimeline = 0x2000;
 // Parent chains longer than this are not walked (scripts can build any tree).
 constexpr int kGeometryMaxWalk = 4096;
 
-bool IsFiniteMatrix(const Matrix2x4& m) {
-  for (const auto& row : m.M) {
-    for (float v : row) {
-      if (!std::isfinite(v)) return false;
-    }
-  }
-  return true;
-}
-
-bool IsFiniteMatrix3D(const Matrix3x4& m) {
+// For Matrix2x4 and Matrix3x4.
+template <typename Matrix>
+bool IsFiniteMatrix(const Matrix& m) {
   for (const auto& row : m.M) {
     for (float v : row) {
       if (!std::isfinite(v)) return false;
@@ -339,7 +332,7 @@ void DisplayObject::UpdateTransform3D() {
     product.SetProduct(m, step);
     m = product;
   }
-  if (!IsFiniteMatrix3D(m)) return;
+  if (!IsFiniteMatrix(m)) return;
   SetMatrix3D(m);
   // The record stays the truth for the values it gave.
   geom_->Applied = GetMatrix();

@@ -172,6 +172,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   void FreeSoundState();
   template <typename Match>
   void StopSoundsWhere(const Match& match);
+  // UpdateVolume (pan false) or UpdatePan (pan true).
+  void Remix(bool pan);
 
   CharacterDef* definition_;
   int32_t playState_ = State_Playing;

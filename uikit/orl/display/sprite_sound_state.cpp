@@ -1,5 +1,6 @@
 #include "uikit/orl/display/sprite_sound_state.h"
 
+#include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/sound_channel.h"
 
 namespace Calyxa::Orl {
@@ -41,9 +42,7 @@ SpriteSoundState::~SpriteSoundState() {
 
 ActiveSound* SpriteSoundState::TakeSound(size_t index) {
   ActiveSound* sound = ActiveSounds[index];
-  const size_t n = ActiveSounds.GetSize();
-  for (size_t i = index + 1; i < n; ++i) ActiveSounds[i - 1] = ActiveSounds[i];
-  ActiveSounds.Resize(n - 1);
+  ArrayRemove(&ActiveSounds, index);
   return sound;
 }
 

@@ -4,6 +4,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/display/sprite_sound_state.h"
+#include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/sound_channel.h"
 
 #include <new>
@@ -122,8 +123,7 @@ void Sprite::RemoveSoundListener(SpriteSoundClient* listener) {
   ArrayBuf<SpriteSoundClient*>& listeners = soundState_->Listeners;
   for (size_t i = 0; i < listeners.GetSize(); ++i) {
     if (listeners[i] != listener) continue;
-    for (size_t j = i + 1; j < listeners.GetSize(); ++j) listeners[j - 1] = listeners[j];
-    listeners.Resize(listeners.GetSize() - 1);
+    ArrayRemove(&listeners, i);
     return;
   }
 }
@@ -185,39 +185,27 @@ float Sprite::GetEffectivePan() const {
   return pan;
 }
 
-void Sprite::UpdateVolume() {
-  if (soundState_) {
-    const float effective = GetEffectiveVolume();
-    ArrayBuf<ActiveSound*>& sounds = soundState_->ActiveSounds;
-    for (size_t i = 0; i < sounds.GetSize(); ++i) {
-      int32_t volume = 0, pan = 0;
-      SpriteSoundClient* key = sounds[i]->GetKey();
-      const bool own = key && key->GetOwnTransform(&volume, &pan);
-      sounds[i]->GetChannel()->SetVolume(own ? float(volume) / 100.0f : effective);
-    }
-  }
-  DisplayList& list = GetDisplayList();
-  for (size_t i = 0; i < list.GetCount(); ++i) {
-    DisplayObject* child = list.GetDisplayObject(i);
-    if (IsInteractiveSprite(child)) static_cast<Sprite*>(child)->UpdateVolume();
-  }
-}
+void Sprite::UpdateVolume() { Remix(false); }
 
-void Sprite::UpdatePan() {
+void Sprite::UpdatePan() { Remix(true); }
+
+void Sprite::Remix(bool pan) {
   if (soundState_) {
-    const float effective = GetEffectivePan();
+    const float effective = pan ? GetEffectivePan() : GetEffectiveVolume();
     ArrayBuf<ActiveSound*>& sounds = soundState_->ActiveSounds;
     for (size_t i = 0; i < sounds.GetSize(); ++i) {
-      int32_t volume = 0, pan = 0;
+      int32_t ownVolume = 0, ownPan = 0;
       SpriteSoundClient* key = sounds[i]->GetKey();
-      const bool own = key && key->GetOwnTransform(&volume, &pan);
-      sounds[i]->GetChannel()->SetPan(own ? float(pan) / 100.0f : effective);
+      const bool own = key && key->GetOwnTransform(&ownVolume, &ownPan);
+      SoundChannel* channel = sounds[i]->GetChannel();
+      if (pan) channel->SetPan(own ? float(ownPan) / 100.0f : effective);
+      else channel->SetVolume(own ? float(ownVolume) / 100.0f : effective);
     }
   }
   DisplayList& list = GetDisplayList();
   for (size_t i = 0; i < list.GetCount(); ++i) {
     DisplayObject* child = list.GetDisplayObject(i);
-    if (IsInteractiveSprite(child)) static_cast<Sprite*>(child)->UpdatePan();
+    if (IsInteractiveSprite(child)) static_cast<Sprite*>(child)->Remix(pan);
   }
 }
 

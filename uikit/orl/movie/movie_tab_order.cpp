@@ -23,6 +23,11 @@ constexpr int kMaxDepth = 256;
 // Tops, bottoms or centres this close (twips) put two objects in one row.
 constexpr float kRowSlack = 20;
 
+bool IsCandidate(DisplayObject* object, MovieImpl* movie, uint32_t keyboard, bool includeAll) {
+  InteractiveObject* interactive = AsInteractive(object);
+  return interactive && (includeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(movie, keyboard);
+}
+
 struct Collector {
   MovieImpl* Movie;
   uint32_t Controller;
@@ -33,7 +38,7 @@ struct Collector {
   void Visit(DisplayObject* object, int depth) {
     InteractiveObject* interactive = AsInteractive(object);
     if (!interactive || !object->GetVisible() || depth > kMaxDepth) return;
-    if ((IncludeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(Movie, Controller)) {
+    if (IsCandidate(object, Movie, Controller, IncludeAll)) {
       Out->PushBack(object);
       if (interactive->QueryCompanionTabIndex() > 0) AnyTabIndex = true;
     }
@@ -60,11 +65,6 @@ RectF WorldBounds(DisplayObject* object) {
 bool SameRow(const RectF& a, const RectF& b) {
   return std::fabs(a.y1 - b.y1) <= kRowSlack || std::fabs(a.y2 - b.y2) <= kRowSlack ||
          std::fabs((a.y1 + a.y2) / 2 - (b.y1 + b.y2) / 2) <= kRowSlack;
-}
-
-bool IsCandidate(DisplayObject* object, MovieImpl* movie, uint32_t keyboard, bool includeAll) {
-  InteractiveObject* interactive = AsInteractive(object);
-  return interactive && (includeAll || interactive->IsTabEnabled()) && interactive->IsFocusAllowed(movie, keyboard);
 }
 
 // An arrow's view of two rectangles: along = the key's axis, across = the other one, sign = +1
@@ -122,11 +122,22 @@ void MovieImpl::BuildTabOrder(FocusMoveRequest* request) {
         return uint16_t(AsInteractive(a)->QueryCompanionTabIndex()) < uint16_t(AsInteractive(b)->QueryCompanionTabIndex());
       });
     } else {
-      std::stable_sort(begin, end, [](DisplayObject* a, DisplayObject* b) {
-        const RectF ra = WorldBounds(a), rb = WorldBounds(b);
+      // Bounds walk the object's subtree: taken once per object, not once per comparison.
+      struct Placed {
+        DisplayObject* Object;
+        RectF Bounds;
+      };
+      ArrayBuf<Placed> placed;
+      // Without memory for the bounds the collection order stays.
+      const size_t count = placed.Resize(size_t(end - begin)) ? size_t(end - begin) : 0;
+      for (size_t i = 0; i < count; ++i) placed[i] = Placed{begin[i], WorldBounds(begin[i])};
+      Placed* first = placed.GetData();
+      std::stable_sort(first, first + count, [](const Placed& a, const Placed& b) {
+        const RectF &ra = a.Bounds, &rb = b.Bounds;
         if (!SameRow(ra, rb)) return (ra.y1 + ra.y2) / 2 < (rb.y1 + rb.y2) / 2;
         return (ra.x1 + ra.x2) / 2 < (rb.x1 + rb.x2) / 2;
       });
+      for (size_t i = 0; i < count; ++i) begin[i] = placed[i].Object;
     }
   }
   group->TabOrderState = uint8_t(FocusGroup::Tab_Built | (request->IncludeAll ? FocusGroup::Tab_BuiltWithAll : 0));

@@ -3,6 +3,7 @@
 
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/view_3d.h"
 #include "uikit/render/context/tree_node.h"
@@ -19,30 +20,28 @@ namespace {
 float Width(const RectF& r) { return r.x2 - r.x1; }
 float Height(const RectF& r) { return r.y2 - r.y1; }
 
-}  // namespace
-
-Render::RectF MovieImpl::LocalToViewportRect(const RectF& in, const Matrix2x4* extra) const {
-  Matrix2x4 view = viewMatrix_;
+// The root's twips to viewport pixels, through `extra` (when given) before the view matrix.
+Matrix2x4 RootToViewport(const MovieImpl& movie, const Matrix2x4* extra) {
+  Matrix2x4 view = movie.GetViewMatrix();
   if (extra) view.Prepend(*extra);
   Matrix2x4 world;
   world.SetIdentity();
-  if (DisplayObject* root = GetLevelRoot(0)) root->GetWorldMatrix(&world);
+  if (DisplayObject* root = movie.GetLevelRoot(0)) root->GetWorldMatrix(&world);
   view.Prepend(world);
+  return view;
+}
+
+}  // namespace
+
+Render::RectF MovieImpl::LocalToViewportRect(const RectF& in, const Matrix2x4* extra) const {
+  const Matrix2x4 view = RootToViewport(*this, extra);
   RectF out;
   view.EncloseTransform(&out, RectF{in.x1 * 20, in.y1 * 20, in.x2 * 20, in.y2 * 20});
   return out;
 }
 
 void MovieImpl::LocalToViewportPoint(float out[2], const float in[2], const Matrix2x4* extra) const {
-  Matrix2x4 view = viewMatrix_;
-  if (extra) view.Prepend(*extra);
-  Matrix2x4 world;
-  world.SetIdentity();
-  if (DisplayObject* root = GetLevelRoot(0)) root->GetWorldMatrix(&world);
-  view.Prepend(world);
-  const float x = in[0] * 20, y = in[1] * 20;
-  out[0] = view.M[0][0] * x + view.M[0][1] * y + view.M[0][3];
-  out[1] = view.M[1][0] * x + view.M[1][1] * y + view.M[1][3];
+  MapPoint(RootToViewport(*this, extra), in[0] * 20, in[1] * 20, &out[0], &out[1]);
 }
 
 bool MovieImpl::PathPointToViewport(const char* path, const float in[2], float out[2], const Matrix2x4* extra) {
@@ -57,8 +56,7 @@ bool MovieImpl::PathPointToViewport(const char* path, const float in[2], float o
   }
   if (extra) view.Prepend(*extra);
   view.Prepend(display);
-  out[0] = view.M[0][0] * in[0] + view.M[0][1] * in[1] + view.M[0][3];
-  out[1] = view.M[1][0] * in[0] + view.M[1][1] * in[1] + view.M[1][3];
+  MapPoint(view, in[0], in[1], &out[0], &out[1]);
   return true;
 }
 

@@ -10,19 +10,6 @@ namespace {
 
 constexpr unsigned kStatFrameProfile = 578;
 
-template <typename T>
-void ReleaseSlot(T*& slot) {
-  if (slot) slot->Release();
-  slot = nullptr;
-}
-
-void ReleaseTableValues(ProfileItemTable* table) {
-  table->ForEach([](const uint64_t&, ProfileStatsItem*& item) {
-    if (item) item->Release();
-  });
-  table->Clear();
-}
-
 enum class Group { None, A, B, C };
 
 Group GroupOf(uint32_t id) {
@@ -36,50 +23,11 @@ Group GroupOf(uint32_t id) {
 
 }  // namespace
 
-void ReleaseProfileItems(ProfileItemArray* items) {
-  for (size_t i = items->GetSize(); i-- > 0;) {
-    if ((*items)[i]) (*items)[i]->Release();
-  }
-  items->Clear();
-}
-
-ProfileKeyedRecord::~ProfileKeyedRecord() {
-  ReleaseTableValues(&Items);
-  Buffer.Clear();
-}
-
-ProfileNamedRecord::~ProfileNamedRecord() {
-  ReleaseTableValues(&ByKey);
-  ReleaseProfileItems(&Items);
-}
-
-ProfileItemList::~ProfileItemList() {
-  ReleaseProfileItems(&Items);
-  ReleaseSlot(Item);
-}
-
 ProfileStatsRecord* ProfileStatsRecord::Create() {
   AllocInfo info;
   info.StatId = kStatFrameProfile;
   void* block = GlobalHeap->Alloc(sizeof(ProfileStatsRecord), &info);
   return block ? new (block) ProfileStatsRecord : nullptr;
-}
-
-ProfileStatsRecord::ProfileStatsRecord() {
-  // Sub-records that fail to allocate stay null; the sums need none of them.
-  Keyed = new ProfileKeyedRecord;
-  Named = new ProfileNamedRecord;
-  for (ProfileItemList*& list : Lists) list = new ProfileItemList;
-}
-
-ProfileStatsRecord::~ProfileStatsRecord() {
-  ReleaseProfileItems(&Trailing);
-  for (size_t i = 3; i-- > 0;) ReleaseSlot(Lists[i]);
-  Buffers[1].Clear();
-  Buffers[0].Clear();
-  ReleaseSlot(Named);
-  ReleaseSlot(Keyed);
-  ReleaseProfileItems(&Items);
 }
 
 void ProfileStatsRecord::AddMarker(uint32_t id, uint64_t duration) {

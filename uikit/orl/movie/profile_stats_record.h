@@ -1,53 +1,12 @@
 #pragma once
 // The sums of one statistics request: the movie's profile markers added up by marker id and
-// group, plus the empty lists a detailed report would fill.
+// group.
 
-#include "uikit/kernel/array_buf.h"
-#include "uikit/kernel/hash_table.h"
-#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 
 #include <cstdint>
 
 namespace Calyxa::Orl {
-
-// One entry of a detailed report.
-class ProfileStatsItem : public RefCountBase {};
-
-using ProfileItemArray = ArrayBuf<ProfileStatsItem*>;
-using ProfileItemTable = HashTable<uint64_t, ProfileStatsItem*, IntHash8>;
-
-// Releases every item, last first, and frees the storage.
-void ReleaseProfileItems(ProfileItemArray* items);
-
-class ProfileKeyedRecord : public RefCountBase {
- public:
-  ArrayBuf<uint8_t> Buffer;
-  ProfileItemTable Items;
-
- protected:
-  ~ProfileKeyedRecord() override;
-};
-
-class ProfileNamedRecord : public RefCountBase {
- public:
-  String Name;
-  ProfileItemArray Items;
-  ProfileItemTable ByKey;
-
- protected:
-  ~ProfileNamedRecord() override;
-};
-
-class ProfileItemList : public RefCountBase {
- public:
-  String Name;
-  ProfileStatsItem* Item = nullptr;
-  ProfileItemArray Items;
-
- protected:
-  ~ProfileItemList() override;
-};
 
 // Times are 64-bit: a 32-bit sum of ticks would wrap within minutes.
 struct ProfileTotals {
@@ -69,16 +28,10 @@ class ProfileStatsRecord : public RefCountBase {
   void AddMarker(uint32_t id, uint64_t duration);
 
   ProfileTotals Totals;
-  ProfileItemArray Items;
-  ProfileKeyedRecord* Keyed = nullptr;
-  ProfileNamedRecord* Named = nullptr;
-  ArrayBuf<uint8_t> Buffers[2];
-  ProfileItemList* Lists[3] = {};
-  ProfileItemArray Trailing;
 
  protected:
-  ProfileStatsRecord();
-  ~ProfileStatsRecord() override;
+  ProfileStatsRecord() = default;
+  ~ProfileStatsRecord() override = default;
 };
 
 }  // namespace Calyxa::Orl
