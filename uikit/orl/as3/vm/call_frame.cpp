@@ -14,7 +14,7 @@ bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
   // One reservation holds the registers, then the operands, then the scopes: one step to take and
   // one to give back per call.
   const size_t count = size_t(body.registerCount) + body.operandCount + body.scopeCount;
-  Value* slots = vm.GetOperandStack().Reserve(count, saved[1]);
+  Value* slots = vm.GetOperandStack().Reserve(count, saved);
   if (!slots) {
     vm.ThrowMemoryError(VM::Error(vm, 1000));
     return false;
@@ -33,7 +33,7 @@ bool CallFrame::Enter(VM& vm, MethodBodyCode& body) {
 
 void CallFrame::Teardown(VM& vm) {
   if (active) {
-    vm.GetOperandStack().Restore(saved[1]);
+    vm.GetOperandStack().Restore(saved);
     vm.SetDefaultNamespace(savedDefaultNs.Get());
     savedDefaultNs.Reset();
     if (code && code->activeCalls) --code->activeCalls;

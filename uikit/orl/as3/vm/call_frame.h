@@ -30,7 +30,7 @@ struct CallFrame {
   Object* global = nullptr;
   Value* result = nullptr;
   GcPtr<Namespace> savedDefaultNs;
-  ValueStack::Position saved[3];  // [1]: the operand stack before the frame's one reservation
+  ValueStack::Position saved;  // the VM's stack before the frame's one reservation
   Value* registers = nullptr;
   Value* operands = nullptr;  // the first operand slot
   Value* scopes = nullptr;    // the first scope slot

@@ -46,10 +46,9 @@ bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object) {
   Object* holder = object.GetObject();
   if (!holder) return false;
   Traits* traits = holder->GetTraits();
-  const uint64_t key = reinterpret_cast<uint64_t>(traits);
-  const uint64_t* entry = cache[0] == key ? cache : cache[2] == key ? cache + 2 : nullptr;
-  if (!entry) return false;
-  SlotInfo* slot = traits->GetSlotInfo(entry[1] - 1);
+  const uint64_t binding = FindCachedBinding(cache, traits);
+  if (!binding) return false;
+  SlotInfo* slot = traits->GetSlotInfo(binding - 1);
   Value result;
   if (!slot || !slot->GetValue(vm, result, object)) {
     if (!vm.IsExceptionPending() && !traits->IsDynamic()) vm.ThrowReferenceError(VM::Error(vm, 1069));

@@ -21,6 +21,11 @@ namespace {
 // code no compiler writes (then the method is refused rather than translated for ever).
 constexpr int kMaxPasses = 64;
 
+// Every block keeps a frame as wide as the header declares (locals, stack and scopes) and a list
+// of the records covering it; a body whose blocks times that width passes this is refused rather
+// than given gigabytes.
+constexpr uint64_t kMaxBlockCells = uint64_t(1) << 23;
+
 // The operand layout of an ABC instruction: 0 none, 1 one varint, 2 two varints, 3 a byte,
 // 4 a signed 24-bit offset, 5 lookupswitch, 6 debug; 7 an opcode that does not exist.
 uint8_t AbcLayout(uint32_t op) {
@@ -226,6 +231,8 @@ bool Tracer::FindBlocks() {
     b.start = o;
     blocks_.push_back(std::move(b));
   }
+  const uint64_t width = uint64_t(localCount_) + maxStack_ + scopeLimit_ + handlers_.size();
+  if (blocks_.size() * width > kMaxBlockCells) return Fail(1001);
   for (size_t i = 0; i < blocks_.size(); ++i) {
     blocks_[i].end = i + 1 < blocks_.size() ? blocks_[i + 1].start : codeLength_;
     for (uint32_t o = blocks_[i].start; o < blocks_[i].end; ++o) blockOf[o] = uint32_t(i);

@@ -279,6 +279,18 @@ TEST_F(TracerTest, LongChainsOfBlocksTranslateWithoutNativeRecursion) {
   EXPECT_EQ(Run("chain"), "undefined");
 }
 
+TEST_F(TracerTest, WideFramesOverManyBlocksAreRefused) {
+  // 20,000 blocks, each keeping a frame of 65,535 registers: refused, not given gigabytes.
+  Function f;
+  for (int i = 0; i < 20000; ++i) f.code.insert(f.code.end(), {0x10, 0, 0, 0});
+  f.code.push_back(0x47);
+  f.locals = 0xFFFF;
+  Add("wide", f);
+  Load();
+  EXPECT_EQ(Run("wide"), "error 1001");
+  TakeErrorId();
+}
+
 // Random bodies of whole instructions (branches to random instruction starts, handlers over
 // random ranges, small register, scope and pool indexes): each is refused or runs under the
 // instruction budget, and leaves nothing behind on the call stack, while the sanitizers watch

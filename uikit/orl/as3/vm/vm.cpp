@@ -60,9 +60,7 @@ bool VM::Build() {
   XMLSupport* stub = NewOnVMHeap<XMLSupport>(*this, StatMV_VM_AS3VM_Mem, *this);
   if (!stub) return false;
   xml_.Adopt(stub);
-  for (ValueStack& stack : stacks_) {
-    if (!stack.Init(heap_)) return false;
-  }
+  if (!stack_.Init(heap_)) return false;
   exceptionPending_ = 0;
   exception_.SetUndefined();
 
@@ -170,7 +168,7 @@ VM::~VM() {
   globals_.Reserve(0);
   exceptionPending_ = 0;
   exception_.SetUndefined();
-  for (unsigned i = 3; i-- > 0;) stacks_[i].Destroy();
+  stack_.Destroy();
   xml_.Reset();
   // What the machine's objects still hold of each other in cycles goes now.
   collector_->ForceCollect(nullptr, 1);

@@ -340,9 +340,8 @@ class VM : public HeapObject {
   ASString ValueToString(const Value& v);
 
   // ---- stacks ----
-  ValueStack& GetRegisterStack() { return stacks_[0]; }
-  ValueStack& GetOperandStack() { return stacks_[1]; }
-  ValueStack& GetScopeStack() { return stacks_[2]; }
+  // Each frame's registers, operands and scopes, reserved as one run.
+  ValueStack& GetOperandStack() { return stack_; }
   CallStack& GetCallStack() { return callStack_; }
   size_t GetCallDepth() const { return callStack_.GetDepth(); }
   const CallFrame& GetDefaultFrame() const { return defaultFrame_; }
@@ -378,7 +377,7 @@ class VM : public HeapObject {
   int32_t reserved_ = 0;
   MemoryHeap* heap_ = nullptr;
   GcPtr<XMLSupport> xml_;
-  ValueStack stacks_[3];
+  ValueStack stack_;
   uint8_t exceptionPending_ = 0;
   Value exception_;
   ArrayBuf<Object*, ContainerHeap::Owner> globals_;
