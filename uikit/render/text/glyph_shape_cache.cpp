@@ -292,11 +292,7 @@ bool GlyphShapeCache::GetOutlineOrientation(const ShapeData& outline) {
   };
   PackedPathReader reader(outline);
   PackedPath path;
-  bool first = true;
-  while (reader.NextPath(&path)) {
-    if (!first && path.Kind == 2) break;
-    first = false;
-    if (path.Fill0 == path.Fill1) continue;
+  while (reader.NextFilledPath(&path)) {
     double area = 0;
     float px = float(path.StartX), py = float(path.StartY);
     include(px, py);
@@ -337,11 +333,7 @@ void GlyphShapeCache::BuildGlyphShape(GlyphShape* shape, const MeshTolerances& t
   if (!bold && !outlineLevel) {
     PackedPathReader reader(source);
     PackedPath path;
-    bool first = true;
-    while (reader.NextPath(&path)) {
-      if (!first && path.Kind == 2) break;
-      first = false;
-      if (path.Fill0 == path.Fill1) continue;
+    while (reader.NextFilledPath(&path)) {
       PathWriteState st;
       float x, y;
       m.Map(float(path.StartX), float(path.StartY), &x, &y);
@@ -378,11 +370,7 @@ void GlyphShapeCache::BuildGlyphShape(GlyphShape* shape, const MeshTolerances& t
   {
     PackedPathReader reader(source);
     PackedPath path;
-    bool first = true;
-    while (reader.NextPath(&path)) {
-      if (!first && path.Kind == 2) break;
-      first = false;
-      if (path.Fill0 == path.Fill1) continue;
+    while (reader.NextFilledPath(&path)) {
       float x, y;
       m.Map(float(path.StartX), float(path.StartY), &x, &y);
       adapter.AddVertex(x, y);
