@@ -50,6 +50,10 @@ class StretchAdapter : public TessOutlineBase {
   float lastX_ = 0, lastY_ = 0;
 };
 
+void StoreBounds(const RectF& b, float* out) {
+  out[0] = b.x1, out[1] = b.y1, out[2] = b.x2, out[3] = b.y2;
+}
+
 // Writes one polygon of points as a packed path with lines between truncated points.
 template <typename PointAt>
 void WritePolygon(ShapeData* out, uint32_t kind, uint32_t count, PointAt at) {
@@ -162,8 +166,7 @@ GlyphShape* GlyphShapeCache::GetPlainShape(const void* fontHandle, const GlyphOu
   if (shape->Outline) shape->Outline->Release();
   shape->Outline = const_cast<ShapeData*>(own);
   shape->Outline->AddRef();
-  const RectF b = font->GetGlyphBounds(glyphIndex);
-  shape->Bounds[0] = b.x1, shape->Bounds[1] = b.y1, shape->Bounds[2] = b.x2, shape->Bounds[3] = b.y2;
+  StoreBounds(font->GetGlyphBounds(glyphIndex), shape->Bounds);
   if (!table_.Add(key, shape)) return shape;
   Append(shape);
   shape->AddRef();
@@ -196,8 +199,7 @@ GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHand
   if (!key.Style && !key.HintedSize && !key.BitmapSize && !key.OutlineLevel) {
     r->Shape = own;
     if (own) {
-      const RectF b = font->GetGlyphBounds(glyphIndex);
-      r->Bounds[0] = b.x1, r->Bounds[1] = b.y1, r->Bounds[2] = b.x2, r->Bounds[3] = b.y2;
+      StoreBounds(font->GetGlyphBounds(glyphIndex), r->Bounds);
       return nullptr;
     }
   }
@@ -221,8 +223,7 @@ GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHand
   }
   const float reference = font->GetReferenceSize();
   if (!key.HintedSize && own) {
-    const RectF b = font->GetGlyphBounds(glyphIndex);
-    shape->Bounds[0] = b.x1, shape->Bounds[1] = b.y1, shape->Bounds[2] = b.x2, shape->Bounds[3] = b.y2;
+    StoreBounds(font->GetGlyphBounds(glyphIndex), shape->Bounds);
     BuildGlyphShape(shape, tol, *own, bold, italic, outlineLevel, font->GetDescent(), reference);
   } else if (!key.Style && !key.OutlineLevel) {
     font->WriteSizedOutline(glyphIndex, key.HintedSize, shape->Outline);
@@ -261,7 +262,7 @@ void GlyphShapeCache::ComputeShapeBounds(GlyphShape* shape, const ShapeData& out
   } else if (!outline.IsEmpty()) {
     b = ComputeOutlineBounds(outline);
   }
-  shape->Bounds[0] = b.x1, shape->Bounds[1] = b.y1, shape->Bounds[2] = b.x2, shape->Bounds[3] = b.y2;
+  StoreBounds(b, shape->Bounds);
 }
 
 RectF GlyphShapeCache::ComputeOutlineBounds(const ShapeData& outline) {
@@ -292,11 +293,7 @@ bool GlyphShapeCache::GetOutlineOrientation(const ShapeData& outline) {
   };
   PackedPathReader reader(outline);
   PackedPath path;
-  bool first = true;
-  while (reader.NextPath(&path)) {
-    if (!first && path.Kind == 2) break;
-    first = false;
-    if (path.Fill0 == path.Fill1) continue;
+  while (reader.NextFilledPath(&path)) {
     double area = 0;
     float px = float(path.StartX), py = float(path.StartY);
     include(px, py);
@@ -337,11 +334,7 @@ void GlyphShapeCache::BuildGlyphShape(GlyphShape* shape, const MeshTolerances& t
   if (!bold && !outlineLevel) {
     PackedPathReader reader(source);
     PackedPath path;
-    bool first = true;
-    while (reader.NextPath(&path)) {
-      if (!first && path.Kind == 2) break;
-      first = false;
-      if (path.Fill0 == path.Fill1) continue;
+    while (reader.NextFilledPath(&path)) {
       PathWriteState st;
       float x, y;
       m.Map(float(path.StartX), float(path.StartY), &x, &y);
@@ -378,11 +371,7 @@ void GlyphShapeCache::BuildGlyphShape(GlyphShape* shape, const MeshTolerances& t
   {
     PackedPathReader reader(source);
     PackedPath path;
-    bool first = true;
-    while (reader.NextPath(&path)) {
-      if (!first && path.Kind == 2) break;
-      first = false;
-      if (path.Fill0 == path.Fill1) continue;
+    while (reader.NextFilledPath(&path)) {
       float x, y;
       m.Map(float(path.StartX), float(path.StartY), &x, &y);
       adapter.AddVertex(x, y);

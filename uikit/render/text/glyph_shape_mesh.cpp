@@ -45,14 +45,7 @@ bool WriteGlyphOutlineMesh(const ShapeData* outline, const Matrix2x4& m, Tessell
   auto py = [&](float x, float y) { return m.M[1][0] * x + m.M[1][1] * y + m.M[1][3]; };
   PackedPathReader reader(*outline);
   PackedPath path;
-  bool first = true;
-  while (reader.NextPath(&path)) {
-    if (!first && path.Kind == 2) break;
-    first = false;
-    if (path.Fill0 == path.Fill1) {
-      reader.SkipPath();
-      continue;
-    }
+  while (reader.NextFilledPath(&path)) {
     const float sx = float(path.StartX), sy = float(path.StartY);
     tess->AddVertex(px(sx, sy), py(sx, sy));
     PackedEdge e;

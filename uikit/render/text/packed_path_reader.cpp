@@ -65,7 +65,20 @@ bool PackedPathReader::NextPath(PackedPath* path) {
   x_ = path->StartX;
   y_ = path->StartY;
   inPath_ = true;
+  ++pathsRead_;
   return true;
+}
+
+bool PackedPathReader::NextFilledPath(PackedPath* path) {
+  while (NextPath(path)) {
+    if (path->Kind == 2 && pathsRead_ > 1) {
+      inPath_ = false;
+      p_ = end_;
+      return false;
+    }
+    if (path->Fill0 != path->Fill1) return true;
+  }
+  return false;
 }
 
 bool PackedPathReader::Bits(uint64_t* word0, uint64_t* word1, unsigned extraBytes) {

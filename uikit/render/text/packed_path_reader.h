@@ -35,6 +35,9 @@ class PackedPathReader {
   bool NextEdge(PackedEdge* edge);
   // Reads the current path's edges until there are none.
   void SkipPath();
+  // The next path of the first sub-shape with a fill on one side only (the glyph's outline);
+  // false once the paths of the first sub-shape are done.
+  bool NextFilledPath(PackedPath* path);
 
   // Decoders of the single values, for tests and the writers' checks.
   bool ReadPathKind(uint32_t* v);
@@ -47,6 +50,7 @@ class PackedPathReader {
   const uint8_t* p_;
   const uint8_t* end_;
   bool inPath_ = false;
+  uint32_t pathsRead_ = 0;
   int32_t x_ = 0, y_ = 0;
 };
 

@@ -90,11 +90,7 @@ GlyphNode* GlyphCache::Finish(GlyphNode* node) {
 void GlyphCache::RasterizeShape(const ShapeData& shape, const MeshTolerances& tol, float sx, float sy) {
   PackedPathReader reader(shape);
   PackedPath path;
-  bool first = true;
-  while (reader.NextPath(&path)) {
-    if (!first && path.Kind == 2) break;
-    first = false;
-    if (path.Fill0 == path.Fill1) continue;
+  while (reader.NextFilledPath(&path)) {
     rasterizer_->MoveTo(float(path.StartX) * sx, float(path.StartY) * sy);
     PackedEdge e;
     while (reader.NextEdge(&e)) {
@@ -119,11 +115,7 @@ void GlyphCache::RasterizeFitted(const ShapeData& shape, int32_t d, int32_t h1, 
 
   PackedPathReader reader(shape);
   PackedPath path;
-  bool first = true;
-  while (reader.NextPath(&path)) {
-    if (!first && path.Kind == 2) break;
-    first = false;
-    if (path.Fill0 == path.Fill1) continue;
+  while (reader.NextFilledPath(&path)) {
     fitter_->MoveTo(float(path.StartX) * v, float(path.StartY) * -v);
     PackedEdge e;
     while (reader.NextEdge(&e)) {

@@ -308,12 +308,7 @@ bool TextMeshProvider::WriteLayer(uint32_t index, MeshWorkspace* workspace, cons
         if (e.Color) addRect(x1, y1, x2, y2, 0, 1);
         if (border) {
           // The outer rectangle, then the one a pixel inside it, the other way round.
-          tess.AddVertex(x1, y1);
-          tess.AddVertex(x2, y1);
-          tess.AddVertex(x2, y2);
-          tess.AddVertex(x1, y2);
-          tess.ClosePath();
-          tess.FinalizePath(0, 2, false, false);
+          addRect(x1, y1, x2, y2, 0, 2);
           float p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y;
           InsetCorner(x2, y1, x1, y1, x1, y2, 1, &p1x, &p1y);
           InsetCorner(x1, y1, x1, y2, x2, y2, 1, &p4x, &p4y);

@@ -295,10 +295,7 @@ bool TextMeshProvider::Build(HAL* hal, const TextMeshLayout& layout, const Matri
 
   FinishClipAndBounds();
   // The build's hold on the slots ends; no layer has a mesh yet, so no fence is offered.
-  for (size_t i = 0; i < users_.GetSize(); ++i) {
-    GlyphSlot* slot = users_[i]->Slot;
-    if (slot->UseCount) --slot->UseCount;
-  }
+  UnpinSlots();
   flags_ &= ~uint32_t(Flag_Building);
   std::sort(entries_.GetData(), entries_.GetData() + entries_.GetSize(), [](const Entry& a, const Entry& b) {
     if (a.Type != b.Type) return a.Type < b.Type;
