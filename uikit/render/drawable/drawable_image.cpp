@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <optional>
 
 namespace Calyxa::Render {
 
@@ -323,27 +322,13 @@ void DrawableImage::Issue(const DICommand& command) {
     queue_->Issue(command);
     return;
   }
-  // No queue: the pixels are always current here, and the command runs at once.
+  // No queue: the pixels are always current here, and the command runs at once, from a copy
+  // as a queued one would be.
   if (!(command.GetOwnCaps() & DICaps_CPU)) return;
-  ImageData targetData;
-  const bool write = !(command.GetOwnCaps() & DICaps_ReadOnly);
-  if (!MapForCPU(write, &targetData)) return;
-  DrawableImage* images[2] = {};
-  const uint32_t n = command.GetSourceImages(images);
-  ImageData views[2];
-  std::optional<PixelSurface> surfaces[2];
-  PixelSurface* sources[2] = {};
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!images[i]->MapForCPU(false, &views[i])) return;
-    surfaces[i].emplace(views[i], images[i]->transparent_);
-    sources[i] = &*surfaces[i];
-  }
-  // The record is run from a copy, as a queued one would be.
-  alignas(DICommand::kAlign) unsigned char place[512];
+  alignas(DICommand::kAlign) unsigned char place[DrawableImageQueue::kBlockBytes];
   if (command.GetSize() > sizeof(place)) return;
   DICommand* copy = command.CopyInto(place);
-  PixelSurface t(targetData, transparent_);
-  copy->ExecuteSW(t, sources);
+  DrawableImageQueue::ExecuteOnCPU(*copy);
   copy->~DICommand();
 }
 

@@ -44,6 +44,8 @@ class DrawableImageQueue : public RefCountBase {
   // Under the lock: a CPU command whose target and sources are current on the CPU and named by
   // no queued command runs here. Whether it ran.
   bool TryExecuteNow(const DICommand& command);
+  // Maps the command's target and sources for the CPU and runs its CPU body. Whether it ran.
+  static bool ExecuteOnCPU(DICommand& command);
   // Executes everything queued so far (executing, captured and queued alike) on the render
   // thread, and returns once it is done.
   void Flush();
@@ -97,7 +99,6 @@ class DrawableImageQueue : public RefCountBase {
   static void CountUses(const DICommand& command, int delta);
   void RunFlush();
   void ExecuteBatch(BlockList& batch, HAL* hal, TextureManager* manager);
-  bool ExecuteOnCPU(DICommand& command);
   void GetInterfaces(HAL** hal, TextureManager** manager, uint32_t* renderThread);
 
   DrawableImageContext* context_;

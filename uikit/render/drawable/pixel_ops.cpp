@@ -401,16 +401,9 @@ void DrawableScroll(PixelSurface& target, int32_t dx, int32_t dy) {
   SourceClip clip;
   const Rect whole{0, 0, int32_t(target.Width()), int32_t(target.Height())};
   if (!ClipSourceRects(target.Width(), target.Height(), target.Width(), target.Height(), whole, dx, dy, &clip)) return;
-  const Rect& r = clip.Dest;
-  // Walk away from the direction of travel, so that no pixel is overwritten before it is read.
-  for (int32_t i = 0; i < r.y2 - r.y1; ++i) {
-    const int32_t y = dy > 0 ? r.y2 - 1 - i : r.y1 + i;
-    for (int32_t j = 0; j < r.x2 - r.x1; ++j) {
-      const int32_t x = dx > 0 ? r.x2 - 1 - j : r.x1 + j;
-      const int64_t sx = int64_t(x) - dx, sy = int64_t(y) - dy;
-      if (target.Contains(sx, sy)) target.WriteColor(uint32_t(x), uint32_t(y), target.Read(uint32_t(sx), uint32_t(sy)));
-    }
-  }
+  // The walk goes away from the direction of travel, so that no pixel is overwritten before it is read.
+  ForEachSourcePixel(clip, target, target,
+                     [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.WriteColor(x, y, target.Read(sx, sy)); });
 }
 
 Rect DrawableGetColorBoundsRect(PixelSurface& target, uint32_t mask, uint32_t color, bool findColor) {
