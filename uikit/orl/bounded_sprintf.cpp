@@ -26,4 +26,12 @@ size_t BoundedSprintf(char* buffer, size_t size, const char* format, ...) {
   return n;
 }
 
+size_t FormatToBuffer(char* buffer, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const size_t n = BoundedVsprintf(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
 }  // namespace Calyxa

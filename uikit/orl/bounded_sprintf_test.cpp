@@ -7,7 +7,7 @@
 namespace Calyxa {
 namespace {
 
-TEST(BoundedSprintfTest, TruncatesAtTheLastByte) {
+TEST(FormatToBufferTest, TruncatesAtTheLastByte) {
   struct Case {
     size_t size;
     const char* text;
@@ -24,12 +24,12 @@ TEST(BoundedSprintfTest, TruncatesAtTheLastByte) {
   for (const Case& c : cases) {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(BoundedSprintf(buffer, c.size, "%s", c.text), c.result) << c.text << " into " << c.size;
+    EXPECT_EQ(FormatToBuffer(buffer, c.size, "%s", c.text), c.result) << c.text << " into " << c.size;
     EXPECT_STREQ(buffer, c.kept);
     EXPECT_EQ(buffer[c.size], 'x') << "nothing written past the buffer";
   }
   char untouched = 'x';
-  EXPECT_EQ(BoundedSprintf(&untouched, 0, "%d", 5), 0u);
+  EXPECT_EQ(FormatToBuffer(&untouched, 0, "%d", 5), 0u);
   EXPECT_EQ(untouched, 'x');
 }
 
