@@ -391,8 +391,7 @@ bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8
 
 bool TextField::SetTextWide(const char16_t* text, bool asHtml) {
   // Up to 4 bytes per code point, in a buffer of this call's own.
-  size_t units = 0;
-  while (text && text[units]) ++units;
+  const size_t units = text ? WideStringLength(text) : 0;
   std::vector<char> utf8;
   utf8.reserve(units * 4 + 1);
   for (size_t i = 0; i < units; ++i) {
