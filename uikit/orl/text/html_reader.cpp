@@ -624,6 +624,14 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
   NoteParagraphFormat();
   while (p < end) {
     if (*p == '<') {
+      if (p + 1 < end && p[1] == '!') {
+        // A comment, or a declaration, runs to "-->", or else to the end of the input: no
+        // tag's end is looked for in it first.
+        const char* close = p + 2;
+        while (close + 3 <= end && std::memcmp(close, "-->", 3) != 0) ++close;
+        p = close + 3 <= end ? close + 3 : end;
+        continue;
+      }
       const char* q = p + 1;
       char quote = 0;
       while (q < end && (quote || *q != '>')) {
@@ -633,13 +641,6 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
           quote = *q;
         }
         ++q;
-      }
-      if (p + 1 < end && p[1] == '!') {
-        // A comment, or a declaration, runs to "-->", or else to the end of the input.
-        const char* close = p + 2;
-        while (close + 3 <= end && std::memcmp(close, "-->", 3) != 0) ++close;
-        p = close + 3 <= end ? close + 3 : end;
-        continue;
       }
       if (q >= end) break;  // an unfinished tag ends the text
       bool selfClosing;

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/msg_format.h"
 #include "uikit/kernel/string_buffer.h"
+#include "uikit/kernel/utf8.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -39,28 +40,10 @@ void DoubleAttribute(StringBuffer* b, const char* templ, double value) {
 }
 
 void AppendCodePoint(StringBuffer* b, uint32_t c) {
-  char bytes[4];
-  size_t n;
-  if (c < 0x80) {
-    bytes[0] = char(c);
-    n = 1;
-  } else if (c < 0x800) {
-    bytes[0] = char(0xC0 | (c >> 6));
-    bytes[1] = char(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    bytes[0] = char(0xE0 | (c >> 12));
-    bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = char(0x80 | (c & 0x3F));
-    n = 3;
-  } else {
-    bytes[0] = char(0xF0 | (c >> 18));
-    bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = char(0x80 | (c & 0x3F));
-    n = 4;
-  }
-  b->AppendText(bytes, ptrdiff_t(n));
+  char bytes[8];
+  ptrdiff_t n = 0;
+  UTF8::EncodeChar(bytes, 8, &n, c);
+  b->AppendText(bytes, n);
 }
 
 bool AppendEscape(StringBuffer* b, uint32_t c) {

@@ -32,12 +32,6 @@ std::string ToUtf8(const char16_t* text, size_t length) {
   return out;
 }
 
-size_t WideLength(const char16_t* text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
 }  // namespace
 
 bool IsStyleSheetLetter(char16_t c) {
@@ -160,7 +154,7 @@ const Style* StyleTable::GetStyle(int32_t kind, const char* name, ptrdiff_t leng
 }
 
 const Style* StyleTable::GetStyle(int32_t kind, const char16_t* name, ptrdiff_t length) const {
-  const size_t n = length < 0 ? WideLength(name) : size_t(length);
+  const size_t n = length < 0 ? WideStringLength(name) : size_t(length);
   const std::string utf8 = ToUtf8(name, n);
   return GetStyle(kind, utf8.data(), ptrdiff_t(utf8.size()));
 }

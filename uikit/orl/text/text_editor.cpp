@@ -1,5 +1,6 @@
 #include "uikit/orl/text/text_editor.h"
 
+#include "uikit/kernel/utf8.h"
 #include "uikit/kernel/wstring_buffer.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_clipboard.h"
@@ -64,8 +65,7 @@ void TextEditor::MoveTo(int64_t position, bool extend) {
 void TextEditor::SetRestrict(const char16_t* text) {
   restrict_.Resize(0);
   if (!text || !*text) return;
-  size_t n = 0;
-  while (text[n]) ++n;
+  const size_t n = WideStringLength(text);
   if (!restrict_.Resize(n + 1)) return;
   std::copy(text, text + n + 1, restrict_.GetData());
 }

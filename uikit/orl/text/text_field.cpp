@@ -391,8 +391,7 @@ bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8
 
 bool TextField::SetTextWide(const char16_t* text, bool asHtml) {
   // Up to 4 bytes per code point, in a buffer of this call's own.
-  size_t units = 0;
-  while (text && text[units]) ++units;
+  const size_t units = text ? WideStringLength(text) : 0;
   std::vector<char> utf8;
   utf8.reserve(units * 4 + 1);
   for (size_t i = 0; i < units; ++i) {
@@ -403,21 +402,10 @@ bool TextField::SetTextWide(const char16_t* text, bool asHtml) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      utf8.push_back(char(c));
-    } else if (c < 0x800) {
-      utf8.push_back(char(0xC0 | (c >> 6)));
-      utf8.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      utf8.push_back(char(0xE0 | (c >> 12)));
-      utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      utf8.push_back(char(0xF0 | (c >> 18)));
-      utf8.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(char(0x80 | (c & 0x3F)));
-    }
+    char bytes[8];
+    ptrdiff_t n = 0;
+    UTF8::EncodeChar(bytes, 8, &n, c);
+    utf8.insert(utf8.end(), bytes, bytes + n);
   }
   utf8.push_back(0);
   flags_ = asHtml ? (flags_ | Flag_Html) : (flags_ & ~uint32_t(Flag_Html));

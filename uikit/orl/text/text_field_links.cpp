@@ -90,16 +90,16 @@ void TextField::ApplyLinkStyles() {
   StyledText* document = view_->GetDocument();
   if (!styleSheet_ || styleSheet_->GetCount() == 0 || !document) return;
   Reshaping reshaping(reshaping_);
+  // Every link takes the same style.
+  bool found = false;
+  TextFormat* format = LinkFormat(*styleSheet_, nullptr, &found);
   for (size_t i = 0; i < links_.GetSize(); ++i) {
     LinkRange& link = links_[i];
-    bool found = false;
-    if (TextFormat* format = LinkFormat(*styleSheet_, nullptr, &found)) {
-      view_->SetTextFormat(*format, link.Start, link.Start + link.Length);
-      format->Release();
-    }
+    if (format) view_->SetTextFormat(*format, link.Start, link.Start + link.Length);
     if (link.Saved) link.Saved->Release();
     link.Saved = document->CopyStyledText(link.Start, link.Start + link.Length);
   }
+  if (format) format->Release();
   SetNeedsLayoutUpdate();
 }
 

@@ -1,6 +1,7 @@
 // The text view's edit commands: inserts, deletions and replacements within the field's maximum
 // length, and the backspace that takes a paragraph's bullet and indents before its break.
 
+#include "uikit/kernel/utf8.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_view.h"
@@ -14,10 +15,7 @@ namespace {
 
 ptrdiff_t CountOf(const char16_t* text, ptrdiff_t count) {
   if (!text) return 0;
-  if (count >= 0) return count;
-  ptrdiff_t n = 0;
-  while (text[n]) ++n;
-  return n;
+  return count >= 0 ? count : ptrdiff_t(WideStringLength(text));
 }
 
 }  // namespace
