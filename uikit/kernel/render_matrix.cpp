@@ -161,11 +161,8 @@ void Matrix3x4::SetProduct(const Matrix3x4& a, const Matrix3x4& b) {
   *this = r;
 }
 
-void Matrix3x4::Prepend(const Matrix3x4& m) {
-  const Matrix3x4 first = m;
-  const Matrix3x4 copy = *this;
-  SetProduct(copy, first);
-}
+// SetProduct builds the product aside before it writes, so m may be this matrix.
+void Matrix3x4::Prepend(const Matrix3x4& m) { SetProduct(*this, m); }
 
 void Matrix3x4::EncloseTransform(RectF* out, const RectF& in) const { EncloseCorners(out, in, M[0], M[1]); }
 

@@ -35,9 +35,6 @@ constexpr UriSet kUriReserved = UriMakeSet(false, "#$&+,/:;=?@");
 constexpr UriSet kUriEscape = UriMakeSet(true, "*+-./@_");
 constexpr UriSet kUriWord = UriMakeSet(true, "@_");
 
-// The byte of the escape at p ("%XX", either case), or -1 when p does not start one.
-int UriReadEscape(const char* p, const char* end) { return UrlCodec::ReadEscape(p, end); }
-
 // The code point of the UTF-8 sequence whose lead byte is the escape at p, written as escapes
 // throughout; -1 when it is not a whole, well-formed sequence. `escapes` gets its byte count.
 // A sequence is judged by its bits alone, so U+FFFD written out (%EF%BF%BD) is a character like
@@ -51,7 +48,7 @@ int32_t UriDecodeSequence(const char* p, const char* end, int lead, int& escapes
   if (end - p < 3 * count) return -1;
   uint32_t ch = uint32_t(lead) & (0x7Fu >> count);
   for (int i = 1; i < count; ++i) {
-    const int next = UriReadEscape(p + 3 * i, end);
+    const int next = UrlCodec::ReadEscape(p + 3 * i, end);
     if (next < 0 || (next & 0xC0) != 0x80) return -1;
     ch = (ch << 6) | uint32_t(next & 0x3F);
   }
@@ -80,7 +77,7 @@ bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool compon
     while (p < end && *p != '%') ++p;
     if (p > run && !out->AppendText(run, p - run)) return false;
     if (p == end) break;
-    const int byte = UriReadEscape(p, end);
+    const int byte = UrlCodec::ReadEscape(p, end);
     if (byte < 0) return false;
     bool appended;
     if (byte < 0x80) {

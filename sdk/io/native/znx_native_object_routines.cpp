@@ -8,7 +8,9 @@
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_node_attribute.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -144,4 +146,10 @@ bool ReadNativeDefinitions(ZnxFieldStream* stream, ZnxManager* manager, std::vec
   stream->LeaveBlock();
   stream->CloseField();
   return true;
+}
+
+bool IsNativeNeverAChild(ZnxDocument* document, ZnxObject* source) {
+  if (ZnxObjectCast<ZnxDocument>(source)) return true;
+  const ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
+  return scene && source == scene->GetRootNode();
 }

@@ -16,12 +16,18 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
 
+class ZnxDocument;
 class ZnxFieldStream;
 class ZnxString;
 
 // False for a class that a file must never instantiate: the IO objects (importer, exporter,
 // option tree) and an invalid class.
 bool IsNativeContentClass(const ZnxClassId& classId);
+
+// True for a connection source that no object may take as its child: a document, or the root
+// node of `document` when it is a scene. An object takes its children with it when it is
+// destroyed, and clearing the scene would destroy the scene itself or leave it without its root.
+bool IsNativeNeverAChild(ZnxDocument* document, ZnxObject* source);
 
 // The "Definitions" section of both layouts: the object types in file order, each once
 // ("Character" read as "Constraint"), and for scene content classes the first property

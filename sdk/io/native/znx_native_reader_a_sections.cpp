@@ -16,7 +16,6 @@
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
-#include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_texture.h"
 
@@ -156,13 +155,7 @@ bool ZnxNativeReaderA::ReadConnections(ZnxDocument* document) {
     }
     stream->CloseField();
     if (!known) continue;
-    // Neither a document nor the scene's root node is another object's child: an object takes
-    // its children with it when it is destroyed, and clearing the scene would destroy the scene
-    // itself or leave it without its root.
-    if (sourceObject && destinationObject) {
-      const ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
-      if (ZnxObjectCast<ZnxDocument>(sourceObject) || (scene && sourceObject == scene->GetRootNode())) continue;
-    }
+    if (sourceObject && destinationObject && IsNativeNeverAChild(document, sourceObject)) continue;
     if (sourceProperty.IsValid()) {
       ZnxProperty target = destinationProperty.IsValid()
                                ? destinationProperty

@@ -363,13 +363,7 @@ bool ZnxNativeReaderB::ReadConnections(ZnxDocument* document) {
     }
     stream->CloseField();
     if (!known) continue;
-    // Neither a document nor the scene's root node is another object's child: an object takes
-    // its children with it when it is destroyed, and clearing the scene would destroy the scene
-    // itself or leave it without its root.
-    if (sourceObject && destinationObject) {
-      const ZnxScene* scene = ZnxObjectCast<ZnxScene>(document);
-      if (ZnxObjectCast<ZnxDocument>(sourceObject) || (scene && sourceObject == scene->GetRootNode())) continue;
-    }
+    if (sourceObject && destinationObject && IsNativeNeverAChild(document, sourceObject)) continue;
     if (sourceProperty.IsValid()) {
       ZnxProperty target = destinationProperty.IsValid()
                                ? destinationProperty
