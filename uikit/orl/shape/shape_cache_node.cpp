@@ -5,6 +5,7 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/owner_list.h"
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
@@ -191,7 +192,11 @@ uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render:
       for (int c = 0; c < 4; ++c) matrix.M[r][c] = state.M3D.M[r][c];
     }
   }
-  if (AcquireMesh(hal, provider, matrix, shape->Value) && shape->Value != 0) UpdateFillMatrix(hal);
+  if (AcquireMesh(hal, provider, matrix, shape->Value)) {
+    if (shape->Value != 0) UpdateFillMatrix(hal);
+    // The list the node is batched into draws the new mesh.
+    if (item_.Owner) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+  }
   return childFlags;
 }
 

@@ -6,6 +6,8 @@
 #include "uikit/render/context/node_states.h"
 #include "uikit/render/context/owner_list.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/mesh/primitive.h"
 
 #include <new>
 #include <utility>
@@ -94,19 +96,40 @@ T* NewOwnerList(const RenderItem* item, Args&&... args) {
   return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
 
+// Whether the layer list of a blend or filter begin item draws a mask directly inside it.
+bool WantsMaskInside(const RenderItem* item) {
+  switch (item->GetHandlerId()) {
+    case H::Id_BlendBegin:
+      return (item->Handler->GetFlags() & H::Handler_NeverMerges) && HasMaskDirectlyInside(item);
+    case H::Id_FilterBegin:
+      return HasMaskDirectlyInside(item);
+    default:
+      return false;
+  }
+}
+
 OwnerList* MakeOwnerList(const RenderItem* item) {
   const uintptr_t data = item->Data;
   switch (item->GetHandlerId()) {
+    case H::Id_Shape: {
+      // The primitive draws with the fill of the node that first makes the list.
+      MemoryHeap* heap = item->Node ? GlobalHeap->GetHeapOf(item->Node) : nullptr;
+      Primitive* primitive = Primitive::Create(ItemFill(item), heap);
+      if (!primitive) return nullptr;
+      ShapeOwnerList* list = NewOwnerList<ShapeOwnerList>(item, primitive);
+      if (!list) primitive->Release();
+      return list;
+    }
     case H::Id_ComplexShape:
       return NewOwnerList<ComplexShapeOwnerList>(item);
     case H::Id_MaskBegin:
       return NewOwnerList<MaskOwnerList>(item);
     case H::Id_BlendBegin:
-      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), (item->Handler->GetFlags() & H::Handler_NeverMerges) && HasMaskDirectlyInside(item));
+      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), WantsMaskInside(item));
     case H::Id_BlendEnd:
       return NewOwnerList<BlendOwnerList>(item, uint32_t(data), false);
     case H::Id_FilterBegin:
-      return NewOwnerList<FilterOwnerList>(item, const_cast<FilterSet*>(StateObject<FilterSet>(data)), HasMaskDirectlyInside(item));
+      return NewOwnerList<FilterOwnerList>(item, const_cast<FilterSet*>(StateObject<FilterSet>(data)), WantsMaskInside(item));
     case H::Id_FilterEnd:
       return NewOwnerList<FilterOwnerList>(item, nullptr, false);
     case H::Id_ViewMatrixBegin:
@@ -122,7 +145,7 @@ OwnerList* MakeOwnerList(const RenderItem* item) {
     case H::Id_UserDataEnd:
       return NewOwnerList<UserDataOwnerList>(item, nullptr);
     default:
-      // Simple shape meshes have no list yet; mask ends need none.
+      // Mask ends need none.
       return nullptr;
   }
 }
@@ -154,6 +177,14 @@ void H::Emit(HAL* hal, RenderItem* item) const {
   }
   if (!item->Owner && !PrepareOwnerList(hal, item, nullptr)) return;
   item->Owner->Emit(hal, item);
+}
+
+void RefreshMaskInside(RenderItem* begin) {
+  const auto* list = begin ? dynamic_cast<const MatrixOwnerList*>(begin->Owner) : nullptr;
+  if (!list || !list->GetPrimitive()) return;
+  const uint32_t id = begin->GetHandlerId();
+  if (id != H::Id_BlendBegin && id != H::Id_FilterBegin) return;
+  if ((list->GetPrimitive()->HasMask != 0) != WantsMaskInside(begin)) begin->SetOwner(nullptr, nullptr, 0);
 }
 
 void RenderItem::Set(const RenderItemHandler* handler, uintptr_t data) {

@@ -136,6 +136,9 @@ struct ItemRange {
   bool IsEmpty() const { return Count() == 0; }
 };
 
+// A blend or filter begin item whose list was made before a mask came directly inside its
+// scope (or before one left it) leaves that list; the next emit makes one that knows.
+void RefreshMaskInside(RenderItem* begin);
 // Links `tail` after `to` (either may be empty).
 void AppendRange(ItemRange* to, const ItemRange& tail);
 void SetRangeDepth(const ItemRange& range, uint16_t depth);

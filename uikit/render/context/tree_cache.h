@@ -27,6 +27,8 @@ namespace Calyxa::Render {
 class ComplexMesh;
 class HAL;
 class MatrixPool;
+class Mesh;
+class PrimitiveFill;
 class TreeCacheContainer;
 class TreeCacheEffect;
 class TreeCacheNode;
@@ -256,6 +258,10 @@ class TreeCacheMeshNode : public TreeCacheNode {
   RenderItem* GetItem() { return &item_; }
   // The mesh a complex shape item of the node draws now (none by default).
   virtual ComplexMesh* GetComplexMesh() const { return nullptr; }
+  // For a simple shape item: the mesh the HAL draws for the node (acquired when it has none;
+  // `value` is the ratio a caller asks it for), and the fill of the primitive it draws in.
+  virtual Mesh* GetItemMesh(HAL* hal, float value) { return (void)hal, (void)value, nullptr; }
+  virtual PrimitiveFill* GetItemFill() const { return nullptr; }
 
  protected:
   uint32_t UpdateOwnTransform(HAL* hal, const TreeNodeData* data, TransformState& state, uint32_t passFlags) override;

@@ -3,10 +3,13 @@
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node_data.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/hal_types.h"
+#include "uikit/render/image/gradient_image.h"
+#include "uikit/render/mesh/fill_manager.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,6 +64,8 @@ void TreeCacheEffect::Wrap(ItemRange* range, const ItemRange* mask) {
     return;
   }
   WrapWith(range, &begin_, &end_);
+  // The scope's content is linked now: a mask that came into it since the list was made.
+  RefreshMaskInside(&begin_);
 }
 
 // Effects with a layer
@@ -143,10 +148,23 @@ bool BlendEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mode) {
 }
 
 bool FilterEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t filters) {
-  (void)hal, (void)data;
+  (void)data;
   begin_.Set(&RenderItemHandler::FilterBegin, filters);
   end_.Set(&RenderItemHandler::FilterEnd, 0);
+  RefreshGradientImages(hal, StateObject<FilterSet>(filters));
   return true;
+}
+
+void FilterEffect::RefreshGradientImages(HAL* hal, const FilterSet* filters) {
+  FillManager* fills = hal ? hal->GetFillManager() : nullptr;
+  if (!fills || !filters) return;
+  for (size_t i = 0; i < filters->GetFilterCount(); ++i) {
+    Filter* f = filters->GetFilter(i);
+    if (!f || (f->Type != Filter::Type_GradientGlow && f->Type != Filter::Type_GradientBevel)) continue;
+    GradientImage* image = f->GetGradient() ? fills->GetGradientTexture(f->GetGradient(), 0) : nullptr;
+    f->SetGradientImage(image);
+    if (image) image->Release();
+  }
 }
 
 void FilterEffect::Wrap(ItemRange* range, const ItemRange* mask) {
