@@ -60,6 +60,7 @@ ShapeMeshProvider* TreeCacheShapeLayer::GetProvider(float* ratio) const {
 void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
   TreeCacheMeshNode::UpdateChanges(hal, changeBits);
   if (!(changeBits & (Render::Change_Content | Render::Change_Value))) return;
+  if ((changeBits & Render::Change_Content) && ReplaceWithShapeNode(hal)) return;
   if (changeBits & Render::Change_Content) {
     // Another provider: bound again at the next transform update.
     bound_ = false;
@@ -310,9 +311,63 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   return true;
 }
 
+bool TreeCacheShapeLayer::ReplaceWithShapeNode(Render::HAL* hal) {
+  Render::TreeNode* node = GetNode();
+  Render::TreeCacheNode* parent = GetParent();
+  const Render::TreeNodeData* data = GetData();
+  ShapeMeshProvider* provider = GetProvider();
+  // Layer children of a TreeCacheShape follow their container.
+  if (!node || !parent || !data || !provider || provider->LayerCount() <= 1 || Render::CacheNodeOf(node) != this) return false;
+  Render::TreeCacheNode* previous = GetPrevSibling();
+  const uint16_t depth = GetDepth();
+  Detach(hal);
+  node->SetRenderCache(0);
+  Render::TreeCacheNode* made = data->GetCacheNode(hal, parent, previous, node, depth);
+  auto* shape = dynamic_cast<TreeCacheShape*>(made);
+  if (!shape) {
+    // No memory for the new node: this one goes back to its place and draws what it can.
+    if (made) {
+      made->Detach(hal);
+      delete made;
+    }
+    node->SetRenderCache(reinterpret_cast<uintptr_t>(static_cast<Render::TreeCacheNode*>(this)));
+    Insert(hal, parent, previous, data, depth);
+    Queue(Update_Transform);
+    return false;
+  }
+  shape->Retire(this);
+  shape->Queue(Update_DrawChain | Update_Transform);
+  parent->Queue(Update_DrawChain);
+  return true;
+}
+
+Render::Mesh* TreeCacheShapeLayer::GetItemMesh(Render::HAL* hal, float value) {
+  float ratio = 0;
+  ShapeMeshProvider* provider = GetProvider(&ratio);
+  if (hal && provider && GetRoot() && !GetMesh() && !handle_.IsNull()) {
+    (void)value;
+    if (AcquireMesh(hal, provider, handle_.GetMatrix2D(), ratio)) UpdateFillMatrix(hal);
+  }
+  return dynamic_cast<Render::Mesh*>(GetMesh());
+}
+
 TreeCacheShape::~TreeCacheShape() {
   // Each layer node unlinks itself as it goes.
   while (Render::TreeCacheNode* child = GetFirstChild()) delete child;
+  delete retired_;
+}
+
+void TreeCacheShape::Retire(Render::TreeCacheNode* replaced) {
+  if (replaced == retired_) return;
+  delete retired_;
+  retired_ = replaced;
+}
+
+uint32_t TreeCacheShape::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
+                                            uint32_t passFlags) {
+  // A mask given in the same change as the new shape went to the node replaced: it comes here.
+  if (retired_ && retired_->GetMask() && data) RefreshMask(hal, data);
+  return TreeCacheContainer::UpdateOwnTransform(hal, data, state, passFlags);
 }
 
 void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {

@@ -454,5 +454,65 @@ TEST_F(ShapeCacheNodeTest, ADrawingThatGainsALayerDrawsEveryLayer) {
   ASSERT_TRUE(movie_->Frame(hal_));
 }
 
+// A node that stood alone for a one-layer shape and is given a shape of several: a
+// TreeCacheShape takes its place under the same parent, and every layer is drawn.
+TEST_F(ShapeCacheNodeTest, AOneLayerNodeGivenSeveralLayersDrawsThemAll) {
+  auto* shape = new ShapePathData();
+  shape->AddFillStyle(0xFF0000FF);
+  StrokeStyle line;
+  line.Width = 40;
+  line.Color = 0xFF00FF00;
+  shape->AddLineStyle(line);
+  shape->StartPath(1, 0, 1);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* twoLayers = new ShapeMeshProvider(shape);
+  shape->Release();
+  ASSERT_EQ(twoLayers->LayerCount(), 2u);
+  Place(1, 100);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* alone = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(alone, nullptr);
+
+  auto drawnLayers = [&]() {
+    std::vector<uint32_t> layers;
+    auto* top = dynamic_cast<Render::TreeCacheContainer*>(Render::CacheNodeOf(movie_->root));
+    if (!top) return layers;
+    const Render::ItemRange chain = top->GetDrawChain(hal_, false);
+    uint32_t n = chain.Count();
+    for (Render::RenderItem* i = chain.First; i && n; i = i->Next, --n) {
+      if (auto* layer = dynamic_cast<TreeCacheShapeLayer*>(i->Node); layer && layer->GetNode() == node_) {
+        EXPECT_NE(layer->GetMesh(), nullptr) << layer->GetLayer();
+        EXPECT_EQ(layer->GetMatrixHandle().GetMatrix2D().M[0][3], 100.0f) << layer->GetLayer();
+        layers.push_back(layer->GetLayer());
+      }
+    }
+    return layers;
+  };
+  EXPECT_EQ(drawnLayers(), std::vector<uint32_t>{0});
+
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* several = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(several, nullptr);
+  EXPECT_EQ(several->GetParent(), Render::CacheNodeOf(movie_->root));
+  EXPECT_EQ(several->GetRetired(), alone);
+  EXPECT_EQ(alone->GetParent(), nullptr);
+  EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
+
+  // Back to one layer: the container keeps a single layer node; and the node can grow again.
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(Render::CacheNodeOf(node_), several);
+  EXPECT_EQ(drawnLayers(), std::vector<uint32_t>{0});
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
+  twoLayers->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl
