@@ -235,19 +235,56 @@ TEST_F(OwnerListTest, SimpleShapeItemsShareAPrimitiveThatFollowsTheirNodes) {
   fills->Release();
 }
 
+TEST_F(OwnerListTest, ItemMakersPickTheHandlerAndData) {
+  struct Case {
+    uint32_t kind;
+    uintptr_t data;
+    const H* handler;
+    uintptr_t stored;
+  };
+  const Case cases[] = {
+      {6, 3, &H::BlendBegin, 3},        {6, 2, &H::BlendBeginLayer, 2}, {6, 14, &H::BlendBeginLayer, 14},
+      {7, 21, &H::BlendEnd, 21},        {9, 5, &H::FilterEnd, 0},       {11, 5, &H::ViewMatrixEnd, 0},
+      {13, 5, &H::ProjectionEnd, 0},    {15, 5, &H::UserDataEnd, 0},    {10, 0, &H::ViewMatrixBegin, 0},
+  };
+  for (const Case& c : cases) {
+    RenderItem item;
+    ASSERT_TRUE(MakeEffectItem(&item, c.kind, c.data)) << c.kind;
+    EXPECT_EQ(item.Handler, c.handler) << c.kind << "/" << c.data;
+    EXPECT_EQ(item.Data, c.stored) << c.kind;
+  }
+  RenderItem item;
+  for (uint32_t kind : {0u, 1u, 4u, 5u, 16u}) EXPECT_FALSE(MakeEffectItem(&item, kind, 0)) << kind;
+  for (uint32_t n : {0u, 1u, 2u}) {
+    MakeMaskItem(&item, n);
+    EXPECT_EQ(item.Handler, n == 0 ? &H::MaskBegin : &H::MaskEnd);
+    EXPECT_EQ(item.Data, n);
+  }
+  // Separate-batch shapes never share a handler, so never a list, with the others.
+  auto* mesh = new RefCountBase;
+  MakeShapeItem(&item, mesh, true);
+  EXPECT_EQ(item.Handler, &H::ShapeSeparate);
+  EXPECT_EQ(mesh->GetRefCount(), 2);
+  MakeComplexShapeItem(&item, mesh, false);
+  EXPECT_EQ(item.Handler, &H::ComplexShape);
+  item.Set(nullptr, 0);
+  EXPECT_EQ(mesh->GetRefCount(), 1);
+  mesh->Release();
+}
+
 TEST_F(OwnerListTest, UserDataIsTheSameOnlyForOneObjectThatLetsChildrenJoin) {
   auto* plain = new NodeInfo();
   auto* apart = new NodeInfo();
   apart->Flags = NodeInfo::Has_Int;
   apart->Int = 1;
   const auto value = [](NodeInfo* i) { return reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(i)); };
-  EXPECT_TRUE(H::SameUserData(0, 0));
-  EXPECT_TRUE(H::SameUserData(value(plain), value(plain)));
-  EXPECT_FALSE(H::SameUserData(value(plain), 0));
-  EXPECT_FALSE(H::SameUserData(value(plain), value(apart)));
-  EXPECT_FALSE(H::SameUserData(value(apart), value(apart)));
+  EXPECT_TRUE(H::UserDataBegin.SameData(0, 0));
+  EXPECT_TRUE(H::UserDataBegin.SameData(value(plain), value(plain)));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(plain), 0));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(plain), value(apart)));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(apart), value(apart)));
   apart->Int = 0;
-  EXPECT_TRUE(H::SameUserData(value(apart), value(apart)));
+  EXPECT_TRUE(H::UserDataBegin.SameData(value(apart), value(apart)));
   plain->Release();
   apart->Release();
 }

@@ -6,6 +6,7 @@
 #include "uikit/render/context/node_states.h"
 #include "uikit/render/context/owner_list.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/hal_types.h"
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/mesh/primitive.h"
 
@@ -24,7 +25,16 @@ const CountedItemHandler kComplexShapeSeparate{H::Id_ComplexShape, 0x2000};
 const CountedItemHandler kFilterBegin{H::Id_FilterBegin, 0x3000};
 const CountedItemHandler kViewMatrixBegin{H::Id_ViewMatrixBegin, 0x3000};
 const CountedItemHandler kProjectionBegin{H::Id_ProjectionBegin, 0x3000};
-const CountedItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
+class UserDataItemHandler final : public CountedItemHandler {
+ public:
+  using CountedItemHandler::CountedItemHandler;
+  bool SameData(uintptr_t a, uintptr_t b) const override {
+    if (a != b) return false;
+    const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
+    return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
+  }
+};
+const UserDataItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
 }  // namespace
 
 const H& H::Shape = kShape;
@@ -163,12 +173,6 @@ bool H::PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) con
   return ok && item->Owner;
 }
 
-bool H::SameUserData(uintptr_t a, uintptr_t b) {
-  if (a != b) return false;
-  const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
-  return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
-}
-
 void H::Emit(HAL* hal, RenderItem* item) const {
   if (!hal || !item) return;
   if (id_ == Id_MaskEnd) {
@@ -177,6 +181,34 @@ void H::Emit(HAL* hal, RenderItem* item) const {
   }
   if (!item->Owner && !PrepareOwnerList(hal, item, nullptr)) return;
   item->Owner->Emit(hal, item);
+}
+
+void MakeShapeItem(RenderItem* item, RefCountBase* mesh, bool separateBatch) {
+  item->Set(separateBatch ? &H::ShapeSeparate : &H::Shape, reinterpret_cast<uintptr_t>(mesh));
+}
+
+void MakeComplexShapeItem(RenderItem* item, RefCountBase* meshSource, bool separateBatch) {
+  item->Set(separateBatch ? &H::ComplexShapeSeparate : &H::ComplexShape, reinterpret_cast<uintptr_t>(meshSource));
+}
+
+void MakeMaskItem(RenderItem* item, uint32_t n) { item->Set(n == 0 ? &H::MaskBegin : &H::MaskEnd, n); }
+
+bool MakeEffectItem(RenderItem* item, uint32_t kind, uintptr_t data) {
+  switch (kind) {
+    case H::Id_BlendBegin:
+      item->Set(BlendModeNeedsLayer(uint32_t(data)) ? &H::BlendBeginLayer : &H::BlendBegin, data);
+      return true;
+    case H::Id_BlendEnd: item->Set(&H::BlendEnd, data); return true;
+    case H::Id_FilterBegin: item->Set(&H::FilterBegin, data); return true;
+    case H::Id_FilterEnd: item->Set(&H::FilterEnd, 0); return true;
+    case H::Id_ViewMatrixBegin: item->Set(&H::ViewMatrixBegin, data); return true;
+    case H::Id_ViewMatrixEnd: item->Set(&H::ViewMatrixEnd, 0); return true;
+    case H::Id_ProjectionBegin: item->Set(&H::ProjectionBegin, data); return true;
+    case H::Id_ProjectionEnd: item->Set(&H::ProjectionEnd, 0); return true;
+    case H::Id_UserDataBegin: item->Set(&H::UserDataBegin, data); return true;
+    case H::Id_UserDataEnd: item->Set(&H::UserDataEnd, 0); return true;
+    default: return false;
+  }
 }
 
 void RefreshMaskInside(RenderItem* begin) {
@@ -229,7 +261,7 @@ void SetRangeDepth(const ItemRange& range, uint16_t depth) {
 namespace {
 bool Merges(const RenderItem* a, const RenderItem* b) {
   const uint32_t flags = a->Handler ? a->Handler->GetFlags() : 0;
-  return a->Handler == b->Handler && a->Data == b->Data && (flags & H::Handler_Mergeable) && !(flags & (H::Handler_NeverMerges | H::Handler_OpensScope));
+  return a->Handler == b->Handler && a->Handler && a->Handler->SameData(a->Data, b->Data) && (flags & H::Handler_Mergeable) && !(flags & (H::Handler_NeverMerges | H::Handler_OpensScope));
 }
 }  // namespace
 

@@ -34,10 +34,6 @@ constexpr EffectKind kKinds[] = {
     {TreeCacheEffect::Effect_UserData, State_NodeInfo, Change_NodeInfo},
 };
 
-const RenderItemHandler* BlendBeginFor(uint32_t mode) {
-  return BlendModeNeedsLayer(mode) ? &RenderItemHandler::BlendBeginLayer : &RenderItemHandler::BlendBegin;
-}
-
 uintptr_t BlendEndData(uint32_t mode) { return BlendModeNeedsLayer(mode) ? 21 : 20; }
 
 }  // namespace
@@ -142,15 +138,15 @@ bool FilterEffect::CanFollowMatrixChange(bool translated, bool rotated, bool sca
 bool BlendEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mode) {
   (void)hal, (void)data;
   mode_ = uint32_t(mode);
-  begin_.Set(BlendBeginFor(mode_), mode);
-  end_.Set(&RenderItemHandler::BlendEnd, BlendEndData(mode_));
+  MakeEffectItem(&begin_, RenderItemHandler::Id_BlendBegin, mode);
+  MakeEffectItem(&end_, RenderItemHandler::Id_BlendEnd, BlendEndData(mode_));
   return true;
 }
 
 bool FilterEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t filters) {
   (void)data;
-  begin_.Set(&RenderItemHandler::FilterBegin, filters);
-  end_.Set(&RenderItemHandler::FilterEnd, 0);
+  MakeEffectItem(&begin_, RenderItemHandler::Id_FilterBegin, filters);
+  MakeEffectItem(&end_, RenderItemHandler::Id_FilterEnd, 0);
   RefreshGradientImages(hal, StateObject<FilterSet>(filters));
   return true;
 }
@@ -187,7 +183,7 @@ bool MaskEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mask) {
   const bool hasMask = node_->ComputeMaskAreaFromRoot(&area);
   SetMaskMatrix(hasMask, area);
   if (begin_.Handler == &RenderItemHandler::MaskBegin) return false;
-  begin_.Set(&RenderItemHandler::MaskBegin, 0);
+  MakeMaskItem(&begin_, 0);
   return true;
 }
 
@@ -218,10 +214,10 @@ StateEffect::StateEffect(unsigned type, TreeCacheNode* node, TreeCacheEffect* ne
 
 bool StateEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t state) {
   (void)hal, (void)data;
-  const RenderItemHandler* begin = type_ == Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixBegin
-                                   : type_ == Effect_Projection ? &RenderItemHandler::ProjectionBegin
-                                                                : &RenderItemHandler::UserDataBegin;
-  begin_.Set(begin, state);
+  const uint32_t begin = type_ == Effect_ViewMatrix   ? RenderItemHandler::Id_ViewMatrixBegin
+                         : type_ == Effect_Projection ? RenderItemHandler::Id_ProjectionBegin
+                                                      : RenderItemHandler::Id_UserDataBegin;
+  MakeEffectItem(&begin_, begin, state);
   return true;
 }
 
@@ -257,9 +253,9 @@ TreeCacheEffect* MakeEffect(unsigned type, HAL* hal, TreeCacheNode* node, const 
       Matrix2x4 area;
       e->hasMask_ = node->ComputeMaskAreaFromRoot(&area);
       e->MaskMatrix = hal->GetMatrixPool()->CreateMatrix2D(area);
-      e->begin_.Set(&RenderItemHandler::MaskBegin, 0);
-      e->endSubmit_.Set(&RenderItemHandler::MaskEnd, 1);
-      e->end_.Set(&RenderItemHandler::MaskEnd, 2);
+      MakeMaskItem(&e->begin_, 0);
+      MakeMaskItem(&e->endSubmit_, 1);
+      MakeMaskItem(&e->end_, 2);
       return e;
     }
     default: {
@@ -268,10 +264,11 @@ TreeCacheEffect* MakeEffect(unsigned type, HAL* hal, TreeCacheNode* node, const 
                                                                     : static_cast<StateEffect*>(NewTreeCacheObject<UserDataEffect>(node, node, next));
       if (!e) return nullptr;
       e->Update(hal, data, state);
-      e->GetEndItem()->Set(type == TreeCacheEffect::Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixEnd
-                           : type == TreeCacheEffect::Effect_Projection ? &RenderItemHandler::ProjectionEnd
-                                                                        : &RenderItemHandler::UserDataEnd,
-                           0);
+      MakeEffectItem(e->GetEndItem(),
+                     type == TreeCacheEffect::Effect_ViewMatrix   ? RenderItemHandler::Id_ViewMatrixEnd
+                     : type == TreeCacheEffect::Effect_Projection ? RenderItemHandler::Id_ProjectionEnd
+                                                                  : RenderItemHandler::Id_UserDataEnd,
+                     0);
       return e;
     }
   }
