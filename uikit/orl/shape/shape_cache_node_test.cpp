@@ -511,6 +511,31 @@ TEST_F(ShapeCacheNodeTest, AOneLayerNodeGivenSeveralLayersDrawsThemAll) {
   Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(twoLayers));
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
+
+  // Another alone node, given several layers and a mask in the same frame: the mask follows
+  // to the node that takes its place.
+  Render::TreeNode* other = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(other, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(movie_->root, other);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(other)), nullptr);
+  Render::TreeNode* mask = movie_->context->CreateContainerNode();
+  Render::TreeNode* maskShape = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(maskShape, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(mask, maskShape);
+  Render::TreeShape::SetShape(other, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(other->SetMask(mask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* masked = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(other));
+  ASSERT_NE(masked, nullptr);
+  EXPECT_EQ(masked->GetMask(), Render::CacheNodeOf(mask));
+  EXPECT_EQ(masked->GetRetired()->GetMask(), nullptr);
+  ASSERT_TRUE(other->SetMask(nullptr));
+  maskShape->Release();
+  mask->Release();
+  other->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
   twoLayers->Release();
 }
 
