@@ -40,7 +40,10 @@ TreeCacheShapeLayer::~TreeCacheShapeLayer() {
 
 Render::MeshBase* TreeCacheShapeLayer::GetMesh() const { return key_ ? key_->GetMesh() : nullptr; }
 
-Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const { return dynamic_cast<Render::ComplexMesh*>(GetMesh()); }
+Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const {
+  Render::MeshBase* mesh = GetMesh();
+  return mesh ? mesh->AsComplexMesh() : nullptr;
+}
 
 uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
   const uint16_t flags = GetFlags();
@@ -348,7 +351,8 @@ Render::Mesh* TreeCacheShapeLayer::GetItemMesh(Render::HAL* hal, float value) {
     (void)value;
     if (AcquireMesh(hal, provider, handle_.GetMatrix2D(), ratio)) UpdateFillMatrix(hal);
   }
-  return dynamic_cast<Render::Mesh*>(GetMesh());
+  Render::MeshBase* mesh = GetMesh();
+  return mesh ? mesh->AsMesh() : nullptr;
 }
 
 TreeCacheShape::~TreeCacheShape() {

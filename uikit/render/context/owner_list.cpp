@@ -173,23 +173,23 @@ void UserDataOwnerList::Emit(HAL* hal, RenderItem* item) {
 // Shapes
 
 ComplexMesh* ItemComplexMesh(const RenderItem* item) {
-  const auto* node = item ? dynamic_cast<const TreeCacheMeshNode*>(item->Node) : nullptr;
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetComplexMesh() : nullptr;
 }
 
 Mesh* ItemMesh(const RenderItem* item, HAL* hal, float value) {
-  auto* node = item ? dynamic_cast<TreeCacheMeshNode*>(item->Node) : nullptr;
+  auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetItemMesh(hal, value) : nullptr;
 }
 
 PrimitiveFill* ItemFill(const RenderItem* item) {
-  const auto* node = item ? dynamic_cast<const TreeCacheMeshNode*>(item->Node) : nullptr;
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetItemFill() : nullptr;
 }
 
 namespace {
 MatrixHandle ItemMatrix(const RenderItem* item) {
-  const auto* node = item ? dynamic_cast<const TreeCacheMeshNode*>(item->Node) : nullptr;
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetMatrixHandle() : MatrixHandle();
 }
 }  // namespace

@@ -31,6 +31,7 @@ class Mesh;
 class PrimitiveFill;
 class TreeCacheContainer;
 class TreeCacheEffect;
+class TreeCacheMeshNode;
 class TreeCacheNode;
 class TreeCacheRoot;
 class TreeNode;
@@ -170,6 +171,10 @@ class TreeCacheNode : public HeapObject {
   TreeCacheNode* GetPrevSibling() const { return prev_; }
   TreeCacheNode* GetMask() const { return mask_; }
   virtual TreeCacheNode* GetFirstChild() const { return nullptr; }
+  // The node as a leaf that draws one item, or null: the owner lists ask it for every item of
+  // every frame, where a dynamic_cast would cost.
+  virtual TreeCacheMeshNode* AsMeshNode() { return nullptr; }
+  const TreeCacheMeshNode* AsMeshNode() const { return const_cast<TreeCacheNode*>(this)->AsMeshNode(); }
   // A displayed root's cache node, which no other tree takes in.
   virtual bool IsDisplayRoot() const { return false; }
   uint16_t GetFlags() const { return flags_; }
@@ -251,6 +256,7 @@ class TreeCacheMeshNode : public TreeCacheNode {
 
   void UpdateChanges(HAL* hal, uint32_t changeBits) override;
   ItemRange GetDrawChain(HAL* hal, bool force) override;
+  TreeCacheMeshNode* AsMeshNode() override { return this; }
   // Creates the handle the first time, else sets its matrix (and colour transform with the
   // colour pass flag).
   virtual void UpdateMatrixHandle(const TransformState& state, MatrixPool* pool, uint32_t passFlags);
