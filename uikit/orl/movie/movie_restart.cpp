@@ -30,6 +30,7 @@ void MovieImpl::Restart(bool advanceAfter) {
   if (wasActive) inputMethod->SetActiveMovie(nullptr);
 
   FreeIMEStyle();
+  FreeHostStrings();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
   tickers_.Clear();
   if (scriptRoot_) scriptRoot_->GetActionQueue().Clear();

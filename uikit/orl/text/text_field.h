@@ -112,6 +112,8 @@ class TextField : public InteractiveObject {
   void SetBorder(bool on);
   void SetBorderColor(uint32_t rgb);
   bool IsReadOnly() const;
+  // The input method may compose text into the field: IME not turned off, editable, no password.
+  bool AcceptsIME() const { return !(flags_ & (Flag_NoIME | Flag_Password)) && !IsReadOnly(); }
   bool IsSelectable() const;
   void SetWordWrap(bool on);
   void SetMultiline(bool on);
