@@ -520,6 +520,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // Also drops the definition's fonts from every font manager's cache.
   void UnregisterFontsOf(MovieDefImpl* movieDef);
   RegisteredFonts& GetRegisteredFonts() { return registeredFonts_; }
+  // Each registered font once (not counted), for scripts that list the fonts; false when `out`
+  // cannot grow.
+  bool CollectRegisteredFonts(ArrayBuf<FontResource*>* out) const { return registeredFonts_.CollectFonts(out); }
   // The entries from the first to the last.
   template <typename F>
   void ForEachMovieDefEntry(F&& visit) const {
