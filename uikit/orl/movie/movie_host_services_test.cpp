@@ -165,7 +165,9 @@ TEST_F(MovieHostServicesTest, InstanceServicesAreReachedOnlyThroughTheirKinds) {
   EXPECT_EQ(b->calls, std::vector<std::string>{"set 3 -5"});
   EXPECT_TRUE(wrongKind->calls.empty());
 
-  for (StateType t : {State_InstanceService, State_InstanceServiceB, State_VirtualKeyboard}) movie_->SetState(t, nullptr);
+  for (StateType t : {State_InstanceService, State_InstanceServiceB, State_VirtualKeyboard}) {
+    movie_->SetState(t, nullptr);
+  }
   for (Service* s : {a, b, wrongKind}) s->Release();
 }
 

@@ -7,7 +7,9 @@
 #include "uikit/orl/image/image_movie.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/image/image_resource.h"
+#include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
 #include "uikit/orl/resource.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/text_field.h"
@@ -32,9 +34,18 @@ namespace {
 constexpr LogMessageId kWarning{LogMessageId::Warning};
 
 // The render image an export names, with a reference; null (with the reason logged) when there
-// is none. An export that is not an image is skipped without a word.
-Render::Image* ImageOfExport(MovieDefImpl* movieDef, const String& name, Log* fieldLog) {
-  Resource* resource = movieDef->GetResource(name.ToCStr());
+// is none. Exports are looked up through the movie, which also finds those of the definitions
+// that import this one; a field outside a movie sees its definition's own exports. An export
+// that is not an image is skipped without a word.
+Render::Image* ImageOfExport(MovieImpl* movie, MovieDefImpl* movieDef, const String& name, Log* fieldLog) {
+  ResourceBindData bound;
+  Resource* resource = nullptr;
+  if (movie) {
+    if (movie->FindExportedResource(movieDef, &bound, name)) resource = bound.GetResource();
+    if (resource) resource->AddRef();
+  } else {
+    resource = movieDef->GetResource(name.ToCStr());
+  }
   if (!resource) {
     Log::LogMessageById(fieldLog, kWarning, "ProcessImageTags: can't find a resource for export name '%s'\n",
                         name.ToCStr());
@@ -87,8 +98,9 @@ void TextField::ProcessImageTags(const ArrayBuf<ImageDesc*>& tags) {
   for (size_t i = 0; i < tags.GetSize(); ++i) {
     ImageDesc* desc = tags[i];
     const String source = desc->Source;
-    Render::Image* image = IsProtocolImage(source, nullptr, nullptr) ? ImageOfProtocol(movieDef, source)
-                                                                     : ImageOfExport(movieDef, source, GetLog());
+    Render::Image* image = IsProtocolImage(source, nullptr, nullptr)
+                               ? ImageOfProtocol(movieDef, source)
+                               : ImageOfExport(GetMovieImpl(), movieDef, source, GetLog());
     if (!image) continue;
     const Render::Rect r = image->GetRect();
     const int64_t w = int64_t(r.x2) - r.x1;
