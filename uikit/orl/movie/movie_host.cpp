@@ -52,10 +52,7 @@ bool MovieImpl::GotoLabeledFrame(const char* label, int32_t offset) {
     GotoFrame(target > 0 ? uint32_t(target < int64_t(UINT32_MAX) ? target : int64_t(UINT32_MAX)) : 0);
     return true;
   }
-  if (LogState* logState = stateBag_.GetLogState()) {
-    logState->LogScriptError("MovieImpl::GotoLabeledFrame('%s') unknown label", label);
-    logState->Release();
-  }
+  LogScriptError("MovieImpl::GotoLabeledFrame('%s') unknown label", label);
   return false;
 }
 
