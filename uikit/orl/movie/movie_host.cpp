@@ -1,4 +1,3 @@
-#include "uikit/kernel/log.h"
 #include "uikit/kernel/timer.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
