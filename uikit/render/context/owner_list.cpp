@@ -80,9 +80,8 @@ void MatrixOwnerList::RefreshHandles() {
   for (size_t i = 0; i < n && i < primitive_->GetMatrixCount(); ++i) {
     const MatrixHandle h = HandleOf(items_[i]);
     if (h == primitive_->GetMatrix(i)) continue;
-    // Same index, another handle: out and in again.
-    primitive_->RemoveMatrices(i, 1);
-    primitive_->InsertMatrix(i, h);
+    // Same index, another handle: the new one in first, so that a failure keeps the old.
+    if (primitive_->InsertMatrix(i, h)) primitive_->RemoveMatrices(i + 1, 1);
   }
 }
 
@@ -225,12 +224,9 @@ void ShapeOwnerList::RefreshHandles(HAL* hal) {
   for (size_t i = 0; i < n && i < primitive_->GetEntryCount(); ++i) {
     const MatrixHandle h = ItemMatrix(items_[i]);
     if (h == primitive_->GetEntry(i).Matrix) continue;
-    // Same index, another handle: out and in again, with the mesh it had.
-    Mesh* mesh = primitive_->GetMesh(i);
-    if (mesh) mesh->AddRef();
-    primitive_->RemoveRange(uint32_t(i), 1);
-    primitive_->Insert(hal, uint32_t(i), mesh, h);
-    if (mesh) mesh->Release();
+    // Same index, another handle, the mesh it had: the new entry in first, so that a failure
+    // keeps the old one.
+    if (primitive_->Insert(hal, uint32_t(i), primitive_->GetMesh(i), h)) primitive_->RemoveRange(uint32_t(i + 1), 1);
   }
 }
 
