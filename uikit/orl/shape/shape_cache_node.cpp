@@ -390,7 +390,8 @@ void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData
     auto* child = Render::NewTreeCacheObject<TreeCacheShapeLayer>(this, GetNode(), childFlags, &Render::RenderItemHandler::ComplexShape,
                                                                   reinterpret_cast<uintptr_t>(shape->Shape), layer);
     if (!child) break;
-    child->Insert(hal, this, previous, data, depth);
+    // The layers are children even when the shape is a mask.
+    child->Insert(hal, this, previous, data, depth, true);
     previous = child;
   }
 }

@@ -534,6 +534,43 @@ TEST_F(ShapeCacheNodeTest, AOneLayerNodeGivenSeveralLayersDrawsThemAll) {
   ASSERT_TRUE(other->SetMask(nullptr));
   maskShape->Release();
   mask->Release();
+
+  // A mask that is itself a one-layer shape node, given several layers, stays the mask.
+  Render::TreeNode* shapeMask = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(shapeMask, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(other->SetMask(shapeMask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(shapeMask)), nullptr);
+  Render::TreeShape::SetShape(shapeMask, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* grown = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(shapeMask));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(masked->GetMask(), grown);
+  EXPECT_TRUE(masked->GetFlags() & Render::TreeCacheNode::Flag_HasMask);
+  // Its layer nodes are its children (not masks of it), drawn inside the mask.
+  auto layersOf = [](TreeCacheShape* shape) {
+    std::vector<uint32_t> layers;
+    for (Render::TreeCacheNode* c = shape->GetFirstChild(); c; c = c->GetNextSibling()) {
+      auto* layer = dynamic_cast<TreeCacheShapeLayer*>(c);
+      if (layer && (layer->GetFlags() & Render::TreeCacheNode::Flag_InMask)) layers.push_back(layer->GetLayer());
+    }
+    return layers;
+  };
+  EXPECT_EQ(layersOf(grown), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(grown->GetMask(), nullptr);
+  ASSERT_TRUE(other->SetMask(nullptr));
+  shapeMask->Release();
+  // A shape of several layers that is a mask from the start: the same.
+  Render::TreeNode* wideMask = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(wideMask, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(other->SetMask(wideMask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* wide = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(wideMask));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(masked->GetMask(), wide);
+  EXPECT_EQ(layersOf(wide), (std::vector<uint32_t>{0, 1}));
+  ASSERT_TRUE(other->SetMask(nullptr));
+  wideMask->Release();
   other->Release();
   ASSERT_TRUE(movie_->Frame(hal_));
   twoLayers->Release();

@@ -154,8 +154,11 @@ class TreeCacheNode : public HeapObject {
   virtual bool HasDrawChain() const { return true; }
   void Forward(HAL* hal);
 
-  // Links the node under `parent` after `previous` (or first), or as its mask.
-  void Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth);
+  // Links the node under `parent` after `previous` (or first), or as its mask when the data is
+  // a mask's. `asChild`: a child whatever the data says (the layer nodes of a shape stand for
+  // the shape's node, which may be a mask, but are its children).
+  void Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth,
+              bool asChild = false);
   void Detach(HAL* hal);
   // Maps a capture's change bits to update flags and queues what they touch.
   void ApplyChange(HAL* hal, uint32_t changeBits);
