@@ -278,7 +278,12 @@ void TreeCacheShapeLayer::ReleaseMesh() {
 
 bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix,
                                       float ratio) {
-  if (layer_ >= provider->LayerCount()) return false;
+  if (layer_ >= provider->LayerCount()) {
+    // A new shape without this layer: the old shape's mesh is not drawn for it.
+    const bool had = key_ != nullptr;
+    ReleaseMesh();
+    return had;
+  }
   uint32_t meshFlags = GetMeshFlags();
   Render::Scale9Data record;
   const bool scale9 = (meshFlags & MeshFlag_Scale9) && FindScale9Record(matrix, &record);

@@ -99,6 +99,24 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   EXPECT_EQ(Mesh()->GetParameter(), 0.5f);
 }
 
+// A shape replaced by one without layers draws nothing, not the old shape's mesh.
+TEST_F(ShapeCacheNodeTest, AShapeGivenNoLayersDropsItsMesh) {
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(Mesh(), nullptr);
+  auto* empty = new ShapePathData();
+  empty->EndShape();
+  auto* none = new ShapeMeshProvider(empty);
+  empty->Release();
+  ASSERT_EQ(none->LayerCount(), 0u);
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(none));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(Mesh(), nullptr);
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_NE(Mesh(), nullptr);
+  none->Release();
+}
+
 // A pixel-hinted line draws with its translation on whole pixels, halves away from zero; an
 // unhinted one keeps it.
 TEST_F(ShapeCacheNodeTest, HintedStrokesSnapTheirTranslation) {
