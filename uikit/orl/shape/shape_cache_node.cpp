@@ -381,7 +381,18 @@ uint32_t TreeCacheShape::UpdateOwnTransform(Render::HAL* hal, const Render::Tree
 
 void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
   TreeCacheContainer::UpdateInsert(hal, data, depth);
-  if (!GetFirstChild()) MakeLayerNodes(hal, data, depth);
+  if (!GetFirstChild()) {
+    MakeLayerNodes(hal, data, depth);
+    return;
+  }
+  // Back in a tree (or at another depth): the layer nodes take the depth and the root again,
+  // which leaving the tree took from them.
+  Render::TreeCacheNode* previous = nullptr;
+  for (Render::TreeCacheNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+    child->Insert(hal, this, previous, data, depth, true);
+    child->Queue(Update_Transform);
+    previous = child;
+  }
 }
 
 void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {

@@ -99,6 +99,49 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   EXPECT_EQ(Mesh()->GetParameter(), 0.5f);
 }
 
+// A shape of several layers taken out of the tree and put back: its layer nodes are in the
+// tree again with it (a new ratio still reaches their meshes).
+TEST_F(ShapeCacheNodeTest, LayerNodesComeBackWithTheirShape) {
+  auto* shape = new ShapePathData();
+  shape->AddFillStyle(0xFF0000FF);
+  StrokeStyle line;
+  line.Width = 40;
+  shape->AddLineStyle(line);
+  shape->StartPath(1, 0, 1);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* provider = new ShapeMeshProvider(shape);
+  shape->Release();
+  Render::TreeNode* node = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(node, static_cast<RefCountBase*>(provider));
+  Render::TreeContainer::Add(movie_->root, node);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* cache = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(node));
+  ASSERT_NE(cache, nullptr);
+  const size_t at = Render::GetChildCount(movie_->root) - 1;
+  Render::TreeContainer::Remove(movie_->root, at, 1);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeContainer::Add(movie_->root, node);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_EQ(Render::CacheNodeOf(node), cache);
+  ASSERT_NE(cache->GetRoot(), nullptr);
+  static_cast<Render::TreeShape*>(node->GetWritableData(Render::Change_Value))->Value = 0.25f;
+  ASSERT_TRUE(movie_->Frame(hal_));
+  int layers = 0;
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling(), ++layers) {
+    EXPECT_EQ(c->GetRoot(), cache->GetRoot()) << layers;
+    Render::MeshBase* mesh = static_cast<TreeCacheShapeLayer*>(c)->GetMesh();
+    ASSERT_NE(mesh, nullptr) << layers;
+    EXPECT_EQ(mesh->GetParameter(), 0.25f) << layers;
+  }
+  EXPECT_EQ(layers, 2);
+  node->Release();
+  provider->Release();
+}
+
 // A shape replaced by one without layers draws nothing, not the old shape's mesh.
 TEST_F(ShapeCacheNodeTest, AShapeGivenNoLayersDropsItsMesh) {
   ASSERT_TRUE(movie_->Frame(hal_));
