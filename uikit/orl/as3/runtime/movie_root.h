@@ -191,8 +191,8 @@ class MovieRoot : public RefCountBase {
   // resolve, or names a value that is not an object while tokens follow (logged); an exception
   // raised on the way is printed and dropped.
   bool ResolvePath(Value& out, const char* path);
-  // The script objects of the Stage and of the main timeline ("root1"): their ActionScript side.
-  // Null until the display classes give display objects one.
+  // The script objects of the Stage and of the main timeline ("root1"): the ActionScript objects
+  // of their script parts, null while they have none.
   virtual Object* GetStageScriptObject();
   virtual Object* GetMainTimelineScriptObject();
   // The out value is cleared first; false when the path does not resolve.

@@ -9,11 +9,13 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 #include <cstdio>
@@ -90,9 +92,18 @@ bool ReadProperty(Object* object, const Multiname& name, Value& out) { return ob
 
 }  // namespace
 
-Object* MovieRoot::GetStageScriptObject() { return nullptr; }
+namespace {
 
-Object* MovieRoot::GetMainTimelineScriptObject() { return nullptr; }
+Object* ScriptObjectOf(const DisplayObject* object) {
+  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
+  return part ? part->GetAS3Object() : nullptr;
+}
+
+}  // namespace
+
+Object* MovieRoot::GetStageScriptObject() { return movie_ ? ScriptObjectOf(movie_->GetLevelRoot(0)) : nullptr; }
+
+Object* MovieRoot::GetMainTimelineScriptObject() { return ScriptObjectOf(GetMainTimeline()); }
 
 bool MovieRoot::ResolvePath(Value& out, const char* path) {
   if (!path) return false;
