@@ -4,17 +4,19 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/host_value.h"
+#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite.h"
-#include "uikit/orl/movie_data_def.h"
-#include "uikit/orl/movie_bind_data.h"
-#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_states.h"
+#include "uikit/orl/movie_bind_data.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -94,11 +96,20 @@ void MovieRoot::AttachMovie(MovieImpl* movie) {
 
 bool MovieRoot::Init(MovieDefImpl* movieDef) {
   if (!movie_ || !movieDef) return false;
+  if (!vm_) {
+    // The host's action control (state 3) says whether the machine reports its translations.
+    State* control = movie_->GetStateBag()->GetStateAddRef(State_ActionControl);
+    const bool flag = control && (static_cast<ActionControl*>(control)->Flags & 1);
+    if (control) control->Release();
+    // Without memory for it the machine is made again on first need.
+    CreateVM(flag);
+  }
   auto* stage = new (heap_) StageContainer(movieDef, this);
   if (!stage) return false;
   const bool added = movie_->AddLevel(0, stage, movieDef);
   stage->Release();
   if (!added) return false;
+  actionQueue_.Add(0, stage, EventId::Event_Load);
   ApplyPendingVariables(stage);
   // The main timeline: a movie clip of the movie's own definition, named "root1".
   auto* main = new (heap_) Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true);

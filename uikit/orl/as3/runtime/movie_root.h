@@ -82,15 +82,22 @@ class MovieRoot : public RefCountBase {
   // 1 for movies of the first script version, 2 here.
   uint8_t GetScriptVersion() const { return 2; }
 
-  // Starts with the definition played at level 0: adds the stage as the level-0 root and the
-  // movie's main timeline "root1" as its child, which runs its first frame. False when it
-  // cannot.
+  // Starts with the definition played at level 0: makes the VM (its flag from the host's action
+  // control, state 3), adds the stage as the level-0 root with its Load event queued, and the
+  // movie's main timeline "root1" as its child, which runs its first frame; values the host set
+  // for either by path reach them. False when it cannot.
   virtual bool Init(MovieDefImpl* movieDef);
   // The main timeline (the stage's first child), or null.
   DisplayObject* GetMainTimeline() const;
-  virtual void Shutdown() {}
+  // The movie is about to take its display tree down: the queued actions let go of their
+  // objects, which must not outlive the movie's render context. (The movie itself then empties
+  // its levels.)
+  virtual void Shutdown() { actionQueue_.Clear(); }
   // The movie is being destroyed: nothing may reach it any more.
-  virtual void OnMovieGone() { movie_ = nullptr; }
+  virtual void OnMovieGone() {
+    actionQueue_.Clear();
+    movie_ = nullptr;
+  }
   // The frame's script work: the call frames still to run, then the action queue's levels in
   // order. An exception left by either is printed once and dropped.
   virtual void RunQueuedActions() { ProcessFrame(); }

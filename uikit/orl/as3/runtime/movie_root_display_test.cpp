@@ -251,10 +251,12 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   root_->Advance(true);
   EXPECT_TRUE(root_->events.empty());
 
-  // A queued action waits for the frame, unless a render was asked for.
+  // Queued actions (the Stage's Load from the start, and one more) wait for the frame, unless a
+  // render was asked for.
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
   ASSERT_TRUE(root_->GetActionQueue().Add(0, timeline, 1));
   root_->Advance(false);
-  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 2u);
   root_->RequestRender();
   root_->Advance(false);
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});
