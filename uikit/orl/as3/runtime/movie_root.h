@@ -194,9 +194,11 @@ class MovieRoot : public RefCountBase {
   bool IsAvailable(const char* path);
   // The value a path names: a definition of that whole name in the loaded scripts first, else
   // the path's tokens from the main timeline ("root", "_root", "_level0", "" and ".x"), the Stage
-  // ("stage") or, with no recognised prefix, the Stage's property. False when a token does not
-  // resolve, or names a value that is not an object while tokens follow (logged); an exception
-  // raised on the way is printed and dropped.
+  // ("stage") or, with no recognised prefix, the Stage's property. A token that no property
+  // answers may name a child of the display object the walk is at (the Stage, the main timeline
+  // or a child reached so far), whose script object it then stands for. False when a token does
+  // not resolve, or names a value that is not an object while tokens follow (logged); an
+  // exception raised on the way is printed and dropped.
   bool ResolvePath(Value& out, const char* path);
   // The script objects of the Stage and of the main timeline ("root1"): the ActionScript objects
   // of their script parts, null while they have none.

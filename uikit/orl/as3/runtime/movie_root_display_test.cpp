@@ -202,6 +202,33 @@ TEST_F(MovieRootDisplayTest, AReachableObjectIsSetAtOnce) {
   EXPECT_EQ(Read(later->part, "lives"), "3");
 }
 
+TEST_F(MovieRootDisplayTest, PathTokensNoPropertyAnswersNameDisplayChildren) {
+  root_->main = NewObject();
+  auto* main = static_cast<DisplayObjContainer*>(root_->GetMainTimeline());
+  ASSERT_NE(main, nullptr);
+  auto* menu = new (movie_->GetHeap()) PartObject(root_, main);
+  menu->part.object = NewObject();
+  ASSERT_TRUE(menu->part.object.GetObject()->SetProperty(
+      Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("title"))), Value(vm_->MakeString("Hi"))));
+  menu->SetName(ASString(vm_->MakeString("menu")));
+  menu->SetFlags(DisplayObject::Flag_Named, true);
+  ASSERT_TRUE(main->GetDisplayList().InsertAt(main, main->GetDisplayList().GetCount(), menu));
+  menu->Release();
+
+  HostValue out;
+  ASSERT_TRUE(root_->GetVariable(&out, "root.menu.title"));
+  ASSERT_EQ(out.GetType(), HostValue::Type_String);
+  EXPECT_STREQ(out.Payload.Text, "Hi");
+  EXPECT_FALSE(root_->IsAvailable("root.menu.title.x.y"));
+  EXPECT_FALSE(root_->IsAvailable("root.missing"));
+  EXPECT_FALSE(root_->IsAvailable("root.Menu"));  // names are case-sensitive
+  // A property of the name comes first.
+  Value shadow = NewObject();
+  ASSERT_TRUE(root_->main.GetObject()->SetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("menu"))),
+                                                   shadow));
+  EXPECT_FALSE(root_->IsAvailable("root.menu.title"));
+}
+
 TEST_F(MovieRootDisplayTest, TheNameTreeAndTheRootsOfLoadedMovies) {
   DisplayNameNode* names = root_->MakeNameTree(nullptr);
   ASSERT_NE(names, nullptr);

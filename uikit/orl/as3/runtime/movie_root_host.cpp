@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 
@@ -145,7 +146,13 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     break;
   }
   if (*rest == '.') ++rest;
-  if (toMain) current = GetMainTimelineScriptObject();
+  // The display object the current value stands for, while the walk knows it: a token that no
+  // property answers may name one of its children.
+  DisplayObject* display = movie_ ? movie_->GetLevelRoot(0) : nullptr;
+  if (toMain) {
+    current = GetMainTimelineScriptObject();
+    display = GetMainTimeline();
+  }
   if (!current) return false;
   Value value;
   value.AssignObject(current);
@@ -153,13 +160,24 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     const char* dot = std::strchr(rest, '.');
     const size_t length = dot ? size_t(dot - rest) : std::strlen(rest);
     const char* tokenStart = rest;
-    const Multiname token(vm.GetPublicNamespace(), Value(vm.MakeString(rest, length)));
+    const ASString tokenName = vm.MakeString(rest, length);
+    const Multiname token(vm.GetPublicNamespace(), Value(tokenName));
     Object* object = value.IsObject() ? value.GetObject() : nullptr;
     Value next;
+    DisplayObject* nextDisplay = nullptr;
     if (!ReadProperty(object, token, next)) {
-      if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
-      return false;
+      if (vm.IsExceptionPending()) {
+        vm.OutputAndIgnoreException();
+        return false;
+      }
+      nextDisplay = display && (display->GetFlags() & DisplayObject::Flag_Container)
+                        ? static_cast<DisplayObjContainer*>(display)->GetDisplayList().GetDisplayObjectByName(tokenName, true)
+                        : nullptr;
+      Object* child = ScriptObjectOf(nextDisplay);
+      if (!child) return false;
+      next.AssignObject(child);
     }
+    display = nextDisplay;
     rest = dot ? dot + 1 : rest + length;
     if (*rest && (!next.IsObject() || !next.GetObject())) {
       // A value that cannot hold the next token: the path is wrong, and the host is told so.
