@@ -190,7 +190,8 @@ TEST_F(MovieRootDisplayTest, AReachableObjectIsSetAtOnce) {
   root_->main = NewObject();
   EXPECT_TRUE(Set("root.score", "7"));
   Value score;
-  ASSERT_TRUE(root_->main.GetObject()->GetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("score"))), score));
+  const Multiname name(vm_->GetPublicNamespace(), Value(vm_->MakeString("score")));
+  ASSERT_TRUE(root_->main.GetObject()->GetProperty(name, score));
   EXPECT_STREQ(vm_->ValueToString(score).ToCStr(), "7");
   // Set, so nothing waits for a later object of the path.
   PartObject* later = Object("root");

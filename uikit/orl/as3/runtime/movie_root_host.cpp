@@ -170,9 +170,10 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
         vm.OutputAndIgnoreException();
         return false;
       }
-      nextDisplay = display && (display->GetFlags() & DisplayObject::Flag_Container)
-                        ? static_cast<DisplayObjContainer*>(display)->GetDisplayList().GetDisplayObjectByName(tokenName, true)
-                        : nullptr;
+      if (display && (display->GetFlags() & DisplayObject::Flag_Container)) {
+        DisplayList& children = static_cast<DisplayObjContainer*>(display)->GetDisplayList();
+        nextDisplay = children.GetDisplayObjectByName(tokenName, true);
+      }
       Object* child = ScriptObjectOf(nextDisplay);
       if (!child) return false;
       next.AssignObject(child);
