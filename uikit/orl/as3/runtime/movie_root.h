@@ -13,6 +13,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/runtime/action_queue.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
+#include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -267,9 +268,9 @@ class MovieRoot : public RefCountBase {
   void ToValue(const HostValue& value, Value& out);
   ObjectInterface& GetObjectInterface() { return objectInterface_; }
   // The memory context (null only when a root made of loose parts could not make one) and its
-  // heap's limit handler.
+  // heap's limit handler (without a context, one that guards no heap).
   MemoryContext* GetMemoryContext() const { return context_; }
-  MovieHeapLimit* GetHeapLimit() { return context_ ? &context_->GetLimitHandler() : nullptr; }
+  MovieHeapLimit& GetHeapLimit() { return context_ ? context_->GetLimitHandler() : spareLimit_; }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -304,6 +305,7 @@ class MovieRoot : public RefCountBase {
   MovieVM* vm_ = nullptr;
   ObjectInterface objectInterface_;
   MemoryContext* context_ = nullptr;
+  MovieHeapLimit spareLimit_;
   ActionQueue actionQueue_;
   // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;

@@ -492,7 +492,7 @@ TEST_F(CappedMovieRootTest, AllocationPastTheUserLimitIsAMemoryError) {
   }
   EXPECT_EQ(error, 1000) << "MemoryError 1000";
   EXPECT_LE(heap->GetFootprint(), userLimit);
-  EXPECT_GT(root->GetHeapLimit()->GetRefusals(), 0u);
+  EXPECT_GT(root->GetHeapLimit().GetRefusals(), 0u);
   head.SetUndefined();
 }
 
