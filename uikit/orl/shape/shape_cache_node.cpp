@@ -239,6 +239,7 @@ uintptr_t TreeCacheShapeLayer::RefreshBinding(Render::HAL* hal) {
     Install(binding, gradient);
     bound_ = true;
     if (rebind) {
+      item_.SetOwner(hal, nullptr, 0);
       ReleaseMesh();
       if (GetRoot() && GetParent()) QueueParent(Update_DrawChain | Update_Placement);
     }
@@ -252,6 +253,8 @@ uintptr_t TreeCacheShapeLayer::RefreshBinding(Render::HAL* hal) {
 }
 
 void TreeCacheShapeLayer::Rekey(Render::HAL* hal) {
+  // The list the node is batched into was made for its old fill: it leaves it.
+  item_.SetOwner(hal, nullptr, 0);
   float ratio = 0;
   ShapeMeshProvider* provider = GetProvider(&ratio);
   Render::GradientImage* gradient = nullptr;
