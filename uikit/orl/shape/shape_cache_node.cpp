@@ -328,7 +328,16 @@ bool TreeCacheShapeLayer::ReplaceWithShapeNode(Render::HAL* hal) {
   const Render::TreeNodeData* data = GetData();
   ShapeMeshProvider* provider = GetProvider();
   // Layer children of a TreeCacheShape follow their container.
-  if (!node || !parent || !data || !provider || provider->LayerCount() <= 1 || Render::CacheNodeOf(node) != this) return false;
+  if (!node || !data || !provider || provider->LayerCount() <= 1 || Render::CacheNodeOf(node) != this) return false;
+  if (!parent) {
+    // Out of the tree: the several-layer node waits in the node's cache word and makes its
+    // layer nodes when the node is inserted again.
+    auto* shape = Render::NewTreeCacheObject<TreeCacheShape>(this, node, uint16_t(GetFlags() & (Flag_Visible | Flag_EdgeAAMask)));
+    if (!shape) return false;
+    node->SetRenderCache(reinterpret_cast<uintptr_t>(static_cast<Render::TreeCacheNode*>(shape)));
+    shape->Retire(this);
+    return true;
+  }
   Render::TreeCacheNode* previous = GetPrevSibling();
   const uint16_t depth = GetDepth();
   Detach(hal);

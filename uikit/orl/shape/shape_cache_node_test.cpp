@@ -573,6 +573,30 @@ TEST_F(ShapeCacheNodeTest, AOneLayerNodeGivenSeveralLayersDrawsThemAll) {
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
 
+  // A node out of the tree when it is given several layers draws them all when it is back.
+  Render::TreeNode* away = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(away, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(movie_->root, away);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(away)), nullptr);
+  Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeShape::SetShape(away, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeContainer::Add(movie_->root, away);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* back = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(away));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetParent(), Render::CacheNodeOf(movie_->root));
+  int backLayers = 0;
+  for (Render::TreeCacheNode* c = back->GetFirstChild(); c; c = c->GetNextSibling(), ++backLayers) {
+    EXPECT_NE(static_cast<TreeCacheShapeLayer*>(c)->GetMesh(), nullptr) << backLayers;
+  }
+  EXPECT_EQ(backLayers, 2);
+  Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+  away->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
+
   // Another alone node, given several layers and a mask in the same frame: the mask follows
   // to the node that takes its place.
   Render::TreeNode* other = movie_->context->CreateShapeNode();
