@@ -362,10 +362,11 @@ bool TreeCacheShapeLayer::ReplaceWithShapeNode(Render::HAL* hal) {
 }
 
 Render::Mesh* TreeCacheShapeLayer::GetItemMesh(Render::HAL* hal, float value) {
+  // The node's own ratio keys the mesh; a caller's value changes nothing here.
+  (void)value;
   float ratio = 0;
   ShapeMeshProvider* provider = GetProvider(&ratio);
   if (hal && provider && GetRoot() && !GetMesh() && !handle_.IsNull()) {
-    (void)value;
     if (AcquireMesh(hal, provider, handle_.GetMatrix2D(), ratio)) UpdateFillMatrix(hal);
   }
   Render::MeshBase* mesh = GetMesh();
