@@ -17,6 +17,7 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
+#include "uikit/render/drawable/drawable_image_context.h"
 
 #include <new>
 
@@ -73,6 +74,9 @@ MovieImpl::~MovieImpl() {
   focusRectLayer_ = nullptr;
   if (topmostLayer_) topmostLayer_->Release();
   if (renderContext_) renderContext_->Shutdown(true);
+  // The render context's shutdown ran the drawable images' queue; images scripts still hold keep
+  // the context alive on their own.
+  if (drawableImageContext_) drawableImageContext_->Release();
   if (displayHandle_) displayHandle_->Release();
   if (renderRoot_) renderRoot_->Release();
   if (renderContext_) renderContext_->Release();

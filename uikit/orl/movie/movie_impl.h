@@ -33,6 +33,8 @@ class StatBag;
 namespace Calyxa::Render {
 class Context;
 class DisplayHandle;
+class DrawableImageContext;
+class RenderInterfaceProvider;
 class TreeNode;
 }  // namespace Calyxa::Render
 
@@ -412,8 +414,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   // ---- small settings ----
   uint64_t GetUserData() const { return userData_; }
   void SetUserData(uint64_t data) { userData_ = data; }
-  void* GetHostContext() const { return hostContext_; }
-  void SetHostContext(void* context) { hostContext_ = context; }
+  // The host's command queue and render interfaces, handed to the drawable-image context (not
+  // counted: the host outlives its movies).
+  Render::RenderInterfaceProvider* GetHostContext() const { return hostContext_; }
+  void SetHostContext(Render::RenderInterfaceProvider* context) { hostContext_ = context; }
   bool IsAvailable() const { return true; }
   bool IsMovieFocused() const { return (flags_ & Flag_Focused) != 0; }
   uint32_t SetMouseCount(uint32_t n);
@@ -463,6 +467,10 @@ class MovieImpl : public RefCountBase, public StateBag {
   Render::Context* GetRenderContext() const { return renderContext_; }
   Render::TreeNode* GetRenderRoot() const { return renderRoot_; }
   Render::TreeNode* GetTopmostLayer() const { return topmostLayer_; }
+  // The context of the movie's drawable images (script bitmap data): made on first request with
+  // the render context and the host context, then kept (not counted for the caller: images take
+  // their own reference); null when memory runs out or the movie has no render context.
+  Render::DrawableImageContext* GetDrawableImageContext();
 
   // ---- profile statistics ----
   // Null only when out of memory at construction.
@@ -584,7 +592,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   uint32_t flags2_ = 0;
   ArrayBuf<KeptResource> keepAlive_;
   uint8_t extraCaptures_ = 0;
-  void* hostContext_ = nullptr;
+  Render::RenderInterfaceProvider* hostContext_ = nullptr;
+  Render::DrawableImageContext* drawableImageContext_ = nullptr;  // counted
   uint64_t advanceStartTicks_ = 0;
   uint8_t fontChangeMask_ = 0;
   InteractiveObject* playlist_ = nullptr;

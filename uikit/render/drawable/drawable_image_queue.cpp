@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/event.h"
 #include "uikit/kernel/thread.h"
+#include "uikit/render/context/context_notify.h"
 #include "uikit/render/context/thread_command.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -281,7 +282,11 @@ void DrawableImageQueue::Capture() {
 }
 
 void DrawableImageQueue::ProcessCaptured(ContextNotify* notify) {
-  (void)notify;
+  // A movie made without a host queue takes the one of the back end that draws it.
+  if (ThreadCommandQueue* threads = notify ? notify->GetThreadCommandQueue() : nullptr) {
+    Mutex::Locker locker(&mutex_);
+    if (context_) context_->AdoptThreadCommandQueue(threads);
+  }
   UploadCPUModified();
   HAL* hal = nullptr;
   TextureManager* manager = nullptr;
@@ -496,6 +501,11 @@ void DrawableImageQueue::ExecuteBatch(BlockList& batch, HAL* hal, TextureManager
   UploadCPUModified();
   ResolveGPUModified(hal);
   if (prepared) {
+    // Without a scene to reopen, no scene end will insert the fence that the batch's draws
+    // share: it goes in now, before the frame closes.
+    if (!sceneOnEntry) {
+      if (RenderSync* sync = hal->GetRenderSync()) sync->FlushPendingFence(2);
+    }
     if (openedFrame) hal->EndFrame();
     if (sceneOnEntry) hal->BeginScene();
   }

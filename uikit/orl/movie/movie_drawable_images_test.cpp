@@ -1,0 +1,210 @@
+// A script's bitmap-data draw of a sprite, on the real driver (Mesa's llvmpipe, headless): the
+// sprite holds a red square and a static text in DejaVu Sans (the text tests' Python writer);
+// the movie is displayed through the OpenGL back end and read back, and the same sprite is drawn
+// into a drawable image of the movie's drawable-image context through the sprite's place on the
+// screen. Both pictures must agree pixel for pixel (within the blending's rounding), and both
+// must show the square and the text. The scenario runs in a child process: the driver keeps
+// threads and allocations until it ends.
+
+#include "platform/scoped_environment.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie/test_drawn_movie.h"
+#include "uikit/orl/test_child_process.h"
+#include "uikit/orl/test_swf_shape_writer.h"
+#include "uikit/orl/test_swf_writer.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/drawable/drawable_image.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/image/render_interfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl {
+namespace {
+
+#define DRAWN_CHECK(condition, message)                                  \
+  do {                                                                   \
+    if (!(condition)) return std::string(message) + " (" #condition ")"; \
+  } while (false)
+
+constexpr int kWidth = 224, kHeight = 64;
+constexpr int32_t kTwips = 20;
+
+// The whole records of the tags of `type` in an uncompressed SWF file.
+std::vector<Testing::SwfBytes> TagsOfType(const std::vector<uint8_t>& file, uint16_t type) {
+  std::vector<Testing::SwfBytes> found;
+  if (file.size() < 9 || std::memcmp(file.data(), "FWS", 3) != 0) return found;
+  const size_t rectBits = 5 + 4 * size_t(file[8] >> 3);
+  size_t p = 8 + (rectBits + 7) / 8 + 4;
+  while (p + 2 <= file.size()) {
+    const uint16_t code = uint16_t(file[p] | (file[p + 1] << 8));
+    size_t header = 2, length = code & 0x3F;
+    if (length == 0x3F) {
+      if (p + 6 > file.size()) break;
+      length = size_t(file[p + 2]) | size_t(file[p + 3]) << 8 | size_t(file[p + 4]) << 16 | size_t(file[p + 5]) << 24;
+      header = 6;
+    }
+    if (length > file.size() - p - header) break;
+    if ((code >> 6) == type) found.emplace_back(file.begin() + long(p), file.begin() + long(p + header + length));
+    if ((code >> 6) == 0) break;
+    p += header + length;
+  }
+  return found;
+}
+
+// A filled square of `size` pixels with its corner at the shape's origin.
+Testing::SwfBytes SquareTag(uint16_t id, int32_t size, uint32_t color) {
+  const std::vector<Testing::SwfFillStyle> fills = {Testing::SwfFillStyle::Solid(color)};
+  const std::vector<Testing::SwfLineStyle> lines;
+  Testing::SwfShapeRecords records(32, fills.size(), lines.size());
+  const int32_t s = size * kTwips;
+  records.Change(true, 0, 0, -1, 1);
+  records.Line(s, 0);
+  records.Line(0, s);
+  records.Line(-s, 0);
+  records.Line(0, -s);
+  const int32_t bounds[4] = {0, s, 0, s};
+  return Testing::SwfDefineShapeTag(32, id, bounds, fills, lines, records.Finish());
+}
+
+Testing::SwfBytes Place(uint16_t depth, uint16_t id, int32_t x, int32_t y) {
+  Testing::SwfPlace p;
+  p.depth = depth;
+  p.id = id;
+  p.matrix = true;
+  p.tx = x * kTwips;
+  p.ty = y * kTwips;
+  return Testing::SwfPlaceTag(p);
+}
+
+class MovieDrawableImagesTest : public Testing::MovieTestBase {
+ protected:
+  // Sprite 11: the Python writer's DefineFont3 (1) and DefineText2 (2) at its origin and a red
+  // square (10) beside them; placed at (6, 4) on the main timeline.
+  bool MakeMovie(Testing::SwfMovie* m) {
+    const std::string path = folder_.PathOf("hello.swf");
+    const Testing::ChildResult made =
+        Testing::RunChildProcess({Testing::Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/text/testdata/text_to_swf.py",
+                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
+    if (made.ExitCode != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<Testing::SwfBytes> fonts = TagsOfType(file, 75), texts = TagsOfType(file, 33);
+    if (fonts.size() != 1 || texts.size() != 1) return false;
+    m->XMax = kWidth * kTwips;
+    m->YMax = kHeight * kTwips;
+    m->Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+    m->Tags.push_back(fonts[0]);
+    m->Tags.push_back(texts[0]);
+    m->Tags.push_back(SquareTag(10, 24, 0xFFE02010u));
+    Testing::SwfPlace text;
+    text.depth = 2;
+    text.id = 2;
+    text.matrix = true;
+    m->Tags.push_back(Testing::SwfDefineSpriteTag(11, 1, {Place(1, 10, 180, 20), Testing::SwfPlaceTag(text), Testing::SwfShowFrameTag(),
+                                                          Testing::SwfEndTag()}));
+    m->Tags.push_back(Place(1, 11, 6, 4));
+    m->Tags.push_back(Testing::SwfShowFrameTag());
+    m->Tags.push_back(Testing::SwfEndTag());
+    return true;
+  }
+
+  std::string Scenario(const Testing::SwfMovie& swf) {
+    Testing::DrawnMovieTarget target;
+    const std::string opened = target.Open("drawn bitmap", kWidth, kHeight);
+    if (!opened.empty()) return opened;
+    // The host: the back end on this thread, which is also the movie's.
+    Render::RenderInterfaceProvider host(target.GetHal());
+
+    MovieDefImpl* def = FromBytes(swf.Bytes(), LoaderImpl::Load_WaitCompletion);
+    DRAWN_CHECK(def, "movie loaded");
+    MovieImpl* movie = Play(def);
+    DRAWN_CHECK(movie, "movie made");
+    movie->SetHostContext(&host);
+    MovieViewport view;
+    view.BufferWidth = view.Width = kWidth;
+    view.BufferHeight = view.Height = kHeight;
+    movie->SetViewport(view);
+    movie->SetBackgroundColor(0xFFFFFFFFu);
+    auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+    DRAWN_CHECK(main, "a main timeline");
+    movie->Advance(0.0f, 0, true);
+    DisplayObject* sprite = main->GetDisplayList().GetDisplayObjectAtDepth(1);
+    DRAWN_CHECK(sprite && sprite->GetType() == DisplayObject::Type_Sprite, "the sprite placed");
+
+    Render::DrawableImageContext* images = movie->GetDrawableImageContext();
+    DRAWN_CHECK(images && movie->GetDrawableImageContext() == images, "one drawable-image context per movie");
+    Render::DrawableImage* image = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFFFFFFFFu, images);
+    DRAWN_CHECK(image && image->GetRenderTarget(), "an image with a render target of the host's back end");
+
+    // The sprite's place on the screen: its matrix and its ancestors', the view's included.
+    Render::TreeNode* node = sprite->GetRenderNode();
+    DRAWN_CHECK(node, "the sprite's render node");
+    Render::Matrix2x4 world = static_cast<const Render::TreeNodeData*>(node->GetData())->GetMatrix2D();
+    for (Render::TreeNode* up = node->GetParent(); up; up = up->GetParent()) {
+      world.Append(static_cast<const Render::TreeNodeData*>(up->GetData())->GetMatrix2D());
+    }
+    image->Draw(node, world, Render::Cxform(), 1, nullptr);
+
+    movie->Capture(false);
+    const std::string drawn = target.Draw(movie);
+    if (!drawn.empty()) return drawn;
+
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    size_t written = 0;
+    DRAWN_CHECK(image->GetPixels(Render::Rect{0, 0, kWidth, kHeight}, pixels.data(), pixels.size(), &written) && written == pixels.size(),
+                "the image's pixels");
+    int red = 0, ink = 0, worst = 0;
+    std::string where;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = pixels[size_t(y) * kWidth + x] & 0x00FFFFFFu, s = target.At(x, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int d = std::abs(int((p >> shift) & 0xFF) - int((s >> shift) & 0xFF));
+          if (d > worst) worst = d, where = target.Where(x, y) + " against the image's " + std::to_string(p);
+        }
+        if (p == 0xE02010u) ++red;
+        if (x < 170 && ((p >> 16) & 0xFF) < 128) ++ink;
+      }
+    }
+    DRAWN_CHECK(worst <= 2, "the image differs from the screen by " + std::to_string(worst) + where);
+    DRAWN_CHECK(red >= 24 * 24 - 4 * 24, "the square drawn into the image: " + std::to_string(red));
+    DRAWN_CHECK(ink > 100, "the text drawn into the image: " + std::to_string(ink));
+
+    image->Release();
+    movie->Release();
+    def->Release();
+    target.Close();
+    return "";
+  }
+};
+
+TEST_F(MovieDrawableImagesTest, ASpriteOfShapesAndTextDrawsIntoAnImageAsOnTheScreen) {
+  Testing::SwfMovie swf;
+  if (!MakeMovie(&swf)) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+        const std::string failure = Scenario(swf);
+        if (!failure.empty()) std::fprintf(stderr, "drawn bitmap: %s\n", failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
