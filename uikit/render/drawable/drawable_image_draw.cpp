@@ -94,7 +94,7 @@ void DIDraw::OnDiscard() {
   if (DrawableImageContext* context = image_ ? image_->GetContext() : nullptr) context->AddDrawnTree(root_);
 }
 
-void DIDraw::ExecuteHW(HAL* hal) {
+void DIDraw::DrawTreeHW(HAL* hal) {
   DrawableImageContext* context = image_->GetContext();
   Context* own = context ? context->GetOwnContext() : nullptr;
   if (!own || !root_) return;
@@ -149,7 +149,7 @@ Matrix2x4 UnitTo(float x1, float y1, float x2, float y2) {
 
 }  // namespace
 
-void DIApplyFilter::ExecuteHW(HAL* hal) {
+void DIApplyFilter::DrawFilterHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
   SourceClip clip;
   if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;
