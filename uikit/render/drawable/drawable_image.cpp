@@ -286,6 +286,12 @@ bool DrawableImage::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
 }
 
 Texture* DrawableImage::GetTexture(TextureManager* manager) {
+  // Without a manager given, the one of the host's render interfaces.
+  if (!manager && context_) {
+    RenderInterfaces ri;
+    context_->GetRenderInterfaces(&ri);
+    manager = ri.Textures;
+  }
   if (delegate_ && delegate_->GetImageType() != ImageKind_Source) return delegate_->GetTexture(manager);
   Texture* current = PeekTexture();
   if (current && renderTarget_) {

@@ -401,6 +401,15 @@ TEST_F(DrawableImageTest, AContextWithoutAHostQueueTakesTheOneOfTheBackEndThatDr
   ASSERT_TRUE(after);
   EXPECT_NE(after->GetRenderTarget(), nullptr) << "made with the adopted back end";
   EXPECT_EQ(before->GetPixel32(1, 1), 0xFF0000FFu);
+  // Asked without a texture manager, an image answers with the host's.
+  RawImage* raw = RawImage::Create(Format_R8G8B8A8, 1, {2, 2}, 0, nullptr, nullptr);
+  ASSERT_TRUE(raw);
+  DrawableImage* over = DrawableImage::CreateOver(true, raw, images);
+  ASSERT_TRUE(over);
+  Texture* shown = over->GetTexture(nullptr);
+  EXPECT_TRUE(shown && shown->GetManager() == textures && shown == raw->GetTexture(textures)) << "the delegate's, from the host's manager";
+  over->Release();
+  raw->Release();
   before->Release();
   after->Release();
   movie->Shutdown(true);
