@@ -1,10 +1,11 @@
 // A script's bitmap-data draw of a sprite, on the real driver (Mesa's llvmpipe, headless): the
-// sprite holds a red square and a static text in DejaVu Sans (the text tests' Python writer);
-// the movie is displayed through the OpenGL back end and read back, and the same sprite is drawn
-// into a drawable image of the movie's drawable-image context through the sprite's place on the
-// screen. Both pictures must agree pixel for pixel (within the blending's rounding), and both
-// must show the square and the text. The scenario runs in a child process: the driver keeps
-// threads and allocations until it ends.
+// sprite holds a red square, a static text in DejaVu Sans (the text tests' Python writer) and a
+// text field in the same font. The movie is displayed through the OpenGL back end and read back,
+// and the same sprite is drawn into a drawable image of the movie's drawable-image context
+// through the sprite's place on the screen. Both pictures must agree pixel for pixel (within the
+// blending's rounding) and show the square and the text, also when the field's text was set just
+// before the draw. The scenario runs in a child process: the driver keeps threads and
+// allocations until it ends.
 
 #include "platform/scoped_environment.h"
 #include "uikit/orl/display/sprite.h"
@@ -12,8 +13,10 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
+#include "uikit/orl/text/text_field.h"
 #include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_shape_writer.h"
+#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
@@ -109,12 +112,24 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     m->Tags.push_back(fonts[0]);
     m->Tags.push_back(texts[0]);
     m->Tags.push_back(SquareTag(10, 24, 0xFFE02010u));
+    Testing::SwfEditText field;
+    field.id = 3;
+    field.xMax = 880;
+    field.yMax = 600;
+    field.fontId = 1;
+    field.fontHeight = 400;
+    field.color = 0x000000FF;
+    field.readOnly = true;
+    field.useOutlines = true;
+    field.hasText = true;
+    field.initialText = "Hi";
+    m->Tags.push_back(field.Tag());
     Testing::SwfPlace text;
     text.depth = 2;
     text.id = 2;
     text.matrix = true;
-    m->Tags.push_back(Testing::SwfDefineSpriteTag(11, 1, {Place(1, 10, 180, 20), Testing::SwfPlaceTag(text), Testing::SwfShowFrameTag(),
-                                                          Testing::SwfEndTag()}));
+    m->Tags.push_back(Testing::SwfDefineSpriteTag(11, 1, {Place(1, 10, 180, 20), Testing::SwfPlaceTag(text), Place(3, 3, 120, 30),
+                                                          Testing::SwfShowFrameTag(), Testing::SwfEndTag()}));
     m->Tags.push_back(Place(1, 11, 6, 4));
     m->Tags.push_back(Testing::SwfShowFrameTag());
     m->Tags.push_back(Testing::SwfEndTag());
@@ -158,30 +173,46 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     }
     image->Draw(node, world, Render::Cxform(), 1, nullptr);
 
-    movie->Capture(false);
-    const std::string drawn = target.Draw(movie);
-    if (!drawn.empty()) return drawn;
-
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    size_t written = 0;
-    DRAWN_CHECK(image->GetPixels(Render::Rect{0, 0, kWidth, kHeight}, pixels.data(), pixels.size(), &written) && written == pixels.size(),
-                "the image's pixels");
-    int red = 0, ink = 0, worst = 0;
-    std::string where;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const uint32_t p = pixels[size_t(y) * kWidth + x] & 0x00FFFFFFu, s = target.At(x, y);
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int d = std::abs(int((p >> shift) & 0xFF) - int((s >> shift) & 0xFF));
-          if (d > worst) worst = d, where = target.Where(x, y) + " against the image's " + std::to_string(p);
+    // The image against the screen drawn from the next capture: `pass` names the step.
+    auto compare = [&](Render::DrawableImage* drawn, const std::string& pass) -> std::string {
+      movie->Capture(false);
+      const std::string shown = target.Draw(movie);
+      if (!shown.empty()) return pass + ": " + shown;
+      std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+      size_t written = 0;
+      DRAWN_CHECK(drawn->GetPixels(Render::Rect{0, 0, kWidth, kHeight}, pixels.data(), pixels.size(), &written) && written == pixels.size(),
+                  pass + ": the image's pixels");
+      int red = 0, ink = 0, worst = 0;
+      std::string where;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const uint32_t p = pixels[size_t(y) * kWidth + x] & 0x00FFFFFFu, screen = target.At(x, y);
+          for (int shift = 0; shift < 24; shift += 8) {
+            const int d = std::abs(int((p >> shift) & 0xFF) - int((screen >> shift) & 0xFF));
+            if (d > worst) worst = d, where = target.Where(x, y) + " against the image's " + std::to_string(p);
+          }
+          if (p == 0xE02010u) ++red;
+          if (x < 120 && ((p >> 16) & 0xFF) < 128) ++ink;
         }
-        if (p == 0xE02010u) ++red;
-        if (x < 170 && ((p >> 16) & 0xFF) < 128) ++ink;
       }
-    }
-    DRAWN_CHECK(worst <= 2, "the image differs from the screen by " + std::to_string(worst) + where);
-    DRAWN_CHECK(red >= 24 * 24 - 4 * 24, "the square drawn into the image: " + std::to_string(red));
-    DRAWN_CHECK(ink > 100, "the text drawn into the image: " + std::to_string(ink));
+      DRAWN_CHECK(worst <= 2, pass + ": the image differs from the screen by " + std::to_string(worst) + where);
+      DRAWN_CHECK(red >= 24 * 24 - 4 * 24, pass + ": the square drawn into the image: " + std::to_string(red));
+      DRAWN_CHECK(ink > 100, pass + ": the text drawn into the image: " + std::to_string(ink));
+      return "";
+    };
+    std::string failure = compare(image, "drawn");
+    if (!failure.empty()) return failure;
+
+    // A field's text set just before a draw shows in the image as it will on the screen.
+    auto* field = static_cast<Sprite*>(sprite)->GetDisplayList().GetDisplayObjectAtDepth(3);
+    DRAWN_CHECK(field && field->GetType() == DisplayObject::Type_TextField, "the field placed");
+    DRAWN_CHECK(static_cast<TextField*>(field)->SetText("Ox", false), "the field's new text");
+    Render::DrawableImage* again = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFFFFFFFFu, images);
+    DRAWN_CHECK(again, "a second image");
+    again->Draw(node, world, Render::Cxform(), 1, nullptr);
+    failure = compare(again, "a new text");
+    again->Release();
+    if (!failure.empty()) return failure;
 
     image->Release();
     movie->Release();
