@@ -173,8 +173,9 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     }
     image->Draw(node, world, Render::Cxform(), 1, nullptr);
 
-    // The image against the screen drawn from the next capture: `pass` names the step.
-    auto compare = [&](Render::DrawableImage* drawn, const std::string& pass) -> std::string {
+    // The image against the screen drawn from the next capture: `pass` names the step, `square`
+    // is the square's colour.
+    auto compare = [&](Render::DrawableImage* drawn, const std::string& pass, uint32_t square) -> std::string {
       movie->Capture(false);
       const std::string shown = target.Draw(movie);
       if (!shown.empty()) return pass + ": " + shown;
@@ -191,7 +192,9 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
             const int d = std::abs(int((p >> shift) & 0xFF) - int((screen >> shift) & 0xFF));
             if (d > worst) worst = d, where = target.Where(x, y) + " against the image's " + std::to_string(p);
           }
-          if (p == 0xE02010u) ++red;
+          bool inSquare = true;
+          for (int shift = 0; shift < 24; shift += 8) inSquare &= std::abs(int((p >> shift) & 0xFF) - int((square >> shift) & 0xFF)) <= 1;
+          red += inSquare;
           if (x < 120 && ((p >> 16) & 0xFF) < 128) ++ink;
         }
       }
@@ -200,7 +203,7 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
       DRAWN_CHECK(ink > 100, pass + ": the text drawn into the image: " + std::to_string(ink));
       return "";
     };
-    std::string failure = compare(image, "drawn");
+    std::string failure = compare(image, "drawn", 0xE02010u);
     if (!failure.empty()) return failure;
 
     // A field's text set just before a draw shows in the image as it will on the screen.
@@ -210,9 +213,25 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     Render::DrawableImage* again = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFFFFFFFFu, images);
     DRAWN_CHECK(again, "a second image");
     again->Draw(node, world, Render::Cxform(), 1, nullptr);
-    failure = compare(again, "a new text");
+    failure = compare(again, "a new text", 0xE02010u);
     again->Release();
     if (!failure.empty()) return failure;
+
+    // The draw's colour transform stands in for the sprite's own: the sprite tinted on the screen
+    // and drawn with the same tint agree.
+    Render::Cxform tint;
+    tint.M[Render::Cxform::Mult][0] = 0.5f;
+    tint.M[Render::Cxform::Add][2] = 0.25f;
+    sprite->SetCxform(tint);
+    Render::DrawableImage* tinted = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFFFFFFFFu, images);
+    DRAWN_CHECK(tinted, "a third image");
+    tinted->Draw(node, world, tint, 1, nullptr);
+    failure = compare(tinted, "tinted", 0x70204Fu);
+    if (!failure.empty()) return failure;
+    // and the sprite's tint is not applied twice, nor at all when the draw gives none.
+    tinted->Draw(node, world, Render::Cxform(), 1, nullptr);
+    DRAWN_CHECK(tinted->GetPixel32(6 + 180 + 12, 4 + 20 + 12) == 0xFFE02010u, "the draw's identity colour transform replaces the sprite's");
+    tinted->Release();
 
     image->Release();
     movie->Release();
