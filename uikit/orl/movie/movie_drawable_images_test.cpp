@@ -233,9 +233,17 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     DRAWN_CHECK(tinted->GetPixel32(6 + 180 + 12, 4 + 20 + 12) == 0xFFE02010u, "the draw's identity colour transform replaces the sprite's");
     tinted->Release();
 
-    image->Release();
+    // An image a script still holds outlives its movie: the movie's end ran what was queued,
+    // later draws are ignored, and the pixels stay readable and writable.
+    image->FillRect(Render::Rect{0, 0, 4, 4}, 0xFF00FF00u);
+    image->Draw(node, world, Render::Cxform(), 1, nullptr);
     movie->Release();
     def->Release();
+    DRAWN_CHECK(image->GetPixel32(1, 1) == 0xFF00FF00u, "the queued fill ran at the movie's end");
+    image->FillRect(Render::Rect{0, 0, 2, 2}, 0xFF0000FFu);
+    image->Draw(node, world, Render::Cxform(), 1, nullptr);
+    DRAWN_CHECK(image->GetPixel32(1, 1) == 0xFF0000FFu && image->GetPixel32(3, 3) == 0xFF00FF00u, "the image after its movie");
+    image->Release();
     target.Close();
     return "";
   }

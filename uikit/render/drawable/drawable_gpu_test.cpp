@@ -341,6 +341,22 @@ std::string ShutdownScenario() {
     image->FillRect(Rect{0, 0, 4, 4}, 0xFF778899u);
     GPU_CHECK(image->GetPixel32(1, 1) == 0xFF778899u, "later commands run on the CPU");
     image->Release();
+
+    // A movie that stops and waits runs its queue; what the GPU wrote last is read back from
+    // it afterwards, and the image goes on on the CPU.
+    Context* other = Context::Create(GlobalHeap);
+    DrawableImageContext* images = other ? DrawableImageContext::Create(other, &h.provider) : nullptr;
+    GPU_CHECK(images, "a second movie's images");
+    DrawableImage* kept = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF112233u, images);
+    GPU_CHECK(kept && kept->GetRenderTarget(), "a GPU image");
+    kept->FillRect(Rect{1, 1, 3, 3}, 0xFF445566u);
+    other->Shutdown(true);
+    GPU_CHECK(kept->GetPixel32(1, 1) == 0xFF445566u && kept->GetPixel32(0, 0) == 0xFF112233u, "the GPU's pixels after the movie");
+    kept->SetPixel32(0, 0, 0xFF000001u);
+    GPU_CHECK(kept->GetPixel32(0, 0) == 0xFF000001u && kept->GetPixel32(2, 2) == 0xFF445566u, "written on the CPU");
+    kept->Release();
+    images->Release();
+    other->Release();
   }
   return h.Close();
 }
@@ -492,7 +508,7 @@ TEST_P(DrawableGpuTest, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                          ::testing::Values(Testing::NamedScenario{"GpuAndCpuBodiesAgree", &GpuAndCpuAgreeScenario},
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
-                                           Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
+                                           Testing::NamedScenario{"ShutdownDropsOrRunsTheQueue", &ShutdownScenario},
                                            Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
                                            Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario},
                                            Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario},

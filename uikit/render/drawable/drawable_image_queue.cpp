@@ -162,12 +162,24 @@ void DrawableImageQueue::GiveBack(Block* block) {
 
 void DrawableImageQueue::Issue(const DICommand& command) {
   if (TryExecuteNow(command)) return;
+  if (IsDetached()) {
+    // The movie is gone and nothing will run the queue: an image a script still holds keeps
+    // its pixels, on the CPU from now on.
+    if (!(command.GetOwnCaps() & DICaps_CPU)) return;
+    alignas(DICommand::kAlign) unsigned char place[kBlockBytes];
+    if (command.GetSize() > sizeof(place)) return;
+    Lock::Locker lock(&lock_);
+    DICommand* copy = command.CopyInto(place);
+    ExecuteOnCPU(*copy);
+    copy->~DICommand();
+    return;
+  }
   // The queue is bounded: past the limit it runs before it takes another block.
   if (GetWaitingBlockCount() >= kFlushAtBlocks) Flush();
   {
     // The mutex (the block lists) before the lock (placement and the free blocks).
     Mutex::Locker locker(&mutex_);
-    if (!context_) return;  // the movie is gone: nothing runs any more
+    if (!context_) return;  // the movie went meanwhile
     Lock::Locker lock(&lock_);
     void* place = Reserve(command.GetSize());
     if (!place) return;  // no memory: the command is dropped

@@ -39,7 +39,9 @@ class DrawableImageQueue : public RefCountBase {
   explicit DrawableImageQueue(DrawableImageContext* context);
 
   // Runs the command now when it can (TryExecuteNow), else copies it into the queue; a command
-  // whose caller needs its result runs the queue at once.
+  // whose caller needs its result runs the queue at once. Once the movie is gone (Detach) a
+  // command with a CPU body runs here on the image's pixels, taken back from the GPU first when
+  // it wrote them last; the others are dropped.
   void Issue(const DICommand& command);
   // Under the lock: a CPU command whose target and sources are current on the CPU and named by
   // no queued command runs here. Whether it ran.
