@@ -34,9 +34,9 @@ static_assert(sizeof(DIPerlinNoise) <= DrawableImageQueue::kBlockBytes && sizeof
               sizeof(DICopyPixels) <= DrawableImageQueue::kBlockBytes && sizeof(DIColorTransform) <= DrawableImageQueue::kBlockBytes &&
               sizeof(DIThreshold) <= DrawableImageQueue::kBlockBytes && sizeof(DIDraw) <= DrawableImageQueue::kBlockBytes);
 
-// Block lists
+// DICommandBlock lists
 
-void DrawableImageQueue::BlockList::Push(Block* b) {
+void DrawableImageQueue::BlockList::Push(DICommandBlock* b) {
   b->next = nullptr;
   if (tail) {
     tail->next = b;
@@ -47,8 +47,8 @@ void DrawableImageQueue::BlockList::Push(Block* b) {
   ++count;
 }
 
-DrawableImageQueue::Block* DrawableImageQueue::BlockList::Pop() {
-  Block* b = head;
+DrawableImageQueue::DICommandBlock* DrawableImageQueue::BlockList::Pop() {
+  DICommandBlock* b = head;
   if (!b) return nullptr;
   head = b->next;
   if (!head) tail = nullptr;
@@ -77,7 +77,7 @@ DrawableImageQueue::DrawableImageQueue(DrawableImageContext* context) : context_
 
 DrawableImageQueue::~DrawableImageQueue() {
   Discard();
-  while (Block* b = free_.Pop()) delete b;
+  while (DICommandBlock* b = free_.Pop()) delete b;
   if (executeCommand_) executeCommand_->Release();
 }
 
@@ -136,21 +136,21 @@ void DrawableImageQueue::CountUses(const DICommand& command, int delta) {
 
 void* DrawableImageQueue::Reserve(size_t size) {
   if (size > kBlockBytes) return nullptr;
-  Block* newest = queued_.tail;
+  DICommandBlock* newest = queued_.tail;
   if (newest && kBlockBytes - newest->used >= size) {
     void* place = newest->storage + newest->used;
     newest->used += uint32_t(size);
     return place;
   }
-  Block* b = free_.Pop();
-  if (!b) b = new Block;
+  DICommandBlock* b = free_.Pop();
+  if (!b) b = new DICommandBlock;
   if (!b) return nullptr;
   b->used = uint32_t(size);
   queued_.Push(b);
   return b->storage;
 }
 
-void DrawableImageQueue::GiveBack(Block* block) {
+void DrawableImageQueue::GiveBack(DICommandBlock* block) {
   Lock::Locker lock(&lock_);
   block->used = 0;
   if (free_.count < kKeptFreeBlocks) {
@@ -294,12 +294,16 @@ void DrawableImageQueue::Capture() {
 }
 
 void DrawableImageQueue::ProcessCaptured(ContextNotify* notify) {
+  UploadCPUModified();
+  ExecuteCaptured(notify);
+}
+
+void DrawableImageQueue::ExecuteCaptured(ContextNotify* notify) {
   // A movie made without a host queue takes the one of the back end that draws it.
   if (ThreadCommandQueue* threads = notify ? notify->GetThreadCommandQueue() : nullptr) {
     Mutex::Locker locker(&mutex_);
     if (context_) context_->AdoptThreadCommandQueue(threads);
   }
-  UploadCPUModified();
   HAL* hal = nullptr;
   TextureManager* manager = nullptr;
   GetInterfaces(&hal, &manager, nullptr);
@@ -326,7 +330,7 @@ void DrawableImageQueue::Discard() {
     batch.Append(captured_);
     batch.Append(queued_);
   }
-  while (Block* b = batch.Pop()) {
+  while (DICommandBlock* b = batch.Pop()) {
     for (uint32_t offset = 0; offset < b->used;) {
       auto* command = reinterpret_cast<DICommand*>(b->storage + offset);
       offset += uint32_t(command->GetSize());
@@ -451,7 +455,7 @@ void DrawableImageQueue::ExecuteBatch(BlockList& batch, HAL* hal, TextureManager
   };
 
   openEvent();
-  while (Block* block = batch.Pop()) {
+  while (DICommandBlock* block = batch.Pop()) {
     for (uint32_t offset = 0; offset < block->used;) {
       auto* command = reinterpret_cast<DICommand*>(block->storage + offset);
       offset += uint32_t(command->GetSize());
