@@ -191,7 +191,8 @@ MemoryHeap* MovieDefImpl::CreateMovieHeap(const char* name, const MemoryParams& 
   return heap;
 }
 
-MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData) {
+MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData,
+                                     Render::RenderInterfaceProvider* hostContext) {
   const StateType type = (GetFileAttributes() & kFileAttr_ActionScript3) ? State_AS3Support : State_AS2Support;
   auto* support = static_cast<ScriptSupport*>(GetStateAddRef(type));
   if (!support) return nullptr;
@@ -204,16 +205,17 @@ MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, Stat
     return nullptr;
   }
   movie->SetUserData(userData);
+  movie->SetHostContext(hostContext);
   if (initFirstFrame) movie->Advance(0, 0, true);
   return movie;
 }
 
 MovieImpl* MovieDefImpl::CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl,
-                                        uint64_t userData) {
+                                        uint64_t userData, Render::RenderInterfaceProvider* hostContext) {
   const String name = MovieDefHeapName("MovieView ", GetFileURL());
   MemoryHeap* heap = CreateMovieHeap(name.ToCStr(), params, (loadFlags_ & LoaderImpl::Load_DebugHeap) != 0);
   if (!heap) return nullptr;
-  MovieImpl* movie = CreateMovie(heap, initFirstFrame, actionControl, userData);
+  MovieImpl* movie = CreateMovie(heap, initFirstFrame, actionControl, userData, hostContext);
   heap->Release();
   return movie;
 }

@@ -22,6 +22,10 @@ namespace Calyxa {
 
 class MemoryHeap;
 
+namespace Render {
+class RenderInterfaceProvider;
+}  // namespace Render
+
 namespace Orl {
 
 class BindStates;
@@ -159,10 +163,14 @@ class MovieDefImpl : public Resource, public StateBag {
   bool WaitForBindState(uint32_t bits) { return bindData_->WaitForBindState(bits); }
 
   // Movie instances: a counted heap from the script support (ActionScript 3 or 2 as the file
-  // says), a movie on it, or both at once. Null when the support state is absent or fails.
+  // says), a movie on it, or both at once. Null when the support state is absent or fails. The
+  // host context (the host's command queue and render interfaces) goes to the movie's drawable
+  // images; it is stored before the first frame's advance.
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap);
-  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData);
-  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData);
+  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData,
+                         Render::RenderInterfaceProvider* hostContext = nullptr);
+  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData,
+                            Render::RenderInterfaceProvider* hostContext = nullptr);
 
   void VisitImportedMovies(ImportedMovieVisitor* visitor);
   void VisitResources(MovieResourceVisitor* visitor, uint32_t flags);
