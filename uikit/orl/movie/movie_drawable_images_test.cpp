@@ -4,7 +4,8 @@
 // and the same sprite is drawn into a drawable image of the movie's drawable-image context
 // through the sprite's place on the screen. Both pictures must agree pixel for pixel (within the
 // blending's rounding) and show the square and the text, also when the field's text was set just
-// before the draw. The scenario runs in a child process: the driver keeps threads and
+// before the draw, and with a colour transform or a blend mode given to the draw (which replace
+// the sprite's own). The scenario runs in a child process: the driver keeps threads and
 // allocations until it ends.
 
 #include "platform/scoped_environment.h"
@@ -231,6 +232,21 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     tinted->Draw(node, world, Render::Cxform(), 1, nullptr);
     DRAWN_CHECK(tinted->GetPixel32(6 + 180 + 12, 4 + 20 + 12) == 0xFFE02010u, "the draw's identity colour transform replaces the sprite's");
     tinted->Release();
+
+    // The draw's blend mode: the sprite multiplied over a coloured background on the screen, and
+    // drawn with multiply over an image of that colour.
+    sprite->SetCxform(Render::Cxform());
+    sprite->SetBlendMode(3);
+    movie->SetBackgroundColor(0xFF80C0FFu);
+    Render::DrawableImage* multiplied =
+        Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFF80C0FFu, images);
+    DRAWN_CHECK(multiplied, "a fourth image");
+    multiplied->Draw(node, world, Render::Cxform(), 3, nullptr);
+    failure = compare(multiplied, "multiplied", 0x701810u);
+    if (!failure.empty()) return failure;
+    multiplied->Draw(node, world, Render::Cxform(), 1, nullptr);
+    DRAWN_CHECK(multiplied->GetPixel32(6 + 180 + 12, 4 + 20 + 12) == 0xFFE02010u, "the draw's normal blend mode replaces the sprite's");
+    multiplied->Release();
 
     // An image a script still holds outlives its movie: the movie's end ran what was queued,
     // later draws are ignored, and the pixels stay readable and writable.
