@@ -5,7 +5,7 @@
 // through the sprite's place on the screen. Both pictures must agree pixel for pixel (within the
 // blending's rounding) and show the square and the text, also when the field's text was set just
 // before the draw, and with a colour transform or a blend mode given to the draw (which replace
-// the sprite's own). The scenario runs in a child process: the driver keeps threads and
+// the sprite's own); a clip rectangle keeps the draw to its part. The scenario runs in a child process: the driver keeps threads and
 // allocations until it ends.
 
 #include "platform/scoped_environment.h"
@@ -205,6 +205,26 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     };
     std::string failure = compare(image, "drawn", 0xE02010u);
     if (!failure.empty()) return failure;
+
+    // A clip rectangle keeps the draw to its part of the image: the text inside, not the square.
+    Render::DrawableImage* clipped = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {kWidth, kHeight}, false, 0xFFFFFFFFu, images);
+    DRAWN_CHECK(clipped, "a clipped image");
+    const Render::Rect clip{0, 0, 100, kHeight};
+    clipped->Draw(node, world, Render::Cxform(), 1, &clip);
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = clipped->GetPixel32(x, y);
+        if (x >= 100) {
+          DRAWN_CHECK(p == 0xFFFFFFFFu, "outside the clip at " + std::to_string(x) + ", " + std::to_string(y));
+        } else {
+          DRAWN_CHECK(p == (image->GetPixel32(x, y) | 0xFF000000u), "inside the clip as unclipped at " + std::to_string(x) + ", " + std::to_string(y));
+          inked += ((p >> 16) & 0xFF) < 128;
+        }
+      }
+    }
+    DRAWN_CHECK(inked > 100, "the text inside the clip: " + std::to_string(inked));
+    clipped->Release();
 
     // A field's text set just before a draw shows in the image as it will on the screen.
     auto* field = static_cast<Sprite*>(sprite)->GetDisplayList().GetDisplayObjectAtDepth(3);
