@@ -22,10 +22,6 @@ namespace Calyxa {
 
 class MemoryHeap;
 
-namespace Render {
-class RenderInterfaceProvider;
-}  // namespace Render
-
 namespace Orl {
 
 class BindStates;
@@ -163,14 +159,10 @@ class MovieDefImpl : public Resource, public StateBag {
   bool WaitForBindState(uint32_t bits) { return bindData_->WaitForBindState(bits); }
 
   // Movie instances: a counted heap from the script support (ActionScript 3 or 2 as the file
-  // says), a movie on it, or both at once. Null when the support state is absent or fails. The
-  // host context (the host's command queue and render interfaces) goes to the movie's drawable
-  // images; it is stored before the first frame's advance.
+  // says), a movie on it, or both at once. Null when the support state is absent or fails.
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap);
-  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData,
-                         Render::RenderInterfaceProvider* hostContext = nullptr);
-  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData,
-                            Render::RenderInterfaceProvider* hostContext = nullptr);
+  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData);
+  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData);
 
   void VisitImportedMovies(ImportedMovieVisitor* visitor);
   void VisitResources(MovieResourceVisitor* visitor, uint32_t flags);
@@ -183,7 +175,8 @@ class MovieDefImpl : public Resource, public StateBag {
   bool GetNameOfExportedResource(uint32_t id, String* out);
   // The export in this movie, else in its imports in import order (leaving out `skip`).
   bool GetExportedResource(ResourceBindData* out, const String& name, MovieDefImpl* skip);
-  bool IsImport(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
+  // Whether this definition imports from that one.
+  bool ImportsFrom(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
   void AddObserver(MovieDefObserver* observer);
   void RemoveObserver(MovieDefObserver* observer);
 
@@ -191,6 +184,10 @@ class MovieDefImpl : public Resource, public StateBag {
   ~MovieDefImpl() override;
 
  private:
+  // Sets up a movie just made (null passes through): its action control, its root's start and
+  // its user data, then its first frame when asked. A movie whose root cannot start is released.
+  MovieImpl* StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData);
+
   // A handle of the data resolved through this binding.
   void ResolveHandle(const ResourceHandle& handle, ResourceBindData* out);
   FontResource* FindOwnFont(const char* name, uint32_t mask, uint32_t wanted, uint32_t flags, FontSearchInfo* info);

@@ -146,8 +146,9 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
 
     MovieDefImpl* def = FromBytes(swf.Bytes(), LoaderImpl::Load_WaitCompletion);
     DRAWN_CHECK(def, "movie loaded");
-    MovieImpl* movie = def->CreateInstance(MemoryParams(), false, nullptr, 0, &host);
-    DRAWN_CHECK(movie && movie->GetHostContext() == &host, "movie made for the host");
+    MovieImpl* movie = Play(def);
+    DRAWN_CHECK(movie, "movie made");
+    movie->SetRenderInterfaceProvider(&host);
     MovieViewport view;
     view.BufferWidth = view.Width = kWidth;
     view.BufferHeight = view.Height = kHeight;
