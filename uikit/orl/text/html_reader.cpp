@@ -13,6 +13,7 @@
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_style_source.h"
 
 #include <cstring>
 #include <string>
@@ -104,6 +105,15 @@ std::string DecodeEntities(const char* p, const char* end) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Not one of the reader's elements (names come lower-cased).
+bool IsUnknownTag(const std::string& name) {
+  static const char* const kKnown[] = {"a", "b", "br", "font", "i", "img", "li", "p", "sbr", "span", "tab", "textformat", "u"};
+  for (const char* known : kKnown) {
+    if (name == known) return false;
+  }
+  return true;
+}
 
 // A character that stands for itself in the text: no markup, no entity, no line break, no blank
 // that condensing would fold.
@@ -245,7 +255,7 @@ class HtmlReader {
   // When set, every image tag's descriptor is added here with a reference.
   ArrayBuf<ImageDesc*>* Images = nullptr;
 
-  HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles, bool multiline)
+  HtmlReader(StyledText* text, bool condenseWhite, const TextStyleSource* styles, bool multiline)
       : text_(text), condense_(condenseWhite), multiline_(multiline), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
     TextFormat* root = base ? new TextFormat(*base, nullptr) : new TextFormat();
@@ -254,7 +264,10 @@ class HtmlReader {
     if (!root->HasUrl()) root->SetUrl("");
     if (!root->GetImageDesc()) root->SetImageDesc(nullptr);
     formats_.push_back(root);
+    root->AddRef();
+    lastUsed_ = root;
     tags_.push_back(std::string());
+    openedAt_.push_back(text->GetLength());
     ParagraphValue initial;
     if (const ParagraphFormat* p = text->GetDefaultParagraphFormat()) initial.Format = *p;
     paragraphs_.push_back(initial);
@@ -274,6 +287,7 @@ class HtmlReader {
       t.Result->Release();
     }
     SetTrailing(nullptr, false);
+    if (lastUsed_) lastUsed_->Release();
   }
 
   int64_t Read(const char* p, size_t size);
@@ -304,6 +318,11 @@ class HtmlReader {
     plain->Release();
   }
   void SetTrailing(TextFormat* format, bool afterText) {
+    if (format && format != lastUsed_) {
+      format->AddRef();
+      if (lastUsed_) lastUsed_->Release();
+      lastUsed_ = format;
+    }
     if (format == trailing_ && afterText == trailingAfterText_) return;
     if (format) format->AddRef();
     if (trailing_) trailing_->Release();
@@ -344,8 +363,19 @@ class HtmlReader {
     return n;
   }
   void PushFormat(const std::string& name, TextFormat* format);
-  TextFormat* WithStyles(const TextFormat& base, const std::string& name, const std::vector<Attribute>& attributes,
-                         ParagraphFormat* paragraph);
+  // The style sheet's element style for the tag, or the class style its CLASS names; null
+  // without a sheet.
+  const Style* ElementStyle(const std::string& name) const {
+    return styles_ ? styles_->GetStyle(TextStyleSource::Kind_Element, name.c_str(), ptrdiff_t(name.size())) : nullptr;
+  }
+  const Style* ClassStyle(const std::vector<Attribute>& attributes) const;
+  // Merges the style's character part into *text (replacing it) and, when given, its paragraph
+  // part into *paragraph.
+  static void MergeStyle(const Style* style, TextFormat** text, ParagraphFormat* paragraph);
+  static void MergeText(const TextFormat* style, TextFormat** text);
+  // The end of an element the reader does not know: its style may end the line there, or hide
+  // what it held.
+  void CloseUnknown(const ParagraphFormat& format, int64_t openedAt);
   // Called for every character: the copy is made only when the paragraph or its format changed.
   void NoteParagraphFormat() {
     if (notedParagraph_ == current_ && notedVersion_ == paragraphsVersion_) return;
@@ -358,8 +388,10 @@ class HtmlReader {
   StyledText* text_;
   bool condense_;
   bool multiline_;
-  const StyleTable* styles_;
+  const TextStyleSource* styles_;
   std::vector<TextFormat*> formats_;
+  // Where the text stood when each open element opened (parallel to tags_).
+  std::vector<int64_t> openedAt_;
   struct TagFormat {
     TextFormat* Parent;  // counted, so that its address stays its own
     std::string Raw;
@@ -382,6 +414,8 @@ class HtmlReader {
   bool lastWasSpace_ = false;
   TextFormat* trailing_ = nullptr;
   bool trailingAfterText_ = false;
+  // The format of the text or element met last (counted).
+  TextFormat* lastUsed_ = nullptr;
 };
 
 void HtmlReader::Flush() {
@@ -413,35 +447,34 @@ void HtmlReader::Break(TextFormat* format) {
   lastWasSpace_ = false;
 }
 
-TextFormat* HtmlReader::WithStyles(const TextFormat& base, const std::string& name,
-                                   const std::vector<Attribute>& attributes, ParagraphFormat* paragraph) {
-  TextFormat* result = new TextFormat(base, nullptr);
-  if (!styles_) return result;
-  const Style* styles[2] = {styles_->GetStyle(StyleTable::Kind_Tag, name.c_str(), ptrdiff_t(name.size())), nullptr};
-  if (const std::string* cls = FindAttribute(attributes, "class")) {
-    styles[1] = styles_->GetStyle(StyleTable::Kind_Class, cls->c_str(), ptrdiff_t(cls->size()));
+const Style* HtmlReader::ClassStyle(const std::vector<Attribute>& attributes) const {
+  const std::string* cls = styles_ ? FindAttribute(attributes, "class") : nullptr;
+  return cls ? styles_->GetStyle(TextStyleSource::Kind_Class, cls->c_str(), ptrdiff_t(cls->size())) : nullptr;
+}
+
+void HtmlReader::MergeText(const TextFormat* style, TextFormat** text) {
+  if (!style) return;
+  if (TextFormat* merged = (*text)->Merge(*style)) {
+    (*text)->Release();
+    *text = merged;
   }
-  for (const Style* style : styles) {
-    if (!style) continue;
-    TextFormat* merged = result->Merge(style->Text);
-    if (merged) {
-      result->Release();
-      result = merged;
-    }
-    if (paragraph) {
-      if (ParagraphFormat* p = paragraph->Merge(style->Paragraph)) {
-        *paragraph = *p;
-        p->Release();
-      }
-    }
+}
+
+void HtmlReader::MergeStyle(const Style* style, TextFormat** text, ParagraphFormat* paragraph) {
+  if (!style) return;
+  MergeText(&style->Text, text);
+  if (!paragraph) return;
+  if (ParagraphFormat* p = paragraph->Merge(style->Paragraph)) {
+    *paragraph = *p;
+    p->Release();
   }
-  return result;
 }
 
 void HtmlReader::PushFormat(const std::string& name, TextFormat* format) {
   Flush();
   formats_.push_back(format);
   tags_.push_back(name);
+  openedAt_.push_back(text_->GetLength());
   SetTrailing(format, true);
 }
 
@@ -468,6 +501,10 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (breakFirst) TagBreak();
     ParagraphValue value = paragraphs_.back();
     ParagraphFormat& pf = value.Format;
+    Flush();
+    TextFormat* styled = new TextFormat(top, nullptr);
+    // A paragraph's own ALIGN wins over its element style, its class style over both.
+    if (name == "p") MergeStyle(ElementStyle(name), &styled, &pf);
     if (name == "textformat") {
       if (const std::string* a = FindAttribute(attrs, "indent"); a && ReadInt(*a, &v)) pf.SetIndent(ClampInt<int16_t>(v, -32768, 32767));
       if (const std::string* a = FindAttribute(attrs, "blockindent"); a && ReadInt(*a, &v)) pf.SetBlockIndent(ClampInt<uint16_t>(v, 0, 65535));
@@ -504,8 +541,8 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
       }
       if (name == "li") pf.SetBullet(true);
     }
-    Flush();
-    TextFormat* styled = WithStyles(top, name, attrs, &pf);
+    if (name == "li") MergeStyle(ElementStyle(name), &styled, &pf);
+    if (name == "p") MergeStyle(ClassStyle(attrs), &styled, &pf);
     paragraphs_.push_back(value);
     ++paragraphsVersion_;
     paragraphTags_.push_back(name);
@@ -521,7 +558,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     }
   }
   if (name == "font") {
-    TextFormat* f = WithStyles(top, name, attrs, nullptr);
+    TextFormat* f = new TextFormat(top, nullptr);
     if (const std::string* a = FindAttribute(attrs, "face")) f->SetFontName(a->c_str(), ptrdiff_t(a->size()));
     if (const std::string* a = FindAttribute(attrs, "size"); a && ReadInt(*a, &v)) {
       // Sizes stay within the field: negative ones are not wrapped around.
@@ -543,12 +580,21 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     return;
   }
   if (name == "b" || name == "i" || name == "u" || name == "a" || name == "span") {
-    TextFormat* f = WithStyles(top, name, attrs, nullptr);
+    TextFormat* f = new TextFormat(top, nullptr);
     if (name == "b") f->SetBold(true);
     if (name == "i") f->SetItalic(true);
     if (name == "u") f->SetUnderline(true);
     if (name == "a") {
       if (const std::string* a = FindAttribute(attrs, "href")) f->SetUrl(a->c_str(), ptrdiff_t(a->size()));
+      // Links take the sheet's "a" style, and "a:link" too when they lead somewhere.
+      if (styles_) {
+        MergeText(styles_->GetTextStyle(TextStyleSource::Kind_Element, "a"), &f);
+        if (f->HasUrl()) MergeText(styles_->GetTextStyle(TextStyleSource::Kind_Element, "a:link"), &f);
+      }
+    }
+    // A span's class lends it its characters' looks, not its paragraph's.
+    if (name == "span") {
+      if (const Style* style = ClassStyle(attrs)) MergeText(&style->Text, &f);
     }
     KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
@@ -563,8 +609,11 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (const std::string* a = FindAttribute(attrs, "vspace"); a && ReadInt(*a, &v)) image->VSpace = ClampInt<int32_t>(v, -100000, 100000) * 20;
     if (const std::string* a = FindAttribute(attrs, "hspace"); a && ReadInt(*a, &v)) image->HSpace = ClampInt<int32_t>(v, -100000, 100000) * 20;
     if (const std::string* a = FindAttribute(attrs, "align")) {
-      if (*a == "right") image->Alignment = ImageDesc::Align_Right;
-      if (*a == "left") image->Alignment = ImageDesc::Align_Left;
+      std::string word;
+      for (char c : *a) word += LowerAscii(c);
+      if (word == "baseline") image->Alignment = ImageDesc::Align_Baseline;
+      if (word == "right") image->Alignment = ImageDesc::Align_Right;
+      if (word == "left") image->Alignment = ImageDesc::Align_Left;
     }
     EmitPendingBreak();
     Flush();
@@ -577,7 +626,43 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     SetTrailing(formats_.back(), false);
     NoteParagraphFormat();
     f->Release();
+    return;
   }
+  // An element the reader does not know is a scope whose only effect is its element style, so
+  // it is kept only when there is a sheet to ask.
+  if (!styles_) return;
+  ParagraphValue value = paragraphs_.back();
+  TextFormat* f = new TextFormat(top, nullptr);
+  MergeStyle(ElementStyle(name), &f, &value.Format);
+  Flush();
+  paragraphs_.push_back(value);
+  ++paragraphsVersion_;
+  paragraphTags_.push_back(name);
+  NoteParagraphFormat();
+  PushFormat(name, f);
+}
+
+void HtmlReader::CloseUnknown(const ParagraphFormat& format, int64_t openedAt) {
+  const ParagraphFormat::Display display = format.GetDisplay();
+  if (display != ParagraphFormat::Display_Block && display != ParagraphFormat::Display_None) return;
+  Flush();
+  if (display == ParagraphFormat::Display_None) {
+    // What the element held goes, its paragraph breaks included.
+    const int64_t end = text_->GetLength();
+    if (end > openedAt) {
+      const size_t before = text_->GetParagraphCount();
+      text_->RemoveText(openedAt, end - openedAt);
+      const size_t gone = before - text_->GetParagraphCount();
+      current_ = current_ >= gone ? current_ - gone : 0;
+      if (current_ < appliedFrom_) current_ = appliedFrom_;
+      paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back());
+      notedParagraph_ = size_t(-1);
+      NoteParagraphFormat();
+    }
+    breakPending_ = false;
+  }
+  EmitPendingBreak();
+  TagBreak();
 }
 
 void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
@@ -594,8 +679,17 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
     for (size_t k = i + 1; k < formats_.size(); ++k) formats_[k]->Release();
     formats_.resize(i + 1);
     tags_.resize(i + 1);
+    openedAt_.resize(i + 1);
   }
-  if (name == "p" || name == "li" || name == "textformat") {
+  if (IsUnknownTag(name)) {
+    // Its paragraph entry is the last one (anything opened inside it is closed by now).
+    const ParagraphValue entry = paragraphs_.back();
+    const int64_t openedAt = openedAt_.back();
+    paragraphTags_.pop_back();
+    paragraphs_.pop_back();
+    ++paragraphsVersion_;
+    CloseUnknown(entry.Format, openedAt);
+  } else if (name == "p" || name == "li" || name == "textformat") {
     for (size_t i = paragraphTags_.size(); i-- > 1;) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
@@ -610,6 +704,7 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
   formats_.back()->Release();
   formats_.pop_back();
   tags_.pop_back();
+  openedAt_.pop_back();
 }
 
 int64_t HtmlReader::Read(const char* p, size_t size) {
@@ -718,12 +813,28 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
     text_->GetParagraph(index)->SetParagraphFormat(text_->GetAllocator(), &paragraphFormats_[i].Format);
   }
   text_->EnsureTerminator();
+  // Typing goes on in the formats of the innermost element still open (never with its image).
+  TextFormat* typing = new TextFormat(*formats_.back(), nullptr);
+  if (typing->GetImageDesc()) typing->SetImageDesc(nullptr);
+  text_->SetDefaultTextFormat(*typing);
+  typing->Release();
+  text_->SetDefaultParagraphFormat(paragraphs_.back().Format);
+  // An empty last paragraph, and the empty lines just before it, take the format met last:
+  // what is typed there, and the height of an empty line, come from it.
+  if (lastUsed_ && text_->GetParagraphCount() > appliedFrom_ && text_->GetLastParagraph()->IsEmpty()) {
+    TextAllocator* allocator = text_->GetAllocator();
+    for (size_t i = text_->GetParagraphCount(); i-- > appliedFrom_;) {
+      Paragraph* paragraph = text_->GetParagraph(i);
+      if (paragraph->GetLength() > 1) break;
+      if (paragraph->GetLength() > 0) paragraph->SetTextFormat(allocator, *lastUsed_, 0, paragraph->GetLength());
+    }
+  }
   return text_->GetLength() - start_;
 }
 
 }  // namespace
 
-int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles,
+int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const TextStyleSource* styles,
                               bool multiline, ArrayBuf<ImageDesc*>* images) {
   if (!utf8) return 0;
   HtmlReader reader(this, condenseWhite, styles, multiline);

@@ -169,7 +169,9 @@ bool LineFormatter::FinishLine() {
   line->SetAscent(uint32_t(ascent));
   line->SetLeading(lineLeading);
   float x = leftMargin_ + indent;
-  switch (alignment_) {
+  // Without a width to align to (it follows the text) the view places the line after the pass.
+  const bool bounded = available_ < 1e29f;
+  switch (bounded ? alignment_ : uint8_t(ParagraphFormat::Align_Left)) {
     case ParagraphFormat::Align_Right:
       line->SetAlignment(Line::Align_Right);
       x = std::max(0.0f, std::round(available_) - float(lineWidth));
@@ -182,6 +184,8 @@ bool LineFormatter::FinishLine() {
     default:
       break;
   }
+  if (!bounded && alignment_ == ParagraphFormat::Align_Right) line->SetAlignment(Line::Align_Right);
+  if (!bounded && alignment_ == ParagraphFormat::Align_Center) line->SetAlignment(Line::Align_Center);
   line->SetX(int32_t(std::floor(x)));
   LineGlyph* entries = line->GetGlyphs();
   uint64_t* slot = line->GetSlots();

@@ -289,7 +289,10 @@ bool ParagraphFormatter::Format() {
     const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
     const int32_t leading =
         pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
-    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    // A field whose width follows its text has no width to justify to; its right and centred
+    // lines are placed once the width is known.
+    uint8_t align = !pf ? 0 : uint8_t(pf->GetAlignment());
+    if (widthFollows && align == ParagraphFormat::Align_Justify) align = ParagraphFormat::Align_Left;
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);

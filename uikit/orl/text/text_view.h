@@ -4,6 +4,7 @@
 // text render node formats and lays it out when the render tree is captured.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/text/line_buffer.h"
@@ -25,8 +26,8 @@ class FontHandle;
 class FontManager;
 class Highlighter;
 class ImageDesc;
-class StyleTable;
 class TextAllocator;
+class TextStyleSource;
 class TextEditor;
 class TextFormat;
 class TextView;
@@ -39,6 +40,11 @@ class TextViewListener : public RefCountBaseNTS {
   virtual void OnLayoutChanged(TextView*) {}
   // The name of the movie resource the text comes from, for reports.
   virtual const char* GetResourceName() const { return ""; }
+  // Scrolling: the new horizontal scroll (twips) or first visible line, whoever moved it; then,
+  // once per format pass that moved either, OnScrollChanged. OnLayoutChanged ends every pass.
+  virtual void OnHScrollChanged(TextView*, uint32_t) {}
+  virtual void OnVScrollChanged(TextView*, uint32_t) {}
+  virtual void OnScrollChanged(TextView*) {}
 };
 
 // The font of the run being formatted: kept while the runs after it name the same font.
@@ -105,7 +111,21 @@ class TextView : public RefCountBase {
     ModeA_FilterFlag7 = 0x80,
   };
   // Auto-fit scales the laid-out text into the rectangle; its lines take the long form.
-  enum ModeB : uint8_t { ModeB_AutoFitShrink = 0x10, ModeB_AutoFitFit = 0x20, ModeB_LongForm = 0x30 };
+  enum ModeB : uint8_t {
+    ModeB_VAlignMask = 0x0C,
+    ModeB_AutoFitShrink = 0x10,
+    ModeB_AutoFitFit = 0x20,
+    ModeB_LongForm = 0x30,
+  };
+  // Where text shorter than the field stands, and which edge an auto-sized height keeps.
+  enum VAlign : uint8_t { VAlign_None = 0, VAlign_Top = 1, VAlign_Bottom = 2, VAlign_Center = 3 };
+  void SetVerticalAlignment(VAlign align) {
+    const uint8_t bits = uint8_t((align & 3) << 2);
+    if ((modeB_ & ModeB_VAlignMask) == bits) return;
+    modeB_ = uint8_t((modeB_ & ~ModeB_VAlignMask) | bits);
+    SetFormatNeeded();
+  }
+  VAlign GetVerticalAlignment() const { return VAlign((modeB_ & ModeB_VAlignMask) >> 2); }
   enum AutoFit : uint8_t { AutoFit_None = 0, AutoFit_Shrink = 1, AutoFit_Fit = 2 };
   void SetAutoFit(AutoFit mode) {
     modeB_ = uint8_t((modeB_ & ~ModeB_LongForm) | (uint8_t(mode & 3) << 4));
@@ -114,7 +134,8 @@ class TextView : public RefCountBase {
   enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
   enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
-  enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6 };
+  // Change kinds of the notification; with Change_All every line is laid out again.
+  enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6, Change_All = 0x100, Change_NewText = 0x106 };
 
   // Keeps references to the allocator (through the document), the font manager and the
   // reporter; any may be null.
@@ -136,7 +157,11 @@ class TextView : public RefCountBase {
   void SetFilterParams(const TextFilterParams& params) { filterParams_ = params; }
 
   const Render::RectF& GetViewRect() const { return viewRect_; }
-  void SetViewRect(const Render::RectF& rect);
+  // With `reformat`, a move or resize that cannot change how the lines break keeps them (they are
+  // placed again at the next pass); any other marks every line for a new layout.
+  void SetViewRect(const Render::RectF& rect, bool reformat = true);
+  // Formats first: auto-size may move the rectangle.
+  Render::RectF GetFormattedViewRect();
   float GetTextWidth() const { return textWidth_; }
   float GetTextHeight() const { return textHeight_; }
   void SetTextSize(float width, float height) {
@@ -163,6 +188,9 @@ class TextView : public RefCountBase {
   void SetMultiline(bool on);
   // Auto-size: the view rectangle follows the text's height, and with `width` its width too.
   void SetAutoSize(bool on, bool width);
+  // Each turns its setting on; a pass lays every line out again when it was off.
+  void SetAutoSizeWidth();
+  void SetAutoSizeHeight();
   uint8_t GetState() const { return state_; }
   bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
   // Every line is rebuilt at the next pass.
@@ -177,8 +205,20 @@ class TextView : public RefCountBase {
   void AppendText(const char* utf8, ptrdiff_t length = -1);
   // Through the HTML reader, with the style sheet when one is given.
   // With `images`, the descriptors of the image tags met are added to it with a reference.
-  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const StyleTable* styles = nullptr,
+  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const TextStyleSource* styles = nullptr,
                   ArrayBuf<ImageDesc*>* images = nullptr);
+  // The document's text replaced: plain, or read as HTML (multiline as the view is). Length -1:
+  // up to the NUL.
+  void SetText(const char* utf8, ptrdiff_t length = -1);
+  void SetText(const char16_t* text, ptrdiff_t count = -1);
+  void SetHtmlText(const char* utf8, ptrdiff_t length = -1, bool condenseWhite = false,
+                   ArrayBuf<ImageDesc*>* images = nullptr, const TextStyleSource* styles = nullptr);
+  // The plain text of every paragraph, UTF-8, appended to `out` when given.
+  String GetText(String* out = nullptr) const;
+  // The document as the HTML writer writes it.
+  String GetHtmlText() const;
+  // Deletes [start, end), then inserts `count` units of text there (-1: up to the NUL).
+  void ReplaceText(const char16_t* text, int64_t start, int64_t end, ptrdiff_t count = -1);
   // Word wrap off (when it was on) and a new format pass.
   void ClearWordWrap();
   // Nothing when the text is already there; the table takes a reference to the image.
@@ -211,6 +251,11 @@ class TextView : public RefCountBase {
   void ApplyAutoFit();
   // Writes the layout records of the visible lines into the builder.
   void CreateLayout(TextLayout::Builder* builder);
+  // What a render needs: a format pass when one is due, the highlighter brought up to date with
+  // the editor's composition, then the layout.
+  void PrepareRender(TextLayout::Builder* builder);
+  // Bumped by every format pass.
+  uint16_t GetPassGeneration() const { return generation_; }
 
   // The change notification: text, formats or appended text mark the view for a new format
   // pass and tell the listener.
@@ -235,6 +280,10 @@ class TextView : public RefCountBase {
   int64_t GetLineIndexOfChar(int64_t position);
   int64_t GetLineIndexAtPoint(float x, float y);
   bool GetCharBoundaries(int64_t position, Render::RectF* out);
+  // The glyph's own box: its font's bounds at its size (an image its rectangle, a paragraph's end
+  // a third of its advance), from the baseline, with the font's ascent and descent as its
+  // height; false for a position on no line.
+  bool GetExactCharBoundaries(int64_t position, Render::RectF* out);
   int64_t GetCharIndexAtPoint(float x, float y);
   // The caret position nearest to x (field space, scrolled) on the line: past a glyph when x
   // lies beyond half its advance, never past a paragraph's end; -1 for no such line.
@@ -250,6 +299,8 @@ class TextView : public RefCountBase {
   uint32_t GetMaxVScroll();
   bool SetVScroll(uint32_t line);
   uint32_t GetBottomVScroll();
+  // Scrolls so that the line is the last fully visible one (as far as the scroll range allows).
+  bool ScrollLineToBottom(uint32_t line);
   // Where an auto-sized field's rectangle stays put as its width follows the text.
   enum AutoSizeAlign : uint8_t { AutoSizeAlign_Left = 0, AutoSizeAlign_Right = 1, AutoSizeAlign_Center = 2 };
   void SetAutoSizeAlignment(AutoSizeAlign align) { autoSizeAlign_ = align; }
@@ -329,6 +380,11 @@ class TextView : public RefCountBase {
   uint32_t selectionColors_[2] = {0xFF000000u, 0xFFFFFFFFu};  // background, text
   uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
+  uint16_t generation_ = 0;
+  uint32_t lastMaxVScroll_ = 0;
+  void FormatOnce();
+  void PlaceVertically();
+  void RealignLines();
 };
 
 }  // namespace Calyxa::Orl
