@@ -312,3 +312,123 @@ TEST_F(HtmlReaderTest, AttributeNumbers) {
 
 }  // namespace
 }  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+class HtmlStyleSourceTest : public HtmlReaderTest {
+ protected:
+  StyledText* Read(const std::string& css, const std::string& html, bool multiline = true) {
+    EXPECT_TRUE(ParseStyleSheet(&styles_, css.data(), css.size()));
+    StyledText* t = NewText();
+    t->ParseHtml(html.data(), html.size(), false, &styles_, multiline);
+    return t;
+  }
+  static const TextFormat* At(const StyledText* t, int64_t position) {
+    const TextFormat* format = nullptr;
+    t->GetTextAndParagraphFormatAt(position, &format, nullptr);
+    return format;
+  }
+  void TearDown() override {
+    styles_.Clear();
+    HtmlReaderTest::TearDown();
+  }
+  StyleTable styles_;
+};
+
+TEST_F(HtmlStyleSourceTest, LinksTakeTheirStyles) {
+  StyledText* t = Read("a{color:#0000FF} a:link{text-decoration:underline}", "<a href=\"u\">x</a><a>y</a>z");
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(At(t, 0)->IsUnderline());
+  // Without a target the element is still a link's style, not a link's: no "a:link".
+  EXPECT_EQ(At(t, 1)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_FALSE(At(t, 1)->IsUnderline());
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0u);
+  t->Release();
+}
+
+TEST_F(HtmlStyleSourceTest, WhichElementsAskForWhichStyles) {
+  const std::string css =
+      "span{color:#00FF00} b{color:#00FF00} .c{color:#FF0000; text-align:right} p{text-align:center} "
+      "li{color:#0000FF} mine{color:#123456; text-align:justify}";
+  StyledText* t = Read(css, "<span>s</span><span class=\"c\">c</span><b>b</b>");
+  // A span's class lends its characters' looks only; element styles of SPAN and B are not asked.
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0u);
+  EXPECT_EQ(At(t, 1)->GetColor() & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0u);
+  EXPECT_EQ(t->GetParagraph(0)->GetFormat()->GetAlignment(), ParagraphFormat::Align_Left);
+  t->Release();
+  styles_.Clear();
+  // P: its element style, then its ALIGN, then its class.
+  struct Case {
+    const char* html;
+    ParagraphFormat::Align align;
+  } cases[] = {
+      {"<p>x</p>", ParagraphFormat::Align_Center},
+      {"<p align=\"left\">x</p>", ParagraphFormat::Align_Left},
+      {"<p align=\"left\" class=\"c\">x</p>", ParagraphFormat::Align_Right},
+      {"<mine>x</mine>", ParagraphFormat::Align_Justify},
+  };
+  for (const Case& c : cases) {
+    t = Read(css, c.html);
+    EXPECT_EQ(t->GetParagraph(0)->GetFormat()->GetAlignment(), c.align) << c.html;
+    t->Release();
+    styles_.Clear();
+  }
+  t = Read(css, "<mine>m</mine><li>l</li>");
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(t->GetParagraph(1)->GetFormat()->IsBullet());
+  t->Release();
+}
+
+TEST_F(HtmlStyleSourceTest, DisplayModesOfUnknownElements) {
+  const std::string css = "hide{display:none} blk{display:block} inl{display:inline}";
+  struct Case {
+    const char* html;
+    bool multiline;
+    std::u16string plain;
+  } cases[] = {
+      {"a<hide>b<b>c</b></hide>d", true, u"a\nd"},
+      {"a<hide>b<br>c</hide>d", true, u"a\nd"},
+      {"a<blk>b</blk>c", true, u"ab\nc"},
+      {"a<inl>b</inl>c", true, u"abc"},
+      {"a<hide>b</hide>c<blk>d</blk>e", false, u"acde"},
+      // Never closed: nothing is hidden.
+      {"a<hide>b", true, u"ab"},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = Read(css, c.html, c.multiline);
+    EXPECT_EQ(Plain(t), c.plain) << c.html;
+    t->Release();
+    styles_.Clear();
+  }
+}
+
+TEST_F(HtmlStyleSourceTest, TypingFormatsAfterReading) {
+  StyledText* t = NewText();
+  std::string html = "<font size=\"30\">abc";
+  t->ParseHtml(html.data(), html.size());
+  // The innermost open element gives what typing gets.
+  EXPECT_EQ(t->GetDefaultTextFormat()->GetFontSizeTwips(), 600);
+  t->Release();
+  t = NewText();
+  html = "<b>x</b><img src=\"i\">";
+  t->ParseHtml(html.data(), html.size());
+  EXPECT_FALSE(t->GetDefaultTextFormat()->IsBold());
+  EXPECT_EQ(t->GetDefaultTextFormat()->GetImageDesc(), nullptr);
+  t->Release();
+  // An empty last paragraph, and the empty lines before it, take the format met last (an end
+  // tag meets none), so that the caret there is as tall as the text before it.
+  t = NewText();
+  html = "<font size=\"30\">x</font><br>\n";
+  t->ParseHtml(html.data(), html.size());
+  ASSERT_EQ(t->GetParagraphCount(), 3u);
+  EXPECT_EQ(t->GetParagraph(0)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  EXPECT_EQ(t->GetParagraph(1)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  EXPECT_EQ(t->GetParagraph(2)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  t->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl

@@ -174,11 +174,13 @@ void TextView::SetViewRect(const Render::RectF& rect, bool reformat) {
   const bool allVisible = lines_.TextFits();
   const float oldWidth = before.x2 - before.x1, newWidth = rect.x2 - rect.x1;
   const float oldHeight = before.y2 - before.y1, newHeight = rect.y2 - rect.y1;
+  // A field all of whose text showed may now need scrolling when it shrinks.
   const bool widthKeepsLines = oldWidth == newWidth || (!IsWordWrap() && autoSizeAlign_ == AutoSizeAlign_Left &&
                                                        !HasAlignedParagraphs() && (newWidth > oldWidth || !allVisible));
+  const bool heightKeepsLines = newHeight >= oldHeight || !allVisible;
   const VAlign valign = GetVerticalAlignment();
   const bool partial = ((modeB_ >> 4) & 3) == AutoFit_None && (valign == VAlign_None || valign == VAlign_Top) &&
-                       widthKeepsLines && (newHeight > oldHeight || !allVisible);
+                       widthKeepsLines && heightKeepsLines;
   if (partial) {
     SetPartialFormatNeeded();
   } else {
