@@ -8,6 +8,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_view.h"
 
@@ -200,6 +201,25 @@ class ParagraphIdSet {
   std::vector<uint32_t> ids_;
 };
 
+// The image substitution whose text stands at the offset: the longest that matches; null when
+// none does.
+ImageDesc* FindSubstitution(const TextView& view, const Paragraph& paragraph, int64_t offset, uint32_t* covers) {
+  const char16_t* text = paragraph.GetText() + offset;
+  const int64_t room = paragraph.GetLengthWithoutTerminator() - offset;
+  ImageDesc* found = nullptr;
+  uint32_t longest = 0;
+  for (size_t i = 0; i < view.GetImageSubstitutionCount(); ++i) {
+    const ImageSubstitution& s = view.GetImageSubstitution(i);
+    if (s.Length <= longest || int64_t(s.Length) > room || s.Text[0] != text[0] || !s.Image) continue;
+    if (std::equal(s.Text, s.Text + s.Length, text)) {
+      found = s.Image;
+      longest = s.Length;
+    }
+  }
+  *covers = longest;
+  return found;
+}
+
 }  // namespace
 
 bool ParagraphFormatter::Format() {
@@ -242,6 +262,11 @@ bool ParagraphFormatter::Format() {
   auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
   LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
   const bool editable = view_->IsEditable();
+  // An input method's composition is laid out in place, inside the paragraph that holds its
+  // position; the paragraphs after it start that much later as shown.
+  TextEditor* editor = view_->GetEditor();
+  CompositionSource* composition = editor ? editor->GetComposition() : nullptr;
+  const bool substitutions = view_->GetImageSubstitutionCount() > 0 && !view_->IsPassword();
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -257,7 +282,9 @@ bool ParagraphFormatter::Format() {
     if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
       if (lines.GetLine(at)->GetModCount() == mod) {
         // Unchanged: the lines move with their paragraph's start and the running height.
-        const int64_t shift = paragraph->GetStartPosition() - lines.GetLine(at)->GetTextPosition();
+        const int64_t shown = composition ? int64_t(editor->MapPastComposition(uint64_t(paragraph->GetStartPosition()), false))
+                                          : paragraph->GetStartPosition();
+        const int64_t shift = shown - lines.GetLine(at)->GetTextPosition();
         int32_t lineY = y;
         bool first = true;
         for (; at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id; ++at) {
@@ -295,7 +322,14 @@ bool ParagraphFormatter::Format() {
     if (widthFollows && align == ParagraphFormat::Align_Justify) align = ParagraphFormat::Align_Left;
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
-    formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
+    CompositionSource* here = nullptr;
+    int64_t shownStart = paragraph->GetStartPosition();
+    if (composition) {
+      const int64_t start = int64_t(composition->GetStart());
+      if (start >= shownStart && start < shownStart + paragraph->GetLength()) here = composition;
+      shownStart = int64_t(editor->MapPastComposition(uint64_t(shownStart), false));
+    }
+    formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align, here, shownStart);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
     bool previousKerning = false;
@@ -350,9 +384,16 @@ bool ParagraphFormatter::Format() {
         formatter.SaveBreakPoint();
       // The glyph is written straight into the scratch line once it is known to stay there.
       ImageDesc* image = nullptr;
+      uint32_t covers = 1;
       int32_t ascent = tmpl.Ascent, descent = tmpl.Descent;
       bool tab = false;
-      const bool lineEnd = IsLineEnd(code);
+      const bool composing = here && position.IsInComposition();
+      const bool lineEnd = IsLineEnd(code) && !composing;
+      // Text the view shows as an image: one entry for all its characters.
+      if (substitutions && !lineEnd && !composing) {
+        image = FindSubstitution(*view_, *paragraph, position.GetOffset(), &covers);
+        if (!image) covers = 1;
+      }
       int32_t index = -1;
       float advance = 0;
       bool emptyGlyph = false;
@@ -360,7 +401,7 @@ bool ParagraphFormatter::Format() {
         // The terminator is half a blank wide, so that a caret after the text has room.
         index = font ? font->GetGlyphIndex(u' ') : -1;
         advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
-      } else if ((image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
+      } else if (image || (image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
         // An inline image: no glyph, its width and 40 twips of room.
         advance = std::round(image->Width) + 40;
         const float imageAscent = -image->Matrix.M[1][3];
@@ -416,10 +457,12 @@ bool ParagraphFormatter::Format() {
         glyph->Breakable = blank && code != 0xA0;
         if ((index < 0 && !image) || emptyGlyph || lineEnd || code == u'\t') glyph->Entry.Flags |= LineGlyph::Flag_Invisible;
         if (lineEnd) glyph->Entry.Flags |= LineGlyph::Flag_LineEnd;
+        if (composing) glyph->Entry.Flags |= LineGlyph::Flag_Composition;
+        if (covers != 1) glyph->Entry.SetCharCount(covers);
         formatter.CommitGlyph();
       }
-      position.Advance(1);
-      formatter.CountPlaced(1);
+      position.Advance(covers);
+      formatter.CountPlaced(covers);
       if (lineEnd) {
         if (ok) ok = formatter.FinishLine();
         break;

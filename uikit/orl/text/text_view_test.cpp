@@ -9,6 +9,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_allocator.h"
+#include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
 
@@ -272,6 +273,99 @@ TEST_F(TextViewTest, ImageSubstitutionsAndDocumentRelease) {
   view_->ClearImageSubstitutions();
   EXPECT_EQ(image->GetRefCount(), 1);
   image->Release();
+}
+
+TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
+  SetWidth(4000);
+  view_->SetMultiline(true);
+  view_->GetDocument()->SetText("abc\nde");
+  auto* editor = new TextEditor(false, true);
+  editor->Attach(view_);
+  view_->SetEditor(editor);
+  TextFormat underline;
+  underline.SetUnderline(true);
+  auto* composition = new TwoUnitComposition(&underline);
+  editor->SetComposition(composition);
+  EXPECT_TRUE(view_->NeedsFullFormat());
+  // Shown positions: after the composition's start they move by its length.
+  EXPECT_EQ(editor->MapPastComposition(1, false), 1u);
+  EXPECT_EQ(editor->MapPastComposition(1, true), 3u);
+  EXPECT_EQ(editor->MapPastComposition(2, false), 4u);
+  EXPECT_EQ(editor->MapToDocument(2), 1u);
+  EXPECT_EQ(editor->MapToDocument(3), 1u);
+  EXPECT_EQ(editor->MapToDocument(4), 2u);
+  auto check = [&](const char* when) {
+    ASSERT_EQ(view_->GetNumLines(), 2u) << when;
+    const Line* first = view_->GetLineBuffer().GetLine(0);
+    std::string shown, marked;
+    for (uint32_t k = 0; k < first->GetGlyphCount(); ++k) {
+      const LineGlyph& g = first->GetGlyphs()[k];
+      if (g.Flags & LineGlyph::Flag_LineEnd) continue;
+      shown += char(g.Index);
+      marked += (g.Flags & LineGlyph::Flag_Composition) ? '^' : '.';
+    }
+    EXPECT_EQ(shown, "aXYbc") << when;
+    EXPECT_EQ(marked, ".^^..") << when;
+    EXPECT_EQ(first->GetTextLength(), 6u) << when;
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(1)->GetTextPosition(), 6) << when;
+  };
+  check("full pass");
+  // A pass that keeps the second paragraph's lines keeps them where they are shown.
+  view_->GetLineBuffer().GetLine(1)->SetTextPosition(0);
+  view_->SetPartialFormatNeeded();
+  check("kept lines");
+  editor->SetComposition(nullptr);
+  ASSERT_EQ(view_->GetNumLines(), 2u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetTextLength(), 4u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(1)->GetTextPosition(), 4);
+  EXPECT_EQ(editor->MapPastComposition(2, false), 2u);
+  composition->Release();
+  view_->SetEditor(nullptr);
+  editor->Release();
+}
+
+TEST_F(TextViewTest, ImageSubstitutionsAreLaidOutAsOneEntry) {
+  SetWidth(4000);
+  auto* smile = new ImageDesc;
+  smile->Width = 200;
+  auto* colon = new ImageDesc;
+  colon->Width = 100;
+  ImageSubstitution entry;
+  entry.Text[0] = u':', entry.Text[1] = u')';
+  entry.Length = 2;
+  entry.Image = smile;
+  ASSERT_TRUE(view_->AddImageSubstitution(entry));
+  entry.Length = 1;
+  entry.Image = colon;
+  ASSERT_TRUE(view_->AddImageSubstitution(entry));
+  smile->Release();
+  colon->Release();
+  // The longest text that matches wins; a lone ':' takes the shorter one. The terminator
+  // cannot start a substitution.
+  view_->GetDocument()->SetText("a:)b:");
+  view_->SetFormatNeeded();
+  ASSERT_EQ(view_->GetNumLines(), 1u);
+  const Line* line = view_->GetLineBuffer().GetLine(0);
+  std::vector<std::pair<int32_t, unsigned>> seen;  // advance, characters
+  for (uint32_t k = 0; k < line->GetGlyphCount(); ++k) {
+    seen.emplace_back(line->GetGlyphs()[k].GetAdvance(), line->GetGlyphs()[k].GetCharCount());
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1], (std::pair<int32_t, unsigned>{240, 2}));
+  EXPECT_EQ(seen[2], (std::pair<int32_t, unsigned>{120, 1}));
+  EXPECT_EQ(seen[3], (std::pair<int32_t, unsigned>{140, 1}));
+  EXPECT_EQ(line->GetTextLength(), 6u);
+  EXPECT_EQ(line->GetGlyphs()[1].GetIndex(), -1);
+  // Both characters of the substitution stand in its box.
+  Render::RectF a, b;
+  ASSERT_TRUE(view_->GetCharBoundaries(1, &a));
+  ASSERT_TRUE(view_->GetCharBoundaries(2, &b));
+  EXPECT_EQ(a, b);
+  EXPECT_FLOAT_EQ(a.x2 - a.x1, 240);
+  // Password fields show no images.
+  view_->SetPassword(true);
+  ASSERT_EQ(view_->GetNumLines(), 1u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetGlyphCount(), 6u);
 }
 
 TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
