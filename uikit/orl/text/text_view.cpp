@@ -5,6 +5,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
+#include "uikit/orl/text/format_position.h"
 #include "uikit/orl/text/highlighter.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
@@ -575,7 +576,13 @@ void TextView::CreateLayout(TextLayout::Builder* builder) {
 
 void TextView::PrepareRender(TextLayout::Builder* builder) {
   EnsureFormatted();
-  if (highlighter_ && !highlighter_->AreEffectiveRangesValid()) highlighter_->UpdateEffectiveRanges(nullptr);
+  if (highlighter_) {
+    // Highlights after or around a composition move or grow with it, as its text is shown.
+    CompositionSpan span;
+    CompositionSource* composition = editor_ ? editor_->GetComposition() : nullptr;
+    if (composition) span = CompositionSpan{composition->GetStart(), composition->GetLength()};
+    highlighter_->UpdateEffectiveRanges(composition ? &span : nullptr);
+  }
   CreateLayout(builder);
 }
 

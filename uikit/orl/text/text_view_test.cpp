@@ -319,6 +319,16 @@ TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
   EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetTextLength(), 4u);
   EXPECT_EQ(view_->GetLineBuffer().GetLine(1)->GetTextPosition(), 4);
   EXPECT_EQ(editor->MapPastComposition(2, false), 2u);
+  // A render brings the selection highlight to where its text is shown.
+  view_->SetSelection(2, 4);
+  editor->SetComposition(composition);
+  TextLayout::Builder builder(GlobalHeap);
+  view_->PrepareRender(&builder);
+  const HighlightDesc* selection = view_->FindHighlighter()->Find(TextView::kSelectionHighlightId);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->EffectiveStart, 4u);
+  EXPECT_EQ(selection->EffectiveLength, 2u);
+  editor->SetComposition(nullptr);
   composition->Release();
   view_->SetEditor(nullptr);
   editor->Release();
