@@ -44,10 +44,16 @@ bool FontHandleCache::Rebuild(size_t capacity) {
   return true;
 }
 
-bool FontHandleCache::Reserve(size_t capacity) {
+bool FontHandleCache::Resize(size_t n) {
+  if (n == 0) {
+    Clear();
+    return true;
+  }
+  // Never fuller than the four fifths an insertion allows.
+  if (n * 4 < count_ * 5) n = (count_ * 5 + 3) / 4;
   size_t want = 8;
-  while (want < capacity) want *= 2;
-  return want <= GetCapacity() || Rebuild(want);
+  while (want < n) want *= 2;
+  return want == GetCapacity() || Rebuild(want);
 }
 
 // Takes over the caller's reference.
@@ -75,7 +81,14 @@ void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
   at = Entry{-1, key, handle};
 }
 
-bool FontHandleCache::Insert(const TextFormat* key, FontHandle* handle) {
+bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
+  const int64_t found = Find(key);
+  if (found >= 0) {
+    if (handle) handle->AddRef();
+    if (entries_[found].Value) entries_[found].Value->Release();
+    entries_[found].Value = handle;
+    return true;
+  }
   if (!entries_) {
     if (!Rebuild(8)) return false;
   } else if (count_ * 5 > GetCapacity() * 4 && !Rebuild(GetCapacity() * 2)) {
@@ -388,7 +401,7 @@ FontHandle* TextView::ResolveFontHandle(const TextFormat& format, bool quiet) {
     if (fontManager_) handle = fontManager_->GetEmptyFont();
     if (!handle) return nullptr;
   }
-  const bool cached = fontCache_.Insert(&format, handle);
+  const bool cached = fontCache_.Set(&format, handle);
   handle->Release();
   return cached ? handle : nullptr;
 }

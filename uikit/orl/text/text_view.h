@@ -66,12 +66,15 @@ class FontHandleCache {
   FontHandleCache& operator=(const FontHandleCache&) = delete;
   ~FontHandleCache() { Clear(); }
 
-  // Takes a reference to the handle; false when the heap refuses.
-  bool Insert(const TextFormat* key, FontHandle* handle);
+  // The key's handle replaced, or a new entry; takes a reference to the handle (and drops the
+  // replaced one). False when the heap refuses.
+  bool Set(const TextFormat* key, FontHandle* handle);
   // The entry's index, or -1.
   int64_t Find(const TextFormat* key) const;
   FontHandle* GetValue(int64_t index) const { return entries_[index].Value; }
-  bool Reserve(size_t capacity);
+  // Room for n entries: the next power of two, at least 8 (never too few for the entries held);
+  // 0 drops every entry.
+  bool Resize(size_t n);
   void Clear();
   size_t GetCount() const { return count_; }
   size_t GetCapacity() const { return entries_ ? mask_ + 1 : 0; }

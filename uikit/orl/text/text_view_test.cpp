@@ -382,9 +382,9 @@ TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
   FontHandleCache cache;
   TextFormat keys[9];
   const int32_t before = handle_->GetRefCount();
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(cache.Insert(&keys[i], handle_));
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(cache.Set(&keys[i], handle_));
   EXPECT_EQ(cache.GetCapacity(), 8u);
-  ASSERT_TRUE(cache.Insert(&keys[7], handle_));  // seven present: 35 > 32
+  ASSERT_TRUE(cache.Set(&keys[7], handle_));  // seven present: 35 > 32
   EXPECT_EQ(cache.GetCapacity(), 16u);
   for (int i = 0; i < 8; ++i) {
     const int64_t found = cache.Find(&keys[i]);
@@ -393,6 +393,23 @@ TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
   }
   EXPECT_EQ(cache.Find(&keys[8]), -1);
   EXPECT_EQ(handle_->GetRefCount(), before + 8);
+  // Setting a key again replaces its handle, counted once.
+  FontHandle* other = Testing::MakeBoxFontHandle();
+  ASSERT_TRUE(cache.Set(&keys[3], other));
+  EXPECT_EQ(cache.GetCount(), 8u);
+  EXPECT_EQ(cache.GetValue(cache.Find(&keys[3])), other);
+  EXPECT_EQ(handle_->GetRefCount(), before + 7);
+  EXPECT_EQ(other->GetRefCount(), 2);
+  // A resize keeps every entry; below the count it keeps room for them; 0 empties.
+  ASSERT_TRUE(cache.Resize(100));
+  EXPECT_EQ(cache.GetCapacity(), 128u);
+  ASSERT_TRUE(cache.Resize(1));
+  EXPECT_EQ(cache.GetCapacity(), 16u);
+  for (int i = 0; i < 8; ++i) EXPECT_GE(cache.Find(&keys[i]), 0) << i;
+  ASSERT_TRUE(cache.Resize(0));
+  EXPECT_EQ(cache.GetCount(), 0u);
+  EXPECT_EQ(other->GetRefCount(), 1);
+  other->Release();
   cache.Clear();
   EXPECT_EQ(handle_->GetRefCount(), before);
 }
