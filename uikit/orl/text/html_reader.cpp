@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/text/html_numbers.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -21,6 +22,90 @@
 #include <vector>
 
 namespace Calyxa::Orl {
+
+bool ParseHtmlInt(const char* text, size_t length, int64_t* out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= length) return false;
+  int64_t value = 0;
+  for (; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
+  }
+  *out = negative ? -value : value;
+  return true;
+}
+
+bool ParseHtmlNumber(const char* text, size_t length, double* out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= length) return false;
+  double value = 0, scale = 0;
+  bool digits = false;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if ((c == '.' || c == ',') && scale == 0) {
+      scale = 0.1;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        if (value < 1e12) value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale *= 0.1;
+      }
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  *out = negative ? -value : value;
+  return true;
+}
+
+bool ParseHtmlHex(const char* text, size_t length, uint32_t* out) {
+  if (length == 0) return false;
+  uint32_t value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 16 + uint32_t(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value = value * 16 + uint32_t(c - 'a' + 10);
+    } else {
+      return false;
+    }
+  }
+  *out = value;
+  return true;
+}
+
+namespace {
+
+char16_t FoldUnit(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+}  // namespace
+
+int CompareHtmlName(const char16_t* name, size_t length, const char* tableName) {
+  size_t i = 0;
+  for (; i < length && tableName[i]; ++i) {
+    const char16_t a = FoldUnit(name[i]), b = FoldUnit(char16_t(static_cast<unsigned char>(tableName[i])));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (i < length) return 1;
+  return tableName[i] ? -1 : 0;
+}
+
+int CompareHtmlNames(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+  const size_t n = aLength < bLength ? aLength : bLength;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
 
 namespace {
 
@@ -174,63 +259,13 @@ const std::string* FindAttribute(const std::vector<Attribute>& attributes, const
   return nullptr;
 }
 
-// An optionally signed decimal integer and nothing else; saturates rather than overflows.
-bool ReadInt(const std::string& text, int64_t* out) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size()) return false;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
-  }
-  *out = negative ? -value : value;
-  return true;
-}
+bool ReadInt(const std::string& text, int64_t* out) { return ParseHtmlInt(text.data(), text.size(), out); }
 
-// An optionally signed decimal number whose fraction follows "." or ",".
-bool ReadFloat(const std::string& text, double* out) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size()) return false;
-  double value = 0, scale = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c == '.' || c == ',') && scale == 0) {
-      scale = 0.1;
-    } else if (c >= '0' && c <= '9') {
-      if (scale == 0) {
-        if (value < 1e12) value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale *= 0.1;
-      }
-    } else {
-      return false;
-    }
-  }
-  *out = negative ? -value : value;
-  return true;
-}
+bool ReadFloat(const std::string& text, double* out) { return ParseHtmlNumber(text.data(), text.size(), out); }
 
-// "#" and hexadecimal digits, accumulated into 32 bits.
+// "#" and hexadecimal digits.
 bool ReadHexColor(const std::string& text, uint32_t* out) {
-  if (text.size() < 2 || text[0] != '#') return false;
-  uint32_t value = 0;
-  for (size_t i = 1; i < text.size(); ++i) {
-    const char c = LowerAscii(text[i]);
-    if (c >= '0' && c <= '9') {
-      value = value * 16 + uint32_t(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      value = value * 16 + uint32_t(c - 'a' + 10);
-    } else {
-      return false;
-    }
-  }
-  *out = value;
-  return true;
+  return !text.empty() && text[0] == '#' && ParseHtmlHex(text.data() + 1, text.size() - 1, out);
 }
 
 template <class T>
@@ -840,6 +875,15 @@ int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite,
   HtmlReader reader(this, condenseWhite, styles, multiline);
   reader.Images = images;
   return reader.Read(utf8, size);
+}
+
+int64_t StyledText::ParseHtml(const char16_t* text, size_t count, bool condenseWhite, const TextStyleSource* styles,
+                              bool multiline, ArrayBuf<ImageDesc*>* images) {
+  if (!text) return 0;
+  const ptrdiff_t bytes = UTF8::GetWideEncodedLength(text, ptrdiff_t(count));
+  std::vector<char> utf8(size_t(bytes) + 1);
+  UTF8::EncodeWide(utf8.data(), bytes + 1, text, ptrdiff_t(count));
+  return ParseHtml(utf8.data(), size_t(bytes), condenseWhite, styles, multiline, images);
 }
 
 }  // namespace Calyxa::Orl

@@ -1,5 +1,6 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/wstring_buffer.h"
+#include "uikit/orl/text/html_numbers.h"
 #include "uikit/orl/text/html_writer.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
@@ -12,6 +13,7 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -427,6 +429,74 @@ TEST_F(HtmlStyleSourceTest, TypingFormatsAfterReading) {
   EXPECT_EQ(t->GetParagraph(0)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
   EXPECT_EQ(t->GetParagraph(1)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
   EXPECT_EQ(t->GetParagraph(2)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  t->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+TEST(HtmlNumbersTest, ReadersTakeOnlyTheirForms) {
+  struct IntCase {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } ints[] = {{"12", true, 12}, {"+7", true, 7}, {"-30", true, -30}, {"", false, 0}, {"-", false, 0},
+              {"1 ", false, 0}, {"1.5", false, 0}, {"99999999999999999999", true, int64_t(1) << 40}};
+  for (const IntCase& c : ints) {
+    int64_t v = 0;
+    EXPECT_EQ(ParseHtmlInt(c.text, std::strlen(c.text), &v), c.ok) << c.text;
+    // A number too long saturates, well inside 64 bits.
+    if (c.ok) {
+      EXPECT_TRUE(c.value < 100 ? v == c.value : (v >= c.value && v < (int64_t(1) << 48))) << c.text;
+    }
+  }
+  struct NumberCase {
+    const char* text;
+    bool ok;
+    double value;
+  } numbers[] = {{"1.25", true, 1.25}, {"1,5", true, 1.5}, {"-2.5", true, -2.5}, {"3", true, 3}, {"1.", true, 1},
+                 {".", false, 0}, {"1.2.3", false, 0}, {"1e3", false, 0}, {"", false, 0}};
+  for (const NumberCase& c : numbers) {
+    double v = 0;
+    EXPECT_EQ(ParseHtmlNumber(c.text, std::strlen(c.text), &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  uint32_t hex = 0;
+  EXPECT_TRUE(ParseHtmlHex("fF00aB", 6, &hex));
+  EXPECT_EQ(hex, 0xFF00ABu);
+  EXPECT_TRUE(ParseHtmlHex("123456789", 9, &hex));  // into 32 bits
+  EXPECT_EQ(hex, 0x23456789u);
+  EXPECT_FALSE(ParseHtmlHex("", 0, &hex));
+  EXPECT_FALSE(ParseHtmlHex("#ff", 3, &hex));
+  EXPECT_FALSE(ParseHtmlHex("fg", 2, &hex));
+  // Names fold case; a shorter equal prefix comes first.
+  EXPECT_EQ(CompareHtmlName(u"TextFormat", 10, "TEXTFORMAT"), 0);
+  EXPECT_LT(CompareHtmlName(u"B", 1, "BR"), 0);
+  EXPECT_GT(CompareHtmlName(u"br", 2, "B"), 0);
+  EXPECT_LT(CompareHtmlName(u"a", 1, "B"), 0);
+  EXPECT_EQ(CompareHtmlNames(u"Span", 4, u"sPAN", 4), 0);
+  EXPECT_LT(CompareHtmlNames(u"li", 2, u"LIX", 3), 0);
+  EXPECT_GT(CompareHtmlNames(u"u", 1, u"TAB", 3), 0);
+}
+
+TEST_F(HtmlReaderTest, WideInputReadsAsItsUtf8) {
+  const std::u16string html = u"<b>\u00E9t\U0001F600</b><br>x\xD800y";
+  StyledText* t = NewText();
+  EXPECT_GT(t->ParseHtml(html.data(), html.size()), 0);
+  // Units pass through, a lone surrogate too.
+  EXPECT_EQ(Plain(t), std::u16string(u"\u00E9t\U0001F600\nx") + char16_t(0xD800) + u"y");
+  EXPECT_TRUE(t->GetParagraph(0)->GetTextFormatAt(0)->IsBold());
+  t->Release();
+  // A NUL ends the reading.
+  const char16_t withNul[] = {u'a', 0, u'b'};
+  t = NewText();
+  t->ParseHtml(withNul, 3);
+  EXPECT_EQ(Plain(t), u"a");
   t->Release();
 }
 

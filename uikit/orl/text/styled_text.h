@@ -91,6 +91,10 @@ class StyledText : public RefCountBaseNTS {
   // descriptor of every image tag is added to it with a reference.
   int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const TextStyleSource* styles = nullptr,
                     bool multiline = true, ArrayBuf<ImageDesc*>* images = nullptr);
+  // The same over UTF-16 units.
+  int64_t ParseHtml(const char16_t* text, size_t count, bool condenseWhite = false,
+                    const TextStyleSource* styles = nullptr, bool multiline = true,
+                    ArrayBuf<ImageDesc*>* images = nullptr);
 
   Paragraph* AppendNewParagraph(const ParagraphFormat* format = nullptr);
   Paragraph* AppendParagraphCopy(const Paragraph& paragraph);

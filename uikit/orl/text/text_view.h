@@ -216,6 +216,8 @@ class TextView : public RefCountBase {
   void SetText(const char16_t* text, ptrdiff_t count = -1);
   void SetHtmlText(const char* utf8, ptrdiff_t length = -1, bool condenseWhite = false,
                    ArrayBuf<ImageDesc*>* images = nullptr, const TextStyleSource* styles = nullptr);
+  void SetHtmlText(const char16_t* text, ptrdiff_t count = -1, bool condenseWhite = false,
+                   ArrayBuf<ImageDesc*>* images = nullptr, const TextStyleSource* styles = nullptr);
   // The plain text of every paragraph, UTF-8, appended to `out` when given.
   String GetText(String* out = nullptr) const;
   // The document as the HTML writer writes it.

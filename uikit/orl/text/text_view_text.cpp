@@ -1,6 +1,7 @@
 // The text view's whole-text operations: the document replaced by plain or HTML text, read back
 // as plain text or HTML, and a range replaced.
 
+#include "uikit/kernel/utf8.h"
 #include "uikit/orl/text/html_writer.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_view.h"
@@ -31,6 +32,15 @@ void TextView::SetHtmlText(const char* utf8, ptrdiff_t length, bool condenseWhit
   document_->Clear();
   const size_t size = !utf8 ? 0 : length < 0 ? std::strlen(utf8) : size_t(length);
   document_->ParseHtml(utf8 ? utf8 : "", size, condenseWhite, styles, IsMultiline(), images);
+  OnChanged(Change_NewText);
+}
+
+void TextView::SetHtmlText(const char16_t* text, ptrdiff_t count, bool condenseWhite, ArrayBuf<ImageDesc*>* images,
+                           const TextStyleSource* styles) {
+  if (!document_) return;
+  document_->Clear();
+  const size_t size = !text ? 0 : count < 0 ? WideStringLength(text) : size_t(count);
+  document_->ParseHtml(text ? text : u"", size, condenseWhite, styles, IsMultiline(), images);
   OnChanged(Change_NewText);
 }
 
