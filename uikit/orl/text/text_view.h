@@ -388,6 +388,8 @@ class TextView : public RefCountBase {
   uint16_t generation_ = 0;
   uint32_t lastMaxVScroll_ = 0;
   void FormatOnce();
+  // The caret of a focused editor, where the text shows it.
+  void AddCursor(TextLayout::Builder* builder);
   void PlaceVertically();
   void RealignLines();
 };

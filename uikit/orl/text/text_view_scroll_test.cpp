@@ -9,10 +9,13 @@
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_view.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -251,6 +254,64 @@ TEST_F(TextViewScrollTest, AlignedLinesOfAWidthThatFollowsTheText) {
     EXPECT_FLOAT_EQ(view_->GetTextWidth(), 480);
     EXPECT_FLOAT_EQ(view_->GetViewRect().x2 - view_->GetViewRect().x1, 480 + 80);
   }
+}
+
+// The cursor records a render gets: {x1, y1, x2, y2} each.
+std::vector<Render::RectF> Cursors(TextView* view) {
+  TextLayout::Builder builder(GlobalHeap);
+  view->PrepareRender(&builder);
+  auto* layout = new (GlobalHeap) TextLayout(builder);
+  std::vector<Render::RectF> out;
+  uint8_t r[64];
+  for (const uint8_t* p = layout->GetRecords(); p;) {
+    const uint8_t* next = layout->ReadRecord(p, r);
+    if (!next) break;
+    if (r[0] == TextLayout::Record_Cursor) {
+      Render::RectF box;
+      std::memcpy(&box, r + 8, sizeof box);
+      out.push_back(box);
+    }
+    p = next;
+  }
+  layout->Release();
+  return out;
+}
+
+TEST_F(TextViewScrollTest, AFocusedEditorShowsItsCaret) {
+  Area(1000, 2 * kRow);
+  view_->SetText("abc\nde\nf");
+  auto* editor = new TextEditor(false, true);
+  editor->Attach(view_);
+  view_->SetEditor(editor);
+  EXPECT_TRUE(Cursors(view_).empty());  // not focused
+  editor->SetFocused(true);
+  struct Case {
+    uint64_t caret;
+    uint32_t scroll;
+    bool shown;
+    float x, y;
+  } cases[] = {
+      {2, 0, true, 40 + 240, 40},
+      {6, 0, true, 40 + 240, 40 + kRow},  // the end of the second paragraph
+      {8, 0, false, 0, 0},                // below the area
+      {8, 1, true, 40 + 120, 40 + kRow},
+      {0, 1, false, 0, 0},                // scrolled away above
+  };
+  for (const Case& c : cases) {
+    editor->SetCaret(c.caret);
+    view_->SetVScroll(c.scroll);
+    const std::vector<Render::RectF> boxes = Cursors(view_);
+    ASSERT_EQ(boxes.size(), c.shown ? 1u : 0u) << c.caret << " " << c.scroll;
+    if (!c.shown) continue;
+    EXPECT_FLOAT_EQ(boxes[0].x1, c.x) << c.caret;
+    EXPECT_FLOAT_EQ(boxes[0].x2, c.x + 20) << c.caret;
+    EXPECT_FLOAT_EQ(boxes[0].y1, c.y) << c.caret;
+    EXPECT_FLOAT_EQ(boxes[0].y2, c.y + kRow) << c.caret;
+  }
+  editor->SetReadOnly(true);
+  EXPECT_TRUE(Cursors(view_).empty());
+  view_->SetEditor(nullptr);
+  editor->Release();
 }
 
 TEST_F(TextViewScrollTest, WholeTextOperations) {
