@@ -537,7 +537,10 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     ParagraphValue value = paragraphs_.back();
     ParagraphFormat& pf = value.Format;
     Flush();
-    TextFormat* styled = new TextFormat(top, nullptr);
+    // Unstyled, a paragraph's characters look as the enclosing ones: the same format, so that the
+    // inline tags inside it find the formats they made in the paragraphs before.
+    TextFormat* styled = formats_.back();
+    styled->AddRef();
     // A paragraph's own ALIGN wins over its element style, its class style over both.
     if (name == "p") MergeStyle(ElementStyle(name), &styled, &pf);
     if (name == "textformat") {
@@ -667,7 +670,8 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
   // it is kept only when there is a sheet to ask.
   if (!styles_) return;
   ParagraphValue value = paragraphs_.back();
-  TextFormat* f = new TextFormat(top, nullptr);
+  TextFormat* f = formats_.back();
+  f->AddRef();
   MergeStyle(ElementStyle(name), &f, &value.Format);
   Flush();
   paragraphs_.push_back(value);
