@@ -267,6 +267,8 @@ bool ParagraphFormatter::Format() {
   TextEditor* editor = view_->GetEditor();
   CompositionSource* composition = editor ? editor->GetComposition() : nullptr;
   const bool substitutions = view_->GetImageSubstitutionCount() > 0 && !view_->IsPassword();
+  const int64_t lastHolder = view_->GetCompositionParagraph();
+  int64_t holder = -1;
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -279,8 +281,14 @@ bool ParagraphFormatter::Format() {
       while (at + lost < lines.GetLineCount() && !known.Contains(lines.GetLine(at + lost)->GetParagraphId())) ++lost;
       if (lost > 0) lines.RemoveLines(at, lost);
     }
+    // The paragraph that shows the composition, or showed it at the last pass, is laid out again:
+    // its text did not change, but what is shown in it did.
+    const bool holdsComposition =
+        composition && int64_t(composition->GetStart()) >= paragraph->GetStartPosition() &&
+        int64_t(composition->GetStart()) < paragraph->GetStartPosition() + paragraph->GetLength();
+    if (holdsComposition) holder = int64_t(id);
     if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
-      if (lines.GetLine(at)->GetModCount() == mod) {
+      if (lines.GetLine(at)->GetModCount() == mod && !holdsComposition && int64_t(id) != lastHolder) {
         // Unchanged: the lines move with their paragraph's start and the running height.
         const int64_t shown = composition ? int64_t(editor->MapPastComposition(uint64_t(paragraph->GetStartPosition()), false))
                                           : paragraph->GetStartPosition();
@@ -322,13 +330,9 @@ bool ParagraphFormatter::Format() {
     if (widthFollows && align == ParagraphFormat::Align_Justify) align = ParagraphFormat::Align_Left;
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
-    CompositionSource* here = nullptr;
+    CompositionSource* here = holdsComposition ? composition : nullptr;
     int64_t shownStart = paragraph->GetStartPosition();
-    if (composition) {
-      const int64_t start = int64_t(composition->GetStart());
-      if (start >= shownStart && start < shownStart + paragraph->GetLength()) here = composition;
-      shownStart = int64_t(editor->MapPastComposition(uint64_t(shownStart), false));
-    }
+    if (composition) shownStart = int64_t(editor->MapPastComposition(uint64_t(shownStart), false));
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align, here, shownStart);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
@@ -479,6 +483,7 @@ bool ParagraphFormatter::Format() {
     lines.RemoveLines(formatter.GetInsertIndex(), lines.GetLineCount() - formatter.GetInsertIndex());
   }
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
+  view_->SetCompositionParagraph(holder);
   const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;
   lines.SetFlags(uint8_t((lines.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0) |

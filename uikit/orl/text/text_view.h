@@ -261,6 +261,9 @@ class TextView : public RefCountBase {
   void PrepareRender(TextLayout::Builder* builder);
   // Bumped by every format pass.
   uint16_t GetPassGeneration() const { return generation_; }
+  // The id of the paragraph the last pass laid the editor's composition out in; -1 for none.
+  int64_t GetCompositionParagraph() const { return compositionParagraph_; }
+  void SetCompositionParagraph(int64_t id) { compositionParagraph_ = id; }
 
   // The change notification: text, formats or appended text mark the view for a new format
   // pass and tell the listener.
@@ -386,6 +389,7 @@ class TextView : public RefCountBase {
   uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
   uint16_t generation_ = 0;
+  int64_t compositionParagraph_ = -1;
   uint32_t lastMaxVScroll_ = 0;
   void FormatOnce();
   // The caret of a focused editor, where the text shows it.

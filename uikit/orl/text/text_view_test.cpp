@@ -143,8 +143,8 @@ TEST_F(TextViewTest, PasswordMasksEveryNonZeroUnit) {
 
 class TwoUnitComposition : public CompositionSource {
  public:
-  explicit TwoUnitComposition(const TextFormat* format) : format_(format) {}
-  uint64_t GetStart() const override { return 1; }
+  explicit TwoUnitComposition(const TextFormat* format, uint64_t start = 1) : format_(format), start_(start) {}
+  uint64_t GetStart() const override { return start_; }
   uint64_t GetLength() const override { return 2; }
   char16_t GetChar(uint64_t offset) const override { return offset == 0 ? u'X' : u'Y'; }
   const TextFormat* GetFormatAt(uint64_t) const override { return format_; }
@@ -153,6 +153,7 @@ class TwoUnitComposition : public CompositionSource {
 
  private:
   const TextFormat* format_;
+  uint64_t start_;
 };
 
 TEST_F(TextViewTest, CompositionIsLaidOutInPlace) {
@@ -328,6 +329,38 @@ TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(selection->EffectiveStart, 4u);
   EXPECT_EQ(selection->EffectiveLength, 2u);
+  editor->SetComposition(nullptr);
+  composition->Release();
+  view_->SetEditor(nullptr);
+  editor->Release();
+}
+
+// An edit before the composition moves the paragraph it falls in: the paragraph that showed it
+// is laid out again though its own text did not change.
+TEST_F(TextViewTest, TheParagraphThatShowedTheCompositionIsLaidOutAgain) {
+  SetWidth(4000);
+  view_->SetMultiline(true);
+  view_->GetDocument()->SetText("abc\nde");
+  auto* editor = new TextEditor(false, true);
+  editor->Attach(view_);
+  view_->SetEditor(editor);
+  auto* composition = new TwoUnitComposition(nullptr, 4);  // at "de"
+  editor->SetComposition(composition);
+  auto lines = [&]() {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < view_->GetNumLines(); ++i) {
+      const Line* l = view_->GetLineBuffer().GetLine(i);
+      out.push_back(std::to_string(l->GetTextPosition()) + " " + std::to_string(l->GetTextLength()) + " " +
+                    std::to_string(l->GetWidth()));
+    }
+    return out;
+  };
+  EXPECT_EQ(lines(), (std::vector<std::string>{"0 4 360", "4 5 480"}));
+  view_->EditCommand(TextView::Edit_InsertChar, TextView::EditArgs{0, 0, u'q'});
+  const std::vector<std::string> partial = lines();
+  view_->SetFormatNeeded();
+  EXPECT_EQ(partial, lines());
+  EXPECT_EQ(partial, (std::vector<std::string>{"0 7 720", "7 3 240"}));
   editor->SetComposition(nullptr);
   composition->Release();
   view_->SetEditor(nullptr);
