@@ -465,8 +465,14 @@ bool ParagraphFormatter::Format() {
         if (covers != 1) glyph->Entry.SetCharCount(covers);
         formatter.CommitGlyph();
       }
-      position.Advance(covers);
-      formatter.CountPlaced(covers);
+      // One unit is the usual step, and the cursor's inline one.
+      if (covers == 1) {
+        position.Advance(1);
+        formatter.CountPlaced(1);
+      } else {
+        position.Advance(covers);
+        formatter.CountPlaced(covers);
+      }
       if (lineEnd) {
         if (ok) ok = formatter.FinishLine();
         break;
