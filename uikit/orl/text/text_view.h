@@ -165,8 +165,15 @@ class TextView : public RefCountBase {
   void SetViewRect(const Render::RectF& rect, bool reformat = true);
   // Formats first: auto-size may move the rectangle.
   Render::RectF GetFormattedViewRect();
-  float GetTextWidth() const { return textWidth_; }
-  float GetTextHeight() const { return textHeight_; }
+  // The laid-out text's size (twips); a format pass runs first when one is due.
+  float GetTextWidth() {
+    EnsureFormatted();
+    return textWidth_;
+  }
+  float GetTextHeight() {
+    EnsureFormatted();
+    return textHeight_;
+  }
   void SetTextSize(float width, float height) {
     textWidth_ = width;
     textHeight_ = height;

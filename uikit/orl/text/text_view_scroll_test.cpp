@@ -331,6 +331,9 @@ TEST_F(TextViewScrollTest, WholeTextOperations) {
   view_->GetText(&out);
   EXPECT_EQ(std::string(out.ToCStr()), "> onXYo");
   view_->SetText(u"plain");
+  // Sizes are queries too: they format first.
+  EXPECT_FLOAT_EQ(view_->GetTextWidth(), 4 * 120 + 60);
+  EXPECT_FLOAT_EQ(view_->GetTextHeight(), kRow);
   EXPECT_EQ(view_->GetNumLines(), 1u);
   EXPECT_EQ(std::string(view_->GetText().ToCStr()), "plain");
 }
