@@ -268,6 +268,35 @@ bool ReadHexColor(const std::string& text, uint32_t* out) {
   return !text.empty() && text[0] == '#' && ParseHtmlHex(text.data() + 1, text.size() - 1, out);
 }
 
+// TABSTOPS: after blanks and one "[", as many stops as commas + 1 up to "]" (at most 1024), then
+// numbers into them in turn, blanks after a number and after a comma skipped; the reading ends at
+// "]", at the end, at any other character or when every stop has its number. A number without
+// digits is 0, and so is a stop the reading did not reach.
+void ReadTabStops(const std::string& value, ParagraphFormat* format) {
+  constexpr uint32_t kMaxStops = 1024;
+  size_t i = 0;
+  const size_t n = value.size();
+  while (i < n && IsSpace(value[i])) ++i;
+  if (i < n && value[i] == '[') ++i;
+  while (i < n && IsSpace(value[i])) ++i;
+  uint32_t count = 1;
+  for (size_t j = i; j < n && value[j] != ']' && count < kMaxStops; ++j) count += value[j] == ',' ? 1 : 0;
+  if (!format->AllocTabStops(count)) return;
+  for (uint32_t k = 0; k < count; ++k) format->SetTabStop(k, 0);
+  for (uint32_t slot = 0; slot < count;) {
+    uint32_t number = 0;
+    for (; i < n && value[i] >= '0' && value[i] <= '9'; ++i) {
+      number = number < 100000000u ? number * 10 + uint32_t(value[i] - '0') : 1000000000u;
+    }
+    format->SetTabStop(slot++, number);
+    while (i < n && IsSpace(value[i])) ++i;
+    if (i >= n || value[i] != ',') break;
+    ++i;
+    while (i < n && IsSpace(value[i])) ++i;
+  }
+  format->SetFlagsWord(uint16_t(format->GetFlags() | ParagraphFormat::Present_TabStops));
+}
+
 template <class T>
 T ClampInt(int64_t v, int64_t lo, int64_t hi) {
   return T(v < lo ? lo : v > hi ? hi : v);
@@ -549,25 +578,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
       if (const std::string* a = FindAttribute(attrs, "leftmargin"); a && ReadInt(*a, &v)) pf.SetLeftMargin(ClampInt<uint16_t>(v, 0, 65535));
       if (const std::string* a = FindAttribute(attrs, "rightmargin"); a && ReadInt(*a, &v)) pf.SetRightMargin(ClampInt<uint16_t>(v, 0, 65535));
       if (const std::string* a = FindAttribute(attrs, "leading"); a && ReadInt(*a, &v)) pf.SetLeading(ClampInt<int16_t>(v, -32768, 32767));
-      if (const std::string* a = FindAttribute(attrs, "tabstops")) {
-        std::vector<uint32_t> stops;
-        size_t i = 0;
-        while (i <= a->size() && stops.size() < 1024) {
-          const size_t comma = a->find(',', i);
-          std::string item = a->substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-          // Blanks around a stop and the list's brackets are allowed.
-          while (!item.empty() && (IsSpace(item.front()) || item.front() == '[')) item.erase(0, 1);
-          while (!item.empty() && (IsSpace(item.back()) || item.back() == ']')) item.pop_back();
-          if (ReadInt(item, &v)) stops.push_back(ClampInt<uint32_t>(v, 0, 0xFFFFFFFF));
-          if (comma == std::string::npos) break;
-          i = comma + 1;
-        }
-        // A list without a readable stop sets none.
-        if (!stops.empty() && pf.AllocTabStops(uint32_t(stops.size()))) {
-          for (size_t k = 0; k < stops.size(); ++k) pf.SetTabStop(uint32_t(k), stops[k]);
-          pf.SetFlagsWord(uint16_t(pf.GetFlags() | ParagraphFormat::Present_TabStops));
-        }
-      }
+      if (const std::string* a = FindAttribute(attrs, "tabstops")) ReadTabStops(*a, &pf);
     } else {
       if (const std::string* a = FindAttribute(attrs, "align")) {
         std::string word;

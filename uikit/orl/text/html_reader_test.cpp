@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
@@ -497,6 +498,48 @@ TEST_F(HtmlReaderTest, WideInputReadsAsItsUtf8) {
   t = NewText();
   t->ParseHtml(withNul, 3);
   EXPECT_EQ(Plain(t), u"a");
+  t->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+TEST_F(HtmlReaderTest, TabStopsTakeOneSlotPerComma) {
+  struct Case {
+    const char* value;
+    std::vector<uint32_t> stops;
+  } cases[] = {
+      {"10,20", {10, 20}},
+      {" [ 10 , 20 ]", {10, 20}},
+      // Reading ends at a character that is no number; the slots it did not reach are 0.
+      {"10,x,30", {10, 0, 0}},
+      {"5,,7", {5, 0, 7}},
+      {"", {0}},
+      {"[1,2]3,4", {1, 2}},
+      {"99999999999", {1000000000u}},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = NewText();
+    const std::string html = std::string("<textformat tabstops=\"") + c.value + "\">x</textformat>";
+    t->ParseHtml(html.data(), html.size());
+    const ParagraphFormat* format = t->GetParagraph(0)->GetFormat();
+    ASSERT_NE(format, nullptr) << c.value;
+    EXPECT_TRUE(format->IsPresent(ParagraphFormat::Present_TabStops)) << c.value;
+    uint32_t count = 0;
+    const uint32_t* stops = format->GetTabStops(&count);
+    EXPECT_EQ(std::vector<uint32_t>(stops, stops + count), c.stops) << c.value;
+    t->Release();
+  }
+  // The count is capped: a list of commas takes no more than 1024 slots.
+  StyledText* t = NewText();
+  const std::string html = "<textformat tabstops=\"" + std::string(5000, ',') + "\">x</textformat>";
+  t->ParseHtml(html.data(), html.size());
+  uint32_t count = 0;
+  t->GetParagraph(0)->GetFormat()->GetTabStops(&count);
+  EXPECT_EQ(count, 1024u);
   t->Release();
 }
 
