@@ -250,7 +250,7 @@ void TextView::ClearWordWrap() {
   state_ |= 2;
 }
 
-void TextView::OnChanged(int kind) {
+void TextView::OnDocumentChanged(int kind) {
   if (kind & Change_All) {
     SetFormatNeeded();
   } else {
@@ -271,7 +271,7 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
   } else {
     document_->AppendText(utf8, length, mode);
   }
-  OnChanged(Change_Appended);
+  OnDocumentChanged(Change_Appended);
 }
 
 void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const TextStyleSource* styles,
@@ -279,7 +279,7 @@ void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const TextStyleSou
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
   document_->ParseHtml(utf8, size, false, styles, IsMultiline(), images);
-  OnChanged(Change_Appended);
+  OnDocumentChanged(Change_Appended);
 }
 
 namespace {

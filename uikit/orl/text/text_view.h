@@ -26,10 +26,11 @@ class FontHandle;
 class FontManager;
 class Highlighter;
 class ImageDesc;
+class Paragraph;
 class TextAllocator;
-class TextStyleSource;
 class TextEditor;
 class TextFormat;
+class TextStyleSource;
 class TextView;
 
 // What the view tells its owner, and the hooks the formatter offers it. Every answer has a
@@ -137,8 +138,9 @@ class TextView : public RefCountBase {
   enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
   enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
-  // Change kinds of the notification; with Change_All every line is laid out again.
-  enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6, Change_All = 0x100, Change_NewText = 0x106 };
+  // Change bits of the notification: formats applied, text edited, text appended; with
+  // Change_All every line is laid out again.
+  enum Change : int { Change_Format = 1, Change_Text = 2, Change_Appended = 6, Change_All = 0x100, Change_NewText = 0x106 };
 
   // Keeps references to the allocator (through the document), the font manager and the
   // reporter; any may be null.
@@ -274,7 +276,10 @@ class TextView : public RefCountBase {
 
   // The change notification: text, formats or appended text mark the view for a new format
   // pass and tell the listener.
-  virtual void OnChanged(int kind);
+  virtual void OnDocumentChanged(int kind);
+  // The document lost a paragraph: its lines go at the next pass (they name an id no paragraph
+  // has any more).
+  virtual void OnParagraphRemoved(Paragraph*) { SetPartialFormatNeeded(); }
 
   // Geometry behind the script's text-field members. Every query formats first when a pass is
   // due. Points are in the field's space, twips; boundaries come back without scrolling.

@@ -16,14 +16,14 @@ void TextView::SetText(const char* utf8, ptrdiff_t length) {
   if (!document_) return;
   document_->Clear();
   document_->SetText(utf8 ? utf8 : "", utf8 ? length : 0);
-  OnChanged(Change_NewText);
+  OnDocumentChanged(Change_NewText);
 }
 
 void TextView::SetText(const char16_t* text, ptrdiff_t count) {
   if (!document_) return;
   document_->Clear();
   document_->SetTextWide(text ? text : u"", text ? count : 0);
-  OnChanged(Change_NewText);
+  OnDocumentChanged(Change_NewText);
 }
 
 void TextView::SetHtmlText(const char* utf8, ptrdiff_t length, bool condenseWhite, ArrayBuf<ImageDesc*>* images,
@@ -32,7 +32,7 @@ void TextView::SetHtmlText(const char* utf8, ptrdiff_t length, bool condenseWhit
   document_->Clear();
   const size_t size = !utf8 ? 0 : length < 0 ? std::strlen(utf8) : size_t(length);
   document_->ParseHtml(utf8 ? utf8 : "", size, condenseWhite, styles, IsMultiline(), images);
-  OnChanged(Change_NewText);
+  OnDocumentChanged(Change_NewText);
 }
 
 void TextView::SetHtmlText(const char16_t* text, ptrdiff_t count, bool condenseWhite, ArrayBuf<ImageDesc*>* images,
@@ -41,7 +41,7 @@ void TextView::SetHtmlText(const char16_t* text, ptrdiff_t count, bool condenseW
   document_->Clear();
   const size_t size = !text ? 0 : count < 0 ? WideStringLength(text) : size_t(count);
   document_->ParseHtml(text ? text : u"", size, condenseWhite, styles, IsMultiline(), images);
-  OnChanged(Change_NewText);
+  OnDocumentChanged(Change_NewText);
 }
 
 String TextView::GetText(String* out) const {
@@ -61,7 +61,7 @@ void TextView::ReplaceText(const char16_t* text, int64_t start, int64_t end, ptr
   if (text && count != 0) {
     document_->InsertWideText(text, from, count, IsMultiline() ? StyledText::Break_Each : StyledText::Break_None);
   }
-  OnChanged(Change_Format);
+  OnDocumentChanged(Change_Text);
 }
 
 }  // namespace Calyxa::Orl
