@@ -188,7 +188,7 @@ void TextView::SetViewRect(const Render::RectF& rect, bool reformat) {
   const bool allVisible = lines_.TextFits();
   const float oldWidth = before.x2 - before.x1, newWidth = rect.x2 - rect.x1;
   const float oldHeight = before.y2 - before.y1, newHeight = rect.y2 - rect.y1;
-  // A field all of whose text showed may now need scrolling when it shrinks.
+  // A field all of whose text showed may need scrolling, or other lines, once it shrinks.
   const bool widthKeepsLines = oldWidth == newWidth || (!IsWordWrap() && autoSizeAlign_ == AutoSizeAlign_Left &&
                                                        !HasAlignedParagraphs() && (newWidth > oldWidth || !allVisible));
   const bool heightKeepsLines = newHeight >= oldHeight || !allVisible;
