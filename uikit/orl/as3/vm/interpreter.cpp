@@ -27,10 +27,52 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
+
+// The text of a value as it stands in XML element content (esc_xelem) or in an attribute value
+// (esc_xattr), with the characters that would end it written as references.
+std::string EscapeXml(const char* text, size_t size, bool attribute) {
+  std::string out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>':
+        if (attribute) {
+          out += c;
+        } else {
+          out += "&gt;";
+        }
+        break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+        } else {
+          out += c;
+        }
+        break;
+      case '\n':
+      case '\r':
+      case '\t':
+        if (attribute) {
+          out += c == '\n' ? "&#xA;" : c == '\r' ? "&#xD;" : "&#x9;";
+        } else {
+          out += c;
+        }
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+  return out;
+}
 
 uint64_t gBudget = 0;
 uint64_t gExecuted = 0;
@@ -549,6 +591,27 @@ take_up:
         r.SetSInt32(int32_t(uint32_t(i) + uint32_t(step)));
         continue;
       }
+      case 0x88:
+      case 0x89: {
+        Value& r = regs[*ip++];
+        const uint32_t step = op == 0x88 ? 1u : uint32_t(-1);
+        if (r.GetKind() == Value::Kind_Int) {
+          r.SetUInt32(uint32_t(r.AsInt()) + step);
+          continue;
+        }
+        uint32_t u = 0;
+        if (!r.ToUInt32(u)) {
+          RAISED_AT_LAST_WORD();
+        }
+        r.SetUInt32(u + step);
+        continue;
+      }
+      case WordOp::IncLocalTu:
+      case WordOp::DecLocalTu: {
+        Value& r = regs[*ip++];
+        r.SetUInt32(r.AsUInt() + (op == WordOp::IncLocalTu ? 1u : uint32_t(-1)));
+        continue;
+      }
       case WordOp::IncLocalTi:
       case WordOp::DecLocalTi: {
         Value& r = regs[*ip++];
@@ -767,6 +830,28 @@ take_up:
           }
         }
         if (!ok) RAISED_AT_LAST_WORD();
+        continue;
+      }
+      case 0x71:
+      case 0x72: {
+        if (!sp[-1].ToStringValue(*vm.GetStringManager())) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        const ASString text = sp[-1].AsString();
+        const std::string escaped = EscapeXml(text.ToCStr(), text.GetSize(), op == 0x72);
+        sp[-1] = Value(vm.MakeString(escaped.data(), escaped.size()));
+        continue;
+      }
+      case 0x78: {
+        // A filter (a.(condition)) runs on XML and XMLList values only.
+        const Value& v = sp[-1];
+        const uint32_t type = v.IsObject() && v.GetObject() ? v.GetObject()->GetTraits()->GetTypeCode() : 0;
+        if (type != Traits::Type_XML && type != Traits::Type_XMLList) {
+          vm.ThrowTypeError(VM::Error(vm, 1123));
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
         continue;
       }
       case 0x77:

@@ -108,6 +108,8 @@ class Tracer {
   uint32_t GetScopeLimit() const { return scopeLimit_; }
   // The multiname index of the method's declared return type (0: any).
   uint32_t GetReturnType() const { return returnType_; }
+  // The method's flags byte (0x40: it sets the default XML namespace).
+  uint32_t GetMethodFlags() const { return methodFlags_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
   // A class the word code names by pointer lives as long as the file (false when memory is
   // short, with MemoryError 1000 pending).
@@ -162,6 +164,10 @@ class Tracer {
   uint32_t GetScopeDepth() const { return scopeDepth_; }
   // Adds run-time multiname parts to the stack count check: the number popped for multiname index.
   bool RuntimeParts(uint32_t multiname, uint32_t& parts);
+  // The opcode of the instruction that takes the value pushed just before the code offset, found
+  // by walking the code from there (jumps followed); 2 when none is found within a short walk.
+  uint32_t ScanConsumer(uint32_t offset) const;
+  const uint8_t* GetCode() const { return code_; }
 
  private:
   friend class TracerEmitter;
@@ -206,6 +212,12 @@ class Tracer {
   bool ended_ = false;
   bool iterationChanged_ = false;
   std::vector<NodeOutput*> locals_;
+  // The registers written since the block's last exception edge: a later edge joins only those
+  // into the handlers (the others were joined already, and a join of the same value again
+  // changes nothing), so a long try block costs one join per write, not one per instruction.
+  bool edgeMade_ = false;
+  std::vector<uint8_t> written_;
+  std::vector<uint32_t> writtenList_;
   std::vector<NodeOutput*> stack_;
   std::vector<NodeOutput*> scopes_;
   uint32_t scopeDepth_ = 0;

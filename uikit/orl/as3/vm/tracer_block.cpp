@@ -95,6 +95,10 @@ NodeOutput* Tracer::Local(uint32_t reg) {
 bool Tracer::SetLocal(uint32_t reg, NodeOutput* out) {
   if (reg >= locals_.size()) return Fail(1025);
   locals_[reg] = out;
+  if (edgeMade_ && !written_[reg]) {
+    written_[reg] = 1;
+    writtenList_.push_back(reg);
+  }
   return true;
 }
 
@@ -284,6 +288,15 @@ bool Tracer::FoldUnary(uint32_t op) {
     case 0x95:
       result = t.OfType(vm_.GetStringClass(), TracerValue::NeverNull);
       sub = 9;
+      break;
+    case 0x71:
+    case 0x72:
+      result = t.OfType(vm_.GetStringClass(), TracerValue::NeverNull);
+      sub = op == 0x71 ? 16 : 15;
+      break;
+    case 0x78:
+      result = x->value;
+      sub = 14;
       break;
     default:
       result = t.Any();

@@ -216,6 +216,12 @@ void TracerEmitter::Node(const TracerNode& node, uint32_t next) {
     case 0xC2:
       if (one(&TracerValueTable::IsInt)) op = WordOp::IncLocalTi;
       break;
+    case 0x88:
+      if (one(&TracerValueTable::IsUInt)) op = WordOp::IncLocalTu;
+      break;
+    case 0x89:
+      if (one(&TracerValueTable::IsUInt)) op = WordOp::DecLocalTu;
+      break;
     case 0xC3:
       if (one(&TracerValueTable::IsInt)) op = WordOp::DecLocalTi;
       break;
