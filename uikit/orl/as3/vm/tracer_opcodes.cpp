@@ -749,6 +749,19 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     }
     NodeOutput* index = t.Pop();
     if (!index) return false;
+    const TracerValue* known = index->value;
+    const TracerValue::Kind kind = known->GetKind();
+    if (Tracer::GetOptions().fold && known->IsConstant()) {
+      // A known index picks its block now, as the running switch would: an int, a uint or a
+      // Number through ToInt32 names a case; anything else, or a case past the last, the default.
+      int64_t at = -1;
+      if (kind == TracerValue::Kind_Int) at = known->payload.i;
+      if (kind == TracerValue::Kind_UInt) at = known->payload.u;
+      if (kind == TracerValue::Kind_Number) at = DoubleToInt32(known->payload.d);
+      t.RemoveNode(index);
+      const bool inRange = at >= 0 && uint64_t(at) + 1 < targets.size();
+      return t.EndWithJump(inRange ? targets[size_t(at) + 1] : targets[0]);
+    }
     return t.EndWithSwitch(index, targets);
   }
   if (!r.S24(s)) return false;

@@ -433,6 +433,44 @@ TEST_F(TracerRulesTest, ShortConstantsAnyCoercionsAndUnsignedIncrements) {
   }
 }
 
+// A lookupswitch on a known index is a jump to the block the running switch would take: an index
+// past the last case (or not a number) takes the default.
+TEST_F(TracerRulesTest, ASwitchOnAKnownIndexIsAJump) {
+  const uint8_t text = uint8_t(w.String("1"));
+  const struct {
+    const char* name;
+    Bytes index;
+    const char* result;
+  } rows[] = {
+      {"five", {0x24, 5}, "int 99"}, {"one", {0x24, 1}, "int 11"},   {"minusOne", {0x24, 0xFF}, "int 99"},
+      {"oneAndAHalf", {0x2F, 0}, "int 11"}, {"string", {0x2C, text}, "int 99"},
+  };
+  const uint8_t half = uint8_t(w.Double(1.5));
+  std::vector<uint32_t> bodies;
+  for (const auto& row : rows) {
+    Function f;
+    Bytes index = row.index;
+    if (index[0] == 0x2F) index[1] = half;
+    // The switch at 2 with three cases: default at 16, cases at 19, 22 and 25.
+    f.code = index + Bytes{0x1B} + S24(14) + Bytes{2} + S24(17) + S24(20) + S24(23) + Bytes{0x24, 99, 0x48} +
+             Bytes{0x24, 10, 0x48} + Bytes{0x24, 11, 0x48} + Bytes{0x24, 12, 0x48};
+    bodies.push_back(Add(row.name, f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name), rows[i].result);
+    const std::vector<uint64_t> words = WordsOf(bodies[i]);
+    EXPECT_EQ(std::count(words.begin(), words.end(), uint64_t(0x1B)), 0);
+  }
+  // Without folding the switch runs and gives the same.
+  Tracer::GetOptions().fold = false;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    file->GetMethodBodyCode(bodies[i])->retranslate = true;
+    EXPECT_EQ(Run(rows[i].name), rows[i].result) << rows[i].name << " unfolded";
+  }
+}
+
 // findpropstrict whose object getproperty of the same name takes at once becomes getlex; another
 // name, or anything in between, keeps the two instructions.
 TEST_F(TracerRulesTest, FindThenGetOfOneNameIsOneLookup) {
