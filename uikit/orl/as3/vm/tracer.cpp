@@ -431,6 +431,32 @@ void Tracer::Dominators() {
   }
 }
 
+bool Tracer::TypeCaughtExceptions() {
+  for (const TracerHandler& h : handlers_) {
+    TracerBlock& block = blocks_[h.block];
+    const TracerValue* caught = values_.Any();
+    if (h.typeIndex != 0 && file_.GetMultinameRecord(h.typeIndex)) {
+      // A typed record catches instances of its class (never undefined or null); a class that
+      // does not resolve catches nothing. The value types and String stay untyped.
+      const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, h.typeIndex);
+      vm_.ClearException();
+      const bool plain = type && type != vm_.GetClassClass() && type != vm_.GetIntClass() &&
+                         type != vm_.GetUIntClass() && type != vm_.GetNumberClass() &&
+                         type != vm_.GetBooleanClass() && type != vm_.GetStringClass() && type != vm_.GetVoidClass();
+      if (plain) {
+        if (!KeepType(type)) return false;
+        caught = values_.OfType(type, TracerValue::MayBeNull);
+      }
+    }
+    if (!block.caught) {
+      block.caught = caught;
+    } else if (!values_.Join(block.caught, caught, block.caught, true)) {
+      return Fail(1068);
+    }
+  }
+  return true;
+}
+
 bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>& locals,
                       const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes,
                       bool handler, bool& changed) {
@@ -447,8 +473,9 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     target.stack = stack;
     target.scopes = scopes;
     if (handlerBlock) {
-      target.stack.assign(1, values_.Any());
+      target.stack.assign(1, target.caught ? target.caught : values_.Any());
       target.scopes.clear();
+      if (!handler && !values_.Join(target.stack[0], stack[0], target.stack[0], true)) return Fail(1068);
     }
     changed = true;
     return true;
@@ -470,7 +497,17 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     return true;
   };
   if (!joinAll(target.locals, locals)) return Fail(1068);
-  if (handlerBlock) return true;
+  if (handlerBlock) {
+    // An ordinary edge into a handler brings its one value beside the exception.
+    if (handler) return true;
+    const TracerValue* joined = nullptr;
+    if (!values_.Join(target.stack[0], stack[0], joined, true)) return Fail(1068);
+    if (joined != target.stack[0]) {
+      target.stack[0] = joined;
+      changed = true;
+    }
+    return true;
+  }
   if (!joinAll(target.stack, stack) || !joinAll(target.scopes, scopes)) return Fail(1068);
   return true;
 }
@@ -590,7 +627,7 @@ bool Tracer::MakeExceptionEdges() {
 bool Tracer::Translate() {
   if (done_) return true;
   done_ = true;
-  if (!Prepare() || !FindBlocks() || !Order()) return false;
+  if (!Prepare() || !FindBlocks() || !TypeCaughtExceptions() || !Order()) return false;
   bool changed = true;
   for (int pass = 0; changed; ++pass) {
     if (pass == kMaxPasses) return Fail(1001);

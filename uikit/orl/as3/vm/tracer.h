@@ -54,7 +54,9 @@ struct TracerBlock {
   uint32_t start = 0;
   uint32_t end = 0;  // one past the last instruction's opcode byte
   uint32_t flags = 0;
-  uint32_t handlerRecord = 0;               // for a handler entry: its exception record
+  // For a handler entry: what the exception it starts with can be (the join of the types its
+  // records catch; the any type for a catch-all or a type that names no class).
+  const TracerValue* caught = nullptr;
   std::vector<uint32_t> successors;         // taken first, then fall-through
   std::vector<uint32_t> handlers;           // covering exception records, in record order
   bool reachable = false;
@@ -181,6 +183,8 @@ class Tracer {
                 const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes, bool handler,
                 bool& changed);
   bool Emit();
+  // Types each handler's exception by the classes its records catch.
+  bool TypeCaughtExceptions();
   // The value a parameter of that declared type holds when the body starts.
   const TracerValue* ParameterValue(uint32_t typeIndex);
   // Clears the body's arguments or rest flag when no instruction reads that register.

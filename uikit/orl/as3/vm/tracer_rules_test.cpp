@@ -277,6 +277,46 @@ TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
   EXPECT_EQ(Run("read", {Value::GetNull()}), "error 1009");
 }
 
+// A handler of a typed catch starts with an instance of its class, so a fixed name on it is read
+// by number; a catch-all's exception, or a value an ordinary edge brings into the handler, stays
+// untyped and is read by name.
+TEST_F(TracerRulesTest, ATypedCatchKnowsItsExceptionsClass) {
+  const uint32_t error = Type("Error"), message = Name("message");
+  Function f;
+  f.params = 1;
+  // 0: getlocal1; throw  2: (handler) getproperty message; returnvalue
+  f.code = {0xD1, 0x03, 0x66, uint8_t(message), 0x48};
+  f.exceptions = {{0, 2, 2, error, 0}};
+  const uint32_t typed = Add("typed", f);
+  f.exceptions = {{0, 2, 2, 0, 0}};
+  const uint32_t any = Add("any", f);
+  // 0: getlocal1; iftrue 11; pushbyte 3; jump 13 (into the handler with an int)  11: getlocal1; throw
+  // 13: (handler) getproperty message; returnvalue
+  f.code = Bytes{0xD1, 0x11} + S24(6) + Bytes{0x24, 3, 0x10} + S24(2) + Bytes{0xD1, 0x03, 0x66, uint8_t(message), 0x48};
+  f.exceptions = {{11, 13, 13, error, 0}};
+  const uint32_t entered = Add("entered", f);
+  Function make;
+  make.params = 1;
+  make.code = {0x5D, uint8_t(error), 0xD1, 0x4A, uint8_t(error), 1, 0x48};
+  Add("make", make);
+  Load();
+  auto has = [&](uint32_t body, uint32_t op) {
+    const std::vector<uint64_t> words = WordsOf(body);
+    return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return (w & 0xFF) == op; });
+  };
+  Value thrown;
+  ASSERT_TRUE(Call("make", {StrValue("boom")}, thrown)) << TakeErrorId();
+  EXPECT_EQ(Run("typed", {thrown}), "String boom");
+  EXPECT_TRUE(has(typed, WordOp::GetSlotKnown));
+  // A value of no class of the catch is not caught: it leaves the method (an int, no error id).
+  EXPECT_EQ(Run("typed", {Value(int32_t(4))}), "error -1");
+  EXPECT_EQ(Run("any", {thrown}), "String boom");
+  EXPECT_FALSE(has(any, WordOp::GetSlotKnown));
+  EXPECT_FALSE(has(entered, WordOp::GetSlotKnown));
+  EXPECT_EQ(Run("entered", {thrown}), "String boom");
+  EXPECT_EQ(Run("entered", {Value(false)}), "error 1069");
+}
+
 // A name with a namespace set is looked up in the set's order, so only a binding of its first
 // namespace is the binding of every instance: a subclass could add one in an earlier namespace of
 // the set. Later namespaces keep the read by name.
