@@ -419,7 +419,8 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x24:
       return r.U8(a) && t.PushConstant(v.OfInt(int8_t(a)));
     case 0x25:
-      return r.U30(a) && t.PushConstant(v.OfInt(int32_t(a)));
+      // A short: compilers write it as 16 or as 32 bits, and both read right sign-extended from 16.
+      return r.U30(a) && t.PushConstant(v.OfInt(int16_t(a)));
     case 0x2D: {
       if (!r.U30(a)) return false;
       const AbcConstPool& pool = t.GetFile().GetAbcFile().GetConstPool();

@@ -430,8 +430,9 @@ TEST_F(TracerRulesTest, EveryOpcodeIsTranslatedOrRefusedAsTheSetSays) {
   }
 }
 
-// pushshort pushes the 32-bit value as read; coerce_a turns a number into a Number and leaves
-// anything else as it is; the unsigned form of a fused register increment wraps as uint.
+// pushshort pushes its operand sign-extended from 16 bits (a short written in 16 or in 32 bits
+// reads the same); coerce_a turns a number into a Number and leaves anything else as it is; the
+// unsigned form of a fused register increment wraps as uint.
 TEST_F(TracerRulesTest, ShortConstantsAnyCoercionsAndUnsignedIncrements) {
   const struct {
     const char* name;
@@ -441,8 +442,9 @@ TEST_F(TracerRulesTest, ShortConstantsAnyCoercionsAndUnsignedIncrements) {
     uint32_t op = 0;  // a word the code must hold (0: none asked)
     uint32_t absent = 0;  // a word it must not hold
   } rows[] = {
-      {"short", {0x25, 0xC0, 0xB8, 0x02, 0x48}, Value(int32_t(0)), "int 40000"},
-      {"shortNegative", {0x25, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x48}, Value(int32_t(0)), "int -1"},
+      {"short", {0x25, 0xB0, 0xEA, 0x01, 0x48}, Value(int32_t(0)), "int 30000"},
+      {"short16", {0x25, 0x98, 0xF8, 0x03, 0x48}, Value(int32_t(0)), "int -1000"},
+      {"short32", {0x25, 0x98, 0xF8, 0xFF, 0xFF, 0x0F, 0x48}, Value(int32_t(0)), "int -1000"},
       {"coerceAInt", {0xD1, 0x73, 0x82, 0x48}, Value(int32_t(3)), "Number 3"},
       {"coerceAString", {0xD1, 0x85, 0x82, 0x48}, Value(int32_t(3)), "String 3"},
       // uint register: the typed unsigned increment, wrapping past the top.
