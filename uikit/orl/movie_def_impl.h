@@ -175,7 +175,8 @@ class MovieDefImpl : public Resource, public StateBag {
   bool GetNameOfExportedResource(uint32_t id, String* out);
   // The export in this movie, else in its imports in import order (leaving out `skip`).
   bool GetExportedResource(ResourceBindData* out, const String& name, MovieDefImpl* skip);
-  bool IsImport(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
+  // Whether this definition imports from that one.
+  bool ImportsFrom(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
   void AddObserver(MovieDefObserver* observer);
   void RemoveObserver(MovieDefObserver* observer);
 

@@ -100,6 +100,12 @@ class MovieRoot : public RefCountBase {
   virtual void OnAfterAdvance(bool frameRan);
   virtual void OnStageResized() {}
   virtual void OnLevelsChanged() {}
+  // A restart: ResetForRestart lets the old run's script state go once the levels are gone;
+  // OnMovieState(MovieState_Restart) comes before the definition plays again and once more at
+  // the end of the restart.
+  enum MovieStateCode : int32_t { MovieState_Restart = 2 };
+  virtual void ResetForRestart() {}
+  virtual void OnMovieState(int32_t state) { (void)state; }
 
   // ---- input and focus (movie_root_input.cpp) ----
   // The movie gained or lost the window focus.
