@@ -536,7 +536,8 @@ TEST_F(TracerRulesTest, FindThenGetOfOneNameIsOneLookup) {
 // The consumer of a pushed value: the instruction whose pops take it, found by walking forward
 // with each instruction's stack effect (jumps followed), or 2 when there is none within reach.
 TEST_F(TracerRulesTest, TheConsumerOfAValueIsFoundByItsStackEffects) {
-  const uint32_t x = Name("x"), f = Name("f");
+  const uint32_t x = Name("x"), f = Name("f"), s = w.String("s");
+  const uint32_t runtime = w.Multiname(0x1B, {w.NamespaceSet({pub})});
   const struct {
     const char* name;
     Bytes code;
@@ -544,6 +545,10 @@ TEST_F(TracerRulesTest, TheConsumerOfAValueIsFoundByItsStackEffects) {
     uint32_t consumer;
   } rows[] = {
       {"getproperty", {0x5D, uint8_t(x), 0x66, uint8_t(x), 0x48}, 2, 0x66},
+      // A run-time name is popped with the object: getproperty takes the found value.
+      {"runtimeName", {0x5D, uint8_t(x), 0xD1, 0x66, uint8_t(runtime), 0x48}, 2, 0x66},
+      // newobject pops a name and a value per pair.
+      {"newobject", {0x5D, uint8_t(x), 0x2C, uint8_t(s), 0x55, 1, 0x48}, 2, 0x55},
       // findpropstrict f; getlocal1; pushbyte 1; callproperty f, 2: the call takes the holder.
       {"call", {0x5D, uint8_t(f), 0xD1, 0x24, 1, 0x46, uint8_t(f), 2, 0x48}, 2, 0x46},
       // A jump is followed to its target.
