@@ -142,7 +142,7 @@ bool Relate(VM& vm, uint64_t word, unsigned kind, const Value& a, const Value& b
 
 // The handler of a frame's body that catches the pending exception at a word position: its
 // target, or -1.
-int64_t FindHandler(VM& vm, CallFrame& frame, int64_t position) {
+int64_t FindExceptionHandler(VM& vm, CallFrame& frame, int64_t position) {
   const WordCode* code = frame.code ? frame.code->wordCode : nullptr;
   if (!code || position < 0) return -1;
   for (const WordCodeHandler& h : code->handlers) {
@@ -1183,7 +1183,7 @@ take_up:
 exception : {
   // Past the budget no handler may catch: the run unwinds to its caller.
   const bool overBudget = gBudget && gExecuted > gBudget;
-  const int64_t target = overBudget ? -1 : FindHandler(vm, *frame, position);
+  const int64_t target = overBudget ? -1 : FindExceptionHandler(vm, *frame, position);
   if (target >= 0) {
     for (Value* p = base; p < sp; ++p) p->SetUndefined();
     sp = base;

@@ -354,7 +354,7 @@ uint32_t Tracer::BlockAt(uint32_t offset) const {
   return uint32_t(lo);
 }
 
-bool Tracer::Order() {
+bool Tracer::OrderTraceBlocks() {
   // Depth first from the first block, covering handlers before successors; iterative, so that
   // long chains of blocks need no native stack.
   std::vector<uint32_t> post;
@@ -450,7 +450,7 @@ bool Tracer::TypeCaughtExceptions() {
     }
     if (!block.caught) {
       block.caught = caught;
-    } else if (!values_.Join(block.caught, caught, block.caught, true)) {
+    } else if (!values_.JoinValues(block.caught, caught, block.caught, true)) {
       return Fail(1068);
     }
   }
@@ -475,7 +475,7 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     if (handlerBlock) {
       target.stack.assign(1, target.caught ? target.caught : values_.Any());
       target.scopes.clear();
-      if (!handler && !values_.Join(target.stack[0], stack[0], target.stack[0], true)) return Fail(1068);
+      if (!handler && !values_.JoinValues(target.stack[0], stack[0], target.stack[0], true)) return Fail(1068);
     }
     changed = true;
     return true;
@@ -488,7 +488,7 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
       const TracerValue* joined = into[i];
       // An int meeting a Number joins as a Number: the edges convert on the way (the emitter
       // writes the conversions). Into a handler nothing can convert, so there they stay apart.
-      if (!values_.Join(into[i], from[i], joined, handlerBlock || handler)) return false;
+      if (!values_.JoinValues(into[i], from[i], joined, handlerBlock || handler)) return false;
       if (joined != into[i]) {
         into[i] = joined;
         changed = true;
@@ -501,7 +501,7 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     // An ordinary edge into a handler brings its one value beside the exception.
     if (handler) return true;
     const TracerValue* joined = nullptr;
-    if (!values_.Join(target.stack[0], stack[0], joined, true)) return Fail(1068);
+    if (!values_.JoinValues(target.stack[0], stack[0], joined, true)) return Fail(1068);
     if (joined != target.stack[0]) {
       target.stack[0] = joined;
       changed = true;
@@ -611,7 +611,7 @@ bool Tracer::MakeExceptionEdges() {
     bool changed = false;
     for (uint32_t reg : writtenList_) {
       const TracerValue* joined = nullptr;
-      if (!values_.Join(to.locals[reg], locals_[reg]->value, joined, true)) return Fail(1068);
+      if (!values_.JoinValues(to.locals[reg], locals_[reg]->value, joined, true)) return Fail(1068);
       if (joined != to.locals[reg]) {
         to.locals[reg] = joined;
         changed = true;
@@ -627,7 +627,7 @@ bool Tracer::MakeExceptionEdges() {
 bool Tracer::Translate() {
   if (done_) return true;
   done_ = true;
-  if (!Prepare() || !FindBlocks() || !TypeCaughtExceptions() || !Order()) return false;
+  if (!Prepare() || !FindBlocks() || !TypeCaughtExceptions() || !OrderTraceBlocks()) return false;
   bool changed = true;
   for (int pass = 0; changed; ++pass) {
     if (pass == kMaxPasses) return Fail(1001);

@@ -148,6 +148,10 @@ class Tracer {
   // Drops the producer of a value consumed by folding, or appends a pop for it.
   void RemoveNode(NodeOutput* out);
   bool FoldUnary(uint32_t abcOpcode);
+  // A not, negate_i or bitnot of the node that produced x, when that node is the same operator and
+  // the block's last: both go, leaving the inner operand (converted to the result type where it
+  // is not of it). 1 when cancelled, 0 when not, -1 on failure.
+  int CancelUnaryPair(uint32_t abcOpcode, NodeOutput* x);
   bool FoldBinary(uint32_t abcOpcode);
   bool FoldBranch(uint32_t abcOpcode, uint32_t taken, uint32_t fall);
   // An edge to a block with the whole frame; false when the states do not join.
@@ -172,10 +176,12 @@ class Tracer {
   const uint8_t* GetCode() const { return code_; }
 
  private:
-  friend class TracerEmitter;
+  friend class WordCodeEmitter;
   bool Prepare();
   bool FindBlocks();
-  bool Order();
+  // Lists the blocks reachable from the first, each after every block reachable from it (covering
+  // handlers walked before successors), and keeps the reverse of that order.
+  bool OrderTraceBlocks();
   void Dominators();
   bool TranslateBlocks(bool& changed);
   bool TranslateBlock(uint32_t b);

@@ -186,6 +186,26 @@ void Tracer::RemoveNode(NodeOutput* out) {
   Append(pop);
 }
 
+int Tracer::CancelUnaryPair(uint32_t op, NodeOutput* x) {
+  // not of a not, negate_i of a negate_i, bitnot of a bitnot: the inner operand, converted where
+  // needed. (negate of a negate is a Number conversion, left to the nodes.)
+  if (!GetOptions().fold || (op != 0x96 && op != 0xC4 && op != 0x97) || !x->node || x->node->removed ||
+      x->node->kind != 15 || x->node->op != op || x->uses != 0 || x->node->inputs.size() != 1 ||
+      x->node != blocks_[current_].nodes.back()) {
+    return 0;
+  }
+  TracerValueTable& t = values_;
+  TracerNode* inner = x->node;
+  NodeOutput* operand = inner->inputs[0];
+  inner->removed = true;
+  --operand->uses;
+  const bool boolean = op == 0x96;
+  if (boolean ? t.IsBoolean(operand->value) : t.IsInt(operand->value)) return Push(operand) ? 1 : -1;
+  const uint32_t convert = boolean ? 0x76 : 0x73;
+  TracerNode* node = Emit(convert, {operand}, boolean ? t.BooleanType() : t.IntType(), {0}, 19, 2);
+  return Push(&node->out[0]) ? 1 : -1;
+}
+
 bool Tracer::FoldUnary(uint32_t op) {
   NodeOutput* x = Pop();
   if (!x) return false;
@@ -241,20 +261,8 @@ bool Tracer::FoldUnary(uint32_t op) {
     RemoveNode(x);
     return PushConstant(result);
   }
-  // not of a not, negate of a negate: the inner operand, converted where needed.
-  if (GetOptions().fold && (op == 0x96 || op == 0xC4 || op == 0x97) && x->node && !x->node->removed &&
-      x->node->kind == 15 && x->node->op == op && x->uses == 0 && x->node->inputs.size() == 1 &&
-      x->node == blocks_[current_].nodes.back()) {
-    TracerNode* inner = x->node;
-    NodeOutput* operand = inner->inputs[0];
-    inner->removed = true;
-    --operand->uses;
-    const bool boolean = op == 0x96;
-    if (boolean ? t.IsBoolean(operand->value) : t.IsInt(operand->value)) return Push(operand);
-    const uint32_t convert = boolean ? 0x76 : 0x73;
-    TracerNode* node = Emit(convert, {operand}, boolean ? t.BooleanType() : t.IntType(), {0}, 19, 2);
-    return Push(&node->out[0]);
-  }
+  const int cancelled = CancelUnaryPair(op, x);
+  if (cancelled) return cancelled > 0;
   if (WordOp::MayThrow(op) && !MakeExceptionEdges()) return false;
   const TracerValue* result = t.Any();
   uint8_t sub = 0;

@@ -240,7 +240,7 @@ bool TracerValueTable::HoldsNoReference(const TracerValue* v) const {
   return k == TracerValue::Kind_Type && (IsNumeric(v) || IsBoolean(v));
 }
 
-bool TracerValueTable::Join(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers) {
+bool TracerValueTable::JoinValues(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers) {
   using V = TracerValue;
   out = c;
   if (n->GetKind() == V::Kind_NoValue) return true;
