@@ -175,6 +175,23 @@ Object* GlobalOf(const CallFrame& frame) {
   return nullptr;
 }
 
+// getglobalslot n: slot n of the running frame's global object, pushed (null global: TypeError
+// 1009, an n the global does not have: the slot read's error).
+void GetGlobalSlot(StepContext& cx, const CallFrame& frame, uint32_t n) {
+  (cx.sp++)->AssignObject(GlobalOf(frame));
+  GetSlot(cx, n);
+}
+
+// setglobalslot n: the top value stored into slot n of the global object, and popped. The global
+// passes through the frame's one spare operand slot.
+void SetGlobalSlot(StepContext& cx, const CallFrame& frame, uint32_t n) {
+  Value value;
+  value.Swap(cx.sp[-1]);
+  cx.sp[-1].AssignObject(GlobalOf(frame));
+  (cx.sp++)->Swap(value);
+  SetSlot(cx, n);
+}
+
 // A search of the scopes that runs no script code and that a holder cache entry could stand for:
 // at most one scope entry, and no with scope there or in the frame's own scope chain.
 bool QuietSearch(const CallFrame& frame, const Value* scopes, size_t scopeCount) {
@@ -954,19 +971,8 @@ take_up:
       }
 
       // ---- global slots ----
-      case 0x6E: {
-        const uint32_t slot = uint32_t(*ip++);
-        (sp++)->AssignObject(GlobalOf(*frame));
-        STEP(GetSlot(cx, slot));
-      }
-      case 0x6F: {
-        const uint32_t slot = uint32_t(*ip++);
-        Value value;
-        value.Swap(sp[-1]);
-        sp[-1].AssignObject(GlobalOf(*frame));
-        (sp++)->Swap(value);
-        STEP(SetSlot(cx, slot));
-      }
+      case 0x6E: STEP(GetGlobalSlot(cx, *frame, uint32_t(*ip++)));
+      case 0x6F: STEP(SetGlobalSlot(cx, *frame, uint32_t(*ip++)));
 
       // ---- the VM operations ----
       case 0x66: {
