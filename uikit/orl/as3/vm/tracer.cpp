@@ -523,6 +523,7 @@ bool Tracer::TranslateBlock(uint32_t index) {
   for (size_t i = 0; i < block.locals.size(); ++i) locals_[i] = NewOutput(block.locals[i]);
   stack_.clear();
   for (const TracerValue* v : block.stack) stack_.push_back(NewOutput(v));
+  if (stack_.size() > deepest_) deepest_ = uint32_t(stack_.size());
   scopes_.clear();
   for (const TracerValue* v : block.scopes) scopes_.push_back(NewOutput(v));
   scopeDepth_ = uint32_t(scopes_.size());

@@ -205,6 +205,9 @@ class Tracer {
   const uint8_t* code_ = nullptr;
   uint32_t codeLength_ = 0;
   uint32_t maxStack_ = 0;
+  // The deepest operand stack any translated block reaches: what a frame reserves, whatever
+  // larger maximum the header announces.
+  uint32_t deepest_ = 0;
   const uint8_t* blockEnd_ = nullptr;
   uint32_t localCount_ = 0;
   uint32_t scopeLimit_ = 0;

@@ -81,6 +81,7 @@ NodeOutput* Tracer::Peek(uint32_t depth) { return depth < stack_.size() ? stack_
 bool Tracer::Push(NodeOutput* out) {
   if (stack_.size() >= maxStack_) return Fail(1023);
   stack_.push_back(out);
+  if (stack_.size() > deepest_) deepest_ = uint32_t(stack_.size());
   return true;
 }
 

@@ -376,10 +376,11 @@ bool Tracer::Emit() {
   body_.Discard();
   body_.wordCode = code.release();
   body_.code = body_.wordCode->words.data();
-  body_.maxDepth = maxStack_;
-  // One operand slot past the body's own: a local converted on an edge passes through it, and
-  // setglobalslot holds the global object there for a moment.
-  if (body_.operandCount <= maxStack_) body_.operandCount = maxStack_ + 1;
+  body_.maxDepth = deepest_;
+  // A frame reserves the depth the code reaches (a header may announce more), and one operand
+  // slot past it: a local converted on an edge passes through it, and setglobalslot holds the
+  // global object there for a moment.
+  body_.operandCount = deepest_ + 1;
   return true;
 }
 

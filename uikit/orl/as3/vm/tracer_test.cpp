@@ -270,6 +270,22 @@ TEST_F(TracerTest, HandlersSeeEveryTypeARegisterTakesInTheirRange) {
   EXPECT_EQ(std::count(words.begin(), words.end(), uint64_t(0xC5)), 1);
 }
 
+// A frame reserves the operand depth the code reaches, and the one spare slot, whatever larger
+// maximum the header announces.
+TEST_F(TracerTest, FramesReserveTheDepthTheCodeReaches) {
+  Function f;
+  f.params = 1;
+  f.maxStack = 40;
+  f.code = {0xD1, 0xD1, 0xA0, 0x48};  // getlocal1; getlocal1; add; returnvalue
+  const uint32_t body = Add("twice", f);
+  Load();
+  EXPECT_EQ(Run("twice", {Value(int32_t(4))}), "Number 8");
+  const MethodBodyCode* code = file->GetMethodBodyCode(body);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->maxDepth, 2u);
+  EXPECT_EQ(code->operandCount, 3u);
+}
+
 TEST_F(TracerTest, AnUnreadRestOrArgumentsArrayIsNotBuilt) {
   Function f;
   f.flags = 0x04;  // rest
