@@ -13,9 +13,11 @@ namespace Calyxa::Orl {
 LineFormatter::LineFormatter(TextView* view, Log* reporter) : view_(view), reporter_(reporter) {}
 
 void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float availableWidth, float leftMargin,
-                                   float rightMargin, float indent, int32_t leading, uint8_t alignment) {
+                                   float rightMargin, float indent, int32_t leading, uint8_t alignment,
+                                   CompositionSource* composition, int64_t shownStart) {
   paragraph_ = paragraph;
-  current_ = FormatPosition(view_, paragraph);
+  current_ = FormatPosition(view_, paragraph, composition);
+  shownStart_ = shownStart >= 0 ? shownStart : paragraph->GetStartPosition();
   breakPoint_ = FormatPosition();
   breakGlyphs_ = 0;
   y_ = y;
@@ -36,7 +38,7 @@ void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float 
 void LineFormatter::ResetLine() {
   glyphs_.Truncate(0);
   penX_ = 0;
-  lineStart_ = current_.GetOffset();
+  lineStart_ = int64_t(current_.GetAbsolutePosition()) - (paragraph_ ? paragraph_->GetStartPosition() : 0);
 }
 
 void LineFormatter::AdjustLastAdvance(int32_t delta) {
@@ -152,7 +154,7 @@ bool LineFormatter::FinishLine() {
   const int32_t lineWidth = int32_t(std::lround(width));
   const int32_t lineLeading = leading_ != kFontLeading ? leading_ : fontLeading;
   const uint32_t height = uint32_t(ascent + descent);
-  const int64_t position = paragraph_->GetStartPosition() + lineStart_;
+  const int64_t position = shownStart_ + lineStart_;
   LineBuffer& lines = view_->GetLineBuffer();
   const bool longForm = (view_->GetModeB() & TextView::ModeB_LongForm) ||
                         Line::NeedsLongForm(uint32_t(n), slots, lineLeading, height, lineWidth, position, textLength);
@@ -169,7 +171,9 @@ bool LineFormatter::FinishLine() {
   line->SetAscent(uint32_t(ascent));
   line->SetLeading(lineLeading);
   float x = leftMargin_ + indent;
-  switch (alignment_) {
+  // Without a width to align to (it follows the text) the view places the line after the pass.
+  const bool bounded = available_ < 1e29f;
+  switch (bounded ? alignment_ : uint8_t(ParagraphFormat::Align_Left)) {
     case ParagraphFormat::Align_Right:
       line->SetAlignment(Line::Align_Right);
       x = std::max(0.0f, std::round(available_) - float(lineWidth));
@@ -182,6 +186,8 @@ bool LineFormatter::FinishLine() {
     default:
       break;
   }
+  if (!bounded && alignment_ == ParagraphFormat::Align_Right) line->SetAlignment(Line::Align_Right);
+  if (!bounded && alignment_ == ParagraphFormat::Align_Center) line->SetAlignment(Line::Align_Center);
   line->SetX(int32_t(std::floor(x)));
   LineGlyph* entries = line->GetGlyphs();
   uint64_t* slot = line->GetSlots();

@@ -23,6 +23,7 @@ TextEditor::TextEditor(bool readOnly, bool selectable) {
 }
 
 TextEditor::~TextEditor() {
+  SetComposition(nullptr);
   if (clipboard_) clipboard_->Release();
   if (keyMap_) keyMap_->Release();
 }

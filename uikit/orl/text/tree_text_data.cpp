@@ -128,7 +128,7 @@ bool TreeTextData::Refresh(Render::TreeNode* node) {
     if (view->NeedsFormat()) view->Format();
     if (data->Flags8 & Flag_RebuildLayout) {
       TextLayout::Builder builder(GlobalHeap);
-      view->CreateLayout(&builder);
+      view->PrepareRender(&builder);
       auto* layout = new (GlobalHeap) TextLayout(builder);
       auto* w = layout ? static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content)) : nullptr;
       if (w) {
