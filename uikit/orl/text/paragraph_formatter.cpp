@@ -202,6 +202,31 @@ class ParagraphIdSet {
 
 }  // namespace
 
+void ParagraphFormatter::ReorderParagraph(const Paragraph* paragraph, LineFormatter* formatter, BidiBuffers* buffers) {
+  // The terminator stays where it is: only the text before it is reordered.
+  const int64_t n = paragraph->GetLengthWithoutTerminator();
+  if (n <= 0) return;
+  const size_t count = size_t(n);
+  // Grown for the longest paragraph of the pass, zeroed for each.
+  if (buffers->Visual.size() < count) {
+    buffers->Visual.resize(count);
+    buffers->Map.resize(count);
+    buffers->Levels.resize(count);
+    buffers->Sources.resize(count);
+  }
+  std::fill_n(buffers->Visual.begin(), count, char16_t(0));
+  std::fill_n(buffers->Map.begin(), count, 0u);
+  std::fill_n(buffers->Levels.begin(), count, uint8_t(0));
+  if (!view_->GetListener()->ReorderParagraph(paragraph->GetText(), count, buffers->Visual.data(), buffers->Map.data(),
+                                               buffers->Levels.data())) {
+    return;
+  }
+  // An offset outside the paragraph takes no format of it.
+  for (size_t i = 0; i < count; ++i) buffers->Sources[i] = buffers->Map[i] < count ? int64_t(buffers->Map[i]) : -1;
+  formatter->SetReordered(buffers->Visual.data(), buffers->Sources.data(), n);
+  view_->SetModeD(TextView::ModeD_BidiActive, true);
+}
+
 bool ParagraphFormatter::Format() {
   LineBuffer& lines = view_->GetLineBuffer();
   StyledText* document = view_->GetDocument();
@@ -242,6 +267,12 @@ bool ParagraphFormatter::Format() {
   auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
   LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
   const bool editable = view_->IsEditable();
+  // The listener's reordering, asked paragraph by paragraph.
+  TextViewListener* listener = view_->GetListener();
+  const bool bidi = listener && (listener->GetHostFlags() & TextViewListener::Host_Bidi) &&
+                    (view_->GetModeC() & TextView::ModeC_BidiText);
+  BidiBuffers bidiBuffers;
+  if (!keepLines) view_->SetModeD(TextView::ModeD_BidiActive, false);
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -293,6 +324,7 @@ bool ParagraphFormatter::Format() {
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
+    if (bidi) ReorderParagraph(paragraph, &formatter, &bidiBuffers);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
     bool previousKerning = false;
@@ -341,6 +373,7 @@ bool ParagraphFormatter::Format() {
           tmpl = LineFormatter::ScratchGlyph{};
           tmpl.Entry.SetCharCount(1);
         }
+        formatter.SetRun(&tmpl, font, twips);
       }
       // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
       if (wordWrap && CanBreakBetween(previous, code))

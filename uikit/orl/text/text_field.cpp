@@ -51,6 +51,35 @@ void TextFieldViewHandler::UpdateFromState(const TextReplacementState* state) {
   if (state && (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs)) flags_ |= Flag_SubstituteParagraphs;
 }
 
+bool TextFieldViewHandler::OnWordWrap(TextView*, WordWrapRequest* request) {
+  TextReplacementState* state = field_ ? field_->FindTextReplacement() : nullptr;
+  if (!state) return false;
+  // The host works in pixels: the pen positions in place, the widths in the copy it is given.
+  for (uint32_t i = 0; request->Widths && i <= request->LineLength; ++i) request->Widths[i] *= 0.05f;
+  WordWrapRequest pixels = *request;
+  pixels.AvailableWidth *= 0.05f;
+  pixels.LineWidth *= 0.05f;
+  pixels.WidthToBreak *= 0.05f;
+  pixels.HyphenWidth *= 0.05f;
+  const bool decided = state->WordWrap(&pixels);
+  state->Release();
+  if (!decided) return false;
+  request->BreakPosition = pixels.BreakPosition;
+  request->ResultFlags = pixels.ResultFlags;
+  return true;
+}
+
+bool TextFieldViewHandler::ReorderParagraph(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                            uint8_t* levels) {
+  if (!field_ || !(flags_ & Flag_SubstituteParagraphs)) return false;
+  TextReplacementState* state = field_->FindTextReplacement();
+  if (!state) return false;
+  const bool substituted = (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs) &&
+                           state->SubstituteParagraphContent(text, length, visual, indexMap, levels);
+  state->Release();
+  return substituted;
+}
+
 void TextFieldViewHandler::OnLayoutChanged(TextView*) {
   if (field_) field_->SetNeedsLayoutUpdate();
 }
@@ -84,6 +113,8 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   view_->SetListener(handler_);
   handler_->Release();  // the view holds it
   if (view_->GetDocument()) view_->GetDocument()->SetNewlineIsCr(true);
+  // The handler's paragraph substitution takes effect while the state offers it.
+  view_->SetModeC(TextView::ModeC_BidiText, true);
   if (d & EditTextChar::Border) {
     view_->SetBackgroundColor(0xFFFFFFFFu);
     view_->SetBorderColor(0xFF000000u);

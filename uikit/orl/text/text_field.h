@@ -39,6 +39,12 @@ class TextFieldViewHandler : public TextViewListener {
   explicit TextFieldViewHandler(TextField* field) : field_(field) {}
   void OnTextChanged(TextView* view) override;
   void OnLayoutChanged(TextView* view) override;
+  uint8_t GetHostFlags() const override { return flags_; }
+  // The text replacement state's word wrap, in pixels; false without the state.
+  bool OnWordWrap(TextView* view, WordWrapRequest* request) override;
+  // The state's paragraph substitution while it offers one.
+  bool ReorderParagraph(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                        uint8_t* levels) override;
   void Detach() { field_ = nullptr; }
   uint8_t GetHandlerFlags() const { return flags_; }
   // The word-wrap hook and paragraph substitution bits follow the text replacement state.

@@ -1,5 +1,11 @@
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_replacement_state.h"
 
@@ -22,8 +28,28 @@ class Translator : public TextReplacementState {
     offer->Replacement = html ? u"<b>bonjour</b>" : u"bonjour";
     offer->Flags |= TextReplacementOffer::Out_Replaced | (html ? TextReplacementOffer::Out_ReplacementIsHtml : 0u);
   }
+  bool WordWrap(WordWrapRequest* request) override {
+    // The first line's request.
+    if (wrapWidths.empty()) {
+      wrapWidths.assign(request->Widths, request->Widths + request->LineLength + 1);
+      wrapAvailable = request->AvailableWidth;
+    }
+    if (wrapAt < 0) return false;
+    request->BreakPosition = wrapAt;
+    return true;
+  }
+  bool SubstituteParagraphContent(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                  uint8_t*) override {
+    ++substitutions;
+    for (size_t i = 0; i < length; ++i) visual[i] = text[i], indexMap[i] = uint32_t(i);
+    return true;
+  }
   uint32_t capabilities = 0;
   bool html = false;
+  int64_t wrapAt = -1;
+  std::vector<float> wrapWidths;
+  float wrapAvailable = 0;
+  int substitutions = 0;
   std::vector<std::u16string> offered;
   std::vector<uint32_t> offeredFlags;
 };
@@ -127,6 +153,45 @@ TEST_F(TextFieldMovieTest, AScriptFieldKeepsItsDefinitionsPlainText) {
     EXPECT_NE(field->GetTextFieldFlags() & TextField::Flag_Html, 0u) << c.initial;
     field->Release();
   }
+}
+
+// The state's word wrap sees pixels and its break is taken; its paragraph substitution is asked
+// only while it offers one.
+TEST_F(TextFieldMovieTest, TheStatesWrapAndParagraphHooksReachTheFormatter) {
+  FontHandle* box = Testing::MakeBoxFontHandle();
+  const auto format = [&](TextField* f) {
+    TextFormat boxed;
+    boxed.InitByDefaultValues();
+    boxed.SetFontName("Box");
+    boxed.SetFontHandle(box);
+    f->GetView()->GetDocument()->SetDefaultTextFormat(boxed);
+    f->GetView()->SetViewRect(Render::RectF{0, 0, 6 * 120 + 80, 2000});
+    f->SetWordWrap(true);
+    f->SetText("aaaa bbbbbbbb", false);
+    f->GetView()->SetFormatNeeded();
+    f->GetView()->Format();
+  };
+  translator_->WantsWordWrap = true;
+  translator_->wrapAt = 2;
+  TextField* f = Field(EditTextChar::ReadOnly);
+  format(f);
+  EXPECT_EQ(translator_->wrapWidths, (std::vector<float>{0, 6, 12, 18, 24, 27, 33}));
+  EXPECT_EQ(translator_->wrapAvailable, 36.0f);
+  EXPECT_EQ(f->GetView()->GetLineBuffer().GetLine(0)->GetTextLength(), 2u);
+  EXPECT_EQ(translator_->substitutions, 0) << "not offered without the capability";
+  f->Release();
+
+  // The capability is read when the field is made (and again when the state changes).
+  translator_->WantsWordWrap = false;
+  translator_->wrapWidths.clear();
+  translator_->capabilities = TextReplacementState::Cap_SubstituteParagraphs;
+  f = Field(EditTextChar::ReadOnly);
+  format(f);
+  EXPECT_TRUE(translator_->wrapWidths.empty()) << "no word wrap asked for";
+  EXPECT_EQ(translator_->substitutions, 1);
+  EXPECT_TRUE(f->GetView()->GetModeD() & TextView::ModeD_BidiActive);
+  f->Release();
+  box->Release();
 }
 
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {
