@@ -725,13 +725,36 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
       SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
+  TextEditor* editor = view_->GetEditor();
+  if (editor && (focusController_ >= 0 || editor->IsMouseHeld())) {
+    MovieImpl* movie = GetMovieImpl();
+    const double seconds = movie ? double(movie->GetElapsedMicros()) / 1000000.0 : 0.0;
+    if (editor->Advance(seconds)) SetNeedsLayoutUpdate();
+  }
   if (flags_ & Flag_Changed) SetNeedsLayoutUpdate();
+}
+
+bool TextField::EditorNeedsTicks() const {
+  const TextEditor* editor = view_->GetEditor();
+  if (!editor || !GetVisible()) return false;
+  return editor->IsMouseHeld() || (focusController_ >= 0 && !editor->IsReadOnly());
+}
+
+bool TextField::IsFocusAllowed(MovieImpl* movie, uint32_t controller) {
+  if ((def_->TextFlags & EditTextChar::WasStatic) || FocusHeldByOther(controller)) return false;
+  return InteractiveObject::IsFocusAllowed(movie, controller);
+}
+
+bool TextField::IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller) {
+  if ((def_->TextFlags & EditTextChar::WasStatic) || FocusHeldByOther(controller)) return false;
+  return InteractiveObject::IsFocusAllowedByParentMask(movie, controller);
 }
 
 int TextField::QueryOrderedAdvance(bool linked) {
   const bool static_ = (def_->TextFlags & EditTextChar::WasStatic) != 0;
+  // A focused editable field blinks its caret; a dragged selection scrolls.
   const bool needs = !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & 0x0040) && !static_ &&
-                     (flags_ & Flag_ReevaluateAdvance);
+                     ((flags_ & Flag_ReevaluateAdvance) || EditorNeedsTicks());
   if (needs) {
     if (!linked) return 1;
     linked = false;

@@ -184,6 +184,12 @@ class TextField : public InteractiveObject {
   void OnRemoved() override;
   int GetType() const override { return Type_TextField; }
   int QueryOrderedAdvance(bool linked) override;
+  // Static text never takes focus, nor does a field another controller holds; else the focus
+  // groups decide.
+  bool IsFocusAllowed(MovieImpl* movie, uint32_t controller) override;
+  bool IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller) override;
+  // Text fields draw no focus rectangle: their caret and selection show the focus.
+  bool IsFocusRectOn() const override { return false; }
 
   // ---- input ----
   static constexpr uint32_t kControllerCount = 6;
@@ -288,6 +294,11 @@ class TextField : public InteractiveObject {
     uint8_t Pressed = 0;
   };
   bool ShowsLinks() const;
+  // Whether another controller than this one holds the field's focus.
+  bool FocusHeldByOther(uint32_t controller) const { return focusController_ != -1 && focusController_ != int32_t(controller); }
+  // The field advances for its editor while a selection is dragged or while it is editable and
+  // holds the focus.
+  bool EditorNeedsTicks() const;
   // The link under the controller's mouse.
   bool LinkUnderMouse(uint32_t controller, int64_t* start, int64_t* length) const;
   bool ReleaseTrackedLink(uint32_t controller, bool rollOut);
