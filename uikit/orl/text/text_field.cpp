@@ -5,6 +5,7 @@
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -92,7 +93,14 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   def_->AddRef();
   const uint16_t d = def_->TextFlags;
   flags_ = Flag_MouseWheel | ((d & EditTextChar::Password) ? Flag_Password : 0u) | ((d & EditTextChar::Html) ? Flag_Html : 0u);
-  auto* allocator = new TextAllocator(GlobalHeap);
+  // The movie root's allocator, so that the movie's fields share their formats; a field of no
+  // movie has one of its own.
+  TextAllocator* allocator = GetMovieRoot() ? GetMovieRoot()->GetTextAllocator() : nullptr;
+  if (allocator) {
+    allocator->AddRef();
+  } else {
+    allocator = new TextAllocator(GlobalHeap);
+  }
   // The font manager the movie keeps for the definition that placed the field, else its first.
   FontManager* fontManager = nullptr;
   if (MovieImpl* movie = GetMovieImpl()) {

@@ -1,4 +1,6 @@
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/edit_text_char.h"
@@ -119,6 +121,29 @@ TEST_F(TextFieldMovieTest, TheHostsReplacementIsShown) {
     }
     f->Release();
   }
+}
+
+// The movie's fields take the movie root's allocator, the one its heap limit resets before a
+// collection.
+TEST_F(TextFieldMovieTest, FieldsOfAMovieShareTheRootsTextAllocator) {
+  AS3::MovieRoot* root = movie_->GetScriptRoot();
+  ASSERT_NE(root, nullptr);
+  TextField* a = Field(EditTextChar::ReadOnly);
+  TextField* b = Field(EditTextChar::ReadOnly);
+  TextAllocator* shared = root->GetTextAllocator();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(root->GetHeapLimit().GetTextCache(), shared);
+  EXPECT_EQ(a->GetView()->GetDocument()->GetAllocator(), shared);
+  EXPECT_EQ(b->GetView()->GetDocument()->GetAllocator(), shared);
+  a->Release();
+  b->Release();
+  // A field without a movie has an allocator of its own.
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  auto* alone = new TextField(def, nullptr, nullptr, nullptr, 4);
+  def->Release();
+  EXPECT_NE(alone->GetView()->GetDocument()->GetAllocator(), shared);
+  alone->Release();
 }
 
 TEST_F(TextFieldMovieTest, TheViewSearchesFontsWithTheMoviesFontManager) {

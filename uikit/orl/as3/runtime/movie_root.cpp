@@ -12,6 +12,7 @@
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/text/text_allocator.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -220,6 +221,16 @@ void MovieRoot::LogOutput::Output(int kind, const char* text) {
       break;
   }
   if (log_) Log::LogMessageById(log_, LogMessageId{type}, "%s", text);
+}
+
+TextAllocator* MovieRoot::GetTextAllocator() {
+  if (!heapLimit_.GetTextCache()) {
+    if (auto* allocator = new (heap_) TextAllocator(heap_)) {
+      heapLimit_.SetTextCache(allocator);
+      allocator->Release();
+    }
+  }
+  return heapLimit_.GetTextCache();
 }
 
 }  // namespace Calyxa::Orl::AS3

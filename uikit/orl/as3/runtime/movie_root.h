@@ -31,6 +31,7 @@ class DisplayObject;
 class MouseState;
 class MovieDefImpl;
 class MovieImpl;
+class TextAllocator;
 struct FocusMoveRequest;
 struct InputRecord;
 }  // namespace Calyxa::Orl
@@ -212,6 +213,10 @@ class MovieRoot : public RefCountBase {
   void ToValue(const HostValue& value, Value& out);
   ObjectInterface& GetObjectInterface() { return objectInterface_; }
   MovieHeapLimit& GetHeapLimit() { return heapLimit_; }
+  // The text allocator of the movie's memory context, shared by the movie's text fields so that
+  // their formats are shared too: made on the movie's heap at the first request, kept as the
+  // heap limit's text cache. Not counted for the caller; null when the heap refuses.
+  TextAllocator* GetTextAllocator();
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
