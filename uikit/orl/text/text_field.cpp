@@ -7,6 +7,7 @@
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
@@ -589,30 +590,132 @@ void TextField::SetPassword(bool on) {
   SetNeedsLayoutUpdate();
 }
 
-void TextField::GetTopLeft(float* x, float* y, bool force) {
-  if (force || (flags_ & Flag_PositionStale)) {
-    const Render::Matrix2x4 m = GetMatrix();
+void TextField::GetTopLeft(float* x, float* y, bool force) const {
+  const Render::Matrix2x4 m = GetMatrix();
+  if (force || positionStale_ || (flags_ & Flag_PositionStale) || !(m == topLeftMatrix_)) {
     const Render::RectF& r = view_->GetViewRect();
     topLeftX_ = std::round(m.M[0][0] * r.x1 + m.M[0][1] * r.y1 + m.M[0][3]);
     topLeftY_ = std::round(m.M[1][0] * r.x1 + m.M[1][1] * r.y1 + m.M[1][3]);
-    flags_ &= ~uint32_t(Flag_PositionStale);
+    topLeftMatrix_ = m;
+    positionStale_ = false;
+    const_cast<TextField*>(this)->flags_ &= ~uint32_t(Flag_PositionStale);
   }
   *x = topLeftX_;
   *y = topLeftY_;
 }
 
-void TextField::SetWidth(float pixels) {
+void TextField::GetGeomData(GeomData* out) const {
+  const GeomData* kept = PeekGeomData();
+  const bool current = kept && kept->Applied == GetMatrix();
+  InteractiveObject::GetGeomData(out);
+  if (current) return;
+  float x, y;
+  GetTopLeft(&x, &y);
+  out->X = int32_t(std::clamp(double(x), -2147483648.0, 2147483647.0));
+  out->Y = int32_t(std::clamp(double(y), -2147483648.0, 2147483647.0));
+}
+
+double TextField::GetX() const {
+  float x, y;
+  GetTopLeft(&x, &y);
+  return double(x) * 0.05;
+}
+
+double TextField::GetY() const {
+  float x, y;
+  GetTopLeft(&x, &y);
+  return double(y) * 0.05;
+}
+
+void TextField::SetCornerPosition(double pixels, int axis) {
+  if (std::isnan(pixels)) return;
+  if (std::isinf(pixels)) pixels = 0;
+  const double v = pixels * 20;
+  // The point goes back through the matrix, loses the rectangle's corner there, and comes
+  // forward again: the origin that puts the corner at the value.
+  const Render::Matrix2x4 m = GetMatrix();
+  Render::Matrix2x4 inverse;
+  inverse.SetInverse(m);
+  const float px = axis == 0 ? float(v) : 0.0f, py = float(v);
+  float lx = inverse.M[0][0] * px + inverse.M[0][1] * py + inverse.M[0][3];
+  float ly = inverse.M[1][0] * px + inverse.M[1][1] * py + inverse.M[1][3];
+  const Render::RectF& r = view_->GetViewRect();
+  if (axis == 0) {
+    lx -= r.x1;
+  } else {
+    ly -= r.y1;
+  }
+  const float ox = m.M[0][0] * lx + m.M[0][1] * ly + m.M[0][3];
+  const float oy = m.M[1][0] * lx + m.M[1][1] * ly + m.M[1][3];
+  if (axis == 0) {
+    InteractiveObject::SetX(double(ox) * 0.05);
+  } else {
+    InteractiveObject::SetY(double(oy) * 0.05);
+  }
+  // The script reads back the value it set, in whole twips.
+  const float corner = float(std::round(v));
+  if (const GeomData* g = PeekGeomData()) {
+    GeomData kept = *g;
+    (axis == 0 ? kept.X : kept.Y) = int32_t(std::clamp(double(corner), -2147483648.0, 2147483647.0));
+    SetGeomData(kept);
+  }
+  float x, y;
+  GetTopLeft(&x, &y, true);
+  (axis == 0 ? topLeftX_ : topLeftY_) = corner;
+}
+
+void TextField::SetX(double pixels) { SetCornerPosition(pixels, 0); }
+void TextField::SetY(double pixels) { SetCornerPosition(pixels, 1); }
+
+void TextField::SetXScale(double percent) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetXScale(percent);
+}
+
+void TextField::SetYScale(double percent) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetYScale(percent);
+}
+
+void TextField::SetRotation(double degrees) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetRotation(degrees);
+}
+
+void TextField::SetWidth(double pixels) {
   Render::RectF rect = view_->GetViewRect();
-  rect.x2 = rect.x1 + pixels * 20;
+  rect.x2 = rect.x1 + float(pixels * 20);
   view_->SetViewRect(rect);
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
 }
 
-void TextField::SetHeight(float pixels) {
+void TextField::SetHeight(double pixels) {
   Render::RectF rect = view_->GetViewRect();
-  rect.y2 = rect.y1 + pixels * 20;
+  rect.y2 = rect.y1 + float(pixels * 20);
   view_->SetViewRect(rect);
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::UpdateTransform3D() {
+  const GeomData* g = PeekGeomData();
+  if (!g) return;
+  // The composition places the origin: the script position less the rectangle's corner.
+  const GeomData kept = *g;
+  GeomData shifted = kept;
+  const Render::RectF& r = view_->GetViewRect();
+  shifted.X = int32_t(std::clamp(double(kept.X) - r.x1, -2147483648.0, 2147483647.0));
+  shifted.Y = int32_t(std::clamp(double(kept.Y) - r.y1, -2147483648.0, 2147483647.0));
+  SetGeomData(shifted);
+  InteractiveObject::UpdateTransform3D();
+  GeomData after = *PeekGeomData();
+  after.X = kept.X;
+  after.Y = kept.Y;
+  SetGeomData(after);
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
 }

@@ -125,23 +125,33 @@ class TextField : public InteractiveObject {
   void SetPassword(bool on);
   // "setNoTranslate": the text replacement state is not offered this field's text.
   void SetNoTranslate(bool on) { flags_ = on ? (flags_ | Flag_NoTranslate) : (flags_ & ~uint32_t(Flag_NoTranslate)); }
+  bool GetNoTranslate() const { return (flags_ & Flag_NoTranslate) != 0; }
+  // "setIMEEnabled": false refuses input-method input.
+  void SetIMEEnabled(bool on) { flags_ = on ? (flags_ & ~uint32_t(Flag_NoIME)) : (flags_ | Flag_NoIME); }
+  // Input methods may write into an editable field that is no password and has not refused them.
+  bool AcceptsIME() const { return !(flags_ & (Flag_NoIME | Flag_Password)) && !IsReadOnly(); }
   // The view rectangle's top-left corner in the parent's space (twips, rounded half away from
-  // zero); recomputed when forced or when a change made the kept one stale.
-  void GetTopLeft(float* x, float* y, bool force = false);
+  // zero); recomputed when forced, when a change made the kept one stale or when the field was
+  // moved since.
+  void GetTopLeft(float* x, float* y, bool force = false) const;
+  // ---- script geometry: the position is the text rectangle's corner ----
+  // A record taken anew from the matrix holds the corner, not the origin.
+  void GetGeomData(GeomData* out) const override;
   // Pixels.
-  float GetX() {
-    float x, y;
-    GetTopLeft(&x, &y);
-    return x * 0.05f;
-  }
-  float GetY() {
-    float x, y;
-    GetTopLeft(&x, &y);
-    return y * 0.05f;
-  }
+  double GetX() const override;
+  double GetY() const override;
+  // NaN is ignored, infinities count as 0: the field moves so that its text rectangle's corner
+  // lands at the value.
+  void SetX(double pixels) override;
+  void SetY(double pixels) override;
+  void SetXScale(double percent) override;
+  void SetYScale(double percent) override;
+  void SetRotation(double degrees) override;
   // Pixels: only the right (bottom) edge moves.
-  void SetWidth(float pixels);
-  void SetHeight(float pixels);
+  void SetWidth(double pixels) override;
+  void SetHeight(double pixels) override;
+  // The 3D composition with the text rectangle's corner at the script position.
+  void UpdateTransform3D() override;
   // The text is formatted and laid out again at the next capture.
   void SetNeedsLayoutUpdate();
 
@@ -282,7 +292,12 @@ class TextField : public InteractiveObject {
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
   ScriptStyleSheet* scriptSheet_ = nullptr;
-  float topLeftX_ = 0, topLeftY_ = 0;
+  // The corner as last worked out, and the matrix it was worked out under.
+  mutable float topLeftX_ = 0, topLeftY_ = 0;
+  mutable Render::Matrix2x4 topLeftMatrix_;
+  mutable bool positionStale_ = true;
+  // Script positions setting the corner: SetX (axis 0) or SetY (axis 1).
+  void SetCornerPosition(double pixels, int axis);
   TextFieldViewHandler* handler_ = nullptr;
   // Made on the first registered substitution.
   ImageSubstitutionTable* imageSubstitutions_ = nullptr;

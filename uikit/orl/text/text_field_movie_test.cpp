@@ -1,5 +1,6 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,47 @@ TEST_F(TextFieldMovieTest, TheStatesWrapAndParagraphHooksReachTheFormatter) {
   EXPECT_TRUE(f->GetView()->GetModeD() & TextView::ModeD_BidiActive);
   f->Release();
   box->Release();
+}
+
+// Scripts place a text field by its text rectangle's corner: x and y read and write the corner,
+// the origin moves to put it there, and the 3D composition keeps the corner at the position.
+TEST_F(TextFieldMovieTest, ScriptPositionsAreTheTextRectanglesCorner) {
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  def->TextRect = Render::RectF{200, 100, 4200, 2100};
+  auto* f = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 5);
+  def->Release();
+  ASSERT_NE(f->GetRenderNode(), nullptr);
+  f->EnsureGeomData();
+  EXPECT_DOUBLE_EQ(f->GetX(), 10.0);
+  EXPECT_DOUBLE_EQ(f->GetY(), 5.0);
+  DisplayObject* object = f;  // as the script side sees it
+  object->SetX(30);
+  object->SetY(40);
+  EXPECT_DOUBLE_EQ(object->GetX(), 30.0);
+  EXPECT_DOUBLE_EQ(object->GetY(), 40.0);
+  EXPECT_FLOAT_EQ(f->GetMatrix().M[0][3], 600 - 200);
+  EXPECT_FLOAT_EQ(f->GetMatrix().M[1][3], 800 - 100);
+  object->SetX(std::nan(""));
+  EXPECT_DOUBLE_EQ(object->GetX(), 30.0) << "NaN is ignored";
+  object->SetX(INFINITY);
+  EXPECT_DOUBLE_EQ(object->GetX(), 0.0) << "infinity counts as 0";
+  // Moved by something else: the corner follows the matrix.
+  Render::Matrix2x4 m = f->GetMatrix();
+  m.M[0][3] = 1000;
+  f->SetMatrix(m);
+  EXPECT_DOUBLE_EQ(object->GetX(), 60.0);
+  // A width moves only the right edge.
+  object->SetWidth(100);
+  EXPECT_FLOAT_EQ(f->GetView()->GetViewRect().x2, 200 + 2000);
+  EXPECT_DOUBLE_EQ(object->GetX(), 60.0);
+  // The 3D composition places the origin, not the corner, at the script position.
+  object->SetX(30);
+  object->SetZ(5);
+  EXPECT_FLOAT_EQ(f->GetMatrix3D().M[0][3], 600 - 200);
+  EXPECT_FLOAT_EQ(f->GetMatrix3D().M[1][3], 800 - 100);
+  EXPECT_EQ(f->PeekGeomData()->X, 600) << "the record keeps the script's value";
+  f->Release();
 }
 
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {

@@ -289,6 +289,25 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
   }
 }
 
+TEST_F(TextFieldTest, InputMethodsWriteOnlyIntoEditableNonPasswordFields) {
+  const struct {
+    uint16_t flags;
+    bool imeEnabled, accepts;
+  } cases[] = {
+      {0, true, true},
+      {0, false, false},
+      {EditTextChar::ReadOnly, true, false},
+      {EditTextChar::Password, true, false},
+  };
+  for (const auto& c : cases) {
+    TextField* f = Field(c.flags);
+    f->SetIMEEnabled(false);
+    f->SetIMEEnabled(c.imeEnabled);
+    EXPECT_EQ(f->AcceptsIME(), c.accepts) << c.flags << " " << c.imeEnabled;
+    f->Release();
+  }
+}
+
 TEST_F(TextFieldTest, FiltersGoIntoTheViewAndComeBackAsAFilterSet) {
   TextField* f = Field(0);
   EXPECT_EQ(f->GetTextFilters(), nullptr);
