@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -405,6 +406,12 @@ bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8
   TextReplacementOffer offer;
   offer.Text = offered.c_str();
   offer.Flags = asHtml ? uint32_t(TextReplacementOffer::In_Html) : 0u;
+  // The field's own name; a name the movie made up is offered empty.
+  std::string name;
+  if (!(GetFlags2() & Flag2_NoInstanceName)) {
+    if (DisplayNameHandle* handle = GetNameHandle()) name = handle->Name.ToCStr();
+  }
+  offer.InstanceName = name.c_str();
   state->Translate(&offer);
   if (!(offer.Flags & TextReplacementOffer::Out_Replaced)) {
     // HTML that was parsed for the offer is already in the view.

@@ -1,4 +1,5 @@
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/text/text_allocator.h"
@@ -28,6 +29,7 @@ class Translator : public TextReplacementState {
   void Translate(TextReplacementOffer* offer) override {
     offered.push_back(std::u16string(offer->Text));
     offeredFlags.push_back(offer->Flags);
+    offeredNames.push_back(offer->InstanceName);
     if (std::u16string(offer->Text) != u"hello") return;
     offer->Replacement = html ? u"<b>bonjour</b>" : u"bonjour";
     offer->Flags |= TextReplacementOffer::Out_Replaced | (html ? TextReplacementOffer::Out_ReplacementIsHtml : 0u);
@@ -56,6 +58,7 @@ class Translator : public TextReplacementState {
   int substitutions = 0;
   std::vector<std::u16string> offered;
   std::vector<uint32_t> offeredFlags;
+  std::vector<std::string> offeredNames;
 };
 
 class TextFieldMovieTest : public Testing::MovieTestBase {
@@ -260,6 +263,21 @@ TEST_F(TextFieldMovieTest, ScriptPositionsAreTheTextRectanglesCorner) {
   EXPECT_FLOAT_EQ(f->GetMatrix3D().M[1][3], 800 - 100);
   EXPECT_EQ(f->PeekGeomData()->X, 600) << "the record keeps the script's value";
   f->Release();
+}
+
+// The state learns which field it translates: by its given name; a made-up name is not offered.
+TEST_F(TextFieldMovieTest, TheOfferNamesTheFieldOnlyByAGivenName) {
+  ASStringManager* strings = movie_->GetScriptRoot()->GetStringManager();
+  TextField* named = Field(EditTextChar::ReadOnly);
+  named->SetName(ASString(strings->CreateString("score")));
+  named->SetText("hello", false);
+  TextField* unnamed = Field(EditTextChar::ReadOnly);
+  unnamed->SetText("hello", false);
+  ASSERT_EQ(translator_->offeredNames.size(), 2u);
+  EXPECT_EQ(translator_->offeredNames[0], "score");
+  EXPECT_EQ(translator_->offeredNames[1], "");
+  named->Release();
+  unnamed->Release();
 }
 
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {
