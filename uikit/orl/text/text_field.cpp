@@ -794,14 +794,36 @@ int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   }
   float lx = 0, ly = 0;
   if (!GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
+  // Outside the field's mask nothing of it is under the point.
+  DisplayObject* mask = GetMask();
+  if (mask && mask->IsUsedAsMask() && !(mask->GetFlags() & Flag_UnloadEventSent)) {
+    float mx = 0, my = 0;
+    bool passes = false;
+    if (mask->Is3D()) {
+      passes = mask->GlobalToLocal(x, y, &mx, &my) && mask->HitTestLocalPoint(mx, my, HitTest_Shape);
+    } else {
+      Render::Matrix2x4 fieldWorld, maskWorld, maskInverse, toMask;
+      GetWorldMatrix(&fieldWorld);
+      mask->GetWorldMatrix(&maskWorld);
+      maskInverse.SetInverse(maskWorld);
+      toMask.SetToProduct(maskInverse, fieldWorld);
+      MapPoint(toMask, lx, ly, &mx, &my);
+      passes = mask->HitTestLocalPoint(mx, my, HitTest_Shape);
+    }
+    if (!passes) return kNoHit;
+  }
   if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
     result->LocalX = lx;
     result->LocalY = ly;
     StyledText* document = view_->GetDocument();
-    if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
+    int64_t start = 0, length = 0;
+    // A text that is not selectable takes the mouse only over its links.
+    if (result->TestAll || IsSelectable() ||
+        ((flags_ & Flag_Html) && document && document->HasLinks() && view_->GetLinkAtPoint(lx, ly, &start, &length))) {
       result->Target = this;
       return TopMost_Found;
     }
+    // The containers above take it when they take the mouse.
     return TopMost_NotInteractive;
   }
   return kNoHit;

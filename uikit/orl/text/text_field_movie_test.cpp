@@ -2,6 +2,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/geom_data.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/font_handle.h"
@@ -278,6 +279,27 @@ TEST_F(TextFieldMovieTest, TheOfferNamesTheFieldOnlyByAGivenName) {
   EXPECT_EQ(translator_->offeredNames[1], "");
   named->Release();
   unnamed->Release();
+}
+
+// A masked field is under the point only where its mask is.
+TEST_F(TextFieldMovieTest, TopMostEntityStaysInsideTheMask) {
+  TextField* f = Field(EditTextChar::Selectable | EditTextChar::ReadOnly);
+  f->OnLoaded();
+  f->SetFocusGroupMask(1);
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  def->TextRect = Render::RectF{0, 0, 1000, 1000};
+  auto* mask = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 6);
+  def->Release();
+  f->SetMask(mask, false);
+  ASSERT_EQ(f->GetMask(), mask);
+  TopMostResult inside, outside;
+  EXPECT_EQ(f->FindTopMostEntityAt(500, 500, &inside), TopMost_Found);
+  EXPECT_EQ(f->FindTopMostEntityAt(2000, 500, &outside), DisplayObject::kNoHit);
+  EXPECT_EQ(outside.Target, nullptr);
+  f->SetMask(nullptr, false);
+  mask->Release();
+  f->Release();
 }
 
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {

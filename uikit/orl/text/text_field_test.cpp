@@ -274,7 +274,9 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
   } cases[] = {
       {EditTextChar::Selectable | EditTextChar::ReadOnly, "a", 10, 1, true},
       {EditTextChar::ReadOnly, "a", 10, 3, false},
-      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 10, 1, true},
+      // Over the link's glyphs (past the 40-twip gutter); beside it the field takes no mouse.
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 100, 1, true},
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a> and more", 1500, 3, false},
       {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, DisplayObject::kNoHit, false},
       {EditTextChar::WasStatic | EditTextChar::Selectable, "a", 10, DisplayObject::kNoHit, false},
   };
@@ -283,7 +285,7 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
     f->OnLoaded();
     f->SetFocusGroupMask(1);
     TopMostResult result;
-    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &result), c.answer) << c.flags << " " << c.text;
+    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 100, &result), c.answer) << c.flags << " " << c.text;
     EXPECT_EQ(result.Target == f, c.targeted) << c.flags;
     f->Release();
   }
