@@ -841,6 +841,8 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
   (void)nextFrame, (void)framePos;
   const uint8_t mask = GetChangeMask();
   if (mask != 0) {
+    // Taken in: the field goes back to advancing with the frames.
+    SetInteractiveFlags(IFlag_AdvanceEveryTick, false);
     view_->SetFormatNeeded();
     flags_ |= Flag_Changed;
     if (mask & 8) {
@@ -850,7 +852,8 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
       SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
-  SetChangeMask(0);
+  // Only the mask: the override would ask for the advance between frames again.
+  InteractiveObject::SetChangeMask(0);
   if (flags_ & Flag_ReevaluateAdvance) {
     flags_ &= ~uint32_t(Flag_ReevaluateAdvance);
     UpdateOrderedAdvance();

@@ -291,6 +291,20 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
   }
 }
 
+// Changed font states make the field advance between frames until it has taken them in once.
+TEST_F(TextFieldTest, AChangeMaskIsTakenInAtTheNextAdvance) {
+  TextField* f = Field(EditTextChar::ReadOnly, "text");
+  f->OnLoaded();
+  f->SetChangeMask(1);
+  EXPECT_TRUE(f->GetInteractiveFlags() & InteractiveObject::IFlag_AdvanceEveryTick);
+  EXPECT_EQ(f->GetChangeMask(), 1);
+  f->AdvanceFrame(false, 0);
+  EXPECT_EQ(f->GetChangeMask(), 0);
+  EXPECT_TRUE(f->GetView()->NeedsFormat()) << "the text is laid out again";
+  EXPECT_FALSE(f->GetInteractiveFlags() & InteractiveObject::IFlag_AdvanceEveryTick);
+  f->Release();
+}
+
 TEST_F(TextFieldTest, InputMethodsWriteOnlyIntoEditableNonPasswordFields) {
   const struct {
     uint16_t flags;
