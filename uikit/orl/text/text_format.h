@@ -21,9 +21,9 @@ class ImageDesc;
 class TextAllocator;
 
 // A format's font name or URL: never changed once made, and shared by the formats that copy or
-// merge it, so that copying a format copies no text. Formats live on one thread: the count is a
-// plain one.
-class FormatText : public RefCountBaseNTS {
+// merge it, so that copying a format copies no text. Counted like the kit's strings, so formats
+// on different threads may copy one source as before.
+class FormatText : public RefCountBase {
  public:
   // Null for an empty text (or when the heap refuses); count 1 otherwise.
   static FormatText* Make(MemoryHeap* heap, const char* text, size_t size);
