@@ -39,7 +39,8 @@ class FuzzSceneContext {
   // and then a leak check over the whole heap, whenever the input made more blocks than it
   // freed, as every input did that left its scene for the next one to clear.
   void Finish() {
-    if (mUsed) Reset();
+    // An input that never took the scene may still have left objects in the manager.
+    if (mUsed || mManager->GetObjectCount() != static_cast<int32_t>(mKept.size())) Reset();
     mUsed = false;
   }
 

@@ -28,12 +28,14 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
   for (bool relaxed : {false, true}) {
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
     ZnxStatus status;
-    ZnxScene* scene = context.FreshScene();
     Reader reader(context.Manager(), nullptr, 0, &status);
     reader.SetIOSettings(settings);
     if (!reader.FileOpen(input.Path(), ZnxFormatReader::eReadGlobalSettings | ZnxFormatReader::eReadStatistics)) {
       break;
     }
+    // Taken only now: opening does not touch the scene, and most mutated inputs stop there, so
+    // they need not pay for clearing it.
+    ZnxScene* scene = context.FreshScene();
     reader.GetReadOptions(true);
     const bool read = reader.Read(scene);
     reader.FileClose();

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const char* text = reinterpret_cast<const char*>(bytes.data());
   StringBuffer chars, raw;
-  const bool charsOk = UrlCodec::Unescape(text, size, &chars, UrlCodec::EscapeMode::Chars);
-  const bool rawOk = UrlCodec::Unescape(text, size, &raw, UrlCodec::EscapeMode::Bytes);
+  const bool charsOk = UrlCodec::UnescapeText(text, size, &chars, UrlCodec::EscapeMode::Chars);
+  const bool rawOk = UrlCodec::UnescapeText(text, size, &raw, UrlCodec::EscapeMode::Bytes);
   // Both modes accept the same escapes; byte mode never writes more than it reads.
   if (charsOk != rawOk) std::abort();
   if (raw.GetSize() > size) std::abort();

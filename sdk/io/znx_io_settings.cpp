@@ -182,6 +182,9 @@ void ZnxIOSettings::Construct(const ZnxObject* source) {
   mImportTiming.mSettings = this;
   mExportTiming.mKind = ZnxMotionTimingInfo::eExport;
   mExportTiming.mSettings = this;
+  // Readers look options up by path while they read, some once per object: with the index each
+  // step of a path is a binary search instead of a walk over every later property.
+  GetRootProperty().BeginNameIndex();
 }
 
 void ZnxIOSettings::ConstructProperties(bool firstInstance) {
@@ -203,6 +206,7 @@ void ZnxIOSettings::Destruct(bool recursive) {
   mExportTiming.DestroyASFScene();
   for (int32_t i = 0; i < mUIInfos.GetCount(); ++i) ZnxDelete(mUIInfos[i]);
   mUIInfos.Clear();
+  GetRootProperty().EndNameIndex();
   ZnxObject::Destruct(recursive);
 }
 

@@ -84,8 +84,17 @@ void LogState::LogMessageVarg(const LogMessageId& id, const char* format, va_lis
 void LogState::LogScriptError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  LogMessageVarg(LogMessageId{LogMessageId::ScriptError}, format, args);
+  LogScriptErrorVarg(format, args);
   va_end(args);
+}
+
+void LogState::LogScriptErrorVarg(const char* format, va_list args) {
+  // The filter reads its own copy: a va_list is used up by one reader.
+  va_list filterArgs;
+  va_copy(filterArgs, args);
+  const bool passes = FilterScriptError(format, filterArgs);
+  va_end(filterArgs);
+  if (passes) LogMessageVarg(LogMessageId{LogMessageId::ScriptError}, format, args);
 }
 
 }  // namespace Calyxa

@@ -46,9 +46,10 @@ class Log : public RefCountBase {
 };
 
 // Filters script errors before they are logged; the kit's log state lets all of them through.
+// The filter sees the format and its arguments (read them only for formats it knows).
 class ScriptErrorFilter {
  public:
-  virtual bool FilterScriptError(const char* format, const void* arg0, const void* arg1) = 0;
+  virtual bool FilterScriptError(const char* format, va_list args) = 0;
 
  protected:
   ~ScriptErrorFilter() = default;
@@ -61,9 +62,11 @@ class LogState : public State, public ScriptErrorFilter {
 
   // To the state's log, else to the process-wide log, else nowhere.
   virtual void LogMessageVarg(const LogMessageId& id, const char* format, va_list args);
-  // A script error, as the movie's script machinery reports them.
+  // A script error, as the movie's script machinery reports them, when the filter passes it;
+  // with message id ScriptError.
   void LogScriptError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool FilterScriptError(const char*, const void*, const void*) override { return true; }
+  void LogScriptErrorVarg(const char* format, va_list args);
+  bool FilterScriptError(const char*, va_list) override { return true; }
   Log* GetLog() const { return log_; }
 
  protected:

@@ -82,7 +82,10 @@ TEST_F(LogTest, LogStateForwardsToItsLogOrTheGlobalOne) {
   EXPECT_EQ(own->messages[0].text, "to own");
   ASSERT_EQ(global->messages.size(), 1u);
   EXPECT_EQ(global->messages[0].text, "to global");
-  EXPECT_TRUE(withLog->FilterScriptError("%s", nullptr, nullptr));
+  // The kit's state passes every script error.
+  withLog->LogScriptError("%s", "script");
+  ASSERT_EQ(own->messages.size(), 2u);
+  EXPECT_EQ(own->messages[1].id, int32_t(LogMessageId::ScriptError));
 
   EXPECT_EQ(withLog->GetStateType(), State_Log);
   EXPECT_EQ(own->GetRefCount(), 2) << "the state keeps a reference";

@@ -139,7 +139,7 @@ int UrlCodec::ReadEscape(const char* p, const char* end) {
   return digits == p + 3 ? int(value) : -1;
 }
 
-bool UrlCodec::Unescape(const char* bytes, size_t length, StringBuffer* out, EscapeMode mode) {
+bool UrlCodec::UnescapeText(const char* bytes, size_t length, StringBuffer* out, EscapeMode mode) {
   const char* p = bytes;
   const char* end = bytes + length;
   while (p < end) {

@@ -25,7 +25,7 @@ struct UrlCodec {
   // dropped with the (up to two) characters after it. Appended to `out`.
   static void DecodeUrl(const char* bytes, size_t length, String* out);
 
-  // How Unescape turns "%XX" into output: the character U+00XX (as UTF-8; unescape() and URL
+  // How UnescapeText turns "%XX" into output: the character U+00XX (as UTF-8; unescape() and URL
   // variables) or the raw byte XX (data that is bytes, not text).
   enum class EscapeMode { Chars, Bytes };
   // The byte of a "%XX" escape (either case) at p, or -1 when p does not start one. Every
@@ -34,7 +34,7 @@ struct UrlCodec {
   // unescape(): "%XX" as `mode` says, "%uXXXX" as the character U+XXXX (as UTF-8), every other
   // byte copied unchanged, so UTF-8 text passes through whole. False at a '%' that starts neither
   // form, or when `out` cannot grow; `out` keeps what was appended before it.
-  static bool Unescape(const char* bytes, size_t length, StringBuffer* out, EscapeMode mode);
+  static bool UnescapeText(const char* bytes, size_t length, StringBuffer* out, EscapeMode mode);
 };
 
 }  // namespace Calyxa

@@ -23,7 +23,7 @@ using Mode = UrlCodec::EscapeMode;
 
 std::string UnescapeOf(const std::string& in, Mode mode, bool* ok) {
   StringBuffer out;
-  *ok = UrlCodec::Unescape(in.data(), in.size(), &out, mode);
+  *ok = UrlCodec::UnescapeText(in.data(), in.size(), &out, mode);
   return std::string(out.ToCStr(), out.GetSize());
 }
 

@@ -157,7 +157,7 @@ TEST_F(MovieBindTest, ImportsBindCharactersAndFontsByName) {
   } visitor;
   def->VisitImportedMovies(&visitor);
   EXPECT_EQ(visitor.visits, std::vector<std::string>{"lib.swf"});
-  EXPECT_TRUE(def->IsImport(library));
+  EXPECT_TRUE(def->ImportsFrom(library));
   library->Release();
   def->Release();
 }
@@ -261,7 +261,7 @@ TEST_F(MovieBindTest, RecursionSelfImportAndScriptVersions) {
     ASSERT_TRUE(def->LookupCharacter(7, &me));
     EXPECT_EQ(me.Def->GetCharacterKind(), uint32_t(CharacterKind_Shape));
   }
-  EXPECT_FALSE(def->IsImport(def)) << "a movie does not hold itself";
+  EXPECT_FALSE(def->ImportsFrom(def)) << "a movie does not hold itself";
   EXPECT_EQ(def->GetBindData()->GetImportedDefCount(), 1u) << "the import keeps its place";
   def->Release();
 

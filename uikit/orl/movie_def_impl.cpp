@@ -197,6 +197,10 @@ MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, Stat
   if (!support) return nullptr;
   MovieImpl* movie = support->CreateMovie(heap);
   support->Release();
+  return StartMovie(movie, initFirstFrame, actionControl, userData);
+}
+
+MovieImpl* MovieDefImpl::StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData) {
   if (!movie) return nullptr;
   if (actionControl) movie->SetState(State_ActionControl, actionControl);
   if (!movie->InitRoot(this)) {
@@ -211,11 +215,13 @@ MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, Stat
 MovieImpl* MovieDefImpl::CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl,
                                         uint64_t userData) {
   const String name = MovieDefHeapName("MovieView ", GetFileURL());
-  MemoryHeap* heap = CreateMovieHeap(name.ToCStr(), params, (loadFlags_ & LoaderImpl::Load_DebugHeap) != 0);
-  if (!heap) return nullptr;
-  MovieImpl* movie = CreateMovie(heap, initFirstFrame, actionControl, userData);
-  heap->Release();
-  return movie;
+  const StateType type = (GetFileAttributes() & kFileAttr_ActionScript3) ? State_AS3Support : State_AS2Support;
+  auto* support = static_cast<ScriptSupport*>(GetStateAddRef(type));
+  if (!support) return nullptr;
+  MovieImpl* movie =
+      support->CreateMovieInstance(name.ToCStr(), params, (loadFlags_ & LoaderImpl::Load_DebugHeap) != 0);
+  support->Release();
+  return StartMovie(movie, initFirstFrame, actionControl, userData);
 }
 
 // ---------------------------------------------------------------------------------------------

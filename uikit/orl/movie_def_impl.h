@@ -175,7 +175,8 @@ class MovieDefImpl : public Resource, public StateBag {
   bool GetNameOfExportedResource(uint32_t id, String* out);
   // The export in this movie, else in its imports in import order (leaving out `skip`).
   bool GetExportedResource(ResourceBindData* out, const String& name, MovieDefImpl* skip);
-  bool IsImport(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
+  // Whether this definition imports from that one.
+  bool ImportsFrom(MovieDefImpl* movieDef) { return bindData_->IsImport(movieDef); }
   void AddObserver(MovieDefObserver* observer);
   void RemoveObserver(MovieDefObserver* observer);
 
@@ -183,6 +184,10 @@ class MovieDefImpl : public Resource, public StateBag {
   ~MovieDefImpl() override;
 
  private:
+  // Sets up a movie just made (null passes through): its action control, its root's start and
+  // its user data, then its first frame when asked. A movie whose root cannot start is released.
+  MovieImpl* StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData);
+
   // A handle of the data resolved through this binding.
   void ResolveHandle(const ResourceHandle& handle, ResourceBindData* out);
   FontResource* FindOwnFont(const char* name, uint32_t mask, uint32_t wanted, uint32_t flags, FontSearchInfo* info);

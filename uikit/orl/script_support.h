@@ -18,11 +18,17 @@ class MovieLoadTask;
 struct TagInfo;
 
 // The host's memory settings of a movie instance: its heap's description (whose limit is the
-// user limit, 0 = none), the heap's growth factor and its initial limit (-1 = 128 KiB).
+// user limit, 0 = none), the heap's growth factor and its initial limit (-1 = 128 KiB), and the
+// settings of the scripts' cycle collector (-1 = the collector's default).
 struct MemoryParams {
   MemoryHeap::HeapDesc Desc;
   float HeapLimitMultiplier = 0.25f;
+  int32_t GcMaxTicks = -1;
+  int32_t GcThreshold = -1;
   int32_t InitialDynamicLimit = -1;
+  int32_t GcPromotionPeriod = -1;
+  int32_t GcGeneration1Period = -1;
+  int32_t GcGeneration2Period = -1;
 };
 
 class ScriptSupport : public State {
@@ -31,6 +37,15 @@ class ScriptSupport : public State {
   virtual MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) = 0;
   // A counted movie instance on the heap, or null.
   virtual MovieImpl* CreateMovie(MemoryHeap* heap) = 0;
+  // A counted movie instance on a heap of its own made from the parameters, or null. A support
+  // whose movies need more than the heap from the parameters makes both at once.
+  virtual MovieImpl* CreateMovieInstance(const char* name, const MemoryParams& params, bool debugHeap) {
+    MemoryHeap* heap = CreateMovieHeap(name, params, debugHeap);
+    if (!heap) return nullptr;
+    MovieImpl* movie = CreateMovie(heap);
+    heap->Release();
+    return movie;
+  }
 
  protected:
   explicit ScriptSupport(StateType type) : State(type) {}

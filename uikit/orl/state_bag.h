@@ -23,6 +23,9 @@ enum StateType : uint32_t {
   State_Multitouch = 7,
   State_NativeExtension = 8,
   State_VirtualKeyboard = 9,
+  // Two host services that script instances register with (InstanceService).
+  State_InstanceService = 10,
+  State_InstanceServiceB = 11,
   State_FileOpener = 12,
   State_URLBuilder = 13,
   State_ImageCreator = 14,

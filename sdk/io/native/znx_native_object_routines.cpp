@@ -9,6 +9,7 @@
 #include "sdk/io/znx_io_base.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 

@@ -181,6 +181,8 @@ void DisplayObjContainer::ReplaceDisplayObject(const PlaceData& rec, const char*
       child->SetName(ASString(strings->CreateString(name, std::strlen(name))));
     }
     list_.ReplaceDisplayObject(this, rec, child);
+    // Values the host set for this path before the object existed.
+    if (GetMovieRoot()) GetMovieRoot()->ApplyPendingVariables(child);
     if (keepVisible) child->SetVisible(visible);
     if (out) *out = child->GetRefCount() >= 2 ? child : nullptr;
     child->Release();

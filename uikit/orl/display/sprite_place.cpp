@@ -97,6 +97,8 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
   }
   child->SetCreateFrame(frame);
   list.PlaceDisplayObject(this, data, child, mode);
+  // Values the host set for this path before the object existed.
+  GetMovieRoot()->ApplyPendingVariables(child);
   if (child->GetParent() == this && (child->GetFlags() & Flag_Sprite)) {
     auto* sprite = static_cast<Sprite*>(child);
     sprite->ExecuteInitialFrame();

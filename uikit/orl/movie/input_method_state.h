@@ -1,7 +1,8 @@
 #pragma once
 // The input-method manager a host installs (state 27): it composes text for the focused text
 // field, so it hears which movie is active, takes its own events whole, may end a composition on
-// a mouse press, and may redirect a focus change.
+// a mouse press, and may redirect a focus change. The base keeps the text field being composed
+// and whether the platform input method is on.
 
 #include "uikit/orl/state_bag.h"
 
@@ -17,15 +18,23 @@ class InputMethodState : public State {
  public:
   InputMethodState() : State(State_InputMethod) {}
 
+  // The text field whose text the input method composes (counted), or null.
+  void BeginComposition(DisplayObject* field);
+  DisplayObject* GetCompositionField() const { return compositionField_; }
+  // Ends the platform's composition and lets the field go.
+  void EndComposition();
+  // Tells the platform when the value changes.
+  void SetInputEnabled(bool enabled);
+  bool IsInputEnabled() const { return inputEnabled_; }
+
   // The movie that has the window focus, or null when it lost it.
   virtual void SetActiveMovie(MovieImpl* movie) { (void)movie; }
   virtual bool IsActiveMovie(const MovieImpl* movie) const { return (void)movie, false; }
   // An input-method event: what HandleEvent answers for it.
   virtual uint32_t HandleEvent(MovieImpl* movie, const InputEvent& event) { return (void)movie, (void)event, 0; }
-  // A press of `buttons` over `target` while the movie is active.
-  virtual void OnMousePress(MovieImpl* movie, uint32_t buttons, DisplayObject* target) {
-    (void)movie, (void)buttons, (void)target;
-  }
+  // A press of `buttons` over `target` while the movie is active: a press that the manager
+  // takes on the field being composed ends the composition.
+  virtual void OnMousePress(MovieImpl* movie, uint32_t buttons, DisplayObject* target);
   // Whether ReplaceFocus takes part in focus changes.
   virtual bool HasFocusHandler() const { return false; }
   // The object that gets the focus instead of `next` (which it answers when it has no say).
@@ -33,6 +42,18 @@ class InputMethodState : public State {
                                       DisplayObject* source) {
     return (void)movie, (void)current, (void)source, next;
   }
+
+ protected:
+  ~InputMethodState() override;
+  // The platform's side of the operations above.
+  virtual void OnEndComposition() {}
+  virtual void OnInputEnabledChanged(bool enabled) { (void)enabled; }
+  // Whether a press of these buttons concerns the composition.
+  virtual bool TakesMousePress(MovieImpl* movie, uint32_t buttons) { return (void)movie, buttons != 0; }
+
+ private:
+  DisplayObject* compositionField_ = nullptr;
+  bool inputEnabled_ = true;
 };
 
 }  // namespace Calyxa::Orl

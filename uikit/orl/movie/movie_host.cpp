@@ -1,4 +1,3 @@
-#include "uikit/kernel/log.h"
 #include "uikit/kernel/timer.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -52,10 +51,7 @@ bool MovieImpl::GotoLabeledFrame(const char* label, int32_t offset) {
     GotoFrame(target > 0 ? uint32_t(target < int64_t(UINT32_MAX) ? target : int64_t(UINT32_MAX)) : 0);
     return true;
   }
-  if (LogState* logState = stateBag_.GetLogState()) {
-    logState->LogScriptError("MovieImpl::GotoLabeledFrame('%s') unknown label", label);
-    logState->Release();
-  }
+  LogScriptError("MovieImpl::GotoLabeledFrame('%s') unknown label", label);
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
+#include "uikit/render/drawable/drawable_image_context.h"
 
 #include <new>
 
@@ -60,6 +61,9 @@ MovieImpl::~MovieImpl() {
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
   tickers_.Clear();
   flags_ |= Flag_RebuildAdvanceLists;
+  // Script strings and callback records go before the script root that made them.
+  FreeHostStrings();
+  FreeNamedCallbacks();
   if (scriptRoot_) scriptRoot_->Shutdown();
   ClearTopmostEntries();
   for (size_t i = 0; i < topmostObjects_.GetSize(); ++i) topmostObjects_[i]->Release();
@@ -73,6 +77,9 @@ MovieImpl::~MovieImpl() {
   focusRectLayer_ = nullptr;
   if (topmostLayer_) topmostLayer_->Release();
   if (renderContext_) renderContext_->Shutdown(true);
+  // The shutdown told the drawable images' context to stop; the context's own reference went.
+  if (drawableImages_) drawableImages_->Release();
+  drawableImages_ = nullptr;
   if (displayHandle_) displayHandle_->Release();
   if (renderRoot_) renderRoot_->Release();
   if (renderContext_) renderContext_->Release();
@@ -142,6 +149,10 @@ bool MovieImpl::AddLevel(int32_t level, DisplayObject* root, MovieDefImpl* movie
     if (movieDef_) movieDef_->Release();
     movieDef_ = movieDef;
     stateBag_.SetParent(movieDef_->GetStateBag());
+    if (profileStats_) {
+      profileStats_->SetMovieName(movieDef_->GetFileURL());
+      profileStats_->SetMovieInfo(movieDef_);
+    }
     frameInterval_ = FrameIntervalOf(movieDef_->GetFrameRate());
     if (!(flags_ & Flag_ViewportSet)) InstallMovieViewport();
   }

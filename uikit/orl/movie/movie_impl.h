@@ -24,6 +24,8 @@
 #include <cstdint>
 
 namespace Calyxa {
+class ASStringNode;
+class KeyboardListener;
 class KeyboardState;
 class Log;
 class MemoryHeap;
@@ -33,6 +35,9 @@ class StatBag;
 namespace Calyxa::Render {
 class Context;
 class DisplayHandle;
+class DrawableImageContext;
+class Image;
+class RenderInterfaceProvider;
 class TreeNode;
 }  // namespace Calyxa::Render
 
@@ -42,6 +47,11 @@ class DisplayObject;
 class FontManager;
 class FontResource;
 class FontStateBag;
+class HostStringCache;
+class LoadStates;
+class NamedCallback;
+class NamedCallbackTable;
+class TextAllocator;
 class InteractiveObject;
 class MovieDefImpl;
 class MovieTicker;
@@ -180,6 +190,23 @@ class MovieImpl : public RefCountBase, public StateBag {
   void RemoveTopmost(DisplayObject* object);
   size_t GetTopmostCount() const { return topmostObjects_.GetSize(); }
   DisplayObject* GetTopmostObject(size_t i) const { return topmostObjects_[i]; }
+  // Where a top-most object came from: the render container it left, the object and its former
+  // parent object (all counted), and the length of the path from that container to the render
+  // root when its matrix was last computed (-1: compute it anew).
+  struct TopmostRegistration {
+    Render::TreeNode* FormerParent = nullptr;
+    DisplayObject* Object = nullptr;
+    DisplayObject* FormerParentObject = nullptr;
+    int32_t PathLength = -1;
+  };
+  // Takes the object's registration out of the list; the caller owns its references (release
+  // them with ReleaseTopmostRegistration). Without one, an empty registration.
+  TopmostRegistration TakeTopmostRegistration(const DisplayObject* object);
+  static void ReleaseTopmostRegistration(TopmostRegistration* registration);
+  // The registration of `from` now follows `to` (which takes its place on the top-most layer)
+  // and recomputes its matrix at the next capture.
+  bool RetargetTopmostRegistration(const DisplayObject* from, DisplayObject* to);
+  size_t GetTopmostRegistrationCount() const { return topmostEntries_.GetSize(); }
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
   // Plays the level-0 definition again from its first frame: every level, script timer, pending
@@ -234,6 +261,44 @@ class MovieImpl : public RefCountBase, public StateBag {
   void GetIMEStyle(int32_t out[11]) const;
   // "instance1", "instance2", ... for objects that scripts create without a name.
   String MakeDefaultInstanceName();
+  // A record the native extension handler looks up for the script runtime; false without one.
+  bool ExtensionLookup(int32_t value, void* object, void* outRecord);
+  // The script instance services a host may install (states 10 and 11); any other kind, or a
+  // kind not installed, answers 0 and does nothing.
+  void RegisterServiceInstance(StateType kind, uint32_t instance);
+  bool IsServiceAvailable(StateType kind);
+  bool IsServiceActive(StateType kind);
+  bool IsServiceInstanceActive(StateType kind, uint32_t instance);
+  void SetServiceInstanceValue(StateType kind, uint32_t instance, int32_t value);
+  // A script error through the movie's log state, which may filter it; without a log state to
+  // the process-wide log.
+  void LogScriptError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // An image shown as a one-frame movie (the image at depth 1), made on the movie's heap with
+  // the level-0 loader; `loadStates` may be null (the movie's are made). Null without an image,
+  // a root or memory.
+  MovieDefImpl* CreateImageMovieDef(Render::Image* image, uint32_t use, const char* url, LoadStates* loadStates);
+
+  // ---- services shared with the script runtime and the renderer ----
+  // The host's render interfaces, handed to the drawable-image context when it is made.
+  void SetRenderInterfaceProvider(Render::RenderInterfaceProvider* provider) { renderInterfaces_ = provider; }
+  // The drawable images' context, made on first request (counted by the movie); null without a
+  // render context.
+  Render::DrawableImageContext* GetDrawableImageContext();
+  // The text allocator every text of the movie's script heap shares, made on first request;
+  // null without a script root.
+  TextAllocator* GetTextAllocator();
+  // Texts the host reads out of script arrays, kept alive until the next read; made on first
+  // request, null without a script root.
+  HostStringCache* GetHostStringCache();
+  // Script callbacks by name (the movie holds the key and the record): a newer record for a
+  // target already listed gives its data to the listed one and goes.
+  bool AddNamedCallback(ASStringNode* key, NamedCallback* record);
+  NamedCallback* GetNamedCallbacks(ASStringNode* key) const;
+  // Forwarded to the render context.
+  void SetRenderContextOption(uint32_t flag);
+  // The render context, and the drawable images' own context when there is one, can still
+  // publish captures.
+  bool IsDisplayReady();
 
   // ---- advance lists ----
   // The head of the advance list (every object that wants per-frame work) and of the ordered
@@ -429,6 +494,16 @@ class MovieImpl : public RefCountBase, public StateBag {
   void SetObjectOptionsOff(bool on) { SetFlag(Flag_ObjectOptionsOff, on); }
   bool GetSecondaryFlag() const { return (flags2_ & Flag2_Secondary) != 0; }
   KeyboardState* GetKeyboardState(uint32_t i) const { return i < kKeyboardCount ? keyboardStates_[i] : nullptr; }
+  // The script runtime listens to all six keyboards (not counted; null stops it).
+  void SetKeyboardStatesOwner(KeyboardListener* owner);
+  // The script side's binding record; the script runtime clears it with nulls and 0.
+  struct ScriptBinding {
+    void* Target = nullptr;
+    void* Owner = nullptr;
+    int64_t Value = 0;
+  };
+  void SetBinding(void* target, void* owner, int64_t value) { binding_ = ScriptBinding{target, owner, value}; }
+  const ScriptBinding& GetBinding() const { return binding_; }
   FontStateBag* GetFontStates() const { return fontStates_; }
 
   // ---- definitions in use ----
@@ -445,6 +520,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // Also drops the definition's fonts from every font manager's cache.
   void UnregisterFontsOf(MovieDefImpl* movieDef);
   RegisteredFonts& GetRegisteredFonts() { return registeredFonts_; }
+  // Each registered font once (not counted), for scripts that list the fonts; false when `out`
+  // cannot grow.
+  bool CollectRegisteredFonts(ArrayBuf<FontResource*>* out) const { return registeredFonts_.CollectFonts(out); }
   // The entries from the first to the last.
   template <typename F>
   void ForEachMovieDefEntry(F&& visit) const {
@@ -483,12 +561,7 @@ class MovieImpl : public RefCountBase, public StateBag {
     uint64_t Capture;
     Resource* Item;
   };
-  struct TopmostEntry {
-    Render::TreeNode* FormerParent;
-    DisplayObject* Object;
-    DisplayObject* FormerParentObject;
-    int32_t PathLength;
-  };
+  using TopmostEntry = TopmostRegistration;
   struct PointerHash {
     uint64_t operator()(MovieTicker* p) const;
   };
@@ -516,6 +589,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   void ClearLevels();
   void StopAllTimers();
   void FreeIMEStyle();
+  void FreeHostStrings();
+  void FreeNamedCallbacks();
 
   AS3::MovieRoot* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
@@ -600,6 +675,11 @@ class MovieImpl : public RefCountBase, public StateBag {
   Render::TreeNode* focusRectLayer_ = nullptr;
   ProfileStats* profileStats_ = nullptr;
   View3DBlock view3D_;
+  ScriptBinding binding_;
+  Render::RenderInterfaceProvider* renderInterfaces_ = nullptr;
+  Render::DrawableImageContext* drawableImages_ = nullptr;
+  HostStringCache* hostStrings_ = nullptr;
+  NamedCallbackTable* namedCallbacks_ = nullptr;
 
   void PushMouseRecord(uint32_t mouse, float x, float y, uint16_t buttons, int8_t wheel, uint8_t action);
   void PushKeyRecord(uint32_t charCode, uint32_t keyCode, uint8_t ascii, uint8_t modifiers, uint8_t keyboard, bool down);

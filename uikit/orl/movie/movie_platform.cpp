@@ -1,6 +1,12 @@
+#include "uikit/kernel/keyboard_state.h"
+#include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/platform_states.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/drawable/drawable_image_context.h"
+
+#include <cstdarg>
 
 namespace Calyxa::Orl {
 
@@ -66,6 +72,74 @@ void MovieImpl::ExtensionCreateContext(const char* extensionId, const char* cont
 void* MovieImpl::ExtensionGetData(const char* extensionId, const char* contextType) {
   HeldState<NativeExtensionHandler> handler(stateBag_, State_NativeExtension);
   return handler ? handler->GetData(extensionId, contextType) : nullptr;
+}
+
+bool MovieImpl::ExtensionLookup(int32_t value, void* object, void* outRecord) {
+  HeldState<NativeExtensionHandler> handler(stateBag_, State_NativeExtension);
+  return handler && handler->Lookup(value, object, outRecord);
+}
+
+namespace {
+
+// Only the two instance-service kinds have that form: another kind's state must not be called
+// through it.
+bool IsInstanceServiceKind(StateType kind) { return kind == State_InstanceService || kind == State_InstanceServiceB; }
+
+StateType ServiceKindOrNone(StateType kind) { return IsInstanceServiceKind(kind) ? kind : State_None; }
+
+}  // namespace
+
+void MovieImpl::RegisterServiceInstance(StateType kind, uint32_t instance) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  if (service) service->RegisterInstance(instance);
+}
+
+bool MovieImpl::IsServiceAvailable(StateType kind) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  return service && service->IsAvailable();
+}
+
+bool MovieImpl::IsServiceActive(StateType kind) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  return service && service->IsActive();
+}
+
+bool MovieImpl::IsServiceInstanceActive(StateType kind, uint32_t instance) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  return service && service->IsInstanceActive(instance);
+}
+
+void MovieImpl::SetServiceInstanceValue(StateType kind, uint32_t instance, int32_t value) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  if (service) service->SetInstanceValue(instance, value);
+}
+
+void MovieImpl::LogScriptError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (LogState* logState = stateBag_.GetLogState()) {
+    logState->LogScriptErrorVarg(format, args);
+    logState->Release();
+  } else if (Log* global = Log::GetGlobalLog()) {
+    global->LogMessageVarg(LogMessageId{LogMessageId::ScriptError}, format, args);
+  }
+  va_end(args);
+}
+
+void MovieImpl::SetKeyboardStatesOwner(KeyboardListener* owner) {
+  for (KeyboardState* state : keyboardStates_) {
+    if (state) state->SetListener(owner);
+  }
+}
+
+void MovieImpl::SetRenderContextOption(uint32_t flag) {
+  if (renderContext_) renderContext_->SetOptions(flag);
+}
+
+bool MovieImpl::IsDisplayReady() {
+  if (!renderContext_ || !renderContext_->IsReady()) return false;
+  Render::Context* own = drawableImages_ ? drawableImages_->GetOwnContext() : nullptr;
+  return !own || own->IsReady();
 }
 
 void MovieImpl::SetIMECandidateListStyle(const int32_t values[10], int32_t presentMask) {

@@ -30,9 +30,13 @@ void MovieImpl::Restart(bool advanceAfter) {
   if (wasActive) inputMethod->SetActiveMovie(nullptr);
 
   FreeIMEStyle();
+  FreeHostStrings();
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
   tickers_.Clear();
-  if (scriptRoot_) scriptRoot_->GetActionQueue().Clear();
+  if (scriptRoot_) {
+    scriptRoot_->GetActionQueue().Clear();
+    scriptRoot_->ResetForRestart();
+  }
   ClearTopmostEntries();
   while (topmostObjects_.GetSize() > 0) RemoveTopmost(topmostObjects_[topmostObjects_.GetSize() - 1]);
   for (FocusGroup& group : focusGroups_) group.Clear();
@@ -43,6 +47,7 @@ void MovieImpl::Restart(bool advanceAfter) {
   for (MouseState& mouse : mice_) mouse.Reset();
   for (DragState& drag : drags_) drag = DragState();
 
+  if (scriptRoot_) scriptRoot_->OnMovieState(AS3::MovieRoot::MovieState_Restart);
   flags2_ &= ~Flag2_Restarting;
   const bool started = InitRoot(def);
   def->Release();
@@ -60,6 +65,7 @@ void MovieImpl::Restart(bool advanceAfter) {
     }
     if (wasActive) inputMethod->SetActiveMovie(this);
     if (advanceAfter) Advance(0, 0, true);
+    if (scriptRoot_) scriptRoot_->OnMovieState(AS3::MovieRoot::MovieState_Restart);
   }
   if (inputMethod) inputMethod->Release();
 }

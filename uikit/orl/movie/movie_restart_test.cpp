@@ -311,6 +311,7 @@ TEST_F(ScriptLoadMovieTest, RestartPlaysTheRootAgainWithNothingOfTheOldRun) {
   EXPECT_EQ(movie->GetFlagField(MovieImpl::Flag_FieldEnterPresses), 0);
   EXPECT_TRUE(movie->AreFocusRectsDirty());
   EXPECT_EQ(events->seen, (std::vector<std::string>{"21/0", "23/0", "21/1", "23/1"}));
+  EXPECT_EQ(support_->root->restartSteps, (std::vector<std::string>{"reset", "state 2", "state 2"}));
   EXPECT_EQ(movie->GetFrameInterval(), 1.0f / 24.0f);
   movie->Advance(1.0f, 0, false);
   EXPECT_TRUE(pending->heard.empty());

@@ -19,7 +19,7 @@ bool MovieImpl::FindExportedResource(MovieDefImpl* movieDef, ResourceBindData* o
   bool found = false;
   ForEachMovieDefEntry([&](MovieDefEntry* entry) {
     MovieDefImpl* importer = entry->GetMovieDef();
-    if (found || !importer || importer == movieDef || !importer->IsImport(importee)) return;
+    if (found || !importer || importer == movieDef || !importer->ImportsFrom(importee)) return;
     // The importee was searched already: its exports are not searched twice.
     if (importer->GetExportedResource(out, name, importee)) found = true;
     else importee = importer;

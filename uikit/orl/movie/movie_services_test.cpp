@@ -91,7 +91,7 @@ TEST_F(MovieServicesTest, RegisteredFontsMatchNameWithoutCaseAndTheAskedStyle) {
   EXPECT_EQ(movie->RegisterFont(def, plain), 0) << "a pair is kept once";
   EXPECT_EQ(movie->RegisterFont(nullptr, plain), 2) << "the same font from no definition is another pair";
   ArrayBuf<FontResource*> listed;
-  ASSERT_TRUE(movie->GetRegisteredFonts().CollectFonts(&listed));
+  ASSERT_TRUE(movie->CollectRegisteredFonts(&listed));
   ASSERT_EQ(listed.GetSize(), 2u) << "each font once";
   EXPECT_EQ(listed[0], plain);
   EXPECT_EQ(listed[1], slanted);

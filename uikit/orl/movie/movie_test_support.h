@@ -27,6 +27,8 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   void OnNewFrame() override { ++frames; }
   void OnAfterAdvance(bool frameRan) override { afterAdvance.push_back(frameRan); }
   void OnStageResized() override { ++resizes; }
+  void ResetForRestart() override { restartSteps.push_back("reset"); }
+  void OnMovieState(int32_t state) override { restartSteps.push_back("state " + std::to_string(state)); }
   bool GetVariable(Orl::AS3::HostValue* out, const char* path) override {
     MovieRoot::GetVariable(out, path);
     if (std::string(path) == "root.Clip" && clip) {
@@ -85,6 +87,7 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   std::vector<bool> afterAdvance;
   std::vector<std::string> calls;
   std::vector<std::string> input;
+  std::vector<std::string> restartSteps;
   bool approveFocus = true;
   // What "root.Clip" answers with, when set.
   Orl::AS3::HostValueInterface* clip = nullptr;

@@ -112,6 +112,37 @@ void MovieImpl::ClearTopmostEntries() {
   topmostEntries_.Clear();
 }
 
+MovieImpl::TopmostRegistration MovieImpl::TakeTopmostRegistration(const DisplayObject* object) {
+  for (size_t i = 0; i < topmostEntries_.GetSize(); ++i) {
+    if (topmostEntries_[i].Object != object) continue;
+    TopmostRegistration taken = topmostEntries_[i];
+    ArrayRemove(&topmostEntries_, i);
+    return taken;
+  }
+  return TopmostRegistration();
+}
+
+void MovieImpl::ReleaseTopmostRegistration(TopmostRegistration* registration) {
+  if (registration->FormerParent) registration->FormerParent->Release();
+  if (registration->Object) registration->Object->Release();
+  if (registration->FormerParentObject) registration->FormerParentObject->Release();
+  *registration = TopmostRegistration();
+}
+
+bool MovieImpl::RetargetTopmostRegistration(const DisplayObject* from, DisplayObject* to) {
+  if (!to) return false;
+  for (size_t i = 0; i < topmostEntries_.GetSize(); ++i) {
+    TopmostEntry& e = topmostEntries_[i];
+    if (e.Object != from) continue;
+    to->AddRef();
+    e.Object->Release();
+    e.Object = to;
+    e.PathLength = -1;
+    return true;
+  }
+  return false;
+}
+
 void MovieImpl::RemoveTopmost(DisplayObject* object) {
   for (size_t i = 0; i < topmostObjects_.GetSize(); ++i) {
     if (topmostObjects_[i] != object) continue;

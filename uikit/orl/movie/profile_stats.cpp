@@ -53,6 +53,61 @@ void ProfileStats::RegisterDescriptor(uint32_t kind, uint32_t id, const char* na
   descriptors_.Add(key, d);
 }
 
+void ProfileStats::RegisterDescriptor(uint32_t kind, uint32_t id, const char* name, int32_t value,
+                                      int32_t secondValue, bool update) {
+  Lock::Locker guard(&lock_);
+  void* data = nullptr;
+  int32_t count = 0;
+  if (update) GetCurrentContext(&data, &count);
+  const uint64_t key = MakeKey(kind, id);
+  if (Descriptor* known = descriptors_.Get(key)) {
+    if (!update) return;
+    known->UserData = data;
+    if (count != 0 && (known->Minimum == 0 || count < known->Minimum)) known->Minimum = count;
+    return;
+  }
+  Descriptor d;
+  d.Name = name ? name : "";
+  d.Value = value;
+  d.SecondValue = secondValue;
+  if (update) {
+    d.UserData = data;
+    d.Minimum = count;
+  }
+  descriptors_.Add(key, d);
+}
+
+bool ProfileStats::GetDescriptor(uint32_t kind, uint32_t id, Descriptor* out) {
+  Lock::Locker guard(&lock_);
+  const Descriptor* d = descriptors_.Get(MakeKey(kind, id));
+  if (!d) return false;
+  *out = *d;
+  return true;
+}
+
+void ProfileStats::SetMarkerContext(void* userData, int32_t count) {
+  Lock::Locker guard(&lock_);
+  if (stack_.GetSize() == 0) return;
+  Marker* top = stack_[stack_.GetSize() - 1];
+  top->ContextData = userData;
+  top->ContextCount = count;
+  RefreshCurrentContext();
+}
+
+void ProfileStats::GetCurrentContext(void** userData, int32_t* count) {
+  Lock::Locker guard(&contextLock_);
+  *userData = contextData_;
+  *count = contextCount_;
+}
+
+// Under the main lock.
+void ProfileStats::RefreshCurrentContext() {
+  const Marker* top = stack_.GetSize() > 0 ? stack_[stack_.GetSize() - 1] : nullptr;
+  Lock::Locker guard(&contextLock_);
+  contextData_ = top ? top->ContextData : nullptr;
+  contextCount_ = top ? top->ContextCount : 0;
+}
+
 void ProfileStats::BeginMarker(const char* name, int32_t id, uint64_t start) {
   Lock::Locker guard(&lock_);
   if (id == -1) {
@@ -74,6 +129,7 @@ void ProfileStats::BeginMarker(const char* name, int32_t id, uint64_t start) {
   marker->End = start;
   marker->Sequence = sequence_++;
   if (!stack_.PushBack(marker)) marker->Release();
+  RefreshCurrentContext();
 }
 
 void ProfileStats::EndTopMarker(uint64_t duration) {
@@ -93,6 +149,7 @@ void ProfileStats::EndMarkerLocked(uint64_t key, uint64_t duration) {
   Marker* ended = stack_[depth - 1];
   ended->End = ended->Start + duration;
   stack_.Resize(depth - 1);
+  RefreshCurrentContext();
   // The stack's reference moves to the list the record joins.
   if (stack_.GetSize() > 0) {
     if (!stack_[stack_.GetSize() - 1]->Children.PushBack(ended)) ended->Release();

@@ -44,6 +44,9 @@ class ProfileStats : public RefCountBase {
     uint64_t End = 0;
     int32_t Sequence = 0;
     ArrayBuf<Marker*> Children;
+    // What the code inside the marker works for, while it is on the stack.
+    void* ContextData = nullptr;
+    int32_t ContextCount = 0;
 
     uint32_t GetId() const { return uint32_t(Key); }
     uint64_t GetDuration() const { return End >= Start ? End - Start : 0; }
@@ -71,6 +74,17 @@ class ProfileStats : public RefCountBase {
 
   // Ends the marker of kind 1 and that id only when it is on top of the stack.
   void EndMarker(int32_t id, uint64_t duration);
+  // The context of the marker on top of the stack (nothing without one); it becomes the current
+  // context, as the top marker's context does whenever the stack changes.
+  void SetMarkerContext(void* userData, int32_t count);
+  void GetCurrentContext(void** userData, int32_t* count);
+  // Adds a descriptor unless its key has one. With `update` a new one takes the current
+  // context's data and count; an existing one takes the current data, and its minimum becomes
+  // the smaller non-zero one of its minimum and the current count.
+  void RegisterDescriptor(uint32_t kind, uint32_t id, const char* name, int32_t value, int32_t secondValue,
+                          bool update);
+  // A copy of the descriptor; false when the key has none.
+  bool GetDescriptor(uint32_t kind, uint32_t id, Descriptor* out);
   // Waits until ending a marker leaves the stack at `depth` or deeper, or the time-out
   // (milliseconds) passes; true when released by a marker.
   bool WaitForDepth(int32_t depth, int32_t milliseconds);
@@ -101,6 +115,7 @@ class ProfileStats : public RefCountBase {
  private:
   // Adds the descriptor unless its key has one.
   void RegisterDescriptor(uint32_t kind, uint32_t id, const char* name);
+  void RefreshCurrentContext();
   void EndMarkerLocked(uint64_t key, uint64_t duration);
   void ClearRoots();
 
@@ -117,6 +132,10 @@ class ProfileStats : public RefCountBase {
   MovieInfo info_;
   int32_t counterA_ = 0, counterB_ = 0;
   Lock lock_;
+  // The top marker's context, readable without the main lock.
+  Lock contextLock_;
+  void* contextData_ = nullptr;
+  int32_t contextCount_ = 0;
 };
 
 }  // namespace Calyxa::Orl

@@ -152,5 +152,51 @@ TEST_F(ProfileStatsTest, MovieNameAndCounters) {
   other->Release();
 }
 
+TEST_F(ProfileStatsTest, UpdatingRegistrationsTakeTheTopMarkersContext) {
+  int outer = 0, inner = 0;
+  stats_->BeginMarker("outer", 80, 0);
+  stats_->SetMarkerContext(&outer, 5);
+  stats_->BeginMarker("inner", 81, 1);
+  void* data = &inner;
+  int32_t count = -1;
+  stats_->GetCurrentContext(&data, &count);
+  EXPECT_EQ(data, nullptr) << "a new marker starts without a context";
+  stats_->SetMarkerContext(&inner, 3);
+
+  ProfileStats::Descriptor d;
+  stats_->RegisterDescriptor(2, 1, "made", 11, 12, true);
+  ASSERT_TRUE(stats_->GetDescriptor(2, 1, &d));
+  EXPECT_EQ(d.UserData, &inner);
+  EXPECT_EQ(d.Minimum, 3);
+  EXPECT_EQ(d.Value, 11);
+  EXPECT_EQ(d.SecondValue, 12);
+  stats_->RegisterDescriptor(2, 2, "plain", 1, 2, false);
+  ASSERT_TRUE(stats_->GetDescriptor(2, 2, &d));
+  EXPECT_EQ(d.UserData, nullptr);
+  EXPECT_EQ(d.Minimum, 0);
+
+  // Ending the inner marker brings the outer one's context back: an update keeps the smaller
+  // non-zero minimum and takes the new data; without update nothing changes.
+  stats_->EndTopMarker(1);
+  stats_->GetCurrentContext(&data, &count);
+  EXPECT_EQ(data, &outer);
+  EXPECT_EQ(count, 5);
+  stats_->RegisterDescriptor(2, 1, "made", 0, 0, true);
+  ASSERT_TRUE(stats_->GetDescriptor(2, 1, &d));
+  EXPECT_EQ(d.UserData, &outer);
+  EXPECT_EQ(d.Minimum, 3);
+  EXPECT_STREQ(d.Name.ToCStr(), "made");
+  stats_->RegisterDescriptor(2, 2, "plain", 0, 0, false);
+  ASSERT_TRUE(stats_->GetDescriptor(2, 2, &d));
+  EXPECT_EQ(d.UserData, nullptr);
+  // A count of 0 never becomes the minimum.
+  stats_->SetMarkerContext(&outer, 0);
+  stats_->RegisterDescriptor(2, 2, "plain", 0, 0, true);
+  ASSERT_TRUE(stats_->GetDescriptor(2, 2, &d));
+  EXPECT_EQ(d.Minimum, 0);
+  EXPECT_EQ(d.UserData, &outer);
+  stats_->EndTopMarker(1);
+}
+
 }  // namespace profile_stats_test
 }  // namespace Calyxa::Orl

@@ -16,7 +16,7 @@ namespace Calyxa::Orl {
 ScriptLoadTask::ScriptLoadTask(LoadStates* loadStates, ScriptLoadRequest::Kind kind, const String& baseUrl,
                                const String& url, bool urlDecode, bool tryAlternative)
     : LoadTask(Type_MovieLoad, loadStates), kind_(kind), baseUrl_(baseUrl), url_(url), urlDecode_(urlDecode) {
-  if (kind == ScriptLoadRequest::Kind_Movie && tryAlternative) alternativeUrl_ = ScriptUrl::OrlAlternative(url.ToCStr());
+  if (kind == ScriptLoadRequest::Kind_Movie && tryAlternative) alternativeUrl_ = ScriptUrl::OrlAlternativeUrl(url.ToCStr());
 }
 
 ScriptLoadTask::~ScriptLoadTask() {

@@ -68,7 +68,7 @@ TEST_F(ScriptUrlTest, OrlAlternativeReplacesAFinalSwf) {
   const std::pair<const char*, const char*> cases[] = {
       {"a.SWF", "a.orl"}, {"dir/menu.swf", "dir/menu.orl"}, {".swf", ""}, {"a.swf?x", ""}, {"a.sw", ""}, {"", ""},
   };
-  for (auto [url, alternative] : cases) EXPECT_STREQ(ScriptUrl::OrlAlternative(url).ToCStr(), alternative) << url;
+  for (auto [url, alternative] : cases) EXPECT_STREQ(ScriptUrl::OrlAlternativeUrl(url).ToCStr(), alternative) << url;
 }
 
 class FileReadersTest : public Testing::KitTest {};

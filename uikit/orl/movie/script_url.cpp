@@ -151,7 +151,7 @@ ScriptUrl::Kind ScriptUrl::Resolve(const char* base, const char* url, String* ou
   return LocalFile;
 }
 
-String ScriptUrl::OrlAlternative(const char* url) {
+String ScriptUrl::OrlAlternativeUrl(const char* url) {
   const size_t size = url ? std::strlen(url) : 0;
   if (size <= 4) return String();
   const char* tail = url + size - 4;

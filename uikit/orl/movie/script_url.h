@@ -23,7 +23,7 @@ struct ScriptUrl {
 
   // The URL with ".orl" in place of a final ".swf" (any case), tried first for a movie load;
   // empty when the URL does not end so or is only those four characters.
-  static String OrlAlternative(const char* url);
+  static String OrlAlternativeUrl(const char* url);
 };
 
 }  // namespace Calyxa::Orl

@@ -27,6 +27,8 @@ class ImageDesc : public RefCountBaseNTS {
   // Where the layout places the render image: the baseline offset and the placement matrix that
   // scales the image to the descriptor's size.
   float BaselineOffset = 0;
+  // A substitution's baseline x, pixels (its matrix already moves the image by it).
+  float BaselineX = 0;
   Render::Matrix2x4 Matrix;
 
   ImageDesc() { Matrix.SetIdentity(); }

@@ -5,7 +5,6 @@
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/display/hit_test.h"
@@ -95,9 +94,9 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   def_->AddRef();
   const uint16_t d = def_->TextFlags;
   flags_ = Flag_MouseWheel | ((d & EditTextChar::Password) ? Flag_Password : 0u) | ((d & EditTextChar::Html) ? Flag_Html : 0u);
-  // The movie root's allocator, so that the movie's fields share their formats; a field of no
-  // movie has one of its own.
-  TextAllocator* allocator = GetMovieRoot() ? GetMovieRoot()->GetTextAllocator() : nullptr;
+  // The allocator of the movie's memory context, so that the movie's fields share their
+  // formats; a field of no movie has one of its own.
+  TextAllocator* allocator = GetMovieImpl() ? GetMovieImpl()->GetTextAllocator() : nullptr;
   if (allocator) {
     allocator->AddRef();
   } else {

@@ -118,6 +118,8 @@ class TextField : public InteractiveObject {
   void SetBorder(bool on);
   void SetBorderColor(uint32_t rgb);
   bool IsReadOnly() const;
+  // The input method may compose text into the field: IME not turned off, editable, no password.
+  bool AcceptsIME() const { return !(flags_ & (Flag_NoIME | Flag_Password)) && !IsReadOnly(); }
   bool IsSelectable() const;
   void SetWordWrap(bool on);
   void SetMultiline(bool on);
@@ -128,8 +130,6 @@ class TextField : public InteractiveObject {
   bool GetNoTranslate() const { return (flags_ & Flag_NoTranslate) != 0; }
   // "setIMEEnabled": false refuses input-method input.
   void SetIMEEnabled(bool on) { flags_ = on ? (flags_ & ~uint32_t(Flag_NoIME)) : (flags_ | Flag_NoIME); }
-  // Input methods may write into an editable field that is no password and has not refused them.
-  bool AcceptsIME() const { return !(flags_ & (Flag_NoIME | Flag_Password)) && !IsReadOnly(); }
   // The view rectangle's top-left corner in the parent's space (twips, rounded half away from
   // zero); recomputed when forced, when a change made the kept one stale or when the field was
   // moved since.
@@ -173,6 +173,21 @@ class TextField : public InteractiveObject {
   // and the table. False for an unknown id.
   bool UpdateImageSubstitution(const String& id, Render::Image* image);
   size_t GetImageSubstitutionCount() const;
+  // One element of a script's image substitutions, as the script side read it: what was not
+  // present is null or not flagged. Sizes are pixels.
+  struct ImageSubstitutionRequest {
+    const char* SubString = nullptr;  // UTF-8
+    Render::Image* Image = nullptr;   // the BitmapData's render image, null when not one
+    bool HasWidth = false, HasHeight = false, HasBaseLineX = false, HasBaseLineY = false;
+    double Width = 0, Height = 0, BaseLineX = 0, BaseLineY = 0;
+    const char* Id = nullptr;
+  };
+  // Checks the element (a sub-string of 1 to 15 characters, an image without a zero side),
+  // sizes its descriptor, registers it under its id and hands it to the view; a failure is
+  // reported through the field's log with the element's index and adds nothing. False then.
+  bool ProceedImageSubstitution(const ImageSubstitutionRequest& request, int32_t index);
+  // Empties the id table and the view's substitutions.
+  void ResetImageSubstitutions();
   void SetTextFilters(const Render::FilterSet* filters);
   // The view's blur and shadow as a filter set (kept, not counted for the caller); null when the
   // view has none.

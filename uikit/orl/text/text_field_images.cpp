@@ -5,8 +5,11 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/log.h"
 #include "uikit/orl/image/image_movie.h"
+#include "uikit/orl/display/display_object.h"
 #include "uikit/orl/image/image_resource.h"
+#include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
 #include "uikit/orl/resource.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/text_field.h"
@@ -31,9 +34,18 @@ namespace {
 constexpr LogMessageId kWarning{LogMessageId::Warning};
 
 // The render image an export names, with a reference; null (with the reason logged) when there
-// is none. An export that is not an image is skipped without a word.
-Render::Image* ImageOfExport(MovieDefImpl* movieDef, const String& name, Log* fieldLog) {
-  Resource* resource = movieDef->GetResource(name.ToCStr());
+// is none. Exports are looked up through the movie, which also finds those of the definitions
+// that import this one; a field outside a movie sees its definition's own exports. An export
+// that is not an image is skipped without a word.
+Render::Image* ImageOfExport(MovieImpl* movie, MovieDefImpl* movieDef, const String& name, Log* fieldLog) {
+  ResourceBindData bound;
+  Resource* resource = nullptr;
+  if (movie) {
+    if (movie->FindExportedResource(movieDef, &bound, name)) resource = bound.GetResource();
+    if (resource) resource->AddRef();
+  } else {
+    resource = movieDef->GetResource(name.ToCStr());
+  }
   if (!resource) {
     Log::LogMessageById(fieldLog, kWarning, "ProcessImageTags: can't find a resource for export name '%s'\n",
                         name.ToCStr());
@@ -86,8 +98,9 @@ void TextField::ProcessImageTags(const ArrayBuf<ImageDesc*>& tags) {
   for (size_t i = 0; i < tags.GetSize(); ++i) {
     ImageDesc* desc = tags[i];
     const String source = desc->Source;
-    Render::Image* image = IsProtocolImage(source, nullptr, nullptr) ? ImageOfProtocol(movieDef, source)
-                                                                     : ImageOfExport(movieDef, source, GetLog());
+    Render::Image* image = IsProtocolImage(source, nullptr, nullptr)
+                               ? ImageOfProtocol(movieDef, source)
+                               : ImageOfExport(GetMovieImpl(), movieDef, source, GetLog());
     if (!image) continue;
     const Render::Rect r = image->GetRect();
     const int64_t w = int64_t(r.x2) - r.x1;
@@ -171,6 +184,103 @@ bool TextField::UpdateImageSubstitution(const String& id, Render::Image* image) 
   }
   SetNeedsLayoutUpdate();
   return true;
+}
+
+namespace {
+
+constexpr LogMessageId kSubstitutionReport{0x24000};
+
+// UTF-8 to UTF-16 code units; false when the text has more than `capacity` of them or is not
+// UTF-8.
+bool ToUnits(const char* text, char16_t* out, size_t capacity, size_t* length) {
+  size_t n = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    uint32_t c = *p++;
+    int more = 0;
+    if (c >= 0xF0 && c < 0xF8) c &= 0x07, more = 3;
+    else if (c >= 0xE0) c &= 0x0F, more = 2;
+    else if (c >= 0xC0) c &= 0x1F, more = 1;
+    else if (c >= 0x80) return false;
+    if (c >= 0xF8 && more == 0) return false;
+    for (; more > 0; --more) {
+      if ((*p & 0xC0) != 0x80) return false;
+      c = (c << 6) | (*p++ & 0x3F);
+    }
+    if (c >= 0x10000) {
+      if (n + 2 > capacity) return false;
+      c -= 0x10000;
+      out[n++] = char16_t(0xD800 + (c >> 10));
+      out[n++] = char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      if (n + 1 > capacity) return false;
+      out[n++] = char16_t(c);
+    }
+  }
+  *length = n;
+  return true;
+}
+
+}  // namespace
+
+bool TextField::ProceedImageSubstitution(const ImageSubstitutionRequest& request, int32_t index) {
+  // Reports carry the field's instance name, empty when it has none.
+  String name;
+  if (!(GetFlags2() & Flag2_NoInstanceName)) {
+    if (DisplayNameHandle* handle = GetNameHandle()) name = handle->Name.ToCStr();
+  }
+  auto report = [&](const char* why) {
+    Log::LogMessageById(GetLog(), kSubstitutionReport, "%s.setImageSubstitutions() failed for #%d element - %s",
+                        name.ToCStr(), int(index), why);
+    return false;
+  };
+  if (!request.SubString) return report("subString should be specified");
+  ImageSubstitution entry;
+  size_t length = 0;
+  if (!ToUnits(request.SubString, entry.Text, sizeof(entry.Text) / sizeof(entry.Text[0]), &length)) {
+    return report("length of subString should not exceed 15 characters");
+  }
+  entry.Length = uint8_t(length);
+  if (!request.Image) return report("'image' is not specified or not a BitmapData");
+  const Render::Rect r = request.Image->GetRect();
+  const int64_t w = int64_t(r.x2) - r.x1;
+  const int64_t h = int64_t(r.y2) - r.y1;
+  if (w <= 0 || h <= 0) return report("image has one zero dimension");
+  if (length == 0) return report("subString should be specified");
+
+  // Twips, from the image's own size unless the script gave them.
+  const float width = request.HasWidth ? float(request.Width * 20) : float(w * 20);
+  const float height = request.HasHeight ? float(request.Height * 20) : float(h * 20);
+  const float baseX = request.HasBaseLineX ? float(request.BaseLineX * 20) : 0.0f;
+  const float baseY = request.HasBaseLineY ? float(request.BaseLineY * 20) : float(h * 20 - 20);
+  auto* desc = new ImageDesc;
+  if (!desc) return false;
+  desc->SetRenderImage(request.Image);
+  desc->Width = width;
+  desc->Height = height;
+  desc->BaselineX = baseX * 0.05f;
+  desc->BaselineOffset = baseY * 0.05f;
+  Render::Matrix2x4& m = desc->Matrix;
+  m.M[0][3] = -desc->BaselineX;
+  m.M[1][3] = -desc->BaselineOffset;
+  const float sx = width / float(w);
+  const float sy = height / float(h);
+  for (float& v : m.M[0]) v *= sx;
+  for (float& v : m.M[1]) v *= sy;
+  if (request.Id) SetImageSubstitution(String(request.Id), desc);
+  entry.Image = desc;
+  // A sub-string already in the view keeps its first image.
+  view_->AddImageSubstitution(entry);
+  desc->Release();
+  SetNeedsLayoutUpdate();
+  return true;
+}
+
+void TextField::ResetImageSubstitutions() {
+  ClearImageSubstitutions();
+  view_->ClearImageSubstitutions();
+  view_->SetFormatNeeded();
+  SetNeedsLayoutUpdate();
 }
 
 size_t TextField::GetImageSubstitutionCount() const {

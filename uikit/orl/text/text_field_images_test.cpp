@@ -267,5 +267,80 @@ TEST_F(TextFieldImagesTest, ScriptSubstitutionsUpdateAndGo) {
   desc->Release();
 }
 
+TEST_F(TextFieldImagesTest, ScriptSubstitutionElementsAreCheckedAndSized) {
+  Render::RawImage* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {4, 2}, 0, nullptr, nullptr);
+  Render::RawImage* flat = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {4, 0}, 0, nullptr, nullptr);
+  using Request = TextField::ImageSubstitutionRequest;
+  struct Case {
+    const char* subString;
+    Render::Image* image;
+    const char* why;
+  };
+  const Case refused[] = {
+      {nullptr, image, "subString should be specified"},
+      {"sixteen chars!!!", image, "length of subString should not exceed 15 characters"},
+      {":)", nullptr, "'image' is not specified or not a BitmapData"},
+      {":)", flat, "image has one zero dimension"},
+  };
+  int32_t index = 0;
+  for (const Case& c : refused) {
+    Request r;
+    r.SubString = c.subString;
+    r.Image = c.image;
+    r.Id = "id";
+    log_->messages.clear();
+    EXPECT_FALSE(field_->ProceedImageSubstitution(r, index)) << c.why;
+    ASSERT_EQ(log_->messages.size(), 1u) << c.why;
+    EXPECT_EQ(log_->messages[0].id, 0x24000);
+    EXPECT_EQ(log_->messages[0].text, ".setImageSubstitutions() failed for #" + std::to_string(index) + " element - " + c.why);
+    ++index;
+  }
+  EXPECT_EQ(field_->GetImageSubstitutionCount(), 0u) << "a refused element adds nothing";
+  EXPECT_EQ(field_->GetView()->GetImageSubstitutionCount(), 0u);
+
+  // Fifteen characters are taken; sizes default to the image's, the baseline one pixel above
+  // its bottom.
+  Request whole;
+  whole.SubString = "fifteen chars!!";
+  whole.Image = image;
+  ASSERT_TRUE(field_->ProceedImageSubstitution(whole, 0));
+  ASSERT_EQ(field_->GetView()->GetImageSubstitutionCount(), 1u);
+  const ImageSubstitution& first = field_->GetView()->GetImageSubstitution(0);
+  EXPECT_EQ(first.Length, 15);
+  EXPECT_FLOAT_EQ(first.Image->Width, 80);
+  EXPECT_FLOAT_EQ(first.Image->Height, 40);
+  EXPECT_FLOAT_EQ(first.Image->BaselineOffset, 1);
+  EXPECT_FLOAT_EQ(first.Image->Matrix.M[1][3], -1 * 20);
+  EXPECT_EQ(field_->GetImageSubstitutionCount(), 0u) << "no id, no table entry";
+
+  // Script sizes are pixels; the matrix scales the image's pixels to them.
+  Request sized;
+  sized.SubString = ":)";
+  sized.Image = image;
+  sized.HasWidth = sized.HasHeight = sized.HasBaseLineX = sized.HasBaseLineY = true;
+  sized.Width = 8, sized.Height = 1, sized.BaseLineX = 2, sized.BaseLineY = 3;
+  sized.Id = "smile";
+  ASSERT_TRUE(field_->ProceedImageSubstitution(sized, 1));
+  ImageDesc* desc = field_->FindImageSubstitution(String("smile"));
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->GetRenderImage(), image);
+  EXPECT_FLOAT_EQ(desc->Width, 160);
+  EXPECT_FLOAT_EQ(desc->Height, 20);
+  EXPECT_FLOAT_EQ(desc->BaselineX, 2);
+  EXPECT_FLOAT_EQ(desc->BaselineOffset, 3);
+  EXPECT_FLOAT_EQ(desc->Matrix.M[0][0], 40);  // 160 twips over 4 pixels
+  EXPECT_FLOAT_EQ(desc->Matrix.M[0][3], -2 * 40);
+  EXPECT_FLOAT_EQ(desc->Matrix.M[1][1], 10);
+  EXPECT_FLOAT_EQ(desc->Matrix.M[1][3], -3 * 10);
+  EXPECT_EQ(field_->GetView()->GetImageSubstitutionCount(), 2u);
+
+  // Null from the script empties both.
+  field_->ResetImageSubstitutions();
+  EXPECT_EQ(field_->GetImageSubstitutionCount(), 0u);
+  EXPECT_EQ(field_->GetView()->GetImageSubstitutionCount(), 0u);
+  flat->Release();
+  image->Release();
+}
+
 }  // namespace text_field_images_test
 }  // namespace Calyxa::Orl

@@ -351,6 +351,17 @@ TEST_F(TextFieldInputTest, ReadOnlyFieldsSelectButDoNotChange) {
   plain->Release();
 }
 
+TEST_F(TextFieldInputTest, TheInputMethodComposesOnlyIntoEditableClearText) {
+  InputField* editable = Field(0, "a");
+  EXPECT_TRUE(editable->AcceptsIME());
+  editable->SetPassword(true);
+  EXPECT_FALSE(editable->AcceptsIME()) << "a password field";
+  editable->Release();
+  InputField* fixed = Field(EditTextChar::ReadOnly | EditTextChar::Selectable, "a");
+  EXPECT_FALSE(fixed->AcceptsIME());
+  fixed->Release();
+}
+
 TEST_F(TextFieldInputTest, TheMouseSelectsByDragging) {
   InputField* f = Field(EditTextChar::Selectable | EditTextChar::ReadOnly, "abcdef");
   EventId down, move, up;

@@ -129,14 +129,14 @@ TEST_F(TextFieldMovieTest, TheHostsReplacementIsShown) {
   }
 }
 
-// The movie's fields take the movie root's allocator, the one its heap limit resets before a
-// collection.
-TEST_F(TextFieldMovieTest, FieldsOfAMovieShareTheRootsTextAllocator) {
+// The movie's fields take the allocator of the movie's memory context, the one its heap limit
+// resets before a collection.
+TEST_F(TextFieldMovieTest, FieldsOfAMovieShareTheMoviesTextAllocator) {
   AS3::MovieRoot* root = movie_->GetScriptRoot();
   ASSERT_NE(root, nullptr);
   TextField* a = Field(EditTextChar::ReadOnly);
   TextField* b = Field(EditTextChar::ReadOnly);
-  TextAllocator* shared = root->GetTextAllocator();
+  TextAllocator* shared = movie_->GetTextAllocator();
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(root->GetHeapLimit().GetTextCache(), shared);
   EXPECT_EQ(a->GetView()->GetDocument()->GetAllocator(), shared);

@@ -282,6 +282,21 @@ bool Context::IsReleased() {
   return shuttingDown_ && !notify_;
 }
 
+bool Context::IsReady() {
+  Lock::Locker lock(GetLock());
+  return !shuttingDown_;
+}
+
+void Context::SetOptions(uint32_t flags) {
+  Lock::Locker lock(GetLock());
+  options_ = flags;
+}
+
+uint32_t Context::GetOptions() {
+  Lock::Locker lock(GetLock());
+  return options_;
+}
+
 uint64_t Context::GetReleasedCaptureId() {
   Lock::Locker lock(GetLock());
   return releasedId_;

@@ -128,6 +128,11 @@ class Context : public RefCountBase {
   // Makes the next capture even without tree changes (drawable-image commands need it).
   void SetExtraWorkPending();
   bool IsReleased();
+  // Whether captures can still be published (the context is not shutting down).
+  bool IsReady();
+  // Option bits a host sets through its movie, for the drawing side to read.
+  void SetOptions(uint32_t flags);
+  uint32_t GetOptions();
   bool AddListener(CaptureListener* listener);
   // A handle for `root` with a reference for the caller; null for a null root or no memory.
   DisplayHandle* CreateDisplayHandle(TreeNode* root);
@@ -223,6 +228,7 @@ class Context : public RefCountBase {
   bool captureHeld_ = false;
   bool extraWorkPending_ = false;
   bool shuttingDown_ = false;
+  uint32_t options_ = 0;
   Event* shutdownWaitEvent_ = nullptr;
   ContextNotifyLink notifyLink_;
   DisplayHandle* firstHandle_ = nullptr;

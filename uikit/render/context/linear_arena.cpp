@@ -35,12 +35,7 @@ void* LinearArena::Alloc(size_t bytes) {
   if (bytes > SIZE_MAX - 7) return nullptr;
   bytes = (bytes + 7) & ~size_t(7);
   if (end_ != begin_) {
-    BlockRecord* r = end_ - 1;
-    if (size_t(r->end - r->next) >= bytes) {
-      void* p = r->next;
-      r->next += bytes;
-      return p;
-    }
+    if (void* p = AllocFromPage(end_ - 1, bytes)) return p;
   }
   // The next record of the table, with a block that holds the request: the first block kept by
   // a rewind that is large enough, else a new one. A kept block too small stays for a later
@@ -55,11 +50,8 @@ void* LinearArena::Alloc(size_t bytes) {
     found = begin_ + at;
   }
   if (!found->block) {
-    const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
-    if (blocks > SIZE_MAX / blockSize_) return nullptr;
-    const size_t size = (blocks ? blocks : 1) * blockSize_;
-    AllocInfo info{StatRender_NodeData_Mem};
-    char* block = static_cast<char*>(heap_->Alloc(size, &info));
+    size_t size = 0;
+    char* block = NewBlock(bytes, &size);
     if (!block) return nullptr;
     found->block = block;
     found->end = block + size;
@@ -68,6 +60,31 @@ void* LinearArena::Alloc(size_t bytes) {
   BlockRecord* r = end_++;
   r->next = r->block + bytes;
   return r->block;
+}
+
+void* LinearArena::AllocFromPage(BlockRecord* record, size_t bytes) {
+  if (size_t(record->end - record->next) >= bytes) {
+    void* p = record->next;
+    record->next += bytes;
+    return p;
+  }
+  if (record->next != record->block) return nullptr;
+  size_t size = 0;
+  char* block = NewBlock(bytes, &size);
+  if (!block) return nullptr;
+  heap_->Free(record->block);
+  record->block = block;
+  record->end = block + size;
+  record->next = block + bytes;
+  return block;
+}
+
+char* LinearArena::NewBlock(size_t bytes, size_t* size) {
+  const size_t blocks = bytes / blockSize_ + (bytes % blockSize_ != 0);
+  if (blocks > SIZE_MAX / blockSize_) return nullptr;
+  *size = (blocks ? blocks : 1) * blockSize_;
+  AllocInfo info{StatRender_NodeData_Mem};
+  return static_cast<char*>(heap_->Alloc(*size, &info));
 }
 
 bool LinearArena::GrowTable() {

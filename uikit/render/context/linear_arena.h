@@ -45,6 +45,11 @@ class LinearArena {
   };
 
   bool GrowTable();
+  // The step on the record in use: from its block when it has room; null when the block holds
+  // allocations and has no room (the next record takes the request); an empty block too small
+  // for the request is replaced by one of the next multiple of the block size.
+  void* AllocFromPage(BlockRecord* record, size_t bytes);
+  char* NewBlock(size_t bytes, size_t* size);
 
   MemoryHeap* heap_;
   size_t blockSize_;

@@ -35,6 +35,22 @@ TEST_F(LinearArenaTest, CarvesBlocksInStepsOfEight) {
   EXPECT_NE(arena.Alloc(8), nullptr) << "usable again after FreeAll";
 }
 
+TEST_F(LinearArenaTest, AnEmptyBlockTooSmallIsReplacedInPlace) {
+  LinearArena arena(GlobalHeap, 64);
+  // An empty allocation leaves the block in use empty: a larger request replaces that block
+  // instead of leaving it unused behind a new record.
+  ASSERT_NE(arena.Alloc(0), nullptr);
+  ASSERT_EQ(arena.GetBlockCount(), 1u);
+  auto* big = static_cast<char*>(arena.Alloc(100));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(arena.GetBlockCount(), 1u);
+  EXPECT_EQ(arena.GetHeldBytes(), 128u);
+  std::memset(big, 2, 100);
+  // A block holding allocations is never replaced: the next one takes the request.
+  ASSERT_NE(arena.Alloc(64), nullptr);
+  EXPECT_EQ(arena.GetBlockCount(), 2u);
+}
+
 TEST_F(LinearArenaTest, TheBlockTableDoublesAndKeepsEarlierMemory) {
   MemoryHeap* heap = GlobalHeap->CreateHeap("arena", HeapDesc());
   {

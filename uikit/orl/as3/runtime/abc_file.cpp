@@ -40,4 +40,18 @@ bool AbcFile::GetNamespaceSet(uint32_t index, ArrayBuf<uint32_t>& out) const {
   return true;
 }
 
+int64_t AbcFile::GetBodyMethodIndex(uint32_t body) const {
+  if (body >= methodBodies_.GetSize()) return -1;
+  const uint8_t* cursor = methodBodies_[body];
+  uint32_t method = 0;
+  return ReadVarint(cursor, GetDataEnd(), method) ? int64_t(method) : -1;
+}
+
+uint32_t AbcFile::GetMethodParamCount(uint32_t method) const {
+  if (method >= methodInfos_.GetSize()) return 0;
+  const uint8_t* cursor = methodInfos_[method];
+  uint32_t count = 0;
+  return ReadVarint(cursor, GetDataEnd(), count) ? count : 0;
+}
+
 }  // namespace Calyxa::Orl::AS3

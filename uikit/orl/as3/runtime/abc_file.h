@@ -81,6 +81,11 @@ class AbcFile : public RefCountBase {
     return method < methodToBody_.GetSize() ? methodToBody_[method] : -1;
   }
   size_t GetMethodCount() const { return methodInfos_.GetSize(); }
+  // The method a body belongs to (its first integer); -1 for a body outside the table.
+  int64_t GetBodyMethodIndex(uint32_t body) const;
+  // The declared parameter count of a method info (a function's length); 0 for a method outside
+  // the table.
+  uint32_t GetMethodParamCount(uint32_t method) const;
 
   const uint8_t* GetData() const { return data_; }
   uint32_t GetDataLength() const { return dataLength_; }

@@ -1,6 +1,8 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/runtime/abc_reader.h"
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,31 @@ TEST_F(AbcFileTest, PoolEntriesStayInsideTheBytes) {
   EXPECT_FALSE(abc->GetNamespaceSet(4, set));  // names namespace 0
   EXPECT_FALSE(abc->GetNamespaceSet(0, set));
   EXPECT_FALSE(abc->GetNamespaceSet(9, set));
+  abc->Release();
+}
+
+TEST_F(AbcFileTest, BodiesNameTheirMethodsAndMethodsTheirParameterCounts) {
+  Testing::AbcWriter w;
+  Testing::AbcWriter::Method two;
+  two.params = {0, 0};
+  const uint32_t bodiless = w.AddMethod(Testing::AbcWriter::Method());
+  const uint32_t withTwo = w.AddMethod(two);
+  Testing::AbcWriter::Body body;
+  body.method = withTwo;
+  body.code = {0x47};  // returnvoid
+  w.AddBody(body);
+  Testing::AbcWriter::Script script;
+  script.init = w.AddEmptyMethod();
+  w.AddScript(script);
+  const std::vector<uint8_t> bytes = w.Build();
+  AbcFile* abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "methods");
+  ASSERT_TRUE(AbcReader().ReadFile(*abc));
+  EXPECT_EQ(abc->GetBodyMethodIndex(0), int64_t(withTwo));
+  EXPECT_EQ(abc->GetBodyMethodIndex(1), int64_t(script.init));
+  EXPECT_EQ(abc->GetBodyMethodIndex(2), -1);
+  EXPECT_EQ(abc->GetMethodParamCount(withTwo), 2u);
+  EXPECT_EQ(abc->GetMethodParamCount(bodiless), 0u);
+  EXPECT_EQ(abc->GetMethodParamCount(99), 0u);
   abc->Release();
 }
 

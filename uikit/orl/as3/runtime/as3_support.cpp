@@ -3,6 +3,8 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/orl/as3/classes/system/ime_manager.h"
+#include "uikit/orl/as3/runtime/image_object.h"
+#include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/display/button_def.h"
@@ -39,34 +41,52 @@ AS3Support::AS3Support() : ScriptSupport(State_AS3Support) {
 }
 
 MemoryHeap* AS3Support::CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) {
-  if (!GlobalHeap) return nullptr;
-  MemoryHeap::HeapDesc desc = params.Desc;
-  desc.Flags |= debugHeap ? 0x1003u : 0x3u;
-  desc.Limit = params.InitialDynamicLimit == -1 ? 0x20000 : size_t(uint32_t(params.InitialDynamicLimit));
-  desc.HeapId = 3;
-  MemoryHeap* heap = GlobalHeap->CreateHeap(name, desc);
-  if (heap) {
-    heap->SetOwnerThread();
-    // The description's limit is the user's cap; the movie root's limit handler keeps it.
-    heap->SetUserLimit(params.Desc.Limit);
-    heap->SetLimitGrowth(params.HeapLimitMultiplier);
-  }
-  return heap;
+  return MemoryContext::CreateMovieHeap(name, params, debugHeap);
+}
+
+MemoryContext* AS3Support::CreateMemoryContext(const char* name, const MemoryParams& params, bool heapOption) {
+  return MemoryContext::Create(name, params, heapOption);
+}
+
+MovieImpl* AS3Support::CreateMovie(MemoryContext* context) {
+  if (!context) return nullptr;
+  MemoryHeap* heap = context->GetHeap();
+  return AttachScriptRoot(new (heap) MovieImpl(heap), context);
 }
 
 MovieImpl* AS3Support::CreateMovie(MemoryHeap* heap) { return heap ? AttachScriptRoot(new (heap) MovieImpl(heap)) : nullptr; }
 
-MovieImpl* AS3Support::AttachScriptRoot(MovieImpl* movie) {
+namespace {
+
+// The parameters of the movie CreateMovieInstance is making on this thread: the collector of the
+// context that AttachScriptRoot makes for it takes their settings, whichever CreateMovie runs.
+thread_local const MemoryParams* tMovieParams = nullptr;
+
+}  // namespace
+
+MovieImpl* AS3Support::CreateMovieInstance(const char* name, const MemoryParams& params, bool debugHeap) {
+  MemoryHeap* heap = CreateMovieHeap(name, params, debugHeap);
+  if (!heap) return nullptr;
+  const MemoryParams* outer = tMovieParams;
+  tMovieParams = &params;
+  MovieImpl* movie = CreateMovie(heap);
+  tMovieParams = outer;
+  heap->Release();
+  return movie;
+}
+
+MovieImpl* AS3Support::AttachScriptRoot(MovieImpl* movie, MemoryContext* context) {
   if (!movie) return nullptr;
   MemoryHeap* heap = movie->GetHeap();
-  // The memory context of the movie's scripts: its strings and its collector, on its heap.
-  auto* strings = new (heap) ASStringManager(heap);
-  auto* collector = strings ? new (heap) GcCollector : nullptr;
-  Log* log = collector ? movie->GetStateBag()->GetLog() : nullptr;
-  auto* root = collector ? new (heap) MovieRoot(heap, strings, collector, log) : nullptr;
+  if (context) {
+    context->AddRef();
+  } else {
+    context = MemoryContext::ForHeap(heap, tMovieParams ? *tMovieParams : MemoryParams());
+  }
+  Log* log = context ? movie->GetStateBag()->GetLog() : nullptr;
+  auto* root = context ? new (heap) MovieRoot(context, log) : nullptr;
   if (log) log->Release();
-  if (collector) collector->Release();
-  if (strings) strings->Release();
+  if (context) context->Release();
   if (!root) {
     movie->Release();
     return nullptr;
@@ -166,12 +186,46 @@ void AbcFrameTag::Execute(TimelineContainer* container) {
   if (log) Log::LogError(log, "Can't execute ABC from %s", url);
 }
 
+namespace {
+
+// The image an image character shows: the resource bound to the id when there is one, else the
+// character itself; only resources of the image types qualify.
+Resource* ImageResourceOf(CharacterDef* character, MovieDefImpl* owner, int32_t id) {
+  Resource* resource = character;
+  CharacterLookup lookup;
+  if (owner && uint32_t(id) != kNoCharacterId && owner->LookupCharacter(uint32_t(id), &lookup) &&
+      lookup.Entry.GetResource()) {
+    resource = lookup.Entry.GetResource();
+  }
+  const uint32_t type = resource ? resource->GetResourceTypeCode() : 0;
+  return type >= 0x100 && type <= 0x1FF ? resource : nullptr;
+}
+
+DisplayObject* CreateOtherInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
+                                   DisplayObject* parent, int32_t id) {
+  MovieImpl* movie = root->GetMovieImpl();
+  State* state = movie ? movie->GetStateBag()->GetStateAddRef(State_Video) : nullptr;
+  auto* creator = dynamic_cast<CharacterCreator*>(state);
+  DisplayObject* object = creator ? creator->CreateCharacterInstance(root, character, owner, parent, id) : nullptr;
+  if (state) state->Release();
+  return object;
+}
+
+}  // namespace
+
 DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
                                                    DisplayObject* parent, int32_t id, uint32_t kind) {
-  if (!root || !character) return nullptr;
+  if (!root) return nullptr;
+  if (kind == 0) kind = character ? character->GetCharacterKind() : CharacterKind_None;
   MemoryHeap* heap = root->GetHeap();
-  if (kind == 0) kind = character->GetCharacterKind();
+  if (kind == kKindImage) {
+    Resource* image = ImageResourceOf(character, owner, id);
+    return image ? new (heap) ImageObject(image, root, parent, id) : nullptr;
+  }
+  if (!character) return nullptr;
   switch (kind) {
+    case CharacterKind_Shape:
+      return new (heap) CharacterObject(character, root, parent, id);
     case CharacterKind_StaticText:
       if (auto* text = dynamic_cast<TextCharacter*>(character)) {
         return new (heap) StaticTextCharacter(text, owner, root, parent, id);
@@ -203,9 +257,10 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
         return button;
       }
       return new (heap) CharacterObject(character, root, parent, id);
+    case kKindOther:
+      return CreateOtherInstance(root, character, owner, parent, id);
     default:
-      // Shapes and images: a plain object showing the definition.
-      return new (heap) CharacterObject(character, root, parent, id);
+      return nullptr;
   }
 }
 

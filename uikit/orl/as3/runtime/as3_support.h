@@ -23,6 +23,7 @@ struct TagInfo;
 namespace AS3 {
 
 class IMEManager;
+class MemoryContext;
 class MovieRoot;
 
 // The ABC code of one DoABC tag: its name, flags and bytes, and the URL of its movie.
@@ -61,20 +62,36 @@ class AS3Support : public ScriptSupport {
   // The movie heap: the parameters' description with flags 3 (0x1003 for a debug heap), its
   // limit the initial limit (128 KiB when -1) and heap id 3, owned by the calling thread.
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) override;
-  // A movie on the heap with its script root attached.
+  // The memory context of a movie: the movie heap as CreateMovieHeap makes it, its string manager
+  // and its collector set up with the parameters' collector settings, and the heap's limit
+  // handler keeping the parameters' user limit and growth factor. Counted; null when memory runs
+  // out.
+  static MemoryContext* CreateMemoryContext(const char* name, const MemoryParams& params, bool heapOption);
+  // A movie on the context's heap with its script root attached, or null.
+  static MovieImpl* CreateMovie(MemoryContext* context);
+  // A movie on the heap with its script root attached: the heap's memory context is made with
+  // the collector's default settings.
   MovieImpl* CreateMovie(MemoryHeap* heap) override;
-  // Makes the script root of a movie just constructed (on the movie's heap, with the movie's
-  // string manager and collector) and attaches it; the movie, or null (the movie released) when
-  // memory runs out.
-  static MovieImpl* AttachScriptRoot(MovieImpl* movie);
+  // CreateMovieHeap, then CreateMovie: the memory context made for the movie's root takes the
+  // parameters' collector settings.
+  MovieImpl* CreateMovieInstance(const char* name, const MemoryParams& params, bool debugHeap) override;
+  // Makes the script root of a movie just constructed (on the movie's heap, with the context's
+  // string manager and collector; without a context, one is made for the movie's heap, its
+  // collector set up as the movie being made by CreateMovieInstance asks, else by default) and
+  // attaches it; the movie, or null (the movie released) when memory runs out.
+  static MovieImpl* AttachScriptRoot(MovieImpl* movie, MemoryContext* context = nullptr);
   // The display object for a character (kind 0: the character's own), on the movie's heap,
   // with `parent` and `id`; `owner` is the definition the character comes from. Sprites are
-  // movie clips: their timelines run. Null for kinds without an object or when memory runs out.
+  // movie clips: their timelines run. An image (kind 8) shows the image resource bound to `id`
+  // in `owner` when there is one, else the character when it is an image. Null for other kinds,
+  // for an image without an image resource, and when memory runs out.
   static DisplayObject* CreateCharacterInstance(MovieRoot* root, CharacterDef* character, MovieDefImpl* owner,
                                                 DisplayObject* parent, int32_t id, uint32_t kind);
 
-  // The character kinds that CreateCharacterInstance is asked for beyond the definitions' own: an
-  // image bound to a resource, and a sprite whose timeline is not played.
+  // The character kinds that CreateCharacterInstance is asked for beyond the definitions' own: a
+  // character the runtime has no class for (made by the loader's character creator, state 33,
+  // when it has one), an image bound to a resource, and a sprite whose timeline is not played.
+  static constexpr uint32_t kKindOther = 7;
   static constexpr uint32_t kKindImage = 8;
   static constexpr uint32_t kKindPlainSprite = 9;
   // The ActionScript class a display object of that kind gets when no class is linked to its

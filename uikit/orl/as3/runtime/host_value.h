@@ -3,6 +3,7 @@
 // values that come from the movie an interface that holds a reference to the script value.
 // The host makes a value by setting the type and the payload (the two leading words are -1).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Render {
@@ -19,6 +20,12 @@ class HostValueInterface {
   virtual bool GetDisplayMatrix(const HostValue& value, Render::Matrix2x4* out) = 0;
   // Drops the managed reference the value holds.
   virtual void ReleaseValue(HostValue* value) = 0;
+  // Makes `copy` (undefined) a managed value of its own holding what `source` holds; false, the
+  // copy left undefined, when it cannot.
+  virtual bool CopyValue(HostValue* copy, const HostValue& source) {
+    (void)copy, (void)source;
+    return false;
+  }
 
  protected:
   ~HostValueInterface() = default;
@@ -62,6 +69,23 @@ struct HostValue {
   void SetString(const char* text) { Clear(), TypeWord = Type_String, Payload.Text = text; }
   void SetWideString(const char16_t* text) { Clear(), TypeWord = Type_WideString, Payload.WideText = text; }
   void SetNull() { Clear(), TypeWord = Type_Null; }
+  // A copy that lives apart from its source: a managed source gives a copy with its own
+  // reference (undefined when that cannot be taken); any other is copied field by field.
+  void CopyFrom(const HostValue& source) {
+    if (&source == this) return;
+    Clear();
+    if ((source.TypeWord & Flag_Managed) && source.Interface) {
+      source.Interface->CopyValue(this, source);
+      return;
+    }
+    TypeWord = source.TypeWord & ~uint32_t(Flag_Managed);
+    Payload = source.Payload;
+    Extra = source.Extra;
+  }
+  // Clears the values from the last to the first.
+  static void DestroyArray(HostValue* values, size_t count) {
+    while (count > 0) values[--count].Clear();
+  }
 
   int64_t Reserved[2] = {-1, -1};
   HostValueInterface* Interface = nullptr;

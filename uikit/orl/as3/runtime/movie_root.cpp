@@ -4,20 +4,31 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/host_value.h"
+#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/event_id.h"
+#include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_states.h"
+#include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
-#include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/text/text_allocator.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
 
+MovieRoot::MovieRoot(MemoryContext* context, Log* log)
+    : MovieRoot(context->GetHeap(), context->GetStringManager(), context->GetCollector(), log, context) {}
+
 MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log)
+    : MovieRoot(heap, strings, collector, log, nullptr) {}
+
+MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log,
+                     MemoryContext* context)
     : heap_(heap),
       strings_(strings),
       collector_(collector),
@@ -30,7 +41,8 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
   if (log_) log_->AddRef();
   // The setting the movie root hands its sink.
   output_.Setting = 3;
-  heapLimit_.Attach(heap_, collector_, heap_->GetUserLimit(), heap_->GetLimitGrowth());
+  if (context) context->AddRef();
+  context_ = context ? context : MemoryContext::Wrap(heap, strings, collector);
 }
 
 MovieRoot::~MovieRoot() {
@@ -39,6 +51,7 @@ MovieRoot::~MovieRoot() {
   hostValue_.SetUndefined();
   ReleaseCallbacks();
   actionQueue_.Clear();
+  ReleasePendingVariables();
   ReleaseArrayTexts();
   if (wideBuffer_) heap_->Free(wideBuffer_);
   abcFiles_.Clear();
@@ -46,7 +59,7 @@ MovieRoot::~MovieRoot() {
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
   collector_->ForceCollect(nullptr, GcCollector::Force_Full);
-  heapLimit_.Detach();
+  if (context_) context_->Release();
   if (log_) log_->Release();
   collector_->Release();
   heap_->Release();
@@ -83,11 +96,21 @@ void MovieRoot::AttachMovie(MovieImpl* movie) {
 
 bool MovieRoot::Init(MovieDefImpl* movieDef) {
   if (!movie_ || !movieDef) return false;
+  if (!vm_) {
+    // The host's action control (state 3) says whether the machine reports its translations.
+    State* control = movie_->GetStateBag()->GetStateAddRef(State_ActionControl);
+    const bool flag = control && (static_cast<ActionControl*>(control)->Flags & 1);
+    if (control) control->Release();
+    // Without memory for it the machine is made again on first need.
+    CreateVM(flag);
+  }
   auto* stage = new (heap_) StageContainer(movieDef, this);
   if (!stage) return false;
   const bool added = movie_->AddLevel(0, stage, movieDef);
   stage->Release();
   if (!added) return false;
+  actionQueue_.Add(0, stage, EventId::Event_Load);
+  ApplyPendingVariables(stage);
   // The main timeline: a movie clip of the movie's own definition, named "root1".
   auto* main = new (heap_) Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true);
   if (!main) return true;
@@ -100,6 +123,7 @@ bool MovieRoot::Init(MovieDefImpl* movieDef) {
     main->ExecuteInitialFrame();
     main->UpdateOrderedAdvance();
   }
+  ApplyPendingVariables(main);
   main->Release();
   movie_->RequestAdvanceListRebuild();
   return true;
@@ -134,13 +158,66 @@ void MovieRoot::CollectOnNextFrame(uint32_t kind) {
   collector_->SetPendingForceFlags(kind < 3 ? kFlags[kind] : kFlags[0]);
 }
 
-void MovieRoot::OnAfterAdvance(bool frameRan) {
-  if (!frameRan || gcSuspendCount_ != 0 || collector_->IsCollecting()) return;
+void MovieRoot::Advance(bool flag) {
+  if (!loadingReported_) {
+    DisplayObject* main = GetRootOf(nullptr);
+    AS3::ScriptPart* part = main ? main->GetScriptPart() : nullptr;
+    Object* loaderInfo = part ? part->GetLoaderInfo() : nullptr;
+    MovieDefImpl* def = movie_ ? movie_->GetMovieDef() : nullptr;
+    if (!loaderInfo || !def) {
+      loadingReported_ = true;
+    } else {
+      const uint64_t loaded = def->GetBindData()->GetBytesLoaded();
+      const uint64_t total = def->GetDataDef()->GetHeader().FileLength;
+      if (!initDispatched_) {
+        initDispatched_ = true;
+        DispatchLoaderEvent(loaderInfo, LoaderEvent_Init, loaded, total);
+      }
+      if (flag || loaded >= total) DispatchLoaderEvent(loaderInfo, LoaderEvent_Progress, loaded, total);
+      if (loaded >= total) {
+        DispatchLoaderEvent(loaderInfo, LoaderEvent_Complete, loaded, total);
+        loadingReported_ = true;
+      }
+    }
+  }
+  if (renderRequested_) {
+    NotifyRenderListeners();
+    ProcessFrame();
+    renderRequested_ = false;
+  }
+  if (!flag || gcSuspendCount_ != 0 || collector_->IsCollecting()) return;
   if (const unsigned pending = collector_->GetPendingForceFlags()) {
     collector_->SetPendingForceFlags(0);
     collector_->ForceCollect(nullptr, pending);
   }
   collector_->CheckCollect(collectTicks_, collectNumber_, nullptr);
+}
+
+DisplayObject* MovieRoot::GetRootOf(DisplayObject* object) const {
+  for (DisplayObject* o = object; o; o = o->GetParent()) {
+    AS3::ScriptPart* part = o->GetScriptPart();
+    if (!part || !part->GetLoaderInfo()) continue;
+    // The first object of its own definition below the Stage: a loaded movie's timeline.
+    auto* container = (o->GetFlags() & DisplayObject::Flag_Container) ? static_cast<DisplayObjContainer*>(o) : nullptr;
+    MovieDefEntry* entry = container ? container->GetMovieDefEntry() : nullptr;
+    if (entry && !entry->IsImported()) return o;
+  }
+  return GetMainTimeline();
+}
+
+DisplayNameNode* MovieRoot::MakeNameTree(MemoryHeap* heap) {
+  DisplayObject* top = movie_ ? movie_->GetLevelRoot(0) : nullptr;
+  if (!top) return nullptr;
+  auto* node = new (heap ? heap : GlobalHeap) DisplayNameNode;
+  if (!node) return nullptr;
+  // An unnamed root (the Stage) keeps an empty name rather than being given a made-up one.
+  if ((top->GetFlags() & DisplayObject::Flag_Named) && !(top->GetFlags2() & DisplayObject::Flag2_NoInstanceName)) {
+    ASString name(strings_->GetEmptyNode());
+    top->GetName(&name);
+    node->Name = String(name.ToCStr(), name.GetSize());
+  }
+  if (top->GetFlags() & DisplayObject::Flag_Container) static_cast<DisplayObjContainer*>(top)->BuildNameTree(node, heap);
+  return node;
 }
 
 bool MovieRoot::InvokeV(const char* path, HostValue* out, const char* format, va_list args) {
@@ -221,16 +298,6 @@ void MovieRoot::LogOutput::Output(int kind, const char* text) {
       break;
   }
   if (log_) Log::LogMessageById(log_, LogMessageId{type}, "%s", text);
-}
-
-TextAllocator* MovieRoot::GetTextAllocator() {
-  if (!heapLimit_.GetTextCache()) {
-    if (auto* allocator = new (heap_) TextAllocator(heap_)) {
-      heapLimit_.SetTextCache(allocator);
-      allocator->Release();
-    }
-  }
-  return heapLimit_.GetTextCache();
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -8,9 +8,11 @@
 // that Init adds is a plain container.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/runtime/action_queue.h"
+#include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
@@ -19,6 +21,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 
 namespace Calyxa {
 class ASStringManager;
@@ -27,11 +30,11 @@ class MemoryHeap;
 }  // namespace Calyxa
 
 namespace Calyxa::Orl {
+class DisplayNameNode;
 class DisplayObject;
 class MouseState;
 class MovieDefImpl;
 class MovieImpl;
-class TextAllocator;
 struct FocusMoveRequest;
 struct InputRecord;
 }  // namespace Calyxa::Orl
@@ -57,8 +60,10 @@ class MovieRoot : public RefCountBase {
   static constexpr int32_t kInfoMessage = 0x6000;
   static constexpr int32_t kOtherMessage = 0x1000;
 
-  // Keeps a reference to the heap, the string manager (through the builtin strings), the collector
-  // and the log (which may be null).
+  // Keeps a reference to the memory context and the log (which may be null).
+  MovieRoot(MemoryContext* context, Log* log);
+  // A root over parts made by the caller: a memory context is made of them (with the limit
+  // handler the heap's carried user limit and growth ask for).
   MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log);
 
   // Makes the VM, destroying an older one first; the new machine runs once. False when memory
@@ -78,15 +83,22 @@ class MovieRoot : public RefCountBase {
   // 1 for movies of the first script version, 2 here.
   uint8_t GetScriptVersion() const { return 2; }
 
-  // Starts with the definition played at level 0: adds the stage as the level-0 root and the
-  // movie's main timeline "root1" as its child, which runs its first frame. False when it
-  // cannot.
+  // Starts with the definition played at level 0: makes the VM (its flag from the host's action
+  // control, state 3), adds the stage as the level-0 root with its Load event queued, and the
+  // movie's main timeline "root1" as its child, which runs its first frame; values the host set
+  // for either by path reach them. False when it cannot.
   virtual bool Init(MovieDefImpl* movieDef);
   // The main timeline (the stage's first child), or null.
   DisplayObject* GetMainTimeline() const;
-  virtual void Shutdown() {}
+  // The movie is about to take its display tree down: the queued actions let go of their
+  // objects, which must not outlive the movie's render context. (The movie itself then empties
+  // its levels.)
+  virtual void Shutdown() { actionQueue_.Clear(); }
   // The movie is being destroyed: nothing may reach it any more.
-  virtual void OnMovieGone() { movie_ = nullptr; }
+  virtual void OnMovieGone() {
+    actionQueue_.Clear();
+    movie_ = nullptr;
+  }
   // The frame's script work: the call frames still to run, then the action queue's levels in
   // order. An exception left by either is printed once and dropped.
   virtual void RunQueuedActions() { ProcessFrame(); }
@@ -95,12 +107,44 @@ class MovieRoot : public RefCountBase {
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   virtual void OnNewFrame() {}
-  // After every advance; `frameRan` when it ran a frame: then the collection asked for since the
-  // last frame (CollectOnNextFrame, the heap's limit handler) runs, and the collector takes its
-  // per-frame step. Nothing is collected while collection is suspended.
-  virtual void OnAfterAdvance(bool frameRan);
+  // After every advance; `frameRan` when it ran a frame (see Advance).
+  virtual void OnAfterAdvance(bool frameRan) { Advance(frameRan); }
+  // The per-advance step: until the main movie's loading has been reported complete, its
+  // timeline's loaderInfo hears "init" once, then progress whenever `flag` is set or all is
+  // loaded, and "complete" at the end (a timeline without a loaderInfo counts as reported at
+  // once); a render that was asked for tells the Render listeners and runs ProcessFrame; when
+  // `flag` is set, the collection asked for since the last frame (CollectOnNextFrame, the heap's
+  // limit handler) runs and the collector takes its per-frame step. Nothing is collected while
+  // collection is suspended.
+  void Advance(bool flag);
+  // The events Advance hands a loaderInfo.
+  enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
+  // Dispatches one of them on the loaderInfo; the event classes do it (nothing here).
+  virtual void DispatchLoaderEvent(Object* loaderInfo, LoaderEvent event, uint64_t loaded, uint64_t total) {
+    (void)loaderInfo, (void)event, (void)loaded, (void)total;
+  }
+  bool IsLoadingReported() const { return loadingReported_; }
+  // The Stage's invalidate: on the next advance the Render listeners hear of it and the frame's
+  // script work runs again.
+  void RequestRender() { renderRequested_ = true; }
+  bool IsRenderRequested() const { return renderRequested_; }
+  // Tells the listeners of the Render event; the event glue does it (nothing here).
+  virtual void NotifyRenderListeners() {}
+  // The root of the loaded movie that holds the object: from the object up, the first whose
+  // script object has a loaderInfo and that starts a movie of its own; without an object, or
+  // when none does, the main timeline.
+  DisplayObject* GetRootOf(DisplayObject* object) const;
+  // The instance names of the display tree from the level-0 root (counted, on `heap`, the
+  // global heap when null), the node named after that root; null without one.
+  DisplayNameNode* MakeNameTree(MemoryHeap* heap);
   virtual void OnStageResized() {}
   virtual void OnLevelsChanged() {}
+  // A restart: ResetForRestart lets the old run's script state go once the levels are gone;
+  // OnMovieState(MovieState_Restart) comes before the definition plays again and once more at
+  // the end of the restart.
+  enum MovieStateCode : int32_t { MovieState_Restart = 2 };
+  virtual void ResetForRestart() {}
+  virtual void OnMovieState(int32_t state) { (void)state; }
 
   // ---- input and focus (movie_root_input.cpp) ----
   // The movie gained or lost the window focus.
@@ -157,12 +201,14 @@ class MovieRoot : public RefCountBase {
   bool IsAvailable(const char* path);
   // The value a path names: a definition of that whole name in the loaded scripts first, else
   // the path's tokens from the main timeline ("root", "_root", "_level0", "" and ".x"), the Stage
-  // ("stage") or, with no recognised prefix, the Stage's property. False when a token does not
-  // resolve, or names a value that is not an object while tokens follow (logged); an exception
-  // raised on the way is printed and dropped.
+  // ("stage") or, with no recognised prefix, the Stage's property. A token that no property
+  // answers may name a child of the display object the walk is at (the Stage, the main timeline
+  // or a child reached so far), whose script object it then stands for. False when a token does
+  // not resolve, or names a value that is not an object while tokens follow (logged); an
+  // exception raised on the way is printed and dropped.
   bool ResolvePath(Value& out, const char* path);
-  // The script objects of the Stage and of the main timeline ("root1"): their ActionScript side.
-  // Null until the display classes give display objects one.
+  // The script objects of the Stage and of the main timeline ("root1"): the ActionScript objects
+  // of their script parts, null while they have none.
   virtual Object* GetStageScriptObject();
   virtual Object* GetMainTimelineScriptObject();
   // The out value is cleared first; false when the path does not resolve.
@@ -193,6 +239,15 @@ class MovieRoot : public RefCountBase {
   // null text).
   bool CreateString(HostValue* out, const char* text);
   bool CreateStringW(HostValue* out, const char16_t* text);
+  // Sets the member that ends the path on the object the rest of the path names ("root.menu.x":
+  // x of root.menu). When that object cannot be reached yet, or always when `permanent`, the
+  // value waits for the display object of that path (ApplyPendingVariables); a waiting value of
+  // the same member is replaced. False when the value was neither set nor kept.
+  bool SetVariable(const char* path, const HostValue& value, bool permanent = false);
+  // Hands a display object the values waiting for its path: each is set on its script object;
+  // the permanent ones stay for the next object of that path, in their order. Nothing happens
+  // (the values wait) while the object has no script object.
+  void ApplyPendingVariables(DisplayObject* object);
   // Keeps the script value of a host value for the host, in place of the one kept before; the
   // root releases it when it goes.
   void SetHostValue(const HostValue& value);
@@ -212,11 +267,10 @@ class MovieRoot : public RefCountBase {
   // A host value as a script value; texts are interned.
   void ToValue(const HostValue& value, Value& out);
   ObjectInterface& GetObjectInterface() { return objectInterface_; }
-  MovieHeapLimit& GetHeapLimit() { return heapLimit_; }
-  // The text allocator of the movie's memory context, shared by the movie's text fields so that
-  // their formats are shared too: made on the movie's heap at the first request, kept as the
-  // heap limit's text cache. Not counted for the caller; null when the heap refuses.
-  TextAllocator* GetTextAllocator();
+  // The memory context (null only when a root made of loose parts could not make one) and its
+  // heap's limit handler (without a context, one that guards no heap).
+  MemoryContext* GetMemoryContext() const { return context_; }
+  MovieHeapLimit& GetHeapLimit() { return context_ ? context_->GetLimitHandler() : spareLimit_; }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -227,6 +281,8 @@ class MovieRoot : public RefCountBase {
   ~MovieRoot() override;
 
  private:
+  MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log, MemoryContext* context);
+
   // Writes each text with the format "%s": kind 1 as an error, 2 as a warning, 3 as information.
   class LogOutput : public VMOutput {
    public:
@@ -248,7 +304,8 @@ class MovieRoot : public RefCountBase {
   LogOutput output_;
   MovieVM* vm_ = nullptr;
   ObjectInterface objectInterface_;
-  MovieHeapLimit heapLimit_;
+  MemoryContext* context_ = nullptr;
+  MovieHeapLimit spareLimit_;
   ActionQueue actionQueue_;
   // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
@@ -265,6 +322,21 @@ class MovieRoot : public RefCountBase {
   };
   ArrayBuf<Callback, ContainerHeap::Owner> callbacks_;
   void ReleaseCallbacks();
+  // The values waiting for display objects, by path text (interned, counted): each a list of
+  // members in the order they were set.
+  struct PendingVariable {
+    ASStringNode* name;  // counted
+    PendingVariable* next;
+    bool permanent;
+    Value value;
+  };
+  HashTable<ASStringNode*, PendingVariable*, PointerHash8, std::equal_to<ASStringNode*>, ContainerHeap::Owner> pending_;
+  bool AddPendingVariable(const char* path, size_t pathLength, const char* member, const Value& value, bool permanent);
+  void FreePendingVariable(PendingVariable* item);
+  void ReleasePendingVariables();
+  bool loadingReported_ = false;
+  bool initDispatched_ = false;
+  bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
 };
 

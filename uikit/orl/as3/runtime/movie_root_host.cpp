@@ -9,11 +9,14 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 #include <cstdio>
@@ -90,9 +93,18 @@ bool ReadProperty(Object* object, const Multiname& name, Value& out) { return ob
 
 }  // namespace
 
-Object* MovieRoot::GetStageScriptObject() { return nullptr; }
+namespace {
 
-Object* MovieRoot::GetMainTimelineScriptObject() { return nullptr; }
+Object* ScriptObjectOf(const DisplayObject* object) {
+  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
+  return part ? part->GetAS3Object() : nullptr;
+}
+
+}  // namespace
+
+Object* MovieRoot::GetStageScriptObject() { return movie_ ? ScriptObjectOf(movie_->GetLevelRoot(0)) : nullptr; }
+
+Object* MovieRoot::GetMainTimelineScriptObject() { return ScriptObjectOf(GetMainTimeline()); }
 
 bool MovieRoot::ResolvePath(Value& out, const char* path) {
   if (!path) return false;
@@ -134,7 +146,13 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     break;
   }
   if (*rest == '.') ++rest;
-  if (toMain) current = GetMainTimelineScriptObject();
+  // The display object the current value stands for, while the walk knows it: a token that no
+  // property answers may name one of its children.
+  DisplayObject* display = movie_ ? movie_->GetLevelRoot(0) : nullptr;
+  if (toMain) {
+    current = GetMainTimelineScriptObject();
+    display = GetMainTimeline();
+  }
   if (!current) return false;
   Value value;
   value.AssignObject(current);
@@ -142,13 +160,25 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     const char* dot = std::strchr(rest, '.');
     const size_t length = dot ? size_t(dot - rest) : std::strlen(rest);
     const char* tokenStart = rest;
-    const Multiname token(vm.GetPublicNamespace(), Value(vm.MakeString(rest, length)));
+    const ASString tokenName = vm.MakeString(rest, length);
+    const Multiname token(vm.GetPublicNamespace(), Value(tokenName));
     Object* object = value.IsObject() ? value.GetObject() : nullptr;
     Value next;
+    DisplayObject* nextDisplay = nullptr;
     if (!ReadProperty(object, token, next)) {
-      if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
-      return false;
+      if (vm.IsExceptionPending()) {
+        vm.OutputAndIgnoreException();
+        return false;
+      }
+      if (display && (display->GetFlags() & DisplayObject::Flag_Container)) {
+        DisplayList& children = static_cast<DisplayObjContainer*>(display)->GetDisplayList();
+        nextDisplay = children.GetDisplayObjectByName(tokenName, true);
+      }
+      Object* child = ScriptObjectOf(nextDisplay);
+      if (!child) return false;
+      next.AssignObject(child);
     }
+    display = nextDisplay;
     rest = dot ? dot + 1 : rest + length;
     if (*rest && (!next.IsObject() || !next.GetObject())) {
       // A value that cannot hold the next token: the path is wrong, and the host is told so.

@@ -230,8 +230,26 @@ TEST_F(MovieRootHostTest, HostValuesRoundTripPerKind) {
       EXPECT_EQ(back.GetObject(), row.value.GetObject());
     }
     EXPECT_EQ(objects.GetManagedCount(), managed ? 1u : 0u) << row.back;
+    // A copy holds a reference of its own: it outlives its source.
+    HostValue copy;
+    copy.CopyFrom(host);
+    EXPECT_EQ(copy.GetType(), row.type) << row.back;
+    EXPECT_EQ(objects.GetManagedCount(), managed ? 2u : 0u) << row.back;
+    host.Clear();
+    Value again;
+    root->ToValue(copy, again);
+    if (row.back != "-") {
+      EXPECT_EQ(std::string(vm->ValueToString(again).ToCStr()), row.back);
+    }
   }
   EXPECT_EQ(objects.GetManagedCount(), 0u) << "each value gave its reference back";
+  HostValue values[3];
+  root->FromValue(object, values[0]);
+  values[1].SetInt(4);
+  root->FromValue(Value(vm->MakeString("s")), values[2]);
+  HostValue::DestroyArray(values, 3);
+  EXPECT_EQ(objects.GetManagedCount(), 0u);
+  for (const HostValue& v : values) EXPECT_EQ(v.GetType(), HostValue::Type_Undefined);
 
   // Host-made texts are interned on the way in; a movie that goes first leaves the host's
   // managed values undefined.

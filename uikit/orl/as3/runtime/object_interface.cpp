@@ -84,6 +84,28 @@ void ObjectInterface::ReleaseValue(HostValue* value) {
   value->Extra = 0;
 }
 
+bool ObjectInterface::CopyValue(HostValue* copy, const HostValue& source) {
+  if (!copy || !(source.TypeWord & HostValue::Flag_Managed) || source.Interface != this) return false;
+  copy->Clear();
+  switch (source.GetType()) {
+    case HostValue::Type_String:
+      SetString(*copy, reinterpret_cast<ASStringNode*>(source.Extra));
+      return true;
+    case HostValue::Type_WideString: {
+      size_t length = 0;
+      while (source.Payload.WideText[length]) ++length;
+      return SetWideString(*copy, source.Payload.WideText, length);
+    }
+    default: {
+      const uint64_t methodClosure = (reinterpret_cast<uintptr_t>(source.Payload.Object) & kMethodClosureBit) ? 1 : 0;
+      GcObject* object = GetObject(source);
+      if (!object) return false;
+      SetObject(*copy, source.GetType(), object, source.Extra | (methodClosure << 63));
+      return true;
+    }
+  }
+}
+
 void ObjectInterface::DetachAll() {
   while (head_) ReleaseValue(head_);
 }

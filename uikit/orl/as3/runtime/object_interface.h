@@ -27,6 +27,8 @@ class ObjectInterface : public HostValueInterface {
 
   bool GetDisplayMatrix(const HostValue& value, Render::Matrix2x4* out) override;
   void ReleaseValue(HostValue* value) override;
+  // Strings and objects take one more reference; a UTF-16 text gets a buffer of its own.
+  bool CopyValue(HostValue* copy, const HostValue& source) override;
 
   // Make value a managed value of the type (a Type_ kind) holding the reference given: the
   // string node's count, a UTF-16 buffer of the movie's heap, or the object's count (with the

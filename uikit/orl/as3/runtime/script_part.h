@@ -12,6 +12,8 @@ struct EventId;
 
 namespace Calyxa::Orl::AS3 {
 
+class Object;
+
 class ScriptPart {
  public:
   ScriptPart() = default;
@@ -25,6 +27,10 @@ class ScriptPart {
   virtual bool OnEvent(const EventId& event) = 0;
   virtual void OnLoaded() = 0;
   virtual void OnUnloaded() = 0;
+  // The object's ActionScript object, or null while it has none.
+  virtual Object* GetAS3Object() const { return nullptr; }
+  // The loaderInfo of that object (the root of a loaded movie has one), or null.
+  virtual Object* GetLoaderInfo() const { return nullptr; }
 
  protected:
   ~ScriptPart() = default;
