@@ -13,6 +13,8 @@
 #include "uikit/orl/text/text_clipboard.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/virtual_keyboard_state.h"
 
@@ -20,6 +22,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
@@ -438,6 +441,39 @@ TEST_F(TextFieldInputTest, TheCaretBlinksWhileTheFieldHasTheFocus) {
   readOnly->Advance(0);
   EXPECT_FALSE(readOnly->Advance(2));
   readOnly->Release();
+}
+
+// The caret of a focused editable field is drawn at its pen, 20 twips wide and as tall as its
+// line, only in its shown phase.
+TEST_F(TextFieldInputTest, TheLayoutDrawsTheShownCaret) {
+  const auto cursors = [](TextField* f) {
+    TextLayout::Builder builder;
+    f->GetView()->EnsureFormatted();
+    f->GetView()->CreateLayout(&builder);
+    auto* layout = new TextLayout(builder);
+    std::vector<Render::RectF> out;
+    uint8_t r[32];
+    for (const uint8_t* p = layout->GetRecords(); p && (p = layout->ReadRecord(p, r)) != nullptr;) {
+      if (r[0] != TextLayout::Record_Cursor) continue;
+      Render::RectF box;
+      std::memcpy(&box, r + 8, sizeof box);
+      out.push_back(box);
+    }
+    layout->Release();
+    return out;
+  };
+  InputField* f = Field(0, "hello");
+  f->SetSelection(2, 2);
+  EXPECT_TRUE(cursors(f).empty()) << "no focus, no caret";
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  f->SetSelection(2, 2);
+  const std::vector<Render::RectF> shown = cursors(f);
+  ASSERT_EQ(shown.size(), 1u);
+  const Line* line = f->GetView()->GetLineBuffer().GetLine(0);
+  EXPECT_EQ(shown[0], (Render::RectF{40 + float(line->GetX()) + 240, 40, 40 + float(line->GetX()) + 260, 40 + float(line->GetHeight())}));
+  f->GetView()->GetEditor()->SetCaretVisible(false);
+  EXPECT_TRUE(cursors(f).empty()) << "the hidden phase";
+  f->Release();
 }
 
 // A selection dragged below the field scrolls it a line per tick and extends to that line.

@@ -456,7 +456,51 @@ void TextView::CreateLayout(TextLayout::Builder* builder) {
   if (!lines_.IsNoCulling() && estimate > (size_t(1) << 16)) estimate = size_t(1) << 16;
   builder->ReserveRecords(estimate);
   TextLayout::Build(lines_, builder, highlighter_, filter, reporter_);
+  AddCursorRecord(builder);
   builder->ViewRect = viewRect_;
+}
+
+void TextView::AddCursorRecord(TextLayout::Builder* builder) {
+  if (!editor_ || editor_->IsReadOnly() || !editor_->IsFocused() || !editor_->IsCaretShown()) return;
+  const uint32_t count = lines_.GetLineCount();
+  if (count == 0) return;
+  const int64_t caret = int64_t(editor_->GetCaret());
+  // The line holding the caret; past the text, the last line.
+  uint32_t index = count - 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Line* l = lines_.GetLine(i);
+    if (caret < l->GetTextPosition() + int64_t(l->GetTextLength())) {
+      index = i;
+      break;
+    }
+  }
+  const Line* line = lines_.GetLine(index);
+  int32_t x = line->GetX();
+  int64_t at = line->GetTextPosition();
+  for (uint32_t i = 0; i < line->GetGlyphCount(); ++i) {
+    const LineGlyph& g = line->GetGlyphs()[i];
+    if (at >= caret || (g.Flags & LineGlyph::Flag_LineEnd)) break;
+    x += g.GetAdvance();
+    at += g.GetCharCount();
+  }
+  // The same placement as the glyphs' records.
+  const Render::RectF& area = lines_.GetViewRect();
+  const uint32_t first = lines_.GetFirstVisibleLine();
+  const float yOffset = first < count ? -float(lines_.GetLine(first)->GetY() - lines_.GetLine(0)->GetY()) : 0.0f;
+  Render::RectF box;
+  box.x1 = area.x1 + float(x) - float(lines_.GetHScroll());
+  box.x2 = box.x1 + 20;
+  box.y1 = area.y1 + float(line->GetY()) + yOffset;
+  box.y2 = box.y1 + float(line->GetHeight());
+  if (box.y2 > area.y2 && index == GetBottomVScroll()) box.y2 = area.y2;
+  if (box.x1 < area.x1 || box.x2 > area.x2 || box.y1 < area.y1 || box.y2 > area.y2) return;
+  const TextFormat* typing = document_ ? GetDocument()->GetDefaultTextFormat() : nullptr;
+  uint32_t color = 0xFF000000u;
+  if (typing && typing->IsPresent(TextFormat::Present_Color)) {
+    color = typing->GetColor();
+    if (!typing->IsPresent(TextFormat::Present_Alpha)) color |= 0xFF000000u;
+  }
+  builder->AddCursor(box, color);
 }
 
 void* TextView::AllocateOnHeap(size_t size, const void* owner) {

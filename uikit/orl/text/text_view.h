@@ -231,7 +231,8 @@ class TextView : public RefCountBase {
   void Format();
   // Scales the laid-out text into the text area as the auto-fit mode says.
   void ApplyAutoFit();
-  // Writes the layout records of the visible lines into the builder.
+  // Writes the layout records of the visible lines into the builder, and the caret of a focused
+  // editor in its shown phase.
   void CreateLayout(TextLayout::Builder* builder);
 
   // The change notification: text, formats or appended text mark the view for a new format
@@ -327,6 +328,10 @@ class TextView : public RefCountBase {
 
  private:
   class Document;
+  // The caret's box: 20 twips wide at the caret's pen, as tall as its line, moved by the
+  // scrolls; cut at the text area's bottom on the last fully visible line, and left out unless
+  // it then lies inside the area.
+  void AddCursorRecord(TextLayout::Builder* builder);
 
   Document* document_ = nullptr;
   FontManager* fontManager_ = nullptr;
