@@ -167,7 +167,10 @@ void BM_HalFrame(benchmark::State& state) {
 // The same triangles in as many draws, from prebuilt buffers, through the GPU layer alone. With
 // `alternate`, every other draw takes a second trivial program pair, as the kit's scene switches
 // between its solid and its vertex-colour programs: the baseline's cost for that switch alone.
-void PlainFrame(benchmark::State& state, bool alternate) {
+// With `instanced` as well, those draws are one square drawn 24 times, placed by a vertex
+// program from offsets in a prebuilt constant buffer, as the kit draws its repeats: what the
+// driver alone costs for the kit's scene as it is made.
+void PlainFrame(benchmark::State& state, bool alternate, bool instanced = false) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   PlatformWindow window;
   GpuDevice device;
@@ -190,13 +193,29 @@ void PlainFrame(benchmark::State& state, bool alternate) {
                    "void main() { gl_Position = vec4(pos, 0.0, 1.0); }\n";
   const char* ps = "#version 450 core\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(0.2, 0.4, 0.8, 1.0); }\n";
   const char* ps2 = "#version 450 core\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(0.4, 0.2, 0.8, 1.0); }\n";
-  GpuProgram *vertex = nullptr, *pixel = nullptr, *pixel2 = nullptr;
+  const char* vsi = "#version 450 core\nlayout(std140, binding = 0) uniform Offsets { vec4 offs[24]; };\n"
+                    "layout(location = 0) in vec2 pos;\nout gl_PerVertex { vec4 gl_Position; };\n"
+                    "void main() { gl_Position = vec4(pos + offs[gl_InstanceID].xy, 0.0, 1.0); }\n";
+  GpuProgram *vertex = nullptr, *pixel = nullptr, *pixel2 = nullptr, *vertexInstanced = nullptr;
+  std::vector<GpuBuffer*> offsets(draws, nullptr);
+  for (uint32_t d = 1; d < draws && instanced; d += 2) {
+    float o[kPerBatch * 4] = {};
+    const uint32_t first = d * kPerBatch * 8;
+    for (uint32_t i = 0; i < kPerBatch; ++i) {
+      o[i * 4] = vertices[first + i * 8] - vertices[first];
+      o[i * 4 + 1] = vertices[first + i * 8 + 1] - vertices[first + 1];
+    }
+    if (!device.CreateBuffer(GpuBufferKind::kConstant, GpuUsage::kDefault, sizeof o, o, &offsets[d])) {
+      state.SkipWithError("plain offsets");
+      return;
+    }
+  }
   GpuBuffer *vb = nullptr, *ib = nullptr;
   GpuInputLayout* layout = nullptr;
   GpuVertexAttribute attribute;
   attribute.components = 2;
   if (!device.CreateProgram(GpuStage::kVertex, &vs, 1, &vertex) || !device.CreateProgram(GpuStage::kPixel, &ps, 1, &pixel) ||
-      !device.CreateProgram(GpuStage::kPixel, &ps2, 1, &pixel2) ||
+      !device.CreateProgram(GpuStage::kPixel, &ps2, 1, &pixel2) || !device.CreateProgram(GpuStage::kVertex, &vsi, 1, &vertexInstanced) ||
       !device.CreateBuffer(GpuBufferKind::kVertex, GpuUsage::kDefault, uint32_t(vertices.size() * 4), vertices.data(), &vb) ||
       !device.CreateBuffer(GpuBufferKind::kIndex, GpuUsage::kDefault, uint32_t(indices.size() * 4), indices.data(), &ib) ||
       !device.CreateInputLayout(&attribute, 1, &layout)) {
@@ -214,6 +233,14 @@ void PlainFrame(benchmark::State& state, bool alternate) {
     context.SetIndexBuffer(ib);
     for (uint32_t d = 0; d < draws; ++d) {
       if (alternate) context.SetProgram(GpuStage::kPixel, (d & 1) ? pixel2 : pixel);
+      if (instanced) {
+        context.SetProgram(GpuStage::kVertex, (d & 1) ? vertexInstanced : vertex);
+        if (d & 1) {
+          context.SetConstantBuffer(GpuStage::kVertex, 0, offsets[d]);
+          context.DrawIndexedInstanced(6, kPerBatch, d * kPerBatch * 6, 0);
+          continue;
+        }
+      }
       context.DrawIndexed(kPerBatch * 6, d * kPerBatch * 6, 0);
     }
     uint8_t p[4];
@@ -223,6 +250,8 @@ void PlainFrame(benchmark::State& state, bool alternate) {
   GpuRelease(layout);
   GpuRelease(ib);
   GpuRelease(vb);
+  for (GpuBuffer* b : offsets) GpuRelease(b);
+  GpuRelease(vertexInstanced);
   GpuRelease(pixel2);
   GpuRelease(pixel);
   GpuRelease(vertex);
@@ -231,9 +260,11 @@ void PlainFrame(benchmark::State& state, bool alternate) {
 
 void BM_PlainHalFrame(benchmark::State& state) { PlainFrame(state, false); }
 void BM_PlainHalFrameTwoPrograms(benchmark::State& state) { PlainFrame(state, true); }
+void BM_PlainHalFrameInstanced(benchmark::State& state) { PlainFrame(state, true, true); }
 
 BENCHMARK(BM_HalFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHalFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHalFrameTwoPrograms)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainHalFrameInstanced)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

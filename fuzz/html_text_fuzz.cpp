@@ -8,6 +8,7 @@
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
+#include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_format.h"
@@ -48,6 +49,18 @@ std::string LinesOf(Orl::TextView* view) {
   return out + std::to_string(view->GetTextWidth()) + ',' + std::to_string(view->GetTextHeight());
 }
 
+// Element styles that hide or end the line of what they hold, and link styles.
+const Orl::StyleTable* Styles() {
+  static Orl::StyleTable* table = [] {
+    auto* t = new Orl::StyleTable;
+    const char css[] = "x{display:none} y{display:block} z{text-align:right;color:#00FF00} a{color:#0000FF} "
+                       "a:link{text-decoration:underline} .c{display:none;font-size:20} p{text-align:center}";
+    Orl::ParseStyleSheet(t, css, sizeof css - 1);
+    return t;
+  }();
+  return table;
+}
+
 void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   if (size < 3) return;
   Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
@@ -64,7 +77,8 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   view->SetMultiline(true);
   view->SetWordWrap((data[1] & 4) != 0);
   view->SetViewRect(Render::RectF{0, 0, float(100 + data[2] * 40), 4000});
-  view->AppendHtml(html.c_str(), ptrdiff_t(html.size()));
+  view->SetVerticalAlignment(Orl::TextView::VAlign((data[1] >> 4) & 3));
+  view->AppendHtml(html.c_str(), ptrdiff_t(html.size()), (data[1] & 8) ? Styles() : nullptr);
   const uint32_t lines = view->GetNumLines();
   const int64_t length = view->GetTextLength();
   for (int64_t p = -1; p <= length + 1; ++p) {
@@ -72,6 +86,7 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     const bool has = view->GetCharBoundaries(p, &box);
     const int64_t line = view->GetLineIndexOfChar(p);
     if (has && (line < 0 || line >= int64_t(lines))) std::abort();
+    if (view->GetExactCharBoundaries(p, &box) != (line >= 0)) std::abort();
     view->GetFirstCharInParagraph(p);
     view->GetParagraphLength(p);
   }
@@ -103,6 +118,7 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     view->EnsureFormatted();
     if (partial != LinesOf(view)) std::abort();
   }
+  if (lines > 0) view->ScrollLineToBottom(lines - 1);
   view->SetVScroll(view->GetMaxVScroll());
   view->SetHScroll(view->GetMaxHScroll());
   if (view->GetBottomVScroll() < view->GetVScroll()) std::abort();

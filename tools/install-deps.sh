@@ -35,6 +35,8 @@ packages=(
   # formulas with it, the UI kit's image tests their converters and gradient images, and its GPU
   # back end's tests its blend states.
   python3-numpy
+  # The drawable images' flood fill is checked against scikit-image's.
+  python3-skimage
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).

@@ -82,6 +82,12 @@ bool FormatPosition::IsAtEndPastText() const {
          compositionOffset_ >= n;
 }
 
+bool FormatPosition::IsInComposition() const {
+  const uint64_t n = CompositionLength();
+  return n != 0 && paragraph_ && uint64_t(paragraph_->GetStartPosition() + offset_) == composition_->GetStart() &&
+         compositionOffset_ < n;
+}
+
 const FormatPosition::Char& FormatPosition::GetCurrentCharAny() {
   SetCharFormat(nullptr, false);
   current_.Code = 0;

@@ -74,6 +74,8 @@ class FormatPosition {
   int64_t GetOffset() const { return offset_; }
   uint64_t GetCompositionOffset() const { return compositionOffset_; }
   uint64_t GetAbsolutePosition() const { return absolute_; }
+  // The current character is one of the composition's.
+  bool IsInComposition() const;
   // Past the paragraph's last unit and the composition. The paragraph must not change while a
   // cursor over it is in use (its length is taken once).
   bool IsAtEnd() const { return paragraph_ == nullptr || (offset_ >= length_ && IsAtEndPastText()); }

@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/text/html_numbers.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -13,6 +14,7 @@
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_allocator.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_style_source.h"
 
 #include <cstring>
 #include <string>
@@ -20,6 +22,90 @@
 #include <vector>
 
 namespace Calyxa::Orl {
+
+bool ParseHtmlInt(const char* text, size_t length, int64_t* out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= length) return false;
+  int64_t value = 0;
+  for (; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
+  }
+  *out = negative ? -value : value;
+  return true;
+}
+
+bool ParseHtmlNumber(const char* text, size_t length, double* out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= length) return false;
+  double value = 0, scale = 0;
+  bool digits = false;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if ((c == '.' || c == ',') && scale == 0) {
+      scale = 0.1;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        if (value < 1e12) value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale *= 0.1;
+      }
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  *out = negative ? -value : value;
+  return true;
+}
+
+bool ParseHtmlHex(const char* text, size_t length, uint32_t* out) {
+  if (length == 0) return false;
+  uint32_t value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 16 + uint32_t(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value = value * 16 + uint32_t(c - 'a' + 10);
+    } else {
+      return false;
+    }
+  }
+  *out = value;
+  return true;
+}
+
+namespace {
+
+char16_t FoldUnit(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+}  // namespace
+
+int CompareHtmlName(const char16_t* name, size_t length, const char* tableName) {
+  size_t i = 0;
+  for (; i < length && tableName[i]; ++i) {
+    const char16_t a = FoldUnit(name[i]), b = FoldUnit(char16_t(static_cast<unsigned char>(tableName[i])));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (i < length) return 1;
+  return tableName[i] ? -1 : 0;
+}
+
+int CompareHtmlNames(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+  const size_t n = aLength < bLength ? aLength : bLength;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
 
 namespace {
 
@@ -105,6 +191,15 @@ std::string DecodeEntities(const char* p, const char* end) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Not one of the reader's elements (names come lower-cased).
+bool IsUnknownTag(const std::string& name) {
+  static const char* const kKnown[] = {"a", "b", "br", "font", "i", "img", "li", "p", "sbr", "span", "tab", "textformat", "u"};
+  for (const char* known : kKnown) {
+    if (name == known) return false;
+  }
+  return true;
+}
+
 // A character that stands for itself in the text: no markup, no entity, no line break, no blank
 // that condensing would fold.
 bool IsPlainAscii(char c, bool condense) {
@@ -164,63 +259,42 @@ const std::string* FindAttribute(const std::vector<Attribute>& attributes, const
   return nullptr;
 }
 
-// An optionally signed decimal integer and nothing else; saturates rather than overflows.
-bool ReadInt(const std::string& text, int64_t* out) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size()) return false;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
-  }
-  *out = negative ? -value : value;
-  return true;
-}
+bool ReadInt(const std::string& text, int64_t* out) { return ParseHtmlInt(text.data(), text.size(), out); }
 
-// An optionally signed decimal number whose fraction follows "." or ",".
-bool ReadFloat(const std::string& text, double* out) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size()) return false;
-  double value = 0, scale = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c == '.' || c == ',') && scale == 0) {
-      scale = 0.1;
-    } else if (c >= '0' && c <= '9') {
-      if (scale == 0) {
-        if (value < 1e12) value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale *= 0.1;
-      }
-    } else {
-      return false;
-    }
-  }
-  *out = negative ? -value : value;
-  return true;
-}
+bool ReadFloat(const std::string& text, double* out) { return ParseHtmlNumber(text.data(), text.size(), out); }
 
-// "#" and hexadecimal digits, accumulated into 32 bits.
+// "#" and hexadecimal digits.
 bool ReadHexColor(const std::string& text, uint32_t* out) {
-  if (text.size() < 2 || text[0] != '#') return false;
-  uint32_t value = 0;
-  for (size_t i = 1; i < text.size(); ++i) {
-    const char c = LowerAscii(text[i]);
-    if (c >= '0' && c <= '9') {
-      value = value * 16 + uint32_t(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      value = value * 16 + uint32_t(c - 'a' + 10);
-    } else {
-      return false;
+  return !text.empty() && text[0] == '#' && ParseHtmlHex(text.data() + 1, text.size() - 1, out);
+}
+
+// TABSTOPS: after blanks and one "[", as many stops as commas + 1 up to "]" (at most 1024), then
+// numbers into them in turn, blanks after a number and after a comma skipped; the reading ends at
+// "]", at the end, at any other character or when every stop has its number. A number without
+// digits is 0, and so is a stop the reading did not reach.
+void ReadTabStops(const std::string& value, ParagraphFormat* format) {
+  constexpr uint32_t kMaxStops = 1024;
+  size_t i = 0;
+  const size_t n = value.size();
+  while (i < n && IsSpace(value[i])) ++i;
+  if (i < n && value[i] == '[') ++i;
+  while (i < n && IsSpace(value[i])) ++i;
+  uint32_t count = 1;
+  for (size_t j = i; j < n && value[j] != ']' && count < kMaxStops; ++j) count += value[j] == ',' ? 1 : 0;
+  if (!format->AllocTabStops(count)) return;
+  for (uint32_t k = 0; k < count; ++k) format->SetTabStop(k, 0);
+  for (uint32_t slot = 0; slot < count;) {
+    uint32_t number = 0;
+    for (; i < n && value[i] >= '0' && value[i] <= '9'; ++i) {
+      number = number < 100000000u ? number * 10 + uint32_t(value[i] - '0') : 1000000000u;
     }
+    format->SetTabStop(slot++, number);
+    while (i < n && IsSpace(value[i])) ++i;
+    if (i >= n || value[i] != ',') break;
+    ++i;
+    while (i < n && IsSpace(value[i])) ++i;
   }
-  *out = value;
-  return true;
+  format->SetFlagsWord(uint16_t(format->GetFlags() | ParagraphFormat::Present_TabStops));
 }
 
 template <class T>
@@ -245,7 +319,7 @@ class HtmlReader {
   // When set, every image tag's descriptor is added here with a reference.
   ArrayBuf<ImageDesc*>* Images = nullptr;
 
-  HtmlReader(StyledText* text, bool condenseWhite, const StyleTable* styles, bool multiline)
+  HtmlReader(StyledText* text, bool condenseWhite, const TextStyleSource* styles, bool multiline)
       : text_(text), condense_(condenseWhite), multiline_(multiline), styles_(styles) {
     const TextFormat* base = text->GetDefaultTextFormat();
     TextFormat* root = base ? new TextFormat(*base, nullptr) : new TextFormat();
@@ -254,7 +328,10 @@ class HtmlReader {
     if (!root->HasUrl()) root->SetUrl("");
     if (!root->GetImageDesc()) root->SetImageDesc(nullptr);
     formats_.push_back(root);
+    root->AddRef();
+    lastUsed_ = root;
     tags_.push_back(std::string());
+    openedAt_.push_back(text->GetLength());
     ParagraphValue initial;
     if (const ParagraphFormat* p = text->GetDefaultParagraphFormat()) initial.Format = *p;
     paragraphs_.push_back(initial);
@@ -274,6 +351,7 @@ class HtmlReader {
       t.Result->Release();
     }
     SetTrailing(nullptr, false);
+    if (lastUsed_) lastUsed_->Release();
   }
 
   int64_t Read(const char* p, size_t size);
@@ -304,6 +382,11 @@ class HtmlReader {
     plain->Release();
   }
   void SetTrailing(TextFormat* format, bool afterText) {
+    if (format && format != lastUsed_) {
+      format->AddRef();
+      if (lastUsed_) lastUsed_->Release();
+      lastUsed_ = format;
+    }
     if (format == trailing_ && afterText == trailingAfterText_) return;
     if (format) format->AddRef();
     if (trailing_) trailing_->Release();
@@ -344,8 +427,19 @@ class HtmlReader {
     return n;
   }
   void PushFormat(const std::string& name, TextFormat* format);
-  TextFormat* WithStyles(const TextFormat& base, const std::string& name, const std::vector<Attribute>& attributes,
-                         ParagraphFormat* paragraph);
+  // The style sheet's element style for the tag, or the class style its CLASS names; null
+  // without a sheet.
+  const Style* ElementStyle(const std::string& name) const {
+    return styles_ ? styles_->GetStyle(TextStyleSource::Kind_Element, name.c_str(), ptrdiff_t(name.size())) : nullptr;
+  }
+  const Style* ClassStyle(const std::vector<Attribute>& attributes) const;
+  // Merges the style's character part into *text (replacing it) and, when given, its paragraph
+  // part into *paragraph.
+  static void MergeStyle(const Style* style, TextFormat** text, ParagraphFormat* paragraph);
+  static void MergeText(const TextFormat* style, TextFormat** text);
+  // The end of an element the reader does not know: its style may end the line there, or hide
+  // what it held.
+  void CloseUnknown(const ParagraphFormat& format, int64_t openedAt);
   // Called for every character: the copy is made only when the paragraph or its format changed.
   void NoteParagraphFormat() {
     if (notedParagraph_ == current_ && notedVersion_ == paragraphsVersion_) return;
@@ -358,8 +452,10 @@ class HtmlReader {
   StyledText* text_;
   bool condense_;
   bool multiline_;
-  const StyleTable* styles_;
+  const TextStyleSource* styles_;
   std::vector<TextFormat*> formats_;
+  // Where the text stood when each open element opened (parallel to tags_).
+  std::vector<int64_t> openedAt_;
   struct TagFormat {
     TextFormat* Parent;  // counted, so that its address stays its own
     std::string Raw;
@@ -382,6 +478,8 @@ class HtmlReader {
   bool lastWasSpace_ = false;
   TextFormat* trailing_ = nullptr;
   bool trailingAfterText_ = false;
+  // The format of the text or element met last (counted).
+  TextFormat* lastUsed_ = nullptr;
 };
 
 void HtmlReader::Flush() {
@@ -413,35 +511,34 @@ void HtmlReader::Break(TextFormat* format) {
   lastWasSpace_ = false;
 }
 
-TextFormat* HtmlReader::WithStyles(const TextFormat& base, const std::string& name,
-                                   const std::vector<Attribute>& attributes, ParagraphFormat* paragraph) {
-  TextFormat* result = new TextFormat(base, nullptr);
-  if (!styles_) return result;
-  const Style* styles[2] = {styles_->GetStyle(StyleTable::Kind_Tag, name.c_str(), ptrdiff_t(name.size())), nullptr};
-  if (const std::string* cls = FindAttribute(attributes, "class")) {
-    styles[1] = styles_->GetStyle(StyleTable::Kind_Class, cls->c_str(), ptrdiff_t(cls->size()));
+const Style* HtmlReader::ClassStyle(const std::vector<Attribute>& attributes) const {
+  const std::string* cls = styles_ ? FindAttribute(attributes, "class") : nullptr;
+  return cls ? styles_->GetStyle(TextStyleSource::Kind_Class, cls->c_str(), ptrdiff_t(cls->size())) : nullptr;
+}
+
+void HtmlReader::MergeText(const TextFormat* style, TextFormat** text) {
+  if (!style) return;
+  if (TextFormat* merged = (*text)->Merge(*style)) {
+    (*text)->Release();
+    *text = merged;
   }
-  for (const Style* style : styles) {
-    if (!style) continue;
-    TextFormat* merged = result->Merge(style->Text);
-    if (merged) {
-      result->Release();
-      result = merged;
-    }
-    if (paragraph) {
-      if (ParagraphFormat* p = paragraph->Merge(style->Paragraph)) {
-        *paragraph = *p;
-        p->Release();
-      }
-    }
+}
+
+void HtmlReader::MergeStyle(const Style* style, TextFormat** text, ParagraphFormat* paragraph) {
+  if (!style) return;
+  MergeText(&style->Text, text);
+  if (!paragraph) return;
+  if (ParagraphFormat* p = paragraph->Merge(style->Paragraph)) {
+    *paragraph = *p;
+    p->Release();
   }
-  return result;
 }
 
 void HtmlReader::PushFormat(const std::string& name, TextFormat* format) {
   Flush();
   formats_.push_back(format);
   tags_.push_back(name);
+  openedAt_.push_back(text_->GetLength());
   SetTrailing(format, true);
 }
 
@@ -468,31 +565,20 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (breakFirst) TagBreak();
     ParagraphValue value = paragraphs_.back();
     ParagraphFormat& pf = value.Format;
+    Flush();
+    // Unstyled, a paragraph's characters look as the enclosing ones: the same format, so that the
+    // inline tags inside it find the formats they made in the paragraphs before.
+    TextFormat* styled = formats_.back();
+    styled->AddRef();
+    // A paragraph's own ALIGN wins over its element style, its class style over both.
+    if (name == "p") MergeStyle(ElementStyle(name), &styled, &pf);
     if (name == "textformat") {
       if (const std::string* a = FindAttribute(attrs, "indent"); a && ReadInt(*a, &v)) pf.SetIndent(ClampInt<int16_t>(v, -32768, 32767));
       if (const std::string* a = FindAttribute(attrs, "blockindent"); a && ReadInt(*a, &v)) pf.SetBlockIndent(ClampInt<uint16_t>(v, 0, 65535));
       if (const std::string* a = FindAttribute(attrs, "leftmargin"); a && ReadInt(*a, &v)) pf.SetLeftMargin(ClampInt<uint16_t>(v, 0, 65535));
       if (const std::string* a = FindAttribute(attrs, "rightmargin"); a && ReadInt(*a, &v)) pf.SetRightMargin(ClampInt<uint16_t>(v, 0, 65535));
       if (const std::string* a = FindAttribute(attrs, "leading"); a && ReadInt(*a, &v)) pf.SetLeading(ClampInt<int16_t>(v, -32768, 32767));
-      if (const std::string* a = FindAttribute(attrs, "tabstops")) {
-        std::vector<uint32_t> stops;
-        size_t i = 0;
-        while (i <= a->size() && stops.size() < 1024) {
-          const size_t comma = a->find(',', i);
-          std::string item = a->substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-          // Blanks around a stop and the list's brackets are allowed.
-          while (!item.empty() && (IsSpace(item.front()) || item.front() == '[')) item.erase(0, 1);
-          while (!item.empty() && (IsSpace(item.back()) || item.back() == ']')) item.pop_back();
-          if (ReadInt(item, &v)) stops.push_back(ClampInt<uint32_t>(v, 0, 0xFFFFFFFF));
-          if (comma == std::string::npos) break;
-          i = comma + 1;
-        }
-        // A list without a readable stop sets none.
-        if (!stops.empty() && pf.AllocTabStops(uint32_t(stops.size()))) {
-          for (size_t k = 0; k < stops.size(); ++k) pf.SetTabStop(uint32_t(k), stops[k]);
-          pf.SetFlagsWord(uint16_t(pf.GetFlags() | ParagraphFormat::Present_TabStops));
-        }
-      }
+      if (const std::string* a = FindAttribute(attrs, "tabstops")) ReadTabStops(*a, &pf);
     } else {
       if (const std::string* a = FindAttribute(attrs, "align")) {
         std::string word;
@@ -504,8 +590,8 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
       }
       if (name == "li") pf.SetBullet(true);
     }
-    Flush();
-    TextFormat* styled = WithStyles(top, name, attrs, &pf);
+    if (name == "li") MergeStyle(ElementStyle(name), &styled, &pf);
+    if (name == "p") MergeStyle(ClassStyle(attrs), &styled, &pf);
     paragraphs_.push_back(value);
     ++paragraphsVersion_;
     paragraphTags_.push_back(name);
@@ -521,7 +607,7 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     }
   }
   if (name == "font") {
-    TextFormat* f = WithStyles(top, name, attrs, nullptr);
+    TextFormat* f = new TextFormat(top, nullptr);
     if (const std::string* a = FindAttribute(attrs, "face")) f->SetFontName(a->c_str(), ptrdiff_t(a->size()));
     if (const std::string* a = FindAttribute(attrs, "size"); a && ReadInt(*a, &v)) {
       // Sizes stay within the field: negative ones are not wrapped around.
@@ -543,12 +629,21 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     return;
   }
   if (name == "b" || name == "i" || name == "u" || name == "a" || name == "span") {
-    TextFormat* f = WithStyles(top, name, attrs, nullptr);
+    TextFormat* f = new TextFormat(top, nullptr);
     if (name == "b") f->SetBold(true);
     if (name == "i") f->SetItalic(true);
     if (name == "u") f->SetUnderline(true);
     if (name == "a") {
       if (const std::string* a = FindAttribute(attrs, "href")) f->SetUrl(a->c_str(), ptrdiff_t(a->size()));
+      // Links take the sheet's "a" style, and "a:link" too when they lead somewhere.
+      if (styles_) {
+        MergeText(styles_->GetTextStyle(TextStyleSource::Kind_Element, "a"), &f);
+        if (f->HasUrl()) MergeText(styles_->GetTextStyle(TextStyleSource::Kind_Element, "a:link"), &f);
+      }
+    }
+    // A span's class lends it its characters' looks, not its paragraph's.
+    if (name == "span") {
+      if (const Style* style = ClassStyle(attrs)) MergeText(&style->Text, &f);
     }
     KeepTagFormat(formats_.back(), raw, f);
     PushFormat(name, f);
@@ -563,8 +658,11 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     if (const std::string* a = FindAttribute(attrs, "vspace"); a && ReadInt(*a, &v)) image->VSpace = ClampInt<int32_t>(v, -100000, 100000) * 20;
     if (const std::string* a = FindAttribute(attrs, "hspace"); a && ReadInt(*a, &v)) image->HSpace = ClampInt<int32_t>(v, -100000, 100000) * 20;
     if (const std::string* a = FindAttribute(attrs, "align")) {
-      if (*a == "right") image->Alignment = ImageDesc::Align_Right;
-      if (*a == "left") image->Alignment = ImageDesc::Align_Left;
+      std::string word;
+      for (char c : *a) word += LowerAscii(c);
+      if (word == "baseline") image->Alignment = ImageDesc::Align_Baseline;
+      if (word == "right") image->Alignment = ImageDesc::Align_Right;
+      if (word == "left") image->Alignment = ImageDesc::Align_Left;
     }
     EmitPendingBreak();
     Flush();
@@ -577,7 +675,44 @@ void HtmlReader::OpenTag(const std::string& name, const std::vector<Attribute>& 
     SetTrailing(formats_.back(), false);
     NoteParagraphFormat();
     f->Release();
+    return;
   }
+  // An element the reader does not know is a scope whose only effect is its element style, so
+  // it is kept only when there is a sheet to ask.
+  if (!styles_) return;
+  ParagraphValue value = paragraphs_.back();
+  TextFormat* f = formats_.back();
+  f->AddRef();
+  MergeStyle(ElementStyle(name), &f, &value.Format);
+  Flush();
+  paragraphs_.push_back(value);
+  ++paragraphsVersion_;
+  paragraphTags_.push_back(name);
+  NoteParagraphFormat();
+  PushFormat(name, f);
+}
+
+void HtmlReader::CloseUnknown(const ParagraphFormat& format, int64_t openedAt) {
+  const ParagraphFormat::Display display = format.GetDisplay();
+  if (display != ParagraphFormat::Display_Block && display != ParagraphFormat::Display_None) return;
+  Flush();
+  if (display == ParagraphFormat::Display_None) {
+    // What the element held goes, its paragraph breaks included.
+    const int64_t end = text_->GetLength();
+    if (end > openedAt) {
+      const size_t before = text_->GetParagraphCount();
+      text_->RemoveText(openedAt, end - openedAt);
+      const size_t gone = before - text_->GetParagraphCount();
+      current_ = current_ >= gone ? current_ - gone : 0;
+      if (current_ < appliedFrom_) current_ = appliedFrom_;
+      paragraphFormats_.resize(current_ - appliedFrom_ + 1, paragraphs_.back());
+      notedParagraph_ = size_t(-1);
+      NoteParagraphFormat();
+    }
+    breakPending_ = false;
+  }
+  EmitPendingBreak();
+  TagBreak();
 }
 
 void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
@@ -594,8 +729,17 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
     for (size_t k = i + 1; k < formats_.size(); ++k) formats_[k]->Release();
     formats_.resize(i + 1);
     tags_.resize(i + 1);
+    openedAt_.resize(i + 1);
   }
-  if (name == "p" || name == "li" || name == "textformat") {
+  if (IsUnknownTag(name)) {
+    // Its paragraph entry is the last one (anything opened inside it is closed by now).
+    const ParagraphValue entry = paragraphs_.back();
+    const int64_t openedAt = openedAt_.back();
+    paragraphTags_.pop_back();
+    paragraphs_.pop_back();
+    ++paragraphsVersion_;
+    CloseUnknown(entry.Format, openedAt);
+  } else if (name == "p" || name == "li" || name == "textformat") {
     for (size_t i = paragraphTags_.size(); i-- > 1;) {
       if (paragraphTags_[i] != name) continue;
       paragraphTags_.resize(i);
@@ -610,6 +754,7 @@ void HtmlReader::CloseTag(const std::string& name, bool selfClosing) {
   formats_.back()->Release();
   formats_.pop_back();
   tags_.pop_back();
+  openedAt_.pop_back();
 }
 
 int64_t HtmlReader::Read(const char* p, size_t size) {
@@ -718,17 +863,42 @@ int64_t HtmlReader::Read(const char* p, size_t size) {
     text_->GetParagraph(index)->SetParagraphFormat(text_->GetAllocator(), &paragraphFormats_[i].Format);
   }
   text_->EnsureTerminator();
+  // Typing goes on in the formats of the innermost element still open (never with its image).
+  TextFormat* typing = new TextFormat(*formats_.back(), nullptr);
+  if (typing->GetImageDesc()) typing->SetImageDesc(nullptr);
+  text_->SetDefaultTextFormat(*typing);
+  typing->Release();
+  text_->SetDefaultParagraphFormat(paragraphs_.back().Format);
+  // An empty last paragraph, and the empty lines just before it, take the format met last:
+  // what is typed there, and the height of an empty line, come from it.
+  if (lastUsed_ && text_->GetParagraphCount() > appliedFrom_ && text_->GetLastParagraph()->IsEmpty()) {
+    TextAllocator* allocator = text_->GetAllocator();
+    for (size_t i = text_->GetParagraphCount(); i-- > appliedFrom_;) {
+      Paragraph* paragraph = text_->GetParagraph(i);
+      if (paragraph->GetLength() > 1) break;
+      if (paragraph->GetLength() > 0) paragraph->SetTextFormat(allocator, *lastUsed_, 0, paragraph->GetLength());
+    }
+  }
   return text_->GetLength() - start_;
 }
 
 }  // namespace
 
-int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const StyleTable* styles,
+int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite, const TextStyleSource* styles,
                               bool multiline, ArrayBuf<ImageDesc*>* images) {
   if (!utf8) return 0;
   HtmlReader reader(this, condenseWhite, styles, multiline);
   reader.Images = images;
   return reader.Read(utf8, size);
+}
+
+int64_t StyledText::ParseHtml(const char16_t* text, size_t count, bool condenseWhite, const TextStyleSource* styles,
+                              bool multiline, ArrayBuf<ImageDesc*>* images) {
+  if (!text) return 0;
+  const ptrdiff_t bytes = UTF8::GetWideEncodedLength(text, ptrdiff_t(count));
+  std::vector<char> utf8(size_t(bytes) + 1);
+  UTF8::EncodeWide(utf8.data(), bytes + 1, text, ptrdiff_t(count));
+  return ParseHtml(utf8.data(), size_t(bytes), condenseWhite, styles, multiline, images);
 }
 
 }  // namespace Calyxa::Orl

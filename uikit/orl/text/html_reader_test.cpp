@@ -1,5 +1,6 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/wstring_buffer.h"
+#include "uikit/orl/text/html_numbers.h"
 #include "uikit/orl/text/html_writer.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
@@ -12,9 +13,11 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
@@ -308,6 +311,236 @@ TEST_F(HtmlReaderTest, AttributeNumbers) {
     EXPECT_EQ(f->GetColor(), c.color) << c.attributes;
     t->Release();
   }
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+class HtmlStyleSourceTest : public HtmlReaderTest {
+ protected:
+  StyledText* Read(const std::string& css, const std::string& html, bool multiline = true) {
+    EXPECT_TRUE(ParseStyleSheet(&styles_, css.data(), css.size()));
+    StyledText* t = NewText();
+    t->ParseHtml(html.data(), html.size(), false, &styles_, multiline);
+    return t;
+  }
+  static const TextFormat* At(const StyledText* t, int64_t position) {
+    const TextFormat* format = nullptr;
+    t->GetTextAndParagraphFormatAt(position, &format, nullptr);
+    return format;
+  }
+  void TearDown() override {
+    styles_.Clear();
+    HtmlReaderTest::TearDown();
+  }
+  StyleTable styles_;
+};
+
+TEST_F(HtmlStyleSourceTest, LinksTakeTheirStyles) {
+  StyledText* t = Read("a{color:#0000FF} a:link{text-decoration:underline}", "<a href=\"u\">x</a><a>y</a>z");
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(At(t, 0)->IsUnderline());
+  // Without a target the element is still a link's style, not a link's: no "a:link".
+  EXPECT_EQ(At(t, 1)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_FALSE(At(t, 1)->IsUnderline());
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0u);
+  t->Release();
+}
+
+TEST_F(HtmlStyleSourceTest, WhichElementsAskForWhichStyles) {
+  const std::string css =
+      "span{color:#00FF00} b{color:#00FF00} .c{color:#FF0000; text-align:right} p{text-align:center} "
+      "li{color:#0000FF} mine{color:#123456; text-align:justify}";
+  StyledText* t = Read(css, "<span>s</span><span class=\"c\">c</span><b>b</b>");
+  // A span's class lends its characters' looks only; element styles of SPAN and B are not asked.
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0u);
+  EXPECT_EQ(At(t, 1)->GetColor() & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0u);
+  EXPECT_EQ(t->GetParagraph(0)->GetFormat()->GetAlignment(), ParagraphFormat::Align_Left);
+  t->Release();
+  styles_.Clear();
+  // P: its element style, then its ALIGN, then its class.
+  struct Case {
+    const char* html;
+    ParagraphFormat::Align align;
+  } cases[] = {
+      {"<p>x</p>", ParagraphFormat::Align_Center},
+      {"<p align=\"left\">x</p>", ParagraphFormat::Align_Left},
+      {"<p align=\"left\" class=\"c\">x</p>", ParagraphFormat::Align_Right},
+      {"<mine>x</mine>", ParagraphFormat::Align_Justify},
+  };
+  for (const Case& c : cases) {
+    t = Read(css, c.html);
+    EXPECT_EQ(t->GetParagraph(0)->GetFormat()->GetAlignment(), c.align) << c.html;
+    t->Release();
+    styles_.Clear();
+  }
+  t = Read(css, "<mine>m</mine><li>l</li>");
+  EXPECT_EQ(At(t, 0)->GetColor() & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(At(t, 2)->GetColor() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(t->GetParagraph(1)->GetFormat()->IsBullet());
+  t->Release();
+}
+
+TEST_F(HtmlStyleSourceTest, DisplayModesOfUnknownElements) {
+  const std::string css = "hide{display:none} blk{display:block} inl{display:inline}";
+  struct Case {
+    const char* html;
+    bool multiline;
+    std::u16string plain;
+  } cases[] = {
+      {"a<hide>b<b>c</b></hide>d", true, u"a\nd"},
+      {"a<hide>b<br>c</hide>d", true, u"a\nd"},
+      {"a<blk>b</blk>c", true, u"ab\nc"},
+      {"a<inl>b</inl>c", true, u"abc"},
+      {"a<hide>b</hide>c<blk>d</blk>e", false, u"acde"},
+      // Never closed: nothing is hidden.
+      {"a<hide>b", true, u"ab"},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = Read(css, c.html, c.multiline);
+    EXPECT_EQ(Plain(t), c.plain) << c.html;
+    t->Release();
+    styles_.Clear();
+  }
+}
+
+TEST_F(HtmlStyleSourceTest, TypingFormatsAfterReading) {
+  StyledText* t = NewText();
+  std::string html = "<font size=\"30\">abc";
+  t->ParseHtml(html.data(), html.size());
+  // The innermost open element gives what typing gets.
+  EXPECT_EQ(t->GetDefaultTextFormat()->GetFontSizeTwips(), 600);
+  t->Release();
+  t = NewText();
+  html = "<b>x</b><img src=\"i\">";
+  t->ParseHtml(html.data(), html.size());
+  EXPECT_FALSE(t->GetDefaultTextFormat()->IsBold());
+  EXPECT_EQ(t->GetDefaultTextFormat()->GetImageDesc(), nullptr);
+  t->Release();
+  // An empty last paragraph, and the empty lines before it, take the format met last (an end
+  // tag meets none), so that the caret there is as tall as the text before it.
+  t = NewText();
+  html = "<font size=\"30\">x</font><br>\n";
+  t->ParseHtml(html.data(), html.size());
+  ASSERT_EQ(t->GetParagraphCount(), 3u);
+  EXPECT_EQ(t->GetParagraph(0)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  EXPECT_EQ(t->GetParagraph(1)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  EXPECT_EQ(t->GetParagraph(2)->GetTextFormatAt(0)->GetFontSizeTwips(), 600);
+  t->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+TEST(HtmlNumbersTest, ReadersTakeOnlyTheirForms) {
+  struct IntCase {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } ints[] = {{"12", true, 12}, {"+7", true, 7}, {"-30", true, -30}, {"", false, 0}, {"-", false, 0},
+              {"1 ", false, 0}, {"1.5", false, 0}, {"99999999999999999999", true, int64_t(1) << 40}};
+  for (const IntCase& c : ints) {
+    int64_t v = 0;
+    EXPECT_EQ(ParseHtmlInt(c.text, std::strlen(c.text), &v), c.ok) << c.text;
+    // A number too long saturates, well inside 64 bits.
+    if (c.ok) {
+      EXPECT_TRUE(c.value < 100 ? v == c.value : (v >= c.value && v < (int64_t(1) << 48))) << c.text;
+    }
+  }
+  struct NumberCase {
+    const char* text;
+    bool ok;
+    double value;
+  } numbers[] = {{"1.25", true, 1.25}, {"1,5", true, 1.5}, {"-2.5", true, -2.5}, {"3", true, 3}, {"1.", true, 1},
+                 {".", false, 0}, {"1.2.3", false, 0}, {"1e3", false, 0}, {"", false, 0}};
+  for (const NumberCase& c : numbers) {
+    double v = 0;
+    EXPECT_EQ(ParseHtmlNumber(c.text, std::strlen(c.text), &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  uint32_t hex = 0;
+  EXPECT_TRUE(ParseHtmlHex("fF00aB", 6, &hex));
+  EXPECT_EQ(hex, 0xFF00ABu);
+  EXPECT_TRUE(ParseHtmlHex("123456789", 9, &hex));  // into 32 bits
+  EXPECT_EQ(hex, 0x23456789u);
+  EXPECT_FALSE(ParseHtmlHex("", 0, &hex));
+  EXPECT_FALSE(ParseHtmlHex("#ff", 3, &hex));
+  EXPECT_FALSE(ParseHtmlHex("fg", 2, &hex));
+  // Names fold case; a shorter equal prefix comes first.
+  EXPECT_EQ(CompareHtmlName(u"TextFormat", 10, "TEXTFORMAT"), 0);
+  EXPECT_LT(CompareHtmlName(u"B", 1, "BR"), 0);
+  EXPECT_GT(CompareHtmlName(u"br", 2, "B"), 0);
+  EXPECT_LT(CompareHtmlName(u"a", 1, "B"), 0);
+  EXPECT_EQ(CompareHtmlNames(u"Span", 4, u"sPAN", 4), 0);
+  EXPECT_LT(CompareHtmlNames(u"li", 2, u"LIX", 3), 0);
+  EXPECT_GT(CompareHtmlNames(u"u", 1, u"TAB", 3), 0);
+}
+
+TEST_F(HtmlReaderTest, WideInputReadsAsItsUtf8) {
+  const std::u16string html = u"<b>\u00E9t\U0001F600</b><br>x\xD800y";
+  StyledText* t = NewText();
+  EXPECT_GT(t->ParseHtml(html.data(), html.size()), 0);
+  // Units pass through, a lone surrogate too.
+  EXPECT_EQ(Plain(t), std::u16string(u"\u00E9t\U0001F600\nx") + char16_t(0xD800) + u"y");
+  EXPECT_TRUE(t->GetParagraph(0)->GetTextFormatAt(0)->IsBold());
+  t->Release();
+  // A NUL ends the reading.
+  const char16_t withNul[] = {u'a', 0, u'b'};
+  t = NewText();
+  t->ParseHtml(withNul, 3);
+  EXPECT_EQ(Plain(t), u"a");
+  t->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+TEST_F(HtmlReaderTest, TabStopsTakeOneSlotPerComma) {
+  struct Case {
+    const char* value;
+    std::vector<uint32_t> stops;
+  } cases[] = {
+      {"10,20", {10, 20}},
+      {" [ 10 , 20 ]", {10, 20}},
+      // Reading ends at a character that is no number; the slots it did not reach are 0.
+      {"10,x,30", {10, 0, 0}},
+      {"5,,7", {5, 0, 7}},
+      {"", {0}},
+      {"[1,2]3,4", {1, 2}},
+      {"99999999999", {1000000000u}},
+  };
+  for (const Case& c : cases) {
+    StyledText* t = NewText();
+    const std::string html = std::string("<textformat tabstops=\"") + c.value + "\">x</textformat>";
+    t->ParseHtml(html.data(), html.size());
+    const ParagraphFormat* format = t->GetParagraph(0)->GetFormat();
+    ASSERT_NE(format, nullptr) << c.value;
+    EXPECT_TRUE(format->IsPresent(ParagraphFormat::Present_TabStops)) << c.value;
+    uint32_t count = 0;
+    const uint32_t* stops = format->GetTabStops(&count);
+    EXPECT_EQ(std::vector<uint32_t>(stops, stops + count), c.stops) << c.value;
+    t->Release();
+  }
+  // The count is capped: a list of commas takes no more than 1024 slots.
+  StyledText* t = NewText();
+  const std::string html = "<textformat tabstops=\"" + std::string(5000, ',') + "\">x</textformat>";
+  t->ParseHtml(html.data(), html.size());
+  uint32_t count = 0;
+  t->GetParagraph(0)->GetFormat()->GetTabStops(&count);
+  EXPECT_EQ(count, 1024u);
+  t->Release();
 }
 
 }  // namespace

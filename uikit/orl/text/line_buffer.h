@@ -23,6 +23,7 @@ struct LineGlyph {
     Flag_JustifyPoint = 0x0002,
     Flag_WordWrapBreak = 0x0008,
     Flag_SizeInSixteenths = 0x0010,
+    Flag_Composition = 0x0020,  // a character of an input method's composition
     Flag_NegativeAdvance = 0x0040,
     Flag_Link = 0x0080,
     Flag_LineEnd = 0x0100,

@@ -14,9 +14,11 @@ namespace Calyxa::Orl {
 LineFormatter::LineFormatter(TextView* view, Log* reporter) : view_(view), reporter_(reporter) {}
 
 void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float availableWidth, float leftMargin,
-                                   float rightMargin, float indent, int32_t leading, uint8_t alignment) {
+                                   float rightMargin, float indent, int32_t leading, uint8_t alignment,
+                                   CompositionSource* composition, int64_t shownStart) {
   paragraph_ = paragraph;
-  current_ = FormatPosition(view_, paragraph);
+  current_ = FormatPosition(view_, paragraph, composition);
+  shownStart_ = shownStart >= 0 ? shownStart : paragraph->GetStartPosition();
   breakPoint_ = FormatPosition();
   breakGlyphs_ = 0;
   y_ = y;
@@ -36,17 +38,35 @@ void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float 
   listener_ = view_->GetListener();
   hostWrap_ = listener_ && (listener_->GetHostFlags() & TextViewListener::Host_WordWrap) && view_->IsWordWrap();
   if (hostWrap_) {
-    // The listener sees what is laid out: a password as its mask.
+    // The listener sees what is laid out: a composition in its place, a password as its mask.
     const int64_t n = paragraph->GetLengthWithoutTerminator();
-    if (!hostText_.Resize(size_t(n) + 1)) {
+    int64_t insertAt = -1;
+    uint64_t inserted = 0;
+    if (composition && composition->GetLength() > 0) {
+      insertAt = int64_t(composition->GetStart()) - paragraph->GetStartPosition();
+      if (insertAt < 0 || insertAt > n) {
+        insertAt = -1;
+      } else {
+        inserted = composition->GetLength();
+      }
+    }
+    if (!hostText_.Resize(size_t(n) + size_t(inserted) + 1)) {
       hostWrap_ = false;
     } else {
       const bool mask = view_->IsPassword();
-      for (int64_t i = 0; i < n; ++i) {
+      size_t k = 0;
+      for (int64_t i = 0; i <= n; ++i) {
+        if (i == insertAt) {
+          for (uint64_t j = 0; j < inserted; ++j) {
+            const char16_t c = composition->GetChar(j);
+            hostText_[k++] = mask && c != 0 ? u'*' : c;
+          }
+        }
+        if (i == n) break;
         const char16_t c = paragraph->GetText()[i];
-        hostText_[size_t(i)] = mask && c != 0 ? u'*' : c;
+        hostText_[k++] = mask && c != 0 ? u'*' : c;
       }
-      hostText_[size_t(n)] = 0;
+      hostText_[k] = 0;
     }
   }
   ResetLine();
@@ -64,7 +84,7 @@ void LineFormatter::SetReordered(const char16_t* visual, const int64_t* sources,
 void LineFormatter::ResetLine() {
   glyphs_.Truncate(0);
   penX_ = 0;
-  lineStart_ = current_.GetOffset();
+  lineStart_ = int64_t(current_.GetAbsolutePosition()) - (paragraph_ ? paragraph_->GetStartPosition() : 0);
   if (hostWrap_) lineStartPosition_ = current_;
 }
 
@@ -184,7 +204,9 @@ bool LineFormatter::TryHostWrap() {
     case ParagraphFormat::Align_Justify: request.Alignment = WordWrapRequest::Align_Justify; break;
     default: request.Alignment = WordWrapRequest::Align_Left; break;
   }
-  const int64_t proposed = haveBreak ? breakPoint_.GetOffset() : lineStart_ + int64_t(chars);
+  // Offsets as the line's start counts them: shown units from the paragraph's start.
+  const int64_t proposed = haveBreak ? int64_t(breakPoint_.GetAbsolutePosition()) - paragraph_->GetStartPosition()
+                                     : lineStart_ + int64_t(chars);
   request.BreakPosition = proposed;
   if (!listener_->OnWordWrap(view_, &request)) return false;
   // At least one character stays on the line, and the break lies within what was placed: a
@@ -279,7 +301,7 @@ bool LineFormatter::FinishLine() {
   const int32_t lineWidth = int32_t(std::lround(width));
   const int32_t lineLeading = leading_ != kFontLeading ? leading_ : fontLeading;
   const uint32_t height = uint32_t(ascent + descent);
-  const int64_t position = paragraph_->GetStartPosition() + lineStart_;
+  const int64_t position = shownStart_ + lineStart_;
   LineBuffer& lines = view_->GetLineBuffer();
   const bool longForm = (view_->GetModeB() & TextView::ModeB_LongForm) ||
                         Line::NeedsLongForm(uint32_t(n), slots, lineLeading, height, lineWidth, position, textLength);
@@ -297,7 +319,9 @@ bool LineFormatter::FinishLine() {
   line->SetLeading(lineLeading);
   if (rightToLeft_) ReorderLine();
   float x = leftMargin_ + indent;
-  switch (alignment_) {
+  // Without a width to align to (it follows the text) the view places the line after the pass.
+  const bool bounded = available_ < 1e29f;
+  switch (bounded ? alignment_ : uint8_t(ParagraphFormat::Align_Left)) {
     case ParagraphFormat::Align_Right:
       line->SetAlignment(Line::Align_Right);
       // A right-to-left line wider than the field keeps its right edge at the field's.
@@ -312,6 +336,8 @@ bool LineFormatter::FinishLine() {
     default:
       break;
   }
+  if (!bounded && alignment_ == ParagraphFormat::Align_Right) line->SetAlignment(Line::Align_Right);
+  if (!bounded && alignment_ == ParagraphFormat::Align_Center) line->SetAlignment(Line::Align_Center);
   line->SetX(int32_t(std::floor(x)));
   LineGlyph* entries = line->GetGlyphs();
   uint64_t* slot = line->GetSlots();

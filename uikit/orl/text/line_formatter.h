@@ -47,9 +47,12 @@ class LineFormatter {
   LineFormatter(const LineFormatter&) = delete;
   LineFormatter& operator=(const LineFormatter&) = delete;
 
-  // Starts a paragraph whose first line begins at y; margins in twips.
+  // Starts a paragraph whose first line begins at y; margins in twips. With a composition, its
+  // characters are laid out in place; `shownStart` is where the paragraph starts as shown (after
+  // a composition in an earlier paragraph).
   void BeginParagraph(const Paragraph* paragraph, int32_t y, float availableWidth, float leftMargin,
-                      float rightMargin, float indent, int32_t leading, uint8_t alignment);
+                      float rightMargin, float indent, int32_t leading, uint8_t alignment,
+                      CompositionSource* composition = nullptr, int64_t shownStart = -1);
   // The paragraph is shown right to left in the order the listener gave (`count` units, with
   // the offset each came from; both arrays outlive the paragraph's formatting). Its lines are
   // laid out in that order and each is turned round when it is finished.
@@ -145,7 +148,8 @@ class LineFormatter {
   uint32_t forcedCount_ = 0;
   uint32_t placed_ = 0;
   const Paragraph* paragraph_ = nullptr;
-  int64_t lineStart_ = 0;  // paragraph offset of the line's first character
+  int64_t lineStart_ = 0;  // shown offset in the paragraph of the line's first character
+  int64_t shownStart_ = 0;  // where the paragraph starts as shown
   int32_t y_ = 0;
   int32_t leading_ = 0;
   int32_t widest_ = 0;

@@ -62,13 +62,18 @@ char16_t* Paragraph::MakeRoom(int64_t position, int64_t count) {
   if (count < 0 || position < 0 || position > length_ || count > kMaxTextLength - length_) return nullptr;
   const int64_t need = length_ + count;
   if (need > capacity_) {
-    const size_t bytes = size_t(need) * sizeof(char16_t);
+    // Text grows by pieces (appended runs, typing, a terminator put back): room for half as much
+    // again keeps that from copying the paragraph at every piece.
+    int64_t room = need + need / 2;
+    if (room < 16) room = 16;
+    if (room > kMaxTextLength) room = need;
+    const size_t bytes = size_t(room) * sizeof(char16_t);
     void* fresh = text_                           ? GlobalHeap->Realloc(text_, bytes)
                   : GlobalHeap->GetHeapOf(this) ? GlobalHeap->AllocInHeapOf(this, bytes)
                                                 : GlobalHeap->Alloc(bytes);
     if (!fresh) return nullptr;
     text_ = static_cast<char16_t*>(fresh);
-    capacity_ = need;
+    capacity_ = room;
   }
   std::memmove(text_ + position + count, text_ + position, size_t(length_ - position) * sizeof(char16_t));
   length_ = need;

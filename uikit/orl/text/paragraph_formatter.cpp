@@ -8,6 +8,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_view.h"
 
@@ -200,6 +201,25 @@ class ParagraphIdSet {
   std::vector<uint32_t> ids_;
 };
 
+// The image substitution whose text stands at the offset: the longest that matches; null when
+// none does.
+ImageDesc* FindSubstitution(const TextView& view, const Paragraph& paragraph, int64_t offset, uint32_t* covers) {
+  const char16_t* text = paragraph.GetText() + offset;
+  const int64_t room = paragraph.GetLengthWithoutTerminator() - offset;
+  ImageDesc* found = nullptr;
+  uint32_t longest = 0;
+  for (size_t i = 0; i < view.GetImageSubstitutionCount(); ++i) {
+    const ImageSubstitution& s = view.GetImageSubstitution(i);
+    if (s.Length <= longest || int64_t(s.Length) > room || s.Text[0] != text[0] || !s.Image) continue;
+    if (std::equal(s.Text, s.Text + s.Length, text)) {
+      found = s.Image;
+      longest = s.Length;
+    }
+  }
+  *covers = longest;
+  return found;
+}
+
 }  // namespace
 
 void ParagraphFormatter::ReorderParagraph(const Paragraph* paragraph, LineFormatter* formatter, BidiBuffers* buffers) {
@@ -273,6 +293,13 @@ bool ParagraphFormatter::Format() {
                     (view_->GetModeC() & TextView::ModeC_BidiText);
   BidiBuffers bidiBuffers;
   if (!keepLines) view_->SetModeD(TextView::ModeD_BidiActive, false);
+  // An input method's composition is laid out in place, inside the paragraph that holds its
+  // position; the paragraphs after it start that much later as shown.
+  TextEditor* editor = view_->GetEditor();
+  CompositionSource* composition = editor ? editor->GetComposition() : nullptr;
+  const bool substitutions = view_->GetImageSubstitutionCount() > 0 && !view_->IsPassword();
+  const int64_t lastHolder = view_->GetCompositionParagraph();
+  int64_t holder = -1;
   for (size_t p = 0; p < document->GetParagraphCount() && ok; ++p) {
     const Paragraph* paragraph = document->GetParagraph(p);
     const ParagraphFormat* pf = paragraph->GetFormat() ? paragraph->GetFormat() : defaultParagraph;
@@ -285,10 +312,18 @@ bool ParagraphFormatter::Format() {
       while (at + lost < lines.GetLineCount() && !known.Contains(lines.GetLine(at + lost)->GetParagraphId())) ++lost;
       if (lost > 0) lines.RemoveLines(at, lost);
     }
+    // The paragraph that shows the composition, or showed it at the last pass, is laid out again:
+    // its text did not change, but what is shown in it did.
+    const bool holdsComposition =
+        composition && int64_t(composition->GetStart()) >= paragraph->GetStartPosition() &&
+        int64_t(composition->GetStart()) < paragraph->GetStartPosition() + paragraph->GetLength();
+    if (holdsComposition) holder = int64_t(id);
     if (keepLines && at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id) {
-      if (lines.GetLine(at)->GetModCount() == mod) {
+      if (lines.GetLine(at)->GetModCount() == mod && !holdsComposition && int64_t(id) != lastHolder) {
         // Unchanged: the lines move with their paragraph's start and the running height.
-        const int64_t shift = paragraph->GetStartPosition() - lines.GetLine(at)->GetTextPosition();
+        const int64_t shown = composition ? int64_t(editor->MapPastComposition(uint64_t(paragraph->GetStartPosition()), false))
+                                          : paragraph->GetStartPosition();
+        const int64_t shift = shown - lines.GetLine(at)->GetTextPosition();
         int32_t lineY = y;
         bool first = true;
         for (; at < lines.GetLineCount() && lines.GetLine(at)->GetParagraphId() == id; ++at) {
@@ -320,11 +355,18 @@ bool ParagraphFormatter::Format() {
     const float right = pf ? float(pf->GetRightMargin()) * 20 : 0;
     const int32_t leading =
         pf && pf->IsPresent(ParagraphFormat::Present_Leading) ? int32_t(pf->GetLeading()) * 20 : LineFormatter::kFontLeading;
-    const uint8_t align = widthFollows || !pf ? 0 : uint8_t(pf->GetAlignment());
+    // A field whose width follows its text has no width to justify to; its right and centred
+    // lines are placed once the width is known.
+    uint8_t align = !pf ? 0 : uint8_t(pf->GetAlignment());
+    if (widthFollows && align == ParagraphFormat::Align_Justify) align = ParagraphFormat::Align_Left;
     uint32_t tabCount = 0;
     const uint32_t* tabStops = pf ? pf->GetTabStops(&tabCount) : nullptr;
-    formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align);
-    if (bidi) ReorderParagraph(paragraph, &formatter, &bidiBuffers);
+    CompositionSource* here = holdsComposition ? composition : nullptr;
+    int64_t shownStart = paragraph->GetStartPosition();
+    if (composition) shownStart = int64_t(editor->MapPastComposition(uint64_t(shownStart), false));
+    formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align, here, shownStart);
+    // A paragraph that shows a composition is laid out in its own order.
+    if (bidi && !here) ReorderParagraph(paragraph, &formatter, &bidiBuffers);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
     bool previousKerning = false;
@@ -380,9 +422,16 @@ bool ParagraphFormatter::Format() {
         formatter.SaveBreakPoint();
       // The glyph is written straight into the scratch line once it is known to stay there.
       ImageDesc* image = nullptr;
+      uint32_t covers = 1;
       int32_t ascent = tmpl.Ascent, descent = tmpl.Descent;
       bool tab = false;
-      const bool lineEnd = IsLineEnd(code);
+      const bool composing = here && position.IsInComposition();
+      const bool lineEnd = IsLineEnd(code) && !composing;
+      // Text the view shows as an image: one entry for all its characters.
+      if (substitutions && !lineEnd && !composing) {
+        image = FindSubstitution(*view_, *paragraph, position.GetOffset(), &covers);
+        if (!image) covers = 1;
+      }
       int32_t index = -1;
       float advance = 0;
       bool emptyGlyph = false;
@@ -390,7 +439,7 @@ bool ParagraphFormatter::Format() {
         // The terminator is half a blank wide, so that a caret after the text has room.
         index = font ? font->GetGlyphIndex(u' ') : -1;
         advance = index >= 0 ? font->GetAdvance(uint32_t(index)) * twips / 1024.0f / 2 : 0;
-      } else if ((image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
+      } else if (image || (image = format && code != 0 ? format->GetImageDesc() : nullptr) != nullptr) {
         // An inline image: no glyph, its width and 40 twips of room.
         advance = std::round(image->Width) + 40;
         const float imageAscent = -image->Matrix.M[1][3];
@@ -446,10 +495,18 @@ bool ParagraphFormatter::Format() {
         glyph->Breakable = blank && code != 0xA0;
         if ((index < 0 && !image) || emptyGlyph || lineEnd || code == u'\t') glyph->Entry.Flags |= LineGlyph::Flag_Invisible;
         if (lineEnd) glyph->Entry.Flags |= LineGlyph::Flag_LineEnd;
+        if (composing) glyph->Entry.Flags |= LineGlyph::Flag_Composition;
+        if (covers != 1) glyph->Entry.SetCharCount(covers);
         formatter.CommitGlyph();
       }
-      position.Advance(1);
-      formatter.CountPlaced(1);
+      // One unit is the usual step, and the cursor's inline one.
+      if (covers == 1) {
+        position.Advance(1);
+        formatter.CountPlaced(1);
+      } else {
+        position.Advance(covers);
+        formatter.CountPlaced(covers);
+      }
       if (lineEnd) {
         if (ok) ok = formatter.FinishLine();
         break;
@@ -466,6 +523,7 @@ bool ParagraphFormatter::Format() {
     lines.RemoveLines(formatter.GetInsertIndex(), lines.GetLineCount() - formatter.GetInsertIndex());
   }
   view_->SetTextSize(float(formatter.GetWidestLine()), float(y));
+  view_->SetCompositionParagraph(holder);
   const bool fits = float(formatter.GetWidestLine()) <= rect.x2 - rect.x1 - 80 && float(y) <= rect.y2 - rect.y1 - 80 &&
                     lines.GetHScroll() == 0;
   lines.SetFlags(uint8_t((lines.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0) |

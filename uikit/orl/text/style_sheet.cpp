@@ -147,6 +147,11 @@ bool StyleTable::Matches(size_t index, int32_t kind, const char* name, size_t le
   return e.Kind == kind && e.Name.GetSize() == length && std::memcmp(e.Name.ToCStr(), name, length) == 0;
 }
 
+const TextFormat* StyleTable::GetTextStyle(int32_t kind, const char* name, ptrdiff_t length) const {
+  const Style* style = GetStyle(kind, name, length);
+  return style ? &style->Text : nullptr;
+}
+
 const Style* StyleTable::GetStyle(int32_t kind, const char* name, ptrdiff_t length) const {
   const size_t n = length < 0 ? std::strlen(name) : size_t(length);
   const size_t at = LowerBound(kind, name, n);

@@ -9,6 +9,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_style_source.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,18 +21,20 @@ struct Style : public HeapObject {
   ParagraphFormat Paragraph;
 };
 
-class StyleTable {
+class StyleTable : public TextStyleSource {
  public:
   enum Kind : int32_t { Kind_Tag = 0, Kind_Class = 1 };
 
   StyleTable() = default;
   StyleTable(const StyleTable&) = delete;
   StyleTable& operator=(const StyleTable&) = delete;
-  virtual ~StyleTable() { Clear(); }
+  ~StyleTable() override { Clear(); }
 
   // Length -1: up to the NUL. Names compare byte for byte, case-sensitive.
   virtual const Style* GetStyle(int32_t kind, const char16_t* name, ptrdiff_t length = -1) const;
-  virtual const Style* GetStyle(int32_t kind, const char* name, ptrdiff_t length = -1) const;
+  const Style* GetStyle(int32_t kind, const char* name, ptrdiff_t length = -1) const override;
+  // The character part of the style.
+  const TextFormat* GetTextStyle(int32_t kind, const char* name, ptrdiff_t length = -1) const override;
   virtual const Style* GetStyle(int32_t kind, const String& name) const;
 
   // A style with initial values: the existing one reset, or a new one. Null when the heap refuses.

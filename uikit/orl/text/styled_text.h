@@ -21,8 +21,8 @@ namespace Calyxa::Orl {
 class ImageDesc;
 class Paragraph;
 class ParagraphFormat;
-class StyleTable;
 class TextAllocator;
+class TextStyleSource;
 class TextFormat;
 
 class StyledText : public RefCountBaseNTS {
@@ -83,12 +83,18 @@ class StyledText : public RefCountBaseNTS {
   void SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end = -1);
   void EnsureTerminator();
   // Appends HTML text: the tags the HTML writer writes, BR and SPAN, with formats from the
-  // defaults and, when given, the style sheet's tag and class styles. With condenseWhite, runs of
-  // white space become one space and line breaks come only from tags. The units appended.
+  // defaults and, when given, the style sheet's element, class and link styles (an element the
+  // reader does not know may end its line, or hide its text, by its style's display). With
+  // condenseWhite, runs of white space become one space and line breaks come only from tags.
+  // The units appended.
   // A single-line field (multiline false) takes no breaks from tags. With `images`, the
   // descriptor of every image tag is added to it with a reference.
-  int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const StyleTable* styles = nullptr,
+  int64_t ParseHtml(const char* utf8, size_t size, bool condenseWhite = false, const TextStyleSource* styles = nullptr,
                     bool multiline = true, ArrayBuf<ImageDesc*>* images = nullptr);
+  // The same over UTF-16 units.
+  int64_t ParseHtml(const char16_t* text, size_t count, bool condenseWhite = false,
+                    const TextStyleSource* styles = nullptr, bool multiline = true,
+                    ArrayBuf<ImageDesc*>* images = nullptr);
 
   Paragraph* AppendNewParagraph(const ParagraphFormat* format = nullptr);
   Paragraph* AppendParagraphCopy(const Paragraph& paragraph);

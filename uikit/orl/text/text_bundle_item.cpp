@@ -1,6 +1,7 @@
 #include "uikit/orl/text/text_bundle_item.h"
 
 #include "uikit/orl/text/text_primitive_bundle.h"
+#include "uikit/render/context/tree_cache.h"
 
 namespace Calyxa::Orl {
 
@@ -32,9 +33,24 @@ const TextItemHandler gTextItemHandler;
 
 const Render::RenderItemHandler& TextBundleItem::Handler() { return gTextItemHandler; }
 
+namespace {
+TextBundleItem::Source* SourceOf(const Render::RenderItem* item) {
+  return item && item->Handler == &gTextItemHandler && !item->Data ? dynamic_cast<TextBundleItem::Source*>(item->Node)
+                                                                     : nullptr;
+}
+}  // namespace
+
 TextBundleItem* TextBundleItem::Of(const Render::RenderItem* item) {
-  if (!item || item->Handler != &gTextItemHandler || !item->Data) return nullptr;
-  return reinterpret_cast<TextBundleItem*>(item->Data);
+  if (!item || item->Handler != &gTextItemHandler) return nullptr;
+  if (item->Data) return reinterpret_cast<TextBundleItem*>(item->Data);
+  Source* source = SourceOf(item);
+  return source ? source->PeekCacheItem() : nullptr;
+}
+
+TextBundleItem* TextBundleItem::Make(Render::HAL* hal, const Render::RenderItem* item) {
+  // The node is asked every time: a text changed since its item was made gets a new one.
+  if (Source* source = SourceOf(item)) return source->GetCacheItem(hal);
+  return Of(item);
 }
 
 }  // namespace Calyxa::Orl

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace Calyxa::Render {
+class HAL;
 class Mesh;
 class PrimitiveFill;
 }  // namespace Calyxa::Render
@@ -30,9 +31,25 @@ class TextBundleItem : public RefCountBase {
     Render::Mesh* Mesh = nullptr;
   };
 
+  // What a render item's node is when it makes its text item itself (the text cache node):
+  // the item is made from the node's text when first asked for and kept until its meshes go.
+  class Source {
+   public:
+    // Made when missing; null when the text has nothing to draw or memory runs out.
+    virtual TextBundleItem* GetCacheItem(Render::HAL* hal) = 0;
+    // The item made so far, or null.
+    virtual TextBundleItem* PeekCacheItem() const = 0;
+
+   protected:
+    ~Source() = default;
+  };
+
   static const Render::RenderItemHandler& Handler();
-  // The text item of a render item of that handler; null for any other item.
+  // The text item of a render item of that handler: its data, or the one its node has made;
+  // null for any other item.
   static TextBundleItem* Of(const Render::RenderItem* item);
+  // The same, asking the node for its item (made now when it has none or its text changed).
+  static TextBundleItem* Make(Render::HAL* hal, const Render::RenderItem* item);
 
   // The entries come in (kind, key) order, keys compared as addresses.
   virtual uint32_t GetLayerEntryCount() const = 0;

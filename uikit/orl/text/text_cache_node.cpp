@@ -1,5 +1,6 @@
 #include "uikit/orl/text/text_cache_node.h"
 
+#include "uikit/orl/text/text_cache_item.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_mesh_layout_source.h"
 #include "uikit/render/context/tree_shape.h"
@@ -9,7 +10,24 @@ namespace Calyxa::Orl {
 TreeCacheTextLayout::TreeCacheTextLayout(Render::TreeNode* node, uint16_t flags, const Render::TreeText* data)
     : TreeCacheText(node, flags, data) {}
 
-TreeCacheTextLayout::~TreeCacheTextLayout() = default;
+TreeCacheTextLayout::~TreeCacheTextLayout() { MeshesReleased(); }
+
+TextBundleItem* TreeCacheTextLayout::GetCacheItem(Render::HAL* hal) {
+  // A rebuild lets the old item go first (MeshesReleased).
+  if (!BuildMeshes(hal)) return nullptr;
+  if (!item_) item_ = TextCacheItem::Create(hal, GetProvider(), GetMatrixHandle());
+  return item_;
+}
+
+TextBundleItem* TreeCacheTextLayout::PeekCacheItem() const { return item_; }
+
+void TreeCacheTextLayout::MeshesReleased() {
+  if (!item_) return;
+  TextCacheItem* item = item_;
+  item_ = nullptr;
+  item->Forget();
+  item->Release();
+}
 
 const Render::TextMeshLayout* TreeCacheTextLayout::GetMeshLayout(RefCountBase* layout) {
   // Text nodes hold the engine's layouts only; anything else draws nothing.

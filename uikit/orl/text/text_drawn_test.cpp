@@ -18,9 +18,14 @@
 #include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
+#include "uikit/orl/text/text_bundle_item.h"
+#include "uikit/orl/text/text_cache_node.h"
 #include "uikit/orl/text/text_layout.h"
+#include "uikit/orl/text/text_primitive_bundle.h"
 #include "uikit/orl/text/tree_text_data.h"
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
+#include "uikit/render/text/text_mesh_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +241,116 @@ TEST_F(TextDrawnTest, StaticTextInDejaVuInksInsideItsGlyphBoxes) {
         ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
         const std::string failure = Scenario(swf);
         if (!failure.empty()) std::fprintf(stderr, "drawn text: %s\n", failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The drawn texts' cache nodes make the items a text bundle batches: from the meshes the frame
+// drew, one bundle takes both texts, and an item whose text is built again leaves it.
+class TextCacheItemDrawnTest : public TextDrawnTest {
+ protected:
+  static TreeCacheTextLayout* NodeOf(DisplayObject* object) {
+    return dynamic_cast<TreeCacheTextLayout*>(Render::CacheNodeOf(object->GetRenderNode()));
+  }
+  // The item's entries are the node's plain-mesh layers, each with its fill.
+  static std::string CheckEntries(TreeCacheTextLayout* node, TextBundleItem* item, const std::string& name) {
+    Render::TextMeshProvider* provider = node->GetProvider();
+    DRAWN_CHECK(provider && provider->IsBuilt(), name + ": built meshes");
+    uint32_t simple = 0;
+    for (uint32_t i = 0; i < provider->GetLayerCount(); ++i) {
+      const Render::TextMeshProvider::Layer& layer = provider->GetLayer(i);
+      if (layer.Simple && layer.Mesh && layer.Fill) ++simple;
+    }
+    DRAWN_CHECK(simple > 0 && item->GetLayerEntryCount() == simple, name + ": an entry per plain layer");
+    for (uint32_t e = 0; e < item->GetLayerEntryCount(); ++e) {
+      const TextBundleItem::LayerEntry entry = item->GetLayerEntry(e);
+      bool found = false;
+      for (uint32_t i = 0; i < provider->GetLayerCount(); ++i) {
+        const Render::TextMeshProvider::Layer& layer = provider->GetLayer(i);
+        found |= layer.Mesh == entry.Mesh && layer.Fill == entry.Key && layer.Type == entry.Kind;
+      }
+      DRAWN_CHECK(found, name + ": entry " + std::to_string(e) + " is a layer of the node");
+    }
+    return "";
+  }
+
+  std::string BundleScenario(const Testing::SwfMovie& swf) {
+    Testing::DrawnMovieTarget target;
+    const std::string opened = target.Open("text bundle", kWidth, kHeight);
+    if (!opened.empty()) return opened;
+    MovieDefImpl* def = FromBytes(swf.Bytes(), LoaderImpl::Load_WaitCompletion);
+    DRAWN_CHECK(def, "movie loaded");
+    MovieImpl* movie = Play(def);
+    DRAWN_CHECK(movie, "movie made");
+    MovieViewport view;
+    view.BufferWidth = view.Width = kWidth;
+    view.BufferHeight = view.Height = kHeight;
+    movie->SetViewport(view);
+    auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+    DRAWN_CHECK(main, "a main timeline");
+    movie->Advance(0.0f, 0, true);
+    DisplayObject* text = main->GetDisplayList().GetDisplayObjectAtDepth(1);
+    DisplayObject* field = main->GetDisplayList().GetDisplayObjectAtDepth(2);
+    DRAWN_CHECK(text && field, "both texts placed");
+    movie->Capture(false);
+    std::string drawn = target.Draw(movie);
+    if (!drawn.empty()) return drawn;
+
+    Render::HAL* hal = target.GetHal();
+    TreeCacheTextLayout* textNode = NodeOf(text);
+    TreeCacheTextLayout* fieldNode = NodeOf(field);
+    DRAWN_CHECK(textNode && fieldNode, "text cache nodes");
+    DRAWN_CHECK(!textNode->PeekCacheItem(), "no item before a bundle asks");
+    TextBundleItem* textItem = textNode->GetCacheItem(hal);
+    TextBundleItem* fieldItem = fieldNode->GetCacheItem(hal);
+    DRAWN_CHECK(textItem && fieldItem, "items made from the drawn meshes");
+    DRAWN_CHECK(textNode->GetCacheItem(hal) == textItem, "the same item while the text stands");
+    std::string failure = CheckEntries(textNode, textItem, "static text");
+    if (failure.empty()) failure = CheckEntries(fieldNode, fieldItem, "field");
+    if (!failure.empty()) return failure;
+
+    auto* bundle = new TextPrimitiveBundle();
+    DRAWN_CHECK(bundle->AddItem(hal, textItem) && bundle->AddItem(hal, fieldItem), "both items added");
+    // One font at one scale: the glyphs share the cache's texture, so both texts' glyphs are
+    // one layer.
+    size_t shared = 0;
+    for (size_t l = 0; l < bundle->GetLayerCount(); ++l) shared += bundle->GetLayer(l)->GetItemCount() == 2;
+    DRAWN_CHECK(shared > 0, "a layer drawn for both texts");
+
+    // The field moves: its meshes are built again and its old item leaves the bundle.
+    fieldItem->AddRef();
+    Render::Matrix2x4 at = field->GetMatrix();
+    at.M[1][3] = 20 * 20;
+    field->SetMatrix(at);
+    movie->Capture(false);
+    drawn = target.Draw(movie);
+    if (!drawn.empty()) return drawn;
+    DRAWN_CHECK(fieldItem->GetBundle() == nullptr && fieldItem->GetLayerEntryCount() == 0, "the moved field's old item left");
+    DRAWN_CHECK(textItem->GetBundle() == bundle, "the static text's item stays");
+    for (size_t l = 0; l < bundle->GetLayerCount(); ++l) DRAWN_CHECK(bundle->GetLayer(l)->GetItemCount() == 1, "only the static text left");
+    TextBundleItem* moved = fieldNode->GetCacheItem(hal);
+    DRAWN_CHECK(moved && moved != fieldItem, "a new item for the moved field");
+    fieldItem->Release();
+    bundle->Release();
+
+    movie->Release();
+    def->Release();
+    target.Close();
+    return "";
+  }
+};
+
+TEST_F(TextCacheItemDrawnTest, DrawnTextsGiveItemsThatShareABundle) {
+  Testing::SwfMovie swf;
+  if (!MakeMovie(&swf)) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+        const std::string failure = BundleScenario(swf);
+        if (!failure.empty()) std::fprintf(stderr, "text bundle: %s\n", failure.c_str());
         std::fflush(stderr);
         std::_Exit(failure.empty() ? 0 : 1);
       },

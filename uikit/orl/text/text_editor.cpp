@@ -23,6 +23,7 @@ TextEditor::TextEditor(bool readOnly, bool selectable) {
 }
 
 TextEditor::~TextEditor() {
+  SetComposition(nullptr);
   if (clipboard_) clipboard_->Release();
   if (keyMap_) keyMap_->Release();
 }
@@ -310,6 +311,8 @@ void TextEditor::OnMouseUp(uint32_t buttons) {
 
 void TextEditor::SetFocused(bool focused) {
   SetFlag(Flag_Focused, focused);
+  // Focus shows the caret at once; it blinks from there.
+  if (focused) SetCaretVisible(true);
   if (!focused) {
     SetFlag(Flag_MouseHeld, false);
     selecting_ = false;

@@ -11,6 +11,7 @@
 
 namespace Calyxa::Orl {
 
+class CompositionSource;
 class TextClipboard;
 class TextKeyMap;
 class TextView;
@@ -88,6 +89,18 @@ class TextEditor : public RefCountBase {
   // extends the selection there. True when the caret's phase or the selection changed.
   bool Advance(double seconds);
 
+  // ---- input-method composition ----
+  // The string an input method shows in place while it composes (counted; null ends it). The
+  // view lays it out at the next pass.
+  void SetComposition(CompositionSource* composition);
+  // Null unless a composition with characters is active.
+  CompositionSource* GetComposition() const;
+  // A document position as shown with the composition in place: positions after its start (at
+  // or after it, with `atOrAfter`) move by its length.
+  uint64_t MapPastComposition(uint64_t position, bool atOrAfter) const;
+  // A shown position back in the document: one inside the composition is its start.
+  uint64_t MapToDocument(uint64_t shown) const;
+
  protected:
   ~TextEditor() override;
 
@@ -121,6 +134,7 @@ class TextEditor : public RefCountBase {
   // Where the mouse last was while held, field space.
   float mouseX_ = 0, mouseY_ = 0;
   ArrayBuf<char16_t> restrict_;
+  CompositionSource* composition_ = nullptr;
 };
 
 }  // namespace Calyxa::Orl

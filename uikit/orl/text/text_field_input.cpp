@@ -111,8 +111,6 @@ void TextField::SetEditorFocus(bool focused, bool showSelection) {
   TextEditor* editor = view_->GetEditor();
   if (!editor || editor->IsReadOnly()) return;
   editor->SetFocused(focused);
-  // The caret shows at once and blinks from there.
-  editor->SetCaretVisible(focused);
   SetNeedsLayoutUpdate();
 }
 

@@ -448,8 +448,7 @@ TEST_F(TextFieldInputTest, TheCaretBlinksWhileTheFieldHasTheFocus) {
 TEST_F(TextFieldInputTest, TheLayoutDrawsTheShownCaret) {
   const auto cursors = [](TextField* f) {
     TextLayout::Builder builder;
-    f->GetView()->EnsureFormatted();
-    f->GetView()->CreateLayout(&builder);
+    f->GetView()->PrepareRender(&builder);
     auto* layout = new TextLayout(builder);
     std::vector<Render::RectF> out;
     uint8_t r[32];

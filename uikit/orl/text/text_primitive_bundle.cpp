@@ -231,7 +231,8 @@ void TextPrimitiveBundle::Emit(HAL* hal, Render::RenderItem* item) {
   if (!hal || FindItem(item) > 0) return;
   // Entries whose items wait join in order; when one cannot be added the rest wait on.
   for (size_t i = 0; i < GetItemCount(); ++i) {
-    TextBundleItem* text = TextBundleItem::Of(GetItem(i));
+    // A text cache node makes its item now, from its text, when it has none yet.
+    TextBundleItem* text = TextBundleItem::Make(hal, GetItem(i));
     if (!text || text->bundle_) continue;
     if (!AddItem(hal, text)) break;
   }

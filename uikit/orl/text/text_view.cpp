@@ -5,6 +5,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
+#include "uikit/orl/text/format_position.h"
 #include "uikit/orl/text/highlighter.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
@@ -15,6 +16,7 @@
 #include "uikit/orl/text/text_view_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -42,10 +44,16 @@ bool FontHandleCache::Rebuild(size_t capacity) {
   return true;
 }
 
-bool FontHandleCache::Reserve(size_t capacity) {
+bool FontHandleCache::Resize(size_t n) {
+  if (n == 0) {
+    Clear();
+    return true;
+  }
+  // Never fuller than the four fifths an insertion allows.
+  if (n * 4 < count_ * 5) n = (count_ * 5 + 3) / 4;
   size_t want = 8;
-  while (want < capacity) want *= 2;
-  return want <= GetCapacity() || Rebuild(want);
+  while (want < n) want *= 2;
+  return want == GetCapacity() || Rebuild(want);
 }
 
 // Takes over the caller's reference.
@@ -73,7 +81,14 @@ void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
   at = Entry{-1, key, handle};
 }
 
-bool FontHandleCache::Insert(const TextFormat* key, FontHandle* handle) {
+bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
+  const int64_t found = Find(key);
+  if (found >= 0) {
+    if (handle) handle->AddRef();
+    if (entries_[found].Value) entries_[found].Value->Release();
+    entries_[found].Value = handle;
+    return true;
+  }
   if (!entries_) {
     if (!Rebuild(8)) return false;
   } else if (count_ * 5 > GetCapacity() * 4 && !Rebuild(GetCapacity() * 2)) {
@@ -162,9 +177,45 @@ void TextView::SetEditor(TextEditor* editor) {
   editor_ = editor;
 }
 
-void TextView::SetViewRect(const Render::RectF& rect) {
+void TextView::SetViewRect(const Render::RectF& rect, bool reformat) {
   if (rect == viewRect_) return;
+  const Render::RectF before = viewRect_;
   viewRect_ = rect;
+  lines_.SetViewRect(Render::RectF{rect.x1 + 40, rect.y1 + 40, rect.x2 - 40, rect.y2 - 40});
+  if (!reformat) return;
+  // The lines stay as they are when their breaks and x positions cannot depend on the width and
+  // nothing places them from the bottom: a pass then only moves and clamps.
+  const bool allVisible = lines_.TextFits();
+  const float oldWidth = before.x2 - before.x1, newWidth = rect.x2 - rect.x1;
+  const float oldHeight = before.y2 - before.y1, newHeight = rect.y2 - rect.y1;
+  // A field all of whose text showed may need scrolling, or other lines, once it shrinks.
+  const bool widthKeepsLines = oldWidth == newWidth || (!IsWordWrap() && autoSizeAlign_ == AutoSizeAlign_Left &&
+                                                       !HasAlignedParagraphs() && (newWidth > oldWidth || !allVisible));
+  const bool heightKeepsLines = newHeight >= oldHeight || !allVisible;
+  const VAlign valign = GetVerticalAlignment();
+  const bool partial = ((modeB_ >> 4) & 3) == AutoFit_None && (valign == VAlign_None || valign == VAlign_Top) &&
+                       widthKeepsLines && heightKeepsLines;
+  if (partial) {
+    SetPartialFormatNeeded();
+  } else {
+    SetFormatNeeded();
+  }
+}
+
+Render::RectF TextView::GetFormattedViewRect() {
+  EnsureFormatted();
+  return viewRect_;
+}
+
+void TextView::SetAutoSizeWidth() {
+  if ((modeA_ & (ModeA_AutoSize | ModeA_AutoSizeWidth)) == (ModeA_AutoSize | ModeA_AutoSizeWidth)) return;
+  SetModeA(ModeA_AutoSize | ModeA_AutoSizeWidth, true);
+  SetFormatNeeded();
+}
+
+void TextView::SetAutoSizeHeight() {
+  if (modeA_ & ModeA_AutoSize) return;
+  SetModeA(ModeA_AutoSize, true);
   SetFormatNeeded();
 }
 
@@ -199,9 +250,12 @@ void TextView::ClearWordWrap() {
   state_ |= 2;
 }
 
-void TextView::OnChanged(int kind) {
-  (void)kind;
-  SetPartialFormatNeeded();
+void TextView::OnDocumentChanged(int kind) {
+  if (kind & Change_All) {
+    SetFormatNeeded();
+  } else {
+    SetPartialFormatNeeded();
+  }
   if (listener_) listener_->OnTextChanged(this);
 }
 
@@ -217,15 +271,15 @@ void TextView::AppendText(const char* utf8, ptrdiff_t length) {
   } else {
     document_->AppendText(utf8, length, mode);
   }
-  OnChanged(Change_Appended);
+  OnDocumentChanged(Change_Appended);
 }
 
-void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const StyleTable* styles,
+void TextView::AppendHtml(const char* utf8, ptrdiff_t length, const TextStyleSource* styles,
                           ArrayBuf<ImageDesc*>* images) {
   if (!document_) return;
   const size_t size = length < 0 ? std::strlen(utf8) : size_t(length);
   document_->ParseHtml(utf8, size, false, styles, IsMultiline(), images);
-  OnChanged(Change_Appended);
+  OnDocumentChanged(Change_Appended);
 }
 
 namespace {
@@ -347,7 +401,7 @@ FontHandle* TextView::ResolveFontHandle(const TextFormat& format, bool quiet) {
     if (fontManager_) handle = fontManager_->GetEmptyFont();
     if (!handle) return nullptr;
   }
-  const bool cached = fontCache_.Insert(&format, handle);
+  const bool cached = fontCache_.Set(&format, handle);
   handle->Release();
   return cached ? handle : nullptr;
 }
@@ -380,11 +434,18 @@ float TextView::GetFontSize(const TextFormat& format, const FontHandle* handle) 
 }
 
 void TextView::Format() {
-  if (!NeedsFormat()) return;
+  // A listener told of the pass may change the view again: a few more passes settle it.
+  for (int pass = 0; pass < 4 && NeedsFormat(); ++pass) FormatOnce();
+}
+
+void TextView::FormatOnce() {
   ParagraphFormatter(this).Format();
+  ++generation_;
+  state_ = uint8_t(state_ & ~State_FormatNeeded);
   if (modeA_ & ModeA_AutoSize) {
-    // The rectangle follows the text, its 40-twip gutters included; the top stays, and the left
-    // edge, the right edge or the centre as the auto-size alignment says.
+    // The rectangle follows the text, its 40-twip gutters included: the width keeps the left
+    // edge, the right edge or the centre as the auto-size alignment says, the height its top,
+    // bottom or centre as the vertical alignment says.
     if (modeA_ & ModeA_AutoSizeWidth) {
       const float width = textWidth_ + 80;
       if (autoSizeAlign_ == AutoSizeAlign_Right) {
@@ -397,25 +458,92 @@ void TextView::Format() {
         viewRect_.x2 = viewRect_.x1 + width;
       }
     }
-    viewRect_.y2 = viewRect_.y1 + textHeight_ + 80;
+    const float height = textHeight_ + 80;
+    switch (GetVerticalAlignment()) {
+      case VAlign_Bottom:
+        viewRect_.y1 = viewRect_.y2 - height;
+        break;
+      case VAlign_Center: {
+        const float middle = (viewRect_.y1 + viewRect_.y2) / 2;
+        viewRect_.y1 = middle - height / 2;
+        viewRect_.y2 = middle + height / 2;
+        break;
+      }
+      default:
+        viewRect_.y2 = viewRect_.y1 + height;
+        break;
+    }
     lines_.SetViewRect(Render::RectF{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40});
   }
   ApplyAutoFit();
-  state_ = uint8_t(state_ & ~State_FormatNeeded);
   // Scrolls past the new text come back to its end.
+  bool scrolled = false;
   const uint32_t maxV = GetMaxVScroll();
+  if (maxV != lastMaxVScroll_) scrolled = true;
+  lastMaxVScroll_ = maxV;
   if (lines_.GetFirstVisibleLine() > maxV) {
     lines_.SetFirstVisibleLine(maxV);
-    lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+    scrolled = true;
+    if (listener_) listener_->OnVScrollChanged(this, maxV);
   }
+  PlaceVertically();
+  RealignLines();
   const uint32_t maxH = GetMaxHScroll();
   if (lines_.GetHScroll() > maxH) {
     lines_.SetHScroll(maxH);
     lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+    scrolled = true;
+    if (listener_) listener_->OnHScrollChanged(this, maxH);
   }
-  // An editable field is never all visible: its caret may need room past the text.
-  if (IsEditable()) lines_.SetFlags(uint8_t(lines_.GetFlags() & ~LineBuffer::Flag_TextFits));
+  if (scrolled && listener_) listener_->OnScrollChanged(this);
+  // All visible: nothing to scroll to and no caret that may need room past the text.
+  const float areaWidth = viewRect_.x2 - viewRect_.x1 - 80, areaHeight = viewRect_.y2 - viewRect_.y1 - 80;
+  const bool fits = !IsEditable() && textWidth_ <= areaWidth && textHeight_ <= areaHeight && lines_.GetHScroll() == 0;
+  lines_.SetFlags(uint8_t((lines_.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0)));
   if (listener_) listener_->OnLayoutChanged(this);
+}
+
+void TextView::PlaceVertically() {
+  VAlign align = GetVerticalAlignment();
+  // A single line fitted into its field sits in the middle unless told otherwise.
+  if (align == VAlign_None && ((modeB_ >> 4) & 3) != AutoFit_None && !IsMultiline()) align = VAlign_Center;
+  if ((modeA_ & ModeA_AutoSize) || (align != VAlign_Bottom && align != VAlign_Center)) return;
+  Render::RectF area{viewRect_.x1 + 40, viewRect_.y1 + 40, viewRect_.x2 - 40, viewRect_.y2 - 40};
+  const float height = area.y2 - area.y1;
+  float text = textHeight_;
+  if (text > height) {
+    // Taller text: what is shown is the lines from the first visible to the last fully visible.
+    const uint32_t n = lines_.GetLineCount();
+    const uint32_t first = lines_.GetFirstVisibleLine();
+    if (first < n) {
+      const Line* top = lines_.GetLine(first);
+      const Line* bottom = lines_.GetLine(GetBottomVScroll());
+      text = float(bottom->GetY() + int32_t(bottom->GetHeight()) - top->GetY());
+    }
+  }
+  if (text < height) area.y1 = align == VAlign_Bottom ? area.y2 - text : area.y1 + (height - text) / 2;
+  lines_.SetViewRect(area);
+}
+
+void TextView::RealignLines() {
+  // Right and centred lines of a field whose width is only known now take their places in it.
+  const bool widthFollows = (modeA_ & ModeA_AutoSize) && (modeA_ & ModeA_AutoSizeWidth);
+  if (!widthFollows && ((modeB_ >> 4) & 3) == AutoFit_None) return;
+  const Render::RectF& area = lines_.GetViewRect();
+  const float width = std::round(area.x2 - area.x1);
+  for (uint32_t i = 0; i < lines_.GetLineCount(); ++i) {
+    Line* line = lines_.GetLine(i);
+    const int32_t w = line->GetWidth();
+    float x;
+    if (line->GetAlignment() == Line::Align_Right) {
+      x = width - float(w);
+    } else if (line->GetAlignment() == Line::Align_Center) {
+      x = std::round(width / 2) - float(w / 2);
+    } else {
+      continue;
+    }
+    line->SetX(int32_t(std::max(0.0f, x)));
+  }
 }
 
 void TextView::ApplyAutoFit() {
@@ -456,50 +584,48 @@ void TextView::CreateLayout(TextLayout::Builder* builder) {
   if (!lines_.IsNoCulling() && estimate > (size_t(1) << 16)) estimate = size_t(1) << 16;
   builder->ReserveRecords(estimate);
   TextLayout::Build(lines_, builder, highlighter_, filter, reporter_);
-  AddCursorRecord(builder);
   builder->ViewRect = viewRect_;
 }
 
-void TextView::AddCursorRecord(TextLayout::Builder* builder) {
-  if (!editor_ || editor_->IsReadOnly() || !editor_->IsFocused() || !editor_->IsCaretShown()) return;
-  const uint32_t count = lines_.GetLineCount();
-  if (count == 0) return;
-  const int64_t caret = int64_t(editor_->GetCaret());
-  // The line holding the caret; past the text, the last line.
-  uint32_t index = count - 1;
-  for (uint32_t i = 0; i < count; ++i) {
-    const Line* l = lines_.GetLine(i);
-    if (caret < l->GetTextPosition() + int64_t(l->GetTextLength())) {
-      index = i;
-      break;
-    }
+void TextView::PrepareRender(TextLayout::Builder* builder) {
+  EnsureFormatted();
+  if (highlighter_) {
+    // Highlights after or around a composition move or grow with it, as its text is shown.
+    CompositionSpan span;
+    CompositionSource* composition = editor_ ? editor_->GetComposition() : nullptr;
+    if (composition) span = CompositionSpan{composition->GetStart(), composition->GetLength()};
+    highlighter_->UpdateEffectiveRanges(composition ? &span : nullptr);
   }
-  const Line* line = lines_.GetLine(index);
-  int32_t x = line->GetX();
+  CreateLayout(builder);
+  AddCursor(builder);
+}
+
+void TextView::AddCursor(TextLayout::Builder* builder) {
+  // Only an editor that takes typing, while it has the focus, shows where typing goes.
+  if (!editor_ || editor_->IsReadOnly() || !editor_->IsFocused() || lines_.GetLineCount() == 0) return;
+  // The caret blinks: nothing in its hidden phase.
+  if (!editor_->IsCaretShown()) return;
+  const int64_t caret = int64_t(editor_->MapPastComposition(editor_->GetCaret(), true));
+  int64_t index = GetLineIndexOfChar(caret);
+  if (index < 0) index = caret > 0 ? int64_t(lines_.GetLineCount()) - 1 : 0;
+  const Line* line = lines_.GetLine(uint32_t(index));
+  // The pen before the caret's character.
+  int32_t pen = line->GetX();
   int64_t at = line->GetTextPosition();
-  for (uint32_t i = 0; i < line->GetGlyphCount(); ++i) {
-    const LineGlyph& g = line->GetGlyphs()[i];
-    if (at >= caret || (g.Flags & LineGlyph::Flag_LineEnd)) break;
-    x += g.GetAdvance();
-    at += g.GetCharCount();
+  for (uint32_t i = 0; i < line->GetGlyphCount() && at < caret; ++i) {
+    at += line->GetGlyphs()[i].GetCharCount();
+    pen += line->GetGlyphs()[i].GetAdvance();
   }
-  // The same placement as the glyphs' records.
   const Render::RectF& area = lines_.GetViewRect();
-  const uint32_t first = lines_.GetFirstVisibleLine();
-  const float yOffset = first < count ? -float(lines_.GetLine(first)->GetY() - lines_.GetLine(0)->GetY()) : 0.0f;
-  Render::RectF box;
-  box.x1 = area.x1 + float(x) - float(lines_.GetHScroll());
+  const uint32_t first = std::min(lines_.GetFirstVisibleLine(), lines_.GetLineCount() - 1);
+  const float top = area.y1 + float(line->GetY() - lines_.GetLine(first)->GetY());
+  Render::RectF box{area.x1 + float(pen) - float(lines_.GetHScroll()), top, 0, top + float(line->GetHeight())};
   box.x2 = box.x1 + 20;
-  box.y1 = area.y1 + float(line->GetY()) + yOffset;
-  box.y2 = box.y1 + float(line->GetHeight());
-  if (box.y2 > area.y2 && index == GetBottomVScroll()) box.y2 = area.y2;
+  // The last fully visible line's caret is cut at the area's bottom rather than hidden.
+  if (box.y2 > area.y2 && uint32_t(index) == GetBottomVScroll()) box.y2 = area.y2;
   if (box.x1 < area.x1 || box.x2 > area.x2 || box.y1 < area.y1 || box.y2 > area.y2) return;
-  const TextFormat* typing = document_ ? GetDocument()->GetDefaultTextFormat() : nullptr;
-  uint32_t color = 0xFF000000u;
-  if (typing && typing->IsPresent(TextFormat::Present_Color)) {
-    color = typing->GetColor();
-    if (!typing->IsPresent(TextFormat::Present_Alpha)) color |= 0xFF000000u;
-  }
+  const TextFormat* typing = document_ ? document_->GetDefaultTextFormat() : nullptr;
+  const uint32_t color = typing && typing->IsPresent(TextFormat::Present_Color) ? typing->GetColor() | 0xFF000000u : 0xFF000000u;
   builder->AddCursor(box, color);
 }
 

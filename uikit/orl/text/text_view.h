@@ -4,6 +4,7 @@
 // text render node formats and lays it out when the render tree is captured.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/text/line_buffer.h"
@@ -26,10 +27,11 @@ class FontHandle;
 class FontManager;
 class Highlighter;
 class ImageDesc;
-class StyleTable;
+class Paragraph;
 class TextAllocator;
 class TextEditor;
 class TextFormat;
+class TextStyleSource;
 class TextView;
 
 // What the view tells its owner, and the hooks the formatter offers it. Every answer has a
@@ -56,6 +58,11 @@ class TextViewListener : public RefCountBaseNTS {
   }
   // The name of the movie resource the text comes from, for reports.
   virtual const char* GetResourceName() const { return ""; }
+  // Scrolling: the new horizontal scroll (twips) or first visible line, whoever moved it; then,
+  // once per format pass that moved either, OnScrollChanged. OnLayoutChanged ends every pass.
+  virtual void OnHScrollChanged(TextView*, uint32_t) {}
+  virtual void OnVScrollChanged(TextView*, uint32_t) {}
+  virtual void OnScrollChanged(TextView*) {}
 };
 
 // The font of the run being formatted: kept while the runs after it name the same font.
@@ -77,12 +84,15 @@ class FontHandleCache {
   FontHandleCache& operator=(const FontHandleCache&) = delete;
   ~FontHandleCache() { Clear(); }
 
-  // Takes a reference to the handle; false when the heap refuses.
-  bool Insert(const TextFormat* key, FontHandle* handle);
+  // The key's handle replaced, or a new entry; takes a reference to the handle (and drops the
+  // replaced one). False when the heap refuses.
+  bool Set(const TextFormat* key, FontHandle* handle);
   // The entry's index, or -1.
   int64_t Find(const TextFormat* key) const;
   FontHandle* GetValue(int64_t index) const { return entries_[index].Value; }
-  bool Reserve(size_t capacity);
+  // Room for n entries: the next power of two, at least 8 (never too few for the entries held);
+  // 0 drops every entry.
+  bool Resize(size_t n);
   void Clear();
   size_t GetCount() const { return count_; }
   size_t GetCapacity() const { return entries_ ? mask_ + 1 : 0; }
@@ -122,7 +132,21 @@ class TextView : public RefCountBase {
     ModeA_FilterFlag7 = 0x80,
   };
   // Auto-fit scales the laid-out text into the rectangle; its lines take the long form.
-  enum ModeB : uint8_t { ModeB_AutoFitShrink = 0x10, ModeB_AutoFitFit = 0x20, ModeB_LongForm = 0x30 };
+  enum ModeB : uint8_t {
+    ModeB_VAlignMask = 0x0C,
+    ModeB_AutoFitShrink = 0x10,
+    ModeB_AutoFitFit = 0x20,
+    ModeB_LongForm = 0x30,
+  };
+  // Where text shorter than the field stands, and which edge an auto-sized height keeps.
+  enum VAlign : uint8_t { VAlign_None = 0, VAlign_Top = 1, VAlign_Bottom = 2, VAlign_Center = 3 };
+  void SetVerticalAlignment(VAlign align) {
+    const uint8_t bits = uint8_t((align & 3) << 2);
+    if ((modeB_ & ModeB_VAlignMask) == bits) return;
+    modeB_ = uint8_t((modeB_ & ~ModeB_VAlignMask) | bits);
+    SetFormatNeeded();
+  }
+  VAlign GetVerticalAlignment() const { return VAlign((modeB_ & ModeB_VAlignMask) >> 2); }
   enum AutoFit : uint8_t { AutoFit_None = 0, AutoFit_Shrink = 1, AutoFit_Fit = 2 };
   void SetAutoFit(AutoFit mode) {
     modeB_ = uint8_t((modeB_ & ~ModeB_LongForm) | (uint8_t(mode & 3) << 4));
@@ -136,7 +160,9 @@ class TextView : public RefCountBase {
   void SetModeD(uint8_t bits, bool on) { modeD_ = on ? uint8_t(modeD_ | bits) : uint8_t(modeD_ & ~bits); }
   enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
-  enum Change : int { Change_Text = 1, Change_Format = 2, Change_Appended = 6 };
+  // Change bits of the notification: formats applied, text edited, text appended; with
+  // Change_All every line is laid out again.
+  enum Change : int { Change_Format = 1, Change_Text = 2, Change_Appended = 6, Change_All = 0x100, Change_NewText = 0x106 };
 
   // Keeps references to the allocator (through the document), the font manager and the
   // reporter; any may be null.
@@ -158,9 +184,20 @@ class TextView : public RefCountBase {
   void SetFilterParams(const TextFilterParams& params) { filterParams_ = params; }
 
   const Render::RectF& GetViewRect() const { return viewRect_; }
-  void SetViewRect(const Render::RectF& rect);
-  float GetTextWidth() const { return textWidth_; }
-  float GetTextHeight() const { return textHeight_; }
+  // With `reformat`, a move or resize that cannot change how the lines break keeps them (they are
+  // placed again at the next pass); any other marks every line for a new layout.
+  void SetViewRect(const Render::RectF& rect, bool reformat = true);
+  // Formats first: auto-size may move the rectangle.
+  Render::RectF GetFormattedViewRect();
+  // The laid-out text's size (twips); a format pass runs first when one is due.
+  float GetTextWidth() {
+    EnsureFormatted();
+    return textWidth_;
+  }
+  float GetTextHeight() {
+    EnsureFormatted();
+    return textHeight_;
+  }
   void SetTextSize(float width, float height) {
     textWidth_ = width;
     textHeight_ = height;
@@ -185,6 +222,9 @@ class TextView : public RefCountBase {
   void SetMultiline(bool on);
   // Auto-size: the view rectangle follows the text's height, and with `width` its width too.
   void SetAutoSize(bool on, bool width);
+  // Each turns its setting on; a pass lays every line out again when it was off.
+  void SetAutoSizeWidth();
+  void SetAutoSizeHeight();
   uint8_t GetState() const { return state_; }
   bool NeedsFormat() const { return (state_ & State_FormatNeeded) != 0; }
   // Every line is rebuilt at the next pass.
@@ -199,8 +239,22 @@ class TextView : public RefCountBase {
   void AppendText(const char* utf8, ptrdiff_t length = -1);
   // Through the HTML reader, with the style sheet when one is given.
   // With `images`, the descriptors of the image tags met are added to it with a reference.
-  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const StyleTable* styles = nullptr,
+  void AppendHtml(const char* utf8, ptrdiff_t length = -1, const TextStyleSource* styles = nullptr,
                   ArrayBuf<ImageDesc*>* images = nullptr);
+  // The document's text replaced: plain, or read as HTML (multiline as the view is). Length -1:
+  // up to the NUL.
+  void SetText(const char* utf8, ptrdiff_t length = -1);
+  void SetText(const char16_t* text, ptrdiff_t count = -1);
+  void SetHtmlText(const char* utf8, ptrdiff_t length = -1, bool condenseWhite = false,
+                   ArrayBuf<ImageDesc*>* images = nullptr, const TextStyleSource* styles = nullptr);
+  void SetHtmlText(const char16_t* text, ptrdiff_t count = -1, bool condenseWhite = false,
+                   ArrayBuf<ImageDesc*>* images = nullptr, const TextStyleSource* styles = nullptr);
+  // The plain text of every paragraph, UTF-8, appended to `out` when given.
+  String GetText(String* out = nullptr) const;
+  // The document as the HTML writer writes it.
+  String GetHtmlText() const;
+  // Deletes [start, end), then inserts `count` units of text there (-1: up to the NUL).
+  void ReplaceText(const char16_t* text, int64_t start, int64_t end, ptrdiff_t count = -1);
   // Word wrap off (when it was on) and a new format pass.
   void ClearWordWrap();
   // Nothing when the text is already there; the table takes a reference to the image.
@@ -231,13 +285,23 @@ class TextView : public RefCountBase {
   void Format();
   // Scales the laid-out text into the text area as the auto-fit mode says.
   void ApplyAutoFit();
-  // Writes the layout records of the visible lines into the builder, and the caret of a focused
-  // editor in its shown phase.
+  // Writes the layout records of the visible lines into the builder.
   void CreateLayout(TextLayout::Builder* builder);
+  // What a render needs: a format pass when one is due, the highlighter brought up to date with
+  // the editor's composition, then the layout.
+  void PrepareRender(TextLayout::Builder* builder);
+  // Bumped by every format pass.
+  uint16_t GetPassGeneration() const { return generation_; }
+  // The id of the paragraph the last pass laid the editor's composition out in; -1 for none.
+  int64_t GetCompositionParagraph() const { return compositionParagraph_; }
+  void SetCompositionParagraph(int64_t id) { compositionParagraph_ = id; }
 
   // The change notification: text, formats or appended text mark the view for a new format
   // pass and tell the listener.
-  virtual void OnChanged(int kind);
+  virtual void OnDocumentChanged(int kind);
+  // The document lost a paragraph: its lines go at the next pass (they name an id no paragraph
+  // has any more).
+  virtual void OnParagraphRemoved(Paragraph*) { SetPartialFormatNeeded(); }
 
   // Geometry behind the script's text-field members. Every query formats first when a pass is
   // due. Points are in the field's space, twips; boundaries come back without scrolling.
@@ -258,6 +322,10 @@ class TextView : public RefCountBase {
   int64_t GetLineIndexOfChar(int64_t position);
   int64_t GetLineIndexAtPoint(float x, float y);
   bool GetCharBoundaries(int64_t position, Render::RectF* out);
+  // The glyph's own box: its font's bounds at its size (an image its rectangle, a paragraph's end
+  // a third of its advance), from the baseline, with the font's ascent and descent as its
+  // height; false for a position on no line.
+  bool GetExactCharBoundaries(int64_t position, Render::RectF* out);
   int64_t GetCharIndexAtPoint(float x, float y);
   // The caret position nearest to x (field space, scrolled) on the line: past a glyph when x
   // lies beyond half its advance, never past a paragraph's end; -1 for no such line.
@@ -273,6 +341,8 @@ class TextView : public RefCountBase {
   uint32_t GetMaxVScroll();
   bool SetVScroll(uint32_t line);
   uint32_t GetBottomVScroll();
+  // Scrolls so that the line is the last fully visible one (as far as the scroll range allows).
+  bool ScrollLineToBottom(uint32_t line);
   // Where an auto-sized field's rectangle stays put as its width follows the text.
   enum AutoSizeAlign : uint8_t { AutoSizeAlign_Left = 0, AutoSizeAlign_Right = 1, AutoSizeAlign_Center = 2 };
   void SetAutoSizeAlignment(AutoSizeAlign align) { autoSizeAlign_ = align; }
@@ -328,10 +398,6 @@ class TextView : public RefCountBase {
 
  private:
   class Document;
-  // The caret's box: 20 twips wide at the caret's pen, as tall as its line, moved by the
-  // scrolls; cut at the text area's bottom on the last fully visible line, and left out unless
-  // it then lies inside the area.
-  void AddCursorRecord(TextLayout::Builder* builder);
 
   Document* document_ = nullptr;
   FontManager* fontManager_ = nullptr;
@@ -357,6 +423,14 @@ class TextView : public RefCountBase {
   uint32_t selectionColors_[2] = {0xFF000000u, 0xFFFFFFFFu};  // background, text
   uint16_t fontScale_ = 20;
   FontHandleCache fontCache_;
+  uint16_t generation_ = 0;
+  int64_t compositionParagraph_ = -1;
+  uint32_t lastMaxVScroll_ = 0;
+  void FormatOnce();
+  // The caret of a focused editor, where the text shows it.
+  void AddCursor(TextLayout::Builder* builder);
+  void PlaceVertically();
+  void RealignLines();
 };
 
 }  // namespace Calyxa::Orl

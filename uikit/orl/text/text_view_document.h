@@ -19,7 +19,9 @@ class TextView::Document : public StyledText {
   void OnTextInserting(int64_t, int64_t, const char*) override { Notify(); }
   void OnWideTextInserting(int64_t, int64_t, const char16_t*) override { Notify(); }
   void OnTextRemoving(int64_t, int64_t) override { Notify(); }
-  void OnParagraphRemoving(Paragraph*) override { Notify(); }
+  void OnParagraphRemoving(Paragraph* paragraph) override {
+    if (view_) view_->OnParagraphRemoved(paragraph);
+  }
   // New formats may name fonts or glyphs that are missing too: they are worth one more report.
   void OnTextFormatApplying(int64_t, int64_t) override {
     if (view_) view_->SetFontReported(false);

@@ -25,13 +25,13 @@ int64_t TextView::GetTextLength() const { return document_ ? document_->GetLengt
 void TextView::SetTextFormat(const TextFormat& format, int64_t start, int64_t end) {
   if (!document_) return;
   document_->SetTextFormat(format, start, end);
-  OnChanged(Change_Format);
+  OnDocumentChanged(Change_Format);
 }
 
 void TextView::SetParagraphFormat(const ParagraphFormat& format, int64_t start, int64_t end) {
   if (!document_) return;
   document_->SetParagraphFormat(format, start, end);
-  OnChanged(Change_Format);
+  OnDocumentChanged(Change_Format);
 }
 
 int64_t TextView::EditCommand(EditKind kind, const EditArgs& args) {
@@ -92,7 +92,7 @@ int64_t TextView::EditCommand(EditKind kind, const EditArgs& args) {
           ParagraphFormat plain;
           plain.SetBullet(false);
           document_->SetParagraphFormat(plain, start, start + 1);
-          OnChanged(Change_Format);
+          OnDocumentChanged(Change_Format);
           return 0;
         }
         if (pf && (pf->GetIndent() != 0 || pf->GetBlockIndent() != 0)) {
@@ -100,7 +100,7 @@ int64_t TextView::EditCommand(EditKind kind, const EditArgs& args) {
           plain.SetIndent(0);
           plain.SetBlockIndent(0);
           document_->SetParagraphFormat(plain, start, start + 1);
-          OnChanged(Change_Format);
+          OnDocumentChanged(Change_Format);
           return 0;
         }
       }
@@ -110,7 +110,7 @@ int64_t TextView::EditCommand(EditKind kind, const EditArgs& args) {
       break;
     }
   }
-  OnChanged(Change_Text);
+  OnDocumentChanged(Change_Text);
   return result;
 }
 

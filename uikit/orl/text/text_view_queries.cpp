@@ -1,6 +1,9 @@
 // The text view's geometry queries: lines, characters and scrolling, in the terms the script's
 // text-field members use.
 
+#include "uikit/orl/font/font.h"
+#include "uikit/orl/movie/font_handle.h"
+#include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/text_editor.h"
@@ -98,7 +101,7 @@ int64_t TextView::GetLineIndexAtPoint(float x, float y) {
   const uint32_t n = lines_.GetLineCount();
   if (n == 0) return -1;
   const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
-  const float ly = y - (viewRect_.y1 + kGutter) + float(lines_.GetLine(first)->GetY());
+  const float ly = y - lines_.GetViewRect().y1 + float(lines_.GetLine(first)->GetY());
   for (uint32_t i = 0; i < n; ++i) {
     const Line* l = lines_.GetLine(i);
     const float top = float(l->GetY());
@@ -133,7 +136,7 @@ int64_t TextView::GetCharIndexAtPoint(float x, float y) {
   const int64_t index = GetLineIndexAtPoint(x, y);
   if (index < 0) return -1;
   const Line* l = lines_.GetLine(uint32_t(index));
-  const float lx = x - (viewRect_.x1 + kGutter);
+  const float lx = x - lines_.GetViewRect().x1;
   float left = float(l->GetX());
   if (lx < left || lx >= left + float(l->GetWidth())) return -1;
   int64_t at = l->GetTextPosition();
@@ -151,7 +154,7 @@ int64_t TextView::GetCursorPosInLine(int64_t line, float x) {
   EnsureFormatted();
   if (line < 0 || line >= int64_t(lines_.GetLineCount())) return -1;
   const Line* l = lines_.GetLine(uint32_t(line));
-  const float lx = x - (viewRect_.x1 + kGutter) + float(lines_.GetHScroll());
+  const float lx = x - lines_.GetViewRect().x1 + float(lines_.GetHScroll());
   float left = float(l->GetX());
   int64_t at = l->GetTextPosition();
   for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
@@ -170,7 +173,7 @@ int64_t TextView::GetCursorPosAtPoint(float x, float y) {
   const uint32_t n = lines_.GetLineCount();
   if (n == 0) return 0;
   const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
-  const float ly = y - (viewRect_.y1 + kGutter) + float(lines_.GetLine(first)->GetY());
+  const float ly = y - lines_.GetViewRect().y1 + float(lines_.GetLine(first)->GetY());
   uint32_t line = 0;
   while (line + 1 < n) {
     const Line* l = lines_.GetLine(line);
@@ -215,6 +218,7 @@ bool TextView::SetHScroll(uint32_t twips) {
   if (value == lines_.GetHScroll()) return false;
   lines_.SetHScroll(value);
   lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
+  if (listener_) listener_->OnHScrollChanged(this, value);
   return true;
 }
 
@@ -248,6 +252,7 @@ bool TextView::SetVScroll(uint32_t line) {
   const uint32_t value = std::min(line, GetMaxVScroll());
   if (value == lines_.GetFirstVisibleLine()) return false;
   lines_.SetFirstVisibleLine(value);
+  if (listener_) listener_->OnVScrollChanged(this, value);
   return true;
 }
 
@@ -265,6 +270,61 @@ uint32_t TextView::GetBottomVScroll() {
     bottom = i;
   }
   return bottom;
+}
+
+bool TextView::ScrollLineToBottom(uint32_t line) {
+  EnsureFormatted();
+  const uint32_t n = lines_.GetLineCount();
+  if (line >= n) return false;
+  // The highest first line that still shows the line fully, as GetBottomVScroll counts.
+  const float area = viewRect_.y2 - viewRect_.y1 - 2 * kGutter;
+  const Line* target = lines_.GetLine(line);
+  const int32_t bottom = target->GetY() + int32_t(target->GetHeight());
+  uint32_t first = line;
+  while (first > 0 && float(bottom - lines_.GetLine(first - 1)->GetY()) <= area + 20) --first;
+  return SetVScroll(first);
+}
+
+bool TextView::GetExactCharBoundaries(int64_t position, Render::RectF* out) {
+  const int64_t index = GetLineIndexOfChar(position);
+  if (index < 0) return false;
+  const Line* l = lines_.GetLine(uint32_t(index));
+  int64_t at = l->GetTextPosition();
+  int32_t x = l->GetX();
+  const float baseline = float(l->GetY()) + float(l->GetAscent()) + kGutter;
+  // The glyphs' fonts come from the line's slots, as the layout reads them.
+  for (GlyphIterator it(l, nullptr); !it.IsFinished(); it.Next()) {
+    const LineGlyph& g = it.GetGlyph();
+    const int64_t covers = g.GetCharCount();
+    if (covers > 0 && position < at + covers) {
+      const float left = float(x) + kGutter;
+      if (ImageDesc* image = it.GetImage()) {
+        // An image stands on the baseline, raised by its placement.
+        const float top = baseline + image->Matrix.M[1][3];
+        *out = Render::RectF{left, top, left + image->Width, top + image->Height};
+        return true;
+      }
+      const float scale = g.GetSize() * 20.0f / 1024.0f;
+      FontHandle* handle = it.GetFontHandle();
+      Font* font = handle ? handle->GetFont() : nullptr;
+      float x1 = 0, x2 = float(g.GetAdvance());
+      if (g.Flags & LineGlyph::Flag_LineEnd) {
+        // A paragraph's end: room for a caret, a third of its advance.
+        x2 /= 3;
+      } else if (font && g.GetIndex() >= 0) {
+        const Render::RectF box = font->GetGlyphBounds(uint32_t(g.GetIndex()));
+        x1 = box.x1 * scale;
+        x2 = box.x2 * scale;
+      }
+      const float ascent = font && font->Ascent != 0 ? font->Ascent : 960.0f;
+      const float descent = font && font->Descent != 0 ? font->Descent : 64.0f;
+      *out = Render::RectF{left + x1, baseline - ascent * scale, left + x2, baseline + descent * scale};
+      return true;
+    }
+    at += covers;
+    x += g.GetAdvance();
+  }
+  return false;
 }
 
 }  // namespace Calyxa::Orl

@@ -9,6 +9,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/text_allocator.h"
+#include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
 
@@ -142,8 +143,8 @@ TEST_F(TextViewTest, PasswordMasksEveryNonZeroUnit) {
 
 class TwoUnitComposition : public CompositionSource {
  public:
-  explicit TwoUnitComposition(const TextFormat* format) : format_(format) {}
-  uint64_t GetStart() const override { return 1; }
+  explicit TwoUnitComposition(const TextFormat* format, uint64_t start = 1) : format_(format), start_(start) {}
+  uint64_t GetStart() const override { return start_; }
   uint64_t GetLength() const override { return 2; }
   char16_t GetChar(uint64_t offset) const override { return offset == 0 ? u'X' : u'Y'; }
   const TextFormat* GetFormatAt(uint64_t) const override { return format_; }
@@ -152,6 +153,7 @@ class TwoUnitComposition : public CompositionSource {
 
  private:
   const TextFormat* format_;
+  uint64_t start_;
 };
 
 TEST_F(TextViewTest, CompositionIsLaidOutInPlace) {
@@ -274,13 +276,148 @@ TEST_F(TextViewTest, ImageSubstitutionsAndDocumentRelease) {
   image->Release();
 }
 
+TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
+  SetWidth(4000);
+  view_->SetMultiline(true);
+  view_->GetDocument()->SetText("abc\nde");
+  auto* editor = new TextEditor(false, true);
+  editor->Attach(view_);
+  view_->SetEditor(editor);
+  TextFormat underline;
+  underline.SetUnderline(true);
+  auto* composition = new TwoUnitComposition(&underline);
+  editor->SetComposition(composition);
+  EXPECT_TRUE(view_->NeedsFullFormat());
+  // Shown positions: after the composition's start they move by its length.
+  EXPECT_EQ(editor->MapPastComposition(1, false), 1u);
+  EXPECT_EQ(editor->MapPastComposition(1, true), 3u);
+  EXPECT_EQ(editor->MapPastComposition(2, false), 4u);
+  EXPECT_EQ(editor->MapToDocument(2), 1u);
+  EXPECT_EQ(editor->MapToDocument(3), 1u);
+  EXPECT_EQ(editor->MapToDocument(4), 2u);
+  auto check = [&](const char* when) {
+    ASSERT_EQ(view_->GetNumLines(), 2u) << when;
+    const Line* first = view_->GetLineBuffer().GetLine(0);
+    std::string shown, marked;
+    for (uint32_t k = 0; k < first->GetGlyphCount(); ++k) {
+      const LineGlyph& g = first->GetGlyphs()[k];
+      if (g.Flags & LineGlyph::Flag_LineEnd) continue;
+      shown += char(g.Index);
+      marked += (g.Flags & LineGlyph::Flag_Composition) ? '^' : '.';
+    }
+    EXPECT_EQ(shown, "aXYbc") << when;
+    EXPECT_EQ(marked, ".^^..") << when;
+    EXPECT_EQ(first->GetTextLength(), 6u) << when;
+    EXPECT_EQ(view_->GetLineBuffer().GetLine(1)->GetTextPosition(), 6) << when;
+  };
+  check("full pass");
+  // A pass that keeps the second paragraph's lines keeps them where they are shown.
+  view_->GetLineBuffer().GetLine(1)->SetTextPosition(0);
+  view_->SetPartialFormatNeeded();
+  check("kept lines");
+  editor->SetComposition(nullptr);
+  ASSERT_EQ(view_->GetNumLines(), 2u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetTextLength(), 4u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(1)->GetTextPosition(), 4);
+  EXPECT_EQ(editor->MapPastComposition(2, false), 2u);
+  // A render brings the selection highlight to where its text is shown.
+  view_->SetSelection(2, 4);
+  editor->SetComposition(composition);
+  TextLayout::Builder builder(GlobalHeap);
+  view_->PrepareRender(&builder);
+  const HighlightDesc* selection = view_->FindHighlighter()->Find(TextView::kSelectionHighlightId);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->EffectiveStart, 4u);
+  EXPECT_EQ(selection->EffectiveLength, 2u);
+  editor->SetComposition(nullptr);
+  composition->Release();
+  view_->SetEditor(nullptr);
+  editor->Release();
+}
+
+// An edit before the composition moves the paragraph it falls in: the paragraph that showed it
+// is laid out again though its own text did not change.
+TEST_F(TextViewTest, TheParagraphThatShowedTheCompositionIsLaidOutAgain) {
+  SetWidth(4000);
+  view_->SetMultiline(true);
+  view_->GetDocument()->SetText("abc\nde");
+  auto* editor = new TextEditor(false, true);
+  editor->Attach(view_);
+  view_->SetEditor(editor);
+  auto* composition = new TwoUnitComposition(nullptr, 4);  // at "de"
+  editor->SetComposition(composition);
+  auto lines = [&]() {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < view_->GetNumLines(); ++i) {
+      const Line* l = view_->GetLineBuffer().GetLine(i);
+      out.push_back(std::to_string(l->GetTextPosition()) + " " + std::to_string(l->GetTextLength()) + " " +
+                    std::to_string(l->GetWidth()));
+    }
+    return out;
+  };
+  EXPECT_EQ(lines(), (std::vector<std::string>{"0 4 360", "4 5 480"}));
+  view_->EditCommand(TextView::Edit_InsertChar, TextView::EditArgs{0, 0, u'q'});
+  const std::vector<std::string> partial = lines();
+  view_->SetFormatNeeded();
+  EXPECT_EQ(partial, lines());
+  EXPECT_EQ(partial, (std::vector<std::string>{"0 7 720", "7 3 240"}));
+  editor->SetComposition(nullptr);
+  composition->Release();
+  view_->SetEditor(nullptr);
+  editor->Release();
+}
+
+TEST_F(TextViewTest, ImageSubstitutionsAreLaidOutAsOneEntry) {
+  SetWidth(4000);
+  auto* smile = new ImageDesc;
+  smile->Width = 200;
+  auto* colon = new ImageDesc;
+  colon->Width = 100;
+  ImageSubstitution entry;
+  entry.Text[0] = u':', entry.Text[1] = u')';
+  entry.Length = 2;
+  entry.Image = smile;
+  ASSERT_TRUE(view_->AddImageSubstitution(entry));
+  entry.Length = 1;
+  entry.Image = colon;
+  ASSERT_TRUE(view_->AddImageSubstitution(entry));
+  smile->Release();
+  colon->Release();
+  // The longest text that matches wins; a lone ':' takes the shorter one. The terminator
+  // cannot start a substitution.
+  view_->GetDocument()->SetText("a:)b:");
+  view_->SetFormatNeeded();
+  ASSERT_EQ(view_->GetNumLines(), 1u);
+  const Line* line = view_->GetLineBuffer().GetLine(0);
+  std::vector<std::pair<int32_t, unsigned>> seen;  // advance, characters
+  for (uint32_t k = 0; k < line->GetGlyphCount(); ++k) {
+    seen.emplace_back(line->GetGlyphs()[k].GetAdvance(), line->GetGlyphs()[k].GetCharCount());
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1], (std::pair<int32_t, unsigned>{240, 2}));
+  EXPECT_EQ(seen[2], (std::pair<int32_t, unsigned>{120, 1}));
+  EXPECT_EQ(seen[3], (std::pair<int32_t, unsigned>{140, 1}));
+  EXPECT_EQ(line->GetTextLength(), 6u);
+  EXPECT_EQ(line->GetGlyphs()[1].GetIndex(), -1);
+  // Both characters of the substitution stand in its box.
+  Render::RectF a, b;
+  ASSERT_TRUE(view_->GetCharBoundaries(1, &a));
+  ASSERT_TRUE(view_->GetCharBoundaries(2, &b));
+  EXPECT_EQ(a, b);
+  EXPECT_FLOAT_EQ(a.x2 - a.x1, 240);
+  // Password fields show no images.
+  view_->SetPassword(true);
+  ASSERT_EQ(view_->GetNumLines(), 1u);
+  EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetGlyphCount(), 6u);
+}
+
 TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
   FontHandleCache cache;
   TextFormat keys[9];
   const int32_t before = handle_->GetRefCount();
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(cache.Insert(&keys[i], handle_));
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(cache.Set(&keys[i], handle_));
   EXPECT_EQ(cache.GetCapacity(), 8u);
-  ASSERT_TRUE(cache.Insert(&keys[7], handle_));  // seven present: 35 > 32
+  ASSERT_TRUE(cache.Set(&keys[7], handle_));  // seven present: 35 > 32
   EXPECT_EQ(cache.GetCapacity(), 16u);
   for (int i = 0; i < 8; ++i) {
     const int64_t found = cache.Find(&keys[i]);
@@ -289,6 +426,23 @@ TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
   }
   EXPECT_EQ(cache.Find(&keys[8]), -1);
   EXPECT_EQ(handle_->GetRefCount(), before + 8);
+  // Setting a key again replaces its handle, counted once.
+  FontHandle* other = Testing::MakeBoxFontHandle();
+  ASSERT_TRUE(cache.Set(&keys[3], other));
+  EXPECT_EQ(cache.GetCount(), 8u);
+  EXPECT_EQ(cache.GetValue(cache.Find(&keys[3])), other);
+  EXPECT_EQ(handle_->GetRefCount(), before + 7);
+  EXPECT_EQ(other->GetRefCount(), 2);
+  // A resize keeps every entry; below the count it keeps room for them; 0 empties.
+  ASSERT_TRUE(cache.Resize(100));
+  EXPECT_EQ(cache.GetCapacity(), 128u);
+  ASSERT_TRUE(cache.Resize(1));
+  EXPECT_EQ(cache.GetCapacity(), 16u);
+  for (int i = 0; i < 8; ++i) EXPECT_GE(cache.Find(&keys[i]), 0) << i;
+  ASSERT_TRUE(cache.Resize(0));
+  EXPECT_EQ(cache.GetCount(), 0u);
+  EXPECT_EQ(other->GetRefCount(), 1);
+  other->Release();
   cache.Clear();
   EXPECT_EQ(handle_->GetRefCount(), before);
 }

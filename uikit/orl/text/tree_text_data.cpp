@@ -72,6 +72,29 @@ void TreeTextData::CopyTo(Render::EntryData* target) const {
   t->Flags8 = Flags8;
 }
 
+Render::TreeNode* TreeTextData::CloneIntoContext(Render::Context* context) const {
+  Render::TreeNode* clone = TreeText::CloneIntoContext(context);
+  if (!clone || !View || !((Flags8 & Flag_RebuildLayout) || View->NeedsFormat())) return clone;
+  if (View->NeedsFormat()) View->Format();
+  TextLayout::Builder builder(GlobalHeap);
+  View->CreateLayout(&builder);
+  auto* layout = new (GlobalHeap) TextLayout(builder);
+  if (!layout) return clone;  // the last capture's layout, for want of memory
+  if (auto* w = static_cast<Render::TreeText*>(clone->GetWritableData(Render::Change_Content | Render::Change_Bounds))) {
+    HoldLayout(w->Layout, layout);
+    // The drawing side culls by the bounds: they follow the new layout.
+    w->Bounds = layout->GetViewRect();
+    w->ExpandBoundsForFilters(&w->Bounds);
+    if (w->Is3D()) {
+      w->Placement.EncloseTransform(&w->ParentBounds, w->Bounds);
+    } else {
+      w->GetMatrix2D().EncloseTransform(&w->ParentBounds, w->Bounds);
+    }
+  }
+  layout->Release();
+  return clone;
+}
+
 Render::TreeNode* TreeTextData::Create(Render::Context* context, TextView* view) {
   // The render tree draws text nodes once a text exists.
   InstallTextCacheMaker();
@@ -129,7 +152,7 @@ bool TreeTextData::Refresh(Render::TreeNode* node) {
     if (view->NeedsFormat()) view->Format();
     if (data->Flags8 & Flag_RebuildLayout) {
       TextLayout::Builder builder(GlobalHeap);
-      view->CreateLayout(&builder);
+      view->PrepareRender(&builder);
       auto* layout = new (GlobalHeap) TextLayout(builder);
       auto* w = layout ? static_cast<TreeTextData*>(node->GetWritableData(Render::Change_Content)) : nullptr;
       if (w) {

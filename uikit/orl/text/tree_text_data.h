@@ -45,6 +45,9 @@ class TreeTextData : public Render::TreeText {
   EntryData* Clone(Render::LinearArena* arena) const override;
   void CopyTo(Render::EntryData* target) const override;
   bool CopyInto(TreeTextData* copy) const;
+  // A text node of the other context showing the text as it is now: a layout invalidated since
+  // the last capture (a text set just before a bitmap draw) is built for the copy.
+  Render::TreeNode* CloneIntoContext(Render::Context* context) const override;
 
   // A text node in the context showing the view; a reference for the caller, or null.
   static Render::TreeNode* Create(Render::Context* context, TextView* view);

@@ -2,6 +2,7 @@
 // over random paragraphs of the box font.
 
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"

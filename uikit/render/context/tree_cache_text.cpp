@@ -83,18 +83,19 @@ void TreeCacheText::ApplyReleaseRenderData() {
 }
 
 void TreeCacheText::ReleaseMeshes() {
+  if (provider_) MeshesReleased();
   for (Primitive* p : primitives_) {
     if (p) p->Release();
   }
   primitives_.clear();
 }
 
-void TreeCacheText::DrawText(HAL* hal) {
+bool TreeCacheText::BuildMeshes(HAL* hal) {
   const TreeNodeData* data = GetData();
-  if (!data || data->Type != TreeNodeData::Type_Text || handle_.IsNull()) return;
+  if (!hal || !data || data->Type != TreeNodeData::Type_Text || handle_.IsNull()) return false;
   const TextMeshLayout* layout = GetMeshLayout(static_cast<const TreeText*>(data)->Layout);
   GlyphCache* cache = hal->GetGlyphCache();
-  if (!layout || !cache) return;
+  if (!layout || !cache) return false;
   if (provider_ && cache_ != cache) {
     ReleaseMeshes();
     delete provider_;
@@ -102,7 +103,7 @@ void TreeCacheText::DrawText(HAL* hal) {
   }
   if (!provider_) {
     provider_ = new TextMeshProvider(cache);
-    if (!provider_) return;
+    if (!provider_) return false;
     cache_ = cache;
     stale_ = true;
   }
@@ -112,7 +113,7 @@ void TreeCacheText::DrawText(HAL* hal) {
   }
   if (!provider_->IsBuilt()) {
     const uint32_t buildFlags = (GetFlags() & 0x0C) == 4 ? uint32_t(TextMeshProvider::Build_EdgeAA) : 0u;
-    if (!provider_->Build(hal, *layout, handle_, buildFlags)) return;
+    if (!provider_->Build(hal, *layout, handle_, buildFlags)) return false;
     stale_ = false;
     primitives_.assign(provider_->GetLayerCount(), nullptr);
     for (uint32_t i = 0; i < provider_->GetLayerCount(); ++i) {
@@ -126,6 +127,12 @@ void TreeCacheText::DrawText(HAL* hal) {
       primitives_[i] = primitive;
     }
   }
+  return true;
+}
+
+void TreeCacheText::DrawText(HAL* hal) {
+  if (!BuildMeshes(hal)) return;
+  GlyphCache* cache = hal->GetGlyphCache();
   // The glyph pixels reach their textures before the draws that sample them.
   cache->CommitTextures();
   for (uint32_t i = 0; i < provider_->GetLayerCount() && i < primitives_.size(); ++i) {

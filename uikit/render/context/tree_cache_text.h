@@ -36,6 +36,8 @@ class TreeCacheText : public TreeCacheMeshNode {
 
   // Builds the meshes if needed and queues the layers' draws in the HAL's render queue.
   void DrawText(HAL* hal);
+  // Builds the meshes if needed (or again when stale); false when there is nothing to draw.
+  bool BuildMeshes(HAL* hal);
 
   TextMeshProvider* GetProvider() const { return provider_; }
 
@@ -44,6 +46,9 @@ class TreeCacheText : public TreeCacheMeshNode {
   // every draw; a node that adapts the object keeps the adapter until the object changes.
   virtual const TextMeshLayout* GetMeshLayout(RefCountBase* layout) = 0;
   uintptr_t ItemDataFor(const TreeNodeData* data) const override;
+  // The provider's meshes are about to go (rebuild, lost render data): whatever holds them
+  // outside the node lets them go now. Not called from the destructor.
+  virtual void MeshesReleased() {}
 
  private:
   void ReleaseMeshes();

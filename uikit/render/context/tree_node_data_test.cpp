@@ -409,6 +409,53 @@ TEST_F(TreeNodeDataTest, ShapesHoldTheirProviderThroughEveryVersion) {
   second->Release();
 }
 
+// A drawable image draws a movie's sprite through a copy of its subtree: a container with a
+// shape or a text among its children must copy whole, each leaf sharing what it draws.
+TEST_F(TreeNodeDataTest, ShapesAndTextsCloneWithWhatTheyDraw) {
+  struct Drawn : RefCountBase {};
+  auto* provider = new Drawn();
+  auto* layout = new Drawn();
+  TreeNode* top = Child(root);
+  TreeNode* shape = context->CreateEntry(new (GlobalHeap) TreeShape());
+  auto* textData = new (GlobalHeap) TreeText();
+  textData->Layout = layout;
+  layout->AddRef();
+  TreeNode* text = context->CreateEntry(textData);
+  ASSERT_TRUE(shape && text);
+  ASSERT_TRUE(TreeShape::SetShape(shape, provider));
+  static_cast<TreeShape*>(shape->GetWritableData(Change_Content))->Value = 0.25f;
+  Matrix2x4 moved;
+  moved.SetIdentity();
+  moved.M[0][3] = 40;
+  ASSERT_TRUE(text->SetMatrix2D(moved));
+  ASSERT_TRUE(TreeContainer::Add(top, shape) && TreeContainer::Add(top, text));
+  shape->Release();
+  text->Release();
+  Publish();
+
+  Context* other = Context::Create(GlobalHeap);
+  TreeNode* copy = top->CloneInto(other);
+  ASSERT_NE(copy, nullptr);
+  const NodeList& kids = TreeContainer::Of(copy)->Children;
+  ASSERT_EQ(kids.GetCount(), 2u);
+  const auto* shapeCopy = static_cast<const TreeShape*>(kids.Get(0)->GetData());
+  const auto* textCopy = static_cast<const TreeText*>(kids.Get(1)->GetData());
+  EXPECT_EQ(shapeCopy->Type, TreeNodeData::Type_Shape);
+  EXPECT_EQ(shapeCopy->Shape, provider);
+  EXPECT_EQ(shapeCopy->Value, 0.25f);
+  EXPECT_EQ(textCopy->Type, TreeNodeData::Type_Text);
+  EXPECT_EQ(textCopy->Layout, layout);
+  EXPECT_EQ(textCopy->GetMatrix2D().M[0][3], 40);
+  EXPECT_EQ(kids.Get(1)->GetContext(), other);
+  const int32_t providerHeld = provider->GetRefCount(), layoutHeld = layout->GetRefCount();
+  copy->Release();
+  other->Release();
+  EXPECT_EQ(provider->GetRefCount(), providerHeld - 1);
+  EXPECT_EQ(layout->GetRefCount(), layoutHeld - 1);
+  provider->Release();
+  layout->Release();
+}
+
 TEST_F(TreeNodeDataTest, DeepTreesNeitherRecurseNorCrawl) {
   const auto start = std::chrono::steady_clock::now();
   TreeNode* top = Child(root);

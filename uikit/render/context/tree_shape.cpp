@@ -109,6 +109,14 @@ bool TreeText::CopyInto(TreeText* copy) const {
 
 EntryData* TreeText::Clone(LinearArena* arena) const { return CloneInArena(arena, *this); }
 
+TreeNode* TreeText::CloneIntoContext(Context* context) const {
+  auto* data = new (context->GetHeap()) TreeText();
+  if (!data) return nullptr;
+  CopyCloneFieldsTo(data);
+  Hold(data->Layout, Layout);
+  return context->CreateEntry(data);
+}
+
 void TreeText::CopyTo(EntryData* target) const {
   TreeNodeData::CopyTo(target);
   Hold(static_cast<TreeText*>(target)->Layout, Layout);

@@ -51,6 +51,9 @@ class TreeText : public TreeNodeData {
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;
   bool CopyInto(TreeText* copy) const;
+  // A text node of `context` with this data's fields and the same layout (counted once more):
+  // what the text shows now, drawn by the text code's cache node; null for want of memory.
+  TreeNode* CloneIntoContext(Context* context) const override;
   // A leaf that draws the text's layout: the text code's node when it installed a maker (in
   // tree_cache_text.cpp); none otherwise.
   TreeCacheNode* GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const override;

@@ -288,6 +288,53 @@ std::string BlendScenario() {
   return h.Close();
 }
 
+// A solid colour reaches the pixel stage through the vertex stage, interpolated across the
+// triangles: every byte must still come out exact, on flat and on perspective (w varying)
+// rectangles, for channel values next to the ends and the middle of the range.
+std::string SolidColoursScenario() {
+  HalHarness h;
+  std::string opened = h.Open();
+  if (!opened.empty()) return opened;
+  {
+    HAL* hal = h.hal;
+    std::string scene = h.BeginScene();
+    if (!scene.empty()) return scene;
+    hal->applyBlendMode(1, false, false);
+    const uint32_t colors[] = {0xFF010203u, 0xFF7F8081u, 0xFFFEFDFCu, 0xFF3366CCu};
+    for (const uint32_t color : colors) {
+      for (const bool perspective : {false, true}) {
+        hal->ClearSolidRectangle(RectI{0, 0, kSize, kSize}, 0xFF000000, false);
+        uint32_t flags = hal->GetFillFlags() | (perspective ? 0x10u : 0u);
+        const uint32_t kind = hal->GetShaderManager().StaticShaderForFill(nullptr, &flags, 1);
+        GPU_CHECK(kind == (perspective ? 0x8000Au : 0x80002u), "a batched solid kind, 3D in perspective");
+        ShaderInterface& si = hal->GetShaderInterface();
+        GPU_CHECK(si.SetStaticShader(kind, hal->GetScreenQuadFormat(2, 1)), "the solid programs");
+        si.BeginUniforms();
+        // The unit square over the whole target; in perspective w grows from 1 to 1.5 across x.
+        const float mvp[16] = {2, 0, 0, -1, 0, -2, 0, 1, 0, 0, 0, 0, perspective ? 0.5f : 0.0f, 0, 0, 1};
+        si.SetUniform(Uniform_mvp, mvp, perspective ? 16 : 8, 0, 0);
+        const float c[4] = {float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f, float(color & 0xFF) / 255.0f,
+                            1.0f};
+        si.SetUniform(Uniform_cxmul, c, 4, 0, 0);
+        si.Finish();
+        hal->drawScreenQuad();
+        GPU_CHECK(h.Read(), "read back");
+        const std::string name = std::to_string(color) + (perspective ? " in perspective" : "");
+        // Inside the perspective trapezoid too: the left third, away from its top and bottom.
+        for (int y = 12; y < 52; y += 5) {
+          for (int x = 1; x < 20; x += 3) {
+            const uint8_t* p = h.At(x, y);
+            GPU_CHECK(p[0] == ((color >> 16) & 0xFF) && p[1] == ((color >> 8) & 0xFF) && p[2] == (color & 0xFF) && p[3] == 0xFF,
+                      name + ": exact at " + std::to_string(x) + ", " + std::to_string(y));
+          }
+        }
+      }
+    }
+    h.EndScene();
+  }
+  return h.Close();
+}
+
 std::string PixelsScenario() {
   HalHarness h;
   std::string opened = h.Open();
@@ -674,6 +721,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GpuHalTest,
                          ::testing::Values(Testing::NamedScenario{"EveryProgramOfTheLevelCompilesAndProgramsAreShared", &ProgramsScenario},
                                            Testing::NamedScenario{"StatesUploadsAndDrawCounts", &StatesScenario},
                                            Testing::NamedScenario{"RectanglesLandWhereTheirMatricesSayAndMasksLimitFills", &PixelsScenario},
+                                           Testing::NamedScenario{"SolidColoursArriveExactlyThroughTheVertexStage", &SolidColoursScenario},
                                            Testing::NamedScenario{"OpaqueBackgroundsKeepToTheirViewAndColour", &BackgroundClearsScenario},
                                            Testing::NamedScenario{"BatchedAndInstancedEntriesInTheirPlacesAndTints", &PrimitivesScenario},
                                            Testing::NamedScenario{"ComplexMeshInstancesGoInDrawsOfAtMost24", &ComplexMeshScenario},

@@ -339,6 +339,19 @@ ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
     for (const Member& m : members) r.BatchUniforms[m.id] = {uint8_t(Uniform_vfuniforms), int8_t(location[m.id]), uint8_t(m.registers)};
     registers = ShaderTable::kBatchSlots * batch;
   }
+  // A solid colour, the same for every entry of a batch, reaches the pixel stage as the vertex
+  // colour: solid and vertex-colour draws then share their pixel programs, and a software
+  // rasteriser keeps one pixel state across a frame that switches between them.
+  int solidColor = -1;
+  if (k.family == Family_Solid) {
+    UniformRecord& u = r.Uniforms[Uniform_cxmul];
+    solidColor = registers;
+    u.Location = int16_t(registers);
+    u.ShadowOffset = int16_t(registers * 4);
+    u.ElementSize = 4;
+    u.Size = 4;
+    registers += 1;
+  }
   // Attributes, by name.
   const bool batchAttribute = k.draw == Draw_Batched;
   for (const ShaderAttribute& a : kAttributes) {
@@ -382,7 +395,7 @@ ShaderRecord MakeVertex(uint32_t kind, int level, std::string* source) {
   } else {
     s += "  gl_Position = vec4(dot(vc[b + " + m + "], p), dot(vc[b + " + m + " + 1], p), 0.0, 1.0);\n";
   }
-  s += HasVertexColor(k) ? "  vColor = acolor;\n" : "  vColor = vec4(1.0);\n";
+  s += HasVertexColor(k) ? "  vColor = acolor;\n" : solidColor >= 0 ? "  vColor = vc[" + Number(solidColor) + "];\n" : "  vColor = vec4(1.0);\n";
   s += k.factor ? "  vFactor = afactor;\n" : "  vFactor = vec4(1.0);\n";
   if (HasTexCoordAttribute(k)) {
     s += "  vTc0 = atc;\n  vTc1 = atc;\n  vTc2 = atc;\n";
@@ -559,8 +572,10 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
   };
   std::vector<std::pair<UniformId, int>> textures;  // id, count
   SpecialUniforms special = SpecialPixelUniforms(k, kind);
-  // A solid colour is one pixel uniform, the same for every entry of a batch.
-  const bool singleSolid = k.family == Family_Solid;
+  // Solid and vertex-colour fills read one colour from the vertex stage and apply the colour
+  // transform and the factor whether they have them or not (the vertex stage then gives 1 and
+  // 0, which change no bit): their pixel texts are one program per invert and second variant.
+  const bool colorOnly = k.family == Family_Solid || k.family == Family_VertexColor;
   if (k.special) {
     for (UniformId id : special.registers) {
       const bool matrix = (k.family == Family_ColorMatrix && id == Uniform_cxmul) || k.family == Family_DrawableCx;
@@ -570,7 +585,6 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
     const bool sources = k.family == Family_Compare || k.family == Family_CopyPixels || k.family == Family_DrawableCx;
     for (UniformId id : special.textures) textures.push_back({id, id == Uniform_tex && sources ? TexgenMatrices(k) : 1});
   } else {
-    if (singleSolid) addRegister(Uniform_cxmul, 1, 4, 4);
     if (k.mip) {
       addRegister(Uniform_mipLevels, 1, 1, TextureCount(k));
       addRegister(Uniform_textureDims, 1, 2, 2 * TextureCount(k));
@@ -606,8 +620,6 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
   s += "void main() {\n";
   switch (k.family) {
     case Family_Solid:
-      s += "  vec4 c = pc[0];\n";
-      break;
     case Family_VertexColor:
       s += "  vec4 c = vColor;\n";
       break;
@@ -680,8 +692,8 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
       s += "  vec4 c = texture(" + first + ", vTc0);\n";
       break;
   }
-  if (k.cx) s += "  c = c * vCxMul + vCxAdd;\n";
-  if (k.factor && k.family != Family_ColorTexture && k.family != Family_TwoTextures) s += "  c.a *= vFactor.a;\n";
+  if (k.cx || colorOnly) s += "  c = c * vCxMul + vCxAdd;\n";
+  if ((k.factor && k.family != Family_ColorTexture && k.family != Family_TwoTextures) || colorOnly) s += "  c.a *= vFactor.a;\n";
   // Invert draws the alpha as white, which its blend state turns into the inverted destination.
   if (k.invert) s += "  c.rgb = vec3(c.a);\n";
   // Multiply and screen blend a source premultiplied by its alpha.

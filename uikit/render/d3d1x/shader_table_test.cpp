@@ -129,14 +129,28 @@ TEST(ShaderTableRecords, RecordsShareProgramsAndLayTheirUniformsOut) {
   EXPECT_EQ(texgen.Offset, 4);
   EXPECT_EQ(texgen.Size, 2);
   EXPECT_EQ(batched->Uniforms[Uniform_mvp].Location, -1);
-  // One primitive: "mvp" is register 0 of the vertex stage, the solid colour the pixel stage's.
+  // One primitive: "mvp" is register 0 of the vertex stage and the solid colour follows it,
+  // after the batch array when batched; the pixel stage has no constants and is the vertex
+  // colour's program, with or without a colour transform and a factor.
   const UniformRecord& single = vertex(0x80000)->Uniforms[Uniform_mvp];
   EXPECT_EQ(single.Location, 0);
   EXPECT_EQ(single.ShadowOffset, 0);
   EXPECT_EQ(single.Size, 8);
   EXPECT_EQ(vertex(0x80008)->Uniforms[Uniform_mvp].Size, 16);
-  const UniformRecord& color = pixel(0x80000)->Uniforms[Uniform_cxmul];
-  EXPECT_EQ(color.ShadowOffset, ShaderTable::kShadowPixelStart);
+  const struct {
+    uint32_t kind;
+    int colorRegister;
+  } solids[] = {{0x80000, 2}, {0x80008, 4}, {0x80002, 24 * 2}, {0x8000A, 24 * 4}};
+  for (const auto& solid : solids) {
+    const UniformRecord& color = vertex(solid.kind)->Uniforms[Uniform_cxmul];
+    EXPECT_EQ(color.Location, solid.colorRegister) << std::hex << solid.kind;
+    EXPECT_EQ(color.ShadowOffset, solid.colorRegister * 4) << std::hex << solid.kind;
+    EXPECT_EQ(color.Size, 4) << std::hex << solid.kind;
+    EXPECT_EQ(vertex(solid.kind)->BatchUniforms[Uniform_cxmul].Array, uint8_t(Uniform_Count)) << std::hex << solid.kind;
+    EXPECT_EQ(pixel(solid.kind)->Uniforms[Uniform_cxmul].Size, 0) << std::hex << solid.kind;
+  }
+  for (uint32_t kind : {0x401u, 0x413u, 0x425u, 0x503u}) EXPECT_EQ(pixel(0x80002), pixel(kind)) << std::hex << kind;
+  EXPECT_NE(pixel(0x80002), pixel(0x80042)) << "invert keeps its own program";
   const UniformRecord& tex = pixel(0x1)->Uniforms[Uniform_tex];
   EXPECT_EQ(tex.Sampler, 1);
   EXPECT_EQ(tex.Size, 1);

@@ -110,9 +110,12 @@ class DICommandWithSource : public DICommand {
   // The destination rectangle and the source-to-destination offset; false when nothing is to be
   // done.
   virtual bool ClipRects(SourceClip* out) const;
+  void ExecuteHW(HAL* hal) override { ExecuteSourceHW(hal); }
   // The shared GPU path: the sources' textures placed under the destination rectangle, drawn
-  // by DrawHW into a target of the rectangle's size and then copied into the image.
-  void ExecuteHW(HAL* hal) override;
+  // by DrawHW into a target of the rectangle's size and then copied into the image. Every type
+  // goes through that target: each reads the destination or may have it as its source, and a
+  // texture is never sampled while it is drawn into.
+  void ExecuteSourceHW(HAL* hal);
   // Up to three textures (with the source pixel under the destination rectangle's top-left);
   // their number, 0 when one is missing.
   virtual uint32_t GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures, int32_t* origins) const;
@@ -152,7 +155,9 @@ class DIDraw : public DICommand {
   DIDraw(const DIDraw& o);
   ~DIDraw() override;
   CALYXA_DI_COMMAND(DIDraw, DI_Draw, 0)
-  void ExecuteHW(HAL* hal) override;
+  void ExecuteHW(HAL* hal) override { DrawTreeHW(hal); }
+  // The private tree's capture delivered to the HAL and the root displayed into the bound image.
+  void DrawTreeHW(HAL* hal);
   // The tree goes to the context's drawn-tree list, released at the next capture.
   void OnDiscard() override;
   TreeNode* GetRoot() const { return root_; }
@@ -192,7 +197,9 @@ class DIApplyFilter : public DICommandWithSource {
   DIApplyFilter(const DIApplyFilter& o);
   ~DIApplyFilter() override;
   CALYXA_DI_COMMAND(DIApplyFilter, DI_ApplyFilter, 0)
-  void ExecuteHW(HAL* hal) override;
+  void ExecuteHW(HAL* hal) override { DrawFilterHW(hal); }
+  // The source drawn through a filter layer of the filter over the area it reaches.
+  void DrawFilterHW(HAL* hal);
 
  private:
   Filter* filter_;  // counted

@@ -90,7 +90,7 @@ uint32_t DICommandWithSource::GetSourceTextures(TextureManager* manager, const S
   return textures[0] ? 1 : 0;
 }
 
-void DICommandWithSource::ExecuteHW(HAL* hal) {
+void DICommandWithSource::ExecuteSourceHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
   SourceClip clip;
   if (!manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;

@@ -5,6 +5,10 @@
 
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/filter_set.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_container.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/tree_node_data.h"
 #include "uikit/render/d3d1x/test_gpu_scenario.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -337,6 +341,22 @@ std::string ShutdownScenario() {
     image->FillRect(Rect{0, 0, 4, 4}, 0xFF778899u);
     GPU_CHECK(image->GetPixel32(1, 1) == 0xFF778899u, "later commands run on the CPU");
     image->Release();
+
+    // A movie that stops and waits runs its queue; what the GPU wrote last is read back from
+    // it afterwards, and the image goes on on the CPU.
+    Context* other = Context::Create(GlobalHeap);
+    DrawableImageContext* images = other ? DrawableImageContext::Create(other, &h.provider) : nullptr;
+    GPU_CHECK(images, "a second movie's images");
+    DrawableImage* kept = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF112233u, images);
+    GPU_CHECK(kept && kept->GetRenderTarget(), "a GPU image");
+    kept->FillRect(Rect{1, 1, 3, 3}, 0xFF445566u);
+    other->Shutdown(true);
+    GPU_CHECK(kept->GetPixel32(1, 1) == 0xFF445566u && kept->GetPixel32(0, 0) == 0xFF112233u, "the GPU's pixels after the movie");
+    kept->SetPixel32(0, 0, 0xFF000001u);
+    GPU_CHECK(kept->GetPixel32(0, 0) == 0xFF000001u && kept->GetPixel32(2, 2) == 0xFF445566u, "written on the CPU");
+    kept->Release();
+    images->Release();
+    other->Release();
   }
   return h.Close();
 }
@@ -365,6 +385,34 @@ std::string DrawScenario() {
     GPU_CHECK(image->GetPixel32(5, 4) == 0xFF00FF00u, "GPU commands after a draw");
     h.movie->Capture();
     GPU_CHECK(h.images->GetDrawnTreeCount() == 0, "released with the capture");
+
+    // A node under a 3D ancestor is drawn through the nearest camera above it: the private
+    // root takes that ancestor's view and projection.
+    TreeNode* stage = h.movie->CreateContainerNode();
+    TreeNode* holder = h.movie->CreateContainerNode();
+    TreeNode* leaf = h.movie->CreateContainerNode();
+    GPU_CHECK(stage && holder && leaf && TreeContainer::Add(stage, holder) && TreeContainer::Add(holder, leaf), "a 3D tree");
+    Matrix3x4 camera;
+    camera.SetIdentity();
+    camera.M[2][3] = -500;
+    Matrix4x4 projection;
+    projection.SetIdentity();
+    projection.M[3][2] = 0.002f;
+    GPU_CHECK(stage->SetViewMatrix(camera) && stage->SetProjectionMatrix(projection), "the stage's camera");
+    image->Draw(leaf, m, Cxform(), 1, nullptr);
+    GPU_CHECK(image->GetPixel32(2, 2) == 0xFF00FF00u && h.images->GetDrawnTreeCount() == 1, "the 3D draw ran");
+    const auto* root3d = static_cast<const TreeNodeData*>(h.images->GetDrawnTree(0)->GetData());
+    const auto* view3d = StateObject<Matrix3x4State>(root3d->GetStateValue(State_ViewMatrix));
+    const auto* projection3d = StateObject<Matrix4x4State>(root3d->GetStateValue(State_ProjectionMatrix));
+    GPU_CHECK(view3d && view3d->M.M[2][3] == -500 && projection3d && projection3d->M.M[3][2] == 0.002f,
+              "the private root sees through the stage's camera");
+    GPU_CHECK(root3d->GetMatrix2D().M[0][3] == 2, "with the draw's matrix");
+    image->Draw(stage, m, Cxform(), 1, nullptr);
+    GPU_CHECK(image->GetPixel32(2, 2) == 0xFF00FF00u && h.images->GetDrawnTreeCount() == 2, "a draw of the stage itself");
+    GPU_CHECK(!(static_cast<const TreeNodeData*>(h.images->GetDrawnTree(1)->GetData())->Flags & TreeNodeData::Flag_HasViewMatrix),
+              "no camera above the stage: its own goes with its copy, not onto the root");
+    for (TreeNode* n : {leaf, holder, stage}) n->Release();
+    h.movie->Capture();
 
     // A draw still queued when the movie stops without waiting hands its tree to the list; a
     // draw after the shutdown is ignored.
@@ -460,7 +508,7 @@ TEST_P(DrawableGpuTest, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                          ::testing::Values(Testing::NamedScenario{"GpuAndCpuBodiesAgree", &GpuAndCpuAgreeScenario},
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
-                                           Testing::NamedScenario{"ShutdownDropsTheQueue", &ShutdownScenario},
+                                           Testing::NamedScenario{"ShutdownDropsOrRunsTheQueue", &ShutdownScenario},
                                            Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
                                            Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario},
                                            Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario},

@@ -181,7 +181,8 @@ bool DrawableImage::MapForCPU(bool write, ImageData* out) {
     // The GPU wrote last: its pixels come back into the CPU copy, once the GPU is done.
     Texture* texture = PeekTexture();
     TextureManager* manager = texture ? texture->GetManager() : nullptr;
-    if (!texture || !manager) return false;
+    // Only a thread that may use the textures reads them back (the render thread).
+    if (!texture || !manager || !manager->CanCreateTextureNow()) return false;
     if (fence_) fence_->Wait(1);
     if (!pixels_ && !EnsureOwnPixels()) return false;
     ImageData data;
@@ -286,6 +287,12 @@ bool DrawableImage::Decode(ImageData* dest, ScanlineFunc f, void* arg) const {
 }
 
 Texture* DrawableImage::GetTexture(TextureManager* manager) {
+  // Without a manager given, the one of the host's render interfaces.
+  if (!manager && context_) {
+    RenderInterfaces ri;
+    context_->GetRenderInterfaces(&ri);
+    manager = ri.Textures;
+  }
   if (delegate_ && delegate_->GetImageType() != ImageKind_Source) return delegate_->GetTexture(manager);
   Texture* current = PeekTexture();
   if (current && renderTarget_) {

@@ -57,7 +57,8 @@ class DrawableImage : public Image {
   // The pixels into dest's first plane, through f when given.
   bool Decode(ImageData* dest, ScanlineFunc f, void* arg) const override;
   // While another image stands in, its texture; else the image's own, made at least 1 x 1 on
-  // first use and brought up to date with the pixels written since the last call.
+  // first use and brought up to date with the pixels written since the last call. Without a
+  // manager, the texture manager of the context's render interfaces.
   Texture* GetTexture(TextureManager* manager) override;
   // The texture a GPU command samples as its source.
   Texture* GetSourceTexture(TextureManager* manager);

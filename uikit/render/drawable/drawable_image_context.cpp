@@ -35,10 +35,16 @@ DrawableImageContext* DrawableImageContext::Create(Context* movieContext, Render
 
 void DrawableImageContext::GetRenderInterfaces(RenderInterfaces* out) const {
   *out = RenderInterfaces();
-  if (threadQueue_) threadQueue_->GetRenderInterfaces(out);
+  if (RenderInterfaceProvider* threads = threadQueue_.load(std::memory_order_acquire)) threads->GetRenderInterfaces(out);
   if (overrides_.Textures) out->Textures = overrides_.Textures;
   if (overrides_.Hal) out->Hal = overrides_.Hal;
   if (overrides_.RenderThreadId) out->RenderThreadId = overrides_.RenderThreadId;
+}
+
+void DrawableImageContext::AdoptThreadCommandQueue(ThreadCommandQueue* queue) {
+  auto* provider = dynamic_cast<RenderInterfaceProvider*>(queue);
+  RenderInterfaceProvider* none = nullptr;
+  if (provider) threadQueue_.compare_exchange_strong(none, provider, std::memory_order_acq_rel);
 }
 
 void DrawableImageContext::SetRefreshFlag() {

@@ -8,6 +8,7 @@
 #include "uikit/render/context/context_notify.h"
 #include "uikit/render/image/render_interfaces.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Calyxa::Render {
@@ -33,7 +34,10 @@ class DrawableImageContext : public CaptureListener {
   // The host's interfaces, with the overrides set here in their place.
   void GetRenderInterfaces(RenderInterfaces* out) const;
   void SetRenderInterfaceOverrides(const RenderInterfaces& overrides) { overrides_ = overrides; }
-  ThreadCommandQueue* GetThreadCommandQueue() const { return threadQueue_; }
+  ThreadCommandQueue* GetThreadCommandQueue() const { return threadQueue_.load(std::memory_order_acquire); }
+  // A context made without a host queue takes `queue` when it also gives the render interfaces
+  // (the queue of the back end whose notify takes the movie's captures); one it has stays.
+  void AdoptThreadCommandQueue(ThreadCommandQueue* queue);
   DrawableImageQueue* GetQueue() const { return queue_; }
   Context* GetOwnContext() const { return ownContext_; }
   bool IsShutDown() const { return queue_ == nullptr; }
@@ -44,6 +48,7 @@ class DrawableImageContext : public CaptureListener {
   bool AddDrawnTree(TreeNode* root);
   void ReleaseDrawnTrees();
   size_t GetDrawnTreeCount() const { return drawnTrees_.GetSize(); }
+  TreeNode* GetDrawnTree(size_t index) const { return index < drawnTrees_.GetSize() ? drawnTrees_[index] : nullptr; }
 
  protected:
   ~DrawableImageContext() override;
@@ -53,7 +58,7 @@ class DrawableImageContext : public CaptureListener {
 
   Context* ownContext_ = nullptr;  // counted
   Context* movieContext_;
-  RenderInterfaceProvider* threadQueue_;
+  std::atomic<RenderInterfaceProvider*> threadQueue_;
   Lock lock_;
   ArrayBuf<TreeNode*> drawnTrees_;  // counted
   DrawableImageQueue* queue_ = nullptr;  // counted

@@ -4,6 +4,7 @@
 
 #include "uikit/kernel/thread.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/node_states.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
@@ -21,6 +22,25 @@
 #include <cmath>
 
 namespace Calyxa::Render {
+
+namespace {
+
+// A node under a 3D ancestor is seen through that ancestor's camera: the nearest ancestor with
+// a view or a projection lends both (those it has) to the private root.
+void CopyAncestorView(const TreeNode* node, TreeNode* root) {
+  constexpr uint16_t kCamera = TreeNodeData::Flag_HasViewMatrix | TreeNodeData::Flag_HasProjection;
+  for (const TreeNode* up = node->GetParent(); up; up = up->GetParent()) {
+    const auto* data = static_cast<const TreeNodeData*>(up->GetData());
+    if (!(data->Flags & kCamera)) continue;
+    if (const auto* view = StateObject<Matrix3x4State>(data->GetStateValue(State_ViewMatrix))) root->SetViewMatrix(view->M);
+    if (const auto* projection = StateObject<Matrix4x4State>(data->GetStateValue(State_ProjectionMatrix))) {
+      root->SetProjectionMatrix(projection->M);
+    }
+    return;
+  }
+}
+
+}  // namespace
 
 void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
   if (!node || !context_ || context_->IsShutDown()) return;
@@ -46,6 +66,7 @@ void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& 
   TreeNode* wrapped = node->CloneInto(own);
   if (wrapped && AppendChildNode(root, wrapped)) {
     root->SetMatrix2D(matrix);
+    CopyAncestorView(node, root);
     Matrix2x4 identity;
     identity.SetIdentity();
     wrapped->SetMatrix2D(identity);
@@ -73,7 +94,7 @@ void DIDraw::OnDiscard() {
   if (DrawableImageContext* context = image_ ? image_->GetContext() : nullptr) context->AddDrawnTree(root_);
 }
 
-void DIDraw::ExecuteHW(HAL* hal) {
+void DIDraw::DrawTreeHW(HAL* hal) {
   DrawableImageContext* context = image_->GetContext();
   Context* own = context ? context->GetOwnContext() : nullptr;
   if (!own || !root_) return;
@@ -128,7 +149,7 @@ Matrix2x4 UnitTo(float x1, float y1, float x2, float y2) {
 
 }  // namespace
 
-void DIApplyFilter::ExecuteHW(HAL* hal) {
+void DIApplyFilter::DrawFilterHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
   SourceClip clip;
   if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;

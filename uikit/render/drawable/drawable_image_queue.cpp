@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/event.h"
 #include "uikit/kernel/thread.h"
+#include "uikit/render/context/context_notify.h"
 #include "uikit/render/context/thread_command.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -33,9 +34,9 @@ static_assert(sizeof(DIPerlinNoise) <= DrawableImageQueue::kBlockBytes && sizeof
               sizeof(DICopyPixels) <= DrawableImageQueue::kBlockBytes && sizeof(DIColorTransform) <= DrawableImageQueue::kBlockBytes &&
               sizeof(DIThreshold) <= DrawableImageQueue::kBlockBytes && sizeof(DIDraw) <= DrawableImageQueue::kBlockBytes);
 
-// Block lists
+// DICommandBlock lists
 
-void DrawableImageQueue::BlockList::Push(Block* b) {
+void DrawableImageQueue::BlockList::Push(DICommandBlock* b) {
   b->next = nullptr;
   if (tail) {
     tail->next = b;
@@ -46,8 +47,8 @@ void DrawableImageQueue::BlockList::Push(Block* b) {
   ++count;
 }
 
-DrawableImageQueue::Block* DrawableImageQueue::BlockList::Pop() {
-  Block* b = head;
+DrawableImageQueue::DICommandBlock* DrawableImageQueue::BlockList::Pop() {
+  DICommandBlock* b = head;
   if (!b) return nullptr;
   head = b->next;
   if (!head) tail = nullptr;
@@ -76,7 +77,7 @@ DrawableImageQueue::DrawableImageQueue(DrawableImageContext* context) : context_
 
 DrawableImageQueue::~DrawableImageQueue() {
   Discard();
-  while (Block* b = free_.Pop()) delete b;
+  while (DICommandBlock* b = free_.Pop()) delete b;
   if (executeCommand_) executeCommand_->Release();
 }
 
@@ -135,21 +136,21 @@ void DrawableImageQueue::CountUses(const DICommand& command, int delta) {
 
 void* DrawableImageQueue::Reserve(size_t size) {
   if (size > kBlockBytes) return nullptr;
-  Block* newest = queued_.tail;
+  DICommandBlock* newest = queued_.tail;
   if (newest && kBlockBytes - newest->used >= size) {
     void* place = newest->storage + newest->used;
     newest->used += uint32_t(size);
     return place;
   }
-  Block* b = free_.Pop();
-  if (!b) b = new Block;
+  DICommandBlock* b = free_.Pop();
+  if (!b) b = new DICommandBlock;
   if (!b) return nullptr;
   b->used = uint32_t(size);
   queued_.Push(b);
   return b->storage;
 }
 
-void DrawableImageQueue::GiveBack(Block* block) {
+void DrawableImageQueue::GiveBack(DICommandBlock* block) {
   Lock::Locker lock(&lock_);
   block->used = 0;
   if (free_.count < kKeptFreeBlocks) {
@@ -161,12 +162,24 @@ void DrawableImageQueue::GiveBack(Block* block) {
 
 void DrawableImageQueue::Issue(const DICommand& command) {
   if (TryExecuteNow(command)) return;
+  if (IsDetached()) {
+    // The movie is gone and nothing will run the queue: an image a script still holds keeps
+    // its pixels, on the CPU from now on.
+    if (!(command.GetOwnCaps() & DICaps_CPU)) return;
+    alignas(DICommand::kAlign) unsigned char place[kBlockBytes];
+    if (command.GetSize() > sizeof(place)) return;
+    Lock::Locker lock(&lock_);
+    DICommand* copy = command.CopyInto(place);
+    ExecuteOnCPU(*copy);
+    copy->~DICommand();
+    return;
+  }
   // The queue is bounded: past the limit it runs before it takes another block.
   if (GetWaitingBlockCount() >= kFlushAtBlocks) Flush();
   {
     // The mutex (the block lists) before the lock (placement and the free blocks).
     Mutex::Locker locker(&mutex_);
-    if (!context_) return;  // the movie is gone: nothing runs any more
+    if (!context_) return;  // the movie went meanwhile
     Lock::Locker lock(&lock_);
     void* place = Reserve(command.GetSize());
     if (!place) return;  // no memory: the command is dropped
@@ -281,8 +294,16 @@ void DrawableImageQueue::Capture() {
 }
 
 void DrawableImageQueue::ProcessCaptured(ContextNotify* notify) {
-  (void)notify;
   UploadCPUModified();
+  ExecuteCaptured(notify);
+}
+
+void DrawableImageQueue::ExecuteCaptured(ContextNotify* notify) {
+  // A movie made without a host queue takes the one of the back end that draws it.
+  if (ThreadCommandQueue* threads = notify ? notify->GetThreadCommandQueue() : nullptr) {
+    Mutex::Locker locker(&mutex_);
+    if (context_) context_->AdoptThreadCommandQueue(threads);
+  }
   HAL* hal = nullptr;
   TextureManager* manager = nullptr;
   GetInterfaces(&hal, &manager, nullptr);
@@ -309,7 +330,7 @@ void DrawableImageQueue::Discard() {
     batch.Append(captured_);
     batch.Append(queued_);
   }
-  while (Block* b = batch.Pop()) {
+  while (DICommandBlock* b = batch.Pop()) {
     for (uint32_t offset = 0; offset < b->used;) {
       auto* command = reinterpret_cast<DICommand*>(b->storage + offset);
       offset += uint32_t(command->GetSize());
@@ -434,7 +455,7 @@ void DrawableImageQueue::ExecuteBatch(BlockList& batch, HAL* hal, TextureManager
   };
 
   openEvent();
-  while (Block* block = batch.Pop()) {
+  while (DICommandBlock* block = batch.Pop()) {
     for (uint32_t offset = 0; offset < block->used;) {
       auto* command = reinterpret_cast<DICommand*>(block->storage + offset);
       offset += uint32_t(command->GetSize());
@@ -496,6 +517,11 @@ void DrawableImageQueue::ExecuteBatch(BlockList& batch, HAL* hal, TextureManager
   UploadCPUModified();
   ResolveGPUModified(hal);
   if (prepared) {
+    // Without a scene to reopen, no scene end will insert the fence that the batch's draws
+    // share: it goes in now, before the frame closes.
+    if (!sceneOnEntry) {
+      if (RenderSync* sync = hal->GetRenderSync()) sync->FlushPendingFence(2);
+    }
     if (openedFrame) hal->EndFrame();
     if (sceneOnEntry) hal->BeginScene();
   }

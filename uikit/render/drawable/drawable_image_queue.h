@@ -39,7 +39,9 @@ class DrawableImageQueue : public RefCountBase {
   explicit DrawableImageQueue(DrawableImageContext* context);
 
   // Runs the command now when it can (TryExecuteNow), else copies it into the queue; a command
-  // whose caller needs its result runs the queue at once.
+  // whose caller needs its result runs the queue at once. Once the movie is gone (Detach) a
+  // command with a CPU body runs here on the image's pixels, taken back from the GPU first when
+  // it wrote them last; the others are dropped.
   void Issue(const DICommand& command);
   // Under the lock: a CPU command whose target and sources are current on the CPU and named by
   // no queued command runs here. Whether it ran.
@@ -53,6 +55,8 @@ class DrawableImageQueue : public RefCountBase {
   void Capture();
   // Render thread, taking the capture: CPU changes go up, then the captured commands run.
   void ProcessCaptured(ContextNotify* notify);
+  // The captured commands (after those a flush left executing) run with the notify's back end.
+  void ExecuteCaptured(ContextNotify* notify);
   // Drops every command unexecuted.
   void Discard();
   // The context is going: no more render interfaces from it.
@@ -76,17 +80,17 @@ class DrawableImageQueue : public RefCountBase {
   ~DrawableImageQueue() override;
 
  private:
-  struct Block : HeapObject {
-    Block* next = nullptr;
+  struct DICommandBlock : HeapObject {
+    DICommandBlock* next = nullptr;
     uint32_t used = 0;
     alignas(DICommand::kAlign) unsigned char storage[kBlockBytes];
   };
   struct BlockList {
-    Block* head = nullptr;
-    Block* tail = nullptr;
+    DICommandBlock* head = nullptr;
+    DICommandBlock* tail = nullptr;
     uint32_t count = 0;
-    void Push(Block* b);
-    Block* Pop();
+    void Push(DICommandBlock* b);
+    DICommandBlock* Pop();
     // Moves every block of `from` to the end of this list.
     void Append(BlockList& from);
   };
@@ -94,7 +98,7 @@ class DrawableImageQueue : public RefCountBase {
 
   // With the mutex and the lock held: room in the newest queued block, or a new block.
   void* Reserve(size_t size);
-  void GiveBack(Block* block);
+  void GiveBack(DICommandBlock* block);
   // Counts a queued command's use of its images (delta +1 when queued, -1 when gone).
   static void CountUses(const DICommand& command, int delta);
   void RunFlush();

@@ -9,6 +9,7 @@
 #include "uikit/render/image/test_memory_textures.h"
 #include "uikit/render/image/texture.h"
 
+#include "uikit/render/hal/render_sync.h"
 #include "uikit/render/hal/test_recording_hal.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <algorithm>
 
 #include <cstring>
 #include <vector>
@@ -276,6 +279,145 @@ TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTe
   movie->Shutdown(true);
   images->Release();
   movie->Release();
+}
+
+// A back end with a render sync whose frame steps and pending-fence flushes go into its log.
+class SyncedHal : public Testing::RecordingHal {
+ public:
+  class LoggedSync : public RenderSync {
+   public:
+    explicit LoggedSync(SyncedHal* hal) : hal_(hal) {}
+    void BeginFrame() override {
+      hal_->Note("sync.BeginFrame");
+      RenderSync::BeginFrame();
+    }
+    bool EndFrame() override {
+      hal_->Note("sync.EndFrame");
+      return RenderSync::EndFrame();
+    }
+    void FlushPendingFence(int mode) override {
+      hal_->Note(mode == 2 ? "sync.FlushPendingFence(2)" : "sync.FlushPendingFence");
+      RenderSync::FlushPendingFence(mode);
+    }
+    bool IsPendingImpl(int, uint64_t, FenceFrame*) override { return false; }
+    bool WaitImpl(int, uint64_t, FenceFrame*) override { return true; }
+    uint64_t GetFence(int) override { return ++fences_; }
+
+   private:
+    SyncedHal* hal_;
+    uint64_t fences_ = 0;
+  };
+
+  SyncedHal() : sync_(new LoggedSync(this)) {}
+  ~SyncedHal() override { sync_->Release(); }
+  RenderSync* GetRenderSync() const override { return sync_; }
+  void Note(const char* text) { Log(text); }
+
+ private:
+  LoggedSync* sync_;
+};
+
+// The host on this thread, which is the render thread, with the given back end.
+class ThisThreadHost : public RenderInterfaceProvider {
+ public:
+  ThisThreadHost(HAL* hal, TextureManager* textures) : hal_(hal), textures_(textures) {}
+  void SetHal(HAL* hal) { hal_ = hal; }
+  void GetRenderInterfaces(RenderInterfaces* out) const override {
+    out->Textures = textures_;
+    out->Hal = hal_;
+    out->RenderThreadId = Thread::CurrentId();
+  }
+
+ private:
+  HAL* hal_;
+  TextureManager* textures_;
+};
+
+// A batch that had to end the host's scene reopens it, and the scene's end later inserts the
+// fence its draws share; a batch run outside a scene inserts it itself before the frame ends.
+TEST_F(DrawableImageTest, ABatchOutsideASceneInsertsItsPendingFenceBeforeTheFrameEnds) {
+  auto* hal = new SyncedHal();
+  ASSERT_TRUE(hal->InitHAL(HalInitParams()));
+  auto* textures = new Testing::MemoryTextureManager(Thread::CurrentId());
+  ThisThreadHost host(hal, textures);
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  for (bool inScene : {false, true}) {
+    SCOPED_TRACE(inScene ? "in the host's scene" : "between frames");
+    if (inScene) {
+      ASSERT_TRUE(hal->BeginFrame() && hal->BeginScene());
+    }
+    DrawableImage* image = DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF123456u, images);
+    ASSERT_TRUE(image && image->GetRenderTarget());
+    hal->log.clear();
+    image->GetPixel32(1, 1);  // runs the fill, on the GPU path (this back end draws nothing)
+    const std::vector<std::string>& log = hal->log;
+    ASSERT_EQ(hal->Count("ClearSolidRectangle"), 1u);
+    // After the image's target was let go, only the batch's own step flushes.
+    const auto popped = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) { return e.rfind("setRenderTargetImpl", 0) == 0; });
+    ASSERT_NE(popped, log.rend());
+    const auto flushed = std::find(log.rbegin(), popped, std::string("sync.FlushPendingFence(2)"));
+    const auto ended = std::find(log.rbegin(), popped, std::string("sync.EndFrame"));
+    if (inScene) {
+      EXPECT_EQ(flushed, popped) << "left to the reopened scene";
+      EXPECT_EQ(ended, popped) << "the host's frame stays open";
+      EXPECT_TRUE(hal->GetState() & HalState_InScene);
+      hal->EndScene();
+      hal->EndFrame();
+    } else {
+      ASSERT_NE(flushed, popped);
+      ASSERT_NE(ended, popped);
+      EXPECT_GT(flushed - log.rbegin(), ended - log.rbegin()) << "flushed before the frame it opened ends";
+    }
+    image->Release();
+  }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+  textures->Release();
+  hal->ShutdownHAL();
+  hal->Release();
+}
+
+// A movie made without a host queue: its images run on the CPU until a back end whose notify has
+// a queue with the render interfaces takes a capture; the context then keeps that queue.
+TEST_F(DrawableImageTest, AContextWithoutAHostQueueTakesTheOneOfTheBackEndThatDrawsIt) {
+  auto* textures = new Testing::MemoryTextureManager(Thread::CurrentId());
+  ThisThreadHost host(nullptr, textures);
+  auto* hal = new Testing::RecordingHal(&host);
+  host.SetHal(hal);
+  ASSERT_TRUE(hal->InitHAL(HalInitParams()));
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, nullptr);
+  ASSERT_TRUE(images);
+  DrawableImage* before = DrawableImage::Create(Format_R8G8B8A8, {2, 2}, true, 0xFF0000FFu, images);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->GetRenderTarget(), nullptr);
+  EXPECT_EQ(images->GetThreadCommandQueue(), nullptr);
+  images->OnTakeCapture(hal->GetContextNotify());
+  EXPECT_EQ(images->GetThreadCommandQueue(), &host);
+  DrawableImage* after = DrawableImage::Create(Format_R8G8B8A8, {2, 2}, true, 0xFF0000FFu, images);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->GetRenderTarget(), nullptr) << "made with the adopted back end";
+  EXPECT_EQ(before->GetPixel32(1, 1), 0xFF0000FFu);
+  // Asked without a texture manager, an image answers with the host's.
+  RawImage* raw = RawImage::Create(Format_R8G8B8A8, 1, {2, 2}, 0, nullptr, nullptr);
+  ASSERT_TRUE(raw);
+  DrawableImage* over = DrawableImage::CreateOver(true, raw, images);
+  ASSERT_TRUE(over);
+  Texture* shown = over->GetTexture(nullptr);
+  EXPECT_TRUE(shown && shown->GetManager() == textures && shown == raw->GetTexture(textures)) << "the delegate's, from the host's manager";
+  over->Release();
+  raw->Release();
+  before->Release();
+  after->Release();
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+  hal->ShutdownHAL();
+  hal->Release();
+  textures->Release();
 }
 
 // A render thread of its own: commands pushed from other threads run there, in order; it runs

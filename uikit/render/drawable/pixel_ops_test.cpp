@@ -494,6 +494,29 @@ TEST(DrawablePixelOpsTest, FloodFillMatchesABreadthFirstModel) {
   EXPECT_EQ(img.Words, filled);
 }
 
+// Random 64 x 64 images of 3 or 4 colours filled from random points, against scikit-image's
+// 4-connected flood fill (skipped without it).
+TEST(DrawablePixelOpsTest, FloodFillMatchesScikitImage) {
+  std::mt19937 rng(64);
+  const uint32_t side = 64;
+  ModelRecords records;
+  for (int round = 0; round < 24; ++round) {
+    const uint32_t colours = 3 + round % 2;
+    std::vector<uint32_t> px(side * side);
+    // Runs of a colour, so that regions have shapes and not only single pixels.
+    for (size_t i = 0; i < px.size(); ++i) px[i] = i % 5 && rng() % 3 ? px[i - 1] : 0xFF000000u | (rng() % colours) * 0x101010u;
+    const int32_t x = int32_t(rng() % side), y = int32_t(rng() % side);
+    const uint32_t fill = 0xFF000000u | (rng() % (colours + 1)) * 0x101010u;
+    TestPixels img(side, side, px);
+    PixelSurface t = img.Surface(true);
+    DrawableFloodFill(t, x, y, fill);
+    records.Add("floodFill", true, true, "[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(fill) + "," +
+                                             std::to_string(side) + "]",
+                {}, {}, px, img.Words);
+  }
+  RunModelCheck(records);
+}
+
 TEST(DrawablePixelOpsTest, DissolveVisitsEachPixelOncePerRegionAndContinuesFromItsSeed) {
   struct Case {
     uint32_t w, h;

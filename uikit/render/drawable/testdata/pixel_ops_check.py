@@ -6,8 +6,10 @@ Usage: pixel_ops_check.py CASES_FILE
 
 CASES_FILE is JSON: a list of records {"op", "target_transparent", "source_transparent",
 "params", "source", "second", "dest", "result"}, the images as lists of 32-bit ARGB words of
-the same size, the command applied to the whole image at offset 0.
-Exit 0 when every record agrees word for word, 1 otherwise (naming it), 77 without numpy.
+the same size, the command applied to the whole image at offset 0 ("floodFill": from a point of
+"dest", checked against scikit-image).
+Exit 0 when every record agrees word for word, 1 otherwise (naming it), 77 without numpy (or
+without scikit-image for a flood fill).
 """
 import json
 import sys
@@ -208,7 +210,19 @@ def perlin(rec):
     return out
 
 
-MODELS = {"perlin": perlin, "colorTransform": color_transform, "merge": merge, "compare": compare, "threshold": threshold,
+def flood_fill(rec):
+    """scikit-image's 4-connected flood fill; params: x, y, fill colour, width."""
+    try:
+        from skimage.segmentation import flood_fill as sk_flood_fill
+    except ImportError:
+        print("scikit-image is missing")
+        sys.exit(77)
+    x, y, colour, width = rec["params"]
+    image = np.array(rec["dest"], dtype=np.uint32).reshape(-1, width)
+    return sk_flood_fill(image, (y, x), np.uint32(colour), connectivity=1).reshape(-1).astype(np.int64)
+
+
+MODELS = {"floodFill": flood_fill, "perlin": perlin, "colorTransform": color_transform, "merge": merge, "compare": compare, "threshold": threshold,
           "paletteMap": palette_map, "copyChannel": copy_channel, "copyPixels": copy_pixels}
 
 
@@ -230,8 +244,9 @@ def main():
             diff = np.nonzero(want != got)[0]
         if len(diff):
             i = diff[0]
+            source = rec["source"][i] if rec["source"] else 0
             print(f"record {n} ({rec['op']}, params {rec['params'][:8]}): pixel {i}: kit {got[i]:08X}, model {want[i]:08X}, "
-                  f"source {rec['source'][i]:08X}, dest {rec['dest'][i]:08X}; {len(diff)} pixels differ")
+                  f"source {source:08X}, dest {rec['dest'][i]:08X}; {len(diff)} pixels differ")
             bad += 1
     print(f"{len(records)} records, {bad} differ")
     sys.exit(1 if bad else 0)
