@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,7 @@ struct Machine {
   }
   uint32_t Name(const char* name) { return w.QName(pub, w.String(name)); }
   uint32_t Add(const char* name, uint32_t params, Bytes code, uint32_t locals, uint32_t maxStack = 8, uint32_t paramType = 0,
-               uint32_t returnType = 0) {
+               uint32_t returnType = 0, std::vector<std::array<uint32_t, 5>> exceptions = {}) {
     AbcWriter::Method m;
     m.params.assign(params, paramType);
     m.returnType = returnType;
@@ -72,6 +73,7 @@ struct Machine {
     body.maxStack = maxStack;
     body.locals = locals;
     body.code = std::move(code);
+    body.exceptions = std::move(exceptions);
     const uint32_t index = w.AddBody(body);
     AbcWriter::Trait t;
     t.name = Name(name);
@@ -257,5 +259,42 @@ void Translate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(instructions));
 }
 BENCHMARK(Translate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One try block over n instructions: getlocal r, increment_i, setlocal r over n / 24 registers in
+// turn (each triple one register increment that may throw), then a handler. The registers grow
+// with the body, so a translation that joined every register into the handler at every
+// instruction would cost n² / 24; it joins the written ones only.
+void TranslateTryBlock(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  const uint32_t registers = uint32_t(n / 24) + 2;
+  Bytes code;
+  size_t instructions = 0;
+  for (uint32_t k = 0; instructions < n; ++k, instructions += 3) {
+    const uint32_t reg = 1 + k % (registers - 1);
+    code.push_back(0x62);
+    for (uint32_t v = reg; ; v >>= 7) {
+      code.push_back(uint8_t((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)));
+      if (v < 0x80) break;
+    }
+    code.push_back(0xC0);
+    code.push_back(0x63);
+    for (uint32_t v = reg; ; v >>= 7) {
+      code.push_back(uint8_t((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)));
+      if (v < 0x80) break;
+    }
+  }
+  const uint32_t handler = uint32_t(code.size() + 2);
+  code.insert(code.end(), {0xD1, 0x48, 0x29, 0x24, 0, 0x48});
+  Machine m;
+  const uint32_t body = m.Add("try", 1, std::move(code), registers + 1, 8, 0, 0, {{0, handler - 2, handler, 0, 0}});
+  m.Load();
+  for (auto _ : state) {
+    MethodBodyCode* translated = m.file->GetMethodBodyCode(body);
+    if (!translated || !translated->code) std::abort();
+    translated->retranslate = true;
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(instructions));
+}
+BENCHMARK(TranslateTryBlock)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -84,6 +84,11 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSe
   seeds.push_back({"cachedCalls", {6, 5, 1, 0, 0xD1, 0x24, 1, 0x15, 25, 0, 0, 0x60, 1, 0x29, 0x5D, 1, 0x24, 0, 0x24, 0, 0x24, 0,
                                    0x4F, 1, 3, 0x5D, 1, 0x24, 0, 0x24, 0, 0x24, 0, 0x4F, 1, 3, 0xD1, 0x48}});
   seeds.push_back({"elements", {6, 5, 1, 0, 0xD1, 0xD2, 0x56, 2, 0x24, 1, 0x66, 4, 0x48}});
+  // A catch typed Error whose handler reads a name of the exception; a register stepped as a uint;
+  // findpropstrict then getproperty of one name (one lookup).
+  seeds.push_back({"typedCatch", {4, 5, 1, 1, 0, 2, 2, 2, 0, 0xD1, 0x03, 0x66, 3, 0x48}});
+  seeds.push_back({"unsignedStep", {4, 5, 1, 0, 0xD1, 0x74, 0xD5, 0xD1, 0x91, 0x74, 0xD5, 0xD1, 0x48}});
+  seeds.push_back({"findThenGet", {4, 5, 1, 0, 0x5D, 2, 0x66, 2, 0x48}});
   return seeds;
 }
 

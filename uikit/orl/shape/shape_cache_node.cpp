@@ -5,6 +5,7 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/owner_list.h"
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
@@ -39,7 +40,10 @@ TreeCacheShapeLayer::~TreeCacheShapeLayer() {
 
 Render::MeshBase* TreeCacheShapeLayer::GetMesh() const { return key_ ? key_->GetMesh() : nullptr; }
 
-Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const { return dynamic_cast<Render::ComplexMesh*>(GetMesh()); }
+Render::ComplexMesh* TreeCacheShapeLayer::GetComplexMesh() const {
+  Render::MeshBase* mesh = GetMesh();
+  return mesh ? mesh->AsComplexMesh() : nullptr;
+}
 
 uint32_t TreeCacheShapeLayer::GetMeshFlags() const {
   const uint16_t flags = GetFlags();
@@ -59,6 +63,7 @@ ShapeMeshProvider* TreeCacheShapeLayer::GetProvider(float* ratio) const {
 void TreeCacheShapeLayer::UpdateChanges(Render::HAL* hal, uint32_t changeBits) {
   TreeCacheMeshNode::UpdateChanges(hal, changeBits);
   if (!(changeBits & (Render::Change_Content | Render::Change_Value))) return;
+  if ((changeBits & Render::Change_Content) && ReplaceWithShapeNode(hal)) return;
   if (changeBits & Render::Change_Content) {
     // Another provider: bound again at the next transform update.
     bound_ = false;
@@ -191,7 +196,11 @@ uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render:
       for (int c = 0; c < 4; ++c) matrix.M[r][c] = state.M3D.M[r][c];
     }
   }
-  if (AcquireMesh(hal, provider, matrix, shape->Value) && shape->Value != 0) UpdateFillMatrix(hal);
+  if (AcquireMesh(hal, provider, matrix, shape->Value)) {
+    if (shape->Value != 0) UpdateFillMatrix(hal);
+    // The list the node is batched into draws the new mesh.
+    if (item_.Owner) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+  }
   return childFlags;
 }
 
@@ -230,6 +239,7 @@ uintptr_t TreeCacheShapeLayer::RefreshBinding(Render::HAL* hal) {
     Install(binding, gradient);
     bound_ = true;
     if (rebind) {
+      item_.SetOwner(hal, nullptr, 0);
       ReleaseMesh();
       if (GetRoot() && GetParent()) QueueParent(Update_DrawChain | Update_Placement);
     }
@@ -243,6 +253,8 @@ uintptr_t TreeCacheShapeLayer::RefreshBinding(Render::HAL* hal) {
 }
 
 void TreeCacheShapeLayer::Rekey(Render::HAL* hal) {
+  // The list the node is batched into was made for its old fill: it leaves it.
+  item_.SetOwner(hal, nullptr, 0);
   float ratio = 0;
   ShapeMeshProvider* provider = GetProvider(&ratio);
   Render::GradientImage* gradient = nullptr;
@@ -269,7 +281,12 @@ void TreeCacheShapeLayer::ReleaseMesh() {
 
 bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix,
                                       float ratio) {
-  if (layer_ >= provider->LayerCount()) return false;
+  if (layer_ >= provider->LayerCount()) {
+    // A new shape without this layer: the old shape's mesh is not drawn for it.
+    const bool had = key_ != nullptr;
+    ReleaseMesh();
+    return had;
+  }
   uint32_t meshFlags = GetMeshFlags();
   Render::Scale9Data record;
   const bool scale9 = (meshFlags & MeshFlag_Scale9) && FindScale9Record(matrix, &record);
@@ -305,14 +322,90 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   return true;
 }
 
+bool TreeCacheShapeLayer::ReplaceWithShapeNode(Render::HAL* hal) {
+  Render::TreeNode* node = GetNode();
+  Render::TreeCacheNode* parent = GetParent();
+  const Render::TreeNodeData* data = GetData();
+  ShapeMeshProvider* provider = GetProvider();
+  // Layer children of a TreeCacheShape follow their container.
+  if (!node || !data || !provider || provider->LayerCount() <= 1 || Render::CacheNodeOf(node) != this) return false;
+  if (!parent) {
+    // Out of the tree: the several-layer node waits in the node's cache word and makes its
+    // layer nodes when the node is inserted again.
+    auto* shape = Render::NewTreeCacheObject<TreeCacheShape>(this, node, uint16_t(GetFlags() & (Flag_Visible | Flag_EdgeAAMask)));
+    if (!shape) return false;
+    node->SetRenderCache(reinterpret_cast<uintptr_t>(static_cast<Render::TreeCacheNode*>(shape)));
+    shape->Retire(this);
+    return true;
+  }
+  Render::TreeCacheNode* previous = GetPrevSibling();
+  const uint16_t depth = GetDepth();
+  Detach(hal);
+  node->SetRenderCache(0);
+  Render::TreeCacheNode* made = data->GetCacheNode(hal, parent, previous, node, depth);
+  auto* shape = dynamic_cast<TreeCacheShape*>(made);
+  if (!shape) {
+    // No memory for the new node: this one goes back to its place and draws what it can.
+    if (made) {
+      made->Detach(hal);
+      delete made;
+    }
+    node->SetRenderCache(reinterpret_cast<uintptr_t>(static_cast<Render::TreeCacheNode*>(this)));
+    Insert(hal, parent, previous, data, depth);
+    Queue(Update_Transform);
+    return false;
+  }
+  shape->Retire(this);
+  shape->Queue(Update_DrawChain | Update_Transform);
+  parent->Queue(Update_DrawChain);
+  return true;
+}
+
+Render::Mesh* TreeCacheShapeLayer::GetItemMesh(Render::HAL* hal, float value) {
+  // The node's own ratio keys the mesh; a caller's value changes nothing here.
+  (void)value;
+  float ratio = 0;
+  ShapeMeshProvider* provider = GetProvider(&ratio);
+  if (hal && provider && GetRoot() && !GetMesh() && !handle_.IsNull()) {
+    if (AcquireMesh(hal, provider, handle_.GetMatrix2D(), ratio)) UpdateFillMatrix(hal);
+  }
+  Render::MeshBase* mesh = GetMesh();
+  return mesh ? mesh->AsMesh() : nullptr;
+}
+
 TreeCacheShape::~TreeCacheShape() {
   // Each layer node unlinks itself as it goes.
   while (Render::TreeCacheNode* child = GetFirstChild()) delete child;
+  delete retired_;
+}
+
+void TreeCacheShape::Retire(Render::TreeCacheNode* replaced) {
+  if (replaced == retired_) return;
+  delete retired_;
+  retired_ = replaced;
+}
+
+uint32_t TreeCacheShape::UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
+                                            uint32_t passFlags) {
+  // A mask given in the same change as the new shape went to the node replaced: it comes here.
+  if (retired_ && retired_->GetMask() && data) RefreshMask(hal, data);
+  return TreeCacheContainer::UpdateOwnTransform(hal, data, state, passFlags);
 }
 
 void TreeCacheShape::UpdateInsert(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
   TreeCacheContainer::UpdateInsert(hal, data, depth);
-  if (!GetFirstChild()) MakeLayerNodes(hal, data, depth);
+  if (!GetFirstChild()) {
+    MakeLayerNodes(hal, data, depth);
+    return;
+  }
+  // Back in a tree (or at another depth): the layer nodes take the depth and the root again,
+  // which leaving the tree took from them.
+  Render::TreeCacheNode* previous = nullptr;
+  for (Render::TreeCacheNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+    child->Insert(hal, this, previous, data, depth, true);
+    child->Queue(Update_Transform);
+    previous = child;
+  }
 }
 
 void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth) {
@@ -326,7 +419,8 @@ void TreeCacheShape::MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData
     auto* child = Render::NewTreeCacheObject<TreeCacheShapeLayer>(this, GetNode(), childFlags, &Render::RenderItemHandler::ComplexShape,
                                                                   reinterpret_cast<uintptr_t>(shape->Shape), layer);
     if (!child) break;
-    child->Insert(hal, this, previous, data, depth);
+    // The layers are children even when the shape is a mask.
+    child->Insert(hal, this, previous, data, depth, true);
     previous = child;
   }
 }

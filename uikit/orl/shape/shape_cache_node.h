@@ -18,6 +18,7 @@ namespace Calyxa::Render {
 class ComplexMesh;
 class GradientImage;
 class MeshBase;
+class Mesh;
 class MeshKey;
 class PrimitiveFill;
 class TreeShape;
@@ -65,6 +66,11 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   void Rekey(Render::HAL* hal);
   // The fill matrix of a single textured fill, into the matrix handle's first texture matrix.
   void UpdateFillMatrix(Render::HAL* hal);
+  // A simple shape item's mesh: acquired for the handle's matrix when the node has none, then
+  // its fill matrix; null while the layer's mesh is a complex one. The fill is the single-fill
+  // binding's.
+  Render::Mesh* GetItemMesh(Render::HAL* hal, float value) override;
+  Render::PrimitiveFill* GetItemFill() const override { return binding_.PerStyle ? nullptr : binding_.Fill; }
 
   // The 2D map that the projection gives the three corners (left-top, right-top, right-bottom)
   // of `bounds` on a viewport of `width` x `height`: seen nearly edge-on (absolute determinant
@@ -93,6 +99,9 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   // True when another mesh was installed.
   bool AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix, float ratio);
   void ReleaseMesh();
+  // A node that stands alone for its shape and is given a shape of several layers: a
+  // TreeCacheShape takes its place (and keeps it until it can be let go); false when it stays.
+  bool ReplaceWithShapeNode(Render::HAL* hal);
 
   uint32_t layer_;
   Render::MeshKey* key_ = nullptr;
@@ -113,9 +122,18 @@ class TreeCacheShape : public Render::TreeCacheContainer {
   // A new ratio goes to every layer node; a new shape makes the layer nodes anew (its layers
   // may differ).
   void UpdateChanges(Render::HAL* hal, uint32_t changeBits) override;
+  // Keeps the layer node this one replaced, out of the tree and every queue, until the next
+  // replacement or its own end: the change that replaced it is still being applied to it.
+  void Retire(Render::TreeCacheNode* replaced);
+  Render::TreeCacheNode* GetRetired() const { return retired_; }
+
+ protected:
+  uint32_t UpdateOwnTransform(Render::HAL* hal, const Render::TreeNodeData* data, Render::TransformState& state,
+                              uint32_t passFlags) override;
 
  private:
   void MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth);
+  Render::TreeCacheNode* retired_ = nullptr;
 };
 
 // The render tree's maker of shape cache nodes: a shape of one layer gets its layer node, one of

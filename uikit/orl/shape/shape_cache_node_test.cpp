@@ -99,6 +99,67 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   EXPECT_EQ(Mesh()->GetParameter(), 0.5f);
 }
 
+// A shape of several layers taken out of the tree and put back: its layer nodes are in the
+// tree again with it (a new ratio still reaches their meshes).
+TEST_F(ShapeCacheNodeTest, LayerNodesComeBackWithTheirShape) {
+  auto* shape = new ShapePathData();
+  shape->AddFillStyle(0xFF0000FF);
+  StrokeStyle line;
+  line.Width = 40;
+  shape->AddLineStyle(line);
+  shape->StartPath(1, 0, 1);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* provider = new ShapeMeshProvider(shape);
+  shape->Release();
+  Render::TreeNode* node = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(node, static_cast<RefCountBase*>(provider));
+  Render::TreeContainer::Add(movie_->root, node);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* cache = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(node));
+  ASSERT_NE(cache, nullptr);
+  const size_t at = Render::GetChildCount(movie_->root) - 1;
+  Render::TreeContainer::Remove(movie_->root, at, 1);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeContainer::Add(movie_->root, node);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_EQ(Render::CacheNodeOf(node), cache);
+  ASSERT_NE(cache->GetRoot(), nullptr);
+  static_cast<Render::TreeShape*>(node->GetWritableData(Render::Change_Value))->Value = 0.25f;
+  ASSERT_TRUE(movie_->Frame(hal_));
+  int layers = 0;
+  for (Render::TreeCacheNode* c = cache->GetFirstChild(); c; c = c->GetNextSibling(), ++layers) {
+    EXPECT_EQ(c->GetRoot(), cache->GetRoot()) << layers;
+    Render::MeshBase* mesh = static_cast<TreeCacheShapeLayer*>(c)->GetMesh();
+    ASSERT_NE(mesh, nullptr) << layers;
+    EXPECT_EQ(mesh->GetParameter(), 0.25f) << layers;
+  }
+  EXPECT_EQ(layers, 2);
+  node->Release();
+  provider->Release();
+}
+
+// A shape replaced by one without layers draws nothing, not the old shape's mesh.
+TEST_F(ShapeCacheNodeTest, AShapeGivenNoLayersDropsItsMesh) {
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(Mesh(), nullptr);
+  auto* empty = new ShapePathData();
+  empty->EndShape();
+  auto* none = new ShapeMeshProvider(empty);
+  empty->Release();
+  ASSERT_EQ(none->LayerCount(), 0u);
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(none));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(Mesh(), nullptr);
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_NE(Mesh(), nullptr);
+  none->Release();
+}
+
 // A pixel-hinted line draws with its translation on whole pixels, halves away from zero; an
 // unhinted one keeps it.
 TEST_F(ShapeCacheNodeTest, HintedStrokesSnapTheirTranslation) {
@@ -452,6 +513,152 @@ TEST_F(ShapeCacheNodeTest, ADrawingThatGainsALayerDrawsEveryLayer) {
   Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
   drawing->Release();
   ASSERT_TRUE(movie_->Frame(hal_));
+}
+
+// A node that stood alone for a one-layer shape and is given a shape of several: a
+// TreeCacheShape takes its place under the same parent, and every layer is drawn.
+TEST_F(ShapeCacheNodeTest, AOneLayerNodeGivenSeveralLayersDrawsThemAll) {
+  auto* shape = new ShapePathData();
+  shape->AddFillStyle(0xFF0000FF);
+  StrokeStyle line;
+  line.Width = 40;
+  line.Color = 0xFF00FF00;
+  shape->AddLineStyle(line);
+  shape->StartPath(1, 0, 1);
+  shape->MoveTo(0, 0);
+  shape->LineTo(2000, 0);
+  shape->LineTo(2000, 2000);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* twoLayers = new ShapeMeshProvider(shape);
+  shape->Release();
+  ASSERT_EQ(twoLayers->LayerCount(), 2u);
+  Place(1, 100);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* alone = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(alone, nullptr);
+
+  auto drawnLayers = [&]() {
+    std::vector<uint32_t> layers;
+    auto* top = dynamic_cast<Render::TreeCacheContainer*>(Render::CacheNodeOf(movie_->root));
+    if (!top) return layers;
+    const Render::ItemRange chain = top->GetDrawChain(hal_, false);
+    uint32_t n = chain.Count();
+    for (Render::RenderItem* i = chain.First; i && n; i = i->Next, --n) {
+      if (auto* layer = dynamic_cast<TreeCacheShapeLayer*>(i->Node); layer && layer->GetNode() == node_) {
+        EXPECT_NE(layer->GetMesh(), nullptr) << layer->GetLayer();
+        EXPECT_EQ(layer->GetMatrixHandle().GetMatrix2D().M[0][3], 100.0f) << layer->GetLayer();
+        layers.push_back(layer->GetLayer());
+      }
+    }
+    return layers;
+  };
+  EXPECT_EQ(drawnLayers(), std::vector<uint32_t>{0});
+
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* several = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(node_));
+  ASSERT_NE(several, nullptr);
+  EXPECT_EQ(several->GetParent(), Render::CacheNodeOf(movie_->root));
+  EXPECT_EQ(several->GetRetired(), alone);
+  EXPECT_EQ(alone->GetParent(), nullptr);
+  EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
+
+  // Back to one layer: the container keeps a single layer node; and the node can grow again.
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(Render::CacheNodeOf(node_), several);
+  EXPECT_EQ(drawnLayers(), std::vector<uint32_t>{0});
+  Render::TreeShape::SetShape(node_, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  EXPECT_EQ(drawnLayers(), (std::vector<uint32_t>{0, 1}));
+
+  // A node out of the tree when it is given several layers draws them all when it is back.
+  Render::TreeNode* away = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(away, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(movie_->root, away);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(away)), nullptr);
+  Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeShape::SetShape(away, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  Render::TreeContainer::Add(movie_->root, away);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* back = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(away));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetParent(), Render::CacheNodeOf(movie_->root));
+  int backLayers = 0;
+  for (Render::TreeCacheNode* c = back->GetFirstChild(); c; c = c->GetNextSibling(), ++backLayers) {
+    EXPECT_NE(static_cast<TreeCacheShapeLayer*>(c)->GetMesh(), nullptr) << backLayers;
+  }
+  EXPECT_EQ(backLayers, 2);
+  Render::TreeContainer::Remove(movie_->root, Render::GetChildCount(movie_->root) - 1, 1);
+  away->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
+
+  // Another alone node, given several layers and a mask in the same frame: the mask follows
+  // to the node that takes its place.
+  Render::TreeNode* other = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(other, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(movie_->root, other);
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(other)), nullptr);
+  Render::TreeNode* mask = movie_->context->CreateContainerNode();
+  Render::TreeNode* maskShape = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(maskShape, static_cast<RefCountBase*>(provider_));
+  Render::TreeContainer::Add(mask, maskShape);
+  Render::TreeShape::SetShape(other, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(other->SetMask(mask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* masked = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(other));
+  ASSERT_NE(masked, nullptr);
+  EXPECT_EQ(masked->GetMask(), Render::CacheNodeOf(mask));
+  EXPECT_EQ(masked->GetRetired()->GetMask(), nullptr);
+  ASSERT_TRUE(other->SetMask(nullptr));
+  maskShape->Release();
+  mask->Release();
+
+  // A mask that is itself a one-layer shape node, given several layers, stays the mask.
+  Render::TreeNode* shapeMask = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(shapeMask, static_cast<RefCountBase*>(provider_));
+  ASSERT_TRUE(other->SetMask(shapeMask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  ASSERT_NE(dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(shapeMask)), nullptr);
+  Render::TreeShape::SetShape(shapeMask, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* grown = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(shapeMask));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(masked->GetMask(), grown);
+  EXPECT_TRUE(masked->GetFlags() & Render::TreeCacheNode::Flag_HasMask);
+  // Its layer nodes are its children (not masks of it), drawn inside the mask.
+  auto layersOf = [](TreeCacheShape* shape) {
+    std::vector<uint32_t> layers;
+    for (Render::TreeCacheNode* c = shape->GetFirstChild(); c; c = c->GetNextSibling()) {
+      auto* layer = dynamic_cast<TreeCacheShapeLayer*>(c);
+      if (layer && (layer->GetFlags() & Render::TreeCacheNode::Flag_InMask)) layers.push_back(layer->GetLayer());
+    }
+    return layers;
+  };
+  EXPECT_EQ(layersOf(grown), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(grown->GetMask(), nullptr);
+  ASSERT_TRUE(other->SetMask(nullptr));
+  shapeMask->Release();
+  // A shape of several layers that is a mask from the start: the same.
+  Render::TreeNode* wideMask = movie_->context->CreateShapeNode();
+  Render::TreeShape::SetShape(wideMask, static_cast<RefCountBase*>(twoLayers));
+  ASSERT_TRUE(other->SetMask(wideMask));
+  ASSERT_TRUE(movie_->Frame(hal_));
+  auto* wide = dynamic_cast<TreeCacheShape*>(Render::CacheNodeOf(wideMask));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(masked->GetMask(), wide);
+  EXPECT_EQ(layersOf(wide), (std::vector<uint32_t>{0, 1}));
+  ASSERT_TRUE(other->SetMask(nullptr));
+  wideMask->Release();
+  other->Release();
+  ASSERT_TRUE(movie_->Frame(hal_));
+  twoLayers->Release();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // mesh cache, tests record them.
 
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/orl/shape/shape_styles.h"
 #include "uikit/render/hal/hal_types.h"
 
 #include <cstdint>
@@ -31,7 +32,6 @@ class ShapeMeshProvider;
 class StrokePathModifier;
 struct ShapePathState;
 struct StrokePolyline;
-struct StrokeStyle;
 
 struct ShapeMeshVertex {
   int16_t X, Y;

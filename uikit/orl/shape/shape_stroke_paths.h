@@ -5,6 +5,7 @@
 
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/shape/shape_data.h"
+#include "uikit/orl/shape/shape_styles.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,6 @@ struct MeshTolerances;
 namespace Calyxa::Orl {
 
 class PointTransformer;
-struct StrokeStyle;
 
 struct StrokePolyline {
   uint32_t LineStyle = 0;

@@ -39,7 +39,7 @@ class TextMeshFontSource final : public Render::TextMeshFont, public Render::Gly
 
   // The heights glyph fitting aligns to, in em units: capitals' top and lower case's top above
   // the baseline (measured once when the font has not been yet); 0 when the font has none.
-  void GetFitHeights(int32_t* capitals, int32_t* lowerCase) const;
+  void GetFitHeights(int32_t* capitals, int32_t* lowerCase) const override;
 
  protected:
   ~TextMeshFontSource() override;

@@ -1,6 +1,7 @@
 #include "uikit/render/context/filter_set.h"
 
 #include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/gradient_image.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,7 @@ Filter::Filter(int32_t type) : Type(type) {
 
 Filter::~Filter() {
   if (gradient_) gradient_->Release();
+  if (gradientImage_) gradientImage_->Release();
   if (map_) map_->Release();
 }
 
@@ -47,6 +49,12 @@ void Filter::SetGradient(GradientData* gradient) {
   if (gradient) gradient->AddRef();
   if (gradient_) gradient_->Release();
   gradient_ = gradient;
+}
+
+void Filter::SetGradientImage(GradientImage* image) {
+  if (image) image->AddRef();
+  if (gradientImage_) gradientImage_->Release();
+  gradientImage_ = image;
 }
 
 void Filter::SetDisplacementMap(RefCountBase* map) {

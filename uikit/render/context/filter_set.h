@@ -14,6 +14,7 @@
 namespace Calyxa::Render {
 
 class GradientData;
+class GradientImage;
 
 class Filter : public RefCountBase {
  public:
@@ -60,6 +61,10 @@ class Filter : public RefCountBase {
   GradientData* GetGradient() const { return gradient_; }
   // Takes a reference to the new gradient, lets go of the old one.
   void SetGradient(GradientData* gradient);
+  // The gradient kinds' colour ramp as the fill manager made it for the gradient, kept by the
+  // render thread's effect (counted; a clone does not share it).
+  GradientImage* GetGradientImage() const { return gradientImage_; }
+  void SetGradientImage(GradientImage* image);
   RefCountBase* GetDisplacementMap() const { return map_; }
   void SetDisplacementMap(RefCountBase* map);
 
@@ -91,6 +96,7 @@ class Filter : public RefCountBase {
 
  private:
   GradientData* gradient_ = nullptr;
+  GradientImage* gradientImage_ = nullptr;
   RefCountBase* map_ = nullptr;
 };
 

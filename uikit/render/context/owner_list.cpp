@@ -9,6 +9,7 @@
 #include "uikit/render/hal/mesh_cache.h"
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive.h"
 
 #include <cstring>
 #include <new>
@@ -79,9 +80,8 @@ void MatrixOwnerList::RefreshHandles() {
   for (size_t i = 0; i < n && i < primitive_->GetMatrixCount(); ++i) {
     const MatrixHandle h = HandleOf(items_[i]);
     if (h == primitive_->GetMatrix(i)) continue;
-    // Same index, another handle: out and in again.
-    primitive_->RemoveMatrices(i, 1);
-    primitive_->InsertMatrix(i, h);
+    // Same index, another handle: the new one in first, so that a failure keeps the old.
+    if (primitive_->InsertMatrix(i, h)) primitive_->RemoveMatrices(i + 1, 1);
   }
 }
 
@@ -169,18 +169,75 @@ void UserDataOwnerList::Emit(HAL* hal, RenderItem* item) {
   if (item_) hal->Draw(item_, nullptr);
 }
 
-// Complex shapes
+// Shapes
 
 ComplexMesh* ItemComplexMesh(const RenderItem* item) {
-  const auto* node = item ? dynamic_cast<const TreeCacheMeshNode*>(item->Node) : nullptr;
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetComplexMesh() : nullptr;
+}
+
+Mesh* ItemMesh(const RenderItem* item, HAL* hal, float value) {
+  auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
+  return node ? node->GetItemMesh(hal, value) : nullptr;
+}
+
+PrimitiveFill* ItemFill(const RenderItem* item) {
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
+  return node ? node->GetItemFill() : nullptr;
 }
 
 namespace {
 MatrixHandle ItemMatrix(const RenderItem* item) {
-  const auto* node = item ? dynamic_cast<const TreeCacheMeshNode*>(item->Node) : nullptr;
+  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
   return node ? node->GetMatrixHandle() : MatrixHandle();
 }
+}  // namespace
+
+ShapeOwnerList::~ShapeOwnerList() {
+  if (primitive_) primitive_->Release();
+}
+
+bool ShapeOwnerList::InsertItem(HAL* hal, uint32_t index, RenderItem* item) {
+  if (!primitive_ || index > primitive_->GetEntryCount()) return false;
+  if (!primitive_->Insert(hal, index, ItemMesh(item, hal, 0), ItemMatrix(item))) return false;
+  if (OwnerList::InsertItem(hal, index, item)) return true;
+  primitive_->RemoveRange(index, 1);
+  return false;
+}
+
+void ShapeOwnerList::RemoveItems(uint32_t index, uint32_t count) {
+  const size_t n = GetItemCount();
+  if (index >= n || count == 0) return;
+  if (count > n - index) count = uint32_t(n - index);
+  if (primitive_) primitive_->RemoveRange(index, count);
+  OwnerList::RemoveItems(index, count);
+}
+
+void ShapeOwnerList::UpdateItem(HAL* hal, RenderItem* item, float value) {
+  const int32_t at = FindItem(item);
+  if (at < 0 || !primitive_ || size_t(at) >= primitive_->GetEntryCount()) return;
+  primitive_->SetMesh(uint32_t(at), ItemMesh(item, hal, value));
+}
+
+void ShapeOwnerList::RefreshHandles(HAL* hal) {
+  const size_t n = GetItemCount();
+  for (size_t i = 0; i < n && i < primitive_->GetEntryCount(); ++i) {
+    const MatrixHandle h = ItemMatrix(items_[i]);
+    if (h == primitive_->GetEntry(i).Matrix) continue;
+    // Same index, another handle, the mesh it had: the new entry in first, so that a failure
+    // keeps the old one.
+    if (primitive_->Insert(hal, uint32_t(i), primitive_->GetMesh(i), h)) primitive_->RemoveRange(uint32_t(i + 1), 1);
+  }
+}
+
+void ShapeOwnerList::Emit(HAL* hal, RenderItem* item) {
+  (void)item;
+  if (!primitive_ || !hal) return;
+  RefreshHandles(hal);
+  hal->Draw(primitive_, primitive_);
+}
+
+namespace {
 
 void HoldMesh(ComplexMesh*& slot, ComplexMesh* mesh) {
   if (mesh) mesh->AddRef();

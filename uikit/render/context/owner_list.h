@@ -23,7 +23,10 @@ class FilterSet;
 class HAL;
 class MaskPrimitive;
 class MatrixQueueItem;
+class Mesh;
 class NodeInfo;
+class Primitive;
+class PrimitiveFill;
 class ProjectionItem;
 class UserDataItem;
 class View3DItem;
@@ -151,6 +154,28 @@ struct ComplexShapePair {
 };
 static_assert(sizeof(ComplexShapePair) == 16, "the HAL reads complex shape pairs with a 16-byte stride");
 
+// Simple shape items: one primitive, with the fill of the first item's node, holding an entry
+// (the node's mesh, its matrix handle) per item, parallel to the items. Items merge when they
+// draw the same mesh, so the primitive's batches draw it instanced.
+class ShapeOwnerList : public OwnerList {
+ public:
+  // Takes the primitive's reference.
+  explicit ShapeOwnerList(Primitive* primitive) : primitive_(primitive) {}
+  ~ShapeOwnerList() override;
+  bool InsertItem(HAL* hal, uint32_t index, RenderItem* item) override;
+  void RemoveItems(uint32_t index, uint32_t count) override;
+  // The item's node is asked again for its mesh: the entry takes the new one.
+  void UpdateItem(HAL* hal, RenderItem* item, float value) override;
+  // Queues the primitive.
+  void Emit(HAL* hal, RenderItem* item) override;
+  Primitive* GetPrimitive() const { return primitive_; }
+
+ private:
+  // Nodes replace their matrix handles as they move: the entries follow.
+  void RefreshHandles(HAL* hal);
+  Primitive* primitive_;  // counted
+};
+
 // Complex shape items: one pair per item, parallel to the items. Each run of consecutive pairs
 // with the same mesh is one HAL draw, queued with the run's first index as the entry's data.
 class ComplexShapeOwnerList : public OwnerList, public RenderQueueItem::Interface {
@@ -179,6 +204,10 @@ class ComplexShapeOwnerList : public OwnerList, public RenderQueueItem::Interfac
 
 // The mesh a complex shape item draws with now: its node's, when the node is a mesh node.
 ComplexMesh* ItemComplexMesh(const RenderItem* item);
+// The mesh a simple shape item draws for the HAL (null when its node has none), and the fill
+// its primitive is made with.
+Mesh* ItemMesh(const RenderItem* item, HAL* hal, float value);
+PrimitiveFill* ItemFill(const RenderItem* item);
 // Whether a mask item lies directly inside the scope the blend or filter begin item `begin`
 // opens (not inside a nested scope of the same kind).
 bool HasMaskDirectlyInside(const RenderItem* begin);

@@ -9,7 +9,10 @@
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/hal/test_recording_hal.h"
+#include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh.h"
+#include "uikit/render/mesh/primitive.h"
+#include "uikit/render/mesh/primitive_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,20 @@ class MeshLeaf : public TreeCacheMeshNode {
   MeshLeaf() : TreeCacheMeshNode(nullptr, Flag_Visible, &H::ComplexShape, 0) {}
   ComplexMesh* GetComplexMesh() const override { return mesh; }
   ComplexMesh* mesh = nullptr;
+};
+
+// A leaf of a simple shape: the test picks its mesh and fill.
+class SimpleLeaf : public TreeCacheMeshNode {
+ public:
+  SimpleLeaf() : TreeCacheMeshNode(nullptr, Flag_Visible, &H::Shape, 0) {}
+  Mesh* GetItemMesh(HAL*, float value) override {
+    lastValue = value;
+    return mesh;
+  }
+  PrimitiveFill* GetItemFill() const override { return fill; }
+  Mesh* mesh = nullptr;
+  PrimitiveFill* fill = nullptr;
+  float lastValue = -1;
 };
 
 class OwnerListTest : public Calyxa::Testing::KitTest {
@@ -144,19 +161,130 @@ TEST_F(OwnerListTest, RunsOfEqualMeshesAreOneDrawEach) {
   b->Release();
 }
 
+TEST_F(OwnerListTest, SimpleShapeItemsShareAPrimitiveThatFollowsTheirNodes) {
+  Matrix2x4 m;
+  m.SetIdentity();
+  FillManager* fills = new FillManager(GlobalHeap);
+  PrimitiveFill* fill = fills->MakeFill(FillData::ForColor(0xFFFF0000u), nullptr, nullptr, 0);
+  Mesh* a = Mesh::Create(nullptr, m, 0, 0, 0);
+  Mesh* b = Mesh::Create(nullptr, m, 0, 0, 0);
+  // On the kit's heap, where the lists go too.
+  auto firstLeaf = std::make_unique<SimpleLeaf>(), secondLeaf = std::make_unique<SimpleLeaf>();
+  SimpleLeaf& first = *firstLeaf;
+  SimpleLeaf& second = *secondLeaf;
+  for (SimpleLeaf* leaf : {&first, &second}) {
+    leaf->mesh = a;
+    leaf->fill = fill;
+    leaf->GetItem()->Set(&H::Shape, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(a)));
+    TransformState state;
+    leaf->UpdateMatrixHandle(state, hal->GetMatrixPool(), Pass_2DValid);
+  }
+  // The first item makes the list with its node's fill; the second joins it.
+  ASSERT_TRUE(H::Shape.PrepareOwnerList(hal, first.GetItem(), nullptr));
+  auto* list = dynamic_cast<ShapeOwnerList*>(first.GetItem()->Owner);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(second.GetItem()->SetOwner(hal, list, 1));
+  Primitive* primitive = list->GetPrimitive();
+  EXPECT_EQ(primitive->GetFill(), fill);
+  ASSERT_EQ(primitive->GetEntryCount(), 2u);
+  EXPECT_EQ(primitive->GetMesh(0), a);
+  EXPECT_EQ(primitive->GetMesh(1), a);
+  EXPECT_EQ(primitive->GetEntry(1).Matrix, second.GetMatrixHandle());
+  EXPECT_EQ(a->GetRefCount(), 5);  // the test's, two items' and two entries'
+
+  // A node whose mesh changed tells the list: only its entry takes the new mesh.
+  second.mesh = b;
+  list->UpdateItem(hal, second.GetItem(), 0.5f);
+  EXPECT_EQ(second.lastValue, 0.5f);
+  EXPECT_EQ(primitive->GetMesh(0), a);
+  EXPECT_EQ(primitive->GetMesh(1), b);
+  // An item of another list is ignored.
+  SimpleLeaf stranger;
+  stranger.mesh = a;
+  list->UpdateItem(hal, stranger.GetItem(), 0);
+  EXPECT_EQ(primitive->GetMesh(1), b);
+
+  // A node with a new matrix handle is followed at the next emit, which queues the primitive.
+  MatrixHandle old = first.GetMatrixHandle();
+  TransformState moved;
+  moved.M2D.M[0][3] = 10;
+  first.UpdateMatrixHandle(moved, hal->GetMatrixPool(), Pass_2DValid);
+  if (first.GetMatrixHandle() == old) {
+    // The pool moved the handle in place: nothing to follow.
+    EXPECT_EQ(primitive->GetEntry(0).Matrix, first.GetMatrixHandle());
+  }
+  hal->log.clear();
+  H::Shape.Emit(hal, first.GetItem());
+  hal->FinishQueue();
+  EXPECT_EQ(hal->log, std::vector<std::string>{"DrawProcessedPrimitive"});
+  EXPECT_EQ(primitive->GetEntry(0).Matrix, first.GetMatrixHandle());
+  EXPECT_EQ(primitive->GetMesh(0), a);
+
+  // Items leaving take their entries.
+  first.GetItem()->SetOwner(nullptr, nullptr, 0);
+  ASSERT_EQ(primitive->GetEntryCount(), 1u);
+  EXPECT_EQ(primitive->GetMesh(0), b);
+  EXPECT_EQ(second.GetItem()->Index, 0u);
+  second.GetItem()->Set(nullptr, 0);
+  first.GetItem()->Set(nullptr, 0);
+  EXPECT_EQ(a->GetRefCount(), 1);
+  EXPECT_EQ(b->GetRefCount(), 1);
+  a->Release();
+  b->Release();
+  fill->Release();
+  fills->Release();
+}
+
+TEST_F(OwnerListTest, ItemMakersPickTheHandlerAndData) {
+  struct Case {
+    uint32_t kind;
+    uintptr_t data;
+    const H* handler;
+    uintptr_t stored;
+  };
+  const Case cases[] = {
+      {6, 3, &H::BlendBegin, 3},        {6, 2, &H::BlendBeginLayer, 2}, {6, 14, &H::BlendBeginLayer, 14},
+      {7, 21, &H::BlendEnd, 21},        {9, 5, &H::FilterEnd, 0},       {11, 5, &H::ViewMatrixEnd, 0},
+      {13, 5, &H::ProjectionEnd, 0},    {15, 5, &H::UserDataEnd, 0},    {10, 0, &H::ViewMatrixBegin, 0},
+  };
+  for (const Case& c : cases) {
+    RenderItem item;
+    ASSERT_TRUE(MakeEffectItem(&item, c.kind, c.data)) << c.kind;
+    EXPECT_EQ(item.Handler, c.handler) << c.kind << "/" << c.data;
+    EXPECT_EQ(item.Data, c.stored) << c.kind;
+  }
+  RenderItem item;
+  for (uint32_t kind : {0u, 1u, 4u, 5u, 16u}) EXPECT_FALSE(MakeEffectItem(&item, kind, 0)) << kind;
+  for (uint32_t n : {0u, 1u, 2u}) {
+    MakeMaskItem(&item, n);
+    EXPECT_EQ(item.Handler, n == 0 ? &H::MaskBegin : &H::MaskEnd);
+    EXPECT_EQ(item.Data, n);
+  }
+  // Separate-batch shapes never share a handler, so never a list, with the others.
+  auto* mesh = new RefCountBase;
+  MakeShapeItem(&item, mesh, true);
+  EXPECT_EQ(item.Handler, &H::ShapeSeparate);
+  EXPECT_EQ(mesh->GetRefCount(), 2);
+  MakeComplexShapeItem(&item, mesh, false);
+  EXPECT_EQ(item.Handler, &H::ComplexShape);
+  item.Set(nullptr, 0);
+  EXPECT_EQ(mesh->GetRefCount(), 1);
+  mesh->Release();
+}
+
 TEST_F(OwnerListTest, UserDataIsTheSameOnlyForOneObjectThatLetsChildrenJoin) {
   auto* plain = new NodeInfo();
   auto* apart = new NodeInfo();
   apart->Flags = NodeInfo::Has_Int;
   apart->Int = 1;
   const auto value = [](NodeInfo* i) { return reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(i)); };
-  EXPECT_TRUE(H::SameUserData(0, 0));
-  EXPECT_TRUE(H::SameUserData(value(plain), value(plain)));
-  EXPECT_FALSE(H::SameUserData(value(plain), 0));
-  EXPECT_FALSE(H::SameUserData(value(plain), value(apart)));
-  EXPECT_FALSE(H::SameUserData(value(apart), value(apart)));
+  EXPECT_TRUE(H::UserDataBegin.SameData(0, 0));
+  EXPECT_TRUE(H::UserDataBegin.SameData(value(plain), value(plain)));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(plain), 0));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(plain), value(apart)));
+  EXPECT_FALSE(H::UserDataBegin.SameData(value(apart), value(apart)));
   apart->Int = 0;
-  EXPECT_TRUE(H::SameUserData(value(apart), value(apart)));
+  EXPECT_TRUE(H::UserDataBegin.SameData(value(apart), value(apart)));
   plain->Release();
   apart->Release();
 }

@@ -6,6 +6,9 @@
 #include "uikit/render/context/node_states.h"
 #include "uikit/render/context/owner_list.h"
 #include "uikit/render/hal/hal.h"
+#include "uikit/render/hal/hal_types.h"
+#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/mesh/primitive.h"
 
 #include <new>
 #include <utility>
@@ -22,7 +25,16 @@ const CountedItemHandler kComplexShapeSeparate{H::Id_ComplexShape, 0x2000};
 const CountedItemHandler kFilterBegin{H::Id_FilterBegin, 0x3000};
 const CountedItemHandler kViewMatrixBegin{H::Id_ViewMatrixBegin, 0x3000};
 const CountedItemHandler kProjectionBegin{H::Id_ProjectionBegin, 0x3000};
-const CountedItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
+class UserDataItemHandler final : public CountedItemHandler {
+ public:
+  using CountedItemHandler::CountedItemHandler;
+  bool SameData(uintptr_t a, uintptr_t b) const override {
+    if (a != b) return false;
+    const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
+    return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
+  }
+};
+const UserDataItemHandler kUserDataBegin{H::Id_UserDataBegin, 0x3000};
 }  // namespace
 
 const H& H::Shape = kShape;
@@ -94,19 +106,40 @@ T* NewOwnerList(const RenderItem* item, Args&&... args) {
   return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
 
+// Whether the layer list of a blend or filter begin item draws a mask directly inside it.
+bool WantsMaskInside(const RenderItem* item) {
+  switch (item->GetHandlerId()) {
+    case H::Id_BlendBegin:
+      return (item->Handler->GetFlags() & H::Handler_NeverMerges) && HasMaskDirectlyInside(item);
+    case H::Id_FilterBegin:
+      return HasMaskDirectlyInside(item);
+    default:
+      return false;
+  }
+}
+
 OwnerList* MakeOwnerList(const RenderItem* item) {
   const uintptr_t data = item->Data;
   switch (item->GetHandlerId()) {
+    case H::Id_Shape: {
+      // The primitive draws with the fill of the node that first makes the list.
+      MemoryHeap* heap = item->Node ? GlobalHeap->GetHeapOf(item->Node) : nullptr;
+      Primitive* primitive = Primitive::Create(ItemFill(item), heap);
+      if (!primitive) return nullptr;
+      ShapeOwnerList* list = NewOwnerList<ShapeOwnerList>(item, primitive);
+      if (!list) primitive->Release();
+      return list;
+    }
     case H::Id_ComplexShape:
       return NewOwnerList<ComplexShapeOwnerList>(item);
     case H::Id_MaskBegin:
       return NewOwnerList<MaskOwnerList>(item);
     case H::Id_BlendBegin:
-      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), (item->Handler->GetFlags() & H::Handler_NeverMerges) && HasMaskDirectlyInside(item));
+      return NewOwnerList<BlendOwnerList>(item, uint32_t(data), WantsMaskInside(item));
     case H::Id_BlendEnd:
       return NewOwnerList<BlendOwnerList>(item, uint32_t(data), false);
     case H::Id_FilterBegin:
-      return NewOwnerList<FilterOwnerList>(item, const_cast<FilterSet*>(StateObject<FilterSet>(data)), HasMaskDirectlyInside(item));
+      return NewOwnerList<FilterOwnerList>(item, const_cast<FilterSet*>(StateObject<FilterSet>(data)), WantsMaskInside(item));
     case H::Id_FilterEnd:
       return NewOwnerList<FilterOwnerList>(item, nullptr, false);
     case H::Id_ViewMatrixBegin:
@@ -122,7 +155,7 @@ OwnerList* MakeOwnerList(const RenderItem* item) {
     case H::Id_UserDataEnd:
       return NewOwnerList<UserDataOwnerList>(item, nullptr);
     default:
-      // Simple shape meshes have no list yet; mask ends need none.
+      // Mask ends need none.
       return nullptr;
   }
 }
@@ -140,12 +173,6 @@ bool H::PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) con
   return ok && item->Owner;
 }
 
-bool H::SameUserData(uintptr_t a, uintptr_t b) {
-  if (a != b) return false;
-  const NodeInfo* info = a ? StateObject<NodeInfo>(a) : nullptr;
-  return !info || !((info->Flags & NodeInfo::Has_Int) && info->Int != 0);
-}
-
 void H::Emit(HAL* hal, RenderItem* item) const {
   if (!hal || !item) return;
   if (id_ == Id_MaskEnd) {
@@ -154,6 +181,42 @@ void H::Emit(HAL* hal, RenderItem* item) const {
   }
   if (!item->Owner && !PrepareOwnerList(hal, item, nullptr)) return;
   item->Owner->Emit(hal, item);
+}
+
+void MakeShapeItem(RenderItem* item, RefCountBase* mesh, bool separateBatch) {
+  item->Set(separateBatch ? &H::ShapeSeparate : &H::Shape, reinterpret_cast<uintptr_t>(mesh));
+}
+
+void MakeComplexShapeItem(RenderItem* item, RefCountBase* meshSource, bool separateBatch) {
+  item->Set(separateBatch ? &H::ComplexShapeSeparate : &H::ComplexShape, reinterpret_cast<uintptr_t>(meshSource));
+}
+
+void MakeMaskItem(RenderItem* item, uint32_t n) { item->Set(n == 0 ? &H::MaskBegin : &H::MaskEnd, n); }
+
+bool MakeEffectItem(RenderItem* item, uint32_t kind, uintptr_t data) {
+  switch (kind) {
+    case H::Id_BlendBegin:
+      item->Set(BlendModeNeedsLayer(uint32_t(data)) ? &H::BlendBeginLayer : &H::BlendBegin, data);
+      return true;
+    case H::Id_BlendEnd: item->Set(&H::BlendEnd, data); return true;
+    case H::Id_FilterBegin: item->Set(&H::FilterBegin, data); return true;
+    case H::Id_FilterEnd: item->Set(&H::FilterEnd, 0); return true;
+    case H::Id_ViewMatrixBegin: item->Set(&H::ViewMatrixBegin, data); return true;
+    case H::Id_ViewMatrixEnd: item->Set(&H::ViewMatrixEnd, 0); return true;
+    case H::Id_ProjectionBegin: item->Set(&H::ProjectionBegin, data); return true;
+    case H::Id_ProjectionEnd: item->Set(&H::ProjectionEnd, 0); return true;
+    case H::Id_UserDataBegin: item->Set(&H::UserDataBegin, data); return true;
+    case H::Id_UserDataEnd: item->Set(&H::UserDataEnd, 0); return true;
+    default: return false;
+  }
+}
+
+void RefreshMaskInside(RenderItem* begin) {
+  const auto* list = begin ? dynamic_cast<const MatrixOwnerList*>(begin->Owner) : nullptr;
+  if (!list || !list->GetPrimitive()) return;
+  const uint32_t id = begin->GetHandlerId();
+  if (id != H::Id_BlendBegin && id != H::Id_FilterBegin) return;
+  if ((list->GetPrimitive()->HasMask != 0) != WantsMaskInside(begin)) begin->SetOwner(nullptr, nullptr, 0);
 }
 
 void RenderItem::Set(const RenderItemHandler* handler, uintptr_t data) {
@@ -198,7 +261,7 @@ void SetRangeDepth(const ItemRange& range, uint16_t depth) {
 namespace {
 bool Merges(const RenderItem* a, const RenderItem* b) {
   const uint32_t flags = a->Handler ? a->Handler->GetFlags() : 0;
-  return a->Handler == b->Handler && a->Data == b->Data && (flags & H::Handler_Mergeable) && !(flags & (H::Handler_NeverMerges | H::Handler_OpensScope));
+  return a->Handler == b->Handler && a->Handler && a->Handler->SameData(a->Data, b->Data) && (flags & H::Handler_Mergeable) && !(flags & (H::Handler_NeverMerges | H::Handler_OpensScope));
 }
 }  // namespace
 

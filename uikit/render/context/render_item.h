@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace Calyxa {
+class RefCountBase;
+}
+
 namespace Calyxa::Render {
 
 class HAL;
@@ -62,9 +66,9 @@ class RenderItemHandler {
   virtual bool PrepareOwnerList(HAL* hal, RenderItem* item, const ItemRange* range) const;
   // Queues the item's push, pop or draw in the HAL's render queue.
   virtual void Emit(HAL* hal, RenderItem* item) const;
-  // For user-data items: the same object, which (when set) does not keep the items of its
-  // node's children apart.
-  static bool SameUserData(uintptr_t a, uintptr_t b);
+  // Whether two data words draw alike. For user-data items: the same object, which (when set)
+  // does not keep the items of its node's children apart; for the others, the same word.
+  virtual bool SameData(uintptr_t a, uintptr_t b) const { return a == b; }
 
   static const RenderItemHandler& Shape;
   // Shapes that carry their separate-batch flag: never merged with the others.
@@ -136,6 +140,22 @@ struct ItemRange {
   bool IsEmpty() const { return Count() == 0; }
 };
 
+// Item makers: each gives the item its handler and data, counted through the handler. Shapes
+// that carry the separate-batch flag (theirs or an ancestor's) take the second handler, so
+// they never merge with the others.
+void MakeShapeItem(RenderItem* item, RefCountBase* mesh, bool separateBatch);
+void MakeComplexShapeItem(RenderItem* item, RefCountBase* meshSource, bool separateBatch);
+// n = 0: the mask's begin; 1: the end of its submission; 2: its pop.
+void MakeMaskItem(RenderItem* item, uint32_t n);
+// The begin (6, 8, 10, 12, 14) or end (7, 9, 11, 13, 15) item of an effect. Begin items carry
+// `data` (a blend mode drawn in a layer of its own takes the layer handler); end items carry 0,
+// but for the blend end, which carries `data` (20, or 21 after a layer's mode). False for
+// another kind.
+bool MakeEffectItem(RenderItem* item, uint32_t kind, uintptr_t data);
+
+// A blend or filter begin item whose list was made before a mask came directly inside its
+// scope (or before one left it) leaves that list; the next emit makes one that knows.
+void RefreshMaskInside(RenderItem* begin);
 // Links `tail` after `to` (either may be empty).
 void AppendRange(ItemRange* to, const ItemRange& tail);
 void SetRangeDepth(const ItemRange& range, uint16_t depth);

@@ -172,8 +172,9 @@ void TreeCacheNode::Forward(HAL* hal) {
 
 // Insertion and removal
 
-void TreeCacheNode::Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth) {
-  const bool isMask = (data->Flags & TreeNodeData::Flag_IsMask) != 0;
+void TreeCacheNode::Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth,
+                           bool asChild) {
+  const bool isMask = !asChild && (data->Flags & TreeNodeData::Flag_IsMask) != 0;
   if (parent != parent_ || isMask != ((flags_ & Flag_IsMask) != 0)) {
     if (TreeCacheNode* old = parent_) {
       Detach(hal);

@@ -27,8 +27,11 @@ namespace Calyxa::Render {
 class ComplexMesh;
 class HAL;
 class MatrixPool;
+class Mesh;
+class PrimitiveFill;
 class TreeCacheContainer;
 class TreeCacheEffect;
+class TreeCacheMeshNode;
 class TreeCacheNode;
 class TreeCacheRoot;
 class TreeNode;
@@ -151,8 +154,11 @@ class TreeCacheNode : public HeapObject {
   virtual bool HasDrawChain() const { return true; }
   void Forward(HAL* hal);
 
-  // Links the node under `parent` after `previous` (or first), or as its mask.
-  void Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth);
+  // Links the node under `parent` after `previous` (or first), or as its mask when the data is
+  // a mask's. `asChild`: a child whatever the data says (the layer nodes of a shape stand for
+  // the shape's node, which may be a mask, but are its children).
+  void Insert(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, const TreeNodeData* data, uint16_t depth,
+              bool asChild = false);
   void Detach(HAL* hal);
   // Maps a capture's change bits to update flags and queues what they touch.
   void ApplyChange(HAL* hal, uint32_t changeBits);
@@ -168,6 +174,10 @@ class TreeCacheNode : public HeapObject {
   TreeCacheNode* GetPrevSibling() const { return prev_; }
   TreeCacheNode* GetMask() const { return mask_; }
   virtual TreeCacheNode* GetFirstChild() const { return nullptr; }
+  // The node as a leaf that draws one item, or null: the owner lists ask it for every item of
+  // every frame, where a dynamic_cast would cost.
+  virtual TreeCacheMeshNode* AsMeshNode() { return nullptr; }
+  const TreeCacheMeshNode* AsMeshNode() const { return const_cast<TreeCacheNode*>(this)->AsMeshNode(); }
   // A displayed root's cache node, which no other tree takes in.
   virtual bool IsDisplayRoot() const { return false; }
   uint16_t GetFlags() const { return flags_; }
@@ -249,6 +259,7 @@ class TreeCacheMeshNode : public TreeCacheNode {
 
   void UpdateChanges(HAL* hal, uint32_t changeBits) override;
   ItemRange GetDrawChain(HAL* hal, bool force) override;
+  TreeCacheMeshNode* AsMeshNode() override { return this; }
   // Creates the handle the first time, else sets its matrix (and colour transform with the
   // colour pass flag).
   virtual void UpdateMatrixHandle(const TransformState& state, MatrixPool* pool, uint32_t passFlags);
@@ -256,6 +267,10 @@ class TreeCacheMeshNode : public TreeCacheNode {
   RenderItem* GetItem() { return &item_; }
   // The mesh a complex shape item of the node draws now (none by default).
   virtual ComplexMesh* GetComplexMesh() const { return nullptr; }
+  // For a simple shape item: the mesh the HAL draws for the node (acquired when it has none;
+  // `value` is the ratio a caller asks it for), and the fill of the primitive it draws in.
+  virtual Mesh* GetItemMesh(HAL* hal, float value) { return (void)hal, (void)value, nullptr; }
+  virtual PrimitiveFill* GetItemFill() const { return nullptr; }
 
  protected:
   uint32_t UpdateOwnTransform(HAL* hal, const TreeNodeData* data, TransformState& state, uint32_t passFlags) override;

@@ -3,10 +3,13 @@
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/node_states.h"
+#include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node_data.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/hal_types.h"
+#include "uikit/render/image/gradient_image.h"
+#include "uikit/render/mesh/fill_manager.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,10 +33,6 @@ constexpr EffectKind kKinds[] = {
     {TreeCacheEffect::Effect_Projection, State_ProjectionMatrix, Change_ProjectionMatrix},
     {TreeCacheEffect::Effect_UserData, State_NodeInfo, Change_NodeInfo},
 };
-
-const RenderItemHandler* BlendBeginFor(uint32_t mode) {
-  return BlendModeNeedsLayer(mode) ? &RenderItemHandler::BlendBeginLayer : &RenderItemHandler::BlendBegin;
-}
 
 uintptr_t BlendEndData(uint32_t mode) { return BlendModeNeedsLayer(mode) ? 21 : 20; }
 
@@ -61,6 +60,8 @@ void TreeCacheEffect::Wrap(ItemRange* range, const ItemRange* mask) {
     return;
   }
   WrapWith(range, &begin_, &end_);
+  // The scope's content is linked now: a mask that came into it since the list was made.
+  RefreshMaskInside(&begin_);
 }
 
 // Effects with a layer
@@ -137,16 +138,29 @@ bool FilterEffect::CanFollowMatrixChange(bool translated, bool rotated, bool sca
 bool BlendEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mode) {
   (void)hal, (void)data;
   mode_ = uint32_t(mode);
-  begin_.Set(BlendBeginFor(mode_), mode);
-  end_.Set(&RenderItemHandler::BlendEnd, BlendEndData(mode_));
+  MakeEffectItem(&begin_, RenderItemHandler::Id_BlendBegin, mode);
+  MakeEffectItem(&end_, RenderItemHandler::Id_BlendEnd, BlendEndData(mode_));
   return true;
 }
 
 bool FilterEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t filters) {
-  (void)hal, (void)data;
-  begin_.Set(&RenderItemHandler::FilterBegin, filters);
-  end_.Set(&RenderItemHandler::FilterEnd, 0);
+  (void)data;
+  MakeEffectItem(&begin_, RenderItemHandler::Id_FilterBegin, filters);
+  MakeEffectItem(&end_, RenderItemHandler::Id_FilterEnd, 0);
+  RefreshGradientImages(hal, StateObject<FilterSet>(filters));
   return true;
+}
+
+void FilterEffect::RefreshGradientImages(HAL* hal, const FilterSet* filters) {
+  FillManager* fills = hal ? hal->GetFillManager() : nullptr;
+  if (!fills || !filters) return;
+  for (size_t i = 0; i < filters->GetFilterCount(); ++i) {
+    Filter* f = filters->GetFilter(i);
+    if (!f || (f->Type != Filter::Type_GradientGlow && f->Type != Filter::Type_GradientBevel)) continue;
+    GradientImage* image = f->GetGradient() ? fills->GetGradientTexture(f->GetGradient(), 0) : nullptr;
+    f->SetGradientImage(image);
+    if (image) image->Release();
+  }
 }
 
 void FilterEffect::Wrap(ItemRange* range, const ItemRange* mask) {
@@ -169,7 +183,7 @@ bool MaskEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t mask) {
   const bool hasMask = node_->ComputeMaskAreaFromRoot(&area);
   SetMaskMatrix(hasMask, area);
   if (begin_.Handler == &RenderItemHandler::MaskBegin) return false;
-  begin_.Set(&RenderItemHandler::MaskBegin, 0);
+  MakeMaskItem(&begin_, 0);
   return true;
 }
 
@@ -200,10 +214,10 @@ StateEffect::StateEffect(unsigned type, TreeCacheNode* node, TreeCacheEffect* ne
 
 bool StateEffect::Update(HAL* hal, const TreeNodeData* data, uintptr_t state) {
   (void)hal, (void)data;
-  const RenderItemHandler* begin = type_ == Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixBegin
-                                   : type_ == Effect_Projection ? &RenderItemHandler::ProjectionBegin
-                                                                : &RenderItemHandler::UserDataBegin;
-  begin_.Set(begin, state);
+  const uint32_t begin = type_ == Effect_ViewMatrix   ? RenderItemHandler::Id_ViewMatrixBegin
+                         : type_ == Effect_Projection ? RenderItemHandler::Id_ProjectionBegin
+                                                      : RenderItemHandler::Id_UserDataBegin;
+  MakeEffectItem(&begin_, begin, state);
   return true;
 }
 
@@ -239,9 +253,9 @@ TreeCacheEffect* MakeEffect(unsigned type, HAL* hal, TreeCacheNode* node, const 
       Matrix2x4 area;
       e->hasMask_ = node->ComputeMaskAreaFromRoot(&area);
       e->MaskMatrix = hal->GetMatrixPool()->CreateMatrix2D(area);
-      e->begin_.Set(&RenderItemHandler::MaskBegin, 0);
-      e->endSubmit_.Set(&RenderItemHandler::MaskEnd, 1);
-      e->end_.Set(&RenderItemHandler::MaskEnd, 2);
+      MakeMaskItem(&e->begin_, 0);
+      MakeMaskItem(&e->endSubmit_, 1);
+      MakeMaskItem(&e->end_, 2);
       return e;
     }
     default: {
@@ -250,10 +264,11 @@ TreeCacheEffect* MakeEffect(unsigned type, HAL* hal, TreeCacheNode* node, const 
                                                                     : static_cast<StateEffect*>(NewTreeCacheObject<UserDataEffect>(node, node, next));
       if (!e) return nullptr;
       e->Update(hal, data, state);
-      e->GetEndItem()->Set(type == TreeCacheEffect::Effect_ViewMatrix   ? &RenderItemHandler::ViewMatrixEnd
-                           : type == TreeCacheEffect::Effect_Projection ? &RenderItemHandler::ProjectionEnd
-                                                                        : &RenderItemHandler::UserDataEnd,
-                           0);
+      MakeEffectItem(e->GetEndItem(),
+                     type == TreeCacheEffect::Effect_ViewMatrix   ? RenderItemHandler::Id_ViewMatrixEnd
+                     : type == TreeCacheEffect::Effect_Projection ? RenderItemHandler::Id_ProjectionEnd
+                                                                  : RenderItemHandler::Id_UserDataEnd,
+                     0);
       return e;
     }
   }

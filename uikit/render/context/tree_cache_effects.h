@@ -17,6 +17,7 @@
 
 namespace Calyxa::Render {
 
+class FilterSet;
 class HAL;
 class TreeCacheNode;
 class TreeNodeData;
@@ -97,6 +98,9 @@ class FilterEffect : public MatrixEffect {
   // As the filter set allows.
   bool CanFollowMatrixChange(bool translated, bool rotated, bool scaled) const override;
   bool IsActive() const { return active_; }
+  // Gives each gradient glow and gradient bevel filter of the set the fill manager's image of
+  // its gradient.
+  static void RefreshGradientImages(HAL* hal, const FilterSet* filters);
 
  private:
   bool active_ = false;

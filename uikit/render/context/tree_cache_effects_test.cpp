@@ -11,6 +11,9 @@
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/test_recording_hal.h"
+#include "uikit/render/image/gradient_data.h"
+#include "uikit/render/image/gradient_image.h"
+#include "uikit/render/mesh/fill_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,86 @@ TEST_F(TreeCacheEffectsTest, BlendItemsFollowTheModeAndKeepTheirListsWhenItStays
   EXPECT_EQ(effect.GetEndItem()->Owner, list);
   effect.Update(hal, nullptr, 2);
   EXPECT_EQ(effect.GetEndItem()->Owner, nullptr);
+}
+
+TEST_F(TreeCacheEffectsTest, ALayerFindsAMaskThatCameInsideAfterItsListWasMade) {
+  FilterSet* filters = FilterSetOf(Filter::Type_Blur);
+  BlendEffect blend(nullptr, nullptr);
+  blend.Update(hal, nullptr, 2);  // a mode drawn in a layer of its own
+  FilterEffect filter(nullptr, nullptr);
+  filter.Update(hal, nullptr, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(filters)));
+  RenderItem shape, maskBegin, maskSubmit, maskPop;
+  shape.Set(&H::ComplexShape, 0);
+  maskBegin.Set(&H::MaskBegin, 0);
+  maskSubmit.Set(&H::MaskEnd, 1);
+  maskPop.Set(&H::MaskEnd, 2);
+  const auto hasMask = [](RenderItem* begin) { return static_cast<MatrixOwnerList*>(begin->Owner)->GetPrimitive()->HasMask; };
+  for (TreeCacheEffect* effect : {static_cast<TreeCacheEffect*>(&blend), static_cast<TreeCacheEffect*>(&filter)}) {
+    RenderItem* begin = effect->GetBeginItem();
+    // Wrapped first without a mask: the list says none.
+    ItemRange plain{&shape, &shape, 1};
+    shape.Next = nullptr;
+    effect->Wrap(&plain, nullptr);
+    ASSERT_TRUE(begin->Handler->PrepareOwnerList(hal, begin, nullptr));
+    EXPECT_EQ(hasMask(begin), 0);
+    // The chain is built again with a mask inside: the next list knows it.
+    maskBegin.Next = &shape, shape.Next = &maskSubmit, maskSubmit.Next = &maskPop, maskPop.Next = nullptr;
+    ItemRange masked{&maskBegin, &maskPop, 4};
+    effect->Wrap(&masked, nullptr);
+    ASSERT_TRUE(begin->Handler->PrepareOwnerList(hal, begin, nullptr));
+    EXPECT_EQ(hasMask(begin), 1);
+    // A rebuild that changes nothing keeps the list.
+    OwnerList* list = begin->Owner;
+    masked = ItemRange{&maskBegin, &maskPop, 4};
+    effect->Wrap(&masked, nullptr);
+    EXPECT_EQ(begin->Owner, list);
+    // And the mask leaving is seen too.
+    plain = ItemRange{&shape, &shape, 1};
+    shape.Next = nullptr;
+    effect->Wrap(&plain, nullptr);
+    ASSERT_TRUE(begin->Handler->PrepareOwnerList(hal, begin, nullptr));
+    EXPECT_EQ(hasMask(begin), 0);
+  }
+  filters->Release();
+}
+
+TEST_F(TreeCacheEffectsTest, GradientFiltersTakeTheFillManagersImageOfTheirGradient) {
+  auto gradientOf = [](uint32_t color) {
+    auto* g = new GradientData(0, 2, false);
+    g->GetRecords()[0] = GradientRecord{0, 0xFF000000u};
+    g->GetRecords()[1] = GradientRecord{255, color};
+    return g;
+  };
+  GradientData* first = gradientOf(0xFFFF0000u);
+  GradientData* second = gradientOf(0xFF00FF00u);
+  auto* glow = new Filter(Filter::Type_GradientGlow);
+  auto* bevel = new Filter(Filter::Type_GradientBevel);
+  auto* shadow = new Filter(Filter::Type_DropShadow);
+  glow->SetGradient(first);
+  bevel->SetGradient(second);
+  shadow->SetGradient(first);  // not a gradient kind: left alone
+  auto* set = new FilterSet(glow);
+  set->AddFilter(bevel);
+  set->AddFilter(shadow);
+
+  FilterEffect effect(nullptr, nullptr);
+  effect.Update(hal, nullptr, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(set)));
+  GradientImage* expected = hal->GetFillManager()->GetGradientTexture(first, 0);
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(glow->GetGradientImage(), expected);
+  EXPECT_NE(bevel->GetGradientImage(), nullptr);
+  EXPECT_NE(bevel->GetGradientImage(), expected);
+  EXPECT_EQ(shadow->GetGradientImage(), nullptr);
+  // A gradient changed since: the next update replaces the image.
+  glow->SetGradient(second);
+  effect.Update(hal, nullptr, reinterpret_cast<uintptr_t>(static_cast<RefCountBase*>(set)));
+  EXPECT_EQ(glow->GetGradientImage(), bevel->GetGradientImage());
+  EXPECT_EQ(expected->GetRefCount(), 1);  // only the test's now
+  expected->Release();
+  for (Filter* f : {glow, bevel, shadow}) f->Release();
+  set->Release();
+  first->Release();
+  second->Release();
 }
 
 TEST_F(TreeCacheEffectsTest, TheChainKeepsTypeOrderAndRemovesOnlyWhatWent) {

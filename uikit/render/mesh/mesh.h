@@ -13,9 +13,11 @@
 
 namespace Calyxa::Render {
 
+class ComplexMesh;
 class FillManager;
 class GradientImage;
 class HAL;
+class Mesh;
 class MeshCacheItem;
 class MeshProvider;
 class PrimitiveFill;
@@ -54,6 +56,10 @@ class MeshBase : public RefCountBase, public MeshCacheListener {
  public:
   // Nothing but its key holds it: no cache item and no holder.
   virtual bool IsUnreferenced() const = 0;
+  // The mesh as one of several fill layers, or null (asked per drawn item and frame).
+  virtual ComplexMesh* AsComplexMesh() { return nullptr; }
+  // The mesh as one drawn with its primitive's fill, or null.
+  virtual Mesh* AsMesh() { return nullptr; }
 
   MeshProvider* GetProvider() const { return provider_; }
   // The provider loses the mesh (its key set is going): the destroy callback goes out now.
@@ -100,6 +106,7 @@ class Mesh : public MeshBase {
                       uint32_t providerValue, MemoryHeap* heap = nullptr);
 
   bool IsUnreferenced() const override { return holders_.GetSize() == 0 && !cacheItem_; }
+  Mesh* AsMesh() override { return this; }
   void OnCacheItemReleased() override;
 
   // The batch items whose mesh lists hold this mesh.
@@ -152,6 +159,7 @@ class ComplexMesh : public MeshBase {
                              uint32_t variant, uint32_t providerValue, MemoryHeap* heap = nullptr);
 
   bool IsUnreferenced() const override { return !holder_ && !cacheItem_; }
+  ComplexMesh* AsComplexMesh() override { return this; }
   void OnCacheItemReleased() override { cacheItem_ = nullptr; }
 
   // Makes a fill for every layer and lays the layers out one after the other; false when the

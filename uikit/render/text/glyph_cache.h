@@ -150,8 +150,8 @@ class GlyphCache : public RefCountBase, private GlyphSlotClient, private QueueLo
   // GlyphSlotClient: texts that lose a slot are cleared (their node rebuilds them); texts of
   // the current frame pin their slots before any is evicted.
   void RebuildProvider(TextMeshProvider* provider) override;
-  void PinCurrentFrameTexts() override;
-  void ReleaseIdlePinnedTexts() override;
+  void PinNewTexts() override;
+  bool UnpinIdleTexts() override;
   // QueueLockHolder.
   void Unlock() override { CommitTextures(); }
   // FontRegistryClient: fonts that died since the last frame.

@@ -612,5 +612,60 @@ TEST_F(GlyphCacheTest, FittingSnapsFlatTopsAndSkipsBelowAPixel) {
   s->Release();
 }
 
+// A font that knows its fitting heights and counts how often it is asked.
+class FitFont final : public GlyphOutlineSource {
+ public:
+  FitFont(int32_t capitals, int32_t lowerCase) : capitals_(capitals), lowerCase_(lowerCase) {}
+  float GetReferenceSize() const override { return 1024; }
+  float GetDescent() const override { return 0; }
+  const ShapeData* GetGlyphOutline(uint16_t) const override { return nullptr; }
+  RectF GetGlyphBounds(uint16_t) const override { return RectF(); }
+  void GetFitHeights(int32_t* capitals, int32_t* lowerCase) const override {
+    ++Asked;
+    *capitals = capitals_, *lowerCase = lowerCase_;
+  }
+  mutable int Asked = 0;
+
+ private:
+  int32_t capitals_, lowerCase_;
+};
+
+TEST_F(GlyphCacheTest, FittingHeightsComeFromTheFontOnlyWhenAGlyphIsFitted) {
+  Init(GlyphCacheParams());
+  ShapeData* s = Rectangle(64, -700, 640, 0);
+  auto middleColumn = [&](GlyphNode* n) {
+    std::vector<uint8_t> column;
+    for (uint32_t y = 0; y < n->Height; ++y) column.push_back(TexturePixel(0, n->X + n->Width / 2, n->Y + y));
+    return column;
+  };
+  GlyphRequest given;
+  given.Shape = s;
+  given.Bounds[0] = 64, given.Bounds[1] = -700, given.Bounds[2] = 640, given.Bounds[3] = 0;
+  given.FitHeight1 = 700, given.FitHeight2 = 500;
+  GlyphNode* byRequest = cache->CreateRasterGlyph(given, KeyOf(16, 1, GlyphKey_Fit));
+  ASSERT_NE(byRequest, nullptr);
+
+  FitFont font(700, 500);
+  GlyphRequest asked = given;
+  asked.FitHeight1 = asked.FitHeight2 = 0;
+  asked.Source = &font;
+  GlyphNode* plain = cache->CreateRasterGlyph(asked, KeyOf(16, 2));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(font.Asked, 0);
+  GlyphNode* byFont = cache->CreateRasterGlyph(asked, KeyOf(16, 3, GlyphKey_Fit));
+  ASSERT_NE(byFont, nullptr);
+  EXPECT_EQ(font.Asked, 1);
+  EXPECT_EQ(middleColumn(byFont), middleColumn(byRequest));
+  EXPECT_NE(middleColumn(byFont), middleColumn(plain));
+
+  // A font without heights: the glyph is made unfitted.
+  FitFont none(0, 500);
+  asked.Source = &none;
+  GlyphNode* unfitted = cache->CreateRasterGlyph(asked, KeyOf(16, 4, GlyphKey_Fit));
+  ASSERT_NE(unfitted, nullptr);
+  EXPECT_EQ(middleColumn(unfitted), middleColumn(plain));
+  s->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Render

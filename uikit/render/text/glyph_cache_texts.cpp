@@ -37,7 +37,7 @@ void GlyphCache::UnlinkText(TextMeshProvider* provider) {
 
 void GlyphCache::RebuildProvider(TextMeshProvider* provider) { provider->OnSlotLost(); }
 
-void GlyphCache::PinCurrentFrameTexts() {
+void GlyphCache::PinNewTexts() {
   while (TextMeshProvider* text = frameTexts_.Head) {
     ListUnlink(&frameTexts_, text);
     ListAppend(&pinnedTexts_, text);
@@ -46,7 +46,8 @@ void GlyphCache::PinCurrentFrameTexts() {
   }
 }
 
-void GlyphCache::ReleaseIdlePinnedTexts() {
+bool GlyphCache::UnpinIdleTexts() {
+  bool released = false;
   for (TextMeshProvider* text = pinnedTexts_.Head; text;) {
     TextMeshProvider* next = text->ListNext;
     if (text->UseState() <= 3) {
@@ -54,9 +55,11 @@ void GlyphCache::ReleaseIdlePinnedTexts() {
       text->UnpinSlots();
       ListUnlink(&pinnedTexts_, text);
       text->SetListFlags(0);
+      released = true;
     }
     text = next;
   }
+  return released;
 }
 
 void GlyphCache::EndFrameTexts() {

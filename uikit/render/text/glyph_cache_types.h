@@ -5,6 +5,7 @@
 
 namespace Calyxa::Render {
 
+class GlyphOutlineSource;
 class ShapeData;
 
 struct GlyphCacheParams {
@@ -50,8 +51,11 @@ struct GlyphRequest {
   uint32_t HintedShapeSize = 0;     // the size the font made the outline for, 0 for its own
   const ShapeData* Shape = nullptr;
   const GlyphBitmap* Bitmap = nullptr;
-  // The font's fitting heights (capital and lower-case tops, font units); <= 0: none.
+  // The font's fitting heights (capital and lower-case tops, font units); <= 0: none. Read from
+  // Source when a glyph is fitted and both are still 0.
   int32_t FitHeight1 = 0, FitHeight2 = 0;
+  // The font the outline came from (set by the glyph shape lookup).
+  const GlyphOutlineSource* Source = nullptr;
 };
 
 // Key flags of raster glyphs (GlyphKey::Flags).

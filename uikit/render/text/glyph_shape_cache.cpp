@@ -180,6 +180,7 @@ GlyphShape* GlyphShapeCache::GetGlyphShape(GlyphRequest* r, const void* fontHand
   r->Shape = nullptr;
   r->Bitmap = nullptr;
   std::fill(r->Bounds, r->Bounds + 4, 0.0f);
+  r->Source = font;
   if (!font) return nullptr;
   r->NominalSize = font->GetReferenceSize();
   if (glyphIndex == 0xFFFF) return nullptr;

@@ -31,6 +31,9 @@ class GlyphOutlineSource {
   // The font's own outline of the glyph; none when it has none.
   virtual const ShapeData* GetGlyphOutline(uint16_t index) const = 0;
   virtual RectF GetGlyphBounds(uint16_t index) const = 0;
+  // The heights glyph fitting aligns to (capitals' and lower case's tops, outline units); 0
+  // when the font has none. Asked only when a glyph is fitted.
+  virtual void GetFitHeights(int32_t* capitals, int32_t* lowerCase) const { *capitals = *lowerCase = 0; }
   // Fonts that make outlines or bitmaps for given pixel sizes.
   virtual bool MakesSizedGlyphs() const { return false; }
   virtual bool HasSizedOutline(uint16_t index, uint32_t size) const { return (void)index, (void)size, false; }

@@ -354,9 +354,9 @@ GlyphNode* GlyphSlotPacker::Allocate(const GlyphKey& key, uint32_t w, uint32_t h
       }
     }
   }
-  if (!node && client_) client_->PinCurrentFrameTexts();
+  if (!node && client_) client_->PinNewTexts();
   if (!node) node = EvictionPass(w, h, false);
-  if (!node && client_) client_->ReleaseIdlePinnedTexts();
+  if (!node && client_) client_->UnpinIdleTexts();
   if (!node) node = EvictionPass(w, h, true);
   if (!node) return nullptr;
   node->Key = key;

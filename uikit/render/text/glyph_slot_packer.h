@@ -94,9 +94,10 @@ class GlyphSlotClient {
   // removes any it keeps).
   virtual void RebuildProvider(TextMeshProvider* provider) = 0;
   // Texts of the current frame pin their slots.
-  virtual void PinCurrentFrameTexts() = 0;
-  // Pinned texts no draw holds any more give their slots their newest fence and unpin them.
-  virtual void ReleaseIdlePinnedTexts() = 0;
+  virtual void PinNewTexts() = 0;
+  // Pinned texts no draw holds any more give their slots their newest fence and unpin them;
+  // true when any did.
+  virtual bool UnpinIdleTexts() = 0;
 
  protected:
   ~GlyphSlotClient() = default;

@@ -26,8 +26,11 @@ class FakeFence : public FenceHandle {
 class CountingClient : public GlyphSlotClient {
  public:
   void RebuildProvider(TextMeshProvider* provider) override { rebuilt.push_back(provider); }
-  void PinCurrentFrameTexts() override { ++pins; }
-  void ReleaseIdlePinnedTexts() override { ++releases; }
+  void PinNewTexts() override { ++pins; }
+  bool UnpinIdleTexts() override {
+    ++releases;
+    return false;
+  }
   std::vector<TextMeshProvider*> rebuilt;
   int pins = 0, releases = 0;
 };

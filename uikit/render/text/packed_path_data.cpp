@@ -16,7 +16,27 @@ int32_t ScaleTrunc(float v, float scale) {
   return int32_t(d);
 }
 
+// The style a path names by a 1-based index; false for an index outside the table.
+template <typename Style>
+bool CopyStyle(const ArrayBuf<Style>& styles, uint32_t index, Style* out) {
+  if (index < 1 || index > styles.GetSize()) return false;
+  *out = styles[index - 1];
+  return true;
+}
+
 }  // namespace
+
+void ShapeData::GetFillStyle(uint32_t index, FillStyle* out) const {
+  if (out && !CopyStyle(fillStyles_, index, out)) *out = FillStyle();
+}
+
+void ShapeData::GetStrokeStyle(uint32_t index, StrokeStyle* out) const {
+  if (!out || CopyStyle(strokeStyles_, index, out)) return;
+  // All zero, unlike a fresh style's units and miter limit.
+  *out = StrokeStyle();
+  out->Units = 0;
+  out->MiterLimit = 0;
+}
 
 void ShapeData::WritePathKind(uint32_t kind) {
   if (kind < 128) {

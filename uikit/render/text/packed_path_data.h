@@ -1,7 +1,7 @@
 #pragma once
 // Glyph outlines as the glyph cache keeps them: a compact byte stream of paths and edges with
-// integer coordinates. This holds the writing side that font outlines are decoded into; the
-// style tables and the reader come with the glyph shape cache.
+// integer coordinates, with the fill and stroke styles its paths name (1-based). This holds the
+// writing side that font outlines are decoded into; the reader is PackedPathReader.
 //
 // Format: paths, then a 0 byte. A path is its kind (1 or 2 bytes), fill style 0, fill style 1 and
 // stroke style (unsigned values), the absolute start point (signed values), edges, then 0x0F.
@@ -11,6 +11,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/render/text/path_styles.h"
 
 #include <cstdint>
 
@@ -41,6 +42,18 @@ class ShapeData : public RefCountBase {
   }
   // A write found no memory: the bytes are incomplete.
   bool HasFailed() const { return failed_; }
+
+  // The styles the paths name, from 1. False, with nothing added, for want of memory.
+  bool AddFillStyle(const FillStyle& style) { return fillStyles_.PushBack(style); }
+  bool AddStrokeStyle(const StrokeStyle& style) { return strokeStyles_.PushBack(style); }
+  uint32_t GetFillStyleCount() const { return uint32_t(fillStyles_.GetSize()); }
+  uint32_t GetStrokeStyleCount() const { return uint32_t(strokeStyles_.GetSize()); }
+  // Copies style `index` (from 1) into `out`, counting its members; an index past the count
+  // (or 0, which no path names) gives the all-zero style.
+  void GetFillStyle(uint32_t index, FillStyle* out) const;
+  void GetStrokeStyle(uint32_t index, StrokeStyle* out) const;
+  // Handed back to readers as it is.
+  uint32_t Reserved = 0;
 
   void WritePathKind(uint32_t kind);
   void WriteUnsigned(uint32_t v);
@@ -73,6 +86,8 @@ class ShapeData : public RefCountBase {
   void PutPacked(uint32_t type, const int32_t* values, unsigned count, unsigned bits, unsigned extraBytes);
 
   ArrayBuf<uint8_t> bytes_;
+  ArrayBuf<FillStyle> fillStyles_;
+  ArrayBuf<StrokeStyle> strokeStyles_;
   bool failed_ = false;
 };
 

@@ -78,5 +78,52 @@ TEST_F(PackedPathDataTest, PathAndClosingLine) {
   s->Release();
 }
 
+TEST_F(PackedPathDataTest, StylesAreNamedFromOneAndOthersReadAsAllZero) {
+  auto* fill = new PaintFill;
+  auto* s = new ShapeData;
+  FillStyle red;
+  red.Color = 0xFFFF0000u;
+  red.SetFill(fill);
+  StrokeStyle line;
+  line.Width = 40;
+  line.Color = 0xFF00FF00u;
+  ASSERT_TRUE(s->AddFillStyle(red));
+  ASSERT_TRUE(s->AddStrokeStyle(line));
+  EXPECT_EQ(s->GetFillStyleCount(), 1u);
+  EXPECT_EQ(s->GetStrokeStyleCount(), 1u);
+  EXPECT_EQ(fill->GetRefCount(), 3);  // ours, red's and the table's
+
+  {
+    FillStyle out;
+    out.SetFill(fill);
+    s->GetFillStyle(1, &out);
+    EXPECT_EQ(out.Color, 0xFFFF0000u);
+    EXPECT_EQ(out.Fill, fill);
+    EXPECT_EQ(fill->GetRefCount(), 4);
+    // Past the table (and 0, which no path names): no colour, and the fill let go.
+    for (uint32_t index : {2u, 0u, 0xFFFFFFFFu}) {
+      s->GetFillStyle(index, &out);
+      EXPECT_EQ(out.Color, 0u) << index;
+      EXPECT_EQ(out.Fill, nullptr) << index;
+    }
+    EXPECT_EQ(fill->GetRefCount(), 3);
+  }
+  StrokeStyle out;
+  s->GetStrokeStyle(1, &out);
+  EXPECT_EQ(out.Width, 40.0f);
+  EXPECT_EQ(out.Color, 0xFF00FF00u);
+  s->GetStrokeStyle(2, &out);
+  EXPECT_EQ(out.Width, 0.0f);
+  EXPECT_EQ(out.Units, 0.0f);
+  EXPECT_EQ(out.MiterLimit, 0.0f);
+  EXPECT_EQ(out.Color, 0u);
+
+  // The shape's table goes with it.
+  s->Release();
+  red.SetFill(nullptr);
+  EXPECT_EQ(fill->GetRefCount(), 1);
+  fill->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Render

@@ -153,7 +153,11 @@ GlyphNode* GlyphCache::CreateRasterGlyph(const GlyphRequest& req, const GlyphKey
   if (!req.Shape) return lastFailure_ = GlyphFailure_NoOutline, nullptr;
 
   const float p = float(key.RasterHeight) / 16;
-  bool fit = params_.EnableFitting && (key.Flags & GlyphKey_Fit) && req.FitHeight1 > 0 && req.FitHeight2 > 0;
+  bool fit = params_.EnableFitting && (key.Flags & GlyphKey_Fit);
+  int32_t fitHeight1 = req.FitHeight1, fitHeight2 = req.FitHeight2;
+  // The font measures its heights on first use: only asked when a glyph is fitted.
+  if (fit && !fitHeight1 && !fitHeight2 && req.Source) req.Source->GetFitHeights(&fitHeight1, &fitHeight2);
+  if (fitHeight1 <= 0 || fitHeight2 <= 0) fit = false;
   const float hf = key.Flags & GlyphKey_Oversample ? 2.5f : 1.0f;
   float d = req.NominalSize;
   if (req.ShapeNominalSize) {
@@ -172,7 +176,7 @@ GlyphNode* GlyphCache::CreateRasterGlyph(const GlyphRequest& req, const GlyphKey
 
   rasterizer_->Clear();
   if (fit) {
-    RasterizeFitted(*req.Shape, int32_t(d), req.FitHeight1, req.FitHeight2, p, hf);
+    RasterizeFitted(*req.Shape, int32_t(d), fitHeight1, fitHeight2, p, hf);
   } else {
     RasterizeShape(*req.Shape, tolerances_, s * hf, s);
   }

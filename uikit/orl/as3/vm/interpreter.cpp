@@ -27,10 +27,52 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
+
+// The text of a value as it stands in XML element content (esc_xelem) or in an attribute value
+// (esc_xattr), with the characters that would end it written as references.
+std::string EscapeXml(const char* text, size_t size, bool attribute) {
+  std::string out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>':
+        if (attribute) {
+          out += c;
+        } else {
+          out += "&gt;";
+        }
+        break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+        } else {
+          out += c;
+        }
+        break;
+      case '\n':
+      case '\r':
+      case '\t':
+        if (attribute) {
+          out += c == '\n' ? "&#xA;" : c == '\r' ? "&#xD;" : "&#x9;";
+        } else {
+          out += c;
+        }
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+  return out;
+}
 
 uint64_t gBudget = 0;
 uint64_t gExecuted = 0;
@@ -100,7 +142,7 @@ bool Relate(VM& vm, uint64_t word, unsigned kind, const Value& a, const Value& b
 
 // The handler of a frame's body that catches the pending exception at a word position: its
 // target, or -1.
-int64_t FindHandler(VM& vm, CallFrame& frame, int64_t position) {
+int64_t FindExceptionHandler(VM& vm, CallFrame& frame, int64_t position) {
   const WordCode* code = frame.code ? frame.code->wordCode : nullptr;
   if (!code || position < 0) return -1;
   for (const WordCodeHandler& h : code->handlers) {
@@ -131,6 +173,23 @@ Object* GlobalOf(const CallFrame& frame) {
   const Value& self = frame.registers[0];
   if (self.IsObject() && self.GetObject() && self.GetObject()->GetTraits() == frame.owner) return self.GetObject();
   return nullptr;
+}
+
+// getglobalslot n: slot n of the running frame's global object, pushed (null global: TypeError
+// 1009, an n the global does not have: the slot read's error).
+void GetGlobalSlot(StepContext& cx, const CallFrame& frame, uint32_t n) {
+  (cx.sp++)->AssignObject(GlobalOf(frame));
+  GetSlot(cx, n);
+}
+
+// setglobalslot n: the top value stored into slot n of the global object, and popped. The global
+// passes through the frame's one spare operand slot.
+void SetGlobalSlot(StepContext& cx, const CallFrame& frame, uint32_t n) {
+  Value value;
+  value.Swap(cx.sp[-1]);
+  cx.sp[-1].AssignObject(GlobalOf(frame));
+  (cx.sp++)->Swap(value);
+  SetSlot(cx, n);
 }
 
 // A search of the scopes that runs no script code and that a holder cache entry could stand for:
@@ -549,6 +608,27 @@ take_up:
         r.SetSInt32(int32_t(uint32_t(i) + uint32_t(step)));
         continue;
       }
+      case 0x88:
+      case 0x89: {
+        Value& r = regs[*ip++];
+        const uint32_t step = op == 0x88 ? 1u : uint32_t(-1);
+        if (r.GetKind() == Value::Kind_Int) {
+          r.SetUInt32(uint32_t(r.AsInt()) + step);
+          continue;
+        }
+        uint32_t u = 0;
+        if (!r.ToUInt32(u)) {
+          RAISED_AT_LAST_WORD();
+        }
+        r.SetUInt32(u + step);
+        continue;
+      }
+      case WordOp::IncLocalTu:
+      case WordOp::DecLocalTu: {
+        Value& r = regs[*ip++];
+        r.SetUInt32(r.AsUInt() + (op == WordOp::IncLocalTu ? 1u : uint32_t(-1)));
+        continue;
+      }
       case WordOp::IncLocalTi:
       case WordOp::DecLocalTi: {
         Value& r = regs[*ip++];
@@ -769,6 +849,28 @@ take_up:
         if (!ok) RAISED_AT_LAST_WORD();
         continue;
       }
+      case 0x71:
+      case 0x72: {
+        if (!sp[-1].ToStringValue(*vm.GetStringManager())) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        const ASString text = sp[-1].AsString();
+        const std::string escaped = EscapeXml(text.ToCStr(), text.GetSize(), op == 0x72);
+        sp[-1] = Value(vm.MakeString(escaped.data(), escaped.size()));
+        continue;
+      }
+      case 0x78: {
+        // A filter (a.(condition)) runs on XML and XMLList values only.
+        const Value& v = sp[-1];
+        const uint32_t type = v.IsObject() && v.GetObject() ? v.GetObject()->GetTraits()->GetTypeCode() : 0;
+        if (type != Traits::Type_XML && type != Traits::Type_XMLList) {
+          vm.ThrowTypeError(VM::Error(vm, 1123));
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
+        continue;
+      }
       case 0x77:
         if (sp[-1].IsUndefined() || sp[-1].IsNullObject() || sp[-1].IsNullString()) {
           vm.ThrowTypeError(VM::Error(vm, 1009));
@@ -869,19 +971,8 @@ take_up:
       }
 
       // ---- global slots ----
-      case 0x6E: {
-        const uint32_t slot = uint32_t(*ip++);
-        (sp++)->AssignObject(GlobalOf(*frame));
-        STEP(GetSlot(cx, slot));
-      }
-      case 0x6F: {
-        const uint32_t slot = uint32_t(*ip++);
-        Value value;
-        value.Swap(sp[-1]);
-        sp[-1].AssignObject(GlobalOf(*frame));
-        (sp++)->Swap(value);
-        STEP(SetSlot(cx, slot));
-      }
+      case 0x6E: STEP(GetGlobalSlot(cx, *frame, uint32_t(*ip++)));
+      case 0x6F: STEP(SetGlobalSlot(cx, *frame, uint32_t(*ip++)));
 
       // ---- the VM operations ----
       case 0x66: {
@@ -1098,7 +1189,7 @@ take_up:
 exception : {
   // Past the budget no handler may catch: the run unwinds to its caller.
   const bool overBudget = gBudget && gExecuted > gBudget;
-  const int64_t target = overBudget ? -1 : FindHandler(vm, *frame, position);
+  const int64_t target = overBudget ? -1 : FindExceptionHandler(vm, *frame, position);
   if (target >= 0) {
     for (Value* p = base; p < sp; ++p) p->SetUndefined();
     sp = base;

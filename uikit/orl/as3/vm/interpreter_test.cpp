@@ -1,4 +1,7 @@
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/vm/script_test_support.h"
+#include "uikit/orl/as3/vm/xml_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,20 +144,37 @@ TEST_F(InterpreterTest, StringTaggedComparisonsSeeEqualTexts) {
   EXPECT_EQ(Run("strict", {Value(int32_t(1))}), "Boolean false");
 }
 
-// dxns and dxnslate set the default XML namespace of the running frame only.
+// The VM's XML hooks as the XML classes install them (the comparisons stay unhandled).
+class EnabledXMLSupport : public XMLSupport {
+ public:
+  using XMLSupport::XMLSupport;
+  bool IsEnabled() const override { return true; }
+};
+
+// dxns and dxnslate set the default XML namespace of the running frame only; they are translated
+// only with the XML classes behind the VM, in a method that declares it sets the namespace.
 TEST_F(InterpreterTest, DefaultXmlNamespaceLastsForTheFrame) {
   const uint8_t uri = uint8_t(w.String("http://example.org/ns"));
   Function f;
   f.params = 1;
+  f.flags = 0x40;
   f.code = {0x06, uri, 0x24, 1, 0x48};
   Add("dxns", f);
   f.code = {0xD1, 0x07, 0x24, 2, 0x48};
   Add("dxnslate", f);
+  f.code = {0x06, 120, 0x47};
+  Add("dxnsStringIndex", f);
+  f.flags = 0;
+  f.code = {0x06, uri, 0x24, 1, 0x48};
+  Add("undeclared", f);
   Load();
+  vm->AdoptXMLSupport(NewOnVMHeap<EnabledXMLSupport>(*vm, StatMV_VM_AS3VM_Mem, *vm));
   EXPECT_EQ(Run("dxns", {Value::GetUndefined()}), "int 1");
   EXPECT_EQ(vm->GetDefaultNamespace(), nullptr);
   EXPECT_EQ(Run("dxnslate", {StrValue("urn:x")}), "int 2");
   EXPECT_EQ(vm->GetDefaultNamespace(), nullptr);
+  EXPECT_EQ(Run("dxnsStringIndex", {Value::GetUndefined()}), "error 1032");
+  EXPECT_EQ(Run("undeclared", {Value::GetUndefined()}), "error 1001");
 }
 
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {

@@ -10,6 +10,7 @@
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/word_code.h"
 
 #include <algorithm>
 
@@ -270,6 +271,75 @@ bool Tracer::FindBlocks() {
   return true;
 }
 
+uint32_t Tracer::ScanConsumer(uint32_t offset) const {
+  // Walks forward with the stack effects of the instructions, following jumps, until the value
+  // pushed just before offset is taken. The walk is bounded: a cycle of jumps that never takes
+  // it, or a consumer too far away to matter, answers "none" (2), as the end of the code does.
+  constexpr uint32_t kNone = 0x02;
+  constexpr int kMaxSteps = 256;
+  const uint8_t* const base = code_;
+  const uint8_t* const end = code_ + codeLength_;
+  const uint8_t* pc = base + std::min(offset, codeLength_);
+  if (pc >= end) return kNone;
+  int64_t depth = 1;
+  uint32_t op = kNone;
+  for (int step = 0; step < kMaxSteps && pc < end; ++step) {
+    op = *pc++;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    int32_t s24 = 0;
+    bool ok = true;
+    switch (AbcLayout(op)) {
+      case 1:
+        ok = ReadVarint(pc, end, first);
+        break;
+      case 2:
+        ok = ReadVarint(pc, end, first) && ReadVarint(pc, end, second);
+        break;
+      case 3:
+        ok = ReadU8(pc, end, first);
+        break;
+      case 4:
+        ok = ReadS24(pc, end, s24);
+        break;
+      case 5: {
+        uint32_t cases = 0;
+        ok = ReadS24(pc, end, s24) && ReadVarint(pc, end, cases) && uint64_t(cases) + 1 <= uint64_t(end - pc) / 3;
+        if (ok) pc += (size_t(cases) + 1) * 3;
+        break;
+      }
+      case 6:
+        ok = ReadU8(pc, end, first) && ReadVarint(pc, end, first) && ReadU8(pc, end, first) &&
+             ReadVarint(pc, end, first);
+        break;
+      default:
+        break;
+    }
+    if (!ok) return op;
+    int64_t pops = WordOp::Pops(op);
+    if (WordOp::PopsArguments(op)) {
+      const uint32_t count = AbcLayout(op) == 2 ? second : first;
+      pops += op == 0x55 ? 2 * int64_t(count) : int64_t(count);
+    }
+    if (WordOp::PopsRuntimeName(op) && op != 0x43) {
+      const MultinameRecord* record = file_.GetMultinameRecord(first);
+      if (record && !(record->kind & MultinameRecord::Kind_TypeName)) {
+        pops += (record->kind & MultinameRecord::Kind_RuntimeNs) ? 1 : 0;
+        pops += (record->kind & MultinameRecord::Kind_RuntimeName) ? 1 : 0;
+      }
+    }
+    depth -= pops;
+    if (depth <= 0) return op;
+    depth += WordOp::Pushes(op);
+    if (op == 0x10) {
+      const int64_t target = int64_t(pc - base) + s24;
+      if (target < 0 || target >= codeLength_) return op;
+      pc = base + target;
+    }
+  }
+  return pc >= end ? op : kNone;
+}
+
 uint32_t Tracer::BlockAt(uint32_t offset) const {
   size_t lo = 0;
   size_t hi = blocks_.size();
@@ -284,7 +354,7 @@ uint32_t Tracer::BlockAt(uint32_t offset) const {
   return uint32_t(lo);
 }
 
-bool Tracer::Order() {
+bool Tracer::OrderTraceBlocks() {
   // Depth first from the first block, covering handlers before successors; iterative, so that
   // long chains of blocks need no native stack.
   std::vector<uint32_t> post;
@@ -361,6 +431,32 @@ void Tracer::Dominators() {
   }
 }
 
+bool Tracer::TypeCaughtExceptions() {
+  for (const TracerHandler& h : handlers_) {
+    TracerBlock& block = blocks_[h.block];
+    const TracerValue* caught = values_.Any();
+    if (h.typeIndex != 0 && file_.GetMultinameRecord(h.typeIndex)) {
+      // A typed record catches instances of its class (never undefined or null); a class that
+      // does not resolve catches nothing. The value types and String stay untyped.
+      const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, h.typeIndex);
+      vm_.ClearException();
+      const bool plain = type && type != vm_.GetClassClass() && type != vm_.GetIntClass() &&
+                         type != vm_.GetUIntClass() && type != vm_.GetNumberClass() &&
+                         type != vm_.GetBooleanClass() && type != vm_.GetStringClass() && type != vm_.GetVoidClass();
+      if (plain) {
+        if (!KeepType(type)) return false;
+        caught = values_.OfType(type, TracerValue::MayBeNull);
+      }
+    }
+    if (!block.caught) {
+      block.caught = caught;
+    } else if (!values_.JoinValues(block.caught, caught, block.caught, true)) {
+      return Fail(1068);
+    }
+  }
+  return true;
+}
+
 bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>& locals,
                       const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes,
                       bool handler, bool& changed) {
@@ -377,8 +473,9 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     target.stack = stack;
     target.scopes = scopes;
     if (handlerBlock) {
-      target.stack.assign(1, values_.Any());
+      target.stack.assign(1, target.caught ? target.caught : values_.Any());
       target.scopes.clear();
+      if (!handler && !values_.JoinValues(target.stack[0], stack[0], target.stack[0], true)) return Fail(1068);
     }
     changed = true;
     return true;
@@ -391,7 +488,7 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
       const TracerValue* joined = into[i];
       // An int meeting a Number joins as a Number: the edges convert on the way (the emitter
       // writes the conversions). Into a handler nothing can convert, so there they stay apart.
-      if (!values_.Join(into[i], from[i], joined, handlerBlock || handler)) return false;
+      if (!values_.JoinValues(into[i], from[i], joined, handlerBlock || handler)) return false;
       if (joined != into[i]) {
         into[i] = joined;
         changed = true;
@@ -400,7 +497,17 @@ bool Tracer::JoinInto(TracerBlock& target, const std::vector<const TracerValue*>
     return true;
   };
   if (!joinAll(target.locals, locals)) return Fail(1068);
-  if (handlerBlock) return true;
+  if (handlerBlock) {
+    // An ordinary edge into a handler brings its one value beside the exception.
+    if (handler) return true;
+    const TracerValue* joined = nullptr;
+    if (!values_.JoinValues(target.stack[0], stack[0], joined, true)) return Fail(1068);
+    if (joined != target.stack[0]) {
+      target.stack[0] = joined;
+      changed = true;
+    }
+    return true;
+  }
   if (!joinAll(target.stack, stack) || !joinAll(target.scopes, scopes)) return Fail(1068);
   return true;
 }
@@ -409,11 +516,14 @@ bool Tracer::TranslateBlock(uint32_t index) {
   TracerBlock& block = blocks_[index];
   current_ = index;
   ended_ = false;
+  edgeMade_ = false;
+  writtenList_.clear();
   block.nodes.clear();
   locals_.assign(block.locals.size(), nullptr);
   for (size_t i = 0; i < block.locals.size(); ++i) locals_[i] = NewOutput(block.locals[i]);
   stack_.clear();
   for (const TracerValue* v : block.stack) stack_.push_back(NewOutput(v));
+  if (stack_.size() > deepest_) deepest_ = uint32_t(stack_.size());
   scopes_.clear();
   for (const TracerValue* v : block.scopes) scopes_.push_back(NewOutput(v));
   scopeDepth_ = uint32_t(scopes_.size());
@@ -482,22 +592,43 @@ bool Tracer::MakeEdge(uint32_t target) {
 bool Tracer::MakeExceptionEdges() {
   const TracerBlock& block = blocks_[current_];
   if (block.handlers.empty()) return true;
-  std::vector<const TracerValue*> locals(locals_.size());
-  for (size_t i = 0; i < locals_.size(); ++i) locals[i] = locals_[i]->value;
+  if (!edgeMade_) {
+    std::vector<const TracerValue*> locals(locals_.size());
+    for (size_t i = 0; i < locals_.size(); ++i) locals[i] = locals_[i]->value;
+    for (uint32_t r : block.handlers) {
+      TracerBlock& to = blocks_[handlers_[r].block];
+      bool changed = false;
+      const bool wasTranslated = to.passed;
+      if (!JoinInto(to, locals, {}, {}, true, changed)) return false;
+      if (changed && wasTranslated) iterationChanged_ = true;
+    }
+    edgeMade_ = true;
+    written_.assign(locals_.size(), 0);
+    return true;
+  }
+  // Every handler has been entered by the first edge, with this block's register count.
   for (uint32_t r : block.handlers) {
     TracerBlock& to = blocks_[handlers_[r].block];
     bool changed = false;
-    const bool wasTranslated = to.passed;
-    if (!JoinInto(to, locals, {}, {}, true, changed)) return false;
-    if (changed && wasTranslated) iterationChanged_ = true;
+    for (uint32_t reg : writtenList_) {
+      const TracerValue* joined = nullptr;
+      if (!values_.JoinValues(to.locals[reg], locals_[reg]->value, joined, true)) return Fail(1068);
+      if (joined != to.locals[reg]) {
+        to.locals[reg] = joined;
+        changed = true;
+      }
+    }
+    if (changed && to.passed) iterationChanged_ = true;
   }
+  for (uint32_t reg : writtenList_) written_[reg] = 0;
+  writtenList_.clear();
   return true;
 }
 
 bool Tracer::Translate() {
   if (done_) return true;
   done_ = true;
-  if (!Prepare() || !FindBlocks() || !Order()) return false;
+  if (!Prepare() || !FindBlocks() || !TypeCaughtExceptions() || !OrderTraceBlocks()) return false;
   bool changed = true;
   for (int pass = 0; changed; ++pass) {
     if (pass == kMaxPasses) return Fail(1001);
@@ -532,6 +663,8 @@ void Tracer::DropUnreadArguments() {
         case 0x94:
         case 0xC2:
         case 0xC3:
+        case 0x88:
+        case 0x89:
           if (node->operands[0] == reg) return;
           break;
         case 0x32:

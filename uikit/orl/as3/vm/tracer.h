@@ -54,7 +54,9 @@ struct TracerBlock {
   uint32_t start = 0;
   uint32_t end = 0;  // one past the last instruction's opcode byte
   uint32_t flags = 0;
-  uint32_t handlerRecord = 0;               // for a handler entry: its exception record
+  // For a handler entry: what the exception it starts with can be (the join of the types its
+  // records catch; the any type for a catch-all or a type that names no class).
+  const TracerValue* caught = nullptr;
   std::vector<uint32_t> successors;         // taken first, then fall-through
   std::vector<uint32_t> handlers;           // covering exception records, in record order
   bool reachable = false;
@@ -108,6 +110,8 @@ class Tracer {
   uint32_t GetScopeLimit() const { return scopeLimit_; }
   // The multiname index of the method's declared return type (0: any).
   uint32_t GetReturnType() const { return returnType_; }
+  // The method's flags byte (0x40: it sets the default XML namespace).
+  uint32_t GetMethodFlags() const { return methodFlags_; }
   size_t GetHandlerCount() const { return handlers_.size(); }
   // A class the word code names by pointer lives as long as the file (false when memory is
   // short, with MemoryError 1000 pending).
@@ -144,6 +148,10 @@ class Tracer {
   // Drops the producer of a value consumed by folding, or appends a pop for it.
   void RemoveNode(NodeOutput* out);
   bool FoldUnary(uint32_t abcOpcode);
+  // A not, negate_i or bitnot of the node that produced x, when that node is the same operator and
+  // the block's last: both go, leaving the inner operand (converted to the result type where it
+  // is not of it). 1 when cancelled, 0 when not, -1 on failure.
+  int CancelUnaryPair(uint32_t abcOpcode, NodeOutput* x);
   bool FoldBinary(uint32_t abcOpcode);
   bool FoldBranch(uint32_t abcOpcode, uint32_t taken, uint32_t fall);
   // An edge to a block with the whole frame; false when the states do not join.
@@ -162,12 +170,18 @@ class Tracer {
   uint32_t GetScopeDepth() const { return scopeDepth_; }
   // Adds run-time multiname parts to the stack count check: the number popped for multiname index.
   bool RuntimeParts(uint32_t multiname, uint32_t& parts);
+  // The opcode of the instruction that takes the value pushed just before the code offset, found
+  // by walking the code from there (jumps followed); 2 when none is found within a short walk.
+  uint32_t ScanConsumer(uint32_t offset) const;
+  const uint8_t* GetCode() const { return code_; }
 
  private:
-  friend class TracerEmitter;
+  friend class WordCodeEmitter;
   bool Prepare();
   bool FindBlocks();
-  bool Order();
+  // Lists the blocks reachable from the first, each after every block reachable from it (covering
+  // handlers walked before successors), and keeps the reverse of that order.
+  bool OrderTraceBlocks();
   void Dominators();
   bool TranslateBlocks(bool& changed);
   bool TranslateBlock(uint32_t b);
@@ -175,6 +189,8 @@ class Tracer {
                 const std::vector<const TracerValue*>& stack, const std::vector<const TracerValue*>& scopes, bool handler,
                 bool& changed);
   bool Emit();
+  // Types each handler's exception by the classes its records catch.
+  bool TypeCaughtExceptions();
   // The value a parameter of that declared type holds when the body starts.
   const TracerValue* ParameterValue(uint32_t typeIndex);
   // Clears the body's arguments or rest flag when no instruction reads that register.
@@ -189,6 +205,9 @@ class Tracer {
   const uint8_t* code_ = nullptr;
   uint32_t codeLength_ = 0;
   uint32_t maxStack_ = 0;
+  // The deepest operand stack any translated block reaches: what a frame reserves, whatever
+  // larger maximum the header announces.
+  uint32_t deepest_ = 0;
   const uint8_t* blockEnd_ = nullptr;
   uint32_t localCount_ = 0;
   uint32_t scopeLimit_ = 0;
@@ -206,6 +225,12 @@ class Tracer {
   bool ended_ = false;
   bool iterationChanged_ = false;
   std::vector<NodeOutput*> locals_;
+  // The registers written since the block's last exception edge: a later edge joins only those
+  // into the handlers (the others were joined already, and a join of the same value again
+  // changes nothing), so a long try block costs one join per write, not one per instruction.
+  bool edgeMade_ = false;
+  std::vector<uint8_t> written_;
+  std::vector<uint32_t> writtenList_;
   std::vector<NodeOutput*> stack_;
   std::vector<NodeOutput*> scopes_;
   uint32_t scopeDepth_ = 0;

@@ -81,6 +81,7 @@ NodeOutput* Tracer::Peek(uint32_t depth) { return depth < stack_.size() ? stack_
 bool Tracer::Push(NodeOutput* out) {
   if (stack_.size() >= maxStack_) return Fail(1023);
   stack_.push_back(out);
+  if (stack_.size() > deepest_) deepest_ = uint32_t(stack_.size());
   return true;
 }
 
@@ -95,6 +96,10 @@ NodeOutput* Tracer::Local(uint32_t reg) {
 bool Tracer::SetLocal(uint32_t reg, NodeOutput* out) {
   if (reg >= locals_.size()) return Fail(1025);
   locals_[reg] = out;
+  if (edgeMade_ && !written_[reg]) {
+    written_[reg] = 1;
+    writtenList_.push_back(reg);
+  }
   return true;
 }
 
@@ -182,6 +187,26 @@ void Tracer::RemoveNode(NodeOutput* out) {
   Append(pop);
 }
 
+int Tracer::CancelUnaryPair(uint32_t op, NodeOutput* x) {
+  // not of a not, negate_i of a negate_i, bitnot of a bitnot: the inner operand, converted where
+  // needed. (negate of a negate is a Number conversion, left to the nodes.)
+  if (!GetOptions().fold || (op != 0x96 && op != 0xC4 && op != 0x97) || !x->node || x->node->removed ||
+      x->node->kind != 15 || x->node->op != op || x->uses != 0 || x->node->inputs.size() != 1 ||
+      x->node != blocks_[current_].nodes.back()) {
+    return 0;
+  }
+  TracerValueTable& t = values_;
+  TracerNode* inner = x->node;
+  NodeOutput* operand = inner->inputs[0];
+  inner->removed = true;
+  --operand->uses;
+  const bool boolean = op == 0x96;
+  if (boolean ? t.IsBoolean(operand->value) : t.IsInt(operand->value)) return Push(operand) ? 1 : -1;
+  const uint32_t convert = boolean ? 0x76 : 0x73;
+  TracerNode* node = Emit(convert, {operand}, boolean ? t.BooleanType() : t.IntType(), {0}, 19, 2);
+  return Push(&node->out[0]) ? 1 : -1;
+}
+
 bool Tracer::FoldUnary(uint32_t op) {
   NodeOutput* x = Pop();
   if (!x) return false;
@@ -237,20 +262,8 @@ bool Tracer::FoldUnary(uint32_t op) {
     RemoveNode(x);
     return PushConstant(result);
   }
-  // not of a not, negate of a negate: the inner operand, converted where needed.
-  if (GetOptions().fold && (op == 0x96 || op == 0xC4 || op == 0x97) && x->node && !x->node->removed &&
-      x->node->kind == 15 && x->node->op == op && x->uses == 0 && x->node->inputs.size() == 1 &&
-      x->node == blocks_[current_].nodes.back()) {
-    TracerNode* inner = x->node;
-    NodeOutput* operand = inner->inputs[0];
-    inner->removed = true;
-    --operand->uses;
-    const bool boolean = op == 0x96;
-    if (boolean ? t.IsBoolean(operand->value) : t.IsInt(operand->value)) return Push(operand);
-    const uint32_t convert = boolean ? 0x76 : 0x73;
-    TracerNode* node = Emit(convert, {operand}, boolean ? t.BooleanType() : t.IntType(), {0}, 19, 2);
-    return Push(&node->out[0]);
-  }
+  const int cancelled = CancelUnaryPair(op, x);
+  if (cancelled) return cancelled > 0;
   if (WordOp::MayThrow(op) && !MakeExceptionEdges()) return false;
   const TracerValue* result = t.Any();
   uint8_t sub = 0;
@@ -284,6 +297,15 @@ bool Tracer::FoldUnary(uint32_t op) {
     case 0x95:
       result = t.OfType(vm_.GetStringClass(), TracerValue::NeverNull);
       sub = 9;
+      break;
+    case 0x71:
+    case 0x72:
+      result = t.OfType(vm_.GetStringClass(), TracerValue::NeverNull);
+      sub = op == 0x71 ? 16 : 15;
+      break;
+    case 0x78:
+      result = x->value;
+      sub = 14;
       break;
     default:
       result = t.Any();

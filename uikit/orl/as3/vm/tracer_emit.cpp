@@ -11,9 +11,9 @@
 
 namespace Calyxa::Orl::AS3 {
 
-class TracerEmitter {
+class WordCodeEmitter {
  public:
-  TracerEmitter(Tracer& t, WordCode& code) : t_(t), values_(t.values_), words_(code.words) {}
+  WordCodeEmitter(Tracer& t, WordCode& code) : t_(t), values_(t.values_), words_(code.words) {}
 
   void Run(std::vector<uint32_t>& order);
   void Node(const TracerNode& node, uint32_t next);
@@ -21,13 +21,18 @@ class TracerEmitter {
  private:
   void Word(uint64_t w) { words_.push_back(w); }
   // One offset word to a block: adjust is added to (target start - position of the word).
-  void Target(uint32_t block, int64_t adjust) {
+  void EmitTarget(uint32_t block, int64_t adjust) {
     fixups_.push_back({uint32_t(words_.size()), block, adjust});
     Word(0);
   }
   bool Typed() const { return Tracer::GetOptions().typedForms; }
   uint32_t Tag(const TracerValue* a, const TracerValue* b, bool strings) const;
-  void Control(const TracerNode& node, uint32_t next);
+  // The block exits, each given its node and the block laid out next: a jump, return or throw
+  // edge; a two-operand or one-operand conditional branch; a lookupswitch; a type-keyed branch.
+  void EmitExitEdge(const TracerNode& node, uint32_t next);
+  void EmitConditionalBranch(const TracerNode& node, uint32_t next);
+  void EmitSwitch(const TracerNode& node);
+  void EmitKeyedBranch(const TracerNode& node, uint32_t next);
   // The conversions an edge from the current block needs: its int and uint values that arrive
   // where the target's joined type is Number.
   bool HasConversions(uint32_t target) const;
@@ -49,7 +54,7 @@ class TracerEmitter {
   std::vector<uint32_t> stubStart_;
 };
 
-bool TracerEmitter::HasConversions(uint32_t target) const {
+bool WordCodeEmitter::HasConversions(uint32_t target) const {
   const TracerBlock& from = t_.blocks_[block_];
   const TracerBlock& to = t_.blocks_[target];
   auto converts = [&](const TracerValue* have, const TracerValue* want) {
@@ -64,7 +69,7 @@ bool TracerEmitter::HasConversions(uint32_t target) const {
   return false;
 }
 
-void TracerEmitter::Conversions(uint32_t target) {
+void WordCodeEmitter::Conversions(uint32_t target) {
   const TracerBlock& from = t_.blocks_[block_];
   const TracerBlock& to = t_.blocks_[target];
   auto converts = [&](const TracerValue* have, const TracerValue* want) {
@@ -88,13 +93,13 @@ void TracerEmitter::Conversions(uint32_t target) {
   }
 }
 
-uint32_t TracerEmitter::Via(uint32_t target) {
+uint32_t WordCodeEmitter::Via(uint32_t target) {
   if (!HasConversions(target)) return target;
   stubs_.emplace_back(block_, target);
   return uint32_t(t_.blocks_.size() + stubs_.size() - 1);
 }
 
-uint32_t TracerEmitter::Tag(const TracerValue* a, const TracerValue* b, bool strings) const {
+uint32_t WordCodeEmitter::Tag(const TracerValue* a, const TracerValue* b, bool strings) const {
   if (!Typed()) return 0;
   if (values_.IsInt(a) && values_.IsInt(b)) return WordOp::TagInt;
   if (values_.IsUInt(a) && values_.IsUInt(b)) return WordOp::TagUInt;
@@ -103,49 +108,48 @@ uint32_t TracerEmitter::Tag(const TracerValue* a, const TracerValue* b, bool str
   return 0;
 }
 
-void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
-  // Branch offsets count from the word after the instruction; the offset word is its last.
-  switch (node.op) {
-    case 0x10:
-      Conversions(node.targets[0]);
-      // An edge to the block emitted next needs no jump.
-      if (node.targets[0] != next) {
-        Word(0x10);
-        Target(node.targets[0], -1);
-      }
-      return;
-    case 0x1B: {
-      // Offsets from the opcode word itself.
-      const uint32_t at = uint32_t(words_.size());
-      Word(0x1B);
-      Target(Via(node.targets[0]), int64_t(words_.size()) - at);
-      Word(node.targets.size() - 2);
-      for (size_t i = 1; i < node.targets.size(); ++i) Target(Via(node.targets[i]), int64_t(words_.size()) - at);
-      return;
-    }
-    case 0x47:
-    case 0x48:
-    case 0x03:
-      Word(node.op);
-      return;
-    default:
-      break;
+// Branch offsets count from the word after the instruction; the offset word is its last.
+void WordCodeEmitter::EmitExitEdge(const TracerNode& node, uint32_t next) {
+  if (node.op != 0x10) {
+    // return, returnvalue, throw: the opcode alone.
+    Word(node.op);
+    return;
   }
+  Conversions(node.targets[0]);
+  // An edge to the block emitted next needs no jump.
+  if (node.targets[0] != next) {
+    Word(0x10);
+    EmitTarget(node.targets[0], -1);
+  }
+}
+
+void WordCodeEmitter::EmitSwitch(const TracerNode& node) {
+  // Offsets from the opcode word itself.
+  const uint32_t at = uint32_t(words_.size());
+  Word(0x1B);
+  EmitTarget(Via(node.targets[0]), int64_t(words_.size()) - at);
+  Word(node.targets.size() - 2);
+  for (size_t i = 1; i < node.targets.size(); ++i) EmitTarget(Via(node.targets[i]), int64_t(words_.size()) - at);
+}
+
+void WordCodeEmitter::EmitKeyedBranch(const TracerNode& node, uint32_t next) {
+  // No negated form: it branches on success.
+  const uint32_t taken = node.targets[0];
+  const uint32_t fall = node.targets[1];
+  Word(node.op);
+  Word(node.operands[0]);
+  EmitTarget(Via(taken), -1);
+  Conversions(fall);
+  if (fall != next) {
+    Word(0x10);
+    EmitTarget(fall, -1);
+  }
+}
+
+void WordCodeEmitter::EmitConditionalBranch(const TracerNode& node, uint32_t next) {
   uint32_t op = node.op;
   uint32_t taken = node.targets[0];
   uint32_t fall = node.targets[1];
-  if (op == WordOp::IfIsType) {
-    // No negated form: it branches on success.
-    Word(op);
-    Word(node.operands[0]);
-    Target(Via(taken), -1);
-    Conversions(fall);
-    if (fall != next) {
-      Word(0x10);
-      Target(fall, -1);
-    }
-    return;
-  }
   if (taken == next && fall != next) {
     // Negated, the branch goes where the fall-through went and falls into the next block.
     static const uint8_t kNegation[][2] = {{0x11, 0x12}, {0x0C, 0x15}, {0x0D, 0x16}, {0x0E, 0x17},
@@ -165,18 +169,34 @@ void TracerEmitter::Control(const TracerNode& node, uint32_t next) {
     word |= uint64_t(Tag(node.in[0]->value, node.in[1]->value, op == 0x19 || op == 0x1A || op == 0x13 || op == 0x14)) << 8;
   }
   Word(word);
-  Target(Via(taken), -1);
+  EmitTarget(Via(taken), -1);
   Conversions(fall);
   if (fall != next) {
     Word(0x10);
-    Target(fall, -1);
+    EmitTarget(fall, -1);
   }
 }
 
-void TracerEmitter::Node(const TracerNode& node, uint32_t next) {
-  if (node.kind == 5 || node.kind == 6 || node.kind == 7 || node.kind == 23) {
-    Control(node, next);
-    return;
+void WordCodeEmitter::Node(const TracerNode& node, uint32_t next) {
+  switch (node.kind) {
+    case 23:
+      EmitExitEdge(node, next);
+      return;
+    case 6:
+      EmitSwitch(node);
+      return;
+    case 5:
+      EmitConditionalBranch(node, next);
+      return;
+    case 7:
+      if (node.op == WordOp::IfIsType) {
+        EmitKeyedBranch(node, next);
+      } else {
+        EmitConditionalBranch(node, next);
+      }
+      return;
+    default:
+      break;
   }
   const TracerValue* a = node.in[0] ? node.in[0]->value : nullptr;
   const TracerValue* b = node.in[1] ? node.in[1]->value : nullptr;
@@ -215,6 +235,12 @@ void TracerEmitter::Node(const TracerNode& node, uint32_t next) {
       break;
     case 0xC2:
       if (one(&TracerValueTable::IsInt)) op = WordOp::IncLocalTi;
+      break;
+    case 0x88:
+      if (one(&TracerValueTable::IsUInt)) op = WordOp::IncLocalTu;
+      break;
+    case 0x89:
+      if (one(&TracerValueTable::IsUInt)) op = WordOp::DecLocalTu;
       break;
     case 0xC3:
       if (one(&TracerValueTable::IsInt)) op = WordOp::DecLocalTi;
@@ -282,7 +308,7 @@ void TracerEmitter::Node(const TracerNode& node, uint32_t next) {
   for (uint32_t i = 0; i < node.operandCount; ++i) Word(node.operands[i]);
 }
 
-void TracerEmitter::Run(std::vector<uint32_t>& order) {
+void WordCodeEmitter::Run(std::vector<uint32_t>& order) {
   for (size_t k = 0; k < order.size(); ++k) {
     TracerBlock& block = t_.blocks_[order[k]];
     block_ = order[k];
@@ -299,7 +325,7 @@ void TracerEmitter::Run(std::vector<uint32_t>& order) {
     block_ = stubs_[i].first;
     Conversions(stubs_[i].second);
     Word(0x10);
-    Target(stubs_[i].second, -1);
+    EmitTarget(stubs_[i].second, -1);
   }
   const size_t blocks = t_.blocks_.size();
   for (const Fixup& f : fixups_) {
@@ -316,7 +342,7 @@ bool Tracer::Emit() {
   for (uint32_t b : rpo_) {
     if (blocks_[b].translated) order.push_back(b);
   }
-  TracerEmitter emitter(*this, *code);
+  WordCodeEmitter emitter(*this, *code);
   emitter.Run(order);
   // Each handler's ranges: the blocks it covers, in emission order, merged where they touch.
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> ranges(handlers_.size());
@@ -350,10 +376,11 @@ bool Tracer::Emit() {
   body_.Discard();
   body_.wordCode = code.release();
   body_.code = body_.wordCode->words.data();
-  body_.maxDepth = maxStack_;
-  // One operand slot past the body's own: a local converted on an edge passes through it, and
-  // setglobalslot holds the global object there for a moment.
-  if (body_.operandCount <= maxStack_) body_.operandCount = maxStack_ + 1;
+  body_.maxDepth = deepest_;
+  // A frame reserves the depth the code reaches (a header may announce more), and one operand
+  // slot past it: a local converted on an edge passes through it, and setglobalslot holds the
+  // global object there for a moment.
+  body_.operandCount = deepest_ + 1;
   return true;
 }
 

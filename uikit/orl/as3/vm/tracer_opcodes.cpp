@@ -16,6 +16,7 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
+#include "uikit/orl/as3/vm/xml_support.h"
 
 namespace Calyxa::Orl::AS3 {
 
@@ -76,7 +77,8 @@ bool IsReadOfCurrentLocal(Tracer& t, NodeOutput* x, uint32_t reg) {
 // getlocal r; increment (or decrement, or their _i forms); setlocal r, after getlocal r's
 // operand: one increment of the register, when the sequence lies in this block and means exactly
 // that. A convert_i may follow an _i form (it changes nothing) or a generic form on an int register
-// (the Number result wraps as int); a convert_d may follow a generic form (already a Number).
+// (the Number result wraps as int); a convert_d may follow a generic form (already a Number); a
+// convert_u any of them on an int or uint register (the unsigned increment).
 // Anything else declines. 1 when fused (pc moved past the sequence), -1 on failure, 0 declined.
 int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
   const uint8_t* const end = t.GetBlockEnd();
@@ -87,7 +89,7 @@ int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
   const bool intStep = step == 0xC0 || step == 0xC1;
   if (!intStep && step != 0x91 && step != 0x93) return 0;
   uint32_t convert = 0;
-  if (p < end && (*p == 0x73 || *p == 0x75)) convert = *p++;
+  if (p < end && (*p == 0x73 || *p == 0x74 || *p == 0x75)) convert = *p++;
   if (p >= end) return 0;
   const uint32_t set = *p++;
   uint32_t target = 0;
@@ -109,6 +111,17 @@ int FuseLocalIncrement(Tracer& t, uint32_t reg, const uint8_t*& pc) {
     asInt = true;
   }
   const bool up = step == 0xC0 || step == 0x91;
+  if (convert == 0x74) {
+    // To uint after the step: the register's uint value plus or minus one, wrapping, which is
+    // what the sequence gives when the register holds an int or a uint (for -0.5 it would not).
+    if (!v.IsInt(local->value) && !v.IsUInt(local->value)) return 0;
+    if (!t.MakeExceptionEdges()) return -1;
+    TracerNode* node = t.Emit(up ? 0x88 : 0x89, {}, v.UIntType(), {reg}, 16, up ? 2 : 5);
+    node->in[0] = local;
+    if (!t.SetLocal(reg, &node->out[0])) return -1;
+    pc = p;
+    return 1;
+  }
   const uint32_t op = asInt ? (up ? 0xC2 : 0xC3) : (up ? 0x92 : 0x94);
   if (!t.MakeExceptionEdges()) return -1;
   TracerNode* node = t.Emit(op, {}, asInt ? v.IntType() : v.NumberType(), {reg}, 16, asInt ? (up ? 1 : 4) : (up ? 0 : 3));
@@ -136,6 +149,14 @@ bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
 }
 
 bool Convert(Tracer& t, uint32_t op);
+
+// getdescendants needs the XML classes behind the VM; dxns and dxnslate also a method that
+// declares it sets the default XML namespace.
+bool XmlOpcodesAllowed(Tracer& t, bool setsNamespace) {
+  const XMLSupport* xml = t.GetVM().GetXMLSupport();
+  if (!xml || !xml->IsEnabled()) return false;
+  return !setsNamespace || (t.GetMethodFlags() & 0x40) != 0;
+}
 
 // A fixed name on a receiver (the value at depth) whose class the translation knows: the binding
 // index, in that class's instance traits, of a data slot (or, for a read, a method). Every instance
@@ -176,6 +197,18 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   uint64_t index = 0;
   SlotInfo* slot = instances->FindSlot(*name, &index, nullptr);
   if (!slot) return -1;
+  if (name->IsNamespaceSet()) {
+    // A lookup by name tries the set's namespaces in order, so a subclass could add a binding in a
+    // namespace before the one found here, which the lookup would find instead. Only a binding of
+    // the first namespace is the binding of every instance.
+    const NsSet* set = name->GetNamespaceSet();
+    const Value& text = name->GetName();
+    uint64_t first = 0;
+    if (!set || set->GetSize() == 0 || !text.IsString() ||
+        !instances->FindSlotInNamespace(text.GetStringNode(), *set->Get(0), &first) || first != index) {
+      return -1;
+    }
+  }
   if (!read) return slot->IsDataSlot() && !slot->IsReadOnly() ? int64_t(index) : -1;
   if (slot->GetKind() == SlotInfo::Bind_Method) {
     result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
@@ -347,7 +380,6 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
   int32_t s = 0;
   switch (op) {
     // ---- no effect ----
-    case 0x02:  // nop
     case 0x09:  // label
       return true;
     case 0xEF:  // debug
@@ -387,6 +419,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x24:
       return r.U8(a) && t.PushConstant(v.OfInt(int8_t(a)));
     case 0x25:
+      // A short: compilers write it as 16 or as 32 bits, and both read right sign-extended from 16.
       return r.U30(a) && t.PushConstant(v.OfInt(int16_t(a)));
     case 0x2D: {
       if (!r.U30(a)) return false;
@@ -466,7 +499,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       node->pure = true;
       return t.Push(&node->out[0]);
     }
-    case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+    case 0xD5: case 0xD6: case 0xD7:
       a = op - 0xD4;
       [[fallthrough]];
     case 0x63: {
@@ -503,7 +536,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x96: case 0x90: case 0xC4: case 0x91: case 0xC0: case 0x93: case 0xC1: case 0x77: case 0x95:
     case 0x97:
       return t.FoldUnary(op);
-    case 0x70:
+    case 0x70: case 0x71: case 0x72: case 0x78:
       return t.FoldUnary(op);
     case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA6: case 0xA7: case 0xA8:
     case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF: case 0xB0: case 0xB1:
@@ -513,19 +546,12 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     // ---- conversions ----
     case 0x73: case 0x74: case 0x75: case 0x76:
       return Convert(t, op);
-    case 0x83:
-      return Convert(t, 0x73);
-    case 0x88:
-      return Convert(t, 0x74);
-    case 0x84:
-      return Convert(t, 0x75);
-    case 0x81:
-      return Convert(t, 0x76);
     case 0x85:
       return Convert(t, 0x85);
-    case 0x82:  // coerce_a: any value as it is
-      return t.Require(1);
-    case 0x89:  // coerce_o
+    case 0x82:  // coerce_a: a number stays a number, as a Number
+      if (!t.Require(1)) return false;
+      if (v.IsInt(t.Peek()->value) || v.IsUInt(t.Peek()->value)) return Convert(t, 0x75);
+      return true;
     case 0x80: {
       const ClassTraits* type = vm.GetObjectClass();
       if (op == 0x80 && (!r.U30(a) || !LookUpType(t, a, type))) return false;
@@ -580,9 +606,8 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       node->pure = true;
       return t.Push(&node->out[0]);
     }
-    case 0x67:
-      return r.U30(a) && Consume(t, 0x67, 0, v.Any(), {a}, 3, 4);
     case 0x06: {
+      if (!XmlOpcodesAllowed(t, true)) return t.Fail(1001);
       if (!r.U30(a)) return false;
       if (a == 0) return t.Fail(1032);
       t.GetFile().GetInternedString(a);
@@ -590,10 +615,12 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       return Consume(t, 0x06, 0, nullptr, {a}, 22);
     }
     case 0x07:
+      if (!XmlOpcodesAllowed(t, true)) return t.Fail(1001);
       return Consume(t, 0x07, 1, nullptr, {}, 12, 0);
 
     // ---- properties, names and slots ----
     case 0x66: case 0x04: case 0x59: case 0x6A: {
+      if (op == 0x59 && !XmlOpcodesAllowed(t, false)) return t.Fail(1001);
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
@@ -626,6 +653,18 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x5D: case 0x5E: case 0x60: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      // findpropstrict whose object getproperty of the same name takes at once is getlex, which
+      // finds and reads in one instruction (and keeps the binding it read in its cache).
+      const uint8_t* const blockEnd = t.GetBlockEnd();
+      if (op == 0x5D && parts == 0 && blockEnd && pc < blockEnd && *pc == 0x66 &&
+          t.ScanConsumer(uint32_t(pc - t.GetCode())) == 0x66) {
+        const uint8_t* next = pc + 1;
+        uint32_t name = 0;
+        if (ReadVarint(next, t.GetCodeEnd(), name) && name == a) {
+          pc = next;
+          return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
+        }
+      }
       // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
       // binding it reads on the holder.
       if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
@@ -678,10 +717,6 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       return Consume(t, 0x55, a * 2, v.OfType(vm.GetObjectClass(), TracerValue::NeverNull), {a}, 8, 0);
     case 0x56:
       return r.U30(a) && Consume(t, 0x56, a, v.OfType(vm.GetArrayClass(), TracerValue::NeverNull), {a}, 8, 1);
-    case 0x43: {
-      if (!r.U30(a) || !r.U30(b)) return false;
-      return Consume(t, 0x43, b + 1, v.Any(), {a, b, b}, 8, 7);
-    }
     case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E: case 0x4F: {
       uint32_t parts = 0;
       if (!r.U30(a) || !r.U30(b) || !t.RuntimeParts(a, parts)) return false;
@@ -715,6 +750,19 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     }
     NodeOutput* index = t.Pop();
     if (!index) return false;
+    const TracerValue* known = index->value;
+    const TracerValue::Kind kind = known->GetKind();
+    if (Tracer::GetOptions().fold && known->IsConstant()) {
+      // A known index picks its block now, as the running switch would: an int, a uint or a
+      // Number through ToInt32 names a case; anything else, or a case past the last, the default.
+      int64_t at = -1;
+      if (kind == TracerValue::Kind_Int) at = known->payload.i;
+      if (kind == TracerValue::Kind_UInt) at = known->payload.u;
+      if (kind == TracerValue::Kind_Number) at = DoubleToInt32(known->payload.d);
+      t.RemoveNode(index);
+      const bool inRange = at >= 0 && uint64_t(at) + 1 < targets.size();
+      return t.EndWithJump(inRange ? targets[size_t(at) + 1] : targets[0]);
+    }
     return t.EndWithSwitch(index, targets);
   }
   if (!r.S24(s)) return false;

@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Calyxa::Orl::AS3::Testing {
@@ -274,6 +275,303 @@ TEST_F(TracerRulesTest, KnownBindingsAreReadAndWrittenByNumber) {
   EXPECT_EQ(Run("read", {plain}), "String changed");
   EXPECT_EQ(Run("read", {sub}), "String 12");
   EXPECT_EQ(Run("read", {Value::GetNull()}), "error 1009");
+}
+
+// A handler of a typed catch starts with an instance of its class, so a fixed name on it is read
+// by number; a catch-all's exception, or a value an ordinary edge brings into the handler, stays
+// untyped and is read by name.
+TEST_F(TracerRulesTest, ATypedCatchKnowsItsExceptionsClass) {
+  const uint32_t error = Type("Error"), message = Name("message");
+  Function f;
+  f.params = 1;
+  // 0: getlocal1; throw  2: (handler) getproperty message; returnvalue
+  f.code = {0xD1, 0x03, 0x66, uint8_t(message), 0x48};
+  f.exceptions = {{0, 2, 2, error, 0}};
+  const uint32_t typed = Add("typed", f);
+  f.exceptions = {{0, 2, 2, 0, 0}};
+  const uint32_t any = Add("any", f);
+  // 0: getlocal1; iftrue 11; pushbyte 3; jump 13 (into the handler with an int)  11: getlocal1; throw
+  // 13: (handler) getproperty message; returnvalue
+  f.code = Bytes{0xD1, 0x11} + S24(6) + Bytes{0x24, 3, 0x10} + S24(2) + Bytes{0xD1, 0x03, 0x66, uint8_t(message), 0x48};
+  f.exceptions = {{11, 13, 13, error, 0}};
+  const uint32_t entered = Add("entered", f);
+  Function make;
+  make.params = 1;
+  make.code = {0x5D, uint8_t(error), 0xD1, 0x4A, uint8_t(error), 1, 0x48};
+  Add("make", make);
+  Load();
+  auto has = [&](uint32_t body, uint32_t op) {
+    const std::vector<uint64_t> words = WordsOf(body);
+    return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return (w & 0xFF) == op; });
+  };
+  Value thrown;
+  ASSERT_TRUE(Call("make", {StrValue("boom")}, thrown)) << TakeErrorId();
+  EXPECT_EQ(Run("typed", {thrown}), "String boom");
+  EXPECT_TRUE(has(typed, WordOp::GetSlotKnown));
+  // A value of no class of the catch is not caught: it leaves the method (an int, no error id).
+  EXPECT_EQ(Run("typed", {Value(int32_t(4))}), "error -1");
+  EXPECT_EQ(Run("any", {thrown}), "String boom");
+  EXPECT_FALSE(has(any, WordOp::GetSlotKnown));
+  EXPECT_FALSE(has(entered, WordOp::GetSlotKnown));
+  EXPECT_EQ(Run("entered", {thrown}), "String boom");
+  EXPECT_EQ(Run("entered", {Value(false)}), "error 1069");
+}
+
+// A name with a namespace set is looked up in the set's order, so only a binding of its first
+// namespace is the binding of every instance: a subclass could add one in an earlier namespace of
+// the set. Later namespaces keep the read by name.
+TEST_F(TracerRulesTest, NamespaceSetNamesTakeTheSlotFormOnlyForTheirFirstNamespace) {
+  const uint32_t other = w.Namespace(0x08, w.String("urn:other"));
+  const uint32_t text = w.String("message");
+  const uint32_t first = w.Multiname(0x09, {text, w.NamespaceSet({pub, other})});
+  const uint32_t second = w.Multiname(0x09, {text, w.NamespaceSet({other, pub})});
+  Function f;
+  f.params = 1;
+  f.paramTypes = {Type("Error")};
+  f.code = {0xD1, 0x66, uint8_t(first), 0x48};
+  const uint32_t firstBody = Add("first", f);
+  f.code = {0xD1, 0x66, uint8_t(second), 0x48};
+  const uint32_t secondBody = Add("second", f);
+  Load();
+  auto has = [&](uint32_t body, uint32_t op) {
+    const std::vector<uint64_t> words = WordsOf(body);
+    return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return (w & 0xFF) == op; });
+  };
+  EXPECT_TRUE(has(firstBody, WordOp::GetSlotKnown));
+  EXPECT_FALSE(has(secondBody, WordOp::GetSlotKnown));
+  EXPECT_EQ(Run("second", {Value::GetNull()}), "error 1009");
+}
+
+// Every opcode byte in a one-block body with valid operands is translated or refused as the
+// instruction set of the translator says: refused (never run: the body is a VerifyError 1001)
+// are the bytes no compiler writes for the player, the machine-memory and sign-extension forms,
+// calls by method-table number, the setlocal_0 form, and the XML forms while no XML classes stand
+// behind the VM.
+TEST_F(TracerRulesTest, EveryOpcodeIsTranslatedOrRefusedAsTheSetSays) {
+  auto in = [](uint32_t op, std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
+    for (const auto& [from, to] : ranges) {
+      if (op >= from && op <= to) return true;
+    }
+    return false;
+  };
+  auto refused = [&](uint32_t op) {
+    return in(op, {{0x00, 0x02}, {0x0A, 0x0B}, {0x22, 0x22}, {0x33, 0x34}, {0x3F, 0x3F}, {0x4B, 0x4B},
+                   {0x4D, 0x4D}, {0x54, 0x54}, {0x5B, 0x5C}, {0x5F, 0x5F}, {0x67, 0x67}, {0x69, 0x69},
+                   {0x6B, 0x6B}, {0x79, 0x7F}, {0x81, 0x81}, {0x83, 0x84}, {0x88, 0x8F}, {0x98, 0x9F},
+                   {0xB5, 0xBF}, {0xC8, 0xCF}, {0xD8, 0xEE}, {0xF3, 0xFF},
+                   // unsupported
+                   {0x35, 0x3E}, {0x43, 0x44}, {0x50, 0x52}, {0xD4, 0xD4},
+                   // XML forms without the XML classes
+                   {0x06, 0x07}, {0x59, 0x59}});
+  };
+  const uint32_t x = Name("x"), type = Type("int"), text = w.String("t"), integer = w.Int(40000),
+                 unsigned32 = w.UInt(7), real = w.Double(0.5), ns = w.Namespace(0x08, w.String("urn:n"));
+  auto operands = [&](uint32_t op) -> Bytes {
+    switch (op) {
+      case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13: case 0x14:
+      case 0x15: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
+        return S24(0);  // to the next instruction
+      case 0x1B:
+        return S24(8) + Bytes{0} + S24(8);
+      case 0x24:
+        return {0x80};
+      case 0xEF:
+        return {1, 0, 0, 0};
+      case 0x32:
+        return {1, 2};
+      case 0x43: case 0x44:
+        return {0, 0};
+      case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E: case 0x4F:
+        return {uint8_t(x), 0};
+      case 0x04: case 0x05: case 0x59: case 0x5D: case 0x5E: case 0x60: case 0x61: case 0x66: case 0x68:
+      case 0x6A:
+        return {uint8_t(x)};
+      case 0x80: case 0x86: case 0xB2:
+        return {uint8_t(type)};
+      case 0x06: case 0x2C: case 0xF1:
+        return {uint8_t(text)};
+      case 0x2D:
+        return {uint8_t(integer)};
+      case 0x2E:
+        return {uint8_t(unsigned32)};
+      case 0x2F:
+        return {uint8_t(real)};
+      case 0x31:
+        return {uint8_t(ns)};
+      case 0x08: case 0x62: case 0x63: case 0x92: case 0x94: case 0xC2: case 0xC3:
+        return {1};
+      case 0x25: case 0x40: case 0x41: case 0x42: case 0x49: case 0x53: case 0x55: case 0x56: case 0x58:
+      case 0x5A: case 0x65: case 0x67: case 0x5F: case 0xF0: case 0xF2:
+        return {0};
+      case 0x6C: case 0x6D: case 0x6E: case 0x6F:
+        return {1};
+      default:
+        return {};
+    }
+  };
+  std::vector<uint32_t> bodies;
+  std::vector<std::string> names;
+  for (uint32_t op = 0; op < 256; ++op) names.push_back("op" + std::to_string(op));
+  for (uint32_t op = 0; op < 256; ++op) {
+    Function f;
+    f.params = 1;
+    f.maxStack = 8;
+    // A scope to pop or read, and operands enough for any instruction.
+    f.code = Bytes{0xD0, 0x30, 0xD1, 0xD1, 0xD1, 0xD1} + Bytes{uint8_t(op)} + operands(op) + Bytes{0x47};
+    bodies.push_back(Add(names[op].c_str(), f));
+  }
+  Load();
+  for (uint32_t op = 0; op < 256; ++op) {
+    int32_t error = 0;
+    WordsOf(bodies[op], &error);
+    // newclass and newcatch name a class and a handler this file does not have.
+    const int32_t accepted = op == 0x58 || op == 0x5A ? 1107 : -1;  // -1: no error
+    EXPECT_EQ(error, refused(op) ? 1001 : accepted) << "opcode 0x" << std::hex << op;
+  }
+}
+
+// pushshort pushes its operand sign-extended from 16 bits (a short written in 16 or in 32 bits
+// reads the same); coerce_a turns a number into a Number and leaves anything else as it is; the
+// unsigned form of a fused register increment wraps as uint.
+TEST_F(TracerRulesTest, ShortConstantsAnyCoercionsAndUnsignedIncrements) {
+  const struct {
+    const char* name;
+    Bytes code;
+    Value arg;
+    const char* result;
+    uint32_t op = 0;  // a word the code must hold (0: none asked)
+    uint32_t absent = 0;  // a word it must not hold
+  } rows[] = {
+      {"short", {0x25, 0xB0, 0xEA, 0x01, 0x48}, Value(int32_t(0)), "int 30000"},
+      {"short16", {0x25, 0x98, 0xF8, 0x03, 0x48}, Value(int32_t(0)), "int -1000"},
+      {"short32", {0x25, 0x98, 0xF8, 0xFF, 0xFF, 0x0F, 0x48}, Value(int32_t(0)), "int -1000"},
+      {"coerceAInt", {0xD1, 0x73, 0x82, 0x48}, Value(int32_t(3)), "Number 3"},
+      {"coerceAString", {0xD1, 0x85, 0x82, 0x48}, Value(int32_t(3)), "String 3"},
+      // uint register: the typed unsigned increment, wrapping past the top.
+      {"uincUint", {0xD1, 0x74, 0xD5, 0xD1, 0x91, 0x74, 0xD5, 0xD1, 0x48}, Value(uint32_t(0xFFFFFFFFu)), "uint 0",
+       WordOp::IncLocalTu},
+      // int register: the generic unsigned decrement, from the int's bits.
+      {"udecInt", {0xD1, 0x73, 0xD5, 0xD1, 0x93, 0x74, 0xD5, 0xD1, 0x48}, Value(int32_t(0)), "uint 4294967295", 0x89},
+      // Any other register is not fused: -0.5 + 1 is 0.5, which is uint 0 (its uint plus one would be 1).
+      {"uincAny", {0xD1, 0x91, 0x74, 0xD5, 0xD1, 0x48}, Value(-0.5), "uint 0", 0, 0x88},
+  };
+  std::vector<uint32_t> bodies;
+  for (const auto& row : rows) {
+    Function f;
+    f.params = 1;
+    f.code = row.code;
+    bodies.push_back(Add(row.name, f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {rows[i].arg}), rows[i].result);
+    const std::vector<uint64_t> words = WordsOf(bodies[i]);
+    auto holds = [&](uint32_t op) {
+      return std::any_of(words.begin(), words.end(), [op](uint64_t w) { return w == op; });
+    };
+    EXPECT_TRUE(!rows[i].op || holds(rows[i].op));
+    EXPECT_TRUE(!rows[i].absent || !holds(rows[i].absent));
+  }
+}
+
+// A lookupswitch on a known index is a jump to the block the running switch would take: an index
+// past the last case (or not a number) takes the default.
+TEST_F(TracerRulesTest, ASwitchOnAKnownIndexIsAJump) {
+  const uint8_t text = uint8_t(w.String("1"));
+  const struct {
+    const char* name;
+    Bytes index;
+    const char* result;
+  } rows[] = {
+      {"five", {0x24, 5}, "int 99"}, {"one", {0x24, 1}, "int 11"},   {"minusOne", {0x24, 0xFF}, "int 99"},
+      {"oneAndAHalf", {0x2F, 0}, "int 11"}, {"string", {0x2C, text}, "int 99"},
+  };
+  const uint8_t half = uint8_t(w.Double(1.5));
+  std::vector<uint32_t> bodies;
+  for (const auto& row : rows) {
+    Function f;
+    Bytes index = row.index;
+    if (index[0] == 0x2F) index[1] = half;
+    // The switch at 2 with three cases: default at 16, cases at 19, 22 and 25.
+    f.code = index + Bytes{0x1B} + S24(14) + Bytes{2} + S24(17) + S24(20) + S24(23) + Bytes{0x24, 99, 0x48} +
+             Bytes{0x24, 10, 0x48} + Bytes{0x24, 11, 0x48} + Bytes{0x24, 12, 0x48};
+    bodies.push_back(Add(row.name, f));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name), rows[i].result);
+    const std::vector<uint64_t> words = WordsOf(bodies[i]);
+    EXPECT_EQ(std::count(words.begin(), words.end(), uint64_t(0x1B)), 0);
+  }
+  // Without folding the switch runs and gives the same.
+  Tracer::GetOptions().fold = false;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    file->GetMethodBodyCode(bodies[i])->retranslate = true;
+    EXPECT_EQ(Run(rows[i].name), rows[i].result) << rows[i].name << " unfolded";
+  }
+}
+
+// findpropstrict whose object getproperty of the same name takes at once becomes getlex; another
+// name, or anything in between, keeps the two instructions.
+TEST_F(TracerRulesTest, FindThenGetOfOneNameIsOneLookup) {
+  const uint32_t error = Name("Error"), type = Name("TypeError");
+  Function f;
+  f.code = {0x5D, uint8_t(error), 0x66, uint8_t(error), 0x48};
+  const uint32_t same = Add("same", f);
+  f.code = {0x5D, uint8_t(error), 0x66, uint8_t(type), 0x48};
+  const uint32_t other = Add("other", f);
+  f.code = {0x60, uint8_t(error), 0x48};
+  const uint32_t lex = Add("lex", f);
+  Load();
+  EXPECT_EQ(WordsOf(same), WordsOf(lex));
+  EXPECT_EQ(WordsOf(other)[0], 0x5Du);
+  EXPECT_EQ(Run("same"), "Object");
+  EXPECT_EQ(Run("same"), "Object");
+  // The holder of Error is a global object, which holds TypeError too.
+  EXPECT_EQ(Run("other"), "Object");
+}
+
+// The consumer of a pushed value: the instruction whose pops take it, found by walking forward
+// with each instruction's stack effect (jumps followed), or 2 when there is none within reach.
+TEST_F(TracerRulesTest, TheConsumerOfAValueIsFoundByItsStackEffects) {
+  const uint32_t x = Name("x"), f = Name("f"), s = w.String("s");
+  const uint32_t runtime = w.Multiname(0x1B, {w.NamespaceSet({pub})});
+  const struct {
+    const char* name;
+    Bytes code;
+    uint32_t offset;
+    uint32_t consumer;
+  } rows[] = {
+      {"getproperty", {0x5D, uint8_t(x), 0x66, uint8_t(x), 0x48}, 2, 0x66},
+      // A run-time name is popped with the object: getproperty takes the found value.
+      {"runtimeName", {0x5D, uint8_t(x), 0xD1, 0x66, uint8_t(runtime), 0x48}, 2, 0x66},
+      // newobject pops a name and a value per pair.
+      {"newobject", {0x5D, uint8_t(x), 0x2C, uint8_t(s), 0x55, 1, 0x48}, 2, 0x55},
+      // findpropstrict f; getlocal1; pushbyte 1; callproperty f, 2: the call takes the holder.
+      {"call", {0x5D, uint8_t(f), 0xD1, 0x24, 1, 0x46, uint8_t(f), 2, 0x48}, 2, 0x46},
+      // A jump is followed to its target.
+      {"jump", Bytes{0x5D, uint8_t(x), 0x10} + S24(1) + Bytes{0x47, 0x48}, 2, 0x48},
+      // A jump to itself never takes the value.
+      {"cycle", Bytes{0x5D, uint8_t(x), 0x10} + S24(-4), 2, 0x02},
+      {"atTheEnd", {0x24, 1, 0x48}, 3, 0x02},
+  };
+  std::vector<uint32_t> bodies;
+  for (const auto& row : rows) {
+    Function body;
+    body.params = 1;
+    body.code = row.code;
+    bodies.push_back(Add(row.name, body));
+  }
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    MethodBodyCode scratch;
+    Tracer tracer(*file, bodies[i], scratch);
+    tracer.Translate();
+    vm->ClearException();
+    EXPECT_EQ(tracer.ScanConsumer(rows[i].offset), rows[i].consumer) << rows[i].name;
+  }
 }
 
 

@@ -182,7 +182,8 @@ TEST_F(TracerTest, DamagedBodiesAreRefusedWithTheirVerifyError) {
       {"getscopeobjectOutOfRange", {0x65, 0, 0x48}, 1019},
       {"unknownOpcode", {0xFF, 0x47}, 1001},
       {"alchemyOpcode", {0x24, 0, 0x35, 0x48}, 1001},
-      {"dxnsStringIndex", {0x06, 120, 0x47}, 1032},
+      // Without the XML classes behind the VM the default XML namespace cannot be set.
+      {"dxnsWithoutXml", {0x06, 1, 0x47}, 1001},
       {"stringPoolIndex", {0x2C, 120, 0x48}, 1032},
       {"multinamePoolIndex", {0x5D, 120, 0x48}, 1032},
       {"depthsDiffer", Bytes{0xD1, 0x11} + S24(2) + Bytes{0x24, 1, 0x24, 2, 0x48}, 1030},
@@ -248,6 +249,41 @@ TEST_F(TracerTest, ExceptionTableMergesRangesAndDropsUnreachableHandlers) {
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(code->handlers.empty());
   EXPECT_EQ(WordsOf(unreached), (Words{0x2D, 1, 0x48}));
+}
+
+// A handler sees every type a register takes anywhere in its range: here an int at the first
+// instruction that may throw and a String at the last, so the handler's add_i stays generic (with
+// the int alone it would fold to 6).
+TEST_F(TracerTest, HandlersSeeEveryTypeARegisterTakesInTheirRange) {
+  Function f;
+  f.params = 2;
+  // 0: pushbyte 5; setlocal1  3: getlocal1; getlocal2; add; pop
+  // 7: getlocal2; convert_s; setlocal1  10: getlocal2; throw
+  // 12: (handler) pop; getlocal1; pushbyte 1; add_i; returnvalue
+  f.code = {0x24, 5, 0xD5, 0xD1, 0xD2, 0xA0, 0x29, 0xD2, 0x70, 0xD5, 0xD2, 0x03, 0x29, 0xD1, 0x24, 1, 0xC5, 0x48};
+  f.exceptions = {{0, 12, 12, 0, 0}};
+  const uint32_t body = Add("handler", f);
+  Load();
+  EXPECT_EQ(Run("handler", {Value(int32_t(0)), Value(int32_t(9))}), "int 10");
+  const Words words = WordsOf(body);
+  EXPECT_EQ(std::count(words.begin(), words.end(), uint64_t(WordOp::AddTi)), 0);
+  EXPECT_EQ(std::count(words.begin(), words.end(), uint64_t(0xC5)), 1);
+}
+
+// A frame reserves the operand depth the code reaches, and the one spare slot, whatever larger
+// maximum the header announces.
+TEST_F(TracerTest, FramesReserveTheDepthTheCodeReaches) {
+  Function f;
+  f.params = 1;
+  f.maxStack = 40;
+  f.code = {0xD1, 0xD1, 0xA0, 0x48};  // getlocal1; getlocal1; add; returnvalue
+  const uint32_t body = Add("twice", f);
+  Load();
+  EXPECT_EQ(Run("twice", {Value(int32_t(4))}), "Number 8");
+  const MethodBodyCode* code = file->GetMethodBodyCode(body);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->maxDepth, 2u);
+  EXPECT_EQ(code->operandCount, 3u);
 }
 
 TEST_F(TracerTest, AnUnreadRestOrArgumentsArrayIsNotBuilt) {

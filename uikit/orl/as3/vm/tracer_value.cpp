@@ -240,7 +240,7 @@ bool TracerValueTable::HoldsNoReference(const TracerValue* v) const {
   return k == TracerValue::Kind_Type && (IsNumeric(v) || IsBoolean(v));
 }
 
-bool TracerValueTable::Join(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers) {
+bool TracerValueTable::JoinValues(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers) {
   using V = TracerValue;
   out = c;
   if (n->GetKind() == V::Kind_NoValue) return true;
@@ -282,16 +282,18 @@ bool TracerValueTable::Join(const TracerValue* c, const TracerValue* n, const Tr
     out = OfType(objectClass_, V::MayBeNull, with);
     return true;
   }
-  // The nearest common base class.
-  for (const ClassTraits* a = c->type; a; a = ParentClass(a)) {
-    for (const ClassTraits* b = n->type; b; b = ParentClass(b)) {
-      if (a == b) {
-        out = OfType(a, V::MayBeNull, with);
-        return true;
-      }
+  // The nearest common base class: c's bases flagged, n's walked up to the first flagged one.
+  out = OfType(anyClass_, V::MayBeNull, with);
+  if (!c->type || !n->type) return true;
+  c->type->FlagSupertypes(true);
+  unsigned depth = 0;
+  for (const ClassTraits* b = n->type; b && depth <= Traits::kMaxChainDepth; b = ParentClass(b), ++depth) {
+    if (b->IsFlaggedSupertype()) {
+      out = OfType(b, V::MayBeNull, with);
+      break;
     }
   }
-  out = OfType(anyClass_, V::MayBeNull, with);
+  c->type->FlagSupertypes(false);
   return true;
 }
 

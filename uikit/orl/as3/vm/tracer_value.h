@@ -102,13 +102,13 @@ class TracerValueTable {
   // The value holds no counted reference (a bit copy or a plain pop will do).
   bool HoldsNoReference(const TracerValue* v) const;
 
-  // The join of two values where paths meet. False when the with flags differ (the caller raises
-  // VerifyError 1068). strictNumbers keeps an int and a Number apart (their join is then the any
-  // type), for joins no conversion can follow (into an exception handler).
   // The string constants met, for the word code to keep.
   std::vector<ASString> TakeStrings() { return std::move(strings_); }
 
-  bool Join(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers);
+  // The join of two values where paths meet. False when the with flags differ (the caller raises
+  // VerifyError 1068). strictNumbers keeps an int and a Number apart (their join is then the any
+  // type), for joins no conversion can follow (into an exception handler).
+  bool JoinValues(const TracerValue* c, const TracerValue* n, const TracerValue*& out, bool strictNumbers);
 
  private:
   static bool Equal(const TracerValue& a, const TracerValue& b);

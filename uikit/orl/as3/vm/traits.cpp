@@ -460,6 +460,15 @@ void Traits::SetInterfaceVisitFlags(bool value) const {
   });
 }
 
+void Traits::FlagSupertypes(bool value) const {
+  unsigned depth = 0;
+  for (const Traits* t = this; t && depth <= kMaxChainDepth; t = t->GetParent(), ++depth) {
+    Traits* flagged = const_cast<Traits*>(t);
+    flagged->flags_ = value ? (flagged->flags_ | Flag_VisitMark) : (flagged->flags_ & ~uint64_t(Flag_VisitMark));
+    if (!t->IsClassTraits()) t->SetInterfaceVisitFlags(value);
+  }
+}
+
 VMAppDomain* Traits::GetAppDomain() const {
   VMAbcFile* file = GetAbcFile();
   return file ? file->GetDomain() : vm_->GetSystemDomain();

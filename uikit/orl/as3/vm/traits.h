@@ -346,6 +346,11 @@ class Traits : public GcObject {
   // interface reachable from this traits.
   InstanceTraits* FindFlaggedInterface() const;
   void SetInterfaceVisitFlags(bool value) const;
+  // Sets (or clears) the visit flag, here the supertype flag, on this traits, its parents and
+  // (except on the class side) every interface they implement: a join of two types then finds
+  // their nearest common supertype in one walk of the other's chain. Bounded as the chains are.
+  void FlagSupertypes(bool value) const;
+  bool IsFlaggedSupertype() const { return (flags_ & Flag_VisitMark) != 0; }
   VMAppDomain* GetAppDomain() const;
 
   // Clears the storage of every non-native data slot of a new instance.

@@ -113,7 +113,16 @@ const ClassInfoRecord kAInfo = {&kAType, &NativeFactory<kAInfo, AInstance>, null
 const ClassInfoRecord kBInfo = {&kBType, &NativeFactory<kBInfo, BInstance>, nullptr, nullptr, kBMethods, kBMembers};
 const ClassInfoRecord kCInfo = {&kCType, &NativeFactory<kCInfo, BInstance>, nullptr, nullptr, kCMethods, nullptr};
 const ClassInfoRecord kDInfo = {&kDType, &NativeFactory<kDInfo, BInstance>, nullptr, nullptr, kDMethods, nullptr};
-const ClassInfoRecord* const kTestClasses[] = {&kIInfo, &kAInfo, &kBInfo, &kCInfo, &kDInfo};
+// J extends I; E extends A and implements J.
+extern const ClassInfoRecord kJInfo, kEInfo;
+const ClassTypeRecord* const kJInterfaces[] = {&kIType, nullptr};
+const ClassTypeRecord kJType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Interface, 64, 0, 0, 0, 0, "J", "test.pkg", nullptr, kJInterfaces};
+const ClassTypeRecord* const kEInterfaces[] = {&kJType, nullptr};
+const ClassTypeRecord kEType = {ClassTypeRecord::Flag_Present, sizeof(AInstance), 0, 0, 0, 0, "E", "test.pkg", &kAType, kEInterfaces};
+const ClassInfoRecord kJInfo = {&kJType, &CanonicalFactory<kJInfo>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kEInfo = {&kEType, &NativeFactory<kEInfo, AInstance>, nullptr, nullptr, nullptr, nullptr};
+
+const ClassInfoRecord* const kTestClasses[] = {&kIInfo, &kAInfo, &kBInfo, &kCInfo, &kDInfo, &kJInfo, &kEInfo};
 
 class TraitsTest : public Testing::VMTest {
  protected:
@@ -362,6 +371,20 @@ TEST_F(TraitsTest, CoerceAndCall) {
   Value two[2] = {aC, aC};
   aClass->Call(Value(), result, 2, two);
   EXPECT_EQ(TakeErrorId(&kRangeErrorType), 1112);
+}
+
+// Flagging a class's supertypes flags its parents and the interfaces it implements, those the
+// interfaces extend too; clearing takes every flag away again.
+TEST_F(TraitsTest, SupertypeFlagsReachParentsAndInterfaces) {
+  InstanceTraits* e = ClassOf(kEType)->GetInstanceTraits();
+  const Traits* flagged[] = {e, ClassOf(kAType)->GetInstanceTraits(), ClassOf(kJType)->GetInstanceTraits(),
+                             ClassOf(kIType)->GetInstanceTraits()};
+  const Traits* other = ClassOf(kBType)->GetInstanceTraits();
+  e->FlagSupertypes(true);
+  for (const Traits* t : flagged) EXPECT_TRUE(t->IsFlaggedSupertype()) << t->GetName().ToCStr();
+  EXPECT_FALSE(other->IsFlaggedSupertype());
+  e->FlagSupertypes(false);
+  for (const Traits* t : flagged) EXPECT_FALSE(t->IsFlaggedSupertype()) << t->GetName().ToCStr();
 }
 
 TEST_F(TraitsTest, InstanceMemoryIsRecycledPerTraits) {

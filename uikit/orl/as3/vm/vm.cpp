@@ -200,6 +200,9 @@ VMAppDomain* VM::GetSystemDomain() const { return systemDomain_.Get(); }
 VMAppDomain* VM::GetFrontDomain() const { return frontDomain_.Get(); }
 ClassTraits* VM::GetBuiltinClass(BuiltinClass which) const { return builtinClasses_[which].Get(); }
 XMLSupport* VM::GetXMLSupport() const { return xml_.Get(); }
+void VM::AdoptXMLSupport(XMLSupport* support) {
+  if (support) xml_.Adopt(support);
+}
 ClassTraits* VM::GetByteArrayClass() const { return byteArrayClass_.Get(); }
 InstanceTraits* VM::GetFunctionTraits() const { return functionTraits_.Get(); }
 ClassTraits* MovieVM::GetCachedClass(CachedClass which) const { return cache_[which].Get(); }

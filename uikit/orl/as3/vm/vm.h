@@ -118,6 +118,8 @@ class VM : public HeapObject {
   // The full XML support replaces the stub once the XML classes provide it; until then the stub
   // stays.
   void InitXMLSupport();
+  // Takes over a support made on the VM's heap (its first reference), in place of the one held.
+  void AdoptXMLSupport(XMLSupport* support);
 
   // ---- exceptions ----
   bool IsExceptionPending() const { return exceptionPending_ != 0; }

@@ -153,7 +153,9 @@ TEST_F(AbcLoadingTest, OverridesKeepWhatTheyReplace) {
   const Row rows[] = {{"same return type", 0},       {"statics are not inherited", 0}, {"final class", 1103},
                       {"final native class", 1103},  {"final method", 1053},           {"other return type", 1053},
                       {"typed over untyped", 1053},  {"method over getter", 1053},     {"getter over method", 1053},
-                      {"final override, then again", 1053}, {"same unknown type", 0}, {"other unknown types", 1053}};
+                      {"final override, then again", 1053}, {"same unknown type", 0}, {"other unknown types", 1053},
+                      {"slot over inherited slot", 1053}, {"slot over inherited method", 1053},
+                      {"slot beside, another namespace", 0}};
   for (const Row& row : rows) {
     w = AbcWriter();
     empty.reset();
@@ -182,7 +184,13 @@ TEST_F(AbcLoadingTest, OverridesKeepWhatTheyReplace) {
                                                              : "int";
     const uint8_t childKind = getterOverMethod ? 0x22 : label == "final override, then again" ? 0x31 : 0x21;
     const uint32_t super = label == "final native class" ? Name("int") : b;
-    if (label == "statics are not inherited") {
+    if (label.compare(0, 5, "slot ") == 0) {
+      // A data slot of the child under a name and namespace the parent binds would hide the
+      // parent's binding from lookups by name.
+      const uint32_t own = label == "slot beside, another namespace" ? w.QName(w.Namespace(0x05, w.String("")), w.String("m")) : m;
+      AddClass(a, b, {SlotTrait(own, 1)});
+      AddClass(b, 0, {label == "slot over inherited method" ? trait(0x01, method("int")) : SlotTrait(m, 1)});
+    } else if (label == "statics are not inherited") {
       AddClass(b, 0, {}, {}, 0, {trait(0x01, method("int"))});
       AddClass(a, b, {}, {}, 0, {trait(0x01, method("Number"))});
     } else {

@@ -159,6 +159,15 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       GcPtr<Namespace> ns;
       ASString name = vm.GetBuiltin(0);
       if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+      // A data slot under the name and namespace of an inherited binding would hide it from
+      // lookups by name, while code typed by the parent reads the parent's binding by number:
+      // refused, as a method over a data slot is.
+      Traits* parent = traits.GetParent();
+      if (data && parent && !traits.IsClassTraits() && traits.GetTypeCode() != Traits::Type_Global &&
+          parent->FindSlotInNamespace(name.GetNode(), *ns, nullptr)) {
+        vm.ThrowVerifyError(VM::Error(vm, 1053));
+        return false;
+      }
       if (data && inlineEnd) {
         // An instance holds at most a few megabytes of slots; a list that asks for more is refused
         // before the offset could wrap.
