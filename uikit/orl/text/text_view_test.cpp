@@ -1,3 +1,4 @@
+#include "uikit/orl/text/test_box_font_view.h"
 #include "uikit/orl/text/text_view.h"
 
 #include "uikit/kernel/test_support.h"
@@ -22,26 +23,8 @@
 namespace Calyxa::Orl {
 namespace {
 
-class TextViewTest : public Testing::KitTest {
+class TextViewTest : public Testing::BoxFontViewTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    handle_ = Testing::MakeBoxFontHandle();
-    view_ = new TextView(nullptr, nullptr, nullptr);
-    TextFormat format;
-    format.InitByDefaultValues();
-    format.SetFontHandle(handle_);
-    format.SetFontSizeTwips(240);
-    view_->GetDocument()->SetDefaultTextFormat(format);
-    ParagraphFormat paragraph;
-    paragraph.InitByDefaultValues();
-    view_->GetDocument()->SetDefaultParagraphFormat(paragraph);
-  }
-  void TearDown() override {
-    view_->Release();
-    handle_->Release();
-    KitTest::TearDown();
-  }
   // The view is `width` twips wide: 80 less are available to the text.
   void SetWidth(float width) { view_->SetViewRect(Render::RectF{0, 0, width, 2000}); }
   // Each line's characters, '|' after a glyph that ends a wrapped line.
@@ -63,9 +46,6 @@ class TextViewTest : public Testing::KitTest {
     }
     return out;
   }
-
-  FontHandle* handle_ = nullptr;
-  TextView* view_ = nullptr;
 };
 
 TEST_F(TextViewTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
