@@ -168,4 +168,25 @@ class MovieTestBase : public LoaderTestBase {
   RecordingSupport* support_ = nullptr;
 };
 
+// A fixture with the three-frame movie loaded and an instance of it made: a fixture that sets up
+// more returns from its SetUp on a fatal failure here.
+class ThreeFrameMovieTest : public MovieTestBase {
+ protected:
+  void SetUp() override {
+    MovieTestBase::SetUp();
+    def_ = Load();
+    ASSERT_NE(def_, nullptr);
+    movie_ = Play(def_);
+    ASSERT_NE(movie_, nullptr);
+  }
+  void TearDown() override {
+    if (movie_) movie_->Release();
+    if (def_) def_->Release();
+    MovieTestBase::TearDown();
+  }
+
+  Orl::MovieDefImpl* def_ = nullptr;
+  Orl::MovieImpl* movie_ = nullptr;
+};
+
 }  // namespace Calyxa::Testing
