@@ -16,7 +16,6 @@
 #include "uikit/orl/text/test_dejavu_hello_tags.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/test_swf_shape_writer.h"
-#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
@@ -74,18 +73,7 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     m->Tags.push_back(fontTag);
     m->Tags.push_back(textTag);
     m->Tags.push_back(SquareTag(10, 24, 0xFFE02010u));
-    Testing::SwfEditText field;
-    field.id = 3;
-    field.xMax = 880;
-    field.yMax = 600;
-    field.fontId = 1;
-    field.fontHeight = 400;
-    field.color = 0x000000FF;
-    field.readOnly = true;
-    field.useOutlines = true;
-    field.hasText = true;
-    field.initialText = "Hi";
-    m->Tags.push_back(field.Tag());
+    m->Tags.push_back(Testing::DejaVuHiFieldTag(3));
     Testing::SwfPlace text;
     text.depth = 2;
     text.id = 2;

@@ -11,11 +11,9 @@
 #include "uikit/orl/test_swf_button_morph_writer.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
+#include "uikit/orl/text/test_captured_layout.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
-#include "uikit/orl/text/tree_text_data.h"
-#include "uikit/render/context/context.h"
-#include "uikit/render/context/test_tree.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 
@@ -130,14 +128,7 @@ class InterfaceMovieTest : public Testing::OneFrameMovieTest {
   std::string Text() const { return field_->GetText(false).ToCStr(); }
   // The field's layout as the renderer would see it: captured, then read from the shown tree.
   const TextLayout* CapturedLayout() {
-    movie_->Capture(false);
-    Render::Testing::RecordingNotify notify;
-    Render::Context::NextCapture(movie_->GetDisplayHandle(), &notify);
-    notify.ClearCaptureHolds();
-    Render::TreeNode* node = field_->PeekRenderNode();
-    const auto* shown = node ? static_cast<const TreeTextData*>(node->GetDisplayData()) : nullptr;
-    if (!shown || shown->Type != Render::TreeNodeData::Type_Text) return nullptr;
-    return shown->GetLayout();
+    return Testing::CapturedLayout(movie_, field_);
   }
   // The state list whose node the button shows in the render tree.
   int ShownList() {

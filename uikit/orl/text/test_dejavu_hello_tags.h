@@ -1,9 +1,10 @@
 #pragma once
 // For tests that place real glyphs: the DejaVu Sans DefineFont3 (id 1) and the DefineText2 of
 // "Hello, World" / "Hello" (id 2) that the text tests' Python writer makes, as whole tag records
-// to add to a movie of the test's own.
+// to add to a movie of the test's own, and a field of "Hi" in that font.
 
 #include "uikit/orl/test_child_process.h"
+#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
 #include <cstdint>
@@ -51,6 +52,22 @@ inline bool DejaVuHelloTags(const std::string& path, SwfBytes* font, SwfBytes* t
   *font = fonts[0];
   *text = texts[0];
   return true;
+}
+
+// A read-only field `id` of "Hi" in black 20 px outlines of the DejaVu font (id 1), 44 x 30 pixels.
+inline SwfBytes DejaVuHiFieldTag(uint16_t id) {
+  SwfEditText field;
+  field.id = id;
+  field.xMax = 880;
+  field.yMax = 600;
+  field.fontId = 1;
+  field.fontHeight = 400;
+  field.color = 0x000000FF;
+  field.readOnly = true;
+  field.useOutlines = true;
+  field.hasText = true;
+  field.initialText = "Hi";
+  return field.Tag();
 }
 
 }  // namespace Calyxa::Testing

@@ -14,7 +14,6 @@
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
-#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/orl/text/test_dejavu_hello_tags.h"
 #include "uikit/orl/text/text_bundle_item.h"
@@ -49,18 +48,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
     m->Tags.push_back(Testing::SwfFileAttributesTag(0x08));
     m->Tags.push_back(fontTag);
     m->Tags.push_back(textTag);
-    Testing::SwfEditText field;
-    field.id = 3;
-    field.xMax = 880;
-    field.yMax = 600;
-    field.fontId = 1;
-    field.fontHeight = 400;
-    field.color = 0x000000FF;
-    field.readOnly = true;
-    field.useOutlines = true;
-    field.hasText = true;
-    field.initialText = "Hi";
-    m->Tags.push_back(field.Tag());
+    m->Tags.push_back(Testing::DejaVuHiFieldTag(3));
     Testing::SwfPlace place;
     place.depth = 1;
     place.id = 2;

@@ -13,13 +13,10 @@
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/test_captured_layout.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_view.h"
-#include "uikit/orl/text/tree_text_data.h"
-#include "uikit/render/context/context.h"
-#include "uikit/render/context/test_tree.h"
-#include "uikit/render/context/tree_node.h"
 
 #include <gtest/gtest.h>
 
@@ -132,14 +129,7 @@ class TextViewMovieTest : public Testing::OneFrameMovieTest {
     }
   }
   const TextLayout* CapturedLayout() {
-    movie_->Capture(false);
-    Render::Testing::RecordingNotify notify;
-    Render::Context::NextCapture(movie_->GetDisplayHandle(), &notify);
-    notify.ClearCaptureHolds();
-    Render::TreeNode* node = field_->PeekRenderNode();
-    const auto* shown = node ? static_cast<const TreeTextData*>(node->GetDisplayData()) : nullptr;
-    if (!shown || shown->Type != Render::TreeNodeData::Type_Text) return nullptr;
-    return shown->GetLayout();
+    return Testing::CapturedLayout(movie_, field_);
   }
 
   static constexpr const char16_t* kShown = u"ab ab\nab\tc\nba";
