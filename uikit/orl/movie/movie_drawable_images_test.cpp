@@ -11,7 +11,6 @@
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/text/test_dejavu_hello_tags.h"
 #include "uikit/orl/text/text_field.h"
@@ -98,10 +97,7 @@ class MovieDrawableImagesTest : public Testing::MovieTestBase {
     MovieImpl* movie = Play(def);
     DRAWN_CHECK(movie, "movie made");
     movie->SetRenderInterfaceProvider(&host);
-    MovieViewport view;
-    view.BufferWidth = view.Width = kWidth;
-    view.BufferHeight = view.Height = kHeight;
-    movie->SetViewport(view);
+    target.FitViewport(movie);
     movie->SetBackgroundColor(0xFFFFFFFFu);
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
     DRAWN_CHECK(main, "a main timeline");

@@ -8,6 +8,7 @@
 #include "platform/scoped_environment.h"
 #include "platform/window/platform_window.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 
@@ -45,6 +46,14 @@ class DrawnMovieTarget {
     params.Device = &device_;
     if (!hal_->InitHAL(params)) return "InitHAL";
     return "";
+  }
+
+  // Shows the whole of the movie's stage at the frame's size.
+  void FitViewport(Orl::MovieImpl* movie) const {
+    Orl::MovieViewport view;
+    view.BufferWidth = view.Width = width_;
+    view.BufferHeight = view.Height = height_;
+    movie->SetViewport(view);
   }
 
   // Draws the movie's newest capture (an advance or `Capture` makes one) and reads it back.

@@ -12,7 +12,6 @@
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/orl/text/test_dejavu_hello_tags.h"
@@ -115,10 +114,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
     DRAWN_CHECK(def, "movie loaded");
     MovieImpl* movie = Play(def);
     DRAWN_CHECK(movie, "movie made");
-    MovieViewport view;
-    view.BufferWidth = view.Width = kWidth;
-    view.BufferHeight = view.Height = kHeight;
-    movie->SetViewport(view);
+    target.FitViewport(movie);
     movie->SetBackgroundColor(0xFFFFFFFFu);
 
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
@@ -225,10 +221,7 @@ class TextCacheItemDrawnTest : public TextDrawnTest {
     DRAWN_CHECK(def, "movie loaded");
     MovieImpl* movie = Play(def);
     DRAWN_CHECK(movie, "movie made");
-    MovieViewport view;
-    view.BufferWidth = view.Width = kWidth;
-    view.BufferHeight = view.Height = kHeight;
-    movie->SetViewport(view);
+    target.FitViewport(movie);
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
     DRAWN_CHECK(main, "a main timeline");
     movie->Advance(0.0f, 0, true);

@@ -25,6 +25,16 @@ namespace {
 
 class TextViewTest : public Testing::BoxFontViewTest {
  protected:
+  // The paragraphs "abc" and "de" on wide lines, with an editor (the caller releases it).
+  TextEditor* EditTwoParagraphs() {
+    SetWidth(4000);
+    view_->SetMultiline(true);
+    view_->GetDocument()->SetText("abc\nde");
+    auto* editor = new TextEditor(false, true);
+    editor->Attach(view_);
+    view_->SetEditor(editor);
+    return editor;
+  }
   // The view is `width` twips wide: 80 less are available to the text.
   void SetWidth(float width) { view_->SetViewRect(Render::RectF{0, 0, width, 2000}); }
   // Each line's characters, '|' after a glyph that ends a wrapped line.
@@ -257,12 +267,7 @@ TEST_F(TextViewTest, ImageSubstitutionsAndDocumentRelease) {
 }
 
 TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
-  SetWidth(4000);
-  view_->SetMultiline(true);
-  view_->GetDocument()->SetText("abc\nde");
-  auto* editor = new TextEditor(false, true);
-  editor->Attach(view_);
-  view_->SetEditor(editor);
+  TextEditor* editor = EditTwoParagraphs();
   TextFormat underline;
   underline.SetUnderline(true);
   auto* composition = new TwoUnitComposition(&underline);
@@ -318,12 +323,7 @@ TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
 // An edit before the composition moves the paragraph it falls in: the paragraph that showed it
 // is laid out again though its own text did not change.
 TEST_F(TextViewTest, TheParagraphThatShowedTheCompositionIsLaidOutAgain) {
-  SetWidth(4000);
-  view_->SetMultiline(true);
-  view_->GetDocument()->SetText("abc\nde");
-  auto* editor = new TextEditor(false, true);
-  editor->Attach(view_);
-  view_->SetEditor(editor);
+  TextEditor* editor = EditTwoParagraphs();
   auto* composition = new TwoUnitComposition(nullptr, 4);  // at "de"
   editor->SetComposition(composition);
   auto lines = [&]() {
