@@ -80,6 +80,7 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Render::MeshBase* first = Mesh();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetVariant(), 0u);
+  const float firstScale = first->GetCreationMatrix().M[0][0];
   Place(1, 500);
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(Mesh(), first) << "a move keeps the key";
@@ -88,9 +89,12 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Render::MeshBase* scaled = Mesh();
   ASSERT_NE(scaled, nullptr);
   EXPECT_NE(scaled, first) << "four times larger: out of the band";
+  // A plain mesh that no GPU batch holds (the recording HAL makes none) goes with its key's
+  // last user: back at scale 1 the node is meshed for scale 1 again.
   Place(1, 0);
   ASSERT_TRUE(movie_->Frame(hal_));
-  EXPECT_EQ(Mesh(), first) << "the first key, found again";
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_EQ(Mesh()->GetCreationMatrix().M[0][0], firstScale) << "meshed for the first scale again";
   // Another morph ratio is another key.
   static_cast<Render::TreeShape*>(node_->GetWritableData(Render::Change_Value))->Value = 0.5f;
   ASSERT_TRUE(movie_->Frame(hal_));
