@@ -205,8 +205,9 @@ uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render:
   }
   if (AcquireMesh(hal, provider, matrix, shape->Value)) {
     if (shape->Value != 0 || IsPlainMesh()) UpdateFillMatrix(hal);
-    // The list the node is batched into draws the new mesh.
-    if (item_.Owner) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+    // The list the node is batched into draws the new mesh; a node left without one leaves it.
+    if (item_.Owner && GetMesh()) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+    else item_.SetOwner(hal, nullptr, 0);
   }
   return childFlags;
 }
