@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -66,6 +67,26 @@ Testing::SwfBytes GradientSquareTag(uint16_t id) {
   return Testing::SwfDefineShapeTag(32, id, bounds, fills, lines, records.Finish());
 }
 
+// A 22-pixel gear of 320 corners: enough vertices that its mesh goes into a cache item of its
+// own instead of being merged with others.
+Testing::SwfBytes GearTag(uint16_t id) {
+  const std::vector<Testing::SwfFillStyle> fills = {Testing::SwfFillStyle::Solid(0xFF2040C0u)};
+  const std::vector<Testing::SwfLineStyle> lines;
+  Testing::SwfShapeRecords records(32, fills.size(), lines.size());
+  constexpr int kCorners = 320;
+  int32_t x = 0, y = 0;
+  for (int i = 0; i <= kCorners; ++i) {
+    const double a = 6.283185307179586 * (i % kCorners) / kCorners;
+    const double r = (i % 2) ? 220.0 : 180.0;
+    const int32_t nx = 220 + int32_t(std::lround(r * std::cos(a))), ny = 220 + int32_t(std::lround(r * std::sin(a)));
+    if (i == 0) records.Change(true, nx, ny, -1, 1);
+    else records.Line(nx - x, ny - y);
+    x = nx, y = ny;
+  }
+  const int32_t bounds[4] = {0, 440, 0, 440};
+  return Testing::SwfDefineShapeTag(32, id, bounds, fills, lines, records.Finish());
+}
+
 Testing::SwfBytes PlaceAt(uint16_t depth, int32_t id, int32_t txTwips, int32_t tyTwips) {
   Testing::SwfPlace p;
   p.depth = depth;
@@ -86,8 +107,10 @@ Testing::SwfMovie SimpleMovie() {
   m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
   m.Tags.push_back(RoundTag(1));
   m.Tags.push_back(GradientSquareTag(2));
+  m.Tags.push_back(GearTag(3));
   m.Tags.push_back(PlaceAt(1, 1, 87, 93));
   m.Tags.push_back(PlaceAt(2, 2, 713, 707));
+  m.Tags.push_back(PlaceAt(3, 3, 733, 91));
   m.Tags.push_back(Testing::SwfShowFrameTag());
   m.Tags.push_back(Testing::SwfEndTag());
   return m;
@@ -126,6 +149,7 @@ class ShapeSimpleDrawnTest : public Testing::MovieTestBase {
     // Enough of the picture to know that both shapes are there at all.
     SIMPLE_CHECK(target.Near(16, 16, 0xE03010), "the round shape's middle" + target.Where(16, 16));
     SIMPLE_CHECK(target.Near(2, 2, 0xFFFFFF), "outside" + target.Where(2, 2));
+    SIMPLE_CHECK(target.Near(48, 16, 0x2040C0), "the gear's middle" + target.Where(48, 16));
     const uint32_t left = target.At(37, 47), right = target.At(58, 47);
     SIMPLE_CHECK((left >> 16) > 0xC0 && (left & 0xFF) < 0x40, "the gradient's red end" + target.Where(37, 47));
     SIMPLE_CHECK((right & 0xFF) > 0xC0 && (right >> 16) < 0x40, "the gradient's blue end" + target.Where(58, 47));
