@@ -197,14 +197,16 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void RestoreDetachedRenderNode(bool reinsert);
 
   // ---- script geometry: pixels, percent and degrees ----
+  // (Text fields place their text rectangle, not their origin: they override the position,
+  // scale, rotation, extent and 3D setters.)
   // The record when there is one; else taken from the matrix (the caller's z, zScale and x/y
   // rotations stay).
-  void GetGeomData(GeomData* out) const;
+  virtual void GetGeomData(GeomData* out) const;
   void SetGeomData(const GeomData& data);
   void EnsureGeomData();
   const GeomData* PeekGeomData() const { return geom_; }
-  double GetX() const;
-  double GetY() const;
+  virtual double GetX() const;
+  virtual double GetY() const;
   double GetZ() const;
   double GetXScale() const;
   double GetYScale() const;
@@ -214,19 +216,19 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   double GetYRotation() const;
   double GetWidth() const;
   double GetHeight() const;
-  void SetX(double pixels);
-  void SetY(double pixels);
+  virtual void SetX(double pixels);
+  virtual void SetY(double pixels);
   void SetZ(double twips);
-  void SetXScale(double percent);
-  void SetYScale(double percent);
+  virtual void SetXScale(double percent);
+  virtual void SetYScale(double percent);
   void SetZScale(double percent);
-  void SetRotation(double degrees);
+  virtual void SetRotation(double degrees);
   void SetXRotation(double degrees);
   void SetYRotation(double degrees);
-  void SetWidth(double pixels);
-  void SetHeight(double pixels);
+  virtual void SetWidth(double pixels);
+  virtual void SetHeight(double pixels);
   // The record's 3D transform into the node's 3D matrix (when all its values are finite).
-  void UpdateTransform3D();
+  virtual void UpdateTransform3D();
   // Local twips to movie twips and back. With `oneLevel` only the step from the parent's space
   // (through `m`, or the object's matrix without one). False when the point cannot be mapped.
   void LocalToGlobal(float x, float y, float* ox, float* oy) const;

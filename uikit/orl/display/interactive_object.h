@@ -69,9 +69,9 @@ class InteractiveObject : public DisplayObject {
   uint16_t GetFocusGroupMask();
   virtual uint16_t SetFocusGroupMask(uint16_t mask) { return focusGroupMask_ = mask; }
   // Bit (focus group of the controller & 31) of the mask.
-  bool IsFocusAllowed(MovieImpl* movie, uint32_t controller);
-  bool IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller);
-  bool IsFocusRectOn() const;
+  virtual bool IsFocusAllowed(MovieImpl* movie, uint32_t controller);
+  virtual bool IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller);
+  virtual bool IsFocusRectOn() const;
   virtual int32_t QueryCompanionTabIndex() const { return 0; }
   virtual bool QueryCompanionFocusable(int kind) const { return (void)kind, true; }
   virtual int32_t QueryCompanionMouse() const { return 0; }

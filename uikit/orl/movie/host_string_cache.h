@@ -8,7 +8,7 @@
 #include <cstddef>
 
 namespace Calyxa {
-class ASStringNode;
+struct ASStringNode;
 }
 
 namespace Calyxa::Orl {

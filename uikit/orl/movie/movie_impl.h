@@ -24,7 +24,7 @@
 #include <cstdint>
 
 namespace Calyxa {
-class ASStringNode;
+struct ASStringNode;
 class KeyboardListener;
 class KeyboardState;
 class Log;

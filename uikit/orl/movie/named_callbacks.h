@@ -7,7 +7,7 @@
 #include "uikit/kernel/ref_count.h"
 
 namespace Calyxa {
-class ASStringNode;
+struct ASStringNode;
 }
 
 namespace Calyxa::Orl {

@@ -7,6 +7,7 @@
 #include "uikit/render/context/node_states.h"
 #include "uikit/render/context/owner_list.h"
 #include "uikit/render/context/render_item.h"
+#include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/image/gradient_image.h"

@@ -1,5 +1,6 @@
 #include "uikit/orl/text/line_formatter.h"
 
+#include "uikit/orl/font/font.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
@@ -32,6 +33,51 @@ void LineFormatter::BeginParagraph(const Paragraph* paragraph, int32_t y, float 
   state_ = State_Placing;
   placed_ = 0;
   tabsBeforeLine_ = 0;
+  hyphenWanted_ = false;
+  rightToLeft_ = false;
+  listener_ = view_->GetListener();
+  hostWrap_ = listener_ && (listener_->GetHostFlags() & TextViewListener::Host_WordWrap) && view_->IsWordWrap();
+  if (hostWrap_) {
+    // The listener sees what is laid out: a composition in its place, a password as its mask.
+    const int64_t n = paragraph->GetLengthWithoutTerminator();
+    int64_t insertAt = -1;
+    uint64_t inserted = 0;
+    if (composition && composition->GetLength() > 0) {
+      insertAt = int64_t(composition->GetStart()) - paragraph->GetStartPosition();
+      if (insertAt < 0 || insertAt > n) {
+        insertAt = -1;
+      } else {
+        inserted = composition->GetLength();
+      }
+    }
+    if (!hostText_.Resize(size_t(n) + size_t(inserted) + 1)) {
+      hostWrap_ = false;
+    } else {
+      const bool mask = view_->IsPassword();
+      size_t k = 0;
+      for (int64_t i = 0; i <= n; ++i) {
+        if (i == insertAt) {
+          for (uint64_t j = 0; j < inserted; ++j) {
+            const char16_t c = composition->GetChar(j);
+            hostText_[k++] = mask && c != 0 ? u'*' : c;
+          }
+        }
+        if (i == n) break;
+        const char16_t c = paragraph->GetText()[i];
+        hostText_[k++] = mask && c != 0 ? u'*' : c;
+      }
+      hostText_[k] = 0;
+    }
+  }
+  ResetLine();
+}
+
+void LineFormatter::SetReordered(const char16_t* visual, const int64_t* sources, int64_t count) {
+  current_.SetReorderedText(ReorderedText(paragraph_, visual, sources, count));
+  rightToLeft_ = true;
+  if (hostWrap_ && count >= 0 && size_t(count) < hostText_.GetSize()) {
+    for (int64_t i = 0; i < count; ++i) hostText_[size_t(i)] = view_->IsPassword() && visual[i] != 0 ? u'*' : visual[i];
+  }
   ResetLine();
 }
 
@@ -39,6 +85,7 @@ void LineFormatter::ResetLine() {
   glyphs_.Truncate(0);
   penX_ = 0;
   lineStart_ = int64_t(current_.GetAbsolutePosition()) - (paragraph_ ? paragraph_->GetStartPosition() : 0);
+  if (hostWrap_) lineStartPosition_ = current_;
 }
 
 void LineFormatter::AdjustLastAdvance(int32_t delta) {
@@ -70,6 +117,20 @@ bool LineFormatter::CheckWrapSlow() {
   }
   // A glyph alone on its line stays there: no later line would take it either.
   if (!needed || glyphs_.GetSize() == 0) return false;
+  if (state_ == State_Placing && hostWrap_ && TryHostWrap()) return true;
+  if (state_ == State_ForcedBreak) {
+    // The listener's break: the line ends here, after a hyphen when it asked for one.
+    ScratchGlyph hyphen;
+    float width = 0;
+    if (hyphenWanted_ && MakeHyphen(&hyphen, &width)) AddGlyph(hyphen);
+    state_ = State_Placing;
+    hyphenWanted_ = false;
+    breakPoint_ = FormatPosition();
+    breakGlyphs_ = 0;
+    glyphs_[glyphs_.GetSize() - 1].Entry.Flags |= LineGlyph::Flag_WordWrapBreak;
+    FinishLine();
+    return false;
+  }
   penX_ = 0;
   bool usedBreak = false;
   if (!breakPoint_.IsEmpty() && breakGlyphs_ > 0 && !breakPoint_.IsAtEnd()) {
@@ -84,6 +145,92 @@ bool LineFormatter::CheckWrapSlow() {
   glyphs_[glyphs_.GetSize() - 1].Entry.Flags |= LineGlyph::Flag_WordWrapBreak;
   FinishLine();
   return usedBreak;
+}
+
+bool LineFormatter::MakeHyphen(ScratchGlyph* out, float* width) const {
+  if (!run_ || !runFont_) return false;
+  const int32_t index = runFont_->GetGlyphIndex(u'-');
+  if (index < 0) return false;
+  const float scale = runTwips_ / 1024.0f;
+  // Wide enough for its outline, so that it never reaches into the next line's first glyph.
+  const float advance = std::max(runFont_->GetAdvance(uint32_t(index)) * scale,
+                                 runFont_->GetGlyphBounds(uint32_t(index)).x2 * scale + 20);
+  *out = *run_;
+  out->Entry.Index = uint16_t(index);
+  out->Entry.SetCharCount(0);
+  out->Entry.SetAdvance(int32_t(std::lround(advance)));
+  out->Whitespace = false;
+  out->Breakable = false;
+  out->Tab = false;
+  out->Image = nullptr;
+  *width = float(out->Entry.GetAdvance());
+  return true;
+}
+
+bool LineFormatter::TryHostWrap() {
+  // Leading entries that cover no character (a bullet) are not the line's text.
+  size_t lead = 0;
+  float leadPen = 0;
+  for (; lead < glyphs_.GetSize() && glyphs_[lead].Entry.GetCharCount() == 0; ++lead) leadPen += float(glyphs_[lead].Entry.GetAdvance());
+  uint32_t chars = 0;
+  for (size_t i = lead; i < glyphs_.GetSize(); ++i) chars += glyphs_[i].Entry.GetCharCount();
+  if (chars == 0 || !hostWidths_.Resize(size_t(chars) + 1)) return false;
+  float pen = 0;
+  size_t k = 0;
+  for (size_t i = lead; i < glyphs_.GetSize(); ++i) {
+    const LineGlyph& entry = glyphs_[i].Entry;
+    const unsigned n = entry.GetCharCount();
+    // Characters an entry stands for beyond its first sit at its end.
+    for (unsigned j = 0; j < n; ++j) hostWidths_[k++] = j == 0 ? pen : pen + float(entry.GetAdvance());
+    pen += float(entry.GetAdvance());
+  }
+  hostWidths_[k] = pen;
+  const bool haveBreak = !breakPoint_.IsEmpty() && breakGlyphs_ > lead && !breakPoint_.IsAtEnd();
+  WordWrapRequest request;
+  request.Text = hostText_.GetData();
+  request.TextLength = hostText_.GetSize() ? hostText_.GetSize() - 1 : 0;
+  request.Widths = hostWidths_.GetData();
+  request.LineStart = lineStart_;
+  request.LineLength = chars;
+  const float indent = firstLine_ ? indent_ : 0;
+  request.AvailableWidth = available_ - rightMargin_ - leftMargin_ - indent;
+  request.LineWidth = penX_ - leadPen;
+  request.WidthToBreak = (haveBreak ? breakPenX_ : penX_) - leadPen;
+  ScratchGlyph hyphen;
+  if (!MakeHyphen(&hyphen, &request.HyphenWidth)) request.HyphenWidth = 0;
+  switch (alignment_) {
+    case ParagraphFormat::Align_Right: request.Alignment = WordWrapRequest::Align_Right; break;
+    case ParagraphFormat::Align_Center: request.Alignment = WordWrapRequest::Align_Center; break;
+    case ParagraphFormat::Align_Justify: request.Alignment = WordWrapRequest::Align_Justify; break;
+    default: request.Alignment = WordWrapRequest::Align_Left; break;
+  }
+  // Offsets as the line's start counts them: shown units from the paragraph's start.
+  const int64_t proposed = haveBreak ? int64_t(breakPoint_.GetAbsolutePosition()) - paragraph_->GetStartPosition()
+                                     : lineStart_ + int64_t(chars);
+  request.BreakPosition = proposed;
+  if (!listener_->OnWordWrap(view_, &request)) return false;
+  // At least one character stays on the line, and the break lies within what was placed: a
+  // listener cannot make the formatter loop or run past the line.
+  const int64_t at = std::clamp<int64_t>(request.BreakPosition, lineStart_ + 1, lineStart_ + int64_t(chars));
+  const bool hyphenate = (request.ResultFlags & WordWrapRequest::Flag_Hyphen) != 0;
+  if (at == proposed && !hyphenate) return false;
+  // Lay the line out again from its start, up to the listener's break.
+  current_ = lineStartPosition_;
+  glyphs_.Truncate(lead);
+  penX_ = leadPen;
+  placed_ -= chars;
+  forcedCount_ = placed_ + uint32_t(at - lineStart_);
+  state_ = State_ForcedBreak;
+  hyphenWanted_ = hyphenate;
+  breakPoint_ = FormatPosition();
+  breakGlyphs_ = 0;
+  return true;
+}
+
+void LineFormatter::ReorderLine() {
+  size_t n = glyphs_.GetSize();
+  if (n > 0 && (glyphs_[n - 1].Entry.Flags & LineGlyph::Flag_LineEnd)) --n;
+  for (size_t i = 0, j = n; i + 1 < j; ++i, --j) std::swap(glyphs_[i], glyphs_[j - 1]);
 }
 
 bool LineFormatter::FinishLine() {
@@ -170,13 +317,16 @@ bool LineFormatter::FinishLine() {
   line->SetHeight(height);
   line->SetAscent(uint32_t(ascent));
   line->SetLeading(lineLeading);
+  if (rightToLeft_) ReorderLine();
   float x = leftMargin_ + indent;
   // Without a width to align to (it follows the text) the view places the line after the pass.
   const bool bounded = available_ < 1e29f;
   switch (bounded ? alignment_ : uint8_t(ParagraphFormat::Align_Left)) {
     case ParagraphFormat::Align_Right:
       line->SetAlignment(Line::Align_Right);
-      x = std::max(0.0f, std::round(available_) - float(lineWidth));
+      // A right-to-left line wider than the field keeps its right edge at the field's.
+      x = std::round(available_) - float(lineWidth);
+      if (!rightToLeft_) x = std::max(0.0f, x);
       break;
     case ParagraphFormat::Align_Center:
       line->SetAlignment(Line::Align_Center);

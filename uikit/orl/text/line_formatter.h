@@ -17,6 +17,7 @@ class Log;
 
 namespace Calyxa::Orl {
 
+class Font;
 class FontHandle;
 class ImageDesc;
 class Paragraph;
@@ -52,6 +53,17 @@ class LineFormatter {
   void BeginParagraph(const Paragraph* paragraph, int32_t y, float availableWidth, float leftMargin,
                       float rightMargin, float indent, int32_t leading, uint8_t alignment,
                       CompositionSource* composition = nullptr, int64_t shownStart = -1);
+  // The paragraph is shown right to left in the order the listener gave (`count` units, with
+  // the offset each came from; both arrays outlive the paragraph's formatting). Its lines are
+  // laid out in that order and each is turned round when it is finished.
+  void SetReordered(const char16_t* visual, const int64_t* sources, int64_t count);
+  // The run being placed: its glyph template (kept by the caller), font and size in twips. A
+  // hyphen the listener asks for is drawn in it.
+  void SetRun(const ScratchGlyph* tmpl, Font* font, float twips) {
+    run_ = tmpl;
+    runFont_ = font;
+    runTwips_ = twips;
+  }
   FormatPosition& GetCurrent() { return current_; }
   // Appends a glyph for the current character to the scratch line.
   bool AddGlyph(const ScratchGlyph& glyph) {
@@ -97,6 +109,12 @@ class LineFormatter {
   }
   // Moves the scratch line into the line buffer; false when the heap refuses.
   bool FinishLine();
+  // Offers the line that does not fit to the listener's word-wrap hook. True when the listener
+  // chose another break: the position went back to the line's start and the line is laid out
+  // again up to that break.
+  bool TryHostWrap();
+  // Turns a right-to-left line's glyphs round into display order (a final line end stays last).
+  void ReorderLine();
   int32_t GetNextY() const { return y_; }
   // Where reports of missing glyphs go.
   Log* GetReporter() const { return reporter_; }
@@ -109,6 +127,8 @@ class LineFormatter {
  private:
   void ResetLine();
   bool CheckWrapSlow();
+  // The "-" glyph of the current run and its width in twips; false when the font has none.
+  bool MakeHyphen(ScratchGlyph* out, float* width) const;
 
   TextView* view_;
   Log* reporter_;
@@ -137,6 +157,20 @@ class LineFormatter {
   uint32_t insertAt_ = 0;
   uint8_t alignment_ = 0;
   bool firstLine_ = true;
+
+  // The listener's hooks.
+  TextViewListener* listener_ = nullptr;
+  bool hostWrap_ = false;
+  bool hyphenWanted_ = false;
+  bool rightToLeft_ = false;
+  // The line's first position, to lay the line out again up to the listener's break.
+  FormatPosition lineStartPosition_;
+  // The paragraph as the listener sees it, NUL-terminated, and the pen positions of a request.
+  ArrayBuf<char16_t> hostText_;
+  ArrayBuf<float> hostWidths_;
+  const ScratchGlyph* run_ = nullptr;
+  Font* runFont_ = nullptr;
+  float runTwips_ = 0;
 };
 
 }  // namespace Calyxa::Orl

@@ -159,34 +159,56 @@ void Paragraph::SetParagraphFormat(TextAllocator* allocator, const ParagraphForm
 void Paragraph::SetTextFormat(TextAllocator* allocator, const TextFormat& format, int64_t start, int64_t end) {
   if (end < 0) end = length_;
   if (end <= start) return;
-  // The runs and gaps over the range first: SetRun edits the array under a walk.
+  // The runs and gaps over the range first: SetRun edits the array under a walk. A range
+  // usually meets few runs: their pieces stay on the stack.
   struct Piece {
     int64_t Start, Length;
     TextFormat* Format;
   };
-  std::vector<Piece> pieces;
+  constexpr size_t kInlinePieces = 32;
+  Piece inlinePieces[kInlinePieces];
+  std::vector<Piece> spilled;
+  size_t count = 0;
+  const auto add = [&](const Piece& piece) {
+    if (count < kInlinePieces) {
+      inlinePieces[count] = piece;
+    } else {
+      if (count == kInlinePieces) spilled.assign(inlinePieces, inlinePieces + kInlinePieces);
+      spilled.push_back(piece);
+    }
+    ++count;
+  };
   int64_t at = start;
   for (size_t i = runs_.GetCount() ? runs_.FindRunIndex(start) : 0; i < runs_.GetCount() && at < end; ++i) {
     const FormatRun& r = runs_[i];
     if (r.End() <= at) continue;
     if (r.Start > at) {
       const int64_t gapEnd = r.Start < end ? r.Start : end;
-      pieces.push_back({at, gapEnd - at, nullptr});
+      add({at, gapEnd - at, nullptr});
       at = gapEnd;
       if (at >= end) break;
     }
     const int64_t pieceEnd = r.End() < end ? r.End() : end;
-    pieces.push_back({at, pieceEnd - at, r.Format});
+    add({at, pieceEnd - at, r.Format});
     at = pieceEnd;
   }
-  if (at < end) pieces.push_back({at, end - at, nullptr});
-  for (const Piece& piece : pieces) {
+  if (at < end) add({at, end - at, nullptr});
+  const Piece* pieces = count > kInlinePieces ? spilled.data() : inlinePieces;
+  for (size_t k = 0; k < count; ++k) {
+    const Piece& piece = pieces[k];
     TextFormat* own = nullptr;
-    if (piece.Format) {
-      if (TextFormat* merged = piece.Format->Merge(format)) {
-        own = allocator->AllocateTextFormat(*merged);
-        merged->Release();
-      }
+    if (piece.Format && !piece.Format->MergeChanges(format)) {
+      // The run already says all the format says: the merge would be an equal copy, so a run
+      // of this allocator keeps its format.
+      if (piece.Format->GetAllocator() == allocator) continue;
+      own = allocator->AllocateTextFormat(*piece.Format);
+    } else if (piece.Format) {
+      TextFormat merged(*piece.Format, nullptr);
+      merged.MergeInPlace(format);
+      // Runs that come out the same share one format, so that formatting a long text does not
+      // leave a format of its own in every run.
+      own = allocator->FindTextFormat(merged);
+      if (!own) own = allocator->AllocateTextFormat(merged);
     } else {
       own = allocator->AllocateTextFormat(format);
     }

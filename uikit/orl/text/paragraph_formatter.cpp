@@ -222,6 +222,31 @@ ImageDesc* FindSubstitution(const TextView& view, const Paragraph& paragraph, in
 
 }  // namespace
 
+void ParagraphFormatter::ReorderParagraph(const Paragraph* paragraph, LineFormatter* formatter, BidiBuffers* buffers) {
+  // The terminator stays where it is: only the text before it is reordered.
+  const int64_t n = paragraph->GetLengthWithoutTerminator();
+  if (n <= 0) return;
+  const size_t count = size_t(n);
+  // Grown for the longest paragraph of the pass, zeroed for each.
+  if (buffers->Visual.size() < count) {
+    buffers->Visual.resize(count);
+    buffers->Map.resize(count);
+    buffers->Levels.resize(count);
+    buffers->Sources.resize(count);
+  }
+  std::fill_n(buffers->Visual.begin(), count, char16_t(0));
+  std::fill_n(buffers->Map.begin(), count, 0u);
+  std::fill_n(buffers->Levels.begin(), count, uint8_t(0));
+  if (!view_->GetListener()->ReorderParagraph(paragraph->GetText(), count, buffers->Visual.data(), buffers->Map.data(),
+                                               buffers->Levels.data())) {
+    return;
+  }
+  // An offset outside the paragraph takes no format of it.
+  for (size_t i = 0; i < count; ++i) buffers->Sources[i] = buffers->Map[i] < count ? int64_t(buffers->Map[i]) : -1;
+  formatter->SetReordered(buffers->Visual.data(), buffers->Sources.data(), n);
+  view_->SetModeD(TextView::ModeD_BidiActive, true);
+}
+
 bool ParagraphFormatter::Format() {
   LineBuffer& lines = view_->GetLineBuffer();
   StyledText* document = view_->GetDocument();
@@ -262,6 +287,12 @@ bool ParagraphFormatter::Format() {
   auto heldTemplate = std::make_unique<LineFormatter::ScratchGlyph>();
   LineFormatter::ScratchGlyph& tmpl = *heldTemplate;
   const bool editable = view_->IsEditable();
+  // The listener's reordering, asked paragraph by paragraph.
+  TextViewListener* listener = view_->GetListener();
+  const bool bidi = listener && (listener->GetHostFlags() & TextViewListener::Host_Bidi) &&
+                    (view_->GetModeC() & TextView::ModeC_BidiText);
+  BidiBuffers bidiBuffers;
+  if (!keepLines) view_->SetModeD(TextView::ModeD_BidiActive, false);
   // An input method's composition is laid out in place, inside the paragraph that holds its
   // position; the paragraphs after it start that much later as shown.
   TextEditor* editor = view_->GetEditor();
@@ -334,6 +365,8 @@ bool ParagraphFormatter::Format() {
     int64_t shownStart = paragraph->GetStartPosition();
     if (composition) shownStart = int64_t(editor->MapPastComposition(uint64_t(shownStart), false));
     formatter.BeginParagraph(paragraph, y, available, left, right, indent, leading, align, here, shownStart);
+    // A paragraph that shows a composition is laid out in its own order.
+    if (bidi && !here) ReorderParagraph(paragraph, &formatter, &bidiBuffers);
     FormatPosition& position = formatter.GetCurrent();
     char16_t previous = 0;
     bool previousKerning = false;
@@ -382,6 +415,7 @@ bool ParagraphFormatter::Format() {
           tmpl = LineFormatter::ScratchGlyph{};
           tmpl.Entry.SetCharCount(1);
         }
+        formatter.SetRun(&tmpl, font, twips);
       }
       // Break opportunities sit between two characters: after blanks and hyphens, around ideographs.
       if (wordWrap && CanBreakBetween(previous, code))

@@ -322,3 +322,151 @@ TEST_F(ParagraphFormatterTest, InlineImagesTakeTheirWidthAndHeight) {
 
 }  // namespace
 }  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl {
+namespace {
+
+// A listener that breaks lines and reorders paragraphs as a test says, and records what it was
+// asked.
+class HookListener : public TextViewListener {
+ public:
+  uint8_t GetHostFlags() const override { return flags; }
+  bool OnWordWrap(TextView*, WordWrapRequest* request) override {
+    WordWrapRequest copy = *request;
+    widths.push_back(std::vector<float>(request->Widths, request->Widths + request->LineLength + 1));
+    text = std::u16string(request->Text, request->TextLength);
+    requests.push_back(copy);
+    if (answers.empty()) return false;
+    const auto [position, hyphen] = answers.front();
+    answers.erase(answers.begin());
+    request->BreakPosition = position;
+    request->ResultFlags = hyphen ? uint32_t(WordWrapRequest::Flag_Hyphen) : 0u;
+    return true;
+  }
+  bool ReorderParagraph(const char16_t* source, size_t length, char16_t* visual, uint32_t* indexMap,
+                        uint8_t* levels) override {
+    ++reorders;
+    if (!rightToLeft) return false;
+    for (size_t i = 0; i < length; ++i) {
+      visual[i] = source[i];
+      indexMap[i] = badMap ? 0xFFFFFFFFu : uint32_t(i);
+      levels[i] = 1;
+    }
+    return true;
+  }
+
+  uint8_t flags = 0;
+  std::vector<std::pair<int64_t, bool>> answers;
+  std::vector<WordWrapRequest> requests;
+  std::vector<std::vector<float>> widths;
+  std::u16string text;
+  bool rightToLeft = false;
+  bool badMap = false;
+  int reorders = 0;
+};
+
+class FormatterHookTest : public ParagraphFormatterTest {
+ protected:
+  void Listen(uint8_t flags) {
+    listener_ = new HookListener;
+    listener_->flags = flags;
+    view_->SetListener(listener_);
+    listener_->Release();  // the view holds it
+  }
+  // The characters of line i in the order the line record holds them.
+  std::u16string LineChars(uint32_t i) {
+    std::u16string out;
+    for (const Placed& p : Glyphs(i)) out += char16_t(p.index);
+    return out;
+  }
+  HookListener* listener_ = nullptr;
+};
+
+// "aaaa bbbbbbbb" in 6 characters' room: the line overflows at its 7th character, with a break
+// after the blank. The listener sees the line in twips and may choose another break; a hyphen
+// it asks for ends the line at its own width (the box's right edge + 20 twips).
+TEST_F(FormatterHookTest, TheListenerChoosesTheBreak) {
+  Make(6 * 120);
+  Listen(TextViewListener::Host_WordWrap);
+  listener_->answers = {{3, true}};
+  SetText(u"aaaa bbbbbbbb");
+  const LineBuffer& lines = Format();
+  ASSERT_FALSE(listener_->requests.empty());
+  const WordWrapRequest& r = listener_->requests[0];
+  EXPECT_EQ(r.LineStart, 0);
+  EXPECT_EQ(r.LineLength, 6u);
+  EXPECT_EQ(r.BreakPosition, 5) << "the formatter's own break: after the blank";
+  EXPECT_EQ(r.AvailableWidth, 720.0f);
+  EXPECT_EQ(r.LineWidth, 660.0f);
+  EXPECT_EQ(r.WidthToBreak, 540.0f);
+  EXPECT_EQ(r.HyphenWidth, 140.0f);
+  EXPECT_EQ(listener_->widths[0], (std::vector<float>{0, 120, 240, 360, 480, 540, 660}));
+  EXPECT_EQ(listener_->text, u"aaaa bbbbbbbb");
+  ASSERT_GE(lines.GetLineCount(), 3u);
+  EXPECT_EQ(lines.GetLine(0)->GetTextLength(), 3u);
+  EXPECT_EQ(LineChars(0), u"aaa-");
+  EXPECT_EQ(Glyphs(0).back().advance, 140);
+  EXPECT_EQ(lines.GetLine(1)->GetTextPosition(), 3);
+  // Later lines, which the listener leaves alone, break as usual.
+  EXPECT_EQ(LineChars(1), u"a ");
+  EXPECT_EQ(lines.GetLine(2)->GetTextPosition(), 5);
+}
+
+// Whatever the listener answers, a line keeps at least one character and no more than it had:
+// the formatter always moves on.
+TEST_F(FormatterHookTest, BreaksOutsideTheLineAreKeptInsideIt) {
+  const struct {
+    int64_t answer;
+    bool hyphen;
+    uint32_t firstLine;
+  } cases[] = {
+      {0, false, 1}, {-7, false, 1}, {1000, false, 6}, {5, false, 5}, {5, true, 5},
+  };
+  for (const auto& c : cases) {
+    Make(6 * 120);
+    Listen(TextViewListener::Host_WordWrap);
+    listener_->answers = {{c.answer, c.hyphen}};
+    SetText(u"aaaa bbbbbbbb");
+    const LineBuffer& lines = Format();
+    ASSERT_GE(lines.GetLineCount(), 2u) << c.answer;
+    EXPECT_EQ(lines.GetLine(0)->GetTextLength(), c.firstLine) << c.answer;
+    EXPECT_EQ(lines.GetLine(1)->GetTextPosition(), int64_t(c.firstLine)) << c.answer;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < lines.GetLineCount(); ++i) total += lines.GetLine(i)->GetTextLength();
+    EXPECT_EQ(total, 14u) << "every character once, the terminator too";
+    view_->Release();
+    view_ = nullptr;
+    handle_->Release();
+    handle_ = nullptr;
+  }
+}
+
+// Reordered paragraphs are laid out in the listener's order and each line is turned round; the
+// terminator stays last. Off without the hook flag or with the view's bidirectional text off.
+TEST_F(FormatterHookTest, ReorderedParagraphsAreShownRightToLeft) {
+  Make(10000);
+  Listen(TextViewListener::Host_Bidi);
+  listener_->rightToLeft = true;
+  SetText(u"abc\rxy");
+  const LineBuffer& lines = Format();
+  ASSERT_EQ(lines.GetLineCount(), 2u);
+  EXPECT_EQ(LineChars(0), u"cba");
+  EXPECT_EQ(LineChars(1), u"yx");
+  const Line* first = lines.GetLine(0);
+  EXPECT_TRUE(first->GetGlyphs()[first->GetGlyphCount() - 1].Flags & LineGlyph::Flag_LineEnd);
+  EXPECT_TRUE(view_->GetModeD() & TextView::ModeD_BidiActive);
+  EXPECT_EQ(listener_->reorders, 2);
+
+  // Offsets outside the paragraph take the default format and break nothing.
+  listener_->badMap = true;
+  Format();
+  EXPECT_EQ(LineChars(0), u"cba");
+
+  view_->SetModeC(TextView::ModeC_BidiText, false);
+  Format();
+  EXPECT_EQ(LineChars(0), u"abc");
+  EXPECT_FALSE(view_->GetModeD() & TextView::ModeD_BidiActive);
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl

@@ -173,6 +173,40 @@ TEST_F(StyledTextTest, ParagraphFormatsChangeOnlyWhereTheRangeMeets) {
   EXPECT_EQ(para.GetAlignment(), ParagraphFormat::Align_Center);
 }
 
+// Formatting ranges leaves equal runs sharing one format (a long text does not keep a format
+// per run), but only formats that are the same byte for byte: a name spelled in another case
+// stays its own.
+TEST_F(StyledTextTest, EqualRunsShareOneFormatAfterSetTextFormat) {
+  text_->SetText("aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd");
+  TextFormat* arial = new TextFormat(nullptr);
+  arial->SetFontName("Arial");
+  TextFormat* lower = new TextFormat(nullptr);
+  lower->SetFontName("arial");
+  TextFormat* bold = new TextFormat(nullptr);
+  bold->SetBold(true);
+  text_->SetTextFormat(*arial, 0, 10);
+  text_->SetTextFormat(*arial, 20, 30);
+  text_->SetTextFormat(*bold, 0, 40);
+  const Paragraph* p = text_->GetParagraph(0);
+  const TextFormat* first = p->GetTextFormatAt(0);
+  EXPECT_EQ(first, p->GetTextFormatAt(25)) << "the same merge twice is one format";
+  EXPECT_NE(first, p->GetTextFormatAt(15));
+  EXPECT_TRUE(first->IsBold());
+  // Bold again over bold runs: nothing to copy, the runs keep their formats.
+  text_->SetTextFormat(*bold, 0, 40);
+  EXPECT_EQ(p->GetTextFormatAt(5), first);
+  EXPECT_EQ(p->GetTextFormatAt(25), first);
+  // Equal but for the case of the name: the run keeps its own spelling.
+  text_->SetTextFormat(*lower, 10, 20);
+  text_->SetTextFormat(*bold, 10, 20);
+  EXPECT_STREQ(p->GetTextFormatAt(15)->GetFontName().ToCStr(), "arial");
+  EXPECT_STREQ(p->GetTextFormatAt(5)->GetFontName().ToCStr(), "Arial");
+  EXPECT_TRUE(p->GetTextFormatAt(15)->IsBold());
+  arial->Release();
+  lower->Release();
+  bold->Release();
+}
+
 TEST_F(StyledTextTest, TextPastThePositionLimitIsRefused) {
   // Stored units are counted against the limit before anything is allocated.
   text_->SetText("ab");

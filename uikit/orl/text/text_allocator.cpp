@@ -57,6 +57,17 @@ TextFormat* TextAllocator::AllocateTextFormat(const TextFormat& format) {
   return copy;
 }
 
+TextFormat* TextAllocator::FindTextFormat(const TextFormat& format) {
+  // Formats with images are never cached.
+  if (format.IsPresent(TextFormat::Present_Image) || !textCache_.HasTable()) return nullptr;
+  const int64_t slot = textCache_.Find(&format, format.GetHash(), true);
+  if (slot < 0) return nullptr;
+  auto* found = static_cast<TextFormat*>(const_cast<void*>(textCache_.GetAt(slot)));
+  if (!found || !found->IsIdentical(format)) return nullptr;
+  found->AddRef();
+  return found;
+}
+
 ParagraphFormat* TextAllocator::AllocateParagraphFormat(const ParagraphFormat& format) {
   if (format.GetAllocator() == this && paragraphCache_.Find(&format, format.GetHash(), false) >= 0) {
     ParagraphFormat* owned = const_cast<ParagraphFormat*>(&format);

@@ -31,6 +31,10 @@ class TextAllocator : public RefCountBaseNTS {
 
   // One reference for the caller; null only when the heap refuses.
   TextFormat* AllocateTextFormat(const TextFormat& format);
+  // A format this allocator handed out and still caches that is the same as `format` in every
+  // field (names and URLs byte for byte, the same font handle and heap), with a reference for
+  // the caller; null when there is none. Lets equal merges share one format.
+  TextFormat* FindTextFormat(const TextFormat& format);
   ParagraphFormat* AllocateParagraphFormat(const ParagraphFormat& format);
   // A new empty paragraph with the next id; null when the heap refuses.
   Paragraph* AllocateParagraph();

@@ -289,6 +289,8 @@ bool TextEditor::OnKeyUp(uint32_t keyCode, uint32_t modifiers) {
 
 void TextEditor::OnMouseDown(float x, float y, uint32_t buttons, uint32_t modifiers) {
   if (!view_ || !(buttons & 1) || (!IsSelectable() && IsReadOnly())) return;
+  mouseX_ = x;
+  mouseY_ = y;
   const int64_t at = std::max<int64_t>(view_->GetCursorPosAtPoint(x, y), 0);
   MoveTo(at, (modifiers & Mod_Shift) != 0);
   SetFlag(Flag_MouseHeld, true);
@@ -296,6 +298,8 @@ void TextEditor::OnMouseDown(float x, float y, uint32_t buttons, uint32_t modifi
 
 void TextEditor::OnMouseMove(float x, float y) {
   if (!view_ || !IsMouseHeld()) return;
+  mouseX_ = x;
+  mouseY_ = y;
   // Dragging selects only in selectable fields; an editable one still moves the caret.
   const int64_t at = std::max<int64_t>(view_->GetCursorPosAtPoint(x, y), 0);
   MoveTo(at, IsSelectable());
@@ -307,10 +311,63 @@ void TextEditor::OnMouseUp(uint32_t buttons) {
 
 void TextEditor::SetFocused(bool focused) {
   SetFlag(Flag_Focused, focused);
+  // Focus shows the caret at once; it blinks from there.
+  if (focused) SetCaretVisible(true);
   if (!focused) {
     SetFlag(Flag_MouseHeld, false);
     selecting_ = false;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+void TextEditor::SetCaretVisible(bool visible, bool skipBlink) {
+  SetFlag(Flag_CaretShown, visible && !IsReadOnly());
+  blinkTime_ = 0;
+  if (skipBlink) SetFlag(Flag_SkipBlink, true);
+}
+
+bool TextEditor::Advance(double seconds) {
+  // The first tick only starts the clock; a clock that went back counts as no time.
+  const double elapsed = lastAdvance_ < 0 || seconds < lastAdvance_ ? 0 : seconds - lastAdvance_;
+  lastAdvance_ = seconds;
+  bool changed = false;
+  blinkTime_ += elapsed;
+  if (!IsReadOnly() && blinkTime_ > 0.5) {
+    if (flags_ & Flag_SkipBlink) {
+      SetFlag(Flag_SkipBlink, false);
+    } else {
+      SetFlag(Flag_CaretShown, !IsCaretShown());
+      changed = true;
+    }
+    blinkTime_ = 0;
+  }
+  if (view_ && IsMouseHeld()) {
+    // Dragged above the field: the line above the first visible one; below: the line after the
+    // last fully visible one. The view scrolls with the caret.
+    const Render::RectF& area = view_->GetViewRect();
+    int64_t line = -1;
+    if (mouseY_ < area.y1) {
+      const uint32_t first = view_->GetVScroll();
+      if (first > 0) {
+        line = int64_t(first) - 1;
+        view_->SetVScroll(first - 1);
+      }
+    } else if (mouseY_ > area.y2) {
+      const uint32_t bottom = view_->GetBottomVScroll();
+      if (bottom + 1 < view_->GetNumLines()) {
+        line = int64_t(bottom) + 1;
+        view_->SetVScroll(view_->GetVScroll() + 1);
+      }
+    }
+    const int64_t at = line >= 0 ? view_->GetCursorPosInLine(line, mouseX_) : -1;
+    if (at >= 0) {
+      MoveTo(at, IsSelectable());
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 }  // namespace Calyxa::Orl

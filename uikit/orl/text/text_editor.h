@@ -22,6 +22,9 @@ class TextEditor : public RefCountBase {
     Flag_ReadOnly = 0x1,
     Flag_Selectable = 0x2,
     Flag_CopyRich = 0x4,
+    // The caret's blink phase, and one toggle to skip (set when the caret was just shown).
+    Flag_CaretShown = 0x8,
+    Flag_SkipBlink = 0x10,
     // A selection drag: the mouse went down in the field and is not up yet.
     Flag_MouseHeld = 0x20,
     Flag_Overwrite = 0x80,
@@ -76,6 +79,15 @@ class TextEditor : public RefCountBase {
   void OnMouseMove(float x, float y);
   void OnMouseUp(uint32_t buttons);
   void SetFocused(bool focused);
+  bool IsCaretShown() const { return (flags_ & Flag_CaretShown) != 0; }
+  // The caret shows (hidden in a read-only editor) and blinks anew from now; with `skipBlink`
+  // the next toggle is left out.
+  void SetCaretVisible(bool visible, bool skipBlink = false);
+
+  // The timer tick, with the movie's time in seconds: an editable caret toggles after half a
+  // second, and a selection dragged past the top or bottom of the field scrolls it a line and
+  // extends the selection there. True when the caret's phase or the selection changed.
+  bool Advance(double seconds);
 
   // ---- input-method composition ----
   // The string an input method shows in place while it composes (counted; null ends it). The
@@ -116,6 +128,11 @@ class TextEditor : public RefCountBase {
   uint64_t caret_ = 0;
   // Shift held, as the key map's select-on and select-off entries say.
   bool selecting_ = false;
+  // Blinking: the time gathered since the last toggle and the time of the last tick (-1 none).
+  double blinkTime_ = 0;
+  double lastAdvance_ = -1;
+  // Where the mouse last was while held, field space.
+  float mouseX_ = 0, mouseY_ = 0;
   ArrayBuf<char16_t> restrict_;
   CompositionSource* composition_ = nullptr;
 };

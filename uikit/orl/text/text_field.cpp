@@ -6,6 +6,7 @@
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/font_manager.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -51,6 +53,35 @@ void TextFieldViewHandler::UpdateFromState(const TextReplacementState* state) {
   if (state && (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs)) flags_ |= Flag_SubstituteParagraphs;
 }
 
+bool TextFieldViewHandler::OnWordWrap(TextView*, WordWrapRequest* request) {
+  TextReplacementState* state = field_ ? field_->FindTextReplacement() : nullptr;
+  if (!state) return false;
+  // The host works in pixels: the pen positions in place, the widths in the copy it is given.
+  for (uint32_t i = 0; request->Widths && i <= request->LineLength; ++i) request->Widths[i] *= 0.05f;
+  WordWrapRequest pixels = *request;
+  pixels.AvailableWidth *= 0.05f;
+  pixels.LineWidth *= 0.05f;
+  pixels.WidthToBreak *= 0.05f;
+  pixels.HyphenWidth *= 0.05f;
+  const bool decided = state->WordWrap(&pixels);
+  state->Release();
+  if (!decided) return false;
+  request->BreakPosition = pixels.BreakPosition;
+  request->ResultFlags = pixels.ResultFlags;
+  return true;
+}
+
+bool TextFieldViewHandler::ReorderParagraph(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                            uint8_t* levels) {
+  if (!field_ || !(flags_ & Flag_SubstituteParagraphs)) return false;
+  TextReplacementState* state = field_->FindTextReplacement();
+  if (!state) return false;
+  const bool substituted = (state->GetCapabilities() & TextReplacementState::Cap_SubstituteParagraphs) &&
+                           state->SubstituteParagraphContent(text, length, visual, indexMap, levels);
+  state->Release();
+  return substituted;
+}
+
 void TextFieldViewHandler::OnLayoutChanged(TextView*) {
   if (field_) field_->SetNeedsLayoutUpdate();
 }
@@ -63,7 +94,14 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   def_->AddRef();
   const uint16_t d = def_->TextFlags;
   flags_ = Flag_MouseWheel | ((d & EditTextChar::Password) ? Flag_Password : 0u) | ((d & EditTextChar::Html) ? Flag_Html : 0u);
-  auto* allocator = new TextAllocator(GlobalHeap);
+  // The allocator of the movie's memory context, so that the movie's fields share their
+  // formats; a field of no movie has one of its own.
+  TextAllocator* allocator = GetMovieImpl() ? GetMovieImpl()->GetTextAllocator() : nullptr;
+  if (allocator) {
+    allocator->AddRef();
+  } else {
+    allocator = new TextAllocator(GlobalHeap);
+  }
   // The font manager the movie keeps for the definition that placed the field, else its first.
   FontManager* fontManager = nullptr;
   if (MovieImpl* movie = GetMovieImpl()) {
@@ -84,6 +122,8 @@ TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* 
   view_->SetListener(handler_);
   handler_->Release();  // the view holds it
   if (view_->GetDocument()) view_->GetDocument()->SetNewlineIsCr(true);
+  // The handler's paragraph substitution takes effect while the state offers it.
+  view_->SetModeC(TextView::ModeC_BidiText, true);
   if (d & EditTextChar::Border) {
     view_->SetBackgroundColor(0xFFFFFFFFu);
     view_->SetBorderColor(0xFF000000u);
@@ -365,6 +405,12 @@ bool TextField::OfferToReplacement(TextReplacementState* state, const char* utf8
   TextReplacementOffer offer;
   offer.Text = offered.c_str();
   offer.Flags = asHtml ? uint32_t(TextReplacementOffer::In_Html) : 0u;
+  // The field's own name; a name the movie made up is offered empty.
+  std::string name;
+  if (!(GetFlags2() & Flag2_NoInstanceName)) {
+    if (DisplayNameHandle* handle = GetNameHandle()) name = handle->Name.ToCStr();
+  }
+  offer.InstanceName = name.c_str();
   state->Translate(&offer);
   if (!(offer.Flags & TextReplacementOffer::Out_Replaced)) {
     // HTML that was parsed for the offer is already in the view.
@@ -550,30 +596,132 @@ void TextField::SetPassword(bool on) {
   SetNeedsLayoutUpdate();
 }
 
-void TextField::GetTopLeft(float* x, float* y, bool force) {
-  if (force || (flags_ & Flag_PositionStale)) {
-    const Render::Matrix2x4 m = GetMatrix();
+void TextField::GetTopLeft(float* x, float* y, bool force) const {
+  const Render::Matrix2x4 m = GetMatrix();
+  if (force || positionStale_ || (flags_ & Flag_PositionStale) || !(m == topLeftMatrix_)) {
     const Render::RectF& r = view_->GetViewRect();
     topLeftX_ = std::round(m.M[0][0] * r.x1 + m.M[0][1] * r.y1 + m.M[0][3]);
     topLeftY_ = std::round(m.M[1][0] * r.x1 + m.M[1][1] * r.y1 + m.M[1][3]);
-    flags_ &= ~uint32_t(Flag_PositionStale);
+    topLeftMatrix_ = m;
+    positionStale_ = false;
+    const_cast<TextField*>(this)->flags_ &= ~uint32_t(Flag_PositionStale);
   }
   *x = topLeftX_;
   *y = topLeftY_;
 }
 
-void TextField::SetWidth(float pixels) {
+void TextField::GetGeomData(GeomData* out) const {
+  const GeomData* kept = PeekGeomData();
+  const bool current = kept && kept->Applied == GetMatrix();
+  InteractiveObject::GetGeomData(out);
+  if (current) return;
+  float x, y;
+  GetTopLeft(&x, &y);
+  out->X = int32_t(std::clamp(double(x), -2147483648.0, 2147483647.0));
+  out->Y = int32_t(std::clamp(double(y), -2147483648.0, 2147483647.0));
+}
+
+double TextField::GetX() const {
+  float x, y;
+  GetTopLeft(&x, &y);
+  return double(x) * 0.05;
+}
+
+double TextField::GetY() const {
+  float x, y;
+  GetTopLeft(&x, &y);
+  return double(y) * 0.05;
+}
+
+void TextField::SetCornerPosition(double pixels, int axis) {
+  if (std::isnan(pixels)) return;
+  if (std::isinf(pixels)) pixels = 0;
+  const double v = pixels * 20;
+  // The point goes back through the matrix, loses the rectangle's corner there, and comes
+  // forward again: the origin that puts the corner at the value.
+  const Render::Matrix2x4 m = GetMatrix();
+  Render::Matrix2x4 inverse;
+  inverse.SetInverse(m);
+  const float px = axis == 0 ? float(v) : 0.0f, py = float(v);
+  float lx = inverse.M[0][0] * px + inverse.M[0][1] * py + inverse.M[0][3];
+  float ly = inverse.M[1][0] * px + inverse.M[1][1] * py + inverse.M[1][3];
+  const Render::RectF& r = view_->GetViewRect();
+  if (axis == 0) {
+    lx -= r.x1;
+  } else {
+    ly -= r.y1;
+  }
+  const float ox = m.M[0][0] * lx + m.M[0][1] * ly + m.M[0][3];
+  const float oy = m.M[1][0] * lx + m.M[1][1] * ly + m.M[1][3];
+  if (axis == 0) {
+    InteractiveObject::SetX(double(ox) * 0.05);
+  } else {
+    InteractiveObject::SetY(double(oy) * 0.05);
+  }
+  // The script reads back the value it set, in whole twips.
+  const float corner = float(std::round(v));
+  if (const GeomData* g = PeekGeomData()) {
+    GeomData kept = *g;
+    (axis == 0 ? kept.X : kept.Y) = int32_t(std::clamp(double(corner), -2147483648.0, 2147483647.0));
+    SetGeomData(kept);
+  }
+  float x, y;
+  GetTopLeft(&x, &y, true);
+  (axis == 0 ? topLeftX_ : topLeftY_) = corner;
+}
+
+void TextField::SetX(double pixels) { SetCornerPosition(pixels, 0); }
+void TextField::SetY(double pixels) { SetCornerPosition(pixels, 1); }
+
+void TextField::SetXScale(double percent) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetXScale(percent);
+}
+
+void TextField::SetYScale(double percent) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetYScale(percent);
+}
+
+void TextField::SetRotation(double degrees) {
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+  InteractiveObject::SetRotation(degrees);
+}
+
+void TextField::SetWidth(double pixels) {
   Render::RectF rect = view_->GetViewRect();
-  rect.x2 = rect.x1 + pixels * 20;
+  rect.x2 = rect.x1 + float(pixels * 20);
   view_->SetViewRect(rect);
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
 }
 
-void TextField::SetHeight(float pixels) {
+void TextField::SetHeight(double pixels) {
   Render::RectF rect = view_->GetViewRect();
-  rect.y2 = rect.y1 + pixels * 20;
+  rect.y2 = rect.y1 + float(pixels * 20);
   view_->SetViewRect(rect);
+  flags_ |= Flag_PositionStale;
+  SetNeedsLayoutUpdate();
+}
+
+void TextField::UpdateTransform3D() {
+  const GeomData* g = PeekGeomData();
+  if (!g) return;
+  // The composition places the origin: the script position less the rectangle's corner.
+  const GeomData kept = *g;
+  GeomData shifted = kept;
+  const Render::RectF& r = view_->GetViewRect();
+  shifted.X = int32_t(std::clamp(double(kept.X) - r.x1, -2147483648.0, 2147483647.0));
+  shifted.Y = int32_t(std::clamp(double(kept.Y) - r.y1, -2147483648.0, 2147483647.0));
+  SetGeomData(shifted);
+  InteractiveObject::UpdateTransform3D();
+  GeomData after = *PeekGeomData();
+  after.X = kept.X;
+  after.Y = kept.Y;
+  SetGeomData(after);
   flags_ |= Flag_PositionStale;
   SetNeedsLayoutUpdate();
 }
@@ -645,14 +793,36 @@ int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   }
   float lx = 0, ly = 0;
   if (!GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
+  // Outside the field's mask nothing of it is under the point.
+  DisplayObject* mask = GetMask();
+  if (mask && mask->IsUsedAsMask() && !(mask->GetFlags() & Flag_UnloadEventSent)) {
+    float mx = 0, my = 0;
+    bool passes = false;
+    if (mask->Is3D()) {
+      passes = mask->GlobalToLocal(x, y, &mx, &my) && mask->HitTestLocalPoint(mx, my, HitTest_Shape);
+    } else {
+      Render::Matrix2x4 fieldWorld, maskWorld, maskInverse, toMask;
+      GetWorldMatrix(&fieldWorld);
+      mask->GetWorldMatrix(&maskWorld);
+      maskInverse.SetInverse(maskWorld);
+      toMask.SetToProduct(maskInverse, fieldWorld);
+      MapPoint(toMask, lx, ly, &mx, &my);
+      passes = mask->HitTestLocalPoint(mx, my, HitTest_Shape);
+    }
+    if (!passes) return kNoHit;
+  }
   if (GetClipDepth() == 0 && HitTestLocalPoint(lx, ly, 0)) {
     result->LocalX = lx;
     result->LocalY = ly;
     StyledText* document = view_->GetDocument();
-    if (IsSelectable() || ((flags_ & Flag_Html) && document && document->HasLinks())) {
+    int64_t start = 0, length = 0;
+    // A text that is not selectable takes the mouse only over its links.
+    if (result->TestAll || IsSelectable() ||
+        ((flags_ & Flag_Html) && document && document->HasLinks() && view_->GetLinkAtPoint(lx, ly, &start, &length))) {
       result->Target = this;
       return TopMost_Found;
     }
+    // The containers above take it when they take the mouse.
     return TopMost_NotInteractive;
   }
   return kNoHit;
@@ -670,6 +840,8 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
   (void)nextFrame, (void)framePos;
   const uint8_t mask = GetChangeMask();
   if (mask != 0) {
+    // Taken in: the field goes back to advancing with the frames.
+    SetInteractiveFlags(IFlag_AdvanceEveryTick, false);
     view_->SetFormatNeeded();
     flags_ |= Flag_Changed;
     if (mask & 8) {
@@ -679,7 +851,8 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
       SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
-  SetChangeMask(0);
+  // Only the mask: the override would ask for the advance between frames again.
+  InteractiveObject::SetChangeMask(0);
   if (flags_ & Flag_ReevaluateAdvance) {
     flags_ &= ~uint32_t(Flag_ReevaluateAdvance);
     UpdateOrderedAdvance();
@@ -694,13 +867,36 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
       SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
+  TextEditor* editor = view_->GetEditor();
+  if (editor && (focusController_ >= 0 || editor->IsMouseHeld())) {
+    MovieImpl* movie = GetMovieImpl();
+    const double seconds = movie ? double(movie->GetElapsedMicros()) / 1000000.0 : 0.0;
+    if (editor->Advance(seconds)) SetNeedsLayoutUpdate();
+  }
   if (flags_ & Flag_Changed) SetNeedsLayoutUpdate();
+}
+
+bool TextField::EditorNeedsTicks() const {
+  const TextEditor* editor = view_->GetEditor();
+  if (!editor || !GetVisible()) return false;
+  return editor->IsMouseHeld() || (focusController_ >= 0 && !editor->IsReadOnly());
+}
+
+bool TextField::IsFocusAllowed(MovieImpl* movie, uint32_t controller) {
+  if ((def_->TextFlags & EditTextChar::WasStatic) || FocusHeldByOther(controller)) return false;
+  return InteractiveObject::IsFocusAllowed(movie, controller);
+}
+
+bool TextField::IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller) {
+  if ((def_->TextFlags & EditTextChar::WasStatic) || FocusHeldByOther(controller)) return false;
+  return InteractiveObject::IsFocusAllowedByParentMask(movie, controller);
 }
 
 int TextField::QueryOrderedAdvance(bool linked) {
   const bool static_ = (def_->TextFlags & EditTextChar::WasStatic) != 0;
+  // A focused editable field blinks its caret; a dragged selection scrolls.
   const bool needs = !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & 0x0040) && !static_ &&
-                     (flags_ & Flag_ReevaluateAdvance);
+                     ((flags_ & Flag_ReevaluateAdvance) || EditorNeedsTicks());
   if (needs) {
     if (!linked) return 1;
     linked = false;

@@ -39,6 +39,12 @@ class TextFieldViewHandler : public TextViewListener {
   explicit TextFieldViewHandler(TextField* field) : field_(field) {}
   void OnTextChanged(TextView* view) override;
   void OnLayoutChanged(TextView* view) override;
+  uint8_t GetHostFlags() const override { return flags_; }
+  // The text replacement state's word wrap, in pixels; false without the state.
+  bool OnWordWrap(TextView* view, WordWrapRequest* request) override;
+  // The state's paragraph substitution while it offers one.
+  bool ReorderParagraph(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                        uint8_t* levels) override;
   void Detach() { field_ = nullptr; }
   uint8_t GetHandlerFlags() const { return flags_; }
   // The word-wrap hook and paragraph substitution bits follow the text replacement state.
@@ -121,23 +127,31 @@ class TextField : public InteractiveObject {
   void SetPassword(bool on);
   // "setNoTranslate": the text replacement state is not offered this field's text.
   void SetNoTranslate(bool on) { flags_ = on ? (flags_ | Flag_NoTranslate) : (flags_ & ~uint32_t(Flag_NoTranslate)); }
+  bool GetNoTranslate() const { return (flags_ & Flag_NoTranslate) != 0; }
+  // "setIMEEnabled": false refuses input-method input.
+  void SetIMEEnabled(bool on) { flags_ = on ? (flags_ & ~uint32_t(Flag_NoIME)) : (flags_ | Flag_NoIME); }
   // The view rectangle's top-left corner in the parent's space (twips, rounded half away from
-  // zero); recomputed when forced or when a change made the kept one stale.
-  void GetTopLeft(float* x, float* y, bool force = false);
+  // zero); recomputed when forced, when a change made the kept one stale or when the field was
+  // moved since.
+  void GetTopLeft(float* x, float* y, bool force = false) const;
+  // ---- script geometry: the position is the text rectangle's corner ----
+  // A record taken anew from the matrix holds the corner, not the origin.
+  void GetGeomData(GeomData* out) const override;
   // Pixels.
-  float GetX() {
-    float x, y;
-    GetTopLeft(&x, &y);
-    return x * 0.05f;
-  }
-  float GetY() {
-    float x, y;
-    GetTopLeft(&x, &y);
-    return y * 0.05f;
-  }
+  double GetX() const override;
+  double GetY() const override;
+  // NaN is ignored, infinities count as 0: the field moves so that its text rectangle's corner
+  // lands at the value.
+  void SetX(double pixels) override;
+  void SetY(double pixels) override;
+  void SetXScale(double percent) override;
+  void SetYScale(double percent) override;
+  void SetRotation(double degrees) override;
   // Pixels: only the right (bottom) edge moves.
-  void SetWidth(float pixels);
-  void SetHeight(float pixels);
+  void SetWidth(double pixels) override;
+  void SetHeight(double pixels) override;
+  // The 3D composition with the text rectangle's corner at the script position.
+  void UpdateTransform3D() override;
   // The text is formatted and laid out again at the next capture.
   void SetNeedsLayoutUpdate();
 
@@ -195,6 +209,12 @@ class TextField : public InteractiveObject {
   void OnRemoved() override;
   int GetType() const override { return Type_TextField; }
   int QueryOrderedAdvance(bool linked) override;
+  // Static text never takes focus, nor does a field another controller holds; else the focus
+  // groups decide.
+  bool IsFocusAllowed(MovieImpl* movie, uint32_t controller) override;
+  bool IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller) override;
+  // Text fields draw no focus rectangle: their caret and selection show the focus.
+  bool IsFocusRectOn() const override { return false; }
 
   // ---- input ----
   static constexpr uint32_t kControllerCount = 6;
@@ -287,7 +307,12 @@ class TextField : public InteractiveObject {
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
   ScriptStyleSheet* scriptSheet_ = nullptr;
-  float topLeftX_ = 0, topLeftY_ = 0;
+  // The corner as last worked out, and the matrix it was worked out under.
+  mutable float topLeftX_ = 0, topLeftY_ = 0;
+  mutable Render::Matrix2x4 topLeftMatrix_;
+  mutable bool positionStale_ = true;
+  // Script positions setting the corner: SetX (axis 0) or SetY (axis 1).
+  void SetCornerPosition(double pixels, int axis);
   TextFieldViewHandler* handler_ = nullptr;
   // Made on the first registered substitution.
   ImageSubstitutionTable* imageSubstitutions_ = nullptr;
@@ -299,6 +324,11 @@ class TextField : public InteractiveObject {
     uint8_t Pressed = 0;
   };
   bool ShowsLinks() const;
+  // Whether another controller than this one holds the field's focus.
+  bool FocusHeldByOther(uint32_t controller) const { return focusController_ != -1 && focusController_ != int32_t(controller); }
+  // The field advances for its editor while a selection is dragged or while it is editable and
+  // holds the focus.
+  bool EditorNeedsTicks() const;
   // The link under the controller's mouse.
   bool LinkUnderMouse(uint32_t controller, int64_t* start, int64_t* length) const;
   bool ReleaseTrackedLink(uint32_t controller, bool rollOut);

@@ -13,6 +13,8 @@
 #include "uikit/orl/text/text_clipboard.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/virtual_keyboard_state.h"
 
@@ -20,6 +22,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl {
 namespace {
@@ -400,6 +403,119 @@ TEST_F(TextFieldInputTest, TheWheelScrollsNeverAboveTheFirstLine) {
   EXPECT_TRUE(f->OnMouseWheel(-1000));
   EXPECT_EQ(f->GetView()->GetVScroll(), f->GetView()->GetMaxVScroll());
   f->Release();
+}
+
+// The caret of a focused editable field blinks through the field's advance, at the movie's time:
+// shown at focus, toggled once more than half a second has gathered, the first toggle after a
+// skip left out; a read-only editor never shows one.
+TEST_F(TextFieldInputTest, TheCaretBlinksWhileTheFieldHasTheFocus) {
+  InputField* f = Field(0, "hello");
+  TextEditor* editor = f->GetView()->GetEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(f->QueryOrderedAdvance(true), -1) << "nothing to advance for before the focus";
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  EXPECT_TRUE(editor->IsCaretShown());
+  f->AdvanceFrame(true, 0);  // the first tick starts the clock
+  EXPECT_EQ(f->QueryOrderedAdvance(true), 0) << "the focused field stays in the advance list";
+  const struct {
+    float seconds;
+    bool shown;
+  } steps[] = {{0.3f, true}, {0.3f, false}, {0.2f, false}, {0.4f, true}};
+  for (const auto& step : steps) {
+    movie_->Advance(step.seconds, 0, false);
+    f->AdvanceFrame(true, 0);
+    EXPECT_EQ(editor->IsCaretShown(), step.shown) << step.seconds;
+  }
+  editor->SetCaretVisible(true, true);
+  movie_->Advance(0.6f, 0, false);
+  f->AdvanceFrame(true, 0);
+  EXPECT_TRUE(editor->IsCaretShown()) << "the skipped toggle";
+  f->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  f->AdvanceFrame(true, 0);  // takes the focus change in
+  EXPECT_EQ(f->QueryOrderedAdvance(true), -1) << "unfocused: out of the advance list";
+  f->Release();
+
+  auto* readOnly = new TextEditor(true, true);
+  readOnly->SetCaretVisible(true);
+  EXPECT_FALSE(readOnly->IsCaretShown());
+  readOnly->Advance(0);
+  EXPECT_FALSE(readOnly->Advance(2));
+  readOnly->Release();
+}
+
+// The caret of a focused editable field is drawn at its pen, 20 twips wide and as tall as its
+// line, only in its shown phase.
+TEST_F(TextFieldInputTest, TheLayoutDrawsTheShownCaret) {
+  const auto cursors = [](TextField* f) {
+    TextLayout::Builder builder;
+    f->GetView()->PrepareRender(&builder);
+    auto* layout = new TextLayout(builder);
+    std::vector<Render::RectF> out;
+    uint8_t r[32];
+    for (const uint8_t* p = layout->GetRecords(); p && (p = layout->ReadRecord(p, r)) != nullptr;) {
+      if (r[0] != TextLayout::Record_Cursor) continue;
+      Render::RectF box;
+      std::memcpy(&box, r + 8, sizeof box);
+      out.push_back(box);
+    }
+    layout->Release();
+    return out;
+  };
+  InputField* f = Field(0, "hello");
+  f->SetSelection(2, 2);
+  EXPECT_TRUE(cursors(f).empty()) << "no focus, no caret";
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  f->SetSelection(2, 2);
+  const std::vector<Render::RectF> shown = cursors(f);
+  ASSERT_EQ(shown.size(), 1u);
+  const Line* line = f->GetView()->GetLineBuffer().GetLine(0);
+  EXPECT_EQ(shown[0], (Render::RectF{40 + float(line->GetX()) + 240, 40, 40 + float(line->GetX()) + 260, 40 + float(line->GetHeight())}));
+  f->GetView()->GetEditor()->SetCaretVisible(false);
+  EXPECT_TRUE(cursors(f).empty()) << "the hidden phase";
+  f->Release();
+}
+
+// A selection dragged below the field scrolls it a line per tick and extends to that line.
+TEST_F(TextFieldInputTest, DraggingPastTheBottomScrollsAndExtends) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line\r";
+  InputField* f = Field(EditTextChar::Multiline | EditTextChar::ReadOnly | EditTextChar::Selectable, lines.c_str());
+  const uint32_t bottom = f->GetView()->GetBottomVScroll();
+  EventId down, move;
+  down.Id = EventId::Event_MouseDown;
+  move.Id = EventId::Event_MouseMove;
+  movie_->SetMousePosition(0, 100, 100);
+  f->buttons = 1;
+  f->DeliverMouseEvent(down);
+  movie_->SetMousePosition(0, 100, 2500);
+  f->DeliverMouseEvent(move);
+  EXPECT_EQ(f->QueryOrderedAdvance(false), 1) << "a drag needs the advance";
+  f->AdvanceFrame(true, 0);
+  EXPECT_EQ(f->GetView()->GetVScroll(), 1u);
+  EXPECT_EQ(f->GetSelectionBegin(), 0u);
+  EXPECT_EQ(f->GetView()->GetLineIndexOfChar(int64_t(f->GetSelectionEnd())), int64_t(bottom) + 1);
+  f->AdvanceFrame(true, 0);
+  EXPECT_EQ(f->GetView()->GetVScroll(), 2u);
+  f->Release();
+}
+
+// Static text never takes focus; a field focused by one controller refuses the others; no
+// field draws a focus rectangle.
+TEST_F(TextFieldInputTest, FocusIsRefusedToStaticTextAndOtherControllers) {
+  InputField* f = Field(0, "hello");
+  EXPECT_FALSE(f->IsFocusRectOn());
+  const bool base = f->IsFocusAllowed(movie_, 1);
+  f->NotifyCompanionFocus(true, nullptr, 0, kByMouse);
+  EXPECT_FALSE(f->IsFocusAllowed(movie_, 1));
+  EXPECT_FALSE(f->IsFocusAllowedByParentMask(movie_, 1));
+  EXPECT_EQ(f->IsFocusAllowed(movie_, 0), base);
+  f->NotifyCompanionFocus(false, nullptr, 0, kByMouse);
+  EXPECT_EQ(f->IsFocusAllowed(movie_, 1), base);
+  f->Release();
+  InputField* still = Field(EditTextChar::WasStatic, "static");
+  EXPECT_FALSE(still->IsFocusAllowed(movie_, 0));
+  EXPECT_FALSE(still->IsFocusAllowedByParentMask(movie_, 0));
+  still->Release();
 }
 
 class TextFieldLinkTest : public TextFieldInputTest {

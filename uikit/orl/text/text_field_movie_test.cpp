@@ -1,10 +1,22 @@
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/geom_data.h"
+#include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/text/text_allocator.h"
+#include "uikit/orl/font/font_resource.h"
+#include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/text_format.h"
+#include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_replacement_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,14 +30,36 @@ class Translator : public TextReplacementState {
   void Translate(TextReplacementOffer* offer) override {
     offered.push_back(std::u16string(offer->Text));
     offeredFlags.push_back(offer->Flags);
+    offeredNames.push_back(offer->InstanceName);
     if (std::u16string(offer->Text) != u"hello") return;
     offer->Replacement = html ? u"<b>bonjour</b>" : u"bonjour";
     offer->Flags |= TextReplacementOffer::Out_Replaced | (html ? TextReplacementOffer::Out_ReplacementIsHtml : 0u);
   }
+  bool WordWrap(WordWrapRequest* request) override {
+    // The first line's request.
+    if (wrapWidths.empty()) {
+      wrapWidths.assign(request->Widths, request->Widths + request->LineLength + 1);
+      wrapAvailable = request->AvailableWidth;
+    }
+    if (wrapAt < 0) return false;
+    request->BreakPosition = wrapAt;
+    return true;
+  }
+  bool SubstituteParagraphContent(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                  uint8_t*) override {
+    ++substitutions;
+    for (size_t i = 0; i < length; ++i) visual[i] = text[i], indexMap[i] = uint32_t(i);
+    return true;
+  }
   uint32_t capabilities = 0;
   bool html = false;
+  int64_t wrapAt = -1;
+  std::vector<float> wrapWidths;
+  float wrapAvailable = 0;
+  int substitutions = 0;
   std::vector<std::u16string> offered;
   std::vector<uint32_t> offeredFlags;
+  std::vector<std::string> offeredNames;
 };
 
 class TextFieldMovieTest : public Testing::MovieTestBase {
@@ -95,6 +129,29 @@ TEST_F(TextFieldMovieTest, TheHostsReplacementIsShown) {
   }
 }
 
+// The movie's fields take the allocator of the movie's memory context, the one its heap limit
+// resets before a collection.
+TEST_F(TextFieldMovieTest, FieldsOfAMovieShareTheMoviesTextAllocator) {
+  AS3::MovieRoot* root = movie_->GetScriptRoot();
+  ASSERT_NE(root, nullptr);
+  TextField* a = Field(EditTextChar::ReadOnly);
+  TextField* b = Field(EditTextChar::ReadOnly);
+  TextAllocator* shared = movie_->GetTextAllocator();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(root->GetHeapLimit().GetTextCache(), shared);
+  EXPECT_EQ(a->GetView()->GetDocument()->GetAllocator(), shared);
+  EXPECT_EQ(b->GetView()->GetDocument()->GetAllocator(), shared);
+  a->Release();
+  b->Release();
+  // A field without a movie has an allocator of its own.
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  auto* alone = new TextField(def, nullptr, nullptr, nullptr, 4);
+  def->Release();
+  EXPECT_NE(alone->GetView()->GetDocument()->GetAllocator(), shared);
+  alone->Release();
+}
+
 TEST_F(TextFieldMovieTest, TheViewSearchesFontsWithTheMoviesFontManager) {
   ASSERT_NE(movie_->FindFontManager(nullptr), nullptr);
   TextField* f = Field(EditTextChar::ReadOnly);
@@ -127,6 +184,122 @@ TEST_F(TextFieldMovieTest, AScriptFieldKeepsItsDefinitionsPlainText) {
     EXPECT_NE(field->GetTextFieldFlags() & TextField::Flag_Html, 0u) << c.initial;
     field->Release();
   }
+}
+
+// The state's word wrap sees pixels and its break is taken; its paragraph substitution is asked
+// only while it offers one.
+TEST_F(TextFieldMovieTest, TheStatesWrapAndParagraphHooksReachTheFormatter) {
+  FontHandle* box = Testing::MakeBoxFontHandle();
+  const auto format = [&](TextField* f) {
+    TextFormat boxed;
+    boxed.InitByDefaultValues();
+    boxed.SetFontName("Box");
+    boxed.SetFontHandle(box);
+    f->GetView()->GetDocument()->SetDefaultTextFormat(boxed);
+    f->GetView()->SetViewRect(Render::RectF{0, 0, 6 * 120 + 80, 2000});
+    f->SetWordWrap(true);
+    f->SetText("aaaa bbbbbbbb", false);
+    f->GetView()->SetFormatNeeded();
+    f->GetView()->Format();
+  };
+  translator_->WantsWordWrap = true;
+  translator_->wrapAt = 2;
+  TextField* f = Field(EditTextChar::ReadOnly);
+  format(f);
+  EXPECT_EQ(translator_->wrapWidths, (std::vector<float>{0, 6, 12, 18, 24, 27, 33}));
+  EXPECT_EQ(translator_->wrapAvailable, 36.0f);
+  EXPECT_EQ(f->GetView()->GetLineBuffer().GetLine(0)->GetTextLength(), 2u);
+  EXPECT_EQ(translator_->substitutions, 0) << "not offered without the capability";
+  f->Release();
+
+  // The capability is read when the field is made (and again when the state changes).
+  translator_->WantsWordWrap = false;
+  translator_->wrapWidths.clear();
+  translator_->capabilities = TextReplacementState::Cap_SubstituteParagraphs;
+  f = Field(EditTextChar::ReadOnly);
+  format(f);
+  EXPECT_TRUE(translator_->wrapWidths.empty()) << "no word wrap asked for";
+  EXPECT_EQ(translator_->substitutions, 1);
+  EXPECT_TRUE(f->GetView()->GetModeD() & TextView::ModeD_BidiActive);
+  f->Release();
+  box->Release();
+}
+
+// Scripts place a text field by its text rectangle's corner: x and y read and write the corner,
+// the origin moves to put it there, and the 3D composition keeps the corner at the position.
+TEST_F(TextFieldMovieTest, ScriptPositionsAreTheTextRectanglesCorner) {
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  def->TextRect = Render::RectF{200, 100, 4200, 2100};
+  auto* f = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 5);
+  def->Release();
+  ASSERT_NE(f->GetRenderNode(), nullptr);
+  f->EnsureGeomData();
+  EXPECT_DOUBLE_EQ(f->GetX(), 10.0);
+  EXPECT_DOUBLE_EQ(f->GetY(), 5.0);
+  DisplayObject* object = f;  // as the script side sees it
+  object->SetX(30);
+  object->SetY(40);
+  EXPECT_DOUBLE_EQ(object->GetX(), 30.0);
+  EXPECT_DOUBLE_EQ(object->GetY(), 40.0);
+  EXPECT_FLOAT_EQ(f->GetMatrix().M[0][3], 600 - 200);
+  EXPECT_FLOAT_EQ(f->GetMatrix().M[1][3], 800 - 100);
+  object->SetX(std::nan(""));
+  EXPECT_DOUBLE_EQ(object->GetX(), 30.0) << "NaN is ignored";
+  object->SetX(INFINITY);
+  EXPECT_DOUBLE_EQ(object->GetX(), 0.0) << "infinity counts as 0";
+  // Moved by something else: the corner follows the matrix.
+  Render::Matrix2x4 m = f->GetMatrix();
+  m.M[0][3] = 1000;
+  f->SetMatrix(m);
+  EXPECT_DOUBLE_EQ(object->GetX(), 60.0);
+  // A width moves only the right edge.
+  object->SetWidth(100);
+  EXPECT_FLOAT_EQ(f->GetView()->GetViewRect().x2, 200 + 2000);
+  EXPECT_DOUBLE_EQ(object->GetX(), 60.0);
+  // The 3D composition places the origin, not the corner, at the script position.
+  object->SetX(30);
+  object->SetZ(5);
+  EXPECT_FLOAT_EQ(f->GetMatrix3D().M[0][3], 600 - 200);
+  EXPECT_FLOAT_EQ(f->GetMatrix3D().M[1][3], 800 - 100);
+  EXPECT_EQ(f->PeekGeomData()->X, 600) << "the record keeps the script's value";
+  f->Release();
+}
+
+// The state learns which field it translates: by its given name; a made-up name is not offered.
+TEST_F(TextFieldMovieTest, TheOfferNamesTheFieldOnlyByAGivenName) {
+  ASStringManager* strings = movie_->GetScriptRoot()->GetStringManager();
+  TextField* named = Field(EditTextChar::ReadOnly);
+  named->SetName(ASString(strings->CreateString("score")));
+  named->SetText("hello", false);
+  TextField* unnamed = Field(EditTextChar::ReadOnly);
+  unnamed->SetText("hello", false);
+  ASSERT_EQ(translator_->offeredNames.size(), 2u);
+  EXPECT_EQ(translator_->offeredNames[0], "score");
+  EXPECT_EQ(translator_->offeredNames[1], "");
+  named->Release();
+  unnamed->Release();
+}
+
+// A masked field is under the point only where its mask is.
+TEST_F(TextFieldMovieTest, TopMostEntityStaysInsideTheMask) {
+  TextField* f = Field(EditTextChar::Selectable | EditTextChar::ReadOnly);
+  f->OnLoaded();
+  f->SetFocusGroupMask(1);
+  auto* def = new EditTextChar;
+  def->SetBuiltInDefaults();
+  def->TextRect = Render::RectF{0, 0, 1000, 1000};
+  auto* mask = new TextField(def, nullptr, movie_->GetScriptRoot(), nullptr, 6);
+  def->Release();
+  f->SetMask(mask, false);
+  ASSERT_EQ(f->GetMask(), mask);
+  TopMostResult inside, outside;
+  EXPECT_EQ(f->FindTopMostEntityAt(500, 500, &inside), TopMost_Found);
+  EXPECT_EQ(f->FindTopMostEntityAt(2000, 500, &outside), DisplayObject::kNoHit);
+  EXPECT_EQ(outside.Target, nullptr);
+  f->SetMask(nullptr, false);
+  mask->Release();
+  f->Release();
 }
 
 TEST_F(TextFieldMovieTest, NoTranslateFieldsAreNotOffered) {

@@ -274,7 +274,9 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
   } cases[] = {
       {EditTextChar::Selectable | EditTextChar::ReadOnly, "a", 10, 1, true},
       {EditTextChar::ReadOnly, "a", 10, 3, false},
-      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 10, 1, true},
+      // Over the link's glyphs (past the 40-twip gutter); beside it the field takes no mouse.
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a>", 100, 1, true},
+      {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a> and more", 1500, 3, false},
       {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, DisplayObject::kNoHit, false},
       {EditTextChar::WasStatic | EditTextChar::Selectable, "a", 10, DisplayObject::kNoHit, false},
   };
@@ -283,8 +285,41 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
     f->OnLoaded();
     f->SetFocusGroupMask(1);
     TopMostResult result;
-    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 10, &result), c.answer) << c.flags << " " << c.text;
+    EXPECT_EQ(f->FindTopMostEntityAt(c.x, 100, &result), c.answer) << c.flags << " " << c.text;
     EXPECT_EQ(result.Target == f, c.targeted) << c.flags;
+    f->Release();
+  }
+}
+
+// Changed font states make the field advance between frames until it has taken them in once.
+TEST_F(TextFieldTest, AChangeMaskIsTakenInAtTheNextAdvance) {
+  TextField* f = Field(EditTextChar::ReadOnly, "text");
+  f->OnLoaded();
+  f->SetChangeMask(1);
+  EXPECT_TRUE(f->GetInteractiveFlags() & InteractiveObject::IFlag_AdvanceEveryTick);
+  EXPECT_EQ(f->GetChangeMask(), 1);
+  f->AdvanceFrame(false, 0);
+  EXPECT_EQ(f->GetChangeMask(), 0);
+  EXPECT_TRUE(f->GetView()->NeedsFormat()) << "the text is laid out again";
+  EXPECT_FALSE(f->GetInteractiveFlags() & InteractiveObject::IFlag_AdvanceEveryTick);
+  f->Release();
+}
+
+TEST_F(TextFieldTest, InputMethodsWriteOnlyIntoEditableNonPasswordFields) {
+  const struct {
+    uint16_t flags;
+    bool imeEnabled, accepts;
+  } cases[] = {
+      {0, true, true},
+      {0, false, false},
+      {EditTextChar::ReadOnly, true, false},
+      {EditTextChar::Password, true, false},
+  };
+  for (const auto& c : cases) {
+    TextField* f = Field(c.flags);
+    f->SetIMEEnabled(false);
+    f->SetIMEEnabled(c.imeEnabled);
+    EXPECT_EQ(f->AcceptsIME(), c.accepts) << c.flags << " " << c.imeEnabled;
     f->Release();
   }
 }

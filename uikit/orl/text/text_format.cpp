@@ -14,6 +14,12 @@ namespace Calyxa::Orl {
 
 namespace {
 
+// The text of a name or URL; a shared empty string for none.
+const String& TextOf(const FormatText* text) {
+  static const String* const empty = new String();  // kept until exit on purpose
+  return text ? text->Get() : *empty;
+}
+
 bool TextFormatEqualNoCase(const String& a, const String& b) {
   return a.GetSize() == b.GetSize() && String::CompareNoCaseN(a.ToCStr(), a.GetSize(), b.ToCStr()) == 0;
 }
@@ -42,7 +48,31 @@ void TextFormatExchange(T*& slot, T* value) {
   slot = value;
 }
 
+bool TextFormatEqualNoCase(const FormatText* a, const FormatText* b) {
+  return a == b || TextFormatEqualNoCase(TextOf(a), TextOf(b));
+}
+
+bool HasComma(const FormatText* text) { return text && std::memchr(text->Get().ToCStr(), ',', text->Get().GetSize()); }
+
 }  // namespace
+
+FormatText* FormatText::Make(MemoryHeap* heap, const char* text, size_t size) {
+  if (!text || size == 0) return nullptr;
+  if (!heap) heap = GlobalHeap;
+  auto* made = new (heap) FormatText(heap);
+  if (!made) return nullptr;
+  made->text_.AssignText(text, size);
+  if (made->text_.GetSize() != size) {
+    // The heap refused the text itself.
+    made->Release();
+    return nullptr;
+  }
+  return made;
+}
+
+bool FormatText::Equals(const char* text, size_t size) const {
+  return text_.GetSize() == size && (size == 0 || std::memcmp(text_.ToCStr(), text, size) == 0);
+}
 
 float TruncateLetterSpacing(float twips) {
   // Out-of-range values saturate rather than wrap, as the cast alone would be undefined.
@@ -51,11 +81,12 @@ float TruncateLetterSpacing(float twips) {
   return float(int16_t(twips));
 }
 
-TextFormat::TextFormat(MemoryHeap* heap)
-    : fontName_(heap ? heap : GlobalHeap), url_(heap ? heap : GlobalHeap) {}
+TextFormat::TextFormat(MemoryHeap* heap) : heap_(heap) {}
 
 TextFormat::TextFormat(const TextFormat& other, TextAllocator* allocator)
-    : RefCountBaseNTS(), allocator_(allocator), fontName_(other.fontName_), url_(other.url_) {
+    : RefCountBaseNTS(), allocator_(allocator), heap_(other.heap_) {
+  TextFormatExchange(fontName_, other.fontName_);
+  TextFormatExchange(url_, other.url_);
   TextFormatExchange(image_, other.image_);
   TextFormatExchange(fontHandle_, other.fontHandle_);
   color_ = other.color_;
@@ -68,8 +99,9 @@ TextFormat::TextFormat(const TextFormat& other, TextAllocator* allocator)
 TextFormat& TextFormat::operator=(const TextFormat& other) {
   if (this == &other) return *this;
   allocator_ = other.allocator_;
-  fontName_ = other.fontName_;
-  url_ = other.url_;
+  heap_ = other.heap_;
+  TextFormatExchange(fontName_, other.fontName_);
+  TextFormatExchange(url_, other.url_);
   TextFormatExchange(image_, other.image_);
   TextFormatExchange(fontHandle_, other.fontHandle_);
   color_ = other.color_;
@@ -84,6 +116,8 @@ TextFormat::~TextFormat() {
   if (allocator_) allocator_->OnTextFormatDestroyed(this);
   if (fontHandle_) fontHandle_->Release();
   if (image_) image_->Release();
+  if (fontName_) fontName_->Release();
+  if (url_) url_->Release();
 }
 
 void TextFormat::SetStyleWithHandle(uint8_t bit, uint16_t presentBit, bool on) {
@@ -98,8 +132,12 @@ void TextFormat::ClearFontHandle() {
 }
 
 void TextFormat::ReplaceFontName(const char* text, size_t size) {
-  if (fontHandle_ && !TextFormatEqualNoCase(fontName_, text, size)) ClearFontHandle();
-  fontName_.AssignText(text, size);
+  if (fontHandle_ && !TextFormatEqualNoCase(TextOf(fontName_), text, size)) ClearFontHandle();
+  if (!(fontName_ ? fontName_->Equals(text, size) : size == 0)) {
+    FormatText* made = FormatText::Make(heap_, text, size);
+    if (fontName_) fontName_->Release();
+    fontName_ = made;
+  }
   present_ |= Present_FontName;
   if (std::memchr(text, ',', size)) {
     present_ &= uint16_t(~Present_SingleFace);
@@ -120,11 +158,17 @@ void TextFormat::SetFontName(const char16_t* text, ptrdiff_t count) {
 
 const String& TextFormat::GetFontName() const {
   static const String* const empty = new String();  // kept until exit on purpose
-  return IsPresent(Present_FontName) ? fontName_ : *empty;
+  return IsPresent(Present_FontName) ? TextOf(fontName_) : *empty;
 }
 
+const String& TextFormat::GetUrl() const { return TextOf(url_); }
+
 void TextFormat::ReplaceUrl(const char* text, size_t size) {
-  url_.AssignText(text, size);
+  if (!(url_ ? url_->Equals(text, size) : size == 0)) {
+    FormatText* made = FormatText::Make(heap_, text, size);
+    if (url_) url_->Release();
+    url_ = made;
+  }
   present_ |= Present_Url;
 }
 
@@ -139,7 +183,8 @@ void TextFormat::SetUrl(const char16_t* text, ptrdiff_t count) {
 }
 
 void TextFormat::ClearUrl() {
-  url_.Clear();
+  if (url_) url_->Release();
+  url_ = nullptr;
   present_ &= uint16_t(~Present_Url);
 }
 
@@ -188,25 +233,78 @@ void TextFormat::InitByDefaultValues() {
 TextFormat* TextFormat::Merge(const TextFormat& o) const {
   TextFormat* r = new (GlobalHeap) TextFormat(*this, nullptr);
   if (!r) return nullptr;
-  if (o.IsPresent(Present_Bold)) r->SetBold(o.IsBold());
-  if (o.IsPresent(Present_Italic)) r->SetItalic(o.IsItalic());
-  if (o.IsPresent(Present_Underline)) r->SetUnderline(o.IsUnderline());
-  if (o.IsPresent(Present_Kerning)) r->SetKerning(o.IsKerning());
-  if (o.IsPresent(Present_Color)) r->SetColor(o.color_);
-  if (o.IsPresent(Present_Alpha)) r->SetAlpha(uint8_t(o.color_ >> 24));
-  if (o.IsPresent(Present_LetterSpacing)) r->SetLetterSpacing(TruncateLetterSpacing(o.letterSpacing_));
-  if (o.IsPresent(Present_FontSize)) r->SetFontSizeTwips(o.size_);
-  if (o.IsPresent(Present_FontName)) r->SetFontName(o.fontName_);
-  if (o.IsPresent(Present_FontHandle)) r->SetFontHandle(o.fontHandle_);
-  if (o.IsPresent(Present_Url)) {
-    if (o.url_.IsEmpty()) {
-      r->ClearUrl();
+  r->MergeInPlace(o);
+  return r;
+}
+
+void TextFormat::MergeInPlace(const TextFormat& o) {
+  if (o.IsPresent(Present_Bold)) SetBold(o.IsBold());
+  if (o.IsPresent(Present_Italic)) SetItalic(o.IsItalic());
+  if (o.IsPresent(Present_Underline)) SetUnderline(o.IsUnderline());
+  if (o.IsPresent(Present_Kerning)) SetKerning(o.IsKerning());
+  if (o.IsPresent(Present_Color)) SetColor(o.color_);
+  if (o.IsPresent(Present_Alpha)) SetAlpha(uint8_t(o.color_ >> 24));
+  if (o.IsPresent(Present_LetterSpacing)) SetLetterSpacing(TruncateLetterSpacing(o.letterSpacing_));
+  if (o.IsPresent(Present_FontSize)) SetFontSizeTwips(o.size_);
+  if (o.IsPresent(Present_FontName)) {
+    if (o.heap_ == heap_) {
+      // The same text on the same heap: shared, not copied.
+      if (fontHandle_ && !TextFormatEqualNoCase(fontName_, o.fontName_)) ClearFontHandle();
+      TextFormatExchange(fontName_, o.fontName_);
+      present_ |= Present_FontName;
+      if (HasComma(fontName_)) {
+        present_ &= uint16_t(~Present_SingleFace);
+      } else {
+        present_ |= Present_SingleFace;
+      }
     } else {
-      r->SetUrl(o.url_);
+      ReplaceFontName(TextOf(o.fontName_).ToCStr(), TextOf(o.fontName_).GetSize());
     }
   }
-  if (o.IsPresent(Present_Image)) r->SetImageDesc(o.image_);
-  return r;
+  if (o.IsPresent(Present_FontHandle)) SetFontHandle(o.fontHandle_);
+  if (o.IsPresent(Present_Url)) {
+    if (!o.url_) {
+      ClearUrl();
+    } else if (o.heap_ == heap_) {
+      TextFormatExchange(url_, o.url_);
+      present_ |= Present_Url;
+    } else {
+      ReplaceUrl(o.url_->Get().ToCStr(), o.url_->Get().GetSize());
+    }
+  }
+  if (o.IsPresent(Present_Image)) SetImageDesc(o.image_);
+}
+
+bool TextFormat::MergeChanges(const TextFormat& o) const {
+  const uint16_t named = o.present_;
+  // Every style bit the other names must be present here with the same value.
+  constexpr uint16_t kStyleBits = Present_Bold | Present_Italic | Present_Underline | Present_Kerning;
+  const uint16_t styles = named & kStyleBits;
+  if ((present_ & styles) != styles) return true;
+  // Present bits 0x10..0x80 follow style bits 1..8 in order.
+  if ((style_ ^ o.style_) & uint8_t(styles >> 4)) return true;
+  if ((named & Present_Color) && (!(present_ & Present_Color) || color_ != o.color_)) return true;
+  if ((named & Present_Alpha) && (!(present_ & Present_Alpha) || (color_ >> 24) != (o.color_ >> 24))) return true;
+  if (named & Present_LetterSpacing) {
+    const float spacing = TruncateLetterSpacing(o.letterSpacing_);
+    if (!(present_ & Present_LetterSpacing) || std::memcmp(&spacing, &letterSpacing_, sizeof spacing) != 0) return true;
+  }
+  if ((named & Present_FontSize) && (!(present_ & Present_FontSize) || size_ != o.size_)) return true;
+  if (named & Present_FontName) {
+    if (!(present_ & Present_FontName)) return true;
+    if (fontName_ != o.fontName_ && TextOf(fontName_) != TextOf(o.fontName_)) return true;
+    if (((present_ & Present_SingleFace) != 0) == HasComma(fontName_)) return true;
+  }
+  if ((named & Present_FontHandle) && (!(present_ & Present_FontHandle) || fontHandle_ != o.fontHandle_)) return true;
+  if (named & Present_Url) {
+    if (!o.url_) {
+      if ((present_ & Present_Url) || url_) return true;
+    } else if (!(present_ & Present_Url) || (url_ != o.url_ && TextOf(url_) != TextOf(o.url_))) {
+      return true;
+    }
+  }
+  if ((named & Present_Image) && (!(present_ & Present_Image) || image_ != o.image_)) return true;
+  return false;
 }
 
 TextFormat* TextFormat::Intersection(const TextFormat& o) const {
@@ -233,9 +331,9 @@ TextFormat* TextFormat::Intersection(const TextFormat& o) const {
     r->SetLetterSpacing(TruncateLetterSpacing(letterSpacing_));
   }
   if (both(Present_FontSize) && size_ == o.size_) r->SetFontSizeTwips(size_);
-  if (both(Present_FontName) && TextFormatEqualNoCase(fontName_, o.fontName_)) r->SetFontName(fontName_);
+  if (both(Present_FontName) && TextFormatEqualNoCase(fontName_, o.fontName_)) r->SetFontName(TextOf(fontName_));
   if (both(Present_FontHandle) && fontHandle_ == o.fontHandle_) r->SetFontHandle(fontHandle_);
-  if (both(Present_Url) && !url_.IsEmpty() && !o.url_.IsEmpty() && TextFormatEqualNoCase(url_, o.url_)) r->SetUrl(url_);
+  if (both(Present_Url) && url_ && o.url_ && TextFormatEqualNoCase(url_, o.url_)) r->SetUrl(url_->Get());
   if (both(Present_Image) && image_ == o.image_) r->SetImageDesc(image_);
   return r;
 }
@@ -254,6 +352,13 @@ bool TextFormat::operator==(const TextFormat& o) const {
   return true;
 }
 
+bool TextFormat::IsIdentical(const TextFormat& o) const {
+  return present_ == o.present_ && style_ == o.style_ && color_ == o.color_ && size_ == o.size_ &&
+         std::memcmp(&letterSpacing_, &o.letterSpacing_, sizeof letterSpacing_) == 0 && fontHandle_ == o.fontHandle_ &&
+         image_ == o.image_ && heap_ == o.heap_ && (fontName_ == o.fontName_ || TextOf(fontName_) == TextOf(o.fontName_)) &&
+         (url_ == o.url_ || TextOf(url_) == TextOf(o.url_));
+}
+
 uint64_t TextFormat::GetHash() const {
   uint32_t spacingBits = 0;
   std::memcpy(&spacingBits, &letterSpacing_, 4);
@@ -268,8 +373,8 @@ uint64_t TextFormat::GetHash() const {
       (IsPresent(Present_Image) && image_) ? image_->GetHash() : 0u,
   };
   uint64_t h = HashWordsBackward(words, 5);
-  if (IsPresent(Present_FontName)) h ^= TextFormatHashNoCase(fontName_);
-  if (HasUrl()) h ^= TextFormatHashNoCase(url_);
+  if (IsPresent(Present_FontName)) h ^= TextFormatHashNoCase(TextOf(fontName_));
+  if (HasUrl()) h ^= TextFormatHashNoCase(TextOf(url_));
   return h;
 }
 

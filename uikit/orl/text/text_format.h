@@ -20,6 +20,21 @@ class FontHandle;
 class ImageDesc;
 class TextAllocator;
 
+// A format's font name or URL: never changed once made, and shared by the formats that copy or
+// merge it, so that copying a format copies no text. Counted like the kit's strings, so formats
+// on different threads may copy one source as before.
+class FormatText : public RefCountBase {
+ public:
+  // Null for an empty text (or when the heap refuses); count 1 otherwise.
+  static FormatText* Make(MemoryHeap* heap, const char* text, size_t size);
+  const String& Get() const { return text_; }
+  bool Equals(const char* text, size_t size) const;
+
+ private:
+  explicit FormatText(MemoryHeap* heap) : text_(heap) {}
+  HeapString text_;
+};
+
 class TextFormat : public RefCountBaseNTS {
  public:
   enum Present : uint16_t {
@@ -71,8 +86,8 @@ class TextFormat : public RefCountBaseNTS {
   void SetUrl(const String& url) { SetUrl(url.ToCStr(), ptrdiff_t(url.GetSize())); }
   void SetUrl(const char16_t* text, ptrdiff_t count);
   void ClearUrl();
-  const String& GetUrl() const { return url_; }
-  bool HasUrl() const { return IsPresent(Present_Url) && !url_.IsEmpty(); }
+  const String& GetUrl() const;
+  bool HasUrl() const { return IsPresent(Present_Url) && url_; }
 
   // Pixels; 3276.8 and above saturate at 0xFFFF twips.
   void SetFontSize(float pixels);
@@ -116,9 +131,17 @@ class TextFormat : public RefCountBaseNTS {
   void InitByDefaultValues();
   // New free-standing formats, count 1 (null when the heap refuses).
   TextFormat* Merge(const TextFormat& other) const;
+  // What Merge gives, made in this format itself.
+  void MergeInPlace(const TextFormat& other);
+  // False when Merge would give a format equal to this one in every field: then this format
+  // can stand for the merge.
+  bool MergeChanges(const TextFormat& other) const;
   TextFormat* Intersection(const TextFormat& other) const;
   bool operator==(const TextFormat& other) const;
   bool operator!=(const TextFormat& other) const { return !(*this == other); }
+  // Equal field by field with nothing left to the equality's leniency: names and URLs byte for
+  // byte, the same font handle, image and heap.
+  bool IsIdentical(const TextFormat& other) const;
   uint64_t GetHash() const;
   bool IsFontSame(const TextFormat& other) const;
   bool IsSameFontTag(const TextFormat& other) const;
@@ -138,8 +161,11 @@ class TextFormat : public RefCountBaseNTS {
   void ReplaceUrl(const char* text, size_t size);
 
   TextAllocator* allocator_ = nullptr;
-  HeapString fontName_;
-  HeapString url_;
+  // Where new names and URLs go (null: the global heap).
+  MemoryHeap* heap_ = nullptr;
+  // Counted; null for an empty text.
+  FormatText* fontName_ = nullptr;
+  FormatText* url_ = nullptr;
   ImageDesc* image_ = nullptr;
   FontHandle* fontHandle_ = nullptr;
   uint32_t color_ = 0xFF000000u;

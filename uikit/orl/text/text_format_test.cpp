@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace Calyxa::Orl {
 namespace {
@@ -105,6 +106,63 @@ TEST_F(TextFormatTest, MergeLaysPresentAttributesOver) {
   wide->SetLetterSpacing(-1e9f);
   Owned<TextFormat> saturated(base->Merge(*wide));
   EXPECT_EQ(saturated->GetLetterSpacing(), -32768.0f);
+}
+
+// MergeChanges must answer false exactly when the merge comes out identical to the base, for
+// every mix of attributes: a wrong "unchanged" would keep a stale format in a run.
+TEST_F(TextFormatTest, MergeChangesTellsExactlyWhenTheMergeDiffers) {
+  Owned<FontHandle> h1(NewHandle("Arial"));
+  Owned<FontHandle> h2(NewHandle("Arial"));
+  const char* const names[] = {"Arial", "arial", "Arial,Verdana", ""};
+  const char* const urls[] = {"http://a", "http://A", ""};
+  std::mt19937 rng(11);
+  const auto fill = [&](TextFormat* f) {
+    const uint32_t bits = rng();
+    if (bits & 1) f->SetBold((bits >> 1) & 1);
+    if (bits & 4) f->SetItalic((bits >> 3) & 1);
+    if (bits & 16) f->SetUnderline((bits >> 5) & 1);
+    if (bits & 64) f->SetKerning((bits >> 7) & 1);
+    if (bits & 256) f->SetColor((bits >> 9) & 1 ? 0xFF102030u : 0x80102030u);
+    if (bits & 1024) f->SetAlpha((bits >> 11) & 1 ? 0xFF : 0x40);
+    if (bits & 4096) f->SetLetterSpacing((bits >> 13) & 1 ? 20.0f : 20.5f);
+    if (bits & 16384) f->SetFontSizeTwips((bits >> 15) & 1 ? 240 : 200);
+    if (bits & 65536) f->SetFontName(names[(bits >> 17) % 4]);
+    if (bits & (1u << 19)) f->SetFontHandle((bits >> 20) & 1 ? h1.p : h2.p);
+    if (bits & (1u << 21)) f->SetUrl(urls[(bits >> 22) % 3]);
+  };
+  int unchanged = 0;
+  for (int i = 0; i < 4000; ++i) {
+    Owned<TextFormat> base(NewFormat()), over(NewFormat());
+    fill(base.p);
+    fill(over.p);
+    // Half the time the base already says what the other names.
+    if (i % 2) base->MergeInPlace(*over);
+    Owned<TextFormat> merged(base->Merge(*over));
+    TextFormat inPlace(*base, nullptr);
+    inPlace.MergeInPlace(*over);
+    ASSERT_TRUE(inPlace.IsIdentical(*merged)) << i;
+    const bool same = merged->IsIdentical(*base);
+    ASSERT_EQ(base->MergeChanges(*over), !same) << i;
+    unchanged += same ? 1 : 0;
+  }
+  EXPECT_GT(unchanged, 1000) << "both answers were exercised";
+}
+
+TEST_F(TextFormatTest, CopiesAndMergesShareTheirNamesInsteadOfCopyingThem) {
+  Owned<TextFormat> base(NewFormat());
+  base->SetFontName("Verdana");
+  base->SetUrl("http://x");
+  Owned<TextFormat> over(NewFormat());
+  over->SetFontName("Arial,Helvetica");
+  over->SetBold(true);
+  Owned<TextFormat> merged(base->Merge(*over));
+  EXPECT_EQ(merged->GetFontName().GetNode(), over->GetFontName().GetNode());
+  EXPECT_EQ(merged->GetUrl().GetNode(), base->GetUrl().GetNode());
+  EXPECT_FALSE(merged->IsPresent(TextFormat::Present_SingleFace)) << "a list of names is no single face";
+  // Changing a name afterwards leaves the format it was shared with alone.
+  merged->SetFontName("Courier");
+  EXPECT_STREQ(over->GetFontName().ToCStr(), "Arial,Helvetica");
+  EXPECT_STREQ(merged->GetFontName().ToCStr(), "Courier");
 }
 
 TEST_F(TextFormatTest, IntersectionKeepsOnlyWhatBothShare) {

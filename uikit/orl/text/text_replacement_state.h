@@ -4,6 +4,7 @@
 // replacement (a translation), plain or as HTML.
 
 #include "uikit/orl/state_bag.h"
+#include "uikit/orl/text/word_wrap_request.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,20 @@ class TextReplacementState : public State {
   TextReplacementState() : State(State_TextReplacement) {}
   virtual uint32_t GetCapabilities() const { return 0; }
   virtual void Translate(TextReplacementOffer* offer) { (void)offer; }
+  // Chooses where a line that does not fit breaks; the request's widths are in pixels. True when
+  // the state wrote its break (and hyphen flag) into the request.
+  virtual bool WordWrap(WordWrapRequest* request) {
+    (void)request;
+    return false;
+  }
+  // With Cap_SubstituteParagraphs: a paragraph's `length` units in the order they are shown,
+  // with the source offset and embedding level of each (the arrays hold `length` zeroed
+  // entries). True when the paragraph is to be shown so, right to left.
+  virtual bool SubstituteParagraphContent(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                          uint8_t* levels) {
+    (void)text, (void)length, (void)visual, (void)indexMap, (void)levels;
+    return false;
+  }
   // Whether the formatter should offer its line breaks to the state.
   bool WantsWordWrap = false;
 };

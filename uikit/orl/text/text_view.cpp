@@ -603,6 +603,8 @@ void TextView::PrepareRender(TextLayout::Builder* builder) {
 void TextView::AddCursor(TextLayout::Builder* builder) {
   // Only an editor that takes typing, while it has the focus, shows where typing goes.
   if (!editor_ || editor_->IsReadOnly() || !editor_->IsFocused() || lines_.GetLineCount() == 0) return;
+  // The caret blinks: nothing in its hidden phase.
+  if (!editor_->IsCaretShown()) return;
   const int64_t caret = int64_t(editor_->MapPastComposition(editor_->GetCaret(), true));
   int64_t index = GetLineIndexOfChar(caret);
   if (index < 0) index = caret > 0 ? int64_t(lines_.GetLineCount()) - 1 : 0;

@@ -11,6 +11,7 @@
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_filter_params.h"
 #include "uikit/orl/text/text_layout.h"
+#include "uikit/orl/text/word_wrap_request.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,24 @@ class TextView;
 // default, so an owner overrides only what it needs.
 class TextViewListener : public RefCountBaseNTS {
  public:
+  // The hooks the listener offers the formatter.
+  enum HostFlags : uint8_t { Host_WordWrap = 0x01, Host_Bidi = 0x10 };
+
   virtual void OnTextChanged(TextView*) {}
   virtual void OnLayoutChanged(TextView*) {}
+  virtual uint8_t GetHostFlags() const { return 0; }
+  // With Host_WordWrap: the listener may choose where a line that does not fit breaks. True when
+  // it wrote its choice into the request.
+  virtual bool OnWordWrap(TextView*, WordWrapRequest*) { return false; }
+  // With Host_Bidi (and the view's bidirectional text on): the paragraph's `length` units in
+  // display order into `visual`, the source offset of each into `indexMap` and their embedding
+  // levels into `levels` (all zeroed, `length` entries each). True when the paragraph is to be
+  // shown in that order, right to left.
+  virtual bool ReorderParagraph(const char16_t* text, size_t length, char16_t* visual, uint32_t* indexMap,
+                                uint8_t* levels) {
+    (void)text, (void)length, (void)visual, (void)indexMap, (void)levels;
+    return false;
+  }
   // The name of the movie resource the text comes from, for reports.
   virtual const char* GetResourceName() const { return ""; }
   // Scrolling: the new horizontal scroll (twips) or first visible line, whoever moved it; then,
@@ -135,7 +152,12 @@ class TextView : public RefCountBase {
     modeB_ = uint8_t((modeB_ & ~ModeB_LongForm) | (uint8_t(mode & 3) << 4));
     SetFormatNeeded();
   }
-  enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08 };
+  enum ModeD : uint8_t { ModeD_KeepBreaks = 0x08, ModeD_BidiActive = 0x40 };
+  // Bidirectional text: the listener's reordering hook is asked (on by default).
+  enum ModeC : uint8_t { ModeC_BidiText = 0x04 };
+  uint8_t GetModeC() const { return modeC_; }
+  void SetModeC(uint8_t bits, bool on) { modeC_ = on ? uint8_t(modeC_ | bits) : uint8_t(modeC_ & ~bits); }
+  void SetModeD(uint8_t bits, bool on) { modeD_ = on ? uint8_t(modeD_ | bits) : uint8_t(modeD_ & ~bits); }
   enum State : uint8_t { State_PartialFormat = 0x01, State_FullFormat = 0x02, State_FormatNeeded = 0x03 };
   // Change kinds of the notification.
   // Change bits of the notification: formats applied, text edited, text appended; with
@@ -392,6 +414,7 @@ class TextView : public RefCountBase {
   uint32_t frameColors_[2] = {0, 0};
   uint8_t modeA_ = 0x80;
   uint8_t modeB_ = 0;
+  uint8_t modeC_ = ModeC_BidiText;
   uint8_t modeD_ = 0;
   uint8_t state_ = 0;
   bool fontReported_ = false;

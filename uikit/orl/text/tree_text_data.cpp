@@ -4,7 +4,10 @@
 #include "uikit/orl/text/text_cache_node.h"
 #include "uikit/orl/text/text_view.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_node.h"
+
+#include <atomic>
 
 namespace Calyxa::Orl {
 
@@ -28,9 +31,22 @@ TreeTextData* TextData(Render::TreeNode* node) {
   return data && data->Type == Render::TreeNodeData::Type_Text ? static_cast<TreeTextData*>(data) : nullptr;
 }
 
+std::atomic<uint64_t> gTextClones{0}, gTextCopies{0}, gTextDestroys{0};
+
 }  // namespace
 
-TreeTextData::~TreeTextData() { HoldCounted(View, static_cast<TextView*>(nullptr)); }
+TreeTextData::~TreeTextData() {
+  if (inArena_) gTextDestroys.fetch_add(1, std::memory_order_relaxed);
+  HoldCounted(View, static_cast<TextView*>(nullptr));
+}
+
+TreeTextStats TreeTextData::GetStats() {
+  TreeTextStats stats;
+  stats.Clones = gTextClones.load(std::memory_order_relaxed);
+  stats.Copies = gTextCopies.load(std::memory_order_relaxed);
+  stats.Destroys = gTextDestroys.load(std::memory_order_relaxed);
+  return stats;
+}
 
 bool TreeTextData::CopyInto(TreeTextData* copy) const {
   if (!TreeText::CopyInto(copy)) return false;
@@ -39,9 +55,17 @@ bool TreeTextData::CopyInto(TreeTextData* copy) const {
   return true;
 }
 
-Render::EntryData* TreeTextData::Clone(Render::LinearArena* arena) const { return CloneInArena(arena, *this); }
+Render::EntryData* TreeTextData::Clone(Render::LinearArena* arena) const {
+  TreeTextData* copy = CloneInArena(arena, *this);
+  if (copy) {
+    copy->inArena_ = true;
+    gTextClones.fetch_add(1, std::memory_order_relaxed);
+  }
+  return copy;
+}
 
 void TreeTextData::CopyTo(Render::EntryData* target) const {
+  gTextCopies.fetch_add(1, std::memory_order_relaxed);
   TreeText::CopyTo(target);
   auto* t = static_cast<TreeTextData*>(target);
   HoldCounted(t->View, View);
@@ -157,6 +181,33 @@ bool TreeTextData::Refresh(Render::TreeNode* node) {
   w->Bounds = local;
   w->ParentBounds = parent;
   return true;
+}
+
+Render::TreeCacheNode* TreeTextData::CreateCacheNode(Render::HAL* hal, Render::TreeCacheNode* parent,
+                                                     Render::TreeCacheNode* previous, Render::TreeNode* node,
+                                                     uint16_t depth) const {
+  return FindOrMakeCacheNode(hal, parent, previous, node, depth,
+                             [](const Render::TreeNodeData* data, Render::TreeCacheNode* up, Render::TreeNode* at,
+                                uint16_t baseFlags) -> Render::TreeCacheNode* {
+                               using Cache = Render::TreeCacheNode;
+                               // Visible and mask role of the node; a mask is drawn in its mask;
+                               // the parent's mask and scissor state carry down.
+                               const uint16_t own = data->Flags;
+                               uint16_t flags = uint16_t((own & (Cache::Flag_Visible | Cache::Flag_IsMask)) |
+                                                         ((((own & Cache::Flag_IsMask) << 1) | up->GetFlags()) &
+                                                          (Cache::Flag_InMask | Cache::Flag_InScissor)));
+                               // The edge anti-aliasing the render tree worked out stays.
+                               flags |= uint16_t(baseFlags & Cache::Flag_EdgeAAMask);
+                               for (const Cache* c = up; c; c = c->GetParent()) {
+                                 const Render::TreeNodeData* shown = c->GetData();
+                                 if (shown && shown->Is3D()) {
+                                   flags |= Cache::Flag_3D;
+                                   break;
+                                 }
+                               }
+                               return Render::NewTreeCacheObject<TreeCacheTextLayout>(
+                                   up, at, flags, static_cast<const Render::TreeText*>(data));
+                             });
 }
 
 unsigned TreeTextData::GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity) {

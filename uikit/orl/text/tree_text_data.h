@@ -7,8 +7,12 @@
 #include "uikit/orl/text/text_filter_params.h"
 #include "uikit/orl/text/text_layout.h"
 
+#include <cstdint>
+
 namespace Calyxa::Render {
 class Context;
+class HAL;
+class TreeCacheNode;
 class TreeNode;
 }  // namespace Calyxa::Render
 
@@ -16,12 +20,22 @@ namespace Calyxa::Orl {
 
 class TextView;
 
+// How often text node data was copied for captures, copied over, and destroyed in its capture's
+// arena (process-wide).
+struct TreeTextStats {
+  uint64_t Clones = 0;
+  uint64_t Copies = 0;
+  uint64_t Destroys = 0;
+};
+
 class TreeTextData : public Render::TreeText {
  public:
   enum TextFlags : uint8_t { Flag_RebuildLayout = 0x01 };
 
   TreeTextData() = default;
   ~TreeTextData() override;
+
+  static TreeTextStats GetStats();
 
   // Counted.
   TextView* View = nullptr;
@@ -47,12 +61,24 @@ class TreeTextData : public Render::TreeText {
   // The capture's update pass: the layout rebuilt and the bounds refreshed as by UpdateBounds, so
   // that what a field changed between captures is what the capture shows.
   bool PropagateUp(Render::TreeNode* node) override;
+  // The drawing side's node of the text: made on the parent's heap when the node has none, with
+  // the node's visibility and mask role, the mask and scissor state of the parent, and the 3D
+  // flag when a cache ancestor shows a 3D node; then inserted under `parent`. Null without a
+  // parent, for a node whose destruction was delivered, or for want of memory.
+  Render::TreeCacheNode* CreateCacheNode(Render::HAL* hal, Render::TreeCacheNode* parent, Render::TreeCacheNode* previous,
+                                         Render::TreeNode* node, uint16_t depth) const;
+  Render::TreeCacheNode* GetCacheNode(Render::HAL* hal, Render::TreeCacheNode* parent, Render::TreeCacheNode* previous,
+                                      Render::TreeNode* node, uint16_t depth) const override {
+    return CreateCacheNode(hal, parent, previous, node, depth);
+  }
   // The view's blur and shadow as script filters; the count written (0 without a view).
   static unsigned GetFilterDescriptions(Render::TreeNode* node, TextFilterDescription* out, unsigned capacity);
 
  private:
   // Format, layout and bounds; true when the bounds changed.
   static bool Refresh(Render::TreeNode* node);
+  // Set on copies made into a capture's arena, which are only ever destroyed in place.
+  bool inArena_ = false;
 };
 
 }  // namespace Calyxa::Orl

@@ -6,9 +6,12 @@
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_view.h"
+#include "uikit/orl/text/text_cache_node.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
+#include "uikit/render/hal/test_recording_hal.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,38 @@ TEST_F(TreeTextDataTest, FilterDescriptionsComeFromTheView) {
   EXPECT_EQ(out[0].FilterType, TextFilterDescription::Type_Blur);
   EXPECT_FLOAT_EQ(out[0].BlurX, 2.0f);
   EXPECT_EQ(TreeTextData::GetFilterDescriptions(root_, out, 3), 0u);
+}
+
+// A capture keeps the text data it saw: a write after it copies the data into the capture's
+// arena, and the copy is destroyed there when the capture goes; each counts.
+TEST_F(TreeTextDataTest, CapturesCountTheirCopiesOfTheTextData) {
+  const TreeTextStats before = TreeTextData::GetStats();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(context_->Capture());
+    TreeTextData::InvalidateLayout(node_);
+  }
+  ASSERT_TRUE(context_->Capture());
+  const TreeTextStats after = TreeTextData::GetStats();
+  EXPECT_EQ(after.Clones - before.Clones, 3u) << "a write after each capture copies the data";
+  EXPECT_EQ(after.Destroys - before.Destroys, 2u) << "the newest copy lives with the last capture";
+}
+
+// The text's cache node is the text engine's, made once per node and only below a parent.
+TEST_F(TreeTextDataTest, TheCacheNodeIsMadeOnceBelowAParent) {
+  auto* hal = new Render::Testing::RecordingHal();
+  auto* parent = new Render::TreeCacheContainer(nullptr, Render::TreeCacheNode::Flag_Visible);
+  EXPECT_EQ(Data()->CreateCacheNode(hal, nullptr, nullptr, node_, 1), nullptr) << "no parent, no cache node";
+  Render::TreeCacheNode* made = Data()->GetCacheNode(hal, parent, nullptr, node_, 1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(dynamic_cast<TreeCacheTextLayout*>(made), nullptr);
+  EXPECT_EQ(node_->GetRenderCache(), reinterpret_cast<uintptr_t>(made));
+  EXPECT_EQ(made->GetParent(), parent);
+  EXPECT_TRUE(made->GetFlags() & Render::TreeCacheNode::Flag_Visible);
+  EXPECT_EQ(Data()->CreateCacheNode(hal, parent, nullptr, node_, 1), made) << "the node keeps its cache node";
+  node_->SetRenderCache(0);
+  delete made;
+  delete parent;
+  hal->Release();
 }
 
 }  // namespace
