@@ -11,7 +11,8 @@
 // recording back end (its log off), whose shape cache nodes keep their layer meshes from the
 // mesh keys. After the first frame no layer is meshed again: the moved shapes keep their key
 // (meshes counts the meshes the shape nodes hold at the end, made_after_warmup the ones that
-// came after the warm-up).
+// came after the warm-up). BM_MovieAdvanceDrawnComplex draws every layer as a complex mesh, as
+// layers of one fill were drawn before they became simple shape items.
 
 #include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
@@ -178,6 +179,11 @@ void BM_MovieAdvancePlaying(benchmark::State& state) { RunMovieAdvance(state, in
 void BM_MovieAdvanceStopped(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 1); }
 void BM_MovieAdvanceEmpty(benchmark::State& state) { RunMovieAdvance(state, 0, 1); }
 void BM_MovieAdvanceDrawn(benchmark::State& state) { RunMovieAdvance(state, int(state.range(0)), 2, true); }
+void BM_MovieAdvanceDrawnComplex(benchmark::State& state) {
+  Orl::SetPlainLayerMeshes(false);
+  RunMovieAdvance(state, int(state.range(0)), 2, true);
+  Orl::SetPlainLayerMeshes(true);
+}
 
 }  // namespace
 
@@ -185,3 +191,4 @@ BENCHMARK(BM_MovieAdvancePlaying)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchma
 BENCHMARK(BM_MovieAdvanceStopped)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceEmpty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceDrawn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovieAdvanceDrawnComplex)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,9 @@
 #include "uikit/render/mesh/mesh_key_manager.h"
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
+#include "uikit/render/mesh/vertex_format.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace Calyxa::Orl {
@@ -28,7 +30,12 @@ namespace {
 // grid that far up is not worth the walk.
 constexpr int kMaxGridWalk = 1024;
 
+std::atomic<bool> gPlainLayerMeshes{true};
+
 }  // namespace
+
+void SetPlainLayerMeshes(bool on) { gPlainLayerMeshes.store(on, std::memory_order_relaxed); }
+bool GetPlainLayerMeshes() { return gPlainLayerMeshes.load(std::memory_order_relaxed); }
 
 TreeCacheShapeLayer::TreeCacheShapeLayer(Render::TreeNode* node, uint16_t flags, const Render::RenderItemHandler* handler,
                                          uintptr_t data, uint32_t layer)
@@ -198,9 +205,10 @@ uint32_t TreeCacheShapeLayer::UpdateOwnTransform(Render::HAL* hal, const Render:
     }
   }
   if (AcquireMesh(hal, provider, matrix, shape->Value)) {
-    if (shape->Value != 0) UpdateFillMatrix(hal);
-    // The list the node is batched into draws the new mesh.
-    if (item_.Owner) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+    if (shape->Value != 0 || IsPlainMesh()) UpdateFillMatrix(hal);
+    // The list the node is batched into draws the new mesh; a node left without one leaves it.
+    if (item_.Owner && GetMesh()) item_.Owner->UpdateItem(hal, &item_, shape->Value);
+    else item_.SetOwner(hal, nullptr, 0);
   }
   return childFlags;
 }
@@ -218,7 +226,11 @@ ShapeFillBinding TreeCacheShapeLayer::MakeFillBinding(Render::HAL* hal, ShapeMes
   if (!fills) return binding;
   Render::FillData data;
   provider->GetFillData(&data, layer_, 0, meshFlags);
-  binding.Fill = fills->MakeFill(data, gradient, hal->GetTextureManager(), ratio);
+  // The fill a complex mesh of the layer would make for its one style (the layer's records carry
+  // no merge flags), so that the layer draws the same pixels on either path.
+  Render::FillData none(Render::FillData::Kind_FillType);
+  binding.Fill = fills->MakeMergedFill(0, Render::GetDefaultVertexFormat(), data, none, gradient, nullptr,
+                                       hal->GetTextureManager(), ratio);
   return binding;
 }
 
@@ -301,9 +313,12 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   Render::MeshKey* found = keys->CreateMatchingKey(provider, layer_, key.Flags, key.Values, tolerances);
   if (!found) return false;
   if (!found->GetMesh()) {
-    // A new key: its mesh is made from the provider (through the key set) when first drawn.
-    Render::ComplexMesh* mesh =
-        Render::ComplexMesh::Create(found->GetKeySet(), hal->GetFillManager(), matrix, ratio, layer_, meshFlags);
+    // A new key: its mesh is made from the provider (through the key set) when first drawn. A
+    // layer drawn with one fill gets a plain mesh, which the item's primitive draws with that
+    // fill; others get a complex mesh with a fill per style.
+    Render::MeshBase* mesh = nullptr;
+    if (DrawsPlainMesh()) mesh = Render::Mesh::Create(found->GetKeySet(), matrix, ratio, layer_, meshFlags);
+    else mesh = Render::ComplexMesh::Create(found->GetKeySet(), hal->GetFillManager(), matrix, ratio, layer_, meshFlags);
     if (mesh && scale9 && !mesh->SetScale9(record)) {
       mesh->Release();
       mesh = nullptr;
@@ -320,7 +335,29 @@ bool TreeCacheShapeLayer::AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provi
   }
   if (key_) key_->Release();
   key_ = found;
+  SelectItemHandler(hal);
   return true;
+}
+
+bool TreeCacheShapeLayer::DrawsPlainMesh() const {
+  // The plain mesh is written in the fill's vertex format, which must be the shape vertices'.
+  const Render::VertexFormat* format = binding_.Fill ? binding_.Fill->GetFormat() : nullptr;
+  const Render::VertexFormat* shape = Render::GetDefaultVertexFormat();
+  return GetPlainLayerMeshes() && !binding_.PerStyle && format && format->Size == shape->Size && format->Equals(*shape);
+}
+
+bool TreeCacheShapeLayer::IsPlainMesh() const {
+  Render::MeshBase* mesh = GetMesh();
+  return mesh && mesh->AsMesh();
+}
+
+void TreeCacheShapeLayer::SelectItemHandler(Render::HAL* hal) {
+  // The item follows the kind of mesh the node draws; another handler leaves the list made for
+  // the other kind.
+  const Render::RenderItemHandler* handler = IsPlainMesh() ? &Render::RenderItemHandler::Shape : &Render::RenderItemHandler::ComplexShape;
+  if (item_.Handler == handler) return;
+  item_.SetOwner(hal, nullptr, 0);
+  item_.Set(handler, item_.Data);
 }
 
 bool TreeCacheShapeLayer::ReplaceWithShapeNode(Render::HAL* hal) {
@@ -369,6 +406,11 @@ Render::Mesh* TreeCacheShapeLayer::GetItemMesh(Render::HAL* hal, float value) {
   ShapeMeshProvider* provider = GetProvider(&ratio);
   if (hal && provider && GetRoot() && !GetMesh() && !handle_.IsNull()) {
     if (AcquireMesh(hal, provider, handle_.GetMatrix2D(), ratio)) UpdateFillMatrix(hal);
+  }
+  if (hal && GetMesh() && IsPlainMesh()) {
+    // A new handle (the node's first, or one made for another matrix kind) has no texture
+    // matrix yet.
+    UpdateFillMatrix(hal);
   }
   Render::MeshBase* mesh = GetMesh();
   return mesh ? mesh->AsMesh() : nullptr;

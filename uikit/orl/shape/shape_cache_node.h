@@ -99,6 +99,12 @@ class TreeCacheShapeLayer : public Render::TreeCacheMeshNode {
   // True when another mesh was installed.
   bool AcquireMesh(Render::HAL* hal, ShapeMeshProvider* provider, const Render::Matrix2x4& matrix, float ratio);
   void ReleaseMesh();
+  // Whether a new mesh of the layer is a plain one: a single-fill binding whose fill takes the
+  // shape vertices as they are.
+  bool DrawsPlainMesh() const;
+  bool IsPlainMesh() const;
+  // The item's handler for the mesh the node holds: simple shape items for plain meshes.
+  void SelectItemHandler(Render::HAL* hal);
   // A node that stands alone for its shape and is given a shape of several layers: a
   // TreeCacheShape takes its place (and keeps it until it can be let go); false when it stays.
   bool ReplaceWithShapeNode(Render::HAL* hal);
@@ -135,6 +141,11 @@ class TreeCacheShape : public Render::TreeCacheContainer {
   void MakeLayerNodes(Render::HAL* hal, const Render::TreeNodeData* data, uint16_t depth);
   Render::TreeCacheNode* retired_ = nullptr;
 };
+
+// Whether layers drawn with one fill get plain meshes, drawn as simple shape items (the default);
+// off, every layer gets a complex mesh. Both draw the same pixels: tests compare the two.
+void SetPlainLayerMeshes(bool on);
+bool GetPlainLayerMeshes();
 
 // The render tree's maker of shape cache nodes: a shape of one layer gets its layer node, one of
 // several a TreeCacheShape; shapes without layers keep the plain mesh node (null). Installed

@@ -5,6 +5,7 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/owner_list.h"
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
@@ -14,6 +15,7 @@
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/mesh_key.h"
+#include "uikit/render/mesh/primitive.h"
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
 
@@ -80,6 +82,7 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Render::MeshBase* first = Mesh();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetVariant(), 0u);
+  const float firstScale = first->GetCreationMatrix().M[0][0];
   Place(1, 500);
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_EQ(Mesh(), first) << "a move keeps the key";
@@ -88,9 +91,12 @@ TEST_F(ShapeCacheNodeTest, MovesKeepTheMeshAndScalesFetchAnother) {
   Render::MeshBase* scaled = Mesh();
   ASSERT_NE(scaled, nullptr);
   EXPECT_NE(scaled, first) << "four times larger: out of the band";
+  // A plain mesh that no GPU batch holds (the recording HAL makes none) goes with its key's
+  // last user: back at scale 1 the node is meshed for scale 1 again.
   Place(1, 0);
   ASSERT_TRUE(movie_->Frame(hal_));
-  EXPECT_EQ(Mesh(), first) << "the first key, found again";
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_EQ(Mesh()->GetCreationMatrix().M[0][0], firstScale) << "meshed for the first scale again";
   // Another morph ratio is another key.
   static_cast<Render::TreeShape*>(node_->GetWritableData(Render::Change_Value))->Value = 0.5f;
   ASSERT_TRUE(movie_->Frame(hal_));
@@ -380,15 +386,31 @@ TEST_F(ShapeCacheNodeTest, AClippedBitmapUnderAGridIsFilledPerPiece) {
   ASSERT_TRUE(movie_->Frame(hal_));
   auto* cache = dynamic_cast<TreeCacheShapeLayer*>(Render::CacheNodeOf(node_));
   ASSERT_NE(cache, nullptr);
+  // One fill: a plain mesh drawn as a simple shape item in a list made with the binding's fill;
+  // filled per piece: a complex mesh and a complex shape item.
+  auto drawsSimple = [&](bool simple) {
+    ASSERT_NE(Mesh(), nullptr);
+    EXPECT_EQ(Mesh()->AsMesh() != nullptr, simple);
+    EXPECT_EQ(cache->GetItem()->GetHandlerId(),
+              uint32_t(simple ? Render::RenderItemHandler::Id_Shape : Render::RenderItemHandler::Id_ComplexShape));
+    auto* list = dynamic_cast<Render::ShapeOwnerList*>(cache->GetItem()->Owner);
+    EXPECT_EQ(list != nullptr, simple);
+    if (list) {
+      EXPECT_EQ(list->GetPrimitive()->GetFill(), cache->GetFillBinding().Fill);
+    }
+  };
   EXPECT_FALSE(cache->GetFillBinding().PerStyle);
+  drawsSimple(true);
   ASSERT_TRUE(owner->SetScissorRect(RectF{200, 200, 1800, 1800}));
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_TRUE(cache->GetFillBinding().PerStyle);
   ASSERT_NE(Mesh(), nullptr);
   EXPECT_NE(Mesh()->GetScale9(), nullptr);
+  drawsSimple(false);
   ASSERT_TRUE(owner->SetScissorRect(RectF{0, 0, 0, 0}));
   ASSERT_TRUE(movie_->Frame(hal_));
   EXPECT_FALSE(cache->GetFillBinding().PerStyle);
+  drawsSimple(true);
   owner->Release();
   provider->Release();
 }

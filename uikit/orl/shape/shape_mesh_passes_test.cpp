@@ -18,10 +18,12 @@
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/scale9_grid.h"
 #include "uikit/render/mesh/tess_base.h"
+#include "uikit/render/mesh/vertex_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -386,6 +388,87 @@ TEST_F(ShapeMeshPassesTest, LayersGenerateIntoTheMeshCache) {
   EXPECT_FALSE(p->GenerateMesh(&ws, Render::MeshTolerances(), mesh, &other, 5));
   EXPECT_FALSE(p->GetMeshData(nullptr, mesh, &other, 0));
   mesh->Release();
+  cache->EvictAll();
+  delete cache;
+  fills->Release();
+}
+
+// What a request is handed, layer by layer.
+template <typename Base>
+class CapturingRequest : public Base {
+ public:
+  using Base::Base;
+  void WriteVertices(const void* vertices, uint32_t first, uint32_t count, uint32_t layer) override {
+    auto& out = Layer(layer).Vertices;
+    if (out.size() < size_t(first + count)) out.resize(first + count);
+    std::memcpy(&out[first], vertices, count * sizeof(ShapeMeshVertex));
+  }
+  void WriteIndices(const uint16_t* indices, uint32_t first, uint32_t count, uint32_t layer) override {
+    auto& out = Layer(layer).Indices;
+    if (out.size() < size_t(first + count)) out.resize(first + count);
+    std::memcpy(&out[first], indices, count * 2);
+  }
+  struct Written {
+    std::vector<ShapeMeshVertex> Vertices;
+    std::vector<uint16_t> Indices;
+  };
+  Written& Layer(uint32_t i) {
+    if (layers.size() <= i) layers.resize(i + 1);
+    return layers[i];
+  }
+  std::vector<Written> layers;
+};
+
+// A plain mesh request (a layer drawn with one fill) takes what a complex request gets as layers
+// (one mesh for a layer of one style; several would follow one another, each one's indices moved
+// past the vertices before it), and the cache keeps the box-to-shape matrix that the complex mesh
+// would carry.
+TEST_F(ShapeMeshPassesTest, PlainRequestsTakeTheMeshesInOne) {
+  shape_->AddFillStyle(0xFF0000FF);
+  shape_->AddFillStyle(0xFF00FF00);
+  Polygon({0, 0, 2000, 0, 2000, 1000}, 1);
+  Polygon(Circle(3000, 3000, 800, 12), 2);
+  ShapeMeshProvider* p = Provider();
+  ASSERT_EQ(p->GetLayerStyleCount(0), 1u) << "solid colours share the layer's one style";
+  auto* cache = new Render::Testing::MemoryMeshCache;
+  auto* fills = new Render::FillManager(GlobalHeap);
+  Render::MeshWorkspace ws(GlobalHeap);
+  Render::Matrix2x4 m = identity_;
+  m.M[0][0] = m.M[1][1] = 0.05f;
+  Render::ComplexMesh* complexMesh = Render::ComplexMesh::Create(p, fills, m, 0, 0, 1);
+  Render::Mesh* plainMesh = Render::Mesh::Create(p, m, 0, 0, 1);
+  ASSERT_TRUE(complexMesh && plainMesh);
+  CapturingRequest<Render::ComplexMeshRequest> complex(nullptr, complexMesh, cache, false);
+  ASSERT_TRUE(p->GenerateMesh(&ws, Render::MeshTolerances(), complexMesh, &complex, 0));
+  const Render::VertexFormat* format = Render::GetDefaultVertexFormat();
+  CapturingRequest<Render::MeshRequest> plain(cache, false, plainMesh, format, format, format);
+  ASSERT_TRUE(p->GenerateMesh(&ws, Render::MeshTolerances(), plainMesh, &plain, 0));
+  ASSERT_GE(complex.layers.size(), 1u);
+  ASSERT_EQ(plain.layers.size(), 1u);
+  std::vector<uint8_t> joined;
+  std::vector<uint16_t> indices;
+  for (const auto& layer : complex.layers) {
+    const uint16_t base = uint16_t(joined.size() / sizeof(ShapeMeshVertex));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(layer.Vertices.data());
+    joined.insert(joined.end(), bytes, bytes + layer.Vertices.size() * sizeof(ShapeMeshVertex));
+    for (uint16_t i : layer.Indices) indices.push_back(uint16_t(i + base));
+  }
+  const auto& one = plain.layers[0];
+  ASSERT_EQ(one.Vertices.size() * sizeof(ShapeMeshVertex), joined.size());
+  EXPECT_EQ(std::memcmp(one.Vertices.data(), joined.data(), joined.size()), 0);
+  EXPECT_EQ(one.Indices, indices);
+  const Render::MeshCacheData& data = plainMesh->GetCacheData();
+  EXPECT_EQ(data.VertexCount, one.Vertices.size());
+  ASSERT_TRUE(data.HasVertexMatrix);
+  EXPECT_EQ(std::memcmp(&data.VertexMatrix, &complexMesh->GetMeshMatrix(), sizeof(Render::Matrix2x4)), 0);
+  // A request in another vertex format is refused rather than handed the shape's vertices.
+  Render::Mesh* other = Render::Mesh::Create(p, m, 0, 0, 1);
+  CapturingRequest<Render::MeshRequest> refused(cache, false, other, Render::GetPositionVertexFormat(), format, format);
+  EXPECT_FALSE(p->GenerateMesh(&ws, Render::MeshTolerances(), other, &refused, 0));
+  EXPECT_TRUE(refused.layers.empty());
+  other->Release();
+  complexMesh->Release();
+  plainMesh->Release();
   cache->EvictAll();
   delete cache;
   fills->Release();

@@ -15,7 +15,9 @@
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/primitive_fill.h"
 #include "uikit/render/mesh/scale9_grid.h"
+#include "uikit/render/mesh/vertex_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -421,11 +423,14 @@ void ShapeMeshProvider::GetFillMatrix(Render::HAL* hal, Render::MeshBase* mesh, 
 
 namespace {
 
-// Hands the passes' meshes to the HAL's generation request.
+// Hands the passes' meshes to the HAL's generation request. A complex-mesh request takes them as
+// its layers; a plain one (a layer drawn with one fill) takes them one after the other as one
+// mesh, with the box-to-shape matrix for the cache to map the positions through.
 class RequestOutput : public ShapeMeshOutput {
  public:
   explicit RequestOutput(Render::MeshGenerationRequest* request)
-      : request_(request), complex_(dynamic_cast<Render::ComplexMeshRequest*>(request)) {}
+      : request_(request), complex_(dynamic_cast<Render::ComplexMeshRequest*>(request)),
+        plain_(complex_ ? nullptr : dynamic_cast<Render::MeshRequest*>(request)) {}
 
   bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4& vertexMatrix) override {
     if (complex_) {
@@ -440,21 +445,60 @@ class RequestOutput : public ShapeMeshOutput {
       }
       return complex_->Begin(layers_.data(), count, vertexMatrix);
     }
-    // A plain request has no place for the vertex matrix the box coordinates need.
-    return false;
+    if (!plain_ || !plain_->SourceFormat || count == 0) return false;
+    uint64_t vertices = 0, indices = 0;
+    vertexBase_.assign(count, 0);
+    indexBase_.assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      // The mesh is written in the fill's format, which must be the shape vertices' own.
+      if (!records[i].Format || !records[i].Format->Equals(*plain_->SourceFormat) ||
+          records[i].Format->Size != plain_->SourceFormat->Size) {
+        return false;
+      }
+      vertexBase_[i] = uint32_t(vertices);
+      indexBase_[i] = uint32_t(indices);
+      vertices += records[i].VertexCount;
+      indices += records[i].IndexCount;
+    }
+    // 16-bit indices address the whole mesh.
+    if (vertices > 0x10000 || indices > 0xFFFFFFFFu) return false;
+    return plain_->Begin(uint32_t(vertices), uint32_t(indices), nullptr, &vertexMatrix);
   }
   void SetVertices(uint32_t mesh, uint32_t first, uint32_t count, const ShapeMeshVertex* vertices) override {
-    request_->WriteVertices(vertices, first, count, complex_ ? mesh : 0);
+    if (complex_) {
+      request_->WriteVertices(vertices, first, count, mesh);
+    } else if (mesh < vertexBase_.size()) {
+      request_->WriteVertices(vertices, vertexBase_[mesh] + first, count, 0);
+    }
   }
   void SetIndices(uint32_t mesh, uint32_t first, uint32_t count, const uint16_t* indices) override {
-    request_->WriteIndices(indices, first, count, complex_ ? mesh : 0);
+    if (complex_) {
+      request_->WriteIndices(indices, first, count, mesh);
+      return;
+    }
+    if (mesh >= indexBase_.size()) return;
+    const uint16_t base = uint16_t(vertexBase_[mesh]);
+    if (base == 0) {
+      request_->WriteIndices(indices, indexBase_[mesh] + first, count, 0);
+      return;
+    }
+    // Each record's indices count from its own first vertex.
+    uint16_t rebased[768];
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t n = std::min<uint32_t>(count - done, 768);
+      for (uint32_t i = 0; i < n; ++i) rebased[i] = uint16_t(indices[done + i] + base);
+      request_->WriteIndices(rebased, indexBase_[mesh] + first + done, n, 0);
+      done += n;
+    }
   }
   void End() override {}
 
  private:
   Render::MeshGenerationRequest* request_;
   Render::ComplexMeshRequest* complex_;
+  Render::MeshRequest* plain_;
   std::vector<Render::ComplexLayerDesc> layers_;
+  std::vector<uint32_t> vertexBase_, indexBase_;
 };
 
 }  // namespace

@@ -199,7 +199,9 @@ ShapeOwnerList::~ShapeOwnerList() {
 
 bool ShapeOwnerList::InsertItem(HAL* hal, uint32_t index, RenderItem* item) {
   if (!primitive_ || index > primitive_->GetEntryCount()) return false;
-  if (!primitive_->Insert(hal, index, ItemMesh(item, hal, 0), ItemMatrix(item))) return false;
+  // The batches read every entry's mesh: an item without one is not drawn.
+  Mesh* mesh = ItemMesh(item, hal, 0);
+  if (!mesh || !primitive_->Insert(hal, index, mesh, ItemMatrix(item))) return false;
   if (OwnerList::InsertItem(hal, index, item)) return true;
   primitive_->RemoveRange(index, 1);
   return false;
@@ -216,7 +218,8 @@ void ShapeOwnerList::RemoveItems(uint32_t index, uint32_t count) {
 void ShapeOwnerList::UpdateItem(HAL* hal, RenderItem* item, float value) {
   const int32_t at = FindItem(item);
   if (at < 0 || !primitive_ || size_t(at) >= primitive_->GetEntryCount()) return;
-  primitive_->SetMesh(uint32_t(at), ItemMesh(item, hal, value));
+  // A node left without a mesh leaves the list itself; the entry keeps a mesh meanwhile.
+  if (Mesh* mesh = ItemMesh(item, hal, value)) primitive_->SetMesh(uint32_t(at), mesh);
 }
 
 void ShapeOwnerList::RefreshHandles(HAL* hal) {

@@ -203,6 +203,17 @@ TEST_F(OwnerListTest, SimpleShapeItemsShareAPrimitiveThatFollowsTheirNodes) {
   stranger.mesh = a;
   list->UpdateItem(hal, stranger.GetItem(), 0);
   EXPECT_EQ(primitive->GetMesh(1), b);
+  // The batches read every entry's mesh: a node without one gets no entry, and a node that
+  // loses its mesh keeps the entry's until it leaves.
+  SimpleLeaf empty;
+  empty.fill = fill;
+  empty.GetItem()->Set(&H::Shape, 0);
+  EXPECT_FALSE(empty.GetItem()->SetOwner(hal, list, 2));
+  EXPECT_EQ(primitive->GetEntryCount(), 2u);
+  second.mesh = nullptr;
+  list->UpdateItem(hal, second.GetItem(), 0);
+  EXPECT_EQ(primitive->GetMesh(1), b);
+  second.mesh = b;
 
   // A node with a new matrix handle is followed at the next emit, which queues the primitive.
   MatrixHandle old = first.GetMatrixHandle();

@@ -120,9 +120,10 @@ void MeshCache::DetachItem(MeshCacheItem* item, MeshBase* asking, bool destroy) 
 }
 
 void MeshCache::WriteVertices(const VertexFormat& source, const void* vertices, const VertexFormat& target, uint8_t* destination,
-                              uint32_t count, uint8_t batchIndex) {
+                              uint32_t count, uint8_t batchIndex, const Matrix2x4* positions) {
   // Item memory may be mapped GPU memory: written in order, never read back.
-  ConvertVerticesChunked(source, vertices, target, destination, count, batchIndex);
+  if (positions) ConvertVerticesMapped(source, vertices, target, destination, count, batchIndex, *positions);
+  else ConvertVerticesChunked(source, vertices, target, destination, count, batchIndex);
 }
 
 void MeshCache::WriteIndices(uint16_t* destination, const uint16_t* indices, uint32_t count, uint16_t base) {
@@ -300,7 +301,7 @@ bool MeshCache::CreateBatchItem(HAL* hal, PrimitiveBatch* batch, MeshBase* const
       const uint8_t* staged = staging_.GetData() + data.StagingOffset;
       const uint8_t batchIndex = batch->IsInstanced() ? 0 : uint8_t(i);
       WriteVertices(*data.StagingFormat, staged, *target, vertices + size_t(vertexBase) * target->Size, data.StagingVertexCount,
-                    batchIndex);
+                    batchIndex, data.HasVertexMatrix ? &data.VertexMatrix : nullptr);
       WriteIndices(reinterpret_cast<uint16_t*>(indices) + indexBase,
                    reinterpret_cast<const uint16_t*>(staging_.GetData() + data.StagingIndexStart), data.StagingIndexCount,
                    uint16_t(vertexBase));

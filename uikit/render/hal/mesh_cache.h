@@ -23,6 +23,7 @@ class ComplexMeshRequest;
 class HAL;
 class MeshBase;
 class MeshRequest;
+struct Matrix2x4;
 class PrimitiveBatch;
 struct ComplexLayerDesc;
 struct VertexFormat;
@@ -62,8 +63,9 @@ class MeshCache {
   // cache has no room.
   virtual bool CreateBatchItem(HAL* hal, PrimitiveBatch* batch, MeshBase* const* meshes, uint32_t count, bool wait);
   // Vertices converted to the target format, or 16-bit indices, into locked item memory.
+  // With `positions`, the positions are mapped through it on the way.
   virtual void WriteVertices(const VertexFormat& source, const void* vertices, const VertexFormat& target, uint8_t* destination,
-                             uint32_t count, uint8_t batchIndex);
+                             uint32_t count, uint8_t batchIndex, const Matrix2x4* positions = nullptr);
   virtual void WriteIndices(uint16_t* destination, const uint16_t* indices, uint32_t count, uint16_t base);
   virtual int AllocCacheItem(MeshCacheItem** out, uint32_t kind, const MeshListView& meshes, uint64_t vertexBytes,
                              uint32_t vertexCount, uint32_t indexCount, bool wait);

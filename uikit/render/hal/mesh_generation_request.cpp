@@ -13,7 +13,10 @@ void MeshGenerationRequest::BeginHook() {
   if (Cache) Cache->OnGenerationBegin();
 }
 
-bool MeshRequest::Begin(uint32_t vertexCount, uint32_t indexCount, const float bounds[8]) {
+bool MeshRequest::Begin(uint32_t vertexCount, uint32_t indexCount, const float bounds[8], const Matrix2x4* vertexMatrix) {
+  MeshCacheData& data = Mesh->GetCacheData();
+  data.HasVertexMatrix = vertexMatrix != nullptr;
+  if (vertexMatrix) data.VertexMatrix = *vertexMatrix;
   return Cache->BeginWrite(this, vertexCount, indexCount, bounds);
 }
 
@@ -23,7 +26,8 @@ void MeshRequest::WriteVertices(const void* vertices, uint32_t first, uint32_t c
   if (Status == Status_Staged) {
     std::memcpy(VertexData + size_t(first) * SourceFormat->Size, vertices, size_t(count) * SourceFormat->Size);
   } else if (Status == Status_OwnItem && SingleFormat) {
-    Cache->WriteVertices(*SourceFormat, vertices, *SingleFormat, VertexData + size_t(first) * SingleFormat->Size, count, 0);
+    Cache->WriteVertices(*SourceFormat, vertices, *SingleFormat, VertexData + size_t(first) * SingleFormat->Size, count, 0,
+                         data.HasVertexMatrix ? &data.VertexMatrix : nullptr);
   }
 }
 

@@ -51,8 +51,10 @@ class MeshRequest : public MeshGenerationRequest {
   MeshRequest(MeshCache* cache, bool wait, MeshBase* mesh, const VertexFormat* source, const VertexFormat* single,
               const VertexFormat* merged)
       : MeshGenerationRequest(cache, wait), Mesh(mesh), SourceFormat(source), SingleFormat(single), MergedFormat(merged) {}
-  // The provider's counts and bounds; true when the data has a place (status 0 or 1).
-  bool Begin(uint32_t vertexCount, uint32_t indexCount, const float bounds[8] = nullptr);
+  // The provider's counts and bounds; true when the data has a place (status 0 or 1). A provider
+  // that writes its vertices in a box of its own gives the box-to-mesh matrix.
+  bool Begin(uint32_t vertexCount, uint32_t indexCount, const float bounds[8] = nullptr,
+             const Matrix2x4* vertexMatrix = nullptr);
   void WriteVertices(const void* vertices, uint32_t first, uint32_t count, uint32_t layer = 0) override;
   void WriteIndices(const uint16_t* indices, uint32_t first, uint32_t count, uint32_t layer = 0) override;
 

@@ -44,6 +44,11 @@ struct MeshCacheData {
   // Generating it failed: drawn as a failed batch.
   bool Failed = false;
   float Bounds[8] = {};
+  // A provider that writes its vertices in a box of its own gives the box-to-mesh matrix: the
+  // positions are mapped through it as they enter the GPU format, so the mesh draws under its
+  // item's matrix alone.
+  Matrix2x4 VertexMatrix;
+  bool HasVertexMatrix = false;
 };
 
 class MeshCacheListener {

@@ -7,6 +7,8 @@
 
 #include "uikit/render/mesh/vertex_format.h"
 
+#include "uikit/kernel/render_matrix.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +45,13 @@ void ConvertVertices(const VertexFormat& source, const void* sourceData, const V
 // vertices.
 uint32_t ConvertVerticesChunked(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
                                 void* destinationData, uint32_t count, uint8_t batch);
+
+// The same with every position mapped through `positions` on the way: the destination's
+// position element must hold at least two floats (what the back ends' formats hold), else the
+// positions are left as converted. For meshes whose provider writes its vertices in a box of
+// its own: they land in the space their items draw in.
+uint32_t ConvertVerticesMapped(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
+                               void* destinationData, uint32_t count, uint8_t batch, const Matrix2x4& positions);
 
 // destination[i] = source[i] + base, wrapping at 16 bits. With the two at the same alignment
 // modulo 16 the middle goes eight at a time in vector additions.

@@ -118,5 +118,39 @@ TEST(VertexConvert, ByteCopiesStayInsideTheSourceElement) {
   EXPECT_EQ(ConvertVerticesChunked(src, in, dst, out, 0, 0), 8192u / 20);
 }
 
+// Positions mapped on the way equal the plain conversion with the matrix applied afterwards,
+// across the chunk boundary, every other element untouched; a destination whose position is not
+// float is converted plainly.
+TEST(VertexConvert, MappedPositionsEqualTheConversionThenTheMatrix) {
+  std::mt19937 rng(17);
+  const VertexFormat& base = *GetDefaultVertexFormat();
+  Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][0] = 0.25f, m.M[0][1] = -0.5f, m.M[0][3] = 100.5f;
+  m.M[1][0] = 0.125f, m.M[1][1] = 2.0f, m.M[1][3] = -7.25f;
+  const uint32_t chunk = ConvertVerticesChunked(base, nullptr, kConvertFloat, nullptr, 0, 0);
+  for (uint32_t count : {1u, chunk, chunk + 3}) {
+    std::vector<uint8_t> src(size_t(count) * 12);
+    for (uint8_t& b : src) b = uint8_t(rng());
+    std::vector<uint8_t> plain(size_t(count) * 16), mapped(size_t(count) * 16, 0xCD);
+    ConvertVertices(base, src.data(), kConvertFloat, plain.data(), count, 3);
+    EXPECT_EQ(ConvertVerticesMapped(base, src.data(), kConvertFloat, mapped.data(), count, 3, m), count * 16);
+    for (uint32_t i = 0; i < count; ++i) {
+      float p[2], q[2];
+      std::memcpy(p, &plain[size_t(i) * 16], sizeof(p));
+      std::memcpy(q, &mapped[size_t(i) * 16], sizeof(q));
+      ASSERT_EQ(q[0], m.M[0][0] * p[0] + m.M[0][1] * p[1] + m.M[0][3]) << count << " vertices, vertex " << i;
+      ASSERT_EQ(q[1], m.M[1][0] * p[0] + m.M[1][1] * p[1] + m.M[1][3]) << count << " vertices, vertex " << i;
+      ASSERT_EQ(std::memcmp(&plain[size_t(i) * 16 + 8], &mapped[size_t(i) * 16 + 8], 8), 0) << "vertex " << i;
+    }
+  }
+  std::vector<uint8_t> src(12 * 5);
+  for (uint8_t& b : src) b = uint8_t(rng());
+  std::vector<uint8_t> plain(16 * 5), mapped(16 * 5);
+  ConvertVertices(base, src.data(), kConvertWide, plain.data(), 5, 1);
+  ConvertVerticesMapped(base, src.data(), kConvertWide, mapped.data(), 5, 1, m);
+  EXPECT_EQ(plain, mapped) << "16-bit positions are left as converted";
+}
+
 }  // namespace
 }  // namespace Calyxa::Render
