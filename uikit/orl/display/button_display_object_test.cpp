@@ -199,6 +199,9 @@ TEST_F(ButtonTest, OnlyTheHitAreaMakesTheButtonTheTarget) {
 }
 
 TEST_F(ButtonTest, EnterPressesNowAndReleasesOnTheNextFrame) {
+  // Roll events with keyboard focus, as in movies whose focus setting is 0 (an ActionScript 3
+  // root starts it at 1).
+  movie_->SetFlagField(MovieImpl::Flag_FieldFocusRectMode, 0);
   EventId enter;
   enter.Id = EventId::Event_KeyDown;
   enter.KeyCode = 13;

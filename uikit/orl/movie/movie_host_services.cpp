@@ -10,7 +10,6 @@
 #include "uikit/orl/movie/named_callbacks.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
-#include "uikit/orl/text/text_allocator.h"
 #include "uikit/render/drawable/drawable_image_context.h"
 #include "uikit/render/image/image_creator.h"
 
@@ -24,18 +23,7 @@ Render::DrawableImageContext* MovieImpl::GetDrawableImageContext() {
   return drawableImages_;
 }
 
-TextAllocator* MovieImpl::GetTextAllocator() {
-  if (!scriptRoot_) return nullptr;
-  AS3::MovieHeapLimit& limit = scriptRoot_->GetHeapLimit();
-  if (!limit.GetTextCache()) {
-    MemoryHeap* heap = scriptRoot_->GetHeap() ? scriptRoot_->GetHeap() : heap_;
-    auto* allocator = new (heap) TextAllocator(heap);
-    if (!allocator) return nullptr;
-    limit.SetTextCache(allocator);
-    allocator->Release();
-  }
-  return limit.GetTextCache();
-}
+TextAllocator* MovieImpl::GetTextAllocator() { return scriptRoot_ ? scriptRoot_->GetTextCache() : nullptr; }
 
 HostStringCache* MovieImpl::GetHostStringCache() {
   if (!hostStrings_ && scriptRoot_ && scriptRoot_->GetStringManager()) {

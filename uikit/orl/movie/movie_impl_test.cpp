@@ -50,7 +50,8 @@ TEST_F(MovieTest, ANewMovieAndItsSmallSettings) {
   MovieImpl* movie = support_->CreateMovie(heap);
   heap->Release();
   ASSERT_NE(movie, nullptr);
-  EXPECT_EQ(movie->GetFlags(), 0x40180u);
+  // Focused, display and levels changed, and the script root's two focus settings (1 each).
+  EXPECT_EQ(movie->GetFlags(), 0x10440180u);
   EXPECT_TRUE(movie->IsMovieFocused());
   EXPECT_EQ(movie->GetMouseCount(), 1u);
   EXPECT_EQ(movie->GetControllerCount(), 1u);

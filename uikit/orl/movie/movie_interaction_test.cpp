@@ -113,7 +113,9 @@ TEST_F(InteractionTest, TabFocusesTheButtonWithARectangleAndEnterPressesIt) {
   Step();
   EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Over) << "released; keyboard focus shows over";
 
-  // A mouse move hides the rectangle (the script side leaves that setting at 0 here).
+  // A mouse move hides the rectangle when the script side's setting is 0 (an ActionScript 3 root
+  // starts it at 1).
+  movie_->SetFlagField(MovieImpl::Flag_FieldMoveKeepsFocusRect, 0);
   Mouse(InputEvent::MouseMove, 10, 10);
   Step();
   EXPECT_FALSE(movie_->IsFocusRectShown(0));

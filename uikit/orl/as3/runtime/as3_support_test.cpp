@@ -132,8 +132,21 @@ TEST_F(AS3SupportTest, AMemoryContextCarriesTheHostsSettingsAndOutlivesItsMovie)
   ASSERT_NE(movie->GetScriptRoot(), nullptr);
   EXPECT_EQ(movie->GetScriptRoot()->GetMemoryContext(), context);
   EXPECT_EQ(movie->GetScriptRoot()->GetCollector(), context->GetCollector());
+  // The root gives the movie the focus settings of these movies; both fields read 1 (their high
+  // bits are clear).
+  EXPECT_EQ(movie->GetFlagField(MovieImpl::Flag_FieldMoveKeepsFocusRect), 1);
+  EXPECT_EQ(movie->GetFlagField(MovieImpl::Flag_FieldFocusRectMode), 1);
+  EXPECT_EQ(movie->GetFlagField(MovieImpl::Flag_FieldEnterPresses), 0);
+  // The text caches: none until asked for, then one, on the movie heap, that the context keeps.
+  EXPECT_EQ(context->GetTextCache(), nullptr);
+  TextAllocator* texts = movie->GetTextAllocator();
+  ASSERT_NE(texts, nullptr);
+  EXPECT_EQ(context->GetTextCache(), texts);
+  EXPECT_EQ(movie->GetScriptRoot()->GetTextCache(), texts);
+  EXPECT_EQ(GlobalHeap->GetHeapOf(texts), heap);
   // Whoever keeps the context keeps its heap: it stays usable after the movie has gone.
   movie->Release();
+  EXPECT_EQ(context->GetTextCache(), texts);
   void* block = heap->Alloc(64);
   ASSERT_NE(block, nullptr);
   heap->Free(block);

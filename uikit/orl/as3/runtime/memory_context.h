@@ -51,6 +51,8 @@ class MemoryContext : public RefCountBase {
   // growth limits before it collects.
   void SetTextCache(TextAllocator* cache) { limitHandler_.SetTextCache(cache); }
   TextAllocator* GetTextCache() const { return limitHandler_.GetTextCache(); }
+  // The caches, made on the movie heap on first request; null when memory runs out.
+  TextAllocator* MakeTextCache() { return limitHandler_.MakeTextCache(heap_); }
 
  protected:
   ~MemoryContext() override;

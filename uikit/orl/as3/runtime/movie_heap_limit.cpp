@@ -26,6 +26,15 @@ void MovieHeapLimit::SetTextCache(TextAllocator* cache) {
   textCache_ = cache;
 }
 
+TextAllocator* MovieHeapLimit::MakeTextCache(MemoryHeap* heap) {
+  if (textCache_ || !heap) return textCache_;
+  auto* cache = new (heap) TextAllocator(heap);
+  if (!cache) return nullptr;
+  SetTextCache(cache);
+  cache->Release();
+  return textCache_;
+}
+
 void MovieHeapLimit::Attach(MemoryHeap* heap, GcCollector* collector, size_t userLimit, float growth) {
   Detach();
   heap_ = heap;

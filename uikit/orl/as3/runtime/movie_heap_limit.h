@@ -33,6 +33,8 @@ class MovieHeapLimit : public HeapLimitHandler {
   // collection do not keep limits from their largest size.
   void SetTextCache(TextAllocator* cache);
   TextAllocator* GetTextCache() const { return textCache_; }
+  // The caches, made on `heap` the first time they are asked for; null when memory runs out.
+  TextAllocator* MakeTextCache(MemoryHeap* heap);
 
   bool OnExceedLimit(MemoryHeap* heap, size_t overLimit) override;
   void OnSegmentFreed(MemoryHeap* heap, size_t freedSize) override;

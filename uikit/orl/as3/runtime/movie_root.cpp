@@ -91,7 +91,12 @@ class StageContainer : public DisplayObjContainer {
 
 void MovieRoot::AttachMovie(MovieImpl* movie) {
   movie_ = movie;
-  if (movie) movie->SetScriptRoot(this);
+  if (!movie) return;
+  movie->SetScriptRoot(this);
+  // Focus in these movies follows the script version 2 rules: a mouse move leaves the focus
+  // rectangle shown, and keyboard focus sends no roll-over or roll-out.
+  movie->SetFlagField(MovieImpl::Flag_FieldMoveKeepsFocusRect, 1);
+  movie->SetFlagField(MovieImpl::Flag_FieldFocusRectMode, 1);
 }
 
 bool MovieRoot::Init(MovieDefImpl* movieDef) {

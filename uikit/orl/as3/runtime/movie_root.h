@@ -35,6 +35,7 @@ class DisplayObject;
 class MouseState;
 class MovieDefImpl;
 class MovieImpl;
+class TextAllocator;
 struct FocusMoveRequest;
 struct InputRecord;
 }  // namespace Calyxa::Orl
@@ -77,7 +78,9 @@ class MovieRoot : public RefCountBase {
   ASStringManager* GetStringManager() const { return strings_; }
 
   // ---- the movie's side ----
-  // Binds the root to its movie, which keeps a reference to the root until it goes.
+  // Binds the root to its movie, which keeps a reference to the root until it goes, and gives the
+  // movie the focus settings of these movies (mouse moves keep the focus rectangle, keyboard focus
+  // sends no roll events).
   void AttachMovie(MovieImpl* movie);
   MovieImpl* GetMovieImpl() const { return movie_; }
   // 1 for movies of the first script version, 2 here.
@@ -258,7 +261,8 @@ class MovieRoot : public RefCountBase {
   bool AddCallback(const ASString& name, const Value& callable);
   // The callable of a registered name, or false.
   bool FindCallback(const char* name, Value& out) const;
-  // A script function that calls the host's handler (counted while the function lives).
+  // A script function that calls the host's handler (counted while the function lives). It
+  // reports the thunk limit of arguments (4095) and an Object result.
   virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
   // A script value as a host value: the requested type when the value asks for one, else the
   // value's own; strings, objects and closures come managed. A failed conversion leaves it
@@ -271,6 +275,9 @@ class MovieRoot : public RefCountBase {
   // heap's limit handler (without a context, one that guards no heap).
   MemoryContext* GetMemoryContext() const { return context_; }
   MovieHeapLimit& GetHeapLimit() { return context_ ? context_->GetLimitHandler() : spareLimit_; }
+  // The text engine's format caches of the movie, kept by the memory context (by the spare
+  // handler without one) and made on the root's heap on first request; null when memory runs out.
+  TextAllocator* GetTextCache() { return GetHeapLimit().MakeTextCache(heap_); }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.

@@ -5,6 +5,8 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/host_value.h"
@@ -47,12 +49,22 @@ class HostArgs {
   ArrayBuf<Value> heap_;
 };
 
+// What a host function reports of itself: any number of arguments (up to the thunk limit, 4095)
+// and an Object result. The call itself is the object's: the entry carries no handler, so its
+// thunk is never the way in.
+void HostFunctionThunk(const MethodThunkEntry&, VM&, const Value&, Value&, unsigned, Value*) {}
+const ClassTypeRecord* const kHostFunctionTypes[1] = {&kObjectType};
+const MethodThunkEntry kHostFunctionEntry = {HostFunctionThunk, kHostFunctionTypes, "", "",
+                                             PackMethod(MethodThunkEntry::Code_Method, 0, MethodThunkEntry::kMaxArgsAny),
+                                             nullptr};
+
 // A function that scripts call and the host answers.
 class HostFunction : public FunctionObject {
  public:
   HostFunction(InstanceTraits* traits, MovieRoot* root, FunctionHandler* handler, void* userData)
       : FunctionObject(traits), root_(root), handler_(handler), userData_(userData) {
     handler_->AddRef();
+    callable_.SetThunk(&kHostFunctionEntry);
   }
   ~HostFunction() override { handler_->Release(); }
   void Free() override { delete this; }

@@ -2,7 +2,9 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,17 @@ TEST_F(MovieRootHostTest, CreatedObjectsArraysAndFunctions) {
   EXPECT_EQ(handler->received, 3u) << "this, then the arguments";
   EXPECT_EQ(handler->seenUserData, &tag);
   EXPECT_EQ(result.AsInt(), 42);
+  // Any argument count up to the thunk limit, and an Object result.
+  auto* made = dynamic_cast<FunctionObject*>(callable.GetObject());
+  ASSERT_NE(made, nullptr);
+  const MethodThunkEntry* reported = made->GetCallable().GetThunk();
+  ASSERT_NE(reported, nullptr);
+  EXPECT_EQ(reported->GetMaxArgs(), 4095u);
+  EXPECT_EQ(reported->GetMinArgs(), 0u);
+  EXPECT_EQ(vm->GetResultTraits(made->GetCallable()), vm->GetObjectInstanceTraits());
+  std::vector<Value> many(300, Value(int32_t(1)));
+  EXPECT_TRUE(vm->ExecuteValue(callable, Value(), result, unsigned(many.size()), many.data()));
+  EXPECT_EQ(handler->received, 301u);
   function.Clear();
   callable.SetUndefined();
   handler->Release();
@@ -494,6 +508,48 @@ TEST_F(CappedMovieRootTest, AllocationPastTheUserLimitIsAMemoryError) {
   EXPECT_LE(heap->GetFootprint(), userLimit);
   EXPECT_GT(root->GetHeapLimit().GetRefusals(), 0u);
   head.SetUndefined();
+}
+
+// Instances held outside the movie heap until it refuses one: whatever makes the instance, the
+// refusal is MemoryError 1000 (the error itself cannot be made then, nor recurse making it).
+TEST_F(CappedMovieRootTest, AnInstanceTheHeapRefusesIsAMemoryError) {
+  Class* objectClass = vm->GetObjectInstanceTraits()->GetClass();
+  ASSERT_NE(objectClass, nullptr);
+  struct Maker {
+    const char* name;
+    std::function<void(Value&)> make;
+  };
+  const Maker makers[] = {
+      {"MakeInstance", [&](Value& out) { vm->GetObjectInstanceTraits()->MakeInstance(out); }},
+      {"new Object()", [&](Value& out) { objectClass->Construct(out, 0, nullptr); }},
+      {"the VM's array", [&](Value& out) {
+         GcPtr<Object> array;
+         vm->MakeArray(array);
+         if (array) out = Value(array.Get()); else out.SetNull();
+       }},
+  };
+  for (const Maker& maker : makers) {
+    SCOPED_TRACE(maker.name);
+    std::vector<Value> held;
+    bool refused = false;
+    for (int i = 0; i < 1000000 && !refused; ++i) {
+      Value next;
+      maker.make(next);
+      refused = !next.IsObject() || !next.GetObject();
+      if (!refused) held.push_back(next);
+    }
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(vm->IsExceptionPending()) << "a refused instance raises";
+    const Value exception = vm->GetException();
+    vm->ClearException();
+    auto* error = exception.IsObject() ? dynamic_cast<ErrorInstance*>(exception.GetObject()) : nullptr;
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetErrorID(), 1000);
+    EXPECT_EQ(std::string(error->GetTraits()->GetName().ToCStr()), "MemoryError");
+    EXPECT_LE(heap->GetFootprint(), userLimit);
+    held.clear();
+    collector->ForceCollect(nullptr, 2);
+  }
 }
 
 // A script that nests arrays without end runs into the limit as MemoryError 1000, which ends

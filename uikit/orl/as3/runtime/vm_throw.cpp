@@ -11,6 +11,7 @@
 namespace Calyxa::Orl::AS3 {
 
 void VM::ThrowErrorOfType(const Error& error, const ClassTypeRecord& type) {
+  const bool wasPending = IsExceptionPending();
   // The system domain first, then the library's registry, which enters the class it builds there.
   Value made;
   ClassTraits* errorClass = GetClassTraitsForType(type);
@@ -22,9 +23,17 @@ void VM::ThrowErrorOfType(const Error& error, const ClassTypeRecord& type) {
       instances->RunConstructor(made.GetObject(), 2, args);
     }
   }
-  // Without its class (memory ran out) the error is raised as its message, so that the failure is
-  // still reported.
-  if (!made.IsObject() || !made.GetObject()) made.AssignString(error.Message);
+  if (!made.IsObject() || !made.GetObject()) {
+    // Memory ran out while the error was made: the MemoryError that the refusal raised is what
+    // happened. A MemoryError that cannot be made is the one kept for this; anything else without
+    // its object is raised as its message, so that the failure is still reported.
+    if (IsExceptionPending() && !wasPending) return;
+    if (&type == &kMemoryErrorType && spareMemoryError_.IsObject()) {
+      made.Assign(spareMemoryError_);
+    } else {
+      made.AssignString(error.Message);
+    }
+  }
   Throw(made);
 }
 
@@ -38,5 +47,12 @@ void VM::ThrowTypeError(const Error& error) { ThrowErrorOfType(error, kTypeError
 void VM::ThrowURIError(const Error& error) { ThrowErrorOfType(error, kURIErrorType); }
 void VM::ThrowVerifyError(const Error& error) { ThrowErrorOfType(error, kVerifyErrorType); }
 void VM::ThrowMemoryError(const Error& error) { ThrowErrorOfType(error, kMemoryErrorType); }
+
+void VM::RaiseMemoryError() {
+  if (IsExceptionPending() || makingMemoryError_) return;
+  makingMemoryError_ = 1;
+  ThrowMemoryError(Error(*this, 1000));
+  makingMemoryError_ = 0;
+}
 
 }  // namespace Calyxa::Orl::AS3

@@ -80,7 +80,10 @@ void* InstanceTraits::AllocInstance() {
     AllocInfo info;
     info.StatId = StatMV_VM_Instance_Mem;
     block = GlobalHeap->AllocInHeapOf(this, size, &info);
-    if (!block) return nullptr;
+    if (!block) {
+      GetVM().RaiseMemoryError();
+      return nullptr;
+    }
   }
   // Native fields that their class leaves alone read as null, zero and undefined.
   std::memset(block, 0, size);

@@ -19,7 +19,8 @@ class InstanceTraits : public Traits {
   ASString GetName() const override;
   ASString GetQualifiedName() const override;
 
-  // A new plain instance of these traits; null in out when memory is short.
+  // A new plain instance of these traits; null in out, with MemoryError 1000 pending, when memory
+  // is short.
   virtual void MakeInstance(Value& out);
   // Runs the new instance's own constructor with the arguments.
   virtual void RunConstructor(Object* instance, unsigned argc, const Value* argv);
@@ -42,6 +43,7 @@ class InstanceTraits : public Traits {
   // time belong to Function): a counted reference.
   void UseClassOf(Class* classObject);
   // Memory for one instance of the instance size (zeroed): the free list's head, else the heap.
+  // Null, with MemoryError 1000 pending, when the heap refuses.
   void* AllocInstance();
 
   const ClassInfoRecord* GetClassInfo() const { return classInfo_; }

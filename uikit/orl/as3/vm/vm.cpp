@@ -122,9 +122,15 @@ bool VM::Build() {
   // The classes built so far become global properties; every other listed class becomes one the
   // first time a script names it.
   if (!globalObject_->AddBuiltinClasses() || IsExceptionPending()) return false;
-  // The error raised when the heap reaches its cap must not need room for its own class then:
-  // built later, it would fail and the script would catch a bare message instead of a MemoryError.
-  return GetClassTraitsForType(kMemoryErrorType) && !IsExceptionPending();
+  // The error raised when the heap reaches its cap must not need room then, neither for its
+  // class nor for itself: made later, it would fail and the script would catch a bare message
+  // instead of a MemoryError.
+  if (!GetClassTraitsForType(kMemoryErrorType) || IsExceptionPending()) return false;
+  ThrowMemoryError(Error(*this, 1000));
+  if (!IsExceptionPending() || !exception_.IsObject() || !exception_.GetObject()) return false;
+  spareMemoryError_.Swap(exception_);
+  ClearException();
+  return true;
 }
 
 VM* VM::Create(MemoryHeap* heap, VMOutput* output, BuiltinStrings* builtins, GcCollector* collector) {
@@ -168,6 +174,7 @@ VM::~VM() {
   globals_.Reserve(0);
   exceptionPending_ = 0;
   exception_.SetUndefined();
+  spareMemoryError_.SetUndefined();
   stack_.Destroy();
   xml_.Reset();
   // What the machine's objects still hold of each other in cycles goes now.

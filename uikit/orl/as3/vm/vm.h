@@ -141,6 +141,10 @@ class VM : public HeapObject {
   void ThrowURIError(const Error& error);
   void ThrowVerifyError(const Error& error);
   void ThrowMemoryError(const Error& error);
+  // The heap refused memory: MemoryError 1000 becomes the pending exception unless one already
+  // is. Making that error needs memory too: a refusal while it is being made raises nothing more,
+  // and when it cannot be made the error kept since the machine was built is raised instead.
+  void RaiseMemoryError();
   // TypeError 1010 for undefined, 1009 for null or the null string; nothing otherwise. True when
   // it raised.
   bool ThrowNullOrUndefinedError(const Value& value);
@@ -381,7 +385,10 @@ class VM : public HeapObject {
   GcPtr<XMLSupport> xml_;
   ValueStack stack_;
   uint8_t exceptionPending_ = 0;
+  uint8_t makingMemoryError_ = 0;
   Value exception_;
+  // A MemoryError 1000 made while memory was still there (undefined until then).
+  Value spareMemoryError_;
   ArrayBuf<Object*, ContainerHeap::Owner> globals_;
   CallStack callStack_;
   CallFrame defaultFrame_;
