@@ -98,13 +98,11 @@ class Panel : public Orl::DisplayObjContainer {
   }
 };
 
-class InputTestBase : public MovieTestBase {
+class InputTestBase : public ThreeFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
+    ThreeFrameMovieTest::SetUp();
+    if (HasFatalFailure()) return;
     root_ = movie_->GetScriptRoot();
     panel_ = new Panel(root_);
     ASSERT_TRUE(movie_->AddLevel(1, panel_, nullptr));
@@ -114,9 +112,7 @@ class InputTestBase : public MovieTestBase {
   void TearDown() override {
     for (Box* b : boxes_) b->Release();
     panel_->Release();
-    movie_->Release();
-    def_->Release();
-    MovieTestBase::TearDown();
+    ThreeFrameMovieTest::TearDown();
   }
   // A box of w x h twips at (x, y) twips in the panel.
   Box* AddBox(const char* name, float x, float y, float w, float h) {
@@ -150,8 +146,6 @@ class InputTestBase : public MovieTestBase {
     return out;
   }
 
-  Orl::MovieDefImpl* def_ = nullptr;
-  Orl::MovieImpl* movie_ = nullptr;
   Orl::AS3::MovieRoot* root_ = nullptr;
   Panel* panel_ = nullptr;
   std::vector<Box*> boxes_;

@@ -27,23 +27,7 @@
 namespace Calyxa::Orl {
 namespace movie_host_services_test {
 
-class MovieHostServicesTest : public Testing::MovieTestBase {
- protected:
-  void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
-  }
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
-  }
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
-};
+class MovieHostServicesTest : public Testing::ThreeFrameMovieTest {};
 
 TEST_F(MovieHostServicesTest, TopmostRegistrationsAreTakenAndRetargeted) {
   AS3::MovieRoot* root = support_->root;

@@ -720,19 +720,8 @@ TEST_F(MovieTest, PendingRemovalsRunAtTheEndOfTheFrame) {
 // ---------------------------------------------------------------------------------------------
 // Viewport
 
-class ViewTest : public MovieTestBase {
+class ViewTest : public Testing::ThreeFrameMovieTest {
  protected:
-  void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
-  }
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
-  }
   static MovieViewport View(int32_t width, int32_t height) {
     MovieViewport v;
     v.BufferWidth = width, v.BufferHeight = height, v.Width = width, v.Height = height;
@@ -741,8 +730,6 @@ class ViewTest : public MovieTestBase {
   const Render::TreeRoot* RootData() const {
     return static_cast<const Render::TreeRoot*>(movie_->GetRenderRoot()->GetData());
   }
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
 };
 
 TEST_F(ViewTest, TheMovieSizeViewportIsInstalledWithLevelZero) {

@@ -18,10 +18,10 @@
 namespace Calyxa::Orl {
 namespace {
 
-class InteractionTest : public Testing::MovieTestBase {
+class InteractionTest : public Testing::OneFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
+    OneFrameMovieTest::SetUp();
     using Testing::SwfButtonRecord;
     Testing::SwfMovie m;
     m.FrameCount = 1;
@@ -37,25 +37,12 @@ class InteractionTest : public Testing::MovieTestBase {
     records[1].Depth = 2;
     m.Tags.push_back(Testing::SwfDefineButton2Tag(3, false, records, false));
     m.Tags.push_back(Testing::SwfPlaceAt(1, 3, 1000));  // 50 to 70 pixels across
-    m.Tags.push_back(Testing::SwfShowFrameTag());
-    m.Tags.push_back(Testing::SwfEndTag());
-    def_ = FromBytes(m.Bytes(), LoaderImpl::Load_WaitCompletion);
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
-    Step();
-    auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+    Sprite* main = PlayOneFrame(&m);
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->GetChildCount(), 1u);
     ASSERT_EQ(main->GetChildAt(0)->GetType(), DisplayObject::Type_Button);
     button_ = static_cast<ButtonDisplayObject*>(main->GetChildAt(0));
   }
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
-  }
-  void Step() { movie_->Advance(1.0f / 12, 0, true); }
   void Mouse(uint32_t type, float x, float y) {
     InputEvent e;
     e.EventType = type;
@@ -78,8 +65,6 @@ class InteractionTest : public Testing::MovieTestBase {
     return -1;
   }
 
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   ButtonDisplayObject* button_ = nullptr;
 };
 

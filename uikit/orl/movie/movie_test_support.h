@@ -10,6 +10,7 @@
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_loader_fixture.h"
@@ -166,6 +167,59 @@ class MovieTestBase : public LoaderTestBase {
   }
 
   RecordingSupport* support_ = nullptr;
+};
+
+// A fixture with the three-frame movie loaded and an instance of it made: a fixture that sets up
+// more returns from its SetUp on a fatal failure here.
+class ThreeFrameMovieTest : public MovieTestBase {
+ protected:
+  void SetUp() override {
+    MovieTestBase::SetUp();
+    def_ = Load();
+    ASSERT_NE(def_, nullptr);
+    movie_ = Play(def_);
+    ASSERT_NE(movie_, nullptr);
+  }
+  void TearDown() override {
+    if (movie_) movie_->Release();
+    if (def_) def_->Release();
+    MovieTestBase::TearDown();
+  }
+
+  Orl::MovieDefImpl* def_ = nullptr;
+  Orl::MovieImpl* movie_ = nullptr;
+};
+
+// A fixture that plays a one-frame movie of the test's own, a twelfth of a second a step.
+class OneFrameMovieTest : public MovieTestBase {
+ protected:
+  void TearDown() override {
+    if (movie_) movie_->Release();
+    if (def_) def_->Release();
+    MovieTestBase::TearDown();
+  }
+  // Ends the frame of `m` and the movie, loads and plays it and takes the first step; its main
+  // timeline, or null (the failure recorded) where it would not load or play.
+  Orl::Sprite* PlayOneFrame(SwfMovie* m) {
+    m->Tags.push_back(SwfShowFrameTag());
+    m->Tags.push_back(SwfEndTag());
+    def_ = FromBytes(m->Bytes(), Orl::LoaderImpl::Load_WaitCompletion);
+    if (!def_) {
+      ADD_FAILURE() << "the movie did not load";
+      return nullptr;
+    }
+    movie_ = Play(def_);
+    if (!movie_) {
+      ADD_FAILURE() << "no instance of the movie";
+      return nullptr;
+    }
+    Step();
+    return static_cast<Orl::Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+  }
+  void Step() { movie_->Advance(1.0f / 12, 0, true); }
+
+  Orl::MovieDefImpl* def_ = nullptr;
+  Orl::MovieImpl* movie_ = nullptr;
 };
 
 }  // namespace Calyxa::Testing

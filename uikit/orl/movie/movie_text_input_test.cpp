@@ -11,11 +11,9 @@
 #include "uikit/orl/test_swf_button_morph_writer.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
+#include "uikit/orl/text/test_captured_layout.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
-#include "uikit/orl/text/tree_text_data.h"
-#include "uikit/render/context/context.h"
-#include "uikit/render/context/test_tree.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 
@@ -64,10 +62,10 @@ std::string ShownLetters(const TextLayout* layout) {
   return out;
 }
 
-class InterfaceMovieTest : public Testing::MovieTestBase {
+class InterfaceMovieTest : public Testing::OneFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
+    OneFrameMovieTest::SetUp();
     using Testing::SwfButtonRecord;
     Testing::SwfMovie m;
     m.FrameCount = 1;
@@ -92,14 +90,7 @@ class InterfaceMovieTest : public Testing::MovieTestBase {
     m.Tags.push_back(field.Tag());
     m.Tags.push_back(Testing::SwfPlaceAt(1, 4, 1000));                // the button: 50 to 70 pixels across
     m.Tags.push_back(Testing::SwfPlaceObject2Tag(2, 5, 2000, 1000));  // the field: 100 to 200, 50 to 70 down
-    m.Tags.push_back(Testing::SwfShowFrameTag());
-    m.Tags.push_back(Testing::SwfEndTag());
-    def_ = FromBytes(m.Bytes(), LoaderImpl::Load_WaitCompletion);
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
-    Step();
-    auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+    Sprite* main = PlayOneFrame(&m);
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->GetChildCount(), 2u);
     DisplayObject* first = main->GetDisplayList().GetDisplayObjectAtDepth(1);
@@ -109,12 +100,6 @@ class InterfaceMovieTest : public Testing::MovieTestBase {
     button_ = static_cast<ButtonDisplayObject*>(first);
     field_ = static_cast<TextField*>(second);
   }
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
-  }
-  void Step() { movie_->Advance(1.0f / 12, 0, true); }
   void Mouse(uint32_t type, float x, float y) {
     InputEvent e;
     e.EventType = type;
@@ -143,14 +128,7 @@ class InterfaceMovieTest : public Testing::MovieTestBase {
   std::string Text() const { return field_->GetText(false).ToCStr(); }
   // The field's layout as the renderer would see it: captured, then read from the shown tree.
   const TextLayout* CapturedLayout() {
-    movie_->Capture(false);
-    Render::Testing::RecordingNotify notify;
-    Render::Context::NextCapture(movie_->GetDisplayHandle(), &notify);
-    notify.ClearCaptureHolds();
-    Render::TreeNode* node = field_->PeekRenderNode();
-    const auto* shown = node ? static_cast<const TreeTextData*>(node->GetDisplayData()) : nullptr;
-    if (!shown || shown->Type != Render::TreeNodeData::Type_Text) return nullptr;
-    return shown->GetLayout();
+    return Testing::CapturedLayout(movie_, field_);
   }
   // The state list whose node the button shows in the render tree.
   int ShownList() {
@@ -166,8 +144,6 @@ class InterfaceMovieTest : public Testing::MovieTestBase {
     return layer ? Render::GetChildCount(layer) : 0;
   }
 
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   ButtonDisplayObject* button_ = nullptr;
   TextField* field_ = nullptr;
 };

@@ -5,15 +5,27 @@
 // and a scenario that fails half-way leaves its movie and back end to the process's end).
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/scoped_environment.h"
 #include "platform/window/platform_window.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// In a scenario (a function returning "" or what failed): returns what failed unless `condition`
+// holds.
+#define DRAWN_CHECK(condition, message)                                  \
+  do {                                                                   \
+    if (!(condition)) return std::string(message) + " (" #condition ")"; \
+  } while (false)
 
 namespace Calyxa::Testing {
 
@@ -34,6 +46,14 @@ class DrawnMovieTarget {
     params.Device = &device_;
     if (!hal_->InitHAL(params)) return "InitHAL";
     return "";
+  }
+
+  // Shows the whole of the movie's stage at the frame's size.
+  void FitViewport(Orl::MovieImpl* movie) const {
+    Orl::MovieViewport view;
+    view.BufferWidth = view.Width = width_;
+    view.BufferHeight = view.Height = height_;
+    movie->SetViewport(view);
   }
 
   // Draws the movie's newest capture (an advance or `Capture` makes one) and reads it back.
@@ -89,5 +109,21 @@ class DrawnMovieTarget {
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
 };
+
+// Expects `scenario` (returning "" or what failed) to end well in a child process on the
+// headless driver; what failed is printed after `label`.
+template <typename Scenario>
+void ExpectDrawnInChild(const char* label, Scenario scenario) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+        const std::string failure = scenario();
+        if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", label, failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace Calyxa::Testing

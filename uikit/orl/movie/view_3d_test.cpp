@@ -125,22 +125,8 @@ TEST(View3DTest, RectangleIntersectionKeepsTouchingEdges) {
   EXPECT_EQ(a.M[0][3], 15);
 }
 
-class ViewMappingTest : public Testing::MovieTestBase {
- protected:
-  void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    movie_ = Play(def_);  // 550 x 400 pixels in a viewport of the same size
-    ASSERT_NE(movie_, nullptr);
-  }
-  void TearDown() override {
-    movie_->Release();
-    def_->Release();
-    MovieTestBase::TearDown();
-  }
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
-};
+// The movie is 550 x 400 pixels in a viewport of the same size.
+class ViewMappingTest : public Testing::ThreeFrameMovieTest {};
 
 TEST_F(ViewMappingTest, RootPixelsToViewportPixels) {
   movie_->SetViewport([] {

@@ -313,12 +313,6 @@ TEST_F(HtmlReaderTest, AttributeNumbers) {
   }
 }
 
-}  // namespace
-}  // namespace Calyxa::Orl
-
-namespace Calyxa::Orl {
-namespace {
-
 class HtmlStyleSourceTest : public HtmlReaderTest {
  protected:
   StyledText* Read(const std::string& css, const std::string& html, bool multiline = true) {
@@ -433,12 +427,6 @@ TEST_F(HtmlStyleSourceTest, TypingFormatsAfterReading) {
   t->Release();
 }
 
-}  // namespace
-}  // namespace Calyxa::Orl
-
-namespace Calyxa::Orl {
-namespace {
-
 TEST(HtmlNumbersTest, ReadersTakeOnlyTheirForms) {
   struct IntCase {
     const char* text;
@@ -500,12 +488,6 @@ TEST_F(HtmlReaderTest, WideInputReadsAsItsUtf8) {
   EXPECT_EQ(Plain(t), u"a");
   t->Release();
 }
-
-}  // namespace
-}  // namespace Calyxa::Orl
-
-namespace Calyxa::Orl {
-namespace {
 
 TEST_F(HtmlReaderTest, TabStopsTakeOneSlotPerComma) {
   struct Case {

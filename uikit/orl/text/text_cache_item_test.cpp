@@ -8,6 +8,7 @@
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/hal/test_memory_mesh_cache.h"
+#include "uikit/render/hal/test_recording_hal.h"
 #include "uikit/render/mesh/matrix_pool.h"
 #include "uikit/render/mesh/primitive.h"
 #include "uikit/render/text/text_mesh_provider.h"
@@ -172,14 +173,7 @@ class SourceNode : public Render::TreeCacheNode, public TextBundleItem::Source {
 };
 
 TEST_F(TextCacheItemTest, NodesMakeTheirItemsWhenTheBundleDraws) {
-  Render::HalInitParams params;
-  ASSERT_TRUE(hal->InitHAL(params));
-  ASSERT_TRUE(hal->BeginFrame());
-  Render::Matrix2x4 m;
-  m.SetIdentity();
-  Render::Viewport v;
-  v.BufferWidth = v.Width = 64, v.BufferHeight = v.Height = 64;
-  hal->BeginDisplay(0, v, false, m);
+  ASSERT_TRUE(Render::Testing::BeginSquareDisplay(hal, 64));
 
   SourceNode x(this, 30), y(this, 60);
   Render::RenderItem rx, ry;

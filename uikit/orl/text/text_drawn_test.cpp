@@ -7,17 +7,14 @@
 // the field. The scenario runs in a child process: the driver keeps threads and allocations until
 // it ends.
 
-#include "platform/scoped_environment.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/movie/movie_viewport.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
-#include "uikit/orl/test_child_process.h"
-#include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
+#include "uikit/orl/text/test_dejavu_hello_tags.h"
 #include "uikit/orl/text/text_bundle_item.h"
 #include "uikit/orl/text/text_cache_node.h"
 #include "uikit/orl/text/text_layout.h"
@@ -30,75 +27,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace Calyxa::Orl {
 namespace {
 
-#define DRAWN_CHECK(condition, message)                                  \
-  do {                                                                   \
-    if (!(condition)) return std::string(message) + " (" #condition ")"; \
-  } while (false)
-
 constexpr int kWidth = 224, kHeight = 64;
-
-// The whole records (header and body) of the tags of `type` in an uncompressed SWF file.
-std::vector<Testing::SwfBytes> TagsOfType(const std::vector<uint8_t>& file, uint16_t type) {
-  std::vector<Testing::SwfBytes> found;
-  if (file.size() < 9 || std::memcmp(file.data(), "FWS", 3) != 0) return found;
-  const size_t rectBits = 5 + 4 * size_t(file[8] >> 3);
-  size_t p = 8 + (rectBits + 7) / 8 + 4;
-  while (p + 2 <= file.size()) {
-    const uint16_t code = uint16_t(file[p] | (file[p + 1] << 8));
-    size_t header = 2, length = code & 0x3F;
-    if (length == 0x3F) {
-      if (p + 6 > file.size()) break;
-      length = size_t(file[p + 2]) | size_t(file[p + 3]) << 8 | size_t(file[p + 4]) << 16 | size_t(file[p + 5]) << 24;
-      header = 6;
-    }
-    if (length > file.size() - p - header) break;
-    if ((code >> 6) == type) found.emplace_back(file.begin() + long(p), file.begin() + long(p + header + length));
-    if ((code >> 6) == 0) break;
-    p += header + length;
-  }
-  return found;
-}
 
 class TextDrawnTest : public Testing::MovieTestBase {
  protected:
   // The font and text tags of the Python writer's movie, placed at depth 1 on a small stage.
   bool MakeMovie(Testing::SwfMovie* m) {
-    const std::string path = folder_.PathOf("hello.swf");
-    const Testing::ChildResult made = Testing::RunChildProcess(
-        {Testing::Python3(), std::string(VISTREL_TESTDATA_DIR) + "/text_to_swf.py", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
-    if (made.ExitCode != 0) return false;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::vector<Testing::SwfBytes> fonts = TagsOfType(file, 75), texts = TagsOfType(file, 33);
-    if (fonts.size() != 1 || texts.size() != 1) return false;
+    Testing::SwfBytes fontTag, textTag;
+    if (!Testing::DejaVuHelloTags(folder_.PathOf("hello.swf"), &fontTag, &textTag)) return false;
     m->XMax = kWidth * 20;
     m->YMax = kHeight * 20;
     m->Tags.push_back(Testing::SwfFileAttributesTag(0x08));
-    m->Tags.push_back(fonts[0]);
-    m->Tags.push_back(texts[0]);
-    Testing::SwfEditText field;
-    field.id = 3;
-    field.xMax = 880;
-    field.yMax = 600;
-    field.fontId = 1;
-    field.fontHeight = 400;
-    field.color = 0x000000FF;
-    field.readOnly = true;
-    field.useOutlines = true;
-    field.hasText = true;
-    field.initialText = "Hi";
-    m->Tags.push_back(field.Tag());
+    m->Tags.push_back(fontTag);
+    m->Tags.push_back(textTag);
+    m->Tags.push_back(Testing::DejaVuHiFieldTag(3));
     Testing::SwfPlace place;
     place.depth = 1;
     place.id = 2;
@@ -165,10 +114,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
     DRAWN_CHECK(def, "movie loaded");
     MovieImpl* movie = Play(def);
     DRAWN_CHECK(movie, "movie made");
-    MovieViewport view;
-    view.BufferWidth = view.Width = kWidth;
-    view.BufferHeight = view.Height = kHeight;
-    movie->SetViewport(view);
+    target.FitViewport(movie);
     movie->SetBackgroundColor(0xFFFFFFFFu);
 
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
@@ -235,16 +181,7 @@ class TextDrawnTest : public Testing::MovieTestBase {
 TEST_F(TextDrawnTest, StaticTextInDejaVuInksInsideItsGlyphBoxes) {
   Testing::SwfMovie swf;
   if (!MakeMovie(&swf)) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-        const std::string failure = Scenario(swf);
-        if (!failure.empty()) std::fprintf(stderr, "drawn text: %s\n", failure.c_str());
-        std::fflush(stderr);
-        std::_Exit(failure.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  Testing::ExpectDrawnInChild("drawn text", [&] { return Scenario(swf); });
 }
 
 // The drawn texts' cache nodes make the items a text bundle batches: from the meshes the frame
@@ -284,10 +221,7 @@ class TextCacheItemDrawnTest : public TextDrawnTest {
     DRAWN_CHECK(def, "movie loaded");
     MovieImpl* movie = Play(def);
     DRAWN_CHECK(movie, "movie made");
-    MovieViewport view;
-    view.BufferWidth = view.Width = kWidth;
-    view.BufferHeight = view.Height = kHeight;
-    movie->SetViewport(view);
+    target.FitViewport(movie);
     auto* main = static_cast<Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
     DRAWN_CHECK(main, "a main timeline");
     movie->Advance(0.0f, 0, true);
@@ -345,16 +279,7 @@ class TextCacheItemDrawnTest : public TextDrawnTest {
 TEST_F(TextCacheItemDrawnTest, DrawnTextsGiveItemsThatShareABundle) {
   Testing::SwfMovie swf;
   if (!MakeMovie(&swf)) GTEST_SKIP() << "python3 with fonttools and fonts-dejavu-core are needed";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-        const std::string failure = BundleScenario(swf);
-        if (!failure.empty()) std::fprintf(stderr, "text bundle: %s\n", failure.c_str());
-        std::fflush(stderr);
-        std::_Exit(failure.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  Testing::ExpectDrawnInChild("text bundle", [&] { return BundleScenario(swf); });
 }
 
 }  // namespace

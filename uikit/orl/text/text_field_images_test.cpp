@@ -39,14 +39,11 @@ class ProtocolCreator : public Render::ImageCreator {
   std::vector<std::string> loads;
 };
 
-class TextFieldImagesTest : public Testing::MovieTestBase {
+class TextFieldImagesTest : public Testing::ThreeFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
+    ThreeFrameMovieTest::SetUp();
+    if (HasFatalFailure()) return;
     Export("pic", MakeImageResource(4, 3), 100);
     Export("sound", new SoundLikeResource, 101);
     Export("blank", new ImageResource(nullptr, 0), 102);
@@ -60,9 +57,7 @@ class TextFieldImagesTest : public Testing::MovieTestBase {
     Log::SetGlobalLog(nullptr);
     log_->Release();
     global_->Release();
-    movie_->Release();
-    def_->Release();
-    MovieTestBase::TearDown();
+    ThreeFrameMovieTest::TearDown();
   }
   static Resource* MakeImageResource(uint32_t w, uint32_t h) {
     Render::RawImage* image = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {w, h}, 0, nullptr, nullptr);
@@ -103,8 +98,6 @@ class TextFieldImagesTest : public Testing::MovieTestBase {
     field_->ProcessImageTags(list);
   }
 
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   TextField* field_ = nullptr;
   Testing::RecordingLog* log_ = nullptr;
   Testing::RecordingLog* global_ = nullptr;

@@ -53,13 +53,11 @@ class InputField : public TextField {
   std::string told;
 };
 
-class TextFieldInputTest : public Testing::MovieTestBase {
+class TextFieldInputTest : public Testing::ThreeFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
+    ThreeFrameMovieTest::SetUp();
+    if (HasFatalFailure()) return;
     clipboard_ = new TextClipboard;
     movie_->SetState(State_TextClipboard, clipboard_);
     movie_->Advance(0.0f, 0, false);  // the states are taken from the bag at an advance
@@ -70,9 +68,7 @@ class TextFieldInputTest : public Testing::MovieTestBase {
   void TearDown() override {
     resource_->Release();
     clipboard_->Release();
-    movie_->Release();
-    def_->Release();
-    MovieTestBase::TearDown();
+    ThreeFrameMovieTest::TearDown();
   }
   // 12 px box-font text over a 200 x 100 pixel rectangle; each letter but 'i' is 120 twips wide.
   InputField* Field(uint16_t flags, const char* text = "") {
@@ -105,8 +101,6 @@ class TextFieldInputTest : public Testing::MovieTestBase {
   static void Type(TextField* f, const char* text) {
     for (const char* p = text; *p; ++p) f->OnCharEvent(uint8_t(*p), 0);
   }
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   TextClipboard* clipboard_ = nullptr;
   FontResource* resource_ = nullptr;
 };

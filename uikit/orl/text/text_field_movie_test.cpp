@@ -62,23 +62,18 @@ class Translator : public TextReplacementState {
   std::vector<std::string> offeredNames;
 };
 
-class TextFieldMovieTest : public Testing::MovieTestBase {
+class TextFieldMovieTest : public Testing::ThreeFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
-    def_ = Load();
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
+    ThreeFrameMovieTest::SetUp();
+    if (HasFatalFailure()) return;
     translator_ = new Translator;
     movie_->SetState(State_TextReplacement, translator_);
     movie_->Advance(0.0f, 0, false);  // the font states are taken from the bag at an advance
   }
   void TearDown() override {
     translator_->Release();
-    movie_->Release();
-    def_->Release();
-    MovieTestBase::TearDown();
+    ThreeFrameMovieTest::TearDown();
   }
   TextField* Field(uint16_t flags) {
     auto* def = new EditTextChar;
@@ -90,8 +85,6 @@ class TextFieldMovieTest : public Testing::MovieTestBase {
     return field;
   }
 
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   Translator* translator_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/hal/test_memory_mesh_cache.h"
+#include "uikit/render/hal/test_recording_hal.h"
 #include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/primitive.h"
@@ -184,14 +185,7 @@ TEST_F(TextPrimitiveBundleTest, MaskedKindsAreDrawnInsideTheMasks) {
 // As render items the text items join the bundle on its first draw, drawn through the render
 // queue once for all; leaving the list, or being updated, detaches them.
 TEST_F(TextPrimitiveBundleTest, EntriesJoinOnTheNextDrawThroughTheQueue) {
-  Render::HalInitParams params;
-  ASSERT_TRUE(hal->InitHAL(params));
-  ASSERT_TRUE(hal->BeginFrame());
-  Render::Matrix2x4 m;
-  m.SetIdentity();
-  Render::Viewport v;
-  v.BufferWidth = v.Width = 64, v.BufferHeight = v.Height = 64;
-  hal->BeginDisplay(0, v, false, m);
+  ASSERT_TRUE(Render::Testing::BeginSquareDisplay(hal, 64));
 
   FakeItem* a = Item({{2, 0}, {11, 0}, {12, 0}}, true);
   FakeItem* b = Item({{2, 0}, {12, 0}}, true);

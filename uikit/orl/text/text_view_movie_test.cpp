@@ -13,13 +13,10 @@
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/test_captured_layout.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_layout.h"
 #include "uikit/orl/text/text_view.h"
-#include "uikit/orl/text/tree_text_data.h"
-#include "uikit/render/context/context.h"
-#include "uikit/render/context/test_tree.h"
-#include "uikit/render/context/tree_node.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +80,10 @@ std::vector<ModelLine> ModelLines(const std::string& settings, const std::string
   return lines;
 }
 
-class TextViewMovieTest : public Testing::MovieTestBase {
+class TextViewMovieTest : public Testing::OneFrameMovieTest {
  protected:
   void SetUp() override {
-    MovieTestBase::SetUp();
+    OneFrameMovieTest::SetUp();
     Testing::SwfMovie m;
     m.FrameCount = 1;
     m.XMax = 400 * 20;
@@ -103,25 +100,12 @@ class TextViewMovieTest : public Testing::MovieTestBase {
     field.initialText = "<P ALIGN=\"CENTER\">ab ab</P><P>ab\tc</P><LI>ba</LI>";
     m.Tags.push_back(field.Tag());
     m.Tags.push_back(Testing::SwfPlaceObject2Tag(1, 2, 1000, 600));
-    m.Tags.push_back(Testing::SwfShowFrameTag());
-    m.Tags.push_back(Testing::SwfEndTag());
-    def_ = FromBytes(m.Bytes(), LoaderImpl::Load_WaitCompletion);
-    ASSERT_NE(def_, nullptr);
-    movie_ = Play(def_);
-    ASSERT_NE(movie_, nullptr);
-    Step();
-    auto* main = static_cast<Sprite*>(movie_->GetScriptRoot()->GetMainTimeline());
+    Sprite* main = PlayOneFrame(&m);
     ASSERT_NE(main, nullptr);
     DisplayObject* placed = main->GetDisplayList().GetDisplayObjectAtDepth(1);
     ASSERT_TRUE(placed && placed->GetType() == DisplayObject::Type_TextField);
     field_ = static_cast<TextField*>(placed);
   }
-  void TearDown() override {
-    if (movie_) movie_->Release();
-    if (def_) def_->Release();
-    MovieTestBase::TearDown();
-  }
-  void Step() { movie_->Advance(1.0f / 12, 0, true); }
   void Send(const InputEvent& e) { EXPECT_EQ(movie_->HandleEvent(e), 3u); }
   void Click(float x, float y) {
     for (uint32_t type : {InputEvent::MouseMove, InputEvent::MouseDown, InputEvent::MouseUp}) {
@@ -145,19 +129,10 @@ class TextViewMovieTest : public Testing::MovieTestBase {
     }
   }
   const TextLayout* CapturedLayout() {
-    movie_->Capture(false);
-    Render::Testing::RecordingNotify notify;
-    Render::Context::NextCapture(movie_->GetDisplayHandle(), &notify);
-    notify.ClearCaptureHolds();
-    Render::TreeNode* node = field_->PeekRenderNode();
-    const auto* shown = node ? static_cast<const TreeTextData*>(node->GetDisplayData()) : nullptr;
-    if (!shown || shown->Type != Render::TreeNodeData::Type_Text) return nullptr;
-    return shown->GetLayout();
+    return Testing::CapturedLayout(movie_, field_);
   }
 
   static constexpr const char16_t* kShown = u"ab ab\nab\tc\nba";
-  MovieDefImpl* def_ = nullptr;
-  MovieImpl* movie_ = nullptr;
   TextField* field_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/test_box_font_view.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_test_fonts.h"
@@ -22,29 +23,12 @@ namespace {
 // 12 px box font: letters 120 twips wide ('W' 240, 'i' and blanks 60), lines 241 twips high.
 constexpr int32_t kLine = 188 + 53;
 
-class TextViewQueriesTest : public Testing::KitTest {
+class TextViewQueriesTest : public Testing::BoxFontViewTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    handle_ = Testing::MakeBoxFontHandle();
-    view_ = new TextView(nullptr, nullptr, nullptr);
-    TextFormat format;
-    format.InitByDefaultValues();
-    format.SetFontHandle(handle_);
-    format.SetFontSizeTwips(240);
-    view_->GetDocument()->SetDefaultTextFormat(format);
-    ParagraphFormat paragraph;
-    paragraph.InitByDefaultValues();
-    view_->GetDocument()->SetDefaultParagraphFormat(paragraph);
+    BoxFontViewTest::SetUp();
     view_->SetMultiline(true);
   }
-  void TearDown() override {
-    view_->Release();
-    handle_->Release();
-    KitTest::TearDown();
-  }
-  // A text area of width x height twips inside the 40-twip gutters.
-  void Area(float width, float height) { view_->SetViewRect(Render::RectF{0, 0, width + 80, height + 80}); }
   void Editable() {
     auto* editor = new TextEditor(false, true);
     view_->SetEditor(editor);
@@ -57,9 +41,6 @@ class TextViewQueriesTest : public Testing::KitTest {
     while (!s.empty() && s.back() == 0) s.pop_back();
     return s;
   }
-
-  FontHandle* handle_ = nullptr;
-  TextView* view_ = nullptr;
 };
 
 TEST_F(TextViewQueriesTest, EditsKeepWithinTheLimit) {

@@ -7,6 +7,7 @@
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
+#include "uikit/orl/text/test_box_font_view.h"
 #include "uikit/orl/text/text_editor.h"
 #include "uikit/orl/text/text_format.h"
 #include "uikit/orl/text/text_layout.h"
@@ -35,29 +36,12 @@ class Recorder : public TextViewListener {
   void OnLayoutChanged(TextView*) override { Events.push_back("formatted"); }
 };
 
-class TextViewScrollTest : public Testing::KitTest {
+class TextViewScrollTest : public Testing::BoxFontViewTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    handle_ = Testing::MakeBoxFontHandle();
-    view_ = new TextView(nullptr, nullptr, nullptr);
-    TextFormat format;
-    format.InitByDefaultValues();
-    format.SetFontHandle(handle_);
-    format.SetFontSizeTwips(240);
-    view_->GetDocument()->SetDefaultTextFormat(format);
-    ParagraphFormat paragraph;
-    paragraph.InitByDefaultValues();
-    view_->GetDocument()->SetDefaultParagraphFormat(paragraph);
+    BoxFontViewTest::SetUp();
     view_->SetMultiline(true);
   }
-  void TearDown() override {
-    view_->Release();
-    handle_->Release();
-    KitTest::TearDown();
-  }
-  // A text area of width x height twips inside the 40-twip gutters.
-  void Area(float width, float height) { view_->SetViewRect(Render::RectF{0, 0, width + 80, height + 80}); }
   // "L0\nL1\n..." : n lines of two letters each.
   void Lines(int n) {
     std::string text;
@@ -74,9 +58,6 @@ class TextViewScrollTest : public Testing::KitTest {
     p.SetAlignment(align);
     view_->SetParagraphFormat(p, 0, view_->GetTextLength());
   }
-
-  FontHandle* handle_ = nullptr;
-  TextView* view_ = nullptr;
 };
 
 TEST_F(TextViewScrollTest, VerticalAlignmentPlacesTheTextArea) {

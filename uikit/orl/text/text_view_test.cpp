@@ -1,3 +1,4 @@
+#include "uikit/orl/text/test_box_font_view.h"
 #include "uikit/orl/text/text_view.h"
 
 #include "uikit/kernel/test_support.h"
@@ -22,25 +23,17 @@
 namespace Calyxa::Orl {
 namespace {
 
-class TextViewTest : public Testing::KitTest {
+class TextViewTest : public Testing::BoxFontViewTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    handle_ = Testing::MakeBoxFontHandle();
-    view_ = new TextView(nullptr, nullptr, nullptr);
-    TextFormat format;
-    format.InitByDefaultValues();
-    format.SetFontHandle(handle_);
-    format.SetFontSizeTwips(240);
-    view_->GetDocument()->SetDefaultTextFormat(format);
-    ParagraphFormat paragraph;
-    paragraph.InitByDefaultValues();
-    view_->GetDocument()->SetDefaultParagraphFormat(paragraph);
-  }
-  void TearDown() override {
-    view_->Release();
-    handle_->Release();
-    KitTest::TearDown();
+  // The paragraphs "abc" and "de" on wide lines, with an editor (the caller releases it).
+  TextEditor* EditTwoParagraphs() {
+    SetWidth(4000);
+    view_->SetMultiline(true);
+    view_->GetDocument()->SetText("abc\nde");
+    auto* editor = new TextEditor(false, true);
+    editor->Attach(view_);
+    view_->SetEditor(editor);
+    return editor;
   }
   // The view is `width` twips wide: 80 less are available to the text.
   void SetWidth(float width) { view_->SetViewRect(Render::RectF{0, 0, width, 2000}); }
@@ -63,9 +56,6 @@ class TextViewTest : public Testing::KitTest {
     }
     return out;
   }
-
-  FontHandle* handle_ = nullptr;
-  TextView* view_ = nullptr;
 };
 
 TEST_F(TextViewTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
@@ -277,12 +267,7 @@ TEST_F(TextViewTest, ImageSubstitutionsAndDocumentRelease) {
 }
 
 TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
-  SetWidth(4000);
-  view_->SetMultiline(true);
-  view_->GetDocument()->SetText("abc\nde");
-  auto* editor = new TextEditor(false, true);
-  editor->Attach(view_);
-  view_->SetEditor(editor);
+  TextEditor* editor = EditTwoParagraphs();
   TextFormat underline;
   underline.SetUnderline(true);
   auto* composition = new TwoUnitComposition(&underline);
@@ -338,12 +323,7 @@ TEST_F(TextViewTest, CompositionIsMarkedAndShiftsTheLinesAfterIt) {
 // An edit before the composition moves the paragraph it falls in: the paragraph that showed it
 // is laid out again though its own text did not change.
 TEST_F(TextViewTest, TheParagraphThatShowedTheCompositionIsLaidOutAgain) {
-  SetWidth(4000);
-  view_->SetMultiline(true);
-  view_->GetDocument()->SetText("abc\nde");
-  auto* editor = new TextEditor(false, true);
-  editor->Attach(view_);
-  view_->SetEditor(editor);
+  TextEditor* editor = EditTwoParagraphs();
   auto* composition = new TwoUnitComposition(nullptr, 4);  // at "de"
   editor->SetComposition(composition);
   auto lines = [&]() {

@@ -175,4 +175,17 @@ struct TestMovie {
   DisplayHandle* handle;
 };
 
+// Starts `hal`, a frame and a display of size x size pixels under no transform, for tests that
+// draw through the render queue; false where the HAL or its frame would not start.
+inline bool BeginSquareDisplay(HAL* hal, int size) {
+  HalInitParams params;
+  if (!hal->InitHAL(params) || !hal->BeginFrame()) return false;
+  Matrix2x4 m;
+  m.SetIdentity();
+  Viewport v;
+  v.BufferWidth = v.Width = size, v.BufferHeight = v.Height = size;
+  hal->BeginDisplay(0, v, false, m);
+  return true;
+}
+
 }  // namespace Calyxa::Render::Testing
