@@ -895,6 +895,9 @@ int64_t StyledText::ParseHtml(const char* utf8, size_t size, bool condenseWhite,
 int64_t StyledText::ParseHtml(const char16_t* text, size_t count, bool condenseWhite, const TextStyleSource* styles,
                               bool multiline, ArrayBuf<ImageDesc*>* images) {
   if (!text) return 0;
+  // Every unit makes at least one byte, and the reader cuts what passes its limit: units past it
+  // are not encoded (one more keeps the warning).
+  if (count > kMaxHtmlBytes) count = kMaxHtmlBytes + 1;
   const ptrdiff_t bytes = UTF8::GetWideEncodedLength(text, ptrdiff_t(count));
   std::vector<char> utf8(size_t(bytes) + 1);
   UTF8::EncodeWide(utf8.data(), bytes + 1, text, ptrdiff_t(count));

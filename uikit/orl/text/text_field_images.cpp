@@ -198,11 +198,11 @@ bool ToUnits(const char* text, char16_t* out, size_t capacity, size_t* length) {
   while (*p) {
     uint32_t c = *p++;
     int more = 0;
-    if (c >= 0xF0 && c < 0xF8) c &= 0x07, more = 3;
+    if (c >= 0xF8) return false;
+    if (c >= 0xF0) c &= 0x07, more = 3;
     else if (c >= 0xE0) c &= 0x0F, more = 2;
     else if (c >= 0xC0) c &= 0x1F, more = 1;
     else if (c >= 0x80) return false;
-    if (c >= 0xF8 && more == 0) return false;
     for (; more > 0; --more) {
       if ((*p & 0xC0) != 0x80) return false;
       c = (c << 6) | (*p++ & 0x3F);
