@@ -182,9 +182,13 @@ void MovieDefImpl::WaitForFrame(uint32_t frame) { dataDef_->GetLoadData()->WaitF
 // ---------------------------------------------------------------------------------------------
 // Instances
 
-MemoryHeap* MovieDefImpl::CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) {
+ScriptSupport* MovieDefImpl::GetScriptSupport() {
   const StateType type = (GetFileAttributes() & kFileAttr_ActionScript3) ? State_AS3Support : State_AS2Support;
-  auto* support = static_cast<ScriptSupport*>(GetStateAddRef(type));
+  return static_cast<ScriptSupport*>(GetStateAddRef(type));
+}
+
+MemoryHeap* MovieDefImpl::CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap) {
+  ScriptSupport* support = GetScriptSupport();
   if (!support) return nullptr;
   MemoryHeap* heap = support->CreateMovieHeap(name, params, debugHeap);
   support->Release();
@@ -192,8 +196,7 @@ MemoryHeap* MovieDefImpl::CreateMovieHeap(const char* name, const MemoryParams& 
 }
 
 MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData) {
-  const StateType type = (GetFileAttributes() & kFileAttr_ActionScript3) ? State_AS3Support : State_AS2Support;
-  auto* support = static_cast<ScriptSupport*>(GetStateAddRef(type));
+  ScriptSupport* support = GetScriptSupport();
   if (!support) return nullptr;
   MovieImpl* movie = support->CreateMovie(heap);
   support->Release();
@@ -215,8 +218,7 @@ MovieImpl* MovieDefImpl::StartMovie(MovieImpl* movie, bool initFirstFrame, State
 MovieImpl* MovieDefImpl::CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl,
                                         uint64_t userData) {
   const String name = MovieDefHeapName("MovieView ", GetFileURL());
-  const StateType type = (GetFileAttributes() & kFileAttr_ActionScript3) ? State_AS3Support : State_AS2Support;
-  auto* support = static_cast<ScriptSupport*>(GetStateAddRef(type));
+  ScriptSupport* support = GetScriptSupport();
   if (!support) return nullptr;
   MovieImpl* movie =
       support->CreateMovieInstance(name.ToCStr(), params, (loadFlags_ & LoaderImpl::Load_DebugHeap) != 0);

@@ -31,6 +31,7 @@ class LoaderImpl;
 class MovieDataDef;
 class MovieDefImpl;
 class MovieImpl;
+class ScriptSupport;
 struct ExporterInfo;
 struct MemoryParams;
 
@@ -187,6 +188,8 @@ class MovieDefImpl : public Resource, public StateBag {
   // Sets up a movie just made (null passes through): its action control, its root's start and
   // its user data, then its first frame when asked. A movie whose root cannot start is released.
   MovieImpl* StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData);
+  // The script support the file asks for (ActionScript 3 or 2), counted; null without it.
+  ScriptSupport* GetScriptSupport();
 
   // A handle of the data resolved through this binding.
   void ResolveHandle(const ResourceHandle& handle, ResourceBindData* out);
