@@ -47,12 +47,9 @@ class MemoryContext : public RefCountBase {
   ASStringManager* GetStringManager() const { return strings_; }
   GcCollector* GetCollector() const { return collector_; }
   MovieHeapLimit& GetLimitHandler() { return limitHandler_; }
-  // The text engine's format caches (counted; null for none): the limit handler recomputes their
-  // growth limits before it collects.
-  void SetTextCache(TextAllocator* cache) { limitHandler_.SetTextCache(cache); }
+  // The text engine's format caches (null until the movie root asks for them): the limit handler
+  // recomputes their growth limits before it collects.
   TextAllocator* GetTextCache() const { return limitHandler_.GetTextCache(); }
-  // The caches, made on the movie heap on first request; null when memory runs out.
-  TextAllocator* MakeTextCache() { return limitHandler_.MakeTextCache(heap_); }
 
  protected:
   ~MemoryContext() override;

@@ -163,28 +163,30 @@ void MovieRoot::CollectOnNextFrame(uint32_t kind) {
   collector_->SetPendingForceFlags(kind < 3 ? kFlags[kind] : kFlags[0]);
 }
 
-void MovieRoot::Advance(bool flag) {
-  if (!loadingReported_) {
-    DisplayObject* main = GetRootOf(nullptr);
-    AS3::ScriptPart* part = main ? main->GetScriptPart() : nullptr;
-    Object* loaderInfo = part ? part->GetLoaderInfo() : nullptr;
-    MovieDefImpl* def = movie_ ? movie_->GetMovieDef() : nullptr;
-    if (!loaderInfo || !def) {
-      loadingReported_ = true;
-    } else {
-      const uint64_t loaded = def->GetBindData()->GetBytesLoaded();
-      const uint64_t total = def->GetDataDef()->GetHeader().FileLength;
-      if (!initDispatched_) {
-        initDispatched_ = true;
-        DispatchLoaderEvent(loaderInfo, LoaderEvent_Init, loaded, total);
-      }
-      if (flag || loaded >= total) DispatchLoaderEvent(loaderInfo, LoaderEvent_Progress, loaded, total);
-      if (loaded >= total) {
-        DispatchLoaderEvent(loaderInfo, LoaderEvent_Complete, loaded, total);
-        loadingReported_ = true;
-      }
-    }
+void MovieRoot::ReportLoading(bool flag) {
+  DisplayObject* main = GetMainTimeline();
+  AS3::ScriptPart* part = main ? main->GetScriptPart() : nullptr;
+  Object* loaderInfo = part ? part->GetLoaderInfo() : nullptr;
+  MovieDefImpl* def = movie_ ? movie_->GetMovieDef() : nullptr;
+  if (!loaderInfo || !def) {
+    loadingReported_ = true;
+    return;
   }
+  const uint64_t loaded = def->GetBindData()->GetBytesLoaded();
+  const uint64_t total = def->GetDataDef()->GetHeader().FileLength;
+  if (!initDispatched_) {
+    initDispatched_ = true;
+    DispatchLoaderEvent(loaderInfo, LoaderEvent_Init, loaded, total);
+  }
+  if (flag || loaded >= total) DispatchLoaderEvent(loaderInfo, LoaderEvent_Progress, loaded, total);
+  if (loaded >= total) {
+    DispatchLoaderEvent(loaderInfo, LoaderEvent_Complete, loaded, total);
+    loadingReported_ = true;
+  }
+}
+
+void MovieRoot::Advance(bool flag) {
+  if (!loadingReported_) ReportLoading(flag);
   if (renderRequested_) {
     NotifyRenderListeners();
     ProcessFrame();

@@ -341,6 +341,8 @@ class MovieRoot : public RefCountBase {
   bool AddPendingVariable(const char* path, size_t pathLength, const char* member, const Value& value, bool permanent);
   void FreePendingVariable(PendingVariable* item);
   void ReleasePendingVariables();
+  // Advance's loading report on the main timeline's loaderInfo, until it is complete.
+  void ReportLoading(bool flag);
   bool loadingReported_ = false;
   bool initDispatched_ = false;
   bool renderRequested_ = false;

@@ -66,7 +66,10 @@ bool MovieRoot::AddPendingVariable(const char* path, size_t pathLength, const ch
   if (keyText.GetSize() != key.size() || name.IsEmpty()) return false;
 
   PendingVariable** head = pending_.Get(keyText.GetNode());
-  for (PendingVariable* item = head ? *head : nullptr; item; item = item->next) {
+  // Appended at the tail: the values reach the object in the order they were set.
+  PendingVariable** tail = head;
+  for (; tail && *tail; tail = &(*tail)->next) {
+    PendingVariable* item = *tail;
     if (item->name == name.GetNode()) {
       item->value.Assign(value);
       item->permanent = item->permanent || permanent;
@@ -78,10 +81,7 @@ bool MovieRoot::AddPendingVariable(const char* path, size_t pathLength, const ch
   auto* item = new (block) PendingVariable{name.GetNode(), nullptr, permanent, Value()};
   item->value.Assign(value);
   name.GetNode()->AddRef();
-  if (head) {
-    // Appended: the values reach the object in the order they were set.
-    PendingVariable** tail = head;
-    while (*tail) tail = &(*tail)->next;
+  if (tail) {
     *tail = item;
     return true;
   }

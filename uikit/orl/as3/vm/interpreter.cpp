@@ -43,32 +43,12 @@ std::string EscapeXml(const char* text, size_t size, bool attribute) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
-      case '>':
-        if (attribute) {
-          out += c;
-        } else {
-          out += "&gt;";
-        }
-        break;
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
-        break;
-      case '\n':
-      case '\r':
-      case '\t':
-        if (attribute) {
-          out += c == '\n' ? "&#xA;" : c == '\r' ? "&#xD;" : "&#x9;";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        out += c;
-        break;
+      case '>': out += attribute ? ">" : "&gt;"; break;
+      case '"': out += attribute ? "&quot;" : "\""; break;
+      case '\n': out += attribute ? "&#xA;" : "\n"; break;
+      case '\r': out += attribute ? "&#xD;" : "\r"; break;
+      case '\t': out += attribute ? "&#x9;" : "\t"; break;
+      default: out += c; break;
     }
   }
   return out;
