@@ -171,27 +171,30 @@ void UserDataOwnerList::Emit(HAL* hal, RenderItem* item) {
 
 // Shapes
 
+namespace {
+// The item's node when it is a mesh node.
+TreeCacheMeshNode* MeshNodeOf(const RenderItem* item) { return item && item->Node ? item->Node->AsMeshNode() : nullptr; }
+
+MatrixHandle ItemMatrix(const RenderItem* item) {
+  const auto* node = MeshNodeOf(item);
+  return node ? node->GetMatrixHandle() : MatrixHandle();
+}
+}  // namespace
+
 ComplexMesh* ItemComplexMesh(const RenderItem* item) {
-  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
+  const auto* node = MeshNodeOf(item);
   return node ? node->GetComplexMesh() : nullptr;
 }
 
 Mesh* ItemMesh(const RenderItem* item, HAL* hal, float value) {
-  auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
+  auto* node = MeshNodeOf(item);
   return node ? node->GetItemMesh(hal, value) : nullptr;
 }
 
 PrimitiveFill* ItemFill(const RenderItem* item) {
-  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
+  const auto* node = MeshNodeOf(item);
   return node ? node->GetItemFill() : nullptr;
 }
-
-namespace {
-MatrixHandle ItemMatrix(const RenderItem* item) {
-  const auto* node = item && item->Node ? item->Node->AsMeshNode() : nullptr;
-  return node ? node->GetMatrixHandle() : MatrixHandle();
-}
-}  // namespace
 
 ShapeOwnerList::~ShapeOwnerList() {
   if (primitive_) primitive_->Release();

@@ -42,6 +42,8 @@ void DrawableImageContext::GetRenderInterfaces(RenderInterfaces* out) const {
 }
 
 void DrawableImageContext::AdoptThreadCommandQueue(ThreadCommandQueue* queue) {
+  // Asked on every capture: once a queue is kept there is nothing to cast.
+  if (threadQueue_.load(std::memory_order_acquire)) return;
   auto* provider = dynamic_cast<RenderInterfaceProvider*>(queue);
   RenderInterfaceProvider* none = nullptr;
   if (provider) threadQueue_.compare_exchange_strong(none, provider, std::memory_order_acq_rel);

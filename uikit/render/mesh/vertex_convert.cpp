@@ -253,8 +253,12 @@ void ConvertVertices(const VertexFormat& source, const void* sourceData, const V
   }
 }
 
-uint32_t ConvertVerticesChunked(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
-                                void* destinationData, uint32_t count, uint8_t batch) {
+namespace {
+
+// The chunked conversion; with `position` (a float element of at least two components inside
+// the destination vertex), each converted position is mapped through `m` before it is copied.
+uint32_t ConvertChunks(const VertexFormat& source, const void* sourceData, const VertexFormat& destination, void* destinationData,
+                       uint32_t count, uint8_t batch, const VertexElement* position, const Matrix2x4* m) {
   alignas(16) uint8_t buffer[8192];
   const uint32_t stride = destination.Size ? destination.Size : 1;
   const uint32_t chunk = stride <= sizeof(buffer) ? uint32_t(sizeof(buffer)) / stride : 0;
@@ -265,11 +269,26 @@ uint32_t ConvertVerticesChunked(const VertexFormat& source, const void* sourceDa
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = count - done < chunk ? count - done : chunk;
     ConvertVertices(source, src + size_t(done) * source.Size, destination, buffer, n, batch);
+    for (uint32_t i = 0; position && i < n; ++i) {
+      uint8_t* at = buffer + size_t(i) * stride + position->Offset;
+      float p[2];
+      std::memcpy(p, at, sizeof(p));
+      const float q[2] = {m->M[0][0] * p[0] + m->M[0][1] * p[1] + m->M[0][3], m->M[1][0] * p[0] + m->M[1][1] * p[1] + m->M[1][3]};
+      std::memcpy(at, q, sizeof(q));
+    }
+    // Item memory may be mapped GPU memory: written in order, never read back.
     std::memcpy(dst + written, buffer, size_t(n) * stride);
     written += n * stride;
     done += n;
   }
   return written;
+}
+
+}  // namespace
+
+uint32_t ConvertVerticesChunked(const VertexFormat& source, const void* sourceData, const VertexFormat& destination,
+                                void* destinationData, uint32_t count, uint8_t batch) {
+  return ConvertChunks(source, sourceData, destination, destinationData, count, batch, nullptr, nullptr);
 }
 
 void RebaseIndicesScalar(uint16_t* destination, const uint16_t* source, uint32_t count, uint16_t base) {
@@ -324,31 +343,7 @@ uint32_t ConvertVerticesMapped(const VertexFormat& source, const void* sourceDat
   }
   const bool mapped = position && (position->Attribute & 0xF0) == VertexType_Float && (position->Attribute & 0xF) >= 2 &&
                       position->Offset + 2 * sizeof(float) <= destination.Size;
-  if (!mapped) return ConvertVerticesChunked(source, sourceData, destination, destinationData, count, batch);
-  alignas(16) uint8_t buffer[8192];
-  const uint32_t stride = destination.Size;
-  const uint32_t chunk = stride <= sizeof(buffer) ? uint32_t(sizeof(buffer)) / stride : 0;
-  if (count == 0 || chunk == 0) return chunk;
-  const auto* src = static_cast<const uint8_t*>(sourceData);
-  auto* dst = static_cast<uint8_t*>(destinationData);
-  const Matrix2x4& m = positions;
-  uint32_t written = 0;
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = count - done < chunk ? count - done : chunk;
-    ConvertVertices(source, src + size_t(done) * source.Size, destination, buffer, n, batch);
-    for (uint32_t i = 0; i < n; ++i) {
-      uint8_t* at = buffer + size_t(i) * stride + position->Offset;
-      float p[2];
-      std::memcpy(p, at, sizeof(p));
-      const float q[2] = {m.M[0][0] * p[0] + m.M[0][1] * p[1] + m.M[0][3], m.M[1][0] * p[0] + m.M[1][1] * p[1] + m.M[1][3]};
-      std::memcpy(at, q, sizeof(q));
-    }
-    // Item memory may be mapped GPU memory: written in order, never read back.
-    std::memcpy(dst + written, buffer, size_t(n) * stride);
-    written += n * stride;
-    done += n;
-  }
-  return written;
+  return ConvertChunks(source, sourceData, destination, destinationData, count, batch, mapped ? position : nullptr, &positions);
 }
 
 }  // namespace Calyxa::Render
