@@ -128,6 +128,11 @@ class DICommandWithSource : public DICommand {
   const Rect& GetRect() const { return rect_; }
 
  protected:
+  // The image as texture 0 at the destination rectangle and the source as texture 1 under it:
+  // the textures of the types that combine the two.
+  uint32_t GetImageAndSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures,
+                                     int32_t* origins) const;
+
   DrawableImage* source_;  // counted; may be the target
   Rect rect_;
   int32_t x_, y_;

@@ -90,6 +90,17 @@ uint32_t DICommandWithSource::GetSourceTextures(TextureManager* manager, const S
   return textures[0] ? 1 : 0;
 }
 
+uint32_t DICommandWithSource::GetImageAndSourceTextures(TextureManager* manager, const SourceClip& clip,
+                                                        Texture** textures, int32_t* origins) const {
+  textures[0] = image_->GetTexture(manager);
+  origins[0] = clip.Dest.x1;
+  origins[1] = clip.Dest.y1;
+  textures[1] = source_->GetSourceTexture(manager);
+  origins[2] = clip.Dest.x1 - clip.OffsetX;
+  origins[3] = clip.Dest.y1 - clip.OffsetY;
+  return textures[0] && textures[1] ? 2 : 0;
+}
+
 void DICommandWithSource::ExecuteSourceHW(HAL* hal) {
   TextureManager* manager = hal->GetTextureManager();
   SourceClip clip;
@@ -138,13 +149,7 @@ void DICommandWithSource::ExecuteSourceHW(HAL* hal) {
 }
 
 uint32_t DICopyChannel::GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures, int32_t* origins) const {
-  textures[0] = image_->GetTexture(manager);
-  origins[0] = clip.Dest.x1;
-  origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetSourceTexture(manager);
-  origins[2] = clip.Dest.x1 - clip.OffsetX;
-  origins[3] = clip.Dest.y1 - clip.OffsetY;
-  return textures[0] && textures[1] ? 2 : 0;
+  return GetImageAndSourceTextures(manager, clip, textures, origins);
 }
 
 void DICopyChannel::DrawHW(HAL* hal, Texture* const* textures, const Matrix2x4* textureMatrices) {
@@ -158,13 +163,7 @@ void DICopyChannel::DrawHW(HAL* hal, Texture* const* textures, const Matrix2x4* 
 }
 
 uint32_t DIMerge::GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures, int32_t* origins) const {
-  textures[0] = image_->GetTexture(manager);
-  origins[0] = clip.Dest.x1;
-  origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetSourceTexture(manager);
-  origins[2] = clip.Dest.x1 - clip.OffsetX;
-  origins[3] = clip.Dest.y1 - clip.OffsetY;
-  return textures[0] && textures[1] ? 2 : 0;
+  return GetImageAndSourceTextures(manager, clip, textures, origins);
 }
 
 void DIMerge::DrawHW(HAL* hal, Texture* const* textures, const Matrix2x4* textureMatrices) {
@@ -179,18 +178,11 @@ void DIMerge::DrawHW(HAL* hal, Texture* const* textures, const Matrix2x4* textur
 }
 
 uint32_t DICopyPixels::GetSourceTextures(TextureManager* manager, const SourceClip& clip, Texture** textures, int32_t* origins) const {
-  textures[0] = image_->GetTexture(manager);
-  origins[0] = clip.Dest.x1;
-  origins[1] = clip.Dest.y1;
-  textures[1] = source_->GetSourceTexture(manager);
-  const int32_t sx = clip.Dest.x1 - clip.OffsetX, sy = clip.Dest.y1 - clip.OffsetY;
-  origins[2] = sx;
-  origins[3] = sy;
-  if (!textures[0] || !textures[1]) return 0;
+  if (GetImageAndSourceTextures(manager, clip, textures, origins) == 0) return 0;
   if (!alpha_) return 2;
   textures[2] = alpha_->GetSourceTexture(manager);
-  origins[4] = int32_t(int64_t(sx) - rect_.x1 + alphaX_);
-  origins[5] = int32_t(int64_t(sy) - rect_.y1 + alphaY_);
+  origins[4] = int32_t(int64_t(origins[2]) - rect_.x1 + alphaX_);
+  origins[5] = int32_t(int64_t(origins[3]) - rect_.y1 + alphaY_);
   return textures[2] ? 3 : 0;
 }
 

@@ -267,7 +267,9 @@ void DrawableImageQueue::Flush() {
   Release();
 }
 
-void DrawableImageQueue::RunFlush() {
+void DrawableImageQueue::RunFlush() { RunPending(true); }
+
+void DrawableImageQueue::RunPending(bool withQueued) {
   HAL* hal = nullptr;
   TextureManager* manager = nullptr;
   GetInterfaces(&hal, &manager, nullptr);
@@ -277,7 +279,7 @@ void DrawableImageQueue::RunFlush() {
     Lock::Locker lock(&lock_);
     batch.Append(executingList_);
     batch.Append(captured_);
-    batch.Append(queued_);
+    if (withQueued) batch.Append(queued_);
     executing_ = &batch;
   }
   ExecuteBatch(batch, hal, manager);
@@ -304,21 +306,7 @@ void DrawableImageQueue::ExecuteCaptured(ContextNotify* notify) {
     Mutex::Locker locker(&mutex_);
     if (context_) context_->AdoptThreadCommandQueue(threads);
   }
-  HAL* hal = nullptr;
-  TextureManager* manager = nullptr;
-  GetInterfaces(&hal, &manager, nullptr);
-  BlockList batch;
-  {
-    Mutex::Locker locker(&mutex_);
-    Lock::Locker lock(&lock_);
-    executingList_.Append(captured_);
-    batch.Append(executingList_);
-    executing_ = &batch;
-  }
-  ExecuteBatch(batch, hal, manager);
-  Mutex::Locker locker(&mutex_);
-  executing_ = nullptr;
-  waitCondition_.NotifyAll();
+  RunPending(false);
 }
 
 void DrawableImageQueue::Discard() {

@@ -102,6 +102,8 @@ class DrawableImageQueue : public RefCountBase {
   // Counts a queued command's use of its images (delta +1 when queued, -1 when gone).
   static void CountUses(const DICommand& command, int delta);
   void RunFlush();
+  // Runs what is executing and captured, and with withQueued what is queued too.
+  void RunPending(bool withQueued);
   void ExecuteBatch(BlockList& batch, HAL* hal, TextureManager* manager);
   void GetInterfaces(HAL** hal, TextureManager** manager, uint32_t* renderThread);
 
