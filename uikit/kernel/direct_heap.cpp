@@ -376,13 +376,17 @@ __attribute__((no_sanitize("address", "thread"))) PageDescriptor* FindSmallPage(
   const bool startMarked = atStart->marker == kPageMarker;
   const bool endMarked = atEnd->marker == kPageMarker;
   if (!(startMarked | endMarked)) return nullptr;
-  auto check = [p](const volatile PageHeader* h) -> PageDescriptor* {
-    PageDescriptor* d = gRoot->FromCode(h->code);
+  // The codes are read here, not in the lambda: a lambda is a function of its own, which the
+  // attribute above does not cover.
+  const uint32_t startCode = atStart->code;
+  const uint32_t endCode = atEnd->code;
+  auto check = [p](uint32_t code) -> PageDescriptor* {
+    PageDescriptor* d = gRoot->FromCode(code);
     return d && d->heap && p - Addr(d->page) < kPageSize ? d : nullptr;
   };
-  PageDescriptor* d = check(startMarked ? atStart : atEnd);
+  PageDescriptor* d = check(startMarked ? startCode : endCode);
   // Block data may look like a marker; the other slot may then hold the real header.
-  if (!d && startMarked && endMarked) d = check(atEnd);
+  if (!d && startMarked && endMarked) d = check(endCode);
   return d;
 }
 
