@@ -86,10 +86,8 @@ uint16_t ReadCode(Stream& s, bool wide) { return wide ? s.ReadU16() : s.ReadU8()
 }  // namespace
 
 void ReadCodeTable(FontData* font, Stream& stream) {
-  FontData::CodeTable& table = font->GetCodeTable();
   const uint32_t count = font->GetGlyphShapeCount();
-  table.Clear();
-  table.SetCapacity(size_t(count) * 5 / 4);
+  font->ClearCodes(size_t(count) * 5 / 4);
   const bool wide = (font->GetFontFlags() & Font::Flag_WideCodes) != 0;
   for (uint32_t i = 0; i < count; ++i) font->AddCode(ReadCode(stream, wide), uint16_t(i));
 }
