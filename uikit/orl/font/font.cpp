@@ -56,8 +56,9 @@ FontData::FontData(const char* name, uint32_t flags) {
 }
 
 FontData::~FontData() {
+  GlyphShapeData** shapes = glyphShapes_.GetData();
   for (size_t i = 0; i < glyphShapes_.GetSize(); ++i) {
-    if (glyphShapes_[i]) glyphShapes_[i]->Release();
+    if (shapes[i]) shapes[i]->Release();
   }
   GlobalHeap->Free(name_);
   if (textureData_) textureData_->Release();
@@ -114,7 +115,7 @@ bool FontData::ResizeGlyphShapes(uint32_t count) {
   }
   const size_t old = glyphShapes_.GetSize();
   if (!glyphShapes_.Resize(count)) return false;
-  for (size_t i = old; i < count; ++i) glyphShapes_[i] = nullptr;
+  if (count > old) std::fill_n(glyphShapes_.GetData() + old, count - old, nullptr);
   return true;
 }
 
