@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/foundation/znx_string.h"
+#include "sdk/formats/dxfobj/znx_obj_pool.h"
 
 class ZnxSurfaceMaterial;
 class ZnxTexture;
@@ -21,6 +22,12 @@ struct ZnxObjVertexRef {
 
 // Reads "p", "p/t", "p/t/n" or "p//n"; false when the position part is 0 or not a number.
 bool ZnxObjParseVertexRef(std::string_view token, ZnxObjVertexRef& ref);
+// The corner forms that fill large files ("p", "p/t", "p/t/n" and "p//n", each number an
+// optional '-' and one to nine digits, the word ended by a blank or the text's end), read in
+// one step after the blanks at the start of `text`, to the numbers ZnxObjParseVertexRef gives
+// (a position of 0 included). Advances past the word; false, `text` unchanged, for any other
+// word, which the general parse then reads.
+bool ZnxObjReadCommonVertexRef(std::string_view& text, ZnxObjVertexRef& ref);
 // 1..count → 0-based, -count..-1 → from the end, anything else → -1: a reference reaches only
 // items that stand above it in the file.
 int32_t ZnxObjResolveIndex(int32_t index, size_t count);
@@ -42,8 +49,6 @@ class ZnxObjGroup {
  public:
   explicit ZnxObjGroup(const char* name) : mName(name) {}
 
-  // Room for this many faces and corners in all, counted before the faces are read.
-  void Reserve(size_t faces, size_t corners);
   // Opens a face; AddVertexRef appends its corners, EndFace keeps it when it has any.
   void BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material, ZnxTexture* texture);
   // False (corner left out) when the position did not resolve.
@@ -51,8 +56,8 @@ class ZnxObjGroup {
   void EndFace(bool keep);
 
   const ZnxString& GetName() const { return mName; }
-  const std::vector<ZnxObjFace>& GetFaces() const { return mFaces; }
-  const std::vector<ZnxObjVertexRef>& GetCorners() const { return mCorners; }
+  const ZnxObjPool<ZnxObjFace>& GetFaces() const { return mFaces; }
+  const ZnxObjPool<ZnxObjVertexRef>& GetCorners() const { return mCorners; }
   bool AllNormals() const { return mAllNormals; }
   bool AllTextured() const { return mAllTextured; }
   bool AnyTextured() const { return mAnyTextured; }
@@ -62,8 +67,8 @@ class ZnxObjGroup {
 
  private:
   ZnxString mName;
-  std::vector<ZnxObjFace> mFaces;
-  std::vector<ZnxObjVertexRef> mCorners;
+  ZnxObjPool<ZnxObjFace> mFaces;
+  ZnxObjPool<ZnxObjVertexRef> mCorners;
   ZnxObjFace mOpen;
   bool mAllNormals = true;
   bool mAllTextured = true;

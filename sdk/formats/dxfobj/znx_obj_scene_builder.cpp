@@ -82,8 +82,8 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
 }
 
 ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
-  const std::vector<ZnxObjFace>& faces = group.GetFaces();
-  const std::vector<ZnxObjVertexRef>& corners = group.GetCorners();
+  const ZnxObjPool<ZnxObjFace>& faces = group.GetFaces();
+  const ZnxObjPool<ZnxObjVertexRef>& corners = group.GetCorners();
   if (faces.empty()) return nullptr;
   ZnxMesh* mesh = ZnxMesh::Create(mManager, "");
   if (!mesh) return nullptr;
@@ -91,10 +91,12 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
   const std::vector<int32_t> order = group.PolygonOrder();
   int32_t lowest = corners.front().position;
   int32_t highest = lowest;
-  for (const ZnxObjVertexRef& corner : corners) {
-    lowest = std::min(lowest, corner.position);
-    highest = std::max(highest, corner.position);
-  }
+  corners.ForEachRun(0, corners.size(), [&](const ZnxObjVertexRef* run, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      lowest = std::min(lowest, run[i].position);
+      highest = std::max(highest, run[i].position);
+    }
+  });
   const int32_t pointCount = highest - lowest + 1;
   const int64_t cornerCount = int64_t(corners.size());
   if (cornerCount > INT32_MAX) {
@@ -108,7 +110,10 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
     mesh->Destroy();
     return nullptr;
   }
-  std::copy(mPositions.begin() + lowest, mPositions.begin() + highest + 1, points);
+  ZnxVector4* out = points;
+  mPositions.ForEachRun(size_t(lowest), size_t(highest) + 1, [&out](const ZnxVector4* run, size_t count) {
+    out = std::copy(run, run + count, out);
+  });
 
   mesh->InitMaterialIndices(mMaterialsInUse ? ZnxLayerElement::eByPolygon
                                             : ZnxLayerElement::eAllSame);
