@@ -142,16 +142,10 @@ size_t ZnxObjLineLength(const char* begin, const char* end) {
   return size_t(at - begin);
 }
 
-namespace {
-
-// Large enough that reading costs a few calls per megabyte, small enough to stay in the cache.
-constexpr size_t kObjTextPiece = size_t(1) << 20;
-
-}  // namespace
-
-ZnxObjStatementReader::ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines)
+ZnxObjStatementReader::ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines,
+                                             size_t pieceSize)
     : mJoin(joinLines), mFile(&file), mUnread(size) {
-  mPieceSize = size_t(std::min<uint64_t>(size, kObjTextPiece));
+  mPieceSize = size_t(std::min<uint64_t>(size, std::max<size_t>(pieceSize, 1)));
   if (mPieceSize > 0) mPiece.reset(new char[mPieceSize]);
 }
 

@@ -32,11 +32,14 @@ size_t ZnxObjLineLength(const char* begin, const char* end);
 class ZnxObjStatementReader {
  public:
   static constexpr size_t kKeywordLength = 20;
+  // Large enough that reading costs a few calls per megabyte, small enough to stay in the cache.
+  static constexpr size_t kPieceSize = size_t(1) << 20;
 
   ZnxObjStatementReader(std::string_view text, bool joinLines) : mText(text), mJoin(joinLines) {}
   // The first `size` bytes of the open file from its current position, read a piece at a time:
-  // the same statements as from the whole text, with only a piece of it in memory at once.
-  ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines);
+  // the same statements as from the whole text, with only a piece of it in memory at once (a
+  // piece grows to hold a longer line).
+  ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines, size_t pieceSize = kPieceSize);
 
   bool Next(std::string_view& keyword, std::string_view& rest);
   // The statements that fill large files, taken without the general keyword scan: "v", "vt",
