@@ -89,12 +89,16 @@ void ZnxObjGroup::BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material
   mOpen.material = material;
   mOpen.texture = texture;
   mOpen.textured = texture != nullptr;
+  mOpenLowest = INT32_MAX;
+  mOpenHighest = -1;
 }
 
 bool ZnxObjGroup::AddVertexRef(const ZnxObjVertexRef& resolved) {
   if (resolved.position < 0) return false;
   if (resolved.normal < 0) mOpen.allNormals = false;
   mCorners.push_back(resolved);
+  mOpenLowest = std::min(mOpenLowest, resolved.position);
+  mOpenHighest = std::max(mOpenHighest, resolved.position);
   ++mOpen.cornerCount;
   return true;
 }
@@ -112,16 +116,20 @@ void ZnxObjGroup::EndFace(bool keep) {
     mAllTextured = false;
   }
   if (mOpen.smoothingGroup != 0) mAnySmoothing = true;
+  if (!mFaces.empty() && mOpen.smoothingGroup < mLastSmoothing) mInOrder = false;
+  mLastSmoothing = mOpen.smoothingGroup;
+  mLowest = std::min(mLowest, mOpenLowest);
+  mHighest = std::max(mHighest, mOpenHighest);
   mFaces.push_back(mOpen);
 }
 
 std::vector<int32_t> ZnxObjGroup::PolygonOrder() const {
+  // Most files give a group one smoothing group, or none: their faces are in order already.
+  if (mInOrder) return {};
   std::vector<int32_t> order(mFaces.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
-  auto before = [this](int32_t a, int32_t b) {
+  std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
     return mFaces[size_t(a)].smoothingGroup < mFaces[size_t(b)].smoothingGroup;
-  };
-  // Most files give a group one smoothing group, or none: their faces are in order already.
-  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+  });
   return order;
 }

@@ -2,6 +2,7 @@
 // What the OBJ statement parser keeps of a file until the scene is built: corners, faces and
 // the groups they were read under.
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,11 @@ class ZnxObjGroup {
   bool AllTextured() const { return mAllTextured; }
   bool AnyTextured() const { return mAnyTextured; }
   bool AnySmoothing() const { return mAnySmoothing; }
-  // Face indices by ascending smoothing group, file order within one group.
+  // The lowest and highest position index of the kept faces' corners.
+  int32_t LowestPosition() const { return mLowest; }
+  int32_t HighestPosition() const { return mHighest; }
+  // Face indices by ascending smoothing group, file order within one group; empty when that is
+  // the file order.
   std::vector<int32_t> PolygonOrder() const;
 
  private:
@@ -70,6 +75,13 @@ class ZnxObjGroup {
   ZnxObjPool<ZnxObjFace> mFaces;
   ZnxObjPool<ZnxObjVertexRef> mCorners;
   ZnxObjFace mOpen;
+  int32_t mOpenLowest = INT32_MAX;
+  int32_t mOpenHighest = -1;
+  int32_t mLowest = INT32_MAX;
+  int32_t mHighest = -1;
+  // The kept faces' smoothing groups never go down.
+  bool mInOrder = true;
+  int32_t mLastSmoothing = 0;
   bool mAllNormals = true;
   bool mAllTextured = true;
   bool mAnyTextured = false;
