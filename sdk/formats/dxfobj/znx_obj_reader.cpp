@@ -186,6 +186,9 @@ void ZnxObjReader::FreeGroups() {
   }
   mGroups.Clear();
   mGroup = nullptr;
+  mPositions.clear();
+  mUvs.clear();
+  mNormals.clear();
 }
 
 bool ZnxObjReader::ParsePoolStatement(std::string_view keyword, std::string_view rest) {

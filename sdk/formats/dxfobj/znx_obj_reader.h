@@ -75,8 +75,10 @@ class ZnxObjReader : public ZnxFormatReader {
 
   // Scene building.
   bool BuildNodes(ZnxScene* scene);
-  ZnxMesh* BuildMesh(const ZnxObjGroup& group, ZnxNode* node);
+  // With `lastMesh` the positions are let go once the mesh has its own.
+  ZnxMesh* BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool lastMesh);
   ZnxNode* BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* scene);
+  // The groups and the position, texture-coordinate and normal lists: what one read collects.
   void FreeGroups();
 
   // Material libraries.

@@ -86,16 +86,19 @@ void ZnxObjGroup::BeginFace(int32_t smoothingGroup, ZnxSurfaceMaterial* material
   mOpen = ZnxObjFace{};
   mOpen.firstCorner = int64_t(mCorners.size());
   mOpen.smoothingGroup = smoothingGroup;
-  mOpen.material = material;
-  mOpen.texture = texture;
-  mOpen.textured = texture != nullptr;
+  if (mLooks.empty() || mLooks.back().material != material || mLooks.back().texture != texture) {
+    mLooks.push_back({material, texture});
+  }
+  mOpen.look = int32_t(mLooks.size() - 1);
+  mOpenAllNormals = true;
+  mOpenTextured = texture != nullptr;
   mOpenLowest = INT32_MAX;
   mOpenHighest = -1;
 }
 
 bool ZnxObjGroup::AddVertexRef(const ZnxObjVertexRef& resolved) {
   if (resolved.position < 0) return false;
-  if (resolved.normal < 0) mOpen.allNormals = false;
+  if (resolved.normal < 0) mOpenAllNormals = false;
   mCorners.push_back(resolved);
   mOpenLowest = std::min(mOpenLowest, resolved.position);
   mOpenHighest = std::max(mOpenHighest, resolved.position);
@@ -109,8 +112,8 @@ void ZnxObjGroup::EndFace(bool keep) {
     mCorners.truncate(size_t(mOpen.firstCorner));
     return;
   }
-  if (!mOpen.allNormals) mAllNormals = false;
-  if (mOpen.textured) {
+  if (!mOpenAllNormals) mAllNormals = false;
+  if (mOpenTextured) {
     mAnyTextured = true;
   } else {
     mAllTextured = false;

@@ -33,15 +33,19 @@ bool ZnxObjReadCommonVertexRef(std::string_view& text, ZnxObjVertexRef& ref);
 // items that stand above it in the file.
 int32_t ZnxObjResolveIndex(int32_t index, size_t count);
 
-// One "f" statement. Its corners sit in the group's corner list, from `firstCorner` on.
+// The material and texture that faces were read under.
+struct ZnxObjLook {
+  ZnxSurfaceMaterial* material = nullptr;
+  ZnxTexture* texture = nullptr;
+};
+
+// One "f" statement. Its corners sit in the group's corner list, from `firstCorner` on; its
+// material and texture are the group's look number `look`.
 struct ZnxObjFace {
   int64_t firstCorner = 0;
   int32_t cornerCount = 0;
   int32_t smoothingGroup = 0;
-  bool allNormals = true;
-  bool textured = false;
-  ZnxSurfaceMaterial* material = nullptr;
-  ZnxTexture* texture = nullptr;
+  int32_t look = 0;
 };
 
 // All faces read under one group name, in file order; the scene builder orders them by
@@ -59,6 +63,7 @@ class ZnxObjGroup {
   const ZnxString& GetName() const { return mName; }
   const ZnxObjPool<ZnxObjFace>& GetFaces() const { return mFaces; }
   const ZnxObjPool<ZnxObjVertexRef>& GetCorners() const { return mCorners; }
+  const ZnxObjLook& GetLook(int32_t look) const { return mLooks[size_t(look)]; }
   bool AllNormals() const { return mAllNormals; }
   bool AllTextured() const { return mAllTextured; }
   bool AnyTextured() const { return mAnyTextured; }
@@ -74,7 +79,10 @@ class ZnxObjGroup {
   ZnxString mName;
   ZnxObjPool<ZnxObjFace> mFaces;
   ZnxObjPool<ZnxObjVertexRef> mCorners;
+  std::vector<ZnxObjLook> mLooks;
   ZnxObjFace mOpen;
+  bool mOpenAllNormals = true;
+  bool mOpenTextured = false;
   int32_t mOpenLowest = INT32_MAX;
   int32_t mOpenHighest = -1;
   int32_t mLowest = INT32_MAX;

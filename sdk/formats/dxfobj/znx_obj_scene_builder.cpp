@@ -53,9 +53,15 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
     parent->AddChild(reference);
     parent = reference;
   }
+  // The positions are let go as soon as the last mesh holds its own.
+  int32_t lastMesh = -1;
+  for (int32_t i = 0; i < mGroups.GetCount(); ++i) {
+    const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i));
+    if (group && !group->GetFaces().empty()) lastMesh = i;
+  }
   bool ok = true;
   for (int32_t i = 0; ok && i < mGroups.GetCount(); ++i) {
-    const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i));
+    auto* group = static_cast<ZnxObjGroup*>(mGroups.GetAt(i));
     // A group all of whose faces were dropped leaves no node, and no failure.
     if (!group || group->GetFaces().empty()) continue;
     const ZnxString name = ZnxObjSceneUniqueName(mRenamer, group->GetName().CStr());
@@ -64,7 +70,10 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
       ok = false;
       break;
     }
-    ZnxMesh* mesh = BuildMesh(*group, node);
+    ZnxMesh* mesh = BuildMesh(*group, node, i == lastMesh);
+    // Each group's lists go once its mesh is built, before the next mesh takes memory.
+    ZnxDelete(group);
+    mGroups.ValueRefAt(i) = nullptr;
     if (!mesh) {
       node->Destroy();
       ok = false;
@@ -81,7 +90,7 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
   return ok;
 }
 
-ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
+ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool lastMesh) {
   const ZnxObjPool<ZnxObjFace>& faces = group.GetFaces();
   const ZnxObjPool<ZnxObjVertexRef>& corners = group.GetCorners();
   if (faces.empty()) return nullptr;
@@ -109,6 +118,7 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
   mPositions.ForEachRun(size_t(lowest), size_t(highest) + 1, [&out](const ZnxVector4* run, size_t count) {
     out = std::copy(run, run + count, out);
   });
+  if (lastMesh) mPositions.clear();
 
   mesh->InitMaterialIndices(mMaterialsInUse ? ZnxLayerElement::eByPolygon
                                             : ZnxLayerElement::eAllSame);
@@ -216,14 +226,15 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
     int32_t materialIndex = 0;
     int32_t textureIndex = 0;
     if (mMaterialsInUse) {
-      if (face.material) {
-        materialIndex = mesh->GetMaterialIndex(face.material->GetName(), node);
-        if (materialIndex < 0) materialIndex = mesh->AddMaterial(face.material, 0, node);
+      const ZnxObjLook& look = group.GetLook(face.look);
+      if (look.material) {
+        materialIndex = mesh->GetMaterialIndex(look.material->GetName(), node);
+        if (materialIndex < 0) materialIndex = mesh->AddMaterial(look.material, 0, node);
         if (materialIndex < 0) materialIndex = 0;
       }
-      if (face.texture) {
-        textureIndex = mesh->GetTextureIndex(face.texture->GetName(), 0, kObjSceneDiffuse);
-        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(face.texture, 0, kObjSceneDiffuse);
+      if (look.texture) {
+        textureIndex = mesh->GetTextureIndex(look.texture->GetName(), 0, kObjSceneDiffuse);
+        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(look.texture, 0, kObjSceneDiffuse);
         if (textureIndex < 0) textureIndex = 0;
       }
     }
