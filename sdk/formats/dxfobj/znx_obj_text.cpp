@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sdk/foundation/znx_file.h"
 
 std::string_view ZnxObjTrim(std::string_view text) {
@@ -71,8 +75,8 @@ bool ZnxObjScanDouble(std::string_view& text, double& value) {
   const char* end = text.data() + text.size();
   bool negative = false;
   const char* begin = ZnxObjTextNumberStart(text, negative);
-  // A second sign is not a number; from_chars would take "-" after "+" as its own.
-  if (begin < end && (*begin == '+' || *begin == '-')) return false;
+  // Nothing left, or a second sign (from_chars would take "-" after "+" as its own): no number.
+  if (begin == end || *begin == '+' || *begin == '-') return false;
   double parsed = 0.0;
   if (const char* plain = ZnxObjTextPlainDecimal(begin, end, parsed)) {
     value = negative ? -parsed : parsed;
@@ -129,9 +133,19 @@ std::string_view ZnxObjNextWord(std::string_view& text) {
   return word;
 }
 
-// Eight bytes at a time, read little-endian: the lowest byte of a word is the first in the text.
+// Sixteen bytes at a time where the processor has the instructions for it, then eight at a
+// time read little-endian (the lowest byte of a word is the first in the text).
 size_t ZnxObjLineLength(const char* begin, const char* end) {
   const char* at = begin;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (; end - at >= 16; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)));
+    if (found) return size_t(at - begin) + size_t(__builtin_ctz(unsigned(found)));
+  }
+#endif
   for (; end - at >= 8; at += 8) {
     uint64_t v;
     std::memcpy(&v, at, 8);
