@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -7,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_file.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxfobj/znx_obj_pool.h"
 #include "sdk/formats/dxfobj/znx_obj_records.h"
 #include "sdk/formats/dxfobj/znx_obj_text.h"
+#include "sdk/io/znx_memory_file.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ class ObjTextTest : public ::testing::Test {
     return ObjTextStatements(reader, commonFirst);
   }
 
+  // The same from a copy of the text in memory.
+  static ObjStatements ReadPiecesInMemory(const std::string& text, bool join, size_t piece, bool commonFirst) {
+    ZnxAutoFreePtr block(ZnxMalloc(text.size() + 1));
+    std::memcpy(block.Get(), text.data(), text.size());
+    ZnxMemoryFile file;
+    EXPECT_TRUE(file.OpenOnMemory(block.Get(), int64_t(text.size())));
+    ZnxObjStatementReader reader(file, text.size(), join, piece);
+    ObjStatements statements = ObjTextStatements(reader, commonFirst);
+    file.Close();
+    return statements;
+  }
+
   ZnxTestFolder mFolder;
   const std::string mPath = std::string(mFolder.Path()) + "/text.obj";
 };
@@ -82,9 +97,8 @@ TEST_F(ObjTextTest, StatementsMatchTheWholeTextWhereverThePiecesEnd) {
       for (const size_t piece : {3, 8, 32}) {
         for (size_t shift = 0; shift <= piece; ++shift) {
           const std::string shifted = std::string(shift, '\n') + text;
-          Write(shifted);
-          ASSERT_EQ(ReadPieces(shifted.size(), join, piece, true), expected) << text << " piece " << piece << " shift " << shift;
-          ASSERT_EQ(ReadPieces(shifted.size(), join, piece, false), expected) << text << " piece " << piece << " shift " << shift;
+          ASSERT_EQ(ReadPiecesInMemory(shifted, join, piece, true), expected) << text << " piece " << piece << " shift " << shift;
+          ASSERT_EQ(ReadPiecesInMemory(shifted, join, piece, false), expected) << text << " piece " << piece << " shift " << shift;
         }
       }
     }
