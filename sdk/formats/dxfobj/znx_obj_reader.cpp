@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
