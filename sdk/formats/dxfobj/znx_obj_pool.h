@@ -72,7 +72,8 @@ class ZnxObjPool {
   }
 
  private:
-  static constexpr unsigned kFirstShift = 8;
+  // Small first blocks: a file of many small groups keeps many small lists.
+  static constexpr unsigned kFirstShift = 2;
   static constexpr size_t kFirst = size_t(1) << kFirstShift;
 
   struct Free {

@@ -167,7 +167,13 @@ TEST(ObjPool, HoldsWhatAVectorHoldsAcrossBlocks) {
   ZnxObjPool<int64_t> pool;
   std::vector<int64_t> model;
   std::mt19937 rng(3);
-  const size_t cuts[] = {0, 1, 255, 256, 257, 767, 768, 1792, 3000};
+  // At, before and after the starts of blocks, whichever size the first block has.
+  std::vector<size_t> cuts;
+  for (size_t first = 1; first <= 256; first *= 2) {
+    for (size_t start = first; start < 3000; start = start * 2 + first) {
+      cuts.insert(cuts.end(), {start - 1, start, start + 1});
+    }
+  }
   for (int round = 0; round < 40; ++round) {
     for (size_t n = rng() % 2500; n > 0; --n) {
       const int64_t value = int64_t(rng());
@@ -181,7 +187,7 @@ TEST(ObjPool, HoldsWhatAVectorHoldsAcrossBlocks) {
     std::vector<int64_t> runs;
     pool.ForEachRun(begin, end, [&runs](const int64_t* run, size_t count) { runs.insert(runs.end(), run, run + count); });
     ASSERT_EQ(runs, std::vector<int64_t>(model.begin() + begin, model.begin() + end));
-    const size_t cut = round % 3 == 0 ? cuts[rng() % std::size(cuts)] : rng() % (model.size() + 1);
+    const size_t cut = round % 3 == 0 ? cuts[rng() % cuts.size()] : rng() % (model.size() + 1);
     pool.truncate(cut);
     if (cut < model.size()) model.resize(cut);
     ASSERT_EQ(pool.size(), model.size());
