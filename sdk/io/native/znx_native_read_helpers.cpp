@@ -235,9 +235,15 @@ namespace {
 
 static_assert(sizeof(ZnxVector4) == 4 * sizeof(double), "a point is four doubles");
 
+// Every point is written from here on (placed, or copied when the values come through a
+// buffer), or the count goes back to 0: fresh points need no clearing.
 double* HelpersPointsRoom(void* context, int32_t groups) {
   auto* mesh = static_cast<ZnxMesh*>(context);
-  mesh->SetControlPointCount(groups);
+  if (mesh->GetControlPointsCount() == 0) {
+    mesh->SetControlPointCountToFill(groups);
+  } else {
+    mesh->SetControlPointCount(groups);
+  }
   ZnxVector4* points = mesh->GetControlPoints();
   return points && mesh->GetControlPointsCount() == groups ? points[0].Data() : nullptr;
 }

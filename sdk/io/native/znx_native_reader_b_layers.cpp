@@ -59,7 +59,8 @@ void LayersReadIndexArray(ZnxFieldStream* stream, const char* name, ZnxLayerElem
 }
 
 // A direct array as the room of ZnxNativePlacedGroups: sized for the groups and write-locked
-// while they are placed.
+// while they are placed. Every value is then written (placed, or copied when the values come
+// through a buffer), or the array emptied: a fresh array needs no clearing.
 template <typename T>
 struct LayersDirectRoom {
   static_assert(sizeof(T) % sizeof(double) == 0, "values of doubles only");
@@ -68,7 +69,11 @@ struct LayersDirectRoom {
 
   static double* Take(void* context, int32_t groups) {
     auto* room = static_cast<LayersDirectRoom*>(context);
-    room->array->Resize(groups);
+    if (room->array->GetCount() == 0) {
+      room->array->SetCountToFill(groups);
+    } else {
+      room->array->Resize(groups);
+    }
     if (groups <= 0 || room->array->GetCount() != groups) return nullptr;
     room->locked = room->array->GetLocked(ZnxLayerElementArray::eReadWriteLock);
     return room->locked ? room->locked[0].Data() : nullptr;
