@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 using namespace Calyxa;
@@ -32,11 +31,26 @@ class QuietOutput : public VMOutput {
   void Output(int, const char*) override {}
 };
 
+// The string manager and its constant strings, made once: a machine only reads the constants,
+// and the strings an input makes are released with its machine (a manager never lends one
+// input's strings to the next, it only finds equal texts).
+// Made after the kit, so given back before the kit's heaps go at exit.
+struct SharedStrings {
+  SharedStrings() : manager(new ASStringManager(GlobalHeap)), builtins(manager) {}
+  ~SharedStrings() { manager->Release(); }
+  ASStringManager* manager;
+  BuiltinStrings builtins;
+};
+
+SharedStrings* gStrings = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static System system;
   Interpreter::SetInstructionBudget(20000);
+  static SharedStrings strings;
+  gStrings = &strings;
   return 0;
 }
 
@@ -44,10 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   std::vector<uint8_t> bytes = Testing::AbcMethodFuzzFile(data, size);
   QuietOutput output;
-  ASStringManager* strings = new ASStringManager(GlobalHeap);
-  std::optional<BuiltinStrings> builtins(strings);
+  ASStringManager* strings = gStrings->manager;
   GcCollector* collector = new GcCollector;
-  VM* vm = new VM(&output, &*builtins, collector);
+  VM* vm = new VM(&output, &gStrings->builtins, collector);
   AbcFile* abc = new AbcFile(bytes.data(), uint32_t(bytes.size()), "fuzz.swf");
   AbcReader reader;
   if (reader.ReadFile(*abc)) {
@@ -69,7 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   abc->Release();
   delete vm;
   collector->Release();
-  builtins.reset();
-  strings->Release();
   return 0;
 }

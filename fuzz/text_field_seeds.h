@@ -65,6 +65,8 @@ bool WriteHtmlTextSeeds(const std::string& corpus, StoreF Store) {
   ok = Store(folder, "entities", "&QUOT;&Nbsp;&#65;&#x41;&#6a;&copy;&lt;b&gt;&#65") && ok;
   ok = Store(folder, "unquoted_value", "a<font color=#ff0000>x</font><font color='#ff0000'>y</font>") && ok;
   ok = Store(folder, "stray_end", "<b>bold<i>both</b>italic</i></b >z") && ok;
+  // A tab to a stop past the twips an int holds (its advance once overflowed the conversion).
+  ok = Store(folder, "far_tab_stop", "<TEXTFORMAT TABSTOPS=\"999999999999999999999999\">q\tr</TEXTFORMAT>") && ok;
   ok = Store(folder, "paragraphs", "<p>one<p>two<li>three</li><SBR>four<br/><tab>five") && ok;
   ok = Store(folder, "comments", "<!-- note -->x  <p> a   b </p><!DOCTYPE html>y") && ok;
   ok = Store(folder, "numbers",

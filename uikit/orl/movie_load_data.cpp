@@ -247,11 +247,8 @@ bool MovieLoadData::GetLinkedClassName(uint32_t id, String* name) {
 
 bool MovieLoadData::ResizeFrameLists(uint32_t frames) {
   Lock::Locker hold(&framesLock_);
-  const size_t oldPlay = playlist_.GetSize(), oldInit = initActions_.GetSize();
-  if (!playlist_.Resize(frames) || !initActions_.Resize(frames)) return false;
-  for (size_t i = oldPlay; i < frames; ++i) playlist_[i] = FrameTagList();
-  for (size_t i = oldInit; i < frames; ++i) initActions_[i] = FrameTagList();
-  return true;
+  // New lists start empty (FrameTagList's own initialisers).
+  return playlist_.Resize(frames) && initActions_.Resize(frames);
 }
 
 uint32_t MovieLoadData::GetPlaylistSize() {
@@ -317,7 +314,11 @@ bool MovieLoadData::SetInitActionFrame(const FrameTagList& tags, Log* log) {
 }
 
 void MovieLoadData::DestroyFrameTags(ArrayBuf<FrameTagList>& list) {
-  for (size_t i = 0; i < list.GetSize(); ++i) DestroyTagList(list[i].Tags, list[i].Count);
+  // A header may declare 65535 frames of which few hold tags: the empty ones are passed over.
+  FrameTagList* frames = list.GetData();
+  for (size_t i = 0; i < list.GetSize(); ++i) {
+    if (frames[i].Count > 0) DestroyTagList(frames[i].Tags, frames[i].Count);
+  }
 }
 
 bool MovieLoadData::GetLabeledFrame(const char* label, int32_t* frame, bool allowNumber) {

@@ -28,13 +28,21 @@ SpriteDef::SpriteDef(MovieDataDef* movie, uint32_t frameCount)
 }
 
 SpriteDef::~SpriteDef() {
-  for (size_t i = 0; i < frames_.GetSize(); ++i) DestroyTagList(frames_[i].Tags, frames_[i].Count);
+  DestroyFrames();
   if (scale9Grid_) GlobalHeap->Free(scale9Grid_);
   if (attached_) attached_->Release();
 }
 
+// A header may declare 65535 frames of which few hold tags: the empty ones are passed over.
+void SpriteDef::DestroyFrames() {
+  FrameTagList* frames = frames_.GetData();
+  for (size_t i = 0; i < frames_.GetSize(); ++i) {
+    if (frames[i].Count > 0) DestroyTagList(frames[i].Tags, frames[i].Count);
+  }
+}
+
 void SpriteDef::InitEmpty() {
-  for (size_t i = 0; i < frames_.GetSize(); ++i) DestroyTagList(frames_[i].Tags, frames_[i].Count);
+  DestroyFrames();
   frames_.Resize(0);
   frameCount_ = 1;
   GrowFrameTable(1);
@@ -49,9 +57,8 @@ void SpriteDef::SetAttached(RefCountBaseNTS* object) {
 bool SpriteDef::GrowFrameTable(uint32_t frames) {
   const size_t old = frames_.GetSize();
   if (frames <= old) return true;
-  if (!frames_.Resize(frames)) return false;
-  for (size_t i = old; i < frames; ++i) frames_[i] = FrameTagList();
-  return true;
+  // New lists start empty (FrameTagList's own initialisers).
+  return frames_.Resize(frames);
 }
 
 int32_t SpriteDef::GetLabelFrame(const char* label) {

@@ -77,6 +77,7 @@ class SpriteDef : public CharacterDef {
  private:
   friend void ReadSpriteFrames(SpriteDef* sprite, MovieLoadTask* task, uint32_t spriteId);
   bool GrowFrameTable(uint32_t frames);
+  void DestroyFrames();
 
   MovieDataDef* movie_;
   FrameLabelTable labels_;

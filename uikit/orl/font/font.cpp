@@ -56,8 +56,9 @@ FontData::FontData(const char* name, uint32_t flags) {
 }
 
 FontData::~FontData() {
+  GlyphShapeData** shapes = glyphShapes_.GetData();
   for (size_t i = 0; i < glyphShapes_.GetSize(); ++i) {
-    if (glyphShapes_[i]) glyphShapes_[i]->Release();
+    if (shapes[i]) shapes[i]->Release();
   }
   GlobalHeap->Free(name_);
   if (textureData_) textureData_->Release();
@@ -79,7 +80,33 @@ bool FontData::AddGlyph(uint16_t code, GlyphShapeData* shape) {
   const uint16_t index = uint16_t(glyphShapes_.GetSize());
   if (!glyphShapes_.PushBack(shape)) return false;
   if (shape) shape->AddRef();
-  return codeTable_.Set(code, index);
+  return AddCode(code, index);
+}
+
+void FontData::ClearCodes(size_t capacity) {
+  codeTable_.Clear();
+  codeTable_.SetCapacity(capacity);
+  charCodes_.Clear();
+  charCodesLost_ = false;
+}
+
+bool FontData::AddCode(uint16_t code, uint16_t index) {
+  const uint16_t* found = codeTable_.Get(code);
+  const size_t before = found ? *found : charCodes_.GetSize();
+  if (!codeTable_.Set(code, index)) return false;
+  if (charCodesLost_) return true;
+  if (before < charCodes_.GetSize() && charCodes_[before] == code) charCodes_[before] = kNoCode;
+  if (index >= charCodes_.GetSize()) {
+    const size_t old = charCodes_.GetSize();
+    if (!charCodes_.Resize(size_t(index) + 1)) {
+      charCodesLost_ = true;
+      return true;
+    }
+    for (size_t i = old; i < charCodes_.GetSize(); ++i) charCodes_[i] = kNoCode;
+  }
+  int32_t& entry = charCodes_[index];
+  entry = entry == kNoCode || entry == int32_t(code) ? int32_t(code) : kManyCodes;
+  return true;
 }
 
 bool FontData::ResizeGlyphShapes(uint32_t count) {
@@ -88,7 +115,7 @@ bool FontData::ResizeGlyphShapes(uint32_t count) {
   }
   const size_t old = glyphShapes_.GetSize();
   if (!glyphShapes_.Resize(count)) return false;
-  for (size_t i = old; i < count; ++i) glyphShapes_[i] = nullptr;
+  if (count > old) std::fill_n(glyphShapes_.GetData() + old, count - old, nullptr);
   return true;
 }
 
@@ -164,6 +191,10 @@ float FontData::GetTextureGlyphHeight() const {
 }
 
 int32_t FontData::GetCharCode(uint32_t index) const {
+  if (!charCodesLost_) {
+    if (index >= charCodes_.GetSize()) return kNoCode;
+    if (charCodes_[index] != kManyCodes) return charCodes_[index];
+  }
   int32_t found = -1;
   for (size_t i = 0; found < 0 && i < codeTable_.GetCapacity(); ++i) {
     const auto& slot = codeTable_.GetSlot(i);

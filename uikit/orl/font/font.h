@@ -175,12 +175,14 @@ class FontData : public Font {
   void SetGlyphShape(uint32_t index, GlyphShapeData* shape);
   ArrayBuf<AdvanceRecord, ContainerHeap::Owner>& GetAdvanceTable() { return advances_; }
   const ArrayBuf<AdvanceRecord, ContainerHeap::Owner>& GetAdvanceTable() const { return advances_; }
-  CodeTable& GetCodeTable() { return codeTable_; }
+  const CodeTable& GetCodeTable() const { return codeTable_; }
+  // Empties the code table, with room for `capacity` codes.
+  void ClearCodes(size_t capacity);
   KerningTable& GetKerningTable() { return kerning_; }
   // Of two glyphs with one code the later is found. It replaces the earlier entry rather than
   // chaining beside it: a tag of many equal codes would otherwise fill one chain, each insert
   // probing past all before it.
-  bool AddCode(uint16_t code, uint16_t index) { return codeTable_.Set(code, index); }
+  bool AddCode(uint16_t code, uint16_t index);
 
  protected:
   ~FontData() override;
@@ -190,6 +192,12 @@ class FontData : public Font {
   TextureGlyphData* textureData_ = nullptr;
   ArrayBuf<GlyphShapeData*, ContainerHeap::Owner> glyphShapes_;
   mutable CodeTable codeTable_;
+  // The code table read backwards, so that asking a glyph's code does not walk every slot: the
+  // code of each index, kNoCode for none, kManyCodes where several codes share the index (the
+  // slot walk then decides, as it always did). Unused once an allocation for it failed.
+  static constexpr int32_t kNoCode = -1, kManyCodes = -2;
+  ArrayBuf<int32_t, ContainerHeap::Owner> charCodes_;
+  bool charCodesLost_ = false;
   ArrayBuf<AdvanceRecord, ContainerHeap::Owner> advances_;
   mutable KerningTable kerning_;
 };

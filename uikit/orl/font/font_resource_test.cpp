@@ -107,5 +107,40 @@ TEST_F(FontResourceTest, SystemFontsAreSharedByNameStyleAndProvider) {
   holder->Release();
 }
 
+// A glyph's code comes from the table read backwards; it must give what a walk of the table's
+// slots gives (the first slot holding the index), also after codes are moved to other glyphs,
+// several codes share a glyph, and the table is emptied and refilled.
+TEST_F(FontResourceTest, CharCodesFollowTheCodeTable) {
+  auto* font = new FontData("Codes", 0);
+  auto walk = [font](uint32_t index) {
+    const FontData::CodeTable& table = font->GetCodeTable();
+    for (size_t i = 0; i < table.GetCapacity(); ++i) {
+      const auto& slot = table.GetSlot(i);
+      if (slot.next != FontData::CodeTable::kEmpty && slot.value == index) return int32_t(slot.key);
+    }
+    return int32_t(-1);
+  };
+  auto expectWalk = [&](const char* step) {
+    for (uint32_t index = 0; index < 40; ++index) EXPECT_EQ(font->GetCharCode(index), walk(index)) << step << ", glyph " << index;
+  };
+  for (uint16_t i = 0; i < 20; ++i) ASSERT_TRUE(font->AddCode(uint16_t('A' + i), i));
+  expectWalk("one code each");
+  EXPECT_EQ(font->GetCharCode(3), 'D');
+  ASSERT_TRUE(font->AddCode('D', 30));  // moved: glyph 3 loses its code
+  EXPECT_EQ(font->GetCharCode(3), -1);
+  EXPECT_EQ(font->GetCharCode(30), 'D');
+  for (uint16_t c : {uint16_t('x'), uint16_t('y'), uint16_t('z'), uint16_t(0x4E00)}) ASSERT_TRUE(font->AddCode(c, 5));
+  ASSERT_TRUE(font->AddCode('y', 6));
+  ASSERT_TRUE(font->AddCode('F', 6));
+  expectWalk("shared and moved codes");
+  font->ClearCodes(4);
+  EXPECT_EQ(font->GetCharCode(0), -1);
+  ASSERT_TRUE(font->AddGlyph('q', nullptr));
+  ASSERT_TRUE(font->AddCode(0, 39));
+  expectWalk("emptied and refilled");
+  EXPECT_EQ(font->GetCharCode(0), 'q');
+  font->Release();
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl

@@ -34,6 +34,14 @@ uint32_t ApplyFont2Flags(uint32_t flags, uint8_t bits) {
   return flags;
 }
 
+// Inside a tag, at its end: every read from here gives zeros and leaves the stream where it is.
+// A few bytes can declare 65535 glyphs; the tables of those past the tag's end are then filled
+// at once rather than read value by value.
+bool AtTagEnd(const Stream& s) {
+  const int32_t end = s.GetTagEndPosition();
+  return end > 0 && s.GetPosition() >= end;
+}
+
 // The offset table of DefineFont2/3 after the glyph count: offsets from `base`, the code table
 // offset, and whether the offsets describe glyphs that lie in the tag one after the other.
 struct GlyphTable {
@@ -55,8 +63,16 @@ GlyphTable ReadGlyphTable(Stream& s, uint32_t count, bool wideOffsets) {
       const uint64_t room = inTag > 0 ? uint64_t(inTag) / (wideOffsets ? 4 : 2) : 0;
       t.Offsets.reserve(count <= room ? count : size_t(room));
       t.Offsets.push_back(first);
-      for (uint32_t i = 1; i < count; ++i) t.Offsets.push_back(read());
       t.HasShapes = true;
+      for (uint32_t i = 1; i < count; ++i) {
+        if (AtTagEnd(s)) {
+          // The rest read as zeros, which run backwards from the first offset.
+          t.HasShapes = false;
+          t.Offsets.clear();
+          break;
+        }
+        t.Offsets.push_back(read());
+      }
     }
   }
   t.CodeTableOffset = read();
@@ -86,12 +102,17 @@ uint16_t ReadCode(Stream& s, bool wide) { return wide ? s.ReadU16() : s.ReadU8()
 }  // namespace
 
 void ReadCodeTable(FontData* font, Stream& stream) {
-  FontData::CodeTable& table = font->GetCodeTable();
   const uint32_t count = font->GetGlyphShapeCount();
-  table.Clear();
-  table.SetCapacity(size_t(count) * 5 / 4);
+  font->ClearCodes(size_t(count) * 5 / 4);
   const bool wide = (font->GetFontFlags() & Font::Flag_WideCodes) != 0;
-  for (uint32_t i = 0; i < count; ++i) font->AddCode(ReadCode(stream, wide), uint16_t(i));
+  for (uint32_t i = 0; i < count; ++i) {
+    if (AtTagEnd(stream)) {
+      // Code 0 for every glyph left, each taking it from the one before: the last keeps it.
+      font->AddCode(0, uint16_t(count - 1));
+      break;
+    }
+    font->AddCode(ReadCode(stream, wide), uint16_t(i));
+  }
 }
 
 void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
@@ -192,8 +213,8 @@ void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
     if (!advances.Resize(shapes)) return;
     for (size_t i = old; i < shapes; ++i) advances[i] = AdvanceRecord();
   }
-  for (uint32_t i = 0; i < shapes; ++i) advances[i].Advance = float(s.ReadU16()) * scale;
-  for (uint32_t i = 0; i < shapes; ++i) {
+  for (uint32_t i = 0; i < shapes; ++i) advances[i].Advance = AtTagEnd(s) ? 0.0f : float(s.ReadU16()) * scale;
+  for (uint32_t i = 0; i < shapes && !AtTagEnd(s); ++i) {
     RectF dropped;
     s.ReadRect(&dropped);
   }
@@ -280,8 +301,10 @@ void ReadDefineFontCompacted(CompactedFontPaged* font, MovieLoadTask* task, cons
     font->Descent = descent;
     font->Leading = leading;
     compactor.SetFontMetrics(n * int32_t(ascent) / 1024, n * int32_t(descent) / 1024, n * int32_t(leading) / 1024);
-    for (uint32_t k = 0; k < count; ++k) compactor.SetGlyphAdvance(k, n * int32_t(float(s.ReadU16()) * scale) / 1024);
     for (uint32_t k = 0; k < count; ++k) {
+      compactor.SetGlyphAdvance(k, AtTagEnd(s) ? 0 : n * int32_t(float(s.ReadU16()) * scale) / 1024);
+    }
+    for (uint32_t k = 0; k < count && !AtTagEnd(s); ++k) {
       RectF dropped;
       s.ReadRect(&dropped);
     }

@@ -162,6 +162,30 @@ TEST_F(FontTagReadersTest, OffsetAndCodeTableDamage) {
   EXPECT_FLOAT_EQ(FontOf(1)->GetKerningAdjustment('A', 'B'), -1.0f);
   EXPECT_NE(Messages().find("kerning table of the font 'TestFont' is longer than tagLength"), std::string::npos)
       << Messages();
+
+  // A glyph count far past what the tag holds: the tables run on as zeros past the tag's end,
+  // so the glyphs are kept without outlines, every one left without a code but the last, which
+  // takes code 0, and the advances past the end are 0.
+  for (uint32_t tagType : {48u, 75u}) {
+    SwfFont2 many;
+    many.TagType = tagType;
+    many.Codes = {'A', 'B'};
+    many.Glyphs = {Square(0, 0, 10, 10, tagType), Square(0, 0, 20, 20, tagType)};
+    many.Advances = {300, 400};
+    SwfBytes manyBody = many.Body();
+    ASSERT_EQ(manyBody[4], 8) << "the name's length";
+    manyBody[13] = 40000 & 0xFF;
+    manyBody[14] = 40000 >> 8;
+    LoadTags({Testing::SwfTag(tagType, manyBody, true)});
+    font = FontOf(1);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetGlyphShapeCount(), 40000u);
+    EXPECT_TRUE(font->GetFontFlags() & Font::Flag_NoGlyphShapes);
+    EXPECT_EQ(font->GetGlyphIndex(0), 39999);
+    EXPECT_EQ(font->GetCharCode(39999), 0);
+    EXPECT_EQ(font->GetCharCode(39998), -1);
+    EXPECT_FLOAT_EQ(font->GetAdvance(39999), 0);
+  }
 }
 
 TEST_F(FontTagReadersTest, DefineFontWithFontInfo) {

@@ -15,10 +15,25 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Calyxa::Orl {
+
+namespace {
+
+// Sizes and spacings come from the text's HTML: an advance past the twips an int holds
+// saturates, and one that is not a number counts as none.
+int32_t RoundTwips(float twips) {
+  if (twips != twips) return 0;
+  const float r = twips < 0 ? twips - 0.5f : twips + 0.5f;
+  if (r >= 2147483648.0f) return INT32_MAX;
+  if (r <= -2147483648.0f) return INT32_MIN;
+  return int32_t(r);
+}
+
+}  // namespace
 
 namespace {
 
@@ -463,7 +478,7 @@ bool ParagraphFormatter::Format() {
         emptyGlyph = index >= 0 && font->GetGlyphBounds(uint32_t(index)).IsEmpty();
       }
       if (!lineEnd && !image) advance += spacing;
-      const int32_t rounded = int32_t(advance < 0 ? advance - 0.5f : advance + 0.5f);
+      const int32_t rounded = RoundTwips(advance);
       // Kerning moves the glyph before this one; it is undone with that glyph if the line breaks here.
       if (previousKerning && font && previous != 0 && !lineEnd && !image) {
         const float k = font->GetKerningAdjustment(previous, code) * twips / 1024.0f;
