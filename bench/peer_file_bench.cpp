@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,6 +45,13 @@ void BM_PeerImport(benchmark::State& state) {
   }
 }
 
+// The process's peak resident size so far, MiB.
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
 // The viewer offscreen with vertical sync off; null (the benchmark skipped) without a GPU.
 ViewerApp* PeerStartViewer(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -63,12 +72,16 @@ void BM_PeerFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     ViewerApp* app = PeerStartViewer(state);
     if (!app) return;
+    // Where the peak resident size was reached: started, loaded (import and display data), drawn.
+    state.counters["started_peak_MiB"] = PeakMiB();
     ViewerCore& core = app->GetCore();
     if (!core.LoadScene(file)) state.SkipWithError("the file was not loaded");
+    state.counters["loaded_peak_MiB"] = PeakMiB();
     core.FrameScene();
     core.Update();
     core.Render();
     static_cast<D3D11SceneRenderer*>(core.GetRenderer())->ReadBack(pixel, 1, 1);
+    state.counters["drawn_peak_MiB"] = PeakMiB();
     state.counters["polygons"] = double(core.GetPolygonCount());
     ViewerApp::Destroy(app);
   }
