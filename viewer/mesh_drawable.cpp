@@ -94,12 +94,8 @@ bool MeshDrawable::Draw() {
   mContext->SetProgram(GpuStage::kHull, nullptr);
   mContext->SetProgram(GpuStage::kDomain, nullptr);
   mContext->SetTopology(GpuTopology::kTriangleList);
-  if (mIndexBuffer) {
-    mContext->SetIndexBuffer(mIndexBuffer);
-    mContext->DrawIndexed(mIndexCount, 0, 0);
-  } else {
-    mContext->SetIndexBuffer(nullptr);
-    mContext->Draw(mVertexCount, 0);
-  }
+  mContext->SetIndexBuffer(mIndexBuffer);
+  mSlicedDraw.Draw(&mRenderer->GetDevice(), mContext, mIndexBuffer ? mIndexCount : mVertexCount, mIndexBuffer != nullptr,
+                   mRenderer->GetDrawSliceTriangles());
   return true;
 }
