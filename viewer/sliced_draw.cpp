@@ -27,10 +27,10 @@ uint32_t SlicedDraw::Draw(GpuDevice* device, GpuContext* context, uint32_t count
   uint32_t draws = 0;
   for (uint64_t first = 0; first < count; first += slice, ++draws) {
     draw(static_cast<uint32_t>(first), static_cast<uint32_t>(std::min<uint64_t>(slice, count - first)));
-    // Queued alone, so that the rasteriser starts on it; then the one before must be done
-    // before the next is binned.
+    // The wait hands this slice to the rasteriser (it flushes) and lets the next one be
+    // binned only once the slice before is done. An explicit flush per slice cost more CPU
+    // and wall time than the wait's own.
     mFences[draws % 2]->Rearm();
-    context->Flush();
     if (draws > 0) mFences[(draws + 1) % 2]->Wait();
   }
   return draws;

@@ -379,8 +379,6 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
 #endif
 }
 
-void GpuContext::Flush() { glFlush(); }
-
 void GpuContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex);
 }

@@ -55,8 +55,6 @@ class GpuContext {
   void SetProgram(GpuStage stage, GpuProgram* program);
 
   void Draw(uint32_t vertexCount, uint32_t startVertex);
-  // Hands the commands issued so far to the GPU without waiting for them.
-  void Flush();
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
   void DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                             int32_t baseVertex);
