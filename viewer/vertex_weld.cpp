@@ -33,13 +33,14 @@ VertexWelder::~VertexWelder() {
 void VertexWelder::GrowTable() {
   size_t size = mSlots.empty() ? 16 : mSlots.size() * 2;
   while (size < size_t(mDistinct + 1) * 2) size *= 2;
-  mSlots.assign(size, 0);
-  // The distinct vertices are all kept, so the table is rebuilt from them.
-  for (uint32_t d = 0; d < mDistinct; ++d) {
-    size_t slot = WeldHash(mVertices + size_t(d) * mStride, mStride) & (size - 1);
-    while (mSlots[slot] != 0) slot = (slot + 1) & (size - 1);
-    mSlots[slot] = d + 1;
+  std::vector<Slot> grown(size, Slot{0, 0});
+  for (const Slot& slot : mSlots) {
+    if (slot.entry == 0) continue;
+    size_t at = slot.hash & (size - 1);
+    while (grown[at].entry != 0) at = (at + 1) & (size - 1);
+    grown[at] = slot;
   }
+  mSlots.swap(grown);
 }
 
 bool VertexWelder::GrowVertices() {
@@ -57,19 +58,18 @@ bool VertexWelder::Add(const void* vertex) {
   const auto* bytes = static_cast<const uint8_t*>(vertex);
   if (size_t(mDistinct + 1) * 2 > mSlots.size()) GrowTable();
   const size_t mask = mSlots.size() - 1;
-  size_t slot = WeldHash(bytes, mStride) & mask;
-  for (;;) {
-    const uint32_t entry = mSlots[slot];
-    if (entry == 0) break;
-    if (std::memcmp(mVertices + size_t(entry - 1) * mStride, bytes, mStride) == 0) {
-      mIndices[mAdded++] = entry - 1;
+  const uint32_t hash = WeldHash(bytes, mStride);
+  size_t at = hash & mask;
+  for (; mSlots[at].entry != 0; at = (at + 1) & mask) {
+    const Slot& slot = mSlots[at];
+    if (slot.hash == hash && std::memcmp(mVertices + size_t(slot.entry - 1) * mStride, bytes, mStride) == 0) {
+      mIndices[mAdded++] = slot.entry - 1;
       return true;
     }
-    slot = (slot + 1) & mask;
   }
   if (mDistinct == mCapacity && !GrowVertices()) return false;
   std::memcpy(mVertices + size_t(mDistinct) * mStride, bytes, mStride);
-  mSlots[slot] = ++mDistinct;
+  mSlots[at] = Slot{++mDistinct, hash};
   mIndices[mAdded++] = mDistinct - 1;
   return true;
 }
@@ -85,7 +85,7 @@ uint8_t* VertexWelder::ReleaseVertices() {
   mVertices = nullptr;
   mCapacity = 0;
   mCount = mAdded;  // no vertex is taken after a hand-over
-  std::vector<uint32_t>().swap(mSlots);
+  std::vector<Slot>().swap(mSlots);
   return vertices;
 }
 

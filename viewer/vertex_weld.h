@@ -42,8 +42,13 @@ class VertexWelder {
   uint32_t mCapacity = 0;
   uint8_t* mVertices = nullptr;
   uint32_t* mIndices = nullptr;
-  // Open addressing, at most half full; a slot holds a distinct vertex's number plus one.
-  std::vector<uint32_t> mSlots;
+  // Open addressing, at most half full; a slot holds a distinct vertex's number plus one
+  // (0: empty) and its hash, so that a probe compares vertices only when the hashes agree.
+  struct Slot {
+    uint32_t entry;
+    uint32_t hash;
+  };
+  std::vector<Slot> mSlots;
 };
 
 struct WeldedVertices {
