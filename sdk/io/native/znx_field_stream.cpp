@@ -1711,7 +1711,7 @@ T FromText(const char* text) {
 }  // namespace
 
 template <typename T>
-const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
+const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type, ArrayPlacer place, void* context) {
   *count = 0;
   const T* empty = reinterpret_cast<const T*>(kEmptyArray);
   ZnxFieldValues* v = Current();
@@ -1739,6 +1739,13 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     }
     mState->RecycleBlock(block);
     if (!result.Get()) return empty;
+    if (place) {
+      void* room = place(context, n);
+      if (!room) return empty;
+      std::memcpy(room, result.Get(), sizeof(T) * static_cast<size_t>(n));
+      *count = static_cast<int32_t>(n);
+      return static_cast<const T*>(room);
+    }
     *count = static_cast<int32_t>(n);
     return static_cast<const T*>(mState->current->ReplacePool(v, result.Release(), nullptr, 0));
   }
@@ -1764,15 +1771,20 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     return empty;
   }
   int64_t capacity = 0;
-  void* out = mState->buffers.TakeToFill(size, &capacity);
+  // Placed values go straight to their room: no buffer of the stream's, no second copy.
+  void* out = place ? place(context, n) : mState->buffers.TakeToFill(size, &capacity);
   if (!out) return empty;
   if (encoding == 0) {
     std::memcpy(out, bytes, static_cast<size_t>(size));
   } else if (!mState->inflater.InflateExactly(out, size, bytes, stored)) {
-    mState->buffers.Give(out, capacity);
+    if (!place) mState->buffers.Give(out, capacity);
     return empty;
   }
   if (mState->swap) FR::SwapElements(out, n, elementSize);
+  if (place) {
+    *count = static_cast<int32_t>(n);
+    return static_cast<const T*>(out);
+  }
   if constexpr (std::is_same_v<T, bool>) {
     // A bool must hold 0 or 1; other stored bytes read as true.
     uint8_t* b = static_cast<uint8_t*>(out);
@@ -1796,4 +1808,12 @@ const double* ZnxFieldStream::ReadDoubleArray(int32_t* c, char t) { return ReadA
 const int64_t* ZnxFieldStream::ReadInt64Array(int32_t* c, char t) { return ReadArrayOf<int64_t>(c, 'l', t); }
 const uint64_t* ZnxFieldStream::ReadUnsignedInt64Array(int32_t* c, char t) {
   return ReadArrayOf<uint64_t>(c, 'l', t);
+}
+int32_t* ZnxFieldStream::PlaceIntArray(int32_t* c, ArrayPlacer place, void* context, char t) {
+  const int32_t* values = ReadArrayOf<int32_t>(c, 'i', t, place, context);
+  return *c > 0 ? const_cast<int32_t*>(values) : nullptr;
+}
+double* ZnxFieldStream::PlaceDoubleArray(int32_t* c, ArrayPlacer place, void* context, char t) {
+  const double* values = ReadArrayOf<double>(c, 'd', t, place, context);
+  return *c > 0 ? const_cast<double*>(values) : nullptr;
 }
