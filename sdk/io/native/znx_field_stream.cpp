@@ -205,7 +205,8 @@ bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t
 // positions of the braces actually found go to `braces`, in increasing order: only those may
 // become block positions, so that a number followed by "@" in the file's own text can never
 // send the reader elsewhere, and nested blocks always lie inside their parent.
-// The caller's chunk buffer, kAsciiChunk bytes, is made on first use and kept.
+// The caller's chunk buffer, kAsciiChunk bytes and a terminating zero, is made on first use
+// and kept.
 constexpr int32_t kAsciiChunk = 65536;
 // Up to this many bytes of a block's text stay with the stream for the next block.
 constexpr size_t kKeptAsciiText = size_t{1} << 20;
@@ -214,7 +215,7 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
                         ZnxVec<int64_t>* braces) {
   s->Seek(start, 0);
   static constexpr int32_t kChunk = kAsciiChunk;
-  if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk));
+  if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk + 1));
   char* chunk = chunkBlock->As<char>();
   int64_t chunkPos = start;
   int32_t have = 0, at = 0;
@@ -227,6 +228,25 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
       have = static_cast<int32_t>(s->Read(chunk, kChunk));
       at = 0;
       if (have <= 0) break;
+      chunk[have] = '\0';
+    }
+    if (!lineStart) {
+      // Inside a line, a run of characters that change no state is copied (at depth 0) or
+      // passed over as a whole: in a comment everything up to the line's end, in quotes all
+      // but quotes and line ends, elsewhere all but those and braces. A zero byte ends a run
+      // early and goes through the steps below like any other character.
+      const char* run = chunk + at;
+      const size_t rest = static_cast<size_t>(have - at);
+      size_t length = 0;
+      if (comment) {
+        const void* end = std::memchr(run, '\n', rest);
+        length = end ? static_cast<size_t>(static_cast<const char*>(end) - run) : rest;
+      } else {
+        length = std::strcspn(run, inQuote ? "\n\r\"" : "\n\r\"{}");
+        if (depth == 0) text->insert(text->end(), run, run + length);
+      }
+      at += static_cast<int32_t>(length);
+      if (at >= have) continue;
     }
     char c = chunk[at++];
     if (lineStart) {
