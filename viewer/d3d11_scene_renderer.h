@@ -7,6 +7,7 @@
 #include "viewer/scene_constant_buffers.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/scene_shaders.h"
+#include "viewer/sliced_draw.h"
 
 class D3D11SceneRenderer : public SceneRenderer {
  public:
@@ -55,6 +56,10 @@ class D3D11SceneRenderer : public SceneRenderer {
   void SetProgramSpecialisation(bool on) { mSpecialisePrograms = on; }
   bool IsProgramSpecialisation() const { return mSpecialisePrograms; }
   const PixelProgramCache& GetSpecialisedPrograms() const { return mSpecialisedPrograms; }
+  // Triangles per slice of a large mesh draw (viewer/sliced_draw.h); 0 draws each mesh in one
+  // call, as for comparing the two.
+  void SetDrawSliceTriangles(uint32_t triangles) { mDrawSliceTriangles = triangles; }
+  uint32_t GetDrawSliceTriangles() const { return mDrawSliceTriangles; }
 
   GpuDevice& GetDevice() { return mDevice; }
   GpuContext* GetContext() { return mDevice.IsCreated() ? &mDevice.GetContext() : nullptr; }
@@ -90,6 +95,7 @@ class D3D11SceneRenderer : public SceneRenderer {
   bool mSurfaceInputsRead = true;
   GpuProgram* mLeanVertexPrograms[kSceneProgramCount] = {};
   bool mSpecialisePrograms = true;
+  uint32_t mDrawSliceTriangles = SlicedDraw::kSliceTriangles;
   PixelProgramCache mSpecialisedPrograms;
   PixelProgramChoice mDefaultMaterialChoice;
   GpuProgram* mHullProgram = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "viewer/material_display_object.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/skin_display_object.h"
+#include "viewer/vertex_weld.h"
 #include "viewer/viewer_core.h"
 
 namespace {
@@ -105,7 +107,8 @@ VertexData* CreateVertexDataFromMesh(const VertexFormat& format, ZnxMesh* mesh, 
   return data;
 }
 
-MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core) : SceneDisplayObject(mesh, core) {
+MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core, bool weldStatic)
+    : SceneDisplayObject(mesh, core), mWeldStatic(weldStatic) {
   if (!mesh) return;
   SceneRenderer* renderer = GetRenderer();
   ZnxNode* node = mesh->GetNode(0);
@@ -238,9 +241,31 @@ bool MeshDisplayObject::FillVertices(const VertexFormat& format) {
   ZnxMesh* mesh = GetMesh();
   if (!mesh || mesh->GetControlPointsCount() < 1) return false;
   ZnxDelete(mVertices);
-  mVertices = CreateVertexDataFromMesh(format, mesh, mIndexed);
+  mVertices = nullptr;
+  mWelded = false;
+  // Welded, each corner is written to one vertex's room and welded at once: the block of a
+  // vertex per polygon vertex (144 MB for a million triangles) never exists whole.
+  std::unique_ptr<VertexWelder> welder;
+  std::vector<float> corner;
+  const uint32_t blockCount = static_cast<uint32_t>(std::max(mesh->GetPolygonVertexCount(), 0));
+  if (mWeldStatic && !mIndexed && !mNeedsDeformableCopy) {
+    if (format.GetElementCount() > 0 && blockCount > 0) {
+      welder = std::make_unique<VertexWelder>(static_cast<uint32_t>(format.GetStride()) * 4, blockCount);
+      corner.resize(size_t(format.GetStride()));
+    }
+  } else {
+    mVertices = CreateVertexDataFromMesh(format, mesh, mIndexed);
+  }
   if (mesh->GetPolygonCount() == 0) return true;
-  if (!mVertices) return false;
+  if (!mVertices && !(welder && welder->IsValid())) return false;
+  // The vertices of the block that no corner writes stay zero.
+  auto weldZeros = [&](int32_t n) {
+    std::fill(corner.begin(), corner.end(), 0.0f);
+    for (int32_t z = 0; z < n; ++z) {
+      if (!welder->Add(corner.data())) return false;
+    }
+    return true;
+  };
   const int32_t controlPointCount = mesh->GetControlPointsCount();
   const ZnxVector4* points = mesh->GetControlPoints();
   SkinDisplayObject* skin = static_cast<SkinDisplayObject*>(mSkin);
@@ -260,8 +285,13 @@ bool MeshDisplayObject::FillVertices(const VertexFormat& format) {
       int32_t c = j < mesh->GetPolygonSize(i) ? mesh->GetPolygonVertex(i, j) : -1;
       // A corner outside the control points fails the fill on both paths.
       if (c < 0 || c >= controlPointCount) return false;
-      uint32_t target = static_cast<uint32_t>(mIndexed ? c : k);
-      float* vertex = mVertices->GetVertex(target);
+      float* vertex = nullptr;
+      if (welder) {
+        std::fill(corner.begin(), corner.end(), 0.0f);
+        vertex = corner.data();
+      } else {
+        vertex = mVertices->GetVertex(static_cast<uint32_t>(mIndexed ? c : k));
+      }
       if (!vertex) return false;
       for (int32_t e = 0; e < format.GetElementCount(); ++e) {
         const VertexElement& element = format.GetElement(e);
@@ -303,10 +333,27 @@ bool MeshDisplayObject::FillVertices(const VertexFormat& format) {
         }
         vertex += VertexLayoutSize(element.layout);
       }
+      if (welder && !welder->Add(corner.data())) return false;
     }
     // Only the first three corners of a polygon the converter left untriangulated are drawn;
     // the running number still follows the mesh's polygon-vertex array.
-    k += std::max(mesh->GetPolygonSize(i) - 3, 0);
+    const int32_t skipped = std::max(mesh->GetPolygonSize(i) - 3, 0);
+    if (welder && !weldZeros(skipped)) return false;
+    k += skipped;
+  }
+  if (welder) {
+    if (!weldZeros(static_cast<int32_t>(blockCount - welder->GetAddedCount()))) return false;
+    const uint32_t distinct = welder->GetDistinctCount();
+    float* vertices = reinterpret_cast<float*>(welder->ReleaseVertices());
+    // Nothing repeated: the block as it was filled, without indices.
+    mWelded = distinct < blockCount;
+    uint32_t* indices = welder->ReleaseIndices();
+    if (!mWelded) {
+      ZnxFree(indices);
+      indices = nullptr;
+    }
+    mVertices = ZnxNew<VertexData>(VertexData::TakeOver{}, format, vertices, distinct,
+                                   reinterpret_cast<int32_t*>(indices), mWelded ? blockCount : 0);
   }
   if (ViewerCore* core = GetViewerCore()) core->AddPolygonCount(polygonCount);
   return true;
@@ -394,6 +441,11 @@ bool MeshDisplayObject::BuildAdjacencyIndices() {
       out[3 + e * 2] = pair.first;
       out[4 + e * 2] = pair.second;
     }
+  }
+  // Matched on the block's own vertices, as filled; drawn through the welded ones.
+  if (mWelded) {
+    const int32_t* welded = mVertices->GetIndexData();
+    for (size_t n = 0; n < size_t(polygonCount) * 9; ++n) list[n] = welded[list[n]];
   }
   ZnxFree(mAdjacency);
   mAdjacency = list;

@@ -11,7 +11,10 @@ class ZnxMesh;
 
 class MeshDisplayObject : public SceneDisplayObject {
  public:
-  MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core);
+  // weldStatic: a block that is not deformed and has a vertex per polygon vertex is welded
+  // as it is filled (viewer/vertex_weld.h), for a drawable that only uploads it; the block is
+  // then indexed by the welded vertices.
+  MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core, bool weldStatic = false);
   ~MeshDisplayObject() override;
 
   bool Update(const ZnxTime& time) override;
@@ -23,14 +26,17 @@ class MeshDisplayObject : public SceneDisplayObject {
   // The deformable copy when asked for, present and in use; else the vertex block.
   VertexData* GetVertexData(bool preferDeformed) const;
   bool NeedsDeformableCopy() const { return mNeedsDeformableCopy; }
+  // Indexed by control point.
   bool IsIndexed() const { return mIndexed; }
+  // Indexed by the welded vertices of a block filled per polygon vertex.
+  bool IsWelded() const { return mWelded; }
   const int32_t* GetAdjacencyIndices() const { return mAdjacency; }
   int32_t GetAdjacencyCount() const { return mAdjacencyCount; }
   uint32_t GetAdjacencyBytes() const { return static_cast<uint32_t>(mAdjacencyCount) * 4u; }
   void ReleaseAdjacencyIndices();
   void ReleaseVertexData();
-  // Nine indices per triangle: its corners, then each edge's pair as the neighbour sees it.
-  // False beyond 100000 polygons.
+  // Nine indices per triangle: its corners, then each edge's pair as the neighbour sees it,
+  // naming the block's vertices (the welded ones when welded). False beyond 100000 polygons.
   bool BuildAdjacencyIndices();
 
   bool HasElementSource(const VertexElement& element) const;
@@ -45,6 +51,8 @@ class MeshDisplayObject : public SceneDisplayObject {
   VertexData* mDeformable = nullptr;
   bool mNeedsDeformableCopy = false;
   bool mIndexed = true;
+  bool mWeldStatic = false;
+  bool mWelded = false;
   int32_t* mAdjacency = nullptr;
   int32_t mAdjacencyCount = 0;
   SceneDisplayObject* mSkin = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "sdk/geometry/znx_mesh.h"
@@ -204,6 +205,68 @@ TEST_F(MeshDisplayObjectTest, NoAdjacencyPast100000Polygons) {
   ASSERT_TRUE(display.IsValid());
   EXPECT_FALSE(display.BuildAdjacencyIndices());
   EXPECT_EQ(display.GetAdjacencyIndices(), nullptr);
+}
+
+// Welded as it is filled, a block is the plain block read through its index list, byte for
+// byte, including the zero vertices of corners past the third of an untriangulated polygon, and
+// its adjacency list is the plain one renamed. Blocks by control point are never welded.
+TEST_F(MeshDisplayObjectTest, AWeldedBlockIsThePlainBlockReadThroughItsIndices) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int32_t>> polygons;
+    int32_t uvMapping;  // 0: no UVs
+    std::vector<ZnxVector2> uvs;
+    bool welded;
+    uint32_t distinct;
+  } const cases[] = {
+      {"square, UVs shared at the diagonal", {{0, 1, 2}, {0, 2, 3}}, 2,
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}}, true, 4},
+      {"square, a UV seam at the diagonal", {{0, 1, 2}, {0, 2, 3}}, 2,
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {0.5, 1}, {0, 1}}, true, 5},
+      {"every corner its own UV", {{0, 1, 2}, {0, 2, 3}}, 2,
+       {{0, 0}, {1, 0}, {1, 1}, {0.1, 0}, {1, 0.9}, {0, 1}}, false, 6},
+      // The quad's fourth corner is not drawn: a zero vertex, the same one twice.
+      {"two quads left whole", {{0, 1, 2, 3}, {0, 1, 2, 3}}, 0, {}, true, 4},
+      {"UVs by control point", {{0, 1, 2}, {0, 2, 3}}, 1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, false, 4},
+  };
+  for (const Case& c : cases) {
+    ZnxMesh* mesh = Mesh({{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}}, c.polygons);
+    if (c.uvMapping) AddUVs(mesh, c.uvMapping, c.uvs);
+    if (c.uvMapping == 1) AddControlPointNormals(mesh);
+    MeshDisplayObject plain(mesh, &mCore);
+    MeshDisplayObject welded(mesh, &mCore, true);
+    ASSERT_TRUE(plain.IsValid() && welded.IsValid()) << c.name;
+    EXPECT_EQ(welded.IsWelded(), c.welded) << c.name;
+    EXPECT_EQ(welded.IsIndexed(), plain.IsIndexed()) << c.name;
+    const VertexData* a = plain.GetVertexData(false);
+    const VertexData* b = welded.GetVertexData(false);
+    ASSERT_TRUE(a && b) << c.name;
+    ASSERT_EQ(a->GetStrideBytes(), b->GetStrideBytes()) << c.name;
+    EXPECT_EQ(b->GetVertexCount(), c.distinct) << c.name;
+    const uint32_t stride = a->GetStrideBytes();
+    const auto* plainBytes = reinterpret_cast<const uint8_t*>(a->GetVertexData());
+    const auto* weldedBytes = reinterpret_cast<const uint8_t*>(b->GetVertexData());
+    if (!c.welded) {
+      // As filled: the same vertices and indices as the plain block.
+      ASSERT_EQ(b->GetVertexCount(), a->GetVertexCount()) << c.name;
+      ASSERT_EQ(b->GetIndexCount(), a->GetIndexCount()) << c.name;
+      EXPECT_EQ(std::memcmp(plainBytes, weldedBytes, size_t(a->GetVertexCount()) * stride), 0) << c.name;
+      for (uint32_t i = 0; i < a->GetIndexCount(); ++i) EXPECT_EQ(a->GetIndexData()[i], b->GetIndexData()[i]) << c.name;
+      continue;
+    }
+    ASSERT_EQ(b->GetIndexCount(), a->GetVertexCount()) << c.name;
+    const int32_t* indices = b->GetIndexData();
+    for (uint32_t k = 0; k < a->GetVertexCount(); ++k) {
+      ASSERT_LT(uint32_t(indices[k]), b->GetVertexCount()) << c.name;
+      EXPECT_EQ(std::memcmp(weldedBytes + size_t(indices[k]) * stride, plainBytes + size_t(k) * stride, stride), 0)
+          << c.name << " corner " << k;
+    }
+    ASSERT_TRUE(plain.BuildAdjacencyIndices() && welded.BuildAdjacencyIndices()) << c.name;
+    ASSERT_EQ(welded.GetAdjacencyCount(), plain.GetAdjacencyCount()) << c.name;
+    for (int32_t n = 0; n < plain.GetAdjacencyCount(); ++n) {
+      EXPECT_EQ(welded.GetAdjacencyIndices()[n], indices[plain.GetAdjacencyIndices()[n]]) << c.name << " " << n;
+    }
+  }
 }
 
 TEST(FuzzyPositionTest, PositionsWithinTheFuzzCompareEqual) {

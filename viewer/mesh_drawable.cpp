@@ -1,15 +1,14 @@
 #include "viewer/mesh_drawable.h"
 
-#include <vector>
-
 #include "platform/gpu/gpu_context.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/gpu_buffers.h"
 #include "viewer/scene_constant_buffers.h"
 #include "viewer/vertex_format.h"
-#include "viewer/vertex_weld.h"
 
-MeshDrawable::MeshDrawable(ZnxMesh* mesh, ViewerCore* core) : MeshDisplayObject(mesh, core) {
+// A static block with a vertex per polygon vertex is welded as it is filled: each distinct
+// vertex is uploaded and shaded once.
+MeshDrawable::MeshDrawable(ZnxMesh* mesh, ViewerCore* core) : MeshDisplayObject(mesh, core, true) {
   D3D11SceneRenderer* renderer = dynamic_cast<D3D11SceneRenderer*>(GetRenderer());
   if (!renderer || !renderer->GetContext()) return;
   mRenderer = renderer;
@@ -19,42 +18,25 @@ MeshDrawable::MeshDrawable(ZnxMesh* mesh, ViewerCore* core) : MeshDisplayObject(
   VertexData* data = GetVertexData(true);
   mDynamic = NeedsDeformableCopy();
   if (data && data->GetVertexCount() > 0 && data->GetStrideBytes() > 0) {
-    // A static block without indices is welded: each distinct vertex is uploaded and shaded once.
-    WeldedVertices welded;
-    const bool weld = !mDynamic && !data->GetIndexData() &&
-                      WeldVertices(data->GetVertexData(), data->GetVertexCount(), data->GetStrideBytes(), welded);
-    uint64_t bytes = weld ? welded.vertices.size() : data->GetVertexBytes();
+    uint64_t bytes = data->GetVertexBytes();
     if (bytes <= UINT32_MAX) {
       if (mDynamic) CreateDynamicVertexBuffer(&mVertexBuffer, static_cast<uint32_t>(bytes), device);
-      else CreateStaticVertexBuffer(&mVertexBuffer, static_cast<uint32_t>(bytes),
-                                    weld ? static_cast<const void*>(welded.vertices.data()) : data->GetVertexData(), device);
+      else CreateStaticVertexBuffer(&mVertexBuffer, static_cast<uint32_t>(bytes), data->GetVertexData(), device);
     }
     if (mVertexBuffer && mDynamic) WriteBuffer(mVertexBuffer, static_cast<uint32_t>(bytes), data->GetVertexData(), mContext);
-    mVertexCount = weld ? welded.count : data->GetVertexCount();
+    mVertexCount = data->GetVertexCount();
     mStride = data->GetStrideBytes();
-    if (weld) {
-      std::vector<uint8_t>().swap(welded.vertices);
-      if (CreateStaticIndexBuffer(&mIndexBuffer, static_cast<uint32_t>(welded.indices.size() * 4), welded.indices.data(),
+    if (data->GetIndexData() && data->GetIndexCount() > 0) {
+      if (data->GetIndexBytes() <= UINT32_MAX &&
+          CreateStaticIndexBuffer(&mIndexBuffer, static_cast<uint32_t>(data->GetIndexBytes()), data->GetIndexData(),
                                   device)) {
-        mIndexCount = static_cast<uint32_t>(welded.indices.size());
+        mIndexCount = data->GetIndexCount();
       } else {
-        GpuRelease(mVertexBuffer);  // the welded vertices mean nothing without their indices
+        GpuRelease(mVertexBuffer);  // the vertices mean nothing without their indices
       }
-    } else if (data->GetIndexData() && data->GetIndexCount() > 0 &&
-               CreateStaticIndexBuffer(&mIndexBuffer, static_cast<uint32_t>(data->GetIndexBytes()), data->GetIndexData(),
-                                       device)) {
-      mIndexCount = data->GetIndexCount();
     }
     if (renderer->IsTessellationSupported() && BuildAdjacencyIndices()) {
-      // The patches name the block's vertices: welded, they name the welded ones.
-      std::vector<uint32_t> patches;
-      const void* adjacency = GetAdjacencyIndices();
-      if (weld) {
-        patches.resize(size_t(GetAdjacencyCount()));
-        for (size_t i = 0; i < patches.size(); ++i) patches[i] = welded.indices[size_t(GetAdjacencyIndices()[i])];
-        adjacency = patches.data();
-      }
-      if (CreateStaticIndexBuffer(&mAdjacencyBuffer, GetAdjacencyBytes(), adjacency, device)) {
+      if (CreateStaticIndexBuffer(&mAdjacencyBuffer, GetAdjacencyBytes(), GetAdjacencyIndices(), device)) {
         mAdjacencyIndexCount = static_cast<uint32_t>(GetAdjacencyCount());
         mHullProgram = renderer->GetHullProgram();
         mDomainProgram = renderer->GetDomainProgram();
@@ -112,12 +94,8 @@ bool MeshDrawable::Draw() {
   mContext->SetProgram(GpuStage::kHull, nullptr);
   mContext->SetProgram(GpuStage::kDomain, nullptr);
   mContext->SetTopology(GpuTopology::kTriangleList);
-  if (mIndexBuffer) {
-    mContext->SetIndexBuffer(mIndexBuffer);
-    mContext->DrawIndexed(mIndexCount, 0, 0);
-  } else {
-    mContext->SetIndexBuffer(nullptr);
-    mContext->Draw(mVertexCount, 0);
-  }
+  mContext->SetIndexBuffer(mIndexBuffer);
+  mSlicedDraw.Draw(&mRenderer->GetDevice(), mContext, mIndexBuffer ? mIndexCount : mVertexCount, mIndexBuffer != nullptr,
+                   mRenderer->GetDrawSliceTriangles());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/mesh_display_object.h"
+#include "viewer/sliced_draw.h"
 
 class D3D11SceneRenderer;
 class GpuBuffer;
@@ -46,6 +47,7 @@ class MeshDrawable : public MeshDisplayObject {
   uint32_t mAdjacencyIndexCount = 0;
   uint32_t mStride = 0;
   bool mDynamic = false;
+  SlicedDraw mSlicedDraw;
   // The layout of the uploaded vertices, kept for programs that appear after the upload.
   VertexFormat mFormat;
 };

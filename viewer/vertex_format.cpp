@@ -74,6 +74,15 @@ VertexData::VertexData(const VertexFormat& format, const void* vertices, uint32_
   mIndexCount = indexCount;
 }
 
+VertexData::VertexData(TakeOver, const VertexFormat& format, float* vertices, uint32_t vertexCount,
+                       int32_t* indices, uint32_t indexCount)
+    : mFormat(format),
+      mStride(static_cast<uint32_t>(format.GetStride())),
+      mVertices(vertices),
+      mVertexCount(vertices ? vertexCount : 0),
+      mIndices(indices),
+      mIndexCount(indices ? indexCount : 0) {}
+
 VertexData::VertexData(const VertexData& other, bool skipIndices)
     : VertexData(other.mFormat, other.mVertices, other.mVertexCount,
                  skipIndices ? nullptr : other.mIndices, skipIndices ? 0 : other.mIndexCount) {}

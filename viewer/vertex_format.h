@@ -62,6 +62,11 @@ class VertexData {
   VertexData(const VertexFormat& format, const void* vertices, uint32_t vertexCount,
              const int32_t* indices, uint32_t indexCount);
   VertexData(const VertexData& other, bool skipIndices);
+  // Takes over blocks from ZnxMalloc: vertexCount vertices of the format and, when indices is
+  // not null, indexCount indices; the block frees them.
+  struct TakeOver {};
+  VertexData(TakeOver, const VertexFormat& format, float* vertices, uint32_t vertexCount, int32_t* indices,
+             uint32_t indexCount);
   virtual ~VertexData();
   VertexData& operator=(const VertexData&) = delete;
 

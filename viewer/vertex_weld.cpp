@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "sdk/foundation/znx_alloc.h"
+
 namespace {
+
+constexpr uint32_t kWeldFirstCapacity = 1024;
 
 uint32_t WeldHash(const uint8_t* vertex, uint32_t stride) {
   uint32_t hash = 2166136261u;
@@ -16,39 +20,93 @@ uint32_t WeldHash(const uint8_t* vertex, uint32_t stride) {
 
 }  // namespace
 
-bool WeldVertices(const void* vertices, uint32_t count, uint32_t stride, WeldedVertices& out) {
-  if (!vertices || count == 0 || stride == 0 || stride % 4 != 0) return false;
-  const auto* bytes = static_cast<const uint8_t*>(vertices);
-  // Open addressing, at most half full; a slot holds a distinct vertex's number plus one.
-  size_t size = 16;
-  while (size < size_t(count) * 2) size *= 2;
-  std::vector<uint32_t> slots(size, 0);
-  std::vector<uint32_t> firsts;  // the block's vertex that each distinct vertex first was
-  std::vector<uint32_t> indices(count);
-  for (uint32_t v = 0; v < count; ++v) {
-    const uint8_t* vertex = bytes + size_t(v) * stride;
-    size_t slot = WeldHash(vertex, stride) & (size - 1);
-    for (;;) {
-      const uint32_t entry = slots[slot];
-      if (entry == 0) {
-        firsts.push_back(v);
-        slots[slot] = static_cast<uint32_t>(firsts.size());
-        indices[v] = static_cast<uint32_t>(firsts.size() - 1);
-        break;
-      }
-      if (std::memcmp(bytes + size_t(firsts[entry - 1]) * stride, vertex, stride) == 0) {
-        indices[v] = entry - 1;
-        break;
-      }
-      slot = (slot + 1) & (size - 1);
+VertexWelder::VertexWelder(uint32_t stride, uint32_t count) : mStride(stride), mCount(count) {
+  if (count == 0 || stride == 0 || stride % 4 != 0) return;
+  mIndices = static_cast<uint32_t*>(ZnxMalloc(size_t(count) * sizeof(uint32_t)));
+}
+
+VertexWelder::~VertexWelder() {
+  ZnxFree(mVertices);
+  ZnxFree(mIndices);
+}
+
+void VertexWelder::GrowTable() {
+  size_t size = mSlots.empty() ? 16 : mSlots.size() * 2;
+  while (size < size_t(mDistinct + 1) * 2) size *= 2;
+  std::vector<Slot> grown(size, Slot{0, 0});
+  for (const Slot& slot : mSlots) {
+    if (slot.entry == 0) continue;
+    size_t at = slot.hash & (size - 1);
+    while (grown[at].entry != 0) at = (at + 1) & (size - 1);
+    grown[at] = slot;
+  }
+  mSlots.swap(grown);
+}
+
+bool VertexWelder::GrowVertices() {
+  uint64_t capacity = mCapacity ? uint64_t(mCapacity) * 2 : kWeldFirstCapacity;
+  if (capacity > mCount) capacity = mCount;
+  void* grown = ZnxRealloc(mVertices, size_t(capacity) * mStride);
+  if (!grown) return false;
+  mVertices = static_cast<uint8_t*>(grown);
+  mCapacity = static_cast<uint32_t>(capacity);
+  return true;
+}
+
+bool VertexWelder::Add(const void* vertex) {
+  if (!mIndices || mAdded >= mCount) return false;
+  const auto* bytes = static_cast<const uint8_t*>(vertex);
+  if (size_t(mDistinct + 1) * 2 > mSlots.size()) GrowTable();
+  const size_t mask = mSlots.size() - 1;
+  const uint32_t hash = WeldHash(bytes, mStride);
+  size_t at = hash & mask;
+  for (; mSlots[at].entry != 0; at = (at + 1) & mask) {
+    const Slot& slot = mSlots[at];
+    if (slot.hash == hash && std::memcmp(mVertices + size_t(slot.entry - 1) * mStride, bytes, mStride) == 0) {
+      mIndices[mAdded++] = slot.entry - 1;
+      return true;
     }
   }
-  if (firsts.size() == count) return false;
-  out.count = static_cast<uint32_t>(firsts.size());
-  out.vertices.resize(size_t(out.count) * stride);
-  for (uint32_t i = 0; i < out.count; ++i) {
-    std::memcpy(&out.vertices[size_t(i) * stride], bytes + size_t(firsts[i]) * stride, stride);
+  if (mDistinct == mCapacity && !GrowVertices()) return false;
+  std::memcpy(mVertices + size_t(mDistinct) * mStride, bytes, mStride);
+  mSlots[at] = Slot{++mDistinct, hash};
+  mIndices[mAdded++] = mDistinct - 1;
+  return true;
+}
+
+uint8_t* VertexWelder::ReleaseVertices() {
+  if (mVertices && mDistinct < mCapacity) {
+    // Trimmed in place where the allocator can; the larger block stays otherwise.
+    if (void* trimmed = ZnxRealloc(mVertices, size_t(mDistinct ? mDistinct : 1) * mStride)) {
+      mVertices = static_cast<uint8_t*>(trimmed);
+    }
   }
-  out.indices = std::move(indices);
+  uint8_t* vertices = mVertices;
+  mVertices = nullptr;
+  mCapacity = 0;
+  mCount = mAdded;  // no vertex is taken after a hand-over
+  std::vector<Slot>().swap(mSlots);
+  return vertices;
+}
+
+uint32_t* VertexWelder::ReleaseIndices() {
+  uint32_t* indices = mIndices;
+  mIndices = nullptr;
+  mCount = mAdded;
+  return indices;
+}
+
+bool WeldVertices(const void* vertices, uint32_t count, uint32_t stride, WeldedVertices& out) {
+  if (!vertices) return false;
+  VertexWelder welder(stride, count);
+  if (!welder.IsValid()) return false;
+  const auto* bytes = static_cast<const uint8_t*>(vertices);
+  for (uint32_t v = 0; v < count; ++v) {
+    if (!welder.Add(bytes + size_t(v) * stride)) return false;
+  }
+  if (welder.GetDistinctCount() == count) return false;
+  out.count = welder.GetDistinctCount();
+  out.vertices.assign(welder.GetVertices(), welder.GetVertices() + size_t(out.count) * stride);
+  out.indices.assign(welder.GetIndices(), welder.GetIndices() + count);
   return true;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/foundation/znx_alloc.h"
+
 namespace {
 
 // Vertices of two floats each, given by value.
@@ -49,6 +51,30 @@ TEST(VertexWeldTest, RefusedBlocksLeaveTheOutputAlone) {
   EXPECT_FALSE(WeldVertices(block, 2, 6, out));  // no multiple of 4
   EXPECT_EQ(out.count, 7u);
   EXPECT_TRUE(out.indices.empty());
+}
+
+// The welder takes exactly its block: nothing past the count, nothing after the hand-over, and
+// the blocks it hands over are the caller's (freed with ZnxFree).
+TEST(VertexWeldTest, TheWelderTakesItsBlockAndNoMore) {
+  const float a[2] = {1, 2}, b[2] = {3, 4};
+  VertexWelder welder(8, 3);
+  ASSERT_TRUE(welder.IsValid());
+  EXPECT_TRUE(welder.Add(a));
+  EXPECT_TRUE(welder.Add(b));
+  EXPECT_TRUE(welder.Add(a));
+  EXPECT_FALSE(welder.Add(b)) << "past the block's count";
+  EXPECT_EQ(welder.GetDistinctCount(), 2u);
+  uint8_t* vertices = welder.ReleaseVertices();
+  uint32_t* indices = welder.ReleaseIndices();
+  ASSERT_TRUE(vertices && indices);
+  EXPECT_EQ(std::memcmp(vertices + 8, b, 8), 0);
+  EXPECT_EQ(indices[2], 0u);
+  EXPECT_EQ(welder.GetDistinctCount(), 2u);
+  EXPECT_FALSE(welder.Add(a)) << "after the hand-over";
+  ZnxFree(vertices);
+  ZnxFree(indices);
+  EXPECT_FALSE(VertexWelder(6, 3).IsValid());
+  EXPECT_FALSE(VertexWelder(8, 0).IsValid());
 }
 
 // A grid of n x n quads as two triangles each, with a vertex per corner of each triangle (as

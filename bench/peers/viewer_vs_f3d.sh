@@ -25,7 +25,7 @@ echo "== $(basename "$file"); load before: $(peers_load)"
 : >"$scratch/ours" && : >"$scratch/theirs"
 for ((i = 1; i <= runs; i++)); do
   VISTREL_PEER_FILE=$file peers_time vistrel "$peers_build/bench/peer_file_bench" \
-    --benchmark_filter=BM_PeerFirstFrame | tee -a "$scratch/ours"
+    --benchmark_filter=BM_PeerFirstFrame/ | tee -a "$scratch/ours"
   peers_time f3d xvfb-run -a -s "-screen 0 1024x768x24" f3d --resolution=1024,768 \
     --output="$scratch/f3d.png" "$file" | tee -a "$scratch/theirs"
 done
@@ -57,7 +57,7 @@ f3d_seconds() {
 : >"$scratch/frames"
 for ((i = 1; i <= runs; i++)); do
   # Wall and whole-process CPU milliseconds per frame, specialised and general programs.
-  VISTREL_PEER_FILE=$file "$peers_build/bench/peer_file_bench" --benchmark_filter=BM_PeerFrame \
+  VISTREL_PEER_FILE=$file "$peers_build/bench/peer_file_bench" --benchmark_filter="BM_PeerFrame(General)?/" \
     --benchmark_format=csv 2>/dev/null >"$scratch/frame.csv"
   read -r ours ourCpu < <(grep '^"BM_PeerFrame/' "$scratch/frame.csv" | cut -d, -f3,4 | tr , ' ')
   read -r general generalCpu < <(grep '^"BM_PeerFrameGeneral/' "$scratch/frame.csv" | cut -d, -f3,4 | tr , ' ')
