@@ -56,6 +56,7 @@
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/native_six_seeds.h"
 #include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
 #include "fuzz/text_engine_seeds.h"
@@ -324,15 +325,25 @@ bool WriteReader6Seeds(const std::string& corpus) {
   shape->SetNodeAttribute(mesh);
   parent->AddChild(shape);
   bool ok = true;
-  // Writer ids 3 and 4 are the 6.x writer's binary and ASCII forms.
+  // Writer ids 3 and 4 are the 6.x writer's binary and ASCII forms; the seeds are its files
+  // shortened.
   for (int32_t writerId : {3, 4}) {
     const std::string path = gScratch + "/native6.znx";
+    const std::string shortened = gScratch + "/native6_short.znx";
     ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
-    const bool written = exporter->Initialize(path.c_str(), writerId, settings) && exporter->Export(scene);
+    bool written = exporter->Initialize(path.c_str(), writerId, settings) && exporter->Export(scene);
     exporter->Destroy();
+    std::string bytes;
+    if (writerId == 3) {
+      written = written && native_six_seeds::Shorten(path, shortened, true);
+      bytes = ReadAll(shortened);
+    } else {
+      bytes = native_six_seeds::ShortenText(ReadAll(path));
+    }
     const std::string name = writerId == 3 ? "binary_6100" : "ascii_6100";
-    ok = written && Store(corpus + "/native_reader6_fuzz", name, ReadAll(path)) && ok;
+    ok = written && Store(corpus + "/native_reader6_fuzz", name, bytes) && ok;
     unlink(path.c_str());
+    unlink(shortened.c_str());
   }
   manager->Destroy();
   return ok;

@@ -88,7 +88,7 @@ int32_t ZnxArrayBase::InsertBytes(int32_t index, const void* element, size_t wid
   return position;
 }
 
-bool ZnxArrayBase::ResizeBytes(int32_t count, size_t width) {
+bool ZnxArrayBase::ResizeBytes(int32_t count, size_t width, bool clear) {
   if (count == mSize && mSize == mCapacity) return true;
   if (count == 0) {
     if (mData) ZnxFree(mData);
@@ -107,7 +107,7 @@ bool ZnxArrayBase::ResizeBytes(int32_t count, size_t width) {
     mData = data;
     if (fresh && bytes >= kArrayPrepareBytes) platform::PrepareForFullWrite(mData, bytes);
   }
-  if (count > mSize) {
+  if (clear && count > mSize) {
     std::memset(static_cast<char*>(mData) + static_cast<size_t>(mSize) * width, 0,
                 static_cast<size_t>(count - mSize) * width);
   }

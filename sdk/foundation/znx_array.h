@@ -27,7 +27,7 @@ class ZnxArrayBase {
   void CopyFrom(const ZnxArrayBase& other, size_t width);
   void TakeFrom(ZnxArrayBase& other);
   int32_t InsertBytes(int32_t index, const void* element, size_t width, bool growByOne);
-  bool ResizeBytes(int32_t count, size_t width);
+  bool ResizeBytes(int32_t count, size_t width, bool clear = true);
   bool RemoveBytes(int32_t index, size_t width, void* removed);
 
   int32_t mSize = 0;
@@ -61,6 +61,9 @@ class ZnxArray : public ZnxArrayBase {
 
   // Exactly count elements in storage of exactly count elements; new elements are zero bytes.
   bool Resize(int32_t count) { return ResizeBytes(count, sizeof(T)); }
+  // The same with new elements left unset, for a caller that writes each of them before
+  // anything reads them: a large array is written once instead of cleared and then written.
+  bool ResizeToFill(int32_t count) { return ResizeBytes(count, sizeof(T), false); }
 
   // Removes the element at index and hands back its value; out of range gives a zero value and
   // changes nothing.

@@ -147,6 +147,24 @@ TEST(ZnxArray, LargeFreshResizeStillZeroes) {
   ZnxSetReallocHandler(old);
 }
 
+// Sizing to fill stores like Resize (exact storage, elements kept, refusals change nothing)
+// and leaves the new elements to the caller: the garbage of the fresh block stays.
+TEST(ZnxArray, ResizeToFillSizesAsResizeWithoutClearing) {
+  const ZnxReallocProc old = ZnxGetReallocHandler();
+  ZnxSetReallocHandler(&ArrayGarbageRealloc);
+  ZnxArray<int32_t> a;
+  ASSERT_TRUE(a.ResizeToFill(4));
+  EXPECT_EQ(a.GetCapacity(), 4);
+  EXPECT_EQ(a[3], static_cast<int32_t>(0xA5A5A5A5));
+  for (int32_t i = 0; i < 4; ++i) a[i] = i;
+  EXPECT_FALSE(a.ResizeToFill(-1));
+  ASSERT_TRUE(a.ResizeToFill(2));
+  EXPECT_EQ(Items(a), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(a.GetCapacity(), 2);
+  a.Clear();
+  ZnxSetReallocHandler(old);
+}
+
 // A failed reallocation leaves the array as it was, and a huge count asks the allocator for its
 // full size instead of a wrapped one.
 TEST(ZnxArray, FailedGrowthLeavesArrayUnchanged) {

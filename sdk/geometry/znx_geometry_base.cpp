@@ -88,6 +88,10 @@ ZnxVector4 ZnxGeometryBase::GetControlPointAt(int32_t index) const {
 
 void ZnxGeometryBase::SetControlPointCount(int32_t count) { ResizeControlPoints(count); }
 
+void ZnxGeometryBase::SetControlPointCountToFill(int32_t count) {
+  if (count >= 0 && count <= kMaxControlPoints) mControlPoints.ResizeToFill(count);
+}
+
 void ZnxGeometryBase::SetControlPointNormalAt(const ZnxVector4& normal, int32_t index,
                                               bool searchNormal) {
   ZnxLayer* layer = GetLayer(0);

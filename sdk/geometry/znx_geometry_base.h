@@ -49,6 +49,9 @@ class ZnxGeometryBase : public ZnxLayerContainer {
   virtual int32_t GetControlPointsCount() const { return mControlPoints.GetCount(); }
   virtual ZnxVector4* GetControlPoints() { return mControlPoints.GetData(); }
   virtual void SetControlPointCount(int32_t count);
+  // As SetControlPointCount, with the points added left unset: for a reader that writes each
+  // of them before anything reads them.
+  void SetControlPointCountToFill(int32_t count);
   virtual int32_t GetMemoryUsage();
 
   void InitNormals(int32_t count = 0);

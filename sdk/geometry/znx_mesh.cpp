@@ -306,8 +306,9 @@ bool ZnxMesh::AppendPolygons(int32_t polygons, int32_t corners, PolygonRecord** 
   if (polygons < 0 || corners < 0 || polygons > INT32_MAX - oldPolygons || corners > INT32_MAX - oldCorners) {
     return false;
   }
-  if (!mPolygons.Resize(oldPolygons + polygons)) return false;
-  if (!mPolygonVertices.Resize(oldCorners + corners)) {
+  // The caller fills every record and corner handed out: nothing to clear first.
+  if (!mPolygons.ResizeToFill(oldPolygons + polygons)) return false;
+  if (!mPolygonVertices.ResizeToFill(oldCorners + corners)) {
     mPolygons.Resize(oldPolygons);
     return false;
   }

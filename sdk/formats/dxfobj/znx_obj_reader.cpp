@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -82,23 +81,14 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "File not opened");
     return false;
   }
-  // The whole file in memory: statements are cut out of it without a copy per line. The
-  // buffer is not cleared first: the read writes every byte that is used.
+  // The file is read a piece at a time: statements are cut out of the piece in memory
+  // without a copy per line, and the whole text is never held while the lists fill.
   const int64_t size = mFile.GetSize();
   try {
-    std::unique_ptr<char[]> text;
-    uint64_t length = 0;
-    if (size > 0) {
-      text.reset(new char[size_t(size)]);
-      mFile.Seek(0, 0);
-      length = mFile.Read(text.get(), uint64_t(size));
-    }
+    mFile.Seek(0, 0);
+    ZnxObjStatementReader reader(mFile, size > 0 ? uint64_t(size) : 0, true);
     auto* scene = static_cast<ZnxScene*>(document);
-    if (!ParseText(std::string_view(text.get(), size_t(length)), scene)) return false;
-    // The statements are all in the reader's lists now: the text goes before the meshes are
-    // built, so the two never take memory at the same time.
-    text.reset();
-    return BuildScene(scene);
+    return ParseStatements(reader, scene) && BuildScene(scene);
   } catch (const std::bad_alloc&) {
     // A file larger than the memory at hand fails the read instead of ending the program.
     FreeGroups();
@@ -109,10 +99,11 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
 }
 
 bool ZnxObjReader::ReadText(std::string_view text, ZnxScene* scene) {
-  return ParseText(text, scene) && BuildScene(scene);
+  ZnxObjStatementReader reader(text, true);
+  return ParseStatements(reader, scene) && BuildScene(scene);
 }
 
-bool ZnxObjReader::ParseText(std::string_view text, ZnxScene* scene) {
+bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene) {
   if (!scene) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");
     return false;
@@ -132,10 +123,8 @@ bool ZnxObjReader::ParseText(std::string_view text, ZnxScene* scene) {
   mDegreeV = 0;
   mDroppedFaces = 0;
 
-  ReserveLists(text);
-  ZnxObjStatementReader reader(text, true);
-  std::string_view failed;
-  const bool parsed = ParseStatements(reader, scene, failed);
+  std::string failed;
+  const bool parsed = ParseStatementList(reader, scene, failed);
   CloseMaterialLibraries();
   if (mDroppedFaces > 0) {
     Notify(ZnxString(static_cast<int32_t>(std::min<int64_t>(mDroppedFaces, INT32_MAX))) +
@@ -159,47 +148,6 @@ bool ZnxObjReader::BuildScene(ZnxScene* scene) {
   ZnxMaterialConverter converter(mManager, nullptr);
   converter.ConnectTexturesToMaterials(scene);
   return true;
-}
-
-void ZnxObjReader::ReserveLists(std::string_view text) {
-  // One quick pass over the line starts: growing the lists by doubling copied them and touched
-  // fresh pages over and over. A line cut by a continuation or a statement that fails only
-  // makes a count a little high; each is bounded by the shortest statement that the file's
-  // size could hold, so a hostile file reserves no more than its valid form would fill.
-  size_t positions = 0, uvs = 0, normals = 0;
-  mGroupSizes.clear();
-  // Faces and corners by group name, for the groups' own lists.
-  GroupSize* group = &mGroupSizes[kObjReaderDefaultGroup];
-  for (size_t at = 0; at < text.size();) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    const size_t end = at + ZnxObjLineLength(text.data() + at, text.data() + text.size());
-    const bool found = end < text.size();
-    if (at + 1 < text.size()) {
-      const char first = text[at];
-      const char next = text[at + 1];
-      const bool blank = next == ' ' || next == '\t';
-      if (first == 'v') {
-        if (blank) ++positions;
-        if (next == 't') ++uvs;
-        if (next == 'n') ++normals;
-      } else if (first == 'f' && blank) {
-        ++group->faces;
-        group->corners += ZnxObjCountWords(text.data() + at + 2, text.data() + end);
-      } else if (first == 'g' && (blank || next == '\r' || next == '\n')) {
-        std::string_view rest = text.substr(at + 1, end - at - 1);
-        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
-          rest.remove_suffix(1);
-        }
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-        group = &mGroupSizes[std::string(ZnxObjReaderGroupName(rest).CStr())];
-      }
-    }
-    if (!found) break;
-    at = end + 1;
-  }
-  mPositions.reserve(mPositions.size() + std::min(positions, text.size() / 8));   // "v 0 0 0\n"
-  mUvs.reserve(mUvs.size() + std::min(uvs, text.size() / 5));               // "vt 0\n"
-  mNormals.reserve(mNormals.size() + std::min(normals, text.size() / 9));       // "vn 0 0 0\n"
 }
 
 void ZnxObjReader::Notify(const ZnxString& text) {
@@ -226,11 +174,6 @@ ZnxObjGroup* ZnxObjReader::CurrentGroup() {
       ZnxDelete(group);
       return nullptr;
     }
-    const auto size = mGroupSizes.find(mGroupName.CStr());
-    if (size != mGroupSizes.end()) {
-      group->Reserve(size->second.faces, size->second.corners);
-      mGroupSizes.erase(size);
-    }
   }
   mGroup = group;
   return group;
@@ -242,33 +185,55 @@ void ZnxObjReader::FreeGroups() {
   }
   mGroups.Clear();
   mGroup = nullptr;
+  mPositions.clear();
+  mUvs.clear();
+  mNormals.clear();
 }
 
-bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene,
-                                   std::string_view& failed) {
+bool ZnxObjReader::ParsePoolStatement(std::string_view keyword, std::string_view rest) {
+  if (keyword == "v") {
+    double xyzw[4] = {0.0, 0.0, 0.0, 1.0};
+    int read = 0;
+    while (read < 4 && ZnxObjScanDouble(rest, xyzw[read])) ++read;
+    if (read < 3) return false;
+    mPositions.emplace_back(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
+  } else if (keyword == "vn") {
+    double xyz[3] = {0.0, 0.0, 0.0};
+    int read = 0;
+    while (read < 3 && ZnxObjScanDouble(rest, xyz[read])) ++read;
+    if (read < 3) return false;
+    mNormals.emplace_back(xyz[0], xyz[1], xyz[2], 0.0);
+  } else {
+    double uvw[3] = {0.0, 0.0, 0.0};
+    int read = 0;
+    while (read < 3 && ZnxObjScanDouble(rest, uvw[read])) ++read;
+    if (read == 0) return false;
+    if (keyword == "vt") mUvs.emplace_back(uvw[0], uvw[1]);
+  }
+  return true;
+}
+
+bool ZnxObjReader::ParseStatementList(ZnxObjStatementReader& reader, ZnxScene* scene,
+                                      std::string& failed) {
   std::string_view keyword;
   std::string_view rest;
-  while (reader.Next(keyword, rest)) {
-    failed = keyword;
+  for (;;) {
+    if (reader.NextCommon(keyword, rest)) {
+      if (keyword[0] == 'f') {
+        if (!ParseFace(rest)) ++mDroppedFaces;
+      } else if (!ParsePoolStatement(keyword, rest)) {
+        failed = keyword;
+        return false;
+      }
+      continue;
+    }
+    if (!reader.Next(keyword, rest)) break;
     if (keyword[0] == '#') continue;
-    if (keyword == "v") {
-      double xyzw[4] = {0.0, 0.0, 0.0, 1.0};
-      int read = 0;
-      while (read < 4 && ZnxObjScanDouble(rest, xyzw[read])) ++read;
-      if (read < 3) return false;
-      mPositions.emplace_back(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
-    } else if (keyword == "vn") {
-      double xyz[3] = {0.0, 0.0, 0.0};
-      int read = 0;
-      while (read < 3 && ZnxObjScanDouble(rest, xyz[read])) ++read;
-      if (read < 3) return false;
-      mNormals.emplace_back(xyz[0], xyz[1], xyz[2], 0.0);
-    } else if (keyword == "vt" || keyword == "vp") {
-      double uvw[3] = {0.0, 0.0, 0.0};
-      int read = 0;
-      while (read < 3 && ZnxObjScanDouble(rest, uvw[read])) ++read;
-      if (read == 0) return false;
-      if (keyword == "vt") mUvs.emplace_back(uvw[0], uvw[1]);
+    if (keyword == "v" || keyword == "vn" || keyword == "vt" || keyword == "vp") {
+      if (!ParsePoolStatement(keyword, rest)) {
+        failed = keyword;
+        return false;
+      }
     } else if (keyword == "f") {
       if (!ParseFace(rest)) ++mDroppedFaces;
     } else if (keyword == "g") {
@@ -304,8 +269,11 @@ bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scen
     } else if (keyword == "curv" || keyword == "curv2") {
       SkipCurveBlock(reader);
     } else if (keyword == "surf") {
-      if (mCurveType == 0) return false;
-      if (!ReadSurfaceBlock(reader, rest, scene)) return false;
+      // The block may read on past the piece that holds the keyword.
+      if (mCurveType == 0 || !ReadSurfaceBlock(reader, rest, scene)) {
+        failed = "surf";
+        return false;
+      }
     } else {
       Notify(ZnxString("Object not supported : ") + ZnxObjReaderText(keyword) + "\n");
     }
@@ -321,13 +289,16 @@ bool ZnxObjReader::ParseFace(std::string_view rest) {
   std::string_view cursor = rest;
   int corners = 0;
   bool ok = true;
-  for (std::string_view token = ZnxObjNextWord(cursor); !token.empty();
-       token = ZnxObjNextWord(cursor)) {
+  for (;;) {
     ZnxObjVertexRef ref;
-    if (!ZnxObjParseVertexRef(token, ref)) {
-      ok = false;
-      break;
+    if (ZnxObjReadCommonVertexRef(cursor, ref)) {
+      ok = ref.position != 0;
+    } else {
+      const std::string_view token = ZnxObjNextWord(cursor);
+      if (token.empty()) break;
+      ok = ZnxObjParseVertexRef(token, ref);
     }
+    if (!ok) break;
     ref.position = ZnxObjResolveIndex(ref.position, mPositions.size());
     ref.uv = ZnxObjResolveIndex(ref.uv, mUvs.size());
     ref.normal = ZnxObjResolveIndex(ref.normal, mNormals.size());

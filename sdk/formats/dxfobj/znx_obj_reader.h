@@ -19,6 +19,7 @@
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_vector2.h"
 #include "sdk/foundation/znx_vector4.h"
+#include "sdk/formats/dxfobj/znx_obj_pool.h"
 #include "sdk/io/znx_format_reader.h"
 #include "sdk/object/znx_name_map.h"
 #include "sdk/utils/znx_renaming_strategy.h"
@@ -54,29 +55,30 @@ class ZnxObjReader : public ZnxFormatReader {
 
  private:
   friend struct ZnxObjSurface;
-  // ReadText's two halves: the statements into the reader's lists (nothing of the text is
-  // kept), then the nodes and meshes from those lists.
-  bool ParseText(std::string_view text, ZnxScene* scene);
+  // Read's and ReadText's two halves: the statements into the reader's lists (nothing of the
+  // text is kept), then the nodes and meshes from those lists.
+  bool ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene);
   bool BuildScene(ZnxScene* scene);
 
   // Statement parsing.
   // False at a statement that fails the read; `failed` is then its keyword.
-  bool ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scene, std::string_view& failed);
+  bool ParseStatementList(ZnxObjStatementReader& reader, ZnxScene* scene, std::string& failed);
+  // "v", "vn", "vt" or "vp"; false when it fails the read.
+  bool ParsePoolStatement(std::string_view keyword, std::string_view rest);
   bool ParseFace(std::string_view rest);
   void UseMaterial(std::string_view rest);
   void SetCurveType(std::string_view rest);
   bool ReadSurfaceBlock(ZnxObjStatementReader& reader, std::string_view rest, ZnxScene* scene);
   void SkipCurveBlock(ZnxObjStatementReader& reader);
   ZnxObjGroup* CurrentGroup();
-  // Sizes the position, texture-coordinate and normal lists, and the groups' face and corner
-  // lists, from a pass over the text.
-  void ReserveLists(std::string_view text);
   void Notify(const ZnxString& text);
 
   // Scene building.
   bool BuildNodes(ZnxScene* scene);
-  ZnxMesh* BuildMesh(const ZnxObjGroup& group, ZnxNode* node);
+  // With `lastMesh` the positions are let go once the mesh has its own.
+  ZnxMesh* BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool lastMesh);
   ZnxNode* BuildSurfaceNode(const ZnxObjSurface& surface, ZnxScene* scene);
+  // The groups and the position, texture-coordinate and normal lists: what one read collects.
   void FreeGroups();
 
   // Material libraries.
@@ -103,15 +105,9 @@ class ZnxObjReader : public ZnxFormatReader {
   // a name's library and where its statements start.
   std::unordered_set<std::string> mLoadedLibraries;
   std::unordered_map<std::string, std::pair<size_t, size_t>> mMaterialIndex;
-  std::vector<ZnxVector4> mPositions;
-  std::vector<ZnxVector2> mUvs;
-  std::vector<ZnxVector4> mNormals;
-  struct GroupSize {
-    size_t faces = 0;
-    size_t corners = 0;
-  };
-  // What the pass over the text counted under each group name; taken when the group is made.
-  std::unordered_map<std::string, GroupSize> mGroupSizes;
+  ZnxObjPool<ZnxVector4> mPositions;
+  ZnxObjPool<ZnxVector2> mUvs;
+  ZnxObjPool<ZnxVector4> mNormals;
 
   // Parser state of one read.
   ZnxString mGroupName;

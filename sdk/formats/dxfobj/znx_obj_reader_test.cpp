@@ -456,6 +456,23 @@ TEST_F(ObjReaderTest, OtherSurfacesVanishAndSurfWithoutTypeFails) {
   EXPECT_NE(Mesh("default"), nullptr);
 }
 
+// A reader used again starts from nothing: the second text's "f 1 2 3" reaches its own
+// positions, not those of the first.
+TEST_F(ObjReaderTest, AReaderReadsEachTextOnItsOwn) {
+  ZnxStatus status;
+  ZnxObjReader reader(mManager, 0, &status);
+  for (const double x : {1.0, 7.0}) {
+    mScene = ZnxScene::Create(mManager, "next");
+    const std::string text = "v " + std::to_string(x) + " 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n";
+    ASSERT_TRUE(reader.ReadText(text, mScene)) << x;
+    // Names already given stay taken: the second mesh's node is renamed.
+    ZnxMesh* mesh = Mesh(x == 1.0 ? "default" : "default1");
+    ASSERT_NE(mesh, nullptr) << x;
+    ASSERT_EQ(mesh->GetControlPointsCount(), 3) << x;
+    EXPECT_EQ(mesh->GetControlPoints()[0][0], x);
+  }
+}
+
 TEST_F(ObjReaderTest, EmptyAndFailedInputs) {
   ASSERT_TRUE(Read("# nothing but a comment", true));
   EXPECT_NE(Node("model_root"), nullptr);

@@ -53,9 +53,15 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
     parent->AddChild(reference);
     parent = reference;
   }
+  // The positions are let go as soon as the last mesh holds its own.
+  int32_t lastMesh = -1;
+  for (int32_t i = 0; i < mGroups.GetCount(); ++i) {
+    const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i));
+    if (group && !group->GetFaces().empty()) lastMesh = i;
+  }
   bool ok = true;
   for (int32_t i = 0; ok && i < mGroups.GetCount(); ++i) {
-    const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i));
+    auto* group = static_cast<ZnxObjGroup*>(mGroups.GetAt(i));
     // A group all of whose faces were dropped leaves no node, and no failure.
     if (!group || group->GetFaces().empty()) continue;
     const ZnxString name = ZnxObjSceneUniqueName(mRenamer, group->GetName().CStr());
@@ -64,7 +70,10 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
       ok = false;
       break;
     }
-    ZnxMesh* mesh = BuildMesh(*group, node);
+    ZnxMesh* mesh = BuildMesh(*group, node, i == lastMesh);
+    // Each group's lists go once its mesh is built, before the next mesh takes memory.
+    ZnxDelete(group);
+    mGroups.ValueRefAt(i) = nullptr;
     if (!mesh) {
       node->Destroy();
       ok = false;
@@ -81,20 +90,17 @@ bool ZnxObjReader::BuildNodes(ZnxScene* scene) {
   return ok;
 }
 
-ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
-  const std::vector<ZnxObjFace>& faces = group.GetFaces();
-  const std::vector<ZnxObjVertexRef>& corners = group.GetCorners();
+ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool lastMesh) {
+  const ZnxObjPool<ZnxObjFace>& faces = group.GetFaces();
+  const ZnxObjPool<ZnxObjVertexRef>& corners = group.GetCorners();
   if (faces.empty()) return nullptr;
   ZnxMesh* mesh = ZnxMesh::Create(mManager, "");
   if (!mesh) return nullptr;
 
+  // Empty when the faces are in polygon order already.
   const std::vector<int32_t> order = group.PolygonOrder();
-  int32_t lowest = corners.front().position;
-  int32_t highest = lowest;
-  for (const ZnxObjVertexRef& corner : corners) {
-    lowest = std::min(lowest, corner.position);
-    highest = std::max(highest, corner.position);
-  }
+  const int32_t lowest = group.LowestPosition();
+  const int32_t highest = group.HighestPosition();
   const int32_t pointCount = highest - lowest + 1;
   const int64_t cornerCount = int64_t(corners.size());
   if (cornerCount > INT32_MAX) {
@@ -108,7 +114,11 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
     mesh->Destroy();
     return nullptr;
   }
-  std::copy(mPositions.begin() + lowest, mPositions.begin() + highest + 1, points);
+  ZnxVector4* out = points;
+  mPositions.ForEachRun(size_t(lowest), size_t(highest) + 1, [&out](const ZnxVector4* run, size_t count) {
+    out = std::copy(run, run + count, out);
+  });
+  if (lastMesh) mPositions.clear();
 
   mesh->InitMaterialIndices(mMaterialsInUse ? ZnxLayerElement::eByPolygon
                                             : ZnxLayerElement::eAllSame);
@@ -119,8 +129,15 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
     return nullptr;
   }
 
+  // The texture coordinates, normals and polygons are all written in one pass over the faces
+  // below: every value is written there, so no array is cleared first. A write-only lock would
+  // hand back a freshly cleared array in place of the one just sized; reading and writing
+  // keeps it.
+  ZnxLayerElementUV* uvs = nullptr;
+  ZnxVector2* uvValues = nullptr;
+  int32_t* uvIndexValues = nullptr;
   if (!mUvs.empty()) {
-    ZnxLayerElementUV* uvs = layer->GetUVs(kObjSceneDiffuse);
+    uvs = layer->GetUVs(kObjSceneDiffuse);
     if (!uvs) {
       uvs = ZnxLayerElementUV::Create(mesh, "");
       if (uvs) layer->SetUVs(uvs, kObjSceneDiffuse);
@@ -132,31 +149,20 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
       auto& indices = uvs->GetIndexArray();
       direct.Clear();
       indices.Clear();
-      // Every value is written below: no clearing first. A write-only lock would hand back a
-      // freshly cleared array in place of the one just sized; reading and writing keeps it.
       direct.SetCountToFill(int32_t(cornerCount));
       indices.SetCountToFill(int32_t(cornerCount));
-      ZnxVector2* uvValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
-      int32_t* indexValues = indices.GetLocked(ZnxLayerElementArray::eReadWriteLock);
-      if (uvValues && indexValues) {
-        // A corner without a texture coordinate takes the one before it in polygon order.
-        ZnxVector2 carried(0.0, 0.0);
-        int32_t vertex = 0;
-        for (int32_t f : order) {
-          const ZnxObjFace& face = faces[size_t(f)];
-          for (int32_t c = 0; c < face.cornerCount; ++c) {
-            const int32_t uv = corners[size_t(face.firstCorner + c)].uv;
-            if (uv >= 0 && size_t(uv) < mUvs.size()) carried = mUvs[size_t(uv)];
-            uvValues[vertex] = carried;
-            indexValues[vertex] = vertex;
-            ++vertex;
-          }
-        }
+      uvValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+      uvIndexValues = indices.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+      if (!uvValues || !uvIndexValues) {
+        if (uvValues) direct.Release(&uvValues);
+        if (uvIndexValues) indices.Release(&uvIndexValues);
       }
-      if (uvValues) direct.Release(&uvValues);
-      if (indexValues) indices.Release(&indexValues);
     }
   }
+  auto releaseUvs = [&] {
+    if (uvValues) uvs->GetDirectArray().Release(&uvValues);
+    if (uvIndexValues) uvs->GetIndexArray().Release(&uvIndexValues);
+  };
 
   if (group.AnyTextured()) {
     mesh->InitTextureIndices(ZnxLayerElement::eByPolygon, kObjSceneDiffuse);
@@ -210,35 +216,41 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
   // Written once the loop is done: finding a face's material may read the layer elements.
   std::vector<int32_t> materialValues;
   std::vector<int32_t> textureValues;
+  // A corner without a texture coordinate takes the one before it in polygon order.
+  ZnxVector2 carried(0.0, 0.0);
   int32_t vertex = 0;
-  int32_t polygon = 0;
   int32_t firstCorners = 0;
-  for (int32_t f : order) {
-    const ZnxObjFace& face = faces[size_t(f)];
+  const int32_t polygons = int32_t(faces.size());
+  for (int32_t polygon = 0; polygon < polygons; ++polygon) {
+    const ZnxObjFace& face = faces[order.empty() ? size_t(polygon) : size_t(order[size_t(polygon)])];
     int32_t materialIndex = 0;
     int32_t textureIndex = 0;
     if (mMaterialsInUse) {
-      if (face.material) {
-        materialIndex = mesh->GetMaterialIndex(face.material->GetName(), node);
-        if (materialIndex < 0) materialIndex = mesh->AddMaterial(face.material, 0, node);
+      const ZnxObjLook& look = group.GetLook(face.look);
+      if (look.material) {
+        materialIndex = mesh->GetMaterialIndex(look.material->GetName(), node);
+        if (materialIndex < 0) materialIndex = mesh->AddMaterial(look.material, 0, node);
         if (materialIndex < 0) materialIndex = 0;
       }
-      if (face.texture) {
-        textureIndex = mesh->GetTextureIndex(face.texture->GetName(), 0, kObjSceneDiffuse);
-        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(face.texture, 0, kObjSceneDiffuse);
+      if (look.texture) {
+        textureIndex = mesh->GetTextureIndex(look.texture->GetName(), 0, kObjSceneDiffuse);
+        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(look.texture, 0, kObjSceneDiffuse);
         if (textureIndex < 0) textureIndex = 0;
       }
     }
+    // Where this polygon's corners go among those handed out after the first polygon's.
+    int32_t* out = nullptr;
     if (polygon == 0) {
       mesh->BeginPolygon(materialIndex, textureIndex, -1, true);
-      for (int32_t c = 0; c < face.cornerCount; ++c) {
-        mesh->AddPolygon(corners[size_t(face.firstCorner + c)].position - lowest, -1);
-      }
+      corners.ForEachRun(size_t(face.firstCorner), size_t(face.firstCorner) + size_t(face.cornerCount),
+                         [mesh, lowest](const ZnxObjVertexRef* run, size_t count) {
+                           for (size_t c = 0; c < count; ++c) mesh->AddPolygon(run[c].position - lowest, -1);
+                         });
       mesh->EndPolygon();
       firstCorners = face.cornerCount;
-      const int32_t rest = int32_t(faces.size()) - 1;
-      if (rest > 0) {
-        if (!mesh->AppendPolygons(rest, int32_t(cornerCount) - face.cornerCount, &records, &vertices)) {
+      if (polygons > 1) {
+        if (!mesh->AppendPolygons(polygons - 1, int32_t(cornerCount) - face.cornerCount, &records, &vertices)) {
+          releaseUvs();
           if (normalValues) normals->GetDirectArray().Release(&normalValues);
           mesh->Destroy();
           return nullptr;
@@ -251,22 +263,27 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node) {
       record.mStart = vertex;
       record.mSize = face.cornerCount;
       record.mGroup = -1;
-      // The corners handed out start after the first polygon's.
-      int32_t* out = vertices + (vertex - firstCorners);
-      for (int32_t c = 0; c < face.cornerCount; ++c) {
-        out[c] = corners[size_t(face.firstCorner + c)].position - lowest;
-      }
+      out = vertices + (vertex - firstCorners);
       if (!materialValues.empty()) materialValues[size_t(polygon)] = materialIndex;
       if (!textureValues.empty()) textureValues[size_t(polygon)] = textureIndex;
     }
-    for (int32_t c = 0; c < face.cornerCount; ++c) {
-      const ZnxObjVertexRef& corner = corners[size_t(face.firstCorner + c)];
-      if (normalValues) normalValues[vertex] = mNormals[size_t(corner.normal)];
-      ++vertex;
-    }
+    corners.ForEachRun(size_t(face.firstCorner), size_t(face.firstCorner) + size_t(face.cornerCount),
+                       [&](const ZnxObjVertexRef* run, size_t count) {
+      for (size_t c = 0; c < count; ++c) {
+        const ZnxObjVertexRef& corner = run[c];
+        if (out) *out++ = corner.position - lowest;
+        if (normalValues) normalValues[vertex] = mNormals[size_t(corner.normal)];
+        if (uvValues) {
+          if (corner.uv >= 0 && size_t(corner.uv) < mUvs.size()) carried = mUvs[size_t(corner.uv)];
+          uvValues[vertex] = carried;
+          uvIndexValues[vertex] = vertex;
+        }
+        ++vertex;
+      }
+    });
     if (smoothing) smoothing->GetDirectArray().Add(face.smoothingGroup);
-    ++polygon;
   }
+  releaseUvs();
   if (normalValues) normals->GetDirectArray().Release(&normalValues);
   for (auto [element, values] :
        {std::pair{static_cast<ZnxLayerElement*>(layer->GetMaterials()), &materialValues},

@@ -1,9 +1,16 @@
 #include "sdk/formats/dxfobj/znx_obj_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "sdk/foundation/znx_file.h"
 
 std::string_view ZnxObjTrim(std::string_view text) {
   size_t first = 0;
@@ -68,8 +75,8 @@ bool ZnxObjScanDouble(std::string_view& text, double& value) {
   const char* end = text.data() + text.size();
   bool negative = false;
   const char* begin = ZnxObjTextNumberStart(text, negative);
-  // A second sign is not a number; from_chars would take "-" after "+" as its own.
-  if (begin < end && (*begin == '+' || *begin == '-')) return false;
+  // Nothing left, or a second sign (from_chars would take "-" after "+" as its own): no number.
+  if (begin == end || *begin == '+' || *begin == '-') return false;
   double parsed = 0.0;
   if (const char* plain = ZnxObjTextPlainDecimal(begin, end, parsed)) {
     value = negative ? -parsed : parsed;
@@ -126,9 +133,19 @@ std::string_view ZnxObjNextWord(std::string_view& text) {
   return word;
 }
 
-// Eight bytes at a time, read little-endian: the lowest byte of a word is the first in the text.
+// Sixteen bytes at a time where the processor has the instructions for it, then eight at a
+// time read little-endian (the lowest byte of a word is the first in the text).
 size_t ZnxObjLineLength(const char* begin, const char* end) {
   const char* at = begin;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (; end - at >= 16; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)));
+    if (found) return size_t(at - begin) + size_t(__builtin_ctz(unsigned(found)));
+  }
+#endif
   for (; end - at >= 8; at += 8) {
     uint64_t v;
     std::memcpy(&v, at, 8);
@@ -139,34 +156,57 @@ size_t ZnxObjLineLength(const char* begin, const char* end) {
   return size_t(at - begin);
 }
 
-size_t ZnxObjCountWords(const char* begin, const char* end) {
-  size_t words = 0;
-  bool inWord = false;
-  const char* at = begin;
-  for (; end - at >= 8; at += 8) {
-    uint64_t v;
-    std::memcpy(&v, at, 8);
-    const uint64_t blank = ZnxObjTextBytesEqual(v, ' ') | ZnxObjTextBytesEqual(v, '\t') | ZnxObjTextBytesEqual(v, '\r');
-    const uint64_t word = ~blank & (kObjTextOnes << 7);
-    // A word starts at a word byte whose previous byte (the last word's last one first) is not.
-    const uint64_t starts = word & ~((word << 8) | (inWord ? 0x80u : 0u));
-    // One bit per byte, at bit 7: gathered into the top byte by the multiply (the baseline
-    // instruction set has no population count).
-    words += size_t(((starts >> 7) * kObjTextOnes) >> 56);
-    inWord = (word >> 63) != 0;
+ZnxObjStatementReader::ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines,
+                                             size_t pieceSize)
+    : mJoin(joinLines), mFile(&file), mUnread(size) {
+  mPieceSize = size_t(std::min<uint64_t>(size, std::max<size_t>(pieceSize, 1)));
+  if (mPieceSize > 0) mPiece.reset(new char[mPieceSize]);
+}
+
+bool ZnxObjStatementReader::Refill() {
+  if (!mFile || mUnread == 0) return false;
+  const size_t keep = mText.size() - mPosition;
+  if (keep > mPieceSize / 2) {
+    // A line longer than half the piece: the piece doubles, so each read still brings much.
+    std::unique_ptr<char[]> larger(new char[mPieceSize * 2]);
+    std::memcpy(larger.get(), mText.data() + mPosition, keep);
+    mPiece = std::move(larger);
+    mPieceSize *= 2;
+  } else if (keep > 0) {
+    std::memmove(mPiece.get(), mText.data() + mPosition, keep);
   }
-  for (; at < end; ++at) {
-    const bool word = *at != ' ' && *at != '\t' && *at != '\r';
-    if (word && !inWord) ++words;
-    inWord = word;
+  const uint64_t wanted = std::min<uint64_t>(mPieceSize - keep, mUnread);
+  const uint64_t got = mFile->Read(mPiece.get() + keep, wanted);
+  // A file that ends early (it shrank while read) ends the input there.
+  mUnread = got == 0 ? 0 : mUnread - got;
+  mText = std::string_view(mPiece.get(), keep + size_t(got));
+  mPosition = 0;
+  return got > 0;
+}
+
+bool ZnxObjStatementReader::SkipSpace() {
+  for (;;) {
+    while (mPosition < mText.size() && ZnxObjIsSpace(mText[mPosition])) ++mPosition;
+    if (mPosition < mText.size()) return true;
+    if (!Refill()) return false;
   }
-  return words;
+}
+
+size_t ZnxObjStatementReader::LineEnd() {
+  size_t scanned = mPosition;
+  for (;;) {
+    const size_t end = scanned + ZnxObjLineLength(mText.data() + scanned, mText.data() + mText.size());
+    // A carriage return that ends the piece may be followed by a line feed in the file.
+    if (end < mText.size() && !(mText[end] == '\r' && end + 1 == mText.size())) return end;
+    const size_t shift = mPosition;
+    if (!Refill()) return end;
+    scanned = end - shift;
+  }
 }
 
 std::string_view ZnxObjStatementReader::PhysicalLine() {
-  size_t start = mPosition;
-  size_t i = start + ZnxObjLineLength(mText.data() + start, mText.data() + mText.size());
-  std::string_view line = mText.substr(start, i - start);
+  size_t i = LineEnd();
+  std::string_view line = mText.substr(mPosition, i - mPosition);
   if (i < mText.size()) {
     if (mText[i] == '\r' && i + 1 < mText.size() && mText[i + 1] == '\n') ++i;
     ++i;
@@ -175,25 +215,58 @@ std::string_view ZnxObjStatementReader::PhysicalLine() {
   return line;
 }
 
+bool ZnxObjStatementReader::NextCommon(std::string_view& keyword, std::string_view& rest) {
+  if (!SkipSpace()) return false;
+  const size_t lineEnd = LineEnd();
+  const char* p = mText.data() + mPosition;
+  const size_t length = lineEnd - mPosition;
+  size_t keywordLength = 0;
+  if (length >= 2 && (p[0] == 'f' || p[0] == 'v')) {
+    if (ZnxObjIsBlank(p[1])) {
+      keywordLength = 1;
+    } else if (length >= 3 && p[0] == 'v' && (p[1] == 't' || p[1] == 'n') && ZnxObjIsBlank(p[2])) {
+      keywordLength = 2;
+    }
+  }
+  if (keywordLength == 0) return false;
+  const size_t start = mPosition + keywordLength;
+  size_t last = lineEnd;
+  while (last > start && ZnxObjIsSpace(mText[last - 1])) --last;
+  // A line that goes on is joined by Next.
+  if (mJoin && last > start && mText[last - 1] == '\\') return false;
+  keyword = mText.substr(mPosition, keywordLength);
+  rest = mText.substr(start, last - start);
+  size_t next = lineEnd;
+  if (next < mText.size()) {
+    if (mText[next] == '\r' && next + 1 < mText.size() && mText[next + 1] == '\n') ++next;
+    ++next;
+  }
+  mPosition = next;
+  return true;
+}
+
 bool ZnxObjStatementReader::Next(std::string_view& keyword, std::string_view& rest) {
   keyword = {};
   rest = {};
-  while (mPosition < mText.size() && ZnxObjIsSpace(mText[mPosition])) ++mPosition;
-  if (mPosition >= mText.size()) return false;
+  if (!SkipSpace()) return false;
+  // The whole line in memory before the keyword is cut out of it.
+  const size_t lineEnd = LineEnd();
   size_t start = mPosition;
-  while (mPosition < mText.size() && !ZnxObjIsSpace(mText[mPosition]) &&
-         mPosition - start < kKeywordLength) {
+  while (mPosition < lineEnd && !ZnxObjIsSpace(mText[mPosition]) && mPosition - start < kKeywordLength) {
     ++mPosition;
   }
   keyword = mText.substr(start, mPosition - start);
   rest = ZnxObjTrim(PhysicalLine());
   if (!mJoin || rest.empty() || rest.back() != '\\') return true;
 
-  // Continuation lines: joined into a buffer that is reused from statement to statement.
+  // Continuation lines: joined into a buffer that is reused from statement to statement. The
+  // keyword is kept apart, as reading on may move the piece it lies in.
+  mKeyword.assign(keyword);
+  keyword = mKeyword;
   mJoined.assign(rest);
   while (!mJoined.empty() && mJoined.back() == '\\') {
     mJoined.back() = ' ';
-    if (mPosition >= mText.size()) break;
+    if (mPosition >= mText.size() && !Refill()) break;
     std::string_view next = PhysicalLine();
     mJoined.append(next);
     while (!mJoined.empty() && ZnxObjIsSpace(mJoined.back())) mJoined.pop_back();

@@ -205,7 +205,8 @@ bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t
 // positions of the braces actually found go to `braces`, in increasing order: only those may
 // become block positions, so that a number followed by "@" in the file's own text can never
 // send the reader elsewhere, and nested blocks always lie inside their parent.
-// The caller's chunk buffer, kAsciiChunk bytes, is made on first use and kept.
+// The caller's chunk buffer, kAsciiChunk bytes and a terminating zero, is made on first use
+// and kept.
 constexpr int32_t kAsciiChunk = 65536;
 // Up to this many bytes of a block's text stay with the stream for the next block.
 constexpr size_t kKeptAsciiText = size_t{1} << 20;
@@ -214,7 +215,7 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
                         ZnxVec<int64_t>* braces) {
   s->Seek(start, 0);
   static constexpr int32_t kChunk = kAsciiChunk;
-  if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk));
+  if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk + 1));
   char* chunk = chunkBlock->As<char>();
   int64_t chunkPos = start;
   int32_t have = 0, at = 0;
@@ -227,6 +228,25 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
       have = static_cast<int32_t>(s->Read(chunk, kChunk));
       at = 0;
       if (have <= 0) break;
+      chunk[have] = '\0';
+    }
+    if (!lineStart) {
+      // Inside a line, a run of characters that change no state is copied (at depth 0) or
+      // passed over as a whole: in a comment everything up to the line's end, in quotes all
+      // but quotes and line ends, elsewhere all but those and braces. A zero byte ends a run
+      // early and goes through the steps below like any other character.
+      const char* run = chunk + at;
+      const size_t rest = static_cast<size_t>(have - at);
+      size_t length = 0;
+      if (comment) {
+        const void* end = std::memchr(run, '\n', rest);
+        length = end ? static_cast<size_t>(static_cast<const char*>(end) - run) : rest;
+      } else {
+        length = std::strcspn(run, inQuote ? "\n\r\"" : "\n\r\"{}");
+        if (depth == 0) text->insert(text->end(), run, run + length);
+      }
+      at += static_cast<int32_t>(length);
+      if (at >= have) continue;
     }
     char c = chunk[at++];
     if (lineStart) {
@@ -1711,7 +1731,7 @@ T FromText(const char* text) {
 }  // namespace
 
 template <typename T>
-const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
+const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type, ArrayPlacer place, void* context) {
   *count = 0;
   const T* empty = reinterpret_cast<const T*>(kEmptyArray);
   ZnxFieldValues* v = Current();
@@ -1739,6 +1759,13 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     }
     mState->RecycleBlock(block);
     if (!result.Get()) return empty;
+    if (place) {
+      void* room = place(context, n);
+      if (!room) return empty;
+      std::memcpy(room, result.Get(), sizeof(T) * static_cast<size_t>(n));
+      *count = static_cast<int32_t>(n);
+      return static_cast<const T*>(room);
+    }
     *count = static_cast<int32_t>(n);
     return static_cast<const T*>(mState->current->ReplacePool(v, result.Release(), nullptr, 0));
   }
@@ -1764,15 +1791,20 @@ const T* ZnxFieldStream::ReadArrayOf(int32_t* count, char wanted, char type) {
     return empty;
   }
   int64_t capacity = 0;
-  void* out = mState->buffers.TakeToFill(size, &capacity);
+  // Placed values go straight to their room: no buffer of the stream's, no second copy.
+  void* out = place ? place(context, n) : mState->buffers.TakeToFill(size, &capacity);
   if (!out) return empty;
   if (encoding == 0) {
     std::memcpy(out, bytes, static_cast<size_t>(size));
   } else if (!mState->inflater.InflateExactly(out, size, bytes, stored)) {
-    mState->buffers.Give(out, capacity);
+    if (!place) mState->buffers.Give(out, capacity);
     return empty;
   }
   if (mState->swap) FR::SwapElements(out, n, elementSize);
+  if (place) {
+    *count = static_cast<int32_t>(n);
+    return static_cast<const T*>(out);
+  }
   if constexpr (std::is_same_v<T, bool>) {
     // A bool must hold 0 or 1; other stored bytes read as true.
     uint8_t* b = static_cast<uint8_t*>(out);
@@ -1796,4 +1828,12 @@ const double* ZnxFieldStream::ReadDoubleArray(int32_t* c, char t) { return ReadA
 const int64_t* ZnxFieldStream::ReadInt64Array(int32_t* c, char t) { return ReadArrayOf<int64_t>(c, 'l', t); }
 const uint64_t* ZnxFieldStream::ReadUnsignedInt64Array(int32_t* c, char t) {
   return ReadArrayOf<uint64_t>(c, 'l', t);
+}
+int32_t* ZnxFieldStream::PlaceIntArray(int32_t* c, ArrayPlacer place, void* context, char t) {
+  const int32_t* values = ReadArrayOf<int32_t>(c, 'i', t, place, context);
+  return *c > 0 ? const_cast<int32_t*>(values) : nullptr;
+}
+double* ZnxFieldStream::PlaceDoubleArray(int32_t* c, ArrayPlacer place, void* context, char t) {
+  const double* values = ReadArrayOf<double>(c, 'd', t, place, context);
+  return *c > 0 ? const_cast<double*>(values) : nullptr;
 }

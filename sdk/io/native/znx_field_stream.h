@@ -177,6 +177,13 @@ class ZnxFieldStream {
   const double* ReadDoubleArray(int32_t* count, char type = 0);
   const int64_t* ReadInt64Array(int32_t* count, char type = 0);
   const uint64_t* ReadUnsignedInt64Array(int32_t* count, char type = 0);
+  // The same arrays inflated or copied straight into the caller's memory, with the same
+  // checks: once the value's count is known and checked, place(context, count) gives room for
+  // count values, or null to refuse. The values placed, or null with count 0 when the value is
+  // no such array, is refused or cannot be decoded (its room may then hold part of it).
+  using ArrayPlacer = void* (*)(void* context, int64_t count);
+  int32_t* PlaceIntArray(int32_t* count, ArrayPlacer place, void* context, char type = 0);
+  double* PlaceDoubleArray(int32_t* count, ArrayPlacer place, void* context, char type = 0);
 
   // ---- Creating
   bool CreateFile(const char* path, void* userData, int32_t version, bool binary, bool encrypted);
@@ -309,7 +316,7 @@ class ZnxFieldStream {
   bool ValueBytes(int64_t index, void* out, int32_t size) const;
   const char* ValueText(int64_t index) const;
   template <typename T>
-  const T* ReadArrayOf(int32_t* count, char wanted, char type);
+  const T* ReadArrayOf(int32_t* count, char wanted, char type, ArrayPlacer place = nullptr, void* context = nullptr);
   bool WriteAllowed();
   bool WriteBytes(const void* bytes, int64_t size);
   bool WriteNumber(uint64_t value);

@@ -360,6 +360,66 @@ TEST(ZnxFieldStreamDamageTest, ArraysThatDoNotDecodeReadEmpty) {
   }
 }
 
+// An array placed in the caller's memory passes the same checks, and its room is asked for
+// only once the count is checked: a count that no check allows never reaches an allocation.
+TEST(ZnxFieldStreamDamageTest, PlacedArraysAskForRoomOnlyOnceChecked) {
+  std::string eight(8 * 128, '\0');
+  for (size_t i = 0; i < eight.size(); i += 8) eight[i] = static_cast<char>(i / 8);
+  const std::string packed = Deflate(eight);
+  struct Room {
+    std::vector<double> values;
+    int64_t asked = -1;
+    bool refuse = false;
+    static void* Take(void* context, int64_t count) {
+      auto* room = static_cast<Room*>(context);
+      room->asked = count;
+      if (room->refuse) return nullptr;
+      room->values.assign(static_cast<size_t>(count), 0.0);
+      return room->values.data();
+    }
+  };
+  const struct {
+    const char* label;
+    std::string value;
+    bool refuse;
+    int32_t expected;
+    int64_t asked;
+  } cases[] = {
+      {"good raw array", ArrayValue('d', 128, 0, eight), false, 128, 128},
+      {"good compressed array", ArrayValue('d', 128, 1, packed), false, 128, 128},
+      {"room refused", ArrayValue('d', 128, 1, packed), true, 0, 128},
+      {"raw length disagrees with the count", ArrayValue('d', 127, 0, eight), false, 0, -1},
+      {"encoding 2", ArrayValue('d', 128, 2, eight), false, 0, -1},
+      {"inflates to too few bytes", ArrayValue('d', 129, 1, packed), false, 0, 129},
+      {"cut short", ArrayValue('d', 128, 1, packed.substr(0, packed.size() - 4)), false, 0, 128},
+      {"declared size beyond any inflation", ArrayValue('d', 0x3fffffff, 1, packed), false, 0, -1},
+      {"count beyond the entry limit", ArrayValue('d', 0x40000001, 1, packed), false, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Builder b = Minimal();
+    b.Record("Arr", c.value + Int(7), 2);
+    b.Null();
+    Opened f(b.Bytes());
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+    ASSERT_TRUE(f.stream.OpenField("Arr"));
+    Room room;
+    room.refuse = c.refuse;
+    int32_t n = -1;
+    const double* placed = f.stream.PlaceDoubleArray(&n, &Room::Take, &room);
+    EXPECT_EQ(n, c.expected);
+    EXPECT_EQ(room.asked, c.asked);
+    if (c.expected > 0) {
+      EXPECT_EQ(placed, room.values.data());
+      EXPECT_EQ(std::memcmp(placed, eight.data(), eight.size()), 0);
+    } else {
+      EXPECT_EQ(placed, nullptr);
+    }
+    EXPECT_EQ(f.stream.ReadInt(), 7);
+    EXPECT_FALSE(f.status.Error());
+  }
+}
+
 TEST(ZnxFieldStreamDamageTest, TruncatedFilesNeverCrash) {
   ZnxStatus status;
   ZnxFieldStream w(&status, false);

@@ -279,6 +279,53 @@ TEST_F(TemplateTest, ValuesFlagsAndMissingPropertiesComeFromTheTemplate) {
   EXPECT_FALSE(ApplyPropertyTemplate(mTemplates, plain)) << "no template of its exact class";
 }
 
+// What the template gives is worked out once per class: each object still gets exactly what
+// it lacks, whatever the objects before it held themselves.
+TEST_F(TemplateTest, EveryObjectOfTheClassTakesTheTemplateByItsOwnProperties) {
+  ZnxProperty value = ZnxProperty::Create(mTemplate, ZnxIntegerDT, "Value");
+  value.Set<int32_t>(9);
+  ZnxProperty flagged = ZnxProperty::Create(mTemplate, ZnxIntegerDT, "Flagged");
+  flagged.SetFlag(0x2, true);
+  flagged.SetFlag(0x8, true);
+  ZnxProperty group = ZnxProperty::Create(mTemplate, ZnxCompoundDT, "Group");
+  ZnxProperty::CreateUnder(group, ZnxNumberDT, "Child").Set<double>(1.5);
+  ASSERT_TRUE(mTemplates.Insert(ZnxNode::ClassId, mTemplate));
+
+  struct Read {
+    int32_t value;
+    bool flag2, flag8;
+    double child;
+  };
+  auto apply = [&](ZnxNode* node) {
+    EXPECT_TRUE(ApplyPropertyTemplate(mTemplates, node));
+    const ZnxProperty f = node->FindPropertyByPath("Flagged");
+    const ZnxProperty c = node->FindPropertyByPath("Group|Child");
+    return Read{node->FindPropertyByPath("Value").Get<int32_t>(), f.IsValid() && f.HasFlag(0x2),
+                f.IsValid() && f.HasFlag(0x8), c.IsValid() ? c.Get<double>() : -1.0};
+  };
+  const Read first = apply(ZnxNode::Create(mManager, "first"));
+  // The second holds its own value, its own flags and its own group child.
+  ZnxNode* second = ZnxNode::Create(mManager, "second");
+  ZnxProperty::Create(second, ZnxIntegerDT, "Value").Set<int32_t>(2);
+  ZnxProperty ownFlag = ZnxProperty::Create(second, ZnxIntegerDT, "Flagged");
+  ownFlag.SetFlag(0x2, false);
+  ZnxProperty ownGroup = ZnxProperty::Create(second, ZnxCompoundDT, "Group");
+  ZnxProperty::CreateUnder(ownGroup, ZnxNumberDT, "Child").Set<double>(7.0);
+  const Read own = apply(second);
+  const Read third = apply(ZnxNode::Create(mManager, "third"));
+
+  for (const Read& fresh : {first, third}) {
+    EXPECT_EQ(fresh.value, 9);
+    EXPECT_TRUE(fresh.flag2);
+    EXPECT_TRUE(fresh.flag8);
+    EXPECT_DOUBLE_EQ(fresh.child, 1.5);
+  }
+  EXPECT_EQ(own.value, 2);
+  EXPECT_FALSE(own.flag2);
+  EXPECT_FALSE(own.flag8);  // a property made on the object holds all its flags itself
+  EXPECT_DOUBLE_EQ(own.child, 7.0);
+}
+
 // ---- embedded files
 
 TEST(NativeEmbeddedFiles, ExtractedUnderTheMediaFolderAndConsumersRepointed) {

@@ -4,10 +4,12 @@
 // the read creates before the object's own properties are read.
 
 #include <map>
+#include <memory>
 
 #include "sdk/object/znx_class_id.h"
 
 class ZnxObject;
+struct ZnxNativeTemplatePlan;
 
 class ZnxNativePropertyTemplates {
  public:
@@ -21,6 +23,10 @@ class ZnxNativePropertyTemplates {
   bool Insert(const ZnxClassId& classId, ZnxObject* templateObject);
   // Null when the exact class has none (a parent's template does not count).
   ZnxObject* Find(const ZnxClassId& classId) const;
+  // What the class's template gives an object (the properties with a value or flag bits of
+  // their own), worked out on first use: every object of the class asks the same of it. Null
+  // when the class has no template. Templates are complete when inserted and never change.
+  const ZnxNativeTemplatePlan* FindPlan(const ZnxClassId& classId) const;
   // Destroys every template object, in key order, and empties the map.
   void DestroyTemplates();
   bool IsEmpty() const { return mTemplates.empty(); }
@@ -34,7 +40,11 @@ class ZnxNativePropertyTemplates {
       return a.GetRecord() < b.GetRecord();
     }
   };
-  std::map<ZnxClassId, ZnxObject*, Less> mTemplates;
+  struct Entry {
+    ZnxObject* mObject = nullptr;
+    mutable std::shared_ptr<const ZnxNativeTemplatePlan> mPlan;
+  };
+  std::map<ZnxClassId, Entry, Less> mTemplates;
 };
 
 // Copies the template of the object's own class into the object: values the object inherits,

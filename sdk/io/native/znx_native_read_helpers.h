@@ -69,6 +69,40 @@ void ZnxNativeValueRuns<double>::ReadPlain(double* values, int32_t n);
 extern template class ZnxNativeValueRuns<int32_t>;
 extern template class ZnxNativeValueRuns<double>;
 
+// The current field's doubles in groups of Width (a stray value or two at the end dropped), for
+// a destination of Stride doubles a group (the doubles past a group 0). Once the count is
+// known, room(context, groups) sizes the destination and hands out its first double, or null
+// when it cannot take them all. Where it can, a 7.x array is inflated straight into it and
+// spread out in place: no buffer and no copy of the values. Otherwise (and in the 6.x layout)
+// the values come as ZnxNativeFieldValues gives them, for the caller to copy.
+template <int32_t Width, int32_t Stride>
+class ZnxNativePlacedGroups {
+ public:
+  using Room = double* (*)(void* context, int32_t groups);
+  ZnxNativePlacedGroups(ZnxFieldStream* stream, Room room, void* context);
+  ZnxNativePlacedGroups(const ZnxNativePlacedGroups&) = delete;
+  ZnxNativePlacedGroups& operator=(const ZnxNativePlacedGroups&) = delete;
+  // The groups are in the destination.
+  bool Placed() const { return mPlaced; }
+  // Otherwise the values read (null when none) and their count.
+  const double* Values() const { return mCount > 0 ? mValues : nullptr; }
+  int32_t Count() const { return mCount; }
+
+ private:
+  static void* Place(void* context, int64_t count);
+
+  Room mRoom;
+  void* mContext;
+  double* mSlots = nullptr;
+  const double* mValues = nullptr;
+  int32_t mCount = 0;
+  bool mPlaced = false;
+  std::unique_ptr<double[]> mOwn;
+};
+
+extern template class ZnxNativePlacedGroups<3, 4>;
+extern template class ZnxNativePlacedGroups<2, 2>;
+
 extern template class ZnxNativeFieldValues<bool>;
 extern template class ZnxNativeFieldValues<int32_t>;
 extern template class ZnxNativeFieldValues<float>;

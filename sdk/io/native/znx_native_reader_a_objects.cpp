@@ -142,11 +142,15 @@ bool ZnxNativeReaderA::ReadModel(ZnxNode* node, const char* subType) {
   node->UpdatePivotsAndLimitsFromProperties();
   ZnxNodeAttribute* attribute = node->GetNodeAttribute();
   if (attribute) {
-    // The model's block carries the attribute's properties too: hand them over.
+    // The model's block carries the attribute's properties too: hand them over. Each name is
+    // looked up among the node's own properties through the name index, not by walking them.
+    ZnxProperty& nodeRoot = node->GetRootProperty();
+    nodeRoot.BeginNameIndex();
     for (ZnxProperty p = attribute->GetFirstProperty(); p.IsValid(); p = attribute->GetNextProperty(p)) {
       const ZnxProperty own = node->FindPropertyByPath(p.GetName(), true);
       if (own.IsValid() && own.GetPropertyDataType() == p.GetPropertyDataType()) p.CopyValue(own);
     }
+    nodeRoot.EndNameIndex();
   }
   if (auto* stereo = ZnxObjectCast<ZnxCameraStereo>(attribute); stereo && stream->IsBinary()) {
     ReadPrecompFileContent(stream, stereo, GetIOSettings());

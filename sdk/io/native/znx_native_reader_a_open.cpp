@@ -142,18 +142,23 @@ bool ZnxNativeReaderA::ReadGlobalSettingsAtOpen() {
   if (!stream || !OpenNativeFirstSection(stream, &opened)) return false;
   if (stream->OpenField("Objects")) {
     if (stream->EnterBlock()) {
-      ZnxGlobalSettings* temporary = ZnxGlobalSettings::Create(mManager, "TempGlobalSettings");
-      if (temporary && stream->OpenField("GlobalSettings")) {
+      // The settings object is made only when there is a block to read into it: a file
+      // without one (or a damaged one) then costs no object.
+      if (stream->OpenField("GlobalSettings")) {
+        ZnxGlobalSettings* temporary = nullptr;
         if (stream->EnterBlock()) {
-          ReadGlobalSettingsObject(temporary);
-          mAxisSystem = temporary->GetAxisSystem();
-          mSystemUnit = temporary->GetSystemUnit();
-          mTimeMode = temporary->GetTimeMode();
+          temporary = ZnxGlobalSettings::Create(mManager, "TempGlobalSettings");
+          if (temporary) {
+            ReadGlobalSettingsObject(temporary);
+            mAxisSystem = temporary->GetAxisSystem();
+            mSystemUnit = temporary->GetSystemUnit();
+            mTimeMode = temporary->GetTimeMode();
+          }
           stream->LeaveBlock();
         }
         stream->CloseField();
+        if (temporary) temporary->Destroy();
       }
-      if (temporary) temporary->Destroy();
       stream->LeaveBlock();
     }
     stream->CloseField();

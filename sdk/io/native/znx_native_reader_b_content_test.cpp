@@ -2,12 +2,17 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector2.h"
+#include "sdk/foundation/znx_vector4.h"
 #include "sdk/geometry/znx_line.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs.h"
@@ -701,4 +706,175 @@ TEST_F(NativeRead7GeometryTest, MeshOfAModelWithoutDefaultAttributeIndex) {
   EXPECT_STREQ(mesh->GetName(), "Triangle");
   EXPECT_EQ(mesh->GetControlPointsCount(), 3);
   EXPECT_EQ(Geo7Polygons(mesh), "(0 1 2)");
+}
+
+namespace {
+
+// The mesh arrays as texts: points, polygons, the first layer's normals and UVs.
+struct Geo7MeshTexts {
+  std::string mPoints, mPolygons, mNormals, mUVs;
+};
+
+std::string Geo7Numbers(const double* values, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += " " + std::to_string(values[i]);
+  return out;
+}
+
+Geo7MeshTexts Geo7MeshArrays(ZnxMesh* mesh) {
+  Geo7MeshTexts out;
+  for (int32_t i = 0; i < mesh->GetControlPointsCount(); ++i) {
+    ZnxVector4 p = mesh->GetControlPointAt(i);
+    out.mPoints += Geo7Numbers(p.Data(), 4);
+  }
+  out.mPolygons = Geo7Polygons(mesh);
+  ZnxLayer* layer = mesh->GetLayer(0);
+  ZnxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+  for (int32_t i = 0; normals && i < normals->GetDirectArray().GetCount(); ++i) {
+    ZnxVector4 n = normals->GetDirectArray().GetAt(i);
+    out.mNormals += Geo7Numbers(n.Data(), 4);
+  }
+  ZnxLayerElementUV* uvs = layer ? layer->GetUVs(ZnxLayerElement::eTextureDiffuse) : nullptr;
+  for (int32_t i = 0; uvs && i < uvs->GetDirectArray().GetCount(); ++i) {
+    ZnxVector2 uv = uvs->GetDirectArray().GetAt(i);
+    out.mUVs += Geo7Numbers(uv.Data(), 2);
+  }
+  return out;
+}
+
+// A 10 x 10 grid of points in triangles, with normals (and their w) and UVs by control point:
+// each array long enough for the writer to compress it. `stray` adds a value past the last
+// whole point, normal and UV. `expected` receives what a read must give.
+NativeTestBody Geo7GridMesh(bool compressed, bool stray, Geo7MeshTexts* expected) {
+  constexpr int32_t kSide = 10;
+  std::vector<double> points, normals, normalsW, uvs;
+  std::vector<int32_t> indices;
+  Geo7MeshTexts texts;
+  for (int32_t i = 0; i < kSide; ++i) {
+    for (int32_t j = 0; j < kSide; ++j) {
+      const double point[4] = {double(i), double(j), 0.5 * ((i * 7 + j * 3) % 11), 0};
+      const double normal[4] = {0.25 * j, -0.5 * i, 1, 0.125 * (i + j)};
+      const double uv[2] = {i / 9.0, 1 - j / 9.0};
+      points.insert(points.end(), point, point + 3);
+      normals.insert(normals.end(), normal, normal + 3);
+      normalsW.push_back(normal[3]);
+      uvs.insert(uvs.end(), uv, uv + 2);
+      texts.mPoints += Geo7Numbers(point, 4);
+      texts.mNormals += Geo7Numbers(normal, 4);
+      texts.mUVs += Geo7Numbers(uv, 2);
+    }
+  }
+  for (int32_t i = 0; i + 1 < kSide; ++i) {
+    for (int32_t j = 0; j + 1 < kSide; ++j) {
+      const int32_t a = i * kSide + j, b = a + 1, c = a + kSide + 1, d = a + kSide;
+      indices.insert(indices.end(), {a, b, -c - 1, a, c, -d - 1});
+      texts.mPolygons += "(" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ")(" +
+                         std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + ")";
+    }
+  }
+  if (stray) {
+    for (std::vector<double>* values : {&points, &normals, &uvs}) values->push_back(99);
+  }
+  *expected = texts;
+  return [=](ZnxFieldStream& w) {
+    w.SetCompression(compressed);
+    NativeTestDoubles(w, "Vertices", points);
+    NativeTestInts(w, "PolygonVertexIndex", indices);
+    Geo7Element(w, "LayerElementNormal", 102, "ByVertice", "Direct", [&](ZnxFieldStream& s) {
+      NativeTestDoubles(s, "Normals", normals);
+      NativeTestDoubles(s, "NormalsW", normalsW);
+    });
+    Geo7Element(w, "LayerElementUV", 101, "ByVertice", "Direct", [&](ZnxFieldStream& s) {
+      NativeTestDoubles(s, "UV", uvs);
+    });
+    Geo7Layer(w, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
+  };
+}
+
+// The bytes of a file, and the same bytes written back.
+std::string Geo7FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+void Geo7WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace
+
+// Compressed arrays are inflated straight into the mesh and its elements; what the file gives
+// must not depend on how its arrays are stored.
+TEST_F(NativeRead7GeometryTest, MeshArraysReadAlikeCompressedPlainAndAsText) {
+  const struct {
+    const char* mLabel;
+    bool mBinary;
+    bool mCompressed;
+  } forms[] = {{"plain", true, false}, {"compressed", true, true}, {"text", false, false}};
+  for (const auto& form : forms) {
+    for (const bool stray : {false, true}) {
+      SCOPED_TRACE(std::string(form.mLabel) + (stray ? " with stray values" : ""));
+      const std::string path = mFolder.Sub("grid" + std::to_string(mFiles++) + ".znx");
+      ZnxNativeTestFile file;
+      file.mBinary = form.mBinary;
+      Geo7MeshTexts expected;
+      const NativeTestBody body = Geo7GridMesh(form.mCompressed, stray, &expected);
+      ASSERT_TRUE(WriteNativeTestFile(path, file, [&](ZnxFieldStream& w) { Geo7Scene(w, "Mesh", body); }));
+      if (form.mCompressed) {
+        // zlib's stream header: the arrays are compressed indeed.
+        EXPECT_NE(Geo7FileBytes(path).find("\x78\x5e"), std::string::npos);
+      }
+      mScene = ZnxScene::Create(mManager, "scene");
+      ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings())) << Status();
+      ASSERT_TRUE(mImporter->Import(mScene)) << Status();
+      ZnxNode* node = mScene->FindNodeByName("Shape");
+      ASSERT_NE(node, nullptr);
+      ASSERT_NE(node->GetMesh(), nullptr);
+      const Geo7MeshTexts read = Geo7MeshArrays(node->GetMesh());
+      EXPECT_EQ(read.mPoints, expected.mPoints);
+      EXPECT_EQ(read.mPolygons, expected.mPolygons);
+      EXPECT_EQ(read.mNormals, expected.mNormals);
+      EXPECT_EQ(read.mUVs, expected.mUVs);
+    }
+  }
+}
+
+// A compressed array that fails to inflate (its checksum broken) reads as no values, as a
+// missing one would: the mesh or its element is left empty, never half filled.
+TEST_F(NativeRead7GeometryTest, MeshArraysThatFailToInflateReadEmpty) {
+  for (const char* field : {"Vertices", "PolygonVertexIndex", "Normals", "UV"}) {
+    SCOPED_TRACE(field);
+    const std::string path = mFolder.Sub("broken" + std::to_string(mFiles++) + ".znx");
+    ZnxNativeTestFile file;
+    Geo7MeshTexts expected;
+    const NativeTestBody body = Geo7GridMesh(true, false, &expected);
+    ASSERT_TRUE(WriteNativeTestFile(path, file, [&](ZnxFieldStream& w) { Geo7Scene(w, "Mesh", body); }));
+    // The field's name, its array's type byte and header (count, encoding, stored length),
+    // then the deflated bytes, the checksum last.
+    std::string bytes = Geo7FileBytes(path);
+    const size_t name = bytes.find(std::string(1, static_cast<char>(std::strlen(field))) + field);
+    ASSERT_NE(name, std::string::npos);
+    const size_t header = name + 1 + std::strlen(field) + 1;
+    uint32_t encoding = 0, stored = 0;
+    std::memcpy(&encoding, &bytes[header + 4], 4);
+    std::memcpy(&stored, &bytes[header + 8], 4);
+    ASSERT_EQ(encoding, 1u);
+    bytes[header + 12 + stored - 1] ^= 0x5a;
+    Geo7WriteBytes(path, bytes);
+
+    mScene = ZnxScene::Create(mManager, "scene");
+    ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings())) << Status();
+    mImporter->Import(mScene);
+    ZnxNode* node = mScene->FindNodeByName("Shape");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    const Geo7MeshTexts read = Geo7MeshArrays(node->GetMesh());
+    const std::string which = field;
+    EXPECT_EQ(read.mPoints, which == "Vertices" ? "" : expected.mPoints);
+    EXPECT_EQ(read.mPolygons, which == "PolygonVertexIndex" ? "" : expected.mPolygons);
+    EXPECT_EQ(read.mNormals, which == "Normals" ? "" : expected.mNormals);
+    EXPECT_EQ(read.mUVs, which == "UV" ? "" : expected.mUVs);
+  }
 }

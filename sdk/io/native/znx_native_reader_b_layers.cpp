@@ -58,18 +58,49 @@ void LayersReadIndexArray(ZnxFieldStream* stream, const char* name, ZnxLayerElem
   stream->CloseField();
 }
 
+// A direct array as the room of ZnxNativePlacedGroups: sized for the groups and write-locked
+// while they are placed. Every value is then written (placed, or copied when the values come
+// through a buffer), or the array emptied: a fresh array needs no clearing.
+template <typename T>
+struct LayersDirectRoom {
+  static_assert(sizeof(T) % sizeof(double) == 0, "values of doubles only");
+  ZnxLayerElementArrayTemplate<T>* array;
+  T* locked = nullptr;
+
+  static double* Take(void* context, int32_t groups) {
+    auto* room = static_cast<LayersDirectRoom*>(context);
+    if (room->array->GetCount() == 0) {
+      room->array->SetCountToFill(groups);
+    } else {
+      room->array->Resize(groups);
+    }
+    if (groups <= 0 || room->array->GetCount() != groups) return nullptr;
+    room->locked = room->array->GetLocked(ZnxLayerElementArray::eReadWriteLock);
+    return room->locked ? room->locked[0].Data() : nullptr;
+  }
+  void Unlock() {
+    if (locked) array->Release(&locked);
+    locked = nullptr;
+  }
+};
+
 // Normals, tangents and binormals: three values per element, then the 7.x w components.
 void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElementTemplate<ZnxVector4>* element,
                        int32_t version, const char* field, const char* wField, const char* indexField) {
   ZnxLayerElementArrayTemplate<ZnxVector4>& direct = element->GetDirectArray();
   if (stream->OpenField(field)) {
-    const ZnxNativeFieldValues<double> valuesRead(stream);
-    const double* values = valuesRead.Data();
-    const int32_t n = valuesRead.Count();
-    const int32_t count = values ? n / 3 : 0;
-    direct.Resize(count);
-    for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
-      direct.SetAt(j, ZnxVector4(values[j * 3], values[j * 3 + 1], values[j * 3 + 2], 0.0));
+    LayersDirectRoom<ZnxVector4> room{&direct};
+    {
+      const ZnxNativePlacedGroups<3, 4> valuesRead(stream, &LayersDirectRoom<ZnxVector4>::Take, &room);
+      room.Unlock();
+      if (!valuesRead.Placed()) {
+        const double* values = valuesRead.Values();
+        const int32_t count = values ? valuesRead.Count() / 3 : 0;
+        direct.Resize(count);
+        for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
+          direct.SetAt(j, ZnxVector4(values[j * 3], values[j * 3 + 1], values[j * 3 + 2], 0.0));
+        }
+      }
     }
     stream->CloseField();
   }
@@ -82,10 +113,16 @@ void LayersReadVectors(ZnxFieldStream* stream, ZnxStatus* status, ZnxLayerElemen
       ZnxString message = ZnxString("Data array size mismatch (") + wField + ")";
       status->SetCodeFormatted(3, "%s", message.Buffer());
     }
-    for (int32_t j = 0; values && j < n && j < count; ++j) {
-      ZnxVector4 v = direct.GetAt(j);
-      v[3] = values[j];
-      direct.SetAt(j, v);
+    ZnxVector4* slots = values && count > 0 ? direct.GetLocked(ZnxLayerElementArray::eReadWriteLock) : nullptr;
+    if (slots) {
+      for (int32_t j = 0; j < n && j < count; ++j) slots[j][3] = values[j];
+      direct.Release(&slots);
+    } else {
+      for (int32_t j = 0; values && j < n && j < count; ++j) {
+        ZnxVector4 v = direct.GetAt(j);
+        v[3] = values[j];
+        direct.SetAt(j, v);
+      }
     }
     stream->CloseField();
   }
@@ -238,14 +275,17 @@ void ZnxNativeReaderB::ReadLayerElementData(ZnxLayerElement* element, int32_t ki
       ReadLayerElementHead(element, kLayerNameAfter100, false, version);
       auto* uvs = static_cast<ZnxLayerElementUV*>(element);
       if (stream->OpenField("UV")) {
-        const ZnxNativeFieldValues<double> valuesRead(stream);
-        const double* values = valuesRead.Data();
-        const int32_t n = valuesRead.Count();
-        const int32_t count = values ? n / 2 : 0;
         ZnxLayerElementArrayTemplate<ZnxVector2>& direct = uvs->GetDirectArray();
-        direct.Resize(count);
-        for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
-          direct.SetAt(j, ZnxVector2(values[j * 2], values[j * 2 + 1]));
+        LayersDirectRoom<ZnxVector2> room{&direct};
+        const ZnxNativePlacedGroups<2, 2> valuesRead(stream, &LayersDirectRoom<ZnxVector2>::Take, &room);
+        room.Unlock();
+        if (!valuesRead.Placed()) {
+          const double* values = valuesRead.Values();
+          const int32_t count = values ? valuesRead.Count() / 2 : 0;
+          direct.Resize(count);
+          for (int32_t j = 0; j < count && j < direct.GetCount(); ++j) {
+            direct.SetAt(j, ZnxVector2(values[j * 2], values[j * 2 + 1]));
+          }
         }
         stream->CloseField();
       }

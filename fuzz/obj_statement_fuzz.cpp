@@ -1,0 +1,61 @@
+// libFuzzer target: the OBJ statement reader that reads a file a piece at a time must cut the
+// very statements that the whole-text reader cuts, wherever the pieces end. The first byte
+// picks the piece size, line joining and whether the common statements are taken first (as
+// the OBJ reader does); the rest is the text. A difference stops the run.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/formats/dxfobj/znx_obj_text.h"
+#include "sdk/io/znx_memory_file.h"
+
+namespace {
+
+using Statements = std::vector<std::pair<std::string, std::string>>;
+
+// Rests are compared trimmed: a common statement's rest keeps the blanks after its keyword.
+Statements Cut(ZnxObjStatementReader& reader, bool commonFirst) {
+  Statements statements;
+  std::string_view keyword;
+  std::string_view rest;
+  for (;;) {
+    if (!(commonFirst && reader.NextCommon(keyword, rest)) && !reader.Next(keyword, rest)) break;
+    statements.emplace_back(keyword, ZnxObjTrim(rest));
+  }
+  return statements;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  const size_t piece = 1 + (mode & 0x3F);
+  const bool join = (mode & 0x40) != 0;
+  const bool commonFirst = (mode & 0x80) != 0;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  ZnxObjStatementReader whole(text, join);
+  const Statements expected = Cut(whole, false);
+
+  ZnxAutoFreePtr block(ZnxMalloc(text.size() + 1));
+  if (!block.Get()) return 0;
+  std::memcpy(block.Get(), text.data(), text.size());
+  ZnxMemoryFile file;
+  if (!file.OpenOnMemory(block.Get(), int64_t(text.size()))) return 0;
+  Statements pieces;
+  {
+    ZnxObjStatementReader reader(file, text.size(), join, piece);
+    pieces = Cut(reader, commonFirst);
+  }
+  file.Close();
+  if (pieces != expected) std::abort();
+  return 0;
+}
