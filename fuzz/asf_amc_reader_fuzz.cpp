@@ -57,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadFile<ZnxAsfReader>(manager, settings, scene, data, asfSize);
   if (split) ReadFile<ZnxAmcReader>(manager, settings, scene, split + 1, size - asfSize - 1);
   ResetFilterSettings();
+  context.Finish();
   return 0;
 }

@@ -31,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reader.FileOpen(input.Path()) && reader.GetReadOptions(true)) reader.Read(scene);
   }
   ResetFilterSettings();
+  context.Finish();
   return 0;
 }

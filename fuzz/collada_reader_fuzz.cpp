@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/collada/znx_collada_reader.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
 
@@ -18,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSceneContext& context = FuzzSceneContext::Get(
       [](FuzzSceneContext& made) { ZnxUserNotification::Create(made.Manager(), "", ""); });
   ZnxScene* scene = context.FreshScene();
-  ZnxStatus status;
-  ZnxColladaReader reader(context.Manager(), 0, &status);
-  if (reader.FileOpen(input.Path())) reader.Read(scene);
+  {
+    ZnxStatus status;
+    ZnxColladaReader reader(context.Manager(), 0, &status);
+    if (reader.FileOpen(input.Path())) reader.Read(scene);
+  }
+  // The messages go with the input: kept, they grew the heap with every input, and libFuzzer
+  // then checked the whole heap for leaks after nearly every one (most of a run's time).
+  context.Manager()->GetUserNotification()->Initialize();
+  context.Finish();
   return 0;
 }

@@ -22,10 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZnxScene* scene = context.FreshScene();
   settings->SetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", int32_t(size % 3));
   settings->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", (size / 3) % 2 == 0);
-  ZnxStatus status;
-  ZnxDxfReader reader(context.Manager(), 0, &status);
-  reader.SetIOSettings(settings);
-  reader.SetInsertLimits(2000, int64_t(4) << 20);
-  if (reader.FileOpen(input.Path())) reader.Read(scene);
+  {
+    ZnxStatus status;
+    ZnxDxfReader reader(context.Manager(), 0, &status);
+    reader.SetIOSettings(settings);
+    reader.SetInsertLimits(2000, int64_t(4) << 20);
+    if (reader.FileOpen(input.Path())) reader.Read(scene);
+  }
+  context.Finish();
   return 0;
 }

@@ -57,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteFile(folder + "in.mtl", library) || !WriteFile(objPath, ObjFor(library))) return 0;
   FuzzSceneContext& context = FuzzSceneContext::Get();
   ZnxScene* scene = context.FreshScene();
-  ZnxStatus status;
-  ZnxObjReader reader(context.Manager(), 0, &status);
-  if (reader.FileOpen(objPath.c_str())) reader.Read(scene);
-  reader.FileClose();
+  {
+    ZnxStatus status;
+    ZnxObjReader reader(context.Manager(), 0, &status);
+    if (reader.FileOpen(objPath.c_str())) reader.Read(scene);
+    reader.FileClose();
+  }
+  context.Finish();
   return 0;
 }

@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever the input did, the next import in this process starts clean.
   const std::string& good = GoodFile();
   if (!ImportYzr(context, reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
+  context.Finish();
   return 0;
 }

@@ -43,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.IsOpen() || gScratch.Path().empty()) return 0;
   FuzzSceneContext& context = FuzzSceneContext::Get();
   ZnxScene* scene = context.FreshScene();
-  ZnxStatus status;
-  ZnxZipReader reader(context.Manager(), 0, &status, gScratch.Path().c_str());
-  if (reader.FileOpen(input.Path())) reader.Read(scene);
-  reader.FileClose();
-  if (*reader.GetPrivateFolder()) ZnxPathUtils::Delete(reader.GetPrivateFolder());
+  {
+    ZnxStatus status;
+    ZnxZipReader reader(context.Manager(), 0, &status, gScratch.Path().c_str());
+    if (reader.FileOpen(input.Path())) reader.Read(scene);
+    reader.FileClose();
+    if (*reader.GetPrivateFolder()) ZnxPathUtils::Delete(reader.GetPrivateFolder());
+  }
+  context.Finish();
   return 0;
 }

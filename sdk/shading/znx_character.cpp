@@ -54,6 +54,11 @@ void ZnxCharacter::Construct(const ZnxObject* source) {
   for (ZnxCharacterLink& link : mLinks) link.Reset();
   mControlSet = ZnxNew<ZnxControlSet>();
   mControlSet->SetOwner(this);
+  // Each link is looked up by name before it is made (a copy may already have them): with the index
+  // that is a binary search, not a walk over every property made so far, which made building a
+  // character quadratic in its links.
+  ZnxProperty& root = GetRootProperty();
+  root.BeginNameIndex();
   for (int32_t i = 0; i < kZnxCharacterNodeCount; ++i) {
     mLinks[i].mPropertyLink = ZnxProperty();
     const char* nodeName = nullptr;
@@ -65,6 +70,7 @@ void ZnxCharacter::Construct(const ZnxObject* source) {
     property.SetUserTag(static_cast<uint32_t>(1000 + i));
     mLinks[i].mPropertyLink = property;
   }
+  root.EndNameIndex();
 }
 
 void ZnxCharacter::Destruct(bool recursive) {

@@ -28,6 +28,10 @@ void ZnxControlSetPlug::Construct(const ZnxObject* source) {
   ZnxObject::Construct(source);
   mLinkProperties.Clear();
   mEffectorProperties.Clear();
+  // Every slot is looked up by name before it is made: the index keeps that a binary search
+  // rather than a walk over all the slots made before it.
+  ZnxProperty& root = GetRootProperty();
+  root.BeginNameIndex();
   for (int32_t i = 0; i < kZnxCharacterNodeCount; ++i) {
     const char* name = nullptr;
     if (ControlSetPlugSkipsNode(i) || !GetCharacterNodeName(i, name)) continue;
@@ -38,6 +42,7 @@ void ZnxControlSetPlug::Construct(const ZnxObject* source) {
     ZnxProperty property = ControlSetPlugSlot(this, ZnxControlSet::GetEffectorName(j), j);
     if (property.IsValid()) mEffectorProperties.Add(property);
   }
+  root.EndNameIndex();
 }
 
 void ZnxControlSetPlug::ConstructProperties(bool force) {

@@ -117,6 +117,9 @@ ZnxColladaParseResult ZnxColladaParseFile(ZnxFile& file, const char* url,
   }
   parser->_private = nullptr;
   xmlFreeParserCtxt(parser);
+  // libxml2 also keeps a copy of the parse's last error for the thread, until the next error
+  // replaces it: the reason above is all this parse reports, so the copy goes with the parser.
+  xmlResetLastError();
   result.mDocument = document;
   result.mElementCount = guard.mElements;
   result.mReason = guard.mReason.c_str();
