@@ -7,32 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/formats/dxfobj/znx_obj_text.h"
+#include "sdk/formats/dxfobj/znx_obj_text_test_support.h"
 #include "sdk/io/znx_memory_file.h"
-
-namespace {
-
-using Statements = std::vector<std::pair<std::string, std::string>>;
-
-// Rests are compared trimmed: a common statement's rest keeps the blanks after its keyword.
-Statements Cut(ZnxObjStatementReader& reader, bool commonFirst) {
-  Statements statements;
-  std::string_view keyword;
-  std::string_view rest;
-  for (;;) {
-    if (!(commonFirst && reader.NextCommon(keyword, rest)) && !reader.Next(keyword, rest)) break;
-    statements.emplace_back(keyword, ZnxObjTrim(rest));
-  }
-  return statements;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -43,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   ZnxObjStatementReader whole(text, join);
-  const Statements expected = Cut(whole, false);
+  const ObjStatements expected = ObjTextStatements(whole, false);
 
   ZnxAutoFreePtr block(ZnxMalloc(text.size() + 1));
   if (!block.Get()) return 0;
   std::memcpy(block.Get(), text.data(), text.size());
   ZnxMemoryFile file;
   if (!file.OpenOnMemory(block.Get(), int64_t(text.size()))) return 0;
-  Statements pieces;
+  ObjStatements pieces;
   {
     ZnxObjStatementReader reader(file, text.size(), join, piece);
-    pieces = Cut(reader, commonFirst);
+    pieces = ObjTextStatements(reader, commonFirst);
   }
   file.Close();
   if (pieces != expected) std::abort();

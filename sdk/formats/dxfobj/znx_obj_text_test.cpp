@@ -14,24 +14,10 @@
 #include "sdk/formats/dxfobj/znx_obj_pool.h"
 #include "sdk/formats/dxfobj/znx_obj_records.h"
 #include "sdk/formats/dxfobj/znx_obj_text.h"
+#include "sdk/formats/dxfobj/znx_obj_text_test_support.h"
 #include "sdk/io/znx_memory_file.h"
 
 namespace {
-
-using ObjStatements = std::vector<std::pair<std::string, std::string>>;
-
-// Every statement through Next alone, or taking the common ones first as the OBJ reader does.
-// Rests are compared trimmed: a common statement's rest keeps the blanks after its keyword.
-ObjStatements ObjTextStatements(ZnxObjStatementReader& reader, bool commonFirst) {
-  ObjStatements statements;
-  std::string_view keyword;
-  std::string_view rest;
-  for (;;) {
-    if (!(commonFirst && reader.NextCommon(keyword, rest)) && !reader.Next(keyword, rest)) break;
-    statements.emplace_back(keyword, ZnxObjTrim(rest));
-  }
-  return statements;
-}
 
 // Lines built from pieces that meet at every awkward place: breaks of each kind, blanks before
 // and after, continuations, keywords that only start like the common ones, long words.
