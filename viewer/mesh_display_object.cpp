@@ -354,6 +354,11 @@ bool MeshDisplayObject::FillVertices(const VertexFormat& format) {
     }
     mVertices = ZnxNew<VertexData>(VertexData::TakeOver{}, format, vertices, distinct,
                                    reinterpret_cast<int32_t*>(indices), mWelded ? blockCount : 0);
+    if (!mVertices) {
+      ZnxFree(vertices);
+      ZnxFree(indices);
+      return false;
+    }
   }
   if (ViewerCore* core = GetViewerCore()) core->AddPolygonCount(polygonCount);
   return true;
