@@ -1,5 +1,6 @@
 // libFuzzer target: the OBJ statement reader that reads a file a piece at a time must cut the
-// very statements that the whole-text reader cuts, wherever the pieces end. The first byte
+// very statements that the whole-text reader cuts, wherever the pieces end and
+// also when the file holds less than announced. The first byte
 // picks the piece size, line joining and whether the common statements are taken first (as
 // the OBJ reader does); the rest is the text. A difference stops the run.
 
@@ -28,14 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZnxAutoFreePtr block(ZnxMalloc(text.size() + 1));
   if (!block.Get()) return 0;
   std::memcpy(block.Get(), text.data(), text.size());
-  ZnxMemoryFile file;
-  if (!file.OpenOnMemory(block.Get(), int64_t(text.size()))) return 0;
-  ObjStatements pieces;
-  {
-    ZnxObjStatementReader reader(file, text.size(), join, piece);
-    pieces = ObjTextStatements(reader, commonFirst);
+  // Read as announced, then as a file that announced more than it holds (it shrank while read).
+  for (size_t missing : {size_t(0), size_t(37)}) {
+    ZnxMemoryFile file;
+    if (!file.OpenOnMemory(block.Get(), int64_t(text.size()))) return 0;
+    ObjStatements pieces;
+    {
+      ZnxObjStatementReader reader(file, text.size() + missing, join, piece);
+      pieces = ObjTextStatements(reader, commonFirst);
+    }
+    file.Close();
+    if (pieces != expected) std::abort();
   }
-  file.Close();
-  if (pieces != expected) std::abort();
   return 0;
 }

@@ -151,8 +151,11 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool l
       indices.Clear();
       direct.SetCountToFill(int32_t(cornerCount));
       indices.SetCountToFill(int32_t(cornerCount));
-      uvValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
-      uvIndexValues = indices.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+      // Arrays that could not grow are left unlocked, so nothing is written past them.
+      if (direct.GetCount() == int32_t(cornerCount) && indices.GetCount() == int32_t(cornerCount)) {
+        uvValues = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+        uvIndexValues = indices.GetLocked(ZnxLayerElementArray::eReadWriteLock);
+      }
       if (!uvValues || !uvIndexValues) {
         if (uvValues) direct.Release(&uvValues);
         if (uvIndexValues) indices.Release(&uvIndexValues);

@@ -181,7 +181,8 @@ bool ZnxObjStatementReader::Refill() {
   mUnread = got == 0 ? 0 : mUnread - got;
   mText = std::string_view(mPiece.get(), keep + size_t(got));
   mPosition = 0;
-  return got > 0;
+  // The text moved even when nothing came: callers measure again from the new start.
+  return true;
 }
 
 bool ZnxObjStatementReader::SkipSpace() {
@@ -266,7 +267,9 @@ bool ZnxObjStatementReader::Next(std::string_view& keyword, std::string_view& re
   mJoined.assign(rest);
   while (!mJoined.empty() && mJoined.back() == '\\') {
     mJoined.back() = ' ';
-    if (mPosition >= mText.size() && !Refill()) break;
+    // At the end of the piece only more of the file goes on the line; a file that ends early
+    // ends it as the end of a whole text does.
+    if (mPosition >= mText.size() && (!Refill() || mText.empty())) break;
     std::string_view next = PhysicalLine();
     mJoined.append(next);
     while (!mJoined.empty() && ZnxObjIsSpace(mJoined.back())) mJoined.pop_back();

@@ -60,7 +60,7 @@ class ZnxObjStatementReader {
   size_t LineEnd();
   std::string_view PhysicalLine();
   // Moves the unread part of the piece to the front and reads more of the file after it; the
-  // reading position becomes 0. False when the file has nothing more.
+  // reading position becomes 0. False, nothing moved, when the file has nothing more.
   bool Refill();
 
   std::string_view mText;

@@ -45,12 +45,14 @@ class ObjTextTest : public ::testing::Test {
   }
 
   // The same from a copy of the text in memory.
-  static ObjStatements ReadPiecesInMemory(const std::string& text, bool join, size_t piece, bool commonFirst) {
+  // `missing` bytes more are announced than the file holds, as for a file that shrinks while read.
+  static ObjStatements ReadPiecesInMemory(const std::string& text, bool join, size_t piece, bool commonFirst,
+                                          size_t missing = 0) {
     ZnxAutoFreePtr block(ZnxMalloc(text.size() + 1));
     std::memcpy(block.Get(), text.data(), text.size());
     ZnxMemoryFile file;
     EXPECT_TRUE(file.OpenOnMemory(block.Get(), int64_t(text.size())));
-    ZnxObjStatementReader reader(file, text.size(), join, piece);
+    ZnxObjStatementReader reader(file, text.size() + missing, join, piece);
     ObjStatements statements = ObjTextStatements(reader, commonFirst);
     file.Close();
     return statements;
@@ -101,6 +103,24 @@ TEST_F(ObjTextTest, PiecesStopAtTheGivenSize) {
   ZnxObjStatementReader whole(text, true);
   EXPECT_EQ(ReadPieces(text.size() + 100, true, 4, true), ObjTextStatements(whole, false));
   EXPECT_TRUE(ReadPieces(0, true, 4, true).empty());
+}
+
+// A file that ends before the size it announced ends the input where it ends, whatever line
+// runs up to the end of a piece when the read comes back empty.
+TEST_F(ObjTextTest, AFileShorterThanAnnouncedEndsWhereItEnds) {
+  std::mt19937 rng(11);
+  std::vector<std::string> texts = {"v 1 2 3\nvt 0 0", "f 1 2 3 \\", "g a\\\\\\", "v 1\nf 1 \\\n\\", "g a\\\\\n"};
+  for (int round = 0; round < 300; ++round) texts.push_back(ObjTextRandom(rng));
+  for (const std::string& text : texts) {
+    for (bool join : {false, true}) {
+      ZnxObjStatementReader whole(text, join);
+      const ObjStatements expected = ObjTextStatements(whole, false);
+      for (size_t piece = 1; piece <= 12; ++piece) {
+        ASSERT_EQ(ReadPiecesInMemory(text, join, piece, true, 37), expected) << text << " piece " << piece;
+        ASSERT_EQ(ReadPiecesInMemory(text, join, piece, false, 37), expected) << text << " piece " << piece;
+      }
+    }
+  }
 }
 
 // The one-step read of the common corner forms gives what the general parse gives, and leaves
