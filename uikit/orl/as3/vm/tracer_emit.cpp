@@ -33,6 +33,9 @@ class WordCodeEmitter {
   void EmitConditionalBranch(const TracerNode& node, uint32_t next);
   void EmitSwitch(const TracerNode& node);
   void EmitKeyedBranch(const TracerNode& node, uint32_t next);
+  // A branch's two edges: the taken one (through its conversion stub) and the fall-through,
+  // converted in place and jumped to unless it is the block laid out next.
+  void EmitBranchTargets(uint32_t taken, uint32_t fall, uint32_t next);
   // The conversions an edge from the current block needs: its int and uint values that arrive
   // where the target's joined type is Number.
   bool HasConversions(uint32_t target) const;
@@ -132,18 +135,22 @@ void WordCodeEmitter::EmitSwitch(const TracerNode& node) {
   for (size_t i = 1; i < node.targets.size(); ++i) EmitTarget(Via(node.targets[i]), int64_t(words_.size()) - at);
 }
 
-void WordCodeEmitter::EmitKeyedBranch(const TracerNode& node, uint32_t next) {
-  // No negated form: it branches on success.
-  const uint32_t taken = node.targets[0];
-  const uint32_t fall = node.targets[1];
-  Word(node.op);
-  Word(node.operands[0]);
+void WordCodeEmitter::EmitBranchTargets(uint32_t taken, uint32_t fall, uint32_t next) {
   EmitTarget(Via(taken), -1);
   Conversions(fall);
   if (fall != next) {
     Word(0x10);
     EmitTarget(fall, -1);
   }
+}
+
+void WordCodeEmitter::EmitKeyedBranch(const TracerNode& node, uint32_t next) {
+  // No negated form: it branches on success.
+  const uint32_t taken = node.targets[0];
+  const uint32_t fall = node.targets[1];
+  Word(node.op);
+  Word(node.operands[0]);
+  EmitBranchTargets(taken, fall, next);
 }
 
 void WordCodeEmitter::EmitConditionalBranch(const TracerNode& node, uint32_t next) {
@@ -169,12 +176,7 @@ void WordCodeEmitter::EmitConditionalBranch(const TracerNode& node, uint32_t nex
     word |= uint64_t(Tag(node.in[0]->value, node.in[1]->value, op == 0x19 || op == 0x1A || op == 0x13 || op == 0x14)) << 8;
   }
   Word(word);
-  EmitTarget(Via(taken), -1);
-  Conversions(fall);
-  if (fall != next) {
-    Word(0x10);
-    EmitTarget(fall, -1);
-  }
+  EmitBranchTargets(taken, fall, next);
 }
 
 void WordCodeEmitter::Node(const TracerNode& node, uint32_t next) {
