@@ -4,6 +4,8 @@
 // input ran a few inputs a second. Between reads the scene is cleared and whatever the last
 // read left in the manager outside it is destroyed, so each input starts as from new.
 
+#include <cstdint>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "sdk/object/znx_manager.h"
@@ -47,13 +49,21 @@ class FuzzSceneContext {
  private:
   FuzzSceneContext() : mManager(ZnxManager::Create()), mScene(ZnxScene::Create(mManager, "scene")) {}
 
+  // Objects are known by their unique ids, which are never given twice: an
+  // address may come back for an object the last input made.
   void Remember() {
     mKept.clear();
-    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) mKept.insert(mManager->GetObject(i));
+    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) Keep(mManager->GetObject(i));
+  }
+  void Keep(const ZnxObject* object) {
+    if (object) mKept.insert(object->GetUniqueId());
   }
 
   void Reset() {
     mScene->Clear();
+    // Clearing makes the scene's settings afresh: what the cleared scene holds
+    // is the scene's own, and a read must find it there.
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) Keep(mScene->GetMember(i));
     // Destroying one object can take others with it: the list is read again after each.
     for (int32_t i = mManager->GetObjectCount() - 1; i >= 0; --i) {
       if (i >= mManager->GetObjectCount()) {
@@ -61,14 +71,16 @@ class FuzzSceneContext {
         continue;
       }
       ZnxObject* object = mManager->GetObject(i);
-      if (object && !mKept.count(object)) object->Destroy();
+      if (object && !mKept.count(object->GetUniqueId())) object->Destroy();
     }
-    // Clearing makes the scene's settings afresh.
+    // Every read starts from a scene as a host's would be: one that lost its
+    // settings here would read every input without them.
+    if (!mScene->GetGlobalSettings()) std::abort();
     Remember();
   }
 
   ZnxManager* mManager;
   ZnxScene* mScene;
-  std::unordered_set<ZnxObject*> mKept;
+  std::unordered_set<int64_t> mKept;
   bool mUsed = true;
 };
