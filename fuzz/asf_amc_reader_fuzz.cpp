@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t asfSize = split ? size_t(split - data) : size;
   static FuzzMotionSettings* settings = nullptr;
   FuzzSceneContext& context = FuzzSceneContext::Get(
-      [](FuzzSceneContext& made) { settings = new FuzzMotionSettings(made.Manager(), AcclaimOptions()); });
+      [](FuzzSceneContext& made) {
+        made.KeepClassTemplates();
+        settings = new FuzzMotionSettings(made.Manager(), AcclaimOptions());
+      });
   ZnxManager* manager = context.Manager();
   ZnxScene* scene = context.FreshScene();
   settings->Choose(0, 5, size);

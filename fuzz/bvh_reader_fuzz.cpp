@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.IsOpen()) return 0;
   static FuzzMotionSettings* settings = nullptr;
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
+    made.KeepClassTemplates();
     settings = new FuzzMotionSettings(made.Manager(),
                                       {"Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode"});
   });

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_scene.h"
 
 class FuzzSceneContext {
@@ -37,6 +39,12 @@ class FuzzSceneContext {
     mUsed = true;
     return mScene;
   }
+  // Keeps, from now on, one bare object (in no scene) of each class that an input made. A
+  // class's template goes with its last object, so every input built again the templates of
+  // the classes it made (meshes, materials, curves ...) and checked their layout: more than
+  // the read of a small input. Objects read from an input are made alike either way.
+  void KeepClassTemplates() { mKeepTemplates = true; }
+
   // Clears what the input left, before the input ends: libFuzzer runs an input a second time,
   // and then a leak check over the whole heap, whenever the input made more blocks than it
   // freed, as every input did that left its scene for the next one to clear.
@@ -60,6 +68,7 @@ class FuzzSceneContext {
   }
 
   void Reset() {
+    if (mKeepTemplates) KeepTemplatesOfNewClasses();
     mScene->Clear();
     // Clearing makes the scene's settings afresh: what the cleared scene holds
     // is the scene's own, and a read must find it there.
@@ -79,8 +88,22 @@ class FuzzSceneContext {
     Remember();
   }
 
+  void KeepTemplatesOfNewClasses() {
+    const int32_t count = mManager->GetObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const ZnxObject* object = mManager->GetObject(i);
+      if (!object || mKept.count(object->GetUniqueId())) continue;
+      // A document makes objects of its own (a scene its cameras): none is kept.
+      const ZnxClassId classId = object->GetClassId();
+      if (classId.Is(ZnxDocument::ClassId) || !mKeptClasses.insert(classId.GetRecord()).second) continue;
+      Keep(mManager->CreateObjectOfClass(classId, "", nullptr, nullptr));
+    }
+  }
+
   ZnxManager* mManager;
   ZnxScene* mScene;
+  bool mKeepTemplates = false;
+  std::unordered_set<const void*> mKeptClasses;
   std::unordered_set<int64_t> mKept;
   bool mUsed = true;
 };
