@@ -44,12 +44,14 @@
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/shading/znx_blend_shape.h"
+#include "sdk/shading/znx_character.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "fuzz/abc_method_seeds.h"
@@ -57,6 +59,7 @@
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
+#include "fuzz/legacy_v5_seeds.h"
 #include "fuzz/native_six_seeds.h"
 #include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -354,8 +357,8 @@ bool WriteReader6Seeds(const std::string& corpus) {
 // by field for what the version-5 writer never writes (a new-layout mesh with layer elements,
 // connections and a Summary section, old-layout layer fields, pivots, take files); and a scene
 // written by the version-5 writer: a skinned mesh with a shape, a material, a camera, a light,
-// a character and a take, with its Summary.
-// A scene written with the version-5 writer itself.
+// a character and a take, with its Summary, cut into small seeds.
+// A scene written with the version-5 writer itself, in parts.
 bool WriteLegacyV5WriterSeed(const std::string& folder) {
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
@@ -394,7 +397,7 @@ bool WriteLegacyV5WriterSeed(const std::string& folder) {
   ZnxNode* lamp = ZnxNode::Create(scene, "lamp");
   lamp->SetNodeAttribute(ZnxLight::Create(manager, "lampShape"));
   scene->GetRootNode()->AddChild(lamp);
-  scene->CreateCharacter("hero");
+  ZnxCharacter* character = scene->GetCharacter(scene->CreateCharacter("hero"));
   ZnxAnimStack* stack = ZnxAnimStack::Create(static_cast<ZnxObject*>(scene), "Take 001");
   ZnxAnimLayer* layer = ZnxAnimLayer::Create(static_cast<ZnxObject*>(scene), "base");
   stack->AddMember(layer);
@@ -416,8 +419,76 @@ bool WriteLegacyV5WriterSeed(const std::string& folder) {
     written = writer.FileClose() && written;
   }
   if (!written) std::fprintf(stderr, "legacy_v5_written.znx: %s\n", status.GetErrorString());
+  // The file whole is 135 KB; each seed holds a part of it (see fuzz/legacy_v5_seeds.h).
+  auto property = [&](const char* name) {
+    const ZnxProperty found = name && character ? character->FindProperty(name) : ZnxProperty();
+    return found.IsValid() ? std::to_string(found.GetPropertyDataType().GetType()) : std::string("-");
+  };
+  legacy_v5_seeds::Cut cut;
+  cut.parameterKind = [&](const std::string& name) {
+    const char* valueName = nullptr;
+    const char* modeName = nullptr;
+    int32_t component = 0;
+    if (!ZnxCharacter::FindParameter(name.c_str(), valueName, modeName, component)) return std::string("unknown");
+    return property(valueName) + "/" + property(modeName);
+  };
+  using Values = std::vector<legacy_v5_seeds::Value>;
+  auto model = [](const Values& values, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      if (!values.empty() && values[0].text == std::string("Model::") + name) return true;
+    }
+    return false;
+  };
+  // Each seed keeps the top-level fields named, the models named, and in its character the
+  // fields named (all when none is).
+  struct Part {
+    const char* seed;
+    std::vector<std::string> top;
+    std::initializer_list<const char*> models;
+    std::vector<std::string> character;
+    int32_t padding;
+  };
+  const std::vector<std::string> sections = {"Media",       "Takes", "SceneGenericPersistence",
+                                             "Constraints", "AmbientRenderSettings", "RendererSetting"};
+  const std::vector<std::string> links = {"REFERENCE", "LEFT_FLOOR", "RIGHT_FLOOR", "LEFT_HANDFLOOR",
+                                          "RIGHT_HANDFLOOR", "BASE", "AUXILIARY", "SPINE", "NECK", "ROLL",
+                                          "SPECIAL", "LEFTHAND", "RIGHTHAND", "LEFTFOOT", "RIGHTFOOT", "PROPS"};
+  const Part parts[] = {
+      {"writer_mesh.znx", sections, {"body", "bone"}, {}, 0},
+      {"writer_camera.znx", {"Switcher", "RendererSetting"}, {"eye"}, {}, 0},
+      {"writer_light.znx", {"GoboManager"}, {"lamp"}, {}, 0},
+      {"writer_character_links.znx", {"CHARACTER", "Constraints", "Takes"}, {}, links, 0},
+      {"writer_character_filters.znx",
+       {"CHARACTER", "Constraints", "Takes"},
+       {},
+       {"FILTERSET", "GAMEMODEPARENT", "TQ_CONTROLSET"},
+       0},
+      {"writer_settings.znx", {"Settings", "FogOptions", "AmbientRenderSettings"}, {}, {}, 0},
+      // The scene's own sections in a first section long enough to be indexed lazily.
+      {"writer_long.znx", sections, {}, {}, 16},
+  };
+  bool ok = written;
+  const std::string part = gScratch + "/legacy_v5_part.znx";
+  auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (const Part& each : parts) {
+    cut.keep = [&](const std::string& block, const std::string& name, const Values& values) {
+      // The file's own header fields are written anew with each seed's header.
+      if (block.empty()) return name == "Model" ? model(values, each.models) : among(each.top, name);
+      if (block != "CHARACTER" || each.character.empty()) return true;
+      // The character's own values stay with either part.
+      const bool divided =
+          among(links, name) || name == "FILTERSET" || name == "GAMEMODEPARENT" || name == "TQ_CONTROLSET";
+      return !divided || among(each.character, name);
+    };
+    cut.padding = each.padding;
+    const bool cutOk = written && legacy_v5_seeds::CutFile(path, part, cut);
+    if (written && !cutOk) std::fprintf(stderr, "%s: the cut failed\n", each.seed);
+    ok = cutOk && Store(folder, each.seed, ReadAll(part)) && ok;
+    unlink(part.c_str());
+  }
   manager->Destroy();
-  const bool ok = written && Store(folder, "writer_scene.znx", ReadAll(path));
   unlink(path.c_str());
   return ok;
 }

@@ -200,6 +200,9 @@ void ZnxScene::ClearTakeTimeWarpSets() {
 }
 
 bool ZnxScene::Clear() {
+  // The camera settings give up the switcher a read gave them before its node goes with the
+  // members below: kept, it would be read through by the next read into this scene.
+  if (mGlobalCameraSettings) mGlobalCameraSettings->SetCameraSwitcher(nullptr);
   mCurrentStack = nullptr;
   if (mRootNode) GetRootProperty().DisconnectSource(mRootNode);
   if (mEvaluator) GetRootProperty().DisconnectSource(mEvaluator);

@@ -318,8 +318,21 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   };
   auto addValue = [&](const char* value, size_t length) {
     if (!occurrence) startField("", 0);
-    ZnxString raw(value, length);
-    block->texts.push_back(ZnxStrDup(FR::Unescape(raw.CStr()).CStr()));
+    // A value is text up to its first zero byte. Most hold no escape and are copied as they
+    // stand, with one allocation instead of three.
+    const size_t used = strnlen(value, length);
+    char* copy = nullptr;
+    if (std::memchr(value, '&', used) == nullptr) {
+      copy = static_cast<char*>(ZnxMalloc(used + 1));
+      if (copy) {
+        std::memcpy(copy, value, used);
+        copy[used] = '\0';
+      }
+    } else {
+      ZnxString raw(value, length);
+      copy = ZnxStrDup(FR::Unescape(raw.CStr()).CStr());
+    }
+    block->texts.push_back(copy);
     block->textBlocks.push_back(0);
     occurrence->ascii.texts.count++;
   };

@@ -129,6 +129,27 @@ TEST_F(LegacyV5FixupsTest, EqualFileTexturesAndMaterialsMergeIntoTheFirst) {
   EXPECT_EQ(materials->GetDirectArray().GetAt(1), shiny);
 }
 
+// The camera settings hold a switcher whose node is the scene's: clearing the scene takes
+// both, by the caller or by a read (which clears first and then looks at the settings).
+TEST_F(LegacyV5FixupsTest, TheSwitcherGoesWithTheClearedScene) {
+  for (const bool byRead : {false, true}) {
+    ZnxNode* node = ZnxNode::Create(mScene, "Camera Switcher");
+    auto* switcher = ZnxCameraSwitcher::Create(mScene, "");
+    node->SetNodeAttribute(switcher);
+    mScene->GetRootNode()->AddChild(node);
+    switcher->AddCameraName("A");
+    ZnxGlobalCameraSettings* settings = mScene->GetGlobalCameraSettings();
+    settings->SetCameraSwitcher(switcher);
+    if (byRead) {
+      EXPECT_TRUE(ReadFile(std::string(VISTREL_TESTDATA_DIR) + "/v5/old_layout_models.znx")) << mStatus.GetErrorString();
+    } else {
+      mScene->Clear();
+    }
+    EXPECT_EQ(settings->GetCameraSwitcher(), nullptr) << byRead;
+    EXPECT_EQ(mScene->GetRootNode()->FindChild("Camera Switcher"), nullptr) << byRead;
+  }
+}
+
 TEST_F(LegacyV5FixupsTest, AfterTheReadSwitcherLightsAndCharacters) {
   // The switcher lists B then A; the scene holds A first.
   AddCameraNode("A");

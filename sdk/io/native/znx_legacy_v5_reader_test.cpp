@@ -182,6 +182,32 @@ TEST_F(LegacyV5ReadTest, ACorruptBlockFailsTheReadUnlessRelaxed) {
   }
 }
 
+// A mesh whose block breaks after its "Material" fields is given up with the material element
+// those made in its layer (under the leak checker, nothing of it is left behind).
+TEST_F(LegacyV5ReadTest, AMeshGivenUpAtACorruptBlockTakesItsMaterialsElement) {
+  const std::string path = Path("damaged_mesh.znx");
+  ASSERT_TRUE(WriteLegacyV5TestFile(path, {}, [](ZnxFieldStream& w) {
+    WriteLegacyV5Object(w, "Model", "Model::Shape", nullptr, [&] {
+      w.BeginField("Vertices");
+      for (double v : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) w.WriteDouble(v);
+      w.EndField();
+      w.BeginField("PolygonVertexIndex");
+      for (int32_t v : {0, 1, -3}) w.WriteInt(v);
+      w.EndField();
+      WriteLegacyV5Object(w, "Material", "Material::Red", nullptr, [&] { w.WriteStringField("ShadingModel", "phong"); });
+      WriteLegacyV5Object(w, "Link", "Model::Bone", nullptr, [&] { w.WriteIntField("Indexes", 0); });
+    });
+  }));
+  ASSERT_FALSE(DamageNestedBlock(path, "Indexes").empty());
+  for (bool relaxed : {false, true}) {
+    SCOPED_TRACE(relaxed ? "relaxed" : "strict");
+    mSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
+    EXPECT_EQ(ReadFile(path), relaxed);
+    EXPECT_EQ(mStatus.GetCode(), ZnxStatus::InvalidFile);
+    EXPECT_EQ(DumpScene(mScene), "RootNode\n  Shape\n");
+  }
+}
+
 TEST_F(LegacyV5ReadTest, AFileWhoseSceneSectionCannotBeReadIsCorrupted) {
   const std::string path = Path("cut.znx");
   ASSERT_TRUE(WriteLegacyV5TestFile(path, {}, [](ZnxFieldStream& w) {
